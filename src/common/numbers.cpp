@@ -1,0 +1,106 @@
+#include "common/numbers.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace meridra::common {
+
+namespace {
+
+bool equals_ignore_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+// Decimal exponent of the first significant digit of a valid, nonzero decimal text (1.5 -> 1, 0.02 -> -1).
+long decimal_magnitude(std::string_view text) {
+  std::size_t epos = text.find_first_of("eE");
+  std::string_view mant = text.substr(0, epos);
+  long exp10 = 0;
+  if (epos != std::string_view::npos) {
+    std::string_view e = text.substr(epos + 1);
+    bool neg = false;
+    if (!e.empty() && (e.front() == '+' || e.front() == '-')) { neg = e.front() == '-'; e.remove_prefix(1); }
+    for (char c : e) exp10 = exp10 < 100000000 ? exp10 * 10 + (c - '0') : exp10;
+    if (neg) exp10 = -exp10;
+  }
+  std::size_t dot = mant.find('.');
+  std::string_view ip = mant.substr(0, dot);
+  std::size_t first = ip.find_first_not_of('0');
+  if (first != std::string_view::npos) return static_cast<long>(ip.size() - first) + exp10;
+  std::string_view fp = dot == std::string_view::npos ? std::string_view() : mant.substr(dot + 1);
+  std::size_t lead = fp.find_first_not_of('0');
+  return -static_cast<long>(lead == std::string_view::npos ? fp.size() : lead) + exp10;
+}
+
+}  // namespace
+
+std::optional<double> parse_double(std::string_view text) noexcept {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return std::nullopt;
+  if (equals_ignore_case(text, "inf") || equals_ignore_case(text, "infinity")) {
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  }
+  if (equals_ignore_case(text, "nan")) {
+    return negative ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN();
+  }
+  // from_chars rejects a second sign itself, and accepts only the decimal forms with chars_format::general.
+  if (text.front() == '+' || text.front() == '-') return std::nullopt;
+  double v = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v, std::chars_format::general);
+  if (ptr != text.data() + text.size()) return std::nullopt;
+  if (ec == std::errc::result_out_of_range) {
+    // Overflow gives infinity and underflow signed zero, as strtod does: which one follows from the
+    // decimal magnitude, the position of the first significant digit plus the exponent.
+    v = decimal_magnitude(text) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (ec != std::errc()) {
+    return std::nullopt;
+  }
+  return negative ? -v : v;
+}
+
+std::optional<std::int64_t> parse_int64(std::string_view text) noexcept {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;
+  }
+  if (text.empty()) return std::nullopt;
+  std::int64_t v = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v, 10);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return v;
+}
+
+std::string format_shortest(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  char buf[400];
+  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  (void)ec;
+  return std::string(buf, ptr);
+}
+
+std::string format_shortest_point(double v) {
+  std::string s = format_shortest(v);
+  if (std::isfinite(v) && s.find('.') == std::string::npos) s += ".0";
+  return s;
+}
+
+std::string format_int(std::int64_t v) {
+  char buf[24];
+  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  (void)ec;
+  return std::string(buf, ptr);
+}
+
+}  // namespace meridra::common

@@ -1,0 +1,30 @@
+// Locale-free number text: parsing with full consumption and the shortest round-trip printing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace meridra::common {
+
+// Reads a decimal floating-point number. Accepts an optional leading '+' or '-', decimal and exponent
+// forms, and "inf", "infinity" and "nan" in any case. The whole text must be consumed; no blanks.
+std::optional<double> parse_double(std::string_view text) noexcept;
+
+// Reads a decimal integer with an optional sign ('+' accepted); the whole text must be consumed and
+// the value must fit.
+std::optional<std::int64_t> parse_int64(std::string_view text) noexcept;
+
+// The shortest decimal that reads back as the same double, in fixed notation (never an exponent):
+// 1 -> "1", 0.1 -> "0.1", 1e21 -> "1000000000000000000000", -0.0 -> "-0". Non-finite values are written
+// "NaN", "inf" and "-inf".
+std::string format_shortest(double v);
+
+// As format_shortest, but integral finite values keep a trailing ".0" ("1.0", "-0.0").
+std::string format_shortest_point(double v);
+
+// Decimal text of an integer.
+std::string format_int(std::int64_t v);
+
+}  // namespace meridra::common

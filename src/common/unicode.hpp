@@ -1,0 +1,24 @@
+// Unicode character properties that the text readers need: the White_Space set and the simple
+// (one-to-one) case mappings. The tables are generated at build time from Python's Unicode database
+// by tools/gen_unicode.py.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace meridra::common {
+
+bool is_unicode_whitespace(char32_t cp) noexcept;
+
+// Simple case mapping: code points whose full mapping is not a single code point map to themselves.
+char32_t to_upper(char32_t cp) noexcept;
+char32_t to_lower(char32_t cp) noexcept;
+
+// Whole-text case mapping over UTF-8 (invalid bytes are copied as they are).
+std::string to_upper_utf8(std::string_view text);
+std::string to_lower_utf8(std::string_view text);
+
+// The text with leading and trailing Unicode white space removed.
+std::string_view trim_unicode_whitespace(std::string_view text) noexcept;
+
+}  // namespace meridra::common

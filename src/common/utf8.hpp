@@ -1,0 +1,30 @@
+// UTF-8 decoding and encoding. Invalid sequences never read past the end of the input.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace meridra::common {
+
+// One decoded code point and the number of bytes it took. An invalid or truncated sequence decodes as
+// U+FFFD taking one byte, so a decoding loop always advances.
+struct DecodedChar {
+  char32_t code_point;
+  std::size_t length;
+  bool valid;
+};
+
+// requires: pos < text.size()
+DecodedChar decode_utf8(std::string_view text, std::size_t pos) noexcept;
+
+// Appends the UTF-8 form of a code point (invalid code points as U+FFFD).
+void append_utf8(std::string& out, char32_t cp);
+
+// True when the whole text is well-formed UTF-8.
+bool is_valid_utf8(std::string_view text) noexcept;
+
+// Number of code points, counting each invalid byte as one.
+std::size_t utf8_length(std::string_view text) noexcept;
+
+}  // namespace meridra::common

@@ -1,0 +1,173 @@
+#include "python/binding/args.hpp"
+
+#include <climits>
+
+#include "python/binding/pending_error.hpp"
+#include "python/binding/py_ref.hpp"
+
+namespace meridra::python {
+
+Signature::Signature(const char* qualname, std::initializer_list<Param> params)
+    : qualname_(qualname), params_(params) {
+  for (const Param& p : params_) {
+    if (p.keyword_only) break;
+    ++max_positional_;
+    if (p.required) ++required_positional_;
+  }
+}
+
+std::string join_quoted_names(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) {
+      if (names.size() == 2) out += " and ";
+      else if (i + 1 == names.size()) out += ", and ";
+      else out += ", ";
+    }
+    out += "'" + names[i] + "'";
+  }
+  return out;
+}
+
+namespace {
+
+bool fail_type(const std::string& message) {
+  raise_text(PyExc_TypeError, message);
+  return false;
+}
+
+std::string utf8_of(PyObject* s) {
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(s, &n);
+  if (p == nullptr) {
+    PyErr_Clear();
+    return "?";
+  }
+  return std::string(p, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+bool Signature::extract(PyObject* args, PyObject* kwargs, PyObject** out) const {
+  for (std::size_t i = 0; i < params_.size(); ++i) out[i] = nullptr;
+  const Py_ssize_t nargs = args != nullptr ? PyTuple_Size(args) : 0;
+  if (nargs < 0) return false;
+  const std::size_t given = static_cast<std::size_t>(nargs);
+  if (given > max_positional_) {
+    std::string msg = std::string(qualname_) + " takes ";
+    if (required_positional_ == max_positional_) {
+      msg += std::to_string(max_positional_);
+    } else {
+      msg += "from " + std::to_string(required_positional_) + " to " + std::to_string(max_positional_);
+    }
+    msg += " positional arguments but " + std::to_string(given) + (given == 1 ? " was" : " were") + " given";
+    return fail_type(msg);
+  }
+  for (std::size_t i = 0; i < given; ++i) out[i] = PyTuple_GetItem(args, static_cast<Py_ssize_t>(i));
+
+  if (kwargs != nullptr) {
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    Py_ssize_t pos = 0;
+    while (PyDict_Next(kwargs, &pos, &key, &value)) {
+      if (!PyUnicode_Check(key)) return fail_type(std::string(qualname_) + " keywords must be strings");
+      const std::string k = utf8_of(key);
+      std::size_t idx = params_.size();
+      for (std::size_t i = 0; i < params_.size(); ++i) {
+        if (k == params_[i].name) { idx = i; break; }
+      }
+      if (idx == params_.size()) {
+        return fail_type(std::string(qualname_) + " got an unexpected keyword argument '" + k + "'");
+      }
+      if (out[idx] != nullptr) {
+        return fail_type(std::string(qualname_) + " got multiple values for argument '" + k + "'");
+      }
+      out[idx] = value;
+    }
+  }
+
+  std::vector<std::string> missing;
+  for (std::size_t i = 0; i < max_positional_; ++i) {
+    if (params_[i].required && out[i] == nullptr) missing.emplace_back(params_[i].name);
+  }
+  bool keyword = false;
+  if (missing.empty()) {
+    keyword = true;
+    for (std::size_t i = max_positional_; i < params_.size(); ++i) {
+      if (params_[i].required && out[i] == nullptr) missing.emplace_back(params_[i].name);
+    }
+  }
+  if (!missing.empty()) {
+    return fail_type(std::string(qualname_) + " missing " + std::to_string(missing.size()) + " required " +
+                     (keyword ? "keyword" : "positional") + (missing.size() == 1 ? " argument" : " arguments") +
+                     ": " + join_quoted_names(missing));
+  }
+  return true;
+}
+
+bool note_while_processing(const char* name) {
+  PyObject* type = nullptr;
+  PyObject* value = nullptr;
+  PyObject* tb = nullptr;
+  PyErr_Fetch(&type, &value, &tb);
+  if (type == nullptr) return false;
+  PyErr_NormalizeException(&type, &value, &tb);
+  if (value != nullptr) {
+    const std::string note = std::string("while processing '") + name + "'";
+    PyRef r = PyRef::steal(PyObject_CallMethod(value, "add_note", "s", note.c_str()));
+    if (!r) PyErr_Clear();
+    if (tb != nullptr) PyException_SetTraceback(value, tb);
+  }
+  PyErr_Restore(type, value, tb);
+  return false;
+}
+
+bool arg_to_double(PyObject* obj, const char* name, double& out) {
+  out = PyFloat_AsDouble(obj);
+  if (out == -1.0 && PyErr_Occurred()) return note_while_processing(name);
+  return true;
+}
+
+bool arg_to_int64(PyObject* obj, const char* name, long long& out) {
+  out = PyLong_AsLongLong(obj);
+  if (out == -1 && PyErr_Occurred()) return note_while_processing(name);
+  return true;
+}
+
+bool arg_to_int32(PyObject* obj, const char* name, int& out) {
+  long long v = 0;
+  if (!arg_to_int64(obj, name, v)) return false;
+  if (v < INT_MIN || v > INT_MAX) {
+    raise_text(PyExc_OverflowError, "out of range integral type conversion attempted");
+    return note_while_processing(name);
+  }
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool arg_to_bool(PyObject* obj, const char* name, bool& out) {
+  if (!PyBool_Check(obj)) {
+    PyRef tn = PyRef::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__name__"));
+    const std::string type_name = tn ? utf8_of(tn.get()) : "object";
+    raise_text(PyExc_TypeError, "'" + type_name + "' object cannot be converted to 'PyBool'");
+    return note_while_processing(name);
+  }
+  out = obj == Py_True;
+  return true;
+}
+
+bool arg_to_string(PyObject* obj, const char* name, std::string& out) {
+  if (!PyUnicode_Check(obj)) {
+    PyRef tn = PyRef::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__name__"));
+    const std::string type_name = tn ? utf8_of(tn.get()) : "object";
+    raise_text(PyExc_TypeError, "'" + type_name + "' object cannot be converted to 'PyString'");
+    return note_while_processing(name);
+  }
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_AsUTF8AndSize(obj, &n);
+  if (p == nullptr) return note_while_processing(name);
+  out.assign(p, static_cast<std::size_t>(n));
+  return true;
+}
+
+}  // namespace meridra::python

@@ -1,0 +1,55 @@
+// Argument extraction by position and keyword, with the binding layer's error texts. Methods describe
+// their parameters once in a Signature; extract_args fills one slot per parameter (null when absent) or
+// sets TypeError and returns false before any work is done.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "python/binding/py.hpp"
+
+namespace meridra::python {
+
+struct Param {
+  const char* name;
+  bool required = false;
+  bool keyword_only = false;
+};
+
+class Signature {
+ public:
+  // qualname: the name used in messages, "Class.method()".
+  Signature(const char* qualname, std::initializer_list<Param> params);
+
+  const char* qualname() const noexcept { return qualname_; }
+  std::size_t size() const noexcept { return params_.size(); }
+  const Param& param(std::size_t i) const { return params_[i]; }
+
+  // args: a tuple (may be null for none); kwargs: a dict or null. out must hold size() slots; each is set
+  // to a borrowed reference or null when the argument is absent.
+  bool extract(PyObject* args, PyObject* kwargs, PyObject** out) const;
+
+ private:
+  const char* qualname_;
+  std::vector<Param> params_;
+  std::size_t max_positional_ = 0;       // parameters before the first keyword-only one
+  std::size_t required_positional_ = 0;  // required ones among those
+};
+
+// Joins quoted parameter names the way the messages want them: 'a'; 'a' and 'b'; 'a', 'b', and 'c'.
+std::string join_quoted_names(const std::vector<std::string>& names);
+
+// Attaches the note "while processing '{name}'" to the exception currently set, keeping its type and
+// message. Returns false so callers can `return note_while_processing(...)`.
+bool note_while_processing(const char* name);
+
+// Conversions of one argument; on failure the conversion's own exception is set, with the note above.
+bool arg_to_double(PyObject* obj, const char* name, double& out);
+bool arg_to_int64(PyObject* obj, const char* name, long long& out);
+bool arg_to_int32(PyObject* obj, const char* name, int& out);
+bool arg_to_bool(PyObject* obj, const char* name, bool& out);
+bool arg_to_string(PyObject* obj, const char* name, std::string& out);
+
+}  // namespace meridra::python

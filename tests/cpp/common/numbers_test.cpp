@@ -1,0 +1,62 @@
+#include "common/numbers.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace meridra::common {
+namespace {
+
+TEST(ParseDouble, AcceptsDecimalFormsSignsAndSpecials) {
+  struct Case { const char* text; double value; };
+  const Case cases[] = {
+      {"1", 1.0}, {"+2.5", 2.5}, {"-0.125", -0.125}, {"1e3", 1000.0}, {"1E-2", 0.01}, {".5", 0.5},
+      {"5.", 5.0}, {"inf", INFINITY}, {"-Infinity", -INFINITY}, {"+INF", INFINITY},
+      {"1e400", INFINITY}, {"-1e400", -INFINITY}, {"1e-400", 0.0}, {"0.0000000000000000000001e-390", 0.0},
+  };
+  for (const Case& c : cases) {
+    auto v = parse_double(c.text);
+    ASSERT_TRUE(v.has_value()) << c.text;
+    EXPECT_EQ(*v, c.value) << c.text;
+  }
+  auto nan = parse_double("NaN");
+  ASSERT_TRUE(nan.has_value());
+  EXPECT_TRUE(std::isnan(*nan));
+  EXPECT_TRUE(std::signbit(*parse_double("-1e-400")));
+}
+
+TEST(ParseDouble, RefusesPartialOrMalformedText) {
+  for (const char* t : {"", "+", "-", "1x", " 1", "1 ", "++1", "+-1", "0x10", "1e", "infinit", "nanx", "1,5"}) {
+    EXPECT_FALSE(parse_double(t).has_value()) << t;
+  }
+}
+
+TEST(ParseInt64, FullConsumptionAndRange) {
+  EXPECT_EQ(parse_int64("+42"), 42);
+  EXPECT_EQ(parse_int64("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
+  EXPECT_FALSE(parse_int64("9223372036854775808").has_value());
+  EXPECT_FALSE(parse_int64("12a").has_value());
+  EXPECT_FALSE(parse_int64("+-1").has_value());
+  EXPECT_FALSE(parse_int64("").has_value());
+}
+
+TEST(FormatShortest, FixedNotationNeverExponent) {
+  struct Case { double v; const char* text; };
+  const Case cases[] = {
+      {1.0, "1"}, {250.0, "250"}, {0.1, "0.1"}, {-0.0, "-0"}, {1e21, "1000000000000000000000"},
+      {1e-7, "0.0000001"}, {INFINITY, "inf"}, {-INFINITY, "-inf"}, {NAN, "NaN"}, {123456.789, "123456.789"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(format_shortest(c.v), c.text);
+  EXPECT_EQ(format_shortest_point(1.0), "1.0");
+  EXPECT_EQ(format_shortest_point(0.5), "0.5");
+}
+
+TEST(FormatShortest, RoundTripsThroughParse) {
+  const double values[] = {0.1 + 0.2, 1.0 / 3.0, 6378137.0, 298.257223563, 5e-324, 1.7976931348623157e308,
+                           -2.2250738585072014e-308};
+  for (double v : values) EXPECT_EQ(*parse_double(format_shortest(v)), v);
+}
+
+}  // namespace
+}  // namespace meridra::common

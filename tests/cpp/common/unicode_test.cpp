@@ -1,0 +1,52 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/unicode.hpp"
+#include "common/utf8.hpp"
+
+namespace meridra::common {
+namespace {
+
+TEST(Utf8, DecodesAndRejectsMalformedWithoutOverrun) {
+  std::string s = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+  EXPECT_TRUE(is_valid_utf8(s));
+  EXPECT_EQ(utf8_length(s), 4u);
+  EXPECT_EQ(decode_utf8(s, 1).code_point, U'\u00E9');
+  EXPECT_EQ(decode_utf8(s, 6).code_point, U'\U0001F600');
+  // Truncated, overlong, surrogate and stray continuation bytes.
+  for (std::string bad : {std::string("\xE2\x82"), std::string("\xC0\xAF"), std::string("\xED\xA0\x80"),
+                          std::string("\x80"), std::string("\xF4\x90\x80\x80")}) {
+    EXPECT_FALSE(is_valid_utf8(bad));
+    DecodedChar d = decode_utf8(bad, 0);
+    EXPECT_FALSE(d.valid);
+    EXPECT_EQ(d.length, 1u);
+  }
+  std::string out;
+  append_utf8(out, U'\u20AC');
+  EXPECT_EQ(out, "\xE2\x82\xAC");
+}
+
+TEST(Unicode, WhiteSpaceSet) {
+  for (char32_t c : {U' ', U'\t', U'\n', U'\u00A0', U'\u2003', U'\u3000', U'\u0085', U'\u2028'}) {
+    EXPECT_TRUE(is_unicode_whitespace(c)) << static_cast<unsigned>(c);
+  }
+  for (char32_t c : {U'a', U'\u200B', U'\u001F', U'\uFEFF'}) {
+    EXPECT_FALSE(is_unicode_whitespace(c)) << static_cast<unsigned>(c);
+  }
+  EXPECT_EQ(trim_unicode_whitespace("\xC2\xA0 x y\xE3\x80\x80"), "x y");
+  EXPECT_EQ(trim_unicode_whitespace("   "), "");
+}
+
+TEST(Unicode, SimpleCaseMapping) {
+  EXPECT_EQ(to_upper_utf8("abc\xC3\xA9\xC4\x81\xCF\x80"), "ABC\xC3\x89\xC4\x80\xCE\xA0");
+  EXPECT_EQ(to_lower_utf8("ABC\xC3\x89\xC4\x80\xCE\xA0"), "abc\xC3\xA9\xC4\x81\xCF\x80");
+  EXPECT_EQ(to_upper(U'\u00DF'), U'\u00DF');  // sharp s has no one-character upper case
+  EXPECT_EQ(to_lower(U'\u0130'), U'\u0130');  // dotted capital I lowers to two characters
+  EXPECT_EQ(to_upper(U'\u0101'), U'\u0100');
+  EXPECT_EQ(to_upper(U'\u0100'), U'\u0100');
+  EXPECT_EQ(to_upper_utf8("a\xFF" "b"), "A\xFF" "B");
+}
+
+}  // namespace
+}  // namespace meridra::common

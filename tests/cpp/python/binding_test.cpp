@@ -1,0 +1,124 @@
+// The binding layer, driven from an embedded interpreter: argument-error texts, the "while processing"
+// note and the boundary guard.
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "common/invariant.hpp"
+#include "python/binding/args.hpp"
+#include "python/binding/guard.hpp"
+#include "python/binding/panic.hpp"
+#include "python/binding/py_ref.hpp"
+
+namespace meridra::python {
+namespace {
+
+class Binding : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!Py_IsInitialized()) Py_InitializeEx(0);
+  }
+
+  // Text of the pending exception (clearing it), with its type name: "TypeError: ...".
+  static std::string take_error() {
+    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+    PyErr_Fetch(&type, &value, &tb);
+    PyErr_NormalizeException(&type, &value, &tb);
+    PyRef t = PyRef::steal(type), v = PyRef::steal(value), b = PyRef::steal(tb);
+    if (!t) return "<none>";
+    PyRef name = PyRef::steal(PyObject_GetAttrString(t.get(), "__name__"));
+    PyRef text = PyRef::steal(PyObject_Str(v.get()));
+    return std::string(PyUnicode_AsUTF8AndSize(name.get(), nullptr)) + ": " +
+           PyUnicode_AsUTF8AndSize(text.get(), nullptr);
+  }
+
+  static PyRef tuple(std::initializer_list<long> items) {
+    PyRef t = PyRef::steal(PyTuple_New(static_cast<Py_ssize_t>(items.size())));
+    Py_ssize_t i = 0;
+    for (long v : items) PyTuple_SetItem(t.get(), i++, PyLong_FromLong(v));
+    return t;
+  }
+};
+
+TEST_F(Binding, StructuralArgumentErrors) {
+  const Signature sig("CRS.from_user_input()", {{"value", true}, {"other", true}, {"third", true}, {"opt"}});
+  PyObject* out[4];
+  struct Case { std::initializer_list<long> args; const char* kw; const char* message; };
+  const Case cases[] = {
+      {{}, nullptr, "TypeError: CRS.from_user_input() missing 3 required positional arguments: 'value', 'other', and 'third'"},
+      {{1}, nullptr, "TypeError: CRS.from_user_input() missing 2 required positional arguments: 'other' and 'third'"},
+      {{1, 2}, nullptr, "TypeError: CRS.from_user_input() missing 1 required positional argument: 'third'"},
+      {{1, 2, 3, 4, 5}, nullptr, "TypeError: CRS.from_user_input() takes from 3 to 4 positional arguments but 5 were given"},
+      {{1, 2, 3}, "bogus", "TypeError: CRS.from_user_input() got an unexpected keyword argument 'bogus'"},
+      {{1, 2, 3}, "value", "TypeError: CRS.from_user_input() got multiple values for argument 'value'"},
+  };
+  for (const Case& c : cases) {
+    PyRef args = tuple(c.args);
+    PyRef kwargs;
+    if (c.kw != nullptr) {
+      kwargs = PyRef::steal(PyDict_New());
+      PyDict_SetItemString(kwargs.get(), c.kw, Py_None);
+    }
+    EXPECT_FALSE(sig.extract(args.get(), kwargs.get(), out));
+    EXPECT_EQ(take_error(), c.message);
+  }
+  PyRef ok = tuple({1, 2, 3});
+  ASSERT_TRUE(sig.extract(ok.get(), nullptr, out));
+  EXPECT_EQ(out[3], nullptr);
+}
+
+TEST_F(Binding, FixedArityAndKeywordOnlyMessages) {
+  const Signature one("CRS.from_epsg()", {{"code", true}});
+  PyObject* out[2];
+  PyRef two = tuple({1, 2});
+  EXPECT_FALSE(one.extract(two.get(), nullptr, out));
+  EXPECT_EQ(take_error(), "TypeError: CRS.from_epsg() takes 1 positional arguments but 2 were given");
+  const Signature kwonly("Transformer.transform()", {{"xx", true}, {"flag", true, true}});
+  PyRef a = tuple({1});
+  EXPECT_FALSE(kwonly.extract(a.get(), nullptr, out));
+  EXPECT_EQ(take_error(), "TypeError: Transformer.transform() missing 1 required keyword argument: 'flag'");
+}
+
+TEST_F(Binding, ConversionErrorKeepsTypeAndGetsNote) {
+  PyRef text = PyRef::steal(PyUnicode_FromString("abc"));
+  double d = 0;
+  EXPECT_FALSE(arg_to_double(text.get(), "x", d));
+  PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+  PyErr_Fetch(&type, &value, &tb);
+  PyErr_NormalizeException(&type, &value, &tb);
+  EXPECT_EQ(type, PyExc_TypeError);
+  PyRef notes = PyRef::steal(PyObject_GetAttrString(value, "__notes__"));
+  ASSERT_TRUE(notes);
+  PyRef first = PyRef::borrow(PyList_GetItem(notes.get(), 0));
+  EXPECT_STREQ(PyUnicode_AsUTF8AndSize(first.get(), nullptr), "while processing 'x'");
+  Py_XDECREF(type); Py_XDECREF(value); Py_XDECREF(tb);
+
+  PyRef big = PyRef::steal(PyLong_FromLongLong(1LL << 40));
+  int i = 0;
+  EXPECT_FALSE(arg_to_int32(big.get(), "code", i));
+  EXPECT_EQ(take_error().rfind("OverflowError: ", 0), 0u);
+}
+
+TEST_F(Binding, GuardTurnsInvariantFailureIntoBaseExceptionNotException) {
+  PyObject* r = guarded<PyObject*>(nullptr, []() -> PyObject* {
+    MERIDRA_INVARIANT(false, "pipeline step list must not be empty");
+    return Py_None;
+  });
+  EXPECT_EQ(r, nullptr);
+  PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+  PyErr_Fetch(&type, &value, &tb);
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type, panic_exception_type());
+  EXPECT_TRUE(PyObject_IsSubclass(type, PyExc_BaseException));
+  EXPECT_FALSE(PyObject_IsSubclass(type, PyExc_Exception));
+  PyErr_Restore(type, value, tb);
+  EXPECT_EQ(take_error(), "PanicException: pipeline step list must not be empty");
+
+  int code = guarded<int>(-1, []() -> int { throw std::runtime_error(""); });
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(take_error(), "PanicException: meridra: internal error");
+}
+
+}  // namespace
+}  // namespace meridra::python

@@ -1,0 +1,56 @@
+import weakref
+
+import pytest
+
+import meridra
+
+
+def test_all_and_version():
+    assert meridra.__all__ == [
+        "Transformer", "Coordinate", "CRS", "AxisInfo", "Ellipsoid", "ProjError", "CRSError", "__version__",
+    ]
+    assert meridra.__version__ == "0.1.5"
+    assert meridra.__doc__ == "Python module for meridra."
+
+
+def test_exception_hierarchy():
+    assert issubclass(meridra.CRSError, meridra.ProjError)
+    assert issubclass(meridra.ProjError, Exception)
+    for exc, name in ((meridra.ProjError, "ProjError"), (meridra.CRSError, "CRSError")):
+        assert exc.__module__ == "meridra"
+        assert exc.__name__ == name
+    assert meridra.ProjError.__doc__ == "Base exception for all Meridra transformation and CRS failures."
+    assert meridra.CRSError.__doc__ == "Raised when a CRS definition cannot be parsed or resolved."
+
+
+@pytest.mark.parametrize("name", ["CRS", "Transformer", "Coordinate", "AxisInfo", "Ellipsoid"])
+def test_classes_are_final_and_bare(name):
+    cls = getattr(meridra, name)
+    assert cls.__name__ == name
+    assert cls.__qualname__ == name
+    with pytest.raises(TypeError):
+        type("Sub", (cls,), {})
+
+
+@pytest.mark.parametrize("name", ["AxisInfo", "Ellipsoid"])
+def test_classes_without_constructor(name):
+    with pytest.raises(TypeError) as exc:
+        getattr(meridra, name)()
+    assert str(exc.value) == f"cannot create '{name}' instances"
+
+
+def test_instances_have_no_dict_or_weakref():
+    c = meridra.Coordinate(1, 2)
+    with pytest.raises(AttributeError):
+        c.colour = "red"
+    with pytest.raises(TypeError):
+        weakref.ref(c)
+
+
+def test_class_docstrings_and_signatures():
+    import inspect
+    assert str(inspect.signature(meridra.Coordinate)) == "(x, y, z=0.0)"
+    assert meridra.Coordinate.__doc__ == "A simple `(x, y, z)` coordinate value usable with [`PyTransformer`]."
+    assert meridra.AxisInfo.__doc__ == "A single coordinate-system axis (name, abbreviation, direction, unit)."
+    assert meridra.Ellipsoid.__doc__ == "Ellipsoid parameters for a CRS."
+    assert str(inspect.signature(meridra.Transformer)) == "(from_crs, to_crs, always_xy=False, area_of_interest=None)"
