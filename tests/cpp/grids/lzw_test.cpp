@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_encoders.hpp"
+
 namespace dunmarch {
 namespace {
 
@@ -19,55 +21,6 @@ Bytes pack(std::initializer_list<std::pair<std::uint32_t, unsigned>> codes) {
   for (auto [c, w] : codes) {
     acc = (acc << w) | c;
     n += w;
-    while (n >= 8) {
-      out.push_back(static_cast<std::uint8_t>(acc >> (n - 8)));
-      n -= 8;
-    }
-  }
-  if (n > 0) out.push_back(static_cast<std::uint8_t>(acc << (8 - n)));
-  return out;
-}
-
-// A plain TIFF LZW encoder for round trips (early change, clear at start and when the table is full).
-Bytes encode(const Bytes& data) {
-  std::vector<std::pair<std::uint32_t, unsigned>> codes;
-  std::map<Bytes, std::uint32_t> table;
-  auto reset = [&] {
-    table.clear();
-    for (unsigned c = 0; c < 256; ++c) table[Bytes{static_cast<std::uint8_t>(c)}] = c;
-  };
-  reset();
-  std::uint32_t next = 258;
-  unsigned width = 9;
-  codes.push_back({256, width});
-  Bytes w;
-  for (std::uint8_t b : data) {
-    Bytes wb = w;
-    wb.push_back(b);
-    if (table.count(wb)) {
-      w = wb;
-      continue;
-    }
-    codes.push_back({table[w], width});
-    table[wb] = next++;
-    // The decoder adds each entry one code later, so the encoder widens one entry later too.
-    if (next >= (1u << width) && width < 12) ++width;
-    if (next >= 4094) {
-      codes.push_back({256, width});
-      reset();
-      next = 258;
-      width = 9;
-    }
-    w = Bytes{b};
-  }
-  if (!w.empty()) codes.push_back({table[w], width});
-  codes.push_back({257, width});
-  Bytes out;
-  std::uint64_t acc = 0;
-  unsigned n = 0;
-  for (auto [c, wd] : codes) {
-    acc = (acc << wd) | c;
-    n += wd;
     while (n >= 8) {
       out.push_back(static_cast<std::uint8_t>(acc >> (n - 8)));
       n -= 8;
@@ -118,7 +71,7 @@ TEST(Lzw, RoundTripsThroughWidthChangesAndTableResets) {
   Bytes data;
   // Low-entropy data grows the table through every width and past 4096 codes.
   for (int i = 0; i < 200000; ++i) data.push_back(static_cast<std::uint8_t>("abcdefgh"[rng() % 8]));
-  const Bytes stream = encode(data);
+  const Bytes stream = meridra::test::encode_lzw(data);
   auto r = lzw_decode(stream, data.size());
   ASSERT_TRUE(r.ok()) << r.error().debug();
   EXPECT_EQ(*r, data);
