@@ -96,6 +96,27 @@ std::string format_shortest_point(double v) {
   return s;
 }
 
+std::string format_fixed(double v, int decimals) {
+  if (!std::isfinite(v)) return format_shortest(v);
+  // 309 integer digits at most, plus the requested decimals.
+  std::string buf(static_cast<std::size_t>(330 + (decimals > 0 ? decimals : 0)), '\0');
+  auto [ptr, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::fixed,
+                                 decimals > 0 ? decimals : 0);
+  (void)ec;
+  buf.resize(static_cast<std::size_t>(ptr - buf.data()));
+  return buf;
+}
+
+std::string format_scientific(double v, int fraction_digits) {
+  if (!std::isfinite(v)) return format_shortest(v);
+  std::string buf(static_cast<std::size_t>(40 + (fraction_digits > 0 ? fraction_digits : 0)), '\0');
+  auto [ptr, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific,
+                                 fraction_digits > 0 ? fraction_digits : 0);
+  (void)ec;
+  buf.resize(static_cast<std::size_t>(ptr - buf.data()));
+  return buf;
+}
+
 std::string format_int(std::int64_t v) {
   char buf[24];
   auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v);
