@@ -160,7 +160,7 @@ TEST(Record, MalformedPayloadsGiveTheirCorruptTexts) {
     ImmutableRecord rec;
     EngineStatus st = read_record(c.payload, rec);
     ASSERT_FALSE(st.ok()) << c.message;
-    EXPECT_EQ(st.error().kind(), EngineErrorKind::Corrupt);
+    EXPECT_EQ(st.error().kind(), EngineError::Kind::Corrupt);
     EXPECT_EQ(st.error().message(), c.message);
   }
 }

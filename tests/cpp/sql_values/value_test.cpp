@@ -129,7 +129,7 @@ TEST(Collation, NamesCompareAndLookup) {
   EXPECT_EQ(*collation_from_name("RTRIM"), Collation::Rtrim);
   auto bad = collation_from_name("french");
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error().fmt(), "Parse error: no such collation sequence: french");
+  EXPECT_EQ(bad.error().to_string(), "Parse error: no such collation sequence: french");
 }
 
 }  // namespace

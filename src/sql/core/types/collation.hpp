@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "sql/core/engine_error.hpp"
+#include "sql/core/error.hpp"
 
 namespace quorl::core {
 

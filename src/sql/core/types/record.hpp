@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sql/core/engine_error.hpp"
+#include "sql/core/error.hpp"
 #include "sql/core/types/value.hpp"
 #include "sql/core/types/value_ref.hpp"
 
