@@ -96,6 +96,17 @@ std::string format_shortest_point(double v) {
   return s;
 }
 
+std::string format_fixed(double v, int digits) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+  if (digits < 0) digits = 0;
+  if (digits > 30) digits = 30;
+  char buf[400];
+  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
+  (void)ec;
+  return std::string(buf, ptr);
+}
+
 std::string format_int(std::int64_t v) {
   char buf[24];
   auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v);

@@ -24,6 +24,10 @@ std::string format_shortest(double v);
 // As format_shortest, but integral finite values keep a trailing ".0" ("1.0", "-0.0").
 std::string format_shortest_point(double v);
 
+// Fixed notation with exactly `digits` digits after the point, correctly rounded (0 <= digits <= 30).
+// Non-finite values as in format_shortest.
+std::string format_fixed(double v, int digits);
+
 // Decimal text of an integer.
 std::string format_int(std::int64_t v);
 
