@@ -26,36 +26,27 @@ const std::vector<Pair>& pairs() {
   return v;
 }
 
-void BM_GeodesicInverse(benchmark::State& state) {
+// Runs one solver call per iteration, cycling through the fixed pairs.
+template <class Call>
+void run(benchmark::State& state, Call call) {
   const Geodesic g(6378137, 1 / 298.257223563);
   const auto& v = pairs();
   std::size_t i = 0;
-  for (auto _ : state) {
-    const Pair& p = v[i++ & 4095];
-    benchmark::DoNotOptimize(g.inverse(p.lat1, p.lon1, p.lat2, p.lon2));
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(call(g, v[i++ & 4095]));
+}
+
+void BM_GeodesicInverse(benchmark::State& state) {
+  run(state, [](const Geodesic& g, const Pair& p) { return g.inverse(p.lat1, p.lon1, p.lat2, p.lon2); });
 }
 BENCHMARK(BM_GeodesicInverse);
 
 void BM_GeodesicGenInverse(benchmark::State& state) {
-  const Geodesic g(6378137, 1 / 298.257223563);
-  const auto& v = pairs();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const Pair& p = v[i++ & 4095];
-    benchmark::DoNotOptimize(g.gen_inverse(p.lat1, p.lon1, p.lat2, p.lon2));
-  }
+  run(state, [](const Geodesic& g, const Pair& p) { return g.gen_inverse(p.lat1, p.lon1, p.lat2, p.lon2); });
 }
 BENCHMARK(BM_GeodesicGenInverse);
 
 void BM_GeodesicDirect(benchmark::State& state) {
-  const Geodesic g(6378137, 1 / 298.257223563);
-  const auto& v = pairs();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const Pair& p = v[i++ & 4095];
-    benchmark::DoNotOptimize(g.direct(p.lat1, p.lon1, p.azi1, p.s12));
-  }
+  run(state, [](const Geodesic& g, const Pair& p) { return g.direct(p.lat1, p.lon1, p.azi1, p.s12); });
 }
 BENCHMARK(BM_GeodesicDirect);
 
