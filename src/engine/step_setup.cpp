@@ -126,6 +126,14 @@ bool companion_agrees(const projections::AdProjection& ad, const CoordOperation&
   return false;
 }
 
+void set_units_and_meridian(Pj& pj, const CommonParams& c) {
+  pj.to_meter = c.to_meter;
+  pj.fr_meter = 1 / c.to_meter;
+  pj.vto_meter = c.vto_meter;
+  pj.vfr_meter = 1 / c.vto_meter;
+  pj.from_greenwich = c.from_greenwich;
+}
+
 Pj projection_step(std::string_view keyword, const ParamList& params, const Ellipsoid& el, CommonParams c,
                    OperationSetup setup) {
   Pj pj;
@@ -144,11 +152,7 @@ Pj projection_step(std::string_view keyword, const ParamList& params, const Elli
   pj.y0 = c.y0;
   pj.z0 = c.z0;
   pj.k0 = c.k0;
-  pj.to_meter = c.to_meter;
-  pj.fr_meter = 1 / c.to_meter;
-  pj.vto_meter = c.vto_meter;
-  pj.vfr_meter = 1 / c.vto_meter;
-  pj.from_greenwich = c.from_greenwich;
+  set_units_and_meridian(pj, c);
   pj.over = setup.over.value_or(c.over);
   pj.geoc = c.geoc;
   pj.lon_wrap_center = c.lon_wrap_center;
@@ -172,11 +176,7 @@ Pj transformation_step(std::string_view keyword, const Ellipsoid& el, const Comm
   if (keyword == "cart" || keyword == "geocent") {
     // The step frames run around geocentric conversions: central meridian, units and prime meridian apply.
     pj.lam0 = c.lam0;
-    pj.to_meter = c.to_meter;
-    pj.fr_meter = 1 / c.to_meter;
-    pj.vto_meter = c.vto_meter;
-    pj.vfr_meter = 1 / c.vto_meter;
-    pj.from_greenwich = c.from_greenwich;
+    set_units_and_meridian(pj, c);
     pj.over = c.over;
   } else {
     pj.bypass_prepare_finalize = true;
