@@ -1,13 +1,13 @@
-// The conversion and transformation registries: keyword -> constructor, called by the engine's step
-// builder once the projection registry has answered that a keyword is no projection. Keywords are
-// compared exactly and case-sensitively; a constructor's error is passed on unchanged.
+// The conversion and transformation registries: an operation keyword to a built operation with its unit
+// kinds, called by the engine's step builder once the projection registry has answered that a keyword is
+// no projection. Keywords are compared exactly and case-sensitively; a constructor's error is passed on
+// unchanged. The per-thread coordinate stack that the push and pop conversions use is coord_stack.hpp.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
 #include "engine/contexts.hpp"
-#include "engine/op_error.hpp"
 #include "engine/operation_setup.hpp"
 #include "transformations/coord_stack.hpp"
 
@@ -17,7 +17,8 @@ namespace meridra::transformations {
 std::optional<engine::OpResult<engine::TransformationSetup>> conversion_by_name(
     std::string_view keyword, const engine::TransformationContext& ctx);
 
-// The conversions first, then the transformations; kind 0 for a keyword that neither table knows.
+// Conversions first, then transformations. Kind 0 ("invalid PROJ string syntax or operation") when
+// neither group knows the keyword; a constructor's own error is returned unchanged.
 engine::OpResult<engine::TransformationSetup> transformation_by_name(std::string_view keyword,
                                                                      const engine::TransformationContext& ctx);
 
