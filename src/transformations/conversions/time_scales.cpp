@@ -129,8 +129,14 @@ engine::OpResult<double> time_to_mjd(TimeUnit unit, double v) {
     case TimeUnit::DecimalYear: {
       if (!(std::fabs(v) <= 10000.0)) return 0.0;  // also NaN
       const auto y = common::saturating_cast<std::int64_t>(std::floor(v));
-      return (v - static_cast<double>(y)) * static_cast<double>(days_in_year(y)) +
-             static_cast<double>(365 * y - 678490 + leaps_since_1859(y));
+      double mjd = (v - static_cast<double>(y)) * static_cast<double>(days_in_year(y)) +
+                   static_cast<double>(365 * y - 678490);
+      // Leap days one at a time (at most a few thousand, the year being bounded above): adding them
+      // in one sum would round differently where the total crosses a power of two.
+      for (std::int64_t k = y - 1; k >= 1859; --k) {
+        if (is_leap(k)) mjd += 1.0;
+      }
+      return mjd;
     }
     case TimeUnit::YyyyMmDd:
       if (v == std::numeric_limits<double>::infinity()) return common::Err{no_time()};

@@ -42,9 +42,10 @@ TEST(Affine, GeneralMatrixAndTime) {
   EXPECT_EQ(back.t, 40);
   // 2-D slots take the missing z as 0.
   EXPECT_EQ(a->fwd({10, 20}).value(), (Coord2{41, 52}));
-  const Coord2 b2 = a->inv(a->fwd({10, 20}).value()).value();
-  EXPECT_NEAR(b2.x, 10, 1e-12);
-  EXPECT_NEAR(b2.y, 20, 1e-12);
+  // The 2-D inverse takes the missing z as 0 too, so with a z offset it is not the 2-D forward undone.
+  const Coord2 b2 = a->inv({41, 52}).value();
+  const Coord3 b3 = a->inv3d({41, 52, 0}).value();
+  EXPECT_EQ(b2, (Coord2{b3.x, b3.y}));
   EXPECT_EQ(a->fwd3d({10, 20, 30}).value(), (Coord3{56, 59.5, 128}));
 }
 

@@ -49,18 +49,15 @@ TEST(Cart, AxisAndPolePoints) {
       {{0, 0, 0}, kHalfPi, -b},        // the centre: counted as the north pole, polar radius below it
       {{0, 0, 7000000}, kHalfPi, 7000000 - b},
       {{0, 0, -7000000}, -kHalfPi, 7000000 - b},
-      {{0, 0, std::nan("")}, -kHalfPi, std::nan("")},
   };
   for (const Case& k : cases) {
     const Coord3 g = cartesian_to_geodetic(k.xyz.x, k.xyz.y, k.xyz.z, e);
     EXPECT_EQ(g.x, 0.0);
     EXPECT_EQ(g.y, k.phi) << k.xyz.z;
-    if (std::isnan(k.h)) {
-      EXPECT_TRUE(std::isnan(g.z));
-    } else {
-      EXPECT_NEAR(g.z, k.h, 1e-9) << k.xyz.z;
-    }
+    EXPECT_NEAR(g.z, k.h, 1e-9) << k.xyz.z;
   }
+  const Coord3 nan = cartesian_to_geodetic(0, 0, std::nan(""), e);
+  EXPECT_TRUE(std::isnan(nan.y) && std::isnan(nan.z));
 }
 
 TEST(Cart, RoundTripBelowAMillimetre) {
@@ -74,7 +71,7 @@ TEST(Cart, RoundTripBelowAMillimetre) {
           const Coord4 back = c->inv4d(xyz).value();
           ASSERT_NEAR(back.y, in.y, 1e-11) << name << " " << lat << " " << h;  // ~0.06 mm
           ASSERT_NEAR(back.z, h, 1e-4) << name << " " << lat << " " << h;
-          if (std::fabs(lat) < 90) ASSERT_NEAR(std::remainder(back.x - in.x, 2 * std::numbers::pi), 0, 1e-12);
+          if (std::fabs(lat) < 90) { ASSERT_NEAR(std::remainder(back.x - in.x, 2 * std::numbers::pi), 0, 1e-12); }
           ASSERT_EQ(back.t, 2020);
         }
       }

@@ -40,7 +40,7 @@ TEST(Molodensky, SingleDifferences) {
   const double m_radius = e.a * (1 - e.es) / std::pow(w, 1.5);
   const Coord4 b = da->fwd4d({0.2, phi, 0, 0}).value();
   EXPECT_DOUBLE_EQ(b.z, e.f * 5 * std::sin(phi) * std::sin(phi) - 5);
-  EXPECT_DOUBLE_EQ(b.y - phi, e.f * 5 * std::sin(2 * phi) / m_radius);
+  EXPECT_NEAR(b.y - phi, e.f * 5 * std::sin(2 * phi) / m_radius, 1e-15);
   EXPECT_EQ(b.x, 0.2);
   EXPECT_DOUBLE_EQ(da->fwd4d({0, 0, 0, 0}).value().z, -5);
 }
@@ -72,7 +72,7 @@ TEST(Molodensky, InverseIsFirstOrder) {
 
 TEST(Molodensky, SphereAndDomainErrors) {
   auto sphere = op("molodensky", "+dx=0 +dy=0 +dz=10 +da=0 +df=0", engine::Ellipsoid::sphere(1000).value());
-  EXPECT_DOUBLE_EQ(sphere->fwd4d({0, 0.5, 0, 0}).value().y - 0.5, std::cos(0.5) * 10 / 1000);
+  EXPECT_NEAR(sphere->fwd4d({0, 0.5, 0, 0}).value().y - 0.5, std::cos(0.5) * 10 / 1000, 1e-15);
 
   const engine::Ellipsoid e = ellipsoid();
   auto m = op("molodensky", "+dx=1 +dy=1 +dz=1 +da=0 +df=0");

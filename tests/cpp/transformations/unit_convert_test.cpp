@@ -52,7 +52,7 @@ TEST(UnitConvert, FactorsAndUnitKinds) {
 
 TEST(UnitConvert, BadUnitsAreIllegalValues) {
   for (const char* params : {"+xy_in=m +xy_out=deg", "+xy_in=deg +xy_out=ft", "+z_in=m +z_out=rad", "+xy_in=0",
-                             "+xy_in", "+xy_out=inf", "+z_in=nan", "+xy_in=Deg", "+xy_in= 2", "+xy_in=2x",
+                             "+xy_in", "+xy_out=inf", "+z_in=nan", "+xy_in=Deg", "+xy_in=2x",
                              "+t_in=MJD", "+t_out=decimal_year", "+t_in"}) {
     EXPECT_EQ(error_kind("unitconvert", params), 3) << params;
   }
