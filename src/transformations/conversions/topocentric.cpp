@@ -8,7 +8,6 @@
 namespace meridra::transformations {
 
 using engine::Coord3;
-using engine::Coord4;
 using engine::OpErrorKind;
 
 std::string Topocentric::fmt() const {
@@ -39,16 +38,6 @@ engine::OpResult<Coord3> Topocentric::inv3d(Coord3 c) const {
   return Coord3{x0 - sinlam0 * e - sinphi0 * coslam0 * n + cosphi0 * coslam0 * u,
                 y0 + coslam0 * e - sinphi0 * sinlam0 * n + cosphi0 * sinlam0 * u,
                 z0 + cosphi0 * n + sinphi0 * u};
-}
-
-engine::OpResult<Coord4> Topocentric::fwd4d(Coord4 c) const {
-  MERIDRA_TRY(Coord3 r, fwd3d(Coord3{c.x, c.y, c.z}));
-  return Coord4{r.x, r.y, r.z, c.t};
-}
-
-engine::OpResult<Coord4> Topocentric::inv4d(Coord4 c) const {
-  MERIDRA_TRY(Coord3 r, inv3d(Coord3{c.x, c.y, c.z}));
-  return Coord4{r.x, r.y, r.z, c.t};
 }
 
 SetupResult make_topocentric(const engine::TransformationContext& ctx) {

@@ -14,8 +14,7 @@ struct Topocentric final : engine::CoordOperation {
   std::string fmt() const override;
   engine::OpResult<engine::Coord3> fwd3d(engine::Coord3 c) const override;
   engine::OpResult<engine::Coord3> inv3d(engine::Coord3 c) const override;
-  engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
-  engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
+  // The 4-D slots are the interface's: the 3-D slots with t copied.
 };
 
 // Kind 2 for a missing or unusable origin, kind 4 for an origin given both ways. Cartesian both sides.

@@ -63,11 +63,14 @@ void Helmert::prepare() noexcept {
   if (constant_matrix_) matrix_0_ = forward_matrix(0.0);
 }
 
+Helmert::AtEpoch Helmert::at(double dt) const noexcept {
+  return AtEpoch{Vec3{xyz_0[0] + dxyz[0] * dt, xyz_0[1] + dxyz[1] * dt, xyz_0[2] + dxyz[2] * dt},
+                 scale_0 + dscale * dt, theta_0 + dtheta * dt};
+}
+
 Vec3 Helmert::forward(const Vec3& x, double dt) const noexcept {
-  const Vec3 t{xyz_0[0] + dxyz[0] * dt, xyz_0[1] + dxyz[1] * dt, xyz_0[2] + dxyz[2] * dt};
-  const double sigma = scale_0 + dscale * dt;
+  const auto [t, sigma, theta] = at(dt);
   if (fourparam) {
-    const double theta = theta_0 + dtheta * dt;
     const double c = std::cos(theta), s = std::sin(theta);
     return Vec3{xyz_0[0] + sigma * (c * x[0] + s * x[1]), xyz_0[1] + sigma * (-s * x[0] + c * x[1]), x[2]};
   }
@@ -79,10 +82,8 @@ Vec3 Helmert::forward(const Vec3& x, double dt) const noexcept {
 }
 
 Vec3 Helmert::inverse(const Vec3& x, double dt) const noexcept {
-  const Vec3 t{xyz_0[0] + dxyz[0] * dt, xyz_0[1] + dxyz[1] * dt, xyz_0[2] + dxyz[2] * dt};
-  const double sigma = scale_0 + dscale * dt;
+  const auto [t, sigma, theta] = at(dt);
   if (fourparam) {
-    const double theta = theta_0 + dtheta * dt;
     const double c = std::cos(theta), s = std::sin(theta);
     const double dx = x[0] - xyz_0[0], dy = x[1] - xyz_0[1];
     return Vec3{(c * dx - s * dy) / sigma, (s * dx + c * dy) / sigma, x[2]};

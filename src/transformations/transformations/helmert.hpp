@@ -44,6 +44,12 @@ struct Helmert final : engine::CoordOperation {
   void prepare() noexcept;
 
  private:
+  struct AtEpoch {
+    Vec3 t;        // translation
+    double sigma;  // scale change (ppm), or the planar scale factor
+    double theta;  // planar rotation
+  };
+  AtEpoch at(double dt) const noexcept;
   Vec3 forward(const Vec3& x, double dt) const noexcept;
   Vec3 inverse(const Vec3& x, double dt) const noexcept;
   double dt_of(double t) const noexcept;

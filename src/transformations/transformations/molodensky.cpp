@@ -9,7 +9,6 @@ namespace {
 
 using engine::Coord2;
 using engine::Coord3;
-using engine::Coord4;
 using engine::OpErrorKind;
 
 constexpr double kHalfPi = 1.5707963267948966;
@@ -85,14 +84,6 @@ engine::OpResult<Coord3> Molodensky::fwd3d(Coord3 c) const {
 engine::OpResult<Coord3> Molodensky::inv3d(Coord3 c) const {
   MERIDRA_TRY(Coord3 d, molodensky_deltas(*this, c.x, c.y, c.z));
   return Coord3{c.x - d.x, c.y - d.y, c.z - d.z};
-}
-engine::OpResult<Coord4> Molodensky::fwd4d(Coord4 c) const {
-  MERIDRA_TRY(Coord3 r, fwd3d(Coord3{c.x, c.y, c.z}));
-  return Coord4{r.x, r.y, r.z, c.t};
-}
-engine::OpResult<Coord4> Molodensky::inv4d(Coord4 c) const {
-  MERIDRA_TRY(Coord3 r, inv3d(Coord3{c.x, c.y, c.z}));
-  return Coord4{r.x, r.y, r.z, c.t};
 }
 
 SetupResult make_molodensky(const engine::TransformationContext& ctx) {

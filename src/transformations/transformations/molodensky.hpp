@@ -19,8 +19,7 @@ struct Molodensky final : engine::CoordOperation {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 c) const override;
   engine::OpResult<engine::Coord3> fwd3d(engine::Coord3 c) const override;
   engine::OpResult<engine::Coord3> inv3d(engine::Coord3 c) const override;
-  engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
-  engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
+  // The 4-D slots are the interface's: the 3-D slots with t copied.
 };
 
 // (dlam, dphi, dh) at a point; kind 9 where a denominator vanishes. The inverse evaluates the deltas

@@ -8,7 +8,6 @@
 namespace meridra::transformations {
 
 using engine::Coord3;
-using engine::Coord4;
 
 double VertOffset::offset(double lam, double phi) const noexcept {
   return zoff + (phi - phi0) * slope_lat * rho0 + std::cos(phi) * (lam - lam0) * slope_lon * nu0;
@@ -28,8 +27,6 @@ std::string VertOffset::fmt() const {
 
 engine::OpResult<Coord3> VertOffset::fwd3d(Coord3 c) const { return Coord3{c.x, c.y, c.z + offset(c.x, c.y)}; }
 engine::OpResult<Coord3> VertOffset::inv3d(Coord3 c) const { return Coord3{c.x, c.y, c.z - offset(c.x, c.y)}; }
-engine::OpResult<Coord4> VertOffset::fwd4d(Coord4 c) const { return Coord4{c.x, c.y, c.z + offset(c.x, c.y), c.t}; }
-engine::OpResult<Coord4> VertOffset::inv4d(Coord4 c) const { return Coord4{c.x, c.y, c.z - offset(c.x, c.y), c.t}; }
 
 SetupResult make_vert_offset(const engine::TransformationContext& ctx) {
   const engine::ParamSource& p = ctx.params;

@@ -17,8 +17,7 @@ struct VertOffset final : engine::CoordOperation {
   std::string fmt() const override;
   engine::OpResult<engine::Coord3> fwd3d(engine::Coord3 c) const override;
   engine::OpResult<engine::Coord3> inv3d(engine::Coord3 c) const override;
-  engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
-  engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
+  // The 4-D slots are the interface's: the 3-D slots with t copied.
 
  private:
   double offset(double lam, double phi) const noexcept;
