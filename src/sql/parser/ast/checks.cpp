@@ -22,16 +22,6 @@ std::optional<size_t> column_count(const SelectCore& core) {
   return inner.columns.size();
 }
 
-bool ascii_ieq(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool has_primary_key(const ColumnDefinition& c) { return c.has<ColumnConstraint::PrimaryKey>(); }
 
@@ -65,7 +55,7 @@ std::optional<ParseFailure> check_create_table_body(const TableBody& body, const
       if (!col.col_type) return fail("missing datatype for " + table + "." + col.col_name.display());
       static const char* const allowed[] = {"INT", "INTEGER", "REAL", "TEXT", "BLOB", "ANY"};
       bool ok = false;
-      for (auto* a : allowed) ok = ok || ascii_ieq(col.col_type->name, a);
+      for (auto* a : allowed) ok = ok || ascii_equal_ignore_case(col.col_type->name, a);
       if (!ok)
         return fail("unknown datatype for " + table + "." + col.col_name.display() + ": \"" + col.col_type->name + "\"");
     }
@@ -176,7 +166,7 @@ std::optional<ParseFailure> build_column_list(ColumnMap& columns, ColumnDefiniti
   if (column.col_type && column.has<ColumnConstraint::Generated>()) {
     auto words = split_ascii_words(column.col_type->name);
     size_t n = words.size();
-    if (n >= 2 && ascii_ieq(words[n - 2], "generated") && ascii_ieq(words[n - 1], "always")) {
+    if (n >= 2 && ascii_equal_ignore_case(words[n - 2], "generated") && ascii_equal_ignore_case(words[n - 1], "always")) {
       std::string name;
       for (size_t i = 0; i + 2 < n; ++i) {
         if (i) name += ' ';

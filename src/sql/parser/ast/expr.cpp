@@ -17,16 +17,6 @@ ExprBox box(Expr e) { return std::make_unique<Expr>(std::move(e)); }
 namespace {
 [[noreturn]] void unreachable() { meridra::common::invariant_failed("internal error: entered unreachable code", __FILE__, __LINE__); }
 
-bool ascii_ieq(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
 }  // namespace
 
 Operator operator_from_token(TokenKind kind) {
@@ -70,9 +60,9 @@ UnaryOperator unary_operator_from_token(TokenKind kind) {
 PatternOperator pattern_operator_from_token(TokenKind kind, std::string_view text) {
   if (kind == TokenKind::MATCH) return PatternOperator::Match;
   MERIDRA_INVARIANT(kind == TokenKind::LIKE_FAMILY, "internal error: entered unreachable code");
-  if (ascii_ieq(text, "glob")) return PatternOperator::Glob;
-  if (ascii_ieq(text, "like")) return PatternOperator::Like;
-  if (ascii_ieq(text, "regexp")) return PatternOperator::Regexp;
+  if (ascii_equal_ignore_case(text, "glob")) return PatternOperator::Glob;
+  if (ascii_equal_ignore_case(text, "like")) return PatternOperator::Like;
+  if (ascii_equal_ignore_case(text, "regexp")) return PatternOperator::Regexp;
   unreachable();
 }
 
@@ -96,9 +86,9 @@ const char* resolve_type_text(ResolveType r) {
 }
 
 Literal Literal::from_ctime_keyword(std::string_view text) {
-  if (ascii_ieq(text, "current_date")) return Literal{Kind::CurrentDate, {}};
-  if (ascii_ieq(text, "current_time")) return Literal{Kind::CurrentTime, {}};
-  if (ascii_ieq(text, "current_timestamp")) return Literal{Kind::CurrentTimestamp, {}};
+  if (ascii_equal_ignore_case(text, "current_date")) return Literal{Kind::CurrentDate, {}};
+  if (ascii_equal_ignore_case(text, "current_time")) return Literal{Kind::CurrentTime, {}};
+  if (ascii_equal_ignore_case(text, "current_timestamp")) return Literal{Kind::CurrentTimestamp, {}};
   unreachable();
 }
 

@@ -112,6 +112,13 @@ struct KeySource {
 };
 }  // namespace
 
+bool ascii_equal_ignore_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(static_cast<uint8_t>(a[i])) != fold(static_cast<uint8_t>(b[i]))) return false;
+  return true;
+}
+
 bool names_equal(const Name& a, const Name& b) { return walk_equal(unquote(a), unquote(b)); }
 
 bool name_eq_text(const Name& n, std::string_view text) {

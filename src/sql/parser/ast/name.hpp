@@ -76,6 +76,8 @@ bool name_eq_text(const Name& n, std::string_view text);
 uint64_t hash_name(uint64_t k0, uint64_t k1, const Name& n);
 std::vector<uint8_t> collect_unquoted_bytes(QuotedIterator it);
 std::string unquoted_name_text(const Name& n);
+// Plain texts equal with ASCII letters folded (keywords, option words).
+bool ascii_equal_ignore_case(std::string_view a, std::string_view b);
 
 // Insertion-ordered set of names, unique under names_equal, hashed with per-set random keys.
 class DistinctNames {

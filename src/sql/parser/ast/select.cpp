@@ -26,16 +26,6 @@ std::string IndexHint::display() const {
 }
 
 namespace {
-bool ascii_ieq(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x += 32;
-    if (y >= 'A' && y <= 'Z') y += 32;
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // Debug notation of a text: between double quotes, a double quote or backslash escaped.
 std::string quoted_debug(std::string_view s) {
@@ -56,7 +46,7 @@ std::variant<JoinType, ParseFailure> JoinType::from_keyword(std::string_view wor
       {"right", RIGHT | OUTER}, {"left", LEFT | OUTER}, {"full", LEFT | RIGHT | OUTER},
   };
   for (auto& e : table)
-    if (ascii_ieq(word, e.word)) return JoinType{e.bits};
+    if (ascii_equal_ignore_case(word, e.word)) return JoinType{e.bits};
   return ParseFailure::custom("unsupported JOIN type: Ok(" + quoted_debug(word) + ")");
 }
 
