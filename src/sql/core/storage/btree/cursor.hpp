@@ -100,6 +100,8 @@ class BTreeCursor {
   EngineResult<BTreeCell> cell_at(const PageContent& pc, std::size_t i) const { return pc.cell(i, pager_->usable_space()); }
   EngineResult<std::span<const std::uint8_t>> cell_payload(const BTreeCell& cell);
   EngineResult<std::strong_ordering> compare_cell(const BTreeCell& cell, const CursorSeekKey& key);
+  // The first cell of the page above the key (strict) or at or above it.
+  EngineResult<std::size_t> search_page(const PageContent& pc, const CursorSeekKey& key, bool strict);
   EngineResult<bool> descend_to_rightmost(std::uint64_t page_number);
   EngineResult<bool> restore_position();
   CursorSeekKey saved_key() const;

@@ -207,6 +207,17 @@ EngineResult<std::strong_ordering> BTreeCursor::compare_cell(const BTreeCell& ce
   return compare_index_keys(record_buffer_.values().first(values.size()), values, mask, collations_);
 }
 
+EngineResult<std::size_t> BTreeCursor::search_page(const PageContent& pc, const CursorSeekKey& key, bool strict) {
+  std::size_t lo = 0, hi = pc.cell_count();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    MERIDRA_TRY(BTreeCell cell, cell_at(pc, mid));
+    MERIDRA_TRY(std::strong_ordering c, compare_cell(cell, key));
+    if (strict ? c > 0 : c >= 0) hi = mid; else lo = mid + 1;
+  }
+  return lo;
+}
+
 EngineResult<bool> BTreeCursor::seek(CursorSeekKey key, SeekOperator op, bool eq_only) {
   saved_ = Saved::None;
   has_record_ = false;
@@ -216,17 +227,10 @@ EngineResult<bool> BTreeCursor::seek(CursorSeekKey key, SeekOperator op, bool eq
   MERIDRA_CHECK(move_to_root());
   // GT and LE look for the first entry above the key, GE and LT for the first at or above it.
   const bool strict = op == SeekOperator::GT || op == SeekOperator::LE;
-  auto past = [&](std::strong_ordering c) { return strict ? c > 0 : c >= 0; };
   while (true) {
     MERIDRA_TRY(PageContent * pc, top_contents());
     const std::size_t n = pc->cell_count();
-    std::size_t lo = 0, hi = n;
-    while (lo < hi) {
-      std::size_t mid = lo + (hi - lo) / 2;
-      MERIDRA_TRY(BTreeCell cell, cell_at(*pc, mid));
-      MERIDRA_TRY(std::strong_ordering c, compare_cell(cell, key));
-      if (past(c)) hi = mid; else lo = mid + 1;
-    }
+    MERIDRA_TRY(std::size_t lo, search_page(*pc, key, strict));
     if (pc->is_leaf()) {
       stack_[depth_].idx = static_cast<std::int32_t>(lo);
       break;

@@ -82,13 +82,7 @@ EngineStatus BTreeCursor::insert(const BTreeKey& key) {
   while (true) {
     MERIDRA_TRY(PageContent * pc, top_contents());
     const std::size_t n = pc->cell_count();
-    std::size_t lo = 0, hi = n;
-    while (lo < hi) {
-      std::size_t mid = lo + (hi - lo) / 2;
-      MERIDRA_TRY(BTreeCell cell, cell_at(*pc, mid));
-      MERIDRA_TRY(std::strong_ordering c, compare_cell(cell, sk));
-      if (c >= 0) hi = mid; else lo = mid + 1;
-    }
+    MERIDRA_TRY(std::size_t lo, search_page(*pc, sk, false));
     stack_[depth_].idx = static_cast<std::int32_t>(lo);
     bool equal = false;
     if (lo < n) {
