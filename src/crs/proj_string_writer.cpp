@@ -46,12 +46,23 @@ std::string join(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-std::string projstr_datum_part(const GeodeticDatum& datum) {
-  if (datum.datum_keyword.has_value()) return "+datum=" + *datum.datum_keyword;
+namespace {
+
+std::string ellipsoid_part(const GeodeticDatum& datum) {
   if (datum.ellipsoid_keyword.has_value()) return "+ellps=" + *datum.ellipsoid_keyword;
   const engine::Ellipsoid& e = datum.ellipsoid;
   if (!(e.es == 0)) return "+a=" + format_shortest(e.a) + " +rf=" + format_shortest(e.rf);
   return "+a=" + format_shortest(e.a) + " +b=" + format_shortest(e.a);
+}
+
+}  // namespace
+
+std::string projstr_datum_part(const GeodeticDatum& datum) {
+  if (!datum.datum_keyword.has_value()) return ellipsoid_part(datum);
+  std::string part = "+datum=" + *datum.datum_keyword;
+  // A keyword outside the built-in table names no figure: without the ellipsoid the text would not read.
+  if (engine::datum_by_name(*datum.datum_keyword) == nullptr) part += " " + ellipsoid_part(datum);
+  return part;
 }
 
 std::string projstr_towgs84_part(const GeodeticDatum& datum) {

@@ -13,7 +13,8 @@ namespace meridra::crs {
 // Kind 19 for the kinds a PROJ string cannot hold (bound CRSs are not followed to their source).
 engine::OpResult<std::string> to_proj_string(const Crs& crs);
 
-// The datum's figure: "+datum=K", "+ellps=K", "+a=A +rf=RF" or, for a sphere, "+a=A +b=A".
+// The datum's figure: "+datum=K", "+ellps=K", "+a=A +rf=RF" or, for a sphere, "+a=A +b=A"; a datum
+// keyword the engine does not know is followed by the ellipsoid.
 std::string projstr_datum_part(const GeodeticDatum& datum);
 // "+towgs84=..." when the shift says something the datum part does not; may be empty.
 std::string projstr_towgs84_part(const GeodeticDatum& datum);
