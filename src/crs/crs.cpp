@@ -44,19 +44,19 @@ const BoundCrs* Crs::as_bound() const noexcept { return payload_if<CrsKind::Boun
 const TemporalCrs* Crs::as_temporal() const noexcept { return payload_if<CrsKind::Temporal>(payload_); }
 const EngineeringCrs* Crs::as_engineering() const noexcept { return payload_if<CrsKind::Engineering>(payload_); }
 
-const std::string& Crs::name() const noexcept {
+const std::string& Crs::name() const {
   return std::visit([](const auto& p) -> const std::string& { return p.name; }, payload_);
 }
 
-const std::optional<Identifier>& Crs::identifier() const noexcept {
+const std::optional<Identifier>& Crs::identifier() const {
   return std::visit([](const auto& p) -> const std::optional<Identifier>& { return p.identifier; }, payload_);
 }
 
-std::optional<Identifier>& Crs::identifier_slot() noexcept {
+std::optional<Identifier>& Crs::identifier_slot() {
   return std::visit([](auto& p) -> std::optional<Identifier>& { return p.identifier; }, payload_);
 }
 
-const std::optional<Usage>* Crs::usage() const noexcept {
+const std::optional<Usage>* Crs::usage() const {
   return std::visit(
       [](const auto& p) -> const std::optional<Usage>* {
         if constexpr (requires { p.usage; }) {
@@ -68,13 +68,13 @@ const std::optional<Usage>* Crs::usage() const noexcept {
       payload_);
 }
 
-const Crs& Crs::unbound() const noexcept {
+const Crs& Crs::unbound() const {
   const Crs* c = this;
   while (const BoundCrs* b = c->as_bound()) c = &*b->source;
   return *c;
 }
 
-const GeodeticCrs* Crs::geodetic_base() const noexcept {
+const GeodeticCrs* Crs::geodetic_base() const {
   const Crs& c = unbound();
   if (const GeodeticCrs* g = c.as_geodetic()) return g;
   if (const ProjectedCrs* p = c.as_projected()) return &p->base;
@@ -120,7 +120,7 @@ std::optional<AxisInfo> Crs::axis_at(std::size_t position) const {
   return AxisInfo{axis.name, axis.abbreviation, axis.unit.name, axis.unit.factor, axis.direction};
 }
 
-bool Crs::first_axis_is_east() const noexcept {
+bool Crs::first_axis_is_east() const {
   switch (kind()) {
     case CrsKind::Geographic: {
       const auto& axes = as_geodetic()->coordinate_system.axes;
@@ -166,7 +166,7 @@ bool shifts_equivalent(const std::optional<Towgs84>& a, const std::optional<Towg
 
 }  // namespace
 
-bool Crs::is_equivalent(const Crs& a, const Crs& b) noexcept {
+bool Crs::is_equivalent(const Crs& a, const Crs& b) {
   if (a.kind() != b.kind()) return false;
   switch (a.kind()) {
     case CrsKind::Geographic:

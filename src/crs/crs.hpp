@@ -29,10 +29,10 @@ template <class T>
 class Boxed {
  public:
   Boxed(T value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: wraps implicitly
-  Boxed(const Boxed& o) : p_(std::make_unique<T>(*o.p_)) {}
+  Boxed(const Boxed& o) : p_(std::make_unique<T>(*o.checked())) {}
   Boxed(Boxed&& o) noexcept : p_(std::move(o.p_)) {}
   Boxed& operator=(const Boxed& o) {
-    if (this != &o) p_ = std::make_unique<T>(*o.p_);
+    if (this != &o) p_ = std::make_unique<T>(*o.checked());
     return *this;
   }
   Boxed& operator=(Boxed&& o) noexcept {
@@ -167,27 +167,27 @@ class Crs {
   const TemporalCrs* as_temporal() const noexcept;
   const EngineeringCrs* as_engineering() const noexcept;
 
-  const std::string& name() const noexcept;
-  const std::optional<Identifier>& identifier() const noexcept;
+  const std::string& name() const;
+  const std::optional<Identifier>& identifier() const;
   // The usage of the kinds that have one (none for Bound, Temporal and Engineering).
-  const std::optional<Usage>* usage() const noexcept;
+  const std::optional<Usage>* usage() const;
 
   // This CRS with bound CRSs replaced by their source, repeatedly.
-  const Crs& unbound() const noexcept;
+  const Crs& unbound() const;
 
   std::optional<std::string> datum_name() const;
   std::optional<EllipsoidInfo> ellipsoid_info() const;
   // The axis at a position of the CRS's own coordinate system (not a base's); bound CRSs are not followed.
   std::optional<AxisInfo> axis_at(std::size_t position) const;
   std::size_t axis_count() const noexcept;
-  bool first_axis_is_east() const noexcept;
+  bool first_axis_is_east() const;
   // Projected -> its base as a Geographic CRS; DerivedProjected -> its base as a Projected CRS.
   std::optional<Crs> base_crs() const;
   // The geodetic CRS under this one (following bound CRSs and projected bases), or nullptr.
-  const GeodeticCrs* geodetic_base() const noexcept;
+  const GeodeticCrs* geodetic_base() const;
 
   // Same kind and the same meaning; names, axes, parameters, identifiers and usages are not compared.
-  static bool is_equivalent(const Crs& a, const Crs& b) noexcept;
+  static bool is_equivalent(const Crs& a, const Crs& b);
 
   void set_identifier(Identifier identifier);
   Crs with_identifier(Identifier identifier) &&;
@@ -196,7 +196,7 @@ class Crs {
 
  private:
   explicit Crs(Payload payload) : payload_(std::move(payload)) {}
-  std::optional<Identifier>& identifier_slot() noexcept;
+  std::optional<Identifier>& identifier_slot();
   Payload payload_;
 };
 

@@ -143,6 +143,12 @@ TEST(CrsValue, CopiesOfBoundCrsesAreDeep) {
   Crs assigned = geographic();
   assigned = copy;
   EXPECT_EQ(assigned.as_bound()->source->name(), "inner");
+
+  // A moved-from bound CRS is a broken invariant when used again: a catchable error, never a crash.
+  Crs moved_to = std::move(copy);
+  EXPECT_THROW({ Crs again = copy; }, common::InvariantError);  // NOLINT(bugprone-use-after-move)
+  EXPECT_THROW(copy.datum_name(), common::InvariantError);       // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(moved_to.datum_name(), std::optional<std::string>("WGS84"));
 }
 
 TEST(PromoteTo3d, AddsEllipsoidalHeight) {
