@@ -30,13 +30,11 @@ std::optional<std::string> value_of(const ParamList& tokens, std::string_view ke
   return entry->value.value_or(std::string());
 }
 
-// Which rule built the ellipsoid: its keyword is recorded only when the ellipsoid came from it, so that
-// a writer never names a figure other than the one in use ("+R=10 +ellps=GRS80" is a sphere).
-enum class EllipsoidSource { Radius, EllpsKeyword, DatumKeyword, Shape, Default };
-
+// The figure and its built-in keyword. The keyword is kept only when the figure was built from it, so
+// that a writer never names a figure other than the one in use ("+R=10 +ellps=GRS80" is a sphere).
 struct BuiltEllipsoid {
   Ellipsoid ellipsoid;
-  EllipsoidSource source;
+  std::optional<std::string> keyword;
 };
 
 OpResult<Ellipsoid> ellipsoid_from_shape(const ParamList& tokens, double a) {
@@ -48,47 +46,36 @@ OpResult<Ellipsoid> ellipsoid_from_shape(const ParamList& tokens, double a) {
   return Ellipsoid::from_a_es(a, 0.0);
 }
 
+// The WGS84 default is named only when nothing at all spoke of the shape: "+a=x" that does not read
+// still says "not WGS84".
+std::optional<std::string> default_keyword(const ParamList& tokens) {
+  for (std::string_view key : {"a", "b", "R", "rf", "f", "es", "e"}) {
+    if (tokens.has(key)) return std::nullopt;
+  }
+  return std::string("WGS84");
+}
+
 OpResult<BuiltEllipsoid> build_ellipsoid(const ParamList& tokens) {
   if (auto r = tokens.get_f64("R")) {
     MERIDRA_TRY(Ellipsoid e, Ellipsoid::sphere(*r));
-    return BuiltEllipsoid{e, EllipsoidSource::Radius};
+    return BuiltEllipsoid{e, std::nullopt};
   }
   if (auto ellps = value_of(tokens, "ellps")) {
     MERIDRA_TRY(Ellipsoid e, Ellipsoid::named(*ellps));
-    return BuiltEllipsoid{e, EllipsoidSource::EllpsKeyword};
+    return BuiltEllipsoid{e, std::move(ellps)};
   }
   if (auto datum = value_of(tokens, "datum")) {
     const engine::DatumDef* row = engine::datum_by_name(*datum);
     if (row == nullptr) return common::Err{OpError(OpErrorKind::IllegalArgValue)};
     MERIDRA_TRY(Ellipsoid e, Ellipsoid::named(row->ellipsoid));
-    return BuiltEllipsoid{e, EllipsoidSource::DatumKeyword};
+    return BuiltEllipsoid{e, std::string(row->ellipsoid)};
   }
   if (auto a = tokens.get_f64("a")) {
     MERIDRA_TRY(Ellipsoid e, ellipsoid_from_shape(tokens, *a));
-    return BuiltEllipsoid{e, EllipsoidSource::Shape};
+    return BuiltEllipsoid{e, std::nullopt};
   }
   MERIDRA_TRY(Ellipsoid e, Ellipsoid::named("WGS84"));
-  return BuiltEllipsoid{e, EllipsoidSource::Default};
-}
-
-std::optional<std::string> ellipsoid_keyword(const ParamList& tokens, EllipsoidSource source) {
-  switch (source) {
-    case EllipsoidSource::EllpsKeyword:
-      return value_of(tokens, "ellps");
-    case EllipsoidSource::DatumKeyword:
-      return std::string(engine::datum_by_name(*value_of(tokens, "datum"))->ellipsoid);
-    case EllipsoidSource::Default: {
-      // Only when nothing at all spoke of the shape: "+a=x" that does not read still says "not WGS84".
-      for (std::string_view key : {"a", "b", "R", "rf", "f", "es", "e"}) {
-        if (tokens.has(key)) return std::nullopt;
-      }
-      return std::string("WGS84");
-    }
-    case EllipsoidSource::Radius:
-    case EllipsoidSource::Shape:
-      return std::nullopt;
-  }
-  return std::nullopt;
+  return BuiltEllipsoid{e, default_keyword(tokens)};
 }
 
 OpResult<std::optional<Towgs84>> read_towgs84(const ParamList& tokens) {
@@ -229,7 +216,7 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   MERIDRA_TRY(BuiltEllipsoid built, build_ellipsoid(tokens));
   GeodeticDatum datum;
   datum.ellipsoid = built.ellipsoid;
-  datum.ellipsoid_keyword = ellipsoid_keyword(tokens, built.source);
+  datum.ellipsoid_keyword = std::move(built.keyword);
   datum.datum_keyword = value_of(tokens, "datum");
   MERIDRA_TRY(datum.towgs84, read_towgs84(tokens));
   datum.prime_meridian = read_prime_meridian(tokens);
