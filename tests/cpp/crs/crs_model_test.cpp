@@ -201,3 +201,22 @@ TEST(AxisSets, CountsKindsAndTexts) {
 
 }  // namespace
 }  // namespace meridra::crs
+
+namespace meridra::crs {
+namespace {
+
+TEST(PrimeMeridianNamed, ExactBuiltInNamesOnly) {
+  auto paris = prime_meridian_named("paris");
+  ASSERT_TRUE(paris.has_value());
+  EXPECT_EQ(paris->name, "paris");
+  EXPECT_NEAR(paris->longitude, 0.04079234433, 1e-11);
+  auto greenwich = prime_meridian_named("greenwich");
+  ASSERT_TRUE(greenwich.has_value());
+  EXPECT_EQ(greenwich->longitude, 0.0);
+  for (const char* name : {"Paris", "paris ", "Greenwich", "", "2.5"}) {
+    EXPECT_FALSE(prime_meridian_named(name).has_value()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace meridra::crs
