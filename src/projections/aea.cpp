@@ -7,6 +7,7 @@ namespace {
 
 constexpr double kEps = 1e-10;
 constexpr double kPoleTol = 1e-7;
+constexpr double kRadicandRounding = 1e-12;
 
 // Fills the cone constants from the two standard parallels; shared by "aea" and "leac".
 engine::OpResult<Aea> setup_cone(const engine::ProjectionContext& ctx, double phi1,
@@ -48,8 +49,10 @@ engine::OpResult<Aea> setup_cone(const engine::ProjectionContext& ctx, double ph
     q.c = cos1 * cos1 + sin1 * q.n2;
     radicand = q.c - q.n2 * std::sin(phi0);
   }
-  // An origin latitude beyond the cone's reach (c - n q < 0) has no radius: refuse it here rather than
-  // let every point come out as NaN.
+  // An origin at the pole that the cone touches gives a radicand of zero up to rounding: that is the
+  // apex. Anything else below zero (or NaN) has no radius: refuse it here rather than let every point
+  // come out as NaN.
+  if (radicand < 0 && radicand >= -kRadicandRounding * std::fabs(q.c)) radicand = 0;
   if (!(radicand >= 0)) return illegal_value();
   q.rho0 = (1 / q.n) * std::sqrt(radicand);
   q.dd = 1 / q.n;

@@ -62,6 +62,8 @@ engine::OpResult<Xy> Tcea::inv(Xy xy) const {
   const double y = xy.y;
   const double t = y / k0 + phi0;
   const double u = k0 * x;
+  // Beyond |u| = 1 the point lies off the projected globe; fail instead of returning NaN.
+  if (std::fabs(u) > 1) return outside_domain();
   const double d = std::sqrt(1 - u * u);
   return Xy{std::atan2(u, d * std::cos(t)), std::asin(std::sin(t) * d)};
 }

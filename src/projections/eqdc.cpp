@@ -11,6 +11,12 @@ constexpr int kPolyEllipsoidIterations = 20;
 constexpr double kPolyEllipsoidTol = 1e-12;
 constexpr double kRpolyEps = 1e-9;
 
+// The longitude asin(v)/sin(phi) of the polyconic inverse; beyond |v| = 1 the point is off the map.
+engine::OpResult<Xy> polyconic_longitude(double v, double sinphi, double phi) {
+  if (std::fabs(v) > 1) return outside_domain();
+  return Xy{std::asin(v) / sinphi, phi};
+}
+
 }  // namespace
 
 engine::OpResult<Xy> Eqdc::fwd(Xy lp) const {
@@ -79,7 +85,7 @@ engine::OpResult<Xy> Poly::inv(Xy xy) const {
       if (std::fabs(dphi) <= kEps) break;
     }
     if (i == kPolySphereIterations) return outside_domain();
-    return Xy{std::asin(x * std::tan(phi)) / std::sin(phi), phi};
+    return polyconic_longitude(x * std::tan(phi), std::sin(phi), phi);
   }
   const double yp = y + ml0;
   if (std::fabs(yp) <= kEps) return Xy{x, 0.0};
@@ -103,7 +109,7 @@ engine::OpResult<Xy> Poly::inv(Xy xy) const {
   }
   if (i == kPolyEllipsoidIterations) return outside_domain();
   const double s = std::sin(phi);
-  return Xy{std::asin(x * std::tan(phi) * std::sqrt(1 - es * s * s)) / s, phi};
+  return polyconic_longitude(x * std::tan(phi) * std::sqrt(1 - es * s * s), s, phi);
 }
 
 engine::OpResult<DualXy> Poly::fwd_dual(Dual lam, Dual phi) const {

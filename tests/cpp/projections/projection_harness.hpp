@@ -12,6 +12,7 @@
 #include "engine/ellipsoid.hpp"
 #include "engine/op_error.hpp"
 #include "engine/operation_setup.hpp"
+#include "projections/frame.hpp"
 
 namespace meridra::projections::testing {
 
@@ -25,6 +26,15 @@ struct Projector {
   double y0 = 0;
 
   const engine::CoordOperation& op() const { return *setup.operation; }
+  // The state behind the operation, or nullptr when it is of another kind.
+  template <class S>
+  const S* state() const {
+    auto* p = dynamic_cast<const ProjectionOp<S>*>(setup.operation.get());
+    return p ? &p->state() : nullptr;
+  }
+  // The operation on the unit ellipsoid, radians (no central meridian, scaling or false origin).
+  engine::OpResult<engine::Coord2> fwd(double lam, double phi) const { return op().fwd({lam, phi}); }
+  engine::OpResult<engine::Coord2> inv(double x, double y) const { return op().inv({x, y}); }
   // (lon, lat) in degrees to metres, and back.
   engine::OpResult<engine::Coord2> fwd_deg(double lon, double lat) const;
   engine::OpResult<engine::Coord2> inv_deg(double x, double y) const;
@@ -33,6 +43,10 @@ struct Projector {
 // Builds the projection of the text ("+proj=lcc +lat_1=... +ellps=GRS80"): the ellipsoid of its
 // parameters, lat_0 and k_0, then the registry's constructor; or the construction error.
 engine::OpResult<Projector> build(const std::string& text);
+
+// A copy of the state that the text builds (a default state, with a reported failure, when it does not).
+template <class S>
+S state_of(const std::string& text);
 
 // As build, reporting a failure to the running test.
 std::optional<Projector> make(const std::string& text);
@@ -61,5 +75,15 @@ void expect_round_trip(const std::string& text, const GridDomain& domain, double
 // 1e-9 degrees unless check_inverse is false.
 void expect_forward(const std::string& text, double lon, double lat, double x, double y, double tol = 0.005,
                     bool check_inverse = true);
+
+template <class S>
+S state_of(const std::string& text) {
+  auto p = build(text);
+  if (!p.ok() || p->state<S>() == nullptr) {
+    ADD_FAILURE() << text << ": no state of the expected kind";
+    return S{};
+  }
+  return *p->state<S>();
+}
 
 }  // namespace meridra::projections::testing
