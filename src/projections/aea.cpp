@@ -1,5 +1,7 @@
 #include "projections/aea.hpp"
 
+#include "projections/cone_geometry.hpp"
+
 #include <cmath>
 
 namespace meridra::projections {
@@ -76,24 +78,14 @@ engine::OpResult<Xy> Aea::fwd(Xy lp) const {
   const double phi = lp.y;
   const double t = ellips ? n * engine::qsfn(std::sin(phi), e, one_es) : n2 * std::sin(phi);
   if (c - t < 0) return outside_domain();
-  const double rho = dd * std::sqrt(c - t);
-  const double nl = n * lam;
-  return Xy{rho * std::sin(nl), rho0 - rho * std::cos(nl)};
+  const auto [x, y] = cone_point(dd * std::sqrt(c - t), rho0, n, lam);
+  return Xy{x, y};
 }
 
 engine::OpResult<Xy> Aea::inv(Xy xy) const {
-  const double x = xy.x;
-  const double y = xy.y;
-  double xx = x;
-  double yy = rho0 - y;
-  double rho = std::hypot(xx, yy);
-  if (rho == 0) return Xy{0.0, n > 0 ? kHalfPi : -kHalfPi};
-  if (n < 0) {
-    rho = -rho;
-    xx = -xx;
-    yy = -yy;
-  }
-  double q = c - (rho / dd) * (rho / dd);
+  const ConePolar polar = cone_polar(xy.x, xy.y, rho0, n);
+  if (polar.rho == 0) return cone_apex(n);
+  double q = c - (polar.rho / dd) * (polar.rho / dd);
   double phi = 0;
   if (ellips) {
     q /= n;
@@ -108,15 +100,14 @@ engine::OpResult<Xy> Aea::inv(Xy xy) const {
     q /= n2;
     phi = std::fabs(q) <= 1 ? std::asin(q) : (q < 0 ? -kHalfPi : kHalfPi);
   }
-  return Xy{std::atan2(xx, yy) / n, phi};
+  return Xy{polar.lam(n), phi};
 }
 
 engine::OpResult<DualXy> Aea::fwd_dual(Dual lam, Dual phi) const {
   const Dual t = ellips ? qsfn_dual(sin(phi), e, one_es) * n : sin(phi) * n2;
   if (c - t.v < 0) return outside_domain();
-  const Dual rho = sqrt(c - t) * dd;
-  const Dual nl = lam * n;
-  return DualXy{rho * sin(nl), rho0 - rho * cos(nl)};
+  const auto [x, y] = cone_point(sqrt(c - t) * dd, rho0, n, lam);
+  return DualXy{x, y};
 }
 
 engine::OpResult<DualXy> Aea::inv_dual(Dual, Dual) const {

@@ -1,5 +1,7 @@
 #include "projections/eqdc.hpp"
 
+#include "projections/cone_geometry.hpp"
+
 #include <cmath>
 
 namespace meridra::projections {
@@ -23,32 +25,22 @@ engine::OpResult<Xy> Eqdc::fwd(Xy lp) const {
   const double lam = lp.x;
   const double phi = lp.y;
   const double rho = c - (ellips ? engine::mlfn(phi, std::sin(phi), std::cos(phi), en) : phi);
-  const double nl = n * lam;
-  return Xy{rho * std::sin(nl), rho0 - rho * std::cos(nl)};
+  const auto [x, y] = cone_point(rho, rho0, n, lam);
+  return Xy{x, y};
 }
 
 engine::OpResult<Xy> Eqdc::inv(Xy xy) const {
-  const double x = xy.x;
-  const double y = xy.y;
-  double xx = x;
-  double yy = rho0 - y;
-  double rho = std::hypot(xx, yy);
-  if (rho == 0) return Xy{0.0, n > 0 ? kHalfPi : -kHalfPi};
-  if (n < 0) {
-    rho = -rho;
-    xx = -xx;
-    yy = -yy;
-  }
-  double phi = c - rho;
+  const ConePolar polar = cone_polar(xy.x, xy.y, rho0, n);
+  if (polar.rho == 0) return cone_apex(n);
+  double phi = c - polar.rho;
   if (ellips) phi = engine::inv_mlfn(phi, en);
-  return Xy{std::atan2(xx, yy) / n, phi};
+  return Xy{polar.lam(n), phi};
 }
 
 engine::OpResult<DualXy> Eqdc::fwd_dual(Dual lam, Dual phi) const {
   if (ellips) return not_supported();
-  const Dual rho = c - phi;
-  const Dual nl = lam * n;
-  return DualXy{rho * sin(nl), rho0 - rho * cos(nl)};
+  const auto [x, y] = cone_point(c - phi, rho0, n, lam);
+  return DualXy{x, y};
 }
 
 engine::OpResult<DualXy> Eqdc::inv_dual(Dual, Dual) const { return not_supported(); }

@@ -1,5 +1,7 @@
 #include "projections/lcc.hpp"
 
+#include "projections/cone_geometry.hpp"
+
 #include <cmath>
 #include <limits>
 
@@ -25,30 +27,23 @@ engine::OpResult<Xy> Lcc::fwd(Xy lp) const {
     rho = spherical ? c * std::pow(lcc_cone_factor_sphere(phi), -n)
                     : c * std::pow(engine::tsfn(phi, std::sin(phi), e), n);
   }
-  const double nl = n * lam;
-  return Xy{k0 * rho * std::sin(nl), k0 * (rho0 - rho * std::cos(nl))};
+  const auto [x, y] = cone_point(rho, rho0, n, lam);
+  return Xy{k0 * x, k0 * y};
 }
 
 engine::OpResult<Xy> Lcc::inv(Xy xy) const {
   const double x = xy.x;
   const double y = xy.y;
-  double xp = x / k0;
-  double yp = rho0 - y / k0;
-  double rho = std::hypot(xp, yp);
-  if (rho == 0) return Xy{0.0, n > 0 ? kHalfPi : -kHalfPi};
-  if (n < 0) {
-    rho = -rho;
-    xp = -xp;
-    yp = -yp;
-  }
+  const ConePolar polar = cone_polar(x / k0, y / k0, rho0, n);
+  if (polar.rho == 0) return cone_apex(n);
   double phi = 0;
   if (spherical) {
-    phi = 2 * std::atan(std::pow(c / rho, 1 / n)) - kHalfPi;
+    phi = 2 * std::atan(std::pow(c / polar.rho, 1 / n)) - kHalfPi;
   } else {
-    phi = engine::phi2(std::pow(rho / c, 1 / n), e);
+    phi = engine::phi2(std::pow(polar.rho / c, 1 / n), e);
     if (!std::isfinite(phi)) return outside_domain();
   }
-  return Xy{std::atan2(xp, yp) / n, phi};
+  return Xy{polar.lam(n), phi};
 }
 
 engine::OpResult<DualXy> Lcc::fwd_dual(Dual lam, Dual phi) const {
@@ -60,8 +55,8 @@ engine::OpResult<DualXy> Lcc::fwd_dual(Dual lam, Dual phi) const {
   } else {
     rho = pow(tsfn_dual(phi, sin(phi), e), n) * c;
   }
-  const Dual nl = lam * n;
-  return DualXy{rho * sin(nl) * k0, (rho0 - rho * cos(nl)) * k0};
+  const auto [x, y] = cone_point(rho, rho0, n, lam);
+  return DualXy{x * k0, y * k0};
 }
 
 engine::OpResult<DualXy> Lcc::inv_dual(Dual, Dual) const { return not_supported(); }

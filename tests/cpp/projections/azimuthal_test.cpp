@@ -17,11 +17,6 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kHalfPi = 1.5707963267948966;
 
-struct KindCase {
-  const char* text;
-  int kind;  // -1: builds
-};
-
 TEST(AzimuthalConstruction, AcceptedAndRefusedParameters) {
   const KindCase cases[] = {
       {"+proj=stere +lat_ts=abc +R=1", -1},

@@ -14,11 +14,6 @@ namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 
-struct KindCase {
-  const char* text;
-  int kind;  // -1: builds
-};
-
 TEST(ConicConstruction, AcceptedAndRefusedParameters) {
   const KindCase cases[] = {
       {"+proj=lcc +ellps=GRS80", 3},  // no parallel at all: both are 0

@@ -14,11 +14,6 @@ namespace {
 
 constexpr double kHalfPi = 1.5707963267948966;
 
-struct KindCase {
-  const char* text;
-  int kind;  // -1: builds
-};
-
 TEST(CylindricalConstruction, AcceptedAndRefusedParameters) {
   const KindCase cases[] = {
       {"+proj=merc +lat_ts=89.999999 +ellps=GRS80", -1},

@@ -60,6 +60,12 @@ int error_kind(const engine::OpResult<T>& r) {
   return r.ok() ? -1 : r.error().code();
 }
 
+// Operation text and the error kind its construction fails with (-1: it builds).
+struct KindCase {
+  const char* text;
+  int kind;
+};
+
 // A rectangle of the geographic domain, in degrees, walked in `steps` intervals on each side.
 struct GridDomain {
   double lon_min, lon_max, lat_min, lat_max;
