@@ -69,10 +69,11 @@ OpResult<Coord2> ExactTmerc::fwd(Coord2 lp) const {
   double cn = engine::auxlat_convert(lp.y, cbg, 6);
   double scn = std::sin(cn), ccn = std::cos(cn);
   double sce = std::sin(lp.x), cce = std::cos(lp.x);
-  double d = std::hypot(scn, ccn * cce);
+  // The arguments are sines and cosines, so the plain root cannot overflow and hypot's care is not needed.
+  double d = std::sqrt(scn * scn + (ccn * cce) * (ccn * cce));
   cn = std::atan2(scn, ccn * cce);
-  double shce = sce * ccn / d;  // sinh Ce; cosh Ce = 1/D
-  double ce = std::asinh(shce);
+  double shce = sce * ccn / d;  // sinh Ce; cosh Ce = 1/D, so tanh Ce = sin(lam) cos(Cn)
+  double ce = engine::atanh_log1p(sce * ccn);
   double d2 = d * d;
   double sin2cn = 2 * scn * ccn * cce / d2;
   double cos2cn = 2 * (ccn * cce) * (ccn * cce) / d2 - 1;
@@ -96,9 +97,9 @@ OpResult<Coord2> ExactTmerc::inv(Coord2 xy) const {
   ce += dc.y;
   double scn = std::sin(cn), ccn = std::cos(cn), shce = std::sinh(ce);
   double lam = std::atan2(shce, ccn);
-  double m = std::hypot(shce, ccn);
+  double m = std::sqrt(shce * shce + ccn * ccn);
   double chi = std::atan2(scn, m);
-  double r = std::hypot(scn, m);
+  double r = std::sqrt(scn * scn + m * m);
   double phi = engine::auxlat_convert_sc(chi, scn / r, m / r, cgb, 6);
   return Coord2{lam, phi};
 }

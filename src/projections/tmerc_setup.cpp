@@ -82,7 +82,7 @@ OpResult<OperationSetup> utm_new(const engine::ProjectionContext& ctx) {
       double t = lam + kPi;
       lam = t - std::floor(t / (2 * kPi)) * 2 * kPi - kPi;
     }
-    zone_index = std::clamp(common::saturating_cast<int>(std::floor((lam + kPi) * 30 / kPi)), 0, 59);
+    zone_index = std::clamp(common::saturating_cast<int>(std::floor((lam + kPi) * (30 / kPi))), 0, 59);
   }
   MERIDRA_TRY(TmercAlgorithm algo, choose_algorithm(ctx.params, el.es > 0.1));
   MERIDRA_TRY(OperationSetup setup, build(algo, el, 0.0, 0.9996, false));
