@@ -131,8 +131,13 @@ engine::OpResult<double> time_to_mjd(TimeUnit unit, double v) {
       const auto y = common::saturating_cast<std::int64_t>(std::floor(v));
       double mjd = (v - static_cast<double>(y)) * static_cast<double>(days_in_year(y)) +
                    static_cast<double>(365 * y - 678490);
-      // Leap days one at a time (at most a few thousand, the year being bounded above): adding them
-      // in one sum would round differently where the total crosses a power of two.
+      // The leap days count one by one. Within one binade every addition of 1 is exact, so one sum
+      // gives the same value; only where the total crosses a power of two does rounding depend on the
+      // order, and there they are added one at a time (at most a few thousand: the year is bounded).
+      const std::int64_t leaps = leaps_since_1859(y);
+      if (leaps == 0 || std::ilogb(mjd) == std::ilogb(mjd + static_cast<double>(leaps))) {
+        return mjd + static_cast<double>(leaps);
+      }
       for (std::int64_t k = y - 1; k >= 1859; --k) {
         if (is_leap(k)) mjd += 1.0;
       }
