@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/compile.hpp"
+#include "projections/tmerc.hpp"
 
 namespace {
 
@@ -49,7 +50,33 @@ void run(benchmark::State& state, const char* text, bool inverse) {
 void BM_UtmForward(benchmark::State& state) { run(state, "+proj=utm +zone=32 +ellps=GRS80", false); }
 void BM_UtmInverse(benchmark::State& state) { run(state, "+proj=utm +zone=32 +ellps=GRS80", true); }
 
+// The exact algorithm alone, without the step frame, on the unit ellipsoid.
+void BM_ExactTmercState(benchmark::State& state) {
+  auto el = meridra::engine::Ellipsoid::named("GRS80");
+  auto tm = meridra::projections::ExactTmerc::create(*el, 0, 0.9996);
+  std::vector<Coord4> pts = geographic_points();
+  for (Coord4& p : pts) p.x -= 9 * M_PI / 180;
+  bool inverse = state.range(0) != 0;
+  if (inverse) {
+    for (Coord4& p : pts) {
+      auto r = tm->fwd({p.x, p.y});
+      p = Coord4{r->x, r->y, 0, 0};
+    }
+  }
+  for (auto _ : state) {
+    double sum = 0;
+    for (const Coord4& p : pts) {
+      auto r = inverse ? tm->inv({p.x, p.y}) : tm->fwd({p.x, p.y});
+      sum += r.ok() ? r->x : 0;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.counters["ns_per_point"] = benchmark::Counter(
+      static_cast<double>(state.iterations() * kPoints), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ExactTmercState)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UtmForward)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UtmInverse)->Unit(benchmark::kMillisecond);

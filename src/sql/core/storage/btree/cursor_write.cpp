@@ -1,0 +1,419 @@
+#include <algorithm>
+#include <string>
+
+#include "sql/core/storage/btree/cursor.hpp"
+#include "sql/core/types/index_key.hpp"
+
+namespace quorl::core {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+
+namespace {
+
+CellBytes with_child(std::uint32_t child, std::span<const std::uint8_t> rest) {
+  CellBytes c(4);
+  put_u32(c.data(), child);
+  c.insert(c.end(), rest.begin(), rest.end());
+  return c;
+}
+
+std::size_t group_size(const std::vector<CellBytes>& cells) {
+  std::size_t s = 0;
+  for (const CellBytes& c : cells) s += cell_footprint(c);
+  return s;
+}
+
+EngineResult<std::int64_t> leaf_cell_rowid(const CellBytes& cell) {
+  auto p = read_varint(cell);
+  if (!p) return Err{EngineError::corrupt("Invalid varint")};
+  auto r = read_varint(std::span<const std::uint8_t>(cell).subspan(p->length));
+  if (!r) return Err{EngineError::corrupt("Invalid varint")};
+  return static_cast<std::int64_t>(r->value);
+}
+
+}  // namespace
+
+void BTreeCursor::mark_dirty(const PageRef& page) {
+  page->set_dirty();
+  pager_->add_dirty(page->id);
+}
+
+EngineStatus BTreeCursor::free_cell_overflow(PageType type, const CellBytes& cell) {
+  MERIDRA_TRY(auto info, cell_overflow(type, cell, pager_->usable_space()));
+  if (!info) return Unit{};
+  return clear_overflow_pages(*pager_, info->first_page, info->payload_size, info->local);
+}
+
+EngineStatus BTreeCursor::overwrite_or_insert(PageType type, std::size_t i, bool replace, CellBytes cell) {
+  const std::size_t u = pager_->usable_space();
+  Level& top = stack_[depth_];
+  MERIDRA_TRY(PageContent * pc, load(top));
+  mark_dirty(top.page);
+  if (replace) {
+    MERIDRA_TRY(auto range, pc->cell_extent(i, u));
+    if (range.first + range.second > pc->size()) return Err{EngineError::corrupt("cell extends beyond its page")};
+    CellBytes old(pc->buffer->data() + range.first, pc->buffer->data() + range.first + range.second);
+    // The replaced entry's overflow pages go back to the free list instead of leaking.
+    MERIDRA_CHECK(free_cell_overflow(type, old));
+    MERIDRA_TRY(PageContent * again, load(top));
+    MERIDRA_CHECK(drop_cell(*again, i, u));
+  }
+  MERIDRA_TRY(PageContent * target, load(top));
+  return insert_into_cell(*target, i, cell, u);
+}
+
+EngineStatus BTreeCursor::insert(const BTreeKey& key) {
+  const bool table = std::holds_alternative<TableRowId>(key);
+  if (mv_cursor_) {
+    if (!table) return Err{EngineError::internal("index inserts are not supported on multi-version cursors")};
+    const TableRowId& row = std::get<TableRowId>(key);
+    auto r = mv_cursor_->insert(Row{RowID{mv_cursor_->table_id(), row.rowid}, {row.payload.begin(), row.payload.end()}});
+    if (!r.ok()) return Err{to_engine_error(r.error())};
+    return Unit{};
+  }
+  if (table == is_index()) return Err{EngineError::internal("insert key does not match the kind of the b-tree")};
+  const std::size_t u = pager_->usable_space();
+  const ImmutableRecord* rec = table ? nullptr : std::get<const ImmutableRecord*>(key);
+  CursorSeekKey sk = table ? CursorSeekKey(std::get<TableRowId>(key).rowid) : CursorSeekKey(rec->values());
+  saved_ = Saved::None;
+  // Descend to the leaf that holds the key's place, or to the interior entry equal to it.
+  MERIDRA_CHECK(move_to_root());
+  while (true) {
+    MERIDRA_TRY(PageContent * pc, top_contents());
+    const std::size_t n = pc->cell_count();
+    MERIDRA_TRY(std::size_t lo, search_page(*pc, sk, false));
+    stack_[depth_].idx = static_cast<std::int32_t>(lo);
+    bool equal = false;
+    if (lo < n) {
+      MERIDRA_TRY(BTreeCell cell, cell_at(*pc, lo));
+      MERIDRA_TRY(std::strong_ordering c, compare_cell(cell, sk));
+      equal = c == 0 && (table ? pc->is_leaf() : true);
+    }
+    const PageType type = *pc->page_type();
+    if (pc->is_leaf() || (equal && !table)) {
+      CellBytes cell;
+      if (table) {
+        const TableRowId& row = std::get<TableRowId>(key);
+        MERIDRA_TRY(CellBytes built, fill_cell_payload(*pager_, PageType::TableLeaf, row.rowid, row.payload));
+        cell = std::move(built);
+      } else {
+        MERIDRA_TRY(CellBytes built, fill_cell_payload(*pager_, PageType::IndexLeaf, std::nullopt, rec->payload()));
+        cell = std::move(built);
+        if (!pc->is_leaf()) {
+          MERIDRA_TRY(BTreeCell old, cell_at(*pc, lo));
+          MERIDRA_TRY(CellBytes interior, normalize_cell(type, with_child(std::get<IndexInteriorCell>(old).left_child_page, cell), u));
+          cell = std::move(interior);
+        }
+      }
+      MERIDRA_CHECK(overwrite_or_insert(type, lo, equal, std::move(cell)));
+      break;
+    }
+    std::uint32_t child;
+    if (lo == n) {
+      stack_[depth_].idx = static_cast<std::int32_t>(n + 1);
+      child = *pc->rightmost_pointer();
+    } else {
+      MERIDRA_TRY(BTreeCell cell, cell_at(*pc, lo));
+      child = std::holds_alternative<TableInteriorCell>(cell) ? std::get<TableInteriorCell>(cell).left_child_page
+                                                               : std::get<IndexInteriorCell>(cell).left_child_page;
+    }
+    MERIDRA_CHECK(push(child, -1));
+  }
+  std::vector<bool> edited(static_cast<std::size_t>(depth_) + 1, false);
+  edited.back() = true;
+  MERIDRA_CHECK(balance(std::move(edited)));
+  if (table) {
+    saved_rowid_ = std::get<TableRowId>(key).rowid;
+  } else {
+    saved_record_ = *rec;
+  }
+  saved_ = Saved::AfterInsert;
+  has_record_ = false;
+  return Unit{};
+}
+
+EngineStatus BTreeCursor::delete_current() {
+  if (mv_cursor_) return Err{EngineError::internal("delete is not supported on multi-version cursors")};
+  if (saved_ == Saved::AfterInsert) MERIDRA_CHECK(restore_position());
+  if (!has_record_ || depth_ < 0) return Err{EngineError::internal("b-tree cursor does not stand on an entry")};
+  const std::size_t u = pager_->usable_space();
+  Level& top = stack_[depth_];
+  MERIDRA_TRY(PageContent * pc, load(top));
+  const PageType type = *pc->page_type();
+  const std::size_t k = static_cast<std::size_t>(top.idx);
+  if (is_index()) {
+    MERIDRA_TRY(const ImmutableRecord* rec, record());
+    saved_record_ = *rec;
+  } else {
+    MERIDRA_TRY(auto rowid, rowid());
+    saved_rowid_ = rowid.value_or(0);
+  }
+  MERIDRA_TRY(PageContent * cur, load(top));
+  MERIDRA_TRY(auto range, cur->cell_extent(k, u));
+  if (range.first + range.second > cur->size()) return Err{EngineError::corrupt("cell extends beyond its page")};
+  CellBytes old(cur->buffer->data() + range.first, cur->buffer->data() + range.first + range.second);
+  MERIDRA_CHECK(free_cell_overflow(type, old));
+  std::vector<bool> edited;
+  if (cur->is_leaf()) {
+    MERIDRA_TRY(PageContent * again, load(top));
+    mark_dirty(top.page);
+    MERIDRA_CHECK(drop_cell(*again, k, u));
+    edited.assign(static_cast<std::size_t>(depth_) + 1, false);
+  } else {
+    // An index entry on an interior page is replaced by its predecessor, the last entry of its left
+    // subtree, which leaves that subtree's leaf.
+    const int level = depth_;
+    MERIDRA_TRY(bool found, descend_to_rightmost(get_u32(old.data())));
+    if (!found) return Err{EngineError::corrupt("index interior cell has an empty left subtree")};
+    Level& leaf = stack_[depth_];
+    MERIDRA_TRY(PageContent * lpc, load(leaf));
+    const std::size_t last = lpc->cell_count() - 1u;
+    MERIDRA_TRY(auto lrange, lpc->cell_extent(last, u));
+    if (lrange.first + lrange.second > lpc->size()) return Err{EngineError::corrupt("cell extends beyond its page")};
+    std::span<const std::uint8_t> lbytes(lpc->buffer->data() + lrange.first, lrange.second);
+    MERIDRA_TRY(CellBytes replacement, normalize_cell(type, with_child(get_u32(old.data()), lbytes), u));
+    mark_dirty(leaf.page);
+    MERIDRA_CHECK(drop_cell(*lpc, last, u));
+    Level& inner = stack_[level];
+    MERIDRA_TRY(PageContent * ipc, load(inner));
+    MERIDRA_TRY(std::vector<CellBytes> cells, logical_cells(*ipc, u));
+    cells[k] = std::move(replacement);
+    mark_dirty(inner.page);
+    rebuild_page(*ipc, type, cells, ipc->rightmost_pointer(), u);
+    edited.assign(static_cast<std::size_t>(depth_) + 1, false);
+    edited[static_cast<std::size_t>(level)] = true;
+  }
+  edited.back() = true;
+  MERIDRA_CHECK(balance(std::move(edited)));
+  saved_ = Saved::AfterDelete;
+  has_record_ = false;
+  return Unit{};
+}
+
+EngineStatus BTreeCursor::balance(std::vector<bool> edited) {
+  const std::size_t u = pager_->usable_space();
+  while (depth_ >= 0) {
+    MERIDRA_TRY(PageContent * pc, top_contents());
+    const bool overflow = !pc->overflow_cells.empty();
+    if (depth_ == 0) {
+      if (overflow) {
+        MERIDRA_CHECK(balance_deeper());
+        edited.assign(2, true);
+        continue;
+      }
+      if (!pc->is_leaf() && pc->cell_count() == 0) MERIDRA_CHECK(balance_shallower());
+      return Unit{};
+    }
+    bool underfull = false;
+    if (edited[static_cast<std::size_t>(depth_)]) {
+      MERIDRA_TRY(std::size_t free, compute_free_space(*pc, u));
+      underfull = free > u * 2 / 3;
+    }
+    if (overflow || underfull) {
+      MERIDRA_CHECK(balance_non_root(depth_ - 1));
+      edited[static_cast<std::size_t>(depth_) - 1] = true;
+    }
+    pop();
+  }
+  return Unit{};
+}
+
+EngineStatus BTreeCursor::balance_deeper() {
+  const std::size_t u = pager_->usable_space();
+  Level& root = stack_[0];
+  MERIDRA_TRY(PageContent * pc, load(root));
+  const PageType type = *pc->page_type();
+  MERIDRA_TRY(std::vector<CellBytes> cells, logical_cells(*pc, u));
+  auto rightmost = pc->rightmost_pointer();
+  MERIDRA_TRY(PageRef child, pager_->do_allocate_page(type, 0));
+  rebuild_page(*child->contents, type, cells, rightmost, u);
+  MERIDRA_TRY(PageContent * again, load(root));
+  mark_dirty(root.page);
+  rebuild_page(*again, is_table_type(type) ? PageType::TableInterior : PageType::IndexInterior, {},
+               static_cast<std::uint32_t>(child->id), u);
+  root.idx = 1;
+  stack_[1] = Level{std::move(child), 0};
+  depth_ = 1;
+  return Unit{};
+}
+
+EngineStatus BTreeCursor::balance_shallower() {
+  const std::size_t u = pager_->usable_space();
+  Level& root = stack_[0];
+  MERIDRA_TRY(PageContent * pc, load(root));
+  const std::uint32_t child_id = *pc->rightmost_pointer();
+  if (child_id == root.page->id) return Err{EngineError::corrupt("b-tree page " + std::to_string(child_id) + " is its own ancestor")};
+  MERIDRA_TRY(PageRef child, pager_->read_page(child_id));
+  MERIDRA_TRY(PageContent * cpc, child->contents_or_err());
+  MERIDRA_TRY(PageType type, cpc->page_type());
+  MERIDRA_TRY(std::vector<CellBytes> cells, logical_cells(*cpc, u));
+  const std::size_t header = is_leaf_type(type) ? 8 : 12;
+  if (group_size(cells) + pc->offset + header > u) return Unit{};
+  auto rightmost = cpc->rightmost_pointer();
+  MERIDRA_TRY(PageContent * again, load(root));
+  mark_dirty(root.page);
+  rebuild_page(*again, type, cells, rightmost, u);
+  return pager_->free_page(child, child_id);
+}
+
+EngineStatus BTreeCursor::balance_non_root(int parent_level) {
+  const std::size_t u = pager_->usable_space();
+  Level& parent = stack_[parent_level];
+  MERIDRA_TRY(PageContent * P, load(parent));
+  const PageType ptype = *P->page_type();
+  if (P->is_leaf()) {
+    return Err{EngineError::corrupt("balance_non_root: parent page " + std::to_string(parent.page->id) +
+                                    " has non-interior page type " + std::to_string(static_cast<int>(ptype)))};
+  }
+  MERIDRA_TRY(std::vector<CellBytes> pcells, logical_cells(*P, u));
+  std::uint32_t pright = *P->rightmost_pointer();
+  const std::size_t np = pcells.size();
+  const std::size_t slot = parent.idx < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(parent.idx), np);
+  const std::size_t children = np + 1;
+  std::size_t first = 0, count = children;
+  if (children > 3) {
+    first = std::min(slot == 0 ? 0 : slot - 1, children - 3);
+    count = 3;
+  }
+  auto child_of = [&](std::size_t j) { return j < np ? get_u32(pcells[j].data()) : pright; };
+
+  std::vector<PageRef> siblings;
+  for (std::size_t j = first; j < first + count; ++j) {
+    const std::uint32_t id = child_of(j);
+    for (int l = 0; l <= parent_level; ++l) {
+      if (stack_[l].page->id == id) return Err{EngineError::corrupt("b-tree page " + std::to_string(id) + " is its own ancestor")};
+    }
+    for (const PageRef& s : siblings) {
+      if (s->id == id) return Err{EngineError::corrupt("b-tree page " + std::to_string(id) + " is a child twice")};
+    }
+    MERIDRA_TRY(PageRef page, pager_->read_page(id));
+    MERIDRA_CHECK(page->contents_or_err());
+    mark_dirty(page);
+    siblings.push_back(std::move(page));
+  }
+  const PageType type = *siblings[0]->contents->page_type();
+  for (const PageRef& s : siblings) {
+    MERIDRA_TRY(PageType t, s->contents->page_type());
+    if (t != type) return Err{EngineError::corrupt("balance_non_root: sibling pages have different page types")};
+  }
+  const bool leaf_data = type == PageType::TableLeaf;
+  const bool leaf = is_leaf_type(type);
+
+  // Every entry of the siblings in order; for index trees and table interiors the parent's dividers
+  // come down between them.
+  std::vector<CellBytes> combined;
+  for (std::size_t s = 0; s < siblings.size(); ++s) {
+    MERIDRA_TRY(std::vector<CellBytes> cells, logical_cells(*siblings[s]->contents, u));
+    for (CellBytes& c : cells) combined.push_back(std::move(c));
+    if (s + 1 == siblings.size() || leaf_data) continue;
+    const CellBytes& div = pcells[first + s];
+    std::span<const std::uint8_t> rest(div.data() + 4, div.size() - 4);
+    if (leaf) {
+      MERIDRA_TRY(CellBytes c, normalize_cell(type, CellBytes(rest.begin(), rest.end()), u));
+      combined.push_back(std::move(c));
+    } else {
+      combined.push_back(with_child(*siblings[s]->contents->rightmost_pointer(), rest));
+    }
+  }
+  const std::optional<std::uint32_t> last_right =
+      leaf ? std::nullopt : siblings.back()->contents->rightmost_pointer();
+  const bool last_was_rightmost = first + count - 1 == np;
+  pcells.erase(pcells.begin() + static_cast<std::ptrdiff_t>(first),
+               pcells.begin() + static_cast<std::ptrdiff_t>(first + count - 1));
+
+  // Fill pages left to right, then move entries rightwards so that the last page is not left thin.
+  const std::size_t cap = u - (leaf ? 8 : 12);
+  std::vector<std::vector<CellBytes>> groups(1);
+  std::vector<CellBytes> dividers;
+  std::size_t size = 0;
+  for (CellBytes& c : combined) {
+    if (groups.back().empty() || size + cell_footprint(c) <= cap) {
+      size += cell_footprint(c);
+      groups.back().push_back(std::move(c));
+    } else if (leaf_data) {
+      groups.emplace_back();
+      size = cell_footprint(c);
+      groups.back().push_back(std::move(c));
+    } else {
+      dividers.push_back(std::move(c));
+      groups.emplace_back();
+      size = 0;
+    }
+  }
+  if (!leaf_data && groups.size() > 1 && groups.back().empty()) {
+    auto& before = groups[groups.size() - 2];
+    if (before.size() < 2) return Err{EngineError::corrupt("balance_non_root: cells cannot be spread over the pages")};
+    groups.back().push_back(std::move(dividers.back()));
+    dividers.back() = std::move(before.back());
+    before.pop_back();
+  }
+  for (std::size_t i = groups.size(); i-- > 1;) {
+    auto& left = groups[i - 1];
+    auto& right = groups[i];
+    while (left.size() > 1) {
+      const std::size_t ls = group_size(left), rs = group_size(right);
+      const std::size_t moved_in = leaf_data ? cell_footprint(left.back()) : cell_footprint(dividers[i - 1]);
+      const std::size_t moved_out = cell_footprint(left.back());
+      if (rs + moved_in > cap || rs + moved_in > ls - moved_out) break;
+      if (leaf_data) {
+        right.insert(right.begin(), std::move(left.back()));
+      } else {
+        right.insert(right.begin(), std::move(dividers[i - 1]));
+        dividers[i - 1] = std::move(left.back());
+      }
+      left.pop_back();
+    }
+  }
+  const std::size_t k = groups.size();
+  if (k > 5) {
+    return Err{EngineError::corrupt("balance_non_root: " + std::to_string(k) +
+                                    " pages would be needed to balance 3 siblings (maximum 5)")};
+  }
+
+  std::vector<PageRef> pages;
+  for (std::size_t j = 0; j < k; ++j) {
+    if (j < siblings.size()) {
+      pages.push_back(siblings[j]);
+    } else {
+      MERIDRA_TRY(PageRef fresh, pager_->do_allocate_page(type, 0));
+      pages.push_back(std::move(fresh));
+    }
+  }
+  for (std::size_t j = k; j < siblings.size(); ++j) MERIDRA_CHECK(pager_->free_page(siblings[j], siblings[j]->id));
+
+  for (std::size_t j = 0; j < k; ++j) {
+    std::optional<std::uint32_t> right;
+    if (!leaf) right = j + 1 < k ? get_u32(dividers[j].data()) : *last_right;
+    PageContent& pc = *pages[j]->contents;
+    rebuild_page(pc, type, groups[j], right, u);
+    if (!pc.overflow_cells.empty()) return Err{EngineError::internal("balance_non_root: cells do not fit their page")};
+  }
+  for (std::size_t j = 0; j + 1 < k; ++j) {
+    const auto id = static_cast<std::uint32_t>(pages[j]->id);
+    CellBytes div;
+    if (leaf_data) {
+      MERIDRA_TRY(std::int64_t rowid, leaf_cell_rowid(groups[j].back()));
+      div = with_child(id, {});
+      write_varint(static_cast<std::uint64_t>(rowid), div);
+    } else if (leaf) {
+      MERIDRA_TRY(CellBytes c, normalize_cell(ptype, with_child(id, dividers[j]), u));
+      div = std::move(c);
+    } else {
+      div = with_child(id, std::span<const std::uint8_t>(dividers[j]).subspan(4));
+    }
+    pcells.insert(pcells.begin() + static_cast<std::ptrdiff_t>(first + j), std::move(div));
+  }
+  const auto last_id = static_cast<std::uint32_t>(pages[k - 1]->id);
+  if (last_was_rightmost) {
+    pright = last_id;
+  } else {
+    put_u32(pcells[first + k - 1].data(), last_id);
+  }
+  MERIDRA_TRY(PageContent * again, load(parent));
+  mark_dirty(parent.page);
+  rebuild_page(*again, ptype, pcells, pright, u);
+  return Unit{};
+}
+
+}  // namespace quorl::core
