@@ -175,6 +175,24 @@ TEST(Tmerc, DomainErrors) {
   EXPECT_EQ(approx.inv({0.1, -2.0})->y, -M_PI / 2);
 }
 
+TEST(Tmerc, AutoChoosesPerPoint) {
+  AutoTmerc autom = *AutoTmerc::create(kGrs80, 0, 0.9996);
+  ExactTmerc exact = *ExactTmerc::create(kGrs80, 0, 0.9996);
+  ApproxTmerc approx = *ApproxTmerc::create(kGrs80, 0, 0.9996);
+  for (double lam_deg : {-4.0, -2.9, 0.5, 2.9, 3.1, 10.0}) {
+    Coord2 lp{lam_deg * kDeg, 0.8};
+    const Coord2 expected = std::fabs(lam_deg) > 3 ? *exact.fwd(lp) : *approx.fwd(lp);
+    EXPECT_EQ(*autom.fwd(lp), expected) << lam_deg;
+  }
+  // A longitude that is not a number goes to the series, whose domain test rejects it.
+  EXPECT_EQ(autom.fwd({NAN, 0.8}).error().kind(), OpErrorKind::OutsideProjectionDomain);
+  // Inverse: inside the parabola |x| <= 0.053 - 0.022 y^2 the series is used.
+  for (Coord2 xy : {Coord2{0.05, 0.1}, Coord2{0.06, 0.1}, Coord2{0.04, 0.8}, Coord2{0.01, 1.5}}) {
+    bool use_exact = std::fabs(xy.x) > -0.022 * xy.y * xy.y + 0.053;
+    EXPECT_EQ(*autom.inv(xy), use_exact ? *exact.inv(xy) : *approx.inv(xy)) << xy.x << " " << xy.y;
+  }
+}
+
 TEST(Tmerc, SphericalMatchesExactOnANearSphereAndRoundTrips) {
   SphericalTmerc sph{0.9996, 0.4998, 0.3};
   ExactTmerc near = *ExactTmerc::create(*Ellipsoid::from_a_es(1, 1e-14), 0.3, 0.9996);
