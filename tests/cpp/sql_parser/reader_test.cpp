@@ -106,6 +106,33 @@ TEST(SqlReader, ErrorTextsAndPositions) {
   for (auto& [sql, text] : cases) EXPECT_EQ(first_error(sql), text) << sql;
 }
 
+TEST(SqlReader, ChecksPassWhereCountsAreUnknownOrRight) {
+  for (const char* sql : {
+           "INSERT INTO t(a) SELECT * FROM u",
+           "SELECT * FROM t UNION SELECT 1, 2",
+           "SELECT 1 UNION ALL SELECT * FROM t",
+           "DELETE FROM t ORDER BY a LIMIT 1",
+           "CREATE TEMP TABLE temp.t(a)",
+           "CREATE TEMP TABLE \"TEMP\".t(a)",
+           "CREATE TABLE main.t(a)",
+           "CREATE TABLE t(a INT GENERATED ALWAYS AS (1), b)",
+           "CREATE TABLE t(a text, b Integer) STRICT",
+           "CREATE TABLE t(a INT PRIMARY KEY) WITHOUT ROWID",
+           "CREATE TABLE t(a INT, PRIMARY KEY (a)) WITHOUT ROWID",
+           "CREATE VIEW v(a, b) AS SELECT * FROM t",
+           "VALUES (1), (2), (3)",
+           "SELECT * FROM a CROSS JOIN b",
+           "SELECT 1 WINDOW w AS (), w AS ()",
+       }) {
+    auto out = parse_all(sql);
+    EXPECT_FALSE(out.error) << sql << ": " << out.error->display();
+  }
+  EXPECT_EQ(first_error("SELECT 1, 2 UNION SELECT 3, 4 UNION SELECT 5"),
+            "SELECTs to the left and right of UNION do not have the same number of result columns at (1, 45)");
+  EXPECT_EQ(first_error("SELECT 1 UNION ALL SELECT 2 EXCEPT SELECT 3, 4"),
+            "SELECTs to the left and right of EXCEPT do not have the same number of result columns at (1, 47)");
+}
+
 TEST(SqlReader, StopsAfterFailures) {
   // Syntax errors, unrecognized text, check failures and action failures all stop the reader.
   for (const char* sql : {"SELECT 1 +; SELECT 2", "SELECT ^; SELECT 2", "DELETE FROM t ORDER BY a; SELECT 2",

@@ -12,11 +12,8 @@ static bool eq(const Window& a, const Window& b) { return window_eq(a, b); }
 static bool eq(const FromClause& a, const FromClause& b) { return from_clause_eq(a, b); }
 static bool eq(const With& a, const With& b) { return with_eq(a, b); }
 static bool eq(const QualifiedName& a, const QualifiedName& b) { return qualified_name_eq(a, b); }
-static bool eq(const Literal& a, const Literal& b) { return literal_eq(a, b); }
-static bool eq(const std::string& a, const std::string& b) { return a == b; }
 template <class E, class = std::enable_if_t<std::is_enum_v<E>>>
 static bool eq(E a, E b) { return a == b; }
-static bool eq(size_t a, size_t b) { return a == b; }
 static bool eq(const JoinType& a, const JoinType& b) { return a.bits == b.bits; }
 
 template <class T>
