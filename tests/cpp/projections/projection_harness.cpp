@@ -11,14 +11,10 @@
 namespace meridra::projections::testing {
 
 engine::OpResult<engine::Coord2> Projector::fwd_deg(double lon, double lat) const {
-  MERIDRA_TRY(engine::Coord2 r, op().fwd(engine::Coord2{lon * kDegree - lam0, lat * kDegree}));
-  return engine::Coord2{r.x * ellipsoid.a + x0, r.y * ellipsoid.a + y0};
+  return step_fwd_deg(*step, lon, lat);
 }
 
-engine::OpResult<engine::Coord2> Projector::inv_deg(double x, double y) const {
-  MERIDRA_TRY(engine::Coord2 r, op().inv(engine::Coord2{(x - x0) / ellipsoid.a, (y - y0) / ellipsoid.a}));
-  return engine::Coord2{(r.x + lam0) / kDegree, r.y / kDegree};
-}
+engine::OpResult<engine::Coord2> Projector::inv_deg(double x, double y) const { return step_inv_deg(*step, x, y); }
 
 engine::OpResult<Projector> build(const std::string& text) {
   const engine::ParamList params = engine::tokenize_proj_string(text);
@@ -27,11 +23,8 @@ engine::OpResult<Projector> build(const std::string& text) {
   const double k0 = params.get_f64("k_0").value_or(params.get_f64("k").value_or(1.0));
   const engine::ProjectionContext ctx{ellipsoid, params, phi0, k0};
   MERIDRA_TRY(engine::OperationSetup setup, projection_by_name(params.get_str("proj").value_or(""), ctx));
-  Projector p{std::move(setup), ellipsoid};
-  p.lam0 = p.setup.lam0.value_or(params.get_angle("lon_0").value_or(0.0));
-  p.x0 = p.setup.x0.value_or(params.get_f64("x_0").value_or(0.0));
-  p.y0 = p.setup.y0.value_or(params.get_f64("y_0").value_or(0.0));
-  return p;
+  MERIDRA_TRY(engine::Pj step, engine::operation_from_proj_string(text));
+  return Projector{std::move(setup), ellipsoid, std::make_shared<const engine::Pj>(std::move(step))};
 }
 
 std::optional<Projector> make(const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,9 +23,7 @@ inline constexpr double kDegree = 0.017453292519943295;
 struct Projector {
   engine::OperationSetup setup;
   engine::Ellipsoid ellipsoid;
-  double lam0 = 0;
-  double x0 = 0;
-  double y0 = 0;
+  std::shared_ptr<const engine::Pj> step;  // the same text compiled as the engine runs it
 
   const engine::CoordOperation& op() const { return *setup.operation; }
   // The state behind the operation, or nullptr when it is of another kind.
@@ -36,13 +35,14 @@ struct Projector {
   // The operation on the unit ellipsoid, radians (no central meridian, scaling or false origin).
   engine::OpResult<engine::Coord2> fwd(double lam, double phi) const { return op().fwd({lam, phi}); }
   engine::OpResult<engine::Coord2> inv(double x, double y) const { return op().inv({x, y}); }
-  // (lon, lat) in degrees to metres, and back.
+  // Through the compiled step: (lon, lat) in degrees to metres, and back.
   engine::OpResult<engine::Coord2> fwd_deg(double lon, double lat) const;
   engine::OpResult<engine::Coord2> inv_deg(double x, double y) const;
 };
 
 // Builds the projection of the text ("+proj=lcc +lat_1=... +ellps=GRS80"): the ellipsoid of its
-// parameters, lat_0 and k_0, then the registry's constructor; or the construction error.
+// parameters, lat_0 and k_0, then the registry's constructor; and compiles the text into a step. The
+// error is the construction's (or, if that succeeds, the compilation's).
 engine::OpResult<Projector> build(const std::string& text);
 
 // The text compiled into a step as the engine runs it (units, central meridian, false origin and the

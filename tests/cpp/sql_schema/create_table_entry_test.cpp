@@ -108,6 +108,12 @@ TEST(CreateTableEntry, Errors) {
   EXPECT_EQ(lexer.error().kind(), EngineError::Kind::LexerError);
 }
 
+TEST(CreateTableEntry, FallbackWriterShowsDefaults) {
+  BTreeTable t = parse_ok("CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT UNIQUE DEFAULT 'x')");
+  t.sql.clear();
+  EXPECT_EQ(create_table_sql(t), "CREATE TABLE t ( a INTEGER PRIMARY KEY, b TEXT UNIQUE DEFAULT 'x' )");
+}
+
 TEST(CreateTableEntry, AlteredTextReadsBack) {
   BTreeTable t = parse_ok("CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT NOT NULL COLLATE NOCASE) STRICT");
   auto added = add_column_to_create_sql(create_table_sql(t), "c REAL CHECK (c > 0)");
