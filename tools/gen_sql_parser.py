@@ -47,6 +47,7 @@ class Rule:
 
 def read_grammar(path, tokens):
     prec = {}  # terminal -> (level, assoc)
+    expect = 0  # conflicts that precedence leaves to the default resolution
     level = 0
     rules = []
     start = None
@@ -69,6 +70,9 @@ def read_grammar(path, tokens):
             continue
         if s.startswith("%start"):
             start = s.split()[1]
+            continue
+        if s.startswith("%expect"):
+            expect = int(s.split()[1])
             continue
         m = rule_re.match(s)
         if not m:
@@ -104,7 +108,7 @@ def read_grammar(path, tokens):
     rules.sort(key=lambda r: r.number)
     if [r.number for r in rules] != list(range(len(rules))):
         die("rule numbers must run from 0 without gaps")
-    return rules, prec, start
+    return rules, prec, start, expect
 
 
 def build(rules, tokens, prec, start):
@@ -497,11 +501,11 @@ def main():
     if len(sys.argv) != 4:
         die("usage: gen_sql_parser.py GRAMMAR TOKEN_HEADER OUT_CPP")
     tokens = read_tokens(sys.argv[2])
-    rules, prec, start = read_grammar(sys.argv[1], tokens)
+    rules, prec, start, expect = read_grammar(sys.argv[1], tokens)
     g = build(rules, tokens, prec, start)
+    if len(g["conflicts"]) != expect:
+        die("%d conflicts, the grammar expects %d:\n  %s" % (len(g["conflicts"]), expect, "\n  ".join(g["conflicts"])))
     t = compress(rules, tokens, g)
-    sys.stderr.write("gen_sql_parser: %d rules, %d LR states, %d kept, %d conflicts resolved by shift/order\n" % (
-        len(rules), t["NSTATE"], t["MAX_SHIFT"] + 1, len(g["conflicts"])))
     emit(rules, tokens, g, t, sys.argv[3])
 
 

@@ -144,6 +144,8 @@ engine::OpResult<Xy> Laea::inv(Xy xy) const {
     const double q = x * x + y * y;
     if (q == 0) return Xy{0.0, phi0};
     ab = 1 - q / qp;
+    // Beyond the image of the opposite pole there is no latitude (asin would give NaN).
+    if (std::fabs(ab) > 1) return outside_domain();
     if (mode == AzimuthalMode::SPole) ab = -ab;
     lam = std::atan2(x, y);
   }

@@ -61,6 +61,8 @@ engine::OpResult<Xy> Omerc::inv(Xy xy) const {
   if (qp == 0) return outside_domain();
   const double sp = (qp - 1 / qp) / 2;
   const double tp = (qp + 1 / qp) / 2;
+  // So far off the central line that the hyperbolic terms overflow: no latitude to be had.
+  if (!std::isfinite(tp)) return outside_domain();
   const double vp = std::sin(bra * u);
   const double up = (vp * cosgam + sp * singam) / tp;
   if (std::fabs(std::fabs(up) - 1) < kEps) return Xy{0.0, up < 0 ? -kHalfPi : kHalfPi};

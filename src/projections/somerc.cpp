@@ -118,7 +118,11 @@ engine::OpResult<Xy> Labrd::inv(Xy xy) const {
   const double i10 = (1 + 2 * t2) / (6 * d);
   const double i11 = (5 + t2 * (28 + 24 * t2)) / (120 * d * s);
   const double xp2 = xp * xp;
-  return Xy{xp * (i9 + xp2 * (xp2 * i11 - i10)), pe + xp2 * (i8 * xp2 - i7)};
+  const double lam = xp * (i9 + xp2 * (xp2 * i11 - i10));
+  const double phi = pe + xp2 * (i8 * xp2 - i7);
+  // Far outside the grid the latitude iteration runs away; report that instead of NaN.
+  if (!std::isfinite(lam) || !std::isfinite(phi)) return outside_domain();
+  return Xy{lam, phi};
 }
 
 std::string Somerc::fmt() const {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/numbers.hpp"
+#include "engine/debug_text.hpp"
 #include "engine/geodesic/geodesic_line.hpp"
 #include "engine/geodesic/math.hpp"
 #include "engine/geodesic/series.hpp"
@@ -56,16 +56,20 @@ GeodesicInverse Geodesic::inverse(double lat1, double lon1, double lat2, double 
 }
 
 std::string Geodesic::debug_text() const {
-  auto num = [](double v) { return common::format_shortest_point(v); };
-  auto list = [&](const auto& arr) {
-    std::string s = "[";
-    for (std::size_t i = 0; i < arr.size(); ++i) s += (i ? ", " : "") + num(arr[i]);
-    return s + "]";
-  };
-  return "Geodesic { a: " + num(a) + ", f: " + num(f) + ", f1: " + num(f1) + ", e2: " + num(e2) +
-         ", ep2: " + num(ep2) + ", n: " + num(n) + ", b: " + num(b) + ", c2: " + num(c2) +
-         ", etol2: " + num(etol2) + ", a3x: " + list(a3x) + ", c3x: " + list(c3x) + ", c4x: " + list(c4x) +
-         " }";
+  return DebugText("Geodesic")
+      .field("a", a)
+      .field("f", f)
+      .field("f1", f1)
+      .field("e2", e2)
+      .field("ep2", ep2)
+      .field("n", n)
+      .field("b", b)
+      .field("c2", c2)
+      .field("etol2", etol2)
+      .field("a3x", a3x)
+      .field("c3x", c3x)
+      .field("c4x", c4x)
+      .str();
 }
 
 namespace geodesic {

@@ -128,5 +128,36 @@ TEST(Expansion, PipelinesWithConversions) {
   EXPECT_NEAR(lifted->z, kPoint.z + 100 * std::sin(kPoint.y), 1e-3);
 }
 
+TEST(Expansion, InverseCheckAndUnitPropagation) {
+  // A singular affine map has no inverse: fatal only where the pipeline would run it backwards.
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"+proj=pipeline +step +proj=affine +s11=0", true},
+      {"+proj=pipeline +step +proj=affine +s11=0 +inv", false},
+      {"+proj=pipeline +inv +step +proj=affine +s11=0", false},
+      {"+proj=pipeline +inv +step +proj=affine +s11=0 +inv", true},
+      {"+proj=pipeline +step +proj=affine +s11=0 +inv +omit_fwd", true},
+      {"+proj=pipeline +inv +step +proj=affine +s11=0 +omit_inv", true},
+  };
+  for (const Case& c : cases) {
+    auto r = operation_from_proj_string(c.text);
+    EXPECT_EQ(r.ok(), c.ok) << c.text;
+    if (!r.ok()) {
+      EXPECT_EQ(r.error().kind(), OpErrorKind::NoInverseOp) << c.text;
+    }
+  }
+  // Open steps take the unit kind of their neighbours, planar units counted as metres.
+  Pj mid = compile("+proj=pipeline +step +proj=utm +zone=32 +step +proj=affine +xoff=1 +step +proj=utm +zone=32 +inv");
+  const auto& steps = dynamic_cast<const Pipeline&>(*mid.operation).steps();
+  EXPECT_EQ(steps[1].left, IoUnits::Projected);
+  EXPECT_EQ(steps[1].right, IoUnits::Projected);
+  Pj first = compile("+proj=pipeline +step +proj=affine +step +proj=utm +zone=32");
+  EXPECT_EQ(first.left, IoUnits::Radians);
+  EXPECT_EQ(first.right, IoUnits::Projected);
+}
+
 }  // namespace
 }  // namespace meridra::engine

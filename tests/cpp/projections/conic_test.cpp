@@ -2,6 +2,7 @@
 // Colombia urban projection: construction rules, special points and domain failures.
 #include <cmath>
 
+#include "engine/compile.hpp"
 #include "projection_harness.hpp"
 #include "projections/aea.hpp"
 #include "projections/col_urban.hpp"
@@ -150,6 +151,11 @@ TEST(RectangularPolyconic, ForwardOnlyAndSaysSo) {
   EXPECT_EQ(p->fwd(0.8, 0.3)->x, make("+proj=rpoly +lat_ts=1e-10r +R=1")->fwd(0.8, 0.3)->x);
   EXPECT_EQ(make("+proj=rpoly +lat_ts=30 +R=1")->fwd(0.8, 0.3)->x,
             make("+proj=rpoly +lat_ts=-30 +R=1")->fwd(0.8, 0.3)->x);
+  // A pipeline that needs its inverse is refused when it is built; the forward direction builds and runs.
+  EXPECT_EQ(error_kind(engine::operation_from_proj_string("+proj=pipeline +step +inv +proj=rpoly +R=1")), 21);
+  auto one_way = compile("+proj=pipeline +step +proj=rpoly +R=6371000");
+  ASSERT_TRUE(one_way);
+  EXPECT_TRUE(step_fwd_deg(*one_way, 10, 20).ok());
 }
 
 TEST(Krovak, DefaultsAxesAndModifiedForm) {

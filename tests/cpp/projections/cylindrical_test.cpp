@@ -192,7 +192,10 @@ TEST(SwissObliqueMercatorAndLaborde, OriginAndCorrectionTerms) {
   ASSERT_TRUE(lp.ok());
   EXPECT_NEAR(lp->x, 47.5, 1e-6);
   EXPECT_NEAR(lp->y, -21, 1e-6);
-  EXPECT_TRUE(lab->inv(50, 50).ok());
+  // Reaching the iteration limit is not an error; a point so far off that the latitude runs away to
+  // NaN is reported as outside the domain.
+  EXPECT_TRUE(lab->inv(0.3, 0.3).ok());
+  EXPECT_EQ(error_kind(lab->inv(50, 50)), 9);
 }
 
 }  // namespace

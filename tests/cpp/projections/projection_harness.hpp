@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "engine/coord.hpp"
 #include "engine/ellipsoid.hpp"
+#include "engine/pj.hpp"
 #include "engine/op_error.hpp"
 #include "engine/operation_setup.hpp"
 #include "projections/frame.hpp"
@@ -21,9 +23,7 @@ inline constexpr double kDegree = 0.017453292519943295;
 struct Projector {
   engine::OperationSetup setup;
   engine::Ellipsoid ellipsoid;
-  double lam0 = 0;
-  double x0 = 0;
-  double y0 = 0;
+  std::shared_ptr<const engine::Pj> step;  // the same text compiled as the engine runs it
 
   const engine::CoordOperation& op() const { return *setup.operation; }
   // The state behind the operation, or nullptr when it is of another kind.
@@ -35,14 +35,23 @@ struct Projector {
   // The operation on the unit ellipsoid, radians (no central meridian, scaling or false origin).
   engine::OpResult<engine::Coord2> fwd(double lam, double phi) const { return op().fwd({lam, phi}); }
   engine::OpResult<engine::Coord2> inv(double x, double y) const { return op().inv({x, y}); }
-  // (lon, lat) in degrees to metres, and back.
+  // Through the compiled step: (lon, lat) in degrees to metres, and back.
   engine::OpResult<engine::Coord2> fwd_deg(double lon, double lat) const;
   engine::OpResult<engine::Coord2> inv_deg(double x, double y) const;
 };
 
 // Builds the projection of the text ("+proj=lcc +lat_1=... +ellps=GRS80"): the ellipsoid of its
-// parameters, lat_0 and k_0, then the registry's constructor; or the construction error.
+// parameters, lat_0 and k_0, then the registry's constructor; and compiles the text into a step. The
+// error is the construction's (or, if that succeeds, the compilation's).
 engine::OpResult<Projector> build(const std::string& text);
+
+// The text compiled into a step as the engine runs it (units, central meridian, false origin and the
+// constructor's overrides applied by the step frame); a failure is reported to the running test.
+std::optional<engine::Pj> compile(const std::string& text);
+
+// A compiled step run forward on (lon, lat) in degrees, and inverse back to degrees.
+engine::OpResult<engine::Coord2> step_fwd_deg(const engine::Pj& pj, double lon, double lat);
+engine::OpResult<engine::Coord2> step_inv_deg(const engine::Pj& pj, double x, double y);
 
 // A copy of the state that the text builds (a default state, with a reported failure, when it does not).
 template <class S>
@@ -72,13 +81,13 @@ struct GridDomain {
   int steps = 12;
 };
 
-// Every grid point goes forward, back and forward again: longitude and latitude must come back within
-// tol_deg and the planar point within tol_m.
+// Every grid point goes through the compiled step forward, back and forward again: longitude and
+// latitude must come back within tol_deg and the planar point within tol_m.
 void expect_round_trip(const std::string& text, const GridDomain& domain, double tol_deg = 1e-9,
                        double tol_m = 1e-3);
 
-// The forward image of (lon, lat) must be (x, y) within tol metres, and its inverse (lon, lat) within
-// 1e-9 degrees unless check_inverse is false.
+// Through the compiled step, the forward image of (lon, lat) must be (x, y) within tol metres, and the
+// inverse of (x, y) must be (lon, lat) within 1e-7 degrees unless check_inverse is false.
 void expect_forward(const std::string& text, double lon, double lat, double x, double y, double tol = 0.005,
                     bool check_inverse = true);
 

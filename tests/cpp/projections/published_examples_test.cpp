@@ -13,7 +13,7 @@ double dms(double d, double m, double s) { return d < 0 ? d - m / 60 - s / 3600 
 struct Example {
   std::string text;
   double lon, lat;  // degrees
-  double x, y;      // metres
+  double x, y;      // in the step's units (metres unless the text says otherwise)
   double tol;       // half a unit of the last printed digit
 };
 
@@ -35,6 +35,10 @@ TEST(PublishedExamples, GridCoordinatesAndBack) {
       {"+proj=lcc +lat_1=28.38333333333333 +lat_2=30.28333333333333 +lat_0=27.83333333333333 +lon_0=-99 +x_0=" +
            std::to_string(2000000 * kUsFoot) + " +ellps=clrk66",
        -96, 28.5, 2963503.91 * kUsFoot, 254759.80 * kUsFoot, 0.005 * kUsFoot + 1e-6},
+      // The same, with the step converting its output to US survey feet (the false easting stays metres).
+      {"+proj=lcc +lat_1=28.38333333333333 +lat_2=30.28333333333333 +lat_0=27.83333333333333 +lon_0=-99 "
+       "+x_0=609601.2192024384 +ellps=clrk66 +units=us-ft",
+       -96, 28.5, 2963503.91, 254759.80, 0.005},
       {"+proj=krovak +czech +ellps=bessel", dms(16, 50, 59.179), dms(50, 12, 32.442), 568991.00, 1050538.63, 0.005},
       {"+proj=krovak +ellps=bessel", dms(16, 50, 59.179), dms(50, 12, 32.442), -568991.00, -1050538.63, 0.005},
       {"+proj=col_urban +lat_0=4.680486111111112 +lon_0=-74.14659166666668 +x_0=92334.879 +y_0=109320.965 "

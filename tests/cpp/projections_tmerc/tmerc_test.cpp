@@ -87,6 +87,18 @@ TEST(Utm, CentralMeridianNorthingsAndZones) {
   }
 }
 
+TEST(Tmerc, NationalGridWorkedExample) {
+  // The Ordnance Survey's published worked example for the British National Grid on the Airy ellipsoid:
+  // 52d39'27.2531"N 1d43'4.5177"E is E 651409.903, N 313177.270.
+  for (const char* algo : {"", " +approx", " +algo=auto"}) {
+    engine::Pj pj = compile(std::string("+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 "
+                                        "+y_0=-100000 +ellps=airy") + algo);
+    Coord4 p = fwd(pj, 1 + 43 / 60.0 + 4.5177 / 3600, 52 + 39 / 60.0 + 27.2531 / 3600);
+    EXPECT_NEAR(p.x, 651409.903, 5e-4) << algo;
+    EXPECT_NEAR(p.y, 313177.270, 5e-4) << algo;
+  }
+}
+
 TEST(Utm, RoundTripAndAgreementOfAlgorithms) {
   engine::Pj exact = compile("+proj=utm +zone=32 +ellps=WGS84");
   engine::Pj approx = compile("+proj=utm +zone=32 +ellps=WGS84 +approx");
@@ -173,6 +185,24 @@ TEST(Tmerc, DomainErrors) {
   EXPECT_EQ(pole.x, 0);
   EXPECT_EQ(pole.y, M_PI / 2);
   EXPECT_EQ(approx.inv({0.1, -2.0})->y, -M_PI / 2);
+}
+
+TEST(Tmerc, AutoChoosesPerPoint) {
+  AutoTmerc autom = *AutoTmerc::create(kGrs80, 0, 0.9996);
+  ExactTmerc exact = *ExactTmerc::create(kGrs80, 0, 0.9996);
+  ApproxTmerc approx = *ApproxTmerc::create(kGrs80, 0, 0.9996);
+  for (double lam_deg : {-4.0, -2.9, 0.5, 2.9, 3.1, 10.0}) {
+    Coord2 lp{lam_deg * kDeg, 0.8};
+    const Coord2 expected = std::fabs(lam_deg) > 3 ? *exact.fwd(lp) : *approx.fwd(lp);
+    EXPECT_EQ(*autom.fwd(lp), expected) << lam_deg;
+  }
+  // A longitude that is not a number goes to the series, whose domain test rejects it.
+  EXPECT_EQ(autom.fwd({NAN, 0.8}).error().kind(), OpErrorKind::OutsideProjectionDomain);
+  // Inverse: inside the parabola |x| <= 0.053 - 0.022 y^2 the series is used.
+  for (Coord2 xy : {Coord2{0.05, 0.1}, Coord2{0.06, 0.1}, Coord2{0.04, 0.8}, Coord2{0.01, 1.5}}) {
+    bool use_exact = std::fabs(xy.x) > -0.022 * xy.y * xy.y + 0.053;
+    EXPECT_EQ(*autom.inv(xy), use_exact ? *exact.inv(xy) : *approx.inv(xy)) << xy.x << " " << xy.y;
+  }
 }
 
 TEST(Tmerc, SphericalMatchesExactOnANearSphereAndRoundTrips) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "parse_helpers.hpp"
+#include "sql/parser/ast/equality.hpp"
 
 namespace quorl::parser {
 namespace {
@@ -140,6 +141,10 @@ TEST(SqlRoundTrip, CorpusWritesCanonicalTextAndReparses) {
     auto again = parse_one(text, &error);
     ASSERT_TRUE(again.has_value()) << text << ": " << error;
     EXPECT_EQ(again->write_tokens(), text);
+    // Queries also compare as trees (names with quotes and case ignored).
+    if (auto* q = stmt->get<ParsedStatement::Select>()) {
+      EXPECT_TRUE(select_eq(*q->select, *again->get<ParsedStatement::Select>()->select)) << c.sql;
+    }
   }
 }
 

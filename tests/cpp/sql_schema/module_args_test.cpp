@@ -40,7 +40,9 @@ TEST(ModuleArguments, SplitsQuotesAndErrors) {
   for (const Case& c : cases) {
     auto args = parse_module_arguments(c.sql);
     ASSERT_TRUE(args.ok()) << c.sql;
-    EXPECT_EQ(*args, c.args) << c.sql;
+    std::vector<std::string> texts;
+    for (const ExtValue& v : *args) texts.push_back(v.as_text().bytes);
+    EXPECT_EQ(texts, c.args) << c.sql;
   }
   struct Bad { const char* sql; const char* message; };
   const Bad bad[] = {

@@ -5,24 +5,15 @@
 
 namespace quorl::core {
 
-const char* resolve_type_keyword(ResolveType r) noexcept {
-  switch (static_cast<std::uint8_t>(r)) {
-    case 0: return "ROLLBACK";
-    case 1: return "ABORT";
-    case 2: return "FAIL";
-    case 3: return "IGNORE";
-    default: return "REPLACE";
-  }
-}
-
 const char* resolve_type_debug(ResolveType r) noexcept {
-  switch (static_cast<std::uint8_t>(r)) {
-    case 0: return "Rollback";
-    case 1: return "Abort";
-    case 2: return "Fail";
-    case 3: return "Ignore";
-    default: return "Replace";
+  switch (r) {
+    case ResolveType::Rollback: return "Rollback";
+    case ResolveType::Abort: return "Abort";
+    case ResolveType::Fail: return "Fail";
+    case ResolveType::Ignore: return "Ignore";
+    case ResolveType::Replace: return "Replace";
   }
+  return "Abort";
 }
 
 const char* column_type_debug(ColumnType t) noexcept {

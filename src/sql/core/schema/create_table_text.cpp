@@ -151,6 +151,7 @@ std::string create_table_sql(const BTreeTable& table) {
       out += " COLLATE ";
       out += collation_name(*c.collation);
     }
+    if (c.default_expr) out += " DEFAULT " + c.default_expr->display();
   }
   for (const ForeignKeyDef& fk : table.foreign_keys) {
     out += ", FOREIGN KEY (";

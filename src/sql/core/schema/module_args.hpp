@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sql/core/error.hpp"
+#include "sql/core/ext/ext_value.hpp"
 
 namespace quorl::core {
 
@@ -16,7 +17,7 @@ EngineResult<std::string_view> parse_module_name(std::string_view sql);
 
 // The arguments between the first "(" and the last ")": split at commas outside single quotes, each
 // trimmed, empty unquoted ones dropped; a quoted argument is unescaped ('' gives ') and may be followed
-// only by white space. No "(" gives no arguments.
-EngineResult<std::vector<std::string>> parse_module_arguments(std::string_view sql);
+// only by white space. Each argument is a text value. No "(" gives no arguments.
+EngineResult<std::vector<ExtValue>> parse_module_arguments(std::string_view sql);
 
 }  // namespace quorl::core

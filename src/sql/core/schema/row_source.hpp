@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sql/core/error.hpp"
+#include "sql/core/ext/ext_value.hpp"
 #include "sql/core/schema/virtual_table.hpp"
 #include "sql/core/types/value.hpp"
 
@@ -54,7 +55,7 @@ class VirtualTableRegistry {
   virtual std::shared_ptr<VirtualTable> find_instance(std::string_view name) const = 0;
   virtual EngineResult<std::shared_ptr<VirtualTable>> create_from_module(std::string_view table_name,
                                                                         std::string_view module_name,
-                                                                        const std::vector<std::string>& args) = 0;
+                                                                        const std::vector<ExtValue>& args) = 0;
 };
 
 }  // namespace quorl::core

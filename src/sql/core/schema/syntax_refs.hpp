@@ -1,18 +1,12 @@
 // The syntax-tree types that schema objects hold. Expressions, SELECTs and trigger bodies are kept as
 // shared, immutable trees: a schema object and every copy of it (a combined schema, a plan) read the same
-// tree, and the schema never needs the tree's definition to be copied or destroyed.
+// tree, so the schema never copies a tree.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <vector>
 
-namespace quorl::parser {
-struct Expr;
-struct Select;
-struct TriggerCommand;
-enum class ResolveType : std::uint8_t;  // Rollback, Abort, Fail, Ignore, Replace
-}  // namespace quorl::parser
+#include "sql/parser/ast/statement.hpp"
 
 namespace quorl::core {
 
@@ -21,17 +15,17 @@ using ExprRef = std::shared_ptr<const parser::Expr>;
 using SelectRef = std::shared_ptr<const parser::Select>;
 using TriggerCommandsRef = std::shared_ptr<const std::vector<parser::TriggerCommand>>;
 
-// The conflict resolutions in the syntax tree's order.
+// The conflict resolutions, named here for the schema's defaults.
 namespace resolve {
-inline constexpr ResolveType Rollback = static_cast<ResolveType>(0);
-inline constexpr ResolveType Abort = static_cast<ResolveType>(1);
-inline constexpr ResolveType Fail = static_cast<ResolveType>(2);
-inline constexpr ResolveType Ignore = static_cast<ResolveType>(3);
-inline constexpr ResolveType Replace = static_cast<ResolveType>(4);
+inline constexpr ResolveType Rollback = ResolveType::Rollback;
+inline constexpr ResolveType Abort = ResolveType::Abort;
+inline constexpr ResolveType Fail = ResolveType::Fail;
+inline constexpr ResolveType Ignore = ResolveType::Ignore;
+inline constexpr ResolveType Replace = ResolveType::Replace;
 }  // namespace resolve
 
 // "ROLLBACK", "ABORT", "FAIL", "IGNORE", "REPLACE" (the words of ON CONFLICT clauses).
-const char* resolve_type_keyword(ResolveType r) noexcept;
+inline const char* resolve_type_keyword(ResolveType r) noexcept { return parser::resolve_type_text(r); }
 // "Rollback", "Abort" ... (diagnostic forms).
 const char* resolve_type_debug(ResolveType r) noexcept;
 

@@ -1,5 +1,6 @@
 #include "sql/core/schema/table.hpp"
 
+#include "common/overloaded.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/types/debug_text.hpp"
 
@@ -7,12 +8,7 @@ namespace quorl::core {
 
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
+using meridra::common::Overloaded;
 
 }  // namespace
 

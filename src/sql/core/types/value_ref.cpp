@@ -43,6 +43,17 @@ Value ValueRef::to_owned() const {
   return Value::null();
 }
 
+ExtValue ValueRef::to_ffi() const {
+  switch (kind()) {
+    case ValueKind::Null: return ExtValue::null();
+    case ValueKind::Integer: return ExtValue::integer(as_integer());
+    case ValueKind::Float: return ExtValue::real(as_float());
+    case ValueKind::Text: return ExtValue::from_text(meridra::common::to_utf8_lossy(as_text().bytes));
+    case ValueKind::Blob: return ExtValue::from_blob(std::vector<std::uint8_t>(as_blob().begin(), as_blob().end()));
+  }
+  return ExtValue::null();
+}
+
 std::string ValueRef::debug() const {
   switch (kind()) {
     case ValueKind::Null: return "Null";

@@ -107,7 +107,11 @@ struct Expr {
   uint32_t height = 1;
 
   Expr();
-  template <class T, class = std::enable_if_t<!std::is_same_v<std::decay_t<T>, Expr>>>
+  template <class T, class V = Variant> struct is_alternative;
+  template <class T, class... Ts> struct is_alternative<T, std::variant<Ts...>>
+      : std::bool_constant<(std::is_same_v<T, Ts> || ...)> {};
+  // A node from one of the variant's records, e.g. Expr{Expr::Binary{...}}.
+  template <class T, class = std::enable_if_t<is_alternative<std::decay_t<T>>::value>>
   Expr(T&& alt) : v(std::forward<T>(alt)) {}
   Expr(Expr&&) noexcept;
   Expr& operator=(Expr&&) noexcept;

@@ -113,9 +113,9 @@ SqlStatementReader::Next SqlStatementReader::next() {
     if (last_fed_ != TokenKind::SEMICOLON) {
       if (auto e = feed(TokenKind::SEMICOLON, end_value())) return *e;
     }
-    if (!ctx.pending_failure) {
-      if (auto e = feed(TokenKind::END_OF_INPUT, end_value())) return *e;
-    }
+    // Fed even when the added ";" was refused: the end of input then replaces that syntax error, so a
+    // command cut short reports "unexpected end of input".
+    if (auto e = feed(TokenKind::END_OF_INPUT, end_value())) return *e;
   }
   return finish();
 }

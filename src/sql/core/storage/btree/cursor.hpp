@@ -107,6 +107,7 @@ class BTreeCursor {
   CursorSeekKey saved_key() const;
   EngineStatus overwrite_or_insert(PageType leaf_type, std::size_t i, bool replace, CellBytes cell);
   EngineStatus balance(std::vector<bool> edited);
+  EngineResult<bool> balance_quick(int parent_level);
   EngineStatus balance_deeper();
   EngineStatus balance_shallower();
   EngineStatus balance_non_root(int parent_level);

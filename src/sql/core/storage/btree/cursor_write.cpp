@@ -210,6 +210,15 @@ EngineStatus BTreeCursor::balance(std::vector<bool> edited) {
       MERIDRA_TRY(std::size_t free, compute_free_space(*pc, u));
       underfull = free > u * 2 / 3;
     }
+    if (overflow && pc->overflow_cells.size() == 1 && pc->overflow_cells[0].index == pc->cell_count() &&
+        *pc->page_type() == PageType::TableLeaf) {
+      MERIDRA_TRY(bool done, balance_quick(depth_ - 1));
+      if (done) {
+        edited[static_cast<std::size_t>(depth_) - 1] = true;
+        pop();
+        continue;
+      }
+    }
     if (overflow || underfull) {
       MERIDRA_CHECK(balance_non_root(depth_ - 1));
       edited[static_cast<std::size_t>(depth_) - 1] = true;
@@ -217,6 +226,33 @@ EngineStatus BTreeCursor::balance(std::vector<bool> edited) {
     pop();
   }
   return Unit{};
+}
+
+EngineResult<bool> BTreeCursor::balance_quick(int parent_level) {
+  // Rows appended past the end of the rightmost leaf (ascending rowids) start a new leaf of their own
+  // instead of splitting the full one, so that sequentially filled tables keep full pages.
+  const std::size_t u = pager_->usable_space();
+  Level& parent = stack_[parent_level];
+  MERIDRA_TRY(PageContent * P, load(parent));
+  if (!P->overflow_cells.empty() || parent.idx < static_cast<std::int32_t>(P->cell_count())) return false;
+  Level& leaf = stack_[parent_level + 1];
+  MERIDRA_TRY(PageContent * L, load(leaf));
+  if (L->cell_count() == 0) return false;
+  CellBytes cell = L->overflow_cells[0].payload;
+  MERIDRA_TRY(BTreeCell last, cell_at(*L, L->cell_count() - 1u));
+  const std::int64_t divider_rowid = std::get<TableLeafCell>(last).rowid;
+  MERIDRA_TRY(PageRef fresh, pager_->do_allocate_page(PageType::TableLeaf, 0));
+  rebuild_page(*fresh->contents, PageType::TableLeaf, {cell}, std::nullopt, u);
+  MERIDRA_TRY(PageContent * again, load(leaf));
+  again->overflow_cells.clear();
+  mark_dirty(leaf.page);
+  CellBytes div = with_child(static_cast<std::uint32_t>(leaf.page->id), {});
+  write_varint(static_cast<std::uint64_t>(divider_rowid), div);
+  MERIDRA_TRY(PageContent * p2, load(parent));
+  mark_dirty(parent.page);
+  p2->write_u32(8, static_cast<std::uint32_t>(fresh->id));
+  MERIDRA_CHECK(insert_into_cell(*p2, p2->cell_count(), div, u));
+  return true;
 }
 
 EngineStatus BTreeCursor::balance_deeper() {
