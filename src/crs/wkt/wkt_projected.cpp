@@ -23,8 +23,6 @@ using engine::OpResult;
 
 namespace {
 
-common::Err<OpError> structure_error() { return common::Err{OpError(OpErrorKind::InvalidSyntax)}; }
-
 UnitOfMeasure unit_for_kind(std::string_view kind) {
   if (kind == "angle") return unit_degree();
   if (kind == "scale") return unit_unity();
@@ -107,13 +105,13 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
   ProjectedCrs crs;
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* geogcs = wkt_find_child(children, {"GEOGCS"});
-  if (geogcs == nullptr) return structure_error();
+  if (geogcs == nullptr) return wkt_structure_error();
   MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(geogcs->children));
   crs.base = base_crs(std::move(datum), geogcs->children);
   const WktNode* projection = wkt_find_child(children, {"PROJECTION"});
-  if (projection == nullptr) return structure_error();
+  if (projection == nullptr) return wkt_structure_error();
   auto projection_name = wkt_first_text(projection->children);
-  if (!projection_name.has_value()) return structure_error();
+  if (!projection_name.has_value()) return wkt_structure_error();
 
   const double angular = wkt_angular_unit_factor(geogcs->children);
   const double linear = wkt_projected_linear_unit(children).factor;
@@ -156,11 +154,11 @@ OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children) {
   ProjectedCrs crs;
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* base = wkt_find_child(children, {"BASEGEOGCRS", "BASEGEODCRS", "BASEGEOGRAPHICCRS"});
-  if (base == nullptr) return structure_error();
+  if (base == nullptr) return wkt_structure_error();
   MERIDRA_TRY(GeodeticDatum datum, wkt2_geodetic_datum(base->children));
   crs.base = base_crs(std::move(datum), base->children);
   const WktNode* conversion = wkt_find_child(children, {"CONVERSION"});
-  if (conversion == nullptr) return structure_error();
+  if (conversion == nullptr) return wkt_structure_error();
   crs.conversion = wkt_conversion(conversion->children);
   apply_linear_unit(crs, children);
   crs.identifier = wkt_identifier(children);

@@ -20,8 +20,6 @@ using engine::OpResult;
 
 namespace {
 
-common::Err<OpError> structure_error() { return common::Err{OpError(OpErrorKind::InvalidSyntax)}; }
-
 std::string ascii_upper(std::string_view text) {
   std::string out(text);
   for (char& c : out) {
@@ -96,10 +94,10 @@ Crs wkt1_vertical_crs(const WktChildren& children) {
 OpResult<Crs> bound_crs(const WktChildren& children) {
   const WktNode* source = wkt_find_child(children, {"SOURCECRS"});
   const WktNode* target = wkt_find_child(children, {"TARGETCRS"});
-  if (source == nullptr || target == nullptr) return structure_error();
+  if (source == nullptr || target == nullptr) return wkt_structure_error();
   const std::vector<const WktNode*> source_nodes = wkt_child_nodes(source->children);
   const std::vector<const WktNode*> target_nodes = wkt_child_nodes(target->children);
-  if (source_nodes.empty() || target_nodes.empty()) return structure_error();
+  if (source_nodes.empty() || target_nodes.empty()) return wkt_structure_error();
   MERIDRA_TRY(Crs source_crs, wkt_node_to_crs(*source_nodes.front()));
   MERIDRA_TRY(Crs target_crs, wkt_node_to_crs(*target_nodes.front()));
   std::string name = source_crs.name();
@@ -115,10 +113,10 @@ OpResult<Crs> derived_projected_crs(const WktChildren& children) {
   DerivedProjectedCrs crs;
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* base = wkt_find_child(children, {"BASEPROJCRS"});
-  if (base == nullptr) return structure_error();
+  if (base == nullptr) return wkt_structure_error();
   MERIDRA_TRY(crs.base, wkt_projcrs(base->children));
   const WktNode* deriving = wkt_find_child(children, {"DERIVINGCONVERSION"});
-  if (deriving == nullptr) return structure_error();
+  if (deriving == nullptr) return wkt_structure_error();
   crs.conversion = wkt_conversion(deriving->children);
   crs.identifier = wkt_identifier(children);
   crs.usage = wkt_usage(children);
@@ -130,7 +128,7 @@ OpResult<Crs> derived_projected_crs(const WktChildren& children) {
 
 OpResult<Crs> parse_wkt(std::string_view text) {
   MERIDRA_TRY(std::vector<WktToken> tokens, tokenize_wkt(text));
-  if (tokens.empty() || tokens.front().kind != WktToken::Kind::Word) return structure_error();
+  if (tokens.empty() || tokens.front().kind != WktToken::Kind::Word) return wkt_structure_error();
   WktParser parser{tokens};
   // Tokens after the root node's closing bracket are ignored.
   MERIDRA_TRY(WktNode root, parse_wkt_node(parser));
@@ -139,7 +137,7 @@ OpResult<Crs> parse_wkt(std::string_view text) {
 
 OpResult<Crs> wkt_node_to_crs(const WktNode& node) {
   const std::string k = ascii_upper(node.keyword);
-  if (k.empty()) return structure_error();
+  if (k.empty()) return wkt_structure_error();
   const WktChildren& c = node.children;
   if (is_one_of(k, {"GEOGCRS", "GEODCRS", "GEODETICCRS", "GEOGRAPHICCRS", "BASEGEOGCRS", "BASEGEODCRS"})) {
     return geodetic_crs(c);
@@ -158,7 +156,7 @@ OpResult<Crs> wkt_node_to_crs(const WktNode& node) {
   if (k == "ENGCRS" || k == "ENGINEERINGCRS") return engineering_crs(c);
   if (k == "BOUNDCRS") return bound_crs(c);
   if (k == "COMPD_CS" || k == "COMPOUNDCRS") return wkt_compound_to_crs(node);
-  return structure_error();
+  return wkt_structure_error();
 }
 
 OpResult<Crs> wkt_compound_to_crs(const WktNode& node) {
@@ -168,7 +166,7 @@ OpResult<Crs> wkt_compound_to_crs(const WktNode& node) {
     const std::string k = ascii_upper(child->keyword);
     if (!is_component_keyword(k)) {
       // Dropping a CRS we cannot read would silently change the meaning of the coordinates.
-      if (names_a_crs(k)) return structure_error();
+      if (names_a_crs(k)) return wkt_structure_error();
       continue;
     }
     MERIDRA_TRY(Crs component, wkt_node_to_crs(*child));

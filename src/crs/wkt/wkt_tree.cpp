@@ -13,8 +13,6 @@ using engine::OpResult;
 
 namespace {
 
-common::Err<OpError> syntax_error() { return common::Err{OpError(OpErrorKind::InvalidSyntax)}; }
-
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -65,7 +63,7 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
       ++i;
     } else if (c == '"') {
       WktToken t{WktToken::Kind::Quoted, {}, 0};
-      if (!scan_quoted(text, i, t.text)) return syntax_error();
+      if (!scan_quoted(text, i, t.text)) return wkt_structure_error();
       tokens.push_back(std::move(t));
     } else if (c == '[' || c == '(') {
       tokens.push_back({WktToken::Kind::Open, {}, 0});
@@ -82,10 +80,10 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
       tokens.push_back({WktToken::Kind::Word, std::string(text.substr(start, i - start)), 0});
     } else if (is_digit(c) || c == '+' || c == '-' || c == '.') {
       auto value = scan_number(text, i);
-      if (!value.has_value()) return syntax_error();
+      if (!value.has_value()) return wkt_structure_error();
       tokens.push_back({WktToken::Kind::Number, {}, *value});
     } else {
-      return syntax_error();
+      return wkt_structure_error();
     }
   }
   return tokens;
@@ -101,7 +99,7 @@ OpResult<WktValue> parse_value(WktParser& p);
 
 OpResult<WktNode> parse_node_body(WktParser& p) {
   if (!token_is(p, p.position, WktToken::Kind::Word) || !token_is(p, p.position + 1, WktToken::Kind::Open)) {
-    return syntax_error();
+    return wkt_structure_error();
   }
   WktNode node{p.tokens[p.position].text, {}};
   p.position += 2;
@@ -116,13 +114,13 @@ OpResult<WktNode> parse_node_body(WktParser& p) {
       ++p.position;
       return node;
     }
-    if (!token_is(p, p.position, WktToken::Kind::Comma)) return syntax_error();
+    if (!token_is(p, p.position, WktToken::Kind::Comma)) return wkt_structure_error();
     ++p.position;
   }
 }
 
 OpResult<WktValue> parse_value(WktParser& p) {
-  if (p.position >= p.tokens.size()) return syntax_error();
+  if (p.position >= p.tokens.size()) return wkt_structure_error();
   const WktToken& t = p.tokens[p.position];
   switch (t.kind) {
     case WktToken::Kind::Number:
@@ -139,14 +137,14 @@ OpResult<WktValue> parse_value(WktParser& p) {
       ++p.position;
       return WktValue{WktWord{t.text}};
     default:
-      return syntax_error();
+      return wkt_structure_error();
   }
 }
 
 }  // namespace
 
 OpResult<WktNode> parse_wkt_node(WktParser& parser) {
-  if (parser.depth >= kWktMaxDepth) return syntax_error();
+  if (parser.depth >= kWktMaxDepth) return wkt_structure_error();
   ++parser.depth;
   OpResult<WktNode> node = parse_node_body(parser);
   --parser.depth;

@@ -49,6 +49,11 @@ struct WktParser {
   std::size_t depth = 0;
 };
 
+// The one failure of the WKT reader's syntax and structure checks: kind 1 without a message.
+inline common::Err<engine::OpError> wkt_structure_error() {
+  return common::Err{engine::OpError(engine::OpErrorKind::InvalidSyntax)};
+}
+
 // Every failure is kind 1 without a message.
 engine::OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text);
 // `position` at the node's keyword; on success it is just past the closing bracket.
