@@ -87,6 +87,18 @@ TEST(Utm, CentralMeridianNorthingsAndZones) {
   }
 }
 
+TEST(Tmerc, NationalGridWorkedExample) {
+  // The Ordnance Survey's published worked example for the British National Grid on the Airy ellipsoid:
+  // 52d39'27.2531"N 1d43'4.5177"E is E 651409.903, N 313177.270.
+  for (const char* algo : {"", " +approx", " +algo=auto"}) {
+    engine::Pj pj = compile(std::string("+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 "
+                                        "+y_0=-100000 +ellps=airy") + algo);
+    Coord4 p = fwd(pj, 1 + 43 / 60.0 + 4.5177 / 3600, 52 + 39 / 60.0 + 27.2531 / 3600);
+    EXPECT_NEAR(p.x, 651409.903, 5e-4) << algo;
+    EXPECT_NEAR(p.y, 313177.270, 5e-4) << algo;
+  }
+}
+
 TEST(Utm, RoundTripAndAgreementOfAlgorithms) {
   engine::Pj exact = compile("+proj=utm +zone=32 +ellps=WGS84");
   engine::Pj approx = compile("+proj=utm +zone=32 +ellps=WGS84 +approx");
