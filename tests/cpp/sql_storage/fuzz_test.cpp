@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "epsg_fixture.hpp"
@@ -48,8 +50,8 @@ std::vector<std::uint8_t> own_image() {
 void probe(std::span<const std::uint8_t> image) {
   auto db = StorageDatabase::open_from_image(image);
   if (!db.ok()) return;
-  auto pager = (*db)->connect(200);
-  if (!pager->begin_read_tx().ok()) return;
+  auto pager = (*db)->connect(2000);
+  if (!pager->begin_read_tx().ok() || !pager->begin_write_tx().ok()) return;
   auto schema = testing::read_schema(pager);
   if (!schema.ok()) return;
   std::vector<std::int64_t> roots{1};
@@ -74,6 +76,17 @@ void probe(std::span<const std::uint8_t> image) {
       for (std::int64_t key : {-1ll, 1ll, 50ll, 1000ll}) (void)c.seek(key, SeekOperator::GE);
     }
     (void)c.count();
+    // Writes into a damaged tree must fail cleanly too.
+    if (!info) {
+      std::vector<std::uint8_t> payload(root % 2 ? 700 : 20, 0x42);
+      (void)c.insert(TableRowId{static_cast<std::int64_t>(root) * 13, payload});
+    } else {
+      std::vector<Value> v{Value::text(std::string(root % 2 ? 500 : 8, 'q')), Value::integer(root)};
+      auto key = ImmutableRecord::from_values(v);
+      (void)c.insert(&key);
+    }
+    if (c.rewind().ok() && c.has_record()) (void)c.delete_current();
+    if (c.last().ok() && c.has_record()) (void)c.delete_current();
     IntegrityCheckState state(static_cast<std::uint64_t>(root));
     std::vector<IntegrityCheckError> findings;
     for (int pages = 0; pages < 300; ++pages) {
@@ -103,8 +116,15 @@ void mutate(std::vector<std::uint8_t>& image, std::mt19937_64& rng, std::size_t 
   }
 }
 
+// MERIDRA_FUZZ_SCALE multiplies the rounds for longer runs (e.g. under a sanitizer build).
+int scaled(int rounds) {
+  const char* s = std::getenv("MERIDRA_FUZZ_SCALE");
+  return s ? rounds * std::max(1, std::atoi(s)) : rounds;
+}
+
 void fuzz(const std::vector<std::uint8_t>& original, std::size_t page_size, int rounds, std::uint64_t seed) {
   std::mt19937_64 rng(seed);
+  rounds = scaled(rounds);
   for (int round = 0; round < rounds; ++round) {
     std::vector<std::uint8_t> image = original;
     mutate(image, rng, page_size);

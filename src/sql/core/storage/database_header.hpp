@@ -1,7 +1,8 @@
 // The 100-byte database header at the start of page 1, in memory. One header exists per opened
 // database and is shared by its connections' pagers; the pager changes the size and free-list fields
 // in memory and copies the whole header into page 1 with Pager::write_database_header.
-// Thread-safety: hold `lock` while reading or writing fields.
+// Thread-safety: the connections of a database are driven from one thread at a time, as the pager
+// assumes; code that shares a header across threads holds `lock` around every field access.
 #pragma once
 
 #include <array>

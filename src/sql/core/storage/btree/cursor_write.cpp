@@ -328,7 +328,7 @@ EngineStatus BTreeCursor::balance_non_root(int parent_level) {
     mark_dirty(page);
     siblings.push_back(std::move(page));
   }
-  const PageType type = *siblings[0]->contents->page_type();
+  MERIDRA_TRY(const PageType type, siblings[0]->contents->page_type());
   for (const PageRef& s : siblings) {
     MERIDRA_TRY(PageType t, s->contents->page_type());
     if (t != type) return Err{EngineError::corrupt("balance_non_root: sibling pages have different page types")};

@@ -25,10 +25,23 @@ std::size_t content_area_start(const PageContent& pc) {
   return c == 0 ? 65536 : c;
 }
 
+namespace {
+
+// The header fields every structural edit relies on: the pointer array ends before the content area,
+// which ends inside the usable space.
+EngineStatus check_layout(const PageContent& pc, std::size_t u) {
+  if (pointer_array_end(pc) > content_area_start(pc) || content_area_start(pc) > std::min(u, pc.size())) {
+    return Err{corrupt("cell content area overlaps the cell pointer array")};
+  }
+  return Unit{};
+}
+
+}  // namespace
+
 EngineResult<std::size_t> compute_free_space(const PageContent& pc, std::size_t u) {
+  MERIDRA_CHECK(check_layout(pc, u));
   const std::size_t first_cell = pointer_array_end(pc);
   const std::size_t c = content_area_start(pc);
-  if (c > u || first_cell > c) return Err{corrupt("cell content area overlaps the cell pointer array")};
   std::size_t n = c - first_cell + pc.num_frag_free_bytes();
   std::size_t pc_pos = pc.first_freeblock();
   if (pc_pos != 0 && pc_pos < c) return Err{corrupt("Freeblock pointer precedes cell content area")};
@@ -48,6 +61,7 @@ EngineResult<std::size_t> compute_free_space(const PageContent& pc, std::size_t 
 }
 
 EngineStatus defragment_page(PageContent& pc, std::size_t u) {
+  MERIDRA_CHECK(check_layout(pc, u));
   PageContent copy = copy_page_buffer(pc);
   const std::size_t first_cell = pointer_array_end(pc);
   std::size_t cbrk = u;
@@ -95,7 +109,10 @@ void place_in_gap(PageContent& pc, std::size_t index, const CellBytes& cell) {
 }  // namespace
 
 EngineStatus insert_into_cell(PageContent& pc, std::size_t index, const CellBytes& cell, std::size_t u) {
-  MERIDRA_INVARIANT(index <= pc.cell_count() + pc.overflow_cells.size(), "attempting to add cell to an incorrect place");
+  if (index > pc.cell_count() + pc.overflow_cells.size()) {
+    return Err{corrupt("attempting to add cell to an incorrect place cell_idx=" + std::to_string(index) +
+                       " cell_count=" + std::to_string(pc.cell_count()))};
+  }
   if (!pc.overflow_cells.empty()) {
     add_overflow_cell(pc, index, cell);
     return Unit{};
@@ -111,7 +128,12 @@ EngineStatus insert_into_cell(PageContent& pc, std::size_t index, const CellByte
 }
 
 EngineStatus drop_cell(PageContent& pc, std::size_t index, std::size_t u) {
-  MERIDRA_INVARIANT(pc.overflow_cells.empty() && index < pc.cell_count(), "drop_cell: cell index out of range");
+  if (!pc.overflow_cells.empty()) {
+    return Err{EngineError::internal("page holds cells of a failed write; the transaction must be rolled back")};
+  }
+  // The page can change under a caller that freed pages of a damaged chain: treat it as data.
+  if (index >= pc.cell_count()) return Err{corrupt("cell index beyond the cell count of its page")};
+  MERIDRA_CHECK(check_layout(pc, u));
   std::size_t slot = pc.cell_pointer_array_offset() + 2 * index;
   std::size_t end = pointer_array_end(pc);
   std::memmove(pc.buffer->data() + slot, pc.buffer->data() + slot + 2, end - slot - 2);
@@ -121,6 +143,7 @@ EngineStatus drop_cell(PageContent& pc, std::size_t index, std::size_t u) {
 }
 
 EngineResult<std::vector<CellBytes>> logical_cells(const PageContent& pc, std::size_t u) {
+  MERIDRA_CHECK(check_layout(pc, u));
   std::vector<CellBytes> out;
   out.reserve(pc.cell_count() + pc.overflow_cells.size());
   for (std::size_t i = 0; i < pc.cell_count(); ++i) {
