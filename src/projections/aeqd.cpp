@@ -46,7 +46,7 @@ OpResult<Coord2> Aeqd::fwd(Coord2 lp) const {
   double cosz = mode == AzimuthalMode::Equit ? cosphi * coslam : sinph0 * sinphi + cosph0 * cosphi * coslam;
   if (std::fabs(std::fabs(cosz) - 1) < kTol) {
     if (cosz < 0) return outside_domain();
-    return fwd_ellipsoidal(lp);  // at the centre, up to rounding
+    return fwd_geodesic(lp);  // at the centre, up to rounding
   }
   double z = std::acos(cosz);
   double k = z / std::sin(z);
@@ -66,6 +66,11 @@ OpResult<Coord2> Aeqd::fwd_ellipsoidal(Coord2 lp) const {
     double c = std::cos(lam);
     return Coord2{rho * std::sin(lam), mode == AzimuthalMode::NPole ? -rho * c : rho * c};
   }
+  return fwd_geodesic(lp);
+}
+
+OpResult<Coord2> Aeqd::fwd_geodesic(Coord2 lp) const {
+  const double lam = lp.x, phi = lp.y;
   if (std::fabs(lam) < kEps && std::fabs(phi - phi0) < kEps) return Coord2{0, 0};
   engine::GeodesicInverse r = g.inverse(phi0 / kDegree, 0, phi / kDegree, lam / kDegree);
   double az = r.azi1 * kDegree;

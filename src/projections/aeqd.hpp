@@ -35,6 +35,8 @@ struct Aeqd {
 
  private:
   engine::OpResult<engine::Coord2> fwd_ellipsoidal(engine::Coord2 lp) const;
+  // The centre test and the exact solution through the inverse geodesic problem.
+  engine::OpResult<engine::Coord2> fwd_geodesic(engine::Coord2 lp) const;
   engine::OpResult<engine::Coord2> inv_ellipsoidal(engine::Coord2 xy) const;
 };
 

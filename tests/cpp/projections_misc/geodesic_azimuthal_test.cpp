@@ -52,7 +52,10 @@ TEST(Aeqd, CentreAspectsAndGuam) {
   EXPECT_EQ(kind_of(make("aeqd", "+lat_0=90.000001")), 3);
   auto guam = built("aeqd", "+lat_0=13.47 +guam", wgs84());
   expect_round_trips(*guam.operation, {{0.1, 13.5}, {-0.2, 13.3}}, 1e-9);
-  // On a sphere the flag changes nothing.
+  // On a sphere the flag changes nothing, also at the centre where the geodesic path is taken.
+  auto centre = built("aeqd", "+lat_0=13 +guam").operation->fwd(Coord2{0, 13 * kDeg});
+  EXPECT_EQ(centre->x, 0);
+  EXPECT_EQ(centre->y, 0);
   EXPECT_EQ(built("aeqd", "+lat_0=13 +guam").operation->fwd(Coord2{0.2, 0.3})->x,
             built("aeqd", "+lat_0=13").operation->fwd(Coord2{0.2, 0.3})->x);
 }

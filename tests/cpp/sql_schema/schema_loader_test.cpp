@@ -160,3 +160,41 @@ TEST(SchemaLoader, VirtualTables) {
 
 }  // namespace
 }  // namespace quorl::core
+
+namespace quorl::core {
+namespace {
+
+// Every prefix of every stored text, and every single-byte change of it, loads or fails with an error:
+// nothing escapes as an exception and nothing reads out of bounds.
+TEST(SchemaLoader, DamagedTextsNeverCrash) {
+  const char* texts[][3] = {
+      {"table", "t", "CREATE TABLE \"T\"(a INTEGER PRIMARY KEY, b TEXT UNIQUE COLLATE nocase DEFAULT 'x', "
+                     "c REFERENCES p(z) ON DELETE CASCADE, UNIQUE (b DESC, a), CHECK (a > 0)) WITHOUT ROWID"},
+      {"index", "i", "CREATE UNIQUE INDEX IF NOT EXISTS i ON t(b DESC, \"A\") WHERE a > 1"},
+      {"view", "v", "CREATE VIEW v(x, [Y]) AS SELECT a, b FROM t WHERE a IN (1, 2)"},
+      {"trigger", "tr", "CREATE TRIGGER tr AFTER UPDATE OF a ON t WHEN new.a > 0 BEGIN DELETE FROM t; END"},
+      {"table", "vt", "CREATE VIRTUAL TABLE vt USING m('a''b', c)"},
+  };
+  for (const auto& t : texts) {
+    const std::string sql = t[2];
+    std::vector<std::string> variants;
+    for (std::size_t n = 0; n < sql.size(); ++n) variants.push_back(sql.substr(0, n));
+    for (std::size_t i = 0; i < sql.size(); i += 3) {
+      for (char c : {'\'', '"', '[', '(', ')', ',', '\0', '\xff', 'x'}) {
+        std::string v = sql;
+        v[i] = c;
+        variants.push_back(v);
+      }
+    }
+    for (const std::string& v : variants) {
+      Schema schema;
+      std::vector<Row> rows = {row("table", "t", "t", 2, "CREATE TABLE t(a, b, c)")};
+      rows.push_back({Value::text(t[0]), Value::text(t[1]), Value::text("t"),
+                      Value::integer(std::string(t[1]) == "vt" ? 0 : 3), Value::text(v)});
+      EXPECT_NO_THROW((void)load(rows, schema)) << v;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorl::core

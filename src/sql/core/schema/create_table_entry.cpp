@@ -75,9 +75,7 @@ ForeignKeyDef foreign_key_from_clause(std::uint32_t id, std::vector<std::string>
   fk.id = id;
   fk.from_cols = std::move(from_cols);
   fk.to_table = normalize_ident(clause.tbl_name.text);
-  if (clause.columns) {
-    for (const parser::IndexedColumn& c : *clause.columns) fk.to_cols.push_back(normalize_ident(c.col_name.text));
-  }
+  if (clause.columns) fk.to_cols = collect_unquoted_names(*clause.columns);
   for (const parser::ForeignKeyArg& arg : clause.args) {
     switch (arg.kind) {
       case parser::ForeignKeyArg::Kind::OnDelete: fk.on_delete = action_name(arg.action); break;
@@ -131,9 +129,7 @@ EngineResult<BTreeTable> parse_create_table_entry(std::string_view sql, std::uin
         }
         unique_sets.push_back(std::move(set));
       } else if (auto* fk = std::get_if<TC::ForeignKey>(&c.v)) {
-        std::vector<std::string> from;
-        for (const parser::IndexedColumn& col : fk->columns) from.push_back(normalize_ident(col.col_name.text));
-        pending.push_back({std::move(from), &fk->clause});
+        pending.push_back({collect_unquoted_names(fk->columns), &fk->clause});
       }
     }
   }

@@ -49,4 +49,18 @@ bool identifiers_equal(std::string_view left, std::string_view right) noexcept {
   return equals_ignore_ascii_case(strip_identifier_quotes(left), strip_identifier_quotes(right));
 }
 
+std::vector<std::string> collect_unquoted_names(const std::vector<parser::IndexedColumn>& columns) {
+  std::vector<std::string> out;
+  out.reserve(columns.size());
+  for (const parser::IndexedColumn& c : columns) out.push_back(normalize_ident(c.col_name.text));
+  return out;
+}
+
+std::vector<std::string> collect_unquoted_name_list(const std::vector<parser::Name>& names) {
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const parser::Name& n : names) out.push_back(normalize_ident(n.text));
+  return out;
+}
+
 }  // namespace quorl::core

@@ -4,6 +4,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "sql/parser/ast/select.hpp"
 
 namespace quorl::core {
 
@@ -20,5 +23,11 @@ bool identifiers_equal(std::string_view left, std::string_view right) noexcept;
 
 // The name with one enclosing quote pair removed, nothing else changed (a slice of the argument).
 std::string_view strip_identifier_quotes(std::string_view name) noexcept;
+
+// normalize_ident of every column name of a list of indexed column references (foreign-key and view
+// column lists), in order.
+std::vector<std::string> collect_unquoted_names(const std::vector<parser::IndexedColumn>& columns);
+// normalize_ident of every name of a plain name list (INSERT column lists), in order.
+std::vector<std::string> collect_unquoted_name_list(const std::vector<parser::Name>& names);
 
 }  // namespace quorl::core

@@ -20,12 +20,7 @@ EngineResult<View> parse_create_view_entry(std::string_view sql, std::string_vie
   view.name = normalize_ident(create->view_name.name.text);
   view.sql = std::string(sql);
   view.select = SelectRef(std::move(create->select));
-  if (create->columns) {
-    view.explicit_column_names.emplace();
-    for (const parser::IndexedColumn& c : *create->columns) {
-      view.explicit_column_names->push_back(normalize_ident(c.col_name.text));
-    }
-  }
+  if (create->columns) view.explicit_column_names = collect_unquoted_names(*create->columns);
   return view;
 }
 
@@ -50,9 +45,7 @@ Trigger build_trigger_object(parser::ParsedStatement::CreateTrigger&& statement,
     case parser::TriggerEvent::Kind::UpdateOf: {
       trigger.event.kind = TriggerEvent::Kind::Update;
       trigger.event.update_columns.emplace();
-      if (statement.event.columns) {
-        for (const parser::Name& n : *statement.event.columns) trigger.event.update_columns->push_back(normalize_ident(n.text));
-      }
+      if (statement.event.columns) trigger.event.update_columns = collect_unquoted_name_list(statement.event.columns->names());
       break;
     }
   }
