@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <random>
 #include <string>
@@ -244,6 +245,39 @@ TEST(BTreeCursor, DestroyFreesEveryPage) {
   const std::uint32_t size = t.pager->database_size();
   ASSERT_TRUE(c.destroy().ok());
   EXPECT_EQ(t.pager->header().freelist_pages, size - 1u);  // every page but page 1
+}
+
+}  // namespace
+}  // namespace quorl::core
+
+namespace quorl::core {
+namespace {
+
+TEST(BTreeCursor, ExistsSeekEndAndUniqueKeyCheck) {
+  Tree t(512);
+  BTreeCursor c(t.pager, t.root);
+  for (std::int64_t r = 2; r <= 200; r += 2) ASSERT_TRUE(c.insert(TableRowId{r, payload_for(r, 30)}).ok());
+  EXPECT_TRUE(*c.exists(100));
+  EXPECT_TRUE(c.has_record());
+  EXPECT_FALSE(*c.exists(101));
+  ASSERT_TRUE(c.seek_end().ok());
+  EXPECT_TRUE(*c.prev());
+  EXPECT_EQ(**c.rowid(), 200);
+
+  Tree ti(512, true);
+  BTreeCursor i(ti.pager, ti.root, IndexKeyInfo{0, 2, true}, {Collation::NoCase});
+  auto abc = index_key("abc", 1);
+  ASSERT_TRUE(i.insert(&abc).ok());
+  std::vector<Value> same{Value::text("abc")};
+  std::vector<Value> upper{Value::text("ABC")};
+  std::vector<ValueRef> same_ref{ValueRef::of(same[0])}, upper_ref{ValueRef::of(upper[0])};
+  EXPECT_TRUE(*i.key_exists_in_index(same_ref));
+  // NOCASE finds the entry, but the stored key differs byte for byte.
+  EXPECT_FALSE(*i.key_exists_in_index(upper_ref));
+  std::vector<Value> nan{Value::real(std::nan(""))};
+  std::vector<ValueRef> nan_ref{ValueRef::of(nan[0])};
+  EXPECT_TRUE(keys_differ(nan_ref, nan_ref));
+  EXPECT_FALSE(keys_differ(same_ref, same_ref));
 }
 
 }  // namespace

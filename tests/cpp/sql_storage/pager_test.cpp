@@ -101,7 +101,10 @@ TEST(Pager, CommitPersistsAndRollbackRestoresTheHeader) {
 }
 
 TEST(Pager, SavepointsRollBackOnlyLaterChanges) {
-  auto pager = fresh_pager();
+  auto db = *StorageDatabase::create_memory();
+  auto pager = db->connect();
+  ASSERT_EQ(*pager->begin_read_tx(), LockOutcome::Ok);
+  ASSERT_EQ(*pager->begin_write_tx(), LockOutcome::Ok);
   auto p = *pager->allocate_page();
   p->contents->as_span()[0] = 1;
   ASSERT_TRUE(pager->begin_savepoint("a", true).ok());
@@ -117,7 +120,12 @@ TEST(Pager, SavepointsRollBackOnlyLaterChanges) {
   ASSERT_TRUE(pager->rollback_to_savepoint("a").ok());  // the savepoint survives its rollback
   EXPECT_EQ(pager->release_savepoint("b").error().to_string(), "Parse error: no such savepoint: b");
   EXPECT_TRUE(*pager->release_savepoint("a"));
+  // Only frames written by the savepoint remain: the commit still marks them committed.
   EXPECT_TRUE(pager->commit_tx().ok());
+  auto other = db->connect();
+  ASSERT_EQ(*other->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ(other->database_size(), 2u);
+  EXPECT_EQ((*other->read_page(2))->contents->as_span()[0], 1);
 }
 
 }  // namespace

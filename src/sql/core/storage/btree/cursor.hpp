@@ -40,6 +40,10 @@ struct TableRowId {
 };
 using BTreeKey = std::variant<TableRowId, const ImmutableRecord*>;
 
+// Whether two value sequences differ at some position: kinds, numbers (a NaN differs from itself),
+// text bytes and subtypes, blob bytes. No collation applies.
+bool keys_differ(std::span<const ValueRef> a, std::span<const ValueRef> b);
+
 class BTreeCursor {
  public:
   static constexpr int kMaxDepth = 20;
@@ -59,6 +63,13 @@ class BTreeCursor {
   // With `eq_only` the result is true only when that entry equals the key.
   EngineResult<bool> seek(CursorSeekKey key, SeekOperator op, bool eq_only = false);
   EngineResult<bool> is_empty();
+  // Table trees: positions on the row and answers whether it exists.
+  EngineResult<bool> exists(std::int64_t rowid);
+  // Positions after the last cell of the rightmost leaf.
+  EngineStatus seek_end();
+  // Index trees: whether an entry with exactly these key values (the rowid left out) exists; values
+  // compare as stored, without collation.
+  EngineResult<bool> key_exists_in_index(std::span<const ValueRef> key);
   // Number of entries of the tree.
   EngineResult<std::uint64_t> count();
 

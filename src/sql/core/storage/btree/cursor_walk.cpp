@@ -28,6 +28,47 @@ bool values_differ(const ValueRef& a, const ValueRef& b) {
 
 }  // namespace
 
+bool keys_differ(std::span<const ValueRef> a, std::span<const ValueRef> b) {
+  if (a.size() != b.size()) return true;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (values_differ(a[i], b[i])) return true;
+  }
+  return false;
+}
+
+EngineResult<bool> BTreeCursor::exists(std::int64_t rowid) {
+  MERIDRA_INVARIANT(!mv_cursor_, "exists on a multi-version cursor");
+  MERIDRA_TRY(bool found, seek(rowid, SeekOperator::GE, true));
+  has_record_ = found;
+  return found;
+}
+
+EngineStatus BTreeCursor::seek_end() {
+  MERIDRA_INVARIANT(!mv_cursor_, "seek_end on a multi-version cursor");
+  saved_ = Saved::None;
+  MERIDRA_CHECK(move_to_root());
+  while (true) {
+    MERIDRA_TRY(PageContent * pc, top_contents());
+    const std::int32_t n = pc->cell_count();
+    if (pc->is_leaf()) {
+      stack_[depth_].idx = n;
+      return Unit{};
+    }
+    stack_[depth_].idx = n + 1;
+    MERIDRA_CHECK(push(*pc->rightmost_pointer(), -1));
+  }
+}
+
+EngineResult<bool> BTreeCursor::key_exists_in_index(std::span<const ValueRef> key) {
+  MERIDRA_TRY(bool found, seek(key, SeekOperator::GE, true));
+  (void)found;
+  if (!has_record_) return false;
+  MERIDRA_TRY(const ImmutableRecord* rec, record());
+  const std::size_t v = rec->size() == 0 ? 0 : rec->size() - 1;
+  if (v != key.size()) return false;
+  return !keys_differ(rec->values().first(v), key);
+}
+
 EngineStatus BTreeCursor::destroy() {
   const std::size_t u = pager_->usable_space();
   // Collect the tree's pages first (each once: a page reached twice is a damaged tree), freeing the

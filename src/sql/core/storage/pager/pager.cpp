@@ -274,6 +274,12 @@ EngineStatus Pager::append_dirty_pages(bool commit) {
 }
 
 EngineResult<PagerCommitResult> Pager::commit_tx() {
+  if (dirty_pages_.empty() && wal_->has_uncommitted_frames()) {
+    // Frames written by savepoints still need a commit frame; page 1 carries it.
+    MERIDRA_TRY(PageRef page1, read_page(1));
+    page1->set_dirty();
+    add_dirty(1);
+  }
   MERIDRA_CHECK(append_dirty_pages(true));
   if (auto r = page_cache_->clear(); !r.ok()) {
     return Err{EngineError::internal("cacheflush: page cache clear failed: " + r.error().debug_string())};

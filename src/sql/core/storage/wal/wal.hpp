@@ -49,6 +49,8 @@ class Wal {
   virtual std::pair<std::uint64_t, WalChecksum> max_frame() const = 0;
   virtual EngineStatus rollback_to_frame(std::uint64_t frame, WalChecksum checksum) = 0;
   virtual void set_max_frame(std::uint64_t frame) = 0;
+  // Whether frames follow the last commit frame (appended by an open write transaction).
+  virtual bool has_uncommitted_frames() const = 0;
 };
 
 class DummyWAL final : public Wal {
@@ -70,6 +72,7 @@ class DummyWAL final : public Wal {
   std::pair<std::uint64_t, WalChecksum> max_frame() const override { return {0, {0, 0}}; }
   EngineStatus rollback_to_frame(std::uint64_t, WalChecksum) override { return meridra::common::Unit{}; }
   void set_max_frame(std::uint64_t) override {}
+  bool has_uncommitted_frames() const override { return false; }
 };
 
 }  // namespace quorl::core
