@@ -43,6 +43,18 @@ Coord2 clenshaw_complex(const std::array<double, 6>& a, double sin2cn, double co
   return Coord2{sr * b1r - si * b1i, sr * b1i + si * b1r};
 }
 
+struct SinCos {
+  double s, c;
+};
+
+// sin and cos of an angle that is usually small: below 0.01 the Taylor series to the 6th power is exact to
+// the last bit (the first omitted terms are below 1e-18); larger angles take the library functions.
+SinCos sin_cos_small(double x) {
+  if (!(std::fabs(x) < 0.01)) return SinCos{std::sin(x), std::cos(x)};
+  double x2 = x * x;
+  return SinCos{x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42))), 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30))};
+}
+
 }  // namespace
 
 // ---- ExactTmerc ----
@@ -66,8 +78,12 @@ std::string ExactTmerc::fmt() const {
 }
 
 OpResult<Coord2> ExactTmerc::fwd(Coord2 lp) const {
-  double cn = engine::auxlat_convert(lp.y, cbg, 6);
-  double scn = std::sin(cn), ccn = std::cos(cn);
+  // Conformal latitude cn = phi + delta; its sine and cosine by the addition theorem, since delta is small.
+  double sphi = std::sin(lp.y), cphi = std::cos(lp.y);
+  double delta = engine::clenshaw_sin_sum(sphi, cphi, cbg, 6);
+  SinCos sd = sin_cos_small(delta);
+  double cn = lp.y + delta;
+  double scn = sphi * sd.c + cphi * sd.s, ccn = cphi * sd.c - sphi * sd.s;
   double sce = std::sin(lp.x), cce = std::cos(lp.x);
   // The arguments are sines and cosines, so the plain root cannot overflow and hypot's care is not needed.
   double d = std::sqrt(scn * scn + (ccn * cce) * (ccn * cce));
@@ -95,7 +111,8 @@ OpResult<Coord2> ExactTmerc::inv(Coord2 xy) const {
                                (big_e + 1 / big_e) / 2);
   cn += dc.x;
   ce += dc.y;
-  double scn = std::sin(cn), ccn = std::cos(cn), shce = std::sinh(ce);
+  double ece = std::exp(ce);
+  double scn = std::sin(cn), ccn = std::cos(cn), shce = (ece - 1 / ece) / 2;
   double lam = std::atan2(shce, ccn);
   double m = std::sqrt(shce * shce + ccn * ccn);
   double chi = std::atan2(scn, m);
