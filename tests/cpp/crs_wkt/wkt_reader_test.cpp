@@ -155,6 +155,7 @@ TEST(WktReader, KeywordDispatch) {
     auto r = parse_wkt(bad);
     ASSERT_FALSE(r.ok()) << bad;
     EXPECT_EQ(r.error().kind(), engine::OpErrorKind::InvalidSyntax) << bad;
+    EXPECT_EQ(r.error().fmt(), "invalid PROJ string syntax") << bad;
   }
   // Tokens after the root node are ignored when they tokenize.
   EXPECT_TRUE(parse_wkt("ENGCRS[\"e\"]]]").ok());
