@@ -122,7 +122,7 @@ TEST(WktReader, Wkt2ConversionUnitsAndUtm) {
   const Conversion& c = other.as_projected()->conversion;
   EXPECT_EQ(c.method, "lcc");
   ASSERT_EQ(c.parameters.size(), 5u);
-  EXPECT_EQ(c.parameters[0].value, 9.000000000000002);
+  EXPECT_EQ(c.parameters[0].value, 9);  // a degree written to 16 decimals is the degree
   EXPECT_EQ(c.parameters[1].unit, unit_degree());
   EXPECT_EQ(c.parameters[2].value, 3.048);
   EXPECT_EQ(c.parameters[3].unit, unit_unity());
