@@ -106,13 +106,16 @@ OpResult<Coord2> ExactTmerc::inv(Coord2 xy) const {
   double ce = xy.x / qn;
   if (!(std::fabs(ce) <= kMaxCe)) return common::Err{outside_domain()};
   double cn = (xy.y - zb) / qn;
+  // One sine and cosine serve twice: doubled for the series, then turned by the (small) correction.
+  double s0 = std::sin(cn), c0 = std::cos(cn);
   double big_e = std::exp(2 * ce);
-  Coord2 dc = clenshaw_complex(utg, std::sin(2 * cn), std::cos(2 * cn), (big_e - 1 / big_e) / 2,
+  Coord2 dc = clenshaw_complex(utg, 2 * s0 * c0, (c0 - s0) * (c0 + s0), (big_e - 1 / big_e) / 2,
                                (big_e + 1 / big_e) / 2);
-  cn += dc.x;
   ce += dc.y;
+  SinCos sd = sin_cos_small(dc.x);
+  double scn = s0 * sd.c + c0 * sd.s, ccn = c0 * sd.c - s0 * sd.s;
   double ece = std::exp(ce);
-  double scn = std::sin(cn), ccn = std::cos(cn), shce = (ece - 1 / ece) / 2, chce = (ece + 1 / ece) / 2;
+  double shce = (ece - 1 / ece) / 2, chce = (ece + 1 / ece) / 2;
   double lam = ccn > 0 ? std::atan(shce / ccn) : std::atan2(shce, ccn);
   // Back on the sphere: chi from (sin Cn, hypot(sinh Ce, cos Cn)), whose length is cosh Ce.
   double m = std::sqrt(shce * shce + ccn * ccn);
