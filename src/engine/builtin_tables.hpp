@@ -1,5 +1,5 @@
 // The built-in prime meridians, datums, linear and angular units, and their exact, case-sensitive
-// lookups. Constant data; lookups return pointers into static tables (never null-terminated copies).
+// lookups. Constant data; lookups return pointers into the static tables, or nullptr when not listed.
 #pragma once
 
 #include <array>

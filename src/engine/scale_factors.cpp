@@ -47,7 +47,7 @@ OpResult<ScaleFactors> numeric_factors(const CoordOperation& op, double lam, dou
   f.s = (f.x_l * f.y_p - f.x_p * f.y_l) * big_h / cosphi;
   f.thetap = std::fabs(f.h * f.k) < kEps ? 0.0 : clamped_asin(f.s / (f.h * f.k));
   double j = f.h * f.h + f.k * f.k;
-  double big_a = std::sqrt(std::max(j + 2 * f.s, 0.0));
+  double big_a = std::sqrt(std::fmax(j + 2 * f.s, 0.0));
   double big_b = j - 2 * f.s > 0 ? std::sqrt(j - 2 * f.s) : 0.0;
   f.a = (big_a + big_b) / 2;
   f.b = (big_a - big_b) / 2;
@@ -57,7 +57,7 @@ OpResult<ScaleFactors> numeric_factors(const CoordOperation& op, double lam, dou
 
 AnalyticFactors factors_from_partials(double x_l, double x_p, double y_l, double y_p, double phi, double a,
                                       double es) noexcept {
-  double c = std::max(std::fabs(std::cos(phi)), 1e-10);
+  double c = std::fmax(std::fabs(std::cos(phi)), 1e-10);
   double h = std::sqrt(x_p * x_p + y_p * y_p) / a;
   double k = std::sqrt(x_l * x_l + y_l * y_l) / (a * c);
   double r = 1;
@@ -69,7 +69,7 @@ AnalyticFactors factors_from_partials(double x_l, double x_p, double y_l, double
     r = t * t / (1 - es);
   }
   double s = (x_l * y_p - x_p * y_l) * r / (a * a * c);
-  double big_a = std::sqrt(std::max(h * h + k * k + 2 * s, 0.0));
+  double big_a = std::sqrt(std::fmax(h * h + k * k + 2 * s, 0.0));
   double big_b = h * h + k * k - 2 * s > 0 ? std::sqrt(h * h + k * k - 2 * s) : 0.0;
   double amax = (big_a + big_b) / 2;
   double amin = (big_a - big_b) / 2;

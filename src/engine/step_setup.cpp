@@ -105,7 +105,7 @@ double factors_eccentricity(std::string_view keyword, const ParamList& params, c
     if (!p.ok() || !q.ok()) continue;
     if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(q->x) || !std::isfinite(q->y)) continue;
     compared = true;
-    double tol = 1e-9 * (1 + std::max(std::fabs(p->x), std::fabs(p->y)));
+    double tol = 1e-9 * (1 + std::fmax(std::fabs(p->x), std::fabs(p->y)));
     if (std::fabs(p->x - q->x) > tol || std::fabs(p->y - q->y) > tol) return el.es;
   }
   return compared ? 0.0 : el.es;

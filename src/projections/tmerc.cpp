@@ -43,6 +43,18 @@ Coord2 clenshaw_complex(const std::array<double, 6>& a, double sin2cn, double co
   return Coord2{sr * b1r - si * b1i, sr * b1i + si * b1r};
 }
 
+struct SinCos {
+  double s, c;
+};
+
+// sin and cos of an angle that is usually small: below 0.01 the Taylor series to the 6th power is exact to
+// the last bit (the first omitted terms are below 1e-18); larger angles take the library functions.
+SinCos sin_cos_small(double x) {
+  if (!(std::fabs(x) < 0.01)) return SinCos{std::sin(x), std::cos(x)};
+  double x2 = x * x;
+  return SinCos{x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42))), 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30))};
+}
+
 }  // namespace
 
 // ---- ExactTmerc ----
@@ -66,19 +78,23 @@ std::string ExactTmerc::fmt() const {
 }
 
 OpResult<Coord2> ExactTmerc::fwd(Coord2 lp) const {
-  double cn = engine::auxlat_convert(lp.y, cbg, 6);
-  double scn = std::sin(cn), ccn = std::cos(cn);
+  // Conformal latitude chi = phi + delta; its sine and cosine by the addition theorem, since delta is small.
+  double sphi = std::sin(lp.y), cphi = std::cos(lp.y);
+  double delta = engine::clenshaw_sin_sum(sphi, cphi, cbg, 6);
+  SinCos sd = sin_cos_small(delta);
+  double scn = sphi * sd.c + cphi * sd.s, ccn = cphi * sd.c - sphi * sd.s;
   double sce = std::sin(lp.x), cce = std::cos(lp.x);
-  // The arguments are sines and cosines, so the plain root cannot overflow and hypot's care is not needed.
-  double d = std::sqrt(scn * scn + (ccn * cce) * (ccn * cce));
-  cn = std::atan2(scn, ccn * cce);
-  double shce = sce * ccn / d;  // sinh Ce; cosh Ce = 1/D, so tanh Ce = sin(lam) cos(Cn)
+  // On the sphere of the conformal latitude: Cn the transverse latitude, Ce the transverse isometric
+  // longitude (tanh Ce = sin(lam) cos(chi)). With D^2 = 1 - (sin(lam) cos(chi))^2 = 1/cosh^2 Ce, the double
+  // angles the series needs follow without further roots or transcendental calls.
+  double ccn_cce = ccn * cce;
+  double cn = ccn_cce > 0 ? std::atan(scn / ccn_cce) : std::atan2(scn, ccn_cce);
   double ce = engine::atanh_log1p(sce * ccn);
-  double d2 = d * d;
-  double sin2cn = 2 * scn * ccn * cce / d2;
-  double cos2cn = 2 * (ccn * cce) * (ccn * cce) / d2 - 1;
-  double sinh2ce = 2 * shce / d;
-  double cosh2ce = 2 / d2 - 1;
+  double inv_d2 = 1 / (scn * scn + ccn_cce * ccn_cce);
+  double sin2cn = 2 * scn * ccn_cce * inv_d2;
+  double cos2cn = 2 * ccn_cce * ccn_cce * inv_d2 - 1;
+  double sinh2ce = 2 * sce * ccn * inv_d2;
+  double cosh2ce = 2 * inv_d2 - 1;
   Coord2 dc = clenshaw_complex(gtu, sin2cn, cos2cn, sinh2ce, cosh2ce);
   cn += dc.x;
   ce += dc.y;
@@ -90,17 +106,21 @@ OpResult<Coord2> ExactTmerc::inv(Coord2 xy) const {
   double ce = xy.x / qn;
   if (!(std::fabs(ce) <= kMaxCe)) return common::Err{outside_domain()};
   double cn = (xy.y - zb) / qn;
+  // One sine and cosine serve twice: doubled for the series, then turned by the (small) correction.
+  double s0 = std::sin(cn), c0 = std::cos(cn);
   double big_e = std::exp(2 * ce);
-  Coord2 dc = clenshaw_complex(utg, std::sin(2 * cn), std::cos(2 * cn), (big_e - 1 / big_e) / 2,
+  Coord2 dc = clenshaw_complex(utg, 2 * s0 * c0, (c0 - s0) * (c0 + s0), (big_e - 1 / big_e) / 2,
                                (big_e + 1 / big_e) / 2);
-  cn += dc.x;
   ce += dc.y;
-  double scn = std::sin(cn), ccn = std::cos(cn), shce = std::sinh(ce);
-  double lam = std::atan2(shce, ccn);
+  SinCos sd = sin_cos_small(dc.x);
+  double scn = s0 * sd.c + c0 * sd.s, ccn = c0 * sd.c - s0 * sd.s;
+  double ece = std::exp(ce);
+  double shce = (ece - 1 / ece) / 2, chce = (ece + 1 / ece) / 2;
+  double lam = ccn > 0 ? std::atan(shce / ccn) : std::atan2(shce, ccn);
+  // Back on the sphere: chi from (sin Cn, hypot(sinh Ce, cos Cn)), whose length is cosh Ce.
   double m = std::sqrt(shce * shce + ccn * ccn);
-  double chi = std::atan2(scn, m);
-  double r = std::sqrt(scn * scn + m * m);
-  double phi = engine::auxlat_convert_sc(chi, scn / r, m / r, cgb, 6);
+  double chi = m > 0 ? std::atan(scn / m) : std::atan2(scn, m);
+  double phi = engine::auxlat_convert_sc(chi, scn / chce, m / chce, cgb, 6);
   return Coord2{lam, phi};
 }
 

@@ -37,8 +37,9 @@ bool is_east_west(AxisDirection d) { return d == AxisDirection::East || d == Axi
 std::string primem1(const PrimeMeridian& pm, const UnitOfMeasure& angular, std::size_t d) {
   if (pm.longitude == 0) return wkt_node(d, "PRIMEM", "\"Greenwich\",0", {});
   // WKT1 states the prime meridian in the GEOGCS's angular unit.
-  const double value = is_degree(angular) ? pm.longitude * kRadiansToDegrees : pm.longitude / angular.factor;
-  return wkt_node(d, "PRIMEM", wkt_quoted(pm.name.empty() ? "unknown" : pm.name) + "," + wkt_number_text(value), {});
+  const double factor = is_degree(angular) ? kDegreeInRadians : angular.factor;
+  return wkt_node(d, "PRIMEM", wkt_quoted(pm.name.empty() ? "unknown" : pm.name) + "," + wkt_angle_text(pm.longitude, factor),
+                  {});
 }
 
 // A value that stands in a number position must be exactly one WKT number, or the structure breaks.

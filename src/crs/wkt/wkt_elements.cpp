@@ -1,5 +1,7 @@
 #include "crs/wkt/wkt_elements.hpp"
 
+#include <cmath>
+
 #include "common/unicode.hpp"
 #include "crs/ascii_case.hpp"
 #include "crs/units.hpp"
@@ -118,10 +120,19 @@ std::optional<Usage> wkt_usage(const WktChildren& children) {
   return out;
 }
 
+double wkt_angle_factor(double factor) {
+  return std::fabs(factor / kDegreeInRadians - 1) <= 1e-12 ? kDegreeInRadians : factor;
+}
+
+double wkt_angle_in_degrees(double value, double factor) {
+  factor = wkt_angle_factor(factor);
+  return factor == kDegreeInRadians ? value : (value * factor) * kRadiansToDegrees;
+}
+
 double wkt_angular_unit_factor(const WktChildren& children) {
   const WktNode* unit = wkt_find_child(children, {"UNIT", "ANGLEUNIT"});
   if (unit == nullptr) return kDegreeInRadians;
-  return wkt_first_number(unit->children).value_or(kDegreeInRadians);
+  return wkt_angle_factor(wkt_first_number(unit->children).value_or(kDegreeInRadians));
 }
 
 WktLinearUnit wkt_projected_linear_unit(const WktChildren& children) {

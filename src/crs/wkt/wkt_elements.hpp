@@ -36,6 +36,11 @@ bool is_wgs84_name(std::string_view name);
 engine::OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children);
 std::optional<Identifier> wkt_identifier(const WktChildren& children);
 std::optional<Usage> wkt_usage(const WktChildren& children);
+// Radians per unit; a factor that is one degree rounded to the digits of a text ("0.0174532925199433")
+// is the degree itself, so that degrees read back without drifting on every round trip.
+double wkt_angle_factor(double factor);
+// An angle in a unit of `factor` radians, in degrees; degrees stay exactly as written.
+double wkt_angle_in_degrees(double value, double factor);
 // Radians per unit of the first UNIT or ANGLEUNIT child; one degree without one.
 double wkt_angular_unit_factor(const WktChildren& children);
 WktLinearUnit wkt_projected_linear_unit(const WktChildren& children);

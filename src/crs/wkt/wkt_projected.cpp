@@ -123,7 +123,7 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
     double value = wkt_first_number(node->children).value_or(0.0);
     if (auto described = proj_to_epsg_parameter(*key)) {
       if (described->unit_kind == "length") value = value * linear;
-      if (described->unit_kind == "angle") value = (value * angular) * kRadiansToDegrees;
+      if (described->unit_kind == "angle") value = wkt_angle_in_degrees(value, angular);
     }
     values.push_back(KeyedValue{*key, value});
   }
@@ -183,7 +183,7 @@ Conversion wkt_conversion(const WktChildren& children) {
     if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
     Reading r{wkt_name_or(node->children, ""), wkt_first_number(node->children).value_or(0.0), "length"};
     if (const WktNode* unit = wkt_find_child(node->children, {"ANGLEUNIT"})) {
-      r.value = (r.value * wkt_first_number(unit->children).value_or(kDegreeInRadians)) * kRadiansToDegrees;
+      r.value = wkt_angle_in_degrees(r.value, wkt_first_number(unit->children).value_or(kDegreeInRadians));
       r.kind = "angle";
     } else if (wkt_find_child(node->children, {"SCALEUNIT"}) != nullptr) {
       r.kind = "scale";

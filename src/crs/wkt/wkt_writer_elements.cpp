@@ -116,11 +116,26 @@ std::string write_datum(const GeodeticDatum& datum, std::size_t depth) {
   return wkt_node(depth, "DATUM", wkt_quoted(name), {ellipsoid});
 }
 
+std::string wkt_angle_text(double radians, double factor) {
+  const double v = radians / factor;
+  if (!std::isfinite(v)) return wkt_number_text(v);
+  // The quotient is within an ulp or two of a value whose product gives the radians back exactly.
+  double down = v;
+  double up = v;
+  for (int step = 0; step < 4; ++step) {
+    if (up * factor == radians) return wkt_number_text(up);
+    if (down * factor == radians) return wkt_number_text(down);
+    up = std::nextafter(up, std::numeric_limits<double>::infinity());
+    down = std::nextafter(down, -std::numeric_limits<double>::infinity());
+  }
+  return wkt_number_text(v);
+}
+
 std::string write_prime_meridian(const PrimeMeridian& pm, std::size_t depth) {
   const std::string unit = wkt_indent(depth + 1) + std::string(kWktDegreeUnit);
   if (pm.longitude == 0) return wkt_node(depth, "PRIMEM", "\"Greenwich\",0", {unit});
   const std::string name = pm.name.empty() ? "unknown" : pm.name;
-  return wkt_node(depth, "PRIMEM", wkt_quoted(name) + "," + wkt_number_text(pm.longitude * kRadiansToDegrees), {unit});
+  return wkt_node(depth, "PRIMEM", wkt_quoted(name) + "," + wkt_angle_text(pm.longitude, kDegreeInRadians), {unit});
 }
 
 bool is_degree(const UnitOfMeasure& unit) { return std::fabs(unit.factor / kDegreeInRadians - 1) <= 1e-12; }

@@ -37,6 +37,9 @@ std::string write_datum(const GeodeticDatum& datum, std::size_t depth);
 std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth);
 // The datum's own prime meridian, its longitude in degrees ("Greenwich",0 at Greenwich).
 std::string write_prime_meridian(const PrimeMeridian& pm, std::size_t depth);
+// An angle in radians as the number of units of `factor` radians that the reader turns back into exactly
+// the same radians (the reader multiplies by the factor).
+std::string wkt_angle_text(double radians, double factor);
 // LENGTHUNIT, ANGLEUNIT or SCALEUNIT of a unit; the fixed texts for metre, degree and unity.
 std::string write_unit(const UnitOfMeasure& unit, std::size_t depth);
 std::string write_conversion(const Conversion& conversion, std::size_t depth, std::string_view keyword);

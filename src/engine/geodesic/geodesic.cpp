@@ -51,8 +51,9 @@ GeodesicGenInverse Geodesic::gen_inverse(double lat1, double lon1, double lat2, 
 }
 
 GeodesicInverse Geodesic::inverse(double lat1, double lon1, double lat2, double lon2) const {
-  GeodesicGenInverse r = gen_inverse(lat1, lon1, lat2, lon2);
-  return {r.s12, r.azi1, r.azi2};
+  // The same values as gen_inverse, without the area nobody reads here.
+  GeodesicRawInverse r = raw_inverse(lat1, lon1, lat2, lon2, false);
+  return {r.s12, atan2d(r.salp1, r.calp1), atan2d(r.salp2, r.calp2)};
 }
 
 std::string Geodesic::debug_text() const {

@@ -43,7 +43,9 @@ class Geodesic {
   GeodesicDirect direct(double lat1, double lon1, double azi1, double s12) const;
   GeodesicInverse inverse(double lat1, double lon1, double lat2, double lon2) const;
   GeodesicGenInverse gen_inverse(double lat1, double lon1, double lat2, double lon2) const;
-  GeodesicRawInverse raw_inverse(double lat1, double lon1, double lat2, double lon2) const;
+  // With `area` false, S12 is left 0 and the area series are not evaluated (the other outputs are the
+  // same).
+  GeodesicRawInverse raw_inverse(double lat1, double lon1, double lat2, double lon2, bool area = true) const;
 
   // A geodesic from (lat1, lon1) with azimuth azi1; caps selects series and outputs (GeodesicLine).
   GeodesicLine line(double lat1, double lon1, double azi1, unsigned caps) const;

@@ -192,7 +192,7 @@ Lambda lambda12(const Geodesic& g, const Ends& e, double salp1, double calp1, do
 
 }  // namespace
 
-GeodesicRawInverse Geodesic::raw_inverse(double lat1, double lon1, double lat2, double lon2) const {
+GeodesicRawInverse Geodesic::raw_inverse(double lat1, double lon1, double lat2, double lon2, bool area) const {
   // Canonical position: lon12 >= 0 ...
   auto [lon12, lon12s] = ang_diff(lon1, lon2);
   double lonsign = std::signbit(lon12) ? -1 : 1;
@@ -348,8 +348,8 @@ GeodesicRawInverse Geodesic::raw_inverse(double lat1, double lon1, double lat2, 
   double m12 = 0.0 + m12x;
 
   // Area between the geodesic and the equator.
-  double S12;
-  {
+  double S12 = 0;
+  if (area) {
     double salp0 = salp1 * e.cbet1;
     double calp0 = std::hypot(calp1, salp1 * e.sbet1);
     if (calp0 != 0 && salp0 != 0) {

@@ -17,7 +17,7 @@ double sinhpsi2tanphi(double taup, double e) noexcept {
   double e2m = 1 - e * e;
   double tau = std::fabs(taup) > 70 ? taup * std::exp(e * atanh_log1p(e)) : taup / e2m;
   if (!(std::fabs(tau) < 134217728.0)) return tau;
-  double stol = 1.4901161193847657e-9 * std::max(1.0, std::fabs(taup));
+  double stol = 1.4901161193847657e-9 * std::fmax(1.0, std::fabs(taup));
   for (int i = 0; i < 5; ++i) {
     double tau1 = std::sqrt(1 + tau * tau);
     double sig = std::sinh(e * atanh_log1p(e * tau / tau1));

@@ -82,6 +82,19 @@ TEST(WktWriter, UtmProjectedInWkt2) {
             "            LENGTHUNIT[\"metre\",1]]]");
 }
 
+TEST(WktWriter, Version1AndEntry) {
+  const Crs utm = from_proj("+proj=utm +zone=32 +datum=WGS84");
+  std::string v2019 = wkt(utm, 0);
+  std::string v2015 = wkt(utm, 1);
+  const std::size_t at = v2019.find("BASEGEOGCRS");
+  ASSERT_NE(at, std::string::npos);
+  v2019.replace(at, 11, "BASEGEODCRS");
+  EXPECT_EQ(v2015, v2019);
+  auto back = Crs::from_wkt(kWgs84Geographic2019);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(wkt(*back), kWgs84Geographic2019);
+}
+
 TEST(WktWriter, Wkt1GeographicAndUtm) {
   Crs geographic = from_proj("+proj=longlat +datum=WGS84 +no_defs +type=crs");
   geographic.set_identifier(Identifier{"EPSG", "4326"});

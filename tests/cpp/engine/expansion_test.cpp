@@ -1,6 +1,7 @@
 // Steps rewritten into inner pipelines for datum shifts, grids and axis order, and pipelines that use the
 // conversions and transformations.
 #include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,30 @@ TEST(Expansion, PipelinesWithConversions) {
   auto lifted = lift.operation->fwd3d(Coord3{kPoint.x, kPoint.y, kPoint.z});
   ASSERT_TRUE(lifted.ok());
   EXPECT_NEAR(lifted->z, kPoint.z + 100 * std::sin(kPoint.y), 1e-3);
+}
+
+TEST(Expansion, OneCompiledPipelineRunsOnManyThreads) {
+  const Pj pj = compile(
+      "+proj=pipeline +step +proj=push +v_3 +step +proj=utm +zone=32 +towgs84=10,20,30 +step +proj=pop +v_3");
+  std::vector<Coord4> inputs;
+  for (int i = 0; i < 400; ++i) inputs.push_back(Coord4{0.1 + i * 1e-4, 0.5 + i * 1e-3, i * 1.0, 0});
+  std::vector<Coord4> expected;
+  for (const Coord4& c : inputs) expected.push_back(*pj.apply_fwd(c));
+  std::vector<int> mismatches(4, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+          auto r = pj.apply_fwd(inputs[i]);
+          if (!r.ok() || !(*r == expected[i])) ++mismatches[static_cast<std::size_t>(t)];
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(mismatches, (std::vector<int>{0, 0, 0, 0}));
+  EXPECT_EQ(expected[7].z, inputs[7].z);  // pop restored each run's own height
 }
 
 TEST(Expansion, InverseCheckAndUnitPropagation) {

@@ -154,6 +154,20 @@ TEST(GeodesicLine, AgreesWithTheInverseAndIsAdditive) {
   }
 }
 
+// The short inverse skips the area but must give exactly the values of the full one.
+TEST(GeodesicInverse, ShortFormEqualsFullForm) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> ulat(-90, 90), ulon(-180, 180);
+  for (int i = 0; i < 500; ++i) {
+    double lat1 = ulat(rng), lon1 = ulon(rng), lat2 = ulat(rng), lon2 = ulon(rng);
+    GeodesicInverse a = wgs84().inverse(lat1, lon1, lat2, lon2);
+    GeodesicGenInverse b = wgs84().gen_inverse(lat1, lon1, lat2, lon2);
+    EXPECT_EQ(a.s12, b.s12);
+    EXPECT_EQ(a.azi1, b.azi1);
+    EXPECT_EQ(a.azi2, b.azi2);
+  }
+}
+
 // The three edges of the octant add up, in size, to one eighth of the ellipsoid's surface
 // (510065621.724 square kilometres on WGS84).
 TEST(GeodesicArea, OctantIsAnEighthOfTheSurface) {

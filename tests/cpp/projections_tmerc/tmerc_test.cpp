@@ -187,6 +187,21 @@ TEST(Tmerc, DomainErrors) {
   EXPECT_EQ(approx.inv({0.1, -2.0})->y, -M_PI / 2);
 }
 
+TEST(Tmerc, ExactRoundTripBeyondTheQuarterSphere) {
+  // More than 90 degrees from the central meridian the exact algorithm still maps the far side.
+  ExactTmerc exact = *ExactTmerc::create(kGrs80, 0.4, 0.9996);
+  for (auto [lam, phi] : {std::pair{120.0, 60.0}, std::pair{-150.0, 70.0}, std::pair{100.0, -80.0},
+                          std::pair{179.0, 10.0}, std::pair{0.0, 90.0}, std::pair{0.0, -90.0}}) {
+    auto xy = exact.fwd({lam * kDeg, phi * kDeg});
+    ASSERT_TRUE(xy.ok()) << lam << " " << phi;
+    Coord2 back = *exact.inv(*xy);
+    EXPECT_NEAR(back.y, phi * kDeg, 1e-12) << lam << " " << phi;
+    if (std::fabs(phi) < 90) {
+      EXPECT_NEAR(back.x, lam * kDeg, 1e-12) << lam << " " << phi;
+    }
+  }
+}
+
 TEST(Tmerc, AutoChoosesPerPoint) {
   AutoTmerc autom = *AutoTmerc::create(kGrs80, 0, 0.9996);
   ExactTmerc exact = *ExactTmerc::create(kGrs80, 0, 0.9996);

@@ -153,6 +153,7 @@ TEST(Record, MalformedPayloadsGiveTheirCorruptTexts) {
       {{0x02, 0x06, 0, 0, 0, 0, 0, 0, 0}, "Invalid BEInt64 value"},
       {{0x02, 0x07, 0, 0, 0}, "Invalid BEFloat64 value"},
       {{0x02, 0x10, 1}, "Invalid Blob value"},
+      {{0x03, 0x01, 0x0A}, "Invalid serial type: 10"},  // the header is checked before any body
       {{0x0A, 0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x0D},
        "Invalid String value, length 0 < expected length 72057594037927936"},
   };

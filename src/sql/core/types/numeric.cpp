@@ -62,7 +62,7 @@ Numeric apply(Op op, const Numeric& a, const Numeric& b) {
 
 }  // namespace
 
-Numeric Numeric::real(double d) { return std::isnan(d) ? Numeric() : Numeric(Storage(std::in_place_index<2>, d)); }
+Numeric Numeric::real(double d) { return std::isnan(d) ? Numeric() : Numeric(Kind::Float, 0, d); }
 
 Numeric Numeric::from_value(const Value& v) {
   switch (v.kind()) {

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <variant>
 
 #include "sql/core/types/value.hpp"
 
@@ -12,11 +11,11 @@ namespace quorl::core {
 
 class Numeric {
  public:
-  using Storage = std::variant<Null, std::int64_t, double>;
+  enum class Kind : std::uint8_t { Null, Integer, Float };
 
   Numeric() = default;
   static Numeric null() { return Numeric(); }
-  static Numeric integer(std::int64_t i) { return Numeric(Storage(std::in_place_index<1>, i)); }
+  static Numeric integer(std::int64_t i) { return Numeric(Kind::Integer, i, 0.0); }
   // NaN becomes Null.
   static Numeric real(double d);
 
@@ -24,12 +23,13 @@ class Numeric {
   // as UTF-8 text (invalid bytes replaced), a NaN float as Null.
   static Numeric from_value(const Value& v);
 
-  bool is_null() const noexcept { return v_.index() == 0; }
-  bool is_integer() const noexcept { return v_.index() == 1; }
-  bool is_float() const noexcept { return v_.index() == 2; }
+  Kind kind() const noexcept { return kind_; }
+  bool is_null() const noexcept { return kind_ == Kind::Null; }
+  bool is_integer() const noexcept { return kind_ == Kind::Integer; }
+  bool is_float() const noexcept { return kind_ == Kind::Float; }
   // requires: the matching kind
-  std::int64_t as_integer() const { return std::get<1>(v_); }
-  double as_float() const { return std::get<2>(v_); }
+  std::int64_t as_integer() const { return integer_; }
+  double as_float() const { return float_; }
 
   Value to_value() const;
 
@@ -39,11 +39,16 @@ class Numeric {
   // Integer division truncates; a zero divisor gives Null; the smallest integer / -1 gives a Float.
   static Numeric div(const Numeric& a, const Numeric& b);
 
-  bool operator==(const Numeric&) const = default;
+  // Same kind and payload (floats compared as doubles).
+  bool operator==(const Numeric& o) const noexcept {
+    return kind_ == o.kind_ && (kind_ == Kind::Null || (kind_ == Kind::Integer ? integer_ == o.integer_ : float_ == o.float_));
+  }
 
  private:
-  explicit Numeric(Storage s) : v_(s) {}
-  Storage v_;
+  Numeric(Kind kind, std::int64_t i, double d) : kind_(kind), integer_(i), float_(d) {}
+  Kind kind_ = Kind::Null;
+  std::int64_t integer_ = 0;
+  double float_ = 0.0;
 };
 
 // The operand of the bitwise operators, shifts and remainder: none for Null; floats truncated toward

@@ -187,21 +187,23 @@ EngineStatus read_record(std::span<const std::uint8_t> payload, ImmutableRecord&
   if (h->value < h->length) return corrupt("Invalid record header size");
   const std::uint64_t header_end = h->value;
 
-  std::vector<std::uint64_t> types;
-  std::size_t pos = h->length;
-  while (pos < header_end) {
+  // The whole header is checked before any body is read, so a damaged header is reported as such even
+  // when a body before the damage is short too. A second pass then decodes (no allocation per row).
+  for (std::size_t pos = h->length; pos < header_end;) {
     auto t = pos < bytes.size() ? read_varint(bytes.subspan(pos)) : std::nullopt;
     if (!t) return corrupt("Invalid varint");
     if (serial_type::is_reserved(t->value)) return corrupt("Invalid serial type: " + std::to_string(t->value));
     if (pos + t->length > header_end) return corrupt("Invalid record header size");
-    types.push_back(t->value);
     pos += t->length;
   }
 
   // header_end <= bytes.size() here: every header byte was read above.
   std::size_t body = static_cast<std::size_t>(header_end);
   const std::uint8_t* const base = record.payload_.data();
-  for (std::uint64_t t : types) {
+  for (std::size_t pos = h->length; pos < header_end;) {
+    const Varint serial = *read_varint(bytes.subspan(pos));
+    pos += serial.length;
+    const std::uint64_t t = serial.value;
     const std::uint64_t remaining = bytes.size() - body;
     const std::uint64_t need = serial_type::size(t);
     if (t == serial_type::kNull) {
