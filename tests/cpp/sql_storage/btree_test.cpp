@@ -282,3 +282,27 @@ TEST(BTreeCursor, ExistsSeekEndAndUniqueKeyCheck) {
 
 }  // namespace
 }  // namespace quorl::core
+
+namespace quorl::core {
+namespace {
+
+TEST(BTreeCursor, KeyInfoFromIndexAndPositionAfterInsert) {
+  Index index;
+  for (int i = 0; i < 70; ++i) index.columns.push_back(IndexColumn{"c" + std::to_string(i), SortOrder::Desc, 0, {}, {}});
+  auto info = IndexKeyInfo::from_index(index);
+  EXPECT_EQ(info.sort_order_mask, ~std::uint64_t{0});  // columns 64.. sort ascending whatever they declare
+  EXPECT_EQ(info.column_count, 71u);
+  index.has_rowid = false;
+  EXPECT_EQ(IndexKeyInfo::from_index(index).column_count, 70u);
+
+  Tree t(512);
+  BTreeCursor c(t.pager, t.root);
+  for (std::int64_t r = 1; r <= 300; ++r) {
+    ASSERT_TRUE(c.insert(TableRowId{r, payload_for(r, 40)}, true).ok());
+    ASSERT_TRUE(c.has_record());
+    ASSERT_EQ(**c.rowid(), r);  // the cursor stands on the inserted row, also after balancing
+  }
+}
+
+}  // namespace
+}  // namespace quorl::core

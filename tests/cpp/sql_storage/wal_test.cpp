@@ -92,11 +92,23 @@ TEST(WalLog, ReplayKeepsCommittedFramesOnlyAndStopsAtTheFirstBadFrame) {
     ASSERT_EQ(*reopened->begin_read_tx(), LockOutcome::Ok);
     EXPECT_FALSE(reopened->find_frame(4)->has_value()) << c.what;
     if (c.frames >= 2) {
+      std::vector<std::uint8_t> raw(16);
+      ASSERT_TRUE(reopened->read_frame_raw(2, raw).ok());
+      EXPECT_EQ(raw[0], 0xA2);
       Page p(2);
       ASSERT_TRUE(reopened->read_frame(**reopened->find_frame(2), p, *f.pool).ok());
       EXPECT_EQ(p.contents->as_span()[0], c.frames == 3 ? 0xB1 : 0xA1) << c.what;
     }
   }
+}
+
+TEST(WalLog, DummyLogHasNoFrames) {
+  DummyWAL dummy;
+  std::vector<std::uint8_t> raw(8);
+  EXPECT_EQ(dummy.read_frame_raw(1, raw).error().to_string(),
+            "Internal error: DummyWAL::read_frame_raw: ephemeral in-memory WAL has no frames to read");
+  EXPECT_FALSE(dummy.find_frame(1)->has_value());
+  EXPECT_FALSE(dummy.should_checkpoint());
 }
 
 TEST(WalLog, DamagedHeadersFailTheOpen) {

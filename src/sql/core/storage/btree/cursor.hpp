@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sql/core/mvcc/mvcc_store.hpp"
+#include "sql/core/schema/index.hpp"
 #include "sql/core/storage/btree/page_ops.hpp"
 #include "sql/core/storage/pager/pager.hpp"
 #include "sql/core/types/collation.hpp"
@@ -26,6 +27,9 @@ struct IndexKeyInfo {
   std::uint64_t sort_order_mask = 0;  // bit i: column i sorts descending
   std::size_t column_count = 0;       // key columns, the trailing rowid included
   bool has_rowid = true;
+
+  // From an index definition: only the first 64 columns can sort descending.
+  static IndexKeyInfo from_index(const Index& index);
 };
 
 enum class SeekOperator { GE, GT, LE, LT };
@@ -74,7 +78,7 @@ class BTreeCursor {
   EngineResult<std::uint64_t> count();
 
   // --- the current entry (requires: has_record()) ---
-  bool has_record() const { return has_record_; }
+  bool has_record() const { return has_record_ || saved_ == Saved::AfterInsert; }
   // The rowid of a table entry, the trailing rowid of an index entry (absent without one).
   EngineResult<std::optional<std::int64_t>> rowid();
   // The whole payload, overflow included.
@@ -84,7 +88,9 @@ class BTreeCursor {
 
   // --- writes ---
   // Inserts the entry, replacing an entry with the same rowid (tables) or the same key (indexes).
-  EngineStatus insert(const BTreeKey& key);
+  // The cursor then stands on the entry. `moved_before` (the caller already positioned the cursor)
+  // is accepted for the interpreter's sake; the insertion point is always found from the root.
+  EngineStatus insert(const BTreeKey& key, bool moved_before = false);
   // Deletes the current entry; next() and prev() then continue from its neighbours.
   EngineStatus delete_current();
   // Frees every page of the tree (root included) and the overflow chains of its cells.

@@ -8,6 +8,16 @@ namespace quorl::core {
 using meridra::common::Err;
 using meridra::common::Unit;
 
+IndexKeyInfo IndexKeyInfo::from_index(const Index& index) {
+  IndexKeyInfo info;
+  for (std::size_t i = 0; i < index.columns.size() && i < 64; ++i) {
+    if (index.columns[i].order == SortOrder::Desc) info.sort_order_mask |= std::uint64_t{1} << i;
+  }
+  info.column_count = index.columns.size() + (index.has_rowid ? 1 : 0);
+  info.has_rowid = index.has_rowid;
+  return info;
+}
+
 BTreeCursor::BTreeCursor(std::shared_ptr<Pager> pager, std::uint32_t root_page, std::optional<IndexKeyInfo> key_info,
                          std::vector<Collation> collations, std::shared_ptr<MvccCursor> mv_cursor)
     : pager_(std::move(pager)),

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,8 @@ class Wal {
   virtual EngineResult<std::optional<std::uint64_t>> find_frame(std::uint64_t page) = 0;
   // Reads the frame's page bytes into `page` (which becomes loaded).
   virtual EngineStatus read_frame(std::uint64_t frame, Page& page, BufferPool& pool) = 0;
+  // Copies the start of the frame's page bytes into `dest` (at most a page).
+  virtual EngineStatus read_frame_raw(std::uint64_t frame, std::span<std::uint8_t> dest) = 0;
   // Appends the page as the next frame; a non-zero `db_size` marks the frame as a transaction's last.
   virtual EngineStatus append_frame(Page& page, std::uint32_t db_size) = 0;
   virtual bool should_checkpoint() const = 0;
@@ -61,6 +64,9 @@ class DummyWAL final : public Wal {
   LockOutcome end_write_tx() override { return LockOutcome::Ok; }
   EngineResult<std::optional<std::uint64_t>> find_frame(std::uint64_t) override { return std::optional<std::uint64_t>{}; }
   EngineStatus read_frame(std::uint64_t, Page&, BufferPool&) override { return meridra::common::Unit{}; }
+  EngineStatus read_frame_raw(std::uint64_t, std::span<std::uint8_t>) override {
+    return meridra::common::Err{EngineError::internal("DummyWAL::read_frame_raw: ephemeral in-memory WAL has no frames to read")};
+  }
   EngineStatus append_frame(Page&, std::uint32_t) override { return meridra::common::Unit{}; }
   bool should_checkpoint() const override { return false; }
   EngineResult<CheckpointResult> checkpoint(DatabaseStorage&, CheckpointMode) override { return CheckpointResult{}; }

@@ -230,6 +230,14 @@ EngineStatus WalFile::read_frame(std::uint64_t frame, Page& page, BufferPool& po
   return Unit{};
 }
 
+EngineStatus WalFile::read_frame_raw(std::uint64_t frame, std::span<std::uint8_t> dest) {
+  MERIDRA_INVARIANT(frame > 0, "Frame ID must be 1-based");
+  MERIDRA_INVARIANT(dest.size() <= page_size_, "read_frame_raw: destination longer than a page");
+  MERIDRA_TRY(std::size_t n, shared_->file->pread(wal_frame_offset(frame, page_size_) + kWalFrameHeaderSize, dest));
+  std::fill(dest.begin() + static_cast<std::ptrdiff_t>(n), dest.end(), std::uint8_t{0});
+  return Unit{};
+}
+
 EngineStatus WalFile::append_frame(Page& page, std::uint32_t db_size) {
   WalShared& s = *shared_;
   MERIDRA_INVARIANT(page.contents.has_value(), "append_frame: page has no contents");

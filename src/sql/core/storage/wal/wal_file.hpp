@@ -70,6 +70,7 @@ class WalFile final : public Wal {
   LockOutcome end_write_tx() override;
   EngineResult<std::optional<std::uint64_t>> find_frame(std::uint64_t page) override;
   EngineStatus read_frame(std::uint64_t frame, Page& page, BufferPool& pool) override;
+  EngineStatus read_frame_raw(std::uint64_t frame, std::span<std::uint8_t> dest) override;
   EngineStatus append_frame(Page& page, std::uint32_t db_size) override;
   bool should_checkpoint() const override { return shared_->max_frame >= kCheckpointThreshold; }
   EngineResult<CheckpointResult> checkpoint(DatabaseStorage& db, CheckpointMode mode) override;
