@@ -122,7 +122,7 @@ EngineStatus BTreeCursor::insert(const BTreeKey& key, bool) {
   }
   std::vector<bool> edited(static_cast<std::size_t>(depth_) + 1, false);
   edited.back() = true;
-  MERIDRA_CHECK(balance(std::move(edited)));
+  MERIDRA_CHECK(balance(std::move(edited), false));
   if (table) {
     saved_rowid_ = std::get<TableRowId>(key).rowid;
   } else {
@@ -185,13 +185,13 @@ EngineStatus BTreeCursor::delete_current() {
     edited[static_cast<std::size_t>(level)] = true;
   }
   edited.back() = true;
-  MERIDRA_CHECK(balance(std::move(edited)));
+  MERIDRA_CHECK(balance(std::move(edited), true));
   saved_ = Saved::AfterDelete;
   has_record_ = false;
   return Unit{};
 }
 
-EngineStatus BTreeCursor::balance(std::vector<bool> edited) {
+EngineStatus BTreeCursor::balance(std::vector<bool> edited, bool after_delete) {
   const std::size_t u = pager_->usable_space();
   while (depth_ >= 0) {
     MERIDRA_TRY(PageContent * pc, top_contents());
@@ -206,7 +206,8 @@ EngineStatus BTreeCursor::balance(std::vector<bool> edited) {
       return Unit{};
     }
     bool underfull = false;
-    if (edited[static_cast<std::size_t>(depth_)]) {
+    // Only removals leave pages thin; inserts rebalance overfull pages alone.
+    if (after_delete && edited[static_cast<std::size_t>(depth_)]) {
       MERIDRA_TRY(std::size_t free, compute_free_space(*pc, u));
       underfull = free > u * 2 / 3;
     }
