@@ -45,6 +45,7 @@ def test_array_like_inputs(utm, make):
     assert list(xs) == list(make(XS))  # inputs are untouched
 
 
+@pytest.mark.filterwarnings("ignore:Warning. converting a masked element")
 def test_numpy_inputs_read_as_sequences_would_be(utm):
     np = pytest.importorskip("numpy")
     xs = np.array(XS)
