@@ -4,6 +4,7 @@
 
 #include "python/binding/guard.hpp"
 #include "python/binding/py_class.hpp"
+#include "python/binding/values.hpp"
 #include "python/binding/py_ref.hpp"
 #include "python/classes.hpp"
 #include "python/crs_parts.hpp"
@@ -22,32 +23,18 @@ struct PyAxisInfo {
 
 using Cls = PyClass<PyAxisInfo>;
 
-PyObject* new_str(const std::string& s) {
-  return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
-}
-
 template <std::string PyAxisInfo::*Field>
 PyObject* get_text(PyObject* self, void*) {
-  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    SharedBorrow b(Cls::borrow(self));
-    if (!b.ok()) return nullptr;
-    return new_str(Cls::payload(self).*Field);
-  });
+  return with_shared_payload<PyAxisInfo>(self, [](const PyAxisInfo& a) { return new_str(a.*Field); });
 }
 
 PyObject* get_factor(PyObject* self, void*) {
-  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    SharedBorrow b(Cls::borrow(self));
-    if (!b.ok()) return nullptr;
-    return PyFloat_FromDouble(Cls::payload(self).unit_conversion_factor);
-  });
+  return with_shared_payload<PyAxisInfo>(
+      self, [](const PyAxisInfo& a) { return PyFloat_FromDouble(a.unit_conversion_factor); });
 }
 
 PyObject* axis_info_repr(PyObject* self) {
-  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    SharedBorrow b(Cls::borrow(self));
-    if (!b.ok()) return nullptr;
-    const PyAxisInfo& a = Cls::payload(self);
+  return with_shared_payload<PyAxisInfo>(self, [](const PyAxisInfo& a) {
     return new_str("AxisInfo(name=" + quoted(a.name) + ", abbrev=" + quoted(a.abbrev) + ", direction=" +
                    quoted(a.direction) + ", unit_name=" + quoted(a.unit_name) + ")");
   });

@@ -10,6 +10,7 @@
 #include "python/binding/args.hpp"
 #include "python/binding/guard.hpp"
 #include "python/binding/py_class.hpp"
+#include "python/binding/values.hpp"
 #include "python/classes.hpp"
 #include "python/crs_database.hpp"
 #include "python/crs_input.hpp"
@@ -23,10 +24,6 @@ namespace {
 
 using Cls = PyClass<PyCRS>;
 
-PyObject* new_str(const std::string& s) {
-  return PyUnicode_FromStringAndSize(s.data(), static_cast<Py_ssize_t>(s.size()));
-}
-
 PyObject* finish(CrsResult result, PyObject* tp) {
   if (!result.ok()) {
     result.error().raise();
@@ -38,6 +35,15 @@ PyObject* finish(CrsResult result, PyObject* tp) {
 
 PyObject* finish(CrsResult result) { return finish(std::move(result), crs_type()); }
 
+// A writer's text, or its error as a CRSError.
+PyObject* written_text(const engine::OpResult<std::string>& text) {
+  if (!text.ok()) {
+    crs_error_from(text.error()).raise();
+    return nullptr;
+  }
+  return new_str(*text);
+}
+
 CrsResult read_with(engine::OpResult<crs::Crs> read) {
   if (!read.ok()) return common::Err{crs_error_from(read.error())};
   return std::move(read).value();
@@ -46,11 +52,7 @@ CrsResult read_with(engine::OpResult<crs::Crs> read) {
 // Runs body(value) under a shared borrow of the CRS payload.
 template <class F>
 PyObject* with_crs(PyObject* self, F&& body) {
-  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    SharedBorrow b(Cls::borrow(self));
-    if (!b.ok()) return nullptr;
-    return body(Cls::payload(self).value);
-  });
+  return with_shared_payload<PyCRS>(self, [&](const PyCRS& p) { return body(p.value); });
 }
 
 PyObject* crs_new(PyTypeObject* tp, PyObject* args, PyObject* kwargs) {
@@ -166,24 +168,14 @@ PyObject* to_wkt(PyObject* self, PyObject* args, PyObject* kwargs) {
     if (a[1] != nullptr && !arg_to_bool(a[1], "pretty", pretty)) return nullptr;
     // Both arguments are checked but neither changes the text: the one form written is WKT2:2019.
     return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
-      engine::OpResult<std::string> wkt = crs::write_wkt(value, 0);
-      if (!wkt.ok()) {
-        crs_error_from(wkt.error()).raise();
-        return nullptr;
-      }
-      return new_str(*wkt);
+      return written_text(crs::write_wkt(value, 0));
     });
   });
 }
 
 PyObject* to_proj4(PyObject* self, PyObject*) {
   return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
-    engine::OpResult<std::string> proj = crs::to_proj_string(value);
-    if (!proj.ok()) {
-      crs_error_from(proj.error()).raise();
-      return nullptr;
-    }
-    return new_str(*proj);
+    return written_text(crs::to_proj_string(value));
   });
 }
 
@@ -191,7 +183,7 @@ PyObject* get_name(PyObject* self, void*) {
   return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
     std::optional<std::string_view> name = known_name(value);
     if (!name) Py_RETURN_NONE;
-    return PyUnicode_FromStringAndSize(name->data(), static_cast<Py_ssize_t>(name->size()));
+    return new_str(*name);
   });
 }
 
@@ -251,25 +243,13 @@ PyObject* crs_richcompare(PyObject* self, PyObject* other, int op) {
       if (!bo.ok()) return nullptr;
       return PyBool_FromLong(crs::Crs::is_equivalent(Cls::payload(self).value, Cls::payload(other).value));
     }
-    if (op == Py_NE) {
-      PyObject* eq_obj = PyObject_RichCompare(self, other, Py_EQ);
-      if (eq_obj == nullptr) return nullptr;
-      const int eq = PyObject_IsTrue(eq_obj);
-      Py_DECREF(eq_obj);
-      if (eq < 0) return nullptr;
-      return PyBool_FromLong(!eq);
-    }
+    if (op == Py_NE) return negated_equality(self, other);
     Py_RETURN_NOTIMPLEMENTED;
   });
 }
 
 constexpr int kStatic = METH_VARARGS | METH_KEYWORDS | METH_STATIC;
 constexpr int kMethod = METH_VARARGS | METH_KEYWORDS;
-
-template <class F>
-PyCFunction as_cfunction(F f) {
-  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
-}
 
 PyMethodDef methods[] = {
     {"from_epsg", as_cfunction(&from_epsg), kStatic, "from_epsg(code)\n--\n\nLooks up a CRS by EPSG code."},

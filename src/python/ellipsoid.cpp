@@ -4,6 +4,7 @@
 #include "common/numbers.hpp"
 #include "python/binding/guard.hpp"
 #include "python/binding/py_class.hpp"
+#include "python/binding/values.hpp"
 #include "python/classes.hpp"
 #include "python/crs_parts.hpp"
 #include "python/quoted.hpp"
@@ -21,32 +22,20 @@ struct PyEllipsoid {
 using Cls = PyClass<PyEllipsoid>;
 
 PyObject* get_name(PyObject* self, void*) {
-  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    SharedBorrow b(Cls::borrow(self));
-    if (!b.ok()) return nullptr;
-    const std::string& n = Cls::payload(self).name;
-    return PyUnicode_FromStringAndSize(n.data(), static_cast<Py_ssize_t>(n.size()));
-  });
+  return with_shared_payload<PyEllipsoid>(self, [](const PyEllipsoid& e) { return new_str(e.name); });
 }
 
 template <double PyEllipsoid::*Field>
 PyObject* get_number(PyObject* self, void*) {
-  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    SharedBorrow b(Cls::borrow(self));
-    if (!b.ok()) return nullptr;
-    return PyFloat_FromDouble(Cls::payload(self).*Field);
-  });
+  return with_shared_payload<PyEllipsoid>(self, [](const PyEllipsoid& e) { return PyFloat_FromDouble(e.*Field); });
 }
 
 PyObject* ellipsoid_repr(PyObject* self) {
-  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    SharedBorrow b(Cls::borrow(self));
-    if (!b.ok()) return nullptr;
-    const PyEllipsoid& e = Cls::payload(self);
+  return with_shared_payload<PyEllipsoid>(self, [](const PyEllipsoid& e) {
     const std::string text = "Ellipsoid(name=" + quoted(e.name) + ", semi_major_metre=" +
                              common::format_shortest(e.semi_major_metre) +
                              ", inverse_flattening=" + common::format_shortest(e.inverse_flattening) + ")";
-    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    return new_str(text);
   });
 }
 

@@ -49,11 +49,7 @@ bool parse(const PointOptions& o, Direction& out) {
 // Runs body(payload) under a shared borrow of the transformer.
 template <class F>
 PyObject* with_transformer(PyObject* self, F&& body) {
-  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    SharedBorrow b(transformer_borrow(self));
-    if (!b.ok()) return nullptr;
-    return body(static_cast<const PyTransformer&>(transformer_payload(self)));
-  });
+  return with_shared_payload<PyTransformer>(self, std::forward<F>(body));
 }
 
 // One point along the road; a message raises ProjError with exactly that message.
@@ -98,7 +94,7 @@ bool run_batch(const PyTransformer& t, std::vector<double>& xs, std::vector<doub
 bool read_axis(PyObject* obj, std::vector<double>& out, const char* message) {
   if (read_number_array(obj, out)) return true;
   PyErr_Clear();
-  proj_error_from(std::string(message)).raise();
+  raise_proj_error(message);
   return false;
 }
 
@@ -108,19 +104,15 @@ PyObject* transform_arrays(const PyTransformer& t, PyObject* xx, PyObject* yy, P
   if (!read_axis(xx, xs, "x must be a number or a sequence/array of numbers")) return nullptr;
   if (!read_axis(yy, ys, "y must be a number or a sequence/array of numbers")) return nullptr;
   if (xs.size() != ys.size()) {
-    proj_error_from("x and y must have equal length (" + std::to_string(xs.size()) +
-                    " != " + std::to_string(ys.size()) + ")")
-        .raise();
-    return nullptr;
+    return raise_proj_error("x and y must have equal length (" + std::to_string(xs.size()) +
+                            " != " + std::to_string(ys.size()) + ")");
   }
   const bool three_d = zz != nullptr && zz != Py_None;
   if (three_d) {
     if (!read_axis(zz, zs, "z must be a sequence/array of numbers")) return nullptr;
     if (zs.size() != xs.size()) {
-      proj_error_from("z must have the same length as x (" + std::to_string(zs.size()) +
-                      " != " + std::to_string(xs.size()) + ")")
-          .raise();
-      return nullptr;
+      return raise_proj_error("z must have the same length as x (" + std::to_string(zs.size()) +
+                              " != " + std::to_string(xs.size()) + ")");
     }
   }
   if (!run_batch(t, xs, ys, three_d ? &zs : nullptr, d, o)) return nullptr;
@@ -265,17 +257,14 @@ PyObject* transformer_itransform(PyObject* self, PyObject* args, PyObject* kwarg
     if (lengths.empty()) return PyList_New(0);
     const std::size_t arity = lengths.front();
     if (arity != 2 && arity != 3) {
-      proj_error_from("each point must have 2 or 3 coordinates, got " + std::to_string(arity)).raise();
-      return nullptr;
+      return raise_proj_error("each point must have 2 or 3 coordinates, got " + std::to_string(arity));
     }
     const std::size_t n = lengths.size();
     std::vector<double> xs(n), ys(n), zs(arity == 3 ? n : 0);
     for (std::size_t i = 0; i < n; ++i) {
       if (lengths[i] != arity) {
-        proj_error_from("point " + std::to_string(i) + " has " + std::to_string(lengths[i]) +
-                        " coordinates; expected " + std::to_string(arity))
-            .raise();
-        return nullptr;
+        return raise_proj_error("point " + std::to_string(i) + " has " + std::to_string(lengths[i]) +
+                                " coordinates; expected " + std::to_string(arity));
       }
       xs[i] = values[i * arity];
       ys[i] = values[i * arity + 1];

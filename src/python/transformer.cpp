@@ -7,6 +7,7 @@
 #include "python/binding/args.hpp"
 #include "python/binding/guard.hpp"
 #include "python/binding/py_class.hpp"
+#include "python/binding/values.hpp"
 #include "python/classes.hpp"
 #include "python/crs_input.hpp"
 #include "python/crs_object.hpp"
@@ -117,11 +118,7 @@ PyObject* version(PyObject*, PyObject*) {
 
 template <class F>
 PyObject* with_transformer(PyObject* self, F&& body) {
-  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
-    SharedBorrow b(Cls::borrow(self));
-    if (!b.ok()) return nullptr;
-    return body(Cls::payload(self));
-  });
+  return with_shared_payload<PyTransformer>(self, std::forward<F>(body));
 }
 
 template <crs::Crs FacadePair::*Side>
@@ -157,13 +154,8 @@ PyObject* transformer_repr(PyObject* self) {
       text = "Transformer(from_crs=" + quoted(t.source_text) + ", to_crs=" + quoted(t.target_text) +
              ", always_xy=" + (t.always_xy ? "True" : "False") + ")";
     }
-    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+    return new_str(text);
   });
-}
-
-template <class F>
-PyCFunction as_cfunction(F f) {
-  return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(f));
 }
 
 constexpr int kStatic = METH_VARARGS | METH_KEYWORDS | METH_STATIC;
