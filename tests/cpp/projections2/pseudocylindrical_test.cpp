@@ -60,7 +60,9 @@ TEST(Pseudocylindrical, EveryKeywordBuildsWithItsDefaults) {
     EXPECT_FALSE(s.lam0 || s.x0 || s.y0 || s.k0 || s.phi0) << kw;
     EXPECT_EQ(s.left, engine::IoUnits::Radians);
     EXPECT_EQ(s.right, engine::IoUnits::Classic);
-    if (!c.inverse) EXPECT_EQ(kind_of(s.operation->inv(Coord2{0.1, 0.1})), 21) << kw;
+    if (!c.inverse) {
+      EXPECT_EQ(kind_of(s.operation->inv(Coord2{0.1, 0.1})), 21) << kw;
+    }
   }
 }
 
