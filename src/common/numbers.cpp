@@ -96,6 +96,29 @@ std::string format_shortest_point(double v) {
   return s;
 }
 
+namespace {
+
+// to_chars with a precision; the buffer holds the 309 integer digits of the largest double.
+std::string format_with_precision(double v, std::chars_format form, int digits) {
+  if (!std::isfinite(v)) return format_shortest(v);
+  if (digits < 0) digits = 0;
+  std::string buf(static_cast<std::size_t>(330 + digits), '\0');
+  auto [ptr, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), v, form, digits);
+  (void)ec;
+  buf.resize(static_cast<std::size_t>(ptr - buf.data()));
+  return buf;
+}
+
+}  // namespace
+
+std::string format_fixed(double v, int decimals) {
+  return format_with_precision(v, std::chars_format::fixed, decimals);
+}
+
+std::string format_scientific(double v, int fraction_digits) {
+  return format_with_precision(v, std::chars_format::scientific, fraction_digits);
+}
+
 std::string format_int(std::int64_t v) {
   char buf[24];
   auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v);

@@ -24,6 +24,14 @@ std::string format_shortest(double v);
 // As format_shortest, but integral finite values keep a trailing ".0" ("1.0", "-0.0").
 std::string format_shortest_point(double v);
 
+// Fixed notation with exactly `decimals` digits after the point, correctly rounded (decimals >= 0; 0 writes
+// no point). Non-finite values are written as format_shortest writes them.
+std::string format_fixed(double v, int decimals);
+
+// Scientific notation with one digit before the point and exactly `fraction_digits` after it, correctly
+// rounded, and the exponent as to_chars writes it ("1.50000000000000e-07", "2.5e+300").
+std::string format_scientific(double v, int fraction_digits);
+
 // Decimal text of an integer.
 std::string format_int(std::int64_t v);
 

@@ -54,6 +54,18 @@ bool is_valid_utf8(std::string_view text) noexcept {
   return true;
 }
 
+std::string to_utf8_lossy(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    DecodedChar d = decode_utf8(text, i);
+    if (d.valid) out.append(text.substr(i, d.length));
+    else append_utf8(out, 0xFFFD);
+    i += d.length;
+  }
+  return out;
+}
+
 std::size_t utf8_length(std::string_view text) noexcept {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); ++count) i += decode_utf8(text, i).length;

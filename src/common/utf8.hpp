@@ -24,6 +24,9 @@ void append_utf8(std::string& out, char32_t cp);
 // True when the whole text is well-formed UTF-8.
 bool is_valid_utf8(std::string_view text) noexcept;
 
+// The text with every invalid byte replaced by U+FFFD (valid text comes back unchanged).
+std::string to_utf8_lossy(std::string_view text);
+
 // Number of code points, counting each invalid byte as one.
 std::size_t utf8_length(std::string_view text) noexcept;
 

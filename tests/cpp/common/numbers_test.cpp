@@ -60,3 +60,20 @@ TEST(FormatShortest, RoundTripsThroughParse) {
 
 }  // namespace
 }  // namespace meridra::common
+
+namespace meridra::common {
+namespace {
+
+TEST(FormatFixedAndScientific, CorrectlyRoundedDigitCounts) {
+  EXPECT_EQ(format_fixed(5.000000000000001, 1), "5.0");
+  EXPECT_EQ(format_fixed(-12.0, 1), "-12.0");
+  EXPECT_EQ(format_fixed(0.666666666666666630, 15), "0.666666666666667");
+  EXPECT_EQ(format_fixed(2.5, 0), "2");
+  EXPECT_EQ(format_scientific(1.5e-7, 14), "1.50000000000000e-07");
+  EXPECT_EQ(format_scientific(2.5e300, 2), "2.50e+300");
+  EXPECT_EQ(format_scientific(123456789012345678.0, 14), "1.23456789012346e+17");
+  EXPECT_EQ(format_fixed(INFINITY, 3), "inf");
+}
+
+}  // namespace
+}  // namespace meridra::common

@@ -17,3 +17,41 @@ TEST(OpError, FixedTextsAndMessageKinds) {
 
 }  // namespace
 }  // namespace meridra::engine
+
+namespace meridra::engine {
+namespace {
+
+TEST(OpError, EveryKindHasItsText) {
+  const char* texts[23] = {
+      "invalid PROJ string syntax or operation",
+      "invalid PROJ string syntax",
+      "missing required operation parameter",
+      "one of the operation parameters has an illegal value",
+      "mutually exclusive arguments",
+      "file not found or with invalid content",
+      "value does not correspond to an ellipsoid",
+      "generic error of coordinate transformation",
+      "invalid coordinate",
+      "coordinate outside projection domain",
+      "no operation found matching criteria",
+      "point to transform falls outside grid or subgrid",
+      "point to transform falls in a grid cell that evaluates to nodata",
+      "iterative algorithm did not converge",
+      "missing required time coordinate",
+      "Invalid CRS definition: ",
+      "Coordinate out of bounds: ",
+      "Projection failed: ",
+      "operation not supported",
+      "other error",
+      "error caused by incorrect use of PROJ API",
+      "no inverse operation",
+      "failure when accessing a network resource",
+  };
+  for (int k = 0; k < 23; ++k) {
+    EXPECT_EQ(OpError(static_cast<OpErrorKind>(k)).fmt(), texts[k]) << k;
+    EXPECT_EQ(OpError(static_cast<OpErrorKind>(k)).code(), k);
+  }
+}
+
+}  // namespace
+}  // namespace meridra::engine

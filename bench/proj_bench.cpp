@@ -1,0 +1,86 @@
+// Forward and inverse of four projections that most projected CRSs use (Lambert conformal conic,
+// Mercator, polar stereographic, Lambert azimuthal equal area) on 1M points each, through the compiled
+// step as users run it. ns per point = 1e9 / items_per_second.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/compile.hpp"
+
+namespace {
+
+using meridra::engine::Coord4;
+
+constexpr std::size_t kPoints = 1'000'000;
+constexpr double kDegree = 0.017453292519943295;
+
+struct Case {
+  const char* text;
+  double lon_min, lon_max, lat_min, lat_max;  // degrees, inside the projection's domain
+};
+
+const Case kCases[] = {
+    {"+proj=lcc +lat_1=33 +lat_2=45 +lat_0=39 +lon_0=-96 +ellps=GRS80", -130, -60, 15, 70},
+    {"+proj=merc +ellps=WGS84", -180, 180, -80, 80},
+    {"+proj=stere +lat_0=90 +lat_ts=70 +lon_0=-45 +ellps=WGS84", -180, 180, 40, 89},
+    {"+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80", -30, 50, 25, 75},
+};
+
+std::vector<Coord4> geographic_points(const Case& c) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> lon(c.lon_min, c.lon_max), lat(c.lat_min, c.lat_max);
+  std::vector<Coord4> v(kPoints);
+  for (Coord4& p : v) p = Coord4{lon(rng) * kDegree, lat(rng) * kDegree, 0, 0};
+  return v;
+}
+
+// direction 1: forward over geographic points; -1: inverse over their projected images.
+void run(benchmark::State& state, const Case& c, int direction) {
+  auto pj = meridra::engine::operation_from_proj_string(c.text);
+  if (!pj.ok()) {
+    state.SkipWithError(pj.error().fmt().c_str());
+    return;
+  }
+  std::vector<Coord4> in = geographic_points(c);
+  if (direction < 0) {
+    for (Coord4& p : in) {
+      auto r = meridra::engine::apply_operation(*pj, 1, p);
+      if (!r.ok()) {
+        state.SkipWithError(r.error().fmt().c_str());
+        return;
+      }
+      p = *r;
+    }
+  }
+  for (auto _ : state) {
+    double sum = 0;
+    for (const Coord4& p : in) {
+      auto r = meridra::engine::apply_operation(*pj, direction, p);
+      if (r.ok()) sum += r->x + r->y;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPoints));
+}
+
+void BM_LccForward(benchmark::State& s) { run(s, kCases[0], 1); }
+void BM_LccInverse(benchmark::State& s) { run(s, kCases[0], -1); }
+void BM_MercForward(benchmark::State& s) { run(s, kCases[1], 1); }
+void BM_MercInverse(benchmark::State& s) { run(s, kCases[1], -1); }
+void BM_StereForward(benchmark::State& s) { run(s, kCases[2], 1); }
+void BM_StereInverse(benchmark::State& s) { run(s, kCases[2], -1); }
+void BM_LaeaForward(benchmark::State& s) { run(s, kCases[3], 1); }
+void BM_LaeaInverse(benchmark::State& s) { run(s, kCases[3], -1); }
+
+}  // namespace
+
+BENCHMARK(BM_LccForward)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LccInverse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MercForward)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MercInverse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StereForward)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StereInverse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaeaForward)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaeaInverse)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,33 @@
+// The CRS model's view of the engine's built-in prime-meridian and datum tables.
+#include <variant>
+
+#include "crs/datum.hpp"
+#include "engine/builtin_tables.hpp"
+
+namespace meridra::crs {
+
+std::optional<PrimeMeridian> prime_meridian_named(const std::string& name) {
+  if (engine::prime_meridian_by_name(name) == nullptr) return std::nullopt;
+  // A table entry whose angle does not read is treated as unknown rather than as an error.
+  auto offset = engine::prime_meridian_offset(name);
+  if (!offset.ok()) return std::nullopt;
+  return PrimeMeridian{name, *offset};
+}
+
+engine::OpResult<std::optional<Towgs84>> builtin_datum_towgs84(std::string_view keyword) {
+  MERIDRA_TRY(engine::DatumShift shift, engine::datum_towgs84(keyword));
+  struct Convert {
+    std::optional<Towgs84> operator()(engine::ZeroShift) const { return Towgs84::three(0, 0, 0); }
+    std::optional<Towgs84> operator()(const engine::Shift3& s) const {
+      return Towgs84{s[0], s[1], s[2], 0, 0, 0, 0, Towgs84::Kind::ThreeParameter};
+    }
+    std::optional<Towgs84> operator()(const engine::Shift7& s) const {
+      return Towgs84::seven(s[0], s[1], s[2], s[3], s[4], s[5], s[6]);
+    }
+    // A grid-based datum: the shift is not expressible as seven numbers.
+    std::optional<Towgs84> operator()(engine::NoShiftValues) const { return std::nullopt; }
+  };
+  return std::visit(Convert{}, shift);
+}
+
+}  // namespace meridra::crs

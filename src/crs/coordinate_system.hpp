@@ -1,0 +1,54 @@
+// Axes and coordinate systems of a CRS, and the built-in axis sets that the readers and the database
+// layer attach. Plain values; the axis sets always have the count their kind implies (2, 3, 2, 3, 1).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crs/units.hpp"
+
+namespace meridra::crs {
+
+enum class AxisDirection {
+  North, South, East, West, Up, Down,
+  GeocentricX, GeocentricY, GeocentricZ,
+  Future, Past, Unspecified,
+  ColumnPositive, ColumnNegative, RowPositive, RowNegative,
+  Towards, AwayFrom,
+};
+
+// The display text of a direction ("north", "geocentricX", "awayFrom" ...), as WKT and Python show it.
+std::string_view axis_direction_text(AxisDirection direction) noexcept;
+
+struct Axis {
+  std::string name;
+  std::string abbreviation;
+  UnitOfMeasure unit;
+  AxisDirection direction = AxisDirection::Unspecified;
+
+  static Axis make(std::string name, std::string abbreviation, AxisDirection direction, UnitOfMeasure unit);
+  bool operator==(const Axis&) const = default;
+};
+
+enum class CoordinateSystemKind { Ellipsoidal2D, Ellipsoidal3D, Cartesian2D, Cartesian3D, Vertical };
+
+struct CoordinateSystem {
+  std::vector<Axis> axes;
+  CoordinateSystemKind kind = CoordinateSystemKind::Ellipsoidal2D;
+  bool operator==(const CoordinateSystem&) const = default;
+};
+
+// Latitude, Longitude in degrees (latitude first, as EPSG defines geographic CRSs).
+CoordinateSystem geographic_2d_axes();
+// Latitude, Longitude in degrees, then ellipsoidal height in metres.
+CoordinateSystem geographic_3d_axes();
+CoordinateSystem easting_northing_metre_axes();
+// Easting, Northing in a linear unit of the given name and size in metres.
+CoordinateSystem easting_northing_axes(std::string unit_name, double factor);
+CoordinateSystem geocentric_axes();
+CoordinateSystem gravity_height_metre_axes();
+CoordinateSystem gravity_height_axis_list(UnitOfMeasure unit);
+CoordinateSystem depth_axis_list(UnitOfMeasure unit);
+
+}  // namespace meridra::crs

@@ -1,0 +1,234 @@
+#include "crs/crs.hpp"
+
+#include <type_traits>
+
+namespace meridra::crs {
+
+namespace {
+
+constexpr std::size_t index_of(CrsKind kind) { return static_cast<std::size_t>(kind); }
+
+template <CrsKind K>
+const auto* payload_if(const Crs::Payload& p) noexcept {
+  return std::get_if<index_of(K)>(&p);
+}
+
+}  // namespace
+
+Crs Crs::geographic(GeodeticCrs payload) {
+  return Crs(Payload(std::in_place_index<index_of(CrsKind::Geographic)>, std::move(payload)));
+}
+Crs Crs::geocentric(GeodeticCrs payload) {
+  return Crs(Payload(std::in_place_index<index_of(CrsKind::Geocentric)>, std::move(payload)));
+}
+Crs::Crs(ProjectedCrs p) : payload_(std::in_place_index<index_of(CrsKind::Projected)>, std::move(p)) {}
+Crs::Crs(DerivedProjectedCrs p)
+    : payload_(std::in_place_index<index_of(CrsKind::DerivedProjected)>, std::move(p)) {}
+Crs::Crs(VerticalCrs p) : payload_(std::in_place_index<index_of(CrsKind::Vertical)>, std::move(p)) {}
+Crs::Crs(CompoundCrs p) : payload_(std::in_place_index<index_of(CrsKind::Compound)>, std::move(p)) {}
+Crs::Crs(BoundCrs p) : payload_(std::in_place_index<index_of(CrsKind::Bound)>, std::move(p)) {}
+Crs::Crs(TemporalCrs p) : payload_(std::in_place_index<index_of(CrsKind::Temporal)>, std::move(p)) {}
+Crs::Crs(EngineeringCrs p) : payload_(std::in_place_index<index_of(CrsKind::Engineering)>, std::move(p)) {}
+
+const GeodeticCrs* Crs::as_geodetic() const noexcept {
+  if (auto* g = payload_if<CrsKind::Geographic>(payload_)) return g;
+  return payload_if<CrsKind::Geocentric>(payload_);
+}
+const ProjectedCrs* Crs::as_projected() const noexcept { return payload_if<CrsKind::Projected>(payload_); }
+const DerivedProjectedCrs* Crs::as_derived_projected() const noexcept {
+  return payload_if<CrsKind::DerivedProjected>(payload_);
+}
+const VerticalCrs* Crs::as_vertical() const noexcept { return payload_if<CrsKind::Vertical>(payload_); }
+const CompoundCrs* Crs::as_compound() const noexcept { return payload_if<CrsKind::Compound>(payload_); }
+const BoundCrs* Crs::as_bound() const noexcept { return payload_if<CrsKind::Bound>(payload_); }
+const TemporalCrs* Crs::as_temporal() const noexcept { return payload_if<CrsKind::Temporal>(payload_); }
+const EngineeringCrs* Crs::as_engineering() const noexcept { return payload_if<CrsKind::Engineering>(payload_); }
+
+const std::string& Crs::name() const {
+  return std::visit([](const auto& p) -> const std::string& { return p.name; }, payload_);
+}
+
+const std::optional<Identifier>& Crs::identifier() const {
+  return std::visit([](const auto& p) -> const std::optional<Identifier>& { return p.identifier; }, payload_);
+}
+
+std::optional<Identifier>& Crs::identifier_slot() {
+  return std::visit([](auto& p) -> std::optional<Identifier>& { return p.identifier; }, payload_);
+}
+
+const std::optional<Usage>* Crs::usage() const {
+  return std::visit(
+      [](const auto& p) -> const std::optional<Usage>* {
+        if constexpr (requires { p.usage; }) {
+          return &p.usage;
+        } else {
+          return nullptr;
+        }
+      },
+      payload_);
+}
+
+const Crs& Crs::unbound() const {
+  const Crs* c = this;
+  while (const BoundCrs* b = c->as_bound()) c = &*b->source;
+  return *c;
+}
+
+const GeodeticCrs* Crs::geodetic_base() const {
+  const Crs& c = unbound();
+  if (const GeodeticCrs* g = c.as_geodetic()) return g;
+  if (const ProjectedCrs* p = c.as_projected()) return &p->base;
+  if (const DerivedProjectedCrs* d = c.as_derived_projected()) return &d->base.base;
+  return nullptr;
+}
+
+std::optional<std::string> Crs::datum_name() const {
+  const GeodeticCrs* g = geodetic_base();
+  if (g == nullptr) return std::nullopt;
+  return g->datum.name;
+}
+
+std::optional<EllipsoidInfo> Crs::ellipsoid_info() const {
+  const GeodeticCrs* g = geodetic_base();
+  if (g == nullptr) return std::nullopt;
+  const GeodeticDatum& d = g->datum;
+  return EllipsoidInfo{d.ellipsoid_keyword.value_or("unknown"), d.ellipsoid.a, d.ellipsoid.rf, d.ellipsoid.b};
+}
+
+namespace {
+
+// The CRS's own coordinate system: projected CRSs answer with theirs, never their base's.
+const CoordinateSystem* own_coordinate_system(const Crs& crs) noexcept {
+  if (const GeodeticCrs* g = crs.as_geodetic()) return &g->coordinate_system;
+  if (const ProjectedCrs* p = crs.as_projected()) return &p->coordinate_system;
+  if (const DerivedProjectedCrs* d = crs.as_derived_projected()) return &d->coordinate_system;
+  if (const VerticalCrs* v = crs.as_vertical()) return &v->coordinate_system;
+  return nullptr;
+}
+
+}  // namespace
+
+std::size_t Crs::axis_count() const noexcept {
+  const CoordinateSystem* cs = own_coordinate_system(*this);
+  return cs == nullptr ? 0 : cs->axes.size();
+}
+
+std::optional<AxisInfo> Crs::axis_at(std::size_t position) const {
+  const CoordinateSystem* cs = own_coordinate_system(*this);
+  if (cs == nullptr || position >= cs->axes.size()) return std::nullopt;
+  const Axis& axis = cs->axes[position];
+  return AxisInfo{axis.name, axis.abbreviation, axis.unit.name, axis.unit.factor, axis.direction};
+}
+
+bool Crs::first_axis_is_east() const {
+  switch (kind()) {
+    case CrsKind::Geographic: {
+      const auto& axes = as_geodetic()->coordinate_system.axes;
+      return axes.empty() || axes.front().direction == AxisDirection::East;
+    }
+    case CrsKind::Projected:
+    case CrsKind::DerivedProjected:
+      return true;
+    case CrsKind::Compound: {
+      const auto& components = as_compound()->components;
+      return !components.empty() && components.front().first_axis_is_east();
+    }
+    case CrsKind::Bound:
+      return as_bound()->source->first_axis_is_east();
+    default:
+      return false;
+  }
+}
+
+std::optional<Crs> Crs::base_crs() const {
+  const Crs& c = unbound();
+  if (const ProjectedCrs* p = c.as_projected()) return Crs::geographic(p->base);
+  if (const DerivedProjectedCrs* d = c.as_derived_projected()) return Crs(d->base);
+  return std::nullopt;
+}
+
+namespace {
+
+bool projected_equivalent(const ProjectedCrs& a, const ProjectedCrs& b) noexcept {
+  return a.conversion.method == b.conversion.method && a.coordinate_system.kind == b.coordinate_system.kind &&
+         GeodeticDatum::is_equivalent(a.base.datum, b.base.datum);
+}
+
+// A vertical datum is named by its ensemble when it has one.
+const std::string& vertical_datum_name(const VerticalDatum& d) noexcept {
+  return d.ensemble.has_value() ? d.ensemble->name : d.name;
+}
+
+bool shifts_equivalent(const std::optional<Towgs84>& a, const std::optional<Towgs84>& b) noexcept {
+  if (!a.has_value() || !b.has_value()) return a.has_value() == b.has_value();
+  return a->close_to(*b);
+}
+
+}  // namespace
+
+bool Crs::is_equivalent(const Crs& a, const Crs& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case CrsKind::Geographic:
+    case CrsKind::Geocentric:
+      return GeodeticDatum::is_equivalent(a.as_geodetic()->datum, b.as_geodetic()->datum);
+    case CrsKind::Projected:
+      return projected_equivalent(*a.as_projected(), *b.as_projected());
+    case CrsKind::DerivedProjected: {
+      const DerivedProjectedCrs& x = *a.as_derived_projected();
+      const DerivedProjectedCrs& y = *b.as_derived_projected();
+      return x.conversion.method == y.conversion.method &&
+             x.coordinate_system.kind == y.coordinate_system.kind && projected_equivalent(x.base, y.base);
+    }
+    case CrsKind::Vertical:
+      return vertical_datum_name(a.as_vertical()->datum) == vertical_datum_name(b.as_vertical()->datum);
+    case CrsKind::Compound: {
+      const auto& x = a.as_compound()->components;
+      const auto& y = b.as_compound()->components;
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!is_equivalent(x[i], y[i])) return false;
+      }
+      return true;
+    }
+    case CrsKind::Bound: {
+      const BoundCrs& x = *a.as_bound();
+      const BoundCrs& y = *b.as_bound();
+      return shifts_equivalent(x.transformation, y.transformation) && is_equivalent(*x.source, *y.source) &&
+             is_equivalent(*x.target, *y.target);
+    }
+    case CrsKind::Temporal:
+      return a.as_temporal()->datum_name == b.as_temporal()->datum_name &&
+             a.as_temporal()->origin == b.as_temporal()->origin;
+    case CrsKind::Engineering:
+      return a.as_engineering()->datum_name == b.as_engineering()->datum_name;
+  }
+  return false;
+}
+
+void Crs::set_identifier(Identifier identifier) { identifier_slot() = std::move(identifier); }
+
+Crs Crs::with_identifier(Identifier identifier) && {
+  set_identifier(std::move(identifier));
+  return std::move(*this);
+}
+
+void Crs::set_usage(std::optional<Usage> usage) {
+  std::visit(
+      [&](auto& p) {
+        if constexpr (requires { p.usage; }) p.usage = std::move(usage);
+      },
+      payload_);
+}
+
+engine::OpResult<Crs> promote_to_3d(const Crs& crs, std::optional<std::string> name) {
+  if (crs.kind() != CrsKind::Geographic) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+  const GeodeticCrs& g = *crs.as_geodetic();
+  if (g.coordinate_system.axes.size() == 3) return crs;
+  GeodeticCrs promoted = g;
+  if (name.has_value()) promoted.name = std::move(*name);
+  promoted.coordinate_system = geographic_3d_axes();
+  return Crs::geographic(std::move(promoted));
+}
+
+}  // namespace meridra::crs

@@ -1,0 +1,210 @@
+// Crs: a coordinate reference system as a plain value, one of nine kinds (in this order: Geographic,
+// Geocentric, Projected, DerivedProjected, Vertical, Compound, Bound, Temporal, Engineering). It owns
+// every part, sub-CRSs included, and copies deeply. Concurrent reads are safe; setting the identifier or
+// usage needs the caller to keep other threads out.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "common/invariant.hpp"
+#include "crs/conversion.hpp"
+#include "crs/coordinate_system.hpp"
+#include "crs/datum.hpp"
+#include "crs/identifier.hpp"
+#include "engine/op_error.hpp"
+
+namespace meridra::crs {
+
+class Crs;
+
+// An owned, never-null child that copies deeply: a bound CRS holds its source and target this way, which
+// lets bound CRSs nest.
+template <class T>
+class Boxed {
+ public:
+  Boxed(T value) : p_(std::make_unique<T>(std::move(value))) {}  // NOLINT: wraps implicitly
+  Boxed(const Boxed& o) : p_(std::make_unique<T>(*o.checked())) {}
+  Boxed(Boxed&& o) noexcept : p_(std::move(o.p_)) {}
+  Boxed& operator=(const Boxed& o) {
+    if (this != &o) p_ = std::make_unique<T>(*o.checked());
+    return *this;
+  }
+  Boxed& operator=(Boxed&& o) noexcept {
+    p_ = std::move(o.p_);
+    return *this;
+  }
+  ~Boxed() = default;
+
+  // requires: not moved from.
+  T& operator*() { return *checked(); }
+  const T& operator*() const { return *checked(); }
+  T* operator->() { return checked(); }
+  const T* operator->() const { return checked(); }
+
+ private:
+  T* checked() const {
+    MERIDRA_INVARIANT(p_ != nullptr, "a boxed CRS part was used after being moved from");
+    return p_.get();
+  }
+  std::unique_ptr<T> p_;
+};
+
+struct GeodeticCrs {
+  GeodeticDatum datum;
+  std::string name;
+  CoordinateSystem coordinate_system;
+  std::optional<Identifier> identifier;
+  std::optional<Usage> usage;
+};
+
+struct ProjectedCrs {
+  GeodeticCrs base;
+  std::string name;
+  Conversion conversion;
+  CoordinateSystem coordinate_system;
+  std::optional<Identifier> identifier;
+  std::optional<Usage> usage;
+};
+
+struct DerivedProjectedCrs {
+  ProjectedCrs base;
+  std::string name;
+  Conversion conversion;  // the deriving conversion
+  CoordinateSystem coordinate_system;
+  std::optional<Identifier> identifier;
+  std::optional<Usage> usage;
+};
+
+struct VerticalCrs {
+  std::string name;
+  VerticalDatum datum;
+  CoordinateSystem coordinate_system;
+  std::optional<Identifier> identifier;
+  std::optional<Usage> usage;
+};
+
+struct CompoundCrs {
+  std::string name;
+  std::vector<Crs> components;  // horizontal first, as read
+  std::optional<Identifier> identifier;
+  std::optional<Usage> usage;
+};
+
+struct BoundCrs {
+  std::string name;
+  std::optional<Identifier> identifier;
+  std::optional<Towgs84> transformation;  // the abridged transformation to the target
+  Boxed<Crs> source;
+  Boxed<Crs> target;
+};
+
+struct TemporalCrs {
+  std::string name;
+  std::string datum_name;
+  std::string origin;  // as written, e.g. "2000-01-01T00:00:00Z"
+  std::string unit_name;
+  std::optional<Identifier> identifier;
+};
+
+struct EngineeringCrs {
+  std::string name;
+  std::string datum_name;
+  std::optional<Identifier> identifier;
+};
+
+enum class CrsKind { Geographic, Geocentric, Projected, DerivedProjected, Vertical, Compound, Bound, Temporal, Engineering };
+
+// One axis as the Python face lists it.
+struct AxisInfo {
+  std::string name;
+  std::string abbreviation;
+  std::string unit_name;
+  double unit_factor = 1.0;
+  AxisDirection direction = AxisDirection::Unspecified;
+};
+
+// The ellipsoid as the Python face shows it: the built-in keyword ("unknown" without one), a, rf, b.
+struct EllipsoidInfo {
+  std::string name;
+  double a = 0;
+  double rf = 0;
+  double b = 0;
+};
+
+class Crs {
+ public:
+  // The payload alternatives in kind order; Geographic and Geocentric share GeodeticCrs.
+  using Payload = std::variant<GeodeticCrs, GeodeticCrs, ProjectedCrs, DerivedProjectedCrs, VerticalCrs,
+                               CompoundCrs, BoundCrs, TemporalCrs, EngineeringCrs>;
+
+  static Crs geographic(GeodeticCrs payload);
+  // Reads WKT1 or WKT2 text (defined with the WKT reader).
+  static engine::OpResult<Crs> from_wkt(std::string_view text);
+  static Crs geocentric(GeodeticCrs payload);
+  Crs(ProjectedCrs payload);          // NOLINT: every payload but the geodetic one names its kind
+  Crs(DerivedProjectedCrs payload);   // NOLINT
+  Crs(VerticalCrs payload);           // NOLINT
+  Crs(CompoundCrs payload);           // NOLINT
+  Crs(BoundCrs payload);              // NOLINT
+  Crs(TemporalCrs payload);           // NOLINT
+  Crs(EngineeringCrs payload);        // NOLINT
+
+  CrsKind kind() const noexcept { return static_cast<CrsKind>(payload_.index()); }
+  const Payload& payload() const noexcept { return payload_; }
+  Payload& payload() noexcept { return payload_; }
+
+  // The payload of a kind, or nullptr for another kind.
+  const GeodeticCrs* as_geodetic() const noexcept;  // Geographic or Geocentric
+  const ProjectedCrs* as_projected() const noexcept;
+  const DerivedProjectedCrs* as_derived_projected() const noexcept;
+  const VerticalCrs* as_vertical() const noexcept;
+  const CompoundCrs* as_compound() const noexcept;
+  const BoundCrs* as_bound() const noexcept;
+  const TemporalCrs* as_temporal() const noexcept;
+  const EngineeringCrs* as_engineering() const noexcept;
+
+  const std::string& name() const;
+  const std::optional<Identifier>& identifier() const;
+  // The usage of the kinds that have one (none for Bound, Temporal and Engineering).
+  const std::optional<Usage>* usage() const;
+
+  // This CRS with bound CRSs replaced by their source, repeatedly.
+  const Crs& unbound() const;
+
+  std::optional<std::string> datum_name() const;
+  std::optional<EllipsoidInfo> ellipsoid_info() const;
+  // The axis at a position of the CRS's own coordinate system (not a base's); bound CRSs are not followed.
+  std::optional<AxisInfo> axis_at(std::size_t position) const;
+  std::size_t axis_count() const noexcept;
+  bool first_axis_is_east() const;
+  // Projected -> its base as a Geographic CRS; DerivedProjected -> its base as a Projected CRS.
+  std::optional<Crs> base_crs() const;
+  // The geodetic CRS under this one (following bound CRSs and projected bases), or nullptr.
+  const GeodeticCrs* geodetic_base() const;
+
+  // Same kind and the same meaning; names, axes, parameters, identifiers and usages are not compared.
+  static bool is_equivalent(const Crs& a, const Crs& b);
+
+  void set_identifier(Identifier identifier);
+  Crs with_identifier(Identifier identifier) &&;
+  // Ignored for kinds without a usage.
+  void set_usage(std::optional<Usage> usage);
+
+ private:
+  explicit Crs(Payload payload) : payload_(std::move(payload)) {}
+  std::optional<Identifier>& identifier_slot();
+  Payload payload_;
+};
+
+// A two-dimensional Geographic CRS made three-dimensional (ellipsoidal height in metres added), named
+// `name` or keeping its own name; a three-axis one is returned as it is. Other kinds: kind 19.
+engine::OpResult<Crs> promote_to_3d(const Crs& crs, std::optional<std::string> name = std::nullopt);
+
+}  // namespace meridra::crs

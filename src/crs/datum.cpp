@@ -1,0 +1,46 @@
+#include "crs/datum.hpp"
+
+#include <cmath>
+
+
+namespace meridra::crs {
+
+Towgs84 Towgs84::three(double tx, double ty, double tz) {
+  const bool null = tx == 0 && ty == 0 && tz == 0;
+  return Towgs84{tx, ty, tz, 0, 0, 0, 0, null ? Kind::NullShift : Kind::ThreeParameter};
+}
+
+Towgs84 Towgs84::seven(double tx, double ty, double tz, double rx, double ry, double rz, double ds) {
+  return Towgs84{tx, ty, tz, rx, ry, rz, ds, Kind::SevenParameter};
+}
+
+bool Towgs84::all_zero() const noexcept {
+  return tx == 0 && ty == 0 && tz == 0 && rx == 0 && ry == 0 && rz == 0 && ds == 0;
+}
+
+bool Towgs84::same_values(const Towgs84& o) const noexcept {
+  return tx == o.tx && ty == o.ty && tz == o.tz && rx == o.rx && ry == o.ry && rz == o.rz && ds == o.ds;
+}
+
+bool Towgs84::close_to(const Towgs84& o) const noexcept {
+  // Strict comparisons: a NaN on either side fails them.
+  constexpr double kTranslation = 1e-6;
+  constexpr double kRotationScale = 1e-9;
+  return std::fabs(tx - o.tx) < kTranslation && std::fabs(ty - o.ty) < kTranslation &&
+         std::fabs(tz - o.tz) < kTranslation && std::fabs(rx - o.rx) < kRotationScale &&
+         std::fabs(ry - o.ry) < kRotationScale && std::fabs(rz - o.rz) < kRotationScale &&
+         std::fabs(ds - o.ds) < kRotationScale;
+}
+
+PrimeMeridian PrimeMeridian::greenwich() { return PrimeMeridian{"Greenwich", 0.0}; }
+
+bool GeodeticDatum::is_equivalent(const GeodeticDatum& x, const GeodeticDatum& y) noexcept {
+  if (!(std::fabs(x.ellipsoid.a - y.ellipsoid.a) < 0.001)) return false;
+  if (!(std::fabs(x.ellipsoid.es - y.ellipsoid.es) < 1e-11)) return false;
+  if (!(std::fabs(x.prime_meridian.longitude - y.prime_meridian.longitude) < 1e-12)) return false;
+  // A datum with a null shift declares itself WGS 84-aligned; one without declares nothing, so they differ.
+  if (!x.towgs84.has_value() || !y.towgs84.has_value()) return x.towgs84.has_value() == y.towgs84.has_value();
+  return x.towgs84->close_to(*y.towgs84);
+}
+
+}  // namespace meridra::crs

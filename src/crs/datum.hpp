@@ -1,0 +1,94 @@
+// Datums of the CRS model: the geodetic datum (the engine's ellipsoid, prime meridian, built-in keywords,
+// ensemble and datum shift to WGS 84) and the vertical datum. Plain values, copied deeply.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crs/identifier.hpp"
+#include "engine/ellipsoid.hpp"
+#include "engine/op_error.hpp"
+
+namespace meridra::crs {
+
+// The abridged shift of a datum to WGS 84: translations in metres, rotations in arc-seconds (position
+// vector convention), scale difference in parts per million.
+struct Towgs84 {
+  enum class Kind { ThreeParameter, SevenParameter, NullShift };
+  double tx = 0, ty = 0, tz = 0;
+  double rx = 0, ry = 0, rz = 0;
+  double ds = 0;
+  Kind kind = Kind::NullShift;
+
+  // Three translations; all three exactly 0 make a null shift.
+  static Towgs84 three(double tx, double ty, double tz);
+  static Towgs84 seven(double tx, double ty, double tz, double rx, double ry, double rz, double ds);
+  bool all_zero() const noexcept;
+  // Same seven values (exactly; the kinds are not compared).
+  bool same_values(const Towgs84& other) const noexcept;
+  // Within 1e-6 m for translations and 1e-9 for rotations and scale; NaN never matches.
+  bool close_to(const Towgs84& other) const noexcept;
+  bool operator==(const Towgs84&) const = default;
+};
+
+struct PrimeMeridian {
+  std::string name;
+  double longitude = 0;  // radians east of Greenwich
+
+  static PrimeMeridian greenwich();
+  bool operator==(const PrimeMeridian&) const = default;
+};
+
+// A prime meridian of the engine's built-in table by its exact name, keeping the name as given; none for
+// an unknown name or an entry whose angle does not read.
+std::optional<PrimeMeridian> prime_meridian_named(const std::string& name);
+
+// The shift of a datum of the engine's built-in table: none for a grid-based datum; kind 3 for an unknown
+// keyword or a definition that does not read. "WGS84" and "NAD83" give a null shift.
+engine::OpResult<std::optional<Towgs84>> builtin_datum_towgs84(std::string_view keyword);
+
+struct EnsembleMember {
+  std::string name;
+  std::optional<Identifier> identifier;
+  bool operator==(const EnsembleMember&) const = default;
+};
+
+struct DatumEnsemble {
+  std::string name;
+  std::vector<EnsembleMember> members;
+  std::optional<std::string> ellipsoid_name;
+  double a = 0;
+  double rf = 0;
+  double b = 0;
+  std::optional<Identifier> identifier;
+  double accuracy = 0;  // metres
+  bool operator==(const DatumEnsemble&) const = default;
+};
+
+struct GeodeticDatum {
+  engine::Ellipsoid ellipsoid;
+  std::string name;
+  PrimeMeridian prime_meridian;
+  std::optional<std::string> ellipsoid_keyword;  // the engine's "+ellps=" name
+  std::optional<std::string> ellipsoid_name;     // descriptive, e.g. from WKT
+  std::optional<std::string> datum_keyword;      // the engine's "+datum=" name
+  std::optional<Identifier> identifier;
+  std::optional<DatumEnsemble> ensemble;  // when present it stands for the datum
+  std::optional<Towgs84> towgs84;
+
+  // Same figure (a within 1 mm, es within 1e-11), prime meridian within 1e-12 rad and the same shift.
+  // Names, keywords, identifiers and ensembles are not compared; a NaN anywhere makes the datums differ.
+  static bool is_equivalent(const GeodeticDatum& x, const GeodeticDatum& y) noexcept;
+  bool operator==(const GeodeticDatum&) const = default;
+};
+
+struct VerticalDatum {
+  std::string name;
+  std::optional<Identifier> identifier;
+  std::optional<DatumEnsemble> ensemble;  // when present it stands for the datum
+  bool operator==(const VerticalDatum&) const = default;
+};
+
+}  // namespace meridra::crs

@@ -1,0 +1,219 @@
+#include "crs/name_tables.hpp"
+
+#include <span>
+
+#include "crs/ascii_case.hpp"
+
+namespace meridra::crs {
+
+const MethodNames METHOD_NAMES[12] = {
+    {"Transverse Mercator", "Transverse_Mercator", "tmerc"},
+    {"Mercator (variant A)", "Mercator_1SP", "merc"},
+    {"Mercator (variant B)", "Mercator_2SP", "merc"},
+    {"Popular Visualisation Pseudo Mercator", "Mercator_1SP", "webmerc"},
+    {"Lambert Conic Conformal (1SP)", "Lambert_Conformal_Conic_1SP", "lcc"},
+    {"Lambert Conic Conformal (2SP)", "Lambert_Conformal_Conic_2SP", "lcc"},
+    {"Albers Equal Area", "Albers_Conic_Equal_Area", "aea"},
+    {"Oblique Stereographic", "Oblique_Stereographic", "sterea"},
+    {"Polar Stereographic (variant A)", "Polar_Stereographic", "stere"},
+    {"Lambert Azimuthal Equal Area", "Lambert_Azimuthal_Equal_Area", "laea"},
+    {"Equidistant Cylindrical", "Equirectangular", "eqc"},
+    {"Hotine Oblique Mercator (variant A)", "Hotine_Oblique_Mercator", "omerc"},
+};
+
+namespace {
+
+struct ParameterRow {
+  std::string_view proj;
+  std::string_view wkt1;
+  std::string_view epsg;
+  std::string_view unit_kind;
+};
+
+constexpr ParameterRow PARAMETERS[] = {
+    {"lat_0", "latitude_of_origin", "Latitude of natural origin", "angle"},
+    {"lon_0", "central_meridian", "Longitude of natural origin", "angle"},
+    {"k_0", "scale_factor", "Scale factor at natural origin", "scale"},
+    {"x_0", "false_easting", "False easting", "length"},
+    {"y_0", "false_northing", "False northing", "length"},
+    {"lat_1", "standard_parallel_1", "Latitude of 1st standard parallel", "angle"},
+    {"lat_2", "standard_parallel_2", "Latitude of 2nd standard parallel", "angle"},
+    {"alpha", "azimuth", "Azimuth of initial line", "angle"},
+    {"gamma", "rectified_grid_angle", "Angle from Rectified to Skew Grid", "angle"},
+};
+
+struct AliasRow {
+  std::string_view name;
+  std::string_view proj;
+};
+
+// Spellings accepted as a parameter name. "latitude of projection centre" and "longitude of projection
+// centre" are deliberately absent: the oblique methods that use them have no plain PROJ origin key.
+constexpr AliasRow PARAMETER_ALIASES[] = {
+    {"latitude_of_origin", "lat_0"},
+    {"latitude of center", "lat_0"},
+    {"latitude_of_center", "lat_0"},
+    {"latitude of false origin", "lat_0"},
+    {"latitude of natural origin", "lat_0"},
+    {"central_meridian", "lon_0"},
+    {"longitude of center", "lon_0"},
+    {"longitude_of_center", "lon_0"},
+    {"longitude of origin", "lon_0"},
+    {"longitude of false origin", "lon_0"},
+    {"longitude of natural origin", "lon_0"},
+    {"scale_factor", "k_0"},
+    {"scale factor on initial line", "k_0"},
+    {"scale factor at natural origin", "k_0"},
+    {"false easting", "x_0"},
+    {"false_easting", "x_0"},
+    {"easting at false origin", "x_0"},
+    {"easting at projection centre", "x_0"},
+    {"false northing", "y_0"},
+    {"false_northing", "y_0"},
+    {"northing at false origin", "y_0"},
+    {"northing at projection centre", "y_0"},
+    {"standard_parallel_1", "lat_1"},
+    {"latitude of 1st standard parallel", "lat_1"},
+    {"standard_parallel_2", "lat_2"},
+    {"latitude of 2nd standard parallel", "lat_2"},
+    {"azimuth", "alpha"},
+    {"azimuth of initial line", "alpha"},
+    {"rectified_grid_angle", "gamma"},
+    {"angle from rectified to skew grid", "gamma"},
+};
+
+struct CodeRow {
+  std::string_view name;
+  std::uint32_t code;
+};
+
+constexpr CodeRow PARAMETER_CODES[] = {
+    {"latitude offset", 8601},
+    {"longitude offset", 8602},
+    {"vertical offset", 8603},
+    {"x-axis translation", 8605},
+    {"y-axis translation", 8606},
+    {"z-axis translation", 8607},
+    {"x-axis rotation", 8608},
+    {"y-axis rotation", 8609},
+    {"z-axis rotation", 8610},
+    {"scale difference", 8611},
+    {"latitude of false origin", 8821},
+    {"longitude of false origin", 8822},
+    {"latitude of 1st standard parallel", 8823},
+    {"latitude of 2nd standard parallel", 8824},
+    {"latitude of natural origin", 8801},
+    {"longitude of natural origin", 8802},
+    {"scale factor at natural origin", 8805},
+    {"false easting", 8806},
+    {"false northing", 8807},
+    {"latitude of projection centre", 8811},
+    {"longitude of projection centre", 8812},
+    {"azimuth of initial line", 8813},
+    {"angle from rectified to skew grid", 8814},
+    {"scale factor on initial line", 8815},
+    {"easting at projection centre", 8816},
+    {"northing at projection centre", 8817},
+    {"easting at false origin", 8826},
+    {"northing at false origin", 8827},
+};
+
+constexpr CodeRow METHOD_CODES[] = {
+    {"popular visualisation pseudo mercator", 1024},
+    {"equidistant cylindrical", 1028},
+    {"geocentric translations (geocentric domain)", 1031},
+    {"coordinate frame rotation (geocentric domain)", 1032},
+    {"position vector transformation (geocentric domain)", 1033},
+    {"geocentric translations (geog2d domain)", 9603},
+    {"position vector transformation (geog2d domain)", 9606},
+    {"coordinate frame rotation (geog2d domain)", 9607},
+    {"vertical offset", 9616},
+    {"geographic2d offsets", 9619},
+    {"geographic3d offsets", 9660},
+    {"lambert conic conformal (1sp)", 9801},
+    {"lambert conic conformal (2sp)", 9802},
+    {"mercator (variant a)", 9804},
+    {"mercator (variant b)", 9805},
+    {"transverse mercator", 9807},
+    {"oblique stereographic", 9809},
+    {"polar stereographic (variant a)", 9810},
+    {"hotine oblique mercator (variant a)", 9812},
+    {"lambert azimuthal equal area", 9820},
+    {"albers equal area", 9822},
+};
+
+using MethodField = std::string_view MethodNames::*;
+
+// The `out` name of the first method row whose `by` name matches; table order decides between
+// duplicated names.
+std::optional<std::string_view> method_lookup(std::string_view name, MethodField by, MethodField out) {
+  for (const MethodNames& row : METHOD_NAMES) {
+    if (ascii_iequals(row.*by, name)) return row.*out;
+  }
+  return std::nullopt;
+}
+
+const ParameterRow* find_parameter(std::string_view proj_key) {
+  for (const ParameterRow& row : PARAMETERS) {
+    if (ascii_iequals(row.proj, proj_key)) return &row;
+  }
+  return nullptr;
+}
+
+std::optional<std::uint32_t> find_code(std::span<const CodeRow> rows, std::string_view name) {
+  for (const CodeRow& row : rows) {
+    if (ascii_iequals(row.name, name)) return row.code;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string_view> wkt1_to_epsg_method(std::string_view wkt1_name) {
+  return method_lookup(wkt1_name, &MethodNames::wkt1, &MethodNames::epsg);
+}
+
+std::optional<std::string_view> wkt1_to_proj_method(std::string_view wkt1_name) {
+  return method_lookup(wkt1_name, &MethodNames::wkt1, &MethodNames::proj);
+}
+
+std::optional<std::string_view> epsg_to_proj_method(std::string_view epsg_name) {
+  return method_lookup(epsg_name, &MethodNames::epsg, &MethodNames::proj);
+}
+
+std::optional<std::string_view> epsg_to_wkt1_method(std::string_view epsg_name) {
+  return method_lookup(epsg_name, &MethodNames::epsg, &MethodNames::wkt1);
+}
+
+std::optional<std::string_view> proj_to_epsg_method(std::string_view proj_name) {
+  return method_lookup(proj_name, &MethodNames::proj, &MethodNames::epsg);
+}
+
+std::optional<std::uint32_t> epsg_method_code(std::string_view epsg_name) {
+  return find_code(METHOD_CODES, epsg_name);
+}
+
+std::optional<std::string_view> proj_parameter_key(std::string_view name) {
+  for (const AliasRow& row : PARAMETER_ALIASES) {
+    if (ascii_iequals(row.name, name)) return row.proj;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> proj_to_wkt1_parameter(std::string_view proj_key) {
+  const ParameterRow* row = find_parameter(proj_key);
+  if (row == nullptr) return std::nullopt;
+  return row->wkt1;
+}
+
+std::optional<EpsgParameter> proj_to_epsg_parameter(std::string_view proj_key) {
+  const ParameterRow* row = find_parameter(proj_key);
+  if (row == nullptr) return std::nullopt;
+  return EpsgParameter{row->epsg, row->unit_kind};
+}
+
+std::optional<std::uint32_t> epsg_parameter_code(std::string_view epsg_name) {
+  return find_code(PARAMETER_CODES, epsg_name);
+}
+
+}  // namespace meridra::crs

@@ -1,0 +1,244 @@
+#include "crs/proj_string_reader.hpp"
+
+#include <array>
+
+#include "common/numbers.hpp"
+#include "common/unicode.hpp"
+#include "crs/units.hpp"
+#include "engine/builtin_tables.hpp"
+#include "engine/dms.hpp"
+#include "engine/ellipsoid.hpp"
+#include "engine/tokenizer.hpp"
+
+namespace meridra::crs {
+
+using engine::Ellipsoid;
+using engine::OpError;
+using engine::OpErrorKind;
+using engine::OpResult;
+using engine::ParamList;
+
+namespace {
+
+constexpr std::array<std::string_view, 14> kStructuralKeys = {
+    "proj", "ellps", "datum", "towgs84", "pm", "R", "a", "b", "rf", "f", "es", "e", "no_defs", "type"};
+
+// The value of the first token with the key: the empty text for a bare key, none when absent.
+std::optional<std::string> value_of(const ParamList& tokens, std::string_view key) {
+  const engine::ParamEntry* entry = tokens.find(key);
+  if (entry == nullptr) return std::nullopt;
+  return entry->value.value_or(std::string());
+}
+
+// The figure and its built-in keyword. The keyword is kept only when the figure was built from it, so
+// that a writer never names a figure other than the one in use ("+R=10 +ellps=GRS80" is a sphere).
+struct BuiltEllipsoid {
+  Ellipsoid ellipsoid;
+  std::optional<std::string> keyword;
+};
+
+OpResult<Ellipsoid> ellipsoid_from_shape(const ParamList& tokens, double a) {
+  if (auto rf = tokens.get_f64("rf")) return Ellipsoid::from_a_rf(a, *rf);
+  if (auto f = tokens.get_f64("f")) return Ellipsoid::from_a_f(a, *f);
+  if (auto es = tokens.get_f64("es")) return Ellipsoid::from_a_es(a, *es);
+  if (auto e = tokens.get_f64("e")) return Ellipsoid::from_a_es(a, *e * *e);
+  if (auto b = tokens.get_f64("b")) return Ellipsoid::from_a_b(a, *b);
+  return Ellipsoid::from_a_es(a, 0.0);
+}
+
+// The WGS84 default is named only when nothing at all spoke of the shape: "+a=x" that does not read
+// still says "not WGS84".
+std::optional<std::string> default_keyword(const ParamList& tokens) {
+  for (std::string_view key : {"a", "b", "R", "rf", "f", "es", "e"}) {
+    if (tokens.has(key)) return std::nullopt;
+  }
+  return std::string("WGS84");
+}
+
+OpResult<BuiltEllipsoid> build_ellipsoid(const ParamList& tokens) {
+  if (auto r = tokens.get_f64("R")) {
+    MERIDRA_TRY(Ellipsoid e, Ellipsoid::sphere(*r));
+    return BuiltEllipsoid{e, std::nullopt};
+  }
+  if (auto ellps = value_of(tokens, "ellps")) {
+    MERIDRA_TRY(Ellipsoid e, Ellipsoid::named(*ellps));
+    return BuiltEllipsoid{e, std::move(ellps)};
+  }
+  if (auto datum = value_of(tokens, "datum")) {
+    const engine::DatumDef* row = engine::datum_by_name(*datum);
+    if (row == nullptr) return common::Err{OpError(OpErrorKind::IllegalArgValue)};
+    MERIDRA_TRY(Ellipsoid e, Ellipsoid::named(row->ellipsoid));
+    return BuiltEllipsoid{e, std::string(row->ellipsoid)};
+  }
+  if (auto a = tokens.get_f64("a")) {
+    MERIDRA_TRY(Ellipsoid e, ellipsoid_from_shape(tokens, *a));
+    return BuiltEllipsoid{e, std::nullopt};
+  }
+  MERIDRA_TRY(Ellipsoid e, Ellipsoid::named("WGS84"));
+  return BuiltEllipsoid{e, default_keyword(tokens)};
+}
+
+OpResult<std::optional<Towgs84>> read_towgs84(const ParamList& tokens) {
+  if (auto text = value_of(tokens, "towgs84")) {
+    auto values = parse_towgs84(*text);
+    if (!values.has_value()) return common::Err{OpError(OpErrorKind::IllegalArgValue)};
+    const std::vector<double>& v = *values;
+    if (v.size() == 7) return std::optional<Towgs84>(Towgs84::seven(v[0], v[1], v[2], v[3], v[4], v[5], v[6]));
+    if (v.size() == 3) return std::optional<Towgs84>(Towgs84::three(v[0], v[1], v[2]));
+    return common::Err{OpError(OpErrorKind::IllegalArgValue)};
+  }
+  if (auto datum = value_of(tokens, "datum")) {
+    auto builtin = builtin_datum_towgs84(*datum);
+    if (!builtin.ok()) return common::Err{OpError(OpErrorKind::IllegalArgValue)};
+    return *builtin;
+  }
+  return std::optional<Towgs84>();
+}
+
+PrimeMeridian read_prime_meridian(const ParamList& tokens) {
+  auto pm = value_of(tokens, "pm");
+  if (!pm.has_value()) return PrimeMeridian::greenwich();
+  if (auto named = prime_meridian_named(*pm)) return *named;
+  auto angle = engine::dms_to_rad(*pm);
+  if (angle.ok()) return PrimeMeridian{*pm, *angle};
+  return PrimeMeridian::greenwich();
+}
+
+std::vector<ConversionParameter> read_conversion_parameters(const ParamList& tokens) {
+  std::vector<ConversionParameter> out;
+  if (auto lat0 = tokens.get_angle("lat_0")) {
+    out.push_back(ConversionParameter::make("Latitude of natural origin", *lat0 * kRadiansToDegrees, unit_degree()));
+  }
+  if (auto lon0 = tokens.get_angle("lon_0")) {
+    out.push_back(ConversionParameter::make("Longitude of natural origin", *lon0 * kRadiansToDegrees, unit_degree()));
+  }
+  auto k = tokens.get_f64("k_0");
+  if (!k.has_value()) k = tokens.get_f64("k");
+  if (k.has_value()) out.push_back(ConversionParameter::make("Scale factor at natural origin", *k, unit_unity()));
+  if (auto x0 = tokens.get_f64("x_0")) out.push_back(ConversionParameter::make("False easting", *x0, unit_metre()));
+  if (auto y0 = tokens.get_f64("y_0")) out.push_back(ConversionParameter::make("False northing", *y0, unit_metre()));
+  return out;
+}
+
+bool is_geographic_keyword(std::string_view method) {
+  return method == "latlon" || method == "lonlat" || method == "longlat" || method == "latlong";
+}
+
+}  // namespace
+
+bool is_conversion_param_key(std::string_view key) noexcept {
+  for (std::string_view structural : kStructuralKeys) {
+    if (key == structural) return false;
+  }
+  return true;
+}
+
+std::optional<ProjParam> first_conversion_param(const ParamList& tokens) {
+  for (const engine::ParamEntry& entry : tokens.entries()) {
+    if (is_conversion_param_key(entry.key)) return ProjParam{entry.key, entry.value};
+  }
+  return std::nullopt;
+}
+
+std::vector<ProjParam> conversion_params(const ParamList& tokens) {
+  std::vector<ProjParam> out;
+  for (const engine::ParamEntry& entry : tokens.entries()) {
+    if (is_conversion_param_key(entry.key)) out.push_back(ProjParam{entry.key, entry.value});
+  }
+  return out;
+}
+
+std::string epsg_method_name(std::string_view keyword) {
+  struct Row {
+    std::string_view keyword;
+    std::string_view name;
+  };
+  static constexpr Row kRows[] = {
+      {"utm", "Transverse Mercator"},
+      {"tmerc", "Transverse Mercator"},
+      {"etmerc", "Transverse Mercator"},
+      {"merc", "Mercator (variant A)"},
+      {"lcc", "Lambert Conic Conformal"},
+      {"aea", "Albers Equal Area"},
+      {"stere", "Polar Stereographic (variant A)"},
+      {"sterea", "Oblique Stereographic"},
+      {"laea", "Lambert Azimuthal Equal Area"},
+      {"eqc", "Equidistant Cylindrical"},
+      {"cea", "Lambert Cylindrical Equal Area"},
+  };
+  for (const Row& row : kRows) {
+    if (row.keyword == keyword) return std::string(row.name);
+  }
+  return std::string(keyword);
+}
+
+Towgs84Piece next_towgs84_value(Towgs84Cursor& cursor) {
+  if (cursor.finished) return {Towgs84Piece::Kind::End, 0};
+  std::string_view rest = cursor.text.substr(cursor.position);
+  const std::size_t comma = rest.find(',');
+  std::string_view piece = rest.substr(0, comma);
+  if (comma == std::string_view::npos) {
+    cursor.finished = true;  // the last piece, possibly empty after a trailing comma
+  } else {
+    cursor.position += comma + 1;
+  }
+  auto value = common::parse_double(common::trim_unicode_whitespace(piece));
+  if (!value.has_value()) return {Towgs84Piece::Kind::NotANumber, 0};
+  return {Towgs84Piece::Kind::Value, *value};
+}
+
+std::optional<std::vector<double>> parse_towgs84(std::string_view text) {
+  std::vector<double> values;
+  Towgs84Cursor cursor{text};
+  for (;;) {
+    Towgs84Piece piece = next_towgs84_value(cursor);
+    switch (piece.kind) {
+      case Towgs84Piece::Kind::End:
+        return values;
+      case Towgs84Piece::Kind::NotANumber:
+        return std::nullopt;
+      case Towgs84Piece::Kind::Value:
+        values.push_back(piece.value);
+        break;
+    }
+  }
+}
+
+OpResult<Crs> parse_proj_string(std::string_view text) {
+  const ParamList tokens = engine::tokenize_proj_string(text);
+
+  const engine::ParamEntry* proj = tokens.find("proj");
+  if (proj == nullptr || !proj->value.has_value() || proj->value->empty()) {
+    return common::Err{OpError(OpErrorKind::MissingParam)};
+  }
+  const std::string& method = *proj->value;
+
+  MERIDRA_TRY(BuiltEllipsoid built, build_ellipsoid(tokens));
+  GeodeticDatum datum;
+  datum.ellipsoid = built.ellipsoid;
+  datum.ellipsoid_keyword = std::move(built.keyword);
+  datum.datum_keyword = value_of(tokens, "datum");
+  MERIDRA_TRY(datum.towgs84, read_towgs84(tokens));
+  datum.prime_meridian = read_prime_meridian(tokens);
+  datum.name = datum.datum_keyword.value_or("Unknown");
+
+  if (is_geographic_keyword(method)) {
+    return Crs::geographic(GeodeticCrs{std::move(datum), "unknown", geographic_2d_axes(), {}, {}});
+  }
+  if (method == "geocent") {
+    std::string name = datum.name;
+    return Crs::geocentric(GeodeticCrs{std::move(datum), std::move(name), geocentric_axes(), {}, {}});
+  }
+  ProjectedCrs projected;
+  projected.base = GeodeticCrs{std::move(datum), "unknown", geographic_2d_axes(), {}, {}};
+  projected.name = method;
+  projected.conversion.name = epsg_method_name(method);
+  projected.conversion.method = method;
+  projected.conversion.parameters = read_conversion_parameters(tokens);
+  projected.conversion.proj_params = conversion_params(tokens);
+  // "units", "to_meter" and "axis" stay among the projection parameters only.
+  projected.coordinate_system = easting_northing_metre_axes();
+  return Crs(std::move(projected));
+}
+
+}  // namespace meridra::crs

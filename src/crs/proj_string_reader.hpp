@@ -1,0 +1,50 @@
+// Reading a PROJ CRS string ("+proj=longlat +datum=WGS84 +no_defs +type=crs") into a Geographic,
+// Geocentric or Projected Crs, through the engine's tokenizer and built-in ellipsoid, datum and
+// prime-meridian tables. A projected CRS keeps its projection parameters as read, for the writer.
+// Pure functions, no shared state.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crs/conversion.hpp"
+#include "crs/crs.hpp"
+#include "engine/op_error.hpp"
+#include "engine/param_list.hpp"
+
+namespace meridra::crs {
+
+// Kind 2 without a "proj" value; kind 3 for an unknown datum that decides the ellipsoid or shift, a bad
+// towgs84 list or bad ellipsoid numbers; kind 6 for an unknown "ellps" keyword.
+engine::OpResult<Crs> parse_proj_string(std::string_view text);
+
+// The EPSG method name of a "+proj=" keyword ("utm" -> "Transverse Mercator"); other keywords unchanged.
+std::string epsg_method_name(std::string_view keyword);
+
+// True for every key except the structural and shape keys (proj, ellps, datum, towgs84, pm, R, a, b, rf,
+// f, es, e, no_defs, type): such keys belong to the projection.
+bool is_conversion_param_key(std::string_view key) noexcept;
+std::optional<ProjParam> first_conversion_param(const engine::ParamList& tokens);
+std::vector<ProjParam> conversion_params(const engine::ParamList& tokens);
+
+// One step over the comma-separated pieces of a towgs84 value: the next number, the end, or a piece
+// that is not a number.
+struct Towgs84Cursor {
+  std::string_view text;
+  std::size_t position = 0;
+  bool finished = false;
+};
+struct Towgs84Piece {
+  enum class Kind { Value, End, NotANumber };
+  Kind kind = Kind::End;
+  double value = 0;
+};
+Towgs84Piece next_towgs84_value(Towgs84Cursor& cursor);
+
+// All numbers of a towgs84 value; none when any piece (an empty trailing one included) is not a number.
+std::optional<std::vector<double>> parse_towgs84(std::string_view text);
+
+}  // namespace meridra::crs

@@ -1,0 +1,127 @@
+#include "crs/proj_string_writer.hpp"
+
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+#include "common/numbers.hpp"
+#include "crs/units.hpp"
+#include "engine/builtin_tables.hpp"
+
+namespace meridra::crs {
+
+namespace {
+
+using common::format_shortest;
+
+// Keys the datum part writes itself, and keys that say the output unit is already given.
+constexpr std::string_view kNeverWritten[] = {"pm", "type", "proj", "ellps", "datum", "no_defs", "towgs84"};
+constexpr std::string_view kUnitKeys[] = {"units", "vunits", "to_meter", "vto_meter"};
+
+template <std::size_t N>
+bool one_of(std::string_view key, const std::string_view (&keys)[N]) {
+  for (std::string_view k : keys) {
+    if (k == key) return true;
+  }
+  return false;
+}
+
+std::string towgs84_text(const Towgs84& t) {
+  std::string out = "+towgs84=" + format_shortest(t.tx) + "," + format_shortest(t.ty) + "," + format_shortest(t.tz);
+  if (t.kind == Towgs84::Kind::SevenParameter) {
+    for (double v : {t.rx, t.ry, t.rz, t.ds}) out += "," + format_shortest(v);
+  }
+  return out;
+}
+
+std::string join(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += part;
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace {
+
+std::string ellipsoid_part(const GeodeticDatum& datum) {
+  if (datum.ellipsoid_keyword.has_value()) return "+ellps=" + *datum.ellipsoid_keyword;
+  const engine::Ellipsoid& e = datum.ellipsoid;
+  if (!(e.es == 0)) return "+a=" + format_shortest(e.a) + " +rf=" + format_shortest(e.rf);
+  return "+a=" + format_shortest(e.a) + " +b=" + format_shortest(e.a);
+}
+
+}  // namespace
+
+std::string projstr_datum_part(const GeodeticDatum& datum) {
+  if (!datum.datum_keyword.has_value()) return ellipsoid_part(datum);
+  std::string part = "+datum=" + *datum.datum_keyword;
+  // A keyword outside the built-in table names no figure: without the ellipsoid the text would not read.
+  if (engine::datum_by_name(*datum.datum_keyword) == nullptr) part += " " + ellipsoid_part(datum);
+  return part;
+}
+
+std::string projstr_towgs84_part(const GeodeticDatum& datum) {
+  if (!datum.towgs84.has_value()) return {};
+  const Towgs84& shift = *datum.towgs84;
+  if (datum.datum_keyword.has_value()) {
+    // "+datum=" already implies its built-in shift; any other shift (zeros included, and any shift on a
+    // grid-based or unknown datum) must be written or it is lost on reading back.
+    auto builtin = builtin_datum_towgs84(*datum.datum_keyword);
+    if (builtin.ok() && builtin->has_value() && (*builtin)->same_values(shift)) return {};
+    return towgs84_text(shift);
+  }
+  if (shift.all_zero()) return {};
+  return towgs84_text(shift);
+}
+
+std::string projstr_pm_part(const GeodeticDatum& datum) {
+  const PrimeMeridian& pm = datum.prime_meridian;
+  if (std::fabs(pm.longitude) < 1e-15) return {};
+  if (pm.name != "Greenwich" && pm.name != "greenwich" && engine::prime_meridian_by_name(pm.name) != nullptr) {
+    return "+pm=" + pm.name;
+  }
+  return "+pm=" + format_shortest(pm.longitude * kRadiansToDegrees);
+}
+
+engine::OpResult<std::string> to_proj_string(const Crs& crs) {
+  std::vector<std::string> parts;
+  switch (crs.kind()) {
+    case CrsKind::Geographic: {
+      const GeodeticDatum& d = crs.as_geodetic()->datum;
+      parts = {"+proj=longlat", projstr_datum_part(d), projstr_towgs84_part(d), projstr_pm_part(d), "+no_defs",
+               "+type=crs"};
+      break;
+    }
+    case CrsKind::Geocentric:
+      parts = {"+proj=geocent", projstr_datum_part(crs.as_geodetic()->datum), "+units=m", "+no_defs", "+type=crs"};
+      break;
+    case CrsKind::Projected: {
+      const ProjectedCrs& p = *crs.as_projected();
+      parts.push_back("+proj=" + p.conversion.method);
+      bool unit_given = false;
+      for (const ProjParam& param : p.conversion.proj_params) {
+        if (one_of(param.key, kNeverWritten)) continue;
+        unit_given = unit_given || one_of(param.key, kUnitKeys);
+        parts.push_back(param.value.has_value() ? "+" + param.key + "=" + *param.value : "+" + param.key);
+      }
+      const GeodeticDatum& d = p.base.datum;
+      parts.push_back(projstr_datum_part(d));
+      parts.push_back(projstr_towgs84_part(d));
+      parts.push_back(projstr_pm_part(d));
+      if (!unit_given) parts.push_back("+units=m");
+      parts.push_back("+no_defs");
+      parts.push_back("+type=crs");
+      break;
+    }
+    default:
+      return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+  }
+  return join(parts);
+}
+
+}  // namespace meridra::crs

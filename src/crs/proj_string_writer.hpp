@@ -1,0 +1,24 @@
+// Writing a Geographic, Geocentric or Projected Crs as a PROJ CRS string. The text is the CRS's identity
+// for the operation factory (equal texts mean the same CRS), so it is fixed character for character:
+// projection parameters as read, then the datum part, "+no_defs +type=crs".
+#pragma once
+
+#include <string>
+
+#include "crs/crs.hpp"
+#include "engine/op_error.hpp"
+
+namespace meridra::crs {
+
+// Kind 19 for the kinds a PROJ string cannot hold (bound CRSs are not followed to their source).
+engine::OpResult<std::string> to_proj_string(const Crs& crs);
+
+// The datum's figure: "+datum=K", "+ellps=K", "+a=A +rf=RF" or, for a sphere, "+a=A +b=A"; a datum
+// keyword the engine does not know is followed by the ellipsoid.
+std::string projstr_datum_part(const GeodeticDatum& datum);
+// "+towgs84=..." when the shift says something the datum part does not; may be empty.
+std::string projstr_towgs84_part(const GeodeticDatum& datum);
+// "+pm=name" for a built-in prime meridian, "+pm=degrees" for another; empty at Greenwich.
+std::string projstr_pm_part(const GeodeticDatum& datum);
+
+}  // namespace meridra::crs

@@ -1,0 +1,27 @@
+// Units of measure of CRS axes and conversion parameters: a name, the size of the unit in the SI unit of
+// its kind (metre, radian, or 1 for scale) and the kind. Plain values.
+#pragma once
+
+#include <string>
+
+namespace meridra::crs {
+
+enum class UnitKind { Linear, Angular, Scale };
+
+struct UnitOfMeasure {
+  std::string name;
+  double factor = 1.0;
+  UnitKind kind = UnitKind::Linear;
+  bool operator==(const UnitOfMeasure&) const = default;
+};
+
+// One degree in radians, pi/180.
+inline constexpr double kDegreeInRadians = 0.017453292519943295;
+// One radian in degrees, 180/pi, the factor every reader and writer of degrees uses.
+inline constexpr double kRadiansToDegrees = 57.29577951308232;
+
+UnitOfMeasure unit_degree();
+UnitOfMeasure unit_metre();
+UnitOfMeasure unit_unity();
+
+}  // namespace meridra::crs

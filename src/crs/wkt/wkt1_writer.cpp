@@ -1,0 +1,237 @@
+#include "crs/wkt/wkt_writer.hpp"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "common/numbers.hpp"
+#include "crs/name_tables.hpp"
+#include "crs/wkt/wkt2_writer.hpp"
+#include "crs/wkt/wkt_text.hpp"
+#include "crs/wkt/wkt_tree.hpp"
+#include "crs/wkt/wkt_writer_elements.hpp"
+
+namespace meridra::crs {
+
+using engine::OpResult;
+
+namespace {
+
+const char kDegreeUnit1[] = "UNIT[\"degree\",0.0174532925199433]";
+const char kMetreUnit1[] = "UNIT[\"metre\",1]";
+
+std::string unit1(const UnitOfMeasure& unit, std::size_t d) {
+  if (unit.kind == UnitKind::Angular && is_degree(unit)) return wkt_indent(d) + kDegreeUnit1;
+  if (unit.kind == UnitKind::Linear && is_metre(unit)) return wkt_indent(d) + kMetreUnit1;
+  return wkt_node(d, "UNIT", wkt_quoted(unit.name) + "," + wkt_number_text(unit.factor), {});
+}
+
+UnitOfMeasure angular_unit_of(const CoordinateSystem& cs) {
+  if (!cs.axes.empty() && cs.axes.front().unit.kind == UnitKind::Angular) return cs.axes.front().unit;
+  return unit_degree();
+}
+
+bool is_north_south(AxisDirection d) { return d == AxisDirection::North || d == AxisDirection::South; }
+bool is_east_west(AxisDirection d) { return d == AxisDirection::East || d == AxisDirection::West; }
+
+std::string primem1(const PrimeMeridian& pm, const UnitOfMeasure& angular, std::size_t d) {
+  if (pm.longitude == 0) return wkt_node(d, "PRIMEM", "\"Greenwich\",0", {});
+  // WKT1 states the prime meridian in the GEOGCS's angular unit.
+  const double factor = is_degree(angular) ? kDegreeInRadians : angular.factor;
+  return wkt_node(d, "PRIMEM", wkt_quoted(pm.name.empty() ? "unknown" : pm.name) + "," + wkt_angle_text(pm.longitude, factor),
+                  {});
+}
+
+// A value that stands in a number position must be exactly one WKT number, or the structure breaks.
+bool is_wkt_number(std::string_view text) {
+  auto tokens = tokenize_wkt(text);
+  return tokens.ok() && tokens->size() == 1 && tokens->front().kind == WktToken::Kind::Number;
+}
+
+// Sizes of the units WKT1 parameters are stated in: lengths in the PROJCS unit, angles in the GEOGCS unit.
+struct ParameterUnits {
+  UnitOfMeasure linear;
+  UnitOfMeasure angular;
+
+  // From the model's metres or degrees into the text's units.
+  double length(double metres) const { return is_metre(linear) ? metres : metres / linear.factor; }
+  double angle(double degrees) const {
+    return is_degree(angular) ? degrees : degrees * kDegreeInRadians / angular.factor;
+  }
+  double convert(double value, std::string_view unit_kind) const {
+    if (unit_kind == "length") return length(value);
+    if (unit_kind == "angle") return angle(value);
+    return value;
+  }
+  bool changes(std::string_view unit_kind) const {
+    return (unit_kind == "length" && !is_metre(linear)) || (unit_kind == "angle" && !is_degree(angular));
+  }
+};
+
+std::string_view unit_kind_of(std::string_view proj_key) {
+  auto described = proj_to_epsg_parameter(proj_key);
+  return described.has_value() ? described->unit_kind : std::string_view("scale");
+}
+
+void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_t d, std::vector<std::string>& out) {
+  if (conv.method == "utm") {
+    const bool south = has_proj_key(conv.proj_params, "south");
+    out.push_back(write_plain_parameter("latitude_of_origin", 0, d));
+    out.push_back(write_plain_parameter("central_meridian", units.angle(utm_central_meridian(conv.proj_params)), d));
+    out.push_back(write_plain_parameter("scale_factor", 0.9996, d));
+    out.push_back(write_plain_parameter("false_easting", units.length(500000), d));
+    out.push_back(write_plain_parameter("false_northing", units.length(south ? 10000000 : 0), d));
+    return;
+  }
+  if (!conv.parameters.empty()) {
+    for (const ConversionParameter& p : conv.parameters) {
+      auto key = proj_parameter_key(p.name);
+      if (!key.has_value()) continue;
+      auto name = proj_to_wkt1_parameter(*key);
+      if (!name.has_value()) continue;
+      out.push_back(write_plain_parameter(*name, units.convert(p.value, unit_kind_of(*key)), d));
+    }
+    return;
+  }
+  for (const ProjParam& p : conv.proj_params) {
+    if (!p.value.has_value() || p.key == "zone" || p.key == "south") continue;
+    auto name = proj_to_wkt1_parameter(p.key);
+    if (!name.has_value()) continue;
+    const std::string_view kind = unit_kind_of(p.key);
+    std::string value = *p.value;
+    if (units.changes(kind)) {
+      value = wkt_number_text(units.convert(common::parse_double(value).value_or(0.0), kind));
+    } else if (!is_wkt_number(value)) {
+      value = wkt_quoted(value);
+    }
+    out.push_back(wkt_node(d, "PARAMETER", wkt_quoted(*name) + "," + value, {}));
+  }
+}
+
+std::string geogcs1(const GeodeticCrs& g, std::size_t d) {
+  const UnitOfMeasure angular = angular_unit_of(g.coordinate_system);
+  std::vector<std::string> c = {write_wkt1_datum(g.datum, d + 1), primem1(g.datum.prime_meridian, angular, d + 1),
+                                unit1(angular, d + 1)};
+  const auto& axes = g.coordinate_system.axes;
+  if (axes.size() >= 2 && is_east_west(axes[0].direction)) {
+    c.push_back(wkt_node(d + 1, "AXIS", "\"Longitude\",EAST", {}));
+    c.push_back(wkt_node(d + 1, "AXIS", "\"Latitude\",NORTH", {}));
+  }
+  if (g.identifier.has_value()) c.push_back(write_authority(*g.identifier, d + 1));
+  return wkt_node(d, "GEOGCS", wkt_quoted(g.name), c);
+}
+
+// The bound CRS's source, carrying the bound's shift as its datum's TOWGS84 when the target is WGS 84.
+Crs unbind(const BoundCrs& bound) {
+  Crs source = *bound.source;
+  const GeodeticCrs* target = bound.target->geodetic_base();
+  GeodeticDatum* datum = own_geodetic_datum(source);
+  if (bound.transformation.has_value() && datum != nullptr && target != nullptr && datum_is_wgs84(target->datum)) {
+    datum->towgs84 = *bound.transformation;
+  }
+  return source;
+}
+
+}  // namespace
+
+std::string write_authority(const Identifier& identifier, std::size_t d) {
+  return wkt_indent(d) + "AUTHORITY[" + wkt_quoted(identifier.authority) + "," + wkt_quoted(identifier.code) + "]";
+}
+
+std::string write_wkt1_datum(const GeodeticDatum& datum, std::size_t d) {
+  const engine::Ellipsoid& e = datum.ellipsoid;
+  std::vector<std::string> c = {wkt_node(
+      d + 1, "SPHEROID",
+      wkt_quoted(ellipsoid_wkt_name(datum)) + "," + wkt_number_text(e.a) + "," + inverse_flattening_text(e), {})};
+  if (datum.towgs84.has_value() && !datum.towgs84->all_zero()) {
+    const Towgs84& t = *datum.towgs84;
+    std::string header;
+    for (double v : {t.tx, t.ty, t.tz, t.rx, t.ry, t.rz, t.ds}) {
+      if (!header.empty()) header += ',';
+      header += wkt_number_text(v);
+    }
+    c.push_back(wkt_node(d + 1, "TOWGS84", header, {}));
+  }
+  const std::string name = datum_is_wgs84(datum) ? "WGS_1984" : datum.name.empty() ? "unknown" : datum.name;
+  return wkt_node(d, "DATUM", wkt_quoted(name), c);
+}
+
+OpResult<std::string> write_wkt1_projcs(const ProjectedCrs& p, std::size_t d) {
+  std::vector<std::string> c = {geogcs1(p.base, d + 1)};
+  std::string projection;
+  if (p.conversion.method == "utm") {
+    projection = "Transverse_Mercator";
+  } else if (auto wkt1 = epsg_to_wkt1_method(p.conversion.name)) {
+    projection = std::string(*wkt1);
+  } else {
+    projection = p.conversion.name;
+    for (char& ch : projection) {
+      if (ch == ' ') ch = '_';
+    }
+  }
+  c.push_back(wkt_node(d + 1, "PROJECTION", wkt_quoted(projection), {}));
+  const ParameterUnits units{projected_linear_unit(p), angular_unit_of(p.base.coordinate_system)};
+  parameters1(p.conversion, units, d + 1, c);
+  c.push_back(unit1(units.linear, d + 1));
+  const auto& axes = p.coordinate_system.axes;
+  if (axes.size() == 2 && is_north_south(axes[0].direction)) {
+    c.push_back(wkt_node(d + 1, "AXIS", "\"Northing\",NORTH", {}));
+    c.push_back(wkt_node(d + 1, "AXIS", "\"Easting\",EAST", {}));
+  }
+  if (p.identifier.has_value()) c.push_back(write_authority(*p.identifier, d + 1));
+  return wkt_node(d, "PROJCS", wkt_quoted(p.name), c);
+}
+
+OpResult<std::string> write_wkt1(const Crs& crs, std::size_t d) {
+  switch (crs.kind()) {
+    case CrsKind::Bound:
+      return write_wkt1(unbind(*crs.as_bound()), d);
+    case CrsKind::Geographic:
+      return geogcs1(*crs.as_geodetic(), d);
+    case CrsKind::Geocentric: {
+      const GeodeticCrs& g = *crs.as_geodetic();
+      std::vector<std::string> c = {write_wkt1_datum(g.datum, d + 1),
+                                    primem1(g.datum.prime_meridian, unit_degree(), d + 1),
+                                    wkt_indent(d + 1) + kMetreUnit1};
+      if (g.identifier.has_value()) c.push_back(write_authority(*g.identifier, d + 1));
+      return wkt_node(d, "GEOCCS", wkt_quoted(g.name), c);
+    }
+    case CrsKind::Projected:
+      return write_wkt1_projcs(*crs.as_projected(), d);
+    case CrsKind::Vertical: {
+      const VerticalCrs& v = *crs.as_vertical();
+      const Axis* stored = v.coordinate_system.axes.empty() ? nullptr : &v.coordinate_system.axes.front();
+      const bool depth_axis = stored != nullptr && stored->direction == AxisDirection::Down;
+      const UnitOfMeasure unit = stored != nullptr && stored->unit.kind == UnitKind::Linear ? stored->unit : unit_metre();
+      std::vector<std::string> c = {wkt_node(d + 1, "VERT_DATUM", wkt_quoted(v.datum.name) + ",2005", {}),
+                                    unit1(unit, d + 1),
+                                    wkt_node(d + 1, "AXIS",
+                                             depth_axis ? "\"Depth\",DOWN" : "\"Gravity-related height\",UP", {})};
+      if (v.identifier.has_value()) c.push_back(write_authority(*v.identifier, d + 1));
+      return wkt_node(d, "VERT_CS", wkt_quoted(v.name), c);
+    }
+    case CrsKind::Compound: {
+      const CompoundCrs& k = *crs.as_compound();
+      std::vector<std::string> c;
+      for (const Crs& component : k.components) {
+        MERIDRA_TRY(std::string text, write_wkt1(component, d + 1));
+        c.push_back(std::move(text));
+      }
+      if (k.identifier.has_value()) c.push_back(write_authority(*k.identifier, d + 1));
+      return wkt_node(d, "COMPD_CS", wkt_quoted(k.name), c);
+    }
+    case CrsKind::DerivedProjected:
+    case CrsKind::Temporal:
+    case CrsKind::Engineering:
+      break;
+  }
+  return write_wkt2(crs, d, true, false);
+}
+
+OpResult<std::string> write_wkt(const Crs& crs, std::uint8_t version) {
+  if (version == 0) return write_wkt2(crs, 0, true, false);
+  if (version == 1) return write_wkt2(crs, 0, false, false);
+  return write_wkt1(crs, 0);
+}
+
+}  // namespace meridra::crs

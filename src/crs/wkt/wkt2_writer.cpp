@@ -1,0 +1,229 @@
+#include "crs/wkt/wkt2_writer.hpp"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "crs/wkt/wkt_text.hpp"
+#include "crs/wkt/wkt_writer_elements.hpp"
+
+namespace meridra::crs {
+
+using engine::OpResult;
+
+namespace {
+
+std::string order(std::size_t depth, std::size_t n) { return wkt_node(depth, "ORDER", std::to_string(n), {}); }
+
+std::string axis(std::size_t depth, std::string_view header, std::vector<std::string> children) {
+  return wkt_node(depth, "AXIS", header, children);
+}
+
+std::string_view geographic_axis_name(AxisDirection d) {
+  switch (d) {
+    case AxisDirection::North:
+    case AxisDirection::South: return "geodetic latitude (Lat)";
+    case AxisDirection::East:
+    case AxisDirection::West: return "geodetic longitude (Lon)";
+    default: return "ellipsoidal height (h)";
+  }
+}
+
+std::string axis_header(std::string_view name, AxisDirection d) {
+  return wkt_quoted(name) + "," + std::string(axis_direction_text(d));
+}
+
+// The axes of a geographic CRS as stored (order and units); the model's own axes when the stored set
+// does not have the dimension the CS element states.
+void geographic_axes(const CoordinateSystem& cs, bool three_d, std::size_t d, std::vector<std::string>& out) {
+  const CoordinateSystem fallback = three_d ? geographic_3d_axes() : geographic_2d_axes();
+  const CoordinateSystem& use = cs.axes.size() == fallback.axes.size() ? cs : fallback;
+  for (std::size_t i = 0; i < use.axes.size(); ++i) {
+    const Axis& a = use.axes[i];
+    out.push_back(axis(d, axis_header(geographic_axis_name(a.direction), a.direction),
+                       {order(d + 1, i + 1), write_unit(a.unit, d + 1)}));
+  }
+}
+
+void projected_axes(const CoordinateSystem& cs, const UnitOfMeasure& unit, std::size_t d,
+                    std::vector<std::string>& out) {
+  const bool north_first = cs.axes.size() == 2 && (cs.axes[0].direction == AxisDirection::North ||
+                                                   cs.axes[0].direction == AxisDirection::South);
+  std::string east = axis_header("(E)", AxisDirection::East);
+  std::string north = axis_header("(N)", AxisDirection::North);
+  if (north_first) std::swap(east, north);
+  out.push_back(axis(d, east, {order(d + 1, 1), write_unit(unit, d + 1)}));
+  out.push_back(axis(d, north, {order(d + 1, 2), write_unit(unit, d + 1)}));
+}
+
+void usage_and_id(const std::optional<Usage>& usage, const std::optional<Identifier>& id, bool suppress_ids,
+                  std::size_t d, std::vector<std::string>& out) {
+  if (usage.has_value()) out.push_back(write_usage(*usage, d));
+  if (id.has_value() && !suppress_ids) out.push_back(write_id(*id, d));
+}
+
+std::string cs(std::size_t d, std::string_view header) { return wkt_node(d, "CS", header, {}); }
+
+OpResult<Crs> wgs84_geographic() {
+  GeodeticDatum datum;
+  MERIDRA_TRY(datum.ellipsoid, engine::Ellipsoid::named("WGS84"));
+  datum.name = "World Geodetic System 1984";
+  datum.prime_meridian = PrimeMeridian::greenwich();
+  datum.ellipsoid_keyword = "WGS84";
+  datum.datum_keyword = "WGS84";
+  datum.towgs84 = Towgs84::three(0, 0, 0);
+  return Crs::geographic(
+      GeodeticCrs{std::move(datum), "WGS 84", geographic_2d_axes(), Identifier{"EPSG", "4326"}, std::nullopt});
+}
+
+}  // namespace
+
+OpResult<std::optional<BoundCrs>> bound_to_wgs84(const Crs& crs) {
+  Crs source = crs;
+  GeodeticDatum* datum = own_geodetic_datum(source);
+  if (datum == nullptr || !datum->towgs84.has_value() || datum->towgs84->all_zero()) {
+    return std::optional<BoundCrs>();
+  }
+  Towgs84 shift = *datum->towgs84;
+  datum->towgs84.reset();
+  MERIDRA_TRY(Crs target, wgs84_geographic());
+  std::string name = source.name();
+  return std::optional<BoundCrs>(BoundCrs{std::move(name), std::nullopt, shift, std::move(source), std::move(target)});
+}
+
+std::string write_base_crs(const GeodeticCrs& base, std::size_t depth, bool dialect_2019) {
+  std::vector<std::string> children = {write_datum(base.datum, depth + 1),
+                                       write_prime_meridian(base.datum.prime_meridian, depth + 1)};
+  if (base.identifier.has_value()) children.push_back(write_id(*base.identifier, depth + 1));
+  return wkt_node(depth, dialect_2019 ? "BASEGEOGCRS" : "BASEGEODCRS", wkt_quoted(base.name), children);
+}
+
+OpResult<std::string> write_bound_crs(const BoundCrs& bound, std::size_t d, bool dialect_2019, bool suppress_ids) {
+  MERIDRA_TRY(std::string source, write_wkt2(*bound.source, d + 2, dialect_2019, suppress_ids));
+  MERIDRA_TRY(std::string target, write_wkt2(*bound.target, d + 2, dialect_2019, suppress_ids));
+  std::vector<std::string> children;
+  if (!bound.transformation.has_value()) {
+    children.push_back(wkt_node(d + 2, "METHOD", "\"Position Vector transformation (geog2D domain)\"", {}));
+  } else {
+    const Towgs84& t = *bound.transformation;
+    const bool seven = t.kind == Towgs84::Kind::SevenParameter || !(t.rx == 0) || !(t.ry == 0) || !(t.rz == 0) ||
+                       !(t.ds == 0);
+    children.push_back(wkt_node(d + 2, "METHOD",
+                                seven ? "\"Position Vector transformation (geog2D domain)\""
+                                      : "\"Geocentric translations (geog2D domain)\"",
+                                {}));
+    children.push_back(write_plain_parameter("X-axis translation", t.tx, d + 2));
+    children.push_back(write_plain_parameter("Y-axis translation", t.ty, d + 2));
+    children.push_back(write_plain_parameter("Z-axis translation", t.tz, d + 2));
+    if (seven) {
+      children.push_back(write_plain_parameter("X-axis rotation", t.rx, d + 2));
+      children.push_back(write_plain_parameter("Y-axis rotation", t.ry, d + 2));
+      children.push_back(write_plain_parameter("Z-axis rotation", t.rz, d + 2));
+      children.push_back(write_plain_parameter("Scale difference", 1 + t.ds * 1e-6, d + 2));
+    }
+  }
+  return wkt_indent(d) + "BOUNDCRS[\n" + wkt_indent(d + 1) + "SOURCECRS[\n" + source + "],\n" + wkt_indent(d + 1) +
+         "TARGETCRS[\n" + target + "],\n" +
+         wkt_node(d + 1, "ABRIDGEDTRANSFORMATION", "\"Transformation\"", children) + "]";
+}
+
+OpResult<std::string> write_wkt2(const Crs& crs, std::size_t d, bool dialect_2019, bool suppress_ids) {
+  MERIDRA_TRY(std::optional<BoundCrs> shifted, bound_to_wgs84(crs));
+  if (shifted.has_value()) return write_bound_crs(*shifted, d, dialect_2019, suppress_ids);
+
+  std::vector<std::string> c;
+  switch (crs.kind()) {
+    case CrsKind::Geographic: {
+      const GeodeticCrs& g = *crs.as_geodetic();
+      const bool three_d = g.coordinate_system.kind == CoordinateSystemKind::Ellipsoidal3D;
+      c.push_back(write_datum(g.datum, d + 1));
+      c.push_back(write_prime_meridian(g.datum.prime_meridian, d + 1));
+      c.push_back(cs(d + 1, three_d ? "ellipsoidal,3" : "ellipsoidal,2"));
+      geographic_axes(g.coordinate_system, three_d, d + 2, c);
+      usage_and_id(g.usage, g.identifier, suppress_ids, d + 1, c);
+      return wkt_node(d, dialect_2019 ? "GEOGCRS" : "GEODCRS", wkt_quoted(g.name), c);
+    }
+    case CrsKind::Geocentric: {
+      const GeodeticCrs& g = *crs.as_geodetic();
+      c.push_back(write_datum(g.datum, d + 1));
+      c.push_back(write_prime_meridian(g.datum.prime_meridian, d + 1));
+      c.push_back(cs(d + 1, "Cartesian,3"));
+      const char* names[] = {"\"(X)\",geocentricX", "\"(Y)\",geocentricY", "\"(Z)\",geocentricZ"};
+      for (std::size_t i = 0; i < 3; ++i) {
+        c.push_back(axis(d + 2, names[i], {order(d + 3, i + 1), wkt_indent(d + 3) + std::string(kWktMetreUnit)}));
+      }
+      usage_and_id(g.usage, g.identifier, suppress_ids, d + 1, c);
+      return wkt_node(d, "GEODCRS", wkt_quoted(g.name), c);
+    }
+    case CrsKind::Projected: {
+      const ProjectedCrs& p = *crs.as_projected();
+      c.push_back(write_base_crs(p.base, d + 1, dialect_2019));
+      c.push_back(write_conversion(p.conversion, d + 1, "CONVERSION"));
+      c.push_back(cs(d + 1, "Cartesian,2"));
+      projected_axes(p.coordinate_system, projected_linear_unit(p), d + 2, c);
+      usage_and_id(p.usage, p.identifier, suppress_ids, d + 1, c);
+      return wkt_node(d, "PROJCRS", wkt_quoted(p.name), c);
+    }
+    case CrsKind::DerivedProjected: {
+      const DerivedProjectedCrs& p = *crs.as_derived_projected();
+      c.push_back(wkt_node(d + 1, "BASEPROJCRS", wkt_quoted(p.base.name),
+                           {write_base_crs(p.base.base, d + 2, dialect_2019),
+                            write_conversion(p.base.conversion, d + 2, "CONVERSION")}));
+      c.push_back(write_conversion(p.conversion, d + 1, "DERIVINGCONVERSION"));
+      c.push_back(cs(d + 1, "Cartesian,2"));
+      projected_axes(p.coordinate_system, unit_metre(), d + 2, c);
+      usage_and_id(p.usage, p.identifier, suppress_ids, d + 1, c);
+      return wkt_node(d, "DERIVEDPROJCRS", wkt_quoted(p.name), c);
+    }
+    case CrsKind::Vertical: {
+      const VerticalCrs& v = *crs.as_vertical();
+      if (v.datum.ensemble.has_value()) {
+        c.push_back(write_ensemble(*v.datum.ensemble, d + 1));
+      } else {
+        c.push_back(wkt_node(d + 1, "VDATUM", wkt_quoted(v.datum.name), {}));
+      }
+      c.push_back(cs(d + 1, "vertical,1"));
+      const Axis* stored = v.coordinate_system.axes.empty() ? nullptr : &v.coordinate_system.axes.front();
+      const bool depth_axis = stored != nullptr && stored->direction == AxisDirection::Down;
+      const UnitOfMeasure unit = stored != nullptr && stored->unit.kind == UnitKind::Linear ? stored->unit : unit_metre();
+      c.push_back(axis(d + 2, depth_axis ? "\"depth (D)\",down" : "\"gravity-related height (H)\",up",
+                       {write_unit(unit, d + 3)}));
+      usage_and_id(v.usage, v.identifier, suppress_ids, d + 1, c);
+      return wkt_node(d, "VERTCRS", wkt_quoted(v.name), c);
+    }
+    case CrsKind::Compound: {
+      const CompoundCrs& k = *crs.as_compound();
+      const bool inner_suppress = suppress_ids || k.identifier.has_value();
+      for (const Crs& component : k.components) {
+        MERIDRA_TRY(std::string text, write_wkt2(component, d + 1, dialect_2019, inner_suppress));
+        c.push_back(std::move(text));
+      }
+      usage_and_id(k.usage, k.identifier, suppress_ids, d + 1, c);
+      return wkt_node(d, "COMPOUNDCRS", wkt_quoted(k.name), c);
+    }
+    case CrsKind::Bound:
+      return write_bound_crs(*crs.as_bound(), d, dialect_2019, suppress_ids);
+    case CrsKind::Temporal: {
+      const TemporalCrs& t = *crs.as_temporal();
+      c.push_back(wkt_node(d + 1, "TDATUM", wkt_quoted(t.datum_name),
+                           {wkt_node(d + 2, "TIMEORIGIN", wkt_quoted(t.origin), {})}));
+      c.push_back(cs(d + 1, "TemporalDateTime,1"));
+      c.push_back(axis(d + 2, "\"time (T)\",future", {}));
+      c.push_back(wkt_node(d + 1, "TIMEUNIT", wkt_quoted(t.unit_name) + ",1", {}));
+      usage_and_id(std::nullopt, t.identifier, suppress_ids, d + 1, c);
+      return wkt_node(d, "TIMECRS", wkt_quoted(t.name), c);
+    }
+    case CrsKind::Engineering: {
+      const EngineeringCrs& e = *crs.as_engineering();
+      c.push_back(wkt_node(d + 1, "EDATUM", wkt_quoted(e.datum_name), {}));
+      c.push_back(cs(d + 1, "Cartesian,2"));
+      c.push_back(axis(d + 2, "\"E\",east", {}));
+      c.push_back(axis(d + 2, "\"N\",north", {}));
+      usage_and_id(std::nullopt, e.identifier, suppress_ids, d + 1, c);
+      return wkt_node(d, "ENGCRS", wkt_quoted(e.name), c);
+    }
+  }
+  return std::string();
+}
+
+}  // namespace meridra::crs

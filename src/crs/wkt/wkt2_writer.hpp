@@ -1,0 +1,23 @@
+// The WKT2:2019 writer (and, with one flag, the WKT2:2015 keywords GEODCRS/BASEGEODCRS for geographic
+// and base CRSs), in the pretty layout. A geodetic or projected CRS whose datum carries an active shift to
+// WGS 84 is written as a BOUNDCRS to WGS 84, so the shift survives a round trip. Pure functions.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "crs/crs.hpp"
+#include "engine/op_error.hpp"
+
+namespace meridra::crs {
+
+engine::OpResult<std::string> write_wkt2(const Crs& crs, std::size_t depth, bool dialect_2019, bool suppress_ids);
+std::string write_base_crs(const GeodeticCrs& base, std::size_t depth, bool dialect_2019);
+engine::OpResult<std::string> write_bound_crs(const BoundCrs& bound, std::size_t depth, bool dialect_2019,
+                                              bool suppress_ids);
+// The CRS as a bound CRS to WGS 84 when its datum's shift says something (not all zeros); none otherwise.
+// The source of the result no longer carries the shift.
+engine::OpResult<std::optional<BoundCrs>> bound_to_wgs84(const Crs& crs);
+
+}  // namespace meridra::crs

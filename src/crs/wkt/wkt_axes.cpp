@@ -1,0 +1,88 @@
+#include "crs/wkt/wkt_axes.hpp"
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "crs/ascii_case.hpp"
+#include "crs/units.hpp"
+
+namespace meridra::crs {
+
+namespace {
+
+std::vector<const WktNode*> axis_nodes(const WktChildren& children) {
+  std::vector<const WktNode*> out;
+  for (const WktNode* node : wkt_child_nodes(children)) {
+    if (wkt_keyword_eq(node->keyword, "AXIS")) out.push_back(node);
+  }
+  return out;
+}
+
+AxisDirection direction_of(const WktNode& axis) {
+  auto word = wkt_first_word(axis.children);
+  if (!word.has_value()) return AxisDirection::Unspecified;
+  for (AxisDirection d : {AxisDirection::North, AxisDirection::South, AxisDirection::East, AxisDirection::West,
+                          AxisDirection::Up, AxisDirection::Down}) {
+    if (ascii_iequals(*word, axis_direction_text(d))) return d;
+  }
+  return AxisDirection::Unspecified;
+}
+
+bool is_east_west(AxisDirection d) { return d == AxisDirection::East || d == AxisDirection::West; }
+bool is_north_south(AxisDirection d) { return d == AxisDirection::North || d == AxisDirection::South; }
+
+// The unit node of the axes: the first axis's own unit, else the one standing among the CRS's children.
+const WktNode* axes_unit(const WktChildren& children, const std::vector<const WktNode*>& axes,
+                         std::initializer_list<std::string_view> keywords) {
+  for (const WktNode* axis : axes) {
+    if (const WktNode* unit = wkt_find_child(axis->children, keywords)) return unit;
+  }
+  return wkt_find_child(children, keywords);
+}
+
+// The horizontal axes are swapped when the text lists them the other way round from the model's order.
+bool swapped(const std::vector<const WktNode*>& axes, bool (*first_is)(AxisDirection),
+             bool (*second_is)(AxisDirection)) {
+  return axes.size() >= 2 && first_is(direction_of(*axes[0])) && second_is(direction_of(*axes[1]));
+}
+
+}  // namespace
+
+CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d) {
+  CoordinateSystem cs = three_d ? geographic_3d_axes() : geographic_2d_axes();
+  const std::vector<const WktNode*> axes = axis_nodes(children);
+  if (const WktNode* unit = axes_unit(children, axes, {"ANGLEUNIT", "UNIT"})) {
+    auto factor = wkt_first_number(unit->children);
+    // Within rounding of one degree the unit stays the model's degree (WKT rounds it to 16 decimals).
+    if (factor.has_value() && *factor > 0 && std::fabs(*factor / kDegreeInRadians - 1) > 1e-12) {
+      UnitOfMeasure angular{wkt_name_or(unit->children, "unknown"), *factor, UnitKind::Angular};
+      cs.axes[0].unit = angular;
+      cs.axes[1].unit = angular;
+    }
+  }
+  if (swapped(axes, is_east_west, is_north_south)) std::swap(cs.axes[0], cs.axes[1]);
+  return cs;
+}
+
+CoordinateSystem wkt_projected_axes(const WktChildren& children, std::string unit_name, double factor) {
+  CoordinateSystem cs = std::fabs(factor - 1) < 1e-15 ? easting_northing_metre_axes()
+                                                      : easting_northing_axes(std::move(unit_name), factor);
+  if (swapped(axis_nodes(children), is_north_south, is_east_west)) std::swap(cs.axes[0], cs.axes[1]);
+  return cs;
+}
+
+CoordinateSystem wkt_vertical_axes(const WktChildren& children) {
+  const std::vector<const WktNode*> axes = axis_nodes(children);
+  UnitOfMeasure unit = unit_metre();
+  if (const WktNode* node = axes_unit(children, axes, {"LENGTHUNIT", "UNIT"})) {
+    auto factor = wkt_first_number(node->children);
+    if (factor.has_value() && *factor > 0 && std::fabs(*factor - 1) >= 1e-15) {
+      unit = UnitOfMeasure{wkt_name_or(node->children, "unknown"), *factor, UnitKind::Linear};
+    }
+  }
+  if (!axes.empty() && direction_of(*axes[0]) == AxisDirection::Down) return depth_axis_list(unit);
+  return gravity_height_axis_list(unit);
+}
+
+}  // namespace meridra::crs

@@ -1,0 +1,232 @@
+#include "crs/wkt/wkt_elements.hpp"
+
+#include <cmath>
+
+#include "common/unicode.hpp"
+#include "crs/ascii_case.hpp"
+#include "crs/units.hpp"
+#include "crs/wkt/wkt_text.hpp"
+#include "engine/builtin_tables.hpp"
+
+namespace meridra::crs {
+
+using engine::Ellipsoid;
+using engine::OpError;
+using engine::OpErrorKind;
+using engine::OpResult;
+
+namespace {
+
+std::string ascii_lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+// The WGS 84 datum as the engine names it: keyword for figure and datum, and a declared null shift.
+void mark_wgs84(GeodeticDatum& datum) {
+  datum.ellipsoid_keyword = "WGS84";
+  datum.datum_keyword = "WGS84";
+  datum.towgs84 = Towgs84::three(0, 0, 0);
+}
+
+PrimeMeridian read_prime_meridian(const WktNode* primem, double factor) {
+  if (primem == nullptr) return PrimeMeridian::greenwich();
+  return PrimeMeridian{wkt_name_or(primem->children, "Greenwich"),
+                       wkt_first_number(primem->children).value_or(0.0) * factor};
+}
+
+std::optional<Towgs84> read_towgs84_node(const WktNode* node) {
+  if (node == nullptr) return std::nullopt;
+  const std::vector<double> v = wkt_child_numbers(node->children);
+  if (v.size() >= 7) return Towgs84::seven(v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+  if (v.size() >= 3) return Towgs84::three(v[0], v[1], v[2]);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ellipsoid_alias(std::string_view name) {
+  struct Row {
+    std::string_view lowered;
+    std::string_view keyword;
+  };
+  static constexpr Row kRows[] = {
+      {"wgs84", "WGS84"},       {"grs80", "GRS80"},           {"wgs 84", "WGS84"},
+      {"bessel", "bessel"},     {"wgs_1984", "WGS84"},        {"grs 1980", "GRS80"},
+      {"airy 1830", "airy"},    {"bessel 1841", "bessel"},    {"hayford 1909", "intl"},
+      {"clarke 1880 (ign)", "clrk80ign"}, {"international 1924", "intl"},
+  };
+  const std::string lowered = ascii_lowered(name);
+  for (const Row& row : kRows) {
+    if (row.lowered == lowered) return std::string(row.keyword);
+  }
+  return std::nullopt;
+}
+
+bool is_wgs84_name(std::string_view name) {
+  const std::string lowered = ascii_lowered(name);
+  for (std::string_view needle : {"world geodetic system 1984", "wgs 84", "wgs_1984", "wgs84"}) {
+    if (lowered.find(needle) != std::string::npos) return true;
+  }
+  return false;
+}
+
+OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children) {
+  std::string name = wkt_name_or(children, "unknown");
+  auto a = wkt_first_number(children);
+  if (!a.has_value()) return wkt_structure_error();
+  auto rf = wkt_nth_number(children, 2);
+  // A reciprocal flattening of 0 (or none) is the customary way of writing a sphere.
+  if (rf.has_value() && !(*rf == 0)) {
+    MERIDRA_TRY(Ellipsoid e, Ellipsoid::from_a_rf(*a, *rf));
+    return WktEllipsoid{e, std::move(name)};
+  }
+  MERIDRA_TRY(Ellipsoid e, Ellipsoid::from_a_b(*a, *a));
+  return WktEllipsoid{e, std::move(name)};
+}
+
+std::optional<Identifier> wkt_identifier(const WktChildren& children) {
+  const WktNode* node = wkt_find_child(children, {"ID", "AUTHORITY"});
+  if (node == nullptr || node->children.empty()) return std::nullopt;
+  auto authority = wkt_first_text(node->children);
+  if (!authority.has_value()) return std::nullopt;
+  if (auto number = wkt_first_number(node->children)) {
+    return Identifier{std::move(*authority), wkt_code_number_text(*number)};
+  }
+  std::size_t texts = 0;
+  for (const WktValue& v : node->children) {
+    if (const WktText* t = std::get_if<WktText>(&v)) {
+      if (++texts == 2) return Identifier{std::move(*authority), t->text};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<Usage> wkt_usage(const WktChildren& children) {
+  const WktNode* usage = wkt_find_child(children, {"USAGE"});
+  if (usage == nullptr || usage->children.empty()) return std::nullopt;
+  const WktNode* bbox = wkt_find_child(usage->children, {"BBOX"});
+  if (bbox == nullptr) return std::nullopt;
+  const std::vector<double> box = wkt_child_numbers(bbox->children);
+  if (box.size() < 4) return std::nullopt;
+  Usage out;
+  if (const WktNode* area = wkt_find_child(usage->children, {"AREA"})) out.area = wkt_first_text(area->children);
+  if (const WktNode* scope = wkt_find_child(usage->children, {"SCOPE"})) out.scope = wkt_first_text(scope->children);
+  out.south = box[0];
+  out.west = box[1];
+  out.north = box[2];
+  out.east = box[3];
+  return out;
+}
+
+double wkt_angle_factor(double factor) {
+  return std::fabs(factor / kDegreeInRadians - 1) <= 1e-12 ? kDegreeInRadians : factor;
+}
+
+double wkt_angle_in_degrees(double value, double factor) {
+  factor = wkt_angle_factor(factor);
+  return factor == kDegreeInRadians ? value : (value * factor) * kRadiansToDegrees;
+}
+
+double wkt_angular_unit_factor(const WktChildren& children) {
+  const WktNode* unit = wkt_find_child(children, {"UNIT", "ANGLEUNIT"});
+  if (unit == nullptr) return kDegreeInRadians;
+  return wkt_angle_factor(wkt_first_number(unit->children).value_or(kDegreeInRadians));
+}
+
+WktLinearUnit wkt_projected_linear_unit(const WktChildren& children) {
+  const WktNode* unit = nullptr;
+  for (const WktNode* node : wkt_child_nodes(children)) {
+    if (!wkt_keyword_eq(node->keyword, "AXIS")) continue;
+    unit = wkt_find_child(node->children, {"LENGTHUNIT"});
+    if (unit != nullptr) break;
+  }
+  if (unit == nullptr) {
+    if (const WktNode* cs = wkt_find_child(children, {"CS"})) unit = wkt_find_child(cs->children, {"LENGTHUNIT"});
+  }
+  if (unit == nullptr) unit = wkt_find_child(children, {"UNIT"});
+  if (unit == nullptr) return WktLinearUnit{"metre", 1.0};
+  return WktLinearUnit{wkt_name_or(unit->children, "metre"), wkt_first_number(unit->children).value_or(1.0)};
+}
+
+OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
+  DatumEnsemble ensemble;
+  ensemble.name = wkt_name_or(children, "unknown");
+  for (const WktNode* node : wkt_child_nodes(children)) {
+    if (!wkt_keyword_eq(node->keyword, "MEMBER")) continue;
+    ensemble.members.push_back(EnsembleMember{wkt_name_or(node->children, "unknown"), wkt_identifier(node->children)});
+  }
+  if (const WktNode* ellipsoid = wkt_find_child(children, {"SPHEROID", "ELLIPSOID"})) {
+    ensemble.ellipsoid_name = wkt_name_or(ellipsoid->children, "unknown");
+    auto a = wkt_first_number(ellipsoid->children);
+    if (!a.has_value()) return wkt_structure_error();
+    ensemble.a = *a;
+    ensemble.rf = wkt_nth_number(ellipsoid->children, 2).value_or(0.0);
+    ensemble.b = ensemble.rf == 0 ? ensemble.a : ensemble.a - ensemble.a / ensemble.rf;
+  }
+  if (const WktNode* accuracy = wkt_find_child(children, {"ENSEMBLEACCURACY"})) {
+    ensemble.accuracy = wkt_first_number(accuracy->children).value_or(0.0);
+  }
+  ensemble.identifier = wkt_identifier(children);
+  return ensemble;
+}
+
+OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children) {
+  const WktNode* datum_node = wkt_find_child(children, {"DATUM"});
+  if (datum_node == nullptr) return wkt_structure_error();
+  GeodeticDatum datum;
+  datum.name = wkt_name_or(datum_node->children, "unknown");
+  const WktNode* ellipsoid_node = wkt_find_child(datum_node->children, {"ELLIPSOID", "SPHEROID"});
+  if (ellipsoid_node == nullptr) return wkt_structure_error();
+  MERIDRA_TRY(WktEllipsoid ellipsoid, wkt_ellipsoid(ellipsoid_node->children));
+  datum.ellipsoid = ellipsoid.ellipsoid;
+  std::optional<Towgs84> shift = read_towgs84_node(wkt_find_child(datum_node->children, {"TOWGS84"}));
+  datum.prime_meridian =
+      read_prime_meridian(wkt_find_child(children, {"PRIMEM"}), wkt_angular_unit_factor(children));
+  if (!shift.has_value() && is_wgs84_name(datum.name)) {
+    mark_wgs84(datum);
+  } else {
+    datum.ellipsoid_keyword = ellipsoid_alias(ellipsoid.name);
+    datum.towgs84 = shift;
+  }
+  datum.ellipsoid_name = std::move(ellipsoid.name);
+  return datum;
+}
+
+OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children) {
+  GeodeticDatum datum;
+  const WktNode* ellipsoid_node = nullptr;
+  if (const WktNode* node = wkt_find_child(children, {"TRF", "GEODETICDATUM", "DATUM"})) {
+    datum.name = wkt_name_or(node->children, "unknown");
+    ellipsoid_node = wkt_find_child(node->children, {"SPHEROID", "ELLIPSOID"});
+    if (ellipsoid_node == nullptr) return wkt_structure_error();
+  } else {
+    const WktNode* ensemble = wkt_find_child(children, {"ENSEMBLE"});
+    if (ensemble == nullptr) return wkt_structure_error();
+    datum.name = wkt_name_or(ensemble->children, "unknown");
+    MERIDRA_TRY(datum.ensemble, wkt_datum_ensemble(ensemble->children));
+    ellipsoid_node = wkt_find_child(ensemble->children, {"SPHEROID", "ELLIPSOID"});
+    if (ellipsoid_node == nullptr) return wkt_structure_error();
+  }
+  MERIDRA_TRY(WktEllipsoid ellipsoid, wkt_ellipsoid(ellipsoid_node->children));
+  datum.ellipsoid = ellipsoid.ellipsoid;
+  const WktNode* primem = wkt_find_child(children, {"PRIMEM"});
+  datum.prime_meridian =
+      read_prime_meridian(primem, primem == nullptr ? kDegreeInRadians : wkt_angular_unit_factor(primem->children));
+  if (is_wgs84_name(datum.name)) {
+    mark_wgs84(datum);
+  } else {
+    // Only names the engine knows become keywords: a PROJ text written from the datum must read back,
+    // and an arbitrary name ("Clarke 1866") after "+ellps=" would neither read nor stay one token.
+    datum.ellipsoid_keyword = ellipsoid_alias(ellipsoid.name);
+    if (!datum.ellipsoid_keyword.has_value() && engine::ellipsoid_def_by_name(ellipsoid.name) != nullptr) {
+      datum.ellipsoid_keyword = ellipsoid.name;
+    }
+    if (engine::datum_by_name(datum.name) != nullptr) datum.datum_keyword = datum.name;
+  }
+  datum.ellipsoid_name = std::move(ellipsoid.name);
+  return datum;
+}
+
+}  // namespace meridra::crs

@@ -1,0 +1,53 @@
+// The WKT element readers: ellipsoid, geodetic datum (WKT1 and WKT2 forms), datum ensemble, identifier,
+// usage and units, each reading the children of one node. The built-in engine keywords of a datum are
+// set only when the name really is one of the engine's built-in ellipsoids or datums, so that PROJ texts
+// made from them always read back. Pure functions.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "crs/datum.hpp"
+#include "crs/identifier.hpp"
+#include "crs/wkt/wkt_tree.hpp"
+#include "engine/ellipsoid.hpp"
+#include "engine/op_error.hpp"
+
+namespace meridra::crs {
+
+struct WktEllipsoid {
+  engine::Ellipsoid ellipsoid;
+  std::string name;
+};
+
+struct WktLinearUnit {
+  std::string name;
+  double factor = 1.0;
+};
+
+// The engine keyword of a well-known ellipsoid name ("WGS 84" -> "WGS84"), compared lower-cased.
+std::optional<std::string> ellipsoid_alias(std::string_view name);
+// The name spells WGS 84 ("World Geodetic System 1984", "WGS 84", "WGS_1984", "WGS84" anywhere in it).
+bool is_wgs84_name(std::string_view name);
+
+// Kind 1 without a semi-major axis; kind 3 from the ellipsoid constructors.
+engine::OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children);
+std::optional<Identifier> wkt_identifier(const WktChildren& children);
+std::optional<Usage> wkt_usage(const WktChildren& children);
+// Radians per unit; a factor that is one degree rounded to the digits of a text ("0.0174532925199433")
+// is the degree itself, so that degrees read back without drifting on every round trip.
+double wkt_angle_factor(double factor);
+// An angle in a unit of `factor` radians, in degrees; degrees stay exactly as written.
+double wkt_angle_in_degrees(double value, double factor);
+// Radians per unit of the first UNIT or ANGLEUNIT child; one degree without one.
+double wkt_angular_unit_factor(const WktChildren& children);
+WktLinearUnit wkt_projected_linear_unit(const WktChildren& children);
+engine::OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children);
+// Children of GEOGCS (DATUM, its SPHEROID and TOWGS84, and the GEOGCS's PRIMEM and UNIT).
+engine::OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children);
+// Children of a WKT2 geodetic CRS or base CRS (datum or ensemble, and PRIMEM).
+engine::OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children);
+
+}  // namespace meridra::crs

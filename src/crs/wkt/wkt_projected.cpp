@@ -1,0 +1,223 @@
+#include "crs/wkt/wkt_projected.hpp"
+
+#include <cmath>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/numbers.hpp"
+#include "common/saturating_cast.hpp"
+#include "common/unicode.hpp"
+#include "crs/name_tables.hpp"
+#include "crs/units.hpp"
+#include "crs/wkt/wkt_axes.hpp"
+#include "crs/wkt/wkt_elements.hpp"
+#include "crs/wkt/wkt_text.hpp"
+
+namespace meridra::crs {
+
+using engine::OpError;
+using engine::OpErrorKind;
+using engine::OpResult;
+
+namespace {
+
+UnitOfMeasure unit_for_kind(std::string_view kind) {
+  if (kind == "angle") return unit_degree();
+  if (kind == "scale") return unit_unity();
+  return unit_metre();
+}
+
+// A parameter value with the PROJ key it stands for, in document order.
+struct KeyedValue {
+  std::string_view key;
+  double value = 0;
+};
+
+std::optional<double> first_value(const std::vector<KeyedValue>& values, std::string_view key) {
+  for (const KeyedValue& v : values) {
+    if (v.key == key) return v.value;
+  }
+  return std::nullopt;
+}
+
+// The UTM zone the five Transverse Mercator parameters describe, and whether it is a southern one.
+struct UtmZone {
+  std::int32_t zone = 0;
+  bool south = false;
+};
+
+std::optional<UtmZone> recognise_utm(const std::vector<KeyedValue>& values) {
+  auto lat0 = first_value(values, "lat_0");
+  auto lon0 = first_value(values, "lon_0");
+  auto k0 = first_value(values, "k_0");
+  auto x0 = first_value(values, "x_0");
+  auto y0 = first_value(values, "y_0");
+  if (!lat0 || !lon0 || !k0 || !x0 || !y0) return std::nullopt;
+  const bool north = std::fabs(*y0) < 0.001;
+  const bool south = std::fabs(*y0 - 10000000) < 0.001;
+  if (!(std::fabs(*lat0) < 1e-6) || !(std::fabs(*k0 - 0.9996) < 1e-9) || !(std::fabs(*x0 - 500000) < 0.001) ||
+      !(north || south)) {
+    return std::nullopt;
+  }
+  const std::int32_t zone = common::saturating_cast<std::int32_t>(std::round((183 + *lon0) / 6));
+  if (zone < 1 || zone > 60) return std::nullopt;
+  if (!(std::fabs((6.0 * zone - 183) - *lon0) < 1e-6)) return std::nullopt;
+  return UtmZone{zone, south};
+}
+
+// A linear unit other than the metre goes into the PROJ view as "to_meter" and into the axes.
+void apply_linear_unit(ProjectedCrs& crs, const WktChildren& children) {
+  WktLinearUnit unit = wkt_projected_linear_unit(children);
+  if (!(std::fabs(unit.factor - 1) < 1e-15)) {
+    crs.conversion.proj_params.push_back(ProjParam{"to_meter", wkt_number_text(unit.factor)});
+  }
+  crs.coordinate_system = wkt_projected_axes(children, std::move(unit.name), unit.factor);
+}
+
+GeodeticCrs base_crs(GeodeticDatum datum, const WktChildren& base_children) {
+  return GeodeticCrs{std::move(datum), wkt_name_or(base_children, "unknown"), geographic_2d_axes(),
+                     wkt_identifier(base_children), std::nullopt};
+}
+
+std::string lowered(std::string_view text) { return common::to_lower_utf8(text); }
+
+}  // namespace
+
+Conversion utm_conversion(std::string name, std::int32_t zone, bool south) {
+  Conversion c;
+  c.name = name.empty() ? "Transverse Mercator" : std::move(name);
+  c.method = "utm";
+  c.parameters = {
+      ConversionParameter::make("Latitude of natural origin", 0, unit_degree()),
+      ConversionParameter::make("Longitude of natural origin", 6.0 * zone - 183, unit_degree()),
+      ConversionParameter::make("Scale factor at natural origin", 0.9996, unit_unity()),
+      ConversionParameter::make("False easting", 500000, unit_metre()),
+      ConversionParameter::make("False northing", south ? 10000000 : 0, unit_metre()),
+  };
+  c.proj_params.push_back(ProjParam{"zone", common::format_int(zone)});
+  if (south) c.proj_params.push_back(ProjParam{"south", std::nullopt});
+  return c;
+}
+
+OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
+  ProjectedCrs crs;
+  crs.name = wkt_name_or(children, "unknown");
+  const WktNode* geogcs = wkt_find_child(children, {"GEOGCS"});
+  if (geogcs == nullptr) return wkt_structure_error();
+  MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(geogcs->children));
+  crs.base = base_crs(std::move(datum), geogcs->children);
+  const WktNode* projection = wkt_find_child(children, {"PROJECTION"});
+  if (projection == nullptr) return wkt_structure_error();
+  auto projection_name = wkt_first_text(projection->children);
+  if (!projection_name.has_value()) return wkt_structure_error();
+
+  const double angular = wkt_angular_unit_factor(geogcs->children);
+  const double linear = wkt_projected_linear_unit(children).factor;
+  std::vector<KeyedValue> values;
+  for (const WktNode* node : wkt_child_nodes(children)) {
+    if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+    auto key = proj_parameter_key(wkt_name_or(node->children, ""));
+    if (!key.has_value()) continue;
+    double value = wkt_first_number(node->children).value_or(0.0);
+    if (auto described = proj_to_epsg_parameter(*key)) {
+      if (described->unit_kind == "length") value = value * linear;
+      if (described->unit_kind == "angle") value = wkt_angle_in_degrees(value, angular);
+    }
+    values.push_back(KeyedValue{*key, value});
+  }
+
+  auto keyword = wkt1_to_proj_method(*projection_name);
+  std::optional<UtmZone> utm;
+  if (keyword.has_value() && *keyword == "tmerc" && !values.empty()) utm = recognise_utm(values);
+  if (utm.has_value()) {
+    crs.conversion = utm_conversion("Transverse Mercator", utm->zone, utm->south);
+  } else {
+    crs.conversion.method = keyword.has_value() ? std::string(*keyword) : lowered(*projection_name);
+    auto epsg = wkt1_to_epsg_method(*projection_name);
+    crs.conversion.name = epsg.has_value() ? std::string(*epsg) : *projection_name;
+    for (const KeyedValue& v : values) {
+      crs.conversion.proj_params.push_back(ProjParam{std::string(v.key), wkt_number_text(v.value)});
+      if (auto described = proj_to_epsg_parameter(v.key)) {
+        crs.conversion.parameters.push_back(
+            ConversionParameter::make(std::string(described->name), v.value, unit_for_kind(described->unit_kind)));
+      }
+    }
+  }
+  apply_linear_unit(crs, children);
+  crs.identifier = wkt_identifier(children);
+  return Crs(std::move(crs));
+}
+
+OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children) {
+  ProjectedCrs crs;
+  crs.name = wkt_name_or(children, "unknown");
+  const WktNode* base = wkt_find_child(children, {"BASEGEOGCRS", "BASEGEODCRS", "BASEGEOGRAPHICCRS"});
+  if (base == nullptr) return wkt_structure_error();
+  MERIDRA_TRY(GeodeticDatum datum, wkt2_geodetic_datum(base->children));
+  crs.base = base_crs(std::move(datum), base->children);
+  const WktNode* conversion = wkt_find_child(children, {"CONVERSION"});
+  if (conversion == nullptr) return wkt_structure_error();
+  crs.conversion = wkt_conversion(conversion->children);
+  apply_linear_unit(crs, children);
+  crs.identifier = wkt_identifier(children);
+  crs.usage = wkt_usage(children);
+  return crs;
+}
+
+Conversion wkt_conversion(const WktChildren& children) {
+  const std::string own_name = wkt_name_or(children, "unknown");
+  std::string method_name = own_name;
+  if (const WktNode* method = wkt_find_child(children, {"METHOD", "PROJECTION"})) {
+    if (auto text = wkt_first_text(method->children)) method_name = *text;
+  }
+
+  struct Reading {
+    std::string name;
+    double value = 0;
+    std::string_view kind;
+  };
+  std::vector<Reading> readings;
+  for (const WktNode* node : wkt_child_nodes(children)) {
+    if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+    Reading r{wkt_name_or(node->children, ""), wkt_first_number(node->children).value_or(0.0), "length"};
+    if (const WktNode* unit = wkt_find_child(node->children, {"ANGLEUNIT"})) {
+      r.value = wkt_angle_in_degrees(r.value, wkt_first_number(unit->children).value_or(kDegreeInRadians));
+      r.kind = "angle";
+    } else if (wkt_find_child(node->children, {"SCALEUNIT"}) != nullptr) {
+      r.kind = "scale";
+    } else if (const WktNode* length = wkt_find_child(node->children, {"LENGTHUNIT"})) {
+      r.value = r.value * wkt_first_number(length->children).value_or(1.0);
+    } else if (auto key = proj_parameter_key(r.name)) {
+      // Without a unit the quantity follows from what the parameter is.
+      if (*key == "k_0") r.kind = "scale";
+      for (std::string_view angle : {"lat_0", "lon_0", "lat_1", "lat_2", "alpha", "gamma"}) {
+        if (*key == angle) r.kind = "angle";
+      }
+    }
+    readings.push_back(std::move(r));
+  }
+
+  auto keyword = epsg_to_proj_method(method_name);
+  const std::string method = keyword.has_value() ? std::string(*keyword) : lowered(method_name);
+  if (method == "tmerc") {
+    std::vector<KeyedValue> values;
+    for (const Reading& r : readings) {
+      if (auto key = proj_parameter_key(r.name)) values.push_back(KeyedValue{*key, r.value});
+    }
+    if (auto utm = recognise_utm(values)) return utm_conversion(method_name, utm->zone, utm->south);
+  }
+  Conversion c;
+  c.name = method_name;
+  c.method = method;
+  for (Reading& r : readings) {
+    if (auto key = proj_parameter_key(r.name)) {
+      c.proj_params.push_back(ProjParam{std::string(*key), wkt_number_text(r.value)});
+    }
+    c.parameters.push_back(ConversionParameter::make(std::move(r.name), r.value, unit_for_kind(r.kind)));
+  }
+  return c;
+}
+
+}  // namespace meridra::crs

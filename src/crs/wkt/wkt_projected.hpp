@@ -1,0 +1,21 @@
+// The WKT bodies of projected CRSs: WKT1 PROJCS, WKT2 PROJCRS (also the base of a derived projected CRS)
+// and the WKT2 CONVERSION, with UTM zones recognised from their parameters. Lengths are read into metres
+// and angles into degrees, so the conversion's PROJ view is in PROJ's own units. Pure functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "crs/crs.hpp"
+#include "crs/wkt/wkt_tree.hpp"
+#include "engine/op_error.hpp"
+
+namespace meridra::crs {
+
+engine::OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children);
+engine::OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children);
+// Never fails: missing pieces take their defaults.
+Conversion wkt_conversion(const WktChildren& children);
+Conversion utm_conversion(std::string name, std::int32_t zone, bool south);
+
+}  // namespace meridra::crs

@@ -1,0 +1,182 @@
+#include "crs/wkt/wkt_reader.hpp"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "common/saturating_cast.hpp"
+#include "crs/ascii_case.hpp"
+#include "crs/wkt/wkt_axes.hpp"
+#include "crs/wkt/wkt_elements.hpp"
+#include "crs/wkt/wkt_kinds.hpp"
+#include "crs/wkt/wkt_projected.hpp"
+
+namespace meridra::crs {
+
+using engine::OpError;
+using engine::OpErrorKind;
+using engine::OpResult;
+
+namespace {
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool is_one_of(std::string_view keyword, std::initializer_list<std::string_view> keywords) {
+  for (std::string_view k : keywords) {
+    if (keyword == k) return true;
+  }
+  return false;
+}
+
+bool is_component_keyword(std::string_view upper) {
+  return is_one_of(upper, {"ENGCRS", "GEOGCS", "GEOCCS", "PROJCS", "VERTCS", "GEOGCRS", "GEODCRS", "PROJCRS",
+                           "VERTCRS", "TIMECRS", "VERT_CS", "BOUNDCRS", "COMPD_CS", "GEODETICCRS", "COMPOUNDCRS",
+                           "GEOGRAPHICCRS", "DERIVEDPROJCRS", "ENGINEERINGCRS"});
+}
+
+// Keywords of CRS elements end in "CRS" or "CS"; the other children of a compound CRS (identifiers,
+// usages, remarks) never do.
+bool names_a_crs(std::string_view upper) {
+  return upper.ends_with("CRS") || upper.ends_with("CS");
+}
+
+OpResult<Crs> geodetic_crs(const WktChildren& children) {
+  GeodeticCrs crs;
+  crs.name = wkt_name_or(children, "unknown");
+  MERIDRA_TRY(crs.datum, wkt2_geodetic_datum(children));
+  crs.identifier = wkt_identifier(children);
+  crs.usage = wkt_usage(children);
+  std::string type = "ellipsoidal";
+  std::int64_t dimension = 2;
+  if (const WktNode* cs = wkt_find_child(children, {"CS"})) {
+    auto word = wkt_first_word(cs->children);
+    auto number = wkt_first_number(cs->children);
+    if (word.has_value() && number.has_value()) {
+      type = *word;
+      for (char& c : type) c = ascii_lower(c);
+      dimension = common::saturating_cast<std::int64_t>(std::trunc(*number));
+    }
+  }
+  if (type == "cartesian" && dimension == 3) {
+    crs.coordinate_system = geocentric_axes();
+    return Crs::geocentric(std::move(crs));
+  }
+  crs.coordinate_system = wkt_geographic_axes(children, type == "ellipsoidal" && dimension == 3);
+  return Crs::geographic(std::move(crs));
+}
+
+Crs engineering_crs(const WktChildren& children) {
+  EngineeringCrs crs;
+  crs.name = wkt_name_or(children, "unknown");
+  const WktNode* datum = wkt_find_child(children, {"EDATUM", "ENGINEERINGDATUM"});
+  crs.datum_name = datum == nullptr ? "unknown" : wkt_name_or(datum->children, "unknown");
+  crs.identifier = wkt_identifier(children);
+  return Crs(std::move(crs));
+}
+
+Crs wkt1_vertical_crs(const WktChildren& children) {
+  VerticalCrs crs;
+  crs.name = wkt_name_or(children, "unknown");
+  const WktNode* datum = wkt_find_child(children, {"VERT_DATUM", "VERTICALDATUM", "VDATUM"});
+  crs.datum.name = datum == nullptr ? crs.name : wkt_name_or(datum->children, crs.name);
+  crs.coordinate_system = wkt_vertical_axes(children);
+  crs.identifier = wkt_identifier(children);
+  return Crs(std::move(crs));
+}
+
+OpResult<Crs> bound_crs(const WktChildren& children) {
+  const WktNode* source = wkt_find_child(children, {"SOURCECRS"});
+  const WktNode* target = wkt_find_child(children, {"TARGETCRS"});
+  if (source == nullptr || target == nullptr) return wkt_structure_error();
+  const std::vector<const WktNode*> source_nodes = wkt_child_nodes(source->children);
+  const std::vector<const WktNode*> target_nodes = wkt_child_nodes(target->children);
+  if (source_nodes.empty() || target_nodes.empty()) return wkt_structure_error();
+  MERIDRA_TRY(Crs source_crs, wkt_node_to_crs(*source_nodes.front()));
+  MERIDRA_TRY(Crs target_crs, wkt_node_to_crs(*target_nodes.front()));
+  std::string name = source_crs.name();
+  std::optional<Towgs84> transformation;
+  if (const WktNode* abridged = wkt_find_child(children, {"ABRIDGEDTRANSFORMATION"})) {
+    transformation = wkt_abridged_transformation(abridged->children);
+  }
+  return Crs(BoundCrs{std::move(name), wkt_identifier(children), transformation, std::move(source_crs),
+                      std::move(target_crs)});
+}
+
+OpResult<Crs> derived_projected_crs(const WktChildren& children) {
+  DerivedProjectedCrs crs;
+  crs.name = wkt_name_or(children, "unknown");
+  const WktNode* base = wkt_find_child(children, {"BASEPROJCRS"});
+  if (base == nullptr) return wkt_structure_error();
+  MERIDRA_TRY(crs.base, wkt_projcrs(base->children));
+  const WktNode* deriving = wkt_find_child(children, {"DERIVINGCONVERSION"});
+  if (deriving == nullptr) return wkt_structure_error();
+  crs.conversion = wkt_conversion(deriving->children);
+  crs.identifier = wkt_identifier(children);
+  crs.usage = wkt_usage(children);
+  crs.coordinate_system = easting_northing_metre_axes();
+  return Crs(std::move(crs));
+}
+
+}  // namespace
+
+OpResult<Crs> parse_wkt(std::string_view text) {
+  MERIDRA_TRY(std::vector<WktToken> tokens, tokenize_wkt(text));
+  if (tokens.empty() || tokens.front().kind != WktToken::Kind::Word) return wkt_structure_error();
+  WktParser parser{tokens};
+  // Tokens after the root node's closing bracket are ignored.
+  MERIDRA_TRY(WktNode root, parse_wkt_node(parser));
+  return wkt_node_to_crs(root);
+}
+
+OpResult<Crs> wkt_node_to_crs(const WktNode& node) {
+  const std::string k = ascii_upper(node.keyword);
+  if (k.empty()) return wkt_structure_error();
+  const WktChildren& c = node.children;
+  if (is_one_of(k, {"GEOGCRS", "GEODCRS", "GEODETICCRS", "GEOGRAPHICCRS", "BASEGEOGCRS", "BASEGEODCRS"})) {
+    return geodetic_crs(c);
+  }
+  if (k == "GEOGCS") return wkt_geogcs_to_crs(c);
+  if (k == "GEOCCS") return wkt_geoccs_to_crs(c);
+  if (k == "PROJCS") return wkt_projcs_to_crs(c);
+  if (k == "PROJCRS") {
+    MERIDRA_TRY(ProjectedCrs projected, wkt_projcrs(c));
+    return Crs(std::move(projected));
+  }
+  if (k == "DERIVEDPROJCRS") return derived_projected_crs(c);
+  if (k == "VERTCRS") return wkt_vertcrs_to_crs(c);
+  if (k == "VERT_CS" || k == "VERTCS") return wkt1_vertical_crs(c);
+  if (k == "TIMECRS") return wkt_timecrs_to_crs(c);
+  if (k == "ENGCRS" || k == "ENGINEERINGCRS") return engineering_crs(c);
+  if (k == "BOUNDCRS") return bound_crs(c);
+  if (k == "COMPD_CS" || k == "COMPOUNDCRS") return wkt_compound_to_crs(node);
+  return wkt_structure_error();
+}
+
+OpResult<Crs> wkt_compound_to_crs(const WktNode& node) {
+  CompoundCrs crs;
+  crs.name = wkt_name_or(node.children, "unknown");
+  for (const WktNode* child : wkt_child_nodes(node.children)) {
+    const std::string k = ascii_upper(child->keyword);
+    if (!is_component_keyword(k)) {
+      // Dropping a CRS we cannot read would silently change the meaning of the coordinates.
+      if (names_a_crs(k)) return wkt_structure_error();
+      continue;
+    }
+    MERIDRA_TRY(Crs component, wkt_node_to_crs(*child));
+    crs.components.push_back(std::move(component));
+  }
+  crs.identifier = wkt_identifier(node.children);
+  crs.usage = wkt_usage(node.children);
+  return Crs(std::move(crs));
+}
+
+OpResult<Crs> Crs::from_wkt(std::string_view text) { return parse_wkt(text); }
+
+}  // namespace meridra::crs

@@ -1,0 +1,19 @@
+// The WKT reader's entry: tokenizes a WKT1 or WKT2 text, builds its tree and turns the root node into a
+// Crs by its keyword. Every syntax or structure failure is kind 1 without message; ellipsoid values
+// that do not make an ellipsoid are kind 3. Pure functions; safe on any number of threads.
+#pragma once
+
+#include <string_view>
+
+#include "crs/crs.hpp"
+#include "crs/wkt/wkt_tree.hpp"
+#include "engine/op_error.hpp"
+
+namespace meridra::crs {
+
+engine::OpResult<Crs> parse_wkt(std::string_view text);
+engine::OpResult<Crs> wkt_node_to_crs(const WktNode& node);
+// COMPD_CS or COMPOUNDCRS; a component that cannot be read fails the whole CRS.
+engine::OpResult<Crs> wkt_compound_to_crs(const WktNode& node);
+
+}  // namespace meridra::crs

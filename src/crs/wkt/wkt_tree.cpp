@@ -1,0 +1,211 @@
+#include "crs/wkt/wkt_tree.hpp"
+
+#include <utility>
+
+#include "common/numbers.hpp"
+#include "crs/ascii_case.hpp"
+
+namespace meridra::crs {
+
+using engine::OpError;
+using engine::OpErrorKind;
+using engine::OpResult;
+
+namespace {
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A quoted string starting at `i` (on the opening quote); `i` ends past the closing quote. Bytes are
+// copied unchanged, so UTF-8 inside quotes survives as it is.
+bool scan_quoted(std::string_view text, std::size_t& i, std::string& out) {
+  ++i;
+  while (i < text.size()) {
+    const char c = text[i++];
+    if (c != '"') {
+      out.push_back(c);
+      continue;
+    }
+    if (i < text.size() && text[i] == '"') {
+      out.push_back('"');
+      ++i;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+// The longest run of digits, points and exponent marks, with a sign only first or right after an
+// exponent mark; the run must then be one well-formed decimal number.
+std::optional<double> scan_number(std::string_view text, std::size_t& i) {
+  const std::size_t start = i;
+  while (i < text.size()) {
+    const char c = text[i];
+    const bool sign_here = (c == '+' || c == '-') &&
+                           (i == start || text[i - 1] == 'e' || text[i - 1] == 'E');
+    if (!(is_digit(c) || c == '.' || c == 'e' || c == 'E' || sign_here)) break;
+    ++i;
+  }
+  std::string_view run = text.substr(start, i - start);
+  // The run holds no letters but exponent marks, so "inf" and "nan" cannot reach the conversion.
+  return common::parse_double(run);
+}
+
+}  // namespace
+
+OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
+  std::vector<WktToken> tokens;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+      ++i;
+    } else if (c == '"') {
+      WktToken t{WktToken::Kind::Quoted, {}, 0};
+      if (!scan_quoted(text, i, t.text)) return wkt_structure_error();
+      tokens.push_back(std::move(t));
+    } else if (c == '[' || c == '(') {
+      tokens.push_back({WktToken::Kind::Open, {}, 0});
+      ++i;
+    } else if (c == ']' || c == ')') {
+      tokens.push_back({WktToken::Kind::Close, {}, 0});
+      ++i;
+    } else if (c == ',') {
+      tokens.push_back({WktToken::Kind::Comma, {}, 0});
+      ++i;
+    } else if (is_ascii_letter(c) || c == '_') {
+      const std::size_t start = i;
+      while (i < text.size() && (is_ascii_letter(text[i]) || is_digit(text[i]) || text[i] == '_')) ++i;
+      tokens.push_back({WktToken::Kind::Word, std::string(text.substr(start, i - start)), 0});
+    } else if (is_digit(c) || c == '+' || c == '-' || c == '.') {
+      auto value = scan_number(text, i);
+      if (!value.has_value()) return wkt_structure_error();
+      tokens.push_back({WktToken::Kind::Number, {}, *value});
+    } else {
+      return wkt_structure_error();
+    }
+  }
+  return tokens;
+}
+
+namespace {
+
+bool token_is(const WktParser& p, std::size_t at, WktToken::Kind kind) {
+  return at < p.tokens.size() && p.tokens[at].kind == kind;
+}
+
+OpResult<WktValue> parse_value(WktParser& p);
+
+OpResult<WktNode> parse_node_body(WktParser& p) {
+  if (!token_is(p, p.position, WktToken::Kind::Word) || !token_is(p, p.position + 1, WktToken::Kind::Open)) {
+    return wkt_structure_error();
+  }
+  WktNode node{p.tokens[p.position].text, {}};
+  p.position += 2;
+  if (token_is(p, p.position, WktToken::Kind::Close)) {
+    ++p.position;
+    return node;
+  }
+  for (;;) {
+    MERIDRA_TRY(WktValue value, parse_value(p));
+    node.children.push_back(std::move(value));
+    if (token_is(p, p.position, WktToken::Kind::Close)) {
+      ++p.position;
+      return node;
+    }
+    if (!token_is(p, p.position, WktToken::Kind::Comma)) return wkt_structure_error();
+    ++p.position;
+  }
+}
+
+OpResult<WktValue> parse_value(WktParser& p) {
+  if (p.position >= p.tokens.size()) return wkt_structure_error();
+  const WktToken& t = p.tokens[p.position];
+  switch (t.kind) {
+    case WktToken::Kind::Number:
+      ++p.position;
+      return WktValue{WktNumber{t.number}};
+    case WktToken::Kind::Quoted:
+      ++p.position;
+      return WktValue{WktText{t.text}};
+    case WktToken::Kind::Word:
+      if (token_is(p, p.position + 1, WktToken::Kind::Open)) {
+        MERIDRA_TRY(WktNode child, parse_wkt_node(p));
+        return WktValue{std::move(child)};
+      }
+      ++p.position;
+      return WktValue{WktWord{t.text}};
+    default:
+      return wkt_structure_error();
+  }
+}
+
+}  // namespace
+
+OpResult<WktNode> parse_wkt_node(WktParser& parser) {
+  if (parser.depth >= kWktMaxDepth) return wkt_structure_error();
+  ++parser.depth;
+  OpResult<WktNode> node = parse_node_body(parser);
+  --parser.depth;
+  return node;
+}
+
+bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept { return ascii_iequals(a, b); }
+
+const WktNode* wkt_find_child(const WktChildren& children, std::initializer_list<std::string_view> names) {
+  for (const WktValue& v : children) {
+    const WktNode* node = std::get_if<WktNode>(&v);
+    if (node == nullptr) continue;
+    for (std::string_view name : names) {
+      if (wkt_keyword_eq(node->keyword, name)) return node;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<std::string> wkt_first_text(const WktChildren& children) {
+  for (const WktValue& v : children) {
+    if (const WktText* t = std::get_if<WktText>(&v)) return t->text;
+  }
+  return std::nullopt;
+}
+
+std::optional<double> wkt_nth_number(const WktChildren& children, std::size_t n) {
+  std::size_t seen = 0;
+  for (const WktValue& v : children) {
+    if (const WktNumber* number = std::get_if<WktNumber>(&v)) {
+      if (++seen == n) return number->value;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> wkt_first_word(const WktChildren& children) {
+  for (const WktValue& v : children) {
+    if (const WktWord* w = std::get_if<WktWord>(&v)) return w->text;
+  }
+  return std::nullopt;
+}
+
+std::vector<const WktNode*> wkt_child_nodes(const WktChildren& children) {
+  std::vector<const WktNode*> out;
+  for (const WktValue& v : children) {
+    if (const WktNode* node = std::get_if<WktNode>(&v)) out.push_back(node);
+  }
+  return out;
+}
+
+std::vector<double> wkt_child_numbers(const WktChildren& children) {
+  std::vector<double> out;
+  for (const WktValue& v : children) {
+    if (const WktNumber* number = std::get_if<WktNumber>(&v)) out.push_back(number->value);
+  }
+  return out;
+}
+
+std::string wkt_name_or(const WktChildren& children, std::string_view fallback) {
+  return wkt_first_text(children).value_or(std::string(fallback));
+}
+
+}  // namespace meridra::crs

@@ -1,0 +1,78 @@
+// The front of the WKT reader: the lexer and the tree builder shared by WKT1 and WKT2 (a keyword, an
+// opening bracket, comma-separated children, a closing bracket), and the queries the element readers run
+// over a node's children. Nesting is bounded so that no input can exhaust the stack. Pure functions.
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "engine/op_error.hpp"
+
+namespace meridra::crs {
+
+struct WktToken {
+  enum class Kind { Word, Open, Close, Quoted, Number, Comma };
+  Kind kind = Kind::Word;
+  std::string text;  // Word: as written; Quoted: doubled quotes collapsed
+  double number = 0;
+};
+
+struct WktNode;
+struct WktText {
+  std::string text;
+};
+struct WktNumber {
+  double value = 0;
+};
+struct WktWord {
+  std::string text;
+};
+using WktValue = std::variant<WktNode, WktText, WktNumber, WktWord>;
+
+struct WktNode {
+  std::string keyword;  // as written
+  std::vector<WktValue> children;
+};
+
+using WktChildren = std::vector<WktValue>;
+
+// The most node levels a text may nest (the root counts as the first).
+inline constexpr std::size_t kWktMaxDepth = 64;
+
+struct WktParser {
+  const std::vector<WktToken>& tokens;
+  std::size_t position = 0;
+  std::size_t depth = 0;
+};
+
+// The one failure of the WKT reader's syntax and structure checks: kind 1 without a message.
+inline common::Err<engine::OpError> wkt_structure_error() {
+  return common::Err{engine::OpError(engine::OpErrorKind::InvalidSyntax)};
+}
+
+// Every failure is kind 1 without a message.
+engine::OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text);
+// `position` at the node's keyword; on success it is just past the closing bracket.
+engine::OpResult<WktNode> parse_wkt_node(WktParser& parser);
+
+// Same length and equal bytes after folding ASCII A-Z to a-z.
+bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept;
+
+// The first node child whose keyword is one of the names; later matches are never looked at.
+const WktNode* wkt_find_child(const WktChildren& children, std::initializer_list<std::string_view> names);
+std::optional<std::string> wkt_first_text(const WktChildren& children);
+// The n-th (1-based) number child, counting numbers only.
+std::optional<double> wkt_nth_number(const WktChildren& children, std::size_t n);
+inline std::optional<double> wkt_first_number(const WktChildren& children) { return wkt_nth_number(children, 1); }
+std::optional<std::string> wkt_first_word(const WktChildren& children);
+std::vector<const WktNode*> wkt_child_nodes(const WktChildren& children);
+std::vector<double> wkt_child_numbers(const WktChildren& children);
+// The node's name: its first text, or the fallback.
+std::string wkt_name_or(const WktChildren& children, std::string_view fallback);
+
+}  // namespace meridra::crs

@@ -1,0 +1,21 @@
+// The WKT writers' entry and the WKT1 writer (GEOGCS, GEOCCS, PROJCS, VERT_CS, COMPD_CS). Version 0 writes
+// WKT2:2019, version 1 the WKT2:2015 keywords, any other version WKT1; kinds WKT1 has no element for are
+// written in WKT2:2019. A bound CRS in WKT1 is its source with the shift as TOWGS84. Pure functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "crs/crs.hpp"
+#include "engine/op_error.hpp"
+
+namespace meridra::crs {
+
+engine::OpResult<std::string> write_wkt(const Crs& crs, std::uint8_t version);
+engine::OpResult<std::string> write_wkt1(const Crs& crs, std::size_t depth);
+std::string write_wkt1_datum(const GeodeticDatum& datum, std::size_t depth);
+engine::OpResult<std::string> write_wkt1_projcs(const ProjectedCrs& projected, std::size_t depth);
+std::string write_authority(const Identifier& identifier, std::size_t depth);
+
+}  // namespace meridra::crs

@@ -1,0 +1,272 @@
+#include "crs/wkt/wkt_writer_elements.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "common/numbers.hpp"
+#include "crs/name_tables.hpp"
+#include "crs/wkt/wkt_elements.hpp"
+#include "crs/wkt/wkt_text.hpp"
+#include "engine/builtin_tables.hpp"
+
+namespace meridra::crs {
+
+namespace {
+
+bool is_wgs84_figure(const engine::Ellipsoid& e) {
+  return std::fabs(e.a - 6378137.0) < 0.5 && std::fabs(e.rf - 298.257223563) < 1e-6;
+}
+
+std::string id_child(std::size_t depth, std::uint32_t code) {
+  return wkt_node(depth, "ID", "\"EPSG\"," + std::to_string(code), {});
+}
+
+std::string_view unit_kind_text(UnitKind kind) {
+  switch (kind) {
+    case UnitKind::Angular: return "angle";
+    case UnitKind::Scale: return "scale";
+    case UnitKind::Linear: break;
+  }
+  return "length";
+}
+
+}  // namespace
+
+std::string wkt_indent(std::size_t depth) { return std::string(depth * 4, ' '); }
+
+std::string wkt_node(std::size_t depth, std::string_view keyword, std::string_view header,
+                     const std::vector<std::string>& children) {
+  std::string out = wkt_indent(depth);
+  out += keyword;
+  out += '[';
+  out += header;
+  for (const std::string& child : children) {
+    out += ",\n";
+    out += child;
+  }
+  out += ']';
+  return out;
+}
+
+std::string write_id(const Identifier& identifier, std::size_t depth) {
+  const bool bare = common::parse_int64(identifier.code).has_value();
+  return wkt_indent(depth) + "ID[" + wkt_quoted(identifier.authority) + "," +
+         (bare ? identifier.code : wkt_quoted(identifier.code)) + "]";
+}
+
+std::string write_usage(const Usage& usage, std::size_t depth) {
+  const std::string box = wkt_number_text(usage.south) + "," + wkt_number_text(usage.west) + "," +
+                          wkt_number_text(usage.north) + "," + wkt_number_text(usage.east);
+  // USAGE has no header: its first child follows the bracket on the next line.
+  return wkt_indent(depth) + "USAGE[\n" +
+         wkt_node(depth + 1, "SCOPE", wkt_quoted(usage.scope.value_or("Geodesy")), {}) + ",\n" +
+         wkt_node(depth + 1, "AREA", wkt_quoted(usage.area.value_or("World")), {}) + ",\n" +
+         wkt_node(depth + 1, "BBOX", box, {}) + "]";
+}
+
+bool datum_is_wgs84(const GeodeticDatum& datum) {
+  return (datum.datum_keyword.has_value() && *datum.datum_keyword == "WGS84") || is_wgs84_name(datum.name);
+}
+
+std::string ellipsoid_wkt_name(const GeodeticDatum& datum) {
+  if (datum.ellipsoid_name.has_value()) return *datum.ellipsoid_name;
+  if (datum_is_wgs84(datum) || is_wgs84_figure(datum.ellipsoid)) return "WGS 84";
+  if (datum.ellipsoid_keyword.has_value()) return *datum.ellipsoid_keyword;
+  return "unknown";
+}
+
+std::string inverse_flattening_text(const engine::Ellipsoid& e) {
+  if (e.es == 0) return "0";
+  double rf = std::numeric_limits<double>::infinity();
+  if (e.literal_rf.has_value()) {
+    rf = *e.literal_rf;
+  } else if (e.f != 0) {
+    const double d = 1 - std::sqrt(1 - e.es);
+    if (d != 0) rf = 1 / d;
+  }
+  return wkt_number_text(rf);
+}
+
+std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth) {
+  std::vector<std::string> children;
+  for (const EnsembleMember& m : ensemble.members) children.push_back(wkt_node(depth + 1, "MEMBER", wkt_quoted(m.name), {}));
+  if (ensemble.ellipsoid_name.has_value()) {
+    children.push_back(wkt_node(depth + 1, "ELLIPSOID",
+                                wkt_quoted(*ensemble.ellipsoid_name) + "," + wkt_number_text(ensemble.a) + "," +
+                                    wkt_number_text(ensemble.rf),
+                                {wkt_indent(depth + 2) + std::string(kWktMetreUnit)}));
+  }
+  const double acc = ensemble.accuracy;
+  const std::string accuracy =
+      std::isfinite(acc) && acc == std::trunc(acc) ? common::format_fixed(acc, 1) : common::format_shortest(acc);
+  children.push_back(wkt_node(depth + 1, "ENSEMBLEACCURACY", accuracy, {}));
+  return wkt_node(depth, "ENSEMBLE", wkt_quoted(ensemble.name), children);
+}
+
+std::string write_datum(const GeodeticDatum& datum, std::size_t depth) {
+  if (datum.ensemble.has_value()) return write_ensemble(*datum.ensemble, depth);
+  const engine::Ellipsoid& e = datum.ellipsoid;
+  const std::string ellipsoid =
+      wkt_node(depth + 1, "ELLIPSOID",
+               wkt_quoted(ellipsoid_wkt_name(datum)) + "," + wkt_number_text(e.a) + "," + inverse_flattening_text(e),
+               {wkt_indent(depth + 2) + std::string(kWktMetreUnit)});
+  const std::string name = datum_is_wgs84(datum) ? "World Geodetic System 1984"
+                           : datum.name.empty()  ? "unknown"
+                                                 : datum.name;
+  return wkt_node(depth, "DATUM", wkt_quoted(name), {ellipsoid});
+}
+
+std::string wkt_angle_text(double radians, double factor) {
+  const double v = radians / factor;
+  if (!std::isfinite(v)) return wkt_number_text(v);
+  // The quotient is within an ulp or two of a value whose product gives the radians back exactly.
+  double down = v;
+  double up = v;
+  for (int step = 0; step < 4; ++step) {
+    if (up * factor == radians) return wkt_number_text(up);
+    if (down * factor == radians) return wkt_number_text(down);
+    up = std::nextafter(up, std::numeric_limits<double>::infinity());
+    down = std::nextafter(down, -std::numeric_limits<double>::infinity());
+  }
+  return wkt_number_text(v);
+}
+
+std::string write_prime_meridian(const PrimeMeridian& pm, std::size_t depth) {
+  const std::string unit = wkt_indent(depth + 1) + std::string(kWktDegreeUnit);
+  if (pm.longitude == 0) return wkt_node(depth, "PRIMEM", "\"Greenwich\",0", {unit});
+  const std::string name = pm.name.empty() ? "unknown" : pm.name;
+  return wkt_node(depth, "PRIMEM", wkt_quoted(name) + "," + wkt_angle_text(pm.longitude, kDegreeInRadians), {unit});
+}
+
+bool is_degree(const UnitOfMeasure& unit) { return std::fabs(unit.factor / kDegreeInRadians - 1) <= 1e-12; }
+bool is_metre(const UnitOfMeasure& unit) { return std::fabs(unit.factor - 1) < 1e-15; }
+
+std::string write_unit(const UnitOfMeasure& unit, std::size_t depth) {
+  switch (unit.kind) {
+    case UnitKind::Angular:
+      if (is_degree(unit)) return wkt_indent(depth) + std::string(kWktDegreeUnit);
+      return wkt_node(depth, "ANGLEUNIT", wkt_quoted(unit.name) + "," + wkt_number_text(unit.factor), {});
+    case UnitKind::Scale:
+      return wkt_indent(depth) + std::string(kWktUnityUnit);
+    case UnitKind::Linear:
+      break;
+  }
+  if (is_metre(unit)) return wkt_indent(depth) + std::string(kWktMetreUnit);
+  return wkt_node(depth, "LENGTHUNIT", wkt_quoted(unit.name) + "," + wkt_number_text(unit.factor), {});
+}
+
+std::string write_plain_parameter(std::string_view name, double value, std::size_t depth) {
+  return wkt_node(depth, "PARAMETER", wkt_quoted(name) + "," + wkt_number_text(value), {});
+}
+
+std::string write_parameter(std::string_view name, double value, std::string_view unit_kind, std::size_t depth) {
+  std::vector<std::string> children;
+  const std::string_view unit = unit_kind == "angle"   ? kWktDegreeUnit
+                                : unit_kind == "scale" ? kWktUnityUnit
+                                                       : kWktMetreUnit;
+  children.push_back(wkt_indent(depth + 1) + std::string(unit));
+  if (auto code = epsg_parameter_code(name)) children.push_back(id_child(depth + 1, *code));
+  return wkt_node(depth, "PARAMETER", wkt_quoted(name) + "," + wkt_number_text(value), children);
+}
+
+std::string utm_zone_text(const std::vector<ProjParam>& proj_params) {
+  for (const ProjParam& p : proj_params) {
+    if (p.key == "zone" && p.value.has_value()) return *p.value;
+  }
+  return "0";
+}
+
+bool has_proj_key(const std::vector<ProjParam>& proj_params, std::string_view key) {
+  for (const ProjParam& p : proj_params) {
+    if (p.key == key) return true;
+  }
+  return false;
+}
+
+double utm_central_meridian(const std::vector<ProjParam>& proj_params) {
+  auto zone = common::parse_int64(utm_zone_text(proj_params));
+  // The zone is at most a few digits in any real text; a huge one still gives a finite double.
+  return zone.has_value() ? 6.0 * static_cast<double>(*zone) - 183 : -183.0;
+}
+
+std::string write_conversion(const Conversion& conversion, std::size_t depth, std::string_view keyword) {
+  const bool utm = conversion.method == "utm";
+  const bool south = has_proj_key(conversion.proj_params, "south");
+  std::string name;
+  if (utm) {
+    name = "UTM zone " + utm_zone_text(conversion.proj_params) + (south ? "S" : "N");
+  } else {
+    name = conversion.name.empty() ? conversion.method : conversion.name;
+  }
+  std::string method = conversion.name;
+  if (method.empty()) method = std::string(proj_to_epsg_method(conversion.method).value_or(conversion.method));
+
+  std::vector<std::string> children;
+  std::vector<std::string> method_children;
+  if (auto code = epsg_method_code(method)) method_children.push_back(id_child(depth + 2, *code));
+  children.push_back(wkt_node(depth + 1, "METHOD", wkt_quoted(method), method_children));
+
+  if (utm) {
+    children.push_back(write_parameter("Latitude of natural origin", 0, "angle", depth + 1));
+    children.push_back(write_parameter("Longitude of natural origin", utm_central_meridian(conversion.proj_params),
+                                       "angle", depth + 1));
+    children.push_back(write_parameter("Scale factor at natural origin", 0.9996, "scale", depth + 1));
+    children.push_back(write_parameter("False easting", 500000, "length", depth + 1));
+    children.push_back(write_parameter("False northing", south ? 10000000 : 0, "length", depth + 1));
+  } else if (!conversion.parameters.empty()) {
+    for (const ConversionParameter& p : conversion.parameters) {
+      children.push_back(write_parameter(p.name, p.value, unit_kind_text(p.unit.kind), depth + 1));
+    }
+  } else {
+    for (const ProjParam& p : conversion.proj_params) {
+      if (!p.value.has_value() || p.key == "zone" || p.key == "south") continue;
+      auto described = proj_to_epsg_parameter(p.key);
+      if (!described.has_value()) continue;
+      const double value = common::parse_double(*p.value).value_or(0.0);
+      children.push_back(write_parameter(described->name, value, described->unit_kind, depth + 1));
+    }
+  }
+  return wkt_node(depth, keyword, wkt_quoted(name), children);
+}
+
+UnitOfMeasure projected_linear_unit(const ProjectedCrs& crs) {
+  const auto& axes = crs.coordinate_system.axes;
+  if (!axes.empty() && axes.front().unit.kind == UnitKind::Linear && !is_metre(axes.front().unit)) {
+    return axes.front().unit;
+  }
+  for (const ProjParam& p : crs.conversion.proj_params) {
+    if (!p.value.has_value()) continue;
+    if (p.key == "to_meter") {
+      auto factor = common::parse_double(*p.value);
+      if (factor.has_value() && *factor > 0 && std::isfinite(*factor)) {
+        return UnitOfMeasure{is_metre({"", *factor}) ? "metre" : "unknown", *factor, UnitKind::Linear};
+      }
+    }
+    if (p.key == "units") {
+      struct Named {
+        std::string_view key;
+        std::string_view name;
+      };
+      static constexpr Named kNames[] = {
+          {"m", "metre"}, {"km", "kilometre"}, {"ft", "foot"}, {"us-ft", "US survey foot"}};
+      const engine::LinearUnitDef* def = engine::linear_unit_by_name(*p.value);
+      if (def == nullptr) continue;
+      std::string name(def->description);
+      for (const Named& n : kNames) {
+        if (n.key == *p.value) name = n.name;
+      }
+      return UnitOfMeasure{std::move(name), def->factor, UnitKind::Linear};
+    }
+  }
+  return unit_metre();
+}
+
+GeodeticDatum* own_geodetic_datum(Crs& crs) {
+  auto& payload = crs.payload();
+  if (auto* g = std::get_if<0>(&payload)) return &g->datum;
+  if (auto* g = std::get_if<1>(&payload)) return &g->datum;
+  if (auto* p = std::get_if<ProjectedCrs>(&payload)) return &p->base.datum;
+  return nullptr;
+}
+
+}  // namespace meridra::crs

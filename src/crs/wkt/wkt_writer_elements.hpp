@@ -1,0 +1,61 @@
+// The pieces both WKT writers share: the pretty layout (four spaces per level, one element per line),
+// quoting, and the elements for identifiers, usages, datums, ellipsoids, ensembles, prime meridians,
+// units, axes and conversions. Each returns one element text starting with its indentation and ending
+// with its closing bracket. Pure functions.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crs/conversion.hpp"
+#include "crs/coordinate_system.hpp"
+#include "crs/crs.hpp"
+#include "crs/datum.hpp"
+#include "crs/identifier.hpp"
+#include "crs/units.hpp"
+
+namespace meridra::crs {
+
+inline constexpr std::string_view kWktMetreUnit = "LENGTHUNIT[\"metre\",1]";
+inline constexpr std::string_view kWktDegreeUnit = "ANGLEUNIT[\"degree\",0.0174532925199433]";
+inline constexpr std::string_view kWktUnityUnit = "SCALEUNIT[\"unity\",1]";
+
+std::string wkt_indent(std::size_t depth);
+// keyword[header] or keyword[header,\n child,\n child] with the children already indented.
+std::string wkt_node(std::size_t depth, std::string_view keyword, std::string_view header,
+                     const std::vector<std::string>& children);
+
+std::string write_id(const Identifier& identifier, std::size_t depth);
+std::string write_usage(const Usage& usage, std::size_t depth);
+// The datum's keyword is "WGS84" or its name spells WGS 84.
+bool datum_is_wgs84(const GeodeticDatum& datum);
+std::string ellipsoid_wkt_name(const GeodeticDatum& datum);
+std::string inverse_flattening_text(const engine::Ellipsoid& ellipsoid);
+std::string write_datum(const GeodeticDatum& datum, std::size_t depth);
+std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth);
+// The datum's own prime meridian, its longitude in degrees ("Greenwich",0 at Greenwich).
+std::string write_prime_meridian(const PrimeMeridian& pm, std::size_t depth);
+// An angle in radians as the number of units of `factor` radians that the reader turns back into exactly
+// the same radians (the reader multiplies by the factor).
+std::string wkt_angle_text(double radians, double factor);
+// LENGTHUNIT, ANGLEUNIT or SCALEUNIT of a unit; the fixed texts for metre, degree and unity.
+std::string write_unit(const UnitOfMeasure& unit, std::size_t depth);
+std::string write_conversion(const Conversion& conversion, std::size_t depth, std::string_view keyword);
+std::string write_parameter(std::string_view name, double value, std::string_view unit_kind, std::size_t depth);
+std::string write_plain_parameter(std::string_view name, double value, std::size_t depth);
+std::string utm_zone_text(const std::vector<ProjParam>& proj_params);
+bool has_proj_key(const std::vector<ProjParam>& proj_params, std::string_view key);
+// Central meridian of a UTM zone text (6 zone - 183), -183 when the text is not an integer.
+double utm_central_meridian(const std::vector<ProjParam>& proj_params);
+
+// The linear unit of a projected CRS: its axes' unit, or the PROJ view's "units"/"to_meter".
+UnitOfMeasure projected_linear_unit(const ProjectedCrs& crs);
+// True when the unit is the degree within the rounding WKT texts give it.
+bool is_degree(const UnitOfMeasure& unit);
+bool is_metre(const UnitOfMeasure& unit);
+// The datum of a Geographic or Geocentric CRS, or of a Projected CRS's base; nullptr for other kinds.
+GeodeticDatum* own_geodetic_datum(Crs& crs);
+
+}  // namespace meridra::crs

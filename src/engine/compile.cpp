@@ -1,0 +1,159 @@
+#include "engine/compile.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "engine/init_ellipsoid.hpp"
+#include "engine/pipeline.hpp"
+#include "engine/pipeline_opt.hpp"
+#include "engine/tokenizer.hpp"
+
+namespace meridra::engine {
+
+namespace {
+
+OpError kind(OpErrorKind k) { return OpError(k); }
+
+bool is_bare(const ParamEntry& e, std::string_view key) { return e.key == key && !e.value; }
+
+bool any_bare(const ParamList& params, std::string_view key) {
+  for (const ParamEntry& e : params.entries()) {
+    if (is_bare(e, key)) return true;
+  }
+  return false;
+}
+
+// Keys that stay with the pipeline instead of reaching every step.
+bool global_param_filter(std::string_view key) {
+  static constexpr std::string_view kKeys[] = {"R",     "a",   "e",        "f",        "b",
+                                               "rf",    "es",  "ellps",    "datum",    "inv",
+                                               "inverted", "omit_fwd", "omit_inv", "step", "proj"};
+  return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
+IoUnits input_side(const Pj& s) { return s.inverted ? s.right : s.left; }
+IoUnits output_side(const Pj& s) { return s.inverted ? s.left : s.right; }
+
+void propagate_io_units(std::vector<Pj>& steps) {
+  if (steps.size() < 2) return;
+  auto open = [](const Pj& s) { return s.left == IoUnits::Whatever && s.right == IoUnits::Whatever; };
+  for (std::size_t i = steps.size() - 1; i-- > 0;) {
+    IoUnits next = input_side(steps[i + 1]);
+    if (open(steps[i]) && next != IoUnits::Whatever) steps[i].left = steps[i].right = comparable_units(next);
+  }
+  for (std::size_t i = 1; i < steps.size(); ++i) {
+    IoUnits prev = output_side(steps[i - 1]);
+    if (open(steps[i]) && prev != IoUnits::Whatever) steps[i].left = steps[i].right = comparable_units(prev);
+  }
+}
+
+}  // namespace
+
+OpResult<Pj> build_single_step(const ParamList& tokens, const FileProvider& files) {
+  const ParamEntry* proj = tokens.find("proj");
+  if (proj == nullptr || !proj->value) return common::Err{kind(OpErrorKind::MissingParam)};
+  MERIDRA_TRY(Ellipsoid ellipsoid, init_ellipsoid(tokens));
+  MERIDRA_TRY(Pj step, create_step(*proj->value, tokens, ellipsoid, files));
+  if (any_bare(tokens, "inv") || any_bare(tokens, "inverted")) step.inverted = true;
+  return step;
+}
+
+OpResult<Pj> build_pipeline(const ParamList& tokens, const FileProvider& files) {
+  ParamList globals;
+  std::vector<ParamList> step_lists;
+  bool pipeline_seen = false;
+  for (const ParamEntry& e : tokens.entries()) {
+    bool in_steps = !step_lists.empty();
+    if (is_bare(e, "step")) {
+      if (!pipeline_seen) return common::Err{kind(OpErrorKind::InvalidOp)};
+      step_lists.emplace_back();
+    } else if (e.key == "proj" && e.value && *e.value == "pipeline") {
+      if (pipeline_seen) return common::Err{kind(OpErrorKind::InvalidOp)};
+      pipeline_seen = true;
+    } else if (e.key == "proj") {
+      if (!in_steps) return common::Err{kind(OpErrorKind::InvalidOp)};
+      step_lists.back().add(e);
+    } else if (e.key == "o_proj" && !in_steps) {
+      return common::Err{kind(OpErrorKind::InvalidOp)};
+    } else if (in_steps) {
+      step_lists.back().add(e);
+    } else {
+      globals.add(e);
+    }
+  }
+  if (!pipeline_seen) return common::Err{kind(OpErrorKind::InvalidOp)};
+
+  Ellipsoid pipeline_ellipsoid;
+  if (has_ellipsoid_params(globals)) {
+    MERIDRA_TRY(pipeline_ellipsoid, init_ellipsoid(globals));
+  } else {
+    MERIDRA_TRY(pipeline_ellipsoid, Ellipsoid::from_a_rf(6378137.0, 298.257222101));
+  }
+  ParamList filtered;
+  for (const ParamEntry& e : globals.entries()) {
+    if (!global_param_filter(e.key)) filtered.add(e);
+  }
+
+  std::vector<Pj> steps;
+  for (const ParamList& list : step_lists) {
+    if (list.empty()) return common::Err{kind(OpErrorKind::MissingParam)};
+    const ParamEntry* proj = list.find("proj");
+    if (proj == nullptr || !proj->value || proj->value->empty()) return common::Err{kind(OpErrorKind::MissingParam)};
+    bool inverted = any_bare(list, "inv");
+    bool omit_fwd = any_bare(list, "omit_fwd");
+    bool omit_inv = any_bare(list, "omit_inv");
+    Ellipsoid step_ellipsoid = pipeline_ellipsoid;
+    if (has_ellipsoid_params(list)) {
+      MERIDRA_TRY(step_ellipsoid, init_ellipsoid(list));
+    }
+    ParamList merged = list;
+    for (const ParamEntry& e : filtered.entries()) merged.add(e);
+    MERIDRA_TRY(Pj step, create_step(*proj->value, merged, step_ellipsoid, files));
+    step.inverted = inverted;
+    step.omit_fwd = omit_fwd;
+    step.omit_inv = omit_inv;
+    steps.push_back(std::move(step));
+  }
+  if (steps.empty()) return common::Err{kind(OpErrorKind::MissingParam)};
+  steps = optimize_pipeline(std::move(steps));
+  if (steps.empty()) return common::Err{kind(OpErrorKind::MissingParam)};
+  propagate_io_units(steps);
+
+  bool pipeline_inverted = any_bare(globals, "inv");
+  for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
+    IoUnits out = comparable_units(output_side(steps[i]));
+    IoUnits in = comparable_units(input_side(steps[i + 1]));
+    if (out != IoUnits::Whatever && in != IoUnits::Whatever && out != in) {
+      return common::Err{kind(OpErrorKind::InvalidOp)};
+    }
+  }
+  for (const Pj& s : steps) {
+    bool skipped = pipeline_inverted ? s.omit_inv : s.omit_fwd;
+    if (skipped || s.inverted == pipeline_inverted) continue;
+    if (!s.operation->has_inverse()) return common::Err{kind(OpErrorKind::NoInverseOp)};
+  }
+
+  Pj result;
+  const Pj& first = steps.front();
+  const Pj& last = steps.back();
+  result.left = comparable_units(pipeline_inverted ? output_side(last) : input_side(first));
+  result.right = comparable_units(pipeline_inverted ? input_side(first) : output_side(last));
+  result.ellipsoid = pipeline_ellipsoid;
+  result.factors_es = pipeline_ellipsoid.es;
+  result.inverted = pipeline_inverted;
+  result.bypass_prepare_finalize = true;
+  result.operation = std::make_unique<Pipeline>(std::move(steps));
+  return result;
+}
+
+OpResult<Pj> operation_from_proj_string(std::string_view text) {
+  FileMap files;
+  ParamList tokens = tokenize_proj_string(text);
+  for (const ParamEntry& e : tokens.entries()) {
+    if (e.key == "proj" && e.value && *e.value == "pipeline") return build_pipeline(tokens, files);
+  }
+  return build_single_step(tokens, files);
+}
+
+}  // namespace meridra::engine

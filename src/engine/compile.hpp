@@ -1,0 +1,24 @@
+// Compiling operation text ("+proj=utm +zone=32", "+proj=pipeline +step ... +step +inv ...") into one
+// runnable Pj. Each call is independent and thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/file_provider.hpp"
+#include "engine/param_list.hpp"
+#include "engine/pj.hpp"
+
+namespace meridra::engine {
+
+OpResult<Pj> operation_from_proj_string(std::string_view text);
+
+OpResult<Pj> build_single_step(const ParamList& tokens, const FileProvider& files);
+OpResult<Pj> build_pipeline(const ParamList& tokens, const FileProvider& files);
+// One step, rewritten first into an inner pipeline when it carries datum, grid or axis parameters.
+OpResult<Pj> create_step(std::string_view keyword, const ParamList& params, const Ellipsoid& ellipsoid,
+                         const FileProvider& files);
+// The step's own entries (without ellipsoid, datum, grid, axis and inversion keys), then +a and +es.
+std::string render_step_params(const ParamList& params, const Ellipsoid& ellipsoid);
+
+}  // namespace meridra::engine

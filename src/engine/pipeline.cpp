@@ -1,0 +1,71 @@
+#include "engine/pipeline.hpp"
+
+#include <cmath>
+
+#include "transformations/registry.hpp"
+
+namespace meridra::engine {
+
+namespace {
+
+bool finite_xyz(const Coord4& c) { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z); }
+
+constexpr Coord4 kAllInfinite{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
+
+}  // namespace
+
+std::string Pipeline::fmt() const {
+  std::string text = "Pipeline { steps: [";
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    if (i) text += ", ";
+    text += steps_[i].op_name.empty() ? std::string("Pipeline") : steps_[i].op_name;
+    text += ": ";
+    text += steps_[i].operation->fmt();
+  }
+  return text + "] }";
+}
+
+OpResult<Coord4> Pipeline::fwd4d(Coord4 c) const {
+  transformations::CoordStackFrame frame;
+  for (const Pj& step : steps_) {
+    // A value that is no longer finite ends the run as "no result", not as an error.
+    if (!finite_xyz(c)) return kAllInfinite;
+    if (step.omit_fwd) continue;
+    MERIDRA_TRY(c, step.apply_fwd(c));
+  }
+  return c;
+}
+
+OpResult<Coord4> Pipeline::inv4d(Coord4 c) const {
+  transformations::CoordStackFrame frame;
+  for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+    if (!finite_xyz(c)) return kAllInfinite;
+    if (it->omit_inv) continue;
+    MERIDRA_TRY(c, it->apply_inv(c));
+  }
+  return c;
+}
+
+OpResult<Coord2> Pipeline::fwd(Coord2 c) const {
+  MERIDRA_TRY(Coord4 r, fwd4d(Coord4{c.x, c.y, 0, 0}));
+  return Coord2{r.x, r.y};
+}
+
+OpResult<Coord2> Pipeline::inv(Coord2 c) const {
+  MERIDRA_TRY(Coord4 r, inv4d(Coord4{c.x, c.y, 0, 0}));
+  return Coord2{r.x, r.y};
+}
+
+// The caller's height goes through the steps and the transformed height comes back (a pipeline that
+// changes heights must not silently return the input z).
+OpResult<Coord3> Pipeline::fwd3d(Coord3 c) const {
+  MERIDRA_TRY(Coord4 r, fwd4d(Coord4{c.x, c.y, c.z, 0}));
+  return Coord3{r.x, r.y, r.z};
+}
+
+OpResult<Coord3> Pipeline::inv3d(Coord3 c) const {
+  MERIDRA_TRY(Coord4 r, inv4d(Coord4{c.x, c.y, c.z, 0}));
+  return Coord3{r.x, r.y, r.z};
+}
+
+}  // namespace meridra::engine

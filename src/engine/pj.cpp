@@ -1,0 +1,137 @@
+#include "engine/pj.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace meridra::engine {
+
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+constexpr double kInf = HUGE_VAL;
+
+Coord4 all_infinite() { return Coord4{kInf, kInf, kInf, kInf}; }
+
+bool has_plus_infinity(const Coord4& c) { return c.x == kInf || c.y == kInf || c.z == kInf; }
+
+double wrap_about(double center, double x) { return center + wrap_longitude(x - center); }
+
+OpResult<Coord4> framed_fwd(const Pj& pj, Coord4 c) {
+  if (has_plus_infinity(c)) return all_infinite();
+  if (pj.left == IoUnits::Radians) {
+    if (std::fabs(c.y) - kHalfPi > 1e-12 || std::fabs(c.x) > 10) {
+      return common::Err{OpError(OpErrorKind::InvalidCoord)};
+    }
+    c.y = std::clamp(c.y, -kHalfPi, kHalfPi);
+    if (pj.geoc && pj.ellipsoid.es != 0 && std::fabs(c.y) < 1.5707963257948965) {
+      c.y = std::atan(std::tan(c.y) * pj.ellipsoid.rone_es);
+    }
+    if (pj.over) {
+      c.x = c.x - pj.from_greenwich - pj.lam0;
+    } else {
+      c.x = wrap_longitude(wrap_longitude(c.x) - pj.from_greenwich - pj.lam0);
+    }
+  }
+  MERIDRA_TRY(Coord4 r, pj.operation->fwd4d(c));
+  switch (pj.right) {
+    case IoUnits::Classic:
+      r.x = pj.fr_meter * (pj.x0 + pj.ellipsoid.a * r.x);
+      r.y = pj.fr_meter * (pj.y0 + pj.ellipsoid.a * r.y);
+      r.z = (pj.z0 + r.z) * pj.vfr_meter;
+      break;
+    case IoUnits::Projected:
+      r.x = pj.fr_meter * (pj.x0 + r.x);
+      r.y = pj.fr_meter * (pj.y0 + r.y);
+      r.z = (pj.z0 + r.z) * pj.vfr_meter;
+      break;
+    case IoUnits::Cartesian:
+      r.x *= pj.fr_meter;
+      r.y *= pj.fr_meter;
+      r.z *= pj.fr_meter;
+      break;
+    case IoUnits::Radians:
+      r.z = (pj.z0 + r.z) * pj.vfr_meter;
+      if (pj.lon_wrap_center) {
+        r.x = wrap_about(*pj.lon_wrap_center, r.x);
+      } else if (!pj.over) {
+        r.x = wrap_longitude(r.x);
+      }
+      break;
+    case IoUnits::Whatever:
+    case IoUnits::Degrees:
+      break;
+  }
+  return r;
+}
+
+OpResult<Coord4> framed_inv(const Pj& pj, Coord4 c) {
+  if (has_plus_infinity(c)) return all_infinite();
+  switch (pj.right) {
+    case IoUnits::Classic:
+      c.x = (c.x * pj.to_meter - pj.x0) * pj.ellipsoid.ra;
+      c.y = (c.y * pj.to_meter - pj.y0) * pj.ellipsoid.ra;
+      c.z = c.z * pj.vto_meter - pj.z0;
+      break;
+    case IoUnits::Projected:
+      c.x = c.x * pj.to_meter - pj.x0;
+      c.y = c.y * pj.to_meter - pj.y0;
+      c.z = c.z * pj.vto_meter - pj.z0;
+      break;
+    case IoUnits::Cartesian:
+      c.x *= pj.to_meter;
+      c.y *= pj.to_meter;
+      c.z *= pj.to_meter;
+      break;
+    case IoUnits::Radians:
+      c.z = c.z * pj.vto_meter - pj.z0;
+      break;
+    case IoUnits::Whatever:
+    case IoUnits::Degrees:
+      break;
+  }
+  MERIDRA_TRY(Coord4 r, pj.operation->inv4d(c));
+  if (pj.left == IoUnits::Radians) {
+    r.x = r.x + pj.from_greenwich + pj.lam0;
+    if (!pj.over) r.x = wrap_longitude(r.x);
+    if (pj.geoc && pj.ellipsoid.es != 0 && std::fabs(r.y) < 1.5707963257948965) {
+      r.y = std::atan(std::tan(r.y) * pj.ellipsoid.one_es);
+    }
+  }
+  return r;
+}
+
+// The operation's forward with the bypass path's longitude wrap.
+OpResult<Coord4> bypass_fwd(const Pj& pj, Coord4 c) {
+  MERIDRA_TRY(Coord4 r, pj.operation->fwd4d(c));
+  if (pj.lon_wrap_center && pj.right == IoUnits::Radians && std::isfinite(r.x)) {
+    r.x = wrap_about(*pj.lon_wrap_center, r.x);
+  }
+  return r;
+}
+
+}  // namespace
+
+double wrap_longitude(double v) noexcept {
+  if (std::fabs(v) < 3.141592653590793) return v;
+  double w = v + 3.141592653589793;
+  w = w - std::floor(w / 6.283185307179586) * 6.283185307179586;
+  return w - 3.141592653589793;
+}
+
+OpResult<Coord4> Pj::apply_fwd(Coord4 c) const {
+  if (bypass_prepare_finalize) return inverted ? operation->inv4d(c) : bypass_fwd(*this, c);
+  return inverted ? framed_inv(*this, c) : framed_fwd(*this, c);
+}
+
+OpResult<Coord4> Pj::apply_inv(Coord4 c) const {
+  if (bypass_prepare_finalize) return inverted ? bypass_fwd(*this, c) : operation->inv4d(c);
+  return inverted ? framed_fwd(*this, c) : framed_inv(*this, c);
+}
+
+OpResult<Coord4> apply_operation(const Pj& pj, int direction, Coord4 c) {
+  if (direction == 0) return c;
+  if (direction == -1) return pj.apply_inv(c);
+  return pj.apply_fwd(c);
+}
+
+}  // namespace meridra::engine

@@ -1,0 +1,22 @@
+#include "engine/series/aatrig.hpp"
+
+#include <cmath>
+
+namespace meridra::engine {
+
+double aasin(double x) noexcept {
+  if (std::fabs(x) >= 1) return x < 0 ? -1.5707963267948966 : 1.5707963267948966;
+  return std::asin(x);
+}
+
+double aacos(double x) noexcept {
+  if (std::fabs(x) >= 1) return x < 0 ? 3.141592653589793 : 0.0;
+  return std::acos(x);
+}
+
+double aatan2(double y, double x) noexcept {
+  if (std::fabs(y) < 1e-50 && std::fabs(x) < 1e-50) return 0;
+  return std::atan2(y, x);
+}
+
+}  // namespace meridra::engine

@@ -1,0 +1,202 @@
+#include "engine/step_setup.hpp"
+
+#include <cmath>
+
+#include "common/unicode.hpp"
+#include "engine/builtin_tables.hpp"
+#include "engine/contexts.hpp"
+#include "engine/dms.hpp"
+#include "engine/pipeline_opt.hpp"
+#include "engine/scale_factors.hpp"
+#include "projections/registry.hpp"
+#include "transformations/registry.hpp"
+
+namespace meridra::engine {
+
+namespace {
+
+OpError illegal() { return OpError(OpErrorKind::IllegalArgValue); }
+
+// The latitudes (radians, at longitude 0.08) where a projection is compared with its spherical twin and
+// its companion with finite differences.
+constexpr double kSampleLatitudes[] = {0.5, -0.5, 0.7, -0.7, 0.9, -0.9, 0.3, -0.3, 1.1, -1.1, 0.2, -0.2};
+constexpr double kSampleLongitude = 0.08;
+
+struct CommonParams {
+  double lam0 = 0, phi0 = 0, x0 = 0, y0 = 0, z0 = 0, k0 = 1;
+  double to_meter = 1, vto_meter = 1;
+  bool over = false, geoc = false;
+  std::optional<double> lon_wrap_center;
+  double from_greenwich = 0;
+};
+
+// A unit factor from "to_meter" (a number or a quotient "n/d") or, failing that, a listed "units" name.
+OpResult<double> read_unit(const ParamList& params, std::string_view factor_key, std::string_view name_key) {
+  const ParamEntry* factor = params.find(factor_key);
+  std::string_view text = factor && factor->value ? common::trim_unicode_whitespace(*factor->value) : "";
+  if (!text.empty()) {
+    std::optional<LeadingNumber> num = parse_leading_number(text);
+    if (!num) return common::Err{illegal()};
+    double value = num->value;
+    if (num->length < text.size() && text[num->length] == '/') {
+      std::optional<LeadingNumber> den = parse_leading_number(text.substr(num->length + 1));
+      if (!den || den->value == 0) return common::Err{illegal()};
+      value /= den->value;
+    }
+    if (!(value > 0)) return common::Err{illegal()};
+    return value;
+  }
+  if (const ParamEntry* name = params.find(name_key)) {
+    const LinearUnitDef* unit = linear_unit_by_name(name->value.value_or(std::string()));
+    // An unknown unit name must not silently mean metres: the coordinates would come out wrong.
+    if (unit == nullptr) return common::Err{illegal()};
+    return unit->factor;
+  }
+  return 1.0;
+}
+
+OpResult<CommonParams> read_common_params(const ParamList& params) {
+  CommonParams c;
+  c.lam0 = params.get_angle("lon_0").value_or(0.0);
+  c.phi0 = params.get_angle("lat_0").value_or(0.0);
+  c.x0 = params.get_f64("x_0").value_or(0.0);
+  c.y0 = params.get_f64("y_0").value_or(0.0);
+  c.z0 = params.get_f64("z_0").value_or(0.0);
+  std::optional<double> k = params.get_f64("k_0");
+  if (!k) k = params.get_f64("k");
+  c.k0 = k.value_or(1.0);
+  MERIDRA_TRY(c.to_meter, read_unit(params, "to_meter", "units"));
+  MERIDRA_TRY(c.vto_meter, read_unit(params, "vto_meter", "vunits"));
+  c.over = param_flag(params.find("over"));
+  c.geoc = param_flag(params.find("geoc"));
+  if (const ParamEntry* wrap = params.find("lon_wrap")) {
+    double center = 0;
+    if (wrap->value && !common::trim_unicode_whitespace(*wrap->value).empty()) {
+      MERIDRA_TRY(center, dms_to_rad(*wrap->value));
+    }
+    if (!std::isfinite(center) || !(std::fabs(center) < 62.83185307179586)) return common::Err{illegal()};
+    c.lon_wrap_center = center;
+  }
+  if (const ParamEntry* pm = params.find("pm")) {
+    std::string value = pm->value.value_or(std::string());
+    OpResult<double> offset = prime_meridian_offset(value);
+    if (!offset.ok()) offset = dms_to_rad(value);
+    // An unreadable prime meridian must not silently mean Greenwich.
+    if (!offset.ok()) return common::Err{illegal()};
+    c.from_greenwich = *offset;
+  }
+  return c;
+}
+
+// 0 when the projection gives the same results on the sphere of radius a (its formulas ignore the
+// ellipsoid's shape), es otherwise.
+double factors_eccentricity(std::string_view keyword, const ParamList& params, const Ellipsoid& el,
+                            const CommonParams& c, const CoordOperation& op) {
+  if (el.es == 0) return 0;
+  OpResult<Ellipsoid> sphere = Ellipsoid::sphere(el.a);
+  if (!sphere.ok()) return el.es;
+  ProjectionContext twin_ctx{*sphere, params, c.phi0, c.k0};
+  OpResult<OperationSetup> twin = projections::projection_by_name(keyword, twin_ctx);
+  if (!twin.ok()) return el.es;
+  bool compared = false;
+  for (double phi : kSampleLatitudes) {
+    OpResult<Coord4> p = op.fwd4d(Coord4{kSampleLongitude, phi, 0, 0});
+    OpResult<Coord4> q = twin->operation->fwd4d(Coord4{kSampleLongitude, phi, 0, 0});
+    if (!p.ok() || !q.ok()) continue;
+    if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(q->x) || !std::isfinite(q->y)) continue;
+    compared = true;
+    double tol = 1e-9 * (1 + std::fmax(std::fabs(p->x), std::fabs(p->y)));
+    if (std::fabs(p->x - q->x) > tol || std::fabs(p->y - q->y) > tol) return el.es;
+  }
+  return compared ? 0.0 : el.es;
+}
+
+// Keeps the companion only when its derivatives agree with finite differences of the operation.
+bool companion_agrees(const projections::AdProjection& ad, const CoordOperation& op, const Ellipsoid& el) {
+  for (double phi : kSampleLatitudes) {
+    OpResult<ScaleFactors> num = numeric_factors(op, kSampleLongitude, phi, el.es, el.one_es);
+    if (!num.ok()) continue;
+    auto dual = ad.fwd_dual(projections::Dual::first(kSampleLongitude), projections::Dual::second(phi));
+    if (!dual.ok()) continue;
+    AnalyticFactors ana =
+        factors_from_partials(dual->x.d1, dual->x.d2, dual->y.d1, dual->y.d2, phi, 1.0, el.es);
+    return std::fabs(ana.h - num->h) <= 1e-6 * (1 + std::fabs(num->h)) &&
+           std::fabs(ana.k - num->k) <= 1e-6 * (1 + std::fabs(num->k));
+  }
+  return false;
+}
+
+void set_units_and_meridian(Pj& pj, const CommonParams& c) {
+  pj.to_meter = c.to_meter;
+  pj.fr_meter = 1 / c.to_meter;
+  pj.vto_meter = c.vto_meter;
+  pj.vfr_meter = 1 / c.vto_meter;
+  pj.from_greenwich = c.from_greenwich;
+}
+
+Pj projection_step(std::string_view keyword, const ParamList& params, const Ellipsoid& el, CommonParams c,
+                   OperationSetup setup) {
+  Pj pj;
+  pj.factors_es = factors_eccentricity(keyword, params, el, c, *setup.operation);
+  if (setup.lam0) c.lam0 = *setup.lam0;
+  if (setup.k0) c.k0 = *setup.k0;
+  if (setup.x0) c.x0 = *setup.x0;
+  if (setup.y0) c.y0 = *setup.y0;
+  if (setup.phi0) c.phi0 = *setup.phi0;
+  if (setup.ad && companion_agrees(*setup.ad, *setup.operation, el)) pj.ad_proj = setup.ad;
+  pj.operation = std::move(setup.operation);
+  pj.ellipsoid = el;
+  pj.lam0 = c.lam0;
+  pj.phi0 = c.phi0;
+  pj.x0 = c.x0;
+  pj.y0 = c.y0;
+  pj.z0 = c.z0;
+  pj.k0 = c.k0;
+  set_units_and_meridian(pj, c);
+  pj.over = setup.over.value_or(c.over);
+  pj.geoc = c.geoc;
+  pj.lon_wrap_center = c.lon_wrap_center;
+  pj.is_latlong = setup.is_latlong;
+  pj.left = setup.left;
+  pj.right = setup.right;
+  pj.op_name = std::string(keyword);
+  return pj;
+}
+
+Pj transformation_step(std::string_view keyword, const Ellipsoid& el, const CommonParams& c,
+                       TransformationSetup setup) {
+  Pj pj;
+  pj.operation = std::move(setup.operation);
+  pj.left = setup.left;
+  pj.right = setup.right;
+  pj.ellipsoid = el;
+  pj.factors_es = el.es;
+  pj.lon_wrap_center = c.lon_wrap_center;
+  pj.op_name = std::string(keyword);
+  if (keyword == "cart" || keyword == "geocent") {
+    // The step frames run around geocentric conversions: central meridian, units and prime meridian apply.
+    pj.lam0 = c.lam0;
+    set_units_and_meridian(pj, c);
+    pj.over = c.over;
+  } else {
+    pj.bypass_prepare_finalize = true;
+    if (keyword == "axisswap") pj.axisswap_order = probe_axisswap_order(*pj.operation);
+  }
+  return pj;
+}
+
+}  // namespace
+
+OpResult<Pj> init_common_params(std::string_view keyword, const ParamList& params, const Ellipsoid& ellipsoid,
+                                const FileProvider& files) {
+  MERIDRA_TRY(CommonParams c, read_common_params(params));
+  ProjectionContext ctx{ellipsoid, params, c.phi0, c.k0};
+  OpResult<OperationSetup> proj = projections::projection_by_name(keyword, ctx);
+  if (proj.ok()) return projection_step(keyword, params, ellipsoid, c, std::move(proj).value());
+  if (proj.error().kind() != OpErrorKind::InvalidOp) return common::Err{std::move(proj).error()};
+  TransformationContext tctx{ellipsoid, params, files};
+  MERIDRA_TRY(TransformationSetup setup, transformations::transformation_by_name(keyword, tctx));
+  return transformation_step(keyword, ellipsoid, c, std::move(setup));
+}
+
+}  // namespace meridra::engine

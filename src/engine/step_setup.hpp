@@ -1,0 +1,17 @@
+// Step set-up: one operation keyword and its parameters to one built step. Reads the common parameters,
+// builds the operation through the projection registry (then the transformation registry), and fills
+// every field of the Pj.
+#pragma once
+
+#include <string_view>
+
+#include "engine/file_provider.hpp"
+#include "engine/param_list.hpp"
+#include "engine/pj.hpp"
+
+namespace meridra::engine {
+
+OpResult<Pj> init_common_params(std::string_view keyword, const ParamList& params, const Ellipsoid& ellipsoid,
+                                const FileProvider& files);
+
+}  // namespace meridra::engine

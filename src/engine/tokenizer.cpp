@@ -1,0 +1,84 @@
+#include "engine/tokenizer.hpp"
+
+#include <string>
+
+#include "common/unicode.hpp"
+#include "common/utf8.hpp"
+
+namespace meridra::engine {
+
+namespace {
+
+// Pass 1: runs of white space outside double quotes become one blank, and disappear around "=" and ",".
+std::string normalise(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool quoted = false;
+  bool pending_separator = false;
+  char32_t last = 0;  // last character kept (0: none)
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    common::DecodedChar d = common::decode_utf8(text, pos);
+    std::string_view raw = text.substr(pos, d.length);
+    pos += d.length;
+    // An invalid byte is an ordinary non-space character, copied as it is.
+    char32_t cp = d.valid ? d.code_point : 0xFFFD;
+    if (quoted) {
+      out.append(raw);
+      if (cp == U'"') quoted = false;
+      last = cp;
+      continue;
+    }
+    if (cp == U'"') {
+      if (pending_separator && !out.empty()) out.push_back(' ');
+      out.append(raw);
+      quoted = true;
+      pending_separator = false;
+      last = cp;
+      continue;
+    }
+    if (d.valid && common::is_unicode_whitespace(cp)) {
+      pending_separator = true;
+      continue;
+    }
+    if (cp == U'=' || cp == U',') {
+      out.append(raw);
+      pending_separator = false;
+      last = cp;
+      continue;
+    }
+    if (pending_separator && !out.empty() && last != U'=' && last != U',') out.push_back(' ');
+    out.append(raw);
+    pending_separator = false;
+    last = cp;
+  }
+  return out;
+}
+
+bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+}  // namespace
+
+ParamList tokenize_proj_string(std::string_view text) {
+  std::string norm = normalise(text);
+  ParamList list;
+  std::size_t i = 0;
+  while (i < norm.size()) {
+    while (i < norm.size() && is_ascii_space(norm[i])) ++i;
+    std::size_t start = i;
+    while (i < norm.size() && !is_ascii_space(norm[i])) ++i;
+    std::string_view piece(norm.data() + start, i - start);
+    if (piece.empty()) continue;
+    if (piece.front() == '+') piece.remove_prefix(1);
+    if (piece.empty()) continue;
+    std::size_t eq = piece.find('=');
+    if (eq == std::string_view::npos) {
+      list.add(std::string(piece), std::nullopt);
+    } else {
+      list.add(std::string(piece.substr(0, eq)), std::string(piece.substr(eq + 1)));
+    }
+  }
+  return list;
+}
+
+}  // namespace meridra::engine

@@ -1,0 +1,13 @@
+// Operation text ("+proj=merc +lon_0=10 ...") to its parameter list. Never fails: malformed text gives
+// whatever entries its pieces make, and invalid UTF-8 bytes are ordinary non-space characters.
+#pragma once
+
+#include <string_view>
+
+#include "engine/param_list.hpp"
+
+namespace meridra::engine {
+
+ParamList tokenize_proj_string(std::string_view text);
+
+}  // namespace meridra::engine

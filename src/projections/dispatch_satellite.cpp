@@ -1,0 +1,17 @@
+// Satellite-track projections.
+// A keyword whose projection is not built yet answers "not mine" on its own line.
+#include "projections/families.hpp"
+#include "projections/sch.hpp"
+#include "projections/som.hpp"
+
+namespace meridra::projections {
+
+DispatchResult satellite_by_name(std::string_view keyword, const engine::ProjectionContext& ctx) {
+  if (keyword == "misrsom") return misrsom_setup(ctx);
+  if (keyword == "lsat") return lsat_setup(ctx);
+  if (keyword == "som") return som_setup(ctx);
+  if (keyword == "sch") return sch_setup(ctx);
+  return not_mine();
+}
+
+}  // namespace meridra::projections

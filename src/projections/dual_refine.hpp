@@ -1,0 +1,23 @@
+// Newton refinement of an inverse over Dual values: from a closed-form start (lam, phi), iterate the
+// companion's forward until it reproduces (x, y) to 1e-10. Kind 9 for a singular Jacobian, kind 13 when
+// 50 iterations do not converge; errors of the forward are returned.
+#pragma once
+
+#include <functional>
+
+#include "engine/op_error.hpp"
+#include "projections/dual.hpp"
+
+namespace meridra::projections {
+
+using DualForward = std::function<engine::OpResult<DualPair>(Dual lam, Dual phi)>;
+
+// The result carries lam and phi with all derivatives 0.
+engine::OpResult<DualPair> refine_inverse_dual(const DualForward& fwd_dual, double x, double y, double lam,
+                                               double phi);
+
+// The conformal and authalic helpers over Dual values.
+Dual tsfn_dual(Dual phi, Dual sinphi, double e);
+Dual qsfn_dual(Dual sinphi, double e, double one_es);
+
+}  // namespace meridra::projections

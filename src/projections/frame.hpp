@@ -1,0 +1,128 @@
+// The projection construction frame: how a computed projection state becomes an OperationSetup.
+//
+// A state S is a plain immutable record with
+//   std::string fmt() const;                                         debug text
+//   engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;   (lam, phi) -> (x, y), unit ellipsoid
+// and optionally
+//   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;   without it: kind 21, has_inverse false
+//   static constexpr bool kHasInverse = ...;                          overrides has_inverse
+//   bool has_inverse() const;                                         overrides it per state
+//   engine::OpResult<DualPair> fwd_dual(Dual lam, Dual phi) const;   companion forms; without them kind 18
+//   engine::OpResult<DualPair> inv_dual(Dual x, Dual y) const;
+// The 3-D and 4-D forms run the 2-D formula and copy z and t.
+#pragma once
+
+#include <concepts>
+#include <memory>
+#include <utility>
+
+#include "engine/operation_setup.hpp"
+#include "projections/ad_projection.hpp"
+
+namespace meridra::projections {
+
+template <class S>
+concept StateHasInverse = requires(const S& s, engine::Coord2 c) { s.inv(c); };
+template <class S>
+concept StateHasInverseFlag = requires(const S& s) {
+  { s.has_inverse() } -> std::convertible_to<bool>;
+};
+template <class S>
+concept StateHasFwdDual = requires(const S& s, Dual d) { s.fwd_dual(d, d); };
+template <class S>
+concept StateHasInvDual = requires(const S& s, Dual d) { s.inv_dual(d, d); };
+
+// The error of a missing direction (kind 21) and of a missing dual form (kind 18).
+engine::OpError no_inverse_error();
+engine::OpError not_supported_error();
+
+template <class S>
+class ProjectionOp final : public engine::CoordOperation {
+ public:
+  explicit ProjectionOp(S state) : s_(std::move(state)) {}
+  const S& state() const noexcept { return s_; }
+
+  std::string fmt() const override { return s_.fmt(); }
+  engine::OpResult<engine::Coord2> fwd(engine::Coord2 c) const override { return s_.fwd(c); }
+  engine::OpResult<engine::Coord2> inv(engine::Coord2 c) const override {
+    if constexpr (StateHasInverse<S>) {
+      return s_.inv(c);
+    } else {
+      return common::Err{no_inverse_error()};
+    }
+  }
+  engine::OpResult<engine::Coord3> fwd3d(engine::Coord3 c) const override {
+    MERIDRA_TRY(engine::Coord2 r, s_.fwd(engine::Coord2{c.x, c.y}));
+    return engine::Coord3{r.x, r.y, c.z};
+  }
+  engine::OpResult<engine::Coord3> inv3d(engine::Coord3 c) const override {
+    MERIDRA_TRY(engine::Coord2 r, inv(engine::Coord2{c.x, c.y}));
+    return engine::Coord3{r.x, r.y, c.z};
+  }
+  engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override {
+    MERIDRA_TRY(engine::Coord2 r, s_.fwd(engine::Coord2{c.x, c.y}));
+    return engine::Coord4{r.x, r.y, c.z, c.t};
+  }
+  engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override {
+    MERIDRA_TRY(engine::Coord2 r, inv(engine::Coord2{c.x, c.y}));
+    return engine::Coord4{r.x, r.y, c.z, c.t};
+  }
+  bool has_inverse() const override {
+    if constexpr (StateHasInverseFlag<S>) {
+      return s_.has_inverse();
+    } else if constexpr (requires { S::kHasInverse; }) {
+      return S::kHasInverse;
+    } else {
+      return StateHasInverse<S>;
+    }
+  }
+
+ private:
+  S s_;
+};
+
+template <class S>
+class AdProjectionOf final : public AdProjection {
+ public:
+  explicit AdProjectionOf(S state) : s_(std::move(state)) {}
+  const S& state() const noexcept { return s_; }
+
+  std::string fmt() const override { return s_.fmt(); }
+  engine::OpResult<DualPair> fwd_dual(Dual lam, Dual phi) const override {
+    if constexpr (StateHasFwdDual<S>) {
+      return s_.fwd_dual(lam, phi);
+    } else {
+      return common::Err{not_supported_error()};
+    }
+  }
+  engine::OpResult<DualPair> inv_dual(Dual x, Dual y) const override {
+    if constexpr (StateHasInvDual<S>) {
+      return s_.inv_dual(x, y);
+    } else {
+      return common::Err{not_supported_error()};
+    }
+  }
+
+ private:
+  S s_;
+};
+
+// A projection built from its state, with a companion (a second copy of the state): no overrides,
+// Radians -> Classic, not latlong, `over` not set.
+template <class S>
+engine::OperationSetup from_state(S state) {
+  engine::OperationSetup setup;
+  setup.ad = std::make_shared<const AdProjectionOf<S>>(state);
+  setup.operation = std::make_unique<ProjectionOp<S>>(std::move(state));
+  return setup;
+}
+
+// A projection without companion: no overrides, Radians -> Classic, not latlong, `over` not set.
+template <class S>
+engine::OperationSetup boxed(S state) {
+  engine::OperationSetup setup;
+  setup.operation = std::make_unique<ProjectionOp<S>>(std::move(state));
+  return setup;
+}
+
+}  // namespace meridra::projections

@@ -1,0 +1,108 @@
+#include "projections/merc.hpp"
+
+#include <cmath>
+
+namespace meridra::projections {
+
+engine::OpResult<Xy> Merc::fwd(Xy lp) const {
+  const double lam = lp.x;
+  const double phi = lp.y;
+  const double x = k0 * lam;
+  if (spherical) return Xy{x, k0 * std::asinh(std::tan(phi))};
+  // Isometric latitude asinh(tan phi) - e atanh(e sin phi), with atanh written through log1p.
+  const double s = std::sin(phi);
+  const double c = std::cos(phi);
+  return Xy{x, k0 * (std::asinh(s / c) - (e / 2) * std::log1p(2 * e * s / (1 - e * s)))};
+}
+
+engine::OpResult<Xy> Merc::inv(Xy xy) const {
+  const double x = xy.x;
+  const double y = xy.y;
+  const double tau_prime = std::sinh(y / k0);
+  const double phi = spherical ? std::atan(tau_prime) : std::atan(engine::sinhpsi2tanphi(tau_prime, e));
+  return Xy{x / k0, phi};
+}
+
+engine::OpResult<DualXy> Merc::fwd_dual(Dual lam, Dual phi) const {
+  const Dual x = lam * k0;
+  const Dual t = tan(phi);
+  Dual y = log(t + sqrt(t * t + 1.0));
+  if (!spherical) {
+    const Dual s = sin(phi);
+    y = y - log((1.0 + e * s) / (1.0 - e * s)) * (e / 2);
+  }
+  return DualXy{x, y * k0};
+}
+
+engine::OpResult<DualXy> Merc::inv_dual(Dual x, Dual y) const {
+  if (!spherical) return not_supported();
+  return DualXy{x / k0, atan(sinh(y / k0))};
+}
+
+engine::OpResult<Xy> WebMerc::fwd(Xy lp) const {
+  const double lam = lp.x;
+  const double phi = lp.y;
+  return Xy{k0 * lam, k0 * std::asinh(std::tan(phi))};
+}
+
+engine::OpResult<Xy> WebMerc::inv(Xy xy) const {
+  const double x = xy.x;
+  const double y = xy.y;
+  return Xy{x / k0, std::atan(std::sinh(y / k0))};
+}
+
+engine::OpResult<Xy> Tobmerc::fwd(Xy lp) const {
+  const double lam = lp.x;
+  const double phi = lp.y;
+  if (std::fabs(phi) >= kHalfPi) return outside_domain();
+  const double c = std::cos(phi);
+  return Xy{lam * k0 * c * c, k0 * std::asinh(std::tan(phi))};
+}
+
+engine::OpResult<Xy> Tobmerc::inv(Xy xy) const {
+  const double x = xy.x;
+  const double y = xy.y;
+  const double phi = std::atan(std::sinh(y / k0));
+  const double c = std::cos(phi);
+  return Xy{(x / k0) / (c * c), phi};
+}
+
+std::string Merc::fmt() const {
+  return engine::DebugText("Merc").field("k0", k0).field("e", e).field("spherical", spherical).str();
+}
+
+std::string WebMerc::fmt() const { return engine::DebugText("WebMerc").field("k0", k0).str(); }
+
+std::string Tobmerc::fmt() const { return engine::DebugText("Tobmerc").field("k0", k0).str(); }
+
+engine::OpResult<engine::OperationSetup> merc_new(const engine::ProjectionContext& ctx) {
+  const engine::Ellipsoid& ell = ctx.ellipsoid;
+  Merc m;
+  m.e = ell.e;
+  if (ctx.params.has("lat_ts")) {
+    const double phits = ctx.params.get_angle("lat_ts").value_or(0.0);
+    if (std::fabs(phits) >= kHalfPi) return illegal_value();
+    if (ell.es != 0) {
+      const double s = std::sin(phits);
+      m.k0 = std::cos(phits) / std::sqrt(1 - ell.es * s * s);
+      m.spherical = false;
+    } else {
+      m.k0 = std::cos(phits);
+      m.spherical = true;
+    }
+  } else {
+    m.k0 = ctx.k0;
+    m.spherical = ell.es == 0;
+  }
+  return from_state(m);
+}
+
+engine::OpResult<engine::OperationSetup> webmerc_new(const engine::ProjectionContext&) {
+  return boxed(WebMerc{1.0});
+}
+
+engine::OpResult<engine::OperationSetup> tobmerc_new(const engine::ProjectionContext& ctx) {
+  return boxed(Tobmerc{ctx.k0});
+}
+
+}  // namespace meridra::projections

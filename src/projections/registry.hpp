@@ -1,0 +1,17 @@
+// The projection registry: a projection keyword (the value of "proj") to a constructed projection.
+// Families are asked in a fixed order; the first that claims the keyword decides (its error included).
+// Stateless; callable from any thread.
+#pragma once
+
+#include <string_view>
+
+#include "engine/contexts.hpp"
+#include "engine/operation_setup.hpp"
+
+namespace meridra::projections {
+
+// Kind 0 ("invalid PROJ string syntax or operation") when no family claims the keyword.
+engine::OpResult<engine::OperationSetup> projection_by_name(std::string_view keyword,
+                                                            const engine::ProjectionContext& ctx);
+
+}  // namespace meridra::projections

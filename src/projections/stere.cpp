@@ -1,0 +1,294 @@
+#include "projections/stere.hpp"
+
+#include <cmath>
+
+namespace meridra::projections {
+namespace {
+
+constexpr double kEps10 = 1e-10;
+constexpr double kSpherePoleTol = 1e-8;
+constexpr double kEllipsoidPoleTol = 1e-15;
+constexpr int kInverseIterations = 8;
+
+constexpr double kUpsK0 = 0.994;
+constexpr double kUpsFalseOrigin = 2000000;
+
+// Conformal latitude of phi on the ellipsoid.
+double conformal_lat(double phi, double sinphi, double e) {
+  const double s = e * sinphi;
+  return 2 * std::atan(std::tan(0.5 * (kHalfPi + phi)) * std::pow((1 - s) / (1 + s), 0.5 * e)) - kHalfPi;
+}
+
+}  // namespace
+
+Stere Stere::make(const engine::Ellipsoid& ellipsoid, double phi0, double k0, double lat_ts) {
+  Stere st;
+  const double e = ellipsoid.e;
+  st.spherical = ellipsoid.es == 0;
+  st.e = e;
+  st.phi0 = phi0;
+  if (std::fabs(std::fabs(phi0) - kHalfPi) < kEps10) {
+    st.mode = phi0 < 0 ? AzimuthalMode::SPole : AzimuthalMode::NPole;
+  } else {
+    st.mode = std::fabs(phi0) > kEps10 ? AzimuthalMode::Obliq : AzimuthalMode::Equit;
+  }
+  const bool polar = st.mode == AzimuthalMode::NPole || st.mode == AzimuthalMode::SPole;
+  if (polar) {
+    const double ts = std::fabs(lat_ts);
+    const bool ts_at_pole = std::fabs(ts - kHalfPi) < kEps10;
+    if (!st.spherical) {
+      if (ts_at_pole) {
+        st.akm1 = 2 * k0 / std::sqrt(std::pow(1 + e, 1 + e) * std::pow(1 - e, 1 - e));
+      } else {
+        const double s = std::sin(ts);
+        st.akm1 = std::cos(ts) / engine::tsfn(ts, s, e) / std::sqrt(1 - (e * s) * (e * s));
+      }
+    } else {
+      st.akm1 = ts_at_pole ? 2 * k0 : std::cos(ts) / std::tan(kQuarterPi - 0.5 * ts);
+    }
+  } else if (st.spherical) {
+    st.akm1 = 2 * k0;
+    if (st.mode == AzimuthalMode::Obliq) {
+      st.sinx1 = std::sin(phi0);
+      st.cosx1 = std::cos(phi0);
+    }
+  } else {
+    const double s = e * std::sin(phi0);
+    const double x = conformal_lat(phi0, std::sin(phi0), e);
+    st.sinx1 = std::sin(x);
+    st.cosx1 = std::cos(x);
+    st.akm1 = 2 * k0 * std::cos(phi0) / std::sqrt(1 - s * s);
+  }
+  return st;
+}
+
+engine::OpResult<Xy> Stere::fwd(Xy lp) const {
+  const double lam = lp.x;
+  const double phi = lp.y;
+  const double sinlam = std::sin(lam);
+  const double coslam = std::cos(lam);
+  if (spherical) {
+    const double sinphi = std::sin(phi);
+    const double cosphi = std::cos(phi);
+    switch (mode) {
+      case AzimuthalMode::SPole: {
+        if (std::fabs(phi - kHalfPi) < kSpherePoleTol) return outside_domain();
+        const double t = akm1 * std::tan(kQuarterPi + 0.5 * phi);
+        return Xy{t * sinlam, t * coslam};
+      }
+      case AzimuthalMode::NPole: {
+        if (std::fabs(phi + kHalfPi) < kSpherePoleTol) return outside_domain();
+        const double t = akm1 * std::tan(kQuarterPi - 0.5 * phi);
+        return Xy{t * sinlam, -t * coslam};
+      }
+      case AzimuthalMode::Obliq: {
+        const double a = 1 + sinx1 * sinphi + cosx1 * cosphi * coslam;
+        if (a <= kEps10) return outside_domain();
+        const double k = akm1 / a;
+        return Xy{k * cosphi * sinlam, k * (cosx1 * sinphi - sinx1 * cosphi * coslam)};
+      }
+      case AzimuthalMode::Equit: {
+        const double a = 1 + cosphi * coslam;
+        if (a <= kEps10) return outside_domain();
+        const double k = akm1 / a;
+        return Xy{k * cosphi * sinlam, k * sinphi};
+      }
+    }
+  }
+  switch (mode) {
+    case AzimuthalMode::NPole: {
+      const double rho = std::fabs(phi - kHalfPi) < kEllipsoidPoleTol ? 0 : akm1 * engine::tsfn(phi, std::sin(phi), e);
+      return Xy{rho * sinlam, -rho * coslam};
+    }
+    case AzimuthalMode::SPole: {
+      const double rho =
+          std::fabs(phi + kHalfPi) < kEllipsoidPoleTol ? 0 : akm1 * engine::tsfn(-phi, -std::sin(phi), e);
+      return Xy{rho * sinlam, rho * coslam};
+    }
+    case AzimuthalMode::Obliq:
+    case AzimuthalMode::Equit: {
+      const double x = conformal_lat(phi, std::sin(phi), e);
+      const double sinx = std::sin(x);
+      const double cosx = std::cos(x);
+      if (mode == AzimuthalMode::Obliq) {
+        const double d = cosx1 * (1 + sinx1 * sinx + cosx1 * cosx * coslam);
+        if (d == 0) return outside_domain();
+        const double a = akm1 / d;
+        return Xy{a * cosx * sinlam, a * (cosx1 * sinx - sinx1 * cosx * coslam)};
+      }
+      // The antipode of the origin has no image; fail as the sphere does instead of returning an
+      // infinite northing.
+      const double d = 1 + cosx * coslam;
+      if (d == 0) return outside_domain();
+      const double a = akm1 / d;
+      return Xy{a * cosx * sinlam, a * sinx};
+    }
+  }
+  return outside_domain();
+}
+
+engine::OpResult<Xy> Stere::inv(Xy xy) const {
+  const double x = xy.x;
+  const double y = xy.y;
+  const double rho = std::hypot(x, y);
+  if (spherical) {
+    const double c = 2 * std::atan(rho / akm1);
+    const double sinc = std::sin(c);
+    const double cosc = std::cos(c);
+    switch (mode) {
+      case AzimuthalMode::SPole: {
+        const double phi = std::fabs(rho) <= kEps10 ? phi0 : std::asin(-cosc);
+        const double lam = (x == 0 && y == 0) ? 0 : std::atan2(x, y);
+        return Xy{lam, phi};
+      }
+      case AzimuthalMode::NPole: {
+        const double yy = -y;
+        const double phi = std::fabs(rho) <= kEps10 ? phi0 : std::asin(cosc);
+        const double lam = (x == 0 && yy == 0) ? 0 : std::atan2(x, yy);
+        return Xy{lam, phi};
+      }
+      case AzimuthalMode::Obliq: {
+        const double phi = std::fabs(rho) <= kEps10 ? phi0 : std::asin(cosc * sinx1 + y * sinc * cosx1 / rho);
+        const double cp = cosc - sinx1 * std::sin(phi);
+        const double lam = (cp == 0 && x == 0) ? 0 : std::atan2(x * sinc * cosx1, cp * rho);
+        return Xy{lam, phi};
+      }
+      case AzimuthalMode::Equit: {
+        const double phi = std::fabs(rho) <= kEps10 ? 0 : std::asin(y * sinc / rho);
+        const double lam = (cosc == 0 && x == 0) ? 0 : std::atan2(x * sinc, cosc * rho);
+        return Xy{lam, phi};
+      }
+    }
+  }
+  double xp = x;
+  double yp = y;
+  double phi_l = 0;
+  double t = 0;
+  double h = 0;
+  double he = 0;
+  if (mode == AzimuthalMode::Obliq || mode == AzimuthalMode::Equit) {
+    const double tp = 2 * std::atan2(rho * cosx1, akm1);
+    const double cp = std::cos(tp);
+    const double sp = std::sin(tp);
+    phi_l = rho == 0 ? std::asin(cp * sinx1) : std::asin(cp * sinx1 + y * sp * cosx1 / rho);
+    t = std::tan(0.5 * (kHalfPi + phi_l));
+    xp = x * sp;
+    yp = rho * cosx1 * cp - y * sinx1 * sp;
+    h = kHalfPi;
+    he = 0.5 * e;
+  } else {
+    if (mode == AzimuthalMode::NPole) yp = -y;
+    xp = x;
+    t = -rho / akm1;
+    phi_l = kHalfPi - 2 * std::atan(t);
+    h = -kHalfPi;
+    he = -0.5 * e;
+  }
+  for (int i = 0; i < kInverseIterations; ++i) {
+    const double s = e * std::sin(phi_l);
+    double phi = 2 * std::atan(t * std::pow((1 + s) / (1 - s), he)) - h;
+    if (std::fabs(phi_l - phi) < kEps10) {
+      if (mode == AzimuthalMode::SPole) phi = -phi;
+      const double lam = (xp == 0 && yp == 0) ? 0 : std::atan2(xp, yp);
+      return Xy{lam, phi};
+    }
+    phi_l = phi;
+  }
+  return outside_domain();
+}
+
+engine::OpResult<DualXy> Stere::fwd_dual(Dual lam, Dual phi) const {
+  const Dual sinlam = sin(lam);
+  const Dual coslam = cos(lam);
+  const double pv = phi.v;
+  if (spherical) {
+    const Dual sinphi = sin(phi);
+    const Dual cosphi = cos(phi);
+    switch (mode) {
+      case AzimuthalMode::SPole: {
+        if (std::fabs(pv - kHalfPi) < kSpherePoleTol) return outside_domain();
+        const Dual t = tan(phi * 0.5 + kQuarterPi) * akm1;
+        return DualXy{t * sinlam, t * coslam};
+      }
+      case AzimuthalMode::NPole: {
+        if (std::fabs(pv + kHalfPi) < kSpherePoleTol) return outside_domain();
+        const Dual t = tan(kQuarterPi - phi * 0.5) * akm1;
+        return DualXy{t * sinlam, -(t * coslam)};
+      }
+      case AzimuthalMode::Obliq: {
+        const Dual a = 1.0 + sinx1 * sinphi + cosx1 * cosphi * coslam;
+        if (a.v <= kEps10) return outside_domain();
+        const Dual k = akm1 / a;
+        return DualXy{k * cosphi * sinlam, k * (cosx1 * sinphi - sinx1 * cosphi * coslam)};
+      }
+      case AzimuthalMode::Equit: {
+        const Dual a = 1.0 + cosphi * coslam;
+        if (a.v <= kEps10) return outside_domain();
+        const Dual k = akm1 / a;
+        return DualXy{k * cosphi * sinlam, k * sinphi};
+      }
+    }
+  }
+  switch (mode) {
+    case AzimuthalMode::NPole: {
+      const Dual rho =
+          std::fabs(pv - kHalfPi) < kEllipsoidPoleTol ? Dual(0.0) : tsfn_dual(phi, sin(phi), e) * akm1;
+      return DualXy{rho * sinlam, -(rho * coslam)};
+    }
+    case AzimuthalMode::SPole: {
+      const Dual rho = std::fabs(pv + kHalfPi) < kEllipsoidPoleTol
+                           ? Dual(0.0)
+                           : tsfn_dual(-phi, -sin(phi), e) * akm1;
+      return DualXy{rho * sinlam, rho * coslam};
+    }
+    case AzimuthalMode::Obliq:
+    case AzimuthalMode::Equit: {
+      const Dual es_phi = sin(phi) * e;
+      const Dual x = atan(tan((phi + kHalfPi) * 0.5) * pow((1.0 - es_phi) / (1.0 + es_phi), 0.5 * e)) * 2.0 - kHalfPi;
+      const Dual sinx = sin(x);
+      const Dual cosx = cos(x);
+      if (mode == AzimuthalMode::Obliq) {
+        const Dual d = (1.0 + sinx1 * sinx + cosx1 * cosx * coslam) * cosx1;
+        if (d.v == 0) return outside_domain();
+        const Dual a = akm1 / d;
+        return DualXy{a * cosx * sinlam, a * (cosx1 * sinx - sinx1 * cosx * coslam)};
+      }
+      const Dual d = 1.0 + cosx * coslam;
+      if (d.v == 0) return outside_domain();
+      const Dual a = akm1 / d;
+      return DualXy{a * cosx * sinlam, a * sinx};
+    }
+  }
+  return outside_domain();
+}
+
+engine::OpResult<DualXy> Stere::inv_dual(Dual, Dual) const { return not_supported(); }
+
+std::string Stere::fmt() const {
+  engine::DebugText t("Stere");
+  t.raw("mode", azimuthal_mode_name(mode)).field("spherical", spherical).field("e", e).field("akm1", akm1);
+  t.field("sinx1", sinx1).field("cosx1", cosx1).field("phi0", phi0);
+  return t.str();
+}
+
+engine::OpResult<engine::OperationSetup> stere_new(const engine::ProjectionContext& ctx) {
+  double lat_ts = kHalfPi;
+  if (ctx.params.has("lat_ts")) {
+    if (auto v = ctx.params.get_angle("lat_ts")) lat_ts = *v;
+  }
+  return from_state(Stere::make(ctx.ellipsoid, ctx.phi0, ctx.k0, lat_ts));
+}
+
+engine::OpResult<engine::OperationSetup> ups_new(const engine::ProjectionContext& ctx) {
+  if (ctx.ellipsoid.es == 0) return illegal_value();
+  const double phi0 = ctx.params.get_bool("south") ? -kHalfPi : kHalfPi;
+  engine::OperationSetup setup = boxed(Stere::make(ctx.ellipsoid, phi0, kUpsK0, kHalfPi));
+  setup.lam0 = 0.0;
+  setup.k0 = kUpsK0;
+  setup.x0 = kUpsFalseOrigin;
+  setup.y0 = kUpsFalseOrigin;
+  setup.phi0 = phi0;
+  return setup;
+}
+
+}  // namespace meridra::projections

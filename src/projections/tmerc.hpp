@@ -1,0 +1,79 @@
+// The transverse Mercator family ("tmerc", "etmerc", "utm"): the exact Poder/Engsager algorithm (Krüger
+// series of order 6 through the conformal latitude), the Evenden/Snyder power series, the closed spherical
+// formulas, and the automatic choice between exact and series per point. All states compute on the unit
+// ellipsoid (Radians -> Classic) and are immutable; any number of threads may use one at once.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "engine/contexts.hpp"
+#include "engine/ellipsoid.hpp"
+#include "engine/operation_setup.hpp"
+#include "engine/series/meridian.hpp"
+#include "projections/dual.hpp"
+
+namespace meridra::projections {
+
+enum class TmercAlgorithm { EvendenSnyder, PoderEngsager, Auto };
+
+struct ExactTmerc {
+  double qn = 0;  // k0 times the rectifying radius (over a)
+  double zb = 0;  // northing of the latitude of origin
+  std::array<double, 6> cgb{};  // conformal -> geographic
+  std::array<double, 6> cbg{};  // geographic -> conformal
+  std::array<double, 6> utg{};  // rectifying -> conformal
+  std::array<double, 6> gtu{};  // conformal -> rectifying
+
+  static engine::OpResult<ExactTmerc> create(const engine::Ellipsoid& ellipsoid, double phi0, double k0);
+  std::string fmt() const;
+  engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;
+  engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
+  engine::OpResult<DualPair> inv_dual(Dual x, Dual y) const;
+};
+
+struct ApproxTmerc {
+  double es = 0;
+  double k0 = 0;
+  double esp = 0;  // es/(1 - es)
+  double ml0 = 0;  // meridian distance of the latitude of origin
+  engine::EnFn en;
+
+  static engine::OpResult<ApproxTmerc> create(const engine::Ellipsoid& ellipsoid, double phi0, double k0);
+  std::string fmt() const;
+  engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;
+  engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
+  engine::OpResult<DualPair> inv_dual(Dual x, Dual y) const;
+};
+
+struct SphericalTmerc {
+  double esp = 0;   // holds k0
+  double ml0 = 0;   // holds k0/2
+  double phi0 = 0;
+
+  std::string fmt() const;
+  engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;
+  engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
+  engine::OpResult<DualPair> fwd_dual(Dual lam, Dual phi) const;
+  engine::OpResult<DualPair> inv_dual(Dual x, Dual y) const;
+};
+
+// The series within 3 degrees of the central meridian (forward) or inside the parabola
+// |x| <= 0.053 - 0.022 y^2 (inverse), the exact algorithm elsewhere.
+struct AutoTmerc {
+  ApproxTmerc approx;
+  ExactTmerc exact;
+
+  static engine::OpResult<AutoTmerc> create(const engine::Ellipsoid& ellipsoid, double phi0, double k0);
+  std::string fmt() const;
+  engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;
+  engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
+  engine::OpResult<DualPair> inv_dual(Dual x, Dual y) const;
+};
+
+// The constructors the cylindrical dispatcher calls.
+engine::OpResult<engine::OperationSetup> tmerc_new(const engine::ProjectionContext& ctx);
+engine::OpResult<engine::OperationSetup> etmerc_new(const engine::ProjectionContext& ctx);
+engine::OpResult<engine::OperationSetup> utm_new(const engine::ProjectionContext& ctx);
+
+}  // namespace meridra::projections

@@ -1,0 +1,87 @@
+#include "sql/core/io/memory.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+#include "common/trace.hpp"
+
+namespace quorl::core {
+
+std::shared_ptr<MemoryFile> MemoryFile::from_image(std::span<const std::uint8_t> image) {
+  auto f = std::make_shared<MemoryFile>();
+  for (std::size_t pos = 0, index = 0; pos < image.size(); pos += kBlockSize, ++index) {
+    Block b(kBlockSize, 0);
+    std::size_t n = std::min(kBlockSize, image.size() - pos);
+    std::memcpy(b.data(), image.data() + pos, n);
+    f->blocks_.emplace(index, std::move(b));
+  }
+  f->size_ = image.size();
+  return f;
+}
+
+EngineResult<std::size_t> MemoryFile::pread(std::uint64_t offset, std::span<std::uint8_t> dest) {
+  if (dest.empty() || offset >= size_) return std::size_t{0};
+  std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size_ - offset, dest.size()));
+  std::size_t done = 0;
+  while (done < n) {
+    std::uint64_t pos = offset + done;
+    std::uint64_t index = pos / kBlockSize;
+    std::size_t in_block = static_cast<std::size_t>(pos % kBlockSize);
+    std::size_t k = std::min(kBlockSize - in_block, n - done);
+    auto it = blocks_.find(index);
+    if (it != blocks_.end()) {
+      std::memcpy(dest.data() + done, it->second.data() + in_block, k);
+    } else {
+      std::memset(dest.data() + done, 0, k);
+    }
+    done += k;
+  }
+  return n;
+}
+
+EngineResult<std::size_t> MemoryFile::pwrite(std::uint64_t offset, std::span<const std::uint8_t> src) {
+  std::size_t done = 0;
+  while (done < src.size()) {
+    std::uint64_t pos = offset + done;
+    std::uint64_t index = pos / kBlockSize;
+    std::size_t in_block = static_cast<std::size_t>(pos % kBlockSize);
+    std::size_t k = std::min(kBlockSize - in_block, src.size() - done);
+    auto it = blocks_.find(index);
+    if (it == blocks_.end()) it = blocks_.emplace(index, Block(kBlockSize, 0)).first;
+    std::memcpy(it->second.data() + in_block, src.data() + done, k);
+    done += k;
+  }
+  if (!src.empty()) size_ = std::max<std::uint64_t>(size_, offset + src.size());
+  return src.size();
+}
+
+EngineStatus MemoryFile::truncate(std::uint64_t len) {
+  std::uint64_t keep = (len + kBlockSize - 1) / kBlockSize;
+  blocks_.erase(blocks_.lower_bound(keep), blocks_.end());
+  size_ = len;
+  return meridra::common::Unit{};
+}
+
+WallClock MemoryIo::current_time() {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  auto secs = std::chrono::duration_cast<std::chrono::seconds>(now);
+  auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - secs);
+  return {static_cast<std::int64_t>(secs.count()), static_cast<std::uint32_t>(micros.count())};
+}
+
+EngineResult<std::uint64_t> MemoryIo::generate_random_number() {
+  // A failing random source is reported to the caller instead of ending the process.
+  try {
+    std::random_device rd;
+    std::uint64_t v = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+    return v;
+  } catch (const std::exception& e) {
+    return meridra::common::Err{EngineError::internal(std::string("random source failed: ") + e.what())};
+  }
+}
+
+std::shared_ptr<IoBackend> MemoryIo::memory_io() { return std::make_shared<MemoryIo>(); }
+
+}  // namespace quorl::core

@@ -1,0 +1,36 @@
+// Column: one column of any table kind, as the planner, the code generator and the interpreter read it:
+// declared type and its class, key and constraint flags, default, collation.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "sql/core/schema/syntax_refs.hpp"
+#include "sql/core/types/affinity.hpp"
+#include "sql/core/types/collation.hpp"
+
+namespace quorl::core {
+
+struct Column {
+  std::optional<std::string> name;
+  ColumnType ty = ColumnType::Null;
+  std::string ty_str;  // the declared type name without a size; empty when none is declared
+  bool primary_key = false;
+  bool is_rowid_alias = false;
+  bool notnull = false;
+  ExprRef default_expr;  // the DEFAULT expression, or null
+  bool unique = false;
+  ResolveType unique_conflict = resolve::Abort;
+  std::optional<Collation> collation;
+  bool is_generated = false;
+
+  // The affinity that values stored in the column get, from the upper-cased declared type.
+  Affinity affinity() const;
+
+  // "Column { name: Some(\"a\"), ty: Integer, ... }" with exactly the fields above.
+  std::string debug() const;
+};
+
+const char* column_type_debug(ColumnType t) noexcept;  // "Null", "Text", "Numeric" ...
+
+}  // namespace quorl::core

@@ -1,0 +1,16 @@
+#include "sql/core/schema/entry_reader.hpp"
+
+#include "sql/parser/parser/statement_reader.hpp"
+
+namespace quorl::core {
+
+EngineResult<std::optional<parser::ParsedCommand>> parse_first_statement(std::string_view sql) {
+  parser::SqlStatementReader reader(sql);
+  parser::SqlStatementReader::Next next = reader.next();
+  if (auto* error = std::get_if<parser::SqlFrontEndError>(&next)) {
+    return meridra::common::Err{EngineError(EngineError::Kind::LexerError, error->display())};
+  }
+  return std::move(std::get<std::optional<parser::ParsedCommand>>(next));
+}
+
+}  // namespace quorl::core

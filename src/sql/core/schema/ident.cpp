@@ -1,0 +1,66 @@
+#include "sql/core/schema/ident.hpp"
+
+#include "common/unicode.hpp"
+#include "sql/core/types/ascii.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+// The closing character of a quote pair that `open` begins, or 0.
+char closing_quote(char open) {
+  switch (open) {
+    case '`': return '`';
+    case '[': return ']';
+    case '"': return '"';
+    default: return 0;
+  }
+}
+
+bool is_quoted(std::string_view name) {
+  return name.size() >= 2 && closing_quote(name.front()) != 0 && name.back() == closing_quote(name.front());
+}
+
+}  // namespace
+
+std::string_view strip_identifier_quotes(std::string_view name) noexcept {
+  return is_quoted(name) ? name.substr(1, name.size() - 2) : name;
+}
+
+std::string normalize_ident(std::string_view name) {
+  return meridra::common::to_lower_utf8(strip_identifier_quotes(name));
+}
+
+std::string dequote_identifier(std::string_view name) {
+  if (!is_quoted(name)) return std::string(name);
+  const char quote = name.front();
+  std::string_view inner = name.substr(1, name.size() - 2);
+  if (quote == '[') return std::string(inner);
+  std::string out;
+  out.reserve(inner.size());
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    out.push_back(inner[i]);
+    if (inner[i] == quote && i + 1 < inner.size() && inner[i + 1] == quote) ++i;
+  }
+  return out;
+}
+
+bool identifiers_equal(std::string_view left, std::string_view right) noexcept {
+  return equals_ignore_ascii_case(strip_identifier_quotes(left), strip_identifier_quotes(right));
+}
+
+std::vector<std::string> collect_unquoted_names(const std::vector<parser::IndexedColumn>& columns) {
+  std::vector<std::string> out;
+  out.reserve(columns.size());
+  for (const parser::IndexedColumn& c : columns) out.push_back(normalize_ident(c.col_name.text));
+  return out;
+}
+
+std::vector<std::string> collect_unquoted_name_list(const std::vector<parser::Name>& names) {
+  std::vector<std::string> out;
+  out.reserve(names.size());
+  for (const parser::Name& n : names) out.push_back(normalize_ident(n.text));
+  return out;
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,33 @@
+// Identifier helpers: SQL names arrive as written (quotes and case included); these turn them into the
+// canonical names that key every schema map, and compare them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/parser/ast/select.hpp"
+
+namespace quorl::core {
+
+// One enclosing pair of backquotes, brackets or double quotes removed (single quotes never), then
+// Unicode lower case. Doubled quote characters inside stay doubled.
+std::string normalize_ident(std::string_view name);
+
+// The name without its enclosing quotes, case kept; doubled backquotes or double quotes inside are
+// undoubled (bracketed names are returned as they are inside).
+std::string dequote_identifier(std::string_view name);
+
+// One enclosing quote pair removed from each side (no undoubling), then equal ignoring ASCII case.
+bool identifiers_equal(std::string_view left, std::string_view right) noexcept;
+
+// The name with one enclosing quote pair removed, nothing else changed (a slice of the argument).
+std::string_view strip_identifier_quotes(std::string_view name) noexcept;
+
+// normalize_ident of every column name of a list of indexed column references (foreign-key and view
+// column lists), in order.
+std::vector<std::string> collect_unquoted_names(const std::vector<parser::IndexedColumn>& columns);
+// normalize_ident of every name of a plain name list (INSERT column lists), in order.
+std::vector<std::string> collect_unquoted_name_list(const std::vector<parser::Name>& names);
+
+}  // namespace quorl::core

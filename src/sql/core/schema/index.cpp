@@ -1,0 +1,59 @@
+#include "sql/core/schema/index.hpp"
+
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/types/debug_text.hpp"
+
+namespace quorl::core {
+
+IndexColumn index_column_for(const BTreeTable& table, std::size_t pos, std::string_view name, SortOrder order) {
+  const Column& column = table.columns.at(pos);
+  return IndexColumn{normalize_ident(name), order, pos, column.collation, column.default_expr};
+}
+
+std::shared_ptr<Index> Index::without_rowid_primary_key(const BTreeTable& table) {
+  auto index = std::make_shared<Index>();
+  index->name = "__without_rowid_pk_" + table.name;
+  index->table_name = table.name;
+  index->root_page = table.root_page;
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    const std::string name = table.columns[i].name ? normalize_ident(*table.columns[i].name) : std::string();
+    SortOrder order = SortOrder::Asc;
+    for (const auto& [key_name, key_order] : table.primary_key_columns) {
+      if (normalize_ident(key_name) == name) {
+        order = key_order;
+        break;
+      }
+    }
+    index->columns.push_back(index_column_for(table, i, name, order));
+  }
+  index->unique = true;
+  index->ephemeral = false;
+  index->has_rowid = false;
+  index->on_conflict = table.primary_key_conflict;
+  return index;
+}
+
+std::string Index::debug() const {
+  std::string out = "Index { name: " + debug_quoted(name) + ", table_name: " + debug_quoted(table_name) +
+                    ", root_page: " + std::to_string(root_page) + ", columns: [";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const IndexColumn& c = columns[i];
+    if (i) out += ", ";
+    out += "IndexColumn { name: " + debug_quoted(c.name) + ", order: " + sort_order_debug(c.order) +
+           ", pos_in_table: " + std::to_string(c.pos_in_table) + ", collation: " +
+           (c.collation ? std::string("Some(") + collation_name(*c.collation) + ")" : std::string("None")) +
+           ", default: " + (c.default_expr ? "Some(..)" : "None") + " }";
+  }
+  out += "], unique: ";
+  out += unique ? "true" : "false";
+  out += ", ephemeral: ";
+  out += ephemeral ? "true" : "false";
+  out += ", has_rowid: ";
+  out += has_rowid ? "true" : "false";
+  out += ", on_conflict: ";
+  out += resolve_type_debug(on_conflict);
+  out += " }";
+  return out;
+}
+
+}  // namespace quorl::core

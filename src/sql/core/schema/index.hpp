@@ -1,0 +1,43 @@
+// Index: one index of a table (from CREATE INDEX, an automatic index of a PRIMARY KEY or UNIQUE
+// constraint, or the key of a WITHOUT ROWID table), shared by the schema and the plans that use it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/core/schema/btree_table.hpp"
+
+namespace quorl::core {
+
+struct IndexColumn {
+  std::string name;  // normalised column name
+  SortOrder order = SortOrder::Asc;
+  std::size_t pos_in_table = 0;
+  std::optional<Collation> collation;
+  ExprRef default_expr;  // the table column's DEFAULT, or null
+};
+
+struct Index {
+  std::string name;
+  std::string table_name;
+  std::uint64_t root_page = 0;
+  std::vector<IndexColumn> columns;
+  bool unique = false;
+  bool ephemeral = false;
+  bool has_rowid = true;  // entries end with the row id
+  ResolveType on_conflict = resolve::Abort;
+
+  // The primary-key index of a WITHOUT ROWID table: every column of the table in table order, each with
+  // the sort order of its primary-key entry (Asc outside the key). Never added to a schema.
+  static std::shared_ptr<Index> without_rowid_primary_key(const BTreeTable& table);
+
+  std::string debug() const;
+};
+
+// An index column for the table column at `pos`, found by `name` (normalised here).
+IndexColumn index_column_for(const BTreeTable& table, std::size_t pos, std::string_view name, SortOrder order);
+
+}  // namespace quorl::core

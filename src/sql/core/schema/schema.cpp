@@ -1,0 +1,195 @@
+#include "sql/core/schema/schema.hpp"
+
+#include <algorithm>
+
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/types/ascii.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+std::string table_key(std::string_view name) {
+  std::string key = normalize_ident(name);
+  return key == "sqlite_master" ? std::string("sqlite_schema") : key;
+}
+
+const std::vector<std::shared_ptr<Index>>& no_indexes() {
+  static const std::vector<std::shared_ptr<Index>> empty;
+  return empty;
+}
+
+}  // namespace
+
+std::shared_ptr<BTreeTable> schema_table_definition() {
+  auto table = std::make_shared<BTreeTable>();
+  table->root_page = 1;
+  table->name = "sqlite_schema";
+  const std::pair<const char*, const char*> columns[] = {
+      {"type", "TEXT"}, {"name", "TEXT"}, {"tbl_name", "TEXT"}, {"rootpage", "INT"}, {"sql", "TEXT"}};
+  for (const auto& [name, type] : columns) {
+    Column c;
+    c.name = name;
+    c.ty_str = type;
+    c.ty = column_type_from_declared(std::string_view(type));
+    table->columns.push_back(std::move(c));
+  }
+  return table;
+}
+
+Schema::Schema() { tables_["sqlite_schema"] = std::make_shared<const Table>(Table::btree(schema_table_definition())); }
+
+std::shared_ptr<const Table> Schema::get_table(std::string_view name) const {
+  auto it = tables_.find(table_key(name));
+  return it == tables_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const Table> Schema::get_table_in_database(std::optional<std::string_view> database,
+                                                           std::string_view name) const {
+  if (!database) return get_table(name);
+  const std::string db = normalize_ident(*database);
+  auto it = tables_.find(db + "." + table_key(name));
+  if (it != tables_.end()) return it->second;
+  return db == "main" ? get_table(name) : nullptr;
+}
+
+std::shared_ptr<BTreeTable> Schema::get_btree_table(std::string_view name) const {
+  auto it = tables_.find(normalize_ident(name));
+  return it == tables_.end() ? nullptr : it->second->btree_table();
+}
+
+void Schema::add_btree_table(std::shared_ptr<BTreeTable> table) {
+  std::string key = normalize_ident(table->name);
+  tables_[key] = std::make_shared<const Table>(Table::btree(std::move(table)));
+}
+
+void Schema::add_virtual_table(std::shared_ptr<VirtualTable> table) {
+  std::string key = normalize_ident(table->name);
+  tables_[key] = std::make_shared<const Table>(Table::virtual_table(std::move(table)));
+}
+
+void Schema::add_view(std::shared_ptr<View> view) {
+  std::string key = normalize_ident(view->name);
+  tables_[key] = std::make_shared<const Table>(Table::view(std::move(view)));
+}
+
+void Schema::remove_table(std::string_view name) { tables_.erase(normalize_ident(name)); }
+
+const std::vector<std::shared_ptr<Index>>& Schema::get_indices(std::string_view table_name) const {
+  auto it = indexes_.find(normalize_ident(table_name));
+  return it == indexes_.end() ? no_indexes() : it->second;
+}
+
+const Index* Schema::get_index(std::string_view table_name, std::string_view index_name) const {
+  for (const auto& index : get_indices(table_name)) {
+    if (index->name == index_name) return index.get();
+  }
+  return nullptr;
+}
+
+void Schema::add_index(std::shared_ptr<Index> index) {
+  std::string key = normalize_ident(index->table_name);
+  indexes_[key].push_back(std::move(index));
+}
+
+void Schema::remove_index(const Index& index) {
+  auto it = indexes_.find(normalize_ident(index.table_name));
+  if (it == indexes_.end()) return;
+  const std::string name = index.name;  // `index` may be one of the entries removed below
+  std::erase_if(it->second, [&](const std::shared_ptr<Index>& i) { return i->name == name; });
+}
+
+void Schema::remove_indices_for_table(std::string_view table_name) { indexes_.erase(normalize_ident(table_name)); }
+
+void Schema::add_trigger(Trigger trigger) {
+  std::string key = normalize_ident(trigger.name);
+  triggers_[key] = std::make_shared<const Trigger>(std::move(trigger));
+}
+
+bool Schema::has_trigger(std::string_view name) const { return triggers_.contains(normalize_ident(name)); }
+
+std::shared_ptr<const Trigger> Schema::remove_trigger(std::string_view name) {
+  auto it = triggers_.find(normalize_ident(name));
+  if (it == triggers_.end()) return nullptr;
+  auto trigger = it->second;
+  triggers_.erase(it);
+  return trigger;
+}
+
+std::vector<std::shared_ptr<const Trigger>> Schema::get_triggers_for_table(std::string_view table_name) const {
+  const std::string key = normalize_ident(table_name);
+  std::vector<std::shared_ptr<const Trigger>> out;
+  for (const auto& [name, trigger] : triggers_) {
+    if (trigger->table_name == key) out.push_back(trigger);
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->name < b->name; });
+  return out;
+}
+
+std::size_t Schema::remove_triggers_for_table(std::string_view table_name) {
+  const std::string key = normalize_ident(table_name);
+  return std::erase_if(triggers_, [&](const auto& entry) { return entry.second->table_name == key; });
+}
+
+std::uint32_t Schema::get_table_database_id(std::optional<std::string_view> database, std::string_view name) const {
+  const std::string key = database ? normalize_ident(*database) + "." + normalize_ident(name) : normalize_ident(name);
+  auto it = table_to_database_.find(key);
+  return it == table_to_database_.end() ? 0 : it->second;
+}
+
+bool Schema::is_known_database(std::string_view qualifier) const {
+  const std::string q = normalize_ident(qualifier);
+  if (equals_ignore_ascii_case(q, "main")) return true;
+  const std::string prefix = q + ".";
+  for (const auto& [key, index] : table_to_database_) {
+    if (key.starts_with(prefix)) return true;
+  }
+  return false;
+}
+
+void Schema::merge_from(const Schema& source, std::string_view alias, std::uint32_t database_index, bool overwrite) {
+  const std::string prefix = std::string(alias) + ".";
+  for (const auto& [name, table] : source.tables_) {
+    if (name.find('.') != std::string::npos) continue;
+    tables_[prefix + name] = table;
+    table_to_database_[prefix + name] = database_index;
+    if (name == "sqlite_schema" && database_index != 0) {
+      if (database_index == 1) {
+        tables_["sqlite_temp_schema"] = table;
+        table_to_database_["sqlite_temp_schema"] = 1;
+      }
+      continue;
+    }
+    if (!overwrite && tables_.contains(name)) continue;
+    tables_[name] = table;
+    table_to_database_[name] = database_index;
+  }
+  for (const auto& [table_name, list] : source.indexes_) {
+    if (table_name.find('.') != std::string::npos) continue;
+    indexes_[prefix + table_name] = list;
+    if (overwrite || !indexes_.contains(table_name)) indexes_[table_name] = list;
+    for (const auto& index : list) {
+      const std::string index_name = normalize_ident(index->name);
+      table_to_database_[prefix + index_name] = database_index;
+      if (overwrite || !table_to_database_.contains(index_name)) table_to_database_[index_name] = database_index;
+    }
+  }
+  for (const auto& [name, trigger] : source.triggers_) {
+    table_to_database_[prefix + name] = database_index;
+    if (!overwrite && triggers_.contains(name)) continue;
+    triggers_[name] = trigger;
+    table_to_database_[name] = database_index;
+  }
+}
+
+void Schema::assign_database_index(std::uint32_t db_index) {
+  for (auto& [name, table] : tables_) {
+    std::shared_ptr<BTreeTable> btree = table->btree_table();
+    if (!btree || btree->db_index == db_index) continue;
+    auto copy = std::make_shared<BTreeTable>(*btree);
+    copy->db_index = db_index;
+    table = std::make_shared<const Table>(Table::btree(std::move(copy)));
+  }
+}
+
+}  // namespace quorl::core

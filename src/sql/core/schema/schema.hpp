@@ -1,0 +1,86 @@
+// Schema: the objects of one database (tables, views and virtual tables; each table's indexes; triggers;
+// sqlite_stat1 statistics) looked up by normalised name. Every operation takes names as written in SQL
+// and normalises them itself. Used by one thread at a time; its owner locks it while it changes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "sql/core/schema/index.hpp"
+#include "sql/core/schema/statistics.hpp"
+#include "sql/core/schema/table.hpp"
+#include "sql/core/schema/trigger.hpp"
+
+namespace quorl::core {
+
+class Schema {
+ public:
+  // A schema holding only the schema table "sqlite_schema" (root page 1).
+  Schema();
+
+  // "sqlite_master" is looked up as "sqlite_schema".
+  std::shared_ptr<const Table> get_table(std::string_view name) const;
+  std::shared_ptr<const Table> get_table_in_database(std::optional<std::string_view> database,
+                                                     std::string_view name) const;
+  // The B-tree table of that name, none for other kinds (no "sqlite_master" alias here).
+  std::shared_ptr<BTreeTable> get_btree_table(std::string_view name) const;
+  void add_btree_table(std::shared_ptr<BTreeTable> table);
+  void add_virtual_table(std::shared_ptr<VirtualTable> table);
+  void add_view(std::shared_ptr<View> view);
+  void remove_table(std::string_view name);
+
+  // The table's indexes in the order added (empty when none).
+  const std::vector<std::shared_ptr<Index>>& get_indices(std::string_view table_name) const;
+  // The first index of the table whose name equals `index_name` byte for byte (not normalised).
+  const Index* get_index(std::string_view table_name, std::string_view index_name) const;
+  void add_index(std::shared_ptr<Index> index);
+  void remove_index(const Index& index);
+  void remove_indices_for_table(std::string_view table_name);
+
+  void add_trigger(Trigger trigger);
+  bool has_trigger(std::string_view name) const;
+  std::shared_ptr<const Trigger> remove_trigger(std::string_view name);
+  // Every trigger of the table, sorted by name in ascending byte order.
+  std::vector<std::shared_ptr<const Trigger>> get_triggers_for_table(std::string_view table_name) const;
+  std::size_t remove_triggers_for_table(std::string_view table_name);
+
+  // The database index recorded for "<database>.<name>" (or "<name>"), 0 when absent.
+  std::uint32_t get_table_database_id(std::optional<std::string_view> database, std::string_view name) const;
+  // "main" (ASCII case ignored), or the qualifier of some "<qualifier>." key of table_to_database.
+  bool is_known_database(std::string_view qualifier) const;
+
+  // Adds `source`'s objects to this combined schema under "<alias>.<name>" and, unless the name is
+  // taken and `overwrite` is false, under the plain name.
+  void merge_from(const Schema& source, std::string_view alias, std::uint32_t database_index, bool overwrite);
+
+  // Gives every BTree entry the database index `db_index` (the copy a connection keeps for an attached or
+  // temp database); entries that already carry it and the other maps stay as they are.
+  void assign_database_index(std::uint32_t db_index);
+
+  StatisticsMap& statistics() noexcept { return statistics_; }
+  const StatisticsMap& statistics() const noexcept { return statistics_; }
+  const std::unordered_map<std::string, std::shared_ptr<const Table>>& tables() const noexcept { return tables_; }
+  const std::unordered_map<std::string, std::shared_ptr<const Trigger>>& triggers() const noexcept {
+    return triggers_;
+  }
+  const std::unordered_map<std::string, std::uint32_t>& table_to_database() const noexcept {
+    return table_to_database_;
+  }
+
+ private:
+  std::unordered_map<std::string, std::shared_ptr<const Table>> tables_;
+  std::unordered_map<std::string, std::vector<std::shared_ptr<Index>>> indexes_;
+  std::unordered_map<std::string, std::shared_ptr<const Trigger>> triggers_;
+  StatisticsMap statistics_;
+  std::unordered_map<std::string, std::uint32_t> table_to_database_;
+};
+
+// The definition of the schema table: five columns type, name, tbl_name, rootpage, sql; root page 1.
+std::shared_ptr<BTreeTable> schema_table_definition();
+
+}  // namespace quorl::core

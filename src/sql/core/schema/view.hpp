@@ -1,0 +1,20 @@
+// View: a stored SELECT with its name, its CREATE VIEW text and the column names it declares.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/core/schema/column.hpp"
+
+namespace quorl::core {
+
+struct View {
+  std::string name;  // normalised
+  std::string sql;   // the CREATE VIEW text as stored
+  SelectRef select;
+  std::optional<std::vector<std::string>> explicit_column_names;  // normalised; absent when none listed
+  std::vector<Column> columns;  // empty for a view loaded from sqlite_schema
+};
+
+}  // namespace quorl::core

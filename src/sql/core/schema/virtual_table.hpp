@@ -1,0 +1,38 @@
+// VirtualTable: a table whose rows a module (an extension's virtual-table module or a PRAGMA) produces.
+// The schema holds it; creating one from a module belongs to the extension interface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/core/schema/column.hpp"
+
+namespace quorl::core {
+
+struct VirtualTable {
+  enum class Kind : std::uint8_t { VirtualTable, TableValuedFunction };
+  std::string name;
+  std::optional<std::vector<ExprRef>> args;  // the arguments of a table-valued call in FROM
+  std::vector<Column> columns;
+  Kind kind = Kind::VirtualTable;
+  // What backs the table (a registered module or a PRAGMA); owned by the extension interface.
+  std::shared_ptr<const void> vtab_type;
+};
+
+// A table read through a pseudo cursor: only its column list.
+struct PseudoTable {
+  std::vector<Column> columns;
+};
+
+// A subquery in a FROM clause used as a table. The plan is the planner's; the schema holds it opaquely.
+struct FromClauseSubquery {
+  std::string name;
+  std::shared_ptr<const void> plan;
+  std::vector<Column> columns;
+  std::optional<std::size_t> result_columns_start_reg;
+};
+
+}  // namespace quorl::core

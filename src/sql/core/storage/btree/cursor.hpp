@@ -1,0 +1,152 @@
+// BTreeCursor: the engine's handle on one table or index b-tree. It keeps the path from the root to
+// the entry it stands on, reads and assembles payloads (overflow chains included), seeks by rowid or
+// index key, counts, and inserts and deletes entries, rebalancing the pages it changed.
+// Every operation completes its I/O before it returns. Thread-safety: one statement's thread.
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+#include "sql/core/mvcc/mvcc_store.hpp"
+#include "sql/core/schema/index.hpp"
+#include "sql/core/storage/btree/page_ops.hpp"
+#include "sql/core/storage/pager/pager.hpp"
+#include "sql/core/types/collation.hpp"
+#include "sql/core/types/record.hpp"
+
+namespace quorl::core {
+
+// How the keys of an index tree compare.
+struct IndexKeyInfo {
+  std::uint64_t sort_order_mask = 0;  // bit i: column i sorts descending
+  std::size_t column_count = 0;       // key columns, the trailing rowid included
+  bool has_rowid = true;
+
+  // From an index definition: only the first 64 columns can sort descending.
+  static IndexKeyInfo from_index(const Index& index);
+};
+
+enum class SeekOperator { GE, GT, LE, LT };
+
+// The key of a seek: a rowid (table trees) or the leading key values (index trees).
+using CursorSeekKey = std::variant<std::int64_t, std::span<const ValueRef>>;
+
+// The key of an insert: a table row (rowid and record payload) or an index entry (its record).
+struct TableRowId {
+  std::int64_t rowid;
+  std::span<const std::uint8_t> payload;
+};
+using BTreeKey = std::variant<TableRowId, const ImmutableRecord*>;
+
+// Whether two value sequences differ at some position: kinds, numbers (a NaN differs from itself),
+// text bytes and subtypes, blob bytes. No collation applies.
+bool keys_differ(std::span<const ValueRef> a, std::span<const ValueRef> b);
+
+class BTreeCursor {
+ public:
+  static constexpr int kMaxDepth = 20;
+
+  BTreeCursor(std::shared_ptr<Pager> pager, std::uint32_t root_page, std::optional<IndexKeyInfo> key_info = std::nullopt,
+              std::vector<Collation> collations = {}, std::shared_ptr<MvccCursor> mv_cursor = nullptr);
+  BTreeCursor(const BTreeCursor&) = delete;
+  BTreeCursor& operator=(const BTreeCursor&) = delete;
+
+  // --- positioning (each returns whether the cursor stands on an entry) ---
+  EngineStatus move_to_root();
+  EngineResult<bool> rewind();
+  EngineResult<bool> last();
+  EngineResult<bool> next();
+  EngineResult<bool> prev();
+  // Positions on the first entry >= key (GE), > key (GT), or the last entry <= key (LE), < key (LT).
+  // With `eq_only` the result is true only when that entry equals the key.
+  EngineResult<bool> seek(CursorSeekKey key, SeekOperator op, bool eq_only = false);
+  EngineResult<bool> is_empty();
+  // Table trees: positions on the row and answers whether it exists.
+  EngineResult<bool> exists(std::int64_t rowid);
+  // Positions after the last cell of the rightmost leaf.
+  EngineStatus seek_end();
+  // Index trees: whether an entry with exactly these key values (the rowid left out) exists; values
+  // compare as stored, without collation.
+  EngineResult<bool> key_exists_in_index(std::span<const ValueRef> key);
+  // Number of entries of the tree.
+  EngineResult<std::uint64_t> count();
+
+  // --- the current entry (requires: has_record()) ---
+  bool has_record() const { return has_record_ || saved_ == Saved::AfterInsert; }
+  // The rowid of a table entry, the trailing rowid of an index entry (absent without one).
+  EngineResult<std::optional<std::int64_t>> rowid();
+  // The whole payload, overflow included.
+  EngineResult<std::span<const std::uint8_t>> payload();
+  // The payload decoded; valid until the cursor moves.
+  EngineResult<const ImmutableRecord*> record();
+
+  // --- writes ---
+  // Inserts the entry, replacing an entry with the same rowid (tables) or the same key (indexes).
+  // The cursor then stands on the entry. `moved_before` (the caller already positioned the cursor)
+  // is accepted for the interpreter's sake; the insertion point is always found from the root.
+  EngineStatus insert(const BTreeKey& key, bool moved_before = false);
+  // Deletes the current entry; next() and prev() then continue from its neighbours.
+  EngineStatus delete_current();
+  // Frees every page of the tree (root included) and the overflow chains of its cells.
+  EngineStatus destroy();
+  // Counts entries and, for each of the first k key columns, how often the prefix changes.
+  EngineResult<std::pair<std::uint64_t, std::vector<std::uint64_t>>> collect_index_stats(std::size_t k);
+
+  std::uint32_t root_page() const { return root_page_; }
+  Pager& pager() { return *pager_; }
+  bool is_index() const { return key_info_.has_value(); }
+  int depth() const { return depth_; }
+
+ private:
+  struct Level {
+    PageRef page;
+    std::int32_t idx = 0;
+  };
+  enum class Saved { None, AfterInsert, AfterDelete };
+
+  EngineResult<PageContent*> load(Level& level);
+  EngineResult<PageContent*> top_contents() { return load(stack_[depth_]); }
+  EngineStatus push(std::uint64_t page_number, std::int32_t idx);
+  void pop() { stack_[depth_--] = Level{}; }
+  EngineResult<BTreeCell> cell_at(const PageContent& pc, std::size_t i) const { return pc.cell(i, pager_->usable_space()); }
+  EngineResult<std::span<const std::uint8_t>> cell_payload(const BTreeCell& cell);
+  EngineResult<std::strong_ordering> compare_cell(const BTreeCell& cell, const CursorSeekKey& key);
+  // The first cell of the page above the key (strict) or at or above it.
+  EngineResult<std::size_t> search_page(const PageContent& pc, const CursorSeekKey& key, bool strict);
+  EngineResult<bool> descend_to_rightmost(std::uint64_t page_number);
+  EngineResult<bool> restore_position();
+  CursorSeekKey saved_key() const;
+  EngineStatus overwrite_or_insert(PageType leaf_type, std::size_t i, bool replace, CellBytes cell);
+  // Rebalances the path from the top of the stack up: overfull pages always, thin pages (more than
+  // two thirds free) among the `edited` levels after a delete.
+  EngineStatus balance(std::vector<bool> edited, bool after_delete);
+  EngineResult<bool> balance_quick(int parent_level);
+  EngineStatus balance_deeper();
+  EngineStatus balance_shallower();
+  EngineStatus balance_non_root(int parent_level);
+  void mark_dirty(const PageRef& page);
+  EngineStatus free_cell_overflow(PageType type, const CellBytes& cell);
+
+  std::shared_ptr<Pager> pager_;
+  std::uint32_t root_page_;
+  std::optional<IndexKeyInfo> key_info_;
+  std::vector<Collation> collations_;
+  std::shared_ptr<MvccCursor> mv_cursor_;
+  std::array<Level, kMaxDepth + 1> stack_{};
+  int depth_ = -1;
+  bool has_record_ = false;
+  bool going_upwards_ = false;
+  Saved saved_ = Saved::None;
+  std::int64_t saved_rowid_ = 0;
+  ImmutableRecord saved_record_;
+  std::vector<std::uint8_t> payload_buffer_;
+  ImmutableRecord record_buffer_;
+};
+
+}  // namespace quorl::core

@@ -1,0 +1,363 @@
+#include <string>
+
+#include "sql/core/storage/btree/cursor.hpp"
+#include "sql/core/types/index_key.hpp"
+
+namespace quorl::core {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+
+IndexKeyInfo IndexKeyInfo::from_index(const Index& index) {
+  IndexKeyInfo info;
+  for (std::size_t i = 0; i < index.columns.size() && i < 64; ++i) {
+    if (index.columns[i].order == SortOrder::Desc) info.sort_order_mask |= std::uint64_t{1} << i;
+  }
+  info.column_count = index.columns.size() + (index.has_rowid ? 1 : 0);
+  info.has_rowid = index.has_rowid;
+  return info;
+}
+
+BTreeCursor::BTreeCursor(std::shared_ptr<Pager> pager, std::uint32_t root_page, std::optional<IndexKeyInfo> key_info,
+                         std::vector<Collation> collations, std::shared_ptr<MvccCursor> mv_cursor)
+    : pager_(std::move(pager)),
+      root_page_(root_page),
+      key_info_(key_info),
+      collations_(std::move(collations)),
+      mv_cursor_(std::move(mv_cursor)),
+      record_buffer_(ImmutableRecord::with_capacity(4096, 10)) {}
+
+EngineResult<PageContent*> BTreeCursor::load(Level& level) {
+  // A page evicted from the cache (or dropped by a commit) is read again under the same number.
+  if (!level.page->is_loaded()) {
+    MERIDRA_TRY(PageRef fresh, pager_->read_page(level.page->id));
+    level.page = std::move(fresh);
+  }
+  MERIDRA_TRY(PageContent * pc, level.page->contents_or_err());
+  MERIDRA_CHECK(pc->page_type());
+  return pc;
+}
+
+EngineStatus BTreeCursor::push(std::uint64_t page_number, std::int32_t idx) {
+  if (depth_ + 1 >= kMaxDepth) return Err{EngineError::corrupt("corrupted database, stack is bigger than expected")};
+  // A child that is already on the path would make the walk loop forever.
+  for (int l = 0; l <= depth_; ++l) {
+    if (stack_[l].page->id == page_number) {
+      return Err{EngineError::corrupt("b-tree page " + std::to_string(page_number) + " is its own ancestor")};
+    }
+  }
+  MERIDRA_TRY(PageRef page, pager_->read_page(page_number));
+  stack_[++depth_] = Level{std::move(page), idx};
+  return Unit{};
+}
+
+EngineStatus BTreeCursor::move_to_root() {
+  going_upwards_ = false;
+  MERIDRA_TRY(PageRef root, pager_->read_page(root_page_));
+  while (depth_ >= 0) stack_[depth_--] = Level{};
+  stack_[0] = Level{std::move(root), -1};
+  depth_ = 0;
+  return Unit{};
+}
+
+EngineResult<bool> BTreeCursor::rewind() {
+  saved_ = Saved::None;
+  if (mv_cursor_) return has_record_ = mv_cursor_->rewind();
+  MERIDRA_CHECK(move_to_root());
+  MERIDRA_TRY(bool on, next());
+  return on;
+}
+
+EngineResult<bool> BTreeCursor::descend_to_rightmost(std::uint64_t page_number) {
+  MERIDRA_CHECK(push(page_number, -1));
+  while (true) {
+    MERIDRA_TRY(PageContent * pc, top_contents());
+    const std::int32_t n = pc->cell_count();
+    if (pc->is_leaf()) {
+      stack_[depth_].idx = n - 1;
+      return has_record_ = n > 0;
+    }
+    stack_[depth_].idx = n + 1;
+    MERIDRA_CHECK(push(*pc->rightmost_pointer(), -1));
+  }
+}
+
+EngineResult<bool> BTreeCursor::last() {
+  saved_ = Saved::None;
+  if (mv_cursor_) return Err{EngineError::internal("moving to the last row is not supported on multi-version cursors")};
+  MERIDRA_TRY(PageRef root, pager_->read_page(root_page_));
+  while (depth_ >= 0) stack_[depth_--] = Level{};
+  going_upwards_ = false;
+  // descend_to_rightmost pushes the root itself.
+  return descend_to_rightmost(root->id);
+}
+
+EngineResult<bool> BTreeCursor::next() {
+  if (mv_cursor_) return has_record_ = mv_cursor_->forward();
+  if (saved_ == Saved::AfterDelete) {
+    // The deleted entry's successor is the first entry above its key.
+    saved_ = Saved::None;
+    return seek(saved_key(), SeekOperator::GT);
+  }
+  MERIDRA_CHECK(restore_position());
+  if (depth_ < 0) return has_record_ = false;
+  while (true) {
+    Level& top = stack_[depth_];
+    MERIDRA_TRY(PageContent * pc, load(top));
+    const std::int32_t n = pc->cell_count();
+    const PageType type = *pc->page_type();
+    const bool index = !is_table_type(type);
+    if (index && going_upwards_ && top.idx >= 0 && top.idx < n) {
+      // Back from the left child of an index interior cell: that cell is the next entry.
+      going_upwards_ = false;
+      return has_record_ = true;
+    }
+    const std::int32_t i = ++top.idx;
+    if (i == n) {
+      if (!pc->is_leaf()) {
+        ++top.idx;
+        going_upwards_ = false;
+        MERIDRA_CHECK(push(*pc->rightmost_pointer(), -1));
+        continue;
+      }
+      if (depth_ == 0) return has_record_ = false;
+      going_upwards_ = true;
+      pop();
+      continue;
+    }
+    if (i > n || i < 0) {
+      if (depth_ == 0) return has_record_ = false;
+      going_upwards_ = true;
+      pop();
+      continue;
+    }
+    if (pc->is_leaf()) {
+      going_upwards_ = false;
+      return has_record_ = true;
+    }
+    MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(i)));
+    std::uint32_t child = std::holds_alternative<TableInteriorCell>(cell) ? std::get<TableInteriorCell>(cell).left_child_page
+                                                                           : std::get<IndexInteriorCell>(cell).left_child_page;
+    going_upwards_ = false;
+    MERIDRA_CHECK(push(child, -1));
+  }
+}
+
+EngineResult<bool> BTreeCursor::prev() {
+  if (mv_cursor_) return Err{EngineError::internal("moving backwards is not supported on multi-version cursors")};
+  if (saved_ == Saved::AfterDelete) {
+    saved_ = Saved::None;
+    return seek(saved_key(), SeekOperator::LT);
+  }
+  MERIDRA_CHECK(restore_position());
+  if (depth_ < 0) return has_record_ = false;
+  going_upwards_ = false;
+  {
+    MERIDRA_TRY(PageContent * pc, top_contents());
+    if (!pc->is_leaf()) {
+      // Standing on an index interior cell: the previous entry ends its left subtree.
+      MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(stack_[depth_].idx)));
+      return descend_to_rightmost(std::get<IndexInteriorCell>(cell).left_child_page);
+    }
+    const std::int32_t n = pc->cell_count();
+    std::int32_t i = std::min(stack_[depth_].idx, n) - 1;
+    stack_[depth_].idx = std::max(i, -1);
+    if (i >= 0) return has_record_ = true;
+  }
+  while (depth_ > 0) {
+    pop();
+    Level& top = stack_[depth_];
+    MERIDRA_TRY(PageContent * pc, load(top));
+    const std::int32_t n = pc->cell_count();
+    const std::int32_t slot = std::min(top.idx, n);  // n: the rightmost child
+    if (slot - 1 < 0) {
+      top.idx = -1;
+      continue;
+    }
+    top.idx = slot - 1;
+    if (!is_table_type(*pc->page_type())) return has_record_ = true;
+    MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(slot - 1)));
+    return descend_to_rightmost(std::get<TableInteriorCell>(cell).left_child_page);
+  }
+  return has_record_ = false;
+}
+
+EngineResult<std::span<const std::uint8_t>> BTreeCursor::cell_payload(const BTreeCell& cell) {
+  std::span<const std::uint8_t> local;
+  std::optional<std::uint32_t> overflow;
+  std::uint64_t size = 0;
+  if (auto* c = std::get_if<TableLeafCell>(&cell)) {
+    local = c->payload, overflow = c->first_overflow_page, size = c->payload_size;
+  } else if (auto* c = std::get_if<IndexInteriorCell>(&cell)) {
+    local = c->payload, overflow = c->first_overflow_page, size = c->payload_size;
+  } else if (auto* c = std::get_if<IndexLeafCell>(&cell)) {
+    local = c->payload, overflow = c->first_overflow_page, size = c->payload_size;
+  } else {
+    return Err{EngineError::internal("a table interior cell has no payload")};
+  }
+  if (!overflow) return local;
+  MERIDRA_CHECK(read_overflow_payload(*pager_, local, *overflow, size, payload_buffer_));
+  return std::span<const std::uint8_t>(payload_buffer_);
+}
+
+EngineResult<std::strong_ordering> BTreeCursor::compare_cell(const BTreeCell& cell, const CursorSeekKey& key) {
+  if (auto* rowid = std::get_if<std::int64_t>(&key)) {
+    std::int64_t r = std::holds_alternative<TableInteriorCell>(cell) ? std::get<TableInteriorCell>(cell).rowid
+                     : std::holds_alternative<TableLeafCell>(cell)   ? std::get<TableLeafCell>(cell).rowid
+                                                                     : 0;
+    return r <=> *rowid;
+  }
+  auto values = std::get<std::span<const ValueRef>>(key);
+  MERIDRA_TRY(auto bytes, cell_payload(cell));
+  MERIDRA_CHECK(read_record(bytes, record_buffer_));
+  if (record_buffer_.size() < values.size()) {
+    return Err{EngineError::corrupt("index record has fewer values than the key it is compared with")};
+  }
+  const std::uint64_t mask = key_info_ ? key_info_->sort_order_mask : 0;
+  return compare_index_keys(record_buffer_.values().first(values.size()), values, mask, collations_);
+}
+
+EngineResult<std::size_t> BTreeCursor::search_page(const PageContent& pc, const CursorSeekKey& key, bool strict) {
+  std::size_t lo = 0, hi = pc.cell_count();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    MERIDRA_TRY(BTreeCell cell, cell_at(pc, mid));
+    MERIDRA_TRY(std::strong_ordering c, compare_cell(cell, key));
+    if (strict ? c > 0 : c >= 0) hi = mid; else lo = mid + 1;
+  }
+  return lo;
+}
+
+EngineResult<bool> BTreeCursor::seek(CursorSeekKey key, SeekOperator op, bool eq_only) {
+  saved_ = Saved::None;
+  has_record_ = false;
+  if (std::holds_alternative<std::int64_t>(key) == is_index()) {
+    return Err{EngineError::internal("seek key does not match the kind of the b-tree")};
+  }
+  MERIDRA_CHECK(move_to_root());
+  // GT and LE look for the first entry above the key, GE and LT for the first at or above it.
+  const bool strict = op == SeekOperator::GT || op == SeekOperator::LE;
+  while (true) {
+    MERIDRA_TRY(PageContent * pc, top_contents());
+    const std::size_t n = pc->cell_count();
+    MERIDRA_TRY(std::size_t lo, search_page(*pc, key, strict));
+    if (pc->is_leaf()) {
+      stack_[depth_].idx = static_cast<std::int32_t>(lo);
+      break;
+    }
+    if (lo == n) {
+      stack_[depth_].idx = static_cast<std::int32_t>(n + 1);
+      MERIDRA_CHECK(push(*pc->rightmost_pointer(), -1));
+    } else {
+      stack_[depth_].idx = static_cast<std::int32_t>(lo);
+      MERIDRA_TRY(BTreeCell cell, cell_at(*pc, lo));
+      std::uint32_t child = std::holds_alternative<TableInteriorCell>(cell) ? std::get<TableInteriorCell>(cell).left_child_page
+                                                                             : std::get<IndexInteriorCell>(cell).left_child_page;
+      MERIDRA_CHECK(push(child, -1));
+    }
+  }
+  bool on;
+  if (op == SeekOperator::GE || op == SeekOperator::GT) {
+    MERIDRA_TRY(PageContent * pc, top_contents());
+    if (stack_[depth_].idx < pc->cell_count()) {
+      on = has_record_ = true;
+    } else {
+      stack_[depth_].idx = pc->cell_count() - 1;
+      MERIDRA_TRY(bool moved, next());
+      on = moved;
+    }
+  } else {
+    MERIDRA_TRY(bool moved, prev());
+    on = moved;
+  }
+  if (!on || !eq_only) return on;
+  MERIDRA_TRY(PageContent * pc, top_contents());
+  MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(stack_[depth_].idx)));
+  MERIDRA_TRY(std::strong_ordering c, compare_cell(cell, key));
+  return c == 0;
+}
+
+CursorSeekKey BTreeCursor::saved_key() const {
+  return is_index() ? CursorSeekKey(saved_record_.values()) : CursorSeekKey(saved_rowid_);
+}
+
+EngineResult<bool> BTreeCursor::restore_position() {
+  if (saved_ == Saved::None) return has_record_;
+  if (saved_ == Saved::AfterInsert) {
+    MERIDRA_TRY(bool found, seek(saved_key(), SeekOperator::GE, true));
+    saved_ = Saved::None;
+    return found;
+  }
+  // After a delete the cursor's entry is gone: the caller's step lands on its neighbour.
+  saved_ = Saved::None;
+  return has_record_ = false;
+}
+
+EngineResult<std::optional<std::int64_t>> BTreeCursor::rowid() {
+  if (mv_cursor_) return mv_cursor_->current_row_id();
+  if (saved_ == Saved::AfterInsert) MERIDRA_CHECK(restore_position());
+  if (!has_record_) return std::optional<std::int64_t>{};
+  MERIDRA_TRY(PageContent * pc, top_contents());
+  MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(stack_[depth_].idx)));
+  if (auto* t = std::get_if<TableLeafCell>(&cell)) return std::optional<std::int64_t>{t->rowid};
+  if (key_info_ && !key_info_->has_rowid) return std::optional<std::int64_t>{};
+  MERIDRA_TRY(const ImmutableRecord* rec, record());
+  if (rec->size() == 0 || rec->get(rec->size() - 1).kind() != ValueKind::Integer) {
+    return Err{EngineError::corrupt("index where has_rowid() is true should have an integer rowid as the last value")};
+  }
+  return std::optional<std::int64_t>{rec->get(rec->size() - 1).as_integer()};
+}
+
+EngineResult<std::span<const std::uint8_t>> BTreeCursor::payload() {
+  if (saved_ == Saved::AfterInsert) MERIDRA_CHECK(restore_position());
+  if (!has_record_) return Err{EngineError::internal("b-tree cursor does not stand on an entry")};
+  MERIDRA_TRY(PageContent * pc, top_contents());
+  MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(stack_[depth_].idx)));
+  return cell_payload(cell);
+}
+
+EngineResult<const ImmutableRecord*> BTreeCursor::record() {
+  MERIDRA_TRY(auto bytes, payload());
+  MERIDRA_CHECK(read_record(bytes, record_buffer_));
+  return &record_buffer_;
+}
+
+EngineResult<bool> BTreeCursor::is_empty() {
+  MERIDRA_TRY(PageRef root, pager_->read_page(root_page_));
+  MERIDRA_TRY(PageContent * pc, root->contents_or_err());
+  MERIDRA_CHECK(pc->page_type());
+  return pc->cell_count() == 0 && pc->is_leaf();
+}
+
+EngineResult<std::uint64_t> BTreeCursor::count() {
+  if (mv_cursor_) return Err{EngineError::internal("count is not supported on multi-version cursors")};
+  // Leaves hold the entries of a table; an index also keeps entries on its interior pages.
+  std::uint64_t total = 0;
+  MERIDRA_CHECK(move_to_root());
+  while (true) {
+    MERIDRA_TRY(PageContent * pc, top_contents());
+    const std::int32_t n = pc->cell_count();
+    Level& top = stack_[depth_];
+    if (pc->is_leaf()) {
+      total += static_cast<std::uint64_t>(n);
+    } else if (top.idx < n) {
+      if (top.idx == -1 && !is_table_type(*pc->page_type())) total += static_cast<std::uint64_t>(n);
+      const std::int32_t i = ++top.idx;
+      if (i < n) {
+        MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(i)));
+        std::uint32_t child = std::holds_alternative<TableInteriorCell>(cell) ? std::get<TableInteriorCell>(cell).left_child_page
+                                                                               : std::get<IndexInteriorCell>(cell).left_child_page;
+        MERIDRA_CHECK(push(child, -1));
+      } else {
+        MERIDRA_CHECK(push(*pc->rightmost_pointer(), -1));
+      }
+      continue;
+    }
+    if (depth_ == 0) break;
+    pop();
+  }
+  has_record_ = false;
+  return total;
+}
+
+}  // namespace quorl::core

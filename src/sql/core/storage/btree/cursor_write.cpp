@@ -1,0 +1,172 @@
+#include <algorithm>
+#include <string>
+
+#include "sql/core/storage/btree/cell_helpers.hpp"
+#include "sql/core/storage/btree/cursor.hpp"
+#include "sql/core/types/index_key.hpp"
+
+namespace quorl::core {
+
+using cells::with_child;
+using meridra::common::Err;
+using meridra::common::Unit;
+
+
+void BTreeCursor::mark_dirty(const PageRef& page) {
+  page->set_dirty();
+  pager_->add_dirty(page->id);
+}
+
+EngineStatus BTreeCursor::free_cell_overflow(PageType type, const CellBytes& cell) {
+  MERIDRA_TRY(auto info, cell_overflow(type, cell, pager_->usable_space()));
+  if (!info) return Unit{};
+  return clear_overflow_pages(*pager_, info->first_page, info->payload_size, info->local);
+}
+
+EngineStatus BTreeCursor::overwrite_or_insert(PageType type, std::size_t i, bool replace, CellBytes cell) {
+  const std::size_t u = pager_->usable_space();
+  Level& top = stack_[depth_];
+  MERIDRA_TRY(PageContent * pc, load(top));
+  mark_dirty(top.page);
+  if (replace) {
+    MERIDRA_TRY(auto range, pc->cell_extent(i, u));
+    if (range.first + range.second > pc->size()) return Err{EngineError::corrupt("cell extends beyond its page")};
+    CellBytes old(pc->buffer->data() + range.first, pc->buffer->data() + range.first + range.second);
+    // The replaced entry's overflow pages go back to the free list instead of leaking.
+    MERIDRA_CHECK(free_cell_overflow(type, old));
+    MERIDRA_TRY(PageContent * again, load(top));
+    MERIDRA_CHECK(drop_cell(*again, i, u));
+  }
+  MERIDRA_TRY(PageContent * target, load(top));
+  return insert_into_cell(*target, i, cell, u);
+}
+
+EngineStatus BTreeCursor::insert(const BTreeKey& key, bool) {
+  const bool table = std::holds_alternative<TableRowId>(key);
+  if (mv_cursor_) {
+    if (!table) return Err{EngineError::internal("index inserts are not supported on multi-version cursors")};
+    const TableRowId& row = std::get<TableRowId>(key);
+    auto r = mv_cursor_->insert(Row{RowID{mv_cursor_->table_id(), row.rowid}, {row.payload.begin(), row.payload.end()}});
+    if (!r.ok()) return Err{to_engine_error(r.error())};
+    return Unit{};
+  }
+  if (table == is_index()) return Err{EngineError::internal("insert key does not match the kind of the b-tree")};
+  const std::size_t u = pager_->usable_space();
+  const ImmutableRecord* rec = table ? nullptr : std::get<const ImmutableRecord*>(key);
+  CursorSeekKey sk = table ? CursorSeekKey(std::get<TableRowId>(key).rowid) : CursorSeekKey(rec->values());
+  saved_ = Saved::None;
+  // Descend to the leaf that holds the key's place, or to the interior entry equal to it.
+  MERIDRA_CHECK(move_to_root());
+  while (true) {
+    MERIDRA_TRY(PageContent * pc, top_contents());
+    const std::size_t n = pc->cell_count();
+    MERIDRA_TRY(std::size_t lo, search_page(*pc, sk, false));
+    stack_[depth_].idx = static_cast<std::int32_t>(lo);
+    bool equal = false;
+    if (lo < n) {
+      MERIDRA_TRY(BTreeCell cell, cell_at(*pc, lo));
+      MERIDRA_TRY(std::strong_ordering c, compare_cell(cell, sk));
+      equal = c == 0 && (table ? pc->is_leaf() : true);
+    }
+    const PageType type = *pc->page_type();
+    if (pc->is_leaf() || (equal && !table)) {
+      CellBytes cell;
+      if (table) {
+        const TableRowId& row = std::get<TableRowId>(key);
+        MERIDRA_TRY(CellBytes built, fill_cell_payload(*pager_, PageType::TableLeaf, row.rowid, row.payload));
+        cell = std::move(built);
+      } else {
+        MERIDRA_TRY(CellBytes built, fill_cell_payload(*pager_, PageType::IndexLeaf, std::nullopt, rec->payload()));
+        cell = std::move(built);
+        if (!pc->is_leaf()) {
+          MERIDRA_TRY(BTreeCell old, cell_at(*pc, lo));
+          MERIDRA_TRY(CellBytes interior, normalize_cell(type, with_child(std::get<IndexInteriorCell>(old).left_child_page, cell), u));
+          cell = std::move(interior);
+        }
+      }
+      MERIDRA_CHECK(overwrite_or_insert(type, lo, equal, std::move(cell)));
+      break;
+    }
+    std::uint32_t child;
+    if (lo == n) {
+      stack_[depth_].idx = static_cast<std::int32_t>(n + 1);
+      child = *pc->rightmost_pointer();
+    } else {
+      MERIDRA_TRY(BTreeCell cell, cell_at(*pc, lo));
+      child = std::holds_alternative<TableInteriorCell>(cell) ? std::get<TableInteriorCell>(cell).left_child_page
+                                                               : std::get<IndexInteriorCell>(cell).left_child_page;
+    }
+    MERIDRA_CHECK(push(child, -1));
+  }
+  std::vector<bool> edited(static_cast<std::size_t>(depth_) + 1, false);
+  edited.back() = true;
+  MERIDRA_CHECK(balance(std::move(edited), false));
+  if (table) {
+    saved_rowid_ = std::get<TableRowId>(key).rowid;
+  } else {
+    saved_record_ = *rec;
+  }
+  saved_ = Saved::AfterInsert;
+  has_record_ = false;
+  return Unit{};
+}
+
+EngineStatus BTreeCursor::delete_current() {
+  if (mv_cursor_) return Err{EngineError::internal("delete is not supported on multi-version cursors")};
+  if (saved_ == Saved::AfterInsert) MERIDRA_CHECK(restore_position());
+  if (!has_record_ || depth_ < 0) return Err{EngineError::internal("b-tree cursor does not stand on an entry")};
+  const std::size_t u = pager_->usable_space();
+  Level& top = stack_[depth_];
+  MERIDRA_TRY(PageContent * pc, load(top));
+  const PageType type = *pc->page_type();
+  const std::size_t k = static_cast<std::size_t>(top.idx);
+  if (is_index()) {
+    MERIDRA_TRY(const ImmutableRecord* rec, record());
+    saved_record_ = *rec;
+  } else {
+    MERIDRA_TRY(auto rowid, rowid());
+    saved_rowid_ = rowid.value_or(0);
+  }
+  MERIDRA_TRY(PageContent * cur, load(top));
+  MERIDRA_TRY(auto range, cur->cell_extent(k, u));
+  if (range.first + range.second > cur->size()) return Err{EngineError::corrupt("cell extends beyond its page")};
+  CellBytes old(cur->buffer->data() + range.first, cur->buffer->data() + range.first + range.second);
+  MERIDRA_CHECK(free_cell_overflow(type, old));
+  std::vector<bool> edited;
+  if (cur->is_leaf()) {
+    MERIDRA_TRY(PageContent * again, load(top));
+    mark_dirty(top.page);
+    MERIDRA_CHECK(drop_cell(*again, k, u));
+    edited.assign(static_cast<std::size_t>(depth_) + 1, false);
+  } else {
+    // An index entry on an interior page is replaced by its predecessor, the last entry of its left
+    // subtree, which leaves that subtree's leaf.
+    const int level = depth_;
+    MERIDRA_TRY(bool found, descend_to_rightmost(get_u32(old.data())));
+    if (!found) return Err{EngineError::corrupt("index interior cell has an empty left subtree")};
+    Level& leaf = stack_[depth_];
+    MERIDRA_TRY(PageContent * lpc, load(leaf));
+    const std::size_t last = lpc->cell_count() - 1u;
+    MERIDRA_TRY(auto lrange, lpc->cell_extent(last, u));
+    if (lrange.first + lrange.second > lpc->size()) return Err{EngineError::corrupt("cell extends beyond its page")};
+    std::span<const std::uint8_t> lbytes(lpc->buffer->data() + lrange.first, lrange.second);
+    MERIDRA_TRY(CellBytes replacement, normalize_cell(type, with_child(get_u32(old.data()), lbytes), u));
+    mark_dirty(leaf.page);
+    MERIDRA_CHECK(drop_cell(*lpc, last, u));
+    Level& inner = stack_[level];
+    MERIDRA_TRY(PageContent * ipc, load(inner));
+    MERIDRA_TRY(std::vector<CellBytes> cells, logical_cells(*ipc, u));
+    cells[k] = std::move(replacement);
+    mark_dirty(inner.page);
+    rebuild_page(*ipc, type, cells, ipc->rightmost_pointer(), u);
+    edited.assign(static_cast<std::size_t>(depth_) + 1, false);
+    edited[static_cast<std::size_t>(level)] = true;
+  }
+  edited.back() = true;
+  MERIDRA_CHECK(balance(std::move(edited), true));
+  saved_ = Saved::AfterDelete;
+  has_record_ = false;
+  return Unit{};
+}
+
+}  // namespace quorl::core

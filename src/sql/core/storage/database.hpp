@@ -1,0 +1,41 @@
+// The storage of one opened database: its file, header, buffer pool and shared log state, and the
+// pagers of its connections. Opening validates the header before any page is read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "sql/core/io/io.hpp"
+#include "sql/core/storage/pager/pager.hpp"
+#include "sql/core/storage/wal/wal_file.hpp"
+
+namespace quorl::core {
+
+class StorageDatabase {
+ public:
+  static constexpr std::size_t kDefaultCacheCapacity = 2000;
+
+  // Opens a copy of a database image held in memory. NotADB for an image shorter than 100 bytes or
+  // without the magic; Corrupt for a bad page size or a usable size below 480.
+  static EngineResult<std::shared_ptr<StorageDatabase>> open_from_image(std::span<const std::uint8_t> image);
+  // A new, empty database in memory (page 1: header and an empty table leaf).
+  static EngineResult<std::shared_ptr<StorageDatabase>> create_memory(std::uint32_t page_size = 4096);
+
+  // A pager for a new connection, with its own page cache and log object.
+  std::shared_ptr<Pager> connect(std::size_t cache_capacity = kDefaultCacheCapacity);
+
+  const std::shared_ptr<DatabaseHeader>& header() const { return header_; }
+  const std::shared_ptr<IoFile>& file() const { return file_; }
+  const std::shared_ptr<WalShared>& wal_shared() const { return wal_; }
+
+ private:
+  std::shared_ptr<IoBackend> io_;
+  std::shared_ptr<IoFile> file_;
+  std::shared_ptr<DatabaseStorage> storage_;
+  std::shared_ptr<DatabaseHeader> header_;
+  std::shared_ptr<BufferPool> pool_;
+  std::shared_ptr<WalShared> wal_;
+};
+
+}  // namespace quorl::core

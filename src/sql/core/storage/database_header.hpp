@@ -1,0 +1,70 @@
+// The 100-byte database header at the start of page 1, in memory. One header exists per opened
+// database and is shared by its connections' pagers; the pager changes the size and free-list fields
+// in memory and copies the whole header into page 1 with Pager::write_database_header.
+// Thread-safety: the connections of a database are driven from one thread at a time, as the pager
+// assumes; code that shares a header across threads holds `lock` around every field access.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+
+#include "sql/core/error.hpp"
+
+namespace quorl::core {
+
+class DatabaseStorage;
+
+struct DatabaseHeaderFields {
+  std::array<std::uint8_t, 16> magic{'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', 0};
+  std::uint16_t page_size = 4096;  // raw: 1 stands for 65536
+  std::uint8_t write_version = 2;
+  std::uint8_t read_version = 2;
+  std::uint8_t reserved_space = 0;
+  std::uint8_t max_payload_fraction = 64;
+  std::uint8_t min_payload_fraction = 32;
+  std::uint8_t leaf_payload_fraction = 32;
+  std::uint32_t change_counter = 1;
+  std::uint32_t database_size = 1;
+  std::uint32_t freelist_trunk_page = 0;
+  std::uint32_t freelist_pages = 0;
+  std::uint32_t schema_cookie = 0;
+  std::uint32_t schema_format = 4;
+  std::int32_t default_page_cache_size = -2000;
+  std::uint32_t vacuum_mode_largest_root_page = 0;
+  std::uint32_t text_encoding = 1;
+  std::uint32_t user_version = 0;
+  std::uint32_t incremental_vacuum_enabled = 0;
+  std::uint32_t application_id = 0;
+  std::array<std::uint8_t, 20> reserved_for_expansion{};
+  std::uint32_t version_valid_for = 3047000;
+  std::uint32_t version_number = 3047000;
+
+  // The page size with the 1 = 65536 rule applied.
+  std::uint32_t page_size_bytes() const { return page_size == 1 ? 65536u : page_size; }
+  // Page size minus the reserved bytes at the end of every page.
+  std::size_t usable_space() const { return page_size_bytes() - reserved_space; }
+};
+
+struct DatabaseHeader : DatabaseHeaderFields {
+  std::mutex lock;
+};
+
+inline constexpr std::size_t kDatabaseHeaderSize = 100;
+// The smallest usable size the cell format allows (the local-payload limits underflow below it).
+inline constexpr std::size_t kMinUsableSpace = 480;
+
+// Fills every field from the first 100 bytes; a stored default cache size of 0 reads as -2000.
+// Corrupt "database header is shorter than 100 bytes" for a shorter slice. Nothing else is checked.
+EngineStatus decode_database_header(std::span<const std::uint8_t> bytes, DatabaseHeaderFields& header);
+// Writes the 100 header bytes at positions 0..99 of `page` (never beyond).
+void encode_database_header(std::span<std::uint8_t> page, const DatabaseHeaderFields& header);
+// The checks an opened header must pass before any page is read: the page size (a power of two from
+// 512 to 65536) and a usable size of at least 480 bytes.
+EngineStatus validate_database_header(const DatabaseHeaderFields& header);
+// Reads and decodes page 1's header from the storage; a short file gives Corrupt.
+EngineResult<std::shared_ptr<DatabaseHeader>> begin_read_database_header(DatabaseStorage& storage);
+
+}  // namespace quorl::core

@@ -1,0 +1,150 @@
+#include "sql/core/storage/page_cache.hpp"
+
+#include <algorithm>
+
+namespace quorl::core {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+using Kind = PageCacheError::Kind;
+
+std::string PageCacheError::debug_string() const {
+  switch (kind) {
+    case Kind::InternalError: return "InternalError(" + text + ")";
+    case Kind::Locked: return "Locked";
+    case Kind::Dirty: return "Dirty";
+    case Kind::ActiveRefs: return "ActiveRefs";
+    case Kind::Full: return "Full";
+    case Kind::KeyExists: return "KeyExists";
+    case Kind::KeyExistsContentMismatch: return "KeyExistsContentMismatch";
+  }
+  return "?";
+}
+
+// At least one bucket, so that a zero capacity cannot divide by zero.
+PageCache::PageCache(std::size_t capacity) : capacity_(capacity), buckets_(std::max<std::size_t>(capacity, 1)) {}
+
+const PageCache::Entry* PageCache::find(std::uint64_t pgno) const {
+  const auto& b = buckets_[pgno % buckets_.size()];
+  for (const Entry& e : b) {
+    if (e.second == pgno) return &e;
+  }
+  return nullptr;
+}
+
+std::optional<PageRef> PageCache::get(PageCacheKey key) {
+  const Entry* e = find(key.pgno);
+  if (!e) return std::nullopt;
+  list_.splice(list_.begin(), list_, e->first);
+  return e->first->page;
+}
+
+CacheStatus PageCache::detach(List::iterator node) {
+  Page& p = *node->page;
+  if (p.is_locked()) return Err{PageCacheError{Kind::Locked, {}}};
+  if (p.is_dirty()) return Err{PageCacheError{Kind::Dirty, {}}};
+  p.clear_loaded();
+  p.contents.reset();
+  return Unit{};
+}
+
+void PageCache::erase_entry(std::uint64_t pgno) {
+  auto& b = bucket(pgno);
+  for (auto it = b.begin(); it != b.end(); ++it) {
+    if (it->second == pgno) {
+      list_.erase(it->first);
+      b.erase(it);
+      --count_;
+      return;
+    }
+  }
+}
+
+CacheStatus PageCache::insert(PageCacheKey key, PageRef page, bool ignore_existing) {
+  if (!ignore_existing) {
+    if (auto existing = get(key)) {
+      return Err{PageCacheError{*existing == page ? Kind::KeyExists : Kind::KeyExistsContentMismatch, {}}};
+    }
+  }
+  MERIDRA_CHECK(make_room_for(1));
+  list_.push_front(Node{key, std::move(page)});
+  auto& b = bucket(key.pgno);
+  for (Entry& e : b) {
+    if (e.second == key.pgno) {
+      // The key takes the new node; the old node leaves the list with its page reference.
+      list_.erase(e.first);
+      e.first = list_.begin();
+      return Unit{};
+    }
+  }
+  b.emplace_back(list_.begin(), key.pgno);
+  ++count_;
+  return Unit{};
+}
+
+CacheStatus PageCache::remove(PageCacheKey key) {
+  const Entry* e = find(key.pgno);
+  if (!e) return Unit{};
+  MERIDRA_CHECK(detach(e->first));
+  erase_entry(key.pgno);
+  return Unit{};
+}
+
+CacheStatus PageCache::clear() {
+  while (!list_.empty()) {
+    auto node = list_.begin();
+    MERIDRA_CHECK(detach(node));
+    erase_entry(node->key.pgno);
+  }
+  return Unit{};
+}
+
+void PageCache::unset_dirty_all_pages() {
+  for (auto& b : buckets_) {
+    for (Entry& e : b) e.first->page->clear_dirty();
+  }
+}
+
+CacheStatus PageCache::make_room_for(std::size_t n) {
+  if (capacity_ < n) return Err{PageCacheError{Kind::Full, {}}};
+  if (count_ + n <= capacity_) return Unit{};
+  if (list_.empty()) {
+    return Err{PageCacheError{Kind::InternalError,
+                              "Page cache of len " + std::to_string(count_) + " expected to have a tail pointer"}};
+  }
+  std::size_t to_evict = count_ + n - capacity_;
+  std::size_t evicted = 0;
+  auto it = list_.end();
+  while (it != list_.begin() && evicted < to_evict) {
+    --it;
+    if (detach(it).ok()) {
+      std::uint64_t pgno = it->key.pgno;
+      auto prev = it == list_.begin() ? list_.end() : std::prev(it);
+      bool at_begin = it == list_.begin();
+      erase_entry(pgno);
+      ++evicted;
+      if (at_begin) break;
+      it = std::next(prev);
+    }
+  }
+  if (evicted < to_evict) return Err{PageCacheError{Kind::Full, {}}};
+  return Unit{};
+}
+
+bool PageCache::resize(std::size_t capacity) {
+  std::vector<std::vector<Entry>> fresh(std::max<std::size_t>(capacity, 1));
+  for (auto& b : buckets_) {
+    for (Entry& e : b) fresh[e.second % fresh.size()].push_back(e);
+  }
+  buckets_ = std::move(fresh);
+  capacity_ = capacity;
+  return !make_room_for(0).ok();
+}
+
+std::vector<std::uint64_t> PageCache::keys_in_recency_order() const {
+  std::vector<std::uint64_t> out;
+  for (const Node& n : list_) out.push_back(n.key.pgno);
+  return out;
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,212 @@
+#include "sql/core/storage/pager/pager.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorl::core {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+
+namespace {
+
+EngineError cache_error(const PageCacheError& e, const std::string& prefix) {
+  if (e.kind == PageCacheError::Kind::Full) return EngineError::cache_full();
+  return EngineError::internal(prefix + e.debug_string());
+}
+
+}  // namespace
+
+bool is_ptrmap_page(std::uint64_t p, std::uint32_t page_size) {
+  return p >= 2 && (p - 2) % (page_size / 5 + 1) == 0;
+}
+
+std::uint64_t ptrmap_page_of(std::uint64_t d, std::uint32_t page_size) { return d - (d - 2) % (page_size / 5 + 1); }
+
+Pager::Pager(std::shared_ptr<DatabaseHeader> header, std::shared_ptr<DatabaseStorage> db_file, std::shared_ptr<Wal> wal,
+             std::shared_ptr<IoBackend> io, std::shared_ptr<PageCache> page_cache,
+             std::shared_ptr<BufferPool> buffer_pool)
+    : header_(std::move(header)),
+      db_file_(std::move(db_file)),
+      wal_(std::move(wal)),
+      io_(std::move(io)),
+      page_cache_(std::move(page_cache)),
+      buffer_pool_(std::move(buffer_pool)) {}
+
+EngineResult<PageRef> Pager::read_page(std::uint64_t n) {
+  if (auto hit = page_cache_->get({n})) {
+    if ((*hit)->is_loaded() || (*hit)->is_locked()) return *hit;
+  }
+  // A page number from the file must name a page of the database.
+  if (n == 0 || n > header_->database_size) {
+    return Err{EngineError::corrupt("page number " + std::to_string(n) + " is out of range (database has " +
+                                    std::to_string(header_->database_size) + " pages)")};
+  }
+  auto page = std::make_shared<Page>(n);
+  page->set_locked();
+  if (auto r = page_cache_->insert({n}, page, true); !r.ok()) {
+    return Err{cache_error(r.error(), "Failed to insert page into cache: ")};
+  }
+  auto fail = [&](EngineError e) -> EngineResult<PageRef> {
+    page->clear_locked();
+    (void)page_cache_->remove({n});
+    return Err{std::move(e)};
+  };
+  auto frame = wal_->find_frame(n);
+  if (!frame.ok()) return fail(std::move(frame).error());
+  if (*frame) {
+    if (auto r = wal_->read_frame(**frame, *page, *buffer_pool_); !r.ok()) return fail(std::move(r).error());
+    return page;
+  }
+  auto buffer = buffer_pool_->get();
+  if (auto r = db_file_->read_page(n, buffer->span()); !r.ok()) return fail(std::move(r).error());
+  finish_read_btree_page(n, std::move(buffer), *page);
+  return page;
+}
+
+EngineStatus Pager::insert_new_page(const PageRef& page) {
+  if (auto r = page_cache_->insert({page->id}, page, true); !r.ok()) {
+    if (r.error().kind == PageCacheError::Kind::Full) return Err{EngineError::cache_full()};
+    return Err{EngineError::internal("Unknown error inserting page to cache")};
+  }
+  page->set_dirty();
+  add_dirty(page->id);
+  return Unit{};
+}
+
+EngineResult<PageRef> Pager::allocate_page() {
+  std::uint64_t s = header_->database_size;
+  std::uint64_t n = s + 1;
+  const std::uint32_t ps = page_size();
+  if (auto_vacuum_mode_ == AutoVacuumMode::Full && is_ptrmap_page(n, ps)) {
+    // The pointer-map page starts cleared, so no stale entries from a recycled buffer survive.
+    PageRef map = allocate_page_buffer(n, *buffer_pool_, 0);
+    std::memset(map->contents->buffer->data(), 0, map->contents->size());
+    MERIDRA_CHECK(insert_new_page(map));
+    n += 1;
+  }
+  PageRef page = allocate_page_buffer(n, *buffer_pool_, 0);
+  MERIDRA_CHECK(insert_new_page(page));
+  header_->database_size = static_cast<std::uint32_t>(n);
+  MERIDRA_CHECK(write_database_header());
+  return page;
+}
+
+EngineResult<PageRef> Pager::do_allocate_page(PageType type, std::size_t header_offset) {
+  MERIDRA_TRY(PageRef page, allocate_page());
+  btree_init_page(*page->contents, type, header_offset, usable_space());
+  return page;
+}
+
+EngineResult<PageRef> Pager::allocate_overflow_page() {
+  MERIDRA_TRY(PageRef page, allocate_page());
+  std::memset(page->contents->buffer->data(), 0, page->contents->size());
+  return page;
+}
+
+EngineResult<std::uint32_t> Pager::create_btree(std::uint8_t flags) {
+  MERIDRA_INVARIANT(flags & (kCreateBTreeTable | kCreateBTreeIndex), "Invalid flags state");
+  PageType type = (flags & kCreateBTreeTable) ? PageType::TableLeaf : PageType::IndexLeaf;
+  switch (auto_vacuum_mode_) {
+    case AutoVacuumMode::None: {
+      MERIDRA_TRY(PageRef page, do_allocate_page(type, 0));
+      return static_cast<std::uint32_t>(page->id);
+    }
+    case AutoVacuumMode::Incremental:
+      return Err{EngineError::invalid_argument(
+          "incremental auto_vacuum mode is not supported yet; cannot allocate a b-tree root page")};
+    case AutoVacuumMode::Full: break;
+  }
+  if (header_->vacuum_mode_largest_root_page == 0) {
+    return Err{EngineError::corrupt("largest root page is 0 in an auto-vacuum database header")};
+  }
+  MERIDRA_TRY(PageRef page, do_allocate_page(type, 0));
+  auto root = static_cast<std::uint32_t>(page->id);
+  MERIDRA_CHECK(ptrmap_put(root, PtrmapType::RootPage, 0));
+  if (header_->vacuum_mode_largest_root_page < root) {
+    header_->vacuum_mode_largest_root_page = root;
+    MERIDRA_CHECK(write_database_header());
+  }
+  return root;
+}
+
+EngineStatus Pager::ptrmap_put(std::uint64_t d, PtrmapType type, std::uint32_t parent) {
+  const std::uint32_t ps = page_size();
+  if (d <= 2 || is_ptrmap_page(d, ps)) {
+    return Err{EngineError::internal("Cannot set ptrmap entry for page " + std::to_string(d) +
+                                     ": it's a header/ptrmap page or invalid.")};
+  }
+  std::uint64_t m = ptrmap_page_of(d, ps);
+  std::size_t offset = static_cast<std::size_t>(d - m - 1) * 5;
+  MERIDRA_TRY(PageRef map, read_page(m));
+  if (!map->contents) return Err{EngineError::internal("Ptrmap page " + std::to_string(m) + " content not loaded")};
+  auto bytes = map->contents->as_span();
+  if (offset + 5 > bytes.size()) {
+    return Err{EngineError::internal("Ptrmap offset " + std::to_string(offset) + " + entry size 5 out of bounds for page " +
+                                     std::to_string(m) + " (actual data len " + std::to_string(bytes.size()) + ")")};
+  }
+  bytes[offset] = static_cast<std::uint8_t>(type);
+  put_u32(bytes.data() + offset + 1, parent);
+  map->set_dirty();
+  add_dirty(m);
+  return Unit{};
+}
+
+EngineStatus Pager::free_page(PageRef page, std::uint64_t n) {
+  if (n < 2 || n > header_->database_size) {
+    return Err{EngineError::corrupt("Invalid page number " + std::to_string(n) + " for free operation")};
+  }
+  if (page) {
+    MERIDRA_INVARIANT(page->id == n, "Page id mismatch");
+  } else {
+    MERIDRA_TRY(PageRef read, read_page(n));
+    page = std::move(read);
+  }
+  const std::uint32_t trunk = header_->freelist_trunk_page;
+  if (trunk != 0) {
+    MERIDRA_TRY(PageRef t, read_page(trunk));
+    if (!t->contents) {
+      return Err{EngineError::corrupt("free-list trunk page " + std::to_string(trunk) + " has no contents loaded")};
+    }
+    std::uint32_t k = t->contents->read_u32(4);
+    if (k < usable_space() / 4 - 2) {
+      t->set_dirty();
+      add_dirty(trunk);
+      t->contents->write_u32(4, k + 1);
+      t->contents->write_u32(8 + 4 * k, static_cast<std::uint32_t>(n));
+      header_->freelist_pages += 1;
+      return write_database_header();
+    }
+  }
+  if (!page->contents) {
+    return Err{EngineError::corrupt("page " + std::to_string(n) + " being turned into a free-list trunk has no contents loaded")};
+  }
+  page->set_dirty();
+  add_dirty(n);
+  page->contents->write_u32(0, trunk);
+  page->contents->write_u32(4, 0);
+  header_->freelist_trunk_page = static_cast<std::uint32_t>(n);
+  header_->freelist_pages += 1;
+  return write_database_header();
+}
+
+EngineStatus Pager::update_dirty_page(std::uint64_t n, PageRef page) {
+  MERIDRA_INVARIANT(page->is_dirty(), "update_dirty_page: page must be dirty");
+  if (auto r = page_cache_->insert({n}, page, true); !r.ok()) {
+    return Err{EngineError::internal("Failed to insert loaded page " + std::to_string(n) + " into cache: " +
+                                     r.error().debug_string())};
+  }
+  page->set_loaded();
+  return Unit{};
+}
+
+EngineStatus Pager::write_database_header() {
+  MERIDRA_TRY(PageRef page1, read_page(1));
+  page1->set_dirty();
+  add_dirty(1);
+  if (!page1->contents) return Err{EngineError::internal("page 1 contents missing while writing database header")};
+  encode_database_header(page1->contents->as_span(), *header_);
+  return Unit{};
+}
+
+}  // namespace quorl::core

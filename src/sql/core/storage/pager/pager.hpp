@@ -1,0 +1,118 @@
+// The pager: one connection's page-level view of a database. Every b-tree read goes through
+// read_page (page cache, then the newest visible log frame, then the database file); every new page
+// comes from allocate_page; freed pages go onto the free list; the pages changed by the current
+// write transaction collect in the dirty set, which commit writes to the log as one transaction.
+// Thread-safety: one connection's thread. Connections of a database share its header and log state
+// and are driven from one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sql/core/io/io.hpp"
+#include "sql/core/storage/database_header.hpp"
+#include "sql/core/storage/database_storage.hpp"
+#include "sql/core/storage/page_cache.hpp"
+#include "sql/core/storage/wal/wal.hpp"
+
+namespace quorl::core {
+
+enum class AutoVacuumMode { None, Full, Incremental };
+enum class PtrmapType : std::uint8_t { RootPage = 1, FreePage = 2, Overflow1 = 3, Overflow2 = 4, BTreeNode = 5 };
+
+// Flags of create_btree.
+inline constexpr std::uint8_t kCreateBTreeTable = 1;
+inline constexpr std::uint8_t kCreateBTreeIndex = 2;
+
+struct PagerSavepoint {
+  std::string name;
+  std::uint64_t wal_max_frame = 0;
+  WalChecksum wal_checksum{0, 0};
+  bool starts_transaction = false;
+};
+
+enum class PagerCommitKind { WalWritten, Checkpointed };
+struct PagerCommitResult {
+  PagerCommitKind kind = PagerCommitKind::WalWritten;
+  CheckpointResult checkpoint;
+};
+
+// Pointer-map geometry for page size P: page 2 and every (P/5 + 1)-th page after it hold the map.
+bool is_ptrmap_page(std::uint64_t page, std::uint32_t page_size);
+std::uint64_t ptrmap_page_of(std::uint64_t data_page, std::uint32_t page_size);
+
+class Pager {
+ public:
+  Pager(std::shared_ptr<DatabaseHeader> header, std::shared_ptr<DatabaseStorage> db_file, std::shared_ptr<Wal> wal,
+        std::shared_ptr<IoBackend> io, std::shared_ptr<PageCache> page_cache, std::shared_ptr<BufferPool> buffer_pool);
+  Pager(const Pager&) = delete;
+  Pager& operator=(const Pager&) = delete;
+
+  // --- reads, allocation, free list, pointer map ---
+  // The page, loaded. Corrupt when `n` is 0 or beyond the database size.
+  EngineResult<PageRef> read_page(std::uint64_t n);
+  void add_dirty(std::uint64_t n) { dirty_pages_.insert(n); }
+  EngineResult<PageRef> allocate_page();
+  EngineResult<PageRef> do_allocate_page(PageType type, std::size_t header_offset);
+  EngineResult<PageRef> allocate_overflow_page();
+  EngineResult<std::uint32_t> create_btree(std::uint8_t flags);
+  EngineStatus ptrmap_put(std::uint64_t data_page, PtrmapType type, std::uint32_t parent);
+  // Puts page `n` on the free list and writes the changed free-list fields into page 1.
+  EngineStatus free_page(PageRef page, std::uint64_t n);
+  EngineStatus update_dirty_page(std::uint64_t n, PageRef page);
+  // Copies the in-memory header into page 1 and makes page 1 part of the next commit.
+  EngineStatus write_database_header();
+
+  // --- transactions, savepoints, checkpoints ---
+  // Starts a read transaction on the log and refreshes the header when the log holds page 1.
+  EngineResult<LockOutcome> begin_read_tx();
+  EngineResult<LockOutcome> begin_write_tx();
+  EngineResult<PagerCommitResult> commit_tx();
+  // Drops every change of the write transaction, restores the header from page 1 and ends the
+  // transaction on the log.
+  void rollback_tx();
+  EngineStatus clear_page_cache();
+  EngineStatus begin_savepoint(const std::string& name, bool starts_transaction);
+  EngineResult<bool> release_savepoint(const std::string& name);
+  EngineStatus rollback_to_savepoint(const std::string& name);
+  EngineResult<CheckpointResult> wal_checkpoint(CheckpointMode mode);
+  EngineStatus checkpoint_shutdown();
+
+  // --- accessors ---
+  DatabaseHeader& header() { return *header_; }
+  const std::shared_ptr<DatabaseHeader>& header_handle() const { return header_; }
+  std::size_t usable_space() const { return header_->usable_space(); }
+  std::uint32_t page_size() const { return header_->page_size_bytes(); }
+  std::uint32_t database_size() const { return header_->database_size; }
+  PageCache& page_cache() { return *page_cache_; }
+  Wal& wal() { return *wal_; }
+  BufferPool& buffer_pool() { return *buffer_pool_; }
+  const std::set<std::uint64_t>& dirty_pages() const { return dirty_pages_; }
+  const std::vector<PagerSavepoint>& savepoints() const { return savepoints_; }
+  AutoVacuumMode auto_vacuum_mode() const { return auto_vacuum_mode_; }
+  void set_auto_vacuum_mode(AutoVacuumMode m) { auto_vacuum_mode_ = m; }
+  bool synchronous() const { return synchronous_; }
+  void set_synchronous(bool s) { synchronous_ = s; }
+
+ private:
+  EngineStatus insert_new_page(const PageRef& page);
+  EngineStatus restore_header_from_page1();
+  EngineResult<std::size_t> find_savepoint(const std::string& name) const;
+  EngineStatus append_dirty_pages(bool commit);
+
+  std::shared_ptr<DatabaseHeader> header_;
+  std::shared_ptr<DatabaseStorage> db_file_;
+  std::shared_ptr<Wal> wal_;
+  std::shared_ptr<IoBackend> io_;
+  std::shared_ptr<PageCache> page_cache_;
+  std::shared_ptr<BufferPool> buffer_pool_;
+  std::set<std::uint64_t> dirty_pages_;
+  AutoVacuumMode auto_vacuum_mode_ = AutoVacuumMode::None;
+  std::vector<PagerSavepoint> savepoints_;
+  bool synchronous_ = true;
+};
+
+}  // namespace quorl::core

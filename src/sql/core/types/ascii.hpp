@@ -1,0 +1,32 @@
+// ASCII-only character helpers of the SQL dialect: identifiers, keywords and collation names fold only
+// ASCII letters, and the arithmetic readers trim only ASCII white space.
+#pragma once
+
+#include <string_view>
+
+namespace quorl::core {
+
+constexpr unsigned char fold_ascii(unsigned char c) noexcept {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+constexpr bool equals_ignore_ascii_case(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold_ascii(static_cast<unsigned char>(a[i])) != fold_ascii(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// U+0009 to U+000D and U+0020.
+constexpr bool is_ascii_whitespace(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+constexpr std::string_view trim_ascii_whitespace(std::string_view s) noexcept {
+  while (!s.empty() && is_ascii_whitespace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_ascii_whitespace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+constexpr bool is_ascii_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+}  // namespace quorl::core

@@ -1,0 +1,21 @@
+// The order of index B-tree entries: two keys compared column by column, texts under the column's
+// collation, every other pair by the cross-kind value order, DESC columns reversed.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <span>
+
+#include "sql/core/types/collation.hpp"
+#include "sql/core/types/value_ref.hpp"
+
+namespace quorl::core {
+
+// Bit i of `descending_mask` reverses column i (columns from the 65th on sort ascending). `collations`
+// may be shorter than the keys: missing entries are Binary. A NaN float sorts before every other number
+// and equal to another NaN, so the order stays total.
+// requires: left.size() == right.size()
+std::strong_ordering compare_index_keys(std::span<const ValueRef> left, std::span<const ValueRef> right,
+                                        std::uint64_t descending_mask, std::span<const Collation> collations);
+
+}  // namespace quorl::core

@@ -1,0 +1,237 @@
+#include "sql/core/types/record.hpp"
+
+#include <bit>
+#include <cstring>
+
+#include "common/invariant.hpp"
+#include "sql/core/types/serial_type.hpp"
+#include "sql/core/types/varint.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+// Width in bytes of the big-endian integer bodies of serial types 1..6.
+constexpr std::size_t kIntWidth[7] = {0, 1, 2, 3, 4, 6, 8};
+
+// The header size counts its own varint: grow the guess until the length of H's varint is stable.
+std::size_t header_size(std::size_t serial_bytes) {
+  if (serial_bytes <= 126) return serial_bytes + 1;
+  std::size_t n = varint_len(serial_bytes);
+  for (;;) {
+    std::size_t h = serial_bytes + n;
+    std::size_t len = varint_len(h);
+    if (len == n) return h;
+    n = len;
+  }
+}
+
+void write_be(std::uint8_t* out, std::uint64_t bits, std::size_t width) {
+  for (std::size_t i = 0; i < width; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * (width - 1 - i)));
+}
+
+std::int64_t read_be_signed(const std::uint8_t* in, std::size_t width) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < width; ++i) v = (v << 8) | in[i];
+  const unsigned shift = static_cast<unsigned>(64 - 8 * width);
+  // Sign-extend from the body's width.
+  return shift == 0 ? static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v << shift) >> shift;
+}
+
+const char* int_error(std::uint64_t t) {
+  switch (t) {
+    case 1: return "Invalid UInt8 value";
+    case 2: return "Invalid BEInt16 value";
+    case 3: return "Invalid BEInt24 value";
+    case 4: return "Invalid BEInt32 value";
+    case 5: return "Invalid BEInt48 value";
+    default: return "Invalid BEInt64 value";
+  }
+}
+
+EngineStatus corrupt(std::string message) { return meridra::common::Err{EngineError::corrupt(std::move(message))}; }
+
+}  // namespace
+
+template <class Get>
+ImmutableRecord ImmutableRecord::build(std::size_t count, Get get) {
+  std::vector<std::uint64_t> types(count);
+  std::size_t serial_bytes = 0;
+  std::size_t body_bytes = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    types[i] = serial_type::of_value(get(i));
+    serial_bytes += varint_len(types[i]);
+    body_bytes += static_cast<std::size_t>(serial_type::size(types[i]));
+  }
+  const std::size_t h = header_size(serial_bytes);
+
+  ImmutableRecord rec;
+  rec.payload_.assign(h + body_bytes, 0);
+  rec.values_.reserve(count);
+  std::uint8_t* const base = rec.payload_.data();
+  std::size_t pos = write_varint_to_slice(std::span(base, rec.payload_.size()), h);
+  for (std::uint64_t t : types) pos += write_varint_to_slice(std::span(base + pos, rec.payload_.size() - pos), t);
+
+  std::size_t body = h;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Value& v = get(i);
+    const std::uint64_t t = types[i];
+    switch (v.kind()) {
+      case ValueKind::Null:
+        rec.values_.push_back(ValueRef::null());
+        break;
+      case ValueKind::Integer: {
+        if (t >= 1 && t <= 6) {
+          write_be(base + body, static_cast<std::uint64_t>(v.as_integer()), kIntWidth[t]);
+          body += kIntWidth[t];
+        }
+        rec.values_.push_back(ValueRef::integer(v.as_integer()));
+        break;
+      }
+      case ValueKind::Float:
+        write_be(base + body, std::bit_cast<std::uint64_t>(v.as_float()), 8);
+        body += 8;
+        rec.values_.push_back(ValueRef::real(v.as_float()));
+        break;
+      case ValueKind::Text: {
+        std::string_view bytes = v.text_bytes();
+        if (!bytes.empty()) std::memcpy(base + body, bytes.data(), bytes.size());
+        rec.values_.push_back(
+            ValueRef::text(std::string_view(reinterpret_cast<const char*>(base + body), bytes.size()), v.as_text().subtype));
+        body += bytes.size();
+        break;
+      }
+      case ValueKind::Blob: {
+        const Blob& bytes = v.as_blob();
+        if (!bytes.empty()) std::memcpy(base + body, bytes.data(), bytes.size());
+        rec.values_.push_back(ValueRef::blob(BlobRef(base + body, bytes.size())));
+        body += bytes.size();
+        break;
+      }
+    }
+  }
+  MERIDRA_INVARIANT(body == rec.payload_.size() && rec.payload_.data() == base,
+                    "record payload sized once and never moved");
+  return rec;
+}
+
+ImmutableRecord ImmutableRecord::from_values(std::span<const Value> values) {
+  return build(values.size(), [&](std::size_t i) -> const Value& { return values[i]; });
+}
+
+ImmutableRecord ImmutableRecord::from_values(std::span<const Value* const> values) {
+  return build(values.size(), [&](std::size_t i) -> const Value& { return *values[i]; });
+}
+
+ImmutableRecord ImmutableRecord::with_capacity(std::size_t payload_capacity, std::size_t value_capacity) {
+  ImmutableRecord rec;
+  rec.payload_.reserve(payload_capacity);
+  rec.values_.reserve(value_capacity);
+  return rec;
+}
+
+void ImmutableRecord::repoint_from(const ImmutableRecord& source) {
+  payload_ = source.payload_;
+  recreating_ = source.recreating_;
+  values_.clear();
+  values_.reserve(source.values_.size());
+  const std::uint8_t* old_base = source.payload_.data();
+  const std::uint8_t* new_base = payload_.data();
+  for (const ValueRef& v : source.values_) {
+    switch (v.kind()) {
+      case ValueKind::Text: {
+        auto offset = reinterpret_cast<const std::uint8_t*>(v.as_text().bytes.data()) - old_base;
+        values_.push_back(ValueRef::text(
+            std::string_view(reinterpret_cast<const char*>(new_base + offset), v.as_text().bytes.size()),
+            v.as_text().subtype));
+        break;
+      }
+      case ValueKind::Blob: {
+        auto offset = v.as_blob().data() - old_base;
+        values_.push_back(ValueRef::blob(BlobRef(new_base + offset, v.as_blob().size())));
+        break;
+      }
+      default:
+        values_.push_back(v);
+    }
+  }
+}
+
+ImmutableRecord::ImmutableRecord(const ImmutableRecord& other) { repoint_from(other); }
+
+ImmutableRecord& ImmutableRecord::operator=(const ImmutableRecord& other) {
+  if (this != &other) repoint_from(other);
+  return *this;
+}
+
+std::string ImmutableRecord::debug() const {
+  std::string out = "ImmutableRecord { values: [";
+  for (std::size_t i = 0; i < values_.size(); ++i) {
+    if (i) out += ", ";
+    out += values_[i].debug();
+  }
+  out += "], recreating: ";
+  out += recreating_ ? "true" : "false";
+  out += " }";
+  return out;
+}
+
+EngineStatus read_record(std::span<const std::uint8_t> payload, ImmutableRecord& record) {
+  record.values_.clear();
+  record.recreating_ = true;
+  record.payload_.assign(payload.begin(), payload.end());
+  const std::span<const std::uint8_t> bytes(record.payload_);
+
+  auto h = read_varint(bytes);
+  if (!h) return corrupt("Invalid varint");
+  if (h->value < h->length) return corrupt("Invalid record header size");
+  const std::uint64_t header_end = h->value;
+
+  // The whole header is checked before any body is read, so a damaged header is reported as such even
+  // when a body before the damage is short too. A second pass then decodes (no allocation per row).
+  for (std::size_t pos = h->length; pos < header_end;) {
+    auto t = pos < bytes.size() ? read_varint(bytes.subspan(pos)) : std::nullopt;
+    if (!t) return corrupt("Invalid varint");
+    if (serial_type::is_reserved(t->value)) return corrupt("Invalid serial type: " + std::to_string(t->value));
+    if (pos + t->length > header_end) return corrupt("Invalid record header size");
+    pos += t->length;
+  }
+
+  // header_end <= bytes.size() here: every header byte was read above.
+  std::size_t body = static_cast<std::size_t>(header_end);
+  const std::uint8_t* const base = record.payload_.data();
+  for (std::size_t pos = h->length; pos < header_end;) {
+    const Varint serial = *read_varint(bytes.subspan(pos));
+    pos += serial.length;
+    const std::uint64_t t = serial.value;
+    const std::uint64_t remaining = bytes.size() - body;
+    const std::uint64_t need = serial_type::size(t);
+    if (t == serial_type::kNull) {
+      record.values_.push_back(ValueRef::null());
+    } else if (t == serial_type::kZero || t == serial_type::kOne) {
+      record.values_.push_back(ValueRef::integer(t == serial_type::kOne ? 1 : 0));
+    } else if (t <= 6) {
+      if (remaining < need) return corrupt(int_error(t));
+      record.values_.push_back(ValueRef::integer(read_be_signed(base + body, kIntWidth[t])));
+    } else if (t == serial_type::kFloat) {
+      if (remaining < need) return corrupt("Invalid BEFloat64 value");
+      std::uint64_t bits = 0;
+      for (std::size_t i = 0; i < 8; ++i) bits = (bits << 8) | base[body + i];
+      record.values_.push_back(ValueRef::real(std::bit_cast<double>(bits)));
+    } else if (t % 2 == 1) {
+      if (remaining < need) {
+        return corrupt("Invalid String value, length " + std::to_string(remaining) + " < expected length " +
+                       std::to_string(need));
+      }
+      record.values_.push_back(ValueRef::text(
+          std::string_view(reinterpret_cast<const char*>(base + body), static_cast<std::size_t>(need))));
+    } else {
+      if (remaining < need) return corrupt("Invalid Blob value");
+      record.values_.push_back(ValueRef::blob(BlobRef(base + body, static_cast<std::size_t>(need))));
+    }
+    body += static_cast<std::size_t>(need);
+  }
+  return meridra::common::Unit{};
+}
+
+}  // namespace quorl::core

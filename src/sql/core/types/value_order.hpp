@@ -1,0 +1,17 @@
+// The order of SQL values of any kinds: Null < numbers (Integer and Float together) < Text < Blob.
+// Integers meet floats as the nearest double; a NaN float makes two numbers unordered.
+#pragma once
+
+#include <compare>
+
+#include "sql/core/types/value.hpp"
+#include "sql/core/types/value_ref.hpp"
+
+namespace quorl::core {
+
+// Less, equivalent, greater, or unordered when a NaN float meets a number. Text and blobs compare by
+// bytes (no collation; the subtype is ignored), the shorter of two equal prefixes first.
+std::partial_ordering compare_values(const Value& a, const Value& b) noexcept;
+std::partial_ordering compare_value_refs(const ValueRef& a, const ValueRef& b) noexcept;
+
+}  // namespace quorl::core

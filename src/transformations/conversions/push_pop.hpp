@@ -1,0 +1,30 @@
+// "push" and "pop": save chosen coordinate components on the per-thread CoordStack at one pipeline step
+// and restore them at a later one (for example to keep a height across a horizontal datum shift).
+#pragma once
+
+#include "engine/coord_operation.hpp"
+#include "transformations/coord_stack.hpp"
+#include "transformations/setup.hpp"
+
+namespace meridra::transformations {
+
+struct PushOp final : engine::CoordOperation {
+  ComponentFlags which{};
+  std::string fmt() const override;
+  engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
+  engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
+};
+
+struct PopOp final : engine::CoordOperation {
+  ComponentFlags which{};
+  std::string fmt() const override;
+  engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
+  engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
+};
+
+// Components selected by the keys v_1 .. v_4 (presence alone counts); all four when none is given.
+// Never fail; units Whatever on both sides.
+SetupResult make_push(const engine::TransformationContext& ctx);
+SetupResult make_pop(const engine::TransformationContext& ctx);
+
+}  // namespace meridra::transformations

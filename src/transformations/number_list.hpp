@@ -1,0 +1,28 @@
+// Comma-separated number lists and the arc-second factor shared by the Helmert, affine and Horner
+// operations, whose angular parameters are written in arc-seconds.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/op_error.hpp"
+
+namespace meridra::transformations {
+
+// One arc-second in radians: pi / 648000.
+inline constexpr double ARCSEC_TO_RAD = 4.84813681109536e-6;
+
+// Splits at every comma, trims each piece of white space and reads it as a number. Any piece that is not
+// a number (an empty piece included, so the empty text fails) fails the whole list.
+std::optional<std::vector<double>> parse_number_list(std::string_view text);
+
+// parse_number_list, and the list must hold exactly `count` numbers; otherwise kind 3.
+engine::OpResult<std::vector<double>> parse_number_list_exact(std::string_view text, std::size_t count);
+
+// Exactly two comma-separated numbers; otherwise kind 3.
+engine::OpResult<std::array<double, 2>> parse_number_pair(std::string_view text);
+
+}  // namespace meridra::transformations

@@ -1,0 +1,23 @@
+// Small helpers shared by the conversion and transformation constructors: the error value of a failed
+// check and the packaging of a finished state into a TransformationSetup.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+#include "engine/contexts.hpp"
+#include "engine/op_error.hpp"
+#include "engine/operation_setup.hpp"
+
+namespace meridra::transformations {
+
+using SetupResult = engine::OpResult<engine::TransformationSetup>;
+
+inline common::Err<engine::OpError> op_error(engine::OpErrorKind kind) { return common::Err{engine::OpError{kind}}; }
+
+template <class State>
+engine::TransformationSetup make_setup(State state, engine::IoUnits left, engine::IoUnits right) {
+  return engine::TransformationSetup{std::make_unique<State>(std::move(state)), left, right};
+}
+
+}  // namespace meridra::transformations

@@ -1,0 +1,67 @@
+// "helmert" and "molobadekas": similarity transformations of earth-centred cartesian coordinates between
+// datums (translation, three small rotations, scale change), with optional rates for time-dependent
+// (15-parameter) forms, both rotation conventions, a towgs84 list form and a 4-parameter planar form.
+// Molodensky-Badekas rotates and scales about a reference point.
+#pragma once
+
+#include <array>
+
+#include "engine/coord_operation.hpp"
+#include "transformations/setup.hpp"
+
+namespace meridra::transformations {
+
+using Vec3 = std::array<double, 3>;
+using Mat3 = std::array<Vec3, 3>;
+
+struct Helmert final : engine::CoordOperation {
+  Vec3 xyz_0{};   // translation at the reference epoch (metres); plus refp for molobadekas
+  Vec3 dxyz{};    // translation rates (metres per year)
+  Vec3 refp{};    // rotation point of molobadekas (metres)
+  Vec3 opk_0{};   // rotations about X, Y, Z at the reference epoch (radians)
+  Vec3 dopk{};    // rotation rates (radians per year)
+  double scale_0 = 0;  // ppm; in the 4-parameter form the scale factor itself
+  double dscale = 0;   // ppm per year
+  double theta_0 = 0;  // planar rotation of the 4-parameter form (radians)
+  double dtheta = 0;   // radians per year
+  double t_epoch = 0;  // reference epoch (decimal year)
+  bool no_rotation = false;
+  bool exact = false;
+  bool fourparam = false;
+  bool is_position_vector = false;
+
+  std::string fmt() const override;
+  engine::OpResult<engine::Coord3> fwd3d(engine::Coord3 c) const override;
+  engine::OpResult<engine::Coord3> inv3d(engine::Coord3 c) const override;
+  engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
+  engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
+
+  // The matrix the forward applies at time offset dt (R, or its transpose in the coordinate-frame
+  // convention).
+  Mat3 forward_matrix(double dt) const noexcept;
+  // Fixes the matrix at the reference epoch when no rotation rate makes it depend on time; call once
+  // the fields are final.
+  void prepare() noexcept;
+
+ private:
+  struct AtEpoch {
+    Vec3 t;        // translation
+    double sigma;  // scale change (ppm), or the planar scale factor
+    double theta;  // planar rotation
+  };
+  AtEpoch at(double dt) const noexcept;
+  Vec3 forward(const Vec3& x, double dt) const noexcept;
+  Vec3 inverse(const Vec3& x, double dt) const noexcept;
+  double dt_of(double t) const noexcept;
+  bool constant_matrix_ = false;
+  Mat3 matrix_0_{};
+};
+
+// Kind 2 for a missing `convention` where rotations need one; kind 3 for a bad `s`, a true `transpose`,
+// a malformed `towgs84`, an unknown convention, or "coordinate_frame" with `towgs84`.
+// Units Cartesian both sides; Projected both sides in the 4-parameter (`theta`) form.
+SetupResult make_helmert(const engine::TransformationContext& ctx);
+// `convention` always required (kind 2 / 3). Units Cartesian both sides.
+SetupResult make_molobadekas(const engine::TransformationContext& ctx);
+
+}  // namespace meridra::transformations

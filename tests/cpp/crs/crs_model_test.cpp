@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "crs/crs.hpp"
+#include "crs_fixtures.hpp"
+
+namespace meridra::crs {
+namespace {
+
+using namespace testing;
+
+TEST(CrsQueries, DatumNameFollowsBoundCrsesToTheGeodeticBase) {
+  GeodeticDatum osgb = airy_datum();
+  Crs nested = bound(bound(projected("tmerc", osgb)));
+  EXPECT_EQ(nested.datum_name(), std::optional<std::string>("OSGB36"));
+  EXPECT_EQ(derived_projected().datum_name(), std::optional<std::string>("WGS84"));
+  EXPECT_EQ(geographic().datum_name(), std::optional<std::string>("WGS84"));
+  for (const Crs& c : {vertical("NAVD88"), Crs(CompoundCrs{"c", {geographic()}, {}, {}}), temporal("t"),
+                       engineering("e")}) {
+    EXPECT_FALSE(c.datum_name().has_value()) << c.name();
+    EXPECT_FALSE(c.ellipsoid_info().has_value()) << c.name();
+    EXPECT_EQ(c.geodetic_base(), nullptr) << c.name();
+  }
+}
+
+TEST(CrsQueries, EllipsoidInfoUsesTheKeywordOrUnknown) {
+  auto info = bound(projected("utm")).ellipsoid_info();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->name, "WGS84");
+  EXPECT_EQ(info->a, 6378137.0);
+  EXPECT_EQ(info->rf, 298.257223563);
+  EXPECT_EQ(info->b, 6356752.314245179);
+
+  GeodeticDatum described = airy_datum();
+  described.ellipsoid_name = "Airy 1830";  // descriptive names are not keywords
+  info = geographic(described).ellipsoid_info();
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->name, "unknown");
+  EXPECT_EQ(info->a, 6377563.396);
+}
+
+TEST(CrsQueries, AxisAtReadsTheCrsOwnCoordinateSystem) {
+  Crs p = projected("utm");
+  ASSERT_EQ(p.axis_count(), 2u);
+  auto first = p.axis_at(0);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->name, "Easting");
+  EXPECT_EQ(first->abbreviation, "E");
+  EXPECT_EQ(first->unit_name, "metre");
+  EXPECT_EQ(first->direction, AxisDirection::East);
+  EXPECT_EQ(p.axis_at(1)->name, "Northing");
+  EXPECT_FALSE(p.axis_at(2).has_value());
+
+  auto lat = geographic().axis_at(0);
+  ASSERT_TRUE(lat.has_value());
+  EXPECT_EQ(lat->name, "Latitude");
+  EXPECT_EQ(lat->unit_factor, 0.017453292519943295);
+  EXPECT_EQ(vertical("v").axis_at(0)->direction, AxisDirection::Up);
+  EXPECT_FALSE(bound(geographic()).axis_at(0).has_value());
+  EXPECT_EQ(bound(geographic()).axis_count(), 0u);
+  EXPECT_FALSE(temporal("t").axis_at(0).has_value());
+}
+
+TEST(CrsQueries, FirstAxisIsEast) {
+  GeodeticCrs no_axes = geodetic(wgs84_datum());
+  no_axes.coordinate_system.axes.clear();
+  GeodeticCrs lon_first = geodetic(wgs84_datum());
+  std::swap(lon_first.coordinate_system.axes[0], lon_first.coordinate_system.axes[1]);
+  ProjectedCrs odd_axes = projected_payload("utm");
+  odd_axes.coordinate_system = geographic_2d_axes();
+
+  const std::pair<Crs, bool> cases[] = {
+      {geographic(), false},
+      {Crs::geographic(no_axes), true},
+      {Crs::geographic(lon_first), true},
+      {Crs(odd_axes), true},
+      {derived_projected(), true},
+      {Crs(CompoundCrs{"c", {projected("utm"), vertical("v")}, {}, {}}), true},
+      {Crs(CompoundCrs{"c", {geographic(), vertical("v")}, {}, {}}), false},
+      {Crs(CompoundCrs{"c", {}, {}, {}}), false},
+      {bound(projected("utm")), true},
+      {bound(geographic()), false},
+      {Crs::geocentric(GeodeticCrs{wgs84_datum(), "g", geocentric_axes(), {}, {}}), false},
+      {vertical("v"), false},
+      {temporal("t"), false},
+      {engineering("e"), false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(cases[i].first.first_axis_is_east(), cases[i].second) << "case " << i;
+  }
+}
+
+TEST(CrsQueries, BaseCrsCopiesTheBase) {
+  ProjectedCrs p = projected_payload("utm", airy_datum());
+  p.base.name = "OSGB 1936";
+  p.base.identifier = Identifier{"EPSG", "4277"};
+  auto base = bound(Crs(p)).base_crs();
+  ASSERT_TRUE(base.has_value());
+  EXPECT_EQ(base->kind(), CrsKind::Geographic);
+  EXPECT_EQ(base->name(), "OSGB 1936");
+  EXPECT_EQ(base->identifier(), (Identifier{"EPSG", "4277"}));
+
+  auto projected_base = derived_projected().base_crs();
+  ASSERT_TRUE(projected_base.has_value());
+  EXPECT_EQ(projected_base->kind(), CrsKind::Projected);
+  EXPECT_EQ(projected_base->as_projected()->conversion.method, "tmerc");
+  EXPECT_FALSE(geographic().base_crs().has_value());
+}
+
+TEST(CrsChanges, IdentifierAndUsageSetters) {
+  Crs v = vertical("NAVD88");
+  v.set_identifier({"EPSG", "5703"});
+  EXPECT_EQ(v.identifier(), (Identifier{"EPSG", "5703"}));
+  EXPECT_FALSE(v.as_vertical()->datum.identifier.has_value());
+
+  Usage usage{"World", "mapping", -180, -90, 180, 90};
+  for (Crs c : {geographic(), projected("utm"), derived_projected(), vertical("v"),
+                Crs(CompoundCrs{"c", {}, {}, {}})}) {
+    c.set_usage(usage);
+    ASSERT_NE(c.usage(), nullptr);
+    EXPECT_EQ(*c.usage(), usage);
+    c.set_usage(std::nullopt);
+    EXPECT_FALSE(c.usage()->has_value());
+  }
+  for (Crs c : {bound(geographic()), temporal("t"), engineering("e")}) {
+    c.set_usage(usage);  // no usage slot: silently ignored
+    EXPECT_EQ(c.usage(), nullptr);
+    c.set_identifier({"EPSG", "1"});
+    EXPECT_EQ(c.identifier()->code, "1");
+  }
+  Crs stamped = geographic().with_identifier({"EPSG", "4326"});
+  EXPECT_EQ(stamped.identifier()->code, "4326");
+}
+
+TEST(CrsValue, CopiesOfBoundCrsesAreDeep) {
+  Crs original = bound(geographic(wgs84_datum(), "inner"));
+  Crs copy = original;
+  std::get<static_cast<std::size_t>(CrsKind::Bound)>(copy.payload()).source->set_identifier({"EPSG", "9"});
+  EXPECT_FALSE(original.as_bound()->source->identifier().has_value());
+  EXPECT_EQ(copy.as_bound()->source->identifier()->code, "9");
+  Crs assigned = geographic();
+  assigned = copy;
+  EXPECT_EQ(assigned.as_bound()->source->name(), "inner");
+
+  // A moved-from bound CRS is a broken invariant when used again: a catchable error, never a crash.
+  Crs moved_to = std::move(copy);
+  EXPECT_THROW({ Crs again = copy; }, common::InvariantError);  // NOLINT(bugprone-use-after-move)
+  EXPECT_THROW(copy.datum_name(), common::InvariantError);       // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(moved_to.datum_name(), std::optional<std::string>("WGS84"));
+}
+
+TEST(PromoteTo3d, AddsEllipsoidalHeight) {
+  Crs crs = geographic(wgs84_datum(), "WGS 84").with_identifier({"EPSG", "4326"});
+  auto promoted = promote_to_3d(crs);
+  ASSERT_TRUE(promoted.ok());
+  const GeodeticCrs& g = *promoted->as_geodetic();
+  EXPECT_EQ(promoted->kind(), CrsKind::Geographic);
+  EXPECT_EQ(g.coordinate_system.kind, CoordinateSystemKind::Ellipsoidal3D);
+  ASSERT_EQ(g.coordinate_system.axes.size(), 3u);
+  EXPECT_EQ(g.coordinate_system.axes[2].name, "Ellipsoidal height");
+  EXPECT_EQ(g.coordinate_system.axes[2].abbreviation, "h");
+  EXPECT_EQ(g.coordinate_system.axes[2].unit, unit_metre());
+  EXPECT_EQ(g.name, "WGS 84");
+  EXPECT_EQ(g.datum, crs.as_geodetic()->datum);
+  EXPECT_EQ(promoted->identifier(), crs.identifier());
+
+  auto renamed = promote_to_3d(crs, "WGS 84 (3D)");
+  EXPECT_EQ(renamed->name(), "WGS 84 (3D)");
+  // Already three-dimensional: unchanged, the new name ignored.
+  auto again = promote_to_3d(*renamed, "other");
+  EXPECT_EQ(again->name(), "WGS 84 (3D)");
+
+  for (const Crs& c : {projected("utm"), bound(geographic()), vertical("v"),
+                       Crs::geocentric(geodetic(wgs84_datum()))}) {
+    auto failed = promote_to_3d(c);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().kind(), engine::OpErrorKind::Other);
+  }
+}
+
+TEST(AxisSets, CountsKindsAndTexts) {
+  EXPECT_EQ(geographic_3d_axes().axes.size(), 3u);
+  EXPECT_EQ(geocentric_axes().axes[2].direction, AxisDirection::GeocentricZ);
+  CoordinateSystem feet = easting_northing_axes("US survey foot", 0.3048006096012192);
+  EXPECT_EQ(feet.kind, CoordinateSystemKind::Cartesian2D);
+  EXPECT_EQ(feet.axes[1].unit, (UnitOfMeasure{"US survey foot", 0.3048006096012192, UnitKind::Linear}));
+  CoordinateSystem depth = depth_axis_list(unit_metre());
+  EXPECT_EQ(depth.axes[0].name, "Depth");
+  EXPECT_EQ(depth.axes[0].direction, AxisDirection::Down);
+  EXPECT_EQ(gravity_height_metre_axes().axes[0].name, "Gravity-related height");
+
+  const char* texts[] = {"north", "south", "east", "west", "up", "down", "geocentricX", "geocentricY",
+                         "geocentricZ", "future", "past", "unspecified", "columnPositive", "columnNegative",
+                         "rowPositive", "rowNegative", "towards", "awayFrom"};
+  for (int i = 0; i < 18; ++i) {
+    EXPECT_EQ(axis_direction_text(static_cast<AxisDirection>(i)), texts[i]);
+  }
+}
+
+}  // namespace
+}  // namespace meridra::crs
+
+namespace meridra::crs {
+namespace {
+
+TEST(PrimeMeridianNamed, ExactBuiltInNamesOnly) {
+  auto paris = prime_meridian_named("paris");
+  ASSERT_TRUE(paris.has_value());
+  EXPECT_EQ(paris->name, "paris");
+  EXPECT_NEAR(paris->longitude, 0.04079234433, 1e-11);
+  auto greenwich = prime_meridian_named("greenwich");
+  ASSERT_TRUE(greenwich.has_value());
+  EXPECT_EQ(greenwich->longitude, 0.0);
+  for (const char* name : {"Paris", "paris ", "Greenwich", "", "2.5"}) {
+    EXPECT_FALSE(prime_meridian_named(name).has_value()) << name;
+  }
+}
+
+}  // namespace
+}  // namespace meridra::crs

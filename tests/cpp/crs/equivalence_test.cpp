@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "crs/crs.hpp"
+#include "crs_fixtures.hpp"
+
+namespace meridra::crs {
+namespace {
+
+using namespace testing;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+GeodeticDatum with(GeodeticDatum d, void (*change)(GeodeticDatum&)) {
+  change(d);
+  return d;
+}
+
+TEST(GeodeticDatumEquivalence, ThresholdsAndShifts) {
+  const GeodeticDatum base = wgs84_datum();
+  struct Case {
+    const char* what;
+    GeodeticDatum other;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"identical", base, true},
+      {"names and keywords differ",
+       with(base, [](GeodeticDatum& d) { d.name = "x"; d.datum_keyword.reset(); d.ellipsoid_keyword = "GRS80"; }),
+       true},
+      {"null shift vs none", with(base, [](GeodeticDatum& d) { d.towgs84.reset(); }), false},
+      {"translation 5e-7 apart", with(base, [](GeodeticDatum& d) { d.towgs84 = Towgs84::three(5e-7, 0, 0); }), true},
+      {"translation 2e-6 apart", with(base, [](GeodeticDatum& d) { d.towgs84 = Towgs84::three(0, 2e-6, 0); }), false},
+      {"scale 1e-8 apart",
+       with(base, [](GeodeticDatum& d) { d.towgs84 = Towgs84::seven(0, 0, 0, 0, 0, 0, 1e-8); }), false},
+      {"zero seven-parameter vs null shift",
+       with(base, [](GeodeticDatum& d) { d.towgs84 = Towgs84::seven(0, 0, 0, 0, 0, 0, 0); }), true},
+      {"semi-major 0.001 apart", with(base, [](GeodeticDatum& d) { d.ellipsoid.a += 0.001; }), false},
+      {"semi-major 0.0009 apart", with(base, [](GeodeticDatum& d) { d.ellipsoid.a += 0.0009; }), true},
+      {"es 1e-10 apart", with(base, [](GeodeticDatum& d) { d.ellipsoid.es += 1e-10; }), false},
+      {"prime meridian moved",
+       with(base, [](GeodeticDatum& d) { d.prime_meridian = PrimeMeridian{"paris", 0.04079234433}; }), false},
+      {"NaN axis", with(base, [](GeodeticDatum& d) { d.ellipsoid.a = kNaN; }), false},
+      {"NaN shift", with(base, [](GeodeticDatum& d) { d.towgs84 = Towgs84::three(kNaN, 0, 0); }), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(GeodeticDatum::is_equivalent(base, c.other), c.expected) << c.what;
+    EXPECT_EQ(GeodeticDatum::is_equivalent(c.other, base), c.expected) << c.what << " (swapped)";
+  }
+  GeodeticDatum nan_datum = with(base, [](GeodeticDatum& d) { d.ellipsoid.a = kNaN; });
+  EXPECT_FALSE(GeodeticDatum::is_equivalent(nan_datum, nan_datum));
+}
+
+TEST(CrsEquivalence, ProjectedComparesMethodCoordinateSystemKindAndDatum) {
+  ProjectedCrs renamed = projected_payload("utm");
+  renamed.name = "other";
+  renamed.conversion.parameters.push_back(ConversionParameter::make("False easting", 500000, unit_metre()));
+  renamed.conversion.proj_params.push_back({"zone", "31"});
+  renamed.coordinate_system = easting_northing_axes("foot", 0.3048);
+  ProjectedCrs geographic_axes = projected_payload("utm");
+  geographic_axes.coordinate_system = geographic_2d_axes();
+
+  EXPECT_TRUE(Crs::is_equivalent(projected("utm"), Crs(renamed)));
+  EXPECT_FALSE(Crs::is_equivalent(projected("utm"), projected("tmerc")));
+  EXPECT_FALSE(Crs::is_equivalent(projected("utm"), Crs(geographic_axes)));
+  EXPECT_FALSE(Crs::is_equivalent(projected("utm"), projected("utm", airy_datum())));
+  EXPECT_FALSE(Crs::is_equivalent(projected("utm"), geographic()));
+  EXPECT_FALSE(Crs::is_equivalent(geographic(), Crs::geocentric(geodetic(wgs84_datum()))));
+}
+
+// Every kind is equal to itself and to a copy; the kinds without a geodetic datum compare their parts
+// instead of matching anything of their kind.
+TEST(CrsEquivalence, EveryKindIsReflexiveAndComparesItsParts) {
+  const Crs compound_a(CompoundCrs{"a", {projected("utm"), vertical("NAVD88")}, {}, {}});
+  const Crs compound_b(CompoundCrs{"b", {projected("utm"), vertical("NAVD88")}, {}, {}});
+  const Crs compound_other_height(CompoundCrs{"a", {projected("utm"), vertical("EGM96")}, {}, {}});
+  const Crs compound_short(CompoundCrs{"a", {projected("utm")}, {}, {}});
+
+  VerticalCrs ensemble_height = *vertical("member").as_vertical();
+  ensemble_height.datum.ensemble = DatumEnsemble{"ensemble", {}, std::nullopt, 0, 0, 0, std::nullopt, 1};
+  VerticalCrs same_ensemble = *vertical("another member").as_vertical();
+  same_ensemble.datum.ensemble = ensemble_height.datum.ensemble;
+
+  struct Case {
+    const char* what;
+    Crs a;
+    Crs b;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"derived projected vs copy", derived_projected(), derived_projected(), true},
+      {"derived projected, other deriving method", derived_projected("affine"), derived_projected("helmert"),
+       false},
+      {"vertical, same datum, other names", vertical("NAVD88", "a"), vertical("NAVD88", "b"), true},
+      {"vertical, other datums", vertical("NAVD88"), vertical("EGM96"), false},
+      {"vertical, ensemble stands for the datum", Crs(ensemble_height), Crs(same_ensemble), true},
+      {"compound, same components", compound_a, compound_b, true},
+      {"compound, other height", compound_a, compound_other_height, false},
+      {"compound, fewer components", compound_a, compound_short, false},
+      {"bound vs copy", bound(geographic()), bound(geographic()), true},
+      {"bound, other source", bound(geographic()), bound(geographic(airy_datum())), false},
+      {"bound, other shift", bound(geographic()), bound(geographic(), Towgs84::three(4, 5, 6)), false},
+      {"bound, shift vs none", bound(geographic()), bound(geographic(), std::nullopt), false},
+      {"temporal, same datum", temporal("Gregorian"), temporal("Gregorian"), true},
+      {"temporal, other datum", temporal("Gregorian"), temporal("Julian"), false},
+      {"temporal, other origin", temporal("Gregorian"), temporal("Gregorian", "1970-01-01"), false},
+      {"engineering, same datum", engineering("site A"), engineering("site A"), true},
+      {"engineering, other datum", engineering("site A"), engineering("site B"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Crs::is_equivalent(c.a, c.b), c.expected) << c.what;
+    EXPECT_EQ(Crs::is_equivalent(c.b, c.a), c.expected) << c.what << " (swapped)";
+    EXPECT_TRUE(Crs::is_equivalent(c.a, c.a)) << c.what << " (reflexive)";
+  }
+}
+
+}  // namespace
+}  // namespace meridra::crs

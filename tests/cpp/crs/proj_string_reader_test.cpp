@@ -1,0 +1,262 @@
+#include "crs/proj_string_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/tokenizer.hpp"
+
+namespace meridra::crs {
+namespace {
+
+using engine::OpErrorKind;
+
+Crs read(const char* text) {
+  auto crs = parse_proj_string(text);
+  EXPECT_TRUE(crs.ok()) << text << ": " << (crs.ok() ? "" : crs.error().fmt());
+  return crs.ok() ? std::move(crs).value() : Crs(EngineeringCrs{});
+}
+
+const GeodeticDatum& datum_of(const Crs& crs) { return crs.geodetic_base()->datum; }
+
+TEST(ParseProjString, Wgs84Geographic) {
+  Crs crs = read("+proj=longlat +datum=WGS84 +no_defs +type=crs");
+  ASSERT_EQ(crs.kind(), CrsKind::Geographic);
+  EXPECT_EQ(crs.name(), "unknown");
+  const GeodeticDatum& d = datum_of(crs);
+  EXPECT_EQ(d.name, "WGS84");
+  EXPECT_EQ(d.datum_keyword, std::optional<std::string>("WGS84"));
+  EXPECT_EQ(d.ellipsoid_keyword, std::optional<std::string>("WGS84"));
+  ASSERT_TRUE(d.towgs84.has_value());
+  EXPECT_EQ(d.towgs84->kind, Towgs84::Kind::NullShift);
+  EXPECT_EQ(d.prime_meridian, PrimeMeridian::greenwich());
+  EXPECT_EQ(d.ellipsoid.a, 6378137.0);
+  EXPECT_EQ(d.ellipsoid.literal_rf, std::optional<double>(298.257223563));
+  const auto& axes = crs.as_geodetic()->coordinate_system.axes;
+  ASSERT_EQ(axes.size(), 2u);
+  EXPECT_EQ(axes[0].name, "Latitude");
+  EXPECT_EQ(axes[1].name, "Longitude");
+  EXPECT_FALSE(crs.identifier().has_value());
+  EXPECT_FALSE(crs.usage()->has_value());
+}
+
+// How the figure and its keyword are chosen. The keyword is only kept when the ellipsoid was built from
+// it, so that no writer names a figure other than the one in use.
+TEST(ParseProjString, EllipsoidAndKeyword) {
+  struct Case {
+    const char* text;
+    double a;
+    double es;
+    std::optional<std::string> keyword;
+    std::optional<std::string> datum_keyword;
+  };
+  const double wgs84_es = 0.0066943799901413165;
+  const double grs80_es = 0.0066943800229007857;
+  const Case cases[] = {
+      {"+proj=latlong", 6378137, wgs84_es, "WGS84", std::nullopt},
+      {"+proj=longlat +ellps=GRS80", 6378137, grs80_es, "GRS80", std::nullopt},
+      {"+proj=latlong +a=6378137", 6378137, 0, std::nullopt, std::nullopt},
+      {"+proj=longlat +R=10 +ellps=GRS80", 10, 0, std::nullopt, std::nullopt},
+      {"+proj=longlat +R=10 +datum=WGS84", 10, 0, std::nullopt, "WGS84"},
+      {"+proj=longlat +datum=NAD27", 6378206.4, 0.006768657997291094, "clrk66", "NAD27"},
+      {"+proj=longlat +ellps=GRS80 +datum=WGS84", 6378137, grs80_es, "GRS80", "WGS84"},
+      {"+proj=longlat +datum=nosuch +towgs84=0,0,0 +ellps=GRS80", 6378137, grs80_es, "GRS80", "nosuch"},
+      // A shape key that does not read leaves the WGS84 default figure but no keyword.
+      {"+proj=longlat +a=abc", 6378137, wgs84_es, std::nullopt, std::nullopt},
+      {"+proj=longlat +R=x +rf=1", 6378137, wgs84_es, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Crs crs = read(c.text);
+    const GeodeticDatum& d = datum_of(crs);
+    EXPECT_EQ(d.ellipsoid.a, c.a) << c.text;
+    EXPECT_NEAR(d.ellipsoid.es, c.es, 1e-15) << c.text;
+    EXPECT_EQ(d.ellipsoid_keyword, c.keyword) << c.text;
+    EXPECT_EQ(d.datum_keyword, c.datum_keyword) << c.text;
+    EXPECT_EQ(d.name, c.datum_keyword.value_or("Unknown")) << c.text;
+  }
+}
+
+TEST(ParseProjString, ShapeConstructors) {
+  const Crs rf = read("+proj=longlat +a=6378137 +rf=298.257223563");
+  EXPECT_EQ(datum_of(rf).ellipsoid.literal_rf, std::optional<double>(298.257223563));
+  const Crs b = read("+proj=longlat +a=6378137 +b=6356752.314245179");
+  EXPECT_FALSE(datum_of(b).ellipsoid.literal_rf.has_value());
+  EXPECT_NEAR(datum_of(b).ellipsoid.es, 0.0066943799901413165, 1e-15);
+  const Crs f = read("+proj=longlat +a=6378137 +f=0.0033528106647474805");
+  EXPECT_NEAR(datum_of(f).ellipsoid.rf, 298.257223563, 1e-9);
+  const Crs e = read("+proj=longlat +a=6378137 +e=0.1");
+  EXPECT_NEAR(datum_of(e).ellipsoid.es, 0.01, 1e-17);
+  // rf wins over the keys after it.
+  const Crs both = read("+proj=longlat +a=6378137 +b=6000000 +rf=300");
+  EXPECT_EQ(datum_of(both).ellipsoid.literal_rf, std::optional<double>(300));
+}
+
+TEST(ParseProjString, Towgs84) {
+  struct Case {
+    const char* text;
+    std::optional<Towgs84> expected;
+  };
+  const Case cases[] = {
+      {"+proj=longlat +ellps=GRS80", std::nullopt},
+      {"+proj=longlat +datum=NAD27", std::nullopt},
+      {"+proj=longlat +datum=hermannskogel +towgs84=1,2,3", Towgs84{1, 2, 3, 0, 0, 0, 0, Towgs84::Kind::ThreeParameter}},
+      {"+proj=longlat +datum=hermannskogel",
+       Towgs84::seven(577.326, 90.129, 463.919, 5.137, 1.474, 5.297, 2.4232)},
+      {"+proj=longlat +datum=GGRS87", Towgs84{-199.87, 74.79, 246.62, 0, 0, 0, 0, Towgs84::Kind::ThreeParameter}},
+      {"+proj=longlat +ellps=GRS80 +towgs84=0,0,0", Towgs84::three(0, 0, 0)},
+      {"+proj=longlat +ellps=GRS80 +towgs84=1,2,3,4,5,6,7", Towgs84::seven(1, 2, 3, 4, 5, 6, 7)},
+      {"+proj=longlat +ellps=GRS80 +towgs84=0,0,0,0,0,0,0", Towgs84::seven(0, 0, 0, 0, 0, 0, 0)},
+      {"+proj=longlat +ellps=GRS80 +towgs84=+1.5,-2e1,inf", Towgs84::three(1.5, -20, std::numeric_limits<double>::infinity())},
+  };
+  for (const Case& c : cases) {
+    auto crs = parse_proj_string(c.text);
+    ASSERT_TRUE(crs.ok()) << c.text;
+    EXPECT_EQ(datum_of(*crs).towgs84, c.expected) << c.text;
+  }
+  EXPECT_EQ(Towgs84::three(0, 0, 0).kind, Towgs84::Kind::NullShift);
+}
+
+TEST(ParseTowgs84, PiecesAreTrimmedAndEveryPieceMustRead) {
+  using Values = std::optional<std::vector<double>>;
+  EXPECT_EQ(parse_towgs84("1,2,3"), Values({1, 2, 3}));
+  EXPECT_EQ(parse_towgs84(" 1 ,\t2,3 "), Values({1, 2, 3}));
+  EXPECT_EQ(parse_towgs84("1,2,3,"), std::nullopt);
+  EXPECT_EQ(parse_towgs84(""), std::nullopt);
+  EXPECT_EQ(parse_towgs84("1,,3"), std::nullopt);
+  EXPECT_EQ(parse_towgs84("1,2x,3"), std::nullopt);
+  EXPECT_EQ(parse_towgs84("1"), Values(std::vector<double>{1}));
+  auto nan = parse_towgs84("NaN");
+  ASSERT_TRUE(nan.has_value());
+  EXPECT_TRUE(std::isnan((*nan)[0]));
+
+  Towgs84Cursor cursor{"4, x"};
+  EXPECT_EQ(next_towgs84_value(cursor).kind, Towgs84Piece::Kind::Value);
+  EXPECT_EQ(next_towgs84_value(cursor).kind, Towgs84Piece::Kind::NotANumber);
+  EXPECT_EQ(next_towgs84_value(cursor).kind, Towgs84Piece::Kind::End);
+}
+
+TEST(ParseProjString, PrimeMeridian) {
+  struct Case {
+    const char* text;
+    const char* name;
+    double degrees;
+  };
+  const Case cases[] = {
+      {"+proj=longlat +ellps=GRS80 +pm=paris", "paris", 2.337229166666667},
+      {"+proj=longlat +ellps=GRS80 +pm=2.337229167", "2.337229167", 2.337229167},
+      {"+proj=longlat +ellps=GRS80 +pm=-3d30W", "-3d30W", -3.5},
+      {"+proj=longlat +ellps=GRS80 +pm=Paris", "Greenwich", 0},
+      {"+proj=longlat +ellps=GRS80 +pm", "Greenwich", 0},
+      {"+proj=longlat +ellps=GRS80", "Greenwich", 0},
+  };
+  for (const Case& c : cases) {
+    const PrimeMeridian& pm = datum_of(read(c.text)).prime_meridian;
+    EXPECT_EQ(pm.name, c.name) << c.text;
+    EXPECT_NEAR(pm.longitude * 57.29577951308232, c.degrees, 1e-9) << c.text;
+  }
+}
+
+TEST(ParseProjString, ProjectedKeepsItsParametersInOrder) {
+  Crs utm = read("+proj=utm +zone=31 +south +ellps=GRS80 +units=m +no_defs +type=crs");
+  ASSERT_EQ(utm.kind(), CrsKind::Projected);
+  const ProjectedCrs& p = *utm.as_projected();
+  EXPECT_EQ(p.name, "utm");
+  EXPECT_EQ(p.conversion.name, "Transverse Mercator");
+  EXPECT_EQ(p.conversion.method, "utm");
+  EXPECT_TRUE(p.conversion.parameters.empty());
+  EXPECT_EQ(p.conversion.proj_params,
+            (std::vector<ProjParam>{{"zone", "31"}, {"south", std::nullopt}, {"units", "m"}}));
+  EXPECT_EQ(p.base.name, "unknown");
+  EXPECT_EQ(p.base.coordinate_system, geographic_2d_axes());
+  EXPECT_EQ(p.coordinate_system, easting_northing_metre_axes());
+
+  Crs tmerc = read("+proj=tmerc +lat_0=0 +lon_0=9 +k=0.9996 +x_0=500000 +units=us-ft");
+  const Conversion& c = tmerc.as_projected()->conversion;
+  EXPECT_EQ(c.parameters, (std::vector<ConversionParameter>{
+                              ConversionParameter::make("Latitude of natural origin", 0, unit_degree()),
+                              ConversionParameter::make("Longitude of natural origin", 9, unit_degree()),
+                              ConversionParameter::make("Scale factor at natural origin", 0.9996, unit_unity()),
+                              ConversionParameter::make("False easting", 500000, unit_metre()),
+                          }));
+  // The linear unit stays a projection parameter; the axes are metres whatever it says.
+  EXPECT_EQ(tmerc.as_projected()->coordinate_system, easting_northing_metre_axes());
+
+  Crs k0 = read("+proj=tmerc +k_0=0.5 +k=0.9 +y_0=-10 +lon_0=3d30'");
+  const auto& params = k0.as_projected()->conversion.parameters;
+  ASSERT_EQ(params.size(), 3u);
+  EXPECT_EQ(params[0].name, "Longitude of natural origin");
+  EXPECT_NEAR(params[0].value, 3.5, 1e-12);
+  EXPECT_EQ(params[1].value, 0.5);
+  EXPECT_EQ(params[2].name, "False northing");
+
+  Crs foo = read("+proj=foo");
+  EXPECT_EQ(foo.kind(), CrsKind::Projected);
+  EXPECT_EQ(foo.as_projected()->conversion.name, "foo");
+
+  Crs geocent = read("+proj=geocent +datum=WGS84 +units=m");
+  EXPECT_EQ(geocent.kind(), CrsKind::Geocentric);
+  EXPECT_EQ(geocent.name(), "WGS84");
+  EXPECT_EQ(geocent.as_geodetic()->coordinate_system, geocentric_axes());
+}
+
+TEST(ParseProjString, Failures) {
+  const std::pair<const char*, OpErrorKind> cases[] = {
+      {"+ellps=GRS80", OpErrorKind::MissingParam},
+      {"", OpErrorKind::MissingParam},
+      {"+ellps=GRS80 +proj=", OpErrorKind::MissingParam},
+      {"+proj=\t", OpErrorKind::MissingParam},
+      {"+proj +ellps=GRS80", OpErrorKind::MissingParam},
+      {"+proj=longlat +datum=nosuch +ellps=GRS80", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +datum=nosuch", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +ellps=GRS80 +towgs84=1,2", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +ellps=GRS80 +towgs84=1,2,3,4,5,6,7,8", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +ellps=GRS80 +towgs84=1,2,3,", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +ellps=GRS80 +towgs84", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +ellps=GRS80 +towgs84=\"1,2,3\"", OpErrorKind::IllegalArgValue},  // quotes stay in
+      {"+proj=longlat +ellps=wgs84", OpErrorKind::InvalidEllipsoid},
+      {"+proj=longlat +ellps", OpErrorKind::InvalidEllipsoid},
+      {"+proj=longlat +R=0", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +R=-inf", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +a=1 +b=2", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +a=nan", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +a=1e400", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +a=6378137 +rf=1", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +a=6378137 +es=1", OpErrorKind::IllegalArgValue},
+  };
+  for (const auto& [text, kind] : cases) {
+    auto crs = parse_proj_string(text);
+    ASSERT_FALSE(crs.ok()) << text;
+    EXPECT_EQ(crs.error().kind(), kind) << text;
+  }
+  EXPECT_EQ(engine::OpError(OpErrorKind::MissingParam).fmt(), "missing required operation parameter");
+}
+
+TEST(ConversionParamKeys, StructuralKeysAreNotConversionParameters) {
+  for (const char* key : {"proj", "ellps", "datum", "towgs84", "pm", "R", "a", "b", "rf", "f", "es", "e",
+                          "no_defs", "type"}) {
+    EXPECT_FALSE(is_conversion_param_key(key)) << key;
+  }
+  for (const char* key : {"", "r", "A", "ellps ", "lat_0", "units", "proj1", "nadgrids", "k"}) {
+    EXPECT_TRUE(is_conversion_param_key(key)) << key;
+  }
+  auto tokens = engine::tokenize_proj_string("+proj=merc +a=1 +lat_ts=0 +no_defs +k");
+  EXPECT_EQ(first_conversion_param(tokens), (ProjParam{"lat_ts", "0"}));
+  EXPECT_EQ(conversion_params(tokens), (std::vector<ProjParam>{{"lat_ts", "0"}, {"k", std::nullopt}}));
+  EXPECT_EQ(first_conversion_param(engine::tokenize_proj_string("+proj=longlat +R=1")), std::nullopt);
+}
+
+TEST(EpsgMethodName, KnownKeywordsAndPassThrough) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"utm", "Transverse Mercator"}, {"etmerc", "Transverse Mercator"},
+      {"merc", "Mercator (variant A)"}, {"lcc", "Lambert Conic Conformal"},
+      {"aea", "Albers Equal Area"}, {"stere", "Polar Stereographic (variant A)"},
+      {"sterea", "Oblique Stereographic"}, {"laea", "Lambert Azimuthal Equal Area"},
+      {"eqc", "Equidistant Cylindrical"}, {"cea", "Lambert Cylindrical Equal Area"},
+      {"UTM", "UTM"}, {"omerc", "omerc"}, {"", ""},
+  };
+  for (const auto& [keyword, name] : cases) EXPECT_EQ(epsg_method_name(keyword), name) << keyword;
+}
+
+}  // namespace
+}  // namespace meridra::crs

@@ -1,0 +1,120 @@
+#include "crs/proj_string_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "crs/proj_string_reader.hpp"
+#include "crs_fixtures.hpp"
+
+namespace meridra::crs {
+namespace {
+
+std::string rewrite(const std::string& text) {
+  auto crs = parse_proj_string(text);
+  if (!crs.ok()) return "read failed: " + crs.error().fmt();
+  auto written = to_proj_string(*crs);
+  if (!written.ok()) return "write failed: " + written.error().fmt();
+  return *written;
+}
+
+TEST(ToProjString, ReadAndWrittenBack) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"+proj=longlat +datum=WGS84 +no_defs +type=crs", "+proj=longlat +datum=WGS84 +no_defs +type=crs"},
+      {"+proj=geocent +datum=WGS84 +units=m +no_defs +type=crs",
+       "+proj=geocent +datum=WGS84 +units=m +no_defs +type=crs"},
+      {"+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +no_defs +type=crs",
+       "+proj=merc +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +a=6378137 +b=6378137 +no_defs +type=crs"},
+      {"+proj=longlat +ellps=GRS80 +towgs84=1,2,3", "+proj=longlat +ellps=GRS80 +towgs84=1,2,3 +no_defs +type=crs"},
+      {"+proj=longlat +ellps=GRS80 +towgs84=1,0,0,0,0,0.5,0",
+       "+proj=longlat +ellps=GRS80 +towgs84=1,0,0,0,0,0.5,0 +no_defs +type=crs"},
+      {"+proj=longlat +ellps=GRS80 +towgs84=0,0,0", "+proj=longlat +ellps=GRS80 +no_defs +type=crs"},
+      {"+proj=longlat +ellps=GRS80 +towgs84=0,0,0,0,0,0,0", "+proj=longlat +ellps=GRS80 +no_defs +type=crs"},
+      {"+proj=longlat +R=10", "+proj=longlat +a=10 +b=10 +no_defs +type=crs"},
+      {"+proj=utm +zone=31 +south +ellps=GRS80 +units=m +no_defs +type=crs",
+       "+proj=utm +zone=31 +south +units=m +ellps=GRS80 +no_defs +type=crs"},
+      {"+proj=tmerc +lon_0=9 +k=0.9996 +ellps=GRS80",
+       "+proj=tmerc +lon_0=9 +k=0.9996 +ellps=GRS80 +units=m +no_defs +type=crs"},
+      {"+proj=tmerc +vunits=m +ellps=GRS80", "+proj=tmerc +vunits=m +ellps=GRS80 +no_defs +type=crs"},
+      {"+proj=tmerc +to_meter=0.3048 +x_0=500000.0 +datum=NAD27",
+       "+proj=tmerc +to_meter=0.3048 +x_0=500000.0 +datum=NAD27 +no_defs +type=crs"},
+      {"+proj=longlat +ellps=GRS80 +pm=paris", "+proj=longlat +ellps=GRS80 +pm=paris +no_defs +type=crs"},
+      {"+proj=longlat +ellps=GRS80 +pm=-3.5", "+proj=longlat +ellps=GRS80 +pm=-3.5 +no_defs +type=crs"},
+      {"+proj=longlat +ellps=GRS80 +pm=greenwich", "+proj=longlat +ellps=GRS80 +no_defs +type=crs"},
+      // The shape key wins over the keyword it names, and the figure written is the one in use.
+      {"+proj=longlat +R=10 +ellps=GRS80", "+proj=longlat +a=10 +b=10 +no_defs +type=crs"},
+      // A shift that differs from the datum's built-in one is written after the datum keyword.
+      {"+proj=longlat +datum=hermannskogel +towgs84=1,2,3",
+       "+proj=longlat +datum=hermannskogel +towgs84=1,2,3 +no_defs +type=crs"},
+      {"+proj=longlat +datum=hermannskogel +towgs84=0,0,0",
+       "+proj=longlat +datum=hermannskogel +towgs84=0,0,0 +no_defs +type=crs"},
+      {"+proj=longlat +datum=hermannskogel", "+proj=longlat +datum=hermannskogel +no_defs +type=crs"},
+      {"+proj=longlat +datum=hermannskogel +towgs84=577.326,90.129,463.919,5.137,1.474,5.297,2.4232",
+       "+proj=longlat +datum=hermannskogel +no_defs +type=crs"},
+      {"+proj=longlat +datum=WGS84 +towgs84=0,0,0", "+proj=longlat +datum=WGS84 +no_defs +type=crs"},
+      {"+proj=longlat +datum=NAD27 +towgs84=-8,160,176",
+       "+proj=longlat +datum=NAD27 +towgs84=-8,160,176 +no_defs +type=crs"},
+      {"+proj=longlat +datum=nosuch +towgs84=0,0,0 +ellps=GRS80",
+       "+proj=longlat +datum=nosuch +ellps=GRS80 +towgs84=0,0,0 +no_defs +type=crs"},
+      {"+proj=longlat +datum=nosuch +towgs84=1,2,3 +R=7", "+proj=longlat +datum=nosuch +a=7 +b=7 +towgs84=1,2,3 +no_defs +type=crs"},
+  };
+  for (const auto& [input, expected] : cases) {
+    EXPECT_EQ(rewrite(input), expected) << input;
+  }
+}
+
+// Writing and reading again keeps the meaning (the same datum) and soon a stable text.
+TEST(ToProjString, WrittenTextsReadBackToTheSameDatum) {
+  for (const char* text : {"+proj=longlat +R=10 +ellps=GRS80", "+proj=longlat +datum=hermannskogel +towgs84=1,2,3",
+                           "+proj=longlat +datum=nosuch +towgs84=0,0,0 +ellps=GRS80",
+                           "+proj=longlat +a=6378137 +rf=298.257223563 +towgs84=1,2,3,4,5,6,7 +pm=2.5",
+                           "+proj=utm +zone=32 +datum=NAD27 +towgs84=-8,160,176 +pm=paris"}) {
+    auto first = parse_proj_string(text);
+    ASSERT_TRUE(first.ok()) << text;
+    std::string written = *to_proj_string(*first);
+    auto second = parse_proj_string(written);
+    ASSERT_TRUE(second.ok()) << written;
+    EXPECT_TRUE(GeodeticDatum::is_equivalent(first->geodetic_base()->datum, second->geodetic_base()->datum))
+        << text << " -> " << written;
+    // A projected text gains "+units=m" among its parameters on the first pass; after that it is stable.
+    std::string rewritten = *to_proj_string(*second);
+    EXPECT_EQ(*to_proj_string(*parse_proj_string(rewritten)), rewritten) << text;
+  }
+}
+
+TEST(ProjStringParts, NumbersAndPrimeMeridians) {
+  using namespace testing;
+  GeodeticDatum d;
+  d.ellipsoid = figure(6378137.5, 0.006, 300.25, 0);
+  d.prime_meridian = PrimeMeridian{"Greenwich", 1e-7 / 57.29577951308232};
+  d.towgs84 = Towgs84::seven(0.0000001, -0.0, 1e21, std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), 0);
+  EXPECT_EQ(projstr_datum_part(d), "+a=6378137.5 +rf=300.25");
+  EXPECT_EQ(projstr_towgs84_part(d), "+towgs84=0.0000001,-0,1000000000000000000000,NaN,inf,-inf,0");
+  EXPECT_EQ(projstr_pm_part(d), "+pm=0.0000001");
+
+  d.ellipsoid.es = std::numeric_limits<double>::quiet_NaN();  // not exactly 0: not a sphere
+  EXPECT_EQ(projstr_datum_part(d), "+a=6378137.5 +rf=300.25");
+  d.ellipsoid.es = 0;
+  EXPECT_EQ(projstr_datum_part(d), "+a=6378137.5 +b=6378137.5");
+
+  d.prime_meridian = PrimeMeridian{"paris", 0.04079234433};
+  EXPECT_EQ(projstr_pm_part(d), "+pm=paris");
+  d.prime_meridian = PrimeMeridian{"Paris", 0.5 / 57.29577951308232};
+  EXPECT_EQ(projstr_pm_part(d), "+pm=0.5");
+  d.prime_meridian = PrimeMeridian{"lisbon", 1e-16};
+  EXPECT_EQ(projstr_pm_part(d), "");
+}
+
+TEST(ToProjString, KindsWithoutAProjStringFail) {
+  using namespace testing;
+  for (const Crs& crs : {derived_projected(), bound(geographic()), vertical("v"),
+                         Crs(CompoundCrs{"c", {geographic()}, {}, {}}), temporal("t"), engineering("e")}) {
+    auto text = to_proj_string(crs);
+    ASSERT_FALSE(text.ok()) << crs.name();
+    EXPECT_EQ(text.error().kind(), engine::OpErrorKind::Other);
+  }
+}
+
+}  // namespace
+}  // namespace meridra::crs

@@ -1,0 +1,158 @@
+#include "crs/wkt/wkt_elements.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "crs/units.hpp"
+
+namespace meridra::crs {
+namespace {
+
+// The children of the single node a text holds.
+WktChildren children_of(const std::string& text) {
+  auto tokens = tokenize_wkt(text);
+  EXPECT_TRUE(tokens.ok()) << text;
+  WktParser parser{*tokens};
+  auto node = parse_wkt_node(parser);
+  EXPECT_TRUE(node.ok()) << text;
+  return node.ok() ? node->children : WktChildren{};
+}
+
+TEST(WktElements, Ellipsoid) {
+  auto wgs = wkt_ellipsoid(children_of("ELLIPSOID[\"WGS 84\",6378137,298.257223563]"));
+  ASSERT_TRUE(wgs.ok());
+  EXPECT_EQ(wgs->name, "WGS 84");
+  EXPECT_EQ(wgs->ellipsoid.a, 6378137);
+  EXPECT_EQ(wgs->ellipsoid.literal_rf, 298.257223563);
+  for (const char* sphere : {"ELLIPSOID[\"s\",6371000,0]", "SPHEROID[\"s\",6371000]"}) {
+    auto e = wkt_ellipsoid(children_of(sphere));
+    ASSERT_TRUE(e.ok()) << sphere;
+    EXPECT_EQ(e->ellipsoid.es, 0);
+    EXPECT_EQ(e->ellipsoid.b, 6371000);
+  }
+  auto no_number = wkt_ellipsoid(children_of("ELLIPSOID[\"x\"]"));
+  ASSERT_FALSE(no_number.ok());
+  EXPECT_EQ(no_number.error().kind(), engine::OpErrorKind::InvalidSyntax);
+  auto negative = wkt_ellipsoid(children_of("ELLIPSOID[\"x\",-1,300]"));
+  ASSERT_FALSE(negative.ok());
+  EXPECT_EQ(negative.error().kind(), engine::OpErrorKind::IllegalArgValue);
+}
+
+TEST(WktElements, NameTables) {
+  EXPECT_EQ(ellipsoid_alias("WGS 84"), "WGS84");
+  EXPECT_EQ(ellipsoid_alias("Clarke 1880 (IGN)"), "clrk80ign");
+  EXPECT_EQ(ellipsoid_alias("International 1924"), "intl");
+  EXPECT_EQ(ellipsoid_alias("Clarke 1866"), std::nullopt);
+  EXPECT_EQ(ellipsoid_alias(" WGS84"), std::nullopt);
+  EXPECT_TRUE(is_wgs84_name("World Geodetic System 1984 ensemble"));
+  EXPECT_TRUE(is_wgs84_name("D_WGS_1984"));
+  EXPECT_FALSE(is_wgs84_name("WGS 1984"));
+}
+
+TEST(WktElements, Wkt1DatumShiftsAndWgs84) {
+  struct Case {
+    const char* datum;
+    bool keyword;
+    std::optional<Towgs84> shift;
+  };
+  const Case cases[] = {
+      {"DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]]", true, Towgs84::three(0, 0, 0)},
+      {"DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563],TOWGS84[0,0,0]]", false,
+       Towgs84::three(0, 0, 0)},
+      {"DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563],TOWGS84[1,2,3]]", false,
+       Towgs84::three(1, 2, 3)},
+      {"DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563],TOWGS84[1,2]]", true, Towgs84::three(0, 0, 0)},
+      {"DATUM[\"OSGB 1936\",SPHEROID[\"Airy 1830\",6377563.396,299.3249646],TOWGS84[1,2]]", false, std::nullopt},
+      {"DATUM[\"x\",SPHEROID[\"Airy 1830\",6377563.396,299.3249646],TOWGS84[1,2,3,4,5,6,7,8]]", false,
+       Towgs84::seven(1, 2, 3, 4, 5, 6, 7)},
+      {"DATUM[\"x\",SPHEROID[\"Airy 1830\",6377563.396,299.3249646],TOWGS84[0,0,0,0,0,0,0]]", false,
+       Towgs84::seven(0, 0, 0, 0, 0, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    auto datum = wkt1_datum(children_of(std::string("GEOGCS[\"g\",") + c.datum + "]"));
+    ASSERT_TRUE(datum.ok()) << c.datum;
+    EXPECT_EQ(datum->datum_keyword.has_value(), c.keyword) << c.datum;
+    EXPECT_EQ(datum->towgs84, c.shift) << c.datum;
+  }
+  auto missing = wkt1_datum(children_of("GEOGCS[\"g\",PRIMEM[\"Greenwich\",0]]"));
+  EXPECT_FALSE(missing.ok());
+  EXPECT_FALSE(wkt1_datum(children_of("GEOGCS[\"g\",DATUM[\"d\"]]")).ok());
+}
+
+TEST(WktElements, PrimeMeridianUnits) {
+  auto grads = wkt1_datum(children_of(
+      "GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],PRIMEM[\"Paris\",2.33722917],UNIT[\"grad\",0.015707963267949]]"));
+  ASSERT_TRUE(grads.ok());
+  EXPECT_EQ(grads->prime_meridian.name, "Paris");
+  EXPECT_EQ(grads->prime_meridian.longitude, 2.33722917 * 0.015707963267949);
+  auto degrees = wkt1_datum(children_of("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],PRIMEM[\"Paris\",2]]"));
+  ASSERT_TRUE(degrees.ok());
+  EXPECT_EQ(degrees->prime_meridian.longitude, 2 * kDegreeInRadians);
+  // WKT2: the PRIMEM's own unit counts, not the axes'.
+  auto own = wkt2_geodetic_datum(children_of(
+      "GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",1,300]],PRIMEM[\"p\",100,ANGLEUNIT[\"grad\",0.5]],"
+      "ANGLEUNIT[\"x\",7]]"));
+  ASSERT_TRUE(own.ok());
+  EXPECT_EQ(own->prime_meridian.longitude, 50);
+  auto none = wkt2_geodetic_datum(children_of("GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",1,300]],ANGLEUNIT[\"x\",7]]"));
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none->prime_meridian, PrimeMeridian::greenwich());
+}
+
+// Keywords are set only from names the engine knows, so PROJ texts written from them read back.
+TEST(WktElements, Wkt2KeywordsOnlyForBuiltInNames) {
+  struct Case {
+    const char* datum;
+    std::optional<std::string> ellps;
+    std::optional<std::string> datum_kw;
+  };
+  const Case cases[] = {
+      {"DATUM[\"North American Datum 1927\",ELLIPSOID[\"Clarke 1866\",6378206.4,294.978698213898]]", std::nullopt,
+       std::nullopt},
+      {"DATUM[\"NAD27\",ELLIPSOID[\"clrk66\",6378206.4,294.978698213898]]", "clrk66", "NAD27"},
+      {"DATUM[\"My datum\",ELLIPSOID[\"GRS 1980\",6378137,298.257222101]]", "GRS80", std::nullopt},
+      {"DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,298.257223563]]", "WGS84", "WGS84"},
+  };
+  for (const Case& c : cases) {
+    auto datum = wkt2_geodetic_datum(children_of(std::string("GEOGCRS[\"g\",") + c.datum + "]"));
+    ASSERT_TRUE(datum.ok()) << c.datum;
+    EXPECT_EQ(datum->ellipsoid_keyword, c.ellps) << c.datum;
+    EXPECT_EQ(datum->datum_keyword, c.datum_kw) << c.datum;
+    EXPECT_TRUE(datum->ellipsoid_name.has_value());
+  }
+  auto wkt1 = wkt1_datum(children_of("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"Clarke 1866\",6378206.4,294.97]]]"));
+  ASSERT_TRUE(wkt1.ok());
+  EXPECT_EQ(wkt1->ellipsoid_keyword, std::nullopt);
+}
+
+TEST(WktElements, EnsembleIdentifierUsage) {
+  auto ensemble = wkt2_geodetic_datum(children_of(
+      "GEOGCRS[\"g\",ENSEMBLE[\"World Geodetic System 1984 ensemble\",MEMBER[\"a\",ID[\"EPSG\",1166]],MEMBER[\"b\"],"
+      "ELLIPSOID[\"WGS 84\",6378137,298.257223563],ENSEMBLEACCURACY[2.0]]]"));
+  ASSERT_TRUE(ensemble.ok());
+  ASSERT_TRUE(ensemble->ensemble.has_value());
+  EXPECT_EQ(ensemble->ensemble->members.size(), 2u);
+  EXPECT_EQ(ensemble->ensemble->members[0].identifier, (Identifier{"EPSG", "1166"}));
+  EXPECT_EQ(ensemble->ensemble->accuracy, 2);
+  EXPECT_EQ(ensemble->datum_keyword, "WGS84");
+  EXPECT_FALSE(wkt2_geodetic_datum(children_of("GEOGCRS[\"g\",ENSEMBLE[\"e\",ELLIPSOID[\"s\"]]]")).ok());
+
+  EXPECT_EQ(wkt_identifier(children_of("X[ID[\"EPSG\",4326],ID[\"EPSG\",1]]")), (Identifier{"EPSG", "4326"}));
+  EXPECT_EQ(wkt_identifier(children_of("X[AUTHORITY[\"EPSG\",\"4326\"]]")), (Identifier{"EPSG", "4326"}));
+  EXPECT_EQ(wkt_identifier(children_of("X[ID[\"EPSG\",1.5]]")), (Identifier{"EPSG", "1.5"}));
+  EXPECT_EQ(wkt_identifier(children_of("X[ID[\"EPSG\"]]")), std::nullopt);
+
+  auto usage = wkt_usage(children_of(
+      "X[USAGE[SCOPE[\"s\"],AREA[\"a\"],BBOX[-90,-180,90,180]],USAGE[SCOPE[\"t\"],BBOX[1,2,3,4]]]"));
+  ASSERT_TRUE(usage.has_value());
+  EXPECT_EQ(usage->scope, "s");
+  EXPECT_EQ(usage->area, "a");
+  EXPECT_EQ(usage->west, -180);
+  EXPECT_EQ(usage->north, 90);
+  EXPECT_EQ(wkt_usage(children_of("X[USAGE[SCOPE[\"s\"],AREA[\"a\"]]]")), std::nullopt);
+  EXPECT_EQ(wkt_usage(children_of("X[USAGE[BBOX[1,2,3]]]")), std::nullopt);
+}
+
+}  // namespace
+}  // namespace meridra::crs

@@ -1,0 +1,88 @@
+// Random mutations of real WKT texts: the reader either fails with kind 1 or 3 or returns a CRS, which
+// every writer can print and the reader can read again. Deterministic (fixed seed).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "crs/wkt/wkt_reader.hpp"
+#include "crs/wkt/wkt_writer.hpp"
+
+namespace meridra::crs {
+namespace {
+
+const char* const kSeeds[] = {
+    "PROJCS[\"WGS 84 / UTM zone 32N\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+    "298.257223563,AUTHORITY[\"EPSG\",\"7030\"]],TOWGS84[1,2,3,0,0,0,0]],PRIMEM[\"Greenwich\",0],"
+    "UNIT[\"degree\",0.0174532925199433],AUTHORITY[\"EPSG\",\"4326\"]],PROJECTION[\"Transverse_Mercator\"],"
+    "PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",9],PARAMETER[\"scale_factor\",0.9996],"
+    "PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1],"
+    "AXIS[\"Easting\",EAST],AXIS[\"Northing\",NORTH],AUTHORITY[\"EPSG\",\"32632\"]]",
+    "BOUNDCRS[SOURCECRS[PROJCRS[\"p\",BASEGEOGCRS[\"b\",ENSEMBLE[\"e\",MEMBER[\"m\",ID[\"EPSG\",1]],"
+    "ELLIPSOID[\"GRS 1980\",6378137,298.257222101],ENSEMBLEACCURACY[2.0]],PRIMEM[\"p\",2,ANGLEUNIT[\"grad\",0.5]]],"
+    "CONVERSION[\"c\",METHOD[\"Lambert Conic Conformal (2SP)\",ID[\"EPSG\",9802]],"
+    "PARAMETER[\"Latitude of false origin\",46.5,ANGLEUNIT[\"degree\",0.0174532925199433]],"
+    "PARAMETER[\"Easting at false origin\",700000,LENGTHUNIT[\"metre\",1]]],CS[Cartesian,2],"
+    "AXIS[\"(N)\",north,ORDER[1],LENGTHUNIT[\"foot\",0.3048]],AXIS[\"(E)\",east],"
+    "USAGE[SCOPE[\"s\"],AREA[\"a\"],BBOX[1,2,3,4]],ID[\"EPSG\",2154]]],TARGETCRS[GEOGCRS[\"WGS 84\","
+    "DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,298.257223563]],CS[ellipsoidal,3]]],"
+    "ABRIDGEDTRANSFORMATION[\"t\",METHOD[\"Coordinate Frame\"],PARAMETER[\"X-axis translation\",1],"
+    "PARAMETER[\"Scale difference\",1.0000024,SCALEUNIT[\"unity\",1]]]]",
+    "COMPOUNDCRS[\"c\",VERTCRS[\"v\",VDATUM[\"d\"],CS[vertical,1],AXIS[\"d\",down,LENGTHUNIT[\"ft\",0.3048]]],"
+    "TIMECRS[\"t\",TDATUM[\"d\",TIMEORIGIN[\"0\"]],TIMEUNIT[\"s\"]],ENGCRS[\"e\",EDATUM[\"x\"]],"
+    "DERIVEDPROJCRS[\"d\",BASEPROJCRS[\"b\",BASEGEODCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",1,0]]],"
+    "CONVERSION[\"c\"]],DERIVINGCONVERSION[\"x\"]],COMPD_CS[\"w\",GEOCCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",2,3]]],"
+    "VERT_CS[\"v\",VERT_DATUM[\"d\",2005]]],ID[\"EPSG\",1]]",
+};
+
+constexpr char kAlphabet[] = "[](),\"  0123456789.+-eEABCDPRSTUXZ_\t\n#\xC3\xA9";
+
+std::string mutate(std::string text, std::mt19937& rng) {
+  const int edits = 1 + static_cast<int>(rng() % 4);
+  for (int e = 0; e < edits && !text.empty(); ++e) {
+    const std::size_t at = rng() % text.size();
+    switch (rng() % 5) {
+      case 0:  // drop one byte
+        text.erase(at, 1);
+        break;
+      case 1:  // insert a byte that matters to the grammar
+        text.insert(at, 1, kAlphabet[rng() % (sizeof(kAlphabet) - 1)]);
+        break;
+      case 2:  // duplicate a piece (nests deeper, repeats children)
+        text.insert(at, text.substr(rng() % text.size(), rng() % 64));
+        break;
+      case 3:  // cut the text short
+        text.resize(at);
+        break;
+      default:  // overwrite one byte
+        text[at] = kAlphabet[rng() % (sizeof(kAlphabet) - 1)];
+        break;
+    }
+  }
+  return text;
+}
+
+TEST(WktFuzz, MutatedTextsNeverCrash) {
+  std::mt19937 rng(20261212);
+  int read_ok = 0;
+  for (int i = 0; i < 6000; ++i) {
+    const std::string text = mutate(kSeeds[i % std::size(kSeeds)], rng);
+    auto crs = parse_wkt(text);
+    if (!crs.ok()) {
+      const auto kind = crs.error().kind();
+      EXPECT_TRUE(kind == engine::OpErrorKind::InvalidSyntax || kind == engine::OpErrorKind::IllegalArgValue)
+          << text;
+      continue;
+    }
+    ++read_ok;
+    for (std::uint8_t version : {0, 1, 2}) {
+      auto written = write_wkt(*crs, version);
+      ASSERT_TRUE(written.ok()) << text;
+      EXPECT_TRUE(parse_wkt(*written).ok()) << text << "\n" << *written;
+    }
+  }
+  EXPECT_GT(read_ok, 0);  // the mutations keep some texts valid, so the writers are exercised too
+}
+
+}  // namespace
+}  // namespace meridra::crs

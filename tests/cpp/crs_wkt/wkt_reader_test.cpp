@@ -1,0 +1,283 @@
+#include "crs/wkt/wkt_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "crs/units.hpp"
+#include "crs/wkt/wkt_kinds.hpp"
+
+namespace meridra::crs {
+namespace {
+
+const char kGeogcs[] =
+    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],PRIMEM[\"Greenwich\",0],"
+    "UNIT[\"degree\",0.0174532925199433]]";
+const char kBase2[] =
+    "BASEGEOGCRS[\"WGS 84\",DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,298.257223563]]]";
+
+Crs read(const std::string& text) {
+  auto crs = parse_wkt(text);
+  EXPECT_TRUE(crs.ok()) << text;
+  return crs.ok() ? *crs : Crs(EngineeringCrs{});
+}
+
+std::string projcs(const std::string& body, const std::string& unit = "UNIT[\"metre\",1]") {
+  return std::string("PROJCS[\"p\",") + kGeogcs + "," + body + "," + unit + "]";
+}
+
+std::string tm_params(double lon0, double y0) {
+  return "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\"," +
+         std::to_string(lon0) + "],PARAMETER[\"scale_factor\",0.9996],PARAMETER[\"false_easting\",500000]," +
+         "PARAMETER[\"false_northing\"," + std::to_string(y0) + "]";
+}
+
+TEST(WktReader, Wkt1UtmRecognition) {
+  struct Case {
+    double lon0;
+    double y0;
+    const char* method;
+    std::vector<ProjParam> params;
+  };
+  const Case cases[] = {
+      {9, 0, "utm", {{"zone", "32"}}},
+      {9, 10000000, "utm", {{"zone", "32"}, {"south", std::nullopt}}},
+      {-177, 0, "utm", {{"zone", "1"}}},
+      {177, 0, "utm", {{"zone", "60"}}},
+      {183, 0, "tmerc", {}},
+      {10, 0, "tmerc", {}},
+  };
+  for (const Case& c : cases) {
+    const Crs crs = read(projcs(tm_params(c.lon0, c.y0)));
+    const ProjectedCrs* p = crs.as_projected();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->conversion.method, c.method) << c.lon0;
+    EXPECT_EQ(p->conversion.name, "Transverse Mercator");
+    if (c.params.empty()) {
+      ASSERT_EQ(p->conversion.proj_params.size(), 5u);
+      EXPECT_EQ(p->conversion.proj_params[0].key, "lat_0");
+    } else {
+      EXPECT_EQ(p->conversion.proj_params, c.params);
+    }
+    EXPECT_EQ(p->conversion.parameters.size(), 5u);
+    EXPECT_EQ(p->coordinate_system, easting_northing_metre_axes());
+  }
+}
+
+TEST(WktReader, Wkt1UnitsAndUnknownProjection) {
+  const Crs feet = read(projcs(
+      "PROJECTION[\"Lambert_Conformal_Conic_2SP\"],PARAMETER[\"false_easting\",2000000],PARAMETER[\"foo\",1]",
+      "UNIT[\"US survey foot\",0.3048006096012192]"));
+  const ProjectedCrs& p = *feet.as_projected();
+  EXPECT_EQ(p.conversion.method, "lcc");
+  EXPECT_EQ(p.conversion.name, "Lambert Conic Conformal (2SP)");
+  ASSERT_EQ(p.conversion.proj_params.size(), 2u);
+  EXPECT_EQ(p.conversion.proj_params[0].value, "609601.2192024384");
+  EXPECT_EQ(p.conversion.proj_params[1], (ProjParam{"to_meter", "0.3048006096012192"}));
+  EXPECT_EQ(p.conversion.parameters[0].value, 2000000 * 0.3048006096012192);
+  EXPECT_EQ(p.coordinate_system, easting_northing_axes("US survey foot", 0.3048006096012192));
+
+  const Crs grads = read(std::string("PROJCS[\"p\",GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,300]],") +
+                         "UNIT[\"grad\",0.01570796326794897]],PROJECTION[\"Mystery_Proj\"]," +
+                         "PARAMETER[\"latitude_of_origin\",100],PARAMETER[\"latitude_of_origin\",1]," +
+                         "PARAMETER[\"unheard_of\",5]]");
+  const ProjectedCrs& g = *grads.as_projected();
+  EXPECT_EQ(g.conversion.method, "mystery_proj");
+  EXPECT_EQ(g.conversion.name, "Mystery_Proj");
+  ASSERT_EQ(g.conversion.proj_params.size(), 2u);
+  EXPECT_EQ(g.conversion.proj_params[0].value, "90.00000000000003");
+
+  for (const char* bad : {"PROJCS[\"p\",PROJECTION[\"Transverse_Mercator\"]]",
+                          "PROJCS[\"p\",GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]]],PROJECTION[]]",
+                          "PROJCS[\"p\",GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]]]]"}) {
+    auto r = parse_wkt(bad);
+    ASSERT_FALSE(r.ok()) << bad;
+    EXPECT_EQ(r.error().kind(), engine::OpErrorKind::InvalidSyntax);
+  }
+}
+
+TEST(WktReader, Wkt2ConversionUnitsAndUtm) {
+  const std::string utm = std::string("PROJCRS[\"UTM zone 31N\",") + kBase2 +
+                          ",CONVERSION[\"UTM zone 31N\",METHOD[\"Transverse Mercator\"],"
+                          "PARAMETER[\"Latitude of natural origin\",0,ANGLEUNIT[\"degree\",0.0174532925199433]],"
+                          "PARAMETER[\"Longitude of natural origin\",3,ANGLEUNIT[\"degree\",0.0174532925199433]],"
+                          "PARAMETER[\"Scale factor at natural origin\",0.9996,SCALEUNIT[\"unity\",1]],"
+                          "PARAMETER[\"False easting\",500000,LENGTHUNIT[\"metre\",1]],"
+                          "PARAMETER[\"False northing\",0,LENGTHUNIT[\"metre\",1]]],"
+                          "USAGE[SCOPE[\"s\"],AREA[\"a\"],BBOX[0,0,84,6]],ID[\"EPSG\",32631]]";
+  const Crs crs = read(utm);
+  const ProjectedCrs& p = *crs.as_projected();
+  EXPECT_EQ(p.conversion.method, "utm");
+  EXPECT_EQ(p.conversion.proj_params, (std::vector<ProjParam>{{"zone", "31"}}));
+  EXPECT_TRUE(p.usage.has_value());
+  EXPECT_EQ(p.identifier, (Identifier{"EPSG", "32631"}));
+
+  const Crs other = read(std::string("PROJCRS[\"p\",") + kBase2 +
+                         ",CONVERSION[\"c\",METHOD[\"Lambert Conic Conformal (1SP)\"],"
+                         "PARAMETER[\"Longitude of natural origin\",9,ANGLEUNIT[\"degree\",0.0174532925199433]],"
+                         "PARAMETER[\"Latitude of natural origin\",9],"
+                         "PARAMETER[\"False easting\",10,LENGTHUNIT[\"foot\",0.3048]],"
+                         "PARAMETER[\"Scale factor at natural origin\",2],"
+                         "PARAMETER[\"Odd\",4,LENGTHUNIT[\"metre\",1],ANGLEUNIT[\"degree\",1]]]]");
+  const Conversion& c = other.as_projected()->conversion;
+  EXPECT_EQ(c.method, "lcc");
+  ASSERT_EQ(c.parameters.size(), 5u);
+  EXPECT_EQ(c.parameters[0].value, 9);  // a degree written to 16 decimals is the degree
+  EXPECT_EQ(c.parameters[1].unit, unit_degree());
+  EXPECT_EQ(c.parameters[2].value, 3.048);
+  EXPECT_EQ(c.parameters[3].unit, unit_unity());
+  EXPECT_EQ(c.parameters[4].unit.kind, UnitKind::Angular);
+  EXPECT_EQ(c.proj_params.size(), 4u);  // "Odd" has no PROJ key
+
+  // Without METHOD the conversion's own name stands for the method.
+  const Crs named = read(std::string("PROJCRS[\"p\",") + kBase2 + ",CONVERSION[\"Equidistant Cylindrical\"]]");
+  EXPECT_EQ(named.as_projected()->conversion.method, "eqc");
+  EXPECT_FALSE(parse_wkt(std::string("PROJCRS[\"p\",") + kBase2 + "]").ok());
+  EXPECT_TRUE(parse_wkt(std::string("PROJCRS[\"p\",basegeographicCRS") +
+                        std::string(kBase2).substr(11) + ",CONVERSION[\"x\"]]")
+                  .ok());
+}
+
+TEST(WktReader, KeywordDispatch) {
+  EXPECT_EQ(read(std::string("geogcs") + (kGeogcs + 6)).kind(), CrsKind::Geographic);
+  EXPECT_EQ(read(std::string("GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300]],CS[Cartesian,3]]")).kind(),
+            CrsKind::Geocentric);
+  const Crs three = read("GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300]],CS[ellipsoidal,3.7]]");
+  EXPECT_EQ(three.as_geodetic()->coordinate_system.kind, CoordinateSystemKind::Ellipsoidal3D);
+  EXPECT_EQ(read(std::string(kBase2)).kind(), CrsKind::Geographic);
+  const Crs eng = read("ENGCRS[\"e\"]");
+  EXPECT_EQ(eng.as_engineering()->datum_name, "unknown");
+  const Crs vert = read("VERT_CS[\"v\",UNIT[\"metre\",1]]");
+  EXPECT_EQ(vert.as_vertical()->datum.name, "v");
+  for (const char* bad : {"PROJECTEDCRS[\"x\"]", "VERTICALCRS[\"x\"]", "LOCAL_CS[\"x\"]", "GEOCCRS[\"x\"]", "",
+                          "  \n", "1", "\"GEOGCRS\"", "GEOGCS[\"g\",DATUM[\"d\"]]",
+                          "GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300]]] #"}) {
+    auto r = parse_wkt(bad);
+    ASSERT_FALSE(r.ok()) << bad;
+    EXPECT_EQ(r.error().kind(), engine::OpErrorKind::InvalidSyntax) << bad;
+    EXPECT_EQ(r.error().fmt(), "invalid PROJ string syntax") << bad;
+  }
+  // Tokens after the root node are ignored when they tokenize.
+  EXPECT_TRUE(parse_wkt("ENGCRS[\"e\"]]]").ok());
+}
+
+TEST(WktReader, CompoundBoundDerived) {
+  const Crs compound = read(std::string("COMPD_CS[\"c\",") + projcs(tm_params(9, 0)) +
+                            ",VERT_CS[\"h\",VERT_DATUM[\"d\",2005]],AUTHORITY[\"EPSG\",\"1\"]]");
+  ASSERT_EQ(compound.as_compound()->components.size(), 2u);
+  EXPECT_EQ(compound.as_compound()->components[1].kind(), CrsKind::Vertical);
+  EXPECT_TRUE(read("COMPOUNDCRS[\"c\"]").as_compound()->components.empty());
+  EXPECT_EQ(read("COMPOUNDCRS[\"c\",COMPOUNDCRS[\"d\",ENGCRS[\"e\"]]]").as_compound()->components.size(), 1u);
+  // A component that cannot be read fails the whole CRS instead of vanishing.
+  for (const char* bad : {"COMPOUNDCRS[\"c\",VERTICALCRS[\"v\"],ENGCRS[\"e\"]]", "COMPD_CS[\"c\",LOCAL_CS[\"l\"]]",
+                          "COMPOUNDCRS[\"c\",PROJCRS[\"p\",BASEGEOGCRS[\"b\",DATUM[\"d\",ELLIPSOID[\"s\",1,0]]]]]"}) {
+    auto r = parse_wkt(bad);
+    ASSERT_FALSE(r.ok()) << bad;
+    EXPECT_EQ(r.error().kind(), engine::OpErrorKind::InvalidSyntax);
+  }
+
+  const Crs bound = read(std::string("BOUNDCRS[SOURCECRS[") + kGeogcs + "],TARGETCRS[" + kGeogcs + "]]");
+  EXPECT_EQ(bound.name(), "WGS 84");
+  EXPECT_FALSE(bound.as_bound()->transformation.has_value());
+  EXPECT_FALSE(parse_wkt(std::string("BOUNDCRS[SOURCECRS[],TARGETCRS[") + kGeogcs + "]]").ok());
+  EXPECT_FALSE(parse_wkt(std::string("BOUNDCRS[SOURCECRS[") + kGeogcs + "]]").ok());
+
+  const std::string base = std::string("BASEPROJCRS[\"bp\",") + kBase2 + ",CONVERSION[\"c\",METHOD[\"x\"]]]";
+  const Crs derived = read("DERIVEDPROJCRS[\"d\"," + base + ",DERIVINGCONVERSION[\"dc\",METHOD[\"y\"]]]");
+  EXPECT_EQ(derived.as_derived_projected()->conversion.method, "y");
+  EXPECT_FALSE(parse_wkt("DERIVEDPROJCRS[\"d\"," + base + "]").ok());
+}
+
+TEST(WktReader, VerticalAndTemporal) {
+  const Crs ensemble = read(
+      "VERTCRS[\"v\",VDATUM[\"vd\"],ENSEMBLE[\"e\",MEMBER[\"m\"],ENSEMBLEACCURACY[1]]]");
+  EXPECT_EQ(ensemble.as_vertical()->datum.name, "e");
+  EXPECT_TRUE(ensemble.as_vertical()->datum.ensemble.has_value());
+  EXPECT_EQ(read("VERTCRS[\"v\",VDATUM[\"vd\"]]").as_vertical()->datum.name, "vd");
+  EXPECT_EQ(read("VERTCRS[\"v\"]").as_vertical()->datum.name, "v");
+  EXPECT_FALSE(parse_wkt("VERTCRS[\"v\",ENSEMBLE[\"e\",ELLIPSOID[\"s\"]]]").ok());
+
+  const Crs time = read("TIMECRS[\"t\",TIMEDATUM[\"td\",TIMEEPOCH[\"1970-01-01\"]],CS[TemporalDateTime,1],"
+                        "AXIS[\"time\",future,TIMEUNIT[\"day\"]]]");
+  EXPECT_EQ(time.as_temporal()->datum_name, "td");
+  EXPECT_EQ(time.as_temporal()->origin, "1970-01-01");
+  EXPECT_EQ(time.as_temporal()->unit_name, "year");
+  const Crs bare = read("TIMECRS[\"t\",TDATUM[\"d\",TIMEORIGIN[1970]],TIMEUNIT[\"second\"]]");
+  EXPECT_EQ(bare.as_temporal()->origin, "2000-01-01T00:00:00Z");
+  EXPECT_EQ(bare.as_temporal()->unit_name, "second");
+}
+
+// Axis order and units change what coordinates mean, so the reader keeps them.
+TEST(WktReader, AxesOrderAndUnits) {
+  const Crs lonlat = read("GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300]],CS[ellipsoidal,2],"
+                          "AXIS[\"longitude\",east,ORDER[1]],AXIS[\"latitude\",north,ORDER[2]],"
+                          "ANGLEUNIT[\"degree\",0.0174532925199433]]");
+  const auto& axes = lonlat.as_geodetic()->coordinate_system.axes;
+  EXPECT_EQ(axes[0].direction, AxisDirection::East);
+  EXPECT_EQ(axes[0].unit, unit_degree());
+  EXPECT_TRUE(lonlat.first_axis_is_east());
+
+  const Crs wkt1 = read(std::string("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,300]],UNIT[\"grad\",") +
+                        "0.01570796326794897],AXIS[\"Lon\",EAST],AXIS[\"Lat\",NORTH]]");
+  const auto& axes1 = wkt1.as_geodetic()->coordinate_system.axes;
+  EXPECT_EQ(axes1[0].direction, AxisDirection::East);
+  EXPECT_EQ(axes1[0].unit, (UnitOfMeasure{"grad", 0.01570796326794897, UnitKind::Angular}));
+
+  const Crs northing = read(projcs(tm_params(10, 0) + ",AXIS[\"N\",NORTH],AXIS[\"E\",EAST]"));
+  EXPECT_EQ(northing.as_projected()->coordinate_system.axes[0].direction, AxisDirection::North);
+
+  const Crs depth = read("VERTCRS[\"v\",VDATUM[\"d\"],CS[vertical,1],AXIS[\"depth (D)\",down,"
+                         "LENGTHUNIT[\"foot\",0.3048]]]");
+  const Axis& d = depth.as_vertical()->coordinate_system.axes[0];
+  EXPECT_EQ(d.direction, AxisDirection::Down);
+  EXPECT_EQ(d.unit, (UnitOfMeasure{"foot", 0.3048, UnitKind::Linear}));
+  EXPECT_EQ(read("VERT_CS[\"v\",VERT_DATUM[\"d\",2005],UNIT[\"metre\",1],AXIS[\"H\",UP]]").as_vertical()->coordinate_system,
+            gravity_height_metre_axes());
+}
+
+WktChildren transformation(const std::string& body) {
+  auto tokens = tokenize_wkt("ABRIDGEDTRANSFORMATION[\"t\"," + body + "]");
+  EXPECT_TRUE(tokens.ok());
+  WktParser parser{*tokens};
+  auto node = parse_wkt_node(parser);
+  EXPECT_TRUE(node.ok()) << body;
+  return node->children;
+}
+
+TEST(WktReader, AbridgedTransformation) {
+  struct Case {
+    const char* body;
+    std::optional<Towgs84> expected;
+  };
+  const Case cases[] = {
+      {"PARAMETER[\"X-axis translation\",-87],PARAMETER[\"Y-axis translation\",-98],"
+       "PARAMETER[\"Z-axis translation\",-121]",
+       Towgs84::three(-87, -98, -121)},
+      {"PARAMETER[\"X_AXIS_TRANSLATION\",0],PARAMETER[\"y axis translation\",0],PARAMETER[\"Z-Axis-Translation\",0]",
+       Towgs84::three(0, 0, 0)},
+      {"PARAMETER[\"X-axis translation\",1],PARAMETER[\"X-axis rotation\",0]", Towgs84::seven(1, 0, 0, 0, 0, 0, 0)},
+      {"PARAMETER[\"Scale difference\",1]", Towgs84::seven(0, 0, 0, 0, 0, 0, 0)},
+      {"PARAMETER[\"Other\",1]", std::nullopt},
+      // Coordinate-frame rotations turn the other way; by name or by EPSG code.
+      {"METHOD[\"Coordinate Frame rotation (geog2D domain)\"],PARAMETER[\"X-axis rotation\",1],"
+       "PARAMETER[\"Z-axis rotation\",-2]",
+       Towgs84::seven(0, 0, 0, -1, 0, 2, 0)},
+      {"METHOD[\"CF\",ID[\"EPSG\",9607]],PARAMETER[\"Y-axis rotation\",3]", Towgs84::seven(0, 0, 0, 0, -3, 0, 0)},
+      // Units: rotations into arc-seconds, translations into metres, scale in parts per million.
+      {"PARAMETER[\"X-axis translation\",10,LENGTHUNIT[\"km\",1000]],"
+       "PARAMETER[\"X-axis rotation\",1,ANGLEUNIT[\"radian\",1]],"
+       "PARAMETER[\"Y-axis rotation\",2,ANGLEUNIT[\"arc-second\",4.84813681109536E-06]],"
+       "PARAMETER[\"Scale difference\",2.5,SCALEUNIT[\"parts per million\",1E-06]]",
+       Towgs84::seven(10000, 0, 0, 1 / 4.84813681109536e-06, 2, 0, 2.5)},
+      {"PARAMETER[\"Scale difference\",1.0000025,SCALEUNIT[\"unity\",1]]",
+       Towgs84::seven(0, 0, 0, 0, 0, 0, (1.0000025 - 1) * 1000000)},
+  };
+  for (const Case& c : cases) {
+    auto t = wkt_abridged_transformation(transformation(c.body));
+    EXPECT_EQ(t, c.expected) << c.body;
+    if (t.has_value() && c.expected.has_value()) EXPECT_EQ(t->kind, c.expected->kind) << c.body;
+  }
+}
+
+}  // namespace
+}  // namespace meridra::crs

@@ -1,0 +1,148 @@
+// Reader and writers against each other: every text a writer produces reads back into a CRS that the
+// same writer prints identically, and keeps the meaning of the CRS it came from.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "crs/proj_string_reader.hpp"
+#include "crs/proj_string_writer.hpp"
+#include "crs/wkt/wkt_reader.hpp"
+#include "crs/wkt/wkt_writer.hpp"
+#include "crs/wkt/wkt_writer_elements.hpp"
+
+namespace meridra::crs {
+namespace {
+
+const char* const kSources[] = {
+    "+proj=longlat +datum=WGS84 +no_defs +type=crs",
+    "+proj=geocent +datum=WGS84 +units=m +no_defs +type=crs",
+    "+proj=utm +zone=32 +datum=WGS84",
+    "+proj=utm +zone=33 +south +ellps=GRS80",
+    "+proj=utm +zone=33 +south +ellps=intl +units=us-ft",
+    "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy +towgs84=446.448,"
+    "-125.157,542.06,0.15,0.247,0.842,-20.489",
+    "+proj=longlat +ellps=GRS80 +towgs84=1,2,3",
+    "+proj=longlat +ellps=GRS80 +pm=paris",
+    "+proj=longlat +ellps=bessel +towgs84=598.1,73.7,418.2,0.202,0.045,-2.455,6.7 +pm=ferro",
+    "+proj=tmerc +lon_0=9 +x_0=100 +to_meter=0.3048 +ellps=GRS80",
+    "+proj=merc +lon_0=10 +k=1 +x_0=0 +y_0=0 +R=6371000",
+    "+proj=longlat +a=6378206.4 +rf=294.978698213898",
+    "GEOGCRS[\"lonlat\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300]],CS[ellipsoidal,2],"
+    "AXIS[\"lon\",east],AXIS[\"lat\",north],ANGLEUNIT[\"grad\",0.015707963267948967]]",
+    "GEOGCRS[\"3d\",DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,298.257223563]],"
+    "CS[ellipsoidal,3],USAGE[SCOPE[\"s\"],AREA[\"a \"\"quoted\"\"\"],BBOX[-90,-180,90,180]],ID[\"EPSG\",4979]]",
+    "PROJCRS[\"northing first\",BASEGEOGCRS[\"b\",DATUM[\"D\",ELLIPSOID[\"GRS 1980\",6378137,298.257222101]],"
+    "ID[\"EPSG\",4019]],CONVERSION[\"c\",METHOD[\"Lambert Conic Conformal (2SP)\"],"
+    "PARAMETER[\"Latitude of 1st standard parallel\",49],PARAMETER[\"Latitude of 2nd standard parallel\",44],"
+    "PARAMETER[\"Latitude of false origin\",46.5],PARAMETER[\"Longitude of false origin\",3],"
+    "PARAMETER[\"Easting at false origin\",700000],PARAMETER[\"Northing at false origin\",6600000]],"
+    "CS[Cartesian,2],AXIS[\"y\",north],AXIS[\"x\",east],LENGTHUNIT[\"metre\",1],ID[\"EPSG\",1]]",
+    "VERTCRS[\"depth\",VDATUM[\"MSL\"],CS[vertical,1],AXIS[\"d\",down,LENGTHUNIT[\"foot\",0.3048]],ID[\"EPSG\",6]]",
+    "VERTCRS[\"ens\",ENSEMBLE[\"e\",MEMBER[\"a\"],MEMBER[\"b\"],ENSEMBLEACCURACY[0.5]]]",
+    "TIMECRS[\"t\",TDATUM[\"td\",TIMEORIGIN[\"1970-01-01\"]],TIMEUNIT[\"day\"],ID[\"X\",\"t1\"]]",
+    "ENGCRS[\"e\",EDATUM[\"ed\"],ID[\"X\",7]]",
+    "COMPOUNDCRS[\"c\",GEOGCRS[\"g\",DATUM[\"WGS84\",ELLIPSOID[\"WGS 84\",6378137,298.257223563]],ID[\"EPSG\",4326]],"
+    "VERTCRS[\"h\",VDATUM[\"v\"],ID[\"EPSG\",5773]],ID[\"EPSG\",9705]]",
+    "COMPD_CS[\"c\",VERT_CS[\"h\",VERT_DATUM[\"v\",2005],AUTHORITY[\"EPSG\",\"5773\"]],"
+    "TIMECRS[\"t\",TDATUM[\"td\"]]]",
+    "BOUNDCRS[SOURCECRS[GEOGCRS[\"s\",DATUM[\"d\",ELLIPSOID[\"Bessel 1841\",6377397.155,299.1528128]]]],"
+    "TARGETCRS[GEOGCRS[\"WGS 84\",DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,"
+    "298.257223563]]]],ABRIDGEDTRANSFORMATION[\"t\",METHOD[\"Coordinate Frame rotation\"],"
+    "PARAMETER[\"X-axis translation\",1],PARAMETER[\"Z-axis rotation\",0.5],"
+    "PARAMETER[\"Scale difference\",1.000001]]]",
+    "DERIVEDPROJCRS[\"dp\",BASEPROJCRS[\"bp\",BASEGEOGCRS[\"b\",DATUM[\"World Geodetic System 1984\","
+    "ELLIPSOID[\"WGS 84\",6378137,298.257223563]]],CONVERSION[\"c\",METHOD[\"Transverse Mercator\"],"
+    "PARAMETER[\"Longitude of natural origin\",3]]],DERIVINGCONVERSION[\"dc\",METHOD[\"Affine\"],"
+    "PARAMETER[\"A0\",1]],USAGE[SCOPE[\"s\"],BBOX[1,2,3,4]],ID[\"EPSG\",2]]",
+};
+
+engine::OpResult<Crs> read_any(const std::string& text) {
+  return text.starts_with("+") ? parse_proj_string(text) : parse_wkt(text);
+}
+
+// The CRS as it means coordinates: a bound CRS to WGS 84 stands for its source with the shift.
+Crs with_shift_folded(const Crs& crs) {
+  const BoundCrs* bound = crs.as_bound();
+  if (bound == nullptr) return crs;
+  Crs source = *bound->source;
+  if (auto* g = std::get_if<0>(&source.payload())) g->datum.towgs84 = bound->transformation;
+  if (auto* p = std::get_if<ProjectedCrs>(&source.payload())) p->base.datum.towgs84 = bound->transformation;
+  return source;
+}
+
+TEST(WktRoundTrip, EveryDialectIsAFixedPoint) {
+  for (const char* source : kSources) {
+    auto original = read_any(source);
+    ASSERT_TRUE(original.ok()) << source;
+    for (std::uint8_t version : {0, 1, 2}) {
+      auto first = write_wkt(*original, version);
+      ASSERT_TRUE(first.ok()) << source;
+      auto back = parse_wkt(*first);
+      ASSERT_TRUE(back.ok()) << int(version) << "\n" << *first;
+      auto second = write_wkt(*back, version);
+      ASSERT_TRUE(second.ok());
+      EXPECT_EQ(*second, *first) << source << " version " << int(version);
+    }
+  }
+}
+
+// Shifts, units, axis order and prime meridians survive WKT2 and WKT1.
+TEST(WktRoundTrip, MeaningIsKept) {
+  for (const char* source : kSources) {
+    auto original = read_any(source);
+    ASSERT_TRUE(original.ok()) << source;
+    const Crs expected = with_shift_folded(*original);
+    for (std::uint8_t version : {0, 2}) {
+      auto text = write_wkt(*original, version);
+      ASSERT_TRUE(text.ok());
+      auto back = parse_wkt(*text);
+      ASSERT_TRUE(back.ok()) << *text;
+      const Crs got = with_shift_folded(*back);
+      // WKT1 has no temporal CRS of its own and no three-dimensional GEOGCS.
+      if (version == 2 && expected.kind() == CrsKind::Compound) continue;
+      if (version == 2 && expected.axis_count() == 3 && expected.kind() == CrsKind::Geographic) continue;
+      EXPECT_TRUE(Crs::is_equivalent(got, expected)) << source << " version " << int(version) << "\n" << *text;
+      EXPECT_EQ(got.first_axis_is_east(), expected.first_axis_is_east()) << source;
+      for (std::size_t i = 0; i < expected.axis_count(); ++i) {
+        auto a = got.axis_at(i);
+        auto b = expected.axis_at(i);
+        ASSERT_TRUE(a.has_value() && b.has_value()) << source;
+        EXPECT_EQ(a->direction, b->direction) << source << " axis " << i;
+        // A PROJ-read projected CRS keeps its unit in the PROJ view only.
+        const double want = expected.as_projected() != nullptr ? projected_linear_unit(*expected.as_projected()).factor
+                                                               : b->unit_factor;
+        EXPECT_NEAR(a->unit_factor, want, 1e-15 * want) << source << " axis " << i;
+      }
+    }
+  }
+}
+
+// A PROJ CRS written as WKT and read back gives a PROJ text of the same meaning.
+TEST(WktRoundTrip, ProjStringsSurviveWkt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"+proj=longlat +datum=WGS84 +no_defs +type=crs", "+proj=longlat +datum=WGS84 +no_defs +type=crs"},
+      {"+proj=utm +zone=32 +datum=WGS84", "+proj=utm +zone=32 +datum=WGS84 +units=m +no_defs +type=crs"},
+      {"+proj=longlat +ellps=GRS80 +pm=paris", "+proj=longlat +ellps=GRS80 +pm=paris +no_defs +type=crs"},
+      {"+proj=tmerc +lon_0=9 +x_0=100 +units=us-ft +ellps=GRS80",
+       "+proj=tmerc +lon_0=9 +x_0=100 +to_meter=0.3048006096012192 +ellps=GRS80 +no_defs +type=crs"},
+      // A figure without a built-in name is written as numbers, never as "+ellps=<name>".
+      {"+proj=longlat +a=6378206.4 +rf=294.978698213898",
+       "+proj=longlat +a=6378206.4 +rf=294.9786982139006 +no_defs +type=crs"},
+  };
+  for (const auto& [source, expected] : cases) {
+    auto crs = parse_proj_string(source);
+    ASSERT_TRUE(crs.ok());
+    for (std::uint8_t version : {0, 2}) {
+      auto text = write_wkt(*crs, version);
+      ASSERT_TRUE(text.ok());
+      auto back = parse_wkt(*text);
+      ASSERT_TRUE(back.ok());
+      auto proj = to_proj_string(*back);
+      ASSERT_TRUE(proj.ok()) << *text;
+      EXPECT_EQ(*proj, expected) << source << " version " << int(version);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace meridra::crs

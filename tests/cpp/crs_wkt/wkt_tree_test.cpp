@@ -1,0 +1,118 @@
+#include "crs/wkt/wkt_tree.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "crs/wkt/wkt_reader.hpp"
+
+namespace meridra::crs {
+namespace {
+
+engine::OpResult<WktNode> tree(const std::string& text) {
+  auto tokens = tokenize_wkt(text);
+  if (!tokens.ok()) return common::Err{tokens.error()};
+  WktParser parser{*tokens};
+  return parse_wkt_node(parser);
+}
+
+std::string nested(std::size_t levels) {
+  std::string text;
+  for (std::size_t i = 0; i < levels; ++i) text += "A[";
+  text += "1";
+  text += std::string(levels, ']');
+  return text;
+}
+
+TEST(WktLexer, NumbersAndBadCharacters) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  };
+  const Case cases[] = {
+      {"1.", true, 1.0},     {".5", true, 0.5},   {"+.5", true, 0.5}, {"-2.5E-3", true, -0.0025},
+      {"1e5", true, 1e5},    {"-.5", true, -0.5}, {"+", false, 0},    {".", false, 0},
+      {"1e", false, 0},      {"1.2.3", false, 0}, {"1e5e5", false, 0}, {"#", false, 0},
+      {"\f", false, 0},      {"\xC3\xA9", false, 0},
+  };
+  for (const Case& c : cases) {
+    auto tokens = tokenize_wkt(c.text);
+    EXPECT_EQ(tokens.ok(), c.ok) << c.text;
+    if (!tokens.ok()) {
+      EXPECT_EQ(tokens.error().kind(), engine::OpErrorKind::InvalidSyntax);
+      continue;
+    }
+    ASSERT_EQ(tokens->size(), 1u) << c.text;
+    EXPECT_EQ((*tokens)[0].kind, WktToken::Kind::Number);
+    EXPECT_EQ((*tokens)[0].number, c.value) << c.text;
+  }
+  auto two = tokenize_wkt("1-2");
+  ASSERT_TRUE(two.ok());
+  ASSERT_EQ(two->size(), 2u);
+  EXPECT_EQ((*two)[1].number, -2);
+  EXPECT_FALSE(tree("A[1-2]").ok());
+}
+
+TEST(WktLexer, QuotedTexts) {
+  auto tokens = tokenize_wkt("\"say \"\"hi\"\" \xC3\xA9t\xC3\xA9\"");
+  ASSERT_TRUE(tokens.ok());
+  ASSERT_EQ(tokens->size(), 1u);
+  EXPECT_EQ((*tokens)[0].text, "say \"hi\" \xC3\xA9t\xC3\xA9");
+  EXPECT_FALSE(tokenize_wkt("\"open").ok());
+  EXPECT_FALSE(tokenize_wkt("\"open\"\"").ok());
+}
+
+TEST(WktTree, StructureAndValueKinds) {
+  auto node = tree("CS(Cartesian,3],AXIS[\"x\",north]");
+  ASSERT_TRUE(node.ok());
+  EXPECT_EQ(node->keyword, "CS");
+  ASSERT_EQ(node->children.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<WktWord>(node->children[0]));
+  EXPECT_TRUE(std::holds_alternative<WktNumber>(node->children[1]));
+
+  auto axis = tree("axis[\"x\",north]");
+  ASSERT_TRUE(axis.ok());
+  EXPECT_EQ(axis->keyword, "axis");
+  EXPECT_TRUE(std::holds_alternative<WktText>(axis->children[0]));
+  EXPECT_EQ(wkt_first_word(axis->children), "north");
+
+  auto empty = tree("X[]");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_TRUE(empty->children.empty());
+
+  for (const char* bad : {"A[1,]", "A[,1]", "A[1 2]", "A[1", "A 1", "A[1,[2]]", "A[B[1]", "A[1,", "A[B"}) {
+    auto r = tree(bad);
+    ASSERT_FALSE(r.ok()) << bad;
+    EXPECT_EQ(r.error().kind(), engine::OpErrorKind::InvalidSyntax);
+  }
+}
+
+TEST(WktTree, DepthLimit) {
+  EXPECT_TRUE(tree(nested(64)).ok());
+  EXPECT_FALSE(tree(nested(65)).ok());
+  // Far deeper than the limit still fails cleanly, both in the tree and through the reader.
+  EXPECT_FALSE(tree(nested(100000)).ok());
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "COMPOUNDCRS[\"c\",";
+  EXPECT_FALSE(parse_wkt(deep).ok());
+}
+
+TEST(WktTree, Queries) {
+  auto node = tree("N[1,\"a\",B[],b[2],W,\"c\",3]");
+  ASSERT_TRUE(node.ok());
+  const WktChildren& c = node->children;
+  const WktNode* b = wkt_find_child(c, {"B"});
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->children.empty());  // the first match wins, case-insensitively
+  EXPECT_EQ(wkt_first_text(c), "a");
+  EXPECT_EQ(wkt_nth_number(c, 2), 3);
+  EXPECT_EQ(wkt_nth_number(c, 3), std::nullopt);
+  EXPECT_EQ(wkt_child_nodes(c).size(), 2u);
+  EXPECT_EQ(wkt_child_numbers(c), (std::vector<double>{1, 3}));
+  EXPECT_TRUE(wkt_keyword_eq("geogCRS", "GEOGCRS"));
+  EXPECT_FALSE(wkt_keyword_eq("GEOGCRS ", "GEOGCRS"));
+}
+
+}  // namespace
+}  // namespace meridra::crs

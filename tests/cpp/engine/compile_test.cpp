@@ -1,0 +1,106 @@
+#include "engine/compile.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/pipeline.hpp"
+#include "engine/tokenizer.hpp"
+
+namespace meridra::engine {
+namespace {
+
+std::optional<OpErrorKind> error_of(const char* text) {
+  OpResult<Pj> r = operation_from_proj_string(text);
+  if (r.ok()) return std::nullopt;
+  return r.error().kind();
+}
+
+TEST(Compile, ErrorKindsOfMalformedTexts) {
+  struct Case {
+    const char* text;
+    std::optional<OpErrorKind> kind;
+  };
+  const Case cases[] = {
+      {"", OpErrorKind::MissingParam},
+      {"   ", OpErrorKind::MissingParam},
+      {"+proj", OpErrorKind::MissingParam},
+      {"+zone=3", OpErrorKind::MissingParam},
+      {"+proj=nosuchthing", OpErrorKind::InvalidOp},
+      {"+proj=pipeline", OpErrorKind::MissingParam},
+      {"+step +proj=tmerc +proj=pipeline", OpErrorKind::InvalidOp},
+      {"+proj=pipeline +proj=pipeline +step +proj=tmerc", OpErrorKind::InvalidOp},
+      {"+proj=pipeline +proj=tmerc +step +proj=tmerc", OpErrorKind::InvalidOp},
+      {"+proj=pipeline +o_proj=tmerc +step +proj=tmerc", OpErrorKind::InvalidOp},
+      {"+proj=pipeline +step +step +proj=tmerc", OpErrorKind::MissingParam},
+      {"+proj=pipeline +step +zone=3", OpErrorKind::MissingParam},
+      {"+proj=pipeline +step +proj=", OpErrorKind::MissingParam},
+      {"+proj=pipeline +step +proj=tmerc +omit_fwd +omit_inv", OpErrorKind::MissingParam},
+      // Planar output of the first step meets the geographic input of the second.
+      {"+proj=pipeline +step +proj=tmerc +step +proj=tmerc", OpErrorKind::InvalidOp},
+      {"+proj=pipeline +step +proj=tmerc +step +proj=tmerc +inv", std::nullopt},
+      {"+proj=pipeline +step +proj=tmerc +o_proj=x +step +proj=tmerc +inv", std::nullopt},
+      {"+proj=pipeline +ellps=GRS80 +step +proj=utm +zone=32 +step +proj=utm +zone=33 +inv", std::nullopt},
+      {"+proj=utm +zone=32 +units=nosuchunit", OpErrorKind::IllegalArgValue},
+      {"+proj=utm +zone=32 +vunits=nosuchunit", OpErrorKind::IllegalArgValue},
+      {"+proj=utm +zone=32 +pm=nowhere", OpErrorKind::IllegalArgValue},
+      {"+proj=utm +zone=32 +ellps=nosuch", OpErrorKind::InvalidEllipsoid},
+      {"+proj=pipeline +ellps=nosuch +step +proj=tmerc", OpErrorKind::InvalidEllipsoid},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.kind) << c.text;
+}
+
+TEST(Compile, SingleStepInversionAndStepEntries) {
+  Pj inv = *operation_from_proj_string("+proj=tmerc +inv");
+  EXPECT_TRUE(inv.inverted);
+  EXPECT_TRUE(operation_from_proj_string("+proj=tmerc +inverted")->inverted);
+  EXPECT_FALSE(operation_from_proj_string("+proj=tmerc +inv=1")->inverted);
+  // +step entries without proj=pipeline are ordinary parameters of a single step.
+  Pj single = *operation_from_proj_string("+proj=tmerc +step +proj=merc");
+  EXPECT_EQ(single.op_name, "tmerc");
+  EXPECT_EQ(dynamic_cast<const Pipeline*>(single.operation.get()), nullptr);
+}
+
+TEST(Compile, PipelineStepsFlagsGlobalsAndUnits) {
+  Pj pj = *operation_from_proj_string(
+      "+proj=pipeline +ellps=GRS80 +k_0=0.5 +step +proj=tmerc +lon_0=3 +step +inv +proj=tmerc +k_0=2 +omit_fwd");
+  const auto* pipe = dynamic_cast<const Pipeline*>(pj.operation.get());
+  ASSERT_NE(pipe, nullptr);
+  ASSERT_EQ(pipe->steps().size(), 2u);
+  const Pj& a = pipe->steps()[0];
+  const Pj& b = pipe->steps()[1];
+  EXPECT_EQ(a.ellipsoid.es, Ellipsoid::named("GRS80")->es);
+  EXPECT_EQ(b.ellipsoid.a, 6378137.0);
+  EXPECT_EQ(a.k0, 0.5);  // from the globals
+  EXPECT_EQ(b.k0, 2.0);  // the step's own value wins
+  EXPECT_NEAR(a.lam0, 3 * M_PI / 180, 1e-15);
+  EXPECT_FALSE(a.inverted);
+  EXPECT_TRUE(b.inverted);
+  EXPECT_TRUE(b.omit_fwd);
+  EXPECT_FALSE(b.omit_inv);
+  EXPECT_EQ(pj.left, IoUnits::Radians);
+  EXPECT_EQ(pj.right, IoUnits::Radians);
+  EXPECT_TRUE(pj.bypass_prepare_finalize);
+  EXPECT_TRUE(pj.op_name.empty());
+  EXPECT_FALSE(pj.inverted);
+
+  Pj inverted = *operation_from_proj_string("+proj=pipeline +inv +step +proj=utm +zone=32");
+  EXPECT_TRUE(inverted.inverted);
+  EXPECT_EQ(inverted.left, IoUnits::Projected);
+  EXPECT_EQ(inverted.right, IoUnits::Radians);
+
+  // Without global ellipsoid keys the pipeline ellipsoid is GRS80.
+  Pj plain = *operation_from_proj_string("+proj=pipeline +step +proj=tmerc");
+  EXPECT_EQ(plain.ellipsoid.es, Ellipsoid::named("GRS80")->es);
+}
+
+TEST(Compile, RenderStepParams) {
+  ParamList p = tokenize_proj_string(
+      "+proj=tmerc +ellps=GRS80 +lat_0=1 +towgs84=1,2,3 +axis=neu +inv +south +nadgrids=x +geoidgrids=y +R=1");
+  Ellipsoid el = *Ellipsoid::named("GRS80");
+  EXPECT_EQ(render_step_params(p, el), "+proj=tmerc +lat_0=1 +south +a=6378137 +es=0.006694380022900787");
+  EXPECT_EQ(tokenize_proj_string(render_step_params(p, el)).get_f64("es"), el.es);
+}
+
+}  // namespace
+}  // namespace meridra::engine

@@ -1,0 +1,74 @@
+#include "engine/dms.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace meridra::engine {
+namespace {
+
+constexpr double kDeg = 0.017453292519943295;
+
+TEST(ParseLeadingNumber, LongestNumericPrefix) {
+  struct Case {
+    const char* text;
+    std::optional<double> value;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"12abc", 12, 2}, {"5.", 5, 2}, {".5", 0.5, 2}, {"-3e2x", -300, 4}, {"2.5e", 2.5, 3}, {"2e+", 2, 1},
+      {"+1E-1", 0.1, 5}, {"", std::nullopt, 0}, {"-", std::nullopt, 0}, {".", std::nullopt, 0},
+      {"-.x", std::nullopt, 0}, {" 1", std::nullopt, 0}, {"x12", std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    auto r = parse_leading_number(c.text);
+    ASSERT_EQ(r.has_value(), c.value.has_value()) << c.text;
+    if (r) {
+      EXPECT_DOUBLE_EQ(r->value, *c.value) << c.text;
+      EXPECT_EQ(r->length, c.length) << c.text;
+    }
+  }
+}
+
+TEST(DmsToRad, AcceptedForms) {
+  struct Case {
+    const char* text;
+    double degrees;
+  };
+  const Case cases[] = {
+      {"12.5", 12.5},        {"12d30'", 12.5},   {"12d30'36\"N", 12.51}, {"-12d30", -12.5},
+      {"12\xc2\xb0" "30'W", -12.5}, {"-10W", -10},  {"-10E", 10},           {"12abc", 12},
+      {"  7", 7},            {"10S", -10},       {"5d30\"", 5 + 30.0 / 3600},
+  };
+  for (const Case& c : cases) {
+    auto r = dms_to_rad(c.text);
+    ASSERT_TRUE(r.ok()) << c.text;
+    EXPECT_NEAR(*r, c.degrees * kDeg, 1e-15) << c.text;
+  }
+  EXPECT_DOUBLE_EQ(*dms_to_rad("0.2r"), 0.2);
+  EXPECT_DOUBLE_EQ(*dms_to_rad("1r2"), 1.0);
+  // Only the first 63 bytes of a long token count.
+  std::string long_text = "1" + std::string(69, '0');
+  EXPECT_NEAR(*dms_to_rad(long_text), 1e62 * kDeg, 1e47);
+}
+
+TEST(DmsToRad, RejectedFormsAreKind3) {
+  for (const char* text : {"", "abc", "10'5d", "10d5d", "1d2r", "+", "d", "1\xb0"}) {
+    auto r = dms_to_rad(text);
+    ASSERT_FALSE(r.ok()) << text;
+    EXPECT_EQ(r.error().kind(), OpErrorKind::IllegalArgValue) << text;
+  }
+}
+
+TEST(DmsPacked, ReadsMinutesAndSecondsFromTheRoundedText) {
+  EXPECT_NEAR(dms_packed_to_degrees(10.3), 10.5, 1e-12);
+  EXPECT_NEAR(dms_packed_to_degrees(-10.3), -10.5, 1e-12);
+  EXPECT_NEAR(dms_packed_to_degrees(10.305), 10 + 30.0 / 60 + 50.0 / 3600, 1e-12);
+  // Just below an integer the text reads the integer: the degrees come from the same text.
+  EXPECT_NEAR(dms_packed_to_degrees(9.9999999999996), 10.0, 1e-12);
+  EXPECT_NEAR(dms_packed_to_degrees(-9.9999999999996), -10.0, 1e-12);
+  EXPECT_TRUE(std::isnan(dms_packed_to_degrees(NAN)));
+}
+
+}  // namespace
+}  // namespace meridra::engine

@@ -1,0 +1,124 @@
+#include "engine/ellipsoid.hpp"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "engine/init_ellipsoid.hpp"
+#include "engine/tokenizer.hpp"
+
+namespace meridra::engine {
+namespace {
+
+OpResult<Ellipsoid> from_text(const char* text) { return init_ellipsoid(tokenize_proj_string(text)); }
+
+TEST(Ellipsoid, NamedRowsAndDerivedConstants) {
+  auto wgs = Ellipsoid::named("WGS84");
+  ASSERT_TRUE(wgs.ok());
+  EXPECT_EQ(wgs->a, 6378137.0);
+  EXPECT_NEAR(wgs->es, 0.0066943799901413165, 1e-18);
+  EXPECT_EQ(wgs->literal_rf, 298.257223563);
+  EXPECT_NEAR(wgs->b, 6356752.314245179, 1e-6);
+  EXPECT_NEAR(wgs->n, 0.0016792203863837047, 1e-17);
+  EXPECT_NEAR(wgs->e2s, wgs->es / (1 - wgs->es), 1e-17);
+  EXPECT_NEAR(wgs->f, 1 / 298.257223563, 1e-15);
+
+  auto grs = Ellipsoid::named("GRS80");
+  ASSERT_TRUE(grs.ok());
+  EXPECT_EQ(grs->literal_rf, 298.257222101);
+  EXPECT_NEAR(grs->rf, 298.2572221010002, 1e-9);
+
+  // Rows given by the semi-minor axis carry no literal reciprocal flattening.
+  auto clrk66 = Ellipsoid::named("clrk66");
+  ASSERT_TRUE(clrk66.ok());
+  EXPECT_FALSE(clrk66->literal_rf.has_value());
+  EXPECT_NEAR(clrk66->b, 6356583.8, 1e-6);
+
+  for (const EllipsoidDef& def : ellipsoid_table()) EXPECT_TRUE(Ellipsoid::named(def.name).ok()) << def.name;
+  EXPECT_EQ(ellipsoid_table().size(), 46u);
+
+  for (const char* bad : {"wgs84", "", "WGS84 "}) {
+    auto r = Ellipsoid::named(bad);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind(), OpErrorKind::InvalidEllipsoid);
+  }
+}
+
+TEST(Ellipsoid, SphereAndConstructorValidation) {
+  auto s = Ellipsoid::sphere(6371000);
+  ASSERT_TRUE(s.ok());
+  EXPECT_TRUE(std::isinf(s->rf));
+  EXPECT_TRUE(std::isinf(s->rf2));
+  EXPECT_TRUE(std::isinf(s->rn));
+  EXPECT_EQ(s->e3, 0);
+  EXPECT_EQ(s->b, s->a);
+  EXPECT_EQ(Ellipsoid::from_a_b(7, 7)->es, 0);
+  EXPECT_EQ(Ellipsoid::from_a_f(7, -0.0)->es, 0);
+  const OpResult<Ellipsoid> bad[] = {
+      Ellipsoid::sphere(0),        Ellipsoid::sphere(-1),        Ellipsoid::sphere(INFINITY),
+      Ellipsoid::sphere(NAN),      Ellipsoid::from_a_es(1, 1),   Ellipsoid::from_a_es(1, -0.1),
+      Ellipsoid::from_a_b(1, 2),   Ellipsoid::from_a_f(1, 1),    Ellipsoid::from_a_f(1, -0.5),
+      Ellipsoid::from_a_rf(1, 0),  Ellipsoid::from_a_rf(0, 300), Ellipsoid::from_a_rf(1, NAN),
+  };
+  for (const auto& r : bad) {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().kind(), OpErrorKind::IllegalArgValue);
+  }
+}
+
+TEST(InitEllipsoid, ParameterRules) {
+  struct Case {
+    const char* text;
+    double a;
+    double es;
+  };
+  const double grs80_es = Ellipsoid::named("GRS80")->es;
+  const double rf300_es = 2.0 / 300 - 1.0 / 90000;
+  const Case cases[] = {
+      {"+proj=merc", 6378137, grs80_es},
+      {"+a=6378137", 6378137, 0},
+      {"+rf=300", 6378137, rf300_es},
+      {"+R=6371000 +ellps=WGS84", 6371000, 0},
+      {"+f=0", 6378137, 0},
+      {"+datum=unknown", 6378137, grs80_es},
+      {"+datum=OSGB36", 6377563.396, Ellipsoid::named("airy")->es},
+      {"+ellps=intl +a=6378000", 6378000, Ellipsoid::named("intl")->es},
+      {"+a=6378000 +b=6356000", 6378000, 2 * (22.0 / 6378) - (22.0 / 6378) * (22.0 / 6378)},
+      {"+es=0.5 +e=0.1", 6378137, 0.5},
+      {"+e=0.1", 6378137, 0.01},
+  };
+  for (const Case& c : cases) {
+    auto r = from_text(c.text);
+    ASSERT_TRUE(r.ok()) << c.text;
+    EXPECT_NEAR(r->a, c.a, 1e-6) << c.text;
+    EXPECT_NEAR(r->es, c.es, 1e-15) << c.text;
+    EXPECT_FALSE(r->literal_rf.has_value()) << c.text;
+  }
+  auto ra = from_text("+ellps=GRS80 +R_A");
+  ASSERT_TRUE(ra.ok());
+  EXPECT_NEAR(ra->a, 6371007.1810, 1e-3);
+  EXPECT_EQ(ra->es, 0);
+  auto rc = from_text("+ellps=GRS80 +R_C");
+  EXPECT_NEAR(rc->a, Ellipsoid::named("GRS80")->b, 1e-6);
+
+  struct Bad {
+    const char* text;
+    OpErrorKind kind;
+  };
+  const Bad bad[] = {
+      {"+ellps=wgs84", OpErrorKind::InvalidEllipsoid}, {"+ellps", OpErrorKind::InvalidEllipsoid},
+      {"+b=6000000", OpErrorKind::IllegalArgValue},    {"+a=1 +b=2", OpErrorKind::IllegalArgValue},
+      {"+rf=1", OpErrorKind::IllegalArgValue},         {"+e=1", OpErrorKind::IllegalArgValue},
+      {"+es=1", OpErrorKind::IllegalArgValue},         {"+R=-5", OpErrorKind::IllegalArgValue},
+      {"+R_lat_a=95", OpErrorKind::IllegalArgValue},   {"+R_lat_g", OpErrorKind::IllegalArgValue},
+      {"+f=nan", OpErrorKind::IllegalArgValue},
+  };
+  for (const Bad& b : bad) {
+    auto r = from_text(b.text);
+    ASSERT_FALSE(r.ok()) << b.text;
+    EXPECT_EQ(r.error().kind(), b.kind) << b.text;
+  }
+}
+
+}  // namespace
+}  // namespace meridra::engine

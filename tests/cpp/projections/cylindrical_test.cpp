@@ -1,0 +1,202 @@
+// Mercator family, equidistant and equal-area cylindricals, Cassini, oblique Mercator, Swiss oblique
+// Mercator and Laborde: construction rules, special points and domain failures.
+#include <cmath>
+
+#include "projection_harness.hpp"
+#include "projections/cass.hpp"
+#include "projections/eqc.hpp"
+#include "projections/merc.hpp"
+#include "projections/omerc.hpp"
+#include "projections/somerc.hpp"
+
+namespace meridra::projections::testing {
+namespace {
+
+constexpr double kHalfPi = 1.5707963267948966;
+
+TEST(CylindricalConstruction, AcceptedAndRefusedParameters) {
+  const KindCase cases[] = {
+      {"+proj=merc +lat_ts=89.999999 +ellps=GRS80", -1},
+      {"+proj=merc +lat_ts=90 +ellps=GRS80", 3},
+      {"+proj=merc +lat_ts=-90 +R=1", 3},
+      {"+proj=eqc +lat_ts=90 +R=1", -1},  // cos(90 degrees) is still positive in floating point
+      {"+proj=eqc +lat_ts=91 +R=1", 3},
+      {"+proj=cea +lat_ts=90 +ellps=GRS80", -1},
+      {"+proj=cea +lat_ts=91 +ellps=GRS80", 3},
+      {"+proj=omerc +lat_1=45 +lat_2=45 +lon_2=10 +lat_0=40 +ellps=GRS80", 0},
+      {"+proj=omerc +lat_1=0 +lat_2=45 +lon_2=10 +lat_0=40 +ellps=GRS80", 0},
+      {"+proj=omerc +lat_1=30 +lat_2=45 +lon_2=10 +lat_0=90 +ellps=GRS80", 0},
+      {"+proj=omerc +lat_1=95 +lat_2=45 +lat_0=40 +ellps=GRS80", 0},
+      {"+proj=omerc +alpha=abc +lat_0=40 +ellps=GRS80", 0},
+      {"+proj=omerc +gamma +lat_0=40 +ellps=GRS80", 0},
+      {"+proj=omerc +alpha=30 +lat_0=90 +ellps=GRS80", 0},
+      {"+proj=omerc +gamma=89 +lat_0=80 +ellps=GRS80", 0},  // |D sin gamma| > 1
+      {"+proj=labrd +ellps=intl", 3},
+      {"+proj=labrd +lat_0=-18.9 +ellps=intl", -1},
+  };
+  for (const KindCase& c : cases) EXPECT_EQ(build_error_kind(c.text), c.kind) << c.text;
+}
+
+TEST(Mercator, ScaleFromTrueScaleLatitudeOrCommonFactor) {
+  struct Case {
+    const char* text;
+    double k0;
+    bool spherical;
+  };
+  const Case cases[] = {
+      {"+proj=merc +lat_ts +k_0=2 +R=1", 1.0, true},  // a bare lat_ts reads as 0 and ignores k_0
+      {"+proj=merc +lat_ts=60 +R=1", 0.5000000000000001, true},
+      {"+proj=merc +k_0=0.75 +R=1", 0.75, true},
+      {"+proj=merc +lat_ts=60 +k_0=2 +ellps=WGS84", std::cos(60 * kDegree) / std::sqrt(1 - 0.0066943799901413165 * 0.75),
+       false},
+  };
+  for (const Case& c : cases) {
+    auto p = make(c.text);
+    ASSERT_TRUE(p);
+    const Merc* m = p->state<Merc>();
+    ASSERT_NE(m, nullptr);
+    EXPECT_NEAR(m->k0, c.k0, 1e-15) << c.text;
+    EXPECT_EQ(m->spherical, c.spherical) << c.text;
+  }
+  // The pole itself maps to a large finite northing, not an error.
+  auto p = make("+proj=merc +R=1");
+  auto r = p->fwd(0, kHalfPi);
+  ASSERT_TRUE(r.ok());
+  EXPECT_NEAR(r->y, 38.025, 0.001);
+}
+
+TEST(Mercator, WebAndToblerVariants) {
+  // Web Mercator keeps unit scale and spherical formulas on a flattened ellipsoid.
+  auto web = make("+proj=webmerc +k_0=2 +ellps=WGS84");
+  auto r = web->fwd(0.3, 0.5);
+  ASSERT_TRUE(r.ok());
+  EXPECT_DOUBLE_EQ(r->x, 0.3);
+  EXPECT_DOUBLE_EQ(r->y, std::asinh(std::tan(0.5)));
+
+  auto tob = make("+proj=tobmerc +R=1");
+  EXPECT_EQ(error_kind(tob->fwd(0.2, kHalfPi)), 9);
+  EXPECT_EQ(error_kind(tob->fwd(0.2, -kHalfPi)), 9);
+  EXPECT_TRUE(tob->inv(0.2, 50).ok());
+  auto t = tob->fwd(0.4, 0.6);
+  EXPECT_DOUBLE_EQ(t->x, 0.4 * std::cos(0.6) * std::cos(0.6));
+}
+
+TEST(EquidistantCylindrical, OriginAndScale) {
+  auto sphere = make("+proj=eqc +lat_0=20 +k_0=3 +R=1");  // k_0 has no effect
+  auto r = sphere->fwd(0, 20 * kDegree);
+  EXPECT_DOUBLE_EQ(r->x, 0);
+  EXPECT_NEAR(r->y, 0, 1e-16);
+  EXPECT_DOUBLE_EQ(sphere->fwd(1, 0)->x, 1);
+  // On the ellipsoid the northing is the meridian distance from lat_0 in units of a: one degree of
+  // latitude at the equator of WGS 84 is 110574.389 m.
+  auto ell = make("+proj=eqc +ellps=WGS84");
+  EXPECT_NEAR(ell->fwd_deg(0, 1)->y, 110574.389, 0.001);
+}
+
+TEST(EqualAreaCylindrical, ScaleAndSphericalInverseLimit) {
+  EXPECT_DOUBLE_EQ(make("+proj=cea +k_0=0.5 +R=1")->state<Cea>()->k0, 0.5);
+  EXPECT_DOUBLE_EQ(make("+proj=cea +lat_ts=60 +k_0=0.5 +R=1")->state<Cea>()->k0, std::cos(60 * kDegree));
+  auto p = make("+proj=cea +R=1");
+  auto edge = p->inv(0, 1 + 5e-11);
+  ASSERT_TRUE(edge.ok());
+  EXPECT_DOUBLE_EQ(edge->y, kHalfPi);
+  EXPECT_DOUBLE_EQ(p->inv(0, -1 - 5e-11)->y, -kHalfPi);
+  EXPECT_EQ(error_kind(p->inv(0, 1 + 2e-10)), 9);
+}
+
+TEST(TransverseEqualAreaCylindrical, OffTheMapFails) {
+  auto p = make("+proj=tcea +k_0=2 +R=1");
+  auto r = p->fwd(0.3, 0.2);
+  auto back = p->inv(r->x, r->y);
+  EXPECT_NEAR(back->x, 0.3, 1e-15);
+  EXPECT_NEAR(back->y, 0.2, 1e-15);
+  // |k0 x| > 1 lies beyond the projected globe: an error rather than NaN coordinates.
+  EXPECT_EQ(error_kind(p->inv(0.6, 0)), 9);
+}
+
+TEST(Cassini, CentralMeridianAndFarPoints) {
+  auto p = make("+proj=cass +lat_0=30 +ellps=clrk66");
+  const Cass* c = p->state<Cass>();
+  ASSERT_TRUE(c->en.has_value());
+  auto on_cm = p->fwd(0, 0.8);
+  EXPECT_EQ(on_cm->x, 0);
+  EXPECT_NEAR(on_cm->y, engine::mlfn(0.8, std::sin(0.8), std::cos(0.8), *c->en) - c->m0, 1e-15);
+  auto back = p->inv(0, on_cm->y);
+  EXPECT_NEAR(back->x, 0, 1e-15);
+  EXPECT_NEAR(back->y, 0.8, 1e-12);
+  // Twenty degrees from the central meridian the series guess is refined until the forward matches.
+  for (const char* text : {"+proj=cass +lat_0=30 +ellps=clrk66", "+proj=cass +lat_0=30 +hyperbolic +ellps=clrk66"}) {
+    auto q = make(text);
+    auto xy = q->fwd(20 * kDegree, 50 * kDegree);
+    auto lp = q->inv(xy->x, xy->y);
+    ASSERT_TRUE(lp.ok()) << text;
+    auto again = q->fwd(lp->x, lp->y);
+    EXPECT_NEAR(again->x, xy->x, 1e-12) << text;
+    EXPECT_NEAR(again->y, xy->y, 1e-12) << text;
+  }
+  // The hyperbolic correction on a sphere changes nothing; the clamp keeps asin defined at 90 degrees.
+  auto plain = make("+proj=cass +R=1");
+  auto hyper = make("+proj=cass +hyperbolic +R=1");
+  EXPECT_EQ(plain->fwd(0.3, 0.4)->y, hyper->fwd(0.3, 0.4)->y);
+  EXPECT_DOUBLE_EQ(plain->fwd(kHalfPi, 0)->x, kHalfPi);
+}
+
+TEST(ObliqueMercator, FormsAndSpecialPoints) {
+  // Azimuth form at the equator: u_0 = 0 and the central meridian is lonc itself.
+  auto eq = make("+proj=omerc +lonc=20 +alpha=30 +ellps=GRS80");
+  EXPECT_EQ(eq->state<Omerc>()->u_0, 0);
+  EXPECT_DOUBLE_EQ(*eq->setup.lam0, 20 * kDegree);
+  // no_uoff and no_off drop the offset of u in the azimuth form; the two-point form ignores them.
+  EXPECT_EQ(make("+proj=omerc +lat_0=40 +alpha=30 +no_uoff +ellps=GRS80")->state<Omerc>()->u_0, 0);
+  EXPECT_EQ(make("+proj=omerc +lat_0=40 +alpha=30 +no_off +ellps=GRS80")->state<Omerc>()->u_0, 0);
+  EXPECT_NE(make("+proj=omerc +lat_0=40 +alpha=30 +ellps=GRS80")->state<Omerc>()->u_0, 0);
+  EXPECT_NE(make("+proj=omerc +lat_1=45 +lat_2=55 +lon_2=20 +lat_0=50 +no_uoff +ellps=GRS80")->state<Omerc>()->u_0, 0);
+  // Both alpha and gamma: the rectification follows gamma.
+  const Omerc both = state_of<Omerc>("+proj=omerc +lat_0=40 +alpha=30 +gamma=10 +ellps=GRS80");
+  EXPECT_DOUBLE_EQ(both.sinrot, std::sin(10 * kDegree));
+  // Longitudes across the antimeridian: lon_2 = -170 is taken as 190, and the central meridian stays
+  // within [-pi, pi].
+  auto across = make("+proj=omerc +lat_1=40 +lon_1=170 +lat_2=50 +lon_2=-170 +lat_0=45 +ellps=GRS80");
+  auto unwrapped = make("+proj=omerc +lat_1=40 +lon_1=170 +lat_2=50 +lon_2=190 +lat_0=45 +ellps=GRS80");
+  ASSERT_TRUE(across && unwrapped);
+  EXPECT_DOUBLE_EQ(*across->setup.lam0, *unwrapped->setup.lam0);
+  EXPECT_LE(std::fabs(*across->setup.lam0), 3.141592653590793);
+  // The poles map without error; no_rot leaves (u, v) unrotated and the inverse reads them back.
+  auto unrot = make("+proj=omerc +lat_0=40 +alpha=30 +no_rot +ellps=GRS80");
+  const Omerc* s = unrot->state<Omerc>();
+  auto pole = unrot->fwd(0, kHalfPi);
+  ASSERT_TRUE(pole.ok());
+  EXPECT_DOUBLE_EQ(pole->x, s->arb * kHalfPi);
+  EXPECT_DOUBLE_EQ(pole->y, s->v_pole_n);
+  auto xy = unrot->fwd(0.1, 0.7);
+  auto lp = unrot->inv(xy->x, xy->y);
+  EXPECT_NEAR(lp->x, 0.1, 1e-12);
+  EXPECT_NEAR(lp->y, 0.7, 1e-12);
+}
+
+TEST(SwissObliqueMercatorAndLaborde, OriginAndCorrectionTerms) {
+  auto swiss = make("+proj=somerc +lat_0=46.95240555555556 +lon_0=7.439583333333333 +x_0=600000 +y_0=200000 "
+                    "+ellps=bessel");
+  auto origin = swiss->fwd_deg(7.439583333333333, 46.95240555555556);
+  EXPECT_NEAR(origin->x, 600000, 1e-6);
+  EXPECT_NEAR(origin->y, 200000, 1e-6);
+  const Labrd plain = state_of<Labrd>("+proj=labrd +lat_0=-18.9 +ellps=intl");
+  EXPECT_EQ(plain.ca, 0);
+  EXPECT_EQ(plain.cb, 0);
+  EXPECT_EQ(plain.cc, 0);
+  EXPECT_EQ(plain.cd, 0);
+  // The Laborde inverse is a truncated series: close to the forward's inverse, never an error.
+  auto lab = make("+proj=labrd +lat_0=-18.9 +lon_0=44.1 +azi=18.9 +k_0=0.9995 +x_0=400000 +y_0=800000 +ellps=intl");
+  auto xy = lab->fwd_deg(47.5, -21);
+  auto lp = lab->inv_deg(xy->x, xy->y);
+  ASSERT_TRUE(lp.ok());
+  EXPECT_NEAR(lp->x, 47.5, 1e-6);
+  EXPECT_NEAR(lp->y, -21, 1e-6);
+  // Reaching the iteration limit is not an error; a point so far off that the latitude runs away to
+  // NaN is reported as outside the domain.
+  EXPECT_TRUE(lab->inv(0.3, 0.3).ok());
+  EXPECT_EQ(error_kind(lab->inv(50, 50)), 9);
+}
+
+}  // namespace
+}  // namespace meridra::projections::testing

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+
+#include "sql/core/storage/btree/cursor.hpp"
+#include "sql/core/storage/btree/integrity.hpp"
+#include "sql/core/storage/database.hpp"
+
+namespace quorl::core {
+namespace {
+
+struct Tree {
+  std::shared_ptr<StorageDatabase> db;
+  std::shared_ptr<Pager> pager;
+  std::uint32_t root = 0;
+
+  explicit Tree(std::uint32_t page_size, bool index = false) {
+    db = *StorageDatabase::create_memory(page_size);
+    pager = db->connect(100000);
+    EXPECT_EQ(*pager->begin_read_tx(), LockOutcome::Ok);
+    EXPECT_EQ(*pager->begin_write_tx(), LockOutcome::Ok);
+    root = *pager->create_btree(index ? kCreateBTreeIndex : kCreateBTreeTable);
+  }
+  std::vector<std::string> check() {
+    std::vector<IntegrityCheckError> findings;
+    auto r = integrity_check_tree(root, findings, *pager);
+    std::vector<std::string> out;
+    if (!r.ok()) out.push_back(r.error().to_string());
+    for (auto& f : findings) out.push_back(f.to_string());
+    return out;
+  }
+};
+
+std::vector<std::uint8_t> payload_for(std::int64_t rowid, std::size_t size) {
+  std::vector<std::uint8_t> p(size);
+  for (std::size_t i = 0; i < size; ++i) p[i] = static_cast<std::uint8_t>(rowid * 31 + i);
+  return p;
+}
+
+// Row sizes that exercise small cells, cells near the local limit and overflow chains.
+std::size_t size_for(std::int64_t rowid) {
+  switch (rowid % 7) {
+    case 0: return 3;
+    case 1: return 1500;
+    case 2: return 470;
+    default: return 20 + static_cast<std::size_t>(rowid % 50);
+  }
+}
+
+// Scans the table forwards and backwards and compares with the model.
+void expect_same(BTreeCursor& c, const std::map<std::int64_t, std::vector<std::uint8_t>>& model) {
+  std::vector<std::int64_t> seen;
+  for (bool on = *c.rewind(); on; on = *c.next()) {
+    auto rowid = **c.rowid();
+    seen.push_back(rowid);
+    auto it = model.find(rowid);
+    ASSERT_NE(it, model.end()) << rowid;
+    auto bytes = *c.payload();
+    ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), it->second.begin(), it->second.end())) << rowid;
+  }
+  std::vector<std::int64_t> expected;
+  for (auto& [k, v] : model) expected.push_back(k);
+  EXPECT_EQ(seen, expected);
+  std::vector<std::int64_t> back;
+  for (bool on = *c.last(); on; on = *c.prev()) back.push_back(**c.rowid());
+  std::reverse(back.begin(), back.end());
+  EXPECT_EQ(back, expected);
+  EXPECT_EQ(*c.count(), model.size());
+}
+
+TEST(TableBTree, RandomInsertsOverwritesAndDeletesKeepOrderAndIntegrity) {
+  for (std::uint32_t page_size : {512u, 4096u}) {
+    Tree t(page_size);
+    BTreeCursor c(t.pager, t.root);
+    std::map<std::int64_t, std::vector<std::uint8_t>> model;
+    std::mt19937_64 rng(7);
+    for (int i = 0; i < 3000; ++i) {
+      std::int64_t rowid = static_cast<std::int64_t>(rng() % 5000) - 100;
+      auto p = payload_for(rowid + i, size_for(rowid + i));
+      ASSERT_TRUE(c.insert(TableRowId{rowid, p}).ok()) << i;
+      model[rowid] = p;
+    }
+    EXPECT_EQ(t.check(), std::vector<std::string>{}) << page_size;
+    expect_same(c, model);
+    const std::uint32_t pages_before = t.pager->database_size();
+    // Delete every other row through the cursor while scanning: each remaining row is visited once.
+    std::vector<std::int64_t> visited;
+    bool drop = true;
+    for (bool on = *c.rewind(); on; on = *c.next()) {
+      auto rowid = **c.rowid();
+      visited.push_back(rowid);
+      if (drop) {
+        ASSERT_TRUE(c.delete_current().ok());
+        model.erase(rowid);
+      }
+      drop = !drop;
+    }
+    EXPECT_EQ(std::set<std::int64_t>(visited.begin(), visited.end()).size(), visited.size());
+    EXPECT_EQ(t.check(), std::vector<std::string>{}) << page_size;
+    expect_same(c, model);
+    // Deleting the rest empties the tree and returns pages (overflow chains included) to the free list.
+    while (*c.rewind()) ASSERT_TRUE(c.delete_current().ok());
+    EXPECT_TRUE(*c.is_empty());
+    EXPECT_EQ(t.check(), std::vector<std::string>{});
+    EXPECT_GT(t.pager->header().freelist_pages, pages_before / 2);
+  }
+}
+
+TEST(TableBTree, SeekOperators) {
+  Tree t(512);
+  BTreeCursor c(t.pager, t.root);
+  for (std::int64_t r = 10; r <= 2000; r += 10) ASSERT_TRUE(c.insert(TableRowId{r, payload_for(r, 40)}).ok());
+  struct Case {
+    std::int64_t key;
+    SeekOperator op;
+    bool eq_only;
+    bool found;
+    std::int64_t at;
+  };
+  const Case cases[] = {
+      {500, SeekOperator::GE, true, true, 500},  {505, SeekOperator::GE, true, false, 510},
+      {505, SeekOperator::GE, false, true, 510}, {500, SeekOperator::GT, false, true, 510},
+      {500, SeekOperator::LE, false, true, 500}, {505, SeekOperator::LE, false, true, 500},
+      {500, SeekOperator::LT, false, true, 490}, {5, SeekOperator::LT, false, false, 0},
+      {2000, SeekOperator::GT, false, false, 0}, {5, SeekOperator::GE, false, true, 10},
+      {3000, SeekOperator::LE, false, true, 2000},
+  };
+  for (const Case& k : cases) {
+    auto found = c.seek(k.key, k.op, k.eq_only);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(*found, k.found) << k.key << " " << int(k.op);
+    if (k.at) {
+      EXPECT_EQ(**c.rowid(), k.at) << k.key << " " << int(k.op);
+    }
+  }
+  // Stepping on from a seek.
+  ASSERT_TRUE(*c.seek(std::int64_t{995}, SeekOperator::GE));
+  EXPECT_TRUE(*c.next());
+  EXPECT_EQ(**c.rowid(), 1010);
+  EXPECT_TRUE(*c.prev());
+  EXPECT_TRUE(*c.prev());
+  EXPECT_EQ(**c.rowid(), 990);
+}
+
+TEST(TableBTree, OverwriteFreesTheOldOverflowChain) {
+  Tree t(512);
+  BTreeCursor c(t.pager, t.root);
+  ASSERT_TRUE(c.insert(TableRowId{1, payload_for(1, 5000)}).ok());
+  const std::uint32_t size = t.pager->database_size();
+  ASSERT_TRUE(c.insert(TableRowId{1, payload_for(2, 10)}).ok());
+  // 5000 bytes keep 428 on the page; the other 4572 fill exactly nine 508-byte overflow pages.
+  EXPECT_EQ(t.pager->header().freelist_pages, 9u);
+  ASSERT_TRUE(c.insert(TableRowId{1, payload_for(3, 5000)}).ok());
+  EXPECT_EQ(t.pager->database_size(), size + 9);  // new pages come from the end, never the free list
+  ASSERT_TRUE(*c.seek(std::int64_t{1}, SeekOperator::GE, true));
+  auto bytes = *c.payload();
+  auto expected = payload_for(3, 5000);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin(), expected.end()));
+  EXPECT_EQ(t.check(), std::vector<std::string>{});
+}
+
+TEST(TableBTree, CommitThenReadBackFromAnotherConnection) {
+  Tree t(4096);
+  {
+    BTreeCursor c(t.pager, t.root);
+    for (std::int64_t r = 1; r <= 500; ++r) ASSERT_TRUE(c.insert(TableRowId{r, payload_for(r, size_for(r))}).ok());
+  }
+  ASSERT_TRUE(t.pager->commit_tx().ok());
+  auto other = t.db->connect();
+  ASSERT_EQ(*other->begin_read_tx(), LockOutcome::Ok);
+  BTreeCursor c(other, t.root);
+  std::int64_t expect = 1;
+  for (bool on = *c.rewind(); on; on = *c.next(), ++expect) {
+    ASSERT_EQ(**c.rowid(), expect);
+    auto bytes = *c.payload();
+    auto p = payload_for(expect, size_for(expect));
+    ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), p.begin(), p.end()));
+  }
+  EXPECT_EQ(expect, 501);
+}
+
+ImmutableRecord index_key(const std::string& text, std::int64_t rowid) {
+  std::vector<Value> values{Value::text(text), Value::integer(rowid)};
+  return ImmutableRecord::from_values(values);
+}
+
+TEST(IndexBTree, EntriesComeBackInKeyOrderWithInteriorEntriesOnce) {
+  Tree t(512, true);
+  BTreeCursor c(t.pager, t.root, IndexKeyInfo{0, 2, true}, {Collation::Binary});
+  std::map<std::pair<std::string, std::int64_t>, bool> model;
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 1500; ++i) {
+    std::string text = "k" + std::to_string(rng() % 400) + std::string(rng() % 3 == 0 ? 300 : 5, 'x');
+    auto rec = index_key(text, i);
+    ASSERT_TRUE(c.insert(&rec).ok()) << i;
+    model[{text, i}] = true;
+  }
+  EXPECT_EQ(t.check(), std::vector<std::string>{});
+  std::vector<std::pair<std::string, std::int64_t>> seen;
+  for (bool on = *c.rewind(); on; on = *c.next()) {
+    auto rec = *c.record();
+    seen.emplace_back(std::string(rec->get(0).as_text().bytes), rec->get(1).as_integer());
+    EXPECT_EQ(**c.rowid(), rec->get(1).as_integer());
+  }
+  std::vector<std::pair<std::string, std::int64_t>> expected;
+  for (auto& [k, v] : model) expected.push_back(k);
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(*c.count(), expected.size());
+  std::vector<std::pair<std::string, std::int64_t>> backwards;
+  for (bool on = *c.last(); on; on = *c.prev()) {
+    auto rec = *c.record();
+    backwards.emplace_back(std::string(rec->get(0).as_text().bytes), rec->get(1).as_integer());
+  }
+  std::reverse(backwards.begin(), backwards.end());
+  EXPECT_EQ(backwards, expected);
+  // LE and LT land on the entries just before a key, across interior entries too.
+  for (std::size_t i = 1; i < expected.size(); i += 97) {
+    auto key = index_key(expected[i].first, expected[i].second);
+    ASSERT_TRUE(*c.seek(key.values(), SeekOperator::LT));
+    EXPECT_EQ(**c.rowid(), expected[i - 1].second);
+    ASSERT_TRUE(*c.seek(key.values(), SeekOperator::LE));
+    EXPECT_EQ(**c.rowid(), expected[i].second);
+    ASSERT_TRUE(*c.seek(key.values(), SeekOperator::GT) || i + 1 == expected.size());
+    if (i + 1 < expected.size()) {
+      EXPECT_EQ(**c.rowid(), expected[i + 1].second);
+    }
+  }
+
+  // A prefix seek finds the first entry of a key.
+  const std::string probe = expected[expected.size() / 2].first;
+  std::vector<Value> prefix{Value::text(probe)};
+  std::vector<ValueRef> prefix_refs{ValueRef::of(prefix[0])};
+  ASSERT_TRUE(*c.seek(std::span<const ValueRef>(prefix_refs), SeekOperator::GE, true));
+  auto first = std::find_if(expected.begin(), expected.end(), [&](auto& e) { return e.first == probe; });
+  EXPECT_EQ(**c.rowid(), first->second);
+
+  // Deleting every entry, interior ones included, while scanning visits each entry once.
+  std::size_t visited = 0;
+  for (bool on = *c.rewind(); on; on = *c.next()) {
+    ++visited;
+    ASSERT_TRUE(c.delete_current().ok());
+  }
+  EXPECT_EQ(visited, expected.size());
+  EXPECT_TRUE(*c.is_empty());
+  EXPECT_EQ(t.check(), std::vector<std::string>{});
+
+  auto stats_key = index_key("a", 1);
+  ASSERT_TRUE(c.insert(&stats_key).ok());
+  auto stats_key2 = index_key("a", 2);
+  ASSERT_TRUE(c.insert(&stats_key2).ok());
+  auto stats_key3 = index_key("b", 3);
+  ASSERT_TRUE(c.insert(&stats_key3).ok());
+  auto stats = *c.collect_index_stats(2);
+  EXPECT_EQ(stats.first, 3u);
+  EXPECT_EQ(stats.second, (std::vector<std::uint64_t>{1, 2}));
+}
+
+TEST(BTreeCursor, DestroyFreesEveryPage) {
+  Tree t(512);
+  BTreeCursor c(t.pager, t.root);
+  for (std::int64_t r = 1; r <= 400; ++r) ASSERT_TRUE(c.insert(TableRowId{r, payload_for(r, size_for(r))}).ok());
+  const std::uint32_t size = t.pager->database_size();
+  ASSERT_TRUE(c.destroy().ok());
+  EXPECT_EQ(t.pager->header().freelist_pages, size - 1u);  // every page but page 1
+}
+
+}  // namespace
+}  // namespace quorl::core
+
+namespace quorl::core {
+namespace {
+
+TEST(BTreeCursor, ExistsSeekEndAndUniqueKeyCheck) {
+  Tree t(512);
+  BTreeCursor c(t.pager, t.root);
+  for (std::int64_t r = 2; r <= 200; r += 2) ASSERT_TRUE(c.insert(TableRowId{r, payload_for(r, 30)}).ok());
+  EXPECT_TRUE(*c.exists(100));
+  EXPECT_TRUE(c.has_record());
+  EXPECT_FALSE(*c.exists(101));
+  ASSERT_TRUE(c.seek_end().ok());
+  EXPECT_TRUE(*c.prev());
+  EXPECT_EQ(**c.rowid(), 200);
+
+  Tree ti(512, true);
+  BTreeCursor i(ti.pager, ti.root, IndexKeyInfo{0, 2, true}, {Collation::NoCase});
+  auto abc = index_key("abc", 1);
+  ASSERT_TRUE(i.insert(&abc).ok());
+  std::vector<Value> same{Value::text("abc")};
+  std::vector<Value> upper{Value::text("ABC")};
+  std::vector<ValueRef> same_ref{ValueRef::of(same[0])}, upper_ref{ValueRef::of(upper[0])};
+  EXPECT_TRUE(*i.key_exists_in_index(same_ref));
+  // NOCASE finds the entry, but the stored key differs byte for byte.
+  EXPECT_FALSE(*i.key_exists_in_index(upper_ref));
+  std::vector<Value> nan{Value::real(std::nan(""))};
+  std::vector<ValueRef> nan_ref{ValueRef::of(nan[0])};
+  EXPECT_TRUE(keys_differ(nan_ref, nan_ref));
+  EXPECT_FALSE(keys_differ(same_ref, same_ref));
+}
+
+}  // namespace
+}  // namespace quorl::core
+
+namespace quorl::core {
+namespace {
+
+TEST(BTreeCursor, KeyInfoFromIndexAndPositionAfterInsert) {
+  Index index;
+  for (int i = 0; i < 70; ++i) index.columns.push_back(IndexColumn{"c" + std::to_string(i), SortOrder::Desc, 0, {}, {}});
+  auto info = IndexKeyInfo::from_index(index);
+  EXPECT_EQ(info.sort_order_mask, ~std::uint64_t{0});  // columns 64.. sort ascending whatever they declare
+  EXPECT_EQ(info.column_count, 71u);
+  index.has_rowid = false;
+  EXPECT_EQ(IndexKeyInfo::from_index(index).column_count, 70u);
+
+  Tree t(512);
+  BTreeCursor c(t.pager, t.root);
+  for (std::int64_t r = 1; r <= 300; ++r) {
+    ASSERT_TRUE(c.insert(TableRowId{r, payload_for(r, 40)}, true).ok());
+    ASSERT_TRUE(c.has_record());
+    ASSERT_EQ(**c.rowid(), r);  // the cursor stands on the inserted row, also after balancing
+  }
+}
+
+}  // namespace
+}  // namespace quorl::core

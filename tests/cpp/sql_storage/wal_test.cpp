@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sql/core/io/memory.hpp"
+#include "sql/core/storage/database.hpp"
+#include "sql/core/storage/wal/wal_file.hpp"
+
+namespace quorl::core {
+namespace {
+
+// An IoBackend whose every open returns the same file, so a log can be reopened from its bytes.
+class OneFileIo final : public IoBackend {
+ public:
+  explicit OneFileIo(std::shared_ptr<IoFile> f) : file_(std::move(f)) {}
+  WallClock current_time() override { return {0, 0}; }
+  EngineResult<std::shared_ptr<IoFile>> open_file(const std::string&, int, bool) override { return file_; }
+  EngineStatus run_once() override { return meridra::common::Unit{}; }
+  EngineResult<std::uint64_t> generate_random_number() override { return ++n_; }
+  std::shared_ptr<IoBackend> memory_io() override { return std::make_shared<MemoryIo>(); }
+
+ private:
+  std::shared_ptr<IoFile> file_;
+  std::uint64_t n_ = 0x1234;
+};
+
+struct LogFixture {
+  std::shared_ptr<MemoryFile> file = std::make_shared<MemoryFile>();
+  std::shared_ptr<OneFileIo> io = std::make_shared<OneFileIo>(file);
+  std::shared_ptr<BufferPool> pool = BufferPool::create(512);
+
+  std::shared_ptr<WalFile> open() {
+    auto shared = open_wal_file(*io, "db-wal", 512, false);
+    EXPECT_TRUE(shared.ok()) << shared.error().to_string();
+    return std::make_shared<WalFile>(io, 512, *shared, pool);
+  }
+  // Appends frames of the given pages; db_size 0 marks a frame inside a transaction.
+  void append(WalFile& wal, std::uint64_t page, std::uint8_t fill, std::uint32_t db_size) {
+    Page p(page);
+    p.contents.emplace(0, pool->get());
+    std::fill(p.contents->as_span().begin(), p.contents->as_span().end(), fill);
+    ASSERT_TRUE(wal.append_frame(p, db_size).ok());
+  }
+  std::vector<std::uint8_t> bytes() {
+    std::vector<std::uint8_t> b(*file->size());
+    (void)file->pread(0, b);
+    return b;
+  }
+  void set_bytes(const std::vector<std::uint8_t>& b) {
+    (void)file->truncate(0);
+    (void)file->pwrite(0, b);
+  }
+};
+
+TEST(WalLog, NewLogHasHeaderBlockAndNoFrames) {
+  LogFixture f;
+  auto wal = f.open();
+  EXPECT_EQ(*f.file->size(), 512u);
+  EXPECT_EQ(wal->max_frame_in_wal(), 0u);
+  auto again = f.open();  // reopening a header-only log
+  EXPECT_EQ(again->max_frame_in_wal(), 0u);
+  EXPECT_EQ(again->max_frame().second, wal->max_frame().second);
+}
+
+TEST(WalLog, ReplayKeepsCommittedFramesOnlyAndStopsAtTheFirstBadFrame) {
+  struct Case {
+    const char* what;
+    void (*damage)(std::vector<std::uint8_t>&);
+    std::uint64_t frames;
+  };
+
+  const Case cases[] = {
+      {"intact", [](std::vector<std::uint8_t>&) {}, 3},
+      {"torn frame 3", [](std::vector<std::uint8_t>& b) { b.resize(32 + 3 * (512 + 24) - 1); }, 2},
+      {"flipped byte in frame 3", [](std::vector<std::uint8_t>& b) { b[32 + 2 * (512 + 24) + 100] ^= 1; }, 2},
+      {"flipped byte in frame 1", [](std::vector<std::uint8_t>& b) { b[32 + 24 + 5] ^= 1; }, 0},
+      {"salt of frame 2", [](std::vector<std::uint8_t>& b) { b[32 + (512 + 24) + 8] ^= 1; }, 0},
+  };
+
+  for (const Case& c : cases) {
+    LogFixture f;
+    auto wal = f.open();
+    f.append(*wal, 2, 0xA1, 0);  // frame 1: first half of a transaction
+    f.append(*wal, 3, 0xA2, 3);  // frame 2: its commit frame
+    f.append(*wal, 2, 0xB1, 3);  // frame 3: a second transaction
+    f.append(*wal, 4, 0xC1, 0);  // frame 4: never committed
+    auto b = f.bytes();
+    c.damage(b);
+    f.set_bytes(b);
+    auto reopened = f.open();
+    EXPECT_EQ(reopened->max_frame_in_wal(), c.frames) << c.what;
+    ASSERT_EQ(*reopened->begin_read_tx(), LockOutcome::Ok);
+    EXPECT_FALSE(reopened->find_frame(4)->has_value()) << c.what;
+    if (c.frames >= 2) {
+      std::vector<std::uint8_t> raw(16);
+      ASSERT_TRUE(reopened->read_frame_raw(2, raw).ok());
+      EXPECT_EQ(raw[0], 0xA2);
+      Page p(2);
+      ASSERT_TRUE(reopened->read_frame(**reopened->find_frame(2), p, *f.pool).ok());
+      EXPECT_EQ(p.contents->as_span()[0], c.frames == 3 ? 0xB1 : 0xA1) << c.what;
+    }
+  }
+}
+
+TEST(WalLog, DummyLogHasNoFrames) {
+  DummyWAL dummy;
+  std::vector<std::uint8_t> raw(8);
+  EXPECT_EQ(dummy.read_frame_raw(1, raw).error().to_string(),
+            "Internal error: DummyWAL::read_frame_raw: ephemeral in-memory WAL has no frames to read");
+  EXPECT_FALSE(dummy.find_frame(1)->has_value());
+  EXPECT_FALSE(dummy.should_checkpoint());
+}
+
+TEST(WalLog, DamagedHeadersFailTheOpen) {
+  LogFixture f;
+  f.open();
+  auto b = f.bytes();
+  b[9] ^= 1;  // page size field, checksum now wrong
+  f.set_bytes(b);
+  auto r = open_wal_file(*f.io, "db-wal", 512, false);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.error().message().find("WAL header checksum mismatch. Expected ("), std::string::npos);
+  f.set_bytes(std::vector<std::uint8_t>(20, 0));
+  EXPECT_EQ(open_wal_file(*f.io, "db-wal", 512, false).error().message(), "WAL file too small for header");
+}
+
+TEST(WalLog, FindFrameRespectsTheReadersSnapshot) {
+  LogFixture f;
+  auto writer = f.open();
+  auto reader = std::make_shared<WalFile>(f.io, 512, writer->shared(), f.pool);
+  ASSERT_EQ(*writer->begin_read_tx(), LockOutcome::Ok);
+  ASSERT_EQ(*writer->begin_write_tx(), LockOutcome::Ok);
+  f.append(*writer, 5, 1, 5);
+  ASSERT_EQ(*reader->begin_read_tx(), LockOutcome::Ok);
+  f.append(*writer, 5, 2, 0);  // uncommitted: invisible to new readers
+  EXPECT_EQ(**reader->find_frame(5), 1u);
+  EXPECT_EQ(**writer->find_frame(5), 2u);
+  writer->rollback();
+  EXPECT_EQ(writer->max_frame_in_wal(), 0u);
+  EXPECT_FALSE(writer->find_frame(5)->has_value());
+  auto second = std::make_shared<WalFile>(f.io, 512, writer->shared(), f.pool);
+  EXPECT_EQ(*second->begin_write_tx(), LockOutcome::Busy);
+  // Starting a new snapshot gives the old reader slot back, so slots never run out.
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(*reader->begin_read_tx(), LockOutcome::Ok);
+}
+
+TEST(WalLog, CheckpointCopiesPagesAndRestartsTheLog) {
+  auto db = *StorageDatabase::create_memory(512);
+  auto pager = db->connect();
+  ASSERT_EQ(*pager->begin_read_tx(), LockOutcome::Ok);
+  ASSERT_EQ(*pager->begin_write_tx(), LockOutcome::Ok);
+  auto p = *pager->allocate_page();
+  p->contents->as_span()[3] = 0x77;
+  ASSERT_TRUE(pager->commit_tx().ok());
+  auto salt = db->wal_shared()->wal_header.salt_1;
+  auto result = *pager->wal_checkpoint(CheckpointMode::Truncate);
+  EXPECT_EQ(result.num_wal_frames, 2u);
+  EXPECT_EQ(result.num_checkpointed_frames, 2u);
+  EXPECT_EQ(db->wal_shared()->max_frame, 0u);
+  EXPECT_EQ(db->wal_shared()->wal_header.salt_1, salt + 1);
+  EXPECT_EQ(db->wal_shared()->wal_header.checkpoint_seq, 1u);
+  EXPECT_EQ(*db->wal_shared()->file->size(), 512u);
+  std::vector<std::uint8_t> page(512);
+  ASSERT_TRUE(DatabaseFile(db->file()).read_page(2, page).ok());
+  EXPECT_EQ(page[3], 0x77);
+}
+
+}  // namespace
+}  // namespace quorl::core
