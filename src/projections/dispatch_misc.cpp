@@ -1,24 +1,28 @@
 // Globular and other world projections.
-// A keyword whose projection is not built yet answers "not mine" on its own line.
+// Every other keyword answers "not mine".
+#include "projections/calcofi.hpp"
 #include "projections/families.hpp"
+#include "projections/globular.hpp"
+#include "projections/projection_support.hpp"
+#include "projections/world_misc.hpp"
 
 namespace meridra::projections {
 
 DispatchResult misc_projection_by_name(std::string_view keyword, const engine::ProjectionContext& ctx) {
-  if (keyword == "larr") return not_mine();  // not built yet: larr
-  if (keyword == "lask") return not_mine();  // not built yet: lask
-  if (keyword == "nicol") return not_mine();  // not built yet: nicol
-  if (keyword == "gins8") return not_mine();  // not built yet: gins8
-  if (keyword == "vandg") return not_mine();  // not built yet: vandg
-  if (keyword == "vandg2") return not_mine();  // not built yet: vandg2
-  if (keyword == "vandg3") return not_mine();  // not built yet: vandg3
-  if (keyword == "vandg4") return not_mine();  // not built yet: vandg4
-  if (keyword == "august") return not_mine();  // not built yet: august
-  if (keyword == "calcofi") return not_mine();  // not built yet: calcofi
-  if (keyword == "bertin1953") return not_mine();  // not built yet: bertin1953
-  if (keyword == "bacon") return not_mine();  // not built yet: bacon
-  if (keyword == "apian") return not_mine();  // not built yet: apian
-  if (keyword == "ortel") return not_mine();  // not built yet: ortel
+  if (keyword == "larr") return DispatchResult(boxed(Larr{}));
+  if (keyword == "lask") return DispatchResult(boxed(Lask{}));
+  if (keyword == "nicol") return DispatchResult(boxed(Nicol{}));
+  if (keyword == "gins8") return DispatchResult(boxed(Gins8{}));
+  if (keyword == "vandg") return DispatchResult(boxed(Vandg{ctx.params.get_bool("over")}));
+  if (keyword == "vandg2") return DispatchResult(boxed(Vandg2{false}));
+  if (keyword == "vandg3") return DispatchResult(boxed(Vandg2{true}));
+  if (keyword == "vandg4") return DispatchResult(boxed(Vandg4{}));
+  if (keyword == "august") return DispatchResult(boxed(August{}));
+  if (keyword == "calcofi") return DispatchResult(calcofi_setup(ctx));
+  if (keyword == "bertin1953") return DispatchResult(boxed(Bertin1953{}));
+  if (keyword == "bacon") return DispatchResult(boxed(Bacon{true, false}));
+  if (keyword == "apian") return DispatchResult(boxed(Bacon{false, false}));
+  if (keyword == "ortel") return DispatchResult(boxed(Bacon{false, true}));
   return not_mine();
 }
 

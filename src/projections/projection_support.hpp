@@ -37,6 +37,8 @@ inline constexpr double kQuarterPi = 0.7853981633974483;
 inline common::Err<engine::OpError> op_error(engine::OpErrorKind kind) { return common::Err{engine::OpError(kind)}; }
 // A point outside the projection's domain (kind 9).
 inline common::Err<engine::OpError> outside_domain() { return op_error(engine::OpErrorKind::OutsideProjectionDomain); }
+// A required parameter that is absent (kind 2).
+inline common::Err<engine::OpError> missing_param() { return op_error(engine::OpErrorKind::MissingParam); }
 // An illegal parameter value at construction (kind 3).
 inline common::Err<engine::OpError> illegal_value() { return op_error(engine::OpErrorKind::IllegalArgValue); }
 // An iteration that did not converge (kind 13).

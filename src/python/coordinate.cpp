@@ -5,6 +5,7 @@
 #include "python/binding/args.hpp"
 #include "python/binding/guard.hpp"
 #include "python/binding/py_class.hpp"
+#include "python/binding/values.hpp"
 #include "python/classes.hpp"
 #include "python/coordinate.hpp"
 
@@ -48,15 +49,7 @@ PyObject* coordinate_richcompare(PyObject* self, PyObject* other, int op) {
       const PyCoordinate& r = Cls::payload(other);
       return PyBool_FromLong(l.x == r.x && l.y == r.y && l.z == r.z);
     }
-    if (op == Py_NE) {
-      // Python's own == (no identity shortcut), so a coordinate holding NaN is unequal to itself.
-      PyObject* eq_obj = PyObject_RichCompare(self, other, Py_EQ);
-      if (eq_obj == nullptr) return nullptr;
-      const int eq = PyObject_IsTrue(eq_obj);
-      Py_DECREF(eq_obj);
-      if (eq < 0) return nullptr;
-      return PyBool_FromLong(!eq);
-    }
+    if (op == Py_NE) return negated_equality(self, other);
     Py_RETURN_NOTIMPLEMENTED;
   });
 }

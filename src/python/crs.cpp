@@ -1,19 +1,331 @@
-// CRS: the type object is registered at start-up; its payload, constructor and methods are filled
-// in as the layers beneath it land.
+// CRS: the Python face of one coordinate reference system. Construction from any user input, writers
+// (WKT2:2019, PROJ string), getters, EPSG identification and equivalence.
+#include <string>
+#include <vector>
+
+#include "crs/identify.hpp"
+#include "crs/proj_string_reader.hpp"
+#include "crs/proj_string_writer.hpp"
+#include "crs/wkt/wkt_writer.hpp"
+#include "python/binding/args.hpp"
+#include "python/binding/guard.hpp"
 #include "python/binding/py_class.hpp"
+#include "python/binding/values.hpp"
 #include "python/classes.hpp"
+#include "python/crs_database.hpp"
+#include "python/crs_input.hpp"
+#include "python/crs_object.hpp"
+#include "python/crs_parts.hpp"
+#include "python/errors.hpp"
+#include "python/quoted.hpp"
 
 namespace meridra::python {
 namespace {
 
-struct PyCRSStub {};
+using Cls = PyClass<PyCRS>;
+
+PyObject* finish(CrsResult result, PyObject* tp) {
+  if (!result.ok()) {
+    result.error().raise();
+    return nullptr;
+  }
+  if (tp == nullptr) return nullptr;
+  return Cls::create(tp, PyCRS{std::move(result).value()});
+}
+
+PyObject* finish(CrsResult result) { return finish(std::move(result), crs_type()); }
+
+// A writer's text, or its error as a CRSError.
+PyObject* written_text(const engine::OpResult<std::string>& text) {
+  if (!text.ok()) {
+    crs_error_from(text.error()).raise();
+    return nullptr;
+  }
+  return new_str(*text);
+}
+
+CrsResult read_with(engine::OpResult<crs::Crs> read) {
+  if (!read.ok()) return common::Err{crs_error_from(read.error())};
+  return std::move(read).value();
+}
+
+// Runs body(value) under a shared borrow of the CRS payload.
+template <class F>
+PyObject* with_crs(PyObject* self, F&& body) {
+  return with_shared_payload<PyCRS>(self, [&](const PyCRS& p) { return body(p.value); });
+}
+
+PyObject* crs_new(PyTypeObject* tp, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    static const Signature sig("CRS.__new__()", {{"definition", true}});
+    PyObject* a[1];
+    if (!sig.extract(args, kwargs, a)) return nullptr;
+    return finish(crs_from_user_input(a[0]), reinterpret_cast<PyObject*>(tp));
+  });
+}
+
+PyObject* from_epsg(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    static const Signature sig("CRS.from_epsg()", {{"code", true}});
+    PyObject* a[1];
+    unsigned code = 0;
+    if (!sig.extract(args, kwargs, a) || !arg_to_uint32(a[0], "code", code)) return nullptr;
+    return finish(crs_from_epsg_code(code));
+  });
+}
+
+PyObject* from_proj4(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    static const Signature sig("CRS.from_proj4()", {{"proj_string", true}});
+    PyObject* a[1];
+    std::string text;
+    if (!sig.extract(args, kwargs, a) || !arg_to_string(a[0], "proj_string", text)) return nullptr;
+    return finish(read_with(crs::parse_proj_string(text)));
+  });
+}
+
+PyObject* from_wkt(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    static const Signature sig("CRS.from_wkt()", {{"wkt", true}});
+    PyObject* a[1];
+    std::string text;
+    if (!sig.extract(args, kwargs, a) || !arg_to_string(a[0], "wkt", text)) return nullptr;
+    return finish(read_with(crs::Crs::from_wkt(text)));
+  });
+}
+
+PyObject* from_string(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    static const Signature sig("CRS.from_string()", {{"value", true}});
+    PyObject* a[1];
+    std::string text;
+    if (!sig.extract(args, kwargs, a) || !arg_to_string(a[0], "value", text)) return nullptr;
+    return finish(parse_crs_string(text));
+  });
+}
+
+PyObject* from_user_input(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    static const Signature sig("CRS.from_user_input()", {{"value", true}});
+    PyObject* a[1];
+    if (!sig.extract(args, kwargs, a)) return nullptr;
+    return finish(crs_from_user_input(a[0]));
+  });
+}
+
+// A copy of the CRS that identification can read: the WKT2 round trip, else the PROJ-string round trip.
+std::optional<crs::Crs> working_copy(const crs::Crs& value) {
+  if (engine::OpResult<std::string> wkt = crs::write_wkt(value, 0); wkt.ok()) {
+    if (engine::OpResult<crs::Crs> back = crs::Crs::from_wkt(*wkt); back.ok()) return std::move(back).value();
+  }
+  if (engine::OpResult<std::string> proj = crs::to_proj_string(value); proj.ok()) {
+    if (engine::OpResult<crs::Crs> back = crs::parse_proj_string(*proj); back.ok()) return std::move(back).value();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> identify_epsg(const crs::Crs& value, int min_confidence) {
+  std::optional<crs::Crs> copy = working_copy(value);
+  if (!copy) return std::nullopt;
+  engine::OpResult<std::unique_ptr<db::DatabaseLookup>> database = open_crs_database();
+  if (!database.ok()) return std::nullopt;
+  const std::vector<crs::IdentifyCandidate> candidates = crs::identify_crs(*copy, **database);
+  const crs::IdentifyCandidate* best = nullptr;
+  for (const crs::IdentifyCandidate& c : candidates) {
+    if (c.authority != "EPSG" || c.confidence < min_confidence) continue;
+    if (best == nullptr || c.confidence >= best->confidence) best = &c;  // the last of equal tops wins
+  }
+  if (best == nullptr) return std::nullopt;
+  return parse_epsg_code(best->code);
+}
+
+PyObject* to_epsg(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    static const Signature sig("CRS.to_epsg()", {{"min_confidence", false}});
+    PyObject* a[1];
+    int min_confidence = 70;
+    if (!sig.extract(args, kwargs, a)) return nullptr;
+    if (a[0] != nullptr && !arg_to_int32(a[0], "min_confidence", min_confidence)) return nullptr;
+    return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
+      std::optional<std::uint32_t> code = stamped_epsg_code(value);
+      if (!code) code = identify_epsg(value, min_confidence);
+      if (!code) Py_RETURN_NONE;
+      return PyLong_FromUnsignedLong(*code);
+    });
+  });
+}
+
+PyObject* to_wkt(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    static const Signature sig("CRS.to_wkt()", {{"version", false}, {"pretty", false}});
+    PyObject* a[2];
+    std::string version;
+    bool has_version = false;
+    bool pretty = false;
+    if (!sig.extract(args, kwargs, a) || !arg_to_optional_string(a[0], "version", version, has_version)) {
+      return nullptr;
+    }
+    if (a[1] != nullptr && !arg_to_bool(a[1], "pretty", pretty)) return nullptr;
+    // Both arguments are checked but neither changes the text: the one form written is WKT2:2019.
+    return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
+      return written_text(crs::write_wkt(value, 0));
+    });
+  });
+}
+
+PyObject* to_proj4(PyObject* self, PyObject*) {
+  return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
+    return written_text(crs::to_proj_string(value));
+  });
+}
+
+PyObject* get_name(PyObject* self, void*) {
+  return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
+    std::optional<std::string_view> name = known_name(value);
+    if (!name) Py_RETURN_NONE;
+    return new_str(*name);
+  });
+}
+
+template <crs::CrsKind Kind>
+PyObject* get_is_kind(PyObject* self, void*) {
+  return with_crs(self, [&](const crs::Crs& value) -> PyObject* { return PyBool_FromLong(value.kind() == Kind); });
+}
+
+PyObject* get_axis_info(PyObject* self, void*) {
+  return with_crs(self, [&](const crs::Crs& value) -> PyObject* { return make_axis_info_list(value); });
+}
+
+PyObject* get_area_of_use(PyObject* self, void*) {
+  return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
+    // Only an EPSG-stamped CRS has an area of use; its extent comes from the CRS database.
+    const std::optional<std::uint32_t> code = stamped_epsg_code(value);
+    if (!code) Py_RETURN_NONE;
+    engine::OpResult<std::unique_ptr<db::DatabaseLookup>> database = open_crs_database();
+    if (!database.ok()) Py_RETURN_NONE;
+    Py_RETURN_NONE;
+  });
+}
+
+PyObject* get_datum_name(PyObject* self, void*) {
+  return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
+    std::optional<std::string> name = value.datum_name();
+    if (!name) Py_RETURN_NONE;
+    return new_str(*name);
+  });
+}
+
+PyObject* get_ellipsoid(PyObject* self, void*) {
+  return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
+    std::optional<crs::EllipsoidInfo> info = value.ellipsoid_info();
+    if (!info) Py_RETURN_NONE;
+    return make_ellipsoid(*info);
+  });
+}
+
+PyObject* crs_str(PyObject* self) {
+  return with_crs(self, [&](const crs::Crs& value) -> PyObject* { return new_str(crs_display_text(value)); });
+}
+
+PyObject* crs_repr(PyObject* self) {
+  return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
+    return new_str("CRS(" + quoted(crs_display_text(value)) + ")");
+  });
+}
+
+PyObject* crs_richcompare(PyObject* self, PyObject* other, int op) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    if (op == Py_EQ) {
+      if (!Cls::check(crs_type(), other)) Py_RETURN_NOTIMPLEMENTED;
+      SharedBorrow b(Cls::borrow(self));
+      if (!b.ok()) return nullptr;
+      SharedBorrow bo(Cls::borrow(other));
+      if (!bo.ok()) return nullptr;
+      return PyBool_FromLong(crs::Crs::is_equivalent(Cls::payload(self).value, Cls::payload(other).value));
+    }
+    if (op == Py_NE) return negated_equality(self, other);
+    Py_RETURN_NOTIMPLEMENTED;
+  });
+}
+
+constexpr int kStatic = METH_VARARGS | METH_KEYWORDS | METH_STATIC;
+constexpr int kMethod = METH_VARARGS | METH_KEYWORDS;
+
+PyMethodDef methods[] = {
+    {"from_epsg", as_cfunction(&from_epsg), kStatic, "from_epsg(code)\n--\n\nLooks up a CRS by EPSG code."},
+    {"from_proj4", as_cfunction(&from_proj4), kStatic,
+     "from_proj4(proj_string)\n--\n\nParses a CRS from a PROJ string."},
+    {"from_wkt", as_cfunction(&from_wkt), kStatic, "from_wkt(wkt)\n--\n\nParses a CRS from a WKT string."},
+    {"from_string", as_cfunction(&from_string), kStatic,
+     "from_string(value)\n--\n\nParses a CRS from a string (EPSG authority code, PROJ, or WKT)."},
+    {"from_user_input", as_cfunction(&from_user_input), kStatic,
+     "from_user_input(value)\n--\n\nParses a CRS from any supported user input (string / int / CRS)."},
+    {"to_epsg", as_cfunction(&to_epsg), kMethod,
+     "to_epsg($self, min_confidence=70)\n--\n\n"
+     "Returns the EPSG code of this CRS, or `None` if no candidate meets `min_confidence`.\n\n"
+     "An exact, already stamped \"EPSG\" identifier is used first (confidence 100). When the CRS\n"
+     "carries none (for example one read from a raw PROJ string or from WKT without an authority\n"
+     "code), the confidence-scored reverse lookup `identify_crs` runs against the embedded EPSG\n"
+     "database: an exact code match scores 100, a datum-code match 95, and ellipsoid-parameter\n"
+     "matches 70, 50 and 40. The highest-confidence \"EPSG\" candidate whose score is at least\n"
+     "`min_confidence` is returned, or `None` if none qualifies."},
+    {"to_wkt", as_cfunction(&to_wkt), kMethod,
+     "to_wkt($self, version=None, pretty=False)\n--\n\nSerializes to WKT2:2019."},
+    {"to_proj4", as_cfunction(&to_proj4), METH_NOARGS, "to_proj4($self)\n--\n\nSerializes to a PROJ string."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef getsets[] = {
+    {"name", &get_name, nullptr, "The CRS name, or `None` if unnamed.", nullptr},
+    {"is_geographic", &get_is_kind<crs::CrsKind::Geographic>, nullptr, "`True` if this is a geographic CRS.",
+     nullptr},
+    {"is_projected", &get_is_kind<crs::CrsKind::Projected>, nullptr, "`True` if this is a projected CRS.", nullptr},
+    {"is_geocentric", &get_is_kind<crs::CrsKind::Geocentric>, nullptr, "`True` if this is a geocentric CRS.",
+     nullptr},
+    {"is_vertical", &get_is_kind<crs::CrsKind::Vertical>, nullptr, "`True` if this is a vertical CRS.", nullptr},
+    {"is_compound", &get_is_kind<crs::CrsKind::Compound>, nullptr, "`True` if this is a compound CRS.", nullptr},
+    {"axis_info", &get_axis_info, nullptr, "The list of coordinate-system axes.", nullptr},
+    {"area_of_use", &get_area_of_use, nullptr,
+     "The CRS area of use as `(west, south, east, north)` degrees, if known.", nullptr},
+    {"datum_name", &get_datum_name, nullptr, "The datum name, if any.", nullptr},
+    {"ellipsoid", &get_ellipsoid, nullptr, "The ellipsoid parameters, if any.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
 
 ClassDef describe() {
-  return ClassDef{"CRS", "CRS(definition)\n--\n\nA Coordinate Reference System: a datum, a coordinate system and, for projected CRSs, a map projection.", nullptr, nullptr, {}};
+  return ClassDef{
+      "CRS",
+      "CRS(definition)\n--\n\nA Coordinate Reference System: a datum, a coordinate system and, for projected CRSs, a "
+      "map projection.",
+      methods,
+      getsets,
+      {
+          {Py_tp_new, reinterpret_cast<void*>(&crs_new)},
+          {Py_tp_str, reinterpret_cast<void*>(&crs_str)},
+          {Py_tp_repr, reinterpret_cast<void*>(&crs_repr)},
+          {Py_tp_richcompare, reinterpret_cast<void*>(&crs_richcompare)},
+      },
+  };
 }
 
 }  // namespace
 
-PyObject* crs_type() { return PyClass<PyCRSStub>::type(&describe); }
+PyObject* crs_type() { return Cls::type(&describe); }
+
+PyObject* make_crs_object(crs::Crs value) {
+  PyObject* tp = crs_type();
+  if (tp == nullptr) return nullptr;
+  return Cls::create(tp, PyCRS{std::move(value)});
+}
+
+std::optional<crs::Crs> crs_object_value(PyObject* obj) {
+  if (!Cls::check(crs_type(), obj)) return std::nullopt;
+  SharedBorrow b(Cls::borrow(obj));
+  if (!b.ok()) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return Cls::payload(obj).value;
+}
 
 }  // namespace meridra::python

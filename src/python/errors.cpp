@@ -31,4 +31,9 @@ PendingError crs_error_from(std::string text) { return PendingError(&crs_error_t
 PendingError proj_error_from(const engine::OpError& error) { return PendingError(&proj_error_type, error.fmt()); }
 PendingError proj_error_from(std::string text) { return PendingError(&proj_error_type, std::move(text)); }
 
+PyObject* raise_proj_error(std::string text) {
+  proj_error_from(std::move(text)).raise();
+  return nullptr;
+}
+
 }  // namespace meridra::python

@@ -19,4 +19,7 @@ PendingError crs_error_from(std::string text);
 PendingError proj_error_from(const engine::OpError& error);
 PendingError proj_error_from(std::string text);
 
+// Sets a ProjError with the text; always returns null, for `return raise_proj_error(...)`.
+PyObject* raise_proj_error(std::string text);
+
 }  // namespace meridra::python

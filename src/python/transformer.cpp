@@ -1,19 +1,247 @@
-// Transformer: the type object is registered at start-up; its payload, constructor and methods are filled
-// in as the layers beneath it land.
+// Transformer: construction (a facade pair between two CRSs, or a compiled pipeline), the read-only
+// attributes, version() and the text form. The transform methods live with the point road and the batch
+// loops.
+#include <string>
+
+#include "engine/compile.hpp"
+#include "python/binding/args.hpp"
+#include "python/binding/guard.hpp"
 #include "python/binding/py_class.hpp"
+#include "python/binding/values.hpp"
 #include "python/classes.hpp"
+#include "python/crs_input.hpp"
+#include "python/crs_object.hpp"
+#include "python/errors.hpp"
+#include "python/quoted.hpp"
+#include "python/transformer.hpp"
 
 namespace meridra::python {
 namespace {
 
-struct PyTransformerStub {};
+using Cls = PyClass<PyTransformer>;
+
+constexpr const char* kVersion = "0.1.5";
+
+using TransformerResult = common::Result<PyTransformer, PendingError>;
+
+// A side's first two values are exchanged around the facade when its first axis is not east; a
+// geocentric CRS keeps X, Y, Z in order whatever its axes are called.
+bool swaps_xy(const crs::Crs& c) {
+  return !c.first_axis_is_east() && c.unbound().kind() != crs::CrsKind::Geocentric;
+}
+
+engine::OpResult<FacadePair> build_facade_pair(const crs::Crs&, const crs::Crs&,
+                                               const std::optional<std::array<double, 4>>&) {
+  return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+}
+
+TransformerResult build_transformer(PyObject* first, PyObject* second, bool always_xy,
+                                    const std::optional<std::array<double, 4>>& area) {
+  CrsResult source = crs_from_user_input(first);
+  if (!source.ok()) return common::Err{std::move(source).error()};
+  CrsResult target = crs_from_user_input(second);
+  if (!target.ok()) return common::Err{std::move(target).error()};
+  engine::OpResult<FacadePair> pair = build_facade_pair(*source, *target, area);
+  if (!pair.ok()) return common::Err{proj_error_from(pair.error())};
+  PyTransformer t{std::move(pair).value()};
+  t.always_xy = always_xy;
+  t.source_first_axis_east = source->first_axis_is_east();
+  t.source_is_geographic = source->kind() == crs::CrsKind::Geographic;
+  t.target_first_axis_east = target->first_axis_is_east();
+  t.target_is_geographic = target->kind() == crs::CrsKind::Geographic;
+  t.source_swaps_xy = swaps_xy(*source);
+  t.target_swaps_xy = swaps_xy(*target);
+  t.source_text = crs_display_text(*source);
+  t.target_text = crs_display_text(*target);
+  return t;
+}
+
+// Shared by the constructor and from_crs, which differ only in parameter names and the type created.
+PyObject* construct(const Signature& sig, PyObject* tp, PyObject* args, PyObject* kwargs) {
+  PyObject* a[4];
+  if (!sig.extract(args, kwargs, a)) return nullptr;
+  bool always_xy = false;
+  if (a[2] != nullptr && !arg_to_bool(a[2], "always_xy", always_xy)) return nullptr;
+  std::optional<std::array<double, 4>> area;
+  if (a[3] != nullptr && a[3] != Py_None) {
+    area.emplace();
+    if (!arg_to_double_tuple(a[3], "area_of_interest", 4, area->data())) return nullptr;
+  }
+  TransformerResult t = build_transformer(a[0], a[1], always_xy, area);
+  if (!t.ok()) {
+    t.error().raise();
+    return nullptr;
+  }
+  if (tp == nullptr) return nullptr;
+  return Cls::create(tp, std::move(t).value());
+}
+
+PyObject* transformer_new(PyTypeObject* tp, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    static const Signature sig("Transformer.__new__()",
+                               {{"from_crs", true}, {"to_crs", true}, {"always_xy"}, {"area_of_interest"}});
+    return construct(sig, reinterpret_cast<PyObject*>(tp), args, kwargs);
+  });
+}
+
+PyObject* from_crs(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    static const Signature sig("Transformer.from_crs()",
+                               {{"crs_from", true}, {"crs_to", true}, {"always_xy"}, {"area_of_interest"}});
+    return construct(sig, transformer_type(), args, kwargs);
+  });
+}
+
+PyObject* from_pipeline(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    static const Signature sig("Transformer.from_pipeline()", {{"pipeline", true}});
+    PyObject* a[1];
+    std::string text;
+    if (!sig.extract(args, kwargs, a) || !arg_to_string(a[0], "pipeline", text)) return nullptr;
+    engine::OpResult<engine::Pj> program = engine::operation_from_proj_string(text);
+    if (!program.ok()) {
+      proj_error_from(program.error()).raise();
+      return nullptr;
+    }
+    PyTransformer t{PipelineProgram{std::move(program).value(), text}};
+    t.source_text = text;
+    t.target_text = text;
+    PyObject* tp = transformer_type();
+    if (tp == nullptr) return nullptr;
+    return Cls::create(tp, std::move(t));
+  });
+}
+
+PyObject* version(PyObject*, PyObject*) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* { return PyUnicode_FromString(kVersion); });
+}
+
+template <class F>
+PyObject* with_transformer(PyObject* self, F&& body) {
+  return with_shared_payload<PyTransformer>(self, std::forward<F>(body));
+}
+
+template <crs::Crs FacadePair::*Side>
+PyObject* get_crs(PyObject* self, void*) {
+  return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
+    const auto* pair = std::get_if<FacadePair>(&t.backend);
+    if (pair == nullptr) Py_RETURN_NONE;
+    return make_crs_object(pair->*Side);
+  });
+}
+
+PyObject* get_always_xy(PyObject* self, void*) {
+  return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
+    return PyBool_FromLong(std::holds_alternative<FacadePair>(t.backend) && t.always_xy);
+  });
+}
+
+PyObject* get_area_of_interest(PyObject* self, void*) {
+  return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
+    const auto* pair = std::get_if<FacadePair>(&t.backend);
+    if (pair == nullptr || !pair->area_of_interest) Py_RETURN_NONE;
+    const std::array<double, 4>& a = *pair->area_of_interest;
+    return Py_BuildValue("(dddd)", a[0], a[1], a[2], a[3]);
+  });
+}
+
+PyObject* transformer_repr(PyObject* self) {
+  return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
+    std::string text;
+    if (const auto* program = std::get_if<PipelineProgram>(&t.backend)) {
+      text = "Transformer.from_pipeline(" + quoted(program->text) + ")";
+    } else {
+      text = "Transformer(from_crs=" + quoted(t.source_text) + ", to_crs=" + quoted(t.target_text) +
+             ", always_xy=" + (t.always_xy ? "True" : "False") + ")";
+    }
+    return new_str(text);
+  });
+}
+
+constexpr int kStatic = METH_VARARGS | METH_KEYWORDS | METH_STATIC;
+constexpr int kMethod = METH_VARARGS | METH_KEYWORDS;
+
+PyMethodDef methods[] = {
+    {"from_crs", as_cfunction(&from_crs), kStatic,
+     "from_crs(crs_from, crs_to, always_xy=False, area_of_interest=None)\n--\n\n"
+     "Constructs a transformer between two CRSs; equivalent to calling the class. Reads as\n"
+     "`Transformer.from_crs(crs_from, crs_to, always_xy=...)`."},
+    {"transform", as_cfunction(&transformer_transform), kMethod,
+     "transform($self, xx, yy, zz=None, *, direction=None, radians=False, errcheck=False)\n--\n\n"
+     "Transforms coordinates.\n\n`xx`/`yy` (and optional `zz`) may be scalars, or any array-like\n"
+     "(`list`, `tuple`, `numpy.ndarray`, `array.array`, `memoryview`). Scalars\nreturn a tuple; array-likes "
+     "return a tuple of new lists. The compute\nloop runs with the GIL released for array-likes.\n\n"
+     "* `direction` \u2014 `'FORWARD'` (default), `'INVERSE'`, or `'IDENT'`.\n* `radians` \u2014 treat geographic "
+     "angular values as radians instead of\n  degrees on both input and output.\n* `errcheck` \u2014 when `True`, "
+     "raise [`ProjError`] on a bad point; when\n  `False` (default), emit `inf` for that point and continue."},
+    {"transform_coordinate", as_cfunction(&transformer_transform_coordinate), kMethod,
+     "transform_coordinate($self, coord, direction=None, radians=False, errcheck=False)\n--\n\n"
+     "Transforms a single [`PyCoordinate`], preserving its height component."},
+    {"transform_point", as_cfunction(&transformer_transform_point), kMethod,
+     "transform_point($self, x, y, direction=None, radians=False, errcheck=False)\n--\n\n"
+     "Transforms a single 2D coordinate, returning `(x, y)`.\n\nRetained for convenience; equivalent to "
+     "`transform(x, y, ...)`."},
+    {"transform_xyz", as_cfunction(&transformer_transform_xyz), kMethod,
+     "transform_xyz($self, x, y, z, direction=None, radians=False, errcheck=False)\n--\n\n"
+     "Transforms a single 3D coordinate, returning `(x, y, z)`."},
+    {"transform_many", as_cfunction(&transformer_transform_many), kMethod,
+     "transform_many($self, coords, direction=None, radians=False, errcheck=False)\n--\n\n"
+     "Transforms a batch of 2D coordinates given as a list of `(x, y)` tuples,\nreleasing the GIL around the "
+     "compute loop."},
+    {"itransform", as_cfunction(&transformer_itransform), kMethod,
+     "itransform($self, points, direction=None, radians=False, errcheck=False)\n--\n\n"
+     "Transforms an iterable of coordinate tuples and returns a list of the transformed tuples.\n\n"
+     "Each point may be `(x, y)` or `(x, y, z)`; all points must share the same arity. The\n"
+     "input is evaluated eagerly."},
+    {"from_pipeline", as_cfunction(&from_pipeline), kStatic,
+     "from_pipeline(pipeline)\n--\n\n"
+     "Constructs a transformer that runs an arbitrary PROJ pipeline string.\n\n"
+     "The string may be a full `+proj=pipeline +step ...` chain or any single PROJ operation\n"
+     "string; it is compiled and run directly by the low-level engine, without CRS-to-CRS\n"
+     "operation selection. Such a transformer has no source or target CRS (`source_crs` and\n"
+     "`target_crs` return `None`) and reports `always_xy` as `False`, because pipelines define\n"
+     "their own axis and unit conventions. Angular values are degrees on the angular side of\n"
+     "the pipeline unless `radians=True` is passed to `transform`."},
+    {"version", as_cfunction(&version), METH_NOARGS | METH_STATIC,
+     "version()\n--\n\nReturns the version string of the meridra package."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyGetSetDef getsets[] = {
+    {"source_crs", &get_crs<&FacadePair::source>, nullptr, "The source CRS, or `None` for a pipeline transformer.",
+     nullptr},
+    {"target_crs", &get_crs<&FacadePair::target>, nullptr, "The target CRS, or `None` for a pipeline transformer.",
+     nullptr},
+    {"always_xy", &get_always_xy, nullptr,
+     "Whether GIS `(x, y)` axis order is forced regardless of the CRS. Always\n`False` for a pipeline transformer.",
+     nullptr},
+    {"area_of_interest", &get_area_of_interest, nullptr,
+     "The area of interest supplied at construction, as\n`(west, south, east, north)` degrees, if any. Always "
+     "`None` for a\npipeline transformer.",
+     nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
 
 ClassDef describe() {
-  return ClassDef{"Transformer", "Transformer(from_crs, to_crs, always_xy=False, area_of_interest=None)\n--\n\nWraps a coordinate-transformation backend (a CRS-to-CRS facade pair, or a\nraw `+proj=pipeline` program) for use in Python.", nullptr, nullptr, {}};
+  return ClassDef{
+      "Transformer",
+      "Transformer(from_crs, to_crs, always_xy=False, area_of_interest=None)\n--\n\nWraps a "
+      "coordinate-transformation backend (a CRS-to-CRS facade pair, or a\nraw `+proj=pipeline` program) for use "
+      "in Python.",
+      methods,
+      getsets,
+      {
+          {Py_tp_new, reinterpret_cast<void*>(&transformer_new)},
+          {Py_tp_repr, reinterpret_cast<void*>(&transformer_repr)},
+      },
+  };
 }
 
 }  // namespace
 
-PyObject* transformer_type() { return PyClass<PyTransformerStub>::type(&describe); }
+PyObject* transformer_type() { return Cls::type(&describe); }
+
+PyTransformer& transformer_payload(PyObject* self) { return Cls::payload(self); }
+BorrowFlag& transformer_borrow(PyObject* self) { return Cls::borrow(self); }
 
 }  // namespace meridra::python

@@ -145,11 +145,47 @@ bool arg_to_int32(PyObject* obj, const char* name, int& out) {
   return true;
 }
 
+bool arg_to_uint32(PyObject* obj, const char* name, unsigned& out) {
+  PyRef index = PyRef::steal(PyNumber_Index(obj));
+  if (!index) return note_while_processing(name);
+  const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
+  if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) return note_while_processing(name);
+  if (v > 0xFFFFFFFFull) {
+    raise_text(PyExc_OverflowError, "out of range integral type conversion attempted");
+    return note_while_processing(name);
+  }
+  out = static_cast<unsigned>(v);
+  return true;
+}
+
+namespace {
+
+// NumPy's scalar boolean (numpy.bool, numpy.bool_ before NumPy 2), recognised by its type's name and
+// module so the module does not depend on NumPy.
+bool is_numpy_bool(PyObject* obj) {
+  PyObject* tp = reinterpret_cast<PyObject*>(Py_TYPE(obj));
+  PyRef module = PyRef::steal(PyObject_GetAttrString(tp, "__module__"));
+  PyRef name = PyRef::steal(PyObject_GetAttrString(tp, "__name__"));
+  if (!module || !name) {
+    PyErr_Clear();
+    return false;
+  }
+  const std::string m = utf8_of(module.get());
+  const std::string n = utf8_of(name.get());
+  return m == "numpy" && (n == "bool" || n == "bool_");
+}
+
+}  // namespace
+
 bool arg_to_bool(PyObject* obj, const char* name, bool& out) {
+  if (!PyBool_Check(obj) && is_numpy_bool(obj)) {
+    const int truth = PyObject_IsTrue(obj);
+    if (truth < 0) return note_while_processing(name);
+    out = truth != 0;
+    return true;
+  }
   if (!PyBool_Check(obj)) {
-    PyRef tn = PyRef::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__name__"));
-    const std::string type_name = tn ? utf8_of(tn.get()) : "object";
-    raise_text(PyExc_TypeError, "'" + type_name + "' object cannot be converted to 'PyBool'");
+    fail_conversion(obj, "PyBool");
     return note_while_processing(name);
   }
   out = obj == Py_True;
@@ -158,9 +194,7 @@ bool arg_to_bool(PyObject* obj, const char* name, bool& out) {
 
 bool arg_to_string(PyObject* obj, const char* name, std::string& out) {
   if (!PyUnicode_Check(obj)) {
-    PyRef tn = PyRef::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__name__"));
-    const std::string type_name = tn ? utf8_of(tn.get()) : "object";
-    raise_text(PyExc_TypeError, "'" + type_name + "' object cannot be converted to 'PyString'");
+    fail_conversion(obj, "PyString");
     return note_while_processing(name);
   }
   Py_ssize_t n = 0;
@@ -168,6 +202,38 @@ bool arg_to_string(PyObject* obj, const char* name, std::string& out) {
   if (p == nullptr) return note_while_processing(name);
   out.assign(p, static_cast<std::size_t>(n));
   return true;
+}
+
+bool fail_conversion(PyObject* obj, const char* target) {
+  PyRef tn = PyRef::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__name__"));
+  const std::string type_name = tn ? utf8_of(tn.get()) : "object";
+  if (!tn) PyErr_Clear();
+  raise_text(PyExc_TypeError, "'" + type_name + "' object cannot be converted to '" + target + "'");
+  return false;
+}
+
+bool arg_to_double_tuple(PyObject* obj, const char* name, std::size_t n, double* out) {
+  if (!PyTuple_Check(obj)) {
+    fail_conversion(obj, "PyTuple");
+    return note_while_processing(name);
+  }
+  const Py_ssize_t len = PyTuple_Size(obj);
+  if (len != static_cast<Py_ssize_t>(n)) {
+    raise_text(PyExc_ValueError, "expected tuple of length " + std::to_string(n) + ", but got tuple of length " +
+                                     std::to_string(len));
+    return note_while_processing(name);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    out[i] = PyFloat_AsDouble(PyTuple_GetItem(obj, static_cast<Py_ssize_t>(i)));
+    if (out[i] == -1.0 && PyErr_Occurred()) return note_while_processing(name);
+  }
+  return true;
+}
+
+bool arg_to_optional_string(PyObject* obj, const char* name, std::string& out, bool& present) {
+  present = obj != nullptr && obj != Py_None;
+  if (!present) return true;
+  return arg_to_string(obj, name, out);
 }
 
 }  // namespace meridra::python

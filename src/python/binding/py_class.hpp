@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/invariant.hpp"
+#include "python/binding/guard.hpp"
 #include "python/binding/pending_error.hpp"
 #include "python/binding/py.hpp"
 
@@ -136,5 +137,15 @@ class ExclusiveBorrow {
   BorrowFlag& f_;
   bool ok_;
 };
+
+// The common shape of a read-only member: body(payload) under a shared borrow, inside the boundary guard.
+template <class Payload, class F>
+PyObject* with_shared_payload(PyObject* self, F&& body) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    SharedBorrow b(PyClass<Payload>::borrow(self));
+    if (!b.ok()) return nullptr;
+    return body(static_cast<const Payload&>(PyClass<Payload>::payload(self)));
+  });
+}
 
 }  // namespace meridra::python

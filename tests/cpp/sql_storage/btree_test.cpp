@@ -133,7 +133,9 @@ TEST(TableBTree, SeekOperators) {
     auto found = c.seek(k.key, k.op, k.eq_only);
     ASSERT_TRUE(found.ok());
     EXPECT_EQ(*found, k.found) << k.key << " " << int(k.op);
-    if (k.at) EXPECT_EQ(**c.rowid(), k.at) << k.key << " " << int(k.op);
+    if (k.at) {
+      EXPECT_EQ(**c.rowid(), k.at) << k.key << " " << int(k.op);
+    }
   }
   // Stepping on from a seek.
   ASSERT_TRUE(*c.seek(std::int64_t{995}, SeekOperator::GE));
@@ -208,6 +210,25 @@ TEST(IndexBTree, EntriesComeBackInKeyOrderWithInteriorEntriesOnce) {
   for (auto& [k, v] : model) expected.push_back(k);
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(*c.count(), expected.size());
+  std::vector<std::pair<std::string, std::int64_t>> backwards;
+  for (bool on = *c.last(); on; on = *c.prev()) {
+    auto rec = *c.record();
+    backwards.emplace_back(std::string(rec->get(0).as_text().bytes), rec->get(1).as_integer());
+  }
+  std::reverse(backwards.begin(), backwards.end());
+  EXPECT_EQ(backwards, expected);
+  // LE and LT land on the entries just before a key, across interior entries too.
+  for (std::size_t i = 1; i < expected.size(); i += 97) {
+    auto key = index_key(expected[i].first, expected[i].second);
+    ASSERT_TRUE(*c.seek(key.values(), SeekOperator::LT));
+    EXPECT_EQ(**c.rowid(), expected[i - 1].second);
+    ASSERT_TRUE(*c.seek(key.values(), SeekOperator::LE));
+    EXPECT_EQ(**c.rowid(), expected[i].second);
+    ASSERT_TRUE(*c.seek(key.values(), SeekOperator::GT) || i + 1 == expected.size());
+    if (i + 1 < expected.size()) {
+      EXPECT_EQ(**c.rowid(), expected[i + 1].second);
+    }
+  }
 
   // A prefix seek finds the first entry of a key.
   const std::string probe = expected[expected.size() / 2].first;

@@ -140,6 +140,8 @@ TEST(WalLog, FindFrameRespectsTheReadersSnapshot) {
   EXPECT_FALSE(writer->find_frame(5)->has_value());
   auto second = std::make_shared<WalFile>(f.io, 512, writer->shared(), f.pool);
   EXPECT_EQ(*second->begin_write_tx(), LockOutcome::Busy);
+  // Starting a new snapshot gives the old reader slot back, so slots never run out.
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(*reader->begin_read_tx(), LockOutcome::Ok);
 }
 
 TEST(WalLog, CheckpointCopiesPagesAndRestartsTheLog) {

@@ -123,7 +123,9 @@ class BTreeCursor {
   EngineResult<bool> restore_position();
   CursorSeekKey saved_key() const;
   EngineStatus overwrite_or_insert(PageType leaf_type, std::size_t i, bool replace, CellBytes cell);
-  EngineStatus balance(std::vector<bool> edited);
+  // Rebalances the path from the top of the stack up: overfull pages always, thin pages (more than
+  // two thirds free) among the `edited` levels after a delete.
+  EngineStatus balance(std::vector<bool> edited, bool after_delete);
   EngineResult<bool> balance_quick(int parent_level);
   EngineStatus balance_deeper();
   EngineStatus balance_shallower();

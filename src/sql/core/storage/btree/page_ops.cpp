@@ -40,24 +40,84 @@ EngineStatus check_layout(const PageContent& pc, std::size_t u) {
 
 EngineResult<std::size_t> compute_free_space(const PageContent& pc, std::size_t u) {
   MERIDRA_CHECK(check_layout(pc, u));
-  const std::size_t first_cell = pointer_array_end(pc);
   const std::size_t c = content_area_start(pc);
-  std::size_t n = c - first_cell + pc.num_frag_free_bytes();
-  std::size_t pc_pos = pc.first_freeblock();
-  if (pc_pos != 0 && pc_pos < c) return Err{corrupt("Freeblock pointer precedes cell content area")};
-  std::size_t blocks = 0;
-  while (pc_pos != 0) {
-    if (pc_pos + 4 > u) return Err{corrupt("corrupted page: last freeblock extends last page end")};
-    std::size_t next = pc.read_u16_no_offset(pc_pos);
-    std::size_t size = pc.read_u16_no_offset(pc_pos + 2);
-    if (pc_pos + size > u) return Err{corrupt("corrupted page: last freeblock extends last page end")};
-    n += size;
-    if (next != 0 && next < pc_pos + size) return Err{corrupt("Freeblocks list not in ascending order")};
-    if (++blocks > u / 4) return Err{corrupt("Freeblocks list not in ascending order")};
-    pc_pos = next;
+  std::size_t n = c + pc.num_frag_free_bytes();
+  std::size_t block = pc.first_freeblock();
+  if (block != 0) {
+    if (block < c) return Err{corrupt("Freeblock pointer precedes cell content area")};
+    // Blocks ascend with at least 4 bytes between them, so the walk ends.
+    while (true) {
+      if (block + 4 > u) return Err{corrupt("corrupted page: last freeblock extends last page end")};
+      const std::size_t next = pc.read_u16_no_offset(block);
+      const std::size_t size = pc.read_u16_no_offset(block + 2);
+      n += size;
+      if (block + size + 3 < next) {
+        block = next;
+        continue;
+      }
+      if (next != 0) return Err{corrupt("Freeblocks list not in ascending order")};
+      if (block + size > u) return Err{corrupt("corrupted page: last freeblock extends last page end")};
+      break;
+    }
   }
   if (n > u) return Err{corrupt("corrupted page: free space is greater than usable space")};
-  return n;
+  return n - pointer_array_end(pc);
+}
+
+EngineStatus free_cell_range(PageContent& pc, std::size_t o, std::size_t len, std::size_t u) {
+  if (len < 4) return Err{corrupt("Minimum cell size is 4")};
+  if (o > (u < 4 ? 0 : u - 4)) return Err{corrupt("Start offset beyond usable space")};
+  const std::size_t head_field = pc.offset + 1;
+  std::size_t end = o + len;
+  std::size_t size = len;
+  std::size_t frag = 0;
+  std::size_t prev = head_field;
+  std::size_t next = pc.first_freeblock();
+  if (next != 0) {
+    while (next != 0 && next < o) {
+      if (next <= prev) return Err{corrupt("free cell range free block not in ascending order")};
+      prev = next;
+      next = pc.read_u16_no_offset(next);
+    }
+    if (next != 0) {
+      if (next > u - 4) return Err{corrupt("Free block beyond usable space")};
+      if (end + 3 >= next) {
+        if (next < end) return Err{corrupt("Invalid block overlap")};
+        frag = next - end;
+        end = next + pc.read_u16_no_offset(next + 2);
+        if (end > u) return Err{corrupt("Coalesced block extends beyond page")};
+        size = end - o;
+        next = pc.read_u16_no_offset(next);
+      }
+    }
+    if (prev > head_field) {
+      const std::size_t prev_end = prev + pc.read_u16_no_offset(prev + 2);
+      if (prev_end + 3 >= o) {
+        if (prev_end > o) return Err{corrupt("Invalid previous block overlap")};
+        frag += o - prev_end;
+        size = end - prev;
+        o = prev;
+      }
+    }
+    if (frag > pc.num_frag_free_bytes()) {
+      return Err{corrupt("Invalid fragmentation count. Had " + std::to_string(pc.num_frag_free_bytes()) +
+                         " and removed " + std::to_string(frag))};
+    }
+    pc.write_u8(7, static_cast<std::uint8_t>(pc.num_frag_free_bytes() - frag));
+  }
+  const std::size_t c = content_area_start(pc);
+  if (o < c) return Err{corrupt("Free block before content area")};
+  if (o == c) {
+    // Free bytes at the start of the content area widen the gap instead of becoming a freeblock.
+    if (prev != head_field) return Err{corrupt("Invalid content area merge")};
+    pc.write_u16(1, static_cast<std::uint16_t>(next));
+    pc.write_u16(5, static_cast<std::uint16_t>(end));
+  } else {
+    pc.write_u16_no_offset(prev, static_cast<std::uint16_t>(o));
+    pc.write_u16_no_offset(o, static_cast<std::uint16_t>(next));
+    pc.write_u16_no_offset(o + 2, static_cast<std::uint16_t>(size));
+  }
+  return Unit{};
 }
 
 EngineStatus defragment_page(PageContent& pc, std::size_t u) {
@@ -108,22 +168,73 @@ void place_in_gap(PageContent& pc, std::size_t index, const CellBytes& cell) {
 
 }  // namespace
 
+namespace {
+
+// A slot for `len` bytes in the freeblock chain, or none.
+EngineResult<std::optional<std::size_t>> take_from_freeblocks(PageContent& pc, std::size_t len, std::size_t u) {
+  std::size_t prev = pc.offset + 1;
+  std::size_t block = pc.first_freeblock();
+  while (true) {
+    if (block > u - len) {
+      if (block <= u - 4) return std::optional<std::size_t>{};
+      return Err{corrupt("Free block chain extends beyond page end")};
+    }
+    if (block + 4 > u) return Err{corrupt("Free block header extends beyond page")};
+    const std::size_t size = pc.read_u16_no_offset(block + 2);
+    const std::size_t link = pc.read_u16_no_offset(block);
+    if (size >= len) {
+      const std::size_t x = size - len;
+      if (x >= 4) {
+        if (block + x > u - len) return Err{corrupt("Free block extends beyond page end")};
+        pc.write_u16_no_offset(block + 2, static_cast<std::uint16_t>(x));
+        return std::optional<std::size_t>{block + x};
+      }
+      // A remainder under 4 bytes becomes fragments, which stay few.
+      if (pc.num_frag_free_bytes() > 57) return std::optional<std::size_t>{};
+      pc.write_u16_no_offset(prev, static_cast<std::uint16_t>(link));
+      pc.write_u8(7, static_cast<std::uint8_t>(pc.num_frag_free_bytes() + x));
+      return std::optional<std::size_t>{block};
+    }
+    if (block < link) {
+      prev = block;
+      block = link;
+      continue;
+    }
+    if (link == 0) return std::optional<std::size_t>{};
+    return Err{corrupt("Free list not in ascending order")};
+  }
+}
+
+}  // namespace
+
 EngineStatus insert_into_cell(PageContent& pc, std::size_t index, const CellBytes& cell, std::size_t u) {
   if (index > pc.cell_count() + pc.overflow_cells.size()) {
     return Err{corrupt("attempting to add cell to an incorrect place cell_idx=" + std::to_string(index) +
                        " cell_count=" + std::to_string(pc.cell_count()))};
   }
-  if (!pc.overflow_cells.empty()) {
-    add_overflow_cell(pc, index, cell);
-    return Unit{};
-  }
   MERIDRA_TRY(std::size_t free, compute_free_space(pc, u));
-  if (cell_footprint(cell) > free) {
+  if (!pc.overflow_cells.empty() || index > pc.cell_count() || cell.size() + 2 > free) {
     add_overflow_cell(pc, index, cell);
     return Unit{};
   }
-  if (content_area_start(pc) - pointer_array_end(pc) < cell_footprint(cell)) MERIDRA_CHECK(defragment_page(pc, u));
-  place_in_gap(pc, index, cell);
+  const std::size_t gap = pointer_array_end(pc);
+  std::optional<std::size_t> position;
+  if (pc.first_freeblock() != 0 && gap + 2 <= content_area_start(pc)) {
+    MERIDRA_TRY(auto slot, take_from_freeblocks(pc, cell.size(), u));
+    position = slot;
+  }
+  if (!position) {
+    if (gap + 2 + cell.size() > content_area_start(pc)) MERIDRA_CHECK(defragment_page(pc, u));
+    const std::size_t top = content_area_start(pc) - cell.size();
+    pc.write_u16(5, static_cast<std::uint16_t>(top));
+    position = top;
+  }
+  if (*position + cell.size() > u) return Err{corrupt("cell placed beyond the usable space")};
+  std::memcpy(pc.buffer->data() + *position, cell.data(), cell.size());
+  const std::size_t slot = pc.cell_pointer_array_offset() + 2 * index;
+  std::memmove(pc.buffer->data() + slot + 2, pc.buffer->data() + slot, gap - slot);
+  pc.write_u16_no_offset(slot, static_cast<std::uint16_t>(*position));
+  pc.write_u16(3, static_cast<std::uint16_t>(pc.cell_count() + 1));
   return Unit{};
 }
 
@@ -134,12 +245,21 @@ EngineStatus drop_cell(PageContent& pc, std::size_t index, std::size_t u) {
   // The page can change under a caller that freed pages of a damaged chain: treat it as data.
   if (index >= pc.cell_count()) return Err{corrupt("cell index beyond the cell count of its page")};
   MERIDRA_CHECK(check_layout(pc, u));
-  std::size_t slot = pc.cell_pointer_array_offset() + 2 * index;
-  std::size_t end = pointer_array_end(pc);
-  std::memmove(pc.buffer->data() + slot, pc.buffer->data() + slot + 2, end - slot - 2);
-  pc.write_u16(3, static_cast<std::uint16_t>(pc.cell_count() - 1));
-  // Compacting keeps the page free of freeblocks and fragments after every removal.
-  return defragment_page(pc, u);
+  MERIDRA_TRY(auto range, pc.cell_extent(index, u));
+  MERIDRA_CHECK(free_cell_range(pc, range.first, range.second, u));
+  const std::size_t count = pc.cell_count();
+  if (count <= 1) {
+    // An emptied page starts fresh, whatever the freeing did.
+    pc.write_u16(5, static_cast<std::uint16_t>(u));
+    pc.write_u16(1, 0);
+    pc.write_u8(7, 0);
+  } else {
+    const std::size_t slot = pc.cell_pointer_array_offset() + 2 * index;
+    const std::size_t end = pointer_array_end(pc);
+    std::memmove(pc.buffer->data() + slot, pc.buffer->data() + slot + 2, end - slot - 2);
+  }
+  pc.write_u16(3, static_cast<std::uint16_t>(count - 1));
+  return Unit{};
 }
 
 EngineResult<std::vector<CellBytes>> logical_cells(const PageContent& pc, std::size_t u) {

@@ -17,9 +17,13 @@ using CellBytes = std::vector<std::uint8_t>;
 std::size_t content_area_start(const PageContent& pc);
 // Free bytes on the page: the gap, the freeblocks and the fragments. Corrupt on a damaged chain.
 EngineResult<std::size_t> compute_free_space(const PageContent& pc, std::size_t usable_space);
-// Inserts the cell as logical cell `index`; when it does not fit it becomes an overflow cell.
+// Returns [o, o + len) to the page's free space, merging it with neighbouring freeblocks and
+// fragments, or widening the gap when it starts the content area.
+EngineStatus free_cell_range(PageContent& pc, std::size_t o, std::size_t len, std::size_t usable_space);
+// Inserts the cell as logical cell `index`, in a freeblock that fits or else in the gap; when it
+// does not fit it becomes an overflow cell.
 EngineStatus insert_into_cell(PageContent& pc, std::size_t index, const CellBytes& cell, std::size_t usable_space);
-// Removes physical cell `index` (the page must hold no overflow cells).
+// Removes physical cell `index`, freeing its bytes (the page must hold no overflow cells).
 EngineStatus drop_cell(PageContent& pc, std::size_t index, std::size_t usable_space);
 // Moves every cell to the end of the page so that all free space is one gap.
 EngineStatus defragment_page(PageContent& pc, std::size_t usable_space);

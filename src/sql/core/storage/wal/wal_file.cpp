@@ -147,6 +147,8 @@ EngineResult<std::shared_ptr<WalShared>> open_wal_file(IoBackend& io, const std:
 }
 
 EngineResult<LockOutcome> WalFile::begin_read_tx() {
+  // A new snapshot replaces the old one: its reader slot is given back first.
+  end_read_tx();
   WalShared& s = *shared_;
   const std::uint64_t m = s.commit_frame;
   const std::uint32_t m32 = static_cast<std::uint32_t>(m);

@@ -1,0 +1,146 @@
+#include "projections/pseudo_misc.hpp"
+
+#include <cmath>
+
+#include "projections/projection_support.hpp"
+
+namespace meridra::projections {
+
+using engine::Coord2;
+using engine::OpResult;
+using engine::aasin;
+
+namespace {
+
+// The loximuthal's logarithm is infinite or zero where t is 0 or +-pi/2.
+bool loxim_degenerate(double t) { return std::fabs(t) < 1e-8 || std::fabs(std::fabs(t) - kHalfPi) < 1e-8; }
+
+// An arc sine that takes arguments up to `limit` in magnitude as +-1 (kind 9 farther out).
+OpResult<double> asin_within(double v, double limit) {
+  if (std::fabs(v) > 1) {
+    if (std::fabs(v) > limit) return outside_domain();
+    return v > 0 ? kHalfPi : -kHalfPi;
+  }
+  return std::asin(v);
+}
+
+}  // namespace
+
+std::string Loxim::fmt() const {
+  return engine::DebugText("Loxim").field("phi1", phi1).field("cosphi1", cosphi1).field("tanphi1", tanphi1).str();
+}
+
+OpResult<Coord2> Loxim::fwd(Coord2 lp) const {
+  double y = lp.y - phi1;
+  if (std::fabs(y) < 1e-8) return Coord2{lp.x * cosphi1, y};
+  double t = 0.5 * lp.y + kQuarterPi;
+  if (loxim_degenerate(t)) return Coord2{0, y};
+  return Coord2{lp.x * y / std::log(std::tan(t) / tanphi1), y};
+}
+
+OpResult<Coord2> Loxim::inv(Coord2 xy) const {
+  double phi = xy.y + phi1;
+  if (std::fabs(xy.y) < 1e-8) return Coord2{xy.x / cosphi1, phi};
+  double t = 0.5 * phi + kQuarterPi;
+  if (loxim_degenerate(t)) return Coord2{0, phi};
+  return Coord2{xy.x * std::log(std::tan(t) / tanphi1) / xy.y, phi};
+}
+
+OpResult<Coord2> Collg::fwd(Coord2 lp) const {
+  double s = 1 - std::sin(lp.y);
+  double r = s <= 0 ? 0.0 : std::sqrt(s);
+  return Coord2{1.1283791670955126 * lp.x * r, 1.772453850905516 * (1 - r)};
+}
+
+OpResult<Coord2> Collg::inv(Coord2 xy) const {
+  double v = xy.y / 1.772453850905516 - 1;
+  double w = 1 - v * v;
+  double phi;
+  if (std::fabs(w) < 1) {
+    phi = std::asin(w);
+  } else {
+    if (std::fabs(w) > 1.0000001) return outside_domain();
+    phi = w < 0 ? -kHalfPi : kHalfPi;
+  }
+  double s = 1 - std::sin(phi);
+  return Coord2{s <= 0 ? 0.0 : xy.x / (std::sqrt(s) * 1.1283791670955126), phi};
+}
+
+OpResult<Coord2> Boggs::fwd(Coord2 lp) const {
+  double x = 0, theta = lp.y;
+  if (std::fabs(std::fabs(lp.y) - kHalfPi) >= 1e-7) {
+    double k = kPi * std::sin(lp.y);
+    double t = lp.y;
+    for (int i = 0; i < 20; ++i) {
+      double v = (t + std::sin(t) - k) / (1 + std::cos(t));
+      t -= v;
+      if (std::fabs(v) < 1e-7) break;
+    }
+    theta = t / 2;
+    x = 2.00276 * lp.x / (1 / std::cos(lp.y) + 1.11072 / std::cos(theta));
+  }
+  return Coord2{x, 0.49931 * (lp.y + 1.4142135623730951 * std::sin(theta))};
+}
+
+OpResult<Coord2> Hatano::fwd(Coord2 lp) const {
+  double c = lp.y < 0 ? 2.43763 : 2.67595;
+  double k = c * std::sin(lp.y);
+  double theta = lp.y;
+  for (int i = 0; i < 20; ++i) {
+    double v = (theta + std::sin(theta) - k) / (1 + std::cos(theta));
+    theta -= v;
+    if (std::fabs(v) < 1e-7) break;
+  }
+  double h = theta / 2;
+  return Coord2{0.85 * lp.x * std::cos(h), std::sin(h) * (h < 0 ? 1.93052 : 1.75859)};
+}
+
+OpResult<Coord2> Hatano::inv(Coord2 xy) const {
+  bool south = xy.y < 0;
+  MERIDRA_TRY(double theta, asin_within(xy.y * (south ? 0.5179951515653813 : 0.5686373742600607), 1.000001));
+  double lam = 1.1764705882352942 * xy.x / std::cos(theta);
+  double s = (2 * theta + std::sin(2 * theta)) * (south ? 0.4102345310814193 : 0.3736990601468637);
+  MERIDRA_TRY(double phi, asin_within(s, 1.000001));
+  return Coord2{lam, phi};
+}
+
+OpResult<Coord2> Nell::fwd(Coord2 lp) const {
+  double p = lp.y;
+  double k = 2 * std::sin(p);
+  double theta = p * (1.00371 + p * p * (-0.0935382 - 0.011412 * p * p));
+  for (int i = 0; i < 10; ++i) {
+    double v = (theta + std::sin(theta) - k) / (1 + std::cos(theta));
+    theta -= v;
+    if (std::fabs(v) < 1e-7) break;
+  }
+  return Coord2{0.5 * lp.x * (1 + std::cos(theta)), theta};
+}
+
+OpResult<Coord2> Nell::inv(Coord2 xy) const {
+  return Coord2{2 * xy.x / (1 + std::cos(xy.y)), aasin(0.5 * (xy.y + std::sin(xy.y)))};
+}
+
+OpResult<Coord2> NellH::fwd(Coord2 lp) const {
+  return Coord2{0.5 * lp.x * (1 + std::cos(lp.y)), 2 * (lp.y - std::tan(lp.y / 2))};
+}
+
+OpResult<Coord2> NellH::inv(Coord2 xy) const {
+  double p = 0.5 * xy.y;
+  double theta = 0;
+  for (int i = 0; i < 9; ++i) {
+    double c = std::cos(theta / 2);
+    double v = (theta - std::tan(theta / 2) - p) / (1 - 0.5 / (c * c));
+    theta -= v;
+    if (std::fabs(v) < 1e-7) return Coord2{2 * xy.x / (1 + std::cos(theta)), theta};
+  }
+  return Coord2{2 * xy.x, p < 0 ? -kHalfPi : kHalfPi};
+}
+
+OpResult<engine::OperationSetup> loxim_setup(const engine::ProjectionContext& ctx) {
+  double phi1 = ctx.params.get_angle("lat_1").value_or(0.0);
+  double c = std::cos(phi1);
+  if (c < 1e-8) return illegal_value();
+  return boxed(Loxim{phi1, c, std::tan(0.5 * phi1 + kQuarterPi)});
+}
+
+}  // namespace meridra::projections

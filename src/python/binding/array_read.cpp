@@ -1,0 +1,159 @@
+#include "python/binding/array_read.hpp"
+
+#include <bit>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "python/binding/args.hpp"
+#include "python/binding/pending_error.hpp"
+#include "python/binding/py_ref.hpp"
+
+namespace meridra::python {
+namespace {
+
+bool check_sequence(PyObject* obj) {
+  if (PyUnicode_Check(obj)) {
+    raise_text(PyExc_TypeError, "Can't extract `str` to `Vec`");
+    return false;
+  }
+  if (!PySequence_Check(obj)) return fail_conversion(obj, "Sequence");
+  return true;
+}
+
+// The sequence's length when it gives one (a failure is ignored), for reserving.
+std::size_t length_hint(PyObject* obj) {
+  const Py_ssize_t n = PySequence_Size(obj);
+  if (n < 0) {
+    PyErr_Clear();
+    return 0;
+  }
+  return static_cast<std::size_t>(n);
+}
+
+// Calls item(borrowed object) for each item through the iterator protocol; stops at the first false.
+template <class F>
+bool for_each_item(PyObject* obj, F&& item) {
+  PyRef it = PyRef::steal(PyObject_GetIter(obj));
+  if (!it) return false;
+  while (true) {
+    PyRef next = PyRef::steal(PyIter_Next(it.get()));
+    if (!next) return PyErr_Occurred() == nullptr;
+    if (!item(next.get())) return false;
+  }
+}
+
+bool push_float(PyObject* item, std::vector<double>& out) {
+  const double v = PyFloat_AsDouble(item);
+  if (v == -1.0 && PyErr_Occurred()) return false;
+  out.push_back(v);
+  return true;
+}
+
+std::string attr_text(PyObject* obj, const char* name) {
+  PyRef a = PyRef::steal(PyObject_GetAttrString(obj, name));
+  if (!a) {
+    PyErr_Clear();
+    return {};
+  }
+  Py_ssize_t n = 0;
+  const char* p = PyUnicode_Check(a.get()) ? PyUnicode_AsUTF8AndSize(a.get(), &n) : nullptr;
+  if (p == nullptr) {
+    PyErr_Clear();
+    return {};
+  }
+  return std::string(p, static_cast<std::size_t>(n));
+}
+
+// Only these exact types are known to yield their buffer's doubles when iterated (a subclass, such as a
+// masked array, may yield something else).
+bool buffer_iterates_as_doubles(PyObject* obj) {
+  PyObject* tp = reinterpret_cast<PyObject*>(Py_TYPE(obj));
+  const std::string module = attr_text(tp, "__module__");
+  const std::string name = attr_text(tp, "__qualname__");
+  return (module == "numpy" && name == "ndarray") || (module == "array" && name == "array") ||
+         (module == "builtins" && name == "memoryview");
+}
+
+bool native_double_format(const char* format) {
+  if (format == nullptr) return false;
+  const std::string_view f(format);
+  const bool little = std::endian::native == std::endian::little;
+  return f == "d" || f == "@d" || f == "=d" || (little ? f == "<d" : f == ">d");
+}
+
+// Copies a one-dimensional C-contiguous native float64 buffer; false (nothing set) when obj has none.
+bool read_double_buffer(PyObject* obj, std::vector<double>& out) {
+  if (!PyObject_CheckBuffer(obj) || !buffer_iterates_as_doubles(obj)) return false;
+  Py_buffer view;
+  if (PyObject_GetBuffer(obj, &view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) != 0) {
+    PyErr_Clear();
+    return false;
+  }
+  const bool fits = view.ndim == 1 && view.itemsize == static_cast<Py_ssize_t>(sizeof(double)) &&
+                    native_double_format(view.format) &&
+                    (view.strides == nullptr || view.strides[0] == static_cast<Py_ssize_t>(sizeof(double)));
+  if (fits) {
+    const std::size_t n = static_cast<std::size_t>(view.len) / sizeof(double);
+    out.resize(n);
+    if (n > 0) std::memcpy(out.data(), view.buf, n * sizeof(double));
+  }
+  PyBuffer_Release(&view);
+  return fits;
+}
+
+}  // namespace
+
+bool read_number_array(PyObject* obj, std::vector<double>& out) {
+  out.clear();
+  if (!check_sequence(obj)) return false;
+  if (read_double_buffer(obj, out)) return true;
+  out.reserve(length_hint(obj));
+  if (for_each_item(obj, [&](PyObject* item) { return push_float(item, out); })) return true;
+  out.clear();
+  return false;
+}
+
+bool read_point_list(PyObject* obj, std::vector<double>& values, std::vector<std::size_t>& lengths) {
+  values.clear();
+  lengths.clear();
+  if (!check_sequence(obj)) return false;
+  const std::size_t n = length_hint(obj);
+  lengths.reserve(n);
+  values.reserve(n * 3);
+  const bool ok = for_each_item(obj, [&](PyObject* point) {
+    if (!check_sequence(point)) return false;
+    const std::size_t before = values.size();
+    if (!for_each_item(point, [&](PyObject* item) { return push_float(item, values); })) return false;
+    lengths.push_back(values.size() - before);
+    return true;
+  });
+  if (ok) return true;
+  values.clear();
+  lengths.clear();
+  return false;
+}
+
+bool read_pair_list(PyObject* obj, std::vector<double>& xs, std::vector<double>& ys) {
+  xs.clear();
+  ys.clear();
+  if (!check_sequence(obj)) return false;
+  const std::size_t n = length_hint(obj);
+  xs.reserve(n);
+  ys.reserve(n);
+  const bool ok = for_each_item(obj, [&](PyObject* item) {
+    if (!PyTuple_Check(item)) return fail_conversion(item, "PyTuple");
+    const Py_ssize_t len = PyTuple_Size(item);
+    if (len != 2) {
+      raise_text(PyExc_ValueError, "expected tuple of length 2, but got tuple of length " + std::to_string(len));
+      return false;
+    }
+    return push_float(PyTuple_GetItem(item, 0), xs) && push_float(PyTuple_GetItem(item, 1), ys);
+  });
+  if (ok) return true;
+  xs.clear();
+  ys.clear();
+  return false;
+}
+
+}  // namespace meridra::python

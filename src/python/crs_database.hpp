@@ -1,0 +1,22 @@
+// The module's one door to the embedded CRS database: each call opens it afresh and releases it before
+// returning; nothing is cached between calls. While the module is built without the database image,
+// opening fails with kind 19 ("other error"), exactly as a failed open does, so every caller takes its
+// failure path (EPSG lookups raise, to_epsg and area_of_use give None).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "crs/crs.hpp"
+#include "db/database_lookup.hpp"
+#include "engine/op_error.hpp"
+
+namespace meridra::python {
+
+// A freshly opened database as the lookup interface of identification.
+engine::OpResult<std::unique_ptr<db::DatabaseLookup>> open_crs_database();
+
+// Opens the database, resolves ("EPSG", code) and releases the database.
+engine::OpResult<crs::Crs> crs_by_epsg_code(std::uint32_t code);
+
+}  // namespace meridra::python

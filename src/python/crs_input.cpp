@@ -1,0 +1,124 @@
+#include "python/crs_input.hpp"
+
+#include <array>
+#include <string>
+
+#include "common/unicode.hpp"
+#include "crs/proj_string_reader.hpp"
+#include "crs/proj_string_writer.hpp"
+#include "python/crs_database.hpp"
+#include "python/crs_object.hpp"
+#include "python/errors.hpp"
+#include "python/quoted.hpp"
+
+namespace meridra::python {
+namespace {
+
+constexpr const char* kNotACrs = "expected a CRS, an EPSG integer code, or a CRS string (EPSG:NNNN / PROJ / WKT)";
+
+// Leading keywords that send a text to the WKT reader; anything else is read as a PROJ string.
+constexpr std::array<std::string_view, 15> kWktKeywords = {
+    "GEOGCRS", "GEODCRS", "PROJCRS", "BOUNDCRS", "COMPOUNDCRS", "VERTCRS", "ENGCRS", "TIMECRS",
+    "GEODETICCRS", "GEOGCS", "PROJCS", "GEOCCS", "VERT_CS", "COMPD_CS", "LOCAL_CS",
+};
+
+std::string ascii_upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool starts_with_wkt_keyword(std::string_view upper) {
+  for (std::string_view k : kWktKeywords) {
+    if (upper.starts_with(k)) return true;
+  }
+  return false;
+}
+
+CrsResult from_reader(engine::OpResult<crs::Crs> read) {
+  if (!read.ok()) return common::Err{crs_error_from(read.error())};
+  return std::move(read).value();
+}
+
+// An integer (or integer-index object) from 0 to 4294967295; none, with no error left set, otherwise.
+std::optional<std::uint32_t> as_epsg_integer(PyObject* obj) {
+  if (!PyIndex_Check(obj)) return std::nullopt;
+  PyObject* index = PyNumber_Index(obj);
+  if (index == nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  const unsigned long long v = PyLong_AsUnsignedLongLong(index);
+  Py_DECREF(index);
+  if (PyErr_Occurred() != nullptr) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  if (v > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<std::uint32_t>(v);
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> parse_epsg_code(std::string_view text) noexcept {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+CrsResult crs_from_epsg_code(std::uint32_t code) { return from_reader(crs_by_epsg_code(code)); }
+
+CrsResult parse_crs_string(std::string_view text) {
+  const std::string_view trimmed = common::trim_unicode_whitespace(text);
+  if (trimmed.empty()) return common::Err{crs_error_from(std::string("empty CRS string"))};
+  const std::string upper = ascii_upper(trimmed);
+  if (upper.size() >= 5 && upper.starts_with("EPSG:")) {
+    const std::optional<std::uint32_t> code = parse_epsg_code(common::trim_unicode_whitespace(trimmed.substr(5)));
+    if (!code) return common::Err{crs_error_from("invalid EPSG code: " + quoted(text))};
+    return crs_from_epsg_code(*code);
+  }
+  if (starts_with_wkt_keyword(upper)) return from_reader(crs::Crs::from_wkt(trimmed));
+  return from_reader(crs::parse_proj_string(trimmed));
+}
+
+CrsResult crs_from_user_input(PyObject* obj) {
+  if (std::optional<crs::Crs> copy = crs_object_value(obj)) return std::move(*copy);
+  if (std::optional<std::uint32_t> code = as_epsg_integer(obj)) return crs_from_epsg_code(*code);
+  if (PyUnicode_Check(obj)) {
+    Py_ssize_t n = 0;
+    const char* p = PyUnicode_AsUTF8AndSize(obj, &n);
+    if (p != nullptr) return parse_crs_string(std::string_view(p, static_cast<std::size_t>(n)));
+    PyErr_Clear();  // a lone surrogate has no UTF-8 form
+  }
+  return common::Err{crs_error_from(std::string(kNotACrs))};
+}
+
+std::optional<std::uint32_t> stamped_epsg_code(const crs::Crs& crs) {
+  const std::optional<crs::Identifier>& id = crs.identifier();
+  if (!id || ascii_upper(id->authority) != "EPSG") return std::nullopt;
+  return parse_epsg_code(id->code);
+}
+
+std::optional<std::string_view> known_name(const crs::Crs& crs) {
+  const std::string& name = crs.name();
+  if (name.empty() || name == "unknown") return std::nullopt;
+  return std::string_view(name);
+}
+
+std::string crs_display_text(const crs::Crs& crs) {
+  if (std::optional<std::uint32_t> code = stamped_epsg_code(crs)) return "EPSG:" + std::to_string(*code);
+  if (std::optional<std::string_view> name = known_name(crs)) return std::string(*name);
+  engine::OpResult<std::string> proj = crs::to_proj_string(crs);
+  if (proj.ok()) return std::move(proj).value();
+  return "unknown";
+}
+
+}  // namespace meridra::python

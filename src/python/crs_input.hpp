@@ -1,0 +1,41 @@
+// Turning "a CRS" as Python users give it (a CRS object, an EPSG integer, or a text that is an
+// "EPSG:NNNN" code, WKT or a PROJ string) into a Crs value, and the short display text of a CRS that
+// str(), repr() and the Transformer's repr show.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/result.hpp"
+#include "crs/crs.hpp"
+#include "python/binding/pending_error.hpp"
+#include "python/binding/py.hpp"
+
+namespace meridra::python {
+
+using CrsResult = common::Result<crs::Crs, PendingError>;
+
+// Requires the interpreter lock. Every failure is a CRSError.
+CrsResult crs_from_user_input(PyObject* obj);
+
+// Dispatches a text: "EPSG:" code, WKT (by its leading keyword) or PROJ string.
+CrsResult parse_crs_string(std::string_view text);
+
+// The EPSG lookup of one code, as a CRSError on failure.
+CrsResult crs_from_epsg_code(std::uint32_t code);
+
+// An optional "+", then ASCII digits only, at most 4294967295.
+std::optional<std::uint32_t> parse_epsg_code(std::string_view text) noexcept;
+
+// The CRS's own identifier when it is an EPSG one with a decimal code.
+std::optional<std::uint32_t> stamped_epsg_code(const crs::Crs& crs);
+
+// The CRS's own name unless it is empty or exactly "unknown".
+std::optional<std::string_view> known_name(const crs::Crs& crs);
+
+// "EPSG:{code}", else the known name, else the PROJ string, else "unknown".
+std::string crs_display_text(const crs::Crs& crs);
+
+}  // namespace meridra::python

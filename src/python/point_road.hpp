@@ -1,0 +1,44 @@
+// The road every transformed point takes: the direction parsed once per call, then for each point the
+// backend's axis-order and degree/radian rules around the facade or pipeline run (transform_one_point),
+// then the errcheck rule (finish_point_result). Both touch no Python object and allocate nothing on
+// success, so the batch loops run them with the interpreter lock released.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/result.hpp"
+#include "engine/coord.hpp"
+#include "engine/op_error.hpp"
+#include "python/binding/pending_error.hpp"
+#include "python/transformer.hpp"
+
+namespace meridra::python {
+
+struct Direction {
+  bool inverse = false;
+  bool identity = false;  // wins over inverse
+};
+
+// None gives forward; otherwise "FORWARD", "INVERSE", "IDENT" or "IDENTITY" in any ASCII case, or a
+// ProjError naming the upper-cased text.
+common::Result<Direction, PendingError> parse_direction(const std::optional<std::string>& text);
+
+// Why a point could not be transformed.
+struct PointError {
+  bool outside_area = false;  // otherwise a projection error carrying `error`
+  engine::OpError error;
+  std::string text() const;
+};
+
+using PointOutcome = common::Result<engine::Coord3, PointError>;
+
+PointOutcome transform_one_point(const PyTransformer& t, engine::Coord3 p, bool three_d, Direction direction,
+                                 bool radians);
+
+// The errcheck rule: a message for a failed (errcheck) or non-finite point, else the values to return;
+// a failure without errcheck becomes infinities.
+common::Result<engine::Coord3, std::string> finish_point_result(const PointOutcome& outcome, bool three_d,
+                                                               bool errcheck);
+
+}  // namespace meridra::python

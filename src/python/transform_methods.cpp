@@ -1,0 +1,285 @@
+// The transform methods of Transformer: single points (transform with scalars, transform_point,
+// transform_xyz, transform_coordinate) and batches (transform with array-likes, itransform,
+// transform_many). Inputs are read with the interpreter lock held, the loop runs without it, and the
+// results are built with it again.
+#include <string>
+#include <vector>
+
+#include "python/batch.hpp"
+#include "python/binding/args.hpp"
+#include "python/binding/array_read.hpp"
+#include "python/binding/gil.hpp"
+#include "python/binding/guard.hpp"
+#include "python/binding/py_ref.hpp"
+#include "python/coordinate.hpp"
+#include "python/errors.hpp"
+#include "python/point_road.hpp"
+#include "python/transformer.hpp"
+
+namespace meridra::python {
+namespace {
+
+// direction, radians and errcheck, converted by the binding layer.
+struct PointOptions {
+  std::optional<std::string> direction;
+  bool radians = false;
+  bool errcheck = false;
+};
+
+bool read_options(PyObject* direction, PyObject* radians, PyObject* errcheck, PointOptions& out) {
+  std::string text;
+  bool present = false;
+  if (!arg_to_optional_string(direction, "direction", text, present)) return false;
+  if (present) out.direction = std::move(text);
+  if (radians != nullptr && !arg_to_bool(radians, "radians", out.radians)) return false;
+  if (errcheck != nullptr && !arg_to_bool(errcheck, "errcheck", out.errcheck)) return false;
+  return true;
+}
+
+bool parse(const PointOptions& o, Direction& out) {
+  common::Result<Direction, PendingError> d = parse_direction(o.direction);
+  if (!d.ok()) {
+    d.error().raise();
+    return false;
+  }
+  out = *d;
+  return true;
+}
+
+// Runs body(payload) under a shared borrow of the transformer.
+template <class F>
+PyObject* with_transformer(PyObject* self, F&& body) {
+  return with_shared_payload<PyTransformer>(self, std::forward<F>(body));
+}
+
+// One point along the road; a message raises ProjError with exactly that message.
+bool one_point(const PyTransformer& t, engine::Coord3& p, bool three_d, Direction d, const PointOptions& o) {
+  common::Result<engine::Coord3, std::string> done =
+      finish_point_result(transform_one_point(t, p, three_d, d, o.radians), three_d, o.errcheck);
+  if (!done.ok()) {
+    proj_error_from(std::move(done).error()).raise();
+    return false;
+  }
+  p = *done;
+  return true;
+}
+
+PyObject* float_list(const std::vector<double>& values) {
+  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
+  if (!list) return nullptr;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    PyObject* f = PyFloat_FromDouble(values[i]);
+    if (f == nullptr) return nullptr;
+    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), f);
+  }
+  return list.release();
+}
+
+// Runs the batch loop without the interpreter lock; raises "point {}: {}" on a failing point.
+bool run_batch(const PyTransformer& t, std::vector<double>& xs, std::vector<double>& ys, std::vector<double>* zs,
+               Direction d, const PointOptions& o) {
+  std::optional<PointFailure> failure;
+  {
+    ReleasedGil released;
+    failure = transform_arrays_in_place(t, xs.data(), ys.data(), zs != nullptr ? zs->data() : nullptr, xs.size(), d,
+                                        o.radians, o.errcheck);
+  }
+  if (failure) {
+    point_error(*failure).raise();
+    return false;
+  }
+  return true;
+}
+
+bool read_axis(PyObject* obj, std::vector<double>& out, const char* message) {
+  if (read_number_array(obj, out)) return true;
+  PyErr_Clear();
+  raise_proj_error(message);
+  return false;
+}
+
+PyObject* transform_arrays(const PyTransformer& t, PyObject* xx, PyObject* yy, PyObject* zz, Direction d,
+                           const PointOptions& o) {
+  std::vector<double> xs, ys, zs;
+  if (!read_axis(xx, xs, "x must be a number or a sequence/array of numbers")) return nullptr;
+  if (!read_axis(yy, ys, "y must be a number or a sequence/array of numbers")) return nullptr;
+  if (xs.size() != ys.size()) {
+    return raise_proj_error("x and y must have equal length (" + std::to_string(xs.size()) +
+                            " != " + std::to_string(ys.size()) + ")");
+  }
+  const bool three_d = zz != nullptr && zz != Py_None;
+  if (three_d) {
+    if (!read_axis(zz, zs, "z must be a sequence/array of numbers")) return nullptr;
+    if (zs.size() != xs.size()) {
+      return raise_proj_error("z must have the same length as x (" + std::to_string(zs.size()) +
+                              " != " + std::to_string(xs.size()) + ")");
+    }
+  }
+  if (!run_batch(t, xs, ys, three_d ? &zs : nullptr, d, o)) return nullptr;
+  PyRef lx = PyRef::steal(float_list(xs));
+  if (!lx) return nullptr;
+  PyRef ly = PyRef::steal(float_list(ys));
+  if (!ly) return nullptr;
+  if (!three_d) return PyTuple_Pack(2, lx.get(), ly.get());
+  PyRef lz = PyRef::steal(float_list(zs));
+  if (!lz) return nullptr;
+  return PyTuple_Pack(3, lx.get(), ly.get(), lz.get());
+}
+
+// Python's float conversion of obj, or none with the error cleared.
+std::optional<double> try_float(PyObject* obj) {
+  const double v = PyFloat_AsDouble(obj);
+  if (v == -1.0 && PyErr_Occurred()) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return v;
+}
+
+}  // namespace
+
+PyObject* transformer_transform(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
+    static const Signature sig("Transformer.transform()",
+                               {{"xx", true}, {"yy", true}, {"zz"}, {"direction", false, true},
+                                {"radians", false, true}, {"errcheck", false, true}});
+    PyObject* a[6];
+    PointOptions o;
+    Direction d;
+    if (!sig.extract(args, kwargs, a) || !read_options(a[3], a[4], a[5], o) || !parse(o, d)) return nullptr;
+    const std::optional<double> x = try_float(a[0]);
+    const std::optional<double> y = x ? try_float(a[1]) : std::nullopt;
+    if (!x || !y) return transform_arrays(t, a[0], a[1], a[2], d, o);
+    engine::Coord3 p{*x, *y, 0.0};
+    const bool three_d = a[2] != nullptr && a[2] != Py_None;
+    if (three_d) {
+      p.z = PyFloat_AsDouble(a[2]);
+      if (p.z == -1.0 && PyErr_Occurred()) return nullptr;  // the conversion's own error, unchanged
+    }
+    if (!one_point(t, p, three_d, d, o)) return nullptr;
+    return three_d ? Py_BuildValue("(ddd)", p.x, p.y, p.z) : Py_BuildValue("(dd)", p.x, p.y);
+  });
+}
+
+PyObject* transformer_transform_point(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
+    static const Signature sig("Transformer.transform_point()",
+                               {{"x", true}, {"y", true}, {"direction"}, {"radians"}, {"errcheck"}});
+    PyObject* a[5];
+    engine::Coord3 p;
+    PointOptions o;
+    Direction d;
+    if (!sig.extract(args, kwargs, a) || !arg_to_double(a[0], "x", p.x) || !arg_to_double(a[1], "y", p.y) ||
+        !read_options(a[2], a[3], a[4], o) || !parse(o, d) || !one_point(t, p, false, d, o)) {
+      return nullptr;
+    }
+    return Py_BuildValue("(dd)", p.x, p.y);
+  });
+}
+
+PyObject* transformer_transform_xyz(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
+    static const Signature sig("Transformer.transform_xyz()",
+                               {{"x", true}, {"y", true}, {"z", true}, {"direction"}, {"radians"}, {"errcheck"}});
+    PyObject* a[6];
+    engine::Coord3 p;
+    PointOptions o;
+    Direction d;
+    if (!sig.extract(args, kwargs, a) || !arg_to_double(a[0], "x", p.x) || !arg_to_double(a[1], "y", p.y) ||
+        !arg_to_double(a[2], "z", p.z) || !read_options(a[3], a[4], a[5], o) || !parse(o, d) ||
+        !one_point(t, p, true, d, o)) {
+      return nullptr;
+    }
+    return Py_BuildValue("(ddd)", p.x, p.y, p.z);
+  });
+}
+
+PyObject* transformer_transform_coordinate(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
+    static const Signature sig("Transformer.transform_coordinate()",
+                               {{"coord", true}, {"direction"}, {"radians"}, {"errcheck"}});
+    PyObject* a[4];
+    PyCoordinate c;
+    PointOptions o;
+    Direction d;
+    if (!sig.extract(args, kwargs, a)) return nullptr;
+    if (!coordinate_payload(a[0], c)) {
+      fail_conversion(a[0], "Coordinate");
+      note_while_processing("coord");
+      return nullptr;
+    }
+    engine::Coord3 p{c.x, c.y, c.z};
+    if (!read_options(a[1], a[2], a[3], o) || !parse(o, d) || !one_point(t, p, true, d, o)) return nullptr;
+    return make_coordinate(PyCoordinate{p.x, p.y, p.z});
+  });
+}
+
+PyObject* transformer_transform_many(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
+    static const Signature sig("Transformer.transform_many()",
+                               {{"coords", true}, {"direction"}, {"radians"}, {"errcheck"}});
+    PyObject* a[4];
+    std::vector<double> xs, ys;
+    PointOptions o;
+    Direction d;
+    if (!sig.extract(args, kwargs, a)) return nullptr;
+    if (!read_pair_list(a[0], xs, ys)) {
+      note_while_processing("coords");
+      return nullptr;
+    }
+    if (!read_options(a[1], a[2], a[3], o) || !parse(o, d) || !run_batch(t, xs, ys, nullptr, d, o)) return nullptr;
+    PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(xs.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      PyObject* pair = Py_BuildValue("(dd)", xs[i], ys[i]);
+      if (pair == nullptr) return nullptr;
+      PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), pair);
+    }
+    return list.release();
+  });
+}
+
+PyObject* transformer_itransform(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
+    static const Signature sig("Transformer.itransform()",
+                               {{"points", true}, {"direction"}, {"radians"}, {"errcheck"}});
+    PyObject* a[4];
+    std::vector<double> values;
+    std::vector<std::size_t> lengths;
+    PointOptions o;
+    Direction d;
+    if (!sig.extract(args, kwargs, a)) return nullptr;
+    if (!read_point_list(a[0], values, lengths)) {
+      note_while_processing("points");
+      return nullptr;
+    }
+    if (!read_options(a[1], a[2], a[3], o) || !parse(o, d)) return nullptr;
+    if (lengths.empty()) return PyList_New(0);
+    const std::size_t arity = lengths.front();
+    if (arity != 2 && arity != 3) {
+      return raise_proj_error("each point must have 2 or 3 coordinates, got " + std::to_string(arity));
+    }
+    const std::size_t n = lengths.size();
+    std::vector<double> xs(n), ys(n), zs(arity == 3 ? n : 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (lengths[i] != arity) {
+        return raise_proj_error("point " + std::to_string(i) + " has " + std::to_string(lengths[i]) +
+                                " coordinates; expected " + std::to_string(arity));
+      }
+      xs[i] = values[i * arity];
+      ys[i] = values[i * arity + 1];
+      if (arity == 3) zs[i] = values[i * arity + 2];
+    }
+    if (!run_batch(t, xs, ys, arity == 3 ? &zs : nullptr, d, o)) return nullptr;
+    PyRef list = PyRef::steal(PyList_New(0));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+      PyRef point = PyRef::steal(arity == 3 ? Py_BuildValue("(ddd)", xs[i], ys[i], zs[i])
+                                            : Py_BuildValue("(dd)", xs[i], ys[i]));
+      if (!point || PyList_Append(list.get(), point.get()) < 0) return nullptr;
+    }
+    return list.release();
+  });
+}
+
+}  // namespace meridra::python

@@ -1,0 +1,61 @@
+// PyTransformer: the payload of a Python Transformer, fixed at construction. Either a facade pair between
+// two CRSs (with the axis-order and angular facts of both) or a compiled pipeline program run directly.
+// Read-only after construction, so batch loops on several threads may share it with the interpreter lock
+// released.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "crs/crs.hpp"
+#include "engine/pj.hpp"
+#include "python/binding/py.hpp"
+#include "python/binding/py_class.hpp"
+
+namespace meridra::python {
+
+struct FacadePair {
+  std::optional<std::array<double, 4>> area_of_interest;  // west, south, east, north as given
+  crs::Crs source;
+  crs::Crs target;
+};
+
+struct PipelineProgram {
+  engine::Pj program;
+  std::string text;
+};
+
+struct PyTransformer {
+  using Backend = std::variant<FacadePair, PipelineProgram>;
+  explicit PyTransformer(Backend b) : backend(std::move(b)) {}
+
+  Backend backend;
+  bool always_xy = false;
+  bool source_first_axis_east = false;
+  bool source_is_geographic = false;
+  bool target_first_axis_east = false;
+  bool target_is_geographic = false;
+  // Whether a side's first two values are exchanged around the facade (unless always_xy): a side whose
+  // first axis is not east, except a geocentric one, whose X, Y, Z are never reordered.
+  bool source_swaps_xy = false;
+  bool target_swaps_xy = false;
+  std::string source_text;
+  std::string target_text;
+};
+
+// The transform methods (defined beside the point road and the batch loops). `self` is a Transformer.
+PyObject* transformer_transform(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* transformer_transform_coordinate(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* transformer_transform_point(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* transformer_transform_xyz(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* transformer_transform_many(PyObject* self, PyObject* args, PyObject* kwargs);
+PyObject* transformer_itransform(PyObject* self, PyObject* args, PyObject* kwargs);
+
+// The payload of a Transformer object, with its borrow flag (self must be a Transformer).
+PyTransformer& transformer_payload(PyObject* self);
+
+BorrowFlag& transformer_borrow(PyObject* self);
+
+}  // namespace meridra::python

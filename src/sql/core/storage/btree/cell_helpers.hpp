@@ -1,0 +1,19 @@
+// Small helpers on cell bytes shared by the write paths of the b-tree cursor.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "sql/core/storage/btree/page_ops.hpp"
+
+namespace quorl::core::cells {
+
+// The cell with a 4-byte child page number in front of `rest`.
+CellBytes with_child(std::uint32_t child, std::span<const std::uint8_t> rest);
+// Bytes the cells take on a page, pointers included.
+std::size_t group_size(const std::vector<CellBytes>& cells);
+// The rowid of a table leaf cell.
+EngineResult<std::int64_t> leaf_cell_rowid(const CellBytes& cell);
+
+}  // namespace quorl::core::cells

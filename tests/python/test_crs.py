@@ -1,0 +1,233 @@
+import pytest
+
+import meridra
+from meridra import CRS, CRSError
+
+LONLAT = "+proj=longlat +datum=WGS84 +no_defs +type=crs"
+UTM32 = "+proj=utm +zone=32 +datum=WGS84"
+GEOG_WKT = (
+    'GEOGCRS["My geographic",DATUM["D",ELLIPSOID["GRS 1980",6378137,298.257222101]],'
+    'CS[ellipsoidal,2],AXIS["lat",north],AXIS["lon",east],ANGLEUNIT["degree",0.0174532925199433]]'
+)
+EPSG_WKT1 = (
+    'GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],'
+    'UNIT["degree",0.0174532925199433],AUTHORITY["EPSG","4326"]]'
+)
+VERT_WKT = 'VERTCRS["h",VDATUM["v"],CS[vertical,1],AXIS["gravity-related height (H)",up,LENGTHUNIT["metre",1]]]'
+COMPOUND_WKT = f'COMPOUNDCRS["c",{GEOG_WKT},{VERT_WKT}]'
+BOUND_WKT = (
+    f"BOUNDCRS[SOURCECRS[{GEOG_WKT}],"
+    'TARGETCRS[GEOGCRS["t",DATUM["WGS 84",ELLIPSOID["s",6378137,298.257223563]]]],'
+    'ABRIDGEDTRANSFORMATION["x",PARAMETER["X-axis translation",1],PARAMETER["Y-axis translation",2],'
+    'PARAMETER["Z-axis translation",3]]]'
+)
+BASE_PROJ = (
+    'BASEPROJCRS["bp",BASEGEOGCRS["b",DATUM["World Geodetic System 1984",'
+    'ELLIPSOID["WGS 84",6378137,298.257223563]]],CONVERSION["c",METHOD["Transverse Mercator"]]]'
+)
+DERIVED_WKT = f'DERIVEDPROJCRS["dp",{BASE_PROJ},DERIVINGCONVERSION["dc",METHOD["Affine"]]]'
+NOT_A_CRS = "expected a CRS, an EPSG integer code, or a CRS string (EPSG:NNNN / PROJ / WKT)"
+
+
+def crs_error(fn, *args):
+    with pytest.raises(CRSError) as exc:
+        fn(*args)
+    assert len(exc.value.args) == 1
+    return str(exc.value)
+
+
+# Without the embedded database every EPSG lookup fails as an unopenable database does.
+@pytest.mark.parametrize("value", [4326, True, "EPSG:4326", "epsg:4326", "  EPSG: 4326 ", "EPSG:+4326"])
+def test_epsg_forms_reach_the_database_lookup(value):
+    assert crs_error(CRS, value) == "other error"
+    assert crs_error(CRS.from_user_input, value) == "other error"
+
+
+def test_from_epsg_and_integer_index_objects():
+    class Code:
+        def __index__(self):
+            return 4326
+
+    assert crs_error(CRS.from_epsg, 4326) == "other error"
+    assert crs_error(CRS, Code()) == "other error"
+    with pytest.raises(OverflowError) as exc:
+        CRS.from_epsg(-1)
+    assert exc.value.__notes__ == ["while processing 'code'"]
+    with pytest.raises(OverflowError):
+        CRS.from_epsg(2**32)
+    with pytest.raises(TypeError) as exc:
+        CRS.from_epsg("4326")
+    assert exc.value.__notes__ == ["while processing 'code'"]
+
+
+@pytest.mark.parametrize(
+    "text",
+    ["EPSG:", "EPSG:-4326", "EPSG:43 26", "EPSG:4294967296", "EPSG:4326a", "EPSG:+", " EPSG:x\n\"\\"],
+)
+def test_invalid_epsg_code_quotes_the_whole_argument(text):
+    quoted = '"' + text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n") + '"'
+    assert crs_error(CRS, text) == f"invalid EPSG code: {quoted}"
+
+
+@pytest.mark.parametrize("value", [-1, 2**32, 4326.0, b"EPSG:4326", None, [4326], "\ud800"])
+def test_values_that_are_no_crs(value):
+    assert crs_error(CRS, value) == NOT_A_CRS
+
+
+@pytest.mark.parametrize("text", ["", "   ", "\u2003\t\n"])
+def test_empty_text(text):
+    assert crs_error(CRS, text) == "empty CRS string"
+    assert crs_error(CRS.from_string, text) == "empty CRS string"
+
+
+def test_dispatch_to_readers():
+    # WKT keywords in any case go to the WKT reader; anything else to the PROJ-string reader.
+    assert CRS("  " + GEOG_WKT + "\n").name == "My geographic"
+    assert CRS(GEOG_WKT.replace("GEOGCRS", "geogcrs")).is_geographic
+    assert CRS(EPSG_WKT1).is_geographic
+    # DERIVEDPROJCRS is no dispatch keyword: the PROJ-string reader refuses it, the WKT reader reads it.
+    assert crs_error(CRS, DERIVED_WKT) == "missing required operation parameter"
+    assert not CRS.from_wkt(DERIVED_WKT).is_projected
+    # "EPSG :4326" is not a code; short texts go to the PROJ-string reader.
+    assert crs_error(CRS, "EPSG :4326") == "missing required operation parameter"
+    assert crs_error(CRS, "abc") == "missing required operation parameter"
+    assert CRS(LONLAT) == CRS.from_string("  " + LONLAT)
+
+
+def test_typed_constructors_take_text_as_is():
+    assert crs_error(CRS.from_proj4, "EPSG:4326") == "missing required operation parameter"
+    assert crs_error(CRS.from_proj4, " " + GEOG_WKT) == "missing required operation parameter"
+    assert crs_error(CRS.from_wkt, LONLAT).startswith("invalid PROJ string syntax")
+    assert CRS.from_proj4(LONLAT).is_geographic
+    with pytest.raises(TypeError) as exc:
+        CRS.from_string(4326)
+    assert exc.value.__notes__ == ["while processing 'value'"]
+    with pytest.raises(TypeError):
+        CRS.from_wkt(None)
+
+
+def test_crs_argument_is_copied():
+    a = CRS(UTM32)
+    b = CRS(a)
+    assert a is not b
+    assert str(a) == str(b) and a.to_wkt() == b.to_wkt()
+
+
+@pytest.mark.parametrize(
+    "definition, kinds, datum, ellipsoid, axes",
+    [
+        (LONLAT, "geographic", "WGS84", "WGS84", 2),
+        ("+proj=geocent +datum=WGS84", "geocentric", "WGS84", "WGS84", 3),
+        (UTM32, "projected", "WGS84", "WGS84", 2),
+        (DERIVED_WKT, "", "World Geodetic System 1984", "WGS84", None),
+        (VERT_WKT, "vertical", None, None, 1),
+        (COMPOUND_WKT, "compound", None, None, 0),
+        (BOUND_WKT, "", "D", "GRS80", 0),
+    ],
+)
+def test_kind_getters(definition, kinds, datum, ellipsoid, axes):
+    crs = CRS.from_wkt(definition) if definition.startswith("DERIVED") else CRS(definition)
+    for kind in ("geographic", "geocentric", "projected", "vertical", "compound"):
+        assert getattr(crs, f"is_{kind}") is (kind == kinds)
+    assert crs.datum_name == datum
+    if ellipsoid is None:
+        assert crs.ellipsoid is None
+    else:
+        assert crs.ellipsoid.name == ellipsoid
+    if axes is not None:
+        assert len(crs.axis_info) == axes
+
+
+def test_names_and_display_text():
+    plain = CRS("+proj=longlat +ellps=GRS80")
+    assert plain.name is None
+    assert str(plain) == "+proj=longlat +ellps=GRS80 +no_defs +type=crs"
+    assert repr(plain) == 'CRS("+proj=longlat +ellps=GRS80 +no_defs +type=crs")'
+    named = CRS(GEOG_WKT)
+    assert named.name == "My geographic"
+    assert str(named) == "My geographic"
+    assert repr(CRS(GEOG_WKT.replace("My geographic", 'a ""q""\\'))) == 'CRS("a \\"q\\"\\\\")'
+    stamped = CRS(EPSG_WKT1)
+    assert str(stamped) == "EPSG:4326"
+    assert repr(stamped) == 'CRS("EPSG:4326")'
+
+
+def test_writers():
+    crs = CRS(LONLAT)
+    assert crs.to_proj4() == LONLAT
+    wkt = crs.to_wkt()
+    assert wkt.startswith("GEOGCRS[")
+    assert crs.to_wkt("WKT1_GDAL") == wkt
+    assert crs.to_wkt(version=None, pretty=True) == wkt
+    np = pytest.importorskip("numpy")
+    assert crs.to_wkt(pretty=np.bool_(True)) == wkt
+    for kw in ({"pretty": 1}, {"pretty": None}, {"version": 2}):
+        with pytest.raises(TypeError) as exc:
+            crs.to_wkt(**kw)
+        assert exc.value.__notes__ == [f"while processing '{next(iter(kw))}'"]
+    # A compound CRS has no PROJ-string form.
+    assert crs_error(CRS(COMPOUND_WKT).to_proj4) == "other error"
+    assert CRS(CRS(LONLAT).to_wkt()) == crs
+
+
+def test_to_epsg():
+    stamped = CRS(EPSG_WKT1)
+    assert stamped.to_epsg() == 4326
+    assert stamped.to_epsg(min_confidence=101) == 4326
+    # Identification needs the database, so an unstamped CRS finds nothing.
+    assert CRS(LONLAT).to_epsg() is None
+    assert CRS(LONLAT).to_epsg(0) is None
+    with pytest.raises(OverflowError) as exc:
+        stamped.to_epsg(2**31)
+    assert exc.value.__notes__ == ["while processing 'min_confidence'"]
+    with pytest.raises(TypeError):
+        stamped.to_epsg(None)
+    with pytest.raises(TypeError):
+        stamped.to_epsg(70.0)
+
+
+def test_area_of_use_needs_a_stamped_code_and_the_database():
+    assert CRS(GEOG_WKT).area_of_use is None
+    assert CRS(EPSG_WKT1).area_of_use is None
+
+
+def test_equality():
+    a = CRS(UTM32)
+    b = CRS("+proj=utm +zone=33 +datum=WGS84")  # parameters are not compared
+    assert a == b and not (a != b)
+    assert CRS(LONLAT) != a
+    assert CRS("+proj=longlat +ellps=WGS84") == CRS("+proj=longlat +a=6378137.0004 +rf=298.257223563")
+    assert CRS("+proj=longlat +ellps=GRS80") != CRS(LONLAT)  # eccentricities differ by more than 1e-11
+    assert CRS("+proj=longlat +ellps=intl") != CRS(LONLAT)
+    assert CRS(COMPOUND_WKT) == CRS(COMPOUND_WKT.replace('"c"', '"other"'))
+    derived = CRS.from_wkt(DERIVED_WKT)
+    assert derived == CRS.from_wkt(DERIVED_WKT)
+    assert derived != CRS.from_wkt(DERIVED_WKT.replace('"Affine"', '"Other"'))
+    assert (a == "x") is False and (a != 4326) is True
+    with pytest.raises(TypeError):
+        a < b
+    with pytest.raises(TypeError):
+        hash(a)
+
+
+def test_argument_errors():
+    with pytest.raises(TypeError) as exc:
+        CRS()
+    assert str(exc.value) == "CRS.__new__() missing 1 required positional argument: 'definition'"
+    with pytest.raises(TypeError) as exc:
+        CRS.from_epsg(code=1, other=2)
+    assert str(exc.value) == "CRS.from_epsg() got an unexpected keyword argument 'other'"
+    with pytest.raises(TypeError) as exc:
+        CRS(LONLAT).to_wkt(None, False, 3)
+    assert str(exc.value) == "CRS.to_wkt() takes from 0 to 2 positional arguments but 3 were given"
+
+
+def test_docstrings():
+    assert CRS.__text_signature__ == "(definition)"
+    assert CRS.from_epsg.__doc__ == "Looks up a CRS by EPSG code."
+    assert CRS.to_wkt.__text_signature__ == "($self, version=None, pretty=False)"
+    assert CRS.to_epsg.__text_signature__ == "($self, min_confidence=70)"
+    assert CRS.name.__doc__ == "The CRS name, or `None` if unnamed."
+    assert meridra.CRS.area_of_use.__doc__ == (
+        "The CRS area of use as `(west, south, east, north)` degrees, if known."
+    )

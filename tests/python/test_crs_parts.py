@@ -1,0 +1,70 @@
+import math
+
+import pytest
+
+from meridra import CRS, AxisInfo, Ellipsoid
+
+LONLAT_WKT = (
+    'GEOGCRS["g",DATUM["d",ELLIPSOID["e",6378137,300]],CS[ellipsoidal,2],'
+    'AXIS["longitude",east,ORDER[1],ANGLEUNIT["grad",0.015707963267949]],'
+    'AXIS["latitude",north,ORDER[2],ANGLEUNIT["grad",0.015707963267949]]]'
+)
+
+
+def test_axis_info_of_geographic_and_projected():
+    lat, lon = CRS("+proj=longlat +datum=WGS84").axis_info
+    assert isinstance(lat, AxisInfo)
+    assert (lat.name, lat.abbrev, lat.direction, lat.unit_name) == ("Latitude", "Lat", "north", "degree")
+    assert lon.direction == "east"
+    assert lat.unit_conversion_factor == lat.unit_conversion_factor == pytest.approx(math.pi / 180)
+    assert repr(lat) == 'AxisInfo(name="Latitude", abbrev="Lat", direction="north", unit_name="degree")'
+    assert str(lat) == repr(lat)
+    east, north = CRS("+proj=utm +zone=32 +datum=WGS84").axis_info
+    assert (east.direction, north.direction, east.unit_name, east.unit_conversion_factor) == (
+        "east", "north", "metre", 1.0)
+    directions = [a.direction for a in CRS("+proj=geocent +datum=WGS84").axis_info]
+    assert directions == ["geocentricX", "geocentricY", "geocentricZ"]
+
+
+def test_axis_info_keeps_order_and_units_as_read():
+    lon, lat = CRS(LONLAT_WKT).axis_info
+    assert (lon.direction, lat.direction) == ("east", "north")
+    assert lon.unit_name == "grad"
+    assert lon.unit_conversion_factor == 0.015707963267949
+
+
+def test_axis_info_list_is_fresh():
+    crs = CRS("+proj=longlat +datum=WGS84")
+    axes = crs.axis_info
+    axes.clear()
+    assert len(crs.axis_info) == 2
+    assert crs.axis_info[0] is not crs.axis_info[0]
+    assert crs.axis_info[0] != crs.axis_info[0]  # identity comparison only
+
+
+def test_ellipsoid():
+    e = CRS("+proj=longlat +ellps=intl").ellipsoid
+    assert isinstance(e, Ellipsoid)
+    assert (e.name, e.semi_major_metre) == ("intl", 6378388.0)
+    assert e.inverse_flattening == pytest.approx(297.0, rel=1e-14)
+    assert e.semi_minor_metre == pytest.approx(6356911.946, abs=1e-3)
+    assert repr(e).startswith('Ellipsoid(name="intl", semi_major_metre=6378388, inverse_flattening=297')
+    sphere = CRS("+proj=longlat +a=6370997 +b=6370997").ellipsoid
+    assert sphere.name == "unknown"
+    assert repr(sphere) == 'Ellipsoid(name="unknown", semi_major_metre=6370997, inverse_flattening=inf)'
+    assert CRS("+proj=longlat +a=6378137.5 +rf=298.25").ellipsoid.semi_major_metre == 6378137.5
+    assert repr(CRS("+proj=longlat +a=6378137.5 +rf=298.25").ellipsoid).startswith(
+        'Ellipsoid(name="unknown", semi_major_metre=6378137.5, inverse_flattening=298.2')
+
+
+@pytest.mark.parametrize("cls, attrs", [
+    (AxisInfo, ["name", "abbrev", "direction", "unit_name", "unit_conversion_factor"]),
+    (Ellipsoid, ["name", "semi_major_metre", "semi_minor_metre", "inverse_flattening"]),
+])
+def test_read_only(cls, attrs):
+    obj = CRS("+proj=longlat +datum=WGS84").axis_info[0] if cls is AxisInfo else CRS("+proj=longlat +ellps=intl").ellipsoid
+    for attr in attrs:
+        with pytest.raises(AttributeError):
+            setattr(obj, attr, 1)
+    with pytest.raises(AttributeError):
+        obj.other = 1
