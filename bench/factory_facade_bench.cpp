@@ -53,6 +53,16 @@ std::vector<std::pair<double, double>> points() {
   return v;
 }
 
+void run_points(benchmark::State& state, const Facade& f) {
+  const auto pts = points();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& p = pts[i++ & 4095];
+    auto r = f.transform_2d(p.first, p.second);
+    benchmark::DoNotOptimize(r.ok());
+  }
+}
+
 void BM_BuildFacadeFromDefinitions(benchmark::State& state) {
   for (auto _ : state) {
     auto f = meridra::transformer::build_facade_with_lookup(crs_of(kIntl), crs_of(kWgs84), nullptr, {}, nullptr);
@@ -63,13 +73,7 @@ BENCHMARK(BM_BuildFacadeFromDefinitions);
 
 void BM_TransformSingleOperation(benchmark::State& state) {
   auto f = meridra::transformer::build_facade_with_lookup(crs_of(kIntl), crs_of(kWgs84), nullptr, {}, nullptr);
-  const auto pts = points();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const auto& p = pts[i++ & 4095];
-    auto r = f->transform_2d(p.first, p.second);
-    benchmark::DoNotOptimize(r.ok());
-  }
+  run_points(state, *f);
 }
 BENCHMARK(BM_TransformSingleOperation);
 
@@ -80,13 +84,7 @@ void BM_TransformPerPointChoice(benchmark::State& state) {
   auto f = meridra::transformer::build_facade_with_lookup(crs_of(kWgs84).with_identifier({"EPSG", "1"}),
                                                           crs_of(kIntl).with_identifier({"EPSG", "2"}), nullptr,
                                                           options, &lookup);
-  const auto pts = points();
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const auto& p = pts[i++ & 4095];
-    auto r = f->transform_2d(p.first, p.second);
-    benchmark::DoNotOptimize(r.ok());
-  }
+  run_points(state, *f);
 }
 BENCHMARK(BM_TransformPerPointChoice);
 

@@ -193,12 +193,7 @@ TEST_F(PerPointFacade, ManyThreadsShareOneFacade) {
 TEST(FacadeAreaCheck, StrictTestHandlesCrossingBoxes) {
   auto f = build_facade_with_lookup(crs_of(kWgs84), crs_of(kWgs84), nullptr, OperationOptions{}, nullptr);
   ASSERT_TRUE(f.ok());
-  crs::Usage u;
-  u.west = 170;
-  u.south = -10;
-  u.east = -170;
-  u.north = 10;
-  f->set_area_of_use(u);
+  f->set_area_of_use(usage_of(Box{170, -10, -170, 10}));
   f->settings().area_check = 2;
   EXPECT_TRUE(f->transform_2d(175, 0).ok());
   EXPECT_TRUE(f->transform_2d(-175, 0).ok());
