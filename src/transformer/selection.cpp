@@ -4,6 +4,8 @@
 #include <limits>
 #include <string_view>
 
+#include "crs/ascii_case.hpp"
+
 namespace meridra::transformer {
 namespace {
 
@@ -19,9 +21,7 @@ constexpr std::string_view kPreferredNames[] = {
 
 bool is_offshore(const std::string& name) {
   std::string lowered = name;
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : lowered) c = crs::ascii_lower(c);
   return lowered.find("- offshore") != std::string::npos;
 }
 
