@@ -240,5 +240,26 @@ TEST(Pseudocylindrical, MollweideAndSinusoidalTwins) {
   EXPECT_EQ(ell.ad->inv_dual(Dual::first(1), Dual::second(0.5)).error().code(), 18);
 }
 
+// The dual latitude helpers: the spherical limit of qsfn_dual covers an eccentricity that is not a
+// number, and both agree with the plain functions in value.
+TEST(DualForms, LatitudeHelpers) {
+  Dual s = sin(Dual::second(0.6));
+  for (double e : {0.0, 5e-8, std::nan("")}) {
+    Dual q = qsfn_dual(s, e, 1);
+    EXPECT_EQ(q.v, 2 * s.v) << e;
+    EXPECT_EQ(q.d2, 2 * s.d2) << e;
+  }
+  const double e = 0.08181919084262149, one_es = 1 - e * e;
+  Dual q = qsfn_dual(s, e, one_es);
+  EXPECT_NEAR(q.v, engine::qsfn(s.v, e, one_es), 1e-15);
+  Dual up = qsfn_dual(sin(Dual::second(0.6 + 1e-7)), e, one_es);
+  EXPECT_NEAR(q.d2, (up.v - q.v) / 1e-7, 1e-6);
+  for (double phi : {-0.7, 0.0, 0.7}) {
+    Dual p = Dual::second(phi);
+    Dual t = tsfn_dual(p, sin(p), e);
+    EXPECT_NEAR(t.v, engine::tsfn(phi, std::sin(phi), e), 1e-15) << phi;
+  }
+}
+
 }  // namespace
 }  // namespace meridra::projections::testing
