@@ -13,10 +13,13 @@
 #include "engine/pj.hpp"
 #include "python/binding/py.hpp"
 #include "python/binding/py_class.hpp"
+#include "transformer/facade.hpp"
 
 namespace meridra::python {
 
 struct FacadePair {
+  transformer::Facade forward;  // source to target
+  transformer::Facade inverse;  // built like `forward`, then set to run target to source
   std::optional<std::array<double, 4>> area_of_interest;  // west, south, east, north as given
   crs::Crs source;
   crs::Crs target;
