@@ -61,9 +61,7 @@ TransformerResult build_transformer(PyObject* first, PyObject* second, bool alwa
   const crs::Crs& src = built.source;
   const crs::Crs& dst = built.target;
   t.always_xy = always_xy;
-  t.source_first_axis_east = src.first_axis_is_east();
   t.source_is_geographic = src.kind() == crs::CrsKind::Geographic;
-  t.target_first_axis_east = dst.first_axis_is_east();
   t.target_is_geographic = dst.kind() == crs::CrsKind::Geographic;
   t.source_swaps_xy = swaps_xy(src);
   t.target_swaps_xy = swaps_xy(dst);

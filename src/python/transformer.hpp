@@ -36,9 +36,7 @@ struct PyTransformer {
 
   Backend backend;
   bool always_xy = false;
-  bool source_first_axis_east = false;
   bool source_is_geographic = false;
-  bool target_first_axis_east = false;
   bool target_is_geographic = false;
   // Whether a side's first two values are exchanged around the facade (unless always_xy): a side whose
   // first axis is not east, except a geocentric one, whose X, Y, Z are never reordered.
