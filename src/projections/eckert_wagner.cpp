@@ -31,13 +31,7 @@ OpResult<Coord2> Eck2::fwd(Coord2 lp) const {
 OpResult<Coord2> Eck2::inv(Coord2 xy) const {
   double c = 2 - std::fabs(xy.y) / 1.4472025091165353;
   double v = (4 - c * c) * 0.3333333333333333;
-  double phi;
-  if (std::fabs(v) >= 1) {
-    if (std::fabs(v) > 1.0000001) return outside_domain();
-    phi = v < 0 ? -kHalfPi : kHalfPi;
-  } else {
-    phi = std::asin(v);
-  }
+  MERIDRA_TRY(double phi, asin_within(v, 1.0000001));
   return Coord2{xy.x / (0.46065886596178063 * c), xy.y < 0 ? -phi : phi};
 }
 

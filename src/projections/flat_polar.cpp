@@ -10,18 +10,6 @@ using engine::Coord2;
 using engine::OpResult;
 using engine::aasin;
 
-namespace {
-
-// An arc sine whose argument may exceed 1 in magnitude by a rounding tolerance; beyond it kind 9.
-OpResult<double> tolerant_asin(double v, double limit, double at_limit) {
-  if (std::fabs(v) >= 1) {
-    if (std::fabs(v) > limit) return outside_domain();
-    return v < 0 ? -at_limit : at_limit;
-  }
-  return aasin(v);
-}
-
-}  // namespace
 
 OpResult<Coord2> MbtFpp::fwd(Coord2 lp) const {
   double p = std::asin(0.9525793444156804 * std::sin(lp.y));
@@ -29,10 +17,10 @@ OpResult<Coord2> MbtFpp::fwd(Coord2 lp) const {
 }
 
 OpResult<Coord2> MbtFpp::inv(Coord2 xy) const {
-  MERIDRA_TRY(double t, tolerant_asin(xy.y / 3.401680257083045, 1.0000001, kHalfPi));
+  MERIDRA_TRY(double t, asin_within(xy.y / 3.401680257083045, 1.0000001));
   double p = 3 * t;
   double c = std::cos(2 * p / 3);
-  MERIDRA_TRY(double phi, tolerant_asin(std::sin(p) / 0.9525793444156804, 1.0000001, kHalfPi));
+  MERIDRA_TRY(double phi, asin_within(std::sin(p) / 0.9525793444156804, 1.0000001));
   return Coord2{xy.x / ((2 * c - 1) * 0.9258200997725514), phi};
 }
 
@@ -62,14 +50,7 @@ OpResult<Coord2> MbtFpq::inv(Coord2 xy) const {
     theta = 2 * aasin(t);
   }
   double lam = 3.2004125807650623 * xy.x / (1 + 2 * std::cos(theta) / std::cos(theta / 2));
-  double s = 0.585786437626905 * (t + std::sin(theta));
-  double phi;
-  if (std::fabs(s) > 1) {
-    if (std::fabs(s) > 1.000001) return outside_domain();
-    phi = s < 0 ? -kHalfPi : kHalfPi;
-  } else {
-    phi = aasin(s);
-  }
+  MERIDRA_TRY(double phi, asin_within(0.585786437626905 * (t + std::sin(theta)), 1.000001));
   return Coord2{lam, phi};
 }
 

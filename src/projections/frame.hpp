@@ -6,11 +6,13 @@
 // and optionally
 //   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;   without it: kind 21, has_inverse false
 //   static constexpr bool kHasInverse = ...;                          overrides has_inverse
+//   bool has_inverse() const;                                         overrides it per state
 //   engine::OpResult<DualPair> fwd_dual(Dual lam, Dual phi) const;   companion forms; without them kind 18
 //   engine::OpResult<DualPair> inv_dual(Dual x, Dual y) const;
 // The 3-D and 4-D forms run the 2-D formula and copy z and t.
 #pragma once
 
+#include <concepts>
 #include <memory>
 #include <utility>
 
@@ -21,6 +23,10 @@ namespace meridra::projections {
 
 template <class S>
 concept StateHasInverse = requires(const S& s, engine::Coord2 c) { s.inv(c); };
+template <class S>
+concept StateHasInverseFlag = requires(const S& s) {
+  { s.has_inverse() } -> std::convertible_to<bool>;
+};
 template <class S>
 concept StateHasFwdDual = requires(const S& s, Dual d) { s.fwd_dual(d, d); };
 template <class S>
@@ -62,7 +68,9 @@ class ProjectionOp final : public engine::CoordOperation {
     return engine::Coord4{r.x, r.y, c.z, c.t};
   }
   bool has_inverse() const override {
-    if constexpr (requires { S::kHasInverse; }) {
+    if constexpr (StateHasInverseFlag<S>) {
+      return s_.has_inverse();
+    } else if constexpr (requires { S::kHasInverse; }) {
       return S::kHasInverse;
     } else {
       return StateHasInverse<S>;

@@ -46,6 +46,16 @@ inline common::Err<engine::OpError> no_convergence() { return op_error(engine::O
 // A dual form the state does not have (kind 18).
 inline common::Err<engine::OpError> not_supported() { return op_error(engine::OpErrorKind::NotSupported); }
 
+// An arc sine that takes arguments up to `limit` in magnitude (a rounding tolerance beyond 1) as +-1,
+// and fails with kind 9 farther out.
+inline engine::OpResult<double> asin_within(double v, double limit) {
+  if (std::fabs(v) > 1) {
+    if (std::fabs(v) > limit) return outside_domain();
+    return v > 0 ? kHalfPi : -kHalfPi;
+  }
+  return std::asin(v);
+}
+
 // The value of a plain number or of a Dual, for the tests that formulas make on values only.
 inline double value_of(double v) { return v; }
 inline double value_of(const Dual& v) { return v.v; }

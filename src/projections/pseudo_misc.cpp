@@ -15,14 +15,6 @@ namespace {
 // The loximuthal's logarithm is infinite or zero where t is 0 or +-pi/2.
 bool loxim_degenerate(double t) { return std::fabs(t) < 1e-8 || std::fabs(std::fabs(t) - kHalfPi) < 1e-8; }
 
-// An arc sine that takes arguments up to `limit` in magnitude as +-1 (kind 9 farther out).
-OpResult<double> asin_within(double v, double limit) {
-  if (std::fabs(v) > 1) {
-    if (std::fabs(v) > limit) return outside_domain();
-    return v > 0 ? kHalfPi : -kHalfPi;
-  }
-  return std::asin(v);
-}
 
 }  // namespace
 
@@ -55,13 +47,7 @@ OpResult<Coord2> Collg::fwd(Coord2 lp) const {
 OpResult<Coord2> Collg::inv(Coord2 xy) const {
   double v = xy.y / 1.772453850905516 - 1;
   double w = 1 - v * v;
-  double phi;
-  if (std::fabs(w) < 1) {
-    phi = std::asin(w);
-  } else {
-    if (std::fabs(w) > 1.0000001) return outside_domain();
-    phi = w < 0 ? -kHalfPi : kHalfPi;
-  }
+  MERIDRA_TRY(double phi, asin_within(w, 1.0000001));
   double s = 1 - std::sin(phi);
   return Coord2{s <= 0 ? 0.0 : xy.x / (std::sqrt(s) * 1.1283791670955126), phi};
 }

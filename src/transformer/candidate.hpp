@@ -38,6 +38,10 @@ struct CandidateOperation {
   bool ballpark = false;
 };
 
+// The box of a usage, and a usage holding only a box (no area text, no scope).
+Box box_of(const crs::Usage& usage) noexcept;
+crs::Usage usage_of(const Box& box);
+
 // The code of the CRS's own identifier when its authority is exactly "EPSG".
 std::optional<std::string> epsg_code(const crs::Crs& crs);
 

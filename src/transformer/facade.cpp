@@ -159,12 +159,7 @@ engine::OpResult<Facade> Facade::with_area_of_use(Facade facade, std::string_vie
   auto box = access.area_of_use(authority, code);
   if (!box.ok()) return common::Err{std::move(box).error()};
   if (box->has_value()) {
-    crs::Usage u;
-    u.west = (*box)->west;
-    u.south = (*box)->south;
-    u.east = (*box)->east;
-    u.north = (*box)->north;
-    facade.area_of_use_ = u;
+    facade.area_of_use_ = usage_of(**box);
   }
   return facade;
 }

@@ -14,7 +14,7 @@ double first_piece_end(const Box& b) noexcept { return crosses(b) ? 180.0 : b.ea
 
 std::optional<Box> usage_box(const std::optional<crs::Usage>& u) {
   if (!u.has_value()) return std::nullopt;
-  return Box{u->west, u->south, u->east, u->north};
+  return box_of(*u);
 }
 
 std::optional<Box> crs_area(const crs::Crs& crs) {
@@ -161,18 +161,10 @@ std::optional<crs::Usage> extent_intersection(const std::optional<std::string>& 
   std::optional<db::ExtentBbox> a, b;
   if (first.has_value()) a = lookup.extent_bbox(*first);
   if (second.has_value()) b = lookup.extent_bbox(*second);
-  auto usage_of = [](double w, double s, double e, double n) {
-    crs::Usage u;
-    u.west = w;
-    u.south = s;
-    u.east = e;
-    u.north = n;
-    return u;
-  };
   if (!a.has_value() && !b.has_value()) return std::nullopt;
-  if (!a.has_value()) return usage_of(b->west, b->south, b->east, b->north);
-  if (!b.has_value()) return usage_of(a->west, a->south, a->east, a->north);
-  const crs::Usage empty = usage_of(0, 90, 0, -90);
+  if (!a.has_value()) return usage_of(Box{b->west, b->south, b->east, b->north});
+  if (!b.has_value()) return usage_of(Box{a->west, a->south, a->east, a->north});
+  const crs::Usage empty = usage_of(Box{0, 90, 0, -90});
   const double south = max_ignoring_nan(a->south, b->south);
   const double north = min_ignoring_nan(a->north, b->north);
   if (south > north) return empty;
@@ -193,7 +185,7 @@ std::optional<crs::Usage> extent_intersection(const std::optional<std::string>& 
     }
   }
   if (n == 0) return empty;
-  if (n == 1) return usage_of(lo[0], south, hi[0], north);
+  if (n == 1) return usage_of(Box{lo[0], south, hi[0], north});
   // Two pieces: one ends at 180 and the other starts at -180 when both boxes cross; join them across the
   // antimeridian. Otherwise (a narrow box meeting both ends of a crossing one) keep the eastern-most
   // piece pair as one crossing box as well: it is the smallest box holding both pieces.
@@ -204,7 +196,7 @@ std::optional<crs::Usage> extent_intersection(const std::optional<std::string>& 
   for (int k = 0; k < n; ++k) {
     if (lo[k] <= -180.0 && hi[k] < 180.0) east = hi[k];
   }
-  return usage_of(west, south, east, north);
+  return usage_of(Box{west, south, east, north});
 }
 
 }  // namespace meridra::transformer

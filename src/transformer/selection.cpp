@@ -4,6 +4,8 @@
 #include <limits>
 #include <string_view>
 
+#include "crs/ascii_case.hpp"
+
 namespace meridra::transformer {
 namespace {
 
@@ -19,9 +21,7 @@ constexpr std::string_view kPreferredNames[] = {
 
 bool is_offshore(const std::string& name) {
   std::string lowered = name;
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : lowered) c = crs::ascii_lower(c);
   return lowered.find("- offshore") != std::string::npos;
 }
 
@@ -69,8 +69,7 @@ std::optional<FacadeCandidate> make_candidate(const CandidateOperation& candidat
   if (!compiled.ok()) return std::nullopt;
   std::optional<Box> box;
   if (candidate.area_of_use.has_value()) {
-    const crs::Usage& u = *candidate.area_of_use;
-    box = Box{u.west, u.south, u.east, u.north};
+    box = box_of(*candidate.area_of_use);
   } else if (candidate.extent_code.has_value() && lookup != nullptr) {
     if (auto e = lookup->extent_bbox(*candidate.extent_code)) box = Box{e->west, e->south, e->east, e->north};
   }

@@ -16,6 +16,21 @@ std::optional<CompiledOperation> compile(const Crs& source, const Crs& target, s
 
 }  // namespace
 
+namespace {
+
+// A conversion is exact (accuracy 0) unless a datum shift takes part.
+std::optional<CandidateOperation> conversion_candidate(const Crs& source, const Crs& target,
+                                                       const std::vector<std::string>& steps, bool shifted,
+                                                       const std::string& method) {
+  auto op = compile(source, target, pipeline_from_steps(steps));
+  if (!op.has_value()) return std::nullopt;
+  CandidateOperation c = make_candidate_record(std::move(*op), method + " conversion", method);
+  if (!shifted) c.accuracy = 0.0;
+  return c;
+}
+
+}  // namespace
+
 CandidateOperation make_candidate_record(CompiledOperation op, std::string name, std::string method) {
   CandidateOperation c{std::nullopt, std::move(op), std::move(name), {}, {}, std::move(method)};
   return c;
@@ -108,12 +123,7 @@ std::optional<CandidateOperation> geographic_to_geocentric_candidate(const Crs& 
   std::vector<std::string> steps = {projected_inverse_step_text(source), geographic_step_text_of(source, true),
                                     cart_step_text(source)};
   steps.insert(steps.end(), shift.steps.begin(), shift.steps.end());
-  auto op = compile(source, target, pipeline_from_steps(steps));
-  if (!op.has_value()) return std::nullopt;
-  CandidateOperation c =
-      make_candidate_record(std::move(*op), "Geographic to geocentric conversion", "Geographic to geocentric");
-  if (!shift.applies) c.accuracy = 0.0;
-  return c;
+  return conversion_candidate(source, target, steps, shift.applies, "Geographic to geocentric");
 }
 
 std::optional<CandidateOperation> geocentric_to_geographic_candidate(const Crs& source, const Crs& target) {
@@ -125,12 +135,7 @@ std::optional<CandidateOperation> geocentric_to_geographic_candidate(const Crs& 
   steps.push_back("+proj=cart " + ellipsoid_step_text(shift.applies ? bt->datum : bs->datum) + " +inv");
   steps.push_back(geographic_step_text_of(target, false));
   steps.push_back(projected_forward_step_text(target));
-  auto op = compile(source, target, pipeline_from_steps(steps));
-  if (!op.has_value()) return std::nullopt;
-  CandidateOperation c =
-      make_candidate_record(std::move(*op), "Geocentric to geographic conversion", "Geocentric to geographic");
-  if (!shift.applies) c.accuracy = 0.0;
-  return c;
+  return conversion_candidate(source, target, steps, shift.applies, "Geocentric to geographic");
 }
 
 }  // namespace meridra::crs

@@ -19,9 +19,10 @@ bool single_token(std::string_view text) noexcept {
   return true;
 }
 
+// Of a datum only the ellipsoid keyword is copied into text; the datum keyword and the prime-meridian name
+// are written only when they name a row of the engine's tables.
 bool datum_texts_safe(const GeodeticDatum& d) noexcept {
-  return (!d.ellipsoid_keyword.has_value() || single_token(*d.ellipsoid_keyword)) &&
-         (!d.datum_keyword.has_value() || single_token(*d.datum_keyword)) && single_token(d.prime_meridian.name);
+  return !d.ellipsoid_keyword.has_value() || single_token(*d.ellipsoid_keyword);
 }
 
 bool conversion_safe(const Conversion& c) noexcept {

@@ -1,5 +1,6 @@
 #include "crs/factory/create_operations.hpp"
 
+#include "crs/ascii_case.hpp"
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/database_candidates.hpp"
 #include "crs/factory/pipeline_text.hpp"
@@ -26,20 +27,10 @@ class GridFlagScope {
   bool previous_;
 };
 
-bool is_null_grid(const std::string& name) {
-  if (name.size() != 4) return false;
-  for (std::size_t i = 0; i < 4; ++i) {
-    char c = name[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != "null"[i]) return false;
-  }
-  return true;
-}
-
 bool grids_available(const std::vector<std::string>& names, const OperationOptions& options) {
   if (options.allow_missing_grids) return true;
   for (const std::string& n : names) {
-    if (n.empty() || is_null_grid(n)) continue;
+    if (n.empty() || ascii_iequals(n, "null")) continue;
     if (!grids::grid_file_exists(n)) return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/numbers.hpp"
+#include "crs/ascii_case.hpp"
 #include "engine/builtin_tables.hpp"
 
 namespace meridra::crs {
@@ -12,17 +13,6 @@ namespace {
 using common::format_shortest;
 
 constexpr double kRadToDeg = 57.29577951308232;
-
-bool ascii_iequals(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool is_skipped_key(std::string_view key) noexcept {
   for (std::string_view k : {"no_defs", "type", "proj", "ellps", "datum", "towgs84", "pm"}) {

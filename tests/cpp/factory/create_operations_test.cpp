@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -148,20 +148,30 @@ TEST_F(DatabaseSearch, AccuracyAndAreaFilters) {
 }
 
 TEST_F(DatabaseSearch, GridCheckUnlessMissingGridsAreAllowed) {
-  const std::filesystem::path present = std::filesystem::temp_directory_path() / "meridra_factory_present.tif";
-  std::ofstream(present) << "grid";
+  // A grid directory of our own, named through the environment as the grid layer reads it.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "meridra_factory_grids";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "present.tif") << "grid";
+  const char* old_data = std::getenv("PROJ_DATA");
+  const std::optional<std::string> saved = old_data ? std::optional<std::string>(old_data) : std::nullopt;
+  setenv("PROJ_DATA", dir.string().c_str(), 1);
   auto with_grids = [](db::OtherTransformationRecord r, std::vector<std::string> grids) {
     r.grid_names = std::move(grids);
     return r;
   };
-  lookup.others[{"1", "2"}] = {with_grids(other("o1", "present", 1.0), {"NULL", "", present.string()}),
-                               with_grids(other("o2", "missing", 1.0), {"null", "/nowhere/missing.tif"})};
+  lookup.others[{"1", "2"}] = {with_grids(other("o1", "present", 1.0), {"NULL", "", "present.tif"}),
+                               with_grids(other("o2", "missing", 1.0), {"null", "missing.tif"})};
   OperationOptions options;
   options.ensure_area_coverage = false;
   EXPECT_EQ(names(run(options)), std::vector<std::string>{"present"});
   options.allow_missing_grids = true;
   EXPECT_EQ(names(run(options)), (std::vector<std::string>{"present", "missing"}));
-  std::filesystem::remove(present);
+  if (saved.has_value()) {
+    setenv("PROJ_DATA", saved->c_str(), 1);
+  } else {
+    unsetenv("PROJ_DATA");
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(DatabaseSearch, SupersededOperationsAndUsedHelmertCodes) {

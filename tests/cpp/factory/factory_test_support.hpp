@@ -11,6 +11,7 @@
 #include "crs/crs.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "db/database_lookup.hpp"
+#include "transformer/candidate.hpp"
 
 namespace meridra::crs::testing {
 
@@ -23,12 +24,7 @@ inline Crs crs_of(const std::string& text) {
 inline Crs with_epsg(Crs c, const std::string& code) { return std::move(c).with_identifier({"EPSG", code}); }
 
 inline Crs with_area(Crs c, double w, double s, double e, double n) {
-  Usage u;
-  u.west = w;
-  u.south = s;
-  u.east = e;
-  u.north = n;
-  c.set_usage(u);
+  c.set_usage(transformer::usage_of(transformer::Box{w, s, e, n}));
   return c;
 }
 

@@ -182,3 +182,21 @@ TEST(InstantiateOperation, RefusesCrsTextsThatInjectSteps) {
 
 }  // namespace
 }  // namespace meridra::crs
+
+namespace meridra::crs {
+namespace {
+
+// Names that are never copied into the text may hold anything.
+TEST(InstantiateOperation, AcceptsNamesThatStayOutOfTheText) {
+  Crs geo = testing::crs_of("+proj=longlat +ellps=intl +pm=paris +no_defs");
+  auto& datum = std::get<0>(geo.payload()).datum;
+  datum.prime_meridian.name = "Paris (RGS) +step";
+  datum.datum_keyword = "European Datum 1950";
+  datum.name = "European Datum 1950 +step";
+  auto op = crs_to_crs_pipeline(geo, testing::crs_of("+proj=longlat +ellps=WGS84 +no_defs"));
+  ASSERT_TRUE(op.ok());
+  EXPECT_EQ(op->text.find("RGS"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace meridra::crs

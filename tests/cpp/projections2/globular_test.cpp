@@ -27,7 +27,9 @@ TEST(Globular, EveryKeywordBuilds) {
     ASSERT_TRUE(s.operation) << kw;
     EXPECT_EQ(s.operation->has_inverse(), inverse) << kw;
     EXPECT_FALSE(s.ad) << kw;
-    if (!inverse) EXPECT_EQ(kind_of(s.operation->inv(Coord2{0.1, 0.1})), 21) << kw;
+    if (!inverse) {
+      EXPECT_EQ(kind_of(s.operation->inv(Coord2{0.1, 0.1})), 21) << kw;
+    }
     // Every forward maps the origin of the map to the origin.
     if (std::string(kw) != "calcofi" && std::string(kw) != "bertin1953") {
       auto o = s.operation->fwd(Coord2{0, 0});

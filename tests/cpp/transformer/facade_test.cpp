@@ -193,12 +193,7 @@ TEST_F(PerPointFacade, ManyThreadsShareOneFacade) {
 TEST(FacadeAreaCheck, StrictTestHandlesCrossingBoxes) {
   auto f = build_facade_with_lookup(crs_of(kWgs84), crs_of(kWgs84), nullptr, OperationOptions{}, nullptr);
   ASSERT_TRUE(f.ok());
-  crs::Usage u;
-  u.west = 170;
-  u.south = -10;
-  u.east = -170;
-  u.north = 10;
-  f->set_area_of_use(u);
+  f->set_area_of_use(usage_of(Box{170, -10, -170, 10}));
   f->settings().area_check = 2;
   EXPECT_TRUE(f->transform_2d(175, 0).ok());
   EXPECT_TRUE(f->transform_2d(-175, 0).ok());
@@ -238,6 +233,47 @@ TEST(FacadeDatabaseAccess, OpenedPerBuildAndAreaOfUseFromTheDatabase) {
   auto none = build_facade_default(crs_of(kWgs84), crs_of(kWgs84));
   ASSERT_TRUE(none.ok());
   EXPECT_FALSE(Facade::with_epsg_area_of_use(std::move(none).value(), 4326).ok());
+}
+
+}  // namespace
+}  // namespace meridra::transformer
+
+namespace meridra::transformer {
+namespace {
+
+// The selection point of a projected or non-Greenwich side is placed on the globe before choosing.
+TEST(FacadeSelectionPoint, ProjectedAndPrimeMeridianSides) {
+  FakeLookup lookup;
+  lookup.extents["zone32"] = {6, 0, 12, 84};
+  lookup.extents["elsewhere"] = {100, 0, 120, 84};
+  auto& list = lookup.others[{"1", "2"}];
+  list.push_back(offset_record("20", "utm 33 (wrong here)", 0.5, "elsewhere", "+proj=utm +zone=33 +ellps=WGS84 +inv"));
+  list.push_back(offset_record("21", "utm 32", 1.0, "zone32", "+proj=utm +zone=32 +ellps=WGS84 +inv"));
+  OperationOptions options;
+  options.ensure_area_coverage = false;
+  auto f = build_facade_with_lookup(with_epsg(crs_of("+proj=utm +zone=32 +ellps=WGS84 +units=m +no_defs"), "1"),
+                                    with_epsg(crs_of(kWgs84), "2"), nullptr, options, &lookup);
+  ASSERT_TRUE(f.ok());
+  ASSERT_TRUE(f->settings().per_point);
+  auto r = f->transform_2d(500000, 5500000);
+  ASSERT_TRUE(r.ok());
+  EXPECT_NEAR(r->x, 9, 1e-9);
+  EXPECT_EQ(f->last_operation(), std::optional<std::string>("utm 32"));
+
+  FakeLookup pm_lookup;
+  pm_lookup.extents["greenwich 2-3"] = {2, 40, 3, 50};
+  pm_lookup.extents["greenwich -1-1"] = {-1, 40, 1, 50};
+  auto& pm_list = pm_lookup.others[{"1", "2"}];
+  pm_list.push_back(offset_record("30", "near greenwich", 1.0, "greenwich -1-1", "+proj=affine +xoff=0.001"));
+  pm_list.push_back(offset_record("31", "paris", 1.0, "greenwich 2-3", "+proj=affine +xoff=0.002"));
+  auto g = build_facade_with_lookup(with_epsg(crs_of("+proj=longlat +ellps=clrk80ign +pm=paris +no_defs"), "1"),
+                                    with_epsg(crs_of(kWgs84), "2"), nullptr, options, &pm_lookup);
+  ASSERT_TRUE(g.ok());
+  auto p = g->transform_2d(0.5, 45);
+  ASSERT_TRUE(p.ok());
+  // The operation sees the coordinates as given; only the choice uses the Greenwich longitude.
+  EXPECT_NEAR(p->x, 0.5 + 0.002 * kRadToDeg, 1e-9);
+  EXPECT_EQ(g->last_operation(), std::optional<std::string>("paris"));
 }
 
 }  // namespace

@@ -22,14 +22,7 @@ CandidateOperation candidate(std::string name, std::optional<double> accuracy, b
   CandidateOperation c = crs::make_candidate_record(std::move(op).value(), std::move(name), "Test");
   c.accuracy = accuracy;
   c.ballpark = ballpark;
-  if (box.has_value()) {
-    crs::Usage u;
-    u.west = box->west;
-    u.south = box->south;
-    u.east = box->east;
-    u.north = box->north;
-    c.area_of_use = u;
-  }
+  if (box.has_value()) c.area_of_use = usage_of(*box);
   return c;
 }
 

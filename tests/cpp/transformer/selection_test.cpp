@@ -19,14 +19,7 @@ FacadeCandidate fc(std::string name, std::optional<double> accuracy, std::option
   auto op = crs::crs_to_crs_pipeline(crs_of("+proj=longlat +ellps=WGS84"), crs_of("+proj=longlat +ellps=WGS84"));
   CandidateOperation c = crs::make_candidate_record(std::move(op).value(), std::move(name), "Test");
   c.accuracy = accuracy;
-  if (box.has_value()) {
-    crs::Usage u;
-    u.west = box->west;
-    u.south = box->south;
-    u.east = box->east;
-    u.north = box->north;
-    c.area_of_use = u;
-  }
+  if (box.has_value()) c.area_of_use = usage_of(*box);
   auto made = make_candidate(c, nullptr);
   MERIDRA_INVARIANT(made.has_value(), "test candidate does not compile");
   return std::move(*made);

@@ -1,0 +1,174 @@
+// Bilinear and biquadratic sampling of the grid model.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "common/saturating_cast.hpp"
+#include "grids/grid_model.hpp"
+
+namespace meridra::grids {
+
+namespace {
+
+constexpr double kLonTolerance = 1e-7;
+
+// Brings lon into the lattice's longitude range by one turn at most.
+double normalise_lon(const GridExtent& e, double lon) noexcept {
+  const double east = e.east_limit();
+  if (lon < e.ll_lon) {
+    if (lon + 360 <= east + kLonTolerance) return lon + 360;
+  } else if (lon > east) {
+    if (lon - 360 >= e.ll_lon - kLonTolerance) return lon - 360;
+  }
+  return lon;
+}
+
+// Latitude has no tolerance; NaN is never inside.
+bool contains(const GridExtent& e, double lat, double lon) noexcept {
+  return lon >= e.ll_lon - kLonTolerance && lat >= e.ll_lat && lat <= e.ur_lat && lon <= e.east_limit() + kLonTolerance;
+}
+
+std::uint64_t floor_index(double v) noexcept {
+  return common::saturating_cast<std::uint64_t>(std::floor(v));
+}
+
+bool usable(double v) noexcept { return std::isfinite(v); }
+
+// The biquadratic rule of one band; none when the point or a stencil node has no value.
+std::optional<double> biquadratic(const GridBand& band, double lat, double lon) {
+  const GridExtent& e = band.extent;
+  const std::uint64_t cols = e.cols();
+  const std::uint64_t rows = e.rows();
+  if (cols < 3 || rows < 3) {
+    // Too small for a 3 x 3 stencil: the bilinear value of this band alone.
+    GridSet one;
+    one.bands.push_back(band);
+    auto v = one.sample(lat, lon);
+    if (!v) return std::nullopt;
+    return (*v)[0];
+  }
+  const double w = (e.lon_inc + e.lat_inc) * 1e-5;
+  if (lon < e.ll_lon - w) lon += 360;
+  else if (lon > e.ur_lon + w) lon -= 360;
+
+  const double x = (lon - e.ll_lon) / e.lon_inc;
+  std::int64_t i = common::saturating_cast<std::int64_t>(std::floor(x));
+  double u = x - static_cast<double>(i);
+  const double y = (lat - e.ll_lat) / e.lat_inc;
+  std::int64_t j = common::saturating_cast<std::int64_t>(std::floor(y));
+  double v = y - static_cast<double>(j);
+
+  // Edges: a point a hair outside the first or last node is evaluated on it.
+  auto fix_edge = [](std::int64_t& idx, double& frac, std::uint64_t count) {
+    const auto n = static_cast<std::int64_t>(count);
+    if (idx < 0) {
+      if (idx == -1 && frac > 0.9999) {
+        idx = 0;
+        frac = 0;
+        return true;
+      }
+      return false;
+    }
+    if (idx >= n - 1) {
+      if (idx + 1 == n && frac < 1e-4) {
+        idx = n - 2;
+        frac = 1;
+        return true;
+      }
+      return false;
+    }
+    return true;
+  };
+  if (!fix_edge(i, u, cols) || !fix_edge(j, v, rows)) return std::nullopt;
+
+  auto centre = [](std::int64_t& idx, double& frac, std::uint64_t count) {
+    if (idx + 2 == static_cast<std::int64_t>(count) || (idx != 0 && frac <= 0.5)) {
+      idx -= 1;
+      frac += 1;
+    }
+  };
+  centre(i, u, cols);
+  centre(j, v, rows);
+
+  double q[3];
+  const double h = u * 0.5 * (u - 1);
+  for (int k = 0; k < 3; ++k) {
+    const std::uint64_t row = rows - 1 - static_cast<std::uint64_t>(j + k);
+    double node[3];
+    for (int c = 0; c < 3; ++c) {
+      const std::uint64_t idx = row * cols + static_cast<std::uint64_t>(i + c);
+      if (idx >= band.values.size()) return std::nullopt;
+      node[c] = static_cast<double>(band.values[idx]);
+      if (!usable(node[c])) return std::nullopt;
+    }
+    const double a = node[0], b = node[1], cc = node[2];
+    q[k] = ((cc - b) - (b - a)) * h + (b - a) * u + a;
+  }
+  const double d = q[1] - q[0];
+  return (v - 1) * v * 0.5 * ((q[2] - q[1]) - d) + d * v + q[0];
+}
+
+}  // namespace
+
+std::optional<double> GridBand::sample(double lat, double lon) const noexcept {
+  const GridExtent& e = extent;
+  lon = normalise_lon(e, lon);
+  if (!contains(e, lat, lon)) return std::nullopt;
+  const std::uint64_t rows = e.rows();
+  const std::uint64_t cols = e.cols();
+  if (rows == 0 || cols == 0) return std::nullopt;
+  const double y = (e.ur_lat - lat) / e.lat_inc;
+  const double x = (lon - e.ll_lon) / e.lon_inc;
+  const std::uint64_t r0 = floor_index(y);
+  std::uint64_t c0 = floor_index(x);
+  if (c0 > cols - 1) c0 = cols - 1;
+  const std::uint64_t r1 = r0 + 1 < rows - 1 ? r0 + 1 : rows - 1;
+  std::uint64_t c1;
+  if (e.is_global()) {
+    c1 = c0 + 1 < cols ? c0 + 1 : 0;
+  } else {
+    c1 = c0 + 1 < cols - 1 ? c0 + 1 : cols - 1;
+  }
+  if (r0 >= rows || c0 >= cols || c1 >= cols || r1 >= rows) return std::nullopt;
+  const std::uint64_t n = values.size();
+  // Index products cannot overflow here: r < rows and c < cols with rows x cols nodes in a well-formed
+  // band; a malformed band is caught by the size test.
+  if (r0 >= n / cols + 1 || r1 >= n / cols + 1) return std::nullopt;
+  const std::uint64_t i00 = r0 * cols + c0, i01 = r0 * cols + c1, i10 = r1 * cols + c0, i11 = r1 * cols + c1;
+  if (i00 >= n || i01 >= n || i10 >= n || i11 >= n) return std::nullopt;
+  const double s00 = values[i00], s01 = values[i01], s10 = values[i10], s11 = values[i11];
+  if (!usable(s00) || !usable(s01) || !usable(s10) || !usable(s11)) return std::nullopt;
+  const double fy = y - static_cast<double>(r0);
+  const double fx = x - static_cast<double>(c0);
+  return (1 - fy) * (1 - fx) * s00 + (1 - fy) * fx * s01 + fy * (1 - fx) * s10 + fy * fx * s11;
+}
+
+std::optional<std::vector<double>> GridSet::sample(double lat, double lon) const {
+  if (bands.empty()) return std::nullopt;
+  const GridExtent& e = bands.front().extent;
+  lon = normalise_lon(e, lon);
+  if (!contains(e, lat, lon)) return std::nullopt;
+  std::vector<double> out;
+  out.reserve(bands.size());
+  for (const GridBand& b : bands) {
+    auto v = b.sample(lat, lon);
+    if (!v) return std::nullopt;
+    out.push_back(*v);
+  }
+  return out;
+}
+
+std::optional<std::vector<double>> GridSet::sample_with(InterpolationMethod method, double lat, double lon) const {
+  if (method == InterpolationMethod::Bilinear) return sample(lat, lon);
+  if (bands.empty()) return std::nullopt;
+  std::vector<double> out;
+  out.reserve(bands.size());
+  for (const GridBand& b : bands) {
+    auto v = biquadratic(b, lat, lon);
+    if (!v) return std::nullopt;
+    out.push_back(*v);
+  }
+  return out;
+}
+
+}  // namespace meridra::grids

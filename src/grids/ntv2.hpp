@@ -1,0 +1,19 @@
+// Reader of NTv2 horizontal shift files: one grid set per subgrid (latitude shift band, then longitude
+// shift band, both arc-seconds, longitude positive east), the most deeply nested subgrids first, so the
+// first set with data at a point is the finest one covering it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/op_error.hpp"
+#include "grids/grid_model.hpp"
+
+namespace meridra::grids {
+
+// Every malformed, truncated or inconsistent file fails as a whole with kind 5.
+engine::OpResult<std::vector<GridSet>> read_ntv2(std::span<const std::uint8_t> bytes, const std::string& path);
+
+}  // namespace meridra::grids
