@@ -278,3 +278,75 @@ TEST(FacadeSelectionPoint, ProjectedAndPrimeMeridianSides) {
 
 }  // namespace
 }  // namespace meridra::transformer
+
+namespace meridra::transformer {
+namespace {
+
+// At most three candidates are tried per point; then the fallbacks (the default candidate chosen by area,
+// the first candidate without grids, the primary operation) run regardless of the exclusions.
+TEST(FacadeRetry, ThreeTriesThenTheFallbacks) {
+  auto build = [](int failing, bool with_area) {
+    FakeLookup lookup;
+    lookup.extents["box"] = {0, 0, 10, 10};
+    lookup.extents["wide"] = {-50, -50, 50, 50};
+    auto& list = lookup.others[{"1", "2"}];
+    for (int i = 0; i < failing; ++i) {
+      list.push_back(offset_record("f" + std::to_string(i), "fails " + std::to_string(i), 0.1 * (i + 1), "box",
+                                   "+proj=affine +xoff=inf"));
+    }
+    list.push_back(offset_record("g", "good", 5.0, "box", "+proj=affine +xoff=0.001"));
+    list.push_back(offset_record("w", "wide", 9.0, "wide", "+proj=affine +xoff=0.002"));
+    OperationOptions options;
+    options.ensure_area_coverage = false;
+    crs::Crs source = with_epsg(crs_of(kWgs84), "1");
+    if (with_area) source = crs::testing::with_area(std::move(source), -20, -20, 20, 20);
+    auto f = build_facade_with_lookup(std::move(source), with_epsg(crs_of("+proj=longlat +ellps=GRS80"), "2"),
+                                      nullptr, options, &lookup);
+    MERIDRA_INVARIANT(f.ok(), "test facade does not build");
+    return std::move(f).value();
+  };
+  {
+    Facade f = build(2, false);  // two failures, the third try succeeds
+    ASSERT_TRUE(f.transform_2d(5, 5).ok());
+    EXPECT_EQ(f.last_operation(), std::optional<std::string>("good"));
+  }
+  {
+    Facade f = build(3, false);  // three failures: "good" is never tried, every fallback fails
+    auto r = f.transform_2d(5, 5);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(f.last_operation(), std::optional<std::string>("fails 0"));
+  }
+  {
+    Facade f = build(3, true);  // the source's area makes "wide" the default candidate
+    ASSERT_EQ(f.default_candidate(), std::optional<std::size_t>(4));
+    auto r = f.transform_2d(5, 5);
+    ASSERT_TRUE(r.ok());
+    EXPECT_NEAR(r->x, 5 + 0.002 * kRadToDeg, 1e-9);
+    EXPECT_EQ(f.last_operation(), std::optional<std::string>("wide"));
+  }
+}
+
+}  // namespace
+}  // namespace meridra::transformer
+
+namespace meridra::transformer {
+namespace {
+
+TEST(FacadeBuild, GeocentricSidesKeepOnlyThePrimaryOperation) {
+  FakeLookup lookup;
+  lookup.others[{"1", "2"}] = {offset_record("a", "a", 1.0, "x", "+proj=affine +xoff=1"),
+                               offset_record("b", "b", 2.0, "x", "+proj=affine +xoff=2")};
+  auto f = build_facade_with_lookup(with_epsg(crs_of("+proj=geocent +ellps=WGS84 +no_defs"), "1"),
+                                    with_epsg(crs_of("+proj=geocent +ellps=GRS80 +no_defs"), "2"), nullptr,
+                                    OperationOptions{}, &lookup);
+  ASSERT_TRUE(f.ok());
+  EXPECT_TRUE(f->candidates().empty());
+  EXPECT_FALSE(f->settings().per_point);
+  auto r = f->transform_3d(100, 200, 300);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->x, 101);  // geocentric sides: no degree conversion
+  EXPECT_EQ(f->last_operation(), std::optional<std::string>("a"));
+}
+
+}  // namespace
+}  // namespace meridra::transformer
