@@ -5,13 +5,16 @@ Run against a build tree without installing:
     PYTHONPATH=build/dev python3 bench/transform_bench.py [--points N] [--repeat R]
 """
 import argparse
-import statistics
+import os
 import threading
 import time
 
-import numpy as np
+# NumPy's BLAS thread pool is not used here; keep its idle threads from competing for the cores.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
 
-import meridra
+import numpy as np  # noqa: E402
+
+import meridra  # noqa: E402
 
 SOURCE = "+proj=longlat +datum=WGS84"
 TARGET = "+proj=utm +zone=32 +datum=WGS84"
