@@ -1,5 +1,6 @@
 #include "compression/inflate.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -15,7 +16,9 @@ using Status = DResult<bool>;
 
 class Inflater {
  public:
-  explicit Inflater(std::span<const std::uint8_t> data) : in_(data) { out_.reserve(65536); }
+  Inflater(std::span<const std::uint8_t> data, std::uint64_t max_output) : in_(data), max_output_(max_output) {
+    out_.reserve(65536);
+  }
 
   DResult<std::vector<std::uint8_t>> run() {
     bool final_block = false;
@@ -45,6 +48,7 @@ class Inflater {
       return Err{DecompressError::corrupted(
           byte_offset(), "LEN/NLEN mismatch: " + std::to_string(len) + " vs " + std::to_string(ncomp))};
     }
+    MERIDRA_CHECK(room_for(len));
     const std::size_t at = out_.size();
     out_.resize(at + len);
     if (!in_.take_bytes(len, out_.data() + at)) {
@@ -99,6 +103,7 @@ class Inflater {
     for (;;) {
       MERIDRA_TRY(std::uint16_t sym, lit.decode(in_));
       if (sym < 256) {
+        MERIDRA_CHECK(room_for(1));
         out_.push_back(static_cast<std::uint8_t>(sym));
         continue;
       }
@@ -126,18 +131,29 @@ class Inflater {
       return Err{DecompressError::invalid_distance(distance, out_.size())};
     }
     if (length > kMatchBudget) return Err{DecompressError::memory_budget_exceeded(kMatchBudget, length)};
+    MERIDRA_CHECK(room_for(length));
     std::size_t from = out_.size() - static_cast<std::size_t>(distance);
     for (std::uint64_t i = 0; i < length; ++i) out_.push_back(out_[from++]);
     return true;
   }
 
+  Status room_for(std::uint64_t n) {
+    if (n > max_output_ - std::min<std::uint64_t>(max_output_, out_.size())) {
+      return Err{DecompressError::memory_budget_exceeded(max_output_, out_.size() + n)};
+    }
+    return true;
+  }
+
   BitReader in_;
+  std::uint64_t max_output_;
   std::vector<std::uint8_t> out_;
 };
 
 }  // namespace
 
-DResult<std::vector<std::uint8_t>> inflate(std::span<const std::uint8_t> data) { return Inflater(data).run(); }
+DResult<std::vector<std::uint8_t>> inflate(std::span<const std::uint8_t> data, std::uint64_t max_output) {
+  return Inflater(data, max_output).run();
+}
 
 std::uint32_t adler32(std::span<const std::uint8_t> data) {
   constexpr std::uint32_t kMod = 65521;
@@ -156,7 +172,7 @@ std::uint32_t adler32(std::span<const std::uint8_t> data) {
   return (b << 16) | a;
 }
 
-DResult<std::vector<std::uint8_t>> zlib_decompress(std::span<const std::uint8_t> data) {
+DResult<std::vector<std::uint8_t>> zlib_decompress(std::span<const std::uint8_t> data, std::uint64_t max_output) {
   if (data.size() < 6) return Err{DecompressError::invalid_header("zlib data too short")};
   const std::uint8_t cmf = data[0], flg = data[1];
   if ((cmf & 0x0F) != 8) return Err{DecompressError::invalid_header("unsupported compression method")};
@@ -167,7 +183,7 @@ DResult<std::vector<std::uint8_t>> zlib_decompress(std::span<const std::uint8_t>
   if ((flg & 0x20) != 0) {
     return Err{DecompressError::unsupported_method("preset dictionary required - use zlib_decompress_with_dict")};
   }
-  MERIDRA_TRY(std::vector<std::uint8_t> out, inflate(data.subspan(2, data.size() - 6)));
+  MERIDRA_TRY(std::vector<std::uint8_t> out, inflate(data.subspan(2, data.size() - 6), max_output));
   const std::size_t t = data.size() - 4;
   const std::uint32_t expected = (static_cast<std::uint32_t>(data[t]) << 24) | (static_cast<std::uint32_t>(data[t + 1]) << 16) |
                                  (static_cast<std::uint32_t>(data[t + 2]) << 8) | data[t + 3];

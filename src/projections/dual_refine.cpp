@@ -23,18 +23,19 @@ engine::OpResult<DualPair> refine_inverse_dual(const DualForward& fwd_dual, doub
 }
 
 Dual tsfn_dual(Dual phi, Dual sinphi, double e) {
+  // The cosine comes from phi, the sine from its own argument, as in the plain function.
   Dual cosphi = cos(phi);
-  double s = sinphi.v;
-  Dual ratio = (1 + e * sinphi) / (1 - e * sinphi);
-  Dual factor = exp(log(ratio) * (e / 2));
-  Dual trig = s > 0 ? cosphi / (1 + sinphi) : (1 - sinphi) / cosphi;
-  return factor * trig;
+  Dual trig = sinphi.v > 0 ? cosphi / (1 + sinphi) : (1 - sinphi) / cosphi;
+  Dual d = e * sinphi;
+  Dual ratio = (1 + d) / (1 - d);
+  return trig * exp(e * (0.5 * log(ratio)));
 }
 
 Dual qsfn_dual(Dual sinphi, double e, double one_es) {
-  if (e < 1e-7) return 2.0 * sinphi;
-  Dual x = e * sinphi;
-  return one_es * (sinphi / (1 - x * x) + log((1 + x) / (1 - x)) / (2 * e));
+  // A (near) sphere, or an eccentricity that is not a number: the spherical limit 2 sin(phi).
+  if (!(e >= 1e-7)) return 2.0 * sinphi;
+  Dual d = e * sinphi;
+  return one_es * (sinphi / (1 - d * d) + 0.5 * log((1 + d) / (1 - d)) / e);
 }
 
 }  // namespace meridra::projections

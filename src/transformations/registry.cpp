@@ -14,6 +14,7 @@
 #include "transformations/transformations/helmert.hpp"
 #include "transformations/transformations/horner.hpp"
 #include "transformations/transformations/molodensky.hpp"
+#include "transformations/transformations/tinshift.hpp"
 #include "transformations/transformations/vert_offset.hpp"
 #include "transformations/transformations/vgridshift.hpp"
 #include "transformations/transformations/xyzgridshift.hpp"

@@ -54,6 +54,32 @@ engine::OpResult<std::vector<std::uint32_t>> required_list(Bytes file, const std
   return read_tag_u32_array(file, *e, big);
 }
 
+// The most bytes a stored chunk of `count` bytes can decode to: deflate cannot expand beyond about
+// 1032:1, TIFF LZW emits at most 4096 bytes per code of at least 9 bits.
+std::uint64_t max_decoded(std::uint64_t count, std::uint16_t compression) {
+  switch (compression) {
+    case 1: return count;
+    case 5: return count * 3641 + 4096;
+    case 8: return count * 1032 + 1032;
+    default: return 0;
+  }
+}
+
+// Checked before the output is allocated: the chunks that will be read lie inside the file and can
+// produce at least the image's bytes, so a small damaged file never makes the reader reserve gigabytes.
+engine::OpStatus check_chunks(Bytes file, const std::vector<std::uint32_t>& offsets,
+                              const std::vector<std::uint32_t>& counts, std::uint64_t used,
+                              const TiffRasterParams& p) {
+  used = std::min<std::uint64_t>({used, offsets.size(), counts.size()});
+  std::uint64_t producible = 0;
+  for (std::uint64_t k = 0; k < used; ++k) {
+    if (std::uint64_t{offsets[k]} + counts[k] > file.size()) return Err{invalid()};
+    producible += max_decoded(counts[k], p.compression);
+  }
+  if (producible < p.total_samples * sample_size(p.sample_type)) return Err{invalid()};
+  return common::Unit{};
+}
+
 // Decodes one strip or tile at (offset, count) of the file to exactly `expected` bytes (or more) and
 // undoes its predictor.
 engine::OpResult<std::vector<std::uint8_t>> decode_chunk(Bytes file, std::uint32_t offset, std::uint32_t count,
@@ -75,6 +101,7 @@ engine::OpResult<std::vector<float>> read_strips(Bytes file, const std::vector<T
   MERIDRA_TRY(std::vector<std::uint32_t> offsets, required_list(file, entries, 273, big));
   MERIDRA_TRY(std::vector<std::uint32_t> counts, required_list(file, entries, 279, big));
   if (offsets.size() != counts.size()) return Err{invalid()};
+  MERIDRA_CHECK(check_chunks(file, offsets, counts, ceil_div(p.height, rows_per_strip) * (p.planar_configuration == 1 ? 1 : p.samples_per_pixel), p));
 
   if (p.planar_configuration == 1) {
     auto row_length = mul(p.width, p.samples_per_pixel);
@@ -137,8 +164,9 @@ engine::OpResult<std::vector<float>> read_tiles(Bytes file, const std::vector<Ti
   MERIDRA_TRY(std::vector<std::uint32_t> counts, required_list(file, entries, 325, big));
   const std::uint64_t across = ceil_div(p.width, tile_width);
   const std::uint64_t down = ceil_div(p.height, tile_length);
-  std::vector<float> out(static_cast<std::size_t>(p.total_samples), 0.0f);
   const bool chunky = p.planar_configuration == 1;
+  MERIDRA_CHECK(check_chunks(file, offsets, counts, across * down * (chunky ? 1 : p.samples_per_pixel), p));
+  std::vector<float> out(static_cast<std::size_t>(p.total_samples), 0.0f);
   const std::uint64_t chunk_spp = chunky ? p.samples_per_pixel : 1;
 
   auto tile_row_length = mul(tile_width, chunk_spp);
@@ -177,6 +205,22 @@ engine::OpResult<std::vector<float>> read_tiles(Bytes file, const std::vector<Ti
     }
   }
   return out;
+}
+
+constexpr std::uint16_t kPixelIsArea = 1;
+
+// GTRasterTypeGeoKey (1025) from the GeoKey directory (tag 34735), 0 when absent or unreadable.
+std::uint16_t raster_type(Bytes file, const std::vector<TiffEntry>& entries, bool big) {
+  const TiffEntry* e = find_tiff_entry(entries, 34735);
+  if (e == nullptr) return 0;
+  auto keys = read_tag_u32_array(file, *e, big);
+  if (!keys || keys->size() < 4) return 0;
+  const std::uint64_t n = (*keys)[3];
+  for (std::uint64_t k = 0; k < n && 4 + 4 * k + 3 < keys->size(); ++k) {
+    const std::uint32_t* key = keys->data() + 4 + 4 * k;
+    if (key[0] == 1025 && key[1] == 0 && key[2] == 1) return static_cast<std::uint16_t>(key[3]);
+  }
+  return 0;
 }
 
 bool strictly_contains(const GridExtent& k, const GridExtent& i) {
@@ -238,7 +282,8 @@ engine::OpResult<std::vector<std::uint8_t>> decompress_chunk(Bytes chunk, std::u
       break;
     }
     case 8: {
-      auto r = dunmarch::zlib_decompress(chunk);
+      // A chunk may decode to a little more than it must, never to much more.
+      auto r = dunmarch::zlib_decompress(chunk, expected + std::max<std::uint64_t>(expected, 65536));
       if (!r) return Err{invalid()};
       out = std::move(r).value();
       break;
@@ -328,10 +373,13 @@ engine::OpResult<GridSet> read_geotiff_body(Bytes file, const std::vector<TiffEn
   MERIDRA_TRY(std::vector<double> tie, read_tag_f64_array(file, *tie_e, big));
   if (tie.size() < 6) return Err{invalid()};
 
-  // The tie point is the position of node (I, J) itself: no half-cell shift whatever the raster type.
+  // The tie point maps raster position (I, J) to the model. A grid that declares PixelIsArea ties the
+  // corner of its first cell, while the model's nodes are cell centres: shift by half a cell. Without the
+  // raster-type key the tie point is taken as the node itself.
   const double sx = scale[0], sy = scale[1];
-  const double north = tie[4] + tie[1] * sy;
-  const double west = tie[3] - tie[0] * sx;
+  const double half = raster_type(file, entries, big) == kPixelIsArea ? 0.5 : 0.0;
+  const double north = tie[4] + (tie[1] - half) * sy;
+  const double west = tie[3] - (tie[0] - half) * sx;
   GridExtent extent;
   extent.ur_lat = north;
   extent.ll_lon = west;

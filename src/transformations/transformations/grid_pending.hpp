@@ -8,6 +8,5 @@
 namespace meridra::transformations {
 
 SetupResult make_defmodel(const engine::TransformationContext& ctx);
-SetupResult make_tinshift(const engine::TransformationContext& ctx);
 
 }  // namespace meridra::transformations

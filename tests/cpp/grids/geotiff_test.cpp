@@ -82,6 +82,38 @@ TEST(GeoTiff, ExtentFromTiePointAndScale) {
   EXPECT_EQ(*g->bands[0].sample(50, -10), s.value(0, 0, 0));
 }
 
+TEST(GeoTiff, RasterTypeKeyShiftsAreaGridsByHalfACell) {
+  test::TiffWriter w(false);
+  GeoTiffSpec s;
+  s.width = 21;
+  s.height = 41;
+  for (std::uint32_t type : {1u, 2u}) {
+    GeoTiffSpec k = s;
+    k.extra.push_back({34735, 3, 8, w.u16({1, 1, 0, 1, 1025, 0, 1, type})});
+    auto g = read_geotiff(test::make_geotiff(k), "x.tif");
+    ASSERT_TRUE(g.ok());
+    const GridExtent& e = g->bands[0].extent;
+    if (type == 1) {
+      EXPECT_EQ(e.ll_lon, -9.75);
+      EXPECT_EQ(e.ur_lat, 49.875);
+    } else {
+      EXPECT_EQ(e.ll_lon, -10);
+      EXPECT_EQ(e.ur_lat, 50);
+    }
+  }
+}
+
+TEST(GeoTiff, TinyChunksCannotClaimHugeImages) {
+  // 20000 x 20000 float samples claimed by one compressed strip of a few bytes: refused before the
+  // output is allocated.
+  test::TiffWriter w(false);
+  const std::uint32_t strip = w.blob(test::encode_zlib_stored(Buf(16, 0)));
+  w.ifd({{256, 4, 1, w.u32({20000})}, {257, 4, 1, w.u32({20000})}, {259, 3, 1, w.u16({8})},
+         {339, 3, 1, w.u16({3})}, {273, 4, 1, w.u32({strip})}, {279, 4, 1, w.u32({27})},
+         {33550, 12, 3, w.f64({1, 1, 0})}, {33922, 12, 6, w.f64({0, 0, 0, 0, 0, 0})}});
+  EXPECT_EQ(read_geotiff(w.finish(), "x").error().kind(), OpErrorKind::FileNotFoundOrInvalid);
+}
+
 TEST(GeoTiff, NodataScaleOffsetAndSemantics) {
   GeoTiffSpec s;
   s.width = 2;

@@ -135,6 +135,39 @@ TEST(Inflate, MatchCopies) {
   EXPECT_EQ(f.error().second(), 1u);
 }
 
+TEST(Inflate, OutputLimitStopsExpandingStreams) {
+  // A fixed block: one literal then 1000 matches of length 258 at distance 1 (13 bits each).
+  auto reverse = [](std::uint32_t code, unsigned len) {
+    std::uint32_t r = 0;
+    for (unsigned i = 0; i < len; ++i) r = (r << 1) | ((code >> i) & 1);
+    return r;
+  };
+  std::vector<std::pair<std::uint32_t, unsigned>> fields = {{1, 1}, {1, 2}, {reverse(0x30, 8), 8}};
+  for (int i = 0; i < 1000; ++i) {
+    fields.push_back({reverse(0xC0 + 5, 8), 8});
+    fields.push_back({0, 5});
+  }
+  fields.push_back({0, 7});
+  Bytes bomb;
+  std::uint64_t acc = 0;
+  unsigned n = 0;
+  for (auto [v, bits] : fields) {
+    acc |= static_cast<std::uint64_t>(v) << n;
+    n += bits;
+    while (n >= 8) {
+      bomb.push_back(static_cast<std::uint8_t>(acc));
+      acc >>= 8;
+      n -= 8;
+    }
+  }
+  if (n > 0) bomb.push_back(static_cast<std::uint8_t>(acc));
+  EXPECT_EQ(inflate(bomb)->size(), 258001u);
+  auto limited = inflate(bomb, 10000);
+  ASSERT_FALSE(limited.ok());
+  EXPECT_EQ(limited.error().kind(), Kind::MemoryBudgetExceeded);
+  EXPECT_TRUE(inflate(bomb, 258001).ok());
+}
+
 TEST(Huffman, ConstructionErrors) {
   EXPECT_EQ(HuffmanTable::build(Bytes{}, false).error().text(), "Empty code lengths");
   EXPECT_EQ(HuffmanTable::build(Bytes{1, 16}, false).error().text(), "Code length 16 exceeds maximum 15");

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "../projections_misc/support.hpp"
+#include "engine/compile.hpp"
+#include "engine/pj.hpp"
 #include "projections/projection_support.hpp"
 
 namespace meridra::projections::testing {
@@ -211,6 +213,63 @@ TEST(Pseudocylindrical, DomainEdges) {
   EXPECT_EQ(origin->y, 0);
 }
 
+// Values the formulas fix exactly on the equator, the central meridian and the poles.
+TEST(Pseudocylindrical, FixedPoints) {
+  struct Fixed {
+    const char* keyword;
+    const char* params;
+    double lam, phi, x, y;
+    double tol;
+  };
+  const double q = std::sqrt(2.0);
+  const Fixed cases[] = {
+      {"sinu", "", 1, 0.5, std::cos(0.5), 0.5, 0},
+      {"gn_sinu", "+m=0 +n=1", 1, 0.5, std::cos(0.5), 0.5, 0},
+      {"eck1", "", 1, kHalfPi, 0.9213177319235613 * (1 - 0.3183098861837907 * kHalfPi), 0.9213177319235613 * kHalfPi, 0},
+      {"eck3", "", 1, kHalfPi, 0.4222382003157712, 0.8444764006315424 * kHalfPi, 1e-15},
+      {"wag6", "", 1, kHalfPi, 0.5, kHalfPi, 1e-15},
+      {"putp1", "", 1, 0, 1.8949 * 0.5, 0, 0},
+      {"eck4", "", 1, kHalfPi, 0.4222382003157712 * (1 + std::cos(kHalfPi)), 1.3265004281770023, 1e-7},
+      {"wag3", "", 1, 0, 1, 0, 0},
+      {"putp2", "", 1, kHalfPi, 0, 1.71848 * std::sin(kPi / 3), 1e-7},
+      {"putp5p", "", 1, 0, 1.01346, 0, 0},
+      {"putp6", "", 1, 0, 1.01346 * (2.0 - 1), 0, 1e-15},
+      {"fouc", "", 0.4, 0, 0.4, 0, 0},
+      {"fouc", "", 0.4, kHalfPi, 0, 2, 1e-15},
+      {"qua_aut", "", 0.4, kHalfPi, 0, q, 1e-15},
+      {"fouc_s", "+n=1", 0.4, 0.3, 0.4 * std::cos(0.3), 0.3, 0},
+      {"loxim", "", 0.4, 0, 0.4, 0, 0},
+      {"loxim", "", 0.4, kHalfPi, 0, kHalfPi, 0},
+      {"collg", "", 0.4, kHalfPi, 0, 1.772453850905516, 1e-15},
+      {"hatano", "", 0.4, 0, 0.85 * 0.4, 0, 0},
+      {"wink2", "", 0.4, 0, 0.4, 0, 0},
+      {"nell_h", "", 0.4, 0, 0.4, 0, 0},
+      {"denoy", "", 0, 0.3, 0, 0.3, 0},
+      {"urm5", "+n=0.5", 0.4, 0.2, 0.4 * std::cos(std::asin(0.5 * std::sin(0.2))), std::asin(0.5 * std::sin(0.2)) / 0.5, 1e-15},
+      {"oea", "+n=1 +m=2", 0, 0, 0, 0, 0},
+  };
+  for (const Fixed& c : cases) {
+    engine::OperationSetup s = built(c.keyword, c.params);
+    auto xy = s.operation->fwd(Coord2{c.lam, c.phi});
+    ASSERT_TRUE(xy.has_value()) << c.keyword;
+    EXPECT_NEAR(xy->x, c.x, c.tol) << c.keyword << " " << c.lam << " " << c.phi;
+    EXPECT_NEAR(xy->y, c.y, c.tol) << c.keyword << " " << c.lam << " " << c.phi;
+  }
+  // Inverses at the same kind of points.
+  auto moll_pole = built("moll").operation->inv(Coord2{0, -1.4142135623730951});
+  EXPECT_EQ(moll_pole->x, 0);
+  EXPECT_EQ(moll_pole->y, -kHalfPi);
+  auto urmfps = built("wag1").operation->inv(Coord2{0.3, 0});
+  EXPECT_DOUBLE_EQ(urmfps->x, 0.3 / 0.8773826753);
+  auto collg = built("collg").operation->inv(Coord2{0, 1.772453850905516});
+  EXPECT_EQ(collg->x, 0);
+  EXPECT_NEAR(collg->y, kHalfPi, 1e-7);
+  auto putp2 = built("putp2").operation->inv(Coord2{0.3, 0});
+  EXPECT_DOUBLE_EQ(putp2->x, 0.3 / (0.5 * 1.8949));
+  auto eck2 = built("eck2").operation->fwd(Coord2{0.3, -0.3});
+  EXPECT_EQ(eck2->y, -built("eck2").operation->fwd(Coord2{0.3, 0.3})->y);
+}
+
 // Twins of Mollweide and the spherical sinusoidal agree with the plain forward; the ellipsoidal
 // sinusoidal has none.
 TEST(Pseudocylindrical, MollweideAndSinusoidalTwins) {
@@ -238,6 +297,42 @@ TEST(Pseudocylindrical, MollweideAndSinusoidalTwins) {
   auto ell = built("sinu", "", wgs84());
   EXPECT_FALSE(ell.ad->fwd_dual(Dual::first(1), Dual::second(0.5)).has_value());
   EXPECT_EQ(ell.ad->inv_dual(Dual::first(1), Dual::second(0.5)).error().code(), 18);
+}
+
+// The step keeps a twin only where it agrees with the plain forward: Mollweide and the spherical
+// sinusoidal; the ellipsoidal sinusoidal's twin refuses and is dropped.
+TEST(DualForms, StepKeepsAgreeingTwins) {
+  struct TwinCase {
+    const char* text;
+    bool kept;
+  };
+  for (TwinCase c : {TwinCase{"+proj=moll +R=6371000", true}, TwinCase{"+proj=sinu +R=6371000", true},
+                     TwinCase{"+proj=sinu +ellps=WGS84", false}, TwinCase{"+proj=wag4 +R=1", false}}) {
+    auto pj = engine::operation_from_proj_string(c.text);
+    ASSERT_TRUE(pj.has_value()) << c.text;
+    EXPECT_EQ(bool(pj->ad_proj), c.kept) << c.text;
+  }
+}
+
+// The dual latitude helpers: the spherical limit of qsfn_dual covers an eccentricity that is not a
+// number, and both agree with the plain functions in value.
+TEST(DualForms, LatitudeHelpers) {
+  Dual s = sin(Dual::second(0.6));
+  for (double e : {0.0, 5e-8, std::nan("")}) {
+    Dual q = qsfn_dual(s, e, 1);
+    EXPECT_EQ(q.v, 2 * s.v) << e;
+    EXPECT_EQ(q.d2, 2 * s.d2) << e;
+  }
+  const double e = 0.08181919084262149, one_es = 1 - e * e;
+  Dual q = qsfn_dual(s, e, one_es);
+  EXPECT_NEAR(q.v, engine::qsfn(s.v, e, one_es), 1e-15);
+  Dual up = qsfn_dual(sin(Dual::second(0.6 + 1e-7)), e, one_es);
+  EXPECT_NEAR(q.d2, (up.v - q.v) / 1e-7, 1e-6);
+  for (double phi : {-0.7, 0.0, 0.7}) {
+    Dual p = Dual::second(phi);
+    Dual t = tsfn_dual(p, sin(p), e);
+    EXPECT_NEAR(t.v, engine::tsfn(phi, std::sin(phi), e), 1e-15) << phi;
+  }
 }
 
 }  // namespace
