@@ -181,6 +181,12 @@ std::optional<HShiftPlan> horizontal_shift_plan(const grids::GridSet& set) {
   return plan;
 }
 
+engine::Coord2 planned_shift(const std::optional<HShiftPlan>& plan, const std::vector<double>& v) noexcept {
+  if (!plan) return engine::Coord2{value_or_zero(v, 1) * kArcSecToRad, value_or_zero(v, 0) * kArcSecToRad};
+  const double dlon = value_or_zero(v, plan->idx_long) * plan->conv_factor_to_rad;
+  return engine::Coord2{plan->positive_east ? dlon : -dlon, value_or_zero(v, plan->idx_lat) * plan->conv_factor_to_rad};
+}
+
 engine::OpResult<grids::GridSet> reduce_to_vertical_band(grids::GridSet set) {
   if (set.bands.empty()) return common::Err{engine::OpError{OpErrorKind::FileNotFoundOrInvalid}};
   for (std::size_t i = 0; i < set.bands.size(); ++i) {

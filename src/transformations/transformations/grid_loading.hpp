@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/coord.hpp"
 #include "engine/file_provider.hpp"
 #include "engine/op_error.hpp"
 #include "grids/grid_model.hpp"
@@ -70,6 +71,10 @@ engine::OpResult<std::vector<grids::GridSet>> load_geotiff_grid_sets(std::span<c
                                                                      GeoTiffStep step);
 
 std::optional<HShiftPlan> horizontal_shift_plan(const grids::GridSet& set);
+
+// (longitude, latitude) offsets in radians of a sampled value list read through the plan; without a plan
+// the NTv2 layout (band 0 latitude, band 1 longitude, arc-seconds, positive east). Missing values count 0.
+engine::Coord2 planned_shift(const std::optional<HShiftPlan>& plan, const std::vector<double>& v) noexcept;
 
 // Keeps the first geoid-undulation or vertical-offset band (else band 0) as the only band; kind 5 for a
 // set without bands.

@@ -130,18 +130,16 @@ Coord3 GridShift::shift_of(const std::vector<double>& v) const noexcept {
   Coord3 d;
   switch (kind) {
     case GridShiftKind::HorizontalArcSec:
-      d = {value_or_zero(v, 1) * kArcSecToRad, value_or_zero(v, 0) * kArcSecToRad, 0};
+    case GridShiftKind::HorizontalGeoTiff:
+    case GridShiftKind::Geographic3DOffset: {
+      // HorizontalArcSec has no plan: the NTv2 layout.
+      const engine::Coord2 h = planned_shift(hplan, v);
+      d = {h.x, h.y, idx_z ? value_or_zero(v, *idx_z) : 0.0};
       break;
+    }
     case GridShiftKind::Vertical:
       d = {0, 0, value_or_zero(v, 0)};
       break;
-    case GridShiftKind::HorizontalGeoTiff:
-    case GridShiftKind::Geographic3DOffset: {
-      const double dlon = value_or_zero(v, hplan->idx_long) * hplan->conv_factor_to_rad;
-      d = {hplan->positive_east ? dlon : -dlon, value_or_zero(v, hplan->idx_lat) * hplan->conv_factor_to_rad,
-           idx_z ? value_or_zero(v, *idx_z) : 0.0};
-      break;
-    }
     case GridShiftKind::Xyz:
       d = {value_or_zero(v, 0) * kDegToRad, value_or_zero(v, 1) * kDegToRad, value_or_zero(v, 2)};
       break;

@@ -22,11 +22,7 @@ std::string HGridShift::fmt() const {
       .str();
 }
 
-Coord2 HGridShift::shift_of(const std::vector<double>& v) const noexcept {
-  if (!hplan) return Coord2{value_or_zero(v, 1) * kArcSecToRad, value_or_zero(v, 0) * kArcSecToRad};
-  const double dlon = value_or_zero(v, hplan->idx_long) * hplan->conv_factor_to_rad;
-  return Coord2{hplan->positive_east ? dlon : -dlon, value_or_zero(v, hplan->idx_lat) * hplan->conv_factor_to_rad};
-}
+Coord2 HGridShift::shift_of(const std::vector<double>& v) const noexcept { return planned_shift(hplan, v); }
 
 engine::OpResult<Coord4> HGridShift::fwd4d(Coord4 c) const {
   if (grids.empty() || !window.applies(c.t)) return c;
