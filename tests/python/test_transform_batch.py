@@ -201,7 +201,14 @@ def test_batches_release_the_interpreter_lock(utm, batch):
     assert during > 100
 
 
-def test_threads_share_one_transformer(utm):
+@pytest.mark.parametrize("make", [
+    lambda: Transformer.from_pipeline(UTM),
+    lambda: Transformer.from_crs("+proj=longlat +datum=WGS84", "+proj=utm +zone=32 +datum=WGS84", always_xy=True),
+    lambda: Transformer("+proj=longlat +ellps=intl +towgs84=-87,-98,-121", "+proj=utm +zone=32 +datum=WGS84",
+                        always_xy=True),
+], ids=["pipeline", "facade pair", "datum shift"])
+def test_threads_share_one_transformer(make):
+    utm = make()
     np = pytest.importorskip("numpy")
     rng = np.random.default_rng(7)
     xs = rng.uniform(5, 13, 20_000)
