@@ -232,3 +232,23 @@ def test_threads_share_one_transformer(make):
         th.join()
     assert not errors
     assert all(r == want for r in results)
+
+
+def test_list_reading_follows_iteration_when_a_conversion_changes_the_list():
+    ident = Transformer.from_pipeline("+proj=affine")
+    xs = [1.0, None, 3.0]
+
+    class Grow:
+        def __float__(self):
+            xs.append(9.0)
+            return 4.0
+
+    class Shrink:
+        def __float__(self):
+            del xs[2:]
+            return 5.0
+
+    xs[1] = Grow()
+    assert ident.transform(xs, [0.0] * 4, direction="ident") == ([1.0, 4.0, 3.0, 9.0], [0.0] * 4)
+    xs[:] = [1.0, Shrink(), 3.0]
+    assert ident.transform(xs, [0.0] * 2, direction="ident") == ([1.0, 5.0], [0.0] * 2)
