@@ -18,6 +18,7 @@
 #include "python/crs_parts.hpp"
 #include "python/errors.hpp"
 #include "python/quoted.hpp"
+#include "transformer/facade.hpp"
 
 namespace meridra::python {
 namespace {
@@ -196,14 +197,24 @@ PyObject* get_axis_info(PyObject* self, void*) {
   return with_crs(self, [&](const crs::Crs& value) -> PyObject* { return make_axis_info_list(value); });
 }
 
+// Only an EPSG-stamped CRS has an area of use: the database extent of its code, given to a facade from
+// the CRS to itself. No failure reaches Python.
+std::optional<crs::Usage> epsg_area_of_use(const crs::Crs& value) {
+  const std::optional<std::uint32_t> code = stamped_epsg_code(value);
+  if (!code) return std::nullopt;
+  engine::OpResult<transformer::Facade> facade = transformer::build_facade_default(value, value);
+  if (!facade.ok()) return std::nullopt;
+  engine::OpResult<transformer::Facade> with_area =
+      transformer::Facade::with_epsg_area_of_use(std::move(facade).value(), *code);
+  if (!with_area.ok()) return std::nullopt;
+  return with_area->area_of_use();
+}
+
 PyObject* get_area_of_use(PyObject* self, void*) {
   return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
-    // Only an EPSG-stamped CRS has an area of use; its extent comes from the CRS database.
-    const std::optional<std::uint32_t> code = stamped_epsg_code(value);
-    if (!code) Py_RETURN_NONE;
-    engine::OpResult<std::unique_ptr<db::DatabaseLookup>> database = open_crs_database();
-    if (!database.ok()) Py_RETURN_NONE;
-    Py_RETURN_NONE;
+    const std::optional<crs::Usage> area = epsg_area_of_use(value);
+    if (!area) Py_RETURN_NONE;
+    return Py_BuildValue("(dddd)", area->west, area->south, area->east, area->north);
   });
 }
 

@@ -2,10 +2,14 @@
 
 #include <string>
 
+#include "transformer/database_access.hpp"
+
 namespace meridra::python {
 
 engine::OpResult<std::unique_ptr<db::DatabaseLookup>> open_crs_database() {
-  return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+  const transformer::DatabaseAccess access = transformer::database_access();
+  if (!access.open) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+  return access.open();
 }
 
 engine::OpResult<crs::Crs> crs_by_epsg_code(std::uint32_t code) {

@@ -1,7 +1,7 @@
-// The module's one door to the embedded CRS database: each call opens it afresh and releases it before
-// returning; nothing is cached between calls. While the module is built without the database image,
-// opening fails with kind 19 ("other error"), exactly as a failed open does, so every caller takes its
-// failure path (EPSG lookups raise, to_epsg and area_of_use give None).
+// The module's door to the CRS database: each call opens it afresh, through the opener that the database
+// layer installs for the transformer facade too, and releases it before returning; nothing is cached
+// between calls. With no opener installed, opening fails with kind 19 ("other error"), exactly as a
+// failed open does, so every caller takes its failure path (EPSG lookups raise, to_epsg gives None).
 #pragma once
 
 #include <cstdint>

@@ -32,8 +32,21 @@ PointOutcome run_pipeline(const PipelineProgram& p, engine::Coord3 c, bool three
   return out;
 }
 
-PointOutcome run_facade(const FacadePair&, engine::Coord3, bool, bool) {
-  return common::Err{PointError{false, engine::OpError(engine::OpErrorKind::Other)}};
+PointError point_error_of(transformer::FacadeError e) {
+  if (e.is_outside_area_of_use()) return PointError{true, {}};
+  return PointError{false, *e.op_error()};
+}
+
+PointOutcome run_facade(const FacadePair& pair, engine::Coord3 c, bool three_d, bool inverse) {
+  const transformer::Facade& facade = inverse ? pair.inverse : pair.forward;
+  if (three_d) {
+    transformer::FacadeResult<engine::Coord3> r = facade.transform_3d(c.x, c.y, c.z);
+    if (!r.ok()) return common::Err{point_error_of(std::move(r).error())};
+    return *r;
+  }
+  transformer::FacadeResult<engine::Coord2> r = facade.transform_2d(c.x, c.y);
+  if (!r.ok()) return common::Err{point_error_of(std::move(r).error())};
+  return engine::Coord3{r->x, r->y, 0.0};
 }
 
 // The facades take and return the east value first, angles in degrees; the sides' own order and units
@@ -52,7 +65,6 @@ PointOutcome run_facade_pair(const PyTransformer& t, const FacadePair& pair, eng
   PointOutcome r = run_facade(pair, c, three_d, inverse);
   if (!r.ok()) return r;
   engine::Coord3 out = *r;
-  if (!three_d) out.z = 0.0;
   if (radians && out_geographic) {
     out.x *= kDegToRad;
     out.y *= kDegToRad;

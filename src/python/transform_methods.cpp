@@ -148,7 +148,7 @@ PyObject* transformer_transform(PyObject* self, PyObject* args, PyObject* kwargs
     Direction d;
     if (!sig.extract(args, kwargs, a) || !read_options(a[3], a[4], a[5], o) || !parse(o, d)) return nullptr;
     const std::optional<double> x = try_float(a[0]);
-    const std::optional<double> y = x ? try_float(a[1]) : std::nullopt;
+    const std::optional<double> y = try_float(a[1]);
     if (!x || !y) return transform_arrays(t, a[0], a[1], a[2], d, o);
     engine::Coord3 p{*x, *y, 0.0};
     const bool three_d = a[2] != nullptr && a[2] != Py_None;

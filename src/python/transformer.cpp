@@ -30,9 +30,22 @@ bool swaps_xy(const crs::Crs& c) {
   return !c.first_axis_is_east() && c.unbound().kind() != crs::CrsKind::Geocentric;
 }
 
-engine::OpResult<FacadePair> build_facade_pair(const crs::Crs&, const crs::Crs&,
-                                               const std::optional<std::array<double, 4>>&) {
-  return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+engine::OpResult<transformer::Facade> build_one_facade(const crs::Crs& source, const crs::Crs& target,
+                                                       const std::optional<std::array<double, 4>>& area) {
+  if (!area) return transformer::build_facade_default(source, target);
+  transformer::OperationOptions options;
+  options.area_of_interest = transformer::Box{(*area)[0], (*area)[1], (*area)[2], (*area)[3]};
+  return transformer::build_facade(source, target, nullptr, options);
+}
+
+// Two facades from source to target, built alike (each opens the CRS database on its own); the second
+// runs its candidates inverse.
+engine::OpResult<FacadePair> build_facade_pair(const crs::Crs& source, const crs::Crs& target,
+                                               const std::optional<std::array<double, 4>>& area) {
+  MERIDRA_TRY(transformer::Facade forward, build_one_facade(source, target, area));
+  MERIDRA_TRY(transformer::Facade inverse, build_one_facade(source, target, area));
+  inverse.settings().inverse = true;
+  return FacadePair{std::move(forward), std::move(inverse), area, source, target};
 }
 
 TransformerResult build_transformer(PyObject* first, PyObject* second, bool always_xy,
@@ -44,15 +57,16 @@ TransformerResult build_transformer(PyObject* first, PyObject* second, bool alwa
   engine::OpResult<FacadePair> pair = build_facade_pair(*source, *target, area);
   if (!pair.ok()) return common::Err{proj_error_from(pair.error())};
   PyTransformer t{std::move(pair).value()};
+  const FacadePair& built = std::get<FacadePair>(t.backend);
+  const crs::Crs& src = built.source;
+  const crs::Crs& dst = built.target;
   t.always_xy = always_xy;
-  t.source_first_axis_east = source->first_axis_is_east();
-  t.source_is_geographic = source->kind() == crs::CrsKind::Geographic;
-  t.target_first_axis_east = target->first_axis_is_east();
-  t.target_is_geographic = target->kind() == crs::CrsKind::Geographic;
-  t.source_swaps_xy = swaps_xy(*source);
-  t.target_swaps_xy = swaps_xy(*target);
-  t.source_text = crs_display_text(*source);
-  t.target_text = crs_display_text(*target);
+  t.source_is_geographic = src.kind() == crs::CrsKind::Geographic;
+  t.target_is_geographic = dst.kind() == crs::CrsKind::Geographic;
+  t.source_swaps_xy = swaps_xy(src);
+  t.target_swaps_xy = swaps_xy(dst);
+  t.source_text = crs_display_text(src);
+  t.target_text = crs_display_text(dst);
   return t;
 }
 

@@ -13,10 +13,13 @@
 #include "engine/pj.hpp"
 #include "python/binding/py.hpp"
 #include "python/binding/py_class.hpp"
+#include "transformer/facade.hpp"
 
 namespace meridra::python {
 
 struct FacadePair {
+  transformer::Facade forward;  // source to target
+  transformer::Facade inverse;  // built like `forward`, then set to run target to source
   std::optional<std::array<double, 4>> area_of_interest;  // west, south, east, north as given
   crs::Crs source;
   crs::Crs target;
@@ -33,9 +36,7 @@ struct PyTransformer {
 
   Backend backend;
   bool always_xy = false;
-  bool source_first_axis_east = false;
   bool source_is_geographic = false;
-  bool target_first_axis_east = false;
   bool target_is_geographic = false;
   // Whether a side's first two values are exchanged around the facade (unless always_xy): a side whose
   // first axis is not east, except a geocentric one, whose X, Y, Z are never reordered.

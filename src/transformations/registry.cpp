@@ -11,6 +11,7 @@
 #include "transformations/transformations/helmert.hpp"
 #include "transformations/transformations/horner.hpp"
 #include "transformations/transformations/molodensky.hpp"
+#include "transformations/transformations/tinshift.hpp"
 #include "transformations/transformations/vert_offset.hpp"
 
 namespace meridra::transformations {

@@ -231,3 +231,12 @@ def test_docstrings():
     assert meridra.CRS.area_of_use.__doc__ == (
         "The CRS area of use as `(west, south, east, north)` degrees, if known."
     )
+
+
+@pytest.mark.parametrize("text, shown", [
+    ("EPSG:x\u0301", '"EPSG:x\\u{301}"'),  # a combining mark would fuse with the quote
+    ("EPSG:\x07\x00\t\r", '"EPSG:\\u{7}\\0\\t\\r"'),
+    ("EPSG:\u200b\u00e9\U0001f30d", '"EPSG:\\u{200b}\u00e9\U0001f30d"'),
+])
+def test_quoted_form_in_messages(text, shown):
+    assert crs_error(CRS, text) == f"invalid EPSG code: {shown}"

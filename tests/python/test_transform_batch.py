@@ -1,6 +1,7 @@
 import array
 import math
 import threading
+import time
 
 import pytest
 
@@ -161,11 +162,20 @@ def test_transform_many(utm):
         assert exc.value.__notes__ == ["while processing 'coords'"]
 
 
-def test_batches_release_the_interpreter_lock(utm):
-    # While a long batch runs, another Python thread keeps running: with the lock held it could not.
-    n = 400_000
-    xs = [9.0 + (i % 100) * 0.01 for i in range(n)]
-    ys = [48.0] * n
+N_LONG = 300_000
+LONG_XS = [9.0 + (i % 100) * 0.01 for i in range(N_LONG)]
+LONG_YS = [48.0] * N_LONG
+LONG_PAIRS = list(zip(LONG_XS, LONG_YS))
+
+
+@pytest.mark.parametrize("batch", [
+    lambda t: t.transform(LONG_XS, LONG_YS),
+    lambda t: t.itransform(LONG_PAIRS),
+    lambda t: t.transform_many(LONG_PAIRS),
+], ids=["transform", "itransform", "transform_many"])
+def test_batches_release_the_interpreter_lock(utm, batch):
+    # While a long batch loop runs, another Python thread keeps ticking. The ticker sleeps between ticks,
+    # so it never holds the lock long; with the lock held by the loop it could not tick at all.
     started = threading.Event()
     done = threading.Event()
     ticks = []
@@ -174,19 +184,20 @@ def test_batches_release_the_interpreter_lock(utm):
         started.set()
         while not done.is_set():
             ticks.append(1)
+            time.sleep(0.0001)
 
     spinner = threading.Thread(target=spin)
     spinner.start()
     started.wait()
-    before = len(ticks)
     during = 0
-    for _ in range(5):
-        start = len(ticks)
-        utm.transform(xs, ys)
-        during = max(during, len(ticks) - start)
-    done.set()
-    spinner.join()
-    assert before >= 0
+    try:
+        for _ in range(3):
+            start = len(ticks)
+            batch(utm)
+            during = max(during, len(ticks) - start)
+    finally:
+        done.set()
+        spinner.join()
     assert during > 100
 
 

@@ -32,9 +32,4 @@ SetupResult make_defmodel(const engine::TransformationContext& ctx) {
   return op_error(OpErrorKind::FileNotFoundOrInvalid);
 }
 
-SetupResult make_tinshift(const engine::TransformationContext& ctx) {
-  if (!ctx.params.has("grids") && !ctx.params.has("file")) return op_error(OpErrorKind::MissingParam);
-  return op_error(OpErrorKind::FileNotFoundOrInvalid);
-}
-
 }  // namespace meridra::transformations

@@ -1,0 +1,70 @@
+"""End-to-end cost of Transformer.transform per point, from Python lists and from float64 NumPy arrays,
+on one thread and on four threads sharing one transformer.
+
+Run against a build tree without installing:
+    PYTHONPATH=build/dev python3 bench/transform_bench.py [--points N] [--repeat R]
+"""
+import argparse
+import os
+import threading
+import time
+
+# NumPy's BLAS thread pool is not used here; keep its idle threads from competing for the cores.
+os.environ.setdefault("OPENBLAS_NUM_THREADS", "1")
+
+import numpy as np  # noqa: E402
+
+import meridra  # noqa: E402
+
+SOURCE = "+proj=longlat +datum=WGS84"
+TARGET = "+proj=utm +zone=32 +datum=WGS84"
+PIPELINE = "+proj=utm +zone=32 +ellps=WGS84"
+
+
+def make_transformers():
+    found = {"pipeline": meridra.Transformer.from_pipeline(PIPELINE)}
+    try:
+        found["from_crs"] = meridra.Transformer.from_crs(SOURCE, TARGET, always_xy=True)
+    except meridra.ProjError as e:
+        print(f"from_crs unavailable ({e}); timing the pipeline only")
+    return found
+
+
+def run_threads(fn, threads):
+    barrier = threading.Barrier(threads + 1)
+    workers = [threading.Thread(target=lambda: (barrier.wait(), fn())) for _ in range(threads)]
+    for w in workers:
+        w.start()
+    barrier.wait()
+    start = time.perf_counter()
+    for w in workers:
+        w.join()
+    return time.perf_counter() - start
+
+
+def measure(fn, threads, repeat):
+    fn()  # warm up
+    return min(run_threads(fn, threads) for _ in range(repeat))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--points", type=int, default=1_000_000)
+    parser.add_argument("--repeat", type=int, default=5)
+    args = parser.parse_args()
+    n = args.points
+    rng = np.random.default_rng(42)
+    lon = rng.uniform(6.0, 12.0, n)
+    lat = rng.uniform(0.0, 84.0, n)
+    lon_list, lat_list = lon.tolist(), lat.tolist()
+    print(f"{n} points, best of {args.repeat}; ns per point counts every point of every thread")
+    for name, t in make_transformers().items():
+        for label, xs, ys in (("lists", lon_list, lat_list), ("float64 arrays", lon, lat)):
+            for threads in (1, 4):
+                seconds = measure(lambda: t.transform(xs, ys), threads, args.repeat)
+                ns = seconds * 1e9 / (n * threads)
+                print(f"{name:9} {label:15} {threads} thread(s): {seconds * 1e3:8.1f} ms  {ns:7.1f} ns/point")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,141 @@
+#include "crs/factory/basic_candidates.hpp"
+
+#include "crs/factory/pipeline_text.hpp"
+#include "crs/factory/step_text.hpp"
+
+namespace meridra::crs {
+namespace {
+
+constexpr std::string_view kPipeline = "+proj=pipeline";
+
+std::optional<CompiledOperation> compile(const Crs& source, const Crs& target, std::string text) {
+  auto op = instantiate_operation(source, target, std::move(text));
+  if (!op.ok()) return std::nullopt;
+  return std::move(op).value();
+}
+
+}  // namespace
+
+namespace {
+
+// A conversion is exact (accuracy 0) unless a datum shift takes part.
+std::optional<CandidateOperation> conversion_candidate(const Crs& source, const Crs& target,
+                                                       const std::vector<std::string>& steps, bool shifted,
+                                                       const std::string& method) {
+  auto op = compile(source, target, pipeline_from_steps(steps));
+  if (!op.has_value()) return std::nullopt;
+  CandidateOperation c = make_candidate_record(std::move(*op), method + " conversion", method);
+  if (!shifted) c.accuracy = 0.0;
+  return c;
+}
+
+}  // namespace
+
+CandidateOperation make_candidate_record(CompiledOperation op, std::string name, std::string method) {
+  CandidateOperation c{std::nullopt, std::move(op), std::move(name), {}, {}, std::move(method)};
+  return c;
+}
+
+std::optional<CandidateOperation> ballpark_hub_candidate(const Crs& source, const Crs& target) {
+  auto op = crs_to_crs_pipeline(source, target);
+  if (!op.ok()) return std::nullopt;
+  CandidateOperation c = make_candidate_record(std::move(op).value(),
+                                               "Ballpark geographic offset via WGS 84 geocentric hub",
+                                               "Ballpark geocentric hub");
+  c.ballpark = true;
+  return c;
+}
+
+std::optional<CandidateOperation> grid_shift_candidate(const Crs& source, const Crs& target,
+                                                       const db::GridTransformationRecord& record, bool inverse) {
+  std::string text = inverse ? invert_step_text(record.proj_string) : record.proj_string;
+  auto op = compile(source, target, std::move(text));
+  if (!op.has_value()) return std::nullopt;
+  CandidateOperation c = make_candidate_record(std::move(*op), inverse ? "Inverse of " + record.name : record.name,
+                                               "Grid-based shift");
+  c.accuracy = record.accuracy;
+  c.grid_names = record.grid_names;
+  c.extent_code = record.extent_code;
+  return c;
+}
+
+std::optional<CandidateOperation> other_transformation_candidate(const Crs& source, const Crs& target,
+                                                                 const db::OtherTransformationRecord& record,
+                                                                 bool inverse) {
+  if (record.proj_string.empty()) return std::nullopt;
+  std::string text = (inverse ? "+proj=pipeline +step +inv " : "+proj=pipeline +step ") + record.proj_string;
+  auto op = compile(source, target, std::move(text));
+  if (!op.has_value()) return std::nullopt;
+  CandidateOperation c = make_candidate_record(std::move(*op), record.name, record.method_name);
+  c.accuracy = record.accuracy;
+  c.grid_names = record.grid_names;
+  c.extent_code = record.extent_code;
+  return c;
+}
+
+std::optional<CandidateOperation> compound_ballpark_candidate(const Crs& source, const Crs& target,
+                                                              const CandidateOperation& horizontal) {
+  const std::string& h = horizontal.operation.text;
+  // The horizontal operation becomes the middle step(s) between saving and restoring the height. A
+  // pipeline is carried over step by step. A pipeline-level inversion belongs to the horizontal part: left
+  // in front of the first step it would land on the push step and invert that instead, so the horizontal
+  // steps are written inverted (reversed, each inverted) and the flag dropped.
+  std::string body;
+  if (std::string_view(h).substr(0, kPipeline.size()) != kPipeline) {
+    body = " +step " + h;
+  } else {
+    const std::string forward = invert_step_text(h);
+    // Inverting adds "+inv" after "+proj=pipeline" unless the head already held one, which it removes.
+    const bool inverted = forward.rfind("+proj=pipeline +inv", 0) != 0;
+    if (!inverted) {
+      body = h.substr(kPipeline.size());
+    } else {
+      const std::size_t first_step = forward.find(" +step ");
+      std::vector<std::string> steps;
+      for (std::size_t at = first_step; at != std::string::npos;) {
+        const std::size_t next = forward.find(" +step ", at + 7);
+        steps.push_back(forward.substr(at + 7, next == std::string::npos ? std::string::npos : next - at - 7));
+        at = next;
+      }
+      body = forward.substr(kPipeline.size(), first_step == std::string::npos ? std::string::npos
+                                                                               : first_step - kPipeline.size());
+      for (const std::string& s : invert_step_texts(steps)) body += " +step " + s;
+    }
+  }
+  std::string text = "+proj=pipeline +step +proj=push +v_3" + body + " +step +proj=pop +v_3";
+  auto op = compile(source, target, std::move(text));
+  if (!op.has_value()) return std::nullopt;
+  CandidateOperation c = make_candidate_record(std::move(*op), horizontal.name + " + ballpark vertical transformation",
+                                               "Compound (horizontal + ballpark vertical)");
+  c.accuracy = horizontal.accuracy;
+  c.grid_names = horizontal.grid_names;
+  c.extent_code = horizontal.extent_code;
+  c.area_of_use = horizontal.area_of_use;
+  c.ballpark = true;
+  return c;
+}
+
+std::optional<CandidateOperation> geographic_to_geocentric_candidate(const Crs& source, const Crs& target) {
+  const GeodeticCrs* bs = source.geodetic_base();
+  const GeodeticCrs* bt = target.geodetic_base();
+  if (bs == nullptr || bt == nullptr) return std::nullopt;
+  DatumShiftSteps shift = datum_shift_steps(bs->datum, bt->datum);
+  std::vector<std::string> steps = {projected_inverse_step_text(source), geographic_step_text_of(source, true),
+                                    cart_step_text(source)};
+  steps.insert(steps.end(), shift.steps.begin(), shift.steps.end());
+  return conversion_candidate(source, target, steps, shift.applies, "Geographic to geocentric");
+}
+
+std::optional<CandidateOperation> geocentric_to_geographic_candidate(const Crs& source, const Crs& target) {
+  const GeodeticCrs* bs = source.geodetic_base();
+  const GeodeticCrs* bt = target.geodetic_base();
+  if (bs == nullptr || bt == nullptr) return std::nullopt;
+  DatumShiftSteps shift = datum_shift_steps(bs->datum, bt->datum);
+  std::vector<std::string> steps = shift.steps;
+  steps.push_back("+proj=cart " + ellipsoid_step_text(shift.applies ? bt->datum : bs->datum) + " +inv");
+  steps.push_back(geographic_step_text_of(target, false));
+  steps.push_back(projected_forward_step_text(target));
+  return conversion_candidate(source, target, steps, shift.applies, "Geocentric to geographic");
+}
+
+}  // namespace meridra::crs

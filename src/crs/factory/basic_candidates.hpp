@@ -1,0 +1,32 @@
+// Candidates made from the CRS definitions and from single database records: the ballpark hub fallback,
+// grid shifts, other transformations, compound pairs with the height passed through, and the geographic /
+// geocentric conversions. Every builder compiles its text and yields no candidate when it does not compile.
+#pragma once
+
+#include <optional>
+
+#include "crs/crs.hpp"
+#include "db/lookup_records.hpp"
+#include "transformer/candidate.hpp"
+
+namespace meridra::crs {
+
+using transformer::CandidateOperation;
+
+std::optional<CandidateOperation> ballpark_hub_candidate(const Crs& source, const Crs& target);
+// `inverse`: the record runs from the target CRS to the source CRS.
+std::optional<CandidateOperation> grid_shift_candidate(const Crs& source, const Crs& target,
+                                                       const db::GridTransformationRecord& record, bool inverse);
+std::optional<CandidateOperation> other_transformation_candidate(const Crs& source, const Crs& target,
+                                                                 const db::OtherTransformationRecord& record,
+                                                                 bool inverse);
+// `horizontal` runs between the horizontal parts of the compound pair; the height is saved and restored.
+std::optional<CandidateOperation> compound_ballpark_candidate(const Crs& source, const Crs& target,
+                                                              const CandidateOperation& horizontal);
+std::optional<CandidateOperation> geographic_to_geocentric_candidate(const Crs& source, const Crs& target);
+std::optional<CandidateOperation> geocentric_to_geographic_candidate(const Crs& source, const Crs& target);
+
+// A candidate around a compiled operation, every other field empty; builders fill what they know.
+CandidateOperation make_candidate_record(CompiledOperation op, std::string name, std::string method);
+
+}  // namespace meridra::crs

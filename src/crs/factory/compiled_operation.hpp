@@ -1,0 +1,29 @@
+// CompiledOperation: an engine operation compiled from pipeline text, with copies of the two CRSs it was
+// built for and the text itself. Immutable once built; const use (running it) is safe from many threads.
+#pragma once
+
+#include <string>
+
+#include "crs/crs.hpp"
+#include "engine/coord.hpp"
+#include "engine/op_error.hpp"
+#include "engine/pj.hpp"
+
+namespace meridra::crs {
+
+struct CompiledOperation {
+  engine::Pj operation;
+  Crs source;
+  Crs target;
+  std::string text;  // the pipeline text that was compiled, unchanged
+};
+
+// Compiles `text` and keeps the two CRSs with it. The engine's error is returned unchanged. A CRS whose
+// keywords or parameter texts could add or alter steps when written into the text (white space, quotes,
+// a "step" key) is refused with kind 3 before anything is compiled.
+engine::OpResult<CompiledOperation> instantiate_operation(Crs source, Crs target, std::string text);
+
+engine::OpResult<engine::Coord4> apply_forward(const CompiledOperation& op, engine::Coord4 c);
+engine::OpResult<engine::Coord4> apply_inverse(const CompiledOperation& op, engine::Coord4 c);
+
+}  // namespace meridra::crs

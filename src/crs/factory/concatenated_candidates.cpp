@@ -1,0 +1,164 @@
+#include "crs/authority_code.hpp"
+#include "crs/factory/basic_candidates.hpp"
+#include "crs/factory/database_candidates.hpp"
+#include "crs/factory/pipeline_text.hpp"
+#include "crs/factory/step_text.hpp"
+
+namespace meridra::crs {
+namespace {
+
+// A nested concatenated operation is resolved only from a level of at most this depth.
+constexpr int kMaxNesting = 16;
+
+struct StepDirection {
+  bool inverted = false;
+  std::optional<std::string> from, to;
+};
+
+// Follows the chain of CRS codes: a step whose source is the current code runs forward, one whose target
+// is the current code runs inverted; anything else loses track of the chain for good.
+StepDirection step_direction(std::optional<std::string>& current, const std::string& step_code,
+                             db::DatabaseLookup& lookup) {
+  StepDirection d;
+  if (!current.has_value()) return d;
+  auto ends = lookup.operation_endpoints(step_code);
+  if (!ends.has_value()) {
+    current.reset();
+    return d;
+  }
+  if (ends->first == *current) {
+    d.from = ends->first;
+    d.to = ends->second;
+    current = ends->second;
+  } else if (ends->second == *current) {
+    d.inverted = true;
+    d.from = ends->second;
+    d.to = ends->first;
+    current = ends->first;
+  } else {
+    current.reset();
+  }
+  return d;
+}
+
+void add_accuracy(ResolvedConcatenation& r, const std::optional<double>& accuracy) {
+  if (!accuracy.has_value()) {
+    r.has_accuracy = false;
+    return;
+  }
+  r.accuracy += *accuracy;
+}
+
+}  // namespace
+
+std::optional<Crs> crs_by_code_or_builtin(db::DatabaseLookup& lookup, const std::string& code) {
+  if (auto c = lookup.crs_by_code(code)) return c;
+  auto builtin = crs_from_authority_code("EPSG", code);
+  if (!builtin.ok()) return std::nullopt;
+  return std::move(builtin).value();
+}
+
+std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, const Crs& target,
+                                                          const db::ConcatenatedRecord& record,
+                                                          db::DatabaseLookup& lookup, int depth) {
+  if (record.step_codes.empty()) return std::nullopt;
+  const int level = depth + 1;
+  ResolvedConcatenation r;
+  std::optional<std::string> current;
+  if (auto ends = lookup.operation_endpoints(record.code)) current = ends->first;
+
+  for (const std::string& step_code : record.step_codes) {
+    const StepDirection dir = step_direction(current, step_code, lookup);
+    if (auto helmert = lookup.helmert_by_code(step_code)) {
+      std::optional<Crs> from_crs, to_crs;
+      if (dir.from.has_value()) {
+        from_crs = crs_by_code_or_builtin(lookup, *dir.from);
+        to_crs = crs_by_code_or_builtin(lookup, *dir.to);
+      }
+      std::string step_text = helmert_record_step_text(*helmert, dir.inverted);
+      r.full_texts.push_back(cart_step_text(from_crs.has_value() ? *from_crs : source));
+      r.full_texts.push_back(step_text);
+      // Without a buildable CRS at the step's end, the chain's overall target closes the step.
+      r.full_texts.push_back(cart_inverse_step_text(to_crs.has_value() ? *to_crs : target));
+      r.helmert_texts.push_back(step_text);
+      auto op = instantiate_operation(source, target, pipeline_from_steps({step_text}));
+      if (!op.ok()) return std::nullopt;
+      CandidateOperation c = make_candidate_record(std::move(op).value(), helmert->name, helmert_method(*helmert));
+      c.accuracy = helmert->accuracy;
+      c.extent_code = helmert->extent_code;
+      r.steps.push_back(std::move(c));
+      add_accuracy(r, helmert->accuracy);
+      continue;
+    }
+    if (auto grid = lookup.grid_transformation_by_code(step_code)) {
+      auto c = grid_shift_candidate(source, target, *grid, dir.inverted);
+      if (!c.has_value()) return std::nullopt;
+      r.full_texts.push_back(dir.inverted ? invert_step_text(grid->proj_string) : grid->proj_string);
+      r.steps.push_back(std::move(*c));
+      r.all_helmert = false;
+      add_accuracy(r, grid->accuracy);
+      continue;
+    }
+    if (auto nested = lookup.concatenated_by_code(step_code)) {
+      if (level > kMaxNesting) return std::nullopt;
+      auto inner = resolve_concatenated(source, target, *nested, lookup, level);
+      if (!inner.has_value()) return std::nullopt;
+      if (!dir.inverted) {
+        for (CandidateOperation& s : inner->steps) r.steps.push_back(std::move(s));
+        r.full_texts.insert(r.full_texts.end(), inner->full_texts.begin(), inner->full_texts.end());
+      } else {
+        for (auto it = inner->steps.rbegin(); it != inner->steps.rend(); ++it) {
+          auto inv = invert_candidate(*it);
+          if (!inv.has_value()) return std::nullopt;
+          r.steps.push_back(std::move(*inv));
+        }
+        for (std::string& t : invert_step_texts(inner->full_texts)) r.full_texts.push_back(std::move(t));
+      }
+      r.all_helmert = false;
+      if (!inner->has_accuracy) r.has_accuracy = false;
+      r.accuracy += inner->accuracy;
+      continue;
+    }
+    return std::nullopt;
+  }
+  return r;
+}
+
+std::optional<CandidateOperation> concatenated_candidate(const Crs& source, const Crs& target,
+                                                         const db::ConcatenatedRecord& record,
+                                                         db::DatabaseLookup& lookup, int depth) {
+  auto r = resolve_concatenated(source, target, record, lookup, depth);
+  if (!r.has_value()) return std::nullopt;
+  std::vector<std::string> pieces = {projected_inverse_step_text(source), geographic_step_text_of(source, true)};
+  if (r->all_helmert) {
+    pieces.push_back(cart_step_text(source));
+    pieces.insert(pieces.end(), r->helmert_texts.begin(), r->helmert_texts.end());
+    pieces.push_back(cart_inverse_step_text(target));
+  } else {
+    pieces.insert(pieces.end(), r->full_texts.begin(), r->full_texts.end());
+  }
+  pieces.push_back(geographic_step_text_of(target, false));
+  pieces.push_back(projected_forward_step_text(target));
+  auto op = instantiate_operation(source, target, pipeline_from_steps(pieces));
+  if (!op.ok()) return std::nullopt;
+  CandidateOperation c = make_candidate_record(std::move(op).value(), record.name, "Concatenated");
+  if (r->has_accuracy) c.accuracy = r->accuracy;
+  c.extent_code = record.extent_code;
+  c.steps = std::move(r->steps);
+  return c;
+}
+
+std::optional<CandidateOperation> invert_candidate(const CandidateOperation& candidate) {
+  const CompiledOperation& op = candidate.operation;
+  auto inv = instantiate_operation(op.target, op.source, invert_step_text(op.text));
+  if (!inv.ok()) return std::nullopt;
+  CandidateOperation c = make_candidate_record(std::move(inv).value(), "Inverse of " + candidate.name,
+                                               "Inverse of " + candidate.method);
+  c.accuracy = candidate.accuracy;
+  c.extent_code = candidate.extent_code;
+  c.area_of_use = candidate.area_of_use;
+  c.ballpark = candidate.ballpark;
+  return c;
+}
+
+}  // namespace meridra::crs

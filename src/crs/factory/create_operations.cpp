@@ -1,0 +1,182 @@
+#include "crs/factory/create_operations.hpp"
+
+#include "crs/ascii_case.hpp"
+#include "crs/factory/basic_candidates.hpp"
+#include "crs/factory/database_candidates.hpp"
+#include "crs/factory/pipeline_text.hpp"
+#include "crs/proj_string_writer.hpp"
+#include "grids/search_path.hpp"
+#include "transformer/ordering.hpp"
+
+namespace meridra::crs {
+namespace {
+
+using transformer::CandidateOperation;
+using transformer::OperationOptions;
+using List = std::vector<CandidateOperation>;
+
+// Puts the grid layer's per-thread flag back on every way out of a call.
+class GridFlagScope {
+ public:
+  explicit GridFlagScope(bool value) : previous_(grids::swap_grid_thread_flag(value)) {}
+  ~GridFlagScope() { grids::swap_grid_thread_flag(previous_); }
+  GridFlagScope(const GridFlagScope&) = delete;
+  GridFlagScope& operator=(const GridFlagScope&) = delete;
+
+ private:
+  bool previous_;
+};
+
+bool grids_available(const std::vector<std::string>& names, const OperationOptions& options) {
+  if (options.allow_missing_grids) return true;
+  for (const std::string& n : names) {
+    if (n.empty() || ascii_iequals(n, "null")) continue;
+    if (!grids::grid_file_exists(n)) return false;
+  }
+  return true;
+}
+
+bool passes_filter(const CandidateOperation& c, const OperationOptions& options, db::DatabaseLookup& lookup) {
+  if (options.max_accuracy.has_value() && c.accuracy.has_value() && *c.accuracy > *options.max_accuracy) return false;
+  if (!options.area_of_interest.has_value() || !c.extent_code.has_value()) return true;
+  auto e = lookup.extent_bbox(*c.extent_code);
+  if (!e.has_value()) return true;
+  return transformer::boxes_overlap(transformer::Box{e->west, e->south, e->east, e->north},
+                                    *options.area_of_interest);
+}
+
+void append_one(List& out, std::optional<CandidateOperation> c) {
+  if (c.has_value()) out.push_back(std::move(*c));
+}
+
+List single(std::optional<CandidateOperation> c) {
+  List out;
+  append_one(out, std::move(c));
+  return out;
+}
+
+const Crs& horizontal_part(const Crs& crs) {
+  const CompoundCrs* c = crs.as_compound();
+  if (c == nullptr || c->components.empty()) return crs;
+  return c->components.front();
+}
+
+bool geographic_or_projected(const Crs& c) {
+  return c.kind() == CrsKind::Geographic || c.kind() == CrsKind::Projected;
+}
+
+std::optional<CandidateOperation> identity_candidate(const Crs& source, const Crs& target,
+                                                     const std::optional<std::string>& s,
+                                                     const std::optional<std::string>& t, db::DatabaseLookup* lookup) {
+  auto ps = to_proj_string(source);
+  auto pt = to_proj_string(target);
+  if (!ps.ok() || !pt.ok() || *ps != *pt) return std::nullopt;
+  if (lookup != nullptr && s.has_value() && t.has_value()) {
+    auto ds = lookup->datum_code(*s);
+    auto dt = lookup->datum_code(*t);
+    if (ds.has_value() && dt.has_value() && *ds != *dt) return std::nullopt;
+  }
+  auto op = crs_to_crs_pipeline(source, target);
+  if (!op.ok()) return std::nullopt;
+  CandidateOperation c = make_candidate_record(std::move(op).value(), "Identity transformation", "Identity");
+  c.accuracy = 0.0;
+  return c;
+}
+
+List compound_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
+                         db::DatabaseLookup* lookup) {
+  const Crs& hs = horizontal_part(source);
+  const Crs& ht = horizontal_part(target);
+  if (hs.kind() == CrsKind::Compound || ht.kind() == CrsKind::Compound) return single(ballpark_hub_candidate(source, target));
+  List out;
+  for (const CandidateOperation& h : create_operations(hs, ht, options, lookup)) {
+    append_one(out, compound_ballpark_candidate(source, target, h));
+  }
+  transformer::sort_candidates(out, options, lookup);
+  if (out.empty()) return single(ballpark_hub_candidate(source, target));
+  return out;
+}
+
+// The database candidates between the two CRSs, filtered and appended in their fixed group order.
+List database_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
+                         db::DatabaseLookup& lookup, const std::optional<std::string>& s,
+                         const std::optional<std::string>& t) {
+  List out;
+  auto keep = [&](std::optional<CandidateOperation> c) {
+    if (c.has_value() && passes_filter(*c, options, lookup)) out.push_back(std::move(*c));
+  };
+  SupersededSet superseded;
+  if (options.discard_superseded) {
+    for (auto& p : lookup.superseded_operations()) superseded.insert(std::move(p));
+  }
+  auto is_superseded = [&](const char* table, const std::string& code) {
+    return superseded.count({table, code}) != 0;
+  };
+  CodeSet used_helmert_codes;
+  if (s.has_value() && t.has_value()) {
+    for (bool inverse : {false, true}) {
+      for (const auto& r : inverse ? lookup.helmert_between(*t, *s) : lookup.helmert_between(*s, *t)) {
+        if (is_superseded("helmert_transformation", r.code)) continue;
+        used_helmert_codes.insert(r.code);
+        keep(helmert_candidate(source, target, r, inverse));
+      }
+    }
+    for (bool inverse : {false, true}) {
+      for (const auto& r : inverse ? lookup.grid_transformations_between(*t, *s)
+                                   : lookup.grid_transformations_between(*s, *t)) {
+        if (is_superseded("grid_transformation", r.code) || !grids_available(r.grid_names, options)) continue;
+        keep(grid_shift_candidate(source, target, r, inverse));
+      }
+    }
+    for (const auto& r : lookup.concatenated_between(*s, *t)) {
+      if (is_superseded("concatenated_operation", r.code)) continue;
+      keep(concatenated_candidate(source, target, r, lookup, 0));
+    }
+    for (bool inverse : {false, true}) {
+      for (const auto& r : inverse ? lookup.other_transformations_between(*t, *s)
+                                   : lookup.other_transformations_between(*s, *t)) {
+        if (is_superseded("other_transformation", r.code) || !grids_available(r.grid_names, options)) continue;
+        keep(other_transformation_candidate(source, target, r, inverse));
+      }
+    }
+  }
+  const std::optional<std::string> ds = s.has_value() ? lookup.datum_code(*s) : std::nullopt;
+  const std::optional<std::string> dt = t.has_value() ? lookup.datum_code(*t) : std::nullopt;
+  if (ds.has_value() && dt.has_value() && *ds != *dt) {
+    for (const auto& pair : lookup.helmert_via_wgs84(*ds, *dt)) keep(helmert_pair_candidate(source, target, pair, lookup));
+  }
+  for (CandidateOperation& c : wgs84_hub_candidates(source, target, lookup, s, t, superseded, used_helmert_codes)) {
+    keep(std::move(c));
+  }
+  transformer::sort_candidates(out, options, &lookup);
+  return out;
+}
+
+}  // namespace
+
+std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& target,
+                                                  const OperationOptions& options, db::DatabaseLookup* lookup) {
+  GridFlagScope flag(options.allow_missing_grids);
+  const auto s = transformer::epsg_code(source);
+  const auto t = transformer::epsg_code(target);
+  if (auto identity = identity_candidate(source, target, s, t, lookup)) return single(std::move(identity));
+
+  if (source.kind() == CrsKind::Compound || target.kind() == CrsKind::Compound) {
+    return compound_candidates(source, target, options, lookup);
+  }
+  if (geographic_or_projected(source) && target.kind() == CrsKind::Geocentric) {
+    if (auto c = geographic_to_geocentric_candidate(source, target)) return single(std::move(c));
+    return single(ballpark_hub_candidate(source, target));
+  }
+  if (source.kind() == CrsKind::Geocentric && geographic_or_projected(target)) {
+    if (auto c = geocentric_to_geographic_candidate(source, target)) return single(std::move(c));
+    return single(ballpark_hub_candidate(source, target));
+  }
+  List out = lookup == nullptr ? List{} : database_candidates(source, target, options, *lookup, s, t);
+  if (out.empty() || (options.ensure_area_coverage && !transformer::select_by_area(out, source, target, lookup))) {
+    append_one(out, ballpark_hub_candidate(source, target));
+  }
+  return out;
+}
+
+}  // namespace meridra::crs

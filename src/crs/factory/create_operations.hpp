@@ -1,0 +1,19 @@
+// The entry of the operation factory: the ordered candidate operations from a source to a target CRS,
+// from the CRS definitions, from the database (when a lookup is given) and as ballpark fallbacks. Never
+// fails: an empty list means that nothing could be built. Runs on the caller's thread; the grid layer's
+// per-thread flag holds `allow_missing_grids` for the duration of the call.
+#pragma once
+
+#include <vector>
+
+#include "crs/crs.hpp"
+#include "db/database_lookup.hpp"
+#include "transformer/candidate.hpp"
+
+namespace meridra::crs {
+
+std::vector<transformer::CandidateOperation> create_operations(const Crs& source, const Crs& target,
+                                                               const transformer::OperationOptions& options,
+                                                               db::DatabaseLookup* lookup);
+
+}  // namespace meridra::crs

@@ -1,0 +1,60 @@
+// Candidates built from the CRS database's Helmert, concatenated and WGS 84 hub operations, read through
+// the DatabaseLookup interface. The lookup is used from the calling thread only; a record that cannot give
+// a working pipeline yields no candidate and no error.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "crs/crs.hpp"
+#include "db/database_lookup.hpp"
+#include "transformer/candidate.hpp"
+
+namespace meridra::crs {
+
+using transformer::CandidateOperation;
+
+// (table name, operation code) pairs of superseded operations.
+using SupersededSet = std::set<std::pair<std::string, std::string>>;
+using CodeSet = std::set<std::string>;
+
+// "Molodensky-Badekas" with a pivot point, else "Helmert".
+std::string helmert_method(const db::HelmertRecord& record);
+// "+proj=push +v_3" / "+proj=pop +v_3" when both CRSs have exactly two axes of their own.
+bool keeps_height_2d(const Crs& source, const Crs& target);
+
+// `inverse`: the record runs from the target CRS to the source CRS.
+std::optional<CandidateOperation> helmert_candidate(const Crs& source, const Crs& target,
+                                                    const db::HelmertRecord& record, bool inverse);
+std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, const Crs& target,
+                                                         const db::HubHelmertPair& pair, db::DatabaseLookup& lookup);
+
+struct ResolvedConcatenation {
+  bool has_accuracy = true;
+  double accuracy = 0;
+  std::vector<CandidateOperation> steps;
+  std::vector<std::string> full_texts;
+  std::vector<std::string> helmert_texts;
+  bool all_helmert = true;
+};
+
+std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, const Crs& target,
+                                                          const db::ConcatenatedRecord& record,
+                                                          db::DatabaseLookup& lookup, int depth);
+std::optional<CandidateOperation> concatenated_candidate(const Crs& source, const Crs& target,
+                                                         const db::ConcatenatedRecord& record,
+                                                         db::DatabaseLookup& lookup, int depth);
+std::optional<CandidateOperation> invert_candidate(const CandidateOperation& candidate);
+std::optional<Crs> crs_by_code_or_builtin(db::DatabaseLookup& lookup, const std::string& code);
+
+std::optional<Towgs84> hub_parameters(const Crs& crs, const std::optional<std::string>& code,
+                                      db::DatabaseLookup& lookup);
+std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Crs& target, db::DatabaseLookup& lookup,
+                                                     const std::optional<std::string>& source_code,
+                                                     const std::optional<std::string>& target_code,
+                                                     const SupersededSet& superseded, const CodeSet& used_helmert_codes);
+
+}  // namespace meridra::crs

@@ -1,0 +1,119 @@
+#include <cmath>
+
+#include "common/numbers.hpp"
+#include "crs/factory/basic_candidates.hpp"
+#include "crs/factory/database_candidates.hpp"
+#include "crs/factory/pipeline_text.hpp"
+#include "crs/factory/step_text.hpp"
+
+namespace meridra::crs {
+namespace {
+
+constexpr double kRadToDeg = 57.29577951308232;
+
+bool nonzero(double v) noexcept { return !(v == 0.0); }
+
+bool any_nonzero(const Towgs84& t) noexcept {
+  return nonzero(t.tx) || nonzero(t.ty) || nonzero(t.tz) || nonzero(t.rx) || nonzero(t.ry) || nonzero(t.rz) ||
+         nonzero(t.ds);
+}
+
+}  // namespace
+
+std::optional<Towgs84> hub_parameters(const Crs& crs, const std::optional<std::string>& code,
+                                      db::DatabaseLookup& lookup) {
+  if (code.has_value()) {
+    auto datum = lookup.datum_code(*code);
+    if (datum.has_value() && *datum == "6326") return Towgs84{};  // seven zeros, null shift
+    return std::nullopt;
+  }
+  const GeodeticCrs* g = crs.geodetic_base();
+  if (g == nullptr) return std::nullopt;
+  return g->datum.towgs84;
+}
+
+std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Crs& target, db::DatabaseLookup& lookup,
+                                                     const std::optional<std::string>& source_code,
+                                                     const std::optional<std::string>& target_code,
+                                                     const SupersededSet& superseded,
+                                                     const CodeSet& used_helmert_codes) {
+  std::vector<CandidateOperation> out;
+  const auto source_hub = hub_parameters(source, source_code, lookup);
+  const auto target_hub = hub_parameters(target, target_code, lookup);
+  bool source_coded;
+  if (!source_hub.has_value() && target_hub.has_value() && source_code.has_value()) {
+    source_coded = true;
+  } else if (source_hub.has_value() && !target_hub.has_value() && target_code.has_value()) {
+    source_coded = false;
+  } else {
+    return out;
+  }
+  const std::string& code = source_coded ? *source_code : *target_code;
+  const Towgs84& hub = source_coded ? *target_hub : *source_hub;
+  const bool keep = keeps_height_2d(source, target);
+  const std::string push = keep ? "+proj=push +v_3" : "";
+  const std::string pop = keep ? "+proj=pop +v_3" : "";
+  const std::string hub_step = any_nonzero(hub) ? helmert_step_text(hub, source_coded) : "";
+
+  for (const db::HelmertRecord& record : lookup.helmert_to_wgs84(code)) {
+    if (superseded.count({"helmert_transformation", record.code}) || used_helmert_codes.count(record.code)) continue;
+    const std::string first = source_coded ? helmert_record_step_text(record, false) : hub_step;
+    const std::string second = source_coded ? hub_step : helmert_record_step_text(record, true);
+    std::string text = pipeline_from_steps({projected_inverse_step_text(source), geographic_step_text_of(source, true),
+                                            push, cart_step_text(source), first, second, cart_inverse_step_text(target),
+                                            pop, geographic_step_text_of(target, false),
+                                            projected_forward_step_text(target)});
+    auto op = instantiate_operation(source, target, std::move(text));
+    if (!op.ok()) continue;
+    CandidateOperation c = make_candidate_record(
+        std::move(op).value(), source_coded ? record.name + " (to WGS 84 hub)" : "Inverse of " + record.name,
+        helmert_method(record));
+    c.accuracy = record.accuracy;
+    c.extent_code = record.extent_code;
+    out.push_back(std::move(c));
+  }
+
+  const Crs& coded = source_coded ? source : target;
+  const GeodeticCrs* coded_base = coded.geodetic_base();
+  const double w = coded_base == nullptr ? 0.0 : coded_base->datum.prime_meridian.longitude * kRadToDeg;
+  for (const db::HubConcatenatedRecord& record : lookup.candidate_operations(code)) {
+    if (superseded.count({record.table, record.code})) continue;
+    bool skip = false;
+    for (const auto& step : record.steps) {
+      if (superseded.count(step) || (step.first == "helmert_transformation" && used_helmert_codes.count(step.second))) {
+        skip = true;
+      }
+    }
+    if (skip) continue;
+    const double W = record.longitude_rotation;
+    std::string offset;
+    if (!(std::fabs(W - w) < 1e-13)) {
+      offset = "+proj=geogoffset +dlat=0 +dlon=" + common::format_shortest((W - w) * (source_coded ? 3600.0 : -3600.0));
+    }
+    HelmertChain chain;
+    for (const db::HelmertStep& s : record.helmert_steps) chain.emplace_back(s.helmert, s.inverse == 1);
+    std::vector<std::string> step_texts = source_coded ? helmert_chain_texts(chain) : helmert_chain_texts_reversed(chain);
+    std::vector<std::string> pieces = {projected_inverse_step_text(source), geographic_step_text_of(source, true)};
+    if (source_coded) pieces.push_back(offset);
+    pieces.push_back(push);
+    pieces.push_back(cart_step_text(source));
+    if (!source_coded) pieces.push_back(hub_step);
+    pieces.insert(pieces.end(), step_texts.begin(), step_texts.end());
+    if (source_coded) pieces.push_back(hub_step);
+    pieces.push_back(cart_inverse_step_text(target));
+    pieces.push_back(pop);
+    pieces.push_back(geographic_step_text_of(target, false));
+    if (!source_coded) pieces.push_back(offset);
+    pieces.push_back(projected_forward_step_text(target));
+    auto op = instantiate_operation(source, target, pipeline_from_steps(pieces));
+    if (!op.ok()) continue;
+    CandidateOperation c = make_candidate_record(
+        std::move(op).value(), source_coded ? record.name : "Inverse of " + record.name, "Concatenated");
+    c.accuracy = record.accuracy;
+    c.extent_code = record.extent_code;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+}  // namespace meridra::crs

@@ -1,0 +1,177 @@
+#include "crs/factory/step_text.hpp"
+
+#include <cmath>
+#include <string_view>
+
+#include "common/numbers.hpp"
+#include "crs/ascii_case.hpp"
+#include "engine/builtin_tables.hpp"
+
+namespace meridra::crs {
+namespace {
+
+using common::format_shortest;
+
+constexpr double kRadToDeg = 57.29577951308232;
+
+bool is_skipped_key(std::string_view key) noexcept {
+  for (std::string_view k : {"no_defs", "type", "proj", "ellps", "datum", "towgs84", "pm"}) {
+    if (key == k) return true;
+  }
+  return false;
+}
+
+// A NaN counts as not zero.
+bool nonzero(double v) noexcept { return !(v == 0.0); }
+
+std::string projected_step_text(const Crs& crs, bool inverse) {
+  const ProjectedCrs* p = crs.as_projected();
+  if (p == nullptr) return {};
+  return join_step_parts({"+proj=" + p->conversion.method, conversion_params_text(p->conversion.proj_params),
+                          ellipsoid_step_text(p->base.datum), prime_meridian_step_text(p->base.datum),
+                          inverse ? "+inv" : ""});
+}
+
+}  // namespace
+
+std::string ellipsoid_step_text(const GeodeticDatum& datum) {
+  if (datum.ellipsoid_keyword.has_value()) return "+ellps=" + *datum.ellipsoid_keyword;
+  if (datum.datum_keyword.has_value()) {
+    if (const engine::DatumDef* row = engine::datum_by_name(*datum.datum_keyword)) {
+      return "+ellps=" + std::string(row->ellipsoid);
+    }
+  }
+  const engine::Ellipsoid& e = datum.ellipsoid;
+  if (e.es == 0.0) return "+a=" + format_shortest(e.a) + " +b=" + format_shortest(e.a);
+  return "+a=" + format_shortest(e.a) + " +rf=" + format_shortest(e.rf);
+}
+
+std::string prime_meridian_step_text(const GeodeticDatum& datum) {
+  const double lon = datum.prime_meridian.longitude;
+  if (std::fabs(lon) < 1e-15) return {};
+  const std::string& name = datum.prime_meridian.name;
+  if (!ascii_iequals(name, "greenwich") && engine::prime_meridian_by_name(name) != nullptr) return "+pm=" + name;
+  return "+pm=" + format_shortest(lon * kRadToDeg);
+}
+
+std::string conversion_params_text(const std::vector<ProjParam>& pairs) {
+  std::vector<std::string> parts;
+  for (const ProjParam& p : pairs) {
+    if (is_skipped_key(p.key)) continue;
+    parts.push_back(p.value.has_value() ? "+" + p.key + "=" + *p.value : "+" + p.key);
+  }
+  return join_step_parts(parts);
+}
+
+std::string join_step_parts(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& p : parts) {
+    if (p.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += p;
+  }
+  return out;
+}
+
+std::string geographic_step_text(const GeodeticCrs& geodetic, bool inverse) {
+  std::string pm = prime_meridian_step_text(geodetic.datum);
+  if (pm.empty()) return {};
+  return join_step_parts({inverse ? "+inv" : "", "+proj=longlat", ellipsoid_step_text(geodetic.datum), pm});
+}
+
+std::string geographic_step_text_of(const Crs& crs, bool inverse) {
+  if (crs.kind() != CrsKind::Geographic) return {};
+  return geographic_step_text(*crs.as_geodetic(), inverse);
+}
+
+std::string projected_inverse_step_text(const Crs& crs) { return projected_step_text(crs, true); }
+std::string projected_forward_step_text(const Crs& crs) { return projected_step_text(crs, false); }
+
+std::string cart_step_text(const Crs& crs) {
+  const GeodeticCrs* g = crs.geodetic_base();
+  if (g == nullptr) return {};
+  return "+proj=cart " + ellipsoid_step_text(g->datum);
+}
+
+std::string cart_inverse_step_text(const Crs& crs) {
+  const GeodeticCrs* g = crs.geodetic_base();
+  if (g == nullptr) return {};
+  return "+proj=cart " + ellipsoid_step_text(g->datum) + " +inv";
+}
+
+std::string helmert_step_text(const Towgs84& t, bool inverse) {
+  std::vector<std::string> parts = {"+proj=helmert", "+x=" + format_shortest(t.tx), "+y=" + format_shortest(t.ty),
+                                    "+z=" + format_shortest(t.tz)};
+  if (t.kind == Towgs84::Kind::SevenParameter || nonzero(t.rx) || nonzero(t.ry) || nonzero(t.rz) ||
+      nonzero(t.ds)) {
+    parts.push_back("+rx=" + format_shortest(t.rx));
+    parts.push_back("+ry=" + format_shortest(t.ry));
+    parts.push_back("+rz=" + format_shortest(t.rz));
+    parts.push_back("+s=" + format_shortest(t.ds));
+    parts.push_back("+convention=position_vector");
+    parts.push_back("+exact");
+  }
+  if (inverse) parts.push_back("+inv");
+  return join_step_parts(parts);
+}
+
+std::string helmert_record_step_text(const db::HelmertRecord& r, bool inverse) {
+  if (r.pivot.has_value()) {
+    std::vector<std::string> parts = {"+proj=molobadekas",
+                                      "+x=" + format_shortest(r.tx),
+                                      "+y=" + format_shortest(r.ty),
+                                      "+z=" + format_shortest(r.tz),
+                                      "+rx=" + format_shortest(r.rx),
+                                      "+ry=" + format_shortest(r.ry),
+                                      "+rz=" + format_shortest(r.rz),
+                                      "+s=" + format_shortest(r.scale_difference),
+                                      "+px=" + format_shortest(r.pivot->px),
+                                      "+py=" + format_shortest(r.pivot->py),
+                                      "+pz=" + format_shortest(r.pivot->pz),
+                                      "+convention=position_vector"};
+    if (inverse) parts.push_back("+inv");
+    return join_step_parts(parts);
+  }
+  Towgs84 t;
+  t.tx = r.tx;
+  t.ty = r.ty;
+  t.tz = r.tz;
+  t.rx = r.rx;
+  t.ry = r.ry;
+  t.rz = r.rz;
+  t.ds = r.scale_difference;
+  t.kind = r.seven_parameter == 1 ? Towgs84::Kind::SevenParameter : Towgs84::Kind::ThreeParameter;
+  return helmert_step_text(t, inverse);
+}
+
+std::vector<std::string> helmert_chain_texts(const HelmertChain& steps) {
+  std::vector<std::string> out;
+  for (const auto& [record, inverted] : steps) out.push_back(helmert_record_step_text(record, inverted));
+  return out;
+}
+
+std::vector<std::string> helmert_chain_texts_reversed(const HelmertChain& steps) {
+  std::vector<std::string> out;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) out.push_back(helmert_record_step_text(it->first, !it->second));
+  return out;
+}
+
+bool towgs84_active(const std::optional<Towgs84>& t) noexcept {
+  if (!t.has_value()) return false;
+  return nonzero(t->tx) || nonzero(t->ty) || nonzero(t->tz) || nonzero(t->rx) || nonzero(t->ry) || nonzero(t->rz) ||
+         nonzero(t->ds);
+}
+
+DatumShiftSteps datum_shift_steps(const GeodeticDatum& source, const GeodeticDatum& target) {
+  DatumShiftSteps out;
+  if (GeodeticDatum::is_equivalent(source, target)) return out;
+  const bool s = towgs84_active(source.towgs84);
+  const bool t = towgs84_active(target.towgs84);
+  if (!s && !t) return out;
+  out.applies = true;
+  if (s) out.steps.push_back(helmert_step_text(*source.towgs84, false));
+  if (t) out.steps.push_back(helmert_step_text(*target.towgs84, true));
+  return out;
+}
+
+}  // namespace meridra::crs

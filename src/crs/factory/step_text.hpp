@@ -1,0 +1,53 @@
+// The pieces of PROJ pipeline text written from a CRS or a database record: ellipsoid, prime meridian,
+// projection, geocentric conversion and Helmert steps. Pure functions; a missing part gives the empty
+// text. These texts are the contract between the operation factory and the engine.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "crs/crs.hpp"
+#include "db/lookup_records.hpp"
+
+namespace meridra::crs {
+
+// "+ellps=K", "+a=A +b=A" for a sphere, else "+a=A +rf=RF".
+std::string ellipsoid_step_text(const GeodeticDatum& datum);
+// "+pm=name" for a built-in meridian, "+pm=degrees" otherwise; empty at Greenwich.
+std::string prime_meridian_step_text(const GeodeticDatum& datum);
+// The projection's own parameters, without the keys that the other pieces write.
+std::string conversion_params_text(const std::vector<ProjParam>& pairs);
+std::string join_step_parts(const std::vector<std::string>& parts);
+
+// Moves longitudes between the datum's prime meridian and Greenwich; empty at Greenwich.
+std::string geographic_step_text(const GeodeticCrs& geodetic, bool inverse);
+// The same for a CRS: empty unless it is Geographic.
+std::string geographic_step_text_of(const Crs& crs, bool inverse);
+// Only for a Projected CRS; empty for every other kind.
+std::string projected_inverse_step_text(const Crs& crs);
+std::string projected_forward_step_text(const Crs& crs);
+// Geodetic to geocentric conversion of the CRS's geodetic base (and back); empty without a base.
+std::string cart_step_text(const Crs& crs);
+std::string cart_inverse_step_text(const Crs& crs);
+
+std::string helmert_step_text(const Towgs84& params, bool inverse);
+// A "molobadekas" step when the record has a pivot point, else a "helmert" step.
+std::string helmert_record_step_text(const db::HelmertRecord& record, bool inverse);
+
+using HelmertChain = std::vector<std::pair<db::HelmertRecord, bool>>;  // (record, inverted)
+std::vector<std::string> helmert_chain_texts(const HelmertChain& steps);
+std::vector<std::string> helmert_chain_texts_reversed(const HelmertChain& steps);
+
+// The towgs84 is active when present with at least one value not equal to zero (NaN counts as not zero).
+bool towgs84_active(const std::optional<Towgs84>& t) noexcept;
+
+struct DatumShiftSteps {
+  std::vector<std::string> steps;
+  bool applies = false;
+};
+// Source datum -> WGS 84 -> target datum in geocentric coordinates, when the datums differ and at least
+// one has an active towgs84.
+DatumShiftSteps datum_shift_steps(const GeodeticDatum& source, const GeodeticDatum& target);
+
+}  // namespace meridra::crs

@@ -1,0 +1,271 @@
+#include "transformer/facade.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "crs/factory/create_operations.hpp"
+#include "crs/factory/pipeline_text.hpp"
+#include "transformer/database_access.hpp"
+#include "transformer/ordering.hpp"
+
+namespace meridra::transformer {
+namespace {
+
+using engine::Coord4;
+using engine::OpError;
+using engine::OpErrorKind;
+using engine::OpResult;
+
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kRadToDeg = 57.29577951308232;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+bool finite3(const Coord4& c) noexcept { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z); }
+bool good(const OpResult<Coord4>& r) noexcept { return r.ok() && finite3(*r); }
+
+bool geographic_like(const crs::Crs& crs) {
+  if (crs.kind() == crs::CrsKind::Geographic) return true;
+  if (const crs::CompoundCrs* c = crs.as_compound()) {
+    return !c->components.empty() && c->components.front().kind() == crs::CrsKind::Geographic;
+  }
+  return false;
+}
+
+double prime_meridian_of(const crs::Crs& crs) {
+  const crs::Crs* c = &crs;
+  if (const crs::CompoundCrs* comp = crs.as_compound()) {
+    if (comp->components.empty()) return 0;
+    c = &comp->components.front();
+  }
+  const crs::GeodeticCrs* g = c->geodetic_base();
+  return g == nullptr ? 0.0 : g->datum.prime_meridian.longitude;
+}
+
+double to_greenwich_longitude(const crs::Crs& crs, double lon) {
+  const double pm = prime_meridian_of(crs);
+  return pm == 0 ? lon : lon + pm * kRadToDeg;
+}
+
+std::optional<PointLL> selection_point(const crs::Crs& crs, const std::optional<crs::CompiledOperation>& projection,
+                                       double x, double y) {
+  if (geographic_like(crs)) return PointLL{to_greenwich_longitude(crs, x), y};
+  if (!projection.has_value()) return std::nullopt;
+  auto r = engine::apply_operation(projection->operation, 1, Coord4{x, y, 0, kInf});
+  if (!r.ok() || !std::isfinite(r->x) || !std::isfinite(r->y)) return std::nullopt;
+  return PointLL{to_greenwich_longitude(crs, r->x * kRadToDeg), r->y * kRadToDeg};
+}
+
+std::optional<crs::CompiledOperation> projection_only_operation(const crs::Crs& crs) {
+  if (crs.kind() == crs::CrsKind::Geographic) return std::nullopt;
+  const crs::Crs* start = &crs;
+  if (const crs::CompoundCrs* comp = crs.as_compound()) {
+    if (comp->components.empty() || comp->components.front().kind() == crs::CrsKind::Geographic) return std::nullopt;
+    start = &comp->components.front();
+  }
+  std::optional<crs::Crs> base = start->base_crs();
+  for (int calls = 1; base.has_value() && base->kind() != crs::CrsKind::Geographic; ++calls) {
+    if (calls >= 5) return std::nullopt;
+    base = base->base_crs();
+  }
+  if (!base.has_value()) return std::nullopt;
+  auto op = crs::crs_to_crs_pipeline(*start, *base);
+  if (!op.ok()) return std::nullopt;
+  return std::move(op).value();
+}
+
+std::string display_name(const crs::Crs& crs) {
+  const std::string& n = crs.name();
+  return n.empty() || n == "unknown" ? "<unnamed>" : n;
+}
+
+void deliver(const DiagnosticsSink* sink, std::uint8_t level, const std::string& message) {
+  if (sink == nullptr || !sink->receiver) return;
+  if (level == 1 && sink->threshold > 1) return;
+  if (level == 2 && sink->threshold == 3) return;
+  sink->receiver(level, message);
+}
+
+}  // namespace
+
+std::string FacadeError::text() const {
+  if (!error_.has_value()) return "coordinate is outside the area of use";
+  return "projection error: " + error_->fmt();
+}
+
+engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
+                                                  const OperationOptions& options, db::DatabaseLookup* lookup) {
+  std::vector<CandidateOperation> list = crs::create_operations(source, target, options, lookup);
+  if (list.empty()) {
+    deliver(sink, 1, "no coordinate operation found from " + display_name(source) + " to " + display_name(target));
+    return common::Err{OpError(OpErrorKind::Other)};
+  }
+  std::optional<crs::CompiledOperation> source_projection, target_projection;
+  std::vector<FacadeCandidate> candidates;
+  std::optional<std::size_t> default_candidate;
+  if (list.size() >= 2) {
+    source_projection = projection_only_operation(source);
+    target_projection = projection_only_operation(target);
+    if (geographic_like(source) || source_projection.has_value() || geographic_like(target) ||
+        target_projection.has_value()) {
+      const std::optional<std::size_t> chosen = select_by_area(list, source, target, lookup);
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        auto fc = make_candidate(list[i], lookup);
+        if (!fc.has_value()) continue;
+        if (chosen.has_value() && *chosen == i) default_candidate = candidates.size();
+        candidates.push_back(std::move(*fc));
+      }
+    }
+  }
+  CandidateOperation& first = list.front();
+  if (first.ballpark) {
+    deliver(sink, 2, "selected ballpark (low-accuracy) coordinate operation: " + first.name);
+  }
+  Facade f(std::move(first.operation));
+  f.default_candidate_ = default_candidate;
+  f.primary_ = OperationSummary{first.accuracy, first.name, first.method, first.grid_names, first.ballpark};
+  f.source_projection_ = std::move(source_projection);
+  f.target_projection_ = std::move(target_projection);
+  f.candidates_ = std::move(candidates);
+  f.area_of_use_ = first.area_of_use;
+  f.last_operation_ = std::make_shared<Facade::LastOperation>();
+  f.last_operation_->name = first.name;
+  f.settings_.per_point = f.candidates_.size() >= 2;
+  // The operation's CRS copies stand for the facade's source and target: the facade owns the given
+  // CRSs through them (the copies are equal to the arguments).
+  f.operation_.source = std::move(source);
+  f.operation_.target = std::move(target);
+  return f;
+}
+
+engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
+                                      const std::optional<OperationOptions>& options) {
+  const OperationOptions opts = options.value_or(OperationOptions{});
+  DatabaseAccess access = database_access();
+  std::unique_ptr<db::DatabaseLookup> lookup;
+  if (access.open) {
+    auto opened = access.open();
+    if (opened.ok()) lookup = std::move(opened).value();
+  }
+  return build_facade_with_lookup(std::move(source), std::move(target), sink, opts, lookup.get());
+}
+
+engine::OpResult<Facade> build_facade_default(crs::Crs source, crs::Crs target) {
+  return build_facade(std::move(source), std::move(target));
+}
+
+engine::OpResult<Facade> Facade::with_area_of_use(Facade facade, std::string_view authority, std::string_view code) {
+  DatabaseAccess access = database_access();
+  if (!access.area_of_use) return common::Err{OpError(OpErrorKind::Other)};
+  auto box = access.area_of_use(authority, code);
+  if (!box.ok()) return common::Err{std::move(box).error()};
+  if (box->has_value()) {
+    facade.area_of_use_ = usage_of(**box);
+  }
+  return facade;
+}
+
+engine::OpResult<Facade> Facade::with_epsg_area_of_use(Facade facade, std::uint32_t code) {
+  return with_area_of_use(std::move(facade), "EPSG", std::to_string(code));
+}
+
+std::optional<std::string> Facade::last_operation() const {
+  if (!last_operation_) return std::nullopt;
+  std::lock_guard lock(last_operation_->mutex);
+  return last_operation_->name;
+}
+
+bool Facade::record_if_good(std::size_t index, const OpResult<Coord4>& r) const {
+  if (!good(r)) return false;
+  if (index < candidates_.size() && last_operation_) {
+    const std::string& name = candidates_[index].name;
+    std::lock_guard lock(last_operation_->mutex);
+    // Assigning reuses the held buffer when it is large enough.
+    last_operation_->name = name;
+  }
+  return true;
+}
+
+OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>& point, Coord4 c,
+                                                   int direction) const {
+  if (!point.has_value() || !settings_.per_point) return engine::apply_operation(operation_.operation, direction, c);
+  const std::vector<FacadeCandidate>& cands = candidates_;
+  ExclusionSlots slots;
+  std::optional<std::size_t> pick = select_candidate_for_point(cands, point->lon, point->lat, slots);
+  for (int attempt = 0; pick.has_value() && attempt < 3; ++attempt) {
+    auto r = engine::apply_operation(cands[*pick].operation.operation, direction, c);
+    if (record_if_good(*pick, r)) return r;
+    if (attempt == 2) break;
+    slots[attempt] = *pick;
+    pick = select_candidate_for_point(cands, point->lon, point->lat, slots);
+  }
+  std::optional<std::size_t> plain;
+  for (std::size_t i = 0; i < cands.size(); ++i) {
+    if (!cands[i].uses_grids) {
+      plain = i;
+      break;
+    }
+  }
+  const std::optional<std::size_t> first = default_candidate_.has_value() ? default_candidate_ : plain;
+  if (first.has_value() && *first < cands.size()) {
+    auto r = engine::apply_operation(cands[*first].operation.operation, direction, c);
+    if (record_if_good(*first, r)) return r;
+  }
+  if (default_candidate_.has_value() && plain.has_value()) {
+    auto r = engine::apply_operation(cands[*plain].operation.operation, direction, c);
+    if (record_if_good(*plain, r)) return r;
+  }
+  return engine::apply_operation(operation_.operation, direction, c);
+}
+
+OpResult<Coord4> Facade::run(Coord4 c, bool inverse) const {
+  const crs::Crs& in = inverse ? target() : source();
+  const crs::Crs& out = inverse ? source() : target();
+  const bool in_xy = inverse ? settings_.target_xy : settings_.source_xy;
+  const bool out_xy = inverse ? settings_.source_xy : settings_.target_xy;
+  const bool in_radians = inverse ? settings_.target_in_radians : settings_.source_in_radians;
+  const bool out_radians = inverse ? settings_.source_in_radians : settings_.target_in_radians;
+  const std::optional<crs::CompiledOperation>& projection = inverse ? target_projection_ : source_projection_;
+  const bool in_geo = geographic_like(in);
+  const bool out_geo = geographic_like(out);
+
+  if (!settings_.always_xy && !in_xy && in_geo && !in.first_axis_is_east()) std::swap(c.x, c.y);
+  const std::optional<PointLL> point = selection_point(in, projection, c.x, c.y);
+  if (in_geo && !in_radians) {
+    c.x *= kDegToRad;
+    c.y *= kDegToRad;
+  }
+  MERIDRA_TRY(Coord4 r, transform_with_candidates(point, c, inverse ? -1 : 1));
+  if (!finite3(r)) return common::Err{OpError(OpErrorKind::CoordTransfmGeneric)};
+  if (out_geo && !out_radians) {
+    r.x *= kRadToDeg;
+    r.y *= kRadToDeg;
+  }
+  if (!settings_.always_xy && !out_xy && out_geo && !out.first_axis_is_east()) std::swap(r.x, r.y);
+  return r;
+}
+
+FacadeResult<engine::Coord3> Facade::transform_3d(double x, double y, double z) const {
+  if (!settings_.inverse && area_of_use_.has_value() && settings_.area_check == 2) {
+    double lon = x, lat = y;
+    if (!settings_.always_xy && !settings_.source_xy && geographic_like(source()) && !source().first_axis_is_east()) {
+      std::swap(lon, lat);
+    }
+    const crs::Usage& a = *area_of_use_;
+    // A box whose east bound lies west of its west bound crosses the antimeridian: its longitudes are
+    // the two pieces [west, 180] and [-180, east]. NaN fails every comparison and reads as outside.
+    const bool lon_inside = a.east >= a.west ? (lon >= a.west && lon <= a.east) : (lon >= a.west || lon <= a.east);
+    const bool inside = lon_inside && lat >= a.south && lat <= a.north;
+    if (!inside) return common::Err{FacadeError::outside_area_of_use()};
+  }
+  auto r = run(Coord4{x, y, z, kInf}, settings_.inverse);
+  if (!r.ok()) return common::Err{FacadeError::projection(std::move(r).error())};
+  return engine::Coord3{r->x, r->y, r->z};
+}
+
+FacadeResult<engine::Coord2> Facade::transform_2d(double x, double y) const {
+  auto r = transform_3d(x, y, 0);
+  if (!r.ok()) return common::Err{std::move(r).error()};
+  return engine::Coord2{r->x, r->y};
+}
+
+}  // namespace meridra::transformer

@@ -1,0 +1,138 @@
+// Facade: the CRS-to-CRS transformer. build_facade gathers the candidate operations between two CRSs
+// once; transform_3d / transform_2d then run one point at a time, choosing a candidate by the point's
+// position, retrying and falling back when one fails, and recording the name of the one that worked.
+// Thread-safety: a built facade may be used from many threads at once through const methods; the only
+// shared mutable state is the last-operation record, guarded by its own mutex. Per-point work allocates
+// nothing except the copied name when a candidate succeeds (and the text of an error).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/result.hpp"
+#include "crs/crs.hpp"
+#include "crs/factory/compiled_operation.hpp"
+#include "db/database_lookup.hpp"
+#include "engine/coord.hpp"
+#include "engine/op_error.hpp"
+#include "transformer/candidate.hpp"
+#include "transformer/selection.hpp"
+
+namespace meridra::transformer {
+
+// "coordinate is outside the area of use" or "projection error: {}".
+class FacadeError {
+ public:
+  static FacadeError outside_area_of_use() { return FacadeError(std::nullopt); }
+  static FacadeError projection(engine::OpError e) { return FacadeError(std::move(e)); }
+
+  bool is_outside_area_of_use() const noexcept { return !error_.has_value(); }
+  // The engine error of a projection error; none for an outside point.
+  const std::optional<engine::OpError>& op_error() const noexcept { return error_; }
+  std::string text() const;
+
+ private:
+  explicit FacadeError(std::optional<engine::OpError> e) : error_(std::move(e)) {}
+  std::optional<engine::OpError> error_;
+};
+
+template <class T>
+using FacadeResult = common::Result<T, FacadeError>;
+
+// Optional receiver of build diagnostics: level 1 is delivered when threshold <= 1, level 2 unless
+// threshold is 3.
+struct DiagnosticsSink {
+  std::function<void(std::uint8_t level, const std::string& message)> receiver;
+  std::uint8_t threshold = 0;
+};
+
+struct OperationSummary {
+  std::optional<double> accuracy;
+  std::string name;
+  std::string method;
+  std::vector<std::string> grid_names;
+  bool ballpark = false;
+};
+
+struct FacadeSettings {
+  bool per_point = false;
+  bool source_in_radians = false;
+  bool target_in_radians = false;
+  bool inverse = false;  // transform from the target CRS to the source CRS
+  bool always_xy = true;
+  bool source_xy = false;
+  bool target_xy = false;
+  std::uint8_t area_check = 0;  // 2: forward points outside area_of_use are rejected
+};
+
+class Facade {
+ public:
+  Facade(Facade&&) = default;
+  Facade& operator=(Facade&&) = default;
+  Facade(const Facade&) = delete;
+  Facade& operator=(const Facade&) = delete;
+
+  FacadeResult<engine::Coord3> transform_3d(double x, double y, double z) const;
+  FacadeResult<engine::Coord2> transform_2d(double x, double y) const;
+
+  // The name of the candidate that last succeeded (the primary operation's name until then).
+  std::optional<std::string> last_operation() const;
+
+  // Replaces area_of_use by the database extent of the object; none found leaves it unchanged.
+  static engine::OpResult<Facade> with_area_of_use(Facade facade, std::string_view authority,
+                                                   std::string_view code);
+  static engine::OpResult<Facade> with_epsg_area_of_use(Facade facade, std::uint32_t code);
+
+  const crs::CompiledOperation& operation() const noexcept { return operation_; }
+  const OperationSummary& primary() const noexcept { return primary_; }
+  const crs::Crs& source() const noexcept { return operation_.source; }
+  const crs::Crs& target() const noexcept { return operation_.target; }
+  const std::vector<FacadeCandidate>& candidates() const noexcept { return candidates_; }
+  std::optional<std::size_t> default_candidate() const noexcept { return default_candidate_; }
+  const std::optional<crs::Usage>& area_of_use() const noexcept { return area_of_use_; }
+  void set_area_of_use(std::optional<crs::Usage> usage) { area_of_use_ = std::move(usage); }
+  const FacadeSettings& settings() const noexcept { return settings_; }
+  FacadeSettings& settings() noexcept { return settings_; }
+
+ private:
+  friend engine::OpResult<Facade> build_facade_with_lookup(crs::Crs, crs::Crs, const DiagnosticsSink*,
+                                                           const OperationOptions&, db::DatabaseLookup*);
+  struct LastOperation {
+    std::mutex mutex;
+    std::optional<std::string> name;
+  };
+  explicit Facade(crs::CompiledOperation operation) : operation_(std::move(operation)) {}
+
+  engine::OpResult<engine::Coord4> run(engine::Coord4 c, bool inverse) const;
+  engine::OpResult<engine::Coord4> transform_with_candidates(const std::optional<PointLL>& point,
+                                                             engine::Coord4 c, int direction) const;
+  bool record_if_good(std::size_t index, const engine::OpResult<engine::Coord4>& r) const;
+
+  crs::CompiledOperation operation_;
+  std::optional<std::size_t> default_candidate_;
+  OperationSummary primary_;
+  std::optional<crs::CompiledOperation> source_projection_;
+  std::optional<crs::CompiledOperation> target_projection_;
+  std::vector<FacadeCandidate> candidates_;
+  std::optional<crs::Usage> area_of_use_;
+  std::shared_ptr<LastOperation> last_operation_;
+  FacadeSettings settings_;
+};
+
+// Builds the facade with an already open lookup (or none: candidates from the CRS definitions alone).
+// No candidate at all: kind 19 ("other error").
+engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
+                                                  const OperationOptions& options, db::DatabaseLookup* lookup);
+// Opens the CRS database for the duration of the build (see database_access.hpp); without one the
+// facade is built from the CRS definitions alone.
+engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink = nullptr,
+                                      const std::optional<OperationOptions>& options = std::nullopt);
+engine::OpResult<Facade> build_facade_default(crs::Crs source, crs::Crs target);
+
+}  // namespace meridra::transformer

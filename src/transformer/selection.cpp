@@ -1,0 +1,120 @@
+#include "transformer/selection.hpp"
+
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+#include "crs/ascii_case.hpp"
+
+namespace meridra::transformer {
+namespace {
+
+constexpr double kDegToRad = 0.017453292519943295;
+constexpr double kTwoPi = 6.283185307179586;
+
+// Operations whose published extent understates where they are the right choice: a smaller extent
+// does not displace them.
+constexpr std::string_view kPreferredNames[] = {
+    "NAD83 to NAD83(HARN) (47)", "NAD83 to NAD83(HARN) (48)", "NAD83 to NAD83(HARN) (49)",
+    "NAD83 to NAD83(HARN) (50)", "GDA94 to WGS 84 (1)",       "GDA2020 to WGS 84 (2)",
+};
+
+bool is_offshore(const std::string& name) {
+  std::string lowered = name;
+  for (char& c : lowered) c = crs::ascii_lower(c);
+  return lowered.find("- offshore") != std::string::npos;
+}
+
+bool is_preferred(const std::string& name) {
+  for (std::string_view p : kPreferredNames) {
+    if (name.find(p) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The longitude brought into [-180, 180]; fmod keeps the sign of its first argument.
+double alternative_longitude(double lon) noexcept {
+  if (lon > 180) {
+    if (lon - 360 > 180) return std::fmod(lon - 360 + 180, 360) - 180;
+    return lon - 360;
+  }
+  if (lon >= -180) return lon;  // also every NaN falls through below
+  if (lon + 360 >= -180) return lon + 360;
+  double r = std::fmod(lon + 360 + 180, 360);
+  if (r < 0) r += 360;
+  return r - 180;
+}
+
+bool contains(const FacadeCandidate& c, double lon, double lat, double alt) noexcept {
+  if (!c.extent.has_value()) return true;
+  const Box& b = *c.extent;
+  if (b.south > lat || lat > b.north) return false;
+  if (b.east >= b.west) return (b.west <= lon && lon <= b.east) || (b.west <= alt && alt <= b.east);
+  return lon >= b.west || lon <= b.east || alt >= b.west || alt <= b.east;
+}
+
+bool excluded(std::size_t i, const ExclusionSlots& slots) noexcept {
+  return (slots[0].has_value() && *slots[0] == i) || (slots[1].has_value() && *slots[1] == i);
+}
+
+}  // namespace
+
+engine::OpResult<crs::CompiledOperation> compile_candidate(const CandidateOperation& candidate) {
+  const crs::CompiledOperation& op = candidate.operation;
+  return crs::instantiate_operation(op.source, op.target, op.text);
+}
+
+std::optional<FacadeCandidate> make_candidate(const CandidateOperation& candidate, db::DatabaseLookup* lookup) {
+  auto compiled = compile_candidate(candidate);
+  if (!compiled.ok()) return std::nullopt;
+  std::optional<Box> box;
+  if (candidate.area_of_use.has_value()) {
+    box = box_of(*candidate.area_of_use);
+  } else if (candidate.extent_code.has_value() && lookup != nullptr) {
+    if (auto e = lookup->extent_bbox(*candidate.extent_code)) box = Box{e->west, e->south, e->east, e->north};
+  }
+  FacadeCandidate out{std::move(compiled).value(), box, candidate.accuracy, candidate.name};
+  if (box.has_value()) {
+    const double k = kDegToRad;
+    double ek = box->east * k;
+    if (box->east < box->west) ek += kTwoPi;
+    out.area_key = (std::sin(box->north * k) - std::sin(box->south * k)) * (ek - box->west * k);
+    out.no_extent = false;
+  } else {
+    out.area_key = std::numeric_limits<double>::max();
+    out.no_extent = true;
+  }
+  out.offshore = is_offshore(candidate.name);
+  out.preferred = is_preferred(candidate.name);
+  out.uses_grids = !candidate.grid_names.empty();
+  return out;
+}
+
+std::optional<std::size_t> select_candidate_for_point(const std::vector<FacadeCandidate>& candidates, double lon,
+                                                      double lat, const ExclusionSlots& slots) noexcept {
+  if (candidates.empty()) return std::nullopt;
+  const double alt = alternative_longitude(lon);
+  std::optional<std::size_t> best;
+  double best_key = 0;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (excluded(i, slots)) continue;
+    const FacadeCandidate& c = candidates[i];
+    if (!contains(c, lon, lat, alt)) continue;
+    const double key = c.accuracy.value_or(-1.0);
+    if (!best.has_value()) {
+      best = i;
+      best_key = key;
+      continue;
+    }
+    const FacadeCandidate& b = candidates[*best];
+    const bool better = (0 <= key && key < best_key) ||
+                        (key == best_key && b.area_key > c.area_key && (b.no_extent || !c.no_extent) && !b.preferred);
+    if (better && !c.offshore) {
+      best = i;
+      best_key = key;
+    }
+  }
+  return best;
+}
+
+}  // namespace meridra::transformer

@@ -1,0 +1,46 @@
+// Per-point candidate selection: a facade keeps every usable candidate as a FacadeCandidate (a compiled
+// operation plus the facts the choice needs) and picks, per point, the most accurate candidate whose extent
+// contains it, then the smallest extent. Building reads the database; choosing allocates nothing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "crs/factory/compiled_operation.hpp"
+#include "db/database_lookup.hpp"
+#include "engine/op_error.hpp"
+#include "transformer/candidate.hpp"
+
+namespace meridra::transformer {
+
+// A point in degrees, Greenwich-based.
+struct PointLL {
+  double lon = 0;
+  double lat = 0;
+};
+
+struct FacadeCandidate {
+  crs::CompiledOperation operation;
+  std::optional<Box> extent;
+  std::optional<double> accuracy;
+  std::string name;
+  double area_key = 0;  // larger means a larger extent
+  bool offshore = false;
+  bool no_extent = false;
+  bool preferred = false;
+  bool uses_grids = false;
+};
+
+// Up to two indices of candidates that already failed for the current point.
+using ExclusionSlots = std::array<std::optional<std::size_t>, 2>;
+
+engine::OpResult<crs::CompiledOperation> compile_candidate(const CandidateOperation& candidate);
+// None when the candidate's text does not compile.
+std::optional<FacadeCandidate> make_candidate(const CandidateOperation& candidate, db::DatabaseLookup* lookup);
+// The index of the chosen candidate, or none when no candidate contains the point.
+std::optional<std::size_t> select_candidate_for_point(const std::vector<FacadeCandidate>& candidates, double lon,
+                                                      double lat, const ExclusionSlots& excluded) noexcept;
+
+}  // namespace meridra::transformer

@@ -1,0 +1,202 @@
+#include "crs/factory/pipeline_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "crs/factory/step_text.hpp"
+#include "factory_test_support.hpp"
+
+namespace meridra::crs {
+namespace {
+
+using testing::crs_of;
+
+constexpr const char* kIntl = "+proj=longlat +ellps=intl +towgs84=-87,-98,-121 +no_defs";
+constexpr const char* kWgs84 = "+proj=longlat +ellps=WGS84 +no_defs";
+constexpr const char* kUtm32 = "+proj=utm +zone=32 +units=m +ellps=WGS84 +no_defs";
+
+TEST(CrsToCrsPipeline, ExactTexts) {
+  const std::pair<std::pair<const char*, const char*>, const char*> cases[] = {
+      {{kWgs84, kWgs84}, "+proj=pipeline +step +proj=noop"},
+      {{kIntl, kWgs84},
+       "+proj=pipeline +step +proj=cart +ellps=intl +step +proj=helmert +x=-87 +y=-98 +z=-121 "
+       "+step +proj=cart +ellps=WGS84 +inv"},
+      {{kIntl, kUtm32},
+       "+proj=pipeline +step +proj=cart +ellps=intl +step +proj=helmert +x=-87 +y=-98 +z=-121 +step +proj=cart "
+       "+ellps=WGS84 +inv +step +proj=utm +zone=32 +units=m +ellps=WGS84"},
+      {{kUtm32, kWgs84}, "+proj=pipeline +step +proj=utm +zone=32 +units=m +ellps=WGS84 +inv"},
+      // A towgs84 of seven zeros is no shift: the datums differ but nothing is active.
+      {{"+proj=longlat +ellps=intl +towgs84=0,0,0,0,0,0,0 +no_defs", kWgs84}, "+proj=pipeline +step +proj=noop"},
+      {{"+proj=longlat +a=6370997 +b=6370997 +pm=paris +no_defs", kWgs84},
+       "+proj=pipeline +step +inv +proj=longlat +a=6370997 +b=6370997 +pm=paris"},
+      {{"+proj=geocent +ellps=intl +towgs84=-87,-98,-121 +no_defs", "+proj=geocent +ellps=WGS84 +no_defs"},
+       "+proj=pipeline +step +proj=helmert +x=-87 +y=-98 +z=-121"},
+      {{kWgs84, "+proj=longlat +ellps=intl +towgs84=1,2,3,0,0,0,0 +no_defs"},
+       "+proj=pipeline +step +proj=cart +ellps=WGS84 +step +proj=helmert +x=1 +y=2 +z=3 +rx=0 +ry=0 +rz=0 +s=0 "
+       "+convention=position_vector +exact +inv +step +proj=cart +ellps=intl +inv"},
+  };
+  for (const auto& [pair, expected] : cases) {
+    auto op = crs_to_crs_pipeline(crs_of(pair.first), crs_of(pair.second));
+    ASSERT_TRUE(op.ok()) << pair.first << " -> " << pair.second << ": " << op.error().fmt();
+    EXPECT_EQ(op->text, expected) << pair.first << " -> " << pair.second;
+  }
+}
+
+TEST(CrsToCrsPipeline, KindsWithoutGeodeticBaseFailWithKind19) {
+  VerticalCrs v;
+  v.name = "height";
+  const Crs vertical(v);
+  auto op = crs_to_crs_pipeline(vertical, crs_of(kWgs84));
+  ASSERT_FALSE(op.ok());
+  EXPECT_EQ(op.error().kind(), engine::OpErrorKind::Other);
+  EXPECT_FALSE(crs_to_crs_pipeline(crs_of(kWgs84), vertical).ok());
+}
+
+TEST(CrsToCrsPipeline, TowgsShiftMovesPointsAsTheDatumsSay) {
+  auto op = crs_to_crs_pipeline(crs_of(kIntl), crs_of(kWgs84));
+  ASSERT_TRUE(op.ok());
+  const double d = 0.017453292519943295;
+  auto r = apply_forward(*op, {10 * d, 50 * d, 0, 0});
+  ASSERT_TRUE(r.ok());
+  // A -87/-98/-121 m shift moves a point in central Europe by well under a thousandth of a degree but
+  // clearly more than nothing.
+  EXPECT_GT(std::fabs(r->x / d - 10) + std::fabs(r->y / d - 50), 1e-4);
+  EXPECT_LT(std::fabs(r->x / d - 10) + std::fabs(r->y / d - 50), 1e-2);
+  auto back = apply_inverse(*op, *r);
+  ASSERT_TRUE(back.ok());
+  EXPECT_NEAR(back->x, 10 * d, 1e-12);
+  EXPECT_NEAR(back->y, 50 * d, 1e-12);
+}
+
+TEST(InvertStepText, AddsOrRemovesOneInversion) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"+proj=utm +zone=32", "+proj=utm +zone=32 +inv"},
+      {"+proj=utm +inv  +zone=32", "+proj=utm +zone=32"},
+      {"  +proj=utm +inverted +zone=32 ", "+proj=utm +zone=32"},
+      {"+proj=pipeline +step +proj=noop", "+proj=pipeline +inv +step +proj=noop"},
+      {"+proj=pipeline +inv +step +proj=noop", "+proj=pipeline +step +proj=noop"},
+      {"+proj=pipeline", "+proj=pipeline +inv"},
+      // A "+inv" inside a step of a pipeline is the step's own and stays.
+      {"+proj=pipeline +step +inv +proj=cart", "+proj=pipeline +inv +step +inv +proj=cart"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(invert_step_text(in), out) << in;
+  EXPECT_EQ(invert_step_text(invert_step_text("+proj=utm   +zone=32")), "+proj=utm +zone=32");
+  EXPECT_EQ(invert_step_texts({"+proj=a", "+proj=b +inv"}), (std::vector<std::string>{"+proj=b", "+proj=a +inv"}));
+}
+
+TEST(PipelineFromSteps, DropsEmptyTexts) {
+  EXPECT_EQ(pipeline_from_steps({}), "+proj=pipeline +step +proj=noop");
+  EXPECT_EQ(pipeline_from_steps({"", ""}), "+proj=pipeline +step +proj=noop");
+  EXPECT_EQ(pipeline_from_steps({"", "+proj=a", "", "+proj=b"}), "+proj=pipeline +step +proj=a +step +proj=b");
+}
+
+TEST(StepText, HelmertNumbersAndKinds) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    Towgs84 t;
+    bool inverse;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Towgs84::three(-87, -98, -121), false, "+proj=helmert +x=-87 +y=-98 +z=-121"},
+      {Towgs84::three(-87, -98, -121), true, "+proj=helmert +x=-87 +y=-98 +z=-121 +inv"},
+      {Towgs84::three(0.1, 2.5e-5, -0.0), false, "+proj=helmert +x=0.1 +y=0.000025 +z=-0"},
+      {Towgs84::seven(1, 2, 3, 0, 0, 0, 0), false,
+       "+proj=helmert +x=1 +y=2 +z=3 +rx=0 +ry=0 +rz=0 +s=0 +convention=position_vector +exact"},
+      {Towgs84::three(1, 2, 3), false, "+proj=helmert +x=1 +y=2 +z=3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(helmert_step_text(c.t, c.inverse), c.text);
+  Towgs84 with_nan = Towgs84::three(1, 2, 3);
+  with_nan.ds = nan;
+  EXPECT_EQ(helmert_step_text(with_nan, false),
+            "+proj=helmert +x=1 +y=2 +z=3 +rx=0 +ry=0 +rz=0 +s=NaN +convention=position_vector +exact");
+  Towgs84 tiny = Towgs84::three(1e-7, 0, 0);
+  EXPECT_EQ(helmert_step_text(tiny, false), "+proj=helmert +x=0.0000001 +y=0 +z=0");
+}
+
+TEST(StepText, HelmertRecordsAndPivots) {
+  db::HelmertRecord r = testing::helmert_record("1", "n", 1, 2, 3);
+  EXPECT_EQ(helmert_record_step_text(r, false), "+proj=helmert +x=1 +y=2 +z=3");
+  r.seven_parameter = 1;
+  EXPECT_EQ(helmert_record_step_text(r, true),
+            "+proj=helmert +x=1 +y=2 +z=3 +rx=0 +ry=0 +rz=0 +s=0 +convention=position_vector +exact +inv");
+  r.pivot = db::HelmertPivot{10, 20, 30};
+  r.rx = 0.5;
+  EXPECT_EQ(helmert_record_step_text(r, true),
+            "+proj=molobadekas +x=1 +y=2 +z=3 +rx=0.5 +ry=0 +rz=0 +s=0 +px=10 +py=20 +pz=30 "
+            "+convention=position_vector +inv");
+  db::HelmertRecord a = testing::helmert_record("a", "A", 1, 0, 0);
+  db::HelmertRecord b = testing::helmert_record("b", "B", 2, 0, 0);
+  EXPECT_EQ(helmert_chain_texts({{a, false}, {b, true}}),
+            (std::vector<std::string>{"+proj=helmert +x=1 +y=0 +z=0", "+proj=helmert +x=2 +y=0 +z=0 +inv"}));
+  EXPECT_EQ(helmert_chain_texts_reversed({{a, false}, {b, true}}),
+            (std::vector<std::string>{"+proj=helmert +x=2 +y=0 +z=0", "+proj=helmert +x=1 +y=0 +z=0 +inv"}));
+}
+
+TEST(StepText, EllipsoidAndPrimeMeridianPieces) {
+  GeodeticDatum d = crs_of("+proj=longlat +a=6370997 +b=6370997 +no_defs").as_geodetic()->datum;
+  d.ellipsoid_keyword.reset();
+  d.datum_keyword.reset();
+  EXPECT_EQ(ellipsoid_step_text(d), "+a=6370997 +b=6370997");
+  d.datum_keyword = "NAD27";
+  EXPECT_EQ(ellipsoid_step_text(d), "+ellps=clrk66");
+  d.datum_keyword.reset();
+  d.prime_meridian = PrimeMeridian{"paris", 0.04079234433198};
+  EXPECT_EQ(prime_meridian_step_text(d), "+pm=paris");
+  d.prime_meridian.name = "Paris";  // not in the table (exact match): written in degrees
+  EXPECT_EQ(prime_meridian_step_text(d).substr(0, 8), "+pm=2.33");
+  d.prime_meridian = PrimeMeridian{"GREENWICH", 0.01};
+  EXPECT_EQ(prime_meridian_step_text(d), "+pm=0.5729577951308232");
+  d.prime_meridian = PrimeMeridian{"paris", 1e-16};
+  EXPECT_EQ(prime_meridian_step_text(d), "");
+  EXPECT_EQ(conversion_params_text({{"zone", "32"}, {"ellps", "GRS80"}, {"south", std::nullopt}, {"no_defs", {}}}),
+            "+zone=32 +south");
+  EXPECT_EQ(conversion_params_text({{"type", "crs"}}), "");
+}
+
+// A CRS value that would add steps when copied into pipeline text is refused before anything is compiled.
+TEST(InstantiateOperation, RefusesCrsTextsThatInjectSteps) {
+  Crs utm = crs_of(kUtm32);
+  auto& params = std::get<ProjectedCrs>(utm.payload()).conversion.proj_params;
+  const std::vector<ProjParam> bad = {
+      {"units", "m +step +proj=axisswap +order=2,1"},
+      {"step", std::nullopt},
+      {"x_0", "\"0 +step +proj=noop\""},
+      {"a b", "1"},
+  };
+  for (const ProjParam& p : bad) {
+    Crs c = utm;
+    std::get<ProjectedCrs>(c.payload()).conversion.proj_params.push_back(p);
+    auto op = crs_to_crs_pipeline(c, crs_of(kWgs84));
+    ASSERT_FALSE(op.ok()) << p.key;
+    EXPECT_EQ(op.error().kind(), engine::OpErrorKind::IllegalArgValue);
+  }
+  Crs geo = crs_of(kWgs84);
+  std::get<0>(geo.payload()).datum.ellipsoid_keyword = "WGS84 +step +proj=noop";
+  EXPECT_FALSE(crs_to_crs_pipeline(geo, crs_of(kIntl)).ok());
+  EXPECT_FALSE(params.empty());
+  EXPECT_TRUE(crs_to_crs_pipeline(utm, crs_of(kWgs84)).ok());
+}
+
+}  // namespace
+}  // namespace meridra::crs
+
+namespace meridra::crs {
+namespace {
+
+// Names that are never copied into the text may hold anything.
+TEST(InstantiateOperation, AcceptsNamesThatStayOutOfTheText) {
+  Crs geo = testing::crs_of("+proj=longlat +ellps=intl +pm=paris +no_defs");
+  auto& datum = std::get<0>(geo.payload()).datum;
+  datum.prime_meridian.name = "Paris (RGS) +step";
+  datum.datum_keyword = "European Datum 1950";
+  datum.name = "European Datum 1950 +step";
+  auto op = crs_to_crs_pipeline(geo, testing::crs_of("+proj=longlat +ellps=WGS84 +no_defs"));
+  ASSERT_TRUE(op.ok());
+  EXPECT_EQ(op->text.find("RGS"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace meridra::crs

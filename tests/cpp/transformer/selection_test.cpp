@@ -1,0 +1,123 @@
+#include "transformer/selection.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "crs/factory/basic_candidates.hpp"
+#include "crs/factory/pipeline_text.hpp"
+#include "../factory/factory_test_support.hpp"
+
+namespace meridra::transformer {
+namespace {
+
+using crs::testing::crs_of;
+
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+
+FacadeCandidate fc(std::string name, std::optional<double> accuracy, std::optional<Box> box) {
+  auto op = crs::crs_to_crs_pipeline(crs_of("+proj=longlat +ellps=WGS84"), crs_of("+proj=longlat +ellps=WGS84"));
+  CandidateOperation c = crs::make_candidate_record(std::move(op).value(), std::move(name), "Test");
+  c.accuracy = accuracy;
+  if (box.has_value()) c.area_of_use = usage_of(*box);
+  auto made = make_candidate(c, nullptr);
+  MERIDRA_INVARIANT(made.has_value(), "test candidate does not compile");
+  return std::move(*made);
+}
+
+template <class... C>
+std::vector<FacadeCandidate> list_of(C&&... c) {
+  std::vector<FacadeCandidate> out;
+  (out.push_back(std::forward<C>(c)), ...);
+  return out;
+}
+
+std::optional<std::size_t> pick(const std::vector<FacadeCandidate>& list, double lon, double lat,
+                                ExclusionSlots slots = {}) {
+  return select_candidate_for_point(list, lon, lat, slots);
+}
+
+TEST(MakeCandidate, FlagsAndAreaKey) {
+  FacadeCandidate a = fc("X to Y - Offshore", 1.0, Box{0, 0, 10, 10});
+  EXPECT_TRUE(a.offshore);
+  EXPECT_FALSE(a.no_extent);
+  EXPECT_NEAR(a.area_key, std::sin(10 * 0.017453292519943295) * 10 * 0.017453292519943295, 1e-15);
+  FacadeCandidate b = fc("Old GDA94 to WGS 84 (1) variant", std::nullopt, std::nullopt);
+  EXPECT_TRUE(b.preferred);
+  EXPECT_TRUE(b.no_extent);
+  EXPECT_EQ(b.area_key, std::numeric_limits<double>::max());
+  EXPECT_FALSE(fc("gda94 to wgs 84 (1)", 1.0, std::nullopt).preferred);  // case-sensitive
+  // A crossing box measures the long way round the east bound.
+  FacadeCandidate c = fc("c", 1.0, Box{170, 0, -170, 10});
+  EXPECT_NEAR(c.area_key, std::sin(10 * 0.017453292519943295) * 20 * 0.017453292519943295, 1e-12);
+}
+
+TEST(SelectCandidateForPoint, ContainmentIncludingAntimeridianBoxes) {
+  std::vector<FacadeCandidate> west_side = list_of(fc("w", 1.0, Box{-180, -90, -160, 90}));
+  EXPECT_EQ(pick(west_side, 190, 0), std::optional<std::size_t>(0));  // alt = -170
+  EXPECT_EQ(pick(west_side, -170 - 720, 0), std::optional<std::size_t>(0));
+  EXPECT_EQ(pick(west_side, 0, 0), std::nullopt);
+  std::vector<FacadeCandidate> crossing = list_of(fc("x", 1.0, Box{170, -10, -170, 10}));
+  EXPECT_EQ(pick(crossing, 175, 0), std::optional<std::size_t>(0));
+  EXPECT_EQ(pick(crossing, -175, 0), std::optional<std::size_t>(0));
+  EXPECT_EQ(pick(crossing, 185, 0), std::optional<std::size_t>(0));
+  EXPECT_EQ(pick(crossing, 0, 0), std::nullopt);
+  EXPECT_EQ(pick(crossing, 175, 20), std::nullopt);
+  EXPECT_EQ(pick(crossing, 175, kNan), std::optional<std::size_t>(0));  // a NaN latitude passes
+  EXPECT_EQ(pick(crossing, kNan, 0), std::nullopt);
+  std::vector<FacadeCandidate> open = list_of(fc("open", 1.0, std::nullopt));
+  EXPECT_EQ(pick(open, kNan, kNan), std::optional<std::size_t>(0));
+  EXPECT_EQ(pick(std::vector<FacadeCandidate>{}, 0, 0), std::nullopt);
+}
+
+TEST(SelectCandidateForPoint, AccuracyThenSmallestExtentWithNameExceptions) {
+  const Box big{-20, -20, 20, 20}, small{-5, -5, 5, 5};
+  struct Case {
+    const char* what;
+    std::vector<FacadeCandidate> list;
+    std::optional<std::size_t> expected;
+  };
+  std::vector<Case> cases;
+  cases.reserve(16);
+  cases.push_back({"more accurate wins", {}, 1});
+  cases.back().list.push_back(fc("a", 2.0, small));
+  cases.back().list.push_back(fc("b", 1.0, big));
+  cases.push_back({"equal accuracy, smaller extent wins", {}, 1});
+  cases.back().list.push_back(fc("a", 1.0, big));
+  cases.back().list.push_back(fc("b", 1.0, small));
+  cases.push_back({"preferred keeps its place", {}, 0});
+  cases.back().list.push_back(fc("NAD83 to NAD83(HARN) (47)", 1.0, big));
+  cases.back().list.push_back(fc("b", 1.0, small));
+  cases.push_back({"offshore never displaces", {}, 0});
+  cases.back().list.push_back(fc("a", 1.0, big));
+  cases.back().list.push_back(fc("b - OFFSHORE", 0.5, small));
+  cases.push_back({"offshore first stays", {}, 0});
+  cases.back().list.push_back(fc("b - offshore", 1.0, small));
+  cases.back().list.push_back(fc("a", 2.0, big));
+  cases.push_back({"unknown accuracy never displaces a known one", {}, 0});
+  cases.back().list.push_back(fc("a", 1.0, big));
+  cases.back().list.push_back(fc("b", std::nullopt, small));
+  cases.push_back({"a known accuracy never displaces an unknown first one", {}, 0});
+  cases.back().list.push_back(fc("a", std::nullopt, big));
+  cases.back().list.push_back(fc("b", 1.0, small));
+  cases.push_back({"extent beats no extent at equal accuracy", {}, 1});
+  cases.back().list.push_back(fc("a", 1.0, std::nullopt));
+  cases.back().list.push_back(fc("b", 1.0, big));
+  cases.push_back({"NaN accuracy never counts as better", {}, 0});
+  cases.back().list.push_back(fc("a", 1.0, big));
+  cases.back().list.push_back(fc("b", kNan, small));
+  for (const Case& c : cases) EXPECT_EQ(pick(c.list, 0, 0), c.expected) << c.what;
+}
+
+TEST(SelectCandidateForPoint, ExclusionSlotsSkipFailedCandidates) {
+  std::vector<FacadeCandidate> list =
+      list_of(fc("a", 1.0, std::nullopt), fc("b", 2.0, std::nullopt), fc("c", 3.0, std::nullopt));
+  EXPECT_EQ(pick(list, 0, 0), std::optional<std::size_t>(0));
+  EXPECT_EQ(pick(list, 0, 0, {0, std::nullopt}), std::optional<std::size_t>(1));
+  EXPECT_EQ(pick(list, 0, 0, {0, 1}), std::optional<std::size_t>(2));
+  std::vector<FacadeCandidate> two = list_of(fc("a", 1.0, std::nullopt), fc("b", 2.0, std::nullopt));
+  EXPECT_EQ(pick(two, 0, 0, {1, 0}), std::nullopt);
+}
+
+}  // namespace
+}  // namespace meridra::transformer

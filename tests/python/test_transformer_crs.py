@@ -1,0 +1,125 @@
+import math
+
+import pytest
+
+from meridra import CRS, Coordinate, ProjError, Transformer
+
+LONLAT = "+proj=longlat +datum=WGS84"
+UTM32 = "+proj=utm +zone=32 +datum=WGS84"
+GEOCENT = "+proj=geocent +datum=WGS84"
+LONLAT_FIRST_WKT = (
+    'GEOGCRS["g",DATUM["World Geodetic System 1984",ELLIPSOID["WGS 84",6378137,298.257223563]],'
+    'CS[ellipsoidal,2],AXIS["longitude",east,ORDER[1],ANGLEUNIT["degree",0.0174532925199433]],'
+    'AXIS["latitude",north,ORDER[2],ANGLEUNIT["degree",0.0174532925199433]]]'
+)
+VERT_WKT = 'VERTCRS["h",VDATUM["v"],CS[vertical,1],AXIS["gravity-related height (H)",up,LENGTHUNIT["metre",1]]]'
+MUNICH = (11.5755, 48.1374)
+
+
+@pytest.fixture(scope="module")
+def xy():
+    return Transformer.from_crs(LONLAT, UTM32, always_xy=True)
+
+
+@pytest.fixture(scope="module")
+def pipeline():
+    return Transformer.from_pipeline("+proj=utm +zone=32 +ellps=WGS84")
+
+
+def test_construction_forms_and_attributes():
+    a = Transformer(LONLAT, UTM32)
+    b = Transformer.from_crs(crs_from=CRS(LONLAT), crs_to=UTM32)
+    assert repr(a) == repr(b) == (
+        'Transformer(from_crs="+proj=longlat +datum=WGS84 +no_defs +type=crs", to_crs="utm", always_xy=False)')
+    assert a.always_xy is False
+    assert Transformer(LONLAT, UTM32, True).always_xy is True
+    assert a.area_of_interest is None
+    assert Transformer(LONLAT, UTM32, area_of_interest=None).area_of_interest is None
+    assert Transformer(LONLAT, UTM32, False, (1, 2, 3, 4)).area_of_interest == (1.0, 2.0, 3.0, 4.0)
+    first, second = a.source_crs, a.source_crs
+    assert first is not second and first == second == CRS(LONLAT)
+    assert a.target_crs == CRS(UTM32) and a.target_crs.is_projected
+    assert a != b
+
+
+def test_no_operation_is_a_proj_error():
+    with pytest.raises(ProjError) as exc:
+        Transformer(VERT_WKT, UTM32)
+    assert type(exc.value) is ProjError
+    assert str(exc.value) == "other error"
+
+
+def test_axis_order_around_the_facade(xy, pipeline):
+    expected = pipeline.transform(*MUNICH)
+    assert xy.transform(*MUNICH) == expected
+    # The PROJ-string geographic CRS is latitude first; without always_xy its order is honoured.
+    native = Transformer(LONLAT, UTM32)
+    assert native.transform(MUNICH[1], MUNICH[0]) == expected
+    back = native.transform(*expected, direction="INVERSE")
+    assert back == pytest.approx((MUNICH[1], MUNICH[0]), abs=1e-9)
+    assert xy.transform(*expected, direction="INVERSE") == pytest.approx(MUNICH, abs=1e-9)
+    # A geographic CRS whose first axis points east is never exchanged.
+    lon_first = Transformer(LONLAT_FIRST_WKT, UTM32)
+    assert lon_first.transform(*MUNICH) == pytest.approx(expected, abs=1e-6)
+
+
+def test_geocentric_values_are_never_exchanged():
+    to_cart = Transformer.from_crs(LONLAT, GEOCENT, always_xy=True)
+    x, y, z = to_cart.transform(*MUNICH, 500.0)
+    assert x > y > 0
+    native = Transformer(LONLAT, GEOCENT)
+    assert native.transform(MUNICH[1], MUNICH[0], 500.0) == (x, y, z)
+    # The geocentric side is X, Y, Z in both directions, whatever always_xy says.
+    assert native.transform(x, y, z, direction="inverse") == pytest.approx((MUNICH[1], MUNICH[0], 500.0), abs=1e-6)
+    from_cart = Transformer(GEOCENT, LONLAT)
+    assert from_cart.transform(x, y, z) == pytest.approx((MUNICH[1], MUNICH[0], 500.0), abs=1e-6)
+    assert from_cart.transform_xyz(*native.transform_xyz(45.0, 7.0, 10.0)) == pytest.approx((45, 7, 10), abs=1e-6)
+
+
+def test_radians_only_on_geographic_sides(xy):
+    expected = xy.transform(*MUNICH)
+    rad = (math.radians(MUNICH[0]), math.radians(MUNICH[1]))
+    assert xy.transform(*rad, radians=True) == pytest.approx(expected, abs=1e-6)
+    assert xy.transform(*expected, direction="INVERSE", radians=True) == pytest.approx(rad, abs=1e-14)
+    cart = Transformer.from_crs(LONLAT, GEOCENT, always_xy=True)
+    x, y, z = cart.transform(*MUNICH, 0.0)
+    assert cart.transform(x, y, z, direction="INVERSE", radians=True) == pytest.approx((*rad, 0.0), abs=1e-9)
+
+
+def test_identity_ignores_everything():
+    t = Transformer(LONLAT, UTM32)
+    assert t.transform(1.5, 2.5, direction="ident", radians=True) == (1.5, 2.5)
+    assert t.transform_coordinate(Coordinate(1, 2, 3), "IDENTITY") == Coordinate(1, 2, 3)
+    assert t.transform([1.5], [2.5], [3.5], direction="Ident") == ([1.5], [2.5], [3.5])
+
+
+def test_three_dimensional_road_through_the_facade():
+    cart = Transformer.from_crs(LONLAT, GEOCENT, always_xy=True)
+    low = cart.transform_coordinate(Coordinate(*MUNICH, 0.0))
+    high = cart.transform_coordinate(Coordinate(*MUNICH, 1000.0))
+    assert math.dist(low.as_tuple_xyz(), high.as_tuple_xyz()) == pytest.approx(1000.0, abs=1e-6)
+    # The two-dimensional forms give z 0 and the three-dimensional ones the facade's z.
+    assert cart.transform(*MUNICH)[:2] == cart.transform(*MUNICH, 0.0)[:2]
+    assert cart.itransform([(*MUNICH, 1000.0)]) == [high.as_tuple_xyz()]
+
+
+def test_failing_points_through_the_facade(xy):
+    assert xy.transform(0, 95) == (math.inf, math.inf)
+    assert xy.transform([0, MUNICH[0]], [95, MUNICH[1]])[0][0] == math.inf
+    with pytest.raises(ProjError) as exc:
+        xy.transform_point(0, 95, errcheck=True)
+    assert str(exc.value).startswith("projection error: ")
+    with pytest.raises(ProjError) as exc:
+        xy.transform_many([MUNICH, (0, 95)], errcheck=True)
+    assert str(exc.value).startswith("point 1: projection error: ")
+
+
+def test_batches_match_points(xy):
+    np = pytest.importorskip("numpy")
+    rng = np.random.default_rng(3)
+    lon = rng.uniform(6, 12, 500)
+    lat = rng.uniform(-80, 84, 500)
+    xs, ys = xy.transform(lon, lat)
+    assert (xs, ys) == xy.transform(lon.tolist(), lat.tolist())
+    assert list(zip(xs, ys)) == [xy.transform_point(a, b) for a, b in zip(lon.tolist(), lat.tolist())]
+    assert xy.transform_many(list(zip(lon.tolist(), lat.tolist()))) == list(zip(xs, ys))
