@@ -27,9 +27,4 @@ SetupResult make_deformation(const engine::TransformationContext& ctx) {
   return op_error(OpErrorKind::FileNotFoundOrInvalid);
 }
 
-SetupResult make_defmodel(const engine::TransformationContext& ctx) {
-  if (!ctx.params.has("model")) return op_error(OpErrorKind::MissingParam);
-  return op_error(OpErrorKind::FileNotFoundOrInvalid);
-}
-
 }  // namespace meridra::transformations

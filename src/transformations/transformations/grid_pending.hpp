@@ -12,6 +12,5 @@ SetupResult make_vgridshift(const engine::TransformationContext& ctx);
 SetupResult make_gridshift(const engine::TransformationContext& ctx);
 SetupResult make_xyzgridshift(const engine::TransformationContext& ctx);
 SetupResult make_deformation(const engine::TransformationContext& ctx);
-SetupResult make_defmodel(const engine::TransformationContext& ctx);
 
 }  // namespace meridra::transformations
