@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../grids/grid_writers.hpp"
+#include "../grids/grid_file_builders.hpp"
 #include "../grids/tiff_builder.hpp"
 #include "common/numbers.hpp"
 

@@ -8,16 +8,15 @@
 
 #include "grids/gtx.hpp"
 #include "grids/ntv2.hpp"
-#include "grid_writers.hpp"
+#include "grid_file_builders.hpp"
 
 namespace meridra::grids {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
+using test::Bytes;
+using test::SubgridSpec;
 using test::gtx_file;
 using test::ntv2_file;
-using test::SubgridSpec;
 
 std::string sub_name(const GridSet& g) { return std::get<source::NTv2>(g.source).sub_grid; }
 

@@ -1,17 +1,19 @@
-// Writers of small NTv2 and GTX grid files for the reader tests and for the operations that read grids.
+// Builds NTv2 and GTX grid files for the reader and grid-operation tests.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace meridra::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Writer {
+struct GridFileWriter {
   Bytes out;
   bool big = false;
   void raw(const void* p, std::size_t n) {
@@ -41,10 +43,18 @@ struct SubgridSpec {
   int count_adjust = 0;
 };
 
-// An NTv2 file whose node values encode (row from south, column from east): lat shift = row, lon shift =
-// column + 0.5 (positive west).
-inline Bytes ntv2_file(const std::vector<SubgridSpec>& subs, bool big = false, const char* gs_type = "SECONDS") {
-  Writer w;
+// (latitude shift, longitude shift positive west) of the node at (row from south, column from east).
+using Ntv2Values = std::function<std::pair<float, float>(int row, int col)>;
+
+// Default node values: lat shift = row, lon shift = column + 0.5 (positive west).
+inline std::pair<float, float> ntv2_position_values(int row, int col) {
+  return {static_cast<float>(row), static_cast<float>(col) + 0.5f};
+}
+
+// An NTv2 file of the given subgrids.
+inline Bytes ntv2_file(const std::vector<SubgridSpec>& subs, bool big = false, const char* gs_type = "SECONDS",
+                       const Ntv2Values& values = ntv2_position_values) {
+  GridFileWriter w;
   w.big = big;
   w.rec_i32("NUM_OREC", 11);
   w.rec_i32("NUM_SREC", 11);
@@ -68,8 +78,9 @@ inline Bytes ntv2_file(const std::vector<SubgridSpec>& subs, bool big = false, c
     const int count = rows * cols + s.count_adjust;
     w.rec_i32("GS_COUNT", count);
     for (int i = 0; i < count; ++i) {
-      w.f32(static_cast<float>(i / cols));
-      w.f32(static_cast<float>(i % cols) + 0.5f);
+      const auto [lat, lon] = values(i / cols, i % cols);
+      w.f32(lat);
+      w.f32(lon);
       w.f32(0);
       w.f32(0);
     }
@@ -77,9 +88,10 @@ inline Bytes ntv2_file(const std::vector<SubgridSpec>& subs, bool big = false, c
   return w.out;
 }
 
+// A GTX file (big-endian): south-west corner, steps, rows and columns, values from the southern row.
 inline Bytes gtx_file(double south, double west, double dlat, double dlon, std::int32_t rows, std::int32_t cols,
                const std::vector<float>& values) {
-  Writer w;
+  GridFileWriter w;
   w.big = true;
   w.raw(&south, 8);
   w.raw(&west, 8);
