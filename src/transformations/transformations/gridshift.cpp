@@ -148,11 +148,17 @@ Coord3 GridShift::shift_of(const std::vector<double>& v) const noexcept {
   return d;
 }
 
+engine::OpResult<Coord3> GridShift::checked_shift(const std::vector<double>& v) const {
+  // Only the first image fixes the kind; a later one-band image cannot give both horizontal offsets.
+  if (kind == GridShiftKind::Xyz && v.size() < 2) return fail(OpErrorKind::CoordTransfmGeneric);
+  return shift_of(v);
+}
+
 engine::OpResult<Coord4> GridShift::fwd4d(Coord4 c) const {
   if (grids.empty()) return c;
   auto hit = find_grid_sample(grids, c.y * kRadToDeg, c.x * kRadToDeg, interpolation);
   if (!hit) return fail(OpErrorKind::OutsideGrid);
-  const Coord3 d = shift_of(hit->values);
+  MERIDRA_TRY(const Coord3 d, checked_shift(hit->values));
   return Coord4{c.x + d.x, c.y + d.y, c.z + d.z, c.t};
 }
 
@@ -169,7 +175,7 @@ engine::OpResult<Coord4> GridShift::inv4d(Coord4 c) const {
   for (int i = 0; i < 10; ++i) {
     auto v = set.sample_with(interpolation, lat * kRadToDeg, lon * kRadToDeg);
     if (!v) return fail(OpErrorKind::OutsideGrid);
-    const Coord3 d = shift_of(*v);
+    MERIDRA_TRY(const Coord3 d, checked_shift(*v));
     const double nlon = c.x - d.x, nlat = c.y - d.y;
     const bool done = std::fabs(nlon - lon) < 1e-12 && std::fabs(nlat - lat) < 1e-12;
     lon = nlon;

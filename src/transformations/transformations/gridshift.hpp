@@ -34,6 +34,8 @@ struct GridShift final : engine::CoordOperation {
 
   // (longitude, latitude, height) offsets of a sampled value list, radians and metres.
   engine::Coord3 shift_of(const std::vector<double>& v) const noexcept;
+  // shift_of, refusing (kind 7) an Xyz sample with fewer than two values.
+  engine::OpResult<engine::Coord3> checked_shift(const std::vector<double>& v) const;
 };
 
 SetupResult make_gridshift(const engine::TransformationContext& ctx);

@@ -281,6 +281,68 @@ TEST_F(GridShiftTest, InterpolationAndErrors) {
   EXPECT_EQ(*this->op("gridshift", "+grids=@missing")->fwd4d(kIn), kIn);
 }
 
+TEST_F(GridShiftTest, LaterImagesAreNotCheckedAgainstTheFirst) {
+  // An Xyz first image and a one-band second image further east: the second cannot give both offsets.
+  test::TiffWriter w(false);
+  test::add_geotiff_image(w, constant_tiff({0.001, 0.002, 4}));
+  test::GeoTiffSpec east = constant_tiff({0.5});
+  east.tie = {0, 0, 0, 20, 10, 0};
+  test::add_geotiff_image(w, east);
+  write("two.tif", w.finish());
+  auto op = this->op("gridshift", "+grids=two.tif");
+  ASSERT_TRUE(op);
+  EXPECT_TRUE(op->fwd4d(kIn).ok());
+  const Coord4 east_point{25 * kDeg, 5 * kDeg, 0, 0};
+  EXPECT_EQ(error_of(op->fwd4d(east_point)), 7);
+  EXPECT_EQ(error_of(op->inv4d(east_point)), 7);
+}
+
+TEST_F(GridShiftTest, DebugTextsNameTheStateAndItsFields) {
+  write("n.gsb", constant_ntv2(2, 3));
+  write("g.gtx", test::gtx_file(0, 0, 1, 1, 11, 11, std::vector<float>(121, 4.0f)));
+  const std::string h = this->op("hgridshift", "+grids=n.gsb +t_epoch=2000")->fmt();
+  EXPECT_EQ(h.rfind("HGridShift { grids: [GridSet", 0), 0u) << h;
+  EXPECT_NE(h.find("hplan: None, t_epoch: 2000.0, t_final: 0.0 }"), std::string::npos) << h;
+  const std::string v = this->op("vgridshift", "+grids=g.gtx")->fmt();
+  EXPECT_NE(v.find("multiplier: -1.0, t_epoch: 0.0, t_final: 0.0 }"), std::string::npos) << v;
+  const std::string g = this->op("gridshift", "+grids=@none")->fmt();
+  EXPECT_EQ(g, "GridShift { grids: [], kind: Vertical, hplan: None, idx_z: None, interpolation: Bilinear, "
+               "no_z_transform: false }");
+}
+
+TEST_F(GridShiftTest, DamagedGridFilesFailCleanly) {
+  // Random byte changes and truncations of valid files: construction either fails with an error or
+  // builds an operation that transforms without crashing.
+  const Bytes sources[] = {constant_ntv2(2, 3), test::gtx_file(0, 0, 1, 1, 11, 11, std::vector<float>(121, 4.0f)),
+                           test::make_geotiff(constant_tiff({2, 3}, item("TYPE", "HORIZONTAL_OFFSET")))};
+  std::uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<std::size_t>(seed >> 33);
+  };
+  for (const Bytes& source : sources) {
+    for (int round = 0; round < 150; ++round) {
+      Bytes b = source;
+      const int changes = 1 + static_cast<int>(next() % 4);
+      for (int i = 0; i < changes; ++i) b[next() % b.size()] = static_cast<std::uint8_t>(next());
+      if (round % 5 == 0) b.resize(next() % b.size());
+      engine::FileMap files;
+      files.add("f", b);
+      for (const char* keyword : {"hgridshift", "vgridshift", "gridshift"}) {
+        auto r = build(keyword, "+grids=f", files);
+        if (!r.ok()) {
+          EXPECT_GE(r.error().code(), 0);
+          continue;
+        }
+        for (const Coord4 c : {kIn, Coord4{-1, 0.5, 0, 0}}) {
+          (void)r.value().operation->fwd4d(c);
+          (void)r.value().operation->inv4d(c);
+        }
+      }
+    }
+  }
+}
+
 using EngineGrids = GridDir;
 
 TEST_F(EngineGrids, NadgridsAndGeoidgridsBecomeGridSteps) {
