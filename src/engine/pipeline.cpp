@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "transformations/conversions/push_pop.hpp"
 #include "transformations/registry.hpp"
 
 namespace meridra::engine {
@@ -12,7 +13,25 @@ bool finite_xyz(const Coord4& c) { return std::isfinite(c.x) && std::isfinite(c.
 
 constexpr Coord4 kAllInfinite{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
 
+bool uses_coord_stack(const CoordOperation& op) {
+  if (dynamic_cast<const transformations::PushOp*>(&op) || dynamic_cast<const transformations::PopOp*>(&op)) {
+    return true;
+  }
+  const auto* nested = dynamic_cast<const Pipeline*>(&op);
+  if (!nested) return false;
+  for (const Pj& step : nested->steps()) {
+    if (step.operation && uses_coord_stack(*step.operation)) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+Pipeline::Pipeline(std::vector<Pj> steps) : steps_(std::move(steps)) {
+  for (const Pj& step : steps_) {
+    if (step.operation && uses_coord_stack(*step.operation)) needs_stack_frame_ = true;
+  }
+}
 
 std::string Pipeline::fmt() const {
   std::string text = "Pipeline { steps: [";
@@ -25,25 +44,39 @@ std::string Pipeline::fmt() const {
   return text + "] }";
 }
 
-OpResult<Coord4> Pipeline::fwd4d(Coord4 c) const {
-  transformations::CoordStackFrame frame;
+OpResult<Coord4> Pipeline::run_fwd(Coord4 c) const {
   for (const Pj& step : steps_) {
     // A value that is no longer finite ends the run as "no result", not as an error.
     if (!finite_xyz(c)) return kAllInfinite;
     if (step.omit_fwd) continue;
-    MERIDRA_TRY(c, step.apply_fwd(c));
+    OpResult<Coord4> r = step.apply_fwd(c);
+    if (!r.ok()) return r;
+    c = *r;
   }
   return c;
 }
 
-OpResult<Coord4> Pipeline::inv4d(Coord4 c) const {
-  transformations::CoordStackFrame frame;
+OpResult<Coord4> Pipeline::run_inv(Coord4 c) const {
   for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
     if (!finite_xyz(c)) return kAllInfinite;
     if (it->omit_inv) continue;
-    MERIDRA_TRY(c, it->apply_inv(c));
+    OpResult<Coord4> r = it->apply_inv(c);
+    if (!r.ok()) return r;
+    c = *r;
   }
   return c;
+}
+
+OpResult<Coord4> Pipeline::fwd4d(Coord4 c) const {
+  if (!needs_stack_frame_) return run_fwd(c);
+  transformations::CoordStackFrame frame;
+  return run_fwd(c);
+}
+
+OpResult<Coord4> Pipeline::inv4d(Coord4 c) const {
+  if (!needs_stack_frame_) return run_inv(c);
+  transformations::CoordStackFrame frame;
+  return run_inv(c);
 }
 
 OpResult<Coord2> Pipeline::fwd(Coord2 c) const {

@@ -1,5 +1,7 @@
 // Pipeline: the operation of a compiled "+proj=pipeline" text, running its steps in order (reversed for
-// the inverse) inside a fresh frame of the calling thread's CoordStack.
+// the inverse) inside a fresh frame of the calling thread's CoordStack. Only "push" and "pop" steps touch
+// that stack, so a pipeline without them (directly or in a nested pipeline) skips the frame: entering and
+// leaving it would cost more than many a step.
 #pragma once
 
 #include <vector>
@@ -10,7 +12,7 @@ namespace meridra::engine {
 
 class Pipeline final : public CoordOperation {
  public:
-  explicit Pipeline(std::vector<Pj> steps) : steps_(std::move(steps)) {}
+  explicit Pipeline(std::vector<Pj> steps);
 
   const std::vector<Pj>& steps() const noexcept { return steps_; }
 
@@ -24,7 +26,11 @@ class Pipeline final : public CoordOperation {
   bool has_inverse() const override { return true; }
 
  private:
+  OpResult<Coord4> run_fwd(Coord4 c) const;
+  OpResult<Coord4> run_inv(Coord4 c) const;
+
   std::vector<Pj> steps_;
+  bool needs_stack_frame_ = false;
 };
 
 }  // namespace meridra::engine

@@ -16,8 +16,11 @@ bool has_plus_infinity(const Coord4& c) { return c.x == kInf || c.y == kInf || c
 
 double wrap_about(double center, double x) { return center + wrap_longitude(x - center); }
 
-OpResult<Coord4> framed_fwd(const Pj& pj, Coord4 c) {
-  if (has_plus_infinity(c)) return all_infinite();
+// The frames finish the operation's own result object in place: a result holds an error with its texts,
+// so building a second one per step costs more than the frame's arithmetic.
+OpResult<Coord4> framed_fwd(const Pj& pj, const Coord4& in) {
+  if (has_plus_infinity(in)) return all_infinite();
+  Coord4 c = in;
   if (pj.left == IoUnits::Radians) {
     if (std::fabs(c.y) - kHalfPi > 1e-12 || std::fabs(c.x) > 10) {
       return common::Err{OpError(OpErrorKind::InvalidCoord)};
@@ -32,7 +35,9 @@ OpResult<Coord4> framed_fwd(const Pj& pj, Coord4 c) {
       c.x = wrap_longitude(wrap_longitude(c.x) - pj.from_greenwich - pj.lam0);
     }
   }
-  MERIDRA_TRY(Coord4 r, pj.operation->fwd4d(c));
+  OpResult<Coord4> res = pj.operation->fwd4d(c);
+  if (!res.ok()) return res;
+  Coord4& r = *res;
   switch (pj.right) {
     case IoUnits::Classic:
       r.x = pj.fr_meter * (pj.x0 + pj.ellipsoid.a * r.x);
@@ -61,11 +66,12 @@ OpResult<Coord4> framed_fwd(const Pj& pj, Coord4 c) {
     case IoUnits::Degrees:
       break;
   }
-  return r;
+  return res;
 }
 
-OpResult<Coord4> framed_inv(const Pj& pj, Coord4 c) {
-  if (has_plus_infinity(c)) return all_infinite();
+OpResult<Coord4> framed_inv(const Pj& pj, const Coord4& in) {
+  if (has_plus_infinity(in)) return all_infinite();
+  Coord4 c = in;
   switch (pj.right) {
     case IoUnits::Classic:
       c.x = (c.x * pj.to_meter - pj.x0) * pj.ellipsoid.ra;
@@ -89,7 +95,9 @@ OpResult<Coord4> framed_inv(const Pj& pj, Coord4 c) {
     case IoUnits::Degrees:
       break;
   }
-  MERIDRA_TRY(Coord4 r, pj.operation->inv4d(c));
+  OpResult<Coord4> res = pj.operation->inv4d(c);
+  if (!res.ok()) return res;
+  Coord4& r = *res;
   if (pj.left == IoUnits::Radians) {
     r.x = r.x + pj.from_greenwich + pj.lam0;
     if (!pj.over) r.x = wrap_longitude(r.x);
@@ -97,16 +105,16 @@ OpResult<Coord4> framed_inv(const Pj& pj, Coord4 c) {
       r.y = std::atan(std::tan(r.y) * pj.ellipsoid.one_es);
     }
   }
-  return r;
+  return res;
 }
 
 // The operation's forward with the bypass path's longitude wrap.
-OpResult<Coord4> bypass_fwd(const Pj& pj, Coord4 c) {
-  MERIDRA_TRY(Coord4 r, pj.operation->fwd4d(c));
-  if (pj.lon_wrap_center && pj.right == IoUnits::Radians && std::isfinite(r.x)) {
-    r.x = wrap_about(*pj.lon_wrap_center, r.x);
+OpResult<Coord4> bypass_fwd(const Pj& pj, const Coord4& c) {
+  OpResult<Coord4> res = pj.operation->fwd4d(c);
+  if (res.ok() && pj.lon_wrap_center && pj.right == IoUnits::Radians && std::isfinite(res->x)) {
+    res->x = wrap_about(*pj.lon_wrap_center, res->x);
   }
-  return r;
+  return res;
 }
 
 }  // namespace
@@ -118,17 +126,17 @@ double wrap_longitude(double v) noexcept {
   return w - 3.141592653589793;
 }
 
-OpResult<Coord4> Pj::apply_fwd(Coord4 c) const {
+OpResult<Coord4> Pj::apply_fwd(const Coord4& c) const {
   if (bypass_prepare_finalize) return inverted ? operation->inv4d(c) : bypass_fwd(*this, c);
   return inverted ? framed_inv(*this, c) : framed_fwd(*this, c);
 }
 
-OpResult<Coord4> Pj::apply_inv(Coord4 c) const {
+OpResult<Coord4> Pj::apply_inv(const Coord4& c) const {
   if (bypass_prepare_finalize) return inverted ? bypass_fwd(*this, c) : operation->inv4d(c);
   return inverted ? framed_fwd(*this, c) : framed_inv(*this, c);
 }
 
-OpResult<Coord4> apply_operation(const Pj& pj, int direction, Coord4 c) {
+OpResult<Coord4> apply_operation(const Pj& pj, int direction, const Coord4& c) {
   if (direction == 0) return c;
   if (direction == -1) return pj.apply_inv(c);
   return pj.apply_fwd(c);

@@ -49,12 +49,12 @@ struct Pj {
   std::optional<AxisOrder> axisswap_order;
 
   // Applying the step forward (inverse): through the frames, honouring `inverted`.
-  OpResult<Coord4> apply_fwd(Coord4 c) const;
-  OpResult<Coord4> apply_inv(Coord4 c) const;
+  OpResult<Coord4> apply_fwd(const Coord4& c) const;
+  OpResult<Coord4> apply_inv(const Coord4& c) const;
 };
 
 // Direction -1 applies the step inverse, 0 returns the coordinate unchanged, anything else forward.
-OpResult<Coord4> apply_operation(const Pj& pj, int direction, Coord4 c);
+OpResult<Coord4> apply_operation(const Pj& pj, int direction, const Coord4& c);
 
 // Longitude normalisation into [-pi, pi): values within pi + 1e-12 are returned unchanged.
 double wrap_longitude(double v) noexcept;

@@ -7,11 +7,17 @@
 #include "transformations/conversions/topocentric.hpp"
 #include "transformations/conversions/unit_convert.hpp"
 #include "transformations/transformations/affine.hpp"
+#include "transformations/transformations/deformation.hpp"
 #include "transformations/transformations/grid_pending.hpp"
+#include "transformations/transformations/gridshift.hpp"
+#include "transformations/transformations/hgridshift.hpp"
 #include "transformations/transformations/helmert.hpp"
 #include "transformations/transformations/horner.hpp"
 #include "transformations/transformations/molodensky.hpp"
+#include "transformations/transformations/tinshift.hpp"
 #include "transformations/transformations/vert_offset.hpp"
+#include "transformations/transformations/vgridshift.hpp"
+#include "transformations/transformations/xyzgridshift.hpp"
 
 namespace meridra::transformations {
 namespace {

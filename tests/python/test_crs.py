@@ -36,11 +36,33 @@ def crs_error(fn, *args):
     return str(exc.value)
 
 
-# Without the embedded database every EPSG lookup fails as an unopenable database does.
-@pytest.mark.parametrize("value", [4326, True, "EPSG:4326", "epsg:4326", "  EPSG: 4326 ", "EPSG:+4326"])
-def test_epsg_forms_reach_the_database_lookup(value):
-    assert crs_error(CRS, value) == "other error"
-    assert crs_error(CRS.from_user_input, value) == "other error"
+def database_available():
+    try:
+        CRS.from_epsg(4326)
+        return True
+    except CRSError as e:
+        assert str(e) == "other error"  # the failure of an unopenable database
+        return False
+
+
+HAVE_DATABASE = database_available()
+
+
+def assert_epsg_lookup(fn, value, code):
+    """With the CRS database the value resolves to the code; without it the lookup fails as the open does."""
+    if HAVE_DATABASE:
+        assert str(fn(value)) == f"EPSG:{code}"
+    else:
+        assert crs_error(fn, value) == "other error"
+
+
+@pytest.mark.parametrize("value, code", [(4326, 4326), (True, 1), ("EPSG:4326", 4326), ("epsg:4326", 4326),
+                                         ("  EPSG: 4326 ", 4326), ("EPSG:+4326", 4326)])
+def test_epsg_forms_reach_the_database_lookup(value, code):
+    if code == 1 and HAVE_DATABASE:
+        pytest.skip("EPSG code 1 is no CRS")
+    assert_epsg_lookup(CRS, value, code)
+    assert_epsg_lookup(CRS.from_user_input, value, code)
 
 
 def test_from_epsg_and_integer_index_objects():
@@ -48,8 +70,8 @@ def test_from_epsg_and_integer_index_objects():
         def __index__(self):
             return 4326
 
-    assert crs_error(CRS.from_epsg, 4326) == "other error"
-    assert crs_error(CRS, Code()) == "other error"
+    assert_epsg_lookup(CRS.from_epsg, 4326, 4326)
+    assert_epsg_lookup(CRS, Code(), 4326)
     with pytest.raises(OverflowError) as exc:
         CRS.from_epsg(-1)
     assert exc.value.__notes__ == ["while processing 'code'"]
@@ -174,9 +196,9 @@ def test_to_epsg():
     stamped = CRS(EPSG_WKT1)
     assert stamped.to_epsg() == 4326
     assert stamped.to_epsg(min_confidence=101) == 4326
-    # Identification needs the database, so an unstamped CRS finds nothing.
-    assert CRS(LONLAT).to_epsg() is None
-    assert CRS(LONLAT).to_epsg(0) is None
+    # Identification needs the database: by the ellipsoid alone WGS 84 scores 70.
+    assert CRS(LONLAT).to_epsg() == (4326 if HAVE_DATABASE else None)
+    assert CRS(LONLAT).to_epsg(71) is None
     with pytest.raises(OverflowError) as exc:
         stamped.to_epsg(2**31)
     assert exc.value.__notes__ == ["while processing 'min_confidence'"]
@@ -188,7 +210,11 @@ def test_to_epsg():
 
 def test_area_of_use_needs_a_stamped_code_and_the_database():
     assert CRS(GEOG_WKT).area_of_use is None
-    assert CRS(EPSG_WKT1).area_of_use is None
+    area = CRS(EPSG_WKT1).area_of_use
+    if HAVE_DATABASE:
+        assert len(area) == 4 and all(type(v) is float for v in area)
+    else:
+        assert area is None
 
 
 def test_equality():

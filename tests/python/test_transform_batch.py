@@ -201,7 +201,14 @@ def test_batches_release_the_interpreter_lock(utm, batch):
     assert during > 100
 
 
-def test_threads_share_one_transformer(utm):
+@pytest.mark.parametrize("make", [
+    lambda: Transformer.from_pipeline(UTM),
+    lambda: Transformer.from_crs("+proj=longlat +datum=WGS84", "+proj=utm +zone=32 +datum=WGS84", always_xy=True),
+    lambda: Transformer("+proj=longlat +ellps=intl +towgs84=-87,-98,-121", "+proj=utm +zone=32 +datum=WGS84",
+                        always_xy=True),
+], ids=["pipeline", "facade pair", "datum shift"])
+def test_threads_share_one_transformer(make):
+    utm = make()
     np = pytest.importorskip("numpy")
     rng = np.random.default_rng(7)
     xs = rng.uniform(5, 13, 20_000)
@@ -225,3 +232,23 @@ def test_threads_share_one_transformer(utm):
         th.join()
     assert not errors
     assert all(r == want for r in results)
+
+
+def test_list_reading_follows_iteration_when_a_conversion_changes_the_list():
+    ident = Transformer.from_pipeline("+proj=affine")
+    xs = [1.0, None, 3.0]
+
+    class Grow:
+        def __float__(self):
+            xs.append(9.0)
+            return 4.0
+
+    class Shrink:
+        def __float__(self):
+            del xs[2:]
+            return 5.0
+
+    xs[1] = Grow()
+    assert ident.transform(xs, [0.0] * 4, direction="ident") == ([1.0, 4.0, 3.0, 9.0], [0.0] * 4)
+    xs[:] = [1.0, Shrink(), 3.0]
+    assert ident.transform(xs, [0.0] * 2, direction="ident") == ([1.0, 5.0], [0.0] * 2)

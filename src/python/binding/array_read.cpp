@@ -32,8 +32,24 @@ std::size_t length_hint(PyObject* obj) {
 }
 
 // Calls item(borrowed object) for each item through the iterator protocol; stops at the first false.
+// Exact lists and tuples are walked by index instead, which yields the same items in the same order
+// (the length is read again before every item, as their iterators do) without an iterator object.
 template <class F>
 bool for_each_item(PyObject* obj, F&& item) {
+  if (Py_IS_TYPE(obj, &PyList_Type)) {
+    for (Py_ssize_t i = 0; i < PyList_Size(obj); ++i) {
+      PyRef next = PyRef::borrow(PyList_GetItem(obj, i));  // owned: a conversion may shrink the list
+      if (!item(next.get())) return false;
+    }
+    return true;
+  }
+  if (Py_IS_TYPE(obj, &PyTuple_Type)) {
+    const Py_ssize_t n = PyTuple_Size(obj);
+    for (Py_ssize_t i = 0; i < n; ++i) {
+      if (!item(PyTuple_GetItem(obj, i))) return false;
+    }
+    return true;
+  }
   PyRef it = PyRef::steal(PyObject_GetIter(obj));
   if (!it) return false;
   while (true) {

@@ -39,13 +39,13 @@ PyObject* build_class(const ClassDef& def, std::size_t basicsize, destructor dea
   if (!has_new) slots.push_back({Py_tp_new, reinterpret_cast<void*>(&refuse_new)});
   slots.push_back({0, nullptr});
 
-  PyType_Spec spec{};
-  spec.name = def.name;  // bare name: the classes record no module
-  spec.basicsize = static_cast<int>(basicsize);
-  spec.itemsize = 0;
-  spec.flags = Py_TPFLAGS_DEFAULT;  // not Py_TPFLAGS_BASETYPE: no subclassing from Python
-  spec.slots = slots.data();
-  return PyType_FromSpec(&spec);
+  PyType_Spec type_spec{};
+  type_spec.name = def.name;  // bare name: the classes record no module
+  type_spec.basicsize = static_cast<int>(basicsize);
+  type_spec.itemsize = 0;
+  type_spec.flags = Py_TPFLAGS_DEFAULT;  // not Py_TPFLAGS_BASETYPE: no subclassing from Python
+  type_spec.slots = slots.data();
+  return PyType_FromSpec(&type_spec);
 }
 
 }  // namespace meridra::python

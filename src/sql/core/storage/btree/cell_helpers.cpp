@@ -13,16 +13,10 @@ CellBytes with_child(std::uint32_t child, std::span<const std::uint8_t> rest) {
   return c;
 }
 
-std::size_t group_size(const std::vector<CellBytes>& cells) {
-  std::size_t s = 0;
-  for (const CellBytes& c : cells) s += cell_footprint(c);
-  return s;
-}
-
-EngineResult<std::int64_t> leaf_cell_rowid(const CellBytes& cell) {
+EngineResult<std::int64_t> leaf_cell_rowid(std::span<const std::uint8_t> cell) {
   auto p = read_varint(cell);
   if (!p) return Err{EngineError::corrupt("Invalid varint")};
-  auto r = read_varint(std::span<const std::uint8_t>(cell).subspan(p->length));
+  auto r = read_varint(cell.subspan(p->length));
   if (!r) return Err{EngineError::corrupt("Invalid varint")};
   return static_cast<std::int64_t>(r->value);
 }

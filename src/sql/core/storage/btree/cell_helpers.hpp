@@ -11,9 +11,7 @@ namespace quorl::core::cells {
 
 // The cell with a 4-byte child page number in front of `rest`.
 CellBytes with_child(std::uint32_t child, std::span<const std::uint8_t> rest);
-// Bytes the cells take on a page, pointers included.
-std::size_t group_size(const std::vector<CellBytes>& cells);
 // The rowid of a table leaf cell.
-EngineResult<std::int64_t> leaf_cell_rowid(const CellBytes& cell);
+EngineResult<std::int64_t> leaf_cell_rowid(std::span<const std::uint8_t> cell);
 
 }  // namespace quorl::core::cells

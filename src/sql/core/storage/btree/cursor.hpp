@@ -123,12 +123,13 @@ class BTreeCursor {
   EngineResult<bool> restore_position();
   CursorSeekKey saved_key() const;
   EngineStatus overwrite_or_insert(PageType leaf_type, std::size_t i, bool replace, CellBytes cell);
-  // Rebalances the path from the top of the stack up: overfull pages always, thin pages (more than
-  // two thirds free) among the `edited` levels after a delete.
-  EngineStatus balance(std::vector<bool> edited, bool after_delete);
-  EngineResult<bool> balance_quick(int parent_level);
-  EngineStatus balance_deeper();
-  EngineStatus balance_shallower();
+  // Rebalances from the top of the stack upwards: a page with overflow cells, or a non-root page more
+  // than two thirds free, is redistributed with its siblings and its parent examined next; the walk
+  // stops at a sound page unless a level above it is marked in `edited` (changed by the caller).
+  EngineStatus balance(std::vector<bool> edited);
+  // Moves the overflowing root's content into a new child, leaving the root interior above it.
+  EngineStatus balance_root();
+  // Redistributes the child the parent's cell index designates with up to two siblings.
   EngineStatus balance_non_root(int parent_level);
   void mark_dirty(const PageRef& page);
   EngineStatus free_cell_overflow(PageType type, const CellBytes& cell);

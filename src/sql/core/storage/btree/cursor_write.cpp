@@ -100,7 +100,7 @@ EngineStatus BTreeCursor::insert(const BTreeKey& key, bool) {
   }
   std::vector<bool> edited(static_cast<std::size_t>(depth_) + 1, false);
   edited.back() = true;
-  MERIDRA_CHECK(balance(std::move(edited), false));
+  MERIDRA_CHECK(balance(std::move(edited)));
   if (table) {
     saved_rowid_ = std::get<TableRowId>(key).rowid;
   } else {
@@ -155,15 +155,15 @@ EngineStatus BTreeCursor::delete_current() {
     MERIDRA_CHECK(drop_cell(*lpc, last, u));
     Level& inner = stack_[level];
     MERIDRA_TRY(PageContent * ipc, load(inner));
-    MERIDRA_TRY(std::vector<CellBytes> cells, logical_cells(*ipc, u));
-    cells[k] = std::move(replacement);
     mark_dirty(inner.page);
-    rebuild_page(*ipc, type, cells, ipc->rightmost_pointer(), u);
+    MERIDRA_CHECK(drop_cell(*ipc, k, u));
+    // A longer replacement may not fit; it then waits as an overflow cell for the balance below.
+    MERIDRA_CHECK(insert_into_cell(*ipc, k, replacement, u));
     edited.assign(static_cast<std::size_t>(depth_) + 1, false);
     edited[static_cast<std::size_t>(level)] = true;
   }
   edited.back() = true;
-  MERIDRA_CHECK(balance(std::move(edited), true));
+  MERIDRA_CHECK(balance(std::move(edited)));
   saved_ = Saved::AfterDelete;
   has_record_ = false;
   return Unit{};

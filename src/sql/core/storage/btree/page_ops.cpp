@@ -145,25 +145,13 @@ EngineStatus defragment_page(PageContent& pc, std::size_t u) {
 
 namespace {
 
-void add_overflow_cell(PageContent& pc, std::size_t index, const CellBytes& cell) {
+void add_overflow_cell(PageContent& pc, std::size_t index, std::span<const std::uint8_t> cell) {
   for (auto& o : pc.overflow_cells) {
     if (o.index >= index) ++o.index;
   }
   auto at = std::find_if(pc.overflow_cells.begin(), pc.overflow_cells.end(),
                          [&](const OverflowCell& o) { return o.index > index; });
-  pc.overflow_cells.insert(at, OverflowCell{index, cell});
-}
-
-// Places the cell in the gap; requires room for the cell and its pointer.
-void place_in_gap(PageContent& pc, std::size_t index, const CellBytes& cell) {
-  std::size_t top = content_area_start(pc) - cell.size();
-  std::memcpy(pc.buffer->data() + top, cell.data(), cell.size());
-  pc.write_u16(5, static_cast<std::uint16_t>(top));
-  std::size_t slot = pc.cell_pointer_array_offset() + 2 * index;
-  std::size_t end = pointer_array_end(pc);
-  std::memmove(pc.buffer->data() + slot + 2, pc.buffer->data() + slot, end - slot);
-  pc.write_u16_no_offset(slot, static_cast<std::uint16_t>(top));
-  pc.write_u16(3, static_cast<std::uint16_t>(pc.cell_count() + 1));
+  pc.overflow_cells.insert(at, OverflowCell{index, CellBytes(cell.begin(), cell.end())});
 }
 
 }  // namespace
@@ -207,7 +195,7 @@ EngineResult<std::optional<std::size_t>> take_from_freeblocks(PageContent& pc, s
 
 }  // namespace
 
-EngineStatus insert_into_cell(PageContent& pc, std::size_t index, const CellBytes& cell, std::size_t u) {
+EngineStatus insert_into_cell(PageContent& pc, std::size_t index, std::span<const std::uint8_t> cell, std::size_t u) {
   if (index > pc.cell_count() + pc.overflow_cells.size()) {
     return Err{corrupt("attempting to add cell to an incorrect place cell_idx=" + std::to_string(index) +
                        " cell_count=" + std::to_string(pc.cell_count()))};
@@ -276,21 +264,6 @@ EngineResult<std::vector<CellBytes>> logical_cells(const PageContent& pc, std::s
     out.insert(out.begin() + static_cast<std::ptrdiff_t>(std::min(o.index, out.size())), o.payload);
   }
   return out;
-}
-
-void rebuild_page(PageContent& pc, PageType type, const std::vector<CellBytes>& cells,
-                  std::optional<std::uint32_t> rightmost, std::size_t u) {
-  btree_init_page(pc, type, pc.offset, u);
-  if (!is_leaf_type(type)) pc.write_u32(8, rightmost.value_or(0));
-  for (std::size_t i = 0; i < cells.size(); ++i) {
-    bool fits = pc.overflow_cells.empty() &&
-                content_area_start(pc) - pointer_array_end(pc) >= cell_footprint(cells[i]);
-    if (fits) {
-      place_in_gap(pc, pc.cell_count(), cells[i]);
-    } else {
-      pc.overflow_cells.push_back(OverflowCell{i, cells[i]});
-    }
-  }
 }
 
 EngineResult<CellBytes> fill_cell_payload(Pager& pager, PageType type, std::optional<std::int64_t> rowid,

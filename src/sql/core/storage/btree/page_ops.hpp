@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "sql/core/storage/pager/pager.hpp"
@@ -22,20 +23,14 @@ EngineResult<std::size_t> compute_free_space(const PageContent& pc, std::size_t 
 EngineStatus free_cell_range(PageContent& pc, std::size_t o, std::size_t len, std::size_t usable_space);
 // Inserts the cell as logical cell `index`, in a freeblock that fits or else in the gap; when it
 // does not fit it becomes an overflow cell.
-EngineStatus insert_into_cell(PageContent& pc, std::size_t index, const CellBytes& cell, std::size_t usable_space);
+EngineStatus insert_into_cell(PageContent& pc, std::size_t index, std::span<const std::uint8_t> cell,
+                              std::size_t usable_space);
 // Removes physical cell `index`, freeing its bytes (the page must hold no overflow cells).
 EngineStatus drop_cell(PageContent& pc, std::size_t index, std::size_t usable_space);
 // Moves every cell to the end of the page so that all free space is one gap.
 EngineStatus defragment_page(PageContent& pc, std::size_t usable_space);
 // The logical cells of a page, copied.
 EngineResult<std::vector<CellBytes>> logical_cells(const PageContent& pc, std::size_t usable_space);
-// Formats the page as `type` and lays the cells out in order; those that do not fit become overflow
-// cells at their indices.
-void rebuild_page(PageContent& pc, PageType type, const std::vector<CellBytes>& cells, std::optional<std::uint32_t> rightmost,
-                  std::size_t usable_space);
-// Bytes a cell takes on a page (cell plus its pointer).
-inline std::size_t cell_footprint(const CellBytes& c) { return c.size() + 2; }
-
 // Builds the cell of a payload, writing the part that does not stay local into new overflow pages.
 EngineResult<CellBytes> fill_cell_payload(Pager& pager, PageType type, std::optional<std::int64_t> rowid,
                                           std::span<const std::uint8_t> payload);

@@ -1,0 +1,60 @@
+// The TIN shift index: the parsed network with a uniform cell grid over its triangles (one over the source
+// points and, for a horizontal shift, one over the target points), and the point queries that find a
+// point's triangle (or the nearest one, by the file's fallback) and interpolate linearly in it.
+// Immutable after load_tin_shift; any number of threads may query one index at once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/coord.hpp"
+#include "engine/op_error.hpp"
+#include "grids/tinshift/tinshift_file.hpp"
+
+namespace meridra::grids {
+
+enum class TinPoints : std::uint8_t { Source, Target };
+
+struct SpatialGrid {
+  double x_min = 0;
+  double y_min = 0;
+  double x_max = 0;  // largest vertex x plus 1e-10
+  double y_max = 0;
+  std::uint64_t cols = 1;  // equal to rows: 4..200 for a network, 1 for an empty one
+  std::uint64_t rows = 1;
+  double cell_x = 1;
+  double cell_y = 1;
+  std::vector<std::vector<std::uint64_t>> cells;  // row-major, triangle indices in increasing order
+
+  std::string debug() const;
+};
+
+struct TinHit {
+  std::uint64_t triangle = 0;
+  std::array<double, 3> lambda{};  // barycentric coordinates, in the triangle's vertex order
+};
+
+struct TinShiftIndex {
+  TinShiftFile file;
+  SpatialGrid forward_grid;
+  std::optional<SpatialGrid> inverse_grid;  // present exactly with a horizontal shift
+
+  // None when the point lies outside the network and no fallback applies.
+  std::optional<engine::Coord3> forward(double x, double y, double z) const;
+  std::optional<engine::Coord3> inverse(double x, double y, double z) const;
+
+  std::string debug() const;
+};
+
+SpatialGrid build_tin_index(const TinShiftFile& file, TinPoints points);
+std::optional<TinHit> find_triangle(const TinShiftFile& file, const SpatialGrid& grid, TinPoints points, double x,
+                                    double y);
+
+// Kind 3 for bytes that are not UTF-8 and for every fault of the file.
+engine::OpResult<TinShiftIndex> load_tin_shift(std::span<const std::uint8_t> bytes);
+
+}  // namespace meridra::grids
