@@ -50,7 +50,9 @@ TEST(TinShiftIndex, CellGridsOverSourceAndTarget) {
   strip.vcols = R"(["source_x", "source_y"])";
   strip.verts = "[";
   strip.tris = "[";
-  for (int i = 0; i <= 25; ++i) strip.verts += (i ? ", [" : "[") + std::to_string(i) + ", 0], [" + std::to_string(i) + ", 1]";
+  for (int i = 0; i <= 25; ++i) {
+    strip.verts += (i ? ", [" : "[") + std::to_string(i) + ", 0], [" + std::to_string(i) + ", 1]";
+  }
   for (int i = 0; i < 25; ++i) {
     strip.tris += (i ? ", [" : "[") + std::to_string(2 * i) + ", " + std::to_string(2 * i + 2) + ", " +
                   std::to_string(2 * i + 1) + "]";
