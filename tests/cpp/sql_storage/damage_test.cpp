@@ -106,6 +106,37 @@ TEST(DamagedTrees, BadChildPointersGiveCorruptInsteadOfLoops) {
   }
 }
 
+TEST(DamagedTrees, BadSiblingPointersFailTheBalanceWithCorrupt) {
+  struct Case {
+    const char* what;
+    std::uint32_t (*target)(Damaged&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"sibling is the root", [](Damaged& d) { return d.root; }, "is its own ancestor"},
+      {"sibling twice", [](Damaged& d) { return *d.page(d.root).rightmost_pointer(); }, "is a child twice"},
+      {"sibling beyond the database", [](Damaged&) { return 4000u; }, "is out of range"},
+      {"sibling of an index tree", [](Damaged& d) { return *d.pager->create_btree(kCreateBTreeIndex); },
+       "sibling pages have different page types"},
+  };
+  for (const Case& c : cases) {
+    Damaged d;
+    d.rows(1, 60, 40);
+    const std::uint32_t target = c.target(d);
+    // A row too big for the rightmost leaf balances it with the left children of the last two cells;
+    // the first of those is damaged. The insert descends through the rightmost pointer only.
+    PageContent& root = d.page(d.root);
+    ASSERT_GE(root.cell_count(), 3) << c.what;
+    root.write_u32_no_offset(root.cell_pointer(root.cell_count() - 2u), target);
+    BTreeCursor cur(d.pager, d.root);
+    std::vector<std::uint8_t> big(400, 7);
+    auto r = cur.insert(TableRowId{1000, big});
+    ASSERT_FALSE(r.ok()) << c.what;
+    EXPECT_EQ(r.error().kind(), EngineError::Kind::Corrupt) << c.what;
+    EXPECT_NE(r.error().message().find(c.message), std::string::npos) << c.what << ": " << r.error().message();
+  }
+}
+
 TEST(IntegrityCheck, FindingsOnDamagedPages) {
   struct Case {
     const char* what;
