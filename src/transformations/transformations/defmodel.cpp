@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "common/saturating_cast.hpp"
 #include "engine/debug_text.hpp"
 #include "transformations/transformations/defmodel_reader.hpp"
 
@@ -115,8 +116,8 @@ Visit add_component(const Defmodel& m, const Comp& c, double lon, double lat, do
   Cell cell{};
   cell.cols = cols;
   cell.rows = rows;
-  cell.i = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(0.0, std::floor(x))), cols - 2);
-  cell.j = std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(0.0, std::floor(y))), rows - 2);
+  cell.i = std::min(common::saturating_cast<std::uint64_t>(std::max(0.0, std::floor(x))), cols - 2);
+  cell.j = std::min(common::saturating_cast<std::uint64_t>(std::max(0.0, std::floor(y))), rows - 2);
   cell.fx = x - static_cast<double>(cell.i);
   cell.fy = y - static_cast<double>(cell.j);
   cell.w = {(1 - cell.fx) * (1 - cell.fy), (1 - cell.fx) * cell.fy, cell.fx * (1 - cell.fy), cell.fx * cell.fy};
