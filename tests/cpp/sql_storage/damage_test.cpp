@@ -77,18 +77,20 @@ TEST(DamagedOverflowChains, AreBoundedCheckedAndCycleFree) {
   }
 }
 
+// A child pointer overwritten with the page `target` picks, and a text the resulting error contains.
+struct PointerCase {
+  const char* what;
+  std::uint32_t (*target)(Damaged&);
+  const char* message;
+};
+
 TEST(DamagedTrees, BadChildPointersGiveCorruptInsteadOfLoops) {
-  struct Case {
-    const char* what;
-    std::uint32_t (*target)(Damaged&);
-    const char* message;
-  };
-  const Case cases[] = {
+  const PointerCase cases[] = {
       {"child is the root", [](Damaged& d) { return d.root; }, "is its own ancestor"},
       {"child beyond the database", [](Damaged&) { return 4000u; }, "is out of range"},
       {"child 0", [](Damaged&) { return 0u; }, "is out of range"},
   };
-  for (const Case& c : cases) {
+  for (const PointerCase& c : cases) {
     Damaged d;
     d.rows(1, 60, 40);
     PageContent& root = d.page(d.root);
@@ -107,19 +109,14 @@ TEST(DamagedTrees, BadChildPointersGiveCorruptInsteadOfLoops) {
 }
 
 TEST(DamagedTrees, BadSiblingPointersFailTheBalanceWithCorrupt) {
-  struct Case {
-    const char* what;
-    std::uint32_t (*target)(Damaged&);
-    const char* message;
-  };
-  const Case cases[] = {
+  const PointerCase cases[] = {
       {"sibling is the root", [](Damaged& d) { return d.root; }, "is its own ancestor"},
       {"sibling twice", [](Damaged& d) { return *d.page(d.root).rightmost_pointer(); }, "is a child twice"},
       {"sibling beyond the database", [](Damaged&) { return 4000u; }, "is out of range"},
       {"sibling of an index tree", [](Damaged& d) { return *d.pager->create_btree(kCreateBTreeIndex); },
        "sibling pages have different page types"},
   };
-  for (const Case& c : cases) {
+  for (const PointerCase& c : cases) {
     Damaged d;
     d.rows(1, 60, 40);
     const std::uint32_t target = c.target(d);
