@@ -1,5 +1,5 @@
-// hgridshift on 1M points through an NTv2 grid and a deflate-compressed GeoTIFF grid (both 0.05-degree
-// lattices over 20 x 20 degrees), with the points in random order and in scan order (row by row), plus
+// hgridshift on 1M points through an NTv2 grid and a deflate-compressed GeoTIFF grid (Huffman-coded with
+// the floating-point predictor; both 0.05-degree lattices over 20 x 20 degrees), with the points in random order and in scan order (row by row), plus
 // the construction cost of each (reading and decoding the grid).
 #include <benchmark/benchmark.h>
 
@@ -40,6 +40,7 @@ meridra::test::Bytes deflate_geotiff() {
   s.spp = 2;
   s.rows_per_strip = 16;
   s.compression = 8;
+  s.huffman = true;
   s.predictor = 3;
   s.scale = {0.05, 0.05, 0};
   s.tie = {0, 0, 0, 0, 20, 0};

@@ -58,10 +58,13 @@ def main():
     lat = rng.uniform(0.0, 84.0, n)
     lon_list, lat_list = lon.tolist(), lat.tolist()
     print(f"{n} points, best of {args.repeat}; ns per point counts every point of every thread")
-    for name, t in make_transformers().items():
+    rows = [(name, t, {}) for name, t in make_transformers().items()]
+    # The identity direction runs no operation: what remains is reading the inputs and building the lists.
+    rows.append(("identity", rows[0][1], {"direction": "IDENT"}))
+    for name, t, kw in rows:
         for label, xs, ys in (("lists", lon_list, lat_list), ("float64 arrays", lon, lat)):
             for threads in (1, 4):
-                seconds = measure(lambda: t.transform(xs, ys), threads, args.repeat)
+                seconds = measure(lambda: t.transform(xs, ys, **kw), threads, args.repeat)
                 ns = seconds * 1e9 / (n * threads)
                 print(f"{name:9} {label:15} {threads} thread(s): {seconds * 1e3:8.1f} ms  {ns:7.1f} ns/point")
 

@@ -92,7 +92,10 @@ std::optional<EllipsoidInfo> Crs::ellipsoid_info() const {
   const GeodeticCrs* g = geodetic_base();
   if (g == nullptr) return std::nullopt;
   const GeodeticDatum& d = g->datum;
-  return EllipsoidInfo{d.ellipsoid_keyword.value_or("unknown"), d.ellipsoid.a, d.ellipsoid.rf, d.ellipsoid.b};
+  // A reciprocal flattening stated in the definition is reported as stated (298.257223563), not as
+  // re-derived from the eccentricity, which differs in the last digits.
+  const double rf = d.ellipsoid.literal_rf.value_or(d.ellipsoid.rf);
+  return EllipsoidInfo{d.ellipsoid_keyword.value_or("unknown"), d.ellipsoid.a, rf, d.ellipsoid.b};
 }
 
 namespace {

@@ -119,7 +119,7 @@ OpResult<Coord4> bypass_fwd(const Pj& pj, const Coord4& c) {
 
 }  // namespace
 
-double wrap_longitude(double v) noexcept {
+double reduce_longitude(double v) noexcept {
   if (std::fabs(v) < 3.141592653590793) return v;
   double w = v + 3.141592653589793;
   w = w - std::floor(w / 6.283185307179586) * 6.283185307179586;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -56,7 +57,11 @@ struct Pj {
 // Direction -1 applies the step inverse, 0 returns the coordinate unchanged, anything else forward.
 OpResult<Coord4> apply_operation(const Pj& pj, int direction, const Coord4& c);
 
-// Longitude normalisation into [-pi, pi): values within pi + 1e-12 are returned unchanged.
-double wrap_longitude(double v) noexcept;
+// Longitude normalisation into [-pi, pi): values within pi + 1e-12 are returned unchanged. The common
+// in-range case is inline (it runs several times per point); the reduction is out of line.
+double reduce_longitude(double v) noexcept;
+inline double wrap_longitude(double v) noexcept {
+  return std::fabs(v) < 3.141592653590793 ? v : reduce_longitude(v);
+}
 
 }  // namespace meridra::engine

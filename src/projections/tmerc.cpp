@@ -24,12 +24,14 @@ OpError outside_domain() { return OpError(OpErrorKind::OutsideProjectionDomain);
 
 // sum_k a_k sin(2k z) for the complex z = Cn + i Ce, by Clenshaw's recurrence from the highest
 // coefficient down. Returns (real, imaginary).
-Coord2 clenshaw_complex(const std::array<double, 6>& a, double sin2cn, double cos2cn, double sinh2ce,
-                        double cosh2ce) {
+// Unrolled and inlined: it runs once per point in both directions.
+inline Coord2 clenshaw_complex(const std::array<double, 6>& a, double sin2cn, double cos2cn, double sinh2ce,
+                               double cosh2ce) {
   // 2 cos(2z) and sin(2z)
   double xr = 2 * cos2cn * cosh2ce;
   double xi = -2 * sin2cn * sinh2ce;
   double b1r = 0, b1i = 0, b2r = 0, b2i = 0;
+#pragma GCC unroll 6
   for (int k = 5; k >= 0; --k) {
     double br = xr * b1r - xi * b1i - b2r + a[static_cast<std::size_t>(k)];
     double bi = xr * b1i + xi * b1r - b2i;
@@ -49,7 +51,7 @@ struct SinCos {
 
 // sin and cos of an angle that is usually small: below 0.01 the Taylor series to the 6th power is exact to
 // the last bit (the first omitted terms are below 1e-18); larger angles take the library functions.
-SinCos sin_cos_small(double x) {
+inline SinCos sin_cos_small(double x) {
   if (!(std::fabs(x) < 0.01)) return SinCos{std::sin(x), std::cos(x)};
   double x2 = x * x;
   return SinCos{x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42))), 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30))};
@@ -80,7 +82,7 @@ std::string ExactTmerc::fmt() const {
 OpResult<Coord2> ExactTmerc::fwd(Coord2 lp) const {
   // Conformal latitude chi = phi + delta; its sine and cosine by the addition theorem, since delta is small.
   double sphi = std::sin(lp.y), cphi = std::cos(lp.y);
-  double delta = engine::clenshaw_sin_sum(sphi, cphi, cbg, 6);
+  double delta = engine::clenshaw_sin_sum6(sphi, cphi, cbg);
   SinCos sd = sin_cos_small(delta);
   double scn = sphi * sd.c + cphi * sd.s, ccn = cphi * sd.c - sphi * sd.s;
   double sce = std::sin(lp.x), cce = std::cos(lp.x);
@@ -120,7 +122,7 @@ OpResult<Coord2> ExactTmerc::inv(Coord2 xy) const {
   // Back on the sphere: chi from (sin Cn, hypot(sinh Ce, cos Cn)), whose length is cosh Ce.
   double m = std::sqrt(shce * shce + ccn * ccn);
   double chi = m > 0 ? std::atan(scn / m) : std::atan2(scn, m);
-  double phi = engine::auxlat_convert_sc(chi, scn / chce, m / chce, cgb, 6);
+  double phi = chi + engine::clenshaw_sin_sum6(scn / chce, m / chce, cgb);
   return Coord2{lam, phi};
 }
 

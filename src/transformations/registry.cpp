@@ -7,8 +7,8 @@
 #include "transformations/conversions/topocentric.hpp"
 #include "transformations/conversions/unit_convert.hpp"
 #include "transformations/transformations/affine.hpp"
+#include "transformations/transformations/defmodel.hpp"
 #include "transformations/transformations/deformation.hpp"
-#include "transformations/transformations/grid_pending.hpp"
 #include "transformations/transformations/gridshift.hpp"
 #include "transformations/transformations/hgridshift.hpp"
 #include "transformations/transformations/helmert.hpp"
@@ -41,7 +41,7 @@ constexpr Entry kConversions[] = {
 constexpr Entry kTransformations[] = {
     {"horner", make_horner},           {"affine", make_affine},
     {"helmert", make_helmert},         {"tinshift", make_tinshift},
-    {"defmodel", make_defmodel},       {"gridshift", make_gridshift},
+    {"defmodel", create_defmodel},     {"gridshift", make_gridshift},
     {"molodensky", make_molodensky},   {"geogoffset", make_geogoffset},
     {"vertoffset", make_vert_offset},  {"hgridshift", make_hgridshift},
     {"vgridshift", make_vgridshift},   {"molobadekas", make_molobadekas},

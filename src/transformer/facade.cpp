@@ -176,11 +176,13 @@ std::optional<std::string> Facade::last_operation() const {
 
 bool Facade::record_if_good(std::size_t index, const OpResult<Coord4>& r) const {
   if (!good(r)) return false;
-  if (index < candidates_.size() && last_operation_) {
+  if (index < candidates_.size() && last_operation_ &&
+      last_operation_->candidate.load(std::memory_order_acquire) != index) {
     const std::string& name = candidates_[index].name;
     std::lock_guard lock(last_operation_->mutex);
     // Assigning reuses the held buffer when it is large enough.
     last_operation_->name = name;
+    last_operation_->candidate.store(index, std::memory_order_release);
   }
   return true;
 }

@@ -6,6 +6,7 @@
 // nothing except the copied name when a candidate succeeds (and the text of an error).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,7 +107,11 @@ class Facade {
   struct LastOperation {
     std::mutex mutex;
     std::optional<std::string> name;
+    // The candidate whose name is held, so a point that succeeds with the same candidate as the one
+    // before touches neither the lock nor the name.
+    std::atomic<std::size_t> candidate{kNoCandidate};
   };
+  static constexpr std::size_t kNoCandidate = static_cast<std::size_t>(-1);
   explicit Facade(crs::CompiledOperation operation) : operation_(std::move(operation)) {}
 
   engine::OpResult<engine::Coord4> run(engine::Coord4 c, bool inverse) const;

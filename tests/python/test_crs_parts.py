@@ -53,8 +53,10 @@ def test_ellipsoid():
     assert sphere.name == "unknown"
     assert repr(sphere) == 'Ellipsoid(name="unknown", semi_major_metre=6370997, inverse_flattening=inf)'
     assert CRS("+proj=longlat +a=6378137.5 +rf=298.25").ellipsoid.semi_major_metre == 6378137.5
-    assert repr(CRS("+proj=longlat +a=6378137.5 +rf=298.25").ellipsoid).startswith(
-        'Ellipsoid(name="unknown", semi_major_metre=6378137.5, inverse_flattening=298.2')
+    assert repr(CRS("+proj=longlat +a=6378137.5 +rf=298.25").ellipsoid) == (
+        'Ellipsoid(name="unknown", semi_major_metre=6378137.5, inverse_flattening=298.25)')
+    # A stated reciprocal flattening is reported as stated, not re-derived.
+    assert CRS("+proj=longlat +datum=WGS84 +type=crs").ellipsoid.inverse_flattening == 298.257223563
 
 
 @pytest.mark.parametrize("cls, attrs", [

@@ -109,12 +109,9 @@ double clenshaw_sin_sum(double sin_zeta, double cos_zeta, std::span<const double
   double x = 2 * (cos_zeta - sin_zeta) * (cos_zeta + sin_zeta);
   double b1 = 0, b2 = 0;
   if (k == 6 && c.size() >= 6) {  // the common full-order case, without per-term bounds checks
-    for (int i = 5; i >= 0; --i) {
-      double b0 = x * b1 - b2 + c[static_cast<std::size_t>(i)];
-      b2 = b1;
-      b1 = b0;
-    }
-    return 2 * sin_zeta * cos_zeta * b1;
+    std::array<double, 6> full;
+    std::copy_n(c.begin(), 6, full.begin());
+    return clenshaw_sin_sum6(sin_zeta, cos_zeta, full);
   }
   for (int i = k; i >= 1; --i) {
     double ci = static_cast<std::size_t>(i - 1) < c.size() ? c[i - 1] : 0.0;

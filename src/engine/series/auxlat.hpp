@@ -25,6 +25,20 @@ OpStatus auxlat_coeffs(double n, AuxLatitude from, AuxLatitude to, std::span<dou
 // The Clenshaw sum sum_k c_k sin(2k zeta), k = 1..K, coefficients beyond the list counting as 0.
 double clenshaw_sin_sum(double sin_zeta, double cos_zeta, std::span<const double> c, int k) noexcept;
 
+// The full order-6 sum over a fixed array, inline for the per-point hot paths; the same arithmetic, in the
+// same order, as clenshaw_sin_sum with k = 6, so both give identical bits.
+inline double clenshaw_sin_sum6(double sin_zeta, double cos_zeta, const std::array<double, 6>& c) noexcept {
+  double x = 2 * (cos_zeta - sin_zeta) * (cos_zeta + sin_zeta);
+  double b1 = 0, b2 = 0;
+#pragma GCC unroll 6
+  for (int i = 5; i >= 0; --i) {
+    double b0 = x * b1 - b2 + c[static_cast<std::size_t>(i)];
+    b2 = b1;
+    b1 = b0;
+  }
+  return 2 * sin_zeta * cos_zeta * b1;
+}
+
 // zeta + S(zeta; first K coefficients).
 double auxlat_convert(double zeta, std::span<const double> c, int k) noexcept;
 double auxlat_convert_sc(double zeta, double sin_zeta, double cos_zeta, std::span<const double> c, int k) noexcept;

@@ -105,16 +105,20 @@ std::optional<std::uint64_t> nearest_triangle(const TinShiftFile& f, TinPoints w
   return found;
 }
 
+std::string index_list_debug(const std::vector<std::uint64_t>& list) {
+  std::string s = "[";
+  for (std::size_t j = 0; j < list.size(); ++j) {
+    if (j) s += ", ";
+    s += std::to_string(list[j]);
+  }
+  return s + "]";
+}
+
 std::string grid_cells_debug(const std::vector<std::vector<std::uint64_t>>& cells) {
   std::string s = "[";
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (i) s += ", ";
-    s += "[";
-    for (std::size_t j = 0; j < cells[i].size(); ++j) {
-      if (j) s += ", ";
-      s += std::to_string(cells[i][j]);
-    }
-    s += "]";
+    s += index_list_debug(cells[i]);
   }
   return s + "]";
 }
@@ -132,6 +136,7 @@ std::string SpatialGrid::debug() const {
       .field("cell_x", cell_x)
       .field("cell_y", cell_y)
       .raw("cells", grid_cells_debug(cells))
+      .raw("wide", index_list_debug(wide))
       .str();
 }
 
@@ -141,6 +146,14 @@ std::string TinShiftIndex::debug() const {
       .raw("forward_grid", forward_grid.debug())
       .raw("inverse_grid", inverse_grid ? "Some(" + inverse_grid->debug() + ")" : std::string("None"))
       .str();
+}
+
+CellBox cell_box(const TinShiftFile& file, const SpatialGrid& g, TinPoints points, std::uint64_t k) {
+  const auto [a, b, c] = triangle_points(file, k, points);
+  return {cell_number(std::min({a.x, b.x, c.x}), g.x_min, g.cell_x, g.cols),
+          cell_number(std::max({a.x, b.x, c.x}), g.x_min, g.cell_x, g.cols),
+          cell_number(std::min({a.y, b.y, c.y}), g.y_min, g.cell_y, g.rows),
+          cell_number(std::max({a.y, b.y, c.y}), g.y_min, g.cell_y, g.rows)};
 }
 
 SpatialGrid build_tin_index(const TinShiftFile& file, TinPoints points) {
@@ -172,13 +185,13 @@ SpatialGrid build_tin_index(const TinShiftFile& file, TinPoints points) {
   g.cell_y = g.y_max - g.y_min > 0 ? (g.y_max - g.y_min) / nd : 1.0;
   g.cells.resize(n * n);
   for (std::uint64_t k = 0; k < file.triangles.size(); ++k) {
-    const auto [a, b, c] = triangle_points(file, k, points);
-    const std::uint64_t c0 = cell_number(std::min({a.x, b.x, c.x}), g.x_min, g.cell_x, n);
-    const std::uint64_t c1 = cell_number(std::max({a.x, b.x, c.x}), g.x_min, g.cell_x, n);
-    const std::uint64_t r0 = cell_number(std::min({a.y, b.y, c.y}), g.y_min, g.cell_y, n);
-    const std::uint64_t r1 = cell_number(std::max({a.y, b.y, c.y}), g.y_min, g.cell_y, n);
-    for (std::uint64_t r = r0; r <= r1; ++r) {
-      for (std::uint64_t col = c0; col <= c1; ++col) g.cells[r * n + col].push_back(k);
+    const CellBox box = cell_box(file, g, points, k);
+    if ((box.c1 - box.c0 + 1) * (box.r1 - box.r0 + 1) > kMaxTriangleCells) {
+      g.wide.push_back(k);
+      continue;
+    }
+    for (std::uint64_t r = box.r0; r <= box.r1; ++r) {
+      for (std::uint64_t col = box.c0; col <= box.c1; ++col) g.cells[r * n + col].push_back(k);
     }
   }
   return g;
@@ -189,7 +202,17 @@ std::optional<TinHit> find_triangle(const TinShiftFile& file, const SpatialGrid&
   if (x >= grid.x_min && x <= grid.x_max && y >= grid.y_min && y <= grid.y_max) {
     const std::uint64_t c = cell_number(x, grid.x_min, grid.cell_x, grid.cols);
     const std::uint64_t r = cell_number(y, grid.y_min, grid.cell_y, grid.rows);
-    for (std::uint64_t k : grid.cells[r * grid.cols + c]) {
+    // The cell's own list and the wide triangles covering it, merged in increasing index order.
+    const auto& own = grid.cells[r * grid.cols + c];
+    std::size_t i = 0, w = 0;
+    while (i < own.size() || w < grid.wide.size()) {
+      std::uint64_t k;
+      if (w == grid.wide.size() || (i < own.size() && own[i] < grid.wide[w])) {
+        k = own[i++];
+      } else {
+        k = grid.wide[w++];
+        if (!cell_box(file, grid, points, k).contains(c, r)) continue;
+      }
       const Bary b = barycentric(triangle_points(file, k, points), x, y);
       if (inside(b.lambda)) return TinHit{k, b.lambda};
     }

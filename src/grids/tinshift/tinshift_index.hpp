@@ -19,6 +19,8 @@ namespace meridra::grids {
 
 enum class TinPoints : std::uint8_t { Source, Target };
 
+inline constexpr std::uint64_t kMaxTriangleCells = 256;
+
 struct SpatialGrid {
   double x_min = 0;
   double y_min = 0;
@@ -29,8 +31,18 @@ struct SpatialGrid {
   double cell_x = 1;
   double cell_y = 1;
   std::vector<std::vector<std::uint64_t>> cells;  // row-major, triangle indices in increasing order
+  // Triangles whose box covers more than kMaxTriangleCells cells, in increasing order: they count as
+  // members of every cell they cover, without one entry per cell (a few hundred kilobytes of wide
+  // triangles would otherwise fill gigabytes of cell lists).
+  std::vector<std::uint64_t> wide;
 
   std::string debug() const;
+};
+
+// The box of cells a triangle covers (inclusive), in a grid's cell numbers.
+struct CellBox {
+  std::uint64_t c0, c1, r0, r1;
+  bool contains(std::uint64_t c, std::uint64_t r) const noexcept { return c >= c0 && c <= c1 && r >= r0 && r <= r1; }
 };
 
 struct TinHit {
@@ -51,6 +63,8 @@ struct TinShiftIndex {
 };
 
 SpatialGrid build_tin_index(const TinShiftFile& file, TinPoints points);
+// Cells covered by the box of triangle k (the grid's bounds and cell sizes must be set).
+CellBox cell_box(const TinShiftFile& file, const SpatialGrid& grid, TinPoints points, std::uint64_t k);
 std::optional<TinHit> find_triangle(const TinShiftFile& file, const SpatialGrid& grid, TinPoints points, double x,
                                     double y);
 

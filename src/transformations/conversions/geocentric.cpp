@@ -21,9 +21,10 @@ double normal_radius(double sinphi, const engine::Ellipsoid& ell) noexcept {
 // |phi| beyond this is treated as a pole by the geocentric latitude (pi/2 - 1e-9).
 constexpr double kGeocPoleLimit = 1.5707963257948965;
 
-}  // namespace
-
-Coord3 geodetic_to_cartesian(double lam, double phi, double h, const engine::Ellipsoid& ell) noexcept {
+// The bodies are inlined into the conversion's own per-point methods; the named functions serve the
+// other operations.
+[[gnu::always_inline]] inline Coord3 to_cartesian(double lam, double phi, double h,
+                                                  const engine::Ellipsoid& ell) noexcept {
   const double sinphi = std::sin(phi);
   const double cosphi = std::cos(phi);
   const double n = normal_radius(sinphi, ell);
@@ -31,7 +32,7 @@ Coord3 geodetic_to_cartesian(double lam, double phi, double h, const engine::Ell
                 ((1.0 - ell.es) * n + h) * sinphi};
 }
 
-Coord3 cartesian_to_geodetic(double X, double Y, double Z, const engine::Ellipsoid& ell) noexcept {
+[[gnu::always_inline]] inline Coord3 to_geodetic(double X, double Y, double Z, const engine::Ellipsoid& ell) noexcept {
   const double x = X * ell.ra;
   const double y = Y * ell.ra;
   const double z = Z * ell.ra;
@@ -70,6 +71,16 @@ Coord3 cartesian_to_geodetic(double X, double Y, double Z, const engine::Ellipso
   return Coord3{lam, phi, h};
 }
 
+}  // namespace
+
+Coord3 geodetic_to_cartesian(double lam, double phi, double h, const engine::Ellipsoid& ell) noexcept {
+  return to_cartesian(lam, phi, h, ell);
+}
+
+Coord3 cartesian_to_geodetic(double X, double Y, double Z, const engine::Ellipsoid& ell) noexcept {
+  return to_geodetic(X, Y, Z, ell);
+}
+
 engine::OpResult<Coord2> CartesianConversion::fwd(Coord2 c) const {
   const Coord3 r = geodetic_to_cartesian(c.x, c.y, 0.0, ell);
   return Coord2{r.x, r.y};
@@ -85,11 +96,11 @@ engine::OpResult<Coord3> CartesianConversion::inv3d(Coord3 c) const {
   return cartesian_to_geodetic(c.x, c.y, c.z, ell);
 }
 engine::OpResult<Coord4> CartesianConversion::fwd4d(Coord4 c) const {
-  const Coord3 r = geodetic_to_cartesian(c.x, c.y, c.z, ell);
+  const Coord3 r = to_cartesian(c.x, c.y, c.z, ell);
   return Coord4{r.x, r.y, r.z, c.t};
 }
 engine::OpResult<Coord4> CartesianConversion::inv4d(Coord4 c) const {
-  const Coord3 r = cartesian_to_geodetic(c.x, c.y, c.z, ell);
+  const Coord3 r = to_geodetic(c.x, c.y, c.z, ell);
   return Coord4{r.x, r.y, r.z, c.t};
 }
 

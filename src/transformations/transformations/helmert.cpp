@@ -61,6 +61,15 @@ Mat3 Helmert::forward_matrix(double dt) const noexcept {
 void Helmert::prepare() noexcept {
   constant_matrix_ = dopk[0] == 0.0 && dopk[1] == 0.0 && dopk[2] == 0.0;
   if (constant_matrix_) matrix_0_ = forward_matrix(0.0);
+  // Without rates the parameters at any epoch are those at the reference epoch: x + 0 * dt is x for every
+  // finite dt (and dt stays finite while the epoch is far from the largest doubles), except that a
+  // translation of -0 would turn into +0 for a positive dt, so that one keeps the general path.
+  const bool no_rates = dxyz[0] == 0.0 && dxyz[1] == 0.0 && dxyz[2] == 0.0 && dscale == 0.0 && dtheta == 0.0 &&
+                        constant_matrix_;
+  const auto negative_zero = [](double v) { return v == 0.0 && std::signbit(v); };
+  constant_epoch_ = no_rates && !fourparam && std::fabs(t_epoch) < 1e200 && !negative_zero(xyz_0[0]) &&
+                    !negative_zero(xyz_0[1]) && !negative_zero(xyz_0[2]);
+  if (constant_epoch_) epoch_0_ = AtEpoch{xyz_0, scale_0, theta_0};
 }
 
 Helmert::AtEpoch Helmert::at(double dt) const noexcept {
@@ -69,20 +78,20 @@ Helmert::AtEpoch Helmert::at(double dt) const noexcept {
 }
 
 Vec3 Helmert::forward(const Vec3& x, double dt) const noexcept {
-  const auto [t, sigma, theta] = at(dt);
+  const auto [t, sigma, theta] = constant_epoch_ ? epoch_0_ : at(dt);
   if (fourparam) {
     const double c = std::cos(theta), s = std::sin(theta);
     return Vec3{xyz_0[0] + sigma * (c * x[0] + s * x[1]), xyz_0[1] + sigma * (-s * x[0] + c * x[1]), x[2]};
   }
   if (no_rotation && sigma == 0.0) return Vec3{x[0] + t[0], x[1] + t[1], x[2] + t[2]};
   const double m = 1.0 + sigma * 1e-6;
-  const Mat3 mat = constant_matrix_ ? matrix_0_ : forward_matrix(dt);
-  const Vec3 r = mat_mul(mat, Vec3{x[0] - refp[0], x[1] - refp[1], x[2] - refp[2]});
+  const Vec3 r = mat_mul(constant_matrix_ ? matrix_0_ : forward_matrix(dt),
+                         Vec3{x[0] - refp[0], x[1] - refp[1], x[2] - refp[2]});
   return Vec3{t[0] + m * r[0], t[1] + m * r[1], t[2] + m * r[2]};
 }
 
 Vec3 Helmert::inverse(const Vec3& x, double dt) const noexcept {
-  const auto [t, sigma, theta] = at(dt);
+  const auto [t, sigma, theta] = constant_epoch_ ? epoch_0_ : at(dt);
   if (fourparam) {
     const double c = std::cos(theta), s = std::sin(theta);
     const double dx = x[0] - xyz_0[0], dy = x[1] - xyz_0[1];
@@ -91,8 +100,8 @@ Vec3 Helmert::inverse(const Vec3& x, double dt) const noexcept {
   if (no_rotation && sigma == 0.0) return Vec3{x[0] - t[0], x[1] - t[1], x[2] - t[2]};
   // For the small-angle matrix the transpose is the inverse only to second order in the angles.
   const double m = 1.0 + sigma * 1e-6;
-  const Mat3 mat = constant_matrix_ ? matrix_0_ : forward_matrix(dt);
-  const Vec3 r = mat_mul_transposed(mat, Vec3{(x[0] - t[0]) / m, (x[1] - t[1]) / m, (x[2] - t[2]) / m});
+  const Vec3 r = mat_mul_transposed(constant_matrix_ ? matrix_0_ : forward_matrix(dt),
+                                    Vec3{(x[0] - t[0]) / m, (x[1] - t[1]) / m, (x[2] - t[2]) / m});
   return Vec3{refp[0] + r[0], refp[1] + r[1], refp[2] + r[2]};
 }
 

@@ -39,8 +39,8 @@ struct Helmert final : engine::CoordOperation {
   // The matrix the forward applies at time offset dt (R, or its transpose in the coordinate-frame
   // convention).
   Mat3 forward_matrix(double dt) const noexcept;
-  // Fixes the matrix at the reference epoch when no rotation rate makes it depend on time; call once
-  // the fields are final.
+  // Fixes the matrix (and, without any rate, the translation and scale) at the reference epoch when no
+  // rate makes them depend on time; call once the fields are final.
   void prepare() noexcept;
 
  private:
@@ -54,7 +54,9 @@ struct Helmert final : engine::CoordOperation {
   Vec3 inverse(const Vec3& x, double dt) const noexcept;
   double dt_of(double t) const noexcept;
   bool constant_matrix_ = false;
+  bool constant_epoch_ = false;
   Mat3 matrix_0_{};
+  AtEpoch epoch_0_{};
 };
 
 // Kind 2 for a missing `convention` where rotations need one; kind 3 for a bad `s`, a true `transpose`,

@@ -110,6 +110,7 @@ struct GeoTiffSpec {
   std::uint32_t rows_per_strip = 2;
   std::uint32_t tile_width = 16, tile_length = 16;
   std::uint16_t compression = 1;  // 1, 5, 8
+  bool huffman = false;           // deflate with fixed Huffman codes instead of stored blocks
   std::uint16_t predictor = 1;
   bool big = false;
   std::vector<double> scale = {0.5, 0.25, 0};
@@ -173,7 +174,7 @@ inline void predict(const GeoTiffSpec& s, Bytes& chunk, std::size_t row_length, 
 
 inline Bytes compress(const GeoTiffSpec& s, const Bytes& chunk) {
   if (s.compression == 5) return encode_lzw(chunk);
-  if (s.compression == 8) return encode_zlib_stored(chunk);
+  if (s.compression == 8) return s.huffman ? encode_zlib_fixed(chunk) : encode_zlib_stored(chunk);
   return chunk;
 }
 

@@ -63,6 +63,7 @@ TEST_F(XyzGridShiftTest, ConstructionErrors) {
   write("m.tif", test::make_geotiff(constant_tiff({1, 1, 1}, band_item("UNITTYPE", 0, "metre") +
                                                                 band_item("UNITTYPE", 1, "degree"))));
   write("n.gsb", constant_ntv2(1, 1));
+  write("a,b.tif", test::make_geotiff(constant_tiff({1, 1, 1})));
   struct Case {
     const char* params;
     int kind;
@@ -77,6 +78,7 @@ TEST_F(XyzGridShiftTest, ConstructionErrors) {
       {"+grids=n.gsb", 5},                // GeoTIFF only
       {"+grids=xyz.tif,xyz.tif", 5},      // one name, comma and all
       {"+grids=@xyz.tif", 5},
+      {"+grids=a,b.tif", -1},             // found under its whole name
   };
   for (const Case& c : cases) EXPECT_EQ(kind("xyzgridshift", c.params), c.kind) << c.params;
 }

@@ -101,6 +101,50 @@ TEST_F(HGridShiftTest, GeoTiffGridsUseTheirBandPlan) {
   EXPECT_EQ(kind("hgridshift", "+grids=one_band.tif"), 18);
 }
 
+TEST_F(HGridShiftTest, CompressedLayoutsGiveTheSameShifts) {
+  // A varying grid stored plainly, then deflated (Huffman-coded, with repeats) and LZW-coded, with the
+  // floating-point and horizontal predictors, in strips and tiles: every form must shift alike.
+  auto varying = [](std::uint32_t r, std::uint32_t c, std::uint32_t k) { return 1.0 + r * 0.25 + c * 0.125 + k; };
+  test::GeoTiffSpec plain = constant_tiff({0, 0});
+  plain.value = varying;
+  write("plain.tif", test::make_geotiff(plain));
+  auto reference = this->op("hgridshift", "+grids=plain.tif");
+  ASSERT_TRUE(reference);
+  struct Case {
+    std::uint16_t compression, predictor;
+    bool huffman;
+    test::Layout layout;
+  };
+  const Case cases[] = {
+      {8, 1, true, test::Layout::Strips},
+      {8, 3, true, test::Layout::Tiles},
+      {8, 3, false, test::Layout::Strips},
+      {5, 3, false, test::Layout::Tiles},
+  };
+  for (const Case& c : cases) {
+    test::GeoTiffSpec s = plain;
+    s.compression = c.compression;
+    s.predictor = c.predictor;
+    s.huffman = c.huffman;
+    s.layout = c.layout;
+    write("c.tif", test::make_geotiff(s));
+    auto op = this->op("hgridshift", "+grids=c.tif");
+    ASSERT_TRUE(op);
+    for (double lon : {0.5, 3.3, 9.9}) {
+      const Coord4 in{lon * kDeg, (10 - lon) * kDeg, 0, 0};
+      EXPECT_EQ(*op->fwd4d(in), *reference->fwd4d(in)) << c.compression << " " << c.predictor << " " << lon;
+    }
+  }
+  test::GeoTiffSpec big = plain;
+  big.width = big.height = 64;
+  big.rows_per_strip = 64;
+  big.value = [](std::uint32_t, std::uint32_t c, std::uint32_t) { return c % 4; };
+  big.compression = 8;
+  const std::size_t stored = test::make_geotiff(big).size();
+  big.huffman = true;
+  EXPECT_LT(test::make_geotiff(big).size() * 4, stored);  // the encoder really compresses
+}
+
 TEST_F(HGridShiftTest, ConstructionErrors) {
   write("one.gsb", constant_ntv2(1, 1));
   write("h.tif", test::make_geotiff(constant_tiff({1, 1})));

@@ -7,33 +7,10 @@
 #include <string>
 
 #include "sql/core/storage/btree/cursor.hpp"
-#include "sql/core/storage/btree/integrity.hpp"
-#include "sql/core/storage/database.hpp"
+#include "test_tree.hpp"
 
 namespace quorl::core {
 namespace {
-
-struct Tree {
-  std::shared_ptr<StorageDatabase> db;
-  std::shared_ptr<Pager> pager;
-  std::uint32_t root = 0;
-
-  explicit Tree(std::uint32_t page_size, bool index = false) {
-    db = *StorageDatabase::create_memory(page_size);
-    pager = db->connect(100000);
-    EXPECT_EQ(*pager->begin_read_tx(), LockOutcome::Ok);
-    EXPECT_EQ(*pager->begin_write_tx(), LockOutcome::Ok);
-    root = *pager->create_btree(index ? kCreateBTreeIndex : kCreateBTreeTable);
-  }
-  std::vector<std::string> check() {
-    std::vector<IntegrityCheckError> findings;
-    auto r = integrity_check_tree(root, findings, *pager);
-    std::vector<std::string> out;
-    if (!r.ok()) out.push_back(r.error().to_string());
-    for (auto& f : findings) out.push_back(f.to_string());
-    return out;
-  }
-};
 
 std::vector<std::uint8_t> payload_for(std::int64_t rowid, std::size_t size) {
   std::vector<std::uint8_t> p(size);

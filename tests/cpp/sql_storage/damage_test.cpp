@@ -77,18 +77,20 @@ TEST(DamagedOverflowChains, AreBoundedCheckedAndCycleFree) {
   }
 }
 
+// A child pointer overwritten with the page `target` picks, and a text the resulting error contains.
+struct PointerCase {
+  const char* what;
+  std::uint32_t (*target)(Damaged&);
+  const char* message;
+};
+
 TEST(DamagedTrees, BadChildPointersGiveCorruptInsteadOfLoops) {
-  struct Case {
-    const char* what;
-    std::uint32_t (*target)(Damaged&);
-    const char* message;
-  };
-  const Case cases[] = {
+  const PointerCase cases[] = {
       {"child is the root", [](Damaged& d) { return d.root; }, "is its own ancestor"},
       {"child beyond the database", [](Damaged&) { return 4000u; }, "is out of range"},
       {"child 0", [](Damaged&) { return 0u; }, "is out of range"},
   };
-  for (const Case& c : cases) {
+  for (const PointerCase& c : cases) {
     Damaged d;
     d.rows(1, 60, 40);
     PageContent& root = d.page(d.root);
@@ -103,6 +105,32 @@ TEST(DamagedTrees, BadChildPointersGiveCorruptInsteadOfLoops) {
     auto f = d.findings();
     ASSERT_FALSE(f.empty()) << c.what;
     EXPECT_EQ(f.back().rfind("Corrupt database: ", 0), 0u) << c.what;
+  }
+}
+
+TEST(DamagedTrees, BadSiblingPointersFailTheBalanceWithCorrupt) {
+  const PointerCase cases[] = {
+      {"sibling is the root", [](Damaged& d) { return d.root; }, "is its own ancestor"},
+      {"sibling twice", [](Damaged& d) { return *d.page(d.root).rightmost_pointer(); }, "is a child twice"},
+      {"sibling beyond the database", [](Damaged&) { return 4000u; }, "is out of range"},
+      {"sibling of an index tree", [](Damaged& d) { return *d.pager->create_btree(kCreateBTreeIndex); },
+       "sibling pages have different page types"},
+  };
+  for (const PointerCase& c : cases) {
+    Damaged d;
+    d.rows(1, 60, 40);
+    const std::uint32_t target = c.target(d);
+    // A row too big for the rightmost leaf balances it with the left children of the last two cells;
+    // the first of those is damaged. The insert descends through the rightmost pointer only.
+    PageContent& root = d.page(d.root);
+    ASSERT_GE(root.cell_count(), 3) << c.what;
+    root.write_u32_no_offset(root.cell_pointer(root.cell_count() - 2u), target);
+    BTreeCursor cur(d.pager, d.root);
+    std::vector<std::uint8_t> big(400, 7);
+    auto r = cur.insert(TableRowId{1000, big});
+    ASSERT_FALSE(r.ok()) << c.what;
+    EXPECT_EQ(r.error().kind(), EngineError::Kind::Corrupt) << c.what;
+    EXPECT_NE(r.error().message().find(c.message), std::string::npos) << c.what << ": " << r.error().message();
   }
 }
 

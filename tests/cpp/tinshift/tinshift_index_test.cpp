@@ -50,7 +50,9 @@ TEST(TinShiftIndex, CellGridsOverSourceAndTarget) {
   strip.vcols = R"(["source_x", "source_y"])";
   strip.verts = "[";
   strip.tris = "[";
-  for (int i = 0; i <= 25; ++i) strip.verts += (i ? ", [" : "[") + std::to_string(i) + ", 0], [" + std::to_string(i) + ", 1]";
+  for (int i = 0; i <= 25; ++i) {
+    strip.verts += (i ? ", [" : "[") + std::to_string(i) + ", 0], [" + std::to_string(i) + ", 1]";
+  }
   for (int i = 0; i < 25; ++i) {
     strip.tris += (i ? ", [" : "[") + std::to_string(2 * i) + ", " + std::to_string(2 * i + 2) + ", " +
                   std::to_string(2 * i + 1) + "]";
@@ -70,6 +72,35 @@ TEST(TinShiftIndex, CellGridsOverSourceAndTarget) {
   EXPECT_EQ(none.forward_grid.x_max, -std::numeric_limits<double>::max());
   EXPECT_EQ(none.forward_grid.cells.size(), 1u);
   EXPECT_FALSE(none.forward(0, 0, 0).has_value());
+}
+
+// Triangles whose box covers many cells are kept once, in the grid's wide list, and are still found in
+// index order among each cell's own triangles.
+TEST(TinShiftIndex, WideTrianglesAreKeptOnce) {
+  TinDoc d;
+  d.comps = "[]";
+  d.vcols = R"(["source_x", "source_y"])";
+  d.verts = "[[0, 0], [100, 0], [100, 100], [0, 100], [1, 1], [1.1, 1], [1, 1.1]]";
+  d.tris = "[";
+  for (int i = 0; i < 298; ++i) d.tris += "[4, 5, 6], ";
+  d.tris += "[0, 1, 2], [0, 2, 3]]";
+  const TinShiftIndex idx = load(d);
+  const SpatialGrid& g = idx.forward_grid;
+  EXPECT_EQ(g.cols, 18u);  // ceil(sqrt 300)
+  EXPECT_EQ(g.wide, (std::vector<std::uint64_t>{298, 299}));
+  std::size_t entries = 0;
+  for (const auto& cell : g.cells) entries += cell.size();
+  EXPECT_EQ(entries, 298u);
+  struct Case {
+    double x, y;
+    std::uint64_t triangle;
+  };
+  const Case cases[] = {{1.03, 1.02, 0}, {50, 20, 298}, {20, 50, 299}, {1.5, 1.2, 298}, {99.9, 99.95, 299}};
+  for (const Case& c : cases) {
+    auto hit = find_triangle(idx.file, g, TinPoints::Source, c.x, c.y);
+    ASSERT_TRUE(hit.has_value()) << c.x << " " << c.y;
+    EXPECT_EQ(hit->triangle, c.triangle) << c.x << " " << c.y;
+  }
 }
 
 TEST(TinShiftIndex, InterpolatesForwardAndInverse) {

@@ -1,0 +1,87 @@
+"""Grid-based transformations through the Python facade, with grid files written by the test."""
+import math
+import struct
+
+import pytest
+
+from meridra import ProjError, Transformer
+
+
+def gtx(value, south=0.0, west=0.0, rows=11, cols=11):
+    header = struct.pack(">4d2i", south, west, 1.0, 1.0, rows, cols)
+    return header + struct.pack(f">{rows * cols}f", *([value] * (rows * cols)))
+
+
+def record(key, payload):
+    return key.ljust(8).encode() + payload
+
+
+def ntv2(lat_sec, lon_sec_east):
+    """One subgrid over 0..10 N and 0..10 E in 1-degree steps, every node holding the same shifts."""
+    text = lambda v: v.ljust(8).encode()
+    out = record("NUM_OREC", struct.pack("<i4x", 11)) + record("NUM_SREC", struct.pack("<i4x", 11))
+    out += record("NUM_FILE", struct.pack("<i4x", 1)) + record("GS_TYPE", text("SECONDS"))
+    for key in ("VERSION", "SYSTEM_F", "SYSTEM_T"):
+        out += record(key, text("x"))
+    for key in ("MAJOR_F", "MINOR_F", "MAJOR_T", "MINOR_T"):
+        out += record(key, struct.pack("<d", 0))
+    out += record("SUB_NAME", text("A")) + record("PARENT", text("NONE"))
+    out += record("CREATED", text("")) + record("UPDATED", text(""))
+    for key, value in (("S_LAT", 0), ("N_LAT", 36000), ("E_LONG", -36000), ("W_LONG", 0),
+                       ("LAT_INC", 3600), ("LONG_INC", 3600)):
+        out += record(key, struct.pack("<d", value))
+    out += record("GS_COUNT", struct.pack("<i4x", 121))
+    # Longitude shifts are stored positive west.
+    out += struct.pack("<4f", lat_sec, -lon_sec_east, 0, 0) * 121
+    return out
+
+
+@pytest.fixture
+def grid_dir(tmp_path, monkeypatch):
+    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
+        monkeypatch.delenv(name, raising=False)
+    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+    (tmp_path / "geoid.gtx").write_bytes(gtx(30.0))
+    (tmp_path / "shift.gsb").write_bytes(ntv2(3600.0, 1800.0))
+    return tmp_path
+
+
+def test_vertical_grid_both_ways(grid_dir):
+    t = Transformer.from_pipeline("+proj=vgridshift +grids=geoid.gtx +multiplier=1")
+    assert t.transform(5.5, 4.25, 100) == (5.5, 4.25, 130.0)
+    assert t.transform(5.5, 4.25, 100, direction="inverse") == (5.5, 4.25, 70.0)
+    lowered = Transformer.from_pipeline("+proj=vgridshift +grids=geoid.gtx")
+    assert lowered.transform(5.5, 4.25, 100)[2] == pytest.approx(70.0)
+
+
+def test_horizontal_grid_round_trip(grid_dir):
+    t = Transformer.from_pipeline("+proj=hgridshift +grids=shift.gsb")
+    x, y = t.transform(5.5, 4.25)
+    assert (x, y) == pytest.approx((6.0, 5.25), abs=1e-9)
+    assert t.transform(x, y, direction="inverse") == pytest.approx((5.5, 4.25), abs=1e-9)
+
+
+def test_points_outside_every_grid(grid_dir):
+    t = Transformer.from_pipeline("+proj=hgridshift +grids=shift.gsb")
+    assert all(math.isinf(v) for v in t.transform(50, 4))
+    with pytest.raises(ProjError) as exc:
+        t.transform(50, 4, errcheck=True)
+    assert "point to transform falls outside grid or subgrid" in str(exc.value)
+
+
+@pytest.mark.parametrize("pipeline, message", [
+    ("+proj=hgridshift", "missing required operation parameter"),
+    ("+proj=hgridshift +grids=missing.gsb", "file not found or with invalid content"),
+    ("+proj=vgridshift +grids=/dev/zero", "file not found or with invalid content"),
+    ("+proj=gridshift +grids=shift.gsb +interpolation=cubic",
+     "one of the operation parameters has an illegal value"),
+])
+def test_construction_errors(grid_dir, pipeline, message):
+    with pytest.raises(ProjError) as exc:
+        Transformer.from_pipeline(pipeline)
+    assert str(exc.value) == message
+
+
+def test_optional_missing_grids_pass_through(grid_dir):
+    t = Transformer.from_pipeline("+proj=hgridshift +grids=@missing.gsb")
+    assert t.transform(5.5, 4.25) == (5.5, 4.25)
