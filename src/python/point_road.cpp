@@ -39,14 +39,11 @@ PointError point_error_of(transformer::FacadeError e) {
 
 PointOutcome run_facade(const FacadePair& pair, engine::Coord3 c, bool three_d, bool inverse) {
   const transformer::Facade& facade = inverse ? pair.inverse : pair.forward;
-  if (three_d) {
-    transformer::FacadeResult<engine::Coord3> r = facade.transform_3d(c.x, c.y, c.z);
-    if (!r.ok()) return common::Err{point_error_of(std::move(r).error())};
-    return *r;
-  }
-  transformer::FacadeResult<engine::Coord2> r = facade.transform_2d(c.x, c.y);
+  // A two-dimensional point is the three-dimensional one at height 0 with the height dropped (as the
+  // facade's own transform_2d does), without a second layer of result values.
+  transformer::FacadeResult<engine::Coord3> r = facade.transform_3d(c.x, c.y, three_d ? c.z : 0.0);
   if (!r.ok()) return common::Err{point_error_of(std::move(r).error())};
-  return engine::Coord3{r->x, r->y, 0.0};
+  return engine::Coord3{r->x, r->y, three_d ? r->z : 0.0};
 }
 
 // The facades take and return the east value first, angles in degrees; the sides' own order and units
@@ -102,11 +99,15 @@ PointOutcome transform_one_point(const PyTransformer& t, engine::Coord3 p, bool 
   return run_facade_pair(t, std::get<FacadePair>(t.backend), p, three_d, direction.inverse, radians);
 }
 
+bool finite_point(const engine::Coord3& c, bool three_d) noexcept {
+  return std::isfinite(c.x) && std::isfinite(c.y) && (!three_d || std::isfinite(c.z));
+}
+
 common::Result<engine::Coord3, std::string> finish_point_result(const PointOutcome& outcome, bool three_d,
                                                                bool errcheck) {
   if (outcome.ok()) {
     const engine::Coord3& c = *outcome;
-    if (errcheck && (!std::isfinite(c.x) || !std::isfinite(c.y) || (three_d && !std::isfinite(c.z)))) {
+    if (errcheck && !finite_point(c, three_d)) {
       return common::Err{std::string("transformed coordinate is not finite")};
     }
     return c;

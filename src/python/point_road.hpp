@@ -36,6 +36,9 @@ using PointOutcome = common::Result<engine::Coord3, PointError>;
 PointOutcome transform_one_point(const PyTransformer& t, engine::Coord3 p, bool three_d, Direction direction,
                                  bool radians);
 
+// Whether x, y (and z for a three-dimensional point) are all finite: what errcheck asks of a result.
+bool finite_point(const engine::Coord3& c, bool three_d) noexcept;
+
 // The errcheck rule: a message for a failed (errcheck) or non-finite point, else the values to return;
 // a failure without errcheck becomes infinities.
 common::Result<engine::Coord3, std::string> finish_point_result(const PointOutcome& outcome, bool three_d,

@@ -231,7 +231,10 @@ OpResult<Coord4> Facade::run(Coord4 c, bool inverse) const {
   const bool out_geo = geographic_like(out);
 
   if (!settings_.always_xy && !in_xy && in_geo && !in.first_axis_is_east()) std::swap(c.x, c.y);
-  const std::optional<PointLL> point = selection_point(in, projection, c.x, c.y);
+  // The point's geographic position only chooses among candidates: with a single operation it is never
+  // read, and finding it can cost a whole inverse projection.
+  const std::optional<PointLL> point =
+      settings_.per_point ? selection_point(in, projection, c.x, c.y) : std::optional<PointLL>{};
   if (in_geo && !in_radians) {
     c.x *= kDegToRad;
     c.y *= kDegToRad;
