@@ -40,6 +40,8 @@ constexpr ParameterRow PARAMETERS[] = {
     {"lat_2", "standard_parallel_2", "Latitude of 2nd standard parallel", "angle"},
     {"alpha", "azimuth", "Azimuth of initial line", "angle"},
     {"gamma", "rectified_grid_angle", "Angle from Rectified to Skew Grid", "angle"},
+    {"lat_ts", "latitude_of_true_scale", "Latitude of standard parallel", "angle"},
+    {"lonc", "longitude_of_projection_centre", "Longitude of projection centre", "angle"},
 };
 
 struct AliasRow {
@@ -47,8 +49,8 @@ struct AliasRow {
   std::string_view proj;
 };
 
-// Spellings accepted as a parameter name. "latitude of projection centre" and "longitude of projection
-// centre" are deliberately absent: the oblique methods that use them have no plain PROJ origin key.
+// Spellings accepted as a parameter name. "latitude of projection centre" is deliberately absent: the
+// oblique methods that use it have no plain PROJ key for it. The longitude of the centre is "lonc".
 constexpr AliasRow PARAMETER_ALIASES[] = {
     {"latitude_of_origin", "lat_0"},
     {"latitude of center", "lat_0"},
@@ -80,6 +82,10 @@ constexpr AliasRow PARAMETER_ALIASES[] = {
     {"azimuth of initial line", "alpha"},
     {"rectified_grid_angle", "gamma"},
     {"angle from rectified to skew grid", "gamma"},
+    {"latitude_of_true_scale", "lat_ts"},
+    {"latitude of standard parallel", "lat_ts"},
+    {"longitude_of_projection_centre", "lonc"},
+    {"longitude of projection centre", "lonc"},
 };
 
 struct CodeRow {
@@ -116,6 +122,7 @@ constexpr CodeRow PARAMETER_CODES[] = {
     {"northing at projection centre", 8817},
     {"easting at false origin", 8826},
     {"northing at false origin", 8827},
+    {"latitude of standard parallel", 8832},
 };
 
 constexpr CodeRow METHOD_CODES[] = {

@@ -4,6 +4,7 @@
 
 #include "common/numbers.hpp"
 #include "common/unicode.hpp"
+#include "crs/name_tables.hpp"
 #include "crs/units.hpp"
 #include "engine/builtin_tables.hpp"
 #include "engine/dms.hpp"
@@ -78,6 +79,18 @@ OpResult<BuiltEllipsoid> build_ellipsoid(const ParamList& tokens) {
   return BuiltEllipsoid{e, default_keyword(tokens)};
 }
 
+// A built-in datum keyword stands for its figure too, so it is kept only when that figure is the one in
+// use: "+R=10 +datum=WGS84" is a sphere, and writing "+datum=WGS84" back would change it. A keyword the
+// table does not know names no figure (writers follow it with the figure) and is always kept.
+std::optional<std::string> datum_keyword_in_use(const ParamList& tokens,
+                                                const std::optional<std::string>& ellipsoid_keyword) {
+  auto keyword = value_of(tokens, "datum");
+  if (!keyword.has_value()) return keyword;
+  const engine::DatumDef* row = engine::datum_by_name(*keyword);
+  if (row == nullptr || (ellipsoid_keyword.has_value() && *ellipsoid_keyword == row->ellipsoid)) return keyword;
+  return std::nullopt;
+}
+
 OpResult<std::optional<Towgs84>> read_towgs84(const ParamList& tokens) {
   if (auto text = value_of(tokens, "towgs84")) {
     auto values = parse_towgs84(*text);
@@ -104,20 +117,47 @@ PrimeMeridian read_prime_meridian(const ParamList& tokens) {
   return PrimeMeridian::greenwich();
 }
 
+// An angle key in degrees. A plain decimal is taken as written, so that "46.5" stays exactly 46.5 rather
+// than coming back from radians an ulp away; other forms (DMS) go through radians.
+std::optional<double> angle_in_degrees(const ParamList& tokens, std::string_view key) {
+  auto radians = tokens.get_angle(key);
+  if (!radians.has_value()) return std::nullopt;
+  const engine::ParamEntry* entry = tokens.find(key);
+  if (auto plain = common::parse_double(common::trim_unicode_whitespace(*entry->value))) return plain;
+  return *radians * kRadiansToDegrees;
+}
+
+// Every key the name tables know becomes a typed parameter, so that the WKT writers, which print this
+// list, keep standard parallels, azimuths and the like. The origin, scale and false origin come first.
 std::vector<ConversionParameter> read_conversion_parameters(const ParamList& tokens) {
   std::vector<ConversionParameter> out;
-  if (auto lat0 = tokens.get_angle("lat_0")) {
-    out.push_back(ConversionParameter::make("Latitude of natural origin", *lat0 * kRadiansToDegrees, unit_degree()));
-  }
-  if (auto lon0 = tokens.get_angle("lon_0")) {
-    out.push_back(ConversionParameter::make("Longitude of natural origin", *lon0 * kRadiansToDegrees, unit_degree()));
-  }
+  auto add = [&](std::string_view key, std::optional<double> value) {
+    if (!value.has_value()) return;
+    auto described = proj_to_epsg_parameter(key);
+    if (!described.has_value()) return;
+    out.push_back(
+        ConversionParameter::make(std::string(described->name), *value, unit_for_kind(described->unit_kind)));
+  };
+  add("lat_0", angle_in_degrees(tokens, "lat_0"));
+  add("lon_0", angle_in_degrees(tokens, "lon_0"));
   auto k = tokens.get_f64("k_0");
   if (!k.has_value()) k = tokens.get_f64("k");
-  if (k.has_value()) out.push_back(ConversionParameter::make("Scale factor at natural origin", *k, unit_unity()));
-  if (auto x0 = tokens.get_f64("x_0")) out.push_back(ConversionParameter::make("False easting", *x0, unit_metre()));
-  if (auto y0 = tokens.get_f64("y_0")) out.push_back(ConversionParameter::make("False northing", *y0, unit_metre()));
+  add("k_0", k);
+  add("x_0", tokens.get_f64("x_0"));
+  add("y_0", tokens.get_f64("y_0"));
+  for (std::string_view key : {"lat_1", "lat_2", "lat_ts", "lonc", "alpha", "gamma"}) {
+    add(key, angle_in_degrees(tokens, key));
+  }
   return out;
+}
+
+// The EPSG name of the conversion. "lcc" alone names no EPSG method: two standard parallels make the
+// 2SP variant, one the 1SP variant, so that WKT texts name a method readers know.
+std::string conversion_method_name(std::string_view method, const ParamList& tokens) {
+  if (method == "lcc") {
+    return tokens.has("lat_2") ? "Lambert Conic Conformal (2SP)" : "Lambert Conic Conformal (1SP)";
+  }
+  return epsg_method_name(method);
 }
 
 bool is_geographic_keyword(std::string_view method) {
@@ -217,7 +257,7 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   GeodeticDatum datum;
   datum.ellipsoid = built.ellipsoid;
   datum.ellipsoid_keyword = std::move(built.keyword);
-  datum.datum_keyword = value_of(tokens, "datum");
+  datum.datum_keyword = datum_keyword_in_use(tokens, datum.ellipsoid_keyword);
   MERIDRA_TRY(datum.towgs84, read_towgs84(tokens));
   datum.prime_meridian = read_prime_meridian(tokens);
   datum.name = datum.datum_keyword.value_or("Unknown");
@@ -232,7 +272,7 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   ProjectedCrs projected;
   projected.base = GeodeticCrs{std::move(datum), "unknown", geographic_2d_axes(), {}, {}};
   projected.name = method;
-  projected.conversion.name = epsg_method_name(method);
+  projected.conversion.name = conversion_method_name(method, tokens);
   projected.conversion.method = method;
   projected.conversion.parameters = read_conversion_parameters(tokens);
   projected.conversion.proj_params = conversion_params(tokens);

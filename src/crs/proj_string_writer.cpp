@@ -6,6 +6,7 @@
 
 #include "common/numbers.hpp"
 #include "crs/units.hpp"
+#include "crs/wkt/wkt_writer_elements.hpp"
 #include "engine/builtin_tables.hpp"
 
 namespace meridra::crs {
@@ -88,9 +89,31 @@ std::string projstr_pm_part(const GeodeticDatum& datum) {
   return "+pm=" + format_shortest(pm.longitude * kRadiansToDegrees);
 }
 
+namespace {
+
+// A bound CRS to WGS 84 is its source with the shift as "+towgs84=". A shift to any other target has no
+// PROJ-string form, and dropping it would silently move the coordinates.
+engine::OpResult<Crs> source_with_shift(const BoundCrs& bound) {
+  Crs source = *bound.source;
+  if (!bound.transformation.has_value()) return source;
+  const GeodeticCrs* target = bound.target->geodetic_base();
+  GeodeticDatum* datum = own_geodetic_datum(source);
+  if (datum == nullptr || target == nullptr || !datum_is_wgs84(target->datum)) {
+    return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+  }
+  datum->towgs84 = *bound.transformation;
+  return source;
+}
+
+}  // namespace
+
 engine::OpResult<std::string> to_proj_string(const Crs& crs) {
   std::vector<std::string> parts;
   switch (crs.kind()) {
+    case CrsKind::Bound: {
+      MERIDRA_TRY(Crs source, source_with_shift(*crs.as_bound()));
+      return to_proj_string(source);
+    }
     case CrsKind::Geographic: {
       const GeodeticDatum& d = crs.as_geodetic()->datum;
       parts = {"+proj=longlat", projstr_datum_part(d), projstr_towgs84_part(d), projstr_pm_part(d), "+no_defs",

@@ -1,6 +1,6 @@
-// Writing a Geographic, Geocentric or Projected Crs as a PROJ CRS string. The text is the CRS's identity
-// for the operation factory (equal texts mean the same CRS), so it is fixed character for character:
-// projection parameters as read, then the datum part, "+no_defs +type=crs".
+// Writing a Geographic, Geocentric or Projected Crs (or one bound to WGS 84) as a PROJ CRS string. The
+// text is the CRS's identity for the operation factory (equal texts mean the same CRS), so it is fixed
+// character for character: projection parameters as read, then the datum part, "+no_defs +type=crs".
 #pragma once
 
 #include <string>
@@ -10,7 +10,9 @@
 
 namespace meridra::crs {
 
-// Kind 19 for the kinds a PROJ string cannot hold (bound CRSs are not followed to their source).
+// Kind 19 for the kinds a PROJ string cannot hold. A bound CRS to WGS 84 is written as its source with
+// the bound shift as "+towgs84="; a shift to another target, or on a source without a geodetic datum, is
+// kind 19.
 engine::OpResult<std::string> to_proj_string(const Crs& crs);
 
 // The datum's figure: "+datum=K", "+ellps=K", "+a=A +rf=RF" or, for a sphere, "+a=A +b=A"; a datum

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace meridra::crs {
 
@@ -23,5 +24,7 @@ inline constexpr double kRadiansToDegrees = 57.29577951308232;
 UnitOfMeasure unit_degree();
 UnitOfMeasure unit_metre();
 UnitOfMeasure unit_unity();
+// The unit a parameter of the name tables' kind ("angle", "scale", "length") is stored in.
+UnitOfMeasure unit_for_kind(std::string_view kind);
 
 }  // namespace meridra::crs

@@ -44,6 +44,20 @@ std::optional<Towgs84> read_towgs84_node(const WktNode* node) {
   return std::nullopt;
 }
 
+// Only names the engine knows become keywords: a PROJ text written from the datum must read back, and an
+// arbitrary name ("Clarke 1866") after "+ellps=" would neither read nor stay one token. A datum keyword
+// also stands for its figure, so it is set only when that figure is the one the text gives.
+void set_builtin_keywords(GeodeticDatum& datum, std::string_view ellipsoid_name) {
+  datum.ellipsoid_keyword = ellipsoid_alias(ellipsoid_name);
+  if (!datum.ellipsoid_keyword.has_value() && engine::ellipsoid_def_by_name(ellipsoid_name) != nullptr) {
+    datum.ellipsoid_keyword = std::string(ellipsoid_name);
+  }
+  const engine::DatumDef* row = engine::datum_by_name(datum.name);
+  if (row != nullptr && datum.ellipsoid_keyword.has_value() && *datum.ellipsoid_keyword == row->ellipsoid) {
+    datum.datum_keyword = datum.name;
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> ellipsoid_alias(std::string_view name) {
@@ -187,7 +201,7 @@ OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children) {
   if (!shift.has_value() && is_wgs84_name(datum.name)) {
     mark_wgs84(datum);
   } else {
-    datum.ellipsoid_keyword = ellipsoid_alias(ellipsoid.name);
+    set_builtin_keywords(datum, ellipsoid.name);
     datum.towgs84 = shift;
   }
   datum.ellipsoid_name = std::move(ellipsoid.name);
@@ -217,13 +231,7 @@ OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children) {
   if (is_wgs84_name(datum.name)) {
     mark_wgs84(datum);
   } else {
-    // Only names the engine knows become keywords: a PROJ text written from the datum must read back,
-    // and an arbitrary name ("Clarke 1866") after "+ellps=" would neither read nor stay one token.
-    datum.ellipsoid_keyword = ellipsoid_alias(ellipsoid.name);
-    if (!datum.ellipsoid_keyword.has_value() && engine::ellipsoid_def_by_name(ellipsoid.name) != nullptr) {
-      datum.ellipsoid_keyword = ellipsoid.name;
-    }
-    if (engine::datum_by_name(datum.name) != nullptr) datum.datum_keyword = datum.name;
+    set_builtin_keywords(datum, ellipsoid.name);
   }
   datum.ellipsoid_name = std::move(ellipsoid.name);
   return datum;

@@ -134,7 +134,12 @@ std::optional<Towgs84> wkt_abridged_transformation(const WktChildren& children) 
       if (factor.has_value() && *factor > 0 && *factor != 1) {
         t.ds = in_unit(v, scale, 1e-6);
       } else {
-        t.ds = (v - 1) * 1000000;
+        // The factor's 16 digits hold the difference to about 1e-10 ppm; rounding to 1e-9 ppm gives back
+        // the difference that was written (-20.489, not -20.488999999956903), and is far below any
+        // meaningful scale.
+        const double ppm = (v - 1) * 1000000;
+        const double rounded = std::round(ppm * 1e9) / 1e9;
+        t.ds = std::isfinite(rounded) ? rounded : ppm;
       }
       rotation_or_scale = true;
     }

@@ -23,12 +23,6 @@ using engine::OpResult;
 
 namespace {
 
-UnitOfMeasure unit_for_kind(std::string_view kind) {
-  if (kind == "angle") return unit_degree();
-  if (kind == "scale") return unit_unity();
-  return unit_metre();
-}
-
 // A parameter value with the PROJ key it stands for, in document order.
 struct KeyedValue {
   std::string_view key;
@@ -191,10 +185,7 @@ Conversion wkt_conversion(const WktChildren& children) {
       r.value = r.value * wkt_first_number(length->children).value_or(1.0);
     } else if (auto key = proj_parameter_key(r.name)) {
       // Without a unit the quantity follows from what the parameter is.
-      if (*key == "k_0") r.kind = "scale";
-      for (std::string_view angle : {"lat_0", "lon_0", "lat_1", "lat_2", "alpha", "gamma"}) {
-        if (*key == angle) r.kind = "angle";
-      }
+      if (auto described = proj_to_epsg_parameter(*key)) r.kind = described->unit_kind;
     }
     readings.push_back(std::move(r));
   }

@@ -54,7 +54,8 @@ TEST(ParameterNameLookups, AcceptedSpellingsAndTheirKeys) {
       {"Azimuth of initial line", "alpha"},
       {"Angle from Rectified to Skew Grid", "gamma"},
       {"Latitude of projection centre", std::nullopt},
-      {"longitude of projection centre", std::nullopt},
+      {"longitude of projection centre", "lonc"},
+      {"Latitude of standard parallel", "lat_ts"},
       {"", std::nullopt},
       {"false easting ", std::nullopt},
       {"lat_0", std::nullopt},
@@ -76,9 +77,13 @@ TEST(ParameterNameLookups, ProjKeysToWkt1AndEpsg) {
   EXPECT_EQ(gamma->unit_kind, "angle");
   EXPECT_EQ(proj_to_epsg_parameter("x_0")->unit_kind, "length");
   EXPECT_EQ(proj_to_wkt1_parameter("lat_2"), OptText("standard_parallel_2"));
-  // Only the nine keys of the table are known.
+  auto lat_ts = proj_to_epsg_parameter("lat_ts");
+  ASSERT_TRUE(lat_ts.has_value());
+  EXPECT_EQ(lat_ts->name, "Latitude of standard parallel");
+  EXPECT_EQ(lat_ts->unit_kind, "angle");
+  EXPECT_EQ(proj_parameter_key(*proj_to_wkt1_parameter("lonc")), OptText("lonc"));
+  // Only the keys of the table are known.
   EXPECT_FALSE(proj_to_wkt1_parameter("k").has_value());
-  EXPECT_FALSE(proj_to_epsg_parameter("lat_ts").has_value());
   EXPECT_FALSE(proj_to_epsg_parameter("").has_value());
 }
 
@@ -95,6 +100,7 @@ TEST(CodeLookups, MethodAndParameterCodes) {
   EXPECT_EQ(epsg_parameter_code("False Easting"), OptCode(8806));
   EXPECT_EQ(epsg_parameter_code("scale difference"), OptCode(8611));
   EXPECT_EQ(epsg_parameter_code("northing at false origin"), OptCode(8827));
+  EXPECT_EQ(epsg_parameter_code("Latitude of standard parallel"), OptCode(8832));
   EXPECT_EQ(epsg_parameter_code(" false easting"), std::nullopt);
   EXPECT_EQ(epsg_parameter_code(""), std::nullopt);
 }

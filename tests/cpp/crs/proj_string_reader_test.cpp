@@ -58,9 +58,11 @@ TEST(ParseProjString, EllipsoidAndKeyword) {
       {"+proj=longlat +ellps=GRS80", 6378137, grs80_es, "GRS80", std::nullopt},
       {"+proj=latlong +a=6378137", 6378137, 0, std::nullopt, std::nullopt},
       {"+proj=longlat +R=10 +ellps=GRS80", 10, 0, std::nullopt, std::nullopt},
-      {"+proj=longlat +R=10 +datum=WGS84", 10, 0, std::nullopt, "WGS84"},
+      // A built-in datum keyword is kept only while its figure is the one in use.
+      {"+proj=longlat +R=10 +datum=WGS84", 10, 0, std::nullopt, std::nullopt},
       {"+proj=longlat +datum=NAD27", 6378206.4, 0.006768657997291094, "clrk66", "NAD27"},
-      {"+proj=longlat +ellps=GRS80 +datum=WGS84", 6378137, grs80_es, "GRS80", "WGS84"},
+      {"+proj=longlat +ellps=GRS80 +datum=WGS84", 6378137, grs80_es, "GRS80", std::nullopt},
+      {"+proj=longlat +ellps=WGS84 +datum=WGS84", 6378137, wgs84_es, "WGS84", "WGS84"},
       {"+proj=longlat +datum=nosuch +towgs84=0,0,0 +ellps=GRS80", 6378137, grs80_es, "GRS80", "nosuch"},
       // A shape key that does not read leaves the WGS84 default figure but no keyword.
       {"+proj=longlat +a=abc", 6378137, wgs84_es, std::nullopt, std::nullopt},
@@ -198,6 +200,36 @@ TEST(ParseProjString, ProjectedKeepsItsParametersInOrder) {
   EXPECT_EQ(geocent.kind(), CrsKind::Geocentric);
   EXPECT_EQ(geocent.name(), "WGS84");
   EXPECT_EQ(geocent.as_geodetic()->coordinate_system, geocentric_axes());
+}
+
+// Every key the name tables know becomes a typed parameter, after the origin, scale and false origin;
+// a plain decimal angle keeps its exact value.
+TEST(ParseProjString, ConversionParametersCoverEveryTableKey) {
+  Crs lcc = read("+proj=lcc +lat_1=49 +lat_2=44 +lat_0=46.5 +lon_0=3 +x_0=700000 +y_0=6600000 +ellps=GRS80");
+  const Conversion& c = lcc.as_projected()->conversion;
+  EXPECT_EQ(c.name, "Lambert Conic Conformal (2SP)");
+  EXPECT_EQ(c.parameters, (std::vector<ConversionParameter>{
+                              ConversionParameter::make("Latitude of natural origin", 46.5, unit_degree()),
+                              ConversionParameter::make("Longitude of natural origin", 3, unit_degree()),
+                              ConversionParameter::make("False easting", 700000, unit_metre()),
+                              ConversionParameter::make("False northing", 6600000, unit_metre()),
+                              ConversionParameter::make("Latitude of 1st standard parallel", 49, unit_degree()),
+                              ConversionParameter::make("Latitude of 2nd standard parallel", 44, unit_degree()),
+                          }));
+  EXPECT_EQ(read("+proj=lcc +lat_1=49 +lat_0=49 +k_0=0.9").as_projected()->conversion.name,
+            "Lambert Conic Conformal (1SP)");
+
+  Crs omerc = read("+proj=omerc +lat_0=4 +lonc=102.25 +alpha=323.0257905 +gamma=323.1301023611111 +k=0.99984");
+  std::vector<std::string> names;
+  for (const ConversionParameter& p : omerc.as_projected()->conversion.parameters) names.push_back(p.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Latitude of natural origin", "Scale factor at natural origin",
+                                             "Longitude of projection centre", "Azimuth of initial line",
+                                             "Angle from Rectified to Skew Grid"}));
+  EXPECT_EQ(omerc.as_projected()->conversion.parameters[3].value, 323.0257905);
+
+  Crs stere = read("+proj=stere +lat_0=90 +lat_ts=70 +lon_0=-45");
+  EXPECT_EQ(stere.as_projected()->conversion.parameters.back(),
+            ConversionParameter::make("Latitude of standard parallel", 70, unit_degree()));
 }
 
 TEST(ParseProjString, Failures) {

@@ -43,6 +43,11 @@ TEST(ToProjString, ReadAndWrittenBack) {
       {"+proj=longlat +ellps=GRS80 +pm=greenwich", "+proj=longlat +ellps=GRS80 +no_defs +type=crs"},
       // The shape key wins over the keyword it names, and the figure written is the one in use.
       {"+proj=longlat +R=10 +ellps=GRS80", "+proj=longlat +a=10 +b=10 +no_defs +type=crs"},
+      {"+proj=longlat +R=10 +datum=WGS84", "+proj=longlat +a=10 +b=10 +no_defs +type=crs"},
+      {"+proj=longlat +ellps=GRS80 +datum=WGS84", "+proj=longlat +ellps=GRS80 +no_defs +type=crs"},
+      {"+proj=longlat +ellps=bessel +datum=hermannskogel", "+proj=longlat +datum=hermannskogel +no_defs +type=crs"},
+      {"+proj=longlat +R=7 +datum=hermannskogel",
+       "+proj=longlat +a=7 +b=7 +towgs84=577.326,90.129,463.919,5.137,1.474,5.297,2.4232 +no_defs +type=crs"},
       // A shift that differs from the datum's built-in one is written after the datum keyword.
       {"+proj=longlat +datum=hermannskogel +towgs84=1,2,3",
        "+proj=longlat +datum=hermannskogel +towgs84=1,2,3 +no_defs +type=crs"},
@@ -106,9 +111,34 @@ TEST(ProjStringParts, NumbersAndPrimeMeridians) {
   EXPECT_EQ(projstr_pm_part(d), "");
 }
 
+// A bound CRS to WGS 84 is its source carrying the bound shift; a shift to another target has no PROJ
+// form and fails rather than being dropped.
+TEST(ToProjString, BoundCrsWritesItsSourceWithTheShift) {
+  using namespace testing;
+  const std::pair<Crs, const char*> cases[] = {
+      {bound(geographic(airy_datum())), "+proj=longlat +a=6377563.396 +rf=299.3249646 +towgs84=1,2,3 +no_defs +type=crs"},
+      {bound(geographic(airy_datum()), Towgs84::seven(446.448, -125.157, 542.06, 0.15, 0.247, 0.842, -20.489)),
+       "+proj=longlat +a=6377563.396 +rf=299.3249646 +towgs84=446.448,-125.157,542.06,0.15,0.247,0.842,-20.489 "
+       "+no_defs +type=crs"},
+      {bound(geographic(airy_datum()), std::nullopt), "+proj=longlat +a=6377563.396 +rf=299.3249646 +no_defs +type=crs"},
+      {bound(projected("utm")), "+proj=utm +datum=WGS84 +towgs84=1,2,3 +units=m +no_defs +type=crs"},
+  };
+  for (const auto& [crs, expected] : cases) {
+    auto text = to_proj_string(crs);
+    ASSERT_TRUE(text.ok()) << expected;
+    EXPECT_EQ(*text, expected);
+  }
+  for (const Crs& crs : {Crs(BoundCrs{"b", std::nullopt, Towgs84::three(1, 2, 3), geographic(), geographic(airy_datum())}),
+                         bound(vertical("v")), bound(bound(geographic(airy_datum())))}) {
+    auto text = to_proj_string(crs);
+    ASSERT_FALSE(text.ok());
+    EXPECT_EQ(text.error().kind(), engine::OpErrorKind::Other);
+  }
+}
+
 TEST(ToProjString, KindsWithoutAProjStringFail) {
   using namespace testing;
-  for (const Crs& crs : {derived_projected(), bound(geographic()), vertical("v"),
+  for (const Crs& crs : {derived_projected(), vertical("v"),
                          Crs(CompoundCrs{"c", {geographic()}, {}, {}}), temporal("t"), engineering("e")}) {
     auto text = to_proj_string(crs);
     ASSERT_FALSE(text.ok()) << crs.name();

@@ -113,6 +113,9 @@ TEST(WktElements, Wkt2KeywordsOnlyForBuiltInNames) {
       {"DATUM[\"NAD27\",ELLIPSOID[\"clrk66\",6378206.4,294.978698213898]]", "clrk66", "NAD27"},
       {"DATUM[\"My datum\",ELLIPSOID[\"GRS 1980\",6378137,298.257222101]]", "GRS80", std::nullopt},
       {"DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,298.257223563]]", "WGS84", "WGS84"},
+      // A datum keyword also names its figure: on another ellipsoid it would change the figure.
+      {"DATUM[\"NAD27\",ELLIPSOID[\"GRS 1980\",6378137,298.257222101]]", "GRS80", std::nullopt},
+      {"DATUM[\"NAD83\",ELLIPSOID[\"s\",6378137,298.257222101]]", std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     auto datum = wkt2_geodetic_datum(children_of(std::string("GEOGCRS[\"g\",") + c.datum + "]"));
@@ -121,6 +124,13 @@ TEST(WktElements, Wkt2KeywordsOnlyForBuiltInNames) {
     EXPECT_EQ(datum->datum_keyword, c.datum_kw) << c.datum;
     EXPECT_TRUE(datum->ellipsoid_name.has_value());
   }
+  // WKT1 names the same built-in figures and datums.
+  auto airy = wkt1_datum(children_of("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"airy\",6377563.396,299.3249646]]]"));
+  ASSERT_TRUE(airy.ok());
+  EXPECT_EQ(airy->ellipsoid_keyword, "airy");
+  auto nad83 = wkt1_datum(children_of("GEOGCS[\"g\",DATUM[\"NAD83\",SPHEROID[\"GRS80\",6378137,298.257222101]]]"));
+  ASSERT_TRUE(nad83.ok());
+  EXPECT_EQ(nad83->datum_keyword, "NAD83");
   auto wkt1 = wkt1_datum(children_of("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"Clarke 1866\",6378206.4,294.97]]]"));
   ASSERT_TRUE(wkt1.ok());
   EXPECT_EQ(wkt1->ellipsoid_keyword, std::nullopt);

@@ -269,8 +269,9 @@ TEST(WktReader, AbridgedTransformation) {
        "PARAMETER[\"Y-axis rotation\",2,ANGLEUNIT[\"arc-second\",4.84813681109536E-06]],"
        "PARAMETER[\"Scale difference\",2.5,SCALEUNIT[\"parts per million\",1E-06]]",
        Towgs84::seven(10000, 0, 0, 1 / 4.84813681109536e-06, 2, 0, 2.5)},
-      {"PARAMETER[\"Scale difference\",1.0000025,SCALEUNIT[\"unity\",1]]",
-       Towgs84::seven(0, 0, 0, 0, 0, 0, (1.0000025 - 1) * 1000000)},
+      // A factor gives back the difference it was written from, not its cancellation noise.
+      {"PARAMETER[\"Scale difference\",1.0000025,SCALEUNIT[\"unity\",1]]", Towgs84::seven(0, 0, 0, 0, 0, 0, 2.5)},
+      {"PARAMETER[\"Scale difference\",0.999979511]", Towgs84::seven(0, 0, 0, 0, 0, 0, -20.489)},
   };
   for (const Case& c : cases) {
     auto t = wkt_abridged_transformation(transformation(c.body));

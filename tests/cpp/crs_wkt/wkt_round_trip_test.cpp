@@ -144,5 +144,68 @@ TEST(WktRoundTrip, ProjStringsSurviveWkt) {
   }
 }
 
+// The projection parameters of the common methods survive WKT2 and WKT1: the PROJ text written after the
+// round trip is the one written before (parameters in the order the conversion lists them).
+TEST(WktRoundTrip, ProjectionParametersOfCommonMethods) {
+  const char* const cases[] = {
+      "+proj=utm +zone=31 +ellps=GRS80",
+      "+proj=utm +zone=19 +south +datum=WGS84",
+      "+proj=tmerc +lat_0=49 +lon_0=-2 +k_0=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy",
+      "+proj=lcc +lat_0=46.5 +lon_0=3 +x_0=700000 +y_0=6600000 +lat_1=49 +lat_2=44 +ellps=GRS80",
+      "+proj=lcc +lat_0=18 +lon_0=-77 +k_0=1 +x_0=250000 +y_0=150000 +lat_1=18 +ellps=clrk66",
+      "+proj=aea +lat_0=23 +lon_0=-96 +x_0=0 +y_0=0 +lat_1=29.5 +lat_2=45.5 +datum=NAD83",
+      "+proj=merc +lon_0=0 +x_0=0 +y_0=0 +lat_ts=41 +ellps=WGS84",
+      "+proj=stere +lat_0=-90 +lon_0=0 +k_0=1 +x_0=0 +y_0=0 +lat_ts=-71 +datum=WGS84",
+      "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80",
+      "+proj=omerc +lat_0=4 +k_0=0.99984 +x_0=804671 +y_0=0 +lonc=102.25 +alpha=323.0257905 "
+      "+gamma=323.1301023611111 +ellps=evrst69",
+      "+proj=somerc +lat_0=46.9524055555556 +lon_0=7.43958333333333 +k_0=1 +x_0=2600000 +y_0=1200000 +ellps=bessel",
+      "+proj=krovak +lat_0=49.5 +lon_0=24.8333333333333 +k_0=0.9999 +x_0=0 +y_0=0 +alpha=30.2881397527778 "
+      "+ellps=bessel",
+      "+proj=eqc +lat_0=0 +lon_0=0 +x_0=0 +y_0=0 +lat_ts=0 +ellps=WGS84",
+      "+proj=cass +lat_0=10.4416666666667 +lon_0=-61.3333333333333 +x_0=86501.46392052 +y_0=65379.0134283 "
+      "+ellps=clrk80",
+      "+proj=sterea +lat_0=52.1561605555556 +lon_0=5.38763888888889 +k_0=0.9999079 +x_0=155000 +y_0=463000 "
+      "+ellps=bessel",
+  };
+  for (const char* source : cases) {
+    auto crs = parse_proj_string(source);
+    ASSERT_TRUE(crs.ok()) << source;
+    auto expected = to_proj_string(*crs);
+    ASSERT_TRUE(expected.ok());
+    for (std::uint8_t version : {0, 2}) {
+      auto text = write_wkt(*crs, version);
+      ASSERT_TRUE(text.ok());
+      auto back = parse_wkt(*text);
+      ASSERT_TRUE(back.ok()) << *text;
+      auto proj = to_proj_string(*back);
+      ASSERT_TRUE(proj.ok()) << *text;
+      EXPECT_EQ(*proj, *expected) << "version " << int(version) << "\n" << *text;
+    }
+  }
+}
+
+// A CRS with a datum shift is written as a BOUNDCRS; its PROJ text carries the shift again.
+TEST(WktRoundTrip, BoundCrsBackToProjString) {
+  const char* const cases[] = {
+      "+proj=longlat +ellps=GRS80 +towgs84=1,2,3 +no_defs +type=crs",
+      "+proj=tmerc +lat_0=49 +lon_0=-2 +k_0=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy "
+      "+towgs84=446.448,-125.157,542.06,0.15,0.247,0.842,-20.489 +units=m +no_defs +type=crs",
+      "+proj=utm +zone=33 +datum=hermannskogel +units=m +no_defs +type=crs",
+  };
+  for (const char* source : cases) {
+    auto crs = parse_proj_string(source);
+    ASSERT_TRUE(crs.ok()) << source;
+    auto text = write_wkt(*crs, 0);
+    ASSERT_TRUE(text.ok());
+    ASSERT_TRUE(text->starts_with("BOUNDCRS[")) << *text;
+    auto back = parse_wkt(*text);
+    ASSERT_TRUE(back.ok()) << *text;
+    auto proj = to_proj_string(*back);
+    ASSERT_TRUE(proj.ok()) << *text;
+    EXPECT_EQ(*proj, source);
+  }
+}
+
 }  // namespace
 }  // namespace meridra::crs
