@@ -4,6 +4,7 @@
 
 #include "common/numbers.hpp"
 #include "common/unicode.hpp"
+#include "crs/ascii_case.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/units.hpp"
 #include "engine/builtin_tables.hpp"
@@ -188,28 +189,46 @@ std::vector<ProjParam> conversion_params(const ParamList& tokens) {
   return out;
 }
 
+namespace {
+
+struct MethodNameRow {
+  std::string_view keyword;
+  std::string_view name;
+};
+
+constexpr MethodNameRow kMethodNameRows[] = {
+    {"utm", "Transverse Mercator"},
+    {"tmerc", "Transverse Mercator"},
+    {"etmerc", "Transverse Mercator"},
+    {"merc", "Mercator (variant A)"},
+    {"lcc", "Lambert Conic Conformal"},
+    {"aea", "Albers Equal Area"},
+    {"stere", "Polar Stereographic (variant A)"},
+    {"sterea", "Oblique Stereographic"},
+    {"laea", "Lambert Azimuthal Equal Area"},
+    {"eqc", "Equidistant Cylindrical"},
+    {"cea", "Lambert Cylindrical Equal Area"},
+};
+
+}  // namespace
+
 std::string epsg_method_name(std::string_view keyword) {
-  struct Row {
-    std::string_view keyword;
-    std::string_view name;
-  };
-  static constexpr Row kRows[] = {
-      {"utm", "Transverse Mercator"},
-      {"tmerc", "Transverse Mercator"},
-      {"etmerc", "Transverse Mercator"},
-      {"merc", "Mercator (variant A)"},
-      {"lcc", "Lambert Conic Conformal"},
-      {"aea", "Albers Equal Area"},
-      {"stere", "Polar Stereographic (variant A)"},
-      {"sterea", "Oblique Stereographic"},
-      {"laea", "Lambert Azimuthal Equal Area"},
-      {"eqc", "Equidistant Cylindrical"},
-      {"cea", "Lambert Cylindrical Equal Area"},
-  };
-  for (const Row& row : kRows) {
+  for (const MethodNameRow& row : kMethodNameRows) {
     if (row.keyword == keyword) return std::string(row.name);
   }
   return std::string(keyword);
+}
+
+std::optional<std::string_view> proj_keyword_of_method_name(std::string_view name) {
+  std::string spaced(name);
+  for (char& ch : spaced) {
+    if (ch == '_') ch = ' ';
+  }
+  for (const MethodNameRow& row : kMethodNameRows) {
+    // "utm" names a zone, not the method: "Transverse Mercator" is "tmerc".
+    if (row.keyword != "utm" && ascii_iequals(row.name, spaced)) return row.keyword;
+  }
+  return std::nullopt;
 }
 
 Towgs84Piece next_towgs84_value(Towgs84Cursor& cursor) {

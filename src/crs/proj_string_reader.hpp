@@ -23,6 +23,9 @@ engine::OpResult<Crs> parse_proj_string(std::string_view text);
 
 // The EPSG method name of a "+proj=" keyword ("utm" -> "Transverse Mercator"); other keywords unchanged.
 std::string epsg_method_name(std::string_view keyword);
+// The keyword of a method name that table gives ("Lambert Cylindrical Equal Area" -> "cea"), compared in
+// any ASCII case with "_" standing for a blank as in WKT1 names; none for other names.
+std::optional<std::string_view> proj_keyword_of_method_name(std::string_view name);
 
 // True for every key except the structural and shape keys (proj, ellps, datum, towgs84, pm, R, a, b, rf,
 // f, es, e, no_defs, type): such keys belong to the projection.

@@ -13,16 +13,10 @@ bool finite_xyz(const Coord4& c) { return std::isfinite(c.x) && std::isfinite(c.
 
 constexpr Coord4 kAllInfinite{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
 
+// A nested pipeline needs no frame from its parent: it enters its own when it holds a push or a pop, and
+// what it pushes never outlives that frame.
 bool uses_coord_stack(const CoordOperation& op) {
-  if (dynamic_cast<const transformations::PushOp*>(&op) || dynamic_cast<const transformations::PopOp*>(&op)) {
-    return true;
-  }
-  const auto* nested = dynamic_cast<const Pipeline*>(&op);
-  if (!nested) return false;
-  for (const Pj& step : nested->steps()) {
-    if (step.operation && uses_coord_stack(*step.operation)) return true;
-  }
-  return false;
+  return dynamic_cast<const transformations::PushOp*>(&op) || dynamic_cast<const transformations::PopOp*>(&op);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Pipeline: the operation of a compiled "+proj=pipeline" text, running its steps in order (reversed for
 // the inverse) inside a fresh frame of the calling thread's CoordStack. Only "push" and "pop" steps touch
-// that stack, so a pipeline without them (directly or in a nested pipeline) skips the frame: entering and
-// leaving it would cost more than many a step.
+// that stack, so a pipeline without such steps of its own skips the frame: entering and leaving it would
+// cost more than many a step.
 #pragma once
 
 #include <vector>

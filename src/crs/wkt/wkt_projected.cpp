@@ -10,6 +10,7 @@
 #include "common/saturating_cast.hpp"
 #include "common/unicode.hpp"
 #include "crs/name_tables.hpp"
+#include "crs/proj_string_reader.hpp"
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_axes.hpp"
 #include "crs/wkt/wkt_elements.hpp"
@@ -123,6 +124,7 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
   }
 
   auto keyword = wkt1_to_proj_method(*projection_name);
+  if (!keyword.has_value()) keyword = proj_keyword_of_method_name(*projection_name);
   std::optional<UtmZone> utm;
   if (keyword.has_value() && *keyword == "tmerc" && !values.empty()) utm = recognise_utm(values);
   if (utm.has_value()) {
@@ -191,6 +193,7 @@ Conversion wkt_conversion(const WktChildren& children) {
   }
 
   auto keyword = epsg_to_proj_method(method_name);
+  if (!keyword.has_value()) keyword = proj_keyword_of_method_name(method_name);
   const std::string method = keyword.has_value() ? std::string(*keyword) : lowered(method_name);
   if (method == "tmerc") {
     std::vector<KeyedValue> values;

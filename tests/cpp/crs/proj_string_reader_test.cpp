@@ -290,5 +290,15 @@ TEST(EpsgMethodName, KnownKeywordsAndPassThrough) {
   for (const auto& [keyword, name] : cases) EXPECT_EQ(epsg_method_name(keyword), name) << keyword;
 }
 
+TEST(EpsgMethodName, NamesBackToKeywords) {
+  using OptKeyword = std::optional<std::string_view>;
+  const std::pair<const char*, OptKeyword> cases[] = {
+      {"Lambert Cylindrical Equal Area", "cea"}, {"Lambert_Cylindrical_Equal_Area", "cea"},
+      {"lambert conic conformal", "lcc"},        {"Transverse Mercator", "tmerc"},
+      {"Lambert Conic Conformal (2SP)", std::nullopt}, {"cea", std::nullopt}, {"", std::nullopt},
+  };
+  for (const auto& [name, keyword] : cases) EXPECT_EQ(proj_keyword_of_method_name(name), keyword) << name;
+}
+
 }  // namespace
 }  // namespace meridra::crs

@@ -163,6 +163,7 @@ TEST(WktRoundTrip, ProjectionParametersOfCommonMethods) {
       "+proj=krovak +lat_0=49.5 +lon_0=24.8333333333333 +k_0=0.9999 +x_0=0 +y_0=0 +alpha=30.2881397527778 "
       "+ellps=bessel",
       "+proj=eqc +lat_0=0 +lon_0=0 +x_0=0 +y_0=0 +lat_ts=0 +ellps=WGS84",
+      "+proj=cea +lon_0=-100 +x_0=0 +y_0=0 +lat_ts=30 +ellps=GRS80",
       "+proj=cass +lat_0=10.4416666666667 +lon_0=-61.3333333333333 +x_0=86501.46392052 +y_0=65379.0134283 "
       "+ellps=clrk80",
       "+proj=sterea +lat_0=52.1561605555556 +lon_0=5.38763888888889 +k_0=0.9999079 +x_0=155000 +y_0=463000 "

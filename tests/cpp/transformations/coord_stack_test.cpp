@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "build_op.hpp"
 #include "engine/compile.hpp"
+#include "engine/pipeline.hpp"
 #include "transformations/coord_stack.hpp"
 
 namespace meridra::transformations {
@@ -99,6 +101,37 @@ TEST(CoordStackPipeline, RunsAreIndependent) {
   ASSERT_TRUE(swap.ok()) << swap.error().fmt();
   EXPECT_EQ(swap->apply_inv({1, 2, 3, 4}).value(), (Coord4{1, 2, 3, 4}));
   EXPECT_EQ(swap->apply_fwd({1, 2, 3, 4}).value(), (Coord4{1, 2, 3, 4}));
+}
+
+TEST(CoordStackPipeline, NestedPipelinesKeepTheirOwnFrames) {
+  // What a nested pipeline pushes stays inside it, whether or not the outer pipeline pushes or pops itself;
+  // a pipeline without push or pop steps leaves the caller's frame alone.
+  auto step = [](const char* text) {
+    auto pj = engine::operation_from_proj_string(text);
+    EXPECT_TRUE(pj.ok()) << text;
+    return std::move(pj).value();
+  };
+  std::vector<engine::Pj> with_pop;
+  with_pop.push_back(step("+proj=pipeline +step +proj=push +v_1 +step +proj=set +v_1=7"));
+  with_pop.push_back(step("+proj=pop +v_1"));
+  const engine::Pipeline outer_pops(std::move(with_pop));
+  EXPECT_EQ(outer_pops.fwd4d({5, 1, 0, 0}).value(), (Coord4{7, 1, 0, 0}));
+  std::vector<engine::Pj> plain;
+  plain.push_back(step("+proj=pipeline +step +proj=push +v_1 +step +proj=set +v_1=7"));
+  plain.push_back(step("+proj=set +v_2=3"));
+  const engine::Pipeline outer_plain(std::move(plain));
+  EXPECT_EQ(outer_plain.fwd4d({5, 1, 0, 0}).value(), (Coord4{7, 3, 0, 0}));
+  EXPECT_EQ(CoordStack::depth(), 1u);
+
+  CoordStackFrame frame;
+  CoordStack::push({true, false, false, false}, Coord4{42, 0, 0, 0});
+  const engine::Pipeline no_stack_steps([&] {
+    std::vector<engine::Pj> steps;
+    steps.push_back(step("+proj=set +v_2=3"));
+    return steps;
+  }());
+  EXPECT_EQ(no_stack_steps.fwd4d({5, 1, 0, 0}).value(), (Coord4{5, 3, 0, 0}));
+  EXPECT_EQ(CoordStack::pop({true, false, false, false}, Coord4{}).x, 42);
 }
 
 }  // namespace
