@@ -134,6 +134,8 @@ engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs targ
   // CRSs through them (the copies are equal to the arguments).
   f.operation_.source = std::move(source);
   f.operation_.target = std::move(target);
+  f.source_side_ = Facade::side_of(f.operation_.source);
+  f.target_side_ = Facade::side_of(f.operation_.target);
   return f;
 }
 
@@ -172,6 +174,11 @@ std::optional<std::string> Facade::last_operation() const {
   if (!last_operation_) return std::nullopt;
   std::lock_guard lock(last_operation_->mutex);
   return last_operation_->name;
+}
+
+Facade::Side Facade::side_of(const crs::Crs& crs) {
+  const bool geographic = geographic_like(crs);
+  return Side{geographic, geographic && !crs.first_axis_is_east()};
 }
 
 bool Facade::record_if_good(std::size_t index, const OpResult<Coord4>& r) const {
@@ -221,16 +228,17 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
 
 OpResult<Coord4> Facade::run(Coord4 c, bool inverse) const {
   const crs::Crs& in = inverse ? target() : source();
-  const crs::Crs& out = inverse ? source() : target();
   const bool in_xy = inverse ? settings_.target_xy : settings_.source_xy;
   const bool out_xy = inverse ? settings_.source_xy : settings_.target_xy;
   const bool in_radians = inverse ? settings_.target_in_radians : settings_.source_in_radians;
   const bool out_radians = inverse ? settings_.source_in_radians : settings_.target_in_radians;
   const std::optional<crs::CompiledOperation>& projection = inverse ? target_projection_ : source_projection_;
-  const bool in_geo = geographic_like(in);
-  const bool out_geo = geographic_like(out);
+  const Side& in_side = inverse ? target_side_ : source_side_;
+  const Side& out_side = inverse ? source_side_ : target_side_;
+  const bool in_geo = in_side.geographic;
+  const bool out_geo = out_side.geographic;
 
-  if (!settings_.always_xy && !in_xy && in_geo && !in.first_axis_is_east()) std::swap(c.x, c.y);
+  if (!settings_.always_xy && !in_xy && in_side.north_first) std::swap(c.x, c.y);
   // The point's geographic position only chooses among candidates: with a single operation it is never
   // read, and finding it can cost a whole inverse projection.
   const std::optional<PointLL> point =
@@ -245,14 +253,14 @@ OpResult<Coord4> Facade::run(Coord4 c, bool inverse) const {
     r.x *= kRadToDeg;
     r.y *= kRadToDeg;
   }
-  if (!settings_.always_xy && !out_xy && out_geo && !out.first_axis_is_east()) std::swap(r.x, r.y);
+  if (!settings_.always_xy && !out_xy && out_side.north_first) std::swap(r.x, r.y);
   return r;
 }
 
 FacadeResult<engine::Coord3> Facade::transform_3d(double x, double y, double z) const {
   if (!settings_.inverse && area_of_use_.has_value() && settings_.area_check == 2) {
     double lon = x, lat = y;
-    if (!settings_.always_xy && !settings_.source_xy && geographic_like(source()) && !source().first_axis_is_east()) {
+    if (!settings_.always_xy && !settings_.source_xy && source_side_.north_first) {
       std::swap(lon, lat);
     }
     const crs::Usage& a = *area_of_use_;

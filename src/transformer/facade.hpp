@@ -112,6 +112,13 @@ class Facade {
     std::atomic<std::size_t> candidate{kNoCandidate};
   };
   static constexpr std::size_t kNoCandidate = static_cast<std::size_t>(-1);
+  // What every point asks of a side's CRS, worked out once at build: whether it is geographic (or a
+  // compound led by a geographic CRS), and whether such a CRS gives latitude first.
+  struct Side {
+    bool geographic = false;
+    bool north_first = false;
+  };
+  static Side side_of(const crs::Crs& crs);
   explicit Facade(crs::CompiledOperation operation) : operation_(std::move(operation)) {}
 
   engine::OpResult<engine::Coord4> run(engine::Coord4 c, bool inverse) const;
@@ -127,6 +134,8 @@ class Facade {
   std::vector<FacadeCandidate> candidates_;
   std::optional<crs::Usage> area_of_use_;
   std::shared_ptr<LastOperation> last_operation_;
+  Side source_side_;
+  Side target_side_;
   FacadeSettings settings_;
 };
 

@@ -1,7 +1,6 @@
 #include "python/binding/array_read.hpp"
 
 #include <bit>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -110,9 +109,9 @@ bool read_double_buffer(PyObject* obj, std::vector<double>& out) {
                     native_double_format(view.format) &&
                     (view.strides == nullptr || view.strides[0] == static_cast<Py_ssize_t>(sizeof(double)));
   if (fits) {
-    const std::size_t n = static_cast<std::size_t>(view.len) / sizeof(double);
-    out.resize(n);
-    if (n > 0) std::memcpy(out.data(), view.buf, n * sizeof(double));
+    // Copied straight in, without first zero-filling the vector.
+    const double* first = static_cast<const double*>(view.buf);
+    out.assign(first, first + static_cast<std::size_t>(view.len) / sizeof(double));
   }
   PyBuffer_Release(&view);
   return fits;
