@@ -10,9 +10,10 @@ std::optional<PointFailure> transform_arrays_in_place(const PyTransformer& t, do
   const bool three_d = zs != nullptr;
   // The identity direction returns every point unchanged; only errcheck can still stop at a point.
   if (direction.identity && !errcheck) return std::nullopt;
+  const PreparedRoad road(t, three_d, direction, radians);
   for (std::size_t i = 0; i < n; ++i) {
     const engine::Coord3 in{xs[i], ys[i], three_d ? zs[i] : 0.0};
-    const PointOutcome outcome = transform_one_point(t, in, three_d, direction, radians);
+    const PointOutcome outcome = road.run(in);
     // The common case, a finished point that errcheck (if set) accepts, is written without building
     // the message-carrying result of finish_point_result; every other case goes through it.
     if (outcome.ok() && (!errcheck || finite_point(*outcome, three_d))) {

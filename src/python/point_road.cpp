@@ -14,60 +14,9 @@ namespace {
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 57.29577951308232;
 
-PointOutcome run_pipeline(const PipelineProgram& p, engine::Coord3 c, bool three_d, bool inverse, bool radians) {
-  const engine::IoUnits in_end = inverse ? p.program.right : p.program.left;
-  const engine::IoUnits out_end = inverse ? p.program.left : p.program.right;
-  if (in_end == engine::IoUnits::Radians && !radians) {
-    c.x *= kDegToRad;
-    c.y *= kDegToRad;
-  }
-  engine::OpResult<engine::Coord4> r =
-      engine::apply_operation(p.program, inverse ? -1 : 1, engine::Coord4{c.x, c.y, three_d ? c.z : 0.0, 0.0});
-  if (!r.ok()) return common::Err{PointError{false, std::move(r).error()}};
-  engine::Coord3 out{r->x, r->y, three_d ? r->z : 0.0};
-  if (out_end == engine::IoUnits::Radians && !radians) {
-    out.x *= kRadToDeg;
-    out.y *= kRadToDeg;
-  }
-  return out;
-}
-
 PointError point_error_of(transformer::FacadeError e) {
   if (e.is_outside_area_of_use()) return PointError{true, {}};
   return PointError{false, *e.op_error()};
-}
-
-PointOutcome run_facade(const FacadePair& pair, engine::Coord3 c, bool three_d, bool inverse) {
-  const transformer::Facade& facade = inverse ? pair.inverse : pair.forward;
-  // A two-dimensional point is the three-dimensional one at height 0 with the height dropped (as the
-  // facade's own transform_2d does), without a second layer of result values.
-  transformer::FacadeResult<engine::Coord3> r = facade.transform_3d(c.x, c.y, three_d ? c.z : 0.0);
-  if (!r.ok()) return common::Err{point_error_of(std::move(r).error())};
-  return engine::Coord3{r->x, r->y, three_d ? r->z : 0.0};
-}
-
-// The facades take and return the east value first, angles in degrees; the sides' own order and units
-// are restored around them.
-PointOutcome run_facade_pair(const PyTransformer& t, const FacadePair& pair, engine::Coord3 c, bool three_d,
-                             bool inverse, bool radians) {
-  const bool in_swaps = !t.always_xy && (inverse ? t.target_swaps_xy : t.source_swaps_xy);
-  const bool out_swaps = !t.always_xy && (inverse ? t.source_swaps_xy : t.target_swaps_xy);
-  const bool in_geographic = inverse ? t.target_is_geographic : t.source_is_geographic;
-  const bool out_geographic = inverse ? t.source_is_geographic : t.target_is_geographic;
-  if (in_swaps) std::swap(c.x, c.y);
-  if (radians && in_geographic) {
-    c.x *= kRadToDeg;
-    c.y *= kRadToDeg;
-  }
-  PointOutcome r = run_facade(pair, c, three_d, inverse);
-  if (!r.ok()) return r;
-  engine::Coord3 out = *r;
-  if (radians && out_geographic) {
-    out.x *= kDegToRad;
-    out.y *= kDegToRad;
-  }
-  if (out_swaps) std::swap(out.x, out.y);
-  return out;
 }
 
 }  // namespace
@@ -92,11 +41,58 @@ std::string PointError::text() const {
 
 PointOutcome transform_one_point(const PyTransformer& t, engine::Coord3 p, bool three_d, Direction direction,
                                  bool radians) {
-  if (direction.identity) return p;
+  return PreparedRoad(t, three_d, direction, radians).run(p);
+}
+
+PreparedRoad::PreparedRoad(const PyTransformer& t, bool three_d, Direction direction, bool radians)
+    : three_d_(three_d), identity_(direction.identity), inverse_(direction.inverse) {
   if (const auto* program = std::get_if<PipelineProgram>(&t.backend)) {
-    return run_pipeline(*program, p, three_d, direction.inverse, radians);
+    pipeline_ = program;
+    in_scale_ = (inverse_ ? program->program.right : program->program.left) == engine::IoUnits::Radians && !radians;
+    out_scale_ = (inverse_ ? program->program.left : program->program.right) == engine::IoUnits::Radians && !radians;
+    return;
   }
-  return run_facade_pair(t, std::get<FacadePair>(t.backend), p, three_d, direction.inverse, radians);
+  const FacadePair& pair = std::get<FacadePair>(t.backend);
+  facade_ = inverse_ ? &pair.inverse : &pair.forward;
+  in_swaps_ = !t.always_xy && (inverse_ ? t.target_swaps_xy : t.source_swaps_xy);
+  out_swaps_ = !t.always_xy && (inverse_ ? t.source_swaps_xy : t.target_swaps_xy);
+  in_scale_ = radians && (inverse_ ? t.target_is_geographic : t.source_is_geographic);
+  out_scale_ = radians && (inverse_ ? t.source_is_geographic : t.target_is_geographic);
+}
+
+// A pipeline takes its ends' own units; the facades take and return the east value first, angles in
+// degrees, and the sides' own order and units are restored around them.
+PointOutcome PreparedRoad::run(engine::Coord3 c) const {
+  if (identity_) return c;
+  if (pipeline_ != nullptr) {
+    if (in_scale_) {
+      c.x *= kDegToRad;
+      c.y *= kDegToRad;
+    }
+    engine::OpResult<engine::Coord4> r = engine::apply_operation(
+        pipeline_->program, inverse_ ? -1 : 1, engine::Coord4{c.x, c.y, three_d_ ? c.z : 0.0, 0.0});
+    if (!r.ok()) return common::Err{PointError{false, std::move(r).error()}};
+    engine::Coord3 out{r->x, r->y, three_d_ ? r->z : 0.0};
+    if (out_scale_) {
+      out.x *= kRadToDeg;
+      out.y *= kRadToDeg;
+    }
+    return out;
+  }
+  if (in_swaps_) std::swap(c.x, c.y);
+  if (in_scale_) {
+    c.x *= kRadToDeg;
+    c.y *= kRadToDeg;
+  }
+  transformer::FacadeResult<engine::Coord3> r = facade_->transform_3d(c.x, c.y, three_d_ ? c.z : 0.0);
+  if (!r.ok()) return common::Err{point_error_of(std::move(r).error())};
+  engine::Coord3 out{r->x, r->y, three_d_ ? r->z : 0.0};
+  if (out_scale_) {
+    out.x *= kDegToRad;
+    out.y *= kDegToRad;
+  }
+  if (out_swaps_) std::swap(out.x, out.y);
+  return out;
 }
 
 bool finite_point(const engine::Coord3& c, bool three_d) noexcept {

@@ -36,6 +36,25 @@ using PointOutcome = common::Result<engine::Coord3, PointError>;
 PointOutcome transform_one_point(const PyTransformer& t, engine::Coord3 p, bool three_d, Direction direction,
                                  bool radians);
 
+// transform_one_point with the per-call choices (backend, direction, axis swaps, unit changes) made
+// once, for loops over many points of one call. Holds a reference to the transformer.
+class PreparedRoad {
+ public:
+  PreparedRoad(const PyTransformer& t, bool three_d, Direction direction, bool radians);
+  PointOutcome run(engine::Coord3 p) const;
+
+ private:
+  const PipelineProgram* pipeline_ = nullptr;
+  const transformer::Facade* facade_ = nullptr;
+  bool three_d_ = false;
+  bool identity_ = false;
+  bool inverse_ = false;
+  bool in_swaps_ = false;
+  bool out_swaps_ = false;
+  bool in_scale_ = false;   // input angles change unit before the run
+  bool out_scale_ = false;  // output angles change unit after it
+};
+
 // Whether x, y (and z for a three-dimensional point) are all finite: what errcheck asks of a result.
 bool finite_point(const engine::Coord3& c, bool three_d) noexcept;
 
