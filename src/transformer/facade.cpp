@@ -257,7 +257,9 @@ OpResult<Coord4> Facade::run(Coord4 c, bool inverse) const {
   return r;
 }
 
-FacadeResult<engine::Coord3> Facade::transform_3d(double x, double y, double z) const {
+// Flattened: the per-point layers below (axis order, units, candidate choice) are inlined into one
+// body, so a point passes one result value up instead of one per layer.
+[[gnu::flatten]] FacadeResult<engine::Coord3> Facade::transform_3d(double x, double y, double z) const {
   if (!settings_.inverse && area_of_use_.has_value() && settings_.area_check == 2) {
     double lon = x, lat = y;
     if (!settings_.always_xy && !settings_.source_xy && source_side_.north_first) {
