@@ -153,7 +153,8 @@ TEST(ParseProjString, PrimeMeridian) {
       {"+proj=longlat +ellps=GRS80", "Greenwich", 0},
   };
   for (const Case& c : cases) {
-    const PrimeMeridian& pm = datum_of(read(c.text)).prime_meridian;
+    const Crs crs = read(c.text);  // kept alive: datum_of returns a reference into it
+    const PrimeMeridian& pm = datum_of(crs).prime_meridian;
     EXPECT_EQ(pm.name, c.name) << c.text;
     EXPECT_NEAR(pm.longitude * 57.29577951308232, c.degrees, 1e-9) << c.text;
   }
