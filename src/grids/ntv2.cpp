@@ -7,6 +7,7 @@
 
 #include "grids/byte_order.hpp"
 #include "grids/record_text.hpp"
+#include "grids/subgrid_order.hpp"
 
 namespace meridra::grids {
 
@@ -128,13 +129,10 @@ engine::OpResult<std::vector<GridSet>> read_ntv2(std::span<const std::uint8_t> b
   }
 
   const std::vector<std::size_t> depth = depths(subs);
-  std::vector<std::size_t> order(subs.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t c) { return depth[a] > depth[c]; });
-  std::vector<GridSet> out;
-  out.reserve(subs.size());
-  for (std::size_t i : order) out.push_back(std::move(subs[i].set));
-  return out;
+  std::vector<GridSet> sets;
+  sets.reserve(subs.size());
+  for (Subgrid& sub : subs) sets.push_back(std::move(sub.set));
+  return deepest_first(std::move(sets), depth);
 }
 
 }  // namespace meridra::grids

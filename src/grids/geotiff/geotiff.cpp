@@ -12,6 +12,7 @@
 #include "compression/lzw/decoder.hpp"
 #include "grids/byte_order.hpp"
 #include "grids/geotiff/predictor.hpp"
+#include "grids/subgrid_order.hpp"
 
 namespace meridra::grids {
 
@@ -450,13 +451,7 @@ std::vector<std::size_t> subgrid_nesting_depths(const std::vector<GridSet>& sets
 engine::OpResult<std::vector<GridSet>> read_geotiff_subgrids(Bytes file, const std::string& path) {
   MERIDRA_TRY(std::vector<GridSet> sets, read_geotiff_ifds(file, path));
   const std::vector<std::size_t> depth = subgrid_nesting_depths(sets);
-  std::vector<std::size_t> order(sets.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return depth[a] > depth[b]; });
-  std::vector<GridSet> out;
-  out.reserve(sets.size());
-  for (std::size_t i : order) out.push_back(std::move(sets[i]));
-  return out;
+  return deepest_first(std::move(sets), depth);
 }
 
 }  // namespace meridra::grids

@@ -19,7 +19,16 @@ template <std::size_t N>
 Bytes bytes(const unsigned char (&a)[N]) { return Bytes(a, a + N); }
 
 // Packs (value, bit count) pairs least significant bit first, as deflate stores them.
-Bytes pack_bits(std::initializer_list<std::pair<std::uint32_t, unsigned>> fields) {
+using BitFields = std::vector<std::pair<std::uint32_t, unsigned>>;
+
+// A Huffman code as it stands in the stream: deflate sends codes most significant bit first.
+std::uint32_t reverse_code(std::uint32_t code, unsigned len) {
+  std::uint32_t r = 0;
+  for (unsigned i = 0; i < len; ++i) r = (r << 1) | ((code >> i) & 1);
+  return r;
+}
+
+Bytes pack_bits(const BitFields& fields) {
   Bytes out;
   std::uint64_t acc = 0;
   unsigned n = 0;
@@ -114,20 +123,15 @@ TEST(Zlib, ChecksumAndCorruptBlocks) {
 TEST(Inflate, MatchCopies) {
   // Fixed block: literal 'a', then a match of length 258 at distance 1 (symbol 285 = 11000101 in 8 bits,
   // distance code 0 = 00000), then end of block.
-  auto reverse = [](std::uint32_t code, unsigned len) {
-    std::uint32_t r = 0;
-    for (unsigned i = 0; i < len; ++i) r = (r << 1) | ((code >> i) & 1);
-    return r;
-  };
-  const std::uint32_t lit_a = reverse(0x30 + 'a', 8);
-  const std::uint32_t len285 = reverse(0xC0 + (285 - 280), 8);
+  const std::uint32_t lit_a = reverse_code(0x30 + 'a', 8);
+  const std::uint32_t len285 = reverse_code(0xC0 + (285 - 280), 8);
   Bytes block = pack_bits({{1, 1}, {1, 2}, {lit_a, 8}, {len285, 8}, {0, 5}, {0, 7}});
   auto r = inflate(block);
   ASSERT_TRUE(r.ok()) << r.error().debug();
   EXPECT_EQ(*r, Bytes(259, 'a'));
 
   // Distance 2 with nothing but one byte of history.
-  Bytes far = pack_bits({{1, 1}, {1, 2}, {lit_a, 8}, {reverse(1, 7), 7}, {reverse(1, 5), 5}, {0, 7}});
+  Bytes far = pack_bits({{1, 1}, {1, 2}, {lit_a, 8}, {reverse_code(1, 7), 7}, {reverse_code(1, 5), 5}, {0, 7}});
   auto f = inflate(far);
   ASSERT_FALSE(f.ok());
   EXPECT_EQ(f.error().kind(), Kind::InvalidDistance);
@@ -137,30 +141,13 @@ TEST(Inflate, MatchCopies) {
 
 TEST(Inflate, OutputLimitStopsExpandingStreams) {
   // A fixed block: one literal then 1000 matches of length 258 at distance 1 (13 bits each).
-  auto reverse = [](std::uint32_t code, unsigned len) {
-    std::uint32_t r = 0;
-    for (unsigned i = 0; i < len; ++i) r = (r << 1) | ((code >> i) & 1);
-    return r;
-  };
-  std::vector<std::pair<std::uint32_t, unsigned>> fields = {{1, 1}, {1, 2}, {reverse(0x30, 8), 8}};
+  BitFields fields = {{1, 1}, {1, 2}, {reverse_code(0x30, 8), 8}};
   for (int i = 0; i < 1000; ++i) {
-    fields.push_back({reverse(0xC0 + 5, 8), 8});
+    fields.push_back({reverse_code(0xC0 + 5, 8), 8});
     fields.push_back({0, 5});
   }
   fields.push_back({0, 7});
-  Bytes bomb;
-  std::uint64_t acc = 0;
-  unsigned n = 0;
-  for (auto [v, bits] : fields) {
-    acc |= static_cast<std::uint64_t>(v) << n;
-    n += bits;
-    while (n >= 8) {
-      bomb.push_back(static_cast<std::uint8_t>(acc));
-      acc >>= 8;
-      n -= 8;
-    }
-  }
-  if (n > 0) bomb.push_back(static_cast<std::uint8_t>(acc));
+  const Bytes bomb = pack_bits(fields);
   EXPECT_EQ(inflate(bomb)->size(), 258001u);
   auto limited = inflate(bomb, 10000);
   ASSERT_FALSE(limited.ok());

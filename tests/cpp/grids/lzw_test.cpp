@@ -13,21 +13,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Packs codes most significant bit first with the given widths.
 Bytes pack(std::initializer_list<std::pair<std::uint32_t, unsigned>> codes) {
-  Bytes out;
-  std::uint64_t acc = 0;
-  unsigned n = 0;
-  for (auto [c, w] : codes) {
-    acc = (acc << w) | c;
-    n += w;
-    while (n >= 8) {
-      out.push_back(static_cast<std::uint8_t>(acc >> (n - 8)));
-      n -= 8;
-    }
-  }
-  if (n > 0) out.push_back(static_cast<std::uint8_t>(acc << (8 - n)));
-  return out;
+  return meridra::test::pack_codes_msb(codes);
 }
 
 TEST(Lzw, SmallStreams) {

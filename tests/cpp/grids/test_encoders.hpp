@@ -10,6 +10,23 @@ namespace meridra::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Packs (code, width) pairs most significant bit first, as TIFF LZW stores them.
+inline Bytes pack_codes_msb(const std::vector<std::pair<std::uint32_t, unsigned>>& codes) {
+  Bytes out;
+  std::uint64_t acc = 0;
+  unsigned n = 0;
+  for (auto [c, w] : codes) {
+    acc = (acc << w) | c;
+    n += w;
+    while (n >= 8) {
+      out.push_back(static_cast<std::uint8_t>(acc >> (n - 8)));
+      n -= 8;
+    }
+  }
+  if (n > 0) out.push_back(static_cast<std::uint8_t>(acc << (8 - n)));
+  return out;
+}
+
 // A plain TIFF LZW encoder for round trips (early change, clear at start and when the table is full).
 inline Bytes encode_lzw(const Bytes& data) {
   std::vector<std::pair<std::uint32_t, unsigned>> codes;
@@ -44,19 +61,7 @@ inline Bytes encode_lzw(const Bytes& data) {
   }
   if (!w.empty()) codes.push_back({table[w], width});
   codes.push_back({257, width});
-  Bytes out;
-  std::uint64_t acc = 0;
-  unsigned n = 0;
-  for (auto [c, wd] : codes) {
-    acc = (acc << wd) | c;
-    n += wd;
-    while (n >= 8) {
-      out.push_back(static_cast<std::uint8_t>(acc >> (n - 8)));
-      n -= 8;
-    }
-  }
-  if (n > 0) out.push_back(static_cast<std::uint8_t>(acc << (8 - n)));
-  return out;
+  return pack_codes_msb(codes);
 }
 
 // The zlib trailer: the Adler-32 checksum of the uncompressed data, big-endian.
