@@ -12,9 +12,9 @@ namespace {
 
 constexpr double kLonTolerance = 1e-7;
 
-// Brings lon into the lattice's longitude range by one turn at most.
-double normalise_lon(const GridExtent& e, double lon) noexcept {
-  const double east = e.east_limit();
+// Brings lon into the lattice's longitude range by one turn at most. `east` is e.east_limit(), computed
+// once per sample by the caller.
+double normalise_lon(const GridExtent& e, double east, double lon) noexcept {
   if (lon < e.ll_lon) {
     if (lon + 360 <= east + kLonTolerance) return lon + 360;
   } else if (lon > east) {
@@ -24,8 +24,8 @@ double normalise_lon(const GridExtent& e, double lon) noexcept {
 }
 
 // Latitude has no tolerance; NaN is never inside.
-bool contains(const GridExtent& e, double lat, double lon) noexcept {
-  return lon >= e.ll_lon - kLonTolerance && lat >= e.ll_lat && lat <= e.ur_lat && lon <= e.east_limit() + kLonTolerance;
+bool contains(const GridExtent& e, double east, double lat, double lon) noexcept {
+  return lon >= e.ll_lon - kLonTolerance && lat >= e.ll_lat && lat <= e.ur_lat && lon <= east + kLonTolerance;
 }
 
 std::uint64_t floor_index(double v) noexcept {
@@ -112,10 +112,12 @@ std::optional<double> biquadratic(const GridBand& band, double lat, double lon) 
 
 std::optional<double> GridBand::sample(double lat, double lon) const noexcept {
   const GridExtent& e = extent;
-  lon = normalise_lon(e, lon);
-  if (!contains(e, lat, lon)) return std::nullopt;
   const std::uint64_t rows = e.rows();
   const std::uint64_t cols = e.cols();
+  const bool global = e.is_global();
+  const double east = e.east_limit();
+  lon = normalise_lon(e, east, lon);
+  if (!contains(e, east, lat, lon)) return std::nullopt;
   if (rows == 0 || cols == 0) return std::nullopt;
   const double y = (e.ur_lat - lat) / e.lat_inc;
   const double x = (lon - e.ll_lon) / e.lon_inc;
@@ -124,7 +126,7 @@ std::optional<double> GridBand::sample(double lat, double lon) const noexcept {
   if (c0 > cols - 1) c0 = cols - 1;
   const std::uint64_t r1 = r0 + 1 < rows - 1 ? r0 + 1 : rows - 1;
   std::uint64_t c1;
-  if (e.is_global()) {
+  if (global) {
     c1 = c0 + 1 < cols ? c0 + 1 : 0;
   } else {
     c1 = c0 + 1 < cols - 1 ? c0 + 1 : cols - 1;
@@ -146,8 +148,9 @@ std::optional<double> GridBand::sample(double lat, double lon) const noexcept {
 std::optional<std::vector<double>> GridSet::sample(double lat, double lon) const {
   if (bands.empty()) return std::nullopt;
   const GridExtent& e = bands.front().extent;
-  lon = normalise_lon(e, lon);
-  if (!contains(e, lat, lon)) return std::nullopt;
+  const double east = e.east_limit();
+  lon = normalise_lon(e, east, lon);
+  if (!contains(e, east, lat, lon)) return std::nullopt;
   std::vector<double> out;
   out.reserve(bands.size());
   for (const GridBand& b : bands) {
