@@ -30,12 +30,12 @@ TEST(Registration, FunctionsReplaceByExactName) {
   EXPECT_EQ(api.register_scalar_function(api.ctx, "f", second_fn), ResultCode::OK);
   auto f = registry.find_function("f");
   ASSERT_TRUE(f);
-  EXPECT_EQ(f->scalar()(0, nullptr).value.integer, 2);
+  EXPECT_EQ(std::get<ExternalScalar>(f->implementation).call(0, nullptr).value.integer, 2);
   EXPECT_EQ(registry.find_function("F"), nullptr);  // no case folding
 
   EXPECT_EQ(api.register_aggregate_function(api.ctx, "agg", 2, agg_init, agg_step, agg_final), ResultCode::OK);
   ASSERT_TRUE(registry.find_function("agg")->is_aggregate());
-  EXPECT_EQ(registry.find_function("agg")->aggregate().argc, 2);
+  EXPECT_EQ(std::get<ExternalAggregate>(registry.find_function("agg")->implementation).argc, 2);
 
   EXPECT_EQ(api.register_scalar_function(nullptr, "g", first_fn), ResultCode::Error);
   EXPECT_EQ(api.register_scalar_function(api.ctx, "bad\xff", first_fn), ResultCode::InvalidArgument);

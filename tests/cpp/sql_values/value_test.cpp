@@ -134,3 +134,4 @@ TEST(Collation, NamesCompareAndLookup) {
 
 }  // namespace
 }  // namespace quorl::core
+

@@ -9,20 +9,18 @@
 
 #include "sql/core/ext/ext_value.hpp"
 #include "sql/core/ext/result_code.hpp"
+#include "sql/core/functions/external_func.hpp"
 
 namespace quorl::core {
 
 extern "C" {
 
-// argv points to argc values owned by the caller (may be null when argc is 0); the result is the caller's.
-typedef ExtValue (*ScalarFunction)(std::int32_t argc, const ExtValue* argv);
-typedef void* (*AggInitFn)();
-typedef void (*AggStepFn)(void* state, std::int32_t argc, const ExtValue* argv);
-typedef ExtValue (*AggFinalizeFn)(void* state);
-
+// The function signatures (ScalarFunction, AggregateInit, AggregateStep, AggregateFinalize) are those of
+// functions/external_func.hpp: argv points to argc values owned by the caller (null when argc is 0); a
+// returned value becomes the caller's.
 typedef ResultCode (*RegisterScalarFn)(void* ctx, const char* name, ScalarFunction function);
-typedef ResultCode (*RegisterAggregateFn)(void* ctx, const char* name, std::int32_t argc, AggInitFn init,
-                                          AggStepFn step, AggFinalizeFn finalize);
+typedef ResultCode (*RegisterAggregateFn)(void* ctx, const char* name, std::int32_t argc, AggregateInit init,
+                                          AggregateStep step, AggregateFinalize finalize);
 struct VTabModuleImpl;
 typedef ResultCode (*RegisterVTabModuleFn)(void* ctx, const char* name, const VTabModuleImpl* module,
                                            std::int32_t kind);

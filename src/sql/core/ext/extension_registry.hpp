@@ -9,31 +9,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "sql/core/ext/extension_api.hpp"
 #include "sql/core/schema/row_source.hpp"
 #include "sql/core/schema/virtual_table.hpp"
 
 namespace quorl::core {
-
-struct ExternalAggregate {
-  AggInitFn init;
-  AggStepFn step;
-  AggFinalizeFn finalize;
-  std::int32_t argc;  // the number of arguments the aggregate takes
-};
-
-// A registered function: Scalar or Aggregate.
-struct ExternalFunc {
-  std::string name;
-  std::variant<ScalarFunction, ExternalAggregate> func;
-
-  bool is_aggregate() const noexcept { return func.index() == 1; }
-  // requires: the matching kind
-  ScalarFunction scalar() const { return std::get<0>(func); }
-  const ExternalAggregate& aggregate() const { return std::get<1>(func); }
-};
 
 // A registered virtual-table module: a copy of the extension's record and the kind it serves.
 struct RegisteredModule {

@@ -29,13 +29,13 @@ struct TakenName {
   ~TakenName() { std::free(p); }
 };
 
-ResultCode add_function(void* ctx, const char* name, std::variant<ScalarFunction, ExternalAggregate> func) {
+ResultCode add_function(void* ctx, const char* name, std::variant<ExternalScalar, ExternalAggregate> func) {
   std::string copied;
   if (!name || !utf8_name(name, copied)) return ResultCode::InvalidArgument;
   if (!ctx) return ResultCode::Error;
   auto f = std::make_shared<ExternalFunc>();
   f->name = std::move(copied);
-  f->func = std::move(func);
+  f->implementation = std::move(func);
   static_cast<ExtensionRegistry*>(ctx)->add_function(std::move(f));
   return ResultCode::OK;
 }
@@ -45,16 +45,17 @@ ResultCode add_function(void* ctx, const char* name, std::variant<ScalarFunction
 // The callbacks are reached from extension code: nothing may unwind through them.
 extern "C" ResultCode quorl_register_scalar_function(void* ctx, const char* name, ScalarFunction function) {
   try {
-    return add_function(ctx, name, function);
+    return add_function(ctx, name, ExternalScalar{function});
   } catch (...) {
     return ResultCode::Error;
   }
 }
 
 extern "C" ResultCode quorl_register_aggregate_function(void* ctx, const char* name, std::int32_t argc,
-                                                        AggInitFn init, AggStepFn step, AggFinalizeFn finalize) {
+                                                        AggregateInit init, AggregateStep step,
+                                                        AggregateFinalize finalize) {
   try {
-    return add_function(ctx, name, ExternalAggregate{init, step, finalize, argc});
+    return add_function(ctx, name, ExternalAggregate{argc, init, step, finalize});
   } catch (...) {
     return ResultCode::Error;
   }

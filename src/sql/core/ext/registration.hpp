@@ -15,8 +15,8 @@ class ExtensionRegistry;
 extern "C" {
 // ctx is the connection's ExtensionRegistry. Names are copied; null ctx 1, null or invalid UTF-8 name 2.
 ResultCode quorl_register_scalar_function(void* ctx, const char* name, ScalarFunction function);
-ResultCode quorl_register_aggregate_function(void* ctx, const char* name, std::int32_t argc, AggInitFn init,
-                                             AggStepFn step, AggFinalizeFn finalize);
+ResultCode quorl_register_aggregate_function(void* ctx, const char* name, std::int32_t argc, AggregateInit init,
+                                             AggregateStep step, AggregateFinalize finalize);
 // Takes over `name` (malloc-allocated; released before returning unless ctx or name is null). Null ctx,
 // name or module record, a kind other than 0 or 1, or a name that is not UTF-8: 1.
 ResultCode quorl_register_vtab_module(void* ctx, const char* name, const VTabModuleImpl* module, std::int32_t kind);
