@@ -322,6 +322,13 @@ TEST_F(GridShiftTest, InterpolationAndErrors) {
   const Coord4 out = *nbq->fwd4d(kIn);
   EXPECT_NEAR((out.y - kIn.y) / kSec, 2, 1e-9);
   EXPECT_NEAR(nbq->inv4d(out)->x, kIn.x, 1e-12);
+  // Far outside, however far, is outside like any other point off the grid.
+  const int off_grid = error_of(nbq->fwd4d(Coord4{100 * kDeg, 60 * kDeg, 0, 0}));
+  EXPECT_NE(off_grid, -1);
+  for (double far : {1e300, -1e300, std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(error_of(nbq->fwd4d(Coord4{far, kIn.y, 0, 0})), off_grid) << far;
+    EXPECT_EQ(error_of(nbq->fwd4d(Coord4{kIn.x, far, 0, 0})), off_grid) << far;
+  }
   EXPECT_EQ(*this->op("gridshift", "+grids=@missing")->fwd4d(kIn), kIn);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -10,6 +11,13 @@
 #include "sql/core/types/value_ref.hpp"
 
 namespace quorl::core {
+
+// How the keys of an index tree compare.
+struct IndexKeyInfo {
+  std::uint64_t sort_order_mask = 0;  // bit i: column i sorts descending (only the first 64 columns can)
+  std::size_t column_count = 0;       // key columns, the trailing rowid included
+  bool has_rowid = true;
+};
 
 // Bit i of `descending_mask` reverses column i (columns from the 65th on sort ascending). `collations`
 // may be shorter than the keys: missing entries are Binary. A NaN float sorts before every other number

@@ -1,6 +1,7 @@
-// Errors of the SQL front end: ParseFailure (the parser's own: a syntax error, an unexpected end of input,
-// or the fixed message of a tree check) and SqlFrontEndError (what the statement reader returns: a lexer
-// error or a ParserError, each with an optional position and span).
+// Errors of the SQL front end, shared by the lexer, the tree checks and the parser: ParseFailure (the
+// parser's own: a syntax error, an unexpected end of input, or the fixed message of a tree check) and
+// SqlFrontEndError (what the statement reader returns: a lexer error or a ParserError, each with an optional
+// position and span).
 #pragma once
 
 #include <cstdint>

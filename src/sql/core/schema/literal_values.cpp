@@ -1,4 +1,4 @@
-#include "sql/core/types/literal_values.hpp"
+#include "sql/core/schema/literal_values.hpp"
 
 #include <string>
 
