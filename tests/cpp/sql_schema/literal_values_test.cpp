@@ -34,27 +34,5 @@ TEST(SignedNumber, LiteralsUnderSigns) {
   }
 }
 
-TEST(LiteralArgs, OneValuePerExpression) {
-  std::vector<Expr> args;
-  args.push_back(num("42"));
-  args.push_back(num("1.5"));
-  args.push_back(num("1e3"));
-  args.push_back(num("0xff"));
-  args.push_back(lit(Literal::Kind::String, "'it''s'"));
-  args.push_back(lit(Literal::Kind::Blob, "ABCD"));
-  args.push_back(lit(Literal::Kind::Null));
-  args.push_back(Expr::id("x"));
-  std::vector<ExtValue> v = literal_args_to_ext_values(args);
-  ASSERT_EQ(v.size(), 8u);
-  EXPECT_EQ(v[0].as_integer(), 42);
-  EXPECT_EQ(v[1].as_float(), 1.5);
-  EXPECT_EQ(v[2].as_float(), 1000.0);
-  EXPECT_EQ(v[3].as_integer(), 255);
-  EXPECT_EQ(v[4].as_text().bytes, "'it''s'");
-  EXPECT_EQ(v[5].as_blob(), (std::vector<std::uint8_t>{'A', 'B', 'C', 'D'}));
-  EXPECT_EQ(v[6].type(), ExtValueType::Null);
-  EXPECT_EQ(v[7].type(), ExtValueType::Null);
-}
-
 }  // namespace
 }  // namespace quorl::core

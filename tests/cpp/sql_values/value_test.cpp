@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "sql/core/ext/value_conversion.hpp"
 #include "sql/core/types/collation.hpp"
 #include "sql/core/types/value_order.hpp"
 #include "sql/core/types/value_ref.hpp"
@@ -136,23 +135,3 @@ TEST(Collation, NamesCompareAndLookup) {
 }  // namespace
 }  // namespace quorl::core
 
-namespace quorl::core {
-namespace {
-
-TEST(ValueRef, ToFfiCopiesAndNeverAssertsOnBadText) {
-  EXPECT_EQ(to_ffi(ValueRef::null()).type_code(), 0);
-  EXPECT_EQ(to_ffi(ValueRef::integer(-4)).as_integer(), -4);
-  EXPECT_EQ(to_ffi(ValueRef::real(0.5)).type(), ExtValueType::Float);
-  ExtValue text = to_ffi(ValueRef::text("json", TextSubtype::Json));
-  EXPECT_EQ(text.type_code(), 3);
-  EXPECT_EQ(text.as_text().bytes, "json");
-  EXPECT_EQ(text.as_text().subtype, 0u);  // the subtype is not passed on
-  EXPECT_EQ(text.as_text().length(), 4u);
-  // Text from a damaged record is not valid UTF-8: it is converted, never a broken invariant.
-  EXPECT_EQ(to_ffi(ValueRef::text("a\xff")).as_text().bytes, "a\xEF\xBF\xBD");
-  const std::uint8_t raw[] = {0, 255};
-  EXPECT_EQ(to_ffi(ValueRef::blob(raw)).as_blob(), (std::vector<std::uint8_t>{0, 255}));
-}
-
-}  // namespace
-}  // namespace quorl::core

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "common/numbers.hpp"
 #include "sql/core/types/numeric_literal.hpp"
 
 namespace quorl::core {
@@ -12,23 +11,6 @@ namespace {
 const parser::Literal* numeric_literal(const parser::Expr& e) {
   auto* lit = std::get_if<parser::Expr::Literal>(&e.v);
   return lit && lit->literal.kind == parser::Literal::Kind::Numeric ? &lit->literal : nullptr;
-}
-
-ExtValue to_ext(const Value& v) {
-  if (v.is_integer()) return ExtValue::integer(v.as_integer());
-  if (v.is_float()) return ExtValue::real(v.as_float());
-  return ExtValue::null();
-}
-
-ExtValue numeric_arg(const std::string& text) {
-  if (text.find('.') != std::string::npos) {
-    if (auto d = meridra::common::parse_double(text)) return ExtValue::real(*d);
-  } else if (auto i = meridra::common::parse_int64(text)) {
-    return ExtValue::integer(*i);
-  }
-  // Exponents, hexadecimal, "_" separators, overflow: the engine's general reading of the literal.
-  EngineResult<Value> v = parse_numeric_literal(text);
-  return v.ok() ? to_ext(*v) : ExtValue::null();
 }
 
 }  // namespace
@@ -43,27 +25,6 @@ EngineResult<Value> parse_signed_number(const parser::Expr& expression) {
   }
   return meridra::common::Err{
       EngineError::invalid_argument("signed-number must follow the format: ([+|-] numeric-literal)")};
-}
-
-std::vector<ExtValue> literal_args_to_ext_values(const std::vector<parser::Expr>& expressions) {
-  std::vector<ExtValue> out;
-  out.reserve(expressions.size());
-  for (const parser::Expr& e : expressions) {
-    auto* lit = std::get_if<parser::Expr::Literal>(&e.v);
-    if (!lit) {
-      out.push_back(ExtValue::null());
-      continue;
-    }
-    switch (lit->literal.kind) {
-      case parser::Literal::Kind::Numeric: out.push_back(numeric_arg(lit->literal.text)); break;
-      case parser::Literal::Kind::String: out.push_back(ExtValue::from_text(lit->literal.text)); break;
-      case parser::Literal::Kind::Blob:
-        out.push_back(ExtValue::from_blob(std::vector<std::uint8_t>(lit->literal.text.begin(), lit->literal.text.end())));
-        break;
-      default: out.push_back(ExtValue::null()); break;
-    }
-  }
-  return out;
 }
 
 }  // namespace quorl::core
