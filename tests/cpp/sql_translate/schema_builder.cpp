@@ -36,10 +36,10 @@ Schema build_schema(const std::vector<SchemaObject>& objects) {
   }
   Schema schema;
   VectorRows source(std::move(rows));
-  std::vector<std::string> skipped;
-  auto st = load_schema_rows(&source, schema, nullptr, &skipped);
+  SchemaLoadNotes notes;
+  auto st = load_schema_rows(&source, schema, nullptr, &notes);
   EXPECT_TRUE(st.ok()) << st.error().to_string();
-  EXPECT_TRUE(skipped.empty()) << skipped.front();
+  EXPECT_TRUE(notes.skipped.empty()) << notes.skipped.front();
   return schema;
 }
 
