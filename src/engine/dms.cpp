@@ -108,6 +108,8 @@ OpResult<double> dms_to_rad(std::string_view text) {
     if (stop) break;
   }
   if (components == 0) return common::Err{illegal()};
+  // A component too large for a double ("1e999", "3e333w") would read as an infinite angle.
+  if (!std::isfinite(sum)) return common::Err{illegal()};
   if (pos < token.size()) {
     char c = token[pos];
     if (c == 'N' || c == 'n' || c == 'E' || c == 'e') return sum;

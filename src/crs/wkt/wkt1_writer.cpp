@@ -94,16 +94,13 @@ void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_
     return;
   }
   for (const ProjParam& p : conv.proj_params) {
-    if (!p.value.has_value() || p.key == "zone" || p.key == "south") continue;
+    if (p.key == "zone" || p.key == "south") continue;
     auto name = proj_to_wkt1_parameter(p.key);
-    if (!name.has_value()) continue;
+    const std::optional<double> number = proj_param_number(p);
+    if (!name.has_value() || !number.has_value()) continue;
     const std::string_view kind = unit_kind_of(p.key);
     std::string value = *p.value;
-    if (units.changes(kind)) {
-      value = wkt_number_text(units.convert(common::parse_double(value).value_or(0.0), kind));
-    } else if (!is_wkt_number(value)) {
-      value = wkt_quoted(value);
-    }
+    if (units.changes(kind) || !is_wkt_number(value)) value = wkt_number_text(units.convert(*number, kind));
     out.push_back(wkt_node(d, "PARAMETER", wkt_quoted(*name) + "," + value, {}));
   }
 }

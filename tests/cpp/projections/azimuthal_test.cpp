@@ -19,12 +19,12 @@ constexpr double kHalfPi = 1.5707963267948966;
 
 TEST(AzimuthalConstruction, AcceptedAndRefusedParameters) {
   const KindCase cases[] = {
-      {"+proj=stere +lat_ts=abc +R=1", -1},
+      {"+proj=stere +lat_ts=abc +R=1", 3},
       {"+proj=ups +R=6371000", 3},
       {"+proj=ups +ellps=WGS84", -1},
       {"+proj=laea +lat_0=91 +ellps=GRS80", 3},
       {"+proj=laea +lat_0=90 +ellps=GRS80", -1},
-      {"+proj=ortho +alpha=abc +ellps=GRS80", -1},
+      {"+proj=ortho +alpha=abc +ellps=GRS80", 3},
       {"+proj=nsper +R=1", 3},
       {"+proj=nsper +h +R=1", 3},
       {"+proj=nsper +h=0 +R=1", 3},
@@ -57,8 +57,6 @@ TEST(Stereographic, AspectsAndScale) {
   const Stere b = state_of<Stere>("+proj=stere +lat_0=-90 +lat_ts=71 +k_0=0.5 +ellps=WGS84");
   EXPECT_EQ(a.akm1, b.akm1);
   EXPECT_EQ(a.mode, AzimuthalMode::SPole);
-  // A lat_ts that does not read as an angle counts as the pole.
-  EXPECT_EQ(state_of<Stere>("+proj=stere +lat_0=90 +lat_ts=abc +R=1").akm1, 2.0);
   // The antipode of an equatorial origin has no image, on the ellipsoid as on the sphere.
   EXPECT_EQ(error_kind(make("+proj=stere +R=1")->fwd(kPi, 0)), 9);
   EXPECT_EQ(error_kind(make("+proj=stere +ellps=GRS80")->fwd(kPi, 0)), 9);
