@@ -7,7 +7,7 @@
 #include "crs/name_tables.hpp"
 #include "crs/wkt/wkt_elements.hpp"
 #include "crs/wkt/wkt_text.hpp"
-#include "engine/builtin_tables.hpp"
+#include "engine/core/builtin_tables.hpp"
 
 namespace meridra::crs {
 
@@ -133,10 +133,10 @@ std::string write_prime_meridian(const PrimeMeridian& pm, std::size_t depth) {
   const std::string unit = wkt_indent(depth + 1) + std::string(kWktDegreeUnit);
   if (pm.longitude == 0) return wkt_node(depth, "PRIMEM", "\"Greenwich\",0", {unit});
   const std::string name = pm.name.empty() ? "unknown" : pm.name;
-  return wkt_node(depth, "PRIMEM", wkt_quoted(name) + "," + wkt_angle_text(pm.longitude, kDegreeInRadians), {unit});
+  return wkt_node(depth, "PRIMEM", wkt_quoted(name) + "," + wkt_angle_text(pm.longitude, kDegToRad), {unit});
 }
 
-bool is_degree(const UnitOfMeasure& unit) { return std::fabs(unit.factor / kDegreeInRadians - 1) <= 1e-12; }
+bool is_degree(const UnitOfMeasure& unit) { return std::fabs(unit.factor / kDegToRad - 1) <= 1e-12; }
 bool is_metre(const UnitOfMeasure& unit) { return std::fabs(unit.factor - 1) < 1e-15; }
 
 std::string write_unit(const UnitOfMeasure& unit, std::size_t depth) {
