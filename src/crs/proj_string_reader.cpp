@@ -8,10 +8,10 @@
 #include "crs/ascii_case.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/units.hpp"
-#include "engine/builtin_tables.hpp"
-#include "engine/checked_params.hpp"
-#include "engine/dms.hpp"
-#include "engine/ellipsoid.hpp"
+#include "engine/core/builtin_tables.hpp"
+#include "engine/core/checked_params.hpp"
+#include "engine/core/dms.hpp"
+#include "engine/core/ellipsoid.hpp"
 #include "engine/tokenizer.hpp"
 
 namespace meridra::crs {
@@ -130,7 +130,7 @@ std::optional<double> angle_in_degrees(const CheckedParams& tokens, std::string_
   if (!radians.has_value()) return std::nullopt;
   const engine::ParamEntry* entry = tokens.list().find(key);
   if (auto plain = common::parse_double(common::trim_unicode_whitespace(*entry->value))) return plain;
-  return *radians * kRadiansToDegrees;
+  return *radians * kRadToDeg;
 }
 
 // Every key the name tables know becomes a typed parameter, so that the WKT writers, which print this

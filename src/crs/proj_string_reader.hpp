@@ -12,8 +12,8 @@
 
 #include "crs/conversion.hpp"
 #include "crs/crs.hpp"
-#include "engine/op_error.hpp"
-#include "engine/param_list.hpp"
+#include "engine/core/op_error.hpp"
+#include "engine/core/param_list.hpp"
 
 namespace meridra::crs {
 

@@ -7,7 +7,7 @@
 #include "common/numbers.hpp"
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_writer_elements.hpp"
-#include "engine/builtin_tables.hpp"
+#include "engine/core/builtin_tables.hpp"
 
 namespace meridra::crs {
 
@@ -90,7 +90,7 @@ std::string projstr_pm_part(const GeodeticDatum& datum) {
   if (pm.name != "Greenwich" && pm.name != "greenwich" && engine::prime_meridian_by_name(pm.name) != nullptr) {
     return "+pm=" + pm.name;
   }
-  return "+pm=" + format_shortest(pm.longitude * kRadiansToDegrees);
+  return "+pm=" + format_shortest(pm.longitude * kRadToDeg);
 }
 
 namespace {

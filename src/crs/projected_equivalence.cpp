@@ -9,7 +9,7 @@
 
 #include "crs/name_tables.hpp"
 #include "crs/projected_unit.hpp"
-#include "engine/param_list.hpp"
+#include "engine/core/param_list.hpp"
 
 namespace meridra::crs {
 

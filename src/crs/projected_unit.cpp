@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "common/numbers.hpp"
-#include "engine/builtin_tables.hpp"
+#include "engine/core/builtin_tables.hpp"
 
 namespace meridra::crs {
 

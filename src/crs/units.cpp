@@ -4,7 +4,7 @@
 
 namespace meridra::crs {
 
-UnitOfMeasure unit_degree() { return {"degree", kDegreeInRadians, UnitKind::Angular}; }
+UnitOfMeasure unit_degree() { return {"degree", kDegToRad, UnitKind::Angular}; }
 UnitOfMeasure unit_metre() { return {"metre", 1.0, UnitKind::Linear}; }
 UnitOfMeasure unit_unity() { return {"unity", 1.0, UnitKind::Scale}; }
 
@@ -14,7 +14,7 @@ UnitOfMeasure unit_for_kind(std::string_view kind) {
   return unit_metre();
 }
 
-bool is_degree(const UnitOfMeasure& unit) { return std::fabs(unit.factor / kDegreeInRadians - 1) <= 1e-12; }
+bool is_degree(const UnitOfMeasure& unit) { return std::fabs(unit.factor / kDegToRad - 1) <= 1e-12; }
 bool is_metre(const UnitOfMeasure& unit) { return std::fabs(unit.factor - 1) < 1e-15; }
 
 }  // namespace meridra::crs

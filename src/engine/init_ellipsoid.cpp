@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "engine/builtin_tables.hpp"
-#include "engine/checked_params.hpp"
+#include "engine/core/angles.hpp"
+#include "engine/core/builtin_tables.hpp"
+#include "engine/core/checked_params.hpp"
 
 namespace meridra::engine {
 
@@ -31,7 +32,7 @@ OpResult<std::optional<double>> spherify(const ParamList& params, double a, doub
   for (std::string_view key : {std::string_view("R_lat_a"), std::string_view("R_lat_g")}) {
     if (!params.has(key)) continue;
     std::optional<double> lat = params.get_angle(key);
-    if (!lat || std::fabs(*lat) > M_PI / 2) return common::Err{illegal()};
+    if (!lat || std::fabs(*lat) > kHalfPi) return common::Err{illegal()};
     double s = std::sin(*lat);
     double t = 1 - es * s * s;
     if (t == 0) return common::Err{illegal()};

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "common/unicode.hpp"
-#include "engine/builtin_tables.hpp"
-#include "engine/checked_params.hpp"
-#include "engine/contexts.hpp"
-#include "engine/dms.hpp"
+#include "engine/core/builtin_tables.hpp"
+#include "engine/core/checked_params.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/dms.hpp"
 #include "engine/pipeline_opt.hpp"
 #include "engine/scale_factors.hpp"
 #include "projections/registry.hpp"
@@ -113,11 +113,11 @@ double factors_eccentricity(std::string_view keyword, const ParamSource& params,
 }
 
 // Keeps the companion only when its derivatives agree with finite differences of the operation.
-bool companion_agrees(const projections::AdProjection& ad, const CoordOperation& op, const Ellipsoid& el) {
+bool companion_agrees(const engine::AdProjection& ad, const CoordOperation& op, const Ellipsoid& el) {
   for (double phi : kSampleLatitudes) {
     OpResult<ScaleFactors> num = numeric_factors(op, kSampleLongitude, phi, el.es, el.one_es);
     if (!num.ok()) continue;
-    auto dual = ad.fwd_dual(projections::Dual::first(kSampleLongitude), projections::Dual::second(phi));
+    auto dual = ad.fwd_dual(engine::Dual::first(kSampleLongitude), engine::Dual::second(phi));
     if (!dual.ok()) continue;
     AnalyticFactors ana =
         factors_from_partials(dual->x.d1, dual->x.d2, dual->y.d1, dual->y.d2, phi, 1.0, el.es);

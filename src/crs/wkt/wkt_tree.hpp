@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::crs {
 

@@ -7,7 +7,7 @@
 #include "crs/name_tables.hpp"
 #include "crs/wkt/wkt_elements.hpp"
 #include "crs/wkt/wkt_text.hpp"
-#include "engine/builtin_tables.hpp"
+#include "engine/core/builtin_tables.hpp"
 
 namespace meridra::crs {
 
@@ -133,7 +133,7 @@ std::string write_prime_meridian(const PrimeMeridian& pm, std::size_t depth) {
   const std::string unit = wkt_indent(depth + 1) + std::string(kWktDegreeUnit);
   if (pm.longitude == 0) return wkt_node(depth, "PRIMEM", "\"Greenwich\",0", {unit});
   const std::string name = pm.name.empty() ? "unknown" : pm.name;
-  return wkt_node(depth, "PRIMEM", wkt_quoted(name) + "," + wkt_angle_text(pm.longitude, kDegreeInRadians), {unit});
+  return wkt_node(depth, "PRIMEM", wkt_quoted(name) + "," + wkt_angle_text(pm.longitude, kDegToRad), {unit});
 }
 
 

@@ -115,7 +115,7 @@ TEST(WktWriterElements, EnsembleAccuracy) {
 TEST(WktWriterElements, PrimeMeridian) {
   EXPECT_EQ(write_prime_meridian(PrimeMeridian::greenwich(), 0),
             "PRIMEM[\"Greenwich\",0,\n    ANGLEUNIT[\"degree\",0.0174532925199433]]");
-  EXPECT_EQ(write_prime_meridian(PrimeMeridian{"paris", 2.5 * kDegreeInRadians}, 0),
+  EXPECT_EQ(write_prime_meridian(PrimeMeridian{"paris", 2.5 * kDegToRad}, 0),
             "PRIMEM[\"paris\",2.5,\n    ANGLEUNIT[\"degree\",0.0174532925199433]]");
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/angles.hpp"
 #include "projection_harness.hpp"
 #include "projections/laea.hpp"
 #include "projections/nsper.hpp"
@@ -14,8 +15,8 @@
 namespace meridra::projections::testing {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
+using engine::kPi;
+using engine::kHalfPi;
 
 TEST(AzimuthalConstruction, AcceptedAndRefusedParameters) {
   const KindCase cases[] = {
@@ -148,11 +149,11 @@ TEST(Orthographic, HemisphereLimbAndRotation) {
 
 TEST(Perspective, HorizonAndTilt) {
   auto p = make("+proj=nsper +h=3000000 +lat_0=40 +R=6371000");
-  auto o = p->fwd(0, 40 * kDegree);
+  auto o = p->fwd(0, 40 * kDegToRad);
   EXPECT_NEAR(o->x, 0, 1e-16);
   EXPECT_NEAR(o->y, 0, 1e-16);
   auto back = p->inv(0, 0);
-  EXPECT_DOUBLE_EQ(back->y, 40 * kDegree);
+  EXPECT_DOUBLE_EQ(back->y, 40 * kDegToRad);
   EXPECT_EQ(error_kind(make("+proj=nsper +h=3000000 +R=6371000")->fwd(kHalfPi, 0)), 9);
   EXPECT_EQ(error_kind(p->inv(1, 1)), 9);
   // An untilted tilted perspective is the plain one.
@@ -183,7 +184,7 @@ TEST(Geostationary, SweepsVisibilityAndSphere) {
   EXPECT_EQ(error_kind(none->fwd(kPi, 0)), 9);
   auto sphere = make("+proj=geos +h=35785831 +R=6378137");
   EXPECT_EQ(error_kind(sphere->fwd(kPi, 0)), 9);
-  EXPECT_EQ(error_kind(sphere->fwd(0, 89 * kDegree)), 9);
+  EXPECT_EQ(error_kind(sphere->fwd(0, 89 * kDegToRad)), 9);
   EXPECT_TRUE(sphere->fwd(0.5, 0.5).ok());
   // A line of sight that misses the globe.
   auto low = make("+proj=geos +h=" + std::to_string(5.6 * 6378137) + " +ellps=WGS84");
@@ -194,7 +195,7 @@ TEST(Geostationary, SweepsVisibilityAndSphere) {
 TEST(ObliqueStereographics, OriginScaleAndSeriesLimits) {
   for (const char* text : {"+proj=sterea +lat_0=52 +ellps=bessel", "+proj=rouss +lat_0=46.8 +ellps=clrk80ign"}) {
     auto p = make(text);
-    auto o = p->fwd(0, std::stod(std::string(text).substr(std::string(text).find("lat_0=") + 6)) * kDegree);
+    auto o = p->fwd(0, std::stod(std::string(text).substr(std::string(text).find("lat_0=") + 6)) * kDegToRad);
     EXPECT_NEAR(o->x, 0, 1e-15) << text;
     EXPECT_NEAR(o->y, 0, 1e-15) << text;
   }
