@@ -33,8 +33,8 @@ bool swaps_xy(const crs::Crs& c) {
 engine::OpResult<transformer::Facade> build_one_facade(const crs::Crs& source, const crs::Crs& target,
                                                        const std::optional<std::array<double, 4>>& area) {
   if (!area) return transformer::build_facade_default(source, target);
-  transformer::OperationOptions options;
-  options.area_of_interest = transformer::Box{(*area)[0], (*area)[1], (*area)[2], (*area)[3]};
+  crs::OperationOptions options;
+  options.area_of_interest = crs::GeoBox{(*area)[0], (*area)[1], (*area)[2], (*area)[3]};
   return transformer::build_facade(source, target, nullptr, options);
 }
 

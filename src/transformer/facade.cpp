@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "crs/factory/create_operations.hpp"
+#include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
+#include "db/crs_database.hpp"
 #include "engine/core/angles.hpp"
-#include "transformer/database_access.hpp"
-#include "transformer/ordering.hpp"
 
 namespace meridra::transformer {
 namespace {
@@ -94,8 +94,8 @@ std::string FacadeError::text() const {
 }
 
 engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
-                                                  const OperationOptions& options, db::DatabaseLookup* lookup) {
-  std::vector<CandidateOperation> list = crs::create_operations(source, target, options, lookup);
+                                                  const crs::OperationOptions& options, crs::DatabaseLookup* lookup) {
+  std::vector<crs::CandidateOperation> list = crs::create_operations(source, target, options, lookup);
   if (list.empty()) {
     deliver(sink, 1, "no coordinate operation found from " + display_name(source) + " to " + display_name(target));
     return common::Err{OpError(OpErrorKind::Other)};
@@ -117,7 +117,7 @@ engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs targ
       }
     }
   }
-  CandidateOperation& first = list.front();
+  crs::CandidateOperation& first = list.front();
   if (first.ballpark) {
     deliver(sink, 2, "selected ballpark (low-accuracy) coordinate operation: " + first.name);
   }
@@ -141,14 +141,10 @@ engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs targ
 }
 
 engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
-                                      const std::optional<OperationOptions>& options) {
-  const OperationOptions opts = options.value_or(OperationOptions{});
-  DatabaseAccess access = database_access();
-  std::unique_ptr<db::DatabaseLookup> lookup;
-  if (access.open) {
-    auto opened = access.open();
-    if (opened.ok()) lookup = std::move(opened).value();
-  }
+                                      const std::optional<crs::OperationOptions>& options) {
+  const crs::OperationOptions opts = options.value_or(crs::OperationOptions{});
+  std::unique_ptr<crs::DatabaseLookup> lookup;
+  if (auto opened = db::open_crs_database(); opened.ok()) lookup = std::move(opened).value();
   return build_facade_with_lookup(std::move(source), std::move(target), sink, opts, lookup.get());
 }
 
@@ -157,9 +153,7 @@ engine::OpResult<Facade> build_facade_default(crs::Crs source, crs::Crs target) 
 }
 
 engine::OpResult<Facade> Facade::with_area_of_use(Facade facade, std::string_view authority, std::string_view code) {
-  DatabaseAccess access = database_access();
-  if (!access.area_of_use) return common::Err{OpError(OpErrorKind::Other)};
-  auto box = access.area_of_use(authority, code);
+  auto box = db::area_of_use(authority, code);
   if (!box.ok()) return common::Err{std::move(box).error()};
   if (box->has_value()) {
     facade.area_of_use_ = usage_of(**box);
@@ -266,12 +260,9 @@ OpResult<Coord4> Facade::run(Coord4 c, bool inverse) const {
     if (!settings_.always_xy && !settings_.source_xy && source_side_.north_first) {
       std::swap(lon, lat);
     }
-    const crs::Usage& a = *area_of_use_;
-    // A box whose east bound lies west of its west bound crosses the antimeridian: its longitudes are
-    // the two pieces [west, 180] and [-180, east]. NaN fails every comparison and reads as outside.
-    const bool lon_inside = a.east >= a.west ? (lon >= a.west && lon <= a.east) : (lon >= a.west || lon <= a.east);
-    const bool inside = lon_inside && lat >= a.south && lat <= a.north;
-    if (!inside) return common::Err{FacadeError::outside_area_of_use()};
+    if (!crs::box_contains_point(crs::box_of(*area_of_use_), lon, lat)) {
+      return common::Err{FacadeError::outside_area_of_use()};
+    }
   }
   auto r = run(Coord4{x, y, z, kInf}, settings_.inverse);
   if (!r.ok()) return common::Err{FacadeError::projection(std::move(r).error())};

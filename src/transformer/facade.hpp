@@ -18,11 +18,11 @@
 
 #include "common/result.hpp"
 #include "crs/crs.hpp"
+#include "crs/database_lookup.hpp"
+#include "crs/factory/candidate.hpp"
 #include "crs/factory/compiled_operation.hpp"
-#include "db/database_lookup.hpp"
 #include "engine/core/coord.hpp"
 #include "engine/core/op_error.hpp"
-#include "transformer/candidate.hpp"
 #include "transformer/selection.hpp"
 
 namespace meridra::transformer {
@@ -103,7 +103,7 @@ class Facade {
 
  private:
   friend engine::OpResult<Facade> build_facade_with_lookup(crs::Crs, crs::Crs, const DiagnosticsSink*,
-                                                           const OperationOptions&, db::DatabaseLookup*);
+                                                           const crs::OperationOptions&, crs::DatabaseLookup*);
   struct LastOperation {
     std::mutex mutex;
     std::optional<std::string> name;
@@ -142,11 +142,11 @@ class Facade {
 // Builds the facade with an already open lookup (or none: candidates from the CRS definitions alone).
 // No candidate at all: kind 19 ("other error").
 engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
-                                                  const OperationOptions& options, db::DatabaseLookup* lookup);
-// Opens the CRS database for the duration of the build (see database_access.hpp); without one the
+                                                  const crs::OperationOptions& options, crs::DatabaseLookup* lookup);
+// Opens the CRS database for the duration of the build (through db/crs_database.hpp); without one the
 // facade is built from the CRS definitions alone.
 engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink = nullptr,
-                                      const std::optional<OperationOptions>& options = std::nullopt);
+                                      const std::optional<crs::OperationOptions>& options = std::nullopt);
 engine::OpResult<Facade> build_facade_default(crs::Crs source, crs::Crs target);
 
 }  // namespace meridra::transformer
