@@ -15,7 +15,7 @@ list(APPEND MERIDRA_GENERATED_COMMON "${GEN_DIR}/unicode_tables.cpp")
 
 # SQL parser tables and rule actions from the grammar in the source tree.
 set(SQL_GRAMMAR "${CMAKE_CURRENT_SOURCE_DIR}/src/sql/parser/parser/sql.grammar")
-set(SQL_TOKENS "${CMAKE_CURRENT_SOURCE_DIR}/src/sql/parser/lexer/token_kind.hpp")
+set(SQL_TOKENS "${CMAKE_CURRENT_SOURCE_DIR}/src/sql/parser/lexer/token_kind_list.hpp")
 add_custom_command(
   OUTPUT "${GEN_DIR}/sql_parser_tables.cpp"
   COMMAND "${Python_EXECUTABLE}" "${CMAKE_CURRENT_SOURCE_DIR}/tools/gen_sql_parser.py" "${SQL_GRAMMAR}" "${SQL_TOKENS}"

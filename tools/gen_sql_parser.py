@@ -2,9 +2,9 @@
 """LALR(1) table generator for the SQL grammar.
 
 Reads the grammar file (rules with their C++ actions and the precedence declarations) and the token
-numbering from token_kind.hpp, builds the LALR(1) automaton, resolves conflicts by precedence (an
-unresolved shift/reduce conflict shifts, a reduce/reduce conflict takes the lower-numbered rule), and writes
-one C++ source with the compressed tables and the rule actions in the form the driver expects:
+numbering from the token kind list (token_kind_list.hpp), builds the LALR(1) automaton, resolves conflicts
+by precedence (an unresolved shift/reduce conflict shifts, a reduce/reduce conflict takes the lower-numbered
+rule), and writes one C++ source with the compressed tables and the rule actions in the form the driver expects:
 
   action codes   0..MAX_SHIFT                 shift to state
                  MIN_SHIFTREDUCE + rule       shift, then reduce by rule
@@ -14,7 +14,7 @@ one C++ source with the compressed tables and the rule actions in the form the d
 States whose only action is one reduce are folded into shift-reduce codes (and into reduce codes as
 gotos). Terminal rows and goto rows are packed into one action/lookahead array.
 
-Usage: gen_sql_parser.py GRAMMAR TOKEN_HEADER OUT_CPP
+Usage: gen_sql_parser.py GRAMMAR TOKEN_LIST OUT_CPP
 """
 import re
 import sys
@@ -27,16 +27,15 @@ def die(msg):
 
 
 def read_tokens(path):
+    """Terminal numbers from the rows of the token kind list: the row order is the numbering."""
     src = open(path, encoding="utf-8").read()
-    body = src[src.index("enum class TokenKind"):]
-    body = body[:body.index("};")]
+    body = src[src.index("#define QUORL_TOKEN_KINDS(X)"):]
+    body = body[:body.index("\n\n")]
     tokens = {}
-    for name, num in re.findall(r"([A-Z_]+) = (\d+)", body):
-        num = int(num)
-        if num < 168:
-            tokens["NULL" if name == "NULL_" else name] = num
-    if sorted(tokens.values()) != list(range(len(tokens))):
-        die("token numbering has gaps")
+    for number, name in enumerate(re.findall(r"X\(([A-Z_]+),", body)):
+        tokens[name.rstrip("_")] = number
+    if len(tokens) != len(re.findall(r"X\(", body)):
+        die("token kind list names a kind twice")
     return tokens
 
 

@@ -23,7 +23,9 @@ char32_t map_case(const unicode_tables::CaseRun* runs, std::size_t count, char32
   return static_cast<char32_t>(static_cast<std::int64_t>(cp) + it->delta);
 }
 
-std::string map_text(std::string_view text, char32_t (*f)(char32_t) noexcept) {
+// Maps every well-formed character with append(out, position, code point); invalid bytes are copied.
+template <class Append>
+std::string map_text(std::string_view text, Append append) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -31,14 +33,98 @@ std::string map_text(std::string_view text, char32_t (*f)(char32_t) noexcept) {
     if (!d.valid) {
       out.push_back(text[i]);
     } else {
-      append_utf8(out, f(d.code_point));
+      append(out, i, d.code_point);
     }
     i += d.length;
   }
   return out;
 }
 
+std::string map_simple(std::string_view text, char32_t (*f)(char32_t) noexcept) {
+  return map_text(text, [f](std::string& out, std::size_t, char32_t cp) { append_utf8(out, f(cp)); });
+}
+
+bool in_ranges(const unicode_tables::Range* ranges, std::size_t count, char32_t cp) {
+  const unicode_tables::Range* end = ranges + count;
+  const auto* it = std::upper_bound(ranges, end, cp,
+                                    [](char32_t c, const unicode_tables::Range& r) { return c < r.first; });
+  return it != ranges && cp <= (it - 1)->last;
+}
+
+const unicode_tables::SpecialCase* find_special(const unicode_tables::SpecialCase* cases, std::size_t count,
+                                                char32_t cp) {
+  const unicode_tables::SpecialCase* end = cases + count;
+  const auto* it = std::lower_bound(cases, end, cp,
+                                    [](const unicode_tables::SpecialCase& s, char32_t c) { return s.from < c; });
+  return it != end && it->from == cp ? it : nullptr;
+}
+
+bool append_special(std::string& out, const unicode_tables::SpecialCase* cases, std::size_t count, char32_t cp) {
+  const unicode_tables::SpecialCase* s = find_special(cases, count, cp);
+  if (s == nullptr) return false;
+  for (char32_t to : s->to) {
+    if (to != 0) append_utf8(out, to);
+  }
+  return true;
+}
+
+// The letter class of the final-sigma rule at a code point: cased, skipped (case-ignorable), or neither.
+enum class SigmaClass { Cased, Ignorable, Other };
+
+SigmaClass sigma_class(char32_t cp) {
+  if (in_ranges(unicode_tables::kCased, unicode_tables::kCasedCount, cp)) return SigmaClass::Cased;
+  if (in_ranges(unicode_tables::kCaseIgnorable, unicode_tables::kCaseIgnorableCount, cp)) return SigmaClass::Ignorable;
+  return SigmaClass::Other;
+}
+
+// A capital sigma at byte `pos` (two bytes long) ends a word: a cased letter comes before it and none after
+// it, case-ignorable characters skipped on both sides.
+bool is_final_sigma(std::string_view text, std::size_t pos) {
+  bool cased_before = false;
+  std::size_t p = pos;
+  while (p > 0) {
+    DecodedChar d = decode_utf8_before(text, p);
+    if (!d.valid) break;
+    SigmaClass c = sigma_class(d.code_point);
+    if (c == SigmaClass::Ignorable) {
+      p -= d.length;
+      continue;
+    }
+    cased_before = c == SigmaClass::Cased;
+    break;
+  }
+  if (!cased_before) return false;
+  for (std::size_t i = pos + 2; i < text.size();) {
+    DecodedChar d = decode_utf8(text, i);
+    if (!d.valid) return true;
+    SigmaClass c = sigma_class(d.code_point);
+    if (c != SigmaClass::Ignorable) return c != SigmaClass::Cased;
+    i += d.length;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string to_upper_full_utf8(std::string_view text) {
+  return map_text(text, [](std::string& out, std::size_t, char32_t cp) {
+    if (!append_special(out, unicode_tables::kUpperSpecial, unicode_tables::kUpperSpecialCount, cp)) {
+      append_utf8(out, to_upper(cp));
+    }
+  });
+}
+
+std::string to_lower_full_utf8(std::string_view text) {
+  constexpr char32_t kCapitalSigma = 0x03A3;
+  constexpr char32_t kFinalSigma = 0x03C2;
+  return map_text(text, [text](std::string& out, std::size_t pos, char32_t cp) {
+    if (cp == kCapitalSigma && is_final_sigma(text, pos)) {
+      append_utf8(out, kFinalSigma);
+    } else if (!append_special(out, unicode_tables::kLowerSpecial, unicode_tables::kLowerSpecialCount, cp)) {
+      append_utf8(out, to_lower(cp));
+    }
+  });
+}
 
 bool is_unicode_whitespace(char32_t cp) noexcept {
   for (const auto& r : unicode_tables::kWhiteSpace) {
@@ -57,8 +143,8 @@ char32_t to_lower(char32_t cp) noexcept {
   return map_case(unicode_tables::kLower, unicode_tables::kLowerCount, cp);
 }
 
-std::string to_upper_utf8(std::string_view text) { return map_text(text, &to_upper); }
-std::string to_lower_utf8(std::string_view text) { return map_text(text, &to_lower); }
+std::string to_upper_utf8(std::string_view text) { return map_simple(text, &to_upper); }
+std::string to_lower_utf8(std::string_view text) { return map_simple(text, &to_lower); }
 
 std::string_view trim_unicode_whitespace(std::string_view text) noexcept {
   std::size_t start = 0;
@@ -69,12 +155,9 @@ std::string_view trim_unicode_whitespace(std::string_view text) noexcept {
   }
   std::size_t end = text.size();
   while (end > start) {
-    // Step back to the start of the last code point.
-    std::size_t p = end - 1;
-    while (p > start && (static_cast<unsigned char>(text[p]) & 0xC0) == 0x80 && end - p < 4) --p;
-    DecodedChar d = decode_utf8(text, p);
-    if (!d.valid || p + d.length != end || !is_unicode_whitespace(d.code_point)) break;
-    end = p;
+    DecodedChar d = decode_utf8_before(text, end);
+    if (!d.valid || d.length > end - start || !is_unicode_whitespace(d.code_point)) break;
+    end -= d.length;
   }
   return text.substr(start, end - start);
 }

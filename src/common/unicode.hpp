@@ -18,6 +18,11 @@ char32_t to_lower(char32_t cp) noexcept;
 std::string to_upper_utf8(std::string_view text);
 std::string to_lower_utf8(std::string_view text);
 
+// Full case mapping over UTF-8: one character may become several (German sharp s upper-cases to SS), and a
+// capital sigma that ends a word lower-cases to the final small sigma. Invalid bytes are copied.
+std::string to_upper_full_utf8(std::string_view text);
+std::string to_lower_full_utf8(std::string_view text);
+
 // The text with leading and trailing Unicode white space removed.
 std::string_view trim_unicode_whitespace(std::string_view text) noexcept;
 

@@ -26,6 +26,14 @@ DecodedChar decode_utf8(std::string_view text, std::size_t pos) noexcept {
   return {cp, len, true};
 }
 
+DecodedChar decode_utf8_before(std::string_view text, std::size_t end) noexcept {
+  std::size_t start = end - 1;
+  while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  DecodedChar d = decode_utf8(text, start);
+  if (d.valid && start + d.length == end) return d;
+  return {0xFFFD, 1, false};
+}
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp < 0x80) {

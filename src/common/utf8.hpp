@@ -18,6 +18,11 @@ struct DecodedChar {
 // requires: pos < text.size()
 DecodedChar decode_utf8(std::string_view text, std::size_t pos) noexcept;
 
+// The code point that ends just before `end`, for walking a text backwards: its length is the number of
+// bytes to step back. A byte that does not end a well-formed sequence decodes as U+FFFD of length 1.
+// requires: 0 < end <= text.size()
+DecodedChar decode_utf8_before(std::string_view text, std::size_t end) noexcept;
+
 // Appends the UTF-8 form of a code point (invalid code points as U+FFFD).
 void append_utf8(std::string& out, char32_t cp);
 

@@ -52,9 +52,13 @@ std::optional<double> biquadratic(const GridBand& band, double lat, double lon) 
   else if (lon > e.ur_lon + w) lon -= 360;
 
   const double x = (lon - e.ll_lon) / e.lon_inc;
+  const double y = (lat - e.ll_lat) / e.lat_inc;
+  // Only a point within one cell of the lattice can be on it after the edge fix below. Deciding that in
+  // doubles first keeps the indices small (a point at 1e300 or infinity would saturate them, and the
+  // edge arithmetic would then overflow) and sends NaN outside too.
+  if (!(x > -1 && x < static_cast<double>(cols) && y > -1 && y < static_cast<double>(rows))) return std::nullopt;
   std::int64_t i = common::saturating_cast<std::int64_t>(std::floor(x));
   double u = x - static_cast<double>(i);
-  const double y = (lat - e.ll_lat) / e.lat_inc;
   std::int64_t j = common::saturating_cast<std::int64_t>(std::floor(y));
   double v = y - static_cast<double>(j);
 

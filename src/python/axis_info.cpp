@@ -50,7 +50,7 @@ PyGetSetDef getsets[] = {
 };
 
 ClassDef describe() {
-  return ClassDef{"AxisInfo",
+  return ClassDef{"meridra.AxisInfo",
                   "A single coordinate-system axis (name, abbreviation, direction, unit).",
                   nullptr,
                   getsets,

@@ -113,7 +113,7 @@ PyGetSetDef getsets[] = {
 
 ClassDef describe() {
   return ClassDef{
-      "Coordinate",
+      "meridra.Coordinate",
       "Coordinate(x, y, z=0.0)\n--\n\nA simple `(x, y, z)` coordinate value usable with [`PyTransformer`].",
       methods,
       getsets,

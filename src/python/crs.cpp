@@ -305,7 +305,7 @@ PyGetSetDef getsets[] = {
 
 ClassDef describe() {
   return ClassDef{
-      "CRS",
+      "meridra.CRS",
       "CRS(definition)\n--\n\nA Coordinate Reference System: a datum, a coordinate system and, for projected CRSs, a "
       "map projection.",
       methods,

@@ -48,7 +48,7 @@ PyGetSetDef getsets[] = {
 };
 
 ClassDef describe() {
-  return ClassDef{"Ellipsoid", "Ellipsoid parameters for a CRS.", nullptr, getsets,
+  return ClassDef{"meridra.Ellipsoid", "Ellipsoid parameters for a CRS.", nullptr, getsets,
                   {{Py_tp_repr, reinterpret_cast<void*>(&ellipsoid_repr)}}};
 }
 

@@ -238,7 +238,7 @@ PyGetSetDef getsets[] = {
 
 ClassDef describe() {
   return ClassDef{
-      "Transformer",
+      "meridra.Transformer",
       "Transformer(from_crs, to_crs, always_xy=False, area_of_interest=None)\n--\n\nWraps a "
       "coordinate-transformation backend (a CRS-to-CRS facade pair, or a\nraw `+proj=pipeline` program) for use "
       "in Python.",

@@ -24,12 +24,27 @@ def test_exception_hierarchy():
 
 
 @pytest.mark.parametrize("name", ["CRS", "Transformer", "Coordinate", "AxisInfo", "Ellipsoid"])
-def test_classes_are_final_and_bare(name):
+def test_classes_are_final_and_belong_to_the_module(name):
     cls = getattr(meridra, name)
     assert cls.__name__ == name
     assert cls.__qualname__ == name
+    assert cls.__module__ == "meridra"
+    assert repr(cls) == f"<class 'meridra.{name}'>"
     with pytest.raises(TypeError):
         type("Sub", (cls,), {})
+
+
+def test_import_under_strict_warnings_and_help_lists_the_classes():
+    # A class without a module makes the import machinery and pydoc warn; "-W error" turns that into a
+    # failed import.
+    import subprocess
+    import sys
+    code = "import pydoc, meridra; print(pydoc.render_doc(meridra, renderer=pydoc.plaintext))"
+    run = subprocess.run([sys.executable, "-W", "error", "-c", code], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    classes = run.stdout.split("CLASSES", 1)[1].split("DATA", 1)[0]
+    for name in ("AxisInfo", "CRS", "Coordinate", "Ellipsoid", "Transformer", "CRSError", "ProjError"):
+        assert f"class {name}" in classes
 
 
 @pytest.mark.parametrize("name", ["AxisInfo", "Ellipsoid"])

@@ -40,7 +40,7 @@ PyObject* build_class(const ClassDef& def, std::size_t basicsize, destructor dea
   slots.push_back({0, nullptr});
 
   PyType_Spec type_spec{};
-  type_spec.name = def.name;  // bare name: the classes record no module
+  type_spec.name = def.name;
   type_spec.basicsize = static_cast<int>(basicsize);
   type_spec.itemsize = 0;
   type_spec.flags = Py_TPFLAGS_DEFAULT;  // not Py_TPFLAGS_BASETYPE: no subclassing from Python

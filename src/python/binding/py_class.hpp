@@ -1,6 +1,6 @@
 // PyClass<Payload>: a Python heap type whose instances each hold one C++ payload value. Types are built
-// lazily once per process (under the interpreter lock) and cached. Every class: base object, the bare
-// class name, not subclassable, no instance dictionary, no weak references.
+// lazily once per process (under the interpreter lock) and cached. Every class: base object, module
+// "meridra" (type name "meridra.<name>"), not subclassable, no instance dictionary, no weak references.
 //
 // A class is described by a ClassDef: name, docstring (optionally starting with a text signature
 // "Name(params)\n--\n\n"), method and getter tables and extra slots (repr, richcompare, new ...). A class
@@ -22,6 +22,8 @@
 namespace meridra::python {
 
 struct ClassDef {
+  // The dotted name "meridra.<Class>": the part before the last dot becomes `__module__` (pydoc and
+  // `python -W error` need one). Static storage: Python keeps the pointer as the type's name.
   const char* name;
   const char* doc;
   PyMethodDef* methods = nullptr;   // null-terminated table or null

@@ -100,6 +100,14 @@ TEST(GridSet, BiquadraticRules) {
   }
   q.bands.push_back(qb);
   EXPECT_NEAR((*q.sample_with(InterpolationMethod::Biquadratic, 1.5, 2.5))[0], 2.5 * 2.5 + 1.5 * 1.5, 1e-6);
+  // Points far outside, infinite or NaN in either coordinate are outside, never an index that wraps.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double far[] = {1e300, -1e300, kInf, -kInf, std::numeric_limits<double>::quiet_NaN(), 11.5, -1.5};
+  for (double bad : far) {
+    EXPECT_FALSE(s.sample_with(InterpolationMethod::Biquadratic, 5, bad).has_value()) << "lon " << bad;
+    EXPECT_FALSE(s.sample_with(InterpolationMethod::Biquadratic, bad, 5).has_value()) << "lat " << bad;
+    EXPECT_FALSE(s.sample_with(InterpolationMethod::Biquadratic, bad, bad).has_value()) << bad;
+  }
   // A band of 2 x 5 nodes falls back to the bilinear value.
   GridSet thin;
   thin.bands.push_back(linear_band({0, 0, 1, 4, 1, 1}));

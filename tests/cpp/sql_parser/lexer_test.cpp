@@ -1,6 +1,8 @@
 // The tokenizer: token kinds and texts, positions, and the lexer errors with their spans.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sql/parser/lexer/scanner.hpp"
 
 namespace quorl::parser {
@@ -188,6 +190,33 @@ TEST(SqlLexer, KeywordTable) {
   EXPECT_EQ(fallback_kind(K::KEY), K::IDENTIFIER);
   EXPECT_FALSE(fallback_kind(K::SELECT));
   EXPECT_FALSE(fallback_kind(K::IDENTIFIER));
+}
+
+// The keyword map, the texts and the names all come from one list of kinds; a kind whose fixed text is a word
+// must be found again by that word, and the names must keep the grammar's spelling.
+TEST(SqlLexer, KindListAgreesWithItself) {
+  size_t words = 0;
+  for (uint16_t i = 0; i < kTerminalCount; ++i) {
+    auto kind = static_cast<TokenKind>(i);
+    auto text = token_text(kind);
+    bool word = text && !text->empty() &&
+                std::all_of(text->begin(), text->end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+    if (!word) continue;
+    ++words;
+    EXPECT_EQ(keyword_kind(*text), kind) << *text;
+  }
+  EXPECT_EQ(words, 133u);  // 147 keyword spellings, 14 of them for word classes and the TEMPORARY alias
+  struct Case { const char* word; TokenKind kind; };
+  for (auto [word, kind] : {Case{"current_timestamp", K::DATETIME_CONSTANT}, Case{"Natural", K::JOIN_WORD},
+                            Case{"temporary", K::TEMP}, Case{"like", K::LIKE_FAMILY}}) {
+    EXPECT_EQ(keyword_kind(word), kind) << word;
+  }
+  EXPECT_FALSE(keyword_kind("current_timestampx"));
+  EXPECT_EQ(token_name(K::NULL_), "NULL");
+  EXPECT_EQ(token_name(K::LEFT_PAREN), "LEFT_PAREN");
+  EXPECT_EQ(token_name(K::ILLEGAL), "ILLEGAL");
+  EXPECT_EQ(fallback_kind(K::LIKE_FAMILY), K::IDENTIFIER);  // a class of keywords with no one text
+  EXPECT_FALSE(fallback_kind(K::JOIN_WORD));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "sql/parser/ast/name.hpp"
-#include "sql/parser/parser/errors.hpp"
+#include "sql/parser/errors.hpp"
 
 namespace quorl::parser {
 namespace {

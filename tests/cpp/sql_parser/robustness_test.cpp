@@ -46,6 +46,23 @@ std::string join(const std::vector<std::string>& tokens) {
   return out;
 }
 
+// Parsing never breaks an invariant, and whatever parses is written back to text that parses to the
+// same text.
+void check_round_trip(const std::string& sql) {
+  try {
+    auto out = testing::parse_all(sql);
+    for (auto& c : out.commands) {
+      std::string text = c.statement.write_tokens();
+      auto again = testing::parse_all(text);
+      ASSERT_FALSE(again.error) << sql << " -> " << text << ": " << again.error->display();
+      ASSERT_EQ(again.commands.size(), 1u) << text;
+      EXPECT_EQ(again.commands[0].statement.write_tokens(), text) << sql;
+    }
+  } catch (const meridra::common::InvariantError& e) {
+    ADD_FAILURE() << sql << ": " << e.what();
+  }
+}
+
 TEST(SqlRobustness, MutatedStatementsNeverBreakInvariants) {
   size_t parsed = 0;
   for (const char* seed : kSeeds) {
@@ -57,25 +74,32 @@ TEST(SqlRobustness, MutatedStatementsNeverBreakInvariants) {
         if (mutation == 0) copy.erase(copy.begin() + static_cast<long>(i));                    // drop a token
         if (mutation == 1) copy.insert(copy.begin() + static_cast<long>(i), tokens[i]);        // repeat it
         if (mutation == 2) copy.insert(copy.begin() + static_cast<long>(i), tokens[(i * 7 + 3) % tokens.size()]);
-        std::string sql = join(copy);
-        try {
-          auto out = testing::parse_all(sql);
-          ++parsed;
-          // Whatever parses is written back to text that parses to the same text.
-          for (auto& c : out.commands) {
-            std::string text = c.statement.write_tokens();
-            auto again = testing::parse_all(text);
-            ASSERT_FALSE(again.error) << sql << " -> " << text << ": " << again.error->display();
-            ASSERT_EQ(again.commands.size(), 1u) << text;
-            EXPECT_EQ(again.commands[0].statement.write_tokens(), text) << sql;
-          }
-        } catch (const meridra::common::InvariantError& e) {
-          ADD_FAILURE() << sql << ": " << e.what();
-        }
+        check_round_trip(join(copy));
+        ++parsed;
       }
     }
   }
   EXPECT_GT(parsed, 500u);
+}
+
+// Dropping whole runs of tokens reaches shapes single mutations cannot, such as a constraint name whose
+// constraint is gone ("CONSTRAINT u" alone at the end of the list).
+TEST(SqlRobustness, StatementsWithADroppedRunOfTokensRoundTrip) {
+  const char* const seeds[] = {
+      kSeeds[3],
+      "CREATE TABLE t (a CONSTRAINT x DEFAULT - 1 CONSTRAINT y NOT NULL, CONSTRAINT c PRIMARY KEY (a), "
+      "CONSTRAINT d CHECK (a))",
+  };
+  for (const char* seed : seeds) {
+    auto tokens = tokens_of(seed);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      for (size_t j = i + 1; j <= tokens.size(); ++j) {
+        auto copy = tokens;
+        copy.erase(copy.begin() + static_cast<long>(i), copy.begin() + static_cast<long>(j));
+        check_round_trip(join(copy));
+      }
+    }
+  }
 }
 
 }  // namespace

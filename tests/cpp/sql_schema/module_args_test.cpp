@@ -41,7 +41,7 @@ TEST(ModuleArguments, SplitsQuotesAndErrors) {
     auto args = parse_module_arguments(c.sql);
     ASSERT_TRUE(args.ok()) << c.sql;
     std::vector<std::string> texts;
-    for (const ExtValue& v : *args) texts.push_back(v.as_text().bytes);
+    for (const ExtValue& v : *args) texts.push_back(std::string(v.text()));
     EXPECT_EQ(texts, c.args) << c.sql;
   }
   struct Bad { const char* sql; const char* message; };

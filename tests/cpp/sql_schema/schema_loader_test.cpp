@@ -15,10 +15,10 @@ Row row(const char* type, const char* name, const char* table, std::int64_t root
   return {text(type), text(name), text(table), Value::integer(root), sql ? text(sql) : Value::null()};
 }
 
-EngineStatus load(std::vector<Row> rows, Schema& schema, std::vector<std::string>* skipped = nullptr,
+EngineStatus load(std::vector<Row> rows, Schema& schema, SchemaLoadNotes* notes = nullptr,
                   VirtualTableRegistry* registry = nullptr) {
   FakeRows source(std::move(rows));
-  return load_schema_rows(&source, schema, registry, skipped);
+  return load_schema_rows(&source, schema, registry, notes);
 }
 
 TEST(SchemaLoader, EmptySchemaTableAndNullStatement) {
@@ -30,7 +30,8 @@ TEST(SchemaLoader, EmptySchemaTableAndNullStatement) {
 
 TEST(SchemaLoader, TablesIndexesViewsTriggersInTheirOrder) {
   Schema schema;
-  std::vector<std::string> skipped;
+  SchemaLoadNotes notes;
+  const std::vector<std::string>& skipped = notes.skipped;
   auto st = load(
       {
           row("index", "i_b", "t", 4, "CREATE INDEX i_b ON t(b DESC)"),  // before its table
@@ -45,7 +46,7 @@ TEST(SchemaLoader, TablesIndexesViewsTriggersInTheirOrder) {
           row("TABLE", "ignored", "ignored", 9, "CREATE TABLE ignored(a)"),
           row("something", "x", "x", 0, "whatever"),
       },
-      schema, &skipped);
+      schema, &notes);
   ASSERT_TRUE(st.ok()) << st.error().to_string();
   auto indexes = schema.get_indices("t");
   ASSERT_EQ(indexes.size(), 3u);
@@ -78,7 +79,8 @@ TEST(SchemaLoader, TablesIndexesViewsTriggersInTheirOrder) {
 
 TEST(SchemaLoader, AnUnusableIndexDoesNotStopTheOthers) {
   Schema schema;
-  std::vector<std::string> skipped;
+  SchemaLoadNotes notes;
+  const std::vector<std::string>& skipped = notes.skipped;
   auto st = load(
       {
           row("table", "t", "t", 2, "CREATE TABLE t(a, b)"),
@@ -86,7 +88,7 @@ TEST(SchemaLoader, AnUnusableIndexDoesNotStopTheOthers) {
           row("index", "i2", "t", 4, "CREATE INDEX i2 ON t(a + 1)"),
           row("index", "i3", "t", 5, "CREATE INDEX i3 ON t(\"B\")"),
       },
-      schema, &skipped);
+      schema, &notes);
   ASSERT_TRUE(st.ok()) << st.error().to_string();
   ASSERT_EQ(schema.get_indices("t").size(), 1u);
   EXPECT_EQ(schema.get_indices("t")[0]->name, "i3");
@@ -111,7 +113,6 @@ TEST(SchemaLoader, StoppingErrors) {
       {{row("index", "auto", "missing", 3, nullptr)}, "Corrupt database: invariant: table must exist before automatic index"},
       {{row("table", "t", "t", 2, "CREATE TABLE t(a)"), row("index", "auto", "t", 3, nullptr)},
        "Internal error: Cannot create automatic index for table without primary key or unique constraint"},
-      {{row("table", "vt", "vt", 0, "CREATE VIRTUAL TABLE vt USING mod(x)")}, "Extension error: no such module: mod"},
   };
   for (const Case& c : cases) {
     Schema schema;
@@ -127,11 +128,15 @@ class FakeRegistry : public VirtualTableRegistry {
     return name == "existing" ? existing : nullptr;
   }
   EngineResult<std::shared_ptr<VirtualTable>> create_from_module(std::string_view table_name, std::string_view module,
-                                                                std::vector<ExtValue> const& args) override {
+                                                                ExtValueList args) override {
+    if (module == "missing") {
+      return meridra::common::Err{EngineError(EngineError::Kind::ExtensionError, "Virtual table module not found: missing")};
+    }
+    if (module == "broken") return meridra::common::Err{EngineError::parse("Failed to parse schema from virtual table module")};
     auto t = std::make_shared<VirtualTable>();
     t->name = std::string(table_name);
     last_module = std::string(module);
-    for (const ExtValue& a : args) last_args.push_back(a.as_text().bytes);
+    for (const ExtValue& a : args) last_args.push_back(std::string(a.text()));
     return t;
   }
   std::shared_ptr<VirtualTable> existing = std::make_shared<VirtualTable>();
@@ -156,6 +161,30 @@ TEST(SchemaLoader, VirtualTables) {
   EXPECT_EQ(schema.get_table("vt")->kind(), Table::Kind::Virtual);
   EXPECT_EQ(schema.get_table("existing")->virtual_table(), registry.existing);
   EXPECT_EQ(schema.get_table("real")->kind(), Table::Kind::BTree);
+}
+
+// A virtual table whose module is not registered is left out with its error noted, and the rows after it
+// still load; any other failure of the module still stops the load.
+TEST(SchemaLoader, UnregisteredModuleIsSkipped) {
+  FakeRegistry registry;
+  const std::vector<Row> rows = {
+      row("table", "vt", "vt", 0, "CREATE VIRTUAL TABLE vt USING missing(1)"),
+      row("table", "after", "after", 7, "CREATE TABLE after(a)"),
+  };
+  for (VirtualTableRegistry* r : {static_cast<VirtualTableRegistry*>(&registry), static_cast<VirtualTableRegistry*>(nullptr)}) {
+    Schema schema;
+    SchemaLoadNotes notes;
+    auto st = load(rows, schema, &notes, r);
+    ASSERT_TRUE(st.ok()) << st.error().to_string();
+    EXPECT_EQ(schema.get_table("vt"), nullptr);
+    EXPECT_NE(schema.get_table("after"), nullptr);
+    ASSERT_EQ(notes.module_errors.size(), 1u);
+    EXPECT_EQ(notes.module_errors[0].kind(), EngineError::Kind::ExtensionError);
+  }
+  Schema schema;
+  auto st = load({row("table", "vt", "vt", 0, "CREATE VIRTUAL TABLE vt USING broken")}, schema, nullptr, &registry);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().kind(), EngineError::Kind::ParseError);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "sql/core/functions/agg_func.hpp"
 #include "sql/core/schema/database_id.hpp"
 
 namespace quorl::core {
@@ -219,25 +218,6 @@ TEST(Index, WithoutRowidPrimaryKeyCoversEveryColumn) {
   EXPECT_FALSE(index->has_rowid);
   EXPECT_TRUE(index->unique);
   EXPECT_EQ(index->on_conflict, resolve::Replace);
-}
-
-}  // namespace
-}  // namespace quorl::core
-
-namespace quorl::core {
-namespace {
-
-TEST(AggFunc, SqlNames) {
-  using K = AggFunc::Kind;
-  struct Case { K kind; const char* name; };
-  const Case cases[] = {
-      {K::Avg, "avg"}, {K::Count, "count"}, {K::Count0, "count"}, {K::GroupConcat, "group_concat"},
-      {K::StringAgg, "string_agg"}, {K::Total, "total"}, {K::JsonbGroupObject, "jsonb_group_object"},
-  };
-  for (const Case& c : cases) EXPECT_STREQ(AggFunc(c.kind).as_str(), c.name);
-  AggFunc ext = AggFunc::external("median");
-  EXPECT_STREQ(ext.as_str(), "extension function");
-  EXPECT_EQ(ext.external_name(), "median");
 }
 
 }  // namespace

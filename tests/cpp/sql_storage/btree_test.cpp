@@ -284,15 +284,7 @@ TEST(BTreeCursor, ExistsSeekEndAndUniqueKeyCheck) {
 namespace quorl::core {
 namespace {
 
-TEST(BTreeCursor, KeyInfoFromIndexAndPositionAfterInsert) {
-  Index index;
-  for (int i = 0; i < 70; ++i) index.columns.push_back(IndexColumn{"c" + std::to_string(i), SortOrder::Desc, 0, {}, {}});
-  auto info = IndexKeyInfo::from_index(index);
-  EXPECT_EQ(info.sort_order_mask, ~std::uint64_t{0});  // columns 64.. sort ascending whatever they declare
-  EXPECT_EQ(info.column_count, 71u);
-  index.has_rowid = false;
-  EXPECT_EQ(IndexKeyInfo::from_index(index).column_count, 70u);
-
+TEST(BTreeCursor, PositionAfterInsert) {
   Tree t(512);
   BTreeCursor c(t.pager, t.root);
   for (std::int64_t r = 1; r <= 300; ++r) {

@@ -135,23 +135,3 @@ TEST(Collation, NamesCompareAndLookup) {
 }  // namespace
 }  // namespace quorl::core
 
-namespace quorl::core {
-namespace {
-
-TEST(ValueRef, ToFfiCopiesAndNeverAssertsOnBadText) {
-  EXPECT_EQ(ValueRef::null().to_ffi().type_code(), 0);
-  EXPECT_EQ(ValueRef::integer(-4).to_ffi().as_integer(), -4);
-  EXPECT_EQ(ValueRef::real(0.5).to_ffi().type(), ExtValueType::Float);
-  ExtValue text = ValueRef::text("json", TextSubtype::Json).to_ffi();
-  EXPECT_EQ(text.type_code(), 3);
-  EXPECT_EQ(text.as_text().bytes, "json");
-  EXPECT_EQ(text.as_text().subtype, 0u);  // the subtype is not passed on
-  EXPECT_EQ(text.as_text().length(), 4u);
-  // Text from a damaged record is not valid UTF-8: it is converted, never a broken invariant.
-  EXPECT_EQ(ValueRef::text("a\xff").to_ffi().as_text().bytes, "a\xEF\xBF\xBD");
-  const std::uint8_t raw[] = {0, 255};
-  EXPECT_EQ(ValueRef::blob(raw).to_ffi().as_blob(), (std::vector<std::uint8_t>{0, 255}));
-}
-
-}  // namespace
-}  // namespace quorl::core

@@ -33,10 +33,10 @@ TEST(ExplainTest, OperandsAndComments) {
   EXPECT_EQ(range.p3, 6);
   EXPECT_EQ(row(insn::ResultRow{.start_reg = 5, .count = 1}).comment, "output=r[5]");
   EXPECT_EQ(row(insn::ResultRow{.start_reg = 2, .count = 3}).comment, "output=r[2..4]");
-  ExplainRow f0 = row(insn::Function{.constant_mask = 0, .start_reg = 1, .dest = 4, .func = FuncCtx{Func("random"), 0}});
+  ExplainRow f0 = row(insn::Function{.constant_mask = 0, .start_reg = 1, .dest = 4, .func = FuncCtx{Func(ScalarFunc::Random), 0}});
   EXPECT_EQ(f0.comment, "r[4]=func()");
   EXPECT_EQ(f0.p4.display_text(), "random");
-  EXPECT_EQ(row(insn::Function{.constant_mask = 1, .start_reg = 1, .dest = 4, .func = FuncCtx{Func("like", true), 2}})
+  EXPECT_EQ(row(insn::Function{.constant_mask = 1, .start_reg = 1, .dest = 4, .func = FuncCtx{Func(ScalarFunc::Like), 2}})
                 .p4.display_text(),
             "like(2)");
   EXPECT_EQ(row(insn::Savepoint{.op = SavepointAction::RollbackTo, .name = "a"}).opcode, "Rollback");

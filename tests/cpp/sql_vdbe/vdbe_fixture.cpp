@@ -75,7 +75,7 @@ std::shared_ptr<Index> TestDb::create_index(const std::string& name, const std::
   {
     std::vector<Collation> collations;
     for (const auto& ic : index->columns) collations.push_back(ic.collation.value_or(Collation::Binary));
-    BTreeCursor c(pager, static_cast<std::uint32_t>(index->root_page), IndexKeyInfo::from_index(*index), collations);
+    BTreeCursor c(pager, static_cast<std::uint32_t>(index->root_page), index_key_info(*index), collations);
     for (const auto& e : entries) {
       ImmutableRecord rec = ImmutableRecord::from_values(std::span<const Value>(e));
       EXPECT_TRUE(c.insert(BTreeKey(&rec)).ok());

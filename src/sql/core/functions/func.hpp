@@ -1,35 +1,78 @@
-// STAND-IN, written by the bytecode interpreter's developer so that the Function instruction can carry
-// its operand before the function catalogue exists. The catalogue's owner replaces this file (Func with
-// its kind enumerations, FuncCtx, resolve_function); the interpreter relies only on FuncCtx's two fields,
-// Func::sql_name and Func::is_like.
+// Func: one resolved SQL function, the operand of the Function, AggStep and AggFinal instructions
+// (inside a FuncCtx). Built-in kinds are small enumerations; an extension's function is a shared handle
+// to its registration record, so copying a Func shares the record. Plain value; no synchronisation.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <utility>
+#include <variant>
+
+#include "sql/core/functions/agg_func.hpp"
+#include "sql/core/functions/alter_table_func.hpp"
+#include "sql/core/functions/external_func.hpp"
+#include "sql/core/functions/json_func.hpp"
+#include "sql/core/functions/math_func.hpp"
+#include "sql/core/functions/scalar_func.hpp"
+#include "sql/core/functions/vector_func.hpp"
 
 namespace quorl::core {
 
-// The function a call resolved to; only its SQL name is known to the stand-in.
 class Func {
  public:
-  Func() = default;
-  explicit Func(std::string name, bool is_like = false) : name_(std::move(name)), is_like_(is_like) {}
+  // Variant order: Agg, Scalar, Math, Vector, Json, AlterTable, External.
+  using Variant = std::variant<AggFunc, ScalarFunc, MathFunc, VectorFunc, JsonFunc, AlterTableFunc, ExternalFuncRef>;
+  enum class Kind : std::uint8_t { Agg, Scalar, Math, Vector, Json, AlterTable, External };
 
-  // The function's SQL name as EXPLAIN and messages write it.
-  std::string sql_name() const { return name_; }
-  // Whether this is the scalar LIKE function (EXPLAIN lists it as "like(N)").
-  bool is_like() const noexcept { return is_like_; }
+  Func(AggFunc f) : v_(std::move(f)) {}           // NOLINT: each kind converts implicitly
+  Func(ScalarFunc f) : v_(f) {}                   // NOLINT
+  Func(MathFunc f) : v_(f) {}                     // NOLINT
+  Func(VectorFunc f) : v_(f) {}                   // NOLINT
+  Func(JsonFunc f) : v_(f) {}                     // NOLINT
+  Func(AlterTableFunc f) : v_(f) {}               // NOLINT
+  // requires: a non-null record
+  Func(ExternalFuncRef f) : v_(std::move(f)) {}  // NOLINT
+
+  Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
+  const Variant& variant() const noexcept { return v_; }
+
+  // The payload of the matching kind, or null.
+  const AggFunc* agg() const noexcept { return std::get_if<AggFunc>(&v_); }
+  const ScalarFunc* scalar() const noexcept { return std::get_if<ScalarFunc>(&v_); }
+  const MathFunc* math() const noexcept { return std::get_if<MathFunc>(&v_); }
+  const VectorFunc* vector() const noexcept { return std::get_if<VectorFunc>(&v_); }
+  const JsonFunc* json() const noexcept { return std::get_if<JsonFunc>(&v_); }
+  const AlterTableFunc* alter_table() const noexcept { return std::get_if<AlterTableFunc>(&v_); }
+  const ExternalFunc* external() const noexcept {
+    const ExternalFuncRef* r = std::get_if<ExternalFuncRef>(&v_);
+    return r ? r->get() : nullptr;
+  }
+
+  // The SQL name: AggFunc::as_str for aggregates, the registered name for extension functions, the
+  // payload's own name otherwise ("like(2)" for like). Used in messages and EXPLAIN.
+  void write_sql_name(std::string& out) const;
+  std::string sql_name() const;
+
+  // Aggregates and extension functions are never deterministic; scalar functions by their table; math,
+  // vector, JSON and ALTER TABLE functions always.
+  bool is_deterministic() const noexcept;
+
+  // "Agg(Count0)", "Scalar(Abs)", "Math(Log)", "External(name)".
+  std::string debug() const;
+
+  // Same kind and payload; extension functions are equal when they share one record.
+  bool operator==(const Func& o) const noexcept { return v_ == o.v_; }
 
  private:
-  std::string name_;
-  bool is_like_ = false;
+  Variant v_;
 };
 
-// The operand of the Function instruction: the function and the number of arguments written at the call.
+// The function operand of the Function instruction: the function and the number of arguments written at
+// the call (0 when the call has no argument list).
 struct FuncCtx {
   Func func;
   std::uint64_t arg_count = 0;
+
+  bool operator==(const FuncCtx&) const = default;
 };
 
 }  // namespace quorl::core

@@ -1,11 +1,10 @@
 #include "sql/core/io/memory.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <random>
 
 #include "common/trace.hpp"
+#include "sql/core/io/system.hpp"
 
 namespace quorl::core {
 
@@ -64,23 +63,9 @@ EngineStatus MemoryFile::truncate(std::uint64_t len) {
   return meridra::common::Unit{};
 }
 
-WallClock MemoryIo::current_time() {
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  auto secs = std::chrono::duration_cast<std::chrono::seconds>(now);
-  auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - secs);
-  return {static_cast<std::int64_t>(secs.count()), static_cast<std::uint32_t>(micros.count())};
-}
+WallClock MemoryIo::current_time() { return system_wall_clock(); }
 
-EngineResult<std::uint64_t> MemoryIo::generate_random_number() {
-  // A failing random source is reported to the caller instead of ending the process.
-  try {
-    std::random_device rd;
-    std::uint64_t v = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
-    return v;
-  } catch (const std::exception& e) {
-    return meridra::common::Err{EngineError::internal(std::string("random source failed: ") + e.what())};
-  }
-}
+EngineResult<std::uint64_t> MemoryIo::generate_random_number() { return system_random_u64(); }
 
 std::shared_ptr<IoBackend> MemoryIo::memory_io() { return std::make_shared<MemoryIo>(); }
 

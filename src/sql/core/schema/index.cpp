@@ -56,4 +56,14 @@ std::string Index::debug() const {
   return out;
 }
 
+IndexKeyInfo index_key_info(const Index& index) {
+  IndexKeyInfo info;
+  for (std::size_t i = 0; i < index.columns.size() && i < 64; ++i) {
+    if (index.columns[i].order == SortOrder::Desc) info.sort_order_mask |= std::uint64_t{1} << i;
+  }
+  info.column_count = index.columns.size() + (index.has_rowid ? 1 : 0);
+  info.has_rowid = index.has_rowid;
+  return info;
+}
+
 }  // namespace quorl::core

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sql/core/schema/btree_table.hpp"
+#include "sql/core/types/index_key.hpp"
 
 namespace quorl::core {
 
@@ -36,6 +37,10 @@ struct Index {
 
   std::string debug() const;
 };
+
+// How the index tree's keys compare: the sort orders of the first 64 columns (later columns sort
+// ascending whatever they declare) and the key width, the trailing rowid included.
+IndexKeyInfo index_key_info(const Index& index);
 
 // An index column for the table column at `pos`, found by `name` (normalised here).
 IndexColumn index_column_for(const BTreeTable& table, std::size_t pos, std::string_view name, SortOrder order);

@@ -15,9 +15,9 @@ bool whitespace_at(std::string_view text, std::size_t i, std::size_t* length) {
   return d.valid && meridra::common::is_unicode_whitespace(d.code_point);
 }
 
-void add_trimmed(std::vector<ExtValue>& args, const std::string& current, bool keep_empty) {
+void add_trimmed(ExtValueList& args, const std::string& current, bool keep_empty) {
   std::string_view t = meridra::common::trim_unicode_whitespace(current);
-  if (keep_empty || !t.empty()) args.push_back(ExtValue::from_text(std::string(t)));
+  if (keep_empty || !t.empty()) args.push_back(ExtValue::from_text(t));
 }
 
 }  // namespace
@@ -37,8 +37,8 @@ EngineResult<std::string_view> parse_module_name(std::string_view sql) {
   return meridra::common::trim_unicode_whitespace(sql.substr(std::min(start, sql.size()), end - std::min(start, end)));
 }
 
-EngineResult<std::vector<ExtValue>> parse_module_arguments(std::string_view sql) {
-  std::vector<ExtValue> args;
+EngineResult<ExtValueList> parse_module_arguments(std::string_view sql) {
+  ExtValueList args;
   const std::size_t open = sql.find('(');
   if (open == std::string_view::npos) return args;
   const std::size_t close = sql.rfind(')');

@@ -18,6 +18,6 @@ EngineResult<std::string_view> parse_module_name(std::string_view sql);
 // The arguments between the first "(" and the last ")": split at commas outside single quotes, each
 // trimmed, empty unquoted ones dropped; a quoted argument is unescaped ('' gives ') and may be followed
 // only by white space. Each argument is a text value. No "(" gives no arguments.
-EngineResult<std::vector<ExtValue>> parse_module_arguments(std::string_view sql);
+EngineResult<ExtValueList> parse_module_arguments(std::string_view sql);
 
 }  // namespace quorl::core

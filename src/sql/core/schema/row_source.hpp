@@ -48,14 +48,15 @@ EngineStatus for_each_row(RowSource& rows, OnRow&& on_row) {
 }
 
 // The connection's virtual-table registry: existing instances by exact name, and creation through a
-// registered module (which reads the columns the module declares; an unknown module is an error).
+// registered module (which reads the columns the module declares; an unknown module is an
+// ExtensionError). The argument values are consumed.
 class VirtualTableRegistry {
  public:
   virtual ~VirtualTableRegistry() = default;
   virtual std::shared_ptr<VirtualTable> find_instance(std::string_view name) const = 0;
   virtual EngineResult<std::shared_ptr<VirtualTable>> create_from_module(std::string_view table_name,
                                                                         std::string_view module_name,
-                                                                        const std::vector<ExtValue>& args) = 0;
+                                                                        ExtValueList args) = 0;
 };
 
 }  // namespace quorl::core

@@ -28,8 +28,8 @@ constexpr std::size_t kType = 0, kName = 1, kTableName = 2, kRootPage = 3, kSql 
 
 class Loader {
  public:
-  Loader(RowSource& rows, Schema& schema, VirtualTableRegistry* registry, std::vector<std::string>* skipped)
-      : rows_(rows), schema_(schema), registry_(registry), skipped_(skipped) {}
+  Loader(RowSource& rows, Schema& schema, VirtualTableRegistry* registry, SchemaLoadNotes* notes)
+      : rows_(rows), schema_(schema), registry_(registry), notes_(notes) {}
 
   EngineStatus run() {
     MERIDRA_CHECK(for_each_row(rows_, [&] { return handle_row(); }));
@@ -40,7 +40,7 @@ class Loader {
  private:
   void warn(std::string text) {
     QUORL_TRACE_EVENT(warn, "quorl_core::util", text);
-    if (skipped_) skipped_->push_back(std::move(text));
+    if (notes_) notes_->skipped.push_back(std::move(text));
   }
 
   EngineStatus handle_row() {
@@ -109,10 +109,18 @@ class Loader {
       }
     }
     MERIDRA_TRY(std::string_view module, parse_module_name(sql));
-    MERIDRA_TRY(std::vector<ExtValue> args, parse_module_arguments(sql));
-    if (!registry_) return Err{EngineError(EngineError::Kind::ExtensionError, "no such module: " + std::string(module))};
-    MERIDRA_TRY(std::shared_ptr<VirtualTable> table, registry_->create_from_module(name, module, args));
-    schema_.add_virtual_table(std::move(table));
+    MERIDRA_TRY(ExtValueList args, parse_module_arguments(sql));
+    EngineResult<std::shared_ptr<VirtualTable>> table =
+        Err{EngineError(EngineError::Kind::ExtensionError, "no such module: " + std::string(module))};
+    if (registry_) table = registry_->create_from_module(name, module, std::move(args));
+    if (table.ok()) {
+      schema_.add_virtual_table(std::move(*table));
+      return Unit{};
+    }
+    // A table whose module this connection lacks is left out; the rest of the schema stays usable.
+    if (table.error().kind() != EngineError::Kind::ExtensionError) return Err{std::move(table).error()};
+    QUORL_TRACE_EVENT(warn, "quorl_core::util", table.error().to_string());
+    if (notes_) notes_->module_errors.push_back(std::move(table).error());
     return Unit{};
   }
 
@@ -145,7 +153,7 @@ class Loader {
   RowSource& rows_;
   Schema& schema_;
   VirtualTableRegistry* registry_;
-  std::vector<std::string>* skipped_;
+  SchemaLoadNotes* notes_;
   std::vector<DeferredIndex> deferred_;
   std::map<std::string, std::vector<AutomaticIndexEntry>> automatic_;
 };
@@ -153,9 +161,9 @@ class Loader {
 }  // namespace
 
 EngineStatus load_schema_rows(RowSource* statement, Schema& schema, VirtualTableRegistry* registry,
-                              std::vector<std::string>* skipped) {
+                              SchemaLoadNotes* notes) {
   if (!statement) return Unit{};
-  return Loader(*statement, schema, registry, skipped).run();
+  return Loader(*statement, schema, registry, notes).run();
 }
 
 }  // namespace quorl::core

@@ -11,12 +11,21 @@
 
 namespace quorl::core {
 
+// What a load passed over: texts of the objects skipped with a warning, and the ExtensionErrors of
+// virtual tables that could not be instantiated (an unregistered module, a module of the other kind, a
+// failing create).
+struct SchemaLoadNotes {
+  std::vector<std::string> skipped;
+  std::vector<EngineError> module_errors;
+};
+
 // Loads every row of `statement` into `schema` (a null statement succeeds at once). A view or trigger
 // whose text fails, and an index whose CREATE INDEX text cannot be used (an expression or COLLATE term),
-// are skipped with a warning and the load goes on; their warnings are appended to `skipped` when given.
+// are skipped with a warning and the load goes on; so is a virtual table whose module fails with an
+// ExtensionError (none registered, the other kind, a failing create), its error kept in the notes.
+// `registry` instantiates virtual tables (none: every virtual-table row is skipped that way).
 // Every other failure stops the load with its error; objects added before it stay in the schema.
-// `registry` instantiates virtual tables (none: a virtual-table row is an ExtensionError).
 EngineStatus load_schema_rows(RowSource* statement, Schema& schema, VirtualTableRegistry* registry,
-                              std::vector<std::string>* skipped = nullptr);
+                              SchemaLoadNotes* notes = nullptr);
 
 }  // namespace quorl::core

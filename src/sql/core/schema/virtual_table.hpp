@@ -12,14 +12,17 @@
 
 namespace quorl::core {
 
+// What backs a virtual table: a registered module's instance or a PRAGMA function. Defined by the
+// extension interface (sql/core/ext/vtab).
+struct VirtualTableBackend;
+
 struct VirtualTable {
   enum class Kind : std::uint8_t { VirtualTable, TableValuedFunction };
   std::string name;
   std::optional<std::vector<ExprRef>> args;  // the arguments of a table-valued call in FROM
   std::vector<Column> columns;
   Kind kind = Kind::VirtualTable;
-  // What backs the table (a registered module or a PRAGMA); owned by the extension interface.
-  std::shared_ptr<const void> vtab_type;
+  std::shared_ptr<VirtualTableBackend> vtab_type;
 };
 
 // A table read through a pseudo cursor: only its column list.

@@ -13,8 +13,32 @@ namespace {
 
 constexpr char kLogPath[] = ":memory:-wal";
 
+// Page 1 of a new database: the header and an empty table leaf.
+EngineStatus write_new_page1(DatabaseStorage& storage, const DatabaseHeader& header) {
+  auto page1 = Buffer::allocate(header.page_size_bytes());
+  encode_database_header(page1->span(), header);
+  PageContent contents(100, page1);
+  btree_init_page(contents, PageType::TableLeaf, 100, header.usable_space());
+  return storage.write_page(1, page1->span());
+}
 
 }  // namespace
+
+EngineStatus StorageDatabase::finish_open(std::uint64_t file_size, const std::string& wal_path, bool fresh) {
+  MERIDRA_TRY(auto header, begin_read_database_header(*storage_));
+  if (file_size < kDatabaseHeaderSize || header->magic != DatabaseHeaderFields{}.magic) return Err{EngineError::not_a_db()};
+  MERIDRA_CHECK(validate_database_header(*header));
+  header_ = std::move(header);
+  // The stored size is trusted only when the writer that last changed the file kept it current.
+  const std::uint64_t pages_in_file = file_size / header_->page_size_bytes();
+  if (header_->database_size == 0 || header_->version_valid_for != header_->change_counter) {
+    header_->database_size = static_cast<std::uint32_t>(std::min<std::uint64_t>(pages_in_file, UINT32_MAX));
+  }
+  pool_ = BufferPool::create(header_->page_size_bytes());
+  MERIDRA_TRY(auto wal, open_wal_file(*io_, wal_path, header_->page_size_bytes(), fresh));
+  wal_ = std::move(wal);
+  return meridra::common::Unit{};
+}
 
 EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_from_image(std::span<const std::uint8_t> image) {
   if (image.size() < kDatabaseHeaderSize) return Err{EngineError::not_a_db()};
@@ -26,16 +50,7 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_from_image(
   db->io_ = std::make_shared<MemoryIo>();
   db->file_ = MemoryFile::from_image(image);
   db->storage_ = std::make_shared<DatabaseFile>(db->file_);
-  MERIDRA_TRY(auto header, begin_read_database_header(*db->storage_));
-  db->header_ = std::move(header);
-  // The stored size is trusted only when the writer that last changed the file kept it current.
-  const std::uint64_t pages_in_file = image.size() / db->header_->page_size_bytes();
-  if (db->header_->database_size == 0 || db->header_->version_valid_for != db->header_->change_counter) {
-    db->header_->database_size = static_cast<std::uint32_t>(std::min<std::uint64_t>(pages_in_file, UINT32_MAX));
-  }
-  db->pool_ = BufferPool::create(db->header_->page_size_bytes());
-  MERIDRA_TRY(auto wal, open_wal_file(*db->io_, kLogPath, db->header_->page_size_bytes(), false));
-  db->wal_ = std::move(wal);
+  MERIDRA_CHECK(db->finish_open(image.size(), kLogPath, false));
   return db;
 }
 
@@ -48,13 +63,30 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::create_memory(st
   db->header_->page_size = page_size == 65536 ? 1 : static_cast<std::uint16_t>(page_size);
   MERIDRA_CHECK(validate_database_header(*db->header_));
   db->pool_ = BufferPool::create(page_size);
-  auto page1 = Buffer::allocate(page_size);
-  encode_database_header(page1->span(), *db->header_);
-  PageContent contents(100, page1);
-  btree_init_page(contents, PageType::TableLeaf, 100, db->header_->usable_space());
-  MERIDRA_CHECK(db->storage_->write_page(1, page1->span()));
+  MERIDRA_CHECK(write_new_page1(*db->storage_, *db->header_));
   MERIDRA_TRY(auto wal, open_wal_file(*db->io_, kLogPath, page_size, true));
   db->wal_ = std::move(wal);
+  return db;
+}
+
+EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_file(std::shared_ptr<IoBackend> io,
+                                                                         const std::string& path, int flags,
+                                                                         bool* initialised) {
+  auto db = std::shared_ptr<StorageDatabase>(new StorageDatabase());
+  db->io_ = std::move(io);
+  MERIDRA_TRY(auto file, db->io_->open_file(path, flags, true));
+  db->file_ = std::move(file);
+  db->storage_ = std::make_shared<DatabaseFile>(db->file_);
+  MERIDRA_TRY(std::uint64_t size, db->file_->size());
+  const bool fresh = size == 0;
+  if (fresh) {
+    MERIDRA_CHECK(write_new_page1(*db->storage_, DatabaseHeader{}));
+    MERIDRA_CHECK(db->file_->sync());
+    MERIDRA_TRY(std::uint64_t written, db->file_->size());
+    size = written;
+  }
+  if (initialised) *initialised = fresh;
+  MERIDRA_CHECK(db->finish_open(size, path + "-wal", fresh));
   return db;
 }
 

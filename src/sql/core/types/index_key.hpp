@@ -3,6 +3,7 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -10,6 +11,13 @@
 #include "sql/core/types/value_ref.hpp"
 
 namespace quorl::core {
+
+// How the keys of an index tree compare.
+struct IndexKeyInfo {
+  std::uint64_t sort_order_mask = 0;  // bit i: column i sorts descending (only the first 64 columns can)
+  std::size_t column_count = 0;       // key columns, the trailing rowid included
+  bool has_rowid = true;
+};
 
 // The order of one key column: two texts under the collation, any other pair by the cross-kind value
 // order, where a NaN float sorts before every other number and equal to another NaN, so the order is total.

@@ -4,16 +4,11 @@
 #include <limits>
 
 #include "common/saturating_cast.hpp"
-#include "common/utf8.hpp"
 #include "sql/core/types/text_to_number.hpp"
 
 namespace quorl::core {
 
 namespace {
-
-std::string blob_as_text(const Blob& b) {
-  return meridra::common::to_utf8_lossy(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-}
 
 Numeric from_text(std::string_view text) {
   const TextNumber n = parse_text_as_numeric(text);
@@ -70,7 +65,7 @@ Numeric Numeric::from_value(const Value& v) {
     case ValueKind::Integer: return integer(v.as_integer());
     case ValueKind::Float: return real(v.as_float());
     case ValueKind::Text: return from_text(v.text_bytes());
-    case ValueKind::Blob: return from_text(blob_as_text(v.as_blob()));
+    case ValueKind::Blob: return from_text(blob_lossy_text(v.as_blob()));
   }
   return null();
 }
@@ -92,7 +87,7 @@ std::optional<std::int64_t> value_as_integer(const Value& v) {
     case ValueKind::Integer: return v.as_integer();
     case ValueKind::Float: return meridra::common::saturating_cast<std::int64_t>(v.as_float());
     case ValueKind::Text: return cast_text_to_integer(v.text_bytes());
-    case ValueKind::Blob: return cast_text_to_integer(blob_as_text(v.as_blob()));
+    case ValueKind::Blob: return cast_text_to_integer(blob_lossy_text(v.as_blob()));
   }
   return std::nullopt;
 }

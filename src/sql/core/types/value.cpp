@@ -7,6 +7,8 @@
 
 namespace quorl::core {
 
+std::string blob_lossy_text(const Blob& b) { return meridra::common::to_utf8_lossy(blob_chars(b)); }
+
 const char* text_subtype_name(TextSubtype s) noexcept { return s == TextSubtype::Json ? "Json" : "Text"; }
 
 const char* value_type_name(ValueType t) noexcept {
@@ -45,11 +47,7 @@ void Value::fmt_display(std::string& out) const {
     case ValueKind::Integer: out += meridra::common::format_int(as_integer()); return;
     case ValueKind::Float: out += format_sql_float(as_float()); return;
     case ValueKind::Text: out += text_bytes(); return;
-    case ValueKind::Blob: {
-      const Blob& b = as_blob();
-      out += meridra::common::to_utf8_lossy(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
-      return;
-    }
+    case ValueKind::Blob: out += blob_lossy_text(as_blob()); return;
   }
 }
 

@@ -28,6 +28,13 @@ struct Text {
 
 using Blob = std::vector<std::uint8_t>;
 
+// The bytes of a blob seen as characters, and read as UTF-8 text with each invalid byte replaced by U+FFFD
+// (how a blob becomes text wherever the dialect reads one as text).
+inline std::string_view blob_chars(const Blob& b) noexcept {
+  return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
+}
+std::string blob_lossy_text(const Blob& b);
+
 struct Null {
   bool operator==(const Null&) const = default;
 };

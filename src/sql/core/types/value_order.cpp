@@ -1,5 +1,7 @@
 #include "sql/core/types/value_order.hpp"
 
+#include <cmath>
+
 #include "sql/core/types/collation.hpp"
 
 namespace quorl::core {
@@ -49,6 +51,22 @@ std::partial_ordering compare_value_refs(const ValueRef& a, const ValueRef& b) n
 
 std::partial_ordering compare_values(const Value& a, const Value& b) noexcept {
   return compare_value_refs(ValueRef::of(a), ValueRef::of(b));
+}
+
+std::strong_ordering compare_value_refs_total(const ValueRef& a, const ValueRef& b) noexcept {
+  const std::partial_ordering o = compare_value_refs(a, b);
+  if (o < 0) return std::strong_ordering::less;
+  if (o > 0) return std::strong_ordering::greater;
+  if (o == 0) return std::strong_ordering::equal;
+  // Only two numbers are unordered, and only through a NaN.
+  const bool na = a.kind() == ValueKind::Float && std::isnan(a.as_float());
+  const bool nb = b.kind() == ValueKind::Float && std::isnan(b.as_float());
+  if (na == nb) return std::strong_ordering::equal;
+  return na ? std::strong_ordering::less : std::strong_ordering::greater;
+}
+
+std::strong_ordering compare_values_total(const Value& a, const Value& b) noexcept {
+  return compare_value_refs_total(ValueRef::of(a), ValueRef::of(b));
 }
 
 }  // namespace quorl::core

@@ -14,4 +14,9 @@ namespace quorl::core {
 std::partial_ordering compare_values(const Value& a, const Value& b) noexcept;
 std::partial_ordering compare_value_refs(const ValueRef& a, const ValueRef& b) noexcept;
 
+// The same order made total: a NaN float sorts before every other number and equal to another NaN, so
+// any two values compare (the order of index keys, sorting, and the scalar min and max).
+std::strong_ordering compare_values_total(const Value& a, const Value& b) noexcept;
+std::strong_ordering compare_value_refs_total(const ValueRef& a, const ValueRef& b) noexcept;
+
 }  // namespace quorl::core

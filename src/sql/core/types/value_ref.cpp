@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "common/numbers.hpp"
-#include "common/utf8.hpp"
 #include "sql/core/types/debug_text.hpp"
 
 namespace quorl::core {
@@ -41,17 +40,6 @@ Value ValueRef::to_owned() const {
     case ValueKind::Blob: return Value::blob(Blob(as_blob().begin(), as_blob().end()));
   }
   return Value::null();
-}
-
-ExtValue ValueRef::to_ffi() const {
-  switch (kind()) {
-    case ValueKind::Null: return ExtValue::null();
-    case ValueKind::Integer: return ExtValue::integer(as_integer());
-    case ValueKind::Float: return ExtValue::real(as_float());
-    case ValueKind::Text: return ExtValue::from_text(meridra::common::to_utf8_lossy(as_text().bytes));
-    case ValueKind::Blob: return ExtValue::from_blob(std::vector<std::uint8_t>(as_blob().begin(), as_blob().end()));
-  }
-  return ExtValue::null();
 }
 
 std::string ValueRef::debug() const {

@@ -9,7 +9,6 @@
 #include <string_view>
 #include <variant>
 
-#include "sql/core/ext/ext_value.hpp"
 #include "sql/core/types/value.hpp"
 
 namespace quorl::core {
@@ -52,9 +51,6 @@ class ValueRef {
 
   // A Value of the same variant; bytes copied, text subtype carried over.
   Value to_owned() const;
-  // The extension interface's value: text and blobs copied, the text subtype not passed on. Text bytes
-  // that are not valid UTF-8 (a damaged file) are passed with each invalid byte replaced by U+FFFD.
-  ExtValue to_ffi() const;
   // The diagnostic form; text shows at most its first 256 bytes, a blob its first 32.
   std::string debug() const;
 

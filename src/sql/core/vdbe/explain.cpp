@@ -289,7 +289,9 @@ class Explainer {
     if (n == 1) comment += "r[" + str(i.start_reg) + "]";
     else if (n > 1) comment += "r[" + str(i.start_reg) + ".." + str(i.start_reg + n - 1) + "]";
     set(i.constant_mask, low32(i.start_reg), low32(i.dest), comment + ")");
-    r_.p4 = Value::text(i.func.func.is_like() ? "like(" + std::to_string(n) + ")" : i.func.func.sql_name());
+    const ScalarFunc* scalar = i.func.func.scalar();
+    const bool like = scalar && scalar->kind() == ScalarFunc::Like;
+    r_.p4 = Value::text(like ? "like(" + std::to_string(n) + ")" : i.func.func.sql_name());
   }
   void operator()(const insn::InitCoroutine& i) {
     set(low32(i.yield_reg), p_target(i.jump_on_definition), p_target(i.start_offset), "");

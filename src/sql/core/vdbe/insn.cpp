@@ -42,13 +42,10 @@ void put(std::string& out, const AggFunc& v) {
     out += "External(" + debug_quoted(v.external_name()) + ")";
     return;
   }
-  static constexpr const char* kNames[] = {"Avg",   "Count", "Count0",          "GroupConcat",    "Max",
-                                           "Min",   "StringAgg", "Sum",        "Total",          "JsonbGroupArray",
-                                           "JsonGroupArray", "JsonbGroupObject", "JsonGroupObject"};
-  out += kNames[static_cast<std::size_t>(v.kind())];
+  out += v.debug_name();
 }
 void put(std::string& out, const FuncCtx& v) {
-  out += "FuncCtx { func: " + v.func.sql_name() + ", arg_count: " + std::to_string(v.arg_count) + " }";
+  out += "FuncCtx { func: " + v.func.debug() + ", arg_count: " + std::to_string(v.arg_count) + " }";
 }
 void put(std::string& out, const TableRef& v) { out += v ? v->debug() : "None"; }
 void put(std::string& out, const IndexRef& v) { out += v ? v->debug() : "None"; }

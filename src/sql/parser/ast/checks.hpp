@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "sql/parser/ast/statement.hpp"
-#include "sql/parser/parser/errors.hpp"
+#include "sql/parser/errors.hpp"
 
 namespace quorl::parser {
 

@@ -4,7 +4,7 @@
 
 #include "common/invariant.hpp"
 #include "common/utf8.hpp"
-#include "sql/parser/parser/errors.hpp"
+#include "sql/parser/errors.hpp"
 
 namespace quorl::parser {
 

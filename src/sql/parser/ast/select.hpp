@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sql/parser/ast/expr.hpp"
-#include "sql/parser/parser/errors.hpp"
+#include "sql/parser/errors.hpp"
 
 namespace quorl::parser {
 

@@ -484,7 +484,9 @@ struct Writer {
     auto& cc = std::get<TableBody::ColumnsAndConstraints>(b.v);
     TRY(tok(K::LEFT_PAREN));
     TRY(list(cc.columns, [this](const ColumnDefinition& c) { return column_def(c); }));
-    if (cc.constraints) {
+    // A list can be present and empty: "CONSTRAINT c" with nothing after it names no constraint and is
+    // dropped, and a lone comma before the parenthesis would not read back.
+    if (cc.constraints && !cc.constraints->empty()) {
       TRY(tok(K::COMMA));
       TRY(list(*cc.constraints, [this](const NamedTableConstraint& c) { return table_constraint(c); }));
     }

@@ -11,7 +11,7 @@
 #include <variant>
 
 #include "sql/parser/lexer/token_kind.hpp"
-#include "sql/parser/parser/errors.hpp"
+#include "sql/parser/errors.hpp"
 
 namespace quorl::parser {
 

@@ -2,529 +2,85 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace quorl::parser {
 namespace {
 
-constexpr std::array<const char*, kTerminalCount> kFixedText = {
-    nullptr,
-    ";",
-    "EXPLAIN",
-    "QUERY",
-    "PLAN",
-    "BEGIN",
-    "TRANSACTION",
-    "DEFERRED",
-    "IMMEDIATE",
-    "EXCLUSIVE",
-    "COMMIT",
-    "END",
-    "ROLLBACK",
-    "SAVEPOINT",
-    "RELEASE",
-    "TO",
-    "TABLE",
-    "CREATE",
-    "IF",
-    "NOT",
-    "EXISTS",
-    "TEMP",
-    "(",
-    ")",
-    "AS",
-    ",",
-    "WITHOUT",
-    "ABORT",
-    "ACTION",
-    "AFTER",
-    "ANALYZE",
-    "ASC",
-    "ATTACH",
-    "BEFORE",
-    "BY",
-    "CASCADE",
-    "CAST",
-    "CONFLICT",
-    "DATABASE",
-    "DESC",
-    "DETACH",
-    "EACH",
-    "FAIL",
-    "OR",
-    "AND",
-    "IS",
-    nullptr,
-    "MATCH",
-    nullptr,
-    "BETWEEN",
-    "IN",
-    "ISNULL",
-    "NOTNULL",
-    "<>",
-    "=",
-    ">",
-    "<=",
-    "<",
-    ">=",
-    "ESCAPE",
-    nullptr,
-    "COLUMN",
-    "DO",
-    "FOR",
-    "IGNORE",
-    "INITIALLY",
-    "INSTEAD",
-    "NO",
-    "KEY",
-    "OF",
-    "OFFSET",
-    "PRAGMA",
-    "RAISE",
-    "RECURSIVE",
-    "REPLACE",
-    "RESTRICT",
-    "ROW",
-    "ROWS",
-    "TRIGGER",
-    "VACUUM",
-    "VIEW",
-    "VIRTUAL",
-    "WITH",
-    "NULLS",
-    "FIRST",
-    "LAST",
-    "CURRENT",
-    "FOLLOWING",
-    "PARTITION",
-    "PRECEDING",
-    "RANGE",
-    "UNBOUNDED",
-    "EXCLUDE",
-    "GROUPS",
-    "OTHERS",
-    "TIES",
-    "GENERATED",
-    "ALWAYS",
-    "MATERIALIZED",
-    "REINDEX",
-    "RENAME",
-    nullptr,
-    nullptr,
-    "&",
-    "|",
-    "<<",
-    ">>",
-    "+",
-    "-",
-    "*",
-    "/",
-    "%",
-    "||",
-    nullptr,
-    "COLLATE",
-    "~",
-    "ON",
-    "INDEXED",
-    nullptr,
-    nullptr,
-    "CONSTRAINT",
-    "DEFAULT",
-    "NULL",
-    "PRIMARY",
-    "UNIQUE",
-    "CHECK",
-    "REFERENCES",
-    "AUTOINCREMENT",
-    "INSERT",
-    "DELETE",
-    "UPDATE",
-    "SET",
-    "DEFERRABLE",
-    "FOREIGN",
-    "DROP",
-    "UNION",
-    "ALL",
-    "EXCEPT",
-    "INTERSECT",
-    "SELECT",
-    "VALUES",
-    "DISTINCT",
-    ".",
-    "FROM",
-    "JOIN",
-    "USING",
-    "ORDER",
-    "GROUP",
-    "HAVING",
-    "LIMIT",
-    "WHERE",
-    "RETURNING",
-    "INTO",
-    "NOTHING",
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    "CASE",
-    "WHEN",
-    "THEN",
-    "ELSE",
-    "INDEX",
-    "ALTER",
-    "ADD",
-    "WINDOW",
-    "OVER",
-    "FILTER",
+enum class Role : uint8_t { Reserved, Name, Other };
+
+struct KindRow {
+  const char* text;  // nullptr where the text varies
+  std::string_view name;
+  Role role;
 };
 
-constexpr std::array<const char*, kTerminalCount> kNames = {
-    "END_OF_INPUT",
-    "SEMICOLON",
-    "EXPLAIN",
-    "QUERY",
-    "PLAN",
-    "BEGIN",
-    "TRANSACTION",
-    "DEFERRED",
-    "IMMEDIATE",
-    "EXCLUSIVE",
-    "COMMIT",
-    "END",
-    "ROLLBACK",
-    "SAVEPOINT",
-    "RELEASE",
-    "TO",
-    "TABLE",
-    "CREATE",
-    "IF",
-    "NOT",
-    "EXISTS",
-    "TEMP",
-    "LEFT_PAREN",
-    "RIGHT_PAREN",
-    "AS",
-    "COMMA",
-    "WITHOUT",
-    "ABORT",
-    "ACTION",
-    "AFTER",
-    "ANALYZE",
-    "ASC",
-    "ATTACH",
-    "BEFORE",
-    "BY",
-    "CASCADE",
-    "CAST",
-    "CONFLICT",
-    "DATABASE",
-    "DESC",
-    "DETACH",
-    "EACH",
-    "FAIL",
-    "OR",
-    "AND",
-    "IS",
-    "SPARE_TOKEN",
-    "MATCH",
-    "LIKE_FAMILY",
-    "BETWEEN",
-    "IN",
-    "ISNULL",
-    "NOTNULL",
-    "NOT_EQUALS",
-    "EQUALS",
-    "GREATER_THAN",
-    "LESS_EQUAL",
-    "LESS_THAN",
-    "GREATER_EQUAL",
-    "ESCAPE",
-    "IDENTIFIER",
-    "COLUMN",
-    "DO",
-    "FOR",
-    "IGNORE",
-    "INITIALLY",
-    "INSTEAD",
-    "NO",
-    "KEY",
-    "OF",
-    "OFFSET",
-    "PRAGMA",
-    "RAISE",
-    "RECURSIVE",
-    "REPLACE",
-    "RESTRICT",
-    "ROW",
-    "ROWS",
-    "TRIGGER",
-    "VACUUM",
-    "VIEW",
-    "VIRTUAL",
-    "WITH",
-    "NULLS",
-    "FIRST",
-    "LAST",
-    "CURRENT",
-    "FOLLOWING",
-    "PARTITION",
-    "PRECEDING",
-    "RANGE",
-    "UNBOUNDED",
-    "EXCLUDE",
-    "GROUPS",
-    "OTHERS",
-    "TIES",
-    "GENERATED",
-    "ALWAYS",
-    "MATERIALIZED",
-    "REINDEX",
-    "RENAME",
-    "DATETIME_CONSTANT",
-    "ANY_TOKEN",
-    "BIT_AND",
-    "BIT_OR",
-    "SHIFT_LEFT",
-    "SHIFT_RIGHT",
-    "PLUS",
-    "MINUS",
-    "STAR",
-    "SLASH",
-    "PERCENT",
-    "CONCAT",
-    "JSON_ARROW",
-    "COLLATE",
-    "BIT_NOT",
-    "ON",
-    "INDEXED",
-    "STRING_LITERAL",
-    "JOIN_WORD",
-    "CONSTRAINT",
-    "DEFAULT",
-    "NULL",
-    "PRIMARY",
-    "UNIQUE",
-    "CHECK",
-    "REFERENCES",
-    "AUTOINCREMENT",
-    "INSERT",
-    "DELETE",
-    "UPDATE",
-    "SET",
-    "DEFERRABLE",
-    "FOREIGN",
-    "DROP",
-    "UNION",
-    "ALL",
-    "EXCEPT",
-    "INTERSECT",
-    "SELECT",
-    "VALUES",
-    "DISTINCT",
-    "DOT",
-    "FROM",
-    "JOIN",
-    "USING",
-    "ORDER",
-    "GROUP",
-    "HAVING",
-    "LIMIT",
-    "WHERE",
-    "RETURNING",
-    "INTO",
-    "NOTHING",
-    "BLOB_LITERAL",
-    "FLOAT_LITERAL",
-    "INTEGER_LITERAL",
-    "VARIABLE",
-    "CASE",
-    "WHEN",
-    "THEN",
-    "ELSE",
-    "INDEX",
-    "ALTER",
-    "ADD",
-    "WINDOW",
-    "OVER",
-    "FILTER",
-};
+// A grammar name is the enumerator without the trailing underscore that keeps it clear of C and C++ names.
+constexpr std::string_view grammar_name(std::string_view enumerator) {
+  if (enumerator.ends_with('_')) enumerator.remove_suffix(1);
+  return enumerator;
+}
+
+constexpr std::array<KindRow, kTerminalCount> kRows = {{
+#define QUORL_TOKEN_ROW(kind, text, role) {text, grammar_name(#kind), Role::role},
+    QUORL_TOKEN_KINDS(QUORL_TOKEN_ROW)
+#undef QUORL_TOKEN_ROW
+}};
 
 struct Keyword {
-  const char* word;
+  std::string_view word;
   TokenKind kind;
 };
 
-// Sorted by word (upper case) for binary search.
-constexpr std::array<Keyword, 147> kKeywords = {{
-    {"ABORT", TokenKind::ABORT},
-    {"ACTION", TokenKind::ACTION},
-    {"ADD", TokenKind::ADD},
-    {"AFTER", TokenKind::AFTER},
-    {"ALL", TokenKind::ALL},
-    {"ALTER", TokenKind::ALTER},
-    {"ALWAYS", TokenKind::ALWAYS},
-    {"ANALYZE", TokenKind::ANALYZE},
-    {"AND", TokenKind::AND},
-    {"AS", TokenKind::AS},
-    {"ASC", TokenKind::ASC},
-    {"ATTACH", TokenKind::ATTACH},
-    {"AUTOINCREMENT", TokenKind::AUTOINCREMENT},
-    {"BEFORE", TokenKind::BEFORE},
-    {"BEGIN", TokenKind::BEGIN},
-    {"BETWEEN", TokenKind::BETWEEN},
-    {"BY", TokenKind::BY},
-    {"CASCADE", TokenKind::CASCADE},
-    {"CASE", TokenKind::CASE},
-    {"CAST", TokenKind::CAST},
-    {"CHECK", TokenKind::CHECK},
-    {"COLLATE", TokenKind::COLLATE},
-    {"COLUMN", TokenKind::COLUMN},
-    {"COMMIT", TokenKind::COMMIT},
-    {"CONFLICT", TokenKind::CONFLICT},
-    {"CONSTRAINT", TokenKind::CONSTRAINT},
-    {"CREATE", TokenKind::CREATE},
-    {"CROSS", TokenKind::JOIN_WORD},
-    {"CURRENT", TokenKind::CURRENT},
-    {"CURRENT_DATE", TokenKind::DATETIME_CONSTANT},
-    {"CURRENT_TIME", TokenKind::DATETIME_CONSTANT},
-    {"CURRENT_TIMESTAMP", TokenKind::DATETIME_CONSTANT},
-    {"DATABASE", TokenKind::DATABASE},
-    {"DEFAULT", TokenKind::DEFAULT},
-    {"DEFERRABLE", TokenKind::DEFERRABLE},
-    {"DEFERRED", TokenKind::DEFERRED},
-    {"DELETE", TokenKind::DELETE},
-    {"DESC", TokenKind::DESC},
-    {"DETACH", TokenKind::DETACH},
-    {"DISTINCT", TokenKind::DISTINCT},
-    {"DO", TokenKind::DO},
-    {"DROP", TokenKind::DROP},
-    {"EACH", TokenKind::EACH},
-    {"ELSE", TokenKind::ELSE},
-    {"END", TokenKind::END},
-    {"ESCAPE", TokenKind::ESCAPE},
-    {"EXCEPT", TokenKind::EXCEPT},
-    {"EXCLUDE", TokenKind::EXCLUDE},
-    {"EXCLUSIVE", TokenKind::EXCLUSIVE},
-    {"EXISTS", TokenKind::EXISTS},
-    {"EXPLAIN", TokenKind::EXPLAIN},
-    {"FAIL", TokenKind::FAIL},
-    {"FILTER", TokenKind::FILTER},
-    {"FIRST", TokenKind::FIRST},
-    {"FOLLOWING", TokenKind::FOLLOWING},
-    {"FOR", TokenKind::FOR},
-    {"FOREIGN", TokenKind::FOREIGN},
-    {"FROM", TokenKind::FROM},
-    {"FULL", TokenKind::JOIN_WORD},
-    {"GENERATED", TokenKind::GENERATED},
-    {"GLOB", TokenKind::LIKE_FAMILY},
-    {"GROUP", TokenKind::GROUP},
-    {"GROUPS", TokenKind::GROUPS},
-    {"HAVING", TokenKind::HAVING},
-    {"IF", TokenKind::IF},
-    {"IGNORE", TokenKind::IGNORE},
-    {"IMMEDIATE", TokenKind::IMMEDIATE},
-    {"IN", TokenKind::IN},
-    {"INDEX", TokenKind::INDEX},
-    {"INDEXED", TokenKind::INDEXED},
-    {"INITIALLY", TokenKind::INITIALLY},
-    {"INNER", TokenKind::JOIN_WORD},
-    {"INSERT", TokenKind::INSERT},
-    {"INSTEAD", TokenKind::INSTEAD},
-    {"INTERSECT", TokenKind::INTERSECT},
-    {"INTO", TokenKind::INTO},
-    {"IS", TokenKind::IS},
-    {"ISNULL", TokenKind::ISNULL},
-    {"JOIN", TokenKind::JOIN},
-    {"KEY", TokenKind::KEY},
-    {"LAST", TokenKind::LAST},
-    {"LEFT", TokenKind::JOIN_WORD},
-    {"LIKE", TokenKind::LIKE_FAMILY},
-    {"LIMIT", TokenKind::LIMIT},
-    {"MATCH", TokenKind::MATCH},
-    {"MATERIALIZED", TokenKind::MATERIALIZED},
-    {"NATURAL", TokenKind::JOIN_WORD},
-    {"NO", TokenKind::NO},
-    {"NOT", TokenKind::NOT},
-    {"NOTHING", TokenKind::NOTHING},
-    {"NOTNULL", TokenKind::NOTNULL},
-    {"NULL", TokenKind::NULL_},
-    {"NULLS", TokenKind::NULLS},
-    {"OF", TokenKind::OF},
-    {"OFFSET", TokenKind::OFFSET},
-    {"ON", TokenKind::ON},
-    {"OR", TokenKind::OR},
-    {"ORDER", TokenKind::ORDER},
-    {"OTHERS", TokenKind::OTHERS},
-    {"OUTER", TokenKind::JOIN_WORD},
-    {"OVER", TokenKind::OVER},
-    {"PARTITION", TokenKind::PARTITION},
-    {"PLAN", TokenKind::PLAN},
-    {"PRAGMA", TokenKind::PRAGMA},
-    {"PRECEDING", TokenKind::PRECEDING},
-    {"PRIMARY", TokenKind::PRIMARY},
-    {"QUERY", TokenKind::QUERY},
-    {"RAISE", TokenKind::RAISE},
-    {"RANGE", TokenKind::RANGE},
-    {"RECURSIVE", TokenKind::RECURSIVE},
-    {"REFERENCES", TokenKind::REFERENCES},
-    {"REGEXP", TokenKind::LIKE_FAMILY},
-    {"REINDEX", TokenKind::REINDEX},
-    {"RELEASE", TokenKind::RELEASE},
-    {"RENAME", TokenKind::RENAME},
-    {"REPLACE", TokenKind::REPLACE},
-    {"RESTRICT", TokenKind::RESTRICT},
-    {"RETURNING", TokenKind::RETURNING},
-    {"RIGHT", TokenKind::JOIN_WORD},
-    {"ROLLBACK", TokenKind::ROLLBACK},
-    {"ROW", TokenKind::ROW},
-    {"ROWS", TokenKind::ROWS},
-    {"SAVEPOINT", TokenKind::SAVEPOINT},
-    {"SELECT", TokenKind::SELECT},
-    {"SET", TokenKind::SET},
-    {"TABLE", TokenKind::TABLE},
-    {"TEMP", TokenKind::TEMP},
-    {"TEMPORARY", TokenKind::TEMP},
-    {"THEN", TokenKind::THEN},
-    {"TIES", TokenKind::TIES},
-    {"TO", TokenKind::TO},
-    {"TRANSACTION", TokenKind::TRANSACTION},
-    {"TRIGGER", TokenKind::TRIGGER},
-    {"UNBOUNDED", TokenKind::UNBOUNDED},
-    {"UNION", TokenKind::UNION},
-    {"UNIQUE", TokenKind::UNIQUE},
-    {"UPDATE", TokenKind::UPDATE},
-    {"USING", TokenKind::USING},
-    {"VACUUM", TokenKind::VACUUM},
-    {"VALUES", TokenKind::VALUES},
-    {"VIEW", TokenKind::VIEW},
-    {"VIRTUAL", TokenKind::VIRTUAL},
-    {"WHEN", TokenKind::WHEN},
-    {"WHERE", TokenKind::WHERE},
-    {"WINDOW", TokenKind::WINDOW},
-    {"WITH", TokenKind::WITH},
-    {"WITHOUT", TokenKind::WITHOUT},
-}};
+// Every keyword spelling: the kinds whose fixed text is a word, then the further spellings.
+constexpr size_t kKeywordCount = [] {
+  size_t n = 0;
+  for (const KindRow& r : kRows) n += (r.role != Role::Other && r.text != nullptr) ? 1 : 0;
+#define QUORL_KEYWORD_SPELLING(word, kind) ++n;
+  QUORL_KEYWORD_SPELLINGS(QUORL_KEYWORD_SPELLING)
+#undef QUORL_KEYWORD_SPELLING
+  return n;
+}();
 
-constexpr uint8_t kFallbackKinds[] = {2, 3, 4, 5, 7, 8, 9, 11, 12, 13, 14, 18, 21, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 47, 48, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101};
+// Sorted by word (upper case) for binary search.
+constexpr std::array<Keyword, kKeywordCount> kKeywords = [] {
+  std::array<Keyword, kKeywordCount> out{};
+  size_t n = 0;
+  for (size_t i = 0; i < kRows.size(); ++i) {
+    if (kRows[i].role != Role::Other && kRows[i].text != nullptr) {
+      out[n++] = {kRows[i].text, static_cast<TokenKind>(i)};
+    }
+  }
+#define QUORL_KEYWORD_SPELLING(word, kind) out[n++] = {word, TokenKind::kind};
+  QUORL_KEYWORD_SPELLINGS(QUORL_KEYWORD_SPELLING)
+#undef QUORL_KEYWORD_SPELLING
+  std::sort(out.begin(), out.end(), [](const Keyword& a, const Keyword& b) { return a.word < b.word; });
+  return out;
+}();
+
+constexpr size_t kLongestKeyword = [] {
+  size_t longest = 0;
+  for (const Keyword& k : kKeywords) longest = std::max(longest, k.word.size());
+  return longest;
+}();
 
 }  // namespace
 
 std::optional<std::string_view> token_text(TokenKind kind) {
   auto i = static_cast<uint16_t>(kind);
-  if (i >= kTerminalCount || kFixedText[i] == nullptr) return std::nullopt;
-  return std::string_view(kFixedText[i]);
+  if (i >= kTerminalCount || kRows[i].text == nullptr) return std::nullopt;
+  return std::string_view(kRows[i].text);
 }
 
 std::string_view token_name(TokenKind kind) {
   auto i = static_cast<uint16_t>(kind);
-  if (i == static_cast<uint16_t>(TokenKind::ILLEGAL)) return "ILLEGAL";
+  if (kind == TokenKind::ILLEGAL) return "ILLEGAL";
   if (i >= kTerminalCount) return "";
-  return kNames[i];
+  return kRows[i].name;
 }
 
 std::optional<TokenKind> keyword_kind(std::string_view word) {
-  if (word.size() < 2 || word.size() > 17) return std::nullopt;
-  char upper[18];
+  if (word.size() < 2 || word.size() > kLongestKeyword) return std::nullopt;
+  char upper[kLongestKeyword];
   for (size_t i = 0; i < word.size(); ++i) {
     auto c = static_cast<unsigned char>(word[i]);
     if (c >= 128) return std::nullopt;
@@ -532,19 +88,14 @@ std::optional<TokenKind> keyword_kind(std::string_view word) {
   }
   std::string_view key(upper, word.size());
   auto it = std::lower_bound(kKeywords.begin(), kKeywords.end(), key,
-                             [](const Keyword& k, std::string_view w) { return std::string_view(k.word) < w; });
-  if (it != kKeywords.end() && std::string_view(it->word) == key) return it->kind;
+                             [](const Keyword& k, std::string_view w) { return k.word < w; });
+  if (it != kKeywords.end() && it->word == key) return it->kind;
   return std::nullopt;
 }
 
 std::optional<TokenKind> fallback_kind(TokenKind kind) {
-  static const auto table = [] {
-    std::array<bool, kTerminalCount> t{};
-    for (uint8_t k : kFallbackKinds) t[k] = true;
-    return t;
-  }();
   auto i = static_cast<uint16_t>(kind);
-  if (i < kTerminalCount && table[i]) return TokenKind::IDENTIFIER;
+  if (i < kTerminalCount && kRows[i].role == Role::Name) return TokenKind::IDENTIFIER;
   return std::nullopt;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sql/parser/lexer/token_kind.hpp"
-#include "sql/parser/parser/errors.hpp"
+#include "sql/parser/errors.hpp"
 #include "sql/parser/parser/parse_context.hpp"
 #include "sql/parser/parser/rule_actions.hpp"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sql/parser/ast/statement.hpp"
-#include "sql/parser/parser/errors.hpp"
+#include "sql/parser/errors.hpp"
 #include "sql/parser/parser/parse_value.hpp"
 
 namespace quorl::parser {

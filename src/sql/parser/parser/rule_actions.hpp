@@ -13,7 +13,7 @@
 
 #include "sql/parser/ast/checks.hpp"
 #include "sql/parser/ast/statement.hpp"
-#include "sql/parser/parser/errors.hpp"
+#include "sql/parser/errors.hpp"
 #include "sql/parser/parser/parse_context.hpp"
 #include "sql/parser/parser/parse_value.hpp"
 

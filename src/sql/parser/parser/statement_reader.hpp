@@ -10,7 +10,7 @@
 
 #include "sql/parser/ast/statement.hpp"
 #include "sql/parser/lexer/scanner.hpp"
-#include "sql/parser/parser/errors.hpp"
+#include "sql/parser/errors.hpp"
 #include "sql/parser/parser/lalr_parser.hpp"
 
 namespace quorl::parser {

@@ -223,9 +223,7 @@ EngineStatus BTreeCursor::balance_non_root(int parent_level) {
   // The dividers leave the parent, from the right so the remaining indices stay valid.
   std::array<CellBytes, kMaxSiblings - 1> dividers;
   for (std::size_t i = sibling_count - 1; i-- > 0;) {
-    MERIDRA_TRY(auto range, P->cell_extent(first + i, u));
-    if (range.first + range.second > P->size()) return Err{corrupt("balance_non_root: parent cell beyond its page")};
-    dividers[i].assign(P->buffer->data() + range.first, P->buffer->data() + range.first + range.second);
+    MERIDRA_TRY(dividers[i], cells::copy_cell(*P, first + i, u));
     MERIDRA_CHECK(drop_cell(*P, first + i, u));
   }
 
@@ -318,7 +316,7 @@ EngineStatus BTreeCursor::balance_non_root(int parent_level) {
     CellBytes div;
     if (!leaf) {
       if (c.size() < 4) return Err{corrupt("balance_non_root: interior cell shorter than its child pointer")};
-      pages[i]->contents->write_u32(8, get_u32(c.data()));
+      pages[i]->contents->write_u32(8, cells::left_child(c));
       div = with_child(id, c.subspan(4));
     } else if (!leaf_data) {
       MERIDRA_TRY(CellBytes up, normalize_cell(ptype, with_child(id, c), u));

@@ -14,23 +14,13 @@
 #include <vector>
 
 #include "sql/core/mvcc/mvcc_store.hpp"
-#include "sql/core/schema/index.hpp"
 #include "sql/core/storage/btree/page_ops.hpp"
 #include "sql/core/storage/pager/pager.hpp"
 #include "sql/core/types/collation.hpp"
+#include "sql/core/types/index_key.hpp"
 #include "sql/core/types/record.hpp"
 
 namespace quorl::core {
-
-// How the keys of an index tree compare.
-struct IndexKeyInfo {
-  std::uint64_t sort_order_mask = 0;  // bit i: column i sorts descending
-  std::size_t column_count = 0;       // key columns, the trailing rowid included
-  bool has_rowid = true;
-
-  // From an index definition: only the first 64 columns can sort descending.
-  static IndexKeyInfo from_index(const Index& index);
-};
 
 enum class SeekOperator { GE, GT, LE, LT };
 

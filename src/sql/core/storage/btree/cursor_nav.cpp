@@ -1,22 +1,12 @@
 #include <string>
 
+#include "sql/core/storage/btree/cell_helpers.hpp"
 #include "sql/core/storage/btree/cursor.hpp"
-#include "sql/core/types/index_key.hpp"
 
 namespace quorl::core {
 
 using meridra::common::Err;
 using meridra::common::Unit;
-
-IndexKeyInfo IndexKeyInfo::from_index(const Index& index) {
-  IndexKeyInfo info;
-  for (std::size_t i = 0; i < index.columns.size() && i < 64; ++i) {
-    if (index.columns[i].order == SortOrder::Desc) info.sort_order_mask |= std::uint64_t{1} << i;
-  }
-  info.column_count = index.columns.size() + (index.has_rowid ? 1 : 0);
-  info.has_rowid = index.has_rowid;
-  return info;
-}
 
 BTreeCursor::BTreeCursor(std::shared_ptr<Pager> pager, std::uint32_t root_page, std::optional<IndexKeyInfo> key_info,
                          std::vector<Collation> collations, std::shared_ptr<MvccCursor> mv_cursor)
@@ -136,8 +126,7 @@ EngineResult<bool> BTreeCursor::next() {
       return has_record_ = true;
     }
     MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(i)));
-    std::uint32_t child = std::holds_alternative<TableInteriorCell>(cell) ? std::get<TableInteriorCell>(cell).left_child_page
-                                                                           : std::get<IndexInteriorCell>(cell).left_child_page;
+    const std::uint32_t child = cells::left_child(cell);
     going_upwards_ = false;
     MERIDRA_CHECK(push(child, -1));
   }
@@ -157,7 +146,7 @@ EngineResult<bool> BTreeCursor::prev() {
     if (!pc->is_leaf()) {
       // Standing on an index interior cell: the previous entry ends its left subtree.
       MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(stack_[depth_].idx)));
-      return descend_to_rightmost(std::get<IndexInteriorCell>(cell).left_child_page);
+      return descend_to_rightmost(cells::left_child(cell));
     }
     const std::int32_t n = pc->cell_count();
     std::int32_t i = std::min(stack_[depth_].idx, n) - 1;
@@ -177,7 +166,7 @@ EngineResult<bool> BTreeCursor::prev() {
     top.idx = slot - 1;
     if (!is_table_type(*pc->page_type())) return has_record_ = true;
     MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(slot - 1)));
-    return descend_to_rightmost(std::get<TableInteriorCell>(cell).left_child_page);
+    return descend_to_rightmost(cells::left_child(cell));
   }
   return has_record_ = false;
 }
@@ -251,8 +240,7 @@ EngineResult<bool> BTreeCursor::seek(CursorSeekKey key, SeekOperator op, bool eq
     } else {
       stack_[depth_].idx = static_cast<std::int32_t>(lo);
       MERIDRA_TRY(BTreeCell cell, cell_at(*pc, lo));
-      std::uint32_t child = std::holds_alternative<TableInteriorCell>(cell) ? std::get<TableInteriorCell>(cell).left_child_page
-                                                                             : std::get<IndexInteriorCell>(cell).left_child_page;
+      const std::uint32_t child = cells::left_child(cell);
       MERIDRA_CHECK(push(child, -1));
     }
   }
@@ -345,8 +333,7 @@ EngineResult<std::uint64_t> BTreeCursor::count() {
       const std::int32_t i = ++top.idx;
       if (i < n) {
         MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(i)));
-        std::uint32_t child = std::holds_alternative<TableInteriorCell>(cell) ? std::get<TableInteriorCell>(cell).left_child_page
-                                                                               : std::get<IndexInteriorCell>(cell).left_child_page;
+        const std::uint32_t child = cells::left_child(cell);
         MERIDRA_CHECK(push(child, -1));
       } else {
         MERIDRA_CHECK(push(*pc->rightmost_pointer(), -1));

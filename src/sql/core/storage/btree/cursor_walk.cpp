@@ -1,6 +1,7 @@
 #include <set>
 #include <string>
 
+#include "sql/core/storage/btree/cell_helpers.hpp"
 #include "sql/core/storage/btree/cursor.hpp"
 
 namespace quorl::core {
@@ -90,7 +91,7 @@ EngineStatus BTreeCursor::destroy() {
       cells = std::move(all);
     }
     for (const CellBytes& c : cells) {
-      if (!is_leaf_type(type)) pending.emplace_back(get_u32(c.data()), depth + 1);
+      if (!is_leaf_type(type)) pending.emplace_back(cells::left_child(c), depth + 1);
       MERIDRA_CHECK(free_cell_overflow(type, c));
     }
     MERIDRA_TRY(PageRef again, pager_->read_page(id));

@@ -29,9 +29,7 @@ EngineStatus BTreeCursor::overwrite_or_insert(PageType type, std::size_t i, bool
   MERIDRA_TRY(PageContent * pc, load(top));
   mark_dirty(top.page);
   if (replace) {
-    MERIDRA_TRY(auto range, pc->cell_extent(i, u));
-    if (range.first + range.second > pc->size()) return Err{EngineError::corrupt("cell extends beyond its page")};
-    CellBytes old(pc->buffer->data() + range.first, pc->buffer->data() + range.first + range.second);
+    MERIDRA_TRY(CellBytes old, cells::copy_cell(*pc, i, u));
     // The replaced entry's overflow pages go back to the free list instead of leaking.
     MERIDRA_CHECK(free_cell_overflow(type, old));
     MERIDRA_TRY(PageContent * again, load(top));
@@ -80,7 +78,7 @@ EngineStatus BTreeCursor::insert(const BTreeKey& key, bool) {
         cell = std::move(built);
         if (!pc->is_leaf()) {
           MERIDRA_TRY(BTreeCell old, cell_at(*pc, lo));
-          MERIDRA_TRY(CellBytes interior, normalize_cell(type, with_child(std::get<IndexInteriorCell>(old).left_child_page, cell), u));
+          MERIDRA_TRY(CellBytes interior, normalize_cell(type, with_child(cells::left_child(old), cell), u));
           cell = std::move(interior);
         }
       }
@@ -93,8 +91,7 @@ EngineStatus BTreeCursor::insert(const BTreeKey& key, bool) {
       child = *pc->rightmost_pointer();
     } else {
       MERIDRA_TRY(BTreeCell cell, cell_at(*pc, lo));
-      child = std::holds_alternative<TableInteriorCell>(cell) ? std::get<TableInteriorCell>(cell).left_child_page
-                                                               : std::get<IndexInteriorCell>(cell).left_child_page;
+      child = cells::left_child(cell);
     }
     MERIDRA_CHECK(push(child, -1));
   }
@@ -128,9 +125,7 @@ EngineStatus BTreeCursor::delete_current() {
     saved_rowid_ = rowid.value_or(0);
   }
   MERIDRA_TRY(PageContent * cur, load(top));
-  MERIDRA_TRY(auto range, cur->cell_extent(k, u));
-  if (range.first + range.second > cur->size()) return Err{EngineError::corrupt("cell extends beyond its page")};
-  CellBytes old(cur->buffer->data() + range.first, cur->buffer->data() + range.first + range.second);
+  MERIDRA_TRY(CellBytes old, cells::copy_cell(*cur, k, u));
   MERIDRA_CHECK(free_cell_overflow(type, old));
   std::vector<bool> edited;
   if (cur->is_leaf()) {
@@ -142,15 +137,13 @@ EngineStatus BTreeCursor::delete_current() {
     // An index entry on an interior page is replaced by its predecessor, the last entry of its left
     // subtree, which leaves that subtree's leaf.
     const int level = depth_;
-    MERIDRA_TRY(bool found, descend_to_rightmost(get_u32(old.data())));
+    MERIDRA_TRY(bool found, descend_to_rightmost(cells::left_child(old)));
     if (!found) return Err{EngineError::corrupt("index interior cell has an empty left subtree")};
     Level& leaf = stack_[depth_];
     MERIDRA_TRY(PageContent * lpc, load(leaf));
     const std::size_t last = lpc->cell_count() - 1u;
-    MERIDRA_TRY(auto lrange, lpc->cell_extent(last, u));
-    if (lrange.first + lrange.second > lpc->size()) return Err{EngineError::corrupt("cell extends beyond its page")};
-    std::span<const std::uint8_t> lbytes(lpc->buffer->data() + lrange.first, lrange.second);
-    MERIDRA_TRY(CellBytes replacement, normalize_cell(type, with_child(get_u32(old.data()), lbytes), u));
+    MERIDRA_TRY(auto lbytes, cells::cell_bytes(*lpc, last, u));
+    MERIDRA_TRY(CellBytes replacement, normalize_cell(type, with_child(cells::left_child(old), lbytes), u));
     mark_dirty(leaf.page);
     MERIDRA_CHECK(drop_cell(*lpc, last, u));
     Level& inner = stack_[level];

@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "sql/core/storage/btree/cell_helpers.hpp"
+
 namespace quorl::core {
 
 using meridra::common::Err;
@@ -255,10 +257,8 @@ EngineResult<std::vector<CellBytes>> logical_cells(const PageContent& pc, std::s
   std::vector<CellBytes> out;
   out.reserve(pc.cell_count() + pc.overflow_cells.size());
   for (std::size_t i = 0; i < pc.cell_count(); ++i) {
-    MERIDRA_TRY(auto range, pc.cell_extent(i, u));
-    if (range.first + range.second > u) return Err{corrupt("cell extends beyond the usable space of its page")};
-    const std::uint8_t* p = pc.buffer->data() + range.first;
-    out.emplace_back(p, p + range.second);
+    MERIDRA_TRY(CellBytes cell, cells::copy_cell(pc, i, u));
+    out.push_back(std::move(cell));
   }
   for (const OverflowCell& o : pc.overflow_cells) {
     out.insert(out.begin() + static_cast<std::ptrdiff_t>(std::min(o.index, out.size())), o.payload);

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/saturating_cast.hpp"
+#include "sql/core/functions/concat_values.hpp"
 #include "sql/core/types/index_key.hpp"
 #include "sql/core/types/numeric.hpp"
 #include "sql/core/types/value_order.hpp"
@@ -127,15 +128,8 @@ HandlerResult op_bit_not(const Program&, ProgramState& s, const Insn& i, const P
 
 HandlerResult op_concat(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::Concat>();
-  const Value& l = s.value(in.lhs);
-  const Value& r = s.value(in.rhs);
-  if (l.is_null() || r.is_null()) {
-    s.set(in.dest, Value::null());
-  } else {
-    std::string text = l.display_text();
-    r.fmt_display(text);
-    s.set(in.dest, Value::text(std::move(text)));
-  }
+  MERIDRA_TRY(Value v, concat_values(s.value(in.lhs), s.value(in.rhs)));
+  s.set(in.dest, std::move(v));
   return advance(s);
 }
 

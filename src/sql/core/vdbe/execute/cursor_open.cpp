@@ -61,7 +61,7 @@ EngineResult<std::unique_ptr<BTreeCursor>> open_btree(const Program& p, const Pr
   const auto root32 = static_cast<std::uint32_t>(root);
   if (type.kind == CursorType::Kind::BTreeIndex && type.index) {
     MERIDRA_TRY(auto collations, index_collations(p, db, *type.index));
-    return std::make_unique<BTreeCursor>(pager, root32, IndexKeyInfo::from_index(*type.index), std::move(collations),
+    return std::make_unique<BTreeCursor>(pager, root32, index_key_info(*type.index), std::move(collations),
                                          std::move(mv));
   }
   return std::make_unique<BTreeCursor>(pager, root32, std::nullopt, std::vector<Collation>{}, std::move(mv));
@@ -140,7 +140,7 @@ HandlerResult op_open_ephemeral(const Program& p, ProgramState& s, const Insn& i
   if (type.kind == CursorType::Kind::BTreeIndex && type.index) {
     std::vector<Collation> collations;
     for (const IndexColumn& c : type.index->columns) collations.push_back(c.collation.value_or(Collation::Binary));
-    cursor = std::make_unique<BTreeCursor>(private_pager, root, IndexKeyInfo::from_index(*type.index),
+    cursor = std::make_unique<BTreeCursor>(private_pager, root, index_key_info(*type.index),
                                            std::move(collations), std::move(mv));
   } else {
     std::optional<IndexKeyInfo> key;

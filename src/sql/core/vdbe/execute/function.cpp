@@ -1,5 +1,6 @@
 // STAND-IN, written by the bytecode interpreter's developer: the Function instruction's handler belongs
-// to the built-in functions, whose developer replaces this file with the real dispatch.
+// to the built-in functions, whose developer replaces this file with the real dispatch. Until then a
+// program that calls a function fails with a clear error.
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
 

@@ -1,0 +1,51 @@
+#include "sql/core/api/database.hpp"
+
+#include "common/trace.hpp"
+#include "sql/core/api/schema_load.hpp"
+#include "sql/core/io/memory.hpp"
+#include "sql/core/types/ascii.hpp"
+
+namespace quorl {
+
+bool is_memory_path(std::string_view path) noexcept {
+  return path.empty() || core::equals_ignore_ascii_case(path, ":memory:");
+}
+
+EngineResult<std::shared_ptr<Database>> Database::open(std::shared_ptr<core::StorageDatabase> storage, int open_flags,
+                                                       bool enable_mvcc) {
+  auto db = std::shared_ptr<Database>(new Database());
+  db->page_size_ = storage->header()->page_size_bytes();
+  db->storage_ = std::move(storage);
+  db->schema_ = std::make_shared<SharedSchema>();
+  if (enable_mvcc) db->mv_store_ = std::make_shared<core::MvccStore>();
+  db->open_flags_ = open_flags;
+  MERIDRA_CHECK(load_schema_at_open(db));
+  return db;
+}
+
+EngineResult<std::shared_ptr<Database>> Database::open_from_memory(std::span<const std::uint8_t> image,
+                                                                   bool enable_mvcc) {
+  QUORL_TRACE_EVENT(info, "quorl_core", "Using IO backend 'memory'");
+  MERIDRA_TRY(auto storage, core::StorageDatabase::open_from_image(image));
+  return open(std::move(storage), 1, enable_mvcc);
+}
+
+EngineResult<std::shared_ptr<Database>> Database::open_memory() {
+  QUORL_TRACE_EVENT(info, "quorl_core", "Using IO backend 'memory'");
+  MERIDRA_TRY(auto storage, core::StorageDatabase::create_memory());
+  return open(std::move(storage), 1, false);
+}
+
+EngineResult<std::shared_ptr<Database>> Database::open_file(std::shared_ptr<core::IoBackend> io,
+                                                            const std::string& path, int open_flags, bool enable_mvcc) {
+  MERIDRA_TRY(auto storage, core::StorageDatabase::open_file(std::move(io), path, open_flags));
+  return open(std::move(storage), open_flags, enable_mvcc);
+}
+
+EngineResult<std::shared_ptr<Database>> Database::open_by_path(std::shared_ptr<core::IoBackend> io,
+                                                               const std::string& path) {
+  if (is_memory_path(path)) return open_memory();
+  return open_file(std::move(io), path, 1, false);
+}
+
+}  // namespace quorl

@@ -1,0 +1,68 @@
+// Database: the engine's shared state for one opened database file or image: its storage (file, header,
+// log), its schema, and the optional multi-version store. Connections are made from it and share it; it
+// lives as long as its opener or any connection holds it. Opening reads the stored schema and the
+// statistics once. Thread-safety: the schema and header carry their own locks; the rest is fixed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "sql/core/api/shared_schema.hpp"
+#include "sql/core/error.hpp"
+#include "sql/core/io/io.hpp"
+#include "sql/core/mvcc/mvcc_store.hpp"
+#include "sql/core/storage/database.hpp"
+
+namespace quorl {
+
+class Connection;
+
+class Database : public std::enable_shared_from_this<Database> {
+ public:
+  // A complete database image held in memory, copied. NotADB for fewer than 100 bytes or another magic;
+  // Corrupt "invalid page size {} in database header".
+  static EngineResult<std::shared_ptr<Database>> open_from_memory(std::span<const std::uint8_t> image,
+                                                                  bool enable_mvcc = false);
+  // A new, empty database in memory.
+  static EngineResult<std::shared_ptr<Database>> open_memory();
+  // A database file opened through `io` (created, with the new-database header page, when empty).
+  static EngineResult<std::shared_ptr<Database>> open_file(std::shared_ptr<core::IoBackend> io, const std::string& path,
+                                                           int open_flags = 1, bool enable_mvcc = false);
+  // An empty path or ":memory:" (any ASCII case) opens a new in-memory database; any other path a file
+  // through `io`.
+  static EngineResult<std::shared_ptr<Database>> open_by_path(std::shared_ptr<core::IoBackend> io,
+                                                              const std::string& path);
+
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
+  // A new connection with its own pager and page cache and the built-in extensions registered.
+  EngineResult<std::shared_ptr<Connection>> connect();
+
+  SharedSchema& schema() const noexcept { return *schema_; }
+  const std::shared_ptr<SharedSchema>& schema_handle() const noexcept { return schema_; }
+  const std::shared_ptr<core::StorageDatabase>& storage() const noexcept { return storage_; }
+  const std::shared_ptr<core::IoBackend>& io() const noexcept { return storage_->io(); }
+  const std::shared_ptr<core::MvccStore>& mv_store() const noexcept { return mv_store_; }
+  std::uint32_t page_size() const noexcept { return page_size_; }
+  int open_flags() const noexcept { return open_flags_; }
+
+ private:
+  Database() = default;
+  // The common tail of every open: assembles the database and loads its schema and statistics.
+  static EngineResult<std::shared_ptr<Database>> open(std::shared_ptr<core::StorageDatabase> storage, int open_flags,
+                                                      bool enable_mvcc);
+
+  std::shared_ptr<core::StorageDatabase> storage_;
+  std::shared_ptr<SharedSchema> schema_;
+  std::shared_ptr<core::MvccStore> mv_store_;
+  std::uint32_t page_size_ = 0;
+  int open_flags_ = 1;
+};
+
+// Whether a path names a new in-memory database: empty, or ":memory:" in any ASCII case.
+bool is_memory_path(std::string_view path) noexcept;
+
+}  // namespace quorl

@@ -1,0 +1,14 @@
+// The value rule of the || operator (the Concat instruction): NULL on either side gives NULL; two blobs
+// give a blob; anything else a text of both sides, numbers written by their shortest round-trip decimal
+// (1.0 as 1) except beside a blob, where a float takes its SQL text form.
+#pragma once
+
+#include "sql/core/error.hpp"
+#include "sql/core/types/value.hpp"
+
+namespace quorl::core {
+
+// Fails with "string or blob too big" when the result would exceed the engine's value length.
+EngineResult<Value> concat_values(const Value& left, const Value& right);
+
+}  // namespace quorl::core

@@ -1,0 +1,43 @@
+// Small scalar functions that the Function instruction evaluates itself: char, concat, concat_ws, the
+// scalar min and max, abs, sqlite_version, sqlite_source_id and load_extension. Arguments arrive in
+// register order; none of them changes an argument.
+#pragma once
+
+#include <span>
+
+#include "sql/core/error.hpp"
+#include "sql/core/types/value.hpp"
+
+namespace quorl::core {
+
+// One character per Integer argument, its code point the integer's low byte (0-255); other arguments add
+// nothing.
+Value exec_char(std::span<const Value> args);
+
+// The text forms of the arguments joined (NULL adds nothing; a blob adds its bytes unchanged).
+EngineResult<Value> exec_concat(std::span<const Value> args);
+
+// args[0] is the separator (NULL or a blob: the result is NULL; no arguments at all: NULL). The
+// separator goes before every argument after the first position, whatever that argument adds; numbers
+// and texts add their text form, NULL and blobs nothing.
+EngineResult<Value> exec_concat_ws(std::span<const Value> args);
+
+// The least (min) or greatest (max) argument in the value order, NULL among them; of equal values min
+// keeps the first and max the last. A NaN float sorts before every other number. No arguments: NULL.
+Value exec_scalar_min(std::span<const Value> args);
+Value exec_scalar_max(std::span<const Value> args);
+
+// NULL stays NULL; the smallest Integer fails with IntegerOverflow; texts and blobs give 0.0.
+EngineResult<Value> exec_abs(const Value& v);
+
+// DATABASE_VERSION written as major.minor.patch ("3047000" gives 3.47.0); ParseIntError when it is not a
+// decimal integer or not set.
+EngineResult<Value> exec_sqlite_version();
+
+// "2024-01-01 00:00:00 quorl-0.0.22-brightfen-fork".
+Value exec_sqlite_source_id();
+
+// Always ExtensionError: loading extensions at run time is not built.
+EngineError exec_load_extension();
+
+}  // namespace quorl::core

@@ -1,0 +1,17 @@
+// printf: formats its arguments by a fixed set of one-letter directives (%d %i %f %e %E %x %X %o %c %s
+// %%). There are no flags, widths or precisions: the character after a percent sign is the directive.
+#pragma once
+
+#include <span>
+
+#include "sql/core/error.hpp"
+#include "sql/core/types/value.hpp"
+
+namespace quorl::core {
+
+// args[0] is the format; the directives consume args[1..] left to right. No arguments or a format that is
+// not a Text: NULL. Fails with InvalidArgument ("incomplete format specifier", "not enough arguments"),
+// InvalidFormatter ("this formatter is not supported") or "string or blob too big".
+EngineResult<Value> exec_printf(std::span<const Value> args);
+
+}  // namespace quorl::core

@@ -1,0 +1,93 @@
+#include "sql/core/functions/quote_hex.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "sql/core/functions/text_case_trim.hpp"
+#include "sql/core/functions/text_form.hpp"
+#include "sql/core/types/value_limits.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+void append_hex(std::string& out, std::string_view bytes) {
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out.push_back(kHexDigits[b >> 4]);
+    out.push_back(kHexDigits[b & 0x0F]);
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+EngineResult<Value> exec_quote(const Value& v) {
+  switch (v.kind()) {
+    case ValueKind::Null: return Value::text("NULL");
+    case ValueKind::Integer:
+    case ValueKind::Float: return v;
+    case ValueKind::Text: {
+      std::string_view t = v.text_bytes();
+      t = t.substr(0, t.find('\0'));
+      MERIDRA_CHECK(check_value_length(2 * t.size() + 2));
+      std::string out = "'";
+      for (char c : t) {
+        if (c == '\'') out.push_back('\'');
+        out.push_back(c);
+      }
+      out.push_back('\'');
+      return Value::text(std::move(out));
+    }
+    case ValueKind::Blob: {
+      const std::string_view b = blob_chars(v.as_blob());
+      MERIDRA_CHECK(check_value_length(2 * b.size() + 3));
+      std::string out = "X'";
+      append_hex(out, b);
+      out.push_back('\'');
+      return Value::text(std::move(out));
+    }
+  }
+  return v;
+}
+
+EngineResult<Value> exec_hex(const Value& v) {
+  if (v.is_null()) return Value::null();
+  auto hex_of = [](std::string_view bytes) -> EngineResult<Value> {
+    MERIDRA_CHECK(check_value_length(2 * bytes.size()));
+    std::string out;
+    out.reserve(2 * bytes.size());
+    append_hex(out, bytes);
+    return Value::text(std::move(out));
+  };
+  if (v.is_blob()) return hex_of(blob_chars(v.as_blob()));
+  return with_text_form(v, hex_of);
+}
+
+Value exec_unhex(const Value& x, const Value* ignore) {
+  if (x.is_null()) return Value::null();
+  if (ignore != nullptr && !ignore->is_text()) return Value::null();
+  return with_text_form(x, [&](std::string_view t) {
+    if (ignore != nullptr) t = trim_char_set(t, ignore->text_bytes(), true, true);
+    if (t.size() % 2 != 0) return Value::null();
+    Blob out;
+    out.reserve(t.size() / 2);
+    for (std::size_t i = 0; i < t.size(); i += 2) {
+      const int hi = hex_value(t[i]);
+      const int lo = hex_value(t[i + 1]);
+      if (hi < 0 || lo < 0) return Value::null();
+      out.push_back(static_cast<std::uint8_t>(hi << 4 | lo));
+    }
+    return Value::blob(std::move(out));
+  });
+}
+
+}  // namespace quorl::core

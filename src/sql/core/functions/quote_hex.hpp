@@ -1,0 +1,21 @@
+// quote, hex and unhex: values written as SQL literals or hexadecimal digits, and digits read back.
+#pragma once
+
+#include "sql/core/error.hpp"
+#include "sql/core/types/value.hpp"
+
+namespace quorl::core {
+
+// NULL gives the text NULL; numbers come back unchanged; a text is single-quoted with inner quotes doubled
+// (cut at its first NUL character); a blob is X'..' with upper-case digits.
+EngineResult<Value> exec_quote(const Value& v);
+
+// NULL gives NULL; a blob's bytes, else the bytes of the text form, as upper-case hexadecimal digits.
+EngineResult<Value> exec_hex(const Value& v);
+
+// NULL gives NULL. The text form of `x`, with the characters of `ignore` (null when absent; NULL or a
+// non-text gives NULL) removed from both ends, read as pairs of hexadecimal digits into a blob; an odd
+// count or any other character gives NULL.
+Value exec_unhex(const Value& x, const Value* ignore);
+
+}  // namespace quorl::core

@@ -1,0 +1,74 @@
+#include "sql/core/functions/text_search.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "sql/core/functions/cast.hpp"
+#include "sql/core/functions/text_form.hpp"
+#include "sql/core/types/value_limits.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
+  std::int64_t r;
+  if (!__builtin_add_overflow(a, b, &r)) return r;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+Value found_at(std::size_t pos) {
+  return Value::integer(pos == std::string_view::npos ? 0 : static_cast<std::int64_t>(pos) + 1);
+}
+
+}  // namespace
+
+Value exec_instr(const Value& haystack, const Value& needle) {
+  if (haystack.is_null() || needle.is_null()) return Value::null();
+  if (haystack.is_blob() && needle.is_blob()) {
+    return found_at(blob_chars(haystack.as_blob()).find(blob_chars(needle.as_blob())));
+  }
+  return with_text_form(haystack, [&](std::string_view h) {
+    return with_text_form(needle, [&](std::string_view n) { return found_at(h.find(n)); });
+  });
+}
+
+EngineResult<Value> exec_replace(const Value& x, const Value& pattern, const Value& replacement) {
+  if (x.is_null() || pattern.is_null() || replacement.is_null()) return Value::null();
+  Value text = cast_to_text(x);
+  const Value pat = cast_to_text(pattern);
+  const Value rep = cast_to_text(replacement);
+  const std::string_view t = text.text_bytes();
+  const std::string_view p = pat.text_bytes();
+  const std::string_view r = rep.text_bytes();
+  if (p.empty()) return text;
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = t.find(p); at != std::string_view::npos; at = t.find(p, from)) {
+    // Each replacement can grow the text; stop before it grows past the engine's limit.
+    if (out.size() + (at - from) + r.size() > kMaxValueLength) return meridra::common::Err{string_or_blob_too_big()};
+    out.append(t, from, at - from);
+    out.append(r);
+    from = at + p.size();
+  }
+  out.append(t, from);
+  if (out.size() > kMaxValueLength) return meridra::common::Err{string_or_blob_too_big()};
+  return Value::text(std::move(out));
+}
+
+Value exec_substring(const Value& text, const Value& start, const Value* length) {
+  if (!text.is_text() || !start.is_integer()) return Value::null();
+  const std::string_view t = text.text_bytes();
+  const std::int64_t n = static_cast<std::int64_t>(t.size());
+  const std::int64_t s = start.as_integer();
+  const std::int64_t a = s >= 0 ? s - 1 : saturating_add(n, s);
+  const std::int64_t b = (length != nullptr && length->is_integer()) ? saturating_add(a, length->as_integer()) : n;
+  const std::int64_t lo = std::clamp<std::int64_t>(std::min(a, b), 0, n);
+  const std::int64_t hi = std::clamp<std::int64_t>(std::max(a, b), 0, n);
+  return Value::text(std::string(t.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo))));
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,14 @@
+// The operating system's clock and random source, as every I/O back end offers them.
+#pragma once
+
+#include <cstdint>
+
+#include "sql/core/io/io.hpp"
+
+namespace quorl::core {
+
+WallClock system_wall_clock();
+// A random 64-bit value; an error when the source fails.
+EngineResult<std::uint64_t> system_random_u64();
+
+}  // namespace quorl::core

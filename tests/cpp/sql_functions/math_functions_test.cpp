@@ -1,0 +1,77 @@
+#include "sql/core/functions/math_functions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "value_show.hpp"
+
+namespace quorl::core {
+namespace {
+
+using namespace test;
+
+TEST(MathFunctions, Unary) {
+  struct U { MathFunc f; Value x; const char* want; };
+  const U cases[] = {
+      {MathFunc::Ceil, I(5), "I:5"}, {MathFunc::Ceil, F(5.2), "F:6.0"}, {MathFunc::Ceiling, F(-5.2), "F:-5.0"},
+      {MathFunc::Trunc, F(-2.7), "F:-2.0"}, {MathFunc::Floor, T("2.5"), "F:2.0"}, {MathFunc::Floor, T(" 2.5"), "NULL"},
+      {MathFunc::Floor, I(-3), "I:-3"}, {MathFunc::Sqrt, T("nan"), "NULL"}, {MathFunc::Exp, T("inf"), "F:inf"},
+      {MathFunc::Ln, I(0), "F:-inf"}, {MathFunc::Sqrt, I(-1), "NULL"}, {MathFunc::Acos, I(2), "NULL"},
+      {MathFunc::Exp, I(1000), "F:inf"}, {MathFunc::Degrees, F(3.141592653589793), "F:180.0"},
+      {MathFunc::Radians, I(180), "F:3.141592653589793"}, {MathFunc::Sin, N(), "NULL"},
+      {MathFunc::Cos, B({1}), "NULL"}, {MathFunc::Log10, I(1000), "F:3.0"}, {MathFunc::Log2, T("8"), "F:3.0"},
+      {MathFunc::Tanh, T("0x10"), "NULL"}, {MathFunc::Atanh, T("1e0"), "F:inf"},
+  };
+  for (const U& c : cases) EXPECT_EQ(show(exec_math_unary(c.f, c.x)), c.want) << c.f.sql_name() << " " << c.x.debug();
+}
+
+TEST(MathFunctions, BinaryLogPi) {
+  EXPECT_EQ(show(exec_math_binary(MathFunc::Pow, I(2), I(10))), "F:1024.0");
+  EXPECT_EQ(show(exec_math_binary(MathFunc::Power, I(0), I(-1))), "F:inf");
+  EXPECT_EQ(show(exec_math_binary(MathFunc::Pow, I(-8), F(1.0 / 3))), "NULL");
+  EXPECT_EQ(show(exec_math_binary(MathFunc::Atan2, I(1), I(0))), "F:1.5707963267948966");
+  EXPECT_EQ(show(exec_math_binary(MathFunc::Mod, I(5), I(0))), "NULL");
+  EXPECT_EQ(show(exec_math_binary(MathFunc::Mod, I(-7), I(3))), "F:-1.0");
+  EXPECT_EQ(show(exec_math_binary(MathFunc::Mod, I(7), N())), "NULL");
+
+  const Value two = I(2), one = I(1), zero = I(0), null = N();
+  EXPECT_EQ(show(exec_math_log(I(1000), nullptr)), "F:2.9999999999999996");
+  EXPECT_EQ(show(exec_math_log(I(100), nullptr)), "F:2.0");
+  EXPECT_EQ(show(exec_math_log(I(8), &two)), "F:3.0");
+  EXPECT_EQ(show(exec_math_log(I(8), &one)), "NULL");
+  EXPECT_EQ(show(exec_math_log(I(8), &zero)), "NULL");
+  EXPECT_EQ(show(exec_math_log(I(8), &null)), "NULL");
+  EXPECT_EQ(show(exec_math_log(I(0), nullptr)), "NULL");
+  EXPECT_EQ(show(exec_math_log(I(-1), nullptr)), "NULL");
+  EXPECT_EQ(show(exec_math_pi()), "F:3.141592653589793");
+}
+
+TEST(MathFunctions, Round) {
+  struct R { Value x; std::optional<Value> p; const char* want; };
+  const R cases[] = {
+      {F(0.5), {}, "F:1.0"}, {F(2.5), {}, "F:3.0"}, {F(-2.5), {}, "F:-3.0"}, {F(1.2345), I(2), "F:1.23"},
+      {F(1.5), I(-1), "F:2.0"}, {T("2.5abc"), {}, "F:3.0"}, {F(1.005), I(2), "F:1.0"}, {T("abc"), {}, "F:0.0"},
+      {B({1}), {}, "F:0.0"}, {F(1.5), N(), "NULL"}, {F(1.5), B({}), "NULL"}, {I(7), {}, "F:7.0"},
+      {F(1.25), F(1.9), "F:1.3"}, {F(1.25), F(0.5), "F:1.0"}, {F(1.25), T("1x"), "F:1.3"}, {F(1.25), T("x"), "F:1.0"},
+      {F(1.5), I(400), "F:NaN"}, {F(1.5), I(INT64_MAX), "F:NaN"},
+      // A missing value has no rounding: NULL, not 0.0.
+      {N(), {}, "NULL"}, {N(), I(2), "NULL"},
+  };
+  for (const R& c : cases) {
+    EXPECT_EQ(show(exec_round(c.x, c.p ? &*c.p : nullptr)), c.want) << c.x.debug();
+  }
+}
+
+TEST(MathFunctions, Sign) {
+  struct S { Value x; const char* want; };
+  const S cases[] = {
+      {I(-3), "I:-1"}, {T("1e3"), "I:1"}, {T("abc"), "NULL"}, {F(0.0), "I:0"}, {T("nan"), "I:0"},
+      {T("-0"), "I:0"}, {T("+5"), "I:1"}, {T(" 5"), "NULL"}, {B({'-', '2'}), "I:-1"}, {B({0xFF}), "NULL"},
+      {N(), "NULL"}, {F(-1e-300), "I:-1"}, {T("99999999999999999999"), "I:1"},
+  };
+  for (const S& c : cases) EXPECT_EQ(show(exec_sign(c.x)), c.want) << c.x.debug();
+}
+
+}  // namespace
+}  // namespace quorl::core
