@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
-namespace meridra::db {
+#include "crs/geo_box.hpp"
+
+namespace meridra::crs {
 
 // The evaluation point of a Molodensky-Badekas transformation, metres.
 struct HelmertPivot {
@@ -90,15 +92,9 @@ struct HubConcatenatedRecord {
   bool operator==(const HubConcatenatedRecord&) const = default;
 };
 
-// An extent's bounding box in degrees; east < west crosses the antimeridian.
-struct ExtentBbox {
-  double west = 0, south = 0, east = 0, north = 0;
-  bool operator==(const ExtentBbox&) const = default;
-};
-
 // (source CRS code, target CRS code) of an operation.
 using OperationEndpoints = std::pair<std::string, std::string>;
 // (table name, code) of a superseded operation.
 using SupersededOperation = std::pair<std::string, std::string>;
 
-}  // namespace meridra::db
+}  // namespace meridra::crs

@@ -9,18 +9,13 @@
 
 #include "crs/crs.hpp"
 #include "crs/factory/compiled_operation.hpp"
+#include "crs/geo_box.hpp"
 
-namespace meridra::transformer {
-
-// A box in degrees; east < west crosses the antimeridian.
-struct Box {
-  double west = 0, south = 0, east = 0, north = 0;
-  bool operator==(const Box&) const = default;
-};
+namespace meridra::crs {
 
 struct OperationOptions {
   std::optional<double> max_accuracy;     // metres; known worse accuracies are dropped
-  std::optional<Box> area_of_interest;    // degrees
+  std::optional<GeoBox> area_of_interest;  // degrees
   bool ensure_area_coverage = true;       // add the ballpark candidate when nothing covers the pair's area
   bool discard_superseded = true;
   bool allow_missing_grids = false;
@@ -38,11 +33,7 @@ struct CandidateOperation {
   bool ballpark = false;
 };
 
-// The box of a usage, and a usage holding only a box (no area text, no scope).
-Box box_of(const crs::Usage& usage) noexcept;
-crs::Usage usage_of(const Box& box);
-
 // The code of the CRS's own identifier when its authority is exactly "EPSG".
 std::optional<std::string> epsg_code(const crs::Crs& crs);
 
-}  // namespace meridra::transformer
+}  // namespace meridra::crs

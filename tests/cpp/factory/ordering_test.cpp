@@ -1,4 +1,4 @@
-#include "transformer/ordering.hpp"
+#include "crs/factory/ordering.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,20 +6,20 @@
 
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/pipeline_text.hpp"
-#include "../factory/factory_test_support.hpp"
+#include "factory_test_support.hpp"
 
-namespace meridra::transformer {
+namespace meridra::crs {
 namespace {
 
-using crs::testing::crs_of;
-using crs::testing::FakeLookup;
+using testing::crs_of;
+using testing::FakeLookup;
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 
 CandidateOperation candidate(std::string name, std::optional<double> accuracy, bool ballpark = false,
-                             std::optional<Box> box = std::nullopt) {
-  auto op = crs::crs_to_crs_pipeline(crs_of("+proj=longlat +ellps=WGS84"), crs_of("+proj=longlat +ellps=WGS84"));
-  CandidateOperation c = crs::make_candidate_record(std::move(op).value(), std::move(name), "Test");
+                             std::optional<GeoBox> box = std::nullopt) {
+  auto op = crs_to_crs_pipeline(crs_of("+proj=longlat +ellps=WGS84"), crs_of("+proj=longlat +ellps=WGS84"));
+  CandidateOperation c = make_candidate_record(std::move(op).value(), std::move(name), "Test");
   c.accuracy = accuracy;
   c.ballpark = ballpark;
   if (box.has_value()) c.area_of_use = usage_of(*box);
@@ -38,12 +38,12 @@ TEST(SortCandidates, BallparkLastThenKnownSmallerAccuracyThenAreaScore) {
   list.push_back(candidate("unknown", std::nullopt));
   list.push_back(candidate("coarse", 5.0));
   list.push_back(candidate("fine", 1.0));
-  list.push_back(candidate("fine-contains", 1.0, false, Box{0, 0, 20, 20}));
+  list.push_back(candidate("fine-contains", 1.0, false, GeoBox{0, 0, 20, 20}));
   list.push_back(candidate("unknown2", std::nullopt));
   OperationOptions options;
   sort_candidates(list, options, nullptr);
   EXPECT_EQ(names(list), (std::vector<std::string>{"fine", "fine-contains", "coarse", "unknown", "unknown2", "ballpark"}));
-  options.area_of_interest = Box{5, 5, 10, 10};
+  options.area_of_interest = GeoBox{5, 5, 10, 10};
   sort_candidates(list, options, nullptr);
   EXPECT_EQ(names(list), (std::vector<std::string>{"fine-contains", "fine", "coarse", "unknown", "unknown2", "ballpark"}));
 }
@@ -69,58 +69,26 @@ TEST(SortCandidates, NanAccuracyIsHandledWithoutBreakingTheSort) {
   }
 }
 
-TEST(BoxTests, ContainmentAcrossTheAntimeridian) {
-  struct Case {
-    Box outer, inner;
-    bool contains;
-  };
-  const Case cases[] = {
-      {{160, -5, -160, 15}, {170, 0, -170, 10}, true},
-      {{170, -5, 180, 15}, {170, 0, -170, 10}, false},
-      {{100, 0, -100, 10}, {120, 0, 130, 10}, true},
-      {{100, 0, -100, 10}, {-120, 0, -110, 10}, true},
-      {{100, 0, -100, 10}, {0, 0, 10, 10}, false},
-      {{-180, -90, 180, 90}, {170, 0, -170, 10}, true},
-      {{0, 0, 10, 10}, {2, 2, 3, 11}, false},
-      {{0, 0, 10, 10}, {kNan, 2, 3, 3}, false},  // a NaN east makes the inner box "crossing"
-      {{0, 0, 10, 10}, {2, 2, 3, 3}, true},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(box_contains(c.outer, c.inner), c.contains)
-        << c.outer.west << "," << c.outer.east << " / " << c.inner.west << "," << c.inner.east;
-  }
-}
-
-TEST(BoxTests, OverlapAcrossTheAntimeridian) {
-  const Box aoi{170, 0, -170, 10};
-  EXPECT_TRUE(boxes_overlap({175, 0, 179, 10}, aoi));
-  EXPECT_TRUE(boxes_overlap({-179, 0, -175, 10}, aoi));
-  EXPECT_FALSE(boxes_overlap({10, 0, 20, 10}, aoi));
-  EXPECT_FALSE(boxes_overlap({175, 20, 179, 30}, aoi));
-  EXPECT_TRUE(boxes_overlap({160, 0, -160, 10}, {0, 0, 10, 10}) == false);
-  EXPECT_TRUE(boxes_overlap({160, 0, -160, 10}, {-165, 0, -150, 10}));
-}
-
 TEST(PairAreaOfUse, SmallerAreaWinsTiesGoToTheSource) {
-  auto s = crs::testing::with_area(crs_of("+proj=longlat +ellps=WGS84"), 0, 0, 10, 10);
-  auto t = crs::testing::with_area(crs_of("+proj=longlat +ellps=GRS80"), 0, 0, 5, 5);
-  EXPECT_EQ(pair_area_of_use(s, t), (Box{0, 0, 5, 5}));
-  EXPECT_EQ(pair_area_of_use(t, s), (Box{0, 0, 5, 5}));
-  auto t2 = crs::testing::with_area(crs_of("+proj=longlat +ellps=GRS80"), 10, 0, 20, 10);
-  EXPECT_EQ(pair_area_of_use(s, t2), (Box{0, 0, 10, 10}));
-  EXPECT_EQ(pair_area_of_use(crs_of("+proj=longlat +ellps=GRS80"), t2), (Box{10, 0, 20, 10}));
+  auto s = testing::with_area(crs_of("+proj=longlat +ellps=WGS84"), 0, 0, 10, 10);
+  auto t = testing::with_area(crs_of("+proj=longlat +ellps=GRS80"), 0, 0, 5, 5);
+  EXPECT_EQ(pair_area_of_use(s, t), (GeoBox{0, 0, 5, 5}));
+  EXPECT_EQ(pair_area_of_use(t, s), (GeoBox{0, 0, 5, 5}));
+  auto t2 = testing::with_area(crs_of("+proj=longlat +ellps=GRS80"), 10, 0, 20, 10);
+  EXPECT_EQ(pair_area_of_use(s, t2), (GeoBox{0, 0, 10, 10}));
+  EXPECT_EQ(pair_area_of_use(crs_of("+proj=longlat +ellps=GRS80"), t2), (GeoBox{10, 0, 20, 10}));
   EXPECT_FALSE(pair_area_of_use(crs_of("+proj=longlat +ellps=GRS80"), crs_of("+proj=longlat +ellps=GRS80")));
 }
 
 TEST(SelectByArea, SkipsBallparkAndGridCandidates) {
-  auto s = crs::testing::with_area(crs_of("+proj=longlat +ellps=WGS84"), 0, 0, 10, 10);
+  auto s = testing::with_area(crs_of("+proj=longlat +ellps=WGS84"), 0, 0, 10, 10);
   auto t = crs_of("+proj=longlat +ellps=GRS80");
   std::vector<CandidateOperation> list;
-  list.push_back(candidate("ballpark", std::nullopt, true, Box{-180, -90, 180, 90}));
-  list.push_back(candidate("grid", 1.0, false, Box{-180, -90, 180, 90}));
+  list.push_back(candidate("ballpark", std::nullopt, true, GeoBox{-180, -90, 180, 90}));
+  list.push_back(candidate("grid", 1.0, false, GeoBox{-180, -90, 180, 90}));
   list.back().grid_names = {"g.tif"};
-  list.push_back(candidate("small", 1.0, false, Box{0, 0, 5, 5}));
-  list.push_back(candidate("covers", 1.0, false, Box{-1, -1, 11, 11}));
+  list.push_back(candidate("small", 1.0, false, GeoBox{0, 0, 5, 5}));
+  list.push_back(candidate("covers", 1.0, false, GeoBox{-1, -1, 11, 11}));
   EXPECT_EQ(select_by_area(list, s, t, nullptr), std::optional<std::size_t>(3));
   EXPECT_FALSE(select_by_area(list, crs_of("+proj=longlat +ellps=WGS84"), t, nullptr).has_value());
   // A candidate known only by its extent code is boxed through the lookup.
@@ -129,7 +97,7 @@ TEST(SelectByArea, SkipsBallparkAndGridCandidates) {
   coded.back().extent_code = "1262";
   FakeLookup lookup;
   EXPECT_FALSE(select_by_area(coded, s, t, &lookup).has_value());
-  lookup.extents["1262"] = db::ExtentBbox{-180, -90, 180, 90};
+  lookup.extents["1262"] = GeoBox{-180, -90, 180, 90};
   EXPECT_EQ(select_by_area(coded, s, t, &lookup), std::optional<std::size_t>(0));
 }
 
@@ -141,23 +109,27 @@ TEST(ExtentIntersection, PiecewiseOverTheAntimeridian) {
   lookup.extents["cross"] = {170, -10, -170, 10};
   lookup.extents["east"] = {175, 0, 180, 5};
   lookup.extents["cross2"] = {160, -5, -175, 20};
-  auto box = [&](const char* x, const char* y) -> std::optional<Box> {
+  auto box = [&](const char* x, const char* y) -> std::optional<GeoBox> {
     auto u = extent_intersection(x ? std::optional<std::string>(x) : std::nullopt,
                                  y ? std::optional<std::string>(y) : std::nullopt, lookup);
     if (!u.has_value()) return std::nullopt;
     EXPECT_FALSE(u->area.has_value());
-    return Box{u->west, u->south, u->east, u->north};
+    return GeoBox{u->west, u->south, u->east, u->north};
   };
-  EXPECT_EQ(box("a", "b"), (Box{10, 5, 20, 20}));
-  EXPECT_EQ(box("a", "far"), (Box{0, 90, 0, -90}));
-  EXPECT_EQ(box("a", nullptr), (Box{0, 0, 20, 20}));
-  EXPECT_EQ(box(nullptr, "b"), (Box{10, 5, 30, 30}));
+  EXPECT_EQ(box("a", "b"), (GeoBox{10, 5, 20, 20}));
+  EXPECT_EQ(box("a", "far"), (GeoBox{0, 90, 0, -90}));
+  EXPECT_EQ(box("a", nullptr), (GeoBox{0, 0, 20, 20}));
+  EXPECT_EQ(box(nullptr, "b"), (GeoBox{10, 5, 30, 30}));
   EXPECT_EQ(box(nullptr, nullptr), std::nullopt);
   EXPECT_EQ(box("missing", "also-missing"), std::nullopt);
-  EXPECT_EQ(box("cross", "east"), (Box{175, 0, 180, 5}));
-  EXPECT_EQ(box("cross", "cross2"), (Box{170, -5, -175, 10}));
-  EXPECT_EQ(box("cross", "a"), (Box{0, 90, 0, -90}));
+  EXPECT_EQ(box("cross", "east"), (GeoBox{175, 0, 180, 5}));
+  EXPECT_EQ(box("cross", "cross2"), (GeoBox{170, -5, -175, 10}));
+  EXPECT_EQ(box("cross", "a"), (GeoBox{0, 90, 0, -90}));
+  // A NaN west follows the one box rule: the box crosses the antimeridian, and the missing bound leaves
+  // its first piece open, so the other box's longitudes are kept whole.
+  lookup.extents["nan-west"] = {kNan, 0, 20, 20};
+  EXPECT_EQ(box("nan-west", "b"), (GeoBox{10, 5, 30, 20}));
 }
 
 }  // namespace
-}  // namespace meridra::transformer
+}  // namespace meridra::crs

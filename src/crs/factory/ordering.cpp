@@ -1,25 +1,16 @@
-#include "transformer/ordering.hpp"
+#include "crs/factory/ordering.hpp"
 
 #include <cmath>
 
-#include "engine/core/angles.hpp"
-
-namespace meridra::transformer {
+namespace meridra::crs {
 namespace {
 
-using engine::kDegToRad;
-using engine::kTwoPi;
-
-// Not (east >= west): also true when a bound is NaN.
-bool crosses(const Box& b) noexcept { return !(b.east >= b.west); }
-double first_piece_end(const Box& b) noexcept { return crosses(b) ? 180.0 : b.east; }
-
-std::optional<Box> usage_box(const std::optional<crs::Usage>& u) {
+std::optional<GeoBox> usage_box(const std::optional<crs::Usage>& u) {
   if (!u.has_value()) return std::nullopt;
   return box_of(*u);
 }
 
-std::optional<Box> crs_area(const crs::Crs& crs) {
+std::optional<GeoBox> crs_area(const crs::Crs& crs) {
   const crs::Crs& c = crs.unbound();
   const std::optional<crs::Usage>* usage = c.usage();
   if (usage == nullptr) return std::nullopt;
@@ -44,23 +35,23 @@ struct Pieces {
   double hi[2];
   int count;
 };
-Pieces pieces_of(const Box& b) noexcept {
-  if (b.east < b.west) return {{b.west, -180.0}, {180.0, b.east}, 2};
+Pieces pieces_of(const GeoBox& b) noexcept {
+  if (b.crosses_antimeridian()) return {{b.west, -180.0}, {180.0, b.east}, 2};
   return {{b.west, 0}, {b.east, 0}, 1};
 }
 
 }  // namespace
 
-std::optional<Box> candidate_box(const CandidateOperation& candidate, db::DatabaseLookup* lookup) {
+std::optional<GeoBox> candidate_box(const CandidateOperation& candidate, crs::DatabaseLookup* lookup) {
   if (candidate.area_of_use.has_value()) return usage_box(candidate.area_of_use);
   if (lookup != nullptr && candidate.extent_code.has_value()) {
-    if (auto e = lookup->extent_bbox(*candidate.extent_code)) return Box{e->west, e->south, e->east, e->north};
+    return lookup->extent_bbox(*candidate.extent_code);
   }
   return std::nullopt;
 }
 
 bool area_of_use_score(const CandidateOperation& candidate, const OperationOptions& options,
-                       db::DatabaseLookup* lookup) {
+                       crs::DatabaseLookup* lookup) {
   if (!options.area_of_interest.has_value()) return false;
   auto box = candidate_box(candidate, lookup);
   if (!box.has_value()) return false;
@@ -68,7 +59,7 @@ bool area_of_use_score(const CandidateOperation& candidate, const OperationOptio
 }
 
 Ordering compare_candidates(const CandidateOperation& a, const CandidateOperation& b,
-                            const OperationOptions& options, db::DatabaseLookup* lookup) {
+                            const OperationOptions& options, crs::DatabaseLookup* lookup) {
   if (a.ballpark != b.ballpark) return a.ballpark ? Ordering::Greater : Ordering::Less;
   if (a.accuracy.has_value() != b.accuracy.has_value()) return a.accuracy.has_value() ? Ordering::Less : Ordering::Greater;
   if (a.accuracy.has_value()) {
@@ -82,7 +73,7 @@ Ordering compare_candidates(const CandidateOperation& a, const CandidateOperatio
 }
 
 void sort_candidates(std::vector<CandidateOperation>& list, const OperationOptions& options,
-                     db::DatabaseLookup* lookup) {
+                     crs::DatabaseLookup* lookup) {
   // A NaN accuracy is "equal" to every accuracy, so the comparator is not a strict weak ordering and the
   // standard sorts may misbehave on it. A stable insertion sort is well defined for any comparator: an
   // element moves in front of an earlier one only when it compares strictly less, and candidate lists
@@ -97,43 +88,7 @@ void sort_candidates(std::vector<CandidateOperation>& list, const OperationOptio
   }
 }
 
-bool box_contains(const Box& c, const Box& a) noexcept {
-  if (!(c.south <= a.south && a.north <= c.north)) return false;
-  if (!std::isnan(a.west)) {
-    const double a_end = first_piece_end(a);
-    const bool in_first = a.west >= c.west && first_piece_end(c) >= a_end;
-    const bool in_second = crosses(c) && a.west >= -180 && c.east >= a_end;
-    if (!in_first && !in_second) return false;
-  }
-  if (crosses(a)) {
-    const bool in_first = c.west <= -180 && first_piece_end(c) >= a.east;
-    const bool in_second = crosses(c) && c.east >= a.east;
-    if (!in_first && !in_second) return false;
-  }
-  return true;
-}
-
-bool boxes_overlap(const Box& c, const Box& a) noexcept {
-  if (!(c.south <= a.north && c.north >= a.south)) return false;
-  if (!std::isnan(a.west)) {
-    const double a_end = first_piece_end(a);
-    if (first_piece_end(c) >= a.west && a_end >= c.west) return true;
-    if (crosses(c) && c.east >= a.west && a_end >= -180) return true;
-  }
-  if (crosses(a)) {
-    if (a.east >= c.west && first_piece_end(c) >= -180) return true;
-    if (crosses(c) && c.east >= -180 && a.east >= -180) return true;
-  }
-  return false;
-}
-
-double box_area(const Box& b) noexcept {
-  const double d = kDegToRad;
-  const double w = b.east < b.west ? kTwoPi : 0.0;
-  return (std::sin(b.north * d) - std::sin(b.south * d)) * (b.east * d + w - b.west * d);
-}
-
-std::optional<Box> pair_area_of_use(const crs::Crs& source, const crs::Crs& target) {
+std::optional<GeoBox> pair_area_of_use(const crs::Crs& source, const crs::Crs& target) {
   auto s = crs_area(source);
   auto t = crs_area(target);
   if (!s.has_value()) return t;
@@ -146,7 +101,7 @@ std::optional<Box> pair_area_of_use(const crs::Crs& source, const crs::Crs& targ
 
 std::optional<std::size_t> select_by_area(const std::vector<CandidateOperation>& candidates,
                                           const crs::Crs& source, const crs::Crs& target,
-                                          db::DatabaseLookup* lookup) {
+                                          crs::DatabaseLookup* lookup) {
   auto area = pair_area_of_use(source, target);
   if (!area.has_value()) return std::nullopt;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -159,21 +114,21 @@ std::optional<std::size_t> select_by_area(const std::vector<CandidateOperation>&
 }
 
 std::optional<crs::Usage> extent_intersection(const std::optional<std::string>& first,
-                                              const std::optional<std::string>& second, db::DatabaseLookup& lookup) {
-  std::optional<db::ExtentBbox> a, b;
+                                              const std::optional<std::string>& second, crs::DatabaseLookup& lookup) {
+  std::optional<crs::GeoBox> a, b;
   if (first.has_value()) a = lookup.extent_bbox(*first);
   if (second.has_value()) b = lookup.extent_bbox(*second);
   if (!a.has_value() && !b.has_value()) return std::nullopt;
-  if (!a.has_value()) return usage_of(Box{b->west, b->south, b->east, b->north});
-  if (!b.has_value()) return usage_of(Box{a->west, a->south, a->east, a->north});
-  const crs::Usage empty = usage_of(Box{0, 90, 0, -90});
+  if (!a.has_value()) return usage_of(*b);
+  if (!b.has_value()) return usage_of(*a);
+  const crs::Usage empty = usage_of(GeoBox{0, 90, 0, -90});
   const double south = max_ignoring_nan(a->south, b->south);
   const double north = min_ignoring_nan(a->north, b->north);
   if (south > north) return empty;
   // Boxes that cross the antimeridian are cut into their longitude pieces; pieces are intersected pairwise
   // and the result is the one common piece, or, when the common part spans the antimeridian, a crossing box.
-  const Pieces pa = pieces_of(Box{a->west, a->south, a->east, a->north});
-  const Pieces pb = pieces_of(Box{b->west, b->south, b->east, b->north});
+  const Pieces pa = pieces_of(*a);
+  const Pieces pb = pieces_of(*b);
   double lo[4], hi[4];
   int n = 0;
   for (int i = 0; i < pa.count; ++i) {
@@ -187,7 +142,7 @@ std::optional<crs::Usage> extent_intersection(const std::optional<std::string>& 
     }
   }
   if (n == 0) return empty;
-  if (n == 1) return usage_of(Box{lo[0], south, hi[0], north});
+  if (n == 1) return usage_of(GeoBox{lo[0], south, hi[0], north});
   // Two pieces: one ends at 180 and the other starts at -180 when both boxes cross; join them across the
   // antimeridian. Otherwise (a narrow box meeting both ends of a crossing one) keep the eastern-most
   // piece pair as one crossing box as well: it is the smallest box holding both pieces.
@@ -198,7 +153,7 @@ std::optional<crs::Usage> extent_intersection(const std::optional<std::string>& 
   for (int k = 0; k < n; ++k) {
     if (lo[k] <= -180.0 && hi[k] < 180.0) east = hi[k];
   }
-  return usage_of(Box{west, south, east, north});
+  return usage_of(GeoBox{west, south, east, north});
 }
 
-}  // namespace meridra::transformer
+}  // namespace meridra::crs

@@ -1,8 +1,8 @@
-// DatabaseLookup: the one door through which the CRS layer and the operation factory read the CRS
-// database. Every operation takes EPSG codes as text and never fails: a database or engine error, an
-// invalid code or a missing row all read as "found nothing" (an empty list or none). Lists that feed
-// operation selection come back ordered by accuracy (with an accuracy first, smallest first; stable).
-// Implementations are used from one thread at a time.
+// DatabaseLookup: the interface through which the CRS layer and the operation factory read the CRS
+// database; the database layer (db/) implements and opens it. Every operation takes EPSG codes as text and
+// never fails: a database or engine error, an invalid code or a missing row all read as "found nothing"
+// (an empty list or none). Lists that feed operation selection come back ordered by accuracy (with an
+// accuracy first, smallest first; stable). Implementations are used from one thread at a time.
 #pragma once
 
 #include <optional>
@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "crs/crs.hpp"
-#include "db/lookup_records.hpp"
+#include "crs/geo_box.hpp"
+#include "crs/lookup_records.hpp"
 
-namespace meridra::db {
+namespace meridra::crs {
 
 class DatabaseLookup {
  public:
@@ -32,7 +33,7 @@ class DatabaseLookup {
                                                         const std::string& target_datum_code) = 0;
   // The datum of a geodetic CRS, or of a projected CRS's base geodetic CRS.
   virtual std::optional<std::string> datum_code(const std::string& crs_code) = 0;
-  virtual std::optional<ExtentBbox> extent_bbox(const std::string& extent_code) = 0;
+  virtual std::optional<GeoBox> extent_bbox(const std::string& extent_code) = 0;
   virtual std::optional<HelmertRecord> helmert_by_code(const std::string& code) = 0;
   virtual std::optional<GridTransformationRecord> grid_transformation_by_code(const std::string& code) = 0;
   virtual std::optional<ConcatenatedRecord> concatenated_by_code(const std::string& code) = 0;
@@ -58,7 +59,7 @@ class EmptyDatabaseLookup : public DatabaseLookup {
   std::vector<OtherTransformationRecord> other_transformations_from(const std::string&) override;
   std::vector<HubHelmertPair> helmert_via_wgs84(const std::string&, const std::string&) override;
   std::optional<std::string> datum_code(const std::string&) override;
-  std::optional<ExtentBbox> extent_bbox(const std::string&) override;
+  std::optional<GeoBox> extent_bbox(const std::string&) override;
   std::optional<HelmertRecord> helmert_by_code(const std::string&) override;
   std::optional<GridTransformationRecord> grid_transformation_by_code(const std::string&) override;
   std::optional<ConcatenatedRecord> concatenated_by_code(const std::string&) override;
@@ -69,4 +70,4 @@ class EmptyDatabaseLookup : public DatabaseLookup {
   std::vector<SupersededOperation> superseded_operations() override;
 };
 
-}  // namespace meridra::db
+}  // namespace meridra::crs

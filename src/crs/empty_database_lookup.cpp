@@ -1,6 +1,6 @@
-#include "db/database_lookup.hpp"
+#include "crs/database_lookup.hpp"
 
-namespace meridra::db {
+namespace meridra::crs {
 
 std::vector<HelmertRecord> EmptyDatabaseLookup::helmert_between(const std::string&, const std::string&) {
   return {};
@@ -24,7 +24,7 @@ std::vector<HubHelmertPair> EmptyDatabaseLookup::helmert_via_wgs84(const std::st
   return {};
 }
 std::optional<std::string> EmptyDatabaseLookup::datum_code(const std::string&) { return std::nullopt; }
-std::optional<ExtentBbox> EmptyDatabaseLookup::extent_bbox(const std::string&) { return std::nullopt; }
+std::optional<GeoBox> EmptyDatabaseLookup::extent_bbox(const std::string&) { return std::nullopt; }
 std::optional<HelmertRecord> EmptyDatabaseLookup::helmert_by_code(const std::string&) { return std::nullopt; }
 std::optional<GridTransformationRecord> EmptyDatabaseLookup::grid_transformation_by_code(const std::string&) {
   return std::nullopt;
@@ -40,4 +40,4 @@ std::vector<HelmertRecord> EmptyDatabaseLookup::helmert_to_wgs84(const std::stri
 std::vector<HubConcatenatedRecord> EmptyDatabaseLookup::candidate_operations(const std::string&) { return {}; }
 std::vector<SupersededOperation> EmptyDatabaseLookup::superseded_operations() { return {}; }
 
-}  // namespace meridra::db
+}  // namespace meridra::crs
