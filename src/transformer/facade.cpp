@@ -24,10 +24,13 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 bool finite3(const Coord4& c) noexcept { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z); }
 bool good(const OpResult<Coord4>& r) noexcept { return r.ok() && finite3(*r); }
 
+// What counts as geographic for a side: its first two values are angles. A CRS bound to a transformation
+// counts as the CRS it binds, and a compound as its leading component.
 bool geographic_like(const crs::Crs& crs) {
-  if (crs.kind() == crs::CrsKind::Geographic) return true;
-  if (const crs::CompoundCrs* c = crs.as_compound()) {
-    return !c->components.empty() && c->components.front().kind() == crs::CrsKind::Geographic;
+  const crs::Crs& c = crs.unbound();
+  if (c.kind() == crs::CrsKind::Geographic) return true;
+  if (const crs::CompoundCrs* compound = c.as_compound()) {
+    return !compound->components.empty() && compound->components.front().unbound().kind() == crs::CrsKind::Geographic;
   }
   return false;
 }
@@ -172,8 +175,8 @@ std::optional<std::string> Facade::last_operation() const {
 }
 
 Facade::Side Facade::side_of(const crs::Crs& crs) {
-  const bool geographic = geographic_like(crs);
-  return Side{geographic, geographic && !crs.first_axis_is_east()};
+  // A geocentric CRS keeps X, Y, Z in order whatever its axes are called.
+  return Side{geographic_like(crs), !crs.first_axis_is_east() && crs.unbound().kind() != crs::CrsKind::Geocentric};
 }
 
 bool Facade::record_if_good(std::size_t index, const OpResult<Coord4>& r) const {
@@ -221,56 +224,57 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
   return engine::apply_operation(operation_.operation, direction, c);
 }
 
-OpResult<Coord4> Facade::run(Coord4 c, bool inverse) const {
-  const crs::Crs& in = inverse ? target() : source();
-  const bool in_xy = inverse ? settings_.target_xy : settings_.source_xy;
-  const bool out_xy = inverse ? settings_.source_xy : settings_.target_xy;
-  const bool in_radians = inverse ? settings_.target_in_radians : settings_.source_in_radians;
-  const bool out_radians = inverse ? settings_.source_in_radians : settings_.target_in_radians;
-  const std::optional<crs::CompiledOperation>& projection = inverse ? target_projection_ : source_projection_;
-  const Side& in_side = inverse ? target_side_ : source_side_;
-  const Side& out_side = inverse ? source_side_ : target_side_;
-  const bool in_geo = in_side.geographic;
-  const bool out_geo = out_side.geographic;
+OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
+  const crs::Crs& in = call.inverse ? target() : source();
+  const std::optional<crs::CompiledOperation>& projection = call.inverse ? target_projection_ : source_projection_;
+  const Side& in_side = call.inverse ? target_side_ : source_side_;
+  const Side& out_side = call.inverse ? source_side_ : target_side_;
 
-  if (!settings_.always_xy && !in_xy && in_side.north_first) std::swap(c.x, c.y);
-  // The point's geographic position only chooses among candidates: with a single operation it is never
-  // read, and finding it can cost a whole inverse projection.
-  const std::optional<PointLL> point =
-      settings_.per_point ? selection_point(in, projection, c.x, c.y) : std::optional<PointLL>{};
-  if (in_geo && !in_radians) {
+  if (!settings_.always_xy && in_side.swaps_xy) std::swap(c.x, c.y);
+  // The point's geographic position (in degrees) only chooses among candidates: with a single operation
+  // it is never read, and finding it can cost a whole inverse projection.
+  std::optional<PointLL> point;
+  if (settings_.per_point) {
+    const double to_degrees = in_side.angular && call.radians ? kRadToDeg : 1.0;
+    point = selection_point(in, projection, c.x * to_degrees, c.y * to_degrees);
+  }
+  // The operations take and give angles in radians.
+  if (in_side.angular && !call.radians) {
     c.x *= kDegToRad;
     c.y *= kDegToRad;
   }
-  MERIDRA_TRY(Coord4 r, transform_with_candidates(point, c, inverse ? -1 : 1));
+  MERIDRA_TRY(Coord4 r, transform_with_candidates(point, c, call.inverse ? -1 : 1));
   if (!finite3(r)) return common::Err{OpError(OpErrorKind::CoordTransfmGeneric)};
-  if (out_geo && !out_radians) {
+  if (out_side.angular && !call.radians) {
     r.x *= kRadToDeg;
     r.y *= kRadToDeg;
   }
-  if (!settings_.always_xy && !out_xy && out_side.north_first) std::swap(r.x, r.y);
+  if (!settings_.always_xy && out_side.swaps_xy) std::swap(r.x, r.y);
   return r;
 }
 
 // Flattened: the per-point layers below (axis order, units, candidate choice) are inlined into one
 // body, so a point passes one result value up instead of one per layer.
-[[gnu::flatten]] FacadeResult<engine::Coord3> Facade::transform_3d(double x, double y, double z) const {
-  if (!settings_.inverse && area_of_use_.has_value() && settings_.area_check == 2) {
+[[gnu::flatten]] FacadeResult<engine::Coord3> Facade::transform_3d(double x, double y, double z,
+                                                                   PointCall call) const {
+  if (!call.inverse && area_of_use_.has_value() && settings_.area_check == AreaCheck::RejectOutside) {
     double lon = x, lat = y;
-    if (!settings_.always_xy && !settings_.source_xy && source_side_.north_first) {
-      std::swap(lon, lat);
+    if (!settings_.always_xy && source_side_.swaps_xy) std::swap(lon, lat);
+    if (source_side_.angular && call.radians) {
+      lon *= kRadToDeg;
+      lat *= kRadToDeg;
     }
     if (!crs::box_contains_point(crs::box_of(*area_of_use_), lon, lat)) {
       return common::Err{FacadeError::outside_area_of_use()};
     }
   }
-  auto r = run(Coord4{x, y, z, kInf}, settings_.inverse);
+  auto r = run(Coord4{x, y, z, kInf}, call);
   if (!r.ok()) return common::Err{FacadeError::projection(std::move(r).error())};
   return engine::Coord3{r->x, r->y, r->z};
 }
 
-FacadeResult<engine::Coord2> Facade::transform_2d(double x, double y) const {
-  auto r = transform_3d(x, y, 0);
+FacadeResult<engine::Coord2> Facade::transform_2d(double x, double y, PointCall call) const {
+  auto r = transform_3d(x, y, 0, call);
   if (!r.ok()) return common::Err{std::move(r).error()};
   return engine::Coord2{r->x, r->y};
 }

@@ -29,7 +29,7 @@ TEST(BuildFacade, SameCrsGivesTheIdentityAndNoPerPointChoice) {
   EXPECT_TRUE(f->candidates().empty());
   EXPECT_FALSE(f->settings().per_point);
   EXPECT_TRUE(f->settings().always_xy);
-  EXPECT_EQ(f->settings().area_check, 0);
+  EXPECT_EQ(f->settings().area_check, AreaCheck::None);
   auto r = f->transform_3d(12.5, 47.25, 100);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->x, 12.5);
@@ -48,8 +48,7 @@ TEST(BuildFacade, WithoutDatabaseTheBallparkHubCarriesTheTowgsShift) {
   auto fwd = f->transform_2d(10, 50);
   ASSERT_TRUE(fwd.ok());
   EXPECT_GT(std::fabs(fwd->x - 10) + std::fabs(fwd->y - 50), 1e-4);
-  f->settings().inverse = true;
-  auto back = f->transform_2d(fwd->x, fwd->y);
+  auto back = f->transform_2d(fwd->x, fwd->y, PointCall{.inverse = true});
   ASSERT_TRUE(back.ok());
   // The 2D round trip drops the height the shift produced, which costs a few nanodegrees.
   EXPECT_NEAR(back->x, 10, 1e-7);
@@ -165,8 +164,7 @@ TEST_F(PerPointFacade, PrimaryErrorIsReportedWhenEverythingFails) {
 
 TEST_F(PerPointFacade, InverseRunsEveryCandidateBackwards) {
   Facade f = build();
-  f.settings().inverse = true;
-  auto r = f.transform_2d(-5 + 0.002 * kRadToDeg, 5);
+  auto r = f.transform_2d(-5 + 0.002 * kRadToDeg, 5, PointCall{.inverse = true});
   ASSERT_TRUE(r.ok());
   EXPECT_NEAR(r->x, -5, 1e-9);
   EXPECT_EQ(f.last_operation(), std::optional<std::string>("west"));
@@ -195,15 +193,14 @@ TEST(FacadeAreaCheck, StrictTestHandlesCrossingBoxes) {
   auto f = build_facade_with_lookup(crs_of(kWgs84), crs_of(kWgs84), nullptr, crs::OperationOptions{}, nullptr);
   ASSERT_TRUE(f.ok());
   f->set_area_of_use(usage_of(crs::GeoBox{170, -10, -170, 10}));
-  f->settings().area_check = 2;
+  f->settings().area_check = AreaCheck::RejectOutside;
   EXPECT_TRUE(f->transform_2d(175, 0).ok());
   EXPECT_TRUE(f->transform_2d(-175, 0).ok());
   auto outside = f->transform_2d(0, 0);
   ASSERT_FALSE(outside.ok());
   EXPECT_EQ(outside.error().text(), "coordinate is outside the area of use");
   EXPECT_FALSE(f->transform_2d(std::numeric_limits<double>::quiet_NaN(), 0).ok());
-  f->settings().inverse = true;  // the inverse direction makes no area test
-  EXPECT_TRUE(f->transform_2d(0, 0).ok());
+  EXPECT_TRUE(f->transform_2d(0, 0, PointCall{.inverse = true}).ok());  // the inverse direction makes no area test
 }
 
 TEST(FacadeDatabaseAccess, OpenedPerBuildAndAreaOfUseFromTheDatabase) {

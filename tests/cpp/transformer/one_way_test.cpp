@@ -19,8 +19,7 @@ TEST(OneWay, RectangularPolyconicForwardOnly) {
   EXPECT_GT(fwd->x, 0);
   EXPECT_GT(fwd->y, 0);
   // Back from the projected side has no operation to run.
-  f->settings().inverse = true;
-  auto back = f->transform_2d(fwd->x, fwd->y);
+  auto back = f->transform_2d(fwd->x, fwd->y, PointCall{.inverse = true});
   ASSERT_FALSE(back.ok());
   ASSERT_TRUE(back.error().op_error().has_value());
   EXPECT_EQ(back.error().op_error()->kind(), engine::OpErrorKind::NoInverseOp);
