@@ -23,6 +23,12 @@ class ExtensionLookup {
   // error (an unknown module, "No such table-valued function: {}") ends the statement's planning.
   virtual EngineResult<std::shared_ptr<VirtualTable>> table_valued_function(
       std::string_view name, const std::optional<parser::ExprList>& args) const = 0;
+  // The kind of the virtual-table module registered under exactly `name`, none when there is none
+  // (CREATE VIRTUAL TABLE).
+  virtual std::optional<VirtualTable::Kind> module_kind(std::string_view name) const {
+    (void)name;
+    return std::nullopt;
+  }
 };
 
 // The refusal for a FROM-clause table-valued function when no registry is present.
