@@ -10,7 +10,7 @@
 #include "sql/core/schema/stat1_loader.hpp"
 #include "sql/core/storage/btree/cursor.hpp"
 #include "sql/core/storage/btree/integrity.hpp"
-#include "sql/core/translate/statements/statement_arms.hpp"
+#include "sql/core/translate/translate.hpp"
 #include "sql/core/types/record.hpp"
 #include "sql/core/vdbe/interpreter.hpp"
 #include "sql/core/vdbe/program_state.hpp"
@@ -166,20 +166,20 @@ StatementDb::StatementDb() {
 EngineResult<vdbe::Program> StatementDb::translate(std::string_view sql) {
   MERIDRA_TRY(auto command, parse_one(sql));
   MERIDRA_INVARIANT(command.has_value(), "one statement");
-  vdbe::ProgramBuilder b;
-  b.connection = conn;
-  b.emit_prologue();
+  TranslateInputs inputs;
+  // The program keeps its own copy: later schema changes must not reach a program already built.
+  inputs.schema = std::make_shared<const Schema>(*conn->main_schema);
+  inputs.connection = conn;
   {
     std::lock_guard<std::mutex> lock(pager->header().lock);
-    b.schema_version = pager->header().schema_cookie;
+    inputs.schema_cookie = pager->header().schema_cookie;
   }
-  std::shared_ptr<const Schema> snapshot = conn->main_schema;
-  MERIDRA_TRY(vdbe::ProgramBuilder filled,
-              translate_statement_arm(*snapshot, std::move(command->statement), nullptr, std::move(b)));
-  return std::move(filled).build(snapshot, conn, true);
+  return core::translate(std::move(command->statement), inputs);
 }
 
-EngineStatus StatementDb::exec(std::string_view sql) {
+EngineStatus StatementDb::exec(std::string_view sql) { return run(sql, nullptr); }
+
+EngineStatus StatementDb::run(std::string_view sql, Rows* rows) {
   parser::SqlStatementReader reader(sql);
   for (;;) {
     auto next = reader.next();
@@ -204,6 +204,11 @@ EngineStatus StatementDb::exec(std::string_view sql) {
       }
       if (*r == StepResult::Done) break;
       MERIDRA_INVARIANT(*r == StepResult::Row, "a statement runs to its end");
+      if (rows) {
+        Row row;
+        for (std::size_t i = 0; i < state.current_row->count(); ++i) row.push_back(state.current_row->get_value(i));
+        rows->push_back(std::move(row));
+      }
     }
   }
 }
@@ -211,6 +216,12 @@ EngineStatus StatementDb::exec(std::string_view sql) {
 void StatementDb::exec_ok(std::string_view sql) {
   EngineStatus r = exec(sql);
   EXPECT_TRUE(r.ok()) << sql << "\n  -> " << (r.ok() ? "" : r.error().to_string());
+}
+
+std::string StatementDb::query(std::string_view sql) {
+  Rows rows;
+  EngineStatus r = run(sql, &rows);
+  return r.ok() ? rows_text(rows) : r.error().to_string();
 }
 
 std::string StatementDb::exec_error(std::string_view sql) {

@@ -49,6 +49,8 @@ class StatementDb {
   // Runs every statement of `sql` in order; the first error stops it. A statement that fails in
   // auto-commit mode leaves nothing behind: its transaction is rolled back and the schema reloaded.
   EngineStatus exec(std::string_view sql);
+  // The rows the statements of `sql` produce (rows_text), or the error text.
+  std::string query(std::string_view sql);
   // exec, failing the test on an error.
   void exec_ok(std::string_view sql);
   // The error text of running `sql`, or "ok".
@@ -77,6 +79,9 @@ class StatementDb {
   std::shared_ptr<StorageDatabase> db;
   std::shared_ptr<Pager> pager;
   std::shared_ptr<FixtureConnection> conn;
+
+ private:
+  EngineStatus run(std::string_view sql, Rows* rows);
 };
 
 // "Null", "Integer(5)", "Text(\"a\")" ... of every value, rows separated by "; ".
