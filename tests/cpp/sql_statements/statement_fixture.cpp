@@ -97,7 +97,14 @@ std::string value_text(const Value& v) {
     case ValueKind::Integer: return meridra::common::format_int(v.as_integer());
     case ValueKind::Float: return v.display_text() + "r";
     case ValueKind::Text: return "'" + std::string(v.text_bytes()) + "'";
-    case ValueKind::Blob: return "x'" + v.display_text() + "'";
+    case ValueKind::Blob: {
+      std::string hex = "x'";
+      for (std::uint8_t byte : v.as_blob()) {
+        hex.push_back("0123456789abcdef"[byte >> 4]);
+        hex.push_back("0123456789abcdef"[byte & 15]);
+      }
+      return hex + "'";
+    }
   }
   return "?";
 }
@@ -193,13 +200,8 @@ EngineStatus StatementDb::run(std::string_view sql, Rows* rows) {
     for (;;) {
       EngineResult<StepResult> r = vdbe::run_program_step(program, state, pager);
       if (!r.ok()) {
-        if (auto_commit) {
-          pager->rollback_tx();
-          conn->transaction_state = vdbe::TransactionState::None;
-          conn->auto_commit = true;
-          std::shared_ptr<Schema> reloaded = load_schema();
-          *conn->main_schema = std::move(*reloaded);
-        }
+        // The statement rolled itself back; a schema change it made in memory goes with it.
+        if (auto_commit) *conn->main_schema = std::move(*load_schema());
         return Err{std::move(r).error()};
       }
       if (*r == StepResult::Done) break;

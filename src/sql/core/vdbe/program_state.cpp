@@ -61,6 +61,7 @@ void ProgramState::reset() {
   json_cache.reset();
   interrupt_requested.store(false);
   bound_parameters_.clear();
+  statement_savepoint_open = false;
 }
 
 Register& ProgramState::reg(std::size_t i) {

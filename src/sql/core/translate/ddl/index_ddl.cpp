@@ -2,6 +2,7 @@
 
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/ddl/identifier_text.hpp"
+#include "sql/core/translate/dml/index_key.hpp"
 #include "sql/core/translate/ddl/schema_row_delete.hpp"
 #include "sql/core/translate/ddl/schema_rows.hpp"
 
@@ -134,16 +135,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
   const BranchOffset done = b.allocate_label();
   b.emit_insn(insn::Rewind{.cursor_id = table_cursor, .pc_if_empty = done});
   b.resolve_label_checked(loop);
-  const std::size_t key = b.alloc_registers(k + 1);
-  for (std::size_t i = 0; i < k; ++i) {
-    // A rowid alias is stored as NULL in the record; its value is the row's rowid.
-    if (table->columns[index->columns[i].pos_in_table].is_rowid_alias) {
-      b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = key + i});
-    } else {
-      b.emit_column(table_cursor, index->columns[i].pos_in_table, key + i);
-    }
-  }
-  b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = key + k});
+  const std::size_t key = emit_index_key_from_cursor(b, *table, *index, table_cursor);
   const std::size_t record = b.alloc_register();
   b.emit_insn(insn::MakeRecord{.start_reg = key, .count = k + 1, .dest_reg = record, .index_name = idx});
   b.emit_insn(insn::SorterInsert{.cursor_id = sorter, .record_reg = record});
@@ -164,11 +156,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
     for (std::size_t i = 0; i < k; ++i) b.emit_column(pseudo, i, probe + i);
     const BranchOffset unique_ok = b.allocate_label();
     b.emit_insn(insn::NoConflict{.cursor_id = index_cursor, .target_pc = unique_ok, .record_reg = probe, .num_regs = k});
-    std::string description;
-    for (std::size_t i = 0; i < k; ++i) {
-      if (i > 0) description += ", ";
-      description += table->name + "." + index->columns[i].name;
-    }
+    const std::string description = index_description(table->name, *index);
     if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
     b.emit_insn(insn::Halt{.err_code = 1555, .description = description});
     b.resolve_label_checked(unique_ok);

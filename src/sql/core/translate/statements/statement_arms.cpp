@@ -6,6 +6,7 @@
 #include "sql/core/translate/ddl/drop_table.hpp"
 #include "sql/core/translate/ddl/index_ddl.hpp"
 #include "sql/core/translate/ddl/view_ddl.hpp"
+#include "sql/core/translate/insert/insert.hpp"
 #include "sql/core/translate/statements/analyze.hpp"
 #include "sql/core/translate/statements/transaction.hpp"
 
@@ -58,7 +59,7 @@ EngineResult<vdbe::ProgramBuilder> translate_statement_arm(const Schema& schema,
         } else if constexpr (std::is_same_v<T, S::DropView>) {
           return translate_drop_view(schema, s.view_name, s.if_exists, std::move(b));
         } else if constexpr (std::is_same_v<T, std::unique_ptr<S::Insert>>) {
-          return Err{not_yet("INSERT")};
+          return translate_insert(schema, std::move(*s), extensions, std::move(b));
         } else if constexpr (std::is_same_v<T, S::Pragma>) {
           return Err{EngineError::parse("PRAGMA statement cannot be evaluated in a nested context")};
         } else if constexpr (std::is_same_v<T, S::Reindex>) {

@@ -9,6 +9,7 @@
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
 #include "sql/core/vdbe/interpreter.hpp"
+#include "sql/core/vdbe/statement_abort.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -79,8 +80,9 @@ HandlerResult op_transaction(const Program& p, ProgramState& s, const Insn& i, c
 HandlerResult op_halt(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
                       const MvccStoreRef& store) {
   const auto& in = i.expect<insn::Halt>();
+  // A failing halt leaves the pages alone: the statement's own changes are undone by statement abort
+  // (interpreter), and the changes of earlier statements of an open transaction must survive.
   if (in.err_code != 0) {
-    if (pager) MERIDRA_CHECK(pager->clear_page_cache());
     switch (in.err_code) {
       case 1299: return Err{constraint("NOTNULL constraint failed: " + in.description + " (19)")};
       case 1555: return Err{constraint("UNIQUE constraint failed: " + in.description + " (19)")};
@@ -96,7 +98,6 @@ HandlerResult op_halt_if_null(const Program& p, ProgramState& s, const Insn& i, 
   const auto& in = i.expect<insn::HaltIfNull>();
   if (!s.value(in.target_reg).is_null()) return advance(s);
   if (in.err_code != 0) {
-    if (pager) MERIDRA_CHECK(pager->clear_page_cache());
     switch (in.err_code) {
       case 1299: return Err{constraint("NOT NULL constraint failed: " + in.description + " (19)")};
       case 1555: return Err{constraint("UNIQUE constraint failed: " + in.description + " (19)")};
@@ -142,6 +143,7 @@ HandlerResult op_savepoint(const Program& p, ProgramState& s, const Insn& i, con
     case SavepointAction::Begin: {
       if (!conn.auto_commit) {
         MERIDRA_CHECK(pg.begin_savepoint(in.name, false));
+        s.statement_savepoint_open = s.statement_savepoint_open || in.name == kStatementSavepoint;
         return advance(s);
       }
       MERIDRA_TRY(LockOutcome lock, begin_main(conn, pg, true));
@@ -149,9 +151,11 @@ HandlerResult op_savepoint(const Program& p, ProgramState& s, const Insn& i, con
       conn.auto_commit = false;
       conn.transaction_state = TransactionState::Write;
       MERIDRA_CHECK(pg.begin_savepoint(in.name, true));
+      s.statement_savepoint_open = s.statement_savepoint_open || in.name == kStatementSavepoint;
       return advance(s);
     }
     case SavepointAction::Release: {
+      if (in.name == kStatementSavepoint) s.statement_savepoint_open = false;
       MERIDRA_TRY(bool started_transaction, pg.release_savepoint(in.name));
       if (!started_transaction) return InsnFunctionStepResult::Done;
       conn.auto_commit = true;
