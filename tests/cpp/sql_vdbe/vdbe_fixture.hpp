@@ -24,8 +24,12 @@ class TestConnection : public ConnectionState {
   std::shared_ptr<IoBackend> io_backend() override { return io_; }
   EngineResult<std::shared_ptr<const Schema>> schema(std::size_t db) override;
   EngineStatus update_schema(std::size_t db, const std::function<void(Schema&)>& change) override;
+  // The two queries ParseSchema prepares, as scan programs of this fixture.
+  EngineResult<std::unique_ptr<RowSource>> prepare_rows(std::string_view sql) override;
 
   std::shared_ptr<Schema> main_schema = std::make_shared<Schema>();
+  std::shared_ptr<Pager> pager;       // set by TestDb
+  std::vector<std::string> prepared;  // the SQL texts asked for
 
  private:
   std::shared_ptr<IoBackend> io_;
