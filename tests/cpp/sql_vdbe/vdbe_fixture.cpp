@@ -144,6 +144,20 @@ Program bare_program(std::vector<Insn> insns, std::size_t registers, std::size_t
 
 EngineResult<Rows> run_bare(const Program& p, ProgramState& s) { return collect_rows(p, s, nullptr); }
 
+EngineResult<Value> run_aggregate(const AggFunc& func, const Rows& rows) {
+  const Insn step = insn::AggStep{.acc_reg = 1, .col = 2, .delimiter = 3, .func = func};
+  const Insn final = insn::AggFinal{.register_ = 1, .func = func};
+  Program p = bare_program({step, final}, 4);
+  ProgramState s(4, 0);
+  for (const auto& row : rows) {
+    s.set(2, row.at(0));
+    s.set(3, row.size() > 1 ? row[1] : Value());
+    MERIDRA_CHECK(step.handler()(p, s, step, nullptr, nullptr));
+  }
+  MERIDRA_CHECK(final.handler()(p, s, final, nullptr, nullptr));
+  return s.value(1);
+}
+
 void emit_load(ProgramBuilder& b, const Value& v, std::size_t reg) {
   switch (v.kind()) {
     case ValueKind::Null: b.emit_insn(insn::Null{.dest = reg, .dest_end = std::nullopt}); break;

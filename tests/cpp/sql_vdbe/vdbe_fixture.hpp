@@ -66,6 +66,10 @@ Program bare_program(std::vector<Insn> insns, std::size_t registers, std::size_t
 // Runs a bare program until it halts or fails, with the given register contents preset (from 1).
 EngineResult<Rows> run_bare(const Program& p, ProgramState& state);
 
+// Steps the aggregate once per row (row[0] into the argument register, row[1], when given, into the
+// second one) and finishes it: the result, or the error that stopped it.
+EngineResult<Value> run_aggregate(const AggFunc& func, const Rows& rows);
+
 // Emits the instruction that loads `v` into `reg`.
 void emit_load(ProgramBuilder& b, const Value& v, std::size_t reg);
 
