@@ -4,6 +4,7 @@
 #include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/emitter/table_cursors.hpp"
 #include "sql/core/translate/emitter/write_statements.hpp"
+#include "sql/core/translate/dml/index_key.hpp"
 #include "sql/core/translate/expr/condition.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
@@ -147,9 +148,8 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
   for (auto& target : indexes) {
     const Index& idx = *target.index;
     const std::size_t m = idx.columns.size();
-    const std::size_t k = b.alloc_registers(m + 1);
-    for (std::size_t j = 0; j < m; ++j) b.emit_insn(insn::Copy{.src_reg = c + idx.columns[j].pos_in_table, .dst_reg = k + j, .amount = 0});
-    b.emit_insn(insn::Copy{.src_reg = rowid_now, .dst_reg = k + m, .amount = 0});
+    // The rowid alias's key value is the (new) rowid, not its NULL column register.
+    const std::size_t k = emit_index_key_from_registers(b, *bt, idx, c, rowid_now);
     b.emit_insn(insn::MakeRecord{.start_reg = k, .count = m + 1, .dest_reg = target.record_reg, .index_name = idx.name});
     if (idx.unique) {
       BranchOffset ok = b.allocate_label();
@@ -184,9 +184,7 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
     for (auto& target : indexes) {
       const Index& idx = *target.index;
       const std::size_t m = idx.columns.size();
-      const std::size_t d = b.alloc_registers(m + 1);
-      for (std::size_t j = 0; j < m; ++j) b.emit_column(table_cursor, idx.columns[j].pos_in_table, d + j);
-      b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = d + m});
+      const std::size_t d = emit_index_key_from_cursor(b, *bt, idx, table_cursor);
       b.emit_insn(insn::IdxDelete{.start_reg = d, .num_regs = m + 1, .cursor_id = target.cursor});
       b.emit_insn(insn::IdxInsert{.cursor_id = target.cursor, .record_reg = target.record_reg, .unpacked_start = std::nullopt,
                                   .unpacked_count = std::nullopt, .flags = vdbe::IdxInsertFlags{}});
@@ -329,9 +327,7 @@ EngineStatus emit_program_for_delete(ProgramBuilder& b, DeletePlan plan, const S
     for (auto& idx : schema.get_indices(t.table.name())) {
       const std::size_t cursor = b.resolve_cursor_id(vdbe::CursorKey::index_of(t.internal_id, idx));
       const std::size_t m = idx->columns.size();
-      const std::size_t d = b.alloc_registers(m + 1);
-      for (std::size_t k = 0; k < m; ++k) b.emit_column(table_cursor, idx->columns[k].pos_in_table, d + k);
-      b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = d + m});
+      const std::size_t d = emit_index_key_from_cursor(b, *bt, *idx, table_cursor);
       b.emit_insn(insn::IdxDelete{.start_reg = d, .num_regs = m + 1, .cursor_id = cursor});
     }
     b.emit_insn(insn::Delete{.cursor_id = table_cursor});

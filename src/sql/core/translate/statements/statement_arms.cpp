@@ -6,6 +6,8 @@
 #include "sql/core/translate/ddl/drop_table.hpp"
 #include "sql/core/translate/ddl/index_ddl.hpp"
 #include "sql/core/translate/ddl/view_ddl.hpp"
+#include "sql/core/translate/dml/delete.hpp"
+#include "sql/core/translate/dml/update.hpp"
 #include "sql/core/translate/insert/insert.hpp"
 #include "sql/core/translate/statements/analyze.hpp"
 #include "sql/core/translate/statements/transaction.hpp"
@@ -47,7 +49,7 @@ EngineResult<vdbe::ProgramBuilder> translate_statement_arm(const Schema& schema,
         } else if constexpr (std::is_same_v<T, std::unique_ptr<S::CreateVirtualTable>>) {
           return translate_create_virtual_table(schema, *s, extensions, std::move(b));
         } else if constexpr (std::is_same_v<T, std::unique_ptr<S::Delete>>) {
-          return Err{not_yet("DELETE")};
+          return translate_delete(schema, std::move(*s), extensions, std::move(b));
         } else if constexpr (std::is_same_v<T, S::Detach>) {
           return Err{not_yet("DETACH")};
         } else if constexpr (std::is_same_v<T, S::DropIndex>) {
@@ -73,7 +75,7 @@ EngineResult<vdbe::ProgramBuilder> translate_statement_arm(const Schema& schema,
         } else if constexpr (std::is_same_v<T, S::Select>) {
           throw meridra::common::InvariantError("SELECT reaches the statement arms");
         } else if constexpr (std::is_same_v<T, std::unique_ptr<S::Update>>) {
-          return Err{not_yet("UPDATE")};
+          return translate_update(schema, std::move(*s), extensions, std::move(b));
         } else {
           static_assert(std::is_same_v<T, S::Vacuum>);
           return Err{EngineError::parse("VACUUM not supported yet")};
