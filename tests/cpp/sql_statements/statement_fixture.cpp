@@ -226,6 +226,14 @@ std::string StatementDb::query(std::string_view sql) {
   return r.ok() ? rows_text(rows) : r.error().to_string();
 }
 
+std::string StatementDb::column_names(std::string_view sql) {
+  auto program = translate(sql);
+  if (!program.ok()) return program.error().to_string();
+  std::string out;
+  for (const auto& c : program->output_columns) out += (out.empty() ? "" : ",") + c.alias.value_or("?");
+  return out;
+}
+
 std::string StatementDb::exec_error(std::string_view sql) {
   EngineStatus r = exec(sql);
   return r.ok() ? "ok" : r.error().to_string();

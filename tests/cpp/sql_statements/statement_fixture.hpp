@@ -51,6 +51,8 @@ class StatementDb {
   EngineStatus exec(std::string_view sql);
   // The rows the statements of `sql` produce (rows_text), or the error text.
   std::string query(std::string_view sql);
+  // The names of the result columns of the program `sql` translates into, joined by ",".
+  std::string column_names(std::string_view sql);
   // exec, failing the test on an error.
   void exec_ok(std::string_view sql);
   // The error text of running `sql`, or "ok".

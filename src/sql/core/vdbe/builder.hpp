@@ -126,6 +126,8 @@ class ProgramBuilder {
   std::vector<ResultSetColumn> result_columns;
   std::shared_ptr<const TableReferences> table_references;
   Parameters parameters;
+  // Connection settings the program reads or changes when it runs (PRAGMA).
+  std::vector<SettingAction> setting_actions;
   BranchOffset init_label;
   BranchOffset start_offset;
 

@@ -70,10 +70,12 @@ HandlerResult op_transaction(const Program& p, ProgramState& s, const Insn& i, c
       s.mv_tx_id = store->begin_tx();
       conn.mv_transactions.push_back(*s.mv_tx_id);
     }
+    for (const SettingAction& action : p.setting_actions) MERIDRA_CHECK(run_setting_action(action, conn, pg, s));
     return advance(s);
   }
   MERIDRA_TRY(LockOutcome lock, begin_main(conn, pg, in.write));
   if (lock == LockOutcome::Busy) return InsnFunctionStepResult::Busy;
+  for (const SettingAction& action : p.setting_actions) MERIDRA_CHECK(run_setting_action(action, conn, pg, s));
   return advance(s);
 }
 
