@@ -291,3 +291,48 @@ TEST(Dispatch, RefusedStatements) {
 
 }  // namespace
 }  // namespace quorl::core::testing
+
+namespace quorl::core::testing {
+namespace {
+
+TEST(CreateTableAs, ColumnsFromTheSelectAndItsRows) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a INTEGER, b TEXT COLLATE NOCASE, c); INSERT INTO t VALUES (1, 'x', 'p'), (2, 'Y', 'q')");
+  db.exec_ok("CREATE TABLE u AS SELECT A, b, a * 2 AS \"Two A\", c || c FROM t WHERE a > 0");
+  const Rows rows = db.schema_rows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows_text({rows[1]}),
+            "'table'|'u'|'u'|3|'CREATE TABLE u ( a INTEGER, b TEXT COLLATE NoCase, \"two a\", \"c || c\" )'");
+  EXPECT_EQ(rows_text(db.table_rows("u")), "1|1|'x'|2|'pp'; 2|2|'Y'|4|'qq'");
+  db.reopen();
+  EXPECT_EQ(db.query("SELECT a FROM u WHERE b = 'y'"), "2");
+  EXPECT_EQ(db.exec_error("CREATE TABLE w AS SELECT a, a FROM t"), "Parse error: duplicate column name: a");
+  EXPECT_EQ(db.exec_error("CREATE TABLE u AS SELECT 1"), "Parse error: Table u already exists");
+  EXPECT_EQ(db.exec_error("CREATE TABLE w AS SELECT nosuch FROM t"), "Parse error: Column nosuch not found");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+TEST(Attach, OperandsAndRefusals) {
+  StatementDb db;
+  EXPECT_EQ(db.exec_error("ATTACH 'x.db' AS aux KEY 'k'"),
+            "Parse error: ATTACH ... KEY is not supported (no encryption extension)");
+  auto program = db.translate("ATTACH \"X.db\" AS \"AUX\"");
+  ASSERT_TRUE(program.ok());
+  std::vector<std::string> texts;
+  for (const auto& entry : program->instructions) {
+    if (auto* s = entry.insn.get_if<vdbe::insn::String8>()) texts.push_back(s->value);
+    EXPECT_EQ(entry.insn.get_if<vdbe::insn::Transaction>(), nullptr);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"x.db", "aux"}));
+  program = db.translate("DETACH Aux");
+  ASSERT_TRUE(program.ok());
+  bool detach = false;
+  for (const auto& entry : program->instructions) {
+    if (auto* s = entry.insn.get_if<vdbe::insn::String8>()) EXPECT_EQ(s->value, "aux");
+    detach = detach || entry.insn.get_if<vdbe::insn::Detach>() != nullptr;
+  }
+  EXPECT_TRUE(detach);
+}
+
+}  // namespace
+}  // namespace quorl::core::testing

@@ -173,6 +173,10 @@ StatementDb::StatementDb() {
 EngineResult<vdbe::Program> StatementDb::translate(std::string_view sql) {
   MERIDRA_TRY(auto command, parse_one(sql));
   MERIDRA_INVARIANT(command.has_value(), "one statement");
+  return translate_statement(std::move(command->statement));
+}
+
+EngineResult<vdbe::Program> StatementDb::translate_statement(parser::ParsedStatement statement) {
   TranslateInputs inputs;
   // The program keeps its own copy: later schema changes must not reach a program already built.
   inputs.schema = std::make_shared<const Schema>(*conn->main_schema);
@@ -181,7 +185,7 @@ EngineResult<vdbe::Program> StatementDb::translate(std::string_view sql) {
     std::lock_guard<std::mutex> lock(pager->header().lock);
     inputs.schema_cookie = pager->header().schema_cookie;
   }
-  return core::translate(std::move(command->statement), inputs);
+  return core::translate(std::move(statement), inputs);
 }
 
 EngineStatus StatementDb::exec(std::string_view sql) { return run(sql, nullptr); }
@@ -193,8 +197,7 @@ EngineStatus StatementDb::run(std::string_view sql, Rows* rows) {
     if (auto* error = std::get_if<parser::SqlFrontEndError>(&next)) return Err{EngineError::parse(error->display())};
     auto& command = std::get<std::optional<parser::ParsedCommand>>(next);
     if (!command) return Unit{};
-    const std::string text = command->statement.write_tokens();
-    MERIDRA_TRY(vdbe::Program program, translate(text));
+    MERIDRA_TRY(vdbe::Program program, translate_statement(std::move(command->statement)));
     vdbe::ProgramState state(program.register_count, program.cursor_count());
     const bool auto_commit = conn->auto_commit;
     for (;;) {

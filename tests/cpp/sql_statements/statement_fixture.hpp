@@ -17,6 +17,7 @@
 #include "sql/core/vdbe/builder.hpp"
 #include "sql/core/vdbe/connection_state.hpp"
 #include "sql/core/vdbe/program.hpp"
+#include "sql/parser/ast/statement.hpp"
 
 namespace quorl::core::testing {
 
@@ -84,6 +85,7 @@ class StatementDb {
 
  private:
   EngineStatus run(std::string_view sql, Rows* rows);
+  EngineResult<vdbe::Program> translate_statement(parser::ParsedStatement statement);
 };
 
 // "Null", "Integer(5)", "Text(\"a\")" ... of every value, rows separated by "; ".

@@ -10,6 +10,7 @@
 #include "sql/core/translate/dml/update.hpp"
 #include "sql/core/translate/insert/insert.hpp"
 #include "sql/core/translate/statements/analyze.hpp"
+#include "sql/core/translate/statements/attach.hpp"
 #include "sql/core/translate/statements/transaction.hpp"
 
 namespace quorl::core {
@@ -33,7 +34,7 @@ EngineResult<vdbe::ProgramBuilder> translate_statement_arm(const Schema& schema,
         } else if constexpr (std::is_same_v<T, S::Analyze>) {
           return translate_analyze(schema, s.name, std::move(b));
         } else if constexpr (std::is_same_v<T, S::Attach>) {
-          return Err{not_yet("ATTACH")};
+          return translate_attach(schema, s, extensions, std::move(b));
         } else if constexpr (std::is_same_v<T, S::Begin>) {
           return translate_begin(s, std::move(b));
         } else if constexpr (std::is_same_v<T, S::Commit>) {
@@ -51,7 +52,7 @@ EngineResult<vdbe::ProgramBuilder> translate_statement_arm(const Schema& schema,
         } else if constexpr (std::is_same_v<T, std::unique_ptr<S::Delete>>) {
           return translate_delete(schema, std::move(*s), extensions, std::move(b));
         } else if constexpr (std::is_same_v<T, S::Detach>) {
-          return Err{not_yet("DETACH")};
+          return translate_detach(schema, s, extensions, std::move(b));
         } else if constexpr (std::is_same_v<T, S::DropIndex>) {
           return translate_drop_index(schema, s.idx_name, s.if_exists, std::move(b));
         } else if constexpr (std::is_same_v<T, S::DropTable>) {
