@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/compile.hpp"
-#include "engine/contexts.hpp"
-#include "engine/ellipsoid.hpp"
-#include "engine/file_provider.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/ellipsoid.hpp"
+#include "engine/core/file_provider.hpp"
 #include "engine/tokenizer.hpp"
 #include "transformations/registry.hpp"
 

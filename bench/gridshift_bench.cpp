@@ -10,9 +10,10 @@
 
 #include "../tests/cpp/grids/grid_file_builders.hpp"
 #include "../tests/cpp/grids/tiff_builder.hpp"
-#include "engine/contexts.hpp"
-#include "engine/ellipsoid.hpp"
-#include "engine/file_provider.hpp"
+#include "engine/core/angles.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/ellipsoid.hpp"
+#include "engine/core/file_provider.hpp"
 #include "engine/tokenizer.hpp"
 #include "transformations/registry.hpp"
 
@@ -21,7 +22,7 @@ namespace {
 using meridra::engine::Coord4;
 
 constexpr std::size_t kPoints = 1'000'000;
-constexpr double kDeg = 0.017453292519943295;
+using engine::kDegToRad;
 constexpr int kNodes = 401;  // 20 degrees at 0.05
 
 // Smooth shifts of a few arc-seconds, so that the inverse iterates as on a real grid.
@@ -70,11 +71,11 @@ std::vector<Coord4> points(bool scan) {
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> u(0.01, 19.99);
   std::vector<Coord4> v(kPoints);
-  for (Coord4& c : v) c = Coord4{u(rng) * kDeg, u(rng) * kDeg, 0, 0};
+  for (Coord4& c : v) c = Coord4{u(rng) * kDegToRad, u(rng) * kDegToRad, 0, 0};
   if (scan) {
     // Row by row from the north, west to east within a row of the lattice.
     std::sort(v.begin(), v.end(), [](const Coord4& a, const Coord4& b) {
-      const double ra = std::floor(a.y / kDeg / 0.05), rb = std::floor(b.y / kDeg / 0.05);
+      const double ra = std::floor(a.y / kDegToRad / 0.05), rb = std::floor(b.y / kDegToRad / 0.05);
       return ra != rb ? ra > rb : a.x < b.x;
     });
   }

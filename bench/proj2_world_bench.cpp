@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "engine/compile.hpp"
+#include "engine/core/angles.hpp"
 
 namespace {
 
 using meridra::engine::Coord4;
 
 constexpr std::size_t kPoints = 1'000'000;
-constexpr double kDegree = 0.017453292519943295;
+using engine::kDegToRad;
 
 const char* const kWorld[] = {
     "+proj=robin +R=6371000",
@@ -28,7 +29,7 @@ std::vector<Coord4> inputs(const meridra::engine::Pj& pj, bool projected) {
   std::vector<Coord4> v;
   v.reserve(kPoints);
   while (v.size() < kPoints) {
-    Coord4 p{lon(rng) * kDegree, lat(rng) * kDegree, 0, 0};
+    Coord4 p{lon(rng) * kDegToRad, lat(rng) * kDegToRad, 0, 0};
     if (!projected) {
       v.push_back(p);
     } else if (auto r = meridra::engine::apply_operation(pj, 1, p); r.ok()) {

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "engine/compile.hpp"
+#include "engine/core/angles.hpp"
 
 namespace {
 
 using meridra::engine::Coord4;
 
 constexpr std::size_t kPoints = 1'000'000;
-constexpr double kDegree = 0.017453292519943295;
+using engine::kDegToRad;
 
 struct Case {
   const char* text;
@@ -32,7 +33,7 @@ std::vector<Coord4> geographic_points(const Case& c) {
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> lon(c.lon_min, c.lon_max), lat(c.lat_min, c.lat_max);
   std::vector<Coord4> v(kPoints);
-  for (Coord4& p : v) p = Coord4{lon(rng) * kDegree, lat(rng) * kDegree, 0, 0};
+  for (Coord4& p : v) p = Coord4{lon(rng) * kDegToRad, lat(rng) * kDegToRad, 0, 0};
   return v;
 }
 

@@ -39,9 +39,7 @@ long decimal_magnitude(std::string_view text) {
   return -static_cast<long>(lead == std::string_view::npos ? fp.size() : lead) + exp10;
 }
 
-}  // namespace
-
-std::optional<double> parse_double(std::string_view text) noexcept {
+std::optional<double> parse_decimal(std::string_view text, bool overflow_is_infinity) noexcept {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
@@ -62,12 +60,20 @@ std::optional<double> parse_double(std::string_view text) noexcept {
   if (ec == std::errc::result_out_of_range) {
     // Overflow gives infinity and underflow signed zero, as strtod does: which one follows from the
     // decimal magnitude, the position of the first significant digit plus the exponent.
-    v = decimal_magnitude(text) > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    const bool overflow = decimal_magnitude(text) > 0;
+    if (overflow && !overflow_is_infinity) return std::nullopt;
+    v = overflow ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (ec != std::errc()) {
     return std::nullopt;
   }
   return negative ? -v : v;
 }
+
+}  // namespace
+
+std::optional<double> parse_double(std::string_view text) noexcept { return parse_decimal(text, true); }
+
+std::optional<double> parse_double_in_range(std::string_view text) noexcept { return parse_decimal(text, false); }
 
 std::optional<std::int64_t> parse_int64(std::string_view text) noexcept {
   if (!text.empty() && text.front() == '+') {

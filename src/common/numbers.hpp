@@ -12,6 +12,10 @@ namespace meridra::common {
 // forms, and "inf", "infinity" and "nan" in any case. The whole text must be consumed; no blanks.
 std::optional<double> parse_double(std::string_view text) noexcept;
 
+// As parse_double, but a decimal too large for a double ("1e999") is none instead of an infinity, so it
+// cannot pass for a number it is not. "inf" and "nan" still read as written; underflow still gives zero.
+std::optional<double> parse_double_in_range(std::string_view text) noexcept;
+
 // Reads a decimal integer with an optional sign ('+' accepted); the whole text must be consumed and
 // the value must fit.
 std::optional<std::int64_t> parse_int64(std::string_view text) noexcept;

@@ -2,7 +2,7 @@
 #include <variant>
 
 #include "crs/datum.hpp"
-#include "engine/builtin_tables.hpp"
+#include "engine/core/builtin_tables.hpp"
 
 namespace meridra::crs {
 

@@ -18,7 +18,7 @@
 #include "crs/coordinate_system.hpp"
 #include "crs/datum.hpp"
 #include "crs/identifier.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::crs {
 

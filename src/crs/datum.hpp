@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "crs/identifier.hpp"
-#include "engine/ellipsoid.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/ellipsoid.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::crs {
 

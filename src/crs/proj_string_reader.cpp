@@ -1,19 +1,22 @@
 #include "crs/proj_string_reader.hpp"
 
 #include <array>
+#include <cmath>
 
 #include "common/numbers.hpp"
 #include "common/unicode.hpp"
 #include "crs/ascii_case.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/units.hpp"
-#include "engine/builtin_tables.hpp"
-#include "engine/dms.hpp"
-#include "engine/ellipsoid.hpp"
+#include "engine/core/builtin_tables.hpp"
+#include "engine/core/checked_params.hpp"
+#include "engine/core/dms.hpp"
+#include "engine/core/ellipsoid.hpp"
 #include "engine/tokenizer.hpp"
 
 namespace meridra::crs {
 
+using engine::CheckedParams;
 using engine::Ellipsoid;
 using engine::OpError;
 using engine::OpErrorKind;
@@ -39,7 +42,7 @@ struct BuiltEllipsoid {
   std::optional<std::string> keyword;
 };
 
-OpResult<Ellipsoid> ellipsoid_from_shape(const ParamList& tokens, double a) {
+OpResult<Ellipsoid> ellipsoid_from_shape(const CheckedParams& tokens, double a) {
   if (auto rf = tokens.get_f64("rf")) return Ellipsoid::from_a_rf(a, *rf);
   if (auto f = tokens.get_f64("f")) return Ellipsoid::from_a_f(a, *f);
   if (auto es = tokens.get_f64("es")) return Ellipsoid::from_a_es(a, *es);
@@ -48,8 +51,7 @@ OpResult<Ellipsoid> ellipsoid_from_shape(const ParamList& tokens, double a) {
   return Ellipsoid::from_a_es(a, 0.0);
 }
 
-// The WGS84 default is named only when nothing at all spoke of the shape: "+a=x" that does not read
-// still says "not WGS84".
+// The WGS84 default is named only when nothing at all spoke of the shape.
 std::optional<std::string> default_keyword(const ParamList& tokens) {
   for (std::string_view key : {"a", "b", "R", "rf", "f", "es", "e"}) {
     if (tokens.has(key)) return std::nullopt;
@@ -57,8 +59,9 @@ std::optional<std::string> default_keyword(const ParamList& tokens) {
   return std::string("WGS84");
 }
 
-OpResult<BuiltEllipsoid> build_ellipsoid(const ParamList& tokens) {
-  if (auto r = tokens.get_f64("R")) {
+OpResult<BuiltEllipsoid> build_ellipsoid(const CheckedParams& checked) {
+  const ParamList& tokens = checked.list();
+  if (auto r = checked.get_f64("R")) {
     MERIDRA_TRY(Ellipsoid e, Ellipsoid::sphere(*r));
     return BuiltEllipsoid{e, std::nullopt};
   }
@@ -72,8 +75,8 @@ OpResult<BuiltEllipsoid> build_ellipsoid(const ParamList& tokens) {
     MERIDRA_TRY(Ellipsoid e, Ellipsoid::named(row->ellipsoid));
     return BuiltEllipsoid{e, std::string(row->ellipsoid)};
   }
-  if (auto a = tokens.get_f64("a")) {
-    MERIDRA_TRY(Ellipsoid e, ellipsoid_from_shape(tokens, *a));
+  if (auto a = checked.get_f64("a")) {
+    MERIDRA_TRY(Ellipsoid e, ellipsoid_from_shape(checked, *a));
     return BuiltEllipsoid{e, std::nullopt};
   }
   MERIDRA_TRY(Ellipsoid e, Ellipsoid::named("WGS84"));
@@ -109,28 +112,30 @@ OpResult<std::optional<Towgs84>> read_towgs84(const ParamList& tokens) {
   return std::optional<Towgs84>();
 }
 
-PrimeMeridian read_prime_meridian(const ParamList& tokens) {
-  auto pm = value_of(tokens, "pm");
-  if (!pm.has_value()) return PrimeMeridian::greenwich();
-  if (auto named = prime_meridian_named(*pm)) return *named;
-  auto angle = engine::dms_to_rad(*pm);
-  if (angle.ok()) return PrimeMeridian{*pm, *angle};
-  return PrimeMeridian::greenwich();
+// A prime meridian that is neither a built-in name nor an angle is kind 3: taken as Greenwich it would
+// move every longitude.
+// move every longitude. A bare key holds no value to misread.
+OpResult<PrimeMeridian> read_prime_meridian(const ParamList& tokens) {
+  const engine::ParamEntry* pm = tokens.find("pm");
+  if (pm == nullptr || !pm->value.has_value()) return PrimeMeridian::greenwich();
+  if (auto named = prime_meridian_named(*pm->value)) return *named;
+  MERIDRA_TRY(double angle, engine::dms_to_rad(*pm->value));
+  return PrimeMeridian{*pm->value, angle};
 }
 
 // An angle key in degrees. A plain decimal is taken as written, so that "46.5" stays exactly 46.5 rather
 // than coming back from radians an ulp away; other forms (DMS) go through radians.
-std::optional<double> angle_in_degrees(const ParamList& tokens, std::string_view key) {
+std::optional<double> angle_in_degrees(const CheckedParams& tokens, std::string_view key) {
   auto radians = tokens.get_angle(key);
   if (!radians.has_value()) return std::nullopt;
-  const engine::ParamEntry* entry = tokens.find(key);
+  const engine::ParamEntry* entry = tokens.list().find(key);
   if (auto plain = common::parse_double(common::trim_unicode_whitespace(*entry->value))) return plain;
-  return *radians * kRadiansToDegrees;
+  return *radians * kRadToDeg;
 }
 
 // Every key the name tables know becomes a typed parameter, so that the WKT writers, which print this
 // list, keep standard parallels, azimuths and the like. The origin, scale and false origin come first.
-std::vector<ConversionParameter> read_conversion_parameters(const ParamList& tokens) {
+std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams& tokens) {
   std::vector<ConversionParameter> out;
   auto add = [&](std::string_view key, std::optional<double> value) {
     if (!value.has_value()) return;
@@ -241,8 +246,9 @@ Towgs84Piece next_towgs84_value(Towgs84Cursor& cursor) {
   } else {
     cursor.position += comma + 1;
   }
+  // An infinite shift, written or overflowed, moves points nowhere a WKT text could say.
   auto value = common::parse_double(common::trim_unicode_whitespace(piece));
-  if (!value.has_value()) return {Towgs84Piece::Kind::NotANumber, 0};
+  if (!value.has_value() || !std::isfinite(*value)) return {Towgs84Piece::Kind::NotANumber, 0};
   return {Towgs84Piece::Kind::Value, *value};
 }
 
@@ -271,14 +277,18 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
     return common::Err{OpError(OpErrorKind::MissingParam)};
   }
   const std::string& method = *proj->value;
+  // Numbers that do not read, overflow or are not finite fail the read (kind 3): taken as absent they
+  // would become defaults, and kept they would write WKT that does not read back.
+  const CheckedParams checked(tokens, engine::NonFiniteTexts::Refused);
 
-  MERIDRA_TRY(BuiltEllipsoid built, build_ellipsoid(tokens));
+  MERIDRA_TRY(BuiltEllipsoid built, build_ellipsoid(checked));
   GeodeticDatum datum;
   datum.ellipsoid = built.ellipsoid;
   datum.ellipsoid_keyword = std::move(built.keyword);
   datum.datum_keyword = datum_keyword_in_use(tokens, datum.ellipsoid_keyword);
   MERIDRA_TRY(datum.towgs84, read_towgs84(tokens));
-  datum.prime_meridian = read_prime_meridian(tokens);
+  MERIDRA_TRY(datum.prime_meridian, read_prime_meridian(tokens));
+  MERIDRA_CHECK(checked.status());
   datum.name = datum.datum_keyword.value_or("Unknown");
 
   if (is_geographic_keyword(method)) {
@@ -293,7 +303,8 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   projected.name = method;
   projected.conversion.name = conversion_method_name(method, tokens);
   projected.conversion.method = method;
-  projected.conversion.parameters = read_conversion_parameters(tokens);
+  projected.conversion.parameters = read_conversion_parameters(checked);
+  MERIDRA_CHECK(checked.status());
   projected.conversion.proj_params = conversion_params(tokens);
   // "units", "to_meter" and "axis" stay among the projection parameters only.
   projected.coordinate_system = easting_northing_metre_axes();

@@ -12,13 +12,15 @@
 
 #include "crs/conversion.hpp"
 #include "crs/crs.hpp"
-#include "engine/op_error.hpp"
-#include "engine/param_list.hpp"
+#include "engine/core/op_error.hpp"
+#include "engine/core/param_list.hpp"
 
 namespace meridra::crs {
 
 // Kind 2 without a "proj" value; kind 3 for an unknown datum that decides the ellipsoid or shift, a bad
-// towgs84 list or bad ellipsoid numbers; kind 6 for an unknown "ellps" keyword.
+// towgs84 list, bad ellipsoid numbers, a prime meridian that is neither a name nor an angle, or a number
+// the reader takes (shape, conversion parameter) that holds no number, overflows or is not finite; kind 6
+// for an unknown "ellps" keyword.
 engine::OpResult<Crs> parse_proj_string(std::string_view text);
 
 // The EPSG method name of a "+proj=" keyword ("utm" -> "Transverse Mercator"); other keywords unchanged.

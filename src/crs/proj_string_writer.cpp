@@ -7,7 +7,7 @@
 #include "common/numbers.hpp"
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_writer_elements.hpp"
-#include "engine/builtin_tables.hpp"
+#include "engine/core/builtin_tables.hpp"
 
 namespace meridra::crs {
 
@@ -52,8 +52,12 @@ namespace {
 std::string ellipsoid_part(const GeodeticDatum& datum) {
   if (datum.ellipsoid_keyword.has_value()) return "+ellps=" + *datum.ellipsoid_keyword;
   const engine::Ellipsoid& e = datum.ellipsoid;
-  if (!(e.es == 0)) return "+a=" + format_shortest(e.a) + " +rf=" + format_shortest(e.rf);
-  return "+a=" + format_shortest(e.a) + " +b=" + format_shortest(e.a);
+  if (e.es == 0) return "+a=" + format_shortest(e.a) + " +b=" + format_shortest(e.a);
+  if (std::isfinite(e.rf)) return "+a=" + format_shortest(e.a) + " +rf=" + format_shortest(e.rf);
+  // A flattening so small that its inverse overflows ("+f=1e-320", "+rf=1e308" whose derived inverse is
+  // infinite): "+rf=inf" would not read back, the stated inverse or the eccentricity does.
+  if (e.literal_rf.has_value()) return "+a=" + format_shortest(e.a) + " +rf=" + format_shortest(*e.literal_rf);
+  return "+a=" + format_shortest(e.a) + " +es=" + format_shortest(e.es);
 }
 
 }  // namespace
@@ -86,7 +90,7 @@ std::string projstr_pm_part(const GeodeticDatum& datum) {
   if (pm.name != "Greenwich" && pm.name != "greenwich" && engine::prime_meridian_by_name(pm.name) != nullptr) {
     return "+pm=" + pm.name;
   }
-  return "+pm=" + format_shortest(pm.longitude * kRadiansToDegrees);
+  return "+pm=" + format_shortest(pm.longitude * kRadToDeg);
 }
 
 namespace {

@@ -2,7 +2,7 @@
 
 namespace meridra::crs {
 
-UnitOfMeasure unit_degree() { return {"degree", kDegreeInRadians, UnitKind::Angular}; }
+UnitOfMeasure unit_degree() { return {"degree", kDegToRad, UnitKind::Angular}; }
 UnitOfMeasure unit_metre() { return {"metre", 1.0, UnitKind::Linear}; }
 UnitOfMeasure unit_unity() { return {"unity", 1.0, UnitKind::Scale}; }
 

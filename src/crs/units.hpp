@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/angles.hpp"
+
 namespace meridra::crs {
 
 enum class UnitKind { Linear, Angular, Scale };
@@ -16,10 +18,9 @@ struct UnitOfMeasure {
   bool operator==(const UnitOfMeasure&) const = default;
 };
 
-// One degree in radians, pi/180.
-inline constexpr double kDegreeInRadians = 0.017453292519943295;
-// One radian in degrees, 180/pi, the factor every reader and writer of degrees uses.
-inline constexpr double kRadiansToDegrees = 57.29577951308232;
+// The degree factors every reader and writer of degrees uses.
+using engine::kDegToRad;
+using engine::kRadToDeg;
 
 UnitOfMeasure unit_degree();
 UnitOfMeasure unit_metre();

@@ -8,9 +8,9 @@
 
 #include "common/numbers.hpp"
 #include "common/unicode.hpp"
-#include "engine/builtin_tables.hpp"
 #include "engine/compile.hpp"
-#include "engine/contexts.hpp"
+#include "engine/core/builtin_tables.hpp"
+#include "engine/core/contexts.hpp"
 #include "engine/step_setup.hpp"
 #include "engine/tokenizer.hpp"
 #include "projections/registry.hpp"

@@ -2,7 +2,9 @@
 
 #include <cmath>
 
-#include "engine/builtin_tables.hpp"
+#include "engine/core/angles.hpp"
+#include "engine/core/builtin_tables.hpp"
+#include "engine/core/checked_params.hpp"
 
 namespace meridra::engine {
 
@@ -30,7 +32,7 @@ OpResult<std::optional<double>> spherify(const ParamList& params, double a, doub
   for (std::string_view key : {std::string_view("R_lat_a"), std::string_view("R_lat_g")}) {
     if (!params.has(key)) continue;
     std::optional<double> lat = params.get_angle(key);
-    if (!lat || std::fabs(*lat) > M_PI / 2) return common::Err{illegal()};
+    if (!lat || std::fabs(*lat) > kHalfPi) return common::Err{illegal()};
     double s = std::sin(*lat);
     double t = 1 - es * s * s;
     if (t == 0) return common::Err{illegal()};
@@ -41,8 +43,6 @@ OpResult<std::optional<double>> spherify(const ParamList& params, double a, doub
   return std::optional<double>();
 }
 
-// "Given": present with a value that reads as a number.
-std::optional<double> given(const ParamList& params, std::string_view key) { return params.get_f64(key); }
 
 }  // namespace
 
@@ -58,7 +58,12 @@ bool has_ellipsoid_params(const ParamList& params) noexcept {
 }
 
 OpResult<Ellipsoid> init_ellipsoid(const ParamList& params) {
-  if (std::optional<double> r = given(params, "R")) return Ellipsoid::sphere(*r);
+  // "Given": present with a value that reads as a finite number; a value that does not read is kind 3,
+  // never a figure chosen as if it were absent.
+  const CheckedParams checked(params);
+  auto given = [&](std::string_view key) { return checked.get_f64(key); };
+  if (std::optional<double> r = given("R")) return Ellipsoid::sphere(*r);
+  MERIDRA_CHECK(checked.status());
 
   std::optional<Ellipsoid> base;
   if (const ParamEntry* ellps = params.find("ellps")) {
@@ -71,7 +76,7 @@ OpResult<Ellipsoid> init_ellipsoid(const ParamList& params) {
     }
   }
 
-  std::optional<double> a_given = given(params, "a");
+  std::optional<double> a_given = given("a");
   bool a_set = a_given.has_value() || base.has_value();
   double a = a_given ? *a_given : (base ? base->a : 6378137.0);
   double es = 0;
@@ -81,23 +86,23 @@ OpResult<Ellipsoid> init_ellipsoid(const ParamList& params) {
     es = 2 * f - f * f;
     return common::Unit{};
   };
-  if (std::optional<double> rf = given(params, "rf")) {
+  if (std::optional<double> rf = given("rf")) {
     if (!(*rf > 0)) return common::Err{illegal()};
     MERIDRA_CHECK(from_f(1 / *rf));
     if (!a_set) a = 6378137.0;
-  } else if (std::optional<double> f = given(params, "f")) {
+  } else if (std::optional<double> f = given("f")) {
     if (!(*f >= 0)) return common::Err{illegal()};
     MERIDRA_CHECK(from_f(*f));
     if (!a_set) a = 6378137.0;
-  } else if (std::optional<double> es_given = given(params, "es")) {
+  } else if (std::optional<double> es_given = given("es")) {
     if (!(*es_given >= 0 && *es_given < 1)) return common::Err{illegal()};
     es = *es_given;
     if (!a_set) a = 6378137.0;
-  } else if (std::optional<double> e = given(params, "e")) {
+  } else if (std::optional<double> e = given("e")) {
     if (!(*e >= 0 && *e < 1)) return common::Err{illegal()};
     es = *e * *e;
     if (!a_set) a = 6378137.0;
-  } else if (std::optional<double> b = given(params, "b")) {
+  } else if (std::optional<double> b = given("b")) {
     if (!(*b > 0) || !a_set) return common::Err{illegal()};
     MERIDRA_CHECK(from_f((a - *b) / a));
   } else if (base) {
@@ -109,6 +114,7 @@ OpResult<Ellipsoid> init_ellipsoid(const ParamList& params) {
     a = grs80.a;
     es = grs80.es;
   }
+  MERIDRA_CHECK(checked.status());
 
   MERIDRA_TRY(std::optional<double> radius, spherify(params, a, es));
   if (radius) {

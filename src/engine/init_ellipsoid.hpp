@@ -2,8 +2,8 @@
 // choices); GRS80 when the list names none.
 #pragma once
 
-#include "engine/ellipsoid.hpp"
-#include "engine/param_list.hpp"
+#include "engine/core/ellipsoid.hpp"
+#include "engine/core/param_list.hpp"
 
 namespace meridra::engine {
 

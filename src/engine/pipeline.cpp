@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "transformations/conversions/push_pop.hpp"
-#include "transformations/registry.hpp"
+#include "engine/core/coord_stack.hpp"
 
 namespace meridra::engine {
 
@@ -13,17 +12,13 @@ bool finite_xyz(const Coord4& c) { return std::isfinite(c.x) && std::isfinite(c.
 
 constexpr Coord4 kAllInfinite{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
 
-// A nested pipeline needs no frame from its parent: it enters its own when it holds a push or a pop, and
-// what it pushes never outlives that frame.
-bool uses_coord_stack(const CoordOperation& op) {
-  return dynamic_cast<const transformations::PushOp*>(&op) || dynamic_cast<const transformations::PopOp*>(&op);
-}
-
 }  // namespace
 
 Pipeline::Pipeline(std::vector<Pj> steps) : steps_(std::move(steps)) {
+  // A nested pipeline needs no frame from its parent: it enters its own when it holds a push or a pop, and
+  // what it pushes never outlives that frame. So a pipeline does not answer uses_coord_stack itself.
   for (const Pj& step : steps_) {
-    if (step.operation && uses_coord_stack(*step.operation)) needs_stack_frame_ = true;
+    if (step.operation && step.operation->uses_coord_stack()) needs_stack_frame_ = true;
   }
 }
 
@@ -63,13 +58,13 @@ OpResult<Coord4> Pipeline::run_inv(Coord4 c) const {
 
 OpResult<Coord4> Pipeline::fwd4d(Coord4 c) const {
   if (!needs_stack_frame_) return run_fwd(c);
-  transformations::CoordStackFrame frame;
+  CoordStackFrame frame;
   return run_fwd(c);
 }
 
 OpResult<Coord4> Pipeline::inv4d(Coord4 c) const {
   if (!needs_stack_frame_) return run_inv(c);
-  transformations::CoordStackFrame frame;
+  CoordStackFrame frame;
   return run_inv(c);
 }
 

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/pj.hpp"
+#include "engine/core/pj.hpp"
 
 namespace meridra::engine {
 

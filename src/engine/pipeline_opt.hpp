@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/pj.hpp"
+#include "engine/core/pj.hpp"
 
 namespace meridra::engine {
 

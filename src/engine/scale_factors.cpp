@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/angles.hpp"
+
 namespace meridra::engine {
 
 namespace {
-
-constexpr double kHalfPi = 1.5707963267948966;
 constexpr double kEps = 2.220446049250313e-16;
 
 double clamped_asin(double v) { return std::asin(std::clamp(v, -1.0, 1.0)); }

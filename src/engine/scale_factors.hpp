@@ -2,7 +2,7 @@
 // four partial derivatives of a differentiable companion (factors_from_partials).
 #pragma once
 
-#include "engine/coord_operation.hpp"
+#include "engine/core/coord_operation.hpp"
 
 namespace meridra::engine {
 

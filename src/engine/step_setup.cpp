@@ -3,9 +3,10 @@
 #include <cmath>
 
 #include "common/unicode.hpp"
-#include "engine/builtin_tables.hpp"
-#include "engine/contexts.hpp"
-#include "engine/dms.hpp"
+#include "engine/core/builtin_tables.hpp"
+#include "engine/core/checked_params.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/dms.hpp"
 #include "engine/pipeline_opt.hpp"
 #include "engine/scale_factors.hpp"
 #include "projections/registry.hpp"
@@ -55,7 +56,7 @@ OpResult<double> read_unit(const ParamList& params, std::string_view factor_key,
   return 1.0;
 }
 
-OpResult<CommonParams> read_common_params(const ParamList& params) {
+OpResult<CommonParams> read_common_params(const CheckedParams& params) {
   CommonParams c;
   c.lam0 = params.get_angle("lon_0").value_or(0.0);
   c.phi0 = params.get_angle("lat_0").value_or(0.0);
@@ -65,11 +66,11 @@ OpResult<CommonParams> read_common_params(const ParamList& params) {
   std::optional<double> k = params.get_f64("k_0");
   if (!k) k = params.get_f64("k");
   c.k0 = k.value_or(1.0);
-  MERIDRA_TRY(c.to_meter, read_unit(params, "to_meter", "units"));
-  MERIDRA_TRY(c.vto_meter, read_unit(params, "vto_meter", "vunits"));
-  c.over = param_flag(params.find("over"));
-  c.geoc = param_flag(params.find("geoc"));
-  if (const ParamEntry* wrap = params.find("lon_wrap")) {
+  MERIDRA_TRY(c.to_meter, read_unit(params.list(), "to_meter", "units"));
+  MERIDRA_TRY(c.vto_meter, read_unit(params.list(), "vto_meter", "vunits"));
+  c.over = params.get_bool("over");
+  c.geoc = params.get_bool("geoc");
+  if (const ParamEntry* wrap = params.list().find("lon_wrap")) {
     double center = 0;
     if (wrap->value && !common::trim_unicode_whitespace(*wrap->value).empty()) {
       MERIDRA_TRY(center, dms_to_rad(*wrap->value));
@@ -77,7 +78,7 @@ OpResult<CommonParams> read_common_params(const ParamList& params) {
     if (!std::isfinite(center) || !(std::fabs(center) < 62.83185307179586)) return common::Err{illegal()};
     c.lon_wrap_center = center;
   }
-  if (const ParamEntry* pm = params.find("pm")) {
+  if (const ParamEntry* pm = params.list().find("pm")) {
     std::string value = pm->value.value_or(std::string());
     OpResult<double> offset = prime_meridian_offset(value);
     if (!offset.ok()) offset = dms_to_rad(value);
@@ -90,7 +91,7 @@ OpResult<CommonParams> read_common_params(const ParamList& params) {
 
 // 0 when the projection gives the same results on the sphere of radius a (its formulas ignore the
 // ellipsoid's shape), es otherwise.
-double factors_eccentricity(std::string_view keyword, const ParamList& params, const Ellipsoid& el,
+double factors_eccentricity(std::string_view keyword, const ParamSource& params, const Ellipsoid& el,
                             const CommonParams& c, const CoordOperation& op) {
   if (el.es == 0) return 0;
   OpResult<Ellipsoid> sphere = Ellipsoid::sphere(el.a);
@@ -112,11 +113,11 @@ double factors_eccentricity(std::string_view keyword, const ParamList& params, c
 }
 
 // Keeps the companion only when its derivatives agree with finite differences of the operation.
-bool companion_agrees(const projections::AdProjection& ad, const CoordOperation& op, const Ellipsoid& el) {
+bool companion_agrees(const engine::AdProjection& ad, const CoordOperation& op, const Ellipsoid& el) {
   for (double phi : kSampleLatitudes) {
     OpResult<ScaleFactors> num = numeric_factors(op, kSampleLongitude, phi, el.es, el.one_es);
     if (!num.ok()) continue;
-    auto dual = ad.fwd_dual(projections::Dual::first(kSampleLongitude), projections::Dual::second(phi));
+    auto dual = ad.fwd_dual(engine::Dual::first(kSampleLongitude), engine::Dual::second(phi));
     if (!dual.ok()) continue;
     AnalyticFactors ana =
         factors_from_partials(dual->x.d1, dual->x.d2, dual->y.d1, dual->y.d2, phi, 1.0, el.es);
@@ -134,7 +135,7 @@ void set_units_and_meridian(Pj& pj, const CommonParams& c) {
   pj.from_greenwich = c.from_greenwich;
 }
 
-Pj projection_step(std::string_view keyword, const ParamList& params, const Ellipsoid& el, CommonParams c,
+Pj projection_step(std::string_view keyword, const ParamSource& params, const Ellipsoid& el, CommonParams c,
                    OperationSetup setup) {
   Pj pj;
   pj.factors_es = factors_eccentricity(keyword, params, el, c, *setup.operation);
@@ -189,13 +190,23 @@ Pj transformation_step(std::string_view keyword, const Ellipsoid& el, const Comm
 
 OpResult<Pj> init_common_params(std::string_view keyword, const ParamList& params, const Ellipsoid& ellipsoid,
                                 const FileProvider& files) {
-  MERIDRA_TRY(CommonParams c, read_common_params(params));
-  ProjectionContext ctx{ellipsoid, params, c.phi0, c.k0};
+  // Every number the set-up reads goes through `checked`. One that does not read fails the step with
+  // kind 3 once the constructor is done, whatever the constructor made of its absence (a default, or a
+  // missing-parameter error that would hide the cause).
+  const CheckedParams checked(params);
+  MERIDRA_TRY(CommonParams c, read_common_params(checked));
+  MERIDRA_CHECK(checked.status());
+  ProjectionContext ctx{ellipsoid, checked, c.phi0, c.k0};
   OpResult<OperationSetup> proj = projections::projection_by_name(keyword, ctx);
-  if (proj.ok()) return projection_step(keyword, params, ellipsoid, c, std::move(proj).value());
-  if (proj.error().kind() != OpErrorKind::InvalidOp) return common::Err{std::move(proj).error()};
-  TransformationContext tctx{ellipsoid, params, files};
-  MERIDRA_TRY(TransformationSetup setup, transformations::transformation_by_name(keyword, tctx));
+  if (proj.ok() || proj.error().kind() != OpErrorKind::InvalidOp) {
+    MERIDRA_CHECK(checked.status());
+    MERIDRA_TRY(OperationSetup setup, std::move(proj));
+    return projection_step(keyword, checked, ellipsoid, c, std::move(setup));
+  }
+  TransformationContext tctx{ellipsoid, checked, files};
+  OpResult<TransformationSetup> transformation = transformations::transformation_by_name(keyword, tctx);
+  MERIDRA_CHECK(checked.status());
+  MERIDRA_TRY(TransformationSetup setup, std::move(transformation));
   return transformation_step(keyword, ellipsoid, c, std::move(setup));
 }
 

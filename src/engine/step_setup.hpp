@@ -5,9 +5,9 @@
 
 #include <string_view>
 
-#include "engine/file_provider.hpp"
-#include "engine/param_list.hpp"
-#include "engine/pj.hpp"
+#include "engine/core/file_provider.hpp"
+#include "engine/core/param_list.hpp"
+#include "engine/core/pj.hpp"
 
 namespace meridra::engine {
 

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "engine/param_list.hpp"
+#include "engine/core/param_list.hpp"
 
 namespace meridra::engine {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 #include "grids/grid_model.hpp"
 
 namespace meridra::grids {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 #include "grids/grid_model.hpp"
 
 namespace meridra::grids {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/debug_text.hpp"
-#include "engine/series/aatrig.hpp"
+#include "engine/core/debug_text.hpp"
+#include "engine/core/series/aatrig.hpp"
 #include "projections/projection_support.hpp"
 #include "projections/square_map.hpp"
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/angles.hpp"
 #include "projections/projection_support.hpp"
 
 namespace meridra::projections {
@@ -12,7 +13,7 @@ using engine::OpResult;
 namespace {
 constexpr double kEps = 1e-10;
 constexpr double kTol = 1e-14;
-constexpr double kDegree = 0.017453292519943295;
+using engine::kDegToRad;
 }  // namespace
 
 std::string Aeqd::fmt() const {
@@ -72,8 +73,8 @@ OpResult<Coord2> Aeqd::fwd_ellipsoidal(Coord2 lp) const {
 OpResult<Coord2> Aeqd::fwd_geodesic(Coord2 lp) const {
   const double lam = lp.x, phi = lp.y;
   if (std::fabs(lam) < kEps && std::fabs(phi - phi0) < kEps) return Coord2{0, 0};
-  engine::GeodesicInverse r = g.inverse(phi0 / kDegree, 0, phi / kDegree, lam / kDegree);
-  double az = r.azi1 * kDegree;
+  engine::GeodesicInverse r = g.inverse(phi0 / kDegToRad, 0, phi / kDegToRad, lam / kDegToRad);
+  double az = r.azi1 * kDegToRad;
   return Coord2{r.s12 * std::sin(az), r.s12 * std::cos(az)};
 }
 
@@ -116,8 +117,8 @@ OpResult<Coord2> Aeqd::inv_ellipsoidal(Coord2 xy) const {
   if (rho < kEps) return Coord2{0, phi0};
   if (mode == AzimuthalMode::NPole) return Coord2{std::atan2(xy.x, -xy.y), engine::inv_mlfn(mp - rho, en)};
   if (mode == AzimuthalMode::SPole) return Coord2{std::atan2(xy.x, xy.y), engine::inv_mlfn(mp + rho, en)};
-  engine::GeodesicDirect d = g.direct(phi0 / kDegree, 0, std::atan2(xy.x, xy.y) / kDegree, rho);
-  return Coord2{d.lon2 * kDegree, d.lat2 * kDegree};
+  engine::GeodesicDirect d = g.direct(phi0 / kDegToRad, 0, std::atan2(xy.x, xy.y) / kDegToRad, rho);
+  return Coord2{d.lon2 * kDegToRad, d.lat2 * kDegToRad};
 }
 
 OpResult<engine::OperationSetup> aeqd_setup(const engine::ProjectionContext& ctx) {

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "engine/core/angles.hpp"
+
 namespace meridra::projections {
 
 AzimuthalMode azimuthal_mode(double phi0) {
   constexpr double kEps = 1e-10;
-  if (std::fabs(std::fabs(phi0) - 1.5707963267948966) < kEps) {
+  if (std::fabs(std::fabs(phi0) - engine::kHalfPi) < kEps) {
     return phi0 < 0 ? AzimuthalMode::SPole : AzimuthalMode::NPole;
   }
   return std::fabs(phi0) < kEps ? AzimuthalMode::Equit : AzimuthalMode::Obliq;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/angles.hpp"
 #include "projections/projection_support.hpp"
 
 namespace meridra::projections {
@@ -18,7 +19,7 @@ constexpr double kTan30 = 0.5773502691896257;
 constexpr double kCos30 = 0.8660254037844387;
 constexpr double kSin30 = 0.49999999999999994;
 constexpr double kCosSin30 = 0.4330127018922193;
-constexpr double kRadToDeg = 57.29577951308232;
+using engine::kRadToDeg;
 
 double log_tan(double phi) { return std::log(std::tan(0.5 * phi + kQuarterPi)); }
 }  // namespace

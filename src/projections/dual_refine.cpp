@@ -5,6 +5,9 @@
 
 namespace meridra::projections {
 
+using engine::Dual;
+using engine::DualPair;
+
 engine::OpResult<DualPair> refine_inverse_dual(const DualForward& fwd_dual, double x, double y, double lam,
                                                double phi) {
   constexpr double kPhiLimit = 1.5707963266948965;  // pi/2 - 1e-10

@@ -5,19 +5,19 @@
 
 #include <functional>
 
-#include "engine/op_error.hpp"
-#include "projections/dual.hpp"
+#include "engine/core/dual.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::projections {
 
-using DualForward = std::function<engine::OpResult<DualPair>(Dual lam, Dual phi)>;
+using DualForward = std::function<engine::OpResult<engine::DualPair>(engine::Dual lam, engine::Dual phi)>;
 
 // The result carries lam and phi with all derivatives 0.
-engine::OpResult<DualPair> refine_inverse_dual(const DualForward& fwd_dual, double x, double y, double lam,
+engine::OpResult<engine::DualPair> refine_inverse_dual(const DualForward& fwd_dual, double x, double y, double lam,
                                                double phi);
 
 // The conformal and authalic helpers over Dual values.
-Dual tsfn_dual(Dual phi, Dual sinphi, double e);
-Dual qsfn_dual(Dual sinphi, double e, double one_es);
+engine::Dual tsfn_dual(engine::Dual phi, engine::Dual sinphi, double e);
+engine::Dual qsfn_dual(engine::Dual sinphi, double e, double one_es);
 
 }  // namespace meridra::projections

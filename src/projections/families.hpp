@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/contexts.hpp"
-#include "engine/operation_setup.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/operation_setup.hpp"
 
 namespace meridra::projections {
 

@@ -16,8 +16,8 @@
 #include <memory>
 #include <utility>
 
-#include "engine/operation_setup.hpp"
-#include "projections/ad_projection.hpp"
+#include "engine/core/ad_projection.hpp"
+#include "engine/core/operation_setup.hpp"
 
 namespace meridra::projections {
 
@@ -28,9 +28,9 @@ concept StateHasInverseFlag = requires(const S& s) {
   { s.has_inverse() } -> std::convertible_to<bool>;
 };
 template <class S>
-concept StateHasFwdDual = requires(const S& s, Dual d) { s.fwd_dual(d, d); };
+concept StateHasFwdDual = requires(const S& s, engine::Dual d) { s.fwd_dual(d, d); };
 template <class S>
-concept StateHasInvDual = requires(const S& s, Dual d) { s.inv_dual(d, d); };
+concept StateHasInvDual = requires(const S& s, engine::Dual d) { s.inv_dual(d, d); };
 
 // The error of a missing direction (kind 21) and of a missing dual form (kind 18).
 engine::OpError no_inverse_error();
@@ -82,20 +82,20 @@ class ProjectionOp final : public engine::CoordOperation {
 };
 
 template <class S>
-class AdProjectionOf final : public AdProjection {
+class AdProjectionOf final : public engine::AdProjection {
  public:
   explicit AdProjectionOf(S state) : s_(std::move(state)) {}
   const S& state() const noexcept { return s_; }
 
   std::string fmt() const override { return s_.fmt(); }
-  engine::OpResult<DualPair> fwd_dual(Dual lam, Dual phi) const override {
+  engine::OpResult<engine::DualPair> fwd_dual(engine::Dual lam, engine::Dual phi) const override {
     if constexpr (StateHasFwdDual<S>) {
       return s_.fwd_dual(lam, phi);
     } else {
       return common::Err{not_supported_error()};
     }
   }
-  engine::OpResult<DualPair> inv_dual(Dual x, Dual y) const override {
+  engine::OpResult<engine::DualPair> inv_dual(engine::Dual x, engine::Dual y) const override {
     if constexpr (StateHasInvDual<S>) {
       return s_.inv_dual(x, y);
     } else {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/angles.hpp"
 #include "engine/geodesic/geodesic_line.hpp"
 #include "projections/projection_support.hpp"
 
@@ -12,7 +13,7 @@ using engine::OpResult;
 
 namespace {
 constexpr double kEps = 1e-10;
-constexpr double kDegree = 0.017453292519943295;
+using engine::kDegToRad;
 }  // namespace
 
 std::string Gnom::fmt() const {
@@ -73,16 +74,16 @@ std::string GnomEllipsoidal::fmt() const {
 }
 
 OpResult<Coord2> GnomEllipsoidal::fwd(Coord2 lp) const {
-  engine::GeodesicGenInverse r = g.gen_inverse(lat0_deg, 0, lp.y / kDegree, lp.x / kDegree);
+  engine::GeodesicGenInverse r = g.gen_inverse(lat0_deg, 0, lp.y / kDegToRad, lp.x / kDegToRad);
   // Beyond the conjugate point of the centre the geodesic scale turns negative: past the horizon.
   if (r.M12 <= 0) return outside_domain();
   double rho = r.m12 / r.M12;
-  double az = r.azi1 * kDegree;
+  double az = r.azi1 * kDegToRad;
   return Coord2{rho * std::sin(az), rho * std::cos(az)};
 }
 
 OpResult<Coord2> GnomEllipsoidal::inv(Coord2 xy) const {
-  double azi0 = std::atan2(xy.x, xy.y) / kDegree;
+  double azi0 = std::atan2(xy.x, xy.y) / kDegToRad;
   double rho = std::hypot(xy.x, xy.y);
   double s = std::atan(rho);
   const bool little = rho <= 1;
@@ -92,19 +93,19 @@ OpResult<Coord2> GnomEllipsoidal::inv(Coord2 xy) const {
   bool stop = false;
   for (int i = 0; i < 10; ++i) {
     engine::GeodesicPosition p = line.gen_position(0, s);
-    if (stop) return Coord2{p.lon2 * kDegree, p.lat2 * kDegree};
+    if (stop) return Coord2{p.lon2 * kDegToRad, p.lat2 * kDegToRad};
     // Newton on the ratio m12/M12 (or its reciprocal for far points).
     double ds = little ? (p.m12 - rho * p.M12) * p.M12 : (rho * p.m12 - p.M12) * p.m12;
     s -= ds;
     stop = !(std::fabs(ds) >= kTol);
-    if (stop && i == 9) return Coord2{p.lon2 * kDegree, p.lat2 * kDegree};
+    if (stop && i == 9) return Coord2{p.lon2 * kDegToRad, p.lat2 * kDegToRad};
   }
   return outside_domain();
 }
 
 OpResult<engine::OperationSetup> gnom_setup(const engine::ProjectionContext& ctx) {
   const double phi0 = ctx.phi0;
-  if (!(ctx.ellipsoid.es == 0)) return boxed(GnomEllipsoidal{engine::Geodesic(1, ctx.ellipsoid.f), phi0 / kDegree});
+  if (!(ctx.ellipsoid.es == 0)) return boxed(GnomEllipsoidal{engine::Geodesic(1, ctx.ellipsoid.f), phi0 / kDegToRad});
   Gnom g;
   g.sinph0 = std::sin(phi0);
   g.cosph0 = std::cos(phi0);

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "engine/contexts.hpp"
-#include "engine/coord.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/operation_setup.hpp"
 #include "engine/geodesic/geodesic.hpp"
-#include "engine/operation_setup.hpp"
 #include "projections/azimuthal_mode.hpp"
 
 namespace meridra::projections {

@@ -137,7 +137,7 @@ OpResult<engine::OperationSetup> imw_p_setup(const engine::ProjectionContext& ct
     lam_1 = *l;
   } else {
     // The meridian of true distance widens towards the poles: 2, 4 or 8 degrees by mean latitude.
-    double d = std::fabs((*lat_1 + *lat_2) * 0.5) * 57.29577951308232;
+    double d = std::fabs((*lat_1 + *lat_2) * 0.5) * engine::kRadToDeg;
     lam_1 = d <= 60 ? 0.03490658503988659 : d <= 76 ? 0.06981317007977318 : 0.13962634015954636;
   }
   ImwP p;

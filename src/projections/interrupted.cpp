@@ -23,7 +23,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 // Mollweide's |y| limit, sqrt 2, with slack.
 constexpr double kMollMaxY = 1.414213572373095;
 
-constexpr double deg(double d) { return d * 0.017453292519943295; }
+constexpr double deg(double d) { return d * engine::kDegToRad; }
 
 common::Err<engine::OpError> other_error() { return op_error(engine::OpErrorKind::Other); }
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/contexts.hpp"
-#include "engine/coord.hpp"
-#include "engine/coord_operation.hpp"
-#include "engine/operation_setup.hpp"
-#include "engine/param_list.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/coord_operation.hpp"
+#include "engine/core/operation_setup.hpp"
+#include "engine/core/param_list.hpp"
 
 namespace meridra::projections {
 

@@ -2,7 +2,7 @@
 // the identity, both sides are Radians and the step is marked as geographic.
 #pragma once
 
-#include "engine/operation_setup.hpp"
+#include "engine/core/operation_setup.hpp"
 
 namespace meridra::projections {
 

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "engine/contexts.hpp"
-#include "engine/coord.hpp"
-#include "engine/operation_setup.hpp"
-#include "engine/series/meridian.hpp"
-#include "projections/dual.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/dual.hpp"
+#include "engine/core/operation_setup.hpp"
+#include "engine/core/series/meridian.hpp"
 
 namespace meridra::projections {
 
@@ -24,8 +24,8 @@ struct MollConstants {
 
 struct Moll : MollConstants {
   std::string fmt() const { return MollConstants::fmt("Moll"); }
-  engine::OpResult<DualPair> fwd_dual(Dual lam, Dual phi) const;
-  engine::OpResult<DualPair> inv_dual(Dual x, Dual y) const;
+  engine::OpResult<engine::DualPair> fwd_dual(engine::Dual lam, engine::Dual phi) const;
+  engine::OpResult<engine::DualPair> inv_dual(engine::Dual x, engine::Dual y) const;
 };
 struct Wag4 : MollConstants {
   std::string fmt() const { return MollConstants::fmt("Wag4"); }
@@ -43,8 +43,8 @@ struct Sinu {
   engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
   // Both dual forms answer kind 18 unless the state is spherical.
-  engine::OpResult<DualPair> fwd_dual(Dual lam, Dual phi) const;
-  engine::OpResult<DualPair> inv_dual(Dual x, Dual y) const;
+  engine::OpResult<engine::DualPair> fwd_dual(engine::Dual lam, engine::Dual phi) const;
+  engine::OpResult<engine::DualPair> inv_dual(engine::Dual x, engine::Dual y) const;
 };
 
 // The general sinusoidal equations (also Eckert VI, whose m is 1).

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/pj.hpp"
+#include "engine/core/pj.hpp"
 #include "projections/projection_support.hpp"
 #include "projections/registry.hpp"
 

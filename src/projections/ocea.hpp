@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "engine/contexts.hpp"
-#include "engine/coord.hpp"
-#include "engine/operation_setup.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/operation_setup.hpp"
 
 namespace meridra::projections {
 

@@ -10,11 +10,6 @@ constexpr double kEllipseTol = 1.00000000001;  // 1 + 1e-11
 constexpr double kNewtonTol = 1e-12;
 constexpr int kNewtonIterations = 20;
 
-double wrap_longitude(double v) {
-  if (std::fabs(v) < kPi + 1e-12) return v;
-  return ((v + kPi) - kTwoPi * std::floor((v + kPi) / kTwoPi)) - kPi;
-}
-
 }  // namespace
 
 std::string Ortho::fmt() const {
@@ -128,10 +123,10 @@ engine::OpResult<Xy> Ortho::ellipsoidal_oblique_inv(double x, double y) const {
     phi += dphi;
     if (phi > kHalfPi) {
       phi = kPi - phi;
-      lam = wrap_longitude(lam + kPi);
+      lam = engine::wrap_longitude(lam + kPi);
     } else if (phi < -kHalfPi) {
       phi = -kPi - phi;
-      lam = wrap_longitude(lam + kPi);
+      lam = engine::wrap_longitude(lam + kPi);
     }
     lam += dlam;
     if (std::fabs(dphi) < kNewtonTol && std::fabs(dlam) < kNewtonTol) return Xy{lam, phi};

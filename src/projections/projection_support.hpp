@@ -7,32 +7,37 @@
 #include <string>
 
 #include "common/result.hpp"
-#include "engine/contexts.hpp"
-#include "engine/coord.hpp"
-#include "engine/debug_text.hpp"
-#include "engine/ellipsoid.hpp"
-#include "engine/op_error.hpp"
-#include "engine/operation_setup.hpp"
-#include "engine/param_list.hpp"
-#include "engine/series/aatrig.hpp"
-#include "engine/series/authalic.hpp"
-#include "engine/series/conformal.hpp"
-#include "engine/series/gauss.hpp"
-#include "engine/series/meridian.hpp"
-#include "projections/dual.hpp"
+#include "engine/core/angles.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/debug_text.hpp"
+#include "engine/core/dual.hpp"
+#include "engine/core/ellipsoid.hpp"
+#include "engine/core/op_error.hpp"
+#include "engine/core/operation_setup.hpp"
+#include "engine/core/param_list.hpp"
+#include "engine/core/series/aatrig.hpp"
+#include "engine/core/series/authalic.hpp"
+#include "engine/core/series/conformal.hpp"
+#include "engine/core/series/gauss.hpp"
+#include "engine/core/series/meridian.hpp"
 #include "projections/dual_refine.hpp"
 #include "projections/frame.hpp"
 
 namespace meridra::projections {
 
+using engine::AdProjection;
+using engine::Dual;
+using engine::DualPair;
+
 // A planar or geographic pair: (x, y) or (lam, phi) in radians.
 using Xy = engine::Coord2;
 using DualXy = DualPair;
 
-inline constexpr double kPi = 3.141592653589793;
-inline constexpr double kTwoPi = 6.283185307179586;
-inline constexpr double kHalfPi = 1.5707963267948966;
-inline constexpr double kQuarterPi = 0.7853981633974483;
+using engine::kPi;
+using engine::kTwoPi;
+using engine::kHalfPi;
+using engine::kQuarterPi;
 
 inline common::Err<engine::OpError> op_error(engine::OpErrorKind kind) { return common::Err{engine::OpError(kind)}; }
 // A point outside the projection's domain (kind 9).

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/coord.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::projections {
 

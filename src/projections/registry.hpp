@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "engine/contexts.hpp"
-#include "engine/operation_setup.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/operation_setup.hpp"
 
 namespace meridra::projections {
 

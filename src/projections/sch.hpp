@@ -6,9 +6,9 @@
 #include <array>
 #include <string>
 
-#include "engine/contexts.hpp"
-#include "engine/coord_operation.hpp"
-#include "engine/operation_setup.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/coord_operation.hpp"
+#include "engine/core/operation_setup.hpp"
 
 namespace meridra::projections {
 

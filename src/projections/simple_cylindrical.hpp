@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "engine/coord.hpp"
-#include "engine/op_error.hpp"
-#include "engine/operation_setup.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/op_error.hpp"
+#include "engine/core/operation_setup.hpp"
 
 namespace meridra::projections {
 

@@ -45,7 +45,7 @@ OpResult<engine::OperationSetup> som_common(const engine::ProjectionContext& ctx
   m.rlm2 = rlm + kTwoPi;
   constexpr double kWeights[11] = {1, 4, 2, 4, 2, 4, 2, 4, 2, 4, 1};
   for (int i = 0; i <= 10; ++i) {
-    double lam = i * 9 * 0.017453292519943295;
+    double lam = i * 9 * engine::kDegToRad;
     double sd = std::sin(lam), sd2 = sd * sd;
     double s = scan(m, lam, sd);
     double h = std::sqrt((1 + m.q * sd2) / (1 + m.w * sd2)) *

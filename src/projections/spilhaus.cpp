@@ -4,7 +4,7 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/pj.hpp"
+#include "engine/core/pj.hpp"
 #include "projections/projection_support.hpp"
 #include "projections/square_map.hpp"
 
@@ -99,7 +99,7 @@ OpResult<engine::OperationSetup> spilhaus_setup(const engine::ProjectionContext&
     lat_c = first_angle(p, {"lat_0", "o_lat_c"}).value_or(-0.865050047336962);
   }
   double azi = first_angle(p, {"azi", "azimuth", "o_alpha"}).value_or(0.7012424852484312);
-  double rot = p.get_f64("rot").value_or(45.0) * 0.017453292519943295;
+  double rot = p.get_f64("rot").value_or(45.0) * engine::kDegToRad;
   std::optional<double> k_given = p.get_f64("k_0");
   if (!k_given) k_given = p.get_f64("k");
   double k = k_given.value_or(ctx.k0);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/series/aatrig.hpp"
+#include "engine/core/series/aatrig.hpp"
 #include "projections/projection_support.hpp"
 
 namespace meridra::projections {

@@ -107,7 +107,7 @@ OpResult<Coord2> Robin::fwd(Coord2 lp) const {
   if (std::isnan(lp.y)) return outside_domain();
   double d = std::fabs(lp.y);
   int i = std::min(common::saturating_cast<int>(std::floor(11.459155902616464 * d + 1e-15)), 18);
-  double off = (d - i * 0.08726646259971647) * 57.29577951308232;
+  double off = (d - i * 0.08726646259971647) * engine::kRadToDeg;
   double y = kRobinY[i].at(off) * kRobinFyc;
   return Coord2{lp.x * kRobinX[i].at(off) * kRobinFxc, lp.y < 0 ? -y : y};
 }
@@ -144,7 +144,7 @@ OpResult<Coord2> Robin::inv(Coord2 xy) const {
   }
   double lam = x / kRobinX[i].at(t);
   if (std::fabs(lam) > kPi) return outside_domain();
-  double phi = (5 * i + t) * 0.017453292519943295;
+  double phi = (5 * i + t) * engine::kDegToRad;
   return Coord2{lam, y < 0 ? -phi : phi};
 }
 

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "engine/debug_text.hpp"
-#include "engine/series/auxlat.hpp"
+#include "engine/core/angles.hpp"
+#include "engine/core/debug_text.hpp"
+#include "engine/core/series/auxlat.hpp"
 
 namespace meridra::projections {
 
@@ -15,8 +16,8 @@ using engine::OpResult;
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kPi = 3.141592653589793;
+using engine::kHalfPi;
+using engine::kPi;
 // Beyond this imaginary part of the Gauss-Krüger complex latitude the series no longer converges.
 constexpr double kMaxCe = 2.623395162778;
 

@@ -7,11 +7,11 @@
 #include <array>
 #include <string>
 
-#include "engine/contexts.hpp"
-#include "engine/ellipsoid.hpp"
-#include "engine/operation_setup.hpp"
-#include "engine/series/meridian.hpp"
-#include "projections/dual.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/dual.hpp"
+#include "engine/core/ellipsoid.hpp"
+#include "engine/core/operation_setup.hpp"
+#include "engine/core/series/meridian.hpp"
 
 namespace meridra::projections {
 
@@ -29,7 +29,7 @@ struct ExactTmerc {
   std::string fmt() const;
   engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
-  engine::OpResult<DualPair> inv_dual(Dual x, Dual y) const;
+  engine::OpResult<engine::DualPair> inv_dual(engine::Dual x, engine::Dual y) const;
 };
 
 struct ApproxTmerc {
@@ -43,7 +43,7 @@ struct ApproxTmerc {
   std::string fmt() const;
   engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
-  engine::OpResult<DualPair> inv_dual(Dual x, Dual y) const;
+  engine::OpResult<engine::DualPair> inv_dual(engine::Dual x, engine::Dual y) const;
 };
 
 struct SphericalTmerc {
@@ -54,8 +54,8 @@ struct SphericalTmerc {
   std::string fmt() const;
   engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
-  engine::OpResult<DualPair> fwd_dual(Dual lam, Dual phi) const;
-  engine::OpResult<DualPair> inv_dual(Dual x, Dual y) const;
+  engine::OpResult<engine::DualPair> fwd_dual(engine::Dual lam, engine::Dual phi) const;
+  engine::OpResult<engine::DualPair> inv_dual(engine::Dual x, engine::Dual y) const;
 };
 
 // The series within 3 degrees of the central meridian (forward) or inside the parabola
@@ -68,7 +68,7 @@ struct AutoTmerc {
   std::string fmt() const;
   engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
-  engine::OpResult<DualPair> inv_dual(Dual x, Dual y) const;
+  engine::OpResult<engine::DualPair> inv_dual(engine::Dual x, engine::Dual y) const;
 };
 
 // The constructors the cylindrical dispatcher calls.

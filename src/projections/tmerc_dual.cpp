@@ -2,10 +2,14 @@
 // derivatives are 0); the spherical form differentiates the closed formulas and refines its inverse.
 #include <cmath>
 
+#include "engine/core/angles.hpp"
 #include "projections/dual_refine.hpp"
 #include "projections/tmerc.hpp"
 
 namespace meridra::projections {
+
+using engine::Dual;
+using engine::DualPair;
 
 using engine::OpError;
 using engine::OpErrorKind;
@@ -13,8 +17,8 @@ using engine::OpResult;
 
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kPi = 3.141592653589793;
+using engine::kHalfPi;
+using engine::kPi;
 
 template <class S>
 OpResult<DualPair> value_only_inverse(const S& s, Dual x, Dual y) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/saturating_cast.hpp"
+#include "engine/core/angles.hpp"
 #include "projections/frame.hpp"
 #include "projections/tmerc.hpp"
 
@@ -15,7 +16,7 @@ using engine::OperationSetup;
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using engine::kPi;
 
 OpError illegal() { return OpError(OpErrorKind::IllegalArgValue); }
 

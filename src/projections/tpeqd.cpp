@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/pj.hpp"
+#include "engine/core/pj.hpp"
 #include "projections/projection_support.hpp"
 
 namespace meridra::projections {

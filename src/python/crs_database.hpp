@@ -9,7 +9,7 @@
 
 #include "crs/crs.hpp"
 #include "db/database_lookup.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::python {
 

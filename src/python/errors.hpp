@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 #include "python/binding/pending_error.hpp"
 
 namespace meridra::python {

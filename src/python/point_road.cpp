@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "engine/core/angles.hpp"
 #include "python/errors.hpp"
 #include "python/quoted.hpp"
 
@@ -11,8 +12,8 @@ namespace meridra::python {
 namespace {
 
 // Conversions are always one multiplication by these doubles, never a division.
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
+using engine::kDegToRad;
+using engine::kRadToDeg;
 
 PointError point_error_of(transformer::FacadeError e) {
   if (e.is_outside_area_of_use()) return PointError{true, {}};

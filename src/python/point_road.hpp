@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/result.hpp"
-#include "engine/coord.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/op_error.hpp"
 #include "python/binding/pending_error.hpp"
 #include "python/transformer.hpp"
 

@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "crs/crs.hpp"
-#include "engine/pj.hpp"
+#include "engine/core/pj.hpp"
 #include "python/binding/py.hpp"
 #include "python/binding/py_class.hpp"
 #include "transformer/facade.hpp"

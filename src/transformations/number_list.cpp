@@ -12,7 +12,7 @@ std::optional<std::vector<double>> parse_number_list(std::string_view text) {
     const std::size_t comma = text.find(',', start);
     const std::string_view piece =
         text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    const std::optional<double> v = common::parse_double(common::trim_unicode_whitespace(piece));
+    const std::optional<double> v = common::parse_double_in_range(common::trim_unicode_whitespace(piece));
     if (!v) return std::nullopt;
     out.push_back(*v);
     if (comma == std::string_view::npos) break;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::transformations {
 
@@ -16,7 +16,7 @@ namespace meridra::transformations {
 inline constexpr double ARCSEC_TO_RAD = 4.84813681109536e-6;
 
 // Splits at every comma, trims each piece of white space and reads it as a number. Any piece that is not
-// a number (an empty piece included, so the empty text fails) fails the whole list.
+// a number (an empty piece included, so the empty text fails) or overflows fails the whole list.
 std::optional<std::vector<double>> parse_number_list(std::string_view text);
 
 // parse_number_list, and the list must hold exactly `count` numbers; otherwise kind 3.

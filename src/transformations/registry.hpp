@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/contexts.hpp"
-#include "engine/operation_setup.hpp"
-#include "transformations/coord_stack.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/coord_stack.hpp"
+#include "engine/core/operation_setup.hpp"
 
 namespace meridra::transformations {
 

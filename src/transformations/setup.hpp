@@ -5,9 +5,9 @@
 #include <memory>
 #include <utility>
 
-#include "engine/contexts.hpp"
-#include "engine/op_error.hpp"
-#include "engine/operation_setup.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/op_error.hpp"
+#include "engine/core/operation_setup.hpp"
 
 namespace meridra::transformations {
 

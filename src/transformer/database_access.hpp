@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "db/database_lookup.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 #include "transformer/candidate.hpp"
 
 namespace meridra::transformer {

@@ -5,6 +5,7 @@
 
 #include "crs/factory/create_operations.hpp"
 #include "crs/factory/pipeline_text.hpp"
+#include "engine/core/angles.hpp"
 #include "transformer/database_access.hpp"
 #include "transformer/ordering.hpp"
 
@@ -16,8 +17,8 @@ using engine::OpError;
 using engine::OpErrorKind;
 using engine::OpResult;
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kRadToDeg = 57.29577951308232;
+using engine::kDegToRad;
+using engine::kRadToDeg;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 bool finite3(const Coord4& c) noexcept { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z); }

@@ -20,8 +20,8 @@
 #include "crs/crs.hpp"
 #include "crs/factory/compiled_operation.hpp"
 #include "db/database_lookup.hpp"
-#include "engine/coord.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/op_error.hpp"
 #include "transformer/candidate.hpp"
 #include "transformer/selection.hpp"
 

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "engine/core/angles.hpp"
+
 namespace meridra::transformer {
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kTwoPi = 6.283185307179586;
+using engine::kDegToRad;
+using engine::kTwoPi;
 
 // Not (east >= west): also true when a bound is NaN.
 bool crosses(const Box& b) noexcept { return !(b.east >= b.west); }

@@ -5,12 +5,13 @@
 #include <string_view>
 
 #include "crs/ascii_case.hpp"
+#include "engine/core/angles.hpp"
 
 namespace meridra::transformer {
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kTwoPi = 6.283185307179586;
+using engine::kDegToRad;
+using engine::kTwoPi;
 
 // Operations whose published extent understates where they are the right choice: a smaller extent
 // does not displace them.

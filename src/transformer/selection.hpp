@@ -10,7 +10,7 @@
 
 #include "crs/factory/compiled_operation.hpp"
 #include "db/database_lookup.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 #include "transformer/candidate.hpp"
 
 namespace meridra::transformer {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "crs/crs.hpp"
-#include "engine/coord.hpp"
-#include "engine/op_error.hpp"
-#include "engine/pj.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/op_error.hpp"
+#include "engine/core/pj.hpp"
 
 namespace meridra::crs {
 

@@ -5,11 +5,12 @@
 #include "crs/factory/database_candidates.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/step_text.hpp"
+#include "engine/core/angles.hpp"
 
 namespace meridra::crs {
 namespace {
 
-constexpr double kRadToDeg = 57.29577951308232;
+using engine::kRadToDeg;
 
 bool nonzero(double v) noexcept { return !(v == 0.0); }
 

@@ -8,7 +8,7 @@
 
 #include "crs/crs.hpp"
 #include "crs/factory/compiled_operation.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::crs {
 

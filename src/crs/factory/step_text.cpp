@@ -5,14 +5,15 @@
 
 #include "common/numbers.hpp"
 #include "crs/ascii_case.hpp"
-#include "engine/builtin_tables.hpp"
+#include "engine/core/angles.hpp"
+#include "engine/core/builtin_tables.hpp"
 
 namespace meridra::crs {
 namespace {
 
 using common::format_shortest;
 
-constexpr double kRadToDeg = 57.29577951308232;
+using engine::kRadToDeg;
 
 bool is_skipped_key(std::string_view key) noexcept {
   for (std::string_view k : {"no_defs", "type", "proj", "ellps", "datum", "towgs84", "pm"}) {

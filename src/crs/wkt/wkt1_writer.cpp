@@ -37,7 +37,7 @@ bool is_east_west(AxisDirection d) { return d == AxisDirection::East || d == Axi
 std::string primem1(const PrimeMeridian& pm, const UnitOfMeasure& angular, std::size_t d) {
   if (pm.longitude == 0) return wkt_node(d, "PRIMEM", "\"Greenwich\",0", {});
   // WKT1 states the prime meridian in the GEOGCS's angular unit.
-  const double factor = is_degree(angular) ? kDegreeInRadians : angular.factor;
+  const double factor = is_degree(angular) ? kDegToRad : angular.factor;
   return wkt_node(d, "PRIMEM", wkt_quoted(pm.name.empty() ? "unknown" : pm.name) + "," + wkt_angle_text(pm.longitude, factor),
                   {});
 }
@@ -56,7 +56,7 @@ struct ParameterUnits {
   // From the model's metres or degrees into the text's units.
   double length(double metres) const { return is_metre(linear) ? metres : metres / linear.factor; }
   double angle(double degrees) const {
-    return is_degree(angular) ? degrees : degrees * kDegreeInRadians / angular.factor;
+    return is_degree(angular) ? degrees : degrees * kDegToRad / angular.factor;
   }
   double convert(double value, std::string_view unit_kind) const {
     if (unit_kind == "length") return length(value);
@@ -94,16 +94,13 @@ void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_
     return;
   }
   for (const ProjParam& p : conv.proj_params) {
-    if (!p.value.has_value() || p.key == "zone" || p.key == "south") continue;
+    if (p.key == "zone" || p.key == "south") continue;
     auto name = proj_to_wkt1_parameter(p.key);
-    if (!name.has_value()) continue;
+    const std::optional<double> number = proj_param_number(p);
+    if (!name.has_value() || !number.has_value()) continue;
     const std::string_view kind = unit_kind_of(p.key);
     std::string value = *p.value;
-    if (units.changes(kind)) {
-      value = wkt_number_text(units.convert(common::parse_double(value).value_or(0.0), kind));
-    } else if (!is_wkt_number(value)) {
-      value = wkt_quoted(value);
-    }
+    if (units.changes(kind) || !is_wkt_number(value)) value = wkt_number_text(units.convert(*number, kind));
     out.push_back(wkt_node(d, "PARAMETER", wkt_quoted(*name) + "," + value, {}));
   }
 }

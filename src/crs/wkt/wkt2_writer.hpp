@@ -8,7 +8,7 @@
 #include <string>
 
 #include "crs/crs.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::crs {
 

@@ -55,7 +55,7 @@ CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d) 
   if (const WktNode* unit = axes_unit(children, axes, {"ANGLEUNIT", "UNIT"})) {
     auto factor = wkt_first_number(unit->children);
     // Within rounding of one degree the unit stays the model's degree (WKT rounds it to 16 decimals).
-    if (factor.has_value() && *factor > 0 && std::fabs(*factor / kDegreeInRadians - 1) > 1e-12) {
+    if (factor.has_value() && *factor > 0 && std::fabs(*factor / kDegToRad - 1) > 1e-12) {
       UnitOfMeasure angular{wkt_name_or(unit->children, "unknown"), *factor, UnitKind::Angular};
       cs.axes[0].unit = angular;
       cs.axes[1].unit = angular;

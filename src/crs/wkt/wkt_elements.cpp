@@ -6,7 +6,7 @@
 #include "crs/ascii_case.hpp"
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_text.hpp"
-#include "engine/builtin_tables.hpp"
+#include "engine/core/builtin_tables.hpp"
 
 namespace meridra::crs {
 
@@ -135,18 +135,18 @@ std::optional<Usage> wkt_usage(const WktChildren& children) {
 }
 
 double wkt_angle_factor(double factor) {
-  return std::fabs(factor / kDegreeInRadians - 1) <= 1e-12 ? kDegreeInRadians : factor;
+  return std::fabs(factor / kDegToRad - 1) <= 1e-12 ? kDegToRad : factor;
 }
 
 double wkt_angle_in_degrees(double value, double factor) {
   factor = wkt_angle_factor(factor);
-  return factor == kDegreeInRadians ? value : (value * factor) * kRadiansToDegrees;
+  return factor == kDegToRad ? value : (value * factor) * kRadToDeg;
 }
 
 double wkt_angular_unit_factor(const WktChildren& children) {
   const WktNode* unit = wkt_find_child(children, {"UNIT", "ANGLEUNIT"});
-  if (unit == nullptr) return kDegreeInRadians;
-  return wkt_angle_factor(wkt_first_number(unit->children).value_or(kDegreeInRadians));
+  if (unit == nullptr) return kDegToRad;
+  return wkt_angle_factor(wkt_first_number(unit->children).value_or(kDegToRad));
 }
 
 WktLinearUnit wkt_projected_linear_unit(const WktChildren& children) {
@@ -227,7 +227,7 @@ OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children) {
   datum.ellipsoid = ellipsoid.ellipsoid;
   const WktNode* primem = wkt_find_child(children, {"PRIMEM"});
   datum.prime_meridian =
-      read_prime_meridian(primem, primem == nullptr ? kDegreeInRadians : wkt_angular_unit_factor(primem->children));
+      read_prime_meridian(primem, primem == nullptr ? kDegToRad : wkt_angular_unit_factor(primem->children));
   if (is_wgs84_name(datum.name)) {
     mark_wgs84(datum);
   } else {

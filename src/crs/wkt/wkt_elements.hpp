@@ -12,8 +12,8 @@
 #include "crs/datum.hpp"
 #include "crs/identifier.hpp"
 #include "crs/wkt/wkt_tree.hpp"
-#include "engine/ellipsoid.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/ellipsoid.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::crs {
 

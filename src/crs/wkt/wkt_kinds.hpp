@@ -7,7 +7,7 @@
 
 #include "crs/crs.hpp"
 #include "crs/wkt/wkt_tree.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::crs {
 

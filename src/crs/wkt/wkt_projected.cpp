@@ -179,7 +179,7 @@ Conversion wkt_conversion(const WktChildren& children) {
     if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
     Reading r{wkt_name_or(node->children, ""), wkt_first_number(node->children).value_or(0.0), "length"};
     if (const WktNode* unit = wkt_find_child(node->children, {"ANGLEUNIT"})) {
-      r.value = wkt_angle_in_degrees(r.value, wkt_first_number(unit->children).value_or(kDegreeInRadians));
+      r.value = wkt_angle_in_degrees(r.value, wkt_first_number(unit->children).value_or(kDegToRad));
       r.kind = "angle";
     } else if (wkt_find_child(node->children, {"SCALEUNIT"}) != nullptr) {
       r.kind = "scale";

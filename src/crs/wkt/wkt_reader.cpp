@@ -132,6 +132,7 @@ OpResult<Crs> parse_wkt(std::string_view text) {
   WktParser parser{tokens};
   // Tokens after the root node's closing bracket are ignored.
   MERIDRA_TRY(WktNode root, parse_wkt_node(parser));
+  MERIDRA_CHECK(wkt_check_numbers(root));
   return wkt_node_to_crs(root);
 }
 

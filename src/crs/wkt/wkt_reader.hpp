@@ -1,13 +1,14 @@
 // The WKT reader's entry: tokenizes a WKT1 or WKT2 text, builds its tree and turns the root node into a
-// Crs by its keyword. Every syntax or structure failure is kind 1 without message; ellipsoid values
-// that do not make an ellipsoid are kind 3. Pure functions; safe on any number of threads.
+// Crs by its keyword. Every syntax or structure failure is kind 1 without message; a number that is not
+// one (a bare word where a number belongs, digits too large for a double) is kind 15 with a message;
+// ellipsoid values that do not make an ellipsoid are kind 3. Pure functions; safe on any number of threads.
 #pragma once
 
 #include <string_view>
 
 #include "crs/crs.hpp"
 #include "crs/wkt/wkt_tree.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::crs {
 

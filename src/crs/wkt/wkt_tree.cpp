@@ -1,5 +1,6 @@
 #include "crs/wkt/wkt_tree.hpp"
 
+#include <cmath>
 #include <utility>
 
 #include "common/numbers.hpp"
@@ -79,8 +80,13 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
       while (i < text.size() && (is_ascii_letter(text[i]) || is_digit(text[i]) || text[i] == '_')) ++i;
       tokens.push_back({WktToken::Kind::Word, std::string(text.substr(start, i - start)), 0});
     } else if (is_digit(c) || c == '+' || c == '-' || c == '.') {
+      const std::size_t start = i;
       auto value = scan_number(text, i);
       if (!value.has_value()) return wkt_structure_error();
+      // Digits too large for a double would read as an infinity, which no WKT text can write back.
+      if (std::isinf(*value)) {
+        return common::Err{OpError::invalid_crs("WKT number out of range: " + std::string(text.substr(start, i - start)))};
+      }
       tokens.push_back({WktToken::Kind::Number, {}, *value});
     } else {
       return wkt_structure_error();
@@ -152,6 +158,45 @@ OpResult<WktNode> parse_wkt_node(WktParser& parser) {
 }
 
 bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept { return ascii_iequals(a, b); }
+
+namespace {
+
+// Nodes whose values are numbers only (beside a quoted name first and nested nodes). A bare word or a
+// later quoted text there ("abc" as an inverse flattening, "inf" as a false easting) is no number:
+// counted past, it would leave the reader's default (a sphere, a zero) in its place.
+constexpr std::string_view kNumberNodes[] = {
+    "SPHEROID",   "ELLIPSOID",  "PRIMEM",    "PRIMEMERIDIAN", "TOWGS84", "PARAMETER", "UNIT",
+    "ANGLEUNIT",  "LENGTHUNIT", "SCALEUNIT", "BBOX",          "ENSEMBLEACCURACY",
+};
+
+bool holds_numbers_only(std::string_view keyword) {
+  for (std::string_view k : kNumberNodes) {
+    if (wkt_keyword_eq(keyword, k)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+engine::OpStatus wkt_check_numbers(const WktNode& node) {
+  const bool numbers_only = holds_numbers_only(node.keyword);
+  for (std::size_t i = 0; i < node.children.size(); ++i) {
+    const WktValue& v = node.children[i];
+    auto not_a_number = [&](const std::string& found) -> engine::OpStatus {
+      return common::Err{OpError::invalid_crs("WKT number expected in " + node.keyword + ", found " + found)};
+    };
+    if (const WktWord* word = std::get_if<WktWord>(&v); word != nullptr && numbers_only) {
+      return not_a_number(word->text);
+    }
+    // The first child may be the node's quoted name; a quoted text after it stands where a number does.
+    if (const WktText* text = std::get_if<WktText>(&v); text != nullptr && numbers_only && i > 0) {
+      return not_a_number("\"" + text->text + "\"");
+    }
+    // Nesting is bounded by the tree builder, so the walk is too.
+    if (const WktNode* child = std::get_if<WktNode>(&v)) MERIDRA_CHECK(wkt_check_numbers(*child));
+  }
+  return common::Unit{};
+}
 
 const WktNode* wkt_find_child(const WktChildren& children, std::initializer_list<std::string_view> names) {
   for (const WktValue& v : children) {

@@ -7,7 +7,7 @@
 #include "crs/name_tables.hpp"
 #include "crs/wkt/wkt_elements.hpp"
 #include "crs/wkt/wkt_text.hpp"
-#include "engine/builtin_tables.hpp"
+#include "engine/core/builtin_tables.hpp"
 
 namespace meridra::crs {
 
@@ -77,14 +77,12 @@ std::string ellipsoid_wkt_name(const GeodeticDatum& datum) {
 
 std::string inverse_flattening_text(const engine::Ellipsoid& e) {
   if (e.es == 0) return "0";
-  double rf = std::numeric_limits<double>::infinity();
-  if (e.literal_rf.has_value()) {
-    rf = *e.literal_rf;
-  } else if (e.f != 0) {
-    const double d = 1 - std::sqrt(1 - e.es);
-    if (d != 0) rf = 1 / d;
-  }
-  return wkt_number_text(rf);
+  if (e.literal_rf.has_value()) return wkt_number_text(*e.literal_rf);
+  // A flattening too small to show in 1 - sqrt(1 - es) (es below about 2e-16, "+f=1e-320") has an
+  // infinite inverse: the figure is a sphere to double precision, which WKT writes as 0. "inf" would not
+  // read back.
+  const double d = 1 - std::sqrt(1 - e.es);
+  return d > 0 ? wkt_number_text(1 / d) : "0";
 }
 
 std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth) {
@@ -135,10 +133,10 @@ std::string write_prime_meridian(const PrimeMeridian& pm, std::size_t depth) {
   const std::string unit = wkt_indent(depth + 1) + std::string(kWktDegreeUnit);
   if (pm.longitude == 0) return wkt_node(depth, "PRIMEM", "\"Greenwich\",0", {unit});
   const std::string name = pm.name.empty() ? "unknown" : pm.name;
-  return wkt_node(depth, "PRIMEM", wkt_quoted(name) + "," + wkt_angle_text(pm.longitude, kDegreeInRadians), {unit});
+  return wkt_node(depth, "PRIMEM", wkt_quoted(name) + "," + wkt_angle_text(pm.longitude, kDegToRad), {unit});
 }
 
-bool is_degree(const UnitOfMeasure& unit) { return std::fabs(unit.factor / kDegreeInRadians - 1) <= 1e-12; }
+bool is_degree(const UnitOfMeasure& unit) { return std::fabs(unit.factor / kDegToRad - 1) <= 1e-12; }
 bool is_metre(const UnitOfMeasure& unit) { return std::fabs(unit.factor - 1) < 1e-15; }
 
 std::string write_unit(const UnitOfMeasure& unit, std::size_t depth) {
@@ -183,6 +181,15 @@ bool has_proj_key(const std::vector<ProjParam>& proj_params, std::string_view ke
   return false;
 }
 
+std::optional<double> proj_param_number(const ProjParam& param) {
+  // The PROJ-string reader refuses the texts that give none, unless an earlier bare entry with the same
+  // key kept it from reading this one.
+  if (!param.value.has_value()) return std::nullopt;
+  const std::optional<double> value = common::parse_double(*param.value);
+  if (!value.has_value() || !std::isfinite(*value)) return std::nullopt;
+  return value;
+}
+
 double utm_central_meridian(const std::vector<ProjParam>& proj_params) {
   auto zone = common::parse_int64(utm_zone_text(proj_params));
   // The zone is at most a few digits in any real text; a huge one still gives a finite double.
@@ -221,9 +228,9 @@ std::string write_conversion(const Conversion& conversion, std::size_t depth, st
     for (const ProjParam& p : conversion.proj_params) {
       if (!p.value.has_value() || p.key == "zone" || p.key == "south") continue;
       auto described = proj_to_epsg_parameter(p.key);
-      if (!described.has_value()) continue;
-      const double value = common::parse_double(*p.value).value_or(0.0);
-      children.push_back(write_parameter(described->name, value, described->unit_kind, depth + 1));
+      const std::optional<double> value = proj_param_number(p);
+      if (!described.has_value() || !value.has_value()) continue;
+      children.push_back(write_parameter(described->name, *value, described->unit_kind, depth + 1));
     }
   }
   return wkt_node(depth, keyword, wkt_quoted(name), children);

@@ -47,6 +47,9 @@ std::string write_parameter(std::string_view name, double value, std::string_vie
 std::string write_plain_parameter(std::string_view name, double value, std::size_t depth);
 std::string utm_zone_text(const std::vector<ProjParam>& proj_params);
 bool has_proj_key(const std::vector<ProjParam>& proj_params, std::string_view key);
+// The value of a PROJ-view parameter when it reads as a finite number; none otherwise (bare, text, "inf"),
+// so that a writer leaves it out rather than putting another number in its place.
+std::optional<double> proj_param_number(const ProjParam& param);
 // Central meridian of a UTM zone text (6 zone - 183), -183 when the text is not an integer.
 double utm_central_meridian(const std::vector<ProjParam>& proj_params);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 #include "engine/geodesic/geodesic_line.hpp"
 #include "engine/geodesic/math.hpp"
 #include "engine/geodesic/series.hpp"

@@ -75,7 +75,7 @@ GeodesicPosition GeodesicLine::gen_position(unsigned flags, double s12_a12) cons
 
   double sig12, ssig12, csig12, B12 = 0, AB1 = 0;
   if (arcmode) {
-    sig12 = s12_a12 * kDegree;
+    sig12 = s12_a12 * kDegToRad;
     std::tie(ssig12, csig12) = sincosd(s12_a12);
   } else {
     // Distance to arc: invert the distance series through its reversion C1'.
@@ -119,7 +119,7 @@ GeodesicPosition GeodesicLine::gen_position(unsigned flags, double s12_a12) cons
                                  (std::atan2(E * somg2, comg2) - std::atan2(E * somg1_, comg1_)))
                           : std::atan2(somg2 * comg1_ - comg2 * somg1_, comg2 * comg1_ + somg2 * somg1_);
     double lam12 = omg12 + a3c_ * (sig12 + (sin_series(ssig2, csig2, c3a_, kNC3) - b31_));
-    double lon12 = lam12 / kDegree;
+    double lon12 = lam12 / kDegToRad;
     out.lon2 = unroll ? lon1_ + lon12 : ang_normalize(ang_normalize(lon1_) + ang_normalize(lon12));
   }
   if (caps_ & caps_bits::kLatitude) out.lat2 = atan2d(sbet2, f1_ * cbet2);
@@ -155,7 +155,7 @@ GeodesicPosition GeodesicLine::gen_position(unsigned flags, double s12_a12) cons
     out.S12 = c2_ * std::atan2(salp12, calp12) + a4_ * (B42 - b41_);
   }
 
-  out.a12 = arcmode ? s12_a12 : sig12 / kDegree;
+  out.a12 = arcmode ? s12_a12 : sig12 / kDegToRad;
   return out;
 }
 

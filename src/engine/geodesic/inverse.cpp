@@ -198,7 +198,7 @@ GeodesicRawInverse Geodesic::raw_inverse(double lat1, double lon1, double lat2, 
   double lonsign = std::signbit(lon12) ? -1 : 1;
   lon12 *= lonsign;
   lon12s *= lonsign;
-  double lam12 = lon12 * kDegree;
+  double lam12 = lon12 * kDegToRad;
   auto [slam12, clam12] = sincosde(lon12, lon12s);
   lon12s = (180 - lon12) - lon12s;  // the exact supplement of lon12
 
@@ -256,7 +256,7 @@ GeodesicRawInverse Geodesic::raw_inverse(double lat1, double lon1, double lat2, 
       if (sig12 < 3 * kTiny || (sig12 < kTol0 && (s12x < 0 || m12x < 0))) sig12 = m12x = s12x = 0;
       m12x *= b;
       s12x *= b;
-      a12 = sig12 / kDegree;
+      a12 = sig12 / kDegToRad;
     } else {
       meridian = false;
     }
@@ -284,7 +284,7 @@ GeodesicRawInverse Geodesic::raw_inverse(double lat1, double lon1, double lat2, 
       s12x = sig12 * b * st.dnm;
       m12x = sq(st.dnm) * b * std::sin(sig12 / st.dnm);
       M12 = M21 = std::cos(sig12 / st.dnm);
-      a12 = sig12 / kDegree;
+      a12 = sig12 / kDegToRad;
       omg12 = lam12 / (f1 * st.dnm);
       have_omg12 = true;
     } else {
@@ -337,7 +337,7 @@ GeodesicRawInverse Geodesic::raw_inverse(double lat1, double lon1, double lat2, 
       m12x = L.m12b * b;
       M12 = L.M12;
       M21 = L.M21;
-      a12 = sig12 / kDegree;
+      a12 = sig12 / kDegToRad;
       double sdomg12 = std::sin(lm.domg12), cdomg12 = std::cos(lm.domg12);
       somg12 = slam12 * cdomg12 - clam12 * sdomg12;
       comg12 = clam12 * cdomg12 + slam12 * sdomg12;

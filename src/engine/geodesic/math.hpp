@@ -10,11 +10,10 @@
 #include <utility>
 
 #include "common/saturating_cast.hpp"
+#include "engine/core/angles.hpp"
 
 namespace meridra::engine::geodesic {
 
-inline constexpr double kDegree = 0.017453292519943295;  // pi / 180
-inline constexpr double kPi = 3.141592653589793;
 // Square root of the smallest normal double: a floor for cosines at the poles.
 inline constexpr double kTiny = 1.4916681462400413e-154;
 inline constexpr double kTol0 = std::numeric_limits<double>::epsilon();
@@ -56,7 +55,7 @@ inline unsigned quadrant(double x, double r) {
 }
 
 inline std::pair<double, double> sincos_quadrant(double r, unsigned q, double x) {
-  double s = std::sin(r * kDegree), c = std::cos(r * kDegree);
+  double s = std::sin(r * kDegToRad), c = std::cos(r * kDegToRad);
   double sinx, cosx;
   switch (q) {
     case 0: sinx = s; cosx = c; break;
@@ -86,9 +85,9 @@ inline std::pair<double, double> sincosde(double x, double t) {
 // that exact quadrant angles come out exact.
 inline double atan2d(double y, double x) {
   if (std::fabs(y) > std::fabs(x)) {
-    return !std::signbit(y) ? 90 - std::atan2(x, y) / kDegree : std::atan2(x, -y) / kDegree - 90;
+    return !std::signbit(y) ? 90 - std::atan2(x, y) / kDegToRad : std::atan2(x, -y) / kDegToRad - 90;
   }
-  return !std::signbit(x) ? std::atan2(y, x) / kDegree : std::copysign(180.0, y) - std::atan2(y, -x) / kDegree;
+  return !std::signbit(x) ? std::atan2(y, x) / kDegToRad : std::copysign(180.0, y) - std::atan2(y, -x) / kDegToRad;
 }
 
 // Error-free sum: s + t equals u + v exactly. The operations must keep this order.

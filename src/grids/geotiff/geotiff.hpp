@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 #include "grids/geotiff/metadata.hpp"
 #include "grids/geotiff/tiff_structure.hpp"
 #include "grids/grid_model.hpp"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 #include "grids/geotiff/tiff_structure.hpp"
 #include "grids/grid_model.hpp"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::grids {
 

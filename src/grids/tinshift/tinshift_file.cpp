@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 #include "grids/tinshift/json_nesting.hpp"
 
 namespace meridra::grids {

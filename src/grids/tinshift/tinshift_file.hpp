@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::grids {
 

@@ -7,7 +7,7 @@
 
 #include "common/saturating_cast.hpp"
 #include "common/utf8.hpp"
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 
 namespace meridra::grids {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/coord.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/op_error.hpp"
 #include "grids/tinshift/tinshift_file.hpp"
 
 namespace meridra::grids {

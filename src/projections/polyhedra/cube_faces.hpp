@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/contexts.hpp"
-#include "engine/debug_text.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/debug_text.hpp"
 
 namespace meridra::projections {
 

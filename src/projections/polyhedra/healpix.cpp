@@ -218,7 +218,7 @@ OpResult<Coord2> RHealPix::inv(Coord2 xy) const {
 }
 
 OpResult<engine::OperationSetup> healpix_setup(const engine::ProjectionContext& ctx) {
-  double rot = ctx.params.get_f64("rot_xy").value_or(0.0) * 0.017453292519943295;
+  double rot = ctx.params.get_f64("rot_xy").value_or(0.0) * engine::kDegToRad;
   MERIDRA_TRY(AuthalicSphere sphere, authalic_sphere(ctx.ellipsoid));
   return boxed(HealPix{rot, std::move(sphere)});
 }

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "engine/contexts.hpp"
-#include "engine/coord.hpp"
-#include "engine/operation_setup.hpp"
-#include "engine/series/authalic.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/operation_setup.hpp"
+#include "engine/core/series/authalic.hpp"
 
 namespace meridra::projections {
 

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "engine/contexts.hpp"
-#include "engine/coord.hpp"
-#include "engine/operation_setup.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/operation_setup.hpp"
 
 namespace meridra::projections {
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "engine/contexts.hpp"
-#include "engine/coord.hpp"
-#include "engine/operation_setup.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/operation_setup.hpp"
 #include "projections/polyhedra/cube_faces.hpp"
 
 namespace meridra::projections {

@@ -7,7 +7,7 @@
 
 #include "common/numbers.hpp"
 #include "common/unicode.hpp"
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 
 namespace meridra::transformations {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 
 namespace meridra::transformations {
 namespace {

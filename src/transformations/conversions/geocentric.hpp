@@ -3,8 +3,8 @@
 // geodetic_to_cartesian are shared with the topocentric, geocentric-grid and deformation operations.
 #pragma once
 
-#include "engine/coord_operation.hpp"
-#include "engine/ellipsoid.hpp"
+#include "engine/core/coord_operation.hpp"
+#include "engine/core/ellipsoid.hpp"
 #include "transformations/setup.hpp"
 
 namespace meridra::transformations {

@@ -1,6 +1,6 @@
 #include "transformations/conversions/push_pop.hpp"
 
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 
 namespace meridra::transformations {
 namespace {
@@ -8,13 +8,13 @@ namespace {
 using engine::Coord4;
 using engine::IoUnits;
 
-ComponentFlags read_which(const engine::ParamSource& p) {
-  ComponentFlags w{p.has("v_1"), p.has("v_2"), p.has("v_3"), p.has("v_4")};
+engine::ComponentFlags read_which(const engine::ParamSource& p) {
+  engine::ComponentFlags w{p.has("v_1"), p.has("v_2"), p.has("v_3"), p.has("v_4")};
   if (!w[0] && !w[1] && !w[2] && !w[3]) w = {true, true, true, true};
   return w;
 }
 
-std::string which_text(std::string_view name, const ComponentFlags& w) {
+std::string which_text(std::string_view name, const engine::ComponentFlags& w) {
   std::string flags = "[";
   for (std::size_t k = 0; k < 4; ++k) flags += std::string(k ? ", " : "") + (w[k] ? "true" : "false");
   flags += "]";
@@ -25,15 +25,15 @@ std::string which_text(std::string_view name, const ComponentFlags& w) {
 
 std::string PushOp::fmt() const { return which_text("PushOp", which); }
 engine::OpResult<Coord4> PushOp::fwd4d(Coord4 c) const {
-  CoordStack::push(which, c);
+  engine::CoordStack::push(which, c);
   return c;
 }
-engine::OpResult<Coord4> PushOp::inv4d(Coord4 c) const { return CoordStack::pop(which, c); }
+engine::OpResult<Coord4> PushOp::inv4d(Coord4 c) const { return engine::CoordStack::pop(which, c); }
 
 std::string PopOp::fmt() const { return which_text("PopOp", which); }
-engine::OpResult<Coord4> PopOp::fwd4d(Coord4 c) const { return CoordStack::pop(which, c); }
+engine::OpResult<Coord4> PopOp::fwd4d(Coord4 c) const { return engine::CoordStack::pop(which, c); }
 engine::OpResult<Coord4> PopOp::inv4d(Coord4 c) const {
-  CoordStack::push(which, c);
+  engine::CoordStack::push(which, c);
   return c;
 }
 

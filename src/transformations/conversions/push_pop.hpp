@@ -2,22 +2,24 @@
 // and restore them at a later one (for example to keep a height across a horizontal datum shift).
 #pragma once
 
-#include "engine/coord_operation.hpp"
-#include "transformations/coord_stack.hpp"
+#include "engine/core/coord_operation.hpp"
+#include "engine/core/coord_stack.hpp"
 #include "transformations/setup.hpp"
 
 namespace meridra::transformations {
 
 struct PushOp final : engine::CoordOperation {
-  ComponentFlags which{};
+  engine::ComponentFlags which{};
   std::string fmt() const override;
+  bool uses_coord_stack() const override { return true; }
   engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
   engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
 };
 
 struct PopOp final : engine::CoordOperation {
-  ComponentFlags which{};
+  engine::ComponentFlags which{};
   std::string fmt() const override;
+  bool uses_coord_stack() const override { return true; }
   engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
   engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
 };

@@ -1,6 +1,6 @@
 #include "transformations/conversions/set_noop.hpp"
 
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 
 namespace meridra::transformations {
 

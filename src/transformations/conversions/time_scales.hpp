@@ -7,7 +7,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::transformations {
 

@@ -2,7 +2,7 @@
 // cartesian coordinates (X_0, Y_0, Z_0) or geodetically (lon_0, lat_0, h_0) on the step's ellipsoid.
 #pragma once
 
-#include "engine/coord_operation.hpp"
+#include "engine/core/coord_operation.hpp"
 #include "transformations/setup.hpp"
 
 namespace meridra::transformations {

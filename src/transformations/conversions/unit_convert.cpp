@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "common/numbers.hpp"
-#include "engine/builtin_tables.hpp"
-#include "engine/debug_text.hpp"
+#include "engine/core/builtin_tables.hpp"
+#include "engine/core/debug_text.hpp"
 
 namespace meridra::transformations {
 namespace {

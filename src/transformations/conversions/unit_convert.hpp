@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "engine/coord_operation.hpp"
+#include "engine/core/coord_operation.hpp"
 #include "transformations/conversions/time_scales.hpp"
 #include "transformations/setup.hpp"
 

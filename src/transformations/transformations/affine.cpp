@@ -1,6 +1,6 @@
 #include "transformations/transformations/affine.hpp"
 
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 #include "transformations/number_list.hpp"
 
 namespace meridra::transformations {

@@ -2,7 +2,7 @@
 // constant longitude/latitude (arc-seconds) and height offsets, built as an Affine.
 #pragma once
 
-#include "engine/coord_operation.hpp"
+#include "engine/core/coord_operation.hpp"
 #include "transformations/setup.hpp"
 
 namespace meridra::transformations {

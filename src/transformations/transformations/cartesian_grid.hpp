@@ -5,10 +5,10 @@
 #include <optional>
 #include <vector>
 
-#include "engine/contexts.hpp"
-#include "engine/coord.hpp"
-#include "engine/ellipsoid.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/ellipsoid.hpp"
+#include "engine/core/op_error.hpp"
 #include "grids/geotiff/metadata.hpp"
 #include "grids/grid_model.hpp"
 

@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "common/saturating_cast.hpp"
-#include "engine/debug_text.hpp"
+#include "engine/core/angles.hpp"
+#include "engine/core/debug_text.hpp"
 #include "transformations/transformations/defmodel_reader.hpp"
 
 namespace meridra::transformations {
@@ -17,10 +18,10 @@ using engine::Coord3;
 using engine::Coord4;
 using engine::OpErrorKind;
 
-constexpr double kDegToRad = 0.017453292519943295;
+using engine::kDegToRad;
 constexpr double kEps = 1e-10;
 constexpr double kInverseMargin = 0.0017453292519943296;  // 0.1 degree
-constexpr double kTwoPi = 2 * std::numbers::pi;
+using engine::kTwoPi;
 
 // The value of `band` at column c and row r counted from the south; none for a missing band or node and
 // for a node without data (which would otherwise come out as a NaN result).

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/coord_operation.hpp"
+#include "engine/core/coord_operation.hpp"
 #include "transformations/setup.hpp"
 #include "transformations/transformations/defmodel_types.hpp"
 

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::transformations {
 

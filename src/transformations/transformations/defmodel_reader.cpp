@@ -7,6 +7,7 @@
 
 #include "common/numbers.hpp"
 #include "common/utf8.hpp"
+#include "engine/core/angles.hpp"
 #include "grids/geotiff/geotiff.hpp"
 #include "grids/gtx.hpp"
 #include "grids/ntv2.hpp"
@@ -18,7 +19,7 @@ namespace {
 using engine::OpErrorKind;
 using Json = ModelJsonValue;
 
-constexpr double kDegToRad = 0.017453292519943295;
+using engine::kDegToRad;
 
 common::Err<engine::OpError> bad() { return op_error(OpErrorKind::IllegalArgValue); }
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/contexts.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/op_error.hpp"
 #include "transformations/transformations/defmodel.hpp"
 
 namespace meridra::transformations {

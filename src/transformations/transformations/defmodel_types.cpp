@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/overloaded.hpp"
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 
 namespace meridra::transformations {
 namespace {

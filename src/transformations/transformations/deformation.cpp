@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 #include "transformations/transformations/cartesian_grid.hpp"
 
 namespace meridra::transformations {

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <optional>
 
-#include "engine/coord_operation.hpp"
-#include "engine/ellipsoid.hpp"
+#include "engine/core/coord_operation.hpp"
+#include "engine/core/ellipsoid.hpp"
 #include "grids/grid_model.hpp"
 #include "transformations/setup.hpp"
 

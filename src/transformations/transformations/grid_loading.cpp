@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "common/unicode.hpp"
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 #include "grids/geotiff/geotiff.hpp"
 #include "grids/search_path.hpp"
 

@@ -12,17 +12,18 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/coord.hpp"
-#include "engine/file_provider.hpp"
-#include "engine/op_error.hpp"
+#include "engine/core/angles.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/file_provider.hpp"
+#include "engine/core/op_error.hpp"
 #include "grids/grid_model.hpp"
 
 namespace meridra::transformations {
 
 // One arc-second and one degree in radians, and one radian in degrees.
 inline constexpr double kArcSecToRad = 4.84813681109536e-06;
-inline constexpr double kDegToRad = 0.017453292519943295;
-inline constexpr double kRadToDeg = 57.29577951308232;
+using engine::kDegToRad;
+using engine::kRadToDeg;
 
 // Files larger than this are refused before any byte is read.
 inline constexpr std::uint64_t kMaxGridFileBytes = std::uint64_t{1} << 31;

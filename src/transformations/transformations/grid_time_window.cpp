@@ -26,10 +26,12 @@ double decimal_year_of_unix_seconds(std::int64_t seconds) noexcept {
 TimeWindow read_time_window(const engine::ParamSource& params) {
   TimeWindow w;
   w.t_epoch = params.get_f64("t_epoch").value_or(0.0);
-  w.t_final = params.get_f64("t_final").value_or(0.0);
-  if (w.t_final == 0 && params.get_str("t_final") == std::optional<std::string>("now")) {
+  // "now" is asked for first: it is the one final epoch that is not a number.
+  if (params.get_str("t_final") == std::optional<std::string>("now")) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     w.t_final = decimal_year_of_unix_seconds(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+  } else {
+    w.t_final = params.get_f64("t_final").value_or(0.0);
   }
   return w;
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 #include "grids/geotiff/geotiff.hpp"
 #include "grids/geotiff/metadata.hpp"
 #include "grids/gtx.hpp"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 #include "transformations/number_list.hpp"
 
 namespace meridra::transformations {

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "engine/coord_operation.hpp"
+#include "engine/core/coord_operation.hpp"
 #include "transformations/setup.hpp"
 
 namespace meridra::transformations {

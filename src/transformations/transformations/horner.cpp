@@ -3,7 +3,7 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 #include "transformations/number_list.hpp"
 
 namespace meridra::transformations {

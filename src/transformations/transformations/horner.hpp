@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/coord_operation.hpp"
+#include "engine/core/coord_operation.hpp"
 #include "transformations/setup.hpp"
 
 namespace meridra::transformations {

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "engine/debug_text.hpp"
+#include "engine/core/angles.hpp"
+#include "engine/core/debug_text.hpp"
 
 namespace meridra::transformations {
 namespace {
@@ -11,7 +12,7 @@ using engine::Coord2;
 using engine::Coord3;
 using engine::OpErrorKind;
 
-constexpr double kHalfPi = 1.5707963267948966;
+using engine::kHalfPi;
 
 }  // namespace
 

@@ -3,7 +3,7 @@
 // axis and flattening; the source ellipsoid is the step's.
 #pragma once
 
-#include "engine/coord_operation.hpp"
+#include "engine/core/coord_operation.hpp"
 #include "transformations/setup.hpp"
 
 namespace meridra::transformations {

@@ -1,6 +1,6 @@
 #include "transformations/transformations/tinshift.hpp"
 
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 
 namespace meridra::transformations {
 

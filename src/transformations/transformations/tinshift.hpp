@@ -3,7 +3,7 @@
 // units of the file's vertices; time passes through.
 #pragma once
 
-#include "engine/coord_operation.hpp"
+#include "engine/core/coord_operation.hpp"
 #include "grids/tinshift/tinshift_index.hpp"
 #include "transformations/setup.hpp"
 

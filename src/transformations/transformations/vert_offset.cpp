@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 #include "transformations/number_list.hpp"
 
 namespace meridra::transformations {

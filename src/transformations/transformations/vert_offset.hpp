@@ -2,7 +2,7 @@
 // tilts turned into metres with the ellipsoid's radii of curvature at the origin.
 #pragma once
 
-#include "engine/coord_operation.hpp"
+#include "engine/core/coord_operation.hpp"
 #include "transformations/setup.hpp"
 
 namespace meridra::transformations {

@@ -1,6 +1,6 @@
 #include "transformations/transformations/vgridshift.hpp"
 
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 #include "grids/gtx.hpp"
 #include "transformations/transformations/grid_loading.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/coord_operation.hpp"
+#include "engine/core/coord_operation.hpp"
 #include "grids/grid_model.hpp"
 #include "transformations/setup.hpp"
 #include "transformations/transformations/grid_time_window.hpp"

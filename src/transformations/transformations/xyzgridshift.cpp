@@ -1,6 +1,6 @@
 #include "transformations/transformations/xyzgridshift.hpp"
 
-#include "engine/debug_text.hpp"
+#include "engine/core/debug_text.hpp"
 #include "transformations/transformations/cartesian_grid.hpp"
 
 namespace meridra::transformations {

@@ -3,8 +3,8 @@
 // direction (sampled once forward, iterated inverse) or to its output side (the other way round).
 #pragma once
 
-#include "engine/coord_operation.hpp"
-#include "engine/ellipsoid.hpp"
+#include "engine/core/coord_operation.hpp"
+#include "engine/core/ellipsoid.hpp"
 #include "grids/grid_model.hpp"
 #include "transformations/setup.hpp"
 

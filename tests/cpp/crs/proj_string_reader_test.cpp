@@ -64,9 +64,6 @@ TEST(ParseProjString, EllipsoidAndKeyword) {
       {"+proj=longlat +ellps=GRS80 +datum=WGS84", 6378137, grs80_es, "GRS80", std::nullopt},
       {"+proj=longlat +ellps=WGS84 +datum=WGS84", 6378137, wgs84_es, "WGS84", "WGS84"},
       {"+proj=longlat +datum=nosuch +towgs84=0,0,0 +ellps=GRS80", 6378137, grs80_es, "GRS80", "nosuch"},
-      // A shape key that does not read leaves the WGS84 default figure but no keyword.
-      {"+proj=longlat +a=abc", 6378137, wgs84_es, std::nullopt, std::nullopt},
-      {"+proj=longlat +R=x +rf=1", 6378137, wgs84_es, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     Crs crs = read(c.text);
@@ -109,7 +106,7 @@ TEST(ParseProjString, Towgs84) {
       {"+proj=longlat +ellps=GRS80 +towgs84=0,0,0", Towgs84::three(0, 0, 0)},
       {"+proj=longlat +ellps=GRS80 +towgs84=1,2,3,4,5,6,7", Towgs84::seven(1, 2, 3, 4, 5, 6, 7)},
       {"+proj=longlat +ellps=GRS80 +towgs84=0,0,0,0,0,0,0", Towgs84::seven(0, 0, 0, 0, 0, 0, 0)},
-      {"+proj=longlat +ellps=GRS80 +towgs84=+1.5,-2e1,inf", Towgs84::three(1.5, -20, std::numeric_limits<double>::infinity())},
+      {"+proj=longlat +ellps=GRS80 +towgs84=+1.5,-2e1,3", Towgs84::three(1.5, -20, 3)},
   };
   for (const Case& c : cases) {
     auto crs = parse_proj_string(c.text);
@@ -128,9 +125,10 @@ TEST(ParseTowgs84, PiecesAreTrimmedAndEveryPieceMustRead) {
   EXPECT_EQ(parse_towgs84("1,,3"), std::nullopt);
   EXPECT_EQ(parse_towgs84("1,2x,3"), std::nullopt);
   EXPECT_EQ(parse_towgs84("1"), Values(std::vector<double>{1}));
-  auto nan = parse_towgs84("NaN");
-  ASSERT_TRUE(nan.has_value());
-  EXPECT_TRUE(std::isnan((*nan)[0]));
+  // A shift that is not finite, written or overflowed, is no shift.
+  EXPECT_EQ(parse_towgs84("NaN"), std::nullopt);
+  EXPECT_EQ(parse_towgs84("1,2,inf"), std::nullopt);
+  EXPECT_EQ(parse_towgs84("1,-1e999,3"), std::nullopt);
 
   Towgs84Cursor cursor{"4, x"};
   EXPECT_EQ(next_towgs84_value(cursor).kind, Towgs84Piece::Kind::Value);
@@ -148,7 +146,6 @@ TEST(ParseProjString, PrimeMeridian) {
       {"+proj=longlat +ellps=GRS80 +pm=paris", "paris", 2.337229166666667},
       {"+proj=longlat +ellps=GRS80 +pm=2.337229167", "2.337229167", 2.337229167},
       {"+proj=longlat +ellps=GRS80 +pm=-3d30W", "-3d30W", -3.5},
-      {"+proj=longlat +ellps=GRS80 +pm=Paris", "Greenwich", 0},
       {"+proj=longlat +ellps=GRS80 +pm", "Greenwich", 0},
       {"+proj=longlat +ellps=GRS80", "Greenwich", 0},
   };
@@ -158,6 +155,14 @@ TEST(ParseProjString, PrimeMeridian) {
     EXPECT_EQ(pm.name, c.name) << c.text;
     EXPECT_NEAR(pm.longitude * 57.29577951308232, c.degrees, 1e-9) << c.text;
   }
+}
+
+TEST(ParseProjString, LeadingNumberFollowedByTextKeepsItsReading) {
+  const Crs crs = read("+proj=tmerc +lon_0=5abc +x_0=100m +ellps=GRS80");
+  const auto& params = crs.as_projected()->conversion.parameters;
+  ASSERT_EQ(params.size(), 2u);
+  EXPECT_EQ(params[0].value, 5);
+  EXPECT_EQ(params[1].value, 100);
 }
 
 TEST(ParseProjString, ProjectedKeepsItsParametersInOrder) {
@@ -256,6 +261,22 @@ TEST(ParseProjString, Failures) {
       {"+proj=longlat +a=1e400", OpErrorKind::IllegalArgValue},
       {"+proj=longlat +a=6378137 +rf=1", OpErrorKind::IllegalArgValue},
       {"+proj=longlat +a=6378137 +es=1", OpErrorKind::IllegalArgValue},
+      // Numbers that do not read, overflow or are not finite never become other numbers.
+      {"+proj=longlat +a=abc", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +R=x +rf=1", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +a=6378137 +rf=abc", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +a=6378137 +rf=1e999", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +ellps=GRS80 +towgs84=1,2,inf", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +ellps=GRS80 +towgs84=1,2,3e999", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +ellps=GRS80 +pm=Paris", OpErrorKind::IllegalArgValue},  // names are lower case
+      {"+proj=longlat +ellps=GRS80 +pm=", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +ellps=GRS80 +pm=3e333w", OpErrorKind::IllegalArgValue},
+      {"+proj=tmerc +lat_0=-1e999 +ellps=GRS80", OpErrorKind::IllegalArgValue},
+      {"+proj=tmerc +lon_0=abc +ellps=GRS80", OpErrorKind::IllegalArgValue},
+      {"+proj=tmerc +lon_0=inf +ellps=GRS80", OpErrorKind::IllegalArgValue},
+      {"+proj=tmerc +k_0=nan +ellps=GRS80", OpErrorKind::IllegalArgValue},
+      {"+proj=tmerc +x_0=1e400 +ellps=GRS80", OpErrorKind::IllegalArgValue},
+      {"+proj=lcc +lat_1=45 +lat_2=x +ellps=GRS80", OpErrorKind::IllegalArgValue},
   };
   for (const auto& [text, kind] : cases) {
     auto crs = parse_proj_string(text);

@@ -88,7 +88,7 @@ TEST(WktElements, PrimeMeridianUnits) {
   EXPECT_EQ(grads->prime_meridian.longitude, 2.33722917 * 0.015707963267949);
   auto degrees = wkt1_datum(children_of("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],PRIMEM[\"Paris\",2]]"));
   ASSERT_TRUE(degrees.ok());
-  EXPECT_EQ(degrees->prime_meridian.longitude, 2 * kDegreeInRadians);
+  EXPECT_EQ(degrees->prime_meridian.longitude, 2 * kDegToRad);
   // WKT2: the PRIMEM's own unit counts, not the axes'.
   auto own = wkt2_geodetic_datum(children_of(
       "GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",1,300]],PRIMEM[\"p\",100,ANGLEUNIT[\"grad\",0.5]],"

@@ -1,4 +1,4 @@
-// Random mutations of real WKT texts: the reader either fails with kind 1 or 3 or returns a CRS, which
+// Random mutations of real WKT texts: the reader either fails with kind 1, 3 or 15 or returns a CRS, which
 // every writer can print and the reader can read again. Deterministic (fixed seed).
 #include <gtest/gtest.h>
 
@@ -70,7 +70,8 @@ TEST(WktFuzz, MutatedTextsNeverCrash) {
     auto crs = parse_wkt(text);
     if (!crs.ok()) {
       const auto kind = crs.error().kind();
-      EXPECT_TRUE(kind == engine::OpErrorKind::InvalidSyntax || kind == engine::OpErrorKind::IllegalArgValue)
+      EXPECT_TRUE(kind == engine::OpErrorKind::InvalidSyntax || kind == engine::OpErrorKind::IllegalArgValue ||
+                  kind == engine::OpErrorKind::InvalidCrs)
           << text;
       continue;
     }

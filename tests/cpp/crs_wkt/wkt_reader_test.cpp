@@ -161,6 +161,44 @@ TEST(WktReader, KeywordDispatch) {
   EXPECT_TRUE(parse_wkt("ENGCRS[\"e\"]]]").ok());
 }
 
+TEST(WktReader, NumbersThatAreNotNumbersFailWithTheirPlace) {
+  // Without the check, "abc" as inverse flattening made a sphere and "inf" as false easting a zero.
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,abc]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]",
+       "Invalid CRS definition: WKT number expected in SPHEROID, found abc"},
+      {projcs(tm_params(9, 0) + ",PARAMETER[\"false_easting\",inf]"),
+       "Invalid CRS definition: WKT number expected in PARAMETER, found inf"},
+      {"GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300,LENGTHUNIT[\"metre\",NaN]]]]",
+       "Invalid CRS definition: WKT number expected in LENGTHUNIT, found NaN"},
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,300],TOWGS84[1,2,x,0,0,0,0]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]",
+       "Invalid CRS definition: WKT number expected in TOWGS84, found x"},
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,300]],PRIMEM[\"Greenwich\",east],UNIT[\"degree\",0.0174532925199433]]",
+       "Invalid CRS definition: WKT number expected in PRIMEM, found east"},
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,1e999]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]",
+       "Invalid CRS definition: WKT number out of range: 1e999"},
+      {projcs("PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"central_meridian\",\"9\"]"),
+       "Invalid CRS definition: WKT number expected in PARAMETER, found \"9\""},
+      {projcs(tm_params(9, 0)), nullptr},
+  };
+  for (const Case& c : cases) {
+    auto r = parse_wkt(c.text);
+    if (c.message == nullptr) {
+      EXPECT_TRUE(r.ok()) << c.text;
+      continue;
+    }
+    ASSERT_FALSE(r.ok()) << c.text;
+    EXPECT_EQ(r.error().fmt(), c.message);
+  }
+  // Bare words keep their meaning where they are values: axis directions and coordinate-system types.
+  const Crs geocentric = read("GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300]],CS[Cartesian,3],"
+                              "AXIS[\"X\",geocentricX],AXIS[\"Y\",geocentricY],AXIS[\"Z\",geocentricZ]]");
+  EXPECT_EQ(geocentric.kind(), CrsKind::Geocentric);
+}
+
 TEST(WktReader, CompoundBoundDerived) {
   const Crs compound = read(std::string("COMPD_CS[\"c\",") + projcs(tm_params(9, 0)) +
                             ",VERT_CS[\"h\",VERT_DATUM[\"d\",2005]],AUTHORITY[\"EPSG\",\"1\"]]");

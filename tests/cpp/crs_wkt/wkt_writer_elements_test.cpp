@@ -79,6 +79,12 @@ TEST(WktWriterElements, DatumNames) {
   sphere.ellipsoid = *s;
   sphere.ellipsoid.literal_rf = 123;
   EXPECT_EQ(inverse_flattening_text(sphere.ellipsoid), "0");
+  // A flattening too small for its inverse to be finite is written as the sphere it is, never "inf".
+  auto flat = engine::Ellipsoid::from_a_f(6378137, 1e-320);
+  ASSERT_TRUE(flat.ok());
+  ASSERT_GT(flat->es, 0);
+  EXPECT_EQ(inverse_flattening_text(*flat), "0");
+  EXPECT_EQ(inverse_flattening_text(*engine::Ellipsoid::from_a_f(6378137, 0.5)), "2");
   EXPECT_EQ(ellipsoid_wkt_name(sphere), "unknown");
   EXPECT_EQ(write_datum(sphere, 0).substr(0, 17), "DATUM[\"unknown\",\n");
 }
@@ -109,7 +115,7 @@ TEST(WktWriterElements, EnsembleAccuracy) {
 TEST(WktWriterElements, PrimeMeridian) {
   EXPECT_EQ(write_prime_meridian(PrimeMeridian::greenwich(), 0),
             "PRIMEM[\"Greenwich\",0,\n    ANGLEUNIT[\"degree\",0.0174532925199433]]");
-  EXPECT_EQ(write_prime_meridian(PrimeMeridian{"paris", 2.5 * kDegreeInRadians}, 0),
+  EXPECT_EQ(write_prime_meridian(PrimeMeridian{"paris", 2.5 * kDegToRad}, 0),
             "PRIMEM[\"paris\",2.5,\n    ANGLEUNIT[\"degree\",0.0174532925199433]]");
 }
 
@@ -125,17 +131,15 @@ TEST(WktWriterElements, Conversions) {
   EXPECT_EQ(bad.substr(0, 27), "CONVERSION[\"UTM zone abcN\",");
   EXPECT_NE(bad.find("PARAMETER[\"Longitude of natural origin\",-183,"), std::string::npos);
 
-  Conversion from_proj{"", "tmerc", {}, {{"lat_0", "52"}, {"lon_0", std::nullopt}, {"x_0", "abc"}}};
+  // Values that are not finite numbers are left out, never written as 0 or "inf".
+  Conversion from_proj{"", "tmerc", {}, {{"lat_0", "52"}, {"lon_0", std::nullopt}, {"x_0", "abc"}, {"y_0", "inf"}}};
   EXPECT_EQ(write_conversion(from_proj, 0, "DERIVINGCONVERSION"),
             "DERIVINGCONVERSION[\"tmerc\",\n"
             "    METHOD[\"Transverse Mercator\",\n"
             "        ID[\"EPSG\",9807]],\n"
             "    PARAMETER[\"Latitude of natural origin\",52,\n"
             "        ANGLEUNIT[\"degree\",0.0174532925199433],\n"
-            "        ID[\"EPSG\",8801]],\n"
-            "    PARAMETER[\"False easting\",0,\n"
-            "        LENGTHUNIT[\"metre\",1],\n"
-            "        ID[\"EPSG\",8806]]]");
+            "        ID[\"EPSG\",8801]]]");
 
   Conversion unknown{"Weird", "weird", {ConversionParameter::make("Odd", 1.5, unit_unity())}, {}};
   EXPECT_EQ(write_conversion(unknown, 0, "CONVERSION"),

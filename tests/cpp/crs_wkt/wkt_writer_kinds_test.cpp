@@ -172,17 +172,18 @@ TEST(WktWriterKinds, ShiftsAndUnitsAreKept) {
 }
 
 TEST(WktWriterKinds, Wkt1ProjectedParameters) {
-  // Values copied from the PROJ view: "9.0" stays as written; a value that is not one number is quoted so
-  // that it cannot break the structure.
+  // Values copied from the PROJ view: "9.0" stays as written; a value that is not one finite number is
+  // left out, so that it can neither break the structure nor read back as another number.
   ProjectedCrs p = *read("+proj=tmerc +ellps=GRS80").as_projected();
   p.conversion.parameters.clear();
   p.conversion.proj_params = {{"lon_0", "9.0"}, {"zone", "5"}, {"lat_0", "1],AUTHORITY[\"x\",\"y\""},
-                              {"k_0", std::nullopt}, {"x_0", "-1e3"}};
+                              {"k_0", std::nullopt}, {"x_0", "-1e3"}, {"y_0", "inf"}};
   const std::string text = wkt(Crs(p), 2);
   EXPECT_TRUE(contains(text, "    PARAMETER[\"central_meridian\",9.0],\n"
-                             "    PARAMETER[\"latitude_of_origin\",\"1],AUTHORITY[\"\"x\"\",\"\"y\"\"\"],\n"
                              "    PARAMETER[\"false_easting\",-1e3],\n"))
       << text;
+  EXPECT_FALSE(contains(text, "latitude_of_origin")) << text;
+  EXPECT_FALSE(contains(text, "false_northing")) << text;
   EXPECT_TRUE(parse_wkt(text).ok());
 
   const std::string south = wkt(read("+proj=utm +zone=33 +south +ellps=GRS80"), 2);

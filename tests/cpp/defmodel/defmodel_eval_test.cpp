@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/contexts.hpp"
-#include "engine/ellipsoid.hpp"
+#include "engine/core/angles.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/ellipsoid.hpp"
 #include "engine/tokenizer.hpp"
 #include "model_files.hpp"
 #include "transformations/registry.hpp"
@@ -20,7 +21,7 @@ using test::bbox;
 using test::component;
 using test::ModelDoc;
 
-constexpr double kDeg = 0.017453292519943295;
+using engine::kDegToRad;
 const std::string kDegreeUnits = R"("horizontal_offset_unit": "degree", "horizontal_offset_method": "addition")";
 
 engine::CoordOperationPtr build(const ModelDoc& doc, engine::FileMap files = {}) {
@@ -56,9 +57,9 @@ TEST(DefmodelEval, BilinearThreeDInMetres) {
       {-1, -1, 0.5, 8, 102, true},
   };
   for (const Case& c : cases) {
-    auto r = op->fwd4d({c.lon * kDeg, c.lat * kDeg, 5, 2020});
+    auto r = op->fwd4d({c.lon * kDegToRad, c.lat * kDegToRad, 5, 2020});
     ASSERT_TRUE(r.ok()) << c.lon;
-    const auto [lon, lat] = added(c.lon * kDeg, c.lat * kDeg, c.e, c.n);
+    const auto [lon, lat] = added(c.lon * kDegToRad, c.lat * kDegToRad, c.e, c.n);
     EXPECT_NEAR(r->x, lon, 1e-15) << c.lon;
     EXPECT_NEAR(r->y, lat, 1e-15) << c.lon;
     EXPECT_NEAR(r->z, 5 + c.up, 1e-9);
@@ -66,14 +67,14 @@ TEST(DefmodelEval, BilinearThreeDInMetres) {
     if (!c.round_trip) continue;
     auto back = op->inv4d(*r);
     ASSERT_TRUE(back.ok());
-    EXPECT_NEAR(back->x, c.lon * kDeg, 1e-12);
-    EXPECT_NEAR(back->y, c.lat * kDeg, 1e-12);
+    EXPECT_NEAR(back->x, c.lon * kDegToRad, 1e-12);
+    EXPECT_NEAR(back->y, c.lat * kDegToRad, 1e-12);
     EXPECT_NEAR(back->z, 5, 1e-3);
   }
   // Outside the component's extent the component is skipped; the model extent still holds the point.
-  auto skipped = op->fwd4d({20 * kDeg, 20 * kDeg, 5, 2020});
+  auto skipped = op->fwd4d({20 * kDegToRad, 20 * kDegToRad, 5, 2020});
   ASSERT_TRUE(skipped.ok());
-  EXPECT_EQ(*skipped, (Coord4{20 * kDeg, 20 * kDeg, 5, 2020}));
+  EXPECT_EQ(*skipped, (Coord4{20 * kDegToRad, 20 * kDegToRad, 5, 2020}));
   EXPECT_EQ(op->fmt().rfind("Defmodel { a: 6378137.0, b: 6356752.314140", 0), 0u);
 }
 
@@ -91,11 +92,11 @@ TEST(DefmodelEval, ExtentTimeAndErrors) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
       {{0, 0, 0, 2005}, -1, -1},
-      {{0, -10.05 * kDeg, 0, 2005}, 7, -1},  // 0.05 degree south: the inverse takes the edge
-      {{0, -10.2 * kDeg, 0, 2005}, 7, 7},
+      {{0, -10.05 * kDegToRad, 0, 2005}, 7, -1},  // 0.05 degree south: the inverse takes the edge
+      {{0, -10.2 * kDegToRad, 0, 2005}, 7, 7},
       // East of the extent the longitude first wraps a full turn west, out of the inverse's reach.
-      {{10.05 * kDeg, 0, 0, 2005}, 7, 7},
-      {{-10.05 * kDeg, 0, 0, 2005}, 7, -1},
+      {{10.05 * kDegToRad, 0, 0, 2005}, 7, 7},
+      {{-10.05 * kDegToRad, 0, 0, 2005}, 7, -1},
       {{0, 0, 0, 2010 + 1.0 / 365}, 7, 7},
       {{0, 0, 0, 1999.99}, 7, 7},
       {{0, 0, 0, nan}, 14, 14},
@@ -126,14 +127,14 @@ TEST(DefmodelEval, WrapsLongitudeIntoTheExtent) {
   const auto op = build(d, files);
   // Halfway between the columns at -160 and -161 degrees, on row 1 from the south: latitude shift 1",
   // longitude shift (0.5 + 0.5)" west, i.e. -1" east.
-  auto r = op->fwd4d({199.5 * kDeg, 1 * kDeg, 0, 2000});
+  auto r = op->fwd4d({199.5 * kDegToRad, 1 * kDegToRad, 0, 2000});
   ASSERT_TRUE(r.ok());
-  EXPECT_NEAR(r->x, 199.5 * kDeg - 1.0 / 3600 * kDeg, 1e-12);
-  EXPECT_NEAR(r->y, 1 * kDeg + 1.0 / 3600 * kDeg, 1e-12);
+  EXPECT_NEAR(r->x, 199.5 * kDegToRad - 1.0 / 3600 * kDegToRad, 1e-12);
+  EXPECT_NEAR(r->y, 1 * kDegToRad + 1.0 / 3600 * kDegToRad, 1e-12);
   auto back = op->inv4d(*r);
   ASSERT_TRUE(back.ok());
-  EXPECT_NEAR(back->x, 199.5 * kDeg, 1e-12);
-  EXPECT_NEAR(back->y, 1 * kDeg, 1e-12);
+  EXPECT_NEAR(back->x, 199.5 * kDegToRad, 1e-12);
+  EXPECT_NEAR(back->y, 1 * kDegToRad, 1e-12);
 
   // The same grid cannot serve a model in metres, nor a vertical component.
   ModelDoc metres;
@@ -151,10 +152,10 @@ TEST(DefmodelEval, NoDataNodeIsNoResult) {
   ModelDoc d;
   d.components = {component("vertical", "hole.gtx")};
   const auto op = build(d, files);
-  auto good = op->fwd4d({-0.5 * kDeg, -0.5 * kDeg, 0, 2000});
+  auto good = op->fwd4d({-0.5 * kDegToRad, -0.5 * kDegToRad, 0, 2000});
   ASSERT_TRUE(good.ok());
   EXPECT_NEAR(good->z, 1, 1e-12);
-  for (auto r : {op->fwd4d({0.5 * kDeg, 0.5 * kDeg, 0, 2000}), op->inv4d({0.5 * kDeg, 0.5 * kDeg, 0, 2000})}) {
+  for (auto r : {op->fwd4d({0.5 * kDegToRad, 0.5 * kDegToRad, 0, 2000}), op->inv4d({0.5 * kDegToRad, 0.5 * kDegToRad, 0, 2000})}) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().code(), 7);
   }
@@ -189,7 +190,7 @@ TEST(DefmodelEval, GeocentricFormsAgreeWithAdditionForSmallOffsets) {
   ModelDoc geo_method;
   geo_method.units = R"("horizontal_offset_unit": "metre", "horizontal_offset_method": "geocentric")";
   geo_method.components = {component("horizontal", "enu.tif")};
-  const Coord4 at{0.3 * kDeg, 0.7 * kDeg, 0, 2000};
+  const Coord4 at{0.3 * kDegToRad, 0.7 * kDegToRad, 0, 2000};
   const auto a = build(plain)->fwd4d(at);
   const auto b = build(geo_interp)->fwd4d(at);
   const auto c = build(geo_method)->fwd4d(at);

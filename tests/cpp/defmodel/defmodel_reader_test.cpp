@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/contexts.hpp"
-#include "engine/ellipsoid.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/ellipsoid.hpp"
 #include "engine/tokenizer.hpp"
 #include "model_files.hpp"
 #include "transformations/registry.hpp"

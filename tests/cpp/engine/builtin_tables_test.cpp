@@ -1,4 +1,4 @@
-#include "engine/builtin_tables.hpp"
+#include "engine/core/builtin_tables.hpp"
 
 #include <cmath>
 

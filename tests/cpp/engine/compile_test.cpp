@@ -46,6 +46,26 @@ TEST(Compile, ErrorKindsOfMalformedTexts) {
       {"+proj=utm +zone=32 +pm=nowhere", OpErrorKind::IllegalArgValue},
       {"+proj=utm +zone=32 +ellps=nosuch", OpErrorKind::InvalidEllipsoid},
       {"+proj=pipeline +ellps=nosuch +step +proj=tmerc", OpErrorKind::InvalidEllipsoid},
+      // A number the operation reads that holds no number, or overflows, is refused rather than taken as
+      // absent; a leading number followed by text keeps its reading, and "inf" says what it means.
+      {"+proj=tmerc +lon_0=abc", OpErrorKind::IllegalArgValue},
+      {"+proj=tmerc +lon_0=", OpErrorKind::IllegalArgValue},
+      {"+proj=tmerc +lat_0=-1e999", OpErrorKind::IllegalArgValue},
+      {"+proj=tmerc +x_0=1e999", OpErrorKind::IllegalArgValue},
+      {"+proj=tmerc +k=abc", OpErrorKind::IllegalArgValue},
+      {"+proj=utm +zone=32 +pm=3e333w", OpErrorKind::IllegalArgValue},
+      {"+proj=utm +zone=abc", OpErrorKind::IllegalArgValue},
+      {"+proj=merc +lat_ts=x", OpErrorKind::IllegalArgValue},
+      {"+proj=lcc +lat_1=x", OpErrorKind::IllegalArgValue},  // not "missing": the value is there
+      {"+proj=tmerc +a=abc", OpErrorKind::IllegalArgValue},
+      {"+proj=tmerc +ellps=GRS80 +rf=1e999", OpErrorKind::IllegalArgValue},
+      {"+proj=helmert +x=abc", OpErrorKind::IllegalArgValue},
+      {"+proj=helmert +towgs84=1,2,1e999", OpErrorKind::IllegalArgValue},
+      {"+proj=pipeline +step +proj=tmerc +lon_0=abc +step +proj=tmerc +inv", OpErrorKind::IllegalArgValue},
+      {"+proj=tmerc +lon_0=5abc +x_0=100m", std::nullopt},
+      {"+proj=tmerc +lon_0=9d30'E", std::nullopt},
+      {"+proj=affine +xoff=inf", std::nullopt},
+      {"+proj=vgridshift +grids=@none +t_final=now +t_epoch=2000", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.kind) << c.text;
 }

@@ -1,13 +1,13 @@
-#include "engine/dms.hpp"
+#include "engine/core/dms.hpp"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "engine/core/angles.hpp"
+
 namespace meridra::engine {
 namespace {
-
-constexpr double kDeg = 0.017453292519943295;
 
 TEST(ParseLeadingNumber, LongestNumericPrefix) {
   struct Case {
@@ -43,13 +43,13 @@ TEST(DmsToRad, AcceptedForms) {
   for (const Case& c : cases) {
     auto r = dms_to_rad(c.text);
     ASSERT_TRUE(r.ok()) << c.text;
-    EXPECT_NEAR(*r, c.degrees * kDeg, 1e-15) << c.text;
+    EXPECT_NEAR(*r, c.degrees * kDegToRad, 1e-15) << c.text;
   }
   EXPECT_DOUBLE_EQ(*dms_to_rad("0.2r"), 0.2);
   EXPECT_DOUBLE_EQ(*dms_to_rad("1r2"), 1.0);
   // Only the first 63 bytes of a long token count.
   std::string long_text = "1" + std::string(69, '0');
-  EXPECT_NEAR(*dms_to_rad(long_text), 1e62 * kDeg, 1e47);
+  EXPECT_NEAR(*dms_to_rad(long_text), 1e62 * kDegToRad, 1e47);
 }
 
 TEST(DmsToRad, RejectedFormsAreKind3) {

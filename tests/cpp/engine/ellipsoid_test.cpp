@@ -1,4 +1,4 @@
-#include "engine/ellipsoid.hpp"
+#include "engine/core/ellipsoid.hpp"
 
 #include <cmath>
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/compile.hpp"
+#include "engine/core/coord_stack.hpp"
 #include "engine/pipeline.hpp"
-#include "transformations/coord_stack.hpp"
 
 namespace meridra::engine {
 namespace {
@@ -120,7 +120,7 @@ TEST(Expansion, PipelinesWithConversions) {
       "+proj=pipeline +step +proj=push +v_3 +step +proj=cart +ellps=GRS80 +step +proj=helmert +z=100 "
       "+step +proj=cart +inv +ellps=GRS80 +step +proj=pop +v_3");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(keep_height.apply_fwd(kPoint)->z, kPoint.z);
-  EXPECT_EQ(transformations::CoordStack::depth(), 1u);
+  EXPECT_EQ(engine::CoordStack::depth(), 1u);
   // A 3-D run of a pipeline returns the transformed height.
   Pj lift = compile("+proj=pipeline +step +proj=cart +ellps=GRS80 +step +proj=helmert +z=100 "
                     "+step +proj=cart +inv +ellps=GRS80");

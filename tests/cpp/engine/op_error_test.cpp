@@ -1,4 +1,4 @@
-#include "engine/op_error.hpp"
+#include "engine/core/op_error.hpp"
 
 #include <gtest/gtest.h>
 

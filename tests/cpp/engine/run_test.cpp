@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/compile.hpp"
-#include "engine/file_provider.hpp"
+#include "engine/core/file_provider.hpp"
+#include "engine/core/pj.hpp"
 #include "engine/pipeline.hpp"
 #include "engine/pipeline_opt.hpp"
-#include "engine/pj.hpp"
 #include "engine/scale_factors.hpp"
 
 namespace meridra::engine {

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ellipsoid.hpp"
-#include "engine/series/aatrig.hpp"
-#include "engine/series/authalic.hpp"
-#include "engine/series/auxlat.hpp"
-#include "engine/series/conformal.hpp"
-#include "engine/series/gauss.hpp"
-#include "engine/series/meridian.hpp"
+#include "engine/core/ellipsoid.hpp"
+#include "engine/core/series/aatrig.hpp"
+#include "engine/core/series/authalic.hpp"
+#include "engine/core/series/auxlat.hpp"
+#include "engine/core/series/conformal.hpp"
+#include "engine/core/series/gauss.hpp"
+#include "engine/core/series/meridian.hpp"
 
 namespace meridra::engine {
 namespace {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 
+#include "engine/core/angles.hpp"
 #include "engine/geodesic/geodesic_line.hpp"
 
 namespace meridra::engine {
@@ -16,13 +17,11 @@ const Geodesic& wgs84() {
   return g;
 }
 
-constexpr double kDeg = 0.017453292519943295;
-
 // Distance in metres between two nearby points on WGS84, good enough to measure nanometre errors.
 double gap_m(double lat1, double lon1, double lat2, double lon2) {
   double dlon = std::remainder(lon2 - lon1, 360.0);
-  double dy = (lat2 - lat1) * kDeg * 6378137;
-  double dx = dlon * kDeg * 6378137 * std::cos(lat1 * kDeg);
+  double dy = (lat2 - lat1) * kDegToRad * 6378137;
+  double dx = dlon * kDegToRad * 6378137 * std::cos(lat1 * kDegToRad);
   return std::hypot(dx, dy);
 }
 
@@ -95,7 +94,7 @@ TEST(GeodesicRoundTrip, InverseThenDirectReachesThePoint) {
     GeodesicInverse r = wgs84().inverse(lat1, lon1, lat2, lon2);
     GeodesicDirect d = wgs84().direct(lat1, lon1, r.azi1, r.s12);
     double err = gap_m(lat2, lon2, d.lat2, d.lon2);
-    if (std::fabs(lat2) > 89.9999) err = std::fabs(lat2 - d.lat2) * kDeg * 6378137;  // longitude is moot
+    if (std::fabs(lat2) > 89.9999) err = std::fabs(lat2 - d.lat2) * kDegToRad * 6378137;  // longitude is moot
     EXPECT_LT(err, 20e-9) << lat1 << " " << lon1 << " " << lat2 << " " << lon2 << " s12=" << r.s12;
   };
   for (int i = 0; i < 4000; ++i) check(ulat(rng), ulon(rng), ulat(rng), ulon(rng));
@@ -191,7 +190,7 @@ TEST(GeodesicInverse, DegenerateAndSpecialPairs) {
   EXPECT_EQ(g.inverse(90, 0, 90, 180).s12, 0.0);
   // The equator is the shortest path up to f1 * 180 degrees of longitude: there s12 = a * lambda12.
   GeodesicInverse eq = g.inverse(0, 0, 0, 100);
-  EXPECT_DOUBLE_EQ(eq.s12, 6378137 * 100 * kDeg);
+  EXPECT_DOUBLE_EQ(eq.s12, 6378137 * 100 * kDegToRad);
   EXPECT_EQ(eq.azi1, 90);
   EXPECT_EQ(eq.azi2, 90);
   // Beyond it the line leaves the equator.
@@ -218,15 +217,15 @@ TEST(GeodesicInverse, SphereIsGreatCircle) {
   std::mt19937_64 rng(3);
   std::uniform_real_distribution<double> ulat(-90, 90), ulon(-180, 180);
   for (int i = 0; i < 200; ++i) {
-    double p1 = ulat(rng) * kDeg, p2 = ulat(rng) * kDeg, l1 = ulon(rng), l2 = ulon(rng);
-    double dl = (l2 - l1) * kDeg;
+    double p1 = ulat(rng) * kDegToRad, p2 = ulat(rng) * kDegToRad, l1 = ulon(rng), l2 = ulon(rng);
+    double dl = (l2 - l1) * kDegToRad;
     // The haversine form, accurate for all separations short of the antipode.
     double h = std::sin((p2 - p1) / 2) * std::sin((p2 - p1) / 2) +
                std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
     double sigma = 2 * std::atan2(std::sqrt(h), std::sqrt(1 - h));
-    EXPECT_NEAR(g.inverse(p1 / kDeg, l1, p2 / kDeg, l2).s12, 2 * sigma, 1e-13);
+    EXPECT_NEAR(g.inverse(p1 / kDegToRad, l1, p2 / kDegToRad, l2).s12, 2 * sigma, 1e-13);
   }
-  EXPECT_DOUBLE_EQ(g.inverse(0, 0, 0, 179.9).s12, 2 * 179.9 * kDeg);  // the equator throughout
+  EXPECT_DOUBLE_EQ(g.inverse(0, 0, 0, 179.9).s12, 2 * 179.9 * kDegToRad);  // the equator throughout
 }
 
 TEST(GeodesicLine, EdgeCases) {
@@ -234,7 +233,7 @@ TEST(GeodesicLine, EdgeCases) {
   // Eastward along the equator stays there.
   GeodesicDirect d = g.direct(0, 0, 90, 1e6);
   EXPECT_EQ(d.lat2, 0);
-  EXPECT_DOUBLE_EQ(d.lon2, 1e6 / 6378137 / kDeg);
+  EXPECT_DOUBLE_EQ(d.lon2, 1e6 / 6378137 / kDegToRad);
   // From the pole, the azimuth picks the meridian.
   d = g.direct(90, 0, 30, 1e6);
   EXPECT_NEAR(d.lon2, 150, 1e-9);

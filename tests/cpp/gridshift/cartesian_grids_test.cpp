@@ -17,7 +17,7 @@ const engine::Ellipsoid& grs80() {
 }
 
 Coord3 cart(double lon_deg, double lat_deg, double h = 0) {
-  return geodetic_to_cartesian(lon_deg * kDeg, lat_deg * kDeg, h, grs80());
+  return geodetic_to_cartesian(lon_deg * kDegToRad, lat_deg * kDegToRad, h, grs80());
 }
 
 // A global grid (latitudes -90..90, longitudes -180..180, 10-degree cells) of constant bands.

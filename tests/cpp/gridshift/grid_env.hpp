@@ -15,9 +15,10 @@
 
 #include "../grids/grid_file_builders.hpp"
 #include "../grids/tiff_builder.hpp"
-#include "engine/contexts.hpp"
-#include "engine/ellipsoid.hpp"
-#include "engine/file_provider.hpp"
+#include "engine/core/angles.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/ellipsoid.hpp"
+#include "engine/core/file_provider.hpp"
 #include "engine/tokenizer.hpp"
 #include "transformations/registry.hpp"
 
@@ -108,6 +109,6 @@ inline std::string item(const char* name, const char* value) {
   return "<Item name=\"" + std::string(name) + "\">" + value + "</Item>";
 }
 
-inline constexpr double kDeg = 0.017453292519943295;
+using engine::kDegToRad;
 
 }  // namespace meridra::transformations::testing

@@ -15,7 +15,7 @@ using engine::Coord4;
 using engine::OpErrorKind;
 
 constexpr double kSec = 4.84813681109536e-06;
-const Coord4 kIn{5.5 * kDeg, 4.25 * kDeg, 100, 2000};
+const Coord4 kIn{5.5 * kDegToRad, 4.25 * kDegToRad, 100, 2000};
 
 int error_of(const engine::OpResult<Coord4>& r) { return r.ok() ? -1 : r.error().code(); }
 
@@ -26,8 +26,8 @@ TEST_F(HGridShiftTest, Ntv2ShiftsNorthAndEastAndInvertsWithinTolerance) {
   auto op = this->op("hgridshift", "+grids=one.gsb");
   ASSERT_TRUE(op);
   const Coord4 out = *op->fwd4d(kIn);
-  EXPECT_NEAR(out.x, kIn.x + kDeg, 1e-12);
-  EXPECT_NEAR(out.y, kIn.y + kDeg, 1e-12);
+  EXPECT_NEAR(out.x, kIn.x + kDegToRad, 1e-12);
+  EXPECT_NEAR(out.y, kIn.y + kDegToRad, 1e-12);
   EXPECT_EQ(out.z, kIn.z);
   const Coord4 back = *op->inv4d(out);
   EXPECT_NEAR(back.x, kIn.x, 1e-12);
@@ -36,7 +36,7 @@ TEST_F(HGridShiftTest, Ntv2ShiftsNorthAndEastAndInvertsWithinTolerance) {
   EXPECT_EQ(op->inv({kIn.x, kIn.y}).error().kind(), OpErrorKind::NoInverseOp);
 
   // Outside every grid: kind 11 both ways.
-  const Coord4 far{20 * kDeg, 4 * kDeg, 0, 0};
+  const Coord4 far{20 * kDegToRad, 4 * kDegToRad, 0, 0};
   EXPECT_EQ(error_of(op->fwd4d(far)), 11);
   EXPECT_EQ(error_of(op->inv4d(far)), 11);
 }
@@ -54,7 +54,7 @@ TEST_F(HGridShiftTest, TimeWindowPassesCoordinatesOutsideIt) {
     const Coord4 out = *op->fwd4d(in);
     EXPECT_EQ(out.y != in.y, c.shifted) << c.t;
     // Outside the window even an uncovered point passes.
-    Coord4 far{20 * kDeg, 4 * kDeg, 0, c.t};
+    Coord4 far{20 * kDegToRad, 4 * kDegToRad, 0, c.t};
     EXPECT_EQ(op->fwd4d(far).ok(), !c.shifted) << c.t;
   }
 }
@@ -75,7 +75,7 @@ TEST_F(HGridShiftTest, NestedSubgridsAndFilesServeInOrder) {
                                     [](int, int) { return std::pair<float, float>{5, 0}; }));
   auto op = this->op("hgridshift", "+grids=inner.gsb,east.gsb");
   ASSERT_TRUE(op);
-  auto dlat = [&](double lon, double lat) { return (op->fwd4d({lon * kDeg, lat * kDeg, 0, 0})->y - lat * kDeg) / kSec; };
+  auto dlat = [&](double lon, double lat) { return (op->fwd4d({lon * kDegToRad, lat * kDegToRad, 0, 0})->y - lat * kDegToRad) / kSec; };
   EXPECT_NEAR(dlat(2.5, 2.5), 2, 1e-9);  // the inner subgrid serves first
   EXPECT_NEAR(dlat(3.5, 3.5), 1, 1e-9);  // its cell touches the node without data: the outer one serves
   EXPECT_NEAR(dlat(8, 8), 1, 1e-9);
@@ -89,8 +89,8 @@ TEST_F(HGridShiftTest, GeoTiffGridsUseTheirBandPlan) {
   auto op = this->op("hgridshift", "+grids=h.tif");
   ASSERT_TRUE(op);
   const Coord4 out = *op->fwd4d(kIn);
-  EXPECT_NEAR(out.y - kIn.y, 0.5 * kDeg, 1e-15);
-  EXPECT_NEAR(out.x - kIn.x, -0.25 * kDeg, 1e-15);  // positive west moves the point west
+  EXPECT_NEAR(out.y - kIn.y, 0.5 * kDegToRad, 1e-15);
+  EXPECT_NEAR(out.x - kIn.x, -0.25 * kDegToRad, 1e-15);  // positive west moves the point west
   const Coord4 back = *op->inv4d(out);
   EXPECT_NEAR(back.x, kIn.x, 1e-12);
   EXPECT_NEAR(back.y, kIn.y, 1e-12);
@@ -131,7 +131,7 @@ TEST_F(HGridShiftTest, CompressedLayoutsGiveTheSameShifts) {
     auto op = this->op("hgridshift", "+grids=c.tif");
     ASSERT_TRUE(op);
     for (double lon : {0.5, 3.3, 9.9}) {
-      const Coord4 in{lon * kDeg, (10 - lon) * kDeg, 0, 0};
+      const Coord4 in{lon * kDegToRad, (10 - lon) * kDegToRad, 0, 0};
       EXPECT_EQ(*op->fwd4d(in), *reference->fwd4d(in)) << c.compression << " " << c.predictor << " " << lon;
     }
   }
@@ -202,12 +202,12 @@ TEST_F(VGridShiftTest, GtxAndGeoTiffOffsets) {
   for (const Case& c : cases) {
     auto op = this->op("vgridshift", c.params);
     ASSERT_TRUE(op) << c.params;
-    const Coord4 in{c.lon * kDeg, 5 * kDeg, 100, 0};
+    const Coord4 in{c.lon * kDegToRad, 5 * kDegToRad, 100, 0};
     EXPECT_NEAR(op->fwd4d(in)->z, 100 + c.dz, 1e-9) << c.params;
     EXPECT_NEAR(op->inv4d(in)->z, 100 - c.dz, 1e-9) << c.params;
     EXPECT_EQ(op->fwd4d(in)->x, in.x);
-    EXPECT_EQ(error_of(op->fwd4d({15 * kDeg, 5 * kDeg, 0, 0})), 11);
-    EXPECT_EQ(error_of(op->inv4d({15 * kDeg, 5 * kDeg, 0, 0})), 11);
+    EXPECT_EQ(error_of(op->fwd4d({15 * kDegToRad, 5 * kDegToRad, 0, 0})), 11);
+    EXPECT_EQ(error_of(op->inv4d({15 * kDegToRad, 5 * kDegToRad, 0, 0})), 11);
   }
   EXPECT_EQ(kind("vgridshift", ""), 2);
   EXPECT_EQ(kind("vgridshift", "+grids=missing.gtx"), 5);
@@ -280,8 +280,8 @@ TEST_F(GridShiftTest, KindFollowsFormatTypeAndBands) {
     EXPECT_NEAR(back.x, kIn.x, 1e-12) << c.name;
     EXPECT_NEAR(back.y, kIn.y, 1e-12) << c.name;
     EXPECT_NEAR(back.z, kIn.z, 1e-9) << c.name;
-    EXPECT_EQ(error_of(op->fwd4d({20 * kDeg, 5 * kDeg, 0, 0})), 11) << c.name;
-    EXPECT_EQ(error_of(op->inv4d({20 * kDeg, 5 * kDeg, 0, 0})), 11) << c.name;
+    EXPECT_EQ(error_of(op->fwd4d({20 * kDegToRad, 5 * kDegToRad, 0, 0})), 11) << c.name;
+    EXPECT_EQ(error_of(op->inv4d({20 * kDegToRad, 5 * kDegToRad, 0, 0})), 11) << c.name;
     if (c.kind == GridShiftKind::Vertical) EXPECT_EQ(st.grids[0].bands.size(), 1u) << c.name;
     // Without height transformation the height never changes.
     auto flat = this->op("gridshift", std::string("+grids=") + c.name + " +no_z_transform");
@@ -323,7 +323,7 @@ TEST_F(GridShiftTest, InterpolationAndErrors) {
   EXPECT_NEAR((out.y - kIn.y) / kSec, 2, 1e-9);
   EXPECT_NEAR(nbq->inv4d(out)->x, kIn.x, 1e-12);
   // Far outside, however far, is outside like any other point off the grid.
-  const int off_grid = error_of(nbq->fwd4d(Coord4{100 * kDeg, 60 * kDeg, 0, 0}));
+  const int off_grid = error_of(nbq->fwd4d(Coord4{100 * kDegToRad, 60 * kDegToRad, 0, 0}));
   EXPECT_NE(off_grid, -1);
   for (double far : {1e300, -1e300, std::numeric_limits<double>::infinity()}) {
     EXPECT_EQ(error_of(nbq->fwd4d(Coord4{far, kIn.y, 0, 0})), off_grid) << far;
@@ -343,7 +343,7 @@ TEST_F(GridShiftTest, LaterImagesAreNotCheckedAgainstTheFirst) {
   auto op = this->op("gridshift", "+grids=two.tif");
   ASSERT_TRUE(op);
   EXPECT_TRUE(op->fwd4d(kIn).ok());
-  const Coord4 east_point{25 * kDeg, 5 * kDeg, 0, 0};
+  const Coord4 east_point{25 * kDegToRad, 5 * kDegToRad, 0, 0};
   EXPECT_EQ(error_of(op->fwd4d(east_point)), 7);
   EXPECT_EQ(error_of(op->inv4d(east_point)), 7);
 }
@@ -401,9 +401,9 @@ TEST_F(EngineGrids, NadgridsAndGeoidgridsBecomeGridSteps) {
   write("g.gtx", test::gtx_file(0, 0, 1, 1, 11, 11, std::vector<float>(121, 30.0f)));
   auto h = engine::operation_from_proj_string("+proj=longlat +ellps=GRS80 +nadgrids=one.gsb");
   ASSERT_TRUE(h.ok()) << h.error().fmt();
-  const Coord4 in{5.5 * kDeg, 4.25 * kDeg, 0, 0};
+  const Coord4 in{5.5 * kDegToRad, 4.25 * kDegToRad, 0, 0};
   const Coord4 out = *h->apply_fwd(in);
-  EXPECT_NEAR(std::fabs(out.y - in.y), kDeg, 1e-9);
+  EXPECT_NEAR(std::fabs(out.y - in.y), kDegToRad, 1e-9);
   EXPECT_NEAR(out.x, in.x, 1e-12);
   const Coord4 back = *h->apply_inv(out);
   EXPECT_NEAR(back.y, in.y, 1e-12);
@@ -414,7 +414,7 @@ TEST_F(EngineGrids, NadgridsAndGeoidgridsBecomeGridSteps) {
   EXPECT_NEAR(v->apply_inv(*v->apply_fwd(Coord4{in.x, in.y, 100, 0}))->z, 100, 1e-9);
 
   auto outside = engine::operation_from_proj_string("+proj=longlat +ellps=GRS80 +nadgrids=one.gsb");
-  EXPECT_EQ(error_of(outside->apply_fwd(Coord4{20 * kDeg, 5 * kDeg, 0, 0})), 11);
+  EXPECT_EQ(error_of(outside->apply_fwd(Coord4{20 * kDegToRad, 5 * kDegToRad, 0, 0})), 11);
   EXPECT_EQ(engine::operation_from_proj_string("+proj=longlat +ellps=GRS80 +nadgrids=@none.gsb").ok(), true);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/angles.hpp"
 #include "projection_harness.hpp"
 #include "projections/laea.hpp"
 #include "projections/nsper.hpp"
@@ -14,17 +15,17 @@
 namespace meridra::projections::testing {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
+using engine::kPi;
+using engine::kHalfPi;
 
 TEST(AzimuthalConstruction, AcceptedAndRefusedParameters) {
   const KindCase cases[] = {
-      {"+proj=stere +lat_ts=abc +R=1", -1},
+      {"+proj=stere +lat_ts=abc +R=1", 3},
       {"+proj=ups +R=6371000", 3},
       {"+proj=ups +ellps=WGS84", -1},
       {"+proj=laea +lat_0=91 +ellps=GRS80", 3},
       {"+proj=laea +lat_0=90 +ellps=GRS80", -1},
-      {"+proj=ortho +alpha=abc +ellps=GRS80", -1},
+      {"+proj=ortho +alpha=abc +ellps=GRS80", 3},
       {"+proj=nsper +R=1", 3},
       {"+proj=nsper +h +R=1", 3},
       {"+proj=nsper +h=0 +R=1", 3},
@@ -57,8 +58,6 @@ TEST(Stereographic, AspectsAndScale) {
   const Stere b = state_of<Stere>("+proj=stere +lat_0=-90 +lat_ts=71 +k_0=0.5 +ellps=WGS84");
   EXPECT_EQ(a.akm1, b.akm1);
   EXPECT_EQ(a.mode, AzimuthalMode::SPole);
-  // A lat_ts that does not read as an angle counts as the pole.
-  EXPECT_EQ(state_of<Stere>("+proj=stere +lat_0=90 +lat_ts=abc +R=1").akm1, 2.0);
   // The antipode of an equatorial origin has no image, on the ellipsoid as on the sphere.
   EXPECT_EQ(error_kind(make("+proj=stere +R=1")->fwd(kPi, 0)), 9);
   EXPECT_EQ(error_kind(make("+proj=stere +ellps=GRS80")->fwd(kPi, 0)), 9);
@@ -150,11 +149,11 @@ TEST(Orthographic, HemisphereLimbAndRotation) {
 
 TEST(Perspective, HorizonAndTilt) {
   auto p = make("+proj=nsper +h=3000000 +lat_0=40 +R=6371000");
-  auto o = p->fwd(0, 40 * kDegree);
+  auto o = p->fwd(0, 40 * kDegToRad);
   EXPECT_NEAR(o->x, 0, 1e-16);
   EXPECT_NEAR(o->y, 0, 1e-16);
   auto back = p->inv(0, 0);
-  EXPECT_DOUBLE_EQ(back->y, 40 * kDegree);
+  EXPECT_DOUBLE_EQ(back->y, 40 * kDegToRad);
   EXPECT_EQ(error_kind(make("+proj=nsper +h=3000000 +R=6371000")->fwd(kHalfPi, 0)), 9);
   EXPECT_EQ(error_kind(p->inv(1, 1)), 9);
   // An untilted tilted perspective is the plain one.
@@ -185,7 +184,7 @@ TEST(Geostationary, SweepsVisibilityAndSphere) {
   EXPECT_EQ(error_kind(none->fwd(kPi, 0)), 9);
   auto sphere = make("+proj=geos +h=35785831 +R=6378137");
   EXPECT_EQ(error_kind(sphere->fwd(kPi, 0)), 9);
-  EXPECT_EQ(error_kind(sphere->fwd(0, 89 * kDegree)), 9);
+  EXPECT_EQ(error_kind(sphere->fwd(0, 89 * kDegToRad)), 9);
   EXPECT_TRUE(sphere->fwd(0.5, 0.5).ok());
   // A line of sight that misses the globe.
   auto low = make("+proj=geos +h=" + std::to_string(5.6 * 6378137) + " +ellps=WGS84");
@@ -196,7 +195,7 @@ TEST(Geostationary, SweepsVisibilityAndSphere) {
 TEST(ObliqueStereographics, OriginScaleAndSeriesLimits) {
   for (const char* text : {"+proj=sterea +lat_0=52 +ellps=bessel", "+proj=rouss +lat_0=46.8 +ellps=clrk80ign"}) {
     auto p = make(text);
-    auto o = p->fwd(0, std::stod(std::string(text).substr(std::string(text).find("lat_0=") + 6)) * kDegree);
+    auto o = p->fwd(0, std::stod(std::string(text).substr(std::string(text).find("lat_0=") + 6)) * kDegToRad);
     EXPECT_NEAR(o->x, 0, 1e-15) << text;
     EXPECT_NEAR(o->y, 0, 1e-15) << text;
   }

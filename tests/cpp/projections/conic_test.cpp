@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/compile.hpp"
+#include "engine/core/angles.hpp"
 #include "projection_harness.hpp"
 #include "projections/aea.hpp"
 #include "projections/col_urban.hpp"
@@ -13,7 +14,7 @@
 namespace meridra::projections::testing {
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
+using engine::kHalfPi;
 
 TEST(ConicConstruction, AcceptedAndRefusedParameters) {
   const KindCase cases[] = {
@@ -64,11 +65,11 @@ TEST(EqualAreaConic, OriginWithoutRadiusIsRefused) {
 TEST(LambertConformalConic, ParallelsApexAndOrigin) {
   // Only lat_1: the origin sits on the standard parallel.
   auto one = make("+proj=lcc +lat_1=40 +ellps=GRS80");
-  auto at = one->fwd(0, 40 * kDegree);
+  auto at = one->fwd(0, 40 * kDegToRad);
   EXPECT_NEAR(at->y, 0, 1e-15);
   // Only lat_0: the tangent cone at lat_0.
   const Lcc tangent = state_of<Lcc>("+proj=lcc +lat_0=45 +R=1");
-  EXPECT_DOUBLE_EQ(tangent.n, std::sin(45 * kDegree));
+  EXPECT_DOUBLE_EQ(tangent.n, std::sin(45 * kDegToRad));
   // The apex: the pole on the cone's side maps to (0, k0 rho0); the other pole fails.
   for (const char* text : {"+proj=lcc +lat_1=33 +lat_2=45 +k_0=0.9 +ellps=GRS80", "+proj=lcc +lat_1=33 +lat_2=45 +k_0=0.9 +R=1"}) {
     auto p = make(text);
@@ -89,7 +90,7 @@ TEST(LambertConformalConic, ParallelsApexAndOrigin) {
 
 TEST(AlternativeLambertConformalConic, OriginMapsToZero) {
   auto p = make("+proj=lcca +lat_0=34.65 +ellps=clrk80ign");
-  auto o = p->fwd(0, 34.65 * kDegree);
+  auto o = p->fwd(0, 34.65 * kDegToRad);
   EXPECT_NEAR(o->x, 0, 1e-15);
   EXPECT_NEAR(o->y, 0, 1e-15);
 }
@@ -183,11 +184,11 @@ TEST(Krovak, DefaultsAxesAndModifiedForm) {
 
 TEST(ColombiaUrban, OriginAndClosedFormInverse) {
   auto p = make("+proj=col_urban +lat_0=4.680486111111112 +h_0=2550 +ellps=GRS80");
-  auto o = p->fwd(0, 4.680486111111112 * kDegree);
+  auto o = p->fwd(0, 4.680486111111112 * kDegToRad);
   EXPECT_EQ(o->x, 0);
   EXPECT_EQ(o->y, 0);
   auto back = p->inv(0, 0);
-  EXPECT_DOUBLE_EQ(back->y, 4.680486111111112 * kDegree);
+  EXPECT_DOUBLE_EQ(back->y, 4.680486111111112 * kDegToRad);
   const ColUrban flat = state_of<ColUrban>("+proj=col_urban +lat_0=4 +ellps=GRS80");
   EXPECT_EQ(flat.a_coeff, 1);
   EXPECT_EQ(flat.c_coeff, 1);

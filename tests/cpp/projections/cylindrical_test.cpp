@@ -2,6 +2,7 @@
 // Mercator and Laborde: construction rules, special points and domain failures.
 #include <cmath>
 
+#include "engine/core/angles.hpp"
 #include "projection_harness.hpp"
 #include "projections/cass.hpp"
 #include "projections/eqc.hpp"
@@ -12,7 +13,7 @@
 namespace meridra::projections::testing {
 namespace {
 
-constexpr double kHalfPi = 1.5707963267948966;
+using engine::kHalfPi;
 
 TEST(CylindricalConstruction, AcceptedAndRefusedParameters) {
   const KindCase cases[] = {
@@ -47,7 +48,7 @@ TEST(Mercator, ScaleFromTrueScaleLatitudeOrCommonFactor) {
       {"+proj=merc +lat_ts +k_0=2 +R=1", 1.0, true},  // a bare lat_ts reads as 0 and ignores k_0
       {"+proj=merc +lat_ts=60 +R=1", 0.5000000000000001, true},
       {"+proj=merc +k_0=0.75 +R=1", 0.75, true},
-      {"+proj=merc +lat_ts=60 +k_0=2 +ellps=WGS84", std::cos(60 * kDegree) / std::sqrt(1 - 0.0066943799901413165 * 0.75),
+      {"+proj=merc +lat_ts=60 +k_0=2 +ellps=WGS84", std::cos(60 * kDegToRad) / std::sqrt(1 - 0.0066943799901413165 * 0.75),
        false},
   };
   for (const Case& c : cases) {
@@ -83,7 +84,7 @@ TEST(Mercator, WebAndToblerVariants) {
 
 TEST(EquidistantCylindrical, OriginAndScale) {
   auto sphere = make("+proj=eqc +lat_0=20 +k_0=3 +R=1");  // k_0 has no effect
-  auto r = sphere->fwd(0, 20 * kDegree);
+  auto r = sphere->fwd(0, 20 * kDegToRad);
   EXPECT_DOUBLE_EQ(r->x, 0);
   EXPECT_NEAR(r->y, 0, 1e-16);
   EXPECT_DOUBLE_EQ(sphere->fwd(1, 0)->x, 1);
@@ -95,7 +96,7 @@ TEST(EquidistantCylindrical, OriginAndScale) {
 
 TEST(EqualAreaCylindrical, ScaleAndSphericalInverseLimit) {
   EXPECT_DOUBLE_EQ(make("+proj=cea +k_0=0.5 +R=1")->state<Cea>()->k0, 0.5);
-  EXPECT_DOUBLE_EQ(make("+proj=cea +lat_ts=60 +k_0=0.5 +R=1")->state<Cea>()->k0, std::cos(60 * kDegree));
+  EXPECT_DOUBLE_EQ(make("+proj=cea +lat_ts=60 +k_0=0.5 +R=1")->state<Cea>()->k0, std::cos(60 * kDegToRad));
   auto p = make("+proj=cea +R=1");
   auto edge = p->inv(0, 1 + 5e-11);
   ASSERT_TRUE(edge.ok());
@@ -127,7 +128,7 @@ TEST(Cassini, CentralMeridianAndFarPoints) {
   // Twenty degrees from the central meridian the series guess is refined until the forward matches.
   for (const char* text : {"+proj=cass +lat_0=30 +ellps=clrk66", "+proj=cass +lat_0=30 +hyperbolic +ellps=clrk66"}) {
     auto q = make(text);
-    auto xy = q->fwd(20 * kDegree, 50 * kDegree);
+    auto xy = q->fwd(20 * kDegToRad, 50 * kDegToRad);
     auto lp = q->inv(xy->x, xy->y);
     ASSERT_TRUE(lp.ok()) << text;
     auto again = q->fwd(lp->x, lp->y);
@@ -145,7 +146,7 @@ TEST(ObliqueMercator, FormsAndSpecialPoints) {
   // Azimuth form at the equator: u_0 = 0 and the central meridian is lonc itself.
   auto eq = make("+proj=omerc +lonc=20 +alpha=30 +ellps=GRS80");
   EXPECT_EQ(eq->state<Omerc>()->u_0, 0);
-  EXPECT_DOUBLE_EQ(*eq->setup.lam0, 20 * kDegree);
+  EXPECT_DOUBLE_EQ(*eq->setup.lam0, 20 * kDegToRad);
   // no_uoff and no_off drop the offset of u in the azimuth form; the two-point form ignores them.
   EXPECT_EQ(make("+proj=omerc +lat_0=40 +alpha=30 +no_uoff +ellps=GRS80")->state<Omerc>()->u_0, 0);
   EXPECT_EQ(make("+proj=omerc +lat_0=40 +alpha=30 +no_off +ellps=GRS80")->state<Omerc>()->u_0, 0);
@@ -153,7 +154,7 @@ TEST(ObliqueMercator, FormsAndSpecialPoints) {
   EXPECT_NE(make("+proj=omerc +lat_1=45 +lat_2=55 +lon_2=20 +lat_0=50 +no_uoff +ellps=GRS80")->state<Omerc>()->u_0, 0);
   // Both alpha and gamma: the rectification follows gamma.
   const Omerc both = state_of<Omerc>("+proj=omerc +lat_0=40 +alpha=30 +gamma=10 +ellps=GRS80");
-  EXPECT_DOUBLE_EQ(both.sinrot, std::sin(10 * kDegree));
+  EXPECT_DOUBLE_EQ(both.sinrot, std::sin(10 * kDegToRad));
   // Longitudes across the antimeridian: lon_2 = -170 is taken as 190, and the central meridian stays
   // within [-pi, pi].
   auto across = make("+proj=omerc +lat_1=40 +lon_1=170 +lat_2=50 +lon_2=-170 +lat_0=45 +ellps=GRS80");

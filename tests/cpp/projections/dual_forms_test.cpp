@@ -6,6 +6,7 @@
 
 namespace meridra::projections::testing {
 namespace {
+using engine::Dual;
 
 struct DualCase {
   const char* text;

@@ -2,13 +2,14 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/angles.hpp"
 #include "projection_harness.hpp"
 #include "projections/nzmg.hpp"
 
 namespace meridra::projections::testing {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using engine::kPi;
 
 TEST(NewZealandMapGrid, BuiltInOriginOnAnyEllipsoid) {
   // The step's own origin parameters are replaced by the grid's.
@@ -53,7 +54,7 @@ TEST(GaussSchreiber, SphereReducesToTransverseMercator) {
   EXPECT_EQ(sphere.n1, 1);
   EXPECT_EQ(sphere.c, 0);
   EXPECT_EQ(sphere.n2, 0.9996);
-  EXPECT_DOUBLE_EQ(sphere.ys, -0.9996 * 30 * kDegree);
+  EXPECT_DOUBLE_EQ(sphere.ys, -0.9996 * 30 * kDegToRad);
   auto gs = make("+proj=gstmerc +lat_0=30 +k_0=0.9996 +R=6371000");
   auto tm = make("+proj=tmerc +lat_0=30 +k_0=0.9996 +R=6371000");
   ASSERT_TRUE(gs && tm);

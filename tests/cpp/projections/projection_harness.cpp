@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/compile.hpp"
+#include "engine/core/param_list.hpp"
 #include "engine/init_ellipsoid.hpp"
-#include "engine/param_list.hpp"
 #include "engine/tokenizer.hpp"
 #include "projections/registry.hpp"
 
@@ -48,13 +48,13 @@ std::optional<engine::Pj> compile(const std::string& text) {
 }
 
 engine::OpResult<engine::Coord2> step_fwd_deg(const engine::Pj& pj, double lon, double lat) {
-  MERIDRA_TRY(engine::Coord4 r, engine::apply_operation(pj, 1, engine::Coord4{lon * kDegree, lat * kDegree, 0, 0}));
+  MERIDRA_TRY(engine::Coord4 r, engine::apply_operation(pj, 1, engine::Coord4{lon * kDegToRad, lat * kDegToRad, 0, 0}));
   return engine::Coord2{r.x, r.y};
 }
 
 engine::OpResult<engine::Coord2> step_inv_deg(const engine::Pj& pj, double x, double y) {
   MERIDRA_TRY(engine::Coord4 r, engine::apply_operation(pj, -1, engine::Coord4{x, y, 0, 0}));
-  return engine::Coord2{r.x / kDegree, r.y / kDegree};
+  return engine::Coord2{r.x / kDegToRad, r.y / kDegToRad};
 }
 
 void expect_round_trip(const std::string& text, const GridDomain& d, double tol_deg, double tol_m) {

@@ -9,16 +9,17 @@
 #include <optional>
 #include <string>
 
-#include "engine/coord.hpp"
-#include "engine/ellipsoid.hpp"
-#include "engine/pj.hpp"
-#include "engine/op_error.hpp"
-#include "engine/operation_setup.hpp"
+#include "engine/core/angles.hpp"
+#include "engine/core/coord.hpp"
+#include "engine/core/ellipsoid.hpp"
+#include "engine/core/op_error.hpp"
+#include "engine/core/operation_setup.hpp"
+#include "engine/core/pj.hpp"
 #include "projections/frame.hpp"
 
 namespace meridra::projections::testing {
 
-inline constexpr double kDegree = 0.017453292519943295;
+using engine::kDegToRad;
 
 struct Projector {
   engine::OperationSetup setup;

@@ -8,7 +8,7 @@
 
 #include "../projections_misc/support.hpp"
 #include "engine/compile.hpp"
-#include "engine/pj.hpp"
+#include "engine/core/pj.hpp"
 #include "projections/projection_support.hpp"
 
 namespace meridra::projections::testing {
@@ -57,7 +57,7 @@ TEST(Globular, VanDerGrintenRoundTripsAndAxes) {
   std::vector<Coord2> pts;
   for (double lat = -80; lat <= 80; lat += 20)
     for (double lon = -170; lon <= 170; lon += 34) pts.push_back({lon, lat});
-  expect_round_trips(*s.operation, pts, 1e-9 * kDeg);
+  expect_round_trips(*s.operation, pts, 1e-9 * kDegToRad);
   const auto& op = *s.operation;
   auto eq = op.fwd(Coord2{1.2, 0});
   EXPECT_EQ(eq->x, 1.2);
@@ -102,7 +102,7 @@ TEST(Globular, ForwardOnlyFixedPoints) {
   // Bertin: finite everywhere, the two hemispheres corrected differently.
   for (double lon = -180; lon <= 180; lon += 30)
     for (double lat = -90; lat <= 90; lat += 30) {
-      Coord2 b = f("bertin1953", {lon * kDeg, lat * kDeg});
+      Coord2 b = f("bertin1953", {lon * kDegToRad, lat * kDegToRad});
       EXPECT_TRUE(std::isfinite(b.x) && std::isfinite(b.y)) << lon << " " << lat;
     }
 }
@@ -119,19 +119,19 @@ TEST(Globular, CalcofiGrid) {
     auto back = s.operation->inv(Coord2{80, 60});
     EXPECT_NEAR(back->x, -2.11446638879113, 1e-15);
     EXPECT_NEAR(back->y, 0.5960299395560635, 1e-15);
-    auto xy = s.operation->fwd(Coord2{-121.15 * kDeg, 34.15 * kDeg});
+    auto xy = s.operation->fwd(Coord2{-121.15 * kDegToRad, 34.15 * kDegToRad});
     EXPECT_NEAR(xy->x, 80, 1e-9);
     EXPECT_NEAR(xy->y, 60, 1e-9);
     std::vector<Coord2> pts;
     for (double lat = -60; lat <= 60; lat += 15)
       for (double lon = -170; lon <= 170; lon += 34) pts.push_back({lon, lat});
-    expect_round_trips(*s.operation, pts, 1e-9 * kDeg);
+    expect_round_trips(*s.operation, pts, 1e-9 * kDegToRad);
     EXPECT_EQ(kind_of(s.operation->fwd(Coord2{0, kHalfPi})), 9);
   }
   auto plain = engine::operation_from_proj_string("+proj=calcofi +ellps=clrk66");
   auto moved = engine::operation_from_proj_string("+proj=calcofi +ellps=clrk66 +lon_0=20 +x_0=5 +y_0=7");
   ASSERT_TRUE(plain && moved);
-  engine::Coord4 p{-120 * kDeg, 33 * kDeg, 0, 0};
+  engine::Coord4 p{-120 * kDegToRad, 33 * kDegToRad, 0, 0};
   auto a = plain->apply_fwd(p), b = moved->apply_fwd(p);
   ASSERT_TRUE(a && b) << (a ? b.error().fmt() : a.error().fmt());
   EXPECT_EQ(a->x, b->x);

@@ -25,7 +25,7 @@ TEST(Airocean, RoundTripsEverywhere) {
   for (const engine::Ellipsoid* el : {&unit_sphere(), &wgs84()}) {
     for (const char* params : {"", "+orient=horizontal"}) {
       SCOPED_TRACE(params);
-      expect_round_trips(*built("airocean", params, *el).operation, sphere_grid(), 1e-9 * kDeg);
+      expect_round_trips(*built("airocean", params, *el).operation, sphere_grid(), 1e-9 * kDegToRad);
     }
   }
 }
@@ -62,7 +62,7 @@ TEST(Isea, StandardAndPolarPlacementsRoundTrip) {
     engine::OperationSetup s = built("isea", params);
     ASSERT_TRUE(s.operation->has_inverse()) << params;
     for (const Coord2& p : pts) {
-      Coord2 lp{p.x * kDeg, p.y * kDeg};
+      Coord2 lp{p.x * kDegToRad, p.y * kDegToRad};
       auto xy = s.operation->fwd(lp);
       ASSERT_TRUE(xy.has_value()) << params << " " << p.x << " " << p.y;
       auto back = s.operation->inv(*xy);

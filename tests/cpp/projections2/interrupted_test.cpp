@@ -31,7 +31,7 @@ TEST(Interrupted, LobedProjectionsRoundTrip) {
     engine::OperationSetup s = built(kw, "+lon_0=30 +lat_1=5");  // the parameters are not read
     EXPECT_TRUE(s.operation->has_inverse());
     EXPECT_FALSE(s.ad);
-    expect_round_trips(*s.operation, world_grid(), 1e-9 * kDeg);
+    expect_round_trips(*s.operation, world_grid(), 1e-9 * kDegToRad);
   }
   EXPECT_EQ(built("igh").operation->fmt(), "<Igh>");
   EXPECT_EQ(built("imoll_o").operation->fmt(), "<ImollO>");
@@ -45,11 +45,11 @@ TEST(Interrupted, SeamsJoin) {
     engine::OperationSetup op_owner = built(kw);
     const auto& op = *op_owner.operation;
     for (double lon : {-150.0, -30.0, 100.0}) {
-      auto at = op.fwd(Coord2{lon * kDeg, kPhiB});
-      auto below = op.fwd(Coord2{lon * kDeg, std::nextafter(kPhiB, 0.0)});
+      auto at = op.fwd(Coord2{lon * kDegToRad, kPhiB});
+      auto below = op.fwd(Coord2{lon * kDegToRad, std::nextafter(kPhiB, 0.0)});
       EXPECT_NEAR(at->y, kPhiB, 1e-12) << kw;
       EXPECT_NEAR(below->y, kPhiB, 1e-12) << kw;
-      auto south = op.fwd(Coord2{lon * kDeg, -kPhiB - 1e-12});
+      auto south = op.fwd(Coord2{lon * kDegToRad, -kPhiB - 1e-12});
       EXPECT_NEAR(south->y, -kPhiB, 1e-11) << kw;
     }
   }
@@ -63,28 +63,28 @@ TEST(Interrupted, SeamsJoin) {
                  Seam{"imoll_o", -60, -1e-9, -1e-9}, Seam{"imoll_o", 90, -1e-9, -1e-9}}) {
     engine::OperationSetup op_owner = built(s.kw);
     const auto& op = *op_owner.operation;
-    auto w = op.fwd(Coord2{s.lon * kDeg - 1e-9, s.lat_west});
-    auto e = op.fwd(Coord2{s.lon * kDeg + 1e-9, s.lat_east});
+    auto w = op.fwd(Coord2{s.lon * kDegToRad - 1e-9, s.lat_west});
+    auto e = op.fwd(Coord2{s.lon * kDegToRad + 1e-9, s.lat_east});
     EXPECT_NEAR(w->x, e->x, 1e-8) << s.kw << " " << s.lon;
   }
   // A southern lobe's x at its join meridian equals the northern lobe above it.
   engine::OperationSetup imoll_owner = built("imoll");
     const auto& imoll = *imoll_owner.operation;
-  EXPECT_NEAR(imoll.fwd(Coord2{-100 * kDeg, -1e-9})->x, imoll.fwd(Coord2{-100 * kDeg, 1e-9})->x, 1e-8);
+  EXPECT_NEAR(imoll.fwd(Coord2{-100 * kDegToRad, -1e-9})->x, imoll.fwd(Coord2{-100 * kDegToRad, 1e-9})->x, 1e-8);
 }
 
 TEST(Interrupted, GapsAndOutlineFail) {
   // In the interruption between two southern lobes, and beyond the outline.
   engine::OperationSetup igh_owner = built("igh");
     const auto& igh = *igh_owner.operation;
-  auto west = igh.fwd(Coord2{-20 * kDeg, -80 * kDeg});
+  auto west = igh.fwd(Coord2{-20 * kDegToRad, -80 * kDegToRad});
   ASSERT_TRUE(west.has_value());
   EXPECT_EQ(kind_of(igh.inv(Coord2{west->x, west->y - 0.01})), 9);
   EXPECT_EQ(kind_of(igh.inv(Coord2{0, 3})), 9);
   engine::OperationSetup imoll_owner = built("imoll");
     const auto& imoll = *imoll_owner.operation;
   EXPECT_EQ(kind_of(imoll.inv(Coord2{0, 1.4142135623730951 + 2e-8})), 9);
-  auto gap = imoll.fwd(Coord2{-20 * kDeg, -80 * kDeg});
+  auto gap = imoll.fwd(Coord2{-20 * kDegToRad, -80 * kDegToRad});
   EXPECT_EQ(kind_of(imoll.inv(Coord2{gap->x, gap->y - 0.02})), 9);
   // Goode: the Mollweide part moved 0.0528 towards the equator; the switch latitude is sinusoidal.
   engine::OperationSetup goode_owner = built("goode");
@@ -103,7 +103,7 @@ TEST(Interrupted, InternationalMapPolyconic) {
     std::vector<Coord2> pts;
     for (double lat = 28; lat <= 36; lat += 1)
       for (double lon = -6; lon <= 6; lon += 1.5) pts.push_back({lon, lat});
-    expect_round_trips(*s.operation, pts, 1e-9 * kDeg);
+    expect_round_trips(*s.operation, pts, 1e-9 * kDegToRad);
     auto eq = s.operation->fwd(Coord2{0.2, 0});
     EXPECT_EQ(eq->x, 0.2);
     EXPECT_EQ(eq->y, 0);
@@ -115,8 +115,8 @@ TEST(Interrupted, InternationalMapPolyconic) {
     const char* params;
     double lam_1;
   };
-  for (LamCase c : {LamCase{"+lat_1=48 +lat_2=52", 2 * kDeg}, LamCase{"+lat_1=68 +lat_2=72", 4 * kDeg},
-                    LamCase{"+lat_1=78 +lat_2=82", 8 * kDeg}}) {
+  for (LamCase c : {LamCase{"+lat_1=48 +lat_2=52", 2 * kDegToRad}, LamCase{"+lat_1=68 +lat_2=72", 4 * kDegToRad},
+                    LamCase{"+lat_1=78 +lat_2=82", 8 * kDegToRad}}) {
     std::string text = built("imw_p", c.params).operation->fmt();
     EXPECT_NE(text.find("lam_1: " + std::to_string(c.lam_1).substr(0, 6)), std::string::npos) << text;
   }

@@ -23,13 +23,13 @@ std::vector<Coord2> globe(double step_lon, double step_lat, double max_lat) {
 
 TEST(Polyhedral, HealpixRoundTrips) {
   for (const engine::Ellipsoid* el : {&unit_sphere(), &wgs84()}) {
-    expect_round_trips(*built("healpix", "", *el).operation, globe(13, 7.5, 89), 1e-9 * kDeg);
-    expect_round_trips(*built("healpix", "+rot_xy=30", *el).operation, globe(13, 7.5, 89), 1e-9 * kDeg);
+    expect_round_trips(*built("healpix", "", *el).operation, globe(13, 7.5, 89), 1e-9 * kDegToRad);
+    expect_round_trips(*built("healpix", "+rot_xy=30", *el).operation, globe(13, 7.5, 89), 1e-9 * kDegToRad);
     for (int n = 0; n < 4; ++n)
       for (int s = 0; s < 4; ++s) {
         std::string params = "+north_square=" + std::to_string(n) + " +south_square=" + std::to_string(s);
         SCOPED_TRACE(params);
-        expect_round_trips(*built("rhealpix", params, *el).operation, globe(13, 7.5, 89), 1e-9 * kDeg);
+        expect_round_trips(*built("rhealpix", params, *el).operation, globe(13, 7.5, 89), 1e-9 * kDegToRad);
       }
   }
 }
@@ -93,7 +93,7 @@ TEST(Polyhedral, QscFacesAndRoundTrips) {
           }
         }
       SCOPED_TRACE(f.params);
-      expect_round_trips(*s.operation, pts, 1e-9 * kDeg);
+      expect_round_trips(*s.operation, pts, 1e-9 * kDegToRad);
     }
   }
   auto origin = built("qsc").operation->fwd(Coord2{0, 0});
@@ -117,7 +117,7 @@ TEST(Polyhedral, S2FacesAndTransfers) {
         engine::OperationSetup s = built("s2", params, *el);
         EXPECT_EQ(s.lam0, 0.0);
         EXPECT_EQ(s.right, engine::IoUnits::Projected);
-        auto centre = s.operation->fwd(Coord2{f.lon * kDeg, f.lat * kDeg});
+        auto centre = s.operation->fwd(Coord2{f.lon * kDegToRad, f.lat * kDegToRad});
         double expect = std::string(transfer) == "none" ? 0.0 : 0.5;
         EXPECT_NEAR(centre->x, expect, 1e-12) << params;
         EXPECT_NEAR(centre->y, expect, 1e-12) << params;
@@ -132,7 +132,7 @@ TEST(Polyhedral, S2FacesAndTransfers) {
             }
           }
         SCOPED_TRACE(params);
-        expect_round_trips(*s.operation, pts, 1e-9 * kDeg);
+        expect_round_trips(*s.operation, pts, 1e-9 * kDegToRad);
       }
     }
   }

@@ -8,7 +8,7 @@
 
 #include "../projections_misc/support.hpp"
 #include "engine/compile.hpp"
-#include "engine/pj.hpp"
+#include "engine/core/pj.hpp"
 #include "projections/projection_support.hpp"
 
 namespace meridra::projections::testing {
@@ -70,7 +70,7 @@ TEST(Pseudocylindrical, EveryKeywordBuildsWithItsDefaults) {
 
 // Forward then inverse returns each point to 1e-9 degrees over the whole map.
 TEST(Pseudocylindrical, RoundTripsOverTheMap) {
-  constexpr double tol = 1e-9 * kDeg;
+  constexpr double tol = 1e-9 * kDegToRad;
   for (const KeywordCase& c : pseudocylindrical_keywords()) {
     if (!c.inverse) continue;
     std::string kw = c.keyword;
@@ -94,7 +94,7 @@ TEST(Pseudocylindrical, OblatedEqualAreaRoundTrips) {
   // The arc cosine of the centre distance loses half the digits at the centre itself: keep off it.
   for (double lat = -50; lat <= 50; lat += 10)
     for (double lon = -55; lon <= 60; lon += 15) pts.push_back({lon, lat});
-  expect_round_trips(*s.operation, pts, 1e-9 * kDeg);
+  expect_round_trips(*s.operation, pts, 1e-9 * kDegToRad);
 }
 
 TEST(Pseudocylindrical, KeywordsMatchExactly) {
@@ -134,14 +134,14 @@ TEST(Pseudocylindrical, ConstructorsStoreTheirConstants) {
 // Robinson: the table's own reference values.
 TEST(Pseudocylindrical, RobinsonValues) {
   engine::OperationSetup s = built("robin");
-  auto xy = s.operation->fwd(Coord2{0.3, 37.5 * kDeg});
+  auto xy = s.operation->fwd(Coord2{0.3, 37.5 * kDegToRad});
   ASSERT_TRUE(xy.has_value());
   EXPECT_NEAR(xy->x, 0.23746990855917, 1e-13);
   EXPECT_NEAR(xy->y, 0.62874290781517, 1e-13);
   auto back = s.operation->inv(*xy);
   ASSERT_TRUE(back.has_value());
   EXPECT_NEAR(back->x, 0.3, 1e-15);
-  EXPECT_NEAR(back->y, 37.5 * kDeg, 1e-15);
+  EXPECT_NEAR(back->y, 37.5 * kDegToRad, 1e-15);
 
   auto eq = s.operation->fwd(Coord2{1, 0});
   EXPECT_DOUBLE_EQ(eq->x, 0.8487);

@@ -18,7 +18,7 @@ TEST(Bonne, ConstructionErrorsAndApex) {
   EXPECT_NE(pole.operation->fmt().find("cphi1: 0.0"), std::string::npos) << pole.operation->fmt();
   // The apex of the cone (phi = phi1 + cot phi1 on the sphere, beyond the pole) maps to the origin.
   auto s = built("bonne", "+lat_1=45");
-  auto apex = s.operation->fwd(Coord2{0.5, 45 * kDeg + 1});
+  auto apex = s.operation->fwd(Coord2{0.5, 45 * kDegToRad + 1});
   ASSERT_TRUE(apex.has_value());
   EXPECT_EQ(apex->x, 0);
   EXPECT_EQ(apex->y, 0);
@@ -63,7 +63,7 @@ TEST(Ccon, ConstructionAndValues) {
   EXPECT_EQ(kind_of(make("ccon")), 3);
   EXPECT_EQ(kind_of(make("ccon", "+lat_1=0")), 3);
   auto s = built("ccon", "+lat_1=50");
-  auto o = s.operation->fwd(Coord2{0, 50 * kDeg});
+  auto o = s.operation->fwd(Coord2{0, 50 * kDegToRad});
   ASSERT_TRUE(o.has_value());
   EXPECT_NEAR(o->x, 0, 1e-15);
   EXPECT_NEAR(o->y, 0, 1e-15);

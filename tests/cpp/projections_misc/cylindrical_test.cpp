@@ -97,7 +97,7 @@ TEST(Ocea, ParametersAndOverride) {
   // Azimuth form, alpha 0 on the equator: the pole at lonc + pi/2, the central meridian at lonc + pi.
   auto s = built("ocea", "+alpha=0 +lonc=10");
   ASSERT_TRUE(s.lam0.has_value());
-  EXPECT_NEAR(*s.lam0, 3.141592653589793 + 10 * kDeg, 1e-15);
+  EXPECT_NEAR(*s.lam0, 3.141592653589793 + 10 * kDegToRad, 1e-15);
   EXPECT_FALSE(s.k0 || s.x0 || s.y0 || s.phi0);
   // Two-point form with lat_1 on the equator: the pole is at a pole.
   auto t = built("ocea", "+lat_1=0 +lat_2=30 +lon_2=40");

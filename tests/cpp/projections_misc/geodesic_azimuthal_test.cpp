@@ -20,7 +20,7 @@ TEST(Aeqd, EllipsoidalIsTheGeodesic) {
     std::string params = "+lat_0=" + std::to_string(lat0);
     auto s = built("aeqd", params, wgs84());
     for (const Coord2& p : kFar) {
-      auto xy = s.operation->fwd(Coord2{p.x * kDeg, p.y * kDeg});
+      auto xy = s.operation->fwd(Coord2{p.x * kDegToRad, p.y * kDegToRad});
       ASSERT_TRUE(xy.has_value());
       engine::GeodesicInverse r = g.inverse(lat0, 0, p.y, p.x);
       EXPECT_NEAR(std::hypot(xy->x, xy->y), r.s12, 1e-15);
@@ -53,7 +53,7 @@ TEST(Aeqd, CentreAspectsAndGuam) {
   auto guam = built("aeqd", "+lat_0=13.47 +guam", wgs84());
   expect_round_trips(*guam.operation, {{0.1, 13.5}, {-0.2, 13.3}}, 1e-9);
   // On a sphere the flag changes nothing, also at the centre where the geodesic path is taken.
-  auto centre = built("aeqd", "+lat_0=13 +guam").operation->fwd(Coord2{0, 13 * kDeg});
+  auto centre = built("aeqd", "+lat_0=13 +guam").operation->fwd(Coord2{0, 13 * kDegToRad});
   EXPECT_EQ(centre->x, 0);
   EXPECT_EQ(centre->y, 0);
   EXPECT_EQ(built("aeqd", "+lat_0=13 +guam").operation->fwd(Coord2{0.2, 0.3})->x,
@@ -62,13 +62,13 @@ TEST(Aeqd, CentreAspectsAndGuam) {
 
 TEST(Aeqd, SphericalAntipodeAndRadius) {
   auto s = built("aeqd", "+lat_0=40");
-  EXPECT_EQ(kind_of(s.operation->fwd(Coord2{3.141592653589793, -40 * kDeg})), 9);
+  EXPECT_EQ(kind_of(s.operation->fwd(Coord2{3.141592653589793, -40 * kDegToRad})), 9);
   auto np = built("aeqd", "+lat_0=90");
   EXPECT_EQ(kind_of(np.operation->fwd(Coord2{0.3, -1.5707963267948966})), 9);
   EXPECT_TRUE(s.operation->inv(Coord2{3.141592653589793 + 5e-11, 0}).has_value());
   EXPECT_EQ(kind_of(s.operation->inv(Coord2{3.141592653589793 + 1e-9, 0})), 9);
   auto o = s.operation->fwd(Coord2{0.5, 0.2});
-  double cz = std::sin(40 * kDeg) * std::sin(0.2) + std::cos(40 * kDeg) * std::cos(0.2) * std::cos(0.5);
+  double cz = std::sin(40 * kDegToRad) * std::sin(0.2) + std::cos(40 * kDegToRad) * std::cos(0.2) * std::cos(0.5);
   EXPECT_NEAR(std::hypot(o->x, o->y), std::acos(cz), 1e-14);
 }
 
@@ -79,7 +79,7 @@ TEST(Gnom, SphericalAspects) {
     auto back = s.operation->inv(Coord2{0, 0});
     EXPECT_EQ(back->y, phi0);
     if (std::fabs(phi0) <= 1.5707963267948966) {
-      std::vector<Coord2> pts = {{10, phi0 / kDeg - 20}, {-30, phi0 / kDeg - 5}, {5, phi0 / kDeg - 40}};
+      std::vector<Coord2> pts = {{10, phi0 / kDegToRad - 20}, {-30, phi0 / kDegToRad - 5}, {5, phi0 / kDegToRad - 40}};
       if (phi0 < 0) pts = {{10, -70}, {-30, -85}, {5, -50}};
       expect_round_trips(*s.operation, pts, 1e-10);
     }
@@ -110,11 +110,11 @@ TEST(Gnom, SphericalAspects) {
 TEST(Gnom, EllipsoidalRoundTripsAndHorizon) {
   auto s = built("gnom", "+lat_0=45", wgs84());
   EXPECT_NE(s.operation->fmt().find("GnomEllipsoidal"), std::string::npos);
-  auto o = s.operation->fwd(Coord2{0, 45 * kDeg});
+  auto o = s.operation->fwd(Coord2{0, 45 * kDegToRad});
   EXPECT_NEAR(o->x, 0, 1e-15);
   EXPECT_NEAR(o->y, 0, 1e-15);
   auto back = s.operation->inv(Coord2{0, 0});
-  EXPECT_NEAR(back->y, 45 * kDeg, 1e-15);
+  EXPECT_NEAR(back->y, 45 * kDegToRad, 1e-15);
   // Far points: rho > 1, the iteration works on 1/rho.
   expect_round_trips(*s.operation, {{10, 50}, {-30, 20}, {60, 60}, {-70, 30}, {120, 80}}, 1e-10);
   EXPECT_EQ(kind_of(s.operation->fwd(Coord2{3, -0.5})), 9);  // beyond the horizon
@@ -123,14 +123,14 @@ TEST(Gnom, EllipsoidalRoundTripsAndHorizon) {
   double az = -1;
   for (double d : {0.1, 0.5, 1.0}) {
     engine::GeodesicDirect p = g.direct(45, 0, 30, d);
-    auto xy = s.operation->fwd(Coord2{p.lon2 * kDeg, p.lat2 * kDeg});
+    auto xy = s.operation->fwd(Coord2{p.lon2 * kDegToRad, p.lat2 * kDegToRad});
     double a = std::atan2(xy->x, xy->y);
     if (az >= 0) {
       EXPECT_NEAR(a, az, 1e-14);
     }
     az = a;
   }
-  EXPECT_NEAR(az, 30 * kDeg, 1e-14);
+  EXPECT_NEAR(az, 30 * kDegToRad, 1e-14);
 }
 
 }  // namespace

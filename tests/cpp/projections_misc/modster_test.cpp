@@ -21,16 +21,16 @@ TEST(ModSter, OriginAndOverrides) {
     for (const engine::Ellipsoid* e : {&unit_sphere(), &wgs84()}) {
       auto s = built(r.kw, "+lon_0=0 +lat_0=0", *e);
       ASSERT_TRUE(s.lam0 && s.phi0) << r.kw;
-      EXPECT_NEAR(*s.lam0, r.lon0 * kDeg, 1e-15) << r.kw;
-      EXPECT_NEAR(*s.phi0, r.lat0 * kDeg, 1e-15) << r.kw;
+      EXPECT_NEAR(*s.lam0, r.lon0 * kDegToRad, 1e-15) << r.kw;
+      EXPECT_NEAR(*s.phi0, r.lat0 * kDegToRad, 1e-15) << r.kw;
       EXPECT_FALSE(s.k0 || s.x0 || s.y0);
       auto back = s.operation->inv(Coord2{0, 0});
       ASSERT_TRUE(back.has_value());
       EXPECT_NEAR(back->x, 0, 1e-15);
-      EXPECT_NEAR(back->y, r.lat0 * kDeg, 1e-15);
+      EXPECT_NEAR(back->y, r.lat0 * kDegToRad, 1e-15);
     }
     // The spherical origin maps to the plane origin.
-    auto o = built(r.kw).operation->fwd(Coord2{0, r.lat0 * kDeg});
+    auto o = built(r.kw).operation->fwd(Coord2{0, r.lat0 * kDegToRad});
     EXPECT_NEAR(o->x, 0, 1e-15);
     EXPECT_NEAR(o->y, 0, 1e-15);
   }

@@ -43,7 +43,7 @@ TEST(ObTran, PoleAtNinetyShiftsLongitudes) {
   auto r = s.operation->fwd(Coord2{0.2, 0.5});
   ASSERT_TRUE(r.has_value());
   EXPECT_NEAR(r->y, 0.5, 1e-15);
-  EXPECT_NEAR(r->x, 0.2 + 30 * kDeg, 1e-15);
+  EXPECT_NEAR(r->x, 0.2 + 30 * kDegToRad, 1e-15);
   auto w = s.operation->fwd(Coord2{3.1, 0.5});
   EXPECT_LT(w->x, 3.141592653589793);  // reduced into [-pi, pi)
 }
@@ -65,7 +65,7 @@ TEST(Tpeqd, ConstructionAndCentralMeridian) {
   EXPECT_EQ(kind_of(make("tpeqd", "+lat_1=10 +lat_2=40 +lon_1=5 +lon_2=5")), -1);   // one meridian
   auto s = built("tpeqd", "+lat_1=10 +lon_1=-20 +lat_2=40 +lon_2=60 +lon_0=100");
   ASSERT_TRUE(s.lam0.has_value());
-  EXPECT_NEAR(*s.lam0, 20 * kDeg, 1e-15);
+  EXPECT_NEAR(*s.lam0, 20 * kDegToRad, 1e-15);
 }
 
 // Distances from each control point are true: the control points lie at (-+z0/2, 0).
@@ -73,18 +73,18 @@ TEST(Tpeqd, DistancesFromBothPointsAreTrue) {
   const double lat1 = 10, lon1 = -20, lat2 = 40, lon2 = 60;
   auto s = built("tpeqd", "+lat_1=10 +lon_1=-20 +lat_2=40 +lon_2=60");
   auto dist = [](double la1, double lo1, double la2, double lo2) {
-    return std::acos(std::sin(la1 * kDeg) * std::sin(la2 * kDeg) +
-                     std::cos(la1 * kDeg) * std::cos(la2 * kDeg) * std::cos((lo2 - lo1) * kDeg));
+    return std::acos(std::sin(la1 * kDegToRad) * std::sin(la2 * kDegToRad) +
+                     std::cos(la1 * kDegToRad) * std::cos(la2 * kDegToRad) * std::cos((lo2 - lo1) * kDegToRad));
   };
   double z0 = dist(lat1, lon1, lat2, lon2);
   for (Coord2 p : std::vector<Coord2>{{0, 0}, {30, 50}, {-60, -30}, {100, 70}}) {
-    auto xy = s.operation->fwd(Coord2{(p.x - 20) * kDeg, p.y * kDeg});
+    auto xy = s.operation->fwd(Coord2{(p.x - 20) * kDegToRad, p.y * kDegToRad});
     ASSERT_TRUE(xy.has_value());
     EXPECT_NEAR(std::hypot(xy->x + z0 / 2, xy->y), dist(lat1, lon1, p.y, p.x), 1e-12);
     EXPECT_NEAR(std::hypot(xy->x - z0 / 2, xy->y), dist(lat2, lon2, p.y, p.x), 1e-12);
     auto back = s.operation->inv(*xy);
-    EXPECT_NEAR(back->x, (p.x - 20) * kDeg, 1e-10);
-    EXPECT_NEAR(back->y, p.y * kDeg, 1e-10);
+    EXPECT_NEAR(back->x, (p.x - 20) * kDegToRad, 1e-10);
+    EXPECT_NEAR(back->y, p.y * kDegToRad, 1e-10);
   }
 }
 
@@ -94,24 +94,24 @@ TEST(Chamb, ControlPointsAndErrors) {
   auto s = built("chamb", params);
   EXPECT_FALSE(s.operation->has_inverse());
   EXPECT_EQ(kind_of(s.operation->inv(Coord2{0, 0})), 21);
-  EXPECT_NEAR(*s.lam0, 5 * kDeg, 1e-15);
+  EXPECT_NEAR(*s.lam0, 5 * kDegToRad, 1e-15);
   std::string text = s.operation->fmt();
   EXPECT_EQ(text.rfind("Chamb { c: [CtrlPoint { phi: ", 0), 0u) << text;
   EXPECT_NE(text.find("v: Vect { r: "), std::string::npos);
   // Each control point comes out at its own plane position; the first two on a horizontal line.
-  auto p1 = s.operation->fwd(Coord2{-25 * kDeg, 10 * kDeg});
-  auto p2 = s.operation->fwd(Coord2{25 * kDeg, 40 * kDeg});
-  auto p3 = s.operation->fwd(Coord2{5 * kDeg, -20 * kDeg});
+  auto p1 = s.operation->fwd(Coord2{-25 * kDegToRad, 10 * kDegToRad});
+  auto p2 = s.operation->fwd(Coord2{25 * kDegToRad, 40 * kDegToRad});
+  auto p3 = s.operation->fwd(Coord2{5 * kDegToRad, -20 * kDegToRad});
   ASSERT_TRUE(p1 && p2 && p3);
   EXPECT_EQ(p1->y, p2->y);
   EXPECT_EQ(p3->y, 0);
   EXPECT_EQ(p1->x, -p2->x);
   // Trimetric: distances between control points are true.
-  double r12 = std::acos(std::sin(10 * kDeg) * std::sin(40 * kDeg) +
-                         std::cos(10 * kDeg) * std::cos(40 * kDeg) * std::cos(50 * kDeg));
+  double r12 = std::acos(std::sin(10 * kDegToRad) * std::sin(40 * kDegToRad) +
+                         std::cos(10 * kDegToRad) * std::cos(40 * kDegToRad) * std::cos(50 * kDegToRad));
   EXPECT_NEAR(std::hypot(p2->x - p1->x, p2->y - p1->y), r12, 1e-14);
   // A point near the control triangle lands near the mean of its three distance circles.
-  auto q = s.operation->fwd(Coord2{0, 10 * kDeg});
+  auto q = s.operation->fwd(Coord2{0, 10 * kDegToRad});
   ASSERT_TRUE(q.has_value());
   EXPECT_LT(std::fabs(q->x), 1);
 }
@@ -128,8 +128,8 @@ TEST(Spilhaus, RoundTripsAndParameters) {
   expect_round_trips(*e.operation, pts, 1e-9);
   // Precedence of the keys and the plain-degree rotation.
   auto p = built("spilhaus", "+lon_0=10 +o_lon_c=20 +lat_0=-30 +o_lat_c=-40 +azi=15 +azimuth=25 +rot=0 +k=2");
-  EXPECT_NEAR(*p.lam0, 10 * kDeg, 1e-15);
-  EXPECT_NEAR(*p.phi0, -30 * kDeg, 1e-15);
+  EXPECT_NEAR(*p.lam0, 10 * kDegToRad, 1e-15);
+  EXPECT_NEAR(*p.phi0, -30 * kDegToRad, 1e-15);
   EXPECT_EQ(*p.k0, 2.0);
   EXPECT_NE(p.operation->fmt().find("cos_rot: 1.0, sin_rot: 0.0"), std::string::npos) << p.operation->fmt();
   expect_round_trips(*p.operation, pts, 1e-9);

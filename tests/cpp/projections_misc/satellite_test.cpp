@@ -39,12 +39,12 @@ TEST(Som, RoundTrips) {
     const char* params = kw[0] == 's' ? "+asc_lon=0 +inc_angle=98.2 +ps_rev=0.06866952791666667" : "+path=1";
     auto s = built(kw, params, wgs84());
     for (const Coord2& p : pts) {
-      auto xy = s.operation->fwd(Coord2{p.x * kDeg, p.y * kDeg});
+      auto xy = s.operation->fwd(Coord2{p.x * kDegToRad, p.y * kDegToRad});
       ASSERT_TRUE(xy.has_value()) << kw << " " << p.x << " " << p.y;
       auto back = s.operation->inv(*xy);
       ASSERT_TRUE(back.has_value());
-      EXPECT_NEAR(std::remainder(back->x - p.x * kDeg, 6.283185307179586), 0, 1e-6) << kw;
-      EXPECT_NEAR(back->y, p.y * kDeg, 1e-6) << kw;
+      EXPECT_NEAR(std::remainder(back->x - p.x * kDegToRad, 6.283185307179586), 0, 1e-6) << kw;
+      EXPECT_NEAR(back->y, p.y * kDegToRad, 1e-6) << kw;
     }
   }
   auto sphere = built("lsat", "+lsat=5 +path=20", unit_sphere());
@@ -67,7 +67,7 @@ TEST(Sch, ConstructionAndPeg) {
   auto s = built("sch", "+plat_0=30 +plon_0=-100 +phdg_0=45 +h_0=500", wgs84());
   // The peg point at the peg height is the origin of the system, in all three coordinates.
   const double a = 6378137;
-  auto peg = s.operation->fwd3d(Coord3{-100 * kDeg, 30 * kDeg, 500});
+  auto peg = s.operation->fwd3d(Coord3{-100 * kDegToRad, 30 * kDegToRad, 500});
   ASSERT_TRUE(peg.has_value());
   EXPECT_NEAR(peg->x * a, 0, 1e-6);
   EXPECT_NEAR(peg->y * a, 0, 1e-6);
@@ -78,21 +78,21 @@ TEST(Sch, HeightsTravelAndRoundTrip) {
   auto s = built("sch", "+plat_0=30 +plon_0=-100 +phdg_0=45", wgs84());
   const double a = 6378137;
   for (Coord3 p : std::vector<Coord3>{{-100.5, 30.2, 0}, {-99, 29, 1200}, {-101, 31.5, -50}}) {
-    auto f = s.operation->fwd3d(Coord3{p.x * kDeg, p.y * kDeg, p.z});
+    auto f = s.operation->fwd3d(Coord3{p.x * kDegToRad, p.y * kDegToRad, p.z});
     ASSERT_TRUE(f.has_value());
     auto b = s.operation->inv3d(*f);
     ASSERT_TRUE(b.has_value());
-    EXPECT_NEAR(b->x, p.x * kDeg, 1e-12);
-    EXPECT_NEAR(b->y, p.y * kDeg, 1e-12);
+    EXPECT_NEAR(b->x, p.x * kDegToRad, 1e-12);
+    EXPECT_NEAR(b->y, p.y * kDegToRad, 1e-12);
     EXPECT_NEAR(b->z, p.z, 1e-6);
     // The 2-D forms work at height 0.
-    auto f2 = s.operation->fwd(Coord2{p.x * kDeg, p.y * kDeg});
-    auto f0 = s.operation->fwd3d(Coord3{p.x * kDeg, p.y * kDeg, 0});
+    auto f2 = s.operation->fwd(Coord2{p.x * kDegToRad, p.y * kDegToRad});
+    auto f0 = s.operation->fwd3d(Coord3{p.x * kDegToRad, p.y * kDegToRad, 0});
     EXPECT_EQ(f2->x, f0->x);
     EXPECT_EQ(f2->y, f0->y);
   }
   // The 4-D form carries height through the transformation and time unchanged.
-  auto f4 = s.operation->fwd4d(engine::Coord4{-100 * kDeg, 30 * kDeg, 100, 2020});
+  auto f4 = s.operation->fwd4d(engine::Coord4{-100 * kDegToRad, 30 * kDegToRad, 100, 2020});
   ASSERT_TRUE(f4.has_value());
   EXPECT_NEAR(f4->z, 100, 1e-6);
   EXPECT_EQ(f4->t, 2020);

@@ -9,15 +9,16 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/contexts.hpp"
-#include "engine/ellipsoid.hpp"
-#include "engine/operation_setup.hpp"
+#include "engine/core/angles.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/ellipsoid.hpp"
+#include "engine/core/operation_setup.hpp"
 #include "engine/tokenizer.hpp"
 #include "projections/registry.hpp"
 
 namespace meridra::projections::testing {
 
-inline constexpr double kDeg = 0.017453292519943295;
+using engine::kDegToRad;
 
 inline const engine::Ellipsoid& wgs84() {
   static const engine::Ellipsoid e = *engine::Ellipsoid::from_a_rf(6378137, 298.257223563);
@@ -53,7 +54,7 @@ inline int kind_of(const engine::OpResult<engine::OperationSetup>& r) { return r
 inline void expect_round_trips(const engine::CoordOperation& op, const std::vector<engine::Coord2>& points_deg,
                                double tol) {
   for (const engine::Coord2& p : points_deg) {
-    engine::Coord2 lp{p.x * kDeg, p.y * kDeg};
+    engine::Coord2 lp{p.x * kDegToRad, p.y * kDegToRad};
     auto xy = op.fwd(lp);
     ASSERT_TRUE(xy.has_value()) << op.fmt() << " at " << p.x << " " << p.y << ": " << xy.error().fmt();
     auto back = op.inv(*xy);

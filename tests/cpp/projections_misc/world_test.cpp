@@ -47,7 +47,7 @@ TEST(Wag7, Values) {
   EXPECT_EQ(o->x, 0);
   EXPECT_EQ(o->y, 0);
   auto p = s.operation->fwd(Coord2{0, 1.5707963267948966});
-  double expect = 1.24104 * 0.9063077870366499 / std::sqrt(0.5 * (1 + std::cos(65 * kDeg)));
+  double expect = 1.24104 * 0.9063077870366499 / std::sqrt(0.5 * (1 + std::cos(65 * kDegToRad)));
   EXPECT_NEAR(p->x, 0, 1e-15);
   EXPECT_NEAR(p->y, expect, 1e-14);
 }
@@ -112,7 +112,7 @@ TEST(Adams, ForwardDomainsAndValues) {
   auto pole = g.operation->fwd(Coord2{0.3, 1.5707963267948966});
   EXPECT_EQ(pole->x, 0);
   EXPECT_EQ(pole->y, 1.85407);
-  EXPECT_EQ(kind_of(g.operation->fwd(Coord2{91 * kDeg, 0})), 9);
+  EXPECT_EQ(kind_of(g.operation->fwd(Coord2{91 * kDegToRad, 0})), 9);
   EXPECT_TRUE(built("adams_ws1").operation->fwd(Coord2{3, 0.2}).has_value());
   EXPECT_EQ(kind_of(built("adams_hemi").operation->fwd(Coord2{1.6, 0})), 9);
   auto nh = built("peirce_q", "+shape=nhemisphere");

@@ -10,8 +10,10 @@
 
 namespace meridra::projections {
 namespace {
+using engine::DualPair;
 
 using engine::OpErrorKind;
+using engine::Dual;
 
 TEST(Registry, LatLongKeywordsAndUnknownKeywords) {
   engine::Ellipsoid el = *engine::Ellipsoid::named("WGS84");

@@ -11,6 +11,8 @@
 
 namespace meridra::projections {
 namespace {
+using engine::Dual;
+using engine::DualPair;
 
 using engine::Coord2;
 using engine::Coord4;

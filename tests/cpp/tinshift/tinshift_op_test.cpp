@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/contexts.hpp"
-#include "engine/ellipsoid.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/ellipsoid.hpp"
 #include "engine/tokenizer.hpp"
 #include "tin_doc.hpp"
 #include "transformations/registry.hpp"

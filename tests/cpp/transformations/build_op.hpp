@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/contexts.hpp"
-#include "engine/ellipsoid.hpp"
-#include "engine/file_provider.hpp"
+#include "engine/core/contexts.hpp"
+#include "engine/core/ellipsoid.hpp"
+#include "engine/core/file_provider.hpp"
 #include "engine/tokenizer.hpp"
 #include "transformations/registry.hpp"
 

@@ -5,13 +5,15 @@
 
 #include "build_op.hpp"
 #include "engine/compile.hpp"
+#include "engine/core/coord_stack.hpp"
 #include "engine/pipeline.hpp"
-#include "transformations/coord_stack.hpp"
 
 namespace meridra::transformations {
 namespace {
 
 using engine::Coord4;
+using engine::CoordStack;
+using engine::CoordStackFrame;
 using testing::op;
 
 // Single push/pop operations work on the thread's base frame; each test runs inside its own frame so

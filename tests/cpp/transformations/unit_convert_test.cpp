@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "build_op.hpp"
+#include "engine/core/angles.hpp"
 #include "transformations/conversions/unit_convert.hpp"
 
 namespace meridra::transformations {
@@ -16,7 +17,7 @@ using testing::error_kind;
 using testing::op;
 using testing::state_of;
 
-constexpr double kDeg = 0.017453292519943295;
+using engine::kDegToRad;
 
 TEST(UnitConvert, FactorsAndUnitKinds) {
   struct Case {
@@ -28,12 +29,12 @@ TEST(UnitConvert, FactorsAndUnitKinds) {
   };
   const Case cases[] = {
       {"", 1.0, 1.0, IoUnits::Whatever, IoUnits::Whatever},
-      {"+xy_in=deg +xy_out=rad", kDeg, 1.0, IoUnits::Degrees, IoUnits::Radians},
-      {"+xy_in=rad +xy_out=deg", 1.0 / kDeg, 1.0, IoUnits::Radians, IoUnits::Degrees},
-      {"+xy_in=2 +xy_out=deg", 2.0 / kDeg, 1.0, IoUnits::Whatever, IoUnits::Degrees},
-      {"+xy_in=grad +xy_out=deg", 0.015707963267948967 / kDeg, 1.0, IoUnits::Whatever, IoUnits::Degrees},
+      {"+xy_in=deg +xy_out=rad", kDegToRad, 1.0, IoUnits::Degrees, IoUnits::Radians},
+      {"+xy_in=rad +xy_out=deg", 1.0 / kDegToRad, 1.0, IoUnits::Radians, IoUnits::Degrees},
+      {"+xy_in=2 +xy_out=deg", 2.0 / kDegToRad, 1.0, IoUnits::Whatever, IoUnits::Degrees},
+      {"+xy_in=grad +xy_out=deg", 0.015707963267948967 / kDegToRad, 1.0, IoUnits::Whatever, IoUnits::Degrees},
       {"+xy_in=km +xy_out=us-ft", 1000.0 / (1200.0 / 3937.0), 1.0, IoUnits::Whatever, IoUnits::Whatever},
-      {"+xy_in=deg", kDeg, 1.0, IoUnits::Degrees, IoUnits::Whatever},
+      {"+xy_in=deg", kDegToRad, 1.0, IoUnits::Degrees, IoUnits::Whatever},
       {"+xy_out=0.5", 2.0, 1.0, IoUnits::Whatever, IoUnits::Whatever},
       {"+z_in=m +z_out=ft", 1.0, 1.0 / 0.3048, IoUnits::Whatever, IoUnits::Whatever},
       {"+z_in=3", 1.0, 3.0, IoUnits::Whatever, IoUnits::Whatever},
@@ -61,15 +62,15 @@ TEST(UnitConvert, BadUnitsAreIllegalValues) {
 TEST(UnitConvert, ScalesForwardAndInverse) {
   auto u = op("unitconvert", "+xy_in=deg +xy_out=rad +z_in=km +z_out=m");
   const Coord4 out = u->fwd4d({10, 20, 3, 7}).value();
-  EXPECT_DOUBLE_EQ(out.x, 10 * kDeg);
-  EXPECT_DOUBLE_EQ(out.y, 20 * kDeg);
+  EXPECT_DOUBLE_EQ(out.x, 10 * kDegToRad);
+  EXPECT_DOUBLE_EQ(out.y, 20 * kDegToRad);
   EXPECT_DOUBLE_EQ(out.z, 3000);
   EXPECT_EQ(out.t, 7);  // no time units: t passes
   const Coord4 back = u->inv4d(out).value();
   EXPECT_DOUBLE_EQ(back.x, 10);
   EXPECT_DOUBLE_EQ(back.z, 3);
-  EXPECT_DOUBLE_EQ(u->fwd({1, 2}).value().y, 2 * kDeg);
-  EXPECT_DOUBLE_EQ(u->inv3d({kDeg, kDeg, 1000}).value().z, 1);
+  EXPECT_DOUBLE_EQ(u->fwd({1, 2}).value().y, 2 * kDegToRad);
+  EXPECT_DOUBLE_EQ(u->inv3d({kDegToRad, kDegToRad, 1000}).value().z, 1);
 }
 
 TEST(UnitConvert, TimeScales) {

@@ -6,8 +6,9 @@
 #include <limits>
 #include <thread>
 
-#include "transformer/database_access.hpp"
 #include "../factory/factory_test_support.hpp"
+#include "engine/core/angles.hpp"
+#include "transformer/database_access.hpp"
 
 namespace meridra::transformer {
 namespace {
@@ -16,7 +17,7 @@ using crs::testing::crs_of;
 using crs::testing::FakeLookup;
 using crs::testing::with_epsg;
 
-constexpr double kRadToDeg = 57.29577951308232;
+using engine::kRadToDeg;
 constexpr const char* kWgs84 = "+proj=longlat +ellps=WGS84 +no_defs";
 constexpr const char* kIntl = "+proj=longlat +ellps=intl +towgs84=-87,-98,-121 +no_defs";
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/numbers.hpp"
+#include "sql/core/types/ascii.hpp"
 
 namespace quorl::core {
 
@@ -21,13 +22,10 @@ EngineResult<std::uint64_t> parse_hex_bits(std::string_view digits) {
   if (digits.empty()) return Err{parse_int_error("cannot parse integer from empty string")};
   std::uint64_t bits = 0;
   for (char c : digits) {
-    unsigned v;
-    if (c >= '0' && c <= '9') v = static_cast<unsigned>(c - '0');
-    else if (c >= 'a' && c <= 'f') v = static_cast<unsigned>(c - 'a' + 10);
-    else if (c >= 'A' && c <= 'F') v = static_cast<unsigned>(c - 'A' + 10);
-    else return Err{parse_int_error("invalid digit found in string")};
+    const int v = hex_digit_value(c);
+    if (v < 0) return Err{parse_int_error("invalid digit found in string")};
     if (bits >> 60) return Err{parse_int_error("number too large to fit in target type")};
-    bits = (bits << 4) | v;
+    bits = (bits << 4) | static_cast<unsigned>(v);
   }
   return bits;
 }

@@ -1,0 +1,47 @@
+#include "engine/core/checked_params.hpp"
+
+#include <cmath>
+
+#include "common/unicode.hpp"
+#include "engine/core/dms.hpp"
+
+namespace meridra::engine {
+
+std::optional<double> CheckedParams::finite_or_note(std::string_view key, std::optional<double> value) const {
+  if (value.has_value() && std::isfinite(*value)) return value;
+  const ParamEntry* entry = list_.find(key);
+  // Absent and bare keys hold no value to misread.
+  if (entry == nullptr || !entry->value.has_value()) return value;
+  // Digits that give an infinity overflowed; "inf" and "nan" say what they mean.
+  const bool written_non_finite =
+      value.has_value() && !parse_leading_number(common::trim_unicode_whitespace(*entry->value)).has_value();
+  if (written_non_finite && non_finite_ == NonFiniteTexts::Accepted) return value;
+  failed_ = true;
+  return std::nullopt;
+}
+
+std::optional<double> CheckedParams::get_angle(std::string_view key) const {
+  return finite_or_note(key, list_.get_angle(key));
+}
+
+std::optional<double> CheckedParams::get_f64(std::string_view key) const {
+  return finite_or_note(key, list_.get_f64(key));
+}
+
+std::optional<std::int64_t> CheckedParams::get_i64(std::string_view key) const {
+  std::optional<std::int64_t> value = list_.get_i64(key);
+  if (value.has_value()) return value;
+  const ParamEntry* entry = list_.find(key);
+  if (entry != nullptr && entry->value.has_value() &&
+      !parse_leading_number(common::trim_unicode_whitespace(*entry->value)).has_value()) {
+    failed_ = true;
+  }
+  return std::nullopt;
+}
+
+OpStatus CheckedParams::status() const {
+  if (failed_) return common::Err{OpError(OpErrorKind::IllegalArgValue)};
+  return common::Unit{};
+}
+
+}  // namespace meridra::engine

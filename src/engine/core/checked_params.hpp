@@ -1,0 +1,51 @@
+// The parameters as one reader takes them (an operation's set-up, a CRS reader): the same answers as the
+// list, while remembering whether a value asked for as a number gave none. "+lon_0=abc" holds no number
+// at all and "+lat_0=-1e999" overflows; taken as absent they would silently become the default, so the
+// reader fails with kind 3 instead. A value that starts with a number keeps its reading
+// ("5abc" is 5), and an integer read fails only when the value holds no number at all ("3.5" is left to
+// the reader). Lives for one reading on one thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/core/op_error.hpp"
+#include "engine/core/param_list.hpp"
+
+namespace meridra::engine {
+
+// Whether the texts "inf" and "nan" (which read as such, not by overflow) are numbers to the reader.
+// Operations take them as written; CRS readers refuse them, since a CRS must write WKT that reads back.
+enum class NonFiniteTexts { Accepted, Refused };
+
+class CheckedParams final : public ParamSource {
+ public:
+  explicit CheckedParams(const ParamList& list, NonFiniteTexts non_finite = NonFiniteTexts::Accepted) noexcept
+      : list_(list), non_finite_(non_finite) {}
+  CheckedParams(const CheckedParams&) = delete;
+  CheckedParams& operator=(const CheckedParams&) = delete;
+
+  const ParamList& list() const noexcept { return list_; }
+
+  // As the list's, but none (and the failure noted) for a value that holds no number or overflows.
+  std::optional<double> get_angle(std::string_view key) const override;
+  std::optional<double> get_f64(std::string_view key) const override;
+  std::optional<std::int64_t> get_i64(std::string_view key) const override;
+  std::optional<std::string> get_str(std::string_view key) const override { return list_.get_str(key); }
+  bool get_bool(std::string_view key) const override { return list_.get_bool(key); }
+  bool has(std::string_view key) const override { return list_.has(key); }
+
+  // Kind 3 once a number read has failed, success otherwise.
+  OpStatus status() const;
+
+ private:
+  std::optional<double> finite_or_note(std::string_view key, std::optional<double> value) const;
+
+  const ParamList& list_;
+  NonFiniteTexts non_finite_;
+  mutable bool failed_ = false;
+};
+
+}  // namespace meridra::engine

@@ -1,0 +1,137 @@
+#include "engine/core/dms.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "common/numbers.hpp"
+#include "common/utf8.hpp"
+
+namespace meridra::engine {
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t skip_digits(std::string_view t, std::size_t i) {
+  while (i < t.size() && is_digit(t[i])) ++i;
+  return i;
+}
+
+OpError illegal() { return OpError(OpErrorKind::IllegalArgValue); }
+
+// Angle units in rising order, with their size in radians.
+constexpr double kUnitFactor[3] = {0.017453292519943295, 0.0002908882086657216, 4.84813681109536e-06};
+
+bool is_angle_byte(unsigned char c) { return (c >= 0x21 && c <= 0x7E) || c == 0xC2 || c == 0xB0; }
+
+}  // namespace
+
+std::optional<LeadingNumber> parse_leading_number(std::string_view text) noexcept {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::size_t int_start = i;
+  i = skip_digits(text, i);
+  bool int_digits = i > int_start;
+  bool frac_digits = false;
+  if (i < text.size() && text[i] == '.') {
+    std::size_t frac_start = i + 1;
+    std::size_t j = skip_digits(text, frac_start);
+    frac_digits = j > frac_start;
+    if (int_digits || frac_digits) i = j;
+  }
+  if (!int_digits && !frac_digits) return std::nullopt;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t j = i + 1;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+    std::size_t k = skip_digits(text, j);
+    if (k > j) i = k;
+  }
+  std::optional<double> v = common::parse_double(text.substr(0, i));
+  if (!v) return std::nullopt;
+  return LeadingNumber{*v, i};
+}
+
+OpResult<double> dms_to_rad(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\f' ||
+                             text[i] == '\r')) {
+    ++i;
+  }
+  std::size_t end = i;
+  while (end < text.size() && is_angle_byte(static_cast<unsigned char>(text[end]))) ++end;
+  std::string_view token = text.substr(i, std::min<std::size_t>(end - i, 63));
+  if (token.empty()) return common::Err{illegal()};
+
+  std::size_t pos = 0;
+  bool negative = false;
+  if (token[0] == '+' || token[0] == '-') {
+    negative = token[0] == '-';
+    ++pos;
+  }
+  double sum = 0;
+  int components = 0;
+  int last_unit = -1;
+  while (last_unit < 2 && pos < token.size() && (is_digit(token[pos]) || token[pos] == '.')) {
+    if (!common::is_valid_utf8(token.substr(pos))) return common::Err{illegal()};
+    std::optional<LeadingNumber> num = parse_leading_number(token.substr(pos));
+    if (!num) return common::Err{illegal()};
+    pos += num->length;
+    int unit = -1;
+    bool stop = false;
+    if (pos < token.size() && (token[pos] == 'd' || token[pos] == 'D')) {
+      unit = 0;
+      pos += 1;
+    } else if (pos + 1 < token.size() && static_cast<unsigned char>(token[pos]) == 0xC2 &&
+               static_cast<unsigned char>(token[pos + 1]) == 0xB0) {
+      unit = 0;
+      pos += 2;
+    } else if (pos < token.size() && token[pos] == '\'') {
+      unit = 1;
+      pos += 1;
+    } else if (pos < token.size() && token[pos] == '"') {
+      unit = 2;
+      pos += 1;
+    } else if (pos < token.size() && (token[pos] == 'r' || token[pos] == 'R')) {
+      if (components != 0) return common::Err{illegal()};
+      sum = num->value;
+      ++components;
+      pos += 1;
+      break;
+    } else {
+      unit = last_unit + 1;  // a bare number takes the next unit
+      stop = true;
+    }
+    if (unit <= last_unit) return common::Err{illegal()};
+    sum += num->value * kUnitFactor[unit];
+    last_unit = unit;
+    ++components;
+    if (stop) break;
+  }
+  if (components == 0) return common::Err{illegal()};
+  // A component too large for a double ("1e999", "3e333w") would read as an infinite angle.
+  if (!std::isfinite(sum)) return common::Err{illegal()};
+  if (pos < token.size()) {
+    char c = token[pos];
+    if (c == 'N' || c == 'n' || c == 'E' || c == 'e') return sum;
+    if (c == 'S' || c == 's' || c == 'W' || c == 'w') return -sum;
+  }
+  return negative ? -sum : sum;
+}
+
+double dms_packed_to_degrees(double x) {
+  if (!std::isfinite(x)) return x;
+  std::string text = common::format_fixed(std::fabs(x), 12);
+  std::size_t dot = text.find('.');
+  // Degrees, minutes and seconds all come from the same rounded text, so a value just below an integer
+  // (9.9999999999996 reads "10.000000000000") gives that integer, not one less.
+  double degrees = common::parse_double(std::string_view(text).substr(0, dot)).value_or(0.0);
+  std::string_view frac = dot == std::string::npos ? std::string_view() : std::string_view(text).substr(dot + 1);
+  double minutes = common::parse_double(frac.substr(0, std::min<std::size_t>(2, frac.size()))).value_or(0.0);
+  std::string_view sec_text = frac.size() > 2 ? frac.substr(2) : std::string_view();
+  double seconds = common::parse_double(sec_text).value_or(0.0);
+  if (sec_text.size() > 2) seconds /= std::pow(10.0, static_cast<double>(sec_text.size() - 2));
+  double r = degrees + minutes / 60.0 + seconds / 3600.0;
+  return x < 0 ? -r : r;
+}
+
+}  // namespace meridra::engine

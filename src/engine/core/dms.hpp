@@ -1,0 +1,28 @@
+// Text-to-number readers shared by the whole system: the leading-number scanner, the angle reader
+// (degrees, minutes, seconds, radians, hemisphere letters) and the packed sexagesimal form DDD.MMSSsss.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "engine/core/op_error.hpp"
+
+namespace meridra::engine {
+
+struct LeadingNumber {
+  double value;
+  std::size_t length;  // bytes consumed
+};
+
+// The longest prefix of the form [sign] digits [. digits] [(e|E) [sign] digits]; no leading blanks.
+std::optional<LeadingNumber> parse_leading_number(std::string_view text) noexcept;
+
+// An angle text to radians: "12.5", "12d30'", "12d30'36\"N", "0.2r", "-12d30", "12°30'W". Kind 3 on failure,
+// and for an angle that is not finite.
+OpResult<double> dms_to_rad(std::string_view text);
+
+// DDD.MMSSsss to decimal degrees.
+double dms_packed_to_degrees(double x);
+
+}  // namespace meridra::engine

@@ -1,0 +1,62 @@
+#include "engine/core/param_list.hpp"
+
+#include "common/numbers.hpp"
+#include "common/unicode.hpp"
+#include "engine/core/dms.hpp"
+
+namespace meridra::engine {
+
+const ParamEntry* ParamList::find(std::string_view key) const noexcept {
+  for (const ParamEntry& e : entries_) {
+    if (e.key == key) return &e;
+  }
+  return nullptr;
+}
+
+std::optional<double> ParamList::get_angle(std::string_view key) const {
+  const ParamEntry* e = find(key);
+  if (e == nullptr || !e->value) return std::nullopt;
+  OpResult<double> r = dms_to_rad(*e->value);
+  if (!r.ok()) return std::nullopt;
+  return *r;
+}
+
+std::optional<double> ParamList::get_f64(std::string_view key) const {
+  const ParamEntry* e = find(key);
+  if (e == nullptr || !e->value) return std::nullopt;
+  if (auto v = common::parse_double(common::trim_unicode_whitespace(*e->value))) return v;
+  if (auto lead = parse_leading_number(*e->value)) return lead->value;
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> ParamList::get_i64(std::string_view key) const {
+  const ParamEntry* e = find(key);
+  if (e == nullptr || !e->value) return std::nullopt;
+  std::string_view text = common::trim_unicode_whitespace(*e->value);
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+  }
+  return common::parse_int64(text);
+}
+
+std::optional<std::string> ParamList::get_str(std::string_view key) const {
+  const ParamEntry* e = find(key);
+  if (e == nullptr) return std::nullopt;
+  return e->value.value_or(std::string());
+}
+
+bool param_flag(const ParamEntry* entry) noexcept {
+  if (entry == nullptr) return false;
+  if (!entry->value) return true;
+  const std::string& v = *entry->value;
+  return !(v == "false" || v == "f" || v == "F");
+}
+
+bool ParamList::get_bool(std::string_view key) const { return param_flag(find(key)); }
+
+bool ParamList::has(std::string_view key) const { return find(key) != nullptr; }
+
+}  // namespace meridra::engine

@@ -1,0 +1,60 @@
+// Pj: one compiled step (or a whole pipeline): an operation and everything around it that turns user
+// coordinates into what the operation expects and back. Immutable once built; one Pj may be applied from
+// many threads at once (the only per-thread state a run touches is the calling thread's CoordStack).
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/ad_projection.hpp"
+#include "engine/core/coord_operation.hpp"
+#include "engine/core/ellipsoid.hpp"
+#include "engine/core/io_units.hpp"
+
+namespace meridra::engine {
+
+// One signed component index (1..4) per output component x, y, z, t.
+using AxisOrder = std::array<std::int8_t, 4>;
+
+struct Pj {
+  CoordOperationPtr operation;
+  Ellipsoid ellipsoid;
+  double factors_es = 0;  // es for scale factors; 0 when the operation ignores the ellipsoid's shape
+  double lam0 = 0;        // central meridian, radians
+  double phi0 = 0;        // latitude of origin, radians (recorded only)
+  double x0 = 0;          // false easting
+  double y0 = 0;          // false northing
+  double z0 = 0;          // vertical offset
+  double k0 = 1;          // scale factor (recorded only)
+  double to_meter = 1;    // metres per planar/cartesian unit on the right side
+  double fr_meter = 1;
+  double vto_meter = 1;   // metres per unit of z on the right side
+  double vfr_meter = 1;
+  double from_greenwich = 0;  // prime meridian east of Greenwich, radians
+  bool over = false;          // longitudes are not normalised
+  bool geoc = false;          // geographic latitudes are geocentric
+  std::optional<double> lon_wrap_center;
+  bool is_latlong = false;
+  IoUnits left = IoUnits::Whatever;
+  IoUnits right = IoUnits::Whatever;
+  bool inverted = false;
+  bool bypass_prepare_finalize = false;
+  bool omit_fwd = false;
+  bool omit_inv = false;
+  std::shared_ptr<const engine::AdProjection> ad_proj;
+  std::string op_name;
+  std::optional<AxisOrder> axisswap_order;
+
+  // Applying the step forward (inverse): through the frames, honouring `inverted`.
+  OpResult<Coord4> apply_fwd(const Coord4& c) const;
+  OpResult<Coord4> apply_inv(const Coord4& c) const;
+};
+
+// Direction -1 applies the step inverse, 0 returns the coordinate unchanged, anything else forward.
+OpResult<Coord4> apply_operation(const Pj& pj, int direction, const Coord4& c);
+
+}  // namespace meridra::engine

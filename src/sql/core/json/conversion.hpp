@@ -1,0 +1,41 @@
+// The boundary between SQL values and JSONB: how an argument becomes JSONB (parsed as JSON text, or
+// taken as a string), how one complete JSON text is read, and how a JSONB result becomes an SQL value.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "sql/core/error.hpp"
+#include "sql/core/json/jsonb/parser.hpp"
+#include "sql/core/json/jsonb/types.hpp"
+#include "sql/core/types/value.hpp"
+
+namespace quorl::core {
+
+// How a text argument becomes JSONB. Numbers, NULL and blobs convert the same way under all three.
+enum class TextConversion : std::uint8_t {
+  Parse = 0,        // every text is JSON text (document arguments)
+  ParseIfJson = 1,  // JSON-subtyped text is parsed, plain text becomes a JSON string (values placed in a document)
+  Quote = 2,        // every text becomes a JSON string (object labels)
+};
+
+// How a JSONB result becomes an SQL value.
+enum class JsonResultMode : std::uint8_t {
+  Element = 0,  // the SQL value of the element: a string gives its characters as plain text
+  Binary = 1,   // a blob of the JSONB bytes
+  Quoted = 2,   // as Element, but a string gives its JSON text, quotes included
+};
+
+// NULL is JSON null; integers and floats are JSON numbers (a non-finite float fails); text as the
+// conversion says (a string keeps every character of the text as it is); a blob must be JSONB with a
+// sound root. Failures are ParseError "malformed JSON".
+EngineResult<JsonbValue> jsonb_from_value(const Value& v, TextConversion conversion);
+
+// One complete JSON text, white space and comments allowed around it.
+JsonParseResult<JsonbValue> parse_complete_json(std::string_view text);
+
+// The SQL value of a JSONB result whose root has type `root` (taken from check_jsonb_root or known to
+// the caller that built it).
+EngineResult<Value> jsonb_to_value(JsonbValue jsonb, JsonbElementType root, JsonResultMode mode);
+
+}  // namespace quorl::core

@@ -1,0 +1,75 @@
+"""Numbers that do not read never become other numbers, and every CRS that reads writes text that reads."""
+import random
+
+import pytest
+
+from meridra import CRS, CRSError, ProjError, Transformer
+
+GEOGCS = ('GEOGCS["g",DATUM["d",SPHEROID["s",6378137,{rf}]],PRIMEM["Greenwich",{pm}],'
+          'UNIT["degree",0.0174532925199433]]')
+
+
+@pytest.mark.parametrize("wkt, found", [
+    (GEOGCS.format(rf="abc", pm=0), "SPHEROID, found abc"),  # was a sphere
+    (GEOGCS.format(rf=300, pm="inf"), "PRIMEM, found inf"),  # was Greenwich
+    (GEOGCS.format(rf=300, pm='"2.5"'), 'PRIMEM, found "2.5"'),
+    (GEOGCS.format(rf="1e999", pm=0), None),
+])
+def test_wkt_numbers_that_are_not_numbers(wkt, found):
+    with pytest.raises(CRSError) as err:
+        CRS(wkt)
+    message = str(err.value)
+    assert message.startswith("Invalid CRS definition: WKT number ")
+    assert message.endswith(found if found else "out of range: 1e999")
+
+
+@pytest.mark.parametrize("text", [
+    "+proj=tmerc +lon_0=abc +ellps=GRS80",
+    "+proj=tmerc +lat_0=-1e999 +ellps=GRS80",
+    "+proj=longlat +ellps=GRS80 +pm=3e333w",
+    "+proj=longlat +ellps=GRS80 +pm=Paris",
+    "+proj=longlat +a=6378137 +rf=abc",
+    "+proj=tmerc +ellps=GRS80 +towgs84=1,2,3e999",
+])
+def test_operation_parameters_that_do_not_read(text):
+    # Kind 3 for the CRS reader and for the operation compiler alike.
+    message = "one of the operation parameters has an illegal value"
+    with pytest.raises(CRSError, match=message):
+        CRS(text)
+    with pytest.raises(ProjError, match=message):
+        Transformer.from_pipeline(text)
+
+
+def test_leading_number_followed_by_text_keeps_its_reading():
+    t = Transformer.from_pipeline("+proj=tmerc +lon_0=9abc +ellps=GRS80")
+    x, y = t.transform(9.0, 45.0)
+    assert abs(x) < 1e-9
+    assert CRS("+proj=tmerc +lon_0=9abc +ellps=GRS80") == CRS("+proj=tmerc +lon_0=9 +ellps=GRS80")
+
+
+def _random_proj_strings(count):
+    rng = random.Random(19)
+    methods = ["longlat", "utm", "tmerc", "merc", "lcc", "stere", "laea", "omerc", "geocent", "robin"]
+    keys = ["lat_0", "lon_0", "k", "k_0", "x_0", "y_0", "lat_1", "lat_2", "lat_ts", "alpha", "gamma", "zone",
+            "south", "pm", "a", "b", "rf", "f", "R", "es", "ellps", "datum", "towgs84", "units", "to_meter"]
+    values = ["0", "-1", "45", "9d30'E", "1e999", "-1e999", "inf", "nan", "abc", "", "5abc", "1e308",
+              "1e-320", "0.5", "300", "6378137", "GRS80", "WGS84", "paris", "ft", "1,2,3", "1e308,0,0", "3e333w"]
+    for _ in range(count):
+        parts = ["+proj=" + rng.choice(methods)]
+        for _ in range(rng.randint(0, 5)):
+            key = rng.choice(keys)
+            parts.append("+" + key if rng.random() < 0.1 else f"+{key}={rng.choice(values)}")
+        yield " ".join(parts)
+
+
+def test_every_crs_that_reads_writes_text_that_reads_back():
+    accepted = 0
+    for text in _random_proj_strings(3000):
+        try:
+            crs = CRS(text)
+        except CRSError:
+            continue
+        accepted += 1
+        for written in (crs.to_wkt(), crs.to_wkt("WKT1_GDAL"), crs.to_proj4()):
+            CRS(written)  # raises, naming the text, if it does not read
+    assert accepted > 500
