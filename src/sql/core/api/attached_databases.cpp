@@ -3,6 +3,8 @@
 #include "common/unicode.hpp"
 #include "sql/core/api/connection.hpp"
 #include "sql/core/api/statement.hpp"
+#include "sql/core/io/file_io.hpp"
+#include "sql/core/io/memory.hpp"
 #include "sql/core/schema/schema_loader.hpp"
 #include "sql/core/types/ascii.hpp"
 
@@ -159,7 +161,11 @@ EngineResult<AttachedDatabase> Connection::open_entry(std::string_view path, std
                                                       std::size_t index) {
   AttachedDatabase entry;
   if (attached) {
-    MERIDRA_TRY(auto db, Database::open_by_path(database_->io(), std::string(path)));
+    // A file is opened through the main database's back end; a main database in memory has no files, so
+    // a file path then goes to the file back end rather than silently naming a new, empty database.
+    std::shared_ptr<core::IoBackend> io = database_->io();
+    if (!is_memory_path(path) && dynamic_cast<core::MemoryIo*>(io.get())) io = std::make_shared<core::FileIo>();
+    MERIDRA_TRY(auto db, Database::open_by_path(std::move(io), std::string(path)));
     entry.database = std::move(db);
   } else {
     MERIDRA_TRY(auto db, Database::open_memory());

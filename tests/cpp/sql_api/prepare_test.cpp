@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include "api_fixture.hpp"
+
+namespace quorl {
+namespace {
+
+using testing::memory_connection;
+using testing::query_rows;
+
+TEST(Prepare, TextsWithoutAStatement) {
+  auto c = memory_connection();
+  for (const char* sql : {"", "   ", "-- only a comment\n", "/* c */ ;"}) {
+    auto s = c->prepare(sql);
+    ASSERT_FALSE(s.ok()) << sql;
+    EXPECT_EQ(s.error().to_string(), "Invalid argument supplied: The supplied SQL string contains no statements");
+    auto q = c->query(sql);
+    ASSERT_TRUE(q.ok()) << sql;
+    EXPECT_EQ(*q, nullptr);
+  }
+}
+
+TEST(Prepare, OnlyTheFirstCommandIsRead) {
+  auto c = memory_connection();
+  auto rows = query_rows(*c, "SELECT 1; SELECT 2; this is not SQL");
+  ASSERT_TRUE(rows.ok()) << rows.error().to_string();
+  EXPECT_EQ(*rows, (std::vector<std::string>{"1"}));
+  auto q = c->query("SELECT 3; DROP TABLE nothing");
+  ASSERT_TRUE(q.ok());
+  ASSERT_NE(*q, nullptr);
+  EXPECT_EQ(*testing::rows_of(**q), (std::vector<std::string>{"3"}));
+}
+
+TEST(Prepare, ExplainForms) {
+  auto c = memory_connection();
+  auto eqp = c->prepare("EXPLAIN QUERY PLAN SELECT 1");
+  ASSERT_FALSE(eqp.ok());
+  EXPECT_EQ(eqp.error().to_string(),
+            "Parse error: EXPLAIN QUERY PLAN is not supported via Connection::prepare(); use Connection::query() or "
+            "Connection::execute() instead");
+  auto explain = c->prepare("EXPLAIN SELECT 1");
+  ASSERT_TRUE(explain.ok()) << explain.error().to_string();
+  auto insert = c->query("EXPLAIN QUERY PLAN INSERT INTO t VALUES (1)");
+  ASSERT_FALSE(insert.ok());
+  EXPECT_EQ(insert.error().to_string(), "Parse error: EXPLAIN QUERY PLAN is not supported for INSERT statements");
+  auto create = c->query("EXPLAIN QUERY PLAN CREATE TABLE u (a)");
+  EXPECT_EQ(create.error().to_string(),
+            "Parse error: EXPLAIN QUERY PLAN is only supported for SELECT, UPDATE, and DELETE statements");
+}
+
+TEST(Prepare, SyntaxErrorsAreTheFrontEndsText) {
+  auto c = memory_connection();
+  auto s = c->prepare("SELECT FROM WHERE");
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().kind(), EngineError::Kind::LexerError);
+}
+
+TEST(Prepare, ParametersNumberInTextOrder) {
+  auto c = memory_connection();
+  struct Case { const char* sql; std::vector<std::size_t> indexes; };
+  const Case cases[] = {
+      {"SELECT ?1, ?", {1, 2}},
+      {"SELECT ?3, ?", {3, 4}},
+      {"SELECT :a, :b, :a", {1, 2, 1}},
+      {"SELECT ?, ?1", {1, 1}},
+      {"SELECT :a, :A, @a", {1, 2, 3}},
+  };
+  for (const Case& k : cases) {
+    auto s = c->prepare(k.sql);
+    ASSERT_TRUE(s.ok()) << k.sql << ": " << s.error().to_string();
+    std::vector<std::size_t> got;
+    for (const auto& p : (*s)->parameters().list) got.push_back(p.index);
+    EXPECT_EQ(got, k.indexes) << k.sql;
+  }
+  // Binding follows the numbers: ?1 then ? read 1 and 2.
+  auto s = *c->prepare("SELECT ?1, ?");
+  s->bind_at(1, core::Value::integer(10));
+  s->bind_at(2, core::Value::text("x"));
+  s->bind_at(5, core::Value::integer(99));  // no parameter reads it
+  EXPECT_EQ(*testing::rows_of(*s), (std::vector<std::string>{"10|x"}));
+}
+
+TEST(Prepare, BindingTheSameIndexTwiceKeepsTheSecond) {
+  auto c = memory_connection();
+  auto s = *c->prepare("SELECT ?");
+  s->bind_at(1, core::Value::integer(1));
+  s->bind_at(1, core::Value::integer(2));
+  EXPECT_EQ(*testing::rows_of(*s), (std::vector<std::string>{"2"}));
+  auto unbound = *c->prepare("SELECT ? IS NULL");
+  EXPECT_EQ(*testing::rows_of(*unbound), (std::vector<std::string>{"1"}));
+}
+
+}  // namespace
+}  // namespace quorl
