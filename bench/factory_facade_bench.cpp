@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "crs/database_lookup.hpp"
 #include "crs/proj_string_reader.hpp"
-#include "db/database_lookup.hpp"
 #include "transformer/facade.hpp"
 
 namespace {
@@ -20,14 +20,14 @@ Crs crs_of(const char* text) { return std::move(meridra::crs::parse_proj_string(
 constexpr const char* kIntl = "+proj=longlat +ellps=intl +towgs84=-87,-98,-121 +no_defs";
 constexpr const char* kWgs84 = "+proj=longlat +ellps=WGS84 +no_defs";
 
-class Regions : public meridra::db::EmptyDatabaseLookup {
+class Regions : public meridra::crs::EmptyDatabaseLookup {
  public:
-  std::vector<meridra::db::OtherTransformationRecord> other_transformations_between(const std::string& s,
+  std::vector<meridra::crs::OtherTransformationRecord> other_transformations_between(const std::string& s,
                                                                                      const std::string&) override {
-    std::vector<meridra::db::OtherTransformationRecord> out;
+    std::vector<meridra::crs::OtherTransformationRecord> out;
     if (s != "1") return out;
     for (int i = 0; i < 8; ++i) {
-      meridra::db::OtherTransformationRecord r;
+      meridra::crs::OtherTransformationRecord r;
       r.code = std::to_string(100 + i);
       r.name = "region " + std::to_string(i);
       r.accuracy = 1.0 + i % 3;
@@ -38,10 +38,10 @@ class Regions : public meridra::db::EmptyDatabaseLookup {
     }
     return out;
   }
-  std::optional<meridra::db::ExtentBbox> extent_bbox(const std::string& code) override {
+  std::optional<meridra::crs::GeoBox> extent_bbox(const std::string& code) override {
     const int i = std::stoi(code);
     const double w = -180 + 45 * i + 30;
-    return meridra::db::ExtentBbox{w, -60, w + 60 > 180 ? w + 60 - 360 : w + 60, 60};
+    return meridra::crs::GeoBox{w, -60, w + 60 > 180 ? w + 60 - 360 : w + 60, 60};
   }
 };
 
@@ -79,7 +79,7 @@ BENCHMARK(BM_TransformSingleOperation);
 
 void BM_TransformPerPointChoice(benchmark::State& state) {
   Regions lookup;
-  meridra::transformer::OperationOptions options;
+  meridra::crs::OperationOptions options;
   options.ensure_area_coverage = false;
   auto f = meridra::transformer::build_facade_with_lookup(crs_of(kWgs84).with_identifier({"EPSG", "1"}),
                                                           crs_of(kIntl).with_identifier({"EPSG", "2"}), nullptr,

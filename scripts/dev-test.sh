@@ -4,6 +4,8 @@
 #   CTEST_ARGS="-R engine" PYTEST_ARGS="-k coordinate" bash scripts/dev-test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The layers first: an include running upward fails before anything is built.
+bash scripts/check_includes.sh
 JOBS=${MERIDRA_JOBS:-4}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 if [[ ! -f build/dev/build.ninja ]]; then

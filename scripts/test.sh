@@ -3,6 +3,8 @@
 # then the Python suite through pytest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The layers first: an include running upward fails before anything is built.
+bash scripts/check_includes.sh
 bash scripts/install.sh --with-tests
 JOBS=${MERIDRA_JOBS:-$(nproc)}
 ctest --test-dir build/pip --output-on-failure -j "$JOBS"

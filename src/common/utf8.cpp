@@ -55,6 +55,11 @@ void append_utf8(std::string& out, char32_t cp) {
 
 bool is_valid_utf8(std::string_view text) noexcept {
   for (std::size_t i = 0; i < text.size();) {
+    // ASCII needs no decoding.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     DecodedChar d = decode_utf8(text, i);
     if (!d.valid) return false;
     i += d.length;

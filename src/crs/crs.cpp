@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "crs/projected_equivalence.hpp"
+
 namespace meridra::crs {
 
 namespace {
@@ -152,9 +154,9 @@ std::optional<Crs> Crs::base_crs() const {
 
 namespace {
 
-bool projected_equivalent(const ProjectedCrs& a, const ProjectedCrs& b) noexcept {
+bool projected_equivalent(const ProjectedCrs& a, const ProjectedCrs& b) {
   return a.conversion.method == b.conversion.method && a.coordinate_system.kind == b.coordinate_system.kind &&
-         GeodeticDatum::is_equivalent(a.base.datum, b.base.datum);
+         GeodeticDatum::is_equivalent(a.base.datum, b.base.datum) && conversions_and_units_agree(a, b);
 }
 
 // A vertical datum is named by its ensemble when it has one.

@@ -189,7 +189,8 @@ class Crs {
   // The geodetic CRS under this one (following bound CRSs and projected bases), or nullptr.
   const GeodeticCrs* geodetic_base() const;
 
-  // Same kind and the same meaning; names, axes, parameters, identifiers and usages are not compared.
+  // Same kind and the same meaning; names, axis names and directions, identifiers and usages are not
+  // compared. Projected CRSs also need their conversion parameters and linear units to agree.
   static bool is_equivalent(const Crs& a, const Crs& b);
 
   void set_identifier(Identifier identifier);

@@ -19,7 +19,7 @@ void add_guess(std::vector<IdentifyCandidate>& list, const char* name, const cha
 
 }  // namespace
 
-std::vector<IdentifyCandidate> identify_crs(const Crs& crs, db::DatabaseLookup& lookup) {
+std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup& lookup) {
   std::vector<IdentifyCandidate> list;
 
   // The CRS's own stamp is looked at before bound CRSs are followed: a bound CRS may carry the code.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "crs/crs.hpp"
-#include "db/database_lookup.hpp"
+#include "crs/database_lookup.hpp"
 
 namespace meridra::crs {
 
@@ -21,6 +21,6 @@ struct IdentifyCandidate {
 };
 
 // At most five candidates, highest confidence first. Never fails.
-std::vector<IdentifyCandidate> identify_crs(const Crs& crs, db::DatabaseLookup& lookup);
+std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup& lookup);
 
 }  // namespace meridra::crs

@@ -1,5 +1,7 @@
 #include "crs/units.hpp"
 
+#include <cmath>
+
 namespace meridra::crs {
 
 UnitOfMeasure unit_degree() { return {"degree", kDegToRad, UnitKind::Angular}; }
@@ -11,5 +13,8 @@ UnitOfMeasure unit_for_kind(std::string_view kind) {
   if (kind == "scale") return unit_unity();
   return unit_metre();
 }
+
+bool is_degree(const UnitOfMeasure& unit) { return std::fabs(unit.factor / kDegToRad - 1) <= 1e-12; }
+bool is_metre(const UnitOfMeasure& unit) { return std::fabs(unit.factor - 1) < 1e-15; }
 
 }  // namespace meridra::crs

@@ -28,4 +28,8 @@ UnitOfMeasure unit_unity();
 // The unit a parameter of the name tables' kind ("angle", "scale", "length") is stored in.
 UnitOfMeasure unit_for_kind(std::string_view kind);
 
+// True when the unit is the degree within the rounding WKT texts give it.
+bool is_degree(const UnitOfMeasure& unit);
+bool is_metre(const UnitOfMeasure& unit);
+
 }  // namespace meridra::crs

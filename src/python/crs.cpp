@@ -7,12 +7,12 @@
 #include "crs/proj_string_reader.hpp"
 #include "crs/proj_string_writer.hpp"
 #include "crs/wkt/wkt_writer.hpp"
+#include "db/crs_database.hpp"
 #include "python/binding/args.hpp"
 #include "python/binding/guard.hpp"
 #include "python/binding/py_class.hpp"
 #include "python/binding/values.hpp"
 #include "python/classes.hpp"
-#include "python/crs_database.hpp"
 #include "python/crs_input.hpp"
 #include "python/crs_object.hpp"
 #include "python/crs_parts.hpp"
@@ -128,7 +128,7 @@ std::optional<crs::Crs> working_copy(const crs::Crs& value) {
 std::optional<std::uint32_t> identify_epsg(const crs::Crs& value, int min_confidence) {
   std::optional<crs::Crs> copy = working_copy(value);
   if (!copy) return std::nullopt;
-  engine::OpResult<std::unique_ptr<db::DatabaseLookup>> database = open_crs_database();
+  engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> database = db::open_crs_database();
   if (!database.ok()) return std::nullopt;
   const std::vector<crs::IdentifyCandidate> candidates = crs::identify_crs(*copy, **database);
   const crs::IdentifyCandidate* best = nullptr;

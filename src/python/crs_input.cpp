@@ -6,7 +6,7 @@
 #include "common/unicode.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "crs/proj_string_writer.hpp"
-#include "python/crs_database.hpp"
+#include "db/crs_database.hpp"
 #include "python/crs_object.hpp"
 #include "python/errors.hpp"
 #include "python/quoted.hpp"
@@ -74,7 +74,7 @@ std::optional<std::uint32_t> parse_epsg_code(std::string_view text) noexcept {
   return static_cast<std::uint32_t>(v);
 }
 
-CrsResult crs_from_epsg_code(std::uint32_t code) { return from_reader(crs_by_epsg_code(code)); }
+CrsResult crs_from_epsg_code(std::uint32_t code) { return from_reader(db::crs_from_epsg(code)); }
 
 CrsResult parse_crs_string(std::string_view text) {
   const std::string_view trimmed = common::trim_unicode_whitespace(text);

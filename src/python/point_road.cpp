@@ -53,16 +53,12 @@ PreparedRoad::PreparedRoad(const PyTransformer& t, bool three_d, Direction direc
     out_scale_ = (inverse_ ? program->program.left : program->program.right) == engine::IoUnits::Radians && !radians;
     return;
   }
-  const FacadePair& pair = std::get<FacadePair>(t.backend);
-  facade_ = inverse_ ? &pair.inverse : &pair.forward;
-  in_swaps_ = !t.always_xy && (inverse_ ? t.target_swaps_xy : t.source_swaps_xy);
-  out_swaps_ = !t.always_xy && (inverse_ ? t.source_swaps_xy : t.target_swaps_xy);
-  in_scale_ = radians && (inverse_ ? t.target_is_geographic : t.source_is_geographic);
-  out_scale_ = radians && (inverse_ ? t.source_is_geographic : t.target_is_geographic);
+  facade_ = &std::get<CrsToCrs>(t.backend).facade;
+  radians_ = radians;
 }
 
-// A pipeline takes its ends' own units; the facades take and return the east value first, angles in
-// degrees, and the sides' own order and units are restored around them.
+// A pipeline takes its ends' own units; the facade takes each side's own axis order and the call's angle
+// unit.
 PointOutcome PreparedRoad::run(engine::Coord3 c) const {
   if (identity_) return c;
   if (pipeline_ != nullptr) {
@@ -80,20 +76,10 @@ PointOutcome PreparedRoad::run(engine::Coord3 c) const {
     }
     return out;
   }
-  if (in_swaps_) std::swap(c.x, c.y);
-  if (in_scale_) {
-    c.x *= kRadToDeg;
-    c.y *= kRadToDeg;
-  }
-  transformer::FacadeResult<engine::Coord3> r = facade_->transform_3d(c.x, c.y, three_d_ ? c.z : 0.0);
+  transformer::FacadeResult<engine::Coord3> r =
+      facade_->transform_3d(c.x, c.y, three_d_ ? c.z : 0.0, transformer::PointCall{inverse_, radians_});
   if (!r.ok()) return common::Err{point_error_of(std::move(r).error())};
-  engine::Coord3 out{r->x, r->y, three_d_ ? r->z : 0.0};
-  if (out_scale_) {
-    out.x *= kDegToRad;
-    out.y *= kDegToRad;
-  }
-  if (out_swaps_) std::swap(out.x, out.y);
-  return out;
+  return engine::Coord3{r->x, r->y, three_d_ ? r->z : 0.0};
 }
 
 bool finite_point(const engine::Coord3& c, bool three_d) noexcept {

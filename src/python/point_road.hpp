@@ -1,5 +1,5 @@
 // The road every transformed point takes: the direction parsed once per call, then for each point the
-// backend's axis-order and degree/radian rules around the facade or pipeline run (transform_one_point),
+// facade (which owns axis order and angle units) or the pipeline with its ends' units (transform_one_point),
 // then the errcheck rule (finish_point_result). Both touch no Python object and allocate nothing on
 // success, so the batch loops run them with the interpreter lock released.
 #pragma once
@@ -49,10 +49,9 @@ class PreparedRoad {
   bool three_d_ = false;
   bool identity_ = false;
   bool inverse_ = false;
-  bool in_swaps_ = false;
-  bool out_swaps_ = false;
-  bool in_scale_ = false;   // input angles change unit before the run
-  bool out_scale_ = false;  // output angles change unit after it
+  bool radians_ = false;
+  bool in_scale_ = false;   // pipeline input angles change unit before the run
+  bool out_scale_ = false;  // pipeline output angles change unit after it
 };
 
 // Whether x, y (and z for a three-dimensional point) are all finite: what errcheck asks of a result.

@@ -24,29 +24,14 @@ constexpr const char* kVersion = "0.1.5";
 
 using TransformerResult = common::Result<PyTransformer, PendingError>;
 
-// A side's first two values are exchanged around the facade when its first axis is not east; a
-// geocentric CRS keeps X, Y, Z in order whatever its axes are called.
-bool swaps_xy(const crs::Crs& c) {
-  return !c.first_axis_is_east() && c.unbound().kind() != crs::CrsKind::Geocentric;
-}
-
 engine::OpResult<transformer::Facade> build_one_facade(const crs::Crs& source, const crs::Crs& target,
                                                        const std::optional<std::array<double, 4>>& area) {
   if (!area) return transformer::build_facade_default(source, target);
-  transformer::OperationOptions options;
-  options.area_of_interest = transformer::Box{(*area)[0], (*area)[1], (*area)[2], (*area)[3]};
+  crs::OperationOptions options;
+  options.area_of_interest = crs::GeoBox{(*area)[0], (*area)[1], (*area)[2], (*area)[3]};
   return transformer::build_facade(source, target, nullptr, options);
 }
 
-// Two facades from source to target, built alike (each opens the CRS database on its own); the second
-// runs its candidates inverse.
-engine::OpResult<FacadePair> build_facade_pair(const crs::Crs& source, const crs::Crs& target,
-                                               const std::optional<std::array<double, 4>>& area) {
-  MERIDRA_TRY(transformer::Facade forward, build_one_facade(source, target, area));
-  MERIDRA_TRY(transformer::Facade inverse, build_one_facade(source, target, area));
-  inverse.settings().inverse = true;
-  return FacadePair{std::move(forward), std::move(inverse), area, source, target};
-}
 
 TransformerResult build_transformer(PyObject* first, PyObject* second, bool always_xy,
                                     const std::optional<std::array<double, 4>>& area) {
@@ -54,19 +39,15 @@ TransformerResult build_transformer(PyObject* first, PyObject* second, bool alwa
   if (!source.ok()) return common::Err{std::move(source).error()};
   CrsResult target = crs_from_user_input(second);
   if (!target.ok()) return common::Err{std::move(target).error()};
-  engine::OpResult<FacadePair> pair = build_facade_pair(*source, *target, area);
-  if (!pair.ok()) return common::Err{proj_error_from(pair.error())};
-  PyTransformer t{std::move(pair).value()};
-  const FacadePair& built = std::get<FacadePair>(t.backend);
-  const crs::Crs& src = built.source;
-  const crs::Crs& dst = built.target;
+  // One facade serves both directions: the candidates are searched once.
+  engine::OpResult<transformer::Facade> facade = build_one_facade(*source, *target, area);
+  if (!facade.ok()) return common::Err{proj_error_from(facade.error())};
+  facade->settings().always_xy = always_xy;
+  PyTransformer t{CrsToCrs{std::move(facade).value(), area, *source, *target}};
+  const CrsToCrs& built = std::get<CrsToCrs>(t.backend);
   t.always_xy = always_xy;
-  t.source_is_geographic = src.kind() == crs::CrsKind::Geographic;
-  t.target_is_geographic = dst.kind() == crs::CrsKind::Geographic;
-  t.source_swaps_xy = swaps_xy(src);
-  t.target_swaps_xy = swaps_xy(dst);
-  t.source_text = crs_display_text(src);
-  t.target_text = crs_display_text(dst);
+  t.source_text = crs_display_text(built.source);
+  t.target_text = crs_display_text(built.target);
   return t;
 }
 
@@ -135,10 +116,10 @@ PyObject* with_transformer(PyObject* self, F&& body) {
   return with_shared_payload<PyTransformer>(self, std::forward<F>(body));
 }
 
-template <crs::Crs FacadePair::*Side>
+template <crs::Crs CrsToCrs::*Side>
 PyObject* get_crs(PyObject* self, void*) {
   return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
-    const auto* pair = std::get_if<FacadePair>(&t.backend);
+    const auto* pair = std::get_if<CrsToCrs>(&t.backend);
     if (pair == nullptr) Py_RETURN_NONE;
     return make_crs_object(pair->*Side);
   });
@@ -146,13 +127,13 @@ PyObject* get_crs(PyObject* self, void*) {
 
 PyObject* get_always_xy(PyObject* self, void*) {
   return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
-    return PyBool_FromLong(std::holds_alternative<FacadePair>(t.backend) && t.always_xy);
+    return PyBool_FromLong(std::holds_alternative<CrsToCrs>(t.backend) && t.always_xy);
   });
 }
 
 PyObject* get_area_of_interest(PyObject* self, void*) {
   return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
-    const auto* pair = std::get_if<FacadePair>(&t.backend);
+    const auto* pair = std::get_if<CrsToCrs>(&t.backend);
     if (pair == nullptr || !pair->area_of_interest) Py_RETURN_NONE;
     const std::array<double, 4>& a = *pair->area_of_interest;
     return Py_BuildValue("(dddd)", a[0], a[1], a[2], a[3]);
@@ -222,9 +203,9 @@ PyMethodDef methods[] = {
 };
 
 PyGetSetDef getsets[] = {
-    {"source_crs", &get_crs<&FacadePair::source>, nullptr, "The source CRS, or `None` for a pipeline transformer.",
+    {"source_crs", &get_crs<&CrsToCrs::source>, nullptr, "The source CRS, or `None` for a pipeline transformer.",
      nullptr},
-    {"target_crs", &get_crs<&FacadePair::target>, nullptr, "The target CRS, or `None` for a pipeline transformer.",
+    {"target_crs", &get_crs<&CrsToCrs::target>, nullptr, "The target CRS, or `None` for a pipeline transformer.",
      nullptr},
     {"always_xy", &get_always_xy, nullptr,
      "Whether GIS `(x, y)` axis order is forced regardless of the CRS. Always\n`False` for a pipeline transformer.",

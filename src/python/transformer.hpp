@@ -1,5 +1,6 @@
-// PyTransformer: the payload of a Python Transformer, fixed at construction. Either a facade pair between
-// two CRSs (with the axis-order and angular facts of both) or a compiled pipeline program run directly.
+// PyTransformer: the payload of a Python Transformer, fixed at construction. Either a facade between two
+// CRSs (which runs both directions and decides axis order and angle units) or a compiled pipeline program
+// run directly.
 // Read-only after construction, so batch loops on several threads may share it with the interpreter lock
 // released.
 #pragma once
@@ -17,9 +18,8 @@
 
 namespace meridra::python {
 
-struct FacadePair {
-  transformer::Facade forward;  // source to target
-  transformer::Facade inverse;  // built like `forward`, then set to run target to source
+struct CrsToCrs {
+  transformer::Facade facade;
   std::optional<std::array<double, 4>> area_of_interest;  // west, south, east, north as given
   crs::Crs source;
   crs::Crs target;
@@ -31,17 +31,11 @@ struct PipelineProgram {
 };
 
 struct PyTransformer {
-  using Backend = std::variant<FacadePair, PipelineProgram>;
+  using Backend = std::variant<CrsToCrs, PipelineProgram>;
   explicit PyTransformer(Backend b) : backend(std::move(b)) {}
 
   Backend backend;
   bool always_xy = false;
-  bool source_is_geographic = false;
-  bool target_is_geographic = false;
-  // Whether a side's first two values are exchanged around the facade (unless always_xy): a side whose
-  // first axis is not east, except a geocentric one, whose X, Y, Z are never reordered.
-  bool source_swaps_xy = false;
-  bool target_swaps_xy = false;
   std::string source_text;
   std::string target_text;
 };

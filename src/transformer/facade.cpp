@@ -4,10 +4,10 @@
 #include <limits>
 
 #include "crs/factory/create_operations.hpp"
+#include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
+#include "db/crs_database.hpp"
 #include "engine/core/angles.hpp"
-#include "transformer/database_access.hpp"
-#include "transformer/ordering.hpp"
 
 namespace meridra::transformer {
 namespace {
@@ -24,10 +24,13 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 bool finite3(const Coord4& c) noexcept { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z); }
 bool good(const OpResult<Coord4>& r) noexcept { return r.ok() && finite3(*r); }
 
+// What counts as geographic for a side: its first two values are angles. A CRS bound to a transformation
+// counts as the CRS it binds, and a compound as its leading component.
 bool geographic_like(const crs::Crs& crs) {
-  if (crs.kind() == crs::CrsKind::Geographic) return true;
-  if (const crs::CompoundCrs* c = crs.as_compound()) {
-    return !c->components.empty() && c->components.front().kind() == crs::CrsKind::Geographic;
+  const crs::Crs& c = crs.unbound();
+  if (c.kind() == crs::CrsKind::Geographic) return true;
+  if (const crs::CompoundCrs* compound = c.as_compound()) {
+    return !compound->components.empty() && compound->components.front().unbound().kind() == crs::CrsKind::Geographic;
   }
   return false;
 }
@@ -94,8 +97,8 @@ std::string FacadeError::text() const {
 }
 
 engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
-                                                  const OperationOptions& options, db::DatabaseLookup* lookup) {
-  std::vector<CandidateOperation> list = crs::create_operations(source, target, options, lookup);
+                                                  const crs::OperationOptions& options, crs::DatabaseLookup* lookup) {
+  std::vector<crs::CandidateOperation> list = crs::create_operations(source, target, options, lookup);
   if (list.empty()) {
     deliver(sink, 1, "no coordinate operation found from " + display_name(source) + " to " + display_name(target));
     return common::Err{OpError(OpErrorKind::Other)};
@@ -117,7 +120,7 @@ engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs targ
       }
     }
   }
-  CandidateOperation& first = list.front();
+  crs::CandidateOperation& first = list.front();
   if (first.ballpark) {
     deliver(sink, 2, "selected ballpark (low-accuracy) coordinate operation: " + first.name);
   }
@@ -141,14 +144,10 @@ engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs targ
 }
 
 engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
-                                      const std::optional<OperationOptions>& options) {
-  const OperationOptions opts = options.value_or(OperationOptions{});
-  DatabaseAccess access = database_access();
-  std::unique_ptr<db::DatabaseLookup> lookup;
-  if (access.open) {
-    auto opened = access.open();
-    if (opened.ok()) lookup = std::move(opened).value();
-  }
+                                      const std::optional<crs::OperationOptions>& options) {
+  const crs::OperationOptions opts = options.value_or(crs::OperationOptions{});
+  std::unique_ptr<crs::DatabaseLookup> lookup;
+  if (auto opened = db::open_crs_database(); opened.ok()) lookup = std::move(opened).value();
   return build_facade_with_lookup(std::move(source), std::move(target), sink, opts, lookup.get());
 }
 
@@ -157,9 +156,7 @@ engine::OpResult<Facade> build_facade_default(crs::Crs source, crs::Crs target) 
 }
 
 engine::OpResult<Facade> Facade::with_area_of_use(Facade facade, std::string_view authority, std::string_view code) {
-  DatabaseAccess access = database_access();
-  if (!access.area_of_use) return common::Err{OpError(OpErrorKind::Other)};
-  auto box = access.area_of_use(authority, code);
+  auto box = db::area_of_use(authority, code);
   if (!box.ok()) return common::Err{std::move(box).error()};
   if (box->has_value()) {
     facade.area_of_use_ = usage_of(**box);
@@ -178,8 +175,8 @@ std::optional<std::string> Facade::last_operation() const {
 }
 
 Facade::Side Facade::side_of(const crs::Crs& crs) {
-  const bool geographic = geographic_like(crs);
-  return Side{geographic, geographic && !crs.first_axis_is_east()};
+  // A geocentric CRS keeps X, Y, Z in order whatever its axes are called.
+  return Side{geographic_like(crs), !crs.first_axis_is_east() && crs.unbound().kind() != crs::CrsKind::Geocentric};
 }
 
 bool Facade::record_if_good(std::size_t index, const OpResult<Coord4>& r) const {
@@ -227,59 +224,57 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
   return engine::apply_operation(operation_.operation, direction, c);
 }
 
-OpResult<Coord4> Facade::run(Coord4 c, bool inverse) const {
-  const crs::Crs& in = inverse ? target() : source();
-  const bool in_xy = inverse ? settings_.target_xy : settings_.source_xy;
-  const bool out_xy = inverse ? settings_.source_xy : settings_.target_xy;
-  const bool in_radians = inverse ? settings_.target_in_radians : settings_.source_in_radians;
-  const bool out_radians = inverse ? settings_.source_in_radians : settings_.target_in_radians;
-  const std::optional<crs::CompiledOperation>& projection = inverse ? target_projection_ : source_projection_;
-  const Side& in_side = inverse ? target_side_ : source_side_;
-  const Side& out_side = inverse ? source_side_ : target_side_;
-  const bool in_geo = in_side.geographic;
-  const bool out_geo = out_side.geographic;
+OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
+  const crs::Crs& in = call.inverse ? target() : source();
+  const std::optional<crs::CompiledOperation>& projection = call.inverse ? target_projection_ : source_projection_;
+  const Side& in_side = call.inverse ? target_side_ : source_side_;
+  const Side& out_side = call.inverse ? source_side_ : target_side_;
 
-  if (!settings_.always_xy && !in_xy && in_side.north_first) std::swap(c.x, c.y);
-  // The point's geographic position only chooses among candidates: with a single operation it is never
-  // read, and finding it can cost a whole inverse projection.
-  const std::optional<PointLL> point =
-      settings_.per_point ? selection_point(in, projection, c.x, c.y) : std::optional<PointLL>{};
-  if (in_geo && !in_radians) {
+  if (!settings_.always_xy && in_side.swaps_xy) std::swap(c.x, c.y);
+  // The point's geographic position (in degrees) only chooses among candidates: with a single operation
+  // it is never read, and finding it can cost a whole inverse projection.
+  std::optional<PointLL> point;
+  if (settings_.per_point) {
+    const double to_degrees = in_side.angular && call.radians ? kRadToDeg : 1.0;
+    point = selection_point(in, projection, c.x * to_degrees, c.y * to_degrees);
+  }
+  // The operations take and give angles in radians.
+  if (in_side.angular && !call.radians) {
     c.x *= kDegToRad;
     c.y *= kDegToRad;
   }
-  MERIDRA_TRY(Coord4 r, transform_with_candidates(point, c, inverse ? -1 : 1));
+  MERIDRA_TRY(Coord4 r, transform_with_candidates(point, c, call.inverse ? -1 : 1));
   if (!finite3(r)) return common::Err{OpError(OpErrorKind::CoordTransfmGeneric)};
-  if (out_geo && !out_radians) {
+  if (out_side.angular && !call.radians) {
     r.x *= kRadToDeg;
     r.y *= kRadToDeg;
   }
-  if (!settings_.always_xy && !out_xy && out_side.north_first) std::swap(r.x, r.y);
+  if (!settings_.always_xy && out_side.swaps_xy) std::swap(r.x, r.y);
   return r;
 }
 
 // Flattened: the per-point layers below (axis order, units, candidate choice) are inlined into one
 // body, so a point passes one result value up instead of one per layer.
-[[gnu::flatten]] FacadeResult<engine::Coord3> Facade::transform_3d(double x, double y, double z) const {
-  if (!settings_.inverse && area_of_use_.has_value() && settings_.area_check == 2) {
+[[gnu::flatten]] FacadeResult<engine::Coord3> Facade::transform_3d(double x, double y, double z,
+                                                                   PointCall call) const {
+  if (!call.inverse && area_of_use_.has_value() && settings_.area_check == AreaCheck::RejectOutside) {
     double lon = x, lat = y;
-    if (!settings_.always_xy && !settings_.source_xy && source_side_.north_first) {
-      std::swap(lon, lat);
+    if (!settings_.always_xy && source_side_.swaps_xy) std::swap(lon, lat);
+    if (source_side_.angular && call.radians) {
+      lon *= kRadToDeg;
+      lat *= kRadToDeg;
     }
-    const crs::Usage& a = *area_of_use_;
-    // A box whose east bound lies west of its west bound crosses the antimeridian: its longitudes are
-    // the two pieces [west, 180] and [-180, east]. NaN fails every comparison and reads as outside.
-    const bool lon_inside = a.east >= a.west ? (lon >= a.west && lon <= a.east) : (lon >= a.west || lon <= a.east);
-    const bool inside = lon_inside && lat >= a.south && lat <= a.north;
-    if (!inside) return common::Err{FacadeError::outside_area_of_use()};
+    if (!crs::box_contains_point(crs::box_of(*area_of_use_), lon, lat)) {
+      return common::Err{FacadeError::outside_area_of_use()};
+    }
   }
-  auto r = run(Coord4{x, y, z, kInf}, settings_.inverse);
+  auto r = run(Coord4{x, y, z, kInf}, call);
   if (!r.ok()) return common::Err{FacadeError::projection(std::move(r).error())};
   return engine::Coord3{r->x, r->y, r->z};
 }
 
-FacadeResult<engine::Coord2> Facade::transform_2d(double x, double y) const {
-  auto r = transform_3d(x, y, 0);
+FacadeResult<engine::Coord2> Facade::transform_2d(double x, double y, PointCall call) const {
+  auto r = transform_3d(x, y, 0, call);
   if (!r.ok()) return common::Err{std::move(r).error()};
   return engine::Coord2{r->x, r->y};
 }

@@ -1,6 +1,8 @@
 // Facade: the CRS-to-CRS transformer. build_facade gathers the candidate operations between two CRSs
-// once; transform_3d / transform_2d then run one point at a time, choosing a candidate by the point's
-// position, retrying and falling back when one fails, and recording the name of the one that worked.
+// once; transform_3d / transform_2d then run one point at a time in either direction, choosing a candidate
+// by the point's position, retrying and falling back when one fails, and recording the name of the one
+// that worked. The facade alone decides how points come and go: which sides are angular (geographic, or a
+// compound led by a geographic CRS), the axis order of each side, and degrees or radians per call.
 // Thread-safety: a built facade may be used from many threads at once through const methods; the only
 // shared mutable state is the last-operation record, guarded by its own mutex. Per-point work allocates
 // nothing except the copied name when a candidate succeeds (and the text of an error).
@@ -18,11 +20,11 @@
 
 #include "common/result.hpp"
 #include "crs/crs.hpp"
+#include "crs/database_lookup.hpp"
+#include "crs/factory/candidate.hpp"
 #include "crs/factory/compiled_operation.hpp"
-#include "db/database_lookup.hpp"
 #include "engine/core/coord.hpp"
 #include "engine/core/op_error.hpp"
-#include "transformer/candidate.hpp"
 #include "transformer/selection.hpp"
 
 namespace meridra::transformer {
@@ -61,15 +63,21 @@ struct OperationSummary {
   bool ballpark = false;
 };
 
+// Whether forward points are tested against area_of_use before they run.
+enum class AreaCheck : std::uint8_t { None, RejectOutside };
+
 struct FacadeSettings {
-  bool per_point = false;
-  bool source_in_radians = false;
-  bool target_in_radians = false;
-  bool inverse = false;  // transform from the target CRS to the source CRS
+  bool per_point = false;  // set at build: more than one candidate to choose from per point
+  // Points come and go east value first; otherwise in each side's own axis order (a side whose first
+  // axis is not east has its first two values exchanged, a geocentric side never).
   bool always_xy = true;
-  bool source_xy = false;
-  bool target_xy = false;
-  std::uint8_t area_check = 0;  // 2: forward points outside area_of_use are rejected
+  AreaCheck area_check = AreaCheck::None;
+};
+
+// How one call presents its points.
+struct PointCall {
+  bool inverse = false;  // from the target CRS to the source CRS
+  bool radians = false;  // angles of angular sides in radians rather than degrees
 };
 
 class Facade {
@@ -79,8 +87,8 @@ class Facade {
   Facade(const Facade&) = delete;
   Facade& operator=(const Facade&) = delete;
 
-  FacadeResult<engine::Coord3> transform_3d(double x, double y, double z) const;
-  FacadeResult<engine::Coord2> transform_2d(double x, double y) const;
+  FacadeResult<engine::Coord3> transform_3d(double x, double y, double z, PointCall call = {}) const;
+  FacadeResult<engine::Coord2> transform_2d(double x, double y, PointCall call = {}) const;
 
   // The name of the candidate that last succeeded (the primary operation's name until then).
   std::optional<std::string> last_operation() const;
@@ -103,7 +111,7 @@ class Facade {
 
  private:
   friend engine::OpResult<Facade> build_facade_with_lookup(crs::Crs, crs::Crs, const DiagnosticsSink*,
-                                                           const OperationOptions&, db::DatabaseLookup*);
+                                                           const crs::OperationOptions&, crs::DatabaseLookup*);
   struct LastOperation {
     std::mutex mutex;
     std::optional<std::string> name;
@@ -112,16 +120,16 @@ class Facade {
     std::atomic<std::size_t> candidate{kNoCandidate};
   };
   static constexpr std::size_t kNoCandidate = static_cast<std::size_t>(-1);
-  // What every point asks of a side's CRS, worked out once at build: whether it is geographic (or a
-  // compound led by a geographic CRS), and whether such a CRS gives latitude first.
+  // What every point asks of a side's CRS, worked out once at build: whether its first two values are
+  // angles (a geographic CRS, or a compound led by one), and whether they come north value first.
   struct Side {
-    bool geographic = false;
-    bool north_first = false;
+    bool angular = false;
+    bool swaps_xy = false;
   };
   static Side side_of(const crs::Crs& crs);
   explicit Facade(crs::CompiledOperation operation) : operation_(std::move(operation)) {}
 
-  engine::OpResult<engine::Coord4> run(engine::Coord4 c, bool inverse) const;
+  engine::OpResult<engine::Coord4> run(engine::Coord4 c, PointCall call) const;
   engine::OpResult<engine::Coord4> transform_with_candidates(const std::optional<PointLL>& point,
                                                              engine::Coord4 c, int direction) const;
   bool record_if_good(std::size_t index, const engine::OpResult<engine::Coord4>& r) const;
@@ -142,11 +150,11 @@ class Facade {
 // Builds the facade with an already open lookup (or none: candidates from the CRS definitions alone).
 // No candidate at all: kind 19 ("other error").
 engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
-                                                  const OperationOptions& options, db::DatabaseLookup* lookup);
-// Opens the CRS database for the duration of the build (see database_access.hpp); without one the
+                                                  const crs::OperationOptions& options, crs::DatabaseLookup* lookup);
+// Opens the CRS database for the duration of the build (through db/crs_database.hpp); without one the
 // facade is built from the CRS definitions alone.
 engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink = nullptr,
-                                      const std::optional<OperationOptions>& options = std::nullopt);
+                                      const std::optional<crs::OperationOptions>& options = std::nullopt);
 engine::OpResult<Facade> build_facade_default(crs::Crs source, crs::Crs target);
 
 }  // namespace meridra::transformer

@@ -5,13 +5,10 @@
 #include <string_view>
 
 #include "crs/ascii_case.hpp"
-#include "engine/core/angles.hpp"
+#include "crs/factory/ordering.hpp"
 
 namespace meridra::transformer {
 namespace {
-
-using engine::kDegToRad;
-using engine::kTwoPi;
 
 // Operations whose published extent understates where they are the right choice: a smaller extent
 // does not displace them.
@@ -48,10 +45,7 @@ double alternative_longitude(double lon) noexcept {
 
 bool contains(const FacadeCandidate& c, double lon, double lat, double alt) noexcept {
   if (!c.extent.has_value()) return true;
-  const Box& b = *c.extent;
-  if (b.south > lat || lat > b.north) return false;
-  if (b.east >= b.west) return (b.west <= lon && lon <= b.east) || (b.west <= alt && alt <= b.east);
-  return lon >= b.west || lon <= b.east || alt >= b.west || alt <= b.east;
+  return crs::box_contains_point(*c.extent, lon, lat) || crs::box_contains_point(*c.extent, alt, lat);
 }
 
 bool excluded(std::size_t i, const ExclusionSlots& slots) noexcept {
@@ -60,26 +54,18 @@ bool excluded(std::size_t i, const ExclusionSlots& slots) noexcept {
 
 }  // namespace
 
-engine::OpResult<crs::CompiledOperation> compile_candidate(const CandidateOperation& candidate) {
+engine::OpResult<crs::CompiledOperation> compile_candidate(const crs::CandidateOperation& candidate) {
   const crs::CompiledOperation& op = candidate.operation;
   return crs::instantiate_operation(op.source, op.target, op.text);
 }
 
-std::optional<FacadeCandidate> make_candidate(const CandidateOperation& candidate, db::DatabaseLookup* lookup) {
+std::optional<FacadeCandidate> make_candidate(const crs::CandidateOperation& candidate, crs::DatabaseLookup* lookup) {
   auto compiled = compile_candidate(candidate);
   if (!compiled.ok()) return std::nullopt;
-  std::optional<Box> box;
-  if (candidate.area_of_use.has_value()) {
-    box = box_of(*candidate.area_of_use);
-  } else if (candidate.extent_code.has_value() && lookup != nullptr) {
-    if (auto e = lookup->extent_bbox(*candidate.extent_code)) box = Box{e->west, e->south, e->east, e->north};
-  }
+  std::optional<crs::GeoBox> box = crs::candidate_box(candidate, lookup);
   FacadeCandidate out{std::move(compiled).value(), box, candidate.accuracy, candidate.name};
   if (box.has_value()) {
-    const double k = kDegToRad;
-    double ek = box->east * k;
-    if (box->east < box->west) ek += kTwoPi;
-    out.area_key = (std::sin(box->north * k) - std::sin(box->south * k)) * (ek - box->west * k);
+    out.area_key = crs::box_area(*box);
     out.no_extent = false;
   } else {
     out.area_key = std::numeric_limits<double>::max();

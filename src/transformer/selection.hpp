@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "crs/database_lookup.hpp"
+#include "crs/factory/candidate.hpp"
 #include "crs/factory/compiled_operation.hpp"
-#include "db/database_lookup.hpp"
 #include "engine/core/op_error.hpp"
-#include "transformer/candidate.hpp"
 
 namespace meridra::transformer {
 
@@ -23,7 +23,7 @@ struct PointLL {
 
 struct FacadeCandidate {
   crs::CompiledOperation operation;
-  std::optional<Box> extent;
+  std::optional<crs::GeoBox> extent;
   std::optional<double> accuracy;
   std::string name;
   double area_key = 0;  // larger means a larger extent
@@ -36,9 +36,9 @@ struct FacadeCandidate {
 // Up to two indices of candidates that already failed for the current point.
 using ExclusionSlots = std::array<std::optional<std::size_t>, 2>;
 
-engine::OpResult<crs::CompiledOperation> compile_candidate(const CandidateOperation& candidate);
+engine::OpResult<crs::CompiledOperation> compile_candidate(const crs::CandidateOperation& candidate);
 // None when the candidate's text does not compile.
-std::optional<FacadeCandidate> make_candidate(const CandidateOperation& candidate, db::DatabaseLookup* lookup);
+std::optional<FacadeCandidate> make_candidate(const crs::CandidateOperation& candidate, crs::DatabaseLookup* lookup);
 // The index of the chosen candidate, or none when no candidate contains the point.
 std::optional<std::size_t> select_candidate_for_point(const std::vector<FacadeCandidate>& candidates, double lon,
                                                       double lat, const ExclusionSlots& excluded) noexcept;

@@ -219,9 +219,18 @@ def test_area_of_use_needs_a_stamped_code_and_the_database():
 
 def test_equality():
     a = CRS(UTM32)
-    b = CRS("+proj=utm +zone=33 +datum=WGS84")  # parameters are not compared
+    b = CRS("+proj=utm +zone=32 +datum=WGS84 +units=m")
     assert a == b and not (a != b)
+    assert a == CRS(a.to_wkt()) == CRS(a.to_wkt("WKT1_GDAL"))
     assert CRS(LONLAT) != a
+    # Projected CRSs compare their conversion parameters and linear units too.
+    assert CRS("+proj=utm +zone=31 +datum=WGS84") != CRS("+proj=utm +zone=32 +datum=WGS84")
+    for other in ("+proj=utm +zone=32 +south +datum=WGS84", "+proj=utm +zone=32 +datum=WGS84 +units=ft",
+                  "+proj=utm +zone=32 +datum=WGS84 +units=us-ft"):
+        assert a != CRS(other) and not (a == CRS(other))
+    tm = CRS("+proj=tmerc +lon_0=9.5 +k=0.9996 +x_0=500000 +ellps=GRS80")
+    assert tm == CRS("+proj=tmerc +lat_0=0 +lon_0=9d30' +k_0=0.9996 +x_0=500000.000001 +ellps=GRS80")
+    assert tm != CRS("+proj=tmerc +lon_0=9.5 +k=0.9996 +x_0=500000.001 +ellps=GRS80")
     assert CRS("+proj=longlat +ellps=WGS84") == CRS("+proj=longlat +a=6378137.0004 +rf=298.257223563")
     assert CRS("+proj=longlat +ellps=GRS80") != CRS(LONLAT)  # eccentricities differ by more than 1e-11
     assert CRS("+proj=longlat +ellps=intl") != CRS(LONLAT)
@@ -234,6 +243,22 @@ def test_equality():
         a < b
     with pytest.raises(TypeError):
         hash(a)
+
+
+@pytest.mark.parametrize("text", [
+    "+proj=utm +zone=59 +south +ellps=GRS80 +units=us-ft",
+    "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy",
+    "+proj=lcc +lat_1=49 +lat_2=44 +lat_0=46.5 +lon_0=3 +x_0=700000 +y_0=6600000 +ellps=GRS80",
+    "+proj=stere +lat_0=90 +lat_ts=70 +lon_0=-45 +k=1 +x_0=0 +y_0=0 +datum=WGS84",
+    "+proj=aea +lat_1=29.5 +lat_2=45.5 +lat_0=37.5 +lon_0=-96 +ellps=GRS80 +units=ft",
+    "+proj=omerc +lat_0=4 +lonc=102.25 +alpha=323.0257905 +k=0.99984 +x_0=804670.24 +ellps=evrstSS",
+    "+proj=tmerc +lon_0=3 +ellps=GRS80 +pm=paris +to_meter=0.201166195164",
+])
+def test_projected_crs_equals_itself_written_and_read_back(text):
+    # Equality compares parameters and units, so the writers must keep them and the readers restore them.
+    crs = CRS(text)
+    for written in (crs.to_wkt(), crs.to_wkt("WKT1_GDAL"), crs.to_proj4()):
+        assert CRS(written) == crs, written
 
 
 def test_argument_errors():

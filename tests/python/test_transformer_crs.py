@@ -86,6 +86,50 @@ def test_radians_only_on_geographic_sides(xy):
     assert cart.transform(x, y, z, direction="INVERSE", radians=True) == pytest.approx((*rad, 0.0), abs=1e-9)
 
 
+COMPOUND_WKT = f'COMPOUNDCRS["c",{LONLAT_FIRST_WKT},{VERT_WKT}]'
+BOUND_WKT = (
+    f"BOUNDCRS[SOURCECRS[{LONLAT_FIRST_WKT}],"
+    'TARGETCRS[GEOGCRS["t",DATUM["WGS 84",ELLIPSOID["s",6378137,298.257223563]]]],'
+    'ABRIDGEDTRANSFORMATION["x",PARAMETER["X-axis translation",0],PARAMETER["Y-axis translation",0],'
+    'PARAMETER["Z-axis translation",0]]]'
+)
+
+
+# The facade alone decides which sides are angular: a geographic CRS, a compound led by one, and a CRS bound
+# to a transformation all take angles, in degrees or (radians=True) in radians, both ways.
+@pytest.mark.parametrize("source, target, point, angular_in, angular_out", [
+    (LONLAT, UTM32, (MUNICH[1], MUNICH[0], 0.0), True, False),
+    (LONLAT_FIRST_WKT, UTM32, (*MUNICH, 0.0), True, False),
+    (COMPOUND_WKT, UTM32, (*MUNICH, 0.0), True, False),
+    (BOUND_WKT, UTM32, (*MUNICH, 0.0), True, False),
+    (UTM32, COMPOUND_WKT, (691000.0, 5334000.0, 0.0), False, True),
+    (LONLAT_FIRST_WKT, GEOCENT, (*MUNICH, 500.0), True, False),
+    (GEOCENT, LONLAT_FIRST_WKT, (4160000.0, 852000.0, 4727000.0), False, True),
+])
+def test_degrees_and_radians_agree_on_every_kind_of_side(source, target, point, angular_in, angular_out):
+    def rad(values, angular):
+        return (math.radians(values[0]), math.radians(values[1]), values[2]) if angular else tuple(values)
+
+    t = Transformer(source, target)
+    out = t.transform(*point)
+    assert all(math.isfinite(v) for v in out)
+    assert t.transform(*rad(point, angular_in), radians=True) == pytest.approx(rad(out, angular_out), rel=1e-12)
+    assert t.transform(*out, direction="INVERSE") == pytest.approx(point, rel=1e-12, abs=1e-8)
+    back = t.transform(*rad(out, angular_out), direction="INVERSE", radians=True)
+    expected = rad(point, angular_in)
+    assert back[:2] == pytest.approx(expected[:2], rel=1e-12, abs=1e-12)
+    assert back[2] == pytest.approx(expected[2], rel=1e-12, abs=1e-6)
+
+
+def test_geographic_and_vertical_compound_takes_radians():
+    t = Transformer(COMPOUND_WKT, UTM32)
+    assert t.transform(9, 48, 0) == pytest.approx((500000.0, 5316300.224451495, 0.0), abs=1e-6)
+    assert t.transform(math.radians(9), math.radians(48), 0, radians=True) == pytest.approx(
+        (500000.0, 5316300.224451495, 0.0), abs=1e-6)
+    assert t.transform(500000.0, 5316300.224451495, 0, direction="INVERSE", radians=True) == pytest.approx(
+        (math.radians(9), math.radians(48), 0.0), abs=1e-12)
+
+
 def test_identity_ignores_everything():
     t = Transformer(LONLAT, UTM32)
     assert t.transform(1.5, 2.5, direction="ident", radians=True) == (1.5, 2.5)

@@ -47,7 +47,7 @@ std::optional<CandidateOperation> ballpark_hub_candidate(const Crs& source, cons
 }
 
 std::optional<CandidateOperation> grid_shift_candidate(const Crs& source, const Crs& target,
-                                                       const db::GridTransformationRecord& record, bool inverse) {
+                                                       const crs::GridTransformationRecord& record, bool inverse) {
   std::string text = inverse ? invert_step_text(record.proj_string) : record.proj_string;
   auto op = compile(source, target, std::move(text));
   if (!op.has_value()) return std::nullopt;
@@ -60,7 +60,7 @@ std::optional<CandidateOperation> grid_shift_candidate(const Crs& source, const 
 }
 
 std::optional<CandidateOperation> other_transformation_candidate(const Crs& source, const Crs& target,
-                                                                 const db::OtherTransformationRecord& record,
+                                                                 const crs::OtherTransformationRecord& record,
                                                                  bool inverse) {
   if (record.proj_string.empty()) return std::nullopt;
   std::string text = (inverse ? "+proj=pipeline +step +inv " : "+proj=pipeline +step ") + record.proj_string;

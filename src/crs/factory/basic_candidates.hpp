@@ -6,19 +6,19 @@
 #include <optional>
 
 #include "crs/crs.hpp"
-#include "db/lookup_records.hpp"
-#include "transformer/candidate.hpp"
+#include "crs/factory/candidate.hpp"
+#include "crs/lookup_records.hpp"
 
 namespace meridra::crs {
 
-using transformer::CandidateOperation;
+using crs::CandidateOperation;
 
 std::optional<CandidateOperation> ballpark_hub_candidate(const Crs& source, const Crs& target);
 // `inverse`: the record runs from the target CRS to the source CRS.
 std::optional<CandidateOperation> grid_shift_candidate(const Crs& source, const Crs& target,
-                                                       const db::GridTransformationRecord& record, bool inverse);
+                                                       const crs::GridTransformationRecord& record, bool inverse);
 std::optional<CandidateOperation> other_transformation_candidate(const Crs& source, const Crs& target,
-                                                                 const db::OtherTransformationRecord& record,
+                                                                 const crs::OtherTransformationRecord& record,
                                                                  bool inverse);
 // `horizontal` runs between the horizontal parts of the compound pair; the height is saved and restored.
 std::optional<CandidateOperation> compound_ballpark_candidate(const Crs& source, const Crs& target,

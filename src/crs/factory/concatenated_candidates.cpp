@@ -18,7 +18,7 @@ struct StepDirection {
 // Follows the chain of CRS codes: a step whose source is the current code runs forward, one whose target
 // is the current code runs inverted; anything else loses track of the chain for good.
 StepDirection step_direction(std::optional<std::string>& current, const std::string& step_code,
-                             db::DatabaseLookup& lookup) {
+                             crs::DatabaseLookup& lookup) {
   StepDirection d;
   if (!current.has_value()) return d;
   auto ends = lookup.operation_endpoints(step_code);
@@ -51,7 +51,7 @@ void add_accuracy(ResolvedConcatenation& r, const std::optional<double>& accurac
 
 }  // namespace
 
-std::optional<Crs> crs_by_code_or_builtin(db::DatabaseLookup& lookup, const std::string& code) {
+std::optional<Crs> crs_by_code_or_builtin(crs::DatabaseLookup& lookup, const std::string& code) {
   if (auto c = lookup.crs_by_code(code)) return c;
   auto builtin = crs_from_authority_code("EPSG", code);
   if (!builtin.ok()) return std::nullopt;
@@ -59,8 +59,8 @@ std::optional<Crs> crs_by_code_or_builtin(db::DatabaseLookup& lookup, const std:
 }
 
 std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, const Crs& target,
-                                                          const db::ConcatenatedRecord& record,
-                                                          db::DatabaseLookup& lookup, int depth) {
+                                                          const crs::ConcatenatedRecord& record,
+                                                          crs::DatabaseLookup& lookup, int depth) {
   if (record.step_codes.empty()) return std::nullopt;
   const int level = depth + 1;
   ResolvedConcatenation r;
@@ -125,8 +125,8 @@ std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, con
 }
 
 std::optional<CandidateOperation> concatenated_candidate(const Crs& source, const Crs& target,
-                                                         const db::ConcatenatedRecord& record,
-                                                         db::DatabaseLookup& lookup, int depth) {
+                                                         const crs::ConcatenatedRecord& record,
+                                                         crs::DatabaseLookup& lookup, int depth) {
   auto r = resolve_concatenated(source, target, record, lookup, depth);
   if (!r.has_value()) return std::nullopt;
   std::vector<std::string> pieces = {projected_inverse_step_text(source), geographic_step_text_of(source, true)};

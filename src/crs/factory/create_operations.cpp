@@ -3,16 +3,16 @@
 #include "crs/ascii_case.hpp"
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/database_candidates.hpp"
+#include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/proj_string_writer.hpp"
 #include "grids/search_path.hpp"
-#include "transformer/ordering.hpp"
 
 namespace meridra::crs {
 namespace {
 
-using transformer::CandidateOperation;
-using transformer::OperationOptions;
+using crs::CandidateOperation;
+using crs::OperationOptions;
 using List = std::vector<CandidateOperation>;
 
 // Puts the grid layer's per-thread flag back on every way out of a call.
@@ -36,13 +36,12 @@ bool grids_available(const std::vector<std::string>& names, const OperationOptio
   return true;
 }
 
-bool passes_filter(const CandidateOperation& c, const OperationOptions& options, db::DatabaseLookup& lookup) {
+bool passes_filter(const CandidateOperation& c, const OperationOptions& options, crs::DatabaseLookup& lookup) {
   if (options.max_accuracy.has_value() && c.accuracy.has_value() && *c.accuracy > *options.max_accuracy) return false;
   if (!options.area_of_interest.has_value() || !c.extent_code.has_value()) return true;
   auto e = lookup.extent_bbox(*c.extent_code);
   if (!e.has_value()) return true;
-  return transformer::boxes_overlap(transformer::Box{e->west, e->south, e->east, e->north},
-                                    *options.area_of_interest);
+  return boxes_overlap(*e, *options.area_of_interest);
 }
 
 void append_one(List& out, std::optional<CandidateOperation> c) {
@@ -67,7 +66,7 @@ bool geographic_or_projected(const Crs& c) {
 
 std::optional<CandidateOperation> identity_candidate(const Crs& source, const Crs& target,
                                                      const std::optional<std::string>& s,
-                                                     const std::optional<std::string>& t, db::DatabaseLookup* lookup) {
+                                                     const std::optional<std::string>& t, crs::DatabaseLookup* lookup) {
   auto ps = to_proj_string(source);
   auto pt = to_proj_string(target);
   if (!ps.ok() || !pt.ok() || *ps != *pt) return std::nullopt;
@@ -84,7 +83,7 @@ std::optional<CandidateOperation> identity_candidate(const Crs& source, const Cr
 }
 
 List compound_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
-                         db::DatabaseLookup* lookup) {
+                         crs::DatabaseLookup* lookup) {
   const Crs& hs = horizontal_part(source);
   const Crs& ht = horizontal_part(target);
   if (hs.kind() == CrsKind::Compound || ht.kind() == CrsKind::Compound) return single(ballpark_hub_candidate(source, target));
@@ -92,14 +91,14 @@ List compound_candidates(const Crs& source, const Crs& target, const OperationOp
   for (const CandidateOperation& h : create_operations(hs, ht, options, lookup)) {
     append_one(out, compound_ballpark_candidate(source, target, h));
   }
-  transformer::sort_candidates(out, options, lookup);
+  crs::sort_candidates(out, options, lookup);
   if (out.empty()) return single(ballpark_hub_candidate(source, target));
   return out;
 }
 
 // The database candidates between the two CRSs, filtered and appended in their fixed group order.
 List database_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
-                         db::DatabaseLookup& lookup, const std::optional<std::string>& s,
+                         crs::DatabaseLookup& lookup, const std::optional<std::string>& s,
                          const std::optional<std::string>& t) {
   List out;
   auto keep = [&](std::optional<CandidateOperation> c) {
@@ -148,17 +147,17 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
   for (CandidateOperation& c : wgs84_hub_candidates(source, target, lookup, s, t, superseded, used_helmert_codes)) {
     keep(std::move(c));
   }
-  transformer::sort_candidates(out, options, &lookup);
+  crs::sort_candidates(out, options, &lookup);
   return out;
 }
 
 }  // namespace
 
 std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& target,
-                                                  const OperationOptions& options, db::DatabaseLookup* lookup) {
+                                                  const OperationOptions& options, crs::DatabaseLookup* lookup) {
   GridFlagScope flag(options.allow_missing_grids);
-  const auto s = transformer::epsg_code(source);
-  const auto t = transformer::epsg_code(target);
+  const auto s = crs::epsg_code(source);
+  const auto t = crs::epsg_code(target);
   if (auto identity = identity_candidate(source, target, s, t, lookup)) return single(std::move(identity));
 
   if (source.kind() == CrsKind::Compound || target.kind() == CrsKind::Compound) {
@@ -173,7 +172,7 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
     return single(ballpark_hub_candidate(source, target));
   }
   List out = lookup == nullptr ? List{} : database_candidates(source, target, options, *lookup, s, t);
-  if (out.empty() || (options.ensure_area_coverage && !transformer::select_by_area(out, source, target, lookup))) {
+  if (out.empty() || (options.ensure_area_coverage && !crs::select_by_area(out, source, target, lookup))) {
     append_one(out, ballpark_hub_candidate(source, target));
   }
   return out;

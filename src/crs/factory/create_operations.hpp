@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "crs/crs.hpp"
-#include "db/database_lookup.hpp"
-#include "transformer/candidate.hpp"
+#include "crs/database_lookup.hpp"
+#include "crs/factory/candidate.hpp"
 
 namespace meridra::crs {
 
-std::vector<transformer::CandidateOperation> create_operations(const Crs& source, const Crs& target,
-                                                               const transformer::OperationOptions& options,
-                                                               db::DatabaseLookup* lookup);
+std::vector<crs::CandidateOperation> create_operations(const Crs& source, const Crs& target,
+                                                               const crs::OperationOptions& options,
+                                                               crs::DatabaseLookup* lookup);
 
 }  // namespace meridra::crs

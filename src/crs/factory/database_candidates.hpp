@@ -10,27 +10,27 @@
 #include <vector>
 
 #include "crs/crs.hpp"
-#include "db/database_lookup.hpp"
-#include "transformer/candidate.hpp"
+#include "crs/database_lookup.hpp"
+#include "crs/factory/candidate.hpp"
 
 namespace meridra::crs {
 
-using transformer::CandidateOperation;
+using crs::CandidateOperation;
 
 // (table name, operation code) pairs of superseded operations.
 using SupersededSet = std::set<std::pair<std::string, std::string>>;
 using CodeSet = std::set<std::string>;
 
 // "Molodensky-Badekas" with a pivot point, else "Helmert".
-std::string helmert_method(const db::HelmertRecord& record);
+std::string helmert_method(const crs::HelmertRecord& record);
 // "+proj=push +v_3" / "+proj=pop +v_3" when both CRSs have exactly two axes of their own.
 bool keeps_height_2d(const Crs& source, const Crs& target);
 
 // `inverse`: the record runs from the target CRS to the source CRS.
 std::optional<CandidateOperation> helmert_candidate(const Crs& source, const Crs& target,
-                                                    const db::HelmertRecord& record, bool inverse);
+                                                    const crs::HelmertRecord& record, bool inverse);
 std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, const Crs& target,
-                                                         const db::HubHelmertPair& pair, db::DatabaseLookup& lookup);
+                                                         const crs::HubHelmertPair& pair, crs::DatabaseLookup& lookup);
 
 struct ResolvedConcatenation {
   bool has_accuracy = true;
@@ -42,17 +42,17 @@ struct ResolvedConcatenation {
 };
 
 std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, const Crs& target,
-                                                          const db::ConcatenatedRecord& record,
-                                                          db::DatabaseLookup& lookup, int depth);
+                                                          const crs::ConcatenatedRecord& record,
+                                                          crs::DatabaseLookup& lookup, int depth);
 std::optional<CandidateOperation> concatenated_candidate(const Crs& source, const Crs& target,
-                                                         const db::ConcatenatedRecord& record,
-                                                         db::DatabaseLookup& lookup, int depth);
+                                                         const crs::ConcatenatedRecord& record,
+                                                         crs::DatabaseLookup& lookup, int depth);
 std::optional<CandidateOperation> invert_candidate(const CandidateOperation& candidate);
-std::optional<Crs> crs_by_code_or_builtin(db::DatabaseLookup& lookup, const std::string& code);
+std::optional<Crs> crs_by_code_or_builtin(crs::DatabaseLookup& lookup, const std::string& code);
 
 std::optional<Towgs84> hub_parameters(const Crs& crs, const std::optional<std::string>& code,
-                                      db::DatabaseLookup& lookup);
-std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Crs& target, db::DatabaseLookup& lookup,
+                                      crs::DatabaseLookup& lookup);
+std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Crs& target, crs::DatabaseLookup& lookup,
                                                      const std::optional<std::string>& source_code,
                                                      const std::optional<std::string>& target_code,
                                                      const SupersededSet& superseded, const CodeSet& used_helmert_codes);

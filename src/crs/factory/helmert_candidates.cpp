@@ -1,12 +1,12 @@
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/database_candidates.hpp"
+#include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/step_text.hpp"
-#include "transformer/ordering.hpp"
 
 namespace meridra::crs {
 
-std::string helmert_method(const db::HelmertRecord& record) {
+std::string helmert_method(const crs::HelmertRecord& record) {
   return record.pivot.has_value() ? "Molodensky-Badekas" : "Helmert";
 }
 
@@ -27,7 +27,7 @@ bool keeps_height_2d(const Crs& source, const Crs& target) {
 }
 
 std::optional<CandidateOperation> helmert_candidate(const Crs& source, const Crs& target,
-                                                    const db::HelmertRecord& record, bool inverse) {
+                                                    const crs::HelmertRecord& record, bool inverse) {
   const bool keep = keeps_height_2d(source, target);
   std::string text = pipeline_from_steps({
       projected_inverse_step_text(source),
@@ -49,7 +49,7 @@ std::optional<CandidateOperation> helmert_candidate(const Crs& source, const Crs
 }
 
 std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, const Crs& target,
-                                                         const db::HubHelmertPair& pair, db::DatabaseLookup& lookup) {
+                                                         const crs::HubHelmertPair& pair, crs::DatabaseLookup& lookup) {
   auto first = lookup.helmert_by_code(pair.source_code);
   if (!first.has_value()) return std::nullopt;
   auto second = lookup.helmert_by_code(pair.target_code);
@@ -73,7 +73,7 @@ std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, cons
   CandidateOperation c = make_candidate_record(
       std::move(op).value(), first->name + " + " + second->name + " (via hub " + pair.hub_code + ")", "Helmert");
   c.accuracy = accuracy;
-  c.area_of_use = transformer::extent_intersection(first->extent_code, second->extent_code, lookup);
+  c.area_of_use = crs::extent_intersection(first->extent_code, second->extent_code, lookup);
   return c;
 }
 

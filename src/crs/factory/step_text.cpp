@@ -116,7 +116,7 @@ std::string helmert_step_text(const Towgs84& t, bool inverse) {
   return join_step_parts(parts);
 }
 
-std::string helmert_record_step_text(const db::HelmertRecord& r, bool inverse) {
+std::string helmert_record_step_text(const crs::HelmertRecord& r, bool inverse) {
   if (r.pivot.has_value()) {
     std::vector<std::string> parts = {"+proj=molobadekas",
                                       "+x=" + format_shortest(r.tx),

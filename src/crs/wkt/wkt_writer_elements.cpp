@@ -136,8 +136,6 @@ std::string write_prime_meridian(const PrimeMeridian& pm, std::size_t depth) {
   return wkt_node(depth, "PRIMEM", wkt_quoted(name) + "," + wkt_angle_text(pm.longitude, kDegToRad), {unit});
 }
 
-bool is_degree(const UnitOfMeasure& unit) { return std::fabs(unit.factor / kDegToRad - 1) <= 1e-12; }
-bool is_metre(const UnitOfMeasure& unit) { return std::fabs(unit.factor - 1) < 1e-15; }
 
 std::string write_unit(const UnitOfMeasure& unit, std::size_t depth) {
   switch (unit.kind) {
@@ -234,38 +232,6 @@ std::string write_conversion(const Conversion& conversion, std::size_t depth, st
     }
   }
   return wkt_node(depth, keyword, wkt_quoted(name), children);
-}
-
-UnitOfMeasure projected_linear_unit(const ProjectedCrs& crs) {
-  const auto& axes = crs.coordinate_system.axes;
-  if (!axes.empty() && axes.front().unit.kind == UnitKind::Linear && !is_metre(axes.front().unit)) {
-    return axes.front().unit;
-  }
-  for (const ProjParam& p : crs.conversion.proj_params) {
-    if (!p.value.has_value()) continue;
-    if (p.key == "to_meter") {
-      auto factor = common::parse_double(*p.value);
-      if (factor.has_value() && *factor > 0 && std::isfinite(*factor)) {
-        return UnitOfMeasure{is_metre({"", *factor}) ? "metre" : "unknown", *factor, UnitKind::Linear};
-      }
-    }
-    if (p.key == "units") {
-      struct Named {
-        std::string_view key;
-        std::string_view name;
-      };
-      static constexpr Named kNames[] = {
-          {"m", "metre"}, {"km", "kilometre"}, {"ft", "foot"}, {"us-ft", "US survey foot"}};
-      const engine::LinearUnitDef* def = engine::linear_unit_by_name(*p.value);
-      if (def == nullptr) continue;
-      std::string name(def->description);
-      for (const Named& n : kNames) {
-        if (n.key == *p.value) name = n.name;
-      }
-      return UnitOfMeasure{std::move(name), def->factor, UnitKind::Linear};
-    }
-  }
-  return unit_metre();
 }
 
 GeodeticDatum* own_geodetic_datum(Crs& crs) {

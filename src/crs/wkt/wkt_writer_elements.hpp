@@ -14,6 +14,7 @@
 #include "crs/crs.hpp"
 #include "crs/datum.hpp"
 #include "crs/identifier.hpp"
+#include "crs/projected_unit.hpp"
 #include "crs/units.hpp"
 
 namespace meridra::crs {
@@ -53,11 +54,6 @@ std::optional<double> proj_param_number(const ProjParam& param);
 // Central meridian of a UTM zone text (6 zone - 183), -183 when the text is not an integer.
 double utm_central_meridian(const std::vector<ProjParam>& proj_params);
 
-// The linear unit of a projected CRS: its axes' unit, or the PROJ view's "units"/"to_meter".
-UnitOfMeasure projected_linear_unit(const ProjectedCrs& crs);
-// True when the unit is the degree within the rounding WKT texts give it.
-bool is_degree(const UnitOfMeasure& unit);
-bool is_metre(const UnitOfMeasure& unit);
 // The datum of a Geographic or Geocentric CRS, or of a Projected CRS's base; nullptr for other kinds.
 GeodeticDatum* own_geodetic_datum(Crs& crs);
 

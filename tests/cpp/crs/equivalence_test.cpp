@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <span>
 
 #include "crs/crs.hpp"
 #include "crs_fixtures.hpp"
@@ -52,19 +53,83 @@ TEST(GeodeticDatumEquivalence, ThresholdsAndShifts) {
   EXPECT_FALSE(GeodeticDatum::is_equivalent(nan_datum, nan_datum));
 }
 
-TEST(CrsEquivalence, ProjectedComparesMethodCoordinateSystemKindAndDatum) {
-  ProjectedCrs renamed = projected_payload("utm");
-  renamed.name = "other";
-  renamed.conversion.parameters.push_back(ConversionParameter::make("False easting", 500000, unit_metre()));
-  renamed.conversion.proj_params.push_back({"zone", "31"});
-  renamed.coordinate_system = easting_northing_axes("foot", 0.3048);
-  ProjectedCrs geographic_axes = projected_payload("utm");
-  geographic_axes.coordinate_system = geographic_2d_axes();
+Crs changed(ProjectedCrs p, void (*change)(ProjectedCrs&)) {
+  change(p);
+  return Crs(std::move(p));
+}
 
-  EXPECT_TRUE(Crs::is_equivalent(projected("utm"), Crs(renamed)));
-  EXPECT_FALSE(Crs::is_equivalent(projected("utm"), projected("tmerc")));
-  EXPECT_FALSE(Crs::is_equivalent(projected("utm"), Crs(geographic_axes)));
-  EXPECT_FALSE(Crs::is_equivalent(projected("utm"), projected("utm", airy_datum())));
+struct EquivalenceCase {
+  const char* what;
+  Crs a;
+  Crs b;
+  bool expected;
+};
+
+// Each case both ways round: equivalence is symmetric.
+void expect_cases(std::span<const EquivalenceCase> cases) {
+  for (const EquivalenceCase& c : cases) {
+    EXPECT_EQ(Crs::is_equivalent(c.a, c.b), c.expected) << c.what;
+    EXPECT_EQ(Crs::is_equivalent(c.b, c.a), c.expected) << c.what << " (swapped)";
+  }
+}
+
+TEST(CrsEquivalence, ProjectedComparesMethodKindDatumParametersAndUnits) {
+  ProjectedCrs zone31 = projected_payload("utm");
+  zone31.conversion.proj_params = {{"zone", "31"}};
+  ProjectedCrs tm = projected_payload("tmerc");
+  tm.conversion.proj_params = {{"lat_0", "0"}, {"lon_0", "9.5"}, {"k", "0.9996"}, {"x_0", "500000"}};
+  const Crs utm(zone31);
+  const Crs tmerc(tm);
+  const EquivalenceCase cases[] = {
+      {"renamed, axes renamed", utm,
+       changed(zone31, [](ProjectedCrs& p) { p.name = "x"; p.coordinate_system.axes[0].name = "X"; }), true},
+      {"another zone", utm, changed(zone31, [](ProjectedCrs& p) { p.conversion.proj_params[0].value = "32"; }), false},
+      {"southern", utm,
+       changed(zone31, [](ProjectedCrs& p) { p.conversion.proj_params.push_back({"south", {}}); }), false},
+      {"feet axes", utm,
+       changed(zone31, [](ProjectedCrs& p) { p.coordinate_system = easting_northing_axes("foot", 0.3048); }), false},
+      {"feet in the PROJ view", utm,
+       changed(zone31, [](ProjectedCrs& p) { p.conversion.proj_params.push_back({"units", "ft"}); }), false},
+      {"metres said out loud", utm,
+       changed(zone31, [](ProjectedCrs& p) { p.conversion.proj_params.push_back({"units", "m"}); }), true},
+      {"feet as axes and as factor",
+       changed(zone31, [](ProjectedCrs& p) { p.coordinate_system = easting_northing_axes("foot", 0.3048); }),
+       changed(zone31, [](ProjectedCrs& p) { p.conversion.proj_params.push_back({"to_meter", "0.3048"}); }), true},
+      {"US survey foot against foot",
+       changed(zone31, [](ProjectedCrs& p) { p.conversion.proj_params.push_back({"units", "us-ft"}); }),
+       changed(zone31, [](ProjectedCrs& p) { p.conversion.proj_params.push_back({"units", "ft"}); }), false},
+      {"the same angle in another spelling", tmerc,
+       changed(tm, [](ProjectedCrs& p) { p.conversion.proj_params[1].value = "9d30'"; }), true},
+      {"k for k_0, absent origin latitude", tmerc,
+       changed(tm, [](ProjectedCrs& p) {
+         p.conversion.proj_params = {{"lon_0", "9.5"}, {"k_0", "0.9996"}, {"x_0", "500000"}, {"k", "2"}};
+       }),
+       true},
+      {"false easting 1e-5 m apart", tmerc,
+       changed(tm, [](ProjectedCrs& p) { p.conversion.proj_params[3].value = "500000.00001"; }), true},
+      {"false easting 1 mm apart", tmerc,
+       changed(tm, [](ProjectedCrs& p) { p.conversion.proj_params[3].value = "500000.001"; }), false},
+      {"origin latitude that is not its default", tmerc,
+       changed(tm, [](ProjectedCrs& p) { p.conversion.proj_params[0].value = "1"; }), false},
+      {"scale stated as its default", projected("tmerc"),
+       changed(projected_payload("tmerc"), [](ProjectedCrs& p) { p.conversion.proj_params = {{"k_0", "1"}}; }), true},
+      {"a parameter without a default on one side", tmerc,
+       changed(tm, [](ProjectedCrs& p) { p.conversion.proj_params.push_back({"lat_ts", "0"}); }), false},
+      {"text values", tmerc, changed(tm, [](ProjectedCrs& p) { p.conversion.proj_params.push_back({"axis", "wsu"}); }),
+       false},
+      {"a parameter only the EPSG view holds",
+       changed(tm, [](ProjectedCrs& p) { p.conversion.parameters = {ConversionParameter::make("Odd", 1, {})}; }),
+       changed(tm, [](ProjectedCrs& p) { p.conversion.parameters = {ConversionParameter::make("Odd", 2, {})}; }),
+       false},
+      {"NaN", tmerc, changed(tm, [](ProjectedCrs& p) { p.conversion.proj_params[3].value = "nan"; }), false},
+      {"method", utm, changed(zone31, [](ProjectedCrs& p) { p.conversion.method = "tmerc"; }), false},
+      {"coordinate-system kind", utm,
+       changed(zone31, [](ProjectedCrs& p) { p.coordinate_system = geographic_2d_axes(); }), false},
+      {"datum", utm, changed(zone31, [](ProjectedCrs& p) { p.base.datum = airy_datum(); }), false},
+  };
+  expect_cases(cases);
+  const Crs nan = changed(tm, [](ProjectedCrs& p) { p.conversion.proj_params[3].value = "nan"; });
+  EXPECT_FALSE(Crs::is_equivalent(nan, nan));
   EXPECT_FALSE(Crs::is_equivalent(projected("utm"), geographic()));
   EXPECT_FALSE(Crs::is_equivalent(geographic(), Crs::geocentric(geodetic(wgs84_datum()))));
 }
@@ -82,13 +147,7 @@ TEST(CrsEquivalence, EveryKindIsReflexiveAndComparesItsParts) {
   VerticalCrs same_ensemble = *vertical("another member").as_vertical();
   same_ensemble.datum.ensemble = ensemble_height.datum.ensemble;
 
-  struct Case {
-    const char* what;
-    Crs a;
-    Crs b;
-    bool expected;
-  };
-  const Case cases[] = {
+  const EquivalenceCase cases[] = {
       {"derived projected vs copy", derived_projected(), derived_projected(), true},
       {"derived projected, other deriving method", derived_projected("affine"), derived_projected("helmert"),
        false},
@@ -108,11 +167,8 @@ TEST(CrsEquivalence, EveryKindIsReflexiveAndComparesItsParts) {
       {"engineering, same datum", engineering("site A"), engineering("site A"), true},
       {"engineering, other datum", engineering("site A"), engineering("site B"), false},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(Crs::is_equivalent(c.a, c.b), c.expected) << c.what;
-    EXPECT_EQ(Crs::is_equivalent(c.b, c.a), c.expected) << c.what << " (swapped)";
-    EXPECT_TRUE(Crs::is_equivalent(c.a, c.a)) << c.what << " (reflexive)";
-  }
+  expect_cases(cases);
+  for (const EquivalenceCase& c : cases) EXPECT_TRUE(Crs::is_equivalent(c.a, c.a)) << c.what << " (reflexive)";
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ using namespace testing;
 using DatumTable = std::map<std::string, std::string>;
 
 // Answers datum_code from a fixed table and counts the calls.
-class FakeLookup : public db::EmptyDatabaseLookup {
+class FakeLookup : public crs::EmptyDatabaseLookup {
  public:
   explicit FakeLookup(DatumTable datums = {}) : datums_(std::move(datums)) {}
   std::optional<std::string> datum_code(const std::string& crs_code) override {

@@ -49,7 +49,7 @@ TEST(ConversionCandidates, GeographicAndGeocentricTexts) {
 }
 
 TEST(DatabaseRecordCandidates, GridAndOtherTransformationsInBothDirections) {
-  db::GridTransformationRecord g;
+  crs::GridTransformationRecord g;
   g.name = "Shift";
   g.proj_string = "+proj=affine +xoff=1";
   g.accuracy = 0.5;
@@ -68,7 +68,7 @@ TEST(DatabaseRecordCandidates, GridAndOtherTransformationsInBothDirections) {
   g.proj_string = "+proj=hgridshift +grids=nowhere.gsb";  // grid files are read while compiling
   EXPECT_FALSE(grid_shift_candidate(crs_of(kWgs84), crs_of(kIntl), g, false).has_value());
 
-  db::OtherTransformationRecord o;
+  crs::OtherTransformationRecord o;
   o.name = "Other";
   o.method_name = "Longitude rotation";
   o.proj_string = "+proj=affine +xoff=1";

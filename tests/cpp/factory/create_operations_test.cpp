@@ -17,9 +17,6 @@ using testing::FakeLookup;
 using testing::helmert_record;
 using testing::with_area;
 using testing::with_epsg;
-using transformer::Box;
-using transformer::CandidateOperation;
-using transformer::OperationOptions;
 
 constexpr const char* kWgs84 = "+proj=longlat +ellps=WGS84 +no_defs";
 constexpr const char* kIntl = "+proj=longlat +ellps=intl +towgs84=-87,-98,-121 +no_defs";
@@ -31,9 +28,9 @@ std::vector<std::string> names(const std::vector<CandidateOperation>& list) {
   return out;
 }
 
-db::OtherTransformationRecord other(std::string code, std::string name, std::optional<double> accuracy,
+crs::OtherTransformationRecord other(std::string code, std::string name, std::optional<double> accuracy,
                                     std::optional<std::string> extent = std::nullopt) {
-  db::OtherTransformationRecord r;
+  crs::OtherTransformationRecord r;
   r.code = std::move(code);
   r.name = std::move(name);
   r.accuracy = accuracy;
@@ -143,7 +140,7 @@ TEST_F(DatabaseSearch, AccuracyAndAreaFilters) {
   options.max_accuracy = 1.0;
   EXPECT_EQ(names(run(options)), (std::vector<std::string>{"near", "far", "exact limit", "unknown"}));
   options.max_accuracy.reset();
-  options.area_of_interest = Box{170, 0, -170, 10};
+  options.area_of_interest = GeoBox{170, 0, -170, 10};
   EXPECT_EQ(names(run(options)), (std::vector<std::string>{"near", "exact limit", "too coarse", "unknown"}));
 }
 
@@ -155,7 +152,7 @@ TEST_F(DatabaseSearch, GridCheckUnlessMissingGridsAreAllowed) {
   const char* old_data = std::getenv("PROJ_DATA");
   const std::optional<std::string> saved = old_data ? std::optional<std::string>(old_data) : std::nullopt;
   setenv("PROJ_DATA", dir.string().c_str(), 1);
-  auto with_grids = [](db::OtherTransformationRecord r, std::vector<std::string> grids) {
+  auto with_grids = [](crs::OtherTransformationRecord r, std::vector<std::string> grids) {
     r.grid_names = std::move(grids);
     return r;
   };

@@ -23,7 +23,7 @@ Crs geographic3d(const char* text) {
 }
 
 TEST(HelmertCandidate, HeightRuleDirectionAndMethod) {
-  db::HelmertRecord r = helmert_record("1133", "ED50 to WGS 84 (1)", -87, -98, -121, 1.0);
+  crs::HelmertRecord r = helmert_record("1133", "ED50 to WGS 84 (1)", -87, -98, -121, 1.0);
   r.extent_code = "1262";
   auto fwd = helmert_candidate(crs_of(kIntl), crs_of(kWgs84), r, false);
   ASSERT_TRUE(fwd.has_value());
@@ -40,7 +40,7 @@ TEST(HelmertCandidate, HeightRuleDirectionAndMethod) {
   auto three_d = helmert_candidate(geographic3d(kIntl), crs_of(kWgs84_3d), r, false);
   ASSERT_TRUE(three_d.has_value());
   EXPECT_EQ(three_d->operation.text.find("push"), std::string::npos);
-  r.pivot = db::HelmertPivot{1, 2, 3};
+  r.pivot = crs::HelmertPivot{1, 2, 3};
   auto mb = helmert_candidate(crs_of(kIntl), crs_of(kWgs84), r, false);
   ASSERT_TRUE(mb.has_value());
   EXPECT_EQ(mb->method, "Molodensky-Badekas");
@@ -54,7 +54,7 @@ TEST(HelmertPairCandidate, AccuracyNameAndArea) {
   lookup.helmert_codes["b"] = helmert_record("b", "B to WGS 84", 4, 5, 6, std::nullopt);
   lookup.helmert_codes["b"].extent_code = "eb";
   lookup.helmert_codes["c"] = helmert_record("c", "C to WGS 84", 4, 5, 6, 2.0);
-  lookup.helmert_codes["c"].pivot = db::HelmertPivot{1, 1, 1};
+  lookup.helmert_codes["c"].pivot = crs::HelmertPivot{1, 1, 1};
   lookup.extents["ea"] = {0, 0, 10, 10};
   lookup.extents["eb"] = {5, 5, 20, 20};
   auto ab = helmert_pair_candidate(crs_of(kIntl), crs_of(kWgs84), {"4326", "a", "b"}, lookup);
@@ -92,7 +92,7 @@ class Concatenation : public ::testing::Test {
     record.extent_code = "e";
   }
   FakeLookup lookup;
-  db::ConcatenatedRecord record;
+  crs::ConcatenatedRecord record;
 };
 
 TEST_F(Concatenation, TwoHelmertStepsShareOneFraming) {
@@ -123,11 +123,11 @@ TEST_F(Concatenation, MissingAccuracyUnknownStepAndGridFraming) {
   ASSERT_TRUE(no_acc.has_value());
   EXPECT_FALSE(no_acc->accuracy.has_value());
 
-  db::ConcatenatedRecord with_other = record;
+  crs::ConcatenatedRecord with_other = record;
   with_other.step_codes = {"A", "rotation"};  // stored as an other transformation: not resolvable
   EXPECT_FALSE(concatenated_candidate(crs_of(kIntl), crs_of(kWgs84), with_other, lookup, 0).has_value());
 
-  db::GridTransformationRecord g;
+  crs::GridTransformationRecord g;
   g.code = "G";
   g.name = "grid";
   g.proj_string = "+proj=affine +xoff=0.001";
@@ -135,7 +135,7 @@ TEST_F(Concatenation, MissingAccuracyUnknownStepAndGridFraming) {
   lookup.grid_codes["G"] = g;
   lookup.endpoints["G"] = {"S", "I"};
   lookup.crss.insert_or_assign("I", crs_of("+proj=longlat +ellps=GRS80 +no_defs"));
-  db::ConcatenatedRecord mixed = record;
+  crs::ConcatenatedRecord mixed = record;
   mixed.step_codes = {"G", "B"};
   auto m = concatenated_candidate(crs_of(kIntl), crs_of(kWgs84), mixed, lookup, 0);
   ASSERT_TRUE(m.has_value());
@@ -153,14 +153,14 @@ TEST_F(Concatenation, UnknownOperationCodeTreatsEveryStepAsForward) {
 }
 
 TEST_F(Concatenation, NestedBackwardsStepsAreInvertedCandidates) {
-  db::ConcatenatedRecord inner;
+  crs::ConcatenatedRecord inner;
   inner.code = "800";
   inner.name = "inner";
   inner.step_codes = {"A", "B"};
   lookup.concatenated_codes["800"] = inner;
   lookup.endpoints["800"] = {"S", "T"};
   lookup.endpoints["X"] = {"T", "S"};
-  db::ConcatenatedRecord outer;
+  crs::ConcatenatedRecord outer;
   outer.code = "X";
   outer.name = "outer";
   outer.step_codes = {"800"};
@@ -178,7 +178,7 @@ TEST_F(Concatenation, NestingLimit) {
   // Level k holds only the operation of level k + 1; the last holds the Helmert step A.
   auto chain_of_depth = [&](int depth) {
     for (int k = 0; k < depth; ++k) {
-      db::ConcatenatedRecord r;
+      crs::ConcatenatedRecord r;
       r.code = "N" + std::to_string(k);
       r.name = r.code;
       r.step_codes = {k + 1 < depth ? "N" + std::to_string(k + 1) : std::string("A")};
@@ -196,7 +196,7 @@ class HubCandidates : public ::testing::Test {
   void SetUp() override {
     lookup.datums["4230"] = "6230";
     lookup.datums["4326"] = "6326";
-    db::HelmertRecord r = helmert_record("1133", "ED50 to WGS 84 (1)", -87, -98, -121, 1.0);
+    crs::HelmertRecord r = helmert_record("1133", "ED50 to WGS 84 (1)", -87, -98, -121, 1.0);
     lookup.to_wgs84["4230"] = {r};
   }
   FakeLookup lookup;
@@ -231,7 +231,7 @@ TEST_F(HubCandidates, CodedSourceOrTarget) {
 }
 
 TEST_F(HubCandidates, ConcatenatedRoutesWithLongitudeOffsets) {
-  db::HubConcatenatedRecord route;
+  crs::HubConcatenatedRecord route;
   route.table = "concatenated_operation";
   route.code = "1612";
   route.name = "route";

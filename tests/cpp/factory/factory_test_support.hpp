@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "crs/crs.hpp"
+#include "crs/database_lookup.hpp"
+#include "crs/factory/candidate.hpp"
 #include "crs/proj_string_reader.hpp"
-#include "db/database_lookup.hpp"
-#include "transformer/candidate.hpp"
 
 namespace meridra::crs::testing {
 
@@ -24,30 +24,30 @@ inline Crs crs_of(const std::string& text) {
 inline Crs with_epsg(Crs c, const std::string& code) { return std::move(c).with_identifier({"EPSG", code}); }
 
 inline Crs with_area(Crs c, double w, double s, double e, double n) {
-  c.set_usage(transformer::usage_of(transformer::Box{w, s, e, n}));
+  c.set_usage(crs::usage_of(crs::GeoBox{w, s, e, n}));
   return c;
 }
 
 // Answers every lookup from maps keyed by the arguments; anything not filled in finds nothing. Counts the
 // calls so that tests can see whether the database was asked at all.
-class FakeLookup : public db::EmptyDatabaseLookup {
+class FakeLookup : public crs::EmptyDatabaseLookup {
  public:
   using Key = std::pair<std::string, std::string>;
-  std::map<Key, std::vector<db::HelmertRecord>> helmert;
-  std::map<Key, std::vector<db::GridTransformationRecord>> grids;
-  std::map<Key, std::vector<db::ConcatenatedRecord>> concatenated;
-  std::map<Key, std::vector<db::OtherTransformationRecord>> others;
-  std::map<Key, std::vector<db::HubHelmertPair>> pairs;
+  std::map<Key, std::vector<crs::HelmertRecord>> helmert;
+  std::map<Key, std::vector<crs::GridTransformationRecord>> grids;
+  std::map<Key, std::vector<crs::ConcatenatedRecord>> concatenated;
+  std::map<Key, std::vector<crs::OtherTransformationRecord>> others;
+  std::map<Key, std::vector<crs::HubHelmertPair>> pairs;
   std::map<std::string, std::string> datums;
-  std::map<std::string, db::ExtentBbox> extents;
-  std::map<std::string, db::HelmertRecord> helmert_codes;
-  std::map<std::string, db::GridTransformationRecord> grid_codes;
-  std::map<std::string, db::ConcatenatedRecord> concatenated_codes;
-  std::map<std::string, db::OperationEndpoints> endpoints;
+  std::map<std::string, crs::GeoBox> extents;
+  std::map<std::string, crs::HelmertRecord> helmert_codes;
+  std::map<std::string, crs::GridTransformationRecord> grid_codes;
+  std::map<std::string, crs::ConcatenatedRecord> concatenated_codes;
+  std::map<std::string, crs::OperationEndpoints> endpoints;
   std::map<std::string, Crs> crss;
-  std::map<std::string, std::vector<db::HelmertRecord>> to_wgs84;
-  std::map<std::string, std::vector<db::HubConcatenatedRecord>> hub_routes;
-  std::vector<db::SupersededOperation> superseded;
+  std::map<std::string, std::vector<crs::HelmertRecord>> to_wgs84;
+  std::map<std::string, std::vector<crs::HubConcatenatedRecord>> hub_routes;
+  std::vector<crs::SupersededOperation> superseded;
   int calls = 0;
 
   template <class M, class K>
@@ -64,49 +64,49 @@ class FakeLookup : public db::EmptyDatabaseLookup {
     return it->second;
   }
 
-  std::vector<db::HelmertRecord> helmert_between(const std::string& s, const std::string& t) override {
+  std::vector<crs::HelmertRecord> helmert_between(const std::string& s, const std::string& t) override {
     return find_list(helmert, Key{s, t});
   }
-  std::vector<db::GridTransformationRecord> grid_transformations_between(const std::string& s,
+  std::vector<crs::GridTransformationRecord> grid_transformations_between(const std::string& s,
                                                                          const std::string& t) override {
     return find_list(grids, Key{s, t});
   }
-  std::vector<db::ConcatenatedRecord> concatenated_between(const std::string& s, const std::string& t) override {
+  std::vector<crs::ConcatenatedRecord> concatenated_between(const std::string& s, const std::string& t) override {
     return find_list(concatenated, Key{s, t});
   }
-  std::vector<db::OtherTransformationRecord> other_transformations_between(const std::string& s,
+  std::vector<crs::OtherTransformationRecord> other_transformations_between(const std::string& s,
                                                                            const std::string& t) override {
     return find_list(others, Key{s, t});
   }
-  std::vector<db::HubHelmertPair> helmert_via_wgs84(const std::string& s, const std::string& t) override {
+  std::vector<crs::HubHelmertPair> helmert_via_wgs84(const std::string& s, const std::string& t) override {
     return find_list(pairs, Key{s, t});
   }
   std::optional<std::string> datum_code(const std::string& c) override { return find_one(datums, c); }
-  std::optional<db::ExtentBbox> extent_bbox(const std::string& c) override { return find_one(extents, c); }
-  std::optional<db::HelmertRecord> helmert_by_code(const std::string& c) override { return find_one(helmert_codes, c); }
-  std::optional<db::GridTransformationRecord> grid_transformation_by_code(const std::string& c) override {
+  std::optional<crs::GeoBox> extent_bbox(const std::string& c) override { return find_one(extents, c); }
+  std::optional<crs::HelmertRecord> helmert_by_code(const std::string& c) override { return find_one(helmert_codes, c); }
+  std::optional<crs::GridTransformationRecord> grid_transformation_by_code(const std::string& c) override {
     return find_one(grid_codes, c);
   }
-  std::optional<db::ConcatenatedRecord> concatenated_by_code(const std::string& c) override {
+  std::optional<crs::ConcatenatedRecord> concatenated_by_code(const std::string& c) override {
     return find_one(concatenated_codes, c);
   }
-  std::optional<db::OperationEndpoints> operation_endpoints(const std::string& c) override {
+  std::optional<crs::OperationEndpoints> operation_endpoints(const std::string& c) override {
     return find_one(endpoints, c);
   }
   std::optional<Crs> crs_by_code(const std::string& c) override { return find_one(crss, c); }
-  std::vector<db::HelmertRecord> helmert_to_wgs84(const std::string& c) override { return find_list(to_wgs84, c); }
-  std::vector<db::HubConcatenatedRecord> candidate_operations(const std::string& c) override {
+  std::vector<crs::HelmertRecord> helmert_to_wgs84(const std::string& c) override { return find_list(to_wgs84, c); }
+  std::vector<crs::HubConcatenatedRecord> candidate_operations(const std::string& c) override {
     return find_list(hub_routes, c);
   }
-  std::vector<db::SupersededOperation> superseded_operations() override {
+  std::vector<crs::SupersededOperation> superseded_operations() override {
     ++calls;
     return superseded;
   }
 };
 
-inline db::HelmertRecord helmert_record(std::string code, std::string name, double tx, double ty, double tz,
+inline crs::HelmertRecord helmert_record(std::string code, std::string name, double tx, double ty, double tz,
                                         std::optional<double> accuracy = std::nullopt) {
-  db::HelmertRecord r;
+  crs::HelmertRecord r;
   r.code = std::move(code);
   r.name = std::move(name);
   r.tx = tx;

@@ -1,11 +1,11 @@
-#include "transformer/candidate.hpp"
+#include "crs/factory/candidate.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "transformer/facade.hpp"
 #include "../factory/factory_test_support.hpp"
+#include "transformer/facade.hpp"
 
 namespace meridra::transformer {
 namespace {
@@ -22,7 +22,7 @@ TEST(EpsgCode, OnlyTheCrsOwnIdentifierWithExactAuthority) {
 }
 
 TEST(OperationOptions, Defaults) {
-  const OperationOptions o;
+  const crs::OperationOptions o;
   EXPECT_FALSE(o.max_accuracy.has_value());
   EXPECT_FALSE(o.area_of_interest.has_value());
   EXPECT_TRUE(o.ensure_area_coverage);
@@ -32,7 +32,7 @@ TEST(OperationOptions, Defaults) {
 
 TEST(FacadeErrors, NonFiniteResultsBecomeKind7) {
   auto f = build_facade_with_lookup(crs_of("+proj=longlat +ellps=intl +towgs84=-87,-98,-121 +no_defs"),
-                                    crs_of("+proj=longlat +ellps=WGS84 +no_defs"), nullptr, OperationOptions{},
+                                    crs_of("+proj=longlat +ellps=WGS84 +no_defs"), nullptr, crs::OperationOptions{},
                                     nullptr);
   ASSERT_TRUE(f.ok());
   const double nan = std::numeric_limits<double>::quiet_NaN();

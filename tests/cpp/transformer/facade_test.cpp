@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "../factory/factory_test_support.hpp"
+#include "db/crs_database.hpp"
 #include "engine/core/angles.hpp"
-#include "transformer/database_access.hpp"
 
 namespace meridra::transformer {
 namespace {
@@ -22,14 +22,14 @@ constexpr const char* kWgs84 = "+proj=longlat +ellps=WGS84 +no_defs";
 constexpr const char* kIntl = "+proj=longlat +ellps=intl +towgs84=-87,-98,-121 +no_defs";
 
 TEST(BuildFacade, SameCrsGivesTheIdentityAndNoPerPointChoice) {
-  auto f = build_facade_with_lookup(crs_of(kWgs84), crs_of(kWgs84), nullptr, OperationOptions{}, nullptr);
+  auto f = build_facade_with_lookup(crs_of(kWgs84), crs_of(kWgs84), nullptr, crs::OperationOptions{}, nullptr);
   ASSERT_TRUE(f.ok());
   EXPECT_EQ(f->primary().name, "Identity transformation");
   EXPECT_EQ(f->primary().method, "Identity");
   EXPECT_TRUE(f->candidates().empty());
   EXPECT_FALSE(f->settings().per_point);
   EXPECT_TRUE(f->settings().always_xy);
-  EXPECT_EQ(f->settings().area_check, 0);
+  EXPECT_EQ(f->settings().area_check, AreaCheck::None);
   auto r = f->transform_3d(12.5, 47.25, 100);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->x, 12.5);
@@ -39,7 +39,7 @@ TEST(BuildFacade, SameCrsGivesTheIdentityAndNoPerPointChoice) {
 }
 
 TEST(BuildFacade, WithoutDatabaseTheBallparkHubCarriesTheTowgsShift) {
-  auto f = build_facade_with_lookup(crs_of(kIntl), crs_of(kWgs84), nullptr, OperationOptions{}, nullptr);
+  auto f = build_facade_with_lookup(crs_of(kIntl), crs_of(kWgs84), nullptr, crs::OperationOptions{}, nullptr);
   ASSERT_TRUE(f.ok());
   EXPECT_TRUE(f->primary().ballpark);
   EXPECT_EQ(f->operation().text,
@@ -48,8 +48,7 @@ TEST(BuildFacade, WithoutDatabaseTheBallparkHubCarriesTheTowgsShift) {
   auto fwd = f->transform_2d(10, 50);
   ASSERT_TRUE(fwd.ok());
   EXPECT_GT(std::fabs(fwd->x - 10) + std::fabs(fwd->y - 50), 1e-4);
-  f->settings().inverse = true;
-  auto back = f->transform_2d(fwd->x, fwd->y);
+  auto back = f->transform_2d(fwd->x, fwd->y, PointCall{.inverse = true});
   ASSERT_TRUE(back.ok());
   // The 2D round trip drops the height the shift produced, which costs a few nanodegrees.
   EXPECT_NEAR(back->x, 10, 1e-7);
@@ -63,14 +62,14 @@ TEST(BuildFacade, NoCandidateFailsWithKind19AndTellsTheSink) {
   w.name = "depth";
   std::vector<std::pair<int, std::string>> messages;
   DiagnosticsSink sink{[&](std::uint8_t level, const std::string& m) { messages.emplace_back(level, m); }, 0};
-  auto f = build_facade_with_lookup(crs::Crs(v), crs::Crs(w), &sink, OperationOptions{}, nullptr);
+  auto f = build_facade_with_lookup(crs::Crs(v), crs::Crs(w), &sink, crs::OperationOptions{}, nullptr);
   ASSERT_FALSE(f.ok());
   EXPECT_EQ(f.error().kind(), engine::OpErrorKind::Other);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], (std::pair<int, std::string>{1, "no coordinate operation found from <unnamed> to depth"}));
   sink.threshold = 2;
   messages.clear();
-  EXPECT_FALSE(build_facade_with_lookup(crs::Crs(v), crs::Crs(w), &sink, OperationOptions{}, nullptr).ok());
+  EXPECT_FALSE(build_facade_with_lookup(crs::Crs(v), crs::Crs(w), &sink, crs::OperationOptions{}, nullptr).ok());
   EXPECT_TRUE(messages.empty());
 }
 
@@ -80,15 +79,15 @@ TEST(BuildFacade, BallparkSelectionIsReportedAtLevelTwo) {
                          if (level == 2) messages.push_back(m);
                        },
                        0};
-  ASSERT_TRUE(build_facade_with_lookup(crs_of(kIntl), crs_of(kWgs84), &sink, OperationOptions{}, nullptr).ok());
+  ASSERT_TRUE(build_facade_with_lookup(crs_of(kIntl), crs_of(kWgs84), &sink, crs::OperationOptions{}, nullptr).ok());
   EXPECT_EQ(messages, (std::vector<std::string>{
                           "selected ballpark (low-accuracy) coordinate operation: Ballpark geographic offset via WGS "
                           "84 geocentric hub"}));
 }
 
-db::OtherTransformationRecord offset_record(std::string code, std::string name, double accuracy, std::string extent,
+crs::OtherTransformationRecord offset_record(std::string code, std::string name, double accuracy, std::string extent,
                                             std::string text) {
-  db::OtherTransformationRecord r;
+  crs::OtherTransformationRecord r;
   r.code = std::move(code);
   r.name = std::move(name);
   r.accuracy = accuracy;
@@ -125,7 +124,7 @@ class PerPointFacade : public ::testing::Test {
   }
 
   FakeLookup lookup;
-  OperationOptions options;
+  crs::OperationOptions options;
 };
 
 TEST_F(PerPointFacade, ChoosesByExtentRetriesAndFallsBack) {
@@ -165,8 +164,7 @@ TEST_F(PerPointFacade, PrimaryErrorIsReportedWhenEverythingFails) {
 
 TEST_F(PerPointFacade, InverseRunsEveryCandidateBackwards) {
   Facade f = build();
-  f.settings().inverse = true;
-  auto r = f.transform_2d(-5 + 0.002 * kRadToDeg, 5);
+  auto r = f.transform_2d(-5 + 0.002 * kRadToDeg, 5, PointCall{.inverse = true});
   ASSERT_TRUE(r.ok());
   EXPECT_NEAR(r->x, -5, 1e-9);
   EXPECT_EQ(f.last_operation(), std::optional<std::string>("west"));
@@ -192,33 +190,32 @@ TEST_F(PerPointFacade, ManyThreadsShareOneFacade) {
 }
 
 TEST(FacadeAreaCheck, StrictTestHandlesCrossingBoxes) {
-  auto f = build_facade_with_lookup(crs_of(kWgs84), crs_of(kWgs84), nullptr, OperationOptions{}, nullptr);
+  auto f = build_facade_with_lookup(crs_of(kWgs84), crs_of(kWgs84), nullptr, crs::OperationOptions{}, nullptr);
   ASSERT_TRUE(f.ok());
-  f->set_area_of_use(usage_of(Box{170, -10, -170, 10}));
-  f->settings().area_check = 2;
+  f->set_area_of_use(usage_of(crs::GeoBox{170, -10, -170, 10}));
+  f->settings().area_check = AreaCheck::RejectOutside;
   EXPECT_TRUE(f->transform_2d(175, 0).ok());
   EXPECT_TRUE(f->transform_2d(-175, 0).ok());
   auto outside = f->transform_2d(0, 0);
   ASSERT_FALSE(outside.ok());
   EXPECT_EQ(outside.error().text(), "coordinate is outside the area of use");
   EXPECT_FALSE(f->transform_2d(std::numeric_limits<double>::quiet_NaN(), 0).ok());
-  f->settings().inverse = true;  // the inverse direction makes no area test
-  EXPECT_TRUE(f->transform_2d(0, 0).ok());
+  EXPECT_TRUE(f->transform_2d(0, 0, PointCall{.inverse = true}).ok());  // the inverse direction makes no area test
 }
 
 TEST(FacadeDatabaseAccess, OpenedPerBuildAndAreaOfUseFromTheDatabase) {
   int opened = 0;
-  DatabaseAccess access;
-  access.open = [&]() -> engine::OpResult<std::unique_ptr<db::DatabaseLookup>> {
+  db::DatabaseAccess access;
+  access.open = [&]() -> engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> {
     ++opened;
-    return std::unique_ptr<db::DatabaseLookup>(std::make_unique<FakeLookup>());
+    return std::unique_ptr<crs::DatabaseLookup>(std::make_unique<FakeLookup>());
   };
-  access.area_of_use = [](std::string_view authority, std::string_view code) -> engine::OpResult<std::optional<Box>> {
+  access.area_of_use = [](std::string_view authority, std::string_view code) -> engine::OpResult<std::optional<crs::GeoBox>> {
     if (authority != "EPSG") return common::Err{engine::OpError(engine::OpErrorKind::IllegalArgValue)};
-    if (code == "4326") return std::optional<Box>(Box{-180, -90, 180, 90});
-    return std::optional<Box>();
+    if (code == "4326") return std::optional<crs::GeoBox>(crs::GeoBox{-180, -90, 180, 90});
+    return std::optional<crs::GeoBox>();
   };
-  set_database_access(access);
+  db::set_database_access(access);
   auto f = build_facade_default(crs_of(kWgs84), crs_of(kWgs84));
   ASSERT_TRUE(f.ok());
   EXPECT_EQ(opened, 1);
@@ -230,7 +227,7 @@ TEST(FacadeDatabaseAccess, OpenedPerBuildAndAreaOfUseFromTheDatabase) {
   ASSERT_TRUE(unknown.ok());
   EXPECT_TRUE(unknown->area_of_use().has_value());  // left as it was
   EXPECT_FALSE(Facade::with_area_of_use(std::move(unknown).value(), "ESRI", "1").ok());
-  set_database_access({});
+  db::set_database_access({});
   auto none = build_facade_default(crs_of(kWgs84), crs_of(kWgs84));
   ASSERT_TRUE(none.ok());
   EXPECT_FALSE(Facade::with_epsg_area_of_use(std::move(none).value(), 4326).ok());
@@ -250,7 +247,7 @@ TEST(FacadeSelectionPoint, ProjectedAndPrimeMeridianSides) {
   auto& list = lookup.others[{"1", "2"}];
   list.push_back(offset_record("20", "utm 33 (wrong here)", 0.5, "elsewhere", "+proj=utm +zone=33 +ellps=WGS84 +inv"));
   list.push_back(offset_record("21", "utm 32", 1.0, "zone32", "+proj=utm +zone=32 +ellps=WGS84 +inv"));
-  OperationOptions options;
+  crs::OperationOptions options;
   options.ensure_area_coverage = false;
   auto f = build_facade_with_lookup(with_epsg(crs_of("+proj=utm +zone=32 +ellps=WGS84 +units=m +no_defs"), "1"),
                                     with_epsg(crs_of(kWgs84), "2"), nullptr, options, &lookup);
@@ -297,7 +294,7 @@ TEST(FacadeRetry, ThreeTriesThenTheFallbacks) {
     }
     list.push_back(offset_record("g", "good", 5.0, "box", "+proj=affine +xoff=0.001"));
     list.push_back(offset_record("w", "wide", 9.0, "wide", "+proj=affine +xoff=0.002"));
-    OperationOptions options;
+    crs::OperationOptions options;
     options.ensure_area_coverage = false;
     crs::Crs source = with_epsg(crs_of(kWgs84), "1");
     if (with_area) source = crs::testing::with_area(std::move(source), -20, -20, 20, 20);
@@ -339,7 +336,7 @@ TEST(FacadeBuild, GeocentricSidesKeepOnlyThePrimaryOperation) {
                                offset_record("b", "b", 2.0, "x", "+proj=affine +xoff=2")};
   auto f = build_facade_with_lookup(with_epsg(crs_of("+proj=geocent +ellps=WGS84 +no_defs"), "1"),
                                     with_epsg(crs_of("+proj=geocent +ellps=GRS80 +no_defs"), "2"), nullptr,
-                                    OperationOptions{}, &lookup);
+                                    crs::OperationOptions{}, &lookup);
   ASSERT_TRUE(f.ok());
   EXPECT_TRUE(f->candidates().empty());
   EXPECT_FALSE(f->settings().per_point);

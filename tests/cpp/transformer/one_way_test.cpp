@@ -12,15 +12,14 @@ using crs::testing::crs_of;
 TEST(OneWay, RectangularPolyconicForwardOnly) {
   auto f = build_facade_with_lookup(crs_of("+proj=longlat +ellps=WGS84 +no_defs"),
                                     crs_of("+proj=rpoly +lat_ts=30 +ellps=WGS84 +no_defs"), nullptr,
-                                    OperationOptions{}, nullptr);
+                                    crs::OperationOptions{}, nullptr);
   ASSERT_TRUE(f.ok()) << f.error().fmt();
   auto fwd = f->transform_2d(10, 45);
   ASSERT_TRUE(fwd.ok()) << fwd.error().text();
   EXPECT_GT(fwd->x, 0);
   EXPECT_GT(fwd->y, 0);
   // Back from the projected side has no operation to run.
-  f->settings().inverse = true;
-  auto back = f->transform_2d(fwd->x, fwd->y);
+  auto back = f->transform_2d(fwd->x, fwd->y, PointCall{.inverse = true});
   ASSERT_FALSE(back.ok());
   ASSERT_TRUE(back.error().op_error().has_value());
   EXPECT_EQ(back.error().op_error()->kind(), engine::OpErrorKind::NoInverseOp);

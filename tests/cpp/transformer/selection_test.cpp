@@ -4,9 +4,9 @@
 
 #include <limits>
 
+#include "../factory/factory_test_support.hpp"
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/pipeline_text.hpp"
-#include "../factory/factory_test_support.hpp"
 
 namespace meridra::transformer {
 namespace {
@@ -15,9 +15,9 @@ using crs::testing::crs_of;
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 
-FacadeCandidate fc(std::string name, std::optional<double> accuracy, std::optional<Box> box) {
+FacadeCandidate fc(std::string name, std::optional<double> accuracy, std::optional<crs::GeoBox> box) {
   auto op = crs::crs_to_crs_pipeline(crs_of("+proj=longlat +ellps=WGS84"), crs_of("+proj=longlat +ellps=WGS84"));
-  CandidateOperation c = crs::make_candidate_record(std::move(op).value(), std::move(name), "Test");
+  crs::CandidateOperation c = crs::make_candidate_record(std::move(op).value(), std::move(name), "Test");
   c.accuracy = accuracy;
   if (box.has_value()) c.area_of_use = usage_of(*box);
   auto made = make_candidate(c, nullptr);
@@ -38,7 +38,7 @@ std::optional<std::size_t> pick(const std::vector<FacadeCandidate>& list, double
 }
 
 TEST(MakeCandidate, FlagsAndAreaKey) {
-  FacadeCandidate a = fc("X to Y - Offshore", 1.0, Box{0, 0, 10, 10});
+  FacadeCandidate a = fc("X to Y - Offshore", 1.0, crs::GeoBox{0, 0, 10, 10});
   EXPECT_TRUE(a.offshore);
   EXPECT_FALSE(a.no_extent);
   EXPECT_NEAR(a.area_key, std::sin(10 * 0.017453292519943295) * 10 * 0.017453292519943295, 1e-15);
@@ -48,22 +48,22 @@ TEST(MakeCandidate, FlagsAndAreaKey) {
   EXPECT_EQ(b.area_key, std::numeric_limits<double>::max());
   EXPECT_FALSE(fc("gda94 to wgs 84 (1)", 1.0, std::nullopt).preferred);  // case-sensitive
   // A crossing box measures the long way round the east bound.
-  FacadeCandidate c = fc("c", 1.0, Box{170, 0, -170, 10});
+  FacadeCandidate c = fc("c", 1.0, crs::GeoBox{170, 0, -170, 10});
   EXPECT_NEAR(c.area_key, std::sin(10 * 0.017453292519943295) * 20 * 0.017453292519943295, 1e-12);
 }
 
 TEST(SelectCandidateForPoint, ContainmentIncludingAntimeridianBoxes) {
-  std::vector<FacadeCandidate> west_side = list_of(fc("w", 1.0, Box{-180, -90, -160, 90}));
+  std::vector<FacadeCandidate> west_side = list_of(fc("w", 1.0, crs::GeoBox{-180, -90, -160, 90}));
   EXPECT_EQ(pick(west_side, 190, 0), std::optional<std::size_t>(0));  // alt = -170
   EXPECT_EQ(pick(west_side, -170 - 720, 0), std::optional<std::size_t>(0));
   EXPECT_EQ(pick(west_side, 0, 0), std::nullopt);
-  std::vector<FacadeCandidate> crossing = list_of(fc("x", 1.0, Box{170, -10, -170, 10}));
+  std::vector<FacadeCandidate> crossing = list_of(fc("x", 1.0, crs::GeoBox{170, -10, -170, 10}));
   EXPECT_EQ(pick(crossing, 175, 0), std::optional<std::size_t>(0));
   EXPECT_EQ(pick(crossing, -175, 0), std::optional<std::size_t>(0));
   EXPECT_EQ(pick(crossing, 185, 0), std::optional<std::size_t>(0));
   EXPECT_EQ(pick(crossing, 0, 0), std::nullopt);
   EXPECT_EQ(pick(crossing, 175, 20), std::nullopt);
-  EXPECT_EQ(pick(crossing, 175, kNan), std::optional<std::size_t>(0));  // a NaN latitude passes
+  EXPECT_EQ(pick(crossing, 175, kNan), std::nullopt);  // a NaN coordinate lies in no box, as in the area check
   EXPECT_EQ(pick(crossing, kNan, 0), std::nullopt);
   std::vector<FacadeCandidate> open = list_of(fc("open", 1.0, std::nullopt));
   EXPECT_EQ(pick(open, kNan, kNan), std::optional<std::size_t>(0));
@@ -71,7 +71,7 @@ TEST(SelectCandidateForPoint, ContainmentIncludingAntimeridianBoxes) {
 }
 
 TEST(SelectCandidateForPoint, AccuracyThenSmallestExtentWithNameExceptions) {
-  const Box big{-20, -20, 20, 20}, small{-5, -5, 5, 5};
+  const crs::GeoBox big{-20, -20, 20, 20}, small{-5, -5, 5, 5};
   struct Case {
     const char* what;
     std::vector<FacadeCandidate> list;

@@ -14,14 +14,12 @@ using meridra::common::Err;
 
 namespace {
 
-// A scalar element: the header in its smallest class, then the payload text.
-EngineResult<JsonbValue> scalar_element(JsonbElementType type, std::string_view payload) {
+// Appends a scalar element: the header in its smallest class, then the payload text.
+EngineStatus append_scalar(JsonbValue& out, JsonbElementType type, std::string_view payload) {
   MERIDRA_TRY(const EncodedJsonbHeader h, write_jsonb_header(payload.size(), type));
-  JsonbValue out;
-  out.reserve(h.len + payload.size());
   out.insert(out.end(), h.bytes.begin(), h.bytes.begin() + h.len);
   out.insert(out.end(), payload.begin(), payload.end());
-  return out;
+  return meridra::common::Unit{};
 }
 
 // The JSON text of a finite double: plain decimal with a fraction digit from 1e-5 up to 1e16 (and for
@@ -43,47 +41,67 @@ std::string float_json_text(double v) {
 }
 
 // A plain text as a JSON string holding exactly its characters.
-EngineResult<JsonbValue> string_element(std::string_view text) {
-  return scalar_element(needs_json_escape(text) ? JsonbElementType::TextRaw : JsonbElementType::Text, text);
+EngineStatus append_string(JsonbValue& out, std::string_view text) {
+  return append_scalar(out, needs_json_escape(text) ? JsonbElementType::TextRaw : JsonbElementType::Text, text);
+}
+
+// One complete JSON text appended to `out`.
+JsonParseResult<meridra::common::Unit> append_complete_json(JsonbValue& out, std::string_view text) {
+  if (text.empty()) return Err{JsonParseError{"Unexpected input after json", std::nullopt}};
+  MERIDRA_TRY(const std::size_t after, parse_json_text_to_jsonb(out, text, 0, 0));
+  const std::size_t rest = skip_json5_whitespace(text, after);
+  if (rest != text.size()) return Err{JsonParseError{"Unexpected input after json", rest}};
+  return meridra::common::Unit{};
+}
+
+EngineStatus append_value(JsonbValue& out, const Value& v, TextConversion conversion) {
+  switch (v.kind()) {
+    case ValueKind::Null:
+      out.push_back(static_cast<std::uint8_t>(JsonbElementType::Null));
+      return meridra::common::Unit{};
+    case ValueKind::Integer:
+      return append_scalar(out, JsonbElementType::Int, meridra::common::format_int(v.as_integer()));
+    case ValueKind::Float:
+      if (!std::isfinite(v.as_float())) return Err{malformed_json()};
+      return append_scalar(out, JsonbElementType::Float, float_json_text(v.as_float()));
+    case ValueKind::Text: {
+      const Text& t = v.as_text();
+      const bool parse = conversion == TextConversion::Parse ||
+                         (conversion == TextConversion::ParseIfJson && t.subtype == TextSubtype::Json);
+      if (!parse) return append_string(out, t.value);
+      if (!append_complete_json(out, t.value).ok()) return Err{malformed_json()};
+      return meridra::common::Unit{};
+    }
+    case ValueKind::Blob: {
+      MERIDRA_CHECK(check_jsonb_root(v.as_blob()));
+      out.insert(out.end(), v.as_blob().begin(), v.as_blob().end());
+      return meridra::common::Unit{};
+    }
+  }
+  return Err{malformed_json()};
 }
 
 }  // namespace
 
 JsonParseResult<JsonbValue> parse_complete_json(std::string_view text) {
-  if (text.empty()) return Err{JsonParseError{"Unexpected input after json", std::nullopt}};
   JsonbValue out;
   out.reserve(text.size());
-  MERIDRA_TRY(const std::size_t after, parse_json_text_to_jsonb(out, text, 0, 0));
-  const std::size_t rest = skip_json5_whitespace(text, after);
-  if (rest != text.size()) return Err{JsonParseError{"Unexpected input after json", rest}};
+  MERIDRA_CHECK(append_complete_json(out, text));
   return out;
 }
 
+EngineStatus append_jsonb_from_value(JsonbValue& out, const Value& v, TextConversion conversion) {
+  const std::size_t size = out.size();
+  auto st = append_value(out, v, conversion);
+  if (!st.ok()) out.resize(size);
+  return st;
+}
+
 EngineResult<JsonbValue> jsonb_from_value(const Value& v, TextConversion conversion) {
-  switch (v.kind()) {
-    case ValueKind::Null:
-      return JsonbValue{static_cast<std::uint8_t>(JsonbElementType::Null)};
-    case ValueKind::Integer:
-      return scalar_element(JsonbElementType::Int, meridra::common::format_int(v.as_integer()));
-    case ValueKind::Float:
-      if (!std::isfinite(v.as_float())) return Err{malformed_json()};
-      return scalar_element(JsonbElementType::Float, float_json_text(v.as_float()));
-    case ValueKind::Text: {
-      const Text& t = v.as_text();
-      const bool parse = conversion == TextConversion::Parse ||
-                         (conversion == TextConversion::ParseIfJson && t.subtype == TextSubtype::Json);
-      if (!parse) return string_element(t.value);
-      auto parsed = parse_complete_json(t.value);
-      if (!parsed.ok()) return Err{malformed_json()};
-      return std::move(parsed).value();
-    }
-    case ValueKind::Blob: {
-      JsonbValue copy = v.as_blob();
-      MERIDRA_CHECK(check_jsonb_root(copy));
-      return copy;
-    }
-  }
-  return Err{malformed_json()};
+  JsonbValue out;
+  if (v.is_text()) out.reserve(v.text_bytes().size() + 5);
+  MERIDRA_CHECK(append_value(out, v, conversion));
+  return out;
 }
 
 EngineResult<Value> jsonb_to_value(JsonbValue jsonb, JsonbElementType root, JsonResultMode mode) {

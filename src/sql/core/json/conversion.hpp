@@ -31,6 +31,9 @@ enum class JsonResultMode : std::uint8_t {
 // sound root. Failures are ParseError "malformed JSON".
 EngineResult<JsonbValue> jsonb_from_value(const Value& v, TextConversion conversion);
 
+// The same conversion appended to `out`; on failure `out` is as it was.
+EngineStatus append_jsonb_from_value(JsonbValue& out, const Value& v, TextConversion conversion);
+
 // One complete JSON text, white space and comments allowed around it.
 JsonParseResult<JsonbValue> parse_complete_json(std::string_view text);
 

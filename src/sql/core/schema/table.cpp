@@ -27,6 +27,9 @@ std::shared_ptr<View> Table::view() const {
   return p ? *p : nullptr;
 }
 
+const FromClauseSubquery* Table::subquery() const { return std::get_if<3>(&v_); }
+FromClauseSubquery* Table::subquery() { return std::get_if<3>(&v_); }
+
 meridra::common::Result<std::uint64_t, std::string> Table::get_root_page() const {
   using meridra::common::Err;
   switch (kind()) {

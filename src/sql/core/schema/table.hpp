@@ -38,6 +38,9 @@ class Table {
   std::shared_ptr<BTreeTable> btree_table() const;
   std::shared_ptr<VirtualTable> virtual_table() const;
   std::shared_ptr<View> view() const;
+  // The subquery of a FromClauseSubquery entry, null for the other kinds.
+  const FromClauseSubquery* subquery() const;
+  FromClauseSubquery* subquery();
 
   // The root page of a BTree; the other kinds answer "<Kind> has no B-tree root page".
   meridra::common::Result<std::uint64_t, std::string> get_root_page() const;

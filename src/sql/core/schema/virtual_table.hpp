@@ -30,10 +30,15 @@ struct PseudoTable {
   std::vector<Column> columns;
 };
 
-// A subquery in a FROM clause used as a table. The plan is the planner's; the schema holds it opaquely.
+// The query planner's plan of a statement (defined with the planner; the schema only carries it).
+struct Plan;
+
+// A subquery in a FROM clause (or a view or common table expression) used as a table: its plan, and the
+// columns its result rows have. Copying the table shares the plan; the planner deep-copies it where a
+// reference needs a plan of its own. Code generation records where the result columns start.
 struct FromClauseSubquery {
   std::string name;
-  std::shared_ptr<const void> plan;
+  std::shared_ptr<Plan> plan;
   std::vector<Column> columns;
   std::optional<std::size_t> result_columns_start_reg;
 };

@@ -5,21 +5,17 @@
 
 namespace quorl::core {
 
-namespace {
-
-std::strong_ordering compare_column(const ValueRef& a, const ValueRef& b, Collation collation) {
+std::strong_ordering compare_key_values(const ValueRef& a, const ValueRef& b, Collation collation) {
   if (a.is_text() && b.is_text()) return compare_text(collation, a.as_text().bytes, b.as_text().bytes);
   return compare_value_refs_total(a, b);
 }
-
-}  // namespace
 
 std::strong_ordering compare_index_keys(std::span<const ValueRef> left, std::span<const ValueRef> right,
                                         std::uint64_t descending_mask, std::span<const Collation> collations) {
   MERIDRA_INVARIANT(left.size() == right.size(), "index keys compared have the same number of columns");
   for (std::size_t i = 0; i < left.size(); ++i) {
     Collation c = i < collations.size() ? collations[i] : Collation::Binary;
-    std::strong_ordering o = compare_column(left[i], right[i], c);
+    std::strong_ordering o = compare_key_values(left[i], right[i], c);
     if (o == 0) continue;
     bool descending = i < 64 && ((descending_mask >> i) & 1u);
     return descending ? 0 <=> o : o;

@@ -19,6 +19,10 @@ struct IndexKeyInfo {
   bool has_rowid = true;
 };
 
+// The order of one key column: two texts under the collation, any other pair by the cross-kind value
+// order, where a NaN float sorts before every other number and equal to another NaN, so the order is total.
+std::strong_ordering compare_key_values(const ValueRef& left, const ValueRef& right, Collation collation);
+
 // Bit i of `descending_mask` reverses column i (columns from the 65th on sort ascending). `collations`
 // may be shorter than the keys: missing entries are Binary. A NaN float sorts before every other number
 // and equal to another NaN, so the order stays total.

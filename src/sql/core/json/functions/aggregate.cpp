@@ -15,16 +15,13 @@ EngineStatus json_group_step(Blob& acc, std::span<const Value> args, bool object
   if (object && !args[0].is_text()) {
     return Err{EngineError(EngineError::Kind::Constraint, "json_group_object() labels must be TEXT")};
   }
-  // Convert both before appending either, so that a failed row leaves the accumulator as it was.
-  JsonbValue label;
-  if (object) {
-    MERIDRA_TRY(label, jsonb_from_value(args[0], TextConversion::Quote));
-  }
-  MERIDRA_TRY(const JsonbValue value, jsonb_from_value(args[needed - 1], TextConversion::ParseIfJson));
+  // A failed row leaves the accumulator as it was.
+  const std::size_t size = acc.size();
   if (acc.empty()) acc.push_back(static_cast<std::uint8_t>(object ? JsonbElementType::Object : JsonbElementType::Array));
-  acc.insert(acc.end(), label.begin(), label.end());
-  acc.insert(acc.end(), value.begin(), value.end());
-  return meridra::common::Unit{};
+  auto st = object ? append_jsonb_from_value(acc, args[0], TextConversion::Quote) : EngineStatus(meridra::common::Unit{});
+  if (st.ok()) st = append_jsonb_from_value(acc, args[needed - 1], TextConversion::ParseIfJson);
+  if (!st.ok()) acc.resize(size);
+  return st;
 }
 
 EngineResult<Value> finalize_json_group(const Blob& accumulated, bool binary) {

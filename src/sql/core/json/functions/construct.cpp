@@ -24,12 +24,6 @@ EngineResult<Value> finish_container(JsonbValue buf, JsonbElementType type, Json
   return jsonb_to_value(std::move(buf), type, mode);
 }
 
-EngineStatus append_converted(JsonbValue& buf, const Value& v, TextConversion conversion) {
-  MERIDRA_TRY(const JsonbValue element, jsonb_from_value(v, conversion));
-  buf.insert(buf.end(), element.begin(), element.end());
-  return meridra::common::Unit{};
-}
-
 }  // namespace
 
 std::string json_pretty_indent(const Value* arg) {
@@ -85,7 +79,7 @@ EngineResult<Value> exec_json_array(std::span<const Value> args, bool binary) {
   buf.reserve(std::max<std::size_t>(args.size(), 1));
   for (const Value& v : args) {
     if (v.is_blob()) return Err{constraint("JSON cannot hold BLOB values")};
-    MERIDRA_CHECK(append_converted(buf, v, TextConversion::ParseIfJson));
+    MERIDRA_CHECK(append_jsonb_from_value(buf, v, TextConversion::ParseIfJson));
   }
   return finish_container(std::move(buf), JsonbElementType::Array,
                           binary ? JsonResultMode::Binary : JsonResultMode::Element);
@@ -97,8 +91,8 @@ EngineResult<Value> exec_json_object(std::span<const Value> args, bool binary) {
   buf.reserve(std::max<std::size_t>(args.size() * 50, 1));
   for (std::size_t i = 0; i < args.size(); i += 2) {
     if (!args[i].is_text()) return Err{constraint("json_object() labels must be TEXT")};
-    MERIDRA_CHECK(append_converted(buf, args[i], TextConversion::Quote));
-    MERIDRA_CHECK(append_converted(buf, args[i + 1], TextConversion::ParseIfJson));
+    MERIDRA_CHECK(append_jsonb_from_value(buf, args[i], TextConversion::Quote));
+    MERIDRA_CHECK(append_jsonb_from_value(buf, args[i + 1], TextConversion::ParseIfJson));
   }
   return finish_container(std::move(buf), JsonbElementType::Object,
                           binary ? JsonResultMode::Binary : JsonResultMode::Quoted);

@@ -58,6 +58,8 @@ EngineResult<EncodedJsonbHeader> write_jsonb_header(std::uint64_t size, JsonbEle
 }
 
 EngineResult<JsonbHeader> read_jsonb_header(JsonbBytes bytes, std::uint64_t pos) {
+  JsonbHeader h;
+  if (peek_jsonb_header(bytes, pos, h)) return h;
   if (pos >= bytes.size()) return Err{header_error("Failed to read header byte")};
   const std::uint8_t first = bytes[pos];
   const std::uint8_t type = first & 0x0F;
@@ -120,7 +122,8 @@ EngineResult<std::uint64_t> jsonb_checked_end(std::uint64_t buffer_len, std::uin
 }
 
 EngineResult<std::uint64_t> jsonb_element_end(JsonbBytes bytes, std::uint64_t pos) {
-  MERIDRA_TRY(const JsonbHeader h, read_jsonb_header(bytes, pos));
+  JsonbHeader h;
+  if (!peek_jsonb_header(bytes, pos, h)) return Err{read_jsonb_header(bytes, pos).error()};
   // pos + header_len cannot overflow: the header was read inside the buffer.
   return jsonb_checked_end(bytes.size(), pos + h.header_len, h.payload_size);
 }

@@ -52,6 +52,29 @@ EngineResult<EncodedJsonbHeader> write_jsonb_header(std::uint64_t payload_size, 
 // Decodes the header at `pos`. The payload is not checked against the buffer.
 EngineResult<JsonbHeader> read_jsonb_header(JsonbBytes bytes, std::uint64_t pos);
 
+// The same decoding for the walkers' inner loops: false on any fault (read_jsonb_header then tells which).
+inline bool peek_jsonb_header(JsonbBytes bytes, std::uint64_t pos, JsonbHeader& out) noexcept {
+  if (pos >= bytes.size()) return false;
+  const std::uint8_t first = bytes[pos];
+  if ((first & 0x0F) > 12) return false;
+  out.element_type = static_cast<JsonbElementType>(first & 0x0F);
+  const unsigned size_class = first >> 4;
+  if (size_class < 12) {
+    out.payload_size = size_class;
+    out.header_len = 1;
+    return true;
+  }
+  static constexpr std::uint8_t kLen[] = {2, 3, 5};
+  if (size_class == 15) return false;
+  const std::uint8_t len = kLen[size_class - 12];
+  if (pos + len > bytes.size()) return false;
+  std::uint64_t size = 0;
+  for (std::uint8_t i = 1; i < len; ++i) size = (size << 8) | bytes[pos + i];
+  out.payload_size = size;
+  out.header_len = len;
+  return true;
+}
+
 // Writes the header of the element at `pos` for a payload of `payload_size` bytes and returns its length.
 // Without `replace_existing` the old header is a one-byte placeholder (or `pos` is the buffer end); with
 // it the old header is read. The payload is shifted when the header length changes.

@@ -91,6 +91,9 @@ class BTreeCursor {
   std::uint32_t root_page() const { return root_page_; }
   Pager& pager() { return *pager_; }
   bool is_index() const { return key_info_.has_value(); }
+  // How index keys compare (absent on a table cursor), and the key columns' collations.
+  const std::optional<IndexKeyInfo>& key_info() const { return key_info_; }
+  const std::vector<Collation>& collations() const { return collations_; }
   int depth() const { return depth_; }
 
  private:

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# The include rules that keep the layers of design.md true: calls and includes go downward only. Each rule
+# is one grep that must print nothing; the script prints every offending line and fails when any does.
+set -uo pipefail
+cd "$(dirname "$0")/../src"
+
+failed=0
+rule() {
+  local what=$1 dir=$2 pattern=$3
+  [[ -d $dir ]] || return 0
+  local found
+  found=$(grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)" "$dir")
+  if [[ -n $found ]]; then
+    echo "include rule broken: $what"
+    echo "$found"
+    failed=1
+  fi
+}
+
+# The coordinate library: engine/core is the kernel the projections, transformations and grids build on;
+# the compiler in engine/ sits above them.
+rule "engine/core never includes projections/, transformations/, grids/ or the engine's compiler" \
+  engine/core 'projections/|transformations/|grids/|engine/[^/]+\.hpp'
+for dir in projections transformations grids compression; do
+  rule "$dir/ never includes the engine's compiler or the layers above it" \
+    "$dir" 'engine/[^/]+\.hpp|crs/|transformer/|db/|python/'
+done
+rule "engine/ never includes crs/, transformer/, db/ or python/" engine 'crs/|transformer/|db/|python/'
+rule "crs/ never includes transformer/, db/ or python/" crs 'transformer/|db/|python/'
+rule "transformer/ never includes python/" transformer 'python/'
+rule "db/ never includes transformer/ or python/" db 'transformer/|python/'
+
+# The SQL engine: parser -> translate -> vdbe -> storage -> io, with schema/ and types/ serving beside.
+rule "sql/parser knows nothing of sql/core" sql/parser 'sql/core/'
+rule "the lexer and the tree never include the parser" sql/parser/lexer 'sql/parser/parser/'
+rule "the lexer and the tree never include the parser" sql/parser/ast 'sql/parser/parser/'
+rule "storage/ never includes schema/, vdbe/ or translate/" sql/core/storage 'sql/core/(schema|vdbe|translate)/'
+rule "types/ never includes parser/, ext/ or schema/" sql/core/types 'sql/parser/|sql/core/(ext|schema)/'
+rule "vdbe/ never includes translate/" sql/core/vdbe 'sql/core/translate/'
+rule "translate/ reaches storage only through vdbe/" sql/core/translate 'sql/core/storage/'
+rule "sql/core never includes the coordinate library" sql 'engine/|projections/|transformations/|grids/|crs/|transformer/|db/|python/'
+
+exit $failed

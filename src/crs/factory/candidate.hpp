@@ -1,0 +1,39 @@
+// The two records the operation factory passes between its parts: the caller's OperationOptions and
+// CandidateOperation, one possible operation between two CRSs. Plain values; a candidate is owned by the
+// list that holds it and moved, never shared.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "crs/crs.hpp"
+#include "crs/factory/compiled_operation.hpp"
+#include "crs/geo_box.hpp"
+
+namespace meridra::crs {
+
+struct OperationOptions {
+  std::optional<double> max_accuracy;     // metres; known worse accuracies are dropped
+  std::optional<GeoBox> area_of_interest;  // degrees
+  bool ensure_area_coverage = true;       // add the ballpark candidate when nothing covers the pair's area
+  bool discard_superseded = true;
+  bool allow_missing_grids = false;
+};
+
+struct CandidateOperation {
+  std::optional<double> accuracy;  // metres; none = unknown
+  crs::CompiledOperation operation;
+  std::string name;
+  std::vector<CandidateOperation> steps;  // the parts of a concatenated operation
+  std::vector<std::string> grid_names;
+  std::string method;
+  std::optional<std::string> extent_code;
+  std::optional<crs::Usage> area_of_use;
+  bool ballpark = false;
+};
+
+// The code of the CRS's own identifier when its authority is exactly "EPSG".
+std::optional<std::string> epsg_code(const crs::Crs& crs);
+
+}  // namespace meridra::crs

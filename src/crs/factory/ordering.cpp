@@ -1,0 +1,159 @@
+#include "crs/factory/ordering.hpp"
+
+#include <cmath>
+
+namespace meridra::crs {
+namespace {
+
+std::optional<GeoBox> usage_box(const std::optional<crs::Usage>& u) {
+  if (!u.has_value()) return std::nullopt;
+  return box_of(*u);
+}
+
+std::optional<GeoBox> crs_area(const crs::Crs& crs) {
+  const crs::Crs& c = crs.unbound();
+  const std::optional<crs::Usage>* usage = c.usage();
+  if (usage == nullptr) return std::nullopt;
+  return usage_box(*usage);
+}
+
+// Larger and smaller that take the other bound when one is NaN.
+double max_ignoring_nan(double a, double b) noexcept {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return a > b ? a : b;
+}
+double min_ignoring_nan(double a, double b) noexcept {
+  if (std::isnan(a)) return b;
+  if (std::isnan(b)) return a;
+  return a < b ? a : b;
+}
+
+// The longitude intervals of a box: one, or two when it crosses the antimeridian.
+struct Pieces {
+  double lo[2];
+  double hi[2];
+  int count;
+};
+Pieces pieces_of(const GeoBox& b) noexcept {
+  if (b.crosses_antimeridian()) return {{b.west, -180.0}, {180.0, b.east}, 2};
+  return {{b.west, 0}, {b.east, 0}, 1};
+}
+
+}  // namespace
+
+std::optional<GeoBox> candidate_box(const CandidateOperation& candidate, crs::DatabaseLookup* lookup) {
+  if (candidate.area_of_use.has_value()) return usage_box(candidate.area_of_use);
+  if (lookup != nullptr && candidate.extent_code.has_value()) {
+    return lookup->extent_bbox(*candidate.extent_code);
+  }
+  return std::nullopt;
+}
+
+bool area_of_use_score(const CandidateOperation& candidate, const OperationOptions& options,
+                       crs::DatabaseLookup* lookup) {
+  if (!options.area_of_interest.has_value()) return false;
+  auto box = candidate_box(candidate, lookup);
+  if (!box.has_value()) return false;
+  return box_contains(*box, *options.area_of_interest);
+}
+
+Ordering compare_candidates(const CandidateOperation& a, const CandidateOperation& b,
+                            const OperationOptions& options, crs::DatabaseLookup* lookup) {
+  if (a.ballpark != b.ballpark) return a.ballpark ? Ordering::Greater : Ordering::Less;
+  if (a.accuracy.has_value() != b.accuracy.has_value()) return a.accuracy.has_value() ? Ordering::Less : Ordering::Greater;
+  if (a.accuracy.has_value()) {
+    if (*a.accuracy < *b.accuracy) return Ordering::Less;
+    if (*b.accuracy < *a.accuracy) return Ordering::Greater;
+  }
+  const bool sa = area_of_use_score(a, options, lookup);
+  const bool sb = area_of_use_score(b, options, lookup);
+  if (sa != sb) return sa ? Ordering::Less : Ordering::Greater;
+  return Ordering::Equal;
+}
+
+void sort_candidates(std::vector<CandidateOperation>& list, const OperationOptions& options,
+                     crs::DatabaseLookup* lookup) {
+  // A NaN accuracy is "equal" to every accuracy, so the comparator is not a strict weak ordering and the
+  // standard sorts may misbehave on it. A stable insertion sort is well defined for any comparator: an
+  // element moves in front of an earlier one only when it compares strictly less, and candidate lists
+  // are short.
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    std::size_t j = i;
+    while (j > 0 && compare_candidates(list[i], list[j - 1], options, lookup) == Ordering::Less) --j;
+    if (j == i) continue;
+    CandidateOperation moving = std::move(list[i]);
+    for (std::size_t k = i; k > j; --k) list[k] = std::move(list[k - 1]);
+    list[j] = std::move(moving);
+  }
+}
+
+std::optional<GeoBox> pair_area_of_use(const crs::Crs& source, const crs::Crs& target) {
+  auto s = crs_area(source);
+  auto t = crs_area(target);
+  if (!s.has_value()) return t;
+  if (!t.has_value()) return s;
+  const double as = box_area(*s);
+  const double at = box_area(*t);
+  if (at < as || std::isnan(at) || std::isnan(as)) return t;
+  return s;
+}
+
+std::optional<std::size_t> select_by_area(const std::vector<CandidateOperation>& candidates,
+                                          const crs::Crs& source, const crs::Crs& target,
+                                          crs::DatabaseLookup* lookup) {
+  auto area = pair_area_of_use(source, target);
+  if (!area.has_value()) return std::nullopt;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const CandidateOperation& c = candidates[i];
+    if (c.ballpark || !c.grid_names.empty()) continue;
+    auto box = candidate_box(c, lookup);
+    if (box.has_value() && box_contains(*box, *area)) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<crs::Usage> extent_intersection(const std::optional<std::string>& first,
+                                              const std::optional<std::string>& second, crs::DatabaseLookup& lookup) {
+  std::optional<crs::GeoBox> a, b;
+  if (first.has_value()) a = lookup.extent_bbox(*first);
+  if (second.has_value()) b = lookup.extent_bbox(*second);
+  if (!a.has_value() && !b.has_value()) return std::nullopt;
+  if (!a.has_value()) return usage_of(*b);
+  if (!b.has_value()) return usage_of(*a);
+  const crs::Usage empty = usage_of(GeoBox{0, 90, 0, -90});
+  const double south = max_ignoring_nan(a->south, b->south);
+  const double north = min_ignoring_nan(a->north, b->north);
+  if (south > north) return empty;
+  // Boxes that cross the antimeridian are cut into their longitude pieces; pieces are intersected pairwise
+  // and the result is the one common piece, or, when the common part spans the antimeridian, a crossing box.
+  const Pieces pa = pieces_of(*a);
+  const Pieces pb = pieces_of(*b);
+  double lo[4], hi[4];
+  int n = 0;
+  for (int i = 0; i < pa.count; ++i) {
+    for (int j = 0; j < pb.count; ++j) {
+      const double w = max_ignoring_nan(pa.lo[i], pb.lo[j]);
+      const double e = min_ignoring_nan(pa.hi[i], pb.hi[j]);
+      if (w > e) continue;
+      lo[n] = w;
+      hi[n] = e;
+      ++n;
+    }
+  }
+  if (n == 0) return empty;
+  if (n == 1) return usage_of(GeoBox{lo[0], south, hi[0], north});
+  // Two pieces: one ends at 180 and the other starts at -180 when both boxes cross; join them across the
+  // antimeridian. Otherwise (a narrow box meeting both ends of a crossing one) keep the eastern-most
+  // piece pair as one crossing box as well: it is the smallest box holding both pieces.
+  double west = lo[0], east = hi[0];
+  for (int k = 0; k < n; ++k) {
+    if (hi[k] >= 180.0 && lo[k] > -180.0) west = lo[k];
+  }
+  for (int k = 0; k < n; ++k) {
+    if (lo[k] <= -180.0 && hi[k] < 180.0) east = hi[k];
+  }
+  return usage_of(GeoBox{west, south, east, north});
+}
+
+}  // namespace meridra::crs

@@ -1,0 +1,37 @@
+// The geometry and ordering rules of the operation factory: candidate order (ballpark last, known and
+// smaller accuracy first, then whether the candidate's area contains the area of interest), the areas of
+// candidates and CRS pairs, and the choice of the candidate that covers a CRS pair's area.
+// Pure functions; the lookup, when given, is used from the calling thread only.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "crs/crs.hpp"
+#include "crs/database_lookup.hpp"
+#include "crs/factory/candidate.hpp"
+
+namespace meridra::crs {
+
+enum class Ordering { Less, Equal, Greater };
+
+Ordering compare_candidates(const CandidateOperation& a, const CandidateOperation& b,
+                            const OperationOptions& options, crs::DatabaseLookup* lookup);
+// A stable sort by compare_candidates. NaN accuracies are treated as unknown for the accuracy key only
+// where comparing them would break the ordering's transitivity (see the .cpp).
+void sort_candidates(std::vector<CandidateOperation>& list, const OperationOptions& options,
+                     crs::DatabaseLookup* lookup);
+
+std::optional<GeoBox> candidate_box(const CandidateOperation& candidate, crs::DatabaseLookup* lookup);
+bool area_of_use_score(const CandidateOperation& candidate, const OperationOptions& options,
+                       crs::DatabaseLookup* lookup);
+
+std::optional<GeoBox> pair_area_of_use(const crs::Crs& source, const crs::Crs& target);
+std::optional<std::size_t> select_by_area(const std::vector<CandidateOperation>& candidates,
+                                          const crs::Crs& source, const crs::Crs& target,
+                                          crs::DatabaseLookup* lookup);
+// The common part of two database extents; crossing boxes are intersected piecewise.
+std::optional<crs::Usage> extent_intersection(const std::optional<std::string>& first,
+                                              const std::optional<std::string>& second, crs::DatabaseLookup& lookup);
+
+}  // namespace meridra::crs

@@ -1,0 +1,92 @@
+#include "crs/projected_equivalence.hpp"
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "crs/name_tables.hpp"
+#include "crs/projected_unit.hpp"
+#include "engine/core/param_list.hpp"
+
+namespace meridra::crs {
+
+namespace {
+
+// One parameter as the operation reads it: its number, else its text; a bare key has neither.
+struct Reading {
+  std::optional<double> number;
+  std::optional<std::string> text;
+};
+
+using Readings = std::map<std::string, Reading, std::less<>>;
+
+bool close(double x, double y) {
+  return std::fabs(x - y) <= 1e-10 * std::fmax(1.0, std::fmax(std::fabs(x), std::fabs(y)));
+}
+
+bool same_reading(const Reading& x, const Reading& y) {
+  if (x.number.has_value() && y.number.has_value()) return close(*x.number, *y.number);
+  return x.number.has_value() == y.number.has_value() && x.text == y.text;
+}
+
+// What the absence of a key means to every projection: the origin, false origin and scale.
+std::optional<double> value_when_absent(std::string_view key) {
+  if (key == "k_0") return 1.0;
+  if (key == "lat_0" || key == "lon_0" || key == "x_0" || key == "y_0") return 0.0;
+  return std::nullopt;
+}
+
+Readings readings_of(const Conversion& conversion) {
+  engine::ParamList list;
+  for (const ProjParam& p : conversion.proj_params) list.add(p.key, p.value);
+  Readings out;
+  for (const ProjParam& p : conversion.proj_params) {
+    // The unit is compared as the CRS's linear unit; "k_0" wins over "k" whatever their order.
+    if (p.key == "units" || p.key == "to_meter" || (p.key == "k" && list.has("k_0"))) continue;
+    const std::string key = p.key == "k" ? "k_0" : p.key;
+    if (out.contains(key)) continue;  // the first entry of a key decides, as it does for the operation
+    Reading r;
+    if (p.value.has_value()) {
+      auto described = proj_to_epsg_parameter(key);
+      r.number = described.has_value() && described->unit_kind == "angle" ? list.get_angle(p.key)
+                                                                           : list.get_f64(p.key);
+      if (!r.number.has_value()) r.text = p.value;
+    }
+    out.emplace(key, std::move(r));
+  }
+  for (const ConversionParameter& p : conversion.parameters) {
+    if (proj_parameter_key(p.name).has_value()) continue;
+    out.emplace("#" + p.name, Reading{p.value * p.unit.factor, std::nullopt});
+  }
+  return out;
+}
+
+// Every reading of `a` is matched in `b`, or is the value its absence means.
+bool covered_by(const Readings& a, const Readings& b) {
+  for (const auto& [key, reading] : a) {
+    auto match = b.find(key);
+    if (match != b.end()) {
+      if (!same_reading(reading, match->second)) return false;
+      continue;
+    }
+    auto absent = value_when_absent(key);
+    if (!absent.has_value() || !reading.number.has_value() || !close(*reading.number, *absent)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b) {
+  const double ua = projected_linear_unit(a).factor;
+  const double ub = projected_linear_unit(b).factor;
+  if (!(std::fabs(ua - ub) <= 1e-10 * std::fmax(ua, ub))) return false;
+  const Readings ra = readings_of(a.conversion);
+  const Readings rb = readings_of(b.conversion);
+  return covered_by(ra, rb) && covered_by(rb, ra);
+}
+
+}  // namespace meridra::crs

@@ -1,0 +1,22 @@
+// Whether two projected CRSs place points alike beyond their method, datum and coordinate-system kind:
+// the conversion parameters as the operation reads them, and the linear unit of the coordinates. Zone 31
+// against zone 32, or metres against feet, are different CRSs, and code that skips a transformation
+// between equal CRSs would otherwise return wrong coordinates.
+#pragma once
+
+#include "crs/crs.hpp"
+
+namespace meridra::crs {
+
+// True when
+// - every PROJ-view parameter (the first entry of a key; "k" standing for "k_0" unless "k_0" is given)
+//   agrees: numbers within 1e-10 relative (at least 1e-10 absolute; angles of the name tables compared in
+//   radians, so "9d30'" equals "9.5"), other values as text, bare keys as bare keys; a parameter on one
+//   side only agrees when it holds the value its absence means (0 for lat_0, lon_0, x_0, y_0; 1 for k_0);
+// - every parameter only the EPSG view holds (a name without a PROJ key) agrees in the same way, in SI
+//   units;
+// - the linear units ("units"/"to_meter" or the axes) have sizes within 1e-10 relative.
+// NaN agrees with nothing.
+bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b);
+
+}  // namespace meridra::crs

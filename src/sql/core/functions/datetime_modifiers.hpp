@@ -1,0 +1,53 @@
+// The modifiers of the date and time functions ('+1 day', 'start of month', 'weekday 0', 'localtime' ...):
+// parse_modifier reads one, apply_modifiers applies a run of them left to right. Failures are
+// InvalidModifier errors, which the date and time functions turn into the empty text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "sql/core/datetime/naive_datetime.hpp"
+#include "sql/core/error.hpp"
+#include "sql/core/types/value.hpp"
+
+namespace quorl::core {
+
+struct Modifier {
+  enum Kind : std::uint8_t {
+    Days, Hours, Minutes, Seconds, Months, Years, TimeOffset, DateOffset, DateTimeOffset, Ceiling, Floor,
+    StartOfMonth, StartOfYear, StartOfDay, Weekday, UnixEpoch, JulianDay, Auto, Localtime, Utc, Subsec,
+  };
+  Kind kind;
+  // Days .. Years: the signed amount; Weekday: 0 (Sunday) to 6; TimeOffset: seconds.
+  std::int64_t amount = 0;
+  // DateOffset and DateTimeOffset: the signed calendar parts and (DateTimeOffset) the seconds.
+  std::int32_t years = 0, months = 0, days = 0;
+  std::int64_t seconds = 0;
+};
+
+// One modifier text: white space trimmed, case folded. Fails with "Invalid date/time offset format",
+// "Weekday must be between 0 and 6", "Invalid number: ...", "Invalid date format" or "Invalid time
+// format: ...".
+EngineResult<Modifier> parse_modifier(std::string_view text);
+
+// Years, then months one calendar month at a time, each step either spilling the days that the shorter
+// month lacks into the next (2024-01-31 plus one month is 2024-03-02) or, with `floor`, stopping at the
+// month's last day. Keeps hours, minutes and seconds; drops the nanoseconds. Fails with "Invalid datetime
+// format" (years) or "Invalid Auto format" (months) outside the calendar.
+// requires: -12 <= months <= 12
+EngineResult<NaiveDateTime> add_years_months(const NaiveDateTime& d, std::int64_t years, std::int32_t months, bool floor);
+
+struct ModifiedDateTime {
+  NaiveDateTime value;
+  bool subsec;
+};
+
+// Applies `modifiers` (Text values) to `d` from left to right. `numeric_value` is the time value's number
+// when it was an Integer or Float (unixepoch and julianday are allowed only right after one). A modifier
+// that is not a Text fails without a message.
+EngineResult<ModifiedDateTime> apply_modifiers(const NaiveDateTime& d, std::span<const Value> modifiers,
+                                               std::optional<double> numeric_value);
+
+}  // namespace quorl::core

@@ -1,0 +1,103 @@
+#include "sql/core/translate/display/explain_query_plan.hpp"
+
+#include <sstream>
+
+namespace quorl::core {
+namespace {
+
+struct Writer {
+  std::ostream& out;
+  bool line(const std::string& s) {
+    out << s << '\n';
+    return static_cast<bool>(out);
+  }
+};
+
+std::string prefix(std::size_t i, std::size_t n) {
+  const char* branch = i + 1 == n ? "`--" : "|--";
+  if (i == 0) return branch;
+  std::string p = "   ";
+  for (std::size_t k = 1; k < i; ++k) p += "|  ";
+  return p + branch;
+}
+
+std::string scan_name(const JoinedTable& t) {
+  std::string name(t.table.name());
+  if (name != t.identifier) return name + " AS " + t.identifier;
+  return t.identifier;
+}
+
+// "SEARCH x USING INDEX i" or "SEARCH x USING INTEGER PRIMARY KEY (rowid=?)" with a verb.
+std::string search_text(const std::string& verb, const JoinedTable& t) {
+  if (auto* s = std::get_if<AccessOperation::Seek>(&t.op.v); s && s->index) {
+    return verb + t.identifier + " USING INDEX " + s->index->name;
+  }
+  return verb + t.identifier + " USING INTEGER PRIMARY KEY (rowid=?)";
+}
+
+bool write_tables(Writer& w, const TableReferences& refs, const char* first_scan_verb) {
+  const auto& tables = refs.joined_tables;
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    const JoinedTable& t = tables[i];
+    std::string text;
+    if (t.op.is_scan()) text = std::string(i == 0 ? first_scan_verb : "SCAN ") + scan_name(t);
+    else text = search_text("SEARCH ", t);
+    if (!w.line(prefix(i, tables.size()) + text)) return false;
+  }
+  return true;
+}
+
+bool write_select(Writer& w, const SelectPlan& p) {
+  return w.line("QUERY PLAN") && write_tables(w, p.table_references, "SCAN ");
+}
+
+bool write_order_by(Writer& w, const std::vector<OrderByItem>& items) {
+  if (!w.line("ORDER BY:")) return false;
+  for (auto& i : items) {
+    if (!w.line(std::string("  - ") + i.expr.display() + " " + parser::sort_direction_text(i.direction))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool explain_query_plan(const Plan& plan, std::ostream& out) {
+  Writer w{out};
+  if (auto* s = plan.select()) return write_select(w, *s);
+  if (auto* c = plan.compound()) {
+    for (auto& [arm, op] : c->left) {
+      if (!write_select(w, arm) || !w.line(parser::compound_operator_text(op))) return false;
+    }
+    if (!write_select(w, c->right_most)) return false;
+    if (c->limit && !w.line("LIMIT: " + std::to_string(*c->limit))) return false;
+    if (c->offset && !w.line("OFFSET: " + std::to_string(*c->offset))) return false;
+    if (c->order_by && !write_order_by(w, *c->order_by)) return false;
+    return true;
+  }
+  if (auto* d = std::get_if<DeletePlan>(&plan.v)) {
+    if (!w.line("QUERY PLAN")) return false;
+    if (d->table_references.joined_tables.empty()) return true;
+    const JoinedTable& t = d->table_references.joined_tables.front();
+    if (t.op.is_scan()) return w.line("`--DELETE FROM " + scan_name(t));
+    return w.line("`--" + search_text("DELETE FROM ", t));
+  }
+  auto& u = std::get<UpdatePlan>(plan.v);
+  if (!w.line("QUERY PLAN") || !write_tables(w, u.table_references, "UPDATE ")) return false;
+  if (u.order_by && !write_order_by(w, *u.order_by)) return false;
+  if (u.limit && !w.line("LIMIT: " + std::to_string(*u.limit))) return false;
+  if (u.returning) {
+    if (!w.line("RETURNING:")) return false;
+    for (auto& c : *u.returning) {
+      if (!w.line("  - " + c.expr.display())) return false;
+    }
+  }
+  return true;
+}
+
+std::string explain_query_plan_text(const Plan& plan) {
+  std::ostringstream out;
+  explain_query_plan(plan, out);
+  return out.str();
+}
+
+}  // namespace quorl::core

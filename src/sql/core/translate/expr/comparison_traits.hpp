@@ -1,0 +1,41 @@
+// What a comparison does to its operands, decided from the operand expressions alone: the affinity both
+// operands take before comparing, and the collation that orders two texts. Code generation emits these
+// into the comparison instructions; the optimizer asks the same questions to decide whether an index can
+// stand in for a comparison (its probe then takes the column's affinity, and its collation must match).
+#pragma once
+
+#include <optional>
+
+#include "sql/core/translate/plan/plan.hpp"
+#include "sql/core/types/affinity.hpp"
+#include "sql/core/types/collation.hpp"
+
+namespace quorl::core {
+
+// The affinity an operand brings to a comparison: a column's declared affinity, a CAST's type affinity,
+// Blob (none) for anything else. COLLATE is looked through.
+Affinity expr_comparison_affinity(const Expr& e, const TableReferences* refs);
+
+// The affinity applied to both operands: the one side's when the other has none; none when both are
+// Text; else Numeric.
+Affinity comparison_affinity(Affinity lhs, Affinity rhs);
+
+// The collation an expression carries into a comparison: explicit for COLLATE, implicit for a column
+// (its declared collation, Binary when none; also under unary + and CAST), none otherwise.
+struct ExprCollation {
+  enum class Kind : std::uint8_t { Implicit, Explicit, None };
+  Collation collation = Collation::Binary;
+  Kind kind = Kind::None;
+};
+ExprCollation expr_collation(const Expr& e, const TableReferences* refs);
+
+// The collation of a comparison of lhs with rhs: an explicit collation of the left operand wins, then one
+// of the right, then the implicit one of the left, then of the right; Binary when none.
+ExprCollation combine_collations(ExprCollation lhs, ExprCollation rhs);
+
+// Whether a comparison under `comparison` affinity can be answered by an index over a column of affinity
+// `column` once the probe takes the column's affinity: values stored in the column then compare as the
+// comparison would compare them.
+bool index_affinity_compatible(Affinity comparison, Affinity column);
+
+}  // namespace quorl::core

@@ -1,0 +1,256 @@
+#include "sql/core/translate/optimizer/access_path.hpp"
+
+#include <algorithm>
+
+#include "common/invariant.hpp"
+#include "sql/core/translate/optimizer/join_order.hpp"
+#include "sql/core/translate/optimizer/order.hpp"
+#include "sql/core/translate/plan/table_references.hpp"
+#include "sql/parser/ast/copy.hpp"
+
+namespace quorl::core {
+namespace {
+
+using meridra::common::Err;
+using parser::Operator;
+using K = SeekOperator::Kind;
+
+SeekKey key(std::size_t len, K kind, bool pad, bool eq_only = false) { return SeekKey{len, pad, SeekOperator{kind, eq_only}}; }
+
+std::shared_ptr<Index> automatic_index(const JoinedTable& t, const std::vector<std::size_t>& leading_columns) {
+  auto idx = std::make_shared<Index>();
+  idx->name = "ephemeral_" + std::string(t.table.name()) + "_" + t.internal_id.display();
+  idx->table_name = std::string(t.table.name());
+  idx->root_page = 0;
+  idx->unique = false;
+  idx->ephemeral = true;
+  auto bt = t.table.btree_table();
+  idx->has_rowid = bt && bt->has_rowid;
+  idx->on_conflict = parser::ResolveType::Abort;
+  const auto& cols = t.table.column_list();
+  std::vector<IndexColumn> used;
+  for (std::size_t i = 0; i < cols.size() && i < ColumnUsedMask::kCapacity; ++i) {
+    if (!t.col_used_mask.test(i)) continue;
+    MERIDRA_INVARIANT(cols[i].name.has_value(), "index column name should always be set");
+    used.push_back(IndexColumn{*cols[i].name, SortOrder::Asc, i, cols[i].collation, cols[i].default_expr});
+  }
+  std::stable_sort(used.begin(), used.end(), [&](const IndexColumn& a, const IndexColumn& b) {
+    auto rank = [&](const IndexColumn& c) {
+      auto it = std::find(leading_columns.begin(), leading_columns.end(), c.pos_in_table);
+      return it == leading_columns.end() ? leading_columns.size() : static_cast<std::size_t>(it - leading_columns.begin());
+    };
+    return rank(a) < rank(b);
+  });
+  idx->columns = std::move(used);
+  return idx;
+}
+
+}  // namespace
+
+EngineResult<SeekDef> build_seek_def(const std::vector<ColumnConstraint>& constraints,
+                                     const std::vector<ConstraintRef>& refs, IterationDirection dir,
+                                     const std::vector<WhereTerm>& terms, const Table& table) {
+  MERIDRA_INVARIANT(!refs.empty(), "key is non-empty (caller always passes a non-empty key list)");
+  SeekDef def;
+  def.iter_dir = dir;
+  for (auto& r : refs) {
+    const ColumnConstraint& c = constraints[r.constraint_vec_pos];
+    def.key.push_back(OrderByItem{constraint_other_side(c, terms), r.sort_order});
+    const Column* col = table.get_column_at(c.table_column);
+    def.key_affinity.push_back(col ? col->affinity() : Affinity::Blob);
+  }
+  const std::size_t c = def.key.size();
+  const std::size_t e = c - 1;
+  const Operator op = constraints[refs.back().constraint_vec_pos].op;
+  const bool asc = refs.back().sort_order == SortDirection::Asc;
+  const bool fwd = dir == IterationDirection::Forwards;
+  std::optional<SeekKey> seek, term;
+  auto side = [](std::size_t len, K kind, bool pad, bool eq = false) -> std::optional<SeekKey> {
+    if (len == 0) return std::nullopt;
+    return key(len, kind, pad, eq);
+  };
+  switch (op) {
+    case Operator::Equals:
+      seek = side(c, fwd ? K::GE : K::LE, false, true);
+      term = side(c, fwd ? K::GT : K::LT, false);
+      break;
+    case Operator::Greater:
+      if (fwd) { seek = asc ? side(c, K::GT, false) : side(e, K::GE, false); term = asc ? side(e, K::GT, false) : side(c, K::GE, false); }
+      else { seek = asc ? side(e, K::LE, false) : side(c, K::LT, false); term = asc ? side(c, K::LE, false) : side(e, K::LT, false); }
+      break;
+    case Operator::GreaterEquals:
+      if (fwd) { seek = asc ? side(c, K::GE, false) : side(e, K::GE, false); term = asc ? side(e, K::GT, false) : side(c, K::GT, false); }
+      else { seek = asc ? side(e, K::LE, false) : side(c, K::LE, false); term = asc ? side(c, K::LT, false) : side(e, K::LT, false); }
+      break;
+    case Operator::Less:
+      if (fwd) { seek = asc ? side(e, K::GT, true) : side(c, K::GT, false); term = asc ? side(c, K::GE, false) : side(e, K::GE, true); }
+      else { seek = asc ? side(c, K::LT, false) : side(e, K::LT, true); term = asc ? side(e, K::LE, true) : side(c, K::LE, false); }
+      break;
+    case Operator::LessEquals:
+      if (fwd) { seek = asc ? side(e, K::GT, true) : side(c, K::GE, false); term = asc ? side(c, K::GT, false) : side(e, K::GE, true); }
+      else { seek = asc ? side(c, K::LE, false) : side(e, K::LT, true); term = asc ? side(e, K::LE, true) : side(c, K::LT, false); }
+      break;
+    default:
+      return Err{EngineError::parse(std::string("build_seek_def: invalid operator: ") + parser::operator_text(op))};
+  }
+  def.seek = seek;
+  def.termination = term;
+  return def;
+}
+
+EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
+    TableReferences& refs, const Schema& schema, std::vector<WhereTerm>& terms,
+    std::optional<std::vector<OrderByItem>>& order_by, std::optional<GroupBy>& group_by) {
+  using Result = std::optional<std::vector<JoinOrderMember>>;
+  auto required = compute_required_order(order_by, group_by);
+  MERIDRA_TRY(auto sets, extract_where_constraints(terms, refs, schema));
+  std::vector<AccessChoice> choices;
+  auto& tables = refs.joined_tables;
+  MERIDRA_TRY(auto search, compute_best_join_order(tables, required, sets, choices));
+  if (!search) return Result{};
+  const JoinN* chosen = &search->best;
+  bool satisfies = search->best_satisfies_order;
+  if (search->alternative &&
+      search->alternative->cost < search->best.cost + 0.001 * static_cast<double>(search->best.output_rows)) {
+    chosen = &*search->alternative;
+    satisfies = true;
+  }
+  if (required && satisfies) {
+    switch (required->source) {
+      case RequiredOrderSource::FromOrderBy: order_by.reset(); break;
+      case RequiredOrderSource::FromGroupBy: group_by->sort_order.reset(); break;
+      case RequiredOrderSource::FromGroupByAndOrderBy:
+        order_by.reset();
+        group_by->sort_order.reset();
+        break;
+    }
+  }
+  std::vector<JoinOrderMember> join_order;
+  for (auto& [pos, _] : chosen->members) {
+    join_order.push_back(JoinOrderMember{tables[pos].internal_id, pos, tables[pos].is_outer_join_rhs()});
+  }
+  for (std::size_t p = 0; p < chosen->members.size(); ++p) {
+    auto [pos, choice_pos] = chosen->members[p];
+    JoinedTable& t = tables[pos];
+    const AccessChoice& a = choices[choice_pos];
+    const TableConstraintSet& set = sets[pos];
+    if (!a.refs.empty()) {
+      for (auto& r : a.refs) {
+        WhereTerm& term = terms[set.constraints[r.constraint_vec_pos].where_term];
+        if (term.consumed) {
+          meridra::common::invariant_failed(("trying to consume a where clause term twice: " + term.expr.display()).c_str(),
+                                            __FILE__, __LINE__);
+        }
+        term.consumed = true;
+      }
+      if (!a.index) {
+        if (a.refs.size() != 1) {
+          meridra::common::invariant_failed(
+              ("expected exactly one constraint for rowid seek, got " + std::to_string(a.refs.size())).c_str(), __FILE__,
+              __LINE__);
+        }
+        const ColumnConstraint& c = set.constraints[a.refs.front().constraint_vec_pos];
+        if (c.op == Operator::Equals) {
+          t.op = AccessOperation{AccessOperation::RowidEq{constraint_other_side(c, terms)}};
+        } else {
+          MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, t.table));
+          t.op = AccessOperation{AccessOperation::Seek{nullptr, std::move(def)}};
+        }
+      } else {
+        MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, t.table));
+        t.op = AccessOperation{AccessOperation::Seek{a.index, std::move(def)}};
+      }
+      continue;
+    }
+    if (p == 0 || a.index || t.table.kind() == Table::Kind::FromClauseSubquery || t.table.kind() != Table::Kind::BTree) {
+      t.op = AccessOperation{AccessOperation::Scan{a.iter_dir, a.index}};
+      continue;
+    }
+    // An inner table without a usable index: an automatic index over the columns its constraints name,
+    // built once, can replace a full scan per outer row.
+    std::vector<ConstraintRef> cand;
+    for (std::size_t i = 0; i < set.constraints.size(); ++i) {
+      const ColumnConstraint& c = set.constraints[i];
+      if (constraint_usable_for_key(c, t.table, t.table.get_column_at(c.table_column)->collation)) {
+        cand.push_back(ConstraintRef{i, c.table_column, SortDirection::Asc});
+      }
+    }
+    std::vector<JoinOrderMember> prefix(join_order.begin(), join_order.begin() + static_cast<std::ptrdiff_t>(p) + 1);
+    auto usable = usable_constraint_prefix(set.constraints, cand, prefix, prefix.size());
+    std::vector<ConstraintRef> reduced;
+    std::vector<std::size_t> seen;
+    for (auto& r : usable) {
+      const std::size_t column = set.constraints[r.constraint_vec_pos].table_column;
+      if (std::find(seen.begin(), seen.end(), column) != seen.end()) continue;
+      seen.push_back(column);
+      reduced.push_back(r);
+      if (set.constraints[r.constraint_vec_pos].op != Operator::Equals) break;
+    }
+    bool all_named = true;
+    for (std::size_t i = 0; i < t.table.column_list().size(); ++i) {
+      if (t.col_used_mask.test(i) && !t.table.column_list()[i].name) all_named = false;
+    }
+    if (reduced.empty() || !all_named) {
+      t.op = AccessOperation{AccessOperation::Scan{a.iter_dir, nullptr}};
+      continue;
+    }
+    auto idx = automatic_index(t, seen);
+    for (std::size_t j = 0; j < reduced.size(); ++j) reduced[j].index_col_pos = j;
+    MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, reduced, a.iter_dir, terms, t.table));
+    t.op = AccessOperation{AccessOperation::Seek{std::move(idx), std::move(def)}};
+  }
+  return Result{std::move(join_order)};
+}
+
+bool is_nonnull(const Expr& e, const TableReferences& refs) {
+  return std::visit(
+      [&](const auto& n) -> bool {
+        using T = std::decay_t<decltype(n)>;
+        if constexpr (std::is_same_v<T, Expr::Column>) {
+          if (n.is_rowid_alias) return true;
+          const JoinedTable* t = refs.find_joined(n.table);
+          MERIDRA_INVARIANT(t != nullptr, "column references a table that should exist in the join list");
+          const Column* c = t->table.get_column_at(n.column);
+          // A PRIMARY KEY column of a rowid table may hold NULL; only a WITHOUT ROWID key never does.
+          auto bt = t->table.btree_table();
+          return c && (c->notnull || (c->primary_key && bt && !bt->has_rowid));
+        } else if constexpr (std::is_same_v<T, Expr::RowId> || std::is_same_v<T, Expr::IsNull> ||
+                             std::is_same_v<T, Expr::NotNull>) {
+          return true;
+        } else if constexpr (std::is_same_v<T, Expr::Literal>) {
+          return n.literal.kind != parser::Literal::Kind::Null;
+        } else if constexpr (std::is_same_v<T, Expr::Between>) {
+          return is_nonnull(*n.lhs, refs) && is_nonnull(*n.start, refs) && is_nonnull(*n.end, refs);
+        } else if constexpr (std::is_same_v<T, Expr::Binary>) {
+          return is_nonnull(*n.lhs, refs) && is_nonnull(*n.rhs, refs);
+        } else if constexpr (std::is_same_v<T, Expr::Like>) {
+          return is_nonnull(*n.lhs, refs) && is_nonnull(*n.rhs, refs);
+        } else if constexpr (std::is_same_v<T, Expr::InList>) {
+          if (!is_nonnull(*n.lhs, refs)) return false;
+          if (n.rhs) {
+            for (auto& x : *n.rhs) {
+              if (!is_nonnull(x, refs)) return false;
+            }
+          }
+          return true;
+        } else if constexpr (std::is_same_v<T, Expr::Parenthesized>) {
+          return std::all_of(n.exprs.begin(), n.exprs.end(), [&](const Expr& x) { return is_nonnull(x, refs); });
+        } else if constexpr (std::is_same_v<T, Expr::Cast> || std::is_same_v<T, Expr::Collate> ||
+                             std::is_same_v<T, Expr::Unary>) {
+          return is_nonnull(*n.expr, refs);
+        } else if constexpr (std::is_same_v<T, Expr::Case>) {
+          if (n.base && !is_nonnull(*n.base, refs)) return false;
+          for (auto& [w, t] : n.when_then_pairs) {
+            if (!is_nonnull(t, refs)) return false;
+          }
+          return n.else_expr && is_nonnull(*n.else_expr, refs);
+        } else {
+          MERIDRA_INVARIANT((!std::is_same_v<T, Expr::DoublyQualified>),
+                            "Do not call is_nonnull before DoublyQualified has been rewritten as Column");
+          return false;
+        }
+      },
+      e.v);
+}
+
+}  // namespace quorl::core

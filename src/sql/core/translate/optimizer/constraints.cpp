@@ -1,0 +1,193 @@
+#include "sql/core/translate/optimizer/constraints.hpp"
+
+#include <algorithm>
+
+#include "common/invariant.hpp"
+#include "sql/core/schema/statistics.hpp"
+#include "sql/core/translate/expr/comparison_traits.hpp"
+#include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/translate/planner/loop_placement.hpp"
+#include "sql/parser/ast/copy.hpp"
+
+namespace quorl::core {
+namespace {
+
+using meridra::common::Err;
+using parser::Operator;
+
+bool is_constraint_operator(Operator op) {
+  return op == Operator::Equals || op == Operator::Greater || op == Operator::GreaterEquals || op == Operator::Less ||
+         op == Operator::LessEquals;
+}
+
+Operator mirrored(Operator op) {
+  switch (op) {
+    case Operator::Greater: return Operator::Less;
+    case Operator::Less: return Operator::Greater;
+    case Operator::GreaterEquals: return Operator::LessEquals;
+    case Operator::LessEquals: return Operator::GreaterEquals;
+    default: return op;
+  }
+}
+
+// The term's expression without single-element parentheses.
+EngineResult<const Expr*> strip_parens(const Expr& e) {
+  const Expr* n = &e;
+  while (auto* p = std::get_if<Expr::Parenthesized>(&n->v)) {
+    if (p->exprs.size() != 1) return Err{EngineError::parse("expected single expression in parentheses")};
+    n = &p->exprs.front();
+  }
+  return n;
+}
+
+// The table column an operand names when it is a column of table `id` (or its rowid, for a table with a
+// rowid alias).
+std::optional<std::size_t> operand_column(const Expr& e, TableReferenceId id, std::optional<std::size_t> rowid_alias) {
+  if (auto* c = std::get_if<Expr::Column>(&e.v); c && c->table == id) return c->column;
+  if (auto* r = std::get_if<Expr::RowId>(&e.v); r && r->table == id) return rowid_alias;
+  return std::nullopt;
+}
+
+double selectivity(Operator op, const Column& column, double rows) {
+  if (op == Operator::Equals) {
+    return column.is_rowid_alias || column.primary_key ? 1.0 / std::max(rows, 1.0) : 0.01;
+  }
+  return 0.4;
+}
+
+}  // namespace
+
+bool constraint_usable_for_key(const ColumnConstraint& c, const Table& table, std::optional<Collation> key_collation) {
+  const Column* col = table.get_column_at(c.table_column);
+  if (!col) return false;
+  if (c.collation != key_collation.value_or(Collation::Binary)) return false;
+  return index_affinity_compatible(c.affinity, col->affinity());
+}
+
+void normalize_candidate_refs(std::vector<ConstraintRef>& refs, const std::vector<ColumnConstraint>& constraints) {
+  std::stable_sort(refs.begin(), refs.end(),
+                   [](const ConstraintRef& a, const ConstraintRef& b) { return a.index_col_pos < b.index_col_pos; });
+  std::vector<ConstraintRef> out;
+  for (auto& r : refs) {
+    if (!out.empty() && out.back().index_col_pos == r.index_col_pos) continue;
+    if (r.index_col_pos != out.size()) break;
+    out.push_back(r);
+    if (constraints[r.constraint_vec_pos].op != Operator::Equals) break;
+  }
+  refs = std::move(out);
+}
+
+EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const std::vector<WhereTerm>& terms,
+                                                                        const TableReferences& refs,
+                                                                        const Schema& schema) {
+  std::vector<TableConstraintSet> out;
+  out.reserve(refs.joined_tables.size());
+  const auto& stats = schema.statistics();
+  for (const JoinedTable& t : refs.joined_tables) {
+    TableConstraintSet set;
+    set.table_id = t.internal_id;
+    const std::string table_name(t.table.name());
+    const auto alias = rowid_alias_column(t.table);
+    // Only a B-tree table has indexes and statistics: a subquery or view may carry a table's name.
+    const bool btree = t.table.kind() == Table::Kind::BTree;
+    if (auto it = stats.find(table_name); btree && it != stats.end() && it->second.row_count > 0) {
+      set.row_estimate = static_cast<double>(it->second.row_count);
+    }
+    static const std::vector<std::shared_ptr<Index>> no_indexes;
+    const auto& indexes = btree ? schema.get_indices(table_name) : no_indexes;
+    for (auto& idx : indexes) {
+      AccessCandidate cand;
+      cand.index = idx;
+      if (auto* numbers = stat1_lookup(stats, table_name, idx->name)) cand.index_stats = *numbers;
+      set.candidates.push_back(std::move(cand));
+    }
+    set.candidates.push_back(AccessCandidate{});
+
+    for (std::size_t ti = 0; ti < terms.size(); ++ti) {
+      const WhereTerm& term = terms[ti];
+      MERIDRA_TRY(const Expr* e, strip_parens(term.expr));
+      auto* b = std::get_if<Expr::Binary>(&e->v);
+      if (!b || !is_constraint_operator(b->op)) continue;
+      if (term.from_outer_join && *term.from_outer_join != t.internal_id) continue;
+      // A WHERE term on the optional side of a LEFT JOIN must be tested on the NULL row too, so it cannot
+      // be enforced by that table's seek.
+      if (!term.from_outer_join && t.is_outer_join_rhs()) continue;
+      const ExprCollation lcoll = expr_collation(*b->lhs, &refs);
+      const ExprCollation rcoll = expr_collation(*b->rhs, &refs);
+      const Collation coll = combine_collations(lcoll, rcoll).collation;
+      const Affinity aff = comparison_affinity(expr_comparison_affinity(*b->lhs, &refs), expr_comparison_affinity(*b->rhs, &refs));
+      auto add = [&](std::size_t column, bool on_left, Operator op, const Expr& other) -> EngineStatus {
+        TableBitSet other_tables;
+        MERIDRA_CHECK(table_mask_from_expr(other, refs, other_tables));
+        const Column* col = t.table.get_column_at(column);
+        MERIDRA_INVARIANT(col != nullptr, "constraint column out of range");
+        set.constraints.push_back(ColumnConstraint{ti, on_left, op, column, other_tables, selectivity(op, *col, set.row_estimate),
+                                                   coll, aff});
+        return meridra::common::Unit{};
+      };
+      if (auto col = operand_column(*b->lhs, t.internal_id, alias)) MERIDRA_CHECK(add(*col, true, b->op, *b->rhs));
+      if (auto col = operand_column(*b->rhs, t.internal_id, alias)) MERIDRA_CHECK(add(*col, false, mirrored(b->op), *b->lhs));
+    }
+    std::stable_partition(set.constraints.begin(), set.constraints.end(),
+                          [](const ColumnConstraint& c) { return c.op == Operator::Equals; });
+
+    for (std::size_t p = 0; p < set.constraints.size(); ++p) {
+      const ColumnConstraint& c = set.constraints[p];
+      if (alias && c.table_column == *alias) {
+        // Rowids are integers: any comparison converts a probe the way the rowid seek does.
+        set.candidates.back().refs.push_back(ConstraintRef{p, 0, SortDirection::Asc});
+      }
+      for (std::size_t i = 0; i < indexes.size(); ++i) {
+        auto& cols = indexes[i]->columns;
+        for (std::size_t j = 0; j < cols.size(); ++j) {
+          if (cols[j].pos_in_table != c.table_column) continue;
+          if (constraint_usable_for_key(c, t.table, cols[j].collation)) {
+            set.candidates[i].refs.push_back(ConstraintRef{
+                p, j, cols[j].order == SortOrder::Desc ? SortDirection::Desc : SortDirection::Asc});
+          }
+          break;
+        }
+      }
+    }
+    for (auto& cand : set.candidates) normalize_candidate_refs(cand.refs, set.constraints);
+    out.push_back(std::move(set));
+  }
+  return out;
+}
+
+std::vector<ConstraintRef> usable_constraint_prefix(const std::vector<ColumnConstraint>& constraints,
+                                                    const std::vector<ConstraintRef>& refs,
+                                                    const std::vector<JoinOrderMember>& join_order, std::size_t n) {
+  MERIDRA_INVARIANT(n > 0, "usable_constraint_prefix needs a table to place");
+  const std::size_t t = join_order[n - 1].original_idx;
+  MERIDRA_INVARIANT(TableBitSet::table_position_fits(t), "table_no must be less than 127");
+  std::vector<ConstraintRef> out;
+  if (n == 1) {
+    for (auto& r : refs) {
+      if (!constraints[r.constraint_vec_pos].other_side_tables.empty()) break;
+      out.push_back(r);
+    }
+    return out;
+  }
+  TableBitSet prefix;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    MERIDRA_INVARIANT(TableBitSet::table_position_fits(join_order[i].original_idx), "table_no must be less than 127");
+    prefix.add_table(join_order[i].original_idx);
+  }
+  for (auto& r : refs) {
+    const TableBitSet& other = constraints[r.constraint_vec_pos].other_side_tables;
+    if (other.contains_table(t) || !other.is_subset_of(prefix)) break;
+    out.push_back(r);
+  }
+  return out;
+}
+
+Expr constraint_other_side(const ColumnConstraint& c, const std::vector<WhereTerm>& terms) {
+  auto stripped = strip_parens(terms[c.where_term].expr);
+  MERIDRA_INVARIANT(stripped.ok(), "Expected a valid binary expression");
+  auto* b = std::get_if<Expr::Binary>(&(*stripped)->v);
+  MERIDRA_INVARIANT(b && is_constraint_operator(b->op), "Expected a valid binary expression");
+  return parser::copy_expr(c.column_on_left ? *b->rhs : *b->lhs);
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,67 @@
+// WHERE-term constraints: for every joined table, the comparisons that could bound a read of it (with an
+// estimated selectivity), and the ways it could use them: each of its indexes, then its rowid. An index
+// column takes a comparison only when the index orders values as the comparison compares them (same
+// collation; the probe converted to the column's affinity gives the same answer); otherwise the term
+// stays a filter. The right table of a LEFT JOIN is bounded only by its own ON terms: its WHERE terms must
+// also see the NULL row that an unmatched left row produces.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "sql/core/schema/schema.hpp"
+#include "sql/core/translate/plan/plan.hpp"
+
+namespace quorl::core {
+
+struct ColumnConstraint {
+  std::size_t where_term = 0;
+  bool column_on_left = true;
+  parser::Operator op = parser::Operator::Equals;  // seen with the column on the left
+  std::size_t table_column = 0;
+  TableBitSet other_side_tables;
+  double selectivity = 1.0;
+  Collation collation = Collation::Binary;  // the comparison's collation
+  Affinity affinity = Affinity::Blob;       // the comparison's affinity
+};
+
+struct ConstraintRef {
+  std::size_t constraint_vec_pos = 0;
+  std::size_t index_col_pos = 0;
+  SortDirection sort_order = SortDirection::Asc;
+};
+
+struct AccessCandidate {
+  std::vector<ConstraintRef> refs;
+  std::optional<std::vector<std::int64_t>> index_stats;
+  std::shared_ptr<Index> index;  // null for the rowid
+};
+
+struct TableConstraintSet {
+  TableReferenceId table_id;
+  std::vector<ColumnConstraint> constraints;
+  std::vector<AccessCandidate> candidates;  // indexes in schema order, then the rowid
+  double row_estimate = 1'000'000.0;
+};
+
+EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const std::vector<WhereTerm>& terms,
+                                                                        const TableReferences& refs,
+                                                                        const Schema& schema);
+
+// Whether constraint `c` of table `table` may bind a key column ordered by `collation` of the table column.
+bool constraint_usable_for_key(const ColumnConstraint& c, const Table& table, std::optional<Collation> key_collation);
+
+// The longest leading part of `refs` usable when the table is entry n - 1 of the join order.
+std::vector<ConstraintRef> usable_constraint_prefix(const std::vector<ColumnConstraint>& constraints,
+                                                    const std::vector<ConstraintRef>& refs,
+                                                    const std::vector<JoinOrderMember>& join_order, std::size_t n);
+
+// A copy of the operand on the other side of the constraint's comparison.
+Expr constraint_other_side(const ColumnConstraint& c, const std::vector<WhereTerm>& terms);
+
+// The normalisation of a candidate's refs: by index column, first per column, a gap-free run from column
+// 0, cut after the first non-equality.
+void normalize_candidate_refs(std::vector<ConstraintRef>& refs, const std::vector<ColumnConstraint>& constraints);
+
+}  // namespace quorl::core

@@ -1,0 +1,252 @@
+#include "sql/core/translate/optimizer/join_order.hpp"
+
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "common/invariant.hpp"
+#include "common/saturating_cast.hpp"
+#include "sql/core/translate/optimizer/order.hpp"
+#include "sql/core/translate/plan/table_references.hpp"
+
+namespace quorl::core {
+namespace {
+
+using parser::Operator;
+
+double scan_cost(double lhs_rows, double rows) { return std::ceil(lhs_rows * rows / 50.0); }
+
+JoinOrderMember member_for(const std::vector<JoinedTable>& tables, std::size_t pos, bool with_outer) {
+  return JoinOrderMember{tables[pos].internal_id, pos, with_outer && tables[pos].is_outer_join_rhs()};
+}
+
+// For each FROM position q: the LEFT JOIN right tables after q, which must be placed after q.
+std::vector<TableBitSet> left_join_restrictions(const std::vector<JoinedTable>& tables) {
+  std::vector<TableBitSet> out(tables.size());
+  for (std::size_t q = 0; q < tables.size(); ++q) {
+    for (std::size_t r = q + 1; r < tables.size(); ++r) {
+      if (tables[r].is_outer_join_rhs()) out[q].add_table(r);
+    }
+  }
+  return out;
+}
+
+TableBitSet tables_of(const JoinN& plan) {
+  TableBitSet s;
+  for (auto& m : plan.members) s.add_table(m.first);
+  return s;
+}
+
+std::vector<JoinOrderMember> order_with(const std::vector<JoinedTable>& tables, const JoinN* lhs, std::size_t k) {
+  std::vector<JoinOrderMember> order;
+  if (lhs) {
+    for (auto& m : lhs->members) order.push_back(member_for(tables, m.first, true));
+  }
+  order.push_back(member_for(tables, k, true));
+  return order;
+}
+
+// Cheapest next table first, among those whose LEFT JOIN successors stay after them.
+std::optional<JoinN> greedy_plan(const std::vector<JoinedTable>& tables, const std::optional<RequiredOrder>& order,
+                                 const std::vector<TableConstraintSet>& sets, std::vector<AccessChoice>& choices,
+                                 const std::vector<TableBitSet>& restrictions) {
+  const double inf = std::numeric_limits<double>::max();
+  std::optional<JoinN> plan;
+  TableBitSet placed;
+  for (std::size_t step = 0; step < tables.size(); ++step) {
+    std::optional<JoinN> best;
+    for (std::size_t k = 0; k < tables.size(); ++k) {
+      if (placed.contains_table(k)) continue;
+      if (restrictions[k].intersects(placed)) continue;
+      auto join_order = order_with(tables, plan ? &*plan : nullptr, k);
+      auto c = join_lhs_and_rhs(plan ? &*plan : nullptr, tables[k], sets[k], join_order, order, choices, inf);
+      if (c && (!best || c->cost < best->cost)) best = std::move(c);
+    }
+    if (!best) return std::nullopt;
+    placed.add_table(best->members.back().first);
+    plan = std::move(best);
+  }
+  return plan;
+}
+
+// The next bit pattern with the same number of set bits (Gosper's step over 128 bits).
+Bits128 next_combination(Bits128 v) {
+  Bits128 t = v | (v - 1);
+  Bits128 lowest = ~t & (t + 1);
+  int shift = 0;
+  Bits128 low = v;
+  while ((low & 1) == 0) {
+    low >>= 1;
+    ++shift;
+  }
+  return (t + 1) | (((lowest - 1) >> (shift + 1)));
+}
+
+}  // namespace
+
+double estimate_access_cost(bool covering, const std::vector<ColumnConstraint>& constraints,
+                            const std::vector<ConstraintRef>& usable, double lhs_rows, double row_estimate,
+                            const std::optional<std::vector<std::int64_t>>& index_stats) {
+  std::size_t equalities = 0;
+  while (equalities < usable.size() && constraints[usable[equalities].constraint_vec_pos].op == Operator::Equals) ++equalities;
+  double x = 1.0;
+  if (index_stats && !index_stats->empty() && equalities > 0) {
+    x = static_cast<double>((*index_stats)[std::min(index_stats->size(), equalities) - 1]) / std::max(row_estimate, 1.0);
+  } else {
+    for (auto& r : usable) x *= constraints[r.constraint_vec_pos].selectivity;
+  }
+  const double f = covering ? 0.9 : 1.0;
+  return std::ceil(lhs_rows * (row_estimate * x) * f / 50.0);
+}
+
+AccessChoice choose_access_for_table(const JoinedTable& table, const TableConstraintSet& set,
+                                     const std::vector<JoinOrderMember>& join_order,
+                                     const std::optional<RequiredOrder>& order, double lhs_rows) {
+  MERIDRA_INVARIANT(!join_order.empty(), "choose_access_for_table needs a join order");
+  const TableReferenceId id = join_order.back().table_id;
+  const double rows = set.row_estimate;
+  AccessChoice best{{}, scan_cost(lhs_rows, rows), nullptr, IterationDirection::Forwards};
+  const auto alias = rowid_alias_column(table.table);
+  for (auto& cand : set.candidates) {
+    const std::size_t k = cand.index ? cand.index->columns.size() : 1;
+    const bool covering = cand.index && index_is_covering(table, *cand.index);
+    auto usable = usable_constraint_prefix(set.constraints, cand.refs, join_order, join_order.size());
+    const double cost = estimate_access_cost(covering, set.constraints, usable, lhs_rows, rows, cand.index_stats);
+    double bonus = 0;
+    IterationDirection dir = IterationDirection::Forwards;
+    if (order) {
+      const std::size_t m = std::min(order->columns.size(), k);
+      bool match = true, all_same = true, all_opposite = true;
+      for (std::size_t i = 0; i < m && match; ++i) {
+        const OrderColumn& oc = order->columns[i];
+        if (!(oc.table_id == id)) {
+          match = false;
+          break;
+        }
+        SortDirection index_dir = SortDirection::Asc;
+        if (cand.index) {
+          const auto& ic = cand.index->columns[i];
+          match = oc.column == ic.pos_in_table;
+          index_dir = ic.order == SortOrder::Desc ? SortDirection::Desc : SortDirection::Asc;
+        } else {
+          match = alias && oc.column == *alias;
+        }
+        all_same = all_same && oc.direction == index_dir;
+        all_opposite = all_opposite && oc.direction != index_dir;
+      }
+      if (match && m > 0 && (all_same || all_opposite)) {
+        bonus = 1;
+        dir = all_same ? IterationDirection::Forwards : IterationDirection::Backwards;
+      }
+    }
+    if (cost < best.cost + bonus) best = AccessChoice{std::move(usable), cost, cand.index, dir};
+  }
+  return best;
+}
+
+std::optional<JoinN> join_lhs_and_rhs(const JoinN* lhs, const JoinedTable& table, const TableConstraintSet& set,
+                                      const std::vector<JoinOrderMember>& join_order,
+                                      const std::optional<RequiredOrder>& order, std::vector<AccessChoice>& choices,
+                                      double bound) {
+  const double lhs_rows = lhs ? static_cast<double>(lhs->output_rows) : 1.0;
+  AccessChoice a = choose_access_for_table(table, set, join_order, order, lhs_rows);
+  const double lhs_cost = lhs ? lhs->cost : 0.0;
+  if (bound < lhs_cost + a.cost) return std::nullopt;
+  const double a_cost = a.cost;
+  choices.push_back(std::move(a));
+  MERIDRA_INVARIANT(!join_order.empty(), "join order must end with the table to add");
+  JoinN out;
+  if (lhs) out.members = lhs->members;
+  out.members.emplace_back(join_order.back().original_idx, choices.size() - 1);
+  TableBitSet lhs_tables;
+  if (lhs) lhs_tables = tables_of(*lhs);
+  double product = 1.0;
+  for (auto& c : set.constraints) {
+    if (c.other_side_tables.is_subset_of(lhs_tables)) product *= c.selectivity;
+  }
+  out.output_rows = meridra::common::saturating_cast<std::uint64_t>(std::ceil(lhs_rows * set.row_estimate * product));
+  out.cost = lhs_cost + a_cost;
+  return out;
+}
+
+EngineResult<std::optional<JoinSearchResult>> compute_best_join_order(const std::vector<JoinedTable>& tables,
+                                                                      const std::optional<RequiredOrder>& order,
+                                                                      const std::vector<TableConstraintSet>& sets,
+                                                                      std::vector<AccessChoice>& choices) {
+  const std::size_t n = tables.size();
+  if (n == 0) return std::optional<JoinSearchResult>{};
+  if (n > TableBitSet::kMaxTables) return meridra::common::Err{EngineError::parse("too many tables in a join (at most 127)")};
+  const double inf = std::numeric_limits<double>::max();
+
+  std::optional<JoinN> naive;
+  for (std::size_t k = 0; k < n; ++k) {
+    std::vector<JoinOrderMember> join_order;
+    for (std::size_t i = 0; i <= k; ++i) join_order.push_back(member_for(tables, i, true));
+    naive = join_lhs_and_rhs(naive ? &*naive : nullptr, tables[k], sets[k], join_order, order, choices, inf);
+    MERIDRA_INVARIANT(naive.has_value(), "the naive plan yields a plan at every step");
+  }
+  JoinSearchResult result{std::move(*naive), false, std::nullopt};
+  if (order) result.best_satisfies_order = plan_satisfies_order(result.best, choices, tables, *order);
+  if (n == 1) return std::optional<JoinSearchResult>{std::move(result)};
+
+  const auto restrictions = left_join_restrictions(tables);
+  const double bound = result.best.cost;
+
+  if (n > kMaxExhaustiveJoinTables) {
+    if (auto greedy = greedy_plan(tables, order, sets, choices, restrictions); greedy && greedy->cost < bound) {
+      result.best_satisfies_order = order && plan_satisfies_order(*greedy, choices, tables, *order);
+      result.best = std::move(*greedy);
+    }
+    return std::optional<JoinSearchResult>{std::move(result)};
+  }
+
+  std::unordered_map<TableBitSet, JoinN, TableBitSetHash> memo;
+  memo.reserve(std::size_t{1} << (n - 1));
+  for (std::size_t k = 0; k < n; ++k) {
+    std::vector<JoinOrderMember> join_order{JoinOrderMember{tables[k].internal_id, k, false}};
+    if (auto p = join_lhs_and_rhs(nullptr, tables[k], sets[k], join_order, order, choices, bound)) {
+      memo.emplace(TableBitSet::single(k), std::move(*p));
+    }
+  }
+  for (std::size_t s = 2; s <= n; ++s) {
+    // Subsets of s tables in increasing numeric order; table k is bit k + 1.
+    Bits128 first = ((Bits128{1} << s) - 1) << 1;
+    const Bits128 limit = Bits128{1} << (n + 1);
+    for (Bits128 bits = first; bits < limit; bits = next_combination(bits)) {
+      const TableBitSet set = TableBitSet::from_bits(bits);
+      std::optional<JoinN> best_for_set;
+      std::optional<JoinN> alternative_for_set;
+      for (std::size_t k = 0; k < n; ++k) {
+        if (!set.contains_table(k)) continue;
+        TableBitSet rest = set;
+        rest.remove_table(k);
+        if (restrictions[k].intersects(rest)) continue;
+        auto it = memo.find(rest);
+        if (it == memo.end()) continue;
+        auto join_order = order_with(tables, &it->second, k);
+        MERIDRA_INVARIANT(join_order.size() == s, "subset order length must equal the subset size");
+        auto c = join_lhs_and_rhs(&it->second, tables[k], sets[k], join_order, order, choices, bound);
+        if (!c) continue;
+        const bool sat = order && plan_satisfies_order(*c, choices, tables, *order);
+        if (c->cost < bound) {
+          if (!best_for_set || c->cost < best_for_set->cost) best_for_set = std::move(c);
+        } else if (sat) {
+          if (!alternative_for_set || c->cost < alternative_for_set->cost) alternative_for_set = std::move(c);
+        }
+      }
+      if (s == n) {
+        if (alternative_for_set && alternative_for_set->cost < bound) result.alternative = std::move(alternative_for_set);
+        if (best_for_set && best_for_set->cost < bound) {
+          result.best_satisfies_order = order && plan_satisfies_order(*best_for_set, choices, tables, *order);
+          result.best = std::move(*best_for_set);
+        }
+      } else if (best_for_set) {
+        memo.insert_or_assign(set, std::move(*best_for_set));
+      }
+    }
+  }
+  if (result.best_satisfies_order) result.alternative.reset();
+  return std::optional<JoinSearchResult>{std::move(result)};
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,237 @@
+#include "sql/core/translate/optimizer/optimizer.hpp"
+
+#include <algorithm>
+
+#include "common/numbers.hpp"
+#include "common/trace.hpp"
+#include "sql/core/translate/optimizer/access_path.hpp"
+#include "sql/core/translate/optimizer/lift_common_subexpressions.hpp"
+#include "sql/core/translate/plan/plan_copy.hpp"
+#include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/translate/planner/rewrite.hpp"
+
+namespace quorl::core {
+namespace {
+
+using meridra::common::Unit;
+
+struct Rewriter {
+  std::size_t next_parameter = 1;
+  EngineStatus operator()(Expr& e) { return rewrite_tree(e, next_parameter); }
+  EngineStatus operator()(std::unique_ptr<Expr>& e) { return e ? (*this)(*e) : EngineStatus{Unit{}}; }
+  EngineStatus list(ExprList& l) {
+    for (auto& e : l) MERIDRA_CHECK((*this)(e));
+    return Unit{};
+  }
+  EngineStatus order(std::optional<std::vector<OrderByItem>>& items) {
+    if (items) {
+      for (auto& i : *items) MERIDRA_CHECK((*this)(i.expr));
+    }
+    return Unit{};
+  }
+  EngineStatus terms(std::vector<WhereTerm>& t) {
+    for (auto& w : t) MERIDRA_CHECK((*this)(w.expr));
+    return Unit{};
+  }
+};
+
+// Marks constant-true terms consumed; a constant-false term outside an ON clause consumes every term and
+// reports that nothing can match.
+bool apply_constant_conditions(std::vector<WhereTerm>& terms) {
+  for (auto& t : terms) {
+    auto truth = constant_truth(t.expr);
+    if (truth == ConstantTruth::AlwaysTrue) {
+      t.consumed = true;
+    } else if (truth == ConstantTruth::AlwaysFalse && !t.from_outer_join) {
+      for (auto& all : terms) all.consumed = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<ConstantTruth> numeric_truth(std::string_view text) {
+  if (auto i = meridra::common::parse_int64(text)) return *i == 0 ? ConstantTruth::AlwaysFalse : ConstantTruth::AlwaysTrue;
+  if (auto d = meridra::common::parse_double(text)) return *d == 0.0 ? ConstantTruth::AlwaysFalse : ConstantTruth::AlwaysTrue;
+  return std::nullopt;
+}
+
+ConstantTruth negate(ConstantTruth t) {
+  return t == ConstantTruth::AlwaysTrue ? ConstantTruth::AlwaysFalse : ConstantTruth::AlwaysTrue;
+}
+
+EngineStatus optimize_single_target(TableReferences& refs, std::vector<WhereTerm>& terms,
+                                    std::optional<std::vector<OrderByItem>>& order_by, const Schema& schema,
+                                    std::optional<AccessSnapshot>& snapshot) {
+  if (refs.joined_tables.empty()) return Unit{};
+  snapshot = snapshot_first_table_access(refs.joined_tables.front(), terms, order_by);
+  std::optional<GroupBy> no_group_by;
+  MERIDRA_CHECK(optimize_table_access(refs, schema, terms, order_by, no_group_by));
+  return Unit{};
+}
+
+}  // namespace
+
+std::optional<ConstantTruth> constant_truth(const Expr& e) {
+  using parser::Literal;
+  if (auto* b = std::get_if<Expr::Binary>(&e.v)) {
+    if (b->op != parser::Operator::And && b->op != parser::Operator::Or) return std::nullopt;
+    auto l = constant_truth(*b->lhs);
+    auto r = constant_truth(*b->rhs);
+    if (b->op == parser::Operator::And) {
+      if (l == ConstantTruth::AlwaysFalse || r == ConstantTruth::AlwaysFalse) return ConstantTruth::AlwaysFalse;
+      if (l == ConstantTruth::AlwaysTrue && r == ConstantTruth::AlwaysTrue) return ConstantTruth::AlwaysTrue;
+      return std::nullopt;
+    }
+    if (l == ConstantTruth::AlwaysTrue || r == ConstantTruth::AlwaysTrue) return ConstantTruth::AlwaysTrue;
+    if (l == ConstantTruth::AlwaysFalse && r == ConstantTruth::AlwaysFalse) return ConstantTruth::AlwaysFalse;
+    return std::nullopt;
+  }
+  if (auto* in = std::get_if<Expr::InList>(&e.v)) {
+    if (in->rhs && !in->rhs->empty()) return std::nullopt;
+    return in->negated ? ConstantTruth::AlwaysTrue : ConstantTruth::AlwaysFalse;
+  }
+  if (auto* l = std::get_if<Expr::Literal>(&e.v)) {
+    if (l->literal.kind == Literal::Kind::Numeric) return numeric_truth(l->literal.text);
+    if (l->literal.kind == Literal::Kind::String) {
+      std::string_view t = l->literal.text;
+      while (!t.empty() && t.front() == '\'') t.remove_prefix(1);
+      while (!t.empty() && t.back() == '\'') t.remove_suffix(1);
+      return numeric_truth(t).value_or(ConstantTruth::AlwaysFalse);
+    }
+    return std::nullopt;
+  }
+  if (auto* u = std::get_if<Expr::Unary>(&e.v)) {
+    if (u->op == parser::UnaryOperator::Negative) return constant_truth(*u->expr);
+    if (u->op == parser::UnaryOperator::Not) {
+      auto inner = constant_truth(*u->expr);
+      if (inner) return negate(*inner);
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+EngineStatus optimize_select(SelectPlan& plan, const Schema& schema) {
+  for (auto& t : plan.table_references.joined_tables) {
+    if (auto* sub = t.table.subquery(); sub && sub->plan) MERIDRA_CHECK(optimize_plan(*sub->plan, schema));
+  }
+  Rewriter rw;
+  for (auto& c : plan.result_columns) MERIDRA_CHECK(rw(c.expr));
+  // Every expression site is rewritten, so no BETWEEN survives into an aggregate's arguments or HAVING.
+  for (auto& a : plan.aggregates) {
+    MERIDRA_CHECK(rw(a.original_expr));
+    MERIDRA_CHECK(rw.list(a.args));
+  }
+  MERIDRA_CHECK(lift_common_subexpressions(plan.where_clause));
+  MERIDRA_CHECK(rw.terms(plan.where_clause));
+  if (plan.group_by) {
+    MERIDRA_CHECK(rw.list(plan.group_by->exprs));
+    if (plan.group_by->having) MERIDRA_CHECK(rw.list(*plan.group_by->having));
+  }
+  MERIDRA_CHECK(rw.order(plan.order_by));
+  for (auto& row : plan.values) MERIDRA_CHECK(rw.list(row));
+  MERIDRA_CHECK(rw(plan.limit_expr));
+  MERIDRA_CHECK(rw(plan.offset_expr));
+  if (apply_constant_conditions(plan.where_clause)) {
+    plan.contains_constant_false_condition = true;
+    return Unit{};
+  }
+  MERIDRA_TRY(auto order, optimize_table_access(plan.table_references, schema, plan.where_clause, plan.order_by, plan.group_by));
+  if (order) plan.join_order = std::move(*order);
+  return Unit{};
+}
+
+EngineStatus optimize_plan(Plan& plan, const Schema& schema) {
+  QUORL_TRACE_SPAN("optimize_plan");
+  if (auto* s = plan.select()) return optimize_select(*s, schema);
+  if (auto* c = plan.compound()) {
+    MERIDRA_CHECK(optimize_select(c->right_most, schema));
+    for (auto& [arm, op] : c->left) MERIDRA_CHECK(optimize_select(arm, schema));
+    return Unit{};
+  }
+  if (auto* d = std::get_if<DeletePlan>(&plan.v)) {
+    Rewriter rw;
+    MERIDRA_CHECK(rw.terms(d->where_clause));
+    MERIDRA_CHECK(rw.order(d->order_by));
+    for (auto& c : d->result_columns) MERIDRA_CHECK(rw(c.expr));
+    MERIDRA_CHECK(rw(d->limit_expr));
+    MERIDRA_CHECK(rw(d->offset_expr));
+    if (apply_constant_conditions(d->where_clause)) {
+      d->contains_constant_false_condition = true;
+      return Unit{};
+    }
+    std::optional<AccessSnapshot> snapshot;
+    MERIDRA_CHECK(optimize_single_target(d->table_references, d->where_clause, d->order_by, schema, snapshot));
+    if (snapshot && !d->table_references.joined_tables.empty()) {
+      auto& first = d->table_references.joined_tables.front();
+      // A DELETE removes index entries while it walks, so it never walks an index.
+      if (first.op.index()) restore_first_table_access(std::move(*snapshot), first, d->where_clause, d->order_by);
+    }
+    return Unit{};
+  }
+  auto& u = std::get<UpdatePlan>(plan.v);
+  Rewriter rw;
+  for (auto& [col, e] : u.set_clauses) MERIDRA_CHECK(rw(e));
+  MERIDRA_CHECK(rw.terms(u.where_clause));
+  MERIDRA_CHECK(rw.order(u.order_by));
+  if (u.returning) {
+    for (auto& c : *u.returning) MERIDRA_CHECK(rw(c.expr));
+  }
+  MERIDRA_CHECK(rw(u.limit_expr));
+  MERIDRA_CHECK(rw(u.offset_expr));
+  if (apply_constant_conditions(u.where_clause)) {
+    u.contains_constant_false_condition = true;
+    return Unit{};
+  }
+  std::optional<AccessSnapshot> snapshot;
+  MERIDRA_CHECK(optimize_single_target(u.table_references, u.where_clause, u.order_by, schema, snapshot));
+  if (snapshot && !u.table_references.joined_tables.empty()) {
+    auto& first = u.table_references.joined_tables.front();
+    if (!access_survives_update(first, u)) restore_first_table_access(std::move(*snapshot), first, u.where_clause, u.order_by);
+  }
+  return Unit{};
+}
+
+AccessSnapshot snapshot_first_table_access(const JoinedTable& table, const std::vector<WhereTerm>& terms,
+                                           const std::optional<std::vector<OrderByItem>>& order_by) {
+  AccessSnapshot s{{}, std::nullopt, copy_access_operation(table.op)};
+  for (auto& t : terms) s.consumed.push_back(t.consumed);
+  if (order_by) s.order_by = copy_order_by(*order_by);
+  return s;
+}
+
+void restore_first_table_access(AccessSnapshot snapshot, JoinedTable& table, std::vector<WhereTerm>& terms,
+                                std::optional<std::vector<OrderByItem>>& order_by) {
+  table.op = std::move(snapshot.op);
+  for (std::size_t i = 0; i < std::min(snapshot.consumed.size(), terms.size()); ++i) terms[i].consumed = snapshot.consumed[i];
+  order_by = std::move(snapshot.order_by);
+}
+
+bool access_survives_update(const JoinedTable& table, const UpdatePlan& plan) {
+  if (std::holds_alternative<AccessOperation::RowidEq>(table.op.v)) return true;
+  const auto& index = table.op.index();
+  if (table.op.is_scan() && !index) return true;
+  if (index) {
+    for (auto& i : plan.indexes_to_update) {
+      if (i->name == index->name) return false;
+    }
+    return true;
+  }
+  auto bt = table.table.btree_table();
+  if (!bt) return false;
+  if (bt->has_rowid) {
+    auto alias = rowid_alias_column(table.table);
+    if (!alias) return true;
+    for (auto& [col, e] : plan.set_clauses) {
+      if (col == *alias) return false;
+    }
+    return true;
+  }
+  for (auto& [col, e] : plan.set_clauses) {
+    if (col < bt->primary_key_columns.size()) return false;
+  }
+  return true;
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,135 @@
+#include "sql/core/translate/optimizer/order.hpp"
+
+#include <algorithm>
+
+#include "common/invariant.hpp"
+#include "sql/core/schema/expr_equivalence.hpp"
+#include "sql/core/translate/plan/table_references.hpp"
+
+namespace quorl::core {
+namespace {
+
+bool all_columns(const ExprList& exprs) {
+  return !exprs.empty() && std::all_of(exprs.begin(), exprs.end(), [](const Expr& e) { return e.is<Expr::Column>(); });
+}
+
+OrderColumn order_column(const Expr& e, SortDirection d) {
+  auto* c = std::get_if<Expr::Column>(&e.v);
+  MERIDRA_INVARIANT(c != nullptr, "order analysis met an expression that is not a column reference");
+  return OrderColumn{c->table, c->column, d};
+}
+
+std::optional<RequiredOrder> group_by_order(const GroupBy& g) {
+  if (!all_columns(g.exprs)) return std::nullopt;
+  RequiredOrder out{{}, RequiredOrderSource::FromGroupBy};
+  for (auto& e : g.exprs) out.columns.push_back(order_column(e, SortDirection::Asc));
+  return out;
+}
+
+SortDirection opposite(SortDirection d) { return d == SortDirection::Asc ? SortDirection::Desc : SortDirection::Asc; }
+
+}  // namespace
+
+std::optional<RequiredOrder> compute_required_order(std::optional<std::vector<OrderByItem>>& order_by,
+                                                    std::optional<GroupBy>& group_by) {
+  if (!order_by) return group_by ? group_by_order(*group_by) : std::nullopt;
+  if (!group_by) {
+    if (order_by->empty()) return std::nullopt;
+    for (auto& item : *order_by) {
+      if (!item.expr.is<Expr::Column>()) return std::nullopt;
+    }
+    RequiredOrder out{{}, RequiredOrderSource::FromOrderBy};
+    for (auto& item : *order_by) out.columns.push_back(order_column(item.expr, item.direction));
+    return out;
+  }
+  auto& exprs = group_by->exprs;
+  auto first_equivalent = [&](const Expr& e) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < order_by->size(); ++i) {
+      if (expressions_equivalent((*order_by)[i].expr, e)) return i;
+    }
+    return std::nullopt;
+  };
+  for (auto& item : *order_by) {
+    bool matched = std::any_of(exprs.begin(), exprs.end(), [&](const Expr& g) { return expressions_equivalent(item.expr, g); });
+    if (!matched) return group_by_order(*group_by);
+  }
+  // A term equivalent to an earlier one never decides the order (GROUP BY a ORDER BY a, a).
+  std::vector<OrderByItem> terms;
+  for (auto& item : *order_by) {
+    bool repeat = std::any_of(terms.begin(), terms.end(), [&](const OrderByItem& t) { return expressions_equivalent(t.expr, item.expr); });
+    if (!repeat) terms.push_back(std::move(item));
+  }
+  *order_by = std::move(terms);
+
+  MERIDRA_INVARIANT(group_by->sort_order.has_value(), "GROUP BY should have a sort order before optimization is run");
+  // Reorder the GROUP BY stably by the first equivalent ORDER BY term; the others follow in their order.
+  std::vector<std::size_t> perm(exprs.size());
+  for (std::size_t i = 0; i < perm.size(); ++i) perm[i] = i;
+  std::vector<std::size_t> key(exprs.size());
+  for (std::size_t i = 0; i < exprs.size(); ++i) key[i] = first_equivalent(exprs[i]).value_or(SIZE_MAX);
+  std::stable_sort(perm.begin(), perm.end(), [&](std::size_t a, std::size_t b) { return key[a] < key[b]; });
+  ExprList reordered;
+  std::vector<SortDirection> directions;
+  for (std::size_t i : perm) {
+    reordered.push_back(std::move(exprs[i]));
+    directions.push_back((*group_by->sort_order)[std::min(i, group_by->sort_order->size() - 1)]);
+  }
+  exprs = std::move(reordered);
+  MERIDRA_INVARIANT(exprs.size() >= order_by->size(), "GROUP BY must cover the ORDER BY terms it absorbs");
+  for (std::size_t i = 0; i < order_by->size(); ++i) directions[i] = (*order_by)[i].direction;
+  group_by->sort_order = std::move(directions);
+  order_by.reset();
+
+  const std::size_t m = std::min(group_by->sort_order->size(), exprs.size());
+  if (m == 0) return std::nullopt;
+  for (std::size_t i = 0; i < m; ++i) {
+    if (!exprs[i].is<Expr::Column>()) return std::nullopt;
+  }
+  RequiredOrder out{{}, RequiredOrderSource::FromGroupByAndOrderBy};
+  for (std::size_t i = 0; i < m; ++i) out.columns.push_back(order_column(exprs[i], (*group_by->sort_order)[i]));
+  return out;
+}
+
+bool plan_satisfies_order(const JoinN& plan, const std::vector<AccessChoice>& choices,
+                          const std::vector<JoinedTable>& tables, const RequiredOrder& order) {
+  if (plan.members.empty()) return false;
+  std::size_t i = 0;
+  const std::size_t n = order.columns.size();
+  for (auto& [pos, choice_pos] : plan.members) {
+    const JoinedTable& t = tables[pos];
+    const AccessChoice& a = choices[choice_pos];
+    if (!(order.columns[i].table_id == t.internal_id)) return false;
+    auto want = [&](SortDirection index_dir) { return a.iter_dir == IterationDirection::Forwards ? index_dir : opposite(index_dir); };
+    if (a.index) {
+      const auto& cols = a.index->columns;
+      std::size_t matched = 0;
+      for (auto& ic : cols) {
+        if (i == n) return true;
+        const OrderColumn& oc = order.columns[i];
+        const SortDirection dir = ic.order == SortOrder::Desc ? SortDirection::Desc : SortDirection::Asc;
+        if (!(oc.table_id == t.internal_id) || oc.column != ic.pos_in_table || oc.direction != want(dir)) return false;
+        ++i;
+        ++matched;
+      }
+      if (i == n) return true;
+      // Rows sharing the index key would reach the next loop in that loop's order once per row, so the
+      // order carries on only when the key is unique and never NULL.
+      bool distinct_keys = a.index->unique && matched == cols.size();
+      for (auto& ic : cols) {
+        const Column* c = t.table.get_column_at(ic.pos_in_table);
+        distinct_keys = distinct_keys && c && (c->notnull || c->is_rowid_alias);
+      }
+      if (!distinct_keys) return false;
+    } else {
+      auto alias = rowid_alias_column(t.table);
+      if (!alias || !t.table.btree_table() || !t.table.btree_table()->has_rowid) return false;
+      const OrderColumn& oc = order.columns[i];
+      if (oc.column != *alias || oc.direction != want(SortDirection::Asc)) return false;
+      ++i;
+      if (i == n) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace quorl::core

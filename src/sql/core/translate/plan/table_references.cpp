@@ -1,0 +1,136 @@
+#include "sql/core/translate/plan/table_references.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+const Table* find_in_levels(const std::vector<const TableReferences*>& levels, TableReferenceId id) {
+  for (auto* level : levels) {
+    if (!level) continue;
+    if (auto* t = level->find_table(id)) return t;
+  }
+  return nullptr;
+}
+
+const SelectPlan* columns_source(const Plan& plan) {
+  if (auto* s = plan.select()) return s;
+  if (auto* c = plan.compound()) return &c->first_arm();
+  return nullptr;
+}
+
+}  // namespace
+
+std::string find_table_reference_by_internal_id(const std::vector<const TableReferences*>& levels,
+                                                TableReferenceId id, std::size_t column) {
+  const Table* t = find_in_levels(levels, id);
+  if (!t) return {};
+  const Column* c = t->get_column_at(column);
+  if (!c || !c->name) return {};
+  return *c->name;
+}
+
+std::string PlanRenderContext::table_identifier(TableReferenceId id) const {
+  for (auto* level : levels_) {
+    if (!level) continue;
+    if (auto* t = level->find_joined(id)) return t->identifier;
+    for (auto& o : level->outer_query_refs) {
+      if (o.internal_id == id) return o.identifier;
+    }
+  }
+  return {};
+}
+
+std::string PlanRenderContext::column_name(TableReferenceId id, std::size_t column) const {
+  return find_table_reference_by_internal_id(levels_, id, column);
+}
+
+std::optional<std::size_t> rowid_alias_column(const Table& table) {
+  auto& cols = table.column_list();
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    if (cols[i].is_rowid_alias) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> result_column_name(const ResultSetColumn& column, const TableReferences& refs) {
+  if (column.alias) return column.alias;
+  if (auto* c = std::get_if<Expr::Column>(&column.expr.v)) {
+    const Table* t = refs.find_table(c->table);
+    if (!t) return std::nullopt;
+    const Column* col = t->get_column_at(c->column);
+    if (!col || !col->name) return std::nullopt;
+    return col->name;
+  }
+  if (auto* r = std::get_if<Expr::RowId>(&column.expr.v)) {
+    const Table* t = refs.find_table(r->table);
+    if (!t) return std::nullopt;
+    if (auto bt = t->btree_table(); bt && bt->primary_key_columns.size() == 1) {
+      auto found = bt->get_column(bt->primary_key_columns[0].first);
+      if (found && found->second->is_rowid_alias && found->second->name) return found->second->name;
+    }
+    return std::string("rowid");
+  }
+  return std::nullopt;
+}
+
+std::optional<std::pair<ColumnType, std::string>> column_type_for_expr(const Expr& e, const TableReferences& refs) {
+  auto* c = std::get_if<Expr::Column>(&e.v);
+  if (!c) return std::nullopt;
+  const Table* t = refs.find_table(c->table);
+  if (!t) return std::nullopt;
+  const Column* col = t->get_column_at(c->column);
+  if (!col) return std::nullopt;
+  return std::make_pair(col->ty, col->ty_str);
+}
+
+JoinedTable new_from_clause_subquery(std::string identifier, Plan plan, std::optional<JoinInfo> join_info,
+                                     TableReferenceId id) {
+  FromClauseSubquery sub;
+  sub.name = identifier;
+  if (const SelectPlan* source = columns_source(plan)) {
+    sub.columns.reserve(source->result_columns.size());
+    for (auto& rc : source->result_columns) {
+      Column col;
+      col.name = result_column_name(rc, source->table_references);
+      if (auto type = column_type_for_expr(rc.expr, source->table_references)) {
+        col.ty = type->first;
+        col.ty_str = type->second;
+      } else {
+        col.ty = ColumnType::Blob;
+        col.ty_str = "BLOB";
+      }
+      sub.columns.push_back(std::move(col));
+    }
+  }
+  sub.plan = std::make_shared<Plan>(std::move(plan));
+  return JoinedTable{AccessOperation{AccessOperation::Scan{}}, Table::subquery(std::move(sub)), std::move(identifier),
+                     id, std::move(join_info), ColumnUsedMask{}};
+}
+
+bool index_is_covering(const JoinedTable& table, const Index& index) {
+  auto bt = table.table.btree_table();
+  if (!bt) return false;
+  if (table.col_used_mask.empty()) return false;
+  Bits128 index_mask = 0;
+  for (auto& ic : index.columns) {
+    if (ic.pos_in_table < ColumnUsedMask::kCapacity) index_mask |= Bits128{1} << ic.pos_in_table;
+  }
+  if (bt->has_rowid && bt->primary_key_columns.size() == 1) {
+    auto found = bt->get_column(bt->primary_key_columns[0].first);
+    if (found && found->second->is_rowid_alias && found->first < ColumnUsedMask::kCapacity) {
+      Bits128 alias_bit = Bits128{1} << found->first;
+      // A table read only for its rowid is cheaper through the table itself.
+      if (table.col_used_mask.bits() == alias_bit) return false;
+      index_mask |= alias_bit;
+    }
+  }
+  return table.col_used_mask.is_subset_of(index_mask);
+}
+
+bool reads_from_covering_index(const JoinedTable& table) {
+  if (std::holds_alternative<AccessOperation::RowidEq>(table.op.v)) return false;
+  const auto& index = table.op.index();
+  return index && index_is_covering(table, *index);
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,51 @@
+// Operations on the table list of a plan that every compiler stage shares: column names for display and
+// statement columns, the joined table of a FROM-clause subquery, and the covering-index test. Lookups by
+// TableReferenceId search the joined tables first, then the outer query references; the first match wins.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sql/core/translate/plan/plan.hpp"
+#include "sql/parser/ast/render.hpp"
+
+namespace quorl::core {
+
+// The name of column `column` of table `id`, searching the levels in order; empty when unknown.
+std::string find_table_reference_by_internal_id(const std::vector<const TableReferences*>& levels,
+                                                TableReferenceId id, std::size_t column);
+
+// The expression renderer's context over a list of table-reference levels (innermost first).
+class PlanRenderContext : public parser::RenderContext {
+ public:
+  explicit PlanRenderContext(std::vector<const TableReferences*> levels) : levels_(std::move(levels)) {}
+  std::string table_identifier(TableReferenceId id) const override;
+  std::string column_name(TableReferenceId id, std::size_t column) const override;
+
+ private:
+  std::vector<const TableReferences*> levels_;
+};
+
+// The column's statement name: its alias, a referenced column's name, the rowid alias's name (or "rowid")
+// for a rowid reference; none for any other expression.
+std::optional<std::string> result_column_name(const ResultSetColumn& column, const TableReferences& refs);
+
+// The declared type (class and text) of a direct column reference; none for anything else.
+std::optional<std::pair<ColumnType, std::string>> column_type_for_expr(const Expr& e, const TableReferences& refs);
+
+// The joined table of a FROM-clause subquery, view or common table expression: its columns come from the
+// plan's (first) SELECT's result columns.
+JoinedTable new_from_clause_subquery(std::string identifier, Plan plan, std::optional<JoinInfo> join_info,
+                                     TableReferenceId id);
+
+// Whether reading `index` alone gives every column the statement uses of the table.
+bool index_is_covering(const JoinedTable& table, const Index& index);
+// The access path reads through an index that covers the table.
+bool reads_from_covering_index(const JoinedTable& table);
+
+// The first column of the table that is the rowid alias.
+std::optional<std::size_t> rowid_alias_column(const Table& table);
+
+}  // namespace quorl::core

@@ -1,0 +1,31 @@
+// Column binding: every name in an expression (a bare name, table.column, database.table.column) becomes
+// a resolved reference to a table of the statement (Expr::Column, Expr::RowId) or a copy of a result
+// column's expression when it names a result-column alias; each column read is recorded in its table's
+// used-column mask. Bare names search the joined tables, then the outer query references, then the
+// result-column aliases. Subqueries are not entered (they bind when they are planned).
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "sql/core/schema/schema.hpp"
+#include "sql/core/translate/plan/plan.hpp"
+
+namespace quorl::core {
+
+struct BindingContext {
+  TableReferences& refs;
+  const std::vector<ResultSetColumn>* result_columns = nullptr;  // aliases a name may resolve to
+  const Schema& schema;
+};
+
+EngineStatus bind_column_references(Expr& e, BindingContext ctx);
+
+// The rowid step of binding a bare name: none unless `normalized_name` is rowid; then the rowid of the
+// only joined table, or "ROWID is ambiguous" with several.
+EngineResult<std::optional<Expr>> resolve_rowid_alias_reference(std::string_view normalized_name,
+                                                                 TableReferenceId first_table,
+                                                                 const TableReferences& refs);
+
+}  // namespace quorl::core

@@ -1,0 +1,106 @@
+#include "sql/core/translate/planner/ctes.hpp"
+
+#include <unordered_map>
+
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/plan/plan_copy.hpp"
+#include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/translate/planner/expr_walk.hpp"
+#include "sql/core/translate/planner/select_planner.hpp"
+
+namespace quorl::core {
+namespace {
+
+using meridra::common::Err;
+
+using IdMap = std::unordered_map<std::size_t, std::size_t>;
+
+void renumber_expr(Expr& e, const IdMap& map) {
+  auto fix = [&](TableReferenceId& id) {
+    auto it = map.find(id.value);
+    if (it != map.end()) id.value = it->second;
+  };
+  // Trees here went through binding, which already bounded their depth; the walk cannot fail.
+  (void)visit_expr_mut(e, [&](Expr& n) -> EngineStatus {
+    if (auto* c = std::get_if<Expr::Column>(&n.v)) fix(c->table);
+    else if (auto* r = std::get_if<Expr::RowId>(&n.v)) fix(r->table);
+    return meridra::common::Unit{};
+  });
+}
+
+}  // namespace
+
+void renumber_table_ids(SelectPlan& plan, TableReferenceCounter& counter) {
+  IdMap map;
+  for (auto& t : plan.table_references.joined_tables) {
+    const TableReferenceId fresh = counter.take();
+    map[t.internal_id.value] = fresh.value;
+    t.internal_id = fresh;
+    if (auto* sub = t.table.subquery(); sub && sub->plan) renumber_subquery_plan_ids(*sub->plan, counter);
+  }
+  auto fix_id = [&](TableReferenceId& id) {
+    auto it = map.find(id.value);
+    if (it != map.end()) id.value = it->second;
+  };
+  for (auto& m : plan.join_order) fix_id(m.table_id);
+  for (auto& w : plan.where_clause) {
+    if (w.from_outer_join) fix_id(*w.from_outer_join);
+    renumber_expr(w.expr, map);
+  }
+  for (auto& c : plan.result_columns) renumber_expr(c.expr, map);
+  if (plan.group_by) {
+    for (auto& e : plan.group_by->exprs) renumber_expr(e, map);
+    if (plan.group_by->having) {
+      for (auto& e : *plan.group_by->having) renumber_expr(e, map);
+    }
+  }
+  if (plan.order_by) {
+    for (auto& o : *plan.order_by) renumber_expr(o.expr, map);
+  }
+  for (auto& a : plan.aggregates) {
+    for (auto& e : a.args) renumber_expr(e, map);
+    renumber_expr(a.original_expr, map);
+  }
+  for (auto& row : plan.values) {
+    for (auto& e : row) renumber_expr(e, map);
+  }
+}
+
+void renumber_subquery_plan_ids(Plan& plan, TableReferenceCounter& counter) {
+  if (auto* s = plan.select()) {
+    renumber_table_ids(*s, counter);
+  } else if (auto* c = plan.compound()) {
+    for (auto& [arm, op] : c->left) renumber_table_ids(arm, counter);
+    renumber_table_ids(c->right_most, counter);
+  }
+}
+
+EngineResult<std::vector<JoinedTable>> plan_ctes(PlanningContext& ctx, parser::With with,
+                                                 const std::vector<OuterQueryReference>& outer) {
+  if (with.recursive) return Err{EngineError::parse("Recursive CTEs are not yet supported")};
+  std::vector<JoinedTable> planned;
+  for (auto& cte : with.ctes) {
+    if (cte.materialized == parser::Materialization::Materialized) {
+      return Err{EngineError::parse("Materialized CTEs are not yet supported")};
+    }
+    if (cte.columns) return Err{EngineError::parse("CTE columns are not yet supported")};
+    const std::string name = normalize_ident(cte.tbl_name.text);
+    if (ctx.schema.get_table(name)) {
+      return Err{EngineError::parse("CTE name " + cte.tbl_name.text + " conflicts with catalog table name")};
+    }
+    for (auto& o : outer) {
+      if (o.identifier == name) {
+        return Err{EngineError::parse("CTE name " + cte.tbl_name.text + " conflicts with WITH table name " + name)};
+      }
+    }
+    std::vector<OuterQueryReference> body_outer;
+    body_outer.reserve(outer.size() + planned.size());
+    for (auto& o : outer) body_outer.push_back(OuterQueryReference{o.identifier, o.internal_id, copy_table(o.table), o.col_used_mask});
+    for (auto& p : planned) body_outer.push_back(OuterQueryReference{p.identifier, p.internal_id, copy_table(p.table), ColumnUsedMask{}});
+    MERIDRA_TRY(Plan plan, prepare_select_plan(ctx, std::move(*cte.select), body_outer, QueryDestination::pending_coroutine()));
+    planned.push_back(new_from_clause_subquery(name, std::move(plan), std::nullopt, ctx.counter.take()));
+  }
+  return planned;
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,243 @@
+#include "sql/core/translate/planner/from_clause.hpp"
+
+#include <set>
+#include <string>
+
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/plan/plan_copy.hpp"
+#include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/translate/planner/ctes.hpp"
+#include "sql/core/translate/planner/select_planner.hpp"
+#include "sql/core/translate/planner/where_limit.hpp"
+#include "sql/parser/ast/copy.hpp"
+
+namespace quorl::core {
+namespace {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+using parser::JoinType;
+using parser::TableSource;
+
+std::optional<std::string> alias_identifier(const std::optional<parser::Alias>& alias) {
+  if (!alias) return std::nullopt;
+  // Stored normalised, so that a qualified reference written in any case or quoting finds the table.
+  return normalize_ident(alias->name.text);
+}
+
+JoinedTable schema_joined_table(Table table, std::string identifier, TableReferenceId id) {
+  return JoinedTable{AccessOperation{AccessOperation::Scan{}}, std::move(table), std::move(identifier), id,
+                     std::nullopt, ColumnUsedMask{}};
+}
+
+struct FromPlanner {
+  PlanningContext& ctx;
+  const std::vector<JoinedTable>& ctes;
+  std::vector<WhereTerm>& terms;
+  TableReferences& refs;
+
+  EngineStatus plan_view(const View& view, std::string identifier) {
+    if (ctx.counter.view_depth >= TableReferenceCounter::kMaxViewDepth) {
+      return Err{EngineError::parse("too many levels of view nesting (possible circular view definition)")};
+    }
+    ++ctx.counter.view_depth;
+    auto planned = view.select ? prepare_select_plan(ctx, parser::copy_select(*view.select), {},
+                                                     QueryDestination::pending_coroutine())
+                               : EngineResult<Plan>(Err{EngineError::internal("view without a SELECT")});
+    if (ctx.counter.view_depth > 0) --ctx.counter.view_depth;
+    if (!planned.ok()) return Err{std::move(planned).error()};
+    JoinedTable table = new_from_clause_subquery(identifier, std::move(planned).value(), std::nullopt, ctx.counter.take());
+    if (view.explicit_column_names) {
+      auto* sub = table.table.subquery();
+      const auto& names = *view.explicit_column_names;
+      if (names.size() != sub->columns.size()) {
+        return Err{EngineError::parse("expected " + std::to_string(names.size()) + " columns for " + view.name +
+                                      " but got " + std::to_string(sub->columns.size()))};
+      }
+      for (std::size_t i = 0; i < names.size(); ++i) sub->columns[i].name = names[i];
+    }
+    refs.push_joined_table(std::move(table));
+    return Unit{};
+  }
+
+  EngineStatus plan_table(TableSource::Table item) {
+    const std::string name = normalize_ident(item.name.name.text);
+    auto alias = alias_identifier(item.alias);
+    for (auto& cte : ctes) {
+      if (cte.identifier != name) continue;
+      JoinedTable copy = copy_joined_table(cte);
+      copy.internal_id = ctx.counter.take();
+      if (alias) copy.identifier = *alias;
+      if (auto* sub = copy.table.subquery(); sub && sub->plan) renumber_subquery_plan_ids(*sub->plan, ctx.counter);
+      refs.push_joined_table(std::move(copy));
+      return Unit{};
+    }
+    std::optional<std::string_view> database;
+    if (item.name.db_name) {
+      if (!ctx.schema.is_known_database(item.name.db_name->text)) {
+        return Err{EngineError::parse("unknown database " + item.name.db_name->text)};
+      }
+      database = item.name.db_name->text;
+    }
+    auto table = ctx.schema.get_table_in_database(database, item.name.name.text);
+    if (!table) {
+      for (auto& outer : refs.outer_query_refs) {
+        if (outer.identifier != name) continue;
+        if (!outer.table.subquery()) break;
+        Table copy = copy_table(outer.table);
+        if (auto* sub = copy.subquery(); sub->plan) renumber_subquery_plan_ids(*sub->plan, ctx.counter);
+        refs.push_joined_table(schema_joined_table(std::move(copy), alias.value_or(outer.identifier), ctx.counter.take()));
+        return Unit{};
+      }
+      return Err{EngineError::parse("Table " + name + " not found")};
+    }
+    switch (table->kind()) {
+      case Table::Kind::View: return plan_view(*table->view(), alias.value_or(name));
+      case Table::Kind::BTree:
+      case Table::Kind::Virtual:
+        refs.push_joined_table(schema_joined_table(*table, alias.value_or(name), ctx.counter.take()));
+        return Unit{};
+      default: return Err{EngineError::invalid_argument("Table type not supported")};
+    }
+  }
+
+  EngineStatus plan_table_call(TableSource::TableCall call) {
+    const std::string name = normalize_ident(call.name.name.text);
+    if (!ctx.extensions) return Err{no_such_table_valued_function(name)};
+    MERIDRA_TRY(auto vtab, ctx.extensions->table_valued_function(name, call.args));
+    auto alias = alias_identifier(call.alias);
+    refs.push_joined_table(schema_joined_table(Table::virtual_table(std::move(vtab)), alias.value_or(name), ctx.counter.take()));
+    return Unit{};
+  }
+
+  EngineStatus plan_subselect(TableSource::SubSelect sub) {
+    MERIDRA_TRY(Plan plan, prepare_select_plan(ctx, std::move(*sub.select), refs.outer_query_refs,
+                                               QueryDestination::pending_coroutine()));
+    std::string identifier = alias_identifier(sub.alias).value_or("subquery_" + std::to_string(refs.joined_tables.size()));
+    refs.push_joined_table(new_from_clause_subquery(std::move(identifier), std::move(plan), std::nullopt, ctx.counter.take()));
+    return Unit{};
+  }
+
+  EngineStatus plan_source(TableSource source) {
+    return std::visit(
+        [&](auto& s) -> EngineStatus {
+          using T = std::decay_t<decltype(s)>;
+          if constexpr (std::is_same_v<T, TableSource::Table>) return plan_table(std::move(s));
+          else if constexpr (std::is_same_v<T, TableSource::TableCall>) return plan_table_call(std::move(s));
+          else if constexpr (std::is_same_v<T, TableSource::SubSelect>) return plan_subselect(std::move(s));
+          else {
+            if (s.alias) return Err{EngineError::parse("table alias is not allowed on a parenthesized join")};
+            if (!s.from || !s.from->select) return Err{EngineError::parse("empty parenthesized join")};
+            MERIDRA_CHECK(plan_source(std::move(*s.from->select)));
+            if (s.from->joins) {
+              for (auto& j : *s.from->joins) MERIDRA_CHECK(plan_join(std::move(j)));
+            }
+            return Unit{};
+          }
+        },
+        source.v);
+  }
+
+  // The first left table (FROM order) with a column of that name, and the column's position.
+  std::optional<std::pair<std::size_t, std::size_t>> left_column(std::size_t right_pos, const std::string& name) {
+    for (std::size_t t = 0; t < right_pos; ++t) {
+      auto& cols = refs.joined_tables[t].table.column_list();
+      for (std::size_t c = 0; c < cols.size(); ++c) {
+        if (cols[c].name && *cols[c].name == name) return std::make_pair(t, c);
+      }
+    }
+    return std::nullopt;
+  }
+
+  EngineStatus plan_using(const parser::DistinctNames& names, std::size_t right_pos, bool outer) {
+    for (auto& written : names) {
+      const std::string name = normalize_ident(written.text);
+      auto left = left_column(right_pos, name);
+      std::optional<std::size_t> right;
+      auto& rcols = refs.joined_tables[right_pos].table.column_list();
+      for (std::size_t c = 0; c < rcols.size() && !right; ++c) {
+        if (rcols[c].name && *rcols[c].name == name) right = c;
+      }
+      if (!left || !right) {
+        return Err{EngineError::parse("cannot join using column " + written.text + " - column not present in all tables")};
+      }
+      auto& lt = refs.joined_tables[left->first];
+      auto& rt = refs.joined_tables[right_pos];
+      Expr eq{Expr::Binary{parser::box(Expr{Expr::Column{std::nullopt, lt.internal_id, left->second,
+                                                          lt.table.column_list()[left->second].is_rowid_alias}}),
+                           parser::Operator::Equals,
+                           parser::box(Expr{Expr::Column{std::nullopt, rt.internal_id, *right, rcols[*right].is_rowid_alias}})}};
+      terms.push_back(WhereTerm{std::move(eq), outer ? std::optional<TableReferenceId>(rt.internal_id) : std::nullopt, false});
+      MERIDRA_CHECK(lt.col_used_mask.set(left->second));
+      MERIDRA_CHECK(rt.col_used_mask.set(*right));
+    }
+    return Unit{};
+  }
+
+  EngineStatus plan_join(parser::JoinedSelectTable join) {
+    MERIDRA_CHECK(plan_source(std::move(join.table)));
+    const std::size_t right_pos = refs.joined_tables.size() - 1;
+    bool outer = false, natural = false;
+    if (!join.op.comma && join.op.type) {
+      const JoinType& t = *join.op.type;
+      if (t.has(JoinType::RIGHT)) {
+        // A RIGHT or FULL join keeps the unmatched rows of the left side, which the nested loops of this
+        // engine cannot produce; running it as a LEFT join would return other rows.
+        return Err{EngineError::parse(t.has(JoinType::LEFT) ? "FULL OUTER JOIN is not supported"
+                                                            : "RIGHT OUTER JOIN is not supported")};
+      }
+      outer = t.has(JoinType::OUTER);
+      natural = t.has(JoinType::NATURAL);
+    }
+    if (natural && join.constraint) {
+      return Err{EngineError::parse("NATURAL JOIN cannot be combined with ON or USING clause")};
+    }
+    std::optional<parser::DistinctNames> using_names;
+    if (natural) {
+      std::set<std::string> left_names;
+      for (std::size_t t = 0; t < right_pos; ++t) {
+        for (auto& c : refs.joined_tables[t].table.column_list()) {
+          if (c.name) left_names.insert(*c.name);
+        }
+      }
+      for (auto& c : refs.joined_tables[right_pos].table.column_list()) {
+        if (!c.name || !left_names.count(*c.name)) continue;
+        parser::Name n(*c.name);
+        if (!using_names) using_names = parser::DistinctNames::single(std::move(n));
+        else (void)using_names->insert(std::move(n));  // a repeated name of a subquery is joined on once
+      }
+      if (!using_names) return Err{EngineError::parse("No columns found to NATURAL join on")};
+    } else if (join.constraint) {
+      if (join.constraint->is_on()) {
+        ExprList conjuncts;
+        split_conjuncts(std::move(std::get<Expr>(join.constraint->v)), conjuncts);
+        for (auto& c : conjuncts) MERIDRA_CHECK(bind_column_references(c, BindingContext{refs, nullptr, ctx.schema}));
+        const TableReferenceId rid = refs.joined_tables[right_pos].internal_id;
+        for (auto& c : conjuncts) {
+          terms.push_back(WhereTerm{std::move(c), outer ? std::optional<TableReferenceId>(rid) : std::nullopt, false});
+        }
+      } else {
+        using_names = std::move(std::get<parser::DistinctNames>(join.constraint->v));
+      }
+    }
+    if (using_names) MERIDRA_CHECK(plan_using(*using_names, right_pos, outer));
+    refs.joined_tables[right_pos].join_info = JoinInfo{outer, std::move(using_names)};
+    return Unit{};
+  }
+};
+
+}  // namespace
+
+EngineStatus plan_from_clause(PlanningContext& ctx, std::optional<parser::FromClause> from,
+                              const std::vector<JoinedTable>& ctes, std::vector<WhereTerm>& terms,
+                              TableReferences& refs) {
+  if (!from || !from->select) return Unit{};
+  FromPlanner planner{ctx, ctes, terms, refs};
+  MERIDRA_CHECK(planner.plan_source(std::move(*from->select)));
+  if (from->joins) {
+    for (auto& j : *from->joins) MERIDRA_CHECK(planner.plan_join(std::move(j)));
+  }
+  return Unit{};
+}
+
+}  // namespace quorl::core

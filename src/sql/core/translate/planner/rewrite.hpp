@@ -1,0 +1,20 @@
+// Expression rewriting before access paths are chosen: the identifiers TRUE and FALSE become 1 and 0, and
+// BETWEEN becomes two comparisons (so nothing downstream meets a BETWEEN). A per-node action of
+// visit_expr_mut: the walk then descends into the node as rewritten.
+#pragma once
+
+#include <cstddef>
+
+#include "sql/core/error.hpp"
+#include "sql/parser/ast/expr.hpp"
+
+namespace quorl::core {
+
+// `next_parameter` numbers any anonymous parameter still left in the tree ("?" becomes "?N"); statements
+// that came through the translate entry have none left (see parameter_numbering.hpp).
+EngineStatus rewrite_expr(parser::Expr& node, std::size_t& next_parameter);
+
+// visit_expr_mut with rewrite_expr over a whole expression.
+EngineStatus rewrite_tree(parser::Expr& e, std::size_t& next_parameter);
+
+}  // namespace quorl::core

@@ -1,0 +1,341 @@
+#include "sql/core/translate/planner/select_planner.hpp"
+
+#include "sql/core/functions/resolve_function.hpp"
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/translate/planner/aggregates.hpp"
+#include "sql/core/translate/planner/binding.hpp"
+#include "sql/core/translate/planner/ctes.hpp"
+#include "sql/core/translate/planner/expr_walk.hpp"
+#include "sql/core/translate/planner/from_clause.hpp"
+#include "sql/core/translate/planner/order_by_terms.hpp"
+#include "sql/core/translate/planner/where_limit.hpp"
+#include "sql/parser/ast/copy.hpp"
+
+namespace quorl::core {
+namespace {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+using parser::SelectColumn;
+
+struct ArmInputs {
+  const parser::Limit* limit = nullptr;
+  std::optional<std::vector<parser::SortedColumn>> order_by;
+  std::optional<parser::With> with;
+};
+
+Expr column_reference(const JoinedTable& t, std::size_t pos) {
+  return Expr{Expr::Column{std::nullopt, t.internal_id, pos, t.table.column_list()[pos].is_rowid_alias}};
+}
+
+// The USING names (normalised) that hide the right table's copies of the common columns in `*`.
+std::vector<std::string> using_names_of(const JoinedTable& t) {
+  std::vector<std::string> out;
+  if (t.join_info && t.join_info->using_names) {
+    for (auto& n : *t.join_info->using_names) out.push_back(normalize_ident(n.text));
+  }
+  return out;
+}
+
+struct OneSelectPlanner {
+  PlanningContext& ctx;
+  SelectPlan plan;
+
+  EngineStatus add_expr_column(SelectColumn::ExprColumn col) {
+    MERIDRA_CHECK(refuse_unsupported_call_clauses(col.expr));
+    MERIDRA_CHECK(bind_column_references(col.expr, BindingContext{plan.table_references, &plan.result_columns, ctx.schema}));
+    std::optional<std::string> alias;
+    if (col.alias) alias = dequote_identifier(col.alias->name.text);
+    AggregateMask mask;
+    if (auto* f = std::get_if<Expr::FunctionCall>(&col.expr.v)) {
+      const std::size_t argc = f->args ? f->args->size() : 0;
+      const bool distinct = f->distinctness == parser::Distinctness::Distinct;
+      if (distinct && argc != 1) return Err{distinct_aggregate_arity_error()};
+      auto resolved = resolve_function(function_name_for_lookup(f->name.text), argc);
+      if (resolved.ok() && resolved->agg()) {
+        ExprList args = f->args ? parser::copy_expr_list(*f->args) : ExprList{};
+        if (!f->args) args.push_back(Expr::literal(parser::Literal::Kind::Numeric, "1"));
+        plan.aggregates.push_back(Aggregate{*resolved->agg(), std::move(args), parser::copy_expr(col.expr),
+                                            distinct ? PlanDistinctness::make_distinct() : PlanDistinctness::non_distinct()});
+        mask.set(plan.aggregates.size() - 1);
+      } else if (resolved.ok()) {
+        MERIDRA_TRY(mask, collect_expr_aggregates(col.expr, plan.aggregates));
+      } else {
+        ExternalFuncRef ext = ctx.extensions ? ctx.extensions->find_function(f->name.text) : nullptr;
+        if (!ext) return Err{std::move(resolved).error()};
+        if (!ext->is_aggregate()) {
+          MERIDRA_TRY(mask, collect_expr_aggregates(col.expr, plan.aggregates));
+        } else {
+          if (!f->args) return Err{external_aggregate_args_error()};
+          auto impl = std::make_shared<const ExternalAggregate>(std::get<ExternalAggregate>(ext->implementation));
+          plan.aggregates.push_back(Aggregate{AggFunc::external(ext->name, std::move(impl)), parser::copy_expr_list(*f->args),
+                                              parser::copy_expr(col.expr),
+                                              distinct ? PlanDistinctness::make_distinct() : PlanDistinctness::non_distinct()});
+          mask.set(plan.aggregates.size() - 1);
+        }
+      }
+    } else if (auto* s = std::get_if<Expr::FunctionCallStar>(&col.expr.v)) {
+      auto resolved = resolve_function(function_name_for_lookup(s->name.text), 0);
+      if (!resolved.ok() || !resolved->agg()) {
+        return Err{EngineError::parse("Invalid aggregate function: " + s->name.text)};
+      }
+      ExprList args;
+      args.push_back(Expr::literal(parser::Literal::Kind::Numeric, "1"));
+      plan.aggregates.push_back(Aggregate{*resolved->agg(), std::move(args), parser::copy_expr(col.expr),
+                                          PlanDistinctness::non_distinct()});
+      mask.set(plan.aggregates.size() - 1);
+    } else {
+      MERIDRA_TRY(mask, collect_expr_aggregates(col.expr, plan.aggregates));
+    }
+    plan.result_columns.push_back(ResultSetColumn{std::move(col.expr), std::move(alias), mask});
+    return Unit{};
+  }
+
+  EngineStatus add_star() {
+    for (auto& t : plan.table_references.joined_tables) {
+      auto hidden = using_names_of(t);
+      auto& cols = t.table.column_list();
+      for (std::size_t i = 0; i < cols.size(); ++i) {
+        if (keep_column_in_star(cols[i], hidden.empty() ? nullptr : &hidden)) {
+          plan.result_columns.push_back(ResultSetColumn{column_reference(t, i), std::nullopt, AggregateMask{}});
+        }
+        MERIDRA_CHECK(t.col_used_mask.set(i));
+      }
+    }
+    return Unit{};
+  }
+
+  EngineStatus add_table_star(const parser::Name& table) {
+    const std::string name = normalize_ident(table.text);
+    for (auto& t : plan.table_references.joined_tables) {
+      if (t.identifier != name) continue;
+      auto& cols = t.table.column_list();
+      for (std::size_t i = 0; i < cols.size(); ++i) {
+        plan.result_columns.push_back(ResultSetColumn{column_reference(t, i), std::nullopt, AggregateMask{}});
+        MERIDRA_CHECK(t.col_used_mask.set(i));
+      }
+      return Unit{};
+    }
+    return Err{EngineError::parse("Table " + table.text + " not found")};
+  }
+
+  EngineStatus bind(Expr& e, bool with_aliases) {
+    MERIDRA_CHECK(refuse_unsupported_call_clauses(e));
+    return bind_column_references(e, BindingContext{plan.table_references, with_aliases ? &plan.result_columns : nullptr,
+                                                    ctx.schema});
+  }
+
+  EngineResult<SelectPlan> plan_inner(parser::SelectInner& in, ArmInputs& arm, const std::vector<JoinedTable>& ctes,
+                                      const std::vector<OuterQueryReference>& outer, QueryDestination destination) {
+    if (in.columns.empty()) return Err{EngineError::parse("SELECT without columns is not allowed")};
+    if (in.window_clause) return Err{EngineError::parse("WINDOW clause is not supported")};
+    for (auto& o : outer) {
+      plan.table_references.outer_query_refs.push_back(
+          OuterQueryReference{o.identifier, o.internal_id, o.table, o.col_used_mask});
+    }
+    MERIDRA_CHECK(plan_from_clause(ctx, std::move(in.from), ctes, plan.where_clause, plan.table_references));
+
+    std::size_t capacity = 0;
+    for (auto& c : in.columns) {
+      if (std::holds_alternative<SelectColumn::ExprColumn>(c.v)) ++capacity;
+      else if (std::holds_alternative<SelectColumn::Star>(c.v)) {
+        for (auto& t : plan.table_references.joined_tables) capacity += t.table.column_list().size();
+      } else capacity += 5;
+    }
+    plan.result_columns.reserve(capacity);
+    plan.join_order.reserve(plan.table_references.joined_tables.size());
+    for (std::size_t i = 0; i < plan.table_references.joined_tables.size(); ++i) {
+      auto& t = plan.table_references.joined_tables[i];
+      plan.join_order.push_back(JoinOrderMember{t.internal_id, i, t.is_outer_join_rhs()});
+    }
+    plan.query_destination = std::move(destination);
+    plan.distinctness = in.distinctness == parser::Distinctness::Distinct ? PlanDistinctness::make_distinct()
+                                                                          : PlanDistinctness::non_distinct();
+    plan.with = std::move(arm.with);
+
+    for (auto& c : in.columns) {
+      if (auto* e = std::get_if<SelectColumn::ExprColumn>(&c.v)) {
+        MERIDRA_CHECK(add_expr_column(std::move(*e)));
+      } else if (std::holds_alternative<SelectColumn::Star>(c.v)) {
+        MERIDRA_CHECK(add_star());
+      } else {
+        MERIDRA_CHECK(add_table_star(std::get<SelectColumn::TableStar>(c.v).table));
+      }
+    }
+
+    if (in.where_clause) MERIDRA_CHECK(refuse_unsupported_call_clauses(*in.where_clause));
+    MERIDRA_CHECK(plan_where_terms(std::move(in.where_clause), plan.table_references, &plan.result_columns,
+                                   plan.where_clause, ctx.schema));
+
+    if (in.group_by) {
+      GroupBy group;
+      group.exprs = std::move(in.group_by->exprs);
+      for (auto& e : group.exprs) {
+        MERIDRA_CHECK(resolve_result_column_ordinal(e, plan.result_columns));
+        MERIDRA_CHECK(bind(e, true));
+      }
+      group.sort_order = std::vector<SortDirection>(group.exprs.size(), SortDirection::Asc);
+      if (in.group_by->having) {
+        ExprList conjuncts;
+        split_conjuncts(std::move(*in.group_by->having), conjuncts);
+        for (auto& h : conjuncts) {
+          MERIDRA_CHECK(bind(h, true));
+          MERIDRA_TRY(AggregateMask m, collect_expr_aggregates(h, plan.aggregates));
+          if (m.empty()) return Err{EngineError::parse("HAVING clause must contain an aggregate function")};
+        }
+        group.having = std::move(conjuncts);
+      }
+      plan.group_by = std::move(group);
+    }
+
+    if (arm.order_by) {
+      MERIDRA_CHECK(refuse_unsupported_nulls_placement(*arm.order_by));
+      std::vector<OrderByItem> items;
+      items.reserve(arm.order_by->size());
+      for (auto& term : *arm.order_by) {
+        MERIDRA_CHECK(resolve_result_column_ordinal(term.expr, plan.result_columns));
+        MERIDRA_CHECK(bind(term.expr, true));
+        MERIDRA_CHECK(collect_expr_aggregates(term.expr, plan.aggregates));
+        items.push_back(OrderByItem{std::move(term.expr), term.order.value_or(SortDirection::Asc)});
+      }
+      plan.order_by = std::move(items);
+    }
+
+    if (arm.limit) {
+      MERIDRA_TRY(auto limits, plan_limit_offset(*arm.limit));
+      plan.limit = limits.first.integer;
+      plan.limit_expr = std::move(limits.first.expression);
+      plan.offset = limits.second.integer;
+      plan.offset_expr = std::move(limits.second.expression);
+    }
+    return std::move(plan);
+  }
+};
+
+EngineResult<SelectPlan> prepare_one_select_plan(PlanningContext& ctx, parser::SelectCore core, ArmInputs arm,
+                                                 const std::vector<JoinedTable>& ctes,
+                                                 const std::vector<OuterQueryReference>& outer,
+                                                 QueryDestination destination) {
+  if (auto* rows = std::get_if<std::vector<ExprList>>(&core.v)) {
+    SelectPlan plan;
+    if (!rows->empty()) {
+      for (std::size_t i = 0; i < rows->front().size(); ++i) {
+        plan.result_columns.push_back(
+            ResultSetColumn{Expr::literal(parser::Literal::Kind::Numeric, std::to_string(i)), std::nullopt, AggregateMask{}});
+      }
+    }
+    for (auto& row : *rows) {
+      for (auto& e : row) MERIDRA_CHECK(refuse_unsupported_call_clauses(e));
+    }
+    plan.values = std::move(*rows);
+    plan.query_destination = std::move(destination);
+    plan.with = std::move(arm.with);
+    return plan;
+  }
+  OneSelectPlanner planner{ctx, SelectPlan{}};
+  return planner.plan_inner(*std::get<std::unique_ptr<parser::SelectInner>>(core.v), arm, ctes, outer,
+                            std::move(destination));
+}
+
+// VALUES with ORDER BY or LIMIT is planned as SELECT * FROM (VALUES ...) with those clauses, so the rows
+// are sorted and counted like any other query's.
+parser::Select wrap_values(parser::Select select) {
+  parser::Select inner;
+  inner.body.select = std::move(select.body.select);
+  auto from = parser::FromClause{};
+  from.select = std::make_unique<parser::TableSource>(
+      parser::TableSource{parser::TableSource::SubSelect{std::make_unique<parser::Select>(std::move(inner)), std::nullopt}});
+  auto core = std::make_unique<parser::SelectInner>();
+  core->columns.push_back(SelectColumn{SelectColumn::Star{}});
+  core->from = std::move(from);
+  parser::Select outer;
+  outer.with = std::move(select.with);
+  outer.body.select = parser::SelectCore{std::move(core)};
+  outer.order_by = std::move(select.order_by);
+  outer.limit = std::move(select.limit);
+  return outer;
+}
+
+}  // namespace
+
+EngineStatus refuse_unsupported_call_clauses(const Expr& e) {
+  return visit_expr(e, [](const Expr& n) -> EngineStatus {
+    const std::unique_ptr<parser::FunctionTail>* tail = nullptr;
+    if (auto* f = std::get_if<Expr::FunctionCall>(&n.v)) {
+      if (f->order_by) return Err{EngineError::parse("ORDER BY inside a function call is not supported")};
+      tail = &f->filter_over;
+    } else if (auto* s = std::get_if<Expr::FunctionCallStar>(&n.v)) {
+      tail = &s->filter_over;
+    }
+    if (tail && *tail) {
+      if ((*tail)->over_clause) return Err{EngineError::parse("window functions (OVER) are not supported")};
+      if ((*tail)->filter_clause) return Err{EngineError::parse("FILTER clause on aggregate functions is not supported")};
+    }
+    return Unit{};
+  });
+}
+
+EngineStatus refuse_unsupported_nulls_placement(const std::vector<parser::SortedColumn>& terms) {
+  for (auto& t : terms) {
+    if (!t.nulls) continue;
+    const bool desc = t.order == SortDirection::Desc;
+    const bool first = *t.nulls == parser::NullsPlacement::First;
+    if (desc == first) {
+      return Err{EngineError::parse(std::string("NULLS ") + (first ? "FIRST" : "LAST") + " is not supported with " +
+                                    (desc ? "DESC" : "ASC") + " ordering")};
+    }
+  }
+  return Unit{};
+}
+
+EngineResult<Plan> prepare_select_plan(PlanningContext& ctx, parser::Select select,
+                                       const std::vector<OuterQueryReference>& outer, QueryDestination destination) {
+  const bool compound = select.body.compounds && !select.body.compounds->empty();
+  if (!compound && select.body.select.is_values() && (select.order_by || select.limit)) {
+    select = wrap_values(std::move(select));
+  }
+  std::optional<parser::With> with_copy;
+  std::vector<JoinedTable> ctes;
+  if (select.with) {
+    with_copy = parser::copy_with(*select.with);
+    MERIDRA_TRY(ctes, plan_ctes(ctx, std::move(*select.with), outer));
+  }
+  if (!compound) {
+    ArmInputs arm{select.limit.get(), std::move(select.order_by), std::move(with_copy)};
+    MERIDRA_TRY(SelectPlan plan, prepare_one_select_plan(ctx, std::move(select.body.select), std::move(arm), ctes, outer,
+                                                         std::move(destination)));
+    return Plan{std::move(plan)};
+  }
+  CompoundSelectPlan out;
+  out.left.reserve(select.body.compounds->size());
+  MERIDRA_TRY(SelectPlan previous, prepare_one_select_plan(ctx, std::move(select.body.select), ArmInputs{nullptr, std::nullopt, std::move(with_copy)},
+                                                          ctes, outer, destination));
+  for (auto& part : *select.body.compounds) {
+    MERIDRA_TRY(SelectPlan next, prepare_one_select_plan(ctx, std::move(part.select), ArmInputs{}, ctes, outer, destination));
+    out.left.emplace_back(std::move(previous), part.op);
+    previous = std::move(next);
+  }
+  out.right_most = std::move(previous);
+  for (auto& [arm, op] : out.left) {
+    if (arm.result_columns.size() != out.right_most.result_columns.size()) {
+      return Err{EngineError::parse(std::string("SELECTs to the left and right of ") + parser::compound_operator_text(op) +
+                                    " do not have the same number of result columns")};
+    }
+  }
+  if (select.limit) {
+    MERIDRA_TRY(auto limits, plan_compound_limit_offset(*select.limit));
+    out.limit = limits.first;
+    out.offset = limits.second;
+  }
+  if (select.order_by) {
+    bool values_arm = !out.right_most.values.empty();
+    for (auto& [arm, op] : out.left) values_arm = values_arm || !arm.values.empty();
+    if (values_arm) return Err{EngineError::parse("ORDER BY on a compound SELECT with a VALUES arm is not supported yet")};
+    MERIDRA_CHECK(refuse_unsupported_nulls_placement(*select.order_by));
+    MERIDRA_TRY(out.order_by, resolve_order_by_terms(std::move(*select.order_by), out.first_arm()));
+  }
+  return Plan{std::move(out)};
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,125 @@
+#include "sql/core/translate/planner/where_limit.hpp"
+
+#include "common/numbers.hpp"
+#include "sql/core/types/ascii.hpp"
+#include "sql/parser/ast/copy.hpp"
+
+namespace quorl::core {
+namespace {
+
+using meridra::common::Err;
+
+// A written number is unsigned (a minus is a unary operator); a text that is not a 64-bit integer reads
+// as no value.
+std::optional<std::int64_t> literal_integer(const Expr& e) {
+  auto* l = std::get_if<Expr::Literal>(&e.v);
+  if (!l || l->literal.kind != parser::Literal::Kind::Numeric) return std::nullopt;
+  return meridra::common::parse_int64(l->literal.text);
+}
+
+bool is_numeric_literal(const Expr& e) {
+  auto* l = std::get_if<Expr::Literal>(&e.v);
+  return l && l->literal.kind == parser::Literal::Kind::Numeric;
+}
+
+// The operand of a unary minus over a numeric literal, or null.
+const Expr* negated_literal(const Expr& e) {
+  auto* u = std::get_if<Expr::Unary>(&e.v);
+  if (!u || u->op != parser::UnaryOperator::Negative || !is_numeric_literal(*u->expr)) return nullptr;
+  return u->expr.get();
+}
+
+std::optional<std::int64_t> negate(std::optional<std::int64_t> v) {
+  if (!v) return std::nullopt;
+  // The text is non-negative, so only the smallest integer has no negation; it cannot be written as a
+  // positive 64-bit literal either, so the negation always fits.
+  return -*v;
+}
+
+std::optional<bool> boolean_identifier(const Expr& e) {
+  auto* id = std::get_if<Expr::Id>(&e.v);
+  if (!id) return std::nullopt;
+  if (equals_ignore_ascii_case(id->id.text, "true")) return true;
+  if (equals_ignore_ascii_case(id->id.text, "false")) return false;
+  return std::nullopt;
+}
+
+enum class Form { Integer, NoValue, Expression, Invalid };
+
+// Classifies one LIMIT or OFFSET expression; booleans only where allowed.
+std::pair<Form, std::optional<std::int64_t>> classify(const Expr& e, bool allow_boolean) {
+  if (allow_boolean) {
+    if (auto b = boolean_identifier(e)) return {Form::Integer, *b ? 1 : 0};
+  }
+  if (is_numeric_literal(e)) {
+    auto v = literal_integer(e);
+    return {v ? Form::Integer : Form::NoValue, v};
+  }
+  if (auto* operand = negated_literal(e)) {
+    auto v = negate(literal_integer(*operand));
+    return {v ? Form::Integer : Form::NoValue, v};
+  }
+  if (e.is<Expr::Variable>()) return {Form::Expression, std::nullopt};
+  return {Form::Invalid, std::nullopt};
+}
+
+}  // namespace
+
+void split_conjuncts(Expr e, ExprList& out) {
+  if (auto* b = std::get_if<Expr::Binary>(&e.v); b && b->op == parser::Operator::And) {
+    split_conjuncts(std::move(*b->lhs), out);
+    split_conjuncts(std::move(*b->rhs), out);
+    return;
+  }
+  out.push_back(std::move(e));
+}
+
+EngineStatus plan_where_terms(parser::ExprBox where, TableReferences& refs,
+                              const std::vector<ResultSetColumn>* result_columns, std::vector<WhereTerm>& terms,
+                              const Schema& schema) {
+  if (!where) return meridra::common::Unit{};
+  ExprList conjuncts;
+  split_conjuncts(std::move(*where), conjuncts);
+  for (auto& c : conjuncts) MERIDRA_CHECK(bind_column_references(c, BindingContext{refs, result_columns, schema}));
+  for (auto& c : conjuncts) terms.push_back(WhereTerm{std::move(c), std::nullopt, false});
+  return meridra::common::Unit{};
+}
+
+EngineResult<std::pair<LimitValue, LimitValue>> plan_limit_offset(const parser::Limit& limit) {
+  LimitValue offset;
+  if (!limit.offset) {
+    offset.integer = 0;
+  } else {
+    auto [form, v] = classify(*limit.offset, false);
+    switch (form) {
+      case Form::Integer: offset.integer = v; break;
+      case Form::NoValue: offset.integer = 0; break;
+      case Form::Expression: offset.expression = std::make_unique<Expr>(parser::copy_expr(*limit.offset)); break;
+      case Form::Invalid: return Err{EngineError::parse("Invalid OFFSET clause")};
+    }
+  }
+  LimitValue lim;
+  auto [form, v] = classify(limit.expr, true);
+  switch (form) {
+    case Form::Integer: lim.integer = v; break;
+    case Form::NoValue: lim.integer = 0; break;
+    case Form::Expression: lim.expression = std::make_unique<Expr>(parser::copy_expr(limit.expr)); break;
+    case Form::Invalid: return Err{EngineError::parse("Invalid LIMIT clause")};
+  }
+  return std::make_pair(std::move(lim), std::move(offset));
+}
+
+EngineResult<std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>> plan_compound_limit_offset(
+    const parser::Limit& limit) {
+  std::optional<std::int64_t> offset = 0;
+  if (limit.offset) {
+    auto [form, v] = classify(*limit.offset, false);
+    if (form == Form::Expression || form == Form::Invalid) return Err{EngineError::parse("Invalid OFFSET clause")};
+    offset = v;
+  }
+  auto [form, v] = classify(limit.expr, true);
+  if (form == Form::Expression || form == Form::Invalid) return Err{EngineError::parse("Invalid LIMIT clause")};
+  return std::make_pair(v, offset);
+}
+
+}  // namespace quorl::core

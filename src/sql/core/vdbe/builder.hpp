@@ -1,0 +1,157 @@
+// ProgramBuilder: how every translator writes a program. It hands out registers, cursor ids and labels,
+// appends instructions (each with its handler, looked up once here), records which instructions compute
+// constants, and finally turns into the immutable Program: the epilogue closes a top-level program with
+// Halt, the transaction start and the hoisted constants, and build() resolves every label to an
+// instruction index. A trigger body is built by a nested builder (nesting_depth > 0), which gets no
+// prologue and no epilogue of its own.
+//
+// Misuse by a translator (an unbound label, a duplicate cursor key, a column index out of range) is a
+// broken invariant and throws; the only errors returned are resolve_ddl_database_id's.
+// One translation on one thread; nothing here is shared.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sql/core/vdbe/program.hpp"
+
+namespace quorl::core::vdbe {
+
+enum class LabelKind : std::uint8_t { AtPosition = 0, AfterPosition = 1, Unresolved = 2 };
+enum class TransactionMode : std::uint8_t { None = 0, Read = 1, Write = 2 };
+// Where the collation of the expression just translated came from: a COLLATE clause or a column.
+enum class CollationKind : std::uint8_t { Explicit, Implicit };
+
+struct BuilderOptions {
+  std::size_t cursor_hint = 0;
+  std::size_t insn_hint = 0;
+  std::size_t label_hint = 0;
+  bool comments = false;  // keep instruction comments (EXPLAIN)
+};
+
+class ProgramBuilder {
+ public:
+  static constexpr std::size_t kOpenSpan = std::numeric_limits<std::size_t>::max();
+
+  explicit ProgramBuilder(BuilderOptions options = {});
+  ProgramBuilder(ProgramBuilder&&) = default;
+  ProgramBuilder& operator=(ProgramBuilder&&) = default;
+
+  // Grows the instruction, cursor and label lists to hold at least n more entries each.
+  void reserve(std::size_t n);
+
+  // --- emission ---
+  // The translation entry's start of a top-level program: an init label, Init jumping to it, and the
+  // start offset (the instruction after Init) that the epilogue's final Goto returns to.
+  void emit_prologue();
+  void emit_insn(Insn insn);
+  // The number of instructions emitted so far (the index the next one gets before any reordering).
+  std::uint32_t offset() const noexcept { return static_cast<std::uint32_t>(insns_.size()); }
+  // Attaches `text` to the next instruction emitted (kept only with comments on).
+  void add_comment(std::string text);
+
+  // --- registers ---
+  std::size_t alloc_register() { return alloc_registers(1); }
+  // n consecutive registers; the first is returned.
+  std::size_t alloc_registers(std::size_t n);
+  // n consecutive registers set to NULL by one Null instruction; the first is returned.
+  std::size_t alloc_null_registers(std::size_t n);
+  std::size_t next_free_register() const noexcept { return next_free_register_; }
+
+  // --- constant hoisting ---
+  // Records the last emitted instruction as a one-instruction constant span, unless a span is open.
+  void mark_last_insn_constant();
+  // Opens a span at the next instruction unless the last span is still open; the span's index, or none.
+  std::optional<std::size_t> open_constant_span();
+  // Closes span `index` after the last emitted instruction.
+  void close_constant_span(std::size_t index);
+  // Closes every open span after the last emitted instruction.
+  void close_open_constant_spans();
+  std::size_t constant_span_count() const noexcept { return constant_spans_.size(); }
+  // Withdraws the spans recorded after the first `count`.
+  void truncate_constant_spans(std::size_t count);
+
+  // --- cursors ---
+  std::size_t alloc_cursor_id(CursorType type);
+  std::size_t alloc_cursor_id_keyed(CursorKey key, CursorType type);
+  std::size_t resolve_cursor_id(const CursorKey& key) const;
+  std::optional<std::size_t> find_cursor_id(const CursorKey& key) const;
+  const std::vector<CursorKind>& cursors() const noexcept { return cursors_; }
+
+  // --- labels ---
+  BranchOffset allocate_label();
+  void resolve_label(BranchOffset label, BranchOffset to_offset, LabelKind kind);
+  // Binds the label to the next instruction, after the last one emitted (follows that instruction when
+  // the epilogue reorders).
+  void resolve_label_checked(BranchOffset label);
+  // Binds the label exactly at the next instruction emitted.
+  void resolve_label_here(BranchOffset label);
+
+  // --- shared emission routines ---
+  // Column with the literal DEFAULT of the table or index column as its default.
+  void emit_column(std::size_t cursor_id, std::size_t column, std::size_t dest);
+  void emit_schema_version_bump(std::size_t db);
+  void emit_schema_reparse(std::size_t db);
+  void add_pragma_result_column(std::string name);
+  // ALTER TABLE DROP COLUMN: rewrites every row of the table without the dropped column.
+  void emit_drop_column_rewrite(const std::shared_ptr<BTreeTable>& table, std::size_t root_page,
+                                const std::string& table_name, std::size_t db, std::size_t remaining_columns,
+                                std::size_t dropped_column);
+  // Deletes the rows of `sqlite_schema` (open on `cursor_id`) whose type is "trigger" and whose column
+  // `column + 1` is `name`.
+  void emit_delete_trigger_schema_rows(std::size_t cursor_id, const std::string& name, std::size_t column);
+  // The database index of a DDL target: ParseError "temporary table name must be unqualified" or
+  // "temporary objects require a database connection", or the name lookup's error.
+  EngineResult<std::size_t> resolve_ddl_database_id(std::optional<std::string_view> database_name, bool temporary);
+
+  // --- finishing ---
+  void epilogue(TransactionMode mode);
+  Program build(std::shared_ptr<const Schema> schema, std::shared_ptr<ConnectionState> connection,
+                bool change_cnt_on) &&;
+
+  // --- state the translators read and set ---
+  std::size_t next_table_reference_id = 1;
+  std::uint32_t view_nesting_depth = 0;
+  std::uint32_t nesting_depth = 0;
+  std::shared_ptr<ConnectionState> connection;
+  std::uint32_t schema_version = 0;
+  std::optional<std::pair<Collation, CollationKind>> current_collation;
+  std::vector<ResultSetColumn> result_columns;
+  std::shared_ptr<const TableReferences> table_references;
+  Parameters parameters;
+  BranchOffset init_label;
+  BranchOffset start_offset;
+
+  // The instructions emitted so far, in emission order (until the epilogue reorders them).
+  const Insn& insn_at(std::size_t i) const { return insns_.at(i).insn; }
+  std::optional<Collation> collation() const {
+    return current_collation ? std::optional<Collation>(current_collation->first) : std::nullopt;
+  }
+
+ private:
+  struct Entry {
+    Insn insn;
+    InsnFunction handler;
+    std::size_t emitted;
+  };
+  struct Label {
+    std::uint32_t position = 0;
+    LabelKind kind = LabelKind::Unresolved;
+  };
+
+  std::vector<Entry> insns_;
+  std::vector<std::pair<std::size_t, std::size_t>> constant_spans_;
+  std::vector<CursorKind> cursors_;
+  std::vector<Label> labels_;
+  std::optional<std::vector<std::pair<std::uint32_t, std::string>>> comments_;
+  std::size_t next_free_register_ = 1;
+};
+
+}  // namespace quorl::core::vdbe

@@ -1,0 +1,169 @@
+// The emission routines several translators share: a column read with its declared default, schema
+// version bumps and reparses, PRAGMA result columns, the rewrite of ALTER TABLE DROP COLUMN, the deletion
+// of a table's trigger rows, and the database of a DDL target.
+#include <cstdlib>
+
+#include "common/invariant.hpp"
+#include "sql/core/schema/database_id.hpp"
+#include "sql/core/types/text_to_number.hpp"
+#include "sql/core/vdbe/builder.hpp"
+
+namespace quorl::core::vdbe {
+
+using meridra::common::Err;
+using meridra::common::InvariantError;
+
+namespace {
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The value of a DEFAULT that is a literal; none for any other expression (CURRENT_TIME and friends, a
+// keyword, an expression to evaluate).
+std::optional<Value> literal_default(const ExprRef& expr) {
+  if (!expr || !expr->is<parser::Expr::Literal>()) return std::nullopt;
+  const parser::Literal& lit = expr->as<parser::Expr::Literal>().literal;
+  switch (lit.kind) {
+    case parser::Literal::Kind::Numeric: {
+      TextNumber n = parse_text_as_numeric(lit.text);
+      if (n.kind == TextNumberKind::Real) return Value::real(n.value);
+      if (n.kind == TextNumberKind::None) return Value::integer(0);
+      const std::int64_t i = cast_text_to_integer(lit.text);
+      return static_cast<double>(i) == n.value ? Value::integer(i) : Value::real(n.value);
+    }
+    case parser::Literal::Kind::String: {
+      auto bytes = parser::collect_unquoted_bytes(parser::unquote(lit.text));
+      return Value::text(std::string(bytes.begin(), bytes.end()));
+    }
+    case parser::Literal::Kind::Blob: {
+      Blob out;
+      for (std::size_t i = 0; i + 1 < lit.text.size(); i += 2) {
+        const int hi = hex_digit(lit.text[i]);
+        const int lo = hex_digit(lit.text[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+      }
+      return Value::blob(std::move(out));
+    }
+    case parser::Literal::Kind::Null: return Value::null();
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+void ProgramBuilder::emit_column(std::size_t cursor_id, std::size_t column, std::size_t dest) {
+  MERIDRA_INVARIANT(cursor_id < cursors_.size(), "cursor id allocated by this builder");
+  const CursorType& type = cursors_[cursor_id].type;
+  std::optional<Value> def;
+  if (type.kind == CursorType::Kind::BTreeTable && type.table) {
+    if (column >= type.table->columns.size()) {
+      throw InvariantError("column " + std::to_string(column) + " out of range of table " + type.table->name);
+    }
+    def = literal_default(type.table->columns[column].default_expr);
+  } else if (type.kind == CursorType::Kind::BTreeIndex && type.index) {
+    if (column >= type.index->columns.size()) {
+      throw InvariantError("column " + std::to_string(column) + " out of range of index " + type.index->name);
+    }
+    def = literal_default(type.index->columns[column].default_expr);
+  }
+  emit_insn(insn::Column{.cursor_id = cursor_id, .column = column, .dest = dest, .default_ = std::move(def)});
+}
+
+void ProgramBuilder::emit_schema_version_bump(std::size_t db) {
+  if (db != 0) return;
+  emit_insn(insn::SetCookie{.db = 0,
+                            .cookie = Cookie::SchemaVersion,
+                            .value = static_cast<std::int32_t>(schema_version + 1),
+                            .p5 = 0});
+}
+
+void ProgramBuilder::emit_schema_reparse(std::size_t db) {
+  emit_schema_version_bump(db);
+  emit_insn(insn::ParseSchema{.db = db, .where_clause = std::nullopt});
+}
+
+void ProgramBuilder::add_pragma_result_column(std::string name) {
+  result_columns.push_back(ResultSetColumn{std::make_shared<const parser::Expr>(parser::Expr::id("")),
+                                           std::move(name), false});
+}
+
+void ProgramBuilder::emit_drop_column_rewrite(const std::shared_ptr<BTreeTable>& table, std::size_t root_page,
+                                              const std::string& table_name, std::size_t db,
+                                              std::size_t remaining_columns, std::size_t dropped_column) {
+  const std::size_t cursor = alloc_cursor_id(CursorType::btree_table(table));
+  emit_insn(insn::OpenWrite{
+      .cursor_id = cursor, .root_page = RegisterOrLiteral::literal(root_page), .name = table_name, .db = db});
+  const BranchOffset loop = allocate_label();
+  const BranchOffset end = allocate_label();
+  emit_insn(insn::Rewind{.cursor_id = cursor, .pc_if_empty = end});
+  resolve_label_checked(loop);
+  const std::size_t rowid = alloc_register();
+  emit_insn(insn::RowId{.cursor_id = cursor, .dest = rowid});
+  emit_insn(insn::IsNull{.reg = rowid, .target_pc = end});
+  const std::size_t first = alloc_registers(remaining_columns);
+  std::size_t next = first;
+  for (std::size_t old = 0; old <= remaining_columns; ++old) {
+    if (old == dropped_column) continue;
+    emit_column(cursor, old, next++);
+  }
+  const std::size_t record = alloc_register();
+  emit_insn(insn::MakeRecord{.start_reg = first, .count = remaining_columns, .dest_reg = record, .index_name = {}});
+  emit_insn(insn::Insert{
+      .cursor = cursor, .key_reg = rowid, .record_reg = record, .flag = InsertFlags{0}, .table_name = table_name});
+  emit_insn(insn::Next{.cursor_id = cursor, .pc_if_next = loop});
+  resolve_label_checked(end);
+  emit_schema_reparse(db);
+}
+
+void ProgramBuilder::emit_delete_trigger_schema_rows(std::size_t cursor_id, const std::string& name,
+                                                     std::size_t column) {
+  const std::size_t row_value = alloc_register();
+  const std::size_t name_reg = alloc_register();
+  const std::size_t type_reg = alloc_register();
+  emit_insn(insn::String8{.value = name, .dest = name_reg});
+  mark_last_insn_constant();
+  emit_insn(insn::String8{.value = "trigger", .dest = type_reg});
+  mark_last_insn_constant();
+  const BranchOffset end = allocate_label();
+  const BranchOffset loop = allocate_label();
+  emit_insn(insn::Rewind{.cursor_id = cursor_id, .pc_if_empty = end});
+  resolve_label_checked(loop);
+  const BranchOffset skip = allocate_label();
+  emit_column(cursor_id, 0, row_value);
+  emit_insn(insn::Ne{
+      .lhs = row_value, .rhs = type_reg, .target_pc = skip, .flags = CmpInsFlags{}, .collation = collation()});
+  emit_column(cursor_id, column + 1, row_value);
+  emit_insn(insn::Ne{
+      .lhs = row_value, .rhs = name_reg, .target_pc = skip, .flags = CmpInsFlags{}, .collation = collation()});
+  emit_insn(insn::Delete{.cursor_id = cursor_id});
+  resolve_label_here(skip);
+  emit_insn(insn::Next{.cursor_id = cursor_id, .pc_if_next = loop});
+  resolve_label_checked(end);
+}
+
+EngineResult<std::size_t> ProgramBuilder::resolve_ddl_database_id(std::optional<std::string_view> database_name,
+                                                                   bool temporary) {
+  if (database_name) {
+    DatabaseIndexLookup lookup;
+    if (connection && connection->database_count() > 1) {
+      lookup = [conn = connection.get()](std::string_view n) { return conn->find_database(n); };
+    }
+    MERIDRA_TRY(std::size_t index, resolve_database_id(lookup ? &lookup : nullptr, database_name));
+    if (temporary && index != 1) {
+      return Err{EngineError::parse("temporary table name must be unqualified")};
+    }
+    if (!temporary && index != 1) return index;
+  } else if (!temporary) {
+    return std::size_t{0};
+  }
+  if (!connection) return Err{EngineError::parse("temporary objects require a database connection")};
+  MERIDRA_CHECK(connection->ensure_temp_database());
+  return std::size_t{1};
+}
+
+}  // namespace quorl::core::vdbe

@@ -1,0 +1,59 @@
+// Walking B-tree cursors: Rewind and Last fall into the loop body and jump when the tree is empty; Next
+// and Prev jump back while rows remain. Count counts a tree's entries; Once lets code run once per
+// execution.
+#include "sql/core/vdbe/execute/common.hpp"
+#include "sql/core/vdbe/execute/handlers.hpp"
+
+namespace quorl::core::vdbe {
+
+using namespace exec;
+
+HandlerResult op_rewind(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::Rewind>();
+  expect_btree_type(p, in.cursor_id, "Rewind");
+  BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
+  MERIDRA_TRY(bool on_row, slot.cursor->rewind());
+  return branch(s, !on_row, in.pc_if_empty);
+}
+
+HandlerResult op_last(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::Last>();
+  expect_btree_type(p, in.cursor_id, "Last");
+  BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
+  MERIDRA_TRY(bool on_row, slot.cursor->last());
+  return branch(s, !on_row, in.pc_if_empty);
+}
+
+HandlerResult op_next(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::Next>();
+  expect_btree_type(p, in.cursor_id, "Next");
+  BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
+  slot.null_row = false;
+  MERIDRA_TRY(bool on_row, slot.cursor->next());
+  return branch(s, on_row, in.pc_if_next);
+}
+
+HandlerResult op_prev(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::Prev>();
+  expect_btree_type(p, in.cursor_id, "Prev");
+  BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
+  slot.null_row = false;
+  MERIDRA_TRY(bool on_row, slot.cursor->prev());
+  return branch(s, on_row, in.pc_if_prev);
+}
+
+HandlerResult op_count(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::Count>();
+  expect_btree_type(p, in.cursor_id, "Count");
+  MERIDRA_TRY(std::uint64_t n, btree(s, in.cursor_id).count());
+  s.set(in.target_reg, Value::integer(static_cast<std::int64_t>(n)));
+  return advance(s);
+}
+
+HandlerResult op_once(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::Once>();
+  if (s.once_seen(s.pc)) return jump(s, in.target_pc_when_reentered);
+  return advance(s);
+}
+
+}  // namespace quorl::core::vdbe

@@ -1,0 +1,160 @@
+// Opening and closing cursors: B-tree cursors on a database's tables and indexes (read or write), pseudo
+// cursors over a register's record, and cursors on a private temporary B-tree (OpenEphemeral,
+// OpenAutoindex), whose in-memory database lives exactly as long as the cursor.
+#include "sql/core/io/memory.hpp"
+#include "sql/core/storage/database.hpp"
+#include "sql/core/vdbe/execute/common.hpp"
+#include "sql/core/vdbe/execute/handlers.hpp"
+
+namespace quorl::core::vdbe {
+
+using meridra::common::Err;
+using meridra::common::InvariantError;
+using namespace exec;
+
+namespace {
+
+constexpr std::size_t kEphemeralCachePages = 2000;
+
+// The pager of database `db`: the step's own for 0, else the attached database's, after beginning a
+// read (or write) transaction on it. Busy passes through as a result.
+EngineResult<std::optional<std::shared_ptr<Pager>>> database_pager(const Program& p, std::size_t db, bool write,
+                                                                  const PagerRef& main) {
+  if (db == 0) return std::optional<std::shared_ptr<Pager>>(main);
+  ConnectionState& conn = connection(p);
+  MERIDRA_TRY(LockOutcome lock, conn.begin_database_transaction(db, write));
+  if (lock == LockOutcome::Busy) return std::optional<std::shared_ptr<Pager>>();
+  MERIDRA_TRY(auto pager, conn.database_pager(db));
+  return std::optional<std::shared_ptr<Pager>>(std::move(pager));
+}
+
+std::shared_ptr<MvccCursor> mvcc_cursor(const ProgramState& s, const MvccStoreRef& store, std::size_t root) {
+  if (!s.mv_tx_id) return nullptr;
+  MERIDRA_INVARIANT(store != nullptr, "a multi-version transaction has its store");
+  return std::make_shared<MvccCursor>(store, *s.mv_tx_id, root);
+}
+
+// The collation of every index column: its own when the index declares one, else that of the table
+// column it indexes (Binary when that declares none); without the table in the schema, the index's own.
+EngineResult<std::vector<Collation>> index_collations(const Program& p, std::size_t db, const Index& index) {
+  std::shared_ptr<BTreeTable> table;
+  if (p.connection) {
+    MERIDRA_TRY(auto schema, p.connection->schema(db));
+    if (schema) table = schema->get_btree_table(index.table_name);
+  }
+  std::vector<Collation> out;
+  out.reserve(index.columns.size());
+  for (const IndexColumn& c : index.columns) {
+    std::optional<Collation> col;
+    if (table && c.pos_in_table < table->columns.size()) col = table->columns[c.pos_in_table].collation;
+    out.push_back(c.collation.value_or(col.value_or(Collation::Binary)));
+  }
+  return out;
+}
+
+// Builds the cursor for an open on `root` of `pager`; a table cursor unless the type is an index.
+EngineResult<std::unique_ptr<BTreeCursor>> open_btree(const Program& p, const ProgramState& s,
+                                                      const MvccStoreRef& store, const CursorType& type,
+                                                      std::size_t db, std::size_t root,
+                                                      const std::shared_ptr<Pager>& pager) {
+  auto mv = mvcc_cursor(s, db == 0 ? store : nullptr, root);
+  const auto root32 = static_cast<std::uint32_t>(root);
+  if (type.kind == CursorType::Kind::BTreeIndex && type.index) {
+    MERIDRA_TRY(auto collations, index_collations(p, db, *type.index));
+    return std::make_unique<BTreeCursor>(pager, root32, index_key_info(*type.index), std::move(collations),
+                                         std::move(mv));
+  }
+  return std::make_unique<BTreeCursor>(pager, root32, std::nullopt, std::vector<Collation>{}, std::move(mv));
+}
+
+}  // namespace
+
+HandlerResult op_open_read(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
+                           const MvccStoreRef& store) {
+  const auto& in = i.expect<insn::OpenRead>();
+  const CursorType& type = cursor_type(p, in.cursor_id);
+  switch (type.kind) {
+    case CursorType::Kind::Pseudo: throw InvariantError("OpenRead on pseudo cursor");
+    case CursorType::Kind::Sorter: throw InvariantError("OpenRead on sorter cursor");
+    case CursorType::Kind::VirtualTable: throw InvariantError("OpenRead on virtual table cursor, use Insn:VOpen instead");
+    default: break;
+  }
+  MERIDRA_TRY(auto db_pager, database_pager(p, in.db, false, pager));
+  if (!db_pager) return InsnFunctionStepResult::Busy;
+  MERIDRA_TRY(auto cursor, open_btree(p, s, store, type, in.db, in.root_page, *db_pager));
+  s.cursor_slot(in.cursor_id).emplace(Cursor::btree(std::move(cursor)));
+  return advance(s);
+}
+
+HandlerResult op_open_write(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
+                            const MvccStoreRef& store) {
+  const auto& in = i.expect<insn::OpenWrite>();
+  std::size_t root = in.root_page.value;
+  if (in.root_page.kind == RegisterOrLiteral::Kind::Register) {
+    const Value& v = s.value(in.root_page.value);
+    if (!v.is_integer() || v.as_integer() <= 0 || v.as_integer() > UINT32_MAX) {
+      return Err{EngineError::internal("OpenWrite: the value in root_page is not an integer")};
+    }
+    root = static_cast<std::size_t>(v.as_integer());
+  }
+  const CursorType& type = cursor_type(p, in.cursor_id);
+  CursorType effective = type.kind == CursorType::Kind::BTreeIndex ? type : CursorType::btree_table(type.table);
+  MERIDRA_TRY(auto db_pager, database_pager(p, in.db, true, pager));
+  if (!db_pager) return InsnFunctionStepResult::Busy;
+  MERIDRA_TRY(auto cursor, open_btree(p, s, store, effective, in.db, root, *db_pager));
+  s.cursor_slot(in.cursor_id).emplace(Cursor::btree(std::move(cursor)));
+  return advance(s);
+}
+
+HandlerResult op_open_pseudo(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  s.cursor_slot(i.expect<insn::OpenPseudo>().cursor_id).emplace(Cursor::pseudo());
+  return advance(s);
+}
+
+HandlerResult op_open_ephemeral(const Program& p, ProgramState& s, const Insn& i, const PagerRef&,
+                                const MvccStoreRef&) {
+  std::size_t cursor_id;
+  bool is_table = false;
+  if (const auto* e = i.get_if<insn::OpenEphemeral>()) {
+    cursor_id = e->cursor_id, is_table = e->is_table;
+  } else {
+    cursor_id = i.expect<insn::OpenAutoindex>().cursor_id;
+  }
+  const CursorType& type = cursor_type(p, cursor_id);
+  switch (type.kind) {
+    case CursorType::Kind::Pseudo: throw InvariantError("OpenEphemeral on pseudo cursor");
+    case CursorType::Kind::Sorter: throw InvariantError("OpenEphemeral on sorter cursor");
+    case CursorType::Kind::VirtualTable:
+      throw InvariantError("OpenEphemeral on virtual table cursor, use Insn::VOpen instead");
+    default: break;
+  }
+  // A private in-memory database; its pager is held only by the cursor.
+  MERIDRA_TRY(auto db, StorageDatabase::create_memory());
+  std::shared_ptr<Pager> private_pager = db->connect(kEphemeralCachePages);
+  MERIDRA_CHECK(private_pager->begin_read_tx());
+  MERIDRA_CHECK(private_pager->begin_write_tx());
+  MERIDRA_TRY(std::uint32_t root, private_pager->create_btree(is_table ? kCreateBTreeTable : kCreateBTreeIndex));
+  // The temporary tree is private to this cursor: rows of the multi-version store never belong to it.
+  std::shared_ptr<MvccCursor> mv;
+  std::unique_ptr<BTreeCursor> cursor;
+  if (type.kind == CursorType::Kind::BTreeIndex && type.index) {
+    std::vector<Collation> collations;
+    for (const IndexColumn& c : type.index->columns) collations.push_back(c.collation.value_or(Collation::Binary));
+    cursor = std::make_unique<BTreeCursor>(private_pager, root, index_key_info(*type.index),
+                                           std::move(collations), std::move(mv));
+  } else {
+    std::optional<IndexKeyInfo> key;
+    if (!is_table) key = IndexKeyInfo{};
+    cursor = std::make_unique<BTreeCursor>(private_pager, root, key, std::vector<Collation>{}, std::move(mv));
+  }
+  MERIDRA_CHECK(cursor->rewind());
+  s.cursor_slot(cursor_id).emplace(Cursor::btree(std::move(cursor)));
+  return advance(s);
+}
+
+HandlerResult op_close(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  s.cursor_slot(i.expect<insn::Close>().cursor_id).reset();
+  return advance(s);
+}
+
+}  // namespace quorl::core::vdbe

@@ -1,0 +1,13 @@
+// Completing a DeferredSeek: the table cursor is moved to the row of the index cursor's current entry
+// only when one of its values is first read (Column, RowId).
+#pragma once
+
+#include "sql/core/vdbe/program.hpp"
+#include "sql/core/vdbe/program_state.hpp"
+
+namespace quorl::core::vdbe::exec {
+
+// Positions cursor `cursor_id` when a deferred seek is pending on it, and clears the pending entry.
+EngineStatus complete_deferred_seek(const Program& program, ProgramState& state, std::size_t cursor_id);
+
+}  // namespace quorl::core::vdbe::exec

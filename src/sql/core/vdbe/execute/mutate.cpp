@@ -1,0 +1,90 @@
+// Changing B-trees: Insert writes a table row under its row id, Delete removes the row under a cursor,
+// IdxInsert adds an index entry (refusing a duplicate key in a UNIQUE index), IdxDelete removes the
+// entry whose key the program computed. They keep the statement's change counter and the connection's
+// last insert row id.
+#include "sql/core/types/index_key.hpp"
+#include "sql/core/vdbe/execute/common.hpp"
+#include "sql/core/vdbe/execute/handlers.hpp"
+
+namespace quorl::core::vdbe {
+
+using meridra::common::Err;
+using meridra::common::InvariantError;
+using namespace exec;
+
+namespace {
+
+// The schema table's B-tree: rows written there by DDL are not the statement's changes.
+constexpr std::uint32_t kSchemaRoot = 1;
+
+// Whether the UNIQUE index already holds an entry whose key columns equal the record's. A NULL in the key
+// never conflicts (NULLs are distinct), and the key columns compare under the index's collations.
+EngineResult<bool> unique_conflict(BTreeCursor& c, const Index& index, const ImmutableRecord& rec) {
+  const std::size_t key_columns = std::min(index.columns.size(), rec.size());
+  std::span<const ValueRef> key = rec.values().first(key_columns);
+  for (const ValueRef& v : key) {
+    if (v.is_null()) return false;
+  }
+  MERIDRA_TRY(bool found, c.seek(key, SeekOperator::GE, true));
+  return found;
+}
+
+}  // namespace
+
+HandlerResult op_insert(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::Insert>();
+  const ImmutableRecord* rec = s.reg(in.record_reg).record_if();
+  if (!rec) throw InvariantError("Insert: record_reg holds " + s.reg(in.record_reg).debug());
+  const Value& key = s.value(in.key_reg);
+  if (!key.is_integer()) throw InvariantError("Insert: key_reg holds " + key.debug() + ", expected an integer");
+  BTreeSlot& slot = s.cursor(in.cursor).as_btree();
+  slot.null_row = false;
+  MERIDRA_CHECK(slot.cursor->insert(TableRowId{key.as_integer(), rec->payload()}, true));
+  if (slot.cursor->root_page() == kSchemaRoot) return advance(s);
+  if (p.connection) p.connection->last_insert_rowid = key.as_integer();
+  if (!in.flag.is_update()) ++p.n_change;
+  return advance(s);
+}
+
+HandlerResult op_delete(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::Delete>();
+  MERIDRA_CHECK(btree(s, in.cursor_id).delete_current());
+  ++p.n_change;
+  return advance(s);
+}
+
+HandlerResult op_idx_insert(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::IdxInsert>();
+  const CursorType& type = cursor_type(p, in.cursor_id);
+  if (type.kind != CursorType::Kind::BTreeIndex) throw InvariantError("IdxInsert: not a BTree index cursor");
+  BTreeCursor& c = btree(s, in.cursor_id);
+  const ImmutableRecord* rec = s.reg(in.record_reg).record_if();
+  if (!rec) return Err{EngineError::internal("expected record, got " + s.reg(in.record_reg).debug())};
+  bool moved_before = in.flags.use_seek();
+  if (type.index && type.index->unique) {
+    MERIDRA_TRY(bool conflict, unique_conflict(c, *type.index, *rec));
+    if (conflict) {
+      return Err{EngineError(EngineError::Kind::Constraint, "UNIQUE constraint failed: duplicate key")};
+    }
+    moved_before = true;
+  }
+  MERIDRA_CHECK(c.insert(BTreeKey(rec), moved_before));
+  return advance(s);
+}
+
+HandlerResult op_idx_delete(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::IdxDelete>();
+  BTreeCursor& c = btree(s, in.cursor_id);
+  std::vector<ValueRef> key = register_key(s, in.start_reg, in.num_regs);
+  MERIDRA_TRY(bool found, c.seek(std::span<const ValueRef>(key), SeekOperator::GE, true));
+  if (!found) {
+    std::vector<const Value*> values;
+    for (const Register& r : s.register_range(in.start_reg, in.num_regs)) values.push_back(&r.get_value());
+    return Err{EngineError::corrupt("IdxDelete: no matching index entry found for record " +
+                                    ImmutableRecord::from_values(std::span<const Value* const>(values)).debug())};
+  }
+  MERIDRA_CHECK(c.delete_current());
+  return advance(s);
+}
+
+}  // namespace quorl::core::vdbe

@@ -1,0 +1,280 @@
+// What DDL, ATTACH/DETACH, ANALYZE and the PRAGMAs need beyond row access: the header's cookies and
+// page count, creating and freeing B-trees, rebuilding the in-memory schema, removing dropped objects
+// from it, attaching databases, index statistics, integrity checks, and the change counter's snapshot.
+#include <mutex>
+
+#include "sql/core/schema/schema_loader.hpp"
+#include "sql/core/schema/stat1_loader.hpp"
+#include "sql/core/storage/btree/integrity.hpp"
+#include "sql/core/vdbe/execute/common.hpp"
+#include "sql/core/vdbe/execute/handlers.hpp"
+
+namespace quorl::core::vdbe {
+
+using meridra::common::Err;
+using meridra::common::InvariantError;
+using namespace exec;
+
+namespace {
+
+// The pager of database `db`; for an attached database a write transaction is begun first when
+// `write` (none comes back when the database is busy).
+EngineResult<std::shared_ptr<Pager>> pager_of(const Program& p, std::size_t db, bool write, const PagerRef& main) {
+  if (db == 0) {
+    MERIDRA_INVARIANT(main != nullptr, "the program runs with a pager");
+    return main;
+  }
+  ConnectionState& conn = connection(p);
+  if (write) {
+    MERIDRA_TRY(LockOutcome lock, conn.begin_database_transaction(db, true));
+    if (lock == LockOutcome::Busy) return std::shared_ptr<Pager>();
+  }
+  return conn.database_pager(db);
+}
+
+std::int64_t read_cookie(const DatabaseHeaderFields& h, Cookie c) {
+  switch (c) {
+    case Cookie::SchemaVersion: return h.schema_cookie;
+    case Cookie::DatabaseFormat: return h.schema_format;
+    case Cookie::DefaultPageCacheSize: return h.default_page_cache_size;
+    case Cookie::LargestRootPageNumber: return h.vacuum_mode_largest_root_page;
+    case Cookie::DatabaseTextEncoding: return h.text_encoding;
+    case Cookie::UserVersion: return static_cast<std::int32_t>(h.user_version);
+    case Cookie::IncrementalVacuum: return h.incremental_vacuum_enabled;
+    case Cookie::ApplicationId: return static_cast<std::int32_t>(h.application_id);
+  }
+  return 0;
+}
+
+// The field SetCookie may write, or null for the fields it refuses.
+std::uint32_t* writable_cookie(DatabaseHeaderFields& h, Cookie c) {
+  switch (c) {
+    case Cookie::SchemaVersion: return &h.schema_cookie;
+    case Cookie::LargestRootPageNumber: return &h.vacuum_mode_largest_root_page;
+    case Cookie::UserVersion: return &h.user_version;
+    case Cookie::IncrementalVacuum: return &h.incremental_vacuum_enabled;
+    case Cookie::ApplicationId: return &h.application_id;
+    default: return nullptr;
+  }
+}
+
+// The schemas that exist: main and every occupied slot of the database list.
+template <class F>
+EngineStatus for_each_schema(ConnectionState& conn, F&& change) {
+  for (std::size_t db = 0; db < conn.database_count(); ++db) {
+    if (db > 0 && !conn.database_transaction_state(db)) continue;
+    MERIDRA_CHECK(conn.update_schema(db, change));
+  }
+  return meridra::common::Unit{};
+}
+
+EngineError not_text(const char* insn, const char* argument, const Value& v) {
+  return EngineError::invalid_argument(std::string(insn) + ": " + argument + " must be a text value, got " +
+                                       value_type_name(static_cast<ValueType>(v.kind())));
+}
+
+}  // namespace
+
+HandlerResult op_read_cookie(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
+                             const MvccStoreRef&) {
+  const auto& in = i.expect<insn::ReadCookie>();
+  MERIDRA_TRY(auto pg, pager_of(p, in.db, false, pager));
+  std::int64_t value;
+  {
+    std::lock_guard<std::mutex> lock(pg->header().lock);
+    value = read_cookie(pg->header(), in.cookie);
+  }
+  s.set(in.dest, Value::integer(value));
+  return advance(s);
+}
+
+HandlerResult op_set_cookie(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
+                            const MvccStoreRef&) {
+  const auto& in = i.expect<insn::SetCookie>();
+  MERIDRA_TRY(auto pg, pager_of(p, in.db, true, pager));
+  if (!pg) return InsnFunctionStepResult::Busy;
+  {
+    std::lock_guard<std::mutex> lock(pg->header().lock);
+    std::uint32_t* field = writable_cookie(pg->header(), in.cookie);
+    if (!field) {
+      return Err{EngineError::internal(std::string(cookie_name(in.cookie)) + " is not yet implemented for SetCookie")};
+    }
+    *field = static_cast<std::uint32_t>(in.value);
+  }
+  MERIDRA_CHECK(pg->write_database_header());
+  return advance(s);
+}
+
+HandlerResult op_page_count(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
+                            const MvccStoreRef&) {
+  const auto& in = i.expect<insn::PageCount>();
+  MERIDRA_TRY(auto pg, pager_of(p, in.db, false, pager));
+  std::int64_t pages;
+  {
+    std::lock_guard<std::mutex> lock(pg->header().lock);
+    pages = pg->header().database_size;
+  }
+  s.set(in.dest, Value::integer(pages));
+  return advance(s);
+}
+
+HandlerResult op_create_btree(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
+                              const MvccStoreRef&) {
+  const auto& in = i.expect<insn::CreateBtree>();
+  MERIDRA_TRY(auto pg, pager_of(p, in.db, true, pager));
+  if (!pg) return InsnFunctionStepResult::Busy;
+  MERIDRA_TRY(std::uint32_t root, pg->create_btree(in.flags.bits));
+  s.set(in.root, Value::integer(root));
+  return advance(s);
+}
+
+HandlerResult op_destroy(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
+                         const MvccStoreRef&) {
+  const auto& in = i.expect<insn::Destroy>();
+  MERIDRA_TRY(auto pg, pager_of(p, in.is_temp, true, pager));
+  if (!pg) return InsnFunctionStepResult::Busy;
+  BTreeCursor cursor(pg, static_cast<std::uint32_t>(in.root));
+  MERIDRA_CHECK(cursor.destroy());
+  // Freed pages go to the free list; no page is moved into the freed root's place.
+  s.set(in.former_root_reg, Value::integer(0));
+  return advance(s);
+}
+
+HandlerResult op_drop_table(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::DropTable>();
+  MERIDRA_CHECK(connection(p).update_schema(in.db, [&](Schema& schema) {
+    schema.remove_indices_for_table(in.table_name);
+    schema.remove_table(in.table_name);
+  }));
+  return advance(s);
+}
+
+HandlerResult op_drop_index(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::DropIndex>();
+  if (in.index) {
+    MERIDRA_CHECK(connection(p).update_schema(in.db, [&](Schema& schema) { schema.remove_index(*in.index); }));
+  }
+  return advance(s);
+}
+
+HandlerResult op_drop_trigger(const Program& p, ProgramState& s, const Insn& i, const PagerRef&,
+                              const MvccStoreRef&) {
+  const auto& in = i.expect<insn::DropTrigger>();
+  MERIDRA_CHECK(for_each_schema(connection(p), [&](Schema& schema) { schema.remove_trigger(in.trigger_name); }));
+  return advance(s);
+}
+
+HandlerResult op_drop_triggers_for_table(const Program& p, ProgramState& s, const Insn& i, const PagerRef&,
+                                         const MvccStoreRef&) {
+  const auto& in = i.expect<insn::DropTriggersForTable>();
+  MERIDRA_CHECK(
+      for_each_schema(connection(p), [&](Schema& schema) { schema.remove_triggers_for_table(in.table_name); }));
+  return advance(s);
+}
+
+HandlerResult op_parse_schema(const Program& p, ProgramState& s, const Insn& i, const PagerRef&,
+                              const MvccStoreRef&) {
+  const auto& in = i.expect<insn::ParseSchema>();
+  ConnectionState& conn = connection(p);
+  if (in.db != 0) {
+    MERIDRA_CHECK(conn.reload_database_schema(in.db, s.mv_tx_id));
+    return advance(s);
+  }
+  if (in.where_clause) {
+    MERIDRA_TRY(auto rows, conn.prepare_rows("SELECT * FROM sqlite_schema WHERE " + *in.where_clause));
+    Schema added;
+    MERIDRA_TRY(auto current, conn.schema(0));
+    if (current) added = *current;
+    MERIDRA_CHECK(load_schema_rows(rows.get(), added, conn.virtual_table_registry()));
+    MERIDRA_CHECK(conn.update_schema(0, [&](Schema& schema) { schema = std::move(added); }));
+    return advance(s);
+  }
+  MERIDRA_TRY(auto rows, conn.prepare_rows("SELECT * FROM sqlite_schema"));
+  Schema fresh;
+  MERIDRA_CHECK(load_schema_rows(rows.get(), fresh, conn.virtual_table_registry()));
+  const bool has_stat1 = fresh.get_table("sqlite_stat1") != nullptr;
+  MERIDRA_CHECK(conn.update_schema(0, [&](Schema& schema) { schema = std::move(fresh); }));
+  if (has_stat1) {
+    MERIDRA_TRY(auto stat_rows, conn.prepare_rows("SELECT tbl, idx, stat FROM sqlite_stat1"));
+    EngineStatus loaded = meridra::common::Unit{};
+    MERIDRA_CHECK(conn.update_schema(0, [&](Schema& schema) {
+      schema.statistics().clear();
+      loaded = load_stat1_rows(stat_rows.get(), schema);
+    }));
+    MERIDRA_CHECK(loaded);
+  }
+  return advance(s);
+}
+
+HandlerResult op_attach(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::Attach>();
+  const Value& path = s.value(in.path_reg);
+  const Value& alias = s.value(in.alias_reg);
+  if (!path.is_text()) return Err{not_text("ATTACH", "filename", path)};
+  if (!alias.is_text()) return Err{not_text("ATTACH", "schema name", alias)};
+  MERIDRA_CHECK(connection(p).attach_database(path.text_bytes(), alias.text_bytes()));
+  return advance(s);
+}
+
+HandlerResult op_detach(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::Detach>();
+  const Value& alias = s.value(in.alias_reg);
+  if (!alias.is_text()) return Err{not_text("DETACH", "schema name", alias)};
+  MERIDRA_CHECK(connection(p).detach_database(alias.text_bytes()));
+  return advance(s);
+}
+
+HandlerResult op_idx_stat(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::IdxStat>();
+  expect_btree_type(p, in.cursor_id, "IdxStat");
+  MERIDRA_TRY(auto stats, btree(s, in.cursor_id).collect_index_stats(in.num_cols));
+  const auto& [n, changes] = stats;
+  if (n == 0) {
+    s.set(in.dest, Value::null());
+    return advance(s);
+  }
+  std::string text = std::to_string(n);
+  for (std::uint64_t c : changes) {
+    // The average number of entries per distinct prefix, rounded up; nearly unique prefixes count as 1.
+    std::uint64_t avg = (n + c) / (c + 1);
+    if (avg == 2 && 10 * n <= 11 * (c + 1)) avg = 1;
+    text += ' ';
+    text += std::to_string(avg);
+  }
+  s.set(in.dest, Value::text(std::move(text)));
+  return advance(s);
+}
+
+HandlerResult op_integrity_ck(const Program&, ProgramState& s, const Insn& i, const PagerRef& pager,
+                              const MvccStoreRef&) {
+  const auto& in = i.expect<insn::IntegrityCk>();
+  MERIDRA_INVARIANT(pager != nullptr, "the program runs with a pager");
+  if (in.roots.empty()) throw InvariantError("IntegrityCk without roots");
+  std::vector<IntegrityCheckError> findings;
+  for (std::size_t root : in.roots) MERIDRA_CHECK(integrity_check_tree(root, findings, *pager));
+  std::string text;
+  for (const auto& f : findings) {
+    if (!text.empty()) text += '\n';
+    text += f.to_string();
+  }
+  s.set(in.message_register, Value::text(findings.empty() ? std::string("ok") : std::move(text)));
+  return advance(s);
+}
+
+HandlerResult op_change_counter_snapshot(const Program& p, ProgramState& s, const Insn& i, const PagerRef&,
+                                         const MvccStoreRef&) {
+  const auto& in = i.expect<insn::ChangeCounterSnapshot>();
+  if (in.save) {
+    s.set(in.reg, Value::integer(p.n_change));
+    return advance(s);
+  }
+  const Value& v = s.value(in.reg);
+  if (!v.is_integer()) {
+    return Err{EngineError::internal("ChangeCounterSnapshot: register " + std::to_string(in.reg) + " holds " +
+                                     v.debug() + ", expected an integer")};
+  }
+  p.n_change = v.as_integer();
+  return advance(s);
+}
+
+}  // namespace quorl::core::vdbe

@@ -1,0 +1,181 @@
+// Transactions and the end of a statement: Transaction begins what a program needs on the log and
+// checks its schema version; Halt and HaltIfNull end a program (with a constraint error, or through
+// statement commit); AutoCommit is BEGIN, COMMIT and ROLLBACK; Savepoint is SAVEPOINT, RELEASE and
+// ROLLBACK TO; Checkpoint runs a log checkpoint.
+#include <mutex>
+
+#include "common/trace.hpp"
+
+#include "sql/core/vdbe/execute/common.hpp"
+#include "sql/core/vdbe/execute/handlers.hpp"
+#include "sql/core/vdbe/interpreter.hpp"
+
+namespace quorl::core::vdbe {
+
+using meridra::common::Err;
+using namespace exec;
+
+namespace {
+
+HandlerResult from_step(EngineResult<StepResult> r) {
+  if (!r.ok()) return Err{std::move(r).error()};
+  return *r == StepResult::IO ? InsnFunctionStepResult::IO : InsnFunctionStepResult::Done;
+}
+
+EngineError constraint(std::string text) { return EngineError(EngineError::Kind::Constraint, std::move(text)); }
+
+Pager& main_pager(const PagerRef& pager) {
+  MERIDRA_INVARIANT(pager != nullptr, "the program runs with a pager");
+  return *pager;
+}
+
+// Takes what the main database's log must grant for `write`; Busy when it refuses.
+EngineResult<LockOutcome> begin_main(ConnectionState& conn, Pager& pager, bool write) {
+  if (conn.transaction_state == TransactionState::None) {
+    MERIDRA_TRY(LockOutcome read, pager.begin_read_tx());
+    if (read == LockOutcome::Busy) return LockOutcome::Busy;
+    if (!write) {
+      conn.transaction_state = TransactionState::Read;
+      return LockOutcome::Ok;
+    }
+  }
+  if (write && conn.transaction_state != TransactionState::Write) {
+    MERIDRA_TRY(LockOutcome w, pager.begin_write_tx());
+    if (w == LockOutcome::Busy) {
+      QUORL_TRACE_EVENT(trace, "quorl_core::vdbe::execute::txn_schema", "begin_write_tx busy");
+      // The read transaction taken above is released again, so a retry starts from the same state.
+      if (conn.transaction_state == TransactionState::None) pager.wal().end_read_tx();
+      return LockOutcome::Busy;
+    }
+    conn.transaction_state = TransactionState::Write;
+  }
+  return LockOutcome::Ok;
+}
+
+}  // namespace
+
+HandlerResult op_transaction(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
+                             const MvccStoreRef& store) {
+  const auto& in = i.expect<insn::Transaction>();
+  Pager& pg = main_pager(pager);
+  {
+    std::lock_guard<std::mutex> lock(pg.header().lock);
+    if (pg.header().schema_cookie != in.schema_cookie) return Err{EngineError(EngineError::Kind::SchemaChanged)};
+  }
+  ConnectionState& conn = connection(p);
+  if (in.write && conn.read_only) return Err{EngineError(EngineError::Kind::ReadOnly)};
+  if (store) {
+    if (!s.mv_tx_id) {
+      s.mv_tx_id = store->begin_tx();
+      conn.mv_transactions.push_back(*s.mv_tx_id);
+    }
+    return advance(s);
+  }
+  MERIDRA_TRY(LockOutcome lock, begin_main(conn, pg, in.write));
+  if (lock == LockOutcome::Busy) return InsnFunctionStepResult::Busy;
+  return advance(s);
+}
+
+HandlerResult op_halt(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
+                      const MvccStoreRef& store) {
+  const auto& in = i.expect<insn::Halt>();
+  if (in.err_code != 0) {
+    if (pager) MERIDRA_CHECK(pager->clear_page_cache());
+    switch (in.err_code) {
+      case 1299: return Err{constraint("NOTNULL constraint failed: " + in.description + " (19)")};
+      case 1555: return Err{constraint("UNIQUE constraint failed: " + in.description + " (19)")};
+      case 1811: return Err{constraint(in.description)};
+      default: return Err{constraint("undocumented halt error code " + std::to_string(in.err_code))};
+    }
+  }
+  return from_step(commit_txn(p, pager, s, store));
+}
+
+HandlerResult op_halt_if_null(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
+                              const MvccStoreRef& store) {
+  const auto& in = i.expect<insn::HaltIfNull>();
+  if (!s.value(in.target_reg).is_null()) return advance(s);
+  if (in.err_code != 0) {
+    if (pager) MERIDRA_CHECK(pager->clear_page_cache());
+    switch (in.err_code) {
+      case 1299: return Err{constraint("NOT NULL constraint failed: " + in.description + " (19)")};
+      case 1555: return Err{constraint("UNIQUE constraint failed: " + in.description + " (19)")};
+      default: return Err{constraint("undocumented halt error code " + std::to_string(in.err_code))};
+    }
+  }
+  return from_step(commit_txn(p, pager, s, store));
+}
+
+HandlerResult op_auto_commit(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
+                             const MvccStoreRef& store) {
+  const auto& in = i.expect<insn::AutoCommit>();
+  if (s.commit_phase == CommitPhase::Committing) return from_step(commit_txn(p, pager, s, store));
+  ConnectionState& conn = connection(p);
+  if (in.auto_commit != conn.auto_commit) {
+    if (!in.rollback) {
+      conn.auto_commit = in.auto_commit;
+      return from_step(commit_txn(p, pager, s, store));
+    }
+    main_pager(pager).rollback_tx();
+    for (std::size_t db = 1; db < conn.database_count(); ++db) {
+      auto tx = conn.database_transaction_state(db);
+      if (tx && *tx != TransactionState::None) conn.rollback_database_transaction(db);
+    }
+    conn.auto_commit = true;
+    conn.transaction_state = TransactionState::None;
+    return InsnFunctionStepResult::Done;
+  }
+  if (conn.auto_commit) {
+    return Err{EngineError(EngineError::Kind::TxError, in.rollback ? "cannot rollback - no transaction is active"
+                                                                   : "cannot commit - no transaction is active")};
+  }
+  return Err{EngineError(EngineError::Kind::TxError, "cannot start a transaction within a transaction")};
+}
+
+HandlerResult op_savepoint(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
+                           const MvccStoreRef& store) {
+  const auto& in = i.expect<insn::Savepoint>();
+  if (s.commit_phase == CommitPhase::Committing) return from_step(commit_txn(p, pager, s, store));
+  ConnectionState& conn = connection(p);
+  Pager& pg = main_pager(pager);
+  switch (in.op) {
+    case SavepointAction::Begin: {
+      if (!conn.auto_commit) {
+        MERIDRA_CHECK(pg.begin_savepoint(in.name, false));
+        return advance(s);
+      }
+      MERIDRA_TRY(LockOutcome lock, begin_main(conn, pg, true));
+      if (lock == LockOutcome::Busy) return InsnFunctionStepResult::Busy;
+      conn.auto_commit = false;
+      conn.transaction_state = TransactionState::Write;
+      MERIDRA_CHECK(pg.begin_savepoint(in.name, true));
+      return advance(s);
+    }
+    case SavepointAction::Release: {
+      MERIDRA_TRY(bool started_transaction, pg.release_savepoint(in.name));
+      if (!started_transaction) return InsnFunctionStepResult::Done;
+      conn.auto_commit = true;
+      return from_step(commit_txn(p, pager, s, store));
+    }
+    case SavepointAction::RollbackTo:
+      MERIDRA_CHECK(pg.rollback_to_savepoint(in.name));
+      return advance(s);
+  }
+  return advance(s);
+}
+
+HandlerResult op_checkpoint(const Program&, ProgramState& s, const Insn& i, const PagerRef& pager,
+                            const MvccStoreRef&) {
+  const auto& in = i.expect<insn::Checkpoint>();
+  auto r = main_pager(pager).wal_checkpoint(in.checkpoint_mode);
+  if (r.ok()) {
+    s.set(in.dest, Value::integer(0));
+    s.set(in.dest + 1, Value::integer(static_cast<std::int64_t>(r->num_wal_frames)));
+    s.set(in.dest + 2, Value::integer(static_cast<std::int64_t>(r->num_checkpointed_frames)));
+  } else {
+    s.set(in.dest, Value::integer(1));
+  }
+  return advance(s);
+}
+
+}  // namespace quorl::core::vdbe

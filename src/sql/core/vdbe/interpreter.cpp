@@ -1,0 +1,95 @@
+#include "sql/core/vdbe/interpreter.hpp"
+
+#include "common/invariant.hpp"
+#include "common/trace.hpp"
+
+namespace quorl::core::vdbe {
+
+using meridra::common::Err;
+
+EngineResult<StepResult> run_program_step(const Program& program, ProgramState& state,
+                                          const std::shared_ptr<Pager>& pager,
+                                          const std::shared_ptr<MvccStore>& mv_store) {
+  try {
+    for (;;) {
+      if (state.interrupt_requested.load(std::memory_order_relaxed)) return StepResult::Interrupt;
+      state.current_row.reset();
+      if (state.pc >= program.instructions.size()) {
+        return Err{EngineError::internal("pc " + std::to_string(state.pc) + " is past the end of the program")};
+      }
+      const InsnEntry& entry = program.instructions[state.pc];
+      QUORL_TRACE_SPAN("trace_insn");
+      HandlerResult r = entry.handler(program, state, entry.insn, pager, mv_store);
+      if (!r.ok()) return Err{std::move(r).error()};
+      switch (*r) {
+        case InsnFunctionStepResult::Step: continue;
+        case InsnFunctionStepResult::Done: return StepResult::Done;
+        case InsnFunctionStepResult::IO: return StepResult::IO;
+        case InsnFunctionStepResult::Row: return StepResult::Row;
+        case InsnFunctionStepResult::Busy: return StepResult::Busy;
+        case InsnFunctionStepResult::Interrupt: return StepResult::Interrupt;
+      }
+    }
+  } catch (const meridra::common::InvariantError& e) {
+    return Err{EngineError::internal(e.what())};
+  }
+}
+
+namespace {
+
+void count_changes(const Program& program, ConnectionState& conn) {
+  if (!program.change_cnt_on) return;
+  conn.last_change_count = program.n_change;
+  conn.total_change_count += program.n_change;
+}
+
+}  // namespace
+
+EngineResult<StepResult> commit_txn(const Program& program, const std::shared_ptr<Pager>& pager, ProgramState& state,
+                                    const std::shared_ptr<MvccStore>& mv_store) {
+  QUORL_TRACE_SPAN("commit_txn");
+  if (!program.connection) return StepResult::Done;
+  ConnectionState& conn = *program.connection;
+  if (mv_store) {
+    if (conn.auto_commit) {
+      for (std::uint64_t tx : conn.mv_transactions) {
+        auto r = mv_store->commit_tx(tx);
+        if (!r.ok()) return Err{to_engine_error(r.error())};
+      }
+      conn.mv_transactions.clear();
+    }
+    return StepResult::Done;
+  }
+  QUORL_TRACE_EVENT(debug, "quorl_core::vdbe", "Halt auto_commit {}");
+  if (!conn.auto_commit && state.commit_phase != CommitPhase::Committing) {
+    count_changes(program, conn);
+    return StepResult::Done;
+  }
+  for (std::size_t i = std::max<std::size_t>(1, state.next_attached_to_commit); i < conn.database_count(); ++i) {
+    auto tx = conn.database_transaction_state(i);
+    if (!tx || *tx == TransactionState::None) continue;
+    state.next_attached_to_commit = i;
+    MERIDRA_CHECK(conn.commit_database_transaction(i));
+  }
+  state.next_attached_to_commit = 1;
+  switch (conn.transaction_state) {
+    case TransactionState::None: break;
+    case TransactionState::Read:
+      conn.transaction_state = TransactionState::None;
+      if (pager) pager->wal().end_read_tx();
+      break;
+    case TransactionState::Write: {
+      QUORL_TRACE_SPAN("step_end_write_txn");
+      MERIDRA_INVARIANT(pager != nullptr, "a write transaction has a pager");
+      auto r = pager->commit_tx();
+      if (!r.ok()) return Err{std::move(r).error()};
+      count_changes(program, conn);
+      conn.transaction_state = TransactionState::None;
+      break;
+    }
+  }
+  state.commit_phase = CommitPhase::Ready;
+  return StepResult::Done;
+}
+
+}  // namespace quorl::core::vdbe

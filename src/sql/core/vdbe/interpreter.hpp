@@ -1,0 +1,27 @@
+// The interpreter loop and statement commit. run_program_step runs a program's instructions from the
+// state's pc until one of them yields a row, ends the program, finds the database busy or the statement
+// interrupted, or fails; the caller reads the row and calls again. commit_txn is the end-of-statement
+// commit that Halt, HaltIfNull, AutoCommit and Savepoint share: it commits when the connection is in
+// auto-commit mode and hands the program's change count to the connection.
+// A broken invariant inside a handler ends the step with InternalError; the process never stops.
+#pragma once
+
+#include <memory>
+
+#include "sql/core/error.hpp"
+#include "sql/core/mvcc/mvcc_store.hpp"
+#include "sql/core/storage/pager/pager.hpp"
+#include "sql/core/vdbe/program.hpp"
+#include "sql/core/vdbe/program_state.hpp"
+
+namespace quorl::core::vdbe {
+
+EngineResult<StepResult> run_program_step(const Program& program, ProgramState& state,
+                                          const std::shared_ptr<Pager>& pager,
+                                          const std::shared_ptr<MvccStore>& mv_store = nullptr);
+
+// Done (or IO when an I/O round is needed; the synchronous engine completes its I/O inline).
+EngineResult<StepResult> commit_txn(const Program& program, const std::shared_ptr<Pager>& pager, ProgramState& state,
+                                    const std::shared_ptr<MvccStore>& mv_store);
+
+}  // namespace quorl::core::vdbe

@@ -1,0 +1,89 @@
+#include "sql/core/vdbe/parameters.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <limits>
+
+namespace quorl::core::vdbe {
+
+using meridra::common::Err;
+
+namespace {
+
+constexpr std::string_view kPlannerPrefix = "__param_";
+
+// A positive decimal index, or the reason it is none (the texts of an integer parser's failures).
+EngineResult<std::size_t> parse_index(std::string_view digits, std::string_view shown) {
+  auto fail = [&](const char* why) {
+    return Err{EngineError::internal("failed to parse parameter index '" + std::string(shown) + "': " + why)};
+  };
+  if (digits.empty()) return fail("cannot parse integer from empty string");
+  std::size_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return fail("invalid digit found in string");
+  }
+  auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec == std::errc::result_out_of_range) return fail("number too large to fit in target type");
+  if (ec != std::errc() || ptr != digits.data() + digits.size()) return fail("invalid digit found in string");
+  if (value == 0) return fail("number would be zero for non-zero type");
+  return value;
+}
+
+std::size_t after(std::size_t index) {
+  return index == std::numeric_limits<std::size_t>::max() ? index : index + 1;
+}
+
+}  // namespace
+
+EngineResult<std::size_t> Parameters::push(std::string_view name) {
+  if (name.empty()) {
+    const std::size_t index = next_index;
+    next_index = after(index);
+    list.push_back({Parameter::Kind::Anonymous, {}, index});
+    return index;
+  }
+  if (name.size() >= kPlannerPrefix.size() && name.substr(0, kPlannerPrefix.size()) == kPlannerPrefix) {
+    next_index = after(next_index);
+    const std::string_view suffix = name.substr(kPlannerPrefix.size());
+    MERIDRA_TRY(std::size_t index, parse_index(suffix, suffix));
+    list.push_back({Parameter::Kind::Anonymous, {}, index});
+    return index;
+  }
+  if (name.front() == '#' || name.front() == '$' || name.front() == ':' || name.front() == '@') {
+    for (const Parameter& p : list) {
+      if (p.kind == Parameter::Kind::Named && p.name == name) {
+        list.push_back({Parameter::Kind::Named, std::string(name), p.index});
+        return p.index;
+      }
+    }
+    const std::size_t index = next_index;
+    next_index = after(index);
+    list.push_back({Parameter::Kind::Named, std::string(name), index});
+    return index;
+  }
+  MERIDRA_TRY(std::size_t index, parse_index(name, name));
+  if (next_index < index) next_index = after(index);
+  list.push_back({Parameter::Kind::Indexed, {}, index});
+  return index;
+}
+
+std::size_t Parameters::index_of(std::string_view name) const noexcept {
+  for (const Parameter& p : list) {
+    if (p.kind == Parameter::Kind::Named && p.name == name) return p.index;
+  }
+  return 0;
+}
+
+std::size_t Parameters::count() const noexcept {
+  std::size_t n = 0;
+  for (const Parameter& p : list) n = std::max(n, p.index);
+  return n;
+}
+
+void Parameters::dedup_consecutive() {
+  list.erase(std::unique(list.begin(), list.end(),
+                         [](const Parameter& a, const Parameter& b) { return a.index == b.index; }),
+             list.end());
+}
+
+}  // namespace quorl::core::vdbe

@@ -1,0 +1,56 @@
+// Program: a built statement, immutable once built (only its change counter moves): the instructions
+// with their handlers, the cursor kinds, the parameters, the output columns, and the handles of the
+// schema and connection it was translated against. Shared by reference count between a statement and
+// whoever runs it; run one execution at a time per ProgramState.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sql/core/schema/schema.hpp"
+#include "sql/core/vdbe/connection_state.hpp"
+#include "sql/core/vdbe/cursor_type.hpp"
+#include "sql/core/vdbe/insn.hpp"
+#include "sql/core/vdbe/parameters.hpp"
+#include "sql/core/vdbe/result_column.hpp"
+
+namespace quorl::core {
+// The planner's description of a statement's tables; the program only keeps it for the API.
+struct TableReferences;
+}  // namespace quorl::core
+
+namespace quorl::core::vdbe {
+
+struct InsnEntry {
+  Insn insn;
+  InsnFunction handler;
+};
+
+class Program {
+ public:
+  std::vector<InsnEntry> instructions;
+  std::vector<CursorKind> cursor_kinds;
+  Parameters parameters;
+  std::vector<ResultSetColumn> output_columns;
+  std::shared_ptr<const TableReferences> table_refs;
+  // (pc, text) when built for EXPLAIN.
+  std::optional<std::vector<std::pair<std::uint32_t, std::string>>> comments;
+  std::shared_ptr<const Schema> schema;
+  std::shared_ptr<ConnectionState> connection;
+  std::size_t register_count = 0;
+  // Rows changed by this program (Insert and Delete count); handed to the connection at statement
+  // commit when `change_cnt_on` is set.
+  mutable std::int64_t n_change = 0;
+  bool change_cnt_on = false;
+
+  std::size_t cursor_count() const noexcept { return cursor_kinds.size(); }
+  // The comment the program holds for `pc`, if any.
+  const std::string* comment_for(std::uint32_t pc) const;
+};
+
+}  // namespace quorl::core::vdbe

@@ -1,0 +1,153 @@
+// ProgramState: one execution of a program: the program counter, the registers, the cursor slots, the
+// published result row, and what single instructions keep between steps (the comparison result of
+// Compare, deferred seeks, the pcs Once has passed, finished coroutines, pattern caches, bound
+// parameters, and commit progress). The engine completes every I/O inline, so no instruction
+// needs progress kept between its own entries.
+// One thread steps a state at a time; only `interrupt_requested` may be set from elsewhere.
+#pragma once
+
+#include <atomic>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "sql/core/error.hpp"
+#include "sql/core/functions/pattern_match.hpp"
+#include "sql/core/storage/btree/cursor.hpp"
+#include "sql/core/types/record.hpp"
+#include "sql/core/vdbe/register.hpp"
+#include "sql/core/vdbe/sorter.hpp"
+#include "sql/core/vdbe/vtab_cursor.hpp"
+
+namespace quorl::core::vdbe {
+
+// A B-tree cursor in a slot, with the interpreter's null-row mark (set by NullRow: the row reads as all
+// NULL until the cursor next moves).
+struct BTreeSlot {
+  std::unique_ptr<BTreeCursor> cursor;
+  bool null_row = false;
+};
+
+// A cursor over a record held by the program (the sorter's current row, read through Column).
+struct PseudoCursor {
+  std::optional<ImmutableRecord> record;
+};
+
+class Cursor {
+ public:
+  using Storage = std::variant<BTreeSlot, PseudoCursor, RecordSorter, std::unique_ptr<VirtualTableCursor>>;
+
+  explicit Cursor(Storage s) : v_(std::move(s)) {}
+  static Cursor btree(std::unique_ptr<BTreeCursor> c) { return Cursor(Storage(BTreeSlot{std::move(c), false})); }
+  static Cursor pseudo() { return Cursor(Storage(PseudoCursor{})); }
+
+  // The slot's content of that kind; another kind is a broken invariant of the program ("Cursor is not a
+  // btree", "Cursor is not a pseudo cursor", "Cursor is not a sorter cursor", "Cursor is not a virtual cursor").
+  BTreeSlot& as_btree();
+  PseudoCursor& as_pseudo();
+  RecordSorter& as_sorter();
+  VirtualTableCursor& as_virtual();
+
+  Storage& storage() noexcept { return v_; }
+
+ private:
+  Storage v_;
+};
+
+// The result row published by ResultRow: a view of `count` registers, valid until the next step.
+class Row {
+ public:
+  Row() = default;
+  explicit Row(std::span<const Register> registers) : registers_(registers) {}
+
+  std::size_t count() const noexcept { return registers_.size(); }
+  // The value of column i. requires: i < count(); a register that holds no value is a broken invariant
+  // ("a row should be formed of values only").
+  const Value& get_value(std::size_t i) const;
+  // The text of column i (borrowed), or ConversionError "Expected text value".
+  EngineResult<std::string_view> get_text(std::size_t i) const;
+
+ private:
+  std::span<const Register> registers_;
+};
+
+enum class CommitPhase : std::uint8_t { Ready = 0, Committing = 1 };
+
+class ProgramState {
+ public:
+  ProgramState(std::size_t register_count, std::size_t cursor_count);
+  ProgramState(const ProgramState&) = delete;
+  ProgramState& operator=(const ProgramState&) = delete;
+
+  // Back to the start: pc 0, cursors closed, registers NULL, no comparison result, no deferred seeks, no
+  // ended coroutines, the LIKE cache and the JSON cache emptied, the interrupt cleared, parameters unbound.
+  void reset();
+
+  // --- registers (an index past the register file is a broken invariant) ---
+  Register& reg(std::size_t i);
+  const Register& reg(std::size_t i) const;
+  // The value held by register i; a register holding an accumulator or a record is a broken invariant.
+  const Value& value(std::size_t i) const;
+  void set(std::size_t i, Value v) { reg(i).set_value(std::move(v)); }
+  std::span<const Register> registers() const noexcept { return registers_; }
+  std::size_t register_count() const noexcept { return registers_.size(); }
+  // Registers [start, start + count) as values, for building records and keys.
+  std::span<const Register> register_range(std::size_t start, std::size_t count) const;
+
+  // --- cursors ---
+  // The open cursor of slot `id` ("cursor id {} out of bounds", "cursor id {} is None").
+  Cursor& cursor(std::size_t id);
+  // The slot itself (open or empty).
+  std::optional<Cursor>& cursor_slot(std::size_t id);
+  std::size_t cursor_count() const noexcept { return cursors_.size(); }
+
+  // --- bound parameters ---
+  // Binds `v` at the 1-based index, returning the value replaced.
+  std::optional<Value> bind(std::size_t index, Value v);
+  // The value bound at `index`, or NULL.
+  Value parameter(std::size_t index) const;
+  void clear_bindings() { bound_parameters_.clear(); }
+
+  // --- Once and coroutines ---
+  // Whether `pc` has run before; records it when not.
+  bool once_seen(std::uint32_t pc);
+  bool coroutine_ended(std::size_t yield_reg) const;
+  void set_coroutine_ended(std::size_t yield_reg, bool ended);
+
+  std::uint32_t pc = 0;
+  std::optional<Row> current_row;
+  std::optional<std::strong_ordering> compare_result;
+  // Per table cursor id: the (index cursor, table cursor) pair of a pending DeferredSeek.
+  std::vector<std::optional<std::pair<std::size_t, std::size_t>>> pending_seeks;
+  std::optional<std::uint64_t> mv_tx_id;
+  std::atomic<bool> interrupt_requested{false};
+  CommitPhase commit_phase = CommitPhase::Ready;
+  std::size_t next_attached_to_commit = 1;
+
+  // Compiled patterns of LIKE (without ESCAPE), GLOB and REGEXP keyed by pattern text, used when the
+  // Function instruction marks its pattern constant.
+  PatternCache like_cache;
+  PatternCache glob_cache;
+  PatternCache regexp_cache;
+  // The JSON functions' cache of parsed arguments; their type, created on first use and dropped on reset.
+  std::shared_ptr<void> json_cache;
+
+ private:
+  std::vector<Register> registers_;
+  std::vector<std::optional<Cursor>> cursors_;
+  std::unordered_map<std::size_t, Value> bound_parameters_;
+  std::vector<std::uint32_t> once_;
+  // Indexed by yield register; sized to the register file, so every register can serve as one.
+  std::vector<bool> ended_coroutine_;
+};
+
+}  // namespace quorl::core::vdbe

@@ -1,0 +1,191 @@
+// Programs that write: the transaction state machine and statement commit, halt errors, row and index
+// mutation with their bookkeeping, and the UNIQUE check.
+#include "vdbe_fixture.hpp"
+
+namespace quorl::core::vdbe::testing {
+namespace {
+
+struct WriteTest : ::testing::Test {
+  TestDb db;
+  std::shared_ptr<BTreeTable> t;
+  void SetUp() override { t = db.create_table("t", {"a"}, {{I(10)}, {I(20)}}); }
+
+  // INSERT INTO t(rowid, a) VALUES (rowid, value), as one program.
+  Program insert_program(std::int64_t rowid, Value value, bool update = false) {
+    ProgramBuilder b = db.builder();
+    const auto cur = b.alloc_cursor_id(CursorType::btree_table(t));
+    const auto key = b.alloc_register();
+    const auto val = b.alloc_register();
+    const auto rec = b.alloc_register();
+    b.emit_insn(insn::OpenWrite{.cursor_id = cur, .root_page = RegisterOrLiteral::literal(t->root_page), .name = "t", .db = 0});
+    b.emit_insn(insn::Integer{.value = rowid, .dest = key});
+    emit_load(b, value, val);
+    b.emit_insn(insn::MakeRecord{.start_reg = val, .count = 1, .dest_reg = rec, .index_name = {}});
+    b.emit_insn(insn::Insert{.cursor = cur, .key_reg = key, .record_reg = rec,
+                             .flag = InsertFlags{static_cast<std::uint8_t>(update ? 1 : 0)}, .table_name = "t"});
+    return db.finish(std::move(b), TransactionMode::Write);
+  }
+
+  Rows scan() {
+    ProgramBuilder b = db.builder();
+    const auto cur = b.alloc_cursor_id(CursorType::btree_table(t));
+    const auto out = b.alloc_registers(2);
+    b.emit_insn(insn::OpenRead{.cursor_id = cur, .root_page = t->root_page, .db = 0});
+    const auto end = b.allocate_label();
+    const auto loop = b.allocate_label();
+    b.emit_insn(insn::Rewind{.cursor_id = cur, .pc_if_empty = end});
+    b.resolve_label_checked(loop);
+    b.emit_insn(insn::RowId{.cursor_id = cur, .dest = out});
+    b.emit_column(cur, 0, out + 1);
+    b.emit_insn(insn::ResultRow{.start_reg = out, .count = 2});
+    b.emit_insn(insn::Next{.cursor_id = cur, .pc_if_next = loop});
+    b.resolve_label_checked(end);
+    return db.run_ok(db.finish(std::move(b)));
+  }
+};
+
+TEST_F(WriteTest, InsertCommitsAndCounts) {
+  db.run_ok(insert_program(5, I(50)));
+  EXPECT_EQ(db.conn->transaction_state, TransactionState::None);
+  EXPECT_EQ(db.conn->last_insert_rowid, 5);
+  EXPECT_EQ(db.conn->last_change_count, 1);
+  // The same row id again replaces the row and counts again.
+  db.run_ok(insert_program(5, I(55)));
+  EXPECT_EQ(db.conn->total_change_count, 2);
+  // An UPDATE's write-back sets the last row id but is not counted.
+  db.run_ok(insert_program(1, I(11), true));
+  EXPECT_EQ(db.conn->last_insert_rowid, 1);
+  EXPECT_EQ(db.conn->last_change_count, 0);
+  EXPECT_EQ(rows_debug(scan()), rows_debug({{I(1), I(11)}, {I(2), I(20)}, {I(5), I(55)}}));
+}
+
+TEST_F(WriteTest, ExplicitTransactionsAndTheirErrors) {
+  auto run_auto_commit = [&](bool auto_commit, bool rollback) {
+    ProgramBuilder b = db.builder();
+    b.emit_insn(insn::AutoCommit{.auto_commit = auto_commit, .rollback = rollback});
+    auto r = db.run(db.finish(std::move(b), TransactionMode::None));
+    return r.ok() ? std::string("ok") : r.error().to_string();
+  };
+  EXPECT_EQ(run_auto_commit(true, false), "Transaction error: cannot commit - no transaction is active");
+  EXPECT_EQ(run_auto_commit(true, true), "Transaction error: cannot rollback - no transaction is active");
+  EXPECT_EQ(run_auto_commit(false, false), "ok");  // BEGIN
+  EXPECT_FALSE(db.conn->auto_commit);
+  EXPECT_EQ(db.conn->transaction_state, TransactionState::None);  // BEGIN takes no lock itself
+  EXPECT_EQ(run_auto_commit(false, false), "Transaction error: cannot start a transaction within a transaction");
+  db.run_ok(insert_program(7, I(70)));
+  EXPECT_EQ(db.conn->transaction_state, TransactionState::Write);  // not committed inside BEGIN
+  EXPECT_EQ(run_auto_commit(true, true), "ok");                    // ROLLBACK
+  EXPECT_TRUE(db.conn->auto_commit);
+  EXPECT_EQ(rows_debug(scan()), rows_debug({{I(1), I(10)}, {I(2), I(20)}}));
+  EXPECT_EQ(run_auto_commit(false, false), "ok");
+  db.run_ok(insert_program(8, I(80)));
+  EXPECT_EQ(run_auto_commit(true, false), "ok");  // COMMIT
+  EXPECT_EQ(db.conn->transaction_state, TransactionState::None);
+  EXPECT_EQ(scan().size(), 3u);
+}
+
+TEST_F(WriteTest, SchemaChangeAndReadOnly) {
+  Program stale = insert_program(9, I(90));
+  {
+    std::lock_guard<std::mutex> lock(db.pager->header().lock);
+    db.pager->header().schema_cookie = 3;
+  }
+  auto r = db.run(stale);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().to_string(), "database schema has changed");
+  {
+    std::lock_guard<std::mutex> lock(db.pager->header().lock);
+    db.pager->header().schema_cookie = 0;
+  }
+  db.conn->read_only = true;
+  r = db.run(insert_program(9, I(90)));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().to_string(), "Database Connection is read-only");
+  EXPECT_EQ(db.conn->transaction_state, TransactionState::None);
+}
+
+TEST_F(WriteTest, HaltErrors) {
+  auto halt = [&](std::size_t code, const char* description) {
+    ProgramBuilder b = db.builder();
+    b.emit_insn(insn::Halt{.err_code = code, .description = description});
+    auto r = db.run(db.finish(std::move(b), TransactionMode::None));
+    return r.ok() ? std::string("ok") : r.error().to_string();
+  };
+  EXPECT_EQ(halt(1555, "t.id"), "Runtime error: UNIQUE constraint failed: t.id (19)");
+  EXPECT_EQ(halt(1299, "t.id"), "Runtime error: NOTNULL constraint failed: t.id (19)");
+  EXPECT_EQ(halt(1811, "boom"), "Runtime error: boom");
+  EXPECT_EQ(halt(2067, "x"), "Runtime error: undocumented halt error code 2067");
+  ProgramBuilder b = db.builder();
+  const auto reg = b.alloc_register();
+  b.emit_insn(insn::HaltIfNull{.target_reg = reg, .description = "t.id", .err_code = 1299});
+  auto r = db.run(db.finish(std::move(b), TransactionMode::None));
+  EXPECT_EQ(r.error().to_string(), "Runtime error: NOT NULL constraint failed: t.id (19)");
+}
+
+TEST_F(WriteTest, NewRowidFollowsTheLargest) {
+  auto new_rowid = [&](const std::shared_ptr<BTreeTable>& table) {
+    ProgramBuilder b = db.builder();
+    const auto cur = b.alloc_cursor_id(CursorType::btree_table(table));
+    const auto out = b.alloc_register();
+    b.emit_insn(insn::OpenWrite{.cursor_id = cur, .root_page = RegisterOrLiteral::literal(table->root_page), .name = "", .db = 0});
+    b.emit_insn(insn::NewRowid{.cursor = cur, .rowid_reg = out, .prev_largest_reg = 0});
+    b.emit_insn(insn::ResultRow{.start_reg = out, .count = 1});
+    auto r = db.run(db.finish(std::move(b), TransactionMode::Write));
+    return r.ok() ? rows_debug(*r) : r.error().to_string();
+  };
+  EXPECT_EQ(new_rowid(db.create_table("empty", {"a"}, {})), rows_debug({{I(1)}}));
+  EXPECT_EQ(new_rowid(db.create_table("gaps", {"a"}, {{I(1)}, {I(2)}}, {3, 41})), rows_debug({{I(42)}}));
+  EXPECT_EQ(new_rowid(db.create_table("full", {"a"}, {{I(1)}}, {INT64_MAX})),
+            "Runtime error: database or object is full");
+}
+
+// IdxInsert into a UNIQUE index: NULLs never conflict, and the index's collation decides equality.
+TEST_F(WriteTest, UniqueIndexHonoursNullsAndCollation) {
+  Column name;
+  name.name = "name";
+  name.collation = Collation::NoCase;
+  auto people = db.create_table("people", {}, {});
+  people->columns.push_back(name);
+  auto idx = db.create_index("people_name", people, {0}, {{T("a"), I(1)}, {N(), I(2)}}, true);
+  auto insert_key = [&](Value key, std::int64_t rowid) {
+    ProgramBuilder b = db.builder();
+    const auto cur = b.alloc_cursor_id(CursorType::btree_index(idx));
+    const auto regs = b.alloc_registers(2);
+    const auto rec = b.alloc_register();
+    b.emit_insn(insn::OpenWrite{.cursor_id = cur, .root_page = RegisterOrLiteral::literal(idx->root_page), .name = "", .db = 0});
+    emit_load(b, key, regs);
+    b.emit_insn(insn::Integer{.value = rowid, .dest = regs + 1});
+    b.emit_insn(insn::MakeRecord{.start_reg = regs, .count = 2, .dest_reg = rec, .index_name = {}});
+    b.emit_insn(insn::IdxInsert{.cursor_id = cur, .record_reg = rec, .unpacked_start = {}, .unpacked_count = {}, .flags = {}});
+    auto r = db.run(db.finish(std::move(b), TransactionMode::Write));
+    if (!r.ok()) db.pager->rollback_tx(), db.conn->transaction_state = TransactionState::None;
+    return r.ok() ? std::string("ok") : r.error().to_string();
+  };
+  EXPECT_EQ(insert_key(T("A"), 3), "Runtime error: UNIQUE constraint failed: duplicate key");
+  EXPECT_EQ(insert_key(N(), 4), "ok");
+  EXPECT_EQ(insert_key(T("b"), 5), "ok");
+  EXPECT_EQ(insert_key(T("B"), 6), "Runtime error: UNIQUE constraint failed: duplicate key");
+}
+
+TEST_F(WriteTest, IdxDeleteOfAnAbsentKeyIsCorrupt) {
+  auto idx = db.create_index("t_a", t, {0}, {{I(10), I(1)}, {I(20), I(2)}});
+  auto delete_key = [&](std::int64_t a, std::int64_t rowid) {
+    ProgramBuilder b = db.builder();
+    const auto cur = b.alloc_cursor_id(CursorType::btree_index(idx));
+    const auto regs = b.alloc_registers(2);
+    b.emit_insn(insn::OpenWrite{.cursor_id = cur, .root_page = RegisterOrLiteral::literal(idx->root_page), .name = "", .db = 0});
+    b.emit_insn(insn::Integer{.value = a, .dest = regs});
+    b.emit_insn(insn::Integer{.value = rowid, .dest = regs + 1});
+    b.emit_insn(insn::IdxDelete{.start_reg = regs, .num_regs = 2, .cursor_id = cur});
+    b.emit_insn(insn::Count{.cursor_id = cur, .target_reg = regs, .exact = true});
+    b.emit_insn(insn::ResultRow{.start_reg = regs, .count = 1});
+    auto r = db.run(db.finish(std::move(b), TransactionMode::Write));
+    return r.ok() ? rows_debug(*r) : r.error().to_string();
+  };
+  EXPECT_EQ(delete_key(20, 2), rows_debug({{I(1)}}));
+  const std::string absent = delete_key(30, 3);
+  EXPECT_EQ(absent.rfind("Corrupt database: IdxDelete: no matching index entry found for record", 0), 0u) << absent;
+}
+
+}  // namespace
+}  // namespace quorl::core::vdbe::testing
