@@ -92,3 +92,27 @@ TEST(Prepare, BindingTheSameIndexTwiceKeepsTheSecond) {
 
 }  // namespace
 }  // namespace quorl
+
+namespace quorl::core::vdbe {
+namespace {
+
+// A numbered parameter moves the next anonymous index past itself, so "?N" and "?" never share an index.
+TEST(Parameters, NumberedThenAnonymousDoNotCollide) {
+  struct Case { std::vector<const char*> texts; std::vector<std::size_t> indexes; };
+  const Case cases[] = {
+      {{"1", ""}, {1, 2}},
+      {{"3", ""}, {3, 4}},
+      {{"", "1"}, {1, 1}},
+      {{"2", "1", ""}, {2, 1, 3}},
+      {{":a", "1", ""}, {1, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    Parameters p;
+    std::vector<std::size_t> got;
+    for (const char* t : c.texts) got.push_back(*p.push(t));
+    EXPECT_EQ(got, c.indexes);
+  }
+}
+
+}  // namespace
+}  // namespace quorl::core::vdbe

@@ -43,12 +43,17 @@ EngineResult<std::optional<FirstCommand>> read_first_command(std::string_view sq
 
 EngineResult<std::unique_ptr<Statement>> Connection::translate_statement(parser::ParsedStatement statement,
                                                                          QueryMode mode, std::string_view text) {
-  MERIDRA_TRY(std::shared_ptr<const core::Schema> schema, translation_schema());
-  const auto translation_mode =
-      mode == QueryMode::Explain ? core::TranslationMode::Explain : core::TranslationMode::Normal;
-  MERIDRA_TRY(core::vdbe::Program program,
-              core::translate(schema, std::move(statement), pager_->header_handle(), pager_, shared_from_this(),
-                              *this, translation_mode, text));
+  core::TranslateInputs inputs;
+  MERIDRA_TRY(inputs.schema, translation_schema());
+  inputs.connection = shared_from_this();
+  inputs.extensions = this;
+  {
+    core::DatabaseHeader& header = *pager_->header_handle();
+    std::lock_guard guard(header.lock);
+    inputs.schema_cookie = header.schema_cookie;
+  }
+  inputs.mode = mode == QueryMode::Explain ? core::TranslationMode::Explain : core::TranslationMode::Normal;
+  MERIDRA_TRY(core::vdbe::Program program, core::translate(std::move(statement), inputs));
   auto shared = std::make_shared<core::vdbe::Program>(std::move(program));
   return std::make_unique<Statement>(std::move(shared), database_->mv_store(), pager_);
 }
