@@ -7,7 +7,7 @@ namespace {
 
 TEST(Connection, CacheSizeComesFromTheHeader) {
   EXPECT_EQ(testing::memory_connection()->cache_size(), -2000);
-  EXPECT_EQ(testing::epsg_connection()->cache_size(), 0);  // the fixture stores no default
+  EXPECT_EQ(testing::epsg_connection()->cache_size(), -2000);  // a stored 0 reads as the default
 }
 
 TEST(Connection, PagesAreCachedPerConnection) {

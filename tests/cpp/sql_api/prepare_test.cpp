@@ -57,27 +57,27 @@ TEST(Prepare, SyntaxErrorsAreTheFrontEndsText) {
 
 TEST(Prepare, ParametersNumberInTextOrder) {
   auto c = memory_connection();
-  struct Case { const char* sql; std::vector<std::size_t> indexes; };
+  struct Case { const char* sql; std::vector<core::Value> binds; const char* row; };
   const Case cases[] = {
-      {"SELECT ?1, ?", {1, 2}},
-      {"SELECT ?3, ?", {3, 4}},
-      {"SELECT :a, :b, :a", {1, 2, 1}},
-      {"SELECT ?, ?1", {1, 1}},
-      {"SELECT :a, :A, @a", {1, 2, 3}},
+      // ?1 then ? are 1 and 2; ?3 then ? are 3 and 4; a repeated name keeps its index.
+      {"SELECT ?1, ?", {core::Value::integer(10), core::Value::text("x")}, "10|x"},
+      {"SELECT ?3, ?", {core::Value::null(), core::Value::null(), core::Value::integer(3), core::Value::integer(4)},
+       "3|4"},
+      {"SELECT :a, :b, :a", {core::Value::integer(1), core::Value::integer(2)}, "1|2|1"},
+      {"SELECT ?, ?1", {core::Value::integer(7)}, "7|7"},
   };
   for (const Case& k : cases) {
     auto s = c->prepare(k.sql);
     ASSERT_TRUE(s.ok()) << k.sql << ": " << s.error().to_string();
-    std::vector<std::size_t> got;
-    for (const auto& p : (*s)->parameters().list) got.push_back(p.index);
-    EXPECT_EQ(got, k.indexes) << k.sql;
+    for (std::size_t i = 0; i < k.binds.size(); ++i) (*s)->bind_at(i + 1, k.binds[i]);
+    (*s)->bind_at(9, core::Value::integer(99));  // no parameter reads it
+    EXPECT_EQ(*testing::rows_of(**s), (std::vector<std::string>{k.row})) << k.sql;
   }
-  // Binding follows the numbers: ?1 then ? read 1 and 2.
-  auto s = *c->prepare("SELECT ?1, ?");
-  s->bind_at(1, core::Value::integer(10));
-  s->bind_at(2, core::Value::text("x"));
-  s->bind_at(5, core::Value::integer(99));  // no parameter reads it
-  EXPECT_EQ(*testing::rows_of(*s), (std::vector<std::string>{"10|x"}));
+  // Names differ by case and by prefix.
+  auto names = *c->prepare("SELECT :a, :A, @a");
+  EXPECT_EQ(names->parameters().index_of(":a"), 1u);
+  EXPECT_EQ(names->parameters().index_of(":A"), 2u);
+  EXPECT_EQ(names->parameters().index_of("@a"), 3u);
 }
 
 TEST(Prepare, BindingTheSameIndexTwiceKeepsTheSecond) {

@@ -93,16 +93,4 @@ EngineResult<std::unique_ptr<Statement>> Connection::run_cmd(parser::ParsedComma
   return translate_statement(std::move(command.statement), mode, text);
 }
 
-EngineResult<std::string> Connection::explain_query_plan_text(const parser::ParsedStatement& statement) {
-  MERIDRA_TRY(std::shared_ptr<const core::Schema> schema, schema_->try_read());
-  if (statement.get<parser::ParsedStatement::Insert>()) {
-    return Err{EngineError::parse("EXPLAIN QUERY PLAN is not supported for INSERT statements")};
-  }
-  if (!statement.get<parser::ParsedStatement::Select>() && !statement.get<parser::ParsedStatement::Delete>() &&
-      !statement.get<parser::ParsedStatement::Update>()) {
-    return Err{EngineError::parse("EXPLAIN QUERY PLAN is only supported for SELECT, UPDATE, and DELETE statements")};
-  }
-  return core::explain_query_plan_text(*schema, statement, *this);
-}
-
 }  // namespace quorl

@@ -3,9 +3,8 @@
 #include <new>
 
 #include "common/invariant.hpp"
-#include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/api/column_naming.hpp"
 #include "sql/core/vdbe/interpreter.hpp"
-#include "sql/parser/ast/sql_text.hpp"
 
 namespace quorl {
 
@@ -42,19 +41,16 @@ std::string Statement::column_name(std::size_t index) const {
   MERIDRA_INVARIANT(index < column_count(), "No column");
   const auto& column = program_->output_columns[index];
   if (column.alias) return *column.alias;
-  if (program_->table_refs && column.expr) {
-    if (auto name = core::column_name_of(*column.expr, *program_->table_refs)) return *name;
+  if (program_->table_refs) {
+    if (auto name = result_column_name(column, *program_->table_refs)) return *name;
   }
-  return column.expr ? parser::write_expr(*column.expr) : std::string();
+  return result_column_text(column, program_->table_refs.get());
 }
 
 std::optional<std::string> Statement::column_decltype(std::size_t index) const {
   if (index >= column_count()) return std::nullopt;
-  const auto& column = program_->output_columns[index];
-  if (!column.expr || !program_->table_refs) return std::nullopt;
-  auto type = core::column_type_for_expr(*column.expr, *program_->table_refs);
-  if (!type) return std::nullopt;
-  return type->second;
+  if (!program_->table_refs) return std::nullopt;
+  return result_column_decltype(program_->output_columns[index], *program_->table_refs);
 }
 
 bool Statement::has_row() const { return state_.current_row.has_value(); }
