@@ -54,8 +54,9 @@ class Connection final : public core::vdbe::ConnectionState,
   EngineResult<std::unique_ptr<Statement>> query(std::string_view sql);
   // One parsed command and its text, as query runs it.
   EngineResult<std::unique_ptr<Statement>> run_cmd(parser::ParsedCommand command, std::string_view text);
-  // The EXPLAIN QUERY PLAN text of a SELECT, UPDATE or DELETE over the main database's schema.
-  EngineResult<std::string> explain_query_plan_text(const parser::ParsedStatement& statement);
+  // The EXPLAIN QUERY PLAN text of a SELECT, UPDATE or DELETE over the main database's schema (temporary
+  // and attached tables are not visible to it); SchemaLocked while a writer holds the schema.
+  EngineResult<std::string> explain_query_plan_text(parser::ParsedStatement statement);
 
   // --- databases by name and index (0 main, 1 temp, 2 and up attached) ---
   std::optional<std::size_t> database_index(std::string_view name) const;

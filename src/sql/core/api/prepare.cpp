@@ -6,6 +6,7 @@
 #include "common/unicode.hpp"
 #include "sql/core/api/connection.hpp"
 #include "sql/core/api/statement.hpp"
+#include "sql/core/translate/explain_statement.hpp"
 #include "sql/core/translate/translate.hpp"
 #include "sql/parser/parser/statement_reader.hpp"
 
@@ -85,12 +86,17 @@ EngineResult<std::unique_ptr<Statement>> Connection::query(std::string_view sql)
 EngineResult<std::unique_ptr<Statement>> Connection::run_cmd(parser::ParsedCommand command, std::string_view text) {
   QUORL_TRACE_SPAN("run_cmd");
   if (command.kind == parser::ParsedCommand::Kind::ExplainQueryPlan) {
-    MERIDRA_TRY(std::string plan, explain_query_plan_text(command.statement));
+    MERIDRA_TRY(std::string plan, explain_query_plan_text(std::move(command.statement)));
     std::fwrite(plan.data(), 1, plan.size(), stdout);
     return std::unique_ptr<Statement>();
   }
   const QueryMode mode = command.kind == parser::ParsedCommand::Kind::Explain ? QueryMode::Explain : QueryMode::Normal;
   return translate_statement(std::move(command.statement), mode, text);
+}
+
+EngineResult<std::string> Connection::explain_query_plan_text(parser::ParsedStatement statement) {
+  MERIDRA_TRY(std::shared_ptr<const core::Schema> schema, schema_->try_read());
+  return core::explain_query_plan_statement(*schema, std::move(statement), this);
 }
 
 }  // namespace quorl
