@@ -12,6 +12,7 @@
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
 #include "sql/core/translate/planner/loop_placement.hpp"
+#include "sql/core/translate/trigger/raise.hpp"
 #include "sql/core/types/numeric_literal.hpp"
 
 namespace quorl::core {
@@ -423,8 +424,9 @@ struct Translator {
     return Unit{};
   }
 
-  EngineStatus node(const Expr::Raise&, const Expr&, std::size_t) {
-    return Err{EngineError::parse("RAISE() may only be used within a trigger-program")};
+  EngineStatus node(const Expr::Raise& n, const Expr&, std::size_t target) {
+    MERIDRA_CHECK(translate_raise(b, n.resolve, n.message.get(), target));
+    return Unit{};
   }
 
   EngineStatus node(const Expr::Register& n, const Expr&, std::size_t target) {

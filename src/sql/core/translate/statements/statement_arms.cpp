@@ -5,6 +5,7 @@
 #include "sql/core/translate/ddl/create_virtual_table.hpp"
 #include "sql/core/translate/ddl/drop_table.hpp"
 #include "sql/core/translate/ddl/index_ddl.hpp"
+#include "sql/core/translate/ddl/trigger_ddl.hpp"
 #include "sql/core/translate/ddl/view_ddl.hpp"
 #include "sql/core/translate/dml/delete.hpp"
 #include "sql/core/translate/dml/update.hpp"
@@ -44,7 +45,7 @@ EngineResult<vdbe::ProgramBuilder> translate_statement_arm(const Schema& schema,
         } else if constexpr (std::is_same_v<T, S::CreateTable>) {
           return translate_create_table(schema, std::move(s), extensions, std::move(b));
         } else if constexpr (std::is_same_v<T, std::unique_ptr<S::CreateTrigger>>) {
-          return Err{not_yet("CREATE TRIGGER")};
+          return translate_create_trigger(schema, std::move(s), std::move(b));
         } else if constexpr (std::is_same_v<T, S::CreateView>) {
           return translate_create_view(schema, std::move(s), std::move(b));
         } else if constexpr (std::is_same_v<T, std::unique_ptr<S::CreateVirtualTable>>) {
@@ -58,7 +59,7 @@ EngineResult<vdbe::ProgramBuilder> translate_statement_arm(const Schema& schema,
         } else if constexpr (std::is_same_v<T, S::DropTable>) {
           return translate_drop_table(schema, s.tbl_name, s.if_exists, std::move(b));
         } else if constexpr (std::is_same_v<T, S::DropTrigger>) {
-          return Err{not_yet("DROP TRIGGER")};
+          return translate_drop_trigger(schema, s.trigger_name, s.if_exists, std::move(b));
         } else if constexpr (std::is_same_v<T, S::DropView>) {
           return translate_drop_view(schema, s.view_name, s.if_exists, std::move(b));
         } else if constexpr (std::is_same_v<T, std::unique_ptr<S::Insert>>) {
