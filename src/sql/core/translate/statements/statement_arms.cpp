@@ -1,6 +1,7 @@
 #include "sql/core/translate/statements/statement_arms.hpp"
 
 #include "common/invariant.hpp"
+#include "sql/core/translate/ddl/alter_table.hpp"
 #include "sql/core/translate/ddl/create_table.hpp"
 #include "sql/core/translate/ddl/create_virtual_table.hpp"
 #include "sql/core/translate/ddl/drop_table.hpp"
@@ -21,8 +22,6 @@ namespace {
 using meridra::common::Err;
 using S = parser::ParsedStatement;
 
-EngineError not_yet(const char* kind) { return EngineError::parse(std::string(kind) + " statements are not supported yet"); }
-
 }  // namespace
 
 EngineResult<vdbe::ProgramBuilder> translate_statement_arm(const Schema& schema, parser::ParsedStatement statement,
@@ -31,7 +30,7 @@ EngineResult<vdbe::ProgramBuilder> translate_statement_arm(const Schema& schema,
       [&](auto& s) -> EngineResult<vdbe::ProgramBuilder> {
         using T = std::decay_t<decltype(s)>;
         if constexpr (std::is_same_v<T, std::unique_ptr<S::AlterTable>>) {
-          return Err{not_yet("ALTER TABLE")};
+          return translate_alter_table(schema, std::move(s), extensions, std::move(b));
         } else if constexpr (std::is_same_v<T, S::Analyze>) {
           return translate_analyze(schema, s.name, std::move(b));
         } else if constexpr (std::is_same_v<T, S::Attach>) {
