@@ -28,6 +28,18 @@ TEST_F(Shop, UpdateKeepsEveryIndexInStep) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
+// Rows given new rowids are each changed once, however their new rowids fall against the walk.
+TEST_F(Shop, RowidChangesMoveEveryChosenRowOnce) {
+  db.exec_ok("UPDATE t SET id = id + 10");
+  EXPECT_EQ(db.query("SELECT id, a FROM t ORDER BY id"), "11|'x'; 12|'y'; 13|'z'; 14|'w'");
+  db.exec_ok("UPDATE t SET id = 30 - id WHERE b >= 20 LIMIT 2 OFFSET 1");
+  EXPECT_EQ(db.query("SELECT id, b FROM t ORDER BY id"), "11|10; 12|20; 16|40; 17|30");
+  EXPECT_EQ(db.exec_error("UPDATE t SET id = 11 WHERE id = 12"), "Runtime error: UNIQUE constraint failed: t.id (19)");
+  EXPECT_EQ(rows_text(db.index_entries("t", "t_c_id")), "'p'|11|11; 'q'|12|12; 'r'|17|17; 's'|16|16");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 TEST_F(Shop, UpdateConflictsLeaveTheTableAsItWas) {
   EXPECT_EQ(db.exec_error("UPDATE t SET a = 'w' WHERE id = 1"), "Runtime error: UNIQUE constraint failed: t.a (19)");
   EXPECT_EQ(db.exec_error("UPDATE t SET id = 4 WHERE id = 1"), "Runtime error: UNIQUE constraint failed: t.id (19)");

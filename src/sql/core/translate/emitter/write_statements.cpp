@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "common/invariant.hpp"
 #include "sql/core/translate/emitter/limit_offset.hpp"
 #include "sql/core/translate/emitter/main_loop.hpp"
@@ -220,6 +222,54 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
   return Unit{};
 }
 
+// An UPDATE that gives rows new rowids moves them within the table its loop walks: a moved row could be
+// met again, and the walk loses its place. The rowids of the rows to change (WHERE, OFFSET and LIMIT
+// applied) are therefore collected first, and the rows changed afterwards, one by one.
+EngineStatus emit_rowid_changing_update(ProgramBuilder& b, UpdatePlan& plan, EmitContext& ctx,
+                                        const std::vector<IndexTarget>& indexes,
+                                        const std::vector<JoinOrderMember>& order) {
+  const JoinedTable& t = plan.table_references.joined_tables.front();
+  auto chosen = std::make_shared<BTreeTable>();
+  chosen->name = "update_rowids";
+  const std::size_t rowids = b.alloc_cursor_id(vdbe::CursorType::btree_table(chosen));
+  b.emit_insn(insn::OpenEphemeral{.cursor_id = rowids, .is_table = true});
+  const BranchOffset collected = b.allocate_label();
+  MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, order, plan.where_clause, std::nullopt, std::nullopt));
+  if (!ctx.label_main_loop_end) return Err{label_main_loop_end_not_set()};
+  MERIDRA_CHECK(emit_constant_terms(b, ctx, plan.table_references, plan.where_clause, order));
+  const std::size_t table_cursor = b.resolve_cursor_id(vdbe::CursorKey::table(t.internal_id));
+  if (ctx.reg_offset) {
+    b.emit_insn(insn::IfPos{.reg = *ctx.reg_offset, .target_pc = ctx.loop_labels.front().next_row, .decrement_by = 1});
+  }
+  const std::size_t rowid = b.alloc_register();
+  const std::size_t empty = b.alloc_register();
+  b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = rowid});
+  b.emit_insn(insn::MakeRecord{.start_reg = rowid, .count = 0, .dest_reg = empty, .index_name = std::nullopt});
+  b.emit_insn(insn::Insert{.cursor = rowids, .key_reg = rowid, .record_reg = empty, .flag = vdbe::InsertFlags{},
+                           .table_name = chosen->name});
+  if (ctx.limit_ctx) b.emit_insn(insn::DecrJumpZero{.reg = ctx.limit_ctx->reg_limit, .target_pc = collected});
+  MERIDRA_CHECK(close_table_loop(b, ctx, plan.table_references, order));
+  b.resolve_label_checked(collected);
+
+  // The second walk: the collected rows, each found again by its rowid (a trigger may have removed it).
+  const BranchOffset done = b.allocate_label();
+  const BranchOffset loop = b.allocate_label();
+  const BranchOffset next = b.allocate_label();
+  b.emit_insn(insn::Rewind{.cursor_id = rowids, .pc_if_empty = done});
+  b.resolve_label_checked(loop);
+  const std::size_t current = b.alloc_register();
+  b.emit_insn(insn::RowId{.cursor_id = rowids, .dest = current});
+  b.emit_insn(insn::SeekRowid{.cursor_id = table_cursor, .src_reg = current, .target_pc = next});
+  ctx.loop_labels.front().next_row = next;
+  ctx.reg_offset.reset();
+  ctx.limit_ctx.reset();
+  MERIDRA_CHECK(emit_update_insns(b, plan, ctx, indexes));
+  b.resolve_label_here(next);
+  b.emit_insn(insn::Next{.cursor_id = rowids, .pc_if_next = loop});
+  b.resolve_label_checked(done);
+  return Unit{};
+}
+
 // The frame both write statements share before their loop: the end label, LIMIT and OFFSET, the jump
 // over everything for a constant-false WHERE, and the cursors.
 EngineResult<BranchOffset> emit_write_frame(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs,
@@ -286,9 +336,17 @@ EngineStatus emit_program_for_update(ProgramBuilder& b, UpdatePlan plan, const S
     indexes.push_back(IndexTarget{idx, cursor, b.alloc_register()});
   }
   const std::vector<JoinOrderMember> order{JoinOrderMember{t.internal_id, 0, false}};
-  MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, order, plan.where_clause, std::nullopt, std::nullopt));
-  MERIDRA_CHECK(emit_update_insns(b, plan, ctx, indexes));
-  MERIDRA_CHECK(close_table_loop(b, ctx, plan.table_references, order));
+  const auto alias = rowid_alias_column(t.table);
+  const bool moves_rows = bt && bt->has_rowid && alias &&
+                          std::any_of(plan.set_clauses.begin(), plan.set_clauses.end(),
+                                      [&](const auto& set) { return set.first == *alias; });
+  if (moves_rows) {
+    MERIDRA_CHECK(emit_rowid_changing_update(b, plan, ctx, indexes, order));
+  } else {
+    MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, order, plan.where_clause, std::nullopt, std::nullopt));
+    MERIDRA_CHECK(emit_update_insns(b, plan, ctx, indexes));
+    MERIDRA_CHECK(close_table_loop(b, ctx, plan.table_references, order));
+  }
   b.resolve_label_checked(end);
   if (after_update) after_update(b);
   if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Release, .name = "_stmt"});
