@@ -7,6 +7,7 @@
 
 #include "engine/compile.hpp"
 #include "engine/core/contexts.hpp"
+#include "engine/core/coord_stack.hpp"
 #include "engine/core/ellipsoid.hpp"
 #include "engine/core/file_provider.hpp"
 #include "engine/tokenizer.hpp"
@@ -57,7 +58,7 @@ void BM_HelmertOperations(benchmark::State& state) {
   const std::vector<Coord4> in = points();
   for (auto _ : state) {
     for (const Coord4& c : in) {
-      tr::CoordStackFrame frame;
+      meridra::engine::CoordStackFrame frame;
       auto a = cart_in.operation->fwd4d(c);
       auto b = helmert.operation->fwd4d(a.value());
       benchmark::DoNotOptimize(cart_out.operation->inv4d(b.value()));

@@ -13,7 +13,7 @@ namespace {
 using meridra::engine::Coord4;
 
 constexpr std::size_t kPoints = 1'000'000;
-using engine::kDegToRad;
+using meridra::engine::kDegToRad;
 
 const char* const kWorld[] = {
     "+proj=robin +R=6371000",

@@ -15,7 +15,7 @@ namespace {
 using meridra::engine::Coord4;
 
 constexpr std::size_t kPoints = 1'000'000;
-using engine::kDegToRad;
+using meridra::engine::kDegToRad;
 
 struct Case {
   const char* text;

@@ -229,12 +229,35 @@ TEST(IndexKey, CollationsDescendingAndKinds) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(compare_index_keys(c.a, c.b, c.mask, c.collations), c.expected);
+    // The same order read lazily from the stored record of the left key.
+    std::vector<Value> owned;
+    for (const ValueRef& v : c.a) owned.push_back(v.to_owned());
+    ImmutableRecord stored = ImmutableRecord::from_values(owned);
+    EXPECT_EQ(compare_index_record(stored.payload(), c.b, c.mask, c.collations), c.expected);
   }
   // Columns past the 64th always sort ascending.
   std::vector<ValueRef> a(66, ValueRef::integer(0));
   std::vector<ValueRef> b = a;
   b[65] = ValueRef::integer(1);
   EXPECT_EQ(compare_index_keys(a, b, ~0ULL, {}), std::strong_ordering::less);
+}
+
+// A stored index record is decoded only as far as the comparison needs: damage after the deciding
+// column goes unread, damage before it, or a record shorter than the key, gives no order.
+TEST(IndexKey, StoredRecordsCompareLazily) {
+  const std::vector<ValueRef> key{ValueRef::integer(7), ValueRef::text("m")};
+  // Header: size 4, an 8-bit integer, a 1-byte text, then a 2-byte text whose body is missing.
+  const Bytes damaged_tail{0x04, 0x01, 0x0F, 0x11, 0x07, 'a'};
+  EXPECT_EQ(compare_index_record(damaged_tail, key, 0, {}), std::strong_ordering::less);
+  const Bytes short_second{0x03, 0x01, 0x11, 0x07, 'a'};
+  EXPECT_EQ(compare_index_record(short_second, key, 0, {}), std::nullopt);
+  const Bytes reserved_first{0x02, 0x0A};
+  EXPECT_EQ(compare_index_record(reserved_first, key, 0, {}), std::nullopt);
+  const Bytes one_column{0x02, 0x01, 0x07};
+  EXPECT_EQ(compare_index_record(one_column, key, 0, {}), std::nullopt);
+  // A prefix of the record's columns is a key of its own; the rowid after it is not read.
+  EXPECT_EQ(compare_index_record(one_column, std::span(key).first(1), 0, {}), std::strong_ordering::equal);
+  EXPECT_EQ(compare_index_record(Bytes{0x01}, std::span(key).first(0), 0, {}), std::strong_ordering::equal);
 }
 
 }  // namespace
