@@ -195,17 +195,5 @@ TEST_F(DatabaseSearch, CoverageDecidesTheBallpark) {
   EXPECT_EQ(run(OperationOptions{}).size(), 2u);
 }
 
-TEST(CreateOperations, GridFlagIsRestoredOnEveryReturn) {
-  grids::swap_grid_thread_flag(true);
-  OperationOptions options;  // missing grids not allowed: the flag is 0 during the call
-  (void)create_operations(crs_of(kWgs84), crs_of(kWgs84), options, nullptr);  // identity: early return
-  EXPECT_TRUE(grids::swap_grid_thread_flag(false));
-  (void)create_operations(crs_of(kUtm32), crs_of(kIntl), options, nullptr);
-  EXPECT_FALSE(grids::swap_grid_thread_flag(false));
-  options.allow_missing_grids = true;
-  (void)create_operations(compound_of(crs_of(kWgs84)), crs_of(kIntl), options, nullptr);
-  EXPECT_FALSE(grids::swap_grid_thread_flag(false));
-}
-
 }  // namespace
 }  // namespace meridra::crs

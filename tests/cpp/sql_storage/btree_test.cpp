@@ -288,7 +288,7 @@ TEST(BTreeCursor, PositionAfterInsert) {
   Tree t(512);
   BTreeCursor c(t.pager, t.root);
   for (std::int64_t r = 1; r <= 300; ++r) {
-    ASSERT_TRUE(c.insert(TableRowId{r, payload_for(r, 40)}, true).ok());
+    ASSERT_TRUE(c.insert(TableRowId{r, payload_for(r, 40)}).ok());
     ASSERT_TRUE(c.has_record());
     ASSERT_EQ(**c.rowid(), r);  // the cursor stands on the inserted row, also after balancing
   }

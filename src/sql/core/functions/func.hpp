@@ -31,6 +31,13 @@ class Func {
   Func(AlterTableFunc f) : v_(f) {}               // NOLINT
   // requires: a non-null record
   Func(ExternalFuncRef f) : v_(std::move(f)) {}  // NOLINT
+  // The variants themselves convert too: Func f = ScalarFunc::Abs;
+  Func(AggFunc::Kind k) : v_(AggFunc(k)) {}              // NOLINT
+  Func(ScalarFuncKind k) : v_(ScalarFunc(k)) {}          // NOLINT
+  Func(MathFuncKind k) : v_(MathFunc(k)) {}              // NOLINT
+  Func(VectorFuncKind k) : v_(VectorFunc(k)) {}          // NOLINT
+  Func(JsonFuncKind k) : v_(JsonFunc(k)) {}              // NOLINT
+  Func(AlterTableFuncKind k) : v_(AlterTableFunc(k)) {}  // NOLINT
 
   Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
   const Variant& variant() const noexcept { return v_; }

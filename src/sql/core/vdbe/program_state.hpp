@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "sql/core/error.hpp"
+#include "sql/core/functions/pattern_match.hpp"
 #include "sql/core/storage/btree/cursor.hpp"
 #include "sql/core/types/record.hpp"
 #include "sql/core/vdbe/register.hpp"
@@ -132,11 +133,11 @@ class ProgramState {
   CommitPhase commit_phase = CommitPhase::Ready;
   std::size_t next_attached_to_commit = 1;
 
-  // Compiled patterns of LIKE, GLOB and REGEXP keyed by pattern text; the matcher type belongs to the
-  // pattern functions, which alone store into and read from these caches.
-  std::unordered_map<std::string, std::shared_ptr<const void>> like_cache;
-  std::unordered_map<std::string, std::shared_ptr<const void>> glob_cache;
-  std::unordered_map<std::string, std::shared_ptr<const void>> regexp_cache;
+  // Compiled patterns of LIKE (without ESCAPE), GLOB and REGEXP keyed by pattern text, used when the
+  // Function instruction marks its pattern constant.
+  PatternCache like_cache;
+  PatternCache glob_cache;
+  PatternCache regexp_cache;
   // The JSON functions' cache of parsed arguments; their type, created on first use and dropped on reset.
   std::shared_ptr<void> json_cache;
 

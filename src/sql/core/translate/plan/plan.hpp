@@ -17,7 +17,7 @@
 #include "sql/core/schema/index.hpp"
 #include "sql/core/schema/table.hpp"
 #include "sql/core/translate/plan/bit_sets.hpp"
-#include "sql/core/translate/plan/branch_offset_standin.hpp"
+#include "sql/core/vdbe/operands.hpp"
 #include "sql/parser/ast/select.hpp"
 
 namespace quorl::core {
@@ -27,6 +27,7 @@ using parser::Expr;
 using parser::ExprList;
 using parser::SortDirection;
 using parser::TableReferenceId;
+using vdbe::BranchOffset;
 
 enum class IterationDirection : std::uint8_t { Forwards, Backwards };
 

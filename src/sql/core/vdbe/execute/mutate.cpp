@@ -39,7 +39,7 @@ HandlerResult op_insert(const Program& p, ProgramState& s, const Insn& i, const 
   if (!key.is_integer()) throw InvariantError("Insert: key_reg holds " + key.debug() + ", expected an integer");
   BTreeSlot& slot = s.cursor(in.cursor).as_btree();
   slot.null_row = false;
-  MERIDRA_CHECK(slot.cursor->insert(TableRowId{key.as_integer(), rec->payload()}, true));
+  MERIDRA_CHECK(slot.cursor->insert(TableRowId{key.as_integer(), rec->payload()}));
   if (slot.cursor->root_page() == kSchemaRoot) return advance(s);
   if (p.connection) p.connection->last_insert_rowid = key.as_integer();
   if (!in.flag.is_update()) ++p.n_change;
@@ -60,15 +60,14 @@ HandlerResult op_idx_insert(const Program& p, ProgramState& s, const Insn& i, co
   BTreeCursor& c = btree(s, in.cursor_id);
   const ImmutableRecord* rec = s.reg(in.record_reg).record_if();
   if (!rec) return Err{EngineError::internal("expected record, got " + s.reg(in.record_reg).debug())};
-  bool moved_before = in.flags.use_seek();
+  // The cursor finds the insertion point from the root whatever the seek flag says.
   if (type.index && type.index->unique) {
     MERIDRA_TRY(bool conflict, unique_conflict(c, *type.index, *rec));
     if (conflict) {
       return Err{EngineError(EngineError::Kind::Constraint, "UNIQUE constraint failed: duplicate key")};
     }
-    moved_before = true;
   }
-  MERIDRA_CHECK(c.insert(BTreeKey(rec), moved_before));
+  MERIDRA_CHECK(c.insert(BTreeKey(rec)));
   return advance(s);
 }
 

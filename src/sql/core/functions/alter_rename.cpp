@@ -1,0 +1,178 @@
+#include "sql/core/functions/alter_rename.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "common/invariant.hpp"
+#include "sql/core/schema/entry_reader.hpp"
+#include "sql/core/schema/ident.hpp"
+#include "sql/parser/ast/name.hpp"
+#include "sql/parser/lexer/token_kind.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+using meridra::common::Err;
+
+constexpr std::string_view kRenameTable = "ALTER TABLE RENAME";
+constexpr std::string_view kRenameColumn = "ALTER TABLE RENAME COLUMN";
+
+std::string_view text_arg(const Value& v, const char* invariant) {
+  MERIDRA_INVARIANT(v.is_text(), invariant);
+  return v.text_bytes();
+}
+
+// A rename parameter without one pair of enclosing backquotes, brackets or double quotes.
+std::string unquote_param(std::string_view p) {
+  if (p.size() >= 2 && ((p.front() == '`' && p.back() == '`') || (p.front() == '[' && p.back() == ']') ||
+                        (p.front() == '"' && p.back() == '"'))) {
+    return std::string(p.substr(1, p.size() - 2));
+  }
+  return std::string(p);
+}
+
+bool is_plain_identifier(std::string_view s) {
+  if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
+  for (char c : s) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!ok) return false;
+  }
+  return !parser::keyword_kind(s).has_value();
+}
+
+// The new name as it goes into the rewritten SQL: a plain identifier as it is, anything else (blanks,
+// quotes, keywords) double-quoted with inner double quotes doubled, so that the stored text stays one
+// statement that names exactly this object.
+parser::Name sql_name(std::string_view name) {
+  if (is_plain_identifier(name)) return parser::Name(std::string(name));
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted.push_back('"');
+    quoted.push_back(c);
+  }
+  quoted.push_back('"');
+  return parser::Name(std::move(quoted));
+}
+
+Err<EngineError> malformed(std::string_view operation, std::string_view expected, std::string_view sql) {
+  return Err{EngineError::corrupt("malformed sqlite_schema entry during " + std::string(operation) + ": expected " +
+                                  std::string(expected) + ", got: " + std::string(sql))};
+}
+
+// The stored statement, which must be a plain (non-EXPLAIN) statement.
+EngineResult<parser::ParsedCommand> read_stored(std::string_view sql, std::string_view operation) {
+  MERIDRA_TRY(std::optional<parser::ParsedCommand> command, parse_first_statement(sql));
+  if (!command || command->kind != parser::ParsedCommand::Kind::Plain) return malformed(operation, "a statement", sql);
+  return std::move(*command);
+}
+
+bool is_kept_create(const parser::ParsedStatement& s) {
+  return s.get<parser::ParsedStatement::CreateTrigger>() || s.get<parser::ParsedStatement::CreateView>() ||
+         s.get<parser::ParsedStatement::CreateVirtualTable>();
+}
+
+constexpr std::string_view kExpectedCreate = "a CREATE TABLE/INDEX/VIEW/TRIGGER/VIRTUAL TABLE statement";
+
+struct RowArgs {
+  const Value& type;
+  std::string_view name;
+  std::string_view tbl_name;
+  std::int64_t root_page;
+  const Value& sql;
+};
+
+RowArgs row_args(std::span<const Value> args) {
+  MERIDRA_INVARIANT(args[3].is_integer(), "sqlite_schema.root_page should be INTEGER");
+  return RowArgs{args[0], text_arg(args[1], "sqlite_schema.name should be TEXT"),
+                 text_arg(args[2], "sqlite_schema.tbl_name should be TEXT"), args[3].as_integer(), args[4]};
+}
+
+SchemaRowValues row(const RowArgs& r, std::string name, std::string tbl_name, Value sql) {
+  return {r.type, Value::text(std::move(name)), Value::text(std::move(tbl_name)), Value::integer(r.root_page),
+          std::move(sql)};
+}
+
+EngineResult<Value> renamed_table_sql(const Value& sql, const std::string& from, const std::string& to) {
+  if (!sql.is_text()) return sql;
+  const std::string_view text = sql.text_bytes();
+  MERIDRA_TRY(parser::ParsedCommand command, read_stored(text, kRenameTable));
+  parser::ParsedStatement& stmt = command.statement;
+  if (auto* table = stmt.get<parser::ParsedStatement::CreateTable>()) {
+    if (normalize_ident(table->tbl_name.name.text) != from) return sql;
+    table->tbl_name = parser::QualifiedName::single(sql_name(to));
+    return Value::text(stmt.write_tokens());
+  }
+  if (auto* index = stmt.get<parser::ParsedStatement::CreateIndex>()) {
+    if (normalize_ident(index->tbl_name.text) != from) return sql;
+    index->tbl_name = sql_name(to);
+    return Value::text(stmt.write_tokens());
+  }
+  if (is_kept_create(stmt)) return sql;
+  return malformed(kRenameTable, kExpectedCreate, text);
+}
+
+EngineResult<Value> renamed_column_sql(const Value& sql, const std::string& table_name, const std::string& from,
+                                       const std::string& to) {
+  const std::string_view text = sql.text_bytes();
+  MERIDRA_TRY(parser::ParsedCommand command, read_stored(text, kRenameColumn));
+  parser::ParsedStatement& stmt = command.statement;
+  const parser::Name from_name(from);
+  if (auto* table = stmt.get<parser::ParsedStatement::CreateTable>()) {
+    if (normalize_ident(table->tbl_name.name.text) != table_name) return sql;
+    auto* body = std::get_if<parser::TableBody::ColumnsAndConstraints>(&table->body->v);
+    if (body == nullptr) return malformed(kRenameColumn, "a CREATE TABLE statement with explicit columns", text);
+    parser::ColumnDefinition* target = nullptr;
+    for (parser::ColumnDefinition& column : body->columns) {
+      MERIDRA_INVARIANT(!parser::names_equal(column.col_name, parser::Name(to)) ||
+                            parser::names_equal(column.col_name, from_name),
+                        "the new column name is not taken");
+      if (parser::names_equal(column.col_name, from_name)) target = &column;
+    }
+    MERIDRA_INVARIANT(target != nullptr, "column being renamed should be present");
+    target->col_name = sql_name(to);
+    return Value::text(stmt.write_tokens());
+  }
+  if (auto* index = stmt.get<parser::ParsedStatement::CreateIndex>()) {
+    if (normalize_ident(index->tbl_name.text) != table_name) return sql;
+    for (parser::SortedColumn& column : index->columns) {
+      if (auto* id = std::get_if<parser::Expr::Id>(&column.expr.v); id != nullptr && normalize_ident(id->id.text) == from) {
+        id->id.text = sql_name(to).text;
+      }
+    }
+    return Value::text(stmt.write_tokens());
+  }
+  if (is_kept_create(stmt)) return sql;
+  return malformed(kRenameColumn, kExpectedCreate, text);
+}
+
+}  // namespace
+
+EngineResult<SchemaRowValues> exec_rename_table(std::span<const Value> args) {
+  MERIDRA_INVARIANT(args.size() == 7, "quorl_rename_table takes seven arguments");
+  const RowArgs r = row_args(args);
+  const std::string from = unquote_param(text_arg(args[5], "rename_from parameter should be TEXT"));
+  const std::string to = unquote_param(text_arg(args[6], "rename_to parameter should be TEXT"));
+
+  const std::string prefix = "sqlite_autoindex_" + from + "_";
+  std::string name;
+  if (r.name.starts_with(prefix)) name = "sqlite_autoindex_" + to + "_" + std::string(r.name.substr(prefix.size()));
+  else if (r.name == from) name = to;
+  else name = std::string(r.name);
+  std::string tbl_name = r.tbl_name == from ? to : std::string(r.tbl_name);
+  MERIDRA_TRY(Value sql, renamed_table_sql(r.sql, from, to));
+  return row(r, std::move(name), std::move(tbl_name), std::move(sql));
+}
+
+EngineResult<SchemaRowValues> exec_rename_column(std::span<const Value> args) {
+  MERIDRA_INVARIANT(args.size() == 8, "quorl_rename_column takes eight arguments");
+  const RowArgs r = row_args(args);
+  const std::string table = unquote_param(text_arg(args[5], "table parameter should be TEXT"));
+  const std::string from = unquote_param(text_arg(args[6], "rename_from parameter should be TEXT"));
+  const std::string to = unquote_param(text_arg(args[7], "rename_to parameter should be TEXT"));
+  if (r.tbl_name != table || !r.sql.is_text()) return row(r, std::string(r.name), std::string(r.tbl_name), r.sql);
+  MERIDRA_TRY(Value sql, renamed_column_sql(r.sql, table, from, to));
+  return row(r, std::string(r.name), std::string(r.tbl_name), std::move(sql));
+}
+
+}  // namespace quorl::core

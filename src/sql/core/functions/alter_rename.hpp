@@ -1,0 +1,31 @@
+// quorl_rename_table and quorl_rename_column: the internal functions with which ALTER TABLE ... RENAME TO
+// and RENAME COLUMN rewrite one row of the schema table. Each takes the row's five columns (type, name,
+// tbl_name, rootpage, sql) followed by its parameters and gives the row's five new values; stored CREATE
+// TABLE and CREATE INDEX texts are parsed, changed and written back as SQL.
+#pragma once
+
+#include <array>
+#include <span>
+
+#include "sql/core/error.hpp"
+#include "sql/core/types/value.hpp"
+
+namespace quorl::core {
+
+using SchemaRowValues = std::array<Value, 5>;
+
+// args: the five row values, the old and the new table name (as written; one pair of enclosing quotes is
+// removed). Autoindex names follow the table; CREATE TABLE and CREATE INDEX texts of the table are
+// rewritten; views and triggers are kept. Fails with the stored text's parse error or Corrupt for a row
+// whose text is not such a statement.
+// requires: 7 arguments, name and tbl_name Text, rootpage Integer, the parameters Text (else an
+// invariant failure)
+EngineResult<SchemaRowValues> exec_rename_table(std::span<const Value> args);
+
+// args: the five row values, the table name, the old and the new column name. The table's CREATE TABLE
+// text gets the column renamed in place (its position and definition kept); its indexes' CREATE INDEX
+// texts get bare column references renamed. Other rows pass unchanged.
+// requires: 8 arguments, typed as for exec_rename_table; the column exists and the new name is not taken
+EngineResult<SchemaRowValues> exec_rename_column(std::span<const Value> args);
+
+}  // namespace quorl::core

@@ -1,0 +1,114 @@
+#include "sql/core/functions/alter_rename.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/invariant.hpp"
+#include "value_show.hpp"
+
+namespace quorl::core {
+namespace {
+
+using namespace test;
+
+std::string show_row(const EngineResult<SchemaRowValues>& r) {
+  if (!r.ok()) return "E:" + r.error().to_string();
+  std::string out;
+  for (const Value& v : *r) out += (out.empty() ? "" : " | ") + show(v);
+  return out;
+}
+
+std::vector<Value> schema_row(const char* type, const char* name, const char* tbl, std::int64_t root, Value sql) {
+  return {T(type), T(name), T(tbl), I(root), std::move(sql)};
+}
+
+std::string rename_table(std::vector<Value> row, const char* from, const char* to) {
+  row.push_back(T(from));
+  row.push_back(T(to));
+  return show_row(exec_rename_table(row));
+}
+
+std::string rename_column(std::vector<Value> row, const char* table, const char* from, const char* to) {
+  row.push_back(T(table));
+  row.push_back(T(from));
+  row.push_back(T(to));
+  return show_row(exec_rename_column(row));
+}
+
+TEST(AlterRename, Table) {
+  EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("CREATE TABLE t(a)")), "t", "u"),
+            "T:table | T:u | T:u | I:2 | T:CREATE TABLE u (a)");
+  EXPECT_EQ(rename_table(schema_row("index", "sqlite_autoindex_t_1", "t", 3, N()), "t", "u"),
+            "T:index | T:sqlite_autoindex_u_1 | T:u | I:3 | NULL");
+  EXPECT_EQ(rename_table(schema_row("index", "i", "t", 4, T("CREATE INDEX i ON t(a)")), "t", "u"),
+            "T:index | T:i | T:u | I:4 | T:CREATE INDEX i ON u (a)");
+  EXPECT_EQ(rename_table(schema_row("view", "v", "v", 0, T("CREATE VIEW v AS SELECT * FROM t")), "t", "u"),
+            "T:view | T:v | T:v | I:0 | T:CREATE VIEW v AS SELECT * FROM t");
+  EXPECT_EQ(rename_table(schema_row("trigger", "tr", "t", 0, T("CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END")), "t", "u"),
+            "T:trigger | T:tr | T:u | I:0 | T:CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END");
+  EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("CREATE TABLE main.t(a)")), "t", "u"),
+            "T:table | T:u | T:u | I:2 | T:CREATE TABLE u (a)");
+  EXPECT_EQ(rename_table(schema_row("table", "x", "x", 5, T("CREATE TABLE x(b)")), "t", "u"),
+            "T:table | T:x | T:x | I:5 | T:CREATE TABLE x(b)");
+  // Quoted parameters behave as the bare names; a stored quoted name still matches.
+  for (const char* from : {"`t`", "[t]", "\"t\""}) {
+    EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("CREATE TABLE \"T\"(a)")), from, "[u]"),
+              "T:table | T:u | T:u | I:2 | T:CREATE TABLE u (a)") << from;
+  }
+}
+
+// A new name that is not a plain identifier is quoted in the rewritten statement, never spliced in bare.
+TEST(AlterRename, NewNamesAreQuotedInStoredSql) {
+  EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("CREATE TABLE t(a)")), "t", "\"my table\""),
+            "T:table | T:my table | T:my table | I:2 | T:CREATE TABLE \"my table\" (a)");
+  EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("CREATE TABLE t(a)")), "t", "[x\"); DROP TABLE y; --]"),
+            "T:table | T:x\"); DROP TABLE y; -- | T:x\"); DROP TABLE y; -- | I:2 | T:CREATE TABLE \"x\"\"); DROP TABLE y; --\" (a)");
+  EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("CREATE TABLE t(a)")), "t", "select"),
+            "T:table | T:select | T:select | I:2 | T:CREATE TABLE \"select\" (a)");
+  EXPECT_EQ(rename_column(schema_row("table", "t", "t", 2, T("CREATE TABLE t(a)")), "t", "a", "b c"),
+            "T:table | T:t | T:t | I:2 | T:CREATE TABLE t (\"b c\")");
+}
+
+TEST(AlterRename, Column) {
+  EXPECT_EQ(rename_column(schema_row("table", "t", "t", 2, T("CREATE TABLE t(x, a INTEGER, y)")), "t", "a", "b"),
+            "T:table | T:t | T:t | I:2 | T:CREATE TABLE t (x, b INTEGER, y)");
+  EXPECT_EQ(rename_column(schema_row("table", "t", "t", 2, T("CREATE TABLE t(x, \"A\" INTEGER)")), "t", "[a]", "a"),
+            "T:table | T:t | T:t | I:2 | T:CREATE TABLE t (x, a INTEGER)");
+  EXPECT_EQ(rename_column(schema_row("index", "i", "t", 3, T("CREATE INDEX i ON t(x, a DESC, a + 1)")), "t", "a", "b"),
+            "T:index | T:i | T:t | I:3 | T:CREATE INDEX i ON t (x, b DESC, a + 1)");
+  EXPECT_EQ(rename_column(schema_row("table", "u", "u", 4, T("CREATE TABLE u(a)")), "t", "a", "b"),
+            "T:table | T:u | T:u | I:4 | T:CREATE TABLE u(a)");
+  EXPECT_EQ(rename_column(schema_row("index", "sqlite_autoindex_t_1", "t", 3, N()), "t", "a", "b"),
+            "T:index | T:sqlite_autoindex_t_1 | T:t | I:3 | NULL");
+  EXPECT_EQ(rename_column(schema_row("view", "v", "t", 0, T("CREATE VIEW v AS SELECT a FROM t")), "t", "a", "b"),
+            "T:view | T:v | T:t | I:0 | T:CREATE VIEW v AS SELECT a FROM t");
+}
+
+TEST(AlterRename, MalformedRows) {
+  EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("")), "t", "u"),
+            "E:Corrupt database: malformed sqlite_schema entry during ALTER TABLE RENAME: expected a statement, got: ");
+  EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("EXPLAIN CREATE TABLE t(a)")), "t", "u"),
+            "E:Corrupt database: malformed sqlite_schema entry during ALTER TABLE RENAME: expected a statement, got: "
+            "EXPLAIN CREATE TABLE t(a)");
+  EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("SELECT 1")), "t", "u"),
+            "E:Corrupt database: malformed sqlite_schema entry during ALTER TABLE RENAME: expected a CREATE "
+            "TABLE/INDEX/VIEW/TRIGGER/VIRTUAL TABLE statement, got: SELECT 1");
+  EXPECT_EQ(rename_column(schema_row("table", "t", "t", 2, T("CREATE TABLE t AS SELECT 1 AS a")), "t", "a", "b"),
+            "E:Corrupt database: malformed sqlite_schema entry during ALTER TABLE RENAME COLUMN: expected a CREATE "
+            "TABLE statement with explicit columns, got: CREATE TABLE t AS SELECT 1 AS a");
+  EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("CREATE TABLE t(")), "t", "u").substr(0, 2), "E:");
+  // Rows that the translator never passes are broken invariants: catchable, never a crash.
+  std::vector<Value> bad = schema_row("table", "t", "t", 2, T("CREATE TABLE t(a)"));
+  bad[3] = T("2");
+  bad.push_back(T("t"));
+  bad.push_back(T("u"));
+  EXPECT_THROW((void)exec_rename_table(bad), meridra::common::InvariantError);
+  std::vector<Value> missing = schema_row("table", "t", "t", 2, T("CREATE TABLE t(a)"));
+  for (const char* p : {"t", "zz", "b"}) missing.push_back(T(p));
+  EXPECT_THROW((void)exec_rename_column(missing), meridra::common::InvariantError);
+}
+
+}  // namespace
+}  // namespace quorl::core
