@@ -56,7 +56,7 @@ struct Epsg {
         auto page = *e->pager->read_page(root);
         bool table_tree = is_table_type(*page->contents->page_type());
         std::optional<IndexKeyInfo> info;
-        if (!table_tree) info = IndexKeyInfo{0, 0, true};
+        if (!table_tree) info = IndexKeyInfo{{}, 0, true};
         BTreeCursor c(e->pager, root, info);
         std::uint64_t n = *c.count();
         if (type == "table" && table_tree && n > best) best = n, e->largest_table = root;
@@ -64,7 +64,7 @@ struct Epsg {
       }
       BTreeCursor t(e->pager, e->largest_table);
       for (bool on = *t.rewind(); on; on = *t.next()) e->rowids.push_back(**t.rowid());
-      BTreeCursor i(e->pager, e->index_root, IndexKeyInfo{0, 0, true});
+      BTreeCursor i(e->pager, e->index_root, IndexKeyInfo{{}, 0, true});
       for (bool on = *i.rewind(); on; on = *i.next()) e->index_keys.push_back(**i.record());
       return e;
     }();
@@ -88,7 +88,7 @@ BENCHMARK(BM_PointLookupByRowid);
 void BM_PointLookupByIndexKey(benchmark::State& state) {
   Epsg* e = Epsg::get();
   if (!e) return state.SkipWithError("EPSG fixture not found");
-  BTreeCursor c(e->pager, e->index_root, IndexKeyInfo{0, 0, true});
+  BTreeCursor c(e->pager, e->index_root, IndexKeyInfo{{}, 0, true});
   std::mt19937_64 rng(2);
   for (auto _ : state) {
     const ImmutableRecord& key = e->index_keys[rng() % e->index_keys.size()];

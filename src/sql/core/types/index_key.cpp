@@ -15,33 +15,33 @@ namespace {
 
 // Column i of two keys, its collation and direction applied.
 std::strong_ordering column_order(std::size_t i, const ValueRef& left, const ValueRef& right,
-                                  std::uint64_t descending_mask, std::span<const Collation> collations) {
+                                  const std::vector<bool>& descending, std::span<const Collation> collations) {
   Collation c = i < collations.size() ? collations[i] : Collation::Binary;
   std::strong_ordering o = compare_key_values(left, right, c);
-  bool descending = i < 64 && ((descending_mask >> i) & 1u);
-  return descending ? 0 <=> o : o;
+  return i < descending.size() && descending[i] ? 0 <=> o : o;
 }
 
 }  // namespace
 
 std::strong_ordering compare_index_keys(std::span<const ValueRef> left, std::span<const ValueRef> right,
-                                        std::uint64_t descending_mask, std::span<const Collation> collations) {
+                                        const std::vector<bool>& descending, std::span<const Collation> collations) {
   MERIDRA_INVARIANT(left.size() == right.size(), "index keys compared have the same number of columns");
   for (std::size_t i = 0; i < left.size(); ++i) {
-    std::strong_ordering o = column_order(i, left[i], right[i], descending_mask, collations);
+    std::strong_ordering o = column_order(i, left[i], right[i], descending, collations);
     if (o != 0) return o;
   }
   return std::strong_ordering::equal;
 }
 
 std::optional<std::strong_ordering> compare_index_record(std::span<const std::uint8_t> payload,
-                                                         std::span<const ValueRef> right, std::uint64_t descending_mask,
+                                                         std::span<const ValueRef> right,
+                                                         const std::vector<bool>& descending,
                                                          std::span<const Collation> collations) {
   RecordColumns columns(payload);
   ValueRef left;
   for (std::size_t i = 0; i < right.size(); ++i) {
     if (!columns.next(left)) return std::nullopt;
-    std::strong_ordering o = column_order(i, left, right[i], descending_mask, collations);
+    std::strong_ordering o = column_order(i, left, right[i], descending, collations);
     if (o != 0) return o;
   }
   return std::strong_ordering::equal;

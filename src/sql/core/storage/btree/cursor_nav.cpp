@@ -224,8 +224,9 @@ BTreeCursor::Order BTreeCursor::cell_order(const PageContent& pc, std::size_t i,
     if (!read_overflow_payload(*pager_, p.local, *p.first_overflow, p.size, payload_buffer_).ok()) return Order::Damaged;
     bytes = payload_buffer_;
   }
-  const std::uint64_t mask = key_info_ ? key_info_->sort_order_mask : 0;
-  auto c = compare_index_record(bytes, std::get<std::span<const ValueRef>>(key), mask, collations_);
+  static const std::vector<bool> kAscending;
+  auto c = compare_index_record(bytes, std::get<std::span<const ValueRef>>(key),
+                                key_info_ ? key_info_->descending : kAscending, collations_);
   return c ? order_of(*c) : Order::Damaged;
 }
 
