@@ -10,6 +10,7 @@
 
 #include "sql/core/schema/schema.hpp"
 #include "sql/core/storage/database.hpp"
+#include "sql/core/translate/plan/plan.hpp"
 #include "sql/core/translate/translate.hpp"
 #include "sql/core/vdbe/connection_state.hpp"
 #include "sql/core/vdbe/program.hpp"
@@ -42,6 +43,8 @@ class Engine {
   void view(const std::string& name, const std::string& create_sql);
 
   EngineResult<vdbe::Program> prepare(const std::string& sql, TranslationMode mode = TranslationMode::Normal) const;
+  // The program of an optimized plan (UPDATE and DELETE plans come from the test planner).
+  EngineResult<vdbe::Program> program_of(Plan plan) const;
   EngineResult<Rows> run(const vdbe::Program& program, const std::vector<Value>& params = {}) const;
   EngineResult<Rows> query(const std::string& sql, const std::vector<Value>& params = {}) const;
   // The rows, failing the calling test on an error.
@@ -65,6 +68,11 @@ class Engine {
 
 // The EPSG dataset image, or empty when the fixture file cannot be read.
 const std::vector<std::uint8_t>& epsg_image();
+
+// Values for table rows.
+inline Value I(std::int64_t v) { return Value::integer(v); }
+inline Value T(const char* s) { return Value::text(s); }
+inline Value N() { return Value::null(); }
 
 // A row's values as one text ("1|a|NULL") for compact expectations.
 std::string row_text(const std::vector<Value>& row);

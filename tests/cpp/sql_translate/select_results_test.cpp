@@ -10,6 +10,9 @@ namespace quorl::core {
 namespace {
 
 using testing::Engine;
+using testing::I;
+using testing::N;
+using testing::T;
 using testing::Rows;
 using testing::rows_text;
 using V = std::vector<std::string>;
@@ -24,9 +27,6 @@ void expect_rows(const Engine& e, std::initializer_list<Case> cases, const char*
   for (auto& c : cases) EXPECT_EQ(rows_text(e.rows(c.sql)), c.rows) << c.sql << note;
 }
 
-Value I(std::int64_t v) { return Value::integer(v); }
-Value T(const char* s) { return Value::text(s); }
-Value N() { return Value::null(); }
 
 // t: integer keys, texts, a NOCASE column; u: the right side of joins; g: groups.
 Engine shop(bool with_indexes) {

@@ -46,6 +46,33 @@ TEST_F(CursorTest, BackwardsWithDefaultsAndNullRows) {
             rows_debug({{I(3), T("z")}, {I(2), T("dflt")}, {I(1), T("x")}, {N()}}));
 }
 
+// A cursor whose scan found nothing, or has passed its last row, reports no row to Next and Prev (the
+// LEFT JOIN sequence steps such cursors after NullRow).
+TEST_F(CursorTest, StepsPastTheEndFindNothing) {
+  auto empty = db.create_table("empty", {"a"}, {});
+  for (const auto& table : {empty, t}) {
+    ProgramBuilder b = db.builder();
+    const auto cur = b.alloc_cursor_id(CursorType::btree_table(table));
+    const auto out = b.alloc_register();
+    b.emit_insn(insn::OpenRead{.cursor_id = cur, .root_page = table->root_page, .db = 0});
+    const auto scanned = b.allocate_label();
+    const auto loop = b.allocate_label();
+    b.emit_insn(insn::Rewind{.cursor_id = cur, .pc_if_empty = scanned});
+    b.resolve_label_checked(loop);
+    b.emit_insn(insn::Next{.cursor_id = cur, .pc_if_next = loop});
+    b.resolve_label_checked(scanned);
+    const auto bad = b.allocate_label();
+    b.emit_insn(insn::NullRow{.cursor_id = cur});
+    b.emit_insn(insn::Next{.cursor_id = cur, .pc_if_next = bad});
+    b.emit_insn(insn::Next{.cursor_id = cur, .pc_if_next = bad});
+    b.emit_insn(insn::Integer{.value = 1, .dest = out});
+    b.emit_insn(insn::ResultRow{.start_reg = out, .count = 1});
+    b.resolve_label_here(bad);
+    SCOPED_TRACE(table->name);
+    EXPECT_EQ(rows_debug(db.run_ok(db.finish(std::move(b)))), rows_debug({{I(1)}}));
+  }
+}
+
 TEST_F(CursorTest, OnceCountAndClose) {
   std::size_t cur;
   ProgramBuilder b = reader(cur);

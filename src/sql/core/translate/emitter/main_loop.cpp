@@ -109,8 +109,8 @@ EngineResult<std::optional<std::size_t>> term_position(const WhereTerm& term, co
   return std::optional<std::size_t>(std::min(last, pos.loop));
 }
 
-vdbe::Insn seek_insn(SeekOperator op, bool is_index, std::size_t cursor, std::size_t start, std::size_t n, BranchOffset target) {
-  using K = SeekOperator::Kind;
+vdbe::Insn seek_insn(SeekKeyOperator op, bool is_index, std::size_t cursor, std::size_t start, std::size_t n, BranchOffset target) {
+  using K = SeekKeyOperator::Kind;
   switch (op.kind) {
     case K::GE: return insn::SeekGE{.is_index = is_index, .cursor_id = cursor, .start_reg = start, .num_regs = n, .target_pc = target, .eq_only = op.eq_only};
     case K::GT: return insn::SeekGT{.is_index = is_index, .cursor_id = cursor, .start_reg = start, .num_regs = n, .target_pc = target};
@@ -120,8 +120,8 @@ vdbe::Insn seek_insn(SeekOperator op, bool is_index, std::size_t cursor, std::si
   return insn::SeekGE{};
 }
 
-vdbe::Insn idx_end_insn(SeekOperator op, std::size_t cursor, std::size_t start, std::size_t n, BranchOffset target) {
-  using K = SeekOperator::Kind;
+vdbe::Insn idx_end_insn(SeekKeyOperator op, std::size_t cursor, std::size_t start, std::size_t n, BranchOffset target) {
+  using K = SeekKeyOperator::Kind;
   switch (op.kind) {
     case K::GE: return insn::IdxGE{.cursor_id = cursor, .start_reg = start, .num_regs = n, .target_pc = target};
     case K::GT: return insn::IdxGT{.cursor_id = cursor, .start_reg = start, .num_regs = n, .target_pc = target};
@@ -131,9 +131,9 @@ vdbe::Insn idx_end_insn(SeekOperator op, std::size_t cursor, std::size_t start, 
   return insn::IdxGE{};
 }
 
-vdbe::Insn rowid_end_insn(SeekOperator op, std::size_t lhs, std::size_t rhs, BranchOffset target, vdbe::CmpInsFlags flags,
+vdbe::Insn rowid_end_insn(SeekKeyOperator op, std::size_t lhs, std::size_t rhs, BranchOffset target, vdbe::CmpInsFlags flags,
                           std::optional<Collation> coll) {
-  using K = SeekOperator::Kind;
+  using K = SeekKeyOperator::Kind;
   switch (op.kind) {
     case K::GE: return insn::Ge{.lhs = lhs, .rhs = rhs, .target_pc = target, .flags = flags, .collation = coll};
     case K::GT: return insn::Gt{.lhs = lhs, .rhs = rhs, .target_pc = target, .flags = flags, .collation = coll};

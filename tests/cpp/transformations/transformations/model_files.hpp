@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "../grids/grid_file_builders.hpp"
-#include "../grids/tiff_builder.hpp"
+#include "../../grids/grid_file_builders.hpp"
+#include "../../grids/geotiff/tiff_builder.hpp"
 #include "common/numbers.hpp"
 
 namespace meridra::test {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "build_op.hpp"
+#include "../build_op.hpp"
 #include "transformations/conversions/axis_swap.hpp"
 
 namespace meridra::transformations {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_encoders.hpp"
+#include "../test_encoders.hpp"
 
 namespace dunmarch {
 namespace {

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../grids/grid_file_builders.hpp"
-#include "../grids/tiff_builder.hpp"
+#include "../../grids/grid_file_builders.hpp"
+#include "../../grids/geotiff/tiff_builder.hpp"
 #include "engine/core/angles.hpp"
 #include "engine/core/contexts.hpp"
 #include "engine/core/ellipsoid.hpp"

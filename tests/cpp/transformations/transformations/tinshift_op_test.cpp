@@ -5,7 +5,7 @@
 #include "engine/core/contexts.hpp"
 #include "engine/core/ellipsoid.hpp"
 #include "engine/tokenizer.hpp"
-#include "tin_doc.hpp"
+#include "../../grids/tinshift/tin_doc.hpp"
 #include "transformations/registry.hpp"
 
 namespace meridra::transformations {

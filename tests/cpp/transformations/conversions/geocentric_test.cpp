@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "build_op.hpp"
+#include "../build_op.hpp"
 #include "transformations/conversions/geocentric.hpp"
 #include "transformations/conversions/topocentric.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../projections_misc/support.hpp"
+#include "support.hpp"
 #include "engine/compile.hpp"
 #include "engine/core/pj.hpp"
 #include "projections/projection_support.hpp"

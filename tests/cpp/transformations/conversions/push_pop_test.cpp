@@ -3,7 +3,7 @@
 #include <thread>
 #include <vector>
 
-#include "build_op.hpp"
+#include "../build_op.hpp"
 #include "engine/compile.hpp"
 #include "engine/core/coord_stack.hpp"
 #include "engine/pipeline.hpp"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "build_op.hpp"
+#include "../build_op.hpp"
 #include "engine/core/angles.hpp"
 #include "transformations/conversions/unit_convert.hpp"
 

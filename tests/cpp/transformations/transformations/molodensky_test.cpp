@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "build_op.hpp"
+#include "../build_op.hpp"
 #include "transformations/conversions/geocentric.hpp"
 #include "transformations/transformations/molodensky.hpp"
 

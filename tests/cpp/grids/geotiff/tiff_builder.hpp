@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "test_encoders.hpp"
+#include "../../compression/test_encoders.hpp"
 
 namespace meridra::test {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "build_op.hpp"
+#include "../build_op.hpp"
 #include "transformations/transformations/affine.hpp"
 #include "transformations/transformations/vert_offset.hpp"
 

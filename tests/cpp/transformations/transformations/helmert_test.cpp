@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "build_op.hpp"
+#include "../build_op.hpp"
 #include "transformations/number_list.hpp"
 #include "transformations/transformations/helmert.hpp"
 
