@@ -69,6 +69,11 @@ EngineStatus HarnessConnection::update_schema(std::size_t db, const std::functio
   return meridra::common::Unit{};
 }
 
+EngineResult<std::unique_ptr<vdbe::VirtualTableCursor>> HarnessConnection::open_virtual_table(const VirtualTable& table) {
+  if (!virtual_tables) return vdbe::ConnectionState::open_virtual_table(table);
+  return virtual_tables(table);
+}
+
 Engine::Engine() {
   db = *StorageDatabase::create_memory(4096);
   pager = db->connect();
@@ -182,7 +187,7 @@ void Engine::view(const std::string& name, const std::string& create_sql) {
 
 EngineResult<vdbe::Program> Engine::prepare(const std::string& sql, TranslationMode mode) const {
   MERIDRA_TRY(parser::ParsedStatement stmt, parse_one(sql));
-  TranslateInputs in{conn->main_schema, conn, nullptr, pager->header().schema_cookie, mode};
+  TranslateInputs in{conn->main_schema, conn, extensions.get(), pager->header().schema_cookie, mode};
   return translate(std::move(stmt), in);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "sql/core/translate/translate.hpp"
 #include "sql/core/vdbe/connection_state.hpp"
 #include "sql/core/vdbe/program.hpp"
+#include "sql/core/vdbe/vtab_cursor.hpp"
 
 namespace quorl::core::testing {
 
@@ -25,7 +27,10 @@ class HarnessConnection : public vdbe::ConnectionState {
   std::shared_ptr<IoBackend> io_backend() override { return io_; }
   EngineResult<std::shared_ptr<const Schema>> schema(std::size_t db) override;
   EngineStatus update_schema(std::size_t db, const std::function<void(Schema&)>& change) override;
+  EngineResult<std::unique_ptr<vdbe::VirtualTableCursor>> open_virtual_table(const VirtualTable& table) override;
   std::shared_ptr<Schema> main_schema = std::make_shared<Schema>();
+  // Opens the cursors of the schema's virtual tables (a test's own module); none: the default refusal.
+  std::function<EngineResult<std::unique_ptr<vdbe::VirtualTableCursor>>(const VirtualTable&)> virtual_tables;
 
  private:
   std::shared_ptr<IoBackend> io_;
@@ -52,6 +57,9 @@ class Engine {
   std::string error(const std::string& sql) const;
 
   Schema& schema() { return *conn->main_schema; }
+
+  // The extension registry translation consults (a test's own; none by default).
+  std::shared_ptr<const ExtensionLookup> extensions;
 
   std::shared_ptr<StorageDatabase> db;
   std::shared_ptr<Pager> pager;

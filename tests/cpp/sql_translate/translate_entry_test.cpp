@@ -6,6 +6,7 @@
 
 #include "engine_harness.hpp"
 #include "sql/core/translate/explain_statement.hpp"
+#include "sql/core/translate/select_translate.hpp"
 #include "sql/parser/parser/statement_reader.hpp"
 
 namespace quorl::core {
@@ -75,6 +76,32 @@ TEST(TranslateEntry, StatementKindsWithoutTranslatorAreRefused) {
       {"SELECT x FROM t", "Parse error: Column x not found"},
   };
   for (auto& c : cases) EXPECT_EQ(e.error(c.sql), c.error) << c.sql;
+}
+
+TEST(TranslateEntry, CoroutineRowsStandAfterTheYieldRegister) {
+  // INSERT ... SELECT reads each row from the registers after the yield register it allocated.
+  Engine e = small();
+  vdbe::ProgramBuilder b(vdbe::BuilderOptions{});
+  b.emit_prologue();
+  b.nesting_depth = 1;
+  const std::size_t y = b.alloc_register();
+  const BranchOffset start = b.allocate_label();
+  parser::SqlStatementReader reader("SELECT b, a FROM t WHERE a > 0 LIMIT 5");
+  auto next = reader.next();
+  auto& stmt = std::get<std::optional<parser::ParsedCommand>>(next)->statement;
+  auto* select = stmt.get<parser::ParsedStatement::Select>();
+  QueryDestination dest{QueryDestination::CoroutineYield{y, start}};
+  auto done = translate_select(*e.conn->main_schema, std::move(*select->select), nullptr, std::move(b), dest);
+  ASSERT_TRUE(done.ok()) << done.error().to_string();
+  EXPECT_EQ(done->second, 2u);
+  bool wrote_first_column = false, yielded = false;
+  for (std::size_t i = 0; i < done->first.offset(); ++i) {
+    const vdbe::Insn& insn = done->first.insn_at(i);
+    if (auto* c = insn.get_if<vdbe::insn::Column>(); c && c->dest == y + 1) wrote_first_column = true;
+    if (auto* yi = insn.get_if<vdbe::insn::Yield>(); yi && yi->yield_reg == y) yielded = true;
+  }
+  EXPECT_TRUE(wrote_first_column);
+  EXPECT_TRUE(yielded);
 }
 
 std::string explain(const Engine& e, const char* sql) {

@@ -31,10 +31,11 @@
 namespace quorl::core::vdbe {
 
 // A B-tree cursor in a slot, with the interpreter's null-row mark (set by NullRow: the row reads as all
-// NULL until the cursor next moves).
+// NULL until the cursor next moves), and whether it owns a temporary tree in a private database.
 struct BTreeSlot {
   std::unique_ptr<BTreeCursor> cursor;
   bool null_row = false;
+  bool ephemeral = false;
 };
 
 // A cursor over a record held by the program (the sorter's current row, read through Column).

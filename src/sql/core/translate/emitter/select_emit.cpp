@@ -105,6 +105,11 @@ EngineStatus emit_program_for_select(ProgramBuilder& b, SelectPlan plan, const S
                                      const ExtensionLookup* extensions) {
   QUORL_TRACE_SPAN("emit_program_for_select");
   EmitContext ctx(b, schema, extensions, plan.table_references.joined_tables.size(), plan.result_columns.size());
+  // A SELECT feeding INSERT or CREATE TABLE AS runs as a coroutine whose caller reads each row from the
+  // registers right after the yield register it allocated just before: they are taken first.
+  if (std::holds_alternative<QueryDestination::CoroutineYield>(plan.query_destination.v)) {
+    ctx.reg_result_cols_start = b.alloc_registers(plan.result_columns.size());
+  }
   if (!plan.limit_expr && plan.limit == 0) {
     b.epilogue(vdbe::TransactionMode::Read);
   } else {
