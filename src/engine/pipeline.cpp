@@ -36,7 +36,7 @@ std::string Pipeline::fmt() const {
 namespace {
 
 // A value that is no longer finite ends the run as "no result", not as an error.
-void finish_non_finite(CoordBlock& b) {
+[[gnu::always_inline]] inline void finish_non_finite(CoordBlock& b) {
   for (std::size_t i = 0; i < b.n; ++i) {
     if (b.active(i) && !(std::isfinite(b.x[i]) && std::isfinite(b.y[i]) && std::isfinite(b.z[i]))) {
       b.set(i, kAllInfinite);

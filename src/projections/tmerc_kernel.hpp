@@ -69,9 +69,6 @@ inline V atan_of(V y, V x) {
   return r;
 }
 
-// atanh evaluated as log1p(2x/(1-x))/2.
-inline V atanh_log1p(V x) { return 0.5 * vlog1p(2 * x / (1 - x)); }
-
 inline void exact_fwd(const ExactTmercCoeffs& k, V& x, V& y, M& bad) {
   // Conformal latitude chi = phi + delta; its sine and cosine by the addition theorem, since delta is small.
   V sphi, cphi;
@@ -87,7 +84,7 @@ inline void exact_fwd(const ExactTmercCoeffs& k, V& x, V& y, M& bad) {
   // double angles the series needs follow without further roots or transcendental calls.
   V ccn_cce = ccn * cce;
   V cn = atan_of(scn, ccn_cce);
-  V ce = atanh_log1p(sce * ccn);
+  V ce = vatanh(sce * ccn);
   V inv_d2 = 1 / (scn * scn + ccn_cce * ccn_cce);
   V sin2cn = 2 * scn * ccn_cce * inv_d2;
   V cos2cn = 2 * ccn_cce * ccn_cce * inv_d2 - 1;

@@ -18,7 +18,7 @@ double wrap_about(double center, double x) { return center + wrap_longitude(x - 
 // The frames run over the whole block: a loop that prepares the points for the operation, the
 // operation's own loop, and a loop that finishes its results. A point given with a +inf coordinate
 // comes out all infinite, as "no result", and takes no further part.
-bool finish_infinite(CoordBlock& b, std::size_t i) {
+[[gnu::always_inline]] inline bool finish_infinite(CoordBlock& b, std::size_t i) {
   if (!(b.x[i] == kInf || b.y[i] == kInf || b.z[i] == kInf)) return false;
   b.set(i, all_infinite());
   b.state[i] = PointState::Finished;
@@ -67,6 +67,8 @@ void framed_fwd(const Pj& pj, CoordBlock& b) {
       }
       break;
     case IoUnits::Cartesian:
+      // Metres stay metres: a product by exactly 1 changes no value, so it is left out.
+      if (pj.fr_meter == 1.0) break;
       for (std::size_t i = 0; i < n; ++i) {
         if (!b.active(i)) continue;
         b.x[i] *= pj.fr_meter;
@@ -107,6 +109,7 @@ void framed_inv(const Pj& pj, CoordBlock& b) {
         b.z[i] = b.z[i] * pj.vto_meter - pj.z0;
         break;
       case IoUnits::Cartesian:
+        if (pj.to_meter == 1.0) break;
         b.x[i] *= pj.to_meter;
         b.y[i] *= pj.to_meter;
         b.z[i] *= pj.to_meter;

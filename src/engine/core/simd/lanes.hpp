@@ -57,6 +57,7 @@ inline V vatan(V x) { return Sleef_cinz_atand1_u10purec(x); }
 inline V vatan2(V y, V x) { return Sleef_cinz_atan2d1_u10purec(y, x); }
 inline V vexp(V x) { return Sleef_cinz_expd1_u10purec(x); }
 inline V vlog1p(V x) { return Sleef_cinz_log1pd1_u10purec(x); }
+inline V vatanh(V x) { return Sleef_cinz_atanhd1_u10purec(x); }
 
 #else
 
@@ -100,8 +101,12 @@ inline V vatan(V x) { return Sleef_cinz_atand4_u10avx(x); }
 inline V vatan2(V y, V x) { return Sleef_cinz_atan2d4_u10avx(y, x); }
 inline V vexp(V x) { return Sleef_cinz_expd4_u10avx(x); }
 inline V vlog1p(V x) { return Sleef_cinz_log1pd4_u10avx(x); }
+inline V vatanh(V x) { return Sleef_cinz_atanhd4_u10avx(x); }
 #else
-inline V vsqrt(V x) { return _mm512_sqrt_pd(x); }
+// The passthrough operand is the input itself: with every lane selected it is never read.
+inline V vsqrt(V x) {
+  return __builtin_ia32_sqrtpd512_mask(x, x, static_cast<__mmask8>(-1), _MM_FROUND_CUR_DIRECTION);
+}
 inline V vsin(V x) { return Sleef_cinz_sind8_u10avx512fnofma(x); }
 inline V vcos(V x) { return Sleef_cinz_cosd8_u10avx512fnofma(x); }
 inline void vsincos(V x, V& s, V& c) {
@@ -113,6 +118,7 @@ inline V vatan(V x) { return Sleef_cinz_atand8_u10avx512fnofma(x); }
 inline V vatan2(V y, V x) { return Sleef_cinz_atan2d8_u10avx512fnofma(y, x); }
 inline V vexp(V x) { return Sleef_cinz_expd8_u10avx512fnofma(x); }
 inline V vlog1p(V x) { return Sleef_cinz_log1pd8_u10avx512fnofma(x); }
+inline V vatanh(V x) { return Sleef_cinz_atanhd8_u10avx512fnofma(x); }
 #endif
 
 #endif
@@ -134,6 +140,17 @@ void run_xy(double* xs, double* ys, std::uint8_t* state, std::size_t n, std::uin
     V x = load(xs + i), y = load(ys + i);
     M bad{};
     kernel(x, y, bad);
+    std::uint8_t states[kLanes];
+    std::memcpy(states, state + i, kLanes);
+    bool all_active = true;
+    for (std::size_t k = 0; k < kLanes; ++k) all_active &= states[k] == 0;
+    if (all_active) {
+      // The common case: every lane written back as a whole.
+      store(xs + i, x);
+      store(ys + i, y);
+      for (std::size_t k = 0; k < kLanes; ++k) failed[i + k] = lane(bad, k) ? 1 : 0;
+      continue;
+    }
     double bx[kLanes], by[kLanes];
     store(bx, x);
     store(by, y);

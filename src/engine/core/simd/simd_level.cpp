@@ -1,5 +1,8 @@
 #include "engine/core/simd/simd_level.hpp"
 
+#include <cstdlib>
+#include <string_view>
+
 namespace meridra::engine::simd {
 
 bool level_supported(SimdLevel level) noexcept {
@@ -11,10 +14,27 @@ bool level_supported(SimdLevel level) noexcept {
   return false;
 }
 
+namespace {
+
+// MERIDRA_SIMD=scalar|avx2|avx512 caps the level (to measure the narrower kernels on a wide processor);
+// a level the processor lacks, or any other text, leaves the widest supported one.
+SimdLevel find_best_level() noexcept {
+  SimdLevel cap = SimdLevel::Avx512;
+  if (const char* env = std::getenv("MERIDRA_SIMD")) {
+    const std::string_view text(env);
+    if (text == "scalar") cap = SimdLevel::Scalar;
+    if (text == "avx2") cap = SimdLevel::Avx2;
+  }
+  for (int level = static_cast<int>(cap); level > 0; --level) {
+    if (level_supported(static_cast<SimdLevel>(level))) return static_cast<SimdLevel>(level);
+  }
+  return SimdLevel::Scalar;
+}
+
+}  // namespace
+
 SimdLevel best_level() noexcept {
-  static const SimdLevel level = level_supported(SimdLevel::Avx512) ? SimdLevel::Avx512
-                                 : level_supported(SimdLevel::Avx2) ? SimdLevel::Avx2
-                                                                    : SimdLevel::Scalar;
+  static const SimdLevel level = find_best_level();
   return level;
 }
 

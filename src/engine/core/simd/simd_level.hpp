@@ -11,7 +11,8 @@ enum class SimdLevel { Scalar = 0, Avx2 = 1, Avx512 = 2 };
 
 // Whether this processor runs the kernels of a level.
 bool level_supported(SimdLevel level) noexcept;
-// The widest supported level.
+// The widest supported level, or the one the environment variable MERIDRA_SIMD (scalar, avx2, avx512)
+// caps it to, for measuring.
 SimdLevel best_level() noexcept;
 // Points per kernel call at a level: 1, 4 or 8.
 std::size_t lanes_of(SimdLevel level) noexcept;
