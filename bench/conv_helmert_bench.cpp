@@ -57,7 +57,7 @@ void BM_HelmertOperations(benchmark::State& state) {
   const std::vector<Coord4> in = points();
   for (auto _ : state) {
     for (const Coord4& c : in) {
-      tr::CoordStackFrame frame;
+      meridra::engine::CoordStackFrame frame;
       auto a = cart_in.operation->fwd4d(c);
       auto b = helmert.operation->fwd4d(a.value());
       benchmark::DoNotOptimize(cart_out.operation->inv4d(b.value()));

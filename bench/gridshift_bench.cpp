@@ -22,7 +22,7 @@ namespace {
 using meridra::engine::Coord4;
 
 constexpr std::size_t kPoints = 1'000'000;
-using engine::kDegToRad;
+using meridra::engine::kDegToRad;
 constexpr int kNodes = 401;  // 20 degrees at 0.05
 
 // Smooth shifts of a few arc-seconds, so that the inverse iterates as on a real grid.

@@ -11,9 +11,10 @@
 namespace {
 
 using meridra::engine::Coord4;
+using meridra::engine::Direction;
 
 constexpr std::size_t kPoints = 1'000'000;
-using engine::kDegToRad;
+using meridra::engine::kDegToRad;
 
 const char* const kWorld[] = {
     "+proj=robin +R=6371000",
@@ -32,20 +33,20 @@ std::vector<Coord4> inputs(const meridra::engine::Pj& pj, bool projected) {
     Coord4 p{lon(rng) * kDegToRad, lat(rng) * kDegToRad, 0, 0};
     if (!projected) {
       v.push_back(p);
-    } else if (auto r = meridra::engine::apply_operation(pj, 1, p); r.ok()) {
+    } else if (auto r = meridra::engine::apply_operation(pj, Direction::Forward, p); r.ok()) {
       v.push_back(*r);
     }
   }
   return v;
 }
 
-void world(benchmark::State& state, int index, int direction) {
+void world(benchmark::State& state, int index, Direction direction) {
   auto pj = meridra::engine::operation_from_proj_string(kWorld[index]);
   if (!pj.ok()) {
     state.SkipWithError(pj.error().fmt().c_str());
     return;
   }
-  const std::vector<Coord4> in = inputs(*pj, direction < 0);
+  const std::vector<Coord4> in = inputs(*pj, direction == Direction::Inverse);
   for (auto _ : state) {
     double sum = 0;
     for (const Coord4& p : in) {
@@ -58,11 +59,11 @@ void world(benchmark::State& state, int index, int direction) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(world, RobinForward, 0, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(world, RobinInverse, 0, -1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(world, MollForward, 1, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(world, MollInverse, 1, -1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(world, EqEarthForward, 2, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(world, EqEarthInverse, 2, -1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(world, HealpixForward, 3, 1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(world, HealpixInverse, 3, -1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(world, RobinForward, 0, Direction::Forward)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(world, RobinInverse, 0, Direction::Inverse)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(world, MollForward, 1, Direction::Forward)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(world, MollInverse, 1, Direction::Inverse)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(world, EqEarthForward, 2, Direction::Forward)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(world, EqEarthInverse, 2, Direction::Inverse)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(world, HealpixForward, 3, Direction::Forward)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(world, HealpixInverse, 3, Direction::Inverse)->Unit(benchmark::kMillisecond);

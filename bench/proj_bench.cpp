@@ -13,9 +13,10 @@
 namespace {
 
 using meridra::engine::Coord4;
+using meridra::engine::Direction;
 
 constexpr std::size_t kPoints = 1'000'000;
-using engine::kDegToRad;
+using meridra::engine::kDegToRad;
 
 struct Case {
   const char* text;
@@ -37,17 +38,17 @@ std::vector<Coord4> geographic_points(const Case& c) {
   return v;
 }
 
-// direction 1: forward over geographic points; -1: inverse over their projected images.
-void run(benchmark::State& state, const Case& c, int direction) {
+// Forward over geographic points, or inverse over their projected images.
+void run(benchmark::State& state, const Case& c, Direction direction) {
   auto pj = meridra::engine::operation_from_proj_string(c.text);
   if (!pj.ok()) {
     state.SkipWithError(pj.error().fmt().c_str());
     return;
   }
   std::vector<Coord4> in = geographic_points(c);
-  if (direction < 0) {
+  if (direction == Direction::Inverse) {
     for (Coord4& p : in) {
-      auto r = meridra::engine::apply_operation(*pj, 1, p);
+      auto r = meridra::engine::apply_operation(*pj, Direction::Forward, p);
       if (!r.ok()) {
         state.SkipWithError(r.error().fmt().c_str());
         return;
@@ -66,14 +67,14 @@ void run(benchmark::State& state, const Case& c, int direction) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPoints));
 }
 
-void BM_LccForward(benchmark::State& s) { run(s, kCases[0], 1); }
-void BM_LccInverse(benchmark::State& s) { run(s, kCases[0], -1); }
-void BM_MercForward(benchmark::State& s) { run(s, kCases[1], 1); }
-void BM_MercInverse(benchmark::State& s) { run(s, kCases[1], -1); }
-void BM_StereForward(benchmark::State& s) { run(s, kCases[2], 1); }
-void BM_StereInverse(benchmark::State& s) { run(s, kCases[2], -1); }
-void BM_LaeaForward(benchmark::State& s) { run(s, kCases[3], 1); }
-void BM_LaeaInverse(benchmark::State& s) { run(s, kCases[3], -1); }
+void BM_LccForward(benchmark::State& s) { run(s, kCases[0], Direction::Forward); }
+void BM_LccInverse(benchmark::State& s) { run(s, kCases[0], Direction::Inverse); }
+void BM_MercForward(benchmark::State& s) { run(s, kCases[1], Direction::Forward); }
+void BM_MercInverse(benchmark::State& s) { run(s, kCases[1], Direction::Inverse); }
+void BM_StereForward(benchmark::State& s) { run(s, kCases[2], Direction::Forward); }
+void BM_StereInverse(benchmark::State& s) { run(s, kCases[2], Direction::Inverse); }
+void BM_LaeaForward(benchmark::State& s) { run(s, kCases[3], Direction::Forward); }
+void BM_LaeaInverse(benchmark::State& s) { run(s, kCases[3], Direction::Inverse); }
 
 }  // namespace
 

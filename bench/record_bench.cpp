@@ -37,7 +37,7 @@ void BM_CompareIndexKeys(benchmark::State& state) {
   const ImmutableRecord ra = ImmutableRecord::from_values(a);
   const ImmutableRecord rb = ImmutableRecord::from_values(b);
   for (auto _ : state) {
-    auto o = quorl::core::compare_index_keys(ra.values(), rb.values(), 0, {});
+    auto o = quorl::core::compare_index_keys(ra.values(), rb.values(), {}, {});
     benchmark::DoNotOptimize(o);
   }
   state.SetItemsProcessed(state.iterations());

@@ -3,30 +3,15 @@
 // holds fixtures/epsg.sqlite), and one transaction inserting a million rows.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
+
+#include "epsg_image.hpp"
 
 #include "sql/core/storage/btree/cursor.hpp"
 #include "sql/core/storage/database.hpp"
 
 namespace quorl::core {
 namespace {
-
-std::vector<std::uint8_t> load_epsg() {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> candidates;
-  if (const char* env = std::getenv("MERIDRA_EPSG_SQLITE")) candidates.emplace_back(env);
-  candidates.push_back(fs::current_path() / "fixtures" / "epsg.sqlite");
-  candidates.push_back(fs::current_path() / "build" / "dev" / "fixtures" / "epsg.sqlite");
-  for (const auto& p : candidates) {
-    std::ifstream in(p, std::ios::binary);
-    if (in) return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  return {};
-}
 
 struct Epsg {
   std::shared_ptr<StorageDatabase> db;
@@ -38,7 +23,7 @@ struct Epsg {
 
   static Epsg* get() {
     static Epsg* instance = [] {
-      auto image = load_epsg();
+      auto image = bench::load_epsg_image();
       if (image.empty()) return static_cast<Epsg*>(nullptr);
       auto e = new Epsg;
       e->db = *StorageDatabase::open_from_image(image);
@@ -56,7 +41,7 @@ struct Epsg {
         auto page = *e->pager->read_page(root);
         bool table_tree = is_table_type(*page->contents->page_type());
         std::optional<IndexKeyInfo> info;
-        if (!table_tree) info = IndexKeyInfo{0, 0, true};
+        if (!table_tree) info = IndexKeyInfo{{}, 0, true};
         BTreeCursor c(e->pager, root, info);
         std::uint64_t n = *c.count();
         if (type == "table" && table_tree && n > best) best = n, e->largest_table = root;
@@ -64,7 +49,7 @@ struct Epsg {
       }
       BTreeCursor t(e->pager, e->largest_table);
       for (bool on = *t.rewind(); on; on = *t.next()) e->rowids.push_back(**t.rowid());
-      BTreeCursor i(e->pager, e->index_root, IndexKeyInfo{0, 0, true});
+      BTreeCursor i(e->pager, e->index_root, IndexKeyInfo{{}, 0, true});
       for (bool on = *i.rewind(); on; on = *i.next()) e->index_keys.push_back(**i.record());
       return e;
     }();
@@ -88,7 +73,7 @@ BENCHMARK(BM_PointLookupByRowid);
 void BM_PointLookupByIndexKey(benchmark::State& state) {
   Epsg* e = Epsg::get();
   if (!e) return state.SkipWithError("EPSG fixture not found");
-  BTreeCursor c(e->pager, e->index_root, IndexKeyInfo{0, 0, true});
+  BTreeCursor c(e->pager, e->index_root, IndexKeyInfo{{}, 0, true});
   std::mt19937_64 rng(2);
   for (auto _ : state) {
     const ImmutableRecord& key = e->index_keys[rng() % e->index_keys.size()];

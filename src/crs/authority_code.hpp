@@ -17,7 +17,7 @@ using CrsResolver = std::function<engine::OpResult<Crs>(std::string_view authori
 void set_crs_resolver(CrsResolver resolver);
 
 // The resolver's answer when one is installed; otherwise the built-in table ("epsg" in any letter case),
-// stamped with the identifier (authority as given, code). Anything else: kind 5.
+// stamped with the identifier (authority as given, code). Anything else: kind FileNotFoundOrInvalid.
 engine::OpResult<Crs> crs_from_authority_code(std::string_view authority, std::string_view code);
 
 }  // namespace meridra::crs

@@ -205,7 +205,7 @@ class Crs {
 };
 
 // A two-dimensional Geographic CRS made three-dimensional (ellipsoidal height in metres added), named
-// `name` or keeping its own name; a three-axis one is returned as it is. Other kinds: kind 19.
+// `name` or keeping its own name; a three-axis one is returned as it is. Other kinds: kind Other.
 engine::OpResult<Crs> promote_to_3d(const Crs& crs, std::optional<std::string> name = std::nullopt);
 
 }  // namespace meridra::crs

@@ -45,7 +45,7 @@ struct PrimeMeridian {
 // an unknown name or an entry whose angle does not read.
 std::optional<PrimeMeridian> prime_meridian_named(const std::string& name);
 
-// The shift of a datum of the engine's built-in table: none for a grid-based datum; kind 3 for an unknown
+// The shift of a datum of the engine's built-in table: none for a grid-based datum; kind IllegalArgValue for an unknown
 // keyword or a definition that does not read. "WGS84" and "NAD83" give a null shift.
 engine::OpResult<std::optional<Towgs84>> builtin_datum_towgs84(std::string_view keyword);
 

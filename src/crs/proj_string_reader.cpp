@@ -112,7 +112,7 @@ OpResult<std::optional<Towgs84>> read_towgs84(const ParamList& tokens) {
   return std::optional<Towgs84>();
 }
 
-// A prime meridian that is neither a built-in name nor an angle is kind 3: taken as Greenwich it would
+// A prime meridian that is neither a built-in name nor an angle is kind IllegalArgValue: taken as Greenwich it would
 // move every longitude.
 // move every longitude. A bare key holds no value to misread.
 OpResult<PrimeMeridian> read_prime_meridian(const ParamList& tokens) {
@@ -277,7 +277,7 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
     return common::Err{OpError(OpErrorKind::MissingParam)};
   }
   const std::string& method = *proj->value;
-  // Numbers that do not read, overflow or are not finite fail the read (kind 3): taken as absent they
+  // Numbers that do not read, overflow or are not finite fail the read (kind IllegalArgValue): taken as absent they
   // would become defaults, and kept they would write WKT that does not read back.
   const CheckedParams checked(tokens, engine::NonFiniteTexts::Refused);
 

@@ -10,9 +10,9 @@
 
 namespace meridra::crs {
 
-// Kind 19 for the kinds a PROJ string cannot hold. A bound CRS to WGS 84 is written as its source with
+// Kind Other for the kinds a PROJ string cannot hold. A bound CRS to WGS 84 is written as its source with
 // the bound shift as "+towgs84="; a shift to another target, or on a source without a geodetic datum, is
-// kind 19.
+// kind Other.
 engine::OpResult<std::string> to_proj_string(const Crs& crs);
 
 // The datum's figure: "+datum=K", "+ellps=K", "+a=A +rf=RF" or, for a sphere, "+a=A +b=A"; a datum

@@ -58,7 +58,7 @@ bool has_ellipsoid_params(const ParamList& params) noexcept {
 }
 
 OpResult<Ellipsoid> init_ellipsoid(const ParamList& params) {
-  // "Given": present with a value that reads as a finite number; a value that does not read is kind 3,
+  // "Given": present with a value that reads as a finite number; a value that does not read is kind IllegalArgValue,
   // never a figure chosen as if it were absent.
   const CheckedParams checked(params);
   auto given = [&](std::string_view key) { return checked.get_f64(key); };

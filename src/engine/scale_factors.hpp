@@ -16,7 +16,7 @@ struct AnalyticFactors {
   double x_l, x_p, y_l, y_p;
 };
 
-// Kind 8 when |phi| exceeds pi/2 by more than 1e-12; errors of the operation are returned.
+// Kind InvalidCoord when |phi| exceeds pi/2 by more than 1e-12; errors of the operation are returned.
 OpResult<ScaleFactors> numeric_factors(const CoordOperation& op, double lam, double phi, double es, double one_es);
 
 AnalyticFactors factors_from_partials(double x_l, double x_p, double y_l, double y_p, double phi, double a,

@@ -191,7 +191,7 @@ Pj transformation_step(std::string_view keyword, const Ellipsoid& el, const Comm
 OpResult<Pj> init_common_params(std::string_view keyword, const ParamList& params, const Ellipsoid& ellipsoid,
                                 const FileProvider& files) {
   // Every number the set-up reads goes through `checked`. One that does not read fails the step with
-  // kind 3 once the constructor is done, whatever the constructor made of its absence (a default, or a
+  // kind IllegalArgValue once the constructor is done, whatever the constructor made of its absence (a default, or a
   // missing-parameter error that would hide the cause).
   const CheckedParams checked(params);
   MERIDRA_TRY(CommonParams c, read_common_params(checked));

@@ -11,7 +11,7 @@
 
 namespace meridra::grids {
 
-// Every failed check is kind 5.
+// Every failed check is kind FileNotFoundOrInvalid.
 engine::OpResult<GridSet> read_gtx(std::span<const std::uint8_t> bytes, const std::string& path);
 
 }  // namespace meridra::grids

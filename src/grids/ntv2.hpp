@@ -13,7 +13,7 @@
 
 namespace meridra::grids {
 
-// Every malformed, truncated or inconsistent file fails as a whole with kind 5.
+// Every malformed, truncated or inconsistent file fails as a whole with kind FileNotFoundOrInvalid.
 engine::OpResult<std::vector<GridSet>> read_ntv2(std::span<const std::uint8_t> bytes, const std::string& path);
 
 }  // namespace meridra::grids

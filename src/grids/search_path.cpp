@@ -52,8 +52,6 @@ std::vector<std::string> split_path_list(const std::string& value) {
   return out;
 }
 
-thread_local bool grid_thread_flag = false;
-
 }  // namespace
 
 std::optional<std::string> user_writable_directory() {
@@ -88,11 +86,5 @@ std::optional<std::string> find_grid_file(const std::string& name) {
 }
 
 bool grid_file_exists(const std::string& name) { return find_grid_file(name).has_value(); }
-
-bool swap_grid_thread_flag(bool value) {
-  const bool old = grid_thread_flag;
-  grid_thread_flag = value;
-  return old;
-}
 
 }  // namespace meridra::grids

@@ -23,7 +23,4 @@ bool grid_file_exists(const std::string& name);
 // The full path of the first match of grid_file_exists, if any.
 std::optional<std::string> find_grid_file(const std::string& name);
 
-// Stores a value in the calling thread's grid flag and returns the previous one.
-bool swap_grid_thread_flag(bool value);
-
 }  // namespace meridra::grids

@@ -31,8 +31,8 @@ class Adams final : public engine::CoordOperation {
   double scrollx_, scrolly_;
 };
 
-// One constructor for the five keywords; "peirce_q" reads shape, scrollx and scrolly (kind 0 for an
-// unknown shape, kind 3 for a scroll beyond +-1).
+// One constructor for the five keywords; "peirce_q" reads shape, scrollx and scrolly (kind InvalidOp for an
+// unknown shape, kind IllegalArgValue for a scroll beyond +-1).
 engine::OpResult<engine::OperationSetup> adams_setup(const engine::ProjectionContext& ctx, AdamsMode mode);
 
 }  // namespace meridra::projections

@@ -40,7 +40,7 @@ struct Aeqd {
   engine::OpResult<engine::Coord2> inv_ellipsoidal(engine::Coord2 xy) const;
 };
 
-// Kind 3 when |lat_0| exceeds pi/2.
+// Kind IllegalArgValue when |lat_0| exceeds pi/2.
 engine::OpResult<engine::OperationSetup> aeqd_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

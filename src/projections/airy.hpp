@@ -1,5 +1,5 @@
 // Airy's minimum-error azimuthal projection of the sphere ("airy"), with the limiting latitude lat_b.
-// Forward only: every inverse fails with kind 21 and has_inverse answers false. Immutable; thread-safe.
+// Forward only: every inverse fails with kind NoInverseOp and has_inverse answers false. Immutable; thread-safe.
 #pragma once
 
 #include <string>

@@ -23,7 +23,7 @@ struct Aitoff {
 };
 
 engine::OpResult<engine::OperationSetup> aitoff_setup(const engine::ProjectionContext& ctx);
-// Kind 3 when cos(lat_1) is exactly 0.
+// Kind IllegalArgValue when cos(lat_1) is exactly 0.
 engine::OpResult<engine::OperationSetup> wintri_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

@@ -25,7 +25,7 @@ struct Bonne {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
 };
 
-// Kind 3 when lat_1 is absent or within 1e-10 of the equator.
+// Kind IllegalArgValue when lat_1 is absent or within 1e-10 of the equator.
 engine::OpResult<engine::OperationSetup> bonne_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

@@ -1,5 +1,5 @@
 // Chamberlin trimetric projection of the sphere ("chamb"): a point is placed at the mean of the three
-// positions its distances from three control points give. Forward only (has_inverse false, kind 21).
+// positions its distances from three control points give. Forward only (has_inverse false, kind NoInverseOp).
 // Immutable; thread-safe.
 #pragma once
 
@@ -39,7 +39,7 @@ struct Chamb {
   engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;
 };
 
-// Sets the central meridian to lon_0. Kind 3 when two consecutive control points coincide.
+// Sets the central meridian to lon_0. Kind IllegalArgValue when two consecutive control points coincide.
 engine::OpResult<engine::OperationSetup> chamb_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

@@ -1,5 +1,5 @@
 // Azimuthal projections and their relatives.
-// A keyword whose projection is not built yet answers "not mine" on its own line.
+// Every other keyword answers "not mine".
 #include "projections/aeqd.hpp"
 #include "projections/airy.hpp"
 #include "projections/aitoff.hpp"

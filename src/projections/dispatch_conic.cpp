@@ -1,5 +1,5 @@
 // Conic projections.
-// A keyword whose projection is not built yet answers "not mine" on its own line.
+// Every other keyword answers "not mine".
 #include "projections/aea.hpp"
 #include "projections/bipc.hpp"
 #include "projections/bonne.hpp"

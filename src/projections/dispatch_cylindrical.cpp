@@ -1,5 +1,5 @@
 // Cylindrical projections (transverse Mercator family, Mercator, Cassini, oblique Mercator ...).
-// A keyword whose projection is not built yet answers "not mine" on its own line.
+// Every other keyword answers "not mine".
 #include "projections/cass.hpp"
 #include "projections/eqc.hpp"
 #include "projections/families.hpp"

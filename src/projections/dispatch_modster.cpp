@@ -1,5 +1,5 @@
 // Modified stereographic projections.
-// A keyword whose projection is not built yet answers "not mine" on its own line.
+// Every other keyword answers "not mine".
 #include "projections/families.hpp"
 #include "projections/modster.hpp"
 

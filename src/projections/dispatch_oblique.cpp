@@ -1,5 +1,5 @@
 // Oblique and other projections.
-// A keyword whose projection is not built yet answers "not mine" on its own line.
+// Every other keyword answers "not mine".
 #include "projections/chamb.hpp"
 #include "projections/families.hpp"
 #include "projections/nzmg.hpp"

@@ -1,5 +1,5 @@
 // The registry's own keywords: the Adams, Guyou and Peirce quincuncial projections and Lagrange.
-// A keyword whose projection is not built yet answers "not mine" on its own line.
+// Every other keyword answers "not mine".
 #include "projections/adams.hpp"
 #include "projections/families.hpp"
 #include "projections/lagrng.hpp"

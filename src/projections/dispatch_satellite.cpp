@@ -1,5 +1,5 @@
 // Satellite-track projections.
-// A keyword whose projection is not built yet answers "not mine" on its own line.
+// Every other keyword answers "not mine".
 #include "projections/families.hpp"
 #include "projections/sch.hpp"
 #include "projections/som.hpp"

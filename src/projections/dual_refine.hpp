@@ -1,6 +1,6 @@
-// Newton refinement of an inverse over Dual values: from a closed-form start (lam, phi), iterate the
-// companion's forward until it reproduces (x, y) to 1e-10. Kind 9 for a singular Jacobian, kind 13 when
-// 50 iterations do not converge; errors of the forward are returned.
+// Newton refinement of an inverse over Dual values: from a closed-form start (lam, phi), iterate the companion's
+// forward until it reproduces (x, y) to 1e-10. Kind OutsideProjectionDomain for a singular Jacobian, kind
+// NoConvergence when 50 iterations do not converge; errors of the forward are returned.
 #pragma once
 
 #include <functional>

@@ -57,7 +57,7 @@ struct Fahey {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
 };
 
-// Reads n (0 when absent); kind 3 unless 0 <= n <= 1.
+// Reads n (0 when absent); kind IllegalArgValue unless 0 <= n <= 1.
 engine::OpResult<engine::OperationSetup> fouc_s_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

@@ -4,10 +4,10 @@
 //   std::string fmt() const;                                         debug text
 //   engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;   (lam, phi) -> (x, y), unit ellipsoid
 // and optionally
-//   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;   without it: kind 21, has_inverse false
+//   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;   without it: kind NoInverseOp, has_inverse false
 //   static constexpr bool kHasInverse = ...;                          overrides has_inverse
 //   bool has_inverse() const;                                         overrides it per state
-//   engine::OpResult<DualPair> fwd_dual(Dual lam, Dual phi) const;   companion forms; without them kind 18
+//   engine::OpResult<DualPair> fwd_dual(Dual lam, Dual phi) const;   companion forms; without them kind NotSupported
 //   engine::OpResult<DualPair> inv_dual(Dual x, Dual y) const;
 // The 3-D and 4-D forms run the 2-D formula and copy z and t.
 #pragma once
@@ -32,7 +32,7 @@ concept StateHasFwdDual = requires(const S& s, engine::Dual d) { s.fwd_dual(d, d
 template <class S>
 concept StateHasInvDual = requires(const S& s, engine::Dual d) { s.inv_dual(d, d); };
 
-// The error of a missing direction (kind 21) and of a missing dual form (kind 18).
+// The error of a missing direction (kind NoInverseOp) and of a missing dual form (kind NotSupported).
 engine::OpError no_inverse_error();
 engine::OpError not_supported_error();
 

@@ -1,5 +1,5 @@
 // Hammer's equal-area projection of the sphere ("hammer", generalised by W and M) and Wagner VII, the
-// Hammer-Wagner projection ("wag7", forward only: every inverse fails with kind 21 and has_inverse
+// Hammer-Wagner projection ("wag7", forward only: every inverse fails with kind NoInverseOp and has_inverse
 // answers false). Immutable; thread-safe.
 #pragma once
 
@@ -21,7 +21,7 @@ struct Hammer {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
 };
 
-// Kind 3 for a W or M that is bare, unreadable or zero.
+// Kind IllegalArgValue for a W or M that is bare, unreadable or zero.
 engine::OpResult<engine::OperationSetup> hammer_setup(const engine::ProjectionContext& ctx);
 
 struct Wag7 {

@@ -31,8 +31,8 @@ struct ImwP {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
 };
 
-// Kind 2 without lat_1 and lat_2 (or with a bare lon_1); kind 3 for coinciding or equator-symmetric
-// parallels; kind 9 when lon_1 is too wide for the two parallels.
+// Kind MissingParam without lat_1 and lat_2 (or with a bare lon_1); kind IllegalArgValue for coinciding or
+// equator-symmetric parallels; kind OutsideProjectionDomain when lon_1 is too wide for the two parallels.
 engine::OpResult<engine::OperationSetup> imw_p_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

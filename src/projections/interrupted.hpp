@@ -68,7 +68,7 @@ struct Goode {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
 };
 
-// Constructors: any failure to build the pieces is kind 19.
+// Constructors: any failure to build the pieces is kind Other.
 engine::OpResult<engine::OperationSetup> igh_setup(const engine::ProjectionContext& ctx);
 engine::OpResult<engine::OperationSetup> igh_o_setup(const engine::ProjectionContext& ctx);
 engine::OpResult<engine::OperationSetup> goode_setup(const engine::ProjectionContext& ctx);

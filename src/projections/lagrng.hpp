@@ -23,7 +23,7 @@ struct Lagrng {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
 };
 
-// Kind 0 for W <= 0 or lat_1 at a pole.
+// Kind InvalidOp for W <= 0 or lat_1 at a pole.
 engine::OpResult<engine::OperationSetup> lagrng_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

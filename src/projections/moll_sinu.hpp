@@ -42,7 +42,7 @@ struct Sinu {
   std::string fmt() const;
   engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
-  // Both dual forms answer kind 18 unless the state is spherical.
+  // Both dual forms answer kind NotSupported unless the state is spherical.
   engine::OpResult<engine::DualPair> fwd_dual(engine::Dual lam, engine::Dual phi) const;
   engine::OpResult<engine::DualPair> inv_dual(engine::Dual x, engine::Dual y) const;
 };

@@ -8,7 +8,7 @@ namespace {
 constexpr double kEps = 1e-10;
 constexpr double kMaxHeight = 1e10;  // in units of a
 
-// The untilted perspective of height "h"; kind 3 for a missing height or one outside (0, 1e10 a].
+// The untilted perspective of height "h"; kind IllegalArgValue for a missing height or one outside (0, 1e10 a].
 engine::OpResult<Nsper> perspective(const engine::ProjectionContext& ctx) {
   const auto height = ctx.params.get_f64("h");
   if (!height) return illegal_value();

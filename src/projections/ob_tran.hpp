@@ -40,8 +40,8 @@ class ObTranTransverse final : public engine::CoordOperation {
   double lamp_;
 };
 
-// Kind 2 without o_proj or a required pole parameter, kind 0 for o_proj=ob_tran, kind 3 for a pole
-// definition that fixes no pole; the inner projection's error unchanged.
+// Kind MissingParam without o_proj or a required pole parameter, kind InvalidOp for o_proj=ob_tran, kind
+// IllegalArgValue for a pole definition that fixes no pole; the inner projection's error unchanged.
 engine::OpResult<engine::OperationSetup> ob_tran_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

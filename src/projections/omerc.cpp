@@ -15,7 +15,7 @@ double normalize_angle(double a) {
   return (a + kPi) - kTwoPi * std::floor((a + kPi) / kTwoPi) - kPi;
 }
 
-// Construction failures of this projection carry kind 0, so the step falls back to the
+// Construction failures of this projection carry kind InvalidOp, so the step falls back to the
 // transformation registry as for an unclaimed keyword.
 common::Err<engine::OpError> invalid() { return common::Err{engine::OpError(engine::OpErrorKind::InvalidOp)}; }
 

@@ -40,19 +40,19 @@ using engine::kHalfPi;
 using engine::kQuarterPi;
 
 inline common::Err<engine::OpError> op_error(engine::OpErrorKind kind) { return common::Err{engine::OpError(kind)}; }
-// A point outside the projection's domain (kind 9).
+// A point outside the projection's domain (kind OutsideProjectionDomain).
 inline common::Err<engine::OpError> outside_domain() { return op_error(engine::OpErrorKind::OutsideProjectionDomain); }
-// A required parameter that is absent (kind 2).
+// A required parameter that is absent (kind MissingParam).
 inline common::Err<engine::OpError> missing_param() { return op_error(engine::OpErrorKind::MissingParam); }
-// An illegal parameter value at construction (kind 3).
+// An illegal parameter value at construction (kind IllegalArgValue).
 inline common::Err<engine::OpError> illegal_value() { return op_error(engine::OpErrorKind::IllegalArgValue); }
-// An iteration that did not converge (kind 13).
+// An iteration that did not converge (kind NoConvergence).
 inline common::Err<engine::OpError> no_convergence() { return op_error(engine::OpErrorKind::NoConvergence); }
-// A dual form the state does not have (kind 18).
+// A dual form the state does not have (kind NotSupported).
 inline common::Err<engine::OpError> not_supported() { return op_error(engine::OpErrorKind::NotSupported); }
 
 // An arc sine that takes arguments up to `limit` in magnitude (a rounding tolerance beyond 1) as +-1,
-// and fails with kind 9 farther out.
+// and fails with kind OutsideProjectionDomain farther out.
 inline engine::OpResult<double> asin_within(double v, double limit) {
   if (std::fabs(v) > 1) {
     if (std::fabs(v) > limit) return outside_domain();

@@ -46,7 +46,7 @@ struct NellH {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
 };
 
-// Reads lat_1 (0 when absent); kind 3 when its cosine is below 1e-8.
+// Reads lat_1 (0 when absent); kind IllegalArgValue when its cosine is below 1e-8.
 engine::OpResult<engine::OperationSetup> loxim_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

@@ -10,7 +10,7 @@
 
 namespace meridra::projections {
 
-// Kind 0 ("invalid PROJ string syntax or operation") when no family claims the keyword.
+// Kind InvalidOp ("invalid PROJ string syntax or operation") when no family claims the keyword.
 engine::OpResult<engine::OperationSetup> projection_by_name(std::string_view keyword,
                                                             const engine::ProjectionContext& ctx);
 

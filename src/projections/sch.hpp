@@ -34,7 +34,7 @@ class Sch final : public engine::CoordOperation {
   SchState s_;
 };
 
-// Kind 2 without plat_0, plon_0 or phdg_0; kind 3 for a degenerate peg latitude.
+// Kind MissingParam without plat_0, plon_0 or phdg_0; kind IllegalArgValue for a degenerate peg latitude.
 engine::OpResult<engine::OperationSetup> sch_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

@@ -28,7 +28,7 @@ struct Sconics {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
 };
 
-// Kind 3 unless both lat_1 and lat_2 are given, apart and not symmetric about the equator.
+// Kind IllegalArgValue unless both lat_1 and lat_2 are given, apart and not symmetric about the equator.
 engine::OpResult<engine::OperationSetup> sconics_setup(const engine::ProjectionContext& ctx, SconicsKind kind);
 
 struct Ccon {
@@ -41,7 +41,7 @@ struct Ccon {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
 };
 
-// Kind 3 when lat_1 is absent or within 1e-10 of the equator.
+// Kind IllegalArgValue when lat_1 is absent or within 1e-10 of the equator.
 engine::OpResult<engine::OperationSetup> ccon_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

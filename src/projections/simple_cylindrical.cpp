@@ -13,7 +13,7 @@ using engine::OpResult;
 namespace {
 
 // Newton's method for the latitude of an odd polynomial northing y(phi) = target. Starts at `start`;
-// fails with kind 9 when 100 steps do not bring the step below 1e-11.
+// fails with kind OutsideProjectionDomain when 100 steps do not bring the step below 1e-11.
 template <class Northing, class Slope>
 OpResult<double> solve_northing(double target, double start, Northing y_of, Slope dy_of) {
   double yc = start;

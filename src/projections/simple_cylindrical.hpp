@@ -29,7 +29,7 @@ struct Cc {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
 };
 
-// Forward only: every inverse fails with kind 21 and has_inverse answers false.
+// Forward only: every inverse fails with kind NoInverseOp and has_inverse answers false.
 struct Tcc {
   std::string fmt() const { return "Tcc"; }
   engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;

@@ -26,7 +26,7 @@ struct Som {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
 };
 
-// Each sets only the central meridian. A missing orbit parameter is kind 3.
+// Each sets only the central meridian. A missing orbit parameter is kind IllegalArgValue.
 engine::OpResult<engine::OperationSetup> som_setup(const engine::ProjectionContext& ctx);
 engine::OpResult<engine::OperationSetup> lsat_setup(const engine::ProjectionContext& ctx);
 engine::OpResult<engine::OperationSetup> misrsom_setup(const engine::ProjectionContext& ctx);

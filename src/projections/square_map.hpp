@@ -19,10 +19,11 @@ struct SquareArgs {
 };
 SquareArgs square_args(double a, double b);
 
-// Newton's method on forward(lam, phi) = (x, y) with a finite-difference Jacobian, started at `start`.
-// Steps are clamped to 0.3 and the estimate to the globe. The Jacobian is refreshed on the first pass and
-// whenever a residual exceeds 1e-6; a zero determinant keeps the previous one (zero at first). Succeeds
-// when both residuals are below 1e-10 within `max_passes` evaluations; otherwise kind 9. Errors of the forward are returned unchanged.
+// Newton's method on forward(lam, phi) = (x, y) with a finite-difference Jacobian, started at `start`. Steps are
+// clamped to 0.3 and the estimate to the globe. The Jacobian is refreshed on the first pass and whenever a residual
+// exceeds 1e-6; a zero determinant keeps the previous one (zero at first). Succeeds when both residuals are below
+// 1e-10 within `max_passes` evaluations; otherwise kind OutsideProjectionDomain. Errors of the forward are returned
+// unchanged.
 engine::OpResult<engine::Coord2> newton_inverse_2d(
     const std::function<engine::OpResult<engine::Coord2>(engine::Coord2)>& forward, engine::Coord2 target,
     engine::Coord2 start, int max_passes);

@@ -191,7 +191,8 @@ OpResult<Coord2> ApproxTmerc::inv(Coord2 xy) const {
 // ---- SphericalTmerc ----
 
 std::string SphericalTmerc::fmt() const {
-  return engine::DebugText("SphericalTmerc").field("esp", esp).field("ml0", ml0).field("phi0", phi0).str();
+  // The debug form names the slots as the series states do: esp holds k0 and ml0 holds k0/2.
+  return engine::DebugText("SphericalTmerc").field("esp", k0).field("ml0", half_k0).field("phi0", phi0).str();
 }
 
 OpResult<Coord2> SphericalTmerc::fwd(Coord2 lp) const {
@@ -199,7 +200,7 @@ OpResult<Coord2> SphericalTmerc::fwd(Coord2 lp) const {
   double c = std::cos(phi);
   double b = c * std::sin(lam);
   if (!(std::fabs(std::fabs(b) - 1) > 1e-10)) return common::Err{outside_domain()};
-  double x = ml0 * std::log((1 + b) / (1 - b));
+  double x = half_k0 * std::log((1 + b) / (1 - b));
   double a;
   if (c == 1) {
     a = std::fabs(lam) > kHalfPi ? kPi : 0.0;
@@ -213,14 +214,14 @@ OpResult<Coord2> SphericalTmerc::fwd(Coord2 lp) const {
     }
   }
   if (phi < 0) a = -a;
-  return Coord2{x, esp * (a - phi0)};
+  return Coord2{x, k0 * (a - phi0)};
 }
 
 OpResult<Coord2> SphericalTmerc::inv(Coord2 xy) const {
-  double h = std::exp(xy.x / esp);
+  double h = std::exp(xy.x / k0);
   if (h == 0) return common::Err{outside_domain()};
   double g = (h - 1 / h) / 2;
-  double d = phi0 + xy.y / esp;
+  double d = phi0 + xy.y / k0;
   double cd = std::cos(d);
   double phi = std::copysign(std::asin(std::sqrt((1 - cd * cd) / (1 + g * g))), d);
   double lam = (g == 0 && cd == 0) ? 0.0 : std::atan2(g, cd);
@@ -230,10 +231,9 @@ OpResult<Coord2> SphericalTmerc::inv(Coord2 xy) const {
 // ---- AutoTmerc ----
 
 OpResult<AutoTmerc> AutoTmerc::create(const engine::Ellipsoid& ellipsoid, double phi0, double k0) {
-  MERIDRA_TRY(engine::EnFn en, engine::enfn(ellipsoid.n));
-  double ml0 = engine::mlfn(phi0, std::sin(phi0), std::cos(phi0), en);
+  MERIDRA_TRY(ApproxTmerc approx, ApproxTmerc::create(ellipsoid, phi0, k0));
   MERIDRA_TRY(ExactTmerc exact, ExactTmerc::create(ellipsoid, phi0, k0));
-  return AutoTmerc{ApproxTmerc{ellipsoid.es, k0, ellipsoid.es / (1 - ellipsoid.es), ml0, en}, exact};
+  return AutoTmerc{std::move(approx), std::move(exact)};
 }
 
 std::string AutoTmerc::fmt() const {

@@ -47,8 +47,8 @@ struct ApproxTmerc {
 };
 
 struct SphericalTmerc {
-  double esp = 0;   // holds k0
-  double ml0 = 0;   // holds k0/2
+  double k0 = 0;       // scale on the central meridian
+  double half_k0 = 0;  // k0/2, the factor of the logarithm of the easting
   double phi0 = 0;
 
   std::string fmt() const;

@@ -36,7 +36,7 @@ OpResult<DualPair> SphericalTmerc::fwd_dual(Dual lam, Dual phi) const {
   Dual c = cos(phi);
   Dual b = c * sin(lam);
   if (!(std::fabs(std::fabs(b.v) - 1) > 1e-10)) return common::Err{OpError(OpErrorKind::OutsideProjectionDomain)};
-  Dual x = ml0 * log((1 + b) / (1 - b));
+  Dual x = half_k0 * log((1 + b) / (1 - b));
   Dual a;
   if (c.v == 1) {
     a = Dual::constant(std::fabs(lam.v) > kHalfPi ? kPi : 0.0);
@@ -50,14 +50,14 @@ OpResult<DualPair> SphericalTmerc::fwd_dual(Dual lam, Dual phi) const {
     }
   }
   if (phi.v < 0) a = -a;
-  return DualPair{x, esp * (a - phi0)};
+  return DualPair{x, k0 * (a - phi0)};
 }
 
 OpResult<DualPair> SphericalTmerc::inv_dual(Dual x, Dual y) const {
-  double h = std::exp(x.v / esp);
+  double h = std::exp(x.v / k0);
   if (h == 0) return common::Err{OpError(OpErrorKind::OutsideProjectionDomain)};
   double g = (h - 1 / h) / 2;
-  double d = y.v / esp + phi0;
+  double d = y.v / k0 + phi0;
   double cd = std::cos(d);
   double phi = std::copysign(std::asin(std::sqrt((1 - cd * cd) / (1 + g * g))), d);
   double lam = (g == 0 && cd == 0) ? 0.0 : std::atan2(g, cd);

@@ -78,11 +78,7 @@ OpResult<OperationSetup> utm_new(const engine::ProjectionContext& ctx) {
     if (!zone || *zone < 1 || *zone > 60) return common::Err{illegal()};
     zone_index = static_cast<int>(*zone - 1);
   } else {
-    double lam = ctx.params.get_angle("lon_0").value_or(0.0);
-    if (std::fabs(lam) >= 3.141592653590793) {
-      double t = lam + kPi;
-      lam = t - std::floor(t / (2 * kPi)) * 2 * kPi - kPi;
-    }
+    const double lam = engine::wrap_longitude(ctx.params.get_angle("lon_0").value_or(0.0));
     zone_index = std::clamp(common::saturating_cast<int>(std::floor((lam + kPi) * (30 / kPi))), 0, 59);
   }
   MERIDRA_TRY(TmercAlgorithm algo, choose_algorithm(ctx.params, el.es > 0.1));

@@ -31,8 +31,8 @@ struct Tpeqd {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
 };
 
-// Sets the central meridian to the midpoint of lon_1 and lon_2. Kind 2 without lat_1 or lat_2, kind 3
-// when the two points coincide.
+// Sets the central meridian to the midpoint of lon_1 and lon_2. Kind MissingParam without lat_1 or lat_2, kind
+// IllegalArgValue when the two points coincide.
 engine::OpResult<engine::OperationSetup> tpeqd_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

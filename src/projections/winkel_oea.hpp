@@ -33,7 +33,7 @@ struct Oea {
 
 engine::OperationSetup wink1_setup(const engine::ProjectionContext& ctx);
 engine::OperationSetup wink2_setup(const engine::ProjectionContext& ctx);
-// Kind 9 when n or m is absent or not positive.
+// Kind OutsideProjectionDomain when n or m is absent or not positive.
 engine::OpResult<engine::OperationSetup> oea_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

@@ -67,7 +67,7 @@ PointOutcome PreparedRoad::run(engine::Coord3 c) const {
       c.y *= kDegToRad;
     }
     engine::OpResult<engine::Coord4> r = engine::apply_operation(
-        pipeline_->program, inverse_ ? -1 : 1, engine::Coord4{c.x, c.y, three_d_ ? c.z : 0.0, 0.0});
+        pipeline_->program, inverse_ ? engine::Direction::Inverse : engine::Direction::Forward, engine::Coord4{c.x, c.y, three_d_ ? c.z : 0.0, 0.0});
     if (!r.ok()) return common::Err{PointError{false, std::move(r).error()}};
     engine::Coord3 out{r->x, r->y, three_d_ ? r->z : 0.0};
     if (out_scale_) {

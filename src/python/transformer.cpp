@@ -236,7 +236,5 @@ ClassDef describe() {
 
 PyObject* transformer_type() { return Cls::type(&describe); }
 
-PyTransformer& transformer_payload(PyObject* self) { return Cls::payload(self); }
-BorrowFlag& transformer_borrow(PyObject* self) { return Cls::borrow(self); }
 
 }  // namespace meridra::python

@@ -48,9 +48,4 @@ PyObject* transformer_transform_xyz(PyObject* self, PyObject* args, PyObject* kw
 PyObject* transformer_transform_many(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* transformer_itransform(PyObject* self, PyObject* args, PyObject* kwargs);
 
-// The payload of a Transformer object, with its borrow flag (self must be a Transformer).
-PyTransformer& transformer_payload(PyObject* self);
-
-BorrowFlag& transformer_borrow(PyObject* self);
-
 }  // namespace meridra::python

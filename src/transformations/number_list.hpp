@@ -19,10 +19,10 @@ inline constexpr double ARCSEC_TO_RAD = 4.84813681109536e-6;
 // a number (an empty piece included, so the empty text fails) or overflows fails the whole list.
 std::optional<std::vector<double>> parse_number_list(std::string_view text);
 
-// parse_number_list, and the list must hold exactly `count` numbers; otherwise kind 3.
+// parse_number_list, and the list must hold exactly `count` numbers; otherwise kind IllegalArgValue.
 engine::OpResult<std::vector<double>> parse_number_list_exact(std::string_view text, std::size_t count);
 
-// Exactly two comma-separated numbers; otherwise kind 3.
+// Exactly two comma-separated numbers; otherwise kind IllegalArgValue.
 engine::OpResult<std::array<double, 2>> parse_number_pair(std::string_view text);
 
 }  // namespace meridra::transformations

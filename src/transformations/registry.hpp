@@ -17,7 +17,7 @@ namespace meridra::transformations {
 std::optional<engine::OpResult<engine::TransformationSetup>> conversion_by_name(
     std::string_view keyword, const engine::TransformationContext& ctx);
 
-// Conversions first, then transformations. Kind 0 ("invalid PROJ string syntax or operation") when
+// Conversions first, then transformations. Kind InvalidOp ("invalid PROJ string syntax or operation") when
 // neither group knows the keyword; a constructor's own error is returned unchanged.
 engine::OpResult<engine::TransformationSetup> transformation_by_name(std::string_view keyword,
                                                                      const engine::TransformationContext& ctx);

@@ -54,7 +54,7 @@ std::optional<PointLL> selection_point(const crs::Crs& crs, const std::optional<
                                        double x, double y) {
   if (geographic_like(crs)) return PointLL{to_greenwich_longitude(crs, x), y};
   if (!projection.has_value()) return std::nullopt;
-  auto r = engine::apply_operation(projection->operation, 1, Coord4{x, y, 0, kInf});
+  auto r = engine::apply_operation(projection->operation, engine::Direction::Forward, Coord4{x, y, 0, kInf});
   if (!r.ok() || !std::isfinite(r->x) || !std::isfinite(r->y)) return std::nullopt;
   return PointLL{to_greenwich_longitude(crs, r->x * kRadToDeg), r->y * kRadToDeg};
 }
@@ -82,10 +82,10 @@ std::string display_name(const crs::Crs& crs) {
   return n.empty() || n == "unknown" ? "<unnamed>" : n;
 }
 
-void deliver(const DiagnosticsSink* sink, std::uint8_t level, const std::string& message) {
+void deliver(const DiagnosticsSink* sink, DiagnosticLevel level, const std::string& message) {
   if (sink == nullptr || !sink->receiver) return;
-  if (level == 1 && sink->threshold > 1) return;
-  if (level == 2 && sink->threshold == 3) return;
+  if (level == DiagnosticLevel::Error && sink->threshold > DiagnosticThreshold::ErrorsAndNotices) return;
+  if (level == DiagnosticLevel::Notice && sink->threshold == DiagnosticThreshold::Nothing) return;
   sink->receiver(level, message);
 }
 
@@ -100,7 +100,8 @@ engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs targ
                                                   const crs::OperationOptions& options, crs::DatabaseLookup* lookup) {
   std::vector<crs::CandidateOperation> list = crs::create_operations(source, target, options, lookup);
   if (list.empty()) {
-    deliver(sink, 1, "no coordinate operation found from " + display_name(source) + " to " + display_name(target));
+    deliver(sink, DiagnosticLevel::Error,
+            "no coordinate operation found from " + display_name(source) + " to " + display_name(target));
     return common::Err{OpError(OpErrorKind::Other)};
   }
   std::optional<crs::CompiledOperation> source_projection, target_projection;
@@ -122,7 +123,7 @@ engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs targ
   }
   crs::CandidateOperation& first = list.front();
   if (first.ballpark) {
-    deliver(sink, 2, "selected ballpark (low-accuracy) coordinate operation: " + first.name);
+    deliver(sink, DiagnosticLevel::Notice, "selected ballpark (low-accuracy) coordinate operation: " + first.name);
   }
   Facade f(std::move(first.operation));
   f.default_candidate_ = default_candidate;
@@ -193,7 +194,7 @@ bool Facade::record_if_good(std::size_t index, const OpResult<Coord4>& r) const 
 }
 
 OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>& point, Coord4 c,
-                                                   int direction) const {
+                                                   engine::Direction direction) const {
   if (!point.has_value() || !settings_.per_point) return engine::apply_operation(operation_.operation, direction, c);
   const std::vector<FacadeCandidate>& cands = candidates_;
   ExclusionSlots slots;
@@ -243,7 +244,7 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
     c.x *= kDegToRad;
     c.y *= kDegToRad;
   }
-  MERIDRA_TRY(Coord4 r, transform_with_candidates(point, c, call.inverse ? -1 : 1));
+  MERIDRA_TRY(Coord4 r, transform_with_candidates(point, c, call.inverse ? engine::Direction::Inverse : engine::Direction::Forward));
   if (!finite3(r)) return common::Err{OpError(OpErrorKind::CoordTransfmGeneric)};
   if (out_side.angular && !call.radians) {
     r.x *= kRadToDeg;

@@ -48,11 +48,16 @@ class FacadeError {
 template <class T>
 using FacadeResult = common::Result<T, FacadeError>;
 
-// Optional receiver of build diagnostics: level 1 is delivered when threshold <= 1, level 2 unless
-// threshold is 3.
+// The levels of build diagnostics: no operation found, and a ballpark operation chosen.
+enum class DiagnosticLevel : std::uint8_t { Error = 1, Notice = 2 };
+// Which levels reach the receiver: errors while the threshold is at most ErrorsAndNotices, notices unless it
+// is Nothing.
+enum class DiagnosticThreshold : std::uint8_t { Everything = 0, ErrorsAndNotices = 1, NoticesOnly = 2, Nothing = 3 };
+
+// Optional receiver of build diagnostics.
 struct DiagnosticsSink {
-  std::function<void(std::uint8_t level, const std::string& message)> receiver;
-  std::uint8_t threshold = 0;
+  std::function<void(DiagnosticLevel level, const std::string& message)> receiver;
+  DiagnosticThreshold threshold = DiagnosticThreshold::Everything;
 };
 
 struct OperationSummary {
@@ -131,7 +136,7 @@ class Facade {
 
   engine::OpResult<engine::Coord4> run(engine::Coord4 c, PointCall call) const;
   engine::OpResult<engine::Coord4> transform_with_candidates(const std::optional<PointLL>& point,
-                                                             engine::Coord4 c, int direction) const;
+                                                             engine::Coord4 c, engine::Direction direction) const;
   bool record_if_good(std::size_t index, const engine::OpResult<engine::Coord4>& r) const;
 
   crs::CompiledOperation operation_;
@@ -148,7 +153,7 @@ class Facade {
 };
 
 // Builds the facade with an already open lookup (or none: candidates from the CRS definitions alone).
-// No candidate at all: kind 19 ("other error").
+// No candidate at all: kind Other ("other error").
 engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
                                                   const crs::OperationOptions& options, crs::DatabaseLookup* lookup);
 // Opens the CRS database for the duration of the build (through db/crs_database.hpp); without one the

@@ -73,11 +73,11 @@ engine::OpResult<CompiledOperation> instantiate_operation(Crs source, Crs target
 }
 
 engine::OpResult<engine::Coord4> apply_forward(const CompiledOperation& op, engine::Coord4 c) {
-  return engine::apply_operation(op.operation, 1, c);
+  return engine::apply_operation(op.operation, engine::Direction::Forward, c);
 }
 
 engine::OpResult<engine::Coord4> apply_inverse(const CompiledOperation& op, engine::Coord4 c) {
-  return engine::apply_operation(op.operation, -1, c);
+  return engine::apply_operation(op.operation, engine::Direction::Inverse, c);
 }
 
 }  // namespace meridra::crs

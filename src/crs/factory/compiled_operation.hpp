@@ -20,7 +20,7 @@ struct CompiledOperation {
 
 // Compiles `text` and keeps the two CRSs with it. The engine's error is returned unchanged. A CRS whose
 // keywords or parameter texts could add or alter steps when written into the text (white space, quotes,
-// a "step" key) is refused with kind 3 before anything is compiled.
+// a "step" key) is refused with kind IllegalArgValue before anything is compiled.
 engine::OpResult<CompiledOperation> instantiate_operation(Crs source, Crs target, std::string text);
 
 engine::OpResult<engine::Coord4> apply_forward(const CompiledOperation& op, engine::Coord4 c);

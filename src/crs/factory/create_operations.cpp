@@ -15,18 +15,6 @@ using crs::CandidateOperation;
 using crs::OperationOptions;
 using List = std::vector<CandidateOperation>;
 
-// Puts the grid layer's per-thread flag back on every way out of a call.
-class GridFlagScope {
- public:
-  explicit GridFlagScope(bool value) : previous_(grids::swap_grid_thread_flag(value)) {}
-  ~GridFlagScope() { grids::swap_grid_thread_flag(previous_); }
-  GridFlagScope(const GridFlagScope&) = delete;
-  GridFlagScope& operator=(const GridFlagScope&) = delete;
-
- private:
-  bool previous_;
-};
-
 bool grids_available(const std::vector<std::string>& names, const OperationOptions& options) {
   if (options.allow_missing_grids) return true;
   for (const std::string& n : names) {
@@ -155,7 +143,6 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
 
 std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& target,
                                                   const OperationOptions& options, crs::DatabaseLookup* lookup) {
-  GridFlagScope flag(options.allow_missing_grids);
   const auto s = crs::epsg_code(source);
   const auto t = crs::epsg_code(target);
   if (auto identity = identity_candidate(source, target, s, t, lookup)) return single(std::move(identity));

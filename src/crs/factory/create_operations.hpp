@@ -1,7 +1,7 @@
 // The entry of the operation factory: the ordered candidate operations from a source to a target CRS,
 // from the CRS definitions, from the database (when a lookup is given) and as ballpark fallbacks. Never
-// fails: an empty list means that nothing could be built. Runs on the caller's thread; the grid layer's
-// per-thread flag holds `allow_missing_grids` for the duration of the call.
+// fails: an empty list means that nothing could be built. Runs on the caller's thread and keeps no state
+// between calls.
 #pragma once
 
 #include <vector>

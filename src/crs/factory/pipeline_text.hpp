@@ -19,7 +19,7 @@ std::string invert_step_text(std::string_view text);
 // The chain reversed, every text inverted.
 std::vector<std::string> invert_step_texts(const std::vector<std::string>& steps);
 
-// Kind 19 when either CRS has no geodetic base; otherwise the engine's compile result.
+// Kind Other when either CRS has no geodetic base; otherwise the engine's compile result.
 engine::OpResult<CompiledOperation> crs_to_crs_pipeline(const Crs& source, const Crs& target);
 
 }  // namespace meridra::crs

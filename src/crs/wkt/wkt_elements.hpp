@@ -32,7 +32,7 @@ std::optional<std::string> ellipsoid_alias(std::string_view name);
 // The name spells WGS 84 ("World Geodetic System 1984", "WGS 84", "WGS_1984", "WGS84" anywhere in it).
 bool is_wgs84_name(std::string_view name);
 
-// Kind 1 without a semi-major axis; kind 3 from the ellipsoid constructors.
+// Kind InvalidSyntax without a semi-major axis; kind IllegalArgValue from the ellipsoid constructors.
 engine::OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children);
 std::optional<Identifier> wkt_identifier(const WktChildren& children);
 std::optional<Usage> wkt_usage(const WktChildren& children);

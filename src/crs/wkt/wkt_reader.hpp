@@ -1,7 +1,7 @@
-// The WKT reader's entry: tokenizes a WKT1 or WKT2 text, builds its tree and turns the root node into a
-// Crs by its keyword. Every syntax or structure failure is kind 1 without message; a number that is not
-// one (a bare word where a number belongs, digits too large for a double) is kind 15 with a message;
-// ellipsoid values that do not make an ellipsoid are kind 3. Pure functions; safe on any number of threads.
+// The WKT reader's entry: tokenizes a WKT1 or WKT2 text, builds its tree and turns the root node into a Crs by its
+// keyword. Every syntax or structure failure is kind InvalidSyntax without message; a number that is not one (a bare
+// word where a number belongs, digits too large for a double) is kind InvalidCrs with a message; ellipsoid values that
+// do not make an ellipsoid are kind IllegalArgValue. Pure functions; safe on any number of threads.
 #pragma once
 
 #include <string_view>

@@ -50,12 +50,13 @@ struct WktParser {
   std::size_t depth = 0;
 };
 
-// The one failure of the WKT reader's syntax and structure checks: kind 1 without a message.
+// The one failure of the WKT reader's syntax and structure checks: kind InvalidSyntax without a message.
 inline common::Err<engine::OpError> wkt_structure_error() {
   return common::Err{engine::OpError(engine::OpErrorKind::InvalidSyntax)};
 }
 
-// Every failure is kind 1 without a message, except digits too large for a double: kind 15 naming them.
+// Every failure is kind InvalidSyntax without a message, except digits too large for a double: kind InvalidCrs naming
+// them.
 engine::OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text);
 // `position` at the node's keyword; on success it is just past the closing bracket.
 engine::OpResult<WktNode> parse_wkt_node(WktParser& parser);
@@ -63,7 +64,7 @@ engine::OpResult<WktNode> parse_wkt_node(WktParser& parser);
 // Same length and equal bytes after folding ASCII A-Z to a-z.
 bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept;
 
-// Kind 15 naming the node and the value when a node whose values are numbers (ellipsoid, prime meridian,
+// Kind InvalidCrs naming the node and the value when a node whose values are numbers (ellipsoid, prime meridian,
 // shift, parameter, unit, bounding box, ensemble accuracy) holds a bare word, or a quoted text other than
 // its first child (the name), at any depth under `node`.
 engine::OpStatus wkt_check_numbers(const WktNode& node);

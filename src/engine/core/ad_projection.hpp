@@ -1,6 +1,6 @@
 // AdProjection: the differentiable companion of a projection (a second, unchanging copy of its state)
 // with forward and inverse over Dual values, in the units of the plain fwd and inv (unit sphere or unit
-// ellipsoid, radians). A direction without a dual form fails with kind 18. Immutable; shared by pointer.
+// ellipsoid, radians). A direction without a dual form fails with kind NotSupported. Immutable; shared by pointer.
 #pragma once
 
 #include <string>

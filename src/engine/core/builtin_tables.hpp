@@ -38,7 +38,7 @@ std::span<const LinearUnitDef> linear_unit_table() noexcept;
 std::span<const AngularUnitDef> angular_unit_table() noexcept;
 
 const PrimeMeridianDef* prime_meridian_by_name(std::string_view name) noexcept;
-// The longitude of a listed prime meridian, radians; kind 3 for an unlisted name.
+// The longitude of a listed prime meridian, radians; kind IllegalArgValue for an unlisted name.
 OpResult<double> prime_meridian_offset(std::string_view name);
 const DatumDef* datum_by_name(std::string_view name) noexcept;
 const LinearUnitDef* linear_unit_by_name(std::string_view name) noexcept;
@@ -55,7 +55,7 @@ using Shift3 = std::array<double, 3>;  // dx, dy, dz
 using Shift7 = std::array<double, 7>;  // dx, dy, dz, rx, ry, rz, ds (stored order)
 using DatumShift = std::variant<ZeroShift, Shift3, Shift7, NoShiftValues>;
 
-// Kind 3 for an unlisted datum or an unreadable definition.
+// Kind IllegalArgValue for an unlisted datum or an unreadable definition.
 OpResult<DatumShift> datum_towgs84(std::string_view name);
 
 }  // namespace meridra::engine

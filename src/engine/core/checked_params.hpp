@@ -1,7 +1,7 @@
 // The parameters as one reader takes them (an operation's set-up, a CRS reader): the same answers as the
 // list, while remembering whether a value asked for as a number gave none. "+lon_0=abc" holds no number
 // at all and "+lat_0=-1e999" overflows; taken as absent they would silently become the default, so the
-// reader fails with kind 3 instead. A value that starts with a number keeps its reading
+// reader fails with kind IllegalArgValue instead. A value that starts with a number keeps its reading
 // ("5abc" is 5), and an integer read fails only when the value holds no number at all ("3.5" is left to
 // the reader). Lives for one reading on one thread.
 #pragma once
@@ -37,7 +37,7 @@ class CheckedParams final : public ParamSource {
   bool get_bool(std::string_view key) const override { return list_.get_bool(key); }
   bool has(std::string_view key) const override { return list_.has(key); }
 
-  // Kind 3 once a number read has failed, success otherwise.
+  // Kind IllegalArgValue once a number read has failed, success otherwise.
   OpStatus status() const;
 
  private:

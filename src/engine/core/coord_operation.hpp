@@ -1,7 +1,7 @@
-// CoordOperation: the one interface of every projection, conversion, transformation and pipeline.
-// Implementations are immutable once built; all methods are const and may run from many threads at once.
-// Defaults: fwd fails with kind 0, inv with kind 21; the 3-D forms run the 2-D ones and pass z through, the
-// 4-D forms run the 3-D ones and pass t through; has_inverse answers true, uses_coord_stack false.
+// CoordOperation: the one interface of every projection, conversion, transformation and pipeline. Implementations are
+// immutable once built; all methods are const and may run from many threads at once. Defaults: fwd fails with kind
+// InvalidOp, inv with kind NoInverseOp; the 3-D forms run the 2-D ones and pass z through, the 4-D forms run the 3-D
+// ones and pass t through; has_inverse answers true, uses_coord_stack false.
 #pragma once
 
 #include <memory>

@@ -18,8 +18,8 @@ struct LeadingNumber {
 // The longest prefix of the form [sign] digits [. digits] [(e|E) [sign] digits]; no leading blanks.
 std::optional<LeadingNumber> parse_leading_number(std::string_view text) noexcept;
 
-// An angle text to radians: "12.5", "12d30'", "12d30'36\"N", "0.2r", "-12d30", "12°30'W". Kind 3 on failure,
-// and for an angle that is not finite.
+// An angle text to radians: "12.5", "12d30'", "12d30'36\"N", "0.2r", "-12d30", "12°30'W". Kind IllegalArgValue on
+// failure, and for an angle that is not finite.
 OpResult<double> dms_to_rad(std::string_view text);
 
 // DDD.MMSSsss to decimal degrees.

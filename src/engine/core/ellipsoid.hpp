@@ -1,7 +1,7 @@
 // The reference ellipsoid of a step: a plain value record with every derived shape constant. All fields
 // except a, es and literal_rf derive from (a, es) through the angular eccentricity alpha, whatever the
-// constructor was given. Invariants: 0 < a < inf, 0 <= es < 1. Constructors validate and fail with kind 3
-// (illegal value) or, for unknown names, kind 6.
+// constructor was given. Invariants: 0 < a < inf, 0 <= es < 1. Constructors validate and fail with kind IllegalArgValue
+// (illegal value) or, for unknown names, kind InvalidEllipsoid.
 #pragma once
 
 #include <optional>
@@ -40,7 +40,7 @@ struct Ellipsoid {
   static OpResult<Ellipsoid> from_a_f(double a, double f);
   static OpResult<Ellipsoid> from_a_rf(double a, double rf);
   static OpResult<Ellipsoid> sphere(double r);
-  // A row of the built-in table, by exact name (kind 6 when unknown).
+  // A row of the built-in table, by exact name (kind InvalidEllipsoid when unknown).
   static OpResult<Ellipsoid> named(std::string_view name);
 
   bool is_sphere() const noexcept { return es == 0; }

@@ -1,5 +1,6 @@
-// OpError: the coordinate library's error value, 23 kinds numbered 0-22 with fixed texts. Kinds 15, 16 and
-// 17 carry a message (15 and 16 also an optional text that travels along but is never shown).
+// OpError: the coordinate library's error value, 23 kinds numbered 0-22 with fixed texts. InvalidCrs,
+// CoordOutOfBounds and ProjectionFailed carry a message (the first two also an optional text that travels
+// along but is never shown).
 // Engine, CRS readers, database access and transformer construction all report through it.
 #pragma once
 
@@ -55,7 +56,7 @@ class OpError {
   const std::string& message() const noexcept { return message_; }
   const std::optional<std::string>& detail() const noexcept { return detail_; }
 
-  // The display text: the kind's fixed text, or for kinds 15-17 its prefix followed by the message.
+  // The display text: the kind's fixed text, or for the kinds with a message its prefix and the message.
   std::string fmt() const;
 
   bool operator==(const OpError& o) const = default;

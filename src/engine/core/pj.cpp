@@ -129,9 +129,12 @@ OpResult<Coord4> Pj::apply_inv(const Coord4& c) const {
   return inverted ? framed_fwd(*this, c) : framed_inv(*this, c);
 }
 
-OpResult<Coord4> apply_operation(const Pj& pj, int direction, const Coord4& c) {
-  if (direction == 0) return c;
-  if (direction == -1) return pj.apply_inv(c);
+OpResult<Coord4> apply_operation(const Pj& pj, Direction direction, const Coord4& c) {
+  switch (direction) {
+    case Direction::Identity: return c;
+    case Direction::Inverse: return pj.apply_inv(c);
+    case Direction::Forward: break;
+  }
   return pj.apply_fwd(c);
 }
 

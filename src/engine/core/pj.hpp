@@ -54,7 +54,9 @@ struct Pj {
   OpResult<Coord4> apply_inv(const Coord4& c) const;
 };
 
-// Direction -1 applies the step inverse, 0 returns the coordinate unchanged, anything else forward.
-OpResult<Coord4> apply_operation(const Pj& pj, int direction, const Coord4& c);
+// Which way a step runs; Identity returns the coordinate unchanged.
+enum class Direction : int { Inverse = -1, Identity = 0, Forward = 1 };
+
+OpResult<Coord4> apply_operation(const Pj& pj, Direction direction, const Coord4& c);
 
 }  // namespace meridra::engine

@@ -41,7 +41,7 @@ inline constexpr std::uint64_t kMaxChunkBytes = 0x80000000; // per decoded strip
 engine::OpResult<GridSet> read_geotiff(Bytes file, const std::string& path);
 // Every image that reads, nested subgrids before the grids that contain them.
 engine::OpResult<std::vector<GridSet>> read_geotiff_subgrids(Bytes file, const std::string& path);
-// Every image that reads, in chain order; kind 5 when none does.
+// Every image that reads, in chain order; kind FileNotFoundOrInvalid when none does.
 engine::OpResult<std::vector<GridSet>> read_geotiff_ifds(Bytes file, const std::string& path);
 engine::OpResult<GridSet> read_geotiff_body(Bytes file, const std::vector<TiffEntry>& entries, bool big_endian,
                                             const std::string& path);

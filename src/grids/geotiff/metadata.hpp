@@ -40,7 +40,7 @@ std::optional<std::string> xml_attribute(std::string_view tag, std::string_view 
 // Items of the first entry with tag 42112; empty when absent, not ASCII or outside the file.
 std::vector<GdalMetadataItem> read_gdal_metadata_tag(Bytes file, const std::vector<TiffEntry>& entries, bool big_endian);
 
-// Items of the first IFD only (no raster read): none without the tag, kind 5 for a damaged header,
+// Items of the first IFD only (no raster read): none without the tag, kind FileNotFoundOrInvalid for a damaged header,
 // IFD, a non-ASCII tag or a text outside the file.
 engine::OpResult<std::optional<std::vector<GdalMetadataItem>>> read_geotiff_metadata(Bytes file);
 

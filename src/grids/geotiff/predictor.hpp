@@ -10,7 +10,8 @@
 
 namespace meridra::grids {
 
-// Kind 18 for a predictor other than 1, 2 or 3; kind 5 when the row geometry does not fit the buffer.
+// Kind NotSupported for a predictor other than 1, 2 or 3; kind FileNotFoundOrInvalid when the row geometry does not
+// fit the buffer.
 engine::OpStatus apply_predictor(std::span<std::uint8_t> buffer, std::uint64_t length, std::uint16_t predictor,
                                  std::uint64_t row_length, std::uint64_t samples_per_pixel, std::uint64_t sample_size,
                                  bool big_endian);

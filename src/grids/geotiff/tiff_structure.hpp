@@ -1,6 +1,6 @@
 // The classic TIFF container: header with its byte order, the chain of image file directories, 12-byte
 // entries and the rules for reading an entry's value. Knows nothing of GeoTIFF tags or grids. Every
-// failure is kind 5; nothing is read beyond the buffer.
+// failure is kind FileNotFoundOrInvalid; nothing is read beyond the buffer.
 #pragma once
 
 #include <array>

@@ -36,7 +36,7 @@ struct TinShiftFile {
 };
 
 // Every failure (invalid JSON, nesting deeper than 64, a missing or mistyped key, an index out of range)
-// is kind 3 without text. The text must already be valid UTF-8.
+// is kind IllegalArgValue without text. The text must already be valid UTF-8.
 engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text);
 
 }  // namespace meridra::grids

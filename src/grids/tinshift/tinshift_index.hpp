@@ -68,7 +68,7 @@ CellBox cell_box(const TinShiftFile& file, const SpatialGrid& grid, TinPoints po
 std::optional<TinHit> find_triangle(const TinShiftFile& file, const SpatialGrid& grid, TinPoints points, double x,
                                     double y);
 
-// Kind 3 for bytes that are not UTF-8 and for every fault of the file.
+// Kind IllegalArgValue for bytes that are not UTF-8 and for every fault of the file.
 engine::OpResult<TinShiftIndex> load_tin_shift(std::span<const std::uint8_t> bytes);
 
 }  // namespace meridra::grids

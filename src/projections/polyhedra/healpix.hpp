@@ -48,7 +48,7 @@ engine::Coord2 healpix_sphere_fwd(engine::Coord2 lp);
 engine::OpResult<engine::Coord2> healpix_sphere_inv(engine::Coord2 xy);
 
 engine::OpResult<engine::OperationSetup> healpix_setup(const engine::ProjectionContext& ctx);
-// Kind 3 for a north_square or south_square outside 0-3.
+// Kind IllegalArgValue for a north_square or south_square outside 0-3.
 engine::OpResult<engine::OperationSetup> rhealpix_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

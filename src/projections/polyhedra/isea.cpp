@@ -84,7 +84,7 @@ std::string orientation_text(const std::optional<IseaOrientation>& o) {
          ")";
 }
 
-// An integer parameter; the default when absent or not an integer, kind 3 when it is an integer that
+// An integer parameter; the default when absent or not an integer, kind IllegalArgValue when it is an integer that
 // a 32-bit field cannot hold (it would otherwise alias a valid value).
 OpResult<int> int32_param(const engine::ParamSource& params, const char* key, int fallback) {
   if (auto v = params.get_i64(key)) {

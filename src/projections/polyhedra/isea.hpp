@@ -36,7 +36,7 @@ struct Isea {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
 };
 
-// Kind 3 for an aperture or resolution outside the 32-bit range.
+// Kind IllegalArgValue for an aperture or resolution outside the 32-bit range.
 engine::OpResult<engine::OperationSetup> isea_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

@@ -27,7 +27,7 @@ struct S2 {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
 };
 
-// Kind 3 for a UVtoST other than "linear", "quadratic", "tangent" or "none".
+// Kind IllegalArgValue for a UVtoST other than "linear", "quadratic", "tangent" or "none".
 engine::OpResult<engine::OperationSetup> s2_setup(const engine::ProjectionContext& ctx);
 
 }  // namespace meridra::projections

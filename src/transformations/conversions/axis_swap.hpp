@@ -21,7 +21,7 @@ struct AxisSwap final : engine::CoordOperation {
 };
 
 // Exactly one of `order` (e.g. "2,1" or "-2,1,3") and `axis` (three letters of enwsud, e.g. "neu").
-// Kind 2 when neither or both are given, kind 3 for a malformed or inconsistent value.
+// Kind MissingParam when neither or both are given, kind IllegalArgValue for a malformed or inconsistent value.
 SetupResult make_axis_swap(const engine::TransformationContext& ctx);
 
 }  // namespace meridra::transformations

@@ -17,7 +17,7 @@ enum class TimeUnit : std::uint8_t { Mjd, DecimalYear, GpsWeek, YyyyMmDd };
 std::optional<TimeUnit> time_unit_by_name(std::string_view name) noexcept;
 const char* time_unit_name(TimeUnit unit) noexcept;  // the variant name, e.g. "GpsWeek"
 
-// A value of `unit` as a modified Julian date. Kind 14 for a time of +infinity in a calendar scale,
+// A value of `unit` as a modified Julian date. Kind MissingTime for a time of +infinity in a calendar scale,
 // which has no date; dates too far away to count in days (beyond about a trillion years) give NaN.
 engine::OpResult<double> time_to_mjd(TimeUnit unit, double v);
 

@@ -17,7 +17,8 @@ struct Topocentric final : engine::CoordOperation {
   // The 4-D slots are the interface's: the 3-D slots with t copied.
 };
 
-// Kind 2 for a missing or unusable origin, kind 4 for an origin given both ways. Cartesian both sides.
+// Kind MissingParam for a missing or unusable origin, kind MutuallyExclusiveArgs for an origin given both ways.
+// Cartesian both sides.
 SetupResult make_topocentric(const engine::TransformationContext& ctx);
 
 }  // namespace meridra::transformations

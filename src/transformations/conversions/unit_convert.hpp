@@ -26,7 +26,7 @@ struct UnitConvert final : engine::CoordOperation {
   engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
 };
 
-// Reads xy_in, xy_out, z_in, z_out, t_in, t_out (all optional). Kind 3 for an unknown unit that is not a
+// Reads xy_in, xy_out, z_in, z_out, t_in, t_out (all optional). Kind IllegalArgValue for an unknown unit that is not a
 // usable number, a zero or non-finite factor, a linear unit against an angular one, an unknown time unit.
 SetupResult make_unit_convert(const engine::TransformationContext& ctx);
 

@@ -28,7 +28,7 @@ struct GeodeticSample {
   std::vector<double> values;
 };
 
-// Bilinear values at the geodetic position of P; kind 11 outside the grid or next to a node without data.
+// Bilinear values at the geodetic position of P; kind OutsideGrid outside the grid or next to a node without data.
 engine::OpResult<GeodeticSample> sample_at_cartesian(const grids::GridSet& grid, const engine::Ellipsoid& ell,
                                                      engine::Coord3 p);
 

@@ -25,7 +25,7 @@ struct Defmodel final : engine::CoordOperation {
   std::vector<Comp> components;
 
   std::string fmt() const override;
-  // Kind 14 for a non-finite time, kind 7 when the model has no value at the point and time.
+  // Kind MissingTime for a non-finite time, kind CoordTransfmGeneric when the model has no value at the point and time.
   engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
   engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
 };
@@ -36,9 +36,10 @@ struct Defmodel final : engine::CoordOperation {
 std::optional<engine::Coord3> defmodel_eval(const Defmodel& m, double lon, double lat, double z, double t,
                                             bool inverse) noexcept;
 
-// Reads the master file named by "model" and every component grid from the context's file provider only.
-// Kind 2 without "model"; kind 5 for a missing or non-UTF-8 master file and for a component grid that is
-// missing, unreadable or of a kind the model's units cannot take; kind 3 for any fault of the JSON.
+// Reads the master file named by "model" and every component grid from the context's file provider only. Kind
+// MissingParam without "model"; kind FileNotFoundOrInvalid for a missing or non-UTF-8 master file and for a component
+// grid that is missing, unreadable or of a kind the model's units cannot take; kind IllegalArgValue for any fault of
+// the JSON.
 SetupResult create_defmodel(const engine::TransformationContext& ctx);
 
 }  // namespace meridra::transformations

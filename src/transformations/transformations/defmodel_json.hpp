@@ -35,7 +35,7 @@ struct ModelJsonMember {
 
 inline constexpr std::size_t kMaxModelJsonNesting = 64;
 
-// One value with only whitespace around it. Every error is kind 3.
+// One value with only whitespace around it. Every error is kind IllegalArgValue.
 engine::OpResult<ModelJsonValue> parse_model_json(std::string_view text);
 
 }  // namespace meridra::transformations

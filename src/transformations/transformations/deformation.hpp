@@ -27,7 +27,7 @@ struct Deformation final : engine::CoordOperation {
   engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
   engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
 
-  // Cartesian velocity in metres per year at P; kind 11 outside the grid or next to a node without data.
+  // Cartesian velocity in metres per year at P; kind OutsideGrid outside the grid or next to a node without data.
   engine::OpResult<engine::Coord3> velocity_at(engine::Coord3 p) const;
   // The position Q with Q + span x velocity(Q) = P.
   engine::OpResult<engine::Coord3> invert(engine::Coord3 p, double span) const;

@@ -56,7 +56,7 @@ std::vector<GridListEntry> split_grid_list(std::string_view list);
 std::optional<engine::FileBytes> read_regular_file(const std::string& path);
 
 // The provider's bytes for the name as written, else the first readable regular file of that name along
-// the grid search directories; kind 5 when neither has it.
+// the grid search directories; kind FileNotFoundOrInvalid when neither has it.
 engine::OpResult<engine::FileBytes> read_grid_bytes(const engine::FileProvider* provider, const std::string& name);
 
 // Optional entries that cannot be read are dropped; a required one ends the call with its error.
@@ -77,8 +77,8 @@ std::optional<HShiftPlan> horizontal_shift_plan(const grids::GridSet& set);
 // the NTv2 layout (band 0 latitude, band 1 longitude, arc-seconds, positive east). Missing values count 0.
 engine::Coord2 planned_shift(const std::optional<HShiftPlan>& plan, const std::vector<double>& v) noexcept;
 
-// Keeps the first geoid-undulation or vertical-offset band (else band 0) as the only band; kind 5 for a
-// set without bands.
+// Keeps the first geoid-undulation or vertical-offset band (else band 0) as the only band; kind FileNotFoundOrInvalid
+// for a set without bands.
 engine::OpResult<grids::GridSet> reduce_to_vertical_band(grids::GridSet set);
 
 // The first grid set in order with values at (lat, lon) in degrees, and those values.

@@ -30,11 +30,11 @@ struct GridShift final : engine::CoordOperation {
   std::string fmt() const override;
   engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
   engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
-  // The 2-D and 3-D slots keep the interface's refusal (kind 0 forward, 21 inverse).
+  // The 2-D and 3-D slots keep the interface's refusal (kind InvalidOp forward, NoInverseOp inverse).
 
   // (longitude, latitude, height) offsets of a sampled value list, radians and metres.
   engine::Coord3 shift_of(const std::vector<double>& v) const noexcept;
-  // shift_of, refusing (kind 7) an Xyz sample with fewer than two values.
+  // shift_of, refusing (kind CoordTransfmGeneric) an Xyz sample with fewer than two values.
   engine::OpResult<engine::Coord3> checked_shift(const std::vector<double>& v) const;
 };
 

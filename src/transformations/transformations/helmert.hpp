@@ -59,11 +59,11 @@ struct Helmert final : engine::CoordOperation {
   AtEpoch epoch_0_{};
 };
 
-// Kind 2 for a missing `convention` where rotations need one; kind 3 for a bad `s`, a true `transpose`,
-// a malformed `towgs84`, an unknown convention, or "coordinate_frame" with `towgs84`.
-// Units Cartesian both sides; Projected both sides in the 4-parameter (`theta`) form.
+// Kind MissingParam for a missing `convention` where rotations need one; kind IllegalArgValue for a bad `s`, a true
+// `transpose`, a malformed `towgs84`, an unknown convention, or "coordinate_frame" with `towgs84`. Units Cartesian
+// both sides; Projected both sides in the 4-parameter (`theta`) form.
 SetupResult make_helmert(const engine::TransformationContext& ctx);
-// `convention` always required (kind 2 / 3). Units Cartesian both sides.
+// `convention` always required (kind MissingParam, or IllegalArgValue for a bad value). Units Cartesian both sides.
 SetupResult make_molobadekas(const engine::TransformationContext& ctx);
 
 }  // namespace meridra::transformations

@@ -22,14 +22,16 @@ struct HGridShift final : engine::CoordOperation {
   std::string fmt() const override;
   engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
   engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
-  // The 2-D and 3-D slots keep the interface's refusal (kind 0 forward, 21 inverse): the time is needed.
+  // The 2-D and 3-D slots keep the interface's refusal (kind InvalidOp forward, NoInverseOp inverse): the time is
+  // needed.
 
   // (longitude, latitude) offsets in radians of a sampled value list.
   engine::Coord2 shift_of(const std::vector<double>& v) const noexcept;
 };
 
-// Kind 2 without grids; the grid list's or reader's error; kind 5 for an NTv2 file without subgrids or
-// with fewer than two bands; kind 18 when the first GeoTIFF grid set has no horizontal plan.
+// Kind MissingParam without grids; the grid list's or reader's error; kind FileNotFoundOrInvalid for an NTv2 file
+// without subgrids or with fewer than two bands; kind NotSupported when the first GeoTIFF grid set has no horizontal
+// plan.
 SetupResult make_hgridshift(const engine::TransformationContext& ctx);
 
 }  // namespace meridra::transformations

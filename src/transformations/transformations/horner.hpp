@@ -43,9 +43,9 @@ struct Horner final : engine::CoordOperation {
 std::array<double, 2> horner_eval(std::uint32_t d, const std::vector<double>& u, const std::vector<double>& v,
                                   double e, double n, std::uint32_t first) noexcept;
 
-// Kind 2 for a missing `deg`, `fwd_u` or `fwd_v`; kind 3 for a degree below 1 or too large for any
-// coefficient list, a malformed or wrongly sized list, or an origin that is not two numbers.
-// Units Whatever both sides.
+// Kind MissingParam for a missing `deg`, `fwd_u` or `fwd_v`; kind IllegalArgValue for a degree below 1 or too large
+// for any coefficient list, a malformed or wrongly sized list, or an origin that is not two numbers. Units Whatever
+// both sides.
 SetupResult make_horner(const engine::TransformationContext& ctx);
 
 }  // namespace meridra::transformations

@@ -22,11 +22,11 @@ struct Molodensky final : engine::CoordOperation {
   // The 4-D slots are the interface's: the 3-D slots with t copied.
 };
 
-// (dlam, dphi, dh) at a point; kind 9 where a denominator vanishes. The inverse evaluates the deltas
-// once at the point it is given and subtracts them (first-order inverse, no iteration).
+// (dlam, dphi, dh) at a point; kind OutsideProjectionDomain where a denominator vanishes. The inverse evaluates the
+// deltas once at the point it is given and subtracts them (first-order inverse, no iteration).
 engine::OpResult<engine::Coord3> molodensky_deltas(const Molodensky& m, double lam, double phi, double h);
 
-// dx, dy, dz, da, df all required (kind 2 at the first one missing). Radians both sides.
+// dx, dy, dz, da, df all required (kind MissingParam at the first one missing). Radians both sides.
 SetupResult make_molodensky(const engine::TransformationContext& ctx);
 
 }  // namespace meridra::transformations

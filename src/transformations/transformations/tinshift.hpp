@@ -13,13 +13,14 @@ struct TinShiftTransform final : engine::CoordOperation {
   grids::TinShiftIndex index;
 
   std::string fmt() const override;
-  // A point outside the network without a usable fallback is kind 11.
+  // A point outside the network without a usable fallback is kind OutsideGrid.
   engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
   engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
 };
 
-// The file named by "grids" (else "file"), taken whole from the context's file provider only: kind 2
-// without either parameter, kind 5 without the file, kind 3 for a file that is not a TIN shift file.
+// The file named by "grids" (else "file"), taken whole from the context's file provider only: kind MissingParam
+// without either parameter, kind FileNotFoundOrInvalid without the file, kind IllegalArgValue for a file that is not a
+// TIN shift file.
 SetupResult make_tinshift(const engine::TransformationContext& ctx);
 
 }  // namespace meridra::transformations

@@ -19,13 +19,14 @@ struct VGridShift final : engine::CoordOperation {
   std::string fmt() const override;
   engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
   engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
-  // The 2-D and 3-D slots keep the interface's refusal (kind 0 forward, 21 inverse): the time is needed.
+  // The 2-D and 3-D slots keep the interface's refusal (kind InvalidOp forward, NoInverseOp inverse): the time is
+  // needed.
 
-  // The first grid set's value at (lat, lon) in degrees times the multiplier; kind 11 when none has one.
+  // The first grid set's value at (lat, lon) in degrees times the multiplier; kind OutsideGrid when none has one.
   engine::OpResult<double> offset_at(double lat, double lon) const;
 };
 
-// Kind 2 without grids; the grid list's or readers' errors.
+// Kind MissingParam without grids; the grid list's or readers' errors.
 SetupResult make_vgridshift(const engine::TransformationContext& ctx);
 
 }  // namespace meridra::transformations

@@ -21,7 +21,7 @@ struct XyzGridShift final : engine::CoordOperation {
   engine::OpResult<engine::Coord3> inv3d(engine::Coord3 c) const override;
   // The 2-D slots keep the interface's refusal; the 4-D slots run the 3-D ones and keep t.
 
-  // The offsets at the geodetic position of P; kind 11 outside the grid or on a node without data.
+  // The offsets at the geodetic position of P; kind OutsideGrid outside the grid or on a node without data.
   engine::OpResult<engine::Coord3> shift_at(engine::Coord3 p) const;
 
  private:

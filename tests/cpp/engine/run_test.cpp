@@ -168,10 +168,9 @@ TEST(Frames, ClassicOffsetsUnitsAndPrimeMeridian) {
 TEST(ApplyOperation, Directions) {
   Pj pj = step(std::make_unique<Shift>(), IoUnits::Whatever, IoUnits::Whatever);
   Coord4 c{1, 2, 3, 4};
-  EXPECT_EQ(*apply_operation(pj, 0, c), c);
-  EXPECT_EQ(apply_operation(pj, 7, c)->x, 2);
-  EXPECT_EQ(apply_operation(pj, 1, c)->x, 2);
-  EXPECT_EQ(apply_operation(pj, -1, c)->x, 0);
+  EXPECT_EQ(*apply_operation(pj, Direction::Identity, c), c);
+  EXPECT_EQ(apply_operation(pj, Direction::Forward, c)->x, 2);
+  EXPECT_EQ(apply_operation(pj, Direction::Inverse, c)->x, 0);
 }
 
 std::vector<Pj> steps_of(std::vector<std::unique_ptr<CoordOperation>> ops) {

@@ -65,11 +65,5 @@ TEST_F(SearchPath, FileExistence) {
   fs::remove_all(dir);
 }
 
-TEST(GridThreadFlag, SwapReturnsPrevious) {
-  EXPECT_FALSE(swap_grid_thread_flag(true));
-  EXPECT_TRUE(swap_grid_thread_flag(false));
-  EXPECT_FALSE(swap_grid_thread_flag(false));
-}
-
 }  // namespace
 }  // namespace meridra::grids

@@ -48,12 +48,12 @@ std::optional<engine::Pj> compile(const std::string& text) {
 }
 
 engine::OpResult<engine::Coord2> step_fwd_deg(const engine::Pj& pj, double lon, double lat) {
-  MERIDRA_TRY(engine::Coord4 r, engine::apply_operation(pj, 1, engine::Coord4{lon * kDegToRad, lat * kDegToRad, 0, 0}));
+  MERIDRA_TRY(engine::Coord4 r, engine::apply_operation(pj, engine::Direction::Forward, engine::Coord4{lon * kDegToRad, lat * kDegToRad, 0, 0}));
   return engine::Coord2{r.x, r.y};
 }
 
 engine::OpResult<engine::Coord2> step_inv_deg(const engine::Pj& pj, double x, double y) {
-  MERIDRA_TRY(engine::Coord4 r, engine::apply_operation(pj, -1, engine::Coord4{x, y, 0, 0}));
+  MERIDRA_TRY(engine::Coord4 r, engine::apply_operation(pj, engine::Direction::Inverse, engine::Coord4{x, y, 0, 0}));
   return engine::Coord2{r.x / kDegToRad, r.y / kDegToRad};
 }
 

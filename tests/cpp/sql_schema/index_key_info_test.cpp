@@ -12,7 +12,7 @@ TEST(IndexKeyInfo, FromIndexDefinition) {
   Index index;
   for (int i = 0; i < 70; ++i) index.columns.push_back(IndexColumn{"c" + std::to_string(i), SortOrder::Desc, 0, {}, {}});
   auto info = index_key_info(index);
-  EXPECT_EQ(info.sort_order_mask, ~std::uint64_t{0});  // columns 64.. sort ascending whatever they declare
+  EXPECT_EQ(info.descending, std::vector<bool>(70, true));  // every column keeps its direction, the 65th too
   EXPECT_EQ(info.column_count, 71u);
   index.has_rowid = false;
   EXPECT_EQ(index_key_info(index).column_count, 70u);

@@ -105,7 +105,7 @@ TEST(Balance, RootLeafSplitsIntoTwoHalvesWithTheLeftPagesLastRowidAsDivider) {
 TEST(Balance, IndexLeafSplitSendsOneKeyUpAndKeepsTheRestOnTheLeaves) {
   // Records of a 30-character text and a one-byte rowid take 34 bytes, cells 35: 13 per leaf.
   Tree t(512, true);
-  BTreeCursor c(t.pager, t.root, IndexKeyInfo{0, 2, true}, {Collation::Binary});
+  BTreeCursor c(t.pager, t.root, IndexKeyInfo{{}, 2, true}, {Collation::Binary});
   const std::string text(30, 'x');
   for (std::int64_t r = 10; r <= 23; ++r) {
     std::vector<Value> values{Value::text(text), Value::integer(r)};

@@ -167,7 +167,7 @@ ImmutableRecord index_key(const std::string& text, std::int64_t rowid) {
 
 TEST(IndexBTree, EntriesComeBackInKeyOrderWithInteriorEntriesOnce) {
   Tree t(512, true);
-  BTreeCursor c(t.pager, t.root, IndexKeyInfo{0, 2, true}, {Collation::Binary});
+  BTreeCursor c(t.pager, t.root, IndexKeyInfo{{}, 2, true}, {Collation::Binary});
   std::map<std::pair<std::string, std::int64_t>, bool> model;
   std::mt19937_64 rng(11);
   for (int i = 0; i < 1500; ++i) {
@@ -263,7 +263,7 @@ TEST(BTreeCursor, ExistsSeekEndAndUniqueKeyCheck) {
   EXPECT_EQ(**c.rowid(), 200);
 
   Tree ti(512, true);
-  BTreeCursor i(ti.pager, ti.root, IndexKeyInfo{0, 2, true}, {Collation::NoCase});
+  BTreeCursor i(ti.pager, ti.root, IndexKeyInfo{{}, 2, true}, {Collation::NoCase});
   auto abc = index_key("abc", 1);
   ASSERT_TRUE(i.insert(&abc).ok());
   std::vector<Value> same{Value::text("abc")};
@@ -288,7 +288,7 @@ TEST(BTreeCursor, PositionAfterInsert) {
   Tree t(512);
   BTreeCursor c(t.pager, t.root);
   for (std::int64_t r = 1; r <= 300; ++r) {
-    ASSERT_TRUE(c.insert(TableRowId{r, payload_for(r, 40)}, true).ok());
+    ASSERT_TRUE(c.insert(TableRowId{r, payload_for(r, 40)}).ok());
     ASSERT_TRUE(c.has_record());
     ASSERT_EQ(**c.rowid(), r);  // the cursor stands on the inserted row, also after balancing
   }

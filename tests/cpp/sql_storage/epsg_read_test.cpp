@@ -57,7 +57,7 @@ TEST(EpsgFixture, IndexEntriesPointAtTableRowsAndSeekFindsThem) {
   std::size_t checked = 0;
   for (auto& e : schema) {
     if (e.type != "index" || e.rootpage <= 0 || !roots.count(e.tbl_name)) continue;
-    BTreeCursor idx(pager, static_cast<std::uint32_t>(e.rootpage), IndexKeyInfo{0, 0, true});
+    BTreeCursor idx(pager, static_cast<std::uint32_t>(e.rootpage), IndexKeyInfo{{}, 0, true});
     BTreeCursor table(pager, static_cast<std::uint32_t>(roots[e.tbl_name]));
     int n = 0;
     for (bool on = *idx.rewind(); on && n < 25; on = *idx.next(), ++n) {
@@ -65,7 +65,7 @@ TEST(EpsgFixture, IndexEntriesPointAtTableRowsAndSeekFindsThem) {
       ASSERT_TRUE(*table.seek(rowid, SeekOperator::GE, true)) << e.name << " " << rowid;
       // Seeking the index by its own full key lands on the same entry.
       ImmutableRecord copy = **idx.record();
-      BTreeCursor again(pager, static_cast<std::uint32_t>(e.rootpage), IndexKeyInfo{0, 0, true});
+      BTreeCursor again(pager, static_cast<std::uint32_t>(e.rootpage), IndexKeyInfo{{}, 0, true});
       ASSERT_TRUE(*again.seek(copy.values(), SeekOperator::GE, true)) << e.name;
       EXPECT_EQ(**again.rowid(), rowid);
       ++checked;

@@ -30,7 +30,7 @@ std::vector<std::uint8_t> own_image() {
   schema_row(1, "table", "t", table);
   schema_row(2, "index", "i", index);
   BTreeCursor t(pager, table);
-  BTreeCursor i(pager, index, IndexKeyInfo{0, 2, true});
+  BTreeCursor i(pager, index, IndexKeyInfo{{}, 2, true});
   for (std::int64_t r = 1; r <= 300; ++r) {
     std::vector<Value> v{Value::integer(r * 7), Value::text(std::string(r % 10 == 0 ? 3000 : 30, 'a' + r % 26))};
     auto rec = ImmutableRecord::from_values(v);
@@ -63,7 +63,7 @@ void probe(std::span<const std::uint8_t> image) {
     auto type = (*page)->contents->page_type();
     if (!type.ok()) continue;
     std::optional<IndexKeyInfo> info;
-    if (!is_table_type(*type)) info = IndexKeyInfo{0, 0, true};
+    if (!is_table_type(*type)) info = IndexKeyInfo{{}, 0, true};
     BTreeCursor c(pager, static_cast<std::uint32_t>(root), info);
     int budget = 300;
     for (auto on = c.rewind(); on.ok() && *on && budget-- > 0; on = c.next()) {

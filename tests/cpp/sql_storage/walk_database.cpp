@@ -41,7 +41,7 @@ EngineResult<WalkResult> walk_database(const std::shared_ptr<Pager>& pager) {
     MERIDRA_TRY(PageType type, pc->page_type());
     TreeSummary t{e, !is_table_type(type), 0, 0};
     std::optional<IndexKeyInfo> info;
-    if (t.index_tree) info = IndexKeyInfo{0, 0, e.type == "index"};
+    if (t.index_tree) info = IndexKeyInfo{{}, 0, e.type == "index"};
     BTreeCursor c(pager, static_cast<std::uint32_t>(e.rootpage), info);
     MERIDRA_TRY(bool on, c.rewind());
     while (on) {

@@ -208,33 +208,34 @@ TEST(IndexKey, CollationsDescendingAndKinds) {
   const std::uint8_t blob_bytes[] = {0};
   struct Case {
     std::vector<ValueRef> a, b;
-    std::uint64_t mask;
+    std::vector<bool> descending;
     std::vector<Collation> collations;
     std::strong_ordering expected;
   };
   const Case cases[] = {
-      {key({ValueRef::integer(1), ValueRef::text("a")}), key({ValueRef::integer(2), ValueRef::text("a")}), 1, {},
+      {key({ValueRef::integer(1), ValueRef::text("a")}), key({ValueRef::integer(2), ValueRef::text("a")}), {true}, {},
        std::strong_ordering::greater},
-      {key({ValueRef::integer(1), ValueRef::text("a")}), key({ValueRef::integer(2), ValueRef::text("a")}), 0, {},
+      {key({ValueRef::integer(1), ValueRef::text("a")}), key({ValueRef::integer(2), ValueRef::text("a")}), {}, {},
        std::strong_ordering::less},
-      {key({ValueRef::text("ABC")}), key({ValueRef::text("abc")}), 0, {nocase[0]}, std::strong_ordering::equal},
-      {key({ValueRef::text("ABC")}), key({ValueRef::text("abc")}), 0, {}, std::strong_ordering::less},
-      {key({ValueRef::text("zzz")}), key({ValueRef::blob(blob_bytes)}), 0, {nocase[0]}, std::strong_ordering::less},
-      {key({ValueRef::integer(5), ValueRef::text("x")}), key({ValueRef::integer(5), ValueRef::text("y")}), 2, {},
+      {key({ValueRef::text("ABC")}), key({ValueRef::text("abc")}), {}, {nocase[0]}, std::strong_ordering::equal},
+      {key({ValueRef::text("ABC")}), key({ValueRef::text("abc")}), {}, {}, std::strong_ordering::less},
+      {key({ValueRef::text("zzz")}), key({ValueRef::blob(blob_bytes)}), {}, {nocase[0]}, std::strong_ordering::less},
+      {key({ValueRef::integer(5), ValueRef::text("x")}), key({ValueRef::integer(5), ValueRef::text("y")}), {false, true}, {},
        std::strong_ordering::greater},
-      {key({ValueRef::null()}), key({ValueRef::null()}), 1, {}, std::strong_ordering::equal},
-      {key({ValueRef::real(std::nan(""))}), key({ValueRef::integer(-100)}), 0, {}, std::strong_ordering::less},
-      {key({ValueRef::real(std::nan(""))}), key({ValueRef::real(std::nan(""))}), 0, {}, std::strong_ordering::equal},
-      {key({}), key({}), 0, {}, std::strong_ordering::equal},
+      {key({ValueRef::null()}), key({ValueRef::null()}), {true}, {}, std::strong_ordering::equal},
+      {key({ValueRef::real(std::nan(""))}), key({ValueRef::integer(-100)}), {}, {}, std::strong_ordering::less},
+      {key({ValueRef::real(std::nan(""))}), key({ValueRef::real(std::nan(""))}), {}, {}, std::strong_ordering::equal},
+      {key({}), key({}), {}, {}, std::strong_ordering::equal},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(compare_index_keys(c.a, c.b, c.mask, c.collations), c.expected);
+    EXPECT_EQ(compare_index_keys(c.a, c.b, c.descending, c.collations), c.expected);
   }
-  // Columns past the 64th always sort ascending.
+  // A key of more than 64 columns keeps the direction of every column.
   std::vector<ValueRef> a(66, ValueRef::integer(0));
   std::vector<ValueRef> b = a;
   b[65] = ValueRef::integer(1);
-  EXPECT_EQ(compare_index_keys(a, b, ~0ULL, {}), std::strong_ordering::less);
+  EXPECT_EQ(compare_index_keys(a, b, std::vector<bool>(66, true), {}), std::strong_ordering::greater);
+  EXPECT_EQ(compare_index_keys(a, b, std::vector<bool>(65, true), {}), std::strong_ordering::less);
 }
 
 }  // namespace

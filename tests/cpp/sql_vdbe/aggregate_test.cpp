@@ -9,20 +9,10 @@ namespace {
 
 // The aggregate of `values` (one AggStep each, then AggFinal): its debug form, or the error's text.
 std::string aggregate(AggFunc func, const std::vector<Value>& values, Value separator = T(",")) {
-  Insn step = insn::AggStep{.acc_reg = 1, .col = 2, .delimiter = 3, .func = func};
-  Insn final = insn::AggFinal{.register_ = 1, .func = func};
-  Program p = bare_program({step, final}, 4);
-  ProgramState s(4, 0);
-  s.set(3, separator);
-  for (const Value& v : values) {
-    s.set(2, v);
-    s.pc = 0;
-    HandlerResult r = step.handler()(p, s, step, nullptr, nullptr);
-    if (!r.ok()) return r.error().to_string();
-  }
-  HandlerResult r = final.handler()(p, s, final, nullptr, nullptr);
-  if (!r.ok()) return r.error().to_string();
-  return s.value(1).debug();
+  Rows rows;
+  for (const Value& v : values) rows.push_back({v, separator});
+  auto r = run_aggregate(func, rows);
+  return r.ok() ? r->debug() : r.error().to_string();
 }
 
 using K = AggFunc::Kind;

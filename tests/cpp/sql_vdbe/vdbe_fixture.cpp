@@ -21,6 +21,7 @@ TestDb::TestDb() {
   db = *StorageDatabase::create_memory(4096);
   pager = db->connect();
   conn = std::make_shared<TestConnection>(std::make_shared<MemoryIo>());
+  conn->pager = pager;
 }
 
 namespace {
@@ -89,6 +90,7 @@ std::shared_ptr<Index> TestDb::create_index(const std::string& name, const std::
 ProgramBuilder TestDb::builder() const {
   ProgramBuilder b;
   b.connection = conn;
+  b.schema_version = pager->header().schema_cookie;
   b.emit_prologue();
   return b;
 }
@@ -142,6 +144,20 @@ Program bare_program(std::vector<Insn> insns, std::size_t registers, std::size_t
 
 EngineResult<Rows> run_bare(const Program& p, ProgramState& s) { return collect_rows(p, s, nullptr); }
 
+EngineResult<Value> run_aggregate(const AggFunc& func, const Rows& rows) {
+  const Insn step = insn::AggStep{.acc_reg = 1, .col = 2, .delimiter = 3, .func = func};
+  const Insn final = insn::AggFinal{.register_ = 1, .func = func};
+  Program p = bare_program({step, final}, 4);
+  ProgramState s(4, 0);
+  for (const auto& row : rows) {
+    s.set(2, row.at(0));
+    s.set(3, row.size() > 1 ? row[1] : Value());
+    MERIDRA_CHECK(step.handler()(p, s, step, nullptr, nullptr));
+  }
+  MERIDRA_CHECK(final.handler()(p, s, final, nullptr, nullptr));
+  return s.value(1);
+}
+
 void emit_load(ProgramBuilder& b, const Value& v, std::size_t reg) {
   switch (v.kind()) {
     case ValueKind::Null: b.emit_insn(insn::Null{.dest = reg, .dest_end = std::nullopt}); break;
@@ -186,6 +202,69 @@ std::string rows_debug(const Rows& rows) {
     out += "]\n";
   }
   return out;
+}
+
+}  // namespace quorl::core::vdbe::testing
+
+namespace quorl::core::vdbe::testing {
+
+namespace {
+
+// Rows of a program, stepped one at a time (what the schema loaders read).
+class ProgramRows final : public RowSource {
+ public:
+  ProgramRows(Program program, std::shared_ptr<Pager> pager)
+      : program_(std::move(program)),
+        state_(program_.register_count, program_.cursor_count()),
+        pager_(std::move(pager)) {}
+  EngineResult<StepResult> step() override { return run_program_step(program_, state_, pager_); }
+  const Value& column(std::size_t i) const override { return state_.current_row->get_value(i); }
+  EngineStatus run_io_once() override { return meridra::common::Unit{}; }
+
+ private:
+  Program program_;
+  ProgramState state_;
+  std::shared_ptr<Pager> pager_;
+};
+
+// SELECT of the first `count` columns of the table at `root`, in row order, inside the connection's
+// current transaction (no Transaction of its own).
+Program scan_program(std::uint32_t root, std::size_t count) {
+  ProgramBuilder b;
+  b.emit_prologue();
+  auto table = std::make_shared<BTreeTable>();
+  table->root_page = root;
+  const auto cur = b.alloc_cursor_id(CursorType::btree_table(table));
+  const auto out = b.alloc_registers(count);
+  b.emit_insn(insn::OpenRead{.cursor_id = cur, .root_page = root, .db = 0});
+  const auto end = b.allocate_label();
+  const auto loop = b.allocate_label();
+  b.emit_insn(insn::Rewind{.cursor_id = cur, .pc_if_empty = end});
+  b.resolve_label_checked(loop);
+  for (std::size_t i = 0; i < count; ++i) {
+    b.emit_insn(insn::Column{.cursor_id = cur, .column = i, .dest = out + i, .default_ = {}});
+  }
+  b.emit_insn(insn::ResultRow{.start_reg = out, .count = count});
+  b.emit_insn(insn::Next{.cursor_id = cur, .pc_if_next = loop});
+  b.resolve_label_checked(end);
+  b.epilogue(TransactionMode::None);
+  return std::move(b).build(nullptr, nullptr, false);
+}
+
+}  // namespace
+
+EngineResult<std::unique_ptr<RowSource>> TestConnection::prepare_rows(std::string_view sql) {
+  prepared.emplace_back(sql);
+  if (sql == "SELECT * FROM sqlite_schema") {
+    return std::unique_ptr<RowSource>(std::make_unique<ProgramRows>(scan_program(1, 5), pager));
+  }
+  if (sql == "SELECT tbl, idx, stat FROM sqlite_stat1") {
+    auto stat = main_schema->get_btree_table("sqlite_stat1");
+    if (!stat) return meridra::common::Err{EngineError::parse("no such table: sqlite_stat1")};
+    return std::unique_ptr<RowSource>(
+        std::make_unique<ProgramRows>(scan_program(static_cast<std::uint32_t>(stat->root_page), 3), pager));
+  }
+  return meridra::common::Err{EngineError::parse("the test connection cannot prepare " + std::string(sql))};
 }
 
 }  // namespace quorl::core::vdbe::testing

@@ -24,8 +24,12 @@ class TestConnection : public ConnectionState {
   std::shared_ptr<IoBackend> io_backend() override { return io_; }
   EngineResult<std::shared_ptr<const Schema>> schema(std::size_t db) override;
   EngineStatus update_schema(std::size_t db, const std::function<void(Schema&)>& change) override;
+  // The two queries ParseSchema prepares, as scan programs of this fixture.
+  EngineResult<std::unique_ptr<RowSource>> prepare_rows(std::string_view sql) override;
 
   std::shared_ptr<Schema> main_schema = std::make_shared<Schema>();
+  std::shared_ptr<Pager> pager;       // set by TestDb
+  std::vector<std::string> prepared;  // the SQL texts asked for
 
  private:
   std::shared_ptr<IoBackend> io_;
@@ -61,6 +65,10 @@ struct TestDb {
 Program bare_program(std::vector<Insn> insns, std::size_t registers, std::size_t cursors = 0);
 // Runs a bare program until it halts or fails, with the given register contents preset (from 1).
 EngineResult<Rows> run_bare(const Program& p, ProgramState& state);
+
+// Steps the aggregate once per row (row[0] into the argument register, row[1], when given, into the
+// second one) and finishes it: the result, or the error that stopped it.
+EngineResult<Value> run_aggregate(const AggFunc& func, const Rows& rows);
 
 // Emits the instruction that loads `v` into `reg`.
 void emit_load(ProgramBuilder& b, const Value& v, std::size_t reg);

@@ -187,5 +187,117 @@ TEST_F(WriteTest, IdxDeleteOfAnAbsentKeyIsCorrupt) {
   EXPECT_EQ(absent.rfind("Corrupt database: IdxDelete: no matching index entry found for record", 0), 0u) << absent;
 }
 
+TEST_F(WriteTest, SavepointsNestAndTheOutermostCommits) {
+  auto savepoint = [&](SavepointAction op, const char* name) {
+    ProgramBuilder b = db.builder();
+    b.emit_insn(insn::Savepoint{.op = op, .name = name});
+    auto r = db.run(db.finish(std::move(b), TransactionMode::None));
+    return r.ok() ? std::string("ok") : r.error().to_string();
+  };
+  EXPECT_EQ(savepoint(SavepointAction::Begin, "a"), "ok");
+  EXPECT_FALSE(db.conn->auto_commit);
+  EXPECT_EQ(db.conn->transaction_state, TransactionState::Write);
+  EXPECT_EQ(savepoint(SavepointAction::Begin, "b"), "ok");
+  db.run_ok(insert_program(7, I(70)));
+  EXPECT_EQ(savepoint(SavepointAction::RollbackTo, "B"), "ok");  // names ignore ASCII case
+  EXPECT_EQ(scan().size(), 2u);
+  db.run_ok(insert_program(8, I(80)));
+  EXPECT_EQ(savepoint(SavepointAction::Release, "b"), "ok");
+  EXPECT_FALSE(db.conn->auto_commit);
+  EXPECT_EQ(savepoint(SavepointAction::Release, "x"), "Parse error: no such savepoint: x");
+  EXPECT_EQ(savepoint(SavepointAction::Release, "A"), "ok");  // the outermost one commits
+  EXPECT_TRUE(db.conn->auto_commit);
+  EXPECT_EQ(db.conn->transaction_state, TransactionState::None);
+  EXPECT_EQ(rows_debug(scan()), rows_debug({{I(1), I(10)}, {I(2), I(20)}, {I(8), I(80)}}));
+}
+
+TEST_F(WriteTest, CheckpointReportsItsCounts) {
+  db.run_ok(insert_program(3, I(30)));
+  ProgramBuilder b = db.builder();
+  const auto r = b.alloc_registers(3);
+  b.emit_insn(insn::Checkpoint{.database = 0, .checkpoint_mode = CheckpointMode::Passive, .dest = r});
+  b.emit_insn(insn::ResultRow{.start_reg = r, .count = 1});
+  EXPECT_EQ(rows_debug(db.run_ok(db.finish(std::move(b), TransactionMode::None))), rows_debug({{I(0)}}));
+}
+
+// TypeCheck on a STRICT table: affinity first, then the declared type; NULL only where it may stand.
+TEST_F(WriteTest, TypeCheckOfStrictTables) {
+  auto strict = std::make_shared<BTreeTable>();
+  strict->name = "s";
+  strict->is_strict = true;
+  auto column = [](const char* name, const char* type, bool pk = false, bool alias = false) {
+    Column c;
+    c.name = name;
+    c.ty_str = type;
+    c.primary_key = pk;
+    c.is_rowid_alias = alias;
+    return c;
+  };
+  strict->columns = {column("id", "INTEGER", true, true), column("n", "int"), column("r", "REAL"),
+                     column("t", "Text"), column("any", "ANY"), column("k", "TEXT", true)};
+  auto check = [&](std::vector<Value> row, std::size_t count = 6) {
+    OneStep r = run_one(insn::TypeCheck{.start_reg = 1, .count = count, .check_generated = false, .table_reference = strict},
+                        row);
+    return r.error ? r.error->to_string() : rows_debug({r.regs});
+  };
+  EXPECT_EQ(check({N(), T("12"), I(2), T("x"), B({1}), T("k")}),
+            rows_debug({{N(), I(12), F(2.0), T("x"), B({1}), T("k")}}));
+  EXPECT_EQ(check({N(), F(1.5), I(2), T("x"), I(1), T("k")}),
+            "Runtime error: cannot store REAL value in int column s.n (19)");
+  // '12abc' is no integer: it stays text and is refused.
+  EXPECT_EQ(check({N(), T("12abc"), I(2), T("x"), I(1), T("k")}),
+            "Runtime error: cannot store TEXT value in int column s.n (19)");
+  // NULL passes an ordinary column; a NULL key column that is not the row id fails.
+  EXPECT_EQ(check({N(), N(), N(), N(), N(), T("k")}), rows_debug({{N(), N(), N(), N(), N(), T("k")}}));
+  EXPECT_EQ(check({N(), N(), N(), N(), N(), N()}), "Runtime error: NOT NULL constraint failed: s.k (19)");
+  // Only the first `count` columns are looked at.
+  EXPECT_EQ(check({N(), I(1), T("not real")}, 2), rows_debug({{N(), I(1), T("not real")}}));
+}
+
+// Statement commit walks the attached databases that hold a transaction, then the main one.
+class AttachedConnection final : public TestConnection {
+ public:
+  using TestConnection::TestConnection;
+  std::size_t database_count() const override { return 4; }  // main, temp (empty slot), two attached
+  std::optional<TransactionState> database_transaction_state(std::size_t db) const override {
+    if (db == 1) return std::nullopt;
+    return db == 2 ? TransactionState::Read : TransactionState::None;
+  }
+  EngineStatus commit_database_transaction(std::size_t db) override {
+    committed.push_back(db);
+    return meridra::common::Unit{};
+  }
+  std::vector<std::size_t> committed;
+};
+
+TEST_F(WriteTest, CommitVisitsAttachedDatabasesWithATransaction) {
+  auto conn = std::make_shared<AttachedConnection>(db.conn->io_backend());
+  conn->pager = db.pager;
+  db.conn = conn;
+  db.run_ok(insert_program(4, I(40)));
+  EXPECT_EQ(conn->committed, std::vector<std::size_t>{2});
+  EXPECT_EQ(conn->transaction_state, TransactionState::None);
+}
+
+// With the multi-version store, Transaction begins one store transaction per statement and statement
+// commit commits the connection's open ones.
+TEST_F(WriteTest, MultiVersionTransactions) {
+  auto store = std::make_shared<MvccStore>();
+  ProgramBuilder b = db.builder();
+  b.emit_insn(insn::Noop{});
+  Program p = db.finish(std::move(b), TransactionMode::Read);
+  ProgramState s(p.register_count, p.cursor_count());
+  db.conn->auto_commit = false;
+  auto r = run_program_step(p, s, db.pager, store);
+  ASSERT_TRUE(r.ok());
+  ASSERT_TRUE(s.mv_tx_id.has_value());
+  EXPECT_EQ(db.conn->mv_transactions, std::vector<std::uint64_t>{*s.mv_tx_id});
+  EXPECT_EQ(db.conn->transaction_state, TransactionState::None);  // the log is not touched
+  db.conn->auto_commit = true;
+  ProgramState again(p.register_count, p.cursor_count());
+  ASSERT_TRUE(run_program_step(p, again, db.pager, store).ok());
+  EXPECT_TRUE(db.conn->mv_transactions.empty());
+}
+
 }  // namespace
 }  // namespace quorl::core::vdbe::testing

@@ -6,7 +6,7 @@
 #include <limits>
 #include <thread>
 
-#include "../factory/factory_test_support.hpp"
+#include "../crs/factory/factory_test_support.hpp"
 #include "db/crs_database.hpp"
 #include "engine/core/angles.hpp"
 
@@ -60,14 +60,15 @@ TEST(BuildFacade, NoCandidateFailsWithKind19AndTellsTheSink) {
   v.name = "unknown";
   crs::VerticalCrs w;
   w.name = "depth";
-  std::vector<std::pair<int, std::string>> messages;
-  DiagnosticsSink sink{[&](std::uint8_t level, const std::string& m) { messages.emplace_back(level, m); }, 0};
+  std::vector<std::pair<DiagnosticLevel, std::string>> messages;
+  DiagnosticsSink sink{[&](DiagnosticLevel level, const std::string& m) { messages.emplace_back(level, m); }};
   auto f = build_facade_with_lookup(crs::Crs(v), crs::Crs(w), &sink, crs::OperationOptions{}, nullptr);
   ASSERT_FALSE(f.ok());
   EXPECT_EQ(f.error().kind(), engine::OpErrorKind::Other);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], (std::pair<int, std::string>{1, "no coordinate operation found from <unnamed> to depth"}));
-  sink.threshold = 2;
+  EXPECT_EQ(messages[0], (std::pair<DiagnosticLevel, std::string>{
+                             DiagnosticLevel::Error, "no coordinate operation found from <unnamed> to depth"}));
+  sink.threshold = DiagnosticThreshold::NoticesOnly;
   messages.clear();
   EXPECT_FALSE(build_facade_with_lookup(crs::Crs(v), crs::Crs(w), &sink, crs::OperationOptions{}, nullptr).ok());
   EXPECT_TRUE(messages.empty());
@@ -75,10 +76,9 @@ TEST(BuildFacade, NoCandidateFailsWithKind19AndTellsTheSink) {
 
 TEST(BuildFacade, BallparkSelectionIsReportedAtLevelTwo) {
   std::vector<std::string> messages;
-  DiagnosticsSink sink{[&](std::uint8_t level, const std::string& m) {
-                         if (level == 2) messages.push_back(m);
-                       },
-                       0};
+  DiagnosticsSink sink{[&](DiagnosticLevel level, const std::string& m) {
+    if (level == DiagnosticLevel::Notice) messages.push_back(m);
+  }};
   ASSERT_TRUE(build_facade_with_lookup(crs_of(kIntl), crs_of(kWgs84), &sink, crs::OperationOptions{}, nullptr).ok());
   EXPECT_EQ(messages, (std::vector<std::string>{
                           "selected ballpark (low-accuracy) coordinate operation: Ballpark geographic offset via WGS "

@@ -18,7 +18,7 @@ enum class AuxLatitude : int {
   Authalic = 5,
 };
 
-// Fills out[0..min(K,6)-1] with F_1..F_min(K,6) for the conversion from -> to; kind 3 for a pair without
+// Fills out[0..min(K,6)-1] with F_1..F_min(K,6) for the conversion from -> to; kind IllegalArgValue for a pair without
 // coefficients (same kind, or kinds 1 and 2). requires: out.size() >= min(K, 6).
 OpStatus auxlat_coeffs(double n, AuxLatitude from, AuxLatitude to, std::span<double> out, int k);
 

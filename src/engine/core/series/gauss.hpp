@@ -20,11 +20,11 @@ struct GaussInit {
   double rc;    // radius factor sqrt(1 - es)/(1 - es sin^2 phi0)
 };
 
-// Kind 3 when the constants degenerate.
+// Kind IllegalArgValue when the constants degenerate.
 OpResult<GaussInit> gauss_ini(double e, double phi0);
 // (lam, phi) on the ellipsoid to (lam', phi') on the sphere; x is the longitude.
 Coord2 gauss_forward(Coord2 lp, const Gauss& g) noexcept;
-// Kind 13 when the iteration does not converge in 20 steps.
+// Kind NoConvergence when the iteration does not converge in 20 steps.
 OpResult<Coord2> gauss_inverse(Coord2 lp, const Gauss& g);
 
 }  // namespace meridra::engine

@@ -1,7 +1,9 @@
 #include "sql/core/api/database.hpp"
 
+#include "common/numbers.hpp"
 #include "common/trace.hpp"
 #include "sql/core/api/schema_load.hpp"
+#include "sql/core/functions/database_version.hpp"
 #include "sql/core/io/memory.hpp"
 #include "sql/core/types/ascii.hpp"
 
@@ -19,6 +21,8 @@ EngineResult<std::shared_ptr<Database>> Database::open(std::shared_ptr<core::Sto
   db->schema_ = std::make_shared<SharedSchema>();
   if (enable_mvcc) db->mv_store_ = std::make_shared<core::MvccStore>();
   db->open_flags_ = open_flags;
+  // sqlite_version() reports the engine version of the first database the process opened.
+  core::set_database_version_once(meridra::common::format_int(db->storage_->header()->version_number));
   MERIDRA_CHECK(load_schema_at_open(db));
   return db;
 }

@@ -58,9 +58,8 @@ std::string Index::debug() const {
 
 IndexKeyInfo index_key_info(const Index& index) {
   IndexKeyInfo info;
-  for (std::size_t i = 0; i < index.columns.size() && i < 64; ++i) {
-    if (index.columns[i].order == SortOrder::Desc) info.sort_order_mask |= std::uint64_t{1} << i;
-  }
+  info.descending.reserve(index.columns.size());
+  for (const IndexColumn& c : index.columns) info.descending.push_back(c.order == SortOrder::Desc);
   info.column_count = index.columns.size() + (index.has_rowid ? 1 : 0);
   info.has_rowid = index.has_rowid;
   return info;

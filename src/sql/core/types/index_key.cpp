@@ -11,14 +11,13 @@ std::strong_ordering compare_key_values(const ValueRef& a, const ValueRef& b, Co
 }
 
 std::strong_ordering compare_index_keys(std::span<const ValueRef> left, std::span<const ValueRef> right,
-                                        std::uint64_t descending_mask, std::span<const Collation> collations) {
+                                        const std::vector<bool>& descending, std::span<const Collation> collations) {
   MERIDRA_INVARIANT(left.size() == right.size(), "index keys compared have the same number of columns");
   for (std::size_t i = 0; i < left.size(); ++i) {
     Collation c = i < collations.size() ? collations[i] : Collation::Binary;
     std::strong_ordering o = compare_key_values(left[i], right[i], c);
     if (o == 0) continue;
-    bool descending = i < 64 && ((descending_mask >> i) & 1u);
-    return descending ? 0 <=> o : o;
+    return i < descending.size() && descending[i] ? 0 <=> o : o;
   }
   return std::strong_ordering::equal;
 }

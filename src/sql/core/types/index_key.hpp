@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "sql/core/types/collation.hpp"
 #include "sql/core/types/value_ref.hpp"
@@ -14,7 +15,7 @@ namespace quorl::core {
 
 // How the keys of an index tree compare.
 struct IndexKeyInfo {
-  std::uint64_t sort_order_mask = 0;  // bit i: column i sorts descending (only the first 64 columns can)
+  std::vector<bool> descending;  // one flag per key column (an index may have any number of them)
   std::size_t column_count = 0;       // key columns, the trailing rowid included
   bool has_rowid = true;
 };
@@ -23,11 +24,11 @@ struct IndexKeyInfo {
 // order, where a NaN float sorts before every other number and equal to another NaN, so the order is total.
 std::strong_ordering compare_key_values(const ValueRef& left, const ValueRef& right, Collation collation);
 
-// Bit i of `descending_mask` reverses column i (columns from the 65th on sort ascending). `collations`
-// may be shorter than the keys: missing entries are Binary. A NaN float sorts before every other number
+// `descending[i]` reverses column i; columns past its end sort ascending. `collations` may be shorter
+// than the keys: missing entries are Binary. A NaN float sorts before every other number
 // and equal to another NaN, so the order stays total.
 // requires: left.size() == right.size()
 std::strong_ordering compare_index_keys(std::span<const ValueRef> left, std::span<const ValueRef> right,
-                                        std::uint64_t descending_mask, std::span<const Collation> collations);
+                                        const std::vector<bool>& descending, std::span<const Collation> collations);
 
 }  // namespace quorl::core

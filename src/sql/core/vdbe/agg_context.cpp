@@ -24,6 +24,9 @@ std::string AggContext::debug() const {
                         [](const Min& m) { return best_debug("Min", m.best); },
                         [](const GroupConcat& g) { return "GroupConcat(" + debug_quoted(g.text) + ")"; },
                         [](const JsonGroup& j) { return "JsonGroup(" + debug_bytes(j.bytes) + ")"; },
+                        [](const External& e) {
+                          return std::string("External(") + (e.finalized ? e.finalized->debug() : "running") + ")";
+                        },
                     },
                     v_);
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
+#include "sql/core/functions/external_func.hpp"
 #include "sql/core/types/value.hpp"
 
 namespace quorl::core::vdbe {
@@ -49,7 +51,14 @@ class AggContext {
   struct JsonGroup {
     Blob bytes;
   };
-  using Storage = std::variant<Avg, Sum, Count, Max, Min, GroupConcat, JsonGroup>;
+  // An extension's aggregate: the state its init callback returned, its callbacks, and the result of
+  // its finalize callback once called (finalize runs at most once per group).
+  struct External {
+    void* state = nullptr;
+    std::shared_ptr<const ExternalAggregate> callbacks;
+    std::optional<Value> finalized;
+  };
+  using Storage = std::variant<Avg, Sum, Count, Max, Min, GroupConcat, JsonGroup, External>;
 
   AggContext() = default;
   explicit AggContext(Storage s) : v_(std::move(s)) {}

@@ -106,7 +106,7 @@ std::optional<ParseFailure> LalrParser::feed(TokenKind major, TokenValue token) 
         QUORL_LOG(trace, "sqlite3Parser", "incomplete input");
         ctx_.pending_failure = ParseFailure::unexpected_eof();
       } else {
-        QUORL_LOG(trace, "sqlite3Parser", "near \"{}\": syntax error");
+        QUORL_LOG(trace, "sqlite3Parser", "near \"" + std::string(token.text()) + "\": syntax error");
         ctx_.pending_failure = ParseFailure::syntax_error(std::string(token.text()));
       }
       return std::nullopt;

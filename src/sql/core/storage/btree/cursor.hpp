@@ -77,10 +77,9 @@ class BTreeCursor {
   EngineResult<const ImmutableRecord*> record();
 
   // --- writes ---
-  // Inserts the entry, replacing an entry with the same rowid (tables) or the same key (indexes).
-  // The cursor then stands on the entry. `moved_before` (the caller already positioned the cursor)
-  // is accepted for the interpreter's sake; the insertion point is always found from the root.
-  EngineStatus insert(const BTreeKey& key, bool moved_before = false);
+  // Inserts the entry, replacing an entry with the same rowid (tables) or the same key (indexes); the
+  // insertion point is always found from the root. The cursor then stands on the entry.
+  EngineStatus insert(const BTreeKey& key);
   // Deletes the current entry; next() and prev() then continue from its neighbours.
   EngineStatus delete_current();
   // Frees every page of the tree (root included) and the overflow chains of its cells.

@@ -202,8 +202,9 @@ EngineResult<std::strong_ordering> BTreeCursor::compare_cell(const BTreeCell& ce
   if (record_buffer_.size() < values.size()) {
     return Err{EngineError::corrupt("index record has fewer values than the key it is compared with")};
   }
-  const std::uint64_t mask = key_info_ ? key_info_->sort_order_mask : 0;
-  return compare_index_keys(record_buffer_.values().first(values.size()), values, mask, collations_);
+  static const std::vector<bool> kAscending;
+  return compare_index_keys(record_buffer_.values().first(values.size()), values,
+                            key_info_ ? key_info_->descending : kAscending, collations_);
 }
 
 EngineResult<std::size_t> BTreeCursor::search_page(const PageContent& pc, const CursorSeekKey& key, bool strict) {

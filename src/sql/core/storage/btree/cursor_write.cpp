@@ -39,7 +39,7 @@ EngineStatus BTreeCursor::overwrite_or_insert(PageType type, std::size_t i, bool
   return insert_into_cell(*target, i, cell, u);
 }
 
-EngineStatus BTreeCursor::insert(const BTreeKey& key, bool) {
+EngineStatus BTreeCursor::insert(const BTreeKey& key) {
   const bool table = std::holds_alternative<TableRowId>(key);
   if (mv_cursor_) {
     if (!table) return Err{EngineError::internal("index inserts are not supported on multi-version cursors")};

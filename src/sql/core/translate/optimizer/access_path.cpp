@@ -13,9 +13,9 @@ namespace {
 
 using meridra::common::Err;
 using parser::Operator;
-using K = SeekOperator::Kind;
+using K = SeekKeyOperator::Kind;
 
-SeekKey key(std::size_t len, K kind, bool pad, bool eq_only = false) { return SeekKey{len, pad, SeekOperator{kind, eq_only}}; }
+SeekKey key(std::size_t len, K kind, bool pad, bool eq_only = false) { return SeekKey{len, pad, SeekKeyOperator{kind, eq_only}}; }
 
 std::shared_ptr<Index> automatic_index(const JoinedTable& t, const std::vector<std::size_t>& leading_columns) {
   auto idx = std::make_shared<Index>();

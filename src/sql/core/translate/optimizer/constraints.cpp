@@ -94,7 +94,10 @@ EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const st
       set.row_estimate = static_cast<double>(it->second.row_count);
     }
     static const std::vector<std::shared_ptr<Index>> no_indexes;
-    const auto& indexes = btree ? schema.get_indices(table_name) : no_indexes;
+    // A WITHOUT ROWID table's secondary index leads back to the row by key, not by rowid, which the
+    // loop's deferred seek cannot follow: such a table is scanned.
+    const bool seekable = btree && t.table.btree_table()->has_rowid;
+    const auto& indexes = seekable ? schema.get_indices(table_name) : no_indexes;
     for (auto& idx : indexes) {
       AccessCandidate cand;
       cand.index = idx;

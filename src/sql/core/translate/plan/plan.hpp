@@ -17,7 +17,7 @@
 #include "sql/core/schema/index.hpp"
 #include "sql/core/schema/table.hpp"
 #include "sql/core/translate/plan/bit_sets.hpp"
-#include "sql/core/translate/plan/branch_offset_standin.hpp"
+#include "sql/core/vdbe/operands.hpp"
 #include "sql/parser/ast/select.hpp"
 
 namespace quorl::core {
@@ -27,6 +27,7 @@ using parser::Expr;
 using parser::ExprList;
 using parser::SortDirection;
 using parser::TableReferenceId;
+using vdbe::BranchOffset;
 
 enum class IterationDirection : std::uint8_t { Forwards, Backwards };
 
@@ -36,18 +37,18 @@ struct OrderByItem {
   SortDirection direction = SortDirection::Asc;
 };
 
-struct SeekOperator {
+struct SeekKeyOperator {
   enum class Kind : std::uint8_t { GE, GT, LE, LT };
   Kind kind = Kind::GE;
   bool eq_only = false;  // GE and LE only
-  bool operator==(const SeekOperator&) const = default;
+  bool operator==(const SeekKeyOperator&) const = default;
 };
 
 // How many leading key entries form the probe, whether a NULL is appended, and the comparison.
 struct SeekKey {
   std::size_t len = 0;
   bool null_pad = false;
-  SeekOperator op;
+  SeekKeyOperator op;
   bool operator==(const SeekKey&) const = default;
 };
 using TerminationKey = SeekKey;

@@ -18,7 +18,7 @@ Expr binary(Expr l, Operator op, Expr r) { return Expr{Expr::Binary{parser::box(
 
 EngineStatus rewrite_expr(Expr& node, std::size_t& next_parameter) {
   if (auto* v = std::get_if<Expr::Variable>(&node.v)) {
-    if (v->text.empty() || v->text == "?") v->text = "?" + std::to_string(next_parameter++);
+    if (v->text.empty()) v->text = std::to_string(next_parameter++);
     return meridra::common::Unit{};
   }
   if (auto* id = std::get_if<Expr::Id>(&node.v)) {

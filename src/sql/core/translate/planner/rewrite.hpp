@@ -10,7 +10,7 @@
 
 namespace quorl::core {
 
-// `next_parameter` numbers any anonymous parameter still left in the tree ("?" becomes "?N"); statements
+// `next_parameter` numbers any anonymous parameter still left in the tree ("?" becomes "?N", kept as its digits as the lexer keeps numbered parameters); statements
 // that came through the translate entry have none left (see parameter_numbering.hpp).
 EngineStatus rewrite_expr(parser::Expr& node, std::size_t& next_parameter);
 

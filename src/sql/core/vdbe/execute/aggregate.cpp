@@ -1,6 +1,9 @@
 // The aggregation instructions: AggStep folds one row into the accumulator of a group, AggFinal turns
 // the accumulator into the aggregate's value. NULL arguments are left out by every built-in aggregate
-// but count(*); min and max order values of different kinds NULL < numbers < text < blob.
+// but count(*) and the JSON groups (where NULL is a JSON null); min and max order values of different
+// kinds NULL < numbers < text < blob. Extension aggregates run through their callbacks.
+#include "sql/core/ext/value_ffi.hpp"
+#include "sql/core/json/functions/aggregate.hpp"
 #include "sql/core/types/index_key.hpp"
 #include "sql/core/types/limits.hpp"
 #include "sql/core/types/numeric.hpp"
@@ -18,12 +21,13 @@ namespace {
 
 using Kind = AggFunc::Kind;
 
-EngineError not_available(const AggFunc& f) {
-  return EngineError::internal(std::string("aggregate ") + f.as_str() + " is not available in this build");
+bool is_json_group(Kind kind) {
+  return kind == Kind::JsonGroupArray || kind == Kind::JsonbGroupArray || kind == Kind::JsonGroupObject ||
+         kind == Kind::JsonbGroupObject;
 }
 
-AggContext initial_context(Kind kind) {
-  switch (kind) {
+AggContext initial_context(const AggFunc& func) {
+  switch (func.kind()) {
     case Kind::Avg: return AggContext(AggContext::Avg{});
     case Kind::Sum:
     case Kind::Total: return AggContext(AggContext::Sum{});
@@ -33,8 +37,28 @@ AggContext initial_context(Kind kind) {
     case Kind::Min: return AggContext(AggContext::Min{});
     case Kind::GroupConcat:
     case Kind::StringAgg: return AggContext(AggContext::GroupConcat{});
+    case Kind::External: {
+      // An extension aggregate without an init callback is a scalar function and never reaches here.
+      const auto& callbacks = func.external();
+      if (!callbacks || !callbacks->init || !callbacks->step || !callbacks->finalize) {
+        throw InvariantError("extension aggregate " + func.external_name() + " without its callbacks");
+      }
+      return AggContext(AggContext::External{callbacks->init(), callbacks, std::nullopt});
+    }
     default: return AggContext(AggContext::JsonGroup{});
   }
+}
+
+void external_step(AggContext::External& e, const ProgramState& s, std::size_t first_arg) {
+  const std::int32_t argc = e.callbacks->argc;
+  ExtValueList args;
+  if (argc > 0) {
+    args.reserve(static_cast<std::size_t>(argc));
+    for (const Register& r : s.register_range(first_arg, static_cast<std::size_t>(argc))) {
+      args.push_back(to_ffi(r.get_value()));
+    }
+  }
+  e.callbacks->step(e.state, argc, args.data());
 }
 
 // Adds one value to a running sum. Integers stay exact until a real joins or the 64-bit sum overflows;
@@ -97,12 +121,8 @@ T& context_as(AggContext& ctx, const AggFunc& f) {
 HandlerResult op_agg_step(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::AggStep>();
   const Kind kind = in.func.kind();
-  if (kind == Kind::External || kind == Kind::JsonGroupArray || kind == Kind::JsonbGroupArray ||
-      kind == Kind::JsonGroupObject || kind == Kind::JsonbGroupObject) {
-    return Err{not_available(in.func)};
-  }
   Register& acc_reg = s.reg(in.acc_reg);
-  if (!acc_reg.is_aggregate()) acc_reg = Register::aggregate(initial_context(kind));
+  if (!acc_reg.is_aggregate()) acc_reg = Register::aggregate(initial_context(in.func));
   AggContext& ctx = *acc_reg.aggregate_if();
   switch (kind) {
     case Kind::Avg: MERIDRA_CHECK(add_to_sum(context_as<AggContext::Avg>(ctx, in.func).sum, s.value(in.col), false)); break;
@@ -121,7 +141,18 @@ HandlerResult op_agg_step(const Program&, ProgramState& s, const Insn& i, const 
       MERIDRA_CHECK(concat_step(context_as<AggContext::GroupConcat>(ctx, in.func), s.value(in.col),
                                 s.value(in.delimiter)));
       break;
-    default: return Err{not_available(in.func)};
+    case Kind::JsonGroupArray:
+    case Kind::JsonbGroupArray:
+      MERIDRA_CHECK(json_group_step(context_as<AggContext::JsonGroup>(ctx, in.func).bytes,
+                                    std::span<const Value>(&s.value(in.col), 1), false));
+      break;
+    case Kind::JsonGroupObject:
+    case Kind::JsonbGroupObject: {
+      const Value pair[] = {s.value(in.col), s.value(in.delimiter)};
+      MERIDRA_CHECK(json_group_step(context_as<AggContext::JsonGroup>(ctx, in.func).bytes, pair, true));
+      break;
+    }
+    case Kind::External: external_step(context_as<AggContext::External>(ctx, in.func), s, in.col); break;
   }
   return advance(s);
 }
@@ -162,7 +193,23 @@ HandlerResult op_agg_final(const Program&, ProgramState& s, const Insn& i, const
       if (g.started) out = Value::text(std::move(g.text));
       break;
     }
-    default: return Err{not_available(in.func)};
+    case Kind::JsonGroupArray:
+    case Kind::JsonGroupObject:
+    case Kind::JsonbGroupArray:
+    case Kind::JsonbGroupObject: {
+      const bool binary = kind == Kind::JsonbGroupArray || kind == Kind::JsonbGroupObject;
+      MERIDRA_TRY(out, finalize_json_group(context_as<AggContext::JsonGroup>(*ctx, in.func).bytes, binary));
+      break;
+    }
+    case Kind::External: {
+      auto& e = context_as<AggContext::External>(*ctx, in.func);
+      if (!e.finalized) {
+        MERIDRA_TRY(Value v, from_ffi(e.callbacks->finalize(e.state)));
+        e.finalized = std::move(v);
+      }
+      out = *e.finalized;
+      break;
+    }
   }
   reg.set_value(std::move(out));
   return advance(s);

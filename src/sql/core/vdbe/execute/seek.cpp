@@ -138,9 +138,10 @@ HandlerResult idx_compare(ProgramState& s, const T& in, bool (*holds)(std::stron
   if (rec->size() < in.num_regs) {
     return Err{EngineError::corrupt("index entry has fewer values than the key it is compared with")};
   }
-  const std::uint64_t mask = c.key_info() ? c.key_info()->sort_order_mask : 0;
-  const std::strong_ordering o =
-      compare_index_keys(rec->values().first(in.num_regs), std::span<const ValueRef>(key), mask, c.collations());
+  static const std::vector<bool> kAscending;
+  const std::strong_ordering o = compare_index_keys(rec->values().first(in.num_regs), std::span<const ValueRef>(key),
+                                                    c.key_info() ? c.key_info()->descending : kAscending,
+                                                    c.collations());
   return branch(s, holds(o), in.target_pc);
 }
 

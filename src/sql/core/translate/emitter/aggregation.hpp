@@ -1,0 +1,28 @@
+// Aggregates: the per-row step (arguments evaluated, a repeated value of a DISTINCT aggregate skipped,
+// AggStep into the accumulator) and, for a query without GROUP BY, the finish after the loops (AggFinal of
+// every accumulator and the one result row).
+#pragma once
+
+#include <cstddef>
+
+#include "sql/core/translate/emitter/emit_context.hpp"
+
+namespace quorl::core {
+
+// The argument-count rule of the aggregate; an error before anything is emitted.
+EngineStatus check_aggregate_arguments(const Aggregate& agg, std::size_t argc);
+
+// The AggStep function code of an aggregate (the two JSON array forms step alike, and the two object forms).
+AggFunc aggregate_step_func(const Aggregate& agg);
+
+// The delimiter expression of group_concat or string_agg: a column reference or a string literal.
+EngineResult<Expr> aggregate_delimiter(const Aggregate& agg);
+
+EngineStatus emit_aggregate_step(ProgramBuilder& b, const TableReferences* refs, const Aggregate& agg,
+                                 std::size_t acc_reg, const ExprEnv& env);
+
+void emit_distinct_aggregate_check(ProgramBuilder& b, const Aggregate& agg, std::size_t value_reg);
+
+EngineStatus emit_ungrouped_aggregation(ProgramBuilder& b, EmitContext& ctx, SelectPlan& plan);
+
+}  // namespace quorl::core

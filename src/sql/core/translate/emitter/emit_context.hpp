@@ -1,0 +1,71 @@
+// EmitContext: the code-generation state of one statement, or of one SELECT emitted on its own (a compound
+// arm, a subquery): the labels of every table's loop, the end labels, the registers of the result row,
+// the aggregates, OFFSET and LIMIT, the ORDER BY sorter, the GROUP BY and LEFT JOIN state, and the
+// expression environment. Emitters share it by exclusive reference; it lives for one emission.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "sql/core/translate/expr/expr_env.hpp"
+#include "sql/core/translate/plan/plan.hpp"
+#include "sql/core/vdbe/builder.hpp"
+
+namespace quorl::core {
+
+using vdbe::ProgramBuilder;
+
+struct LimitCtx {
+  std::size_t reg_limit = 0;
+  bool initialize_here = true;  // false: an enclosing emitter made the register and loads it
+};
+
+struct SorterMeta {
+  std::size_t cursor_id = 0;
+  std::size_t reg_sorter_data = 0;
+};
+
+struct TableLoopLabels {
+  BranchOffset start;     // first instruction of the loop body
+  BranchOffset next_row;  // where the loop advances
+  BranchOffset exit;      // first instruction after the loop
+};
+
+struct LeftJoinMeta {
+  std::size_t reg_match_flag = 0;
+  BranchOffset label_set_match;
+  BranchOffset label_check_match;
+};
+
+struct GroupByMeta;  // group_by.hpp
+
+struct EmitContext {
+  EmitContext(ProgramBuilder& b, const Schema& schema, const ExtensionLookup* extensions, std::size_t table_count,
+              std::size_t result_column_count);
+  ~EmitContext();
+  EmitContext(EmitContext&&) noexcept;
+
+  std::optional<std::size_t> reg_agg_start;
+  std::optional<std::size_t> reg_nonagg_flag;
+  std::optional<std::size_t> reg_result_cols_start;
+  std::optional<std::size_t> reg_offset;
+  std::optional<std::size_t> reg_limit_offset_sum;
+  std::optional<LimitCtx> limit_ctx;
+  std::optional<SorterMeta> meta_sort;
+  std::vector<std::size_t> result_column_sorter_positions;
+  std::optional<std::vector<std::size_t>> result_columns_to_skip;
+  std::unique_ptr<GroupByMeta> meta_group_by;
+  std::vector<TableLoopLabels> loop_labels;
+  std::vector<std::optional<LeftJoinMeta>> meta_left_joins;
+  std::optional<BranchOffset> label_main_loop_end;
+  std::optional<BranchOffset> label_query_end;
+  bool order_by_consumed = false;
+  ExprEnv resolver;
+};
+
+EngineError label_main_loop_end_not_set();
+EngineError reg_result_cols_start_not_set();
+
+}  // namespace quorl::core

@@ -1,0 +1,217 @@
+#include "sql/core/translate/emitter/subquery.hpp"
+
+#include <set>
+
+#include "common/invariant.hpp"
+#include "sql/core/translate/emitter/compound_select.hpp"
+#include "sql/core/translate/emitter/select_emit.hpp"
+#include "sql/core/translate/optimizer/optimizer.hpp"
+#include "sql/core/translate/planner/expr_walk.hpp"
+#include "sql/core/translate/planner/select_planner.hpp"
+#include "sql/parser/ast/copy.hpp"
+
+namespace quorl::core {
+namespace {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+namespace insn = vdbe::insn;
+
+// Whether the plan (or a FROM subquery inside it) reads a table of `outer`. An expression holding a
+// subquery of its own counts as reading it: that subquery is planned only when it is emitted, so what it
+// reads is not known yet.
+bool reads_outer(const SelectPlan& plan, const std::set<std::size_t>& outer) {
+  for (auto& o : plan.table_references.outer_query_refs) {
+    if (outer.count(o.internal_id.value) && !o.col_used_mask.empty()) return true;
+  }
+  bool found = false;
+  auto check = [&](const Expr& e) {
+    if (found) return;
+    (void)visit_expr(e, [&](const Expr& n) -> EngineStatus {
+      if (auto* r = std::get_if<Expr::RowId>(&n.v); r && outer.count(r->table.value)) found = true;
+      if (n.is<Expr::Exists>() || n.is<Expr::InSelect>() || n.is<Expr::Subquery>()) found = true;
+      return Unit{};
+    });
+  };
+  for (auto& c : plan.result_columns) check(c.expr);
+  for (auto& w : plan.where_clause) check(w.expr);
+  if (plan.group_by) {
+    for (auto& e : plan.group_by->exprs) check(e);
+    if (plan.group_by->having) {
+      for (auto& e : *plan.group_by->having) check(e);
+    }
+  }
+  if (plan.order_by) {
+    for (auto& o : *plan.order_by) check(o.expr);
+  }
+  for (auto& a : plan.aggregates) check(a.original_expr);
+  if (found) return true;
+  for (auto& t : plan.table_references.joined_tables) {
+    auto* sub = t.table.subquery();
+    if (!sub || !sub->plan) continue;
+    if (auto* s = sub->plan->select(); s && reads_outer(*s, outer)) return true;
+    if (auto* c = sub->plan->compound()) {
+      if (reads_outer(c->right_most, outer)) return true;
+      for (auto& [arm, op] : c->left) {
+        if (reads_outer(arm, outer)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::shared_ptr<Index> in_subquery_index(std::uint32_t emitted) {
+  auto idx = std::make_shared<Index>();
+  idx->name = "in_subquery_" + std::to_string(emitted);
+  idx->root_page = 0;
+  idx->unique = false;
+  idx->ephemeral = true;
+  idx->has_rowid = false;
+  IndexColumn c;
+  c.name = "value";
+  idx->columns.push_back(std::move(c));
+  return idx;
+}
+
+}  // namespace
+
+EngineResult<std::size_t> emit_subquery(ProgramBuilder& b, SelectPlan& plan, const Schema& schema,
+                                        const ExtensionLookup* extensions) {
+  auto* dest = std::get_if<QueryDestination::CoroutineYield>(&plan.query_destination.v);
+  if (!dest) return Err{EngineError::internal("emit_subquery called on non-subquery")};
+  const std::size_t y = b.alloc_register();
+  BranchOffset start = b.allocate_label();
+  dest->yield_reg = y;
+  dest->coroutine_implementation_start = start;
+  EmitContext ctx(b, schema, extensions, plan.table_references.joined_tables.size(), plan.result_columns.size());
+  // The rows stand right after the yield register, where a coroutine's consumer reads them.
+  ctx.reg_result_cols_start = b.alloc_registers(plan.result_columns.size());
+  BranchOffset after = b.allocate_label();
+  b.emit_insn(insn::InitCoroutine{.yield_reg = y, .jump_on_definition = after, .start_offset = start});
+  b.resolve_label_checked(start);
+  MERIDRA_TRY(std::size_t result, emit_query(b, plan, ctx));
+  b.emit_insn(insn::EndCoroutine{.yield_reg = y});
+  b.resolve_label_checked(after);
+  return result;
+}
+
+EngineStatus emit_from_clause_subqueries(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs) {
+  for (auto& t : refs.joined_tables) {
+    auto* sub = t.table.subquery();
+    if (!sub) continue;
+    if (!sub->plan) return Err{EngineError::parse("FROM-clause subquery body must be a SELECT")};
+    if (auto* s = sub->plan->select()) {
+      MERIDRA_TRY(std::size_t r, emit_subquery(b, *s, *ctx.resolver.schema, ctx.resolver.extensions));
+      sub->result_columns_start_reg = r;
+    } else if (sub->plan->compound()) {
+      MERIDRA_TRY(std::size_t r, emit_compound_select_body(b, *sub->plan, *ctx.resolver.schema, ctx.resolver.extensions));
+      sub->result_columns_start_reg = r;
+    } else {
+      return Err{EngineError::parse("FROM-clause subquery body must be a SELECT")};
+    }
+  }
+  return Unit{};
+}
+
+EngineResult<PlannedSubquery> plan_expression_subquery(ProgramBuilder& b, const ExprEnv& env,
+                                                       const TableReferences& enclosing, const parser::Select& select) {
+  std::vector<OuterQueryReference> outer;
+  std::set<std::size_t> ids;
+  for (auto& t : enclosing.joined_tables) {
+    outer.push_back(OuterQueryReference{t.identifier, t.internal_id, t.table, ColumnUsedMask{}});
+    ids.insert(t.internal_id.value);
+  }
+  for (auto& o : enclosing.outer_query_refs) {
+    outer.push_back(OuterQueryReference{o.identifier, o.internal_id, o.table, ColumnUsedMask{}});
+    ids.insert(o.internal_id.value);
+  }
+  TableReferenceCounter counter{b.next_table_reference_id, b.view_nesting_depth};
+  PlanningContext ctx{*env.schema, env.extensions, counter};
+  auto planned = prepare_select_plan(ctx, parser::copy_select(select), outer, QueryDestination::pending_coroutine());
+  b.next_table_reference_id = counter.next_id;
+  b.view_nesting_depth = counter.view_depth;
+  if (!planned.ok()) return Err{std::move(planned).error()};
+  Plan plan = std::move(planned).value();
+  if (plan.compound()) return Err{EngineError::parse("compound SELECT not supported in subquery expression yet")};
+  if (!plan.select()) return Err{EngineError::parse("unsupported subquery in expression position")};
+  MERIDRA_CHECK(optimize_plan(plan, *env.schema));
+  if (!plan.select()) return Err{EngineError::internal("optimize_plan must not change the plan variant")};
+  PlannedSubquery out{std::move(*plan.select()), false};
+  out.correlated = reads_outer(out.plan, ids);
+  return out;
+}
+
+EngineStatus emit_expression_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubquery planned, bool exists,
+                                      std::size_t target) {
+  BranchOffset end = b.allocate_label();
+  std::optional<BranchOffset> once;
+  if (!planned.correlated) {
+    once = b.allocate_label();
+    b.emit_insn(insn::Once{.target_pc_when_reentered = *once});
+  }
+  MERIDRA_TRY(std::size_t r, emit_subquery(b, planned.plan, *env.schema, env.extensions));
+  auto* dest = std::get_if<QueryDestination::CoroutineYield>(&planned.plan.query_destination.v);
+  if (!dest) return Err{EngineError::internal("expression subquery must use CoroutineYield destination")};
+  if (exists) {
+    b.emit_insn(insn::Integer{.value = 0, .dest = target});
+    b.emit_insn(insn::Yield{.yield_reg = dest->yield_reg, .end_offset = end});
+    b.emit_insn(insn::Integer{.value = 1, .dest = target});
+  } else {
+    b.emit_insn(insn::Null{.dest = target, .dest_end = std::nullopt});
+    b.emit_insn(insn::Yield{.yield_reg = dest->yield_reg, .end_offset = end});
+    b.emit_insn(insn::Copy{.src_reg = r, .dst_reg = target, .amount = 0});
+  }
+  b.resolve_label_checked(end);
+  if (once) b.resolve_label_checked(*once);
+  return Unit{};
+}
+
+EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubquery planned, std::size_t lhs,
+                              std::size_t target, bool negated) {
+  SelectPlan& plan = planned.plan;
+  if (plan.result_columns.size() != 1) {
+    return Err{EngineError::parse("subquery on the right-hand side of IN must return one column")};
+  }
+  auto index = in_subquery_index(b.offset());
+  const std::size_t cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(index));
+  BranchOffset probe = b.allocate_label();
+  // h: the subquery produced a NULL; h + 1: scratch; h + 2: the subquery produced no row.
+  const std::size_t h = b.alloc_registers(3);
+  if (!planned.correlated) b.emit_insn(insn::Once{.target_pc_when_reentered = probe});
+  b.emit_insn(insn::Integer{.value = 0, .dest = h});
+  b.emit_insn(insn::Integer{.value = 1, .dest = h + 2});
+  b.emit_insn(insn::OpenEphemeral{.cursor_id = cursor, .is_table = false});
+  plan.query_destination = QueryDestination{QueryDestination::EphemeralIndex{cursor, index}};
+  EmitContext ctx(b, *env.schema, env.extensions, plan.table_references.joined_tables.size(), plan.result_columns.size());
+  MERIDRA_CHECK(emit_query(b, plan, ctx));
+  // NULL sorts first in an index: the first entry tells whether the subquery produced one.
+  BranchOffset null_found = b.allocate_label();
+  b.emit_insn(insn::Rewind{.cursor_id = cursor, .pc_if_empty = probe});
+  b.emit_insn(insn::Integer{.value = 0, .dest = h + 2});
+  b.emit_insn(insn::Column{.cursor_id = cursor, .column = 0, .dest = h + 1, .default_ = std::nullopt});
+  b.emit_insn(insn::IsNull{.reg = h + 1, .target_pc = null_found});
+  b.emit_insn(insn::Goto{.target_pc = probe});
+  b.resolve_label_checked(null_found);
+  b.emit_insn(insn::Integer{.value = 1, .dest = h});
+  b.resolve_label_checked(probe);
+  BranchOffset found = b.allocate_label(), null = b.allocate_label(), empty = b.allocate_label(), done = b.allocate_label();
+  // IN over no rows is false (NOT IN true) whatever the left side holds, NULL included.
+  b.emit_insn(insn::If{.reg = h + 2, .target_pc = empty, .jump_if_null = false});
+  b.emit_insn(insn::IsNull{.reg = lhs, .target_pc = null});
+  b.emit_insn(insn::Found{.cursor_id = cursor, .target_pc = found, .record_reg = lhs, .num_regs = 1});
+  b.emit_insn(insn::If{.reg = h, .target_pc = null, .jump_if_null = false});
+  b.emit_insn(insn::Integer{.value = negated ? 1 : 0, .dest = target});
+  b.emit_insn(insn::Goto{.target_pc = done});
+  b.resolve_label_checked(found);
+  b.emit_insn(insn::Integer{.value = negated ? 0 : 1, .dest = target});
+  b.emit_insn(insn::Goto{.target_pc = done});
+  b.resolve_label_checked(null);
+  b.emit_insn(insn::Null{.dest = target, .dest_end = std::nullopt});
+  b.emit_insn(insn::Goto{.target_pc = done});
+  b.resolve_label_checked(empty);
+  b.emit_insn(insn::Integer{.value = negated ? 1 : 0, .dest = target});
+  b.resolve_label_checked(done);
+  return Unit{};
+}
+
+}  // namespace quorl::core

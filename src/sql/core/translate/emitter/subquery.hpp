@@ -1,0 +1,31 @@
+// Subqueries compiled into the statement's own program: FROM-clause subqueries (and views and CTEs) run
+// as coroutines whose rows the outer loop pulls; scalar and EXISTS subqueries run as coroutines of which
+// the first row is taken; lhs IN (SELECT ...) fills an ephemeral index that is then probed. A subquery
+// that reads no column of an enclosing query runs once per execution (Once), a correlated one each time.
+#pragma once
+
+#include "sql/core/translate/emitter/emit_context.hpp"
+
+namespace quorl::core {
+
+struct PlannedSubquery {
+  SelectPlan plan;
+  bool correlated = false;
+};
+
+// Emits a SELECT whose destination is a pending coroutine; returns its first result register.
+EngineResult<std::size_t> emit_subquery(ProgramBuilder& b, SelectPlan& plan, const Schema& schema,
+                                        const ExtensionLookup* extensions);
+
+EngineStatus emit_from_clause_subqueries(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs);
+
+EngineResult<PlannedSubquery> plan_expression_subquery(ProgramBuilder& b, const ExprEnv& env,
+                                                       const TableReferences& enclosing, const parser::Select& select);
+
+EngineStatus emit_expression_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubquery planned, bool exists,
+                                      std::size_t target);
+
+EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubquery planned, std::size_t lhs,
+                              std::size_t target, bool negated);
+
+}  // namespace quorl::core

@@ -1,0 +1,347 @@
+#include "common/invariant.hpp"
+#include "sql/core/translate/emitter/limit_offset.hpp"
+#include "sql/core/translate/emitter/main_loop.hpp"
+#include "sql/core/translate/emitter/program_output.hpp"
+#include "sql/core/translate/emitter/table_cursors.hpp"
+#include "sql/core/translate/emitter/write_statements.hpp"
+#include "sql/core/translate/expr/condition.hpp"
+#include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/translate/planner/loop_placement.hpp"
+
+namespace quorl::core {
+namespace {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+namespace insn = vdbe::insn;
+
+struct IndexTarget {
+  std::shared_ptr<Index> index;
+  std::size_t cursor;
+  std::size_t record_reg;
+};
+
+// Triggers are compiled by the statement translators; until a table's triggers can run, a statement
+// that would fire them is refused rather than run without them.
+EngineStatus refuse_triggers(const Schema& schema, const Table& table) {
+  if (table.kind() == Table::Kind::BTree && !schema.get_triggers_for_table(table.name()).empty()) {
+    return Err{EngineError::parse("triggers are not supported yet on " + std::string(table.name()))};
+  }
+  return Unit{};
+}
+
+EngineStatus emit_constant_terms(ProgramBuilder& b, EmitContext& ctx, const TableReferences& refs,
+                                 const std::vector<WhereTerm>& terms, const std::vector<JoinOrderMember>& order) {
+  if (!ctx.label_main_loop_end) return Err{label_main_loop_end_not_set()};
+  for (auto& t : terms) {
+    if (t.consumed || t.from_outer_join) continue;
+    auto pos = expr_eval_loop(t.expr, order);
+    if (!pos.ok() || !pos->before_loops) continue;
+    BranchOffset l = b.allocate_label();
+    MERIDRA_CHECK(translate_condition_expr(b, &refs, t.expr, ConditionMetadata{false, l, *ctx.label_main_loop_end}, ctx.resolver));
+    b.resolve_label_checked(l);
+  }
+  return Unit{};
+}
+
+std::string affinity_string(const std::vector<Column>& columns) {
+  std::string s;
+  for (auto& c : columns) s.push_back(affinity_letter(c.affinity()));
+  return s;
+}
+
+EngineStatus emit_returning(ProgramBuilder& b, EmitContext& ctx, const TableReferences& refs, const JoinedTable& t,
+                            const std::vector<ResultSetColumn>& returning, std::size_t rowid_reg, std::size_t first_column,
+                            bool alias_in_rowid) {
+  auto& cache = ctx.resolver.cached_exprs;
+  cache.clear();
+  const auto& cols = t.table.column_list();
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    const bool alias = cols[i].is_rowid_alias && alias_in_rowid;
+    cache.emplace_back(Expr{Expr::Column{std::nullopt, t.internal_id, i, cols[i].is_rowid_alias}}, alias ? rowid_reg : first_column + i);
+  }
+  cache.emplace_back(Expr{Expr::RowId{std::nullopt, t.internal_id}}, rowid_reg);
+  const std::size_t f = b.alloc_registers(returning.size());
+  for (std::size_t j = 0; j < returning.size(); ++j) MERIDRA_CHECK(translate_expr(b, &refs, returning[j].expr, f + j, ctx.resolver));
+  cache.clear();
+  b.emit_insn(insn::ResultRow{.start_reg = f, .count = returning.size()});
+  return Unit{};
+}
+
+EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext& ctx, const std::vector<IndexTarget>& indexes) {
+  MERIDRA_INVARIANT(!plan.table_references.joined_tables.empty() && !ctx.loop_labels.empty(), "UPDATE has its target and loop");
+  const JoinedTable& t = plan.table_references.joined_tables.front();
+  const TableLoopLabels& labels = ctx.loop_labels.front();
+  if (!ctx.label_main_loop_end) return Err{label_main_loop_end_not_set()};
+  const BranchOffset end = *ctx.label_main_loop_end;
+  auto bt = t.table.btree_table();
+  const bool is_virtual = t.op.is_scan() && t.table.kind() == Table::Kind::Virtual;
+  if (bt && !bt->has_rowid) return Err{EngineError::parse("UPDATE of a WITHOUT ROWID table is not supported yet")};
+  MERIDRA_CHECK(refuse_triggers(*ctx.resolver.schema, t.table));
+  const std::size_t table_cursor = b.resolve_cursor_id(vdbe::CursorKey::table(t.internal_id));
+  std::optional<std::size_t> index_cursor;
+  if (const auto& idx = t.op.index()) index_cursor = b.resolve_cursor_id(vdbe::CursorKey::index_of(t.internal_id, idx));
+  MERIDRA_CHECK(emit_constant_terms(b, ctx, plan.table_references, plan.where_clause,
+                                    {JoinOrderMember{t.internal_id, 0, false}}));
+  const auto& cols = t.table.column_list();
+  const std::size_t n = cols.size();
+  const auto alias = rowid_alias_column(t.table);
+  auto set_for = [&](std::size_t i) -> const Expr* {
+    for (auto& [pos, e] : plan.set_clauses) {
+      if (pos == i) return &e;
+    }
+    return nullptr;
+  };
+  const bool new_rowid = alias && set_for(*alias);
+  const std::size_t r = b.alloc_registers(is_virtual ? n + 2 : n + 1);
+  const std::size_t c = is_virtual ? r + 2 : r + 1;
+  b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = r});
+  std::optional<std::size_t> nreg;
+  std::optional<BranchOffset> gone;
+  if (new_rowid) {
+    nreg = b.alloc_register();
+    gone = b.allocate_label();
+    b.emit_insn(insn::NotExists{.cursor = table_cursor, .rowid_reg = r, .target_pc = *gone});
+  } else {
+    b.emit_insn(insn::IsNull{.reg = r, .target_pc = end});
+  }
+  if (is_virtual) b.emit_insn(insn::Copy{.src_reg = r, .dst_reg = r + 1, .amount = 0});
+  if (ctx.reg_offset) b.emit_insn(insn::IfPos{.reg = *ctx.reg_offset, .target_pc = labels.next_row, .decrement_by = 1});
+  for (std::size_t i = 0; i < n; ++i) {
+    const Column& col = cols[i];
+    if (const Expr* e = set_for(i)) {
+      if (new_rowid && alias && i == *alias && !is_virtual) {
+        MERIDRA_CHECK(translate_expr(b, &plan.table_references, *e, *nreg, ctx.resolver));
+        b.emit_insn(insn::MustBeInt{.reg = *nreg});
+        b.emit_insn(insn::Null{.dest = c + i, .dest_end = std::nullopt});
+      } else {
+        MERIDRA_CHECK(translate_expr(b, &plan.table_references, *e, c + i, ctx.resolver));
+        if (col.notnull) {
+          if (!col.name) return Err{EngineError::internal("Column name must be present")};
+          b.emit_insn(insn::HaltIfNull{.target_reg = c + i, .description = std::string(t.table.name()) + "." + *col.name,
+                                       .err_code = 1299});
+        }
+      }
+    } else if (is_virtual) {
+      b.emit_insn(insn::VColumn{.cursor_id = table_cursor, .column = i, .dest = c + i});
+    } else if (col.is_rowid_alias) {
+      b.emit_insn(insn::Null{.dest = c + i, .dest_end = std::nullopt});
+    } else {
+      std::optional<std::size_t> from_index;
+      if (index_cursor && col.name) {
+        const auto& idx = t.op.index();
+        for (std::size_t j = 0; j < idx->columns.size(); ++j) {
+          if (idx->columns[j].name == *col.name) from_index = j;
+        }
+      }
+      if (from_index) b.emit_column(*index_cursor, *from_index, c + i);
+      else b.emit_column(table_cursor, i, c + i);
+    }
+  }
+  if (bt) {
+    // The new values are stored as the columns' affinities make them, as an INSERT would store them.
+    b.emit_insn(insn::Affinity{.start_reg = c, .count = n, .affinities = affinity_string(cols)});
+  }
+  const std::size_t rowid_now = nreg.value_or(r);
+  for (auto& target : indexes) {
+    const Index& idx = *target.index;
+    const std::size_t m = idx.columns.size();
+    const std::size_t k = b.alloc_registers(m + 1);
+    for (std::size_t j = 0; j < m; ++j) b.emit_insn(insn::Copy{.src_reg = c + idx.columns[j].pos_in_table, .dst_reg = k + j, .amount = 0});
+    b.emit_insn(insn::Copy{.src_reg = rowid_now, .dst_reg = k + m, .amount = 0});
+    b.emit_insn(insn::MakeRecord{.start_reg = k, .count = m + 1, .dest_reg = target.record_reg, .index_name = idx.name});
+    if (idx.unique) {
+      BranchOffset ok = b.allocate_label();
+      b.emit_insn(insn::NoConflict{.cursor_id = target.cursor, .target_pc = ok, .record_reg = k, .num_regs = m});
+      const std::size_t x = b.alloc_register();
+      b.emit_insn(insn::IdxRowId{.cursor_id = target.cursor, .dest = x});
+      b.emit_insn(insn::Eq{.lhs = r, .rhs = x, .target_pc = ok, .flags = vdbe::CmpInsFlags{}, .collation = b.collation()});
+      std::string description;
+      for (std::size_t j = 0; j < m; ++j) {
+        if (j) description += ", ";
+        description += std::string(t.table.name()) + "." + idx.columns[j].name;
+      }
+      emit_constraint_halt(b, plan.or_conflict, idx.on_conflict, description);
+      b.resolve_label_checked(ok);
+    }
+  }
+  if (bt && bt->is_strict) {
+    b.emit_insn(insn::TypeCheck{.start_reg = c, .count = n, .check_generated = true, .table_reference = bt});
+  }
+  if (new_rowid && bt) {
+    BranchOffset free = b.allocate_label();
+    b.emit_insn(insn::Eq{.lhs = *nreg, .rhs = r, .target_pc = free, .flags = vdbe::CmpInsFlags{}, .collation = b.collation()});
+    b.emit_insn(insn::NotExists{.cursor = table_cursor, .rowid_reg = *nreg, .target_pc = free});
+    emit_constraint_halt(b, plan.or_conflict, bt->primary_key_conflict,
+                         std::string(t.table.name()) + "." + cols[*alias].name.value_or(""));
+    b.resolve_label_checked(free);
+  }
+  if (bt) {
+    const std::size_t q = b.alloc_register();
+    b.emit_insn(insn::MakeRecord{.start_reg = c, .count = n, .dest_reg = q, .index_name = std::nullopt});
+    if (new_rowid) b.emit_insn(insn::NotExists{.cursor = table_cursor, .rowid_reg = r, .target_pc = *gone});
+    for (auto& target : indexes) {
+      const Index& idx = *target.index;
+      const std::size_t m = idx.columns.size();
+      const std::size_t d = b.alloc_registers(m + 1);
+      for (std::size_t j = 0; j < m; ++j) b.emit_column(table_cursor, idx.columns[j].pos_in_table, d + j);
+      b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = d + m});
+      b.emit_insn(insn::IdxDelete{.start_reg = d, .num_regs = m + 1, .cursor_id = target.cursor});
+      b.emit_insn(insn::IdxInsert{.cursor_id = target.cursor, .record_reg = target.record_reg, .unpacked_start = std::nullopt,
+                                  .unpacked_count = std::nullopt, .flags = vdbe::IdxInsertFlags{}});
+    }
+    b.emit_insn(insn::Delete{.cursor_id = table_cursor});
+    b.emit_insn(insn::Insert{.cursor = table_cursor, .key_reg = rowid_now, .record_reg = q,
+                             .flag = vdbe::InsertFlags{vdbe::InsertFlags::kUpdate}, .table_name = t.identifier});
+  } else if (is_virtual) {
+    b.emit_insn(insn::VUpdate{.cursor_id = table_cursor, .arg_count = n + 2, .start_reg = r, .conflict_action = 0});
+  }
+  if (plan.returning && !plan.returning->empty()) {
+    MERIDRA_CHECK(emit_returning(b, ctx, plan.table_references, t, *plan.returning, new_rowid && !is_virtual ? *nreg : r, c, !is_virtual));
+  }
+  if (ctx.limit_ctx) b.emit_insn(insn::DecrJumpZero{.reg = ctx.limit_ctx->reg_limit, .target_pc = end});
+  if (gone) b.resolve_label_checked(*gone);
+  return Unit{};
+}
+
+// The frame both write statements share before their loop: the end label, LIMIT and OFFSET, the jump
+// over everything for a constant-false WHERE, and the cursors.
+EngineResult<BranchOffset> emit_write_frame(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs,
+                                            std::optional<std::int64_t> limit, std::optional<std::int64_t> offset,
+                                            const Expr* limit_expr, const Expr* offset_expr, bool constant_false,
+                                            OperationMode mode) {
+  const BranchOffset end = b.allocate_label();
+  ctx.label_main_loop_end = end;
+  ctx.label_query_end = end;
+  MERIDRA_CHECK(emit_limit_offset(b, ctx, limit, offset, limit_expr, offset_expr));
+  if (constant_false) b.emit_insn(insn::Goto{.target_pc = end});
+  std::vector<Aggregate> no_aggregates;
+  MERIDRA_CHECK(init_loop(b, ctx, refs, no_aggregates, std::nullopt, mode));
+  return end;
+}
+
+}  // namespace
+
+void emit_constraint_halt(ProgramBuilder& b, std::optional<parser::ResolveType> statement_resolution,
+                          std::optional<parser::ResolveType> constraint_resolution, const std::string& description) {
+  using R = parser::ResolveType;
+  const auto in_force = statement_resolution ? statement_resolution : constraint_resolution;
+  const bool no_rollback = (in_force && (*in_force == R::Fail || *in_force == R::Ignore || *in_force == R::Replace)) ||
+                           b.nesting_depth > 0;
+  if (!no_rollback) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
+  b.emit_insn(insn::Halt{.err_code = 1555, .description = description});
+}
+
+EngineStatus emit_program_for_update(ProgramBuilder& b, UpdatePlan plan, const Schema& schema,
+                                     const ExtensionLookup* extensions, const AfterUpdateHook& after_update) {
+  EmitContext ctx(b, schema, extensions, plan.table_references.joined_tables.size(),
+                  plan.returning ? plan.returning->size() : 0);
+  auto hand_over = [&] {
+    static const std::vector<ResultSetColumn> none;
+    set_program_result_columns(b, plan.returning ? *plan.returning : none);
+    append_table_references(b, std::move(plan.table_references));
+  };
+  if (!plan.limit_expr && plan.limit == 0) {
+    b.epilogue(vdbe::TransactionMode::None);
+    hand_over();
+    return Unit{};
+  }
+  if (plan.table_references.joined_tables.empty()) return Err{EngineError::internal("UPDATE Plan should have only one table reference")};
+  MERIDRA_TRY(const BranchOffset end, emit_write_frame(b, ctx, plan.table_references, plan.limit, plan.offset,
+                                                       plan.limit_expr.get(), plan.offset_expr.get(),
+                                                       plan.contains_constant_false_condition, OperationMode::UPDATE));
+  const JoinedTable& t = plan.table_references.joined_tables.front();
+  auto bt = t.table.btree_table();
+  const std::size_t db = bt ? bt->db_index : 0;
+  std::vector<IndexTarget> indexes;
+  for (auto& idx : plan.indexes_to_update) {
+    std::size_t cursor;
+    if (auto existing = b.find_cursor_id(vdbe::CursorKey::index_of(t.internal_id, idx))) {
+      cursor = *existing;
+    } else {
+      cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(idx));
+      b.emit_insn(insn::OpenWrite{.cursor_id = cursor, .root_page = vdbe::RegisterOrLiteral::literal(idx->root_page),
+                                  .name = idx->name, .db = db});
+    }
+    indexes.push_back(IndexTarget{idx, cursor, b.alloc_register()});
+  }
+  using R = parser::ResolveType;
+  const bool savepoint = b.nesting_depth == 0 && (!plan.or_conflict || *plan.or_conflict == R::Rollback || *plan.or_conflict == R::Abort);
+  if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
+  const std::vector<JoinOrderMember> order{JoinOrderMember{t.internal_id, 0, false}};
+  MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, order, plan.where_clause, std::nullopt, std::nullopt));
+  MERIDRA_CHECK(emit_update_insns(b, plan, ctx, indexes));
+  MERIDRA_CHECK(close_table_loop(b, ctx, plan.table_references, order));
+  b.resolve_label_checked(end);
+  if (after_update) after_update(b);
+  if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Release, .name = "_stmt"});
+  b.epilogue(vdbe::TransactionMode::Write);
+  hand_over();
+  return Unit{};
+}
+
+EngineStatus emit_program_for_delete(ProgramBuilder& b, DeletePlan plan, const Schema& schema,
+                                     const ExtensionLookup* extensions) {
+  EmitContext ctx(b, schema, extensions, plan.table_references.joined_tables.size(), plan.result_columns.size());
+  auto hand_over = [&] {
+    set_program_result_columns(b, plan.result_columns);
+    append_table_references(b, std::move(plan.table_references));
+  };
+  if (!plan.limit_expr && plan.limit == 0) {
+    b.epilogue(vdbe::TransactionMode::Write);
+    hand_over();
+    return Unit{};
+  }
+  // OFFSET is honoured as UPDATE honours it: the first rows that qualify are kept.
+  MERIDRA_TRY(const BranchOffset end, emit_write_frame(b, ctx, plan.table_references, plan.limit, plan.offset,
+                                                       plan.limit_expr.get(), plan.offset_expr.get(),
+                                                       plan.contains_constant_false_condition, OperationMode::DELETE));
+  if (plan.table_references.joined_tables.empty()) return Err{EngineError::internal("DELETE: no table reference found")};
+  const JoinedTable& t = plan.table_references.joined_tables.front();
+  auto bt = t.table.btree_table();
+  if (bt && !bt->has_rowid) return Err{EngineError::parse("DELETE from a WITHOUT ROWID table is not supported yet")};
+  MERIDRA_CHECK(refuse_triggers(schema, t.table));
+  const std::vector<JoinOrderMember> order{JoinOrderMember{t.internal_id, 0, false}};
+  MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, order, plan.where_clause, std::nullopt, std::nullopt));
+  MERIDRA_CHECK(emit_constant_terms(b, ctx, plan.table_references, plan.where_clause, order));
+  const std::size_t table_cursor = b.resolve_cursor_id(vdbe::CursorKey::table(t.internal_id));
+  if (ctx.reg_offset) {
+    b.emit_insn(insn::IfPos{.reg = *ctx.reg_offset, .target_pc = ctx.loop_labels.front().next_row, .decrement_by = 1});
+  }
+  const std::size_t j = b.alloc_register();
+  b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = j});
+  if (!plan.result_columns.empty()) {
+    const std::size_t n = t.table.column_list().size();
+    const std::size_t c = b.alloc_registers(std::max<std::size_t>(n, 1));
+    for (std::size_t i = 0; i < n; ++i) {
+      if (t.table.kind() == Table::Kind::Virtual) b.emit_insn(insn::VColumn{.cursor_id = table_cursor, .column = i, .dest = c + i});
+      else if (t.table.column_list()[i].is_rowid_alias) b.emit_insn(insn::Copy{.src_reg = j, .dst_reg = c + i, .amount = 0});
+      else b.emit_column(table_cursor, i, c + i);
+    }
+    MERIDRA_CHECK(emit_returning(b, ctx, plan.table_references, t, plan.result_columns, j, c, false));
+  }
+  if (t.table.kind() == Table::Kind::Virtual) {
+    b.alloc_register();
+    b.emit_insn(insn::Null{.dest = j + 1, .dest_end = std::nullopt});
+    b.emit_insn(insn::VUpdate{.cursor_id = table_cursor, .arg_count = 2, .start_reg = j, .conflict_action = 0});
+  } else {
+    for (auto& idx : schema.get_indices(t.table.name())) {
+      const std::size_t cursor = b.resolve_cursor_id(vdbe::CursorKey::index_of(t.internal_id, idx));
+      const std::size_t m = idx->columns.size();
+      const std::size_t d = b.alloc_registers(m + 1);
+      for (std::size_t k = 0; k < m; ++k) b.emit_column(table_cursor, idx->columns[k].pos_in_table, d + k);
+      b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = d + m});
+      b.emit_insn(insn::IdxDelete{.start_reg = d, .num_regs = m + 1, .cursor_id = cursor});
+    }
+    b.emit_insn(insn::Delete{.cursor_id = table_cursor});
+  }
+  if (ctx.limit_ctx) b.emit_insn(insn::DecrJumpZero{.reg = ctx.limit_ctx->reg_limit, .target_pc = end});
+  MERIDRA_CHECK(close_table_loop(b, ctx, plan.table_references, order));
+  b.resolve_label_checked(end);
+  b.epilogue(vdbe::TransactionMode::Write);
+  hand_over();
+  return Unit{};
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,17 @@
+#include "sql/core/translate/expr/expr_env.hpp"
+
+#include "sql/core/schema/expr_equivalence.hpp"
+
+namespace quorl::core {
+
+std::optional<std::size_t> ExprEnv::cached_register(const parser::Expr& e) const {
+  for (auto& [expr, reg] : cached_exprs) {
+    if (expressions_equivalent(e, expr)) return reg;
+  }
+  for (auto& [expr, reg] : cached_expr_refs) {
+    if (expressions_equivalent(e, *expr)) return reg;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,29 @@
+// The expression environment of one statement's code generation: the schema and extension functions that
+// names resolve against, and the expressions whose values other emitters already placed in registers
+// (aggregate accumulators, GROUP BY columns, UPDATE's new row), which translate_expr copies instead of
+// computing again.
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "sql/core/schema/schema.hpp"
+#include "sql/core/translate/extension_lookup.hpp"
+#include "sql/parser/ast/expr.hpp"
+
+namespace quorl::core {
+
+struct ExprEnv {
+  const Schema* schema = nullptr;
+  const ExtensionLookup* extensions = nullptr;
+  // Searched first: expressions the emitter built itself.
+  std::vector<std::pair<parser::Expr, std::size_t>> cached_exprs;
+  // Expressions of the plan whose values sit in registers.
+  std::vector<std::pair<const parser::Expr*, std::size_t>> cached_expr_refs;
+
+  // The register that holds an expression equivalent to `e`, if any.
+  std::optional<std::size_t> cached_register(const parser::Expr& e) const;
+};
+
+}  // namespace quorl::core

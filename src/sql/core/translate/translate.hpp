@@ -1,0 +1,32 @@
+// The translate entry: the one door from a parsed statement to a runnable Program. It creates the
+// bytecode builder, emits the program's first instruction (Init), records the schema version the program
+// was compiled against, numbers the statement's parameters, hands the statement to the statement
+// dispatcher, and builds the Program from the filled builder. Runs on the calling thread; keeps nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "sql/core/translate/extension_lookup.hpp"
+#include "sql/core/vdbe/program.hpp"
+#include "sql/parser/ast/statement.hpp"
+
+namespace quorl::core {
+
+// Normal, or Explain (the builder keeps instruction comments for the EXPLAIN listing).
+enum class TranslationMode : std::uint8_t { Normal = 0, Explain = 1 };
+
+struct TranslateInputs {
+  std::shared_ptr<const Schema> schema;             // names resolve against it; kept by the program
+  std::shared_ptr<vdbe::ConnectionState> connection;  // given to the builder and the program (may be null)
+  const ExtensionLookup* extensions = nullptr;       // the connection's extension registry (may be null)
+  std::uint32_t schema_cookie = 0;                  // the database header's schema cookie, read by the caller
+  TranslationMode mode = TranslationMode::Normal;
+};
+
+EngineResult<vdbe::Program> translate(parser::ParsedStatement statement, const TranslateInputs& inputs);
+
+// Whether a program of this statement kind counts the rows it changes (CREATE INDEX, DELETE, INSERT, UPDATE).
+bool counts_changes(const parser::ParsedStatement& statement);
+
+}  // namespace quorl::core

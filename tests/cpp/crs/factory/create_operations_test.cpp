@@ -1,0 +1,199 @@
+#include "crs/factory/create_operations.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "factory_test_support.hpp"
+#include "grids/search_path.hpp"
+
+namespace meridra::crs {
+namespace {
+
+using testing::crs_of;
+using testing::FakeLookup;
+using testing::helmert_record;
+using testing::with_area;
+using testing::with_epsg;
+
+constexpr const char* kWgs84 = "+proj=longlat +ellps=WGS84 +no_defs";
+constexpr const char* kIntl = "+proj=longlat +ellps=intl +towgs84=-87,-98,-121 +no_defs";
+constexpr const char* kUtm32 = "+proj=utm +zone=32 +units=m +ellps=WGS84 +no_defs";
+
+std::vector<std::string> names(const std::vector<CandidateOperation>& list) {
+  std::vector<std::string> out;
+  for (const auto& c : list) out.push_back(c.name);
+  return out;
+}
+
+crs::OtherTransformationRecord other(std::string code, std::string name, std::optional<double> accuracy,
+                                    std::optional<std::string> extent = std::nullopt) {
+  crs::OtherTransformationRecord r;
+  r.code = std::move(code);
+  r.name = std::move(name);
+  r.accuracy = accuracy;
+  r.method_name = "Offset";
+  r.proj_string = "+proj=affine +xoff=0.001";
+  r.extent_code = std::move(extent);
+  return r;
+}
+
+Crs compound_of(Crs horizontal, std::string name = "compound") {
+  CompoundCrs c;
+  c.name = std::move(name);
+  c.components.push_back(std::move(horizontal));
+  VerticalCrs v;
+  v.name = "height";
+  c.components.push_back(Crs(v));
+  return Crs(c);
+}
+
+TEST(CreateOperations, IdentityForEqualTextsWithoutAskingTheDatabase) {
+  FakeLookup lookup;
+  auto list = create_operations(crs_of(kWgs84), crs_of(kWgs84), OperationOptions{}, &lookup);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "Identity transformation");
+  EXPECT_EQ(list[0].method, "Identity");
+  EXPECT_EQ(list[0].accuracy, std::optional<double>(0.0));
+  EXPECT_FALSE(list[0].ballpark);
+  EXPECT_EQ(lookup.calls, 0);
+}
+
+TEST(CreateOperations, IdentityDependsOnDatumCodes) {
+  FakeLookup lookup;
+  lookup.datums["1"] = "6326";
+  lookup.datums["2"] = "6258";
+  lookup.others[{"1", "2"}] = {other("10", "offset", 1.0)};
+  auto differ = create_operations(with_epsg(crs_of(kWgs84), "1"), with_epsg(crs_of(kWgs84), "2"), OperationOptions{},
+                                  &lookup);
+  EXPECT_EQ(names(differ)[0], "offset");
+  lookup.datums.erase("2");
+  auto unknown = create_operations(with_epsg(crs_of(kWgs84), "1"), with_epsg(crs_of(kWgs84), "2"), OperationOptions{},
+                                   &lookup);
+  EXPECT_EQ(names(unknown), std::vector<std::string>{"Identity transformation"});
+}
+
+TEST(CreateOperations, ConversionsAndFallbacksWithoutDatabase) {
+  auto geocentric = create_operations(crs_of(kWgs84), crs_of("+proj=geocent +ellps=WGS84 +no_defs"),
+                                      OperationOptions{}, nullptr);
+  EXPECT_EQ(names(geocentric), std::vector<std::string>{"Geographic to geocentric conversion"});
+  auto back = create_operations(crs_of("+proj=geocent +ellps=WGS84 +no_defs"), crs_of(kUtm32), OperationOptions{}, nullptr);
+  EXPECT_EQ(names(back), std::vector<std::string>{"Geocentric to geographic conversion"});
+  auto ballpark = create_operations(crs_of(kUtm32), crs_of(kIntl), OperationOptions{}, nullptr);
+  ASSERT_EQ(ballpark.size(), 1u);
+  EXPECT_TRUE(ballpark[0].ballpark);
+  VerticalCrs v;
+  v.name = "depth";
+  EXPECT_TRUE(create_operations(Crs(v), crs_of(kWgs84), OperationOptions{}, nullptr).empty());
+}
+
+TEST(CreateOperations, CompoundPairsWrapTheHorizontalCandidates) {
+  auto list = create_operations(compound_of(crs_of(kWgs84), "a"), compound_of(crs_of(kWgs84), "b"),
+                                OperationOptions{}, nullptr);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "Identity transformation + ballpark vertical transformation");
+  EXPECT_EQ(list[0].operation.text,
+            "+proj=pipeline +step +proj=push +v_3 +step +proj=noop +step +proj=pop +v_3");
+  // A compound whose first component is itself compound has no geodetic base: only the ballpark hub,
+  // which cannot be built either.
+  EXPECT_TRUE(create_operations(compound_of(compound_of(crs_of(kWgs84))), crs_of(kIntl), OperationOptions{}, nullptr)
+                  .empty());
+}
+
+class DatabaseSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    lookup.extents["near"] = {175, 0, 179, 10};
+    lookup.extents["far"] = {10, 0, 20, 10};
+  }
+  std::vector<CandidateOperation> run(const OperationOptions& options) {
+    return create_operations(source, target, options, &lookup);
+  }
+  FakeLookup lookup;
+  Crs source = with_epsg(crs_of(kIntl), "1");
+  Crs target = with_epsg(crs_of(kWgs84), "2");
+};
+
+TEST_F(DatabaseSearch, GroupOrderSortAndTrailingBallpark) {
+  lookup.helmert[{"1", "2"}] = {helmert_record("h1", "helmert forward", 1, 2, 3, 3.0)};
+  lookup.helmert[{"2", "1"}] = {helmert_record("h2", "helmert reverse", 1, 2, 3, 3.0)};
+  lookup.others[{"1", "2"}] = {other("o1", "other forward", 1.0), other("o2", "other unknown", std::nullopt)};
+  lookup.others[{"2", "1"}] = {other("o3", "other reverse", 3.0)};
+  auto list = run(OperationOptions{});
+  // Neither CRS carries an area of use, so nothing covers it and the ballpark hub closes the list.
+  EXPECT_EQ(names(list), (std::vector<std::string>{"other forward", "helmert forward", "helmert reverse",
+                                                   "other reverse", "other unknown",
+                                                   "Ballpark geographic offset via WGS 84 geocentric hub"}));
+  OperationOptions no_coverage;
+  no_coverage.ensure_area_coverage = false;
+  EXPECT_EQ(run(no_coverage).size(), 5u);
+}
+
+TEST_F(DatabaseSearch, AccuracyAndAreaFilters) {
+  lookup.others[{"1", "2"}] = {other("o1", "exact limit", 1.0), other("o2", "too coarse", 1.5),
+                               other("o3", "unknown", std::nullopt), other("o4", "near", 0.5, "near"),
+                               other("o5", "far", 0.5, "far")};
+  OperationOptions options;
+  options.ensure_area_coverage = false;
+  options.max_accuracy = 1.0;
+  EXPECT_EQ(names(run(options)), (std::vector<std::string>{"near", "far", "exact limit", "unknown"}));
+  options.max_accuracy.reset();
+  options.area_of_interest = GeoBox{170, 0, -170, 10};
+  EXPECT_EQ(names(run(options)), (std::vector<std::string>{"near", "exact limit", "too coarse", "unknown"}));
+}
+
+TEST_F(DatabaseSearch, GridCheckUnlessMissingGridsAreAllowed) {
+  // A grid directory of our own, named through the environment as the grid layer reads it.
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "meridra_factory_grids";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "present.tif") << "grid";
+  const char* old_data = std::getenv("PROJ_DATA");
+  const std::optional<std::string> saved = old_data ? std::optional<std::string>(old_data) : std::nullopt;
+  setenv("PROJ_DATA", dir.string().c_str(), 1);
+  auto with_grids = [](crs::OtherTransformationRecord r, std::vector<std::string> grids) {
+    r.grid_names = std::move(grids);
+    return r;
+  };
+  lookup.others[{"1", "2"}] = {with_grids(other("o1", "present", 1.0), {"NULL", "", "present.tif"}),
+                               with_grids(other("o2", "missing", 1.0), {"null", "missing.tif"})};
+  OperationOptions options;
+  options.ensure_area_coverage = false;
+  EXPECT_EQ(names(run(options)), std::vector<std::string>{"present"});
+  options.allow_missing_grids = true;
+  EXPECT_EQ(names(run(options)), (std::vector<std::string>{"present", "missing"}));
+  if (saved.has_value()) {
+    setenv("PROJ_DATA", saved->c_str(), 1);
+  } else {
+    unsetenv("PROJ_DATA");
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(DatabaseSearch, SupersededOperationsAndUsedHelmertCodes) {
+  lookup.helmert[{"1", "2"}] = {helmert_record("h1", "old", 1, 2, 3, 1.0)};
+  lookup.superseded = {{"helmert_transformation", "h1"}};
+  lookup.datums["1"] = "6230";
+  lookup.datums["2"] = "6326";
+  lookup.to_wgs84["1"] = {helmert_record("h1", "old", 1, 2, 3, 1.0)};
+  OperationOptions options;
+  options.ensure_area_coverage = false;
+  // Superseded: neither the direct candidate nor its hub twin.
+  EXPECT_EQ(names(run(options)), std::vector<std::string>{"Ballpark geographic offset via WGS 84 geocentric hub"});
+  options.discard_superseded = false;
+  // Kept, and its code, now met directly, keeps the hub search from repeating it.
+  EXPECT_EQ(names(run(options)), std::vector<std::string>{"old"});
+}
+
+TEST_F(DatabaseSearch, CoverageDecidesTheBallpark) {
+  source = with_area(std::move(source), 0, 0, 10, 10);
+  lookup.others[{"1", "2"}] = {other("o1", "covers", 1.0, "wide")};
+  lookup.extents["wide"] = {-10, -10, 20, 20};
+  EXPECT_EQ(names(run(OperationOptions{})), std::vector<std::string>{"covers"});
+  lookup.extents["wide"] = {5, 5, 20, 20};
+  EXPECT_EQ(run(OperationOptions{}).size(), 2u);
+}
+
+}  // namespace
+}  // namespace meridra::crs

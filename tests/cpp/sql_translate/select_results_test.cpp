@@ -1,0 +1,189 @@
+// SELECT statements run end to end over small tables: the rows each clause produces, checked against
+// hand-computed results, including the statements whose rows were wrong before (affinity of index probes,
+// LEFT JOIN filters, IN over an empty subquery, shared evaluation of random(), order carried through a
+// non-unique index, GROUP BY registers, DISTINCT with ORDER BY, parameter numbering).
+#include <gtest/gtest.h>
+
+#include "engine_harness.hpp"
+
+namespace quorl::core {
+namespace {
+
+using testing::Engine;
+using testing::I;
+using testing::N;
+using testing::T;
+using testing::Rows;
+using testing::rows_text;
+using V = std::vector<std::string>;
+
+struct Case {
+  const char* sql;
+  V rows;
+};
+
+// Runs every case and compares its rows; `note` tells the engine variants apart in failures.
+void expect_rows(const Engine& e, std::initializer_list<Case> cases, const char* note = "") {
+  for (auto& c : cases) EXPECT_EQ(rows_text(e.rows(c.sql)), c.rows) << c.sql << note;
+}
+
+
+// t: integer keys, texts, a NOCASE column; u: the right side of joins; g: groups.
+Engine shop(bool with_indexes) {
+  Engine e;
+  e.table("CREATE TABLE t(id INTEGER PRIMARY KEY, code INTEGER, name TEXT, tag TEXT COLLATE NOCASE, x varchar(10))",
+          {{I(1), I(4326), T("wgs"), T("A"), T("10")},
+           {I(2), I(4258), T("etrs"), T("b"), T("20")},
+           {I(3), I(27700), T("osgb"), T("a"), T("3")},
+           {I(4), N(), T("none"), N(), N()}});
+  e.table("CREATE TABLE u(k INTEGER, v INTEGER)", {{I(1), I(10)}, {I(1), I(11)}, {I(3), I(30)}, {I(9), I(90)}});
+  e.table("CREATE TABLE g(grp INTEGER, val INTEGER, label TEXT)",
+          {{I(2), I(5), T("x")}, {I(1), I(1), T("y")}, {I(2), I(6), T("x")}, {I(1), I(2), T("z")}, {I(3), I(7), T("y")}});
+  if (with_indexes) {
+    e.index("CREATE INDEX t_code ON t(code)");
+    e.index("CREATE INDEX t_tag ON t(tag)");
+    e.index("CREATE INDEX u_k ON u(k)");
+    e.index("CREATE INDEX g_grp ON g(grp)");
+  }
+  return e;
+}
+
+TEST(SelectResults, ProbesTakeTheColumnAffinityWithAndWithoutIndexes) {
+  for (bool indexed : {false, true}) {
+    Engine e = shop(indexed);
+    expect_rows(e, {
+        {"SELECT id FROM t WHERE code = '4326'", {"1"}},
+        {"SELECT id FROM t WHERE code = CAST('4326' AS INTEGER)", {"1"}},
+        {"SELECT id FROM t WHERE code = 4326.0", {"1"}},
+        {"SELECT id FROM t WHERE code > '5000' ORDER BY id", {"3"}},
+        {"SELECT id FROM t WHERE id = '2'", {"2"}},
+        {"SELECT id FROM t WHERE code IN ('4258', '27700') ORDER BY id", {"2", "3"}},
+        {"SELECT id FROM t WHERE x = 10", {"1"}},  // varchar is TEXT: 10 is compared as '10'
+        {"SELECT id FROM t WHERE tag = 'a' ORDER BY id", {"1", "3"}},
+        {"SELECT id FROM t WHERE tag = 'a' COLLATE BINARY", {"3"}},
+        {"SELECT id FROM t WHERE code = 'abc'", {}},
+    }, (indexed ? " (indexed)" : ""));
+  }
+}
+
+TEST(SelectResults, JoinsAndLeftJoinFilters) {
+  for (bool indexed : {false, true}) {
+    Engine e = shop(indexed);
+    expect_rows(e, {
+        {"SELECT t.id, u.v FROM t JOIN u ON u.k = t.id ORDER BY u.v", {"1|10", "1|11", "3|30"}},
+        {"SELECT t.id, u.v FROM t LEFT JOIN u ON u.k = t.id ORDER BY t.id, u.v", {"1|10", "1|11", "2|NULL", "3|30", "4|NULL"}},
+        // A WHERE term on the optional side sees the NULL row: it keeps or drops it like any row.
+        {"SELECT t.id FROM t LEFT JOIN u ON u.k = t.id WHERE u.v IS NULL ORDER BY t.id", {"2", "4"}},
+        {"SELECT t.id, u.v FROM t LEFT JOIN u ON u.k = t.id WHERE u.k = 1 ORDER BY u.v", {"1|10", "1|11"}},
+        {"SELECT t.id, u.v FROM t LEFT JOIN u ON u.k = t.id AND u.v > 10 ORDER BY t.id", {"1|11", "2|NULL", "3|30", "4|NULL"}},
+        {"SELECT count(*) FROM t, u", {"16"}},
+    }, (indexed ? " (indexed)" : ""));
+  }
+}
+
+TEST(SelectResults, SubqueriesAndInLists) {
+  Engine e = shop(true);
+  expect_rows(e, {
+      // IN over no rows is false and NOT IN true, whatever the left side holds.
+      {"SELECT NULL IN (SELECT k FROM u WHERE k > 100), NULL NOT IN (SELECT k FROM u WHERE k > 100)", {"0|1"}},
+      {"SELECT 1 IN (SELECT k FROM u), 2 IN (SELECT k FROM u), NULL IN (SELECT k FROM u)", {"1|0|NULL"}},
+      {"SELECT NULL IN (), 1 NOT IN ()", {"0|1"}},
+      {"SELECT 2 IN (1, NULL), 1 IN (NULL, 1), 1 NOT IN (NULL, 2)", {"NULL|1|NULL"}},
+      {"SELECT id FROM t WHERE id IN (SELECT k FROM u) ORDER BY id", {"1", "3"}},
+      {"SELECT id FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.k = t.id) ORDER BY id", {"1", "3"}},
+      {"SELECT id, (SELECT max(v) FROM u WHERE u.k = t.id) FROM t ORDER BY id", {"1|11", "2|NULL", "3|30", "4|NULL"}},
+      {"SELECT (SELECT v FROM u ORDER BY v DESC LIMIT 1)", {"90"}},
+      {"SELECT * FROM (SELECT k, v FROM u WHERE v > 10) AS s WHERE s.k < 5 ORDER BY v", {"1|11", "3|30"}},
+  });
+  EXPECT_EQ(e.error("SELECT 1 IN (SELECT k, v FROM u)"), "Parse error: subquery on the right-hand side of IN must return one column");
+  EXPECT_EQ(e.error("SELECT 2 IN (SELECT v FROM u UNION ALL SELECT NULL)"),
+            "Parse error: compound SELECT not supported in subquery expression yet");
+}
+
+TEST(SelectResults, NonDeterministicOperandsAreEvaluatedEachTime) {
+  Engine e = shop(false);
+  // random() = random() compares two draws; sharing one evaluation made it always 1.
+  auto rows = e.rows("SELECT count(*) FROM t, u, g WHERE random() = random()");
+  EXPECT_EQ(rows_text(rows), V{"0"});
+  EXPECT_EQ(rows_text(e.rows("SELECT count(*) FROM t WHERE code = code")), V{"3"});
+}
+
+TEST(SelectResults, AggregatesGroupingAndOrdering) {
+  for (bool indexed : {false, true}) {
+    Engine e = shop(indexed);
+    expect_rows(e, {
+        {"SELECT grp, sum(val), count(*) FROM g GROUP BY grp", {"1|3|2", "2|11|2", "3|7|1"}},
+        {"SELECT grp, sum(val) FROM g GROUP BY grp ORDER BY grp DESC", {"3|7", "2|11", "1|3"}},
+        {"SELECT grp FROM g GROUP BY grp ORDER BY grp, grp", {"1", "2", "3"}},
+        {"SELECT grp, count(DISTINCT label) FROM g GROUP BY grp", {"1|2", "2|1", "3|1"}},
+        {"SELECT grp, group_concat(label, ';') FROM g GROUP BY grp HAVING count(*) > 1", {"1|y;z", "2|x;x"}},
+        {"SELECT grp FROM g GROUP BY grp HAVING sum(val) BETWEEN 3 AND 7", {"1", "3"}},
+        {"SELECT sum(val BETWEEN 2 AND 6) FROM g", {"3"}},
+        {"SELECT count(*), max(val), min(label) FROM g", {"5|7|x"}},
+        {"SELECT count(*) FROM g WHERE val > 100", {"0"}},
+        {"SELECT DISTINCT label FROM g ORDER BY val", {"y", "z", "x"}},
+        {"SELECT DISTINCT grp FROM g ORDER BY grp DESC", {"3", "2", "1"}},
+        {"SELECT val FROM g ORDER BY grp, val DESC LIMIT 3 OFFSET 1", {"1", "6", "5"}},
+    }, (indexed ? " (indexed)" : ""));
+  }
+}
+
+TEST(SelectResults, LimitOffsetAndTheCountShortcut) {
+  Engine e = shop(true);
+  expect_rows(e, {
+      {"SELECT count(*) FROM t", {"4"}},
+      {"SELECT count(*) FROM t LIMIT 1 OFFSET 1", {}},
+      {"SELECT count(*) FROM t LIMIT 0", {}},
+      {"SELECT count(*), 1 FROM t LIMIT 1 OFFSET 1", {}},
+      {"SELECT id FROM t ORDER BY id LIMIT 2 OFFSET 1", {"2", "3"}},
+      {"SELECT id FROM t LIMIT -1 OFFSET 3", {"4"}},
+      {"VALUES (3), (1), (2) ORDER BY 1 DESC LIMIT 2", {"3", "2"}},
+      {"SELECT 1 UNION SELECT 1", {"1"}},
+      {"SELECT 1 UNION ALL SELECT 1", {"1", "1"}},
+      {"SELECT k FROM u EXCEPT SELECT id FROM t", {"9"}},
+      {"SELECT k FROM u INTERSECT SELECT id FROM t", {"1", "3"}},
+      {"SELECT v FROM u UNION SELECT code FROM t ORDER BY 1 DESC LIMIT 2", {"27700", "4326"}},
+      {"SELECT 1 UNION VALUES (2)", {"1", "2"}},
+  });
+  EXPECT_EQ(rows_text(e.rows("SELECT id FROM t ORDER BY id LIMIT ?", {I(2)})), (V{"1", "2"}));
+  EXPECT_EQ(rows_text(e.rows("SELECT id FROM t ORDER BY id LIMIT ?", {N()})), (V{"1", "2", "3", "4"}));
+}
+
+TEST(SelectResults, ParametersAreNumberedInWrittenOrder) {
+  Engine e = shop(true);
+  // Compound arms, subqueries and a copied BETWEEN operand no longer reuse or skip numbers.
+  EXPECT_EQ(rows_text(e.rows("SELECT ? UNION ALL SELECT ?", {I(1), I(2)})), (V{"1", "2"}));
+  EXPECT_EQ(rows_text(e.rows("SELECT (SELECT ?), ?", {I(1), I(2)})), (V{"1|2"}));
+  EXPECT_EQ(rows_text(e.rows("SELECT id FROM t WHERE ? BETWEEN 1 AND code AND id = ?", {I(5), I(2)})), (V{"2"}));
+  EXPECT_EQ(rows_text(e.rows("SELECT ?2, ?, ?1", {I(1), I(2), I(3)})), (V{"2|3|1"}));
+}
+
+TEST(SelectResults, NamesWithAliasesCtesAndViews) {
+  Engine e = shop(true);
+  e.view("big", "CREATE VIEW big AS SELECT id, code FROM t WHERE code > 5000");
+  expect_rows(e, {
+      {"SELECT * FROM big", {"3|27700"}},
+      {"WITH c AS (SELECT k FROM u WHERE k < 5) SELECT count(*) FROM c, c AS d", {"9"}},
+      {"SELECT T.ID FROM t AS T WHERE T.code = 4258", {"2"}},
+      {"SELECT name AS n FROM t WHERE n = 'osgb'", {"osgb"}},
+      {"SELECT CASE WHEN code > 5000 THEN 'big' WHEN code IS NULL THEN 'none' ELSE 'small' END FROM t ORDER BY id",
+       {"small", "small", "big", "none"}},
+      {"SELECT coalesce(code, -1), ifnull(tag, '?'), iif(id > 2, 'y', 'n') FROM t WHERE id > 2 ORDER BY id",
+       {"27700|a|y", "-1|?|y"}},
+  });
+}
+
+TEST(SelectResults, DeepExpressionsFailCleanly) {
+  Engine e = shop(false);
+  std::string deep = "id";
+  for (int i = 0; i < 450; ++i) deep = "(" + deep + " + 1)";  // two levels each
+  // The alias brings its 900 levels into a WHERE clause of 300 more: each tree passed the parser's limit,
+  // the bound one is too deep to walk and is refused with an error.
+  std::string sql = "SELECT " + deep + " AS y FROM t WHERE " + std::string(150, '(') + "y";
+  for (int i = 0; i < 150; ++i) sql += " + 1)";
+  sql += " > 0";
+  EXPECT_EQ(e.error(sql), "Parse error: Expression tree is too large (maximum depth 1100)");
+}
+
+}  // namespace
+}  // namespace quorl::core
