@@ -94,10 +94,57 @@ TEST(SelectResults, SubqueriesAndInLists) {
       {"SELECT id, (SELECT max(v) FROM u WHERE u.k = t.id) FROM t ORDER BY id", {"1|11", "2|NULL", "3|30", "4|NULL"}},
       {"SELECT (SELECT v FROM u ORDER BY v DESC LIMIT 1)", {"90"}},
       {"SELECT * FROM (SELECT k, v FROM u WHERE v > 10) AS s WHERE s.k < 5 ORDER BY v", {"1|11", "3|30"}},
+      // Without a FROM clause there is no loop to test a WHERE term in: subqueries and an enclosing
+      // query's columns are tested all the same.
+      {"SELECT 1 WHERE NULL IN (SELECT k FROM u WHERE k > 100)", {}},
+      {"SELECT 1 WHERE EXISTS (SELECT 1 FROM u WHERE k > 100)", {}},
+      {"SELECT 1 WHERE 3 IN (SELECT k FROM u)", {"1"}},
+      {"SELECT id, (SELECT 'yes' WHERE t.code > 5000) FROM t ORDER BY id", {"1|NULL", "2|NULL", "3|yes", "4|NULL"}},
   });
   EXPECT_EQ(e.error("SELECT 1 IN (SELECT k, v FROM u)"), "Parse error: subquery on the right-hand side of IN must return one column");
   EXPECT_EQ(e.error("SELECT 2 IN (SELECT v FROM u UNION ALL SELECT NULL)"),
             "Parse error: compound SELECT not supported in subquery expression yet");
+}
+
+// IN (SELECT ...) compares as `lhs = value` would: under the affinity of both operands and the collation of
+// the left operand, else of the subquery's column.
+TEST(SelectResults, InSubqueryComparesWithAffinityAndCollation) {
+  Engine e = shop(true);
+  expect_rows(e, {
+      {"SELECT id FROM t WHERE code IN (SELECT '4326')", {"1"}},
+      {"SELECT id FROM t WHERE '4258' IN (SELECT code FROM t) AND id = 1", {"1"}},
+      {"SELECT id FROM t WHERE x IN (SELECT 20)", {"2"}},  // TEXT column: 20 compared as '20'
+      {"SELECT 1 IN (SELECT '1'), '1' IN (SELECT 1)", {"0|0"}},
+      // t.tag holds a NULL: a value not found is then unknown.
+      {"SELECT 'B' IN (SELECT tag FROM t), 'B' COLLATE BINARY IN (SELECT tag FROM t)", {"1|NULL"}},
+      {"SELECT 'B' IN (SELECT tag FROM t WHERE tag IS NOT NULL), 'B' COLLATE BINARY IN (SELECT tag FROM t WHERE tag IS NOT NULL)",
+       {"1|0"}},
+      {"SELECT id FROM t WHERE tag IN (SELECT 'B')", {"2"}},
+  });
+}
+
+// A column's collation decides which rows are one row for DISTINCT, count(DISTINCT), UNION, INTERSECT and
+// EXCEPT, and it follows the column through a FROM-clause subquery.
+TEST(SelectResults, CollationsDecideDuplicatesAndCarryThroughSubqueries) {
+  Engine e;
+  e.table("CREATE TABLE c(w TEXT COLLATE NOCASE, z TEXT)", {{T("b"), T("b")}, {T("A"), T("A")}, {T("a"), T("a")}, {T("B"), T("B")}});
+  expect_rows(e, {
+      {"SELECT DISTINCT w FROM c", {"b", "A"}},
+      {"SELECT DISTINCT z FROM c", {"b", "A", "a", "B"}},
+      {"SELECT DISTINCT z COLLATE NOCASE FROM c", {"b", "A"}},
+      {"SELECT count(DISTINCT w), count(DISTINCT z), count(DISTINCT z COLLATE NOCASE) FROM c", {"2|4|2"}},
+      {"SELECT count(*) FROM (SELECT w FROM c UNION SELECT w FROM c)", {"2"}},
+      {"SELECT count(*) FROM (SELECT z FROM c UNION SELECT z FROM c)", {"4"}},
+      // The first arm whose column has a collation gives it: a literal has none.
+      {"SELECT count(*) FROM (SELECT 'A' UNION SELECT w FROM c)", {"2"}},
+      {"SELECT count(*) FROM (SELECT z FROM c INTERSECT SELECT 'A')", {"1"}},
+      {"SELECT count(*) FROM (SELECT w FROM c INTERSECT SELECT 'A')", {"1"}},
+      {"SELECT count(*) FROM (SELECT w FROM c EXCEPT SELECT 'A')", {"1"}},
+      {"SELECT count(*) FROM (SELECT z FROM c EXCEPT SELECT 'A')", {"3"}},
+      {"SELECT x FROM (SELECT w AS x FROM c) WHERE x = 'a'", {"A", "a"}},
+      {"SELECT count(DISTINCT x) FROM (SELECT w AS x FROM c)", {"2"}},
+      {"SELECT x FROM (SELECT w AS x, rowid AS r FROM c) ORDER BY x, r", {"A", "a", "b", "B"}},
+  });
 }
 
 TEST(SelectResults, NonDeterministicOperandsAreEvaluatedEachTime) {
@@ -170,7 +217,23 @@ TEST(SelectResults, NamesWithAliasesCtesAndViews) {
        {"small", "small", "big", "none"}},
       {"SELECT coalesce(code, -1), ifnull(tag, '?'), iif(id > 2, 'y', 'n') FROM t WHERE id > 2 ORDER BY id",
        {"27700|a|y", "-1|?|y"}},
+      // The columns of VALUES are column1, column2, ...
+      {"SELECT column2 FROM (VALUES (1, 'x'), (2, 'y')) WHERE column1 > 1", {"y"}},
+      {"VALUES (1, 2), (3, 4) ORDER BY column2 DESC", {"3|4", "1|2"}},
   });
+  // A subquery or a WITHOUT ROWID table has no rowid to give.
+  e.table("CREATE TABLE w(k TEXT PRIMARY KEY, v INTEGER) WITHOUT ROWID", {});
+  expect_rows(e, {{"SELECT rowid, t.rowid FROM t WHERE id = 2", {"2|2"}}});
+  for (const char* sql : {"SELECT rowid FROM (SELECT 1)", "SELECT s.rowid FROM (SELECT 1) AS s", "SELECT rowid FROM w"}) {
+    EXPECT_EQ(e.error(sql), "Parse error: Column rowid not found") << sql;
+  }
+  auto compound = e.prepare("SELECT 1 AS first UNION SELECT 2 AS second");
+  ASSERT_TRUE(compound.ok());
+  EXPECT_EQ(compound->output_columns.at(0).alias, std::optional<std::string>("first"));
+  auto values = e.prepare("VALUES (1, 2)");
+  ASSERT_TRUE(values.ok());
+  ASSERT_EQ(values->output_columns.size(), 2u);
+  EXPECT_EQ(values->output_columns[1].alias, std::optional<std::string>("column2"));
 }
 
 TEST(SelectResults, DeepExpressionsFailCleanly) {

@@ -192,7 +192,8 @@ struct Translator {
     const std::size_t lhs = b.alloc_register();
     MERIDRA_CHECK(expr(*n.lhs, lhs));
     MERIDRA_TRY(auto planned, plan_expression_subquery(b, env, *refs, *n.rhs));
-    MERIDRA_CHECK(emit_in_subquery(b, env, std::move(planned), lhs, target, n.negated));
+    MERIDRA_CHECK(emit_in_subquery(b, env, std::move(planned), lhs, target, n.negated,
+                                   expr_comparison_affinity(*n.lhs, refs), expr_collation(*n.lhs, refs)));
     b.current_collation.reset();
     return Unit{};
   }

@@ -179,6 +179,7 @@ struct QueryDestination {
   struct EphemeralIndex {
     std::size_t cursor_id = 0;
     std::shared_ptr<Index> index;
+    std::string affinities;  // applied to the row before it is inserted (one letter per column); empty: none
   };
   struct Sorter {
     std::size_t cursor_id = 0;

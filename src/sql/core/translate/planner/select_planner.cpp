@@ -220,9 +220,10 @@ EngineResult<SelectPlan> prepare_one_select_plan(PlanningContext& ctx, parser::S
   if (auto* rows = std::get_if<std::vector<ExprList>>(&core.v)) {
     SelectPlan plan;
     if (!rows->empty()) {
+      // The columns of VALUES are named column1, column2, ... (the names a FROM-clause VALUES is read by).
       for (std::size_t i = 0; i < rows->front().size(); ++i) {
-        plan.result_columns.push_back(
-            ResultSetColumn{Expr::literal(parser::Literal::Kind::Numeric, std::to_string(i)), std::nullopt, AggregateMask{}});
+        plan.result_columns.push_back(ResultSetColumn{Expr::literal(parser::Literal::Kind::Numeric, std::to_string(i)),
+                                                      "column" + std::to_string(i + 1), AggregateMask{}});
       }
     }
     for (auto& row : *rows) {
