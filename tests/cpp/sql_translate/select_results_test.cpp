@@ -206,6 +206,10 @@ TEST(SelectResults, AggregatesGroupingAndOrdering) {
         {"SELECT val FROM g ORDER BY grp, val DESC LIMIT 3 OFFSET 1", {"1", "6", "5"}},
     }, (indexed ? " (indexed)" : ""));
   }
+  Engine e = shop(false);
+  for (const char* sql : {"SELECT grp FROM g WHERE count(*) > 1", "SELECT grp FROM g WHERE sum(val) > 1"}) {
+    EXPECT_EQ(e.error(sql), "Parse error: aggregation function in non-aggregation context") << sql;
+  }
 }
 
 TEST(SelectResults, LimitOffsetAndTheCountShortcut) {
@@ -241,8 +245,11 @@ TEST(SelectResults, ParametersAreNumberedInWrittenOrder) {
 TEST(SelectResults, NamesWithAliasesCtesAndViews) {
   Engine e = shop(true);
   e.view("big", "CREATE VIEW big AS SELECT id, code FROM t WHERE code > 5000");
+  e.view("named", "CREATE VIEW named(c, n) AS SELECT code, name FROM t WHERE id < 3");
   expect_rows(e, {
       {"SELECT * FROM big", {"3|27700"}},
+      {"SELECT n FROM named WHERE c = 4258", {"etrs"}},
+      {"SELECT count(*) FROM named AS a JOIN big AS b ON a.c < b.code", {"2"}},
       {"WITH c AS (SELECT k FROM u WHERE k < 5) SELECT count(*) FROM c, c AS d", {"9"}},
       {"WITH c(a, b) AS (SELECT k, v FROM u WHERE k = 3), d(z) AS (SELECT b + 1 FROM c) SELECT c.b, a, z FROM c, d",
        {"30|3|31"}},
