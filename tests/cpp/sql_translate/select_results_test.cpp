@@ -147,6 +147,39 @@ TEST(SelectResults, CollationsDecideDuplicatesAndCarryThroughSubqueries) {
   });
 }
 
+// A correlated subquery evaluated for a group (ORDER BY, HAVING) reads the group's columns, not whatever row
+// the table's cursor was left on; one in an aggregate's argument reads columns that no index covers.
+TEST(SelectResults, CorrelatedSubqueriesOfGroupedQueries) {
+  for (bool indexed : {false, true}) {
+    Engine e = shop(indexed);
+    expect_rows(e, {
+        {"SELECT grp FROM g GROUP BY grp ORDER BY (SELECT -max(v) FROM u WHERE u.k = g.grp)", {"2", "3", "1"}},
+        {"SELECT grp, count(*) FROM g GROUP BY grp HAVING (SELECT count(*) FROM u WHERE u.k = g.grp) = count(*)",
+         {"1|2", "3|1"}},
+        {"SELECT grp, sum((SELECT count(*) FROM u WHERE u.v > g.val * 10)) FROM g GROUP BY grp", {"1|5", "2|2", "3|1"}},
+    }, (indexed ? " (indexed)" : ""));
+  }
+}
+
+// A range bound that is NULL matches nothing: the seek must not run on to wherever NULL sorts in the index
+// (the end of the range of a DESC column), since the term it stands for is not tested again.
+TEST(SelectResults, NullRangeBoundsMatchNothing) {
+  for (const char* order : {"ASC", "DESC"}) {
+    Engine e;
+    e.table("CREATE TABLE m(a INTEGER, b REAL)", {{I(1), Value::real(1.0)}, {I(1), Value::real(2.0)}, {I(1), N()}, {I(2), Value::real(5.0)}});
+    e.index(std::string("CREATE INDEX m_ab ON m(a, b ") + order + ")");
+    const std::string note = std::string(" (b ") + order + ")";
+    for (const char* sql : {"SELECT count(*) FROM m WHERE a = 1 AND b > NULL", "SELECT count(*) FROM m WHERE a = 1 AND b < NULL",
+                            "SELECT count(*) FROM m WHERE a = 1 AND b > ?1", "SELECT count(*) FROM m WHERE a = 1 AND b <= ?1"}) {
+      EXPECT_EQ(rows_text(e.rows(sql, {N()})), V{"0"}) << sql << note;
+    }
+    expect_rows(e, {
+        {"SELECT x.b FROM m AS x WHERE EXISTS (SELECT 1 FROM m AS y WHERE y.a = x.a AND y.b > x.b)", {"1.0"}},
+        {"SELECT x.b FROM m AS x WHERE EXISTS (SELECT 1 FROM m AS y WHERE y.a = x.a AND y.b < x.b)", {"2.0"}},
+    }, note.c_str());
+  }
+}
+
 TEST(SelectResults, NonDeterministicOperandsAreEvaluatedEachTime) {
   Engine e = shop(false);
   // random() = random() compares two draws; sharing one evaluation made it always 1.
@@ -211,6 +244,8 @@ TEST(SelectResults, NamesWithAliasesCtesAndViews) {
   expect_rows(e, {
       {"SELECT * FROM big", {"3|27700"}},
       {"WITH c AS (SELECT k FROM u WHERE k < 5) SELECT count(*) FROM c, c AS d", {"9"}},
+      {"WITH c(a, b) AS (SELECT k, v FROM u WHERE k = 3), d(z) AS (SELECT b + 1 FROM c) SELECT c.b, a, z FROM c, d",
+       {"30|3|31"}},
       {"SELECT T.ID FROM t AS T WHERE T.code = 4258", {"2"}},
       {"SELECT name AS n FROM t WHERE n = 'osgb'", {"osgb"}},
       {"SELECT CASE WHEN code > 5000 THEN 'big' WHEN code IS NULL THEN 'none' ELSE 'small' END FROM t ORDER BY id",

@@ -225,13 +225,20 @@ struct LoopOpener {
     std::size_t end_width = 0;
     if (def.termination) {
       const std::size_t t_len = def.termination->len;
+      // A NULL bound compares true with nothing: the range is empty (the term it stands for is not
+      // tested again, so the loop must not run on up to wherever NULL sorts).
+      auto end_key_into = [&](std::size_t p) -> EngineStatus {
+        MERIDRA_CHECK(key_into(def, p, k + p));
+        if (!is_nonnull(def.key[p].expr, refs)) b.emit_insn(insn::IsNull{.reg = k + p, .target_pc = l.exit});
+        return Unit{};
+      };
       if (!def.termination->null_pad) {
-        for (std::size_t p = s_len; p < t_len; ++p) MERIDRA_CHECK(key_into(def, p, k + p));
+        for (std::size_t p = s_len; p < t_len; ++p) MERIDRA_CHECK(end_key_into(p));
         end_width = t_len;
       } else {
         for (std::size_t p = 0; p < n; ++p) {
           if (p == n - 1) b.emit_insn(insn::Null{.dest = k + p, .dest_end = std::nullopt});
-          else if (p >= s_len && s_len < t_len) MERIDRA_CHECK(key_into(def, p, k + p));
+          else if (p >= s_len && s_len < t_len) MERIDRA_CHECK(end_key_into(p));
         }
         end_width = n;
       }

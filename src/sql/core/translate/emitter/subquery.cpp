@@ -76,7 +76,7 @@ std::shared_ptr<Index> in_subquery_index(std::uint32_t emitted) {
 }  // namespace
 
 EngineResult<std::size_t> emit_subquery(ProgramBuilder& b, SelectPlan& plan, const Schema& schema,
-                                        const ExtensionLookup* extensions) {
+                                        const ExtensionLookup* extensions, const ExprEnv* outer) {
   auto* dest = std::get_if<QueryDestination::CoroutineYield>(&plan.query_destination.v);
   if (!dest) return Err{EngineError::internal("emit_subquery called on non-subquery")};
   const std::size_t y = b.alloc_register();
@@ -84,6 +84,7 @@ EngineResult<std::size_t> emit_subquery(ProgramBuilder& b, SelectPlan& plan, con
   dest->yield_reg = y;
   dest->coroutine_implementation_start = start;
   EmitContext ctx(b, schema, extensions, plan.table_references.joined_tables.size(), plan.result_columns.size());
+  ctx.resolver.outer = outer;
   // The rows stand right after the yield register, where a coroutine's consumer reads them.
   ctx.reg_result_cols_start = b.alloc_registers(plan.result_columns.size());
   BranchOffset after = b.allocate_label();
@@ -149,7 +150,7 @@ EngineStatus emit_expression_subquery(ProgramBuilder& b, const ExprEnv& env, Pla
     once = b.allocate_label();
     b.emit_insn(insn::Once{.target_pc_when_reentered = *once});
   }
-  MERIDRA_TRY(std::size_t r, emit_subquery(b, planned.plan, *env.schema, env.extensions));
+  MERIDRA_TRY(std::size_t r, emit_subquery(b, planned.plan, *env.schema, env.extensions, &env));
   auto* dest = std::get_if<QueryDestination::CoroutineYield>(&planned.plan.query_destination.v);
   if (!dest) return Err{EngineError::internal("expression subquery must use CoroutineYield destination")};
   if (exists) {
@@ -193,6 +194,7 @@ EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubq
   b.emit_insn(insn::OpenEphemeral{.cursor_id = cursor, .is_table = false});
   plan.query_destination = QueryDestination{QueryDestination::EphemeralIndex{cursor, index, affinities}};
   EmitContext ctx(b, *env.schema, env.extensions, plan.table_references.joined_tables.size(), plan.result_columns.size());
+  ctx.resolver.outer = &env;
   MERIDRA_CHECK(emit_query(b, plan, ctx));
   // NULL sorts first in an index: the first entry tells whether the subquery produced one.
   BranchOffset null_found = b.allocate_label();

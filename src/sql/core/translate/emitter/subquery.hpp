@@ -16,7 +16,7 @@ struct PlannedSubquery {
 
 // Emits a SELECT whose destination is a pending coroutine; returns its first result register.
 EngineResult<std::size_t> emit_subquery(ProgramBuilder& b, SelectPlan& plan, const Schema& schema,
-                                        const ExtensionLookup* extensions);
+                                        const ExtensionLookup* extensions, const ExprEnv* outer = nullptr);
 
 EngineStatus emit_from_clause_subqueries(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs);
 

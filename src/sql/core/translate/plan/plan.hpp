@@ -97,6 +97,9 @@ struct JoinedTable {
   TableReferenceId internal_id;
   std::optional<JoinInfo> join_info;
   ColumnUsedMask col_used_mask;
+  // The statement holds subqueries, which may read any column of this table (their columns are bound only
+  // when they are emitted, so col_used_mask does not know them): no index stands in for the table's row.
+  bool read_by_subqueries = false;
 
   bool is_outer_join_rhs() const noexcept { return join_info && join_info->outer; }
 };
