@@ -33,17 +33,7 @@ bool reads_outer(const SelectPlan& plan, const std::set<std::size_t>& outer) {
       return Unit{};
     });
   };
-  for (auto& c : plan.result_columns) check(c.expr);
-  for (auto& w : plan.where_clause) check(w.expr);
-  if (plan.group_by) {
-    for (auto& e : plan.group_by->exprs) check(e);
-    if (plan.group_by->having) {
-      for (auto& e : *plan.group_by->having) check(e);
-    }
-  }
-  if (plan.order_by) {
-    for (auto& o : *plan.order_by) check(o.expr);
-  }
+  for_each_clause_expr(plan, check);
   for (auto& a : plan.aggregates) check(a.original_expr);
   if (found) return true;
   for (auto& t : plan.table_references.joined_tables) {

@@ -215,6 +215,23 @@ struct SelectPlan {
   std::optional<parser::With> with;
 };
 
+// Calls f on each expression of a SELECT's clauses: result columns, WHERE terms, GROUP BY with HAVING,
+// ORDER BY.
+template <class F>
+void for_each_clause_expr(const SelectPlan& plan, F&& f) {
+  for (auto& c : plan.result_columns) f(c.expr);
+  for (auto& t : plan.where_clause) f(t.expr);
+  if (plan.group_by) {
+    for (auto& e : plan.group_by->exprs) f(e);
+    if (plan.group_by->having) {
+      for (auto& e : *plan.group_by->having) f(e);
+    }
+  }
+  if (plan.order_by) {
+    for (auto& o : *plan.order_by) f(o.expr);
+  }
+}
+
 struct CompoundSelectPlan {
   std::vector<std::pair<SelectPlan, CompoundOperator>> left;
   SelectPlan right_most;

@@ -41,18 +41,7 @@ std::vector<std::string> using_names_of(const JoinedTable& t) {
 // A subquery anywhere in the SELECT may read any column of its tables.
 void mark_tables_read_by_subqueries(SelectPlan& plan) {
   bool found = false;
-  auto check = [&](const Expr& e) { found = found || expr_contains_subquery(e); };
-  for (auto& c : plan.result_columns) check(c.expr);
-  for (auto& t : plan.where_clause) check(t.expr);
-  if (plan.group_by) {
-    for (auto& e : plan.group_by->exprs) check(e);
-    if (plan.group_by->having) {
-      for (auto& e : *plan.group_by->having) check(e);
-    }
-  }
-  if (plan.order_by) {
-    for (auto& o : *plan.order_by) check(o.expr);
-  }
+  for_each_clause_expr(plan, [&](const Expr& e) { found = found || expr_contains_subquery(e); });
   if (!found) return;
   for (auto& t : plan.table_references.joined_tables) t.read_by_subqueries = true;
 }
