@@ -3,30 +3,15 @@
 // holds fixtures/epsg.sqlite), and one transaction inserting a million rows.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
+
+#include "epsg_image.hpp"
 
 #include "sql/core/storage/btree/cursor.hpp"
 #include "sql/core/storage/database.hpp"
 
 namespace quorl::core {
 namespace {
-
-std::vector<std::uint8_t> load_epsg() {
-  namespace fs = std::filesystem;
-  std::vector<fs::path> candidates;
-  if (const char* env = std::getenv("MERIDRA_EPSG_SQLITE")) candidates.emplace_back(env);
-  candidates.push_back(fs::current_path() / "fixtures" / "epsg.sqlite");
-  candidates.push_back(fs::current_path() / "build" / "dev" / "fixtures" / "epsg.sqlite");
-  for (const auto& p : candidates) {
-    std::ifstream in(p, std::ios::binary);
-    if (in) return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  return {};
-}
 
 struct Epsg {
   std::shared_ptr<StorageDatabase> db;
@@ -38,7 +23,7 @@ struct Epsg {
 
   static Epsg* get() {
     static Epsg* instance = [] {
-      auto image = load_epsg();
+      auto image = bench::load_epsg_image();
       if (image.empty()) return static_cast<Epsg*>(nullptr);
       auto e = new Epsg;
       e->db = *StorageDatabase::open_from_image(image);

@@ -9,7 +9,7 @@ bash scripts/check_includes.sh
 JOBS=${MERIDRA_JOBS:-4}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 if [[ ! -f build/dev/build.ninja ]]; then
-  cmake -S . -B build/dev -G Ninja -DMERIDRA_BUILD_TESTS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S . -B build/dev -G Ninja -DMERIDRA_BUILD_TESTS=ON -DMERIDRA_BUILD_TOOLS=ON -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 cmake --build build/dev -j "$JOBS"
 ctest --test-dir build/dev --output-on-failure -j "$JOBS" ${CTEST_ARGS:-}

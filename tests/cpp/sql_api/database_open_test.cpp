@@ -12,6 +12,7 @@
 namespace quorl {
 namespace {
 
+// An image whose page 1 holds the header and an empty table leaf (when the image is long enough).
 std::vector<std::uint8_t> image_with(std::size_t size, std::uint8_t ps_hi, std::uint8_t ps_lo) {
   std::vector<std::uint8_t> image(size, 0);
   const char magic[] = "SQLite format 3";
@@ -19,6 +20,12 @@ std::vector<std::uint8_t> image_with(std::size_t size, std::uint8_t ps_hi, std::
   if (size > 17) {
     image[16] = ps_hi;
     image[17] = ps_lo;
+  }
+  if (size > 108) {
+    image[18] = image[19] = 1;
+    image[21] = 64, image[22] = 32, image[23] = 32;
+    image[100] = 13;  // table leaf, no cells, content area at the page's end (0 stands for 65536)
+    image[105] = ps_hi == 0 && ps_lo == 1 ? 0 : ps_hi;
   }
   return image;
 }
@@ -32,12 +39,15 @@ TEST(DatabaseOpen, ImageChecks) {
       {4096, 0x10, 0x00, nullptr},
       {512, 0x02, 0x00, nullptr},
       {65536, 0x00, 0x01, nullptr},
+      // A header that passes but a page 1 that is no b-tree page: the schema cannot be read, so the open
+      // fails instead of going on with an empty schema.
+      {100, 0x10, 0x00, "Corrupt database: "},
   };
   for (const Case& c : cases) {
     auto db = Database::open_from_memory(image_with(c.size, c.hi, c.lo));
     if (c.error) {
       ASSERT_FALSE(db.ok()) << c.error;
-      EXPECT_EQ(db.error().to_string(), c.error);
+      EXPECT_EQ(db.error().to_string().rfind(c.error, 0), 0u) << db.error().to_string();
     } else {
       ASSERT_TRUE(db.ok()) << db.error().to_string();
       EXPECT_EQ((*db)->page_size(), c.lo == 1 ? 65536u : (c.hi << 8u));

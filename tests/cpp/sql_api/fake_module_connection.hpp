@@ -56,7 +56,7 @@ class FakeConnection final : public ModuleConnection {
     if (sql.empty()) return std::unique_ptr<ModuleStatement>();
     return prepare_statement(sql);
   }
-  std::int64_t last_insert_rowid() const override { return 77; }
+  std::int64_t last_insert_row_id() const override { return 77; }
 
   FakeStatementScript script;
   bool fail_prepare = false;

@@ -14,6 +14,7 @@
 #include "sql/core/schema/schema_loader.hpp"
 #include "sql/core/schema/statistics.hpp"
 #include "sql/core/storage/btree/cursor.hpp"
+#include "sql/core/translate/emitter/emit_program.hpp"
 #include "sql/core/types/record.hpp"
 #include "sql/core/vdbe/interpreter.hpp"
 #include "sql/parser/parser/statement_reader.hpp"
@@ -66,6 +67,11 @@ EngineStatus HarnessConnection::update_schema(std::size_t db, const std::functio
   if (db != 0) return Err{EngineError::internal("no such database")};
   change(*main_schema);
   return meridra::common::Unit{};
+}
+
+EngineResult<std::unique_ptr<vdbe::VirtualTableCursor>> HarnessConnection::open_virtual_table(const VirtualTable& table) {
+  if (!virtual_tables) return vdbe::ConnectionState::open_virtual_table(table);
+  return virtual_tables(table);
 }
 
 Engine::Engine() {
@@ -181,8 +187,18 @@ void Engine::view(const std::string& name, const std::string& create_sql) {
 
 EngineResult<vdbe::Program> Engine::prepare(const std::string& sql, TranslationMode mode) const {
   MERIDRA_TRY(parser::ParsedStatement stmt, parse_one(sql));
-  TranslateInputs in{conn->main_schema, conn, nullptr, pager->header().schema_cookie, mode};
+  TranslateInputs in{conn->main_schema, conn, extensions.get(), pager->header().schema_cookie, mode};
   return translate(std::move(stmt), in);
+}
+
+EngineResult<vdbe::Program> Engine::program_of(Plan plan) const {
+  const bool counts = !plan.select() && !plan.compound();
+  vdbe::ProgramBuilder b(vdbe::BuilderOptions{});
+  b.connection = conn;
+  b.emit_prologue();
+  b.schema_version = pager->header().schema_cookie;
+  MERIDRA_CHECK(emit_program(b, std::move(plan), *conn->main_schema, nullptr));
+  return std::move(b).build(conn->main_schema, conn, counts);
 }
 
 EngineResult<Rows> Engine::run(const vdbe::Program& program, const std::vector<Value>& params) const {

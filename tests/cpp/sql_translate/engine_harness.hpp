@@ -4,15 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "sql/core/schema/schema.hpp"
 #include "sql/core/storage/database.hpp"
+#include "sql/core/translate/plan/plan.hpp"
 #include "sql/core/translate/translate.hpp"
 #include "sql/core/vdbe/connection_state.hpp"
 #include "sql/core/vdbe/program.hpp"
+#include "sql/core/vdbe/vtab_cursor.hpp"
 
 namespace quorl::core::testing {
 
@@ -24,7 +27,10 @@ class HarnessConnection : public vdbe::ConnectionState {
   std::shared_ptr<IoBackend> io_backend() override { return io_; }
   EngineResult<std::shared_ptr<const Schema>> schema(std::size_t db) override;
   EngineStatus update_schema(std::size_t db, const std::function<void(Schema&)>& change) override;
+  EngineResult<std::unique_ptr<vdbe::VirtualTableCursor>> open_virtual_table(const VirtualTable& table) override;
   std::shared_ptr<Schema> main_schema = std::make_shared<Schema>();
+  // Opens the cursors of the schema's virtual tables (a test's own module); none: the default refusal.
+  std::function<EngineResult<std::unique_ptr<vdbe::VirtualTableCursor>>(const VirtualTable&)> virtual_tables;
 
  private:
   std::shared_ptr<IoBackend> io_;
@@ -42,6 +48,8 @@ class Engine {
   void view(const std::string& name, const std::string& create_sql);
 
   EngineResult<vdbe::Program> prepare(const std::string& sql, TranslationMode mode = TranslationMode::Normal) const;
+  // The program of an optimized plan (UPDATE and DELETE plans come from the test planner).
+  EngineResult<vdbe::Program> program_of(Plan plan) const;
   EngineResult<Rows> run(const vdbe::Program& program, const std::vector<Value>& params = {}) const;
   EngineResult<Rows> query(const std::string& sql, const std::vector<Value>& params = {}) const;
   // The rows, failing the calling test on an error.
@@ -49,6 +57,9 @@ class Engine {
   std::string error(const std::string& sql) const;
 
   Schema& schema() { return *conn->main_schema; }
+
+  // The extension registry translation consults (a test's own; none by default).
+  std::shared_ptr<const ExtensionLookup> extensions;
 
   std::shared_ptr<StorageDatabase> db;
   std::shared_ptr<Pager> pager;
@@ -65,6 +76,11 @@ class Engine {
 
 // The EPSG dataset image, or empty when the fixture file cannot be read.
 const std::vector<std::uint8_t>& epsg_image();
+
+// Values for table rows.
+inline Value I(std::int64_t v) { return Value::integer(v); }
+inline Value T(const char* s) { return Value::text(s); }
+inline Value N() { return Value::null(); }
 
 // A row's values as one text ("1|a|NULL") for compact expectations.
 std::string row_text(const std::vector<Value>& row);

@@ -15,7 +15,7 @@ namespace {
 
 using testing::build_schema;
 using testing::plan_select;
-using K = SeekOperator::Kind;
+using K = SeekKeyOperator::Kind;
 
 Schema catalog() {
   return build_schema({

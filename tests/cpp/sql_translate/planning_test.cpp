@@ -68,7 +68,7 @@ TEST(SelectPlanning, ErrorsOfEachClause) {
       {"SELECT a FROM t UNION SELECT a FROM u LIMIT ?", "Parse error: Invalid LIMIT clause"},
       {"WITH RECURSIVE c AS (SELECT 1) SELECT * FROM c", "Parse error: Recursive CTEs are not yet supported"},
       {"WITH c AS MATERIALIZED (SELECT 1) SELECT * FROM c", "Parse error: Materialized CTEs are not yet supported"},
-      {"WITH c(x) AS (SELECT 1) SELECT * FROM c", "Parse error: CTE columns are not yet supported"},
+      {"WITH c(x, y) AS (SELECT 1) SELECT * FROM c", "Parse error: table c has 1 values for 2 columns"},
       {"WITH t AS (SELECT 1) SELECT 2", "Parse error: CTE name t conflicts with catalog table name"},
       {"WITH b AS (SELECT x FROM a), a AS (SELECT 1 AS x) SELECT * FROM b", "Parse error: Table a not found"},
       {"WITH c AS (SELECT 1 AS x) SELECT * FROM (SELECT x FROM c)", "Parse error: Table c not found"},

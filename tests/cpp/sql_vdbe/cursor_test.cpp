@@ -46,6 +46,33 @@ TEST_F(CursorTest, BackwardsWithDefaultsAndNullRows) {
             rows_debug({{I(3), T("z")}, {I(2), T("dflt")}, {I(1), T("x")}, {N()}}));
 }
 
+// A cursor whose scan found nothing, or has passed its last row, reports no row to Next and Prev (the
+// LEFT JOIN sequence steps such cursors after NullRow).
+TEST_F(CursorTest, StepsPastTheEndFindNothing) {
+  auto empty = db.create_table("empty", {"a"}, {});
+  for (const auto& table : {empty, t}) {
+    ProgramBuilder b = db.builder();
+    const auto cur = b.alloc_cursor_id(CursorType::btree_table(table));
+    const auto out = b.alloc_register();
+    b.emit_insn(insn::OpenRead{.cursor_id = cur, .root_page = table->root_page, .db = 0});
+    const auto scanned = b.allocate_label();
+    const auto loop = b.allocate_label();
+    b.emit_insn(insn::Rewind{.cursor_id = cur, .pc_if_empty = scanned});
+    b.resolve_label_checked(loop);
+    b.emit_insn(insn::Next{.cursor_id = cur, .pc_if_next = loop});
+    b.resolve_label_checked(scanned);
+    const auto bad = b.allocate_label();
+    b.emit_insn(insn::NullRow{.cursor_id = cur});
+    b.emit_insn(insn::Next{.cursor_id = cur, .pc_if_next = bad});
+    b.emit_insn(insn::Next{.cursor_id = cur, .pc_if_next = bad});
+    b.emit_insn(insn::Integer{.value = 1, .dest = out});
+    b.emit_insn(insn::ResultRow{.start_reg = out, .count = 1});
+    b.resolve_label_here(bad);
+    SCOPED_TRACE(table->name);
+    EXPECT_EQ(rows_debug(db.run_ok(db.finish(std::move(b)))), rows_debug({{I(1)}}));
+  }
+}
+
 TEST_F(CursorTest, OnceCountAndClose) {
   std::size_t cur;
   ProgramBuilder b = reader(cur);
@@ -113,6 +140,33 @@ TEST_F(CursorTest, EphemeralIndexAnswersFoundAndNoConflict) {
   // Found, NotFound, NoConflict for 7; then for 6; then for NULL.
   EXPECT_EQ(rows_debug(db.run_ok(db.finish(std::move(b)))),
             rows_debug({{I(1)}, {I(0)}, {I(0)}, {I(0)}, {I(1)}, {I(1)}, {I(0)}, {I(1)}, {I(1)}}));
+}
+
+// A temporary tree keeps all its pages in memory: it grows past its first cache of 2000 pages.
+TEST_F(CursorTest, EphemeralTreeGrowsBeyondItsFirstCache) {
+  auto idx = std::make_shared<Index>();
+  idx->name = "big";
+  idx->columns.resize(1);
+  ProgramBuilder b = db.builder();
+  const auto eph = b.alloc_cursor_id(CursorType::btree_index(idx));
+  const auto key = b.alloc_registers(2);
+  const auto rec = b.alloc_register();
+  const auto n = b.alloc_register();
+  b.emit_insn(insn::OpenEphemeral{.cursor_id = eph, .is_table = false});
+  b.emit_insn(insn::Integer{.value = 20000, .dest = n});
+  b.emit_insn(insn::String8{.value = std::string(500, 'k'), .dest = key});
+  const auto loop = b.allocate_label();
+  const auto done = b.allocate_label();
+  b.resolve_label_here(loop);
+  b.emit_insn(insn::Copy{.src_reg = n, .dst_reg = key + 1, .amount = 0});
+  b.emit_insn(insn::MakeRecord{.start_reg = key, .count = 2, .dest_reg = rec, .index_name = {}});
+  b.emit_insn(insn::IdxInsert{.cursor_id = eph, .record_reg = rec, .unpacked_start = {}, .unpacked_count = {}, .flags = {}});
+  b.emit_insn(insn::DecrJumpZero{.reg = n, .target_pc = done});
+  b.emit_insn(insn::Goto{.target_pc = loop});
+  b.resolve_label_here(done);
+  b.emit_insn(insn::Count{.cursor_id = eph, .target_reg = n, .exact = true});
+  b.emit_insn(insn::ResultRow{.start_reg = n, .count = 1});
+  EXPECT_EQ(rows_debug(db.run_ok(db.finish(std::move(b), TransactionMode::None))), rows_debug({{I(20000)}}));
 }
 
 TEST_F(CursorTest, NotExistsAndRecordKeyErrors) {

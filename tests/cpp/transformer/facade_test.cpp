@@ -6,7 +6,7 @@
 #include <limits>
 #include <thread>
 
-#include "../factory/factory_test_support.hpp"
+#include "../crs/factory/factory_test_support.hpp"
 #include "db/crs_database.hpp"
 #include "engine/core/angles.hpp"
 

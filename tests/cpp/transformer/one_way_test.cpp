@@ -1,7 +1,7 @@
 // A projection without an inverse still gives a usable one-way transformer to its CRS.
 #include <gtest/gtest.h>
 
-#include "../factory/factory_test_support.hpp"
+#include "../crs/factory/factory_test_support.hpp"
 #include "transformer/facade.hpp"
 
 namespace meridra::transformer {

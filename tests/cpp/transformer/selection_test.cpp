@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "../factory/factory_test_support.hpp"
+#include "../crs/factory/factory_test_support.hpp"
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/pipeline_text.hpp"
 

@@ -1,8 +1,44 @@
 #include "sql/core/api/schema_load.hpp"
 
+#include <cstdio>
+
+#include "sql/core/api/connection.hpp"
+#include "sql/core/api/statement.hpp"
+#include "sql/core/schema/schema_loader.hpp"
+#include "sql/core/schema/stat1_loader.hpp"
+
 namespace quorl {
 
-// Stand-in until connections can run queries.
-EngineStatus load_schema_at_open(const std::shared_ptr<Database>&) { return meridra::common::Unit{}; }
+using meridra::common::Err;
+using meridra::common::Unit;
+
+EngineStatus load_schema_at_open(const std::shared_ptr<Database>& database) {
+  MERIDRA_TRY(std::shared_ptr<Connection> connection, database->connect());
+  MERIDRA_TRY(core::LockOutcome read, connection->pager()->begin_read_tx());
+  if (read == core::LockOutcome::Busy) return Err{EngineError::busy()};
+  MERIDRA_TRY(std::unique_ptr<Statement> statement, connection->query("SELECT * FROM sqlite_schema"));
+  // The rows are loaded into a private copy and published whole: the statement's own instructions read
+  // the schema while they run, so no lock may be held across the stepping.
+  core::Schema loaded = *database->schema().read();
+  core::SchemaLoadNotes notes;
+  MERIDRA_CHECK(core::load_schema_rows(statement.get(), loaded, &connection->syms(), &notes));
+  database->schema().replace(std::move(loaded));
+  // A virtual table whose module this process lacks is left out; the rest of the schema is usable.
+  for (const EngineError& e : notes.module_errors) std::fprintf(stderr, "Warning: %s\n", e.message().c_str());
+  statement.reset();
+  MERIDRA_CHECK(load_statistics(*connection));
+  connection->pager()->wal().end_read_tx();
+  return Unit{};
+}
+
+EngineStatus load_statistics(Connection& connection) {
+  if (!connection.database()->schema().read()->get_table("sqlite_stat1")) return Unit{};
+  MERIDRA_TRY(std::unique_ptr<Statement> statement, connection.query("SELECT tbl, idx, stat FROM sqlite_stat1"));
+  core::Schema loaded = *connection.database()->schema().read();
+  loaded.statistics().clear();
+  MERIDRA_CHECK(core::load_stat1_rows(statement.get(), loaded));
+  connection.database()->schema().replace(std::move(loaded));
+  return Unit{};
+}
 
 }  // namespace quorl

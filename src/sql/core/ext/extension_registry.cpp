@@ -28,6 +28,10 @@ void ExtensionRegistry::add_virtual_table(std::string name, std::shared_ptr<Virt
   virtual_tables_.insert_or_assign(std::move(name), std::move(table));
 }
 
+void ExtensionRegistry::remove_virtual_table(std::string_view name) {
+  if (auto it = virtual_tables_.find(name); it != virtual_tables_.end()) virtual_tables_.erase(it);
+}
+
 std::shared_ptr<const ExternalFunc> ExtensionRegistry::find_function(std::string_view name) const {
   return find_in(functions_, name);
 }

@@ -32,6 +32,7 @@ class ExtensionRegistry final : public VirtualTableRegistry {
   void add_function(std::shared_ptr<const ExternalFunc> function);
   void add_module(std::string name, RegisteredModule module);
   void add_virtual_table(std::string name, std::shared_ptr<VirtualTable> table);
+  void remove_virtual_table(std::string_view name);
 
   std::shared_ptr<const ExternalFunc> find_function(std::string_view name) const;
   std::shared_ptr<const RegisteredModule> find_module(std::string_view name) const;

@@ -147,8 +147,11 @@ EngineResult<NaiveDateTime> add_years_months(const NaiveDateTime& d, std::int64_
   // Each shift keeps hours, minutes and seconds and drops the fraction of a second.
   if (years != 0 || months != 0) cur = d.with_time(d.seconds_of_day(), 0);
   if (years != 0) {
-    const std::int64_t y = static_cast<std::int64_t>(d.date().year()) + years;
-    if (y < CivilDate::kMinYear || y > CivilDate::kMaxYear) return fail("Invalid datetime format");
+    std::int64_t y;
+    if (__builtin_add_overflow(static_cast<std::int64_t>(d.date().year()), years, &y) || y < CivilDate::kMinYear ||
+        y > CivilDate::kMaxYear) {
+      return fail("Invalid datetime format");
+    }
     const std::uint32_t day = d.date().day();
     const std::uint32_t last = days_in_month(y, d.date().month());
     if (day <= last) {

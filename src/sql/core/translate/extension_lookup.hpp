@@ -3,9 +3,12 @@
 // FROM. The connection implements it; translation only reads it, on the translating thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "sql/core/error.hpp"
 #include "sql/core/functions/external_func.hpp"
@@ -13,6 +16,37 @@
 #include "sql/parser/ast/expr.hpp"
 
 namespace quorl::core {
+
+// One WHERE comparison offered to a virtual table's module: the column (left of the operator), the
+// operator code (EQ 2, LT 4, LE 8, GT 16, GE 32, NE 68), whether its value can be computed when the
+// table's loop opens, and the WHERE term (term index * 2, + 1 when the column was the right operand).
+struct VirtualIndexConstraint {
+  std::uint32_t column = 0;
+  std::uint8_t op = 0;
+  bool usable = false;
+  std::uint32_t term_ref = 0;
+};
+
+struct VirtualIndexOrderBy {
+  std::uint32_t column = 0;
+  bool desc = false;
+};
+
+// The module's answer for one constraint: the 1-based argument of the filter its value goes to, and
+// whether the loop may leave the term untested.
+struct VirtualIndexUsage {
+  std::optional<std::uint32_t> argv_index;
+  bool omit = false;
+};
+
+struct VirtualIndexAnswer {
+  std::vector<VirtualIndexUsage> usages;  // one per offered constraint, in order
+  std::optional<std::string> idx_str;
+  std::int32_t idx_num = 0;
+  bool order_by_consumed = false;
+  double estimated_cost = 1'000'000.0;
+  std::int64_t estimated_rows = 0;
+};
 
 class ExtensionLookup {
  public:
@@ -23,6 +57,13 @@ class ExtensionLookup {
   // error (an unknown module, "No such table-valued function: {}") ends the statement's planning.
   virtual EngineResult<std::shared_ptr<VirtualTable>> table_valued_function(
       std::string_view name, const std::optional<parser::ExprList>& args) const = 0;
+  // The best-index answer of the table's module for these constraints and this order, or none when the
+  // table's module gives none (the loop then filters with no arguments and tests every term itself).
+  virtual EngineResult<std::optional<VirtualIndexAnswer>> best_index(const VirtualTable& table,
+                                                                     const std::vector<VirtualIndexConstraint>& constraints,
+                                                                     const std::vector<VirtualIndexOrderBy>& order_by) const {
+    return std::optional<VirtualIndexAnswer>{};
+  }
 };
 
 // The refusal for a FROM-clause table-valued function when no registry is present.

@@ -62,7 +62,9 @@ EngineResult<std::size_t> Parameters::push(std::string_view name) {
     return index;
   }
   MERIDRA_TRY(std::size_t index, parse_index(name, name));
-  if (next_index < index) next_index = after(index);
+  // Numbers are taken in the order of the text: "?1" then "?" are 1 and 2, so the next free index is
+  // always past every number seen.
+  if (next_index <= index) next_index = after(index);
   list.push_back({Parameter::Kind::Indexed, {}, index});
   return index;
 }

@@ -63,15 +63,18 @@ void ProgramState::reset() {
   bound_parameters_.clear();
 }
 
-Register& ProgramState::reg(std::size_t i) {
-  if (i >= registers_.size()) {
-    throw InvariantError("register " + std::to_string(i) + " out of bounds (" + std::to_string(registers_.size()) +
-                         " registers)");
-  }
-  return registers_[i];
+void ProgramState::register_out_of_bounds(std::size_t i) const {
+  throw InvariantError("register " + std::to_string(i) + " out of bounds (" + std::to_string(registers_.size()) +
+                       " registers)");
 }
 
-const Register& ProgramState::reg(std::size_t i) const { return const_cast<ProgramState*>(this)->reg(i); }
+void ProgramState::cursor_out_of_bounds(std::size_t id) {
+  throw InvariantError("cursor id " + std::to_string(id) + " out of bounds");
+}
+
+void ProgramState::cursor_not_open(std::size_t id) {
+  throw InvariantError("cursor id " + std::to_string(id) + " is None");
+}
 
 const Value& ProgramState::value(std::size_t i) const { return reg(i).get_value(); }
 
@@ -81,17 +84,6 @@ std::span<const Register> ProgramState::register_range(std::size_t start, std::s
                          " out of bounds (" + std::to_string(registers_.size()) + " registers)");
   }
   return std::span<const Register>(registers_).subspan(start, count);
-}
-
-std::optional<Cursor>& ProgramState::cursor_slot(std::size_t id) {
-  if (id >= cursors_.size()) throw InvariantError("cursor id " + std::to_string(id) + " out of bounds");
-  return cursors_[id];
-}
-
-Cursor& ProgramState::cursor(std::size_t id) {
-  auto& slot = cursor_slot(id);
-  if (!slot) throw InvariantError("cursor id " + std::to_string(id) + " is None");
-  return *slot;
 }
 
 std::optional<Value> ProgramState::bind(std::size_t index, Value v) {

@@ -31,10 +31,11 @@
 namespace quorl::core::vdbe {
 
 // A B-tree cursor in a slot, with the interpreter's null-row mark (set by NullRow: the row reads as all
-// NULL until the cursor next moves).
+// NULL until the cursor next moves), and whether it owns a temporary tree in a private database.
 struct BTreeSlot {
   std::unique_ptr<BTreeCursor> cursor;
   bool null_row = false;
+  bool ephemeral = false;
 };
 
 // A cursor over a record held by the program (the sorter's current row, read through Column).
@@ -93,8 +94,11 @@ class ProgramState {
   void reset();
 
   // --- registers (an index past the register file is a broken invariant) ---
-  Register& reg(std::size_t i);
-  const Register& reg(std::size_t i) const;
+  Register& reg(std::size_t i) {
+    if (i >= registers_.size()) [[unlikely]] register_out_of_bounds(i);
+    return registers_[i];
+  }
+  const Register& reg(std::size_t i) const { return const_cast<ProgramState*>(this)->reg(i); }
   // The value held by register i; a register holding an accumulator or a record is a broken invariant.
   const Value& value(std::size_t i) const;
   void set(std::size_t i, Value v) { reg(i).set_value(std::move(v)); }
@@ -105,9 +109,16 @@ class ProgramState {
 
   // --- cursors ---
   // The open cursor of slot `id` ("cursor id {} out of bounds", "cursor id {} is None").
-  Cursor& cursor(std::size_t id);
+  Cursor& cursor(std::size_t id) {
+    auto& slot = cursor_slot(id);
+    if (!slot) [[unlikely]] cursor_not_open(id);
+    return *slot;
+  }
   // The slot itself (open or empty).
-  std::optional<Cursor>& cursor_slot(std::size_t id);
+  std::optional<Cursor>& cursor_slot(std::size_t id) {
+    if (id >= cursors_.size()) [[unlikely]] cursor_out_of_bounds(id);
+    return cursors_[id];
+  }
   std::size_t cursor_count() const noexcept { return cursors_.size(); }
 
   // --- bound parameters ---
@@ -142,6 +153,10 @@ class ProgramState {
   std::shared_ptr<void> json_cache;
 
  private:
+  [[noreturn]] void register_out_of_bounds(std::size_t i) const;
+  [[noreturn]] static void cursor_out_of_bounds(std::size_t id);
+  [[noreturn]] static void cursor_not_open(std::size_t id);
+
   std::vector<Register> registers_;
   std::vector<std::optional<Cursor>> cursors_;
   std::unordered_map<std::size_t, Value> bound_parameters_;

@@ -22,6 +22,8 @@ class SqlStatementReader {
   explicit SqlStatementReader(std::string_view sql);
   // An error, no command (end of the text, or after a failure), or the next command.
   Next next();
+  // The byte offset just past the last command read (a character boundary of the text).
+  size_t offset() const { return scanner_.offset(); }
 
  private:
   std::optional<SqlFrontEndError> feed(TokenKind kind, TokenValue value);

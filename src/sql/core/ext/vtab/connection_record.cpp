@@ -251,7 +251,7 @@ ResultCode execute(const ModuleConnectionRecord* record, const char* sql, ExtVal
     }
     switch (*r) {
       case StepResult::Done:
-        if (rowid_out) *rowid_out = connection->last_insert_rowid();
+        if (rowid_out) *rowid_out = connection->last_insert_row_id();
         return ResultCode::OK;
       case StepResult::Row:
         QUORL_TRACE_EVENT(error, kTarget, "execute used for query returning a row");

@@ -41,7 +41,7 @@ class ModuleConnection {
   virtual EngineResult<std::unique_ptr<ModuleStatement>> prepare_statement(std::string_view sql) = 0;
   // The first statement of the text; null when the text holds none.
   virtual EngineResult<std::unique_ptr<ModuleStatement>> query_statement(std::string_view sql) = 0;
-  virtual std::int64_t last_insert_rowid() const = 0;
+  virtual std::int64_t last_insert_row_id() const = 0;
 };
 
 }  // namespace quorl::core

@@ -88,6 +88,7 @@ class Pager {
   std::uint32_t page_size() const { return header_->page_size_bytes(); }
   std::uint32_t database_size() const { return header_->database_size; }
   PageCache& page_cache() { return *page_cache_; }
+  const std::shared_ptr<IoBackend>& io() const { return io_; }
   Wal& wal() { return *wal_; }
   BufferPool& buffer_pool() { return *buffer_pool_; }
   const std::set<std::uint64_t>& dirty_pages() const { return dirty_pages_; }

@@ -1,13 +1,17 @@
 #include "sql/core/translate/emitter/main_loop.hpp"
 
+#include <algorithm>
+
 #include "common/invariant.hpp"
 #include "sql/core/translate/emitter/aggregation.hpp"
 #include "sql/core/translate/emitter/group_by.hpp"
 #include "sql/core/translate/emitter/order_by.hpp"
 #include "sql/core/translate/emitter/result_row.hpp"
 #include "sql/core/translate/emitter/table_cursors.hpp"
+#include "sql/core/translate/expr/comparison_traits.hpp"
 #include "sql/core/translate/expr/condition.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/extension_lookup.hpp"
 #include "sql/core/translate/optimizer/access_path.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
@@ -23,7 +27,8 @@ using vdbe::CursorKey;
 using vdbe::CursorType;
 namespace insn = vdbe::insn;
 
-std::shared_ptr<Index> ephemeral_index(std::string name, const std::vector<std::string>& column_names) {
+std::shared_ptr<Index> ephemeral_index(std::string name, const std::vector<std::string>& column_names,
+                                       const std::vector<std::optional<Collation>>& collations = {}) {
   auto idx = std::make_shared<Index>();
   idx->name = std::move(name);
   idx->root_page = 0;
@@ -34,6 +39,7 @@ std::shared_ptr<Index> ephemeral_index(std::string name, const std::vector<std::
     IndexColumn c;
     c.name = column_names[i];
     c.pos_in_table = i;
+    if (i < collations.size()) c.collation = collations[i];
     idx->columns.push_back(std::move(c));
   }
   return idx;
@@ -109,8 +115,8 @@ EngineResult<std::optional<std::size_t>> term_position(const WhereTerm& term, co
   return std::optional<std::size_t>(std::min(last, pos.loop));
 }
 
-vdbe::Insn seek_insn(SeekOperator op, bool is_index, std::size_t cursor, std::size_t start, std::size_t n, BranchOffset target) {
-  using K = SeekOperator::Kind;
+vdbe::Insn seek_insn(SeekKeyOperator op, bool is_index, std::size_t cursor, std::size_t start, std::size_t n, BranchOffset target) {
+  using K = SeekKeyOperator::Kind;
   switch (op.kind) {
     case K::GE: return insn::SeekGE{.is_index = is_index, .cursor_id = cursor, .start_reg = start, .num_regs = n, .target_pc = target, .eq_only = op.eq_only};
     case K::GT: return insn::SeekGT{.is_index = is_index, .cursor_id = cursor, .start_reg = start, .num_regs = n, .target_pc = target};
@@ -120,8 +126,8 @@ vdbe::Insn seek_insn(SeekOperator op, bool is_index, std::size_t cursor, std::si
   return insn::SeekGE{};
 }
 
-vdbe::Insn idx_end_insn(SeekOperator op, std::size_t cursor, std::size_t start, std::size_t n, BranchOffset target) {
-  using K = SeekOperator::Kind;
+vdbe::Insn idx_end_insn(SeekKeyOperator op, std::size_t cursor, std::size_t start, std::size_t n, BranchOffset target) {
+  using K = SeekKeyOperator::Kind;
   switch (op.kind) {
     case K::GE: return insn::IdxGE{.cursor_id = cursor, .start_reg = start, .num_regs = n, .target_pc = target};
     case K::GT: return insn::IdxGT{.cursor_id = cursor, .start_reg = start, .num_regs = n, .target_pc = target};
@@ -131,9 +137,9 @@ vdbe::Insn idx_end_insn(SeekOperator op, std::size_t cursor, std::size_t start, 
   return insn::IdxGE{};
 }
 
-vdbe::Insn rowid_end_insn(SeekOperator op, std::size_t lhs, std::size_t rhs, BranchOffset target, vdbe::CmpInsFlags flags,
+vdbe::Insn rowid_end_insn(SeekKeyOperator op, std::size_t lhs, std::size_t rhs, BranchOffset target, vdbe::CmpInsFlags flags,
                           std::optional<Collation> coll) {
-  using K = SeekOperator::Kind;
+  using K = SeekKeyOperator::Kind;
   switch (op.kind) {
     case K::GE: return insn::Ge{.lhs = lhs, .rhs = rhs, .target_pc = target, .flags = flags, .collation = coll};
     case K::GT: return insn::Gt{.lhs = lhs, .rhs = rhs, .target_pc = target, .flags = flags, .collation = coll};
@@ -155,6 +161,10 @@ struct LoopOpener {
   TableReferences& refs;
   const std::vector<JoinOrderMember>& order;
   std::vector<WhereTerm>& terms;
+  // The order a module's table may deliver its rows in (a virtual table at the outermost loop only).
+  std::optional<TableReferenceId> ordering_table;
+  std::vector<VirtualIndexOrderBy> ordering_list;
+  bool has_order_by = false;
 
   EngineStatus build_automatic_index(const JoinedTable& t, const Index& idx, TableCursors cursors) {
     MERIDRA_INVARIANT(cursors.table.has_value(), "an ephemeral index must have a source table cursor");
@@ -215,13 +225,20 @@ struct LoopOpener {
     std::size_t end_width = 0;
     if (def.termination) {
       const std::size_t t_len = def.termination->len;
+      // A NULL bound compares true with nothing: the range is empty (the term it stands for is not
+      // tested again, so the loop must not run on up to wherever NULL sorts).
+      auto end_key_into = [&](std::size_t p) -> EngineStatus {
+        MERIDRA_CHECK(key_into(def, p, k + p));
+        if (!is_nonnull(def.key[p].expr, refs)) b.emit_insn(insn::IsNull{.reg = k + p, .target_pc = l.exit});
+        return Unit{};
+      };
       if (!def.termination->null_pad) {
-        for (std::size_t p = s_len; p < t_len; ++p) MERIDRA_CHECK(key_into(def, p, k + p));
+        for (std::size_t p = s_len; p < t_len; ++p) MERIDRA_CHECK(end_key_into(p));
         end_width = t_len;
       } else {
         for (std::size_t p = 0; p < n; ++p) {
           if (p == n - 1) b.emit_insn(insn::Null{.dest = k + p, .dest_end = std::nullopt});
-          else if (p >= s_len && s_len < t_len) MERIDRA_CHECK(key_into(def, p, k + p));
+          else if (p >= s_len && s_len < t_len) MERIDRA_CHECK(end_key_into(p));
         }
         end_width = n;
       }
@@ -269,20 +286,147 @@ struct LoopOpener {
       case Table::Kind::Virtual: {
         MERIDRA_INVARIANT(cursors.table.has_value(), "Virtual tables do not support covering indexes");
         auto vt = t.table.virtual_table();
-        std::size_t argc = 0, args = b.next_free_register();
-        if (vt->kind == VirtualTable::Kind::TableValuedFunction && vt->args) {
-          argc = vt->args->size();
-          args = b.alloc_registers(argc);
-          for (std::size_t i = 0; i < argc; ++i) MERIDRA_CHECK(translate_expr(b, &refs, *(*vt->args)[i], args + i, ctx.resolver));
+        if (vt->kind == VirtualTable::Kind::TableValuedFunction) {
+          std::size_t argc = 0, args = b.next_free_register();
+          if (vt->args) {
+            argc = vt->args->size();
+            args = b.alloc_registers(argc);
+            for (std::size_t i = 0; i < argc; ++i) MERIDRA_CHECK(translate_expr(b, &refs, *(*vt->args)[i], args + i, ctx.resolver));
+          }
+          b.emit_insn(insn::VFilter{.cursor_id = *cursors.table, .pc_if_empty = l.exit, .arg_count = argc, .args_reg = args,
+                                    .idx_str = std::nullopt, .idx_num = 0});
+          b.resolve_label_checked(l.start);
+          return Unit{};
         }
-        // Without a best-index answer from the module, every WHERE term stays in the loop.
-        b.emit_insn(insn::VFilter{.cursor_id = *cursors.table, .pc_if_empty = l.exit, .arg_count = argc, .args_reg = args,
-                                  .idx_str = std::nullopt, .idx_num = 0});
-        b.resolve_label_checked(l.start);
-        return Unit{};
+        return virtual_table_filter(t, *vt, *cursors.table, l);
       }
     }
     return Unit{};
+  }
+
+  // The filter of a module's table: the WHERE comparisons it can take are offered to the module's
+  // best-index answer, the values of those it takes go to the filter's arguments, and those it promises
+  // to enforce are no longer tested in the loop.
+  EngineStatus virtual_table_filter(const JoinedTable& t, const VirtualTable& vt, std::size_t cursor, const TableLoopLabels& l) {
+    const std::size_t k = position_of(t.internal_id);
+    std::vector<VirtualIndexConstraint> constraints;
+    for (std::size_t i = 0; i < terms.size(); ++i) {
+      const WhereTerm& term = terms[i];
+      if (term.consumed || term.from_outer_join) continue;
+      MERIDRA_TRY(EvalPosition pos, expr_eval_loop(term.expr, order));
+      if (pos.before_loops || pos.loop != k) continue;
+      MERIDRA_TRY(auto c, vtab_constraint_from_term(term, i, k));
+      if (c) constraints.push_back(*c);
+    }
+    std::vector<VirtualIndexOrderBy> ordering;
+    const bool pass_order = k == 0 && ordering_table == t.internal_id;
+    if (pass_order) ordering = ordering_list;
+    std::optional<VirtualIndexAnswer> answer;
+    if (ctx.resolver.extensions) {
+      MERIDRA_TRY(auto a, ctx.resolver.extensions->best_index(vt, constraints, ordering));
+      answer = std::move(a);
+    }
+    if (!answer) answer = VirtualIndexAnswer{};
+    if (answer->order_by_consumed && pass_order && has_order_by) ctx.order_by_consumed = true;
+
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < constraints.size() && i < answer->usages.size(); ++i) {
+      if (answer->usages[i].argv_index) ++n;
+    }
+    const std::size_t args = n ? b.alloc_registers(n) : b.next_free_register();
+    for (std::size_t i = 0; i < constraints.size() && i < answer->usages.size(); ++i) {
+      const VirtualIndexUsage& u = answer->usages[i];
+      if (!u.argv_index) continue;
+      const VirtualIndexConstraint& c = constraints[i];
+      // A value the loop cannot compute yet, or an argument outside the filter's list, is the module's
+      // error: evaluating it would read a table that is not positioned.
+      if (!c.usable || *u.argv_index < 1 || *u.argv_index > n) {
+        return Err{EngineError::parse("virtual table " + vt.name + ": the best-index answer uses a constraint it cannot")};
+      }
+      WhereTerm& term = terms[c.term_ref / 2];
+      const auto* bin = std::get_if<Expr::Binary>(&term.expr.v);
+      if (!bin) continue;
+      const Expr& value = (c.term_ref & 1) ? *bin->lhs : *bin->rhs;
+      MERIDRA_CHECK(translate_expr(b, &refs, value, args + *u.argv_index - 1, ctx.resolver));
+      // On the right of a LEFT JOIN the term must still reject the row of NULLs.
+      if (u.omit && !t.is_outer_join_rhs()) term.consumed = true;
+    }
+    std::optional<std::size_t> idx_str;
+    if (answer->idx_str) {
+      idx_str = b.alloc_register();
+      b.emit_insn(insn::String8{.value = *answer->idx_str, .dest = *idx_str});
+    }
+    b.emit_insn(insn::VFilter{.cursor_id = cursor, .pc_if_empty = l.exit, .arg_count = n, .args_reg = args,
+                              .idx_str = idx_str, .idx_num = static_cast<std::size_t>(static_cast<std::int64_t>(answer->idx_num))});
+    b.resolve_label_checked(l.start);
+    return Unit{};
+  }
+
+  std::size_t position_of(TableReferenceId id) const { return join_position(order, id).value_or(order.size()); }
+
+  // Whether the value side of a constraint at loop k can be computed when that loop opens: it reads only
+  // tables of outer loops or of an enclosing query, and calls only deterministic functions.
+  bool value_available(const Expr& e, std::size_t k) const {
+    if (!expr_is_deterministic(e)) return false;
+    bool ok = true;
+    auto status = visit_expr(e, [&](const Expr& n) -> EngineStatus {
+      std::optional<TableReferenceId> id;
+      if (auto* c = std::get_if<Expr::Column>(&n.v)) id = c->table;
+      else if (auto* r = std::get_if<Expr::RowId>(&n.v)) id = r->table;
+      if (!id) return Unit{};
+      if (auto p = join_position(order, *id)) {
+        if (*p >= k) ok = false;
+      } else if (!std::any_of(refs.outer_query_refs.begin(), refs.outer_query_refs.end(),
+                              [&](const OuterQueryReference& o) { return o.internal_id == *id; })) {
+        ok = false;
+      }
+      return Unit{};
+    });
+    return ok && status.ok();
+  }
+
+  EngineResult<std::optional<VirtualIndexConstraint>> vtab_constraint_from_term(const WhereTerm& term, std::size_t index,
+                                                                                 std::size_t k) const {
+    using R = std::optional<VirtualIndexConstraint>;
+    const auto* bin = std::get_if<Expr::Binary>(&term.expr.v);
+    if (!bin) return R{};
+    std::uint8_t code = 0;
+    switch (bin->op) {
+      case parser::Operator::Equals: code = 2; break;
+      case parser::Operator::Less: code = 4; break;
+      case parser::Operator::LessEquals: code = 8; break;
+      case parser::Operator::Greater: code = 16; break;
+      case parser::Operator::GreaterEquals: code = 32; break;
+      case parser::Operator::NotEquals: code = 68; break;
+      default: return R{};
+    }
+    auto mirror = [](std::uint8_t c) -> std::uint8_t {
+      switch (c) {
+        case 4: return 16;
+        case 8: return 32;
+        case 16: return 4;
+        case 32: return 8;
+        default: return c;
+      }
+    };
+    const auto* lc = std::get_if<Expr::Column>(&bin->lhs->v);
+    const auto* rc = std::get_if<Expr::Column>(&bin->rhs->v);
+    const std::uint32_t ref = static_cast<std::uint32_t>(index * 2);
+    if (lc && rc) {
+      auto lp = join_position(order, lc->table);
+      auto rp = join_position(order, rc->table);
+      if (!lp || !rp || (*lp == k) == (*rp == k)) return R{};
+      if (*lp == k) return R{VirtualIndexConstraint{static_cast<std::uint32_t>(lc->column), code, *rp < k, ref}};
+      return R{VirtualIndexConstraint{static_cast<std::uint32_t>(rc->column), mirror(code), *lp < k, ref + 1}};
+    }
+    if (lc && position_of(lc->table) == k) {
+      return R{VirtualIndexConstraint{static_cast<std::uint32_t>(lc->column), code, value_available(*bin->rhs, k), ref}};
+    }
+    if (rc && position_of(rc->table) == k) {
+      return R{VirtualIndexConstraint{static_cast<std::uint32_t>(rc->column), mirror(code), value_available(*bin->lhs, k),
+                                      ref + 1}};
+    }
+    return R{};
   }
 
   EngineStatus emit_terms(std::size_t k, bool on_terms) {
@@ -350,7 +494,11 @@ EngineStatus init_loop(ProgramBuilder& b, EmitContext& ctx, TableReferences& ref
     MERIDRA_INVARIANT(agg.args.size() == 1, "DISTINCT aggregate functions must have exactly one argument");
     const std::string arg_text = agg.args[0].display();
     std::string name = "distinct_agg_" + std::to_string(i) + "_" + arg_text;
-    auto idx = ephemeral_index(name, {arg_text});
+    // Values equal under the argument's collation count once.
+    const ExprCollation coll = expr_collation(agg.args[0], &refs);
+    std::optional<Collation> arg_collation;
+    if (coll.kind != ExprCollation::Kind::None) arg_collation = coll.collation;
+    auto idx = ephemeral_index(name, {arg_text}, {arg_collation});
     const std::size_t c = b.alloc_cursor_id(CursorType::btree_index(idx));
     if (!group_by) b.emit_insn(insn::OpenEphemeral{.cursor_id = c, .is_table = false});
     agg.distinctness.ctx = DistinctCtx{c, std::move(name), b.allocate_label()};
@@ -358,6 +506,11 @@ EngineStatus init_loop(ProgramBuilder& b, EmitContext& ctx, TableReferences& ref
   for (std::size_t k = 0; k < refs.joined_tables.size(); ++k) {
     JoinedTable& t = refs.joined_tables[k];
     if (t.is_outer_join_rhs()) {
+      // The row of NULLs of an unmatched LEFT JOIN row is made by NullRow, which a module's cursor does
+      // not take.
+      if (t.table.virtual_table()) {
+        return Err{EngineError::parse("LEFT JOIN with the virtual table " + std::string(t.table.name()) + " on its right is not supported yet")};
+      }
       const std::size_t flag = b.alloc_register();
       BranchOffset set_match = b.allocate_label();
       BranchOffset check_match = b.allocate_label();
@@ -374,8 +527,12 @@ void init_select_distinct(ProgramBuilder& b, SelectPlan& plan) {
   MERIDRA_INVARIANT(!plan.distinctness.ctx.has_value(), "distinctness context should not be allocated yet");
   std::string name = "distinct_" + std::to_string(b.offset());
   std::vector<std::string> cols;
-  for (auto& c : plan.result_columns) cols.push_back(c.expr.display());
-  auto idx = ephemeral_index(name, cols);
+  std::vector<std::optional<Collation>> collations;
+  for (std::size_t i = 0; i < plan.result_columns.size(); ++i) {
+    cols.push_back(plan.result_columns[i].expr.display());
+    collations.push_back(result_column_collation(plan, i));  // rows equal under it are one row
+  }
+  auto idx = ephemeral_index(name, cols, collations);
   const std::size_t cursor = b.alloc_cursor_id(CursorType::btree_index(idx));
   BranchOffset on_conflict = b.allocate_label();
   plan.distinctness.ctx = DistinctCtx{cursor, std::move(name), on_conflict};
@@ -404,8 +561,27 @@ bool is_simple_count(const SelectPlan& plan) {
 
 EngineStatus open_table_loop(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs,
                              const std::vector<JoinOrderMember>& join_order, std::vector<WhereTerm>& terms,
-                             const std::optional<std::vector<OrderByItem>>&, const std::optional<GroupBy>&) {
+                             const std::optional<std::vector<OrderByItem>>& order_by, const std::optional<GroupBy>& group_by) {
   LoopOpener opener{b, ctx, refs, join_order, terms};
+  opener.has_order_by = order_by.has_value() && !order_by->empty();
+  // The ordering list: the ORDER BY terms (else the GROUP BY terms, ascending) when every one is a column
+  // of one and the same table.
+  std::vector<std::pair<const Expr*, bool>> wanted;
+  if (opener.has_order_by) {
+    for (auto& o : *order_by) wanted.emplace_back(&o.expr, o.direction == SortDirection::Desc);
+  } else if (group_by) {
+    for (auto& e : group_by->exprs) wanted.emplace_back(&e, false);
+  }
+  for (auto& [e, desc] : wanted) {
+    const auto* c = std::get_if<Expr::Column>(&e->v);
+    if (!c || (opener.ordering_table && *opener.ordering_table != c->table)) {
+      opener.ordering_table.reset();
+      opener.ordering_list.clear();
+      break;
+    }
+    opener.ordering_table = c->table;
+    opener.ordering_list.push_back(VirtualIndexOrderBy{static_cast<std::uint32_t>(c->column), desc});
+  }
   for (std::size_t k = 0; k < join_order.size(); ++k) MERIDRA_CHECK(opener.open(k));
   return Unit{};
 }

@@ -72,10 +72,13 @@ EngineResult<std::size_t> emit_query(ProgramBuilder& b, SelectPlan& plan, EmitCo
     b.resolve_label_checked(query_end);
     return *ctx.reg_result_cols_start;
   }
+  // Terms that need no row are tested once before the loops; without a FROM clause there is no loop, and
+  // every term (subqueries and an enclosing query's columns included) is tested here.
+  const bool no_loops = plan.join_order.empty();
   for (auto& term : plan.where_clause) {
     if (term.consumed || term.from_outer_join) continue;
     auto pos = expr_eval_loop(term.expr, plan.join_order);
-    if (!pos.ok() || !pos->before_loops || expr_contains_subquery(term.expr)) continue;
+    if (!no_loops && (!pos.ok() || !pos->before_loops || expr_contains_subquery(term.expr))) continue;
     BranchOffset t = b.allocate_label();
     MERIDRA_CHECK(translate_condition_expr(b, &plan.table_references, term.expr, ConditionMetadata{false, t, main_end},
                                            ctx.resolver));
@@ -105,6 +108,11 @@ EngineStatus emit_program_for_select(ProgramBuilder& b, SelectPlan plan, const S
                                      const ExtensionLookup* extensions) {
   QUORL_TRACE_SPAN("emit_program_for_select");
   EmitContext ctx(b, schema, extensions, plan.table_references.joined_tables.size(), plan.result_columns.size());
+  // A SELECT feeding INSERT or CREATE TABLE AS runs as a coroutine whose caller reads each row from the
+  // registers right after the yield register it allocated just before: they are taken first.
+  if (std::holds_alternative<QueryDestination::CoroutineYield>(plan.query_destination.v)) {
+    ctx.reg_result_cols_start = b.alloc_registers(plan.result_columns.size());
+  }
   if (!plan.limit_expr && plan.limit == 0) {
     b.epilogue(vdbe::TransactionMode::Read);
   } else {

@@ -76,7 +76,7 @@ std::shared_ptr<Index> in_subquery_index(std::uint32_t emitted) {
 }  // namespace
 
 EngineResult<std::size_t> emit_subquery(ProgramBuilder& b, SelectPlan& plan, const Schema& schema,
-                                        const ExtensionLookup* extensions) {
+                                        const ExtensionLookup* extensions, const ExprEnv* outer) {
   auto* dest = std::get_if<QueryDestination::CoroutineYield>(&plan.query_destination.v);
   if (!dest) return Err{EngineError::internal("emit_subquery called on non-subquery")};
   const std::size_t y = b.alloc_register();
@@ -84,6 +84,7 @@ EngineResult<std::size_t> emit_subquery(ProgramBuilder& b, SelectPlan& plan, con
   dest->yield_reg = y;
   dest->coroutine_implementation_start = start;
   EmitContext ctx(b, schema, extensions, plan.table_references.joined_tables.size(), plan.result_columns.size());
+  ctx.resolver.outer = outer;
   // The rows stand right after the yield register, where a coroutine's consumer reads them.
   ctx.reg_result_cols_start = b.alloc_registers(plan.result_columns.size());
   BranchOffset after = b.allocate_label();
@@ -149,7 +150,7 @@ EngineStatus emit_expression_subquery(ProgramBuilder& b, const ExprEnv& env, Pla
     once = b.allocate_label();
     b.emit_insn(insn::Once{.target_pc_when_reentered = *once});
   }
-  MERIDRA_TRY(std::size_t r, emit_subquery(b, planned.plan, *env.schema, env.extensions));
+  MERIDRA_TRY(std::size_t r, emit_subquery(b, planned.plan, *env.schema, env.extensions, &env));
   auto* dest = std::get_if<QueryDestination::CoroutineYield>(&planned.plan.query_destination.v);
   if (!dest) return Err{EngineError::internal("expression subquery must use CoroutineYield destination")};
   if (exists) {
@@ -167,12 +168,22 @@ EngineStatus emit_expression_subquery(ProgramBuilder& b, const ExprEnv& env, Pla
 }
 
 EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubquery planned, std::size_t lhs,
-                              std::size_t target, bool negated) {
+                              std::size_t target, bool negated, Affinity lhs_affinity, ExprCollation lhs_collation) {
   SelectPlan& plan = planned.plan;
   if (plan.result_columns.size() != 1) {
     return Err{EngineError::parse("subquery on the right-hand side of IN must return one column")};
   }
+  // Both sides take the comparison's affinity, and the set is ordered by the comparison's collation, as
+  // `lhs = value` would compare them.
+  const Expr& rhs = plan.result_columns[0].expr;
+  const Affinity affinity = comparison_affinity(lhs_affinity, expr_comparison_affinity(rhs, &plan.table_references));
+  const ExprCollation collation = combine_collations(lhs_collation, expr_collation(rhs, &plan.table_references));
   auto index = in_subquery_index(b.offset());
+  if (collation.kind != ExprCollation::Kind::None && collation.collation != Collation::Binary) {
+    index->columns[0].collation = collation.collation;
+  }
+  std::string affinities;
+  if (affinity != Affinity::Blob) affinities = std::string(1, affinity_letter(affinity));
   const std::size_t cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(index));
   BranchOffset probe = b.allocate_label();
   // h: the subquery produced a NULL; h + 1: scratch; h + 2: the subquery produced no row.
@@ -181,8 +192,9 @@ EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubq
   b.emit_insn(insn::Integer{.value = 0, .dest = h});
   b.emit_insn(insn::Integer{.value = 1, .dest = h + 2});
   b.emit_insn(insn::OpenEphemeral{.cursor_id = cursor, .is_table = false});
-  plan.query_destination = QueryDestination{QueryDestination::EphemeralIndex{cursor, index}};
+  plan.query_destination = QueryDestination{QueryDestination::EphemeralIndex{cursor, index, affinities}};
   EmitContext ctx(b, *env.schema, env.extensions, plan.table_references.joined_tables.size(), plan.result_columns.size());
+  ctx.resolver.outer = &env;
   MERIDRA_CHECK(emit_query(b, plan, ctx));
   // NULL sorts first in an index: the first entry tells whether the subquery produced one.
   BranchOffset null_found = b.allocate_label();
@@ -198,6 +210,7 @@ EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubq
   // IN over no rows is false (NOT IN true) whatever the left side holds, NULL included.
   b.emit_insn(insn::If{.reg = h + 2, .target_pc = empty, .jump_if_null = false});
   b.emit_insn(insn::IsNull{.reg = lhs, .target_pc = null});
+  if (!affinities.empty()) b.emit_insn(insn::Affinity{.start_reg = lhs, .count = 1, .affinities = affinities});
   b.emit_insn(insn::Found{.cursor_id = cursor, .target_pc = found, .record_reg = lhs, .num_regs = 1});
   b.emit_insn(insn::If{.reg = h, .target_pc = null, .jump_if_null = false});
   b.emit_insn(insn::Integer{.value = negated ? 1 : 0, .dest = target});

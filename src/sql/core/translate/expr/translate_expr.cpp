@@ -74,7 +74,9 @@ struct Translator {
     std::optional<std::size_t> opened;
     if (is_constant_expr(e, env.extensions)) opened = b.open_constant_span();
     else b.close_open_constant_spans();
-    if (auto cached = env.cached_register(e)) {
+    std::optional<std::size_t> cached = env.cached_register(e);
+    if (!cached && env.outer && reads_only_enclosing_tables(e)) cached = env.outer_cached_register(e);
+    if (cached) {
       b.emit_insn(insn::Copy{.src_reg = *cached, .dst_reg = target, .amount = 0});
       set_collation(b, e, refs);
     } else {
@@ -82,6 +84,24 @@ struct Translator {
     }
     if (opened) b.close_constant_span(*opened);
     return target;
+  }
+
+  // Whether the expression reads columns, all of tables of an enclosing query (none of this query's own).
+  bool reads_only_enclosing_tables(const Expr& e) const {
+    if (!refs) return false;
+    bool any = false, own = false;
+    (void)visit_expr(e, [&](const Expr& n) -> EngineStatus {
+      std::optional<TableReferenceId> id;
+      if (auto* c = std::get_if<Expr::Column>(&n.v)) id = c->table;
+      else if (auto* r = std::get_if<Expr::RowId>(&n.v)) id = r->table;
+      else if (n.is<Expr::Exists>() || n.is<Expr::InSelect>() || n.is<Expr::Subquery>()) own = true;
+      if (id) {
+        any = true;
+        if (refs->find_joined(*id)) own = true;
+      }
+      return Unit{};
+    });
+    return any && !own;
   }
 
   EngineStatus body(const Expr& e, std::size_t target) {
@@ -192,7 +212,8 @@ struct Translator {
     const std::size_t lhs = b.alloc_register();
     MERIDRA_CHECK(expr(*n.lhs, lhs));
     MERIDRA_TRY(auto planned, plan_expression_subquery(b, env, *refs, *n.rhs));
-    MERIDRA_CHECK(emit_in_subquery(b, env, std::move(planned), lhs, target, n.negated));
+    MERIDRA_CHECK(emit_in_subquery(b, env, std::move(planned), lhs, target, n.negated,
+                                   expr_comparison_affinity(*n.lhs, refs), expr_collation(*n.lhs, refs)));
     b.current_collation.reset();
     return Unit{};
   }

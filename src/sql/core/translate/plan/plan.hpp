@@ -37,18 +37,18 @@ struct OrderByItem {
   SortDirection direction = SortDirection::Asc;
 };
 
-struct SeekOperator {
+struct SeekKeyOperator {
   enum class Kind : std::uint8_t { GE, GT, LE, LT };
   Kind kind = Kind::GE;
   bool eq_only = false;  // GE and LE only
-  bool operator==(const SeekOperator&) const = default;
+  bool operator==(const SeekKeyOperator&) const = default;
 };
 
 // How many leading key entries form the probe, whether a NULL is appended, and the comparison.
 struct SeekKey {
   std::size_t len = 0;
   bool null_pad = false;
-  SeekOperator op;
+  SeekKeyOperator op;
   bool operator==(const SeekKey&) const = default;
 };
 using TerminationKey = SeekKey;
@@ -97,6 +97,9 @@ struct JoinedTable {
   TableReferenceId internal_id;
   std::optional<JoinInfo> join_info;
   ColumnUsedMask col_used_mask;
+  // The statement holds subqueries, which may read any column of this table (their columns are bound only
+  // when they are emitted, so col_used_mask does not know them): no index stands in for the table's row.
+  bool read_by_subqueries = false;
 
   bool is_outer_join_rhs() const noexcept { return join_info && join_info->outer; }
 };
@@ -179,6 +182,7 @@ struct QueryDestination {
   struct EphemeralIndex {
     std::size_t cursor_id = 0;
     std::shared_ptr<Index> index;
+    std::string affinities;  // applied to the row before it is inserted (one letter per column); empty: none
   };
   struct Sorter {
     std::size_t cursor_id = 0;

@@ -38,6 +38,25 @@ std::vector<std::string> using_names_of(const JoinedTable& t) {
   return out;
 }
 
+// A subquery anywhere in the SELECT may read any column of its tables.
+void mark_tables_read_by_subqueries(SelectPlan& plan) {
+  bool found = false;
+  auto check = [&](const Expr& e) { found = found || expr_contains_subquery(e); };
+  for (auto& c : plan.result_columns) check(c.expr);
+  for (auto& t : plan.where_clause) check(t.expr);
+  if (plan.group_by) {
+    for (auto& e : plan.group_by->exprs) check(e);
+    if (plan.group_by->having) {
+      for (auto& e : *plan.group_by->having) check(e);
+    }
+  }
+  if (plan.order_by) {
+    for (auto& o : *plan.order_by) check(o.expr);
+  }
+  if (!found) return;
+  for (auto& t : plan.table_references.joined_tables) t.read_by_subqueries = true;
+}
+
 struct OneSelectPlanner {
   PlanningContext& ctx;
   SelectPlan plan;
@@ -209,6 +228,7 @@ struct OneSelectPlanner {
       plan.offset = limits.second.integer;
       plan.offset_expr = std::move(limits.second.expression);
     }
+    mark_tables_read_by_subqueries(plan);
     return std::move(plan);
   }
 };
@@ -220,9 +240,10 @@ EngineResult<SelectPlan> prepare_one_select_plan(PlanningContext& ctx, parser::S
   if (auto* rows = std::get_if<std::vector<ExprList>>(&core.v)) {
     SelectPlan plan;
     if (!rows->empty()) {
+      // The columns of VALUES are named column1, column2, ... (the names a FROM-clause VALUES is read by).
       for (std::size_t i = 0; i < rows->front().size(); ++i) {
-        plan.result_columns.push_back(
-            ResultSetColumn{Expr::literal(parser::Literal::Kind::Numeric, std::to_string(i)), std::nullopt, AggregateMask{}});
+        plan.result_columns.push_back(ResultSetColumn{Expr::literal(parser::Literal::Kind::Numeric, std::to_string(i)),
+                                                      "column" + std::to_string(i + 1), AggregateMask{}});
       }
     }
     for (auto& row : *rows) {

@@ -148,7 +148,9 @@ HandlerResult op_open_ephemeral(const Program& p, ProgramState& s, const Insn& i
     cursor = std::make_unique<BTreeCursor>(private_pager, root, key, std::vector<Collation>{}, std::move(mv));
   }
   MERIDRA_CHECK(cursor->rewind());
-  s.cursor_slot(cursor_id).emplace(Cursor::btree(std::move(cursor)));
+  Cursor slot = Cursor::btree(std::move(cursor));
+  slot.as_btree().ephemeral = true;
+  s.cursor_slot(cursor_id).emplace(std::move(slot));
   return advance(s);
 }
 

@@ -4,8 +4,7 @@
 
 namespace quorl::core::vdbe::exec {
 
-EngineStatus complete_deferred_seek(const Program& program, ProgramState& state, std::size_t cursor_id) {
-  if (cursor_id >= state.pending_seeks.size() || !state.pending_seeks[cursor_id]) return meridra::common::Unit{};
+EngineStatus finish_deferred_seek(const Program& program, ProgramState& state, std::size_t cursor_id) {
   const auto [index_id, table_id] = *state.pending_seeks[cursor_id];
   state.pending_seeks[cursor_id].reset();
   BTreeCursor& index = btree(state, index_id);

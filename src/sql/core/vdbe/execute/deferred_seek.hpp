@@ -8,6 +8,10 @@
 namespace quorl::core::vdbe::exec {
 
 // Positions cursor `cursor_id` when a deferred seek is pending on it, and clears the pending entry.
-EngineStatus complete_deferred_seek(const Program& program, ProgramState& state, std::size_t cursor_id);
+EngineStatus finish_deferred_seek(const Program& program, ProgramState& state, std::size_t cursor_id);
+inline EngineStatus complete_deferred_seek(const Program& program, ProgramState& state, std::size_t cursor_id) {
+  if (cursor_id >= state.pending_seeks.size() || !state.pending_seeks[cursor_id]) return meridra::common::Unit{};
+  return finish_deferred_seek(program, state, cursor_id);
+}
 
 }  // namespace quorl::core::vdbe::exec

@@ -29,6 +29,26 @@ EngineResult<bool> unique_conflict(BTreeCursor& c, const Index& index, const Imm
   return found;
 }
 
+// A temporary tree lives in memory only: its pages stay in its page cache, dirty, so the cache grows
+// with the tree (up to kMaxEphemeralBytes) instead of refusing pages when it is full.
+constexpr std::size_t kMaxEphemeralBytes = std::size_t{1} << 30;
+
+EngineStatus make_room_for_write(BTreeSlot& slot, std::size_t payload_bytes) {
+  if (!slot.ephemeral) return meridra::common::Unit{};
+  Pager& pager = slot.cursor->pager();
+  PageCache& cache = pager.page_cache();
+  // A write touches the pages on its path, their siblings while balancing, and the payload's overflow.
+  const std::size_t needed = cache.len() + 64 + payload_bytes / std::max<std::size_t>(pager.usable_space() / 2, 1);
+  if (needed <= cache.capacity()) return meridra::common::Unit{};
+  const std::size_t limit = kMaxEphemeralBytes / pager.page_size();
+  if (needed > limit) {
+    return Err{EngineError::internal("temporary table exceeds its limit of " + std::to_string(kMaxEphemeralBytes) +
+                                     " bytes")};
+  }
+  cache.resize(std::min(limit, std::max(needed, cache.capacity() * 2)));
+  return meridra::common::Unit{};
+}
+
 }  // namespace
 
 HandlerResult op_insert(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
@@ -39,6 +59,7 @@ HandlerResult op_insert(const Program& p, ProgramState& s, const Insn& i, const 
   if (!key.is_integer()) throw InvariantError("Insert: key_reg holds " + key.debug() + ", expected an integer");
   BTreeSlot& slot = s.cursor(in.cursor).as_btree();
   slot.null_row = false;
+  MERIDRA_CHECK(make_room_for_write(slot, rec->payload().size()));
   MERIDRA_CHECK(slot.cursor->insert(TableRowId{key.as_integer(), rec->payload()}));
   if (slot.cursor->root_page() == kSchemaRoot) return advance(s);
   if (p.connection) p.connection->last_insert_rowid = key.as_integer();
@@ -57,9 +78,11 @@ HandlerResult op_idx_insert(const Program& p, ProgramState& s, const Insn& i, co
   const auto& in = i.expect<insn::IdxInsert>();
   const CursorType& type = cursor_type(p, in.cursor_id);
   if (type.kind != CursorType::Kind::BTreeIndex) throw InvariantError("IdxInsert: not a BTree index cursor");
-  BTreeCursor& c = btree(s, in.cursor_id);
+  BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
+  BTreeCursor& c = *slot.cursor;
   const ImmutableRecord* rec = s.reg(in.record_reg).record_if();
   if (!rec) return Err{EngineError::internal("expected record, got " + s.reg(in.record_reg).debug())};
+  MERIDRA_CHECK(make_room_for_write(slot, rec->payload().size()));
   // The cursor finds the insertion point from the root whatever the seek flag says.
   if (type.index && type.index->unique) {
     MERIDRA_TRY(bool conflict, unique_conflict(c, *type.index, *rec));

@@ -1,0 +1,98 @@
+// The engine wrapper: a thread-safe face over the engine's Database, Connection and Statement for the
+// compatibility layer and the CRS database access. Each engine connection and each prepared statement
+// sits behind its own mutex; a holder that stops with a broken invariant leaves the mutex poisoned and
+// every later user gets MutexLock. Every call completes at once (the engine drives its I/O inline).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "sql/compat/wrapper/strellum_error.hpp"
+#include "sql/compat/wrapper/wrapper_value.hpp"
+#include "sql/core/api/connection.hpp"
+#include "sql/core/api/database.hpp"
+#include "sql/core/api/statement.hpp"
+
+namespace strellum {
+
+// A mutex with a poison flag: a critical section that throws marks it poisoned (and the exception goes
+// on); every later lock answers MutexLock.
+template <class T>
+class Guarded {
+ public:
+  explicit Guarded(T value) : value_(std::move(value)) {}
+
+  template <class F>
+  auto with(F&& f) -> decltype(f(std::declval<T&>())) {
+    std::lock_guard lock(mutex_);
+    if (poisoned_) return meridra::common::Err{StrellumError::poisoned()};
+    try {
+      return f(value_);
+    } catch (...) {
+      poisoned_ = true;
+      throw;
+    }
+  }
+  bool poisoned() const {
+    std::lock_guard lock(mutex_);
+    return poisoned_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  bool poisoned_ = false;
+  T value_;
+};
+
+using Database = std::shared_ptr<quorl::Database>;
+using Connection = std::shared_ptr<Guarded<std::shared_ptr<quorl::Connection>>>;
+using Statement = std::shared_ptr<Guarded<std::unique_ptr<quorl::Statement>>>;
+
+// One result row: its values copied out of the statement.
+class WrapperRow {
+ public:
+  explicit WrapperRow(std::vector<quorl::core::Value> values) : values_(std::move(values)) {}
+  std::size_t size() const noexcept { return values_.size(); }
+  // A copy of value i. requires: i < size()
+  WrapperValue value(std::size_t i) const;
+
+ private:
+  std::vector<quorl::core::Value> values_;
+};
+
+struct ColumnInfo {
+  std::string name;
+  std::optional<std::string> decl_type;  // none for anything but a plain table column with a type
+};
+
+struct NoParams {};
+using PositionalParams = std::vector<WrapperValue>;
+using NamedParams = std::vector<std::pair<std::string, WrapperValue>>;
+using Params = std::variant<NoParams, PositionalParams, NamedParams>;
+
+StrellumResult<Database> open_from_bytes(std::span<const std::uint8_t> image);
+StrellumResult<Connection> connect(const Database& database);
+StrellumResult<Statement> prepare(const Connection& connection, std::string_view sql);
+// Name and declared type per result column; empty for a poisoned statement.
+std::vector<ColumnInfo> column_info(const Statement& statement);
+// Positional values bind at 1, 2, ...; a named value at the index of the first parameter of exactly
+// that name (ExecutionFailure "no bind parameter named `{}` in this prepared statement" without one).
+StrellumResult<meridra::common::Unit> bind_parameters(const Statement& statement, const Params& params);
+// The next row, or none at the end. A failing step, a busy database or an interrupt is an error: the
+// caller never mistakes a cut-off result for a complete one.
+StrellumResult<std::optional<WrapperRow>> next_row(const Statement& statement);
+
+// The engine value a bound wrapper value becomes.
+quorl::core::Value to_engine_value(const WrapperValue& value);
+WrapperValue to_wrapper_value(const quorl::core::Value& value);
+
+}  // namespace strellum

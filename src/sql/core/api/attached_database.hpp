@@ -1,0 +1,28 @@
+// One entry of a connection's database list beyond main: the temporary database (index 1) or a database
+// added with ATTACH (index 2 and up). Each is a complete database with a connection of its own.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "sql/core/api/shared_schema.hpp"
+#include "sql/core/storage/pager/pager.hpp"
+#include "sql/core/vdbe/connection_state.hpp"
+
+namespace quorl {
+
+class Connection;
+class Database;
+
+struct AttachedDatabase {
+  std::string alias;  // "temp", or the ATTACH alias unquoted and lower-cased
+  std::shared_ptr<Database> database;
+  std::shared_ptr<Connection> connection;
+  std::shared_ptr<core::Pager> pager;
+  // This entry's own copy of the database's schema, every B-tree table stamped with the entry's index.
+  std::shared_ptr<SharedSchema> schema;
+  bool attached = false;  // false for the temporary database
+  core::vdbe::TransactionState transaction_state = core::vdbe::TransactionState::None;
+};
+
+}  // namespace quorl

@@ -1,0 +1,68 @@
+#include "sql/core/api/connection.hpp"
+
+#include "common/trace.hpp"
+#include "sql/core/api/statement.hpp"
+#include "sql/core/ext/registration.hpp"
+
+namespace quorl {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+
+EngineResult<std::shared_ptr<Connection>> Database::connect() { return Connection::create(shared_from_this()); }
+
+EngineResult<std::shared_ptr<Connection>> Connection::create(std::shared_ptr<Database> database) {
+  auto connection = std::shared_ptr<Connection>(new Connection());
+  connection->pager_ = database->storage()->connect(core::StorageDatabase::kDefaultCacheCapacity);
+  connection->schema_ = database->schema_handle();
+  connection->syms_ = std::make_unique<core::ExtensionRegistry>();
+  {
+    core::DatabaseHeader& header = *database->storage()->header();
+    std::lock_guard guard(header.lock);
+    connection->cache_size_ = header.default_page_cache_size;
+  }
+  connection->read_only = (database->open_flags() & 2) != 0;
+  connection->database_ = std::move(database);
+  if (auto failure = core::register_builtin_extensions(*connection->syms_)) {
+    return Err{EngineError(EngineError::Kind::ExtensionError, std::move(*failure))};
+  }
+  return connection;
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::close() noexcept {
+  if (closed_) return;
+  closed_ = true;
+  try {
+    attached_.clear();
+    if (pager_) {
+      EngineStatus st = pager_->checkpoint_shutdown();
+      if (!st.ok()) {
+        QUORL_TRACE_EVENT(warn, "quorl_core",
+                          "Connection::drop best-effort checkpoint failed: " + st.error().to_string());
+      }
+    }
+  } catch (...) {
+    // Dropping never fails.
+  }
+}
+
+std::shared_ptr<core::IoBackend> Connection::io_backend() { return database_->io(); }
+
+EngineResult<std::unique_ptr<core::RowSource>> Connection::prepare_rows(std::string_view sql) {
+  MERIDRA_TRY(std::unique_ptr<Statement> statement, prepare(sql));
+  return std::unique_ptr<core::RowSource>(std::move(statement));
+}
+
+EngineResult<std::unique_ptr<core::ModuleStatement>> Connection::prepare_statement(std::string_view sql) {
+  MERIDRA_TRY(std::unique_ptr<Statement> statement, prepare(sql));
+  return std::unique_ptr<core::ModuleStatement>(std::move(statement));
+}
+
+EngineResult<std::unique_ptr<core::ModuleStatement>> Connection::query_statement(std::string_view sql) {
+  MERIDRA_TRY(std::unique_ptr<Statement> statement, query(sql));
+  return std::unique_ptr<core::ModuleStatement>(std::move(statement));
+}
+
+}  // namespace quorl

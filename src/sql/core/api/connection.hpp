@@ -1,0 +1,142 @@
+// Connection: one working handle on a Database: its own pager, log handle and page cache, the shared
+// schema, the functions and modules the built-in extensions registered, and the temporary and attached
+// databases that hang off it. Statements are prepared and run on it. Used by one thread at a time (the
+// wrapper serialises access); the last reference closes it with a best-effort checkpoint.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/core/api/attached_database.hpp"
+#include "sql/core/api/database.hpp"
+#include "sql/core/error.hpp"
+#include "sql/core/ext/extension_registry.hpp"
+#include "sql/core/ext/vtab/module_connection.hpp"
+#include "sql/core/translate/extension_lookup.hpp"
+#include "sql/core/vdbe/connection_state.hpp"
+#include "sql/parser/ast/statement.hpp"
+
+namespace quorl {
+
+class Statement;
+
+// How a command is translated: plainly, or for the EXPLAIN listing.
+enum class QueryMode : std::uint8_t { Normal = 0, Explain = 1 };
+
+class Connection final : public core::vdbe::ConnectionState,
+                         public core::ModuleConnection,
+                         public core::ExtensionLookup,
+                         public std::enable_shared_from_this<Connection> {
+ public:
+  // Database::connect: a pager over the database with a page cache of its own, the built-in extensions
+  // registered (ExtensionError with the registration's message when that fails).
+  static EngineResult<std::shared_ptr<Connection>> create(std::shared_ptr<Database> database);
+  ~Connection() override;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Releases the attached databases and checkpoints the log (a failure is only a trace event). Runs once;
+  // later calls do nothing.
+  void close() noexcept;
+  bool is_closed() const noexcept { return closed_; }
+
+  // --- statements ---
+  // The first command of the text as a statement. InvalidArgument "The supplied SQL string contains no
+  // statements" for a text without one; EXPLAIN QUERY PLAN refused with ParseError.
+  EngineResult<std::unique_ptr<Statement>> prepare(std::string_view sql);
+  // The first command of the text run as a command: a statement, or none for a text without a command
+  // and for EXPLAIN QUERY PLAN, whose plan text goes to standard output.
+  EngineResult<std::unique_ptr<Statement>> query(std::string_view sql);
+  // One parsed command and its text, as query runs it.
+  EngineResult<std::unique_ptr<Statement>> run_cmd(parser::ParsedCommand command, std::string_view text);
+  // The EXPLAIN QUERY PLAN text of a SELECT, UPDATE or DELETE over the main database's schema (temporary
+  // and attached tables are not visible to it); SchemaLocked while a writer holds the schema.
+  EngineResult<std::string> explain_query_plan_text(parser::ParsedStatement statement);
+
+  // --- databases by name and index (0 main, 1 temp, 2 and up attached) ---
+  std::optional<std::size_t> database_index(std::string_view name) const;
+  std::optional<std::string> database_name(std::size_t index) const;
+  // The main schema and every occupied slot's schema, in index order.
+  std::vector<std::shared_ptr<SharedSchema>> database_schemas() const;
+  EngineResult<std::size_t> ensure_temp_index();
+  EngineStatus set_database_transaction_state(std::size_t index, core::vdbe::TransactionState state);
+  // What translation reads: the main schema's snapshot (SchemaLocked while a writer holds it) when no
+  // other database exists, else an owned combined schema of all of them.
+  EngineResult<std::shared_ptr<const core::Schema>> translation_schema() const;
+
+  // --- accessors ---
+  const std::shared_ptr<Database>& database() const noexcept { return database_; }
+  const std::shared_ptr<core::Pager>& pager() const noexcept { return pager_; }
+  core::ExtensionRegistry& syms() noexcept { return *syms_; }
+  const core::ExtensionRegistry& syms() const noexcept { return *syms_; }
+  std::int32_t cache_size() const noexcept { return cache_size_; }
+  void set_cache_size(std::int32_t pages) noexcept { cache_size_ = pages; }
+
+  // --- the interpreter's view (ConnectionState) ---
+  std::shared_ptr<core::IoBackend> io_backend() override;
+  EngineResult<std::shared_ptr<const core::Schema>> schema(std::size_t db) override;
+  EngineStatus update_schema(std::size_t db, const std::function<void(core::Schema&)>& change) override;
+  std::size_t database_count() const override;
+  std::optional<core::vdbe::TransactionState> database_transaction_state(std::size_t db) const override;
+  EngineResult<std::shared_ptr<core::Pager>> database_pager(std::size_t db) override;
+  EngineResult<core::LockOutcome> begin_database_transaction(std::size_t db, bool write) override;
+  EngineStatus commit_database_transaction(std::size_t db) override;
+  void rollback_database_transaction(std::size_t db) override;
+  EngineStatus ensure_temp_database() override;
+  std::optional<std::size_t> find_database(std::string_view name) const override;
+  EngineResult<std::unique_ptr<core::RowSource>> prepare_rows(std::string_view sql) override;
+  core::VirtualTableRegistry* virtual_table_registry() override { return syms_.get(); }
+  EngineStatus reload_database_schema(std::size_t db, std::optional<std::uint64_t> mv_tx_id) override;
+  EngineStatus attach_database(std::string_view path, std::string_view alias) override;
+  EngineStatus detach_database(std::string_view alias) override;
+  EngineResult<std::unique_ptr<core::vdbe::VirtualTableCursor>> open_virtual_table(
+      const core::VirtualTable& table) override;
+  EngineResult<std::optional<std::int64_t>> update_virtual_table(const core::VirtualTable& table,
+                                                                std::span<const core::Value> args) override;
+  EngineStatus create_virtual_table(std::string_view table_name, std::string_view module_name,
+                                    std::span<const core::Value> args) override;
+  EngineStatus destroy_virtual_table(std::string_view table_name) override;
+
+  // --- what a virtual-table module reaches (ModuleConnection) ---
+  EngineResult<std::unique_ptr<core::ModuleStatement>> prepare_statement(std::string_view sql) override;
+  EngineResult<std::unique_ptr<core::ModuleStatement>> query_statement(std::string_view sql) override;
+  std::int64_t last_insert_row_id() const override { return last_insert_rowid; }
+
+  // --- what translation reads of the extension registry (ExtensionLookup) ---
+  core::ExternalFuncRef find_function(std::string_view name) const override;
+  EngineResult<std::shared_ptr<core::VirtualTable>> table_valued_function(
+      std::string_view name, const std::optional<parser::ExprList>& args) const override;
+  EngineResult<std::optional<core::VirtualIndexAnswer>> best_index(
+      const core::VirtualTable& table, const std::vector<core::VirtualIndexConstraint>& constraints,
+      const std::vector<core::VirtualIndexOrderBy>& order_by) const override;
+
+ private:
+  Connection() = default;
+  // Translates one parsed statement into a statement of this connection.
+  EngineResult<std::unique_ptr<Statement>> translate_statement(parser::ParsedStatement statement, QueryMode mode,
+                                                               std::string_view text);
+  const AttachedDatabase* slot(std::size_t index) const;
+  AttachedDatabase* slot(std::size_t index);
+  // Opens and connects a database for a new entry (shared by ATTACH and the temporary database).
+  EngineResult<AttachedDatabase> open_entry(std::string_view path, std::string alias, bool attached,
+                                            std::size_t index);
+
+  std::shared_ptr<Database> database_;
+  std::shared_ptr<core::Pager> pager_;
+  std::shared_ptr<SharedSchema> schema_;
+  std::unique_ptr<core::ExtensionRegistry> syms_;
+  std::int32_t cache_size_ = 0;
+  std::vector<std::optional<AttachedDatabase>> attached_;
+  bool closed_ = false;
+};
+
+// Name normalisation of ATTACH, DETACH and lookups: one pair of surrounding backquotes, brackets or
+// double quotes removed (names of two characters or more), then lower-cased (full Unicode mapping).
+std::string normalize_database_name(std::string_view name);
+
+}  // namespace quorl

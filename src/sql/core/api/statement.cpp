@@ -1,0 +1,69 @@
+#include "sql/core/api/statement.hpp"
+
+#include <new>
+
+#include "common/invariant.hpp"
+#include "sql/core/api/column_naming.hpp"
+#include "sql/core/vdbe/interpreter.hpp"
+
+namespace quorl {
+
+using meridra::common::Err;
+
+Statement::Statement(std::shared_ptr<core::vdbe::Program> program, std::shared_ptr<core::MvccStore> mv_store,
+                     std::shared_ptr<core::Pager> pager)
+    : state_(program->register_count, program->cursor_count()),
+      program_(std::move(program)),
+      pager_(std::move(pager)),
+      mv_store_(std::move(mv_store)) {}
+
+EngineResult<StepResult> Statement::step() {
+  if (done_) return StepResult::Done;
+  // The statement boundary: a broken invariant anywhere below becomes this statement's error.
+  try {
+    EngineResult<StepResult> r = core::vdbe::run_program_step(*program_, state_, pager_, mv_store_);
+    if (r.ok() && *r == StepResult::Done) done_ = true;
+    return r;
+  } catch (const meridra::common::InvariantError& e) {
+    return Err{EngineError::internal(e.what())};
+  } catch (const std::bad_alloc&) {
+    return Err{EngineError::internal("out of memory")};
+  }
+}
+
+EngineStatus Statement::run_once() { return pager_->io()->run_once(); }
+
+void Statement::bind_at(std::size_t index, core::Value value) { state_.bind(index, std::move(value)); }
+
+std::size_t Statement::column_count() const { return program_->output_columns.size(); }
+
+std::string Statement::column_name(std::size_t index) const {
+  MERIDRA_INVARIANT(index < column_count(), "No column");
+  const auto& column = program_->output_columns[index];
+  if (column.alias) return *column.alias;
+  if (program_->table_refs) {
+    if (auto name = result_column_name(column, *program_->table_refs)) return *name;
+  }
+  return result_column_text(column, program_->table_refs.get());
+}
+
+std::optional<std::string> Statement::column_decltype(std::size_t index) const {
+  if (index >= column_count()) return std::nullopt;
+  if (!program_->table_refs) return std::nullopt;
+  return result_column_decltype(program_->output_columns[index], *program_->table_refs);
+}
+
+bool Statement::has_row() const { return state_.current_row.has_value(); }
+
+const core::Value& Statement::row_value(std::size_t index) const {
+  MERIDRA_INVARIANT(state_.current_row && index < state_.current_row->count(), "No row available");
+  return state_.current_row->get_value(index);
+}
+
+void Statement::reset() {
+  state_.reset();
+  program_->n_change = 0;
+  done_ = false;
+}
+
+}  // namespace quorl

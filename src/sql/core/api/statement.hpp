@@ -1,0 +1,67 @@
+// Statement: one prepared SQL command ready to run: its compiled program, the execution state the
+// interpreter advances (registers, cursors, bound values, the current row), and the pager and
+// multi-version store its instructions work on. Created by Connection::prepare and Connection::query.
+// The protocol: bind, then step until Done; after Row read the row; after IO run the I/O back end once.
+// Used by one thread at a time.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sql/core/error.hpp"
+#include "sql/core/ext/vtab/module_connection.hpp"
+#include "sql/core/mvcc/mvcc_store.hpp"
+#include "sql/core/schema/row_source.hpp"
+#include "sql/core/storage/pager/pager.hpp"
+#include "sql/core/vdbe/program.hpp"
+#include "sql/core/vdbe/program_state.hpp"
+
+namespace quorl {
+
+class Statement final : public core::ModuleStatement, public core::RowSource {
+ public:
+  Statement(std::shared_ptr<core::vdbe::Program> program, std::shared_ptr<core::MvccStore> mv_store,
+            std::shared_ptr<core::Pager> pager);
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Runs the program to its next row, its end, or a failure. A broken invariant inside the engine comes
+  // back as InternalError; a step after Done answers Done again.
+  EngineResult<StepResult> step() override;
+  // Runs the I/O back end of the statement's pager once.
+  EngineStatus run_once() override;
+  EngineStatus run_io_once() override { return run_once(); }
+  // Binds at a positive index, replacing a value bound there; an index no parameter uses is kept unread.
+  void bind_at(std::size_t index, core::Value value) override;
+
+  std::size_t column_count() const override;
+  // The alias, the column's own name for a plain column (its table's rowid alias or "rowid" for a row
+  // id), else the expression written back as SQL. requires: index < column_count()
+  std::string column_name(std::size_t index) const override;
+  // The declared type of a plain column reference's column (empty when declared without one); none for
+  // other expressions and out-of-range indexes.
+  std::optional<std::string> column_decltype(std::size_t index) const;
+
+  bool has_row() const override;
+  // requires: has_row() and index < column_count()
+  const core::Value& row_value(std::size_t index) const override;
+  const core::Value& column(std::size_t index) const override { return row_value(index); }
+  // Back to the start of the program: cursors closed, registers and bindings cleared, the program's
+  // change counter at 0.
+  void reset() override;
+
+  const core::vdbe::Program& program() const noexcept { return *program_; }
+  const core::vdbe::Parameters& parameters() const noexcept { return program_->parameters; }
+  core::vdbe::ProgramState& state() noexcept { return state_; }
+
+ private:
+  core::vdbe::ProgramState state_;
+  std::shared_ptr<core::vdbe::Program> program_;
+  std::shared_ptr<core::Pager> pager_;
+  std::shared_ptr<core::MvccStore> mv_store_;
+  bool done_ = false;
+};
+
+}  // namespace quorl

@@ -1,0 +1,70 @@
+// Helpers of the engine API tests: the EPSG fixture opened as a database, and a statement run to its end.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sql/core/api/connection.hpp"
+#include "sql/core/api/database.hpp"
+#include "sql/core/api/statement.hpp"
+
+namespace quorl::testing {
+
+inline const std::vector<std::uint8_t>& epsg_image() {
+  static const std::vector<std::uint8_t> image = [] {
+    std::ifstream in(MERIDRA_TEST_DATA_DIR "/../../../fixtures/epsg.sqlite", std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  return image;
+}
+
+inline std::shared_ptr<Connection> connect(const EngineResult<std::shared_ptr<Database>>& db) {
+  if (!db.ok()) throw std::runtime_error(db.error().to_string());
+  auto c = (*db)->connect();
+  if (!c.ok()) throw std::runtime_error(c.error().to_string());
+  return *c;
+}
+
+inline std::shared_ptr<Connection> memory_connection() { return connect(Database::open_memory()); }
+inline std::shared_ptr<Connection> epsg_connection() { return connect(Database::open_from_memory(epsg_image())); }
+
+// Every row of the statement, each value in its text form ("" for NULL), columns joined by '|'.
+inline EngineResult<std::vector<std::string>> rows_of(Statement& s) {
+  std::vector<std::string> rows;
+  for (;;) {
+    MERIDRA_TRY(StepResult r, s.step());
+    if (r == StepResult::IO) {
+      MERIDRA_CHECK(s.run_once());
+      continue;
+    }
+    if (r != StepResult::Row) break;
+    std::string line;
+    for (std::size_t i = 0; i < s.column_count(); ++i) {
+      if (i) line += '|';
+      if (!s.row_value(i).is_null()) line += s.row_value(i).display_text();
+    }
+    rows.push_back(std::move(line));
+  }
+  return rows;
+}
+
+// The rows of the first statement of `sql`, prepared on the connection.
+inline EngineResult<std::vector<std::string>> query_rows(Connection& c, std::string_view sql) {
+  MERIDRA_TRY(std::unique_ptr<Statement> s, c.prepare(sql));
+  return rows_of(*s);
+}
+
+// The rows of a query as one text, one line per row, or "error: " and the error's display text.
+inline std::string query_text(Connection& c, std::string_view sql) {
+  auto r = query_rows(c, sql);
+  if (!r.ok()) return "error: " + r.error().to_string();
+  std::string out;
+  for (const std::string& row : *r) out += (out.empty() ? "" : "\n") + row;
+  return out;
+}
+
+}  // namespace quorl::testing

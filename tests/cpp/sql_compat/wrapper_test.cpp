@@ -1,0 +1,132 @@
+#include "sql/compat/wrapper/wrapper.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "sql/compat/compat_connection.hpp"
+
+namespace strellum {
+namespace {
+
+const std::vector<std::uint8_t>& epsg_image() {
+  static const std::vector<std::uint8_t> image = [] {
+    std::ifstream in(MERIDRA_TEST_DATA_DIR "/../../../fixtures/epsg.sqlite", std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  return image;
+}
+
+CompatConnection epsg() {
+  auto db = open_from_bytes(epsg_image());
+  if (!db.ok()) throw std::runtime_error(db.error().to_string());
+  return CompatConnection("<memory:bytes>", *connect(*db));
+}
+
+TEST(Wrapper, OpenFailuresCarryTheEngineText) {
+  std::vector<std::uint8_t> short_image(99, 0);
+  auto db = open_from_bytes(short_image);
+  ASSERT_FALSE(db.ok());
+  EXPECT_EQ(db.error().to_string(), "SQL execution failure: `File is not a database`");
+  EXPECT_EQ(StrellumError::from_engine(quorl::EngineError(quorl::EngineError::Kind::SchemaChanged)).to_string(),
+            "database schema has changed");
+  EXPECT_EQ(StrellumError::poisoned().to_string(), "Mutex lock error: poisoned lock: another task failed inside");
+}
+
+TEST(Wrapper, BindingAndRows) {
+  auto c = epsg();
+  auto s = *prepare(c.connection(), "SELECT ?, ?, ?, :name");
+  ASSERT_TRUE(bind_parameters(s, PositionalParams{WrapperValue::integer(1), WrapperValue::text(""),
+                                                  WrapperValue::blob({1, 2})})
+                  .ok());
+  ASSERT_TRUE(bind_parameters(s, NamedParams{{":name", WrapperValue::real(0.5)}}).ok());
+  auto missing = bind_parameters(s, NamedParams{{":Name", WrapperValue::null()}});
+  EXPECT_EQ(missing.error().to_string(),
+            "SQL execution failure: `no bind parameter named `:Name` in this prepared statement`");
+  auto row = next_row(s);
+  ASSERT_TRUE(row.ok() && *row);
+  EXPECT_EQ((*row)->value(0), WrapperValue::integer(1));
+  EXPECT_EQ((*row)->value(1), WrapperValue::text(""));  // an empty text is not NULL
+  EXPECT_EQ((*row)->value(2), WrapperValue::blob({1, 2}));
+  EXPECT_EQ((*row)->value(3), WrapperValue::real(0.5));
+  EXPECT_EQ(*next_row(s), std::nullopt);
+}
+
+TEST(Wrapper, AFailingStepIsAnErrorNotAShortResult) {
+  auto c = epsg();
+  auto s = *prepare(c.connection(),
+                    "SELECT CASE WHEN coord_ref_sys_code < 4000 THEN 1 ELSE abs(-9223372036854775807 - 1) END "
+                    "FROM epsg_coordinatereferencesystem ORDER BY coord_ref_sys_code");
+  std::size_t rows = 0;
+  for (;;) {
+    auto r = next_row(s);
+    if (!r.ok()) {
+      EXPECT_EQ(r.error().to_string(), "SQL execution failure: `Runtime error: integer overflow`");
+      break;
+    }
+    ASSERT_TRUE(*r) << "the rows ended without the error";
+    ++rows;
+  }
+  EXPECT_GT(rows, 0u);
+  auto result = c.query("SELECT abs(-9223372036854775807 - 1)");
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(result.error().kind(), CompatError::Kind::Execution);
+}
+
+TEST(Compat, QueriesReturnTypedRows) {
+  auto c = epsg();
+  auto rows = c.query(
+      "SELECT coord_ref_sys_code, coord_ref_sys_name AS a, datum_code AS a FROM epsg_coordinatereferencesystem "
+      "WHERE coord_ref_sys_code = $1",
+      std::vector<SqlValue>{SqlValue{sql_value::I64{4326}}});
+  ASSERT_TRUE(rows.ok()) << rows.error().message();
+  ASSERT_EQ(rows->size(), 1u);
+  const CompatRow& row = (*rows)[0];
+  EXPECT_EQ(row[0], SqlValue{sql_value::I64{4326}});
+  EXPECT_EQ(row.position("a"), 2u);  // the later of two equal names
+  EXPECT_EQ(*row.get("a"), SqlValue{sql_value::I64{6326}});
+  EXPECT_EQ(row.columns(), (std::vector<std::string>{"coord_ref_sys_code", "a", "a"}));
+
+  auto none = c.query("SELECT 1 FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code = -5");
+  ASSERT_TRUE(none.ok());
+  EXPECT_TRUE(none->empty());
+}
+
+TEST(Compat, Errors) {
+  auto c = epsg();
+  auto range = c.query("SELECT $1");
+  ASSERT_FALSE(range.ok());
+  EXPECT_EQ(range.error(), CompatError(CompatError::Kind::Other, "parameter $1 is out of range (have 0 params)"));
+  auto syntax = c.query("SELEC 1");
+  ASSERT_FALSE(syntax.ok());
+  EXPECT_EQ(syntax.error().kind(), CompatError::Kind::Execution);
+  EXPECT_EQ(syntax.error().message().rfind("SQL execution failure: `", 0), 0u);
+  auto missing = c.query("SELECT * FROM no_such_table");
+  EXPECT_EQ(missing.error().kind(), CompatError::Kind::Execution);
+}
+
+}  // namespace
+}  // namespace strellum
+
+namespace strellum {
+namespace {
+
+// A holder that stops with a broken invariant leaves the mutex poisoned: the failure goes on to the
+// caller, and every later user gets MutexLock instead of a value left half-changed.
+TEST(Wrapper, ABrokenInvariantPoisonsTheMutex) {
+  Guarded<int> guarded(1);
+  EXPECT_THROW((void)guarded.with([](int& v) -> StrellumResult<int> {
+                 v = 2;
+                 MERIDRA_INVARIANT(false, "broken");
+                 return v;
+               }),
+               meridra::common::InvariantError);
+  EXPECT_TRUE(guarded.poisoned());
+  auto after = guarded.with([](int& v) -> StrellumResult<int> { return v; });
+  ASSERT_FALSE(after.ok());
+  EXPECT_EQ(after.error().to_string(), "Mutex lock error: poisoned lock: another task failed inside");
+}
+
+}  // namespace
+}  // namespace strellum

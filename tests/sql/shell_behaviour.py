@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Checks the SQL shell's own behaviour: arguments, database files, output form, errors, -bail and the exit
+status. Usage: shell_behaviour.py SHELL"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+SHELL = sys.argv[1]
+failures = []
+
+
+def run(args, sql):
+    r = subprocess.run([SHELL] + args, input=sql.encode(), capture_output=True, timeout=120)
+    return r.returncode, r.stdout.decode(), r.stderr.decode()
+
+
+def check(name, got, want):
+    if got != want:
+        failures.append(f"{name}: got {got!r}, want {want!r}")
+
+
+# Rows: one line each, columns joined by '|', NULL as the empty text; statements without rows print nothing.
+check("rows", run([], "SELECT 1, NULL, 'a', 2.5;\nSELECT 'x' || 'y';"), (0, "1||a|2.5\nxy\n", ""))
+check("no statements", run([], "  -- nothing\n"), (0, "", ""))
+
+# An error goes to standard error with "Error: " and the script goes on; the status is 1.
+code, out, err = run([], "SELECT 1;\nSELECT FROM;\nSELECT 2;")
+check("error status", code, 1)
+check("error goes on", out, "1\n2\n")
+check("error text", err.startswith("Error: "), True)
+check("one error line", err.count("\n"), 1)
+
+# -bail stops at the first failing statement.
+code, out, err = run(["-bail"], "SELECT 1;\nSELECT FROM;\nSELECT 2;")
+check("bail", (code, out, err.startswith("Error: ")), (1, "1\n", True))
+
+# A run-time failure after some rows is an error as well, never a quietly shortened result.
+code, out, err = run([], "SELECT abs(-9223372036854775807 - 1);")
+check("runtime error", (code, err.startswith("Error: ")), (1, True))
+
+# A database file is created when absent and opened again afterwards.
+with tempfile.TemporaryDirectory() as tmp:
+    path = os.path.join(tmp, "new.db")
+    check("create", run([path], "SELECT 7;"), (0, "7\n", ""))
+    check("file exists", os.path.getsize(path) >= 4096, True)
+    check("reopen", run([path], "SELECT 8;"), (0, "8\n", ""))
+    check("no log left beside a file that was only read", os.path.exists(path + "-wal"), False)
+    bad = os.path.join(tmp, "bad.db")
+    with open(bad, "w") as f:
+        f.write("not a database" * 20)
+    code, out, err = run([bad], "SELECT 1;")
+    check("not a database", (code, err), (1, "Error: File is not a database\n"))
+
+# Usage errors.
+check("two databases", run(["a.db", "b.db"], "")[0], 2)
+check("unknown option", run(["-x"], "")[0], 2)
+
+for f in failures:
+    print(f, file=sys.stderr)
+print(f"{'FAILED' if failures else 'ok'}: {len(failures)} failures")
+sys.exit(1 if failures else 0)
