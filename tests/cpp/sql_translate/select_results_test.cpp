@@ -102,8 +102,13 @@ TEST(SelectResults, SubqueriesAndInLists) {
       {"SELECT id, (SELECT 'yes' WHERE t.code > 5000) FROM t ORDER BY id", {"1|NULL", "2|NULL", "3|yes", "4|NULL"}},
   });
   EXPECT_EQ(e.error("SELECT 1 IN (SELECT k, v FROM u)"), "Parse error: subquery on the right-hand side of IN must return one column");
-  EXPECT_EQ(e.error("SELECT 2 IN (SELECT v FROM u UNION ALL SELECT NULL)"),
-            "Parse error: compound SELECT not supported in subquery expression yet");
+  // A compound in an expression is read as SELECT * FROM (compound), correlated arms included.
+  expect_rows(e, {
+      {"SELECT 2 IN (SELECT v FROM u UNION ALL SELECT NULL), 30 IN (SELECT v FROM u UNION SELECT 2)", {"NULL|1"}},
+      {"SELECT (SELECT v FROM u UNION SELECT 95 ORDER BY 1 DESC LIMIT 1), EXISTS (SELECT 1 INTERSECT SELECT 2)", {"95|0"}},
+      {"SELECT id FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.k = t.id UNION ALL SELECT 1 WHERE t.id = 4) ORDER BY id",
+       {"1", "3", "4"}},
+  });
 }
 
 // IN (SELECT ...) compares as `lhs = value` would: under the affinity of both operands and the collation of
@@ -206,6 +211,10 @@ TEST(SelectResults, AggregatesGroupingAndOrdering) {
         {"SELECT val FROM g ORDER BY grp, val DESC LIMIT 3 OFFSET 1", {"1", "6", "5"}},
     }, (indexed ? " (indexed)" : ""));
   }
+  Engine e = shop(false);
+  for (const char* sql : {"SELECT grp FROM g WHERE count(*) > 1", "SELECT grp FROM g WHERE sum(val) > 1"}) {
+    EXPECT_EQ(e.error(sql), "Parse error: aggregation function in non-aggregation context") << sql;
+  }
 }
 
 TEST(SelectResults, LimitOffsetAndTheCountShortcut) {
@@ -229,6 +238,19 @@ TEST(SelectResults, LimitOffsetAndTheCountShortcut) {
   EXPECT_EQ(rows_text(e.rows("SELECT id FROM t ORDER BY id LIMIT ?", {N()})), (V{"1", "2", "3", "4"}));
 }
 
+// A compound's LIMIT or OFFSET from a parameter, and VALUES arms under a compound ORDER BY, are read as
+// SELECT * FROM (compound) and SELECT * FROM (VALUES ...).
+TEST(SelectResults, CompoundsWithParameterLimitsAndValuesArms) {
+  Engine e = shop(false);
+  EXPECT_EQ(rows_text(e.rows("SELECT k FROM u UNION ALL SELECT grp FROM g ORDER BY 1 DESC LIMIT ?1 OFFSET ?2", {I(3), I(1)})),
+            (V{"3", "3", "2"}));
+  EXPECT_EQ(rows_text(e.rows("SELECT k FROM u UNION SELECT grp FROM g LIMIT ?", {I(2)})), (V{"1", "2"}));
+  expect_rows(e, {
+      {"SELECT 1 UNION VALUES (2), (0) ORDER BY 1 DESC", {"2", "1", "0"}},
+      {"VALUES (3, 'c') UNION ALL SELECT k, 'u' FROM u WHERE k < 3 ORDER BY 2, 1", {"3|c", "1|u", "1|u"}},
+  });
+}
+
 TEST(SelectResults, ParametersAreNumberedInWrittenOrder) {
   Engine e = shop(true);
   // Compound arms, subqueries and a copied BETWEEN operand no longer reuse or skip numbers.
@@ -241,8 +263,11 @@ TEST(SelectResults, ParametersAreNumberedInWrittenOrder) {
 TEST(SelectResults, NamesWithAliasesCtesAndViews) {
   Engine e = shop(true);
   e.view("big", "CREATE VIEW big AS SELECT id, code FROM t WHERE code > 5000");
+  e.view("named", "CREATE VIEW named(c, n) AS SELECT code, name FROM t WHERE id < 3");
   expect_rows(e, {
       {"SELECT * FROM big", {"3|27700"}},
+      {"SELECT n FROM named WHERE c = 4258", {"etrs"}},
+      {"SELECT count(*) FROM named AS a JOIN big AS b ON a.c < b.code", {"2"}},
       {"WITH c AS (SELECT k FROM u WHERE k < 5) SELECT count(*) FROM c, c AS d", {"9"}},
       {"WITH c(a, b) AS (SELECT k, v FROM u WHERE k = 3), d(z) AS (SELECT b + 1 FROM c) SELECT c.b, a, z FROM c, d",
        {"30|3|31"}},

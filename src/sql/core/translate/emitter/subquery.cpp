@@ -114,6 +114,22 @@ EngineStatus emit_from_clause_subqueries(ProgramBuilder& b, EmitContext& ctx, Ta
   return Unit{};
 }
 
+namespace {
+
+parser::Select select_star_from(parser::Select inner) {
+  parser::FromClause from;
+  from.select = std::make_unique<parser::TableSource>(
+      parser::TableSource{parser::TableSource::SubSelect{std::make_unique<parser::Select>(std::move(inner)), std::nullopt}});
+  auto core = std::make_unique<parser::SelectInner>();
+  core->columns.push_back(parser::SelectColumn{parser::SelectColumn::Star{}});
+  core->from = std::move(from);
+  parser::Select outer;
+  outer.body.select = parser::SelectCore{std::move(core)};
+  return outer;
+}
+
+}  // namespace
+
 EngineResult<PlannedSubquery> plan_expression_subquery(ProgramBuilder& b, const ExprEnv& env,
                                                        const TableReferences& enclosing, const parser::Select& select) {
   std::vector<OuterQueryReference> outer;
@@ -128,7 +144,10 @@ EngineResult<PlannedSubquery> plan_expression_subquery(ProgramBuilder& b, const 
   }
   TableReferenceCounter counter{b.next_table_reference_id, b.view_nesting_depth};
   PlanningContext ctx{*env.schema, env.extensions, counter};
-  auto planned = prepare_select_plan(ctx, parser::copy_select(select), outer, QueryDestination::pending_coroutine());
+  parser::Select body = parser::copy_select(select);
+  // A compound is read as SELECT * FROM (compound): its rows come from a FROM-clause subquery.
+  if (body.body.compounds && !body.body.compounds->empty()) body = select_star_from(std::move(body));
+  auto planned = prepare_select_plan(ctx, std::move(body), outer, QueryDestination::pending_coroutine());
   b.next_table_reference_id = counter.next_id;
   b.view_nesting_depth = counter.view_depth;
   if (!planned.ok()) return Err{std::move(planned).error()};

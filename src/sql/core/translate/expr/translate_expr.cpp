@@ -3,6 +3,7 @@
 #include "common/invariant.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/unicode.hpp"
+#include "sql/core/functions/resolve_function.hpp"
 #include "sql/core/translate/emitter/subquery.hpp"
 #include "sql/core/translate/expr/binary_emit.hpp"
 #include "sql/core/translate/expr/comparison_traits.hpp"
@@ -10,6 +11,7 @@
 #include "sql/core/translate/expr/function_call.hpp"
 #include "sql/core/translate/function_lookup.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/translate/planner/aggregates.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
 #include "sql/core/translate/planner/loop_placement.hpp"
 #include "sql/core/types/numeric_literal.hpp"
@@ -227,6 +229,9 @@ struct Translator {
   }
 
   EngineStatus node(const Expr::FunctionCallStar& n, const Expr&, std::size_t) {
+    // count(*) where no aggregate can be (WHERE, GROUP BY) is a misplaced aggregate, not a wrong '*'.
+    auto f = resolve_function(function_name_for_lookup(n.name.text), 0);
+    if (f.ok() && f->agg()) return Err{EngineError::parse("aggregation function in non-aggregation context")};
     return Err{EngineError::parse(n.name.text + "(*) is invalid: '*' may only be used with an aggregate function")};
   }
 

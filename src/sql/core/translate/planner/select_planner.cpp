@@ -259,23 +259,53 @@ EngineResult<SelectPlan> prepare_one_select_plan(PlanningContext& ctx, parser::S
                             std::move(destination));
 }
 
-// VALUES with ORDER BY or LIMIT is planned as SELECT * FROM (VALUES ...) with those clauses, so the rows
-// are sorted and counted like any other query's.
-parser::Select wrap_values(parser::Select select) {
-  parser::Select inner;
-  inner.body.select = std::move(select.body.select);
+// SELECT * FROM (inner): the core of a SELECT that reads every row of `inner` in its order.
+parser::SelectCore select_star_from(parser::Select inner) {
   auto from = parser::FromClause{};
   from.select = std::make_unique<parser::TableSource>(
       parser::TableSource{parser::TableSource::SubSelect{std::make_unique<parser::Select>(std::move(inner)), std::nullopt}});
   auto core = std::make_unique<parser::SelectInner>();
   core->columns.push_back(SelectColumn{SelectColumn::Star{}});
   core->from = std::move(from);
+  return parser::SelectCore{std::move(core)};
+}
+
+// VALUES with ORDER BY or LIMIT is planned as SELECT * FROM (VALUES ...) with those clauses, so the rows
+// are sorted and counted like any other query's.
+parser::Select wrap_values(parser::Select select) {
+  parser::Select inner;
+  inner.body.select = std::move(select.body.select);
   parser::Select outer;
   outer.with = std::move(select.with);
-  outer.body.select = parser::SelectCore{std::move(core)};
+  outer.body.select = select_star_from(std::move(inner));
   outer.order_by = std::move(select.order_by);
   outer.limit = std::move(select.limit);
   return outer;
+}
+
+// A compound's LIMIT or OFFSET given as a parameter applies to SELECT * FROM (compound): the compound keeps
+// its ORDER BY, the outer query counts its rows.
+parser::Select wrap_compound_for_limit(parser::Select select) {
+  parser::Select outer;
+  outer.limit = std::move(select.limit);
+  outer.body.select = select_star_from(std::move(select));
+  return outer;
+}
+
+bool limit_has_parameter(const parser::Limit& limit) {
+  return limit.expr.is<Expr::Variable>() || (limit.offset && limit.offset->is<Expr::Variable>());
+}
+
+// Under a compound ORDER BY, each VALUES arm is read as SELECT * FROM (VALUES ...).
+void wrap_values_arms(parser::Select& select) {
+  auto wrap = [](parser::SelectCore& core) {
+    if (!core.is_values()) return;
+    parser::Select inner;
+    inner.body.select = std::move(core);
+    core = select_star_from(std::move(inner));
+  };
+  wrap(select.body.select);
+  for (auto& c : *select.body.compounds) wrap(c.select);
 }
 
 }  // namespace
@@ -316,6 +346,10 @@ EngineResult<Plan> prepare_select_plan(PlanningContext& ctx, parser::Select sele
   if (!compound && select.body.select.is_values() && (select.order_by || select.limit)) {
     select = wrap_values(std::move(select));
   }
+  if (compound && select.limit && limit_has_parameter(*select.limit)) {
+    return prepare_select_plan(ctx, wrap_compound_for_limit(std::move(select)), outer, std::move(destination));
+  }
+  if (compound && select.order_by) wrap_values_arms(select);
   std::optional<parser::With> with_copy;
   std::vector<JoinedTable> ctes;
   if (select.with) {
