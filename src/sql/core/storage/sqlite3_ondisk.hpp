@@ -177,7 +177,7 @@ struct CellFront {
 }
 
 // The front of cell i (its child page, rowid, payload size). requires: the page's type byte is valid.
-inline CellFault read_cell_front(const PageContent& pc, std::size_t i, CellFront& d) {
+[[gnu::always_inline]] inline CellFault read_cell_front(const PageContent& pc, std::size_t i, CellFront& d) {
   const auto t = static_cast<PageType>(pc.type_byte());
   std::size_t c = 0;
   CellFault f = locate_cell(pc, t, i, false, c);

@@ -7,6 +7,8 @@
 namespace quorl::core {
 
 std::strong_ordering compare_key_values(const ValueRef& a, const ValueRef& b, Collation collation) {
+  // Two integers, the commonest pair of an index seek, order as integers.
+  if (a.kind() == ValueKind::Integer && b.kind() == ValueKind::Integer) return a.as_integer() <=> b.as_integer();
   if (a.is_text() && b.is_text()) return compare_text(collation, a.as_text().bytes, b.as_text().bytes);
   return compare_value_refs_total(a, b);
 }

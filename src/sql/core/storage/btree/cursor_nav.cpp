@@ -256,6 +256,16 @@ EngineResult<std::strong_ordering> BTreeCursor::compare_cell(const PageContent& 
 
 EngineResult<std::size_t> BTreeCursor::search_page(const PageContent& pc, const CursorSeekKey& key, bool strict) {
   std::size_t lo = 0, hi = pc.cell_count();
+  if (const auto* rowid = std::get_if<std::int64_t>(&key); rowid && is_table_type(static_cast<PageType>(pc.type_byte()))) {
+    // A table page: the rowid alone decides, read straight after the child pointer or the payload size.
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      CellFront front;
+      if (read_cell_front(pc, mid, front) != CellFault::None) return Err{order_error(pc, mid, key)};
+      if (strict ? front.rowid > *rowid : front.rowid >= *rowid) hi = mid; else lo = mid + 1;
+    }
+    return lo;
+  }
   // GT and LE stop above an equal cell, GE and LT at it.
   const Order stop_from = strict ? Order::Greater : Order::Equal;
   while (lo < hi) {
