@@ -16,7 +16,7 @@ namespace quorl::testing {
 
 inline const std::vector<std::uint8_t>& epsg_image() {
   static const std::vector<std::uint8_t> image = [] {
-    std::ifstream in(MERIDRA_TEST_DATA_DIR "/../../../fixtures/epsg.sqlite", std::ios::binary);
+    std::ifstream in(MERIDRA_EPSG_SOURCE, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }();
   return image;
@@ -56,6 +56,15 @@ inline EngineResult<std::vector<std::string>> rows_of(Statement& s) {
 inline EngineResult<std::vector<std::string>> query_rows(Connection& c, std::string_view sql) {
   MERIDRA_TRY(std::unique_ptr<Statement> s, c.prepare(sql));
   return rows_of(*s);
+}
+
+// The rows of a query as one text, one line per row, or "error: " and the error's display text.
+inline std::string query_text(Connection& c, std::string_view sql) {
+  auto r = query_rows(c, sql);
+  if (!r.ok()) return "error: " + r.error().to_string();
+  std::string out;
+  for (const std::string& row : *r) out += (out.empty() ? "" : "\n") + row;
+  return out;
 }
 
 }  // namespace quorl::testing

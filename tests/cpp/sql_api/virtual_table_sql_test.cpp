@@ -150,3 +150,30 @@ TEST(VirtualTableSql, BestIndexAnswers) {
 
 }  // namespace
 }  // namespace quorl
+
+namespace quorl {
+namespace {
+
+// A virtual table held by the connection's own registry, scanned once: the connection still closes when
+// its holders let go (the table keeps no reference to it).
+TEST(VirtualTableSql, AScannedTableDoesNotKeepItsConnectionAlive) {
+  std::weak_ptr<Connection> watch;
+  {
+    auto c = with_series();
+    watch = c;
+    auto rows = testing::query_rows(*c, "SELECT value FROM series(2)");
+    ASSERT_TRUE(rows.ok());
+    core::VTabModuleImpl m{};
+    m.create = series_create;
+    m.open = series_open;
+    m.close = series_close;
+    c->syms().add_module("kept", core::RegisteredModule{m, core::VTabKind::VirtualTable});
+    ASSERT_TRUE(c->create_virtual_table("kept_table", "kept", {}).ok());
+    auto cursor = c->open_virtual_table(*c->syms().find_virtual_table("kept_table"));
+    ASSERT_TRUE(cursor.ok());
+  }
+  EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace
+}  // namespace quorl
