@@ -49,7 +49,10 @@ TEST_F(Logged, OrderRecursionAndDepth) {
 }
 
 TEST_F(Logged, CreateTriggerRefusals) {
-  db.exec_ok("CREATE VIEW v AS SELECT a FROM t; CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT RAISE(IGNORE) FROM log; END");
+  db.exec_ok("CREATE VIEW v AS SELECT a FROM t; CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT RAISE(IGNORE) FROM log; END;"
+             "CREATE TABLE w(k PRIMARY KEY) WITHOUT ROWID");
+  EXPECT_EQ(db.exec_error("CREATE TRIGGER tw AFTER INSERT ON w BEGIN DELETE FROM log; END"),
+            "Parse error: cannot create trigger on w: WITHOUT ROWID tables cannot have triggers");
   EXPECT_EQ(db.exec_error("INSERT INTO t(a) VALUES (1)"),
             "Parse error: unsupported SELECT in body of trigger tr: FROM clause. Only `SELECT RAISE(...)` is supported; "
             "put row filters in the trigger's WHEN clause");

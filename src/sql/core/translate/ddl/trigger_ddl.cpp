@@ -61,6 +61,10 @@ EngineResult<vdbe::ProgramBuilder> translate_create_trigger(const Schema& schema
     return Err{EngineError::parse("cannot create trigger on " + table_name +
                                   ": only ordinary tables and views can have triggers")};
   }
+  // Writes to a WITHOUT ROWID table fire no trigger here: a trigger on one would never run.
+  if (std::shared_ptr<BTreeTable> btree = table->btree_table(); btree && !btree->has_rowid) {
+    return Err{EngineError::parse("cannot create trigger on " + table_name + ": WITHOUT ROWID tables cannot have triggers")};
+  }
   const std::string stored_name = stored_object_name(stmt->trigger_name.name.text);
   parser::ParsedStatement statement;
   statement.v = std::move(stmt);
