@@ -185,6 +185,36 @@ TEST(SelectResults, NullRangeBoundsMatchNothing) {
   }
 }
 
+// A subquery whose own subquery reads an enclosing table runs again for each row; one whose subqueries
+// read nothing outside runs once (nested IN lists over a large table took cubic time when every nesting
+// counted as correlated).
+TEST(SelectResults, CorrelationThroughNestedSubqueries) {
+  Engine e = shop(true);
+  expect_rows(e, {
+      {"SELECT id FROM t WHERE EXISTS (SELECT 1 FROM u WHERE EXISTS (SELECT 1 WHERE u.k = t.id)) ORDER BY id", {"1", "3"}},
+      {"SELECT id FROM t WHERE id IN (SELECT k FROM u WHERE k IN (SELECT t.id)) ORDER BY id", {"1", "3"}},
+      {"SELECT id, (SELECT (SELECT t.name || '!')) FROM t WHERE id < 3", {"1|wgs!", "2|etrs!"}},
+      {"SELECT id FROM t WHERE 1 IN (SELECT (SELECT 1 WHERE t.code > 5000) UNION ALL SELECT 2)", {"3"}},
+      {"SELECT id FROM t WHERE id IN (SELECT k FROM u WHERE k IN (SELECT id FROM t WHERE code > 5000))", {"3"}},
+  });
+  // Where a Once goes on re-entry: past the subquery's code (runs once), or to the next instruction.
+  auto reentry = [&](const std::string& sql) {
+    auto p = e.prepare(sql);
+    EXPECT_TRUE(p.ok()) << sql;
+    std::vector<bool> runs_again;
+    if (!p.ok()) return runs_again;
+    for (std::size_t i = 0; i < p->instructions.size(); ++i) {
+      if (auto* once = p->instructions[i].insn.get_if<vdbe::insn::Once>()) {
+        runs_again.push_back(once->target_pc_when_reentered.raw() == i + 1);
+      }
+    }
+    return runs_again;
+  };
+  EXPECT_EQ(reentry("SELECT id FROM t WHERE id IN (SELECT k FROM u WHERE k IN (SELECT id FROM t WHERE code > 5000))"),
+            (std::vector<bool>{false, false}));
+  EXPECT_EQ(reentry("SELECT id FROM t WHERE id IN (SELECT k FROM u WHERE k IN (SELECT t.id))"), (std::vector<bool>{true, true}));
+}
+
 TEST(SelectResults, NonDeterministicOperandsAreEvaluatedEachTime) {
   Engine e = shop(false);
   // random() = random() compares two draws; sharing one evaluation made it always 1.
