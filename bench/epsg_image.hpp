@@ -1,6 +1,5 @@
-// The EPSG database image for benchmarks: MERIDRA_EPSG_SQLITE when set, else fixtures/epsg.sqlite below
-// the working directory (the repository root) or two levels up (a build tree such as build/bench); empty
-// when none is found.
+// The EPSG dataset file for benchmarks: MERIDRA_EPSG_SQLITE when set, else the repository's copy
+// (data/epsg/epsg.sqlite, its path given by the build); empty when neither can be read.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +15,7 @@ inline std::vector<std::uint8_t> load_epsg_image() {
   namespace fs = std::filesystem;
   std::vector<fs::path> candidates;
   if (const char* env = std::getenv("MERIDRA_EPSG_SQLITE")) candidates.emplace_back(env);
-  candidates.push_back(fs::current_path() / "fixtures" / "epsg.sqlite");
-  candidates.push_back(fs::current_path() / "build" / "dev" / "fixtures" / "epsg.sqlite");
-  candidates.push_back(fs::current_path() / ".." / ".." / "fixtures" / "epsg.sqlite");
+  candidates.emplace_back(MERIDRA_EPSG_SOURCE);
   for (const auto& p : candidates) {
     std::ifstream in(p, std::ios::binary);
     if (in) return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

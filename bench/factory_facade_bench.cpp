@@ -22,12 +22,12 @@ constexpr const char* kWgs84 = "+proj=longlat +ellps=WGS84 +no_defs";
 
 class Regions : public meridra::crs::EmptyDatabaseLookup {
  public:
-  std::vector<meridra::crs::OtherTransformationRecord> other_transformations_between(const std::string& s,
+  std::vector<meridra::crs::DbOtherTransformation> other_transformations_between(const std::string& s,
                                                                                      const std::string&) override {
-    std::vector<meridra::crs::OtherTransformationRecord> out;
+    std::vector<meridra::crs::DbOtherTransformation> out;
     if (s != "1") return out;
     for (int i = 0; i < 8; ++i) {
-      meridra::crs::OtherTransformationRecord r;
+      meridra::crs::DbOtherTransformation r;
       r.code = std::to_string(100 + i);
       r.name = "region " + std::to_string(i);
       r.accuracy = 1.0 + i % 3;

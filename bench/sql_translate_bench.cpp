@@ -1,5 +1,5 @@
-// Query benchmarks over the EPSG database (set MERIDRA_EPSG_SQLITE, or run from the repository root or the
-// build tree, where fixtures/epsg.sqlite is found): the query shapes of the CRS lookups, each measured as
+// Query benchmarks over the EPSG dataset (data/epsg/epsg.sqlite, or the file MERIDRA_EPSG_SQLITE names):
+// the query shapes of the CRS lookups, each measured as
 // translation alone (parse, plan, optimize, emit) and as translation plus execution to the last row.
 //   lookup_rowid      a code looked up through the INTEGER PRIMARY KEY (the key written as a text: its
 //                     probe takes the column's integer affinity)

@@ -1,6 +1,6 @@
 // Storage benchmarks: point lookups by rowid and by index key and a full scan of the largest table of
-// the EPSG database (set MERIDRA_EPSG_SQLITE, or run the storage tests once so that the build tree
-// holds fixtures/epsg.sqlite), and one transaction inserting a million rows.
+// the EPSG dataset (data/epsg/epsg.sqlite, or the file MERIDRA_EPSG_SQLITE names), and one transaction
+// inserting a million rows.
 #include <benchmark/benchmark.h>
 
 #include <random>

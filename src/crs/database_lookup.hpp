@@ -1,8 +1,9 @@
 // DatabaseLookup: the interface through which the CRS layer and the operation factory read the CRS
 // database; the database layer (db/) implements and opens it. Every operation takes EPSG codes as text and
 // never fails: a database or engine error, an invalid code or a missing row all read as "found nothing"
-// (an empty list or none). Lists that feed operation selection come back ordered by accuracy (with an
-// accuracy first, smallest first; stable). Implementations are used from one thread at a time.
+// (an empty list or none). Lists of stored operations come back in accuracy order (with an accuracy
+// first, smallest first; stable); routes to WGS 84 in route order (largest extent first, then accuracy,
+// then code). Implementations are used from one thread at a time.
 #pragma once
 
 #include <optional>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "crs/crs.hpp"
-#include "crs/geo_box.hpp"
 #include "crs/lookup_records.hpp"
 
 namespace meridra::crs {
@@ -19,30 +19,31 @@ class DatabaseLookup {
  public:
   virtual ~DatabaseLookup() = default;
 
-  virtual std::vector<HelmertRecord> helmert_between(const std::string& source_code,
-                                                     const std::string& target_code) = 0;
-  virtual std::vector<GridTransformationRecord> grid_transformations_between(const std::string& source_code,
-                                                                             const std::string& target_code) = 0;
-  virtual std::vector<ConcatenatedRecord> concatenated_between(const std::string& source_code,
-                                                               const std::string& target_code) = 0;
-  virtual std::vector<OtherTransformationRecord> other_transformations_between(const std::string& source_code,
-                                                                               const std::string& target_code) = 0;
-  virtual std::vector<OtherTransformationRecord> other_transformations_from(const std::string& source_code) = 0;
+  virtual std::vector<DbHelmert> helmert_between(const std::string& source_code, const std::string& target_code) = 0;
+  virtual std::vector<DbGridTransformation> grid_transformations_between(const std::string& source_code,
+                                                                         const std::string& target_code) = 0;
+  virtual std::vector<DbConcatenatedOperation> concatenated_between(const std::string& source_code,
+                                                                    const std::string& target_code) = 0;
+  virtual std::vector<DbOtherTransformation> other_transformations_between(const std::string& source_code,
+                                                                           const std::string& target_code) = 0;
+  // A non-deprecated other transformation with an EPSG source CRS.
+  virtual std::optional<DbOtherTransformation> other_transformation_by_code(const std::string& code) = 0;
   // One pair per combination of the best Helmert to EPSG 4326 from each geodetic CRS on either datum.
-  virtual std::vector<HubHelmertPair> helmert_via_wgs84(const std::string& source_datum_code,
-                                                        const std::string& target_datum_code) = 0;
+  virtual std::vector<DbHubPair> helmert_via_wgs84(const std::string& source_datum_code,
+                                                   const std::string& target_datum_code) = 0;
   // The datum of a geodetic CRS, or of a projected CRS's base geodetic CRS.
   virtual std::optional<std::string> datum_code(const std::string& crs_code) = 0;
-  virtual std::optional<GeoBox> extent_bbox(const std::string& extent_code) = 0;
-  virtual std::optional<HelmertRecord> helmert_by_code(const std::string& code) = 0;
-  virtual std::optional<GridTransformationRecord> grid_transformation_by_code(const std::string& code) = 0;
-  virtual std::optional<ConcatenatedRecord> concatenated_by_code(const std::string& code) = 0;
+  virtual std::optional<DbBbox> extent_bbox(const std::string& extent_code) = 0;
+  virtual std::optional<DbHelmert> helmert_by_code(const std::string& code) = 0;
+  virtual std::optional<DbGridTransformation> grid_transformation_by_code(const std::string& code) = 0;
+  virtual std::optional<DbConcatenatedOperation> concatenated_by_code(const std::string& code) = 0;
   virtual std::optional<OperationEndpoints> operation_endpoints(const std::string& code) = 0;
   virtual std::optional<crs::Crs> crs_by_code(const std::string& crs_code) = 0;
-  // The Helmert transformations to EPSG 4326 from the geodetic CRSs on this CRS's datum (none for WGS 84).
-  virtual std::vector<HelmertRecord> helmert_to_wgs84(const std::string& crs_code) = 0;
-  // Concatenated operations to EPSG 4326 from the geodetic CRSs on this CRS's datum, smallest extent first.
-  virtual std::vector<HubConcatenatedRecord> candidate_operations(const std::string& crs_code) = 0;
+  // The Helmert transformations to EPSG 4326 from the current geodetic CRSs on this CRS's datum (none for
+  // WGS 84).
+  virtual std::vector<DbHelmert> helmert_to_wgs84(const std::string& crs_code) = 0;
+  // The routes to EPSG 4326 through one Helmert transformation and longitude rotations (none for WGS 84).
+  virtual std::vector<DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) = 0;
   virtual std::vector<SupersededOperation> superseded_operations() = 0;
 };
 
@@ -50,24 +51,28 @@ class DatabaseLookup {
 // and is the base of test fakes that answer only some operations.
 class EmptyDatabaseLookup : public DatabaseLookup {
  public:
-  std::vector<HelmertRecord> helmert_between(const std::string&, const std::string&) override;
-  std::vector<GridTransformationRecord> grid_transformations_between(const std::string&,
-                                                                     const std::string&) override;
-  std::vector<ConcatenatedRecord> concatenated_between(const std::string&, const std::string&) override;
-  std::vector<OtherTransformationRecord> other_transformations_between(const std::string&,
-                                                                       const std::string&) override;
-  std::vector<OtherTransformationRecord> other_transformations_from(const std::string&) override;
-  std::vector<HubHelmertPair> helmert_via_wgs84(const std::string&, const std::string&) override;
-  std::optional<std::string> datum_code(const std::string&) override;
-  std::optional<GeoBox> extent_bbox(const std::string&) override;
-  std::optional<HelmertRecord> helmert_by_code(const std::string&) override;
-  std::optional<GridTransformationRecord> grid_transformation_by_code(const std::string&) override;
-  std::optional<ConcatenatedRecord> concatenated_by_code(const std::string&) override;
-  std::optional<OperationEndpoints> operation_endpoints(const std::string&) override;
-  std::optional<crs::Crs> crs_by_code(const std::string&) override;
-  std::vector<HelmertRecord> helmert_to_wgs84(const std::string&) override;
-  std::vector<HubConcatenatedRecord> candidate_operations(const std::string&) override;
-  std::vector<SupersededOperation> superseded_operations() override;
+  std::vector<DbHelmert> helmert_between(const std::string&, const std::string&) override { return {}; }
+  std::vector<DbGridTransformation> grid_transformations_between(const std::string&, const std::string&) override {
+    return {};
+  }
+  std::vector<DbConcatenatedOperation> concatenated_between(const std::string&, const std::string&) override {
+    return {};
+  }
+  std::vector<DbOtherTransformation> other_transformations_between(const std::string&, const std::string&) override {
+    return {};
+  }
+  std::optional<DbOtherTransformation> other_transformation_by_code(const std::string&) override { return {}; }
+  std::vector<DbHubPair> helmert_via_wgs84(const std::string&, const std::string&) override { return {}; }
+  std::optional<std::string> datum_code(const std::string&) override { return {}; }
+  std::optional<DbBbox> extent_bbox(const std::string&) override { return {}; }
+  std::optional<DbHelmert> helmert_by_code(const std::string&) override { return {}; }
+  std::optional<DbGridTransformation> grid_transformation_by_code(const std::string&) override { return {}; }
+  std::optional<DbConcatenatedOperation> concatenated_by_code(const std::string&) override { return {}; }
+  std::optional<OperationEndpoints> operation_endpoints(const std::string&) override { return {}; }
+  std::optional<crs::Crs> crs_by_code(const std::string&) override { return {}; }
+  std::vector<DbHelmert> helmert_to_wgs84(const std::string&) override { return {}; }
+  std::vector<DbHelmertRoute> helmert_routes_to_wgs84(const std::string&) override { return {}; }
+  std::vector<SupersededOperation> superseded_operations() override { return {}; }
 };
 
 }  // namespace meridra::crs

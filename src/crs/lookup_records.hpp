@@ -2,7 +2,6 @@
 // of the EPSG dataset as the factory needs them. Codes are EPSG codes as text. Plain values.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,76 +19,80 @@ struct HelmertPivot {
 
 // One Helmert transformation, always in the position-vector convention (coordinate-frame rotations are
 // stored negated).
-struct HelmertRecord {
+struct DbHelmert {
   std::optional<double> accuracy;  // metres
-  std::optional<HelmertPivot> pivot;
   std::string code;
   std::string name;
   std::optional<std::string> extent_code;
   double tx = 0, ty = 0, tz = 0;  // metres
   double rx = 0, ry = 0, rz = 0;  // arc-seconds
   double scale_difference = 0;    // parts per million
-  // 1 when a rotation or the scale difference exceeds 1e-15 in magnitude.
-  std::uint8_t seven_parameter = 0;
-  bool operator==(const HelmertRecord&) const = default;
+  std::optional<HelmertPivot> pivot;
+  // A rotation or the scale difference exceeds 1e-15 in magnitude: seven parameters, not three.
+  bool has_rotation_or_scale = false;
+  bool operator==(const DbHelmert&) const = default;
 };
 
-// Two Helmert transformations to the WGS 84 hub, one from each side.
-struct HubHelmertPair {
-  std::string hub_code;  // always "4326"
-  std::string source_code;
-  std::string target_code;
-  bool operator==(const HubHelmertPair&) const = default;
-};
-
-struct GridTransformationRecord {
-  std::string code;
+struct DbGridTransformation {
   std::optional<double> accuracy;
-  std::string name;
-  std::vector<std::string> grid_names;  // a name may be empty or "null"
-  std::string proj_string;              // the PROJ step text of the grid shift
-  std::optional<std::string> extent_code;
-  bool operator==(const GridTransformationRecord&) const = default;
-};
-
-struct OtherTransformationRecord {
   std::string code;
-  std::optional<double> accuracy;
   std::string name;
-  std::string method_name;
-  std::string proj_string;  // may be empty
-  std::vector<std::string> grid_names;
+  std::vector<std::string> grids;  // the grid files to use, at most two
+  std::string proj_string;         // the PROJ step text of the grid shift; empty without grids
   std::optional<std::string> extent_code;
-  bool operator==(const OtherTransformationRecord&) const = default;
+  bool operator==(const DbGridTransformation&) const = default;
 };
 
-struct ConcatenatedRecord {
+struct DbConcatenatedOperation {
   std::optional<double> accuracy;
   std::string code;
   std::string name;
   std::vector<std::string> step_codes;  // in step order
   std::optional<std::string> extent_code;
-  bool operator==(const ConcatenatedRecord&) const = default;
+  bool operator==(const DbConcatenatedOperation&) const = default;
 };
 
-struct HelmertStep {
-  HelmertRecord helmert;
-  std::uint8_t inverse = 0;  // 1 when the step runs from its target CRS to its source CRS
-  bool operator==(const HelmertStep&) const = default;
-};
-
-// A concatenated operation to WGS 84 made of one Helmert transformation and longitude rotations.
-struct HubConcatenatedRecord {
-  // Its own accuracy, else the sum of its steps' when every step has one.
+struct DbOtherTransformation {
   std::optional<double> accuracy;
-  std::string table;  // "concatenated_operation"
+  std::string code;
+  std::string name;
+  std::string method_name;
+  std::string proj_string;  // the ready PROJ text (geographic offsets, longitude rotations), may be empty
+  std::vector<std::string> grids;
+  std::optional<std::string> extent_code;
+  bool operator==(const DbOtherTransformation&) const = default;
+};
+
+// An extent's bounding box, degrees as the extent table stores them.
+using DbBbox = GeoBox;
+
+// Two Helmert transformations to the WGS 84 hub, one from each side.
+struct DbHubPair {
+  std::string hub_crs_code;  // always "4326"
+  std::string source_helmert_code;
+  std::string target_helmert_code;
+  bool operator==(const DbHubPair&) const = default;
+};
+
+struct DbHelmertStep {
+  DbHelmert helmert;
+  bool reversed = false;  // the route runs the transformation from its target CRS to its source CRS
+  bool operator==(const DbHelmertStep&) const = default;
+};
+
+// A route to WGS 84 through exactly one Helmert transformation, the other steps being longitude rotations:
+// a concatenated operation of the database, or a longitude rotation followed by a Helmert transformation.
+struct DbHelmertRoute {
+  // The operation's own accuracy, else the sum of its steps' when every step has one.
+  std::optional<double> accuracy;
+  std::string table;  // "concatenated_operation", or empty for a rotation and a Helmert transformation
   std::string code;
   std::string name;
   std::vector<std::pair<std::string, std::string>> steps;  // (table, code), every step in order
-  std::vector<HelmertStep> helmert_steps;
+  std::vector<DbHelmertStep> helmert_steps;                // exactly one
   std::optional<std::string> extent_code;
   double longitude_rotation = 0;  // degrees, summed over the rotation steps with their directions
-  bool operator==(const HubConcatenatedRecord&) const = default;
+  bool operator==(const DbHelmertRoute&) const = default;
 };
 
 // (source CRS code, target CRS code) of an operation.

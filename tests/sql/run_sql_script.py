@@ -4,7 +4,7 @@
 A script is a sequence of blocks separated by blank lines; lines starting with '#' between blocks are
 comments. The first comment may choose the database every block runs against:
 
-    # database: epsg      a private copy of fixtures/epsg.sqlite
+    # database: epsg      a private copy of data/epsg/epsg.sqlite
     # database: memory    a new in-memory database for each block (nothing persists between blocks)
 
 Without it the blocks share a new, empty database file. Each block runs in its own shell process and is
@@ -84,7 +84,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("shell")
     ap.add_argument("script")
-    ap.add_argument("--fixtures", default=os.path.join(os.path.dirname(__file__), "..", "..", "fixtures"))
+    ap.add_argument("--fixtures", default=os.path.join(os.path.dirname(__file__), "..", "..", "data", "epsg"))
     args = ap.parse_args()
     with open(args.script, encoding="utf-8") as f:
         database, blocks = parse(f.read())

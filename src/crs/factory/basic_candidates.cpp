@@ -47,20 +47,20 @@ std::optional<CandidateOperation> ballpark_hub_candidate(const Crs& source, cons
 }
 
 std::optional<CandidateOperation> grid_shift_candidate(const Crs& source, const Crs& target,
-                                                       const crs::GridTransformationRecord& record, bool inverse) {
+                                                       const crs::DbGridTransformation& record, bool inverse) {
   std::string text = inverse ? invert_step_text(record.proj_string) : record.proj_string;
   auto op = compile(source, target, std::move(text));
   if (!op.has_value()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(*op), inverse ? "Inverse of " + record.name : record.name,
                                                "Grid-based shift");
   c.accuracy = record.accuracy;
-  c.grid_names = record.grid_names;
+  c.grid_names = record.grids;
   c.extent_code = record.extent_code;
   return c;
 }
 
 std::optional<CandidateOperation> other_transformation_candidate(const Crs& source, const Crs& target,
-                                                                 const crs::OtherTransformationRecord& record,
+                                                                 const crs::DbOtherTransformation& record,
                                                                  bool inverse) {
   if (record.proj_string.empty()) return std::nullopt;
   std::string text = (inverse ? "+proj=pipeline +step +inv " : "+proj=pipeline +step ") + record.proj_string;
@@ -68,7 +68,7 @@ std::optional<CandidateOperation> other_transformation_candidate(const Crs& sour
   if (!op.has_value()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(*op), record.name, record.method_name);
   c.accuracy = record.accuracy;
-  c.grid_names = record.grid_names;
+  c.grid_names = record.grids;
   c.extent_code = record.extent_code;
   return c;
 }

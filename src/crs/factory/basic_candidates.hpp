@@ -16,9 +16,9 @@ using crs::CandidateOperation;
 std::optional<CandidateOperation> ballpark_hub_candidate(const Crs& source, const Crs& target);
 // `inverse`: the record runs from the target CRS to the source CRS.
 std::optional<CandidateOperation> grid_shift_candidate(const Crs& source, const Crs& target,
-                                                       const crs::GridTransformationRecord& record, bool inverse);
+                                                       const crs::DbGridTransformation& record, bool inverse);
 std::optional<CandidateOperation> other_transformation_candidate(const Crs& source, const Crs& target,
-                                                                 const crs::OtherTransformationRecord& record,
+                                                                 const crs::DbOtherTransformation& record,
                                                                  bool inverse);
 // `horizontal` runs between the horizontal parts of the compound pair; the height is saved and restored.
 std::optional<CandidateOperation> compound_ballpark_candidate(const Crs& source, const Crs& target,

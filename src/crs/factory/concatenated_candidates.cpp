@@ -59,7 +59,7 @@ std::optional<Crs> crs_by_code_or_builtin(crs::DatabaseLookup& lookup, const std
 }
 
 std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, const Crs& target,
-                                                          const crs::ConcatenatedRecord& record,
+                                                          const crs::DbConcatenatedOperation& record,
                                                           crs::DatabaseLookup& lookup, int depth) {
   if (record.step_codes.empty()) return std::nullopt;
   const int level = depth + 1;
@@ -125,7 +125,7 @@ std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, con
 }
 
 std::optional<CandidateOperation> concatenated_candidate(const Crs& source, const Crs& target,
-                                                         const crs::ConcatenatedRecord& record,
+                                                         const crs::DbConcatenatedOperation& record,
                                                          crs::DatabaseLookup& lookup, int depth) {
   auto r = resolve_concatenated(source, target, record, lookup, depth);
   if (!r.has_value()) return std::nullopt;

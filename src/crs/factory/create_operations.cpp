@@ -111,7 +111,7 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
     for (bool inverse : {false, true}) {
       for (const auto& r : inverse ? lookup.grid_transformations_between(*t, *s)
                                    : lookup.grid_transformations_between(*s, *t)) {
-        if (is_superseded("grid_transformation", r.code) || !grids_available(r.grid_names, options)) continue;
+        if (is_superseded("grid_transformation", r.code) || !grids_available(r.grids, options)) continue;
         keep(grid_shift_candidate(source, target, r, inverse));
       }
     }
@@ -122,7 +122,7 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
     for (bool inverse : {false, true}) {
       for (const auto& r : inverse ? lookup.other_transformations_between(*t, *s)
                                    : lookup.other_transformations_between(*s, *t)) {
-        if (is_superseded("other_transformation", r.code) || !grids_available(r.grid_names, options)) continue;
+        if (is_superseded("other_transformation", r.code) || !grids_available(r.grids, options)) continue;
         keep(other_transformation_candidate(source, target, r, inverse));
       }
     }

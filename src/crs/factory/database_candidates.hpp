@@ -22,15 +22,15 @@ using SupersededSet = std::set<std::pair<std::string, std::string>>;
 using CodeSet = std::set<std::string>;
 
 // "Molodensky-Badekas" with a pivot point, else "Helmert".
-std::string helmert_method(const crs::HelmertRecord& record);
+std::string helmert_method(const crs::DbHelmert& record);
 // "+proj=push +v_3" / "+proj=pop +v_3" when both CRSs have exactly two axes of their own.
 bool keeps_height_2d(const Crs& source, const Crs& target);
 
 // `inverse`: the record runs from the target CRS to the source CRS.
 std::optional<CandidateOperation> helmert_candidate(const Crs& source, const Crs& target,
-                                                    const crs::HelmertRecord& record, bool inverse);
+                                                    const crs::DbHelmert& record, bool inverse);
 std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, const Crs& target,
-                                                         const crs::HubHelmertPair& pair, crs::DatabaseLookup& lookup);
+                                                         const crs::DbHubPair& pair, crs::DatabaseLookup& lookup);
 
 struct ResolvedConcatenation {
   bool has_accuracy = true;
@@ -42,10 +42,10 @@ struct ResolvedConcatenation {
 };
 
 std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, const Crs& target,
-                                                          const crs::ConcatenatedRecord& record,
+                                                          const crs::DbConcatenatedOperation& record,
                                                           crs::DatabaseLookup& lookup, int depth);
 std::optional<CandidateOperation> concatenated_candidate(const Crs& source, const Crs& target,
-                                                         const crs::ConcatenatedRecord& record,
+                                                         const crs::DbConcatenatedOperation& record,
                                                          crs::DatabaseLookup& lookup, int depth);
 std::optional<CandidateOperation> invert_candidate(const CandidateOperation& candidate);
 std::optional<Crs> crs_by_code_or_builtin(crs::DatabaseLookup& lookup, const std::string& code);

@@ -6,7 +6,7 @@
 
 namespace meridra::crs {
 
-std::string helmert_method(const crs::HelmertRecord& record) {
+std::string helmert_method(const crs::DbHelmert& record) {
   return record.pivot.has_value() ? "Molodensky-Badekas" : "Helmert";
 }
 
@@ -27,7 +27,7 @@ bool keeps_height_2d(const Crs& source, const Crs& target) {
 }
 
 std::optional<CandidateOperation> helmert_candidate(const Crs& source, const Crs& target,
-                                                    const crs::HelmertRecord& record, bool inverse) {
+                                                    const crs::DbHelmert& record, bool inverse) {
   const bool keep = keeps_height_2d(source, target);
   std::string text = pipeline_from_steps({
       projected_inverse_step_text(source),
@@ -49,10 +49,10 @@ std::optional<CandidateOperation> helmert_candidate(const Crs& source, const Crs
 }
 
 std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, const Crs& target,
-                                                         const crs::HubHelmertPair& pair, crs::DatabaseLookup& lookup) {
-  auto first = lookup.helmert_by_code(pair.source_code);
+                                                         const crs::DbHubPair& pair, crs::DatabaseLookup& lookup) {
+  auto first = lookup.helmert_by_code(pair.source_helmert_code);
   if (!first.has_value()) return std::nullopt;
-  auto second = lookup.helmert_by_code(pair.target_code);
+  auto second = lookup.helmert_by_code(pair.target_helmert_code);
   if (!second.has_value()) return std::nullopt;
   std::optional<double> accuracy;
   if (first->accuracy.has_value() || second->accuracy.has_value()) {
@@ -71,7 +71,7 @@ std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, cons
   auto op = instantiate_operation(source, target, std::move(text));
   if (!op.ok()) return std::nullopt;
   CandidateOperation c = make_candidate_record(
-      std::move(op).value(), first->name + " + " + second->name + " (via hub " + pair.hub_code + ")", "Helmert");
+      std::move(op).value(), first->name + " + " + second->name + " (via hub " + pair.hub_crs_code + ")", "Helmert");
   c.accuracy = accuracy;
   c.area_of_use = crs::extent_intersection(first->extent_code, second->extent_code, lookup);
   return c;

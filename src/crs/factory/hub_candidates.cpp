@@ -56,7 +56,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
   const std::string pop = keep ? "+proj=pop +v_3" : "";
   const std::string hub_step = any_nonzero(hub) ? helmert_step_text(hub, source_coded) : "";
 
-  for (const crs::HelmertRecord& record : lookup.helmert_to_wgs84(code)) {
+  for (const crs::DbHelmert& record : lookup.helmert_to_wgs84(code)) {
     if (superseded.count({"helmert_transformation", record.code}) || used_helmert_codes.count(record.code)) continue;
     const std::string first = source_coded ? helmert_record_step_text(record, false) : hub_step;
     const std::string second = source_coded ? hub_step : helmert_record_step_text(record, true);
@@ -77,7 +77,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
   const Crs& coded = source_coded ? source : target;
   const GeodeticCrs* coded_base = coded.geodetic_base();
   const double w = coded_base == nullptr ? 0.0 : coded_base->datum.prime_meridian.longitude * kRadToDeg;
-  for (const crs::HubConcatenatedRecord& record : lookup.candidate_operations(code)) {
+  for (const crs::DbHelmertRoute& record : lookup.helmert_routes_to_wgs84(code)) {
     if (superseded.count({record.table, record.code})) continue;
     bool skip = false;
     for (const auto& step : record.steps) {
@@ -92,7 +92,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
       offset = "+proj=geogoffset +dlat=0 +dlon=" + common::format_shortest((W - w) * (source_coded ? 3600.0 : -3600.0));
     }
     HelmertChain chain;
-    for (const crs::HelmertStep& s : record.helmert_steps) chain.emplace_back(s.helmert, s.inverse == 1);
+    for (const crs::DbHelmertStep& s : record.helmert_steps) chain.emplace_back(s.helmert, s.reversed);
     std::vector<std::string> step_texts = source_coded ? helmert_chain_texts(chain) : helmert_chain_texts_reversed(chain);
     std::vector<std::string> pieces = {projected_inverse_step_text(source), geographic_step_text_of(source, true)};
     if (source_coded) pieces.push_back(offset);

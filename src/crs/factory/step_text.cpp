@@ -116,7 +116,7 @@ std::string helmert_step_text(const Towgs84& t, bool inverse) {
   return join_step_parts(parts);
 }
 
-std::string helmert_record_step_text(const crs::HelmertRecord& r, bool inverse) {
+std::string helmert_record_step_text(const crs::DbHelmert& r, bool inverse) {
   if (r.pivot.has_value()) {
     std::vector<std::string> parts = {"+proj=molobadekas",
                                       "+x=" + format_shortest(r.tx),
@@ -141,7 +141,7 @@ std::string helmert_record_step_text(const crs::HelmertRecord& r, bool inverse) 
   t.ry = r.ry;
   t.rz = r.rz;
   t.ds = r.scale_difference;
-  t.kind = r.seven_parameter == 1 ? Towgs84::Kind::SevenParameter : Towgs84::Kind::ThreeParameter;
+  t.kind = r.has_rotation_or_scale ? Towgs84::Kind::SevenParameter : Towgs84::Kind::ThreeParameter;
   return helmert_step_text(t, inverse);
 }
 

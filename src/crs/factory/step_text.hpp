@@ -33,9 +33,9 @@ std::string cart_inverse_step_text(const Crs& crs);
 
 std::string helmert_step_text(const Towgs84& params, bool inverse);
 // A "molobadekas" step when the record has a pivot point, else a "helmert" step.
-std::string helmert_record_step_text(const crs::HelmertRecord& record, bool inverse);
+std::string helmert_record_step_text(const crs::DbHelmert& record, bool inverse);
 
-using HelmertChain = std::vector<std::pair<crs::HelmertRecord, bool>>;  // (record, inverted)
+using HelmertChain = std::vector<std::pair<crs::DbHelmert, bool>>;  // (record, inverted)
 std::vector<std::string> helmert_chain_texts(const HelmertChain& steps);
 std::vector<std::string> helmert_chain_texts_reversed(const HelmertChain& steps);
 

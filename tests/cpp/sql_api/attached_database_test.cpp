@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "api_fixture.hpp"
 
 namespace quorl {
@@ -81,8 +83,11 @@ TEST(AttachedDatabases, TranslationSeesAttachedTablesByBareName) {
   auto main_only = c->translation_schema();
   ASSERT_TRUE(main_only.ok());
   EXPECT_EQ(main_only->get(), c->database()->schema().read().get());  // read in place
-  const std::string path = MERIDRA_TEST_DATA_DIR "/../../../fixtures/epsg.sqlite";
-  ASSERT_TRUE(c->attach_database(path, "epsg").ok());
+  // A private copy: attaching opens the file for writing, and its log must not land beside the dataset.
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("meridra_attach_epsg_" + std::to_string(std::random_device{}()) + ".sqlite");
+  std::filesystem::copy_file(MERIDRA_EPSG_SOURCE, path, std::filesystem::copy_options::overwrite_existing);
+  ASSERT_TRUE(c->attach_database(path.string(), "epsg").ok());
   auto combined = *c->translation_schema();
   EXPECT_NE(combined.get(), c->database()->schema().read().get());
   ASSERT_NE(combined->get_table("epsg_datum"), nullptr);
@@ -91,6 +96,9 @@ TEST(AttachedDatabases, TranslationSeesAttachedTablesByBareName) {
   auto rows = testing::query_rows(*c, "SELECT datum_name FROM epsg_datum WHERE datum_code = 6326");
   ASSERT_TRUE(rows.ok()) << rows.error().to_string();
   EXPECT_EQ(*rows, (std::vector<std::string>{"World Geodetic System 1984 ensemble"}));
+  ASSERT_TRUE(c->detach_database("epsg").ok());
+  std::filesystem::remove(path);
+  std::filesystem::remove(path.string() + "-wal");
 }
 
 }  // namespace

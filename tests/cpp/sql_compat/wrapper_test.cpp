@@ -12,7 +12,7 @@ namespace {
 
 const std::vector<std::uint8_t>& epsg_image() {
   static const std::vector<std::uint8_t> image = [] {
-    std::ifstream in(MERIDRA_TEST_DATA_DIR "/../../../fixtures/epsg.sqlite", std::ios::binary);
+    std::ifstream in(MERIDRA_EPSG_SOURCE, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }();
   return image;

@@ -1,5 +1,5 @@
-// The EPSG dataset as a database file written by another implementation: a read-path fixture.
-// Fetched once into the build tree by fetch_epsg_fixture.py; empty when it cannot be fetched.
+// The EPSG dataset as a database file written by another implementation: a read-path fixture
+// (data/epsg/epsg.sqlite, or the file MERIDRA_EPSG_SQLITE names).
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 
 namespace quorl::core::testing {
 
-// The bytes of the fixture, or an empty vector when it is unavailable (offline).
+// The bytes of the fixture, or an empty vector when the file cannot be read.
 const std::vector<std::uint8_t>& epsg_image();
 
 }  // namespace quorl::core::testing

@@ -231,7 +231,7 @@ std::string Engine::error(const std::string& sql) const {
 
 const std::vector<std::uint8_t>& epsg_image() {
   static const std::vector<std::uint8_t> image = [] {
-    std::string path = MERIDRA_TEST_DATA_DIR "/../../../fixtures/epsg.sqlite";
+    std::string path = MERIDRA_EPSG_SOURCE;
     if (const char* env = std::getenv("MERIDRA_EPSG_SQLITE")) path = env;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::vector<std::uint8_t>{};

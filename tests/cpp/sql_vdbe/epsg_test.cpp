@@ -1,6 +1,5 @@
-// Programs over the EPSG dataset (fixtures/epsg.sqlite, read in memory): the schema loaded by ParseSchema
+// Programs over the EPSG dataset (data/epsg/epsg.sqlite, read in memory): the schema loaded by ParseSchema
 // through the interpreter itself, a row-id lookup, a filtered aggregate over every CRS, and an ordered scan.
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -10,9 +9,7 @@ namespace quorl::core::vdbe::testing {
 namespace {
 
 std::vector<std::uint8_t> epsg_image() {
-  const std::filesystem::path path = std::filesystem::path(MERIDRA_TEST_DATA_DIR) / ".." / ".." / ".." / "fixtures" /
-                                     "epsg.sqlite";
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(MERIDRA_EPSG_SOURCE, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -22,7 +19,7 @@ struct EpsgTest : ::testing::Test {
 
   void SetUp() override {
     const auto image = epsg_image();
-    ASSERT_FALSE(image.empty()) << "fixtures/epsg.sqlite is missing";
+    ASSERT_FALSE(image.empty()) << "data/epsg/epsg.sqlite is missing";
     db.db = *StorageDatabase::open_from_image(image);
     db.pager = db.db->connect();
     db.conn->pager = db.pager;

@@ -85,9 +85,9 @@ TEST(BuildFacade, BallparkSelectionIsReportedAtLevelTwo) {
                           "84 geocentric hub"}));
 }
 
-crs::OtherTransformationRecord offset_record(std::string code, std::string name, double accuracy, std::string extent,
+crs::DbOtherTransformation offset_record(std::string code, std::string name, double accuracy, std::string extent,
                                             std::string text) {
-  crs::OtherTransformationRecord r;
+  crs::DbOtherTransformation r;
   r.code = std::move(code);
   r.name = std::move(name);
   r.accuracy = accuracy;
@@ -108,7 +108,7 @@ class PerPointFacade : public ::testing::Test {
     lookup.extents["e-pacific"] = {170, -20, -170, 20};
     auto& list = lookup.others[{"1", "2"}];
     list.push_back(offset_record("10", "bad", 0.5, "e-bad", "+proj=affine +xoff=inf"));
-    list.back().grid_names = {"missing-grid.tif"};
+    list.back().grids = {"missing-grid.tif"};
     list.push_back(offset_record("11", "east", 1.0, "e-east", "+proj=affine +xoff=0.001"));
     list.push_back(offset_record("12", "west", 1.0, "e-west", "+proj=affine +xoff=0.002"));
     list.push_back(offset_record("13", "pacific", 1.0, "e-pacific", "+proj=affine +xoff=0.003"));

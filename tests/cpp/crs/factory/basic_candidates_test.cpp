@@ -49,11 +49,11 @@ TEST(ConversionCandidates, GeographicAndGeocentricTexts) {
 }
 
 TEST(DatabaseRecordCandidates, GridAndOtherTransformationsInBothDirections) {
-  crs::GridTransformationRecord g;
+  crs::DbGridTransformation g;
   g.name = "Shift";
   g.proj_string = "+proj=affine +xoff=1";
   g.accuracy = 0.5;
-  g.grid_names = {"a.tif"};
+  g.grids = {"a.tif"};
   g.extent_code = "7";
   auto fwd = grid_shift_candidate(crs_of(kWgs84), crs_of(kIntl), g, false);
   ASSERT_TRUE(fwd.has_value());
@@ -68,7 +68,7 @@ TEST(DatabaseRecordCandidates, GridAndOtherTransformationsInBothDirections) {
   g.proj_string = "+proj=hgridshift +grids=nowhere.gsb";  // grid files are read while compiling
   EXPECT_FALSE(grid_shift_candidate(crs_of(kWgs84), crs_of(kIntl), g, false).has_value());
 
-  crs::OtherTransformationRecord o;
+  crs::DbOtherTransformation o;
   o.name = "Other";
   o.method_name = "Longitude rotation";
   o.proj_string = "+proj=affine +xoff=1";

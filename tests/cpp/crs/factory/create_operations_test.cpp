@@ -28,9 +28,9 @@ std::vector<std::string> names(const std::vector<CandidateOperation>& list) {
   return out;
 }
 
-crs::OtherTransformationRecord other(std::string code, std::string name, std::optional<double> accuracy,
+crs::DbOtherTransformation other(std::string code, std::string name, std::optional<double> accuracy,
                                     std::optional<std::string> extent = std::nullopt) {
-  crs::OtherTransformationRecord r;
+  crs::DbOtherTransformation r;
   r.code = std::move(code);
   r.name = std::move(name);
   r.accuracy = accuracy;
@@ -152,8 +152,8 @@ TEST_F(DatabaseSearch, GridCheckUnlessMissingGridsAreAllowed) {
   const char* old_data = std::getenv("PROJ_DATA");
   const std::optional<std::string> saved = old_data ? std::optional<std::string>(old_data) : std::nullopt;
   setenv("PROJ_DATA", dir.string().c_str(), 1);
-  auto with_grids = [](crs::OtherTransformationRecord r, std::vector<std::string> grids) {
-    r.grid_names = std::move(grids);
+  auto with_grids = [](crs::DbOtherTransformation r, std::vector<std::string> grids) {
+    r.grids = std::move(grids);
     return r;
   };
   lookup.others[{"1", "2"}] = {with_grids(other("o1", "present", 1.0), {"NULL", "", "present.tif"}),

@@ -23,7 +23,7 @@ Crs geographic3d(const char* text) {
 }
 
 TEST(HelmertCandidate, HeightRuleDirectionAndMethod) {
-  crs::HelmertRecord r = helmert_record("1133", "ED50 to WGS 84 (1)", -87, -98, -121, 1.0);
+  crs::DbHelmert r = helmert_record("1133", "ED50 to WGS 84 (1)", -87, -98, -121, 1.0);
   r.extent_code = "1262";
   auto fwd = helmert_candidate(crs_of(kIntl), crs_of(kWgs84), r, false);
   ASSERT_TRUE(fwd.has_value());
@@ -92,7 +92,7 @@ class Concatenation : public ::testing::Test {
     record.extent_code = "e";
   }
   FakeLookup lookup;
-  crs::ConcatenatedRecord record;
+  crs::DbConcatenatedOperation record;
 };
 
 TEST_F(Concatenation, TwoHelmertStepsShareOneFraming) {
@@ -123,11 +123,11 @@ TEST_F(Concatenation, MissingAccuracyUnknownStepAndGridFraming) {
   ASSERT_TRUE(no_acc.has_value());
   EXPECT_FALSE(no_acc->accuracy.has_value());
 
-  crs::ConcatenatedRecord with_other = record;
+  crs::DbConcatenatedOperation with_other = record;
   with_other.step_codes = {"A", "rotation"};  // stored as an other transformation: not resolvable
   EXPECT_FALSE(concatenated_candidate(crs_of(kIntl), crs_of(kWgs84), with_other, lookup, 0).has_value());
 
-  crs::GridTransformationRecord g;
+  crs::DbGridTransformation g;
   g.code = "G";
   g.name = "grid";
   g.proj_string = "+proj=affine +xoff=0.001";
@@ -135,7 +135,7 @@ TEST_F(Concatenation, MissingAccuracyUnknownStepAndGridFraming) {
   lookup.grid_codes["G"] = g;
   lookup.endpoints["G"] = {"S", "I"};
   lookup.crss.insert_or_assign("I", crs_of("+proj=longlat +ellps=GRS80 +no_defs"));
-  crs::ConcatenatedRecord mixed = record;
+  crs::DbConcatenatedOperation mixed = record;
   mixed.step_codes = {"G", "B"};
   auto m = concatenated_candidate(crs_of(kIntl), crs_of(kWgs84), mixed, lookup, 0);
   ASSERT_TRUE(m.has_value());
@@ -153,14 +153,14 @@ TEST_F(Concatenation, UnknownOperationCodeTreatsEveryStepAsForward) {
 }
 
 TEST_F(Concatenation, NestedBackwardsStepsAreInvertedCandidates) {
-  crs::ConcatenatedRecord inner;
+  crs::DbConcatenatedOperation inner;
   inner.code = "800";
   inner.name = "inner";
   inner.step_codes = {"A", "B"};
   lookup.concatenated_codes["800"] = inner;
   lookup.endpoints["800"] = {"S", "T"};
   lookup.endpoints["X"] = {"T", "S"};
-  crs::ConcatenatedRecord outer;
+  crs::DbConcatenatedOperation outer;
   outer.code = "X";
   outer.name = "outer";
   outer.step_codes = {"800"};
@@ -178,7 +178,7 @@ TEST_F(Concatenation, NestingLimit) {
   // Level k holds only the operation of level k + 1; the last holds the Helmert step A.
   auto chain_of_depth = [&](int depth) {
     for (int k = 0; k < depth; ++k) {
-      crs::ConcatenatedRecord r;
+      crs::DbConcatenatedOperation r;
       r.code = "N" + std::to_string(k);
       r.name = r.code;
       r.step_codes = {k + 1 < depth ? "N" + std::to_string(k + 1) : std::string("A")};
@@ -196,7 +196,7 @@ class HubCandidates : public ::testing::Test {
   void SetUp() override {
     lookup.datums["4230"] = "6230";
     lookup.datums["4326"] = "6326";
-    crs::HelmertRecord r = helmert_record("1133", "ED50 to WGS 84 (1)", -87, -98, -121, 1.0);
+    crs::DbHelmert r = helmert_record("1133", "ED50 to WGS 84 (1)", -87, -98, -121, 1.0);
     lookup.to_wgs84["4230"] = {r};
   }
   FakeLookup lookup;
@@ -231,13 +231,13 @@ TEST_F(HubCandidates, CodedSourceOrTarget) {
 }
 
 TEST_F(HubCandidates, ConcatenatedRoutesWithLongitudeOffsets) {
-  crs::HubConcatenatedRecord route;
+  crs::DbHelmertRoute route;
   route.table = "concatenated_operation";
   route.code = "1612";
   route.name = "route";
   route.accuracy = 2.0;
   route.steps = {{"other_transformation", "1763"}, {"helmert_transformation", "1134"}};
-  route.helmert_steps = {{helmert_record("1134", "h", 10, 20, 30), 0}};
+  route.helmert_steps = {{helmert_record("1134", "h", 10, 20, 30), false}};
   route.longitude_rotation = 0;
   lookup.hub_routes["4230"] = {route};
   lookup.to_wgs84.clear();

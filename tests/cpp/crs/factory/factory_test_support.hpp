@@ -33,20 +33,20 @@ inline Crs with_area(Crs c, double w, double s, double e, double n) {
 class FakeLookup : public crs::EmptyDatabaseLookup {
  public:
   using Key = std::pair<std::string, std::string>;
-  std::map<Key, std::vector<crs::HelmertRecord>> helmert;
-  std::map<Key, std::vector<crs::GridTransformationRecord>> grids;
-  std::map<Key, std::vector<crs::ConcatenatedRecord>> concatenated;
-  std::map<Key, std::vector<crs::OtherTransformationRecord>> others;
-  std::map<Key, std::vector<crs::HubHelmertPair>> pairs;
+  std::map<Key, std::vector<crs::DbHelmert>> helmert;
+  std::map<Key, std::vector<crs::DbGridTransformation>> grids;
+  std::map<Key, std::vector<crs::DbConcatenatedOperation>> concatenated;
+  std::map<Key, std::vector<crs::DbOtherTransformation>> others;
+  std::map<Key, std::vector<crs::DbHubPair>> pairs;
   std::map<std::string, std::string> datums;
   std::map<std::string, crs::GeoBox> extents;
-  std::map<std::string, crs::HelmertRecord> helmert_codes;
-  std::map<std::string, crs::GridTransformationRecord> grid_codes;
-  std::map<std::string, crs::ConcatenatedRecord> concatenated_codes;
+  std::map<std::string, crs::DbHelmert> helmert_codes;
+  std::map<std::string, crs::DbGridTransformation> grid_codes;
+  std::map<std::string, crs::DbConcatenatedOperation> concatenated_codes;
   std::map<std::string, crs::OperationEndpoints> endpoints;
   std::map<std::string, Crs> crss;
-  std::map<std::string, std::vector<crs::HelmertRecord>> to_wgs84;
-  std::map<std::string, std::vector<crs::HubConcatenatedRecord>> hub_routes;
+  std::map<std::string, std::vector<crs::DbHelmert>> to_wgs84;
+  std::map<std::string, std::vector<crs::DbHelmertRoute>> hub_routes;
   std::vector<crs::SupersededOperation> superseded;
   int calls = 0;
 
@@ -64,38 +64,38 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
     return it->second;
   }
 
-  std::vector<crs::HelmertRecord> helmert_between(const std::string& s, const std::string& t) override {
+  std::vector<crs::DbHelmert> helmert_between(const std::string& s, const std::string& t) override {
     return find_list(helmert, Key{s, t});
   }
-  std::vector<crs::GridTransformationRecord> grid_transformations_between(const std::string& s,
+  std::vector<crs::DbGridTransformation> grid_transformations_between(const std::string& s,
                                                                          const std::string& t) override {
     return find_list(grids, Key{s, t});
   }
-  std::vector<crs::ConcatenatedRecord> concatenated_between(const std::string& s, const std::string& t) override {
+  std::vector<crs::DbConcatenatedOperation> concatenated_between(const std::string& s, const std::string& t) override {
     return find_list(concatenated, Key{s, t});
   }
-  std::vector<crs::OtherTransformationRecord> other_transformations_between(const std::string& s,
+  std::vector<crs::DbOtherTransformation> other_transformations_between(const std::string& s,
                                                                            const std::string& t) override {
     return find_list(others, Key{s, t});
   }
-  std::vector<crs::HubHelmertPair> helmert_via_wgs84(const std::string& s, const std::string& t) override {
+  std::vector<crs::DbHubPair> helmert_via_wgs84(const std::string& s, const std::string& t) override {
     return find_list(pairs, Key{s, t});
   }
   std::optional<std::string> datum_code(const std::string& c) override { return find_one(datums, c); }
   std::optional<crs::GeoBox> extent_bbox(const std::string& c) override { return find_one(extents, c); }
-  std::optional<crs::HelmertRecord> helmert_by_code(const std::string& c) override { return find_one(helmert_codes, c); }
-  std::optional<crs::GridTransformationRecord> grid_transformation_by_code(const std::string& c) override {
+  std::optional<crs::DbHelmert> helmert_by_code(const std::string& c) override { return find_one(helmert_codes, c); }
+  std::optional<crs::DbGridTransformation> grid_transformation_by_code(const std::string& c) override {
     return find_one(grid_codes, c);
   }
-  std::optional<crs::ConcatenatedRecord> concatenated_by_code(const std::string& c) override {
+  std::optional<crs::DbConcatenatedOperation> concatenated_by_code(const std::string& c) override {
     return find_one(concatenated_codes, c);
   }
   std::optional<crs::OperationEndpoints> operation_endpoints(const std::string& c) override {
     return find_one(endpoints, c);
   }
   std::optional<Crs> crs_by_code(const std::string& c) override { return find_one(crss, c); }
-  std::vector<crs::HelmertRecord> helmert_to_wgs84(const std::string& c) override { return find_list(to_wgs84, c); }
-  std::vector<crs::HubConcatenatedRecord> candidate_operations(const std::string& c) override {
+  std::vector<crs::DbHelmert> helmert_to_wgs84(const std::string& c) override { return find_list(to_wgs84, c); }
+  std::vector<crs::DbHelmertRoute> helmert_routes_to_wgs84(const std::string& c) override {
     return find_list(hub_routes, c);
   }
   std::vector<crs::SupersededOperation> superseded_operations() override {
@@ -104,9 +104,9 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
   }
 };
 
-inline crs::HelmertRecord helmert_record(std::string code, std::string name, double tx, double ty, double tz,
+inline crs::DbHelmert helmert_record(std::string code, std::string name, double tx, double ty, double tz,
                                         std::optional<double> accuracy = std::nullopt) {
-  crs::HelmertRecord r;
+  crs::DbHelmert r;
   r.code = std::move(code);
   r.name = std::move(name);
   r.tx = tx;

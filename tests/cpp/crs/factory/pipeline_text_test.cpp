@@ -117,9 +117,9 @@ TEST(StepText, HelmertNumbersAndKinds) {
 }
 
 TEST(StepText, HelmertRecordsAndPivots) {
-  crs::HelmertRecord r = testing::helmert_record("1", "n", 1, 2, 3);
+  crs::DbHelmert r = testing::helmert_record("1", "n", 1, 2, 3);
   EXPECT_EQ(helmert_record_step_text(r, false), "+proj=helmert +x=1 +y=2 +z=3");
-  r.seven_parameter = 1;
+  r.has_rotation_or_scale = true;
   EXPECT_EQ(helmert_record_step_text(r, true),
             "+proj=helmert +x=1 +y=2 +z=3 +rx=0 +ry=0 +rz=0 +s=0 +convention=position_vector +exact +inv");
   r.pivot = crs::HelmertPivot{10, 20, 30};
@@ -127,8 +127,8 @@ TEST(StepText, HelmertRecordsAndPivots) {
   EXPECT_EQ(helmert_record_step_text(r, true),
             "+proj=molobadekas +x=1 +y=2 +z=3 +rx=0.5 +ry=0 +rz=0 +s=0 +px=10 +py=20 +pz=30 "
             "+convention=position_vector +inv");
-  crs::HelmertRecord a = testing::helmert_record("a", "A", 1, 0, 0);
-  crs::HelmertRecord b = testing::helmert_record("b", "B", 2, 0, 0);
+  crs::DbHelmert a = testing::helmert_record("a", "A", 1, 0, 0);
+  crs::DbHelmert b = testing::helmert_record("b", "B", 2, 0, 0);
   EXPECT_EQ(helmert_chain_texts({{a, false}, {b, true}}),
             (std::vector<std::string>{"+proj=helmert +x=1 +y=0 +z=0", "+proj=helmert +x=2 +y=0 +z=0 +inv"}));
   EXPECT_EQ(helmert_chain_texts_reversed({{a, false}, {b, true}}),
