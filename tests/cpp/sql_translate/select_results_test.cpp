@@ -77,6 +77,15 @@ TEST(SelectResults, JoinsAndLeftJoinFilters) {
         {"SELECT t.id, u.v FROM t LEFT JOIN u ON u.k = t.id WHERE u.k = 1 ORDER BY u.v", {"1|10", "1|11"}},
         {"SELECT t.id, u.v FROM t LEFT JOIN u ON u.k = t.id AND u.v > 10 ORDER BY t.id", {"1|11", "2|NULL", "3|30", "4|NULL"}},
         {"SELECT count(*) FROM t, u", {"16"}},
+        // The row of NULLs of a subquery or VALUES on the right: its result registers, not its last row.
+        {"SELECT t.id, s.v FROM t LEFT JOIN (SELECT k, v FROM u WHERE v > 10) AS s ON s.k = t.id ORDER BY 1, 2",
+         {"1|11", "2|NULL", "3|30", "4|NULL"}},
+        {"SELECT t.id, v.column1 FROM t LEFT JOIN (VALUES (2), (4)) AS v ON v.column1 = t.id ORDER BY 1",
+         {"1|NULL", "2|2", "3|NULL", "4|4"}},
+        // b.id is a rowid, but on b's row of NULLs it is NULL: the seek on c must find nothing (t_code holds
+        // a NULL code).
+        {"SELECT a.k, b.id, c.id FROM u AS a LEFT JOIN t AS b ON b.id = a.k + 10 LEFT JOIN t AS c ON c.code = b.id ORDER BY 1",
+         {"1|NULL|NULL", "1|NULL|NULL", "3|NULL|NULL", "9|NULL|NULL"}},
     }, (indexed ? " (indexed)" : ""));
   }
 }
