@@ -272,6 +272,9 @@ TEST(SelectResults, LimitOffsetAndTheCountShortcut) {
       {"SELECT k FROM u INTERSECT SELECT id FROM t", {"1", "3"}},
       {"SELECT v FROM u UNION SELECT code FROM t ORDER BY 1 DESC LIMIT 2", {"27700", "4326"}},
       {"SELECT 1 UNION VALUES (2)", {"1", "2"}},
+      // LIMIT 0 inside a subquery delivers no row (the countdown only ended after the first one).
+      {"SELECT (SELECT k FROM u LIMIT 0), EXISTS (SELECT k FROM u LIMIT 0), 1 IN (SELECT k FROM u LIMIT 0)", {"NULL|0|0"}},
+      {"SELECT count(*) FROM (SELECT k FROM u LIMIT 0)", {"0"}},
   });
   EXPECT_EQ(rows_text(e.rows("SELECT id FROM t ORDER BY id LIMIT ?", {I(2)})), (V{"1", "2"}));
   EXPECT_EQ(rows_text(e.rows("SELECT id FROM t ORDER BY id LIMIT ?", {N()})), (V{"1", "2", "3", "4"}));
