@@ -78,7 +78,12 @@ struct Translator {
     if (is_constant_expr(e, env.extensions)) opened = b.open_constant_span();
     else b.close_open_constant_spans();
     std::optional<std::size_t> cached = env.cached_register(e);
-    if (!cached && env.outer && reads_only_enclosing_tables(e)) cached = env.outer_cached_register(e);
+    if (!cached && env.outer && reads_only_enclosing_tables(e)) {
+      cached = env.outer_cached_register(e);
+      if (cached) note_tables_read(e);
+    }
+    if (auto* c = std::get_if<Expr::Column>(&e.v)) env.note_table_read(c->table.value);
+    else if (auto* r = std::get_if<Expr::RowId>(&e.v)) env.note_table_read(r->table.value);
     if (cached) {
       b.emit_insn(insn::Copy{.src_reg = *cached, .dst_reg = target, .amount = 0});
       set_collation(b, e, refs);
@@ -87,6 +92,14 @@ struct Translator {
     }
     if (opened) b.close_constant_span(*opened);
     return target;
+  }
+
+  void note_tables_read(const Expr& e) const {
+    (void)visit_expr(e, [&](const Expr& n) -> EngineStatus {
+      if (auto* c = std::get_if<Expr::Column>(&n.v)) env.note_table_read(c->table.value);
+      else if (auto* r = std::get_if<Expr::RowId>(&n.v)) env.note_table_read(r->table.value);
+      return Unit{};
+    });
   }
 
   // Whether the expression reads columns, all of tables of an enclosing query (none of this query's own).
