@@ -276,6 +276,14 @@ TEST(Transactions, RollbackUndoesDdlAndCommitKeepsIt) {
   EXPECT_EQ(db.schema_rows().size(), 2u);
   db.exec_ok("BEGIN; DROP TABLE t; ROLLBACK");
   EXPECT_EQ(db.schema_rows().size(), 2u);
+  // The connection's schema follows the rollback: what was created is gone, what was dropped is back.
+  EXPECT_NE(db.schema()->get_table("t"), nullptr);
+  db.exec_ok("BEGIN; CREATE TABLE u(a); SAVEPOINT s; CREATE INDEX ua ON u(a); ROLLBACK TO s; RELEASE s;"
+             "CREATE INDEX ua ON u(a); ROLLBACK");
+  EXPECT_EQ(db.schema()->get_table("u"), nullptr);
+  EXPECT_EQ(db.exec_error("CREATE UNIQUE INDEX tu ON t(a); INSERT INTO t VALUES (1), (1)"),
+            "Runtime error: UNIQUE constraint failed: t.a (19)");
+  db.exec_ok("DROP INDEX tu");
   db.reopen();
   EXPECT_EQ(index_count(*db.schema(), "t"), 1u);
   EXPECT_EQ(db.exec_error("COMMIT"), "Transaction error: cannot commit - no transaction is active");

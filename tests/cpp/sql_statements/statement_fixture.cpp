@@ -199,14 +199,9 @@ EngineStatus StatementDb::run(std::string_view sql, Rows* rows) {
     if (!command) return Unit{};
     MERIDRA_TRY(vdbe::Program program, translate_statement(std::move(command->statement)));
     vdbe::ProgramState state(program.register_count, program.cursor_count());
-    const bool auto_commit = conn->auto_commit;
     for (;;) {
       EngineResult<StepResult> r = vdbe::run_program_step(program, state, pager);
-      if (!r.ok()) {
-        // The statement rolled itself back; a schema change it made in memory goes with it.
-        if (auto_commit) *conn->main_schema = std::move(*load_schema());
-        return Err{std::move(r).error()};
-      }
+      if (!r.ok()) return Err{std::move(r).error()};
       if (*r == StepResult::Done) break;
       MERIDRA_INVARIANT(*r == StepResult::Row, "a statement runs to its end");
       if (rows) {

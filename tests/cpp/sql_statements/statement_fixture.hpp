@@ -47,8 +47,7 @@ class StatementDb {
  public:
   StatementDb();
 
-  // Runs every statement of `sql` in order; the first error stops it. A statement that fails in
-  // auto-commit mode leaves nothing behind: its transaction is rolled back and the schema reloaded.
+  // Runs every statement of `sql` in order; the first error stops it.
   EngineStatus exec(std::string_view sql);
   // The rows the statements of `sql` produce (rows_text), or the error text.
   std::string query(std::string_view sql);

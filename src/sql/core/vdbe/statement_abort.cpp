@@ -1,6 +1,7 @@
 #include "sql/core/vdbe/statement_abort.hpp"
 
 #include "sql/core/storage/pager/pager.hpp"
+#include "sql/core/vdbe/schema_reload.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -23,14 +24,17 @@ void abort_statement(const Program& program, ProgramState& state, const std::sha
   ConnectionState& conn = *program.connection;
   if (!conn.mv_transactions.empty()) return;
   try {
+    const std::uint32_t cookie = main_schema_cookie(*pager);
     if (state.statement_savepoint_open) {
       state.statement_savepoint_open = false;
       (void)pager->rollback_to_savepoint(kStatementSavepoint);
       auto started = pager->release_savepoint(kStatementSavepoint);
       if (started.ok() && *started) roll_back_transaction(conn, *pager);
-      return;
+    } else if (conn.auto_commit && conn.transaction_state != TransactionState::None) {
+      roll_back_transaction(conn, *pager);
     }
-    if (conn.auto_commit && conn.transaction_state != TransactionState::None) roll_back_transaction(conn, *pager);
+    // A schema change the failed statement made in memory goes with its rows.
+    reload_schema_after_rollback(conn, *pager, cookie);
   } catch (...) {
     // The statement's error is reported; a rollback that cannot complete leaves the pager to recover.
   }

@@ -9,6 +9,7 @@
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
 #include "sql/core/vdbe/interpreter.hpp"
+#include "sql/core/vdbe/schema_reload.hpp"
 #include "sql/core/vdbe/statement_abort.hpp"
 
 namespace quorl::core::vdbe {
@@ -119,6 +120,7 @@ HandlerResult op_auto_commit(const Program& p, ProgramState& s, const Insn& i, c
       conn.auto_commit = in.auto_commit;
       return from_step(commit_txn(p, pager, s, store));
     }
+    const std::uint32_t cookie = main_schema_cookie(main_pager(pager));
     main_pager(pager).rollback_tx();
     for (std::size_t db = 1; db < conn.database_count(); ++db) {
       auto tx = conn.database_transaction_state(db);
@@ -126,6 +128,7 @@ HandlerResult op_auto_commit(const Program& p, ProgramState& s, const Insn& i, c
     }
     conn.auto_commit = true;
     conn.transaction_state = TransactionState::None;
+    reload_schema_after_rollback(conn, main_pager(pager), cookie);
     return InsnFunctionStepResult::Done;
   }
   if (conn.auto_commit) {
@@ -163,9 +166,12 @@ HandlerResult op_savepoint(const Program& p, ProgramState& s, const Insn& i, con
       conn.auto_commit = true;
       return from_step(commit_txn(p, pager, s, store));
     }
-    case SavepointAction::RollbackTo:
+    case SavepointAction::RollbackTo: {
+      const std::uint32_t cookie = main_schema_cookie(pg);
       MERIDRA_CHECK(pg.rollback_to_savepoint(in.name));
+      reload_schema_after_rollback(conn, pg, cookie);
       return advance(s);
+    }
   }
   return advance(s);
 }
