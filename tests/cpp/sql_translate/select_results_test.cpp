@@ -66,6 +66,31 @@ TEST(SelectResults, ProbesTakeTheColumnAffinityWithAndWithoutIndexes) {
   }
 }
 
+// NOT INDEXED reads the table without its indexes (a rowid lookup still counts); INDEXED BY names an index
+// of the table, or fails.
+TEST(SelectResults, IndexHints) {
+  Engine e = shop(true);
+  auto seeks = [&](const std::string& sql) {
+    auto p = e.prepare(sql);
+    EXPECT_TRUE(p.ok()) << sql;
+    bool found = false;
+    if (p.ok()) {
+      for (auto& i : p->instructions) found |= std::string(i.insn.name()) == "SeekGE";
+    }
+    return found;
+  };
+  EXPECT_FALSE(seeks("SELECT id FROM t NOT INDEXED WHERE code = 4326"));
+  EXPECT_TRUE(seeks("SELECT id FROM t INDEXED BY t_code WHERE code = 4326"));
+  EXPECT_FALSE(seeks("SELECT u.v FROM t, u NOT INDEXED WHERE u.k = t.id AND t.id = 1"));
+  expect_rows(e, {
+      {"SELECT id FROM t NOT INDEXED WHERE code = '4326'", {"1"}},
+      {"SELECT id FROM t NOT INDEXED WHERE id = 2", {"2"}},
+      {"SELECT u.v FROM t, u NOT INDEXED WHERE u.k = t.id AND t.id = 1 ORDER BY 1", {"10", "11"}},
+      {"SELECT id FROM t INDEXED BY t_tag WHERE tag = 'a' ORDER BY id", {"1", "3"}},
+  });
+  EXPECT_EQ(e.error("SELECT id FROM t INDEXED BY u_k"), "Parse error: no such index: u_k");
+}
+
 TEST(SelectResults, JoinsAndLeftJoinFilters) {
   for (bool indexed : {false, true}) {
     Engine e = shop(indexed);

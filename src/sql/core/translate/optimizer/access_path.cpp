@@ -162,7 +162,7 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
       }
       continue;
     }
-    if (p == 0 || a.index || t.table.kind() == Table::Kind::FromClauseSubquery || t.table.kind() != Table::Kind::BTree) {
+    if (p == 0 || a.index || t.table.kind() != Table::Kind::BTree || t.not_indexed || t.indexed_by) {
       t.op = AccessOperation{AccessOperation::Scan{a.iter_dir, a.index}};
       continue;
     }
