@@ -45,7 +45,6 @@ TEST(Insert, Refusals) {
   } cases[] = {
       {"INSERT INTO v VALUES (1)", "Parse error: cannot modify v because it is a view"},
       {"INSERT INTO nosuch VALUES (1)", "Parse error: no such table: nosuch"},
-      {"WITH c AS (SELECT 1) INSERT INTO t SELECT * FROM c", "Parse error: WITH clause is not supported"},
       {"INSERT INTO t VALUES (1)", "Parse error: table t has 3 columns but 1 values were supplied"},
       {"INSERT INTO t(x) VALUES (1)", "Parse error: table t has no column named x"},
       {"INSERT INTO t SELECT 1, 2", "Parse error: table t has 3 columns but 2 values were supplied"},
@@ -58,6 +57,14 @@ TEST(Insert, Refusals) {
     EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.sql;
   }
   EXPECT_EQ(rows_text(db.table_rows("t")), "");
+}
+
+TEST(Insert, WithClauseFeedsTheSelect) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a, b); WITH c(x) AS (VALUES (1), (2), (3)) "
+             "INSERT INTO t SELECT x, x * x FROM c");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|1|1; 2|2|4; 3|3|9");
+  EXPECT_EQ(db.exec_error("WITH c AS (SELECT 1) INSERT INTO t DEFAULT VALUES"), "Parse error: WITH clause is not supported");
 }
 
 // The SELECT reads the target: every row it yields is set aside before the first one is written.

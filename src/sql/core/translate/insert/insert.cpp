@@ -63,7 +63,12 @@ EngineStatus refuse_partly_loaded_table(const Schema& schema, std::string_view t
 EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert stmt, const ExtensionLookup* extensions,
                                                     vdbe::ProgramBuilder b) {
   b.reserve(30);
-  if (stmt.with) return Err{EngineError::parse("WITH clause is not supported")};
+  // WITH ... INSERT ... SELECT: the common table expressions belong to the SELECT that reads them.
+  if (stmt.with) {
+    if (!stmt.body.select || stmt.body.select->with) return Err{EngineError::parse("WITH clause is not supported")};
+    stmt.body.select->with = std::move(stmt.with);
+    stmt.with.reset();
+  }
   std::optional<std::string_view> db_name;
   if (stmt.tbl_name.db_name) db_name = stmt.tbl_name.db_name->text;
   const std::shared_ptr<const Table> found = schema.get_table_in_database(db_name, stmt.tbl_name.name.text);
