@@ -134,6 +134,17 @@ TEST(Insert, ConstraintOnConflictClauses) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
+// One row whose REPLACE removed another before a later constraint refused it: the removal is undone too.
+TEST(Insert, ARefusedRowUndoesWhatItsReplaceRemoved) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a UNIQUE ON CONFLICT REPLACE, b UNIQUE); INSERT INTO t VALUES (1, 'x'), (2, 'y')");
+  db.exec_ok("BEGIN");
+  EXPECT_EQ(db.exec_error("INSERT INTO t VALUES (1, 'y')"), "Runtime error: UNIQUE constraint failed: t.b (19)");
+  db.exec_ok("COMMIT");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|1|'x'; 2|2|'y'");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 TEST(Upsert, DoNothingAndDoUpdate) {
   StatementDb db;
   db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT UNIQUE, n INTEGER NOT NULL DEFAULT 0, u UNIQUE);"
