@@ -23,8 +23,8 @@ double packed_to_degrees(double value, std::string_view unit) {
 
 double dms_seconds_packed_to_degrees(double value) {
   if (!std::isfinite(value)) return value;
-  // Degrees, minutes and seconds come from one rounded text, so a value just below a whole second
-  // carries into the minutes and degrees as the digits do.
+  // Degrees, minutes and seconds come from one rounded text, so a value a rounding error below a whole
+  // second reads as that second.
   const std::string text = common::format_fixed(std::fabs(value), 9);
   const std::size_t dot = text.find('.');
   std::string whole = text.substr(0, dot);

@@ -1,7 +1,6 @@
 #include "db/crs_database_handle.hpp"
 
 #include "db/embedded_image.hpp"
-#include "sql/compat/compat_connection.hpp"
 
 namespace meridra::db {
 namespace {
@@ -33,8 +32,11 @@ engine::OpResult<std::unique_ptr<CrsDatabase>> CrsDatabase::open_image(std::span
   if (!database.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
   strellum::StrellumResult<strellum::Connection> connection = strellum::connect(*database);
   if (!connection.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-  return std::make_unique<CrsDatabase>(
-      std::make_unique<CompatQuerySource>(strellum::CompatConnection("<memory:bytes>", std::move(*connection))));
+  return on_connection(strellum::CompatConnection("<memory:bytes>", std::move(*connection)));
+}
+
+std::unique_ptr<CrsDatabase> CrsDatabase::on_connection(strellum::CompatConnection connection) {
+  return std::make_unique<CrsDatabase>(std::make_unique<CompatQuerySource>(std::move(connection)));
 }
 
 engine::OpResult<SqlRows> CrsDatabase::query(std::string_view sql, std::span<const strellum::SqlValue> params) const {

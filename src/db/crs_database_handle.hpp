@@ -12,6 +12,7 @@
 
 #include "crs/database_lookup.hpp"
 #include "db/query_source.hpp"
+#include "sql/compat/compat_connection.hpp"
 #include "engine/core/op_error.hpp"
 
 namespace meridra::db {
@@ -32,8 +33,10 @@ class CrsDatabase final : public crs::DatabaseLookup {
 
   // A handle on the image the module embeds; kind Other when it cannot be opened.
   static engine::OpResult<std::unique_ptr<CrsDatabase>> open();
-  // A handle on another image (a copy-on-write view: the bytes must outlive the handle).
+  // A handle on another image.
   static engine::OpResult<std::unique_ptr<CrsDatabase>> open_image(std::span<const std::uint8_t> image);
+  // A handle on a connection of the compatibility layer (a database made by a test, for example).
+  static std::unique_ptr<CrsDatabase> on_connection(strellum::CompatConnection connection);
 
   // Every row of one SQL statement; kind Other (message dropped) when the engine refuses or fails it.
   engine::OpResult<SqlRows> query(std::string_view sql, std::span<const strellum::SqlValue> params = {}) const;
