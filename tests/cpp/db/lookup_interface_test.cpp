@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "db/crs_lookups.hpp"
 #include "db/lookup_order.hpp"
 #include "db/operation_lists.hpp"
 #include "db_fixture.hpp"
