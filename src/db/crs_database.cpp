@@ -42,8 +42,12 @@ engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> open_crs_database() {
 
 engine::OpResult<crs::Crs> crs_from_epsg(std::uint32_t code) {
   const DatabaseAccess access = database_access();
-  if (!access.crs_from_epsg) return not_available();
-  return access.crs_from_epsg(code);
+  if (access.crs_from_epsg) return access.crs_from_epsg(code);
+  // An opener alone answers through the lookup interface.
+  MERIDRA_TRY(std::unique_ptr<crs::DatabaseLookup> database, open_crs_database());
+  std::optional<crs::Crs> found = database->crs_by_code(std::to_string(code));
+  if (!found) return common::Err{engine::OpError(engine::OpErrorKind::FileNotFoundOrInvalid)};
+  return std::move(*found);
 }
 
 engine::OpResult<std::optional<crs::GeoBox>> area_of_use(std::string_view authority, std::string_view code) {

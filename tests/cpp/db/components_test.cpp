@@ -109,8 +109,8 @@ TEST(Components, IncompleteRowsOfASmallDatabase) {
       "CREATE TABLE conversion_method (auth_name TEXT, code INTEGER, name TEXT)",
       "CREATE TABLE conversion_param (auth_name TEXT, code INTEGER, name TEXT)",
       "INSERT INTO conversion_method VALUES ('EPSG', 9807, 'Transverse Mercator')",
-      "INSERT INTO conversion_param VALUES ('EPSG', 8801, 'Latitude of natural origin'), ('EPSG', 8806, 'False "
-      "easting')",
+      "INSERT INTO conversion_param VALUES ('EPSG', 8801, 'Latitude of natural origin')",
+      "INSERT INTO conversion_param VALUES ('EPSG', 8806, 'False easting')",
       // Slot 2 names no parameter row; slot 3 has no value and no unit.
       "INSERT INTO conversion_table (auth_name, code, name, method_auth_name, method_code, param1_auth_name, "
       "param1_code, param1_value, param1_uom_code, param2_auth_name, param2_code, param2_value, param3_auth_name, "
@@ -120,8 +120,8 @@ TEST(Components, IncompleteRowsOfASmallDatabase) {
       "CREATE TABLE vertical_datum (auth_name TEXT, code INTEGER, name TEXT, ensemble_accuracy REAL)",
       "CREATE TABLE axis (coordinate_system_auth_name TEXT, coordinate_system_code INTEGER, "
       "coordinate_system_order INTEGER, orientation TEXT, uom_auth_name TEXT, uom_code INTEGER)",
-      "INSERT INTO vertical_crs VALUES ('EPSG', 1, 'no datum row', 'EPSG', 10, 'EPSG', 99), ('EPSG', 2, 'no axes', "
-      "'EPSG', 20, 'EPSG', 99)",
+      "INSERT INTO vertical_crs VALUES ('EPSG', 1, 'no datum row', 'EPSG', 10, 'EPSG', 99)",
+      "INSERT INTO vertical_crs VALUES ('EPSG', 2, 'no axes', 'EPSG', 20, 'EPSG', 99)",
       "INSERT INTO axis VALUES ('EPSG', 10, 1, 'down', 'EPSG', 9002)",
   });
   auto c = query_conversion(*db, "EPSG", "1");

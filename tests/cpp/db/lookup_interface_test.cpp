@@ -168,7 +168,8 @@ TEST(LookupOrder, AccuracyAndRouteOrders) {
   auto db = testing::database_of({
       "CREATE TABLE extent (auth_name TEXT, code INTEGER, west_lon REAL, south_lat REAL, east_lon REAL, north_lat "
       "REAL)",
-      "INSERT INTO extent VALUES ('EPSG', 1, 170, -10, -170, 10), ('EPSG', 2, 5, 3, 6, 3)",
+      "INSERT INTO extent VALUES ('EPSG', 1, 170, -10, -170, 10)",
+      "INSERT INTO extent VALUES ('EPSG', 2, 5, 3, 6, 3)",
   });
   const double k = M_PI / 180;
   EXPECT_NEAR(extent_area_key(*db, "1"), 2 * std::sin(10 * k) * 20 * k, 1e-15);

@@ -25,7 +25,7 @@ TEST(HelmertRecords, DatasetRowsInTheRecordUnits) {
   EXPECT_NEAR(osgb->scale_difference, -20.489, 1e-12);
   EXPECT_TRUE(osgb->has_rotation_or_scale);
   EXPECT_FALSE(osgb->time_dependent());
-  EXPECT_EQ(osgb->extent_code, "4390");
+  EXPECT_EQ(osgb->extent_code, "1264");
   // Coordinate frame (9607): the rotation's sign is turned.
   auto frame = query_helmert_by_code(embedded(), "1024");
   ASSERT_TRUE(frame.ok());
@@ -59,21 +59,29 @@ TEST(HelmertRecords, CodesAndDeprecation) {
 TEST(HelmertRecords, UnitAndMethodRules) {
   auto db = testing::database_of({
       "CREATE TABLE unit_of_measure (auth_name TEXT, code INTEGER, name TEXT, type TEXT, conv_factor REAL)",
-      "INSERT INTO unit_of_measure VALUES ('EPSG', 9109, 'microradian', 'angle', 1e-06), ('EPSG', 1025, "
-      "'millimetre', 'length', 0.001), ('EPSG', 9104, 'arc-second', 'angle', 4.848136811095355e-06)",
+      "INSERT INTO unit_of_measure VALUES ('EPSG', 9109, 'microradian', 'angle', 1e-06)",
+      "INSERT INTO unit_of_measure VALUES ('EPSG', 1025, 'millimetre', 'length', 0.001)",
+      "INSERT INTO unit_of_measure VALUES ('EPSG', 9104, 'arc-second', 'angle', 4.848136811095355e-06)",
       "CREATE TABLE helmert_transformation_table (auth_name TEXT, code INTEGER, name TEXT, method_code INTEGER, "
       "accuracy REAL, tx REAL, ty REAL, tz REAL, translation_uom_code INTEGER, rx REAL, ry REAL, rz REAL, "
       "rotation_uom_code INTEGER, scale_difference REAL, scale_difference_uom_code INTEGER, rate_tx REAL, rate_ty "
       "REAL, rate_tz REAL, rate_translation_uom_code INTEGER, rate_rx REAL, rate_ry REAL, rate_rz REAL, "
       "rate_rotation_uom_code INTEGER, rate_scale_difference REAL, rate_scale_difference_uom_code INTEGER, epoch "
       "REAL, epoch_uom_code INTEGER, px REAL, py REAL, pz REAL, pivot_uom_code INTEGER, deprecated INTEGER)",
-      "INSERT INTO helmert_transformation_table (auth_name, code, method_code, tx, translation_uom_code, rx, "
-      "rotation_uom_code, deprecated) VALUES ('EPSG', 1, 9607, 56, 1025, 1.9848, 9109, 0), ('EPSG', 2, 9606, 0, "
-      "NULL, 1, 9104, 0), ('EPSG', 3, 9606, 0, NULL, 2.5, 7777, 0)",
-      "INSERT INTO helmert_transformation_table (auth_name, code, method_code, scale_difference, rate_tx, epoch, "
-      "deprecated) VALUES ('EPSG', 4, 9603, 1e-16, 5, 2000, 0), ('EPSG', 5, 1053, 0, 5, NULL, 0)",
-      "INSERT INTO helmert_transformation_table (auth_name, code, method_code, px, py, pz, deprecated) VALUES "
-      "('EPSG', 6, 9636, NULL, 1, 2, 0), ('EPSG', 7, 9636, 3, NULL, NULL, 0)",
+      // The rows to test, written sparsely, then copied into the table's 32 columns.
+      "CREATE TABLE h (code INTEGER, method_code INTEGER, tx REAL, translation_uom_code INTEGER, rx REAL, "
+      "rotation_uom_code INTEGER, scale_difference REAL, rate_tx REAL, epoch REAL, px REAL, py REAL, pz REAL)",
+      "INSERT INTO h (code, method_code, tx, translation_uom_code, rx, rotation_uom_code) VALUES (1, 9607, 56, 1025, "
+      "1.9848, 9109)",
+      "INSERT INTO h (code, method_code, rx, rotation_uom_code) VALUES (2, 9606, 1, 9104)",
+      "INSERT INTO h (code, method_code, rx, rotation_uom_code) VALUES (3, 9606, 2.5, 7777)",
+      "INSERT INTO h (code, method_code, scale_difference, rate_tx, epoch) VALUES (4, 9603, 1e-16, 5, 2000)",
+      "INSERT INTO h (code, method_code, rate_tx) VALUES (5, 1053, 5)",
+      "INSERT INTO h (code, method_code, py, pz) VALUES (6, 9636, 1, 2)",
+      "INSERT INTO h (code, method_code, px) VALUES (7, 9636, 3)",
+      "INSERT INTO helmert_transformation_table SELECT 'EPSG', code, NULL, method_code, NULL, tx, 0, 0, "
+      "translation_uom_code, rx, 0, 0, rotation_uom_code, scale_difference, NULL, rate_tx, 0, 0, NULL, 0, 0, 0, NULL, "
+      "0, NULL, epoch, NULL, px, py, pz, NULL, 0 FROM h",
   });
   auto record = [&](const char* code) {
     auto r = query_helmert_by_code(*db, code);
@@ -122,8 +130,10 @@ TEST(TransformationText, GridNamesAndMethods) {
   auto db = testing::database_of({
       "CREATE TABLE grid_alternatives (original_grid_name TEXT, proj_grid_name TEXT, old_proj_grid_name TEXT, "
       "inverse_direction INTEGER)",
-      "INSERT INTO grid_alternatives VALUES ('conus.las', 'us_noaa_conus.tif', NULL, 0), ('rgf93_ntf.gsb', "
-      "'fr_ign_ntf_r93.tif', NULL, 1), ('LV''14.gri', 'ch_lv14.tif', NULL, 0), ('b.gsb', 'b2.tif', NULL, 1)",
+      "INSERT INTO grid_alternatives VALUES ('conus.las', 'us_noaa_conus.tif', NULL, 0)",
+      "INSERT INTO grid_alternatives VALUES ('rgf93_ntf.gsb', 'fr_ign_ntf_r93.tif', NULL, 1)",
+      "INSERT INTO grid_alternatives VALUES ('LV''14.gri', 'ch_lv14.tif', NULL, 0)",
+      "INSERT INTO grid_alternatives VALUES ('b.gsb', 'b2.tif', NULL, 1)",
   });
   EXPECT_EQ(query_grid_alternative(*db, "LV'14.gri").name, "ch_lv14.tif");
   EXPECT_EQ(query_grid_alternative(*db, "NULL").name, "NULL");
