@@ -41,7 +41,7 @@ TEST(DatumProjString, KeywordsAxesAndPrimeMeridians) {
   // Paris RGS (2 20 13.95 E) is not the table's paris: a number.
   auto paris_rgs = datum_proj_string(embedded(), "6901");
   ASSERT_TRUE(paris_rgs.ok());
-  EXPECT_EQ(paris_rgs->rfind("+a=6378249.145 +rf=293.465 +pm=2.3372083", 0), 0u) << *paris_rgs;
+  EXPECT_EQ(paris_rgs->rfind("+a=6376523 +rf=308.64 +pm=2.3372083", 0), 0u) << *paris_rgs;
   EXPECT_EQ(datum_proj_string(embedded(), "9999999").error().kind(), engine::OpErrorKind::FileNotFoundOrInvalid);
 }
 

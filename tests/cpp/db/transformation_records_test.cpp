@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/numbers.hpp"
 #include "db/transformation_text.hpp"
 #include "db_fixture.hpp"
 
@@ -115,7 +116,9 @@ TEST(TransformationRecords, GridsOffsetsAndConcatenations) {
   auto rome = query_other_transformation_by_code(embedded(), "1262");
   ASSERT_TRUE(rome.ok());
   // 12 27 08.4 E in arc-seconds.
-  EXPECT_EQ(rome->proj_string.rfind("+proj=geogoffset +dlat=0 +dlon=44828.4", 0), 0u) << rome->proj_string;
+  const std::string prefix = "+proj=geogoffset +dlat=0 +dlon=";
+  ASSERT_EQ(rome->proj_string.rfind(prefix, 0), 0u) << rome->proj_string;
+  EXPECT_NEAR(*common::parse_double(rome->proj_string.substr(prefix.size())), 44828.4, 1e-9);
   EXPECT_EQ(query_other_transformation_by_code(embedded(), "1314").error().kind(),
             OpErrorKind::FileNotFoundOrInvalid);
   auto monte_mario = query_concatenated_by_code(embedded(), "8175");
