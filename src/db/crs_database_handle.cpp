@@ -23,16 +23,37 @@ class CompatQuerySource final : public QuerySource {
   strellum::CompatConnection connection_;
 };
 
-}  // namespace
+// The schema and statistics of the embedded image, read once per process and shared by every handle: the
+// image is constant, so what its schema table says never changes.
+std::shared_ptr<const quorl::core::Schema> embedded_schema() {
+  static const std::shared_ptr<const quorl::core::Schema> schema = []() -> std::shared_ptr<const quorl::core::Schema> {
+    auto database = quorl::Database::open_over_image(embedded_crs_database());
+    if (!database.ok()) return nullptr;
+    return (*database)->schema().read();
+  }();
+  return schema;
+}
 
-engine::OpResult<std::unique_ptr<CrsDatabase>> CrsDatabase::open() { return open_image(embedded_crs_database()); }
-
-engine::OpResult<std::unique_ptr<CrsDatabase>> CrsDatabase::open_image(std::span<const std::uint8_t> image) {
-  strellum::StrellumResult<strellum::Database> database = strellum::open_from_bytes(image);
+engine::OpResult<std::unique_ptr<CrsDatabase>> connect_handle(
+    const quorl::EngineResult<std::shared_ptr<quorl::Database>>& database) {
   if (!database.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
   strellum::StrellumResult<strellum::Connection> connection = strellum::connect(*database);
   if (!connection.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-  return on_connection(strellum::CompatConnection("<memory:bytes>", std::move(*connection)));
+  return CrsDatabase::on_connection(strellum::CompatConnection("<memory:bytes>", std::move(*connection)));
+}
+
+}  // namespace
+
+// Every handle opens the image afresh, but over the constant bytes themselves (a page is copied only if
+// written, which a read-only handle never does) and with the schema read once: the open is cheap.
+engine::OpResult<std::unique_ptr<CrsDatabase>> CrsDatabase::open() {
+  std::shared_ptr<const quorl::core::Schema> schema = embedded_schema();
+  if (!schema) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+  return connect_handle(quorl::Database::open_over_image(embedded_crs_database(), std::move(schema)));
+}
+
+engine::OpResult<std::unique_ptr<CrsDatabase>> CrsDatabase::open_image(std::span<const std::uint8_t> image) {
+  return connect_handle(quorl::Database::open_from_memory(image));
 }
 
 std::unique_ptr<CrsDatabase> CrsDatabase::on_connection(strellum::CompatConnection connection) {
