@@ -61,7 +61,12 @@ std::unique_ptr<CrsDatabase> CrsDatabase::on_connection(strellum::CompatConnecti
 }
 
 engine::OpResult<SqlRows> CrsDatabase::query(std::string_view sql, std::span<const strellum::SqlValue> params) const {
-  return source_->query(sql, params);
+  std::string key(sql);
+  for (const strellum::SqlValue& p : params) key += '\0' + p.debug();
+  if (auto found = answered_.find(key); found != answered_.end()) return found->second;
+  MERIDRA_TRY(SqlRows rows, source_->query(sql, params));
+  answered_.emplace(std::move(key), rows);
+  return rows;
 }
 
 }  // namespace meridra::db

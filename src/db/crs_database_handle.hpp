@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,8 @@ class CrsDatabase final : public crs::DatabaseLookup {
   static std::unique_ptr<CrsDatabase> on_connection(strellum::CompatConnection connection);
 
   // Every row of one SQL statement; kind Other (message dropped) when the engine refuses or fails it.
+  // The image is read-only and constant, so a statement asked again on the same handle gives the rows it
+  // gave the first time: those are kept for the life of the handle and handed out again.
   engine::OpResult<SqlRows> query(std::string_view sql, std::span<const strellum::SqlValue> params = {}) const;
 
   // The extent named by the first usage row of a CRS (geodetic, projected, vertical, compound, in this
@@ -70,6 +73,8 @@ class CrsDatabase final : public crs::DatabaseLookup {
 
  private:
   std::unique_ptr<QuerySource> source_;
+  // Rows of the statements run so far, by SQL text and bound values.
+  mutable std::unordered_map<std::string, SqlRows> answered_;
 };
 
 }  // namespace meridra::db
