@@ -2,11 +2,14 @@
 // pipeline, once by calling the three operations directly.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
+#include "batch_road.hpp"
 #include "engine/compile.hpp"
 #include "engine/core/contexts.hpp"
+#include "engine/core/coord_stack.hpp"
 #include "engine/core/ellipsoid.hpp"
 #include "engine/core/file_provider.hpp"
 #include "engine/tokenizer.hpp"
@@ -28,14 +31,12 @@ std::vector<Coord4> points() {
   return v;
 }
 
+const std::string kPipeline = std::string("+proj=pipeline +step +proj=cart +ellps=GRS80 +step +proj=helmert ") +
+                              kHelmert + " +step +inv +proj=cart +ellps=intl";
+
 void BM_HelmertPipeline(benchmark::State& state) {
-  auto pj = meridra::engine::operation_from_proj_string(
-      std::string("+proj=pipeline +step +proj=cart +ellps=GRS80 +step +proj=helmert ") + kHelmert +
-      " +step +inv +proj=cart +ellps=intl");
-  if (!pj.ok()) {
-    state.SkipWithError(pj.error().fmt().c_str());
-    return;
-  }
+  auto pj = meridra::bench::compile_or_skip(state, kPipeline);
+  if (!pj) return;
   const std::vector<Coord4> in = points();
   for (auto _ : state) {
     for (const Coord4& c : in) benchmark::DoNotOptimize(pj->apply_fwd(c));
@@ -43,6 +44,14 @@ void BM_HelmertPipeline(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kPoints));
 }
 BENCHMARK(BM_HelmertPipeline)->Unit(benchmark::kMillisecond);
+
+// The same pipeline on the batch road, in blocks as the facade passes them.
+void BM_HelmertPipelineBatch(benchmark::State& state) {
+  auto pj = meridra::bench::compile_or_skip(state, kPipeline);
+  if (!pj) return;
+  meridra::bench::run_blocks(state, *pj, points(), false);
+}
+BENCHMARK(BM_HelmertPipelineBatch)->Unit(benchmark::kMillisecond);
 
 void BM_HelmertOperations(benchmark::State& state) {
   namespace tr = meridra::transformations;

@@ -1,9 +1,11 @@
 // UTM forward and inverse through a compiled step, 1M points per iteration, single thread.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "batch_road.hpp"
 #include "engine/compile.hpp"
 #include "projections/tmerc.hpp"
 
@@ -25,11 +27,8 @@ std::vector<Coord4> geographic_points() {
 }
 
 void run(benchmark::State& state, const char* text, bool inverse) {
-  auto pj = meridra::engine::operation_from_proj_string(text);
-  if (!pj.ok()) {
-    state.SkipWithError(pj.error().fmt().c_str());
-    return;
-  }
+  auto pj = meridra::bench::compile_or_skip(state, text);
+  if (!pj) return;
   std::vector<Coord4> pts = geographic_points();
   if (inverse) {
     for (Coord4& p : pts) p = pj->apply_fwd(p).value();
@@ -47,7 +46,20 @@ void run(benchmark::State& state, const char* text, bool inverse) {
       static_cast<double>(state.iterations() * kPoints), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// The batch road: the points in blocks, as the facade passes them.
+void run_batch(benchmark::State& state, const char* text, bool inverse) {
+  auto pj = meridra::bench::compile_or_skip(state, text);
+  if (!pj) return;
+  std::vector<Coord4> pts = geographic_points();
+  if (inverse) {
+    for (Coord4& p : pts) p = pj->apply_fwd(p).value();
+  }
+  meridra::bench::run_blocks(state, *pj, pts, inverse);
+}
+
 void BM_UtmForward(benchmark::State& state) { run(state, "+proj=utm +zone=32 +ellps=GRS80", false); }
+void BM_UtmForwardBatch(benchmark::State& state) { run_batch(state, "+proj=utm +zone=32 +ellps=GRS80", false); }
+void BM_UtmInverseBatch(benchmark::State& state) { run_batch(state, "+proj=utm +zone=32 +ellps=GRS80", true); }
 void BM_UtmInverse(benchmark::State& state) { run(state, "+proj=utm +zone=32 +ellps=GRS80", true); }
 
 // The exact algorithm alone, without the step frame, on the unit ellipsoid.
@@ -80,3 +92,5 @@ void BM_ExactTmercState(benchmark::State& state) {
 BENCHMARK(BM_ExactTmercState)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UtmForward)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UtmInverse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UtmForwardBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UtmInverseBatch)->Unit(benchmark::kMillisecond);

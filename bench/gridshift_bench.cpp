@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../tests/cpp/grids/grid_file_builders.hpp"
-#include "../tests/cpp/grids/tiff_builder.hpp"
+#include "../tests/cpp/grids/geotiff/tiff_builder.hpp"
 #include "engine/core/angles.hpp"
 #include "engine/core/contexts.hpp"
 #include "engine/core/ellipsoid.hpp"

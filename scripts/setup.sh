@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing meridra needs, skipping what is already there:
-# Debian packages (C++ test and benchmark libraries, RE2, nlohmann-json, ccache) and the Python build and
+# Debian packages (C++ test and benchmark libraries, RE2, nlohmann-json, SLEEF vector maths, ccache) and the Python build and
 # test tools. Safe to run again.
 set -euo pipefail
 
-DEB_PACKAGES=(g++ pkg-config libgtest-dev libre2-dev nlohmann-json3-dev libbenchmark-dev ccache)
+DEB_PACKAGES=(g++ pkg-config libgtest-dev libre2-dev nlohmann-json3-dev libbenchmark-dev libsleef-dev ccache)
 missing=()
 for p in "${DEB_PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -8,7 +8,7 @@ namespace meridra::engine {
 
 namespace {
 
-bool finite_xyz(const Coord4& c) { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z); }
+
 
 constexpr Coord4 kAllInfinite{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
 
@@ -33,39 +33,65 @@ std::string Pipeline::fmt() const {
   return text + "] }";
 }
 
-OpResult<Coord4> Pipeline::run_fwd(Coord4 c) const {
-  for (const Pj& step : steps_) {
-    // A value that is no longer finite ends the run as "no result", not as an error.
-    if (!finite_xyz(c)) return kAllInfinite;
-    if (step.omit_fwd) continue;
-    OpResult<Coord4> r = step.apply_fwd(c);
-    if (!r.ok()) return r;
-    c = *r;
+namespace {
+
+// A value that is no longer finite ends the run as "no result", not as an error.
+[[gnu::always_inline]] inline void finish_non_finite(CoordBlock& b) {
+  for (std::size_t i = 0; i < b.n; ++i) {
+    if (b.active(i) && !(std::isfinite(b.x[i]) && std::isfinite(b.y[i]) && std::isfinite(b.z[i]))) {
+      b.set(i, kAllInfinite);
+      b.state[i] = PointState::Finished;
+    }
   }
-  return c;
 }
 
-OpResult<Coord4> Pipeline::run_inv(Coord4 c) const {
-  for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
-    if (!finite_xyz(c)) return kAllInfinite;
-    if (it->omit_inv) continue;
-    OpResult<Coord4> r = it->apply_inv(c);
-    if (!r.ok()) return r;
-    c = *r;
+}  // namespace
+
+void Pipeline::run_fwd(CoordBlock& b) const {
+  for (const Pj& step : steps_) {
+    finish_non_finite(b);
+    if (step.omit_fwd) continue;
+    step.apply_fwd_block(b);
   }
-  return c;
+}
+
+void Pipeline::run_inv(CoordBlock& b) const {
+  for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+    finish_non_finite(b);
+    if (it->omit_inv) continue;
+    it->apply_inv_block(b);
+  }
+}
+
+template <class Run>
+void Pipeline::in_frames(CoordBlock& b, Run run) const {
+  if (!needs_stack_frame_) return run(b);
+  // What a push saves belongs to its own point: each point runs alone, in a frame of its own.
+  for (std::size_t i = 0; i < b.n; ++i) {
+    CoordStackFrame frame;
+    CoordBlock one = b.slice(i, 1);
+    run(one);
+  }
+}
+
+void Pipeline::fwd_block(CoordBlock& b) const {
+  in_frames(b, [this](CoordBlock& block) { run_fwd(block); });
+}
+
+void Pipeline::inv_block(CoordBlock& b) const {
+  in_frames(b, [this](CoordBlock& block) { run_inv(block); });
 }
 
 OpResult<Coord4> Pipeline::fwd4d(Coord4 c) const {
-  if (!needs_stack_frame_) return run_fwd(c);
-  CoordStackFrame frame;
-  return run_fwd(c);
+  SinglePoint p(c);
+  fwd_block(p.block());
+  return std::move(p).result();
 }
 
 OpResult<Coord4> Pipeline::inv4d(Coord4 c) const {
-  if (!needs_stack_frame_) return run_inv(c);
-  CoordStackFrame frame;
-  return run_inv(c);
+  SinglePoint p(c);
+  inv_block(p.block());
+  return std::move(p).result();
 }
 
 OpResult<Coord2> Pipeline::fwd(Coord2 c) const {

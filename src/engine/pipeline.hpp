@@ -1,5 +1,6 @@
 // Pipeline: the operation of a compiled "+proj=pipeline" text, running its steps in order (reversed for
-// the inverse) inside a fresh frame of the calling thread's CoordStack. Only "push" and "pop" steps touch
+// the inverse), each over the whole block of points, inside a fresh frame of the calling thread's
+// CoordStack. Only "push" and "pop" steps touch
 // that stack, so a pipeline without such steps of its own skips the frame: entering and leaving it would
 // cost more than many a step.
 #pragma once
@@ -23,11 +24,16 @@ class Pipeline final : public CoordOperation {
   OpResult<Coord3> inv3d(Coord3 c) const override;
   OpResult<Coord4> fwd4d(Coord4 c) const override;
   OpResult<Coord4> inv4d(Coord4 c) const override;
+  void fwd_block(CoordBlock& b) const override;
+  void inv_block(CoordBlock& b) const override;
   bool has_inverse() const override { return true; }
 
  private:
-  OpResult<Coord4> run_fwd(Coord4 c) const;
-  OpResult<Coord4> run_inv(Coord4 c) const;
+  void run_fwd(CoordBlock& b) const;
+  void run_inv(CoordBlock& b) const;
+  // The whole block through `run`, or point by point inside a stack frame each when a step pushes or pops.
+  template <class Run>
+  void in_frames(CoordBlock& b, Run run) const;
 
   std::vector<Pj> steps_;
   bool needs_stack_frame_ = false;

@@ -12,7 +12,9 @@
 // The 3-D and 4-D forms run the 2-D formula and copy z and t.
 #pragma once
 
+#include <algorithm>
 #include <concepts>
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -26,6 +28,13 @@ concept StateHasInverse = requires(const S& s, engine::Coord2 c) { s.inv(c); };
 template <class S>
 concept StateHasInverseFlag = requires(const S& s) {
   { s.has_inverse() } -> std::convertible_to<bool>;
+};
+// A state with kernels over arrays: fwd_block/inv_block(x, y, state, n, failed) and block_error().
+template <class S>
+concept StateHasBlocks = requires(const S& s, double* p, std::uint8_t* b, std::size_t n) {
+  s.fwd_block(p, p, b, n, b);
+  s.inv_block(p, p, b, n, b);
+  S::block_error();
 };
 template <class S>
 concept StateHasFwdDual = requires(const S& s, engine::Dual d) { s.fwd_dual(d, d); };
@@ -67,6 +76,20 @@ class ProjectionOp final : public engine::CoordOperation {
     MERIDRA_TRY(engine::Coord2 r, inv(engine::Coord2{c.x, c.y}));
     return engine::Coord4{r.x, r.y, c.z, c.t};
   }
+  void fwd_block(engine::CoordBlock& b) const override {
+    if constexpr (StateHasBlocks<S>) {
+      run_block(b, false);
+    } else {
+      engine::CoordOperation::fwd_block(b);
+    }
+  }
+  void inv_block(engine::CoordBlock& b) const override {
+    if constexpr (StateHasBlocks<S>) {
+      run_block(b, true);
+    } else {
+      engine::CoordOperation::inv_block(b);
+    }
+  }
   bool has_inverse() const override {
     if constexpr (StateHasInverseFlag<S>) {
       return s_.has_inverse();
@@ -78,6 +101,23 @@ class ProjectionOp final : public engine::CoordOperation {
   }
 
  private:
+  // The state's kernel over the block's x and y, kBlockSize points at a time; z and t pass through.
+  void run_block(engine::CoordBlock& b, bool inverse) const {
+    std::uint8_t failed[engine::kBlockSize];
+    auto* state = reinterpret_cast<std::uint8_t*>(b.state);
+    for (std::size_t i = 0; i < b.n; i += engine::kBlockSize) {
+      const std::size_t count = std::min(engine::kBlockSize, b.n - i);
+      if (inverse) {
+        s_.inv_block(b.x + i, b.y + i, state + i, count, failed);
+      } else {
+        s_.fwd_block(b.x + i, b.y + i, state + i, count, failed);
+      }
+      for (std::size_t k = 0; k < count; ++k) {
+        if (b.active(i + k) && failed[k]) b.fail(i + k, S::block_error());
+      }
+    }
+  }
+
   S s_;
 };
 

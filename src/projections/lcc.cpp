@@ -40,7 +40,7 @@ engine::OpResult<Xy> Lcc::inv(Xy xy) const {
   if (spherical) {
     phi = 2 * std::atan(std::pow(c / polar.rho, 1 / n)) - kHalfPi;
   } else {
-    phi = engine::phi2(std::pow(polar.rho / c, 1 / n), e);
+    phi = conformal.from_ts(std::pow(polar.rho / c, 1 / n));
     if (!std::isfinite(phi)) return outside_domain();
   }
   return Xy{polar.lam(n), phi};
@@ -130,6 +130,7 @@ engine::OpResult<engine::OperationSetup> lcc_new(const engine::ProjectionContext
 
   Lcc l;
   const double e = ell.e;
+  l.conformal = engine::ConformalInverse(e);
   const double es = ell.es;
   const double sin1 = std::sin(phi1);
   const double cos1 = std::cos(phi1);

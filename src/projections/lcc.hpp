@@ -15,6 +15,7 @@ struct Lcc {
   double n = 0;     // cone constant
   double rho0 = 0;  // radius of the origin latitude, before k0
   double k0 = 1;
+  engine::ConformalInverse conformal;
 
   std::string fmt() const;
   engine::OpResult<Xy> fwd(Xy lp) const;

@@ -19,7 +19,7 @@ engine::OpResult<Xy> Merc::inv(Xy xy) const {
   const double x = xy.x;
   const double y = xy.y;
   const double tau_prime = std::sinh(y / k0);
-  const double phi = spherical ? std::atan(tau_prime) : std::atan(engine::sinhpsi2tanphi(tau_prime, e));
+  const double phi = spherical ? std::atan(tau_prime) : conformal.from_sinhpsi(tau_prime);
   return Xy{x / k0, phi};
 }
 
@@ -79,6 +79,7 @@ engine::OpResult<engine::OperationSetup> merc_new(const engine::ProjectionContex
   const engine::Ellipsoid& ell = ctx.ellipsoid;
   Merc m;
   m.e = ell.e;
+  m.conformal = engine::ConformalInverse(ell.e);
   if (ctx.params.has("lat_ts")) {
     const double phits = ctx.params.get_angle("lat_ts").value_or(0.0);
     if (std::fabs(phits) >= kHalfPi) return illegal_value();

@@ -11,6 +11,7 @@ struct Merc {
   double k0 = 1.0;  // scale on the equator once the true-scale latitude is applied
   double e = 0.0;
   bool spherical = true;
+  engine::ConformalInverse conformal;
 
   std::string fmt() const;
   engine::OpResult<Xy> fwd(Xy lp) const;

@@ -1,5 +1,6 @@
 #include "projections/stere.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace meridra::projections {
@@ -8,7 +9,6 @@ namespace {
 constexpr double kEps10 = 1e-10;
 constexpr double kSpherePoleTol = 1e-8;
 constexpr double kEllipsoidPoleTol = 1e-15;
-constexpr int kInverseIterations = 8;
 
 constexpr double kUpsK0 = 0.994;
 constexpr double kUpsFalseOrigin = 2000000;
@@ -26,6 +26,7 @@ Stere Stere::make(const engine::Ellipsoid& ellipsoid, double phi0, double k0, do
   const double e = ellipsoid.e;
   st.spherical = ellipsoid.es == 0;
   st.e = e;
+  st.conformal = engine::ConformalInverse(e);
   st.phi0 = phi0;
   if (std::fabs(std::fabs(phi0) - kHalfPi) < kEps10) {
     st.mode = phi0 < 0 ? AzimuthalMode::SPole : AzimuthalMode::NPole;
@@ -160,41 +161,25 @@ engine::OpResult<Xy> Stere::inv(Xy xy) const {
       }
     }
   }
-  double xp = x;
-  double yp = y;
-  double phi_l = 0;
-  double t = 0;
-  double h = 0;
-  double he = 0;
+  // The ellipsoid maps through the conformal sphere: first the conformal latitude chi of the point,
+  // then the geographic latitude of chi.
   if (mode == AzimuthalMode::Obliq || mode == AzimuthalMode::Equit) {
     const double tp = 2 * std::atan2(rho * cosx1, akm1);
     const double cp = std::cos(tp);
     const double sp = std::sin(tp);
-    phi_l = rho == 0 ? std::asin(cp * sinx1) : std::asin(cp * sinx1 + y * sp * cosx1 / rho);
-    t = std::tan(0.5 * (kHalfPi + phi_l));
-    xp = x * sp;
-    yp = rho * cosx1 * cp - y * sinx1 * sp;
-    h = kHalfPi;
-    he = 0.5 * e;
-  } else {
-    if (mode == AzimuthalMode::NPole) yp = -y;
-    xp = x;
-    t = -rho / akm1;
-    phi_l = kHalfPi - 2 * std::atan(t);
-    h = -kHalfPi;
-    he = -0.5 * e;
+    const double sin_chi = std::clamp(rho == 0 ? cp * sinx1 : cp * sinx1 + y * sp * cosx1 / rho, -1.0, 1.0);
+    const double phi = conformal.from_conformal(std::asin(sin_chi), sin_chi, std::sqrt((1 - sin_chi) * (1 + sin_chi)));
+    const double xp = x * sp;
+    const double yp = rho * cosx1 * cp - y * sinx1 * sp;
+    const double lam = (xp == 0 && yp == 0) ? 0 : std::atan2(xp, yp);
+    return Xy{lam, phi};
   }
-  for (int i = 0; i < kInverseIterations; ++i) {
-    const double s = e * std::sin(phi_l);
-    double phi = 2 * std::atan(t * std::pow((1 + s) / (1 - s), he)) - h;
-    if (std::fabs(phi_l - phi) < kEps10) {
-      if (mode == AzimuthalMode::SPole) phi = -phi;
-      const double lam = (xp == 0 && yp == 0) ? 0 : std::atan2(xp, yp);
-      return Xy{lam, phi};
-    }
-    phi_l = phi;
-  }
-  return outside_domain();
+  // The polar aspects: rho / akm1 is ts = tan(pi/4 - chi/2) of the pole's hemisphere.
+  const double yp = mode == AzimuthalMode::NPole ? -y : y;
+  double phi = conformal.from_ts(rho / akm1);
+  if (mode == AzimuthalMode::SPole) phi = -phi;
+  const double lam = (x == 0 && yp == 0) ? 0 : std::atan2(x, yp);
+  return Xy{lam, phi};
 }
 
 engine::OpResult<DualXy> Stere::fwd_dual(Dual lam, Dual phi) const {

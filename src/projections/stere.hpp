@@ -17,6 +17,7 @@ struct Stere {
   double sinx1 = 0;  // sine and cosine of the origin's (conformal) latitude, oblique and equatorial
   double cosx1 = 0;
   double phi0 = 0;
+  engine::ConformalInverse conformal;
 
   // The state of any aspect; never fails.
   static Stere make(const engine::Ellipsoid& ellipsoid, double phi0, double k0, double lat_ts);

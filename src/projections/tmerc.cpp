@@ -23,41 +23,6 @@ constexpr double kMaxCe = 2.623395162778;
 
 OpError outside_domain() { return OpError(OpErrorKind::OutsideProjectionDomain); }
 
-// sum_k a_k sin(2k z) for the complex z = Cn + i Ce, by Clenshaw's recurrence from the highest
-// coefficient down. Returns (real, imaginary).
-// Unrolled and inlined: it runs once per point in both directions.
-inline Coord2 clenshaw_complex(const std::array<double, 6>& a, double sin2cn, double cos2cn, double sinh2ce,
-                               double cosh2ce) {
-  // 2 cos(2z) and sin(2z)
-  double xr = 2 * cos2cn * cosh2ce;
-  double xi = -2 * sin2cn * sinh2ce;
-  double b1r = 0, b1i = 0, b2r = 0, b2i = 0;
-#pragma GCC unroll 6
-  for (int k = 5; k >= 0; --k) {
-    double br = xr * b1r - xi * b1i - b2r + a[static_cast<std::size_t>(k)];
-    double bi = xr * b1i + xi * b1r - b2i;
-    b2r = b1r;
-    b2i = b1i;
-    b1r = br;
-    b1i = bi;
-  }
-  double sr = sin2cn * cosh2ce;
-  double si = cos2cn * sinh2ce;
-  return Coord2{sr * b1r - si * b1i, sr * b1i + si * b1r};
-}
-
-struct SinCos {
-  double s, c;
-};
-
-// sin and cos of an angle that is usually small: below 0.01 the Taylor series to the 6th power is exact to
-// the last bit (the first omitted terms are below 1e-18); larger angles take the library functions.
-inline SinCos sin_cos_small(double x) {
-  if (!(std::fabs(x) < 0.01)) return SinCos{std::sin(x), std::cos(x)};
-  double x2 = x * x;
-  return SinCos{x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42))), 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30))};
-}
-
 }  // namespace
 
 // ---- ExactTmerc ----
@@ -80,51 +45,44 @@ std::string ExactTmerc::fmt() const {
       .str();
 }
 
+ExactTmercCoeffs ExactTmerc::coeffs() const {
+  ExactTmercCoeffs k{qn, zb, {}, {}, {}, {}};
+  for (std::size_t i = 0; i < 6; ++i) {
+    k.cgb[i] = cgb[i];
+    k.cbg[i] = cbg[i];
+    k.utg[i] = utg[i];
+    k.gtu[i] = gtu[i];
+  }
+  return k;
+}
+
+engine::OpError ExactTmerc::block_error() { return outside_domain(); }
+
+// Blocks of fewer points than a vector holds take the one-lane kernel: same bits, less work.
+namespace {
+const TmercKernels& kernels_for(std::size_t n) { return n < 4 ? *tmerc_kernels_by_level(0) : tmerc_kernels(); }
+}  // namespace
+
+void ExactTmerc::fwd_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
+  kernels_for(n).fwd(coeffs(), x, y, state, n, failed);
+}
+
+void ExactTmerc::inv_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
+  kernels_for(n).inv(coeffs(), x, y, state, n, failed);
+}
+
 OpResult<Coord2> ExactTmerc::fwd(Coord2 lp) const {
-  // Conformal latitude chi = phi + delta; its sine and cosine by the addition theorem, since delta is small.
-  double sphi = std::sin(lp.y), cphi = std::cos(lp.y);
-  double delta = engine::clenshaw_sin_sum6(sphi, cphi, cbg);
-  SinCos sd = sin_cos_small(delta);
-  double scn = sphi * sd.c + cphi * sd.s, ccn = cphi * sd.c - sphi * sd.s;
-  double sce = std::sin(lp.x), cce = std::cos(lp.x);
-  // On the sphere of the conformal latitude: Cn the transverse latitude, Ce the transverse isometric
-  // longitude (tanh Ce = sin(lam) cos(chi)). With D^2 = 1 - (sin(lam) cos(chi))^2 = 1/cosh^2 Ce, the double
-  // angles the series needs follow without further roots or transcendental calls.
-  double ccn_cce = ccn * cce;
-  double cn = ccn_cce > 0 ? std::atan(scn / ccn_cce) : std::atan2(scn, ccn_cce);
-  double ce = engine::atanh_log1p(sce * ccn);
-  double inv_d2 = 1 / (scn * scn + ccn_cce * ccn_cce);
-  double sin2cn = 2 * scn * ccn_cce * inv_d2;
-  double cos2cn = 2 * ccn_cce * ccn_cce * inv_d2 - 1;
-  double sinh2ce = 2 * sce * ccn * inv_d2;
-  double cosh2ce = 2 * inv_d2 - 1;
-  Coord2 dc = clenshaw_complex(gtu, sin2cn, cos2cn, sinh2ce, cosh2ce);
-  cn += dc.x;
-  ce += dc.y;
-  if (!(std::fabs(ce) <= kMaxCe)) return common::Err{outside_domain()};
-  return Coord2{qn * ce, qn * cn + zb};
+  std::uint8_t state = 0, failed = 0;
+  fwd_block(&lp.x, &lp.y, &state, 1, &failed);
+  if (failed) return common::Err{outside_domain()};
+  return lp;
 }
 
 OpResult<Coord2> ExactTmerc::inv(Coord2 xy) const {
-  double ce = xy.x / qn;
-  if (!(std::fabs(ce) <= kMaxCe)) return common::Err{outside_domain()};
-  double cn = (xy.y - zb) / qn;
-  // One sine and cosine serve twice: doubled for the series, then turned by the (small) correction.
-  double s0 = std::sin(cn), c0 = std::cos(cn);
-  double big_e = std::exp(2 * ce);
-  Coord2 dc = clenshaw_complex(utg, 2 * s0 * c0, (c0 - s0) * (c0 + s0), (big_e - 1 / big_e) / 2,
-                               (big_e + 1 / big_e) / 2);
-  ce += dc.y;
-  SinCos sd = sin_cos_small(dc.x);
-  double scn = s0 * sd.c + c0 * sd.s, ccn = c0 * sd.c - s0 * sd.s;
-  double ece = std::exp(ce);
-  double shce = (ece - 1 / ece) / 2, chce = (ece + 1 / ece) / 2;
-  double lam = ccn > 0 ? std::atan(shce / ccn) : std::atan2(shce, ccn);
-  // Back on the sphere: chi from (sin Cn, hypot(sinh Ce, cos Cn)), whose length is cosh Ce.
-  double m = std::sqrt(shce * shce + ccn * ccn);
-  double chi = m > 0 ? std::atan(scn / m) : std::atan2(scn, m);
-  double phi = chi + engine::clenshaw_sin_sum6(scn / chce, m / chce, cgb);
-  return Coord2{lam, phi};
+  std::uint8_t state = 0, failed = 0;
+  inv_block(&xy.x, &xy.y, &state, 1, &failed);
+  if (failed) return common::Err{outside_domain()};
+  return xy;
 }
 
 // ---- ApproxTmerc ----

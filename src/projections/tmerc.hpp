@@ -12,6 +12,7 @@
 #include "engine/core/ellipsoid.hpp"
 #include "engine/core/operation_setup.hpp"
 #include "engine/core/series/meridian.hpp"
+#include "projections/tmerc_batch.hpp"
 
 namespace meridra::projections {
 
@@ -27,9 +28,17 @@ struct ExactTmerc {
 
   static engine::OpResult<ExactTmerc> create(const engine::Ellipsoid& ellipsoid, double phi0, double k0);
   std::string fmt() const;
+  // A point runs the block kernel as a block of one, so both give the same bits.
   engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
   engine::OpResult<engine::DualPair> inv_dual(engine::Dual x, engine::Dual y) const;
+  // In place on n points; failed[i] is set for an active point outside the domain (state 0 is active).
+  void fwd_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const;
+  void inv_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const;
+  static engine::OpError block_error();
+
+ private:
+  ExactTmercCoeffs coeffs() const;
 };
 
 struct ApproxTmerc {

@@ -1,10 +1,12 @@
 #include "python/point_road.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
 #include "engine/core/angles.hpp"
+#include "engine/core/coord_block.hpp"
 #include "python/errors.hpp"
 #include "python/quoted.hpp"
 
@@ -18,6 +20,11 @@ using engine::kRadToDeg;
 PointError point_error_of(transformer::FacadeError e) {
   if (e.is_outside_area_of_use()) return PointError{true, {}};
   return PointError{false, *e.op_error()};
+}
+
+// Points fail step by step, not in order; the batch loop reads the failures in point order.
+void sort_by_index(std::vector<std::pair<std::size_t, PointError>>& failures) {
+  std::stable_sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 }  // namespace
@@ -80,6 +87,49 @@ PointOutcome PreparedRoad::run(engine::Coord3 c) const {
       facade_->transform_3d(c.x, c.y, three_d_ ? c.z : 0.0, transformer::PointCall{inverse_, radians_});
   if (!r.ok()) return common::Err{point_error_of(std::move(r).error())};
   return engine::Coord3{r->x, r->y, three_d_ ? r->z : 0.0};
+}
+
+void PreparedRoad::run_block(double* xs, double* ys, double* zs, std::size_t n,
+                             std::vector<std::pair<std::size_t, PointError>>& failures) const {
+  if (identity_) return;
+  if (pipeline_ == nullptr) {
+    std::vector<std::pair<std::size_t, transformer::FacadeError>> facade_failures;
+    facade_->transform_block(xs, ys, three_d_ ? zs : nullptr, n, transformer::PointCall{inverse_, radians_},
+                             facade_failures);
+    for (auto& [i, e] : facade_failures) failures.emplace_back(i, point_error_of(std::move(e)));
+    sort_by_index(failures);
+    return;
+  }
+  const engine::Direction direction = inverse_ ? engine::Direction::Inverse : engine::Direction::Forward;
+  double z[engine::kBlockSize];
+  double t[engine::kBlockSize];
+  engine::PointState states[engine::kBlockSize];
+  std::vector<std::pair<std::size_t, engine::OpError>> errors;
+  for (std::size_t i = 0; i < n; i += engine::kBlockSize) {
+    const std::size_t count = std::min(engine::kBlockSize, n - i);
+    for (std::size_t k = 0; k < count; ++k) {
+      z[k] = three_d_ ? zs[i + k] : 0.0;
+      t[k] = 0.0;
+      states[k] = engine::PointState::Active;
+      if (in_scale_) {
+        xs[i + k] *= kDegToRad;
+        ys[i + k] *= kDegToRad;
+      }
+    }
+    errors.clear();
+    engine::CoordBlock b{xs + i, ys + i, z, t, states, count, 0, &errors};
+    engine::apply_operation_block(pipeline_->program, direction, b);
+    for (auto& [k, e] : errors) failures.emplace_back(i + k, PointError{false, std::move(e)});
+    for (std::size_t k = 0; k < count; ++k) {
+      if (states[k] == engine::PointState::Failed) continue;
+      if (out_scale_) {
+        xs[i + k] *= kRadToDeg;
+        ys[i + k] *= kRadToDeg;
+      }
+      if (three_d_) zs[i + k] = z[k];
+    }
+  }
+  sort_by_index(failures);
 }
 
 bool finite_point(const engine::Coord3& c, bool three_d) noexcept {

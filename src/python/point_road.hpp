@@ -6,6 +6,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/result.hpp"
 #include "engine/core/coord.hpp"
@@ -42,6 +44,10 @@ class PreparedRoad {
  public:
   PreparedRoad(const PyTransformer& t, bool three_d, Direction direction, bool radians);
   PointOutcome run(engine::Coord3 p) const;
+  // run over n points of the call's arrays in place (zs null for a two-dimensional call), in blocks;
+  // a point that fails keeps its error in `failures` and leaves its values undefined.
+  void run_block(double* xs, double* ys, double* zs, std::size_t n,
+                 std::vector<std::pair<std::size_t, PointError>>& failures) const;
 
  private:
   const PipelineProgram* pipeline_ = nullptr;

@@ -280,4 +280,70 @@ FacadeResult<engine::Coord2> Facade::transform_2d(double x, double y, PointCall 
   return engine::Coord2{r->x, r->y};
 }
 
+void Facade::transform_block(double* x, double* y, double* z, std::size_t n, PointCall call,
+                             std::vector<std::pair<std::size_t, FacadeError>>& failures) const {
+  const bool area_check =
+      !call.inverse && area_of_use_.has_value() && settings_.area_check == AreaCheck::RejectOutside;
+  if (settings_.per_point || area_check) {
+    for (std::size_t i = 0; i < n; ++i) {
+      auto r = transform_3d(x[i], y[i], z != nullptr ? z[i] : 0.0, call);
+      if (!r.ok()) {
+        failures.emplace_back(i, std::move(r).error());
+        continue;
+      }
+      x[i] = r->x;
+      y[i] = r->y;
+      if (z != nullptr) z[i] = r->z;
+    }
+    return;
+  }
+  const Side& in_side = call.inverse ? target_side_ : source_side_;
+  const Side& out_side = call.inverse ? source_side_ : target_side_;
+  const bool swap_in = !settings_.always_xy && in_side.swaps_xy;
+  const bool swap_out = !settings_.always_xy && out_side.swaps_xy;
+  const bool to_radians = in_side.angular && !call.radians;
+  const bool to_degrees = out_side.angular && !call.radians;
+  const engine::Direction direction = call.inverse ? engine::Direction::Inverse : engine::Direction::Forward;
+  double zs[engine::kBlockSize];
+  double ts[engine::kBlockSize];
+  engine::PointState states[engine::kBlockSize];
+  std::vector<std::pair<std::size_t, OpError>> errors;
+  for (std::size_t i = 0; i < n; i += engine::kBlockSize) {
+    const std::size_t count = std::min(engine::kBlockSize, n - i);
+    // A side given north value first runs with the caller's arrays crossed over.
+    double* bx = x + i;
+    double* by = y + i;
+    if (swap_in) std::swap(bx, by);
+    for (std::size_t k = 0; k < count; ++k) {
+      zs[k] = z != nullptr ? z[i + k] : 0.0;
+      ts[k] = kInf;
+      states[k] = engine::PointState::Active;
+      if (to_radians) {
+        bx[k] *= kDegToRad;
+        by[k] *= kDegToRad;
+      }
+    }
+    errors.clear();
+    engine::CoordBlock b{bx, by, zs, ts, states, count, 0, &errors};
+    engine::apply_operation_block(operation_.operation, direction, b);
+    for (const auto& [k, error] : errors) failures.emplace_back(i + k, FacadeError::projection(error));
+    for (std::size_t k = 0; k < count; ++k) {
+      if (states[k] == engine::PointState::Failed) continue;
+      if (!finite3(b.get(k))) {
+        failures.emplace_back(i + k, FacadeError::projection(OpError(OpErrorKind::CoordTransfmGeneric)));
+        continue;
+      }
+      double rx = bx[k], ry = by[k];
+      if (to_degrees) {
+        rx *= kRadToDeg;
+        ry *= kRadToDeg;
+      }
+      if (swap_out) std::swap(rx, ry);
+      x[i + k] = rx;
+      y[i + k] = ry;
+      if (z != nullptr) z[i + k] = zs[k];
+    }
+  }
+}
+
 }  // namespace meridra::transformer

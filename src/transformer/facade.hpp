@@ -94,6 +94,11 @@ class Facade {
 
   FacadeResult<engine::Coord3> transform_3d(double x, double y, double z, PointCall call = {}) const;
   FacadeResult<engine::Coord2> transform_2d(double x, double y, PointCall call = {}) const;
+  // transform_3d over n points in place (z null: heights of 0, not written back), in blocks through the
+  // operation when one operation serves every point; a point that fails keeps its error in `failures`
+  // and leaves its values undefined. Candidate choice and the area check run point by point.
+  void transform_block(double* x, double* y, double* z, std::size_t n, PointCall call,
+                       std::vector<std::pair<std::size_t, FacadeError>>& failures) const;
 
   // The name of the candidate that last succeeded (the primary operation's name until then).
   std::optional<std::string> last_operation() const;

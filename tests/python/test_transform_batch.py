@@ -189,12 +189,14 @@ def test_batches_release_the_interpreter_lock(utm, batch):
     spinner = threading.Thread(target=spin)
     spinner.start()
     started.wait()
+    # The ticks of all runs count together: a loop that held the lock would allow none in any run, and a
+    # run of the batch road is short.
     during = 0
     try:
-        for _ in range(3):
+        for _ in range(5):
             start = len(ticks)
             batch(utm)
-            during = max(during, len(ticks) - start)
+            during += len(ticks) - start
     finally:
         done.set()
         spinner.join()

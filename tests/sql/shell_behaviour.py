@@ -46,6 +46,7 @@ with tempfile.TemporaryDirectory() as tmp:
     check("create", run([path], "SELECT 7;"), (0, "7\n", ""))
     check("file exists", os.path.getsize(path) >= 4096, True)
     check("reopen", run([path], "SELECT 8;"), (0, "8\n", ""))
+    check("no log left beside a file that was only read", os.path.exists(path + "-wal"), False)
     bad = os.path.join(tmp, "bad.db")
     with open(bad, "w") as f:
         f.write("not a database" * 20)

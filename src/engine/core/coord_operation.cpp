@@ -26,4 +26,29 @@ OpResult<Coord4> CoordOperation::inv4d(Coord4 c) const {
   return Coord4{r.x, r.y, r.z, c.t};
 }
 
+namespace {
+
+template <class Run>
+void each_active(CoordBlock& b, Run run) {
+  for (std::size_t i = 0; i < b.n; ++i) {
+    if (!b.active(i)) continue;
+    OpResult<Coord4> r = run(b.get(i));
+    if (r.ok()) {
+      b.set(i, *r);
+    } else {
+      b.fail(i, std::move(r).error());
+    }
+  }
+}
+
+}  // namespace
+
+void CoordOperation::fwd_block(CoordBlock& b) const {
+  each_active(b, [this](const Coord4& c) { return fwd4d(c); });
+}
+
+void CoordOperation::inv_block(CoordBlock& b) const {
+  each_active(b, [this](const Coord4& c) { return inv4d(c); });
+}
+
 }  // namespace meridra::engine

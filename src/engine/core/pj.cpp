@@ -12,121 +12,160 @@ constexpr double kInf = HUGE_VAL;
 
 Coord4 all_infinite() { return Coord4{kInf, kInf, kInf, kInf}; }
 
-bool has_plus_infinity(const Coord4& c) { return c.x == kInf || c.y == kInf || c.z == kInf; }
 
 double wrap_about(double center, double x) { return center + wrap_longitude(x - center); }
 
-// The frames finish the operation's own result object in place: a result holds an error with its texts,
-// so building a second one per step costs more than the frame's arithmetic.
-OpResult<Coord4> framed_fwd(const Pj& pj, const Coord4& in) {
-  if (has_plus_infinity(in)) return all_infinite();
-  Coord4 c = in;
-  if (pj.left == IoUnits::Radians) {
-    if (std::fabs(c.y) - kHalfPi > 1e-12 || std::fabs(c.x) > 10) {
-      return common::Err{OpError(OpErrorKind::InvalidCoord)};
+// The frames run over the whole block: a loop that prepares the points for the operation, the
+// operation's own loop, and a loop that finishes its results. A point given with a +inf coordinate
+// comes out all infinite, as "no result", and takes no further part.
+[[gnu::always_inline]] inline bool finish_infinite(CoordBlock& b, std::size_t i) {
+  if (!(b.x[i] == kInf || b.y[i] == kInf || b.z[i] == kInf)) return false;
+  b.set(i, all_infinite());
+  b.state[i] = PointState::Finished;
+  return true;
+}
+
+void framed_fwd(const Pj& pj, CoordBlock& b) {
+  for (std::size_t i = 0; i < b.n; ++i) {
+    if (!b.active(i) || finish_infinite(b, i)) continue;
+    if (pj.left != IoUnits::Radians) continue;
+    double x = b.x[i], y = b.y[i];
+    if (std::fabs(y) - kHalfPi > 1e-12 || std::fabs(x) > 10) {
+      b.fail(i, OpError(OpErrorKind::InvalidCoord));
+      continue;
     }
-    c.y = std::clamp(c.y, -kHalfPi, kHalfPi);
-    if (pj.geoc && pj.ellipsoid.es != 0 && std::fabs(c.y) < 1.5707963257948965) {
-      c.y = std::atan(std::tan(c.y) * pj.ellipsoid.rone_es);
+    y = std::clamp(y, -kHalfPi, kHalfPi);
+    if (pj.geoc && pj.ellipsoid.es != 0 && std::fabs(y) < 1.5707963257948965) {
+      y = std::atan(std::tan(y) * pj.ellipsoid.rone_es);
     }
     if (pj.over) {
-      c.x = c.x - pj.from_greenwich - pj.lam0;
+      x = x - pj.from_greenwich - pj.lam0;
     } else {
-      c.x = wrap_longitude(wrap_longitude(c.x) - pj.from_greenwich - pj.lam0);
+      x = wrap_longitude(wrap_longitude(x) - pj.from_greenwich - pj.lam0);
     }
+    b.x[i] = x;
+    b.y[i] = y;
   }
-  OpResult<Coord4> res = pj.operation->fwd4d(c);
-  if (!res.ok()) return res;
-  Coord4& r = *res;
+  pj.operation->fwd_block(b);
+  const double a = pj.ellipsoid.a;
+  const std::size_t n = b.n;
   switch (pj.right) {
     case IoUnits::Classic:
-      r.x = pj.fr_meter * (pj.x0 + pj.ellipsoid.a * r.x);
-      r.y = pj.fr_meter * (pj.y0 + pj.ellipsoid.a * r.y);
-      r.z = (pj.z0 + r.z) * pj.vfr_meter;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!b.active(i)) continue;
+        b.x[i] = pj.fr_meter * (pj.x0 + a * b.x[i]);
+        b.y[i] = pj.fr_meter * (pj.y0 + a * b.y[i]);
+        b.z[i] = (pj.z0 + b.z[i]) * pj.vfr_meter;
+      }
       break;
     case IoUnits::Projected:
-      r.x = pj.fr_meter * (pj.x0 + r.x);
-      r.y = pj.fr_meter * (pj.y0 + r.y);
-      r.z = (pj.z0 + r.z) * pj.vfr_meter;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!b.active(i)) continue;
+        b.x[i] = pj.fr_meter * (pj.x0 + b.x[i]);
+        b.y[i] = pj.fr_meter * (pj.y0 + b.y[i]);
+        b.z[i] = (pj.z0 + b.z[i]) * pj.vfr_meter;
+      }
       break;
     case IoUnits::Cartesian:
-      r.x *= pj.fr_meter;
-      r.y *= pj.fr_meter;
-      r.z *= pj.fr_meter;
+      // Metres stay metres: a product by exactly 1 changes no value, so it is left out.
+      if (pj.fr_meter == 1.0) break;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!b.active(i)) continue;
+        b.x[i] *= pj.fr_meter;
+        b.y[i] *= pj.fr_meter;
+        b.z[i] *= pj.fr_meter;
+      }
       break;
     case IoUnits::Radians:
-      r.z = (pj.z0 + r.z) * pj.vfr_meter;
-      if (pj.lon_wrap_center) {
-        r.x = wrap_about(*pj.lon_wrap_center, r.x);
-      } else if (!pj.over) {
-        r.x = wrap_longitude(r.x);
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!b.active(i)) continue;
+        b.z[i] = (pj.z0 + b.z[i]) * pj.vfr_meter;
+        if (pj.lon_wrap_center) {
+          b.x[i] = wrap_about(*pj.lon_wrap_center, b.x[i]);
+        } else if (!pj.over) {
+          b.x[i] = wrap_longitude(b.x[i]);
+        }
       }
       break;
     case IoUnits::Whatever:
     case IoUnits::Degrees:
       break;
   }
-  return res;
 }
 
-OpResult<Coord4> framed_inv(const Pj& pj, const Coord4& in) {
-  if (has_plus_infinity(in)) return all_infinite();
-  Coord4 c = in;
-  switch (pj.right) {
-    case IoUnits::Classic:
-      c.x = (c.x * pj.to_meter - pj.x0) * pj.ellipsoid.ra;
-      c.y = (c.y * pj.to_meter - pj.y0) * pj.ellipsoid.ra;
-      c.z = c.z * pj.vto_meter - pj.z0;
-      break;
-    case IoUnits::Projected:
-      c.x = c.x * pj.to_meter - pj.x0;
-      c.y = c.y * pj.to_meter - pj.y0;
-      c.z = c.z * pj.vto_meter - pj.z0;
-      break;
-    case IoUnits::Cartesian:
-      c.x *= pj.to_meter;
-      c.y *= pj.to_meter;
-      c.z *= pj.to_meter;
-      break;
-    case IoUnits::Radians:
-      c.z = c.z * pj.vto_meter - pj.z0;
-      break;
-    case IoUnits::Whatever:
-    case IoUnits::Degrees:
-      break;
-  }
-  OpResult<Coord4> res = pj.operation->inv4d(c);
-  if (!res.ok()) return res;
-  Coord4& r = *res;
-  if (pj.left == IoUnits::Radians) {
-    r.x = r.x + pj.from_greenwich + pj.lam0;
-    if (!pj.over) r.x = wrap_longitude(r.x);
-    if (pj.geoc && pj.ellipsoid.es != 0 && std::fabs(r.y) < 1.5707963257948965) {
-      r.y = std::atan(std::tan(r.y) * pj.ellipsoid.one_es);
+void framed_inv(const Pj& pj, CoordBlock& b) {
+  const double ra = pj.ellipsoid.ra;
+  for (std::size_t i = 0; i < b.n; ++i) {
+    if (!b.active(i) || finish_infinite(b, i)) continue;
+    switch (pj.right) {
+      case IoUnits::Classic:
+        b.x[i] = (b.x[i] * pj.to_meter - pj.x0) * ra;
+        b.y[i] = (b.y[i] * pj.to_meter - pj.y0) * ra;
+        b.z[i] = b.z[i] * pj.vto_meter - pj.z0;
+        break;
+      case IoUnits::Projected:
+        b.x[i] = b.x[i] * pj.to_meter - pj.x0;
+        b.y[i] = b.y[i] * pj.to_meter - pj.y0;
+        b.z[i] = b.z[i] * pj.vto_meter - pj.z0;
+        break;
+      case IoUnits::Cartesian:
+        if (pj.to_meter == 1.0) break;
+        b.x[i] *= pj.to_meter;
+        b.y[i] *= pj.to_meter;
+        b.z[i] *= pj.to_meter;
+        break;
+      case IoUnits::Radians:
+        b.z[i] = b.z[i] * pj.vto_meter - pj.z0;
+        break;
+      case IoUnits::Whatever:
+      case IoUnits::Degrees:
+        break;
     }
   }
-  return res;
+  pj.operation->inv_block(b);
+  if (pj.left != IoUnits::Radians) return;
+  for (std::size_t i = 0; i < b.n; ++i) {
+    if (!b.active(i)) continue;
+    double x = b.x[i] + pj.from_greenwich + pj.lam0;
+    if (!pj.over) x = wrap_longitude(x);
+    b.x[i] = x;
+    if (pj.geoc && pj.ellipsoid.es != 0 && std::fabs(b.y[i]) < 1.5707963257948965) {
+      b.y[i] = std::atan(std::tan(b.y[i]) * pj.ellipsoid.one_es);
+    }
+  }
 }
 
 // The operation's forward with the bypass path's longitude wrap.
-OpResult<Coord4> bypass_fwd(const Pj& pj, const Coord4& c) {
-  OpResult<Coord4> res = pj.operation->fwd4d(c);
-  if (res.ok() && pj.lon_wrap_center && pj.right == IoUnits::Radians && std::isfinite(res->x)) {
-    res->x = wrap_about(*pj.lon_wrap_center, res->x);
+void bypass_fwd(const Pj& pj, CoordBlock& b) {
+  pj.operation->fwd_block(b);
+  if (!pj.lon_wrap_center || pj.right != IoUnits::Radians) return;
+  for (std::size_t i = 0; i < b.n; ++i) {
+    if (b.active(i) && std::isfinite(b.x[i])) b.x[i] = wrap_about(*pj.lon_wrap_center, b.x[i]);
   }
-  return res;
 }
 
 }  // namespace
 
+void Pj::apply_fwd_block(CoordBlock& b) const {
+  if (bypass_prepare_finalize) return inverted ? operation->inv_block(b) : bypass_fwd(*this, b);
+  return inverted ? framed_inv(*this, b) : framed_fwd(*this, b);
+}
+
+void Pj::apply_inv_block(CoordBlock& b) const {
+  if (bypass_prepare_finalize) return inverted ? bypass_fwd(*this, b) : operation->inv_block(b);
+  return inverted ? framed_fwd(*this, b) : framed_inv(*this, b);
+}
+
 OpResult<Coord4> Pj::apply_fwd(const Coord4& c) const {
-  if (bypass_prepare_finalize) return inverted ? operation->inv4d(c) : bypass_fwd(*this, c);
-  return inverted ? framed_inv(*this, c) : framed_fwd(*this, c);
+  SinglePoint p(c);
+  apply_fwd_block(p.block());
+  return std::move(p).result();
 }
 
 OpResult<Coord4> Pj::apply_inv(const Coord4& c) const {
-  if (bypass_prepare_finalize) return inverted ? bypass_fwd(*this, c) : operation->inv4d(c);
-  return inverted ? framed_fwd(*this, c) : framed_inv(*this, c);
+  SinglePoint p(c);
+  apply_inv_block(p.block());
+  return std::move(p).result();
 }
 
 OpResult<Coord4> apply_operation(const Pj& pj, Direction direction, const Coord4& c) {
@@ -136,6 +175,15 @@ OpResult<Coord4> apply_operation(const Pj& pj, Direction direction, const Coord4
     case Direction::Forward: break;
   }
   return pj.apply_fwd(c);
+}
+
+void apply_operation_block(const Pj& pj, Direction direction, CoordBlock& b) {
+  switch (direction) {
+    case Direction::Identity: return;
+    case Direction::Inverse: return pj.apply_inv_block(b);
+    case Direction::Forward: break;
+  }
+  pj.apply_fwd_block(b);
 }
 
 }  // namespace meridra::engine

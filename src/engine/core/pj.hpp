@@ -49,14 +49,18 @@ struct Pj {
   std::string op_name;
   std::optional<AxisOrder> axisswap_order;
 
-  // Applying the step forward (inverse): through the frames, honouring `inverted`.
+  // Applying the step forward (inverse): through the frames, honouring `inverted`. The point forms run
+  // a block of one through the block forms.
   OpResult<Coord4> apply_fwd(const Coord4& c) const;
   OpResult<Coord4> apply_inv(const Coord4& c) const;
+  void apply_fwd_block(CoordBlock& b) const;
+  void apply_inv_block(CoordBlock& b) const;
 };
 
 // Which way a step runs; Identity returns the coordinate unchanged.
 enum class Direction : int { Inverse = -1, Identity = 0, Forward = 1 };
 
 OpResult<Coord4> apply_operation(const Pj& pj, Direction direction, const Coord4& c);
+void apply_operation_block(const Pj& pj, Direction direction, CoordBlock& b);
 
 }  // namespace meridra::engine

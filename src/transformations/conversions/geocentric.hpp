@@ -28,6 +28,8 @@ class CartesianConversion : public engine::CoordOperation {
   engine::OpResult<engine::Coord3> inv3d(engine::Coord3 c) const override;
   engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
   engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
+  void fwd_block(engine::CoordBlock& b) const override;
+  void inv_block(engine::CoordBlock& b) const override;
 };
 
 struct Cart final : CartesianConversion {

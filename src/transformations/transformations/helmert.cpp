@@ -77,21 +77,20 @@ Helmert::AtEpoch Helmert::at(double dt) const noexcept {
                  scale_0 + dscale * dt, theta_0 + dtheta * dt};
 }
 
-Vec3 Helmert::forward(const Vec3& x, double dt) const noexcept {
-  const auto [t, sigma, theta] = constant_epoch_ ? epoch_0_ : at(dt);
+inline Vec3 Helmert::forward_at(const AtEpoch& e, const Mat3* matrix, const Vec3& x) const noexcept {
+  const auto& [t, sigma, theta] = e;
   if (fourparam) {
     const double c = std::cos(theta), s = std::sin(theta);
     return Vec3{xyz_0[0] + sigma * (c * x[0] + s * x[1]), xyz_0[1] + sigma * (-s * x[0] + c * x[1]), x[2]};
   }
   if (no_rotation && sigma == 0.0) return Vec3{x[0] + t[0], x[1] + t[1], x[2] + t[2]};
   const double m = 1.0 + sigma * 1e-6;
-  const Vec3 r = mat_mul(constant_matrix_ ? matrix_0_ : forward_matrix(dt),
-                         Vec3{x[0] - refp[0], x[1] - refp[1], x[2] - refp[2]});
+  const Vec3 r = mat_mul(*matrix, Vec3{x[0] - refp[0], x[1] - refp[1], x[2] - refp[2]});
   return Vec3{t[0] + m * r[0], t[1] + m * r[1], t[2] + m * r[2]};
 }
 
-Vec3 Helmert::inverse(const Vec3& x, double dt) const noexcept {
-  const auto [t, sigma, theta] = constant_epoch_ ? epoch_0_ : at(dt);
+inline Vec3 Helmert::inverse_at(const AtEpoch& e, const Mat3* matrix, const Vec3& x) const noexcept {
+  const auto& [t, sigma, theta] = e;
   if (fourparam) {
     const double c = std::cos(theta), s = std::sin(theta);
     const double dx = x[0] - xyz_0[0], dy = x[1] - xyz_0[1];
@@ -100,9 +99,20 @@ Vec3 Helmert::inverse(const Vec3& x, double dt) const noexcept {
   if (no_rotation && sigma == 0.0) return Vec3{x[0] - t[0], x[1] - t[1], x[2] - t[2]};
   // For the small-angle matrix the transpose is the inverse only to second order in the angles.
   const double m = 1.0 + sigma * 1e-6;
-  const Vec3 r = mat_mul_transposed(constant_matrix_ ? matrix_0_ : forward_matrix(dt),
-                                    Vec3{(x[0] - t[0]) / m, (x[1] - t[1]) / m, (x[2] - t[2]) / m});
+  const Vec3 r = mat_mul_transposed(*matrix, Vec3{(x[0] - t[0]) / m, (x[1] - t[1]) / m, (x[2] - t[2]) / m});
   return Vec3{refp[0] + r[0], refp[1] + r[1], refp[2] + r[2]};
+}
+
+Vec3 Helmert::forward(const Vec3& x, double dt) const noexcept {
+  if (constant_matrix_) return forward_at(constant_epoch_ ? epoch_0_ : at(dt), &matrix_0_, x);
+  const Mat3 matrix = forward_matrix(dt);
+  return forward_at(constant_epoch_ ? epoch_0_ : at(dt), &matrix, x);
+}
+
+Vec3 Helmert::inverse(const Vec3& x, double dt) const noexcept {
+  if (constant_matrix_) return inverse_at(constant_epoch_ ? epoch_0_ : at(dt), &matrix_0_, x);
+  const Mat3 matrix = forward_matrix(dt);
+  return inverse_at(constant_epoch_ ? epoch_0_ : at(dt), &matrix, x);
 }
 
 engine::OpResult<Coord3> Helmert::fwd3d(Coord3 c) const {
@@ -120,6 +130,34 @@ engine::OpResult<Coord4> Helmert::fwd4d(Coord4 c) const {
 engine::OpResult<Coord4> Helmert::inv4d(Coord4 c) const {
   const Vec3 r = inverse(Vec3{c.x, c.y, c.z}, dt_of(c.t));
   return Coord4{r[0], r[1], r[2], c.t};
+}
+
+// The block forms run the same per-point formulas in one loop, without a call and a result per point;
+// parameters fixed at the reference epoch are read once.
+namespace {
+
+template <class At, class General>
+void each_point(engine::CoordBlock& b, bool constant, At at_epoch, General general) {
+  for (std::size_t i = 0; i < b.n; ++i) {
+    if (!b.active(i)) continue;
+    const Vec3 v{b.x[i], b.y[i], b.z[i]};
+    const Vec3 r = constant ? at_epoch(v) : general(v, b.t[i]);
+    b.x[i] = r[0], b.y[i] = r[1], b.z[i] = r[2];
+  }
+}
+
+}  // namespace
+
+void Helmert::fwd_block(engine::CoordBlock& b) const {
+  each_point(
+      b, constant_epoch_ && constant_matrix_, [this](const Vec3& v) { return forward_at(epoch_0_, &matrix_0_, v); },
+      [this](const Vec3& v, double t) { return forward(v, dt_of(t)); });
+}
+
+void Helmert::inv_block(engine::CoordBlock& b) const {
+  each_point(
+      b, constant_epoch_ && constant_matrix_, [this](const Vec3& v) { return inverse_at(epoch_0_, &matrix_0_, v); },
+      [this](const Vec3& v, double t) { return inverse(v, dt_of(t)); });
 }
 
 std::string Helmert::fmt() const {

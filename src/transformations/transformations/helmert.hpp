@@ -35,6 +35,8 @@ struct Helmert final : engine::CoordOperation {
   engine::OpResult<engine::Coord3> inv3d(engine::Coord3 c) const override;
   engine::OpResult<engine::Coord4> fwd4d(engine::Coord4 c) const override;
   engine::OpResult<engine::Coord4> inv4d(engine::Coord4 c) const override;
+  void fwd_block(engine::CoordBlock& b) const override;
+  void inv_block(engine::CoordBlock& b) const override;
 
   // The matrix the forward applies at time offset dt (R, or its transpose in the coordinate-frame
   // convention).
@@ -52,6 +54,9 @@ struct Helmert final : engine::CoordOperation {
   AtEpoch at(double dt) const noexcept;
   Vec3 forward(const Vec3& x, double dt) const noexcept;
   Vec3 inverse(const Vec3& x, double dt) const noexcept;
+  // The formulas with the parameters of one epoch, and its matrix when a rotation needs one.
+  Vec3 forward_at(const AtEpoch& e, const Mat3* matrix, const Vec3& x) const noexcept;
+  Vec3 inverse_at(const AtEpoch& e, const Mat3* matrix, const Vec3& x) const noexcept;
   double dt_of(double t) const noexcept;
   bool constant_matrix_ = false;
   bool constant_epoch_ = false;

@@ -58,4 +58,13 @@ inline EngineResult<std::vector<std::string>> query_rows(Connection& c, std::str
   return rows_of(*s);
 }
 
+// The rows of a query as one text, one line per row, or "error: " and the error's display text.
+inline std::string query_text(Connection& c, std::string_view sql) {
+  auto r = query_rows(c, sql);
+  if (!r.ok()) return "error: " + r.error().to_string();
+  std::string out;
+  for (const std::string& row : *r) out += (out.empty() ? "" : "\n") + row;
+  return out;
+}
+
 }  // namespace quorl::testing

@@ -192,14 +192,14 @@ TEST_F(VirtualTables, EachOpenGetsItsRecordAndTheLastCursorClosesIt) {
     ASSERT_TRUE(first.ok() && second.ok());
     ASSERT_EQ(script.records.size(), 2u);
     EXPECT_NE(script.records[0], script.records[1]);
-    EXPECT_EQ(t->vtab_type->external()->connection_record.get(), script.records[1]);
+    EXPECT_EQ(t->vtab_type->external()->connection_record.lock().get(), script.records[1]);
     // Two records hold the connection besides the test: the replaced one is still open for its cursor.
     EXPECT_EQ(connection.use_count(), 3);
   }
   EXPECT_EQ(script.closes, 2);
-  EXPECT_EQ(connection.use_count(), 2);  // the table's latest record only
-  t->vtab_type->external()->connection_record.reset();
+  // With their cursors closed both records are closed: the table keeps no reference to the connection.
   EXPECT_EQ(connection.use_count(), 1);
+  EXPECT_TRUE(t->vtab_type->external()->connection_record.expired());
 }
 
 TEST_F(VirtualTables, UpdateAndDestroy) {

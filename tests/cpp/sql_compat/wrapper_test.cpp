@@ -108,3 +108,25 @@ TEST(Compat, Errors) {
 
 }  // namespace
 }  // namespace strellum
+
+namespace strellum {
+namespace {
+
+// A holder that stops with a broken invariant leaves the mutex poisoned: the failure goes on to the
+// caller, and every later user gets MutexLock instead of a value left half-changed.
+TEST(Wrapper, ABrokenInvariantPoisonsTheMutex) {
+  Guarded<int> guarded(1);
+  EXPECT_THROW((void)guarded.with([](int& v) -> StrellumResult<int> {
+                 v = 2;
+                 MERIDRA_INVARIANT(false, "broken");
+                 return v;
+               }),
+               meridra::common::InvariantError);
+  EXPECT_TRUE(guarded.poisoned());
+  auto after = guarded.with([](int& v) -> StrellumResult<int> { return v; });
+  ASSERT_FALSE(after.ok());
+  EXPECT_EQ(after.error().to_string(), "Mutex lock error: poisoned lock: another task failed inside");
+}
+
+}  // namespace
+}  // namespace strellum

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sql/core/ext/ext_value.hpp"
+#include "sql/core/ext/extension_api.hpp"
 #include "sql/core/ext/result_code.hpp"
 #include "sql/core/functions/external_func.hpp"
 
@@ -38,6 +39,18 @@ inline std::string describe(const ExtValue& v) {
     }
   }
   return "?";
+}
+
+// A missing record and a registration the connection refuses both make a registration entry (`one`) and
+// the register-all entry (`all`) answer 1: a refusal is reported, not ignored.
+template <class All, class One>
+void expect_refusals_reported(All all, One one, const ExtensionApi& api) {
+  EXPECT_EQ(all(nullptr), 1);
+  EXPECT_EQ(one(nullptr), 1);
+  ExtensionApi refusing = api;
+  refusing.ctx = nullptr;
+  EXPECT_EQ(one(&refusing), 1);
+  EXPECT_EQ(all(&refusing), 1);
 }
 
 }  // namespace quorl::core::ext_test

@@ -143,13 +143,7 @@ TEST(UuidExtension, Registration) {
   }
   EXPECT_EQ(registry.function_count(), 8u);
   EXPECT_EQ(std::get<ExternalScalar>(registry.find_function("gen_random_uuid")->implementation).call, uuid4_str);
-  EXPECT_EQ(register_uuid_extension(nullptr), 1);
-  EXPECT_EQ(register_uuid7(nullptr), 1);
-  // A refused registration is reported, not ignored.
-  ExtensionApi refusing = api;
-  refusing.ctx = nullptr;
-  EXPECT_EQ(register_uuid4_str(&refusing), 1);
-  EXPECT_EQ(register_uuid_extension(&refusing), 1);
+  ext_test::expect_refusals_reported(register_uuid_extension, register_uuid4_str, api);
 }
 
 }  // namespace

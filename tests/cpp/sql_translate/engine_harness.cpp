@@ -13,6 +13,7 @@
 #include "sql/core/schema/row_source.hpp"
 #include "sql/core/schema/schema_loader.hpp"
 #include "sql/core/schema/statistics.hpp"
+#include "sql/core/schema/view_trigger_entry.hpp"
 #include "sql/core/storage/btree/cursor.hpp"
 #include "sql/core/translate/emitter/emit_program.hpp"
 #include "sql/core/types/record.hpp"
@@ -174,15 +175,9 @@ void Engine::index(const std::string& create_sql) {
 }
 
 void Engine::view(const std::string& name, const std::string& create_sql) {
-  auto stmt = parse_one(create_sql);
-  ASSERT_TRUE(stmt.ok());
-  auto* cv = stmt->get<parser::ParsedStatement::CreateView>();
-  ASSERT_NE(cv, nullptr);
-  auto v = std::make_shared<View>();
-  v->name = name;
-  v->sql = create_sql;
-  v->select = std::shared_ptr<const parser::Select>(std::move(cv->select));
-  conn->main_schema->add_view(v);
+  auto v = parse_create_view_entry(create_sql, name);
+  ASSERT_TRUE(v.ok()) << v.error().to_string();
+  conn->main_schema->add_view(std::make_shared<View>(std::move(v).value()));
 }
 
 EngineResult<vdbe::Program> Engine::prepare(const std::string& sql, TranslationMode mode) const {

@@ -60,20 +60,23 @@ TEST(SelectPlanning, ErrorsOfEachClause) {
       {"SELECT * FROM selfv", "Parse error: too many levels of view nesting (possible circular view definition)"},
       {"SELECT * FROM t UNION SELECT * FROM u",
        "Parse error: SELECTs to the left and right of UNION do not have the same number of result columns"},
-      {"SELECT 1 UNION VALUES (2) ORDER BY 1", "Parse error: ORDER BY on a compound SELECT with a VALUES arm is not supported yet"},
       {"SELECT a FROM t UNION SELECT a FROM u ORDER BY 'x'",
        "Parse error: ORDER BY terms in a compound SELECT must be a result column name or an ordinal position"},
       {"SELECT a FROM t UNION SELECT a FROM u ORDER BY zz",
        "Parse error: ORDER BY term does not match any column in the result set: zz"},
-      {"SELECT a FROM t UNION SELECT a FROM u LIMIT ?", "Parse error: Invalid LIMIT clause"},
+      {"SELECT a FROM t UNION SELECT a FROM u LIMIT 'x'", "Parse error: Invalid LIMIT clause"},
       {"WITH RECURSIVE c AS (SELECT 1) SELECT * FROM c", "Parse error: Recursive CTEs are not yet supported"},
       {"WITH c AS MATERIALIZED (SELECT 1) SELECT * FROM c", "Parse error: Materialized CTEs are not yet supported"},
-      {"WITH c(x) AS (SELECT 1) SELECT * FROM c", "Parse error: CTE columns are not yet supported"},
+      {"WITH c(x, y) AS (SELECT 1) SELECT * FROM c", "Parse error: table c has 1 values for 2 columns"},
       {"WITH t AS (SELECT 1) SELECT 2", "Parse error: CTE name t conflicts with catalog table name"},
       {"WITH b AS (SELECT x FROM a), a AS (SELECT 1 AS x) SELECT * FROM b", "Parse error: Table a not found"},
       {"WITH c AS (SELECT 1 AS x) SELECT * FROM (SELECT x FROM c)", "Parse error: Table c not found"},
   };
   for (auto& c : cases) EXPECT_EQ(plan_error(s, c.sql), c.error) << c.sql;
+  // One table more than a table set holds is refused, not an internal stop.
+  std::string many = "SELECT 1 FROM t AS t0";
+  for (int i = 1; i < 128; ++i) many += ", t AS t" + std::to_string(i);
+  EXPECT_EQ(plan_error(s, many), "Parse error: at most 127 tables in a join");
 }
 
 TEST(SelectPlanning, ClausesThatWouldChangeTheMeaningAreRefused) {
@@ -183,8 +186,8 @@ TEST(SelectPlanning, LimitAndOffsetForms) {
       {"SELECT a FROM t LIMIT 10 OFFSET 5", 10, 5, false, false},
       {"SELECT a FROM t LIMIT 10", 10, 0, false, false},
       {"SELECT a FROM t LIMIT -1", -1, 0, false, false},
-      {"SELECT a FROM t LIMIT 1.5", 0, 0, false, false},
-      {"SELECT a FROM t LIMIT 99999999999999999999", 0, 0, false, false},
+      {"SELECT a FROM t LIMIT 2.0 OFFSET 0x10", 2, 16, false, false},
+      {"SELECT a FROM t LIMIT -1.0 OFFSET 1e1", -1, 10, false, false},
       {"SELECT a FROM t LIMIT TRUE", 1, 0, false, false},
       {"SELECT a FROM t LIMIT ? OFFSET ?", std::nullopt, std::nullopt, true, true},
   };
@@ -197,10 +200,15 @@ TEST(SelectPlanning, LimitAndOffsetForms) {
     EXPECT_EQ(plan.limit_expr != nullptr, c.limit_expr) << c.sql;
     EXPECT_EQ(plan.offset_expr != nullptr, c.offset_expr) << c.sql;
   }
-  auto compound = plan_select(s, "SELECT a FROM t UNION SELECT a FROM u LIMIT 1.5 OFFSET 2", false);
+  auto compound = plan_select(s, "SELECT a FROM t UNION SELECT a FROM u LIMIT 3.0 OFFSET 2", false);
   ASSERT_TRUE(compound.ok());
-  EXPECT_FALSE(compound->compound()->limit.has_value());
+  EXPECT_EQ(compound->compound()->limit, 3);
   EXPECT_EQ(compound->compound()->offset, 2);
+  // A number that is no 64-bit integer was read as LIMIT 0 (no rows) or, in a compound, as no LIMIT at all.
+  for (const char* sql : {"SELECT a FROM t LIMIT 1.5", "SELECT a FROM t LIMIT 99999999999999999999",
+                          "SELECT a FROM t LIMIT 1 OFFSET 0.5", "SELECT a FROM t UNION SELECT a FROM u LIMIT 1.5"}) {
+    EXPECT_EQ(plan_error(s, sql), "Parse error: datatype mismatch") << sql;
+  }
 }
 
 TEST(SelectPlanning, CompoundArmsAndOrderByOrdinals) {

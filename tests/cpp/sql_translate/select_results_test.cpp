@@ -94,10 +94,95 @@ TEST(SelectResults, SubqueriesAndInLists) {
       {"SELECT id, (SELECT max(v) FROM u WHERE u.k = t.id) FROM t ORDER BY id", {"1|11", "2|NULL", "3|30", "4|NULL"}},
       {"SELECT (SELECT v FROM u ORDER BY v DESC LIMIT 1)", {"90"}},
       {"SELECT * FROM (SELECT k, v FROM u WHERE v > 10) AS s WHERE s.k < 5 ORDER BY v", {"1|11", "3|30"}},
+      // Without a FROM clause there is no loop to test a WHERE term in: subqueries and an enclosing
+      // query's columns are tested all the same.
+      {"SELECT 1 WHERE NULL IN (SELECT k FROM u WHERE k > 100)", {}},
+      {"SELECT 1 WHERE EXISTS (SELECT 1 FROM u WHERE k > 100)", {}},
+      {"SELECT 1 WHERE 3 IN (SELECT k FROM u)", {"1"}},
+      {"SELECT id, (SELECT 'yes' WHERE t.code > 5000) FROM t ORDER BY id", {"1|NULL", "2|NULL", "3|yes", "4|NULL"}},
   });
   EXPECT_EQ(e.error("SELECT 1 IN (SELECT k, v FROM u)"), "Parse error: subquery on the right-hand side of IN must return one column");
-  EXPECT_EQ(e.error("SELECT 2 IN (SELECT v FROM u UNION ALL SELECT NULL)"),
-            "Parse error: compound SELECT not supported in subquery expression yet");
+  // A compound in an expression is read as SELECT * FROM (compound), correlated arms included.
+  expect_rows(e, {
+      {"SELECT 2 IN (SELECT v FROM u UNION ALL SELECT NULL), 30 IN (SELECT v FROM u UNION SELECT 2)", {"NULL|1"}},
+      {"SELECT (SELECT v FROM u UNION SELECT 95 ORDER BY 1 DESC LIMIT 1), EXISTS (SELECT 1 INTERSECT SELECT 2)", {"95|0"}},
+      {"SELECT id FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.k = t.id UNION ALL SELECT 1 WHERE t.id = 4) ORDER BY id",
+       {"1", "3", "4"}},
+  });
+}
+
+// IN (SELECT ...) compares as `lhs = value` would: under the affinity of both operands and the collation of
+// the left operand, else of the subquery's column.
+TEST(SelectResults, InSubqueryComparesWithAffinityAndCollation) {
+  Engine e = shop(true);
+  expect_rows(e, {
+      {"SELECT id FROM t WHERE code IN (SELECT '4326')", {"1"}},
+      {"SELECT id FROM t WHERE '4258' IN (SELECT code FROM t) AND id = 1", {"1"}},
+      {"SELECT id FROM t WHERE x IN (SELECT 20)", {"2"}},  // TEXT column: 20 compared as '20'
+      {"SELECT 1 IN (SELECT '1'), '1' IN (SELECT 1)", {"0|0"}},
+      // t.tag holds a NULL: a value not found is then unknown.
+      {"SELECT 'B' IN (SELECT tag FROM t), 'B' COLLATE BINARY IN (SELECT tag FROM t)", {"1|NULL"}},
+      {"SELECT 'B' IN (SELECT tag FROM t WHERE tag IS NOT NULL), 'B' COLLATE BINARY IN (SELECT tag FROM t WHERE tag IS NOT NULL)",
+       {"1|0"}},
+      {"SELECT id FROM t WHERE tag IN (SELECT 'B')", {"2"}},
+  });
+}
+
+// A column's collation decides which rows are one row for DISTINCT, count(DISTINCT), UNION, INTERSECT and
+// EXCEPT, and it follows the column through a FROM-clause subquery.
+TEST(SelectResults, CollationsDecideDuplicatesAndCarryThroughSubqueries) {
+  Engine e;
+  e.table("CREATE TABLE c(w TEXT COLLATE NOCASE, z TEXT)", {{T("b"), T("b")}, {T("A"), T("A")}, {T("a"), T("a")}, {T("B"), T("B")}});
+  expect_rows(e, {
+      {"SELECT DISTINCT w FROM c", {"b", "A"}},
+      {"SELECT DISTINCT z FROM c", {"b", "A", "a", "B"}},
+      {"SELECT DISTINCT z COLLATE NOCASE FROM c", {"b", "A"}},
+      {"SELECT count(DISTINCT w), count(DISTINCT z), count(DISTINCT z COLLATE NOCASE) FROM c", {"2|4|2"}},
+      {"SELECT count(*) FROM (SELECT w FROM c UNION SELECT w FROM c)", {"2"}},
+      {"SELECT count(*) FROM (SELECT z FROM c UNION SELECT z FROM c)", {"4"}},
+      // The first arm whose column has a collation gives it: a literal has none.
+      {"SELECT count(*) FROM (SELECT 'A' UNION SELECT w FROM c)", {"2"}},
+      {"SELECT count(*) FROM (SELECT z FROM c INTERSECT SELECT 'A')", {"1"}},
+      {"SELECT count(*) FROM (SELECT w FROM c INTERSECT SELECT 'A')", {"1"}},
+      {"SELECT count(*) FROM (SELECT w FROM c EXCEPT SELECT 'A')", {"1"}},
+      {"SELECT count(*) FROM (SELECT z FROM c EXCEPT SELECT 'A')", {"3"}},
+      {"SELECT x FROM (SELECT w AS x FROM c) WHERE x = 'a'", {"A", "a"}},
+      {"SELECT count(DISTINCT x) FROM (SELECT w AS x FROM c)", {"2"}},
+      {"SELECT x FROM (SELECT w AS x, rowid AS r FROM c) ORDER BY x, r", {"A", "a", "b", "B"}},
+  });
+}
+
+// A correlated subquery evaluated for a group (ORDER BY, HAVING) reads the group's columns, not whatever row
+// the table's cursor was left on; one in an aggregate's argument reads columns that no index covers.
+TEST(SelectResults, CorrelatedSubqueriesOfGroupedQueries) {
+  for (bool indexed : {false, true}) {
+    Engine e = shop(indexed);
+    expect_rows(e, {
+        {"SELECT grp FROM g GROUP BY grp ORDER BY (SELECT -max(v) FROM u WHERE u.k = g.grp)", {"2", "3", "1"}},
+        {"SELECT grp, count(*) FROM g GROUP BY grp HAVING (SELECT count(*) FROM u WHERE u.k = g.grp) = count(*)",
+         {"1|2", "3|1"}},
+        {"SELECT grp, sum((SELECT count(*) FROM u WHERE u.v > g.val * 10)) FROM g GROUP BY grp", {"1|5", "2|2", "3|1"}},
+    }, (indexed ? " (indexed)" : ""));
+  }
+}
+
+// A range bound that is NULL matches nothing: the seek must not run on to wherever NULL sorts in the index
+// (the end of the range of a DESC column), since the term it stands for is not tested again.
+TEST(SelectResults, NullRangeBoundsMatchNothing) {
+  for (const char* order : {"ASC", "DESC"}) {
+    Engine e;
+    e.table("CREATE TABLE m(a INTEGER, b REAL)", {{I(1), Value::real(1.0)}, {I(1), Value::real(2.0)}, {I(1), N()}, {I(2), Value::real(5.0)}});
+    e.index(std::string("CREATE INDEX m_ab ON m(a, b ") + order + ")");
+    const std::string note = std::string(" (b ") + order + ")";
+    for (const char* sql : {"SELECT count(*) FROM m WHERE a = 1 AND b > NULL", "SELECT count(*) FROM m WHERE a = 1 AND b < NULL",
+                            "SELECT count(*) FROM m WHERE a = 1 AND b > ?1", "SELECT count(*) FROM m WHERE a = 1 AND b <= ?1"}) {
+      EXPECT_EQ(rows_text(e.rows(sql, {N()})), V{"0"}) << sql << note;
+    }
+    expect_rows(e, {
+        {"SELECT x.b FROM m AS x WHERE EXISTS (SELECT 1 FROM m AS y WHERE y.a = x.a AND y.b > x.b)", {"1.0"}},
+        {"SELECT x.b FROM m AS x WHERE EXISTS (SELECT 1 FROM m AS y WHERE y.a = x.a AND y.b < x.b)", {"2.0"}},
+    }, note.c_str());
+  }
 }
 
 TEST(SelectResults, NonDeterministicOperandsAreEvaluatedEachTime) {
@@ -126,6 +211,10 @@ TEST(SelectResults, AggregatesGroupingAndOrdering) {
         {"SELECT val FROM g ORDER BY grp, val DESC LIMIT 3 OFFSET 1", {"1", "6", "5"}},
     }, (indexed ? " (indexed)" : ""));
   }
+  Engine e = shop(false);
+  for (const char* sql : {"SELECT grp FROM g WHERE count(*) > 1", "SELECT grp FROM g WHERE sum(val) > 1"}) {
+    EXPECT_EQ(e.error(sql), "Parse error: aggregation function in non-aggregation context") << sql;
+  }
 }
 
 TEST(SelectResults, LimitOffsetAndTheCountShortcut) {
@@ -149,6 +238,19 @@ TEST(SelectResults, LimitOffsetAndTheCountShortcut) {
   EXPECT_EQ(rows_text(e.rows("SELECT id FROM t ORDER BY id LIMIT ?", {N()})), (V{"1", "2", "3", "4"}));
 }
 
+// A compound's LIMIT or OFFSET from a parameter, and VALUES arms under a compound ORDER BY, are read as
+// SELECT * FROM (compound) and SELECT * FROM (VALUES ...).
+TEST(SelectResults, CompoundsWithParameterLimitsAndValuesArms) {
+  Engine e = shop(false);
+  EXPECT_EQ(rows_text(e.rows("SELECT k FROM u UNION ALL SELECT grp FROM g ORDER BY 1 DESC LIMIT ?1 OFFSET ?2", {I(3), I(1)})),
+            (V{"3", "3", "2"}));
+  EXPECT_EQ(rows_text(e.rows("SELECT k FROM u UNION SELECT grp FROM g LIMIT ?", {I(2)})), (V{"1", "2"}));
+  expect_rows(e, {
+      {"SELECT 1 UNION VALUES (2), (0) ORDER BY 1 DESC", {"2", "1", "0"}},
+      {"VALUES (3, 'c') UNION ALL SELECT k, 'u' FROM u WHERE k < 3 ORDER BY 2, 1", {"3|c", "1|u", "1|u"}},
+  });
+}
+
 TEST(SelectResults, ParametersAreNumberedInWrittenOrder) {
   Engine e = shop(true);
   // Compound arms, subqueries and a copied BETWEEN operand no longer reuse or skip numbers.
@@ -161,16 +263,37 @@ TEST(SelectResults, ParametersAreNumberedInWrittenOrder) {
 TEST(SelectResults, NamesWithAliasesCtesAndViews) {
   Engine e = shop(true);
   e.view("big", "CREATE VIEW big AS SELECT id, code FROM t WHERE code > 5000");
+  e.view("named", "CREATE VIEW named(c, n) AS SELECT code, name FROM t WHERE id < 3");
   expect_rows(e, {
       {"SELECT * FROM big", {"3|27700"}},
+      {"SELECT n FROM named WHERE c = 4258", {"etrs"}},
+      {"SELECT count(*) FROM named AS a JOIN big AS b ON a.c < b.code", {"2"}},
       {"WITH c AS (SELECT k FROM u WHERE k < 5) SELECT count(*) FROM c, c AS d", {"9"}},
+      {"WITH c(a, b) AS (SELECT k, v FROM u WHERE k = 3), d(z) AS (SELECT b + 1 FROM c) SELECT c.b, a, z FROM c, d",
+       {"30|3|31"}},
       {"SELECT T.ID FROM t AS T WHERE T.code = 4258", {"2"}},
       {"SELECT name AS n FROM t WHERE n = 'osgb'", {"osgb"}},
       {"SELECT CASE WHEN code > 5000 THEN 'big' WHEN code IS NULL THEN 'none' ELSE 'small' END FROM t ORDER BY id",
        {"small", "small", "big", "none"}},
       {"SELECT coalesce(code, -1), ifnull(tag, '?'), iif(id > 2, 'y', 'n') FROM t WHERE id > 2 ORDER BY id",
        {"27700|a|y", "-1|?|y"}},
+      // The columns of VALUES are column1, column2, ...
+      {"SELECT column2 FROM (VALUES (1, 'x'), (2, 'y')) WHERE column1 > 1", {"y"}},
+      {"VALUES (1, 2), (3, 4) ORDER BY column2 DESC", {"3|4", "1|2"}},
   });
+  // A subquery or a WITHOUT ROWID table has no rowid to give.
+  e.table("CREATE TABLE w(k TEXT PRIMARY KEY, v INTEGER) WITHOUT ROWID", {});
+  expect_rows(e, {{"SELECT rowid, t.rowid FROM t WHERE id = 2", {"2|2"}}});
+  for (const char* sql : {"SELECT rowid FROM (SELECT 1)", "SELECT s.rowid FROM (SELECT 1) AS s", "SELECT rowid FROM w"}) {
+    EXPECT_EQ(e.error(sql), "Parse error: Column rowid not found") << sql;
+  }
+  auto compound = e.prepare("SELECT 1 AS first UNION SELECT 2 AS second");
+  ASSERT_TRUE(compound.ok());
+  EXPECT_EQ(compound->output_columns.at(0).alias, std::optional<std::string>("first"));
+  auto values = e.prepare("VALUES (1, 2)");
+  ASSERT_TRUE(values.ok());
+  ASSERT_EQ(values->output_columns.size(), 2u);
+  EXPECT_EQ(values->output_columns[1].alias, std::optional<std::string>("column2"));
 }
 
 TEST(SelectResults, DeepExpressionsFailCleanly) {

@@ -229,6 +229,11 @@ TEST(IndexKey, CollationsDescendingAndKinds) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(compare_index_keys(c.a, c.b, c.descending, c.collations), c.expected);
+    // The same order read lazily from the stored record of the left key.
+    std::vector<Value> owned;
+    for (const ValueRef& v : c.a) owned.push_back(v.to_owned());
+    ImmutableRecord stored = ImmutableRecord::from_values(owned);
+    EXPECT_EQ(compare_index_record(stored.payload(), c.b, c.descending, c.collations), c.expected);
   }
   // A key of more than 64 columns keeps the direction of every column.
   std::vector<ValueRef> a(66, ValueRef::integer(0));
@@ -236,6 +241,24 @@ TEST(IndexKey, CollationsDescendingAndKinds) {
   b[65] = ValueRef::integer(1);
   EXPECT_EQ(compare_index_keys(a, b, std::vector<bool>(66, true), {}), std::strong_ordering::greater);
   EXPECT_EQ(compare_index_keys(a, b, std::vector<bool>(65, true), {}), std::strong_ordering::less);
+}
+
+// A stored index record is decoded only as far as the comparison needs: damage after the deciding
+// column goes unread, damage before it, or a record shorter than the key, gives no order.
+TEST(IndexKey, StoredRecordsCompareLazily) {
+  const std::vector<ValueRef> key{ValueRef::integer(7), ValueRef::text("m")};
+  // Header: size 4, an 8-bit integer, a 1-byte text, then a 2-byte text whose body is missing.
+  const Bytes damaged_tail{0x04, 0x01, 0x0F, 0x11, 0x07, 'a'};
+  EXPECT_EQ(compare_index_record(damaged_tail, key, {}, {}), std::strong_ordering::less);
+  const Bytes short_second{0x03, 0x01, 0x11, 0x07, 'a'};
+  EXPECT_EQ(compare_index_record(short_second, key, {}, {}), std::nullopt);
+  const Bytes reserved_first{0x02, 0x0A};
+  EXPECT_EQ(compare_index_record(reserved_first, key, {}, {}), std::nullopt);
+  const Bytes one_column{0x02, 0x01, 0x07};
+  EXPECT_EQ(compare_index_record(one_column, key, {}, {}), std::nullopt);
+  // A prefix of the record's columns is a key of its own; the rowid after it is not read.
+  EXPECT_EQ(compare_index_record(one_column, std::span(key).first(1), {}, {}), std::strong_ordering::equal);
+  EXPECT_EQ(compare_index_record(Bytes{0x01}, std::span(key).first(0), {}, {}), std::strong_ordering::equal);
 }
 
 }  // namespace

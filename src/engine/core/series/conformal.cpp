@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/angles.hpp"
 #include "engine/core/series/auxlat.hpp"
 
 namespace meridra::engine {
@@ -30,5 +31,30 @@ double sinhpsi2tanphi(double taup, double e) noexcept {
 }
 
 double phi2(double ts, double e) noexcept { return std::atan(sinhpsi2tanphi((1 / ts - ts) / 2, e)); }
+
+ConformalInverse::ConformalInverse(double e) noexcept : e_(e) {
+  // n = f / (2 - f), with sqrt(1 - e^2) = 1 - f.
+  const double b = std::sqrt((1 - e) * (1 + e));
+  const double n = (1 - b) / (1 + b);
+  series_ = std::fabs(n) <= kSeriesMaxN;
+  if (series_) (void)auxlat_coeffs(n, AuxLatitude::Conformal, AuxLatitude::Geographic, c_, 6);
+}
+
+double ConformalInverse::from_conformal(double chi, double sin_chi, double cos_chi) const noexcept {
+  if (series_) return chi + clenshaw_sin_sum6(sin_chi, cos_chi, c_);
+  return std::atan(sinhpsi2tanphi(sin_chi / cos_chi, e_));
+}
+
+double ConformalInverse::from_sinhpsi(double taup) const noexcept {
+  if (!series_) return std::atan(sinhpsi2tanphi(taup, e_));
+  // sin and cos of chi = atan(tau') from tau' alone; past 2^27 the 1 under the root no longer counts,
+  // and an infinite tau' is a pole.
+  const bool big = !(std::fabs(taup) < 134217728.0);
+  const double secant = big ? std::fabs(taup) : std::sqrt(1 + taup * taup);
+  const double sin_chi = big ? std::copysign(1.0, taup) : taup / secant;
+  return from_conformal(std::atan(taup), sin_chi, 1 / secant);
+}
+
+double ConformalInverse::from_ts(double ts) const noexcept { return from_sinhpsi((1 / ts - ts) / 2); }
 
 }  // namespace meridra::engine

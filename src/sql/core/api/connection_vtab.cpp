@@ -1,6 +1,7 @@
 // The connection's virtual tables and extension functions as the interpreter and translation reach them.
 #include "sql/core/api/connection.hpp"
 #include "sql/core/ext/value_ffi.hpp"
+#include "sql/core/ext/vtab/index_info.hpp"
 #include "sql/core/ext/vtab/virtual_table_cursor.hpp"
 #include "sql/core/ext/vtab/virtual_table_ops.hpp"
 #include "sql/parser/ast/copy.hpp"
@@ -79,6 +80,33 @@ EngineResult<std::shared_ptr<core::VirtualTable>> Connection::table_valued_funct
     for (const parser::Expr& e : *args) kept->push_back(std::make_shared<const parser::Expr>(parser::copy_expr(e)));
   }
   return core::table_valued_function(name, std::move(kept), *syms_, pragma_resolver());
+}
+
+EngineResult<std::optional<core::VirtualIndexAnswer>> Connection::best_index(
+    const core::VirtualTable& table, const std::vector<core::VirtualIndexConstraint>& constraints,
+    const std::vector<core::VirtualIndexOrderBy>& order_by) const {
+  const core::ExtVirtualTable* ext = table.vtab_type ? table.vtab_type->external() : nullptr;
+  if (!ext || !ext->implementation->implementation.best_idx) return std::optional<core::VirtualIndexAnswer>();
+  std::vector<core::ExtConstraintInfo> c_constraints;
+  for (const auto& c : constraints) {
+    c_constraints.push_back({static_cast<std::int32_t>(c.column), c.op, static_cast<std::uint8_t>(c.usable)});
+  }
+  std::vector<core::ExtOrderByInfo> c_order;
+  for (const auto& o : order_by) c_order.push_back({static_cast<std::int32_t>(o.column), static_cast<std::uint8_t>(o.desc)});
+  core::ExtIndexInfo answer = ext->implementation->implementation.best_idx(
+      c_constraints.empty() ? nullptr : c_constraints.data(), static_cast<std::int32_t>(c_constraints.size()),
+      c_order.empty() ? nullptr : c_order.data(), static_cast<std::int32_t>(c_order.size()));
+  core::IndexInfo info = core::IndexInfo::from_ffi(answer);
+  core::VirtualIndexAnswer out;
+  for (const auto& u : info.constraint_usages) {
+    out.usages.push_back({u.argv_index ? std::optional<std::uint32_t>(u.argv_index) : std::nullopt, u.omit});
+  }
+  out.idx_str = std::move(info.idx_str);
+  out.idx_num = info.idx_num;
+  out.order_by_consumed = info.order_by_consumed;
+  out.estimated_cost = info.estimated_cost;
+  out.estimated_rows = info.estimated_rows;
+  return std::optional<core::VirtualIndexAnswer>(std::move(out));
 }
 
 }  // namespace quorl

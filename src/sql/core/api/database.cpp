@@ -1,11 +1,28 @@
 #include "sql/core/api/database.hpp"
 
+#include <filesystem>
+
+#include "common/numbers.hpp"
 #include "common/trace.hpp"
 #include "sql/core/api/schema_load.hpp"
+#include "sql/core/functions/database_version.hpp"
 #include "sql/core/io/memory.hpp"
 #include "sql/core/types/ascii.hpp"
 
 namespace quorl {
+
+namespace {
+
+// A log shorter than its 32-byte header and one frame (24-byte frame header and a page) holds no
+// committed page: nothing is lost by removing it.
+void remove_unwritten_log(const std::string& path, std::uint32_t page_size) {
+  if (path.empty()) return;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && size < 32 + 24 + static_cast<std::uintmax_t>(page_size)) std::filesystem::remove(path, ec);
+}
+
+}  // namespace
 
 bool is_memory_path(std::string_view path) noexcept {
   return path.empty() || core::equals_ignore_ascii_case(path, ":memory:");
@@ -20,6 +37,8 @@ EngineResult<std::shared_ptr<Database>> Database::open(std::shared_ptr<core::Sto
   db->schema_ = given ? std::make_shared<SharedSchema>(std::move(schema)) : std::make_shared<SharedSchema>();
   if (enable_mvcc) db->mv_store_ = std::make_shared<core::MvccStore>();
   db->open_flags_ = open_flags;
+  // sqlite_version() reports the engine version of the first database the process opened.
+  core::set_database_version_once(meridra::common::format_int(db->storage_->header()->version_number));
   if (!given) MERIDRA_CHECK(load_schema_at_open(db));
   return db;
 }
@@ -46,9 +65,19 @@ EngineResult<std::shared_ptr<Database>> Database::open_memory() {
 
 EngineResult<std::shared_ptr<Database>> Database::open_file(std::shared_ptr<core::IoBackend> io,
                                                             const std::string& path, int open_flags, bool enable_mvcc) {
+  const bool files = !dynamic_cast<core::MemoryIo*>(io.get());
   MERIDRA_TRY(auto storage, core::StorageDatabase::open_file(std::move(io), path, open_flags));
-  return open(std::move(storage), open_flags, enable_mvcc);
+  std::string log_path = files ? path + "-wal" : std::string();
+  auto db = open(std::move(storage), open_flags, enable_mvcc);
+  if (!db.ok()) {
+    remove_unwritten_log(log_path, 512);
+    return db;
+  }
+  (*db)->log_path_ = std::move(log_path);
+  return db;
 }
+
+Database::~Database() { remove_unwritten_log(log_path_, page_size_); }
 
 EngineResult<std::shared_ptr<Database>> Database::open_by_path(std::shared_ptr<core::IoBackend> io,
                                                                const std::string& path) {

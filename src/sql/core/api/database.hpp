@@ -42,6 +42,9 @@ class Database : public std::enable_shared_from_this<Database> {
 
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
+  // A database file's log that holds no frame ("<path>-wal" shorter than its header and one frame) is
+  // removed with the last holder, so that reading a file leaves nothing beside it.
+  ~Database();
 
   // A new connection with its own pager and page cache and the built-in extensions registered.
   EngineResult<std::shared_ptr<Connection>> connect();
@@ -67,6 +70,7 @@ class Database : public std::enable_shared_from_this<Database> {
   std::shared_ptr<core::MvccStore> mv_store_;
   std::uint32_t page_size_ = 0;
   int open_flags_ = 1;
+  std::string log_path_;  // the log file of a database file; empty in memory
 };
 
 // Whether a path names a new in-memory database: empty, or ":memory:" in any ASCII case.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,6 +22,7 @@ enum class PageType : std::uint8_t { IndexInterior = 2, TableInterior = 5, Index
 
 // The PageType of a byte, or Corrupt "Invalid page type: {}".
 EngineResult<PageType> page_type_from_byte(std::uint8_t b);
+inline bool is_page_type_byte(std::uint8_t b) { return b == 2 || b == 5 || b == 10 || b == 13; }
 inline bool is_leaf_type(PageType t) { return t == PageType::IndexLeaf || t == PageType::TableLeaf; }
 inline bool is_table_type(PageType t) { return t == PageType::TableLeaf || t == PageType::TableInterior; }
 
@@ -117,16 +119,86 @@ class PageContent {
   void write_u32_no_offset(std::size_t pos, std::uint32_t v) { put_u32(buffer->data() + pos, v); }
 
   // The decoded cell at `index`; Corrupt on a damaged page, never a read outside the buffer.
-  EngineResult<BTreeCell> cell_get(std::size_t index, std::size_t max_local, std::size_t min_local,
-                                   std::size_t usable_space) const;
-  // (start, length) of the bytes the cell occupies; the length is at least 4.
-  EngineResult<std::pair<std::size_t, std::size_t>> cell_range(std::size_t index, std::size_t max_local,
-                                                               std::size_t min_local,
-                                                               std::size_t usable_space) const;
-  // Cell accessors that derive the thresholds from the page's own type.
   EngineResult<BTreeCell> cell(std::size_t index, std::size_t usable_space) const;
+  // (start, length) of the bytes the cell occupies; the length is at least 4.
   EngineResult<std::pair<std::size_t, std::size_t>> cell_extent(std::size_t index, std::size_t usable_space) const;
 };
+
+// --- lean cell reads ---
+// The fields of a cell read straight from the page bytes, without a BTreeCell or a Result: what the
+// binary search of a seek reads at every step and a scan at every row. A damaged cell gives a
+// CellFault; PageContent::cell (which decodes with the same code) turns it into the error message.
+
+enum class CellFault : std::uint8_t { None, IndexOutOfBounds, SlotOutOfRange, PointerOutOfRange, InvalidVarint, PayloadBeyondPage };
+
+struct CellFront {
+  std::size_t start = 0;       // the cell's offset in the page
+  std::size_t header_len = 0;  // bytes before the payload (child page, size and rowid varints)
+  std::uint32_t child = 0;     // interior cells
+  std::uint64_t payload_size = 0;
+  std::int64_t rowid = 0;      // table cells
+};
+
+// Where cell i of a page of type t starts. `strict` asks for room for the four bytes every cell has,
+// which interior cells need anyway for their child pointer.
+[[gnu::always_inline]] inline CellFault locate_cell(const PageContent& pc, PageType t, std::size_t i, bool strict, std::size_t& start) {
+  if (i >= pc.cell_count()) return CellFault::IndexOutOfBounds;
+  const std::size_t slot = pc.offset + (is_leaf_type(t) ? 8 : 12) + 2 * i;
+  if (slot + 2 > pc.size()) return CellFault::SlotOutOfRange;
+  start = get_u16(pc.buffer->data() + slot);
+  const bool needs_four = strict || !is_leaf_type(t);
+  if (needs_four ? start + 4 > pc.size() : start > pc.size()) return CellFault::PointerOutOfRange;
+  return CellFault::None;
+}
+
+// The front of the cell at offset c of `b` (a page, or a cell's own bytes at c = 0).
+[[gnu::always_inline]] inline CellFault decode_cell_front(PageType t, std::span<const std::uint8_t> b, std::size_t c, CellFront& d) {
+  d.start = c;
+  std::size_t pos = c;
+  if (!is_leaf_type(t)) {
+    if (pos + 4 > b.size()) return CellFault::PointerOutOfRange;
+    d.child = get_u32(b.data() + pos);
+    pos += 4;
+  }
+  if (t != PageType::TableInterior) {
+    auto v = read_varint(b.subspan(std::min(pos, b.size())));
+    if (!v) return CellFault::InvalidVarint;
+    d.payload_size = v->value;
+    pos += v->length;
+  }
+  if (t == PageType::TableInterior || t == PageType::TableLeaf) {
+    auto v = read_varint(b.subspan(std::min(pos, b.size())));
+    if (!v) return CellFault::InvalidVarint;
+    d.rowid = static_cast<std::int64_t>(v->value);
+    pos += v->length;
+  }
+  d.header_len = pos - c;
+  return CellFault::None;
+}
+
+// The front of cell i (its child page, rowid, payload size). requires: the page's type byte is valid.
+[[gnu::always_inline]] inline CellFault read_cell_front(const PageContent& pc, std::size_t i, CellFront& d) {
+  const auto t = static_cast<PageType>(pc.type_byte());
+  std::size_t c = 0;
+  CellFault f = locate_cell(pc, t, i, false, c);
+  return f == CellFault::None ? decode_cell_front(t, pc.as_span(), c, d) : f;
+}
+
+// The payload of a cell as it lies on the page: the local bytes, the whole size, and the first
+// overflow page when the payload continues there.
+struct LocalPayload {
+  std::span<const std::uint8_t> local;
+  std::uint64_t size = 0;
+  std::optional<std::uint32_t> first_overflow;
+};
+
+// The front and the local payload of cell i. requires: the page's type byte is valid and is not
+// a table interior (those cells carry no payload).
+CellFault read_cell_payload(const PageContent& pc, std::size_t i, std::size_t usable_space, CellFront& front,
+                            LocalPayload& out);
+
+// The error of a cell fault of cell i (the message the decoded-cell accessors give).
+EngineError cell_fault_error(CellFault f, const PageContent& pc, std::size_t i);
 
 // The size in bytes of the cell that starts at `cell` in `page`, measured within the page (for
 // cells built in memory pass the cell's own bytes); Corrupt "Invalid varint" when a varint runs out.

@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,5 +31,14 @@ std::strong_ordering compare_key_values(const ValueRef& left, const ValueRef& ri
 // requires: left.size() == right.size()
 std::strong_ordering compare_index_keys(std::span<const ValueRef> left, std::span<const ValueRef> right,
                                         const std::vector<bool>& descending, std::span<const Collation> collations);
+
+// compare_index_keys of the leading right.size() columns of the stored record `payload` against
+// `right`, decoding a column only when every column before it compared equal: the binary search of
+// an index seek mostly stops at the first. None when the record is damaged or has fewer columns than
+// `right` (read_record names the damage).
+std::optional<std::strong_ordering> compare_index_record(std::span<const std::uint8_t> payload,
+                                                         std::span<const ValueRef> right,
+                                                         const std::vector<bool>& descending,
+                                                         std::span<const Collation> collations);
 
 }  // namespace quorl::core

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/invariant.hpp"
+#include "sql/core/types/record_columns.hpp"
 #include "sql/core/types/serial_type.hpp"
 #include "sql/core/types/varint.hpp"
 
@@ -28,14 +29,6 @@ std::size_t header_size(std::size_t serial_bytes) {
 
 void write_be(std::uint8_t* out, std::uint64_t bits, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * (width - 1 - i)));
-}
-
-std::int64_t read_be_signed(const std::uint8_t* in, std::size_t width) {
-  std::uint64_t v = 0;
-  for (std::size_t i = 0; i < width; ++i) v = (v << 8) | in[i];
-  const unsigned shift = static_cast<unsigned>(64 - 8 * width);
-  // Sign-extend from the body's width.
-  return shift == 0 ? static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v << shift) >> shift;
 }
 
 const char* int_error(std::uint64_t t) {
@@ -187,49 +180,48 @@ EngineStatus read_record(std::span<const std::uint8_t> payload, ImmutableRecord&
   if (h->value < h->length) return corrupt("Invalid record header size");
   const std::uint64_t header_end = h->value;
 
-  // The whole header is checked before any body is read, so a damaged header is reported as such even
-  // when a body before the damage is short too. A second pass then decodes (no allocation per row).
-  for (std::size_t pos = h->length; pos < header_end;) {
-    auto t = pos < bytes.size() ? read_varint(bytes.subspan(pos)) : std::nullopt;
-    if (!t) return corrupt("Invalid varint");
-    if (serial_type::is_reserved(t->value)) return corrupt("Invalid serial type: " + std::to_string(t->value));
-    if (pos + t->length > header_end) return corrupt("Invalid record header size");
-    pos += t->length;
-  }
-
-  // header_end <= bytes.size() here: every header byte was read above.
+  // A damaged header is reported as such even when a body before the damage is short too: a short
+  // body stops the decoding, but the rest of the header is still checked before its error is given.
   std::size_t body = static_cast<std::size_t>(header_end);
   const std::uint8_t* const base = record.payload_.data();
+  std::uint64_t short_type = 0;
+  std::uint64_t short_remaining = 0;
+  bool body_short = false;
   for (std::size_t pos = h->length; pos < header_end;) {
-    const Varint serial = *read_varint(bytes.subspan(pos));
-    pos += serial.length;
-    const std::uint64_t t = serial.value;
-    const std::uint64_t remaining = bytes.size() - body;
-    const std::uint64_t need = serial_type::size(t);
-    if (t == serial_type::kNull) {
-      record.values_.push_back(ValueRef::null());
-    } else if (t == serial_type::kZero || t == serial_type::kOne) {
-      record.values_.push_back(ValueRef::integer(t == serial_type::kOne ? 1 : 0));
-    } else if (t <= 6) {
-      if (remaining < need) return corrupt(int_error(t));
-      record.values_.push_back(ValueRef::integer(read_be_signed(base + body, kIntWidth[t])));
-    } else if (t == serial_type::kFloat) {
-      if (remaining < need) return corrupt("Invalid BEFloat64 value");
-      std::uint64_t bits = 0;
-      for (std::size_t i = 0; i < 8; ++i) bits = (bits << 8) | base[body + i];
-      record.values_.push_back(ValueRef::real(std::bit_cast<double>(bits)));
-    } else if (t % 2 == 1) {
-      if (remaining < need) {
-        return corrupt("Invalid String value, length " + std::to_string(remaining) + " < expected length " +
-                       std::to_string(need));
-      }
-      record.values_.push_back(ValueRef::text(
-          std::string_view(reinterpret_cast<const char*>(base + body), static_cast<std::size_t>(need))));
+    if (pos >= bytes.size()) return corrupt("Invalid varint");
+    std::uint64_t t = bytes[pos];
+    if (t < 0x80) {
+      // A one-byte serial type (every column shorter than 57 bytes) ends before header_end.
+      if (serial_type::is_reserved(t)) return corrupt("Invalid serial type: " + std::to_string(t));
+      ++pos;
     } else {
-      if (remaining < need) return corrupt("Invalid Blob value");
-      record.values_.push_back(ValueRef::blob(BlobRef(base + body, static_cast<std::size_t>(need))));
+      auto serial = read_varint(bytes.subspan(pos));
+      if (!serial) return corrupt("Invalid varint");
+      t = serial->value;
+      if (serial_type::is_reserved(t)) return corrupt("Invalid serial type: " + std::to_string(t));
+      if (pos + serial->length > header_end) return corrupt("Invalid record header size");
+      pos += serial->length;
     }
-    body += static_cast<std::size_t>(need);
+    if (body_short) continue;
+    // header_end <= bytes.size() here: every header byte before pos was read.
+    // Decoded in place: a value built aside and copied in would be read back before its stores land.
+    std::size_t length = 0;
+    if (!decode_serial_value(t, base + body, bytes.size() - body, record.values_.emplace_back(), length)) {
+      record.values_.pop_back();
+      body_short = true, short_type = t, short_remaining = bytes.size() - body;
+      continue;
+    }
+    body += length;
+  }
+  if (body_short) {
+    const std::uint64_t t = short_type;
+    if (t <= 6) return corrupt(int_error(t));
+    if (t == serial_type::kFloat) return corrupt("Invalid BEFloat64 value");
+    if (t % 2 == 1) {
+      return corrupt("Invalid String value, length " + std::to_string(short_remaining) + " < expected length " +
+                     std::to_string(serial_type::size(t)));
+    }
+    return corrupt("Invalid Blob value");
   }
   return meridra::common::Unit{};
 }

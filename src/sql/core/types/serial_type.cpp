@@ -2,24 +2,6 @@
 
 namespace quorl::core::serial_type {
 
-std::uint64_t size(std::uint64_t t) noexcept {
-  switch (t) {
-    case 0: return 0;
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 3;
-    case 4: return 4;
-    case 5: return 6;
-    case 6: return 8;
-    case 7: return 8;
-    case 8:
-    case 9:
-    case 10:
-    case 11: return 0;
-    default: return t % 2 == 0 ? (t - 12) / 2 : (t - 13) / 2;
-  }
-}
-
 namespace {
 
 std::uint64_t integer_type(std::int64_t i) {

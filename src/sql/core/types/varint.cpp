@@ -37,15 +37,4 @@ void write_varint(std::uint64_t v, std::vector<std::uint8_t>& out) {
   out.insert(out.end(), buf, buf + n);
 }
 
-std::optional<Varint> read_varint(std::span<const std::uint8_t> bytes) noexcept {
-  std::uint64_t v = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    if (i >= bytes.size()) return std::nullopt;
-    v = (v << 7) | (bytes[i] & 0x7F);
-    if (!(bytes[i] & 0x80)) return Varint{v, i + 1};
-  }
-  if (bytes.size() < 9) return std::nullopt;
-  return Varint{(v << 8) | bytes[8], 9};
-}
-
 }  // namespace quorl::core

@@ -26,6 +26,16 @@ void write_varint(std::uint64_t v, std::vector<std::uint8_t>& out);
 std::size_t write_varint_to_slice(std::span<std::uint8_t> slice, std::uint64_t v);
 
 // Reads a varint at the start of `bytes`; none when the bytes end inside it (or are empty).
-std::optional<Varint> read_varint(std::span<const std::uint8_t> bytes) noexcept;
+// Inline: every cell and record read decodes several.
+inline std::optional<Varint> read_varint(std::span<const std::uint8_t> bytes) noexcept {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    if (i >= bytes.size()) return std::nullopt;
+    v = (v << 7) | (bytes[i] & 0x7F);
+    if (!(bytes[i] & 0x80)) return Varint{v, i + 1};
+  }
+  if (bytes.size() < 9) return std::nullopt;
+  return Varint{(v << 8) | bytes[8], 9};
+}
 
 }  // namespace quorl::core

@@ -76,6 +76,44 @@ TEST(Conformal, TsfnAndPhi2AreInverse) {
   EXPECT_EQ(sinhpsi2tanphi(0, e), 0);
 }
 
+// The inverse conformal latitude by series agrees with the Newton solution to a couple of units in
+// the last place over every latitude, for the sphere, Earth ellipsoids and flattenings up to the
+// series' limit; beyond it the Newton solution itself answers.
+TEST(Conformal, SeriesInverseMatchesNewton) {
+  struct Case { const char* what; double n; double tolerance; bool series; };
+  const Case cases[] = {
+      {"sphere", 0, 0, true},
+      {"GRS80", kGrs80.n, 4.5e-16, true},
+      {"n = 0.001", 0.001, 4.5e-16, true},
+      {"n = 0.0024", 0.0024, 4.5e-16, true},
+      {"n = 0.01 (Newton)", 0.01, 0, false},
+  };
+  for (const Case& c : cases) {
+    const double f = 2 * c.n / (1 + c.n);
+    const double e = std::sqrt(f * (2 - f));
+    const ConformalInverse inverse(e);
+    EXPECT_EQ(inverse.uses_series(), c.series) << c.what;
+    double worst = 0;
+    for (int i = -20000; i <= 20000; ++i) {
+      const double phi = i * (M_PI / 2) / 20000;
+      const double taup = std::sinh(std::asinh(std::tan(phi)) - e * atanh_log1p(e * std::sin(phi)));
+      const double newton = std::atan(sinhpsi2tanphi(taup, e));
+      worst = std::fmax(worst, std::fabs(inverse.from_sinhpsi(taup) - newton));
+      const double ts = std::exp(-std::asinh(taup));
+      worst = std::fmax(worst, std::fabs(inverse.from_ts(ts) - phi2(ts, e)));
+      ASSERT_NEAR(inverse.from_sinhpsi(taup), phi, 2e-15) << c.what << " phi " << phi;
+    }
+    EXPECT_LE(worst, c.tolerance) << c.what;
+  }
+  const ConformalInverse grs80(kGrs80.e);
+  EXPECT_EQ(grs80.from_sinhpsi(0), 0);
+  EXPECT_EQ(grs80.from_sinhpsi(INFINITY), M_PI / 2);
+  EXPECT_EQ(grs80.from_sinhpsi(-INFINITY), -M_PI / 2);
+  EXPECT_EQ(grs80.from_ts(0), M_PI / 2);
+  EXPECT_EQ(grs80.from_ts(INFINITY), -M_PI / 2);
+  EXPECT_TRUE(std::isnan(grs80.from_sinhpsi(NAN)));
+}
+
 TEST(Authalic, QAndLatitudes) {
   EXPECT_EQ(qsfn(0.5, 1e-8, 1), 1.0);
   EXPECT_TRUE(std::isfinite(qsfn(1, 0.5, 0.75)));

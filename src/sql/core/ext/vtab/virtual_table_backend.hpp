@@ -19,12 +19,14 @@ struct PragmaVirtualTable {
   bool has_pragma_arg = false;        // the first function argument is the PRAGMA's argument
 };
 
-// A module's table instance. Releasing the last reference closes the connection record kept from the
-// last open; the module's destroy runs only for DROP.
+// A module's table instance; the module's destroy runs only for DROP. The connection record handed to
+// the last open is only watched here: the cursors own their records, and each record is closed when the
+// last cursor holding it closes. Holding it here would keep the connection alive through a table that
+// the connection itself holds (its registry, its schema), so it would never close.
 struct ExtVirtualTable {
   std::shared_ptr<const RegisteredModule> implementation;
   void* table_ptr = nullptr;
-  std::shared_ptr<ModuleConnectionRecord> connection_record;  // the record handed to the last open
+  std::weak_ptr<ModuleConnectionRecord> connection_record;  // the record handed to the last open
 };
 
 struct VirtualTableBackend {

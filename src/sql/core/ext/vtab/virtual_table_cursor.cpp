@@ -44,7 +44,7 @@ EngineResult<VirtualTableCursor> VirtualTableCursor::open(const std::shared_ptr<
   }
   ExtVirtualTable& ext = *table->vtab_type->external();
   std::shared_ptr<ModuleConnectionRecord> record = make_connection_record(std::move(connection));
-  // The table keeps the latest record; an older one lives on with the cursors that received it and is
+  // The table watches the latest record; every record lives with the cursors that received it and is
   // closed with the last of them.
   ext.connection_record = record;
   const VTabModuleImpl& impl = ext.implementation->implementation;

@@ -37,7 +37,7 @@ EngineResult<std::shared_ptr<VirtualTable>> make_external(std::string name, std:
   table->columns = std::move(columns);
   table->kind = kind;
   table->vtab_type = std::make_shared<VirtualTableBackend>(
-      VirtualTableBackend{ExtVirtualTable{std::move(module.implementation), module.table_ptr, nullptr}});
+      VirtualTableBackend{ExtVirtualTable{std::move(module.implementation), module.table_ptr, {}}});
   return table;
 }
 

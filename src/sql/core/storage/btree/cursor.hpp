@@ -107,8 +107,17 @@ class BTreeCursor {
   EngineStatus push(std::uint64_t page_number, std::int32_t idx);
   void pop() { stack_[depth_--] = Level{}; }
   EngineResult<BTreeCell> cell_at(const PageContent& pc, std::size_t i) const { return pc.cell(i, pager_->usable_space()); }
-  EngineResult<std::span<const std::uint8_t>> cell_payload(const BTreeCell& cell);
-  EngineResult<std::strong_ordering> compare_cell(const BTreeCell& cell, const CursorSeekKey& key);
+  // The child page left of interior cell i.
+  EngineResult<std::uint32_t> left_child_at(const PageContent& pc, std::size_t i) const;
+  // The whole payload of cell i, overflow included (assembled in payload_buffer_).
+  EngineResult<std::span<const std::uint8_t>> payload_at(const PageContent& pc, std::size_t i);
+  // The order of cell i against the key, read straight from the page bytes: the rowid alone, or as
+  // many leading record columns as it takes. Damaged when the cell or its record is damaged;
+  // order_error then names the damage. Builds no cell object and no result value.
+  enum class Order : std::int8_t { Less, Equal, Greater, Damaged };
+  Order cell_order(const PageContent& pc, std::size_t i, const CursorSeekKey& key);
+  EngineError order_error(const PageContent& pc, std::size_t i, const CursorSeekKey& key);
+  EngineResult<std::strong_ordering> compare_cell(const PageContent& pc, std::size_t i, const CursorSeekKey& key);
   // The first cell of the page above the key (strict) or at or above it.
   EngineResult<std::size_t> search_page(const PageContent& pc, const CursorSeekKey& key, bool strict);
   EngineResult<bool> descend_to_rightmost(std::uint64_t page_number);

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "sql/core/storage/btree/cell_helpers.hpp"
 #include "sql/core/storage/btree/cursor.hpp"
+#include "sql/core/types/record_columns.hpp"
 
 namespace quorl::core {
 
@@ -18,6 +18,11 @@ BTreeCursor::BTreeCursor(std::shared_ptr<Pager> pager, std::uint32_t root_page, 
       record_buffer_(ImmutableRecord::with_capacity(4096, 10)) {}
 
 EngineResult<PageContent*> BTreeCursor::load(Level& level) {
+  // The common case, a loaded page of a known type, checks no more than that.
+  if (level.page->is_loaded() && level.page->contents) {
+    PageContent* pc = &*level.page->contents;
+    if (is_page_type_byte(pc->type_byte())) return pc;
+  }
   // A page evicted from the cache (or dropped by a commit) is read again under the same number.
   if (!level.page->is_loaded()) {
     MERIDRA_TRY(PageRef fresh, pager_->read_page(level.page->id));
@@ -91,6 +96,15 @@ EngineResult<bool> BTreeCursor::next() {
   }
   MERIDRA_CHECK(restore_position());
   if (depth_ < 0) return has_record_ = false;
+  {
+    // A scan mostly steps to the next cell of the same leaf.
+    Level& top = stack_[depth_];
+    MERIDRA_TRY(PageContent * pc, load(top));
+    if (pc->is_leaf() && !going_upwards_ && top.idx >= -1 && top.idx + 1 < pc->cell_count()) {
+      ++top.idx;
+      return has_record_ = true;
+    }
+  }
   while (true) {
     Level& top = stack_[depth_];
     MERIDRA_TRY(PageContent * pc, load(top));
@@ -125,8 +139,7 @@ EngineResult<bool> BTreeCursor::next() {
       going_upwards_ = false;
       return has_record_ = true;
     }
-    MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(i)));
-    const std::uint32_t child = cells::left_child(cell);
+    MERIDRA_TRY(std::uint32_t child, left_child_at(*pc, static_cast<std::size_t>(i)));
     going_upwards_ = false;
     MERIDRA_CHECK(push(child, -1));
   }
@@ -145,8 +158,8 @@ EngineResult<bool> BTreeCursor::prev() {
     MERIDRA_TRY(PageContent * pc, top_contents());
     if (!pc->is_leaf()) {
       // Standing on an index interior cell: the previous entry ends its left subtree.
-      MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(stack_[depth_].idx)));
-      return descend_to_rightmost(cells::left_child(cell));
+      MERIDRA_TRY(std::uint32_t child, left_child_at(*pc, static_cast<std::size_t>(stack_[depth_].idx)));
+      return descend_to_rightmost(child);
     }
     const std::int32_t n = pc->cell_count();
     std::int32_t i = std::min(stack_[depth_].idx, n) - 1;
@@ -165,55 +178,101 @@ EngineResult<bool> BTreeCursor::prev() {
     }
     top.idx = slot - 1;
     if (!is_table_type(*pc->page_type())) return has_record_ = true;
-    MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(slot - 1)));
-    return descend_to_rightmost(cells::left_child(cell));
+    MERIDRA_TRY(std::uint32_t child, left_child_at(*pc, static_cast<std::size_t>(slot - 1)));
+    return descend_to_rightmost(child);
   }
   return has_record_ = false;
 }
 
-EngineResult<std::span<const std::uint8_t>> BTreeCursor::cell_payload(const BTreeCell& cell) {
-  std::span<const std::uint8_t> local;
-  std::optional<std::uint32_t> overflow;
-  std::uint64_t size = 0;
-  if (auto* c = std::get_if<TableLeafCell>(&cell)) {
-    local = c->payload, overflow = c->first_overflow_page, size = c->payload_size;
-  } else if (auto* c = std::get_if<IndexInteriorCell>(&cell)) {
-    local = c->payload, overflow = c->first_overflow_page, size = c->payload_size;
-  } else if (auto* c = std::get_if<IndexLeafCell>(&cell)) {
-    local = c->payload, overflow = c->first_overflow_page, size = c->payload_size;
-  } else {
+EngineResult<std::uint32_t> BTreeCursor::left_child_at(const PageContent& pc, std::size_t i) const {
+  CellFront front;
+  if (CellFault f = read_cell_front(pc, i, front); f != CellFault::None) return Err{cell_fault_error(f, pc, i)};
+  MERIDRA_INVARIANT(!pc.is_leaf(), "a left child is read from an interior page");
+  return front.child;
+}
+
+EngineResult<std::span<const std::uint8_t>> BTreeCursor::payload_at(const PageContent& pc, std::size_t i) {
+  if (pc.type_byte() == static_cast<std::uint8_t>(PageType::TableInterior)) {
     return Err{EngineError::internal("a table interior cell has no payload")};
   }
-  if (!overflow) return local;
-  MERIDRA_CHECK(read_overflow_payload(*pager_, local, *overflow, size, payload_buffer_));
+  CellFront front;
+  LocalPayload p;
+  if (CellFault f = read_cell_payload(pc, i, pager_->usable_space(), front, p); f != CellFault::None) {
+    return Err{cell_fault_error(f, pc, i)};
+  }
+  if (!p.first_overflow) return p.local;
+  MERIDRA_CHECK(read_overflow_payload(*pager_, p.local, *p.first_overflow, p.size, payload_buffer_));
   return std::span<const std::uint8_t>(payload_buffer_);
 }
 
-EngineResult<std::strong_ordering> BTreeCursor::compare_cell(const BTreeCell& cell, const CursorSeekKey& key) {
+BTreeCursor::Order BTreeCursor::cell_order(const PageContent& pc, std::size_t i, const CursorSeekKey& key) {
+  auto order_of = [](std::strong_ordering c) { return c < 0 ? Order::Less : c > 0 ? Order::Greater : Order::Equal; };
   if (auto* rowid = std::get_if<std::int64_t>(&key)) {
-    std::int64_t r = std::holds_alternative<TableInteriorCell>(cell) ? std::get<TableInteriorCell>(cell).rowid
-                     : std::holds_alternative<TableLeafCell>(cell)   ? std::get<TableLeafCell>(cell).rowid
-                                                                     : 0;
-    return r <=> *rowid;
+    CellFront front;
+    if (read_cell_front(pc, i, front) != CellFault::None) return Order::Damaged;
+    // An index page under a rowid key compares as rowid 0, as its cells carry none.
+    const std::int64_t r = is_table_type(static_cast<PageType>(pc.type_byte())) ? front.rowid : 0;
+    return order_of(r <=> *rowid);
   }
-  auto values = std::get<std::span<const ValueRef>>(key);
-  MERIDRA_TRY(auto bytes, cell_payload(cell));
-  MERIDRA_CHECK(read_record(bytes, record_buffer_));
-  if (record_buffer_.size() < values.size()) {
-    return Err{EngineError::corrupt("index record has fewer values than the key it is compared with")};
+  if (pc.type_byte() == static_cast<std::uint8_t>(PageType::TableInterior)) return Order::Damaged;
+  CellFront front;
+  LocalPayload p;
+  if (read_cell_payload(pc, i, pager_->usable_space(), front, p) != CellFault::None) return Order::Damaged;
+  std::span<const std::uint8_t> bytes = p.local;
+  if (p.first_overflow) {
+    // A key too long for the page: the comparison needs it whole.
+    if (!read_overflow_payload(*pager_, p.local, *p.first_overflow, p.size, payload_buffer_).ok()) return Order::Damaged;
+    bytes = payload_buffer_;
   }
   static const std::vector<bool> kAscending;
-  return compare_index_keys(record_buffer_.values().first(values.size()), values,
-                            key_info_ ? key_info_->descending : kAscending, collations_);
+  auto c = compare_index_record(bytes, std::get<std::span<const ValueRef>>(key),
+                                key_info_ ? key_info_->descending : kAscending, collations_);
+  return c ? order_of(*c) : Order::Damaged;
+}
+
+EngineError BTreeCursor::order_error(const PageContent& pc, std::size_t i, const CursorSeekKey& key) {
+  auto cell = cell_at(pc, i);
+  if (!cell.ok()) return cell.error();
+  auto bytes = payload_at(pc, i);
+  if (!bytes.ok()) return bytes.error();
+  if (auto status = read_record(*bytes, record_buffer_); !status.ok()) return status.error();
+  const std::size_t wanted = std::get<std::span<const ValueRef>>(key).size();
+  if (record_buffer_.size() < wanted) {
+    return EngineError::corrupt("index record has fewer values than the key it is compared with");
+  }
+  return EngineError::internal("a sound b-tree cell failed to compare");
+}
+
+EngineResult<std::strong_ordering> BTreeCursor::compare_cell(const PageContent& pc, std::size_t i,
+                                                             const CursorSeekKey& key) {
+  switch (cell_order(pc, i, key)) {
+    case Order::Less: return std::strong_ordering::less;
+    case Order::Equal: return std::strong_ordering::equal;
+    case Order::Greater: return std::strong_ordering::greater;
+    case Order::Damaged: break;
+  }
+  return Err{order_error(pc, i, key)};
 }
 
 EngineResult<std::size_t> BTreeCursor::search_page(const PageContent& pc, const CursorSeekKey& key, bool strict) {
   std::size_t lo = 0, hi = pc.cell_count();
+  if (const auto* rowid = std::get_if<std::int64_t>(&key); rowid && is_table_type(static_cast<PageType>(pc.type_byte()))) {
+    // A table page: the rowid alone decides, read straight after the child pointer or the payload size.
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      CellFront front;
+      if (read_cell_front(pc, mid, front) != CellFault::None) return Err{order_error(pc, mid, key)};
+      if (strict ? front.rowid > *rowid : front.rowid >= *rowid) hi = mid; else lo = mid + 1;
+    }
+    return lo;
+  }
+  // GT and LE stop above an equal cell, GE and LT at it.
+  const Order stop_from = strict ? Order::Greater : Order::Equal;
   while (lo < hi) {
     std::size_t mid = lo + (hi - lo) / 2;
-    MERIDRA_TRY(BTreeCell cell, cell_at(pc, mid));
-    MERIDRA_TRY(std::strong_ordering c, compare_cell(cell, key));
-    if (strict ? c > 0 : c >= 0) hi = mid; else lo = mid + 1;
+    const Order c = cell_order(pc, mid, key);
+    if (c == Order::Damaged) return Err{order_error(pc, mid, key)};
+    if (c == Order::Greater || c == stop_from) hi = mid; else lo = mid + 1;
   }
   return lo;
 }
@@ -240,8 +299,7 @@ EngineResult<bool> BTreeCursor::seek(CursorSeekKey key, SeekOperator op, bool eq
       MERIDRA_CHECK(push(*pc->rightmost_pointer(), -1));
     } else {
       stack_[depth_].idx = static_cast<std::int32_t>(lo);
-      MERIDRA_TRY(BTreeCell cell, cell_at(*pc, lo));
-      const std::uint32_t child = cells::left_child(cell);
+      MERIDRA_TRY(std::uint32_t child, left_child_at(*pc, lo));
       MERIDRA_CHECK(push(child, -1));
     }
   }
@@ -261,8 +319,7 @@ EngineResult<bool> BTreeCursor::seek(CursorSeekKey key, SeekOperator op, bool eq
   }
   if (!on || !eq_only) return on;
   MERIDRA_TRY(PageContent * pc, top_contents());
-  MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(stack_[depth_].idx)));
-  MERIDRA_TRY(std::strong_ordering c, compare_cell(cell, key));
+  MERIDRA_TRY(std::strong_ordering c, compare_cell(*pc, static_cast<std::size_t>(stack_[depth_].idx), key));
   return c == 0;
 }
 
@@ -287,22 +344,34 @@ EngineResult<std::optional<std::int64_t>> BTreeCursor::rowid() {
   if (saved_ == Saved::AfterInsert) MERIDRA_CHECK(restore_position());
   if (!has_record_) return std::optional<std::int64_t>{};
   MERIDRA_TRY(PageContent * pc, top_contents());
-  MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(stack_[depth_].idx)));
-  if (auto* t = std::get_if<TableLeafCell>(&cell)) return std::optional<std::int64_t>{t->rowid};
+  const auto i = static_cast<std::size_t>(stack_[depth_].idx);
+  if (is_table_type(static_cast<PageType>(pc->type_byte()))) {
+    CellFront front;
+    if (CellFault f = read_cell_front(*pc, i, front); f != CellFault::None) return Err{cell_fault_error(f, *pc, i)};
+    if (pc->is_leaf()) return std::optional<std::int64_t>{front.rowid};
+  }
   if (key_info_ && !key_info_->has_rowid) return std::optional<std::int64_t>{};
-  MERIDRA_TRY(const ImmutableRecord* rec, record());
-  if (rec->size() == 0 || rec->get(rec->size() - 1).kind() != ValueKind::Integer) {
+  // The index entry's rowid is its record's last column: walk the header, decode that one.
+  MERIDRA_TRY(auto bytes, payload_at(*pc, i));
+  RecordColumns columns(bytes);
+  ValueRef last;
+  bool any = false;
+  while (columns.more()) any = columns.next(last);
+  if (columns.damaged()) {
+    MERIDRA_CHECK(read_record(bytes, record_buffer_));
+    return Err{EngineError::internal("a sound index record failed to read")};
+  }
+  if (!any || last.kind() != ValueKind::Integer) {
     return Err{EngineError::corrupt("index where has_rowid() is true should have an integer rowid as the last value")};
   }
-  return std::optional<std::int64_t>{rec->get(rec->size() - 1).as_integer()};
+  return std::optional<std::int64_t>{last.as_integer()};
 }
 
 EngineResult<std::span<const std::uint8_t>> BTreeCursor::payload() {
   if (saved_ == Saved::AfterInsert) MERIDRA_CHECK(restore_position());
   if (!has_record_) return Err{EngineError::internal("b-tree cursor does not stand on an entry")};
   MERIDRA_TRY(PageContent * pc, top_contents());
-  MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(stack_[depth_].idx)));
-  return cell_payload(cell);
+  return payload_at(*pc, static_cast<std::size_t>(stack_[depth_].idx));
 }
 
 EngineResult<const ImmutableRecord*> BTreeCursor::record() {
@@ -333,8 +402,7 @@ EngineResult<std::uint64_t> BTreeCursor::count() {
       if (top.idx == -1 && !is_table_type(*pc->page_type())) total += static_cast<std::uint64_t>(n);
       const std::int32_t i = ++top.idx;
       if (i < n) {
-        MERIDRA_TRY(BTreeCell cell, cell_at(*pc, static_cast<std::size_t>(i)));
-        const std::uint32_t child = cells::left_child(cell);
+        MERIDRA_TRY(std::uint32_t child, left_child_at(*pc, static_cast<std::size_t>(i)));
         MERIDRA_CHECK(push(child, -1));
       } else {
         MERIDRA_CHECK(push(*pc->rightmost_pointer(), -1));

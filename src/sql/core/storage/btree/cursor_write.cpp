@@ -62,8 +62,7 @@ EngineStatus BTreeCursor::insert(const BTreeKey& key) {
     stack_[depth_].idx = static_cast<std::int32_t>(lo);
     bool equal = false;
     if (lo < n) {
-      MERIDRA_TRY(BTreeCell cell, cell_at(*pc, lo));
-      MERIDRA_TRY(std::strong_ordering c, compare_cell(cell, sk));
+      MERIDRA_TRY(std::strong_ordering c, compare_cell(*pc, lo, sk));
       equal = c == 0 && (table ? pc->is_leaf() : true);
     }
     const PageType type = *pc->page_type();

@@ -4,6 +4,7 @@
 #include "sql/core/translate/emitter/order_by.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/emitter/select_emit.hpp"
+#include "sql/core/translate/expr/comparison_traits.hpp"
 #include "sql/core/translate/plan/plan_copy.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/order_by_terms.hpp"
@@ -25,7 +26,8 @@ struct Dedupe {
   std::shared_ptr<Index> index;
 };
 
-Dedupe open_dedupe_index(ProgramBuilder& b, const SelectPlan& arm, const std::string& prefix) {
+Dedupe open_dedupe_index(ProgramBuilder& b, const SelectPlan& arm, const std::string& prefix,
+                         const std::vector<std::optional<Collation>>& collations) {
   auto idx = std::make_shared<Index>();
   idx->name = prefix + "_dedupe";
   idx->root_page = 0;
@@ -37,6 +39,8 @@ Dedupe open_dedupe_index(ProgramBuilder& b, const SelectPlan& arm, const std::st
   for (auto& c : arm.result_columns) {
     IndexColumn ic;
     ic.name = result_column_name(c, arm.table_references).value_or("");
+    // Rows equal under the compound's column collations are one row.
+    if (idx->columns.size() < collations.size()) ic.collation = collations[idx->columns.size()];
     idx->columns.push_back(std::move(ic));
   }
   const std::size_t cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(idx));
@@ -136,6 +140,7 @@ struct ArmEmitter {
   ProgramBuilder& b;
   const Schema& schema;
   const ExtensionLookup* extensions;
+  std::vector<std::optional<Collation>> collations;  // of the compound's columns
 
   EngineStatus query(SelectPlan& arm, std::optional<std::size_t> result_start, const Counters& counters,
                      std::optional<std::int64_t> limit, std::optional<std::int64_t> offset) {
@@ -169,7 +174,7 @@ struct ArmEmitter {
         const bool shared = std::holds_alternative<QueryDestination::EphemeralIndex>(real.v);
         Dedupe u = shared ? Dedupe{std::get<QueryDestination::EphemeralIndex>(real.v).cursor_id,
                                    std::get<QueryDestination::EphemeralIndex>(real.v).index}
-                          : open_dedupe_index(b, right, "union");
+                          : open_dedupe_index(b, right, "union", collations);
         rest.right_most.query_destination = QueryDestination{QueryDestination::EphemeralIndex{u.cursor, u.index}};
         MERIDRA_CHECK(arm(rest, Counters{}, result_start));
         right.query_destination = QueryDestination{QueryDestination::EphemeralIndex{u.cursor, u.index}};
@@ -197,10 +202,10 @@ struct ArmEmitter {
       case CompoundOperator::Intersect: {
         const bool except = op == CompoundOperator::Except;
         QueryDestination real = right.query_destination;
-        Dedupe a = open_dedupe_index(b, right, except ? "except" : "intersect");
+        Dedupe a = open_dedupe_index(b, right, except ? "except" : "intersect", collations);
         rest.right_most.query_destination = QueryDestination{QueryDestination::EphemeralIndex{a.cursor, a.index}};
         MERIDRA_CHECK(arm(rest, Counters{}, result_start));
-        Dedupe p = open_dedupe_index(b, right, except ? "except_probe" : "intersect_probe");
+        Dedupe p = open_dedupe_index(b, right, except ? "except_probe" : "intersect_probe", collations);
         right.query_destination = QueryDestination{QueryDestination::EphemeralIndex{p.cursor, p.index}};
         MERIDRA_CHECK(query(right, result_start, Counters{}, std::nullopt, std::nullopt));
         BranchOffset end = b.allocate_label();
@@ -218,23 +223,11 @@ struct ArmEmitter {
     return Unit{};
   }
 
-  EngineResult<std::optional<Collation>> key_collation(const SelectPlan& left_most, std::size_t i) {
-    if (i >= left_most.result_columns.size()) return std::optional<Collation>{};
-    auto* c = std::get_if<Expr::Column>(&left_most.result_columns[i].expr.v);
-    if (!c) return std::optional<Collation>(Collation::Binary);
-    const Table* t = left_most.table_references.find_table(c->table);
-    if (!t) return std::optional<Collation>(Collation::Binary);
-    const Column* col = t->get_column_at(c->column);
-    if (!col) return std::optional<Collation>(Collation::Binary);
-    return col->collation;
-  }
-
   EngineStatus order_by(CompoundSelectPlan& plan, const Counters& counters, const std::vector<OrderByItem>& terms,
                         const QueryDestination& real) {
     std::vector<std::size_t> positions;
     vdbe::SortOrderList order;
     vdbe::CollationList collations;
-    const SelectPlan& left_most = plan.first_arm();
     for (auto& t : terms) {
       auto* lit = std::get_if<Expr::Literal>(&t.expr.v);
       if (!lit || lit->literal.kind != parser::Literal::Kind::Numeric) {
@@ -244,8 +237,7 @@ struct ArmEmitter {
       if (!v.ok() || *v == 0) return Err{EngineError::internal("invalid ordinal position in compound ORDER BY")};
       positions.push_back(static_cast<std::size_t>(*v - 1));
       order.push_back(t.direction == SortDirection::Desc ? vdbe::SortDirection::Desc : vdbe::SortDirection::Asc);
-      MERIDRA_TRY(auto coll, key_collation(left_most, positions.back()));
-      collations.push_back(coll);
+      collations.push_back(positions.back() < this->collations.size() ? this->collations[positions.back()] : std::nullopt);
     }
     const std::size_t k = positions.size();
     const std::size_t n = plan.right_most.result_columns.size();
@@ -296,6 +288,13 @@ bool load_counters(ProgramBuilder& b, const CompoundSelectPlan& plan, Counters& 
   return true;
 }
 
+std::vector<std::optional<Collation>> compound_collations(const Plan& plan) {
+  std::vector<std::optional<Collation>> out;
+  const std::size_t n = plan.compound()->right_most.result_columns.size();
+  for (std::size_t i = 0; i < n; ++i) out.push_back(result_column_collation(plan, i));
+  return out;
+}
+
 EngineStatus check_compound(const Plan& plan) {
   auto* c = plan.compound();
   if (!c) return Err{EngineError::parse("expected compound select plan")};
@@ -312,6 +311,7 @@ EngineStatus emit_program_for_compound_select(ProgramBuilder& b, Plan plan, cons
   MERIDRA_CHECK(check_compound(plan));
   CompoundSelectPlan& c = *plan.compound();
   SelectPlan right_copy = copy_select_plan(c.right_most);
+  SelectPlan first_copy = copy_select_plan(c.first_arm());
   auto order = c.order_by ? std::optional<std::vector<OrderByItem>>(copy_order_by(*c.order_by)) : std::nullopt;
   std::optional<std::size_t> result_start;
   if (!order) {
@@ -322,13 +322,14 @@ EngineStatus emit_program_for_compound_select(ProgramBuilder& b, Plan plan, cons
   }
   Counters counters;
   if (load_counters(b, c, counters)) {
-    ArmEmitter e{b, schema, extensions};
+    ArmEmitter e{b, schema, extensions, compound_collations(plan)};
     if (order) MERIDRA_CHECK(e.order_by(c, counters, *order, right_copy.query_destination));
     else MERIDRA_CHECK(e.arm(c, counters, result_start));
   }
   b.epilogue(vdbe::TransactionMode::Read);
-  set_program_result_columns(b, right_copy.result_columns);
-  append_table_references(b, std::move(right_copy.table_references));
+  // The compound's columns are named by its first arm.
+  set_program_result_columns(b, first_copy.result_columns);
+  append_table_references(b, std::move(first_copy.table_references));
   return Unit{};
 }
 
@@ -351,7 +352,7 @@ EngineResult<std::size_t> emit_compound_select_body(ProgramBuilder& b, Plan& pla
   b.resolve_label_checked(body);
   Counters counters;
   if (load_counters(b, c, counters)) {
-    ArmEmitter e{b, schema, extensions};
+    ArmEmitter e{b, schema, extensions, compound_collations(copy)};
     if (c.order_by) {
       auto order = copy_order_by(*c.order_by);
       MERIDRA_CHECK(e.order_by(c, counters, order, coroutine));

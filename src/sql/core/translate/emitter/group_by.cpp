@@ -36,9 +36,9 @@ std::size_t total_arguments(const SelectPlan& plan) {
 
 EngineResult<std::optional<Collation>> group_key_collation(const Expr& e, const TableReferences& refs) {
   if (auto* c = std::get_if<Expr::Column>(&e.v)) {
-    const JoinedTable* t = refs.find_joined(c->table);
+    const Table* t = refs.find_table(c->table);
     if (!t) return Err{EngineError::internal("table reference not found for group by column")};
-    const Column* col = t->table.get_column_at(c->column);
+    const Column* col = t->get_column_at(c->column);
     if (!col) return Err{EngineError::parse("column index out of bounds")};
     return col->collation;
   }

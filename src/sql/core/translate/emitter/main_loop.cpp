@@ -8,6 +8,7 @@
 #include "sql/core/translate/emitter/order_by.hpp"
 #include "sql/core/translate/emitter/result_row.hpp"
 #include "sql/core/translate/emitter/table_cursors.hpp"
+#include "sql/core/translate/expr/comparison_traits.hpp"
 #include "sql/core/translate/expr/condition.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/extension_lookup.hpp"
@@ -26,7 +27,8 @@ using vdbe::CursorKey;
 using vdbe::CursorType;
 namespace insn = vdbe::insn;
 
-std::shared_ptr<Index> ephemeral_index(std::string name, const std::vector<std::string>& column_names) {
+std::shared_ptr<Index> ephemeral_index(std::string name, const std::vector<std::string>& column_names,
+                                       const std::vector<std::optional<Collation>>& collations = {}) {
   auto idx = std::make_shared<Index>();
   idx->name = std::move(name);
   idx->root_page = 0;
@@ -37,6 +39,7 @@ std::shared_ptr<Index> ephemeral_index(std::string name, const std::vector<std::
     IndexColumn c;
     c.name = column_names[i];
     c.pos_in_table = i;
+    if (i < collations.size()) c.collation = collations[i];
     idx->columns.push_back(std::move(c));
   }
   return idx;
@@ -222,13 +225,20 @@ struct LoopOpener {
     std::size_t end_width = 0;
     if (def.termination) {
       const std::size_t t_len = def.termination->len;
+      // A NULL bound compares true with nothing: the range is empty (the term it stands for is not
+      // tested again, so the loop must not run on up to wherever NULL sorts).
+      auto end_key_into = [&](std::size_t p) -> EngineStatus {
+        MERIDRA_CHECK(key_into(def, p, k + p));
+        if (!is_nonnull(def.key[p].expr, refs)) b.emit_insn(insn::IsNull{.reg = k + p, .target_pc = l.exit});
+        return Unit{};
+      };
       if (!def.termination->null_pad) {
-        for (std::size_t p = s_len; p < t_len; ++p) MERIDRA_CHECK(key_into(def, p, k + p));
+        for (std::size_t p = s_len; p < t_len; ++p) MERIDRA_CHECK(end_key_into(p));
         end_width = t_len;
       } else {
         for (std::size_t p = 0; p < n; ++p) {
           if (p == n - 1) b.emit_insn(insn::Null{.dest = k + p, .dest_end = std::nullopt});
-          else if (p >= s_len && s_len < t_len) MERIDRA_CHECK(key_into(def, p, k + p));
+          else if (p >= s_len && s_len < t_len) MERIDRA_CHECK(end_key_into(p));
         }
         end_width = n;
       }
@@ -484,7 +494,11 @@ EngineStatus init_loop(ProgramBuilder& b, EmitContext& ctx, TableReferences& ref
     MERIDRA_INVARIANT(agg.args.size() == 1, "DISTINCT aggregate functions must have exactly one argument");
     const std::string arg_text = agg.args[0].display();
     std::string name = "distinct_agg_" + std::to_string(i) + "_" + arg_text;
-    auto idx = ephemeral_index(name, {arg_text});
+    // Values equal under the argument's collation count once.
+    const ExprCollation coll = expr_collation(agg.args[0], &refs);
+    std::optional<Collation> arg_collation;
+    if (coll.kind != ExprCollation::Kind::None) arg_collation = coll.collation;
+    auto idx = ephemeral_index(name, {arg_text}, {arg_collation});
     const std::size_t c = b.alloc_cursor_id(CursorType::btree_index(idx));
     if (!group_by) b.emit_insn(insn::OpenEphemeral{.cursor_id = c, .is_table = false});
     agg.distinctness.ctx = DistinctCtx{c, std::move(name), b.allocate_label()};
@@ -513,8 +527,12 @@ void init_select_distinct(ProgramBuilder& b, SelectPlan& plan) {
   MERIDRA_INVARIANT(!plan.distinctness.ctx.has_value(), "distinctness context should not be allocated yet");
   std::string name = "distinct_" + std::to_string(b.offset());
   std::vector<std::string> cols;
-  for (auto& c : plan.result_columns) cols.push_back(c.expr.display());
-  auto idx = ephemeral_index(name, cols);
+  std::vector<std::optional<Collation>> collations;
+  for (std::size_t i = 0; i < plan.result_columns.size(); ++i) {
+    cols.push_back(plan.result_columns[i].expr.display());
+    collations.push_back(result_column_collation(plan, i));  // rows equal under it are one row
+  }
+  auto idx = ephemeral_index(name, cols, collations);
   const std::size_t cursor = b.alloc_cursor_id(CursorType::btree_index(idx));
   BranchOffset on_conflict = b.allocate_label();
   plan.distinctness.ctx = DistinctCtx{cursor, std::move(name), on_conflict};

@@ -49,6 +49,9 @@ EngineStatus emit_result_row_and_limit(ProgramBuilder& b, const SelectPlan& plan
     b.emit_insn(insn::Yield{.yield_reg = y->yield_reg, .end_offset = BranchOffset::offset(0)});
   } else if (auto* e = std::get_if<QueryDestination::EphemeralIndex>(&dest)) {
     const std::size_t d = b.alloc_register();
+    if (!e->affinities.empty()) {
+      b.emit_insn(insn::Affinity{.start_reg = result_start, .count = n, .affinities = e->affinities});
+    }
     b.emit_insn(insn::MakeRecord{.start_reg = result_start, .count = n, .dest_reg = d, .index_name = e->index->name});
     b.emit_insn(insn::IdxInsert{.cursor_id = e->cursor_id, .record_reg = d, .unpacked_start = std::nullopt,
                                 .unpacked_count = std::nullopt, .flags = vdbe::IdxInsertFlags{}});

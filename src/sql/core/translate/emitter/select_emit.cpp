@@ -72,10 +72,13 @@ EngineResult<std::size_t> emit_query(ProgramBuilder& b, SelectPlan& plan, EmitCo
     b.resolve_label_checked(query_end);
     return *ctx.reg_result_cols_start;
   }
+  // Terms that need no row are tested once before the loops; without a FROM clause there is no loop, and
+  // every term (subqueries and an enclosing query's columns included) is tested here.
+  const bool no_loops = plan.join_order.empty();
   for (auto& term : plan.where_clause) {
     if (term.consumed || term.from_outer_join) continue;
     auto pos = expr_eval_loop(term.expr, plan.join_order);
-    if (!pos.ok() || !pos->before_loops || expr_contains_subquery(term.expr)) continue;
+    if (!no_loops && (!pos.ok() || !pos->before_loops || expr_contains_subquery(term.expr))) continue;
     BranchOffset t = b.allocate_label();
     MERIDRA_CHECK(translate_condition_expr(b, &plan.table_references, term.expr, ConditionMetadata{false, t, main_end},
                                            ctx.resolver));

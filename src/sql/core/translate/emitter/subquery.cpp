@@ -33,17 +33,7 @@ bool reads_outer(const SelectPlan& plan, const std::set<std::size_t>& outer) {
       return Unit{};
     });
   };
-  for (auto& c : plan.result_columns) check(c.expr);
-  for (auto& w : plan.where_clause) check(w.expr);
-  if (plan.group_by) {
-    for (auto& e : plan.group_by->exprs) check(e);
-    if (plan.group_by->having) {
-      for (auto& e : *plan.group_by->having) check(e);
-    }
-  }
-  if (plan.order_by) {
-    for (auto& o : *plan.order_by) check(o.expr);
-  }
+  for_each_clause_expr(plan, check);
   for (auto& a : plan.aggregates) check(a.original_expr);
   if (found) return true;
   for (auto& t : plan.table_references.joined_tables) {
@@ -76,7 +66,7 @@ std::shared_ptr<Index> in_subquery_index(std::uint32_t emitted) {
 }  // namespace
 
 EngineResult<std::size_t> emit_subquery(ProgramBuilder& b, SelectPlan& plan, const Schema& schema,
-                                        const ExtensionLookup* extensions) {
+                                        const ExtensionLookup* extensions, const ExprEnv* outer) {
   auto* dest = std::get_if<QueryDestination::CoroutineYield>(&plan.query_destination.v);
   if (!dest) return Err{EngineError::internal("emit_subquery called on non-subquery")};
   const std::size_t y = b.alloc_register();
@@ -84,6 +74,7 @@ EngineResult<std::size_t> emit_subquery(ProgramBuilder& b, SelectPlan& plan, con
   dest->yield_reg = y;
   dest->coroutine_implementation_start = start;
   EmitContext ctx(b, schema, extensions, plan.table_references.joined_tables.size(), plan.result_columns.size());
+  ctx.resolver.outer = outer;
   // The rows stand right after the yield register, where a coroutine's consumer reads them.
   ctx.reg_result_cols_start = b.alloc_registers(plan.result_columns.size());
   BranchOffset after = b.allocate_label();
@@ -113,6 +104,22 @@ EngineStatus emit_from_clause_subqueries(ProgramBuilder& b, EmitContext& ctx, Ta
   return Unit{};
 }
 
+namespace {
+
+parser::Select select_star_from(parser::Select inner) {
+  parser::FromClause from;
+  from.select = std::make_unique<parser::TableSource>(
+      parser::TableSource{parser::TableSource::SubSelect{std::make_unique<parser::Select>(std::move(inner)), std::nullopt}});
+  auto core = std::make_unique<parser::SelectInner>();
+  core->columns.push_back(parser::SelectColumn{parser::SelectColumn::Star{}});
+  core->from = std::move(from);
+  parser::Select outer;
+  outer.body.select = parser::SelectCore{std::move(core)};
+  return outer;
+}
+
+}  // namespace
+
 EngineResult<PlannedSubquery> plan_expression_subquery(ProgramBuilder& b, const ExprEnv& env,
                                                        const TableReferences& enclosing, const parser::Select& select) {
   std::vector<OuterQueryReference> outer;
@@ -127,7 +134,10 @@ EngineResult<PlannedSubquery> plan_expression_subquery(ProgramBuilder& b, const 
   }
   TableReferenceCounter counter{b.next_table_reference_id, b.view_nesting_depth};
   PlanningContext ctx{*env.schema, env.extensions, counter};
-  auto planned = prepare_select_plan(ctx, parser::copy_select(select), outer, QueryDestination::pending_coroutine());
+  parser::Select body = parser::copy_select(select);
+  // A compound is read as SELECT * FROM (compound): its rows come from a FROM-clause subquery.
+  if (body.body.compounds && !body.body.compounds->empty()) body = select_star_from(std::move(body));
+  auto planned = prepare_select_plan(ctx, std::move(body), outer, QueryDestination::pending_coroutine());
   b.next_table_reference_id = counter.next_id;
   b.view_nesting_depth = counter.view_depth;
   if (!planned.ok()) return Err{std::move(planned).error()};
@@ -149,7 +159,7 @@ EngineStatus emit_expression_subquery(ProgramBuilder& b, const ExprEnv& env, Pla
     once = b.allocate_label();
     b.emit_insn(insn::Once{.target_pc_when_reentered = *once});
   }
-  MERIDRA_TRY(std::size_t r, emit_subquery(b, planned.plan, *env.schema, env.extensions));
+  MERIDRA_TRY(std::size_t r, emit_subquery(b, planned.plan, *env.schema, env.extensions, &env));
   auto* dest = std::get_if<QueryDestination::CoroutineYield>(&planned.plan.query_destination.v);
   if (!dest) return Err{EngineError::internal("expression subquery must use CoroutineYield destination")};
   if (exists) {
@@ -167,12 +177,22 @@ EngineStatus emit_expression_subquery(ProgramBuilder& b, const ExprEnv& env, Pla
 }
 
 EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubquery planned, std::size_t lhs,
-                              std::size_t target, bool negated) {
+                              std::size_t target, bool negated, Affinity lhs_affinity, ExprCollation lhs_collation) {
   SelectPlan& plan = planned.plan;
   if (plan.result_columns.size() != 1) {
     return Err{EngineError::parse("subquery on the right-hand side of IN must return one column")};
   }
+  // Both sides take the comparison's affinity, and the set is ordered by the comparison's collation, as
+  // `lhs = value` would compare them.
+  const Expr& rhs = plan.result_columns[0].expr;
+  const Affinity affinity = comparison_affinity(lhs_affinity, expr_comparison_affinity(rhs, &plan.table_references));
+  const ExprCollation collation = combine_collations(lhs_collation, expr_collation(rhs, &plan.table_references));
   auto index = in_subquery_index(b.offset());
+  if (collation.kind != ExprCollation::Kind::None && collation.collation != Collation::Binary) {
+    index->columns[0].collation = collation.collation;
+  }
+  std::string affinities;
+  if (affinity != Affinity::Blob) affinities = std::string(1, affinity_letter(affinity));
   const std::size_t cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(index));
   BranchOffset probe = b.allocate_label();
   // h: the subquery produced a NULL; h + 1: scratch; h + 2: the subquery produced no row.
@@ -181,8 +201,9 @@ EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubq
   b.emit_insn(insn::Integer{.value = 0, .dest = h});
   b.emit_insn(insn::Integer{.value = 1, .dest = h + 2});
   b.emit_insn(insn::OpenEphemeral{.cursor_id = cursor, .is_table = false});
-  plan.query_destination = QueryDestination{QueryDestination::EphemeralIndex{cursor, index}};
+  plan.query_destination = QueryDestination{QueryDestination::EphemeralIndex{cursor, index, affinities}};
   EmitContext ctx(b, *env.schema, env.extensions, plan.table_references.joined_tables.size(), plan.result_columns.size());
+  ctx.resolver.outer = &env;
   MERIDRA_CHECK(emit_query(b, plan, ctx));
   // NULL sorts first in an index: the first entry tells whether the subquery produced one.
   BranchOffset null_found = b.allocate_label();
@@ -198,6 +219,7 @@ EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubq
   // IN over no rows is false (NOT IN true) whatever the left side holds, NULL included.
   b.emit_insn(insn::If{.reg = h + 2, .target_pc = empty, .jump_if_null = false});
   b.emit_insn(insn::IsNull{.reg = lhs, .target_pc = null});
+  if (!affinities.empty()) b.emit_insn(insn::Affinity{.start_reg = lhs, .count = 1, .affinities = affinities});
   b.emit_insn(insn::Found{.cursor_id = cursor, .target_pc = found, .record_reg = lhs, .num_regs = 1});
   b.emit_insn(insn::If{.reg = h, .target_pc = null, .jump_if_null = false});
   b.emit_insn(insn::Integer{.value = negated ? 1 : 0, .dest = target});

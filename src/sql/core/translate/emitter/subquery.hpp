@@ -5,6 +5,7 @@
 #pragma once
 
 #include "sql/core/translate/emitter/emit_context.hpp"
+#include "sql/core/translate/expr/comparison_traits.hpp"
 
 namespace quorl::core {
 
@@ -15,7 +16,7 @@ struct PlannedSubquery {
 
 // Emits a SELECT whose destination is a pending coroutine; returns its first result register.
 EngineResult<std::size_t> emit_subquery(ProgramBuilder& b, SelectPlan& plan, const Schema& schema,
-                                        const ExtensionLookup* extensions);
+                                        const ExtensionLookup* extensions, const ExprEnv* outer = nullptr);
 
 EngineStatus emit_from_clause_subqueries(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs);
 
@@ -25,7 +26,9 @@ EngineResult<PlannedSubquery> plan_expression_subquery(ProgramBuilder& b, const 
 EngineStatus emit_expression_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubquery planned, bool exists,
                                       std::size_t target);
 
+// `lhs IN (subquery)`: the left value (in register `lhs`) is compared with the subquery's values under the
+// comparison's affinity and collation, made from the left operand's (given) and the subquery column's.
 EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubquery planned, std::size_t lhs,
-                              std::size_t target, bool negated);
+                              std::size_t target, bool negated, Affinity lhs_affinity, ExprCollation lhs_collation);
 
 }  // namespace quorl::core

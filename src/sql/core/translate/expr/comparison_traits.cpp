@@ -56,6 +56,23 @@ ExprCollation combine_collations(ExprCollation lhs, ExprCollation rhs) {
   return rhs.kind == K::Explicit ? rhs : lhs;
 }
 
+std::optional<Collation> result_column_collation(const SelectPlan& plan, std::size_t i) {
+  if (i >= plan.result_columns.size() || !plan.values.empty()) return std::nullopt;
+  const ExprCollation c = expr_collation(plan.result_columns[i].expr, &plan.table_references);
+  if (c.kind == ExprCollation::Kind::None) return std::nullopt;
+  return c.collation;
+}
+
+std::optional<Collation> result_column_collation(const Plan& plan, std::size_t i) {
+  if (auto* s = plan.select()) return result_column_collation(*s, i);
+  auto* c = plan.compound();
+  if (!c) return std::nullopt;
+  for (auto& [arm, op] : c->left) {
+    if (auto coll = result_column_collation(arm, i)) return coll;
+  }
+  return result_column_collation(c->right_most, i);
+}
+
 bool index_affinity_compatible(Affinity comparison, Affinity column) {
   auto numeric = [](Affinity a) { return a == Affinity::Integer || a == Affinity::Real || a == Affinity::Numeric; };
   if (comparison == Affinity::Blob) return true;

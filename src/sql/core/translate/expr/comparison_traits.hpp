@@ -33,6 +33,11 @@ ExprCollation expr_collation(const Expr& e, const TableReferences* refs);
 // of the right, then the implicit one of the left, then of the right; Binary when none.
 ExprCollation combine_collations(ExprCollation lhs, ExprCollation rhs);
 
+// The collation that orders and compares result column i of a SELECT; of a compound SELECT, the one of the
+// first arm, left to right, whose column carries a collation. None when no arm's column does.
+std::optional<Collation> result_column_collation(const SelectPlan& plan, std::size_t i);
+std::optional<Collation> result_column_collation(const Plan& plan, std::size_t i);
+
 // Whether a comparison under `comparison` affinity can be answered by an index over a column of affinity
 // `column` once the probe takes the column's affinity: values stored in the column then compare as the
 // comparison would compare them.

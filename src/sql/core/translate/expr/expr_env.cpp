@@ -14,4 +14,11 @@ std::optional<std::size_t> ExprEnv::cached_register(const parser::Expr& e) const
   return std::nullopt;
 }
 
+std::optional<std::size_t> ExprEnv::outer_cached_register(const parser::Expr& e) const {
+  for (const ExprEnv* env = outer; env; env = env->outer) {
+    if (auto r = env->cached_register(e)) return r;
+  }
+  return std::nullopt;
+}
+
 }  // namespace quorl::core

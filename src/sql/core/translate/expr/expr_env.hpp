@@ -22,8 +22,16 @@ struct ExprEnv {
   // Expressions of the plan whose values sit in registers.
   std::vector<std::pair<const parser::Expr*, std::size_t>> cached_expr_refs;
 
+  // The environment of the query that encloses this one (a subquery's), while the subquery is emitted:
+  // the enclosing query's columns that sit in registers there (a group's columns, while its row is
+  // produced) are read from those registers.
+  const ExprEnv* outer = nullptr;
+
   // The register that holds an expression equivalent to `e`, if any.
   std::optional<std::size_t> cached_register(const parser::Expr& e) const;
+  // The register in which an enclosing query holds `e`, for an expression made only of that query's
+  // columns (the caller checks that).
+  std::optional<std::size_t> outer_cached_register(const parser::Expr& e) const;
 };
 
 }  // namespace quorl::core

@@ -3,6 +3,7 @@
 #include "common/invariant.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/unicode.hpp"
+#include "sql/core/functions/resolve_function.hpp"
 #include "sql/core/translate/emitter/subquery.hpp"
 #include "sql/core/translate/expr/binary_emit.hpp"
 #include "sql/core/translate/expr/comparison_traits.hpp"
@@ -10,6 +11,7 @@
 #include "sql/core/translate/expr/function_call.hpp"
 #include "sql/core/translate/function_lookup.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/translate/planner/aggregates.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
 #include "sql/core/translate/planner/loop_placement.hpp"
 #include "sql/core/types/numeric_literal.hpp"
@@ -74,7 +76,9 @@ struct Translator {
     std::optional<std::size_t> opened;
     if (is_constant_expr(e, env.extensions)) opened = b.open_constant_span();
     else b.close_open_constant_spans();
-    if (auto cached = env.cached_register(e)) {
+    std::optional<std::size_t> cached = env.cached_register(e);
+    if (!cached && env.outer && reads_only_enclosing_tables(e)) cached = env.outer_cached_register(e);
+    if (cached) {
       b.emit_insn(insn::Copy{.src_reg = *cached, .dst_reg = target, .amount = 0});
       set_collation(b, e, refs);
     } else {
@@ -82,6 +86,24 @@ struct Translator {
     }
     if (opened) b.close_constant_span(*opened);
     return target;
+  }
+
+  // Whether the expression reads columns, all of tables of an enclosing query (none of this query's own).
+  bool reads_only_enclosing_tables(const Expr& e) const {
+    if (!refs) return false;
+    bool any = false, own = false;
+    (void)visit_expr(e, [&](const Expr& n) -> EngineStatus {
+      std::optional<TableReferenceId> id;
+      if (auto* c = std::get_if<Expr::Column>(&n.v)) id = c->table;
+      else if (auto* r = std::get_if<Expr::RowId>(&n.v)) id = r->table;
+      else if (n.is<Expr::Exists>() || n.is<Expr::InSelect>() || n.is<Expr::Subquery>()) own = true;
+      if (id) {
+        any = true;
+        if (refs->find_joined(*id)) own = true;
+      }
+      return Unit{};
+    });
+    return any && !own;
   }
 
   EngineStatus body(const Expr& e, std::size_t target) {
@@ -192,7 +214,8 @@ struct Translator {
     const std::size_t lhs = b.alloc_register();
     MERIDRA_CHECK(expr(*n.lhs, lhs));
     MERIDRA_TRY(auto planned, plan_expression_subquery(b, env, *refs, *n.rhs));
-    MERIDRA_CHECK(emit_in_subquery(b, env, std::move(planned), lhs, target, n.negated));
+    MERIDRA_CHECK(emit_in_subquery(b, env, std::move(planned), lhs, target, n.negated,
+                                   expr_comparison_affinity(*n.lhs, refs), expr_collation(*n.lhs, refs)));
     b.current_collation.reset();
     return Unit{};
   }
@@ -206,6 +229,9 @@ struct Translator {
   }
 
   EngineStatus node(const Expr::FunctionCallStar& n, const Expr&, std::size_t) {
+    // count(*) where no aggregate can be (WHERE, GROUP BY) is a misplaced aggregate, not a wrong '*'.
+    auto f = resolve_function(function_name_for_lookup(n.name.text), 0);
+    if (f.ok() && f->agg()) return Err{EngineError::parse("aggregation function in non-aggregation context")};
     return Err{EngineError::parse(n.name.text + "(*) is invalid: '*' may only be used with an aggregate function")};
   }
 

@@ -208,11 +208,12 @@ bool is_nonnull(const Expr& e, const TableReferences& refs) {
         using T = std::decay_t<decltype(n)>;
         if constexpr (std::is_same_v<T, Expr::Column>) {
           if (n.is_rowid_alias) return true;
-          const JoinedTable* t = refs.find_joined(n.table);
+          // A column of this query or of an enclosing one (a correlated subquery's key).
+          const Table* t = refs.find_table(n.table);
           MERIDRA_INVARIANT(t != nullptr, "column references a table that should exist in the join list");
-          const Column* c = t->table.get_column_at(n.column);
+          const Column* c = t->get_column_at(n.column);
           // A PRIMARY KEY column of a rowid table may hold NULL; only a WITHOUT ROWID key never does.
-          auto bt = t->table.btree_table();
+          auto bt = t->btree_table();
           return c && (c->notnull || (c->primary_key && bt && !bt->has_rowid));
         } else if constexpr (std::is_same_v<T, Expr::RowId> || std::is_same_v<T, Expr::IsNull> ||
                              std::is_same_v<T, Expr::NotNull>) {

@@ -97,6 +97,9 @@ struct JoinedTable {
   TableReferenceId internal_id;
   std::optional<JoinInfo> join_info;
   ColumnUsedMask col_used_mask;
+  // The statement holds subqueries, which may read any column of this table (their columns are bound only
+  // when they are emitted, so col_used_mask does not know them): no index stands in for the table's row.
+  bool read_by_subqueries = false;
 
   bool is_outer_join_rhs() const noexcept { return join_info && join_info->outer; }
 };
@@ -179,6 +182,7 @@ struct QueryDestination {
   struct EphemeralIndex {
     std::size_t cursor_id = 0;
     std::shared_ptr<Index> index;
+    std::string affinities;  // applied to the row before it is inserted (one letter per column); empty: none
   };
   struct Sorter {
     std::size_t cursor_id = 0;
@@ -210,6 +214,23 @@ struct SelectPlan {
   std::vector<ExprList> values;
   std::optional<parser::With> with;
 };
+
+// Calls f on each expression of a SELECT's clauses: result columns, WHERE terms, GROUP BY with HAVING,
+// ORDER BY.
+template <class F>
+void for_each_clause_expr(const SelectPlan& plan, F&& f) {
+  for (auto& c : plan.result_columns) f(c.expr);
+  for (auto& t : plan.where_clause) f(t.expr);
+  if (plan.group_by) {
+    for (auto& e : plan.group_by->exprs) f(e);
+    if (plan.group_by->having) {
+      for (auto& e : *plan.group_by->having) f(e);
+    }
+  }
+  if (plan.order_by) {
+    for (auto& o : *plan.order_by) f(o.expr);
+  }
+}
 
 struct CompoundSelectPlan {
   std::vector<std::pair<SelectPlan, CompoundOperator>> left;

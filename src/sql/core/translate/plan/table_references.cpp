@@ -1,5 +1,7 @@
 #include "sql/core/translate/plan/table_references.hpp"
 
+#include "sql/core/translate/expr/comparison_traits.hpp"
+
 namespace quorl::core {
 
 namespace {
@@ -99,6 +101,8 @@ JoinedTable new_from_clause_subquery(std::string identifier, Plan plan, std::opt
         col.ty = ColumnType::Blob;
         col.ty_str = "BLOB";
       }
+      // A column read through the subquery compares and sorts as the expression it stands for.
+      col.collation = result_column_collation(plan, sub.columns.size());
       sub.columns.push_back(std::move(col));
     }
   }
@@ -110,7 +114,7 @@ JoinedTable new_from_clause_subquery(std::string identifier, Plan plan, std::opt
 bool index_is_covering(const JoinedTable& table, const Index& index) {
   auto bt = table.table.btree_table();
   if (!bt) return false;
-  if (table.col_used_mask.empty()) return false;
+  if (table.col_used_mask.empty() || table.read_by_subqueries) return false;
   Bits128 index_mask = 0;
   for (auto& ic : index.columns) {
     if (ic.pos_in_table < ColumnUsedMask::kCapacity) index_mask |= Bits128{1} << ic.pos_in_table;

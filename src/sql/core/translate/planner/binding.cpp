@@ -14,6 +14,12 @@ using meridra::common::Unit;
 
 bool is_rowid_name(std::string_view normalized) { return equals_ignore_ascii_case(normalized, "rowid"); }
 
+bool table_has_rowid(const Table& t) {
+  if (t.virtual_table()) return true;
+  auto bt = t.btree_table();
+  return bt && bt->has_rowid;
+}
+
 // The first column of `columns` named `name` (ASCII case ignored); unnamed columns never match.
 std::optional<std::size_t> find_column(const std::vector<Column>& columns, std::string_view name) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -55,7 +61,9 @@ struct Binder {
     }
     const std::string name = normalize_ident(written);
     auto& refs = ctx.refs;
-    if (!refs.joined_tables.empty()) {
+    // A table without rowids (a subquery, a view, WITHOUT ROWID) has none to give.
+    if (!refs.joined_tables.empty() &&
+        (refs.joined_tables.size() != 1 || table_has_rowid(refs.joined_tables.front().table))) {
       MERIDRA_TRY(auto rowid, resolve_rowid_alias_reference(name, refs.joined_tables.front().internal_id, refs));
       if (rowid) {
         e = std::move(*rowid);
@@ -109,7 +117,7 @@ struct Binder {
     }
     if (!found) return Err{EngineError::parse("Table " + t + " not found")};
     const std::string c = normalize_ident(column.text);
-    if (is_rowid_name(c)) {
+    if (is_rowid_name(c) && table_has_rowid(*found)) {
       e = Expr{Expr::RowId{std::nullopt, id}};
       return WalkControl::SkipChildren;
     }

@@ -83,7 +83,6 @@ EngineResult<std::vector<JoinedTable>> plan_ctes(PlanningContext& ctx, parser::W
     if (cte.materialized == parser::Materialization::Materialized) {
       return Err{EngineError::parse("Materialized CTEs are not yet supported")};
     }
-    if (cte.columns) return Err{EngineError::parse("CTE columns are not yet supported")};
     const std::string name = normalize_ident(cte.tbl_name.text);
     if (ctx.schema.get_table(name)) {
       return Err{EngineError::parse("CTE name " + cte.tbl_name.text + " conflicts with catalog table name")};
@@ -98,7 +97,17 @@ EngineResult<std::vector<JoinedTable>> plan_ctes(PlanningContext& ctx, parser::W
     for (auto& o : outer) body_outer.push_back(OuterQueryReference{o.identifier, o.internal_id, copy_table(o.table), o.col_used_mask});
     for (auto& p : planned) body_outer.push_back(OuterQueryReference{p.identifier, p.internal_id, copy_table(p.table), ColumnUsedMask{}});
     MERIDRA_TRY(Plan plan, prepare_select_plan(ctx, std::move(*cte.select), body_outer, QueryDestination::pending_coroutine()));
-    planned.push_back(new_from_clause_subquery(name, std::move(plan), std::nullopt, ctx.counter.take()));
+    JoinedTable table = new_from_clause_subquery(name, std::move(plan), std::nullopt, ctx.counter.take());
+    // WITH c(x, y) AS (...): the columns are read by the listed names.
+    if (cte.columns) {
+      auto& columns = table.table.subquery()->columns;
+      if (cte.columns->size() != columns.size()) {
+        return Err{EngineError::parse("table " + cte.tbl_name.text + " has " + std::to_string(columns.size()) +
+                                      " values for " + std::to_string(cte.columns->size()) + " columns")};
+      }
+      for (std::size_t i = 0; i < columns.size(); ++i) columns[i].name = normalize_ident((*cte.columns)[i].col_name.text);
+    }
+    planned.push_back(std::move(table));
   }
   return planned;
 }

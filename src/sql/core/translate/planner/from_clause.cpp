@@ -237,6 +237,10 @@ EngineStatus plan_from_clause(PlanningContext& ctx, std::optional<parser::FromCl
   if (from->joins) {
     for (auto& j : *from->joins) MERIDRA_CHECK(planner.plan_join(std::move(j)));
   }
+  // Table sets hold 127 tables.
+  if (!TableBitSet::table_position_fits(refs.joined_tables.size() - 1)) {
+    return Err{EngineError::parse("at most " + std::to_string(TableBitSet::kMaxTables) + " tables in a join")};
+  }
   return Unit{};
 }
 

@@ -38,6 +38,14 @@ std::vector<std::string> using_names_of(const JoinedTable& t) {
   return out;
 }
 
+// A subquery anywhere in the SELECT may read any column of its tables.
+void mark_tables_read_by_subqueries(SelectPlan& plan) {
+  bool found = false;
+  for_each_clause_expr(plan, [&](const Expr& e) { found = found || expr_contains_subquery(e); });
+  if (!found) return;
+  for (auto& t : plan.table_references.joined_tables) t.read_by_subqueries = true;
+}
+
 struct OneSelectPlanner {
   PlanningContext& ctx;
   SelectPlan plan;
@@ -209,6 +217,7 @@ struct OneSelectPlanner {
       plan.offset = limits.second.integer;
       plan.offset_expr = std::move(limits.second.expression);
     }
+    mark_tables_read_by_subqueries(plan);
     return std::move(plan);
   }
 };
@@ -220,9 +229,10 @@ EngineResult<SelectPlan> prepare_one_select_plan(PlanningContext& ctx, parser::S
   if (auto* rows = std::get_if<std::vector<ExprList>>(&core.v)) {
     SelectPlan plan;
     if (!rows->empty()) {
+      // The columns of VALUES are named column1, column2, ... (the names a FROM-clause VALUES is read by).
       for (std::size_t i = 0; i < rows->front().size(); ++i) {
-        plan.result_columns.push_back(
-            ResultSetColumn{Expr::literal(parser::Literal::Kind::Numeric, std::to_string(i)), std::nullopt, AggregateMask{}});
+        plan.result_columns.push_back(ResultSetColumn{Expr::literal(parser::Literal::Kind::Numeric, std::to_string(i)),
+                                                      "column" + std::to_string(i + 1), AggregateMask{}});
       }
     }
     for (auto& row : *rows) {
@@ -238,23 +248,53 @@ EngineResult<SelectPlan> prepare_one_select_plan(PlanningContext& ctx, parser::S
                             std::move(destination));
 }
 
-// VALUES with ORDER BY or LIMIT is planned as SELECT * FROM (VALUES ...) with those clauses, so the rows
-// are sorted and counted like any other query's.
-parser::Select wrap_values(parser::Select select) {
-  parser::Select inner;
-  inner.body.select = std::move(select.body.select);
+// SELECT * FROM (inner): the core of a SELECT that reads every row of `inner` in its order.
+parser::SelectCore select_star_from(parser::Select inner) {
   auto from = parser::FromClause{};
   from.select = std::make_unique<parser::TableSource>(
       parser::TableSource{parser::TableSource::SubSelect{std::make_unique<parser::Select>(std::move(inner)), std::nullopt}});
   auto core = std::make_unique<parser::SelectInner>();
   core->columns.push_back(SelectColumn{SelectColumn::Star{}});
   core->from = std::move(from);
+  return parser::SelectCore{std::move(core)};
+}
+
+// VALUES with ORDER BY or LIMIT is planned as SELECT * FROM (VALUES ...) with those clauses, so the rows
+// are sorted and counted like any other query's.
+parser::Select wrap_values(parser::Select select) {
+  parser::Select inner;
+  inner.body.select = std::move(select.body.select);
   parser::Select outer;
   outer.with = std::move(select.with);
-  outer.body.select = parser::SelectCore{std::move(core)};
+  outer.body.select = select_star_from(std::move(inner));
   outer.order_by = std::move(select.order_by);
   outer.limit = std::move(select.limit);
   return outer;
+}
+
+// A compound's LIMIT or OFFSET given as a parameter applies to SELECT * FROM (compound): the compound keeps
+// its ORDER BY, the outer query counts its rows.
+parser::Select wrap_compound_for_limit(parser::Select select) {
+  parser::Select outer;
+  outer.limit = std::move(select.limit);
+  outer.body.select = select_star_from(std::move(select));
+  return outer;
+}
+
+bool limit_has_parameter(const parser::Limit& limit) {
+  return limit.expr.is<Expr::Variable>() || (limit.offset && limit.offset->is<Expr::Variable>());
+}
+
+// Under a compound ORDER BY, each VALUES arm is read as SELECT * FROM (VALUES ...).
+void wrap_values_arms(parser::Select& select) {
+  auto wrap = [](parser::SelectCore& core) {
+    if (!core.is_values()) return;
+    parser::Select inner;
+    inner.body.select = std::move(core);
+    core = select_star_from(std::move(inner));
+  };
+  wrap(select.body.select);
+  for (auto& c : *select.body.compounds) wrap(c.select);
 }
 
 }  // namespace
@@ -295,6 +335,10 @@ EngineResult<Plan> prepare_select_plan(PlanningContext& ctx, parser::Select sele
   if (!compound && select.body.select.is_values() && (select.order_by || select.limit)) {
     select = wrap_values(std::move(select));
   }
+  if (compound && select.limit && limit_has_parameter(*select.limit)) {
+    return prepare_select_plan(ctx, wrap_compound_for_limit(std::move(select)), outer, std::move(destination));
+  }
+  if (compound && select.order_by) wrap_values_arms(select);
   std::optional<parser::With> with_copy;
   std::vector<JoinedTable> ctes;
   if (select.with) {

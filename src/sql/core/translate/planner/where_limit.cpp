@@ -1,6 +1,6 @@
 #include "sql/core/translate/planner/where_limit.hpp"
 
-#include "common/numbers.hpp"
+#include "sql/core/types/numeric_literal.hpp"
 #include "sql/core/types/ascii.hpp"
 #include "sql/parser/ast/copy.hpp"
 
@@ -9,12 +9,22 @@ namespace {
 
 using meridra::common::Err;
 
-// A written number is unsigned (a minus is a unary operator); a text that is not a 64-bit integer reads
-// as no value.
+// A written number is unsigned (a minus is a unary operator). Its value as the number it reads as (hex
+// included); a real counts when it holds an integer exactly (2.0); anything else has no integer value
+// (2.5, or an integer too large for 64 bits).
 std::optional<std::int64_t> literal_integer(const Expr& e) {
   auto* l = std::get_if<Expr::Literal>(&e.v);
   if (!l || l->literal.kind != parser::Literal::Kind::Numeric) return std::nullopt;
-  return meridra::common::parse_int64(l->literal.text);
+  auto v = parse_numeric_literal(l->literal.text);
+  if (!v.ok()) return std::nullopt;
+  if (v->is_integer()) return v->as_integer();
+  if (v->is_float()) {
+    const double d = v->as_float();
+    if (d >= -9.2233720368547758e18 && d < 9.2233720368547758e18 && d == static_cast<double>(static_cast<std::int64_t>(d))) {
+      return static_cast<std::int64_t>(d);
+    }
+  }
+  return std::nullopt;
 }
 
 bool is_numeric_literal(const Expr& e) {
@@ -45,6 +55,10 @@ std::optional<bool> boolean_identifier(const Expr& e) {
 }
 
 enum class Form { Integer, NoValue, Expression, Invalid };
+
+// A written LIMIT or OFFSET that is no integer (2.5): refused as the run-time conversion of a bound value
+// refuses it, rather than read as 0.
+EngineError datatype_mismatch() { return EngineError::parse("datatype mismatch"); }
 
 // Classifies one LIMIT or OFFSET expression; booleans only where allowed.
 std::pair<Form, std::optional<std::int64_t>> classify(const Expr& e, bool allow_boolean) {
@@ -93,7 +107,7 @@ EngineResult<std::pair<LimitValue, LimitValue>> plan_limit_offset(const parser::
     auto [form, v] = classify(*limit.offset, false);
     switch (form) {
       case Form::Integer: offset.integer = v; break;
-      case Form::NoValue: offset.integer = 0; break;
+      case Form::NoValue: return Err{datatype_mismatch()};
       case Form::Expression: offset.expression = std::make_unique<Expr>(parser::copy_expr(*limit.offset)); break;
       case Form::Invalid: return Err{EngineError::parse("Invalid OFFSET clause")};
     }
@@ -102,7 +116,7 @@ EngineResult<std::pair<LimitValue, LimitValue>> plan_limit_offset(const parser::
   auto [form, v] = classify(limit.expr, true);
   switch (form) {
     case Form::Integer: lim.integer = v; break;
-    case Form::NoValue: lim.integer = 0; break;
+    case Form::NoValue: return Err{datatype_mismatch()};
     case Form::Expression: lim.expression = std::make_unique<Expr>(parser::copy_expr(limit.expr)); break;
     case Form::Invalid: return Err{EngineError::parse("Invalid LIMIT clause")};
   }
@@ -115,10 +129,12 @@ EngineResult<std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>
   if (limit.offset) {
     auto [form, v] = classify(*limit.offset, false);
     if (form == Form::Expression || form == Form::Invalid) return Err{EngineError::parse("Invalid OFFSET clause")};
+    if (form == Form::NoValue) return Err{datatype_mismatch()};
     offset = v;
   }
   auto [form, v] = classify(limit.expr, true);
   if (form == Form::Expression || form == Form::Invalid) return Err{EngineError::parse("Invalid LIMIT clause")};
+  if (form == Form::NoValue) return Err{datatype_mismatch()};
   return std::make_pair(v, offset);
 }
 

@@ -1,0 +1,117 @@
+// The schema load at open over a database file whose schema table is written here through the b-tree
+// layer: a virtual table whose module nobody registered is left out with a warning and the tables after
+// it load; a schema row that cannot be read fails the open.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "api_fixture.hpp"
+#include "sql/core/io/file_io.hpp"
+#include "sql/core/schema/statistics.hpp"
+#include "sql/core/storage/btree/cursor.hpp"
+#include "sql/core/types/record.hpp"
+
+namespace quorl {
+namespace {
+
+using core::Value;
+
+class SchemaLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("quorl_schema_load_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // A new database file whose schema table holds `rows` (type, name, tbl_name, rootpage, sql); a row
+  // whose rootpage is -1 gets a new table b-tree holding the rows `contents` gives for its name.
+  std::string database_with(std::vector<std::vector<Value>> rows,
+                            const std::map<std::string, std::vector<std::vector<Value>>>& contents = {}) {
+    const std::string path = (dir_ / ("db" + std::to_string(++count_) + ".db")).string();
+    auto io = std::make_shared<core::FileIo>();
+    auto storage = *core::StorageDatabase::open_file(io, path, core::kOpenCreate);
+    auto pager = storage->connect();
+    EXPECT_EQ(*pager->begin_read_tx(), core::LockOutcome::Ok);
+    EXPECT_EQ(*pager->begin_write_tx(), core::LockOutcome::Ok);
+    {
+      core::BTreeCursor schema(pager, 1);
+      std::int64_t rowid = 0;
+      for (auto& row : rows) {
+        if (row[3].is_integer() && row[3].as_integer() == -1) {
+          const std::uint32_t root = *pager->create_btree(core::kCreateBTreeTable);
+          row[3] = Value::integer(root);
+          if (auto it = contents.find(std::string(row[1].text_bytes())); it != contents.end()) {
+            core::BTreeCursor table(pager, root);
+            std::int64_t id = 0;
+            for (const auto& values : it->second) {
+              core::ImmutableRecord rec = core::ImmutableRecord::from_values(std::span<const Value>(values));
+              EXPECT_TRUE(table.insert(core::TableRowId{++id, rec.payload()}).ok());
+            }
+          }
+        }
+        core::ImmutableRecord rec = core::ImmutableRecord::from_values(std::span<const Value>(row));
+        EXPECT_TRUE(schema.insert(core::TableRowId{++rowid, rec.payload()}).ok());
+      }
+    }
+    EXPECT_TRUE(pager->commit_tx().ok());
+    EXPECT_TRUE(pager->checkpoint_shutdown().ok());
+    return path;
+  }
+
+  std::filesystem::path dir_;
+  int count_ = 0;
+};
+
+std::vector<Value> row(const char* type, const char* name, std::int64_t root, const char* sql) {
+  return {Value::text(type), Value::text(name), Value::text(name), Value::integer(root), Value::text(sql)};
+}
+
+TEST_F(SchemaLoad, UnregisteredModuleWarnsAndTheRestLoads) {
+  const std::string path = database_with({
+      row("table", "vt", 0, "CREATE VIRTUAL TABLE vt USING no_such_module(1)"),
+      row("table", "after", -1, "CREATE TABLE after(a INTEGER, b TEXT)"),
+  });
+  ::testing::internal::CaptureStderr();
+  auto db = Database::open_file(std::make_shared<core::FileIo>(), path);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(db.ok()) << db.error().to_string();
+  EXPECT_EQ(err, "Warning: Virtual table module not found: no_such_module\n");
+  auto schema = (*db)->schema().read();
+  EXPECT_EQ(schema->get_table("vt"), nullptr);
+  ASSERT_NE(schema->get_table("after"), nullptr);
+  auto c = *(*db)->connect();
+  auto rows = testing::query_rows(*c, "SELECT count(*) FROM after");
+  ASSERT_TRUE(rows.ok()) << rows.error().to_string();
+  EXPECT_EQ(*rows, (std::vector<std::string>{"0"}));
+}
+
+TEST_F(SchemaLoad, AnUnreadableSchemaRowFailsTheOpen) {
+  const std::string path = database_with({row("table", "t", -1, "CREATE TABLE t(a COLLATE klingon)")});
+  auto db = Database::open_file(std::make_shared<core::FileIo>(), path);
+  ASSERT_FALSE(db.ok());
+  EXPECT_EQ(db.error().to_string(), "Parse error: no such collation sequence: klingon");
+}
+
+TEST_F(SchemaLoad, StatisticsLoadWhenTheTableExists) {
+  // Without sqlite_stat1 nothing is read; with it, its text rows become the schema's statistics.
+  const std::string plain = database_with({row("table", "t", -1, "CREATE TABLE t(a)")});
+  EXPECT_TRUE((*Database::open_file(std::make_shared<core::FileIo>(), plain))->schema().read()->statistics().empty());
+  const std::string analysed = database_with(
+      {row("table", "t", -1, "CREATE TABLE t(a)"), row("table", "sqlite_stat1", -1, "CREATE TABLE sqlite_stat1(tbl,idx,stat)")},
+      {{"sqlite_stat1",
+        {{Value::text("t"), Value::text("i"), Value::text("10 2")}, {Value::text("t"), Value::null(), Value::text("10")},
+         {Value::integer(1), Value::text("x"), Value::text("5")}}}});
+  auto db = Database::open_file(std::make_shared<core::FileIo>(), analysed);
+  ASSERT_TRUE(db.ok()) << db.error().to_string();
+  const auto& stats = (*db)->schema().read()->statistics();
+  const auto* numbers = core::stat1_lookup(stats, "t", "i");
+  ASSERT_NE(numbers, nullptr);
+  EXPECT_EQ(*numbers, (std::vector<std::int64_t>{2}));
+  EXPECT_EQ(stats.at("t").row_count, 10);
+  EXPECT_EQ(stats.size(), 1u);  // the row whose table is not text is skipped
+}
+
+}  // namespace
+}  // namespace quorl
