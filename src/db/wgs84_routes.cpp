@@ -100,13 +100,16 @@ std::vector<crs::DbHubPair> CrsDatabase::helmert_via_wgs84(const std::string& so
   std::vector<crs::DbHubPair> out;
   const std::vector<std::string> sources = value_or_empty(query_geodetic_crs_codes_of_datum(*this, source_datum_code));
   const std::vector<std::string> targets = value_or_empty(query_geodetic_crs_codes_of_datum(*this, target_datum_code));
+  // The target side's best transformations do not depend on the source side: found once, and when the
+  // target side has none there is no pair to make, whatever the source side has.
+  std::vector<std::optional<std::string>> target_best;
+  for (const std::string& t : targets) target_best.push_back(best_helmert_code(*this, t));
+  if (std::none_of(target_best.begin(), target_best.end(), [](const auto& b) { return b.has_value(); })) return out;
   for (const std::string& s : sources) {
     const std::optional<std::string> source_best = best_helmert_code(*this, s);
     if (!source_best) continue;
-    for (const std::string& t : targets) {
-      if (std::optional<std::string> target_best = best_helmert_code(*this, t)) {
-        out.push_back({kWgs84Crs, *source_best, std::move(*target_best)});
-      }
+    for (const std::optional<std::string>& t : target_best) {
+      if (t) out.push_back({kWgs84Crs, *source_best, *t});
     }
   }
   return out;
