@@ -66,6 +66,31 @@ TEST(SelectResults, ProbesTakeTheColumnAffinityWithAndWithoutIndexes) {
   }
 }
 
+// NOT INDEXED reads the table without its indexes (a rowid lookup still counts); INDEXED BY names an index
+// of the table, or fails.
+TEST(SelectResults, IndexHints) {
+  Engine e = shop(true);
+  auto seeks = [&](const std::string& sql) {
+    auto p = e.prepare(sql);
+    EXPECT_TRUE(p.ok()) << sql;
+    bool found = false;
+    if (p.ok()) {
+      for (auto& i : p->instructions) found |= std::string(i.insn.name()) == "SeekGE";
+    }
+    return found;
+  };
+  EXPECT_FALSE(seeks("SELECT id FROM t NOT INDEXED WHERE code = 4326"));
+  EXPECT_TRUE(seeks("SELECT id FROM t INDEXED BY t_code WHERE code = 4326"));
+  EXPECT_FALSE(seeks("SELECT u.v FROM t, u NOT INDEXED WHERE u.k = t.id AND t.id = 1"));
+  expect_rows(e, {
+      {"SELECT id FROM t NOT INDEXED WHERE code = '4326'", {"1"}},
+      {"SELECT id FROM t NOT INDEXED WHERE id = 2", {"2"}},
+      {"SELECT u.v FROM t, u NOT INDEXED WHERE u.k = t.id AND t.id = 1 ORDER BY 1", {"10", "11"}},
+      {"SELECT id FROM t INDEXED BY t_tag WHERE tag = 'a' ORDER BY id", {"1", "3"}},
+  });
+  EXPECT_EQ(e.error("SELECT id FROM t INDEXED BY u_k"), "Parse error: no such index: u_k");
+}
+
 TEST(SelectResults, JoinsAndLeftJoinFilters) {
   for (bool indexed : {false, true}) {
     Engine e = shop(indexed);
@@ -77,6 +102,15 @@ TEST(SelectResults, JoinsAndLeftJoinFilters) {
         {"SELECT t.id, u.v FROM t LEFT JOIN u ON u.k = t.id WHERE u.k = 1 ORDER BY u.v", {"1|10", "1|11"}},
         {"SELECT t.id, u.v FROM t LEFT JOIN u ON u.k = t.id AND u.v > 10 ORDER BY t.id", {"1|11", "2|NULL", "3|30", "4|NULL"}},
         {"SELECT count(*) FROM t, u", {"16"}},
+        // The row of NULLs of a subquery or VALUES on the right: its result registers, not its last row.
+        {"SELECT t.id, s.v FROM t LEFT JOIN (SELECT k, v FROM u WHERE v > 10) AS s ON s.k = t.id ORDER BY 1, 2",
+         {"1|11", "2|NULL", "3|30", "4|NULL"}},
+        {"SELECT t.id, v.column1 FROM t LEFT JOIN (VALUES (2), (4)) AS v ON v.column1 = t.id ORDER BY 1",
+         {"1|NULL", "2|2", "3|NULL", "4|4"}},
+        // b.id is a rowid, but on b's row of NULLs it is NULL: the seek on c must find nothing (t_code holds
+        // a NULL code).
+        {"SELECT a.k, b.id, c.id FROM u AS a LEFT JOIN t AS b ON b.id = a.k + 10 LEFT JOIN t AS c ON c.code = b.id ORDER BY 1",
+         {"1|NULL|NULL", "1|NULL|NULL", "3|NULL|NULL", "9|NULL|NULL"}},
     }, (indexed ? " (indexed)" : ""));
   }
 }
@@ -185,6 +219,36 @@ TEST(SelectResults, NullRangeBoundsMatchNothing) {
   }
 }
 
+// A subquery whose own subquery reads an enclosing table runs again for each row; one whose subqueries
+// read nothing outside runs once (nested IN lists over a large table took cubic time when every nesting
+// counted as correlated).
+TEST(SelectResults, CorrelationThroughNestedSubqueries) {
+  Engine e = shop(true);
+  expect_rows(e, {
+      {"SELECT id FROM t WHERE EXISTS (SELECT 1 FROM u WHERE EXISTS (SELECT 1 WHERE u.k = t.id)) ORDER BY id", {"1", "3"}},
+      {"SELECT id FROM t WHERE id IN (SELECT k FROM u WHERE k IN (SELECT t.id)) ORDER BY id", {"1", "3"}},
+      {"SELECT id, (SELECT (SELECT t.name || '!')) FROM t WHERE id < 3", {"1|wgs!", "2|etrs!"}},
+      {"SELECT id FROM t WHERE 1 IN (SELECT (SELECT 1 WHERE t.code > 5000) UNION ALL SELECT 2)", {"3"}},
+      {"SELECT id FROM t WHERE id IN (SELECT k FROM u WHERE k IN (SELECT id FROM t WHERE code > 5000))", {"3"}},
+  });
+  // Where a Once goes on re-entry: past the subquery's code (runs once), or to the next instruction.
+  auto reentry = [&](const std::string& sql) {
+    auto p = e.prepare(sql);
+    EXPECT_TRUE(p.ok()) << sql;
+    std::vector<bool> runs_again;
+    if (!p.ok()) return runs_again;
+    for (std::size_t i = 0; i < p->instructions.size(); ++i) {
+      if (auto* once = p->instructions[i].insn.get_if<vdbe::insn::Once>()) {
+        runs_again.push_back(once->target_pc_when_reentered.raw() == i + 1);
+      }
+    }
+    return runs_again;
+  };
+  EXPECT_EQ(reentry("SELECT id FROM t WHERE id IN (SELECT k FROM u WHERE k IN (SELECT id FROM t WHERE code > 5000))"),
+            (std::vector<bool>{false, false}));
+  EXPECT_EQ(reentry("SELECT id FROM t WHERE id IN (SELECT k FROM u WHERE k IN (SELECT t.id))"), (std::vector<bool>{true, true}));
+}
+
 TEST(SelectResults, NonDeterministicOperandsAreEvaluatedEachTime) {
   Engine e = shop(false);
   // random() = random() compares two draws; sharing one evaluation made it always 1.
@@ -233,6 +297,9 @@ TEST(SelectResults, LimitOffsetAndTheCountShortcut) {
       {"SELECT k FROM u INTERSECT SELECT id FROM t", {"1", "3"}},
       {"SELECT v FROM u UNION SELECT code FROM t ORDER BY 1 DESC LIMIT 2", {"27700", "4326"}},
       {"SELECT 1 UNION VALUES (2)", {"1", "2"}},
+      // LIMIT 0 inside a subquery delivers no row (the countdown only ended after the first one).
+      {"SELECT (SELECT k FROM u LIMIT 0), EXISTS (SELECT k FROM u LIMIT 0), 1 IN (SELECT k FROM u LIMIT 0)", {"NULL|0|0"}},
+      {"SELECT count(*) FROM (SELECT k FROM u LIMIT 0)", {"0"}},
   });
   EXPECT_EQ(rows_text(e.rows("SELECT id FROM t ORDER BY id LIMIT ?", {I(2)})), (V{"1", "2"}));
   EXPECT_EQ(rows_text(e.rows("SELECT id FROM t ORDER BY id LIMIT ?", {N()})), (V{"1", "2", "3", "4"}));

@@ -69,7 +69,7 @@ TEST(TranslateEntry, StatementKindsWithoutTranslatorAreRefused) {
   } cases[] = {
       {"VACUUM", "Parse error: VACUUM not supported yet"},
       {"REINDEX t", "Parse error: REINDEX not supported yet"},
-      {"PRAGMA page_count", "Parse error: PRAGMA statements are not supported yet"},
+      {"PRAGMA nosuch", "Parse error: Not a valid pragma name"},
       {"SELECT a FROM missing", "Parse error: Table missing not found"},
       {"SELECT nofunc(a) FROM t", "Parse error: no such function: nofunc"},
       {"SELECT a + nofunc(a) FROM t", "Parse error: unknown function nofunc"},

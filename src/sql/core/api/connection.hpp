@@ -109,6 +109,7 @@ class Connection final : public core::vdbe::ConnectionState,
 
   // --- what translation reads of the extension registry (ExtensionLookup) ---
   core::ExternalFuncRef find_function(std::string_view name) const override;
+  std::optional<core::VirtualTable::Kind> module_kind(std::string_view name) const override;
   EngineResult<std::shared_ptr<core::VirtualTable>> table_valued_function(
       std::string_view name, const std::optional<parser::ExprList>& args) const override;
   EngineResult<std::optional<core::VirtualIndexAnswer>> best_index(

@@ -4,6 +4,7 @@
 #include "sql/core/ext/vtab/index_info.hpp"
 #include "sql/core/ext/vtab/virtual_table_cursor.hpp"
 #include "sql/core/ext/vtab/virtual_table_ops.hpp"
+#include "sql/core/translate/pragma/pragma_table_valued.hpp"
 #include "sql/parser/ast/copy.hpp"
 
 namespace quorl {
@@ -33,9 +34,15 @@ class InterpreterVtabCursor final : public core::vdbe::VirtualTableCursor {
   core::VirtualTableCursor cursor_;
 };
 
-// The resolver of "pragma_" table-valued functions belongs to the PRAGMA translator; until it exists no
-// name resolves.
-core::PragmaResolver pragma_resolver() { return nullptr; }
+// The resolver of "pragma_" table-valued functions: the PRAGMA translator's shapes.
+core::PragmaResolver pragma_resolver() {
+  return [](std::string_view name) -> EngineResult<core::PragmaFunction> {
+    MERIDRA_TRY(core::PragmaTableFunction shape, core::pragma_table_valued_function(name));
+    return core::PragmaFunction{std::move(shape.declared_schema),
+                                core::PragmaVirtualTable{std::move(shape.pragma_name), shape.visible_column_count,
+                                                         shape.max_arg_count, shape.has_pragma_arg}};
+  };
+}
 
 }  // namespace
 
@@ -71,6 +78,13 @@ EngineStatus Connection::destroy_virtual_table(std::string_view table_name) {
 }
 
 core::ExternalFuncRef Connection::find_function(std::string_view name) const { return syms_->find_function(name); }
+
+std::optional<core::VirtualTable::Kind> Connection::module_kind(std::string_view name) const {
+  auto module = syms_->find_module(name);
+  if (!module) return std::nullopt;
+  return module->kind == core::VTabKind::TableValuedFunction ? core::VirtualTable::Kind::TableValuedFunction
+                                                             : core::VirtualTable::Kind::VirtualTable;
+}
 
 EngineResult<std::shared_ptr<core::VirtualTable>> Connection::table_valued_function(
     std::string_view name, const std::optional<parser::ExprList>& args) const {

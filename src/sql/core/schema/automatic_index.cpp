@@ -21,14 +21,19 @@ bool is_rowid_alias_name(const BTreeTable& table, const std::string& name) {
   return column && column->second->is_rowid_alias;
 }
 
-// Builds one index over `columns` from the next entry.
+bool has_primary_key_index(const BTreeTable& table) {
+  const KeyColumns& pk = table.primary_key_columns;
+  return pk.size() >= 2 || (pk.size() == 1 && !is_rowid_alias_name(table, pk[0].first));
+}
+
+// Builds one index over `key` from the next entry.
 EngineResult<std::shared_ptr<Index>> build(const BTreeTable& table, const AutomaticIndexEntry& entry,
-                                           const KeyColumns& columns, ResolveType on_conflict) {
+                                           const AutomaticIndexKey& key) {
   auto index = std::make_shared<Index>();
   index->name = normalize_ident(entry.name);
   index->table_name = table.name;
   index->root_page = entry.root_page;
-  for (const auto& [name, order] : columns) {
+  for (const auto& [name, order] : key.columns) {
     auto column = table.get_column(name);
     if (!column) {
       return Err{EngineError::internal("Column " + name + " is in index " + index->name + " but not found in table " +
@@ -39,33 +44,22 @@ EngineResult<std::shared_ptr<Index>> build(const BTreeTable& table, const Automa
   index->unique = true;
   index->ephemeral = false;
   index->has_rowid = table.has_rowid;
-  index->on_conflict = on_conflict;
+  index->on_conflict = key.on_conflict;
   return index;
 }
 
 }  // namespace
 
-EngineResult<std::vector<std::shared_ptr<Index>>> create_automatic_indexes(
-    const BTreeTable& table, const std::vector<AutomaticIndexEntry>& entries) {
-  std::vector<std::shared_ptr<Index>> out;
-  std::size_t next = 0;
-  auto take = [&](const KeyColumns& columns, ResolveType on_conflict) -> EngineStatus {
-    if (next >= entries.size()) return Err{count_mismatch()};
-    MERIDRA_TRY(auto index, build(table, entries[next++], columns, on_conflict));
-    out.push_back(std::move(index));
-    return meridra::common::Unit{};
-  };
-
+std::vector<AutomaticIndexKey> automatic_index_keys(const BTreeTable& table) {
+  std::vector<AutomaticIndexKey> keys;
   const KeyColumns& pk = table.primary_key_columns;
-  const bool pk_index = pk.size() >= 2 || (pk.size() == 1 && !is_rowid_alias_name(table, pk[0].first));
-  if (pk_index) MERIDRA_CHECK(take(pk, table.primary_key_conflict));
+  const bool pk_index = has_primary_key_index(table);
+  if (pk_index) keys.push_back({pk, table.primary_key_conflict});
 
-  bool column_unique = false;
   for (const Column& column : table.columns) {
     if (!column.unique) continue;
     if (pk_index && pk.size() == 1 && column.name && pk[0].first == *column.name) continue;
-    column_unique = true;
-    MERIDRA_CHECK(take({{column.name.value_or(std::string()), SortOrder::Asc}}, column.unique_conflict));
+    keys.push_back({{{column.name.value_or(std::string()), SortOrder::Asc}}, column.unique_conflict});
   }
 
   if (table.unique_sets) {
@@ -76,17 +70,29 @@ EngineResult<std::vector<std::shared_ptr<Index>>> create_automatic_indexes(
                                 return std::find(set.columns.begin(), set.columns.end(), key) != set.columns.end();
                               });
       if (same_as_pk) continue;
-      MERIDRA_CHECK(take(set.columns, set.resolve));
+      keys.push_back({set.columns, set.resolve});
     }
-  } else if (!pk_index && !column_unique) {
-    if (pk.empty()) {
+  }
+  return keys;
+}
+
+EngineResult<std::vector<std::shared_ptr<Index>>> create_automatic_indexes(
+    const BTreeTable& table, const std::vector<AutomaticIndexEntry>& entries) {
+  const std::vector<AutomaticIndexKey> keys = automatic_index_keys(table);
+  if (keys.empty()) {
+    if (table.primary_key_columns.empty()) {
       return Err{EngineError::internal(
           "Cannot create automatic index for table without primary key or unique constraint")};
     }
     return Err{EngineError::corrupt(
         "should not create an automatic index on table with a single column as rowid_alias and no UNIQUE columns")};
   }
-  if (next != entries.size()) return Err{count_mismatch()};
+  if (keys.size() != entries.size()) return Err{count_mismatch()};
+  std::vector<std::shared_ptr<Index>> out;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    MERIDRA_TRY(auto index, build(table, entries[i], keys[i]));
+    out.push_back(std::move(index));
+  }
   return out;
 }
 

@@ -1,10 +1,13 @@
 // Automatic indexes: the indexes SQLite files create for PRIMARY KEY and UNIQUE constraints, stored in
-// sqlite_schema as index rows without SQL text. Pairs those rows with the table's constraints.
+// sqlite_schema as index rows without SQL text. One rule decides which constraints get one and in which
+// order; the schema loader pairs the stored rows with it, and CREATE TABLE counts the rows it writes with
+// it, so the two always agree.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sql/core/error.hpp"
@@ -18,8 +21,19 @@ struct AutomaticIndexEntry {
   std::uint64_t root_page = 0;
 };
 
-// The table's automatic indexes in creation order: the primary key (unless it is a lone rowid alias),
-// each column UNIQUE (except the primary key's own column), each UNIQUE set not equal to the primary key.
+// The key of one automatic index: its columns (normalised names with their sort orders) and the conflict
+// resolution of the constraint it serves.
+struct AutomaticIndexKey {
+  std::vector<std::pair<std::string, SortOrder>> columns;
+  ResolveType on_conflict = resolve::Abort;
+};
+
+// The automatic indexes a table needs, in creation order: the primary key (unless it is a lone rowid
+// alias), each column UNIQUE (except the primary key's own column), each UNIQUE set not equal to the
+// primary key.
+std::vector<AutomaticIndexKey> automatic_index_keys(const BTreeTable& table);
+
+// The table's automatic indexes in creation order, one per entry.
 // requires: entries is not empty
 EngineResult<std::vector<std::shared_ptr<Index>>> create_automatic_indexes(const BTreeTable& table,
                                                                           const std::vector<AutomaticIndexEntry>& entries);

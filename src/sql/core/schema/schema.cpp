@@ -99,7 +99,21 @@ void Schema::remove_index(const Index& index) {
   std::erase_if(it->second, [&](const std::shared_ptr<Index>& i) { return i->name == name; });
 }
 
-void Schema::remove_indices_for_table(std::string_view table_name) { indexes_.erase(normalize_ident(table_name)); }
+void Schema::remove_indices_for_table(std::string_view table_name) {
+  const std::string key = normalize_ident(table_name);
+  indexes_.erase(key);
+  skipped_objects_.erase(key);
+}
+
+void Schema::record_skipped_object(std::string_view table_name, std::string description) {
+  skipped_objects_[normalize_ident(table_name)].push_back(std::move(description));
+}
+
+const std::vector<std::string>& Schema::skipped_objects(std::string_view table_name) const {
+  static const std::vector<std::string> none;
+  auto it = skipped_objects_.find(normalize_ident(table_name));
+  return it == skipped_objects_.end() ? none : it->second;
+}
 
 void Schema::add_trigger(Trigger trigger) {
   std::string key = normalize_ident(trigger.name);
@@ -173,6 +187,11 @@ void Schema::merge_from(const Schema& source, std::string_view alias, std::uint3
       table_to_database_[prefix + index_name] = database_index;
       if (overwrite || !table_to_database_.contains(index_name)) table_to_database_[index_name] = database_index;
     }
+  }
+  for (const auto& [table_name, list] : source.skipped_objects_) {
+    if (table_name.find('.') != std::string::npos) continue;
+    skipped_objects_[prefix + table_name] = list;
+    if (overwrite || !skipped_objects_.contains(table_name)) skipped_objects_[table_name] = list;
   }
   for (const auto& [name, trigger] : source.triggers_) {
     table_to_database_[prefix + name] = database_index;

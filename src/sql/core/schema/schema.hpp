@@ -49,6 +49,12 @@ class Schema {
   std::vector<std::shared_ptr<const Trigger>> get_triggers_for_table(std::string_view table_name) const;
   std::size_t remove_triggers_for_table(std::string_view table_name);
 
+  // Objects of a table that a load had to leave out (an index or trigger whose stored text could not be
+  // used). Writing such a table would leave them stale or unfired, so the statement translators refuse to.
+  void record_skipped_object(std::string_view table_name, std::string description);
+  // The descriptions recorded for the table, in load order; empty when none.
+  const std::vector<std::string>& skipped_objects(std::string_view table_name) const;
+
   // The database index recorded for "<database>.<name>" (or "<name>"), 0 when absent.
   std::uint32_t get_table_database_id(std::optional<std::string_view> database, std::string_view name) const;
   // "main" (ASCII case ignored), or the qualifier of some "<qualifier>." key of table_to_database.
@@ -78,6 +84,7 @@ class Schema {
   std::unordered_map<std::string, std::shared_ptr<const Trigger>> triggers_;
   StatisticsMap statistics_;
   std::unordered_map<std::string, std::uint32_t> table_to_database_;
+  std::unordered_map<std::string, std::vector<std::string>> skipped_objects_;
 };
 
 // The definition of the schema table: five columns type, name, tbl_name, rootpage, sql; root page 1.

@@ -18,6 +18,7 @@ using meridra::common::Err;
 using meridra::common::Unit;
 
 struct DeferredIndex {
+  std::string name;
   std::string table_name;
   std::string sql;
   std::int64_t root_page;
@@ -70,6 +71,8 @@ class Loader {
     EngineResult<Trigger> trigger = parse_create_trigger_entry(sql);
     if (!trigger.ok()) {
       warn("skipping malformed trigger " + std::string(name) + " in sqlite_schema: " + trigger.error().to_string());
+      MERIDRA_TRY(std::string_view table_name, rows_.get_text(kTableName));
+      schema_.record_skipped_object(table_name, "trigger " + std::string(name));
       return Unit{};
     }
     schema_.add_trigger(std::move(*trigger));
@@ -79,8 +82,10 @@ class Loader {
   EngineStatus index_row() {
     MERIDRA_TRY(std::int64_t root_page, rows_.get_integer(kRootPage));
     if (rows_.column(kSql).is_text()) {
+      MERIDRA_TRY(std::string_view name, rows_.get_text(kName));
       MERIDRA_TRY(std::string_view table_name, rows_.get_text(kTableName));
-      deferred_.push_back({std::string(table_name), std::string(rows_.column(kSql).text_bytes()), root_page});
+      deferred_.push_back(
+          {std::string(name), std::string(table_name), std::string(rows_.column(kSql).text_bytes()), root_page});
       return Unit{};
     }
     MERIDRA_TRY(std::string_view name, rows_.get_text(kName));
@@ -133,6 +138,7 @@ class Loader {
           parse_create_index_entry(entry.sql, static_cast<std::uint64_t>(entry.root_page), *table);
       if (!index.ok()) {
         warn("skipping index of table " + entry.table_name + " in sqlite_schema: " + index.error().to_string());
+        schema_.record_skipped_object(entry.table_name, "index " + entry.name);
         continue;
       }
       schema_.add_index(std::make_shared<Index>(std::move(*index)));

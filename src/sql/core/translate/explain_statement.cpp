@@ -1,6 +1,8 @@
 #include "sql/core/translate/explain_statement.hpp"
 
 #include "sql/core/translate/display/explain_query_plan.hpp"
+#include "sql/core/translate/dml/delete.hpp"
+#include "sql/core/translate/dml/update.hpp"
 #include "sql/core/translate/optimizer/optimizer.hpp"
 #include "sql/core/translate/planner/select_planner.hpp"
 
@@ -13,7 +15,11 @@ EngineResult<std::string> explain_query_plan_statement(const Schema& schema, par
   if (statement.get<S::Insert>()) return Err{EngineError::parse("EXPLAIN QUERY PLAN is not supported for INSERT statements")};
   if (statement.get<S::Update>() || statement.get<S::Delete>()) {
     // Their plans come from the UPDATE and DELETE planners of the statement translators.
-    return Err{EngineError::parse("EXPLAIN QUERY PLAN of UPDATE and DELETE is not supported yet")};
+    TableReferenceCounter counter;
+    MERIDRA_TRY(Plan plan, statement.get<S::Update>() ? build_update_plan(schema, std::move(*statement.get<S::Update>()), counter)
+                                                       : build_delete_plan(schema, std::move(*statement.get<S::Delete>()), counter));
+    MERIDRA_CHECK(optimize_plan(plan, schema));
+    return explain_query_plan_text(plan);
   }
   auto* select = statement.get<S::Select>();
   if (!select) {

@@ -57,6 +57,12 @@ class ExtensionLookup {
   // error (an unknown module, "No such table-valued function: {}") ends the statement's planning.
   virtual EngineResult<std::shared_ptr<VirtualTable>> table_valued_function(
       std::string_view name, const std::optional<parser::ExprList>& args) const = 0;
+  // The kind of the virtual-table module registered under exactly `name`, none when there is none
+  // (CREATE VIRTUAL TABLE).
+  virtual std::optional<VirtualTable::Kind> module_kind(std::string_view name) const {
+    (void)name;
+    return std::nullopt;
+  }
   // The best-index answer of the table's module for these constraints and this order, or none when the
   // table's module gives none (the loop then filters with no arguments and tests every term itself).
   virtual EngineResult<std::optional<VirtualIndexAnswer>> best_index(const VirtualTable& table,

@@ -1,6 +1,5 @@
 // The statement dispatcher: one arm per statement kind, choosing the translator that fills the builder.
-// Kinds whose translators are not built yet are refused with a message naming the statement kind, never
-// run as something else.
+// SELECT is translated here; every other kind goes to the statement arms (statements/statement_arms.hpp).
 #pragma once
 
 #include "sql/core/translate/extension_lookup.hpp"

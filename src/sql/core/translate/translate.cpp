@@ -2,6 +2,7 @@
 
 #include "common/trace.hpp"
 #include "sql/core/translate/parameter_numbering.hpp"
+#include "sql/core/translate/pragma/translate_pragma.hpp"
 #include "sql/core/translate/statement_dispatch.hpp"
 
 namespace quorl::core {
@@ -20,8 +21,9 @@ EngineResult<vdbe::Program> translate(parser::ParsedStatement statement, const T
   b.emit_prologue();
   b.schema_version = inputs.schema_cookie;
   MERIDRA_CHECK(number_statement_parameters(statement, b.parameters));
-  if (statement.get<parser::ParsedStatement::Pragma>()) {
-    return meridra::common::Err{EngineError::parse("PRAGMA statements are not supported yet")};
+  if (auto* pragma = statement.get<parser::ParsedStatement::Pragma>()) {
+    MERIDRA_TRY(vdbe::ProgramBuilder filled, translate_pragma(*inputs.schema, *pragma, inputs.extensions, std::move(b)));
+    return std::move(filled).build(inputs.schema, inputs.connection, change_counting);
   }
   MERIDRA_TRY(vdbe::ProgramBuilder filled, translate_inner(*inputs.schema, std::move(statement), inputs.extensions,
                                                            inputs.mode, std::move(b)));

@@ -36,6 +36,14 @@ struct BuilderOptions {
   bool comments = false;  // keep instruction comments (EXPLAIN)
 };
 
+// One trigger whose body is being compiled inline (innermost last): RAISE(IGNORE) abandons the row
+// through `skip_row_label` and restores the change count saved in `change_counter_reg`.
+struct TriggerStackEntry {
+  std::string trigger_name;
+  BranchOffset skip_row_label;
+  std::size_t change_counter_reg = 0;
+};
+
 class ProgramBuilder {
  public:
   static constexpr std::size_t kOpenSpan = std::numeric_limits<std::size_t>::max();
@@ -126,6 +134,10 @@ class ProgramBuilder {
   std::vector<ResultSetColumn> result_columns;
   std::shared_ptr<const TableReferences> table_references;
   Parameters parameters;
+  // Connection settings the program reads or changes when it runs (PRAGMA).
+  std::vector<SettingAction> setting_actions;
+  // The triggers whose bodies are being compiled into this program, innermost last.
+  std::vector<TriggerStackEntry> trigger_stack;
   BranchOffset init_label;
   BranchOffset start_offset;
 

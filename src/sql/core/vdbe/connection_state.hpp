@@ -56,6 +56,10 @@ class ConnectionState {
   // The database was opened read-only: a write transaction is refused.
   bool read_only = false;
 
+  // The cache size setting (PRAGMA cache_size): pages when positive, KiB when negative.
+  virtual std::int32_t cache_size() const noexcept { return cache_size_; }
+  virtual void set_cache_size(std::int32_t setting) noexcept { cache_size_ = setting; }
+
   // --- databases: index 0 main, 1 temp, 2 and on attached in attach order ---
   // The I/O back end of the main database (temporary tables live in its memory I/O).
   virtual std::shared_ptr<IoBackend> io_backend() = 0;
@@ -104,6 +108,9 @@ class ConnectionState {
   // Removes the table of that name from the connection and destroys it through its module;
   // InternalError "Could not find Virtual Table to Destroy" when the connection holds none.
   virtual EngineStatus destroy_virtual_table(std::string_view table_name);
+
+ private:
+  std::int32_t cache_size_ = 0;
 };
 
 }  // namespace quorl::core::vdbe

@@ -2,6 +2,7 @@
 
 #include "common/invariant.hpp"
 #include "common/trace.hpp"
+#include "sql/core/vdbe/statement_abort.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -20,7 +21,10 @@ EngineResult<StepResult> run_program_step(const Program& program, ProgramState& 
       const InsnEntry& entry = program.instructions[state.pc];
       QUORL_TRACE_SPAN("trace_insn");
       HandlerResult r = entry.handler(program, state, entry.insn, pager, mv_store);
-      if (!r.ok()) return Err{std::move(r).error()};
+      if (!r.ok()) {
+        abort_statement(program, state, pager);
+        return Err{std::move(r).error()};
+      }
       switch (*r) {
         case InsnFunctionStepResult::Step: continue;
         case InsnFunctionStepResult::Done: return StepResult::Done;
@@ -31,6 +35,7 @@ EngineResult<StepResult> run_program_step(const Program& program, ProgramState& 
       }
     }
   } catch (const meridra::common::InvariantError& e) {
+    abort_statement(program, state, pager);
     return Err{EngineError::internal(e.what())};
   }
 }

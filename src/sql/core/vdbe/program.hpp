@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "sql/core/schema/schema.hpp"
+#include "sql/core/vdbe/connection_setting.hpp"
 #include "sql/core/vdbe/connection_state.hpp"
 #include "sql/core/vdbe/cursor_type.hpp"
 #include "sql/core/vdbe/insn.hpp"
@@ -43,6 +44,8 @@ class Program {
   std::shared_ptr<const Schema> schema;
   std::shared_ptr<ConnectionState> connection;
   std::size_t register_count = 0;
+  // Connection settings read or changed once the program's transaction has begun (PRAGMA).
+  std::vector<SettingAction> setting_actions;
   // Rows changed by this program (Insert and Delete count); handed to the connection at statement
   // commit when `change_cnt_on` is set.
   mutable std::int64_t n_change = 0;

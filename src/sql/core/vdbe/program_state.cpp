@@ -61,6 +61,7 @@ void ProgramState::reset() {
   json_cache.reset();
   interrupt_requested.store(false);
   bound_parameters_.clear();
+  statement_savepoint_open = false;
 }
 
 void ProgramState::register_out_of_bounds(std::size_t i) const {

@@ -143,6 +143,8 @@ class ProgramState {
   std::atomic<bool> interrupt_requested{false};
   CommitPhase commit_phase = CommitPhase::Ready;
   std::size_t next_attached_to_commit = 1;
+  // The statement savepoint ("_stmt") is open: the statement's own changes can be undone if it fails.
+  bool statement_savepoint_open = false;
 
   // Compiled patterns of LIKE (without ESCAPE), GLOB and REGEXP keyed by pattern text, used when the
   // Function instruction marks its pattern constant.

@@ -95,8 +95,9 @@ class Pager {
   const std::vector<PagerSavepoint>& savepoints() const { return savepoints_; }
   AutoVacuumMode auto_vacuum_mode() const { return auto_vacuum_mode_; }
   void set_auto_vacuum_mode(AutoVacuumMode m) { auto_vacuum_mode_ = m; }
-  bool synchronous() const { return synchronous_; }
-  void set_synchronous(bool s) { synchronous_ = s; }
+  // 0 OFF (no syncs), 1 NORMAL, 2 FULL, 3 EXTRA; every mode but OFF syncs at commit.
+  std::uint8_t synchronous() const { return synchronous_; }
+  void set_synchronous(std::uint8_t mode) { synchronous_ = mode; }
 
  private:
   EngineStatus insert_new_page(const PageRef& page);
@@ -113,7 +114,7 @@ class Pager {
   std::set<std::uint64_t> dirty_pages_;
   AutoVacuumMode auto_vacuum_mode_ = AutoVacuumMode::None;
   std::vector<PagerSavepoint> savepoints_;
-  bool synchronous_ = true;
+  std::uint8_t synchronous_ = 1;
 };
 
 }  // namespace quorl::core

@@ -141,10 +141,12 @@ struct ArmEmitter {
   const Schema& schema;
   const ExtensionLookup* extensions;
   std::vector<std::optional<Collation>> collations;  // of the compound's columns
+  const ExprEnv* outer = nullptr;                     // the enclosing query's, for a compound subquery
 
   EngineStatus query(SelectPlan& arm, std::optional<std::size_t> result_start, const Counters& counters,
                      std::optional<std::int64_t> limit, std::optional<std::int64_t> offset) {
     EmitContext ctx(b, schema, extensions, arm.table_references.joined_tables.size(), arm.result_columns.size());
+    ctx.resolver.outer = outer;
     ctx.reg_result_cols_start = result_start;
     if (counters.limit || counters.offset) {
       arm.limit = limit;
@@ -334,7 +336,8 @@ EngineStatus emit_program_for_compound_select(ProgramBuilder& b, Plan plan, cons
 }
 
 EngineResult<std::size_t> emit_compound_select_body(ProgramBuilder& b, Plan& plan, const Schema& schema,
-                                                    const ExtensionLookup* extensions) {
+                                                    const ExtensionLookup* extensions,
+                                                    const ExprEnv* outer) {
   MERIDRA_CHECK(check_compound(plan));
   Plan copy = copy_plan(plan);
   CompoundSelectPlan& c = *copy.compound();
@@ -352,7 +355,7 @@ EngineResult<std::size_t> emit_compound_select_body(ProgramBuilder& b, Plan& pla
   b.resolve_label_checked(body);
   Counters counters;
   if (load_counters(b, c, counters)) {
-    ArmEmitter e{b, schema, extensions, compound_collations(copy)};
+    ArmEmitter e{b, schema, extensions, compound_collations(copy), outer};
     if (c.order_by) {
       auto order = copy_order_by(*c.order_by);
       MERIDRA_CHECK(e.order_by(c, counters, order, coroutine));

@@ -12,6 +12,7 @@ EngineStatus emit_program_for_compound_select(ProgramBuilder& b, Plan plan, cons
                                               const ExtensionLookup* extensions);
 // The coroutine of a compound FROM-clause subquery; returns its first result register (yield + 1).
 EngineResult<std::size_t> emit_compound_select_body(ProgramBuilder& b, Plan& plan, const Schema& schema,
-                                                    const ExtensionLookup* extensions);
+                                                    const ExtensionLookup* extensions,
+                                                    const ExprEnv* outer = nullptr);
 
 }  // namespace quorl::core

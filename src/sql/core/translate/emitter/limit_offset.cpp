@@ -38,6 +38,8 @@ EngineStatus emit_limit_offset(ProgramBuilder& b, EmitContext& ctx, std::optiona
   } else if (limit) {
     ctx.limit_ctx = LimitCtx{b.alloc_register(), true};
     b.emit_insn(insn::Integer{.value = *limit, .dest = ctx.limit_ctx->reg_limit});
+    // LIMIT 0 delivers nothing: the countdown only stops after a row (a subquery's LIMIT 0 gave one row).
+    if (*limit == 0 && ctx.label_query_end) b.emit_insn(insn::Goto{.target_pc = *ctx.label_query_end});
   } else {
     limit_known = false;
   }

@@ -679,6 +679,13 @@ EngineStatus close_table_loop(ProgramBuilder& b, EmitContext& ctx, TableReferenc
       b.emit_insn(insn::IfPos{.reg = left->reg_match_flag, .target_pc = done, .decrement_by = 0});
       if (cursors.table) b.emit_insn(insn::NullRow{.cursor_id = *cursors.table});
       if (cursors.index) b.emit_insn(insn::NullRow{.cursor_id = *cursors.index});
+      // A subquery's row lives in its result registers, which still hold its last row: they are the
+      // row of NULLs.
+      if (const auto* sub = t.table.subquery(); sub && sub->result_columns_start_reg && !sub->columns.empty()) {
+        const std::size_t first = *sub->result_columns_start_reg;
+        const std::size_t n = sub->columns.size();
+        b.emit_insn(insn::Null{.dest = first, .dest_end = n > 1 ? std::optional<std::size_t>(first + n - 1) : std::nullopt});
+      }
       b.emit_insn(insn::Goto{.target_pc = left->label_set_match});
       b.resolve_label_checked(done);
     }

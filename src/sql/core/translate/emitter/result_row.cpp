@@ -89,7 +89,9 @@ EngineResult<std::size_t> emit_values(ProgramBuilder& b, SelectPlan& plan, const
   };
   const auto& dest = plan.query_destination.v;
   if (plan.values.size() == 1 || std::holds_alternative<QueryDestination::CoroutineYield>(dest)) {
-    const std::size_t r = b.alloc_registers(m);
+    // A coroutine's caller reads each row right after its yield register (taken by the SELECT's set-up).
+    auto* coroutine = std::get_if<QueryDestination::CoroutineYield>(&dest);
+    const std::size_t r = coroutine ? coroutine->yield_reg + 1 : b.alloc_registers(m);
     for (auto& row : plan.values) {
       MERIDRA_CHECK(eval_row(row, r));
       if (auto* y = std::get_if<QueryDestination::CoroutineYield>(&dest)) {

@@ -17,9 +17,8 @@ using meridra::common::Err;
 using meridra::common::Unit;
 namespace insn = vdbe::insn;
 
-// Whether the plan (or a FROM subquery inside it) reads a table of `outer`. An expression holding a
-// subquery of its own counts as reading it: that subquery is planned only when it is emitted, so what it
-// reads is not known yet.
+// Whether the plan (or a FROM subquery inside it) reads a table of `outer` itself. What its own expression
+// subqueries read is known only when they are emitted (CorrelationProbe).
 bool reads_outer(const SelectPlan& plan, const std::set<std::size_t>& outer) {
   for (auto& o : plan.table_references.outer_query_refs) {
     if (outer.count(o.internal_id.value) && !o.col_used_mask.empty()) return true;
@@ -29,7 +28,6 @@ bool reads_outer(const SelectPlan& plan, const std::set<std::size_t>& outer) {
     if (found) return;
     (void)visit_expr(e, [&](const Expr& n) -> EngineStatus {
       if (auto* r = std::get_if<Expr::RowId>(&n.v); r && outer.count(r->table.value)) found = true;
-      if (n.is<Expr::Exists>() || n.is<Expr::InSelect>() || n.is<Expr::Subquery>()) found = true;
       return Unit{};
     });
   };
@@ -50,6 +48,29 @@ bool reads_outer(const SelectPlan& plan, const std::set<std::size_t>& outer) {
   return false;
 }
 
+// The code of a subquery runs once per execution (Once) unless it turns out to read an enclosing table,
+// which is known only when all of it is emitted (its own subqueries included). The Once is emitted first;
+// its re-entry target is bound at the end: past the subquery's code, or, for a correlated subquery, to the
+// instruction after the Once, so that the code runs again.
+class ReentryGuard {
+ public:
+  explicit ReentryGuard(ProgramBuilder& b) : b_(b), label_(b.allocate_label()), once_at_(b.offset()) {
+    b_.emit_insn(insn::Once{.target_pc_when_reentered = label_});
+  }
+  void finish(bool correlated) {
+    if (correlated) {
+      b_.resolve_label(label_, BranchOffset::offset(once_at_), vdbe::LabelKind::AfterPosition);
+    } else {
+      b_.resolve_label_checked(label_);
+    }
+  }
+
+ private:
+  ProgramBuilder& b_;
+  BranchOffset label_;
+  std::uint32_t once_at_;
+};
+
 std::shared_ptr<Index> in_subquery_index(std::uint32_t emitted) {
   auto idx = std::make_shared<Index>();
   idx->name = "in_subquery_" + std::to_string(emitted);
@@ -66,7 +87,7 @@ std::shared_ptr<Index> in_subquery_index(std::uint32_t emitted) {
 }  // namespace
 
 EngineResult<std::size_t> emit_subquery(ProgramBuilder& b, SelectPlan& plan, const Schema& schema,
-                                        const ExtensionLookup* extensions, const ExprEnv* outer) {
+                                        const ExtensionLookup* extensions, const ExprEnv* outer, CorrelationProbe* probe) {
   auto* dest = std::get_if<QueryDestination::CoroutineYield>(&plan.query_destination.v);
   if (!dest) return Err{EngineError::internal("emit_subquery called on non-subquery")};
   const std::size_t y = b.alloc_register();
@@ -75,6 +96,7 @@ EngineResult<std::size_t> emit_subquery(ProgramBuilder& b, SelectPlan& plan, con
   dest->coroutine_implementation_start = start;
   EmitContext ctx(b, schema, extensions, plan.table_references.joined_tables.size(), plan.result_columns.size());
   ctx.resolver.outer = outer;
+  ctx.resolver.correlation = probe;
   // The rows stand right after the yield register, where a coroutine's consumer reads them.
   ctx.reg_result_cols_start = b.alloc_registers(plan.result_columns.size());
   BranchOffset after = b.allocate_label();
@@ -92,10 +114,11 @@ EngineStatus emit_from_clause_subqueries(ProgramBuilder& b, EmitContext& ctx, Ta
     if (!sub) continue;
     if (!sub->plan) return Err{EngineError::parse("FROM-clause subquery body must be a SELECT")};
     if (auto* s = sub->plan->select()) {
-      MERIDRA_TRY(std::size_t r, emit_subquery(b, *s, *ctx.resolver.schema, ctx.resolver.extensions));
+      MERIDRA_TRY(std::size_t r, emit_subquery(b, *s, *ctx.resolver.schema, ctx.resolver.extensions, &ctx.resolver));
       sub->result_columns_start_reg = r;
     } else if (sub->plan->compound()) {
-      MERIDRA_TRY(std::size_t r, emit_compound_select_body(b, *sub->plan, *ctx.resolver.schema, ctx.resolver.extensions));
+      MERIDRA_TRY(std::size_t r, emit_compound_select_body(b, *sub->plan, *ctx.resolver.schema, ctx.resolver.extensions,
+                                                            &ctx.resolver));
       sub->result_columns_start_reg = r;
     } else {
       return Err{EngineError::parse("FROM-clause subquery body must be a SELECT")};
@@ -146,7 +169,7 @@ EngineResult<PlannedSubquery> plan_expression_subquery(ProgramBuilder& b, const 
   if (!plan.select()) return Err{EngineError::parse("unsupported subquery in expression position")};
   MERIDRA_CHECK(optimize_plan(plan, *env.schema));
   if (!plan.select()) return Err{EngineError::internal("optimize_plan must not change the plan variant")};
-  PlannedSubquery out{std::move(*plan.select()), false};
+  PlannedSubquery out{std::move(*plan.select()), false, ids};
   out.correlated = reads_outer(out.plan, ids);
   return out;
 }
@@ -154,12 +177,9 @@ EngineResult<PlannedSubquery> plan_expression_subquery(ProgramBuilder& b, const 
 EngineStatus emit_expression_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubquery planned, bool exists,
                                       std::size_t target) {
   BranchOffset end = b.allocate_label();
-  std::optional<BranchOffset> once;
-  if (!planned.correlated) {
-    once = b.allocate_label();
-    b.emit_insn(insn::Once{.target_pc_when_reentered = *once});
-  }
-  MERIDRA_TRY(std::size_t r, emit_subquery(b, planned.plan, *env.schema, env.extensions, &env));
+  CorrelationProbe probe{planned.enclosing, planned.correlated};
+  ReentryGuard guard(b);
+  MERIDRA_TRY(std::size_t r, emit_subquery(b, planned.plan, *env.schema, env.extensions, &env, &probe));
   auto* dest = std::get_if<QueryDestination::CoroutineYield>(&planned.plan.query_destination.v);
   if (!dest) return Err{EngineError::internal("expression subquery must use CoroutineYield destination")};
   if (exists) {
@@ -172,7 +192,7 @@ EngineStatus emit_expression_subquery(ProgramBuilder& b, const ExprEnv& env, Pla
     b.emit_insn(insn::Copy{.src_reg = r, .dst_reg = target, .amount = 0});
   }
   b.resolve_label_checked(end);
-  if (once) b.resolve_label_checked(*once);
+  guard.finish(probe.reads_enclosing);
   return Unit{};
 }
 
@@ -188,33 +208,36 @@ EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubq
   const Affinity affinity = comparison_affinity(lhs_affinity, expr_comparison_affinity(rhs, &plan.table_references));
   const ExprCollation collation = combine_collations(lhs_collation, expr_collation(rhs, &plan.table_references));
   auto index = in_subquery_index(b.offset());
+  CorrelationProbe probe{planned.enclosing, planned.correlated};
   if (collation.kind != ExprCollation::Kind::None && collation.collation != Collation::Binary) {
     index->columns[0].collation = collation.collation;
   }
   std::string affinities;
   if (affinity != Affinity::Blob) affinities = std::string(1, affinity_letter(affinity));
   const std::size_t cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(index));
-  BranchOffset probe = b.allocate_label();
+  BranchOffset probe_lhs = b.allocate_label();
   // h: the subquery produced a NULL; h + 1: scratch; h + 2: the subquery produced no row.
   const std::size_t h = b.alloc_registers(3);
-  if (!planned.correlated) b.emit_insn(insn::Once{.target_pc_when_reentered = probe});
+  ReentryGuard guard(b);
   b.emit_insn(insn::Integer{.value = 0, .dest = h});
   b.emit_insn(insn::Integer{.value = 1, .dest = h + 2});
   b.emit_insn(insn::OpenEphemeral{.cursor_id = cursor, .is_table = false});
   plan.query_destination = QueryDestination{QueryDestination::EphemeralIndex{cursor, index, affinities}};
   EmitContext ctx(b, *env.schema, env.extensions, plan.table_references.joined_tables.size(), plan.result_columns.size());
   ctx.resolver.outer = &env;
+  ctx.resolver.correlation = &probe;
   MERIDRA_CHECK(emit_query(b, plan, ctx));
   // NULL sorts first in an index: the first entry tells whether the subquery produced one.
   BranchOffset null_found = b.allocate_label();
-  b.emit_insn(insn::Rewind{.cursor_id = cursor, .pc_if_empty = probe});
+  b.emit_insn(insn::Rewind{.cursor_id = cursor, .pc_if_empty = probe_lhs});
   b.emit_insn(insn::Integer{.value = 0, .dest = h + 2});
   b.emit_insn(insn::Column{.cursor_id = cursor, .column = 0, .dest = h + 1, .default_ = std::nullopt});
   b.emit_insn(insn::IsNull{.reg = h + 1, .target_pc = null_found});
-  b.emit_insn(insn::Goto{.target_pc = probe});
+  b.emit_insn(insn::Goto{.target_pc = probe_lhs});
   b.resolve_label_checked(null_found);
   b.emit_insn(insn::Integer{.value = 1, .dest = h});
-  b.resolve_label_checked(probe);
+  b.resolve_label_checked(probe_lhs);
+  guard.finish(probe.reads_enclosing);
   BranchOffset found = b.allocate_label(), null = b.allocate_label(), empty = b.allocate_label(), done = b.allocate_label();
   // IN over no rows is false (NOT IN true) whatever the left side holds, NULL included.
   b.emit_insn(insn::If{.reg = h + 2, .target_pc = empty, .jump_if_null = false});

@@ -11,12 +11,15 @@ namespace quorl::core {
 
 struct PlannedSubquery {
   SelectPlan plan;
-  bool correlated = false;
+  bool correlated = false;          // it reads an enclosing table itself
+  std::set<std::size_t> enclosing;  // the tables that enclose it (TableReferenceId values)
 };
 
-// Emits a SELECT whose destination is a pending coroutine; returns its first result register.
+// Emits a SELECT whose destination is a pending coroutine; returns its first result register. `outer` is
+// the environment of the enclosing query, `probe` notes reads of enclosing tables.
 EngineResult<std::size_t> emit_subquery(ProgramBuilder& b, SelectPlan& plan, const Schema& schema,
-                                        const ExtensionLookup* extensions, const ExprEnv* outer = nullptr);
+                                        const ExtensionLookup* extensions, const ExprEnv* outer = nullptr,
+                                        CorrelationProbe* probe = nullptr);
 
 EngineStatus emit_from_clause_subqueries(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs);
 

@@ -1,9 +1,13 @@
+#include <algorithm>
+
 #include "common/invariant.hpp"
 #include "sql/core/translate/emitter/limit_offset.hpp"
 #include "sql/core/translate/emitter/main_loop.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/emitter/table_cursors.hpp"
 #include "sql/core/translate/emitter/write_statements.hpp"
+#include "sql/core/translate/dml/index_key.hpp"
+#include "sql/core/translate/trigger/trigger_program.hpp"
 #include "sql/core/translate/expr/condition.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
@@ -21,15 +25,6 @@ struct IndexTarget {
   std::size_t cursor;
   std::size_t record_reg;
 };
-
-// Triggers are compiled by the statement translators; until a table's triggers can run, a statement
-// that would fire them is refused rather than run without them.
-EngineStatus refuse_triggers(const Schema& schema, const Table& table) {
-  if (table.kind() == Table::Kind::BTree && !schema.get_triggers_for_table(table.name()).empty()) {
-    return Err{EngineError::parse("triggers are not supported yet on " + std::string(table.name()))};
-  }
-  return Unit{};
-}
 
 EngineStatus emit_constant_terms(ProgramBuilder& b, EmitContext& ctx, const TableReferences& refs,
                                  const std::vector<WhereTerm>& terms, const std::vector<JoinOrderMember>& order) {
@@ -78,7 +73,7 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
   auto bt = t.table.btree_table();
   const bool is_virtual = t.op.is_scan() && t.table.kind() == Table::Kind::Virtual;
   if (bt && !bt->has_rowid) return Err{EngineError::parse("UPDATE of a WITHOUT ROWID table is not supported yet")};
-  MERIDRA_CHECK(refuse_triggers(*ctx.resolver.schema, t.table));
+  const bool triggers = bt && has_triggers_for_table(ctx.resolver, bt->name);
   const std::size_t table_cursor = b.resolve_cursor_id(vdbe::CursorKey::table(t.internal_id));
   std::optional<std::size_t> index_cursor;
   if (const auto& idx = t.op.index()) index_cursor = b.resolve_cursor_id(vdbe::CursorKey::index_of(t.internal_id, idx));
@@ -108,6 +103,15 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
   }
   if (is_virtual) b.emit_insn(insn::Copy{.src_reg = r, .dst_reg = r + 1, .amount = 0});
   if (ctx.reg_offset) b.emit_insn(insn::IfPos{.reg = *ctx.reg_offset, .target_pc = labels.next_row, .decrement_by = 1});
+  // Triggers see the row as it was (OLD) beside the row as it will be (NEW).
+  std::optional<std::size_t> old_row;
+  if (triggers) {
+    old_row = b.alloc_registers(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (cols[i].is_rowid_alias) b.emit_insn(insn::Copy{.src_reg = r, .dst_reg = *old_row + i, .amount = 0});
+      else b.emit_column(table_cursor, i, *old_row + i);
+    }
+  }
   for (std::size_t i = 0; i < n; ++i) {
     const Column& col = cols[i];
     if (const Expr* e = set_for(i)) {
@@ -139,17 +143,28 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
       else b.emit_column(table_cursor, i, c + i);
     }
   }
+  const std::size_t rowid_now = nreg.value_or(r);
+  TriggerContext trigger_context;
+  if (triggers) {
+    std::vector<std::string> updated;
+    for (auto& [pos, e] : plan.set_clauses) {
+      if (cols[pos].name) updated.push_back(*cols[pos].name);
+    }
+    trigger_context = TriggerContext{RowRegisters{r, *old_row}, RowRegisters{rowid_now, c}, TriggerEventKind::Update,
+                                     std::move(updated), labels.next_row, bt, TriggerTiming::Before};
+    MERIDRA_CHECK(compile_trigger_program(b, ctx.resolver, trigger_context));
+    // A BEFORE trigger may have deleted the row.
+    b.emit_insn(insn::NotExists{.cursor = table_cursor, .rowid_reg = r, .target_pc = labels.next_row});
+  }
   if (bt) {
     // The new values are stored as the columns' affinities make them, as an INSERT would store them.
     b.emit_insn(insn::Affinity{.start_reg = c, .count = n, .affinities = affinity_string(cols)});
   }
-  const std::size_t rowid_now = nreg.value_or(r);
   for (auto& target : indexes) {
     const Index& idx = *target.index;
     const std::size_t m = idx.columns.size();
-    const std::size_t k = b.alloc_registers(m + 1);
-    for (std::size_t j = 0; j < m; ++j) b.emit_insn(insn::Copy{.src_reg = c + idx.columns[j].pos_in_table, .dst_reg = k + j, .amount = 0});
-    b.emit_insn(insn::Copy{.src_reg = rowid_now, .dst_reg = k + m, .amount = 0});
+    // The rowid alias's key value is the (new) rowid, not its NULL column register.
+    const std::size_t k = emit_index_key_from_registers(b, *bt, idx, c, rowid_now);
     b.emit_insn(insn::MakeRecord{.start_reg = k, .count = m + 1, .dest_reg = target.record_reg, .index_name = idx.name});
     if (idx.unique) {
       BranchOffset ok = b.allocate_label();
@@ -184,9 +199,7 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
     for (auto& target : indexes) {
       const Index& idx = *target.index;
       const std::size_t m = idx.columns.size();
-      const std::size_t d = b.alloc_registers(m + 1);
-      for (std::size_t j = 0; j < m; ++j) b.emit_column(table_cursor, idx.columns[j].pos_in_table, d + j);
-      b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = d + m});
+      const std::size_t d = emit_index_key_from_cursor(b, *bt, idx, table_cursor);
       b.emit_insn(insn::IdxDelete{.start_reg = d, .num_regs = m + 1, .cursor_id = target.cursor});
       b.emit_insn(insn::IdxInsert{.cursor_id = target.cursor, .record_reg = target.record_reg, .unpacked_start = std::nullopt,
                                   .unpacked_count = std::nullopt, .flags = vdbe::IdxInsertFlags{}});
@@ -200,8 +213,60 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
   if (plan.returning && !plan.returning->empty()) {
     MERIDRA_CHECK(emit_returning(b, ctx, plan.table_references, t, *plan.returning, new_rowid && !is_virtual ? *nreg : r, c, !is_virtual));
   }
+  if (triggers) {
+    trigger_context.time = TriggerTiming::After;
+    MERIDRA_CHECK(compile_trigger_program(b, ctx.resolver, trigger_context));
+  }
   if (ctx.limit_ctx) b.emit_insn(insn::DecrJumpZero{.reg = ctx.limit_ctx->reg_limit, .target_pc = end});
   if (gone) b.resolve_label_checked(*gone);
+  return Unit{};
+}
+
+// An UPDATE that gives rows new rowids moves them within the table its loop walks: a moved row could be
+// met again, and the walk loses its place. The rowids of the rows to change (WHERE, OFFSET and LIMIT
+// applied) are therefore collected first, and the rows changed afterwards, one by one.
+EngineStatus emit_rowid_changing_update(ProgramBuilder& b, UpdatePlan& plan, EmitContext& ctx,
+                                        const std::vector<IndexTarget>& indexes,
+                                        const std::vector<JoinOrderMember>& order) {
+  const JoinedTable& t = plan.table_references.joined_tables.front();
+  auto chosen = std::make_shared<BTreeTable>();
+  chosen->name = "update_rowids";
+  const std::size_t rowids = b.alloc_cursor_id(vdbe::CursorType::btree_table(chosen));
+  b.emit_insn(insn::OpenEphemeral{.cursor_id = rowids, .is_table = true});
+  const BranchOffset collected = b.allocate_label();
+  MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, order, plan.where_clause, std::nullopt, std::nullopt));
+  if (!ctx.label_main_loop_end) return Err{label_main_loop_end_not_set()};
+  MERIDRA_CHECK(emit_constant_terms(b, ctx, plan.table_references, plan.where_clause, order));
+  const std::size_t table_cursor = b.resolve_cursor_id(vdbe::CursorKey::table(t.internal_id));
+  if (ctx.reg_offset) {
+    b.emit_insn(insn::IfPos{.reg = *ctx.reg_offset, .target_pc = ctx.loop_labels.front().next_row, .decrement_by = 1});
+  }
+  const std::size_t rowid = b.alloc_register();
+  const std::size_t empty = b.alloc_register();
+  b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = rowid});
+  b.emit_insn(insn::MakeRecord{.start_reg = rowid, .count = 0, .dest_reg = empty, .index_name = std::nullopt});
+  b.emit_insn(insn::Insert{.cursor = rowids, .key_reg = rowid, .record_reg = empty, .flag = vdbe::InsertFlags{},
+                           .table_name = chosen->name});
+  if (ctx.limit_ctx) b.emit_insn(insn::DecrJumpZero{.reg = ctx.limit_ctx->reg_limit, .target_pc = collected});
+  MERIDRA_CHECK(close_table_loop(b, ctx, plan.table_references, order));
+  b.resolve_label_checked(collected);
+
+  // The second walk: the collected rows, each found again by its rowid (a trigger may have removed it).
+  const BranchOffset done = b.allocate_label();
+  const BranchOffset loop = b.allocate_label();
+  const BranchOffset next = b.allocate_label();
+  b.emit_insn(insn::Rewind{.cursor_id = rowids, .pc_if_empty = done});
+  b.resolve_label_checked(loop);
+  const std::size_t current = b.alloc_register();
+  b.emit_insn(insn::RowId{.cursor_id = rowids, .dest = current});
+  b.emit_insn(insn::SeekRowid{.cursor_id = table_cursor, .src_reg = current, .target_pc = next});
+  ctx.loop_labels.front().next_row = next;
+  ctx.reg_offset.reset();
+  ctx.limit_ctx.reset();
+  MERIDRA_CHECK(emit_update_insns(b, plan, ctx, indexes));
+  b.resolve_label_here(next);
+  b.emit_insn(insn::Next{.cursor_id = rowids, .pc_if_next = loop});
+  b.resolve_label_checked(done);
   return Unit{};
 }
 
@@ -248,6 +313,10 @@ EngineStatus emit_program_for_update(ProgramBuilder& b, UpdatePlan plan, const S
     return Unit{};
   }
   if (plan.table_references.joined_tables.empty()) return Err{EngineError::internal("UPDATE Plan should have only one table reference")};
+  // The savepoint opens before anything can jump to the end, where it is released.
+  using R = parser::ResolveType;
+  const bool savepoint = b.nesting_depth == 0 && (!plan.or_conflict || *plan.or_conflict == R::Rollback || *plan.or_conflict == R::Abort);
+  if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
   MERIDRA_TRY(const BranchOffset end, emit_write_frame(b, ctx, plan.table_references, plan.limit, plan.offset,
                                                        plan.limit_expr.get(), plan.offset_expr.get(),
                                                        plan.contains_constant_false_condition, OperationMode::UPDATE));
@@ -266,13 +335,18 @@ EngineStatus emit_program_for_update(ProgramBuilder& b, UpdatePlan plan, const S
     }
     indexes.push_back(IndexTarget{idx, cursor, b.alloc_register()});
   }
-  using R = parser::ResolveType;
-  const bool savepoint = b.nesting_depth == 0 && (!plan.or_conflict || *plan.or_conflict == R::Rollback || *plan.or_conflict == R::Abort);
-  if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
   const std::vector<JoinOrderMember> order{JoinOrderMember{t.internal_id, 0, false}};
-  MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, order, plan.where_clause, std::nullopt, std::nullopt));
-  MERIDRA_CHECK(emit_update_insns(b, plan, ctx, indexes));
-  MERIDRA_CHECK(close_table_loop(b, ctx, plan.table_references, order));
+  const auto alias = rowid_alias_column(t.table);
+  const bool moves_rows = bt && bt->has_rowid && alias &&
+                          std::any_of(plan.set_clauses.begin(), plan.set_clauses.end(),
+                                      [&](const auto& set) { return set.first == *alias; });
+  if (moves_rows) {
+    MERIDRA_CHECK(emit_rowid_changing_update(b, plan, ctx, indexes, order));
+  } else {
+    MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, order, plan.where_clause, std::nullopt, std::nullopt));
+    MERIDRA_CHECK(emit_update_insns(b, plan, ctx, indexes));
+    MERIDRA_CHECK(close_table_loop(b, ctx, plan.table_references, order));
+  }
   b.resolve_label_checked(end);
   if (after_update) after_update(b);
   if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Release, .name = "_stmt"});
@@ -293,6 +367,10 @@ EngineStatus emit_program_for_delete(ProgramBuilder& b, DeletePlan plan, const S
     hand_over();
     return Unit{};
   }
+  // A DELETE that fails part way (a trigger's RAISE, an I/O error) leaves none of its deletions; the
+  // savepoint opens before anything can jump to the end, where it is released.
+  const bool savepoint = b.nesting_depth == 0;
+  if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
   // OFFSET is honoured as UPDATE honours it: the first rows that qualify are kept.
   MERIDRA_TRY(const BranchOffset end, emit_write_frame(b, ctx, plan.table_references, plan.limit, plan.offset,
                                                        plan.limit_expr.get(), plan.offset_expr.get(),
@@ -301,7 +379,7 @@ EngineStatus emit_program_for_delete(ProgramBuilder& b, DeletePlan plan, const S
   const JoinedTable& t = plan.table_references.joined_tables.front();
   auto bt = t.table.btree_table();
   if (bt && !bt->has_rowid) return Err{EngineError::parse("DELETE from a WITHOUT ROWID table is not supported yet")};
-  MERIDRA_CHECK(refuse_triggers(schema, t.table));
+  const bool triggers = bt && has_triggers_for_table(ctx.resolver, bt->name);
   const std::vector<JoinOrderMember> order{JoinOrderMember{t.internal_id, 0, false}};
   MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, order, plan.where_clause, std::nullopt, std::nullopt));
   MERIDRA_CHECK(emit_constant_terms(b, ctx, plan.table_references, plan.where_clause, order));
@@ -311,6 +389,21 @@ EngineStatus emit_program_for_delete(ProgramBuilder& b, DeletePlan plan, const S
   }
   const std::size_t j = b.alloc_register();
   b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = j});
+  TriggerContext trigger_context;
+  if (triggers) {
+    const std::size_t n = bt->columns.size();
+    const std::size_t old_row = b.alloc_registers(std::max<std::size_t>(n, 1));
+    for (std::size_t i = 0; i < n; ++i) {
+      if (bt->columns[i].is_rowid_alias) b.emit_insn(insn::Copy{.src_reg = j, .dst_reg = old_row + i, .amount = 0});
+      else b.emit_column(table_cursor, i, old_row + i);
+    }
+    const BranchOffset next = ctx.loop_labels.front().next_row;
+    trigger_context = TriggerContext{RowRegisters{j, old_row}, std::nullopt, TriggerEventKind::Delete, {}, next, bt,
+                                     TriggerTiming::Before};
+    MERIDRA_CHECK(compile_trigger_program(b, ctx.resolver, trigger_context));
+    // A BEFORE trigger may have deleted the row already.
+    b.emit_insn(insn::NotExists{.cursor = table_cursor, .rowid_reg = j, .target_pc = next});
+  }
   if (!plan.result_columns.empty()) {
     const std::size_t n = t.table.column_list().size();
     const std::size_t c = b.alloc_registers(std::max<std::size_t>(n, 1));
@@ -329,16 +422,19 @@ EngineStatus emit_program_for_delete(ProgramBuilder& b, DeletePlan plan, const S
     for (auto& idx : schema.get_indices(t.table.name())) {
       const std::size_t cursor = b.resolve_cursor_id(vdbe::CursorKey::index_of(t.internal_id, idx));
       const std::size_t m = idx->columns.size();
-      const std::size_t d = b.alloc_registers(m + 1);
-      for (std::size_t k = 0; k < m; ++k) b.emit_column(table_cursor, idx->columns[k].pos_in_table, d + k);
-      b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = d + m});
+      const std::size_t d = emit_index_key_from_cursor(b, *bt, *idx, table_cursor);
       b.emit_insn(insn::IdxDelete{.start_reg = d, .num_regs = m + 1, .cursor_id = cursor});
     }
     b.emit_insn(insn::Delete{.cursor_id = table_cursor});
   }
+  if (triggers) {
+    trigger_context.time = TriggerTiming::After;
+    MERIDRA_CHECK(compile_trigger_program(b, ctx.resolver, trigger_context));
+  }
   if (ctx.limit_ctx) b.emit_insn(insn::DecrJumpZero{.reg = ctx.limit_ctx->reg_limit, .target_pc = end});
   MERIDRA_CHECK(close_table_loop(b, ctx, plan.table_references, order));
   b.resolve_label_checked(end);
+  if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Release, .name = "_stmt"});
   b.epilogue(vdbe::TransactionMode::Write);
   hand_over();
   return Unit{};

@@ -14,6 +14,12 @@ std::optional<std::size_t> ExprEnv::cached_register(const parser::Expr& e) const
   return std::nullopt;
 }
 
+void ExprEnv::note_table_read(std::size_t id) const {
+  for (const ExprEnv* env = this; env; env = env->outer) {
+    if (env->correlation && env->correlation->enclosing_tables.count(id)) env->correlation->reads_enclosing = true;
+  }
+}
+
 std::optional<std::size_t> ExprEnv::outer_cached_register(const parser::Expr& e) const {
   for (const ExprEnv* env = outer; env; env = env->outer) {
     if (auto r = env->cached_register(e)) return r;

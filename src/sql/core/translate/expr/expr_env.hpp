@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,13 @@
 #include "sql/parser/ast/expr.hpp"
 
 namespace quorl::core {
+
+// Notes, while a subquery's code is emitted, whether it reads a column of one of the tables that enclose
+// it (then it is correlated and runs again for each row of its enclosing query).
+struct CorrelationProbe {
+  std::set<std::size_t> enclosing_tables;  // TableReferenceId values
+  bool reads_enclosing = false;
+};
 
 struct ExprEnv {
   const Schema* schema = nullptr;
@@ -26,6 +34,12 @@ struct ExprEnv {
   // the enclosing query's columns that sit in registers there (a group's columns, while its row is
   // produced) are read from those registers.
   const ExprEnv* outer = nullptr;
+  // The probe of the subquery this environment emits, if it is one.
+  CorrelationProbe* correlation = nullptr;
+
+  // Records that the code being emitted reads table `id`: every subquery on the way out that does not
+  // contain that table is correlated.
+  void note_table_read(std::size_t id) const;
 
   // The register that holds an expression equivalent to `e`, if any.
   std::optional<std::size_t> cached_register(const parser::Expr& e) const;

@@ -14,6 +14,7 @@
 #include "sql/core/translate/planner/aggregates.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
 #include "sql/core/translate/planner/loop_placement.hpp"
+#include "sql/core/translate/trigger/raise.hpp"
 #include "sql/core/types/numeric_literal.hpp"
 
 namespace quorl::core {
@@ -77,7 +78,12 @@ struct Translator {
     if (is_constant_expr(e, env.extensions)) opened = b.open_constant_span();
     else b.close_open_constant_spans();
     std::optional<std::size_t> cached = env.cached_register(e);
-    if (!cached && env.outer && reads_only_enclosing_tables(e)) cached = env.outer_cached_register(e);
+    if (!cached && env.outer && reads_only_enclosing_tables(e)) {
+      cached = env.outer_cached_register(e);
+      if (cached) note_tables_read(e);
+    }
+    if (auto* c = std::get_if<Expr::Column>(&e.v)) env.note_table_read(c->table.value);
+    else if (auto* r = std::get_if<Expr::RowId>(&e.v)) env.note_table_read(r->table.value);
     if (cached) {
       b.emit_insn(insn::Copy{.src_reg = *cached, .dst_reg = target, .amount = 0});
       set_collation(b, e, refs);
@@ -86,6 +92,14 @@ struct Translator {
     }
     if (opened) b.close_constant_span(*opened);
     return target;
+  }
+
+  void note_tables_read(const Expr& e) const {
+    (void)visit_expr(e, [&](const Expr& n) -> EngineStatus {
+      if (auto* c = std::get_if<Expr::Column>(&n.v)) env.note_table_read(c->table.value);
+      else if (auto* r = std::get_if<Expr::RowId>(&n.v)) env.note_table_read(r->table.value);
+      return Unit{};
+    });
   }
 
   // Whether the expression reads columns, all of tables of an enclosing query (none of this query's own).
@@ -449,8 +463,9 @@ struct Translator {
     return Unit{};
   }
 
-  EngineStatus node(const Expr::Raise&, const Expr&, std::size_t) {
-    return Err{EngineError::parse("RAISE() may only be used within a trigger-program")};
+  EngineStatus node(const Expr::Raise& n, const Expr&, std::size_t target) {
+    MERIDRA_CHECK(translate_raise(b, n.resolve, n.message.get(), target));
+    return Unit{};
   }
 
   EngineStatus node(const Expr::Register& n, const Expr&, std::size_t target) {

@@ -162,7 +162,7 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
       }
       continue;
     }
-    if (p == 0 || a.index || t.table.kind() == Table::Kind::FromClauseSubquery || t.table.kind() != Table::Kind::BTree) {
+    if (p == 0 || a.index || t.table.kind() != Table::Kind::BTree || t.not_indexed || t.indexed_by) {
       t.op = AccessOperation{AccessOperation::Scan{a.iter_dir, a.index}};
       continue;
     }
@@ -207,6 +207,8 @@ bool is_nonnull(const Expr& e, const TableReferences& refs) {
       [&](const auto& n) -> bool {
         using T = std::decay_t<decltype(n)>;
         if constexpr (std::is_same_v<T, Expr::Column>) {
+          // The right table of a LEFT JOIN reads as all NULL on its row of NULLs.
+          if (const JoinedTable* j = refs.find_joined(n.table); j && j->is_outer_join_rhs()) return false;
           if (n.is_rowid_alias) return true;
           // A column of this query or of an enclosing one (a correlated subquery's key).
           const Table* t = refs.find_table(n.table);
@@ -215,7 +217,10 @@ bool is_nonnull(const Expr& e, const TableReferences& refs) {
           // A PRIMARY KEY column of a rowid table may hold NULL; only a WITHOUT ROWID key never does.
           auto bt = t->btree_table();
           return c && (c->notnull || (c->primary_key && bt && !bt->has_rowid));
-        } else if constexpr (std::is_same_v<T, Expr::RowId> || std::is_same_v<T, Expr::IsNull> ||
+        } else if constexpr (std::is_same_v<T, Expr::RowId>) {
+          const JoinedTable* j = refs.find_joined(n.table);
+          return !(j && j->is_outer_join_rhs());
+        } else if constexpr (std::is_same_v<T, Expr::IsNull> ||
                              std::is_same_v<T, Expr::NotNull>) {
           return true;
         } else if constexpr (std::is_same_v<T, Expr::Literal>) {

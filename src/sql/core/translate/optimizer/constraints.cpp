@@ -97,7 +97,11 @@ EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const st
     // A WITHOUT ROWID table's secondary index leads back to the row by key, not by rowid, which the
     // loop's deferred seek cannot follow: such a table is scanned.
     const bool seekable = btree && t.table.btree_table()->has_rowid;
-    const auto& indexes = seekable ? schema.get_indices(table_name) : no_indexes;
+    // NOT INDEXED leaves no index to consider, INDEXED BY only the one named.
+    std::vector<std::shared_ptr<Index>> indexes;
+    for (auto& idx : seekable ? schema.get_indices(table_name) : no_indexes) {
+      if (!t.not_indexed && (!t.indexed_by || idx->name == *t.indexed_by)) indexes.push_back(idx);
+    }
     for (auto& idx : indexes) {
       AccessCandidate cand;
       cand.index = idx;

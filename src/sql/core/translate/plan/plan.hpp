@@ -100,6 +100,10 @@ struct JoinedTable {
   // The statement holds subqueries, which may read any column of this table (their columns are bound only
   // when they are emitted, so col_used_mask does not know them): no index stands in for the table's row.
   bool read_by_subqueries = false;
+  // FROM t NOT INDEXED: read without any index (a rowid lookup still counts); FROM t INDEXED BY i: no
+  // index but i is considered.
+  bool not_indexed = false;
+  std::optional<std::string> indexed_by;
 
   bool is_outer_join_rhs() const noexcept { return join_info && join_info->outer; }
 };

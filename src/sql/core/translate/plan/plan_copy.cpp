@@ -78,7 +78,7 @@ Table copy_table(const Table& t) {
 
 JoinedTable copy_joined_table(const JoinedTable& t) {
   return JoinedTable{copy_access_operation(t.op), copy_table(t.table), t.identifier, t.internal_id, t.join_info,
-                     t.col_used_mask, t.read_by_subqueries};
+                     t.col_used_mask, t.read_by_subqueries, t.not_indexed, t.indexed_by};
 }
 
 TableReferences copy_table_references(const TableReferences& t) {

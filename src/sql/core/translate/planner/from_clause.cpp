@@ -60,6 +60,22 @@ struct FromPlanner {
     return Unit{};
   }
 
+  EngineStatus apply_index_hint(const std::optional<parser::IndexHint>& hint, JoinedTable& joined) {
+    if (!hint) return Unit{};
+    if (hint->kind == parser::IndexHint::Kind::NotIndexed) {
+      joined.not_indexed = true;
+      return Unit{};
+    }
+    const std::string index = normalize_ident(hint->name.text);
+    for (auto& idx : ctx.schema.get_indices(joined.table.name())) {
+      if (idx->name == index) {
+        joined.indexed_by = index;
+        return Unit{};
+      }
+    }
+    return Err{EngineError::parse("no such index: " + hint->name.text)};
+  }
+
   EngineStatus plan_table(TableSource::Table item) {
     const std::string name = normalize_ident(item.name.name.text);
     auto alias = alias_identifier(item.alias);
@@ -93,7 +109,12 @@ struct FromPlanner {
     }
     switch (table->kind()) {
       case Table::Kind::View: return plan_view(*table->view(), alias.value_or(name));
-      case Table::Kind::BTree:
+      case Table::Kind::BTree: {
+        JoinedTable joined = schema_joined_table(*table, alias.value_or(name), ctx.counter.take());
+        MERIDRA_CHECK(apply_index_hint(item.hint, joined));
+        refs.push_joined_table(std::move(joined));
+        return Unit{};
+      }
       case Table::Kind::Virtual:
         refs.push_joined_table(schema_joined_table(*table, alias.value_or(name), ctx.counter.take()));
         return Unit{};

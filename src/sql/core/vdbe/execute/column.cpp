@@ -152,8 +152,11 @@ HandlerResult op_row_id(const Program& p, ProgramState& s, const Insn& i, const 
   Cursor& c = s.cursor(in.cursor_id);
   Value out;
   if (auto* slot = std::get_if<BTreeSlot>(&c.storage())) {
-    MERIDRA_TRY(std::optional<std::int64_t> rowid, slot->cursor->rowid());
-    if (rowid) out = Value::integer(*rowid);
+    // On the row of NULLs that NullRow made (a LEFT JOIN without a match) the rowid is NULL as well.
+    if (!slot->null_row) {
+      MERIDRA_TRY(std::optional<std::int64_t> rowid, slot->cursor->rowid());
+      if (rowid) out = Value::integer(*rowid);
+    }
   } else if (std::holds_alternative<std::unique_ptr<VirtualTableCursor>>(c.storage())) {
     MERIDRA_TRY(std::int64_t rowid, c.as_virtual().rowid());
     if (rowid != 0) out = Value::integer(rowid);
@@ -166,6 +169,10 @@ HandlerResult op_row_id(const Program& p, ProgramState& s, const Insn& i, const 
 
 HandlerResult op_idx_row_id(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::IdxRowId>();
+  if (s.cursor(in.cursor_id).as_btree().null_row) {
+    s.set(in.dest, Value::null());
+    return advance(s);
+  }
   MERIDRA_TRY(std::optional<std::int64_t> rowid, btree(s, in.cursor_id).rowid());
   s.set(in.dest, rowid ? Value::integer(*rowid) : Value::null());
   return advance(s);

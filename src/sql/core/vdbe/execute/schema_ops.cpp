@@ -8,6 +8,7 @@
 #include "sql/core/storage/btree/integrity.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
+#include "sql/core/vdbe/schema_reload.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -189,20 +190,7 @@ HandlerResult op_parse_schema(const Program& p, ProgramState& s, const Insn& i, 
     MERIDRA_CHECK(conn.update_schema(0, [&](Schema& schema) { schema = std::move(added); }));
     return advance(s);
   }
-  MERIDRA_TRY(auto rows, conn.prepare_rows("SELECT * FROM sqlite_schema"));
-  Schema fresh;
-  MERIDRA_CHECK(load_schema_rows(rows.get(), fresh, conn.virtual_table_registry()));
-  const bool has_stat1 = fresh.get_table("sqlite_stat1") != nullptr;
-  MERIDRA_CHECK(conn.update_schema(0, [&](Schema& schema) { schema = std::move(fresh); }));
-  if (has_stat1) {
-    MERIDRA_TRY(auto stat_rows, conn.prepare_rows("SELECT tbl, idx, stat FROM sqlite_stat1"));
-    EngineStatus loaded = meridra::common::Unit{};
-    MERIDRA_CHECK(conn.update_schema(0, [&](Schema& schema) {
-      schema.statistics().clear();
-      loaded = load_stat1_rows(stat_rows.get(), schema);
-    }));
-    MERIDRA_CHECK(loaded);
-  }
+  MERIDRA_CHECK(reload_main_schema(conn));
   return advance(s);
 }
 

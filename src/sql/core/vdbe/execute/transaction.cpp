@@ -9,6 +9,8 @@
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
 #include "sql/core/vdbe/interpreter.hpp"
+#include "sql/core/vdbe/schema_reload.hpp"
+#include "sql/core/vdbe/statement_abort.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -69,18 +71,21 @@ HandlerResult op_transaction(const Program& p, ProgramState& s, const Insn& i, c
       s.mv_tx_id = store->begin_tx();
       conn.mv_transactions.push_back(*s.mv_tx_id);
     }
+    for (const SettingAction& action : p.setting_actions) MERIDRA_CHECK(run_setting_action(action, conn, pg, s));
     return advance(s);
   }
   MERIDRA_TRY(LockOutcome lock, begin_main(conn, pg, in.write));
   if (lock == LockOutcome::Busy) return InsnFunctionStepResult::Busy;
+  for (const SettingAction& action : p.setting_actions) MERIDRA_CHECK(run_setting_action(action, conn, pg, s));
   return advance(s);
 }
 
 HandlerResult op_halt(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
                       const MvccStoreRef& store) {
   const auto& in = i.expect<insn::Halt>();
+  // A failing halt leaves the pages alone: the statement's own changes are undone by statement abort
+  // (interpreter), and the changes of earlier statements of an open transaction must survive.
   if (in.err_code != 0) {
-    if (pager) MERIDRA_CHECK(pager->clear_page_cache());
     switch (in.err_code) {
       case 1299: return Err{constraint("NOTNULL constraint failed: " + in.description + " (19)")};
       case 1555: return Err{constraint("UNIQUE constraint failed: " + in.description + " (19)")};
@@ -96,7 +101,6 @@ HandlerResult op_halt_if_null(const Program& p, ProgramState& s, const Insn& i, 
   const auto& in = i.expect<insn::HaltIfNull>();
   if (!s.value(in.target_reg).is_null()) return advance(s);
   if (in.err_code != 0) {
-    if (pager) MERIDRA_CHECK(pager->clear_page_cache());
     switch (in.err_code) {
       case 1299: return Err{constraint("NOT NULL constraint failed: " + in.description + " (19)")};
       case 1555: return Err{constraint("UNIQUE constraint failed: " + in.description + " (19)")};
@@ -116,6 +120,7 @@ HandlerResult op_auto_commit(const Program& p, ProgramState& s, const Insn& i, c
       conn.auto_commit = in.auto_commit;
       return from_step(commit_txn(p, pager, s, store));
     }
+    const std::uint32_t cookie = main_schema_cookie(main_pager(pager));
     main_pager(pager).rollback_tx();
     for (std::size_t db = 1; db < conn.database_count(); ++db) {
       auto tx = conn.database_transaction_state(db);
@@ -123,6 +128,7 @@ HandlerResult op_auto_commit(const Program& p, ProgramState& s, const Insn& i, c
     }
     conn.auto_commit = true;
     conn.transaction_state = TransactionState::None;
+    reload_schema_after_rollback(conn, main_pager(pager), cookie);
     return InsnFunctionStepResult::Done;
   }
   if (conn.auto_commit) {
@@ -142,6 +148,7 @@ HandlerResult op_savepoint(const Program& p, ProgramState& s, const Insn& i, con
     case SavepointAction::Begin: {
       if (!conn.auto_commit) {
         MERIDRA_CHECK(pg.begin_savepoint(in.name, false));
+        s.statement_savepoint_open = s.statement_savepoint_open || in.name == kStatementSavepoint;
         return advance(s);
       }
       MERIDRA_TRY(LockOutcome lock, begin_main(conn, pg, true));
@@ -149,17 +156,22 @@ HandlerResult op_savepoint(const Program& p, ProgramState& s, const Insn& i, con
       conn.auto_commit = false;
       conn.transaction_state = TransactionState::Write;
       MERIDRA_CHECK(pg.begin_savepoint(in.name, true));
+      s.statement_savepoint_open = s.statement_savepoint_open || in.name == kStatementSavepoint;
       return advance(s);
     }
     case SavepointAction::Release: {
+      if (in.name == kStatementSavepoint) s.statement_savepoint_open = false;
       MERIDRA_TRY(bool started_transaction, pg.release_savepoint(in.name));
       if (!started_transaction) return InsnFunctionStepResult::Done;
       conn.auto_commit = true;
       return from_step(commit_txn(p, pager, s, store));
     }
-    case SavepointAction::RollbackTo:
+    case SavepointAction::RollbackTo: {
+      const std::uint32_t cookie = main_schema_cookie(pg);
       MERIDRA_CHECK(pg.rollback_to_savepoint(in.name));
+      reload_schema_after_rollback(conn, pg, cookie);
       return advance(s);
+    }
   }
   return advance(s);
 }

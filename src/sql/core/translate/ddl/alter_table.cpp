@@ -1,0 +1,204 @@
+#include "sql/core/translate/ddl/alter_table.hpp"
+
+#include <algorithm>
+
+#include "sql/core/functions/alter_table_func.hpp"
+#include "sql/core/schema/column_definition.hpp"
+#include "sql/core/schema/create_table_text.hpp"
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/ddl/schema_rows.hpp"
+#include "sql/core/translate/dml/update.hpp"
+#include "sql/core/types/ascii.hpp"
+#include "sql/parser/parser/statement_reader.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+namespace insn = vdbe::insn;
+using vdbe::BranchOffset;
+using Action = parser::AlterTableAction;
+
+std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+// The rename loop: every row of sqlite_schema passes through the rename function and is written back.
+EngineResult<vdbe::ProgramBuilder> rewrite_schema_rows(const Schema& schema, std::size_t db, AlterTableFuncKind kind,
+                                                       const std::vector<std::string>& extra_args,
+                                                       vdbe::ProgramBuilder b) {
+  MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
+  const BranchOffset loop = b.allocate_label();
+  const BranchOffset end = b.allocate_label();
+  b.emit_insn(insn::Rewind{.cursor_id = cursor, .pc_if_empty = end});
+  b.resolve_label_checked(loop);
+  const std::size_t rowid = b.alloc_register();
+  b.emit_insn(insn::RowId{.cursor_id = cursor, .dest = rowid});
+  b.emit_insn(insn::IsNull{.reg = rowid, .target_pc = end});
+  const std::size_t args = b.alloc_registers(5 + extra_args.size());
+  for (std::size_t i = 0; i < 5; ++i) b.emit_column(cursor, i, args + i);
+  for (std::size_t i = 0; i < extra_args.size(); ++i) {
+    b.emit_insn(insn::String8{.value = extra_args[i], .dest = args + 5 + i});
+    b.mark_last_insn_constant();
+  }
+  const std::size_t out = b.alloc_registers(5);
+  b.emit_insn(insn::Function{.constant_mask = 0, .start_reg = args, .dest = out,
+                             .func = FuncCtx{Func(kind), 5 + extra_args.size()}});
+  const std::size_t record = b.alloc_register();
+  b.emit_insn(insn::MakeRecord{.start_reg = out, .count = 5, .dest_reg = record, .index_name = std::nullopt});
+  b.emit_insn(insn::Insert{.cursor = cursor, .key_reg = rowid, .record_reg = record, .flag = vdbe::InsertFlags{},
+                           .table_name = "sqlite_schema"});
+  b.emit_insn(insn::Next{.cursor_id = cursor, .pc_if_next = loop});
+  b.resolve_label_checked(end);
+  b.emit_schema_reparse(db);
+  b.epilogue(vdbe::TransactionMode::Write);
+  return b;
+}
+
+// Stores `sql` as the table's CREATE TABLE text with a generated UPDATE of sqlite_schema; `after` runs at
+// the end of that UPDATE's program. Both texts are escaped, so no name can change what the UPDATE says.
+EngineResult<vdbe::ProgramBuilder> store_table_text(const Schema& schema, const BTreeTable& table, const std::string& sql,
+                                                    const ExtensionLookup* extensions,
+                                                    std::function<void(vdbe::ProgramBuilder&)> after,
+                                                    vdbe::ProgramBuilder b) {
+  const std::string update = "UPDATE sqlite_schema SET sql = '" + escape_single_quotes(sql) + "' WHERE name = '" +
+                             escape_single_quotes(table.name) + "' COLLATE NOCASE AND type = 'table'";
+  parser::SqlStatementReader reader(update);
+  auto next = reader.next();
+  auto* command = std::get_if<std::optional<parser::ParsedCommand>>(&next);
+  if (!command || !*command || !(*command)->statement.get<parser::ParsedStatement::Update>()) {
+    return Err{EngineError::internal("ALTER TABLE: the generated UPDATE does not read back")};
+  }
+  auto* stmt = (*command)->statement.get<parser::ParsedStatement::Update>();
+  return translate_update(schema, std::move(*stmt), extensions, std::move(b), std::move(after));
+}
+
+// The text of one column definition as SQL.
+std::string column_definition_text(parser::ColumnDefinition definition, parser::ColumnDefinition& back) {
+  parser::ParsedStatement statement;
+  statement.v = std::make_unique<parser::ParsedStatement::AlterTable>(parser::ParsedStatement::AlterTable{
+      parser::QualifiedName::single(parser::Name("x")), Action{Action::AddColumn{std::move(definition)}}});
+  std::string text = statement.write_tokens();
+  back = std::move(std::get<Action::AddColumn>(statement.get<parser::ParsedStatement::AlterTable>()->action.v).column);
+  const std::string prefix = "ALTER TABLE x ADD COLUMN ";
+  return text.substr(text.starts_with(prefix) ? prefix.size() : 0);
+}
+
+bool constant_default(const parser::Expr& e) {
+  auto* lit = std::get_if<parser::Expr::Literal>(&e.v);
+  if (!lit) return false;
+  using K = parser::Literal::Kind;
+  return lit->literal.kind == K::Numeric || lit->literal.kind == K::String || lit->literal.kind == K::Blob ||
+         lit->literal.kind == K::Null;
+}
+
+bool is_null_literal(const parser::Expr* e) {
+  auto* lit = e ? std::get_if<parser::Expr::Literal>(&e->v) : nullptr;
+  return !e || (lit && lit->literal.kind == parser::Literal::Kind::Null);
+}
+
+EngineResult<vdbe::ProgramBuilder> add_column(const Schema& schema, const BTreeTable& table, parser::ColumnDefinition def,
+                                              const ExtensionLookup* extensions, vdbe::ProgramBuilder b) {
+  if (table.get_column(def.col_name.text)) {
+    return Err{EngineError::parse("duplicate column name: " + normalize_ident(def.col_name.text))};
+  }
+  parser::ColumnDefinition moved;
+  const std::string definition = column_definition_text(std::move(def), moved);
+  const Column column = column_from_definition(std::move(moved));
+  if (column.default_expr && !constant_default(*column.default_expr)) {
+    return Err{EngineError(EngineError::Kind::Constraint, "Cannot add a column with non-constant default")};
+  }
+  // The rows already stored read the default: NULL would break the column's own constraint at once.
+  if (column.notnull && is_null_literal(column.default_expr.get())) {
+    return Err{EngineError(EngineError::Kind::Constraint, "Cannot add a NOT NULL column with default value NULL")};
+  }
+  std::optional<std::string> sql = add_column_to_create_sql(table.sql.empty() ? create_table_sql(table) : table.sql, definition);
+  if (!sql) return Err{EngineError::parse("cannot add a column to " + table.name + ": its definition cannot be edited")};
+  const std::size_t db = table.db_index;
+  return store_table_text(schema, table, *sql, extensions, [db](vdbe::ProgramBuilder& pb) { pb.emit_schema_reparse(db); },
+                          std::move(b));
+}
+
+EngineResult<vdbe::ProgramBuilder> drop_column(const Schema& schema, const std::shared_ptr<BTreeTable>& table,
+                                               const parser::Name& name, const ExtensionLookup* extensions,
+                                               vdbe::ProgramBuilder b) {
+  const std::string& written = name.text;
+  auto refuse = [&](const std::string& why) {
+    return Err{EngineError::parse("cannot drop column " + quoted(written) + ": " + why)};
+  };
+  if (table->columns.size() == 1) return refuse("no other columns exist");
+  auto found = table->get_column(written);
+  if (!found) return Err{EngineError::parse("no such column: " + quoted(written))};
+  const std::size_t position = found->first;
+  const Column& column = *found->second;
+  if (column.primary_key) return refuse("PRIMARY KEY");
+  const std::string wanted = normalize_ident(written);
+  bool in_unique_set = false;
+  if (table->unique_sets) {
+    for (const UniqueSet& set : *table->unique_sets) {
+      for (const auto& [c, order] : set.columns) in_unique_set = in_unique_set || c == wanted;
+    }
+  }
+  if (column.unique || in_unique_set) return refuse("UNIQUE");
+  // An index keyed on the column would be left naming a column that is gone.
+  for (const auto& index : schema.get_indices(table->name)) {
+    for (const IndexColumn& c : index->columns) {
+      if (c.pos_in_table == position) return refuse("indexed by " + index->name);
+    }
+  }
+  for (const ForeignKeyDef& fk : table->foreign_keys) {
+    if (std::find(fk.from_cols.begin(), fk.from_cols.end(), wanted) != fk.from_cols.end()) return refuse("FOREIGN KEY");
+  }
+  // The rows of a WITHOUT ROWID table live in its key's index tree, which the row rewrite does not write.
+  if (!table->has_rowid) return refuse("WITHOUT ROWID table");
+  std::optional<std::string> sql = drop_column_from_create_sql(table->sql.empty() ? create_table_sql(*table) : table->sql, written);
+  if (!sql) return refuse("its table's definition cannot be edited");
+  const std::size_t remaining = table->columns.size() - 1;
+  const std::size_t db = table->db_index;
+  return store_table_text(
+      schema, *table, *sql, extensions,
+      [table, remaining, position, db](vdbe::ProgramBuilder& pb) {
+        pb.emit_drop_column_rewrite(table, table->root_page, table->name, db, remaining, position);
+      },
+      std::move(b));
+}
+
+}  // namespace
+
+EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
+                                                         std::unique_ptr<parser::ParsedStatement::AlterTable> stmt,
+                                                         const ExtensionLookup* extensions, vdbe::ProgramBuilder b) {
+  std::optional<std::string_view> db_name;
+  if (stmt->name.db_name) db_name = stmt->name.db_name->text;
+  const std::string& written = stmt->name.name.text;
+  const std::shared_ptr<const Table> found = schema.get_table_in_database(db_name, written);
+  const std::shared_ptr<BTreeTable> table = found ? found->btree_table() : nullptr;
+  if (!table) return Err{EngineError::parse("no such table: " + written)};
+  if (table->root_page == kSchemaRootPage || table->name.starts_with("sqlite_")) {
+    return Err{EngineError::parse("table " + written + " may not be altered")};
+  }
+  const std::size_t db = table->db_index;
+  b.reserve(20);
+  if (auto* rename = std::get_if<Action::RenameTo>(&stmt->action.v)) {
+    if (schema.get_table(rename->name.text)) {
+      return Err{EngineError::parse("there is already another table or index with this name: " + rename->name.text)};
+    }
+    return rewrite_schema_rows(schema, db, AlterTableFuncKind::RenameTable, {written, rename->name.text}, std::move(b));
+  }
+  if (auto* rename = std::get_if<Action::RenameColumn>(&stmt->action.v)) {
+    if (!table->get_column(rename->old_name.text)) {
+      return Err{EngineError::parse("no such column: " + quoted(rename->old_name.text))};
+    }
+    if (table->get_column(rename->new_name.text)) {
+      return Err{EngineError::parse("duplicate column name: " + quoted(rename->new_name.text))};
+    }
+    return rewrite_schema_rows(schema, db, AlterTableFuncKind::RenameColumn,
+                               {written, rename->old_name.text, rename->new_name.text}, std::move(b));
+  }
+  if (auto* add = std::get_if<Action::AddColumn>(&stmt->action.v)) {
+    return add_column(schema, *table, std::move(add->column), extensions, std::move(b));
+  }
+  return drop_column(schema, table, std::get<Action::DropColumn>(stmt->action.v).name, extensions, std::move(b));
+}
+
+}  // namespace quorl::core

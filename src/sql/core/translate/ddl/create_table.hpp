@@ -1,0 +1,24 @@
+// CREATE TABLE: the program that creates the table's b-tree and those of its automatic indexes, writes
+// their sqlite_schema rows and has the connection load them. The stored text is the statement as written
+// (without its database prefix); the schema loader reads the table's definition back from it, so it is
+// checked here with the loader's own reader before anything is emitted.
+#pragma once
+
+#include <cstddef>
+
+#include "sql/core/schema/schema.hpp"
+#include "sql/core/translate/extension_lookup.hpp"
+#include "sql/core/vdbe/builder.hpp"
+#include "sql/parser/ast/statement.hpp"
+
+namespace quorl::core {
+
+EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema, parser::ParsedStatement::CreateTable stmt,
+                                                          const ExtensionLookup* extensions, vdbe::ProgramBuilder b);
+
+// The number of automatic-index rows CREATE TABLE writes for the table `sql` declares: the count the
+// schema loader pairs those rows with (none for a WITHOUT ROWID table). The reader's error when the
+// loader could not read the text.
+EngineResult<std::size_t> automatic_index_count(std::string_view sql);
+
+}  // namespace quorl::core

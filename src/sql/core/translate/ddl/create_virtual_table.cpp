@@ -1,0 +1,58 @@
+#include "sql/core/translate/ddl/create_virtual_table.hpp"
+
+#include "sql/core/translate/ddl/schema_rows.hpp"
+
+namespace quorl::core {
+
+using meridra::common::Err;
+namespace insn = vdbe::insn;
+
+EngineResult<vdbe::ProgramBuilder> translate_create_virtual_table(const Schema& schema,
+                                                                  const parser::ParsedStatement::CreateVirtualTable& stmt,
+                                                                  const ExtensionLookup* extensions,
+                                                                  vdbe::ProgramBuilder b) {
+  const std::string& module = stmt.module_name.text;
+  std::optional<VirtualTable::Kind> kind = extensions ? extensions->module_kind(module) : std::nullopt;
+  if (!kind) return Err{EngineError::parse("no such module: " + module)};
+  if (*kind == VirtualTable::Kind::TableValuedFunction) {
+    return Err{EngineError::parse("module " + module + " is not a virtual table")};
+  }
+  const std::string& written = stmt.tbl_name.name.text;
+  if (schema.get_table(written)) {
+    if (stmt.if_not_exists) {
+      b.epilogue(vdbe::TransactionMode::Write);
+      return b;
+    }
+    return Err{EngineError::parse("Table " + stmt.tbl_name.display() + " already exists")};
+  }
+  b.reserve(40);
+  const std::string name = stored_object_name(written);
+  const std::size_t module_reg = b.alloc_register();
+  b.emit_insn(insn::String8{.value = module, .dest = module_reg});
+  const std::size_t table_reg = b.alloc_register();
+  b.emit_insn(insn::String8{.value = name, .dest = table_reg});
+  std::optional<std::size_t> args_reg;
+  std::string joined;
+  if (stmt.args && !stmt.args->empty()) {
+    const std::size_t first = b.alloc_registers(stmt.args->size());
+    for (std::size_t i = 0; i < stmt.args->size(); ++i) {
+      b.emit_insn(insn::String8{.value = (*stmt.args)[i], .dest = first + i});
+      if (i > 0) joined += ", ";
+      joined += (*stmt.args)[i];
+    }
+    args_reg = b.alloc_register();
+    b.emit_insn(insn::MakeRecord{.start_reg = first, .count = stmt.args->size(), .dest_reg = *args_reg,
+                                 .index_name = std::nullopt});
+  }
+  b.emit_insn(insn::VCreate{.module_name = module_reg, .table_name = table_reg, .args_reg = args_reg});
+  MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, 0, written));
+  std::string sql = "CREATE VIRTUAL TABLE ";
+  if (stmt.if_not_exists) sql += "IF NOT EXISTS ";
+  sql += written + " USING " + module;
+  if (!joined.empty()) sql += "(" + joined + ")";
+  emit_schema_entry(b, cursor, "table", name, name, std::nullopt, sql);
+  emit_schema_change_tail(b, 0, table_rows_filter(name));
+  return b;
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,217 @@
+#include "sql/core/translate/ddl/index_ddl.hpp"
+
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/ddl/identifier_text.hpp"
+#include "sql/core/translate/dml/index_key.hpp"
+#include "sql/core/translate/ddl/schema_row_delete.hpp"
+#include "sql/core/translate/ddl/schema_rows.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+using meridra::common::Err;
+namespace insn = vdbe::insn;
+using vdbe::BranchOffset;
+
+std::optional<std::string> indexed_column_name(const parser::Expr& e) {
+  if (auto* id = std::get_if<parser::Expr::Id>(&e.v)) return id->id.text;
+  if (auto* name = std::get_if<parser::Expr::Name>(&e.v)) return name->name.text;
+  return std::nullopt;
+}
+
+std::string index_text(const parser::ParsedStatement::CreateIndex& stmt, const std::string& idx,
+                       const BTreeTable& table, const Index& index) {
+  std::string sql = "CREATE ";
+  if (stmt.unique) sql += "UNIQUE ";
+  sql += "INDEX ";
+  if (stmt.if_not_exists) sql += "IF NOT EXISTS ";
+  sql += sql_identifier(idx) + " ON " + sql_identifier(table.name) + " (";
+  for (std::size_t i = 0; i < index.columns.size(); ++i) {
+    if (i > 0) sql += ", ";
+    sql += sql_identifier(index.columns[i].name);
+    if (index.columns[i].order == SortOrder::Desc) sql += " DESC";
+  }
+  return sql + ")";
+}
+
+}  // namespace
+
+std::shared_ptr<Index> find_index_by_name(const Schema& schema, std::string_view name, std::optional<std::size_t> db) {
+  const std::string wanted = normalize_ident(name);
+  std::shared_ptr<Index> best;
+  std::size_t best_db = 0;
+  for (const auto& [key, table] : schema.tables()) {
+    for (const auto& index : schema.get_indices(key)) {
+      if (index->name != wanted) continue;
+      const std::size_t index_db = table->btree_table() ? table->btree_table()->db_index : 0;
+      if (db && index_db != *db) continue;
+      if (!best || index_db < best_db) {
+        best = index;
+        best_db = index_db;
+      }
+    }
+  }
+  return best;
+}
+
+EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
+                                                          const parser::ParsedStatement::CreateIndex& stmt,
+                                                          vdbe::ProgramBuilder b) {
+  const std::string idx = normalize_ident(stmt.idx_name.name.text);
+  const std::string tbl = normalize_ident(stmt.tbl_name.text);
+  b.reserve(40);
+  if (find_index_by_name(schema, idx)) {
+    if (stmt.if_not_exists) {
+      b.epilogue(vdbe::TransactionMode::None);
+      return b;
+    }
+    return Err{EngineError::parse("Error: index with name '" + idx + "' already exists.")};
+  }
+  const std::shared_ptr<const Table> found = schema.get_table(tbl);
+  if (!found) return Err{EngineError::parse("Error: table '" + tbl + "' does not exist.")};
+  const std::shared_ptr<BTreeTable> table = found->btree_table();
+  if (!table) return Err{EngineError::parse("Error: table '" + tbl + "' is not a b-tree table.")};
+  if (!table->has_rowid) {
+    return Err{EngineError::parse("Error: indexes on WITHOUT ROWID table '" + table->name + "' are not supported.")};
+  }
+  if (stmt.where_clause) return Err{EngineError::parse("Error: partial indexes are not supported.")};
+
+  auto index = std::make_shared<Index>();
+  index->name = idx;
+  index->table_name = table->name;
+  index->unique = stmt.unique;
+  index->has_rowid = table->has_rowid;
+  for (const parser::SortedColumn& term : stmt.columns) {
+    std::optional<std::string> written = indexed_column_name(term.expr);
+    if (!written) return Err{EngineError::parse("Error: cannot use expressions in CREATE INDEX")};
+    const std::string column_name = normalize_ident(*written);
+    auto column = table->get_column(column_name);
+    if (!column) {
+      return Err{EngineError::parse("Error: column '" + column_name + "' does not exist in table '" + table->name +
+                                    "'")};
+    }
+    if (!column->second->name) return Err{EngineError::internal("column name is None")};
+    const SortOrder order = term.order == parser::SortDirection::Desc ? SortOrder::Desc : SortOrder::Asc;
+    index->columns.push_back(index_column_for(*table, column->first, *column->second->name, order));
+  }
+  const std::size_t db = table->db_index;
+  const std::size_t k = index->columns.size();
+
+  const std::shared_ptr<BTreeTable> schema_table = schema.get_btree_table("sqlite_schema");
+  if (!schema_table) return Err{EngineError::internal("sqlite_schema table not found")};
+  const bool statement_savepoint = stmt.unique && b.nesting_depth == 0;
+  if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
+
+  const std::size_t schema_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(schema_table));
+  const std::size_t index_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(index));
+  const std::size_t table_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(table));
+  const std::size_t sorter = b.alloc_cursor_id(vdbe::CursorType::sorter());
+  auto pseudo_table = std::make_shared<PseudoTable>();
+  pseudo_table->columns = table->columns;
+  const std::size_t pseudo = b.alloc_cursor_id(vdbe::CursorType::pseudo_table(pseudo_table));
+
+  const std::size_t root = b.alloc_register();
+  b.emit_insn(insn::CreateBtree{.db = db, .root = root, .flags = vdbe::CreateBTreeFlags{2}});
+  b.emit_insn(insn::OpenWrite{.cursor_id = schema_cursor,
+                              .root_page = vdbe::RegisterOrLiteral::literal(kSchemaRootPage),
+                              .name = "sqlite_schema",
+                              .db = db});
+  const std::string stored = stored_object_name(stmt.idx_name.name.text);
+  emit_schema_entry(b, schema_cursor, "index", stored, table->name, root, index_text(stmt, idx, *table, *index));
+
+  vdbe::SortOrderList orders;
+  vdbe::CollationList collations;
+  for (const IndexColumn& c : index->columns) {
+    orders.push_back(c.order == SortOrder::Desc ? vdbe::SortDirection::Desc : vdbe::SortDirection::Asc);
+    collations.push_back(c.collation);
+  }
+  b.emit_insn(insn::SorterOpen{.cursor_id = sorter, .columns = k, .order = orders, .collations = collations});
+  const std::size_t pseudo_content = b.alloc_register();
+  b.emit_insn(insn::OpenPseudo{.cursor_id = pseudo, .content_reg = pseudo_content, .num_fields = k + 1});
+  b.emit_insn(insn::OpenRead{.cursor_id = table_cursor, .root_page = table->root_page, .db = db});
+
+  const BranchOffset loop = b.allocate_label();
+  const BranchOffset done = b.allocate_label();
+  b.emit_insn(insn::Rewind{.cursor_id = table_cursor, .pc_if_empty = done});
+  b.resolve_label_checked(loop);
+  const std::size_t key = emit_index_key_from_cursor(b, *table, *index, table_cursor);
+  const std::size_t record = b.alloc_register();
+  b.emit_insn(insn::MakeRecord{.start_reg = key, .count = k + 1, .dest_reg = record, .index_name = idx});
+  b.emit_insn(insn::SorterInsert{.cursor_id = sorter, .record_reg = record});
+  b.emit_insn(insn::Next{.cursor_id = table_cursor, .pc_if_next = loop});
+  b.resolve_label_checked(done);
+
+  b.emit_insn(insn::OpenWrite{.cursor_id = index_cursor, .root_page = vdbe::RegisterOrLiteral::reg(root),
+                              .name = idx, .db = db});
+  const BranchOffset sort_loop = b.allocate_label();
+  const BranchOffset sort_done = b.allocate_label();
+  b.emit_insn(insn::SorterSort{.cursor_id = sorter, .pc_if_empty = sort_done});
+  b.resolve_label_checked(sort_loop);
+  const std::size_t row = b.alloc_register();
+  b.emit_insn(insn::SorterData{.cursor_id = sorter, .dest_reg = row, .pseudo_cursor = pseudo});
+  if (stmt.unique) {
+    // The keys arrive sorted, so a duplicate meets its twin already in the index.
+    const std::size_t probe = b.alloc_registers(k);
+    for (std::size_t i = 0; i < k; ++i) b.emit_column(pseudo, i, probe + i);
+    const BranchOffset unique_ok = b.allocate_label();
+    b.emit_insn(insn::NoConflict{.cursor_id = index_cursor, .target_pc = unique_ok, .record_reg = probe, .num_regs = k});
+    const std::string description = index_description(table->name, *index);
+    if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
+    b.emit_insn(insn::Halt{.err_code = 1555, .description = description});
+    b.resolve_label_checked(unique_ok);
+  }
+  b.emit_insn(insn::SeekEnd{.cursor_id = index_cursor});
+  b.emit_insn(insn::IdxInsert{.cursor_id = index_cursor, .record_reg = row, .unpacked_start = std::nullopt,
+                              .unpacked_count = std::nullopt, .flags = vdbe::IdxInsertFlags{}});
+  b.emit_insn(insn::SorterNext{.cursor_id = sorter, .pc_if_next = sort_loop});
+  b.resolve_label_checked(sort_done);
+  b.emit_insn(insn::Close{.cursor_id = sorter});
+  b.emit_insn(insn::Close{.cursor_id = table_cursor});
+  b.emit_insn(insn::Close{.cursor_id = index_cursor});
+
+  b.emit_schema_version_bump(db);
+  b.emit_insn(insn::ParseSchema{.db = db, .where_clause = index_row_filter(stored)});
+  b.emit_insn(insn::Close{.cursor_id = schema_cursor});
+  if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Release, .name = "_stmt"});
+  b.epilogue(vdbe::TransactionMode::Write);
+  return b;
+}
+
+EngineResult<vdbe::ProgramBuilder> translate_drop_index(const Schema& schema, const parser::QualifiedName& name,
+                                                        bool if_exists, vdbe::ProgramBuilder b) {
+  b.reserve(40);
+  std::optional<std::size_t> qualified_db;
+  if (name.db_name) {
+    MERIDRA_TRY(std::size_t db, b.resolve_ddl_database_id(name.db_name->text, false));
+    qualified_db = db;
+  }
+  const std::string idx = normalize_ident(name.name.text);
+  const std::shared_ptr<Index> index = find_index_by_name(schema, idx, qualified_db);
+  if (!index) {
+    if (if_exists) {
+      b.epilogue(vdbe::TransactionMode::Write);
+      return b;
+    }
+    return Err{EngineError::invalid_argument("No such index: " + idx)};
+  }
+  if (idx.starts_with("sqlite_autoindex_")) {
+    return Err{EngineError::parse("index associated with UNIQUE or PRIMARY KEY constraint cannot be dropped")};
+  }
+  const std::shared_ptr<const Table> table = schema.get_table(index->table_name);
+  const std::size_t db = qualified_db.value_or(table && table->btree_table() ? table->btree_table()->db_index : 0);
+  MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
+  const std::size_t deleted = emit_delete_schema_rows(
+      b, cursor, SchemaRowSelector{.name_column = 1, .name = idx, .type = "index", .type_equal = true});
+  b.emit_schema_version_bump(db);
+  const BranchOffset keep_tree = b.allocate_label();
+  b.emit_insn(insn::IfNot{.reg = deleted, .target_pc = keep_tree, .jump_if_null = true});
+  const std::size_t former_root = b.alloc_register();
+  b.emit_insn(insn::Destroy{.root = index->root_page, .former_root_reg = former_root, .is_temp = db});
+  b.resolve_label_checked(keep_tree);
+  b.emit_insn(insn::DropIndex{.db = db, .index = index});
+  b.epilogue(vdbe::TransactionMode::Write);
+  return b;
+}
+
+}  // namespace quorl::core

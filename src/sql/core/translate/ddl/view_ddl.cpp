@@ -1,0 +1,66 @@
+#include "sql/core/translate/ddl/view_ddl.hpp"
+
+#include "sql/core/translate/ddl/schema_row_delete.hpp"
+#include "sql/core/translate/ddl/schema_rows.hpp"
+
+namespace quorl::core {
+
+using meridra::common::Err;
+namespace insn = vdbe::insn;
+
+EngineResult<vdbe::ProgramBuilder> translate_create_view(const Schema& schema, parser::ParsedStatement::CreateView stmt,
+                                                         vdbe::ProgramBuilder b) {
+  std::optional<std::string_view> db_name;
+  if (stmt.view_name.db_name) db_name = stmt.view_name.db_name->text;
+  MERIDRA_TRY(std::size_t db, b.resolve_ddl_database_id(db_name, stmt.temporary));
+  b.reserve(30);
+  const std::optional<std::string_view> lookup_db =
+      db_name ? db_name : (db == 1 ? std::optional<std::string_view>("temp") : std::nullopt);
+  const std::string& written = stmt.view_name.name.text;
+  if (schema.get_table_in_database(lookup_db, written)) {
+    if (stmt.if_not_exists) {
+      b.epilogue(vdbe::TransactionMode::Write);
+      return b;
+    }
+    return Err{EngineError::parse("Table " + written + " already exists")};
+  }
+  parser::ParsedStatement stored;
+  stored.v = parser::ParsedStatement::CreateView{false, false, stmt.view_name, std::move(stmt.columns),
+                                                 std::move(stmt.select)};
+  const std::string sql = stored.write_tokens();
+  const std::string name = stored_object_name(written);
+  MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db, written));
+  emit_schema_entry(b, cursor, "view", name, name, std::nullopt, sql);
+  emit_schema_change_tail(b, db, table_rows_filter(name));
+  return b;
+}
+
+EngineResult<vdbe::ProgramBuilder> translate_drop_view(const Schema& schema, const parser::QualifiedName& name,
+                                                       bool if_exists, vdbe::ProgramBuilder b) {
+  b.reserve(30);
+  std::optional<std::string_view> db_name;
+  if (name.db_name) db_name = name.db_name->text;
+  MERIDRA_CHECK(b.resolve_ddl_database_id(db_name, false));
+  const std::string& written = name.name.text;
+  const std::size_t db = schema.get_table_database_id(db_name, written);
+  const std::shared_ptr<const Table> table = schema.get_table_in_database(db_name, written);
+  if (!table) {
+    if (if_exists) {
+      b.epilogue(vdbe::TransactionMode::Write);
+      return b;
+    }
+    return Err{EngineError::parse("no such view: " + written)};
+  }
+  if (table->kind() != Table::Kind::View) return Err{EngineError::parse("use DROP TABLE to delete table " + written)};
+  const std::string view_name(table->name());
+  MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
+  // The view's own row and the rows of its INSTEAD OF triggers, which would otherwise outlive it.
+  emit_delete_schema_rows(b, cursor, SchemaRowSelector{.name_column = 2, .name = view_name, .type = std::nullopt});
+  b.emit_schema_version_bump(db);
+  b.emit_insn(insn::DropTriggersForTable{.table_name = view_name});
+  b.emit_insn(insn::DropTable{.db = db, ._p2 = 0, ._p3 = 0, .table_name = view_name});
+  b.epilogue(vdbe::TransactionMode::Write);
+  return b;
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,107 @@
+#include "sql/core/translate/dml/update.hpp"
+
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/dml/returning.hpp"
+#include "sql/core/translate/dml/write_target.hpp"
+#include "sql/core/translate/emitter/write_statements.hpp"
+#include "sql/core/translate/optimizer/optimizer.hpp"
+#include "sql/core/translate/planner/binding.hpp"
+#include "sql/core/translate/planner/where_limit.hpp"
+#include "sql/core/types/ascii.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+
+EngineResult<std::size_t> column_position(const Table& table, const parser::Name& name, std::string_view written_table) {
+  const std::string wanted = normalize_ident(name.text);
+  const auto& columns = table.column_list();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].name && equals_ignore_ascii_case(*columns[i].name, wanted)) return i;
+  }
+  return Err{EngineError::parse("column '" + wanted + "' not found in table '" + std::string(written_table) + "'")};
+}
+
+}  // namespace
+
+EngineResult<Plan> build_update_plan(const Schema& schema, parser::ParsedStatement::Update stmt,
+                                     TableReferenceCounter& counter) {
+  MERIDRA_TRY(JoinedTable target,
+              plan_write_target(schema, stmt.tbl_name, {"UPDATE", stmt.with.has_value(), stmt.indexed.has_value()},
+                                counter));
+  if (stmt.from) return Err{EngineError::parse("UPDATE ... FROM is not supported")};
+  UpdatePlan plan;
+  plan.or_conflict = stmt.or_conflict;
+  if (stmt.order_by) {
+    MERIDRA_TRY(parser::ExprBox where, order_by_limit_as_rowid_set(target, stmt.tbl_name, std::move(stmt.where_clause),
+                                                                    std::move(stmt.order_by), std::move(stmt.limit)));
+    stmt.where_clause = std::move(where);
+  }
+  const Table table = target.table;
+  const std::string written = stmt.tbl_name.name.text;
+  plan.table_references.push_joined_table(std::move(target));
+
+  bool rowid_assigned = false;
+  for (parser::SetClause& set : stmt.sets) {
+    const auto& names = set.col_names.names();
+    std::vector<parser::Expr> values;
+    if (names.size() == 1) {
+      values.push_back(std::move(set.expr));
+    } else {
+      auto* row = std::get_if<parser::Expr::Parenthesized>(&set.expr.v);
+      if (!row || row->exprs.size() != names.size()) {
+        return Err{EngineError::parse(std::to_string(names.size()) + " columns assigned " +
+                                      (row ? std::to_string(row->exprs.size()) : std::string("1")) + " values")};
+      }
+      values = std::move(row->exprs);
+    }
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      MERIDRA_TRY(std::size_t position, column_position(table, names[k], written));
+      MERIDRA_CHECK(bind_column_references(values[k], BindingContext{plan.table_references, nullptr, schema}));
+      rowid_assigned = rowid_assigned || table.column_list()[position].is_rowid_alias;
+      plan.set_clauses.emplace_back(position, std::move(values[k]));
+    }
+  }
+  if (stmt.returning) {
+    MERIDRA_TRY(auto returning, bind_returning(schema, plan.table_references, *stmt.returning));
+    plan.returning = std::move(returning);
+  }
+  MERIDRA_CHECK(plan_where_terms(std::move(stmt.where_clause), plan.table_references,
+                                 plan.returning ? &*plan.returning : nullptr, plan.where_clause, schema));
+  if (stmt.limit) {
+    MERIDRA_TRY(auto limits, plan_limit_offset(*stmt.limit));
+    plan.limit = limits.first.integer;
+    plan.limit_expr = std::move(limits.first.expression);
+    plan.offset = limits.second.integer;
+    plan.offset_expr = std::move(limits.second.expression);
+  }
+  // Every index entry ends with the rowid: a new rowid changes the entries of every index.
+  for (const auto& index : schema.get_indices(table.name())) {
+    bool touched = rowid_assigned;
+    for (const IndexColumn& c : index->columns) {
+      for (const auto& [position, value] : plan.set_clauses) touched = touched || c.pos_in_table == position;
+    }
+    if (touched) plan.indexes_to_update.push_back(index);
+  }
+  return Plan{std::move(plan)};
+}
+
+EngineResult<vdbe::ProgramBuilder> translate_update(const Schema& schema, parser::ParsedStatement::Update stmt,
+                                                    const ExtensionLookup* extensions, vdbe::ProgramBuilder b,
+                                                    std::function<void(vdbe::ProgramBuilder&)> after_update) {
+  TableReferenceCounter counter{b.next_table_reference_id, b.view_nesting_depth};
+  auto planned = build_update_plan(schema, std::move(stmt), counter);
+  b.next_table_reference_id = counter.next_id;
+  if (!planned.ok()) return Err{std::move(planned).error()};
+  Plan plan = std::move(planned).value();
+  MERIDRA_CHECK(optimize_plan(plan, schema));
+  b.reserve(20);
+  MERIDRA_CHECK(emit_program_for_update(b, std::move(std::get<UpdatePlan>(plan.v)), schema, extensions,
+                                        after_update ? AfterUpdateHook(after_update) : AfterUpdateHook{}));
+  return b;
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,25 @@
+// UPDATE: the statement becomes an UpdatePlan (its target, the assignments, WHERE terms, LIMIT and OFFSET,
+// RETURNING, the indexes whose entries change, the OR clause), which the optimizer gives an access path and
+// code generation turns into the row loop. build_update_plan also serves ALTER TABLE and EXPLAIN QUERY
+// PLAN. A row-value assignment (a, b) = (x, y) assigns each column its own value.
+#pragma once
+
+#include <functional>
+
+#include "sql/core/translate/extension_lookup.hpp"
+#include "sql/core/translate/plan/plan.hpp"
+#include "sql/core/translate/plan/table_reference_counter.hpp"
+#include "sql/core/vdbe/builder.hpp"
+#include "sql/parser/ast/statement.hpp"
+
+namespace quorl::core {
+
+EngineResult<Plan> build_update_plan(const Schema& schema, parser::ParsedStatement::Update stmt,
+                                     TableReferenceCounter& counter);
+
+// `after_update` emits instructions after the row loop (ALTER TABLE's schema work); none for a statement.
+EngineResult<vdbe::ProgramBuilder> translate_update(const Schema& schema, parser::ParsedStatement::Update stmt,
+                                                    const ExtensionLookup* extensions, vdbe::ProgramBuilder b,
+                                                    std::function<void(vdbe::ProgramBuilder&)> after_update = {});
+
+}  // namespace quorl::core

@@ -1,0 +1,125 @@
+#include "sql/core/translate/insert/column_mapping.hpp"
+
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/types/ascii.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+namespace insn = vdbe::insn;
+
+bool is_key_column(const ColumnMapping& m, const std::vector<std::string>& key_names) {
+  if (m.column->primary_key) return true;
+  if (!m.column->name) return false;
+  for (const std::string& k : key_names) {
+    if (equals_ignore_ascii_case(k, *m.column->name)) return true;
+  }
+  return false;
+}
+
+EngineError not_nullable(const ColumnMapping& m) {
+  return EngineError::parse("column " + m.column->name.value_or("") + " is not nullable");
+}
+
+}  // namespace
+
+std::string column_affinities(const std::vector<Column>& columns) {
+  std::string out;
+  for (const Column& c : columns) out.push_back(affinity_letter(c.affinity()));
+  return out;
+}
+
+std::vector<std::string> primary_key_names(const BTreeTable& table) {
+  std::vector<std::string> out;
+  for (const auto& [name, order] : table.primary_key_columns) out.push_back(normalize_ident(name));
+  return out;
+}
+
+EngineResult<std::vector<ColumnMapping>> build_column_mappings(std::string_view table_name,
+                                                               const std::vector<Column>& columns,
+                                                               const std::optional<parser::DistinctNames>& list,
+                                                               std::size_t value_count) {
+  std::vector<ColumnMapping> out;
+  out.reserve(columns.size());
+  for (const Column& c : columns) out.push_back({std::nullopt, &c, c.default_expr.get()});
+  if (!list) {
+    if (value_count != columns.size()) {
+      return Err{EngineError::parse("table " + std::string(table_name) + " has " + std::to_string(columns.size()) +
+                                    " columns but " + std::to_string(value_count) + " values were supplied")};
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) out[i].value_index = i;
+    return out;
+  }
+  std::size_t position = 0;
+  for (const parser::Name& name : list->names()) {
+    const std::string wanted = normalize_ident(name.text);
+    bool found = false;
+    for (ColumnMapping& m : out) {
+      if (!m.column->name || !equals_ignore_ascii_case(*m.column->name, wanted)) continue;
+      m.value_index = position;
+      found = true;
+      break;
+    }
+    if (!found) {
+      return Err{EngineError::parse("table " + std::string(table_name) + " has no column named " + wanted)};
+    }
+    ++position;
+  }
+  return out;
+}
+
+EngineStatus emit_values_row(vdbe::ProgramBuilder& b, const parser::ExprList& row,
+                             const std::vector<ColumnMapping>& mappings, std::size_t first_column,
+                             std::size_t rowid_reg, const ExprEnv& env, const std::vector<std::string>& key_names) {
+  for (std::size_t i = 0; i < mappings.size(); ++i) {
+    const ColumnMapping& m = mappings[i];
+    const std::size_t target = first_column + i;
+    if (m.value_index) {
+      if (*m.value_index >= row.size()) return Err{EngineError::internal("a VALUES row shorter than its column list")};
+      const std::size_t dest = m.column->is_rowid_alias ? rowid_reg : target;
+      MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, row[*m.value_index], dest, env));
+      if (m.column->is_rowid_alias) b.emit_insn(insn::SoftNull{.reg = target});
+    } else if (m.default_expr) {
+      MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, *m.default_expr, target, env));
+    } else if (m.column->is_rowid_alias) {
+      // The rowid register stays empty; the row gets a new rowid.
+    } else if (is_key_column(m, key_names)) {
+      return Err{not_nullable(m)};
+    } else {
+      b.emit_insn(insn::Null{.dest = target, .dest_end = std::nullopt});
+      b.mark_last_insn_constant();
+    }
+  }
+  return Unit{};
+}
+
+EngineStatus emit_source_row(vdbe::ProgramBuilder& b, const std::vector<ColumnMapping>& mappings,
+                             std::size_t first_column, std::size_t first_source, const ExprEnv& env,
+                             std::optional<std::size_t> copy_cursor, const std::vector<std::string>& key_names) {
+  for (std::size_t i = 0; i < mappings.size(); ++i) {
+    const ColumnMapping& m = mappings[i];
+    const std::size_t target = first_column + i;
+    if (m.value_index) {
+      if (copy_cursor) {
+        b.emit_column(*copy_cursor, *m.value_index, target);
+      } else {
+        b.emit_insn(insn::Copy{.src_reg = first_source + *m.value_index, .dst_reg = target, .amount = 0});
+      }
+    } else if (m.column->is_rowid_alias) {
+      b.emit_insn(insn::SoftNull{.reg = target});
+    } else if (m.default_expr) {
+      MERIDRA_CHECK(translate_expr(b, nullptr, *m.default_expr, target, env));
+    } else if (is_key_column(m, key_names)) {
+      return Err{not_nullable(m)};
+    } else {
+      b.emit_insn(insn::Null{.dest = target, .dest_end = std::nullopt});
+    }
+  }
+  return Unit{};
+}
+
+}  // namespace quorl::core

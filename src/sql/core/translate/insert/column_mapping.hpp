@@ -1,0 +1,51 @@
+// Which supplied value feeds each column of an INSERT's table, and the loading of one row's column
+// registers from a VALUES row (evaluated in place) or from the row a SELECT source delivered. Shared by
+// INSERT into rowid tables, WITHOUT ROWID tables and virtual tables.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/core/schema/btree_table.hpp"
+#include "sql/core/translate/expr/expr_env.hpp"
+#include "sql/core/vdbe/builder.hpp"
+#include "sql/parser/ast/name.hpp"
+
+namespace quorl::core {
+
+struct ColumnMapping {
+  std::optional<std::size_t> value_index;  // the supplied value feeding the column; none: default or NULL
+  const Column* column = nullptr;
+  const parser::Expr* default_expr = nullptr;
+};
+
+// One mapping per table column, in table order. Without a column list the values map one to one and
+// their number must equal the number of columns ("table {} has {} columns but {} values were supplied");
+// with one, every listed name must be a column ("table {} has no column named {}").
+EngineResult<std::vector<ColumnMapping>> build_column_mappings(std::string_view table_name,
+                                                               const std::vector<Column>& columns,
+                                                               const std::optional<parser::DistinctNames>& list,
+                                                               std::size_t value_count);
+
+// Loads one VALUES row: column i into first_column + i, the rowid alias's value into `rowid_reg` (its own
+// register emptied). A key column left without value or default is "column {} is not nullable".
+EngineStatus emit_values_row(vdbe::ProgramBuilder& b, const parser::ExprList& row,
+                             const std::vector<ColumnMapping>& mappings, std::size_t first_column,
+                             std::size_t rowid_reg, const ExprEnv& env, const std::vector<std::string>& key_names);
+
+// Loads the row a SELECT source left in `first_source` .. (or the row under `copy_cursor`, a copy table
+// holding such rows). The rowid alias's value stays in its column register.
+EngineStatus emit_source_row(vdbe::ProgramBuilder& b, const std::vector<ColumnMapping>& mappings,
+                             std::size_t first_column, std::size_t first_source, const ExprEnv& env,
+                             std::optional<std::size_t> copy_cursor, const std::vector<std::string>& key_names);
+
+// The affinity letters of the columns (the Affinity instruction's operand), in table order: every value
+// written to a row takes its column's affinity first.
+std::string column_affinities(const std::vector<Column>& columns);
+
+// The normalised names of the table's PRIMARY KEY columns.
+std::vector<std::string> primary_key_names(const BTreeTable& table);
+
+}  // namespace quorl::core

@@ -1,0 +1,152 @@
+#include "sql/core/translate/insert/insert.hpp"
+
+#include "sql/core/translate/dml/returning.hpp"
+#include "sql/core/translate/emitter/program_output.hpp"
+#include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/insert/insert_row.hpp"
+#include "sql/core/translate/insert/insert_source.hpp"
+#include "sql/core/translate/insert/insert_without_rowid.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+namespace insn = vdbe::insn;
+using Insert = parser::ParsedStatement::Insert;
+
+// INSERT into a virtual table: one VUpdate per VALUES row.
+EngineResult<vdbe::ProgramBuilder> insert_virtual(const std::shared_ptr<VirtualTable>& table, Insert& stmt,
+                                                  const ExprEnv& env, vdbe::ProgramBuilder b) {
+  std::vector<parser::ExprList> rows;
+  if (stmt.body.default_values) {
+    rows.emplace_back();
+  } else {
+    if (stmt.body.upsert) return Err{EngineError::parse("ON CONFLICT is not supported for virtual tables")};
+    auto* values = std::get_if<std::vector<parser::ExprList>>(&stmt.body.select->body.select.v);
+    if (!values || stmt.body.select->body.compounds) {
+      return Err{EngineError::parse("Virtual tables only support VALUES clause in INSERT")};
+    }
+    rows = std::move(*values);
+  }
+  if (stmt.returning) return Err{EngineError::parse("RETURNING is not supported for virtual tables")};
+  for (const auto& row : rows) {
+    if (row.size() != rows.front().size()) {
+      return Err{EngineError::parse("all VALUES must have the same number of terms (expected " +
+                                    std::to_string(rows.front().size()) + ", got " + std::to_string(row.size()) + ")")};
+    }
+  }
+  MERIDRA_TRY(auto mappings, build_column_mappings(table->name, table->columns, stmt.columns, rows.front().size()));
+  const std::size_t cursor = b.alloc_cursor_id(vdbe::CursorType::virtual_table_of(table));
+  const std::uint16_t conflict = stmt.or_conflict ? static_cast<std::uint16_t>(*stmt.or_conflict) + 1 : 0;
+  for (const auto& row : rows) {
+    const std::size_t n = mappings.size();
+    const std::size_t r = b.alloc_registers(n + 2);
+    b.emit_insn(insn::Null{.dest = r, .dest_end = r + 1});
+    MERIDRA_CHECK(emit_values_row(b, row, mappings, r + 2, r, env, {}));
+    b.emit_insn(insn::VUpdate{.cursor_id = cursor, .arg_count = n + 2, .start_reg = r, .conflict_action = conflict});
+  }
+  b.epilogue(vdbe::TransactionMode::Write);
+  return b;
+}
+
+}  // namespace
+
+EngineStatus refuse_partly_loaded_table(const Schema& schema, std::string_view table_name) {
+  const auto& skipped = schema.skipped_objects(table_name);
+  if (skipped.empty()) return Unit{};
+  return Err{EngineError::parse("cannot modify " + std::string(table_name) + ": its " + skipped.front() +
+                                " could not be loaded from the schema")};
+}
+
+EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert stmt, const ExtensionLookup* extensions,
+                                                    vdbe::ProgramBuilder b) {
+  b.reserve(30);
+  if (stmt.with) return Err{EngineError::parse("WITH clause is not supported")};
+  std::optional<std::string_view> db_name;
+  if (stmt.tbl_name.db_name) db_name = stmt.tbl_name.db_name->text;
+  const std::shared_ptr<const Table> found = schema.get_table_in_database(db_name, stmt.tbl_name.name.text);
+  if (!found) return Err{EngineError::parse("no such table: " + stmt.tbl_name.display())};
+  const std::string& written = stmt.tbl_name.name.text;
+  ExprEnv env{&schema, extensions, {}, {}};
+  switch (found->kind()) {
+    case Table::Kind::View: return Err{EngineError::parse("cannot modify " + written + " because it is a view")};
+    case Table::Kind::Virtual: return insert_virtual(found->virtual_table(), stmt, env, std::move(b));
+    case Table::Kind::BTree: break;
+    default: return Err{EngineError::parse("no such table: " + written)};
+  }
+  const std::shared_ptr<BTreeTable> table = found->btree_table();
+  MERIDRA_CHECK(refuse_partly_loaded_table(schema, table->name));
+  using R = parser::ResolveType;
+  const bool statement_savepoint = b.nesting_depth == 0 && stmt.or_conflict != R::Fail;
+  if (!table->has_rowid) {
+    return translate_insert_without_rowid(schema, *table, std::move(stmt), extensions, statement_savepoint, std::move(b));
+  }
+
+  std::optional<ResolvedUpsert> upsert;
+  if (stmt.body.upsert) {
+    MERIDRA_TRY(ResolvedUpsert resolved, resolve_upsert_target(schema, *table, *stmt.body.upsert));
+    upsert = std::move(resolved);
+  }
+  MERIDRA_TRY(InsertSource source, take_insert_source(stmt.body));
+
+  const std::size_t n = table->columns.size();
+  const std::size_t table_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(table));
+  std::vector<IndexCursor> indexes;
+  for (const auto& index : schema.get_indices(table->name)) {
+    indexes.push_back({index, b.alloc_cursor_id(vdbe::CursorType::btree_index(index))});
+  }
+  std::optional<std::size_t> alias;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (table->columns[i].is_rowid_alias) {
+      alias = i;
+      break;
+    }
+  }
+
+  // RETURNING is bound against the target as a table of this statement.
+  TableReferences returning_refs;
+  std::vector<ResultSetColumn> returning;
+  if (stmt.returning) {
+    JoinedTable target{AccessOperation{AccessOperation::Scan{}}, Table::btree(table), written,
+                       parser::TableReferenceId{b.next_table_reference_id++}, std::nullopt, {}};
+    returning_refs.push_joined_table(std::move(target));
+    MERIDRA_TRY(auto bound, bind_returning(schema, returning_refs, *stmt.returning));
+    returning = std::move(bound);
+  }
+
+  const std::size_t R_reg = b.alloc_registers(n + 2);
+  const std::vector<std::string> key_names = primary_key_names(*table);
+  bool rowid_given = false;
+  InsertFrame frame{schema, extensions, *table, stmt.columns, statement_savepoint, {}, {}, {}};
+  frame.open_cursors = [&](vdbe::ProgramBuilder& pb) {
+    pb.emit_insn(insn::OpenWrite{.cursor_id = table_cursor, .root_page = vdbe::RegisterOrLiteral::literal(table->root_page),
+                                 .name = table->name, .db = table->db_index});
+    for (const IndexCursor& ic : indexes) {
+      pb.emit_insn(insn::OpenWrite{.cursor_id = ic.cursor, .root_page = vdbe::RegisterOrLiteral::literal(ic.index->root_page),
+                                   .name = ic.index->name, .db = table->db_index});
+    }
+  };
+  frame.load_row = [&](vdbe::ProgramBuilder& pb, const std::vector<ColumnMapping>& mappings, const parser::ExprList* row,
+                       std::optional<std::size_t> first_source, std::optional<std::size_t> copy_cursor) -> EngineStatus {
+    rowid_given = alias && mappings[*alias].value_index.has_value();
+    if (row) return emit_values_row(pb, *row, mappings, R_reg + 1, R_reg, env, key_names);
+    return emit_source_row(pb, mappings, R_reg + 1, first_source.value_or(0), env, copy_cursor, key_names);
+  };
+  frame.write_row = [&](vdbe::ProgramBuilder& pb, bool from_coroutine) -> EngineStatus {
+    ExprEnv row_env{&schema, extensions, {}, {}};
+    InsertRowTarget target{schema,      table,        table_cursor,   R_reg,          R_reg + 1,
+                           R_reg + n + 1, indexes,    rowid_given,    from_coroutine, stmt.or_conflict,
+                           statement_savepoint, upsert ? &*upsert : nullptr, row_env, &returning_refs, &returning};
+    return emit_insert_row(pb, target);
+  };
+  MERIDRA_TRY(vdbe::ProgramBuilder done, emit_insert_frame(std::move(source), frame, std::move(b)));
+  if (stmt.returning) {
+    set_program_result_columns(done, returning);
+    append_table_references(done, std::move(returning_refs));
+  }
+  return done;
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,195 @@
+#include "sql/core/translate/insert/insert_row.hpp"
+
+#include "sql/core/translate/dml/index_key.hpp"
+#include "sql/core/translate/dml/returning.hpp"
+#include "sql/core/translate/insert/column_mapping.hpp"
+#include "sql/core/translate/trigger/trigger_program.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+namespace insn = vdbe::insn;
+using vdbe::BranchOffset;
+using Resolve = parser::ResolveType;
+
+struct IndexEntry {
+  const IndexCursor* target;
+  std::size_t key;     // k + 1 registers
+  std::size_t record;  // the entry
+};
+
+void emit_halt(vdbe::ProgramBuilder& b, const InsertRowTarget& t, int code, const std::string& description) {
+  if (t.statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
+  b.emit_insn(insn::Halt{.err_code = static_cast<std::size_t>(code), .description = description});
+}
+
+std::optional<std::size_t> rowid_alias(const BTreeTable& table) {
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    if (table.columns[i].is_rowid_alias) return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void emit_delete_conflicting_row(vdbe::ProgramBuilder& b, const BTreeTable& table, std::size_t table_cursor,
+                                 const std::vector<IndexCursor>& indexes) {
+  for (const IndexCursor& ic : indexes) {
+    const std::size_t key = emit_index_key_from_cursor(b, table, *ic.index, table_cursor);
+    b.emit_insn(insn::IdxDelete{.start_reg = key, .num_regs = ic.index->columns.size() + 1, .cursor_id = ic.cursor});
+  }
+  b.emit_insn(insn::Delete{.cursor_id = table_cursor});
+}
+
+EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) {
+  const BTreeTable& table = *t.table;
+  const std::size_t n = table.columns.size();
+  const std::size_t rowid = t.rowid_reg;
+  const std::optional<std::size_t> alias = rowid_alias(table);
+  const UpsertSite site{t.schema, table, t.table_cursor, t.first_column, rowid, BranchOffset{}, t.indexes, t.env};
+
+  // The rowid: a supplied non-NULL value, else a new one.
+  const BranchOffset rowid_ready = b.allocate_label();
+  if (t.rowid_given) {
+    if (t.from_coroutine) {
+      b.emit_insn(insn::Copy{.src_reg = t.first_column + *alias, .dst_reg = rowid, .amount = 0});
+      b.emit_insn(insn::SoftNull{.reg = t.first_column + *alias});
+    }
+    b.emit_insn(insn::NotNull{.reg = rowid, .target_pc = rowid_ready});
+  }
+  b.emit_insn(insn::NewRowid{.cursor = t.table_cursor, .rowid_reg = rowid, .prev_largest_reg = 0});
+  if (t.rowid_given) {
+    b.resolve_label_checked(rowid_ready);
+    b.emit_insn(insn::MustBeInt{.reg = rowid});
+  }
+  // Values are stored as the columns' affinities make them (so '42' is an integer in an INTEGER column,
+  // as an index probe or a comparison with the column expects).
+  b.emit_insn(insn::Affinity{.start_reg = t.first_column, .count = n, .affinities = column_affinities(table.columns)});
+
+  const BranchOffset row_end = b.allocate_label();
+  UpsertSite here = site;
+  here.row_end = row_end;
+  const bool triggers = has_triggers_for_table(t.env, table.name);
+  TriggerContext trigger{.old_row = std::nullopt, .new_row = RowRegisters{rowid, t.first_column},
+                         .event = TriggerEventKind::Insert, .updated_columns = {}, .skip_row_label = row_end,
+                         .table = t.table, .time = TriggerTiming::Before};
+  if (triggers) MERIDRA_CHECK(compile_trigger_program(b, t.env, trigger));
+
+  // Checks that refuse the row outright come first, so no conflict action has changed anything yet.
+  for (std::size_t i = 0; i < n; ++i) {
+    const Column& c = table.columns[i];
+    if (!c.notnull || c.is_rowid_alias) continue;
+    const std::string description = table.name + "." + c.name.value_or("");
+    if (t.statement_savepoint) {
+      const BranchOffset present = b.allocate_label();
+      b.emit_insn(insn::NotNull{.reg = t.first_column + i, .target_pc = present});
+      b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
+      b.emit_insn(insn::HaltIfNull{.target_reg = t.first_column + i, .description = description, .err_code = 1299});
+      b.resolve_label_checked(present);
+    } else {
+      b.emit_insn(insn::HaltIfNull{.target_reg = t.first_column + i, .description = description, .err_code = 1299});
+    }
+  }
+  if (table.is_strict) {
+    b.emit_insn(insn::TypeCheck{.start_reg = t.first_column, .count = n, .check_generated = true,
+                                .table_reference = t.table});
+  }
+
+  // Rowid conflict: only a supplied rowid can meet an existing row.
+  if (t.rowid_given) {
+    const BranchOffset free = b.allocate_label();
+    b.emit_insn(insn::NotExists{.cursor = t.table_cursor, .rowid_reg = rowid, .target_pc = free});
+    const UpsertAction* action = t.upsert ? t.upsert->for_rowid() : nullptr;
+    if (t.upsert && (t.upsert->catch_all_do_nothing || (action && action->do_nothing))) {
+      b.emit_insn(insn::Goto{.target_pc = row_end});
+    } else if (action) {
+      MERIDRA_CHECK(emit_upsert_update(b, here, *action));
+    } else {
+      const Resolve resolution = t.or_conflict.value_or(table.primary_key_conflict);
+      if (resolution == Resolve::Ignore) {
+        b.emit_insn(insn::Goto{.target_pc = row_end});
+      } else if (resolution == Resolve::Replace) {
+        emit_delete_conflicting_row(b, table, t.table_cursor, t.indexes);
+      } else {
+        emit_halt(b, t, 1555, table.name + "." + table.columns[*alias].name.value_or("rowid"));
+      }
+    }
+    b.resolve_label_checked(free);
+  }
+
+  // Index keys, and the UNIQUE conflicts they meet.
+  std::vector<IndexEntry> entries;
+  bool replaced = t.rowid_given && !t.upsert && t.or_conflict.value_or(table.primary_key_conflict) == Resolve::Replace;
+  for (const IndexCursor& ic : t.indexes) {
+    const Index& index = *ic.index;
+    const std::size_t key = emit_index_key_from_registers(b, table, index, t.first_column, rowid);
+    const std::size_t record = b.alloc_register();
+    b.emit_insn(insn::MakeRecord{.start_reg = key, .count = index.columns.size() + 1, .dest_reg = record,
+                                 .index_name = index.name});
+    entries.push_back({&ic, key, record});
+  }
+  for (const IndexEntry& e : entries) {
+    const Index& index = *e.target->index;
+    if (!index.unique) continue;
+    const BranchOffset ok = b.allocate_label();
+    b.emit_insn(insn::NoConflict{.cursor_id = e.target->cursor, .target_pc = ok, .record_reg = e.key,
+                                 .num_regs = index.columns.size()});
+    const UpsertAction* action = t.upsert ? t.upsert->for_index(index.name) : nullptr;
+    if (t.upsert && (t.upsert->catch_all_do_nothing || (action && action->do_nothing))) {
+      b.emit_insn(insn::Goto{.target_pc = row_end});
+    } else if (action) {
+      const std::size_t holder = b.alloc_register();
+      b.emit_insn(insn::IdxRowId{.cursor_id = e.target->cursor, .dest = holder});
+      const BranchOffset gone = b.allocate_label();
+      b.emit_insn(insn::SeekRowid{.cursor_id = t.table_cursor, .src_reg = holder, .target_pc = gone});
+      MERIDRA_CHECK(emit_upsert_update(b, here, *action));
+      b.resolve_label_checked(gone);
+    } else {
+      const Resolve resolution = t.or_conflict.value_or(index.on_conflict);
+      if (resolution == Resolve::Replace) {
+        replaced = true;
+        const std::size_t holder = b.alloc_register();
+        b.emit_insn(insn::IdxRowId{.cursor_id = e.target->cursor, .dest = holder});
+        const BranchOffset gone = b.allocate_label();
+        b.emit_insn(insn::SeekRowid{.cursor_id = t.table_cursor, .src_reg = holder, .target_pc = gone});
+        emit_delete_conflicting_row(b, table, t.table_cursor, t.indexes);
+        b.resolve_label_checked(gone);
+      } else if (resolution == Resolve::Ignore) {
+        b.emit_insn(insn::Goto{.target_pc = row_end});
+      } else {
+        emit_halt(b, t, 1555, index_description(table.name, index));
+      }
+    }
+    b.resolve_label_checked(ok);
+  }
+  if (replaced) {
+    const BranchOffset placed = b.allocate_label();
+    b.emit_insn(insn::SeekRowid{.cursor_id = t.table_cursor, .src_reg = rowid, .target_pc = placed});
+    b.resolve_label_checked(placed);
+  }
+
+  for (const IndexEntry& e : entries) {
+    const std::size_t count = e.target->index->columns.size() + 1;
+    b.emit_insn(insn::IdxInsert{.cursor_id = e.target->cursor, .record_reg = e.record, .unpacked_start = e.key,
+                                .unpacked_count = static_cast<std::uint16_t>(count), .flags = vdbe::IdxInsertFlags{}});
+  }
+  b.emit_insn(insn::MakeRecord{.start_reg = t.first_column, .count = n, .dest_reg = t.record_reg,
+                               .index_name = std::nullopt});
+  b.emit_insn(insn::Insert{.cursor = t.table_cursor, .key_reg = rowid, .record_reg = t.record_reg,
+                           .flag = vdbe::InsertFlags{}, .table_name = table.name});
+  if (t.returning && !t.returning->empty()) {
+    MERIDRA_CHECK(emit_returning_row(b, *t.returning_refs, t.returning_refs->joined_tables.front(), *t.returning, rowid,
+                                     t.first_column, t.env));
+  }
+  if (triggers) {
+    trigger.time = TriggerTiming::After;
+    MERIDRA_CHECK(compile_trigger_program(b, t.env, trigger));
+  }
+  b.resolve_label_checked(row_end);
+  return Unit{};
+}
+
+}  // namespace quorl::core

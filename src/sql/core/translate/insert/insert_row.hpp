@@ -1,0 +1,44 @@
+// The work INSERT does for each row of a rowid table once the row's column registers are loaded: its
+// rowid, the affinity of every value, BEFORE triggers, the NOT NULL and STRICT checks, the rowid and
+// UNIQUE conflicts (skip, replace, upsert or halt), the index entries, the row, RETURNING and AFTER
+// triggers. Every check that can refuse the row runs before anything of the row or of a conflicting row is
+// written or deleted.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sql/core/translate/insert/upsert.hpp"
+#include "sql/core/translate/plan/plan.hpp"
+
+namespace quorl::core {
+
+struct InsertRowTarget {
+  const Schema& schema;
+  std::shared_ptr<BTreeTable> table;
+  std::size_t table_cursor;
+  std::size_t rowid_reg;     // R
+  std::size_t first_column;  // R + 1 .. R + n
+  std::size_t record_reg;    // R + n + 1
+  std::vector<IndexCursor> indexes;
+  bool rowid_given = false;     // the rowid alias has a supplied value
+  bool from_coroutine = false;  // the alias value is still in its column register
+  std::optional<parser::ResolveType> or_conflict;
+  bool statement_savepoint = false;
+  const ResolvedUpsert* upsert = nullptr;
+  ExprEnv& env;
+  // RETURNING: the target's table references and the bound columns (empty without RETURNING).
+  const TableReferences* returning_refs = nullptr;
+  const std::vector<ResultSetColumn>* returning = nullptr;
+};
+
+EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& target);
+
+// Deletes the row under the table cursor with its index entries (a REPLACE).
+void emit_delete_conflicting_row(vdbe::ProgramBuilder& b, const BTreeTable& table, std::size_t table_cursor,
+                                 const std::vector<IndexCursor>& indexes);
+
+}  // namespace quorl::core

@@ -1,0 +1,61 @@
+// UPSERT: the ON CONFLICT clauses of an INSERT into a rowid table. resolve_upsert_target checks the chain
+// once per statement and tells which clause answers a conflict on the rowid and which one a conflict on
+// each UNIQUE index; emit_upsert_update emits a DO UPDATE where the INSERT found its conflicting row: the
+// existing row is rewritten in place (new values take the columns' affinities, UNIQUE keys are checked
+// like any UPDATE's) and the proposed row is dropped.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sql/core/schema/schema.hpp"
+#include "sql/core/translate/expr/expr_env.hpp"
+#include "sql/core/vdbe/builder.hpp"
+#include "sql/parser/ast/statement.hpp"
+
+namespace quorl::core {
+
+struct UpsertAction {
+  bool do_nothing = true;
+  std::vector<parser::SetClause> sets;  // DO UPDATE
+  std::optional<parser::Expr> where_clause;
+};
+
+struct ResolvedUpsert {
+  std::vector<std::pair<std::string, UpsertAction>> index_actions;  // by index name, in chain order
+  std::optional<UpsertAction> rowid_action;
+  bool catch_all_do_nothing = false;
+
+  // The action for a conflict on the index, none when no clause answers it.
+  const UpsertAction* for_index(std::string_view index_name) const;
+  // The action for a conflict on the rowid.
+  const UpsertAction* for_rowid() const;
+};
+
+EngineResult<ResolvedUpsert> resolve_upsert_target(const Schema& schema, const BTreeTable& table,
+                                                   const parser::Upsert& upsert);
+
+struct IndexCursor {
+  std::shared_ptr<Index> index;
+  std::size_t cursor;
+};
+
+// Where the INSERT stands when a DO UPDATE runs: the table cursor on the conflicting row, the proposed
+// row's registers, the label that ends the current row.
+struct UpsertSite {
+  const Schema& schema;
+  const BTreeTable& table;
+  std::size_t table_cursor;
+  std::size_t new_first_column;
+  std::size_t new_rowid;
+  vdbe::BranchOffset row_end;
+  const std::vector<IndexCursor>& indexes;
+  ExprEnv& env;
+};
+
+EngineStatus emit_upsert_update(vdbe::ProgramBuilder& b, const UpsertSite& site, const UpsertAction& action);
+
+}  // namespace quorl::core

@@ -1,0 +1,216 @@
+#include "sql/core/translate/pragma/pragma_bodies.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "common/saturating_cast.hpp"
+#include "common/trace.hpp"
+#include "common/unicode.hpp"
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/schema/literal_values.hpp"
+#include "sql/core/types/ascii.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+namespace insn = vdbe::insn;
+using vdbe::ConnectionSetting;
+using vdbe::Cookie;
+using vdbe::SettingAction;
+
+void read_setting(vdbe::ProgramBuilder& b, ConnectionSetting setting, std::size_t dest) {
+  b.setting_actions.push_back(SettingAction{setting, std::nullopt, dest});
+}
+
+void write_setting(vdbe::ProgramBuilder& b, ConnectionSetting setting, std::int64_t value) {
+  b.setting_actions.push_back(SettingAction{setting, value, std::nullopt});
+}
+
+void one_value_row(vdbe::ProgramBuilder& b, std::size_t reg, const char* column) {
+  b.emit_insn(insn::ResultRow{.start_reg = reg, .count = 1});
+  b.add_pragma_result_column(column);
+}
+
+// The bare word of a value: the grammar's name rule (full, off, a table name) or a plain identifier.
+std::optional<std::string> bare_word(const parser::Expr& e) {
+  if (auto* name = std::get_if<parser::Expr::Name>(&e.v)) return name->name.text;
+  if (auto* id = std::get_if<parser::Expr::Id>(&e.v)) return id->id.text;
+  return std::nullopt;
+}
+
+// A numeric value as a 64-bit integer: integers as they are, reals truncated toward zero (saturating,
+// NaN 0); none for any other value.
+std::optional<std::int64_t> whole_number(const Value& v) {
+  if (v.is_integer()) return v.as_integer();
+  if (v.is_float()) return meridra::common::saturating_cast<std::int64_t>(v.as_float());
+  return std::nullopt;
+}
+
+std::int32_t to_i32(const Value& v) {
+  if (v.is_integer()) return static_cast<std::int32_t>(static_cast<std::uint32_t>(v.as_integer()));
+  const double x = v.as_float();
+  if (std::isnan(x)) return 0;
+  return meridra::common::saturating_cast<std::int32_t>(x);
+}
+
+std::vector<std::size_t> integrity_roots(const Schema& schema) {
+  std::vector<std::size_t> roots;
+  for (const auto& [name, table] : schema.tables()) {
+    std::shared_ptr<BTreeTable> btree = table->btree_table();
+    if (!btree || btree->db_index != 0 || name.find('.') != std::string::npos) continue;
+    roots.push_back(btree->root_page);
+    for (const auto& index : schema.get_indices(name)) roots.push_back(index->root_page);
+  }
+  std::sort(roots.begin(), roots.end());
+  roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
+  return roots;
+}
+
+EngineStatus checkpoint(vdbe::ProgramBuilder& b, const parser::Expr* value, std::size_t w) {
+  if (value) {
+    if (auto word = bare_word(*value)) {
+      const std::string mode = normalize_ident(*word);
+      const bool known = mode == "passive" || mode == "full" || mode == "restart" || mode == "truncate";
+      if (!known) return Err{EngineError::parse("Unknown Checkpoint Mode: Matching variant not found")};
+      if (mode != "passive") return Err{EngineError::parse("only Passive mode supported")};
+    }
+  }
+  b.alloc_registers(2);
+  b.emit_insn(insn::Checkpoint{.database = 0, .checkpoint_mode = CheckpointMode::Passive, .dest = w});
+  b.emit_insn(insn::ResultRow{.start_reg = w, .count = 3});
+  for (const char* column : {"busy", "log", "checkpointed"}) b.add_pragma_result_column(column);
+  return Unit{};
+}
+
+}  // namespace
+
+EngineStatus emit_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const parser::Expr* value,
+                         const PragmaTarget& target) {
+  const std::size_t w = b.alloc_register();
+  const char* name = parser::pragma_name_text(pragma);
+  switch (pragma) {
+    case PragmaName::ApplicationId:
+    case PragmaName::SchemaVersion:
+    case PragmaName::UserVersion: {
+      const Cookie cookie = pragma == PragmaName::ApplicationId ? Cookie::ApplicationId
+                            : pragma == PragmaName::SchemaVersion ? Cookie::SchemaVersion
+                                                                  : Cookie::UserVersion;
+      b.emit_insn(insn::ReadCookie{.db = target.database, .dest = w, .cookie = cookie});
+      one_value_row(b, w, name);
+      return Unit{};
+    }
+    case PragmaName::AutoVacuum: read_setting(b, ConnectionSetting::AutoVacuum, w); break;
+    case PragmaName::CacheSize: read_setting(b, ConnectionSetting::CacheSize, w); break;
+    case PragmaName::PageSize: read_setting(b, ConnectionSetting::PageSize, w); break;
+    case PragmaName::Synchronous: read_setting(b, ConnectionSetting::Synchronous, w); break;
+    case PragmaName::JournalMode: b.emit_insn(insn::String8{.value = "wal", .dest = w}); break;
+    case PragmaName::PageCount: b.emit_insn(insn::PageCount{.db = target.database, .dest = w}); break;
+    case PragmaName::LegacyFileFormat: return Unit{};
+    case PragmaName::IntegrityCheck: {
+      const std::size_t message = b.alloc_register();
+      b.emit_insn(insn::IntegrityCk{.max_errors = 10, .roots = integrity_roots(target.schema), .message_register = message});
+      one_value_row(b, message, name);
+      return Unit{};
+    }
+    case PragmaName::WalCheckpoint: return checkpoint(b, value, w);
+    case PragmaName::TableInfo:
+    case PragmaName::IndexList:
+    case PragmaName::IndexInfo:
+    case PragmaName::ForeignKeyList: return emit_schema_listing(b, pragma, value, target);
+  }
+  one_value_row(b, w, name);
+  return Unit{};
+}
+
+EngineStatus update_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const parser::Expr& value,
+                           const PragmaTarget& target) {
+  switch (pragma) {
+    case PragmaName::ApplicationId:
+    case PragmaName::SchemaVersion:
+    case PragmaName::UserVersion: {
+      MERIDRA_TRY(Value number, parse_signed_number(value));
+      if (!number.is_integer() && !number.is_float()) {
+        return Err{EngineError::invalid_argument(std::string(parser::pragma_name_text(pragma)) +
+                                                 " must be an integer, got " + number.debug())};
+      }
+      const Cookie cookie = pragma == PragmaName::ApplicationId ? Cookie::ApplicationId
+                            : pragma == PragmaName::SchemaVersion ? Cookie::SchemaVersion
+                                                                  : Cookie::UserVersion;
+      b.emit_insn(insn::SetCookie{.db = target.database, .cookie = cookie, .value = to_i32(number), .p5 = 1});
+      return Unit{};
+    }
+    case PragmaName::AutoVacuum: {
+      std::optional<std::string> word = bare_word(value);
+      if (!word) return Err{EngineError::invalid_argument("invalid auto vacuum mode")};
+      const std::string mode = meridra::common::to_lower_utf8(*word);
+      if (mode == "incremental") {
+        return Err{EngineError::invalid_argument(
+            "incremental auto_vacuum mode (auto_vacuum = 2) is not supported yet; use 'none' or 'full'")};
+      }
+      if (mode != "none" && mode != "full") return Err{EngineError::invalid_argument("invalid auto vacuum mode")};
+      write_setting(b, ConnectionSetting::AutoVacuum, mode == "full" ? 1 : 0);
+      return Unit{};
+    }
+    case PragmaName::CacheSize: {
+      MERIDRA_TRY(Value number, parse_signed_number(value));
+      std::optional<std::int64_t> n = whole_number(number);
+      if (!n) return Err{EngineError::parse("Invalid value for cache size pragma")};
+      write_setting(b, ConnectionSetting::CacheSize, *n);
+      return Unit{};
+    }
+    case PragmaName::Synchronous: {
+      std::int64_t mode = 0;
+      if (std::optional<std::string> word = bare_word(value)) {
+        std::string lower = *word;
+        for (char& c : lower) c = static_cast<char>(fold_ascii(static_cast<unsigned char>(c)));
+        const char* const names[] = {"off", "normal", "full", "extra"};
+        const auto* hit = std::find(std::begin(names), std::end(names), lower);
+        if (hit == std::end(names)) return Err{EngineError::invalid_argument("invalid synchronous mode: " + *word)};
+        mode = hit - std::begin(names);
+      } else {
+        MERIDRA_TRY(Value number, parse_signed_number(value));
+        std::optional<std::int64_t> n = whole_number(number);
+        if (!n) return Err{EngineError::invalid_argument("invalid synchronous mode: " + number.debug())};
+        if (*n < 0 || *n > 3) {
+          return Err{EngineError::invalid_argument("invalid synchronous mode value: " + std::to_string(*n))};
+        }
+        mode = *n;
+      }
+      write_setting(b, ConnectionSetting::Synchronous, mode);
+      return Unit{};
+    }
+    case PragmaName::PageSize: {
+      // The page size of an existing database only changes by rewriting it (VACUUM), which is not
+      // implemented: a request is logged and ignored.
+      EngineResult<Value> number = parse_signed_number(value);
+      if (!number.ok()) return Unit{};
+      std::optional<std::int64_t> requested = whole_number(*number);
+      if (!requested) return Unit{};
+      const bool valid = *requested >= 512 && *requested <= 65536 && (*requested & (*requested - 1)) == 0;
+      if (valid) {
+        QUORL_TRACE_EVENT(warn, "quorl_core::translate::pragma",
+                          "PRAGMA page_size = " + std::to_string(*requested) + ": deferred");
+      } else {
+        QUORL_TRACE_EVENT(debug, "quorl_core::translate::pragma",
+                          "PRAGMA page_size = " + std::to_string(*requested) + ": ignored");
+      }
+      return Unit{};
+    }
+    case PragmaName::JournalMode:
+    case PragmaName::PageCount: return emit_pragma(b, pragma, nullptr, target);
+    case PragmaName::WalCheckpoint: return emit_pragma(b, pragma, &value, target);
+    case PragmaName::LegacyFileFormat: return Unit{};
+    case PragmaName::IntegrityCheck:
+    case PragmaName::TableInfo:
+    case PragmaName::IndexList:
+    case PragmaName::IndexInfo:
+    case PragmaName::ForeignKeyList: return emit_pragma(b, pragma, &value, target);
+  }
+  return Unit{};
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,25 @@
+// The sixteen PRAGMA names and what each allows: a query form, a set form, a database other than main.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "sql/parser/ast/statement.hpp"
+
+namespace quorl::core {
+
+using parser::PragmaName;
+
+inline constexpr std::size_t kPragmaCount = 16;
+
+// The pragma whose name is exactly `text` (letter case and quotes count), none otherwise.
+std::optional<PragmaName> parse_pragma_name(std::string_view text);
+
+// application_id, page_count, schema_version and user_version read or write a database's own header and
+// may name any database; every other pragma acts on the main database only.
+bool pragma_allows_any_database(PragmaName pragma);
+
+// foreign_key_list, index_info, index_list and table_info take an object's name as their value.
+bool pragma_takes_object_name(PragmaName pragma);
+
+}  // namespace quorl::core

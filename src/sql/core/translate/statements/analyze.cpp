@@ -1,0 +1,179 @@
+#include "sql/core/translate/statements/analyze.hpp"
+
+#include <algorithm>
+#include <variant>
+
+#include "sql/core/schema/create_table_entry.hpp"
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/types/ascii.hpp"
+#include "sql/core/translate/ddl/schema_rows.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+using meridra::common::Err;
+namespace insn = vdbe::insn;
+using vdbe::BranchOffset;
+
+constexpr const char* kStat1Sql = "CREATE TABLE sqlite_stat1(tbl,idx,stat)";
+
+// One b-tree to count: a table (its rows) or an index (its entries and key prefixes).
+struct Target {
+  std::shared_ptr<BTreeTable> table;
+  std::shared_ptr<Index> index;
+};
+
+// Which existing rows of sqlite_stat1 the statement replaces.
+struct DeleteFilter {
+  std::string name;
+  bool by_index = false;
+};
+
+struct Choice {
+  std::vector<Target> targets;
+  std::optional<DeleteFilter> filter;
+};
+
+void add_table(const Schema& schema, const std::shared_ptr<BTreeTable>& table, std::vector<Target>& targets) {
+  targets.push_back({table, nullptr});
+  for (const auto& index : schema.get_indices(table->name)) targets.push_back({table, index});
+}
+
+Choice all_targets(const Schema& schema) {
+  std::vector<std::string> keys;
+  for (const auto& [key, table] : schema.tables()) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  Choice choice;
+  for (const std::string& key : keys) {
+    if (key.starts_with("sqlite_") || key.find('.') != std::string::npos) continue;
+    std::shared_ptr<BTreeTable> table = schema.get_btree_table(key);
+    if (!table || table->db_index != 0) continue;
+    add_table(schema, table, choice.targets);
+  }
+  return choice;
+}
+
+EngineResult<Choice> named_target(const Schema& schema, const std::string& name) {
+  if (std::shared_ptr<const Table> table = schema.get_table(name)) {
+    Choice choice;
+    choice.filter = DeleteFilter{std::string(table->name()), false};
+    if (std::shared_ptr<BTreeTable> btree = table->btree_table()) add_table(schema, btree, choice.targets);
+    return choice;
+  }
+  for (const auto& [key, table] : schema.tables()) {
+    for (const auto& index : schema.get_indices(key)) {
+      if (!equals_ignore_ascii_case(index->name, strip_identifier_quotes(name))) continue;
+      Choice choice;
+      choice.filter = DeleteFilter{index->name, true};
+      choice.targets.push_back({table->btree_table(), index});
+      return choice;
+    }
+  }
+  return Err{EngineError::parse("no such table: " + name)};
+}
+
+EngineResult<Choice> choose_targets(const Schema& schema, const std::optional<parser::QualifiedName>& target) {
+  if (!target) return all_targets(schema);
+  const std::string& name = target->name.text;
+  if (target->db_name) {
+    const std::string db = normalize_ident(target->db_name->text);
+    if (db != "main" && db != "temp") return Err{EngineError::parse("no such database: " + target->db_name->text)};
+    return named_target(schema, name);
+  }
+  const std::string bare = normalize_ident(name);
+  if (bare == "main" || bare == "temp") return all_targets(schema);
+  return named_target(schema, name);
+}
+
+}  // namespace
+
+EngineResult<vdbe::ProgramBuilder> translate_analyze(const Schema& schema,
+                                                     const std::optional<parser::QualifiedName>& target,
+                                                     vdbe::ProgramBuilder b) {
+  b.reserve(64);
+  MERIDRA_TRY(Choice choice, choose_targets(schema, target));
+
+  std::shared_ptr<BTreeTable> stat1 = schema.get_btree_table("sqlite_stat1");
+  vdbe::RegisterOrLiteral stat1_root = vdbe::RegisterOrLiteral::literal(stat1 ? stat1->root_page : 0);
+  if (!stat1) {
+    const std::size_t root = b.alloc_register();
+    b.emit_insn(insn::CreateBtree{.db = 0, .root = root, .flags = vdbe::CreateBTreeFlags{1}});
+    if (!schema.get_btree_table("sqlite_schema")) {
+      return Err{EngineError::internal("sqlite_schema table missing from schema")};
+    }
+    MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, 0));
+    emit_schema_entry(b, cursor, "table", "sqlite_stat1", "sqlite_stat1", root, std::string(kStat1Sql));
+    MERIDRA_TRY(BTreeTable created, parse_create_table_entry(kStat1Sql, 0));
+    stat1 = std::make_shared<BTreeTable>(std::move(created));
+    stat1_root = vdbe::RegisterOrLiteral::reg(root);
+  }
+  const std::size_t stat_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(stat1));
+  b.emit_insn(insn::OpenWrite{.cursor_id = stat_cursor, .root_page = stat1_root, .name = "sqlite_stat1", .db = 0});
+
+  std::optional<std::size_t> filter_reg;
+  if (choice.filter) {
+    filter_reg = b.alloc_register();
+    b.emit_insn(insn::String8{.value = choice.filter->name, .dest = *filter_reg});
+  }
+  const BranchOffset end = b.allocate_label();
+  const BranchOffset loop = b.allocate_label();
+  b.emit_insn(insn::Rewind{.cursor_id = stat_cursor, .pc_if_empty = end});
+  b.resolve_label_checked(loop);
+  if (choice.filter) {
+    const BranchOffset next = b.allocate_label();
+    const std::size_t value = b.alloc_register();
+    b.emit_column(stat_cursor, choice.filter->by_index ? 1 : 0, value);
+    // Stored names compare with letter case folded, as the schema names them.
+    b.emit_insn(insn::Ne{.lhs = value, .rhs = *filter_reg, .target_pc = next,
+                         .flags = vdbe::CmpInsFlags{}.with_jump_if_null(), .collation = Collation::NoCase});
+    b.emit_insn(insn::Delete{.cursor_id = stat_cursor});
+    b.resolve_label_here(next);
+  } else {
+    b.emit_insn(insn::Delete{.cursor_id = stat_cursor});
+  }
+  b.emit_insn(insn::Next{.cursor_id = stat_cursor, .pc_if_next = loop});
+  b.resolve_label_checked(end);
+
+  for (const Target& t : choice.targets) {
+    std::size_t cursor;
+    std::size_t root;
+    std::size_t columns = 0;
+    if (t.index) {
+      cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(t.index));
+      root = t.index->root_page;
+      columns = t.index->columns.size();
+    } else if (t.table->has_rowid) {
+      cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(t.table));
+      root = t.table->root_page;
+    } else {
+      // A WITHOUT ROWID table's rows are the entries of its key's tree.
+      cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(Index::without_rowid_primary_key(*t.table)));
+      root = t.table->root_page;
+    }
+    b.emit_insn(insn::OpenRead{.cursor_id = cursor, .root_page = root, .db = 0});
+    const std::size_t row = b.alloc_registers(3);
+    b.emit_insn(insn::IdxStat{.cursor_id = cursor, .num_cols = columns, .dest = row + 2});
+    b.emit_insn(insn::String8{.value = t.table->name, .dest = row});
+    if (t.index) {
+      b.emit_insn(insn::String8{.value = t.index->name, .dest = row + 1});
+    } else {
+      b.emit_insn(insn::Null{.dest = row + 1, .dest_end = std::nullopt});
+    }
+    const BranchOffset skip = b.allocate_label();
+    b.emit_insn(insn::IsNull{.reg = row + 2, .target_pc = skip});
+    const std::size_t rowid = b.alloc_register();
+    b.emit_insn(insn::NewRowid{.cursor = stat_cursor, .rowid_reg = rowid, .prev_largest_reg = 0});
+    const std::size_t record = b.alloc_register();
+    b.emit_insn(insn::MakeRecord{.start_reg = row, .count = 3, .dest_reg = record, .index_name = std::nullopt});
+    b.emit_insn(insn::Insert{.cursor = stat_cursor, .key_reg = rowid, .record_reg = record, .flag = vdbe::InsertFlags{},
+                             .table_name = "sqlite_stat1"});
+    b.resolve_label_checked(skip);
+  }
+  b.emit_schema_version_bump(0);
+  b.emit_insn(insn::ParseSchema{.db = 0, .where_clause = std::nullopt});
+  b.epilogue(vdbe::TransactionMode::Write);
+  return b;
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,226 @@
+#include "sql/core/translate/trigger/row_references.hpp"
+
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/planner/expr_walk.hpp"
+#include "sql/core/types/ascii.hpp"
+#include "sql/parser/ast/copy.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+
+// NEW or OLD exactly as the bare three-letter word, in any letter case (a quoted name is a table's).
+std::optional<bool> row_word(const parser::Name& name) {
+  if (equals_ignore_ascii_case(name.text, "new")) return true;
+  if (equals_ignore_ascii_case(name.text, "old")) return false;
+  return std::nullopt;
+}
+
+EngineResult<std::size_t> row_register(bool is_new, const parser::Name& column, const RowReferences& refs) {
+  const std::optional<RowRegisters>& row = is_new ? refs.new_row : refs.old_row;
+  const std::string shown = std::string(is_new ? "NEW" : "OLD") + "." + column.text;
+  if (!row) return Err{EngineError::parse("no such column: " + shown)};
+  const std::string wanted = normalize_ident(column.text);
+  for (std::size_t i = 0; i < refs.table->columns.size(); ++i) {
+    const Column& column = refs.table->columns[i];
+    if (!column.name || normalize_ident(*column.name) != wanted) continue;
+    // The rowid alias's value is the rowid; its own register may hold the NULL its record stores.
+    return column.is_rowid_alias ? row->rowid_reg : row->first_column_reg + i;
+  }
+  if (wanted == "rowid" || wanted == "oid" || wanted == "_rowid_") return row->rowid_reg;
+  return Err{EngineError::parse("no such column: " + shown)};
+}
+
+EngineStatus rewrite_box(parser::ExprBox& e, const RowReferences& refs) {
+  return e ? rewrite_row_references(*e, refs) : EngineStatus(Unit{});
+}
+
+EngineStatus rewrite_list(parser::ExprList& list, const RowReferences& refs) {
+  for (parser::Expr& e : list) MERIDRA_CHECK(rewrite_row_references(e, refs));
+  return Unit{};
+}
+
+EngineStatus rewrite_from(parser::FromClause& from, const RowReferences& refs);
+
+EngineStatus rewrite_source(parser::TableSource& source, const RowReferences& refs) {
+  if (auto* call = std::get_if<parser::TableSource::TableCall>(&source.v)) {
+    return call->args ? rewrite_list(*call->args, refs) : EngineStatus(Unit{});
+  }
+  if (auto* sub = std::get_if<parser::TableSource::SubSelect>(&source.v)) {
+    return sub->select ? rewrite_select_row_references(*sub->select, refs) : EngineStatus(Unit{});
+  }
+  if (auto* nested = std::get_if<parser::TableSource::Sub>(&source.v)) {
+    return nested->from ? rewrite_from(*nested->from, refs) : EngineStatus(Unit{});
+  }
+  return Unit{};
+}
+
+EngineStatus rewrite_from(parser::FromClause& from, const RowReferences& refs) {
+  if (from.select) MERIDRA_CHECK(rewrite_source(*from.select, refs));
+  if (from.joins) {
+    for (auto& join : *from.joins) {
+      MERIDRA_CHECK(rewrite_source(join.table, refs));
+      if (join.constraint) {
+        if (auto* on = std::get_if<parser::Expr>(&join.constraint->v)) MERIDRA_CHECK(rewrite_row_references(*on, refs));
+      }
+    }
+  }
+  return Unit{};
+}
+
+EngineStatus rewrite_core(parser::SelectCore& core, const RowReferences& refs) {
+  if (auto* rows = std::get_if<std::vector<parser::ExprList>>(&core.v)) {
+    for (auto& row : *rows) MERIDRA_CHECK(rewrite_list(row, refs));
+    return Unit{};
+  }
+  parser::SelectInner& inner = *std::get<std::unique_ptr<parser::SelectInner>>(core.v);
+  for (auto& column : inner.columns) {
+    if (auto* e = std::get_if<parser::SelectColumn::ExprColumn>(&column.v)) MERIDRA_CHECK(rewrite_row_references(e->expr, refs));
+  }
+  if (inner.from) MERIDRA_CHECK(rewrite_from(*inner.from, refs));
+  MERIDRA_CHECK(rewrite_box(inner.where_clause, refs));
+  if (inner.group_by) {
+    MERIDRA_CHECK(rewrite_list(inner.group_by->exprs, refs));
+    MERIDRA_CHECK(rewrite_box(inner.group_by->having, refs));
+  }
+  return Unit{};
+}
+
+std::optional<parser::FromClause> copy_from(const std::optional<parser::FromClause>& from) {
+  if (!from) return std::nullopt;
+  return parser::copy_from_clause(*from);
+}
+
+}  // namespace
+
+EngineStatus rewrite_row_references(parser::Expr& e, const RowReferences& refs) {
+  return visit_expr_mut(e, [&](parser::Expr& node) -> EngineStatus {
+    if (auto* q = std::get_if<parser::Expr::Qualified>(&node.v)) {
+      if (std::optional<bool> is_new = row_word(q->table)) {
+        MERIDRA_TRY(std::size_t reg, row_register(*is_new, q->column, refs));
+        node = parser::Expr{parser::Expr::Register{reg}};
+      }
+      return Unit{};
+    }
+    if (auto* d = std::get_if<parser::Expr::DoublyQualified>(&node.v)) {
+      if (row_word(d->table)) {
+        return Err{EngineError::parse("misuse of aliased row reference " + d->schema.text + "." + d->table.text + "." +
+                                      d->column.text)};
+      }
+      return Unit{};
+    }
+    if (auto* ex = std::get_if<parser::Expr::Exists>(&node.v)) {
+      return ex->select ? rewrite_select_row_references(*ex->select, refs) : EngineStatus(Unit{});
+    }
+    if (auto* in = std::get_if<parser::Expr::InSelect>(&node.v)) {
+      return in->rhs ? rewrite_select_row_references(*in->rhs, refs) : EngineStatus(Unit{});
+    }
+    if (auto* sub = std::get_if<parser::Expr::Subquery>(&node.v)) {
+      return sub->select ? rewrite_select_row_references(*sub->select, refs) : EngineStatus(Unit{});
+    }
+    return Unit{};
+  });
+}
+
+EngineStatus rewrite_select_row_references(parser::Select& select, const RowReferences& refs) {
+  if (select.with) {
+    for (auto& cte : select.with->ctes) {
+      if (cte.select) MERIDRA_CHECK(rewrite_select_row_references(*cte.select, refs));
+    }
+  }
+  MERIDRA_CHECK(rewrite_core(select.body.select, refs));
+  if (select.body.compounds) {
+    for (auto& arm : *select.body.compounds) MERIDRA_CHECK(rewrite_core(arm.select, refs));
+  }
+  if (select.order_by) {
+    for (auto& term : *select.order_by) MERIDRA_CHECK(rewrite_row_references(term.expr, refs));
+  }
+  if (select.limit) {
+    MERIDRA_CHECK(rewrite_row_references(select.limit->expr, refs));
+    MERIDRA_CHECK(rewrite_box(select.limit->offset, refs));
+  }
+  return Unit{};
+}
+
+EngineStatus rewrite_upsert_row_references(parser::Upsert& upsert, const RowReferences& refs) {
+  for (parser::Upsert* clause = &upsert; clause; clause = clause->next.get()) {
+    if (clause->index) {
+      for (auto& term : clause->index->targets) MERIDRA_CHECK(rewrite_row_references(term.expr, refs));
+      MERIDRA_CHECK(rewrite_box(clause->index->where_clause, refs));
+    }
+    if (clause->do_clause) {
+      for (auto& set : clause->do_clause->sets) MERIDRA_CHECK(rewrite_row_references(set.expr, refs));
+      MERIDRA_CHECK(rewrite_box(clause->do_clause->where_clause, refs));
+    }
+  }
+  return Unit{};
+}
+
+std::vector<parser::SetClause> copy_set_clauses(const std::vector<parser::SetClause>& sets) {
+  std::vector<parser::SetClause> out;
+  for (const auto& set : sets) out.push_back(parser::SetClause{set.col_names, parser::copy_expr(set.expr)});
+  return out;
+}
+
+std::unique_ptr<parser::Upsert> copy_upsert(const parser::Upsert* upsert) {
+  if (!upsert) return nullptr;
+  auto out = std::make_unique<parser::Upsert>();
+  if (upsert->index) {
+    out->index = std::make_unique<parser::UpsertIndex>(
+        parser::UpsertIndex{parser::copy_sorted_columns(upsert->index->targets), parser::copy_expr_box(upsert->index->where_clause)});
+  }
+  if (upsert->do_clause) {
+    out->do_clause = std::make_unique<parser::UpsertDo>(parser::UpsertDo{
+        upsert->do_clause->nothing, copy_set_clauses(upsert->do_clause->sets), parser::copy_expr_box(upsert->do_clause->where_clause)});
+  }
+  out->next = copy_upsert(upsert->next.get());
+  return out;
+}
+
+EngineResult<parser::ParsedStatement> trigger_command_to_statement(const parser::TriggerCommand& command,
+                                                                   const RowReferences& refs) {
+  using S = parser::ParsedStatement;
+  parser::ParsedStatement out;
+  if (auto* update = std::get_if<std::unique_ptr<parser::TriggerCommand::Update>>(&command.v)) {
+    const auto& u = **update;
+    auto stmt = std::make_unique<S::Update>();
+    stmt->or_conflict = u.or_conflict;
+    stmt->tbl_name = parser::QualifiedName::single(u.tbl_name);
+    stmt->sets = copy_set_clauses(u.sets);
+    for (auto& set : stmt->sets) MERIDRA_CHECK(rewrite_row_references(set.expr, refs));
+    stmt->from = copy_from(u.from);
+    if (stmt->from) MERIDRA_CHECK(rewrite_from(*stmt->from, refs));
+    stmt->where_clause = parser::copy_expr_box(u.where_clause);
+    MERIDRA_CHECK(rewrite_box(stmt->where_clause, refs));
+    out.v = std::move(stmt);
+  } else if (auto* insert = std::get_if<std::unique_ptr<parser::TriggerCommand::Insert>>(&command.v)) {
+    const auto& i = **insert;
+    auto stmt = std::make_unique<S::Insert>();
+    stmt->or_conflict = i.or_conflict;
+    stmt->tbl_name = parser::QualifiedName::single(i.tbl_name);
+    stmt->columns = i.col_names;
+    stmt->body.default_values = !i.select;
+    stmt->body.select = parser::copy_select_box(i.select);
+    if (stmt->body.select) MERIDRA_CHECK(rewrite_select_row_references(*stmt->body.select, refs));
+    stmt->body.upsert = copy_upsert(i.upsert.get());
+    if (stmt->body.upsert) MERIDRA_CHECK(rewrite_upsert_row_references(*stmt->body.upsert, refs));
+    out.v = std::move(stmt);
+  } else if (auto* del = std::get_if<std::unique_ptr<parser::TriggerCommand::Delete>>(&command.v)) {
+    auto stmt = std::make_unique<S::Delete>();
+    stmt->tbl_name = parser::QualifiedName::single((*del)->tbl_name);
+    stmt->where_clause = parser::copy_expr_box((*del)->where_clause);
+    MERIDRA_CHECK(rewrite_box(stmt->where_clause, refs));
+    out.v = std::move(stmt);
+  } else {
+    const auto& select = std::get<parser::TriggerCommand::SelectCmd>(command.v);
+    S::Select stmt{parser::copy_select_box(select.select)};
+    if (stmt.select) MERIDRA_CHECK(rewrite_select_row_references(*stmt.select, refs));
+    out.v = std::move(stmt);
+  }
+  return out;
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,37 @@
+// NEW and OLD inside a trigger: before a WHEN clause or a body command is translated, every NEW.column and
+// OLD.column (and NEW.rowid, OLD.rowid) becomes a read of the register that holds that value of the row
+// that fired the trigger. The rewrite reaches every expression of the tree, subqueries included; a body
+// command becomes an ordinary statement for the dispatcher.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "sql/core/schema/btree_table.hpp"
+#include "sql/core/translate/trigger/trigger_program.hpp"
+#include "sql/parser/ast/statement.hpp"
+
+namespace quorl::core {
+
+struct RowReferences {
+  std::optional<RowRegisters> old_row;
+  std::optional<RowRegisters> new_row;
+  const BTreeTable* table = nullptr;
+};
+
+// "no such column: NEW.x" (or OLD) for a reference the trigger cannot make; "misuse of aliased row
+// reference main.NEW.x" for a three-part name through NEW or OLD. The tree may be half rewritten on error.
+EngineStatus rewrite_row_references(parser::Expr& e, const RowReferences& refs);
+EngineStatus rewrite_select_row_references(parser::Select& select, const RowReferences& refs);
+EngineStatus rewrite_upsert_row_references(parser::Upsert& upsert, const RowReferences& refs);
+
+// A body command (UPDATE, INSERT, DELETE or SELECT) as a statement of its own, built from copies of its
+// parts with the references replaced; the command is left unchanged.
+EngineResult<parser::ParsedStatement> trigger_command_to_statement(const parser::TriggerCommand& command,
+                                                                   const RowReferences& refs);
+
+// Deep copies of the parts of trigger commands.
+std::unique_ptr<parser::Upsert> copy_upsert(const parser::Upsert* upsert);
+std::vector<parser::SetClause> copy_set_clauses(const std::vector<parser::SetClause>& sets);
+
+}  // namespace quorl::core

@@ -1,0 +1,109 @@
+#include "sql/core/translate/trigger/trigger_program.hpp"
+
+#include <algorithm>
+
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/expr/condition.hpp"
+#include "sql/core/translate/statements/statement_arms.hpp"
+#include "sql/core/translate/trigger/raise.hpp"
+#include "sql/core/translate/trigger/row_references.hpp"
+#include "sql/parser/ast/copy.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+namespace insn = vdbe::insn;
+using vdbe::BranchOffset;
+
+constexpr std::size_t kMaxTriggerDepth = 32;
+
+bool fires(const Trigger& trigger, const TriggerContext& context, const vdbe::ProgramBuilder& b) {
+  if (trigger.time != context.time || trigger.event.kind != context.event) return false;
+  if (context.event == TriggerEventKind::Update && trigger.event.update_columns) {
+    bool any = false;
+    for (const std::string& column : *trigger.event.update_columns) {
+      any = any || std::find(context.updated_columns.begin(), context.updated_columns.end(), column) !=
+                       context.updated_columns.end();
+    }
+    if (!any) return false;
+  }
+  // A trigger never fires itself again while its body is being compiled.
+  return std::none_of(b.trigger_stack.begin(), b.trigger_stack.end(),
+                      [&](const vdbe::TriggerStackEntry& e) { return e.trigger_name == trigger.name; });
+}
+
+// One body statement, translated inline: it continues the outer program (no frame, no transaction of its
+// own) and leaves the outer statement's result columns as they were.
+EngineStatus translate_body_statement(vdbe::ProgramBuilder& b, const ExprEnv& env, parser::ParsedStatement statement) {
+  std::vector<vdbe::ResultSetColumn> outer_columns = std::move(b.result_columns);
+  b.result_columns.clear();
+  ++b.nesting_depth;
+  auto translated = translate_statement_arm(*env.schema, std::move(statement), env.extensions, std::move(b));
+  if (!translated.ok()) return Err{std::move(translated).error()};
+  b = std::move(translated).value();
+  --b.nesting_depth;
+  b.result_columns = std::move(outer_columns);
+  return Unit{};
+}
+
+EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& env, const TriggerContext& context,
+                         const Trigger& trigger) {
+  if (b.trigger_stack.size() >= kMaxTriggerDepth) {
+    return Err{EngineError::parse("too many levels of trigger recursion (limit " + std::to_string(kMaxTriggerDepth) +
+                                  ") at trigger " + trigger.name)};
+  }
+  const RowReferences refs{context.old_row, context.new_row, context.table.get()};
+  const BranchOffset end = b.allocate_label();
+  if (trigger.when_clause) {
+    parser::Expr when = parser::copy_expr(*trigger.when_clause);
+    MERIDRA_CHECK(rewrite_row_references(when, refs));
+    const BranchOffset passes = b.allocate_label();
+    TableReferences none;
+    MERIDRA_CHECK(translate_condition_expr(b, &none, when, ConditionMetadata{false, passes, end}, env));
+    b.resolve_label_checked(passes);
+  }
+  // The rows the body changes are not changes of the statement that fired the trigger.
+  const std::size_t saved = b.alloc_register();
+  b.emit_insn(insn::ChangeCounterSnapshot{.reg = saved, .save = true});
+  b.trigger_stack.push_back(vdbe::TriggerStackEntry{trigger.name, context.skip_row_label, saved});
+  for (const parser::TriggerCommand& command : *trigger.commands) {
+    EngineStatus done = Unit{};
+    if (auto* select = std::get_if<parser::TriggerCommand::SelectCmd>(&command.v)) {
+      done = validate_trigger_select(b, *select->select, refs, trigger.name);
+    } else {
+      auto statement = trigger_command_to_statement(command, refs);
+      done = statement.ok() ? translate_body_statement(b, env, std::move(statement).value())
+                            : EngineStatus(Err{std::move(statement).error()});
+    }
+    if (!done.ok()) return done;
+  }
+  b.trigger_stack.pop_back();
+  b.emit_insn(insn::ChangeCounterSnapshot{.reg = saved, .save = false});
+  b.resolve_label_checked(end);
+  return Unit{};
+}
+
+}  // namespace
+
+bool has_triggers_for_table(const ExprEnv& env, std::string_view table_name) {
+  if (!env.schema || env.schema->triggers().empty()) return false;
+  const std::string wanted = normalize_ident(table_name);
+  for (const auto& [name, trigger] : env.schema->triggers()) {
+    if (trigger->table_name == wanted) return true;
+  }
+  return false;
+}
+
+EngineStatus compile_trigger_program(vdbe::ProgramBuilder& b, const ExprEnv& env, const TriggerContext& context) {
+  if (context.time == TriggerTiming::InsteadOf || !env.schema) return Unit{};
+  for (const auto& trigger : env.schema->get_triggers_for_table(context.table->name)) {
+    if (!fires(*trigger, context, b)) continue;
+    MERIDRA_CHECK(compile_one(b, env, context, *trigger));
+  }
+  return Unit{};
+}
+
+}  // namespace quorl::core

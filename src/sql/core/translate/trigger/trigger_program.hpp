@@ -1,0 +1,47 @@
+// Trigger programs: triggers have no programs of their own. Where a row of INSERT, UPDATE or DELETE must
+// fire its table's triggers, compile_trigger_program emits the bodies of every matching trigger inline:
+// the WHEN test, then each body command translated as an ordinary statement with NEW and OLD read from
+// the registers that hold the row. A trigger never fires itself again while its body runs, and at most 32
+// trigger bodies nest.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sql/core/schema/trigger.hpp"
+#include "sql/core/translate/expr/expr_env.hpp"
+#include "sql/core/vdbe/builder.hpp"
+
+namespace quorl::core {
+
+using TriggerEventKind = TriggerEvent::Kind;
+using TriggerTiming = TriggerTime;
+
+// Where a row stands: its rowid and its columns (column i in first_column_reg + i, the rowid alias
+// included).
+struct RowRegisters {
+  std::size_t rowid_reg = 0;
+  std::size_t first_column_reg = 0;
+};
+
+struct TriggerContext {
+  std::optional<RowRegisters> old_row;  // DELETE, UPDATE
+  std::optional<RowRegisters> new_row;  // INSERT, UPDATE
+  TriggerEventKind event = TriggerEventKind::Insert;
+  std::vector<std::string> updated_columns;  // UPDATE: the assigned columns, normalised
+  vdbe::BranchOffset skip_row_label;         // abandons the row (RAISE(IGNORE))
+  std::shared_ptr<BTreeTable> table;
+  TriggerTiming time = TriggerTiming::Before;
+};
+
+// Whether any trigger of the schema belongs to the table (whatever its time and event).
+bool has_triggers_for_table(const ExprEnv& env, std::string_view table_name);
+
+// Emits the bodies of the table's triggers of the context's time and event, in trigger-name order.
+EngineStatus compile_trigger_program(vdbe::ProgramBuilder& b, const ExprEnv& env, const TriggerContext& context);
+
+}  // namespace quorl::core

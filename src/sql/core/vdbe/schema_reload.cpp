@@ -1,0 +1,43 @@
+#include "sql/core/vdbe/schema_reload.hpp"
+
+#include <mutex>
+
+#include "sql/core/schema/schema_loader.hpp"
+#include "sql/core/schema/stat1_loader.hpp"
+#include "sql/core/storage/pager/pager.hpp"
+#include "sql/core/vdbe/connection_state.hpp"
+
+namespace quorl::core::vdbe {
+
+EngineStatus reload_main_schema(ConnectionState& conn) {
+  MERIDRA_TRY(auto rows, conn.prepare_rows("SELECT * FROM sqlite_schema"));
+  Schema fresh;
+  MERIDRA_CHECK(load_schema_rows(rows.get(), fresh, conn.virtual_table_registry()));
+  const bool has_stat1 = fresh.get_table("sqlite_stat1") != nullptr;
+  MERIDRA_CHECK(conn.update_schema(0, [&](Schema& schema) { schema = std::move(fresh); }));
+  if (has_stat1) {
+    MERIDRA_TRY(auto stat_rows, conn.prepare_rows("SELECT tbl, idx, stat FROM sqlite_stat1"));
+    EngineStatus loaded = meridra::common::Unit{};
+    MERIDRA_CHECK(conn.update_schema(0, [&](Schema& schema) {
+      schema.statistics().clear();
+      loaded = load_stat1_rows(stat_rows.get(), schema);
+    }));
+    MERIDRA_CHECK(loaded);
+  }
+  return meridra::common::Unit{};
+}
+
+std::uint32_t main_schema_cookie(Pager& pager) {
+  std::lock_guard<std::mutex> lock(pager.header().lock);
+  return pager.header().schema_cookie;
+}
+
+void reload_schema_after_rollback(ConnectionState& conn, Pager& pager, std::uint32_t cookie_before) noexcept {
+  try {
+    if (main_schema_cookie(pager) != cookie_before) (void)reload_main_schema(conn);
+  } catch (...) {
+    // The rollback itself stands; the schema is reloaded at the latest when a schema change runs again.
+  }
+}
+
+}  // namespace quorl::core::vdbe

@@ -1,0 +1,43 @@
+#include "sql/core/vdbe/statement_abort.hpp"
+
+#include "sql/core/storage/pager/pager.hpp"
+#include "sql/core/vdbe/schema_reload.hpp"
+
+namespace quorl::core::vdbe {
+
+namespace {
+
+void roll_back_transaction(ConnectionState& conn, Pager& pager) {
+  pager.rollback_tx();
+  for (std::size_t db = 1; db < conn.database_count(); ++db) {
+    auto tx = conn.database_transaction_state(db);
+    if (tx && *tx != TransactionState::None) conn.rollback_database_transaction(db);
+  }
+  conn.auto_commit = true;
+  conn.transaction_state = TransactionState::None;
+}
+
+}  // namespace
+
+void abort_statement(const Program& program, ProgramState& state, const std::shared_ptr<Pager>& pager) noexcept {
+  if (!pager || !program.connection) return;
+  ConnectionState& conn = *program.connection;
+  if (!conn.mv_transactions.empty()) return;
+  try {
+    const std::uint32_t cookie = main_schema_cookie(*pager);
+    if (state.statement_savepoint_open) {
+      state.statement_savepoint_open = false;
+      (void)pager->rollback_to_savepoint(kStatementSavepoint);
+      auto started = pager->release_savepoint(kStatementSavepoint);
+      if (started.ok() && *started) roll_back_transaction(conn, *pager);
+    } else if (conn.auto_commit && conn.transaction_state != TransactionState::None) {
+      roll_back_transaction(conn, *pager);
+    }
+    // A schema change the failed statement made in memory goes with its rows.
+    reload_schema_after_rollback(conn, *pager, cookie);
+  } catch (...) {
+    // The statement's error is reported; a rollback that cannot complete leaves the pager to recover.
+  }
+}
+
+}  // namespace quorl::core::vdbe

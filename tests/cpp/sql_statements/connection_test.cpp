@@ -1,0 +1,112 @@
+// The statements through the engine API on a database file: a batch of rows inserted with bound
+// parameters inside a transaction, read back after the file is closed and opened again; statements that
+// fail leave the connection usable and the file unchanged; temporary tables and attached databases.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "sql/core/api/connection.hpp"
+#include "sql/core/api/database.hpp"
+#include "sql/core/api/statement.hpp"
+#include "sql/core/io/file_io.hpp"
+
+namespace quorl {
+namespace {
+
+struct FileDb : ::testing::Test {
+  std::filesystem::path dir;
+  std::shared_ptr<core::IoBackend> io = std::make_shared<core::FileIo>();
+  std::shared_ptr<Database> db;
+  std::shared_ptr<Connection> conn;
+
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("quorl_statements_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    open();
+  }
+  void TearDown() override {
+    conn.reset();
+    db.reset();
+    std::filesystem::remove_all(dir);
+  }
+  void open() {
+    conn.reset();
+    db.reset();
+    auto opened = Database::open_file(io, (dir / "main.db").string());
+    ASSERT_TRUE(opened.ok()) << opened.error().to_string();
+    db = *opened;
+    auto c = db->connect();
+    ASSERT_TRUE(c.ok());
+    conn = *c;
+  }
+  // Every row of every statement of `sql`, values in their text form, or the first error.
+  std::string run(std::string_view sql) {
+    std::string out;
+    while (!sql.empty()) {
+      auto s = conn->prepare(sql);
+      if (!s.ok()) return s.error().to_string();
+      for (;;) {
+        auto r = (*s)->step();
+        if (!r.ok()) return r.error().to_string();
+        if (*r != StepResult::Row) break;
+        if (!out.empty()) out += "; ";
+        for (std::size_t i = 0; i < (*s)->column_count(); ++i) {
+          out += (i ? "|" : "") + (*s)->row_value(i).display_text();
+        }
+      }
+      const std::size_t end = sql.find(';');
+      sql = end == std::string_view::npos ? std::string_view() : sql.substr(end + 1);
+      while (!sql.empty() && (sql.front() == ' ' || sql.front() == '\n')) sql.remove_prefix(1);
+    }
+    return out;
+  }
+};
+
+TEST_F(FileDb, ABatchOfBoundRowsSurvivesReopening) {
+  ASSERT_EQ(run("CREATE TABLE unit(code INTEGER PRIMARY KEY, name TEXT NOT NULL, factor REAL, UNIQUE(name))"), "");
+  ASSERT_EQ(run("BEGIN"), "");
+  auto insert = conn->prepare("INSERT INTO unit(code, name, factor) VALUES (?, :name, ?3)");
+  ASSERT_TRUE(insert.ok()) << insert.error().to_string();
+  for (int i = 0; i < 500; ++i) {
+    (*insert)->reset();
+    (*insert)->bind_at(1, core::Value::integer(9000 + i));
+    (*insert)->bind_at(2, core::Value::text("unit " + std::to_string(i)));
+    (*insert)->bind_at(3, core::Value::text(std::to_string(i) + ".5"));
+    auto r = (*insert)->step();
+    ASSERT_TRUE(r.ok()) << r.error().to_string();
+  }
+  (*insert)->reset();
+  ASSERT_EQ(run("COMMIT"), "");
+  open();
+  EXPECT_EQ(run("SELECT count(*), sum(factor), typeof(max(factor)) FROM unit"), "500|125000.0|real");
+  EXPECT_EQ(run("SELECT code FROM unit WHERE name = 'unit 42'"), "9042");
+  EXPECT_EQ(run("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(FileDb, AFailedStatementLeavesTheConnectionUsable) {
+  ASSERT_EQ(run("CREATE TABLE t(a UNIQUE); INSERT INTO t VALUES (1)"), "");
+  EXPECT_EQ(run("INSERT INTO t VALUES (2), (1)"), "Runtime error: UNIQUE constraint failed: t.a (19)");
+  EXPECT_EQ(run("INSERT INTO t VALUES (3)"), "");
+  EXPECT_EQ(run("BEGIN; INSERT INTO t VALUES (4)"), "");
+  EXPECT_EQ(run("INSERT INTO t VALUES (5), (4)"), "Runtime error: UNIQUE constraint failed: t.a (19)");
+  EXPECT_EQ(run("COMMIT"), "");
+  open();
+  EXPECT_EQ(run("SELECT a FROM t ORDER BY a"), "1; 3; 4");
+  EXPECT_EQ(run("PRAGMA integrity_check"), "ok");
+}
+
+TEST_F(FileDb, TemporaryTablesAndAttachedDatabases) {
+  EXPECT_EQ(run("CREATE TEMP TABLE scratch(x); INSERT INTO scratch VALUES (1), (2)"), "");
+  EXPECT_EQ(run("SELECT sum(x) FROM scratch"), "3");
+  EXPECT_EQ(run("SELECT count(*) FROM sqlite_schema"), "0");
+  const std::string other = (dir / "other.db").string();
+  EXPECT_EQ(run("ATTACH '" + other + "' AS aux"), "");
+  EXPECT_EQ(run("CREATE TABLE aux.t(a); INSERT INTO aux.t VALUES (7)"), "");
+  EXPECT_EQ(run("SELECT a FROM aux.t"), "7");
+  EXPECT_EQ(run("DETACH aux"), "");
+  EXPECT_EQ(run("ATTACH '" + other + "' AS again; SELECT a FROM again.t"), "7");
+}
+
+}  // namespace
+}  // namespace quorl

@@ -1,0 +1,214 @@
+// INSERT run end to end: the rows written (read back through the b-trees and after reopening), the index
+// entries that must match them, conflicts and their resolutions, UPSERT, RETURNING, WITHOUT ROWID tables,
+// and statements that fail without leaving any of their rows behind.
+#include "statement_fixture.hpp"
+
+namespace quorl::core::testing {
+namespace {
+
+// Values take their column's affinity when written: an index probe and a table scan then agree.
+TEST(Insert, ValuesTakeTheColumnAffinity) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(i INTEGER, r REAL, x TEXT, n NUMERIC, b BLOB, u)");
+  db.exec_ok("INSERT INTO t VALUES ('42', '1.5', 42, '7', '8', '9'), ('4x', '3', 1.5, ' 12 ', 5, 'a'),"
+             "('0x10', '1e2', NULL, '2.0', x'01', 3.5)");
+  EXPECT_EQ(rows_text(db.table_rows("t")),
+            "1|42|1.5r|'42'|7|'8'|'9'; 2|'4x'|3|'1.5'|12|5|'a'; 3|'0x10'|100.0r|NULL|2|x'01'|3.5r");
+  // A whole number in a REAL column may be stored as an integer; it reads back as a real.
+  EXPECT_EQ(db.query("SELECT r, typeof(r) FROM t WHERE rowid = 2"), "3.0r|'real'");
+  db.exec_ok("CREATE INDEX ti ON t(i)");
+  EXPECT_EQ(db.query("SELECT rowid FROM t WHERE i = 42"), "1");
+  EXPECT_EQ(db.query("SELECT rowid FROM t WHERE i = '42'"), "1");
+  db.exec_ok("INSERT INTO t(i) SELECT '42'");
+  EXPECT_EQ(db.query("SELECT count(*) FROM t WHERE i = 42"), "2");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+TEST(Insert, ColumnsDefaultsAndRowids) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT DEFAULT 'd', \"B\" DEFAULT (1 + 2), c)");
+  db.exec_ok("INSERT INTO t DEFAULT VALUES; INSERT INTO t(b, A) VALUES (7, 'x'); INSERT INTO t VALUES (10, 'y', 0, 1);"
+             "INSERT INTO t(id, c) VALUES (NULL, 'n'); INSERT INTO t(id) VALUES ('5')");
+  EXPECT_EQ(rows_text(db.table_rows("t")),
+            "1|NULL|'d'|3|NULL; 2|NULL|'x'|7|NULL; 5|NULL|'d'|3|NULL; 10|NULL|'y'|0|1; 11|NULL|'d'|3|'n'");
+  db.reopen();
+  EXPECT_EQ(db.query("SELECT id, a FROM t WHERE id = 5"), "5|'d'");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+TEST(Insert, Refusals) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a, b, c); CREATE VIEW v AS SELECT 1; CREATE TABLE k(k TEXT PRIMARY KEY, v)");
+  const struct {
+    const char* sql;
+    const char* error;
+  } cases[] = {
+      {"INSERT INTO v VALUES (1)", "Parse error: cannot modify v because it is a view"},
+      {"INSERT INTO nosuch VALUES (1)", "Parse error: no such table: nosuch"},
+      {"WITH c AS (SELECT 1) INSERT INTO t SELECT * FROM c", "Parse error: WITH clause is not supported"},
+      {"INSERT INTO t VALUES (1)", "Parse error: table t has 3 columns but 1 values were supplied"},
+      {"INSERT INTO t(x) VALUES (1)", "Parse error: table t has no column named x"},
+      {"INSERT INTO t SELECT 1, 2", "Parse error: table t has 3 columns but 2 values were supplied"},
+      {"INSERT INTO t(a, b) SELECT * FROM t", "Parse error: 3 values for 2 columns"},
+      {"INSERT INTO t VALUES (1, 2, 3), (4, 5)", "Parse error: all VALUES must have the same number of terms"},
+      {"INSERT INTO k(v) VALUES (1)", "Parse error: column k is not nullable"},
+  };
+  for (const auto& c : cases) {
+    const std::string error = db.exec_error(c.sql);
+    EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.sql;
+  }
+  EXPECT_EQ(rows_text(db.table_rows("t")), "");
+}
+
+// The SELECT reads the target: every row it yields is set aside before the first one is written.
+TEST(Insert, SelectFromTheTargetCopiesItsRowsFirst) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a INTEGER PRIMARY KEY, b); INSERT INTO t VALUES (1, 'x'), (2, 'y')");
+  db.exec_ok("INSERT INTO t(b) SELECT b || b FROM t");
+  db.exec_ok("INSERT INTO t(b) SELECT b FROM t WHERE a IN (SELECT a FROM t WHERE b = 'x')");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|NULL|'x'; 2|NULL|'y'; 3|NULL|'xx'; 4|NULL|'yy'; 5|NULL|'x'");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+// A failing statement leaves none of its rows, in auto-commit mode and inside a transaction, while the
+// statements before it keep theirs.
+TEST(Insert, AFailingStatementLeavesNoneOfItsRows) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a UNIQUE, b NOT NULL); INSERT INTO t VALUES (1, 1)");
+  EXPECT_EQ(db.exec_error("INSERT INTO t VALUES (2, 2), (3, 3), (1, 4)"),
+            "Runtime error: UNIQUE constraint failed: t.a (19)");
+  EXPECT_EQ(db.exec_error("INSERT INTO t SELECT 5, 5 UNION ALL SELECT 6, NULL"),
+            "Runtime error: NOT NULL constraint failed: t.b (19)");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|1|1");
+  db.exec_ok("BEGIN; INSERT INTO t VALUES (7, 7)");
+  EXPECT_EQ(db.exec_error("INSERT INTO t VALUES (8, 8), (1, 9)"), "Runtime error: UNIQUE constraint failed: t.a (19)");
+  db.exec_ok("INSERT INTO t VALUES (9, 9); COMMIT");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|1|1; 2|7|7; 3|9|9");
+  // OR FAIL keeps the rows written before the failing one.
+  db.exec_ok("BEGIN");
+  EXPECT_EQ(db.exec_error("INSERT OR FAIL INTO t VALUES (10, 10), (1, 11)"),
+            "Runtime error: UNIQUE constraint failed: t.a (19)");
+  db.exec_ok("COMMIT");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|1|1; 2|7|7; 3|9|9; 4|10|10");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+TEST(Insert, ConflictResolutions) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a UNIQUE, b NOT NULL); CREATE INDEX tb ON t(b, id);"
+             "INSERT INTO t VALUES (1, 'x', 10), (2, 'y', 20)");
+  EXPECT_EQ(db.exec_error("INSERT INTO t VALUES (1, 'z', 30)"), "Runtime error: UNIQUE constraint failed: t.id (19)");
+  db.exec_ok("INSERT OR IGNORE INTO t VALUES (1, 'z', 30), (3, 'x', 31), (4, 'w', 40)");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|NULL|'x'|10; 2|NULL|'y'|20; 4|NULL|'w'|40");
+  // REPLACE deletes every row in the way, with its index entries.
+  db.exec_ok("INSERT OR REPLACE INTO t VALUES (2, 'x', 50)");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "2|NULL|'x'|50; 4|NULL|'w'|40");
+  EXPECT_EQ(db.check_integrity(), "ok");
+  // A row that fails NOT NULL is refused before REPLACE removes anything.
+  EXPECT_EQ(db.exec_error("INSERT OR REPLACE INTO t VALUES (4, 'x', NULL)"),
+            "Runtime error: NOT NULL constraint failed: t.b (19)");
+  db.exec_ok("BEGIN");
+  EXPECT_EQ(db.exec_error("INSERT OR REPLACE INTO t VALUES (4, 'x', NULL)"),
+            "Runtime error: NOT NULL constraint failed: t.b (19)");
+  db.exec_ok("COMMIT");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "2|NULL|'x'|50; 4|NULL|'w'|40");
+  // The rowid alias in an index key is the rowid itself.
+  EXPECT_EQ(rows_text(db.index_entries("t", "tb")), "40|4|4; 50|2|2");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+TEST(Insert, ConstraintOnConflictClauses) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a UNIQUE ON CONFLICT IGNORE, b UNIQUE ON CONFLICT REPLACE, c);"
+             "INSERT INTO t VALUES (1, 1, 'first'), (1, 2, 'ignored'), (3, 1, 'replaces first')");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "2|3|1|'replaces first'");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+TEST(Upsert, DoNothingAndDoUpdate) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT UNIQUE, n INTEGER NOT NULL DEFAULT 0, u UNIQUE);"
+             "INSERT INTO t(id, k, u) VALUES (1, 'a', 10), (2, 'b', 20)");
+  db.exec_ok("INSERT INTO t(k, n) VALUES ('a', 5) ON CONFLICT DO NOTHING");
+  db.exec_ok("INSERT INTO t(k, n) VALUES ('a', 5) ON CONFLICT(k) DO UPDATE SET n = n + excluded.n");
+  db.exec_ok("INSERT INTO t(k, n) VALUES ('a', '2') ON CONFLICT(\"K\") DO UPDATE SET \"n\" = excluded.n + t.n");
+  db.exec_ok("INSERT INTO t(id, k) VALUES (2, 'z') ON CONFLICT(id) DO UPDATE SET k = excluded.k WHERE NULL");
+  db.exec_ok("INSERT INTO t(id, k) VALUES (2, 'z') ON CONFLICT(id) DO UPDATE SET k = 'c' || excluded.k WHERE n = 0");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|NULL|'a'|7|10; 2|NULL|'cz'|0|20");
+  // The updated row's keys are checked like any update's.
+  EXPECT_EQ(db.exec_error("INSERT INTO t(k) VALUES ('a') ON CONFLICT(k) DO UPDATE SET u = 20"),
+            "Runtime error: UNIQUE constraint failed: t.u (19)");
+  EXPECT_EQ(db.exec_error("INSERT INTO t(k) VALUES ('a') ON CONFLICT(k) DO UPDATE SET id = 2"),
+            "Runtime error: UNIQUE constraint failed: t.rowid (19)");
+  EXPECT_EQ(db.exec_error("INSERT INTO t(k) VALUES ('a') ON CONFLICT(k) DO UPDATE SET n = NULL"),
+            "Runtime error: NOT NULL constraint failed: t.n (19)");
+  db.exec_ok("INSERT INTO t(k) VALUES ('a') ON CONFLICT(k) DO UPDATE SET id = 9, u = 90");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "2|NULL|'cz'|0|20; 9|NULL|'a'|7|90");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+TEST(Upsert, TargetRefusals) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a, b, x, UNIQUE(a, b))");
+  const struct {
+    const char* clause;
+    const char* error;
+  } cases[] = {
+      {"ON CONFLICT DO UPDATE SET x = 1", "Parse error: ON CONFLICT DO UPDATE requires a conflict target"},
+      {"ON CONFLICT(a, b) WHERE a > 0 DO NOTHING", "Parse error: partial-index ON CONFLICT target is not supported"},
+      {"ON CONFLICT('a') DO NOTHING", "Parse error: unsupported ON CONFLICT target expression: 'a'"},
+      {"ON CONFLICT(ID) DO NOTHING ON CONFLICT(\"id\") DO NOTHING",
+       "Parse error: multiple ON CONFLICT clauses for the same target"},
+      {"ON CONFLICT(a) DO NOTHING",
+       "Parse error: ON CONFLICT clause does not match any PRIMARY KEY or UNIQUE constraint"},
+      {"ON CONFLICT(b, a, b) DO UPDATE SET nosuch = 1", "Parse error: no such column in DO UPDATE SET: nosuch"},
+      {"ON CONFLICT(b, a) DO NOTHING", "ok"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(db.exec_error(std::string("INSERT INTO t VALUES (1, 2, 3, 4) ") + c.clause), c.error) << c.clause;
+  }
+}
+
+TEST(Insert, Returning) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT, b INTEGER)");
+  EXPECT_EQ(db.query("INSERT INTO t(a, b) VALUES ('x', '2'), ('y', 3) RETURNING id, a || b AS ab, rowid, b * 2"),
+            "1|'x2'|1|4; 2|'y3'|2|6");
+  EXPECT_EQ(db.query("INSERT INTO t VALUES (7, 'z', 1) RETURNING *"), "7|'z'|1");
+  EXPECT_EQ(db.exec_error("INSERT INTO t VALUES (8, 'z', 1) RETURNING nosuch"), "Parse error: Column nosuch not found");
+}
+
+TEST(WithoutRowid, KeyConflictsAndChecks) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE w(a, b, c, PRIMARY KEY(a, b)) WITHOUT ROWID");
+  db.exec_ok("INSERT INTO w VALUES (2, 'x', 1), (1, 'y', 2), (1, 'x', '3')");
+  EXPECT_EQ(rows_text(db.table_rows("w")), "1|'x'|'3'; 1|'y'|2; 2|'x'|1");
+  EXPECT_EQ(db.exec_error("INSERT INTO w VALUES (5, 5, 5), (1, 'x', 9)"), "Runtime error: UNIQUE constraint failed: w.a, b (19)");
+  EXPECT_EQ(db.exec_error("INSERT INTO w VALUES (NULL, 'q', 1)"), "Runtime error: NOT NULL constraint failed: w.a (19)");
+  db.exec_ok("INSERT OR IGNORE INTO w VALUES (1, 'x', 'ignored'); INSERT OR REPLACE INTO w VALUES (1, 'y', 'new')");
+  db.exec_ok("INSERT INTO w SELECT a + 10, b, c FROM w");
+  EXPECT_EQ(rows_text(db.table_rows("w")),
+            "1|'x'|'3'; 1|'y'|'new'; 2|'x'|1; 11|'x'|'3'; 11|'y'|'new'; 12|'x'|1");
+  EXPECT_EQ(db.exec_error("INSERT INTO w VALUES (3, 3, 3) ON CONFLICT DO NOTHING"),
+            "Parse error: ON CONFLICT is not supported for WITHOUT ROWID table w");
+  EXPECT_EQ(db.exec_error("INSERT INTO w VALUES (3, 3, 3) RETURNING a"),
+            "Parse error: RETURNING is not supported for WITHOUT ROWID table w");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+// A table whose index the loader could not read must not be written: the index would go stale.
+TEST(Insert, RefusesATableWhoseIndexWasNotLoaded) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a)");
+  db.put_row("sqlite_schema", 2, {T("index"), T("broken"), T("t"), I(3), T("CREATE INDEX broken ON t(a + 1)")});
+  db.reopen();
+  EXPECT_EQ(db.exec_error("INSERT INTO t VALUES (1)"),
+            "Parse error: cannot modify t: its index broken could not be loaded from the schema");
+}
+
+}  // namespace
+}  // namespace quorl::core::testing

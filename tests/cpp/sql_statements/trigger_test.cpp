@@ -1,0 +1,144 @@
+// Triggers: CREATE and DROP TRIGGER with their checks, and trigger bodies compiled into the statements that
+// fire them (WHEN, NEW and OLD, RAISE, ordering, recursion and its limit), through reopening the file.
+#include "statement_fixture.hpp"
+
+namespace quorl::core::testing {
+namespace {
+
+struct Logged : ::testing::Test {
+  StatementDb db;
+  void SetUp() override { db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a, b); CREATE TABLE log(what, x)"); }
+};
+
+TEST_F(Logged, InsertTriggersSeeNewAndCanSkipTheRow) {
+  db.exec_ok("CREATE TRIGGER \"T_After\" AFTER INSERT ON t BEGIN INSERT INTO log VALUES ('after', NEW.a + NEW.id); END;"
+             "CREATE TRIGGER t_guard BEFORE INSERT ON t WHEN NEW.a < 0 BEGIN SELECT RAISE(IGNORE); END;"
+             "CREATE TRIGGER t_stop BEFORE INSERT ON t WHEN NEW.b = 'stop' BEGIN SELECT RAISE(ABORT, 'it''s stopped'); END");
+  EXPECT_EQ(rows_text({db.schema_rows()[2]}).substr(0, 58),
+            "'trigger'|'T_After'|'t'|0|'CREATE TRIGGER \"T_After\" AFTER ");
+  db.reopen();
+  db.exec_ok("INSERT INTO t(a, b) VALUES (10, 'x'), (-1, 'skipped'), (20, 'y')");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|NULL|10|'x'; 2|NULL|20|'y'");
+  EXPECT_EQ(rows_text(db.table_rows("log")), "1|'after'|11; 2|'after'|22");
+  EXPECT_EQ(db.exec_error("INSERT INTO t(a, b) VALUES (30, 'z'), (40, 'stop')"), "Runtime error: it's stopped");
+  EXPECT_EQ(db.table_rows("t").size(), 2u);
+  EXPECT_EQ(db.table_rows("log").size(), 2u);
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+TEST_F(Logged, OrderRecursionAndDepth) {
+  db.exec_ok("CREATE TRIGGER b AFTER INSERT ON t BEGIN INSERT INTO log VALUES ('b', NEW.a); END;"
+             "CREATE TRIGGER a AFTER INSERT ON t BEGIN INSERT INTO log VALUES ('a', NEW.a); END;"
+             "CREATE TRIGGER again AFTER INSERT ON t WHEN NEW.a < 3 BEGIN INSERT INTO t(a) VALUES (NEW.a + 1); END");
+  db.exec_ok("INSERT INTO t(a) VALUES (1)");
+  // The inner INSERT fires a and b but not again (a trigger does not fire itself while its body runs).
+  EXPECT_EQ(rows_text(db.table_rows("log")), "1|'a'|1; 2|'a'|2; 3|'b'|2; 4|'b'|1");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|NULL|1|NULL; 2|NULL|2|NULL");
+
+  // A chain of 33 triggers, each writing the next table.
+  StatementDb chain;
+  for (int i = 0; i <= 33; ++i) chain.exec_ok("CREATE TABLE c" + std::to_string(i) + "(x)");
+  for (int i = 0; i < 33; ++i) {
+    chain.exec_ok("CREATE TRIGGER tr" + std::to_string(i) + " AFTER INSERT ON c" + std::to_string(i) +
+                  " BEGIN INSERT INTO c" + std::to_string(i + 1) + " VALUES (NEW.x); END");
+  }
+  EXPECT_EQ(chain.exec_error("INSERT INTO c0 VALUES (1)"),
+            "Parse error: too many levels of trigger recursion (limit 32) at trigger tr32");
+  chain.exec_ok("DROP TRIGGER tr32; INSERT INTO c0 VALUES (1)");
+  EXPECT_EQ(rows_text(chain.table_rows("c32")), "1|1");
+}
+
+TEST_F(Logged, CreateTriggerRefusals) {
+  db.exec_ok("CREATE VIEW v AS SELECT a FROM t; CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT RAISE(IGNORE) FROM log; END;"
+             "CREATE TABLE w(k PRIMARY KEY) WITHOUT ROWID");
+  EXPECT_EQ(db.exec_error("CREATE TRIGGER tw AFTER INSERT ON w BEGIN DELETE FROM log; END"),
+            "Parse error: cannot create trigger on w: WITHOUT ROWID tables cannot have triggers");
+  EXPECT_EQ(db.exec_error("INSERT INTO t(a) VALUES (1)"),
+            "Parse error: unsupported SELECT in body of trigger tr: FROM clause. Only `SELECT RAISE(...)` is supported; "
+            "put row filters in the trigger's WHEN clause");
+  db.exec_ok("DROP TRIGGER tr");
+  const struct {
+    const char* sql;
+    const char* error;
+  } cases[] = {
+      {"CREATE TRIGGER \"TR2\" AFTER INSERT ON t BEGIN DELETE FROM log; END", "ok"},
+      {"CREATE TRIGGER tr2 AFTER INSERT ON t BEGIN DELETE FROM log; END", "Parse error: trigger tr2 already exists"},
+      {"CREATE TRIGGER IF NOT EXISTS tr2 AFTER INSERT ON t BEGIN DELETE FROM log; END", "ok"},
+      {"CREATE TRIGGER x AFTER INSERT ON nosuch BEGIN DELETE FROM log; END", "Parse error: no such table: nosuch"},
+      {"CREATE TRIGGER x INSERT ON v BEGIN DELETE FROM log; END", "Parse error: cannot create BEFORE trigger on view: v"},
+      {"CREATE TRIGGER x INSTEAD OF INSERT ON t BEGIN DELETE FROM log; END",
+       "Parse error: cannot create INSTEAD OF trigger on table: t"},
+      {"CREATE TRIGGER x INSTEAD OF INSERT ON v BEGIN DELETE FROM log WHERE x = OLD.zzz; END", "ok"},
+      {"CREATE TRIGGER y AFTER INSERT ON t BEGIN DELETE FROM log WHERE x = OLD.a; END",
+       "Parse error: no such column: OLD.a"},
+      {"CREATE TRIGGER y AFTER DELETE ON t BEGIN DELETE FROM log WHERE x = NEW.a; END",
+       "Parse error: no such column: NEW.a"},
+      {"CREATE TRIGGER y AFTER UPDATE ON t WHEN NEW.nosuch BEGIN DELETE FROM log; END",
+       "Parse error: no such column: NEW.nosuch"},
+      {"CREATE TRIGGER y AFTER UPDATE ON t BEGIN DELETE FROM log WHERE x = main.NEW.a; END",
+       "Parse error: misuse of aliased row reference main.NEW.a"},
+      {"DROP TRIGGER nosuch", "Parse error: no such trigger: nosuch"},
+      {"DROP TRIGGER IF EXISTS nosuch", "ok"},
+      {"DROP TRIGGER Tr2", "ok"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(db.exec_error(c.sql), c.error) << c.sql;
+  EXPECT_FALSE(db.schema()->has_trigger("tr2"));
+  EXPECT_TRUE(db.schema()->has_trigger("x"));
+  db.reopen();
+  EXPECT_FALSE(db.schema()->has_trigger("tr2"));
+  EXPECT_TRUE(db.schema()->has_trigger("x"));
+}
+
+TEST_F(Logged, RaiseOutsideATriggerAndItsMessages) {
+  EXPECT_EQ(db.exec_error("SELECT RAISE(ABORT, 'x')"), "Parse error: RAISE() may only be used within a trigger-program");
+  const struct {
+    const char* raise;
+    const char* error;
+  } cases[] = {
+      {"RAISE(FAIL, 42)", "Runtime error: 42"},
+      {"RAISE(ROLLBACK, '')", "Runtime error: "},
+      {"RAISE(ABORT, 'a' || 'b')", "Parse error: RAISE() error message must be a literal, got: 'a' || 'b'"},
+      {"RAISE(ABORT, NEW.a)", "Parse error: RAISE() error message must be a literal, got: "},
+  };
+  for (const auto& c : cases) {
+    StatementDb fresh;
+    fresh.exec_ok(std::string("CREATE TABLE t(a); CREATE TRIGGER r BEFORE INSERT ON t BEGIN SELECT ") + c.raise + "; END");
+    const std::string error = fresh.exec_error("INSERT INTO t VALUES (1)");
+    EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.raise;
+    EXPECT_EQ(fresh.table_rows("t").size(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace quorl::core::testing
+
+namespace quorl::core::testing {
+namespace {
+
+TEST_F(Logged, UpdateAndDeleteTriggersSeeOldAndNew) {
+  db.exec_ok("CREATE INDEX t_a ON t(a);"
+             "CREATE TRIGGER up AFTER UPDATE OF a ON t BEGIN INSERT INTO log VALUES ('up ' || OLD.a || '>' || NEW.a, NEW.id); END;"
+             "CREATE TRIGGER up_b BEFORE UPDATE OF b ON t WHEN NEW.b = 'no' BEGIN SELECT RAISE(IGNORE); END;"
+             "CREATE TRIGGER del BEFORE DELETE ON t BEGIN INSERT INTO log VALUES ('del', OLD.id); END;"
+             "INSERT INTO t(a, b) VALUES (1, 'x'), (2, 'y'), (3, 'z')");
+  db.exec_ok("UPDATE t SET a = a * 10 WHERE id <= 2; UPDATE t SET b = 'no'; UPDATE t SET \"B\" = 'w' WHERE id = 3");
+  db.exec_ok("DELETE FROM t WHERE a > 10");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|NULL|10|'x'; 3|NULL|3|'w'");
+  EXPECT_EQ(rows_text(db.table_rows("log")), "1|'up 1>10'|1; 2|'up 2>20'|2; 3|'del'|2");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+TEST_F(Logged, ATriggerThatFailsUndoesTheWholeStatement) {
+  db.exec_ok("CREATE TRIGGER no_big BEFORE UPDATE ON t WHEN NEW.a > 100 BEGIN SELECT RAISE(ABORT, 'too big'); END;"
+             "CREATE TRIGGER keep BEFORE DELETE ON t WHEN OLD.b = 'keep' BEGIN SELECT RAISE(FAIL, 'kept'); END;"
+             "INSERT INTO t(a, b) VALUES (1, 'x'), (50, 'y'), (200, 'keep')");
+  db.exec_ok("BEGIN");
+  EXPECT_EQ(db.exec_error("UPDATE t SET a = a * 3"), "Runtime error: too big");
+  EXPECT_EQ(db.exec_error("DELETE FROM t"), "Runtime error: kept");
+  db.exec_ok("COMMIT");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|NULL|1|'x'; 2|NULL|50|'y'; 3|NULL|200|'keep'");
+  db.exec_ok("UPDATE t SET a = 0 WHERE 0; DELETE FROM t WHERE 0");
+}
+
+}  // namespace
+}  // namespace quorl::core::testing

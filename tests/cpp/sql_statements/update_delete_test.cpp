@@ -1,0 +1,105 @@
+// UPDATE and DELETE run end to end: the rows they change, the index entries that must follow (also when
+// the rowid changes or an index holds the rowid alias), ORDER BY with LIMIT, row-value assignments,
+// RETURNING, and the refusals of what they do not carry out.
+#include "statement_fixture.hpp"
+
+namespace quorl::core::testing {
+namespace {
+
+struct Shop : ::testing::Test {
+  StatementDb db;
+  void SetUp() override {
+    db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT UNIQUE, b INTEGER, c);"
+               "CREATE INDEX t_b ON t(b); CREATE INDEX t_c_id ON t(c, id);"
+               "INSERT INTO t VALUES (1, 'x', 10, 'p'), (2, 'y', 20, 'q'), (3, 'z', 30, 'r'), (4, 'w', 40, 's')");
+  }
+};
+
+TEST_F(Shop, UpdateKeepsEveryIndexInStep) {
+  db.exec_ok("UPDATE t SET b = '15' WHERE id = 1");
+  db.exec_ok("UPDATE t SET id = 13 WHERE b = 30");
+  db.exec_ok("UPDATE t SET id = 14 WHERE a = 'w'");
+  db.exec_ok("UPDATE t SET (a, c) = ('v', 'vv') WHERE a = 'y'");
+  EXPECT_EQ(rows_text(db.table_rows("t")),
+            "1|NULL|'x'|15|'p'; 2|NULL|'v'|20|'vv'; 13|NULL|'z'|30|'r'; 14|NULL|'w'|40|'s'");
+  EXPECT_EQ(rows_text(db.index_entries("t", "t_c_id")), "'p'|1|1; 'r'|13|13; 's'|14|14; 'vv'|2|2");
+  EXPECT_EQ(db.query("SELECT id FROM t WHERE b = 15"), "1");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+// Rows given new rowids are each changed once, however their new rowids fall against the walk.
+TEST_F(Shop, RowidChangesMoveEveryChosenRowOnce) {
+  db.exec_ok("UPDATE t SET id = id + 10");
+  EXPECT_EQ(db.query("SELECT id, a FROM t ORDER BY id"), "11|'x'; 12|'y'; 13|'z'; 14|'w'");
+  db.exec_ok("UPDATE t SET id = 30 - id WHERE b >= 20 LIMIT 2 OFFSET 1");
+  EXPECT_EQ(db.query("SELECT id, b FROM t ORDER BY id"), "11|10; 12|20; 16|40; 17|30");
+  EXPECT_EQ(db.exec_error("UPDATE t SET id = 11 WHERE id = 12"), "Runtime error: UNIQUE constraint failed: t.id (19)");
+  EXPECT_EQ(rows_text(db.index_entries("t", "t_c_id")), "'p'|11|11; 'q'|12|12; 'r'|17|17; 's'|16|16");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+TEST_F(Shop, UpdateConflictsLeaveTheTableAsItWas) {
+  EXPECT_EQ(db.exec_error("UPDATE t SET a = 'w' WHERE id = 1"), "Runtime error: UNIQUE constraint failed: t.a (19)");
+  EXPECT_EQ(db.exec_error("UPDATE t SET id = 4 WHERE id = 1"), "Runtime error: UNIQUE constraint failed: t.id (19)");
+  db.exec_ok("BEGIN");
+  EXPECT_EQ(db.exec_error("UPDATE t SET a = a || '1' WHERE id < 3; UPDATE t SET a = 'w' WHERE id = 3"),
+            "Runtime error: UNIQUE constraint failed: t.a (19)");
+  db.exec_ok("COMMIT");
+  EXPECT_EQ(db.query("SELECT a FROM t ORDER BY id"), "'x1'; 'y1'; 'z'; 'w'");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+TEST_F(Shop, OrderByWithLimitPicksTheRowsItNames) {
+  db.exec_ok("UPDATE t SET c = 'top' ORDER BY b DESC, id LIMIT 2");
+  EXPECT_EQ(db.query("SELECT id FROM t WHERE c = 'top' ORDER BY id"), "3; 4");
+  db.exec_ok("UPDATE t SET c = 'mid' ORDER BY a LIMIT 1 OFFSET 1");
+  EXPECT_EQ(db.query("SELECT a FROM t WHERE c = 'mid'"), "'x'");
+  db.exec_ok("DELETE FROM t WHERE b > 10 ORDER BY c DESC, b LIMIT 2");
+  EXPECT_EQ(db.query("SELECT id FROM t ORDER BY id"), "1; 2");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+TEST_F(Shop, DeleteRemovesRowsAndTheirEntries) {
+  db.exec_ok("DELETE FROM t WHERE b = 20 OR a = 'w'");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|NULL|'x'|10|'p'; 3|NULL|'z'|30|'r'");
+  EXPECT_EQ(rows_text(db.index_entries("t", "t_c_id")), "'p'|1|1; 'r'|3|3");
+  db.exec_ok("DELETE FROM t LIMIT 0");
+  EXPECT_EQ(db.table_rows("t").size(), 2u);
+  db.exec_ok("DELETE FROM t");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+TEST_F(Shop, Returning) {
+  EXPECT_EQ(db.query("UPDATE t SET b = b + 1 WHERE id <= 2 RETURNING id, b AS new_b, a x"), "1|11|'x'; 2|21|'y'");
+  EXPECT_EQ(db.query("DELETE FROM t WHERE id = 4 RETURNING *"), "4|'w'|40|'s'");
+}
+
+TEST_F(Shop, Refusals) {
+  db.exec_ok("CREATE VIEW v AS SELECT * FROM t");
+  const struct {
+    const char* sql;
+    const char* error;
+  } cases[] = {
+      {"UPDATE v SET a = 1", "Parse error: cannot modify v because it is a view"},
+      {"DELETE FROM v", "Parse error: cannot modify v because it is a view"},
+      {"UPDATE nosuch SET a = 1", "Parse error: no such table: nosuch"},
+      {"DELETE FROM main.nosuch", "Parse error: no such table: main.nosuch"},
+      {"UPDATE t SET nosuch = 1", "Parse error: column 'nosuch' not found in table 't'"},
+      {"UPDATE t SET a = nosuch", "Parse error: Column nosuch not found"},
+      {"WITH c AS (SELECT 1) UPDATE t SET a = 1", "Parse error: WITH clause is not supported"},
+      {"WITH c AS (SELECT 1) DELETE FROM t", "Parse error: WITH clause is not supported"},
+      {"DELETE FROM t INDEXED BY t_b WHERE b = 1", "Parse error: INDEXED BY and NOT INDEXED are not supported in DELETE"},
+      {"UPDATE t NOT INDEXED SET b = 1", "Parse error: INDEXED BY and NOT INDEXED are not supported in UPDATE"},
+      {"UPDATE t SET (a, b) = (1, 2, 3)", "Parse error: 2 columns assigned 3 values"},
+      {"DELETE FROM t LIMIT 'x'", "Parse error: Invalid LIMIT clause"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(db.exec_error(c.sql), c.error) << c.sql;
+  EXPECT_EQ(db.table_rows("t").size(), 4u);
+}
+
+}  // namespace
+}  // namespace quorl::core::testing
