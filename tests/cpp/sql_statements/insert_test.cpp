@@ -45,7 +45,6 @@ TEST(Insert, Refusals) {
   } cases[] = {
       {"INSERT INTO v VALUES (1)", "Parse error: cannot modify v because it is a view"},
       {"INSERT INTO nosuch VALUES (1)", "Parse error: no such table: nosuch"},
-      {"WITH c AS (SELECT 1) INSERT INTO t SELECT * FROM c", "Parse error: WITH clause is not supported"},
       {"INSERT INTO t VALUES (1)", "Parse error: table t has 3 columns but 1 values were supplied"},
       {"INSERT INTO t(x) VALUES (1)", "Parse error: table t has no column named x"},
       {"INSERT INTO t SELECT 1, 2", "Parse error: table t has 3 columns but 2 values were supplied"},
@@ -58,6 +57,14 @@ TEST(Insert, Refusals) {
     EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.sql;
   }
   EXPECT_EQ(rows_text(db.table_rows("t")), "");
+}
+
+TEST(Insert, WithClauseFeedsTheSelect) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a, b); WITH c(x) AS (VALUES (1), (2), (3)) "
+             "INSERT INTO t SELECT x, x * x FROM c");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|1|1; 2|2|4; 3|3|9");
+  EXPECT_EQ(db.exec_error("WITH c AS (SELECT 1) INSERT INTO t DEFAULT VALUES"), "Parse error: WITH clause is not supported");
 }
 
 // The SELECT reads the target: every row it yields is set aside before the first one is written.
@@ -124,6 +131,17 @@ TEST(Insert, ConstraintOnConflictClauses) {
   db.exec_ok("CREATE TABLE t(a UNIQUE ON CONFLICT IGNORE, b UNIQUE ON CONFLICT REPLACE, c);"
              "INSERT INTO t VALUES (1, 1, 'first'), (1, 2, 'ignored'), (3, 1, 'replaces first')");
   EXPECT_EQ(rows_text(db.table_rows("t")), "2|3|1|'replaces first'");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+// One row whose REPLACE removed another before a later constraint refused it: the removal is undone too.
+TEST(Insert, ARefusedRowUndoesWhatItsReplaceRemoved) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a UNIQUE ON CONFLICT REPLACE, b UNIQUE); INSERT INTO t VALUES (1, 'x'), (2, 'y')");
+  db.exec_ok("BEGIN");
+  EXPECT_EQ(db.exec_error("INSERT INTO t VALUES (1, 'y')"), "Runtime error: UNIQUE constraint failed: t.b (19)");
+  db.exec_ok("COMMIT");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|1|'x'; 2|2|'y'");
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
@@ -207,6 +225,9 @@ TEST(Insert, RefusesATableWhoseIndexWasNotLoaded) {
   db.put_row("sqlite_schema", 2, {T("index"), T("broken"), T("t"), I(3), T("CREATE INDEX broken ON t(a + 1)")});
   db.reopen();
   EXPECT_EQ(db.exec_error("INSERT INTO t VALUES (1)"),
+            "Parse error: cannot modify t: its index broken could not be loaded from the schema");
+  db.exec_ok("ALTER TABLE t ADD COLUMN b");
+  EXPECT_EQ(db.exec_error("ALTER TABLE t DROP COLUMN b"),
             "Parse error: cannot modify t: its index broken could not be loaded from the schema");
 }
 
