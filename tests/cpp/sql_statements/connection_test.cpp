@@ -127,5 +127,22 @@ TEST_F(FileDb, MainAndTempQualifiersWithoutAttachments) {
   EXPECT_EQ(run("SELECT a FROM m; SELECT count(*) FROM sqlite_schema WHERE name = 't'"), "1; 0");
 }
 
+// A temporary table that shadows a main table of the same name owns the plain name with its own
+// indexes only: writing it must not touch the main table's index pages through the temporary file.
+// ANALYZE counts the main database alone and refuses a named table or index of another database.
+TEST_F(FileDb, AShadowingTemporaryTableKeepsToItsOwnIndexesAndAnalyzeToMain) {
+  ASSERT_EQ(run("CREATE TABLE m(a); CREATE INDEX ma ON m(a); INSERT INTO m VALUES (1), (1), (2)"), "");
+  ASSERT_EQ(run("CREATE TEMP TABLE m(y); CREATE TEMP TABLE other(z); INSERT INTO other VALUES (7)"), "");
+  EXPECT_EQ(run("INSERT INTO m VALUES (9)"), "");
+  EXPECT_EQ(run("SELECT y FROM temp.m; SELECT z FROM other; SELECT count(*) FROM main.m WHERE a = 1"), "9; 7; 2");
+  EXPECT_EQ(run("CREATE INDEX temp.my ON m(y); ANALYZE"), "");
+  EXPECT_EQ(run("SELECT tbl, idx, stat FROM main.sqlite_stat1 ORDER BY idx"), "m||3; m|ma|3 2");
+  EXPECT_EQ(run("ANALYZE main.m; ANALYZE ma"), "");
+  EXPECT_EQ(run("SELECT count(*) FROM main.sqlite_stat1"), "2");
+  EXPECT_EQ(run("ANALYZE m"), "Parse error: ANALYZE of a table outside the main database is not supported: m");
+  EXPECT_EQ(run("ANALYZE my"), "Parse error: ANALYZE of a table outside the main database is not supported: my");
+  EXPECT_EQ(run("PRAGMA integrity_check"), "ok");
+}
+
 }  // namespace
 }  // namespace quorl

@@ -226,6 +226,9 @@ TEST(Insert, RefusesATableWhoseIndexWasNotLoaded) {
   db.reopen();
   EXPECT_EQ(db.exec_error("INSERT INTO t VALUES (1)"),
             "Parse error: cannot modify t: its index broken could not be loaded from the schema");
+  db.exec_ok("ALTER TABLE t ADD COLUMN b");
+  EXPECT_EQ(db.exec_error("ALTER TABLE t DROP COLUMN b"),
+            "Parse error: cannot modify t: its index broken could not be loaded from the schema");
 }
 
 }  // namespace

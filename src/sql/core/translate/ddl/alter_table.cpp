@@ -8,6 +8,7 @@
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/ddl/schema_rows.hpp"
 #include "sql/core/translate/dml/update.hpp"
+#include "sql/core/translate/insert/insert.hpp"
 #include "sql/core/types/ascii.hpp"
 #include "sql/parser/parser/statement_reader.hpp"
 
@@ -132,6 +133,8 @@ EngineResult<vdbe::ProgramBuilder> drop_column(const Schema& schema, const std::
   const std::size_t position = found->first;
   const Column& column = *found->second;
   if (column.primary_key) return refuse("PRIMARY KEY");
+  // The row rewrite would leave an index the loader could not read pointing at the old records.
+  MERIDRA_CHECK(refuse_partly_loaded_table(schema, table->name));
   const std::string wanted = normalize_ident(written);
   bool in_unique_set = false;
   if (table->unique_sets) {
