@@ -127,6 +127,23 @@ TEST_F(FileDb, MainAndTempQualifiersWithoutAttachments) {
   EXPECT_EQ(run("SELECT a FROM m; SELECT count(*) FROM sqlite_schema WHERE name = 't'"), "1; 0");
 }
 
+// ADD and DROP COLUMN store the new definition in the schema table of the table's own database (they
+// changed no row of main's and reported success), whether the table is named with its qualifier or not.
+TEST_F(FileDb, AlterTableInTheTemporaryAndAnAttachedDatabase) {
+  const std::string other = (dir / "other.db").string();
+  ASSERT_EQ(run("ATTACH '" + other + "' AS \"Aux One\""), "");
+  ASSERT_EQ(run("CREATE TABLE \"aux one\".t(id INTEGER PRIMARY KEY, a, b); INSERT INTO t VALUES (1, 'x', 2)"), "");
+  EXPECT_EQ(run("ALTER TABLE \"aux one\".t ADD COLUMN c DEFAULT 5; ALTER TABLE t DROP COLUMN b"), "");
+  EXPECT_EQ(run("SELECT sql FROM \"aux one\".sqlite_schema; SELECT * FROM t"),
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, a, c DEFAULT 5); 1|x|5");
+  ASSERT_EQ(run("CREATE TEMP TABLE tt(a, b); INSERT INTO tt VALUES (1, 2)"), "");
+  EXPECT_EQ(run("ALTER TABLE tt ADD COLUMN c DEFAULT 3; ALTER TABLE temp.tt DROP COLUMN a"), "");
+  EXPECT_EQ(run("SELECT sql FROM temp.sqlite_schema; SELECT * FROM tt"), "CREATE TABLE tt (b, c DEFAULT 3); 2|3");
+  EXPECT_EQ(run("SELECT count(*) FROM main.sqlite_schema"), "0");
+  EXPECT_EQ(run("DETACH \"aux one\"; ATTACH '" + other + "' AS again; SELECT * FROM again.t; PRAGMA integrity_check"),
+            "1|x|5; ok");
+}
+
 // A temporary table that shadows a main table of the same name owns the plain name with its own
 // indexes only: writing it must not touch the main table's index pages through the temporary file.
 // ANALYZE counts the main database alone and refuses a named table or index of another database.

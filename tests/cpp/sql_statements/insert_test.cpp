@@ -168,6 +168,24 @@ TEST(Upsert, DoNothingAndDoUpdate) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
+// A DO UPDATE is an update of the existing row: its UPDATE triggers fire around it (they stayed silent),
+// an UPDATE OF trigger only for its columns, and RAISE(IGNORE) in a BEFORE trigger leaves the row as it was.
+TEST(Upsert, DoUpdateFiresTheUpdateTriggers) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, k UNIQUE, n); CREATE TABLE log(w, o, v, r);"
+             "INSERT INTO t VALUES (1, 'a', 0)");
+  db.exec_ok("CREATE TRIGGER bu BEFORE UPDATE ON t WHEN NEW.n > 100 BEGIN SELECT RAISE(IGNORE); END");
+  db.exec_ok("CREATE TRIGGER au AFTER UPDATE OF n ON t BEGIN INSERT INTO log VALUES ('n', OLD.n, NEW.n, NEW.id); END");
+  db.exec_ok("CREATE TRIGGER ak AFTER UPDATE OF id ON t BEGIN INSERT INTO log VALUES ('id', OLD.id, NEW.k, NEW.id); END");
+  db.exec_ok("INSERT INTO t VALUES (2, 'a', 5) ON CONFLICT(k) DO UPDATE SET n = n + excluded.n");
+  db.exec_ok("INSERT INTO t VALUES (2, 'a', 500) ON CONFLICT(k) DO UPDATE SET n = excluded.n");
+  db.exec_ok("INSERT INTO t VALUES (1, 'z', 0) ON CONFLICT(id) DO UPDATE SET id = 9");
+  EXPECT_EQ(db.query("SELECT * FROM log"), "'n'|0|5|1; 'id'|1|'a'|9");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "9|NULL|'a'|5");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 TEST(Upsert, TargetRefusals) {
   StatementDb db;
   db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a, b, x, UNIQUE(a, b))");

@@ -44,10 +44,11 @@ struct IndexCursor {
 };
 
 // Where the INSERT stands when a DO UPDATE runs: the table cursor on the conflicting row, the proposed
-// row's registers, the label that ends the current row.
+// row's registers, the label that ends the current row. The row's UPDATE triggers fire around the rewrite
+// as an UPDATE's would (BEFORE with OLD and NEW, then AFTER); a BEFORE trigger that removes the row ends it.
 struct UpsertSite {
   const Schema& schema;
-  const BTreeTable& table;
+  std::shared_ptr<BTreeTable> table;
   std::size_t table_cursor;
   std::size_t new_first_column;
   std::size_t new_rowid;
