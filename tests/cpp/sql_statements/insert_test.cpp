@@ -215,6 +215,11 @@ TEST(Insert, Returning) {
             "1|'x2'|1|4; 2|'y3'|2|6");
   EXPECT_EQ(db.query("INSERT INTO t VALUES (7, 'z', 1) RETURNING *"), "7|'z'|1");
   EXPECT_EQ(db.exec_error("INSERT INTO t VALUES (8, 'z', 1) RETURNING nosuch"), "Parse error: Column nosuch not found");
+  // A row an upsert rewrites is returned as it now stands (it was left out); a skipped row gives none.
+  EXPECT_EQ(db.query("INSERT INTO t VALUES (7, 'q', 5), (9, 'n', 0) ON CONFLICT(id) DO UPDATE SET id = 8, b = b + excluded.b "
+                     "RETURNING id, a, b"),
+            "8|'z'|6; 9|'n'|0");
+  EXPECT_EQ(db.query("INSERT INTO t VALUES (8, 'q', 5) ON CONFLICT DO NOTHING RETURNING id"), "");
 }
 
 TEST(WithoutRowid, KeyConflictsAndChecks) {

@@ -4,6 +4,7 @@
 
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/dml/index_key.hpp"
+#include "sql/core/translate/dml/returning.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/insert/column_mapping.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
@@ -246,6 +247,10 @@ EngineStatus emit_upsert_update(vdbe::ProgramBuilder& b, const UpsertSite& site,
                                  .index_name = ic.index->name});
     b.emit_insn(insn::IdxInsert{.cursor_id = ic.cursor, .record_reg = key_record, .unpacked_start = new_keys[k],
                                 .unpacked_count = static_cast<std::uint16_t>(count), .flags = vdbe::IdxInsertFlags{}});
+  }
+  if (site.returning && !site.returning->empty()) {
+    MERIDRA_CHECK(emit_returning_row(b, *site.returning_refs, site.returning_refs->joined_tables.front(), *site.returning,
+                                     new_rowid, new_first, site.env));
   }
   if (triggers) {
     trigger.time = TriggerTiming::After;
