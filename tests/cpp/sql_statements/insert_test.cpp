@@ -254,5 +254,20 @@ TEST(Insert, RefusesATableWhoseIndexWasNotLoaded) {
             "Parse error: cannot modify t: its index broken could not be loaded from the schema");
 }
 
+// A generated column's values are not computed here: a table another writer declared with one is read but
+// never written (an INSERT stored NULL for it, an UPDATE could set it to anything).
+TEST(Insert, RefusesATableWithAGeneratedColumn) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a)");
+  db.put_row("sqlite_schema", 1, {T("table"), T("t"), T("t"), I(2), T("CREATE TABLE t(a, b AS (a * 2) STORED)")});
+  db.put_row("t", 1, {I(1), I(2)});
+  db.reopen();
+  EXPECT_EQ(db.query("SELECT a, b FROM t"), "1|2");
+  const std::string refusal = "Parse error: cannot modify t: generated column b is not supported";
+  for (const char* sql : {"INSERT INTO t(a) VALUES (2)", "UPDATE t SET b = 5", "DELETE FROM t"}) {
+    EXPECT_EQ(db.exec_error(sql), refusal) << sql;
+  }
+}
+
 }  // namespace
 }  // namespace quorl::core::testing

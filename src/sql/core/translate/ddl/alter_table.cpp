@@ -6,6 +6,7 @@
 #include "sql/core/schema/column_definition.hpp"
 #include "sql/core/schema/create_table_text.hpp"
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/ddl/create_table.hpp"
 #include "sql/core/translate/ddl/identifier_text.hpp"
 #include "sql/core/translate/ddl/schema_rows.hpp"
 #include "sql/core/translate/dml/update.hpp"
@@ -121,6 +122,7 @@ EngineResult<vdbe::ProgramBuilder> add_column(const Schema& schema, const BTreeT
   parser::ColumnDefinition moved;
   const std::string definition = column_definition_text(std::move(def), moved);
   const Column column = column_from_definition(std::move(moved));
+  if (column.is_generated) MERIDRA_CHECK(refuse_generated_column(table.name, column));
   if (column.default_expr && !constant_default(*column.default_expr)) {
     return Err{EngineError(EngineError::Kind::Constraint, "Cannot add a column with non-constant default")};
   }
@@ -149,7 +151,7 @@ EngineResult<vdbe::ProgramBuilder> drop_column(const Schema& schema, const std::
   const Column& column = *found->second;
   if (column.primary_key) return refuse("PRIMARY KEY");
   // The row rewrite would leave an index the loader could not read pointing at the old records.
-  MERIDRA_CHECK(refuse_partly_loaded_table(schema, table->name));
+  MERIDRA_CHECK(refuse_unwritable_table(schema, Table::btree(table)));
   const std::string wanted = normalize_ident(written);
   bool in_unique_set = false;
   if (table->unique_sets) {

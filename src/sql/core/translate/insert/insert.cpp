@@ -53,11 +53,22 @@ EngineResult<vdbe::ProgramBuilder> insert_virtual(const std::shared_ptr<VirtualT
 
 }  // namespace
 
-EngineStatus refuse_partly_loaded_table(const Schema& schema, std::string_view table_name) {
+EngineStatus refuse_unwritable_table(const Schema& schema, const Table& table) {
+  const std::string table_name(table.name());
   const auto& skipped = schema.skipped_objects(table_name);
-  if (skipped.empty()) return Unit{};
-  return Err{EngineError::parse("cannot modify " + std::string(table_name) + ": its " + skipped.front() +
-                                " could not be loaded from the schema")};
+  if (!skipped.empty()) {
+    return Err{EngineError::parse("cannot modify " + table_name + ": its " + skipped.front() +
+                                  " could not be loaded from the schema")};
+  }
+  if (const std::shared_ptr<BTreeTable> btree = table.btree_table()) {
+    for (const Column& column : btree->columns) {
+      if (column.is_generated) {
+        return Err{EngineError::parse("cannot modify " + table_name + ": generated column " + column.name.value_or("") +
+                                      " is not supported")};
+      }
+    }
+  }
+  return Unit{};
 }
 
 EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert stmt, const ExtensionLookup* extensions,
@@ -82,7 +93,7 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
     default: return Err{EngineError::parse("no such table: " + written)};
   }
   const std::shared_ptr<BTreeTable> table = found->btree_table();
-  MERIDRA_CHECK(refuse_partly_loaded_table(schema, table->name));
+  MERIDRA_CHECK(refuse_unwritable_table(schema, *found));
   if (!table->has_rowid) return translate_insert_without_rowid(schema, *table, std::move(stmt), extensions, std::move(b));
 
   std::optional<ResolvedUpsert> upsert;
