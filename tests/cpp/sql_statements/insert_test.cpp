@@ -126,6 +126,21 @@ TEST(Insert, ConflictResolutions) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
+// A NULL for a NOT NULL column under OR IGNORE skips that row (it stopped the statement); under OR REPLACE
+// it takes the column's default, and without one it still stops the statement.
+TEST(Insert, NotNullUnderIgnoreAndReplace) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a UNIQUE, b NOT NULL, c INTEGER NOT NULL DEFAULT '7'); INSERT INTO t VALUES (1, 1, 1)");
+  db.exec_ok("INSERT OR IGNORE INTO t VALUES (4, 4, 4), (5, NULL, 5), (6, 6, NULL)");
+  db.exec_ok("INSERT OR REPLACE INTO t VALUES (1, 11, NULL)");
+  EXPECT_EQ(db.exec_error("INSERT OR REPLACE INTO t VALUES (8, NULL, 8)"), "Runtime error: NOT NULL constraint failed: t.b (19)");
+  EXPECT_EQ(db.query("SELECT a, b, c, typeof(c) FROM t ORDER BY a"), "1|11|7|'integer'; 4|4|4|'integer'");
+  db.exec_ok("CREATE TABLE w(k PRIMARY KEY, v NOT NULL) WITHOUT ROWID;"
+             "INSERT OR IGNORE INTO w VALUES (1, 1), (NULL, 2), (3, NULL), (4, 4)");
+  EXPECT_EQ(db.query("SELECT k, v FROM w"), "1|1; 4|4");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 TEST(Insert, ConstraintOnConflictClauses) {
   StatementDb db;
   db.exec_ok("CREATE TABLE t(a UNIQUE ON CONFLICT IGNORE, b UNIQUE ON CONFLICT REPLACE, c);"

@@ -2,6 +2,7 @@
 
 #include "sql/core/translate/dml/index_key.hpp"
 #include "sql/core/translate/dml/returning.hpp"
+#include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/insert/column_mapping.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
 
@@ -79,11 +80,26 @@ EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) 
                          .table = t.table, .time = TriggerTiming::Before};
   if (triggers) MERIDRA_CHECK(compile_trigger_program(b, t.env, trigger));
 
-  // Checks that refuse the row outright come first, so no conflict action has changed anything yet.
+  // Checks that refuse the row outright come first, so no conflict action has changed anything yet. Under
+  // OR IGNORE a NULL skips the row; under OR REPLACE it takes the column's default when there is one.
+  const std::string affinities = column_affinities(table.columns);
   for (std::size_t i = 0; i < n; ++i) {
     const Column& c = table.columns[i];
     if (!c.notnull || c.is_rowid_alias) continue;
     const std::string description = table.name + "." + c.name.value_or("");
+    if (t.or_conflict == Resolve::Ignore) {
+      b.emit_insn(insn::IsNull{.reg = t.first_column + i, .target_pc = row_end});
+      continue;
+    }
+    if (t.or_conflict == Resolve::Replace && c.default_expr) {
+      const BranchOffset present = b.allocate_label();
+      b.emit_insn(insn::NotNull{.reg = t.first_column + i, .target_pc = present});
+      MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, *c.default_expr, t.first_column + i, t.env));
+      b.emit_insn(insn::Affinity{.start_reg = t.first_column + i, .count = 1, .affinities = affinities.substr(i, 1)});
+      b.emit_insn(insn::HaltIfNull{.target_reg = t.first_column + i, .description = description, .err_code = 1299});
+      b.resolve_label_checked(present);
+      continue;
+    }
     if (t.statement_savepoint) {
       const BranchOffset present = b.allocate_label();
       b.emit_insn(insn::NotNull{.reg = t.first_column + i, .target_pc = present});
