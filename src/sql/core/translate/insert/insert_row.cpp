@@ -50,8 +50,8 @@ EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) 
   const std::size_t n = table.columns.size();
   const std::size_t rowid = t.rowid_reg;
   const std::optional<std::size_t> alias = rowid_alias(table);
-  const UpsertSite site{t.schema, t.table,     t.table_cursor, t.first_column,  rowid,
-                        BranchOffset{}, t.indexes, t.env,          t.returning_refs, t.returning};
+  const UpsertSite site{t.schema, t.table, t.table_cursor, t.first_column, rowid,       BranchOffset{},
+                        t.indexes, t.env,   t.target_refs,  t.returning,    t.checks};
 
   // The rowid: a supplied non-NULL value, else a new one.
   const BranchOffset rowid_ready = b.allocate_label();
@@ -113,6 +113,12 @@ EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) 
   if (table.is_strict) {
     b.emit_insn(insn::TypeCheck{.start_reg = t.first_column, .count = n, .check_generated = true,
                                 .table_reference = t.table});
+  }
+  if (t.checks && !t.checks->empty()) {
+    std::optional<BranchOffset> skip;
+    if (t.or_conflict == Resolve::Ignore) skip = row_end;
+    MERIDRA_CHECK(emit_check_constraints(b, *t.target_refs, *t.checks, rowid, t.first_column, t.env, skip,
+                                         t.statement_savepoint));
   }
 
   // Rowid conflict: only a supplied rowid can meet an existing row.
@@ -198,7 +204,7 @@ EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) 
   b.emit_insn(insn::Insert{.cursor = t.table_cursor, .key_reg = rowid, .record_reg = t.record_reg,
                            .flag = vdbe::InsertFlags{}, .table_name = table.name});
   if (t.returning && !t.returning->empty()) {
-    MERIDRA_CHECK(emit_returning_row(b, *t.returning_refs, t.returning_refs->joined_tables.front(), *t.returning, rowid,
+    MERIDRA_CHECK(emit_returning_row(b, *t.target_refs, t.target_refs->joined_tables.front(), *t.returning, rowid,
                                      t.first_column, t.env));
   }
   if (triggers) {
