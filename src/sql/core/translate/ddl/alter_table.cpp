@@ -6,6 +6,8 @@
 #include "sql/core/schema/column_definition.hpp"
 #include "sql/core/schema/create_table_text.hpp"
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/ddl/create_table.hpp"
+#include "sql/core/translate/dml/check_constraints.hpp"
 #include "sql/core/translate/ddl/identifier_text.hpp"
 #include "sql/core/translate/ddl/schema_rows.hpp"
 #include "sql/core/translate/dml/update.hpp"
@@ -121,6 +123,7 @@ EngineResult<vdbe::ProgramBuilder> add_column(const Schema& schema, const BTreeT
   parser::ColumnDefinition moved;
   const std::string definition = column_definition_text(std::move(def), moved);
   const Column column = column_from_definition(std::move(moved));
+  if (column.is_generated) MERIDRA_CHECK(refuse_generated_column(table.name, column));
   if (column.default_expr && !constant_default(*column.default_expr)) {
     return Err{EngineError(EngineError::Kind::Constraint, "Cannot add a column with non-constant default")};
   }
@@ -149,7 +152,7 @@ EngineResult<vdbe::ProgramBuilder> drop_column(const Schema& schema, const std::
   const Column& column = *found->second;
   if (column.primary_key) return refuse("PRIMARY KEY");
   // The row rewrite would leave an index the loader could not read pointing at the old records.
-  MERIDRA_CHECK(refuse_partly_loaded_table(schema, table->name));
+  MERIDRA_CHECK(refuse_unwritable_table(schema, Table::btree(table)));
   const std::string wanted = normalize_ident(written);
   bool in_unique_set = false;
   if (table->unique_sets) {
@@ -166,6 +169,12 @@ EngineResult<vdbe::ProgramBuilder> drop_column(const Schema& schema, const std::
   }
   for (const ForeignKeyDef& fk : table->foreign_keys) {
     if (std::find(fk.from_cols.begin(), fk.from_cols.end(), wanted) != fk.from_cols.end()) return refuse("FOREIGN KEY");
+  }
+  // A CHECK of another column or of the table that names it would be left naming a column that is gone;
+  // the column's own CHECK goes with it.
+  MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
+  for (const CheckConstraint& check : checks) {
+    if (check.column != wanted && check_names_column(check, wanted)) return refuse("used by CHECK constraint " + check.label);
   }
   // The rows of a WITHOUT ROWID table live in its key's index tree, which the row rewrite does not write.
   if (!table->has_rowid) return refuse("WITHOUT ROWID table");
@@ -209,6 +218,15 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
     }
     if (table->get_column(rename->new_name.text)) {
       return Err{EngineError::parse("duplicate column name: " + quoted(rename->new_name.text))};
+    }
+    // CHECK expressions keep their text through a rename: one naming the column would name a column that
+    // is gone, and every later write would fail.
+    MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
+    for (const CheckConstraint& check : checks) {
+      if (check_names_column(check, normalize_ident(rename->old_name.text))) {
+        return Err{EngineError::parse("cannot rename column " + quoted(rename->old_name.text) + ": used by CHECK constraint " +
+                                      check.label)};
+      }
     }
     return rewrite_schema_rows(schema, db, AlterTableFuncKind::RenameColumn,
                                {written, rename->old_name.text, rename->new_name.text}, std::move(b));

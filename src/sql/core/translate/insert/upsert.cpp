@@ -4,6 +4,7 @@
 
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/dml/index_key.hpp"
+#include "sql/core/translate/dml/returning.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/insert/column_mapping.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
@@ -198,6 +199,10 @@ EngineStatus emit_upsert_update(vdbe::ProgramBuilder& b, const UpsertSite& site,
     b.emit_insn(insn::TypeCheck{.start_reg = new_first, .count = n, .check_generated = true,
                                 .table_reference = std::make_shared<BTreeTable>(table)});
   }
+  if (site.checks && !site.checks->empty()) {
+    MERIDRA_CHECK(emit_check_constraints(b, *site.target_refs, *site.checks, new_rowid, new_first, site.env, std::nullopt,
+                                         false));
+  }
 
   if (new_rowid_expr) {
     const BranchOffset same = b.allocate_label();
@@ -246,6 +251,10 @@ EngineStatus emit_upsert_update(vdbe::ProgramBuilder& b, const UpsertSite& site,
                                  .index_name = ic.index->name});
     b.emit_insn(insn::IdxInsert{.cursor_id = ic.cursor, .record_reg = key_record, .unpacked_start = new_keys[k],
                                 .unpacked_count = static_cast<std::uint16_t>(count), .flags = vdbe::IdxInsertFlags{}});
+  }
+  if (site.returning && !site.returning->empty()) {
+    MERIDRA_CHECK(emit_returning_row(b, *site.target_refs, site.target_refs->joined_tables.front(), *site.returning,
+                                     new_rowid, new_first, site.env));
   }
   if (triggers) {
     trigger.time = TriggerTiming::After;
