@@ -1,14 +1,15 @@
 #include "engine/pipeline.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "engine/core/coord_stack.hpp"
 
 namespace meridra::engine {
 
 namespace {
-
-
 
 constexpr Coord4 kAllInfinite{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
 
@@ -35,8 +36,21 @@ std::string Pipeline::fmt() const {
 
 namespace {
 
+// Bit 63 of (bits & exponent) + 2^52 is set exactly when the exponent field is all ones: an infinity or
+// a NaN. One integer sum per value, without a branch, tells whether a block holds any.
+inline std::uint64_t non_finite_bit(double v) {
+  constexpr std::uint64_t kExponent = 0x7ff0000000000000, kUnit = 0x0010000000000000;
+  return (std::bit_cast<std::uint64_t>(v) & kExponent) + kUnit;
+}
+
 // A value that is no longer finite ends the run as "no result", not as an error.
 [[gnu::always_inline]] inline void finish_non_finite(CoordBlock& b) {
+  const double* x = b.x;
+  const double* y = b.y;
+  const double* z = b.z;
+  std::uint64_t any = 0;
+  for (std::size_t i = 0; i < b.n; ++i) any |= non_finite_bit(x[i]) | non_finite_bit(y[i]) | non_finite_bit(z[i]);
+  if ((any >> 63) == 0) return;
   for (std::size_t i = 0; i < b.n; ++i) {
     if (b.active(i) && !(std::isfinite(b.x[i]) && std::isfinite(b.y[i]) && std::isfinite(b.z[i]))) {
       b.set(i, kAllInfinite);
@@ -82,16 +96,40 @@ void Pipeline::inv_block(CoordBlock& b) const {
   in_frames(b, [this](CoordBlock& block) { run_inv(block); });
 }
 
+// The point road: the steps of the loops above for one point, each step on its own point road.
+namespace {
+
+bool finite3(const Coord4& c) { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z); }
+
+}  // namespace
+
+template <class Step>
+OpResult<Coord4> Pipeline::run_point(Coord4 c, Step step) const {
+  std::optional<CoordStackFrame> frame;
+  if (needs_stack_frame_) frame.emplace();
+  return step(c);
+}
+
 OpResult<Coord4> Pipeline::fwd4d(Coord4 c) const {
-  SinglePoint p(c);
-  fwd_block(p.block());
-  return std::move(p).result();
+  return run_point(c, [this](Coord4 p) -> OpResult<Coord4> {
+    for (const Pj& step : steps_) {
+      if (!finite3(p)) return kAllInfinite;
+      if (step.omit_fwd) continue;
+      MERIDRA_TRY(p, step.apply_fwd(p));
+    }
+    return p;
+  });
 }
 
 OpResult<Coord4> Pipeline::inv4d(Coord4 c) const {
-  SinglePoint p(c);
-  inv_block(p.block());
-  return std::move(p).result();
+  return run_point(c, [this](Coord4 p) -> OpResult<Coord4> {
+    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+      if (!finite3(p)) return kAllInfinite;
+      if (it->omit_inv) continue;
+      MERIDRA_TRY(p, it->apply_inv(p));
+    }
+    return p;
+  });
 }
 
 OpResult<Coord2> Pipeline::fwd(Coord2 c) const {

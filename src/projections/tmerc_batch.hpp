@@ -3,33 +3,35 @@
 // A point alone runs the same kernel as a block, so both give the same bits.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/simd/simd_level.hpp"
+
 namespace meridra::projections {
 
-// ExactTmerc's constants as plain numbers, what the kernels read.
+// ExactTmerc's constants, what the kernels read (ExactTmerc is one, so a call copies nothing).
 struct ExactTmercCoeffs {
-  double qn, zb;
-  double cgb[6], cbg[6], utg[6], gtu[6];
+  double qn = 0;  // k0 times the rectifying radius (over a)
+  double zb = 0;  // northing of the latitude of origin
+  std::array<double, 6> cgb{};  // conformal -> geographic
+  std::array<double, 6> cbg{};  // geographic -> conformal
+  std::array<double, 6> utg{};  // rectifying -> conformal
+  std::array<double, 6> gtu{};  // conformal -> rectifying
 };
 
 // In place on n points (lam, phi) <-> (x, y) on the unit ellipsoid; points whose state is not 0 are left
 // alone; failed[i] becomes 1 for an active point outside the domain of the series, else 0.
 using TmercKernel = void (*)(const ExactTmercCoeffs& k, double* x, double* y, std::uint8_t* state, std::size_t n,
                              std::uint8_t* failed);
-
-struct TmercKernels {
-  TmercKernel fwd;
-  TmercKernel inv;
-};
+using TmercKernels = engine::simd::KernelPair<TmercKernel>;
 
 namespace lanes1 { extern const TmercKernels kTmercKernels; }
 namespace lanes4 { extern const TmercKernels kTmercKernels; }
 namespace lanes8 { extern const TmercKernels kTmercKernels; }
 
-// The kernels of the best level of this processor (by_level: scalar, AVX2, AVX-512).
-const TmercKernels& tmerc_kernels();
-const TmercKernels* tmerc_kernels_by_level(int level);
+inline constexpr engine::simd::LevelTable<TmercKernels> kTmercLevels{&lanes1::kTmercKernels, &lanes4::kTmercKernels,
+                                                                    &lanes8::kTmercKernels};
 
 }  // namespace meridra::projections

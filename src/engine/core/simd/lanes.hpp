@@ -1,19 +1,24 @@
 // The lanes of one instruction set for the batch kernels: a value type V of MERIDRA_LANES doubles, its
-// mask type M, and the maths on them. Included only by the kernel files compiled once per instruction
-// set (…_scalar.cpp, …_avx2.cpp with -mavx2, …_avx512.cpp with -mavx512f), each after defining
-// MERIDRA_LANES as 1, 4 or 8; everything here lives in a namespace of that width, so the copies never meet.
+// mask type M, the bits of its lanes U, and the maths on them. Included only by the kernel files compiled
+// once per instruction set (…_scalar.cpp, …_avx2.cpp with -mavx2, …_avx512.cpp with -mavx512f), each
+// after defining MERIDRA_LANES as 1, 4 or 8; everything here lives in a namespace of that width, so the
+// copies never meet.
 //
-// The transcendental functions are SLEEF's deterministic 1-ULP ones of the family without fused
-// multiply-add (purec, avx, avx512fnofma): they give the same bits on every instruction set, and so do
-// the IEEE operations (+ - * / sqrt) the kernels write out in one fixed order. One kernel source thus
-// gives the same result for a point alone, in a list or in an array, on any processor.
+// The elementary functions (elementary.hpp) are written over these lanes from IEEE operations in one
+// fixed order, so they give the same bits for every width and processor; so do the operations the
+// kernels write out. The one call into the vector library, for sines and cosines of huge arguments, takes
+// its deterministic functions of the family without fused multiply-add (purec, avx, avx512fnofma), which
+// give the same bits everywhere too. One kernel source thus gives the same result for a point alone, in
+// a list or in an array, on any processor.
 #pragma once
 
 #include <sleef.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if MERIDRA_LANES != 1
 #include <immintrin.h>
@@ -46,18 +51,17 @@ inline bool lane(M m, std::size_t) { return m; }
 inline V select(M m, V a, V b) { return m ? a : b; }
 inline V vabs(V x) { return __builtin_fabs(x); }
 inline V vsqrt(V x) { return __builtin_sqrt(x); }
-inline V vsin(V x) { return Sleef_cinz_sind1_u10purec(x); }
-inline V vcos(V x) { return Sleef_cinz_cosd1_u10purec(x); }
-inline void vsincos(V x, V& s, V& c) {
+inline void library_sincos(V x, V& s, V& c) {
   const auto r = Sleef_cinz_sincosd1_u10purec(x);
   s = r.x;
   c = r.y;
 }
-inline V vatan(V x) { return Sleef_cinz_atand1_u10purec(x); }
-inline V vatan2(V y, V x) { return Sleef_cinz_atan2d1_u10purec(y, x); }
-inline V vexp(V x) { return Sleef_cinz_expd1_u10purec(x); }
-inline V vlog1p(V x) { return Sleef_cinz_log1pd1_u10purec(x); }
-inline V vatanh(V x) { return Sleef_cinz_atanhd1_u10purec(x); }
+
+using U = std::uint64_t;
+inline U bits_of(V v) { return std::bit_cast<U>(v); }
+inline V from_bits(U u) { return std::bit_cast<V>(u); }
+// The bits b in the lanes where m holds, else 0.
+inline U mask_bits(M m, std::uint64_t b) { return m ? b : 0; }
 
 #else
 
@@ -90,38 +94,33 @@ inline V vabs(V x) {
 
 #if MERIDRA_LANES == 4
 inline V vsqrt(V x) { return _mm256_sqrt_pd(x); }
-inline V vsin(V x) { return Sleef_cinz_sind4_u10avx(x); }
-inline V vcos(V x) { return Sleef_cinz_cosd4_u10avx(x); }
-inline void vsincos(V x, V& s, V& c) {
+inline void library_sincos(V x, V& s, V& c) {
   const Sleef___m256d_2 r = Sleef_cinz_sincosd4_u10avx(x);
   s = r.x;
   c = r.y;
 }
-inline V vatan(V x) { return Sleef_cinz_atand4_u10avx(x); }
-inline V vatan2(V y, V x) { return Sleef_cinz_atan2d4_u10avx(y, x); }
-inline V vexp(V x) { return Sleef_cinz_expd4_u10avx(x); }
-inline V vlog1p(V x) { return Sleef_cinz_log1pd4_u10avx(x); }
-inline V vatanh(V x) { return Sleef_cinz_atanhd4_u10avx(x); }
 #else
 // The passthrough operand is the input itself: with every lane selected it is never read.
 inline V vsqrt(V x) {
   return __builtin_ia32_sqrtpd512_mask(x, x, static_cast<__mmask8>(-1), _MM_FROUND_CUR_DIRECTION);
 }
-inline V vsin(V x) { return Sleef_cinz_sind8_u10avx512fnofma(x); }
-inline V vcos(V x) { return Sleef_cinz_cosd8_u10avx512fnofma(x); }
-inline void vsincos(V x, V& s, V& c) {
+inline void library_sincos(V x, V& s, V& c) {
   const Sleef___m512d_2 r = Sleef_cinz_sincosd8_u10avx512fnofma(x);
   s = r.x;
   c = r.y;
 }
-inline V vatan(V x) { return Sleef_cinz_atand8_u10avx512fnofma(x); }
-inline V vatan2(V y, V x) { return Sleef_cinz_atan2d8_u10avx512fnofma(y, x); }
-inline V vexp(V x) { return Sleef_cinz_expd8_u10avx512fnofma(x); }
-inline V vlog1p(V x) { return Sleef_cinz_log1pd8_u10avx512fnofma(x); }
-inline V vatanh(V x) { return Sleef_cinz_atanhd8_u10avx512fnofma(x); }
 #endif
 
+typedef std::uint64_t U __attribute__((vector_size(8 * MERIDRA_LANES)));
+// Casts between vector types of one size keep the bits.
+inline U bits_of(V v) { return (U)v; }
+inline V from_bits(U u) { return (V)u; }
+inline U mask_bits(M m, std::uint64_t b) { return (U)m & b; }
+
 #endif
+
+inline constexpr double kInfinity = __builtin_inf();
+inline constexpr double kNaN = __builtin_nan("");
 
 inline V load(const double* p) {
   V v;
@@ -130,83 +129,67 @@ inline V load(const double* p) {
 }
 inline void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
 
-// Runs `kernel(V& x, V& y, M& failed)` over the first two coordinates of n points, kLanes at a time;
-// the last, partial group is padded with copies of its first point, so every point meets the same
-// arithmetic. Points that are not active keep their values; active points whose lane fails are marked.
-template <class Kernel>
-void run_xy(double* xs, double* ys, std::uint8_t* state, std::size_t n, std::uint8_t* failed, Kernel kernel) {
-  std::size_t i = 0;
-  for (; i + kLanes <= n; i += kLanes) {
-    V x = load(xs + i), y = load(ys + i);
-    M bad{};
-    kernel(x, y, bad);
-    std::uint8_t states[kLanes];
-    std::memcpy(states, state + i, kLanes);
-    bool all_active = true;
-    for (std::size_t k = 0; k < kLanes; ++k) all_active &= states[k] == 0;
-    if (all_active) {
-      // The common case: every lane written back as a whole.
-      store(xs + i, x);
-      store(ys + i, y);
-      for (std::size_t k = 0; k < kLanes; ++k) failed[i + k] = lane(bad, k) ? 1 : 0;
-      continue;
-    }
-    double bx[kLanes], by[kLanes];
-    store(bx, x);
-    store(by, y);
-    for (std::size_t k = 0; k < kLanes; ++k) {
-      if (state[i + k] != 0) continue;
-      xs[i + k] = bx[k];
-      ys[i + k] = by[k];
-      failed[i + k] = lane(bad, k) ? 1 : 0;
-    }
-  }
-  for (; i < n; i += kLanes) {
-    const std::size_t count = n - i < kLanes ? n - i : kLanes;
-    double bx[kLanes], by[kLanes];
-    for (std::size_t k = 0; k < kLanes; ++k) {
-      const std::size_t j = i + (k < count ? k : 0);
-      bx[k] = xs[j];
-      by[k] = ys[j];
-    }
-    V x = load(bx), y = load(by);
-    M bad{};
-    kernel(x, y, bad);
-    store(bx, x);
-    store(by, y);
-    for (std::size_t k = 0; k < count; ++k) {
-      if (state[i + k] != 0) continue;
-      xs[i + k] = bx[k];
-      ys[i + k] = by[k];
-      failed[i + k] = lane(bad, k) ? 1 : 0;
-    }
+// Whether none of kLanes point states from p on is set (every point active).
+inline bool all_active(const std::uint8_t* p) {
+  if constexpr (kLanes == 1) {
+    return *p == 0;
+  } else {
+    using Word = std::conditional_t<kLanes == 4, std::uint32_t, std::uint64_t>;
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w == 0;
   }
 }
 
-// Runs `kernel(V& x, V& y, V& z)`, which cannot fail, over three coordinates of n points as run_xy does.
-template <class Kernel>
-void run_xyz(double* xs, double* ys, double* zs, const std::uint8_t* state, std::size_t n, Kernel kernel) {
-  for (std::size_t i = 0; i < n; i += kLanes) {
-    const std::size_t count = n - i < kLanes ? n - i : kLanes;
-    double bx[kLanes], by[kLanes], bz[kLanes];
-    for (std::size_t k = 0; k < kLanes; ++k) {
-      const std::size_t j = i + (k < count ? k : 0);
-      bx[k] = xs[j];
-      by[k] = ys[j];
-      bz[k] = zs[j];
+// Runs `kernel(V (&v)[C], M& failed)` over C coordinate arrays of n points, kLanes at a time; the last,
+// partial group is padded with copies of its first point, so every point meets the same arithmetic.
+// Points that are not active keep their values; for active points failed[i] tells whether their lane
+// failed (failed may be null for kernels that cannot fail).
+template <std::size_t C, class Kernel>
+void run_lanes(double* const (&cols)[C], const std::uint8_t* state, std::size_t n, std::uint8_t* failed,
+               Kernel kernel) {
+  std::size_t i = 0;
+  // Writes the lanes of the group at i back, all of them or those of the active points.
+  const auto put = [&](V (&v)[C], M bad, std::size_t count, bool whole) {
+    if (whole) {
+      for (std::size_t c = 0; c < C; ++c) store(cols[c] + i, v[c]);
+      if (failed == nullptr) return;
+      if (!any(bad)) {
+        std::memset(failed + i, 0, kLanes);
+      } else {
+        for (std::size_t k = 0; k < kLanes; ++k) failed[i + k] = lane(bad, k) ? 1 : 0;
+      }
+      return;
     }
-    V x = load(bx), y = load(by), z = load(bz);
-    kernel(x, y, z);
-    store(bx, x);
-    store(by, y);
-    store(bz, z);
+    double b[C][kLanes];
+    for (std::size_t c = 0; c < C; ++c) store(b[c], v[c]);
     for (std::size_t k = 0; k < count; ++k) {
       if (state[i + k] != 0) continue;
-      xs[i + k] = bx[k];
-      ys[i + k] = by[k];
-      zs[i + k] = bz[k];
+      for (std::size_t c = 0; c < C; ++c) cols[c][i + k] = b[c][k];
+      if (failed != nullptr) failed[i + k] = lane(bad, k) ? 1 : 0;
     }
+  };
+  for (; i + kLanes <= n; i += kLanes) {
+    V v[C];
+    for (std::size_t c = 0; c < C; ++c) v[c] = load(cols[c] + i);
+    M bad{};
+    kernel(v, bad);
+    put(v, bad, kLanes, all_active(state + i));
+  }
+  if (i < n) {
+    const std::size_t count = n - i;
+    V v[C];
+    for (std::size_t c = 0; c < C; ++c) {
+      double b[kLanes];
+      for (std::size_t k = 0; k < kLanes; ++k) b[k] = cols[c][i + (k < count ? k : 0)];
+      v[c] = load(b);
+    }
+    M bad{};
+    kernel(v, bad);
+    put(v, bad, count, false);
   }
 }
 
 }  // namespace meridra::engine::simd::MERIDRA_LANES_NS
+
+#include "engine/core/simd/elementary.hpp"

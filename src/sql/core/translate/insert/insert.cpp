@@ -1,5 +1,6 @@
 #include "sql/core/translate/insert/insert.hpp"
 
+#include "sql/core/translate/dml/check_constraints.hpp"
 #include "sql/core/translate/dml/returning.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
@@ -53,17 +54,33 @@ EngineResult<vdbe::ProgramBuilder> insert_virtual(const std::shared_ptr<VirtualT
 
 }  // namespace
 
-EngineStatus refuse_partly_loaded_table(const Schema& schema, std::string_view table_name) {
+EngineStatus refuse_unwritable_table(const Schema& schema, const Table& table) {
+  const std::string table_name(table.name());
   const auto& skipped = schema.skipped_objects(table_name);
-  if (skipped.empty()) return Unit{};
-  return Err{EngineError::parse("cannot modify " + std::string(table_name) + ": its " + skipped.front() +
-                                " could not be loaded from the schema")};
+  if (!skipped.empty()) {
+    return Err{EngineError::parse("cannot modify " + table_name + ": its " + skipped.front() +
+                                  " could not be loaded from the schema")};
+  }
+  if (const std::shared_ptr<BTreeTable> btree = table.btree_table()) {
+    for (const Column& column : btree->columns) {
+      if (column.is_generated) {
+        return Err{EngineError::parse("cannot modify " + table_name + ": generated column " + column.name.value_or("") +
+                                      " is not supported")};
+      }
+    }
+  }
+  return Unit{};
 }
 
 EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert stmt, const ExtensionLookup* extensions,
                                                     vdbe::ProgramBuilder b) {
   b.reserve(30);
-  if (stmt.with) return Err{EngineError::parse("WITH clause is not supported")};
+  // WITH ... INSERT ... SELECT: the common table expressions belong to the SELECT that reads them.
+  if (stmt.with) {
+    if (!stmt.body.select || stmt.body.select->with) return Err{EngineError::parse("WITH clause is not supported")};
+    stmt.body.select->with = std::move(stmt.with);
+    stmt.with.reset();
+  }
   std::optional<std::string_view> db_name;
   if (stmt.tbl_name.db_name) db_name = stmt.tbl_name.db_name->text;
   const std::shared_ptr<const Table> found = schema.get_table_in_database(db_name, stmt.tbl_name.name.text);
@@ -77,12 +94,8 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
     default: return Err{EngineError::parse("no such table: " + written)};
   }
   const std::shared_ptr<BTreeTable> table = found->btree_table();
-  MERIDRA_CHECK(refuse_partly_loaded_table(schema, table->name));
-  using R = parser::ResolveType;
-  const bool statement_savepoint = b.nesting_depth == 0 && stmt.or_conflict != R::Fail;
-  if (!table->has_rowid) {
-    return translate_insert_without_rowid(schema, *table, std::move(stmt), extensions, statement_savepoint, std::move(b));
-  }
+  MERIDRA_CHECK(refuse_unwritable_table(schema, *found));
+  if (!table->has_rowid) return translate_insert_without_rowid(schema, *table, std::move(stmt), extensions, std::move(b));
 
   std::optional<ResolvedUpsert> upsert;
   if (stmt.body.upsert) {
@@ -90,6 +103,8 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
     upsert = std::move(resolved);
   }
   MERIDRA_TRY(InsertSource source, take_insert_source(stmt.body));
+  const bool statement_savepoint =
+      insert_needs_statement_savepoint(schema, *table, stmt.or_conflict, source.select != nullptr, b.nesting_depth);
 
   const std::size_t n = table->columns.size();
   const std::size_t table_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(table));
@@ -105,14 +120,18 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
     }
   }
 
-  // RETURNING is bound against the target as a table of this statement.
-  TableReferences returning_refs;
+  // RETURNING and the CHECK constraints are bound against the target as a table of this statement.
+  TableReferences target_refs;
   std::vector<ResultSetColumn> returning;
-  if (stmt.returning) {
+  MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
+  if (stmt.returning || !checks.empty()) {
     JoinedTable target{AccessOperation{AccessOperation::Scan{}}, Table::btree(table), written,
                        parser::TableReferenceId{b.next_table_reference_id++}, std::nullopt, {}};
-    returning_refs.push_joined_table(std::move(target));
-    MERIDRA_TRY(auto bound, bind_returning(schema, returning_refs, *stmt.returning));
+    target_refs.push_joined_table(std::move(target));
+    MERIDRA_CHECK(bind_check_constraints(checks, schema, target_refs));
+  }
+  if (stmt.returning) {
+    MERIDRA_TRY(auto bound, bind_returning(schema, target_refs, *stmt.returning));
     returning = std::move(bound);
   }
 
@@ -138,13 +157,13 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
     ExprEnv row_env{&schema, extensions, {}, {}};
     InsertRowTarget target{schema,      table,        table_cursor,   R_reg,          R_reg + 1,
                            R_reg + n + 1, indexes,    rowid_given,    from_coroutine, stmt.or_conflict,
-                           statement_savepoint, upsert ? &*upsert : nullptr, row_env, &returning_refs, &returning};
+                           statement_savepoint, upsert ? &*upsert : nullptr, row_env, &target_refs, &returning, &checks};
     return emit_insert_row(pb, target);
   };
   MERIDRA_TRY(vdbe::ProgramBuilder done, emit_insert_frame(std::move(source), frame, std::move(b)));
   if (stmt.returning) {
     set_program_result_columns(done, returning);
-    append_table_references(done, std::move(returning_refs));
+    append_table_references(done, std::move(target_refs));
   }
   return done;
 }
