@@ -47,21 +47,16 @@ std::vector<std::string> value_tuples(const std::string& sql, std::string& head)
   return top_level_items(sql.substr(at + 7));
 }
 
-// Smaller forms of one setup statement: a COLLATE clause, a declared type or a DESC dropped, or one
-// inserted value made NULL, 0 or 1.
+// Smaller forms of one setup statement: a declared type or a DESC dropped, or one inserted value made
+// NULL, 0 or 1. Collations stay: the case's checks know each column's collation from the schema.
 std::vector<std::string> simpler_statements(const std::string& sql) {
   std::vector<std::string> out;
   auto erase_each = [&](const std::string& word) {
     for (std::size_t at = sql.find(word); at != std::string::npos; at = sql.find(word, at + 1)) {
-      std::size_t end = at + word.size();
-      // A COLLATE takes its name along.
-      if (word == " COLLATE ") {
-        while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
-      }
+      const std::size_t end = at + word.size();
       out.push_back(sql.substr(0, at) + sql.substr(end));
     }
   };
-  erase_each(" COLLATE ");
   erase_each(" DESC");
   if (sql.rfind("CREATE TABLE", 0) == 0) {
     for (const char* type : {" INTEGER", " TEXT", " REAL", " BLOB", " NUMERIC", " INT", " VARCHAR(8)", " DOUBLE",
