@@ -111,6 +111,7 @@ class Shrinker {
       progress |= simplify_statements();
       progress |= simplify_expressions();
       progress |= drop_columns();
+      progress |= simplify_values();
     }
     return best_;
   }
@@ -226,10 +227,27 @@ class Shrinker {
     return any;
   }
 
+  bool simplify_values() {
+    bool any = false;
+    for (std::size_t i = 0; i < best_.values.size(); ++i) {
+      for (const char* lit : {"NULL", "0", "1"}) {
+        if (best_.values[i] == "NULL" || best_.values[i] == "0" || best_.values[i] == "1") break;
+        QueryCase c = best_;
+        c.values[i] = lit;
+        if (attempt(std::move(c))) {
+          any = true;
+          break;
+        }
+      }
+    }
+    return any;
+  }
+
   bool drop_columns() {
     bool any = false;
     // Grouped and aggregate queries have a select list of fixed meaning.
     if (!best_.group_by.empty() || !best_.aggregate.empty()) return false;
+    if (best_.collations.size() != best_.columns.size()) return false;
     for (std::size_t i = 0; best_.columns.size() > 1 && i < best_.columns.size();) {
       QueryCase c = best_;
       c.columns.erase(c.columns.begin() + static_cast<long>(i));
