@@ -22,14 +22,48 @@ struct IndexedColumns {
   bool rowid_table;
 };
 
+// Values of a bulk write, from the row numbers x and y: small numbers, reals, short texts, and texts and
+// blobs long enough to spill onto overflow pages.
+const std::vector<std::string> kBulkValues = {
+    "x.column1 * 20 + y.column1", "(x.column1 * 7919 + y.column1 * 31) % 97", "(x.column1 - y.column1) * 1.5",
+    "printf('%05d', x.column1 * 13 + y.column1)", "replace(hex(zeroblob((x.column1 + y.column1) % 6 * 120)), '0', 'v')",
+    "zeroblob(y.column1 % 4 * 700)", "NULL", "CASE WHEN y.column1 % 2 THEN 'a' ELSE 'A' END"};
+
+// A source of `n` x `m` rows numbered by x.column1 and y.column1 (in this order on every database).
+std::string numbered_rows(int n, int m) {
+  auto list = [](int k) {
+    std::string out = "(VALUES ";
+    for (int i = 0; i < k; ++i) out += (i ? ", (" : "(") + std::to_string(i) + ")";
+    return out + ")";
+  };
+  return " FROM " + list(n) + " AS x, " + list(m) + " AS y";
+}
+
+// Many rows at once, or rows made long: enough to split, merge and overflow B-tree pages.
+std::string random_bulk_write(Rng& rng, const TableSpec& t, const std::vector<std::string>& scope, ExprGen& gen) {
+  if (rng.chance(1, 3)) {
+    const ColumnSpec& c = rng.pick(t.columns);
+    return "UPDATE " + t.name + " SET " + c.name + " = " + c.name + " || replace(hex(zeroblob(" +
+           std::to_string(rng.between(100, 1500)) + ")), '0', 'w') WHERE " + gen.predicate(scope, 1).sql();
+  }
+  std::string cols, values;
+  for (std::size_t i = 0; i < t.columns.size(); ++i) {
+    cols += (i ? ", " : "") + t.columns[i].name;
+    // A rowid alias takes integers only.
+    values += (i ? ", " : "") + (i == 0 && t.rowid_alias ? kBulkValues[0] : rng.pick(kBulkValues));
+  }
+  return std::string("INSERT ") + (rng.chance(1, 3) ? "OR REPLACE" : "OR IGNORE") + " INTO " + t.name + "(" + cols +
+         ") SELECT " + values + numbered_rows(rng.between(2, 20), rng.between(1, 20));
+}
+
 std::string random_write(Rng& rng, const SchemaSpec& schema) {
   const TableSpec& t = rng.pick(schema.tables);
   std::vector<std::string> scope;
   for (const ColumnSpec& c : t.columns) scope.push_back(t.name + "." + c.name);
   ExprGen gen(rng, schema);
-  switch (rng.below(5)) {
-    case 0:
-    case 1: return random_insert(rng, t);
+  switch (rng.below(6)) {
+    case 0: return random_insert(rng, t);
+    case 1: return random_bulk_write(rng, t, scope, gen);
     case 2: return "DELETE FROM " + t.name + " WHERE " + gen.predicate(scope, 2).sql();
     default: {
       // The new values read only the row itself: a subquery over the changing table would see rows
