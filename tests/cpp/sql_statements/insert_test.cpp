@@ -36,6 +36,29 @@ TEST(Insert, ColumnsDefaultsAndRowids) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
+// A column list may name the rowid (rowid, oid, _rowid_) of a table without a rowid alias: the row takes
+// that rowid, its index entries end with it, and it meets existing rows as a rowid alias would. With an
+// alias the names feed the alias; a WITHOUT ROWID table has no rowid to name.
+TEST(Insert, RowidNamesInTheColumnList) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a UNIQUE, b); CREATE TABLE k(id INTEGER PRIMARY KEY, v);"
+             "CREATE TABLE w(a PRIMARY KEY, b) WITHOUT ROWID");
+  db.exec_ok("INSERT INTO t(rowid, a) VALUES (7, 'x'), ('3', 'y'); INSERT INTO t(b, OID, a) VALUES (1, NULL, 'z');"
+             "INSERT INTO t(a, _rowid_) SELECT a || '2', rowid + 100 FROM t");
+  EXPECT_EQ(rows_text(db.table_rows("t")),
+            "3|'y'|NULL; 7|'x'|NULL; 8|'z'|1; 103|'y2'|NULL; 107|'x2'|NULL; 108|'z2'|NULL");
+  EXPECT_EQ(rows_text(db.index_entries("t", "sqlite_autoindex_t_1")),
+            "'x'|7; 'x2'|107; 'y'|3; 'y2'|103; 'z'|8; 'z2'|108");
+  EXPECT_EQ(db.exec_error("INSERT INTO t(rowid, a) VALUES (7, 'q')"), "Runtime error: UNIQUE constraint failed: t.rowid (19)");
+  db.exec_ok("INSERT OR REPLACE INTO t(rowid, a) VALUES (7, 'x7'); INSERT OR IGNORE INTO t(rowid, a) VALUES (3, 'q')");
+  EXPECT_EQ(db.query("SELECT rowid, a FROM t WHERE rowid < 100 ORDER BY rowid"), "3|'y'; 7|'x7'; 8|'z'");
+  db.exec_ok("INSERT INTO k(rowid, v) VALUES (9, 'nine'); INSERT INTO k(_rowid_, v) SELECT 4, 'four'");
+  EXPECT_EQ(rows_text(db.table_rows("k")), "4|NULL|'four'; 9|NULL|'nine'");
+  EXPECT_EQ(db.exec_error("INSERT INTO w(rowid, a) VALUES (1, 2)"), "Parse error: table w has no column named rowid");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 TEST(Insert, Refusals) {
   StatementDb db;
   db.exec_ok("CREATE TABLE t(a, b, c); CREATE VIEW v AS SELECT 1; CREATE TABLE k(k TEXT PRIMARY KEY, v)");
@@ -123,6 +146,21 @@ TEST(Insert, ConflictResolutions) {
   // The rowid alias in an index key is the rowid itself.
   EXPECT_EQ(rows_text(db.index_entries("t", "tb")), "40|4|4; 50|2|2");
   db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+// A NULL for a NOT NULL column under OR IGNORE skips that row (it stopped the statement); under OR REPLACE
+// it takes the column's default, and without one it still stops the statement.
+TEST(Insert, NotNullUnderIgnoreAndReplace) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a UNIQUE, b NOT NULL, c INTEGER NOT NULL DEFAULT '7'); INSERT INTO t VALUES (1, 1, 1)");
+  db.exec_ok("INSERT OR IGNORE INTO t VALUES (4, 4, 4), (5, NULL, 5), (6, 6, NULL)");
+  db.exec_ok("INSERT OR REPLACE INTO t VALUES (1, 11, NULL)");
+  EXPECT_EQ(db.exec_error("INSERT OR REPLACE INTO t VALUES (8, NULL, 8)"), "Runtime error: NOT NULL constraint failed: t.b (19)");
+  EXPECT_EQ(db.query("SELECT a, b, c, typeof(c) FROM t ORDER BY a"), "1|11|7|'integer'; 4|4|4|'integer'");
+  db.exec_ok("CREATE TABLE w(k PRIMARY KEY, v NOT NULL) WITHOUT ROWID;"
+             "INSERT OR IGNORE INTO w VALUES (1, 1), (NULL, 2), (3, NULL), (4, 4)");
+  EXPECT_EQ(db.query("SELECT k, v FROM w"), "1|1; 4|4");
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
@@ -252,6 +290,35 @@ TEST(Insert, RefusesATableWhoseIndexWasNotLoaded) {
   db.exec_ok("ALTER TABLE t ADD COLUMN b");
   EXPECT_EQ(db.exec_error("ALTER TABLE t DROP COLUMN b"),
             "Parse error: cannot modify t: its index broken could not be loaded from the schema");
+}
+
+// CHECK constraints (column and table ones, named or not) refuse a row whose value is false; NULL passes.
+// They were accepted without a look. OR IGNORE skips the row; a DO UPDATE's new row is checked too.
+TEST(Insert, CheckConstraintsRefuseTheRow) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a INTEGER CHECK (a > 0), b TEXT CONSTRAINT short CHECK (length(b) < 4),"
+             " c, CHECK (c IS NULL OR c <> a), CHECK (id < 100))");
+  const struct {
+    const char* sql;
+    const char* error;
+  } cases[] = {
+      {"INSERT INTO t VALUES (1, 5, 'x', 1)", "ok"},
+      {"INSERT INTO t VALUES (2, 0, 'x', 1)", "Runtime error: CHECK constraint failed: a > 0 (19)"},
+      {"INSERT INTO t VALUES (3, 5, 'xxxxx', 1)", "Runtime error: CHECK constraint failed: short (19)"},
+      {"INSERT INTO t VALUES (4, 5, 'x', 5)", "Runtime error: CHECK constraint failed: c IS NULL OR c <> a (19)"},
+      {"INSERT INTO t VALUES (200, 5, 'x', 1)", "Runtime error: CHECK constraint failed: id < 100 (19)"},
+      {"INSERT INTO t VALUES (5, NULL, NULL, NULL)", "ok"},
+      {"INSERT INTO t(a) VALUES ('7')", "ok"},
+      {"INSERT INTO t VALUES (7, 1, 'q', 2), (8, -1, 'q', 1)", "Runtime error: CHECK constraint failed: a > 0 (19)"},
+      {"INSERT OR IGNORE INTO t VALUES (10, -1, 'x', 1), (11, 2, 'y', 3)", "ok"},
+      {"INSERT INTO t VALUES (1, 5, 'x', 1) ON CONFLICT(id) DO UPDATE SET a = -5",
+       "Runtime error: CHECK constraint failed: a > 0 (19)"},
+      {"INSERT INTO t VALUES (1, 5, 'x', 1) ON CONFLICT(id) DO UPDATE SET a = 9", "ok"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(db.exec_error(c.sql), c.error) << c.sql;
+  EXPECT_EQ(db.query("SELECT * FROM t"), "1|9|'x'|1; 5|NULL|NULL|NULL; 6|7|NULL|NULL; 11|2|'y'|3");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
 }
 
 // A generated column's values are not computed here: a table another writer declared with one is read but

@@ -40,6 +40,23 @@ TEST_F(Shop, RowidChangesMoveEveryChosenRowOnce) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
+// SET rowid (oid, _rowid_) on a table without a rowid alias moves the row, with every index entry, as a
+// rowid alias assignment does; on a table with an alias it is that column's assignment.
+TEST(Update, RowidNamesMoveTheRow) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a UNIQUE, b); CREATE INDEX t_b ON t(b); INSERT INTO t VALUES ('x', 1), ('y', 2), ('z', 3);"
+             "CREATE TABLE k(id INTEGER PRIMARY KEY, v); INSERT INTO k VALUES (1, 'a')");
+  db.exec_ok("UPDATE t SET rowid = rowid + 10");
+  EXPECT_EQ(db.query("UPDATE t SET _rowid_ = 5, b = 50 WHERE a = 'z' RETURNING oid, a, b"), "5|'z'|50");
+  EXPECT_EQ(db.exec_error("UPDATE t SET oid = 12 WHERE a = 'x'"), "Runtime error: UNIQUE constraint failed: t.rowid (19)");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "5|'z'|50; 11|'x'|1; 12|'y'|2");
+  EXPECT_EQ(rows_text(db.index_entries("t", "t_b")), "1|11; 2|12; 50|5");
+  db.exec_ok("UPDATE k SET rowid = 4");
+  EXPECT_EQ(rows_text(db.table_rows("k")), "4|NULL|'a'");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 TEST_F(Shop, UpdateConflictsLeaveTheTableAsItWas) {
   EXPECT_EQ(db.exec_error("UPDATE t SET a = 'w' WHERE id = 1"), "Runtime error: UNIQUE constraint failed: t.a (19)");
   EXPECT_EQ(db.exec_error("UPDATE t SET id = 4 WHERE id = 1"), "Runtime error: UNIQUE constraint failed: t.id (19)");
@@ -76,6 +93,21 @@ TEST_F(Shop, DeleteRemovesRowsAndTheirEntries) {
 TEST_F(Shop, Returning) {
   EXPECT_EQ(db.query("UPDATE t SET b = b + 1 WHERE id <= 2 RETURNING id, b AS new_b, a x"), "1|11|'x'; 2|21|'y'");
   EXPECT_EQ(db.query("DELETE FROM t WHERE id = 4 RETURNING *"), "4|'w'|40|'s'");
+}
+
+// The updated row must pass the table's CHECK constraints (they were never looked at): the statement stops
+// and leaves no row changed, OR IGNORE leaves only the rows that would fail, a trigger's UPDATE is checked too.
+TEST(Update, CheckConstraints) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a INTEGER CHECK (a > 0), b, CHECK (id < 100));"
+             "INSERT INTO t VALUES (1, 5, 'x'), (2, 6, 'y'), (3, 7, 'z');"
+             "CREATE TABLE log(x); CREATE TRIGGER tr AFTER INSERT ON log BEGIN UPDATE t SET a = NEW.x WHERE id = 1; END");
+  EXPECT_EQ(db.exec_error("UPDATE t SET a = a - 6"), "Runtime error: CHECK constraint failed: a > 0 (19)");
+  EXPECT_EQ(db.exec_error("UPDATE t SET id = id + 100 WHERE id = 3"), "Runtime error: CHECK constraint failed: id < 100 (19)");
+  EXPECT_EQ(db.exec_error("INSERT INTO log VALUES (-3)"), "Runtime error: CHECK constraint failed: a > 0 (19)");
+  db.exec_ok("UPDATE OR IGNORE t SET a = a - 6");
+  EXPECT_EQ(db.query("SELECT id, a FROM t; SELECT count(*) FROM log"), "1|5; 2|6; 3|1; 0");
+  EXPECT_EQ(db.check_integrity(), "ok");
 }
 
 TEST_F(Shop, Refusals) {
