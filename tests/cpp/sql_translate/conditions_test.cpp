@@ -87,5 +87,24 @@ TEST(Conditions, ConstantConditionsTakeTheRunTimeReading) {
   }
 }
 
+// A subquery that reads no enclosing table runs once; its value must serve every later row. The WHEN
+// conditions of a CASE share one register, and the once-run code left the value there: the next WHEN
+// overwrote it, so from the second row on the first WHEN read the second one's result.
+TEST(Conditions, OnceRunSubqueriesKeepTheirValueForEveryRow) {
+  Engine e;
+  e.table("CREATE TABLE t(a)", {{I(1)}, {I(2)}, {I(3)}});
+  const struct {
+    const char* sql;
+    V rows;
+  } cases[] = {
+      {"SELECT CASE WHEN (SELECT max(a) - 3 FROM t) THEN 'x' WHEN NOT (SELECT max(a) - 3 FROM t) THEN 'y' END FROM t",
+       {"y", "y", "y"}},
+      {"SELECT CASE WHEN EXISTS (SELECT 1 FROM t WHERE a > 5) THEN 'x' WHEN a > 0 THEN 'y' END FROM t", {"y", "y", "y"}},
+      {"SELECT CASE WHEN (SELECT 0) THEN 'x' WHEN a = 2 THEN 'y' ELSE 'z' END FROM t", {"z", "y", "z"}},
+      {"SELECT (SELECT min(a) - 1 FROM t) IS TRUE, (SELECT min(a) - 1 FROM t) IS FALSE FROM t", {"0|1", "0|1", "0|1"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rows_text(e.rows(c.sql)), c.rows) << c.sql;
+}
+
 }  // namespace
 }  // namespace quorl::core
