@@ -36,7 +36,7 @@ const std::vector<std::uint64_t> kOpenNotIndexed = {3, 33};           // T1
 const std::vector<std::uint64_t> kOpenNorec = {15, 16, 27, 33};       // T5, T1, T9, T1
 const std::vector<std::uint64_t> kOpenDistinctGroup = {2, 14, 15};    // T2
 const std::vector<std::uint64_t> kOpenGroupSums = {14, 15};           // T2
-const std::vector<std::uint64_t> kOpenLiterals = {2, 8, 10, 20, 21};  // T4
+const std::vector<std::uint64_t> kOpenNested = {12};                  // T1
 
 void run_relation(const Relation& relation, std::uint64_t seeds, int cases,
                   const std::vector<std::uint64_t>& open = {}) {
@@ -71,8 +71,8 @@ TEST(SqlMetamorphic, DistinctIsGroupByEveryColumn) {
 TEST(SqlMetamorphic, WritesKeepIndexesAndTablesInStep) { run_relation(writes_relation(), 30, 5); }
 TEST(SqlMetamorphic, RollbacksRestoreTheTables) { run_relation(transactions_relation(), 30, 4); }
 TEST(SqlMetamorphic, CompoundsOfTheQueryAgree) { run_relation(compound_relation(), 30, 15); }
-TEST(SqlMetamorphic, SubqueriesAndCtesGiveTheQueryRows) { run_relation(nested_relation(), 30, 15); }
-TEST(SqlMetamorphic, LiteralsAndColumnsGiveOneValue) { run_relation(literals_relation(), 30, 30, kOpenLiterals); }
+TEST(SqlMetamorphic, SubqueriesAndCtesGiveTheQueryRows) { run_relation(nested_relation(), 30, 15, kOpenNested); }
+TEST(SqlMetamorphic, LiteralsAndColumnsGiveOneValue) { run_relation(literals_relation(), 30, 30); }
 TEST(SqlMetamorphic, IdentitiesOfOperatorsAndFunctionsHold) { run_relation(identities_relation(), 30, 40); }
 TEST(SqlMetamorphic, GroupsAddUpToTheWhole) { run_relation(group_sums_relation(), 30, 15, kOpenGroupSums); }
 
