@@ -5,7 +5,7 @@
 // Longer hunts: MERIDRA_SQL_FUZZ_SEEDS=<count> runs that many seeds per relation from
 // MERIDRA_SQL_FUZZ_FIRST_SEED (default 1), MERIDRA_SQL_FUZZ_CASES=<n> cases per seed, and
 // MERIDRA_SQL_FUZZ_MAX_FAILURES=<n> failures reported per relation before it stops (default 5). A hunt
-// runs every seed, the ones left out below included.
+// runs every seed, the ones left out below included; hunt_options.hpp steers a hunt away from known faults.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "case_runner.hpp"
+#include "hunt_options.hpp"
 #include "relation.hpp"
 
 namespace quorl::metamorphic {
@@ -49,6 +50,7 @@ void run_relation(const Relation& relation, std::uint64_t seeds, int cases,
   for (std::uint64_t seed = first; seed < first + seeds && failures < max_failures; ++seed) {
     if (!hunting && std::find(open.begin(), open.end(), seed) != open.end()) continue;
     for (const SeedFailure& f : run_seed(relation, seed, cases)) {
+      if (!hunt_options().skip.empty() && f.detail.find(hunt_options().skip) != std::string::npos) continue;
       ++failures;
       ADD_FAILURE() << relation.name << " seed " << f.seed << " case " << f.case_index << ":\n" << f.detail;
     }
@@ -74,6 +76,7 @@ TEST(SqlMetamorphic, CompoundsOfTheQueryAgree) { run_relation(compound_relation(
 TEST(SqlMetamorphic, SubqueriesAndCtesGiveTheQueryRows) { run_relation(nested_relation(), 30, 15, kOpenNested); }
 TEST(SqlMetamorphic, LiteralsAndColumnsGiveOneValue) { run_relation(literals_relation(), 30, 30); }
 TEST(SqlMetamorphic, IdentitiesOfOperatorsAndFunctionsHold) { run_relation(identities_relation(), 30, 40); }
+TEST(SqlMetamorphic, StatementsRunAgainAfterAReset) { run_relation(rerun_relation(), 30, 15); }
 TEST(SqlMetamorphic, GroupsAddUpToTheWhole) { run_relation(group_sums_relation(), 30, 15, kOpenGroupSums); }
 
 }  // namespace
