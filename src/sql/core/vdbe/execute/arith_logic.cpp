@@ -51,14 +51,6 @@ std::int64_t shift_left(std::int64_t a, std::int64_t n) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) << n);
 }
 
-// The truth of a value: its numeric reading, NULL unknown.
-std::optional<bool> truth(const Value& v) {
-  Numeric n = Numeric::from_value(v);
-  if (n.is_null()) return std::nullopt;
-  if (n.is_integer()) return n.as_integer() != 0;
-  return n.as_float() != 0.0;
-}
-
 Value from_truth(std::optional<bool> t) { return t ? Value::integer(*t ? 1 : 0) : Value::null(); }
 
 }  // namespace
@@ -135,8 +127,8 @@ HandlerResult op_concat(const Program&, ProgramState& s, const Insn& i, const Pa
 
 HandlerResult op_and(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::And>();
-  std::optional<bool> a = truth(s.value(in.lhs));
-  std::optional<bool> b = truth(s.value(in.rhs));
+  std::optional<bool> a = value_truth(s.value(in.lhs));
+  std::optional<bool> b = value_truth(s.value(in.rhs));
   std::optional<bool> r;
   if ((a && !*a) || (b && !*b)) r = false;
   else if (a && b) r = true;
@@ -146,8 +138,8 @@ HandlerResult op_and(const Program&, ProgramState& s, const Insn& i, const Pager
 
 HandlerResult op_or(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::Or>();
-  std::optional<bool> a = truth(s.value(in.lhs));
-  std::optional<bool> b = truth(s.value(in.rhs));
+  std::optional<bool> a = value_truth(s.value(in.lhs));
+  std::optional<bool> b = value_truth(s.value(in.rhs));
   std::optional<bool> r;
   if ((a && *a) || (b && *b)) r = true;
   else if (a && b) r = false;
@@ -157,20 +149,20 @@ HandlerResult op_or(const Program&, ProgramState& s, const Insn& i, const PagerR
 
 HandlerResult op_not(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::Not>();
-  std::optional<bool> a = truth(s.value(in.reg));
+  std::optional<bool> a = value_truth(s.value(in.reg));
   s.set(in.dest, from_truth(a ? std::optional<bool>(!*a) : std::nullopt));
   return advance(s);
 }
 
 HandlerResult op_if(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::If>();
-  std::optional<bool> t = truth(s.value(in.reg));
+  std::optional<bool> t = value_truth(s.value(in.reg));
   return branch(s, t ? *t : in.jump_if_null, in.target_pc);
 }
 
 HandlerResult op_if_not(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::IfNot>();
-  std::optional<bool> t = truth(s.value(in.reg));
+  std::optional<bool> t = value_truth(s.value(in.reg));
   return branch(s, t ? !*t : in.jump_if_null, in.target_pc);
 }
 
