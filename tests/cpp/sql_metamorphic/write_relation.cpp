@@ -120,7 +120,10 @@ QueryCase random_writes(Rng& rng, const SchemaSpec& schema, int most) {
 
 // Half the cases write through a page cache of a few pages, so that transactions spill dirty pages.
 QueryCase with_cache(Rng& rng, QueryCase c) {
-  if (rng.chance(1, 2)) c.cache_pages = static_cast<int>(rng.between(10, 40));
+  // Drawn either way, so that the option leaves every other draw of a seed as it is.
+  const bool small = rng.chance(1, 2);
+  const int pages = static_cast<int>(rng.between(10, 40));
+  if (small && hunt_options().small_cache) c.cache_pages = pages;
   return c;
 }
 
