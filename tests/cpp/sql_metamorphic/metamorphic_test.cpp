@@ -5,7 +5,7 @@
 // Longer hunts: MERIDRA_SQL_FUZZ_SEEDS=<count> runs that many seeds per relation from
 // MERIDRA_SQL_FUZZ_FIRST_SEED (default 1), MERIDRA_SQL_FUZZ_CASES=<n> cases per seed, and
 // MERIDRA_SQL_FUZZ_MAX_FAILURES=<n> failures reported per relation before it stops (default 5). A hunt
-// runs every seed, the ones left out below included.
+// runs every seed, the ones left out below included; hunt_options.hpp steers a hunt away from known faults.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "case_runner.hpp"
+#include "hunt_options.hpp"
 #include "relation.hpp"
 
 namespace quorl::metamorphic {
@@ -34,6 +35,8 @@ const std::vector<std::uint64_t> kOpenHaving = {3, 11, 24, 25};       // T2
 const std::vector<std::uint64_t> kOpenNotIndexed = {3, 33};           // T1
 const std::vector<std::uint64_t> kOpenNorec = {3, 15, 16, 33};        // T4, T5, T1, T1
 const std::vector<std::uint64_t> kOpenDistinctGroup = {2, 14, 15};    // T2
+const std::vector<std::uint64_t> kOpenGroupSums = {14, 15};           // T2
+const std::vector<std::uint64_t> kOpenLiterals = {2, 8, 10, 20, 21};  // T4
 
 void run_relation(const Relation& relation, std::uint64_t seeds, int cases,
                   const std::vector<std::uint64_t>& open = {}) {
@@ -46,6 +49,7 @@ void run_relation(const Relation& relation, std::uint64_t seeds, int cases,
   for (std::uint64_t seed = first; seed < first + seeds && failures < max_failures; ++seed) {
     if (!hunting && std::find(open.begin(), open.end(), seed) != open.end()) continue;
     for (const SeedFailure& f : run_seed(relation, seed, cases)) {
+      if (!hunt_options().skip.empty() && f.detail.find(hunt_options().skip) != std::string::npos) continue;
       ++failures;
       ADD_FAILURE() << relation.name << " seed " << f.seed << " case " << f.case_index << ":\n" << f.detail;
     }
@@ -67,6 +71,13 @@ TEST(SqlMetamorphic, DistinctIsGroupByEveryColumn) {
   run_relation(distinct_group_by_relation(), 30, 20, kOpenDistinctGroup);
 }
 TEST(SqlMetamorphic, WritesKeepIndexesAndTablesInStep) { run_relation(writes_relation(), 30, 5); }
+TEST(SqlMetamorphic, RollbacksRestoreTheTables) { run_relation(transactions_relation(), 30, 4); }
+TEST(SqlMetamorphic, CompoundsOfTheQueryAgree) { run_relation(compound_relation(), 30, 15); }
+TEST(SqlMetamorphic, SubqueriesAndCtesGiveTheQueryRows) { run_relation(nested_relation(), 30, 15); }
+TEST(SqlMetamorphic, LiteralsAndColumnsGiveOneValue) { run_relation(literals_relation(), 30, 30, kOpenLiterals); }
+TEST(SqlMetamorphic, IdentitiesOfOperatorsAndFunctionsHold) { run_relation(identities_relation(), 30, 40); }
+TEST(SqlMetamorphic, StatementsRunAgainAfterAReset) { run_relation(rerun_relation(), 30, 15); }
+TEST(SqlMetamorphic, GroupsAddUpToTheWhole) { run_relation(group_sums_relation(), 30, 15, kOpenGroupSums); }
 
 }  // namespace
 }  // namespace quorl::metamorphic
