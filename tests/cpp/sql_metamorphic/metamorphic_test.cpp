@@ -26,11 +26,8 @@ std::uint64_t env_number(const char* name, std::uint64_t fallback) {
   return std::strtoull(v, nullptr, 10);
 }
 
-// Seeds whose cases fail through a fault still open in the planner (the notes of the team name each one:
-// T5 a subquery correlated with an inner table runs once, before that table's row). A fix removes its
-// seeds here.
-const std::vector<std::uint64_t> kOpenNorec = {15};  // T5
-
+// `open`: seeds whose cases fail through a fault still open (the notes of the team name it), left out of
+// the CI run until the fault is fixed; none at present.
 void run_relation(const Relation& relation, std::uint64_t seeds, int cases,
                   const std::vector<std::uint64_t>& open = {}) {
   const bool hunting = std::getenv("MERIDRA_SQL_FUZZ_SEEDS") != nullptr;
@@ -56,7 +53,7 @@ TEST(SqlMetamorphic, HavingPartitionsMakeTheWholeResult) {
   run_relation(tlp_having_relation(), 30, 20);
 }
 TEST(SqlMetamorphic, IndexesDoNotChangeRows) { run_relation(not_indexed_relation(), 40, 25); }
-TEST(SqlMetamorphic, WhereAgreesWithCaseFlag) { run_relation(norec_relation(), 40, 25, kOpenNorec); }
+TEST(SqlMetamorphic, WhereAgreesWithCaseFlag) { run_relation(norec_relation(), 40, 25); }
 TEST(SqlMetamorphic, TruthTestsAgreeWithWhere) { run_relation(truth_tests_relation(), 30, 20); }
 TEST(SqlMetamorphic, OrderByAndLimitSlices) { run_relation(order_limit_relation(), 30, 20); }
 TEST(SqlMetamorphic, DistinctIsGroupByEveryColumn) {
