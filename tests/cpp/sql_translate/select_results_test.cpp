@@ -66,6 +66,46 @@ TEST(SelectResults, ProbesTakeTheColumnAffinityWithAndWithoutIndexes) {
   }
 }
 
+// Every pairing of declared affinities (TEXT, INTEGER, REAL, BLOB, none) against literals and columns: a
+// scan, a declared index and an automatic index must find the same rows. A Text comparison turns 10.0 into
+// '10.0', the text a Text column stores (the scan used to compare '10', the probe '10.0').
+TEST(SelectResults, MixedAffinityComparisonsAgreeWithAndWithoutIndexes) {
+  for (bool indexed : {false, true}) {
+    Engine e;
+    e.table("CREATE TABLE tx(s TEXT, n INTEGER, r REAL, b BLOB, x)",
+            {{T("10"), I(10), Value::real(10.0), T("10"), T("10")},
+             {T(" 10"), I(11), Value::real(10.5), I(10), I(10)},
+             {T("10.0"), T("12"), T("abc"), Value::real(10.0), Value::real(10.0)}});
+    e.table("CREATE TABLE ty(s TEXT, n INTEGER, x)", {{T("10"), I(10), I(10)}, {T("10.0"), I(10), T("10")}});
+    if (indexed) {
+      for (const char* c : {"s", "n", "r", "b", "x"}) e.index(std::string("CREATE INDEX tx_") + c + " ON tx(" + c + ")");
+      for (const char* c : {"s", "n", "x"}) e.index(std::string("CREATE INDEX ty_") + c + " ON ty(" + c + ")");
+    }
+    expect_rows(e, {
+        {"SELECT rowid FROM tx WHERE s = 10", {"1"}},
+        {"SELECT rowid FROM tx WHERE s > 10 ORDER BY 1", {"3"}},
+        {"SELECT rowid FROM tx WHERE s = 10.0", {"3"}},
+        {"SELECT rowid FROM tx WHERE s > 10.0", {}},
+        {"SELECT rowid FROM tx WHERE s IN (10.0, 99)", {"3"}},
+        {"SELECT rowid FROM tx WHERE s > ' 10' ORDER BY 1", {"1", "3"}},
+        {"SELECT rowid FROM tx WHERE n = ' 10'", {"1"}},
+        {"SELECT rowid FROM tx WHERE n > '10.0' ORDER BY 1", {"2", "3"}},
+        {"SELECT rowid FROM tx WHERE r = '10'", {"1"}},
+        {"SELECT rowid FROM tx WHERE r > 10 ORDER BY 1", {"2", "3"}},
+        {"SELECT rowid FROM tx WHERE b = 10 ORDER BY 1", {"2", "3"}},
+        {"SELECT rowid FROM tx WHERE b = '10.0'", {}},
+        {"SELECT rowid FROM tx WHERE x > 10", {"1"}},
+        {"SELECT tx.rowid, ty.rowid FROM tx, ty WHERE tx.s = ty.s ORDER BY 1, 2", {"1|1", "3|2"}},
+        {"SELECT tx.rowid, ty.rowid FROM tx, ty WHERE tx.s = ty.x ORDER BY 1, 2", {"1|1", "1|2"}},
+        {"SELECT count(*) FROM tx, ty WHERE tx.s = ty.n", {"6"}},
+        {"SELECT tx.rowid, ty.rowid FROM tx, ty WHERE tx.n = ty.s ORDER BY 1, 2", {"1|1", "1|2"}},
+        {"SELECT tx.rowid, ty.rowid FROM tx, ty WHERE tx.b = ty.s ORDER BY 1, 2", {"1|1", "2|1", "3|2"}},
+        {"SELECT tx.rowid, ty.rowid FROM tx, ty WHERE tx.x = ty.s ORDER BY 1, 2", {"1|1", "2|1", "3|2"}},
+        {"SELECT tx.rowid, ty.rowid FROM tx, ty WHERE tx.b = ty.x ORDER BY 1, 2", {"1|2", "2|1", "3|1"}},
+    }, (indexed ? " (indexed)" : ""));
+  }
+}
+
 // NOT INDEXED reads the table without its indexes (a rowid lookup still counts); INDEXED BY names an index
 // of the table, or fails.
 TEST(SelectResults, IndexHints) {
@@ -264,6 +304,10 @@ TEST(SelectResults, AggregatesGroupingAndOrdering) {
         {"SELECT grp, sum(val), count(*) FROM g GROUP BY grp", {"1|3|2", "2|11|2", "3|7|1"}},
         {"SELECT grp, sum(val) FROM g GROUP BY grp ORDER BY grp DESC", {"3|7", "2|11", "1|3"}},
         {"SELECT grp FROM g GROUP BY grp ORDER BY grp, grp", {"1", "2", "3"}},
+        // A group's output that starts with constant code (hoisted to the program's start) ran the start-up
+        // code again instead of the output: these looped forever.
+        {"SELECT 1 FROM g GROUP BY grp", {"1", "1", "1"}},
+        {"SELECT 'k', 2 FROM g GROUP BY grp ORDER BY 1", {"k|2", "k|2", "k|2"}},
         {"SELECT grp, count(DISTINCT label) FROM g GROUP BY grp", {"1|2", "2|1", "3|1"}},
         {"SELECT grp, group_concat(label, ';') FROM g GROUP BY grp HAVING count(*) > 1", {"1|y;z", "2|x;x"}},
         {"SELECT grp FROM g GROUP BY grp HAVING sum(val) BETWEEN 3 AND 7", {"1", "3"}},

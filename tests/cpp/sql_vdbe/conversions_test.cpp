@@ -62,12 +62,18 @@ TEST(ConversionsTest, ColumnAffinities) {
   EXPECT_EQ(affinity(I(5), Affinity::Real), "+" + F(5.0).debug());
   EXPECT_EQ(affinity(T("5"), Affinity::Real), "+" + I(5).debug());
   EXPECT_EQ(affinity(F(2.0), Affinity::Text), "+" + T("2.0").debug());
+  // A comparison under Text affinity writes a number as a Text column would store it (2.0 stays '2.0'), so a
+  // scan and an index probe agree.
+  for (Value v : {F(2.0), F(1e20), I(-7), F(0.1)}) {
+    Value text = v;
+    Value stored = v;
+    EXPECT_TRUE(numeric_to_text(text));
+    apply_affinity(stored, Affinity::Text);
+    EXPECT_EQ(text.debug(), stored.debug());
+  }
   Value two = F(2.0);
-  EXPECT_TRUE(numeric_to_text(two));
-  EXPECT_EQ(two.debug(), T("2").debug());
-  Value big = F(1e20);
-  numeric_to_text(big);
-  EXPECT_EQ(big.debug(), T("100000000000000000000").debug());
+  numeric_to_text(two);
+  EXPECT_EQ(two.debug(), T("2.0").debug());
 }
 
 TEST(ConversionsTest, RowIdReading) {

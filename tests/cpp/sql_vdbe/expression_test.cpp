@@ -91,10 +91,11 @@ TEST(ComparisonTest, AffinitiesConvertAndLeaveTheirMark) {
   // Only a text that is wholly a number converts: '10abc' stays text and is greater than any number.
   EXPECT_FALSE(compare<insn::Eq>(T("10abc"), I(10), 'C').first);
   EXPECT_TRUE(compare<insn::Gt>(T("10abc"), I(10), 'C').first);
-  // Text affinity: 1.0 becomes '1', which differs from '1.0'.
+  // Text affinity: 1.0 becomes '1.0', the text a Text column stores for it, so it differs from '1'.
   auto [eq_text, regs_text] = compare<insn::Eq>(F(1.0), T("1.0"), 'B');
-  EXPECT_FALSE(eq_text);
-  EXPECT_EQ(regs_text, T("1").debug() + " " + T("1.0").debug());
+  EXPECT_TRUE(eq_text);
+  EXPECT_EQ(regs_text, T("1.0").debug() + " " + T("1.0").debug());
+  EXPECT_FALSE(compare<insn::Eq>(F(1.0), T("1"), 'B').first);
   // Without affinity numbers sort before text.
   EXPECT_TRUE(compare<insn::Lt>(I(1), T("2")).first);
   // Real affinity turns integers into reals.

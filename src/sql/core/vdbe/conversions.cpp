@@ -137,16 +137,12 @@ bool apply_numeric_affinity(Register& reg) {
   return v != nullptr && apply_numeric_affinity(*v);
 }
 
+// The same text a column of Text affinity would store: a comparison against a Text column then matches
+// exactly the rows an index probe (converted by apply_affinity) finds, and 10.0 matches '10.0', not '10'.
 bool numeric_to_text(Value& value) {
-  if (value.is_integer()) {
-    value = Value::text(std::to_string(value.as_integer()));
-    return true;
-  }
-  if (value.is_float()) {
-    value = Value::text(meridra::common::format_shortest(value.as_float()));
-    return true;
-  }
-  return false;
+  if (!value.is_integer() && !value.is_float()) return false;
+  value = Value::text(value.display_text());
+  return true;
 }
 
 bool numeric_to_text(Register& reg) { return numeric_to_text(reg.get_value_mut()); }
