@@ -22,6 +22,8 @@ namespace meridra::db {
 struct DatabaseAccess {
   // Opens a private connection; an error means "no database".
   std::function<engine::OpResult<std::unique_ptr<crs::DatabaseLookup>>()> open;
+  // The EPSG CRS of a code (opening the database for the call).
+  std::function<engine::OpResult<crs::Crs>(std::uint32_t code)> crs_from_epsg;
   // The extent box of an object of the database (opening it for the call); none when it has no usage.
   std::function<engine::OpResult<std::optional<crs::GeoBox>>(std::string_view authority, std::string_view code)>
       area_of_use;
@@ -30,12 +32,14 @@ struct DatabaseAccess {
 // Installs (or, with empty functions, removes) the process-wide hooks.
 void set_database_access(DatabaseAccess access);
 DatabaseAccess database_access();
+// The access to the database image the module embeds; the module installs it when it starts.
+DatabaseAccess embedded_database_access();
 
 // A freshly opened database as the lookup interface; kind Other when none is available.
 engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> open_crs_database();
 
 // Opens the database, resolves ("EPSG", code) and releases the database. Kind Other when the database is
-// not available or does not hold the code.
+// not available; kind FileNotFoundOrInvalid when it holds no CRS of that code.
 engine::OpResult<crs::Crs> crs_from_epsg(std::uint32_t code);
 
 // The database's extent box of an object; kind Other when the database is not available.

@@ -1,14 +1,13 @@
 #include "engine/pipeline.hpp"
 
 #include <cmath>
+#include <optional>
 
 #include "engine/core/coord_stack.hpp"
 
 namespace meridra::engine {
 
 namespace {
-
-
 
 constexpr Coord4 kAllInfinite{HUGE_VAL, HUGE_VAL, HUGE_VAL, HUGE_VAL};
 
@@ -82,16 +81,40 @@ void Pipeline::inv_block(CoordBlock& b) const {
   in_frames(b, [this](CoordBlock& block) { run_inv(block); });
 }
 
+// The point road: the steps of the loops above for one point, each step on its own point road.
+namespace {
+
+bool finite3(const Coord4& c) { return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z); }
+
+}  // namespace
+
+template <class Step>
+OpResult<Coord4> Pipeline::run_point(Coord4 c, Step step) const {
+  std::optional<CoordStackFrame> frame;
+  if (needs_stack_frame_) frame.emplace();
+  return step(c);
+}
+
 OpResult<Coord4> Pipeline::fwd4d(Coord4 c) const {
-  SinglePoint p(c);
-  fwd_block(p.block());
-  return std::move(p).result();
+  return run_point(c, [this](Coord4 p) -> OpResult<Coord4> {
+    for (const Pj& step : steps_) {
+      if (!finite3(p)) return kAllInfinite;
+      if (step.omit_fwd) continue;
+      MERIDRA_TRY(p, step.apply_fwd(p));
+    }
+    return p;
+  });
 }
 
 OpResult<Coord4> Pipeline::inv4d(Coord4 c) const {
-  SinglePoint p(c);
-  inv_block(p.block());
-  return std::move(p).result();
+  return run_point(c, [this](Coord4 p) -> OpResult<Coord4> {
+    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
+      if (!finite3(p)) return kAllInfinite;
+      if (it->omit_inv) continue;
+      MERIDRA_TRY(p, it->apply_inv(p));
+    }
+    return p;
+  });
 }
 
 OpResult<Coord2> Pipeline::fwd(Coord2 c) const {

@@ -34,6 +34,9 @@ class Pipeline final : public CoordOperation {
   // The whole block through `run`, or point by point inside a stack frame each when a step pushes or pops.
   template <class Run>
   void in_frames(CoordBlock& b, Run run) const;
+  // One point through `step`, inside a stack frame when a step pushes or pops.
+  template <class Step>
+  OpResult<Coord4> run_point(Coord4 c, Step step) const;
 
   std::vector<Pj> steps_;
   bool needs_stack_frame_ = false;

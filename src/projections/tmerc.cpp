@@ -45,30 +45,19 @@ std::string ExactTmerc::fmt() const {
       .str();
 }
 
-ExactTmercCoeffs ExactTmerc::coeffs() const {
-  ExactTmercCoeffs k{qn, zb, {}, {}, {}, {}};
-  for (std::size_t i = 0; i < 6; ++i) {
-    k.cgb[i] = cgb[i];
-    k.cbg[i] = cbg[i];
-    k.utg[i] = utg[i];
-    k.gtu[i] = gtu[i];
-  }
-  return k;
-}
-
 engine::OpError ExactTmerc::block_error() { return outside_domain(); }
 
 // Blocks of fewer points than a vector holds take the one-lane kernel: same bits, less work.
 namespace {
-const TmercKernels& kernels_for(std::size_t n) { return n < 4 ? *tmerc_kernels_by_level(0) : tmerc_kernels(); }
+const TmercKernels& kernels_for(std::size_t n) { return n < 4 ? lanes1::kTmercKernels : tmerc_kernels(); }
 }  // namespace
 
 void ExactTmerc::fwd_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
-  kernels_for(n).fwd(coeffs(), x, y, state, n, failed);
+  kernels_for(n).fwd(*this, x, y, state, n, failed);
 }
 
 void ExactTmerc::inv_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
-  kernels_for(n).inv(coeffs(), x, y, state, n, failed);
+  kernels_for(n).inv(*this, x, y, state, n, failed);
 }
 
 OpResult<Coord2> ExactTmerc::fwd(Coord2 lp) const {

@@ -18,13 +18,7 @@ namespace meridra::projections {
 
 enum class TmercAlgorithm { EvendenSnyder, PoderEngsager, Auto };
 
-struct ExactTmerc {
-  double qn = 0;  // k0 times the rectifying radius (over a)
-  double zb = 0;  // northing of the latitude of origin
-  std::array<double, 6> cgb{};  // conformal -> geographic
-  std::array<double, 6> cbg{};  // geographic -> conformal
-  std::array<double, 6> utg{};  // rectifying -> conformal
-  std::array<double, 6> gtu{};  // conformal -> rectifying
+struct ExactTmerc : ExactTmercCoeffs {
 
   static engine::OpResult<ExactTmerc> create(const engine::Ellipsoid& ellipsoid, double phi0, double k0);
   std::string fmt() const;
@@ -36,9 +30,6 @@ struct ExactTmerc {
   void fwd_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const;
   void inv_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const;
   static engine::OpError block_error();
-
- private:
-  ExactTmercCoeffs coeffs() const;
 };
 
 struct ApproxTmerc {

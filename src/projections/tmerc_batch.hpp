@@ -3,15 +3,20 @@
 // A point alone runs the same kernel as a block, so both give the same bits.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace meridra::projections {
 
-// ExactTmerc's constants as plain numbers, what the kernels read.
+// ExactTmerc's constants, what the kernels read (ExactTmerc is one, so a call copies nothing).
 struct ExactTmercCoeffs {
-  double qn, zb;
-  double cgb[6], cbg[6], utg[6], gtu[6];
+  double qn = 0;  // k0 times the rectifying radius (over a)
+  double zb = 0;  // northing of the latitude of origin
+  std::array<double, 6> cgb{};  // conformal -> geographic
+  std::array<double, 6> cbg{};  // geographic -> conformal
+  std::array<double, 6> utg{};  // rectifying -> conformal
+  std::array<double, 6> gtu{};  // conformal -> rectifying
 };
 
 // In place on n points (lam, phi) <-> (x, y) on the unit ellipsoid; points whose state is not 0 are left

@@ -14,12 +14,14 @@ using namespace meridra::engine::simd::MERIDRA_LANES_NS;
 // Beyond this imaginary part of the Gauss-Krüger complex latitude the series no longer converges.
 inline constexpr double kMaxCe = 2.623395162778;
 
-// sum_k a_k sin(2k zeta) by Clenshaw's recurrence, from sin and cos of zeta.
-inline V clenshaw_sin_sum6(V sin_zeta, V cos_zeta, const double* c) {
+// sum_k a_k sin(2k zeta) by Clenshaw's recurrence, from sin and cos of zeta. The sum c - b2 is formed
+// apart: it does not wait for the step before, so each step waits for one product and one sum only.
+inline V clenshaw_sin_sum6(V sin_zeta, V cos_zeta, const std::array<double, 6>& c) {
   V x = 2 * (cos_zeta - sin_zeta) * (cos_zeta + sin_zeta);
   V b1 = splat(0), b2 = splat(0);
+#pragma GCC unroll 6
   for (int i = 5; i >= 0; --i) {
-    V b0 = x * b1 - b2 + c[i];
+    V b0 = x * b1 + (c[i] - b2);
     b2 = b1;
     b1 = b0;
   }
@@ -27,14 +29,15 @@ inline V clenshaw_sin_sum6(V sin_zeta, V cos_zeta, const double* c) {
 }
 
 // sum_k a_k sin(2k z) for the complex z = Cn + i Ce, by Clenshaw's recurrence from the highest
-// coefficient down; (re, im) out.
-inline void clenshaw_complex(const double* a, V sin2cn, V cos2cn, V sinh2ce, V cosh2ce, V& re, V& im) {
+// coefficient down (grouped as above); (re, im) out.
+inline void clenshaw_complex(const std::array<double, 6>& a, V sin2cn, V cos2cn, V sinh2ce, V cosh2ce, V& re, V& im) {
   V xr = 2 * cos2cn * cosh2ce;
   V xi = -2 * sin2cn * sinh2ce;
   V b1r = splat(0), b1i = splat(0), b2r = splat(0), b2i = splat(0);
+#pragma GCC unroll 6
   for (int k = 5; k >= 0; --k) {
-    V br = xr * b1r - xi * b1i - b2r + a[k];
-    V bi = xr * b1i + xi * b1r - b2i;
+    V br = (xr * b1r - xi * b1i) + (a[k] - b2r);
+    V bi = (xr * b1i + xi * b1r) - b2i;
     b2r = b1r;
     b2i = b1i;
     b1r = br;
@@ -46,36 +49,13 @@ inline void clenshaw_complex(const double* a, V sin2cn, V cos2cn, V sinh2ce, V c
   im = sr * b1i + si * b1r;
 }
 
-// sin and cos of an angle that is usually small: below 0.01 the Taylor series to the 6th power is exact
-// to the last bit (the first omitted terms are below 1e-18); larger angles take the library functions.
-inline void sin_cos_small(V x, V& s, V& c) {
-  const M small = vabs(x) < 0.01;
-  V x2 = x * x;
-  s = x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42)));
-  c = 1 - x2 / 2 * (1 - x2 / 12 * (1 - x2 / 30));
-  if (!all(small)) {
-    V ls, lc;
-    vsincos(x, ls, lc);
-    s = select(small, s, ls);
-    c = select(small, c, lc);
-  }
-}
-
-// atan(y / x) where x > 0, atan2(y, x) elsewhere: the quotient is the cheaper and as accurate there.
-inline V atan_of(V y, V x) {
-  const M positive = x > 0;
-  V r = vatan(y / x);
-  if (!all(positive)) r = select(positive, r, vatan2(y, x));
-  return r;
-}
-
 inline void exact_fwd(const ExactTmercCoeffs& k, V& x, V& y, M& bad) {
   // Conformal latitude chi = phi + delta; its sine and cosine by the addition theorem, since delta is small.
   V sphi, cphi;
   vsincos(y, sphi, cphi);
   V delta = clenshaw_sin_sum6(sphi, cphi, k.cbg);
   V sd_s, sd_c;
-  sin_cos_small(delta, sd_s, sd_c);
+  vsincos_small(delta, sd_s, sd_c);
   V scn = sphi * sd_c + cphi * sd_s, ccn = cphi * sd_c - sphi * sd_s;
   V sce, cce;
   vsincos(x, sce, cce);
@@ -83,7 +63,7 @@ inline void exact_fwd(const ExactTmercCoeffs& k, V& x, V& y, M& bad) {
   // longitude (tanh Ce = sin(lam) cos(chi)). With D^2 = 1 - (sin(lam) cos(chi))^2 = 1/cosh^2 Ce, the
   // double angles the series needs follow without further roots or transcendental calls.
   V ccn_cce = ccn * cce;
-  V cn = atan_of(scn, ccn_cce);
+  V cn = vatan2(scn, ccn_cce);
   V ce = vatanh(sce * ccn);
   V inv_d2 = 1 / (scn * scn + ccn_cce * ccn_cce);
   V sin2cn = 2 * scn * ccn_cce * inv_d2;
@@ -103,23 +83,25 @@ inline void exact_inv(const ExactTmercCoeffs& k, V& x, V& y, M& bad) {
   V ce = x / k.qn;
   bad = negate(vabs(ce) <= kMaxCe);
   V cn = (y - k.zb) / k.qn;
-  // One sine and cosine serve twice: doubled for the series, then turned by the (small) correction.
+  // One sine and cosine serve twice: doubled for the series, then turned by the (small) correction; one
+  // exponential likewise gives the hyperbolic functions of Ce, doubled, then shifted by the correction.
   V s0, c0;
   vsincos(cn, s0, c0);
-  V big_e = vexp(2 * ce);
+  V e0 = vexp(ce);
+  V ie0 = 1 / e0;
+  V sh0 = (e0 - ie0) / 2, ch0 = (e0 + ie0) / 2;
   V dcx, dcy;
-  clenshaw_complex(k.utg, 2 * s0 * c0, (c0 - s0) * (c0 + s0), (big_e - 1 / big_e) / 2, (big_e + 1 / big_e) / 2,
-                   dcx, dcy);
-  ce = ce + dcy;
+  clenshaw_complex(k.utg, 2 * s0 * c0, (c0 - s0) * (c0 + s0), 2 * sh0 * ch0, (e0 * e0 + ie0 * ie0) / 2, dcx, dcy);
   V sd_s, sd_c;
-  sin_cos_small(dcx, sd_s, sd_c);
+  vsincos_small(dcx, sd_s, sd_c);
   V scn = s0 * sd_c + c0 * sd_s, ccn = c0 * sd_c - s0 * sd_s;
-  V ece = vexp(ce);
-  V shce = (ece - 1 / ece) / 2, chce = (ece + 1 / ece) / 2;
-  V lam = atan_of(shce, ccn);
+  V shd, chd;
+  vsinhcosh_small(dcy, shd, chd);
+  V shce = sh0 * chd + ch0 * shd, chce = ch0 * chd + sh0 * shd;
+  V lam = vatan2(shce, ccn);
   // Back on the sphere: chi from (sin Cn, hypot(sinh Ce, cos Cn)), whose length is cosh Ce.
   V m = vsqrt(shce * shce + ccn * ccn);
-  V chi = atan_of(scn, m);
+  V chi = vatan2(scn, m);
   V phi = chi + clenshaw_sin_sum6(scn / chce, m / chce, k.cgb);
   x = lam;
   y = phi;

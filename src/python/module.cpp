@@ -1,8 +1,10 @@
 // Module start-up: multi-phase initialisation. The execution step adds the five classes, the two
 // exception types and __version__, in that order, each also appended to __all__; it stops at the first
-// failure. Nothing else happens at import: no database, cache, runtime or thread.
+// failure. Before them it installs the access to the embedded CRS database; nothing else happens at import:
+// no database is opened, no cache, runtime or thread is made.
 #include <string>
 
+#include "db/crs_database.hpp"
 #include "python/binding/guard.hpp"
 #include "python/binding/py.hpp"
 #include "python/binding/py_ref.hpp"
@@ -40,6 +42,8 @@ int module_exec(PyObject* module) {
       PyErr_SetString(PyExc_TypeError, "'module' object expected");
       return -1;
     }
+    // The embedded CRS database answers every database call from now on; installing it opens nothing.
+    db::set_database_access(db::embedded_database_access());
     if (!add_name(module, "Transformer", transformer_type())) return -1;
     if (!add_name(module, "Coordinate", coordinate_type())) return -1;
     if (!add_name(module, "CRS", crs_type())) return -1;

@@ -32,6 +32,10 @@ check("error goes on", out, "1\n2\n")
 check("error text", err.startswith("Error: "), True)
 check("one error line", err.count("\n"), 1)
 
+# A bad token spoils only its own statement; an unterminated quote runs to the end of the script.
+code, out, err = run([], "SELECT x'zz';\nSELECT 2;\nSELECT 'open;\nSELECT 3;")
+check("bad token", (code, out, err.count("\n"), err.startswith("Error: ")), (1, "2\n", 2, True))
+
 # -bail stops at the first failing statement.
 code, out, err = run(["-bail"], "SELECT 1;\nSELECT FROM;\nSELECT 2;")
 check("bail", (code, out, err.startswith("Error: ")), (1, "1\n", True))

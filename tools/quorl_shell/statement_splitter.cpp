@@ -20,7 +20,22 @@ std::vector<std::string_view> split_statements(std::string_view sql) {
   bool after_end = false;
   for (;;) {
     auto r = scanner.scan();
-    if (std::holds_alternative<parser::SqlFrontEndError>(r)) break;
+    if (const auto* error = std::get_if<parser::SqlFrontEndError>(&r)) {
+      // An unterminated quote, bracket or comment swallows the rest of the text; any other bad token
+      // spoils only its own statement, which ends at the next ";" after it.
+      const bool swallows = error->kind == parser::SqlFrontEndError::Kind::UnterminatedLiteral ||
+                            error->kind == parser::SqlFrontEndError::Kind::UnterminatedBracket ||
+                            error->kind == parser::SqlFrontEndError::Kind::UnterminatedBlockComment;
+      const std::size_t semicolon = swallows ? std::string_view::npos : sql.find(';', scanner.offset());
+      if (semicolon == std::string_view::npos) break;
+      out.push_back(sql.substr(start, semicolon + 1 - start));
+      start = semicolon + 1;
+      scanner.reset(parser::TokenScanner::Mark{start, 1, 1});
+      seen = 0;
+      create = temp = trigger = false;
+      after_end = false;
+      continue;
+    }
     const auto& token = std::get<std::optional<parser::ScannedToken>>(r);
     if (!token) break;
     const TokenKind kind = token->kind;

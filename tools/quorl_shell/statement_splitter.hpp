@@ -9,8 +9,8 @@
 
 namespace quorl::shell {
 
-// The pieces in order, each with its closing ";" (the last may have none); a text that cannot be
-// tokenized from some point on is one piece from there to the end.
+// The pieces in order, each with its closing ";" (the last may have none). A bad token ends its piece at
+// the next ";"; an unterminated quote, bracket or comment makes one piece from its statement to the end.
 std::vector<std::string_view> split_statements(std::string_view sql);
 
 }  // namespace quorl::shell

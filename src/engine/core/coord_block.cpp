@@ -21,9 +21,4 @@ const OpError* CoordBlock::error_of(std::size_t i) const noexcept {
   return nullptr;
 }
 
-OpResult<Coord4> SinglePoint::result() && {
-  if (state_ == PointState::Failed) return common::Err{std::move(errors_.front().second)};
-  return Coord4{x_, y_, z_, t_};
-}
-
 }  // namespace meridra::engine

@@ -1,7 +1,7 @@
 // CoordBlock: the unit of the batch road, a block of points as four coordinate arrays with a state per
 // point. Operations run their maths over the whole block in one loop; a point that fails records its
-// error and leaves the loop's later steps alone, without stopping the others. The per-point road is a
-// block of one, so both roads share every line of code and give the same bits.
+// error and leaves the loop's later steps alone, without stopping the others. The per-point road runs the
+// same per-point code (the step frames) and the same kernels (a block of one), so both give the same bits.
 // A block borrows its arrays; it is used by one thread at a time.
 #pragma once
 
@@ -52,21 +52,6 @@ struct CoordBlock {
   CoordBlock slice(std::size_t from, std::size_t count) const noexcept;
   // The error of a failed point.
   const OpError* error_of(std::size_t i) const noexcept;
-};
-
-// One point as a block of one: the per-point road's entry to the batch code.
-class SinglePoint {
- public:
-  explicit SinglePoint(const Coord4& c) noexcept : x_(c.x), y_(c.y), z_(c.z), t_(c.t) {}
-  CoordBlock& block() noexcept { return block_; }
-  // The point's outcome once the block has run.
-  OpResult<Coord4> result() &&;
-
- private:
-  double x_, y_, z_, t_;
-  PointState state_ = PointState::Active;
-  std::vector<std::pair<std::size_t, OpError>> errors_;
-  CoordBlock block_{&x_, &y_, &z_, &t_, &state_, 1, 0, &errors_};
 };
 
 }  // namespace meridra::engine

@@ -50,7 +50,8 @@ struct Pj {
   std::optional<AxisOrder> axisswap_order;
 
   // Applying the step forward (inverse): through the frames, honouring `inverted`. The point forms run
-  // a block of one through the block forms.
+  // the frames' per-point code and the operation's 4-D form, the block forms the same code in loops
+  // around the operation's block form: both give the same bits.
   OpResult<Coord4> apply_fwd(const Coord4& c) const;
   OpResult<Coord4> apply_inv(const Coord4& c) const;
   void apply_fwd_block(CoordBlock& b) const;

@@ -43,7 +43,7 @@ TEST(CrsDatabase, EachCallOpensTheInstalledDatabase) {
   ASSERT_TRUE(wgs84.ok());
   EXPECT_EQ(wgs84->kind(), crs::CrsKind::Geographic);
   ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.error().kind(), engine::OpErrorKind::Other);
+  EXPECT_EQ(missing.error().kind(), engine::OpErrorKind::FileNotFoundOrInvalid);
   EXPECT_EQ(opened, 2);
 }
 

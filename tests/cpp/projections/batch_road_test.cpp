@@ -136,6 +136,46 @@ TEST(BatchRoad, EveryProjectionGivesTheSameBitsOnBothRoads) {
   EXPECT_GE(compiled, 150);
 }
 
+// Pipelines run each step on its own point road for one point and step by step over the block for many;
+// both give the same outcome, including the points that stop early (an error, or a value that is no
+// longer finite) and the pipelines that run their points one by one in stack frames.
+TEST(BatchRoad, PipelinesGiveTheSameOutcomesOnBothRoads) {
+  const char* const pipelines[] = {
+      "+proj=pipeline +step +proj=cart +ellps=GRS80 +step +proj=helmert +x=-81.07 +y=-89.36 +z=-115.75 "
+      "+rx=0.485 +ry=0.024 +rz=0.413 +s=-0.54 +convention=position_vector +step +inv +proj=cart +ellps=intl",
+      "+proj=pipeline +step +proj=utm +zone=32 +ellps=GRS80",
+      "+proj=pipeline +step +proj=push +v_3 +step +proj=cart +ellps=GRS80 +step +proj=helmert +z=100 "
+      "+step +inv +proj=cart +ellps=GRS80 +step +proj=pop +v_3",
+      "+proj=pipeline +step +proj=unitconvert +xy_in=rad +xy_out=deg +step +inv +proj=unitconvert +xy_in=rad "
+      "+xy_out=deg +step +proj=merc +ellps=GRS80 +step +proj=affine +xoff=5 +omit_inv",
+      "+proj=pipeline +inv +step +inv +proj=lcc +lat_1=30 +lat_2=60 +ellps=GRS80 +step +proj=axisswap +order=2,1",
+  };
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> lon(-20, 30), lat(-70, 80), h(-100, 5000);
+  std::vector<Coord4> geographic(300);
+  for (Coord4& c : geographic) c = Coord4{lon(rng) * kDegToRad, lat(rng) * kDegToRad, h(rng), 2020};
+  const double inf = HUGE_VAL, nan = std::nan("");
+  for (Coord4 c : {Coord4{nan, 0.5, 0, 0}, Coord4{0.1, -inf, 0, 0}, Coord4{0.1, 0.5, inf, 0},
+                   Coord4{0.1, 2.0, 0, 0}, Coord4{0.1, 0.5, 0, nan}}) {
+    geographic.insert(geographic.begin() + 100, c);
+  }
+  for (const char* text : pipelines) {
+    SCOPED_TRACE(text);
+    auto pj = engine::operation_from_proj_string(text);
+    ASSERT_TRUE(pj.ok()) << pj.error().fmt();
+    std::vector<std::string> point_fwd, point_inv;
+    std::vector<Coord4> out;
+    for (const Coord4& c : geographic) {
+      auto r = pj->apply_fwd(c);
+      point_fwd.push_back(outcome_bits(r));
+      out.push_back(r.ok() ? *r : c);
+    }
+    ASSERT_EQ(batch_outcomes(*pj, geographic, false), point_fwd);
+    for (const Coord4& c : out) point_inv.push_back(outcome_bits(pj->apply_inv(c)));
+    ASSERT_EQ(batch_outcomes(*pj, out, true), point_inv);
+  }
+}
+
 // The kernels of each instruction set give the bits of the one-lane kernel, tails of partial vectors
 // and inactive points included.
 TEST(BatchRoad, KernelsOfEveryLevelAgree) {
@@ -152,11 +192,7 @@ TEST(BatchRoad, KernelsOfEveryLevelAgree) {
     state[9] = 1;
     std::vector<double> rx = x0, ry = y0;
     const TmercKernels* scalar = tmerc_kernels_by_level(0);
-    auto coeffs = [&] {
-      ExactTmercCoeffs k{tm->qn, tm->zb, {}, {}, {}, {}};
-      for (int i = 0; i < 6; ++i) k.cgb[i] = tm->cgb[i], k.cbg[i] = tm->cbg[i], k.utg[i] = tm->utg[i], k.gtu[i] = tm->gtu[i];
-      return k;
-    }();
+    const ExactTmercCoeffs& coeffs = *tm;
     (inverse ? scalar->inv : scalar->fwd)(coeffs, rx.data(), ry.data(), state.data(), n, failed.data());
     EXPECT_EQ(failed[5], inverse ? 0 : 1);
     EXPECT_EQ(rx[9], x0[9]);

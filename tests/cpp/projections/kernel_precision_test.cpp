@@ -1,4 +1,4 @@
-// The vector kernels of the exact transverse Mercator lose nothing that matters to their 1-ULP
+// The vector kernels of the exact transverse Mercator lose nothing that matters to their elementary
 // functions: over a UTM zone (and 3 degrees beyond each edge) the forward agrees with the same Krüger
 // series summed in long double to a few units in the last place of a ten-million-metre northing (a unit
 // is 1.9 nm there), and the inverse brings every point back within 1e-10 degree.

@@ -47,6 +47,29 @@ TEST(ConnectionRecord, ExecuteFailures) {
   EXPECT_EQ(rowid, -1);
 }
 
+// Busy and interrupt come back as their codes; an I/O back end that keeps failing ends the call with an
+// error instead of stepping into the same failure for ever.
+TEST(ConnectionRecord, StepOutcomesAndFailingIo) {
+  struct Case { StepResult answer; ResultCode step; ResultCode execute; };
+  const Case cases[] = {
+      {StepResult::Busy, ResultCode::Busy, ResultCode::Busy},
+      {StepResult::Interrupt, ResultCode::Interrupt, ResultCode::Interrupt},
+      {StepResult::IO, ResultCode::Error, ResultCode::Error},
+  };
+  for (const Case& c : cases) {
+    auto connection = std::make_shared<FakeConnection>();
+    connection->script.answer = c.answer;
+    auto record = make_connection_record(connection);
+    std::int64_t rowid = -1;
+    EXPECT_EQ(record->execute(record.get(), "DELETE FROM t", nullptr, 0, &rowid), c.execute);
+    EXPECT_EQ(rowid, -1);
+    Stmt* stmt = record->prepare_stmt(record.get(), "SELECT a FROM t");
+    ASSERT_NE(stmt, nullptr);
+    EXPECT_EQ(stmt->step(stmt), c.step);
+    stmt->close(stmt);
+  }
+}
+
 TEST(ConnectionRecord, StatementProtocol) {
   auto connection = std::make_shared<FakeConnection>();
   connection->script.columns = {"a", "b"};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+
 #include <cmath>
 #include <limits>
 
@@ -51,6 +53,20 @@ TEST(ExtValue, ConversionsAndViews) {
   std::vector<std::uint8_t> bytes(70000, 7);
   UniqueExtValue blob(ExtValue::from_blob(bytes));
   EXPECT_EQ(blob->blob().size(), 70000u);
+}
+
+// A text's length crosses in 32 bits: a longer text must not arrive cut to its low 32 bits (a 4 GiB +
+// 1 byte text would read as one byte). The text is an untouched read-only mapping, so no memory is used.
+TEST(ExtValue, TextBeyondThirtyTwoBitsIsAnErrorNotACutText) {
+  const std::size_t size = (std::size_t{1} << 32) + 1;
+  void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) GTEST_SKIP() << "no address space for a 4 GiB mapping";
+  UniqueExtValue v(ExtValue::from_text(std::string_view(static_cast<const char*>(p), size)));
+  ::munmap(p, size);
+  EXPECT_EQ(v->value_type, static_cast<std::int32_t>(ExtValueType::Error));
+  auto parts = v->to_error();
+  ASSERT_TRUE(parts);
+  EXPECT_EQ(parts->code, static_cast<std::int32_t>(ResultCode::OutOfRange));
 }
 
 TEST(ExtValue, FreeLeavesNullAndIgnoresUnknownTypes) {

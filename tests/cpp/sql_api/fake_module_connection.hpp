@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct FakeStatementScript {
   std::vector<std::string> columns;
   std::vector<std::vector<Value>> rows;
   bool fail_step = false;
+  // Every step answers this instead of the rows; with IO, every run of the I/O back end fails.
+  std::optional<StepResult> answer;
 };
 
 class FakeStatement final : public ModuleStatement {
@@ -22,6 +25,7 @@ class FakeStatement final : public ModuleStatement {
       : script_(std::move(script)), binds_(binds) {}
   EngineResult<StepResult> step() override {
     if (script_.fail_step) return meridra::common::Err{EngineError::internal("step failed")};
+    if (script_.answer) return *script_.answer;
     if (next_ >= script_.rows.size()) {
       row_ = false;
       return StepResult::Done;
@@ -30,7 +34,10 @@ class FakeStatement final : public ModuleStatement {
     row_ = true;
     return StepResult::Row;
   }
-  EngineStatus run_once() override { return meridra::common::Unit{}; }
+  EngineStatus run_once() override {
+    if (script_.answer == StepResult::IO) return meridra::common::Err{EngineError::internal("disk gone")};
+    return meridra::common::Unit{};
+  }
   void bind_at(std::size_t index, Value value) override { binds_->emplace_back(index, std::move(value)); }
   std::size_t column_count() const override { return script_.columns.size(); }
   std::string column_name(std::size_t i) const override { return script_.columns[i]; }

@@ -75,9 +75,32 @@ TEST(Registration, FirstVfsOfANameStays) {
   EXPECT_EQ(found, 1);
 }
 
+int g_later_calls = 0;
+extern "C" std::int32_t registers_f(const ExtensionApi* api) {
+  return api->register_scalar_function(api->ctx, "f", first_fn) == ResultCode::OK ? 0 : 1;
+}
+extern "C" std::int32_t refuses(const ExtensionApi*) { return 1; }
+extern "C" std::int32_t counts(const ExtensionApi*) { return ++g_later_calls, 0; }
+
 TEST(Registration, BuiltinExtensionsRegisterOnANewRegistry) {
   ExtensionRegistry registry;
   EXPECT_EQ(register_builtin_extensions(registry), std::nullopt);
+  for (const char* name : {"uuid4_str", "uuid7", "uuid_blob", "time_now", "date_add", "now"}) {
+    EXPECT_NE(registry.find_function(name), nullptr) << name;
+  }
+}
+
+// A register-all entry that answers nonzero stops the registration with its message (which fails the
+// connect); the extensions after it are not run.
+TEST(Registration, AFailedExtensionIsReported) {
+  const BuiltinExtension list[] = {{registers_f, "Failed to register uuid extension"},
+                                   {refuses, "Failed to register time extension"},
+                                   {counts, "never"}};
+  ExtensionRegistry registry;
+  EXPECT_EQ(register_builtin_extensions(registry, list), "Failed to register time extension");
+  EXPECT_EQ(g_later_calls, 0);
+  EXPECT_NE(registry.find_function("f"), nullptr);
+  EXPECT_EQ(register_builtin_extensions(registry, std::span(list, 1)), std::nullopt);
 }
 
 }  // namespace

@@ -74,6 +74,43 @@ TEST(Wrapper, AFailingStepIsAnErrorNotAShortResult) {
   EXPECT_EQ(result.error().kind(), CompatError::Kind::Execution);
 }
 
+// A busy database and an interrupted statement end the rows with an error, never with a short result
+// that looks complete; the compatibility query reports them as Execution errors.
+TEST(Wrapper, BusyAndInterruptAreErrors) {
+  Database db = *quorl::Database::open_memory();
+  Connection writer = *connect(db);
+  Connection other = *connect(db);
+  auto run = [](const Connection& c, const char* sql) {
+    auto s = prepare(c, sql);
+    ASSERT_TRUE(s.ok()) << sql << ": " << s.error().to_string();
+    auto r = next_row(*s);
+    ASSERT_TRUE(r.ok()) << sql << ": " << r.error().to_string();
+  };
+  run(writer, "CREATE TABLE t(a)");
+  run(writer, "INSERT INTO t VALUES (1)");
+  run(writer, "BEGIN");
+  run(writer, "INSERT INTO t VALUES (2)");  // the writer now holds the write lock
+
+  auto busy = next_row(*prepare(other, "INSERT INTO t VALUES (3)"));
+  ASSERT_FALSE(busy.ok());
+  EXPECT_EQ(busy.error().to_string(), "SQL execution failure: `Database is busy`");
+  auto compat = CompatConnection("<memory>", other).query("INSERT INTO t VALUES (3)");
+  ASSERT_FALSE(compat.ok());
+  EXPECT_EQ(compat.error(), CompatError(CompatError::Kind::Execution, "SQL execution failure: `Database is busy`"));
+  run(writer, "COMMIT");
+
+  Statement s = *prepare(other, "SELECT a FROM t ORDER BY a");
+  auto first = next_row(s);
+  ASSERT_TRUE(first.ok() && *first);
+  (void)s->with([](std::unique_ptr<quorl::Statement>& st) -> StrellumResult<int> {
+    st->state().interrupt_requested = true;
+    return 0;
+  });
+  auto interrupted = next_row(s);
+  ASSERT_FALSE(interrupted.ok());
+  EXPECT_EQ(interrupted.error().to_string(), "SQL execution failure: `statement was interrupted`");
+}
+
 TEST(Compat, QueriesReturnTypedRows) {
   auto c = epsg();
   auto rows = c.query(
@@ -87,6 +124,11 @@ TEST(Compat, QueriesReturnTypedRows) {
   EXPECT_EQ(row.position("a"), 2u);  // the later of two equal names
   EXPECT_EQ(*row.get("a"), SqlValue{sql_value::I64{6326}});
   EXPECT_EQ(row.columns(), (std::vector<std::string>{"coord_ref_sys_code", "a", "a"}));
+
+  // The image's open records its engine version for sqlite_version().
+  auto version = c.query("SELECT sqlite_version()");
+  ASSERT_TRUE(version.ok()) << version.error().message();
+  EXPECT_TRUE((*version)[0][0].is<sql_value::Text>());
 
   auto none = c.query("SELECT 1 FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code = -5");
   ASSERT_TRUE(none.ok());

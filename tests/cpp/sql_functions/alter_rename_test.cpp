@@ -46,8 +46,16 @@ TEST(AlterRename, Table) {
             "T:index | T:i | T:u | I:4 | T:CREATE INDEX i ON u (a)");
   EXPECT_EQ(rename_table(schema_row("view", "v", "v", 0, T("CREATE VIEW v AS SELECT * FROM t")), "t", "u"),
             "T:view | T:v | T:v | I:0 | T:CREATE VIEW v AS SELECT * FROM t");
+  // A trigger follows its table (left on the old name it would never fire again); its body is kept.
   EXPECT_EQ(rename_table(schema_row("trigger", "tr", "t", 0, T("CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END")), "t", "u"),
-            "T:trigger | T:tr | T:u | I:0 | T:CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END");
+            "T:trigger | T:tr | T:u | I:0 | T:CREATE TRIGGER tr AFTER INSERT ON u BEGIN\nSELECT 1;\nEND");
+  EXPECT_EQ(rename_table(schema_row("trigger", "tr", "x", 0, T("CREATE TRIGGER tr AFTER INSERT ON x BEGIN SELECT t; END")), "t", "u"),
+            "T:trigger | T:tr | T:x | I:0 | T:CREATE TRIGGER tr AFTER INSERT ON x BEGIN SELECT t; END");
+  // The stored rows keep their declared case; the parameter comes in as the ALTER statement spells it.
+  EXPECT_EQ(rename_table(schema_row("table", "My T", "My T", 2, T("CREATE TABLE \"My T\"(a)")), "[MY t]", "u"),
+            "T:table | T:u | T:u | I:2 | T:CREATE TABLE u (a)");
+  EXPECT_EQ(rename_table(schema_row("index", "sqlite_autoindex_My T_1", "My T", 3, N()), "my t", "u"),
+            "T:index | T:sqlite_autoindex_u_1 | T:u | I:3 | NULL");
   EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("CREATE TABLE main.t(a)")), "t", "u"),
             "T:table | T:u | T:u | I:2 | T:CREATE TABLE u (a)");
   EXPECT_EQ(rename_table(schema_row("table", "x", "x", 5, T("CREATE TABLE x(b)")), "t", "u"),

@@ -125,6 +125,7 @@ TEST(Schema, DatabaseQualifiers) {
 TEST(Schema, MergeIntoCombinedSchema) {
   Schema main_schema;
   main_schema.add_btree_table(make_table("t", {"a"}));
+  main_schema.add_index(make_index("ta", "t"));
   Schema aux;
   aux.add_btree_table(make_table("t", {"x"}, 5));
   aux.add_btree_table(make_table("only_aux", {"y"}, 6));
@@ -150,6 +151,9 @@ TEST(Schema, MergeIntoCombinedSchema) {
 
   combined.merge_from(temp, "temp", 1, true);
   EXPECT_EQ(combined.get_btree_table("t")->root_page, 7u);  // replaced
+  // The plain name's indexes are the shadowing table's (none), never main's over another file.
+  EXPECT_TRUE(combined.get_indices("t").empty());
+  EXPECT_EQ(combined.get_indices("main.t").size(), 1u);
   EXPECT_NE(combined.get_table("temp.sqlite_schema"), nullptr);
   EXPECT_NE(combined.get_table("sqlite_temp_schema"), nullptr);
   EXPECT_EQ(combined.get_table_database_id(std::nullopt, "sqlite_temp_schema"), 1u);

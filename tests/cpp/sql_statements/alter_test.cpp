@@ -92,5 +92,20 @@ TEST_F(Altered, Renames) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
+// The table is named in any letter case or quoting; every row of it follows (the rename was a silent
+// no-op when the spelling differed from the declaration), and its trigger keeps firing under the new name.
+TEST_F(Altered, RenamesFindTheTableHoweverItIsSpelledAndTakeItsTriggers) {
+  db.exec_ok("CREATE TABLE \"Mixed Case\"(a UNIQUE, b); CREATE INDEX mb ON \"Mixed Case\"(b); CREATE TABLE log(x)");
+  db.exec_ok("CREATE TRIGGER tr AFTER INSERT ON [mixed case] BEGIN INSERT INTO log VALUES (new.a); END");
+  db.exec_ok("ALTER TABLE [MIXED CASE] RENAME TO moved; ALTER TABLE MOVED RENAME COLUMN B TO bb");
+  EXPECT_EQ(rows_text(db.schema_rows()).find("Mixed"), std::string::npos) << rows_text(db.schema_rows());
+  EXPECT_EQ(db.query("SELECT name, tbl_name FROM sqlite_schema WHERE tbl_name = 'moved' ORDER BY name"),
+            "'mb'|'moved'; 'moved'|'moved'; 'sqlite_autoindex_moved_1'|'moved'; 'tr'|'moved'");
+  db.reopen();
+  db.exec_ok("INSERT INTO moved(a, bb) VALUES (1, 2)");
+  EXPECT_EQ(db.query("SELECT x FROM log; SELECT a FROM moved WHERE bb = 2"), "1; 1");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 }  // namespace
 }  // namespace quorl::core::testing

@@ -40,8 +40,9 @@ struct FileDb : ::testing::Test {
     ASSERT_TRUE(c.ok());
     conn = *c;
   }
-  // Every row of every statement of `sql`, values in their text form, or the first error.
-  std::string run(std::string_view sql) {
+  // Every row of every statement of `sql` (split at each ';' unless `whole`), values in their text form,
+  // or the first error.
+  std::string run(std::string_view sql, bool whole = false) {
     std::string out;
     while (!sql.empty()) {
       auto s = conn->prepare(sql);
@@ -55,7 +56,7 @@ struct FileDb : ::testing::Test {
           out += (i ? "|" : "") + (*s)->row_value(i).display_text();
         }
       }
-      const std::size_t end = sql.find(';');
+      const std::size_t end = whole ? std::string_view::npos : sql.find(';');
       sql = end == std::string_view::npos ? std::string_view() : sql.substr(end + 1);
       while (!sql.empty() && (sql.front() == ' ' || sql.front() == '\n')) sql.remove_prefix(1);
     }
@@ -106,6 +107,58 @@ TEST_F(FileDb, TemporaryTablesAndAttachedDatabases) {
   EXPECT_EQ(run("SELECT a FROM aux.t"), "7");
   EXPECT_EQ(run("DETACH aux"), "");
   EXPECT_EQ(run("ATTACH '" + other + "' AS again; SELECT a FROM again.t"), "7");
+}
+
+// A fresh connection has no attachment and no temporary database yet; qualified schema statements still
+// know main and temp (the temporary database is made on first use) and refuse any other name.
+TEST_F(FileDb, MainAndTempQualifiersWithoutAttachments) {
+  EXPECT_EQ(run("CREATE TABLE MAIN.m(a); CREATE INDEX main.m_a ON m(a); INSERT INTO main.m VALUES (1)"), "");
+  EXPECT_EQ(run("CREATE TABLE temp.t(x); CREATE TEMP TABLE temp.u(y); CREATE INDEX temp.t_x ON t(x)"), "");
+  EXPECT_EQ(run("CREATE VIEW temp.v AS SELECT x FROM t"), "");
+  EXPECT_EQ(run("CREATE TRIGGER temp.tr AFTER INSERT ON t BEGIN INSERT INTO u VALUES (new.x * 10); END", true), "");
+  EXPECT_EQ(run("INSERT INTO temp.t VALUES (4); SELECT x FROM v; SELECT y FROM u"), "4; 40");
+  EXPECT_EQ(run("SELECT type, name FROM temp.sqlite_schema ORDER BY name"),
+            "table|t; index|t_x; trigger|tr; table|u; view|v");
+  EXPECT_EQ(run("SELECT type, name FROM sqlite_schema ORDER BY name"), "table|m; index|m_a");
+  EXPECT_EQ(run("CREATE INDEX temp.m_b ON m(a)"), "Parse error: Error: table 'temp.m' does not exist.");
+  EXPECT_EQ(run("DROP TABLE IF EXISTS temp.absent; DROP TABLE IF EXISTS main.absent"), "");
+  EXPECT_EQ(run("CREATE TABLE aux.t(a)"), "Parse error: unknown database aux");
+  open();
+  EXPECT_EQ(run("SELECT a FROM m; SELECT count(*) FROM sqlite_schema WHERE name = 't'"), "1; 0");
+}
+
+// ADD and DROP COLUMN store the new definition in the schema table of the table's own database (they
+// changed no row of main's and reported success), whether the table is named with its qualifier or not.
+TEST_F(FileDb, AlterTableInTheTemporaryAndAnAttachedDatabase) {
+  const std::string other = (dir / "other.db").string();
+  ASSERT_EQ(run("ATTACH '" + other + "' AS \"Aux One\""), "");
+  ASSERT_EQ(run("CREATE TABLE \"aux one\".t(id INTEGER PRIMARY KEY, a, b); INSERT INTO t VALUES (1, 'x', 2)"), "");
+  EXPECT_EQ(run("ALTER TABLE \"aux one\".t ADD COLUMN c DEFAULT 5; ALTER TABLE t DROP COLUMN b"), "");
+  EXPECT_EQ(run("SELECT sql FROM \"aux one\".sqlite_schema; SELECT * FROM t"),
+            "CREATE TABLE t (id INTEGER PRIMARY KEY, a, c DEFAULT 5); 1|x|5");
+  ASSERT_EQ(run("CREATE TEMP TABLE tt(a, b); INSERT INTO tt VALUES (1, 2)"), "");
+  EXPECT_EQ(run("ALTER TABLE tt ADD COLUMN c DEFAULT 3; ALTER TABLE temp.tt DROP COLUMN a"), "");
+  EXPECT_EQ(run("SELECT sql FROM temp.sqlite_schema; SELECT * FROM tt"), "CREATE TABLE tt (b, c DEFAULT 3); 2|3");
+  EXPECT_EQ(run("SELECT count(*) FROM main.sqlite_schema"), "0");
+  EXPECT_EQ(run("DETACH \"aux one\"; ATTACH '" + other + "' AS again; SELECT * FROM again.t; PRAGMA integrity_check"),
+            "1|x|5; ok");
+}
+
+// A temporary table that shadows a main table of the same name owns the plain name with its own
+// indexes only: writing it must not touch the main table's index pages through the temporary file.
+// ANALYZE counts the main database alone and refuses a named table or index of another database.
+TEST_F(FileDb, AShadowingTemporaryTableKeepsToItsOwnIndexesAndAnalyzeToMain) {
+  ASSERT_EQ(run("CREATE TABLE m(a); CREATE INDEX ma ON m(a); INSERT INTO m VALUES (1), (1), (2)"), "");
+  ASSERT_EQ(run("CREATE TEMP TABLE m(y); CREATE TEMP TABLE other(z); INSERT INTO other VALUES (7)"), "");
+  EXPECT_EQ(run("INSERT INTO m VALUES (9)"), "");
+  EXPECT_EQ(run("SELECT y FROM temp.m; SELECT z FROM other; SELECT count(*) FROM main.m WHERE a = 1"), "9; 7; 2");
+  EXPECT_EQ(run("CREATE INDEX temp.my ON m(y); ANALYZE"), "");
+  EXPECT_EQ(run("SELECT tbl, idx, stat FROM main.sqlite_stat1 ORDER BY idx"), "m||3; m|ma|3 2");
+  EXPECT_EQ(run("ANALYZE main.m; ANALYZE ma"), "");
+  EXPECT_EQ(run("SELECT count(*) FROM main.sqlite_stat1"), "2");
+  EXPECT_EQ(run("ANALYZE m"), "Parse error: ANALYZE of a table outside the main database is not supported: m");
+  EXPECT_EQ(run("ANALYZE my"), "Parse error: ANALYZE of a table outside the main database is not supported: my");
+  EXPECT_EQ(run("PRAGMA integrity_check"), "ok");
 }
 
 }  // namespace

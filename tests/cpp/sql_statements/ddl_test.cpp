@@ -69,6 +69,10 @@ TEST(CreateTable, Refusals) {
       {"CREATE TABLE t(a TEXT COLLATE klingon)", "Parse error: no such collation sequence: klingon"},
       {"CREATE TABLE x(a)", "Parse error: Table x already exists"},
       {"CREATE TABLE aux.t(a)", "Parse error: unknown database aux"},
+      {"CREATE TABLE t(a, b AS (a * 2))",
+       "Parse error: cannot create generated column b of table t: generated columns are not supported"},
+      {"ALTER TABLE x ADD COLUMN b INTEGER GENERATED ALWAYS AS (a + 1) STORED",
+       "Parse error: cannot create generated column b of table x: generated columns are not supported"},
   };
   for (const auto& c : cases) {
     StatementDb db;

@@ -45,7 +45,6 @@ TEST(Insert, Refusals) {
   } cases[] = {
       {"INSERT INTO v VALUES (1)", "Parse error: cannot modify v because it is a view"},
       {"INSERT INTO nosuch VALUES (1)", "Parse error: no such table: nosuch"},
-      {"WITH c AS (SELECT 1) INSERT INTO t SELECT * FROM c", "Parse error: WITH clause is not supported"},
       {"INSERT INTO t VALUES (1)", "Parse error: table t has 3 columns but 1 values were supplied"},
       {"INSERT INTO t(x) VALUES (1)", "Parse error: table t has no column named x"},
       {"INSERT INTO t SELECT 1, 2", "Parse error: table t has 3 columns but 2 values were supplied"},
@@ -58,6 +57,14 @@ TEST(Insert, Refusals) {
     EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.sql;
   }
   EXPECT_EQ(rows_text(db.table_rows("t")), "");
+}
+
+TEST(Insert, WithClauseFeedsTheSelect) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a, b); WITH c(x) AS (VALUES (1), (2), (3)) "
+             "INSERT INTO t SELECT x, x * x FROM c");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|1|1; 2|2|4; 3|3|9");
+  EXPECT_EQ(db.exec_error("WITH c AS (SELECT 1) INSERT INTO t DEFAULT VALUES"), "Parse error: WITH clause is not supported");
 }
 
 // The SELECT reads the target: every row it yields is set aside before the first one is written.
@@ -127,6 +134,17 @@ TEST(Insert, ConstraintOnConflictClauses) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
+// One row whose REPLACE removed another before a later constraint refused it: the removal is undone too.
+TEST(Insert, ARefusedRowUndoesWhatItsReplaceRemoved) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a UNIQUE ON CONFLICT REPLACE, b UNIQUE); INSERT INTO t VALUES (1, 'x'), (2, 'y')");
+  db.exec_ok("BEGIN");
+  EXPECT_EQ(db.exec_error("INSERT INTO t VALUES (1, 'y')"), "Runtime error: UNIQUE constraint failed: t.b (19)");
+  db.exec_ok("COMMIT");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|1|'x'; 2|2|'y'");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 TEST(Upsert, DoNothingAndDoUpdate) {
   StatementDb db;
   db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT UNIQUE, n INTEGER NOT NULL DEFAULT 0, u UNIQUE);"
@@ -146,6 +164,24 @@ TEST(Upsert, DoNothingAndDoUpdate) {
             "Runtime error: NOT NULL constraint failed: t.n (19)");
   db.exec_ok("INSERT INTO t(k) VALUES ('a') ON CONFLICT(k) DO UPDATE SET id = 9, u = 90");
   EXPECT_EQ(rows_text(db.table_rows("t")), "2|NULL|'cz'|0|20; 9|NULL|'a'|7|90");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+// A DO UPDATE is an update of the existing row: its UPDATE triggers fire around it (they stayed silent),
+// an UPDATE OF trigger only for its columns, and RAISE(IGNORE) in a BEFORE trigger leaves the row as it was.
+TEST(Upsert, DoUpdateFiresTheUpdateTriggers) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, k UNIQUE, n); CREATE TABLE log(w, o, v, r);"
+             "INSERT INTO t VALUES (1, 'a', 0)");
+  db.exec_ok("CREATE TRIGGER bu BEFORE UPDATE ON t WHEN NEW.n > 100 BEGIN SELECT RAISE(IGNORE); END");
+  db.exec_ok("CREATE TRIGGER au AFTER UPDATE OF n ON t BEGIN INSERT INTO log VALUES ('n', OLD.n, NEW.n, NEW.id); END");
+  db.exec_ok("CREATE TRIGGER ak AFTER UPDATE OF id ON t BEGIN INSERT INTO log VALUES ('id', OLD.id, NEW.k, NEW.id); END");
+  db.exec_ok("INSERT INTO t VALUES (2, 'a', 5) ON CONFLICT(k) DO UPDATE SET n = n + excluded.n");
+  db.exec_ok("INSERT INTO t VALUES (2, 'a', 500) ON CONFLICT(k) DO UPDATE SET n = excluded.n");
+  db.exec_ok("INSERT INTO t VALUES (1, 'z', 0) ON CONFLICT(id) DO UPDATE SET id = 9");
+  EXPECT_EQ(db.query("SELECT * FROM log"), "'n'|0|5|1; 'id'|1|'a'|9");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "9|NULL|'a'|5");
   db.reopen();
   EXPECT_EQ(db.check_integrity(), "ok");
 }
@@ -179,6 +215,11 @@ TEST(Insert, Returning) {
             "1|'x2'|1|4; 2|'y3'|2|6");
   EXPECT_EQ(db.query("INSERT INTO t VALUES (7, 'z', 1) RETURNING *"), "7|'z'|1");
   EXPECT_EQ(db.exec_error("INSERT INTO t VALUES (8, 'z', 1) RETURNING nosuch"), "Parse error: Column nosuch not found");
+  // A row an upsert rewrites is returned as it now stands (it was left out); a skipped row gives none.
+  EXPECT_EQ(db.query("INSERT INTO t VALUES (7, 'q', 5), (9, 'n', 0) ON CONFLICT(id) DO UPDATE SET id = 8, b = b + excluded.b "
+                     "RETURNING id, a, b"),
+            "8|'z'|6; 9|'n'|0");
+  EXPECT_EQ(db.query("INSERT INTO t VALUES (8, 'q', 5) ON CONFLICT DO NOTHING RETURNING id"), "");
 }
 
 TEST(WithoutRowid, KeyConflictsAndChecks) {
@@ -208,6 +249,24 @@ TEST(Insert, RefusesATableWhoseIndexWasNotLoaded) {
   db.reopen();
   EXPECT_EQ(db.exec_error("INSERT INTO t VALUES (1)"),
             "Parse error: cannot modify t: its index broken could not be loaded from the schema");
+  db.exec_ok("ALTER TABLE t ADD COLUMN b");
+  EXPECT_EQ(db.exec_error("ALTER TABLE t DROP COLUMN b"),
+            "Parse error: cannot modify t: its index broken could not be loaded from the schema");
+}
+
+// A generated column's values are not computed here: a table another writer declared with one is read but
+// never written (an INSERT stored NULL for it, an UPDATE could set it to anything).
+TEST(Insert, RefusesATableWithAGeneratedColumn) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a)");
+  db.put_row("sqlite_schema", 1, {T("table"), T("t"), T("t"), I(2), T("CREATE TABLE t(a, b AS (a * 2) STORED)")});
+  db.put_row("t", 1, {I(1), I(2)});
+  db.reopen();
+  EXPECT_EQ(db.query("SELECT a, b FROM t"), "1|2");
+  const std::string refusal = "Parse error: cannot modify t: generated column b is not supported";
+  for (const char* sql : {"INSERT INTO t(a) VALUES (2)", "UPDATE t SET b = 5", "DELETE FROM t"}) {
+    EXPECT_EQ(db.exec_error(sql), refusal) << sql;
+  }
 }
 
 }  // namespace

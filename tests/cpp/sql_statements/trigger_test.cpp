@@ -49,14 +49,21 @@ TEST_F(Logged, OrderRecursionAndDepth) {
 }
 
 TEST_F(Logged, CreateTriggerRefusals) {
-  db.exec_ok("CREATE VIEW v AS SELECT a FROM t; CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT RAISE(IGNORE) FROM log; END;"
-             "CREATE TABLE w(k PRIMARY KEY) WITHOUT ROWID");
+  db.exec_ok("CREATE VIEW v AS SELECT a FROM t; CREATE TABLE w(k PRIMARY KEY) WITHOUT ROWID");
   EXPECT_EQ(db.exec_error("CREATE TRIGGER tw AFTER INSERT ON w BEGIN DELETE FROM log; END"),
             "Parse error: cannot create trigger on w: WITHOUT ROWID tables cannot have triggers");
-  EXPECT_EQ(db.exec_error("INSERT INTO t(a) VALUES (1)"),
-            "Parse error: unsupported SELECT in body of trigger tr: FROM clause. Only `SELECT RAISE(...)` is supported; "
-            "put row filters in the trigger's WHEN clause");
-  db.exec_ok("DROP TRIGGER tr");
+  // A body the table's writes could never compile is refused when the trigger is created; one that
+  // another writer stored still stops the writes with the same message.
+  const std::string unsupported =
+      "Parse error: unsupported SELECT in body of trigger tr: FROM clause. Only `SELECT RAISE(...)` is supported; "
+      "put row filters in the trigger's WHEN clause";
+  const std::string stored = "CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT RAISE(IGNORE) FROM log; END";
+  EXPECT_EQ(db.exec_error(stored), unsupported);
+  StatementDb other;
+  other.exec_ok("CREATE TABLE t(a); CREATE TABLE log(x)");
+  other.put_row("sqlite_schema", 100, {T("trigger"), T("tr"), T("t"), I(0), T(stored)});
+  other.reopen();
+  EXPECT_EQ(other.exec_error("INSERT INTO t(a) VALUES (1)"), unsupported);
   const struct {
     const char* sql;
     const char* error;
@@ -77,6 +84,11 @@ TEST_F(Logged, CreateTriggerRefusals) {
        "Parse error: no such column: NEW.nosuch"},
       {"CREATE TRIGGER y AFTER UPDATE ON t BEGIN DELETE FROM log WHERE x = main.NEW.a; END",
        "Parse error: misuse of aliased row reference main.NEW.a"},
+      {"CREATE TRIGGER y AFTER INSERT ON t BEGIN INSERT INTO log VALUES (NEW.a) RETURNING x; END",
+       "Parse error: cannot use RETURNING in a trigger"},
+      {"CREATE TRIGGER y AFTER INSERT ON t BEGIN SELECT RAISE(IGNORE), 1; END",
+       "Parse error: unsupported SELECT in body of trigger y: expected exactly one RAISE(...) result column. "
+       "Only `SELECT RAISE(...)` is supported; put row filters in the trigger's WHEN clause"},
       {"DROP TRIGGER nosuch", "Parse error: no such trigger: nosuch"},
       {"DROP TRIGGER IF EXISTS nosuch", "ok"},
       {"DROP TRIGGER Tr2", "ok"},
@@ -101,9 +113,11 @@ TEST_F(Logged, RaiseOutsideATriggerAndItsMessages) {
       {"RAISE(ABORT, NEW.a)", "Parse error: RAISE() error message must be a literal, got: "},
   };
   for (const auto& c : cases) {
+    // A message that is no literal is refused when the trigger is created; the others stop the row.
     StatementDb fresh;
-    fresh.exec_ok(std::string("CREATE TABLE t(a); CREATE TRIGGER r BEFORE INSERT ON t BEGIN SELECT ") + c.raise + "; END");
-    const std::string error = fresh.exec_error("INSERT INTO t VALUES (1)");
+    fresh.exec_ok("CREATE TABLE t(a)");
+    std::string error = fresh.exec_error(std::string("CREATE TRIGGER r BEFORE INSERT ON t BEGIN SELECT ") + c.raise + "; END");
+    if (error == "ok") error = fresh.exec_error("INSERT INTO t VALUES (1)");
     EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.raise;
     EXPECT_EQ(fresh.table_rows("t").size(), 0u);
   }

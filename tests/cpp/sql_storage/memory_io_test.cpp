@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -24,6 +25,41 @@ TEST(MemoryFile, ReadsShortAndPastTheEndLeaveTheRestOfTheBuffer) {
   std::vector<std::uint8_t> past(16, 0xBB);
   EXPECT_EQ(*f->pread(100, past), 0u);
   EXPECT_EQ(past[0], 0xBB);
+}
+
+TEST(MemoryFile, OverAnImageCopiesABlockOnlyWhenItIsWritten) {
+  const std::vector<std::uint8_t> image = iota_bytes(3 * 4096 + 100);
+  auto f = MemoryFile::over_image(image);
+  EXPECT_EQ(*f->size(), image.size());
+  EXPECT_EQ(f->block_count(), 0u);
+  std::vector<std::uint8_t> all(image.size() + 50, 0xAA);
+  EXPECT_EQ(*f->pread(0, all), image.size());
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), all.begin()));
+  // A write across two blocks copies just those two; the image itself is never touched.
+  const std::vector<std::uint8_t> two(2, 0xEE);
+  ASSERT_TRUE(f->pwrite(4095, two).ok());
+  EXPECT_TRUE(f->has_block(0) && f->has_block(1) && !f->has_block(2));
+  EXPECT_EQ(image[4095], iota_bytes(4096)[4095]);
+  EXPECT_EQ(*f->pread(0, all), image.size());
+  EXPECT_EQ(all[4094], image[4094]);
+  EXPECT_EQ(all[4095], 0xEE);
+  EXPECT_EQ(all[4096], 0xEE);
+  EXPECT_EQ(all[4097], image[4097]);
+  EXPECT_EQ(all[3 * 4096 + 99], image[3 * 4096 + 99]);
+  // Growing past the image reads zeros between its end and the new bytes.
+  ASSERT_TRUE(f->pwrite(5 * 4096, two).ok());
+  std::vector<std::uint8_t> gap(8, 0xAA);
+  EXPECT_EQ(*f->pread(3 * 4096 + 100, gap), 8u);
+  EXPECT_EQ(gap, std::vector<std::uint8_t>(8, 0));
+  // Truncating inside the image drops the image past the kept block; the kept block keeps its bytes.
+  ASSERT_TRUE(f->truncate(2 * 4096 + 10).ok());
+  ASSERT_TRUE(f->pwrite(3 * 4096, two).ok());
+  std::vector<std::uint8_t> tail(4096 + 2, 0xAA);
+  EXPECT_EQ(*f->pread(2 * 4096, tail), 4096u + 2);
+  EXPECT_EQ(tail[9], image[2 * 4096 + 9]);
+  EXPECT_EQ(tail[10], image[2 * 4096 + 10]);  // past the length, inside the kept block
+  EXPECT_EQ(tail[4096], 0xEE);
+  EXPECT_EQ(tail[4095], image[3 * 4096 - 1]);
 }
 
 TEST(MemoryFile, WritesCreateOnlyTouchedBlocksAndTruncateKeepsTheTail) {

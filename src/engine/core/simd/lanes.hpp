@@ -1,16 +1,20 @@
 // The lanes of one instruction set for the batch kernels: a value type V of MERIDRA_LANES doubles, its
-// mask type M, and the maths on them. Included only by the kernel files compiled once per instruction
-// set (…_scalar.cpp, …_avx2.cpp with -mavx2, …_avx512.cpp with -mavx512f), each after defining
-// MERIDRA_LANES as 1, 4 or 8; everything here lives in a namespace of that width, so the copies never meet.
+// mask type M, the bits of its lanes U, and the maths on them. Included only by the kernel files compiled
+// once per instruction set (…_scalar.cpp, …_avx2.cpp with -mavx2, …_avx512.cpp with -mavx512f), each
+// after defining MERIDRA_LANES as 1, 4 or 8; everything here lives in a namespace of that width, so the
+// copies never meet.
 //
-// The transcendental functions are SLEEF's deterministic 1-ULP ones of the family without fused
-// multiply-add (purec, avx, avx512fnofma): they give the same bits on every instruction set, and so do
-// the IEEE operations (+ - * / sqrt) the kernels write out in one fixed order. One kernel source thus
-// gives the same result for a point alone, in a list or in an array, on any processor.
+// The elementary functions (elementary.hpp) are written over these lanes from IEEE operations in one
+// fixed order, so they give the same bits for every width and processor; so do the operations the
+// kernels write out. The one call into the vector library, for sines and cosines of huge arguments, takes
+// its deterministic functions of the family without fused multiply-add (purec, avx, avx512fnofma), which
+// give the same bits everywhere too. One kernel source thus gives the same result for a point alone, in
+// a list or in an array, on any processor.
 #pragma once
 
 #include <sleef.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,18 +50,17 @@ inline bool lane(M m, std::size_t) { return m; }
 inline V select(M m, V a, V b) { return m ? a : b; }
 inline V vabs(V x) { return __builtin_fabs(x); }
 inline V vsqrt(V x) { return __builtin_sqrt(x); }
-inline V vsin(V x) { return Sleef_cinz_sind1_u10purec(x); }
-inline V vcos(V x) { return Sleef_cinz_cosd1_u10purec(x); }
-inline void vsincos(V x, V& s, V& c) {
+inline void library_sincos(V x, V& s, V& c) {
   const auto r = Sleef_cinz_sincosd1_u10purec(x);
   s = r.x;
   c = r.y;
 }
-inline V vatan(V x) { return Sleef_cinz_atand1_u10purec(x); }
-inline V vatan2(V y, V x) { return Sleef_cinz_atan2d1_u10purec(y, x); }
-inline V vexp(V x) { return Sleef_cinz_expd1_u10purec(x); }
-inline V vlog1p(V x) { return Sleef_cinz_log1pd1_u10purec(x); }
-inline V vatanh(V x) { return Sleef_cinz_atanhd1_u10purec(x); }
+
+using U = std::uint64_t;
+inline U bits_of(V v) { return std::bit_cast<U>(v); }
+inline V from_bits(U u) { return std::bit_cast<V>(u); }
+// The bits b in the lanes where m holds, else 0.
+inline U mask_bits(M m, std::uint64_t b) { return m ? b : 0; }
 
 #else
 
@@ -90,38 +93,33 @@ inline V vabs(V x) {
 
 #if MERIDRA_LANES == 4
 inline V vsqrt(V x) { return _mm256_sqrt_pd(x); }
-inline V vsin(V x) { return Sleef_cinz_sind4_u10avx(x); }
-inline V vcos(V x) { return Sleef_cinz_cosd4_u10avx(x); }
-inline void vsincos(V x, V& s, V& c) {
+inline void library_sincos(V x, V& s, V& c) {
   const Sleef___m256d_2 r = Sleef_cinz_sincosd4_u10avx(x);
   s = r.x;
   c = r.y;
 }
-inline V vatan(V x) { return Sleef_cinz_atand4_u10avx(x); }
-inline V vatan2(V y, V x) { return Sleef_cinz_atan2d4_u10avx(y, x); }
-inline V vexp(V x) { return Sleef_cinz_expd4_u10avx(x); }
-inline V vlog1p(V x) { return Sleef_cinz_log1pd4_u10avx(x); }
-inline V vatanh(V x) { return Sleef_cinz_atanhd4_u10avx(x); }
 #else
 // The passthrough operand is the input itself: with every lane selected it is never read.
 inline V vsqrt(V x) {
   return __builtin_ia32_sqrtpd512_mask(x, x, static_cast<__mmask8>(-1), _MM_FROUND_CUR_DIRECTION);
 }
-inline V vsin(V x) { return Sleef_cinz_sind8_u10avx512fnofma(x); }
-inline V vcos(V x) { return Sleef_cinz_cosd8_u10avx512fnofma(x); }
-inline void vsincos(V x, V& s, V& c) {
+inline void library_sincos(V x, V& s, V& c) {
   const Sleef___m512d_2 r = Sleef_cinz_sincosd8_u10avx512fnofma(x);
   s = r.x;
   c = r.y;
 }
-inline V vatan(V x) { return Sleef_cinz_atand8_u10avx512fnofma(x); }
-inline V vatan2(V y, V x) { return Sleef_cinz_atan2d8_u10avx512fnofma(y, x); }
-inline V vexp(V x) { return Sleef_cinz_expd8_u10avx512fnofma(x); }
-inline V vlog1p(V x) { return Sleef_cinz_log1pd8_u10avx512fnofma(x); }
-inline V vatanh(V x) { return Sleef_cinz_atanhd8_u10avx512fnofma(x); }
 #endif
 
+typedef std::uint64_t U __attribute__((vector_size(8 * MERIDRA_LANES)));
+// Casts between vector types of one size keep the bits.
+inline U bits_of(V v) { return (U)v; }
+inline V from_bits(U u) { return (V)u; }
+inline U mask_bits(M m, std::uint64_t b) { return (U)m & b; }
+
 #endif
+
+inline constexpr double kInfinity = __builtin_inf();
+inline constexpr double kNaN = __builtin_nan("");
 
 inline V load(const double* p) {
   V v;
@@ -210,3 +208,5 @@ void run_xyz(double* xs, double* ys, double* zs, const std::uint8_t* state, std:
 }
 
 }  // namespace meridra::engine::simd::MERIDRA_LANES_NS
+
+#include "engine/core/simd/elementary.hpp"

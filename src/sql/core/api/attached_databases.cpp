@@ -235,9 +235,29 @@ EngineStatus Connection::detach_database(std::string_view alias) {
 EngineStatus Connection::reload_database_schema(std::size_t db, std::optional<std::uint64_t>) {
   AttachedDatabase* entry = slot(db);
   if (!entry) return Err{no_such_database_index(db)};
-  MERIDRA_TRY(std::unique_ptr<Statement> statement, entry->connection->prepare("SELECT * FROM sqlite_schema"));
+  // The rows are read inside this connection's transaction on the database: its own connection must
+  // neither begin a read transaction (which would drop the pages written but not yet committed) nor
+  // commit at the end of the read.
+  Connection& reader = *entry->connection;
+  const TransactionState reader_state = reader.transaction_state;
+  const bool reader_auto_commit = reader.auto_commit;
+  if (entry->transaction_state != TransactionState::None) {
+    reader.transaction_state = entry->transaction_state;
+    reader.auto_commit = false;
+  }
+  struct Restore {
+    Connection& reader;
+    TransactionState state;
+    bool auto_commit;
+    ~Restore() {
+      reader.transaction_state = state;
+      reader.auto_commit = auto_commit;
+    }
+  } restore{reader, reader_state, reader_auto_commit};
+  MERIDRA_TRY(std::unique_ptr<Statement> statement, reader.prepare("SELECT * FROM sqlite_schema"));
   core::Schema fresh;
-  MERIDRA_CHECK(core::load_schema_rows(statement.get(), fresh, &entry->connection->syms()));
+  MERIDRA_CHECK(core::load_schema_rows(statement.get(), fresh, &reader.syms()));
+  statement.reset();
   fresh.assign_database_index(static_cast<std::uint32_t>(db));
   entry->schema->replace(std::move(fresh));
   return Unit{};

@@ -29,16 +29,17 @@ bool is_memory_path(std::string_view path) noexcept {
 }
 
 EngineResult<std::shared_ptr<Database>> Database::open(std::shared_ptr<core::StorageDatabase> storage, int open_flags,
-                                                       bool enable_mvcc) {
+                                                       bool enable_mvcc, std::shared_ptr<const core::Schema> schema) {
   auto db = std::shared_ptr<Database>(new Database());
   db->page_size_ = storage->header()->page_size_bytes();
   db->storage_ = std::move(storage);
-  db->schema_ = std::make_shared<SharedSchema>();
+  const bool given = schema != nullptr;
+  db->schema_ = given ? std::make_shared<SharedSchema>(std::move(schema)) : std::make_shared<SharedSchema>();
   if (enable_mvcc) db->mv_store_ = std::make_shared<core::MvccStore>();
   db->open_flags_ = open_flags;
   // sqlite_version() reports the engine version of the first database the process opened.
   core::set_database_version_once(meridra::common::format_int(db->storage_->header()->version_number));
-  MERIDRA_CHECK(load_schema_at_open(db));
+  if (!given) MERIDRA_CHECK(load_schema_at_open(db));
   return db;
 }
 
@@ -47,6 +48,13 @@ EngineResult<std::shared_ptr<Database>> Database::open_from_memory(std::span<con
   QUORL_TRACE_EVENT(info, "quorl_core", "Using IO backend 'memory'");
   MERIDRA_TRY(auto storage, core::StorageDatabase::open_from_image(image));
   return open(std::move(storage), 1, enable_mvcc);
+}
+
+EngineResult<std::shared_ptr<Database>> Database::open_over_image(std::span<const std::uint8_t> image,
+                                                                  std::shared_ptr<const core::Schema> schema) {
+  QUORL_TRACE_EVENT(info, "quorl_core", "Using IO backend 'memory'");
+  MERIDRA_TRY(auto storage, core::StorageDatabase::open_over_image(image));
+  return open(std::move(storage), 1, false, std::move(schema));
 }
 
 EngineResult<std::shared_ptr<Database>> Database::open_memory() {

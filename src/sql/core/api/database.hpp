@@ -25,6 +25,11 @@ class Database : public std::enable_shared_from_this<Database> {
   // Corrupt "invalid page size {} in database header".
   static EngineResult<std::shared_ptr<Database>> open_from_memory(std::span<const std::uint8_t> image,
                                                                   bool enable_mvcc = false);
+  // A database over a constant image, read in place: pages are copied only when written. With `schema`
+  // (the schema and statistics of an earlier open of the same bytes) nothing is parsed either, so the
+  // open costs next to nothing. requires: `image` outlives the database and never changes.
+  static EngineResult<std::shared_ptr<Database>> open_over_image(std::span<const std::uint8_t> image,
+                                                                 std::shared_ptr<const core::Schema> schema = nullptr);
   // A new, empty database in memory.
   static EngineResult<std::shared_ptr<Database>> open_memory();
   // A database file opened through `io` (created, with the new-database header page, when empty).
@@ -54,9 +59,11 @@ class Database : public std::enable_shared_from_this<Database> {
 
  private:
   Database() = default;
-  // The common tail of every open: assembles the database and loads its schema and statistics.
+  // The common tail of every open: assembles the database and loads its schema and statistics, or takes
+  // the given ones.
   static EngineResult<std::shared_ptr<Database>> open(std::shared_ptr<core::StorageDatabase> storage, int open_flags,
-                                                      bool enable_mvcc);
+                                                      bool enable_mvcc,
+                                                      std::shared_ptr<const core::Schema> schema = nullptr);
 
   std::shared_ptr<core::StorageDatabase> storage_;
   std::shared_ptr<SharedSchema> schema_;

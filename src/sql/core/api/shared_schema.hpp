@@ -16,6 +16,8 @@ class SharedSchema {
  public:
   SharedSchema() : schema_(std::make_shared<const core::Schema>()) {}
   explicit SharedSchema(core::Schema schema) : schema_(std::make_shared<const core::Schema>(std::move(schema))) {}
+  // Publishes a snapshot shared with other holders as it is (snapshots are never changed in place).
+  explicit SharedSchema(std::shared_ptr<const core::Schema> snapshot) : schema_(std::move(snapshot)) {}
 
   // The current snapshot without waiting: SchemaLocked while a writer holds the lock.
   EngineResult<std::shared_ptr<const core::Schema>> try_read() const;

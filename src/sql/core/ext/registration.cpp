@@ -94,8 +94,13 @@ extern "C" ResultCode quorl_register_vfs(const char* name, const void* vfs) {
 }
 
 std::optional<std::string> register_builtin_extensions(ExtensionRegistry& registry) {
+  return register_builtin_extensions(registry, builtin_extensions());
+}
+
+std::optional<std::string> register_builtin_extensions(ExtensionRegistry& registry,
+                                                       std::span<const BuiltinExtension> extensions) {
   const ExtensionApi api = registry.api();
-  for (const BuiltinExtension& extension : builtin_extensions()) {
+  for (const BuiltinExtension& extension : extensions) {
     if (extension.register_all(&api) != 0) return std::string(extension.failure_message);
   }
   // The record's own VFS list: each record starts with a pointer to its name, which passes to us.

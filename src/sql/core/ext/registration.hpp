@@ -4,8 +4,10 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 
+#include "sql/core/ext/builtin_extensions.hpp"
 #include "sql/core/ext/extension_api.hpp"
 
 namespace quorl::core {
@@ -25,9 +27,11 @@ ResultCode quorl_register_vtab_module(void* ctx, const char* name, const VTabMod
 ResultCode quorl_register_vfs(const char* name, const void* vfs);
 }
 
-// Runs the register-all entries of the built-in extensions (UUID, then date-time) with a record whose
-// ctx is `registry`; then registers the record's built-in VFS list. A message on failure ("Failed to
-// register uuid extension" ...).
+// Runs the register-all entries of `extensions` in order (by default the built-in ones: UUID, then
+// date-time) with a record whose ctx is `registry`, stopping at the first that answers nonzero with its
+// message ("Failed to register uuid extension" ...); then registers the record's built-in VFS list.
+std::optional<std::string> register_builtin_extensions(ExtensionRegistry& registry,
+                                                       std::span<const BuiltinExtension> extensions);
 std::optional<std::string> register_builtin_extensions(ExtensionRegistry& registry);
 
 }  // namespace quorl::core

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/invariant.hpp"
+#include "common/unicode.hpp"
 #include "sql/core/schema/entry_reader.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/parser/ast/name.hpp"
@@ -72,6 +73,11 @@ bool is_kept_create(const parser::ParsedStatement& s) {
          s.get<parser::ParsedStatement::CreateVirtualTable>();
 }
 
+// Names are matched as the schema matches them: the rename parameter arrives as written in the ALTER
+// statement (any letter case), the stored rows keep the case of their declaration. A byte comparison
+// would leave every row unchanged and report the rename as done.
+std::string name_key(std::string_view name) { return meridra::common::to_lower_utf8(name); }
+
 constexpr std::string_view kExpectedCreate = "a CREATE TABLE/INDEX/VIEW/TRIGGER/VIRTUAL TABLE statement";
 
 struct RowArgs {
@@ -98,14 +104,22 @@ EngineResult<Value> renamed_table_sql(const Value& sql, const std::string& from,
   const std::string_view text = sql.text_bytes();
   MERIDRA_TRY(parser::ParsedCommand command, read_stored(text, kRenameTable));
   parser::ParsedStatement& stmt = command.statement;
+  const std::string from_key = name_key(from);
   if (auto* table = stmt.get<parser::ParsedStatement::CreateTable>()) {
-    if (normalize_ident(table->tbl_name.name.text) != from) return sql;
+    if (normalize_ident(table->tbl_name.name.text) != from_key) return sql;
     table->tbl_name = parser::QualifiedName::single(sql_name(to));
     return Value::text(stmt.write_tokens());
   }
   if (auto* index = stmt.get<parser::ParsedStatement::CreateIndex>()) {
-    if (normalize_ident(index->tbl_name.text) != from) return sql;
+    if (normalize_ident(index->tbl_name.text) != from_key) return sql;
     index->tbl_name = sql_name(to);
+    return Value::text(stmt.write_tokens());
+  }
+  // A trigger belongs to the table its ON clause names: left naming the old table it would never fire
+  // again. References inside its body and inside views are not rewritten.
+  if (auto* trigger = stmt.get<parser::ParsedStatement::CreateTrigger>()) {
+    if (normalize_ident(trigger->tbl_name.name.text) != from_key) return sql;
+    trigger->tbl_name = parser::QualifiedName::single(sql_name(to));
     return Value::text(stmt.write_tokens());
   }
   if (is_kept_create(stmt)) return sql;
@@ -118,8 +132,10 @@ EngineResult<Value> renamed_column_sql(const Value& sql, const std::string& tabl
   MERIDRA_TRY(parser::ParsedCommand command, read_stored(text, kRenameColumn));
   parser::ParsedStatement& stmt = command.statement;
   const parser::Name from_name(from);
+  const std::string table_key = name_key(table_name);
+  const std::string from_key = name_key(from);
   if (auto* table = stmt.get<parser::ParsedStatement::CreateTable>()) {
-    if (normalize_ident(table->tbl_name.name.text) != table_name) return sql;
+    if (normalize_ident(table->tbl_name.name.text) != table_key) return sql;
     auto* body = std::get_if<parser::TableBody::ColumnsAndConstraints>(&table->body->v);
     if (body == nullptr) return malformed(kRenameColumn, "a CREATE TABLE statement with explicit columns", text);
     parser::ColumnDefinition* target = nullptr;
@@ -134,9 +150,9 @@ EngineResult<Value> renamed_column_sql(const Value& sql, const std::string& tabl
     return Value::text(stmt.write_tokens());
   }
   if (auto* index = stmt.get<parser::ParsedStatement::CreateIndex>()) {
-    if (normalize_ident(index->tbl_name.text) != table_name) return sql;
+    if (normalize_ident(index->tbl_name.text) != table_key) return sql;
     for (parser::SortedColumn& column : index->columns) {
-      if (auto* id = std::get_if<parser::Expr::Id>(&column.expr.v); id != nullptr && normalize_ident(id->id.text) == from) {
+      if (auto* id = std::get_if<parser::Expr::Id>(&column.expr.v); id != nullptr && normalize_ident(id->id.text) == from_key) {
         id->id.text = sql_name(to).text;
       }
     }
@@ -154,12 +170,14 @@ EngineResult<SchemaRowValues> exec_rename_table(std::span<const Value> args) {
   const std::string from = unquote_param(text_arg(args[5], "rename_from parameter should be TEXT"));
   const std::string to = unquote_param(text_arg(args[6], "rename_to parameter should be TEXT"));
 
-  const std::string prefix = "sqlite_autoindex_" + from + "_";
+  const std::string from_key = name_key(from);
+  const std::string prefix = "sqlite_autoindex_" + from_key + "_";
+  const std::string name_lower = name_key(r.name);
   std::string name;
-  if (r.name.starts_with(prefix)) name = "sqlite_autoindex_" + to + "_" + std::string(r.name.substr(prefix.size()));
-  else if (r.name == from) name = to;
+  if (name_lower.starts_with(prefix)) name = "sqlite_autoindex_" + to + "_" + name_lower.substr(prefix.size());
+  else if (name_lower == from_key) name = to;
   else name = std::string(r.name);
-  std::string tbl_name = r.tbl_name == from ? to : std::string(r.tbl_name);
+  std::string tbl_name = name_key(r.tbl_name) == from_key ? to : std::string(r.tbl_name);
   MERIDRA_TRY(Value sql, renamed_table_sql(r.sql, from, to));
   return row(r, std::move(name), std::move(tbl_name), std::move(sql));
 }
@@ -170,7 +188,9 @@ EngineResult<SchemaRowValues> exec_rename_column(std::span<const Value> args) {
   const std::string table = unquote_param(text_arg(args[5], "table parameter should be TEXT"));
   const std::string from = unquote_param(text_arg(args[6], "rename_from parameter should be TEXT"));
   const std::string to = unquote_param(text_arg(args[7], "rename_to parameter should be TEXT"));
-  if (r.tbl_name != table || !r.sql.is_text()) return row(r, std::string(r.name), std::string(r.tbl_name), r.sql);
+  if (name_key(r.tbl_name) != name_key(table) || !r.sql.is_text()) {
+    return row(r, std::string(r.name), std::string(r.tbl_name), r.sql);
+  }
   MERIDRA_TRY(Value sql, renamed_column_sql(r.sql, table, from, to));
   return row(r, std::string(r.name), std::string(r.tbl_name), std::move(sql));
 }

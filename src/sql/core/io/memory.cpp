@@ -20,6 +20,22 @@ std::shared_ptr<MemoryFile> MemoryFile::from_image(std::span<const std::uint8_t>
   return f;
 }
 
+std::shared_ptr<MemoryFile> MemoryFile::over_image(std::span<const std::uint8_t> image) {
+  auto f = std::make_shared<MemoryFile>();
+  f->base_ = image;
+  f->size_ = image.size();
+  return f;
+}
+
+MemoryFile::Block MemoryFile::block_contents(std::uint64_t index) const {
+  Block b(kBlockSize, 0);
+  const std::uint64_t start = index * kBlockSize;
+  if (start < base_.size()) {
+    std::memcpy(b.data(), base_.data() + start, std::min<std::uint64_t>(kBlockSize, base_.size() - start));
+  }
+  return b;
+}
+
 EngineResult<std::size_t> MemoryFile::pread(std::uint64_t offset, std::span<std::uint8_t> dest) {
   if (dest.empty() || offset >= size_) return std::size_t{0};
   std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size_ - offset, dest.size()));
@@ -33,7 +49,10 @@ EngineResult<std::size_t> MemoryFile::pread(std::uint64_t offset, std::span<std:
     if (it != blocks_.end()) {
       std::memcpy(dest.data() + done, it->second.data() + in_block, k);
     } else {
-      std::memset(dest.data() + done, 0, k);
+      // Not written: the image's bytes where it has them, zeros past its end.
+      const std::uint64_t from_base = pos < base_.size() ? std::min<std::uint64_t>(k, base_.size() - pos) : 0;
+      if (from_base > 0) std::memcpy(dest.data() + done, base_.data() + pos, from_base);
+      if (from_base < k) std::memset(dest.data() + done + from_base, 0, k - from_base);
     }
     done += k;
   }
@@ -48,7 +67,7 @@ EngineResult<std::size_t> MemoryFile::pwrite(std::uint64_t offset, std::span<con
     std::size_t in_block = static_cast<std::size_t>(pos % kBlockSize);
     std::size_t k = std::min(kBlockSize - in_block, src.size() - done);
     auto it = blocks_.find(index);
-    if (it == blocks_.end()) it = blocks_.emplace(index, Block(kBlockSize, 0)).first;
+    if (it == blocks_.end()) it = blocks_.emplace(index, block_contents(index)).first;
     std::memcpy(it->second.data() + in_block, src.data() + done, k);
     done += k;
   }
@@ -58,6 +77,11 @@ EngineResult<std::size_t> MemoryFile::pwrite(std::uint64_t offset, std::span<con
 
 EngineStatus MemoryFile::truncate(std::uint64_t len) {
   std::uint64_t keep = (len + kBlockSize - 1) / kBlockSize;
+  if (keep * kBlockSize < base_.size()) {
+    // The kept last block keeps its bytes past `len`, as a held block does; the image past it is gone.
+    if (keep > 0 && blocks_.count(keep - 1) == 0) blocks_.emplace(keep - 1, block_contents(keep - 1));
+    base_ = base_.first(keep * kBlockSize);
+  }
   blocks_.erase(blocks_.lower_bound(keep), blocks_.end());
   size_ = len;
   return meridra::common::Unit{};

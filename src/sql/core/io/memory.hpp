@@ -20,6 +20,9 @@ class MemoryFile final : public IoFile {
   MemoryFile() = default;
   // A file holding a copy of `image`, cut into blocks; the last block is padded with zeros.
   static std::shared_ptr<MemoryFile> from_image(std::span<const std::uint8_t> image);
+  // A file that reads `image` in place and copies a block only when it is first written (copy on write),
+  // so opening a large constant image costs nothing. requires: `image` outlives the file and never changes.
+  static std::shared_ptr<MemoryFile> over_image(std::span<const std::uint8_t> image);
 
   EngineStatus lock_file(bool) override { return meridra::common::Unit{}; }
   EngineStatus unlock_file() override { return meridra::common::Unit{}; }
@@ -30,13 +33,19 @@ class MemoryFile final : public IoFile {
   // Drops the blocks wholly past `len`; the bytes past `len` in the kept last block stay as they were.
   EngineStatus truncate(std::uint64_t len) override;
 
+  // The blocks the file holds of its own (for a file over an image: the ones written so far).
   std::size_t block_count() const { return blocks_.size(); }
   bool has_block(std::uint64_t index) const { return blocks_.count(index) != 0; }
 
  private:
   using Block = std::vector<std::uint8_t>;
+  // The block of that index as the file reads it now: its own copy, the image's bytes, or zeros.
+  Block block_contents(std::uint64_t index) const;
+
   std::map<std::uint64_t, Block> blocks_;
   std::uint64_t size_ = 0;
+  // The constant image a file over an image reads where it holds no block of its own; empty otherwise.
+  std::span<const std::uint8_t> base_;
 };
 
 class MemoryIo final : public IoBackend {

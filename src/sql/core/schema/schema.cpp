@@ -1,6 +1,7 @@
 #include "sql/core/schema/schema.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/types/ascii.hpp"
@@ -163,6 +164,10 @@ bool Schema::is_known_database(std::string_view qualifier) const {
 
 void Schema::merge_from(const Schema& source, std::string_view alias, std::uint32_t database_index, bool overwrite) {
   const std::string prefix = std::string(alias) + ".";
+  // The plain names this merge takes over. A plain name's indexes and skipped objects always belong to
+  // the table that name finds: a table shadowed by another database's table of the same name must not
+  // lend it its indexes (their root pages number pages of another file), nor borrow the other's.
+  std::unordered_set<std::string> claimed;
   for (const auto& [name, table] : source.tables_) {
     if (name.find('.') != std::string::npos) continue;
     tables_[prefix + name] = table;
@@ -177,11 +182,14 @@ void Schema::merge_from(const Schema& source, std::string_view alias, std::uint3
     if (!overwrite && tables_.contains(name)) continue;
     tables_[name] = table;
     table_to_database_[name] = database_index;
+    claimed.insert(name);
+    indexes_.erase(name);
+    skipped_objects_.erase(name);
   }
   for (const auto& [table_name, list] : source.indexes_) {
     if (table_name.find('.') != std::string::npos) continue;
     indexes_[prefix + table_name] = list;
-    if (overwrite || !indexes_.contains(table_name)) indexes_[table_name] = list;
+    if (claimed.contains(table_name)) indexes_[table_name] = list;
     for (const auto& index : list) {
       const std::string index_name = normalize_ident(index->name);
       table_to_database_[prefix + index_name] = database_index;
@@ -191,7 +199,7 @@ void Schema::merge_from(const Schema& source, std::string_view alias, std::uint3
   for (const auto& [table_name, list] : source.skipped_objects_) {
     if (table_name.find('.') != std::string::npos) continue;
     skipped_objects_[prefix + table_name] = list;
-    if (overwrite || !skipped_objects_.contains(table_name)) skipped_objects_[table_name] = list;
+    if (claimed.contains(table_name)) skipped_objects_[table_name] = list;
   }
   for (const auto& [name, trigger] : source.triggers_) {
     table_to_database_[prefix + name] = database_index;

@@ -40,7 +40,8 @@ EngineStatus StorageDatabase::finish_open(std::uint64_t file_size, const std::st
   return meridra::common::Unit{};
 }
 
-EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_from_image(std::span<const std::uint8_t> image) {
+EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_image_file(std::span<const std::uint8_t> image,
+                                                                                 std::shared_ptr<IoFile> file) {
   if (image.size() < kDatabaseHeaderSize) return Err{EngineError::not_a_db()};
   DatabaseHeaderFields fields;
   MERIDRA_CHECK(decode_database_header(image, fields));
@@ -48,10 +49,19 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_from_image(
   MERIDRA_CHECK(validate_database_header(fields));
   auto db = std::shared_ptr<StorageDatabase>(new StorageDatabase());
   db->io_ = std::make_shared<MemoryIo>();
-  db->file_ = MemoryFile::from_image(image);
+  db->file_ = std::move(file);
   db->storage_ = std::make_shared<DatabaseFile>(db->file_);
   MERIDRA_CHECK(db->finish_open(image.size(), kLogPath, false));
   return db;
+}
+
+EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_from_image(std::span<const std::uint8_t> image) {
+  if (image.size() < kDatabaseHeaderSize) return Err{EngineError::not_a_db()};
+  return open_image_file(image, MemoryFile::from_image(image));
+}
+
+EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_over_image(std::span<const std::uint8_t> image) {
+  return open_image_file(image, MemoryFile::over_image(image));
 }
 
 EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::create_memory(std::uint32_t page_size) {

@@ -20,6 +20,9 @@ class StorageDatabase {
   // Opens a copy of a database image held in memory. NotADB for an image shorter than 100 bytes or
   // without the magic; Corrupt for a bad page size or a usable size below 480.
   static EngineResult<std::shared_ptr<StorageDatabase>> open_from_image(std::span<const std::uint8_t> image);
+  // The same over the image itself: pages are read in place and copied only when written (MemoryFile::
+  // over_image). requires: `image` outlives the database and never changes.
+  static EngineResult<std::shared_ptr<StorageDatabase>> open_over_image(std::span<const std::uint8_t> image);
   // A new, empty database in memory (page 1: header and an empty table leaf).
   static EngineResult<std::shared_ptr<StorageDatabase>> create_memory(std::uint32_t page_size = 4096);
   // A database file opened through `io` with `flags` (IoBackend::open_file). An empty file first gets the
@@ -42,6 +45,9 @@ class StorageDatabase {
   // The header of an opened file or image: magic, page size, and the stored size corrected from the file
   // size when the writer did not keep it current; then the buffer pool and the log at `wal_path`.
   EngineStatus finish_open(std::uint64_t file_size, const std::string& wal_path, bool fresh);
+  // The header checks of an image, then a memory database over `file`, which holds the image's bytes.
+  static EngineResult<std::shared_ptr<StorageDatabase>> open_image_file(std::span<const std::uint8_t> image,
+                                                                        std::shared_ptr<IoFile> file);
 
   std::shared_ptr<IoBackend> io_;
   std::shared_ptr<IoFile> file_;

@@ -5,6 +5,8 @@
 
 #include "common/invariant.hpp"
 #include "sql/core/schema/database_id.hpp"
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/types/ascii.hpp"
 #include "sql/core/types/text_to_number.hpp"
 #include "sql/core/vdbe/builder.hpp"
 
@@ -149,9 +151,15 @@ void ProgramBuilder::emit_delete_trigger_schema_rows(std::size_t cursor_id, cons
 EngineResult<std::size_t> ProgramBuilder::resolve_ddl_database_id(std::optional<std::string_view> database_name,
                                                                    bool temporary) {
   if (database_name) {
+    // The connection knows main, temp (before the temporary database exists, too) and its attachments;
+    // a connection that answers for none of them still knows main.
     DatabaseIndexLookup lookup;
-    if (connection && connection->database_count() > 1) {
-      lookup = [conn = connection.get()](std::string_view n) { return conn->find_database(n); };
+    if (connection) {
+      lookup = [conn = connection.get()](std::string_view n) -> std::optional<std::size_t> {
+        if (auto index = conn->find_database(n)) return index;
+        if (equals_ignore_ascii_case(normalize_ident(n), "main")) return std::size_t{0};
+        return std::nullopt;
+      };
     }
     MERIDRA_TRY(std::size_t index, resolve_database_id(lookup ? &lookup : nullptr, database_name));
     if (temporary && index != 1) {

@@ -6,8 +6,11 @@
 #include "sql/core/schema/column_definition.hpp"
 #include "sql/core/schema/create_table_text.hpp"
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/ddl/create_table.hpp"
+#include "sql/core/translate/ddl/identifier_text.hpp"
 #include "sql/core/translate/ddl/schema_rows.hpp"
 #include "sql/core/translate/dml/update.hpp"
+#include "sql/core/translate/insert/insert.hpp"
 #include "sql/core/types/ascii.hpp"
 #include "sql/parser/parser/statement_reader.hpp"
 
@@ -55,13 +58,27 @@ EngineResult<vdbe::ProgramBuilder> rewrite_schema_rows(const Schema& schema, std
   return b;
 }
 
+// The schema table of the table's own database as the generated UPDATE names it: main's is plain
+// sqlite_schema, another database's goes through its qualifier (the temporary database's or an attachment's
+// name), so the text is stored where the table lives rather than matching no row of main's.
+EngineResult<std::string> schema_table_of(const Schema& schema, const BTreeTable& table) {
+  if (table.db_index == 0) return std::string("sqlite_schema");
+  if (table.db_index == 1) return std::string("temp.sqlite_schema");
+  for (const auto& [key, db] : schema.table_to_database()) {
+    if (db != table.db_index || !key.ends_with(".sqlite_schema")) continue;
+    return sql_identifier(key.substr(0, key.size() - std::string_view(".sqlite_schema").size())) + ".sqlite_schema";
+  }
+  return Err{EngineError::internal("ALTER TABLE: no schema table for database " + std::to_string(table.db_index))};
+}
+
 // Stores `sql` as the table's CREATE TABLE text with a generated UPDATE of sqlite_schema; `after` runs at
 // the end of that UPDATE's program. Both texts are escaped, so no name can change what the UPDATE says.
 EngineResult<vdbe::ProgramBuilder> store_table_text(const Schema& schema, const BTreeTable& table, const std::string& sql,
                                                     const ExtensionLookup* extensions,
                                                     std::function<void(vdbe::ProgramBuilder&)> after,
                                                     vdbe::ProgramBuilder b) {
-  const std::string update = "UPDATE sqlite_schema SET sql = '" + escape_single_quotes(sql) + "' WHERE name = '" +
+  MERIDRA_TRY(std::string schema_table, schema_table_of(schema, table));
+  const std::string update = "UPDATE " + schema_table + " SET sql = '" + escape_single_quotes(sql) + "' WHERE name = '" +
                              escape_single_quotes(table.name) + "' COLLATE NOCASE AND type = 'table'";
   parser::SqlStatementReader reader(update);
   auto next = reader.next();
@@ -105,6 +122,7 @@ EngineResult<vdbe::ProgramBuilder> add_column(const Schema& schema, const BTreeT
   parser::ColumnDefinition moved;
   const std::string definition = column_definition_text(std::move(def), moved);
   const Column column = column_from_definition(std::move(moved));
+  if (column.is_generated) MERIDRA_CHECK(refuse_generated_column(table.name, column));
   if (column.default_expr && !constant_default(*column.default_expr)) {
     return Err{EngineError(EngineError::Kind::Constraint, "Cannot add a column with non-constant default")};
   }
@@ -132,6 +150,8 @@ EngineResult<vdbe::ProgramBuilder> drop_column(const Schema& schema, const std::
   const std::size_t position = found->first;
   const Column& column = *found->second;
   if (column.primary_key) return refuse("PRIMARY KEY");
+  // The row rewrite would leave an index the loader could not read pointing at the old records.
+  MERIDRA_CHECK(refuse_unwritable_table(schema, Table::btree(table)));
   const std::string wanted = normalize_ident(written);
   bool in_unique_set = false;
   if (table->unique_sets) {

@@ -14,8 +14,16 @@ namespace insn = vdbe::insn;
 
 EngineResult<std::size_t> automatic_index_count(std::string_view sql) {
   MERIDRA_TRY(BTreeTable table, parse_create_table_entry(sql, 0));
+  for (const Column& column : table.columns) {
+    if (column.is_generated) MERIDRA_CHECK(refuse_generated_column(table.name, column));
+  }
   if (!table.has_rowid) return std::size_t{0};
   return automatic_index_keys(table).size();
+}
+
+EngineStatus refuse_generated_column(std::string_view table_name, const Column& column) {
+  return Err{EngineError::parse("cannot create generated column " + column.name.value_or("") + " of table " +
+                                std::string(table_name) + ": generated columns are not supported")};
 }
 
 EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema, parser::ParsedStatement::CreateTable stmt,

@@ -18,7 +18,11 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema, 
 
 // The number of automatic-index rows CREATE TABLE writes for the table `sql` declares: the count the
 // schema loader pairs those rows with (none for a WITHOUT ROWID table). The reader's error when the
-// loader could not read the text.
+// loader could not read the text, and the refusal of a generated column (see below).
 EngineResult<std::size_t> automatic_index_count(std::string_view sql);
+
+// Generated columns are not computed by the writes here (a generated value would be stored as given, or
+// as NULL): a table or column that declares one is refused when it is created.
+EngineStatus refuse_generated_column(std::string_view table_name, const Column& column);
 
 }  // namespace quorl::core

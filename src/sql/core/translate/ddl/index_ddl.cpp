@@ -61,15 +61,27 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
   const std::string idx = normalize_ident(stmt.idx_name.name.text);
   const std::string tbl = normalize_ident(stmt.tbl_name.text);
   b.reserve(40);
-  if (find_index_by_name(schema, idx)) {
+  // A database qualifier on the index name names the database of both the index and its table.
+  std::optional<std::size_t> qualified_db;
+  std::optional<std::string_view> qualifier;
+  if (stmt.idx_name.db_name) {
+    qualifier = stmt.idx_name.db_name->text;
+    MERIDRA_TRY(std::size_t resolved, b.resolve_ddl_database_id(qualifier, false));
+    qualified_db = resolved;
+  }
+  if (find_index_by_name(schema, idx, qualified_db)) {
     if (stmt.if_not_exists) {
       b.epilogue(vdbe::TransactionMode::None);
       return b;
     }
     return Err{EngineError::parse("Error: index with name '" + idx + "' already exists.")};
   }
-  const std::shared_ptr<const Table> found = schema.get_table(tbl);
-  if (!found) return Err{EngineError::parse("Error: table '" + tbl + "' does not exist.")};
+  std::shared_ptr<const Table> found = schema.get_table_in_database(qualifier, tbl);
+  if (found && qualified_db && found->btree_table() && found->btree_table()->db_index != *qualified_db) found = nullptr;
+  if (!found) {
+    const std::string written = qualifier ? normalize_ident(*qualifier) + "." + tbl : tbl;
+    return Err{EngineError::parse("Error: table '" + written + "' does not exist.")};
+  }
   const std::shared_ptr<BTreeTable> table = found->btree_table();
   if (!table) return Err{EngineError::parse("Error: table '" + tbl + "' is not a b-tree table.")};
   if (!table->has_rowid) {

@@ -4,6 +4,7 @@
 #include "sql/core/schema/view_trigger_entry.hpp"
 #include "sql/core/translate/ddl/schema_row_delete.hpp"
 #include "sql/core/translate/ddl/schema_rows.hpp"
+#include "sql/core/translate/trigger/raise.hpp"
 #include "sql/core/translate/trigger/row_references.hpp"
 #include "sql/parser/ast/copy.hpp"
 
@@ -25,7 +26,12 @@ EngineStatus validate_trigger_row_references(const Trigger& trigger, const BTree
     parser::Expr when = parser::copy_expr(*trigger.when_clause);
     MERIDRA_CHECK(rewrite_row_references(when, refs));
   }
-  for (const parser::TriggerCommand& command : *trigger.commands) MERIDRA_CHECK(trigger_command_to_statement(command, refs));
+  for (const parser::TriggerCommand& command : *trigger.commands) {
+    if (const auto* select = std::get_if<parser::TriggerCommand::SelectCmd>(&command.v); select && select->select) {
+      MERIDRA_CHECK(check_trigger_select(*select->select, trigger.name));
+    }
+    MERIDRA_CHECK(trigger_command_to_statement(command, refs));
+  }
   return Unit{};
 }
 

@@ -22,7 +22,7 @@ EngineResult<JoinedTable> plan_write_target(const Schema& schema, const parser::
   if (clauses.index_hint) {
     return Err{EngineError::parse(std::string("INDEXED BY and NOT INDEXED are not supported in ") + clauses.statement)};
   }
-  MERIDRA_CHECK(refuse_partly_loaded_table(schema, found->name()));
+  MERIDRA_CHECK(refuse_unwritable_table(schema, *found));
   return JoinedTable{AccessOperation{AccessOperation::Scan{IterationDirection::Forwards, nullptr}}, *found,
                      name.alias ? name.alias->text : name.name.text, counter.take(), std::nullopt, {}};
 }

@@ -367,9 +367,12 @@ EngineStatus emit_program_for_delete(ProgramBuilder& b, DeletePlan plan, const S
     hand_over();
     return Unit{};
   }
-  // A DELETE that fails part way (a trigger's RAISE, an I/O error) leaves none of its deletions; the
-  // savepoint opens before anything can jump to the end, where it is released.
-  const bool savepoint = b.nesting_depth == 0;
+  // A DELETE whose triggers stop it part way (RAISE) leaves none of its deletions; the savepoint opens
+  // before anything can jump to the end, where it is released. Without triggers nothing refuses a row, and
+  // the savepoint (which makes the pager write its pending pages) is spared.
+  const auto* target_table = plan.table_references.joined_tables.empty() ? nullptr : &plan.table_references.joined_tables.front();
+  const bool savepoint = b.nesting_depth == 0 && target_table && target_table->table.btree_table() &&
+                         has_triggers_for_table(ctx.resolver, target_table->table.name());
   if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
   // OFFSET is honoured as UPDATE honours it: the first rows that qualify are kept.
   MERIDRA_TRY(const BranchOffset end, emit_write_frame(b, ctx, plan.table_references, plan.limit, plan.offset,

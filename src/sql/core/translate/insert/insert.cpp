@@ -53,17 +53,33 @@ EngineResult<vdbe::ProgramBuilder> insert_virtual(const std::shared_ptr<VirtualT
 
 }  // namespace
 
-EngineStatus refuse_partly_loaded_table(const Schema& schema, std::string_view table_name) {
+EngineStatus refuse_unwritable_table(const Schema& schema, const Table& table) {
+  const std::string table_name(table.name());
   const auto& skipped = schema.skipped_objects(table_name);
-  if (skipped.empty()) return Unit{};
-  return Err{EngineError::parse("cannot modify " + std::string(table_name) + ": its " + skipped.front() +
-                                " could not be loaded from the schema")};
+  if (!skipped.empty()) {
+    return Err{EngineError::parse("cannot modify " + table_name + ": its " + skipped.front() +
+                                  " could not be loaded from the schema")};
+  }
+  if (const std::shared_ptr<BTreeTable> btree = table.btree_table()) {
+    for (const Column& column : btree->columns) {
+      if (column.is_generated) {
+        return Err{EngineError::parse("cannot modify " + table_name + ": generated column " + column.name.value_or("") +
+                                      " is not supported")};
+      }
+    }
+  }
+  return Unit{};
 }
 
 EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert stmt, const ExtensionLookup* extensions,
                                                     vdbe::ProgramBuilder b) {
   b.reserve(30);
-  if (stmt.with) return Err{EngineError::parse("WITH clause is not supported")};
+  // WITH ... INSERT ... SELECT: the common table expressions belong to the SELECT that reads them.
+  if (stmt.with) {
+    if (!stmt.body.select || stmt.body.select->with) return Err{EngineError::parse("WITH clause is not supported")};
+    stmt.body.select->with = std::move(stmt.with);
+    stmt.with.reset();
+  }
   std::optional<std::string_view> db_name;
   if (stmt.tbl_name.db_name) db_name = stmt.tbl_name.db_name->text;
   const std::shared_ptr<const Table> found = schema.get_table_in_database(db_name, stmt.tbl_name.name.text);
@@ -77,12 +93,8 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
     default: return Err{EngineError::parse("no such table: " + written)};
   }
   const std::shared_ptr<BTreeTable> table = found->btree_table();
-  MERIDRA_CHECK(refuse_partly_loaded_table(schema, table->name));
-  using R = parser::ResolveType;
-  const bool statement_savepoint = b.nesting_depth == 0 && stmt.or_conflict != R::Fail;
-  if (!table->has_rowid) {
-    return translate_insert_without_rowid(schema, *table, std::move(stmt), extensions, statement_savepoint, std::move(b));
-  }
+  MERIDRA_CHECK(refuse_unwritable_table(schema, *found));
+  if (!table->has_rowid) return translate_insert_without_rowid(schema, *table, std::move(stmt), extensions, std::move(b));
 
   std::optional<ResolvedUpsert> upsert;
   if (stmt.body.upsert) {
@@ -90,6 +102,8 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
     upsert = std::move(resolved);
   }
   MERIDRA_TRY(InsertSource source, take_insert_source(stmt.body));
+  const bool statement_savepoint =
+      insert_needs_statement_savepoint(schema, *table, stmt.or_conflict, source.select != nullptr, b.nesting_depth);
 
   const std::size_t n = table->columns.size();
   const std::size_t table_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(table));

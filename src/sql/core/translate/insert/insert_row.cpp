@@ -49,7 +49,8 @@ EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) 
   const std::size_t n = table.columns.size();
   const std::size_t rowid = t.rowid_reg;
   const std::optional<std::size_t> alias = rowid_alias(table);
-  const UpsertSite site{t.schema, table, t.table_cursor, t.first_column, rowid, BranchOffset{}, t.indexes, t.env};
+  const UpsertSite site{t.schema, t.table,     t.table_cursor, t.first_column,  rowid,
+                        BranchOffset{}, t.indexes, t.env,          t.returning_refs, t.returning};
 
   // The rowid: a supplied non-NULL value, else a new one.
   const BranchOffset rowid_ready = b.allocate_label();

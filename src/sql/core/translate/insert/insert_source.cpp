@@ -32,6 +32,18 @@ std::shared_ptr<BTreeTable> copy_table(std::size_t n) {
 
 }  // namespace
 
+bool insert_needs_statement_savepoint(const Schema& schema, const BTreeTable& table,
+                                      std::optional<parser::ResolveType> or_conflict, bool many_rows,
+                                      std::size_t nesting_depth) {
+  using R = parser::ResolveType;
+  if (nesting_depth != 0 || or_conflict == R::Fail) return false;
+  if (many_rows || !schema.get_triggers_for_table(table.name).empty()) return true;
+  if (or_conflict) return false;
+  bool replace = table.primary_key_conflict == R::Replace;
+  for (const auto& index : schema.get_indices(table.name)) replace = replace || index->on_conflict == R::Replace;
+  return replace;
+}
+
 EngineResult<InsertSource> take_insert_source(parser::InsertBody& body) {
   InsertSource source;
   if (body.default_values) {

@@ -15,13 +15,15 @@ using R = parser::ResolveType;
 EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& schema, const BTreeTable& table,
                                                                   parser::ParsedStatement::Insert stmt,
                                                                   const ExtensionLookup* extensions,
-                                                                  bool statement_savepoint, vdbe::ProgramBuilder b) {
+                                                                  vdbe::ProgramBuilder b) {
   const std::string refusal = " is not supported for WITHOUT ROWID table " + table.name;
   if (stmt.body.upsert) return Err{EngineError::parse("ON CONFLICT" + refusal)};
   if (stmt.returning) return Err{EngineError::parse("RETURNING" + refusal)};
   if (!schema.get_indices(table.name).empty()) return Err{EngineError::parse("INSERT with other indexes" + refusal)};
   if (!schema.get_triggers_for_table(table.name).empty()) return Err{EngineError::parse("INSERT with triggers" + refusal)};
   MERIDRA_TRY(InsertSource source, take_insert_source(stmt.body));
+  const bool statement_savepoint =
+      insert_needs_statement_savepoint(schema, table, stmt.or_conflict, source.select != nullptr, b.nesting_depth);
 
   const std::shared_ptr<Index> key_index = Index::without_rowid_primary_key(table);
   const std::size_t n = table.columns.size();

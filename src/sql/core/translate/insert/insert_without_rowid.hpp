@@ -14,6 +14,6 @@ namespace quorl::core {
 EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& schema, const BTreeTable& table,
                                                                   parser::ParsedStatement::Insert stmt,
                                                                   const ExtensionLookup* extensions,
-                                                                  bool statement_savepoint, vdbe::ProgramBuilder b);
+                                                                  vdbe::ProgramBuilder b);
 
 }  // namespace quorl::core

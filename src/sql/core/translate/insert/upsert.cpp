@@ -4,8 +4,10 @@
 
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/dml/index_key.hpp"
+#include "sql/core/translate/dml/returning.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/insert/column_mapping.hpp"
+#include "sql/core/translate/trigger/trigger_program.hpp"
 #include "sql/core/types/ascii.hpp"
 #include "sql/parser/ast/copy.hpp"
 
@@ -91,7 +93,7 @@ EngineResult<ResolvedUpsert> resolve_upsert_target(const Schema& schema, const B
 }
 
 EngineStatus emit_upsert_update(vdbe::ProgramBuilder& b, const UpsertSite& site, const UpsertAction& action) {
-  const BTreeTable& table = site.table;
+  const BTreeTable& table = *site.table;
   const std::size_t n = table.columns.size();
   const std::size_t cursor = site.table_cursor;
 
@@ -137,6 +139,7 @@ EngineStatus emit_upsert_update(vdbe::ProgramBuilder& b, const UpsertSite& site,
 
   std::vector<const parser::Expr*> new_value(n, nullptr);
   const parser::Expr* new_rowid_expr = nullptr;
+  std::vector<std::string> updated_columns;
   for (const parser::SetClause& set : action.sets) {
     for (const parser::Name& name : set.col_names) {
       const std::string wanted = normalize_ident(name.text);
@@ -147,6 +150,7 @@ EngineStatus emit_upsert_update(vdbe::ProgramBuilder& b, const UpsertSite& site,
       if (!position) return fail(EngineError::parse("no such column in DO UPDATE SET: " + name.text));
       const Column& c = table.columns[*position];
       if (c.is_generated) return fail(EngineError::parse("cannot UPDATE generated column \"" + *c.name + "\""));
+      updated_columns.push_back(*c.name);
       if (c.is_rowid_alias) {
         new_rowid_expr = &set.expr;
       } else {
@@ -175,6 +179,15 @@ EngineStatus emit_upsert_update(vdbe::ProgramBuilder& b, const UpsertSite& site,
     }
   }
   cache.clear();
+  const bool triggers = has_triggers_for_table(site.env, table.name);
+  TriggerContext trigger{.old_row = RowRegisters{old_rowid, old_first}, .new_row = RowRegisters{new_rowid, new_first},
+                         .event = TriggerEventKind::Update, .updated_columns = std::move(updated_columns),
+                         .skip_row_label = site.row_end, .table = site.table, .time = TriggerTiming::Before};
+  if (triggers) {
+    MERIDRA_CHECK(compile_trigger_program(b, site.env, trigger));
+    // A BEFORE trigger may have deleted the row.
+    b.emit_insn(insn::NotExists{.cursor = cursor, .rowid_reg = old_rowid, .target_pc = site.row_end});
+  }
   b.emit_insn(insn::Affinity{.start_reg = new_first, .count = n, .affinities = column_affinities(table.columns)});
   for (std::size_t i = 0; i < n; ++i) {
     const Column& c = table.columns[i];
@@ -234,6 +247,14 @@ EngineStatus emit_upsert_update(vdbe::ProgramBuilder& b, const UpsertSite& site,
                                  .index_name = ic.index->name});
     b.emit_insn(insn::IdxInsert{.cursor_id = ic.cursor, .record_reg = key_record, .unpacked_start = new_keys[k],
                                 .unpacked_count = static_cast<std::uint16_t>(count), .flags = vdbe::IdxInsertFlags{}});
+  }
+  if (site.returning && !site.returning->empty()) {
+    MERIDRA_CHECK(emit_returning_row(b, *site.returning_refs, site.returning_refs->joined_tables.front(), *site.returning,
+                                     new_rowid, new_first, site.env));
+  }
+  if (triggers) {
+    trigger.time = TriggerTiming::After;
+    MERIDRA_CHECK(compile_trigger_program(b, site.env, trigger));
   }
   b.emit_insn(insn::Goto{.target_pc = site.row_end});
   return Unit{};

@@ -13,6 +13,7 @@
 
 #include "sql/core/schema/schema.hpp"
 #include "sql/core/translate/expr/expr_env.hpp"
+#include "sql/core/translate/plan/plan.hpp"
 #include "sql/core/vdbe/builder.hpp"
 #include "sql/parser/ast/statement.hpp"
 
@@ -44,16 +45,21 @@ struct IndexCursor {
 };
 
 // Where the INSERT stands when a DO UPDATE runs: the table cursor on the conflicting row, the proposed
-// row's registers, the label that ends the current row.
+// row's registers, the label that ends the current row. The row's UPDATE triggers fire around the rewrite
+// as an UPDATE's would (BEFORE with OLD and NEW, then AFTER); a BEFORE trigger that removes the row ends it.
+// The rewritten row is what the INSERT's RETURNING delivers for it.
 struct UpsertSite {
   const Schema& schema;
-  const BTreeTable& table;
+  std::shared_ptr<BTreeTable> table;
   std::size_t table_cursor;
   std::size_t new_first_column;
   std::size_t new_rowid;
   vdbe::BranchOffset row_end;
   const std::vector<IndexCursor>& indexes;
   ExprEnv& env;
+  // The INSERT's RETURNING list: a row rewritten by DO UPDATE is returned as it now stands.
+  const TableReferences* returning_refs = nullptr;
+  const std::vector<ResultSetColumn>* returning = nullptr;
 };
 
 EngineStatus emit_upsert_update(vdbe::ProgramBuilder& b, const UpsertSite& site, const UpsertAction& action);

@@ -1,6 +1,7 @@
 #include "sql/core/translate/statements/analyze.hpp"
 
 #include <algorithm>
+#include <map>
 #include <variant>
 
 #include "sql/core/schema/create_table_entry.hpp"
@@ -35,41 +36,66 @@ struct Choice {
   std::optional<DeleteFilter> filter;
 };
 
-void add_table(const Schema& schema, const std::shared_ptr<BTreeTable>& table, std::vector<Target>& targets) {
+// The table and its indexes, found under `key` (the name, or "main.<name>" in a combined schema).
+void add_table(const Schema& schema, const std::shared_ptr<BTreeTable>& table, std::string_view key,
+               std::vector<Target>& targets) {
   targets.push_back({table, nullptr});
-  for (const auto& index : schema.get_indices(table->name)) targets.push_back({table, index});
+  for (const auto& index : schema.get_indices(key)) targets.push_back({table, index});
 }
 
+// Every b-tree table of the main database, by name. A combined schema keys main's tables under
+// "main.<name>" as well, and its plain name may be a temporary table's.
 Choice all_targets(const Schema& schema) {
-  std::vector<std::string> keys;
-  for (const auto& [key, table] : schema.tables()) keys.push_back(key);
-  std::sort(keys.begin(), keys.end());
-  Choice choice;
-  for (const std::string& key : keys) {
-    if (key.starts_with("sqlite_") || key.find('.') != std::string::npos) continue;
-    std::shared_ptr<BTreeTable> table = schema.get_btree_table(key);
+  std::map<std::string, std::pair<std::string, std::shared_ptr<BTreeTable>>> main_tables;
+  for (const auto& [key, entry] : schema.tables()) {
+    std::shared_ptr<BTreeTable> table = entry->btree_table();
     if (!table || table->db_index != 0) continue;
-    add_table(schema, table, choice.targets);
+    const std::string name = key.starts_with("main.") ? key.substr(5) : key;
+    if (name.starts_with("sqlite_") || name.find('.') != std::string::npos) continue;
+    main_tables.emplace(name, std::make_pair(key, table));
   }
+  Choice choice;
+  for (const auto& [name, entry] : main_tables) add_table(schema, entry.second, entry.first, choice.targets);
   return choice;
 }
 
-EngineResult<Choice> named_target(const Schema& schema, const std::string& name) {
-  if (std::shared_ptr<const Table> table = schema.get_table(name)) {
+// The statistics live in the main database and are counted through its pages, so a table of the temporary
+// or an attached database is never a target (its root pages number pages of another file).
+EngineStatus refuse_other_database(const std::shared_ptr<BTreeTable>& table, const std::string& name) {
+  if (!table || table->db_index == 0) return meridra::common::Unit{};
+  return Err{EngineError::parse("ANALYZE of a table outside the main database is not supported: " + name)};
+}
+
+EngineResult<Choice> named_target(const Schema& schema, const std::string& name, bool main_qualified) {
+  const std::shared_ptr<const Table> table =
+      main_qualified ? schema.get_table_in_database("main", name) : schema.get_table(name);
+  if (table) {
+    MERIDRA_CHECK(refuse_other_database(table->btree_table(), name));
     Choice choice;
     choice.filter = DeleteFilter{std::string(table->name()), false};
-    if (std::shared_ptr<BTreeTable> btree = table->btree_table()) add_table(schema, btree, choice.targets);
+    if (std::shared_ptr<BTreeTable> btree = table->btree_table()) {
+      const std::string main_key = "main." + btree->name;
+      add_table(schema, btree, main_qualified && schema.get_table(main_key) ? main_key : btree->name, choice.targets);
+    }
     return choice;
   }
+  // An index of that name: main's when it has one, else another database's (refused).
+  std::shared_ptr<BTreeTable> other_database;
   for (const auto& [key, table] : schema.tables()) {
     for (const auto& index : schema.get_indices(key)) {
       if (!equals_ignore_ascii_case(index->name, strip_identifier_quotes(name))) continue;
+      std::shared_ptr<BTreeTable> owner = table->btree_table();
+      if (owner && owner->db_index != 0) {
+        other_database = owner;
+        continue;
+      }
       Choice choice;
       choice.filter = DeleteFilter{index->name, true};
-      choice.targets.push_back({table->btree_table(), index});
+      choice.targets.push_back({owner, index});
       return choice;
     }
   }
+  MERIDRA_CHECK(refuse_other_database(other_database, name));
   return Err{EngineError::parse("no such table: " + name)};
 }
 
@@ -79,11 +105,11 @@ EngineResult<Choice> choose_targets(const Schema& schema, const std::optional<pa
   if (target->db_name) {
     const std::string db = normalize_ident(target->db_name->text);
     if (db != "main" && db != "temp") return Err{EngineError::parse("no such database: " + target->db_name->text)};
-    return named_target(schema, name);
+    return named_target(schema, name, db == "main");
   }
   const std::string bare = normalize_ident(name);
   if (bare == "main" || bare == "temp") return all_targets(schema);
-  return named_target(schema, name);
+  return named_target(schema, name, false);
 }
 
 }  // namespace
@@ -95,6 +121,12 @@ EngineResult<vdbe::ProgramBuilder> translate_analyze(const Schema& schema,
   MERIDRA_TRY(Choice choice, choose_targets(schema, target));
 
   std::shared_ptr<BTreeTable> stat1 = schema.get_btree_table("sqlite_stat1");
+  // A combined schema may name another database's statistics table; main's own is the one written.
+  if (stat1 && stat1->db_index != 0) {
+    const std::shared_ptr<const Table> main_stat1 = schema.get_table_in_database("main", "sqlite_stat1");
+    stat1 = main_stat1 ? main_stat1->btree_table() : nullptr;
+    if (stat1 && stat1->db_index != 0) stat1 = nullptr;
+  }
   vdbe::RegisterOrLiteral stat1_root = vdbe::RegisterOrLiteral::literal(stat1 ? stat1->root_page : 0);
   if (!stat1) {
     const std::size_t root = b.alloc_register();

@@ -41,13 +41,21 @@ const char* unsupported_part(const parser::Select& select) {
   return nullptr;
 }
 
+// The RAISE of a SELECT that passed unsupported_part.
+const parser::Expr::Raise& the_raise(const parser::Select& select) {
+  const auto& inner = *std::get<std::unique_ptr<parser::SelectInner>>(select.body.select.v);
+  return std::get<parser::SelectColumn::ExprColumn>(inner.columns[0].v).expr.as<parser::Expr::Raise>();
+}
+
+constexpr const char* kRaiseReplace = "RAISE(REPLACE) is not a valid conflict resolution for RAISE()";
+
 }  // namespace
 
 EngineResult<std::size_t> translate_raise(vdbe::ProgramBuilder& b, parser::ResolveType kind,
                                           const parser::Expr* message, std::size_t target) {
   if (b.trigger_stack.empty()) return Err{EngineError::parse("RAISE() may only be used within a trigger-program")};
   const vdbe::TriggerStackEntry& innermost = b.trigger_stack.back();
-  if (kind == R::Replace) return Err{EngineError::parse("RAISE(REPLACE) is not a valid conflict resolution for RAISE()")};
+  if (kind == R::Replace) return Err{EngineError::parse(kRaiseReplace)};
   std::string text;
   if (kind != R::Ignore) {
     MERIDRA_TRY(std::string m, message_text(message));
@@ -63,14 +71,21 @@ EngineResult<std::size_t> translate_raise(vdbe::ProgramBuilder& b, parser::Resol
   return target;
 }
 
-EngineStatus validate_trigger_select(vdbe::ProgramBuilder& b, const parser::Select& select, const RowReferences& refs,
-                                     std::string_view trigger_name) {
+EngineStatus check_trigger_select(const parser::Select& select, std::string_view trigger_name) {
   if (const char* part = unsupported_part(select)) {
     return Err{EngineError::parse("unsupported SELECT in body of trigger " + std::string(trigger_name) + ": " + part +
                                   ". Only `SELECT RAISE(...)` is supported; put row filters in the trigger's WHEN clause")};
   }
-  const auto& inner = *std::get<std::unique_ptr<parser::SelectInner>>(select.body.select.v);
-  const auto& raise = std::get<parser::SelectColumn::ExprColumn>(inner.columns[0].v).expr.as<parser::Expr::Raise>();
+  const auto& raise = the_raise(select);
+  if (raise.resolve == R::Replace) return Err{EngineError::parse(kRaiseReplace)};
+  if (raise.resolve != R::Ignore) MERIDRA_CHECK(message_text(raise.message.get()));
+  return Unit{};
+}
+
+EngineStatus validate_trigger_select(vdbe::ProgramBuilder& b, const parser::Select& select, const RowReferences& refs,
+                                     std::string_view trigger_name) {
+  MERIDRA_CHECK(check_trigger_select(select, trigger_name));
+  const auto& raise = the_raise(select);
   parser::ExprBox message = parser::copy_expr_box(raise.message);
   if (message) MERIDRA_CHECK(rewrite_row_references(*message, refs));
   MERIDRA_CHECK(translate_raise(b, raise.resolve, message.get(), b.alloc_register()));

@@ -16,6 +16,11 @@ namespace quorl::core {
 EngineResult<std::size_t> translate_raise(vdbe::ProgramBuilder& b, parser::ResolveType kind,
                                           const parser::Expr* message, std::size_t target);
 
+// The checks a trigger-body SELECT must pass, without emitting anything: it is SELECT RAISE(...), the
+// RAISE kind is not REPLACE and its message is a literal. CREATE TRIGGER runs them too, so a body the
+// writes could never compile is refused when the trigger is created.
+EngineStatus check_trigger_select(const parser::Select& select, std::string_view trigger_name);
+
 // Checks that `select` is SELECT RAISE(...) and emits its RAISE with NEW and OLD rewritten.
 EngineStatus validate_trigger_select(vdbe::ProgramBuilder& b, const parser::Select& select, const RowReferences& refs,
                                      std::string_view trigger_name);

@@ -198,6 +198,8 @@ EngineResult<parser::ParsedStatement> trigger_command_to_statement(const parser:
     out.v = std::move(stmt);
   } else if (auto* insert = std::get_if<std::unique_ptr<parser::TriggerCommand::Insert>>(&command.v)) {
     const auto& i = **insert;
+    // A trigger's statements deliver no rows of their own.
+    if (i.returning) return Err{EngineError::parse("cannot use RETURNING in a trigger")};
     auto stmt = std::make_unique<S::Insert>();
     stmt->or_conflict = i.or_conflict;
     stmt->tbl_name = parser::QualifiedName::single(i.tbl_name);

@@ -1,0 +1,18 @@
+# The CRS database image is deterministic: the builder run twice on the source writes the same bytes, and
+# those are the bytes the build embedded. Run by ctest with -DBUILDER=... -DSOURCE=... -DIMAGE=... -DOUT=...
+foreach(copy a b)
+  execute_process(COMMAND "${BUILDER}" "${SOURCE}" "${OUT}.${copy}" RESULT_VARIABLE failed OUTPUT_QUIET)
+  if(failed)
+    message(FATAL_ERROR "crsdb_builder failed (${failed})")
+  endif()
+endforeach()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUT}.a" "${OUT}.b" RESULT_VARIABLE differ)
+if(differ)
+  message(FATAL_ERROR "two builds of the CRS database image differ")
+endif()
+execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUT}.a" "${IMAGE}" RESULT_VARIABLE differ)
+if(differ)
+  message(FATAL_ERROR "the embedded CRS database image differs from a fresh build")
+endif()
+file(REMOVE "${OUT}.a" "${OUT}.b")
+message(STATUS "the CRS database image builds to the same bytes")

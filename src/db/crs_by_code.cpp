@@ -1,0 +1,315 @@
+#include "db/crs_by_code.hpp"
+
+#include <cmath>
+#include <tuple>
+
+#include "common/numbers.hpp"
+#include "crs/coordinate_system.hpp"
+#include "crs/proj_string_reader.hpp"
+#include "db/lookup_steps.hpp"
+#include "db/proj_text.hpp"
+
+namespace meridra::db {
+namespace {
+
+using engine::OpErrorKind;
+
+// A compound CRS is made of a horizontal and a vertical CRS, neither of them compound; one level above
+// that is already more than the dataset holds, so a deeper chain is refused rather than followed.
+constexpr int kMaxCompoundDepth = 2;
+
+void set_name(crs::Crs& crs, std::string name) {
+  std::visit([&](auto& payload) { payload.name = std::move(name); }, crs.payload());
+}
+
+void set_name_and_identifier(crs::Crs& crs, std::string name, std::string_view authority, std::string_view code) {
+  set_name(crs, std::move(name));
+  crs.set_identifier(crs::Identifier{std::string(authority), std::string(code)});
+}
+
+crs::GeodeticDatum* geodetic_datum_of(crs::Crs& crs) {
+  // The payload holds the geodetic record at index 0 (Geographic) or 1 (Geocentric).
+  if (crs.kind() == crs::CrsKind::Geographic) return &std::get<0>(crs.payload()).datum;
+  if (crs.kind() == crs::CrsKind::Geocentric) return &std::get<1>(crs.payload()).datum;
+  return nullptr;
+}
+
+// The datum's name, ellipsoid and database ellipsoid name from its row; a spherical ellipsoid that the
+// text gave (Pseudo-Mercator) is kept, since the projection is defined on the sphere.
+void refresh_geodetic_datum(const CrsDatabase& db, crs::GeodeticDatum& datum, std::string_view datum_code) {
+  engine::OpResult<GeodeticDatumRecord> record = query_geodetic_datum(db, "EPSG", datum_code);
+  if (!record.ok()) return;
+  datum.name = record->name;
+  engine::OpResult<EllipsoidRecord> e = query_ellipsoid(db, "EPSG", record->ellipsoid_code);
+  if (!e.ok()) return;
+  engine::OpResult<engine::Ellipsoid> built =
+      e->inv_flattening ? engine::Ellipsoid::from_a_rf(e->semi_major_axis, *e->inv_flattening)
+                        : engine::Ellipsoid::from_a_b(e->semi_major_axis, e->semi_minor_axis.value_or(e->semi_major_axis));
+  if (built.ok()) {
+    const bool current_sphere = std::fabs(datum.ellipsoid.es) < 1e-12;
+    const bool new_sphere = std::fabs(built->es) < 1e-12;
+    if (!(current_sphere && !new_sphere)) datum.ellipsoid = *built;
+  }
+  datum.ellipsoid_name = e->name;
+}
+
+engine::OpStatus attach_datum_record(const CrsDatabase& db, crs::Crs& crs, std::string_view datum_code) {
+  MERIDRA_TRY(std::optional<DatumEnsembleRecord> e, query_geodetic_datum_ensemble(db, "EPSG", datum_code));
+  if (!e) return common::Unit{};
+  crs::DatumEnsemble record = datum_record_from_ensemble(std::move(*e));
+  if (crs::GeodeticDatum* datum = geodetic_datum_of(crs)) {
+    datum->ensemble = std::move(record);
+  } else if (crs.kind() == crs::CrsKind::Projected) {
+    std::get<crs::ProjectedCrs>(crs.payload()).base.datum.ensemble = std::move(record);
+  }
+  return common::Unit{};
+}
+
+struct ProjectedUnit {
+  std::string units_text = " +units=m";
+  std::string name = "metre";
+  double factor = 1.0;
+};
+
+// The linear unit of a projected CRS: that of the first axis of its coordinate system.
+engine::OpResult<ProjectedUnit> projected_unit(const CrsDatabase& db, std::string_view authority,
+                                               std::string_view code) {
+  engine::OpResult<SqlRows> cs = db.query("SELECT coordinate_system_auth_name, coordinate_system_code FROM "
+                                          "projected_crs WHERE auth_name='" +
+                                          std::string(authority) + "' AND " + code_predicate("code", code));
+  if (!cs.ok()) return op_error(OpErrorKind::Other);
+  if (cs->empty()) return ProjectedUnit{};
+  const std::optional<std::string> cs_authority = column_text(cs->front(), 0);
+  const std::optional<std::string> cs_code = column_text(cs->front(), 1);
+  if (!cs_authority || !cs_code || !is_code_token(*cs_authority) || !is_code_token(*cs_code)) return ProjectedUnit{};
+  MERIDRA_TRY(SqlRows axes, db.query("SELECT uom_auth_name, uom_code FROM axis WHERE coordinate_system_auth_name='" +
+                                     *cs_authority + "' AND " + code_predicate("coordinate_system_code", *cs_code) +
+                                     " ORDER BY coordinate_system_order ASC"));
+  if (axes.empty()) return ProjectedUnit{};
+  const std::optional<std::string> uom_code = column_text(axes.front(), 1);
+  if (!uom_code) return ProjectedUnit{};
+  const std::string uom_authority = column_text(axes.front(), 0).value_or("EPSG");
+  ProjectedUnit unit;
+  if (is_code_token(uom_authority) && is_code_token(*uom_code)) {
+    if (engine::OpResult<UnitOfMeasureRecord> found = query_unit_of_measure(db, uom_authority, *uom_code); found.ok()) {
+      unit.name = found->name;
+      unit.factor = found->conv_factor;
+    }
+  }
+  unit.units_text = unit_proj_string(*uom_code, unit.factor);
+  return unit;
+}
+
+crs::UnitKind unit_kind(std::string_view type) {
+  if (type == "length") return crs::UnitKind::Linear;
+  if (type == "angle") return crs::UnitKind::Angular;
+  // The model has no time unit for an axis; a vertical axis in anything but a length is a scale.
+  return crs::UnitKind::Scale;
+}
+
+engine::OpResult<crs::Crs> geodetic_crs(const CrsDatabase& db, const GeodeticCrsRecord& g, std::string_view authority,
+                                        std::string_view code) {
+  MERIDRA_TRY(std::string datum, datum_proj_string(db, g.datum_code));
+  const std::string text = g.type == "geocentric" ? "+proj=geocent " + datum + " +units=m +no_defs +type=crs"
+                                                  : "+proj=longlat " + datum + " +no_defs +type=crs";
+  MERIDRA_TRY(crs::Crs crs, crs::parse_proj_string(text));
+  set_name_and_identifier(crs, g.name, authority, code);
+  if (crs::GeodeticDatum* d = geodetic_datum_of(crs)) refresh_geodetic_datum(db, *d, g.datum_code);
+  MERIDRA_CHECK(attach_datum_record(db, crs, g.datum_code));
+  return crs;
+}
+
+engine::OpResult<crs::Crs> projected_crs(const CrsDatabase& db, const ProjectedCrsRecord& p, std::string_view authority,
+                                         std::string_view code) {
+  MERIDRA_TRY(ConversionRecord conversion, query_conversion(db, "EPSG", p.conversion_code));
+  MERIDRA_TRY(GeodeticCrsRecord base, query_geodetic_crs(db, "EPSG", p.geodetic_crs_code));
+  MERIDRA_TRY(std::string datum, datum_proj_string(db, base.datum_code));
+  if (!is_code_token(authority) || !is_code_token(code)) return op_error(OpErrorKind::IllegalArgValue);
+  MERIDRA_TRY(ProjectedUnit unit, projected_unit(db, authority, code));
+  MERIDRA_TRY(std::string text, projection_proj_string(db, conversion, datum, unit.units_text));
+  MERIDRA_TRY(crs::Crs crs, crs::parse_proj_string(text));
+  set_name_and_identifier(crs, p.name, authority, code);
+  if (crs.kind() == crs::CrsKind::Projected) {
+    crs::ProjectedCrs& projected = std::get<crs::ProjectedCrs>(crs.payload());
+    projected.base.name = base.name;
+    projected.base.identifier = crs::Identifier{"EPSG", p.geodetic_crs_code};
+    refresh_geodetic_datum(db, projected.base.datum, base.datum_code);
+    projected.coordinate_system = crs::easting_northing_axes(unit.name, unit.factor);
+  }
+  MERIDRA_CHECK(attach_datum_record(db, crs, base.datum_code));
+  return crs;
+}
+
+engine::OpResult<crs::Crs> vertical_crs(const CrsDatabase& db, const VerticalCrsRecord& v, std::string_view authority,
+                                        std::string_view code) {
+  MERIDRA_TRY(UnitOfMeasureRecord unit, query_unit_of_measure(db, v.uom_auth_name, v.uom_code));
+  const crs::UnitOfMeasure axis_unit{unit.name, unit.conv_factor, unit_kind(unit.type)};
+  const std::string orientation = ascii_lowercase(v.orientation);
+  crs::VerticalCrs out;
+  out.name = v.name;
+  out.coordinate_system = orientation == "depth" || orientation == "down" ? crs::depth_axis_list(axis_unit)
+                                                                         : crs::gravity_height_axis_list(axis_unit);
+  MERIDRA_TRY(std::optional<DatumEnsembleRecord> e, query_vertical_datum_ensemble(db, "EPSG", v.datum_code));
+  out.datum.name = v.datum_name;
+  out.datum.identifier = crs::Identifier{"EPSG", v.datum_code};
+  if (e) out.datum.ensemble = datum_record_from_ensemble(std::move(*e));
+  out.identifier = crs::Identifier{std::string(authority), std::string(code)};
+  return crs::Crs(std::move(out));
+}
+
+// The usage table that holds the CRS's usage rows, by kind; none for kinds without a usage.
+std::optional<std::string_view> usage_table(crs::CrsKind kind) {
+  switch (kind) {
+    case crs::CrsKind::Geographic:
+    case crs::CrsKind::Geocentric:
+      return "geodetic_crs";
+    case crs::CrsKind::Projected:
+    case crs::CrsKind::DerivedProjected:
+      return "projected_crs";
+    case crs::CrsKind::Vertical:
+      return "vertical_crs";
+    case crs::CrsKind::Compound:
+      return "compound_crs";
+    default:
+      return std::nullopt;
+  }
+}
+
+bool mentions_large_scale(const std::optional<std::string>& scope) {
+  return scope && ascii_lowercase(*scope).find("large scale") != std::string::npos;
+}
+
+// Of the CRS's usage rows, the one for large-scale work; among equals the smallest usage authority and
+// code, then the first row.
+std::optional<crs::Usage> choose_usage(const CrsDatabase& db, std::string_view table, std::string_view authority,
+                                       std::string_view code) {
+  engine::OpResult<SqlRows> rows = db.query(
+      "SELECT extent_auth_name, extent_code, scope_auth_name, scope_code, auth_name, code FROM usage WHERE "
+      "object_table_name='" +
+      std::string(table) + "' AND object_auth_name='" + std::string(authority) + "' AND " +
+      code_predicate("object_code", code));
+  if (!rows.ok()) return std::nullopt;
+  struct Candidate {
+    int flag;
+    std::string authority, code;
+    crs::Usage usage;
+  };
+  std::optional<Candidate> best;
+  for (const SqlRow& row : *rows) {
+    const std::optional<std::string> extent_authority = column_text(row, 0), extent_code = column_text(row, 1),
+                                     scope_authority = column_text(row, 2), scope_code = column_text(row, 3);
+    if (!extent_authority || !extent_code || !scope_authority || !scope_code) return std::nullopt;
+    if ((*extent_authority == "PROJ" && *extent_code == "EXTENT_UNKNOWN") ||
+        (*scope_authority == "PROJ" && *scope_code == "SCOPE_UNKNOWN")) {
+      continue;
+    }
+    std::optional<crs::Usage> usage = extent_by_code(db, *extent_authority, *extent_code);
+    if (!usage) continue;
+    usage->scope = scope_by_code(db, *scope_authority, *scope_code);
+    Candidate c{mentions_large_scale(usage->scope) ? 0 : 1, column_text(row, 4).value_or(""),
+                column_text(row, 5).value_or(""), std::move(*usage)};
+    if (!best || std::tie(c.flag, c.authority, c.code) < std::tie(best->flag, best->authority, best->code)) {
+      best = std::move(c);
+    }
+  }
+  if (!best) return std::nullopt;
+  return std::move(best->usage);
+}
+
+}  // namespace
+
+engine::OpResult<crs::Crs> crs_by_epsg_code(const CrsDatabase& db, std::uint32_t code) {
+  return crs_record_by_code(db, "EPSG", common::format_int(code));
+}
+
+engine::OpResult<crs::Crs> crs_record_by_code(const CrsDatabase& db, std::string_view authority,
+                                              std::string_view code) {
+  MERIDRA_TRY(crs::Crs crs, crs_definition_from_rows(db, authority, code));
+  const std::optional<std::string_view> table = usage_table(crs.kind());
+  if (!table || !is_code_token(authority) || !is_code_token(code)) return crs;
+  std::optional<crs::Usage> usage;
+  if (*table == "geodetic_crs" && authority == "EPSG" && code == "4326") {
+    // WGS 84 is shown with the world as its area, whatever usage rows the dataset gives it.
+    usage = extent_by_code(db, "EPSG", "1262");
+    if (usage) usage->scope = scope_by_code(db, "EPSG", "1183");
+  } else {
+    usage = choose_usage(db, *table, authority, code);
+  }
+  if (usage) crs.set_usage(std::move(usage));
+  return crs;
+}
+
+engine::OpResult<crs::Crs> crs_definition_from_rows(const CrsDatabase& db, std::string_view authority,
+                                                    std::string_view code, int depth) {
+  if (engine::OpResult<GeodeticCrsRecord> g = query_geodetic_crs(db, authority, code); g.ok()) {
+    if ((g->type.size() >= 10 && g->type.compare(0, 10, "geographic") == 0) || g->type == "geocentric") {
+      return geodetic_crs(db, *g, authority, code);
+    }
+  }
+  if (engine::OpResult<ProjectedCrsRecord> p = query_projected_crs(db, authority, code); p.ok()) {
+    return projected_crs(db, *p, authority, code);
+  }
+  if (engine::OpResult<VerticalCrsRecord> v = query_vertical_crs(db, authority, code); v.ok()) {
+    return vertical_crs(db, *v, authority, code);
+  }
+  engine::OpResult<CompoundCrsRecord> c = query_compound_crs(db, authority, code);
+  if (!c.ok() || depth >= kMaxCompoundDepth) return op_error(OpErrorKind::FileNotFoundOrInvalid);
+  MERIDRA_TRY(crs::Crs horizontal, crs_definition_from_rows(db, c->horiz_crs_auth_name, c->horiz_crs_code, depth + 1));
+  MERIDRA_TRY(crs::Crs vertical,
+              crs_definition_from_rows(db, c->vertical_crs_auth_name, c->vertical_crs_code, depth + 1));
+  crs::CompoundCrs compound;
+  compound.name = c->name;
+  compound.components.push_back(std::move(horizontal));
+  compound.components.push_back(std::move(vertical));
+  compound.identifier = crs::Identifier{std::string(authority), std::string(code)};
+  return crs::Crs(std::move(compound));
+}
+
+std::optional<std::string> scope_by_code(const CrsDatabase& db, std::string_view authority, std::string_view code) {
+  if (!is_code_token(authority) || !is_code_token(code)) return std::nullopt;
+  engine::OpResult<SqlRows> rows =
+      db.query("SELECT scope FROM scope WHERE auth_name='" + std::string(authority) + "' AND " +
+               code_predicate("code", code));
+  if (!rows.ok() || rows->empty()) return std::nullopt;
+  return column_text(rows->front(), 0);
+}
+
+std::optional<crs::Usage> extent_by_code(const CrsDatabase& db, std::string_view authority, std::string_view code) {
+  if (!is_code_token(authority) || !is_code_token(code)) return std::nullopt;
+  engine::OpResult<SqlRows> rows =
+      db.query("SELECT description, south_lat, north_lat, west_lon, east_lon FROM extent WHERE auth_name='" +
+               std::string(authority) + "' AND " + code_predicate("code", code));
+  if (!rows.ok() || rows->empty()) return std::nullopt;
+  const SqlRow& row = rows->front();
+  const std::optional<double> south = column_number(row, 1), north = column_number(row, 2),
+                              west = column_number(row, 3), east = column_number(row, 4);
+  if (row.size() < 5 || !south || !north || !west || !east) return std::nullopt;
+  crs::Usage usage;
+  usage.area = column_text(row, 0);
+  usage.west = *west;
+  usage.south = *south;
+  usage.east = *east;
+  usage.north = *north;
+  return usage;
+}
+
+crs::DatumEnsemble datum_record_from_ensemble(DatumEnsembleRecord e) {
+  crs::DatumEnsemble out;
+  out.name = std::move(e.name);
+  for (EnsembleMemberRecord& m : e.members) {
+    out.members.push_back({std::move(m.name), crs::Identifier{std::move(m.member_auth_name), std::move(m.member_code)}});
+  }
+  if (e.ellipsoid) {
+    const EllipsoidRecord& el = *e.ellipsoid;
+    out.ellipsoid_name = el.name;
+    out.a = el.semi_major_axis;
+    out.rf = el.inv_flattening.value_or(0.0);
+    out.b = el.semi_minor_axis ? *el.semi_minor_axis
+                               : (out.rf != 0.0 ? out.a - out.a / out.rf : out.a);
+  }
+  out.identifier = crs::Identifier{std::move(e.auth_name), std::move(e.code)};
+  out.accuracy = e.accuracy;
+  return out;
+}
+
+}  // namespace meridra::db

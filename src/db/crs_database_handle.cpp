@@ -1,0 +1,72 @@
+#include "db/crs_database_handle.hpp"
+
+#include "db/embedded_image.hpp"
+
+namespace meridra::db {
+namespace {
+
+// The handle's way to SQL: the compatibility layer's connection, every failure one kind Other.
+class CompatQuerySource final : public QuerySource {
+ public:
+  explicit CompatQuerySource(strellum::CompatConnection connection) : connection_(std::move(connection)) {}
+
+  engine::OpResult<SqlRows> query(std::string_view sql, std::span<const strellum::SqlValue> params) override {
+    strellum::CompatResult<std::vector<strellum::CompatRow>> rows = connection_.query(sql, params);
+    if (!rows.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+    SqlRows out;
+    out.reserve(rows->size());
+    for (const strellum::CompatRow& row : *rows) out.push_back(row.values());
+    return out;
+  }
+
+ private:
+  strellum::CompatConnection connection_;
+};
+
+// The schema and statistics of the embedded image, read once per process and shared by every handle: the
+// image is constant, so what its schema table says never changes.
+std::shared_ptr<const quorl::core::Schema> embedded_schema() {
+  static const std::shared_ptr<const quorl::core::Schema> schema = []() -> std::shared_ptr<const quorl::core::Schema> {
+    auto database = quorl::Database::open_over_image(embedded_crs_database());
+    if (!database.ok()) return nullptr;
+    return (*database)->schema().read();
+  }();
+  return schema;
+}
+
+engine::OpResult<std::unique_ptr<CrsDatabase>> connect_handle(
+    const quorl::EngineResult<std::shared_ptr<quorl::Database>>& database) {
+  if (!database.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+  strellum::StrellumResult<strellum::Connection> connection = strellum::connect(*database);
+  if (!connection.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+  return CrsDatabase::on_connection(strellum::CompatConnection("<memory:bytes>", std::move(*connection)));
+}
+
+}  // namespace
+
+// Every handle opens the image afresh, but over the constant bytes themselves (a page is copied only if
+// written, which a read-only handle never does) and with the schema read once: the open is cheap.
+engine::OpResult<std::unique_ptr<CrsDatabase>> CrsDatabase::open() {
+  std::shared_ptr<const quorl::core::Schema> schema = embedded_schema();
+  if (!schema) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+  return connect_handle(quorl::Database::open_over_image(embedded_crs_database(), std::move(schema)));
+}
+
+engine::OpResult<std::unique_ptr<CrsDatabase>> CrsDatabase::open_image(std::span<const std::uint8_t> image) {
+  return connect_handle(quorl::Database::open_from_memory(image));
+}
+
+std::unique_ptr<CrsDatabase> CrsDatabase::on_connection(strellum::CompatConnection connection) {
+  return std::make_unique<CrsDatabase>(std::make_unique<CompatQuerySource>(std::move(connection)));
+}
+
+engine::OpResult<SqlRows> CrsDatabase::query(std::string_view sql, std::span<const strellum::SqlValue> params) const {
+  std::string key(sql);
+  for (const strellum::SqlValue& p : params) key += '\0' + p.debug();
+  if (auto found = answered_.find(key); found != answered_.end()) return found->second;
+  MERIDRA_TRY(SqlRows rows, source_->query(sql, params));
+  answered_.emplace(std::move(key), rows);
+  return rows;
+}
+
+}  // namespace meridra::db

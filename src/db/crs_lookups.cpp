@@ -1,0 +1,96 @@
+#include "db/crs_lookups.hpp"
+
+#include "db/lookup_steps.hpp"
+
+namespace meridra::db {
+namespace {
+
+using engine::OpErrorKind;
+
+std::optional<std::string> first_text_of(const CrsDatabase& db, const std::string& sql) {
+  engine::OpResult<SqlRows> rows = db.query(sql);
+  if (!rows.ok() || rows->empty()) return std::nullopt;
+  return column_text(rows->front(), 0);
+}
+
+std::optional<std::string> datum_of_geodetic_crs(const CrsDatabase& db, std::string_view code) {
+  return first_text_of(db, "SELECT datum_code FROM geodetic_crs WHERE auth_name='EPSG' AND " +
+                               code_predicate("code", code));
+}
+
+}  // namespace
+
+engine::OpResult<std::optional<std::string>> query_datum_code_of_crs(const CrsDatabase& db, std::string_view code) {
+  if (!is_name_token(code)) return op_error(OpErrorKind::IllegalArgValue);
+  if (std::optional<std::string> datum = datum_of_geodetic_crs(db, code)) return datum;
+  const std::optional<std::string> base = first_text_of(
+      db, "SELECT geodetic_crs_code FROM projected_crs WHERE auth_name='EPSG' AND " + code_predicate("code", code));
+  if (!base || !is_name_token(*base)) return std::optional<std::string>{};
+  return datum_of_geodetic_crs(db, *base);
+}
+
+engine::OpResult<std::optional<std::string>> query_ellipsoid_code_of_crs(const CrsDatabase& db,
+                                                                         std::string_view code) {
+  MERIDRA_TRY(std::optional<std::string> datum, query_datum_code_of_crs(db, code));
+  if (!datum || !is_name_token(*datum)) return std::optional<std::string>{};
+  engine::OpResult<SqlRows> rows = db.query("SELECT ellipsoid_code FROM geodetic_datum WHERE auth_name='EPSG' AND " +
+                                            code_predicate("code", *datum));
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  if (rows->empty()) return std::optional<std::string>{};
+  return column_text(rows->front(), 0);
+}
+
+engine::OpResult<std::vector<std::string>> query_geodetic_crs_codes_of_datum(const CrsDatabase& db,
+                                                                             std::string_view datum_code) {
+  if (!is_name_token(datum_code)) return op_error(OpErrorKind::IllegalArgValue);
+  engine::OpResult<SqlRows> rows = db.query("SELECT code FROM geodetic_crs WHERE auth_name='EPSG' AND " +
+                                            code_predicate("datum_code", datum_code) + " AND deprecated=0");
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  return first_column_texts(*rows);
+}
+
+engine::OpResult<std::optional<crs::OperationEndpoints>> query_operation_endpoints(const CrsDatabase& db,
+                                                                                 std::string_view authority,
+                                                                                 std::string_view code) {
+  MERIDRA_CHECK(check_tokens(authority, code));
+  for (const char* table : {"helmert_transformation", "grid_transformation", "other_transformation",
+                            "concatenated_operation"}) {
+    engine::OpResult<SqlRows> rows = db.query("SELECT source_crs_code, target_crs_code FROM " + std::string(table) +
+                                              " WHERE auth_name='" + std::string(authority) + "' AND " +
+                                              code_predicate("code", code) + " LIMIT 1");
+    if (!rows.ok() || rows->empty()) continue;
+    std::optional<std::string> source = column_text(rows->front(), 0), target = column_text(rows->front(), 1);
+    if (source && target) return std::optional<crs::OperationEndpoints>({std::move(*source), std::move(*target)});
+  }
+  return std::optional<crs::OperationEndpoints>{};
+}
+
+engine::OpResult<std::optional<crs::DbBbox>> query_extent_bbox(const CrsDatabase& db, std::string_view authority,
+                                                               std::string_view code) {
+  MERIDRA_CHECK(check_tokens(authority, code));
+  engine::OpResult<SqlRows> rows =
+      db.query("SELECT west_lon, south_lat, east_lon, north_lat FROM extent WHERE auth_name='" +
+               std::string(authority) + "' AND " + code_predicate("code", code));
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  if (rows->empty()) return std::optional<crs::DbBbox>{};
+  const SqlRow& row = rows->front();
+  const std::optional<double> west = column_number(row, 0), south = column_number(row, 1),
+                              east = column_number(row, 2), north = column_number(row, 3);
+  if (!west || !south || !east || !north) return std::optional<crs::DbBbox>{};
+  return std::optional<crs::DbBbox>(crs::DbBbox{*west, *south, *east, *north});
+}
+
+engine::OpResult<std::vector<crs::SupersededOperation>> query_superseded_operations(const CrsDatabase& db) {
+  engine::OpResult<SqlRows> rows = db.query(
+      "SELECT superseded_table_name, superseded_code FROM supersession WHERE superseded_auth_name='EPSG' AND "
+      "replacement_auth_name='EPSG' AND superseded_table_name=replacement_table_name AND same_source_target_crs=1");
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  std::vector<crs::SupersededOperation> out;
+  for (const SqlRow& row : *rows) {
+    std::optional<std::string> table = column_text(row, 0), code = column_text(row, 1);
+    if (table && code) out.emplace_back(std::move(*table), std::move(*code));
+  }
+  return out;
+}
+
+}  // namespace meridra::db

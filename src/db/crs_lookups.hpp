@@ -1,0 +1,32 @@
+// Small answers about EPSG objects that the operation searches need: the datum and ellipsoid of a CRS,
+// the current geodetic CRSs of a datum, the end CRSs of an operation, the box of an extent and the
+// operations superseded by another of the same kind between the same CRSs.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crs/lookup_records.hpp"
+#include "db/crs_database_handle.hpp"
+
+namespace meridra::db {
+
+// The datum of a geodetic CRS, or of the base of a projected CRS (one level); deprecated CRSs too. Kind
+// IllegalArgValue for a code that is not a name token; every other failure is none.
+engine::OpResult<std::optional<std::string>> query_datum_code_of_crs(const CrsDatabase& db, std::string_view code);
+engine::OpResult<std::optional<std::string>> query_ellipsoid_code_of_crs(const CrsDatabase& db, std::string_view code);
+// The non-deprecated geodetic CRSs of a datum, in row order.
+engine::OpResult<std::vector<std::string>> query_geodetic_crs_codes_of_datum(const CrsDatabase& db,
+                                                                             std::string_view datum_code);
+// Looked for among Helmert, grid, other and concatenated operations, in this order.
+engine::OpResult<std::optional<crs::OperationEndpoints>> query_operation_endpoints(const CrsDatabase& db,
+                                                                                 std::string_view authority,
+                                                                                 std::string_view code);
+// None for an unknown extent or one whose bounds are not all numbers.
+engine::OpResult<std::optional<crs::DbBbox>> query_extent_bbox(const CrsDatabase& db, std::string_view authority,
+                                                               std::string_view code);
+engine::OpResult<std::vector<crs::SupersededOperation>> query_superseded_operations(const CrsDatabase& db);
+
+}  // namespace meridra::db

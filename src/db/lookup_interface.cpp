@@ -1,0 +1,97 @@
+// The database lookup interface over a handle: each operation runs its look-up and turns every failure
+// (an invalid code, a failed query, a missing row) into an empty answer.
+#include "db/crs_by_code.hpp"
+#include "db/crs_database_handle.hpp"
+#include "db/crs_lookups.hpp"
+#include "db/lookup_order.hpp"
+#include "db/operation_lists.hpp"
+#include "db/transformation_records.hpp"
+
+namespace meridra::db {
+namespace {
+
+template <class Out, class In>
+std::vector<Out> converted_list(engine::OpResult<std::vector<In>> found) {
+  std::vector<Out> out;
+  if (!found.ok()) return out;
+  for (In& record : *found) out.push_back(static_cast<Out>(std::move(record)));
+  sort_by_accuracy(out);
+  return out;
+}
+
+template <class Out, class In>
+std::optional<Out> converted_one(engine::OpResult<In> found) {
+  if (!found.ok()) return std::nullopt;
+  return static_cast<Out>(std::move(found).value());
+}
+
+}  // namespace
+
+std::vector<crs::DbHelmert> CrsDatabase::helmert_between(const std::string& source_code,
+                                                         const std::string& target_code) {
+  return converted_list<crs::DbHelmert>(query_helmert_between(*this, source_code, target_code));
+}
+
+std::vector<crs::DbGridTransformation> CrsDatabase::grid_transformations_between(const std::string& source_code,
+                                                                                 const std::string& target_code) {
+  return converted_list<crs::DbGridTransformation>(query_grid_transformations_between(*this, source_code, target_code));
+}
+
+std::vector<crs::DbConcatenatedOperation> CrsDatabase::concatenated_between(const std::string& source_code,
+                                                                            const std::string& target_code) {
+  return converted_list<crs::DbConcatenatedOperation>(query_concatenated_between(*this, source_code, target_code));
+}
+
+std::vector<crs::DbOtherTransformation> CrsDatabase::other_transformations_between(const std::string& source_code,
+                                                                                   const std::string& target_code) {
+  return converted_list<crs::DbOtherTransformation>(
+      query_other_transformations_between(*this, source_code, target_code));
+}
+
+std::optional<crs::DbOtherTransformation> CrsDatabase::other_transformation_by_code(const std::string& code) {
+  return converted_one<crs::DbOtherTransformation>(query_other_transformation_by_code(*this, code));
+}
+
+std::optional<std::string> CrsDatabase::datum_code(const std::string& crs_code) {
+  engine::OpResult<std::optional<std::string>> found = query_datum_code_of_crs(*this, crs_code);
+  return found.ok() ? std::move(found).value() : std::nullopt;
+}
+
+std::optional<crs::DbBbox> CrsDatabase::extent_bbox(const std::string& extent_code) {
+  // Extent codes are letters and digits; anything else is refused before a query.
+  for (char c : extent_code) {
+    if (!is_code_token(std::string_view(&c, 1))) return std::nullopt;
+  }
+  engine::OpResult<std::optional<crs::DbBbox>> found = query_extent_bbox(*this, "EPSG", extent_code);
+  return found.ok() ? std::move(found).value() : std::nullopt;
+}
+
+std::optional<crs::DbHelmert> CrsDatabase::helmert_by_code(const std::string& code) {
+  return converted_one<crs::DbHelmert>(query_helmert_by_code(*this, code));
+}
+
+std::optional<crs::DbGridTransformation> CrsDatabase::grid_transformation_by_code(const std::string& code) {
+  return converted_one<crs::DbGridTransformation>(query_grid_transformation_by_code(*this, code));
+}
+
+std::optional<crs::DbConcatenatedOperation> CrsDatabase::concatenated_by_code(const std::string& code) {
+  return converted_one<crs::DbConcatenatedOperation>(query_concatenated_by_code(*this, code));
+}
+
+std::optional<crs::OperationEndpoints> CrsDatabase::operation_endpoints(const std::string& code) {
+  engine::OpResult<std::optional<crs::OperationEndpoints>> found = query_operation_endpoints(*this, "EPSG", code);
+  return found.ok() ? std::move(found).value() : std::nullopt;
+}
+
+std::optional<crs::Crs> CrsDatabase::crs_by_code(const std::string& crs_code) {
+  engine::OpResult<crs::Crs> found = crs_record_by_code(*this, "EPSG", crs_code);
+  if (!found.ok()) return std::nullopt;
+  return std::move(found).value();
+}
+
+std::vector<crs::SupersededOperation> CrsDatabase::superseded_operations() {
+  engine::OpResult<std::vector<crs::SupersededOperation>> found = query_superseded_operations(*this);
+  return found.ok() ? std::move(found).value() : std::vector<crs::SupersededOperation>{};
+}
+
+}  // namespace meridra::db

@@ -1,0 +1,243 @@
+#include "db/operation_lists.hpp"
+
+#include "db/lookup_steps.hpp"
+
+namespace meridra::db {
+namespace {
+
+using engine::OpErrorKind;
+
+constexpr const char* kStepColumns =
+    "code, name, accuracy, method_code, source_crs_code, target_crs_code, param1_value, param1_uom_code";
+constexpr const char* kHelmertStepColumns = "code, name, accuracy, method_code, source_crs_code, target_crs_code";
+
+// " WHERE source_crs_auth_name='EPSG' AND {source} AND target_crs_auth_name='EPSG' AND {target} AND
+// deprecated=0{clause}": the condition of every list between two EPSG CRSs.
+std::string between_condition(const CrsDatabase& db, std::string_view source, std::string_view target) {
+  const std::string source_predicate = code_predicate("source_crs_code", source);
+  const std::string target_predicate = code_predicate("target_crs_code", target);
+  return " WHERE source_crs_auth_name='EPSG' AND " + source_predicate + " AND target_crs_auth_name='EPSG' AND " +
+         target_predicate + " AND deprecated=0" + authority_filter_clause(db);
+}
+
+engine::OpStatus check_codes(std::string_view source, std::string_view target) {
+  if (!is_name_token(source) || !is_name_token(target)) return op_error(OpErrorKind::IllegalArgValue);
+  return common::Unit{};
+}
+
+OperationStepRecord step_of_row(const SqlRow& row, std::string code, std::string table, bool with_parameter) {
+  OperationStepRecord s;
+  s.code = std::move(code);
+  s.name = column_text(row, 1).value_or("");
+  s.accuracy = column_number(row, 2);
+  s.method_code = column_text(row, 3).value_or("");
+  s.source_crs_code = column_text(row, 4).value_or("");
+  s.target_crs_code = column_text(row, 5).value_or("");
+  if (with_parameter) {
+    s.param1_value = column_number(row, 6).value_or(0.0);
+    s.param1_uom_code = column_text(row, 7).value_or("");
+  }
+  s.table = std::move(table);
+  return s;
+}
+
+// A step of a concatenated operation found as an other transformation (looked for first) or as a
+// Helmert transformation; grid transformations and nested operations are not steps here.
+std::optional<OperationStepRecord> resolve_step(const CrsDatabase& db, const std::string& code) {
+  if (engine::OpResult<SqlRows> others = db.query(std::string("SELECT ") + kStepColumns +
+                                                  " FROM other_transformation WHERE source_crs_auth_name='EPSG' AND "
+                                                  "deprecated=0");
+      others.ok()) {
+    for (const SqlRow& row : *others) {
+      if (column_text(row, 0) == code) return step_of_row(row, code, "other_transformation", true);
+    }
+  }
+  engine::OpResult<SqlRows> helmert = db.query(std::string("SELECT ") + kHelmertStepColumns +
+                                               " FROM helmert_transformation_table WHERE auth_name='EPSG' AND " +
+                                               code_predicate("code", code) + " AND deprecated=0");
+  if (!helmert.ok() || helmert->empty()) return std::nullopt;
+  return step_of_row(helmert->front(), code, "helmert_transformation", false);
+}
+
+}  // namespace
+
+std::vector<std::string> split_authority_list(std::string_view text) {
+  std::vector<std::string> out;
+  while (true) {
+    const std::size_t comma = text.find(',');
+    std::string_view piece = text.substr(0, comma);
+    const std::size_t first = piece.find_first_not_of(" \t\r\n\f\v");
+    if (first != std::string_view::npos) {
+      const std::size_t last = piece.find_last_not_of(" \t\r\n\f\v");
+      out.emplace_back(piece.substr(first, last - first + 1));
+    }
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return out;
+}
+
+std::vector<std::string> query_allowed_authorities(const CrsDatabase& db, std::string_view source_authority,
+                                                   std::string_view target_authority) {
+  if (is_name_token(source_authority) && is_name_token(target_authority)) {
+    const std::pair<std::string_view, std::string_view> pairs[] = {{source_authority, target_authority},
+                                                                   {source_authority, "any"},
+                                                                   {"any", target_authority},
+                                                                   {"any", "any"}};
+    for (const auto& [s, t] : pairs) {
+      engine::OpResult<SqlRows> rows = db.query(
+          "SELECT allowed_authorities FROM authority_to_authority_preference WHERE source_auth_name='" +
+          std::string(s) + "' AND target_auth_name='" + std::string(t) + "'");
+      if (!rows.ok() || rows->empty()) continue;
+      const SqlRow& row = rows->front();
+      if (row.empty() || !row[0].is<strellum::sql_value::Text>()) continue;
+      std::vector<std::string> list = split_authority_list(row[0].as<strellum::sql_value::Text>().value);
+      if (!list.empty()) return list;
+    }
+  }
+  return authority_pair(source_authority, target_authority);
+}
+
+std::string authority_filter_clause(const CrsDatabase& db) {
+  const std::vector<std::string> allowed = query_allowed_authorities(db, "EPSG", "EPSG");
+  std::string names;
+  for (const std::string& a : allowed) {
+    if (a == "any") return "";
+    if (!is_code_token(a)) continue;
+    if (!names.empty()) names += ",";
+    names += "'" + a + "'";
+  }
+  if (names.empty()) return "";
+  return " AND auth_name IN (" + names + ")";
+}
+
+engine::OpResult<std::vector<HelmertRecord>> query_helmert_between(const CrsDatabase& db, std::string_view source,
+                                                                   std::string_view target) {
+  MERIDRA_CHECK(check_codes(source, target));
+  engine::OpResult<SqlRows> rows = db.query(std::string("SELECT ") + kHelmertColumns +
+                                            " FROM helmert_transformation_table" +
+                                            between_condition(db, source, target));
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  std::vector<HelmertRecord> out;
+  for (const SqlRow& row : *rows) {
+    if (std::optional<HelmertRecord> r = decode_helmert_row(db, row)) out.push_back(std::move(*r));
+  }
+  return out;
+}
+
+engine::OpResult<std::vector<GridTransformationRecord>> query_grid_transformations_between(const CrsDatabase& db,
+                                                                                           std::string_view source,
+                                                                                           std::string_view target) {
+  MERIDRA_CHECK(check_codes(source, target));
+  engine::OpResult<SqlRows> rows =
+      db.query("SELECT code, name, accuracy, grid_name, grid2_name, method_name FROM grid_transformation" +
+               between_condition(db, source, target));
+  std::vector<GridTransformationRecord> out;
+  if (!rows.ok()) return out;
+  for (const SqlRow& row : *rows) out.push_back(decode_grid_row(db, row));
+  return out;
+}
+
+engine::OpResult<std::vector<OtherTransformationRecord>> query_other_transformations_between(
+    const CrsDatabase& db, std::string_view source, std::string_view target) {
+  MERIDRA_CHECK(check_codes(source, target));
+  engine::OpResult<SqlRows> rows = db.query(std::string("SELECT ") + kOtherTransformationColumns +
+                                            " FROM other_transformation" + between_condition(db, source, target));
+  std::vector<OtherTransformationRecord> out;
+  if (!rows.ok()) return out;
+  for (const SqlRow& row : *rows) {
+    if (std::optional<OtherTransformationRecord> r = decode_other_transformation_row(db, row)) {
+      out.push_back(std::move(*r));
+    }
+  }
+  return out;
+}
+
+engine::OpResult<std::vector<ConcatenatedOperationRecord>> query_concatenated_between(const CrsDatabase& db,
+                                                                                      std::string_view source,
+                                                                                      std::string_view target) {
+  MERIDRA_CHECK(check_codes(source, target));
+  engine::OpResult<SqlRows> rows = db.query("SELECT code, name, accuracy FROM concatenated_operation" +
+                                            between_condition(db, source, target));
+  std::vector<ConcatenatedOperationRecord> out;
+  if (!rows.ok()) return out;
+  for (const SqlRow& row : *rows) {
+    ConcatenatedOperationRecord r;
+    r.code = column_text(row, 0).value_or("");
+    r.name = column_text(row, 1).value_or("");
+    r.accuracy = column_number(row, 2);
+    r.extent_code = usage_extent_code_or_none(db, "concatenated_operation", r.code);
+    if (is_name_token(r.code)) r.step_codes = query_step_codes(db, r.code);
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+std::vector<ConcatenatedOperationWithSteps> query_concatenated_with_steps_between(const CrsDatabase& db,
+                                                                                  std::string_view source,
+                                                                                  std::string_view target) {
+  std::vector<ConcatenatedOperationWithSteps> out;
+  if (!check_codes(source, target).ok()) return out;
+  engine::OpResult<SqlRows> rows = db.query("SELECT code, name, accuracy FROM concatenated_operation" +
+                                            between_condition(db, source, target));
+  if (!rows.ok()) return out;
+  for (const SqlRow& row : *rows) {
+    std::optional<std::string> code = column_text(row, 0);
+    if (!code || !is_name_token(*code)) continue;
+    ConcatenatedOperationWithSteps op;
+    op.code = std::move(*code);
+    op.name = column_text(row, 1).value_or("");
+    op.accuracy = column_number(row, 2);
+    op.extent_code = usage_extent_code_or_none(db, "concatenated_operation", op.code);
+    engine::OpResult<SqlRows> steps =
+        db.query("SELECT step_code, step_direction FROM concatenated_operation_step WHERE operation_auth_name='EPSG' "
+                 "AND " +
+                 code_predicate("operation_code", op.code) + " ORDER BY step_number ASC");
+    const SqlRows no_steps;
+    const SqlRows& step_rows = steps.ok() ? *steps : no_steps;
+    op.all_steps_resolved = !step_rows.empty();
+    for (const SqlRow& step : step_rows) {
+      const std::optional<std::string> step_code = column_text(step, 0);
+      std::optional<OperationStepRecord> resolved;
+      if (step_code && is_name_token(*step_code)) resolved = resolve_step(db, *step_code);
+      if (!resolved) {
+        op.all_steps_resolved = false;
+        continue;
+      }
+      resolved->reverse = ascii_lowercase(column_text(step, 1).value_or("")) == "reverse";
+      op.steps.push_back(std::move(*resolved));
+    }
+    out.push_back(std::move(op));
+  }
+  return out;
+}
+
+std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabase& db, std::string_view source) {
+  std::vector<OperationStepRecord> out;
+  if (!is_name_token(source)) return out;
+  engine::OpResult<SqlRows> rows = db.query(std::string("SELECT ") + kStepColumns +
+                                            " FROM other_transformation WHERE source_crs_auth_name='EPSG' AND " +
+                                            code_predicate("source_crs_code", source) + " AND deprecated=0" +
+                                            authority_filter_clause(db));
+  if (!rows.ok()) return out;
+  for (const SqlRow& row : *rows) {
+    if (row.size() < 4 || column_text(row, 3) != "9601") continue;
+    std::optional<std::string> code = column_text(row, 0);
+    if (!code) continue;
+    OperationStepRecord s = step_of_row(row, std::move(*code), "other_transformation", true);
+    s.method_code = "9601";
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+engine::OpResult<std::vector<std::string>> query_helmert_codes_to_wgs84(const CrsDatabase& db,
+                                                                        std::string_view source) {
+  if (!is_name_token(source)) return op_error(OpErrorKind::IllegalArgValue);
+  engine::OpResult<SqlRows> rows = db.query("SELECT code FROM helmert_transformation_table" +
+                                            between_condition(db, source, "4326"));
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  return first_column_texts(*rows);
+}
+
+}  // namespace meridra::db

@@ -1,0 +1,62 @@
+// The operations the EPSG authority defines from one CRS code to another: Helmert, grid, other and
+// concatenated operations (non-deprecated, EPSG source and target CRSs, the operation's own authority in
+// the list the authority_to_authority_preference table allows), concatenated operations with their steps
+// resolved, the longitude rotations leaving a CRS, and the Helmert transformations to WGS 84. Rows come in
+// the order the database returns them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/transformation_records.hpp"
+
+namespace meridra::db {
+
+// One operation used as a step of a concatenated operation, or a longitude rotation.
+struct OperationStepRecord {
+  std::optional<double> accuracy;
+  std::string code;
+  std::string name, method_code, source_crs_code, target_crs_code, param1_uom_code;
+  std::string table;  // "other_transformation" or "helmert_transformation"
+  double param1_value = 0;
+  bool reverse = false;  // the concatenated operation runs the step from its target CRS to its source CRS
+};
+
+struct ConcatenatedOperationWithSteps {
+  std::optional<double> accuracy;
+  std::string code, name;
+  std::vector<OperationStepRecord> steps;  // the steps that resolved, in step order
+  std::optional<std::string> extent_code;
+  bool all_steps_resolved = false;         // at least one step row, and every one resolved
+};
+
+// The authorities allowed for operations between CRSs of these two authorities: the first non-empty list
+// of the preference table for (s, t), (s, any), (any, t), (any, any); else [s] or [s, t].
+std::vector<std::string> query_allowed_authorities(const CrsDatabase& db, std::string_view source_authority,
+                                                   std::string_view target_authority);
+// " AND auth_name IN ('PROJ','EPSG',...)" for EPSG to EPSG, or empty when any authority is allowed.
+std::string authority_filter_clause(const CrsDatabase& db);
+// The pieces of a comma-separated list, trimmed, empty ones dropped.
+std::vector<std::string> split_authority_list(std::string_view text);
+
+engine::OpResult<std::vector<HelmertRecord>> query_helmert_between(const CrsDatabase& db, std::string_view source,
+                                                                   std::string_view target);
+engine::OpResult<std::vector<GridTransformationRecord>> query_grid_transformations_between(const CrsDatabase& db,
+                                                                                           std::string_view source,
+                                                                                           std::string_view target);
+engine::OpResult<std::vector<OtherTransformationRecord>> query_other_transformations_between(
+    const CrsDatabase& db, std::string_view source, std::string_view target);
+engine::OpResult<std::vector<ConcatenatedOperationRecord>> query_concatenated_between(const CrsDatabase& db,
+                                                                                      std::string_view source,
+                                                                                      std::string_view target);
+std::vector<ConcatenatedOperationWithSteps> query_concatenated_with_steps_between(const CrsDatabase& db,
+                                                                                  std::string_view source,
+                                                                                  std::string_view target);
+// Other transformations of method 9601 (longitude rotation) from this CRS.
+std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabase& db, std::string_view source);
+engine::OpResult<std::vector<std::string>> query_helmert_codes_to_wgs84(const CrsDatabase& db,
+                                                                        std::string_view source);
+
+}  // namespace meridra::db

@@ -1,0 +1,227 @@
+#include "db/proj_text.hpp"
+
+#include <array>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "common/numbers.hpp"
+#include "common/saturating_cast.hpp"
+#include "db/angles.hpp"
+#include "db/method_names.hpp"
+#include "db/sql_rows.hpp"
+#include "engine/core/builtin_tables.hpp"
+#include "engine/core/dms.hpp"
+
+namespace meridra::db {
+namespace {
+
+using common::format_shortest;
+
+constexpr double kDegreeInRadians = 0.017453292519943295;
+
+struct UnitRow {
+  std::string_view code;
+  std::string_view proj;
+  double factor;
+};
+
+// Searched by code first, then by factor in this order.
+constexpr UnitRow kUnits[] = {
+    {"1025", "mm", 0.001},       {"1033", "cm", 0.01},
+    {"9001", "m", 1},            {"9002", "ft", 0.3048},
+    {"9003", "us-ft", 0.3048006096012192},
+    {"9014", "fath", 1.8288},    {"9030", "kmi", 1852},
+    {"9033", "us-ch", 20.11684023368047},
+    {"9035", "us-mi", 1609.347218694437},
+    {"9036", "km", 1000},        {"9081", "ind-ft", 0.30479841},
+    {"9085", "ind-yd", 0.91439523},
+    {"9093", "mi", 1609.344},    {"9096", "yd", 0.9144},
+    {"9097", "ch", 20.1168},     {"9098", "link", 0.201168},
+};
+
+// The prime-meridian part; none for Greenwich or when anything on the way cannot be read.
+std::optional<std::string> prime_meridian_part(const CrsDatabase& db, std::string_view datum_code) {
+  engine::OpResult<GeodeticDatumRecord> datum = query_geodetic_datum(db, "EPSG", datum_code);
+  if (!datum.ok()) return std::nullopt;
+  engine::OpResult<PrimeMeridianRecord> pm = query_prime_meridian(db, "EPSG", datum->prime_meridian_code);
+  if (!pm.ok()) return std::nullopt;
+  const double degrees = angle_to_degrees(db, pm->longitude, pm->uom_code);
+  if (degrees == 0.0) return std::nullopt;
+  const std::string name = ascii_lowercase(pm->name);
+  if (name != "greenwich") {
+    // The engine's own meridian of that name stands in only when it is the same meridian.
+    if (const engine::PrimeMeridianDef* builtin = engine::prime_meridian_by_name(name)) {
+      engine::OpResult<double> radians = engine::dms_to_rad(builtin->longitude);
+      if (radians.ok() && std::fabs(*radians - degrees * kDegreeInRadians) < 1e-10) return "+pm=" + name;
+    }
+  }
+  return "+pm=" + format_shortest(degrees);
+}
+
+enum Slot { kLat0, kLon0, kLonc, kLatTs, kLat1, kLat2, kAlpha, kGamma, kK0, kK, kX0, kY0, kSlotCount };
+
+constexpr std::array<std::string_view, kSlotCount> kSlotKeys = {"lat_0",  "lon_0", "lonc", "lat_ts", "lat_1", "lat_2",
+                                                                "alpha", "gamma", "k_0",  "k",      "x_0",   "y_0"};
+
+std::optional<Slot> slot_of(std::string_view key) {
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (kSlotKeys[i] == key) return static_cast<Slot>(i);
+  }
+  return std::nullopt;
+}
+
+bool is_angle_key(std::string_view key) {
+  for (std::string_view k : {"lonc", "lat_0", "lon_0", "lat_1", "lat_2", "alpha", "gamma", "lat_ts", "plat_0",
+                             "plon_0", "phdg_0"}) {
+    if (k == key) return true;
+  }
+  return false;
+}
+
+bool is_length_key(std::string_view key) {
+  for (std::string_view k : {"h", "x_0", "y_0", "h_0", "X_0", "Y_0", "Z_0"}) {
+    if (k == key) return true;
+  }
+  return false;
+}
+
+struct Parameters {
+  std::array<std::optional<double>, kSlotCount> slots;
+  std::vector<std::pair<std::string_view, double>> listed;
+};
+
+// The UTM zone of a Transverse Mercator whose parameters are exactly those of a UTM zone, else none.
+struct UtmZone {
+  long zone;
+  bool south;
+};
+
+std::optional<UtmZone> utm_zone(const Parameters& p) {
+  const auto& s = p.slots;
+  const std::optional<double> scale = s[kK0] ? s[kK0] : s[kK];
+  if (!scale || !(std::fabs(*scale - 0.9996) < 1e-6)) return std::nullopt;
+  if (!s[kX0] || !(std::fabs(*s[kX0] - 500000.0) < 1)) return std::nullopt;
+  const double y0 = s[kY0].value_or(0.0);
+  bool south;
+  if (std::fabs(y0) < 1) {
+    south = false;
+  } else if (std::fabs(y0 - 10000000.0) < 1) {
+    south = true;
+  } else {
+    return std::nullopt;
+  }
+  if (s[kLat0] && !(std::fabs(*s[kLat0]) < 1e-6)) return std::nullopt;
+  const double lon0 = s[kLon0].value_or(0.0);
+  const long zone = common::saturating_cast<long>(std::round((lon0 + 183.0) / 6.0));
+  if (zone < 1 || zone > 60) return std::nullopt;
+  if (!(std::fabs(lon0 - (6.0 * static_cast<double>(zone) - 183.0)) < 1e-6)) return std::nullopt;
+  return UtmZone{zone, south};
+}
+
+}  // namespace
+
+engine::OpResult<std::string> datum_proj_string(const CrsDatabase& db, std::string_view datum_code) {
+  std::string part;
+  if (datum_code == "6326") {
+    part = "+datum=WGS84";
+  } else if (datum_code == "6269") {
+    part = "+datum=NAD83";
+  } else if (datum_code == "6258" || datum_code == "6283" || datum_code == "6612" || datum_code == "6019") {
+    part = "+ellps=GRS80";
+  } else {
+    MERIDRA_TRY(GeodeticDatumRecord datum, query_geodetic_datum(db, "EPSG", datum_code));
+    const std::string& e = datum.ellipsoid_code;
+    if (e == "7030") {
+      part = "+ellps=WGS84";
+    } else if (e == "7019") {
+      part = "+ellps=GRS80";
+    } else if (e == "7001") {
+      part = "+ellps=airy";
+    } else if (e == "7008") {
+      part = "+ellps=clrk66";
+    } else {
+      MERIDRA_TRY(EllipsoidRecord ellipsoid, query_ellipsoid(db, "EPSG", e));
+      const std::string a = format_shortest(ellipsoid.semi_major_axis);
+      if (ellipsoid.inv_flattening) {
+        part = "+a=" + a + " +rf=" + format_shortest(*ellipsoid.inv_flattening);
+      } else if (ellipsoid.semi_minor_axis) {
+        part = "+a=" + a + " +b=" + format_shortest(*ellipsoid.semi_minor_axis);
+      } else {
+        part = "+a=" + a + " +b=" + a;
+      }
+    }
+  }
+  if (std::optional<std::string> pm = prime_meridian_part(db, datum_code)) part += " " + *pm;
+  return part;
+}
+
+engine::OpResult<std::string> projection_proj_string(const CrsDatabase& db, const ConversionRecord& conversion,
+                                                     std::string_view datum, std::string_view units) {
+  const std::optional<ProjProjection> projection = proj_projection_for_method(conversion.method_name);
+  if (!projection) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+  Parameters p;
+  for (const ConversionParameterRecord& parameter : conversion.parameters) {
+    const std::optional<std::string_view> key = proj_key_for_parameter(conversion.method_name, parameter.name);
+    if (!key) continue;
+    double value = parameter.value;
+    if (is_angle_key(*key)) {
+      value = angle_to_degrees(db, value, parameter.uom_code);
+    } else if (is_length_key(*key)) {
+      engine::OpResult<UnitOfMeasureRecord> unit = query_unit_of_measure(db, "EPSG", parameter.uom_code);
+      if (unit.ok() && unit->type == "length") value *= unit->conv_factor;
+    }
+    if (const std::optional<Slot> slot = slot_of(*key)) {
+      p.slots[*slot] = value;
+    } else {
+      p.listed.emplace_back(*key, value);
+    }
+  }
+  if (ascii_lowercase(conversion.method_name) == "polar stereographic (variant b)" && !p.slots[kLat0]) {
+    p.slots[kLat0] = p.slots[kLatTs] && *p.slots[kLatTs] < 0 ? -90.0 : 90.0;
+  }
+  if (projection->name == "webmerc") {
+    return std::string(
+        "+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +no_defs +type=crs");
+  }
+  // The UTM shortcut is taken only for a plain Transverse Mercator: a flag such as +axis=wsu changes the
+  // CRS's meaning, and "+proj=utm" could not carry it.
+  if (projection->name == "tmerc" && projection->flags.empty() && units == " +units=m") {
+    if (const std::optional<UtmZone> utm = utm_zone(p)) {
+      return "+proj=utm +zone=" + common::format_int(utm->zone) + (utm->south ? " +south" : "") + " " +
+             std::string(datum) + std::string(units) + " +no_defs +type=crs";
+    }
+  }
+  std::string text = "+proj=" + std::string(projection->name);
+  std::string_view flags = projection->flags;
+  while (!flags.empty()) {
+    const std::size_t start = flags.find_first_not_of(" \t");
+    if (start == std::string_view::npos) break;
+    flags.remove_prefix(start);
+    const std::size_t end = flags.find_first_of(" \t");
+    text += " +" + std::string(flags.substr(0, end));
+    flags.remove_prefix(end == std::string_view::npos ? flags.size() : end);
+  }
+  for (int i = 0; i < kSlotCount; ++i) {
+    if (p.slots[i]) text += " +" + std::string(kSlotKeys[i]) + "=" + format_shortest(*p.slots[i]);
+  }
+  for (const auto& [key, value] : p.listed) text += " +" + std::string(key) + "=" + format_shortest(value);
+  text += " " + std::string(datum) + std::string(units) + " +no_defs +type=crs";
+  return text;
+}
+
+std::string unit_proj_string(std::string_view unit_code, double factor) {
+  if (unit_code.size() == 4) {
+    for (const UnitRow& row : kUnits) {
+      if (row.code == unit_code) return " +units=" + std::string(row.proj);
+    }
+  }
+  const double tolerance = std::max(std::fabs(factor), 1.0) * 1e-10;
+  for (const UnitRow& row : kUnits) {
+    if (std::fabs(row.factor - factor) < tolerance) return " +units=" + std::string(row.proj);
+  }
+  return " +to_meter=" + format_shortest(factor);
+}
+
+}  // namespace meridra::db

@@ -1,0 +1,26 @@
+// The PROJ CRS text of a database CRS, in pieces: the datum part (datum or ellipsoid keyword, or the
+// ellipsoid's axes, then the prime meridian when it is not Greenwich), the units part of a projected CRS,
+// and the complete text of a projected CRS from its conversion. Numbers are written in their shortest
+// round-trip form without exponent ("6378137", "0.0000001").
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "db/components.hpp"
+
+namespace meridra::db {
+
+// The datum part for an EPSG geodetic datum code, e.g. "+datum=WGS84", "+ellps=airy",
+// "+a=6378249.2 +rf=293.4660212936269 +pm=paris". Fails only when the datum or its ellipsoid cannot be read.
+engine::OpResult<std::string> datum_proj_string(const CrsDatabase& db, std::string_view datum_code);
+
+// The complete PROJ CRS text of a projected CRS; kind Other for a method without a PROJ projection.
+// `datum` and `units` (with its leading blank) are copied in unchanged.
+engine::OpResult<std::string> projection_proj_string(const CrsDatabase& db, const ConversionRecord& conversion,
+                                                     std::string_view datum, std::string_view units);
+
+// " +units=m", " +units=us-ft" ... by EPSG unit code or, failing that, by the factor; else " +to_meter=F".
+std::string unit_proj_string(std::string_view unit_code, double factor);
+
+}  // namespace meridra::db

@@ -1,0 +1,92 @@
+#include "db/sql_rows.hpp"
+
+#include "common/numbers.hpp"
+
+namespace meridra::db {
+
+namespace sv = strellum::sql_value;
+
+std::optional<std::string> column_text(const SqlRow& row, std::size_t index) {
+  if (index >= row.size()) return std::nullopt;
+  const strellum::SqlValue& v = row[index];
+  if (v.is<sv::Text>()) return v.as<sv::Text>().value;
+  if (v.is<sv::I64>()) return common::format_int(v.as<sv::I64>().value);
+  return std::nullopt;
+}
+
+std::optional<double> column_number(const SqlRow& row, std::size_t index) {
+  if (index >= row.size()) return std::nullopt;
+  const strellum::SqlValue& v = row[index];
+  if (v.is<sv::F64>()) return v.as<sv::F64>().value;
+  if (v.is<sv::I64>()) return static_cast<double>(v.as<sv::I64>().value);
+  return std::nullopt;
+}
+
+std::optional<SqlRow> first_row(SqlRows rows) {
+  if (rows.empty()) return std::nullopt;
+  return std::move(rows.front());
+}
+
+std::optional<std::string> first_column_text(const SqlRow& row) { return column_text(row, 0); }
+
+std::vector<std::string> first_column_texts(const SqlRows& rows) {
+  std::vector<std::string> out;
+  for (const SqlRow& row : rows) {
+    if (auto text = column_text(row, 0)) out.push_back(std::move(*text));
+  }
+  return out;
+}
+
+namespace {
+
+bool is_ascii_alnum(char c) noexcept { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+}  // namespace
+
+bool is_code_token(std::string_view text) noexcept {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!is_ascii_alnum(c)) return false;
+  }
+  return true;
+}
+
+bool is_name_token(std::string_view text) noexcept {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!is_ascii_alnum(c) && c != '_') return false;
+  }
+  return true;
+}
+
+std::string code_predicate(std::string_view column, std::string_view code) {
+  bool digits = true;
+  for (char c : code) digits = digits && c >= '0' && c <= '9';
+  std::string out(column);
+  if (digits) {
+    out += "=CAST('";
+    out += code;
+    out += "' AS INTEGER)";
+  } else {
+    out += "='";
+    out += code;
+    out += "'";
+  }
+  return out;
+}
+
+std::vector<std::string> authority_pair(std::string_view first, std::string_view second) {
+  std::vector<std::string> out{std::string(first)};
+  if (second != first) out.emplace_back(second);
+  return out;
+}
+
+std::string ascii_lowercase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace meridra::db

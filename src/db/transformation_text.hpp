@@ -1,0 +1,48 @@
+// The ready PROJ operation text of some transformation records: grid shifts ("+proj=hgridshift" or
+// "+proj=vgridshift" over the grid files to use, after the grid-alternatives table has named the files
+// that replace the published grids) and the three EPSG offset methods (longitude rotation, geographic 2D
+// and 3D offsets) as one "+proj=geogoffset" step. Nothing here fails: what cannot be read keeps the
+// published name or the stored value.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/crs_database_handle.hpp"
+
+namespace meridra::db {
+
+struct GridAlternative {
+  std::string name;      // the grid file to use
+  bool inverse = false;  // the file runs against the published grid's direction
+};
+
+// The file that stands for a published grid name. An empty name and "null" (any case) are kept without
+// a query. The name travels as a bound value, never inside the SQL text.
+GridAlternative query_grid_alternative(const CrsDatabase& db, std::string_view name);
+
+struct ResolvedGrids {
+  std::vector<std::string> names;  // zero, one or two
+  bool inverse = false;            // from the first grid only
+};
+
+// A NADCON pair (latitude and longitude shift files) whose first file has an alternative is replaced by
+// that one file.
+ResolvedGrids resolve_transformation_grids(const CrsDatabase& db, std::string_view method_name,
+                                           std::string_view grid_name, const std::optional<std::string>& grid2_name);
+// Empty without names; vgridshift for vertical, height, depth and geoid methods, else hgridshift.
+std::string grid_shift_proj_string(std::string_view method_name, const std::vector<std::string>& names, bool inverse);
+
+struct OffsetParameter {
+  double value = 0;
+  std::optional<std::string> unit_code;
+};
+
+// The geogoffset text of EPSG methods 9601, 9619 and 9660; empty for every other method.
+std::string geographic_offset_proj_string(const CrsDatabase& db, std::string_view method_authority,
+                                          std::string_view method_code, const OffsetParameter& p1,
+                                          const OffsetParameter& p2, const OffsetParameter& p3);
+
+}  // namespace meridra::db

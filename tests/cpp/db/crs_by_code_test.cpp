@@ -1,0 +1,163 @@
+// CRSs of the embedded database by EPSG code: kind, name, identifier, PROJ text, axes, datum and area of
+// use, for geographic, geocentric, projected (UTM, national grids, Web Mercator), vertical and compound
+// CRSs; codes that name no CRS; and a compound CRS that refers to itself.
+#include "db/crs_by_code.hpp"
+
+#include <gtest/gtest.h>
+
+#include "crs/proj_string_reader.hpp"
+#include "crs/proj_string_writer.hpp"
+#include "db_fixture.hpp"
+
+namespace meridra::db {
+namespace {
+
+using crs::AxisDirection;
+using crs::CrsKind;
+using testing::embedded;
+
+crs::Crs epsg(std::uint32_t code) {
+  auto found = crs_by_epsg_code(embedded(), code);
+  EXPECT_TRUE(found.ok()) << code << ": " << (found.ok() ? "" : found.error().fmt());
+  MERIDRA_INVARIANT(found.ok(), "the test's CRS code is in the database");
+  return std::move(found).value();
+}
+
+std::string proj_text(const crs::Crs& crs) {
+  auto text = crs::to_proj_string(crs);
+  return text.ok() ? *text : "(" + text.error().fmt() + ")";
+}
+
+struct Expected {
+  std::uint32_t code;
+  CrsKind kind;
+  const char* name;
+  const char* proj;
+  const char* area;  // area name of the usage
+  double west, south, east, north;
+};
+
+TEST(CrsByCode, KindsNamesTextsAndAreas) {
+  const Expected cases[] = {
+      {4326, CrsKind::Geographic, "WGS 84", "+proj=longlat +datum=WGS84 +no_defs +type=crs", "World.", -180, -90, 180,
+       90},
+      {4978, CrsKind::Geocentric, "WGS 84", "+proj=geocent +datum=WGS84 +units=m +no_defs +type=crs", "World.", -180,
+       -90, 180, 90},
+      {32631, CrsKind::Projected, "WGS 84 / UTM zone 31N", "+proj=utm +zone=31 +datum=WGS84 +units=m +no_defs +type=crs",
+       nullptr, 0, 0, 6, 84},
+      {27700, CrsKind::Projected, "OSGB36 / British National Grid",
+       "+proj=tmerc +lat_0=49 +lon_0=-2 +k_0=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy +units=m +no_defs "
+       "+type=crs",
+       nullptr, -9.01, 49.75, 2.01, 61.01},
+      {3857, CrsKind::Projected, "WGS 84 / Pseudo-Mercator",
+       "+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +no_defs +type=crs",
+       "World between 85.06°S and 85.06°N.", -180, -85.06, 180, 85.06},
+      {2154, CrsKind::Projected, "ETRS89-FRA [RGF93 v1] / Lambert-93",
+       "+proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=49 +lat_2=44 +x_0=700000 +y_0=6600000 +ellps=GRS80 +units=m +no_defs "
+       "+type=crs",
+       nullptr, -9.86, 41.15, 10.38, 51.56},
+  };
+  for (const Expected& e : cases) {
+    SCOPED_TRACE(e.code);
+    const crs::Crs c = epsg(e.code);
+    EXPECT_EQ(c.kind(), e.kind);
+    EXPECT_EQ(c.name(), e.name);
+    ASSERT_TRUE(c.identifier().has_value());
+    EXPECT_EQ(c.identifier()->authority, "EPSG");
+    EXPECT_EQ(c.identifier()->code, std::to_string(e.code));
+    // The same CRS as the text the database should give (the writer orders its keys its own way).
+    auto expected = crs::parse_proj_string(e.proj);
+    ASSERT_TRUE(expected.ok());
+    EXPECT_TRUE(crs::Crs::is_equivalent(c, *expected)) << proj_text(c);
+    ASSERT_TRUE(c.usage() != nullptr && c.usage()->has_value());
+    const crs::Usage& u = **c.usage();
+    if (e.area != nullptr) EXPECT_EQ(u.area, e.area);
+    EXPECT_EQ((crs::GeoBox{u.west, u.south, u.east, u.north}), (crs::GeoBox{e.west, e.south, e.east, e.north}));
+  }
+}
+
+TEST(CrsByCode, GeodeticCrsCarriesTheDatumRecordAndWorldArea) {
+  const crs::Crs wgs84 = epsg(4326);
+  const crs::GeodeticCrs& g = *wgs84.as_geodetic();
+  EXPECT_EQ(g.datum.name, "World Geodetic System 1984 ensemble");
+  EXPECT_EQ(g.datum.ellipsoid_name, "WGS 84");
+  ASSERT_TRUE(g.datum.ensemble.has_value());
+  EXPECT_EQ(g.datum.ensemble->accuracy, 2.0);
+  EXPECT_EQ(g.datum.ensemble->members.front().identifier, (crs::Identifier{"EPSG", "1166"}));
+  EXPECT_EQ(wgs84.axis_at(0)->direction, AxisDirection::North);
+  EXPECT_EQ(wgs84.axis_at(1)->direction, AxisDirection::East);
+  // WGS 84 shows the world as its area, whatever extent its usage row names.
+  EXPECT_EQ((*wgs84.usage())->scope, "Horizontal component of 3D system.");
+}
+
+TEST(CrsByCode, ProjectedCrsBaseAndAxes) {
+  const crs::Crs utm = epsg(32631);
+  const crs::ProjectedCrs& p = *utm.as_projected();
+  EXPECT_EQ(p.base.name, "WGS 84");
+  EXPECT_EQ(p.base.identifier, (crs::Identifier{"EPSG", "4326"}));
+  EXPECT_EQ(utm.axis_at(0)->name, "Easting");
+  EXPECT_EQ(utm.axis_at(0)->unit_name, "metre");
+  EXPECT_EQ(utm.axis_at(1)->direction, AxisDirection::North);
+  // The spherical figure of the Pseudo-Mercator text stays; the datum still gets its database names.
+  const crs::Crs web = epsg(3857);
+  const crs::GeodeticDatum& d = web.as_projected()->base.datum;
+  EXPECT_EQ(d.ellipsoid.a, d.ellipsoid.b);
+  EXPECT_EQ(d.name, "World Geodetic System 1984 ensemble");
+  EXPECT_EQ(d.ellipsoid_name, "WGS 84");
+  // Of two usages, the one for large-scale work.
+  const crs::Crs finland = epsg(2393);
+  EXPECT_EQ((*finland.usage())->scope, "Engineering survey, topographic mapping (large scale).");
+  EXPECT_EQ((*finland.usage())->west, 25.5);
+}
+
+TEST(CrsByCode, VerticalAndCompoundCrss) {
+  const crs::Crs odn = epsg(5701);
+  ASSERT_EQ(odn.kind(), CrsKind::Vertical);
+  EXPECT_EQ(odn.name(), "ODN height");
+  EXPECT_EQ(odn.as_vertical()->datum.identifier, (crs::Identifier{"EPSG", "5101"}));
+  EXPECT_EQ(odn.as_vertical()->datum.name, "Ordnance Datum Newlyn");
+  EXPECT_EQ(odn.axis_at(0)->name, "Gravity-related height");
+  EXPECT_EQ(odn.axis_at(0)->direction, AxisDirection::Up);
+  EXPECT_EQ(odn.axis_at(0)->unit_name, "metre");
+  EXPECT_EQ((*odn.usage())->area,
+            "United Kingdom (UK) - Great Britain onshore - England and Wales - mainland; Scotland - mainland and Inner "
+            "Hebrides.");
+  const crs::Crs depth = epsg(6358);
+  EXPECT_EQ(depth.axis_at(0)->name, "Depth");
+  EXPECT_EQ(depth.axis_at(0)->direction, AxisDirection::Down);
+  const crs::Crs compound = epsg(7405);
+  ASSERT_EQ(compound.kind(), CrsKind::Compound);
+  EXPECT_EQ(compound.name(), "OSGB36 / British National Grid + ODN height");
+  const auto& parts = compound.as_compound()->components;
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(parts[0].identifier(), (crs::Identifier{"EPSG", "27700"}));
+  EXPECT_EQ(parts[1].identifier(), (crs::Identifier{"EPSG", "5701"}));
+}
+
+TEST(CrsByCode, CodesThatNameNoCrs) {
+  for (std::string_view code : {"0", "999999", "", "-4326", "43 26", "1314"}) {
+    auto found = crs_record_by_code(embedded(), "EPSG", code);
+    ASSERT_FALSE(found.ok()) << code;
+    EXPECT_EQ(found.error().kind(), engine::OpErrorKind::FileNotFoundOrInvalid) << code;
+  }
+  EXPECT_EQ(crs_by_epsg_code(embedded(), 0).error().kind(), engine::OpErrorKind::FileNotFoundOrInvalid);
+}
+
+TEST(CrsByCode, SelfReferringCompoundCrsIsRefusedNotFollowed) {
+  auto db = testing::database_of({
+      "CREATE TABLE geodetic_crs (auth_name TEXT, code INTEGER, name TEXT, type TEXT, datum_code INTEGER)",
+      "CREATE TABLE projected_crs (auth_name TEXT, code INTEGER, name TEXT, geodetic_crs_code INTEGER, "
+      "conversion_code INTEGER)",
+      "CREATE TABLE vertical_crs (auth_name TEXT, code INTEGER, name TEXT, coordinate_system_auth_name TEXT, "
+      "coordinate_system_code INTEGER, datum_auth_name TEXT, datum_code INTEGER)",
+      "CREATE TABLE compound_crs (auth_name TEXT, code INTEGER, name TEXT, horiz_crs_auth_name TEXT, horiz_crs_code "
+      "INTEGER, vertical_crs_auth_name TEXT, vertical_crs_code INTEGER)",
+      "INSERT INTO compound_crs VALUES ('EPSG', 1, 'loop', 'EPSG', 1, 'EPSG', 1)",
+  });
+  auto found = crs_record_by_code(*db, "EPSG", "1");
+  ASSERT_FALSE(found.ok());
+  EXPECT_EQ(found.error().kind(), engine::OpErrorKind::FileNotFoundOrInvalid);
+}
+
+}  // namespace
+}  // namespace meridra::db
