@@ -155,6 +155,32 @@ TEST(SelectResults, JoinsAndLeftJoinFilters) {
   }
 }
 
+// The row of NULLs of an unmatched outer row is the last row of the inner loop: the inner cursor, left by
+// the previous outer row's seek before further entries (a descending index keeps its NULL keys last), was
+// stepped on and joined those entries to the NULL key.
+TEST(SelectResults, LeftJoinRowOfNullsEndsTheInnerLoop) {
+  Engine e;
+  e.table("CREATE TABLE x(a INTEGER)", {{I(2)}, {N()}, {I(7)}});
+  e.table("CREATE TABLE y(id INTEGER PRIMARY KEY, a INTEGER)", {{I(1), I(3)}, {I(2), I(2)}, {I(3), I(1)}, {I(4), N()}});
+  e.index("CREATE INDEX y_a ON y(a DESC)");
+  expect_rows(e, {
+      {"SELECT x.a, y.id FROM x LEFT JOIN y ON y.a = x.a", {"2|2", "NULL|NULL", "7|NULL"}},
+      {"SELECT count(*) FROM x LEFT JOIN y ON y.a = x.a LEFT JOIN y AS z ON z.a = y.a", {"3"}},
+  });
+}
+
+// An inner table without rowid gets no automatic index: the index's entries led back to the table through
+// a rowid it does not have, and the join lost its rows.
+TEST(SelectResults, InnerTableWithoutRowidJoinsByScan) {
+  Engine e;
+  e.table("CREATE TABLE a(b, e)", {{I(1), I(5)}, {I(2), I(1)}});
+  e.table("CREATE TABLE k(k TEXT PRIMARY KEY, v) WITHOUT ROWID", {{T("x"), I(1)}, {T("y"), I(5)}});
+  expect_rows(e, {
+      {"SELECT a.b, k.k FROM a, k WHERE a.e >= 2 AND k.v IN (SELECT b FROM a) AND k.k > ''", {"1|x"}},
+      {"SELECT a.b, k.k FROM a JOIN k ON k.v = a.e ORDER BY 1", {"1|y", "2|x"}},
+  });
+}
+
 TEST(SelectResults, SubqueriesAndInLists) {
   Engine e = shop(true);
   expect_rows(e, {
@@ -259,6 +285,28 @@ TEST(SelectResults, NullRangeBoundsMatchNothing) {
   }
 }
 
+// NULL keys sort below every value: a range bounded on one side must step over them, whatever the index
+// direction and the scan direction (a < 3 read the NULL keys of a single-column index as matches).
+TEST(SelectResults, OneSidedIndexRangesSkipNullKeys) {
+  for (const char* order : {"ASC", "DESC"}) {
+    Engine e;
+    e.table("CREATE TABLE m(a INTEGER, b INTEGER)",
+            {{N(), I(1)}, {I(1), I(2)}, {I(5), I(3)}, {N(), I(4)}, {I(1), N()}, {I(2), I(6)}});
+    e.index(std::string("CREATE INDEX m_a ON m(a ") + order + ")");
+    e.index(std::string("CREATE INDEX m_ab ON m(a, b ") + order + ")");
+    const std::string note = std::string(" (") + order + ")";
+    expect_rows(e, {
+        {"SELECT b FROM m INDEXED BY m_a WHERE a < 3 ORDER BY b", {"NULL", "2", "6"}},
+        {"SELECT b FROM m INDEXED BY m_a WHERE a <= 2 ORDER BY a DESC, b", {"6", "NULL", "2"}},
+        {"SELECT a FROM m INDEXED BY m_a WHERE a < 9 ORDER BY a", {"1", "1", "2", "5"}},
+        {"SELECT a FROM m INDEXED BY m_a WHERE a < 9 ORDER BY a DESC", {"5", "2", "1", "1"}},
+        {"SELECT count(*) FROM m INDEXED BY m_a WHERE a > -9", {"4"}},
+        {"SELECT a FROM m INDEXED BY m_ab WHERE a = 1 AND b < 5", {"1"}},
+        {"SELECT a FROM m INDEXED BY m_ab WHERE a = 1 AND b <= 5 ORDER BY b DESC", {"1"}},
+    }, note.c_str());
+  }
+}
+
 // A subquery whose own subquery reads an enclosing table runs again for each row; one whose subqueries
 // read nothing outside runs once (nested IN lists over a large table took cubic time when every nesting
 // counted as correlated).
@@ -314,6 +362,13 @@ TEST(SelectResults, AggregatesGroupingAndOrdering) {
         {"SELECT sum(val BETWEEN 2 AND 6) FROM g", {"3"}},
         {"SELECT count(*), max(val), min(label) FROM g", {"5|7|x"}},
         {"SELECT count(*) FROM g WHERE val > 100", {"0"}},
+        // A constant false WHERE jumped over the GROUP BY set-up that the pass after the loops reads.
+        {"SELECT grp, count(*) FROM g WHERE 0 GROUP BY grp", {}},
+        {"SELECT grp, count(DISTINCT val) FROM g WHERE grp IN () GROUP BY grp ORDER BY 2", {}},
+        {"SELECT count(*), max(val) FROM g WHERE 0", {"0|NULL"}},
+        // OFFSET counts distinct rows; in index order a duplicate of a skipped row came out.
+        {"SELECT DISTINCT grp FROM g ORDER BY grp LIMIT 2 OFFSET 1", {"2", "3"}},
+        {"SELECT DISTINCT label FROM g ORDER BY label DESC LIMIT 1 OFFSET 1", {"y"}},
         {"SELECT DISTINCT label FROM g ORDER BY val", {"y", "z", "x"}},
         {"SELECT DISTINCT grp FROM g ORDER BY grp DESC", {"3", "2", "1"}},
         {"SELECT val FROM g ORDER BY grp, val DESC LIMIT 3 OFFSET 1", {"1", "6", "5"}},
