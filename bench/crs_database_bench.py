@@ -1,7 +1,8 @@
 """Cost of the calls that read the embedded CRS database, each of which opens the database afresh:
 CRS.from_epsg, and Transformer.from_crs between EPSG codes (both CRSs read, then the candidate
 operations searched). Goals: CRS.from_epsg under 1 ms; Transformer.from_crs(4326, 32631) and
-(27700, 4326) under 5 ms. Each figure is the median of the repeats.
+(27700, 4326) under 5 ms. Each line gives the median of the repeats, which the goal is judged by, and the
+fastest repeat, which shows the cost itself when other work shares the machine.
 
 Run against a build tree without installing:
     PYTHONPATH=build/dev python3 bench/crs_database_bench.py [--repeat R]
@@ -22,14 +23,14 @@ CASES = [
 ]
 
 
-def median_ms(fn, repeat):
+def times_ms(fn, repeat):
     fn()  # warm up: the first call also reads the image's schema, once per process
     times = []
     for _ in range(repeat):
         start = time.perf_counter()
         fn()
         times.append((time.perf_counter() - start) * 1000)
-    return statistics.median(times)
+    return statistics.median(times), min(times)
 
 
 def main():
@@ -37,8 +38,8 @@ def main():
     parser.add_argument("--repeat", type=int, default=50)
     args = parser.parse_args()
     for label, fn, goal in CASES:
-        ms = median_ms(fn, args.repeat)
-        print(f"{label:36s} {ms:7.3f} ms   goal < {goal:g} ms{'' if ms < goal else '   (not met)'}")
+        ms, best = times_ms(fn, args.repeat)
+        print(f"{label:36s} {ms:7.3f} ms (fastest {best:.3f})   goal < {goal:g} ms{'' if ms < goal else '   (not met)'}")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "db/components.hpp"
 
 #include "db/lookup_steps.hpp"
+#include "db/row_texts.hpp"
 
 namespace meridra::db {
 namespace {
@@ -41,20 +42,18 @@ engine::OpResult<std::optional<DatumEnsembleRecord>> datum_ensemble(const CrsDat
                                                                     std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));
   const bool geodetic = kind == "geodetic";
-  std::string sql = geodetic ? "SELECT name, ensemble_accuracy, ellipsoid_code FROM geodetic_datum"
-                             : "SELECT name, ensemble_accuracy FROM vertical_datum";
-  sql += where_authority_code(authority, code);
-  MERIDRA_TRY(SqlRow row, query_first_row(db, sql));
+  MERIDRA_TRY(SqlRow row, query_first_row(db, geodetic ? geodetic_datum_row_sql(authority, code)
+                                                       : vertical_datum_row_sql(authority, code)));
   // A datum without an ensemble accuracy is an ordinary datum, not an ensemble.
-  const std::optional<double> accuracy = column_number(row, 1);
-  if (row.size() < 2 || !accuracy) return std::optional<DatumEnsembleRecord>{};
+  const std::optional<double> accuracy = column_number(row, geodetic ? 3 : 1);
+  if (!accuracy) return std::optional<DatumEnsembleRecord>{};
   DatumEnsembleRecord e;
   std::optional<std::string> name = column_text(row, 0);
   if (!name) return op_error(OpErrorKind::Other);
   e.name = std::move(*name);
   std::optional<std::string> ellipsoid_code;
   if (geodetic) {
-    ellipsoid_code = column_text(row, 2);
+    ellipsoid_code = column_text(row, 1);
     if (!ellipsoid_code) return op_error(OpErrorKind::Other);
   }
   MERIDRA_TRY(e.members, query_ensemble_members(db, kind, authority, code));
@@ -115,23 +114,19 @@ engine::OpResult<PrimeMeridianRecord> query_prime_meridian(const CrsDatabase& db
 engine::OpResult<GeodeticCrsRecord> query_geodetic_crs(const CrsDatabase& db, std::string_view authority,
                                                        std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));
-  return three_texts<GeodeticCrsRecord>(
-      db, "SELECT name, type, datum_code FROM geodetic_crs" + where_authority_code(authority, code));
+  return three_texts<GeodeticCrsRecord>(db, geodetic_crs_row_sql(authority, code));
 }
 
 engine::OpResult<ProjectedCrsRecord> query_projected_crs(const CrsDatabase& db, std::string_view authority,
                                                          std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));
-  return three_texts<ProjectedCrsRecord>(db, "SELECT name, geodetic_crs_code, conversion_code FROM projected_crs" +
-                                                 where_authority_code(authority, code));
+  return three_texts<ProjectedCrsRecord>(db, projected_crs_row_sql(authority, code));
 }
 
 engine::OpResult<GeodeticDatumRecord> query_geodetic_datum(const CrsDatabase& db, std::string_view authority,
                                                            std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));
-  return three_texts<GeodeticDatumRecord>(
-      db, "SELECT name, ellipsoid_code, prime_meridian_code FROM geodetic_datum" +
-              where_authority_code(authority, code));
+  return three_texts<GeodeticDatumRecord>(db, geodetic_datum_row_sql(authority, code));
 }
 
 engine::OpResult<UnitOfMeasureRecord> query_unit_of_measure(const CrsDatabase& db, std::string_view authority,
@@ -199,7 +194,7 @@ engine::OpResult<VerticalCrsRecord> query_vertical_crs(const CrsDatabase& db, st
   MERIDRA_TRY(v.datum_code, required_text(row, 4));
   if (is_name_token(datum_authority) && is_name_token(v.datum_code)) {
     engine::OpResult<SqlRows> names =
-        db.query("SELECT name FROM vertical_datum" + where_authority_predicate(datum_authority, v.datum_code));
+        db.query(vertical_datum_row_sql(datum_authority, v.datum_code));
     if (names.ok() && !names->empty()) v.datum_name = column_text(names->front(), 0).value_or("");
   }
   if (!is_name_token(cs_authority) || !is_name_token(cs_code)) return op_error(OpErrorKind::Other);

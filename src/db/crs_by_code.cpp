@@ -8,6 +8,7 @@
 #include "crs/proj_string_reader.hpp"
 #include "db/lookup_steps.hpp"
 #include "db/proj_text.hpp"
+#include "db/row_texts.hpp"
 
 namespace meridra::db {
 namespace {
@@ -74,13 +75,11 @@ struct ProjectedUnit {
 // The linear unit of a projected CRS: that of the first axis of its coordinate system.
 engine::OpResult<ProjectedUnit> projected_unit(const CrsDatabase& db, std::string_view authority,
                                                std::string_view code) {
-  engine::OpResult<SqlRows> cs = db.query("SELECT coordinate_system_auth_name, coordinate_system_code FROM "
-                                          "projected_crs WHERE auth_name='" +
-                                          std::string(authority) + "' AND " + code_predicate("code", code));
+  engine::OpResult<SqlRows> cs = db.query(projected_crs_row_sql(authority, code));
   if (!cs.ok()) return op_error(OpErrorKind::Other);
   if (cs->empty()) return ProjectedUnit{};
-  const std::optional<std::string> cs_authority = column_text(cs->front(), 0);
-  const std::optional<std::string> cs_code = column_text(cs->front(), 1);
+  const std::optional<std::string> cs_authority = column_text(cs->front(), 3);
+  const std::optional<std::string> cs_code = column_text(cs->front(), 4);
   if (!cs_authority || !cs_code || !is_code_token(*cs_authority) || !is_code_token(*cs_code)) return ProjectedUnit{};
   MERIDRA_TRY(SqlRows axes, db.query("SELECT uom_auth_name, uom_code FROM axis WHERE coordinate_system_auth_name='" +
                                      *cs_authority + "' AND " + code_predicate("coordinate_system_code", *cs_code) +

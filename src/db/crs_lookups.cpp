@@ -1,21 +1,21 @@
 #include "db/crs_lookups.hpp"
 
 #include "db/lookup_steps.hpp"
+#include "db/row_texts.hpp"
 
 namespace meridra::db {
 namespace {
 
 using engine::OpErrorKind;
 
-std::optional<std::string> first_text_of(const CrsDatabase& db, const std::string& sql) {
+std::optional<std::string> column_of_first_row(const CrsDatabase& db, const std::string& sql, std::size_t column) {
   engine::OpResult<SqlRows> rows = db.query(sql);
   if (!rows.ok() || rows->empty()) return std::nullopt;
-  return column_text(rows->front(), 0);
+  return column_text(rows->front(), column);
 }
 
 std::optional<std::string> datum_of_geodetic_crs(const CrsDatabase& db, std::string_view code) {
-  return first_text_of(db, "SELECT datum_code FROM geodetic_crs WHERE auth_name='EPSG' AND " +
-                               code_predicate("code", code));
+  return column_of_first_row(db, geodetic_crs_row_sql("EPSG", code), 2);
 }
 
 }  // namespace
@@ -23,8 +23,7 @@ std::optional<std::string> datum_of_geodetic_crs(const CrsDatabase& db, std::str
 engine::OpResult<std::optional<std::string>> query_datum_code_of_crs(const CrsDatabase& db, std::string_view code) {
   if (!is_name_token(code)) return op_error(OpErrorKind::IllegalArgValue);
   if (std::optional<std::string> datum = datum_of_geodetic_crs(db, code)) return datum;
-  const std::optional<std::string> base = first_text_of(
-      db, "SELECT geodetic_crs_code FROM projected_crs WHERE auth_name='EPSG' AND " + code_predicate("code", code));
+  const std::optional<std::string> base = column_of_first_row(db, projected_crs_row_sql("EPSG", code), 1);
   if (!base || !is_name_token(*base)) return std::optional<std::string>{};
   return datum_of_geodetic_crs(db, *base);
 }
@@ -33,11 +32,10 @@ engine::OpResult<std::optional<std::string>> query_ellipsoid_code_of_crs(const C
                                                                          std::string_view code) {
   MERIDRA_TRY(std::optional<std::string> datum, query_datum_code_of_crs(db, code));
   if (!datum || !is_name_token(*datum)) return std::optional<std::string>{};
-  engine::OpResult<SqlRows> rows = db.query("SELECT ellipsoid_code FROM geodetic_datum WHERE auth_name='EPSG' AND " +
-                                            code_predicate("code", *datum));
+  engine::OpResult<SqlRows> rows = db.query(geodetic_datum_row_sql("EPSG", *datum));
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   if (rows->empty()) return std::optional<std::string>{};
-  return column_text(rows->front(), 0);
+  return column_text(rows->front(), 1);
 }
 
 engine::OpResult<std::vector<std::string>> query_geodetic_crs_codes_of_datum(const CrsDatabase& db,

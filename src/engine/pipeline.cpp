@@ -1,6 +1,8 @@
 #include "engine/pipeline.hpp"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "engine/core/coord_stack.hpp"
@@ -34,8 +36,21 @@ std::string Pipeline::fmt() const {
 
 namespace {
 
+// Bit 63 of (bits & exponent) + 2^52 is set exactly when the exponent field is all ones: an infinity or
+// a NaN. One integer sum per value, without a branch, tells whether a block holds any.
+inline std::uint64_t non_finite_bit(double v) {
+  constexpr std::uint64_t kExponent = 0x7ff0000000000000, kUnit = 0x0010000000000000;
+  return (std::bit_cast<std::uint64_t>(v) & kExponent) + kUnit;
+}
+
 // A value that is no longer finite ends the run as "no result", not as an error.
 [[gnu::always_inline]] inline void finish_non_finite(CoordBlock& b) {
+  const double* x = b.x;
+  const double* y = b.y;
+  const double* z = b.z;
+  std::uint64_t any = 0;
+  for (std::size_t i = 0; i < b.n; ++i) any |= non_finite_bit(x[i]) | non_finite_bit(y[i]) | non_finite_bit(z[i]);
+  if ((any >> 63) == 0) return;
   for (std::size_t i = 0; i < b.n; ++i) {
     if (b.active(i) && !(std::isfinite(b.x[i]) && std::isfinite(b.y[i]) && std::isfinite(b.z[i]))) {
       b.set(i, kAllInfinite);

@@ -47,17 +47,12 @@ std::string ExactTmerc::fmt() const {
 
 engine::OpError ExactTmerc::block_error() { return outside_domain(); }
 
-// Blocks of fewer points than a vector holds take the one-lane kernel: same bits, less work.
-namespace {
-const TmercKernels& kernels_for(std::size_t n) { return n < 4 ? lanes1::kTmercKernels : tmerc_kernels(); }
-}  // namespace
-
 void ExactTmerc::fwd_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
-  kernels_for(n).fwd(*this, x, y, state, n, failed);
+  kTmercLevels.for_block(n).fwd(*this, x, y, state, n, failed);
 }
 
 void ExactTmerc::inv_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
-  kernels_for(n).inv(*this, x, y, state, n, failed);
+  kTmercLevels.for_block(n).inv(*this, x, y, state, n, failed);
 }
 
 OpResult<Coord2> ExactTmerc::fwd(Coord2 lp) const {

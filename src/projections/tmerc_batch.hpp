@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/simd/simd_level.hpp"
+
 namespace meridra::projections {
 
 // ExactTmerc's constants, what the kernels read (ExactTmerc is one, so a call copies nothing).
@@ -23,18 +25,13 @@ struct ExactTmercCoeffs {
 // alone; failed[i] becomes 1 for an active point outside the domain of the series, else 0.
 using TmercKernel = void (*)(const ExactTmercCoeffs& k, double* x, double* y, std::uint8_t* state, std::size_t n,
                              std::uint8_t* failed);
-
-struct TmercKernels {
-  TmercKernel fwd;
-  TmercKernel inv;
-};
+using TmercKernels = engine::simd::KernelPair<TmercKernel>;
 
 namespace lanes1 { extern const TmercKernels kTmercKernels; }
 namespace lanes4 { extern const TmercKernels kTmercKernels; }
 namespace lanes8 { extern const TmercKernels kTmercKernels; }
 
-// The kernels of the best level of this processor (by_level: scalar, AVX2, AVX-512).
-const TmercKernels& tmerc_kernels();
-const TmercKernels* tmerc_kernels_by_level(int level);
+inline constexpr engine::simd::LevelTable<TmercKernels> kTmercLevels{&lanes1::kTmercKernels, &lanes4::kTmercKernels,
+                                                                    &lanes8::kTmercKernels};
 
 }  // namespace meridra::projections

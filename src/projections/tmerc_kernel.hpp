@@ -109,12 +109,12 @@ inline void exact_inv(const ExactTmercCoeffs& k, V& x, V& y, M& bad) {
 
 inline void exact_fwd_block(const ExactTmercCoeffs& k, double* x, double* y, std::uint8_t* state, std::size_t n,
                             std::uint8_t* failed) {
-  run_xy(x, y, state, n, failed, [&k](V& a, V& b, M& bad) { exact_fwd(k, a, b, bad); });
+  run_lanes({x, y}, state, n, failed, [&k](V (&v)[2], M& bad) { exact_fwd(k, v[0], v[1], bad); });
 }
 
 inline void exact_inv_block(const ExactTmercCoeffs& k, double* x, double* y, std::uint8_t* state, std::size_t n,
                             std::uint8_t* failed) {
-  run_xy(x, y, state, n, failed, [&k](V& a, V& b, M& bad) { exact_inv(k, a, b, bad); });
+  run_lanes({x, y}, state, n, failed, [&k](V (&v)[2], M& bad) { exact_inv(k, v[0], v[1], bad); });
 }
 
 extern const TmercKernels kTmercKernels;

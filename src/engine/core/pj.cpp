@@ -12,6 +12,25 @@ constexpr double kInf = HUGE_VAL;
 
 double wrap_about(double center, double x) { return center + wrap_longitude(x - center); }
 
+// The numbers of a step's frames, copied out of the Pj: the loops store doubles, which the compiler must
+// otherwise assume may change the Pj's own, and would read them again for every point.
+struct Frame {
+  double a, ra, x0, y0, z0;
+  double fr_meter, to_meter, vfr_meter, vto_meter;
+  double from_greenwich, lam0;
+  double es, one_es, rone_es;
+  double wrap_center;
+  bool has_wrap_center, over, geoc;
+  IoUnits left, right;
+
+  explicit Frame(const Pj& pj)
+      : a(pj.ellipsoid.a), ra(pj.ellipsoid.ra), x0(pj.x0), y0(pj.y0), z0(pj.z0), fr_meter(pj.fr_meter),
+        to_meter(pj.to_meter), vfr_meter(pj.vfr_meter), vto_meter(pj.vto_meter), from_greenwich(pj.from_greenwich),
+        lam0(pj.lam0), es(pj.ellipsoid.es), one_es(pj.ellipsoid.one_es), rone_es(pj.ellipsoid.rone_es),
+        wrap_center(pj.lon_wrap_center.value_or(0.0)), has_wrap_center(pj.lon_wrap_center.has_value()),
+        over(pj.over), geoc(pj.geoc), left(pj.left), right(pj.right) {}
+};
+
 // The step frames, one point at a time: what the block road runs in its loops and the point road runs
 // once, so both give the same bits. A point given with a +inf coordinate comes out all infinite, as "no
 // result", and takes no further part.
@@ -24,75 +43,69 @@ enum class Entry { Run, Finished, Failed };
 }
 
 // Geographic input: the latitude checked and clamped, the longitude taken about the central meridian.
-[[gnu::always_inline]] inline Entry enter_fwd(const Pj& pj, double& x, double& y, double& z, double& t) {
+[[gnu::always_inline]] inline Entry enter_fwd(const Frame& f, double& x, double& y, double& z, double& t) {
   if (finish_infinite(x, y, z, t)) return Entry::Finished;
-  if (pj.left != IoUnits::Radians) return Entry::Run;
+  if (f.left != IoUnits::Radians) return Entry::Run;
   if (std::fabs(y) - kHalfPi > 1e-12 || std::fabs(x) > 10) return Entry::Failed;
   y = std::clamp(y, -kHalfPi, kHalfPi);
-  if (pj.geoc && pj.ellipsoid.es != 0 && std::fabs(y) < 1.5707963257948965) {
-    y = std::atan(std::tan(y) * pj.ellipsoid.rone_es);
-  }
-  if (pj.over) {
-    x = x - pj.from_greenwich - pj.lam0;
+  if (f.geoc && f.es != 0 && std::fabs(y) < 1.5707963257948965) y = std::atan(std::tan(y) * f.rone_es);
+  if (f.over) {
+    x = x - f.from_greenwich - f.lam0;
   } else {
-    x = wrap_longitude(wrap_longitude(x) - pj.from_greenwich - pj.lam0);
+    x = wrap_longitude(wrap_longitude(x) - f.from_greenwich - f.lam0);
   }
   return Entry::Run;
 }
 
 template <IoUnits R>
-[[gnu::always_inline]] inline void leave_fwd(const Pj& pj, double& x, double& y, double& z) {
+[[gnu::always_inline]] inline void leave_fwd(const Frame& f, double& x, double& y, double& z) {
   if constexpr (R == IoUnits::Classic) {
-    const double a = pj.ellipsoid.a;
-    x = pj.fr_meter * (pj.x0 + a * x);
-    y = pj.fr_meter * (pj.y0 + a * y);
-    z = (pj.z0 + z) * pj.vfr_meter;
+    x = f.fr_meter * (f.x0 + f.a * x);
+    y = f.fr_meter * (f.y0 + f.a * y);
+    z = (f.z0 + z) * f.vfr_meter;
   } else if constexpr (R == IoUnits::Projected) {
-    x = pj.fr_meter * (pj.x0 + x);
-    y = pj.fr_meter * (pj.y0 + y);
-    z = (pj.z0 + z) * pj.vfr_meter;
+    x = f.fr_meter * (f.x0 + x);
+    y = f.fr_meter * (f.y0 + y);
+    z = (f.z0 + z) * f.vfr_meter;
   } else if constexpr (R == IoUnits::Cartesian) {
-    x *= pj.fr_meter;
-    y *= pj.fr_meter;
-    z *= pj.fr_meter;
+    x *= f.fr_meter;
+    y *= f.fr_meter;
+    z *= f.fr_meter;
   } else if constexpr (R == IoUnits::Radians) {
-    z = (pj.z0 + z) * pj.vfr_meter;
-    if (pj.lon_wrap_center) {
-      x = wrap_about(*pj.lon_wrap_center, x);
-    } else if (!pj.over) {
+    z = (f.z0 + z) * f.vfr_meter;
+    if (f.has_wrap_center) {
+      x = wrap_about(f.wrap_center, x);
+    } else if (!f.over) {
       x = wrap_longitude(x);
     }
   }
 }
 
 template <IoUnits R>
-[[gnu::always_inline]] inline Entry enter_inv(const Pj& pj, double& x, double& y, double& z, double& t) {
+[[gnu::always_inline]] inline Entry enter_inv(const Frame& f, double& x, double& y, double& z, double& t) {
   if (finish_infinite(x, y, z, t)) return Entry::Finished;
   if constexpr (R == IoUnits::Classic) {
-    const double ra = pj.ellipsoid.ra;
-    x = (x * pj.to_meter - pj.x0) * ra;
-    y = (y * pj.to_meter - pj.y0) * ra;
-    z = z * pj.vto_meter - pj.z0;
+    x = (x * f.to_meter - f.x0) * f.ra;
+    y = (y * f.to_meter - f.y0) * f.ra;
+    z = z * f.vto_meter - f.z0;
   } else if constexpr (R == IoUnits::Projected) {
-    x = x * pj.to_meter - pj.x0;
-    y = y * pj.to_meter - pj.y0;
-    z = z * pj.vto_meter - pj.z0;
+    x = x * f.to_meter - f.x0;
+    y = y * f.to_meter - f.y0;
+    z = z * f.vto_meter - f.z0;
   } else if constexpr (R == IoUnits::Cartesian) {
-    x *= pj.to_meter;
-    y *= pj.to_meter;
-    z *= pj.to_meter;
+    x *= f.to_meter;
+    y *= f.to_meter;
+    z *= f.to_meter;
   } else if constexpr (R == IoUnits::Radians) {
-    z = z * pj.vto_meter - pj.z0;
+    z = z * f.vto_meter - f.z0;
   }
   return Entry::Run;
 }
 
-[[gnu::always_inline]] inline void leave_inv(const Pj& pj, double& x, double& y) {
-  x = x + pj.from_greenwich + pj.lam0;
-  if (!pj.over) x = wrap_longitude(x);
-  if (pj.geoc && pj.ellipsoid.es != 0 && std::fabs(y) < 1.5707963257948965) {
-    y = std::atan(std::tan(y) * pj.ellipsoid.one_es);
-  }
+[[gnu::always_inline]] inline void leave_inv(const Frame& f, double& x, double& y) {
+  x = x + f.from_greenwich + f.lam0;
+  if (!f.over) x = wrap_longitude(x);
+  if (f.geoc && f.es != 0 && std::fabs(y) < 1.5707963257948965) y = std::atan(std::tan(y) * f.one_es);
 }
 
 // Runs f.template operator()<R>() for the unit kind u, so that the loops are compiled once per kind.
@@ -108,43 +121,63 @@ template <class F>
   }
 }
 
+// A block's arrays as local pointers, which the stores of the loops cannot change (through the block
+// they would be read again after every store of a point state).
+struct Arrays {
+  double* x;
+  double* y;
+  double* z;
+  double* t;
+  PointState* state;
+  std::size_t n;
+  explicit Arrays(const CoordBlock& b) : x(b.x), y(b.y), z(b.z), t(b.t), state(b.state), n(b.n) {}
+  bool active(std::size_t i) const { return state[i] == PointState::Active; }
+};
+
 OpError invalid_coord() { return OpError(OpErrorKind::InvalidCoord); }
 
 // The frames over the whole block: a loop that prepares the points for the operation, the operation's
 // own loop, and a loop that finishes its results.
 void framed_fwd(const Pj& pj, CoordBlock& b) {
-  for (std::size_t i = 0; i < b.n; ++i) {
-    if (!b.active(i)) continue;
-    switch (enter_fwd(pj, b.x[i], b.y[i], b.z[i], b.t[i])) {
-      case Entry::Run: break;
-      case Entry::Finished: b.state[i] = PointState::Finished; break;
-      case Entry::Failed: b.fail(i, invalid_coord()); break;
+  const Frame f(pj);
+  {
+    const Arrays a(b);
+    for (std::size_t i = 0; i < a.n; ++i) {
+      if (!a.active(i)) continue;
+      switch (enter_fwd(f, a.x[i], a.y[i], a.z[i], a.t[i])) {
+        case Entry::Run: break;
+        case Entry::Finished: a.state[i] = PointState::Finished; break;
+        case Entry::Failed: b.fail(i, invalid_coord()); break;
+      }
     }
   }
   pj.operation->fwd_block(b);
   // Metres stay metres: a product by exactly 1 changes no value, so that loop is left out.
-  if (pj.right == IoUnits::Cartesian && pj.fr_meter == 1.0) return;
-  on_units(pj.right, [&]<IoUnits R>() {
+  if (f.right == IoUnits::Cartesian && f.fr_meter == 1.0) return;
+  const Arrays a(b);
+  on_units(f.right, [&]<IoUnits R>() {
     if constexpr (R != IoUnits::Whatever) {
-      for (std::size_t i = 0; i < b.n; ++i) {
-        if (b.active(i)) leave_fwd<R>(pj, b.x[i], b.y[i], b.z[i]);
+      for (std::size_t i = 0; i < a.n; ++i) {
+        if (a.active(i)) leave_fwd<R>(f, a.x[i], a.y[i], a.z[i]);
       }
     }
   });
 }
 
 void framed_inv(const Pj& pj, CoordBlock& b) {
-  on_units(pj.right, [&]<IoUnits R>() {
-    for (std::size_t i = 0; i < b.n; ++i) {
-      if (b.active(i) && enter_inv<R>(pj, b.x[i], b.y[i], b.z[i], b.t[i]) == Entry::Finished) {
-        b.state[i] = PointState::Finished;
+  const Frame f(pj);
+  const Arrays a(b);
+  on_units(f.right, [&]<IoUnits R>() {
+    for (std::size_t i = 0; i < a.n; ++i) {
+      if (a.active(i) && enter_inv<R>(f, a.x[i], a.y[i], a.z[i], a.t[i]) == Entry::Finished) {
+        a.state[i] = PointState::Finished;
       }
     }
   });
   pj.operation->inv_block(b);
-  if (pj.left != IoUnits::Radians) return;
-  for (std::size_t i = 0; i < b.n; ++i) {
-    if (b.active(i)) leave_inv(pj, b.x[i], b.y[i]);
+  if (f.left != IoUnits::Radians) return;
+  for (std::size_t i = 0; i < a.n; ++i) {
+    if (a.active(i)) leave_inv(f, a.x[i], a.y[i]);
   }
 }
 
@@ -160,24 +193,26 @@ void bypass_fwd(const Pj& pj, CoordBlock& b) {
 // The same three roads for one point. A framed step never holds a pipeline (pipelines are bypassed), so
 // its operation finishes no point of its own: what it returns goes on through the frame, as in the loop.
 OpResult<Coord4> framed_fwd_point(const Pj& pj, Coord4 c) {
-  switch (enter_fwd(pj, c.x, c.y, c.z, c.t)) {
+  const Frame f(pj);
+  switch (enter_fwd(f, c.x, c.y, c.z, c.t)) {
     case Entry::Run: break;
     case Entry::Finished: return c;
     case Entry::Failed: return common::Err{invalid_coord()};
   }
   MERIDRA_TRY(c, pj.operation->fwd4d(c));
-  on_units(pj.right, [&]<IoUnits R>() {
-    if constexpr (R != IoUnits::Whatever) leave_fwd<R>(pj, c.x, c.y, c.z);
+  on_units(f.right, [&]<IoUnits R>() {
+    if constexpr (R != IoUnits::Whatever) leave_fwd<R>(f, c.x, c.y, c.z);
   });
   return c;
 }
 
 OpResult<Coord4> framed_inv_point(const Pj& pj, Coord4 c) {
+  const Frame f(pj);
   Entry entry = Entry::Run;
-  on_units(pj.right, [&]<IoUnits R>() { entry = enter_inv<R>(pj, c.x, c.y, c.z, c.t); });
+  on_units(f.right, [&]<IoUnits R>() { entry = enter_inv<R>(f, c.x, c.y, c.z, c.t); });
   if (entry == Entry::Finished) return c;
   MERIDRA_TRY(c, pj.operation->inv4d(c));
-  if (pj.left == IoUnits::Radians) leave_inv(pj, c.x, c.y);
+  if (f.left == IoUnits::Radians) leave_inv(f, c.x, c.y);
   return c;
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/core/simd/simd_level.hpp"
+
 namespace meridra::transformations {
 
 // The ellipsoid's constants as plain numbers, what the kernels read.
@@ -16,19 +18,14 @@ struct CartCoeffs {
 // In place on n points: (lam, phi, h) <-> (X, Y, Z); points whose state is not 0 are left alone.
 using CartKernel = void (*)(const CartCoeffs& k, double* x, double* y, double* z, const std::uint8_t* state,
                             std::size_t n);
-
-struct CartKernels {
-  CartKernel to_cartesian;
-  CartKernel to_geodetic;
-};
+// fwd: geodetic -> cartesian; inv: cartesian -> geodetic.
+using CartKernels = engine::simd::KernelPair<CartKernel>;
 
 namespace lanes1 { extern const CartKernels kCartKernels; }
 namespace lanes4 { extern const CartKernels kCartKernels; }
 namespace lanes8 { extern const CartKernels kCartKernels; }
 
-// The kernels of a level (0 scalar, 1 AVX2, 2 AVX-512; none when this processor lacks it), and the
-// ones for a block of n points: the best level, or the one-lane kernel for fewer points than a vector.
-const CartKernels* cart_kernels_by_level(int level);
-const CartKernels& cart_kernels_for(std::size_t n);
+inline constexpr engine::simd::LevelTable<CartKernels> kCartLevels{&lanes1::kCartKernels, &lanes4::kCartKernels,
+                                                                  &lanes8::kCartKernels};
 
 }  // namespace meridra::transformations

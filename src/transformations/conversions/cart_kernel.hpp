@@ -78,12 +78,12 @@ inline void to_geodetic(const CartCoeffs& k, V& X, V& Y, V& Z) {
 
 inline void to_cartesian_block(const CartCoeffs& k, double* x, double* y, double* z, const std::uint8_t* state,
                                std::size_t n) {
-  run_xyz(x, y, z, state, n, [&k](V& a, V& b, V& c) { to_cartesian(k, a, b, c); });
+  run_lanes({x, y, z}, state, n, nullptr, [&k](V (&v)[3], M&) { to_cartesian(k, v[0], v[1], v[2]); });
 }
 
 inline void to_geodetic_block(const CartCoeffs& k, double* x, double* y, double* z, const std::uint8_t* state,
                               std::size_t n) {
-  run_xyz(x, y, z, state, n, [&k](V& a, V& b, V& c) { to_geodetic(k, a, b, c); });
+  run_lanes({x, y, z}, state, n, nullptr, [&k](V (&v)[3], M&) { to_geodetic(k, v[0], v[1], v[2]); });
 }
 
 extern const CartKernels kCartKernels;

@@ -28,11 +28,11 @@ Coord3 one_point(CartKernel kernel, const engine::Ellipsoid& ell, Coord3 c) noex
 }  // namespace
 
 Coord3 geodetic_to_cartesian(double lam, double phi, double h, const engine::Ellipsoid& ell) noexcept {
-  return one_point(cart_kernels_for(1).to_cartesian, ell, Coord3{lam, phi, h});
+  return one_point(kCartLevels.for_block(1).fwd, ell, Coord3{lam, phi, h});
 }
 
 Coord3 cartesian_to_geodetic(double X, double Y, double Z, const engine::Ellipsoid& ell) noexcept {
-  return one_point(cart_kernels_for(1).to_geodetic, ell, Coord3{X, Y, Z});
+  return one_point(kCartLevels.for_block(1).inv, ell, Coord3{X, Y, Z});
 }
 
 engine::OpResult<Coord2> CartesianConversion::fwd(Coord2 c) const {
@@ -58,11 +58,11 @@ engine::OpResult<Coord4> CartesianConversion::inv4d(Coord4 c) const {
   return Coord4{r.x, r.y, r.z, c.t};
 }
 void CartesianConversion::fwd_block(engine::CoordBlock& b) const {
-  cart_kernels_for(b.n).to_cartesian(coeffs_of(ell), b.x, b.y, b.z, reinterpret_cast<const std::uint8_t*>(b.state),
+  kCartLevels.for_block(b.n).fwd(coeffs_of(ell), b.x, b.y, b.z, reinterpret_cast<const std::uint8_t*>(b.state),
                                      b.n);
 }
 void CartesianConversion::inv_block(engine::CoordBlock& b) const {
-  cart_kernels_for(b.n).to_geodetic(coeffs_of(ell), b.x, b.y, b.z, reinterpret_cast<const std::uint8_t*>(b.state),
+  kCartLevels.for_block(b.n).inv(coeffs_of(ell), b.x, b.y, b.z, reinterpret_cast<const std::uint8_t*>(b.state),
                                     b.n);
 }
 

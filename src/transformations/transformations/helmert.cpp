@@ -69,7 +69,10 @@ void Helmert::prepare() noexcept {
   const auto negative_zero = [](double v) { return v == 0.0 && std::signbit(v); };
   constant_epoch_ = no_rates && !fourparam && std::fabs(t_epoch) < 1e200 && !negative_zero(xyz_0[0]) &&
                     !negative_zero(xyz_0[1]) && !negative_zero(xyz_0[2]);
-  if (constant_epoch_) epoch_0_ = AtEpoch{xyz_0, scale_0, theta_0};
+  if (constant_epoch_) {
+    epoch_0_ = AtEpoch{xyz_0, scale_0, theta_0};
+    coeffs_0_ = HelmertCoeffs{xyz_0, refp, matrix_0_, 1.0 + scale_0 * 1e-6, no_rotation && scale_0 == 0.0};
+  }
 }
 
 Helmert::AtEpoch Helmert::at(double dt) const noexcept {
@@ -132,32 +135,31 @@ engine::OpResult<Coord4> Helmert::inv4d(Coord4 c) const {
   return Coord4{r[0], r[1], r[2], c.t};
 }
 
-// The block forms run the same per-point formulas in one loop, without a call and a result per point;
-// parameters fixed at the reference epoch are read once.
+// The block forms: at a constant epoch the kernels, which evaluate forward_at and inverse_at in the same
+// order; otherwise the point formulas in one loop, without a call and a result per point.
 namespace {
 
-template <class At, class General>
-void each_point(engine::CoordBlock& b, bool constant, At at_epoch, General general) {
+template <class General>
+void each_point(engine::CoordBlock& b, General general) {
   for (std::size_t i = 0; i < b.n; ++i) {
     if (!b.active(i)) continue;
-    const Vec3 v{b.x[i], b.y[i], b.z[i]};
-    const Vec3 r = constant ? at_epoch(v) : general(v, b.t[i]);
+    const Vec3 r = general(Vec3{b.x[i], b.y[i], b.z[i]}, b.t[i]);
     b.x[i] = r[0], b.y[i] = r[1], b.z[i] = r[2];
   }
 }
 
+const std::uint8_t* states_of(const engine::CoordBlock& b) { return reinterpret_cast<const std::uint8_t*>(b.state); }
+
 }  // namespace
 
 void Helmert::fwd_block(engine::CoordBlock& b) const {
-  each_point(
-      b, constant_epoch_ && constant_matrix_, [this](const Vec3& v) { return forward_at(epoch_0_, &matrix_0_, v); },
-      [this](const Vec3& v, double t) { return forward(v, dt_of(t)); });
+  if (constant_epoch_) return kHelmertLevels.for_block(b.n).fwd(coeffs_0_, b.x, b.y, b.z, states_of(b), b.n);
+  each_point(b, [this](const Vec3& v, double t) { return forward(v, dt_of(t)); });
 }
 
 void Helmert::inv_block(engine::CoordBlock& b) const {
-  each_point(
-      b, constant_epoch_ && constant_matrix_, [this](const Vec3& v) { return inverse_at(epoch_0_, &matrix_0_, v); },
-      [this](const Vec3& v, double t) { return inverse(v, dt_of(t)); });
+  if (constant_epoch_) return kHelmertLevels.for_block(b.n).inv(coeffs_0_, b.x, b.y, b.z, states_of(b), b.n);
+  each_point(b, [this](const Vec3& v, double t) { return inverse(v, dt_of(t)); });
 }
 
 std::string Helmert::fmt() const {

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "engine/core/coord_operation.hpp"
+#include "transformations/transformations/helmert_batch.hpp"
 #include "transformations/setup.hpp"
 
 namespace meridra::transformations {
@@ -62,6 +63,7 @@ struct Helmert final : engine::CoordOperation {
   bool constant_epoch_ = false;
   Mat3 matrix_0_{};
   AtEpoch epoch_0_{};
+  HelmertCoeffs coeffs_0_{};  // for the kernels, when the epoch is constant
 };
 
 // Kind MissingParam for a missing `convention` where rotations need one; kind IllegalArgValue for a bad `s`, a true

@@ -143,6 +143,8 @@ TEST(BatchRoad, PipelinesGiveTheSameOutcomesOnBothRoads) {
   const char* const pipelines[] = {
       "+proj=pipeline +step +proj=cart +ellps=GRS80 +step +proj=helmert +x=-81.07 +y=-89.36 +z=-115.75 "
       "+rx=0.485 +ry=0.024 +rz=0.413 +s=-0.54 +convention=position_vector +step +inv +proj=cart +ellps=intl",
+      "+proj=pipeline +step +proj=cart +ellps=GRS80 +step +proj=helmert +x=5 +y=-3 +z=100 +step +inv +proj=cart "
+      "+ellps=GRS80",
       "+proj=pipeline +step +proj=utm +zone=32 +ellps=GRS80",
       "+proj=pipeline +step +proj=push +v_3 +step +proj=cart +ellps=GRS80 +step +proj=helmert +z=100 "
       "+step +inv +proj=cart +ellps=GRS80 +step +proj=pop +v_3",
@@ -191,13 +193,13 @@ TEST(BatchRoad, KernelsOfEveryLevelAgree) {
     std::vector<std::uint8_t> state(n, 0), failed(n, 0);
     state[9] = 1;
     std::vector<double> rx = x0, ry = y0;
-    const TmercKernels* scalar = tmerc_kernels_by_level(0);
+    const TmercKernels* scalar = kTmercLevels.by_level(0);
     const ExactTmercCoeffs& coeffs = *tm;
     (inverse ? scalar->inv : scalar->fwd)(coeffs, rx.data(), ry.data(), state.data(), n, failed.data());
     EXPECT_EQ(failed[5], inverse ? 0 : 1);
     EXPECT_EQ(rx[9], x0[9]);
     for (int level = 1; level <= 2; ++level) {
-      const TmercKernels* k = tmerc_kernels_by_level(level);
+      const TmercKernels* k = kTmercLevels.by_level(level);
       if (k == nullptr) continue;
       std::vector<double> vx = x0, vy = y0;
       std::vector<std::uint8_t> vfailed(n, 0);

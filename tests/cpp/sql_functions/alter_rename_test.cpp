@@ -92,6 +92,14 @@ TEST(AlterRename, Column) {
             "T:index | T:sqlite_autoindex_t_1 | T:t | I:3 | NULL");
   EXPECT_EQ(rename_column(schema_row("view", "v", "t", 0, T("CREATE VIEW v AS SELECT a FROM t")), "t", "a", "b"),
             "T:view | T:v | T:t | I:0 | T:CREATE VIEW v AS SELECT a FROM t");
+  // The key constraints and foreign keys that name the column follow it (left behind, the definition no
+  // longer loaded); a foreign key into another table keeps that table's column names.
+  EXPECT_EQ(rename_column(schema_row("table", "t", "t", 2,
+                                     T("CREATE TABLE t(a, b, c REFERENCES t(A), e REFERENCES o(a), UNIQUE(b, \"a\"), "
+                                       "PRIMARY KEY(a), FOREIGN KEY(a) REFERENCES o(a))")),
+                          "t", "a", "z"),
+            "T:table | T:t | T:t | I:2 | T:CREATE TABLE t (z, b, c REFERENCES t (z), e REFERENCES o (a), UNIQUE (b, z), "
+            "PRIMARY KEY (z), FOREIGN KEY (z) REFERENCES o (a))");
 }
 
 TEST(AlterRename, MalformedRows) {

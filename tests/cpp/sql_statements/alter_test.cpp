@@ -76,6 +76,31 @@ TEST_F(Altered, DropColumnRewritesEveryRow) {
   EXPECT_EQ(rows_text(db.table_rows("it's")), "1|1");
 }
 
+// A CHECK that names a column keeps it: dropping it would leave the table's definition naming a column
+// that is gone (every later write would fail). A column's own CHECK goes with it.
+TEST_F(Altered, DropColumnKeepsColumnsThatAChecksNames) {
+  db.exec_ok("CREATE TABLE k(a CHECK (a > 0), b CHECK (b > a), c, d CHECK (d > 0), CHECK (c < 10))");
+  EXPECT_EQ(db.exec_error("ALTER TABLE k DROP COLUMN a"), "Parse error: cannot drop column \"a\": used by CHECK constraint b > a");
+  EXPECT_EQ(db.exec_error("ALTER TABLE k DROP COLUMN c"), "Parse error: cannot drop column \"c\": used by CHECK constraint c < 10");
+  db.exec_ok("ALTER TABLE k DROP COLUMN d; ALTER TABLE k DROP COLUMN b; INSERT INTO k VALUES (1, 2)");
+  EXPECT_EQ(db.exec_error("INSERT INTO k VALUES (-1, 2)"), "Runtime error: CHECK constraint failed: a > 0 (19)");
+  EXPECT_EQ(db.query("SELECT sql FROM sqlite_schema WHERE name = 'k'"), "'CREATE TABLE k (a CHECK (a > 0), c, CHECK (c < 10))'");
+}
+
+// A column named by the table's key constraints is renamed in them too, so the definition loads again (it
+// named a missing column and the whole database stopped opening); a CHECK that names it keeps it.
+TEST_F(Altered, RenameColumnFollowsIntoKeyConstraints) {
+  db.exec_ok("CREATE TABLE k(a, b, c CHECK (c > 0), UNIQUE(a, b), PRIMARY KEY(b)); INSERT INTO k VALUES (1, 2, 3)");
+  db.exec_ok("ALTER TABLE k RENAME COLUMN a TO x; ALTER TABLE k RENAME COLUMN b TO y");
+  EXPECT_EQ(db.exec_error("ALTER TABLE k RENAME COLUMN c TO z"),
+            "Parse error: cannot rename column \"c\": used by CHECK constraint c > 0");
+  db.reopen();
+  EXPECT_EQ(db.exec_error("INSERT INTO k VALUES (1, 2, 4)"), "Runtime error: UNIQUE constraint failed: k.y (19)");
+  db.exec_ok("INSERT INTO k VALUES (1, 3, 4)");
+  EXPECT_EQ(db.query("SELECT x, y FROM k WHERE y = 3"), "1|3");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 TEST_F(Altered, Renames) {
   db.exec_ok("CREATE TABLE other(x); CREATE VIEW v AS SELECT 1");
   EXPECT_EQ(db.exec_error("ALTER TABLE t RENAME TO other"),

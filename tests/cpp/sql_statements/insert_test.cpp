@@ -126,6 +126,21 @@ TEST(Insert, ConflictResolutions) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
+// A NULL for a NOT NULL column under OR IGNORE skips that row (it stopped the statement); under OR REPLACE
+// it takes the column's default, and without one it still stops the statement.
+TEST(Insert, NotNullUnderIgnoreAndReplace) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a UNIQUE, b NOT NULL, c INTEGER NOT NULL DEFAULT '7'); INSERT INTO t VALUES (1, 1, 1)");
+  db.exec_ok("INSERT OR IGNORE INTO t VALUES (4, 4, 4), (5, NULL, 5), (6, 6, NULL)");
+  db.exec_ok("INSERT OR REPLACE INTO t VALUES (1, 11, NULL)");
+  EXPECT_EQ(db.exec_error("INSERT OR REPLACE INTO t VALUES (8, NULL, 8)"), "Runtime error: NOT NULL constraint failed: t.b (19)");
+  EXPECT_EQ(db.query("SELECT a, b, c, typeof(c) FROM t ORDER BY a"), "1|11|7|'integer'; 4|4|4|'integer'");
+  db.exec_ok("CREATE TABLE w(k PRIMARY KEY, v NOT NULL) WITHOUT ROWID;"
+             "INSERT OR IGNORE INTO w VALUES (1, 1), (NULL, 2), (3, NULL), (4, 4)");
+  EXPECT_EQ(db.query("SELECT k, v FROM w"), "1|1; 4|4");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 TEST(Insert, ConstraintOnConflictClauses) {
   StatementDb db;
   db.exec_ok("CREATE TABLE t(a UNIQUE ON CONFLICT IGNORE, b UNIQUE ON CONFLICT REPLACE, c);"
@@ -252,6 +267,35 @@ TEST(Insert, RefusesATableWhoseIndexWasNotLoaded) {
   db.exec_ok("ALTER TABLE t ADD COLUMN b");
   EXPECT_EQ(db.exec_error("ALTER TABLE t DROP COLUMN b"),
             "Parse error: cannot modify t: its index broken could not be loaded from the schema");
+}
+
+// CHECK constraints (column and table ones, named or not) refuse a row whose value is false; NULL passes.
+// They were accepted without a look. OR IGNORE skips the row; a DO UPDATE's new row is checked too.
+TEST(Insert, CheckConstraintsRefuseTheRow) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a INTEGER CHECK (a > 0), b TEXT CONSTRAINT short CHECK (length(b) < 4),"
+             " c, CHECK (c IS NULL OR c <> a), CHECK (id < 100))");
+  const struct {
+    const char* sql;
+    const char* error;
+  } cases[] = {
+      {"INSERT INTO t VALUES (1, 5, 'x', 1)", "ok"},
+      {"INSERT INTO t VALUES (2, 0, 'x', 1)", "Runtime error: CHECK constraint failed: a > 0 (19)"},
+      {"INSERT INTO t VALUES (3, 5, 'xxxxx', 1)", "Runtime error: CHECK constraint failed: short (19)"},
+      {"INSERT INTO t VALUES (4, 5, 'x', 5)", "Runtime error: CHECK constraint failed: c IS NULL OR c <> a (19)"},
+      {"INSERT INTO t VALUES (200, 5, 'x', 1)", "Runtime error: CHECK constraint failed: id < 100 (19)"},
+      {"INSERT INTO t VALUES (5, NULL, NULL, NULL)", "ok"},
+      {"INSERT INTO t(a) VALUES ('7')", "ok"},
+      {"INSERT INTO t VALUES (7, 1, 'q', 2), (8, -1, 'q', 1)", "Runtime error: CHECK constraint failed: a > 0 (19)"},
+      {"INSERT OR IGNORE INTO t VALUES (10, -1, 'x', 1), (11, 2, 'y', 3)", "ok"},
+      {"INSERT INTO t VALUES (1, 5, 'x', 1) ON CONFLICT(id) DO UPDATE SET a = -5",
+       "Runtime error: CHECK constraint failed: a > 0 (19)"},
+      {"INSERT INTO t VALUES (1, 5, 'x', 1) ON CONFLICT(id) DO UPDATE SET a = 9", "ok"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(db.exec_error(c.sql), c.error) << c.sql;
+  EXPECT_EQ(db.query("SELECT * FROM t"), "1|9|'x'|1; 5|NULL|NULL|NULL; 6|7|NULL|NULL; 11|2|'y'|3");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
 }
 
 // A generated column's values are not computed here: a table another writer declared with one is read but

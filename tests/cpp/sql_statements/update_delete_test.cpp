@@ -78,6 +78,21 @@ TEST_F(Shop, Returning) {
   EXPECT_EQ(db.query("DELETE FROM t WHERE id = 4 RETURNING *"), "4|'w'|40|'s'");
 }
 
+// The updated row must pass the table's CHECK constraints (they were never looked at): the statement stops
+// and leaves no row changed, OR IGNORE leaves only the rows that would fail, a trigger's UPDATE is checked too.
+TEST(Update, CheckConstraints) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a INTEGER CHECK (a > 0), b, CHECK (id < 100));"
+             "INSERT INTO t VALUES (1, 5, 'x'), (2, 6, 'y'), (3, 7, 'z');"
+             "CREATE TABLE log(x); CREATE TRIGGER tr AFTER INSERT ON log BEGIN UPDATE t SET a = NEW.x WHERE id = 1; END");
+  EXPECT_EQ(db.exec_error("UPDATE t SET a = a - 6"), "Runtime error: CHECK constraint failed: a > 0 (19)");
+  EXPECT_EQ(db.exec_error("UPDATE t SET id = id + 100 WHERE id = 3"), "Runtime error: CHECK constraint failed: id < 100 (19)");
+  EXPECT_EQ(db.exec_error("INSERT INTO log VALUES (-3)"), "Runtime error: CHECK constraint failed: a > 0 (19)");
+  db.exec_ok("UPDATE OR IGNORE t SET a = a - 6");
+  EXPECT_EQ(db.query("SELECT id, a FROM t; SELECT count(*) FROM log"), "1|5; 2|6; 3|1; 0");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 TEST_F(Shop, Refusals) {
   db.exec_ok("CREATE VIEW v AS SELECT * FROM t");
   const struct {

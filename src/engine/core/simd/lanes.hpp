@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if MERIDRA_LANES != 1
 #include <immintrin.h>
@@ -128,82 +129,64 @@ inline V load(const double* p) {
 }
 inline void store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
 
-// Runs `kernel(V& x, V& y, M& failed)` over the first two coordinates of n points, kLanes at a time;
-// the last, partial group is padded with copies of its first point, so every point meets the same
-// arithmetic. Points that are not active keep their values; active points whose lane fails are marked.
-template <class Kernel>
-void run_xy(double* xs, double* ys, std::uint8_t* state, std::size_t n, std::uint8_t* failed, Kernel kernel) {
-  std::size_t i = 0;
-  for (; i + kLanes <= n; i += kLanes) {
-    V x = load(xs + i), y = load(ys + i);
-    M bad{};
-    kernel(x, y, bad);
-    std::uint8_t states[kLanes];
-    std::memcpy(states, state + i, kLanes);
-    bool all_active = true;
-    for (std::size_t k = 0; k < kLanes; ++k) all_active &= states[k] == 0;
-    if (all_active) {
-      // The common case: every lane written back as a whole.
-      store(xs + i, x);
-      store(ys + i, y);
-      for (std::size_t k = 0; k < kLanes; ++k) failed[i + k] = lane(bad, k) ? 1 : 0;
-      continue;
-    }
-    double bx[kLanes], by[kLanes];
-    store(bx, x);
-    store(by, y);
-    for (std::size_t k = 0; k < kLanes; ++k) {
-      if (state[i + k] != 0) continue;
-      xs[i + k] = bx[k];
-      ys[i + k] = by[k];
-      failed[i + k] = lane(bad, k) ? 1 : 0;
-    }
-  }
-  for (; i < n; i += kLanes) {
-    const std::size_t count = n - i < kLanes ? n - i : kLanes;
-    double bx[kLanes], by[kLanes];
-    for (std::size_t k = 0; k < kLanes; ++k) {
-      const std::size_t j = i + (k < count ? k : 0);
-      bx[k] = xs[j];
-      by[k] = ys[j];
-    }
-    V x = load(bx), y = load(by);
-    M bad{};
-    kernel(x, y, bad);
-    store(bx, x);
-    store(by, y);
-    for (std::size_t k = 0; k < count; ++k) {
-      if (state[i + k] != 0) continue;
-      xs[i + k] = bx[k];
-      ys[i + k] = by[k];
-      failed[i + k] = lane(bad, k) ? 1 : 0;
-    }
+// Whether none of kLanes point states from p on is set (every point active).
+inline bool all_active(const std::uint8_t* p) {
+  if constexpr (kLanes == 1) {
+    return *p == 0;
+  } else {
+    using Word = std::conditional_t<kLanes == 4, std::uint32_t, std::uint64_t>;
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w == 0;
   }
 }
 
-// Runs `kernel(V& x, V& y, V& z)`, which cannot fail, over three coordinates of n points as run_xy does.
-template <class Kernel>
-void run_xyz(double* xs, double* ys, double* zs, const std::uint8_t* state, std::size_t n, Kernel kernel) {
-  for (std::size_t i = 0; i < n; i += kLanes) {
-    const std::size_t count = n - i < kLanes ? n - i : kLanes;
-    double bx[kLanes], by[kLanes], bz[kLanes];
-    for (std::size_t k = 0; k < kLanes; ++k) {
-      const std::size_t j = i + (k < count ? k : 0);
-      bx[k] = xs[j];
-      by[k] = ys[j];
-      bz[k] = zs[j];
+// Runs `kernel(V (&v)[C], M& failed)` over C coordinate arrays of n points, kLanes at a time; the last,
+// partial group is padded with copies of its first point, so every point meets the same arithmetic.
+// Points that are not active keep their values; for active points failed[i] tells whether their lane
+// failed (failed may be null for kernels that cannot fail).
+template <std::size_t C, class Kernel>
+void run_lanes(double* const (&cols)[C], const std::uint8_t* state, std::size_t n, std::uint8_t* failed,
+               Kernel kernel) {
+  std::size_t i = 0;
+  // Writes the lanes of the group at i back, all of them or those of the active points.
+  const auto put = [&](V (&v)[C], M bad, std::size_t count, bool whole) {
+    if (whole) {
+      for (std::size_t c = 0; c < C; ++c) store(cols[c] + i, v[c]);
+      if (failed == nullptr) return;
+      if (!any(bad)) {
+        std::memset(failed + i, 0, kLanes);
+      } else {
+        for (std::size_t k = 0; k < kLanes; ++k) failed[i + k] = lane(bad, k) ? 1 : 0;
+      }
+      return;
     }
-    V x = load(bx), y = load(by), z = load(bz);
-    kernel(x, y, z);
-    store(bx, x);
-    store(by, y);
-    store(bz, z);
+    double b[C][kLanes];
+    for (std::size_t c = 0; c < C; ++c) store(b[c], v[c]);
     for (std::size_t k = 0; k < count; ++k) {
       if (state[i + k] != 0) continue;
-      xs[i + k] = bx[k];
-      ys[i + k] = by[k];
-      zs[i + k] = bz[k];
+      for (std::size_t c = 0; c < C; ++c) cols[c][i + k] = b[c][k];
+      if (failed != nullptr) failed[i + k] = lane(bad, k) ? 1 : 0;
     }
+  };
+  for (; i + kLanes <= n; i += kLanes) {
+    V v[C];
+    for (std::size_t c = 0; c < C; ++c) v[c] = load(cols[c] + i);
+    M bad{};
+    kernel(v, bad);
+    put(v, bad, kLanes, all_active(state + i));
+  }
+  if (i < n) {
+    const std::size_t count = n - i;
+    V v[C];
+    for (std::size_t c = 0; c < C; ++c) {
+      double b[kLanes];
+      for (std::size_t k = 0; k < kLanes; ++k) b[k] = cols[c][i + (k < count ? k : 0)];
+      v[c] = load(b);
+    }
+    M bad{};
+    kernel(v, bad);
+    put(v, bad, count, false);
   }
 }
 

@@ -17,12 +17,32 @@ SimdLevel best_level() noexcept;
 // Points per kernel call at a level: 1, 4 or 8.
 std::size_t lanes_of(SimdLevel level) noexcept;
 
-// The entry of `level` (0 scalar, 1 AVX2, 2 AVX-512) in a table of one entry per level; none for a
-// level out of range or one this processor lacks.
+// The two directions of an operation's kernel at one level.
+template <class Kernel>
+struct KernelPair {
+  Kernel fwd;
+  Kernel inv;
+};
+
+// One entry per level (the kernels of lanes1, lanes4, lanes8), and the choice among them.
 template <class T>
-const T* supported_entry(const T* const (&by_level)[3], int level) noexcept {
-  if (level < 0 || level > 2 || !level_supported(static_cast<SimdLevel>(level))) return nullptr;
-  return by_level[level];
-}
+class LevelTable {
+ public:
+  constexpr LevelTable(const T* scalar, const T* avx2, const T* avx512) noexcept : entries_{scalar, avx2, avx512} {}
+  // The entry of `level` (0 scalar, 1 AVX2, 2 AVX-512); none for a level out of range or one this
+  // processor lacks.
+  const T* by_level(int level) const noexcept {
+    if (level < 0 || level > 2 || !level_supported(static_cast<SimdLevel>(level))) return nullptr;
+    return entries_[level];
+  }
+  // The entry for a block of n points: the one-lane entry for fewer points than a vector holds (same
+  // bits, less work), else the one of the best level.
+  const T& for_block(std::size_t n) const noexcept {
+    return n < 4 ? *entries_[0] : *entries_[static_cast<int>(best_level())];
+  }
+
+ private:
+  const T* entries_[3];
+};
 
 }  // namespace meridra::engine::simd

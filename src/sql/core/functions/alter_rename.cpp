@@ -126,6 +126,43 @@ EngineResult<Value> renamed_table_sql(const Value& sql, const std::string& from,
   return malformed(kRenameTable, kExpectedCreate, text);
 }
 
+// The column lists that name the renamed column by name: the table's PRIMARY KEY and UNIQUE constraints,
+// the local columns of its foreign keys, and the referenced columns of a foreign key back to this table.
+// Left naming the old column, the stored definition would no longer load (its key would name a column the
+// table does not have).
+void rename_key_references(parser::TableBody::ColumnsAndConstraints& body, const std::string& table_key,
+                           const std::string& from_key, std::string_view to) {
+  auto rename_sorted = [&](std::vector<parser::SortedColumn>& columns) {
+    for (parser::SortedColumn& column : columns) {
+      if (auto* id = std::get_if<parser::Expr::Id>(&column.expr.v); id && normalize_ident(id->id.text) == from_key) {
+        id->id.text = sql_name(to).text;
+      }
+    }
+  };
+  auto rename_indexed = [&](std::vector<parser::IndexedColumn>& columns) {
+    for (parser::IndexedColumn& column : columns) {
+      if (normalize_ident(column.col_name.text) == from_key) column.col_name = sql_name(to);
+    }
+  };
+  auto rename_referenced = [&](parser::ForeignKeyClause& clause) {
+    if (clause.columns && normalize_ident(clause.tbl_name.text) == table_key) rename_indexed(*clause.columns);
+  };
+  for (parser::ColumnDefinition& column : body.columns) {
+    for (parser::NamedColumnConstraint& c : column.constraints) {
+      if (auto* fk = std::get_if<parser::ColumnConstraint::ForeignKey>(&c.constraint.v)) rename_referenced(fk->clause);
+    }
+  }
+  if (!body.constraints) return;
+  for (parser::NamedTableConstraint& c : *body.constraints) {
+    if (auto* pk = std::get_if<parser::TableConstraint::PrimaryKey>(&c.constraint.v)) rename_sorted(pk->columns);
+    if (auto* unique = std::get_if<parser::TableConstraint::Unique>(&c.constraint.v)) rename_sorted(unique->columns);
+    if (auto* fk = std::get_if<parser::TableConstraint::ForeignKey>(&c.constraint.v)) {
+      rename_indexed(fk->columns);
+      rename_referenced(fk->clause);
+    }
+  }
+}
+
 EngineResult<Value> renamed_column_sql(const Value& sql, const std::string& table_name, const std::string& from,
                                        const std::string& to) {
   const std::string_view text = sql.text_bytes();
@@ -147,6 +184,7 @@ EngineResult<Value> renamed_column_sql(const Value& sql, const std::string& tabl
     }
     MERIDRA_INVARIANT(target != nullptr, "column being renamed should be present");
     target->col_name = sql_name(to);
+    rename_key_references(*body, table_key, from_key, to);
     return Value::text(stmt.write_tokens());
   }
   if (auto* index = stmt.get<parser::ParsedStatement::CreateIndex>()) {

@@ -1,8 +1,8 @@
 #include "sql/core/io/system.hpp"
 
 #include <chrono>
-#include <random>
-#include <string>
+
+#include "common/os_random.hpp"
 
 namespace quorl::core {
 
@@ -14,14 +14,15 @@ WallClock system_wall_clock() {
 }
 
 EngineResult<std::uint64_t> system_random_u64() {
-  // A failing random source is reported to the caller instead of ending the process.
-  try {
-    std::random_device rd;
-    std::uint64_t v = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
-    return v;
-  } catch (const std::exception& e) {
-    return meridra::common::Err{EngineError::internal(std::string("random source failed: ") + e.what())};
+  // Straight from the operating system's source: a random_device would be built (and its source probed)
+  // on every call, which every database open and checkpoint pays for its log salts.
+  std::uint8_t bytes[8];
+  if (!meridra::common::fill_os_random(bytes)) {
+    return meridra::common::Err{EngineError::internal("random source failed")};
   }
+  std::uint64_t v = 0;
+  for (std::uint8_t b : bytes) v = (v << 8) | b;
+  return v;
 }
 
 }  // namespace quorl::core

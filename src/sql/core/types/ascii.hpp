@@ -18,6 +18,15 @@ constexpr bool equals_ignore_ascii_case(std::string_view a, std::string_view b) 
   return true;
 }
 
+// Whether `needle` occurs in `text`, ASCII letters compared without case.
+constexpr bool contains_ignore_ascii_case(std::string_view text, std::string_view needle) noexcept {
+  if (needle.size() > text.size()) return false;
+  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
+    if (equals_ignore_ascii_case(text.substr(i, needle.size()), needle)) return true;
+  }
+  return false;
+}
+
 // U+0009 to U+000D and U+0020.
 constexpr bool is_ascii_whitespace(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 

@@ -7,6 +7,7 @@
 #include "sql/core/schema/create_table_text.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/ddl/create_table.hpp"
+#include "sql/core/translate/dml/check_constraints.hpp"
 #include "sql/core/translate/ddl/identifier_text.hpp"
 #include "sql/core/translate/ddl/schema_rows.hpp"
 #include "sql/core/translate/dml/update.hpp"
@@ -169,6 +170,12 @@ EngineResult<vdbe::ProgramBuilder> drop_column(const Schema& schema, const std::
   for (const ForeignKeyDef& fk : table->foreign_keys) {
     if (std::find(fk.from_cols.begin(), fk.from_cols.end(), wanted) != fk.from_cols.end()) return refuse("FOREIGN KEY");
   }
+  // A CHECK of another column or of the table that names it would be left naming a column that is gone;
+  // the column's own CHECK goes with it.
+  MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
+  for (const CheckConstraint& check : checks) {
+    if (check.column != wanted && check_names_column(check, wanted)) return refuse("used by CHECK constraint " + check.label);
+  }
   // The rows of a WITHOUT ROWID table live in its key's index tree, which the row rewrite does not write.
   if (!table->has_rowid) return refuse("WITHOUT ROWID table");
   std::optional<std::string> sql = drop_column_from_create_sql(table->sql.empty() ? create_table_sql(*table) : table->sql, written);
@@ -211,6 +218,15 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
     }
     if (table->get_column(rename->new_name.text)) {
       return Err{EngineError::parse("duplicate column name: " + quoted(rename->new_name.text))};
+    }
+    // CHECK expressions keep their text through a rename: one naming the column would name a column that
+    // is gone, and every later write would fail.
+    MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
+    for (const CheckConstraint& check : checks) {
+      if (check_names_column(check, normalize_ident(rename->old_name.text))) {
+        return Err{EngineError::parse("cannot rename column " + quoted(rename->old_name.text) + ": used by CHECK constraint " +
+                                      check.label)};
+      }
     }
     return rewrite_schema_rows(schema, db, AlterTableFuncKind::RenameColumn,
                                {written, rename->old_name.text, rename->new_name.text}, std::move(b));

@@ -1,5 +1,6 @@
 #include "sql/core/translate/dml/returning.hpp"
 
+#include "sql/core/translate/dml/row_register_binding.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/planner/binding.hpp"
 #include "sql/parser/ast/copy.hpp"
@@ -41,23 +42,11 @@ EngineResult<std::vector<ResultSetColumn>> bind_returning(const Schema& schema, 
 EngineStatus emit_returning_row(vdbe::ProgramBuilder& b, const TableReferences& refs, const JoinedTable& target,
                                 const std::vector<ResultSetColumn>& columns, std::size_t rowid_reg,
                                 std::size_t first_column, ExprEnv& env) {
-  auto& cache = env.cached_exprs;
-  const std::size_t kept = cache.size();
-  const auto& table_columns = target.table.column_list();
-  for (std::size_t i = 0; i < table_columns.size(); ++i) {
-    const bool alias = table_columns[i].is_rowid_alias;
-    cache.emplace_back(Expr{Expr::Column{std::nullopt, target.internal_id, i, alias}}, alias ? rowid_reg : first_column + i);
-  }
-  cache.emplace_back(Expr{Expr::RowId{std::nullopt, target.internal_id}}, rowid_reg);
   const std::size_t first = b.alloc_registers(columns.size());
-  for (std::size_t j = 0; j < columns.size(); ++j) {
-    EngineResult<std::size_t> r = translate_expr(b, &refs, columns[j].expr, first + j, env);
-    if (!r.ok()) {
-      cache.erase(cache.begin() + static_cast<std::ptrdiff_t>(kept), cache.end());
-      return Err{std::move(r).error()};
-    }
+  {
+    const RowRegisterBinding row(env, target, rowid_reg, first_column);
+    for (std::size_t j = 0; j < columns.size(); ++j) MERIDRA_CHECK(translate_expr(b, &refs, columns[j].expr, first + j, env));
   }
-  cache.erase(cache.begin() + static_cast<std::ptrdiff_t>(kept), cache.end());
   b.emit_insn(insn::ResultRow{.start_reg = first, .count = columns.size()});
   return Unit{};
 }

@@ -6,6 +6,7 @@
 #include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/emitter/table_cursors.hpp"
 #include "sql/core/translate/emitter/write_statements.hpp"
+#include "sql/core/translate/dml/check_constraints.hpp"
 #include "sql/core/translate/dml/index_key.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
 #include "sql/core/translate/expr/condition.hpp"
@@ -159,6 +160,17 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
   if (bt) {
     // The new values are stored as the columns' affinities make them, as an INSERT would store them.
     b.emit_insn(insn::Affinity{.start_reg = c, .count = n, .affinities = affinity_string(cols)});
+    // The new row must pass the table's CHECK constraints; OR IGNORE leaves a row that does not.
+    MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*bt));
+    if (!checks.empty()) {
+      using R = parser::ResolveType;
+      MERIDRA_CHECK(bind_check_constraints(checks, *ctx.resolver.schema, plan.table_references));
+      std::optional<BranchOffset> skip;
+      if (plan.or_conflict == R::Ignore) skip = labels.next_row;
+      const bool savepoint = b.nesting_depth == 0 && (!plan.or_conflict || *plan.or_conflict == R::Rollback ||
+                                                      *plan.or_conflict == R::Abort);
+      MERIDRA_CHECK(emit_check_constraints(b, plan.table_references, checks, rowid_now, c, ctx.resolver, skip, savepoint));
+    }
   }
   for (auto& target : indexes) {
     const Index& idx = *target.index;

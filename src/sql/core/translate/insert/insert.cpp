@@ -1,5 +1,6 @@
 #include "sql/core/translate/insert/insert.hpp"
 
+#include "sql/core/translate/dml/check_constraints.hpp"
 #include "sql/core/translate/dml/returning.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
@@ -119,14 +120,18 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
     }
   }
 
-  // RETURNING is bound against the target as a table of this statement.
-  TableReferences returning_refs;
+  // RETURNING and the CHECK constraints are bound against the target as a table of this statement.
+  TableReferences target_refs;
   std::vector<ResultSetColumn> returning;
-  if (stmt.returning) {
+  MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
+  if (stmt.returning || !checks.empty()) {
     JoinedTable target{AccessOperation{AccessOperation::Scan{}}, Table::btree(table), written,
                        parser::TableReferenceId{b.next_table_reference_id++}, std::nullopt, {}};
-    returning_refs.push_joined_table(std::move(target));
-    MERIDRA_TRY(auto bound, bind_returning(schema, returning_refs, *stmt.returning));
+    target_refs.push_joined_table(std::move(target));
+    MERIDRA_CHECK(bind_check_constraints(checks, schema, target_refs));
+  }
+  if (stmt.returning) {
+    MERIDRA_TRY(auto bound, bind_returning(schema, target_refs, *stmt.returning));
     returning = std::move(bound);
   }
 
@@ -152,13 +157,13 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
     ExprEnv row_env{&schema, extensions, {}, {}};
     InsertRowTarget target{schema,      table,        table_cursor,   R_reg,          R_reg + 1,
                            R_reg + n + 1, indexes,    rowid_given,    from_coroutine, stmt.or_conflict,
-                           statement_savepoint, upsert ? &*upsert : nullptr, row_env, &returning_refs, &returning};
+                           statement_savepoint, upsert ? &*upsert : nullptr, row_env, &target_refs, &returning, &checks};
     return emit_insert_row(pb, target);
   };
   MERIDRA_TRY(vdbe::ProgramBuilder done, emit_insert_frame(std::move(source), frame, std::move(b)));
   if (stmt.returning) {
     set_program_result_columns(done, returning);
-    append_table_references(done, std::move(returning_refs));
+    append_table_references(done, std::move(target_refs));
   }
   return done;
 }

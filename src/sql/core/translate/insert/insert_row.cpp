@@ -2,6 +2,7 @@
 
 #include "sql/core/translate/dml/index_key.hpp"
 #include "sql/core/translate/dml/returning.hpp"
+#include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/insert/column_mapping.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
 
@@ -49,8 +50,8 @@ EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) 
   const std::size_t n = table.columns.size();
   const std::size_t rowid = t.rowid_reg;
   const std::optional<std::size_t> alias = rowid_alias(table);
-  const UpsertSite site{t.schema, t.table,     t.table_cursor, t.first_column,  rowid,
-                        BranchOffset{}, t.indexes, t.env,          t.returning_refs, t.returning};
+  const UpsertSite site{t.schema, t.table, t.table_cursor, t.first_column, rowid,       BranchOffset{},
+                        t.indexes, t.env,   t.target_refs,  t.returning,    t.checks};
 
   // The rowid: a supplied non-NULL value, else a new one.
   const BranchOffset rowid_ready = b.allocate_label();
@@ -79,11 +80,26 @@ EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) 
                          .table = t.table, .time = TriggerTiming::Before};
   if (triggers) MERIDRA_CHECK(compile_trigger_program(b, t.env, trigger));
 
-  // Checks that refuse the row outright come first, so no conflict action has changed anything yet.
+  // Checks that refuse the row outright come first, so no conflict action has changed anything yet. Under
+  // OR IGNORE a NULL skips the row; under OR REPLACE it takes the column's default when there is one.
+  const std::string affinities = column_affinities(table.columns);
   for (std::size_t i = 0; i < n; ++i) {
     const Column& c = table.columns[i];
     if (!c.notnull || c.is_rowid_alias) continue;
     const std::string description = table.name + "." + c.name.value_or("");
+    if (t.or_conflict == Resolve::Ignore) {
+      b.emit_insn(insn::IsNull{.reg = t.first_column + i, .target_pc = row_end});
+      continue;
+    }
+    if (t.or_conflict == Resolve::Replace && c.default_expr) {
+      const BranchOffset present = b.allocate_label();
+      b.emit_insn(insn::NotNull{.reg = t.first_column + i, .target_pc = present});
+      MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, *c.default_expr, t.first_column + i, t.env));
+      b.emit_insn(insn::Affinity{.start_reg = t.first_column + i, .count = 1, .affinities = affinities.substr(i, 1)});
+      b.emit_insn(insn::HaltIfNull{.target_reg = t.first_column + i, .description = description, .err_code = 1299});
+      b.resolve_label_checked(present);
+      continue;
+    }
     if (t.statement_savepoint) {
       const BranchOffset present = b.allocate_label();
       b.emit_insn(insn::NotNull{.reg = t.first_column + i, .target_pc = present});
@@ -97,6 +113,12 @@ EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) 
   if (table.is_strict) {
     b.emit_insn(insn::TypeCheck{.start_reg = t.first_column, .count = n, .check_generated = true,
                                 .table_reference = t.table});
+  }
+  if (t.checks && !t.checks->empty()) {
+    std::optional<BranchOffset> skip;
+    if (t.or_conflict == Resolve::Ignore) skip = row_end;
+    MERIDRA_CHECK(emit_check_constraints(b, *t.target_refs, *t.checks, rowid, t.first_column, t.env, skip,
+                                         t.statement_savepoint));
   }
 
   // Rowid conflict: only a supplied rowid can meet an existing row.
@@ -182,7 +204,7 @@ EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) 
   b.emit_insn(insn::Insert{.cursor = t.table_cursor, .key_reg = rowid, .record_reg = t.record_reg,
                            .flag = vdbe::InsertFlags{}, .table_name = table.name});
   if (t.returning && !t.returning->empty()) {
-    MERIDRA_CHECK(emit_returning_row(b, *t.returning_refs, t.returning_refs->joined_tables.front(), *t.returning, rowid,
+    MERIDRA_CHECK(emit_returning_row(b, *t.target_refs, t.target_refs->joined_tables.front(), *t.returning, rowid,
                                      t.first_column, t.env));
   }
   if (triggers) {

@@ -1,5 +1,5 @@
 // The work INSERT does for each row of a rowid table once the row's column registers are loaded: its
-// rowid, the affinity of every value, BEFORE triggers, the NOT NULL and STRICT checks, the rowid and
+// rowid, the affinity of every value, BEFORE triggers, the NOT NULL, STRICT and CHECK checks, the rowid and
 // UNIQUE conflicts (skip, replace, upsert or halt), the index entries, the row, RETURNING and AFTER
 // triggers. Every check that can refuse the row runs before anything of the row or of a conflicting row is
 // written or deleted.
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "sql/core/translate/dml/check_constraints.hpp"
 #include "sql/core/translate/insert/upsert.hpp"
 #include "sql/core/translate/plan/plan.hpp"
 
@@ -30,9 +31,11 @@ struct InsertRowTarget {
   bool statement_savepoint = false;
   const ResolvedUpsert* upsert = nullptr;
   ExprEnv& env;
-  // RETURNING: the target's table references and the bound columns (empty without RETURNING).
-  const TableReferences* returning_refs = nullptr;
+  // The target as a table of the statement, with what is bound against it: the RETURNING columns (empty
+  // without RETURNING) and the CHECK constraints.
+  const TableReferences* target_refs = nullptr;
   const std::vector<ResultSetColumn>* returning = nullptr;
+  const std::vector<CheckConstraint>* checks = nullptr;
 };
 
 EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& target);

@@ -30,6 +30,7 @@ EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& 
   const std::size_t key_count = table.primary_key_columns.size();
   const std::vector<std::string> key_names = primary_key_names(table);
   const R resolution = stmt.or_conflict.value_or(table.primary_key_conflict);
+  const std::optional<R> stmt_or_conflict = stmt.or_conflict;
   const std::size_t cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(key_index));
   const std::size_t first = b.alloc_registers(n);
   ExprEnv env{&schema, extensions, {}, {}};
@@ -46,12 +47,17 @@ EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& 
   };
   frame.write_row = [&](vdbe::ProgramBuilder& pb, bool) -> EngineStatus {
     pb.emit_insn(insn::Affinity{.start_reg = first, .count = n, .affinities = column_affinities(table.columns)});
-    // Key columns are NOT NULL without being declared so.
+    const BranchOffset skip = pb.allocate_label();
+    // Key columns are NOT NULL without being declared so; under OR IGNORE a NULL skips the row.
     for (std::size_t i = 0; i < n; ++i) {
       const Column& c = table.columns[i];
       bool key = false;
       for (const std::string& k : key_names) key = key || (c.name && equals_ignore_ascii_case(k, *c.name));
       if (!key && !c.notnull) continue;
+      if (stmt_or_conflict == R::Ignore) {
+        pb.emit_insn(insn::IsNull{.reg = first + i, .target_pc = skip});
+        continue;
+      }
       pb.emit_insn(insn::HaltIfNull{.target_reg = first + i, .description = table.name + "." + c.name.value_or(""),
                                     .err_code = 1299});
     }
@@ -60,7 +66,6 @@ EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& 
                                    .table_reference = std::make_shared<BTreeTable>(table)});
     }
     const BranchOffset ok = pb.allocate_label();
-    const BranchOffset skip = pb.allocate_label();
     pb.emit_insn(insn::NoConflict{.cursor_id = cursor, .target_pc = ok, .record_reg = first, .num_regs = key_count});
     if (resolution == R::Replace) {
       pb.emit_insn(insn::Delete{.cursor_id = cursor});

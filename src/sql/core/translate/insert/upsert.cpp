@@ -199,6 +199,10 @@ EngineStatus emit_upsert_update(vdbe::ProgramBuilder& b, const UpsertSite& site,
     b.emit_insn(insn::TypeCheck{.start_reg = new_first, .count = n, .check_generated = true,
                                 .table_reference = std::make_shared<BTreeTable>(table)});
   }
+  if (site.checks && !site.checks->empty()) {
+    MERIDRA_CHECK(emit_check_constraints(b, *site.target_refs, *site.checks, new_rowid, new_first, site.env, std::nullopt,
+                                         false));
+  }
 
   if (new_rowid_expr) {
     const BranchOffset same = b.allocate_label();
@@ -249,7 +253,7 @@ EngineStatus emit_upsert_update(vdbe::ProgramBuilder& b, const UpsertSite& site,
                                 .unpacked_count = static_cast<std::uint16_t>(count), .flags = vdbe::IdxInsertFlags{}});
   }
   if (site.returning && !site.returning->empty()) {
-    MERIDRA_CHECK(emit_returning_row(b, *site.returning_refs, site.returning_refs->joined_tables.front(), *site.returning,
+    MERIDRA_CHECK(emit_returning_row(b, *site.target_refs, site.target_refs->joined_tables.front(), *site.returning,
                                      new_rowid, new_first, site.env));
   }
   if (triggers) {

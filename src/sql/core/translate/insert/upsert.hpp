@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sql/core/schema/schema.hpp"
+#include "sql/core/translate/dml/check_constraints.hpp"
 #include "sql/core/translate/expr/expr_env.hpp"
 #include "sql/core/translate/plan/plan.hpp"
 #include "sql/core/vdbe/builder.hpp"
@@ -57,9 +58,11 @@ struct UpsertSite {
   vdbe::BranchOffset row_end;
   const std::vector<IndexCursor>& indexes;
   ExprEnv& env;
-  // The INSERT's RETURNING list: a row rewritten by DO UPDATE is returned as it now stands.
-  const TableReferences* returning_refs = nullptr;
+  // The INSERT's target as a table of the statement, its RETURNING list (a row rewritten by DO UPDATE is
+  // returned as it now stands) and the table's CHECK constraints (the rewritten row must pass them).
+  const TableReferences* target_refs = nullptr;
   const std::vector<ResultSetColumn>* returning = nullptr;
+  const std::vector<CheckConstraint>* checks = nullptr;
 };
 
 EngineStatus emit_upsert_update(vdbe::ProgramBuilder& b, const UpsertSite& site, const UpsertAction& action);

@@ -87,6 +87,7 @@ HandlerResult op_halt(const Program& p, ProgramState& s, const Insn& i, const Pa
   // (interpreter), and the changes of earlier statements of an open transaction must survive.
   if (in.err_code != 0) {
     switch (in.err_code) {
+      case 275: return Err{constraint("CHECK constraint failed: " + in.description + " (19)")};
       case 1299: return Err{constraint("NOTNULL constraint failed: " + in.description + " (19)")};
       case 1555: return Err{constraint("UNIQUE constraint failed: " + in.description + " (19)")};
       case 1811: return Err{constraint(in.description)};

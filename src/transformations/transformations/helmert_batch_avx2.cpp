@@ -1,0 +1,3 @@
+// The Helmert kernels with 4 lane(s) per step.
+#define MERIDRA_LANES 4
+#include "transformations/transformations/helmert_kernel.hpp"
