@@ -158,7 +158,7 @@ TEST(SelectResults, JoinsAndLeftJoinFilters) {
 // The row of NULLs of an unmatched outer row is the last row of the inner loop: the inner cursor, left by
 // the previous outer row's seek before further entries (a descending index keeps its NULL keys last), was
 // stepped on and joined those entries to the NULL key.
-TEST(SelectResults, LeftJoinRowOfNullsEndsTheInnerLoop) {
+TEST(SelectResults, LeftJoinRowOfNullsAndCorrelatedSubqueries) {
   Engine e;
   e.table("CREATE TABLE x(a INTEGER)", {{I(2)}, {N()}, {I(7)}});
   e.table("CREATE TABLE y(id INTEGER PRIMARY KEY, a INTEGER)", {{I(1), I(3)}, {I(2), I(2)}, {I(3), I(1)}, {I(4), N()}});
@@ -166,7 +166,21 @@ TEST(SelectResults, LeftJoinRowOfNullsEndsTheInnerLoop) {
   expect_rows(e, {
       {"SELECT x.a, y.id FROM x LEFT JOIN y ON y.a = x.a", {"2|2", "NULL|NULL", "7|NULL"}},
       {"SELECT count(*) FROM x LEFT JOIN y ON y.a = x.a LEFT JOIN y AS z ON z.a = y.a", {"3"}},
+      // A correlated subquery's key from the right table is NULL on its row of NULLs (the rowid was taken
+      // for never NULL, and the seek ran over the NULL key), and a term holding a subquery waits for the
+      // innermost loop (it read the right table before that loop had a row).
+      {"SELECT x.a, y.id FROM x LEFT JOIN y ON y.a = x.a WHERE (SELECT count(*) FROM y AS s WHERE s.a >= y.id) > 0",
+       {"2|2"}},
+      {"SELECT x.rowid, y.id FROM x LEFT JOIN y ON 1 WHERE x.rowid + 1 = (SELECT y.id)", {"1|2", "2|3", "3|4"}},
+      {"SELECT x.rowid, y.id FROM x, y WHERE x.rowid = (SELECT y.id - 1) ORDER BY 1", {"1|2", "2|3", "3|4"}},
   });
+  // The seek of x = 2 into y is deferred until a column of y is read; the WHERE term fails first, and the
+  // row of NULLs of x = 5 then read the row its index cursor stood on.
+  Engine f;
+  f.table("CREATE TABLE x(a INTEGER)", {{I(2)}, {I(5)}});
+  f.table("CREATE TABLE y(id INTEGER PRIMARY KEY, a INTEGER, b TEXT)", {{I(1), I(2), T("two")}, {I(2), I(9), T("nine")}});
+  f.index("CREATE INDEX y_a ON y(a)");
+  expect_rows(f, {{"SELECT x.a, y.id, y.b FROM x LEFT JOIN y ON y.a = x.a WHERE x.a IN (SELECT 5)", {"5|NULL|NULL"}}});
 }
 
 // An inner table without rowid gets no automatic index: the index's entries led back to the table through

@@ -114,6 +114,30 @@ TEST_F(SelectTest, IndexRangeWithDeferredSeek) {
   EXPECT_EQ(rows_debug(db.run_ok(db.finish(std::move(b)))), rows_debug({{T("c")}, {T("a")}, {T("d")}}));
 }
 
+// A deferred seek whose row was never read is dropped by NullRow: the row of NULLs of a LEFT JOIN read the
+// row the earlier seek pointed at.
+TEST_F(SelectTest, NullRowDropsADeferredSeek) {
+  auto idx = db.create_index("t_a", t, {0}, {{I(1), I(1)}, {I(2), I(2)}, {I(3), I(3)}, {I(4), I(4)}, {I(5), I(5)}});
+  ProgramBuilder b = db.builder();
+  const auto tc = b.alloc_cursor_id_keyed(CursorKey::table({1}), CursorType::btree_table(t));
+  const auto ic = b.alloc_cursor_id_keyed(CursorKey::index_of({1}, idx), CursorType::btree_index(idx));
+  const auto key = b.alloc_register();
+  const auto out = b.alloc_registers(2);
+  const auto end = b.allocate_label();
+  b.emit_insn(insn::OpenRead{.cursor_id = tc, .root_page = t->root_page, .db = 0});
+  b.emit_insn(insn::OpenRead{.cursor_id = ic, .root_page = idx->root_page, .db = 0});
+  b.emit_insn(insn::Integer{.value = 3, .dest = key});
+  b.emit_insn(insn::SeekGE{.is_index = true, .cursor_id = ic, .start_reg = key, .num_regs = 1, .target_pc = end, .eq_only = false});
+  b.emit_insn(insn::DeferredSeek{.index_cursor_id = ic, .table_cursor_id = tc});
+  b.emit_insn(insn::NullRow{.cursor_id = tc});
+  b.emit_insn(insn::NullRow{.cursor_id = ic});
+  b.emit_column(tc, 1, out);
+  b.emit_insn(insn::RowId{.cursor_id = tc, .dest = out + 1});
+  b.emit_insn(insn::ResultRow{.start_reg = out, .count = 2});
+  b.resolve_label_checked(end);
+  EXPECT_EQ(rows_debug(db.run_ok(db.finish(std::move(b)))), rows_debug({{N(), N()}}));
+}
+
 // Row-id seeks with reals and texts land where the comparison says.
 TEST_F(SelectTest, RowidSeekRoundsRealKeys) {
   struct Case {

@@ -6,6 +6,7 @@
 #include "sql/core/schema/statistics.hpp"
 #include "sql/core/translate/expr/comparison_traits.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/translate/planner/expr_walk.hpp"
 #include "sql/core/translate/planner/loop_placement.hpp"
 #include "sql/parser/ast/copy.hpp"
 
@@ -126,6 +127,13 @@ EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const st
       auto add = [&](std::size_t column, bool on_left, Operator op, const Expr& other) -> EngineStatus {
         TableBitSet other_tables;
         MERIDRA_CHECK(table_mask_from_expr(other, refs, other_tables));
+        // A subquery may read any table of this query (its names are bound only when it is emitted): its
+        // value is known once every other table is open, so the table must be the innermost to seek by it.
+        if (expr_contains_subquery(other)) {
+          for (std::size_t q = 0; q < refs.joined_tables.size() && TableBitSet::table_position_fits(q); ++q) {
+            if (refs.joined_tables[q].internal_id != t.internal_id) other_tables.add_table(q);
+          }
+        }
         const Column* col = t.table.get_column_at(column);
         MERIDRA_INVARIANT(col != nullptr, "constraint column out of range");
         set.constraints.push_back(ColumnConstraint{ti, on_left, op, column, other_tables, selectivity(op, *col, set.row_estimate),
