@@ -91,15 +91,20 @@ TEST(ComparisonTest, AffinitiesConvertAndLeaveTheirMark) {
   // Only a text that is wholly a number converts: '10abc' stays text and is greater than any number.
   EXPECT_FALSE(compare<insn::Eq>(T("10abc"), I(10), 'C').first);
   EXPECT_TRUE(compare<insn::Gt>(T("10abc"), I(10), 'C').first);
-  // Text affinity: 1.0 becomes '1.0', the text a Text column stores for it, so it differs from '1'.
+  // Text affinity: 1.0 becomes '1.0', the text a TEXT column stores for it, and differs from '1'.
   auto [eq_text, regs_text] = compare<insn::Eq>(F(1.0), T("1.0"), 'B');
   EXPECT_TRUE(eq_text);
   EXPECT_EQ(regs_text, T("1.0").debug() + " " + T("1.0").debug());
   EXPECT_FALSE(compare<insn::Eq>(F(1.0), T("1"), 'B').first);
   // Without affinity numbers sort before text.
   EXPECT_TRUE(compare<insn::Lt>(I(1), T("2")).first);
-  // Real affinity turns integers into reals.
-  EXPECT_EQ(compare<insn::Eq>(I(2), T("2.0"), 'E').second, F(2.0).debug() + " " + F(2.0).debug());
+  // Real affinity reads texts as numbers and leaves integers alone: an integer past 2^53 keeps its
+  // value (and its register) instead of becoming the nearest real.
+  EXPECT_EQ(compare<insn::Eq>(I(2), T("2.0"), 'E').second, I(2).debug() + " " + F(2.0).debug());
+  EXPECT_TRUE(compare<insn::Eq>(I(2), T("2.0"), 'E').first);
+  auto [eq_big, regs_big] = compare<insn::Eq>(I(9007199254740993), F(9007199254740992.0), 'E');
+  EXPECT_FALSE(eq_big);
+  EXPECT_EQ(regs_big, I(9007199254740993).debug() + " " + F(9007199254740992.0).debug());
   // Collations decide between texts.
   EXPECT_TRUE(compare<insn::Eq>(T("abc"), T("ABC"), 0, Collation::NoCase).first);
   EXPECT_FALSE(compare<insn::Eq>(T("abc"), T("ABC")).first);

@@ -16,8 +16,9 @@ Numeric from_text(std::string_view text) {
     case TextNumberKind::Real: return Numeric::real(n.value);
     case TextNumberKind::None: return Numeric::integer(0);
     case TextNumberKind::Integer: {
-      const std::int64_t i = cast_text_to_integer(text);
-      return static_cast<double>(i) == n.value ? Numeric::integer(i) : Numeric::real(n.value);
+      // Integer-looking text too large for 64 bits is a real, not the saturated integer.
+      const std::optional<std::int64_t> i = exact_text_integer(text);
+      return i ? Numeric::integer(*i) : Numeric::real(n.value);
     }
   }
   return Numeric::integer(0);

@@ -200,11 +200,14 @@ EngineResult<LockOutcome> WalFile::begin_write_tx() {
   start_frame_ = shared_->max_frame;
   start_checksum_ = shared_->last_checksum;
   start_commit_frame_ = shared_->commit_frame;
+  holds_writer_lock_ = true;
   return LockOutcome::Ok;
 }
 
 LockOutcome WalFile::end_write_tx() {
-  shared_->writer_lock.unlock();
+  // Only the holder gives the writer lock back: another connection may hold it now.
+  if (holds_writer_lock_) shared_->writer_lock.unlock();
+  holds_writer_lock_ = false;
   return LockOutcome::Ok;
 }
 
@@ -272,6 +275,9 @@ EngineStatus WalFile::append_frame(Page& page, std::uint32_t db_size) {
 }
 
 void WalFile::rollback() {
+  // A reader wrote nothing, and the start marks are those of this connection's last write transaction,
+  // long committed: rolling back to them would drop that transaction's frames.
+  if (!holds_writer_lock_) return;
   auto r = rollback_to_frame(start_frame_, start_checksum_);
   MERIDRA_INVARIANT(r.ok(), "wal rollback_to_frame failed unexpectedly");
   shared_->commit_frame = std::min(shared_->commit_frame, start_commit_frame_);

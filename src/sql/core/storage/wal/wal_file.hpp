@@ -99,6 +99,7 @@ class WalFile final : public Wal {
   std::uint64_t start_frame_ = 0;
   WalChecksum start_checksum_{0, 0};
   std::uint64_t start_commit_frame_ = 0;
+  bool holds_writer_lock_ = false;  // between a successful begin_write_tx and end_write_tx
 };
 
 }  // namespace quorl::core

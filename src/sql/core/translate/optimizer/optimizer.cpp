@@ -173,6 +173,7 @@ EngineStatus optimize_plan(Plan& plan, const Schema& schema) {
   auto& u = std::get<UpdatePlan>(plan.v);
   Rewriter rw;
   for (auto& [col, e] : u.set_clauses) MERIDRA_CHECK(rw(e));
+  if (u.rowid_value) MERIDRA_CHECK(rw(*u.rowid_value));
   MERIDRA_CHECK(rw.terms(u.where_clause));
   MERIDRA_CHECK(rw.order(u.order_by));
   if (u.returning) {
@@ -222,7 +223,7 @@ bool access_survives_update(const JoinedTable& table, const UpdatePlan& plan) {
   if (!bt) return false;
   if (bt->has_rowid) {
     auto alias = rowid_alias_column(table.table);
-    if (!alias) return true;
+    if (!alias) return !plan.rowid_value;
     for (auto& [col, e] : plan.set_clauses) {
       if (col == *alias) return false;
     }

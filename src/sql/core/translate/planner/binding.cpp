@@ -12,8 +12,6 @@ namespace {
 using meridra::common::Err;
 using meridra::common::Unit;
 
-bool is_rowid_name(std::string_view normalized) { return equals_ignore_ascii_case(normalized, "rowid"); }
-
 bool table_has_rowid(const Table& t) {
   if (t.virtual_table()) return true;
   auto bt = t.btree_table();

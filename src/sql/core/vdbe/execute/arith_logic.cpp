@@ -233,17 +233,13 @@ bool compare_values_for(Relation rel, const Value& a, const Value& b, std::optio
 // Applies the comparison affinity to a copy; true when the copy changed.
 bool convert_for(Affinity affinity, Value& v, bool any_text) {
   switch (affinity) {
+    // REAL converts texts only, as NUMERIC does: an integer turned into a real would lose its low bits
+    // past 2^53 (9007199254740993 would equal 9007199254740992.0), and the changed register would
+    // carry that loss into the comparisons that follow (the other members of an IN list).
     case Affinity::Integer:
+    case Affinity::Real:
     case Affinity::Numeric: return any_text && apply_numeric_affinity(v);
     case Affinity::Text: return any_text && numeric_to_text(v);
-    case Affinity::Real: {
-      bool changed = apply_numeric_affinity(v);
-      if (v.is_integer()) {
-        v = Value::real(static_cast<double>(v.as_integer()));
-        changed = true;
-      }
-      return changed;
-    }
     case Affinity::Blob: return false;
   }
   return false;
@@ -264,7 +260,7 @@ HandlerResult comparison(ProgramState& s, const T& in) {
   }
   if (l.is_integer() && r.is_integer()) return branch(s, compare_values_for(rel, l, r, in.collation), in.target_pc);
   const bool any_text = l.is_text() || r.is_text();
-  if (affinity == Affinity::Blob || (!any_text && affinity != Affinity::Real)) {
+  if (affinity == Affinity::Blob || !any_text) {
     return branch(s, compare_values_for(rel, l, r, in.collation), in.target_pc);
   }
   Value a = l;

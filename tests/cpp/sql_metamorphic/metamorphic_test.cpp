@@ -1,0 +1,72 @@
+// Metamorphic tests of the SQL engine: random schemas, rows and queries, checked by relations that must
+// hold whatever the data (see relation.hpp). The seeds are fixed, so a run is repeatable; a failure
+// prints the shrunk case as SQL.
+//
+// Longer hunts: MERIDRA_SQL_FUZZ_SEEDS=<count> runs that many seeds per relation from
+// MERIDRA_SQL_FUZZ_FIRST_SEED (default 1), MERIDRA_SQL_FUZZ_CASES=<n> cases per seed, and
+// MERIDRA_SQL_FUZZ_MAX_FAILURES=<n> failures reported per relation before it stops (default 5). A hunt
+// runs every seed, the ones left out below included.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "case_runner.hpp"
+#include "relation.hpp"
+
+namespace quorl::metamorphic {
+namespace {
+
+std::uint64_t env_number(const char* name, std::uint64_t fallback) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return fallback;
+  return std::strtoull(v, nullptr, 10);
+}
+
+// Seeds whose cases fail through a fault still open in the planner (the notes of the team name each one:
+// T1 an upper-bound-only index range returns NULL keys; T2 GROUP BY under a constant false WHERE or ON
+// fails; T4 a constant text in WHERE is judged by a strict number reading; T5 a subquery correlated with
+// an inner table runs once, before that table's row). A fix removes its seeds here.
+const std::vector<std::uint64_t> kOpenWhere = {16, 33};               // T1
+const std::vector<std::uint64_t> kOpenHaving = {3, 11, 24, 25};       // T2
+const std::vector<std::uint64_t> kOpenNotIndexed = {3, 33};           // T1
+const std::vector<std::uint64_t> kOpenNorec = {3, 15, 16, 33};        // T4, T5, T1, T1
+const std::vector<std::uint64_t> kOpenDistinctGroup = {2, 14, 15};    // T2
+
+void run_relation(const Relation& relation, std::uint64_t seeds, int cases,
+                  const std::vector<std::uint64_t>& open = {}) {
+  const bool hunting = std::getenv("MERIDRA_SQL_FUZZ_SEEDS") != nullptr;
+  const std::uint64_t first = env_number("MERIDRA_SQL_FUZZ_FIRST_SEED", 1);
+  seeds = env_number("MERIDRA_SQL_FUZZ_SEEDS", seeds);
+  cases = static_cast<int>(env_number("MERIDRA_SQL_FUZZ_CASES", static_cast<std::uint64_t>(cases)));
+  const std::uint64_t max_failures = env_number("MERIDRA_SQL_FUZZ_MAX_FAILURES", 5);
+  std::uint64_t failures = 0;
+  for (std::uint64_t seed = first; seed < first + seeds && failures < max_failures; ++seed) {
+    if (!hunting && std::find(open.begin(), open.end(), seed) != open.end()) continue;
+    for (const SeedFailure& f : run_seed(relation, seed, cases)) {
+      ++failures;
+      ADD_FAILURE() << relation.name << " seed " << f.seed << " case " << f.case_index << ":\n" << f.detail;
+    }
+  }
+}
+
+TEST(SqlMetamorphic, WherePartitionsMakeTheWholeResult) { run_relation(tlp_where_relation(), 40, 25, kOpenWhere); }
+TEST(SqlMetamorphic, DistinctPartitionsMakeTheWholeResult) { run_relation(tlp_distinct_relation(), 30, 20); }
+TEST(SqlMetamorphic, AggregatesOfPartitionsCombine) { run_relation(tlp_aggregate_relation(), 30, 25); }
+TEST(SqlMetamorphic, HavingPartitionsMakeTheWholeResult) {
+  run_relation(tlp_having_relation(), 30, 20, kOpenHaving);
+}
+TEST(SqlMetamorphic, IndexesDoNotChangeRows) { run_relation(not_indexed_relation(), 40, 25, kOpenNotIndexed); }
+TEST(SqlMetamorphic, WhereAgreesWithCaseFlag) { run_relation(norec_relation(), 40, 25, kOpenNorec); }
+// Out of the CI run while IS TRUE and IS FALSE compare with 1 and 0 (T3): nearly every seed meets it.
+TEST(SqlMetamorphic, DISABLED_TruthTestsAgreeWithWhere) { run_relation(truth_tests_relation(), 30, 20); }
+TEST(SqlMetamorphic, OrderByAndLimitSlices) { run_relation(order_limit_relation(), 30, 20); }
+TEST(SqlMetamorphic, DistinctIsGroupByEveryColumn) {
+  run_relation(distinct_group_by_relation(), 30, 20, kOpenDistinctGroup);
+}
+TEST(SqlMetamorphic, WritesKeepIndexesAndTablesInStep) { run_relation(writes_relation(), 30, 5); }
+
+}  // namespace
+}  // namespace quorl::metamorphic

@@ -1,0 +1,189 @@
+// Writes: random INSERT, UPDATE and DELETE statements run on two databases, one with every index of the
+// schema and one with only the UNIQUE ones (which change what a write does). After each write both hold
+// the same rows and report the same number of changes, the indexed one passes PRAGMA integrity_check,
+// and each of its indexes finds, for the keys the table holds, the rows a read without the index finds.
+#include <set>
+
+#include "expr_gen.hpp"
+#include "relation.hpp"
+#include "row_compare.hpp"
+
+namespace quorl::metamorphic {
+
+namespace {
+
+// Index definitions, kept on the side of the case: the check reads back which columns each one covers.
+struct IndexedColumns {
+  std::string table;
+  std::string index;
+  std::vector<std::string> columns;
+  bool rowid_table;
+};
+
+std::string random_write(Rng& rng, const SchemaSpec& schema) {
+  const TableSpec& t = rng.pick(schema.tables);
+  std::vector<std::string> scope;
+  for (const ColumnSpec& c : t.columns) scope.push_back(t.name + "." + c.name);
+  ExprGen gen(rng, schema);
+  switch (rng.below(5)) {
+    case 0:
+    case 1: return random_insert(rng, t);
+    case 2: return "DELETE FROM " + t.name + " WHERE " + gen.predicate(scope, 2).sql();
+    default: {
+      // The new values read only the row itself: a subquery over the changing table would see rows
+      // already changed, in whatever order the rows are visited.
+      ExprGen values(rng, schema);
+      values.set_subqueries(false);
+      std::string sql = "UPDATE " + t.name + " SET ";
+      const int n = rng.between(1, 2);
+      for (int i = 0; i < n; ++i) {
+        const ColumnSpec& c = rng.pick(t.columns);
+        sql += (i ? ", " : "") + c.name + " = " + values.value(scope, 2).sql();
+      }
+      if (rng.chance(4, 5)) sql += " WHERE " + gen.predicate(scope, 2).sql();
+      return sql;
+    }
+  }
+}
+
+QueryCase generate(Rng& rng, const SchemaSpec& schema) {
+  QueryCase c;
+  const int n = rng.between(1, 6);
+  for (int i = 0; i < n; ++i) c.writes.push_back(random_write(rng, schema));
+  return c;
+}
+
+bool non_unique_index(const std::string& sql) { return sql.rfind("CREATE INDEX", 0) == 0; }
+
+// The tables and indexes the setup made, read back from the schema table.
+std::vector<IndexedColumns> indexed_columns(FuzzDb& db) {
+  std::vector<IndexedColumns> out;
+  Outcome indexes = db.run("SELECT name, tbl_name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL");
+  if (!indexes.ok) return out;
+  for (const Row& r : indexes.rows) {
+    IndexedColumns ic{std::string(r[1].text_bytes()), std::string(r[0].text_bytes()), {}, true};
+    Outcome info = db.run("SELECT name FROM pragma_index_info('" + ic.index + "')");
+    if (!info.ok || info.rows.empty()) continue;
+    for (const Row& col : info.rows) {
+      if (col[0].is_text()) ic.columns.push_back(std::string(col[0].text_bytes()));
+    }
+    Outcome rowid = db.run("SELECT rowid FROM " + ic.table + " LIMIT 0");
+    ic.rowid_table = rowid.ok;
+    out.push_back(std::move(ic));
+  }
+  return out;
+}
+
+std::vector<std::string> table_names(FuzzDb& db) {
+  std::vector<std::string> out;
+  Outcome o = db.run("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
+  for (const Row& r : o.rows) out.push_back(std::string(r[0].text_bytes()));
+  return out;
+}
+
+std::string dump_query(FuzzDb& db, const std::string& table) {
+  return db.run("SELECT rowid FROM " + table + " LIMIT 0").ok ? "SELECT rowid, * FROM " + table
+                                                              : "SELECT * FROM " + table;
+}
+
+// Each key the table holds, sought through the index and read without it.
+Verdict check_index(FuzzDb& db, const QueryCase& c, const IndexedColumns& ix) {
+  std::string cols;
+  for (std::size_t i = 0; i < ix.columns.size(); ++i) cols += (i ? ", " : "") + ix.columns[i];
+  Outcome keys = db.run("SELECT DISTINCT " + cols + " FROM " + ix.table + " NOT INDEXED");
+  if (keys.fault) return Verdict::fail("engine fault: " + keys.error);
+  if (!keys.ok) return Verdict::skip();
+  std::size_t checked = 0;
+  for (const Row& key : keys.rows) {
+    if (++checked > 12) break;
+    std::string where;
+    std::vector<core::Value> params;
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      where += i ? " AND " : " WHERE ";
+      if (key[i].is_null()) {
+        where += ix.columns[i] + " IS NULL";
+      } else {
+        params.push_back(key[i]);
+        where += ix.columns[i] + " = ?" + std::to_string(params.size());
+      }
+    }
+    const std::string row = ix.rowid_table ? "rowid, *" : "*";
+    const std::string with = "SELECT " + row + " FROM " + ix.table + " INDEXED BY " + ix.index + where;
+    const std::string without = "SELECT " + row + " FROM " + ix.table + " NOT INDEXED" + where;
+    Outcome a = db.run(with, params);
+    Outcome b = db.run(without, params);
+    if (a.fault || b.fault) return Verdict::fail("engine fault: " + (a.fault ? a.error : b.error) + "\n" + with);
+    if (!a.ok || !b.ok) continue;
+    if (std::string diff = multiset_difference(b.rows, a.rows); !diff.empty()) {
+      std::string bound;
+      for (const core::Value& v : params) bound += (bound.empty() ? "" : ", ") + value_text(v);
+      return relation_failure(c, {with, without}, "index " + ix.index + " finds other rows than a table scan (bound: " +
+                                                      bound + ")",
+                              diff);
+    }
+  }
+  return Verdict::pass();
+}
+
+Verdict check(FuzzDb& /*unused*/, const QueryCase& c) {
+  FuzzDb indexed;
+  FuzzDb plain;
+  std::vector<std::string> plain_setup;
+  for (const std::string& s : c.setup) {
+    if (!non_unique_index(s)) plain_setup.push_back(s);
+  }
+  if (std::string f = indexed.run_all(c.setup); !f.empty()) return Verdict::fail("engine fault in setup: " + f);
+  if (std::string f = plain.run_all(plain_setup); !f.empty()) return Verdict::fail("engine fault in setup: " + f);
+  const std::vector<IndexedColumns> indexes = indexed_columns(indexed);
+  const std::vector<std::string> tables = table_names(indexed);
+  QueryCase done = c;
+  done.writes.clear();
+  for (const std::string& w : c.writes) {
+    done.writes.push_back(w);
+    Outcome a = indexed.run(w);
+    Outcome b = plain.run(w);
+    if (a.fault || b.fault) {
+      return Verdict::fail("engine fault: " + (a.fault ? a.error : b.error) + "\n" + case_script(done, {}));
+    }
+    // Which row fails a constraint or an overflow first depends on the order rows are visited in;
+    // past a failed write the two databases may rightly differ.
+    if (!a.ok || !b.ok) return Verdict::pass();
+    Outcome ca = indexed.run("SELECT changes()");
+    Outcome cb = plain.run("SELECT changes()");
+    if (ca.ok && cb.ok && row_text(ca.rows.at(0)) != row_text(cb.rows.at(0))) {
+      return relation_failure(done, {}, "changes() is " + row_text(ca.rows[0]) + " with indexes, " +
+                                            row_text(cb.rows[0]) + " without", "");
+    }
+    for (const std::string& t : tables) {
+      const std::string q = dump_query(indexed, t);
+      Outcome ra = indexed.run(q);
+      Outcome rb = plain.run(q);
+      if (ra.fault || rb.fault) return Verdict::fail("engine fault: " + (ra.fault ? ra.error : rb.error) + "\n" + q);
+      if (!ra.ok || !rb.ok) continue;
+      if (std::string diff = multiset_difference(rb.rows, ra.rows); !diff.empty()) {
+        return relation_failure(done, {q}, "table " + t + " differs between the databases with and without indexes "
+                                               "(missing: rows of the one without)",
+                                diff);
+      }
+    }
+    Outcome ic = indexed.run("PRAGMA integrity_check");
+    if (ic.fault || !ic.ok || ic.rows.size() != 1 || row_text(ic.rows[0]) != "'ok'") {
+      return relation_failure(done, {"PRAGMA integrity_check"}, "integrity check fails",
+                              ic.ok ? rows_text(ic.rows) : "  " + ic.error + "\n");
+    }
+    for (const IndexedColumns& ix : indexes) {
+      Verdict v = check_index(indexed, done, ix);
+      if (v.failed()) return v;
+    }
+  }
+  return Verdict::pass();
+}
+
+}  // namespace
+
+const Relation& writes_relation() {
+  static const Relation r{"writes", generate, check, true};
+  return r;
+}
+
+}  // namespace quorl::metamorphic
