@@ -47,21 +47,16 @@ std::vector<std::string> value_tuples(const std::string& sql, std::string& head)
   return top_level_items(sql.substr(at + 7));
 }
 
-// Smaller forms of one setup statement: a COLLATE clause, a declared type or a DESC dropped, or one
-// inserted value made NULL, 0 or 1.
+// Smaller forms of one setup statement: a declared type or a DESC dropped, or one inserted value made
+// NULL, 0 or 1. Collations stay: the case's checks know each column's collation from the schema.
 std::vector<std::string> simpler_statements(const std::string& sql) {
   std::vector<std::string> out;
   auto erase_each = [&](const std::string& word) {
     for (std::size_t at = sql.find(word); at != std::string::npos; at = sql.find(word, at + 1)) {
-      std::size_t end = at + word.size();
-      // A COLLATE takes its name along.
-      if (word == " COLLATE ") {
-        while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
-      }
+      const std::size_t end = at + word.size();
       out.push_back(sql.substr(0, at) + sql.substr(end));
     }
   };
-  erase_each(" COLLATE ");
   erase_each(" DESC");
   if (sql.rfind("CREATE TABLE", 0) == 0) {
     for (const char* type : {" INTEGER", " TEXT", " REAL", " BLOB", " NUMERIC", " INT", " VARCHAR(8)", " DOUBLE",
@@ -116,6 +111,7 @@ class Shrinker {
       progress |= simplify_statements();
       progress |= simplify_expressions();
       progress |= drop_columns();
+      progress |= simplify_values();
     }
     return best_;
   }
@@ -231,10 +227,27 @@ class Shrinker {
     return any;
   }
 
+  bool simplify_values() {
+    bool any = false;
+    for (std::size_t i = 0; i < best_.values.size(); ++i) {
+      for (const char* lit : {"NULL", "0", "1"}) {
+        if (best_.values[i] == "NULL" || best_.values[i] == "0" || best_.values[i] == "1") break;
+        QueryCase c = best_;
+        c.values[i] = lit;
+        if (attempt(std::move(c))) {
+          any = true;
+          break;
+        }
+      }
+    }
+    return any;
+  }
+
   bool drop_columns() {
     bool any = false;
     // Grouped and aggregate queries have a select list of fixed meaning.
     if (!best_.group_by.empty() || !best_.aggregate.empty()) return false;
+    if (best_.collations.size() != best_.columns.size()) return false;
     for (std::size_t i = 0; best_.columns.size() > 1 && i < best_.columns.size();) {
       QueryCase c = best_;
       c.columns.erase(c.columns.begin() + static_cast<long>(i));

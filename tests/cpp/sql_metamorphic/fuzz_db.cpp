@@ -38,6 +38,12 @@ FuzzDb::FuzzDb() {
   conn_ = *conn;
 }
 
+FuzzDb FuzzDb::another_connection() const {
+  auto conn = conn_->database()->connect();
+  MERIDRA_INVARIANT(conn.ok(), "a second connection");
+  return FuzzDb(*conn);
+}
+
 Outcome FuzzDb::run(std::string_view sql, const std::vector<core::Value>& params) {
   // An invariant failure is caught at the statement boundary while stepping; one thrown while the
   // statement is prepared reaches us here, and is a fault all the same.

@@ -28,6 +28,8 @@ struct Outcome {
 class FuzzDb {
  public:
   FuzzDb();
+  // A second connection to the same database (its own pager and cache, the shared log).
+  FuzzDb another_connection() const;
 
   // Runs the first statement of `sql` to its end with `params` bound at 1, 2, ...
   Outcome run(std::string_view sql, const std::vector<core::Value>& params = {});
@@ -35,6 +37,7 @@ class FuzzDb {
   std::string run_all(const std::vector<std::string>& statements);
 
  private:
+  explicit FuzzDb(std::shared_ptr<Connection> conn) : conn_(std::move(conn)) {}
   std::shared_ptr<Connection> conn_;
 };
 

@@ -34,6 +34,8 @@ const std::vector<std::uint64_t> kOpenHaving = {3, 11, 24, 25};       // T2
 const std::vector<std::uint64_t> kOpenNotIndexed = {3, 33};           // T1
 const std::vector<std::uint64_t> kOpenNorec = {3, 15, 16, 33};        // T4, T5, T1, T1
 const std::vector<std::uint64_t> kOpenDistinctGroup = {2, 14, 15};    // T2
+const std::vector<std::uint64_t> kOpenGroupSums = {14, 15};           // T2
+const std::vector<std::uint64_t> kOpenLiterals = {2, 8, 10, 20, 21};  // T4
 
 void run_relation(const Relation& relation, std::uint64_t seeds, int cases,
                   const std::vector<std::uint64_t>& open = {}) {
@@ -67,6 +69,11 @@ TEST(SqlMetamorphic, DistinctIsGroupByEveryColumn) {
   run_relation(distinct_group_by_relation(), 30, 20, kOpenDistinctGroup);
 }
 TEST(SqlMetamorphic, WritesKeepIndexesAndTablesInStep) { run_relation(writes_relation(), 30, 5); }
+TEST(SqlMetamorphic, RollbacksRestoreTheTables) { run_relation(transactions_relation(), 30, 4); }
+TEST(SqlMetamorphic, CompoundsOfTheQueryAgree) { run_relation(compound_relation(), 30, 15); }
+TEST(SqlMetamorphic, SubqueriesAndCtesGiveTheQueryRows) { run_relation(nested_relation(), 30, 15); }
+TEST(SqlMetamorphic, LiteralsAndColumnsGiveOneValue) { run_relation(literals_relation(), 30, 30, kOpenLiterals); }
+TEST(SqlMetamorphic, GroupsAddUpToTheWhole) { run_relation(group_sums_relation(), 30, 15, kOpenGroupSums); }
 
 }  // namespace
 }  // namespace quorl::metamorphic

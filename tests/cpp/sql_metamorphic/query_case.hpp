@@ -47,6 +47,7 @@ struct QueryCase {
   long offset = 0;
   std::vector<std::string> writes;
   std::string index_hint;       // an index of the first table to name in INDEXED BY
+  std::vector<std::string> values;  // literal operand values of an expression
 };
 
 // The FROM clause; `not_indexed` adds NOT INDEXED to every table, `hint` (when not empty) INDEXED BY

@@ -80,6 +80,13 @@ TEST(SqlRegression, TextAffinityComparesWithTheStoredForm) {
   check({"index", indexed, "SELECT c FROM t INDEXED BY i WHERE c = 3.0", "'3.0'"});
 }
 
+TEST(SqlRegression, ComparisonsLeaveTheirOperandsAlone) {
+  // 0 compared with a TEXT column is compared as '0'; the constant must stay the integer 0 for the next
+  // member of the list and the next row.
+  check({"IN list over a TEXT column", {"CREATE TABLE t(c TEXT)", "INSERT INTO t VALUES (0), (NULL), (1)"},
+         "SELECT count(*) FROM t WHERE 0 IN (0, c)", "3"});
+}
+
 TEST(SqlRegression, RoundNeverGivesNaN) {
   // A NaN is neither true, false nor NULL to WHERE: the row would vanish from all three partitions.
   check({"huge precision", {"CREATE TABLE t(x)", "INSERT INTO t VALUES (1)"},

@@ -56,5 +56,10 @@ const Relation& truth_tests_relation();
 const Relation& order_limit_relation();
 const Relation& distinct_group_by_relation();
 const Relation& writes_relation();
+const Relation& transactions_relation();
+const Relation& compound_relation();
+const Relation& nested_relation();
+const Relation& group_sums_relation();
+const Relation& literals_relation();
 
 }  // namespace quorl::metamorphic

@@ -2,7 +2,9 @@
 // schema and one with only the UNIQUE ones (which change what a write does). After each write both hold
 // the same rows and report the same number of changes, the indexed one passes PRAGMA integrity_check,
 // and each of its indexes finds, for the keys the table holds, the rows a read without the index finds.
-#include <set>
+// Transactions: writes rolled back, or rolled back to a savepoint, leave the tables as they were.
+#include <algorithm>
+#include <optional>
 
 #include "expr_gen.hpp"
 #include "relation.hpp"
@@ -46,12 +48,15 @@ std::string random_write(Rng& rng, const SchemaSpec& schema) {
   }
 }
 
-QueryCase generate(Rng& rng, const SchemaSpec& schema) {
+QueryCase random_writes(Rng& rng, const SchemaSpec& schema, int most) {
   QueryCase c;
-  const int n = rng.between(1, 6);
+  const int n = rng.between(1, most);
   for (int i = 0; i < n; ++i) c.writes.push_back(random_write(rng, schema));
   return c;
 }
+
+QueryCase generate(Rng& rng, const SchemaSpec& schema) { return random_writes(rng, schema, 6); }
+QueryCase generate_many(Rng& rng, const SchemaSpec& schema) { return random_writes(rng, schema, 12); }
 
 bool non_unique_index(const std::string& sql) { return sql.rfind("CREATE INDEX", 0) == 0; }
 
@@ -179,7 +184,91 @@ Verdict check(FuzzDb& /*unused*/, const QueryCase& c) {
   return Verdict::pass();
 }
 
+// --- transactions ---
+
+// Every table's rows (with row ids where the table has them), as one text per table.
+std::vector<std::string> snapshot(FuzzDb& db, const std::vector<std::string>& tables, bool& ok) {
+  std::vector<std::string> out;
+  for (const std::string& t : tables) {
+    Outcome o = db.run(dump_query(db, t));
+    if (!o.ok) ok = false;
+    Rows rows = o.rows;
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return row_text(a) < row_text(b); });
+    out.push_back(t + ":\n" + rows_text(rows, 1000));
+  }
+  return out;
+}
+
+std::string snapshot_difference(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+  std::string out;
+  for (std::size_t i = 0; i < expected.size() && i < actual.size(); ++i) {
+    if (expected[i] != actual[i]) out += "  expected " + expected[i] + "  actual " + actual[i];
+  }
+  return out;
+}
+
+// BEGIN, the writes, ROLLBACK leaves every table as it was; SAVEPOINT, the first half of the writes,
+// SAVEPOINT, the rest, ROLLBACK TO the second and RELEASE the first keeps the first half only; a second
+// connection then sees what the first committed; the integrity check passes throughout.
+Verdict check_transactions(FuzzDb& db, const QueryCase& c) {
+  const std::vector<std::string> tables = table_names(db);
+  bool ok = true;
+  const std::vector<std::string> before = snapshot(db, tables, ok);
+  if (!ok) return Verdict::skip();
+  auto run_writes = [&](std::size_t from, std::size_t to) -> std::optional<Verdict> {
+    for (std::size_t i = from; i < to && i < c.writes.size(); ++i) {
+      Outcome o = db.run(c.writes[i]);
+      if (o.fault) return Verdict::fail("engine fault: " + o.error + "\n" + case_script(c, {c.writes[i]}));
+    }
+    return std::nullopt;
+  };
+  auto control = [&](const std::string& sql) -> std::optional<Verdict> {
+    Outcome o = db.run(sql);
+    if (o.ok) return std::nullopt;
+    return Verdict::fail((o.fault ? "engine fault: " : "transaction control failed: ") + o.error + "\n" +
+                         case_script(c, {sql}));
+  };
+  auto integrity = [&](const char* when) -> std::optional<Verdict> {
+    Outcome ic = db.run("PRAGMA integrity_check");
+    if (ic.ok && ic.rows.size() == 1 && row_text(ic.rows[0]) == "'ok'") return std::nullopt;
+    return relation_failure(c, {"PRAGMA integrity_check"}, std::string("integrity check fails ") + when,
+                            ic.ok ? rows_text(ic.rows) : "  " + ic.error + "\n");
+  };
+  if (auto v = control("BEGIN")) return *v;
+  if (auto v = run_writes(0, c.writes.size())) return *v;
+  if (auto v = control("ROLLBACK")) return *v;
+  if (std::string diff = snapshot_difference(before, snapshot(db, tables, ok)); !diff.empty()) {
+    return relation_failure(c, {"BEGIN", "-- the writes", "ROLLBACK"}, "ROLLBACK did not restore the tables", diff);
+  }
+  if (auto v = integrity("after ROLLBACK")) return *v;
+
+  const std::size_t half = c.writes.size() / 2;
+  if (auto v = control("SAVEPOINT s1")) return *v;
+  if (auto v = run_writes(0, half)) return *v;
+  const std::vector<std::string> middle = snapshot(db, tables, ok);
+  if (auto v = control("SAVEPOINT s2")) return *v;
+  if (auto v = run_writes(half, c.writes.size())) return *v;
+  if (auto v = control("ROLLBACK TO s2")) return *v;
+  if (std::string diff = snapshot_difference(middle, snapshot(db, tables, ok)); !diff.empty()) {
+    return relation_failure(c, {"SAVEPOINT s1", "-- the first writes", "SAVEPOINT s2", "-- the rest", "ROLLBACK TO s2"},
+                            "ROLLBACK TO did not restore the tables as they were at the savepoint", diff);
+  }
+  if (auto v = control("RELEASE s1")) return *v;
+  if (auto v = integrity("after RELEASE")) return *v;
+  FuzzDb other = db.another_connection();
+  if (std::string diff = snapshot_difference(middle, snapshot(other, tables, ok)); !diff.empty()) {
+    return relation_failure(c, {"-- a second connection reads the tables"},
+                            "another connection does not see the committed rows", diff);
+  }
+  return Verdict::pass();
+}
+
 }  // namespace
+
+const Relation& transactions_relation() {
+  static const Relation r{"transactions", generate_many, check_transactions};
+  return r;
+}
 
 const Relation& writes_relation() {
   static const Relation r{"writes", generate, check, true};

@@ -230,19 +230,22 @@ bool compare_values_for(Relation rel, const Value& a, const Value& b, std::optio
   return holds(rel, o);
 }
 
-// Applies the comparison affinity to a copy; true when the copy changed.
-bool convert_for(Affinity affinity, Value& v, bool any_text) {
+// Applies the comparison affinity to a copy.
+void convert_for(Affinity affinity, Value& v, bool any_text) {
   switch (affinity) {
     // REAL converts texts only, as NUMERIC does: an integer turned into a real would lose its low bits
     // past 2^53 (9007199254740993 would equal 9007199254740992.0), and the changed register would
     // carry that loss into the comparisons that follow (the other members of an IN list).
     case Affinity::Integer:
     case Affinity::Real:
-    case Affinity::Numeric: return any_text && apply_numeric_affinity(v);
-    case Affinity::Text: return any_text && numeric_to_text(v);
-    case Affinity::Blob: return false;
+    case Affinity::Numeric:
+      if (any_text) apply_numeric_affinity(v);
+      return;
+    case Affinity::Text:
+      if (any_text) numeric_to_text(v);
+      return;
+    case Affinity::Blob: return;
   }
-  return false;
 }
 
 template <class T>
@@ -263,14 +266,14 @@ HandlerResult comparison(ProgramState& s, const T& in) {
   if (affinity == Affinity::Blob || !any_text) {
     return branch(s, compare_values_for(rel, l, r, in.collation), in.target_pc);
   }
+  // The affinity applies to copies only: the operand registers keep their values. A converted operand
+  // written back would change a constant register shared by every row and by the other members of an
+  // IN list (0 made '0' against a TEXT column no longer equals the integer 0 of the next comparison).
   Value a = l;
   Value b = r;
-  const bool changed_a = convert_for(affinity, a, any_text);
-  const bool changed_b = convert_for(affinity, b, any_text);
-  const bool take = compare_values_for(rel, a, b, in.collation);
-  if (changed_a) s.set(in.lhs, std::move(a));
-  if (changed_b) s.set(in.rhs, std::move(b));
-  return branch(s, take, in.target_pc);
+  convert_for(affinity, a, any_text);
+  convert_for(affinity, b, any_text);
+  return branch(s, compare_values_for(rel, a, b, in.collation), in.target_pc);
 }
 
 }  // namespace
