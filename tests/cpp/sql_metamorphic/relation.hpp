@@ -61,5 +61,6 @@ const Relation& compound_relation();
 const Relation& nested_relation();
 const Relation& group_sums_relation();
 const Relation& literals_relation();
+const Relation& identities_relation();
 
 }  // namespace quorl::metamorphic

@@ -172,7 +172,7 @@ QueryCase generate_having(Rng& rng, const SchemaSpec& schema) {
   const std::string other = rng.pick(c.columns);
   c.group_by = c.columns[g];
   c.columns = {c.group_by, "count(*)", "min(" + other + ")", "max(" + other + ")"};
-  c.collations.resize(1);
+  c.collations = {c.collations[g]};
   // A plain filter below the groups; the predicate under test is the HAVING one.
   if (rng.chance(1, 2)) c.where = gen.predicate(scope_columns(schema, c), 2);
   std::vector<std::string> having_scope = c.columns;
@@ -187,7 +187,9 @@ Verdict check_having(FuzzDb& db, const QueryCase& c) {
   head += " GROUP BY " + c.group_by;
   QueryRun run = run_queries(db, c, partitions(head, "", c.having, "HAVING"));
   if (run.stop) return *run.stop;
-  const std::string diff = multiset_difference(run.outcomes[0].rows, joined(run));
+  // A group's value, and its min and max, may be any of the group's equivalent values (3 or 3.0): the
+  // rows compare up to equivalence.
+  const std::string diff = equivalent_difference(run.outcomes[0].rows, joined(run), c.collations);
   if (diff.empty()) return Verdict::pass();
   return relation_failure(c, run.queries, "the three HAVING partitions do not make up the whole result", diff);
 }

@@ -22,15 +22,74 @@ struct IndexedColumns {
   bool rowid_table;
 };
 
+// Values of a bulk write, from the row numbers x and y: small numbers, reals, short texts, and texts and
+// blobs long enough to spill onto overflow pages.
+const std::vector<std::string> kBulkValues = {
+    "x.column1 * 20 + y.column1", "(x.column1 * 7919 + y.column1 * 31) % 97", "(x.column1 - y.column1) * 1.5",
+    "printf('%05d', x.column1 * 13 + y.column1)", "replace(hex(zeroblob((x.column1 + y.column1) % 6 * 120)), '0', 'v')",
+    "zeroblob(y.column1 % 4 * 700)", "NULL", "CASE WHEN y.column1 % 2 THEN 'a' ELSE 'A' END"};
+
+// A source of `n` x `m` rows numbered by x.column1 and y.column1 (in this order on every database).
+std::string numbered_rows(int n, int m) {
+  auto list = [](int k) {
+    std::string out = "(VALUES ";
+    for (int i = 0; i < k; ++i) out += (i ? ", (" : "(") + std::to_string(i) + ")";
+    return out + ")";
+  };
+  return " FROM " + list(n) + " AS x, " + list(m) + " AS y";
+}
+
+// Many rows at once, or rows made long: enough to split, merge and overflow B-tree pages.
+std::string random_bulk_write(Rng& rng, const TableSpec& t, const std::vector<std::string>& scope, ExprGen& gen) {
+  if (rng.chance(1, 3)) {
+    const ColumnSpec& c = rng.pick(t.columns);
+    return "UPDATE " + t.name + " SET " + c.name + " = " + c.name + " || replace(hex(zeroblob(" +
+           std::to_string(rng.between(100, 1500)) + ")), '0', 'w') WHERE " + gen.predicate(scope, 1).sql();
+  }
+  std::string cols, values;
+  for (std::size_t i = 0; i < t.columns.size(); ++i) {
+    cols += (i ? ", " : "") + t.columns[i].name;
+    // A rowid alias takes integers only.
+    values += (i ? ", " : "") + (i == 0 && t.rowid_alias ? kBulkValues[0] : rng.pick(kBulkValues));
+  }
+  return std::string("INSERT ") + (rng.chance(1, 3) ? "OR REPLACE" : "OR IGNORE") + " INTO " + t.name + "(" + cols +
+         ") SELECT " + values + numbered_rows(rng.between(2, 20), rng.between(1, 20));
+}
+
+// Schema changes between the writes: an index built over rows already there (or dropped), statistics
+// that steer the planner, a column added with a default that old rows read back.
+std::string random_schema_change(Rng& rng, const SchemaSpec& schema, const TableSpec& t) {
+  switch (rng.below(5)) {
+    case 0:
+    case 1: {
+      const bool unique = rng.chance(1, 4);
+      std::string cols;
+      const int n = rng.between(1, 2);
+      for (int i = 0; i < n; ++i) cols += (i ? ", " : "") + rng.pick(t.columns).name + (rng.chance(1, 4) ? " DESC" : "");
+      return std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS w" + (unique ? "u" : "i") +
+             std::to_string(rng.below(1000)) + " ON " + t.name + "(" + cols + ")";
+    }
+    case 2: {
+      if (schema.indexes.empty()) return "ANALYZE";
+      return "DROP INDEX IF EXISTS " + rng.pick(schema.indexes).name;
+    }
+    case 3: return "ANALYZE";
+    default:
+      return "ALTER TABLE " + t.name + " ADD COLUMN x" + std::to_string(rng.below(1000)) + " DEFAULT " +
+             random_literal(rng);
+  }
+}
+
 std::string random_write(Rng& rng, const SchemaSpec& schema) {
   const TableSpec& t = rng.pick(schema.tables);
   std::vector<std::string> scope;
   for (const ColumnSpec& c : t.columns) scope.push_back(t.name + "." + c.name);
   ExprGen gen(rng, schema);
-  switch (rng.below(5)) {
-    case 0:
-    case 1: return random_insert(rng, t);
-    case 2: return "DELETE FROM " + t.name + " WHERE " + gen.predicate(scope, 2).sql();
+  switch (rng.below(7)) {
+    case 0: return random_insert(rng, t);
+    case 1: return random_bulk_write(rng, t, scope, gen);
+    case 2: return random_schema_change(rng, schema, t);
+    case 3: return "DELETE FROM " + t.name + " WHERE " + gen.predicate(scope, 2).sql();
     default: {
       // The new values read only the row itself: a subquery over the changing table would see rows
       // already changed, in whatever order the rows are visited.
@@ -81,7 +140,9 @@ std::vector<IndexedColumns> indexed_columns(FuzzDb& db) {
 
 std::vector<std::string> table_names(FuzzDb& db) {
   std::vector<std::string> out;
-  Outcome o = db.run("SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name");
+  // The statistics table differs by design: only the indexed database has statistics of its indexes.
+  Outcome o = db.run("SELECT name FROM sqlite_schema WHERE type = 'table' AND substr(name, 1, 7) <> 'sqlite_' "
+                     "ORDER BY name");
   for (const Row& r : o.rows) out.push_back(std::string(r[0].text_bytes()));
   return out;
 }
@@ -139,27 +200,30 @@ Verdict check(FuzzDb& /*unused*/, const QueryCase& c) {
   }
   if (std::string f = indexed.run_all(c.setup); !f.empty()) return Verdict::fail("engine fault in setup: " + f);
   if (std::string f = plain.run_all(plain_setup); !f.empty()) return Verdict::fail("engine fault in setup: " + f);
-  const std::vector<IndexedColumns> indexes = indexed_columns(indexed);
-  const std::vector<std::string> tables = table_names(indexed);
   QueryCase done = c;
   done.writes.clear();
   for (const std::string& w : c.writes) {
     done.writes.push_back(w);
+    // A plain index goes to the indexed database only.
+    const bool indexed_only = non_unique_index(w);
     Outcome a = indexed.run(w);
-    Outcome b = plain.run(w);
+    Outcome b = indexed_only ? Outcome{true, {}, "", false} : plain.run(w);
     if (a.fault || b.fault) {
       return Verdict::fail("engine fault: " + (a.fault ? a.error : b.error) + "\n" + case_script(done, {}));
     }
-    // Which row fails a constraint or an overflow first depends on the order rows are visited in;
-    // past a failed write the two databases may rightly differ.
-    if (!a.ok || !b.ok) return Verdict::pass();
-    Outcome ca = indexed.run("SELECT changes()");
-    Outcome cb = plain.run("SELECT changes()");
-    if (ca.ok && cb.ok && row_text(ca.rows.at(0)) != row_text(cb.rows.at(0))) {
-      return relation_failure(done, {}, "changes() is " + row_text(ca.rows[0]) + " with indexes, " +
-                                            row_text(cb.rows[0]) + " without", "");
+    // Which row fails a constraint or an overflow first depends on the order rows are visited in: when
+    // only one database refuses the write, the two may rightly differ from here on. A write both refuse
+    // must leave both as they were.
+    if (a.ok != b.ok) return Verdict::pass();
+    if (a.ok && !indexed_only) {
+      Outcome ca = indexed.run("SELECT changes()");
+      Outcome cb = plain.run("SELECT changes()");
+      if (ca.ok && cb.ok && row_text(ca.rows.at(0)) != row_text(cb.rows.at(0))) {
+        return relation_failure(done, {}, "changes() is " + row_text(ca.rows[0]) + " with indexes, " +
+                                              row_text(cb.rows[0]) + " without", "");
+      }
     }
-    for (const std::string& t : tables) {
+    for (const std::string& t : table_names(indexed)) {
       const std::string q = dump_query(indexed, t);
       Outcome ra = indexed.run(q);
       Outcome rb = plain.run(q);
@@ -176,7 +240,7 @@ Verdict check(FuzzDb& /*unused*/, const QueryCase& c) {
       return relation_failure(done, {"PRAGMA integrity_check"}, "integrity check fails",
                               ic.ok ? rows_text(ic.rows) : "  " + ic.error + "\n");
     }
-    for (const IndexedColumns& ix : indexes) {
+    for (const IndexedColumns& ix : indexed_columns(indexed)) {
       Verdict v = check_index(indexed, done, ix);
       if (v.failed()) return v;
     }
