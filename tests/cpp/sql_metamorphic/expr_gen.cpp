@@ -1,5 +1,7 @@
 #include "expr_gen.hpp"
 
+#include "hunt_options.hpp"
+
 namespace quorl::metamorphic {
 
 namespace {
@@ -74,7 +76,7 @@ SqlExpr ExprGen::value(const std::vector<std::string>& columns, int depth) {
     case 8:
     case 9: return function(columns, depth);
     case 10:
-      if (subqueries_ && rng_.chance(1, 3)) return subquery(columns, depth);
+      if (subqueries_ && !hunt_options().no_subqueries && rng_.chance(1, 3)) return subquery(columns, depth);
       [[fallthrough]];
     default: return predicate(columns, depth);
   }
@@ -115,7 +117,7 @@ SqlExpr ExprGen::predicate(const std::vector<std::string>& columns, int depth) {
     case 10: return SqlExpr::node("($ IS TRUE)", {v()});
     case 11: return SqlExpr::node(rng_.chance(1, 2) ? "($ IS NOT FALSE)" : "($ IS FALSE)", {v()});
     case 12:
-      if (subqueries_ && depth >= 2) return subquery(columns, depth);
+      if (subqueries_ && !hunt_options().no_subqueries && depth >= 2) return subquery(columns, depth);
       [[fallthrough]];
     default: return v();
   }

@@ -33,6 +33,8 @@ class FuzzDb {
 
   // Runs the first statement of `sql` to its end with `params` bound at 1, 2, ...
   Outcome run(std::string_view sql, const std::vector<core::Value>& params = {});
+  // Prepares the statement once and runs it `times` times, reset in between: the outcome of each run.
+  std::vector<Outcome> run_repeatedly(std::string_view sql, int times);
   // Runs every statement, ordinary errors ignored; the first fault's text is returned ("" when none).
   std::string run_all(const std::vector<std::string>& statements);
 

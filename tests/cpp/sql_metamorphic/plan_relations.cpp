@@ -127,7 +127,37 @@ Verdict check_truth(FuzzDb& db, const QueryCase& c) {
   return Verdict::pass();
 }
 
+// A prepared statement run again after a reset gives the same rows: every once-only step (hoisted
+// subqueries, automatic indexes, coroutines, sorters) starts afresh.
+Verdict check_rerun(FuzzDb& db, const QueryCase& c) {
+  const std::string q = "SELECT " + select_list(c) + " FROM " + from_sql(c) + " WHERE " + c.where.sql() +
+                        (c.distinct ? " GROUP BY " + select_list(c) : "");
+  std::vector<Outcome> runs = db.run_repeatedly(q, 3);
+  for (const Outcome& o : runs) {
+    if (o.fault) return Verdict::fail("engine fault: " + o.error + "\n" + case_script(c, {q}));
+  }
+  if (runs.size() < 3 || !runs[0].ok) return Verdict::skip();
+  for (std::size_t i = 1; i < runs.size(); ++i) {
+    if (!runs[i].ok) return relation_failure(c, {q}, "run " + std::to_string(i + 1) + " after a reset fails: " + runs[i].error, "");
+    if (std::string diff = multiset_difference(runs[0].rows, runs[i].rows); !diff.empty()) {
+      return relation_failure(c, {q}, "run " + std::to_string(i + 1) + " after a reset gives other rows", diff);
+    }
+  }
+  return Verdict::pass();
+}
+
+QueryCase generate_rerun(Rng& rng, const SchemaSpec& schema) {
+  QueryCase c = random_filtered_query(rng, schema);
+  c.distinct = rng.chance(1, 3);
+  return c;
+}
+
 }  // namespace
+
+const Relation& rerun_relation() {
+  static const Relation r{"rerun", generate_rerun, check_rerun};
+  return r;
+}
 
 const Relation& truth_tests_relation() {
   static const Relation r{"truth_tests", generate_truth, check_truth};

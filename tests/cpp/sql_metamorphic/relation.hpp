@@ -62,5 +62,6 @@ const Relation& nested_relation();
 const Relation& group_sums_relation();
 const Relation& literals_relation();
 const Relation& identities_relation();
+const Relation& rerun_relation();
 
 }  // namespace quorl::metamorphic

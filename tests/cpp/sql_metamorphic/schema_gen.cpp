@@ -4,6 +4,7 @@
 
 #include "common/invariant.hpp"
 #include "common/numbers.hpp"
+#include "hunt_options.hpp"
 
 namespace quorl::metamorphic {
 
@@ -134,7 +135,9 @@ std::string random_text_literal(Rng& rng) { return rng.pick(kTexts); }
 std::string random_literal(Rng& rng) {
   switch (rng.below(12)) {
     case 0:
-    case 1: return "NULL";
+    case 1:
+      if (!hunt_options().no_nulls) return "NULL";
+      [[fallthrough]];
     case 2:
     case 3: return rng.pick(kIntegers);
     case 4: return meridra::common::format_int(rng.between(-20, 20));
@@ -150,7 +153,8 @@ std::string random_literal(Rng& rng) {
 }
 
 std::string random_insert(Rng& rng, const TableSpec& t) {
-  const bool named = rng.chance(1, 3);
+  // Columns left out of a named list are NULL.
+  const bool named = rng.chance(1, 3) && !hunt_options().no_nulls;
   std::string sql = std::string("INSERT ") + (rng.chance(1, 5) ? "OR REPLACE" : "OR IGNORE") + " INTO " + t.name;
   std::vector<std::size_t> cols;
   for (std::size_t i = 0; i < t.columns.size(); ++i) {

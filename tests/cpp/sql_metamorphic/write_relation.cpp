@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "expr_gen.hpp"
+#include "hunt_options.hpp"
 #include "relation.hpp"
 #include "row_compare.hpp"
 
@@ -50,7 +51,10 @@ std::string random_bulk_write(Rng& rng, const TableSpec& t, const std::vector<st
   for (std::size_t i = 0; i < t.columns.size(); ++i) {
     cols += (i ? ", " : "") + t.columns[i].name;
     // A rowid alias takes integers only.
-    values += (i ? ", " : "") + (i == 0 && t.rowid_alias ? kBulkValues[0] : rng.pick(kBulkValues));
+    std::string v = rng.pick(kBulkValues);
+    if (i == 0 && t.rowid_alias) v = kBulkValues[0];
+    if (v == "NULL" && hunt_options().no_nulls) v = kBulkValues[1];
+    values += (i ? ", " : "") + v;
   }
   return std::string("INSERT ") + (rng.chance(1, 3) ? "OR REPLACE" : "OR IGNORE") + " INTO " + t.name + "(" + cols +
          ") SELECT " + values + numbered_rows(rng.between(2, 20), rng.between(1, 20));

@@ -93,4 +93,11 @@ std::optional<std::int64_t> value_as_integer(const Value& v) {
   return std::nullopt;
 }
 
+std::optional<bool> value_truth(const Value& v) {
+  Numeric n = Numeric::from_value(v);
+  if (n.is_null()) return std::nullopt;
+  if (n.is_integer()) return n.as_integer() != 0;
+  return n.as_float() != 0.0;
+}
+
 }  // namespace quorl::core

@@ -51,14 +51,6 @@ std::int64_t shift_left(std::int64_t a, std::int64_t n) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) << n);
 }
 
-// The truth of a value: its numeric reading, NULL unknown.
-std::optional<bool> truth(const Value& v) {
-  Numeric n = Numeric::from_value(v);
-  if (n.is_null()) return std::nullopt;
-  if (n.is_integer()) return n.as_integer() != 0;
-  return n.as_float() != 0.0;
-}
-
 Value from_truth(std::optional<bool> t) { return t ? Value::integer(*t ? 1 : 0) : Value::null(); }
 
 }  // namespace
@@ -135,8 +127,8 @@ HandlerResult op_concat(const Program&, ProgramState& s, const Insn& i, const Pa
 
 HandlerResult op_and(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::And>();
-  std::optional<bool> a = truth(s.value(in.lhs));
-  std::optional<bool> b = truth(s.value(in.rhs));
+  std::optional<bool> a = value_truth(s.value(in.lhs));
+  std::optional<bool> b = value_truth(s.value(in.rhs));
   std::optional<bool> r;
   if ((a && !*a) || (b && !*b)) r = false;
   else if (a && b) r = true;
@@ -146,8 +138,8 @@ HandlerResult op_and(const Program&, ProgramState& s, const Insn& i, const Pager
 
 HandlerResult op_or(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::Or>();
-  std::optional<bool> a = truth(s.value(in.lhs));
-  std::optional<bool> b = truth(s.value(in.rhs));
+  std::optional<bool> a = value_truth(s.value(in.lhs));
+  std::optional<bool> b = value_truth(s.value(in.rhs));
   std::optional<bool> r;
   if ((a && *a) || (b && *b)) r = true;
   else if (a && b) r = false;
@@ -157,20 +149,20 @@ HandlerResult op_or(const Program&, ProgramState& s, const Insn& i, const PagerR
 
 HandlerResult op_not(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::Not>();
-  std::optional<bool> a = truth(s.value(in.reg));
+  std::optional<bool> a = value_truth(s.value(in.reg));
   s.set(in.dest, from_truth(a ? std::optional<bool>(!*a) : std::nullopt));
   return advance(s);
 }
 
 HandlerResult op_if(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::If>();
-  std::optional<bool> t = truth(s.value(in.reg));
+  std::optional<bool> t = value_truth(s.value(in.reg));
   return branch(s, t ? *t : in.jump_if_null, in.target_pc);
 }
 
 HandlerResult op_if_not(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::IfNot>();
-  std::optional<bool> t = truth(s.value(in.reg));
+  std::optional<bool> t = value_truth(s.value(in.reg));
   return branch(s, t ? !*t : in.jump_if_null, in.target_pc);
 }
 
@@ -233,13 +225,15 @@ bool compare_values_for(Relation rel, const Value& a, const Value& b, std::optio
 // Applies the comparison affinity to a copy.
 void convert_for(Affinity affinity, Value& v, bool any_text) {
   switch (affinity) {
-    // REAL converts texts only, as NUMERIC does: an integer turned into a real would lose its low bits
-    // past 2^53 (9007199254740993 would equal 9007199254740992.0), and the changed register would
-    // carry that loss into the comparisons that follow (the other members of an IN list).
     case Affinity::Integer:
-    case Affinity::Real:
     case Affinity::Numeric:
       if (any_text) apply_numeric_affinity(v);
+      return;
+    // REAL also turns integers into reals, as the seek keys of an index over a REAL column are turned
+    // (the Affinity instruction): a comparison and the seek that stands for it must agree.
+    case Affinity::Real:
+      apply_numeric_affinity(v);
+      if (v.is_integer()) v = Value::real(static_cast<double>(v.as_integer()));
       return;
     case Affinity::Text:
       if (any_text) numeric_to_text(v);
@@ -263,7 +257,7 @@ HandlerResult comparison(ProgramState& s, const T& in) {
   }
   if (l.is_integer() && r.is_integer()) return branch(s, compare_values_for(rel, l, r, in.collation), in.target_pc);
   const bool any_text = l.is_text() || r.is_text();
-  if (affinity == Affinity::Blob || !any_text) {
+  if (affinity == Affinity::Blob || (!any_text && affinity != Affinity::Real)) {
     return branch(s, compare_values_for(rel, l, r, in.collation), in.target_pc);
   }
   // The affinity applies to copies only: the operand registers keep their values. A converted operand
