@@ -1,12 +1,15 @@
 // Forward and inverse of four projections that most projected CRSs use (Lambert conformal conic,
 // Mercator, polar stereographic, Lambert azimuthal equal area) on 1M points each, through the compiled
-// step as users run it. ns per point = 1e9 / items_per_second.
+// step as users run it, point by point and on the batch road in blocks. ns per point = 1e9 /
+// items_per_second.
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "batch_road.hpp"
 #include "engine/compile.hpp"
 #include "engine/core/angles.hpp"
 
@@ -38,24 +41,29 @@ std::vector<Coord4> geographic_points(const Case& c) {
   return v;
 }
 
+// Geographic points, or their projected images for the inverse; none (the benchmark skipped) on an error.
+std::optional<std::vector<Coord4>> inputs(benchmark::State& state, const meridra::engine::Pj& pj, const Case& c,
+                                          Direction direction) {
+  std::vector<Coord4> in = geographic_points(c);
+  if (direction == Direction::Forward) return in;
+  for (Coord4& p : in) {
+    auto r = meridra::engine::apply_operation(pj, Direction::Forward, p);
+    if (!r.ok()) {
+      state.SkipWithError(r.error().fmt().c_str());
+      return std::nullopt;
+    }
+    p = *r;
+  }
+  return in;
+}
+
 // Forward over geographic points, or inverse over their projected images.
 void run(benchmark::State& state, const Case& c, Direction direction) {
-  auto pj = meridra::engine::operation_from_proj_string(c.text);
-  if (!pj.ok()) {
-    state.SkipWithError(pj.error().fmt().c_str());
-    return;
-  }
-  std::vector<Coord4> in = geographic_points(c);
-  if (direction == Direction::Inverse) {
-    for (Coord4& p : in) {
-      auto r = meridra::engine::apply_operation(*pj, Direction::Forward, p);
-      if (!r.ok()) {
-        state.SkipWithError(r.error().fmt().c_str());
-        return;
-      }
-      p = *r;
-    }
-  }
+  auto pj = meridra::bench::compile_or_skip(state, c.text);
+  if (!pj) return;
+  const auto found = inputs(state, *pj, c, direction);
+  if (!found) return;
+  const std::vector<Coord4>& in = *found;
   for (auto _ : state) {
     double sum = 0;
     for (const Coord4& p : in) {
@@ -67,6 +75,14 @@ void run(benchmark::State& state, const Case& c, Direction direction) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPoints));
 }
 
+// The same on the batch road, in blocks as the facade passes them.
+void run_batch(benchmark::State& state, const Case& c, Direction direction) {
+  auto pj = meridra::bench::compile_or_skip(state, c.text);
+  if (!pj) return;
+  const auto in = inputs(state, *pj, c, direction);
+  if (in) meridra::bench::run_blocks(state, *pj, *in, direction == Direction::Inverse);
+}
+
 void BM_LccForward(benchmark::State& s) { run(s, kCases[0], Direction::Forward); }
 void BM_LccInverse(benchmark::State& s) { run(s, kCases[0], Direction::Inverse); }
 void BM_MercForward(benchmark::State& s) { run(s, kCases[1], Direction::Forward); }
@@ -75,6 +91,14 @@ void BM_StereForward(benchmark::State& s) { run(s, kCases[2], Direction::Forward
 void BM_StereInverse(benchmark::State& s) { run(s, kCases[2], Direction::Inverse); }
 void BM_LaeaForward(benchmark::State& s) { run(s, kCases[3], Direction::Forward); }
 void BM_LaeaInverse(benchmark::State& s) { run(s, kCases[3], Direction::Inverse); }
+void BM_LccForwardBatch(benchmark::State& s) { run_batch(s, kCases[0], Direction::Forward); }
+void BM_LccInverseBatch(benchmark::State& s) { run_batch(s, kCases[0], Direction::Inverse); }
+void BM_MercForwardBatch(benchmark::State& s) { run_batch(s, kCases[1], Direction::Forward); }
+void BM_MercInverseBatch(benchmark::State& s) { run_batch(s, kCases[1], Direction::Inverse); }
+void BM_StereForwardBatch(benchmark::State& s) { run_batch(s, kCases[2], Direction::Forward); }
+void BM_StereInverseBatch(benchmark::State& s) { run_batch(s, kCases[2], Direction::Inverse); }
+void BM_LaeaForwardBatch(benchmark::State& s) { run_batch(s, kCases[3], Direction::Forward); }
+void BM_LaeaInverseBatch(benchmark::State& s) { run_batch(s, kCases[3], Direction::Inverse); }
 
 }  // namespace
 
@@ -86,3 +110,11 @@ BENCHMARK(BM_StereForward)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StereInverse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaeaForward)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaeaInverse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LccForwardBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LccInverseBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MercForwardBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MercInverseBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StereForwardBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StereInverseBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaeaForwardBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaeaInverseBatch)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 """End-to-end cost of Transformer.transform per point, from Python lists and from float64 NumPy arrays,
-on one thread and on four threads sharing one transformer.
+on one thread and on four threads sharing one transformer. Both the wall time and the processor time of
+the process are shown: on a loaded machine the wall time also counts the waits for a core.
 
 Run against a build tree without installing:
     PYTHONPATH=build/dev python3 bench/transform_bench.py [--points N] [--repeat R]
@@ -31,20 +32,23 @@ def make_transformers():
 
 
 def run_threads(fn, threads):
+    """(wall seconds, processor seconds) of running fn on `threads` threads at once."""
     barrier = threading.Barrier(threads + 1)
     workers = [threading.Thread(target=lambda: (barrier.wait(), fn())) for _ in range(threads)]
     for w in workers:
         w.start()
     barrier.wait()
-    start = time.perf_counter()
+    start, cpu_start = time.perf_counter(), time.process_time()
     for w in workers:
         w.join()
-    return time.perf_counter() - start
+    return time.perf_counter() - start, time.process_time() - cpu_start
 
 
 def measure(fn, threads, repeat):
+    """The least wall time and the least processor time over `repeat` runs."""
     fn()  # warm up
-    return min(run_threads(fn, threads) for _ in range(repeat))
+    runs = [run_threads(fn, threads) for _ in range(repeat)]
+    return min(w for w, _ in runs), min(c for _, c in runs)
 
 
 def main():
@@ -64,9 +68,10 @@ def main():
     for name, t, kw in rows:
         for label, xs, ys in (("lists", lon_list, lat_list), ("float64 arrays", lon, lat)):
             for threads in (1, 4):
-                seconds = measure(lambda: t.transform(xs, ys, **kw), threads, args.repeat)
-                ns = seconds * 1e9 / (n * threads)
-                print(f"{name:9} {label:15} {threads} thread(s): {seconds * 1e3:8.1f} ms  {ns:7.1f} ns/point")
+                seconds, cpu = measure(lambda: t.transform(xs, ys, **kw), threads, args.repeat)
+                ns, cpu_ns = (v * 1e9 / (n * threads) for v in (seconds, cpu))
+                print(f"{name:9} {label:15} {threads} thread(s): {seconds * 1e3:8.1f} ms  {ns:7.1f} ns/point"
+                      f"  (processor {cpu_ns:7.1f} ns/point)")
 
 
 if __name__ == "__main__":

@@ -36,6 +36,19 @@ concept StateHasBlocks = requires(const S& s, double* p, std::uint8_t* b, std::s
   s.inv_block(p, p, b, n, b);
   S::block_error();
 };
+// One point through a state's block kernel as a block of one, so that the point road gives the bits of
+// the batch road; a point the kernel reports failed gets S::block_error().
+template <StateHasBlocks S>
+engine::OpResult<engine::Coord2> point_by_block(const S& s, engine::Coord2 c, bool inverse) {
+  std::uint8_t state = 0, failed = 0;
+  if (inverse) {
+    s.inv_block(&c.x, &c.y, &state, 1, &failed);
+  } else {
+    s.fwd_block(&c.x, &c.y, &state, 1, &failed);
+  }
+  if (failed) return common::Err{S::block_error()};
+  return c;
+}
 template <class S>
 concept StateHasFwdDual = requires(const S& s, engine::Dual d) { s.fwd_dual(d, d); };
 template <class S>

@@ -16,33 +16,36 @@ double lcc_cone_factor_sphere(double phi) { return std::tan(kQuarterPi + 0.5 * p
 
 }  // namespace
 
-engine::OpResult<Xy> Lcc::fwd(Xy lp) const {
-  const double lam = lp.x;
-  const double phi = lp.y;
-  double rho = 0;
-  if (std::fabs(std::fabs(phi) - kHalfPi) < kEps) {
-    // The apex of the cone: only the pole on the cone's own side maps there.
-    if (phi * n <= 0) return outside_domain();
-  } else {
-    rho = spherical ? c * std::pow(lcc_cone_factor_sphere(phi), -n)
-                    : c * std::pow(engine::tsfn(phi, std::sin(phi), e), n);
-  }
-  const auto [x, y] = cone_point(rho, rho0, n, lam);
-  return Xy{k0 * x, k0 * y};
+engine::OpResult<Xy> Lcc::fwd(Xy lp) const { return point_by_block(*this, lp, false); }
+
+engine::OpResult<Xy> Lcc::inv(Xy xy) const { return point_by_block(*this, xy, true); }
+
+void Lcc::fwd_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
+  kLccLevels.for_block(n).fwd(kernel, x, y, state, n, failed);
 }
 
-engine::OpResult<Xy> Lcc::inv(Xy xy) const {
-  const double x = xy.x;
-  const double y = xy.y;
-  const ConePolar polar = cone_polar(x / k0, y / k0, rho0, n);
-  if (polar.rho == 0) return cone_apex(n);
-  double phi = 0;
-  if (spherical) {
-    phi = 2 * std::atan(std::pow(c / polar.rho, 1 / n)) - kHalfPi;
-  } else {
-    phi = conformal.from_ts(std::pow(polar.rho / c, 1 / n));
-    if (!std::isfinite(phi)) return outside_domain();
+void Lcc::inv_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
+  if (conformal.uses_series()) return kLccLevels.for_block(n).inv(kernel, x, y, state, n, failed);
+  for (std::size_t i = 0; i < n; ++i) {
+    failed[i] = 0;
+    if (state[i] != 0) continue;
+    const engine::OpResult<Xy> r = inv_solved(Xy{x[i], y[i]});
+    if (!r.ok()) {
+      failed[i] = 1;
+      continue;
+    }
+    x[i] = r->x;
+    y[i] = r->y;
   }
+}
+
+engine::OpError Lcc::block_error() { return engine::OpError(engine::OpErrorKind::OutsideProjectionDomain); }
+
+engine::OpResult<Xy> Lcc::inv_solved(Xy xy) const {
+  const ConePolar polar = cone_polar(xy.x / k0, xy.y / k0, rho0, n);
+  if (polar.rho == 0) return cone_apex(n);
+  const double phi = conformal.from_ts(std::pow(polar.rho / c, 1 / n));
+  if (!std::isfinite(phi)) return outside_domain();
   return Xy{polar.lam(n), phi};
 }
 
@@ -166,6 +169,7 @@ engine::OpResult<engine::OperationSetup> lcc_new(const engine::ProjectionContext
   l.spherical = es == 0;
   l.e = e;
   l.k0 = ctx.k0;
+  l.kernel = LccCoeffs{l.c, l.n, l.rho0, l.k0, e, l.conformal.coeffs()};
   return from_state(l);
 }
 

@@ -4,24 +4,25 @@
 
 namespace meridra::projections {
 
-engine::OpResult<Xy> Merc::fwd(Xy lp) const {
-  const double lam = lp.x;
-  const double phi = lp.y;
-  const double x = k0 * lam;
-  if (spherical) return Xy{x, k0 * std::asinh(std::tan(phi))};
-  // Isometric latitude asinh(tan phi) - e atanh(e sin phi), with atanh written through log1p.
-  const double s = std::sin(phi);
-  const double c = std::cos(phi);
-  return Xy{x, k0 * (std::asinh(s / c) - (e / 2) * std::log1p(2 * e * s / (1 - e * s)))};
+engine::OpResult<Xy> Merc::fwd(Xy lp) const { return point_by_block(*this, lp, false); }
+
+engine::OpResult<Xy> Merc::inv(Xy xy) const { return point_by_block(*this, xy, true); }
+
+void Merc::fwd_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
+  kMercLevels.for_block(n).fwd(kernel, x, y, state, n, failed);
 }
 
-engine::OpResult<Xy> Merc::inv(Xy xy) const {
-  const double x = xy.x;
-  const double y = xy.y;
-  const double tau_prime = std::sinh(y / k0);
-  const double phi = spherical ? std::atan(tau_prime) : conformal.from_sinhpsi(tau_prime);
-  return Xy{x / k0, phi};
+void Merc::inv_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
+  if (conformal.uses_series()) return kMercLevels.for_block(n).inv(kernel, x, y, state, n, failed);
+  for (std::size_t i = 0; i < n; ++i) {
+    failed[i] = 0;
+    if (state[i] != 0) continue;
+    y[i] = conformal.from_sinhpsi(std::sinh(y[i] / k0));
+    x[i] = x[i] / k0;
+  }
 }
+
+engine::OpError Merc::block_error() { return engine::OpError(engine::OpErrorKind::OutsideProjectionDomain); }
 
 engine::OpResult<DualXy> Merc::fwd_dual(Dual lam, Dual phi) const {
   const Dual x = lam * k0;
@@ -95,6 +96,7 @@ engine::OpResult<engine::OperationSetup> merc_new(const engine::ProjectionContex
     m.k0 = ctx.k0;
     m.spherical = ell.es == 0;
   }
+  m.kernel = MercCoeffs{m.k0, m.spherical ? 0.0 : ell.e, m.conformal.coeffs()};
   return from_state(m);
 }
 

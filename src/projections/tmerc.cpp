@@ -5,6 +5,7 @@
 #include "engine/core/angles.hpp"
 #include "engine/core/debug_text.hpp"
 #include "engine/core/series/auxlat.hpp"
+#include "projections/frame.hpp"
 
 namespace meridra::projections {
 
@@ -55,19 +56,9 @@ void ExactTmerc::inv_block(double* x, double* y, std::uint8_t* state, std::size_
   kTmercLevels.for_block(n).inv(*this, x, y, state, n, failed);
 }
 
-OpResult<Coord2> ExactTmerc::fwd(Coord2 lp) const {
-  std::uint8_t state = 0, failed = 0;
-  fwd_block(&lp.x, &lp.y, &state, 1, &failed);
-  if (failed) return common::Err{outside_domain()};
-  return lp;
-}
+OpResult<Coord2> ExactTmerc::fwd(Coord2 lp) const { return point_by_block(*this, lp, false); }
 
-OpResult<Coord2> ExactTmerc::inv(Coord2 xy) const {
-  std::uint8_t state = 0, failed = 0;
-  inv_block(&xy.x, &xy.y, &state, 1, &failed);
-  if (failed) return common::Err{outside_domain()};
-  return xy;
-}
+OpResult<Coord2> ExactTmerc::inv(Coord2 xy) const { return point_by_block(*this, xy, true); }
 
 // ---- ApproxTmerc ----
 

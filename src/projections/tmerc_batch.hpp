@@ -27,11 +27,11 @@ using TmercKernel = void (*)(const ExactTmercCoeffs& k, double* x, double* y, st
                              std::uint8_t* failed);
 using TmercKernels = engine::simd::KernelPair<TmercKernel>;
 
-namespace lanes1 { extern const TmercKernels kTmercKernels; }
+namespace lanes2 { extern const TmercKernels kTmercKernels; }
 namespace lanes4 { extern const TmercKernels kTmercKernels; }
 namespace lanes8 { extern const TmercKernels kTmercKernels; }
 
-inline constexpr engine::simd::LevelTable<TmercKernels> kTmercLevels{&lanes1::kTmercKernels, &lanes4::kTmercKernels,
+inline constexpr engine::simd::LevelTable<TmercKernels> kTmercLevels{&lanes2::kTmercKernels, &lanes4::kTmercKernels,
                                                                     &lanes8::kTmercKernels};
 
 }  // namespace meridra::projections

@@ -1,3 +1,3 @@
-// The exact transverse Mercator kernels with 1 lane(s) per step.
-#define MERIDRA_LANES 1
+// The exact transverse Mercator kernels with 2 lane(s) per step.
+#define MERIDRA_LANES 2
 #include "projections/tmerc_kernel.hpp"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/simd/lanes.hpp"
+#include "projections/conformal_lanes.hpp"
 #include "projections/tmerc_batch.hpp"
 
 namespace meridra::projections::MERIDRA_LANES_NS {
@@ -14,22 +15,8 @@ using namespace meridra::engine::simd::MERIDRA_LANES_NS;
 // Beyond this imaginary part of the Gauss-Krüger complex latitude the series no longer converges.
 inline constexpr double kMaxCe = 2.623395162778;
 
-// sum_k a_k sin(2k zeta) by Clenshaw's recurrence, from sin and cos of zeta. The sum c - b2 is formed
-// apart: it does not wait for the step before, so each step waits for one product and one sum only.
-inline V clenshaw_sin_sum6(V sin_zeta, V cos_zeta, const std::array<double, 6>& c) {
-  V x = 2 * (cos_zeta - sin_zeta) * (cos_zeta + sin_zeta);
-  V b1 = splat(0), b2 = splat(0);
-#pragma GCC unroll 6
-  for (int i = 5; i >= 0; --i) {
-    V b0 = x * b1 + (c[i] - b2);
-    b2 = b1;
-    b1 = b0;
-  }
-  return 2 * sin_zeta * cos_zeta * b1;
-}
-
 // sum_k a_k sin(2k z) for the complex z = Cn + i Ce, by Clenshaw's recurrence from the highest
-// coefficient down (grouped as above); (re, im) out.
+// coefficient down (grouped as clenshaw_sin_sum6); (re, im) out.
 inline void clenshaw_complex(const std::array<double, 6>& a, V sin2cn, V cos2cn, V sinh2ce, V cosh2ce, V& re, V& im) {
   V xr = 2 * cos2cn * cosh2ce;
   V xi = -2 * sin2cn * sinh2ce;

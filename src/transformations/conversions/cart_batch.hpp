@@ -21,11 +21,11 @@ using CartKernel = void (*)(const CartCoeffs& k, double* x, double* y, double* z
 // fwd: geodetic -> cartesian; inv: cartesian -> geodetic.
 using CartKernels = engine::simd::KernelPair<CartKernel>;
 
-namespace lanes1 { extern const CartKernels kCartKernels; }
+namespace lanes2 { extern const CartKernels kCartKernels; }
 namespace lanes4 { extern const CartKernels kCartKernels; }
 namespace lanes8 { extern const CartKernels kCartKernels; }
 
-inline constexpr engine::simd::LevelTable<CartKernels> kCartLevels{&lanes1::kCartKernels, &lanes4::kCartKernels,
+inline constexpr engine::simd::LevelTable<CartKernels> kCartLevels{&lanes2::kCartKernels, &lanes4::kCartKernels,
                                                                   &lanes8::kCartKernels};
 
 }  // namespace meridra::transformations

@@ -27,11 +27,11 @@ using HelmertKernel = void (*)(const HelmertCoeffs& k, double* x, double* y, dou
                                std::size_t n);
 using HelmertKernels = engine::simd::KernelPair<HelmertKernel>;
 
-namespace lanes1 { extern const HelmertKernels kHelmertKernels; }
+namespace lanes2 { extern const HelmertKernels kHelmertKernels; }
 namespace lanes4 { extern const HelmertKernels kHelmertKernels; }
 namespace lanes8 { extern const HelmertKernels kHelmertKernels; }
 
 inline constexpr engine::simd::LevelTable<HelmertKernels> kHelmertLevels{
-    &lanes1::kHelmertKernels, &lanes4::kHelmertKernels, &lanes8::kHelmertKernels};
+    &lanes2::kHelmertKernels, &lanes4::kHelmertKernels, &lanes8::kHelmertKernels};
 
 }  // namespace meridra::transformations

@@ -1,11 +1,12 @@
 // The batch road and the per-point road give the same bits: random points through every projection
 // keyword, once point by point and once as one array in blocks, forward and then inverse; and the
-// kernels of every instruction set this processor has agree with the one-lane kernel.
+// kernels of every instruction set this processor has agree with the scalar level's kernel.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include "engine/core/coord_block.hpp"
 #include "engine/core/pj.hpp"
 #include "engine/core/simd/simd_level.hpp"
+#include "engine/core/series/conformal.hpp"
+#include "projections/lcc_batch.hpp"
+#include "projections/merc_batch.hpp"
 #include "projections/tmerc.hpp"
 #include "projections/tmerc_batch.hpp"
 
@@ -178,37 +182,95 @@ TEST(BatchRoad, PipelinesGiveTheSameOutcomesOnBothRoads) {
   }
 }
 
-// The kernels of each instruction set give the bits of the one-lane kernel, tails of partial vectors
-// and inactive points included.
+// One planar kernel direction run at one level (0 scalar, 1 AVX2, 2 AVX-512) over x, y with their
+// states; false where this processor lacks the level.
+using RunAtLevel = std::function<bool(int level, bool inverse, std::vector<double>& x, std::vector<double>& y,
+                                      const std::vector<std::uint8_t>& state, std::vector<std::uint8_t>& failed)>;
+
+template <class Kernels, class Coeffs>
+RunAtLevel runner(const engine::simd::LevelTable<Kernels>& levels, const Coeffs& k) {
+  return [&levels, k](int level, bool inverse, std::vector<double>& x, std::vector<double>& y,
+                      const std::vector<std::uint8_t>& state, std::vector<std::uint8_t>& failed) {
+    const Kernels* kernels = levels.by_level(level);
+    if (kernels == nullptr) return false;
+    std::vector<std::uint8_t> s = state;
+    (inverse ? kernels->inv : kernels->fwd)(k, x.data(), y.data(), s.data(), x.size(), failed.data());
+    return true;
+  };
+}
+
+// The kernels of each instruction set give the bits of the scalar level's kernel, tails of partial
+// vectors and inactive points included, and fail the same points: the transverse Mercator (a point
+// outside the domain of its series), Mercator, and the Lambert conformal conic on a northern and a
+// southern cone (the pole at the open end of the cone; the apex in the inverse).
 TEST(BatchRoad, KernelsOfEveryLevelAgree) {
-  auto tm = ExactTmerc::create(*engine::Ellipsoid::named("GRS80"), 0, 0.9996);
+  const engine::Ellipsoid grs80 = *engine::Ellipsoid::named("GRS80");
+  auto tm = ExactTmerc::create(grs80, 0, 0.9996);
   ASSERT_TRUE(tm.ok());
+  const ExactTmercCoeffs& tmerc = *tm;
+  const engine::ConformalInverse conformal(grs80.e);
+  const MercCoeffs merc{0.98, grs80.e, conformal.coeffs()};
+  // k0 = 0.5 divides exactly: the apex (0, k0 rho0) comes out as the apex.
+  const LccCoeffs north{1.9, 0.63, 1.2, 0.5, grs80.e, conformal.coeffs()};
+  const LccCoeffs south{-1.9, -0.63, -1.2, 0.5, grs80.e, conformal.coeffs()};
+  const MercCoeffs sphere{1.0, 0.0, {}};
+  struct Case {
+    const char* name;
+    RunAtLevel run;
+    std::size_t fails_forward;  // the point that must fail forward, or none
+    double apex_y;              // the northing of a cone's apex, or NaN
+  };
+  const std::size_t none = ~std::size_t{0};
+  const double no_apex = std::nan("");
+  const Case cases[] = {
+      {"tmerc", runner(kTmercLevels, tmerc), 5, no_apex},
+      {"merc", runner(kMercLevels, merc), none, no_apex},
+      {"merc sphere", runner(kMercLevels, sphere), none, no_apex},
+      {"lcc north", runner(kLccLevels, north), 6, 0.6},
+      {"lcc south", runner(kLccLevels, south), 7, -0.6},
+  };
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> lam(-0.3, 0.3), phi(-1.5, 1.5);
   const std::size_t n = 203;
   std::vector<double> x0(n), y0(n);
   for (std::size_t i = 0; i < n; ++i) x0[i] = lam(rng), y0[i] = phi(rng);
-  x0[5] = 1.5707963, y0[5] = 0;  // outside the domain of the series
-  for (bool inverse : {false, true}) {
-    std::vector<std::uint8_t> state(n, 0), failed(n, 0);
-    state[9] = 1;
-    std::vector<double> rx = x0, ry = y0;
-    const TmercKernels* scalar = kTmercLevels.by_level(0);
-    const ExactTmercCoeffs& coeffs = *tm;
-    (inverse ? scalar->inv : scalar->fwd)(coeffs, rx.data(), ry.data(), state.data(), n, failed.data());
-    EXPECT_EQ(failed[5], inverse ? 0 : 1);
-    EXPECT_EQ(rx[9], x0[9]);
-    for (int level = 1; level <= 2; ++level) {
-      const TmercKernels* k = kTmercLevels.by_level(level);
-      if (k == nullptr) continue;
-      std::vector<double> vx = x0, vy = y0;
-      std::vector<std::uint8_t> vfailed(n, 0);
-      (inverse ? k->inv : k->fwd)(coeffs, vx.data(), vy.data(), state.data(), n, vfailed.data());
-      for (std::size_t i = 0; i < n; ++i) {
-        if (state[i] != 0) continue;
-        EXPECT_EQ(vfailed[i], failed[i]) << "level " << level << " point " << i;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(vx[i]), std::bit_cast<std::uint64_t>(rx[i])) << level << " " << i;
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(vy[i]), std::bit_cast<std::uint64_t>(ry[i])) << level << " " << i;
+  x0[5] = 1.5707963, y0[5] = 0;  // outside the domain of the transverse Mercator series
+  y0[6] = -1.5707963267948966;   // the south pole: the open end of a northern cone
+  y0[7] = 1.5707963267948966;    // the north pole, the open end of a southern one
+  std::vector<std::uint8_t> state(n, 0);
+  state[9] = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool inverse : {false, true}) {
+      std::vector<double> ix = x0, iy = y0;
+      if (inverse) {
+        // Forward images of the points (a failed one as it was), the apex of a cone among them.
+        std::vector<std::uint8_t> f(n, 0);
+        c.run(0, false, ix, iy, state, f);
+        for (std::size_t i = 0; i < n; ++i) {
+          if (f[i]) ix[i] = x0[i], iy[i] = y0[i];
+        }
+        if (!std::isnan(c.apex_y)) ix[11] = 0, iy[11] = c.apex_y;
+      }
+      std::vector<double> rx = ix, ry = iy;
+      std::vector<std::uint8_t> failed(n, 0);
+      ASSERT_TRUE(c.run(0, inverse, rx, ry, state, failed));
+      EXPECT_EQ(rx[9], ix[9]);
+      if (!inverse && c.fails_forward != none) EXPECT_EQ(failed[c.fails_forward], 1);
+      if (inverse) {
+        for (std::size_t i = 0; i < n; ++i) EXPECT_EQ(failed[i], 0) << i;
+        if (!std::isnan(c.apex_y)) EXPECT_EQ(std::fabs(ry[11]), 1.5707963267948966);
+      }
+      for (int level = 1; level <= 2; ++level) {
+        std::vector<double> vx = ix, vy = iy;
+        std::vector<std::uint8_t> vfailed(n, 0);
+        if (!c.run(level, inverse, vx, vy, state, vfailed)) continue;
+        for (std::size_t i = 0; i < n; ++i) {
+          if (state[i] != 0) continue;
+          EXPECT_EQ(vfailed[i], failed[i]) << "level " << level << " point " << i;
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(vx[i]), std::bit_cast<std::uint64_t>(rx[i])) << level << " " << i;
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(vy[i]), std::bit_cast<std::uint64_t>(ry[i])) << level << " " << i;
+        }
       }
     }
   }

@@ -29,6 +29,8 @@ class ConformalInverse {
   // phi from ts = exp(-psi) = tan(pi/4 - chi/2).
   double from_ts(double ts) const noexcept;
   bool uses_series() const noexcept { return series_; }
+  // The series' coefficients (all 0 on the sphere and where the series does not serve).
+  const std::array<double, 6>& coeffs() const noexcept { return c_; }
 
  private:
   double e_ = 0;

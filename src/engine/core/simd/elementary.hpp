@@ -1,4 +1,4 @@
-// The elementary functions of the batch kernels (sin and cos, atan, atan2, exp, log1p, atanh) written
+// The elementary functions of the batch kernels (sin and cos, atan, atan2, exp, log, log1p, atanh) written
 // once over the lanes of lanes.hpp, from IEEE operations (+ - * / sqrt) in one fixed order and exact
 // bit manipulations only. Every lane width thus computes the same bits as the one-lane form, on every
 // processor: what the batch road promises for a point alone, a list or an array.
@@ -139,13 +139,14 @@ inline V atan_ranges(V num, V den, M mid, M high, M left) {
   return off_hi + (t + (t * z * poly(z, kAtan) + off_lo));
 }
 
-// log(u) for u > 0 and finite, with `c` the part of u that rounding dropped (the true value is u + c).
-inline V log_parts(V u, V c) {
+// log(u 2^-shift) for u > 0 normal and finite, with `c` the part of u that rounding dropped (the true
+// value is u + c); `shift` is a small integer (a subnormal argument is scaled up first).
+inline V log_parts(V u, V c, V shift) {
   // u = 2^e m with m in [sqrt(1/2), sqrt(2)): shifting the bits by those of sqrt(1/2) makes the exponent
   // field e + 1023 and leaves m - sqrt(1/2)'s significand below.
   constexpr std::uint64_t kOne = 0x3ff0000000000000, kSqrtHalf = 0x3fe6a09e667f3bcd;
   const U shifted = bits_of(u) + (kOne - kSqrtHalf);
-  const V e = from_bits((shifted >> 52) | 0x4330000000000000) - (4503599627370496.0 + 1023.0);
+  const V e = (from_bits((shifted >> 52) | 0x4330000000000000) - (4503599627370496.0 + 1023.0)) - shift;
   const V m = from_bits((shifted & 0x000fffffffffffff) + kSqrtHalf);
   // log(1 + f) = f - f^2/2 + s (f^2/2 + 2 z H(z)) with s = f/(2 + f), z = s^2: f is exact, the rest small.
   const V f = m - 1.0;
@@ -281,11 +282,23 @@ inline V vlog1p(V x) {
   const V u = 1.0 + x;
   // What rounding 1 + x dropped: exact as written for u below 2; for larger u the second form.
   const V c = select(u < 2.0, x - (u - 1.0), 1.0 - (u - x));
-  V r = log_parts(u, c);
+  V r = log_parts(u, c, splat(0.0));
   r = select(vabs(x) < 0x1p-60, x, r);
   r = select(u == 0.0, splat(-kInfinity), r);
   r = select(x == kInfinity, x, r);
   return select(u < 0.0, splat(kNaN), r);
+}
+
+// log(x): -inf at 0, NaN below 0 and for NaN, +inf at +inf. Subnormal arguments are scaled by 2^54 into
+// the normal range first.
+inline V vlog(V x) {
+  using namespace elementary;
+  const M subnormal = x < 0x1p-1022;
+  const V u = select(subnormal, x * 0x1p54, x);
+  V r = log_parts(u, splat(0.0), select(subnormal, splat(54.0), splat(0.0)));
+  r = select(x == kInfinity, x, r);
+  r = select(x == 0.0, splat(-kInfinity), r);
+  return select((x < 0.0) | (x != x), splat(kNaN), r);
 }
 
 // atanh: the series itself for small arguments, half the logarithm of (1 + x)/(1 - x) beyond.

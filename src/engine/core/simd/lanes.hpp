@@ -1,8 +1,10 @@
 // The lanes of one instruction set for the batch kernels: a value type V of MERIDRA_LANES doubles, its
 // mask type M, the bits of its lanes U, and the maths on them. Included only by the kernel files compiled
-// once per instruction set (…_scalar.cpp, …_avx2.cpp with -mavx2, …_avx512.cpp with -mavx512f), each
-// after defining MERIDRA_LANES as 1, 4 or 8; everything here lives in a namespace of that width, so the
-// copies never meet.
+// once per instruction set (…_scalar.cpp with the SSE2 every x86-64 processor has, …_avx2.cpp with
+// -mavx2, …_avx512.cpp with -mavx512f), each after defining MERIDRA_LANES as 2, 4 or 8 (1, the one-lane
+// form, serves the tests as the reference every width must match); everything here lives in a namespace
+// of that width, so the copies never meet. The scalar level runs two points per step: the kernels wait
+// mostly for chains of dependent operations, and two points in one register take the time of one.
 //
 // The elementary functions (elementary.hpp) are written over these lanes from IEEE operations in one
 // fixed order, so they give the same bits for every width and processor; so do the operations the
@@ -26,12 +28,14 @@
 
 #if MERIDRA_LANES == 1
 #define MERIDRA_LANES_NS lanes1
+#elif MERIDRA_LANES == 2
+#define MERIDRA_LANES_NS lanes2
 #elif MERIDRA_LANES == 4
 #define MERIDRA_LANES_NS lanes4
 #elif MERIDRA_LANES == 8
 #define MERIDRA_LANES_NS lanes8
 #else
-#error "MERIDRA_LANES must be 1, 4 or 8"
+#error "MERIDRA_LANES must be 1, 2, 4 or 8"
 #endif
 
 namespace meridra::engine::simd::MERIDRA_LANES_NS {
@@ -92,7 +96,14 @@ inline V vabs(V x) {
   return x;
 }
 
-#if MERIDRA_LANES == 4
+#if MERIDRA_LANES == 2
+inline V vsqrt(V x) { return _mm_sqrt_pd(x); }
+inline void library_sincos(V x, V& s, V& c) {
+  const Sleef___m128d_2 r = Sleef_cinz_sincosd2_u10sse2(x);
+  s = r.x;
+  c = r.y;
+}
+#elif MERIDRA_LANES == 4
 inline V vsqrt(V x) { return _mm256_sqrt_pd(x); }
 inline void library_sincos(V x, V& s, V& c) {
   const Sleef___m256d_2 r = Sleef_cinz_sincosd4_u10avx(x);
@@ -134,7 +145,8 @@ inline bool all_active(const std::uint8_t* p) {
   if constexpr (kLanes == 1) {
     return *p == 0;
   } else {
-    using Word = std::conditional_t<kLanes == 4, std::uint32_t, std::uint64_t>;
+    using Word = std::conditional_t<kLanes == 2, std::uint16_t,
+                                    std::conditional_t<kLanes == 4, std::uint32_t, std::uint64_t>>;
     Word w;
     std::memcpy(&w, p, sizeof w);
     return w == 0;

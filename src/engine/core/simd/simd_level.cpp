@@ -44,7 +44,7 @@ std::size_t lanes_of(SimdLevel level) noexcept {
     case SimdLevel::Avx512: return 8;
     case SimdLevel::Scalar: break;
   }
-  return 1;
+  return 2;
 }
 
 }  // namespace meridra::engine::simd

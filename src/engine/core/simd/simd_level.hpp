@@ -14,7 +14,7 @@ bool level_supported(SimdLevel level) noexcept;
 // The widest supported level, or the one the environment variable MERIDRA_SIMD (scalar, avx2, avx512)
 // caps it to, for measuring.
 SimdLevel best_level() noexcept;
-// Points per kernel call at a level: 1, 4 or 8.
+// Points per step of a level's kernels: 2, 4 or 8.
 std::size_t lanes_of(SimdLevel level) noexcept;
 
 // The two directions of an operation's kernel at one level.
@@ -24,7 +24,7 @@ struct KernelPair {
   Kernel inv;
 };
 
-// One entry per level (the kernels of lanes1, lanes4, lanes8), and the choice among them.
+// One entry per level (the kernels of lanes2, lanes4, lanes8), and the choice among them.
 template <class T>
 class LevelTable {
  public:
@@ -35,8 +35,8 @@ class LevelTable {
     if (level < 0 || level > 2 || !level_supported(static_cast<SimdLevel>(level))) return nullptr;
     return entries_[level];
   }
-  // The entry for a block of n points: the one-lane entry for fewer points than a vector holds (same
-  // bits, less work), else the one of the best level.
+  // The entry for a block of n points: the scalar level's for fewer points than a wide vector holds
+  // (same bits, less work), else the one of the best level.
   const T& for_block(std::size_t n) const noexcept {
     return n < 4 ? *entries_[0] : *entries_[static_cast<int>(best_level())];
   }

@@ -1,5 +1,5 @@
 // The elementary functions of the batch kernels over arrays, compiled once per lane width
-// (elementary_arrays_scalar/avx2/avx512.cpp), so that the tests can hold every width against the
+// (elementary_arrays_one_lane/scalar/avx2/avx512.cpp), so that the tests can hold every width against the
 // one-lane form and against long double.
 #pragma once
 
@@ -18,11 +18,13 @@ struct ElementaryArrays {
   Unary atan;
   Binary atan2;
   Unary exp;
+  Unary log;
   Unary log1p;
   Unary atanh;
 };
 
 namespace lanes1 { extern const ElementaryArrays kElementaryArrays; }
+namespace lanes2 { extern const ElementaryArrays kElementaryArrays; }
 namespace lanes4 { extern const ElementaryArrays kElementaryArrays; }
 namespace lanes8 { extern const ElementaryArrays kElementaryArrays; }
 

@@ -1,3 +1,3 @@
-// The elementary functions over arrays with 1 lane(s) per step.
-#define MERIDRA_LANES 1
+// The elementary functions over arrays with 2 lane(s) per step (the scalar level).
+#define MERIDRA_LANES 2
 #include "elementary_arrays.inc"

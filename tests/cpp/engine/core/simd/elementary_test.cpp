@@ -117,6 +117,15 @@ TEST(Elementary, WithinAFewUnitsInTheLastPlace) {
   std::vector<double> l(n);
   scalar().log1p(big.data(), l.data(), n);
   for (std::size_t i = 0; i < n; ++i) ASSERT_LE(ulps(l[i], std::log1p(static_cast<long double>(big[i]))), 2.0);
+  // log over every binade, subnormal arguments included, and next to 1 where its result is small.
+  std::vector<double> x = uniform(0.5, 2, n, 8);
+  const auto exponent = uniform(-1070, 1020, n, 9);
+  for (std::size_t i = 0; i < n; ++i) x.push_back(std::ldexp(x[i], static_cast<int>(exponent[i])));
+  x.push_back(std::numeric_limits<double>::denorm_min());
+  x.push_back(std::numeric_limits<double>::max());
+  std::vector<double> g(x.size());
+  scalar().log(x.data(), g.data(), x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) ASSERT_LE(ulps(g[i], std::log(static_cast<long double>(x[i]))), 2.0) << x[i];
 }
 
 // Bits of a result, NaN of any payload as one value.
@@ -176,6 +185,12 @@ TEST(Elementary, SpecialValues) {
       {"exp(-746)", one(scalar().exp, -746.0), 0.0},
       {"exp(nan)", one(scalar().exp, kNaN), kNaN},
       {"exp(-0)", one(scalar().exp, -0.0), 1.0},
+      {"log(1)", one(scalar().log, 1.0), 0.0},
+      {"log(+0)", one(scalar().log, 0.0), -kInf},
+      {"log(-0)", one(scalar().log, -0.0), -kInf},
+      {"log(-1)", one(scalar().log, -1.0), kNaN},
+      {"log(inf)", one(scalar().log, kInf), kInf},
+      {"log(nan)", one(scalar().log, kNaN), kNaN},
       {"log1p(-0)", one(scalar().log1p, -0.0), -0.0},
       {"log1p(-1)", one(scalar().log1p, -1.0), -kInf},
       {"log1p(-2)", one(scalar().log1p, -2.0), kNaN},
@@ -198,7 +213,8 @@ TEST(Elementary, SpecialValues) {
 }
 
 TEST(Elementary, EveryLaneWidthGivesTheBitsOfTheOneLaneForm) {
-  const ElementaryArrays* widths[] = {&lanes4::kElementaryArrays, &lanes8::kElementaryArrays};
+  const ElementaryArrays* widths[] = {&lanes2::kElementaryArrays, &lanes4::kElementaryArrays,
+                                      &lanes8::kElementaryArrays};
   // Random values over wide ranges, the special values, and a count that leaves a partial vector.
   std::vector<double> x = uniform(-4, 4, 997, 8), y = uniform(-4, 4, 997, 9);
   const auto wide = uniform(-2e6, 2e6, 200, 10);
@@ -209,7 +225,7 @@ TEST(Elementary, EveryLaneWidthGivesTheBitsOfTheOneLaneForm) {
   }
   const std::size_t n = x.size();
   auto run = [&](const ElementaryArrays& f) {
-    std::vector<std::vector<double>> out(11, std::vector<double>(n));
+    std::vector<std::vector<double>> out(12, std::vector<double>(n));
     f.sincos(x.data(), out[0].data(), out[1].data(), n);
     f.sincos_small(x.data(), out[2].data(), out[3].data(), n);
     f.sinhcosh_small(x.data(), out[4].data(), out[5].data(), n);
@@ -218,6 +234,7 @@ TEST(Elementary, EveryLaneWidthGivesTheBitsOfTheOneLaneForm) {
     f.exp(x.data(), out[8].data(), n);
     f.log1p(x.data(), out[9].data(), n);
     f.atanh(x.data(), out[10].data(), n);
+    f.log(x.data(), out[11].data(), n);
     std::vector<std::string> b;
     for (const auto& v : out) {
       for (double d : v) b.push_back(bits(d));
@@ -225,9 +242,9 @@ TEST(Elementary, EveryLaneWidthGivesTheBitsOfTheOneLaneForm) {
     return b;
   };
   const auto want = run(scalar());
-  for (int level = 1; level <= 2; ++level) {
+  for (int level = 0; level <= 2; ++level) {
     if (!level_supported(static_cast<SimdLevel>(level))) continue;
-    EXPECT_EQ(run(*widths[level - 1]), want) << "level " << level;
+    EXPECT_EQ(run(*widths[level]), want) << "level " << level;
   }
 }
 

@@ -1,0 +1,3 @@
+// The Lambert conformal conic kernels with 8 lane(s) per step.
+#define MERIDRA_LANES 8
+#include "projections/lcc_kernel.hpp"
