@@ -1,6 +1,6 @@
 // A connection's page cache across transactions: a read transaction keeps it while nothing was
 // committed since the connection last read or committed, and drops it after any other commit,
-// whether or not that commit wrote page 1.
+// whether or not that commit wrote page 1. Starting one never disturbs another connection's write.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -109,6 +109,26 @@ TEST(PagerReadCache, OwnCommitKeepsTheCachedPages) {
   PageRef seen = look(*b, 2);
   EXPECT_NE(seen, written);
   EXPECT_EQ(byte_of(seen), 7);
+}
+
+TEST(PagerReadCache, AReaderStartingDuringAWriteLeavesTheWritersHeaderAlone) {
+  auto db = *StorageDatabase::create_memory(512);
+  auto a = db->connect();
+  ASSERT_EQ(*a->begin_read_tx(), LockOutcome::Ok);
+  ASSERT_EQ(*a->begin_write_tx(), LockOutcome::Ok);
+  ASSERT_TRUE(a->allocate_page().ok());
+  ASSERT_TRUE(a->commit_tx().ok());  // the log now holds page 1 with a database of 2 pages
+  ASSERT_EQ(*a->begin_read_tx(), LockOutcome::Ok);
+  ASSERT_EQ(*a->begin_write_tx(), LockOutcome::Ok);
+  EXPECT_EQ((*a->allocate_page())->id, 3u);
+  auto c = db->connect();
+  ASSERT_EQ(*c->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ((*a->allocate_page())->id, 4u);  // not page 3 a second time
+  ASSERT_TRUE(a->commit_tx().ok());
+  c->wal().end_read_tx();
+  auto d = db->connect();
+  ASSERT_EQ(*d->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ(d->database_size(), 4u);
 }
 
 }  // namespace

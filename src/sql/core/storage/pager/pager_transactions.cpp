@@ -26,7 +26,10 @@ EngineResult<LockOutcome> Pager::begin_read_tx() {
   };
   auto frame = wal_->find_frame(1);
   if (!frame.ok()) return fail(std::move(frame).error());
-  if (*frame) {
+  // The header is shared by the database's connections. An open write transaction began at the last
+  // commit and keeps its allocations and free list in it; the committed page 1 would take them back,
+  // and the writer would hand out page numbers twice.
+  if (*frame && !wal_->write_tx_open()) {
     // The log holds a newer page 1: its header is the current one.
     Page tmp(1);
     if (auto r = wal_->read_frame(**frame, tmp, *buffer_pool_); !r.ok()) return fail(std::move(r).error());
