@@ -6,33 +6,11 @@
 #include <functional>
 #include <string>
 
+#include "page_byte.hpp"
 #include "sql/core/storage/database.hpp"
 
 namespace quorl::core {
 namespace {
-
-constexpr std::size_t kByte = 10;
-
-std::uint8_t byte_of(const PageRef& page) { return page->contents->as_span()[kByte]; }
-
-// Starts a write transaction that sets the byte of page `n`.
-void change_byte(Pager& pager, std::uint64_t n, std::uint8_t value) {
-  ASSERT_EQ(*pager.begin_read_tx(), LockOutcome::Ok);
-  ASSERT_EQ(*pager.begin_write_tx(), LockOutcome::Ok);
-  PageRef page = *pager.read_page(n);
-  page->contents->as_span()[kByte] = value;
-  page->set_dirty();
-  pager.add_dirty(n);
-}
-
-// One committed write transaction that sets the byte of page `n`, and changes page 1 too when `header`.
-void commit_byte(Pager& pager, std::uint64_t n, std::uint8_t value, bool header) {
-  change_byte(pager, n, value);
-  if (header) {
-    ASSERT_TRUE(pager.write_database_header().ok());
-  }
-  ASSERT_TRUE(pager.commit_tx().ok());
-}
 
 // Page `n` as a new read transaction of `pager` sees it.
 PageRef look(Pager& pager, std::uint64_t n) {
@@ -100,7 +78,7 @@ TEST(PagerReadCache, OwnCommitKeepsTheCachedPages) {
   ASSERT_EQ(*a->begin_read_tx(), LockOutcome::Ok);
   ASSERT_EQ(*a->begin_write_tx(), LockOutcome::Ok);
   PageRef written = *a->allocate_page();
-  written->contents->as_span()[kByte] = 7;
+  written->contents->as_span()[kTestByte] = 7;
   ASSERT_TRUE(a->commit_tx().ok());
   EXPECT_FALSE(written->is_dirty());
   EXPECT_EQ(look(*a, 2).get(), written.get());

@@ -103,6 +103,9 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
   MERIDRA_CHECK(append_pages(pages, true));
   PagerCommitResult result;
   if (synchronous_) MERIDRA_CHECK(wal_->sync());
+  // The snapshot this transaction read from is over: held, it would keep the checkpoint below from
+  // copying the frames just written, and the log would only ever grow.
+  wal_->end_read_tx();
   if (wal_->should_checkpoint()) {
     MERIDRA_TRY(CheckpointResult cp, wal_->checkpoint(*db_file_, CheckpointMode::Passive));
     if (synchronous_) MERIDRA_CHECK(db_file_->sync());
@@ -112,7 +115,6 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
   // database file), so the cache stays for the next transaction.
   seen_commit_ = wal_->last_commit();
   wal_->end_write_tx();
-  wal_->end_read_tx();
   savepoints_.clear();
   return result;
 }
