@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "batch_road.hpp"
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "engine/core/angles.hpp"
 
 namespace {
