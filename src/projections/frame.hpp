@@ -49,6 +49,23 @@ engine::OpResult<engine::Coord2> point_by_block(const S& s, engine::Coord2 c, bo
   if (failed) return common::Err{S::block_error()};
   return c;
 }
+// The block form of a point formula, for the states whose kernels leave a case to it: each active point
+// through `point` (Coord2 -> OpResult<Coord2>); failed[i] is 1 where it fails, else 0.
+template <class F>
+void points_one_by_one(F point, double* x, double* y, const std::uint8_t* state, std::size_t n, std::uint8_t* failed) {
+  for (std::size_t i = 0; i < n; ++i) {
+    failed[i] = 0;
+    if (state[i] != 0) continue;
+    const engine::OpResult<engine::Coord2> r = point(engine::Coord2{x[i], y[i]});
+    if (!r.ok()) {
+      failed[i] = 1;
+      continue;
+    }
+    x[i] = r->x;
+    y[i] = r->y;
+  }
+}
+
 template <class S>
 concept StateHasFwdDual = requires(const S& s, engine::Dual d) { s.fwd_dual(d, d); };
 template <class S>

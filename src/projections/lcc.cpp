@@ -26,17 +26,7 @@ void Lcc::fwd_block(double* x, double* y, std::uint8_t* state, std::size_t n, st
 
 void Lcc::inv_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
   if (conformal.uses_series()) return kLccLevels.for_block(n).inv(kernel, x, y, state, n, failed);
-  for (std::size_t i = 0; i < n; ++i) {
-    failed[i] = 0;
-    if (state[i] != 0) continue;
-    const engine::OpResult<Xy> r = inv_solved(Xy{x[i], y[i]});
-    if (!r.ok()) {
-      failed[i] = 1;
-      continue;
-    }
-    x[i] = r->x;
-    y[i] = r->y;
-  }
+  points_one_by_one([this](Xy p) { return inv_solved(p); }, x, y, state, n, failed);
 }
 
 engine::OpError Lcc::block_error() { return engine::OpError(engine::OpErrorKind::OutsideProjectionDomain); }

@@ -14,12 +14,11 @@ void Merc::fwd_block(double* x, double* y, std::uint8_t* state, std::size_t n, s
 
 void Merc::inv_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
   if (conformal.uses_series()) return kMercLevels.for_block(n).inv(kernel, x, y, state, n, failed);
-  for (std::size_t i = 0; i < n; ++i) {
-    failed[i] = 0;
-    if (state[i] != 0) continue;
-    y[i] = conformal.from_sinhpsi(std::sinh(y[i] / k0));
-    x[i] = x[i] / k0;
-  }
+  // An ellipsoid flatter than the series serves: Newton's solution for the latitude.
+  const auto solved = [this](Xy p) -> engine::OpResult<Xy> {
+    return Xy{p.x / k0, conformal.from_sinhpsi(std::sinh(p.y / k0))};
+  };
+  points_one_by_one(solved, x, y, state, n, failed);
 }
 
 engine::OpError Merc::block_error() { return engine::OpError(engine::OpErrorKind::OutsideProjectionDomain); }

@@ -60,10 +60,33 @@ Stere Stere::make(const engine::Ellipsoid& ellipsoid, double phi0, double k0, do
     st.cosx1 = std::cos(x);
     st.akm1 = 2 * k0 * std::cos(phi0) / std::sqrt(1 - s * s);
   }
+  st.uses_kernels = polar && !st.spherical && st.conformal.uses_series();
+  st.kernel = StereCoeffs{st.akm1, e, st.mode == AzimuthalMode::SPole ? -1.0 : 1.0, st.conformal.coeffs()};
   return st;
 }
 
 engine::OpResult<Xy> Stere::fwd(Xy lp) const {
+  return uses_kernels ? point_by_block(*this, lp, false) : fwd_point(lp);
+}
+
+engine::OpResult<Xy> Stere::inv(Xy xy) const {
+  return uses_kernels ? point_by_block(*this, xy, true) : inv_point(xy);
+}
+
+void Stere::fwd_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
+  if (uses_kernels) return kStereLevels.for_block(n).fwd(kernel, x, y, state, n, failed);
+  points_one_by_one([this](Xy p) { return fwd_point(p); }, x, y, state, n, failed);
+}
+
+void Stere::inv_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
+  if (uses_kernels) return kStereLevels.for_block(n).inv(kernel, x, y, state, n, failed);
+  points_one_by_one([this](Xy p) { return inv_point(p); }, x, y, state, n, failed);
+}
+
+// Every failure of the point formulas is a point outside the domain.
+engine::OpError Stere::block_error() { return engine::OpError(engine::OpErrorKind::OutsideProjectionDomain); }
+
+engine::OpResult<Xy> Stere::fwd_point(Xy lp) const {
   const double lam = lp.x;
   const double phi = lp.y;
   const double sinlam = std::sin(lam);
@@ -128,7 +151,7 @@ engine::OpResult<Xy> Stere::fwd(Xy lp) const {
   return outside_domain();
 }
 
-engine::OpResult<Xy> Stere::inv(Xy xy) const {
+engine::OpResult<Xy> Stere::inv_point(Xy xy) const {
   const double x = xy.x;
   const double y = xy.y;
   const double rho = std::hypot(x, y);

@@ -6,9 +6,12 @@
 
 #include "projections/azimuthal_mode.hpp"
 #include "projections/projection_support.hpp"
+#include "projections/stere_batch.hpp"
 
 namespace meridra::projections {
 
+// The polar aspects on the ellipsoid run the kernels of stere_batch.hpp, alone or in blocks; the other
+// cases their point formulas.
 struct Stere {
   AzimuthalMode mode = AzimuthalMode::NPole;
   bool spherical = true;
@@ -18,6 +21,8 @@ struct Stere {
   double cosx1 = 0;
   double phi0 = 0;
   engine::ConformalInverse conformal;
+  bool uses_kernels = false;  // polar, on an ellipsoid the conformal series serves
+  StereCoeffs kernel;
 
   // The state of any aspect; never fails.
   static Stere make(const engine::Ellipsoid& ellipsoid, double phi0, double k0, double lat_ts);
@@ -25,8 +30,16 @@ struct Stere {
   std::string fmt() const;
   engine::OpResult<Xy> fwd(Xy lp) const;
   engine::OpResult<Xy> inv(Xy xy) const;
+  void fwd_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const;
+  void inv_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const;
+  static engine::OpError block_error();
   engine::OpResult<DualXy> fwd_dual(Dual lam, Dual phi) const;
   engine::OpResult<DualXy> inv_dual(Dual x, Dual y) const;
+
+ private:
+  // The point formulas of every aspect.
+  engine::OpResult<Xy> fwd_point(Xy lp) const;
+  engine::OpResult<Xy> inv_point(Xy xy) const;
 };
 
 engine::OpResult<engine::OperationSetup> stere_new(const engine::ProjectionContext& ctx);

@@ -19,6 +19,7 @@
 #include "engine/core/series/conformal.hpp"
 #include "projections/lcc_batch.hpp"
 #include "projections/merc_batch.hpp"
+#include "projections/stere_batch.hpp"
 #include "projections/tmerc.hpp"
 #include "projections/tmerc_batch.hpp"
 
@@ -201,8 +202,9 @@ RunAtLevel runner(const engine::simd::LevelTable<Kernels>& levels, const Coeffs&
 
 // The kernels of each instruction set give the bits of the scalar level's kernel, tails of partial
 // vectors and inactive points included, and fail the same points: the transverse Mercator (a point
-// outside the domain of its series), Mercator, and the Lambert conformal conic on a northern and a
-// southern cone (the pole at the open end of the cone; the apex in the inverse).
+// outside the domain of its series), Mercator, the Lambert conformal conic on a northern and a southern
+// cone (the pole at the open end of the cone; the apex in the inverse), the polar stereographic about
+// either pole (both poles among the points).
 TEST(BatchRoad, KernelsOfEveryLevelAgree) {
   const engine::Ellipsoid grs80 = *engine::Ellipsoid::named("GRS80");
   auto tm = ExactTmerc::create(grs80, 0, 0.9996);
@@ -214,6 +216,8 @@ TEST(BatchRoad, KernelsOfEveryLevelAgree) {
   const LccCoeffs north{1.9, 0.63, 1.2, 0.5, grs80.e, conformal.coeffs()};
   const LccCoeffs south{-1.9, -0.63, -1.2, 0.5, grs80.e, conformal.coeffs()};
   const MercCoeffs sphere{1.0, 0.0, {}};
+  const StereCoeffs stere_north{1.93, grs80.e, 1.0, conformal.coeffs()};
+  const StereCoeffs stere_south{1.93, grs80.e, -1.0, conformal.coeffs()};
   struct Case {
     const char* name;
     RunAtLevel run;
@@ -228,6 +232,8 @@ TEST(BatchRoad, KernelsOfEveryLevelAgree) {
       {"merc sphere", runner(kMercLevels, sphere), none, no_apex},
       {"lcc north", runner(kLccLevels, north), 6, 0.6},
       {"lcc south", runner(kLccLevels, south), 7, -0.6},
+      {"stere north", runner(kStereLevels, stere_north), none, no_apex},
+      {"stere south", runner(kStereLevels, stere_south), none, no_apex},
   };
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> lam(-0.3, 0.3), phi(-1.5, 1.5);

@@ -1,8 +1,12 @@
 // The vector kernels of the exact transverse Mercator lose nothing that matters to their elementary
 // functions: over a UTM zone (and 3 degrees beyond each edge) the forward agrees with the same Krüger
 // series summed in long double to a few units in the last place of a ten-million-metre northing (a unit
-// is 1.9 nm there), and the inverse brings every point back within 1e-10 degree.
+// is 1.9 nm there), and the inverse brings every point back within 1e-10 degree. The Mercator, Lambert
+// conformal conic and polar stereographic kernels agree with their closed forms in long double to a few
+// nanometres and bring their points back within 1e-10 degree too.
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -59,10 +63,26 @@ TEST(TmercKernels, WithinAFewUnitsInTheLastPlaceOfALongDoubleSumOverTheZone) {
   EXPECT_LT(worst_m, 5e-9);
 }
 
+// The batch road's inverse of the planar points x, y brings back the geographic points `in` within
+// 1e-10 degree, without an error.
+void expect_block_inverse_returns(const engine::Pj& pj, std::vector<double> x, std::vector<double> y,
+                                  const std::vector<Coord4>& in) {
+  std::vector<double> z(in.size()), t(in.size());
+  std::vector<engine::PointState> state(in.size(), engine::PointState::Active);
+  std::vector<std::pair<std::size_t, engine::OpError>> errors;
+  engine::CoordBlock b{x.data(), y.data(), z.data(), t.data(), state.data(), in.size(), 0, &errors};
+  pj.apply_inv_block(b);
+  ASSERT_TRUE(errors.empty());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    EXPECT_NEAR(x[i] / kDeg, in[i].x / kDeg, 1e-10);
+    EXPECT_NEAR(y[i] / kDeg, in[i].y / kDeg, 1e-10);
+  }
+}
+
 TEST(TmercKernels, UtmRoundTripsOnBothRoadsWithin1e10Degree) {
   auto pj = engine::operation_from_proj_string("+proj=utm +zone=32 +ellps=GRS80");
   ASSERT_TRUE(pj.ok());
-  std::vector<double> x, y, z, t;
+  std::vector<double> x, y;
   std::vector<Coord4> in;
   for (double lon = 3; lon <= 15; lon += 0.37) {
     for (double lat = -80; lat <= 84; lat += 0.83) in.push_back(Coord4{lon * kDeg, lat * kDeg, 0, 0});
@@ -70,16 +90,75 @@ TEST(TmercKernels, UtmRoundTripsOnBothRoadsWithin1e10Degree) {
   for (const Coord4& c : in) {
     auto f = pj->apply_fwd(c);
     ASSERT_TRUE(f.ok());
-    x.push_back(f->x), y.push_back(f->y), z.push_back(0), t.push_back(0);
+    x.push_back(f->x), y.push_back(f->y);
   }
-  std::vector<engine::PointState> state(in.size(), engine::PointState::Active);
-  std::vector<std::pair<std::size_t, engine::OpError>> errors;
-  engine::CoordBlock b{x.data(), y.data(), z.data(), t.data(), state.data(), in.size(), 0, &errors};
-  pj->apply_inv_block(b);
-  ASSERT_TRUE(errors.empty());
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    EXPECT_NEAR(x[i] / kDeg, in[i].x / kDeg, 1e-10);
-    EXPECT_NEAR(y[i] / kDeg, in[i].y / kDeg, 1e-10);
+  expect_block_inverse_returns(*pj, std::move(x), std::move(y), in);
+}
+
+// The isometric latitude asinh(tan phi) - e atanh(e sin phi) in long double.
+long double isometric(long double phi, long double e) {
+  return std::asinh(std::tan(phi)) - e * std::atanh(e * std::sin(phi));
+}
+
+TEST(ConformalKernels, MercatorLambertConicAndPolarStereographicMatchTheirClosedFormsAndRoundTrip) {
+  const double a = 6378137.0;
+  const long double es = 0.00669438002290L, e = std::sqrt(es);
+  // The cone of two standard parallels, in long double as the set-up computes it.
+  const long double p1 = 33 * kDeg, p2 = 45 * kDeg, p0 = 39 * kDeg;
+  auto m = [&](long double p) { return std::cos(p) / std::sqrt(1 - es * std::sin(p) * std::sin(p)); };
+  const long double n = std::log(m(p1) / m(p2)) / (isometric(p2, e) - isometric(p1, e));
+  const long double c = m(p1) * std::exp(n * isometric(p1, e)) / n;
+  const long double rho0 = c * std::exp(-n * isometric(p0, e));
+  // The polar stereographic's radius akm1 exp(-psi), true to scale at 70 degrees.
+  const long double ts = 70 * kDeg;
+  const long double akm1 = m(ts) * std::exp(isometric(ts, e));
+  struct Case {
+    std::string text;
+    double lon_lo, lon_hi, lat_lo, lat_hi;
+    std::function<std::pair<long double, long double>(long double lam, long double phi)> metres;
+  };
+  const Case cases[] = {
+      {"+proj=merc +ellps=GRS80", -179.5, 179.5, -85, 85,
+       [&](long double lam, long double phi) { return std::pair{a * lam, a * isometric(phi, e)}; }},
+      {"+proj=lcc +lat_1=33 +lat_2=45 +lat_0=39 +lon_0=-96 +ellps=GRS80", -140, -50, 10, 80,
+       [&](long double lam, long double phi) {
+         const long double rho = c * std::exp(-n * isometric(phi, e));
+         const long double t = n * (lam + 96 * kDeg);
+         return std::pair{a * rho * std::sin(t), a * (rho0 - rho * std::cos(t))};
+       }},
+      {"+proj=stere +lat_0=90 +lat_ts=70 +lon_0=-45 +ellps=GRS80", -179.5, 179.5, 30, 89.9,
+       [&](long double lam, long double phi) {
+         const long double rho = akm1 * std::exp(-isometric(phi, e));
+         const long double t = lam + 45 * kDeg;
+         return std::pair{a * rho * std::sin(t), -a * rho * std::cos(t)};
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    auto pj = engine::operation_from_proj_string(k.text);
+    ASSERT_TRUE(pj.ok());
+    std::vector<Coord4> in;
+    for (double lon = k.lon_lo; lon <= k.lon_hi; lon += (k.lon_hi - k.lon_lo) / 37) {
+      for (double lat = k.lat_lo; lat <= k.lat_hi; lat += (k.lat_hi - k.lat_lo) / 53) {
+        in.push_back(Coord4{lon * kDeg, lat * kDeg, 0, 0});
+      }
+    }
+    std::vector<double> x, y;
+    double worst_m = 0;
+    for (const Coord4& p : in) {
+      auto f = pj->apply_fwd(p);
+      ASSERT_TRUE(f.ok());
+      const auto [want_x, want_y] = k.metres(p.x, p.y);
+      worst_m = std::fmax(worst_m, static_cast<double>(std::fabs(f->x - want_x)));
+      worst_m = std::fmax(worst_m, static_cast<double>(std::fabs(f->y - want_y)));
+      x.push_back(f->x), y.push_back(f->y);
+      auto back = pj->apply_inv(*f);
+      ASSERT_TRUE(back.ok());
+      EXPECT_NEAR(back->x / kDeg, p.x / kDeg, 1e-10);
+      EXPECT_NEAR(back->y / kDeg, p.y / kDeg, 1e-10);
+    }
+    EXPECT_LT(worst_m, 1e-8);
+    expect_block_inverse_returns(*pj, std::move(x), std::move(y), in);
   }
 }
 

@@ -1,0 +1,3 @@
+// The polar stereographic kernels with 4 lane(s) per step.
+#define MERIDRA_LANES 4
+#include "projections/stere_kernel.hpp"

@@ -1,0 +1,3 @@
+// The polar stereographic kernels with 2 lane(s) per step.
+#define MERIDRA_LANES 2
+#include "projections/stere_kernel.hpp"
