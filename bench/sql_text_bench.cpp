@@ -11,45 +11,21 @@
 // page cache: preparation is outside the loop, so the difference is the program translation makes.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "sql/core/api/connection.hpp"
 #include "sql/core/api/database.hpp"
 #include "sql/core/api/statement.hpp"
+#include "sql_statement_run.hpp"
 
 namespace quorl {
 namespace {
 
 constexpr std::int64_t kRows = 1'000'000;
 
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "sql_text_bench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-template <class T>
-T must(EngineResult<T> r, const char* what) {
-  if (!r.ok()) die(std::string(what) + ": " + r.error().to_string());
-  return std::move(*r);
-}
-
-// Steps to the end; the first column of the last row (0 without a row).
-EngineResult<std::int64_t> run_to_end(Statement& s) {
-  std::int64_t last = 0;
-  for (;;) {
-    MERIDRA_TRY(StepResult r, s.step());
-    switch (r) {
-      case StepResult::Row: last = s.row_value(0).is_integer() ? s.row_value(0).as_integer() : 0; break;
-      case StepResult::IO: MERIDRA_CHECK(s.run_once()); break;
-      case StepResult::Done: return last;
-      case StepResult::Busy: return meridra::common::Err{EngineError::busy()};
-      case StepResult::Interrupt: return meridra::common::Err{EngineError::internal("interrupted")};
-    }
-  }
-}
+using bench::must;
+using bench::run_to_end;
 
 void execute(Connection& c, const char* sql) {
   auto s = must(c.prepare(sql), sql);
@@ -85,9 +61,8 @@ struct Fixture {
       insert_t.reset();
       insert_u.reset();
       execute(c, "COMMIT");
-      // Closing the loading connection checkpoints the log into the database and empties it. While the
-      // log holds page 1, every read transaction discards the connection's whole page cache, so each
-      // statement would first clear 100000 cached pages and read its pages again through the log.
+      // Closing the loading connection checkpoints the log into the database and empties it: the
+      // lookups then read the database file, as a new reader of a loaded database would.
       f.connection.reset();
       f.connection = must(f.db->connect(), "connect");
       execute(*f.connection, "PRAGMA cache_size = 100000");

@@ -54,7 +54,10 @@ TEST(MathFunctions, Round) {
       {F(1.5), I(-1), "F:2.0"}, {T("2.5abc"), {}, "F:3.0"}, {F(1.005), I(2), "F:1.0"}, {T("abc"), {}, "F:0.0"},
       {B({1}), {}, "F:0.0"}, {F(1.5), N(), "NULL"}, {F(1.5), B({}), "NULL"}, {I(7), {}, "F:7.0"},
       {F(1.25), F(1.9), "F:1.3"}, {F(1.25), F(0.5), "F:1.0"}, {F(1.25), T("1x"), "F:1.3"}, {F(1.25), T("x"), "F:1.0"},
-      {F(1.5), I(400), "F:NaN"}, {F(1.5), I(INT64_MAX), "F:NaN"},
+      // More digits than a double holds leave the value as it is; never a NaN, which no SQL value may be
+      // (0 times the overflowing scale would be one).
+      {F(1.5), I(400), "F:1.5"}, {F(1.5), I(INT64_MAX), "F:1.5"}, {I(0), I(2147483647), "F:0.0"},
+      {I(0), F(1e308), "F:0.0"}, {F(-0.25), I(400), "F:-0.25"},
       // A missing value has no rounding: NULL, not 0.0.
       {N(), {}, "NULL"}, {N(), I(2), "NULL"},
   };

@@ -36,6 +36,29 @@ TEST(Insert, ColumnsDefaultsAndRowids) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
+// A column list may name the rowid (rowid, oid, _rowid_) of a table without a rowid alias: the row takes
+// that rowid, its index entries end with it, and it meets existing rows as a rowid alias would. With an
+// alias the names feed the alias; a WITHOUT ROWID table has no rowid to name.
+TEST(Insert, RowidNamesInTheColumnList) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a UNIQUE, b); CREATE TABLE k(id INTEGER PRIMARY KEY, v);"
+             "CREATE TABLE w(a PRIMARY KEY, b) WITHOUT ROWID");
+  db.exec_ok("INSERT INTO t(rowid, a) VALUES (7, 'x'), ('3', 'y'); INSERT INTO t(b, OID, a) VALUES (1, NULL, 'z');"
+             "INSERT INTO t(a, _rowid_) SELECT a || '2', rowid + 100 FROM t");
+  EXPECT_EQ(rows_text(db.table_rows("t")),
+            "3|'y'|NULL; 7|'x'|NULL; 8|'z'|1; 103|'y2'|NULL; 107|'x2'|NULL; 108|'z2'|NULL");
+  EXPECT_EQ(rows_text(db.index_entries("t", "sqlite_autoindex_t_1")),
+            "'x'|7; 'x2'|107; 'y'|3; 'y2'|103; 'z'|8; 'z2'|108");
+  EXPECT_EQ(db.exec_error("INSERT INTO t(rowid, a) VALUES (7, 'q')"), "Runtime error: UNIQUE constraint failed: t.rowid (19)");
+  db.exec_ok("INSERT OR REPLACE INTO t(rowid, a) VALUES (7, 'x7'); INSERT OR IGNORE INTO t(rowid, a) VALUES (3, 'q')");
+  EXPECT_EQ(db.query("SELECT rowid, a FROM t WHERE rowid < 100 ORDER BY rowid"), "3|'y'; 7|'x7'; 8|'z'");
+  db.exec_ok("INSERT INTO k(rowid, v) VALUES (9, 'nine'); INSERT INTO k(_rowid_, v) SELECT 4, 'four'");
+  EXPECT_EQ(rows_text(db.table_rows("k")), "4|NULL|'four'; 9|NULL|'nine'");
+  EXPECT_EQ(db.exec_error("INSERT INTO w(rowid, a) VALUES (1, 2)"), "Parse error: table w has no column named rowid");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 TEST(Insert, Refusals) {
   StatementDb db;
   db.exec_ok("CREATE TABLE t(a, b, c); CREATE VIEW v AS SELECT 1; CREATE TABLE k(k TEXT PRIMARY KEY, v)");

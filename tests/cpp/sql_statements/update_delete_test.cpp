@@ -40,6 +40,23 @@ TEST_F(Shop, RowidChangesMoveEveryChosenRowOnce) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
+// SET rowid (oid, _rowid_) on a table without a rowid alias moves the row, with every index entry, as a
+// rowid alias assignment does; on a table with an alias it is that column's assignment.
+TEST(Update, RowidNamesMoveTheRow) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a UNIQUE, b); CREATE INDEX t_b ON t(b); INSERT INTO t VALUES ('x', 1), ('y', 2), ('z', 3);"
+             "CREATE TABLE k(id INTEGER PRIMARY KEY, v); INSERT INTO k VALUES (1, 'a')");
+  db.exec_ok("UPDATE t SET rowid = rowid + 10");
+  EXPECT_EQ(db.query("UPDATE t SET _rowid_ = 5, b = 50 WHERE a = 'z' RETURNING oid, a, b"), "5|'z'|50");
+  EXPECT_EQ(db.exec_error("UPDATE t SET oid = 12 WHERE a = 'x'"), "Runtime error: UNIQUE constraint failed: t.rowid (19)");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "5|'z'|50; 11|'x'|1; 12|'y'|2");
+  EXPECT_EQ(rows_text(db.index_entries("t", "t_b")), "1|11; 2|12; 50|5");
+  db.exec_ok("UPDATE k SET rowid = 4");
+  EXPECT_EQ(rows_text(db.table_rows("k")), "4|NULL|'a'");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 TEST_F(Shop, UpdateConflictsLeaveTheTableAsItWas) {
   EXPECT_EQ(db.exec_error("UPDATE t SET a = 'w' WHERE id = 1"), "Runtime error: UNIQUE constraint failed: t.a (19)");
   EXPECT_EQ(db.exec_error("UPDATE t SET id = 4 WHERE id = 1"), "Runtime error: UNIQUE constraint failed: t.id (19)");

@@ -144,6 +144,33 @@ TEST(WalLog, FindFrameRespectsTheReadersSnapshot) {
   for (int i = 0; i < 20; ++i) ASSERT_EQ(*reader->begin_read_tx(), LockOutcome::Ok);
 }
 
+// A reader that rolls back (a failed read-only statement) has nothing to undo: its connection's last
+// write transaction, long committed, keeps its frames, and another connection's writer lock stays held.
+TEST(WalLog, RollbackWithoutWriteTransactionKeepsCommittedFrames) {
+  LogFixture f;
+  auto conn = f.open();
+  auto other = std::make_shared<WalFile>(f.io, 512, conn->shared(), f.pool);
+  ASSERT_EQ(*conn->begin_read_tx(), LockOutcome::Ok);
+  ASSERT_EQ(*conn->begin_write_tx(), LockOutcome::Ok);
+  f.append(*conn, 3, 1, 3);
+  conn->end_write_tx();
+  ASSERT_EQ(*conn->begin_read_tx(), LockOutcome::Ok);
+  ASSERT_EQ(*conn->begin_write_tx(), LockOutcome::Ok);
+  f.append(*conn, 4, 2, 4);
+  conn->end_write_tx();
+
+  ASSERT_EQ(*conn->begin_read_tx(), LockOutcome::Ok);
+  conn->rollback();
+  conn->end_write_tx();
+  EXPECT_EQ(conn->max_frame_in_wal(), 2u);
+  EXPECT_EQ(**conn->find_frame(4), 2u);
+
+  ASSERT_EQ(*other->begin_read_tx(), LockOutcome::Ok);
+  ASSERT_EQ(*other->begin_write_tx(), LockOutcome::Ok);
+  conn->end_write_tx();
+  EXPECT_EQ(*conn->begin_write_tx(), LockOutcome::Busy);
+}
+
 TEST(WalLog, CheckpointCopiesPagesAndRestartsTheLog) {
   auto db = *StorageDatabase::create_memory(512);
   auto pager = db->connect();

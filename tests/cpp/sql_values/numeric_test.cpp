@@ -48,7 +48,11 @@ TEST(NumericFromValue, ArithmeticReadingOfText) {
       {"-1e999", Value::real(-kInf)},
       {"1e-999", Value::real(0.0)},
       {"99999999999999999999", Value::real(1e20)},
-      {"9223372036854775808", Value::integer(kMax)},
+      // Integer-looking text past 64 bits is the real it denotes, not the saturated integer.
+      {"9223372036854775808", Value::real(9223372036854775808.0)},
+      {"9223372036854775807", Value::integer(kMax)},
+      {"-9223372036854775809", Value::real(-9223372036854775808.0)},
+      {"9007199254740993", Value::integer(9007199254740993)},
       {"-9223372036854775808", Value::integer(kMin)},
       {"-0", Value::integer(0)},
       {"-0.0", Value::real(-0.0)},

@@ -53,7 +53,9 @@ TEST(ValueText, OtherKinds) {
 
 TEST(ValueEquality, CrossKindAndSubtype) {
   EXPECT_TRUE(Value::null().eq(Value::null()));
-  EXPECT_TRUE(Value::integer(9007199254740993).eq(Value::real(9007199254740992.0)));
+  EXPECT_FALSE(Value::integer(9007199254740993).eq(Value::real(9007199254740992.0)));
+  EXPECT_TRUE(Value::integer(9007199254740992).eq(Value::real(9007199254740992.0)));
+  EXPECT_FALSE(Value::real(9223372036854775808.0).eq(Value::integer(std::numeric_limits<std::int64_t>::max())));
   EXPECT_TRUE(Value::real(-0.0).eq(Value::real(0.0)));
   EXPECT_FALSE(Value::real(std::nan("")).eq(Value::real(std::nan(""))));
   EXPECT_TRUE(Value::text("ab", TextSubtype::Json).eq(Value::text("ab")));
@@ -68,7 +70,7 @@ TEST(ValueOrder, RanksAndPayloads) {
   const Case cases[] = {
       {Value::null(), Value::null(), std::partial_ordering::equivalent},
       {Value::null(), Value::integer(-5), std::partial_ordering::less},
-      {Value::integer(9007199254740993), Value::real(9007199254740992.0), std::partial_ordering::equivalent},
+      {Value::integer(9007199254740993), Value::real(9007199254740992.0), std::partial_ordering::greater},
       {Value::integer(2), Value::real(1.5), std::partial_ordering::greater},
       {Value::real(nan), Value::integer(1), std::partial_ordering::unordered},
       {Value::real(nan), Value::real(nan), std::partial_ordering::unordered},
@@ -87,6 +89,47 @@ TEST(ValueOrder, RanksAndPayloads) {
     EXPECT_EQ(compare_values(c.a, c.b), c.expected) << c.a.debug() << " vs " << c.b.debug();
     EXPECT_EQ(compare_value_refs(ValueRef::of(c.a), ValueRef::of(c.b)), c.expected);
   }
+}
+
+// Integers meet floats by exact value. Through the nearest double, 2^53 + 1 would equal 2^53.0 and that
+// equal 2^53 while the two integers differ, and an index ordered that way loses rows to its searches.
+TEST(ValueOrder, IntegerAgainstFloatIsExact) {
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t min = std::numeric_limits<std::int64_t>::min();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case { std::int64_t i; double d; std::partial_ordering expected; };
+  const Case cases[] = {
+      {9007199254740993, 9007199254740992.0, std::partial_ordering::greater},
+      {9007199254740991, 9007199254740992.0, std::partial_ordering::less},
+      {9007199254740992, 9007199254740992.0, std::partial_ordering::equivalent},
+      {max, 9223372036854775808.0, std::partial_ordering::less},
+      {max - 1, 9223372036854775808.0, std::partial_ordering::less},
+      {min, -9223372036854775808.0, std::partial_ordering::equivalent},
+      {min + 1, -9223372036854775808.0, std::partial_ordering::greater},
+      {min, -9.3e18, std::partial_ordering::greater},
+      {max, inf, std::partial_ordering::less},
+      {min, -inf, std::partial_ordering::greater},
+      {1, 1.5, std::partial_ordering::less},
+      {2, 1.5, std::partial_ordering::greater},
+      {-1, -1.5, std::partial_ordering::greater},
+      {-2, -1.5, std::partial_ordering::less},
+      {0, -0.0, std::partial_ordering::equivalent},
+      {0, 1e-300, std::partial_ordering::less},
+      {0, std::nan(""), std::partial_ordering::unordered},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(compare_integer_float(c.i, c.d), c.expected) << c.i << " vs " << c.d;
+    const Value i = Value::integer(c.i);
+    const Value d = Value::real(c.d);
+    EXPECT_EQ(compare_values(i, d), c.expected) << c.i << " vs " << c.d;
+    EXPECT_EQ(compare_values(d, i), 0 <=> c.expected) << c.d << " vs " << c.i;
+    EXPECT_EQ(i.eq(d), c.expected == 0) << c.i << " vs " << c.d;
+  }
+  // The order is transitive around 2^53: the two integers keep their places on both sides of the float.
+  const Value a = Value::integer(9007199254740992), b = Value::real(9007199254740992.0), c = Value::integer(9007199254740993);
+  EXPECT_EQ(compare_values_total(a, b), std::strong_ordering::equal);
+  EXPECT_EQ(compare_values_total(b, c), std::strong_ordering::less);
+  EXPECT_EQ(compare_values_total(a, c), std::strong_ordering::less);
 }
 
 TEST(ValueRef, ToOwnedCopiesBytesAndKeepsSubtype) {

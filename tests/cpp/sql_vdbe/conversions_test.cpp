@@ -61,13 +61,22 @@ TEST(ConversionsTest, ColumnAffinities) {
   EXPECT_EQ(affinity(F(2251799813685248.0), Affinity::Integer), "-" + F(2251799813685248.0).debug());
   EXPECT_EQ(affinity(I(5), Affinity::Real), "+" + F(5.0).debug());
   EXPECT_EQ(affinity(T("5"), Affinity::Real), "+" + I(5).debug());
+  // An integer text a double cannot hold becomes the real a read of the column gives.
+  EXPECT_EQ(affinity(T("9007199254740993"), Affinity::Real), "+" + F(9007199254740992.0).debug());
+  EXPECT_EQ(affinity(T("9223372036854775807"), Affinity::Real), "+" + F(9223372036854775808.0).debug());
+  EXPECT_EQ(affinity(T("9007199254740993"), Affinity::Numeric), "+" + I(9007199254740993).debug());
   EXPECT_EQ(affinity(F(2.0), Affinity::Text), "+" + T("2.0").debug());
+  // A number compared under TEXT affinity takes the text a TEXT column stores for it.
+  for (const Value& v : {F(2.0), F(1e20), F(0.1), I(-7), F(-0.0)}) {
+    Value compared = v;
+    EXPECT_TRUE(numeric_to_text(compared));
+    Value stored = v;
+    EXPECT_TRUE(apply_affinity(stored, Affinity::Text));
+    EXPECT_EQ(compared.debug(), stored.debug()) << v.debug();
+  }
   Value two = F(2.0);
-  EXPECT_TRUE(numeric_to_text(two));
-  EXPECT_EQ(two.debug(), T("2").debug());
-  Value big = F(1e20);
-  numeric_to_text(big);
-  EXPECT_EQ(big.debug(), T("100000000000000000000").debug());
+  numeric_to_text(two);
+  EXPECT_EQ(two.debug(), T("2.0").debug());
 }
 
 TEST(ConversionsTest, RowIdReading) {

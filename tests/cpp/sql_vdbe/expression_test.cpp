@@ -83,22 +83,30 @@ TEST(ComparisonTest, NullRules) {
   EXPECT_FALSE(compare<insn::Lt>(N(), I(5), 0x80).first);
 }
 
-TEST(ComparisonTest, AffinitiesConvertAndLeaveTheirMark) {
-  // Numeric affinity: the text becomes the number in its register.
-  auto [eq, regs] = compare<insn::Eq>(T("10"), I(10), 'C');
-  EXPECT_TRUE(eq);
-  EXPECT_EQ(regs, I(10).debug() + " " + I(10).debug());
-  // Only a text that is wholly a number converts: '10abc' stays text and is greater than any number.
-  EXPECT_FALSE(compare<insn::Eq>(T("10abc"), I(10), 'C').first);
+// Affinities convert copies of the operands for the comparison; the registers keep their values, so a
+// constant compared under one affinity compares unchanged under the next (the members of an IN list).
+TEST(ComparisonTest, AffinitiesConvertCopiesOnly) {
+  struct Case { Value a; Value b; std::size_t affinity; bool equal; };
+  const Case cases[] = {
+      // Numeric: a text that is wholly a number is that number.
+      {T("10"), I(10), 'C', true}, {T("10abc"), I(10), 'C', false}, {T("1e1"), I(10), 'C', true},
+      // Text: a number becomes the text a TEXT column stores for it.
+      {F(1.0), T("1.0"), 'B', true}, {F(1.0), T("1"), 'B', false}, {I(0), T("0"), 'B', true},
+      // Real: texts are read as numbers and integers become reals, as an index seek key under REAL
+      // affinity does (so past 2^53 the integer meets its nearest real).
+      {I(2), T("2.0"), 'E', true}, {I(9007199254740993), F(9007199254740992.0), 'E', true},
+      {I(9007199254740993), F(9007199254740992.0), 0, false},
+      // No affinity: numbers and texts never meet.
+      {I(0), T("0"), 0, false},
+  };
+  for (const Case& c : cases) {
+    auto [eq, regs] = compare<insn::Eq>(c.a, c.b, c.affinity);
+    EXPECT_EQ(eq, c.equal) << c.a.debug() << " vs " << c.b.debug() << " affinity " << c.affinity;
+    EXPECT_EQ(regs, c.a.debug() + " " + c.b.debug());
+  }
   EXPECT_TRUE(compare<insn::Gt>(T("10abc"), I(10), 'C').first);
-  // Text affinity: 1.0 becomes '1', which differs from '1.0'.
-  auto [eq_text, regs_text] = compare<insn::Eq>(F(1.0), T("1.0"), 'B');
-  EXPECT_FALSE(eq_text);
-  EXPECT_EQ(regs_text, T("1").debug() + " " + T("1.0").debug());
   // Without affinity numbers sort before text.
   EXPECT_TRUE(compare<insn::Lt>(I(1), T("2")).first);
-  // Real affinity turns integers into reals.
-  EXPECT_EQ(compare<insn::Eq>(I(2), T("2.0"), 'E').second, F(2.0).debug() + " " + F(2.0).debug());
   // Collations decide between texts.
   EXPECT_TRUE(compare<insn::Eq>(T("abc"), T("ABC"), 0, Collation::NoCase).first);
   EXPECT_FALSE(compare<insn::Eq>(T("abc"), T("ABC")).first);

@@ -1,5 +1,8 @@
 // Whole read-only programs as the translators write them: table scans with a filter, an index range,
 // a join through a deferred seek, ORDER BY through the sorter, LIMIT and OFFSET, and a coroutine.
+#include <limits>
+#include <span>
+
 #include "vdbe_fixture.hpp"
 
 namespace quorl::core::vdbe::testing {
@@ -114,40 +117,80 @@ TEST_F(SelectTest, IndexRangeWithDeferredSeek) {
   EXPECT_EQ(rows_debug(db.run_ok(db.finish(std::move(b)))), rows_debug({{T("c")}, {T("a")}, {T("d")}}));
 }
 
-// Row-id seeks with reals and texts land where the comparison says.
-TEST_F(SelectTest, RowidSeekRoundsRealKeys) {
-  struct Case {
-    Opcode op;
-    Value key;
-    std::optional<std::int64_t> lands_on;  // none: the seek jumps
-  };
-  const Case cases[] = {
-      {Opcode::SeekGE, F(2.5), 3},  {Opcode::SeekLE, F(2.5), 2},  {Opcode::SeekGT, F(-2.5), 1},
-      {Opcode::SeekLT, F(2.5), 2},  {Opcode::SeekGE, T("4"), 4},  {Opcode::SeekGE, T("x"), std::nullopt},
-      {Opcode::SeekLT, T("x"), 5},  {Opcode::SeekGE, N(), std::nullopt}, {Opcode::SeekGT, I(5), std::nullopt},
-  };
-  for (const Case& c : cases) {
+// The unmatched side of a LEFT JOIN read through an index: the index loop left a seek pending on the
+// table cursor (its last entry did not match), and NullRow must win over it: the row of NULLs reads
+// NULL, not the row of that entry.
+TEST_F(SelectTest, NullRowCancelsAPendingDeferredSeek) {
+  auto idx = db.create_index("t_a", t, {0}, {{I(1), I(1)}, {I(2), I(2)}});
+  ProgramBuilder b = db.builder();
+  const auto tc = b.alloc_cursor_id_keyed(CursorKey::table({1}), CursorType::btree_table(t));
+  const auto ic = b.alloc_cursor_id_keyed(CursorKey::index_of({1}, idx), CursorType::btree_index(idx));
+  const auto out = b.alloc_registers(2);
+  b.emit_insn(insn::OpenRead{.cursor_id = tc, .root_page = t->root_page, .db = 0});
+  b.emit_insn(insn::OpenRead{.cursor_id = ic, .root_page = idx->root_page, .db = 0});
+  const auto done = b.allocate_label();
+  b.emit_insn(insn::Rewind{.cursor_id = ic, .pc_if_empty = done});
+  b.emit_insn(insn::DeferredSeek{.index_cursor_id = ic, .table_cursor_id = tc});
+  b.resolve_label_checked(done);
+  b.emit_insn(insn::NullRow{.cursor_id = tc});
+  b.emit_insn(insn::NullRow{.cursor_id = ic});
+  b.emit_column(tc, 1, out);
+  b.emit_insn(insn::RowId{.cursor_id = tc, .dest = out + 1});
+  b.emit_insn(insn::ResultRow{.start_reg = out, .count = 2});
+  EXPECT_EQ(rows_debug(db.run_ok(db.finish(std::move(b)))), rows_debug({{N(), N()}}));
+}
+
+// A row-id seek on `table` by `key`: the row id it lands on, or none when it jumps.
+struct RowidSeek {
+  Opcode op;
+  Value key;
+  std::optional<std::int64_t> lands_on;  // none: the seek jumps
+  bool eq_only = false;
+};
+
+void expect_rowid_seeks(TestDb& db, const std::shared_ptr<BTreeTable>& table, std::span<const RowidSeek> cases) {
+  for (const RowidSeek& c : cases) {
     ProgramBuilder b = db.builder();
-    const auto cur = b.alloc_cursor_id(CursorType::btree_table(t));
+    const auto cur = b.alloc_cursor_id(CursorType::btree_table(table));
     const auto key = b.alloc_register();
     const auto out = b.alloc_register();
     const auto miss = b.allocate_label();
-    b.emit_insn(insn::OpenRead{.cursor_id = cur, .root_page = t->root_page, .db = 0});
+    b.emit_insn(insn::OpenRead{.cursor_id = cur, .root_page = table->root_page, .db = 0});
     emit_load(b, c.key, key);
     switch (c.op) {
-      case Opcode::SeekGE: b.emit_insn(insn::SeekGE{false, cur, key, 1, miss, false}); break;
+      case Opcode::SeekGE: b.emit_insn(insn::SeekGE{false, cur, key, 1, miss, c.eq_only}); break;
       case Opcode::SeekGT: b.emit_insn(insn::SeekGT{false, cur, key, 1, miss}); break;
-      case Opcode::SeekLE: b.emit_insn(insn::SeekLE{false, cur, key, 1, miss, false}); break;
+      case Opcode::SeekLE: b.emit_insn(insn::SeekLE{false, cur, key, 1, miss, c.eq_only}); break;
       default: b.emit_insn(insn::SeekLT{false, cur, key, 1, miss}); break;
     }
     b.emit_insn(insn::RowId{.cursor_id = cur, .dest = out});
     b.emit_insn(insn::ResultRow{.start_reg = out, .count = 1});
     b.resolve_label_checked(miss);
     Rows rows = db.run_ok(db.finish(std::move(b)));
-    SCOPED_TRACE(std::string(opcode_name(c.op)) + " " + c.key.debug());
+    SCOPED_TRACE(std::string(opcode_name(c.op)) + " " + c.key.debug() + (c.eq_only ? " eq" : ""));
     if (c.lands_on) EXPECT_EQ(rows_debug(rows), rows_debug({{I(*c.lands_on)}}));
     else EXPECT_TRUE(rows.empty()) << rows_debug(rows);
   }
+}
+
+// Row-id seeks with reals and texts land where the comparison says.
+TEST_F(SelectTest, RowidSeekRoundsRealKeys) {
+  const RowidSeek cases[] = {
+      {Opcode::SeekGE, F(2.5), 3},  {Opcode::SeekLE, F(2.5), 2},  {Opcode::SeekGT, F(-2.5), 1},
+      {Opcode::SeekLT, F(2.5), 2},  {Opcode::SeekGE, T("4"), 4},  {Opcode::SeekGE, T("x"), std::nullopt},
+      {Opcode::SeekLT, T("x"), 5},  {Opcode::SeekGE, N(), std::nullopt}, {Opcode::SeekGT, I(5), std::nullopt},
+  };
+  expect_rowid_seeks(db, t, cases);
+  // 2^63 as a real rounds to the same double as the largest row id, yet exceeds it: an equality probe
+  // finds no row, and the range seeks keep the largest row id on the side below.
+  const std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  auto big = db.create_table("big", {"a"}, {{T("one")}, {T("max")}}, {1, max});
+  const Value two63 = F(9223372036854775808.0);
+  const RowidSeek past_the_largest[] = {{Opcode::SeekGE, two63, std::nullopt, true},
+                                        {Opcode::SeekGE, two63, std::nullopt},
+                                        {Opcode::SeekLE, two63, max},
+                                        {Opcode::SeekLT, two63, max}};
+  expect_rowid_seeks(db, big, past_the_largest);
 }
 
 // SeekRowid: a text that is wholly a number finds its row; '2abc' is no row id.

@@ -138,7 +138,12 @@ Value exec_round(const Value& x, const Value* precision) {
   if (precision == nullptr) return Value::real(std::round(v));
   const std::optional<double> scale = round_scale(*precision);
   if (!scale) return Value::null();
-  return Value::real(std::round(v * *scale) / *scale);
+  // A scale past the double range asks for more digits than a double holds: the value stays as it is.
+  // (Computed through, 0 times an infinite scale would give a NaN, which no SQL value may be: it is
+  // neither true, false nor NULL to a WHERE clause.)
+  const double scaled = v * *scale;
+  if (!std::isfinite(scaled)) return Value::real(v);
+  return Value::real(std::round(scaled) / *scale);
 }
 
 Value exec_sign(const Value& x) {

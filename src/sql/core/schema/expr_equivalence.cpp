@@ -5,6 +5,7 @@
 #include "common/numbers.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/types/ascii.hpp"
+#include "sql/core/types/numeric_literal.hpp"
 #include "sql/parser/ast/equality.hpp"
 
 namespace quorl::core {
@@ -30,24 +31,21 @@ bool tail_eq(const parser::FunctionTail& a, const parser::FunctionTail& b) {
   return over_eq(*a.over_clause, *b.over_clause);
 }
 
-std::optional<double> numeric_value(const std::string& text) {
-  std::string digits;
-  for (char c : text) {
-    if (c != '_') digits.push_back(c);
-  }
-  return meridra::common::parse_double(digits);
-}
-
 bool literal_equivalent(const parser::Literal& a, const parser::Literal& b) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
     case parser::Literal::Kind::Numeric: {
-      auto x = numeric_value(a.text);
-      auto y = numeric_value(b.text);
-      if (x && y) return *x == *y;
-      return a.text == b.text;
+      // Two literals are one expression when they make the same value of the same kind: 1 and 1.0
+      // differ (an integer and a real), as do 2^53 + 1 and 2^53.0, which share a double.
+      auto x = parse_numeric_literal(a.text);
+      auto y = parse_numeric_literal(b.text);
+      if (!x.ok() || !y.ok()) return a.text == b.text;
+      if (x->kind() != y->kind()) return false;
+      return x->is_integer() ? x->as_integer() == y->as_integer() : x->as_float() == y->as_float();
     }
+    // 'abc' and 'ABC' are different values; only keywords (CURRENT_TIME ...) ignore case.
     case parser::Literal::Kind::String:
+      return a.text == b.text;
     case parser::Literal::Kind::Keyword:
       return identifiers_equal(a.text, b.text);
     case parser::Literal::Kind::Blob:

@@ -27,6 +27,11 @@ std::string_view strip_identifier_quotes(std::string_view name) noexcept {
   return is_quoted(name) ? name.substr(1, name.size() - 2) : name;
 }
 
+bool is_rowid_name(std::string_view normalized) noexcept {
+  return equals_ignore_ascii_case(normalized, "rowid") || equals_ignore_ascii_case(normalized, "oid") ||
+         equals_ignore_ascii_case(normalized, "_rowid_");
+}
+
 std::string normalize_ident(std::string_view name) {
   return meridra::common::to_lower_utf8(strip_identifier_quotes(name));
 }

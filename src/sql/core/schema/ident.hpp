@@ -24,6 +24,10 @@ bool identifiers_equal(std::string_view left, std::string_view right) noexcept;
 // The name with one enclosing quote pair removed, nothing else changed (a slice of the argument).
 std::string_view strip_identifier_quotes(std::string_view name) noexcept;
 
+// Whether a normalised name is one of the three names of a table's rowid (rowid, oid, _rowid_, any ASCII
+// case). A column declared with such a name hides that name of the rowid.
+bool is_rowid_name(std::string_view normalized) noexcept;
+
 // normalize_ident of every column name of a list of indexed column references (foreign-key and view
 // column lists), in order.
 std::vector<std::string> collect_unquoted_names(const std::vector<parser::IndexedColumn>& columns);

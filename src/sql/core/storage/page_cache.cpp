@@ -73,18 +73,16 @@ CacheStatus PageCache::insert(PageCacheKey key, PageRef page, bool ignore_existi
       return Err{PageCacheError{*existing == page ? Kind::KeyExists : Kind::KeyExistsContentMismatch, {}}};
     }
   }
+  if (const Entry* e = find(key.pgno)) {
+    // The key takes the new page in place: a replacement needs no room, and the old page leaves with
+    // its holders as it was.
+    e->first->page = std::move(page);
+    list_.splice(list_.begin(), list_, e->first);
+    return Unit{};
+  }
   MERIDRA_CHECK(make_room_for(1));
   list_.push_front(Node{key, std::move(page)});
-  auto& b = bucket(key.pgno);
-  for (Entry& e : b) {
-    if (e.second == key.pgno) {
-      // The key takes the new node; the old node leaves the list with its page reference.
-      list_.erase(e.first);
-      e.first = list_.begin();
-      return Unit{};
-    }
-  }
-  b.emplace_back(list_.begin(), key.pgno);
+  bucket(key.pgno).emplace_back(list_.begin(), key.pgno);
   ++count_;
   return Unit{};
 }
@@ -107,9 +105,18 @@ CacheStatus PageCache::clear() {
 }
 
 void PageCache::unset_dirty_all_pages() {
-  for (auto& b : buckets_) {
-    for (Entry& e : b) e.first->page->clear_dirty();
+  for (Node& n : list_) n.page->clear_dirty();
+}
+
+std::vector<PageRef> PageCache::unpinned_dirty_pages(std::size_t limit) const {
+  std::vector<PageRef> out;
+  for (auto it = list_.rbegin(); it != list_.rend() && out.size() < limit; ++it) {
+    const PageRef& p = it->page;
+    // A page someone else holds may be changed again through that handle without being marked
+    // dirty anew; only pages the cache alone holds can be written out and forgotten safely.
+    if (p.use_count() == 1 && p->is_dirty() && !p->is_locked()) out.push_back(p);
   }
+  return out;
 }
 
 CacheStatus PageCache::make_room_for(std::size_t n) {

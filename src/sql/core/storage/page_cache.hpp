@@ -41,14 +41,18 @@ class PageCache {
   // The same without a new reference: for a caller that holds the page already and asks whether it is
   // still the one cached under its number.
   const Page* touch(PageCacheKey key);
-  // Inserts at the head, evicting clean pages from the tail when full. Unless `ignore_existing`, a
-  // present key fails with KeyExists (same page) or KeyExistsContentMismatch (another page).
+  // Inserts at the head, evicting clean pages from the tail when full; Full when every page is dirty
+  // or locked. Unless `ignore_existing`, a present key fails with KeyExists (same page) or
+  // KeyExistsContentMismatch (another page); with it, the key takes the new page without evicting.
   CacheStatus insert(PageCacheKey key, PageRef page, bool ignore_existing = false);
   // Removes the key (absent is success); a dirty or locked page is refused.
   CacheStatus remove(PageCacheKey key);
   // Removes every page from the head on; stops at the first refusal.
   CacheStatus clear();
   void unset_dirty_all_pages();
+  // Up to `limit` dirty, unlocked pages that no one but the cache holds, least recently used first:
+  // the pages that can be written out and then evicted while a transaction goes on.
+  std::vector<PageRef> unpinned_dirty_pages(std::size_t limit) const;
   // Rebuilds the map for `capacity` and evicts down to it; true when evictions are still pending.
   bool resize(std::size_t capacity);
 

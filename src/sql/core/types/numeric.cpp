@@ -16,8 +16,9 @@ Numeric from_text(std::string_view text) {
     case TextNumberKind::Real: return Numeric::real(n.value);
     case TextNumberKind::None: return Numeric::integer(0);
     case TextNumberKind::Integer: {
-      const std::int64_t i = cast_text_to_integer(text);
-      return static_cast<double>(i) == n.value ? Numeric::integer(i) : Numeric::real(n.value);
+      // Integer-looking text too large for 64 bits is a real, not the saturated integer.
+      const std::optional<std::int64_t> i = exact_text_integer(text);
+      return i ? Numeric::integer(*i) : Numeric::real(n.value);
     }
   }
   return Numeric::integer(0);
@@ -90,6 +91,13 @@ std::optional<std::int64_t> value_as_integer(const Value& v) {
     case ValueKind::Blob: return cast_text_to_integer(blob_lossy_text(v.as_blob()));
   }
   return std::nullopt;
+}
+
+std::optional<bool> value_truth(const Value& v) {
+  Numeric n = Numeric::from_value(v);
+  if (n.is_null()) return std::nullopt;
+  if (n.is_integer()) return n.as_integer() != 0;
+  return n.as_float() != 0.0;
 }
 
 }  // namespace quorl::core

@@ -55,4 +55,8 @@ class Numeric {
 // zero and saturated (NaN gives 0); text and blobs by their leading integer.
 std::optional<std::int64_t> value_as_integer(const Value& v);
 
+// The truth of a value as a condition (WHERE, CASE WHEN, NOT, AND, OR): its numeric reading is not zero
+// (so ' 12' and '1abc' are true, 'abc' and x'' false); none for NULL.
+std::optional<bool> value_truth(const Value& v);
+
 }  // namespace quorl::core

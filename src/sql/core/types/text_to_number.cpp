@@ -137,7 +137,14 @@ TextNumber parse_text_as_numeric(std::string_view text) noexcept {
   return {real ? TextNumberKind::Real : TextNumberKind::Integer, v};
 }
 
-std::int64_t cast_text_to_integer(std::string_view text) noexcept {
+namespace {
+
+struct LeadingInteger {
+  std::int64_t value;  // saturated when it overflows
+  bool overflow;
+};
+
+LeadingInteger leading_integer(std::string_view text) noexcept {
   const std::string_view t = trim_ascii_whitespace(text);
   std::size_t i = 0;
   bool negative = false;
@@ -148,15 +155,24 @@ std::int64_t cast_text_to_integer(std::string_view text) noexcept {
   // Accumulate the magnitude negatively: the smallest integer has no positive counterpart.
   std::int64_t v = 0;
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   for (; i < t.size() && is_ascii_digit(t[i]); ++i) {
     const int digit = t[i] - '0';
-    if (v < (kMin + digit) / 10) {
-      return negative ? kMin : std::numeric_limits<std::int64_t>::max();
-    }
+    if (v < (kMin + digit) / 10) return {negative ? kMin : kMax, true};
     v = v * 10 - digit;
   }
-  if (negative) return v;
-  return v == kMin ? std::numeric_limits<std::int64_t>::max() : -v;
+  if (negative) return {v, false};
+  return v == kMin ? LeadingInteger{kMax, true} : LeadingInteger{-v, false};
+}
+
+}  // namespace
+
+std::int64_t cast_text_to_integer(std::string_view text) noexcept { return leading_integer(text).value; }
+
+std::optional<std::int64_t> exact_text_integer(std::string_view text) noexcept {
+  const LeadingInteger n = leading_integer(text);
+  if (n.overflow) return std::nullopt;
+  return n.value;
 }
 
 NumericPrefix parse_numeric_prefix(std::string_view text) noexcept {

@@ -25,6 +25,8 @@ TextNumber parse_text_as_numeric(std::string_view text) noexcept;
 
 // The integer of the leading sign and digits after ASCII white space, saturating; 0 without digits.
 std::int64_t cast_text_to_integer(std::string_view text) noexcept;
+// The same integer, or none when it does not fit 64 bits (where the saturated one would be wrong).
+std::optional<std::int64_t> exact_text_integer(std::string_view text) noexcept;
 
 enum class NumericPrefixKind : std::uint8_t { Integer = 1, Real = 2, None = 255 };
 

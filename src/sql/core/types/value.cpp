@@ -3,6 +3,7 @@
 #include "common/numbers.hpp"
 #include "common/utf8.hpp"
 #include "sql/core/types/debug_text.hpp"
+#include "sql/core/types/value_order.hpp"
 #include "sql/core/types/value_ref.hpp"
 
 namespace quorl::core {
@@ -29,10 +30,10 @@ bool Value::eq(const Value& other) const noexcept {
       return other.is_null();
     case ValueKind::Integer:
       if (other.is_integer()) return as_integer() == other.as_integer();
-      return other.is_float() && static_cast<double>(as_integer()) == other.as_float();
+      return other.is_float() && compare_integer_float(as_integer(), other.as_float()) == 0;
     case ValueKind::Float:
       if (other.is_float()) return as_float() == other.as_float();
-      return other.is_integer() && as_float() == static_cast<double>(other.as_integer());
+      return other.is_integer() && compare_integer_float(other.as_integer(), as_float()) == 0;
     case ValueKind::Text:
       return other.is_text() && text_bytes() == other.text_bytes();
     case ValueKind::Blob:

@@ -79,7 +79,7 @@ class Value {
   Storage& storage() noexcept { return v_; }
 
   // Identity of values, not SQL's three-valued comparison: Null equals Null; integers and floats compare
-  // numerically (the integer rounded to a double); text with text and blob with blob by bytes.
+  // by exact value; text with text and blob with blob by bytes.
   bool eq(const Value& other) const noexcept;
   bool operator==(const Value& other) const noexcept { return eq(other); }
 

@@ -20,11 +20,19 @@ int rank(ValueKind k) {
   return 0;
 }
 
-double as_double(const ValueRef& v) {
-  return v.kind() == ValueKind::Integer ? static_cast<double>(v.as_integer()) : v.as_float();
-}
-
 }  // namespace
+
+std::partial_ordering compare_integer_float(std::int64_t i, double d) noexcept {
+  if (std::isnan(d)) return std::partial_ordering::unordered;
+  // Every double outside [-2^63, 2^63) lies beyond every integer; inside, its integral part is one.
+  if (d < -9223372036854775808.0) return std::partial_ordering::greater;
+  if (d >= 9223372036854775808.0) return std::partial_ordering::less;
+  const double whole = std::trunc(d);
+  const auto w = static_cast<std::int64_t>(whole);
+  if (i != w) return i <=> w;
+  // The fractional part of a double is itself exactly a double.
+  return 0.0 <=> (d - whole);
+}
 
 std::partial_ordering compare_value_refs(const ValueRef& a, const ValueRef& b) noexcept {
   int ra = rank(a.kind());
@@ -35,8 +43,12 @@ std::partial_ordering compare_value_refs(const ValueRef& a, const ValueRef& b) n
       return std::partial_ordering::equivalent;
     case ValueKind::Integer:
     case ValueKind::Float:
-      if (a.kind() == ValueKind::Integer && b.kind() == ValueKind::Integer) return a.as_integer() <=> b.as_integer();
-      return as_double(a) <=> as_double(b);  // unordered when either is NaN
+      if (a.kind() == ValueKind::Integer) {
+        if (b.kind() == ValueKind::Integer) return a.as_integer() <=> b.as_integer();
+        return compare_integer_float(a.as_integer(), b.as_float());
+      }
+      if (b.kind() == ValueKind::Integer) return 0 <=> compare_integer_float(b.as_integer(), a.as_float());
+      return a.as_float() <=> b.as_float();  // unordered when either is NaN
     case ValueKind::Text:
       return compare_text(Collation::Binary, a.as_text().bytes, b.as_text().bytes);
     case ValueKind::Blob: {

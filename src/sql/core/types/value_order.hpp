@@ -1,13 +1,19 @@
 // The order of SQL values of any kinds: Null < numbers (Integer and Float together) < Text < Blob.
-// Integers meet floats as the nearest double; a NaN float makes two numbers unordered.
+// An integer meets a float by exact value; a NaN float makes two numbers unordered.
 #pragma once
 
 #include <compare>
+#include <cstdint>
 
 #include "sql/core/types/value.hpp"
 #include "sql/core/types/value_ref.hpp"
 
 namespace quorl::core {
+
+// An integer against a float by their exact values (unordered for a NaN). Rounding the integer to the
+// nearest double instead would make 2^53 + 1 equal to 2^53.0 and that equal to 2^53, while the two
+// integers differ: an order that is not transitive, which sends B-tree searches the wrong way.
+std::partial_ordering compare_integer_float(std::int64_t i, double d) noexcept;
 
 // Less, equivalent, greater, or unordered when a NaN float meets a number. Text and blobs compare by
 // bytes (no collation; the subtype is ignored), the shorter of two equal prefixes first.

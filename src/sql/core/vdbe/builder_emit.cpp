@@ -34,8 +34,8 @@ std::optional<Value> literal_default(const ExprRef& expr) {
       TextNumber n = parse_text_as_numeric(lit.text);
       if (n.kind == TextNumberKind::Real) return Value::real(n.value);
       if (n.kind == TextNumberKind::None) return Value::integer(0);
-      const std::int64_t i = cast_text_to_integer(lit.text);
-      return static_cast<double>(i) == n.value ? Value::integer(i) : Value::real(n.value);
+      const std::optional<std::int64_t> i = exact_text_integer(lit.text);
+      return i ? Value::integer(*i) : Value::real(n.value);
     }
     case parser::Literal::Kind::String: {
       auto bytes = parser::collect_unquoted_bytes(parser::unquote(lit.text));

@@ -6,6 +6,7 @@
 #include "common/numbers.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/utf8.hpp"
+#include "sql/core/types/value_order.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -112,6 +113,13 @@ bool apply_affinity(Value& value, Affinity affinity) {
   if (starts_with_hex_prefix(value.text_bytes())) return false;
   std::optional<WholeNumber> n = read_whole_number(value.text_bytes());
   if (!n) return false;
+  // A REAL column holds the real the text denotes. An integer text stays an integer only when a double
+  // holds it exactly: '9007199254740993' kept as that integer would sit in an index as a key no read of
+  // the column (which gives the real 9007199254740992.0) can find.
+  if (affinity == Affinity::Real && n->value.is_integer()) {
+    const double d = static_cast<double>(n->value.as_integer());
+    if (compare_integer_float(n->value.as_integer(), d) != 0) n->value = Value::real(d);
+  }
   if (n->value.is_integer() || affinity != Affinity::Numeric) {
     value = std::move(n->value);
     return true;
@@ -142,8 +150,11 @@ bool numeric_to_text(Value& value) {
     value = Value::text(std::to_string(value.as_integer()));
     return true;
   }
+  // The text a TEXT column stores for the number (apply_affinity): a comparison against the column must
+  // meet the stored form, or WHERE c = 3.0 misses the '3.0' that inserting 3.0 wrote (while a seek
+  // through an index on c, keyed by the stored form, finds it).
   if (value.is_float()) {
-    value = Value::text(meridra::common::format_shortest(value.as_float()));
+    value = Value::text(value.display_text());
     return true;
   }
   return false;

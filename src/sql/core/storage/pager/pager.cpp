@@ -44,9 +44,8 @@ EngineResult<PageRef> Pager::read_page(std::uint64_t n) {
   }
   auto page = std::make_shared<Page>(n);
   page->set_locked();
-  if (auto r = page_cache_->insert({n}, page, true); !r.ok()) {
-    return Err{cache_error(r.error(), "Failed to insert page into cache: ")};
-  }
+  MERIDRA_TRY(CacheStatus inserted, insert_into_cache(n, page));
+  if (!inserted.ok()) return Err{cache_error(inserted.error(), "Failed to insert page into cache: ")};
   auto fail = [&](EngineError e) -> EngineResult<PageRef> {
     page->clear_locked();
     (void)page_cache_->remove({n});
@@ -68,8 +67,19 @@ bool Pager::still_current(const PageRef& page, std::uint64_t n) {
   return page && page->id == n && page->is_loaded() && page_cache_->touch({n}) == page.get();
 }
 
+EngineResult<CacheStatus> Pager::insert_into_cache(std::uint64_t n, const PageRef& page) {
+  CacheStatus r = page_cache_->insert({n}, page, true);
+  while (!r.ok() && r.error().kind == PageCacheError::Kind::Full) {
+    MERIDRA_TRY(bool spilled, spill_dirty_pages());
+    if (!spilled) break;
+    r = page_cache_->insert({n}, page, true);
+  }
+  return r;
+}
+
 EngineStatus Pager::insert_new_page(const PageRef& page) {
-  if (auto r = page_cache_->insert({page->id}, page, true); !r.ok()) {
+  MERIDRA_TRY(CacheStatus r, insert_into_cache(page->id, page));
+  if (!r.ok()) {
     if (r.error().kind == PageCacheError::Kind::Full) return Err{EngineError::cache_full()};
     return Err{EngineError::internal("Unknown error inserting page to cache")};
   }
@@ -196,7 +206,8 @@ EngineStatus Pager::free_page(PageRef page, std::uint64_t n) {
 
 EngineStatus Pager::update_dirty_page(std::uint64_t n, PageRef page) {
   MERIDRA_INVARIANT(page->is_dirty(), "update_dirty_page: page must be dirty");
-  if (auto r = page_cache_->insert({n}, page, true); !r.ok()) {
+  MERIDRA_TRY(CacheStatus r, insert_into_cache(n, page));
+  if (!r.ok()) {
     return Err{EngineError::internal("Failed to insert loaded page " + std::to_string(n) + " into cache: " +
                                      r.error().debug_string())};
   }

@@ -2,12 +2,18 @@
 // read_page (page cache, then the newest visible log frame, then the database file); every new page
 // comes from allocate_page; freed pages go onto the free list; the pages changed by the current
 // write transaction collect in the dirty set, which commit writes to the log as one transaction.
+// A transaction may change more pages than the cache holds: when every slot holds a dirty page, the
+// least recently used ones are spilled to the log as frames without a commit (readers never see
+// them), then evicted; rollback drops them like any frame written since the savepoint or the start.
+// The cache outlives transactions: a read transaction keeps it while the log's last commit is the
+// one this connection saw last.
 // Thread-safety: one connection's thread. Connections of a database share its header and log state
 // and are driven from one thread at a time.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,7 +76,8 @@ class Pager {
   EngineStatus write_database_header();
 
   // --- transactions, savepoints, checkpoints ---
-  // Starts a read transaction on the log and refreshes the header when the log holds page 1.
+  // Starts a read transaction on the log. When a commit happened since this connection last read or
+  // committed, the page cache is dropped and the header refreshed from the log's page 1.
   EngineResult<LockOutcome> begin_read_tx();
   EngineResult<LockOutcome> begin_write_tx();
   EngineResult<PagerCommitResult> commit_tx();
@@ -96,6 +103,8 @@ class Pager {
   BufferPool& buffer_pool() { return *buffer_pool_; }
   const std::set<std::uint64_t>& dirty_pages() const { return dirty_pages_; }
   const std::vector<PagerSavepoint>& savepoints() const { return savepoints_; }
+  // Pages written to the log to make room in a full cache, since the pager was made.
+  std::uint64_t spilled_pages() const { return spilled_pages_; }
   AutoVacuumMode auto_vacuum_mode() const { return auto_vacuum_mode_; }
   void set_auto_vacuum_mode(AutoVacuumMode m) { auto_vacuum_mode_ = m; }
   // 0 OFF (no syncs), 1 NORMAL, 2 FULL, 3 EXTRA; every mode but OFF syncs at commit.
@@ -104,9 +113,21 @@ class Pager {
 
  private:
   EngineStatus insert_new_page(const PageRef& page);
+  // Inserts page `n` into the cache, spilling dirty pages to the log when every slot holds one. The
+  // outer error is the log's; the inner status is the cache's answer (Full when nothing could move).
+  EngineResult<CacheStatus> insert_into_cache(std::uint64_t n, const PageRef& page);
+  // Writes the least recently used unpinned dirty pages to the log; false when there is none.
+  EngineResult<bool> spill_dirty_pages();
   EngineStatus restore_header_from_page1();
   EngineResult<std::size_t> find_savepoint(const std::string& name) const;
-  EngineStatus append_dirty_pages(bool commit);
+  // Appends the pages as frames (the last one a commit frame when `commit`) and drops them from the
+  // dirty set; they are clean afterwards.
+  EngineStatus append_pages(const std::vector<PageRef>& pages, bool commit);
+  // The pages of the dirty set, in page order (each must be cached and loaded).
+  EngineResult<std::vector<PageRef>> collect_dirty_pages();
+  // Mid-transaction frames (savepoints and spills): appended without a commit, visible to this
+  // connection only.
+  EngineStatus write_pending_frames(const std::vector<PageRef>& pages);
 
   std::shared_ptr<DatabaseHeader> header_;
   std::shared_ptr<DatabaseStorage> db_file_;
@@ -118,6 +139,9 @@ class Pager {
   AutoVacuumMode auto_vacuum_mode_ = AutoVacuumMode::None;
   std::vector<PagerSavepoint> savepoints_;
   std::uint8_t synchronous_ = 1;
+  std::uint64_t spilled_pages_ = 0;
+  // The log's last commit (Wal::last_commit) that the cached pages reflect; none when unknown.
+  std::optional<std::pair<std::uint64_t, WalChecksum>> seen_commit_;
 };
 
 }  // namespace quorl::core

@@ -14,38 +14,51 @@ using meridra::common::Unit;
 EngineResult<LockOutcome> Pager::begin_read_tx() {
   MERIDRA_TRY(LockOutcome outcome, wal_->begin_read_tx());
   if (outcome == LockOutcome::Busy) return outcome;
-  auto frame = wal_->find_frame(1);
-  if (!frame.ok()) {
+  const auto commit = wal_->last_commit();
+  // The snapshot ends at the last commit unless every reader slot was held at an older mark.
+  const bool latest = wal_->get_max_frame() == commit.first;
+  // Nothing was committed since this connection last read or committed: its cached pages are those
+  // this snapshot would read, and the shared header is current.
+  if (latest && seen_commit_ == commit) return LockOutcome::Ok;
+  auto fail = [&](EngineError e) -> EngineResult<LockOutcome> {
     wal_->end_read_tx();
-    return Err{std::move(frame).error()};
-  }
+    return Err{std::move(e)};
+  };
+  auto frame = wal_->find_frame(1);
+  if (!frame.ok()) return fail(std::move(frame).error());
   if (*frame) {
     // The log holds a newer page 1: its header is the current one.
-    std::vector<std::uint8_t> bytes(page_size(), 0);
     Page tmp(1);
-    if (auto r = wal_->read_frame(**frame, tmp, *buffer_pool_); !r.ok()) {
-      wal_->end_read_tx();
-      return Err{std::move(r).error()};
-    }
+    if (auto r = wal_->read_frame(**frame, tmp, *buffer_pool_); !r.ok()) return fail(std::move(r).error());
     DatabaseHeaderFields fresh;
-    if (auto r = decode_database_header(tmp.contents->as_span(), fresh); !r.ok()) {
-      wal_->end_read_tx();
-      return Err{std::move(r).error()};
-    }
+    if (auto r = decode_database_header(tmp.contents->as_span(), fresh); !r.ok()) return fail(std::move(r).error());
     static_cast<DatabaseHeaderFields&>(*header_) = fresh;
-    if (auto r = clear_page_cache(); !r.ok()) {
-      wal_->end_read_tx();
-      return Err{std::move(r).error()};
-    }
+  }
+  if (auto r = clear_page_cache(); !r.ok()) return fail(std::move(r).error());
+  if (latest) {
+    seen_commit_ = commit;
+  } else {
+    seen_commit_.reset();
   }
   return LockOutcome::Ok;
 }
 
 EngineResult<LockOutcome> Pager::begin_write_tx() { return wal_->begin_write_tx(); }
 
-EngineStatus Pager::append_dirty_pages(bool commit) {
+EngineStatus Pager::append_pages(const std::vector<PageRef>& pages, bool commit) {
   const std::uint32_t db_size = header_->database_size;
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    // Only the last frame of a commit carries the database size: it marks the transaction complete.
+    bool last = commit && i + 1 == pages.size();
+    MERIDRA_CHECK(wal_->append_frame(*pages[i], last ? db_size : 0));
+    dirty_pages_.erase(pages[i]->id);
+  }
+  return Unit{};
+}
+
+EngineResult<std::vector<PageRef>> Pager::collect_dirty_pages() {
   std::vector<PageRef> pages;
+  pages.reserve(dirty_pages_.size());
   for (std::uint64_t n : dirty_pages_) {
     auto page = page_cache_->get({n});
     if (!page) {
@@ -57,26 +70,34 @@ EngineStatus Pager::append_dirty_pages(bool commit) {
     }
     pages.push_back(*page);
   }
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    // Only the last frame of a commit carries the database size: it marks the transaction complete.
-    bool last = commit && i + 1 == pages.size();
-    MERIDRA_CHECK(wal_->append_frame(*pages[i], last ? db_size : 0));
-  }
-  dirty_pages_.clear();
+  return pages;
+}
+
+EngineStatus Pager::write_pending_frames(const std::vector<PageRef>& pages) {
+  MERIDRA_CHECK(append_pages(pages, false));
+  wal_->set_max_frame(wal_->max_frame_in_wal());
   return Unit{};
+}
+
+EngineResult<bool> Pager::spill_dirty_pages() {
+  // A quarter of the cache at a time: enough that spills are rare, few enough that the pages in
+  // use stay cached (and dirty) instead of going to the log again and again.
+  std::vector<PageRef> pages = page_cache_->unpinned_dirty_pages(std::max<std::size_t>(1, page_cache_->capacity() / 4));
+  if (pages.empty()) return false;
+  MERIDRA_CHECK(write_pending_frames(pages));
+  spilled_pages_ += pages.size();
+  return true;
 }
 
 EngineResult<PagerCommitResult> Pager::commit_tx() {
   if (dirty_pages_.empty() && wal_->has_uncommitted_frames()) {
-    // Frames written by savepoints still need a commit frame; page 1 carries it.
+    // Frames written by savepoints or spills still need a commit frame; page 1 carries it.
     MERIDRA_TRY(PageRef page1, read_page(1));
     page1->set_dirty();
     add_dirty(1);
   }
-  MERIDRA_CHECK(append_dirty_pages(true));
-  if (auto r = page_cache_->clear(); !r.ok()) {
-    return Err{EngineError::internal("cacheflush: page cache clear failed: " + r.error().debug_string())};
-  }
+  MERIDRA_TRY(std::vector<PageRef> pages, collect_dirty_pages());
+  MERIDRA_CHECK(append_pages(pages, true));
   PagerCommitResult result;
   if (synchronous_) MERIDRA_CHECK(wal_->sync());
   if (wal_->should_checkpoint()) {
@@ -84,6 +105,9 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
     if (synchronous_) MERIDRA_CHECK(db_file_->sync());
     result = {PagerCommitKind::Checkpointed, std::move(cp)};
   }
+  // Every cached page now holds what this commit left (a checkpoint moves the same bytes into the
+  // database file), so the cache stays for the next transaction.
+  seen_commit_ = wal_->last_commit();
   wal_->end_write_tx();
   wal_->end_read_tx();
   savepoints_.clear();
@@ -91,9 +115,18 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
 }
 
 EngineStatus Pager::clear_page_cache() {
+  // The dirty set names every dirty page, so only those need their flag cleared; a page marked dirty
+  // outside it stops the clear, and only then is the whole cache walked.
+  for (std::uint64_t n : dirty_pages_) {
+    if (auto page = page_cache_->get({n})) (*page)->clear_dirty();
+  }
   dirty_pages_.clear();
-  page_cache_->unset_dirty_all_pages();
-  if (auto r = page_cache_->clear(); !r.ok()) return Err{EngineError::internal("Failed to clear page cache")};
+  auto r = page_cache_->clear();
+  if (!r.ok() && r.error().kind == PageCacheError::Kind::Dirty) {
+    page_cache_->unset_dirty_all_pages();
+    r = page_cache_->clear();
+  }
+  if (!r.ok()) return Err{EngineError::internal("Failed to clear page cache")};
   return Unit{};
 }
 
@@ -118,6 +151,7 @@ EngineStatus Pager::restore_header_from_page1() {
 
 void Pager::rollback_tx() {
   (void)clear_page_cache();
+  seen_commit_.reset();
   wal_->rollback();
   (void)restore_header_from_page1();
   wal_->end_write_tx();
@@ -127,8 +161,9 @@ void Pager::rollback_tx() {
 
 EngineStatus Pager::begin_savepoint(const std::string& name, bool starts_transaction) {
   if (!dirty_pages_.empty()) {
-    MERIDRA_CHECK(append_dirty_pages(false));
-    wal_->set_max_frame(wal_->max_frame_in_wal());
+    // The log then holds the state at the savepoint: rolling back to it drops the later frames.
+    MERIDRA_TRY(std::vector<PageRef> pages, collect_dirty_pages());
+    MERIDRA_CHECK(write_pending_frames(pages));
   }
   auto [frame, checksum] = wal_->max_frame();
   savepoints_.push_back(PagerSavepoint{name, frame, checksum, starts_transaction});
@@ -160,8 +195,12 @@ EngineStatus Pager::rollback_to_savepoint(const std::string& name) {
 }
 
 EngineResult<CheckpointResult> Pager::wal_checkpoint(CheckpointMode mode) {
+  const bool current = seen_commit_ == wal_->last_commit();
   MERIDRA_TRY(CheckpointResult result, wal_->checkpoint(*db_file_, mode));
   for (std::uint64_t p : result.checkpointed_pages) (void)page_cache_->remove({p});
+  // A checkpoint moves committed pages into the database file unchanged: a cache that was current
+  // stays current, even when the log restarts under new salts.
+  if (current) seen_commit_ = wal_->last_commit();
   return result;
 }
 

@@ -50,6 +50,10 @@ class Wal {
   // Abandons the frames this connection appended since its write transaction began.
   virtual void rollback() = 0;
   virtual std::pair<std::uint64_t, WalChecksum> max_frame() const = 0;
+  // The last commit frame and the running checksum at its end (the header's checksum when the log
+  // holds no commit). The pair names the committed content of the log: the chain runs from the
+  // header, whose salts change whenever the log restarts, through every committed frame.
+  virtual std::pair<std::uint64_t, WalChecksum> last_commit() const = 0;
   virtual EngineStatus rollback_to_frame(std::uint64_t frame, WalChecksum checksum) = 0;
   virtual void set_max_frame(std::uint64_t frame) = 0;
   // Whether frames follow the last commit frame (appended by an open write transaction).
@@ -76,6 +80,7 @@ class DummyWAL final : public Wal {
   std::uint64_t get_min_frame() const override { return 0; }
   void rollback() override {}
   std::pair<std::uint64_t, WalChecksum> max_frame() const override { return {0, {0, 0}}; }
+  std::pair<std::uint64_t, WalChecksum> last_commit() const override { return {0, {0, 0}}; }
   EngineStatus rollback_to_frame(std::uint64_t, WalChecksum) override { return meridra::common::Unit{}; }
   void set_max_frame(std::uint64_t) override {}
   bool has_uncommitted_frames() const override { return false; }

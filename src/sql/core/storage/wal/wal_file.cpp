@@ -77,7 +77,7 @@ EngineResult<std::shared_ptr<WalShared>> new_log(IoBackend& io, std::shared_ptr<
   h.salt_2 = static_cast<std::uint32_t>(r2);
   seal_wal_header(h);
   MERIDRA_CHECK(write_wal_header(*shared->file, h));
-  shared->last_checksum = {h.checksum_1, h.checksum_2};
+  shared->last_checksum = shared->commit_checksum = {h.checksum_1, h.checksum_2};
   shared->loaded = true;
   return shared;
 }
@@ -125,7 +125,7 @@ EngineStatus replay(std::span<const std::uint8_t> b, WalShared& s) {
   }
   s.max_frame = committed;
   s.commit_frame = committed;
-  s.last_checksum = committed_checksum;
+  s.last_checksum = s.commit_checksum = committed_checksum;
   return Unit{};
 }
 
@@ -200,11 +200,15 @@ EngineResult<LockOutcome> WalFile::begin_write_tx() {
   start_frame_ = shared_->max_frame;
   start_checksum_ = shared_->last_checksum;
   start_commit_frame_ = shared_->commit_frame;
+  start_commit_checksum_ = shared_->commit_checksum;
+  holds_writer_lock_ = true;
   return LockOutcome::Ok;
 }
 
 LockOutcome WalFile::end_write_tx() {
-  shared_->writer_lock.unlock();
+  // Only the holder gives the writer lock back: another connection may hold it now.
+  if (holds_writer_lock_) shared_->writer_lock.unlock();
+  holds_writer_lock_ = false;
   return LockOutcome::Ok;
 }
 
@@ -267,14 +271,23 @@ EngineStatus WalFile::append_frame(Page& page, std::uint32_t db_size) {
   it->second.push_back(f);
   // The appender always sees its own frames.
   max_frame_ = f;
-  if (db_size != 0) s.commit_frame = f;
+  if (db_size != 0) {
+    s.commit_frame = f;
+    s.commit_checksum = c;
+  }
   return Unit{};
 }
 
 void WalFile::rollback() {
+  // A reader wrote nothing, and the start marks are those of this connection's last write transaction,
+  // long committed: rolling back to them would drop that transaction's frames.
+  if (!holds_writer_lock_) return;
   auto r = rollback_to_frame(start_frame_, start_checksum_);
   MERIDRA_INVARIANT(r.ok(), "wal rollback_to_frame failed unexpectedly");
-  shared_->commit_frame = std::min(shared_->commit_frame, start_commit_frame_);
+  if (shared_->commit_frame > start_commit_frame_) {
+    shared_->commit_frame = start_commit_frame_;
+    shared_->commit_checksum = start_commit_checksum_;
+  }
 }
 
 EngineStatus WalFile::rollback_to_frame(std::uint64_t frame, WalChecksum checksum) {
@@ -287,7 +300,10 @@ EngineStatus WalFile::rollback_to_frame(std::uint64_t frame, WalChecksum checksu
   std::erase_if(s.pages_in_frames, [&](std::uint64_t p) { return !s.frame_cache.count(p); });
   s.max_frame = frame;
   s.last_checksum = checksum;
-  s.commit_frame = std::min(s.commit_frame, frame);
+  if (s.commit_frame > frame) {
+    s.commit_frame = frame;
+    s.commit_checksum = checksum;
+  }
   max_frame_ = std::min(max_frame_, frame);
   return Unit{};
 }
@@ -341,7 +357,7 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
     MERIDRA_TRY(std::uint64_t r, io_->generate_random_number());
     h.salt_2 = static_cast<std::uint32_t>(r);
     seal_wal_header(h);
-    s.last_checksum = {h.checksum_1, h.checksum_2};
+    s.last_checksum = s.commit_checksum = {h.checksum_1, h.checksum_2};
     if (mode == CheckpointMode::Truncate) MERIDRA_CHECK(s.file->truncate(0));
     MERIDRA_CHECK(write_wal_header(*s.file, h));
   } else {

@@ -42,7 +42,8 @@ struct WalShared {
   std::uint64_t max_frame = 0;     // last frame in the log, committed or not
   std::uint64_t commit_frame = 0;  // last commit frame: readers see nothing beyond it
   std::uint64_t nbackfills = 0;
-  WalChecksum last_checksum{0, 0};
+  WalChecksum last_checksum{0, 0};    // the running checksum at max_frame
+  WalChecksum commit_checksum{0, 0};  // the running checksum at commit_frame
   WalRwLock read_locks[5];
   WalRwLock writer_lock;
   bool loaded = false;
@@ -82,6 +83,9 @@ class WalFile final : public Wal {
   std::pair<std::uint64_t, WalChecksum> max_frame() const override {
     return {shared_->max_frame, shared_->last_checksum};
   }
+  std::pair<std::uint64_t, WalChecksum> last_commit() const override {
+    return {shared_->commit_frame, shared_->commit_checksum};
+  }
   EngineStatus rollback_to_frame(std::uint64_t frame, WalChecksum checksum) override;
   void set_max_frame(std::uint64_t frame) override { max_frame_ = frame; }
   bool has_uncommitted_frames() const override { return shared_->max_frame > shared_->commit_frame; }
@@ -99,6 +103,8 @@ class WalFile final : public Wal {
   std::uint64_t start_frame_ = 0;
   WalChecksum start_checksum_{0, 0};
   std::uint64_t start_commit_frame_ = 0;
+  WalChecksum start_commit_checksum_{0, 0};
+  bool holds_writer_lock_ = false;  // between a successful begin_write_tx and end_write_tx
 };
 
 }  // namespace quorl::core

@@ -169,6 +169,7 @@ std::string plan_to_text(const Plan& plan) {
     const Column* c = target.table.get_column_at(col);
     sets.push_back((c && c->name ? *c->name : std::string()) + " = " + parser::render_sql(e, ctx));
   }
+  if (u.rowid_value) sets.push_back("rowid = " + parser::render_sql(*u.rowid_value, ctx));
   parts.push_back(join(sets, ", "));
   append_where(parts, u.where_clause, ctx);
   append_tail(parts, u.order_by, u.limit, u.offset, ctx);

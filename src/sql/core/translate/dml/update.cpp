@@ -16,11 +16,21 @@ namespace {
 using meridra::common::Err;
 using meridra::common::Unit;
 
-EngineResult<std::size_t> column_position(const Table& table, const parser::Name& name, std::string_view written_table) {
+// The column an assignment names; none for the rowid of a table whose rowid has no alias column. A
+// rowid name (rowid, oid, _rowid_) that no column declares names the rowid, that is its alias if any.
+EngineResult<std::optional<std::size_t>> column_position(const Table& table, const parser::Name& name,
+                                                         std::string_view written_table) {
   const std::string wanted = normalize_ident(name.text);
   const auto& columns = table.column_list();
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (columns[i].name && equals_ignore_ascii_case(*columns[i].name, wanted)) return i;
+    if (columns[i].name && equals_ignore_ascii_case(*columns[i].name, wanted)) return std::optional<std::size_t>{i};
+  }
+  const std::shared_ptr<BTreeTable> btree = table.btree_table();
+  if (btree && btree->has_rowid && is_rowid_name(wanted)) {
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i].is_rowid_alias) return std::optional<std::size_t>{i};
+    }
+    return std::optional<std::size_t>{};
   }
   return Err{EngineError::parse("column '" + wanted + "' not found in table '" + std::string(written_table) + "'")};
 }
@@ -59,10 +69,15 @@ EngineResult<Plan> build_update_plan(const Schema& schema, parser::ParsedStateme
       values = std::move(row->exprs);
     }
     for (std::size_t k = 0; k < names.size(); ++k) {
-      MERIDRA_TRY(std::size_t position, column_position(table, names[k], written));
+      MERIDRA_TRY(std::optional<std::size_t> position, column_position(table, names[k], written));
       MERIDRA_CHECK(bind_column_references(values[k], BindingContext{plan.table_references, nullptr, schema}));
-      rowid_assigned = rowid_assigned || table.column_list()[position].is_rowid_alias;
-      plan.set_clauses.emplace_back(position, std::move(values[k]));
+      if (!position) {
+        rowid_assigned = true;
+        plan.rowid_value = std::move(values[k]);
+        continue;
+      }
+      rowid_assigned = rowid_assigned || table.column_list()[*position].is_rowid_alias;
+      plan.set_clauses.emplace_back(*position, std::move(values[k]));
     }
   }
   if (stmt.returning) {

@@ -178,21 +178,26 @@ EngineStatus emit_expression_subquery(ProgramBuilder& b, const ExprEnv& env, Pla
                                       std::size_t target) {
   BranchOffset end = b.allocate_label();
   CorrelationProbe probe{planned.enclosing, planned.correlated};
+  // The value is kept in a register of its own and copied to the target on every evaluation: code that
+  // runs only once must not leave it in a register the expression around it reuses (the conditions of a
+  // CASE share one, so a later WHEN overwrote the first WHEN's subquery value for the next row).
+  const std::size_t held = b.alloc_register();
   ReentryGuard guard(b);
   MERIDRA_TRY(std::size_t r, emit_subquery(b, planned.plan, *env.schema, env.extensions, &env, &probe));
   auto* dest = std::get_if<QueryDestination::CoroutineYield>(&planned.plan.query_destination.v);
   if (!dest) return Err{EngineError::internal("expression subquery must use CoroutineYield destination")};
   if (exists) {
-    b.emit_insn(insn::Integer{.value = 0, .dest = target});
+    b.emit_insn(insn::Integer{.value = 0, .dest = held});
     b.emit_insn(insn::Yield{.yield_reg = dest->yield_reg, .end_offset = end});
-    b.emit_insn(insn::Integer{.value = 1, .dest = target});
+    b.emit_insn(insn::Integer{.value = 1, .dest = held});
   } else {
-    b.emit_insn(insn::Null{.dest = target, .dest_end = std::nullopt});
+    b.emit_insn(insn::Null{.dest = held, .dest_end = std::nullopt});
     b.emit_insn(insn::Yield{.yield_reg = dest->yield_reg, .end_offset = end});
-    b.emit_insn(insn::Copy{.src_reg = r, .dst_reg = target, .amount = 0});
+    b.emit_insn(insn::Copy{.src_reg = r, .dst_reg = held, .amount = 0});
   }
   b.resolve_label_checked(end);
   guard.finish(probe.reads_enclosing);
+  b.emit_insn(insn::Copy{.src_reg = held, .dst_reg = target, .amount = 0});
   return Unit{};
 }
 

@@ -89,7 +89,9 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
     }
     return nullptr;
   };
-  const bool new_rowid = alias && set_for(*alias);
+  // The new rowid's value: the rowid alias's assignment, or an assignment to the rowid of a table without one.
+  const Expr* rowid_value = alias ? set_for(*alias) : (plan.rowid_value ? &*plan.rowid_value : nullptr);
+  const bool new_rowid = rowid_value != nullptr;
   const std::size_t r = b.alloc_registers(is_virtual ? n + 2 : n + 1);
   const std::size_t c = is_virtual ? r + 2 : r + 1;
   b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = r});
@@ -143,6 +145,10 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
       if (from_index) b.emit_column(*index_cursor, *from_index, c + i);
       else b.emit_column(table_cursor, i, c + i);
     }
+  }
+  if (new_rowid && !alias) {
+    MERIDRA_CHECK(translate_expr(b, &plan.table_references, *rowid_value, *nreg, ctx.resolver));
+    b.emit_insn(insn::MustBeInt{.reg = *nreg});
   }
   const std::size_t rowid_now = nreg.value_or(r);
   TriggerContext trigger_context;
@@ -201,7 +207,7 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
     b.emit_insn(insn::Eq{.lhs = *nreg, .rhs = r, .target_pc = free, .flags = vdbe::CmpInsFlags{}, .collation = b.collation()});
     b.emit_insn(insn::NotExists{.cursor = table_cursor, .rowid_reg = *nreg, .target_pc = free});
     emit_constraint_halt(b, plan.or_conflict, bt->primary_key_conflict,
-                         std::string(t.table.name()) + "." + cols[*alias].name.value_or(""));
+                         std::string(t.table.name()) + "." + (alias ? cols[*alias].name.value_or("") : "rowid"));
     b.resolve_label_checked(free);
   }
   if (bt) {
@@ -349,9 +355,9 @@ EngineStatus emit_program_for_update(ProgramBuilder& b, UpdatePlan plan, const S
   }
   const std::vector<JoinOrderMember> order{JoinOrderMember{t.internal_id, 0, false}};
   const auto alias = rowid_alias_column(t.table);
-  const bool moves_rows = bt && bt->has_rowid && alias &&
-                          std::any_of(plan.set_clauses.begin(), plan.set_clauses.end(),
-                                      [&](const auto& set) { return set.first == *alias; });
+  const bool moves_rows = bt && bt->has_rowid &&
+                          (plan.rowid_value || (alias && std::any_of(plan.set_clauses.begin(), plan.set_clauses.end(),
+                                                                     [&](const auto& set) { return set.first == *alias; })));
   if (moves_rows) {
     MERIDRA_CHECK(emit_rowid_changing_update(b, plan, ctx, indexes, order));
   } else {

@@ -18,6 +18,8 @@ Affinity expr_comparison_affinity(const Expr& e, const TableReferences* refs) {
     const Column* c = t->get_column_at(col->column);
     return c ? c->affinity() : Affinity::Blob;
   }
+  // The rowid compares as an INTEGER column does, with an alias column or without one.
+  if (n->is<Expr::RowId>()) return Affinity::Integer;
   return Affinity::Blob;
 }
 

@@ -12,8 +12,8 @@
 
 namespace quorl::core {
 
-// The affinity an operand brings to a comparison: a column's declared affinity, a CAST's type affinity,
-// Blob (none) for anything else. COLLATE is looked through.
+// The affinity an operand brings to a comparison: a column's declared affinity, Integer for the rowid, a
+// CAST's type affinity, Blob (none) for anything else. COLLATE is looked through.
 Affinity expr_comparison_affinity(const Expr& e, const TableReferences* refs);
 
 // The affinity applied to both operands: the one side's when the other has none; none when both are

@@ -39,32 +39,47 @@ std::vector<std::string> primary_key_names(const BTreeTable& table) {
   return out;
 }
 
-EngineResult<std::vector<ColumnMapping>> build_column_mappings(std::string_view table_name,
-                                                               const std::vector<Column>& columns,
-                                                               const std::optional<parser::DistinctNames>& list,
-                                                               std::size_t value_count) {
-  std::vector<ColumnMapping> out;
-  out.reserve(columns.size());
-  for (const Column& c : columns) out.push_back({std::nullopt, &c, c.default_expr.get()});
+bool rowid_supplied(const ColumnMappings& mappings) {
+  if (mappings.rowid_value) return true;
+  for (const ColumnMapping& m : mappings.columns) {
+    if (m.column->is_rowid_alias && m.value_index) return true;
+  }
+  return false;
+}
+
+EngineResult<ColumnMappings> build_column_mappings(std::string_view table_name, const std::vector<Column>& columns,
+                                                   const std::optional<parser::DistinctNames>& list,
+                                                   std::size_t value_count, bool has_rowid) {
+  ColumnMappings out;
+  out.columns.reserve(columns.size());
+  for (const Column& c : columns) out.columns.push_back({std::nullopt, &c, c.default_expr.get()});
   if (!list) {
     if (value_count != columns.size()) {
       return Err{EngineError::parse("table " + std::string(table_name) + " has " + std::to_string(columns.size()) +
                                     " columns but " + std::to_string(value_count) + " values were supplied")};
     }
-    for (std::size_t i = 0; i < out.size(); ++i) out[i].value_index = i;
+    for (std::size_t i = 0; i < out.columns.size(); ++i) out.columns[i].value_index = i;
     return out;
   }
   std::size_t position = 0;
   for (const parser::Name& name : list->names()) {
     const std::string wanted = normalize_ident(name.text);
-    bool found = false;
-    for (ColumnMapping& m : out) {
-      if (!m.column->name || !equals_ignore_ascii_case(*m.column->name, wanted)) continue;
-      m.value_index = position;
-      found = true;
-      break;
+    ColumnMapping* target = nullptr;
+    for (ColumnMapping& m : out.columns) {
+      if (m.column->name && equals_ignore_ascii_case(*m.column->name, wanted)) {
+        target = &m;
+        break;
+      }
     }
-    if (!found) {
+    if (!target && has_rowid && is_rowid_name(wanted)) {
+      for (ColumnMapping& m : out.columns) {
+        if (m.column->is_rowid_alias) target = &m;
+      }
+      if (!target) out.rowid_value = position;
+    }
+    if (target) {
+      target->value_index = position;
+    } else if (!(has_rowid && is_rowid_name(wanted))) {
       return Err{EngineError::parse("table " + std::string(table_name) + " has no column named " + wanted)};
     }
     ++position;
@@ -72,11 +87,15 @@ EngineResult<std::vector<ColumnMapping>> build_column_mappings(std::string_view 
   return out;
 }
 
-EngineStatus emit_values_row(vdbe::ProgramBuilder& b, const parser::ExprList& row,
-                             const std::vector<ColumnMapping>& mappings, std::size_t first_column,
-                             std::size_t rowid_reg, const ExprEnv& env, const std::vector<std::string>& key_names) {
-  for (std::size_t i = 0; i < mappings.size(); ++i) {
-    const ColumnMapping& m = mappings[i];
+EngineStatus emit_values_row(vdbe::ProgramBuilder& b, const parser::ExprList& row, const ColumnMappings& mappings,
+                             std::size_t first_column, std::size_t rowid_reg, const ExprEnv& env,
+                             const std::vector<std::string>& key_names) {
+  if (mappings.rowid_value) {
+    if (*mappings.rowid_value >= row.size()) return Err{EngineError::internal("a VALUES row shorter than its column list")};
+    MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, row[*mappings.rowid_value], rowid_reg, env));
+  }
+  for (std::size_t i = 0; i < mappings.columns.size(); ++i) {
+    const ColumnMapping& m = mappings.columns[i];
     const std::size_t target = first_column + i;
     if (m.value_index) {
       if (*m.value_index >= row.size()) return Err{EngineError::internal("a VALUES row shorter than its column list")};
@@ -97,18 +116,23 @@ EngineStatus emit_values_row(vdbe::ProgramBuilder& b, const parser::ExprList& ro
   return Unit{};
 }
 
-EngineStatus emit_source_row(vdbe::ProgramBuilder& b, const std::vector<ColumnMapping>& mappings,
-                             std::size_t first_column, std::size_t first_source, const ExprEnv& env,
+EngineStatus emit_source_row(vdbe::ProgramBuilder& b, const ColumnMappings& mappings, std::size_t first_column,
+                             std::size_t rowid_reg, std::size_t first_source, const ExprEnv& env,
                              std::optional<std::size_t> copy_cursor, const std::vector<std::string>& key_names) {
-  for (std::size_t i = 0; i < mappings.size(); ++i) {
-    const ColumnMapping& m = mappings[i];
+  auto load = [&](std::size_t value_index, std::size_t dest) {
+    if (copy_cursor) {
+      b.emit_column(*copy_cursor, value_index, dest);
+    } else {
+      b.emit_insn(insn::Copy{.src_reg = first_source + value_index, .dst_reg = dest, .amount = 0});
+    }
+  };
+  if (mappings.rowid_value) load(*mappings.rowid_value, rowid_reg);
+  for (std::size_t i = 0; i < mappings.columns.size(); ++i) {
+    const ColumnMapping& m = mappings.columns[i];
     const std::size_t target = first_column + i;
     if (m.value_index) {
-      if (copy_cursor) {
-        b.emit_column(*copy_cursor, *m.value_index, target);
-      } else {
-        b.emit_insn(insn::Copy{.src_reg = first_source + *m.value_index, .dst_reg = target, .amount = 0});
-      }
+      load(*m.value_index, m.column->is_rowid_alias ? rowid_reg : target);
+      if (m.column->is_rowid_alias) b.emit_insn(insn::SoftNull{.reg = target});
     } else if (m.column->is_rowid_alias) {
       b.emit_insn(insn::SoftNull{.reg = target});
     } else if (m.default_expr) {

@@ -38,11 +38,13 @@ EngineResult<vdbe::ProgramBuilder> insert_virtual(const std::shared_ptr<VirtualT
                                     std::to_string(rows.front().size()) + ", got " + std::to_string(row.size()) + ")")};
     }
   }
-  MERIDRA_TRY(auto mappings, build_column_mappings(table->name, table->columns, stmt.columns, rows.front().size()));
+  // The rowid of a virtual table row is the module's to give.
+  MERIDRA_TRY(ColumnMappings mappings,
+              build_column_mappings(table->name, table->columns, stmt.columns, rows.front().size(), false));
   const std::size_t cursor = b.alloc_cursor_id(vdbe::CursorType::virtual_table_of(table));
   const std::uint16_t conflict = stmt.or_conflict ? static_cast<std::uint16_t>(*stmt.or_conflict) + 1 : 0;
   for (const auto& row : rows) {
-    const std::size_t n = mappings.size();
+    const std::size_t n = mappings.columns.size();
     const std::size_t r = b.alloc_registers(n + 2);
     b.emit_insn(insn::Null{.dest = r, .dest_end = r + 1});
     MERIDRA_CHECK(emit_values_row(b, row, mappings, r + 2, r, env, {}));
@@ -112,13 +114,6 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
   for (const auto& index : schema.get_indices(table->name)) {
     indexes.push_back({index, b.alloc_cursor_id(vdbe::CursorType::btree_index(index))});
   }
-  std::optional<std::size_t> alias;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (table->columns[i].is_rowid_alias) {
-      alias = i;
-      break;
-    }
-  }
 
   // RETURNING and the CHECK constraints are bound against the target as a table of this statement.
   TableReferences target_refs;
@@ -147,16 +142,16 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
                                    .name = ic.index->name, .db = table->db_index});
     }
   };
-  frame.load_row = [&](vdbe::ProgramBuilder& pb, const std::vector<ColumnMapping>& mappings, const parser::ExprList* row,
+  frame.load_row = [&](vdbe::ProgramBuilder& pb, const ColumnMappings& mappings, const parser::ExprList* row,
                        std::optional<std::size_t> first_source, std::optional<std::size_t> copy_cursor) -> EngineStatus {
-    rowid_given = alias && mappings[*alias].value_index.has_value();
+    rowid_given = rowid_supplied(mappings);
     if (row) return emit_values_row(pb, *row, mappings, R_reg + 1, R_reg, env, key_names);
-    return emit_source_row(pb, mappings, R_reg + 1, first_source.value_or(0), env, copy_cursor, key_names);
+    return emit_source_row(pb, mappings, R_reg + 1, R_reg, first_source.value_or(0), env, copy_cursor, key_names);
   };
-  frame.write_row = [&](vdbe::ProgramBuilder& pb, bool from_coroutine) -> EngineStatus {
+  frame.write_row = [&](vdbe::ProgramBuilder& pb) -> EngineStatus {
     ExprEnv row_env{&schema, extensions, {}, {}};
     InsertRowTarget target{schema,      table,        table_cursor,   R_reg,          R_reg + 1,
-                           R_reg + n + 1, indexes,    rowid_given,    from_coroutine, stmt.or_conflict,
+                           R_reg + n + 1, indexes,    rowid_given,    stmt.or_conflict,
                            statement_savepoint, upsert ? &*upsert : nullptr, row_env, &target_refs, &returning, &checks};
     return emit_insert_row(pb, target);
   };

@@ -56,10 +56,6 @@ EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) 
   // The rowid: a supplied non-NULL value, else a new one.
   const BranchOffset rowid_ready = b.allocate_label();
   if (t.rowid_given) {
-    if (t.from_coroutine) {
-      b.emit_insn(insn::Copy{.src_reg = t.first_column + *alias, .dst_reg = rowid, .amount = 0});
-      b.emit_insn(insn::SoftNull{.reg = t.first_column + *alias});
-    }
     b.emit_insn(insn::NotNull{.reg = rowid, .target_pc = rowid_ready});
   }
   b.emit_insn(insn::NewRowid{.cursor = t.table_cursor, .rowid_reg = rowid, .prev_largest_reg = 0});
@@ -137,7 +133,7 @@ EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) 
       } else if (resolution == Resolve::Replace) {
         emit_delete_conflicting_row(b, table, t.table_cursor, t.indexes);
       } else {
-        emit_halt(b, t, 1555, table.name + "." + table.columns[*alias].name.value_or("rowid"));
+        emit_halt(b, t, 1555, table.name + "." + (alias ? table.columns[*alias].name.value_or("rowid") : "rowid"));
       }
     }
     b.resolve_label_checked(free);

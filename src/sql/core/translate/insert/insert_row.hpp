@@ -25,8 +25,7 @@ struct InsertRowTarget {
   std::size_t first_column;  // R + 1 .. R + n
   std::size_t record_reg;    // R + n + 1
   std::vector<IndexCursor> indexes;
-  bool rowid_given = false;     // the rowid alias has a supplied value
-  bool from_coroutine = false;  // the alias value is still in its column register
+  bool rowid_given = false;  // the row's rowid is supplied (in the rowid register; NULL asks for a new one)
   std::optional<parser::ResolveType> or_conflict;
   bool statement_savepoint = false;
   const ResolvedUpsert* upsert = nullptr;

@@ -77,14 +77,15 @@ EngineResult<vdbe::ProgramBuilder> emit_insert_frame(InsertSource source, const 
     // DEFAULT VALUES gives every column its default: the mapping of a full row whose values are all left out.
     const std::size_t count =
         source.default_values && !frame.columns ? frame.table.columns.size() : source.row->size();
-    MERIDRA_TRY(auto mappings, build_column_mappings(frame.table.name, frame.table.columns, frame.columns, count));
+    MERIDRA_TRY(ColumnMappings mappings, build_column_mappings(frame.table.name, frame.table.columns, frame.columns,
+                                                                count, frame.table.has_rowid));
     if (source.default_values) {
-      for (ColumnMapping& m : mappings) m.value_index.reset();
+      for (ColumnMapping& m : mappings.columns) m.value_index.reset();
     }
     if (frame.statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
     frame.open_cursors(b);
     MERIDRA_CHECK(frame.load_row(b, mappings, &*source.row, std::nullopt, std::nullopt));
-    MERIDRA_CHECK(frame.write_row(b, false));
+    MERIDRA_CHECK(frame.write_row(b));
   } else {
     const bool copy = select_may_read_table(*source.select, frame.schema, frame.table);
     const std::size_t yield = b.alloc_register();
@@ -100,7 +101,8 @@ EngineResult<vdbe::ProgramBuilder> emit_insert_frame(InsertSource source, const 
     --b.nesting_depth;
     const std::size_t supplied = translated->second;
     if (supplied != expected) return Err{wrong_count(frame.table, frame.columns, supplied)};
-    MERIDRA_TRY(auto mappings, build_column_mappings(frame.table.name, frame.table.columns, frame.columns, supplied));
+    MERIDRA_TRY(ColumnMappings mappings, build_column_mappings(frame.table.name, frame.table.columns, frame.columns,
+                                                                supplied, frame.table.has_rowid));
     b.emit_insn(insn::EndCoroutine{.yield_reg = yield});
     b.resolve_label_checked(defined);
 
@@ -130,7 +132,7 @@ EngineResult<vdbe::ProgramBuilder> emit_insert_frame(InsertSource source, const 
       b.emit_insn(insn::Rewind{.cursor_id = copy_cursor, .pc_if_empty = copy_done});
       b.resolve_label_checked(copy_loop);
       MERIDRA_CHECK(frame.load_row(b, mappings, nullptr, std::nullopt, copy_cursor));
-      MERIDRA_CHECK(frame.write_row(b, true));
+      MERIDRA_CHECK(frame.write_row(b));
       b.emit_insn(insn::Next{.cursor_id = copy_cursor, .pc_if_next = copy_loop});
       b.resolve_label_checked(copy_done);
       b.emit_insn(insn::Close{.cursor_id = copy_cursor});
@@ -142,7 +144,7 @@ EngineResult<vdbe::ProgramBuilder> emit_insert_frame(InsertSource source, const 
       b.resolve_label_checked(loop);
       b.emit_insn(insn::Yield{.yield_reg = yield, .end_offset = end});
       MERIDRA_CHECK(frame.load_row(b, mappings, nullptr, yield + 1, std::nullopt));
-      MERIDRA_CHECK(frame.write_row(b, true));
+      MERIDRA_CHECK(frame.write_row(b));
       b.emit_insn(insn::Goto{.target_pc = loop});
     }
   }

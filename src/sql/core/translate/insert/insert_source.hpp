@@ -47,11 +47,11 @@ struct InsertFrame {
   // Opens the table and index cursors for writing (after the savepoint begins).
   std::function<void(vdbe::ProgramBuilder&)> open_cursors;
   // Loads one row's column registers.
-  std::function<EngineStatus(vdbe::ProgramBuilder&, const std::vector<ColumnMapping>&, const parser::ExprList* row,
+  std::function<EngineStatus(vdbe::ProgramBuilder&, const ColumnMappings&, const parser::ExprList* row,
                              std::optional<std::size_t> first_source, std::optional<std::size_t> copy_cursor)>
       load_row;
   // The row's checks and writes.
-  std::function<EngineStatus(vdbe::ProgramBuilder&, bool from_coroutine)> write_row;
+  std::function<EngineStatus(vdbe::ProgramBuilder&)> write_row;
 };
 
 // Emits the whole program around the row work: the coroutine, the copy table, the loop, the savepoint,

@@ -40,12 +40,12 @@ EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& 
     pb.emit_insn(insn::OpenWrite{.cursor_id = cursor, .root_page = vdbe::RegisterOrLiteral::literal(table.root_page),
                                  .name = table.name, .db = table.db_index});
   };
-  frame.load_row = [&](vdbe::ProgramBuilder& pb, const std::vector<ColumnMapping>& mappings, const parser::ExprList* row,
+  frame.load_row = [&](vdbe::ProgramBuilder& pb, const ColumnMappings& mappings, const parser::ExprList* row,
                        std::optional<std::size_t> first_source, std::optional<std::size_t> copy_cursor) -> EngineStatus {
     if (row) return emit_values_row(pb, *row, mappings, first, first, env, key_names);
-    return emit_source_row(pb, mappings, first, first_source.value_or(0), env, copy_cursor, key_names);
+    return emit_source_row(pb, mappings, first, first, first_source.value_or(0), env, copy_cursor, key_names);
   };
-  frame.write_row = [&](vdbe::ProgramBuilder& pb, bool) -> EngineStatus {
+  frame.write_row = [&](vdbe::ProgramBuilder& pb) -> EngineStatus {
     pb.emit_insn(insn::Affinity{.start_reg = first, .count = n, .affinities = column_affinities(table.columns)});
     const BranchOffset skip = pb.allocate_label();
     // Key columns are NOT NULL without being declared so; under OR IGNORE a NULL skips the row.

@@ -56,8 +56,9 @@ EngineResult<SeekDef> build_seek_def(const std::vector<ColumnConstraint>& constr
   for (auto& r : refs) {
     const ColumnConstraint& c = constraints[r.constraint_vec_pos];
     def.key.push_back(OrderByItem{constraint_other_side(c, terms), r.sort_order});
-    const Column* col = table.get_column_at(c.table_column);
-    def.key_affinity.push_back(col ? col->affinity() : Affinity::Blob);
+    // A rowid is an integer: its probe converts as the alias column's would.
+    const Column* col = c.table_column == kRowidColumn ? nullptr : table.get_column_at(c.table_column);
+    def.key_affinity.push_back(col ? col->affinity() : c.table_column == kRowidColumn ? Affinity::Integer : Affinity::Blob);
   }
   const std::size_t c = def.key.size();
   const std::size_t e = c - 1;
@@ -171,7 +172,9 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
     std::vector<ConstraintRef> cand;
     for (std::size_t i = 0; i < set.constraints.size(); ++i) {
       const ColumnConstraint& c = set.constraints[i];
-      if (constraint_usable_for_key(c, t.table, t.table.get_column_at(c.table_column)->collation)) {
+      // The rowid is no column an automatic index could hold.
+      const Column* col = c.table_column == kRowidColumn ? nullptr : t.table.get_column_at(c.table_column);
+      if (col && constraint_usable_for_key(c, t.table, col->collation)) {
         cand.push_back(ConstraintRef{i, c.table_column, SortDirection::Asc});
       }
     }

@@ -40,17 +40,18 @@ EngineResult<const Expr*> strip_parens(const Expr& e) {
   return n;
 }
 
-// The table column an operand names when it is a column of table `id` (or its rowid, for a table with a
-// rowid alias).
-std::optional<std::size_t> operand_column(const Expr& e, TableReferenceId id, std::optional<std::size_t> rowid_alias) {
+// The table column an operand names when it is a column of table `id` (or its rowid: the rowid alias, or
+// kRowidColumn for a table with a rowid but no alias).
+std::optional<std::size_t> operand_column(const Expr& e, TableReferenceId id, std::optional<std::size_t> rowid_key) {
   if (auto* c = std::get_if<Expr::Column>(&e.v); c && c->table == id) return c->column;
-  if (auto* r = std::get_if<Expr::RowId>(&e.v); r && r->table == id) return rowid_alias;
+  if (auto* r = std::get_if<Expr::RowId>(&e.v); r && r->table == id) return rowid_key;
   return std::nullopt;
 }
 
-double selectivity(Operator op, const Column& column, double rows) {
+// `column` is null for the rowid of a table without an alias (unique, as the alias is).
+double selectivity(Operator op, const Column* column, double rows) {
   if (op == Operator::Equals) {
-    return column.is_rowid_alias || column.primary_key ? 1.0 / std::max(rows, 1.0) : 0.01;
+    return !column || column->is_rowid_alias || column->primary_key ? 1.0 / std::max(rows, 1.0) : 0.01;
   }
   return 0.4;
 }
@@ -87,9 +88,11 @@ EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const st
     TableConstraintSet set;
     set.table_id = t.internal_id;
     const std::string table_name(t.table.name());
-    const auto alias = rowid_alias_column(t.table);
     // Only a B-tree table has indexes and statistics: a subquery or view may carry a table's name.
     const bool btree = t.table.kind() == Table::Kind::BTree;
+    // The rowid is sought by its alias column, or without one when the table has rowids at all.
+    std::optional<std::size_t> rowid_key = rowid_alias_column(t.table);
+    if (!rowid_key && btree && t.table.btree_table()->has_rowid) rowid_key = kRowidColumn;
     if (auto it = stats.find(table_name); btree && it != stats.end() && it->second.row_count > 0) {
       set.row_estimate = static_cast<double>(it->second.row_count);
     }
@@ -126,21 +129,21 @@ EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const st
       auto add = [&](std::size_t column, bool on_left, Operator op, const Expr& other) -> EngineStatus {
         TableBitSet other_tables;
         MERIDRA_CHECK(table_mask_from_expr(other, refs, other_tables));
-        const Column* col = t.table.get_column_at(column);
-        MERIDRA_INVARIANT(col != nullptr, "constraint column out of range");
-        set.constraints.push_back(ColumnConstraint{ti, on_left, op, column, other_tables, selectivity(op, *col, set.row_estimate),
+        const Column* col = column == kRowidColumn ? nullptr : t.table.get_column_at(column);
+        MERIDRA_INVARIANT(col != nullptr || column == kRowidColumn, "constraint column out of range");
+        set.constraints.push_back(ColumnConstraint{ti, on_left, op, column, other_tables, selectivity(op, col, set.row_estimate),
                                                    coll, aff});
         return meridra::common::Unit{};
       };
-      if (auto col = operand_column(*b->lhs, t.internal_id, alias)) MERIDRA_CHECK(add(*col, true, b->op, *b->rhs));
-      if (auto col = operand_column(*b->rhs, t.internal_id, alias)) MERIDRA_CHECK(add(*col, false, mirrored(b->op), *b->lhs));
+      if (auto col = operand_column(*b->lhs, t.internal_id, rowid_key)) MERIDRA_CHECK(add(*col, true, b->op, *b->rhs));
+      if (auto col = operand_column(*b->rhs, t.internal_id, rowid_key)) MERIDRA_CHECK(add(*col, false, mirrored(b->op), *b->lhs));
     }
     std::stable_partition(set.constraints.begin(), set.constraints.end(),
                           [](const ColumnConstraint& c) { return c.op == Operator::Equals; });
 
     for (std::size_t p = 0; p < set.constraints.size(); ++p) {
       const ColumnConstraint& c = set.constraints[p];
-      if (alias && c.table_column == *alias) {
+      if (rowid_key && c.table_column == *rowid_key) {
         // Rowids are integers: any comparison converts a probe the way the rowid seek does.
         set.candidates.back().refs.push_back(ConstraintRef{p, 0, SortDirection::Asc});
       }

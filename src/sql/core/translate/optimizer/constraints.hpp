@@ -15,11 +15,15 @@
 
 namespace quorl::core {
 
+// The `table_column` of a constraint on the rowid of a table that has no rowid alias (no declared column
+// holds it): the rowid is sought all the same.
+inline constexpr std::size_t kRowidColumn = static_cast<std::size_t>(-1);
+
 struct ColumnConstraint {
   std::size_t where_term = 0;
   bool column_on_left = true;
   parser::Operator op = parser::Operator::Equals;  // seen with the column on the left
-  std::size_t table_column = 0;
+  std::size_t table_column = 0;                    // a column position, or kRowidColumn
   TableBitSet other_side_tables;
   double selectivity = 1.0;
   Collation collation = Collation::Binary;  // the comparison's collation

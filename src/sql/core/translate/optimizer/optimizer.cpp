@@ -2,13 +2,15 @@
 
 #include <algorithm>
 
-#include "common/numbers.hpp"
 #include "common/trace.hpp"
+#include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/optimizer/access_path.hpp"
 #include "sql/core/translate/optimizer/lift_common_subexpressions.hpp"
 #include "sql/core/translate/plan/plan_copy.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/rewrite.hpp"
+#include "sql/core/types/numeric.hpp"
+#include "sql/core/types/numeric_literal.hpp"
 
 namespace quorl::core {
 namespace {
@@ -50,10 +52,19 @@ bool apply_constant_conditions(std::vector<WhereTerm>& terms) {
   return false;
 }
 
-std::optional<ConstantTruth> numeric_truth(std::string_view text) {
-  if (auto i = meridra::common::parse_int64(text)) return *i == 0 ? ConstantTruth::AlwaysFalse : ConstantTruth::AlwaysTrue;
-  if (auto d = meridra::common::parse_double(text)) return *d == 0.0 ? ConstantTruth::AlwaysFalse : ConstantTruth::AlwaysTrue;
-  return std::nullopt;
+// A literal is folded by the reading the run time gives it as a condition, so a constant WHERE keeps or
+// drops the rows the same WHERE over a column holding that value would (' 12' and '1abc' are true).
+std::optional<ConstantTruth> literal_truth(const parser::Literal& l) {
+  std::optional<Value> v;
+  if (l.kind == parser::Literal::Kind::Numeric) {
+    if (auto parsed = parse_numeric_literal(l.text); parsed.ok()) v = std::move(*parsed);
+  } else if (l.kind == parser::Literal::Kind::String) {
+    v = Value::text(string_literal_value(l.text));
+  }
+  if (!v) return std::nullopt;
+  auto t = value_truth(*v);
+  if (!t) return std::nullopt;
+  return *t ? ConstantTruth::AlwaysTrue : ConstantTruth::AlwaysFalse;
 }
 
 ConstantTruth negate(ConstantTruth t) {
@@ -73,7 +84,6 @@ EngineStatus optimize_single_target(TableReferences& refs, std::vector<WhereTerm
 }  // namespace
 
 std::optional<ConstantTruth> constant_truth(const Expr& e) {
-  using parser::Literal;
   if (auto* b = std::get_if<Expr::Binary>(&e.v)) {
     if (b->op != parser::Operator::And && b->op != parser::Operator::Or) return std::nullopt;
     auto l = constant_truth(*b->lhs);
@@ -91,16 +101,7 @@ std::optional<ConstantTruth> constant_truth(const Expr& e) {
     if (in->rhs && !in->rhs->empty()) return std::nullopt;
     return in->negated ? ConstantTruth::AlwaysTrue : ConstantTruth::AlwaysFalse;
   }
-  if (auto* l = std::get_if<Expr::Literal>(&e.v)) {
-    if (l->literal.kind == Literal::Kind::Numeric) return numeric_truth(l->literal.text);
-    if (l->literal.kind == Literal::Kind::String) {
-      std::string_view t = l->literal.text;
-      while (!t.empty() && t.front() == '\'') t.remove_prefix(1);
-      while (!t.empty() && t.back() == '\'') t.remove_suffix(1);
-      return numeric_truth(t).value_or(ConstantTruth::AlwaysFalse);
-    }
-    return std::nullopt;
-  }
+  if (auto* l = std::get_if<Expr::Literal>(&e.v)) return literal_truth(l->literal);
   if (auto* u = std::get_if<Expr::Unary>(&e.v)) {
     if (u->op == parser::UnaryOperator::Negative) return constant_truth(*u->expr);
     if (u->op == parser::UnaryOperator::Not) {
@@ -173,6 +174,7 @@ EngineStatus optimize_plan(Plan& plan, const Schema& schema) {
   auto& u = std::get<UpdatePlan>(plan.v);
   Rewriter rw;
   for (auto& [col, e] : u.set_clauses) MERIDRA_CHECK(rw(e));
+  if (u.rowid_value) MERIDRA_CHECK(rw(*u.rowid_value));
   MERIDRA_CHECK(rw.terms(u.where_clause));
   MERIDRA_CHECK(rw.order(u.order_by));
   if (u.returning) {
@@ -222,7 +224,7 @@ bool access_survives_update(const JoinedTable& table, const UpdatePlan& plan) {
   if (!bt) return false;
   if (bt->has_rowid) {
     auto alias = rowid_alias_column(table.table);
-    if (!alias) return true;
+    if (!alias) return !plan.rowid_value;
     for (auto& [col, e] : plan.set_clauses) {
       if (col == *alias) return false;
     }

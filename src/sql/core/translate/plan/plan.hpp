@@ -265,6 +265,9 @@ struct DeletePlan {
 struct UpdatePlan {
   TableReferences table_references;
   std::vector<std::pair<std::size_t, Expr>> set_clauses;  // (column position, new value)
+  // SET rowid = ... (or oid, _rowid_) on a table whose rowid has no alias column; with an alias the
+  // assignment is that column's set clause.
+  std::optional<Expr> rowid_value;
   std::vector<WhereTerm> where_clause;
   std::optional<std::vector<OrderByItem>> order_by;
   std::optional<std::int64_t> limit;

@@ -146,6 +146,7 @@ Plan copy_plan(const Plan& p) {
   UpdatePlan out;
   out.table_references = copy_table_references(u.table_references);
   for (auto& [col, e] : u.set_clauses) out.set_clauses.emplace_back(col, copy_expr(e));
+  if (u.rowid_value) out.rowid_value = copy_expr(*u.rowid_value);
   out.where_clause = copy_where_terms(u.where_clause);
   out.order_by = copy_opt_order(u.order_by);
   out.limit = u.limit;

@@ -12,8 +12,6 @@ namespace {
 using meridra::common::Err;
 using meridra::common::Unit;
 
-bool is_rowid_name(std::string_view normalized) { return equals_ignore_ascii_case(normalized, "rowid"); }
-
 bool table_has_rowid(const Table& t) {
   if (t.virtual_table()) return true;
   auto bt = t.btree_table();
@@ -61,8 +59,11 @@ struct Binder {
     }
     const std::string name = normalize_ident(written);
     auto& refs = ctx.refs;
+    // A declared column comes first: a column named oid or _rowid_ hides that name of the rowid.
+    MERIDRA_TRY(auto joined, unique_match(refs.joined_tables, name, written));
+    std::optional<Match> match = joined;
     // A table without rowids (a subquery, a view, WITHOUT ROWID) has none to give.
-    if (!refs.joined_tables.empty() &&
+    if (!match && !refs.joined_tables.empty() &&
         (refs.joined_tables.size() != 1 || table_has_rowid(refs.joined_tables.front().table))) {
       MERIDRA_TRY(auto rowid, resolve_rowid_alias_reference(name, refs.joined_tables.front().internal_id, refs));
       if (rowid) {
@@ -70,8 +71,6 @@ struct Binder {
         return WalkControl::SkipChildren;
       }
     }
-    MERIDRA_TRY(auto joined, unique_match(refs.joined_tables, name, written));
-    std::optional<Match> match = joined;
     if (!match) {
       MERIDRA_TRY(auto outer, unique_match(refs.outer_query_refs, name, written));
       match = outer;
@@ -117,11 +116,11 @@ struct Binder {
     }
     if (!found) return Err{EngineError::parse("Table " + t + " not found")};
     const std::string c = normalize_ident(column.text);
-    if (is_rowid_name(c) && table_has_rowid(*found)) {
+    auto pos = find_column(found->column_list(), c);
+    if (!pos && is_rowid_name(c) && table_has_rowid(*found)) {
       e = Expr{Expr::RowId{std::nullopt, id}};
       return WalkControl::SkipChildren;
     }
-    auto pos = find_column(found->column_list(), c);
     if (!pos) return Err{EngineError::parse("Column " + c + " not found")};
     MERIDRA_CHECK(refs.set_column_used(id, *pos));
     e = column_ref(id, *pos, found->column_list()[*pos]);

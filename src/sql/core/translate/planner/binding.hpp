@@ -22,8 +22,9 @@ struct BindingContext {
 
 EngineStatus bind_column_references(Expr& e, BindingContext ctx);
 
-// The rowid step of binding a bare name: none unless `normalized_name` is rowid; then the rowid of the
-// only joined table, or "ROWID is ambiguous" with several.
+// The rowid step of binding a bare name no declared column has: none unless `normalized_name` is a name
+// of the rowid (rowid, oid, _rowid_); then the rowid of the only joined table, or "ROWID is ambiguous"
+// with several.
 EngineResult<std::optional<Expr>> resolve_rowid_alias_reference(std::string_view normalized_name,
                                                                  TableReferenceId first_table,
                                                                  const TableReferences& refs);

@@ -1,7 +1,7 @@
 #include "sql/core/translate/planner/where_limit.hpp"
 
+#include "sql/core/translate/planner/rewrite.hpp"
 #include "sql/core/types/numeric_literal.hpp"
-#include "sql/core/types/ascii.hpp"
 #include "sql/parser/ast/copy.hpp"
 
 namespace quorl::core {
@@ -44,14 +44,6 @@ std::optional<std::int64_t> negate(std::optional<std::int64_t> v) {
   // The text is non-negative, so only the smallest integer has no negation; it cannot be written as a
   // positive 64-bit literal either, so the negation always fits.
   return -*v;
-}
-
-std::optional<bool> boolean_identifier(const Expr& e) {
-  auto* id = std::get_if<Expr::Id>(&e.v);
-  if (!id) return std::nullopt;
-  if (equals_ignore_ascii_case(id->id.text, "true")) return true;
-  if (equals_ignore_ascii_case(id->id.text, "false")) return false;
-  return std::nullopt;
 }
 
 enum class Form { Integer, NoValue, Expression, Invalid };

@@ -30,7 +30,7 @@ EngineResult<std::size_t> row_register(bool is_new, const parser::Name& column, 
     // The rowid alias's value is the rowid; its own register may hold the NULL its record stores.
     return column.is_rowid_alias ? row->rowid_reg : row->first_column_reg + i;
   }
-  if (wanted == "rowid" || wanted == "oid" || wanted == "_rowid_") return row->rowid_reg;
+  if (is_rowid_name(wanted)) return row->rowid_reg;
   return Err{EngineError::parse("no such column: " + shown)};
 }
 

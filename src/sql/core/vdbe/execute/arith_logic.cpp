@@ -51,14 +51,6 @@ std::int64_t shift_left(std::int64_t a, std::int64_t n) {
   return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) << n);
 }
 
-// The truth of a value: its numeric reading, NULL unknown.
-std::optional<bool> truth(const Value& v) {
-  Numeric n = Numeric::from_value(v);
-  if (n.is_null()) return std::nullopt;
-  if (n.is_integer()) return n.as_integer() != 0;
-  return n.as_float() != 0.0;
-}
-
 Value from_truth(std::optional<bool> t) { return t ? Value::integer(*t ? 1 : 0) : Value::null(); }
 
 }  // namespace
@@ -135,8 +127,8 @@ HandlerResult op_concat(const Program&, ProgramState& s, const Insn& i, const Pa
 
 HandlerResult op_and(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::And>();
-  std::optional<bool> a = truth(s.value(in.lhs));
-  std::optional<bool> b = truth(s.value(in.rhs));
+  std::optional<bool> a = value_truth(s.value(in.lhs));
+  std::optional<bool> b = value_truth(s.value(in.rhs));
   std::optional<bool> r;
   if ((a && !*a) || (b && !*b)) r = false;
   else if (a && b) r = true;
@@ -146,8 +138,8 @@ HandlerResult op_and(const Program&, ProgramState& s, const Insn& i, const Pager
 
 HandlerResult op_or(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::Or>();
-  std::optional<bool> a = truth(s.value(in.lhs));
-  std::optional<bool> b = truth(s.value(in.rhs));
+  std::optional<bool> a = value_truth(s.value(in.lhs));
+  std::optional<bool> b = value_truth(s.value(in.rhs));
   std::optional<bool> r;
   if ((a && *a) || (b && *b)) r = true;
   else if (a && b) r = false;
@@ -157,20 +149,20 @@ HandlerResult op_or(const Program&, ProgramState& s, const Insn& i, const PagerR
 
 HandlerResult op_not(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::Not>();
-  std::optional<bool> a = truth(s.value(in.reg));
+  std::optional<bool> a = value_truth(s.value(in.reg));
   s.set(in.dest, from_truth(a ? std::optional<bool>(!*a) : std::nullopt));
   return advance(s);
 }
 
 HandlerResult op_if(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::If>();
-  std::optional<bool> t = truth(s.value(in.reg));
+  std::optional<bool> t = value_truth(s.value(in.reg));
   return branch(s, t ? *t : in.jump_if_null, in.target_pc);
 }
 
 HandlerResult op_if_not(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::IfNot>();
-  std::optional<bool> t = truth(s.value(in.reg));
+  std::optional<bool> t = value_truth(s.value(in.reg));
   return branch(s, t ? !*t : in.jump_if_null, in.target_pc);
 }
 
@@ -230,23 +222,24 @@ bool compare_values_for(Relation rel, const Value& a, const Value& b, std::optio
   return holds(rel, o);
 }
 
-// Applies the comparison affinity to a copy; true when the copy changed.
-bool convert_for(Affinity affinity, Value& v, bool any_text) {
+// Applies the comparison affinity to a copy.
+void convert_for(Affinity affinity, Value& v, bool any_text) {
   switch (affinity) {
     case Affinity::Integer:
-    case Affinity::Numeric: return any_text && apply_numeric_affinity(v);
-    case Affinity::Text: return any_text && numeric_to_text(v);
-    case Affinity::Real: {
-      bool changed = apply_numeric_affinity(v);
-      if (v.is_integer()) {
-        v = Value::real(static_cast<double>(v.as_integer()));
-        changed = true;
-      }
-      return changed;
-    }
-    case Affinity::Blob: return false;
+    case Affinity::Numeric:
+      if (any_text) apply_numeric_affinity(v);
+      return;
+    // REAL also turns integers into reals, as the seek keys of an index over a REAL column are turned
+    // (the Affinity instruction): a comparison and the seek that stands for it must agree.
+    case Affinity::Real:
+      apply_numeric_affinity(v);
+      if (v.is_integer()) v = Value::real(static_cast<double>(v.as_integer()));
+      return;
+    case Affinity::Text:
+      if (any_text) numeric_to_text(v);
+      return;
+    case Affinity::Blob: return;
   }
-  return false;
 }
 
 template <class T>
@@ -267,14 +260,14 @@ HandlerResult comparison(ProgramState& s, const T& in) {
   if (affinity == Affinity::Blob || (!any_text && affinity != Affinity::Real)) {
     return branch(s, compare_values_for(rel, l, r, in.collation), in.target_pc);
   }
+  // The affinity applies to copies only: the operand registers keep their values. A converted operand
+  // written back would change a constant register shared by every row and by the other members of an
+  // IN list (0 made '0' against a TEXT column no longer equals the integer 0 of the next comparison).
   Value a = l;
   Value b = r;
-  const bool changed_a = convert_for(affinity, a, any_text);
-  const bool changed_b = convert_for(affinity, b, any_text);
-  const bool take = compare_values_for(rel, a, b, in.collation);
-  if (changed_a) s.set(in.lhs, std::move(a));
-  if (changed_b) s.set(in.rhs, std::move(b));
-  return branch(s, take, in.target_pc);
+  convert_for(affinity, a, any_text);
+  convert_for(affinity, b, any_text);
+  return branch(s, compare_values_for(rel, a, b, in.collation), in.target_pc);
 }
 
 }  // namespace

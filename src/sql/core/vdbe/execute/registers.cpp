@@ -73,6 +73,10 @@ HandlerResult op_null_row(const Program& p, ProgramState& s, const Insn& i, cons
   const auto& in = i.expect<insn::NullRow>();
   expect_btree_type(p, in.cursor_id, "NullRow");
   s.cursor(in.cursor_id).as_btree().null_row = true;
+  // A seek still pending from the last index entry (the unmatched side of a LEFT JOIN read through an
+  // index) would move the cursor back onto that row at its next read, and the row of NULLs would read
+  // that row's values.
+  if (in.cursor_id < s.pending_seeks.size()) s.pending_seeks[in.cursor_id].reset();
   return advance(s);
 }
 

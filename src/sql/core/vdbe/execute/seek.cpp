@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sql/core/types/index_key.hpp"
+#include "sql/core/types/value_order.hpp"
 #include "sql/core/vdbe/conversions.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
@@ -105,13 +106,14 @@ HandlerResult op_seek(const Program&, ProgramState& s, const Insn& i, const Page
       // A non-integral real lies between two row ids: round toward the side the operator keeps.
       const double x = key.as_float();
       const std::int64_t k = value_to_i64(key);
-      const double kd = static_cast<double>(k);
-      // A NaN, or a non-integral real probed for equality, names no row.
-      if (std::isnan(x) || (eq_only && kd != x)) return jump(s, *target);
-      if (kd > x) {
+      // Compared exactly: 2^63 rounds to the same double as the largest row id, yet exceeds it.
+      const std::partial_ordering o = compare_integer_float(k, x);
+      // A NaN, or a real that is no integer row id, probed for equality, names no row.
+      if (std::isnan(x) || (eq_only && o != 0)) return jump(s, *target);
+      if (o > 0) {
         if (op == SeekOperator::GT) op = SeekOperator::GE, eq_only = false;
         else if (op == SeekOperator::LE) op = SeekOperator::LT;
-      } else if (kd < x) {
+      } else if (o < 0) {
         if (op == SeekOperator::GE) op = SeekOperator::GT;
         else if (op == SeekOperator::LT) op = SeekOperator::LE, eq_only = false;
       }

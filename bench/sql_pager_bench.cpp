@@ -1,0 +1,144 @@
+// The pager under SQL text, where its page cache and log decide the cost:
+//   IndexLookupAfterWrite/C   SELECT k FROM u WHERE k = ? on the connection that loaded u (a million
+//                             rows, an index on k) and then added a thousand rows, with a page cache of
+//                             C pages: the log then holds page 1, and every read transaction must decide
+//                             whether the connection's cached pages are still current.
+//   InsertSelect/C            INSERT INTO dst SELECT * FROM src of a million rows in one statement on a
+//                             database file, with a page cache of C pages (2000 is the default): the
+//                             statement dirties far more pages than the cache holds. Counters: the
+//                             process's peak resident memory during the statement (MiB) and the log's
+//                             size after it.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "sql/core/api/connection.hpp"
+#include "sql/core/api/database.hpp"
+#include "sql/core/api/statement.hpp"
+#include "sql_statement_run.hpp"
+#include "sql/core/io/file_io.hpp"
+
+namespace quorl {
+namespace {
+
+constexpr std::int64_t kRows = 1'000'000;
+
+using bench::die;
+using bench::must;
+using bench::run_to_end;
+
+EngineResult<std::int64_t> run(Connection& c, const std::string& sql) {
+  MERIDRA_TRY(auto s, c.prepare(sql));
+  return run_to_end(*s);
+}
+
+void execute(Connection& c, const std::string& sql) { (void)must(run(c, sql), sql.c_str()); }
+
+// Fills `table` (its first column 1..kRows, a short text beside it) in one transaction; the cache is
+// large enough for the load whatever the pager does with a full cache.
+void load(Connection& c, const char* table) {
+  execute(c, "PRAGMA cache_size = 100000");
+  execute(c, "BEGIN");
+  auto insert = must(c.prepare(std::string("INSERT INTO ") + table + " VALUES (?1, 'row')"), "prepare");
+  for (std::int64_t i = 1; i <= kRows; ++i) {
+    insert->reset();
+    insert->bind_at(1, core::Value::integer(i));
+    (void)must(run_to_end(*insert), "insert");
+  }
+  insert.reset();
+  execute(c, "COMMIT");
+}
+
+void BM_IndexLookupAfterWrite(benchmark::State& state) {
+  auto db = must(Database::open_memory(), "open");
+  auto c = must(db->connect(), "connect");
+  execute(*c, "CREATE TABLE u(k INTEGER, v TEXT)");
+  execute(*c, "CREATE INDEX u_k ON u(k)");
+  load(*c, "u");
+  execute(*c, "PRAGMA cache_size = " + std::to_string(state.range(0)));
+  // The write grows the database, so its commit puts page 1 (the header) into the log.
+  execute(*c, "INSERT INTO u SELECT k + 1000000, v FROM u WHERE k <= 1000");
+  auto s = must(c->prepare("SELECT k FROM u WHERE k = ?"), "prepare");
+  std::int64_t key = 1;
+  for (auto _ : state) {
+    s->reset();
+    s->bind_at(1, core::Value::integer(key));
+    auto r = run_to_end(*s);
+    if (!r.ok() || *r != key) {
+      state.SkipWithError(r.ok() ? "key not found" : r.error().to_string().c_str());
+      return;
+    }
+    // A stride coprime with the row count visits keys all over the tree, not one hot path.
+    key = (key + 7919) % kRows + 1;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// The process's peak resident set since the last reset_peak_rss, in KiB (Linux; 0 elsewhere).
+void reset_peak_rss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double peak_rss_kib() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      double kib = 0;
+      status >> kib;
+      return kib;
+    }
+    status.ignore(4096, '\n');
+  }
+  return 0;
+}
+
+void BM_InsertSelect(benchmark::State& state) {
+  char pattern[] = "/tmp/sql_pager_bench.XXXXXX";
+  if (!mkdtemp(pattern)) die("mkdtemp failed");
+  const std::filesystem::path dir = pattern;
+  const std::string path = (dir / "bench.db").string();
+  auto io = std::make_shared<core::FileIo>();
+  {
+    auto db = must(Database::open_file(io, path), "open");
+    auto c = must(db->connect(), "connect");
+    execute(*c, "CREATE TABLE src(a INTEGER, b TEXT)");
+    load(*c, "src");
+  }
+  double peak_mib = 0;
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto db = must(Database::open_file(io, path), "open");
+    auto c = must(db->connect(), "connect");
+    execute(*c, "DROP TABLE IF EXISTS dst");
+    execute(*c, "CREATE TABLE dst(a INTEGER, b TEXT)");
+    execute(*c, "PRAGMA cache_size = " + std::to_string(state.range(0)));
+    reset_peak_rss();
+    state.ResumeTiming();
+    auto r = run(*c, "INSERT INTO dst SELECT * FROM src");
+    state.PauseTiming();
+    peak_mib = peak_rss_kib() / 1024.0;
+    if (!r.ok()) {
+      state.SkipWithError(r.error().to_string().c_str());
+      break;
+    }
+    rows = must(run(*c, "SELECT count(*) FROM dst"), "count");
+    state.counters["log_MiB"] =
+        static_cast<double>(std::filesystem::file_size(path + "-wal")) / (1024.0 * 1024.0);
+    state.ResumeTiming();
+  }
+  std::filesystem::remove_all(dir);
+  if (rows != kRows && !state.error_occurred()) state.SkipWithError(("copied " + std::to_string(rows)).c_str());
+  state.counters["peak_rss_MiB"] = peak_mib;
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+BENCHMARK(BM_IndexLookupAfterWrite)->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertSelect)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+}  // namespace quorl

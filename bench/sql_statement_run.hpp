@@ -1,0 +1,40 @@
+// Running SQL text in the benchmarks: a failure ends the benchmark program with its message, since a
+// figure measured after a failed set-up would mean nothing.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "sql/core/api/connection.hpp"
+#include "sql/core/api/statement.hpp"
+
+namespace quorl::bench {
+
+[[noreturn]] inline void die(const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::exit(1);
+}
+
+template <class T>
+T must(EngineResult<T> r, const char* what) {
+  if (!r.ok()) die(std::string(what) + ": " + r.error().to_string());
+  return std::move(*r);
+}
+
+// Steps to the end; the first column of the last row (0 without a row).
+inline EngineResult<std::int64_t> run_to_end(Statement& s) {
+  std::int64_t last = 0;
+  for (;;) {
+    MERIDRA_TRY(StepResult r, s.step());
+    switch (r) {
+      case StepResult::Row: last = s.row_value(0).is_integer() ? s.row_value(0).as_integer() : 0; break;
+      case StepResult::IO: MERIDRA_CHECK(s.run_once()); break;
+      case StepResult::Done: return last;
+      case StepResult::Busy: return meridra::common::Err{EngineError::busy()};
+      case StepResult::Interrupt: return meridra::common::Err{EngineError::internal("interrupted")};
+    }
+  }
+}
+
+}  // namespace quorl::bench

@@ -1,0 +1,36 @@
+// Two connections of one database, each with its own page cache: what one commits the other reads in
+// its next statement, however little the commit wrote.
+#include <gtest/gtest.h>
+
+#include "api_fixture.hpp"
+
+namespace quorl {
+namespace {
+
+using testing::query_text;
+
+TEST(TwoConnections, EachStatementSeesTheOtherConnectionsLastCommit) {
+  auto db = *Database::open_memory();
+  auto writer = *db->connect();
+  auto reader = *db->connect();
+  ASSERT_EQ(query_text(*writer, "CREATE TABLE t(k INTEGER PRIMARY KEY, v TEXT)"), "");
+  ASSERT_EQ(query_text(*writer, "INSERT INTO t VALUES (1, 'one'), (2, 'two')"), "");
+  // The log is emptied, so the next commit holds the changed table page and nothing else.
+  const std::string checkpoint = query_text(*writer, "PRAGMA wal_checkpoint");
+  ASSERT_EQ(checkpoint.substr(0, 2), "0|") << checkpoint;
+  ASSERT_EQ(writer->pager()->wal().max_frame_in_wal(), 0u);
+  EXPECT_EQ(query_text(*reader, "SELECT v FROM t WHERE k = 1"), "one");
+  EXPECT_EQ(query_text(*reader, "SELECT v FROM t WHERE k = 1"), "one");
+  ASSERT_EQ(query_text(*writer, "UPDATE t SET v = 'uno' WHERE k = 1"), "");
+  EXPECT_EQ(query_text(*reader, "SELECT v FROM t WHERE k = 1"), "uno");
+  // An open write transaction shows nothing to the other connection until it commits.
+  ASSERT_EQ(query_text(*writer, "BEGIN"), "");
+  ASSERT_EQ(query_text(*writer, "UPDATE t SET v = 'eins' WHERE k = 1"), "");
+  EXPECT_EQ(query_text(*reader, "SELECT v FROM t WHERE k = 1"), "uno");
+  ASSERT_EQ(query_text(*writer, "COMMIT"), "");
+  EXPECT_EQ(query_text(*reader, "SELECT group_concat(v) FROM t"), "eins,two");
+  EXPECT_EQ(query_text(*writer, "SELECT group_concat(v) FROM t"), "eins,two");
+}
+
+}  // namespace
+}  // namespace quorl

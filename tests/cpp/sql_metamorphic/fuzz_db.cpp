@@ -1,0 +1,117 @@
+#include "fuzz_db.hpp"
+
+#include <new>
+
+#include "common/invariant.hpp"
+#include "sql/core/api/database.hpp"
+#include "sql/core/api/statement.hpp"
+
+namespace quorl::metamorphic {
+
+namespace {
+
+bool is_fault(const EngineError& e) {
+  return e.kind() == EngineError::Kind::InternalError || e.kind() == EngineError::Kind::Corrupt;
+}
+
+Outcome failed(const EngineError& e) {
+  Outcome o;
+  o.error = e.to_string();
+  o.fault = is_fault(e);
+  return o;
+}
+
+Outcome fault(std::string text) {
+  Outcome o;
+  o.error = std::move(text);
+  o.fault = true;
+  return o;
+}
+
+}  // namespace
+
+FuzzDb::FuzzDb() {
+  auto db = Database::open_memory();
+  MERIDRA_INVARIANT(db.ok(), "an in-memory database opens");
+  auto conn = (*db)->connect();
+  MERIDRA_INVARIANT(conn.ok(), "a connection to it");
+  conn_ = *conn;
+}
+
+FuzzDb FuzzDb::another_connection() const {
+  auto conn = conn_->database()->connect();
+  MERIDRA_INVARIANT(conn.ok(), "a second connection");
+  return FuzzDb(*conn);
+}
+
+namespace {
+
+// Steps a prepared statement to its end.
+Outcome step_all(Statement& s) {
+  Outcome out;
+  for (;;) {
+    auto r = s.step();
+    if (!r.ok()) return failed(r.error());
+    if (*r == StepResult::IO) {
+      auto io = s.run_once();
+      if (!io.ok()) return failed(io.error());
+      continue;
+    }
+    if (*r != StepResult::Row) break;
+    if (out.rows.size() >= kRowLimit) return fault("more than " + std::to_string(kRowLimit) + " rows");
+    Row row;
+    for (std::size_t i = 0; i < s.column_count(); ++i) row.push_back(s.row_value(i));
+    out.rows.push_back(std::move(row));
+  }
+  out.ok = true;
+  return out;
+}
+
+}  // namespace
+
+std::vector<Outcome> FuzzDb::run_repeatedly(std::string_view sql, int times) {
+  std::vector<Outcome> outs;
+  try {
+    auto prepared = conn_->prepare(sql);
+    if (!prepared.ok()) return {failed(prepared.error())};
+    for (int i = 0; i < times; ++i) {
+      if (i > 0) (*prepared)->reset();
+      outs.push_back(step_all(**prepared));
+    }
+  } catch (const meridra::common::InvariantError& e) {
+    outs.push_back(fault(std::string("invariant failure escaped: ") + e.what()));
+  } catch (const std::exception& e) {
+    outs.push_back(fault(std::string("exception escaped: ") + e.what()));
+  }
+  return outs;
+}
+
+Outcome FuzzDb::run(std::string_view sql, const std::vector<core::Value>& params) {
+  // An invariant failure is caught at the statement boundary while stepping; one thrown while the
+  // statement is prepared reaches us here, and is a fault all the same.
+  try {
+    auto prepared = conn_->prepare(sql);
+    if (!prepared.ok()) return failed(prepared.error());
+    Statement& s = **prepared;
+    for (std::size_t i = 0; i < params.size(); ++i) s.bind_at(i + 1, params[i]);
+    return step_all(s);
+  } catch (const meridra::common::InvariantError& e) {
+    return fault(std::string("invariant failure escaped: ") + e.what());
+  } catch (const std::bad_alloc&) {
+    return fault("out of memory escaped");
+  } catch (const std::exception& e) {
+    // Nothing else may leave the engine: any other exception would end a caller that only expects
+    // error values and the invariant failures.
+    return fault(std::string("exception escaped: ") + e.what());
+  }
+}
+
+std::string FuzzDb::run_all(const std::vector<std::string>& statements) {
+  for (const std::string& sql : statements) {
+    Outcome o = run(sql);
+    if (o.fault) return sql + "\n  -> " + o.error;
+  }
+  return "";
+}
+
+}  // namespace quorl::metamorphic

@@ -1,0 +1,20 @@
+// Options of a longer hunt, read from the environment once: steer the generators away from faults
+// already known, so that a hunt can find others. The fixed seeds of the CI run set none of them.
+//   MERIDRA_SQL_FUZZ_NO_NULLS=1        no NULL written into tables (NULL keys meet the open index faults)
+//   MERIDRA_SQL_FUZZ_NO_SUBQUERIES=1   no subqueries in expressions (correlation faults)
+//   MERIDRA_SQL_FUZZ_SKIP=<text>       failures whose report contains the text are not reported
+#pragma once
+
+#include <string>
+
+namespace quorl::metamorphic {
+
+struct HuntOptions {
+  bool no_nulls = false;
+  bool no_subqueries = false;
+  std::string skip;
+};
+
+const HuntOptions& hunt_options();
+
+}  // namespace quorl::metamorphic
