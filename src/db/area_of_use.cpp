@@ -2,18 +2,17 @@
 // between usage rows.
 #include "db/crs_database_handle.hpp"
 #include "db/lookup_steps.hpp"
+#include "db/row_texts.hpp"
 
 namespace meridra::db {
 
 engine::OpResult<std::optional<AreaOfUse>> CrsDatabase::area_of_use(std::string_view authority,
                                                                     std::string_view code) const {
   MERIDRA_CHECK(check_tokens(authority, code));
-  const std::string predicate = code_predicate("object_code", code);
   std::optional<std::string> extent_authority, extent_code;
   for (const char* table : {"geodetic_crs", "projected_crs", "vertical_crs", "compound_crs"}) {
-    engine::OpResult<SqlRows> rows = query("SELECT extent_auth_name, extent_code FROM usage WHERE object_table_name='" +
-                                           std::string(table) + "' AND object_auth_name='" + std::string(authority) +
-                                           "' AND " + predicate + " LIMIT 1");
+    engine::OpResult<SqlRows> rows =
+        query(usage_rows_sql("extent_auth_name, extent_code", table, authority, code) << " LIMIT 1");
     if (!rows.ok() || rows->empty()) continue;
     extent_authority = column_text(rows->front(), 0);
     extent_code = column_text(rows->front(), 1);
@@ -22,9 +21,8 @@ engine::OpResult<std::optional<AreaOfUse>> CrsDatabase::area_of_use(std::string_
   if (!extent_authority || !extent_code || !is_name_token(*extent_authority) || !is_name_token(*extent_code)) {
     return std::optional<AreaOfUse>{};
   }
-  engine::OpResult<SqlRows> rows =
-      query("SELECT code, name, south_lat, north_lat, west_lon, east_lon FROM extent WHERE auth_name='" +
-            *extent_authority + "' AND " + code_predicate("code", *extent_code));
+  engine::OpResult<SqlRows> rows = query(authority_code_rows_sql(
+      "code, name, south_lat, north_lat, west_lon, east_lon", "extent", *extent_authority, *extent_code));
   if (!rows.ok()) return op_error(engine::OpErrorKind::Other);
   if (rows->empty()) return std::optional<AreaOfUse>{};
   const SqlRow& row = rows->front();

@@ -8,28 +8,18 @@ namespace {
 
 using engine::OpErrorKind;
 
-// " WHERE auth_name='{authority}' AND code='{code}'": the text comparison of the look-ups that match the
-// code as written (the column's integer affinity still lets an all-digit text meet an integer code).
-std::string where_authority_code(std::string_view authority, std::string_view code) {
-  std::string out = " WHERE auth_name='";
-  out += authority;
-  out += "' AND code='";
-  out += code;
-  out += "'";
-  return out;
-}
-
-std::string where_authority_predicate(std::string_view authority, std::string_view code) {
-  std::string out = " WHERE auth_name='";
-  out += authority;
-  out += "' AND ";
-  out += code_predicate("code", code);
-  return out;
+// "{select} WHERE auth_name=$1 AND code=$2": the text comparison of the look-ups that match the code as
+// written (the column's integer affinity still lets an all-digit text meet an integer code).
+BoundSql where_authority_code(std::string_view select, std::string_view authority, std::string_view code) {
+  BoundSql sql;
+  sql << select << " WHERE auth_name=";
+  sql.bind(authority) << " AND code=";
+  return sql.bind(code);
 }
 
 // Three required texts (the rows of geodetic CRSs, projected CRSs and geodetic datums).
 template <class Record>
-engine::OpResult<Record> three_texts(const CrsDatabase& db, const std::string& sql) {
+engine::OpResult<Record> three_texts(const CrsDatabase& db, const BoundSql& sql) {
   MERIDRA_TRY(SqlRow row, query_first_row(db, sql));
   MERIDRA_TRY(std::string a, required_text(row, 0));
   MERIDRA_TRY(std::string b, required_text(row, 1));
@@ -72,9 +62,10 @@ engine::OpResult<std::optional<DatumEnsembleRecord>> datum_ensemble(const CrsDat
 engine::OpResult<EllipsoidRecord> query_ellipsoid(const CrsDatabase& db, std::string_view authority,
                                                   std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));
-  MERIDRA_TRY(SqlRow row, query_first_row(db, "SELECT name, semi_major_axis, inv_flattening, semi_minor_axis, "
-                                              "uom_auth_name, uom_code FROM ellipsoid" +
-                                                  where_authority_code(authority, code)));
+  MERIDRA_TRY(SqlRow row, query_first_row(db, where_authority_code("SELECT name, semi_major_axis, inv_flattening, "
+                                                                   "semi_minor_axis, uom_auth_name, uom_code FROM "
+                                                                   "ellipsoid",
+                                                                   authority, code)));
   EllipsoidRecord e;
   MERIDRA_TRY(e.name, required_text(row, 0));
   const std::optional<double> a = column_number(row, 1);
@@ -99,8 +90,9 @@ double length_unit_factor(const CrsDatabase& db, std::string_view authority, std
 engine::OpResult<PrimeMeridianRecord> query_prime_meridian(const CrsDatabase& db, std::string_view authority,
                                                            std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));
-  MERIDRA_TRY(SqlRow row, query_first_row(db, "SELECT name, longitude, uom_code FROM prime_meridian" +
-                                                  where_authority_code(authority, code)));
+  MERIDRA_TRY(SqlRow row, query_first_row(db, where_authority_code("SELECT name, longitude, uom_code FROM "
+                                                                   "prime_meridian",
+                                                                   authority, code)));
   PrimeMeridianRecord pm;
   MERIDRA_TRY(pm.name, required_text(row, 0));
   const std::optional<double> longitude = column_number(row, 1);
@@ -132,8 +124,9 @@ engine::OpResult<GeodeticDatumRecord> query_geodetic_datum(const CrsDatabase& db
 engine::OpResult<UnitOfMeasureRecord> query_unit_of_measure(const CrsDatabase& db, std::string_view authority,
                                                             std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));
-  MERIDRA_TRY(SqlRow row, query_first_row(db, "SELECT name, type, conv_factor FROM unit_of_measure" +
-                                                  where_authority_code(authority, code)));
+  MERIDRA_TRY(SqlRow row, query_first_row(db, where_authority_code("SELECT name, type, conv_factor FROM "
+                                                                   "unit_of_measure",
+                                                                   authority, code)));
   UnitOfMeasureRecord unit;
   MERIDRA_TRY(unit.name, required_text(row, 0));
   MERIDRA_TRY(unit.type, required_text(row, 1));
@@ -149,12 +142,11 @@ engine::OpResult<std::vector<EnsembleMemberRecord>> query_ensemble_members(const
                                                                            std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));
   const std::string k(kind);
-  const std::string sql = "SELECT m.member_auth_name, m.member_code, g.name FROM " + k +
-                          "_datum_ensemble_member m JOIN " + k +
-                          "_datum g ON g.auth_name = m.member_auth_name AND g.code = m.member_code WHERE "
-                          "m.ensemble_auth_name='" +
-                          std::string(authority) + "' AND m.ensemble_code='" + std::string(code) +
-                          "' ORDER BY m.sequence";
+  BoundSql sql;
+  sql << "SELECT m.member_auth_name, m.member_code, g.name FROM " << k << "_datum_ensemble_member m JOIN " << k
+      << "_datum g ON g.auth_name = m.member_auth_name AND g.code = m.member_code WHERE m.ensemble_auth_name=";
+  sql.bind(authority) << " AND m.ensemble_code=";
+  sql.bind(code) << " ORDER BY m.sequence";
   engine::OpResult<SqlRows> rows = db.query(sql);
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   std::vector<EnsembleMemberRecord> members;
@@ -183,9 +175,10 @@ engine::OpResult<std::optional<DatumEnsembleRecord>> query_vertical_datum_ensemb
 engine::OpResult<VerticalCrsRecord> query_vertical_crs(const CrsDatabase& db, std::string_view authority,
                                                        std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));
-  MERIDRA_TRY(SqlRow row, query_first_row(db, "SELECT name, coordinate_system_auth_name, coordinate_system_code, "
-                                              "datum_auth_name, datum_code FROM vertical_crs" +
-                                                  where_authority_predicate(authority, code)));
+  MERIDRA_TRY(SqlRow row, query_first_row(db, authority_code_rows_sql("name, coordinate_system_auth_name, "
+                                                                      "coordinate_system_code, datum_auth_name, "
+                                                                      "datum_code",
+                                                                      "vertical_crs", authority, code)));
   VerticalCrsRecord v;
   MERIDRA_TRY(v.name, required_text(row, 0));
   MERIDRA_TRY(std::string cs_authority, required_text(row, 1));
@@ -198,11 +191,8 @@ engine::OpResult<VerticalCrsRecord> query_vertical_crs(const CrsDatabase& db, st
     if (names.ok() && !names->empty()) v.datum_name = column_text(names->front(), 0).value_or("");
   }
   if (!is_name_token(cs_authority) || !is_name_token(cs_code)) return op_error(OpErrorKind::Other);
-  MERIDRA_TRY(SqlRow axis, query_first_row(db, "SELECT uom_auth_name, uom_code, orientation FROM axis WHERE "
-                                               "coordinate_system_auth_name='" +
-                                                   cs_authority + "' AND " +
-                                                   code_predicate("coordinate_system_code", cs_code) +
-                                                   " ORDER BY coordinate_system_order ASC"));
+  MERIDRA_TRY(SqlRow axis, query_first_row(db, axis_rows_sql("uom_auth_name, uom_code, orientation", cs_authority,
+                                                              cs_code)));
   MERIDRA_TRY(v.uom_auth_name, required_text(axis, 0));
   MERIDRA_TRY(v.uom_code, required_text(axis, 1));
   v.orientation = column_text(axis, 2).value_or("");
@@ -212,9 +202,9 @@ engine::OpResult<VerticalCrsRecord> query_vertical_crs(const CrsDatabase& db, st
 engine::OpResult<CompoundCrsRecord> query_compound_crs(const CrsDatabase& db, std::string_view authority,
                                                        std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));
-  MERIDRA_TRY(SqlRow row, query_first_row(db, "SELECT name, horiz_crs_auth_name, horiz_crs_code, "
-                                              "vertical_crs_auth_name, vertical_crs_code FROM compound_crs" +
-                                                  where_authority_predicate(authority, code)));
+  MERIDRA_TRY(SqlRow row, query_first_row(db, authority_code_rows_sql("name, horiz_crs_auth_name, horiz_crs_code, "
+                                                                      "vertical_crs_auth_name, vertical_crs_code",
+                                                                      "compound_crs", authority, code)));
   CompoundCrsRecord c;
   MERIDRA_TRY(c.name, required_text(row, 0));
   MERIDRA_TRY(c.horiz_crs_auth_name, required_text(row, 1));
@@ -232,15 +222,15 @@ engine::OpResult<ConversionRecord> query_conversion(const CrsDatabase& db, std::
     const std::string p = "param" + std::to_string(i);
     sql += ", " + p + "_auth_name, " + p + "_code, " + p + "_value, " + p + "_uom_code";
   }
-  sql += " FROM conversion_table" + where_authority_code(authority, code);
-  MERIDRA_TRY(SqlRow row, query_first_row(db, sql));
+  sql += " FROM conversion_table";
+  MERIDRA_TRY(SqlRow row, query_first_row(db, where_authority_code(sql, authority, code)));
   ConversionRecord conversion;
   MERIDRA_TRY(conversion.name, required_text(row, 0));
   MERIDRA_TRY(std::string method_authority, required_text(row, 1));
   MERIDRA_TRY(std::string method_code, required_text(row, 2));
   MERIDRA_CHECK(check_tokens(method_authority, method_code));
-  MERIDRA_TRY(SqlRow method, query_first_row(db, "SELECT name FROM conversion_method" +
-                                                     where_authority_code(method_authority, method_code)));
+  MERIDRA_TRY(SqlRow method, query_first_row(db, where_authority_code("SELECT name FROM conversion_method",
+                                                                     method_authority, method_code)));
   MERIDRA_TRY(conversion.method_name, required_text(method, 0));
   for (std::size_t slot = 1; slot <= 7; ++slot) {
     const std::size_t base = 4 * slot - 1;
@@ -251,7 +241,7 @@ engine::OpResult<ConversionRecord> query_conversion(const CrsDatabase& db, std::
       continue;
     }
     engine::OpResult<SqlRows> names =
-        db.query("SELECT name FROM conversion_param" + where_authority_code(*parameter_authority, *parameter_code));
+        db.query(where_authority_code("SELECT name FROM conversion_param", *parameter_authority, *parameter_code));
     if (!names.ok()) return op_error(OpErrorKind::Other);
     std::optional<std::string> name = names->empty() ? std::nullopt : column_text(names->front(), 0);
     if (!name) continue;

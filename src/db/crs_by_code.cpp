@@ -81,9 +81,7 @@ engine::OpResult<ProjectedUnit> projected_unit(const CrsDatabase& db, std::strin
   const std::optional<std::string> cs_authority = column_text(cs->front(), 3);
   const std::optional<std::string> cs_code = column_text(cs->front(), 4);
   if (!cs_authority || !cs_code || !is_code_token(*cs_authority) || !is_code_token(*cs_code)) return ProjectedUnit{};
-  MERIDRA_TRY(SqlRows axes, db.query("SELECT uom_auth_name, uom_code FROM axis WHERE coordinate_system_auth_name='" +
-                                     *cs_authority + "' AND " + code_predicate("coordinate_system_code", *cs_code) +
-                                     " ORDER BY coordinate_system_order ASC"));
+  MERIDRA_TRY(SqlRows axes, db.query(axis_rows_sql("uom_auth_name, uom_code", *cs_authority, *cs_code)));
   if (axes.empty()) return ProjectedUnit{};
   const std::optional<std::string> uom_code = column_text(axes.front(), 1);
   if (!uom_code) return ProjectedUnit{};
@@ -182,11 +180,8 @@ bool mentions_large_scale(const std::optional<std::string>& scope) {
 // code, then the first row.
 std::optional<crs::Usage> choose_usage(const CrsDatabase& db, std::string_view table, std::string_view authority,
                                        std::string_view code) {
-  engine::OpResult<SqlRows> rows = db.query(
-      "SELECT extent_auth_name, extent_code, scope_auth_name, scope_code, auth_name, code FROM usage WHERE "
-      "object_table_name='" +
-      std::string(table) + "' AND object_auth_name='" + std::string(authority) + "' AND " +
-      code_predicate("object_code", code));
+  engine::OpResult<SqlRows> rows = db.query(usage_rows_sql(
+      "extent_auth_name, extent_code, scope_auth_name, scope_code, auth_name, code", table, authority, code));
   if (!rows.ok()) return std::nullopt;
   struct Candidate {
     int flag;
@@ -266,18 +261,15 @@ engine::OpResult<crs::Crs> crs_definition_from_rows(const CrsDatabase& db, std::
 
 std::optional<std::string> scope_by_code(const CrsDatabase& db, std::string_view authority, std::string_view code) {
   if (!is_code_token(authority) || !is_code_token(code)) return std::nullopt;
-  engine::OpResult<SqlRows> rows =
-      db.query("SELECT scope FROM scope WHERE auth_name='" + std::string(authority) + "' AND " +
-               code_predicate("code", code));
+  engine::OpResult<SqlRows> rows = db.query(authority_code_rows_sql("scope", "scope", authority, code));
   if (!rows.ok() || rows->empty()) return std::nullopt;
   return column_text(rows->front(), 0);
 }
 
 std::optional<crs::Usage> extent_by_code(const CrsDatabase& db, std::string_view authority, std::string_view code) {
   if (!is_code_token(authority) || !is_code_token(code)) return std::nullopt;
-  engine::OpResult<SqlRows> rows =
-      db.query("SELECT description, south_lat, north_lat, west_lon, east_lon FROM extent WHERE auth_name='" +
-               std::string(authority) + "' AND " + code_predicate("code", code));
+  engine::OpResult<SqlRows> rows = db.query(
+      authority_code_rows_sql("description, south_lat, north_lat, west_lon, east_lon", "extent", authority, code));
   if (!rows.ok() || rows->empty()) return std::nullopt;
   const SqlRow& row = rows->front();
   const std::optional<double> south = column_number(row, 1), north = column_number(row, 2),

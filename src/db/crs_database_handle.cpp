@@ -34,6 +34,13 @@ std::shared_ptr<const quorl::core::Schema> embedded_schema() {
   return schema;
 }
 
+// The compiled SELECT programs of the embedded image, shared by every handle: all of them read the one
+// shared schema, so a program compiled on one handle serves the others.
+const std::shared_ptr<quorl::ProgramCache>& embedded_programs() {
+  static const auto programs = std::make_shared<quorl::ProgramCache>();
+  return programs;
+}
+
 engine::OpResult<std::unique_ptr<CrsDatabase>> connect_handle(
     const quorl::EngineResult<std::shared_ptr<quorl::Database>>& database) {
   if (!database.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
@@ -45,11 +52,13 @@ engine::OpResult<std::unique_ptr<CrsDatabase>> connect_handle(
 }  // namespace
 
 // Every handle opens the image afresh, but over the constant bytes themselves (a page is copied only if
-// written, which a read-only handle never does) and with the schema read once: the open is cheap.
+// written, which a read-only handle never does), with the schema read once and the programs of texts
+// seen before taken ready-made: the open is cheap and so is a repeated text.
 engine::OpResult<std::unique_ptr<CrsDatabase>> CrsDatabase::open() {
   std::shared_ptr<const quorl::core::Schema> schema = embedded_schema();
   if (!schema) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-  return connect_handle(quorl::Database::open_over_image(embedded_crs_database(), std::move(schema)));
+  return connect_handle(
+      quorl::Database::open_over_image(embedded_crs_database(), std::move(schema), embedded_programs()));
 }
 
 engine::OpResult<std::unique_ptr<CrsDatabase>> CrsDatabase::open_image(std::span<const std::uint8_t> image) {

@@ -43,6 +43,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   // The image is read-only and constant, so a statement asked again on the same handle gives the rows it
   // gave the first time: those are kept for the life of the handle and handed out again.
   engine::OpResult<SqlRows> query(std::string_view sql, std::span<const strellum::SqlValue> params = {}) const;
+  engine::OpResult<SqlRows> query(const BoundSql& bound) const { return query(bound.sql, bound.params); }
 
   // The extent named by the first usage row of a CRS (geodetic, projected, vertical, compound, in this
   // order). Kind IllegalArgValue for an authority or code that is not a name token; kind Other when the

@@ -8,7 +8,7 @@ namespace {
 
 using engine::OpErrorKind;
 
-std::optional<std::string> column_of_first_row(const CrsDatabase& db, const std::string& sql, std::size_t column) {
+std::optional<std::string> column_of_first_row(const CrsDatabase& db, const BoundSql& sql, std::size_t column) {
   engine::OpResult<SqlRows> rows = db.query(sql);
   if (!rows.ok() || rows->empty()) return std::nullopt;
   return column_text(rows->front(), column);
@@ -41,8 +41,10 @@ engine::OpResult<std::optional<std::string>> query_ellipsoid_code_of_crs(const C
 engine::OpResult<std::vector<std::string>> query_geodetic_crs_codes_of_datum(const CrsDatabase& db,
                                                                              std::string_view datum_code) {
   if (!is_name_token(datum_code)) return op_error(OpErrorKind::IllegalArgValue);
-  engine::OpResult<SqlRows> rows = db.query("SELECT code FROM geodetic_crs WHERE auth_name='EPSG' AND " +
-                                            code_predicate("datum_code", datum_code) + " AND deprecated=0");
+  BoundSql sql;
+  sql << "SELECT code FROM geodetic_crs WHERE auth_name='EPSG' AND ";
+  sql.code_equals("datum_code", datum_code) << " AND deprecated=0";
+  engine::OpResult<SqlRows> rows = db.query(sql);
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   return first_column_texts(*rows);
 }
@@ -53,9 +55,8 @@ engine::OpResult<std::optional<crs::OperationEndpoints>> query_operation_endpoin
   MERIDRA_CHECK(check_tokens(authority, code));
   for (const char* table : {"helmert_transformation", "grid_transformation", "other_transformation",
                             "concatenated_operation"}) {
-    engine::OpResult<SqlRows> rows = db.query("SELECT source_crs_code, target_crs_code FROM " + std::string(table) +
-                                              " WHERE auth_name='" + std::string(authority) + "' AND " +
-                                              code_predicate("code", code) + " LIMIT 1");
+    engine::OpResult<SqlRows> rows =
+        db.query(authority_code_rows_sql("source_crs_code, target_crs_code", table, authority, code) << " LIMIT 1");
     if (!rows.ok() || rows->empty()) continue;
     std::optional<std::string> source = column_text(rows->front(), 0), target = column_text(rows->front(), 1);
     if (source && target) return std::optional<crs::OperationEndpoints>({std::move(*source), std::move(*target)});
@@ -67,8 +68,7 @@ engine::OpResult<std::optional<crs::DbBbox>> query_extent_bbox(const CrsDatabase
                                                                std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));
   engine::OpResult<SqlRows> rows =
-      db.query("SELECT west_lon, south_lat, east_lon, north_lat FROM extent WHERE auth_name='" +
-               std::string(authority) + "' AND " + code_predicate("code", code));
+      db.query(authority_code_rows_sql("west_lon, south_lat, east_lon, north_lat", "extent", authority, code));
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   if (rows->empty()) return std::optional<crs::DbBbox>{};
   const SqlRow& row = rows->front();

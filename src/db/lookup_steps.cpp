@@ -9,7 +9,7 @@ engine::OpStatus check_tokens(std::string_view authority, std::string_view code)
   return common::Unit{};
 }
 
-engine::OpResult<SqlRow> query_first_row(const CrsDatabase& db, const std::string& sql) {
+engine::OpResult<SqlRow> query_first_row(const CrsDatabase& db, const BoundSql& sql) {
   engine::OpResult<SqlRows> rows = db.query(sql);
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   std::optional<SqlRow> row = first_row(std::move(rows).value());

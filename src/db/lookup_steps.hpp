@@ -1,5 +1,5 @@
 // The steps every look-up of the CRS database access shares: the error of a kind, the check of the
-// tokens that go into an SQL text, the one-row query and the reading of a column that must be there.
+// tokens a look-up is asked for, the one-row query and the reading of a column that must be there.
 #pragma once
 
 #include <string>
@@ -16,7 +16,7 @@ inline common::Err<engine::OpError> op_error(engine::OpErrorKind kind) { return 
 engine::OpStatus check_tokens(std::string_view authority, std::string_view code);
 // The first row of the statement: kind Other when the query fails, kind FileNotFoundOrInvalid when it
 // has no row.
-engine::OpResult<SqlRow> query_first_row(const CrsDatabase& db, const std::string& sql);
+engine::OpResult<SqlRow> query_first_row(const CrsDatabase& db, const BoundSql& sql);
 // A column read as text that must be there: kind Other when it is not.
 engine::OpResult<std::string> required_text(const SqlRow& row, std::size_t index);
 

@@ -1,6 +1,7 @@
 #include "db/operation_lists.hpp"
 
 #include "db/lookup_steps.hpp"
+#include "db/row_texts.hpp"
 
 namespace meridra::db {
 namespace {
@@ -11,13 +12,15 @@ constexpr const char* kStepColumns =
     "code, name, accuracy, method_code, source_crs_code, target_crs_code, param1_value, param1_uom_code";
 constexpr const char* kHelmertStepColumns = "code, name, accuracy, method_code, source_crs_code, target_crs_code";
 
-// " WHERE source_crs_auth_name='EPSG' AND {source} AND target_crs_auth_name='EPSG' AND {target} AND
-// deprecated=0{clause}": the condition of every list between two EPSG CRSs.
-std::string between_condition(const CrsDatabase& db, std::string_view source, std::string_view target) {
-  const std::string source_predicate = code_predicate("source_crs_code", source);
-  const std::string target_predicate = code_predicate("target_crs_code", target);
-  return " WHERE source_crs_auth_name='EPSG' AND " + source_predicate + " AND target_crs_auth_name='EPSG' AND " +
-         target_predicate + " AND deprecated=0" + authority_filter_clause(db);
+// "{select} WHERE source_crs_auth_name='EPSG' AND {source} AND target_crs_auth_name='EPSG' AND {target} AND
+// deprecated=0{clause}": every list between two EPSG CRSs.
+BoundSql between_sql(const CrsDatabase& db, std::string_view select, std::string_view source,
+                     std::string_view target) {
+  BoundSql sql;
+  sql << select << " WHERE source_crs_auth_name='EPSG' AND ";
+  sql.code_equals("source_crs_code", source) << " AND target_crs_auth_name='EPSG' AND ";
+  sql.code_equals("target_crs_code", target) << " AND deprecated=0" << authority_filter_clause(db);
+  return sql;
 }
 
 engine::OpStatus check_codes(std::string_view source, std::string_view target) {
@@ -52,9 +55,8 @@ std::optional<OperationStepRecord> resolve_step(const CrsDatabase& db, const std
       if (column_text(row, 0) == code) return step_of_row(row, code, "other_transformation", true);
     }
   }
-  engine::OpResult<SqlRows> helmert = db.query(std::string("SELECT ") + kHelmertStepColumns +
-                                               " FROM helmert_transformation_table WHERE auth_name='EPSG' AND " +
-                                               code_predicate("code", code) + " AND deprecated=0");
+  engine::OpResult<SqlRows> helmert =
+      db.query(current_epsg_row_sql(kHelmertStepColumns, "helmert_transformation_table", code));
   if (!helmert.ok() || helmert->empty()) return std::nullopt;
   return step_of_row(helmert->front(), code, "helmert_transformation", false);
 }
@@ -85,9 +87,10 @@ std::vector<std::string> query_allowed_authorities(const CrsDatabase& db, std::s
                                                                    {"any", target_authority},
                                                                    {"any", "any"}};
     for (const auto& [s, t] : pairs) {
-      engine::OpResult<SqlRows> rows = db.query(
-          "SELECT allowed_authorities FROM authority_to_authority_preference WHERE source_auth_name='" +
-          std::string(s) + "' AND target_auth_name='" + std::string(t) + "'");
+      BoundSql sql;
+      sql << "SELECT allowed_authorities FROM authority_to_authority_preference WHERE source_auth_name=";
+      sql.bind(s) << " AND target_auth_name=";
+      engine::OpResult<SqlRows> rows = db.query(sql.bind(t));
       if (!rows.ok() || rows->empty()) continue;
       const SqlRow& row = rows->front();
       if (row.empty() || !row[0].is<strellum::sql_value::Text>()) continue;
@@ -114,9 +117,8 @@ std::string authority_filter_clause(const CrsDatabase& db) {
 engine::OpResult<std::vector<HelmertRecord>> query_helmert_between(const CrsDatabase& db, std::string_view source,
                                                                    std::string_view target) {
   MERIDRA_CHECK(check_codes(source, target));
-  engine::OpResult<SqlRows> rows = db.query(std::string("SELECT ") + kHelmertColumns +
-                                            " FROM helmert_transformation_table" +
-                                            between_condition(db, source, target));
+  engine::OpResult<SqlRows> rows = db.query(
+      between_sql(db, std::string("SELECT ") + kHelmertColumns + " FROM helmert_transformation_table", source, target));
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   std::vector<HelmertRecord> out;
   for (const SqlRow& row : *rows) {
@@ -130,8 +132,8 @@ engine::OpResult<std::vector<GridTransformationRecord>> query_grid_transformatio
                                                                                            std::string_view target) {
   MERIDRA_CHECK(check_codes(source, target));
   engine::OpResult<SqlRows> rows =
-      db.query("SELECT code, name, accuracy, grid_name, grid2_name, method_name FROM grid_transformation" +
-               between_condition(db, source, target));
+      db.query(between_sql(db, "SELECT code, name, accuracy, grid_name, grid2_name, method_name FROM grid_transformation",
+                           source, target));
   std::vector<GridTransformationRecord> out;
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) out.push_back(decode_grid_row(db, row));
@@ -141,8 +143,8 @@ engine::OpResult<std::vector<GridTransformationRecord>> query_grid_transformatio
 engine::OpResult<std::vector<OtherTransformationRecord>> query_other_transformations_between(
     const CrsDatabase& db, std::string_view source, std::string_view target) {
   MERIDRA_CHECK(check_codes(source, target));
-  engine::OpResult<SqlRows> rows = db.query(std::string("SELECT ") + kOtherTransformationColumns +
-                                            " FROM other_transformation" + between_condition(db, source, target));
+  engine::OpResult<SqlRows> rows = db.query(between_sql(
+      db, std::string("SELECT ") + kOtherTransformationColumns + " FROM other_transformation", source, target));
   std::vector<OtherTransformationRecord> out;
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) {
@@ -157,8 +159,8 @@ engine::OpResult<std::vector<ConcatenatedOperationRecord>> query_concatenated_be
                                                                                       std::string_view source,
                                                                                       std::string_view target) {
   MERIDRA_CHECK(check_codes(source, target));
-  engine::OpResult<SqlRows> rows = db.query("SELECT code, name, accuracy FROM concatenated_operation" +
-                                            between_condition(db, source, target));
+  engine::OpResult<SqlRows> rows =
+      db.query(between_sql(db, "SELECT code, name, accuracy FROM concatenated_operation", source, target));
   std::vector<ConcatenatedOperationRecord> out;
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) {
@@ -178,8 +180,8 @@ std::vector<ConcatenatedOperationWithSteps> query_concatenated_with_steps_betwee
                                                                                   std::string_view target) {
   std::vector<ConcatenatedOperationWithSteps> out;
   if (!check_codes(source, target).ok()) return out;
-  engine::OpResult<SqlRows> rows = db.query("SELECT code, name, accuracy FROM concatenated_operation" +
-                                            between_condition(db, source, target));
+  engine::OpResult<SqlRows> rows =
+      db.query(between_sql(db, "SELECT code, name, accuracy FROM concatenated_operation", source, target));
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) {
     std::optional<std::string> code = column_text(row, 0);
@@ -189,10 +191,7 @@ std::vector<ConcatenatedOperationWithSteps> query_concatenated_with_steps_betwee
     op.name = column_text(row, 1).value_or("");
     op.accuracy = column_number(row, 2);
     op.extent_code = usage_extent_code_or_none(db, "concatenated_operation", op.code);
-    engine::OpResult<SqlRows> steps =
-        db.query("SELECT step_code, step_direction FROM concatenated_operation_step WHERE operation_auth_name='EPSG' "
-                 "AND " +
-                 code_predicate("operation_code", op.code) + " ORDER BY step_number ASC");
+    engine::OpResult<SqlRows> steps = db.query(step_rows_sql("step_code, step_direction", op.code));
     const SqlRows no_steps;
     const SqlRows& step_rows = steps.ok() ? *steps : no_steps;
     op.all_steps_resolved = !step_rows.empty();
@@ -215,10 +214,10 @@ std::vector<ConcatenatedOperationWithSteps> query_concatenated_with_steps_betwee
 std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabase& db, std::string_view source) {
   std::vector<OperationStepRecord> out;
   if (!is_name_token(source)) return out;
-  engine::OpResult<SqlRows> rows = db.query(std::string("SELECT ") + kStepColumns +
-                                            " FROM other_transformation WHERE source_crs_auth_name='EPSG' AND " +
-                                            code_predicate("source_crs_code", source) + " AND deprecated=0" +
-                                            authority_filter_clause(db));
+  BoundSql sql;
+  sql << "SELECT " << kStepColumns << " FROM other_transformation WHERE source_crs_auth_name='EPSG' AND ";
+  sql.code_equals("source_crs_code", source) << " AND deprecated=0" << authority_filter_clause(db);
+  engine::OpResult<SqlRows> rows = db.query(sql);
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) {
     if (row.size() < 4 || column_text(row, 3) != "9601") continue;
@@ -234,8 +233,8 @@ std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabas
 engine::OpResult<std::vector<std::string>> query_helmert_codes_to_wgs84(const CrsDatabase& db,
                                                                         std::string_view source) {
   if (!is_name_token(source)) return op_error(OpErrorKind::IllegalArgValue);
-  engine::OpResult<SqlRows> rows = db.query("SELECT code FROM helmert_transformation_table" +
-                                            between_condition(db, source, "4326"));
+  engine::OpResult<SqlRows> rows =
+      db.query(between_sql(db, "SELECT code FROM helmert_transformation_table", source, "4326"));
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   return first_column_texts(*rows);
 }

@@ -1,5 +1,7 @@
 #include "db/sql_rows.hpp"
 
+#include <cstdint>
+
 #include "common/numbers.hpp"
 
 namespace meridra::db {
@@ -59,20 +61,43 @@ bool is_name_token(std::string_view text) noexcept {
   return true;
 }
 
-std::string code_predicate(std::string_view column, std::string_view code) {
+std::string code_predicate(std::string_view column, std::string_view code, std::string_view parameter) {
   bool digits = true;
   for (char c : code) digits = digits && c >= '0' && c <= '9';
   std::string out(column);
+  out += '=';
   if (digits) {
-    out += "=CAST('";
-    out += code;
-    out += "' AS INTEGER)";
+    out += "CAST(";
+    out += parameter;
+    out += " AS INTEGER)";
   } else {
-    out += "='";
-    out += code;
-    out += "'";
+    out += parameter;
   }
   return out;
+}
+
+BoundSql& BoundSql::operator<<(std::string_view text) {
+  sql += text;
+  return *this;
+}
+
+namespace {
+
+std::string next_parameter(std::vector<strellum::SqlValue>& params, std::string_view value) {
+  params.emplace_back(sv::Text{std::string(value)});
+  return "$" + common::format_int(static_cast<std::int64_t>(params.size()));
+}
+
+}  // namespace
+
+BoundSql& BoundSql::bind(std::string_view value) {
+  sql += next_parameter(params, value);
+  return *this;
+}
+
+BoundSql& BoundSql::code_equals(std::string_view column, std::string_view code) {
+  sql += code_predicate(column, code, next_parameter(params, code));
+  return *this;
 }
 
 std::vector<std::string> authority_pair(std::string_view first, std::string_view second) {

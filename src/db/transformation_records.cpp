@@ -5,6 +5,7 @@
 
 #include "db/components.hpp"
 #include "db/lookup_steps.hpp"
+#include "db/row_texts.hpp"
 #include "db/transformation_text.hpp"
 
 namespace meridra::db {
@@ -51,10 +52,6 @@ bool is_time_dependent_method(std::string_view method_code) noexcept {
     if (method_code == m) return true;
   }
   return false;
-}
-
-std::string deprecated_zero_code_clause(std::string_view code) {
-  return " AND " + code_predicate("code", code) + " AND deprecated=0";
 }
 
 }  // namespace
@@ -152,9 +149,8 @@ GridTransformationRecord decode_grid_row(const CrsDatabase& db, const SqlRow& ro
 
 engine::OpResult<HelmertRecord> query_helmert_by_code(const CrsDatabase& db, std::string_view code) {
   if (!is_name_token(code)) return op_error(OpErrorKind::IllegalArgValue);
-  MERIDRA_TRY(SqlRow row, query_first_row(db, std::string("SELECT ") + kHelmertColumns +
-                                                  " FROM helmert_transformation_table WHERE auth_name='EPSG'" +
-                                                  deprecated_zero_code_clause(code)));
+  MERIDRA_TRY(SqlRow row,
+              query_first_row(db, current_epsg_row_sql(kHelmertColumns, "helmert_transformation_table", code)));
   std::optional<HelmertRecord> r = decode_helmert_row(db, row);
   if (!r) return op_error(OpErrorKind::Other);
   return std::move(*r);
@@ -163,9 +159,9 @@ engine::OpResult<HelmertRecord> query_helmert_by_code(const CrsDatabase& db, std
 engine::OpResult<GridTransformationRecord> query_grid_transformation_by_code(const CrsDatabase& db,
                                                                              std::string_view code) {
   if (!is_name_token(code)) return op_error(OpErrorKind::IllegalArgValue);
-  MERIDRA_TRY(SqlRow row, query_first_row(db, "SELECT code, name, accuracy, grid_name, grid2_name, method_name FROM "
-                                              "grid_transformation WHERE auth_name='EPSG'" +
-                                                  deprecated_zero_code_clause(code)));
+  MERIDRA_TRY(SqlRow row, query_first_row(db, current_epsg_row_sql("code, name, accuracy, grid_name, grid2_name, "
+                                                                   "method_name",
+                                                                   "grid_transformation", code)));
   if (!column_text(row, 0)) return op_error(OpErrorKind::Other);
   return decode_grid_row(db, row);
 }
@@ -188,9 +184,8 @@ engine::OpResult<OtherTransformationRecord> query_other_transformation_by_code(c
 
 engine::OpResult<ConcatenatedOperationRecord> query_concatenated_by_code(const CrsDatabase& db, std::string_view code) {
   if (!is_name_token(code)) return op_error(OpErrorKind::IllegalArgValue);
-  MERIDRA_TRY(SqlRow row, query_first_row(db, "SELECT code, name, accuracy FROM concatenated_operation WHERE "
-                                              "auth_name='EPSG'" +
-                                                  deprecated_zero_code_clause(code)));
+  MERIDRA_TRY(SqlRow row,
+              query_first_row(db, current_epsg_row_sql("code, name, accuracy", "concatenated_operation", code)));
   ConcatenatedOperationRecord r;
   MERIDRA_TRY(r.code, required_text(row, 0));
   r.name = column_text(row, 1).value_or("");
@@ -201,9 +196,7 @@ engine::OpResult<ConcatenatedOperationRecord> query_concatenated_by_code(const C
 }
 
 std::vector<std::string> query_step_codes(const CrsDatabase& db, std::string_view operation_code) {
-  engine::OpResult<SqlRows> rows =
-      db.query("SELECT step_code FROM concatenated_operation_step WHERE operation_auth_name='EPSG' AND " +
-               code_predicate("operation_code", operation_code) + " ORDER BY step_number ASC");
+  engine::OpResult<SqlRows> rows = db.query(step_rows_sql("step_code", operation_code));
   if (!rows.ok()) return {};
   return first_column_texts(*rows);
 }
@@ -212,10 +205,7 @@ engine::OpResult<std::optional<std::string>> query_usage_extent_code(const CrsDa
                                                                      std::string_view authority,
                                                                      std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));
-  engine::OpResult<SqlRows> rows =
-      db.query("SELECT extent_code FROM usage WHERE object_table_name='" + std::string(table) +
-               "' AND object_auth_name='" + std::string(authority) + "' AND " + code_predicate("object_code", code) +
-               " LIMIT 1");
+  engine::OpResult<SqlRows> rows = db.query(usage_rows_sql("extent_code", table, authority, code) << " LIMIT 1");
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   if (rows->empty()) return std::optional<std::string>{};
   return column_text(rows->front(), 0);

@@ -42,10 +42,10 @@ TEST(SqlRows, TokensAdmitOnlyLettersDigitsAndUnderscores) {
 }
 
 TEST(SqlRows, CodePredicateCastsAllDigitCodes) {
-  EXPECT_EQ(code_predicate("object_code", "4326"), "object_code=CAST('4326' AS INTEGER)");
-  EXPECT_EQ(code_predicate("code", "EXTENT_UNKNOWN"), "code='EXTENT_UNKNOWN'");
-  EXPECT_EQ(code_predicate("code", "12a"), "code='12a'");
-  EXPECT_EQ(code_predicate("code", ""), "code=CAST('' AS INTEGER)");
+  EXPECT_EQ(code_predicate("object_code", "4326", "$1"), "object_code=CAST($1 AS INTEGER)");
+  EXPECT_EQ(code_predicate("code", "EXTENT_UNKNOWN", "$2"), "code=$2");
+  EXPECT_EQ(code_predicate("code", "12a", "$1"), "code=$1");
+  EXPECT_EQ(code_predicate("code", "", "$1"), "code=CAST($1 AS INTEGER)");
   EXPECT_EQ(authority_pair("EPSG", "EPSG"), (std::vector<std::string>{"EPSG"}));
   EXPECT_EQ(authority_pair("EPSG", "IGNF"), (std::vector<std::string>{"EPSG", "IGNF"}));
 }

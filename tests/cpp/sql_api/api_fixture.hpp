@@ -32,6 +32,18 @@ inline std::shared_ptr<Connection> connect(const EngineResult<std::shared_ptr<Da
 inline std::shared_ptr<Connection> memory_connection() { return connect(Database::open_memory()); }
 inline std::shared_ptr<Connection> epsg_connection() { return connect(Database::open_from_memory(epsg_image())); }
 
+// Databases over the EPSG fixture's bytes that share one schema snapshot and one program cache, as the
+// handles on the embedded CRS database do.
+struct SharedImage {
+  std::shared_ptr<const core::Schema> schema =
+      connect(Database::open_over_image(epsg_image()))->database()->schema().read();
+  std::shared_ptr<ProgramCache> programs = std::make_shared<ProgramCache>();
+
+  std::shared_ptr<Connection> connection() const {
+    return connect(Database::open_over_image(epsg_image(), schema, programs));
+  }
+};
+
 // Every row of the statement, each value in its text form ("" for NULL), columns joined by '|'.
 inline EngineResult<std::vector<std::string>> rows_of(Statement& s) {
   std::vector<std::string> rows;

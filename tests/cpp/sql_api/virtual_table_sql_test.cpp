@@ -57,8 +57,7 @@ extern "C" ResultCode series_next(void* cursor) {
 }
 extern "C" std::int64_t series_rowid(void* cursor) { return static_cast<SeriesCursor*>(cursor)->value; }
 
-std::shared_ptr<Connection> with_series() {
-  auto c = testing::memory_connection();
+std::shared_ptr<Connection> with_series(std::shared_ptr<Connection> c = testing::memory_connection()) {
   core::VTabModuleImpl m{};
   m.create = series_create;
   m.open = series_open;
@@ -82,6 +81,17 @@ TEST(VirtualTableSql, TableValuedFunctionRowsThroughTheModule) {
   auto empty = testing::query_rows(*c, "SELECT value FROM series(0)");
   ASSERT_TRUE(empty.ok());
   EXPECT_TRUE(empty->empty());
+}
+
+// A virtual table is an instance of its module on one connection: a program that reads one is never
+// handed to another connection, even one over the same image that shares programs.
+TEST(VirtualTableSql, ProgramsOverAModuleStayWithTheirConnection) {
+  testing::SharedImage image;
+  auto with = with_series(image.connection());
+  const char* sql = "SELECT value FROM series(2)";
+  EXPECT_EQ(testing::query_text(*with, sql), "43\n44");
+  EXPECT_EQ(image.programs->size(), 1u);  // only the module's own "SELECT 40 + 2"
+  EXPECT_EQ(testing::query_text(*image.connection(), sql), "error: Parse error: No such table-valued function: series");
 }
 
 TEST(VirtualTableSql, UnknownFunctionsAndKinds) {

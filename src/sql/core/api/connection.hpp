@@ -117,10 +117,25 @@ class Connection final : public core::vdbe::ConnectionState,
       const std::vector<core::VirtualIndexOrderBy>& order_by) const override;
 
  private:
+  // What a translation reads: the schema snapshot and the database header's schema cookie.
+  struct TranslationBasis {
+    std::shared_ptr<const core::Schema> schema;
+    std::uint32_t schema_cookie = 0;
+  };
+
   Connection() = default;
+  EngineResult<TranslationBasis> translation_basis() const;
+  // Translates one parsed statement into a program of this connection.
+  EngineResult<core::vdbe::Program> translate_program(parser::ParsedStatement statement, QueryMode mode,
+                                                      const TranslationBasis& basis);
   // Translates one parsed statement into a statement of this connection.
   EngineResult<std::unique_ptr<Statement>> translate_statement(parser::ParsedStatement statement, QueryMode mode,
                                                                std::string_view text);
+  // A statement of this connection running `program`.
+  std::unique_ptr<Statement> statement_of(std::shared_ptr<const core::vdbe::Program> program);
+  // The database's shared programs, while main is this connection's only database (a temporary or
+  // attached one changes what names resolve to); null otherwise.
+  ProgramCache* shared_programs() const;
   const AttachedDatabase* slot(std::size_t index) const;
   AttachedDatabase* slot(std::size_t index);
   // Opens and connects a database for a new entry (shared by ATTACH and the temporary database).

@@ -6,6 +6,7 @@
 #include "common/trace.hpp"
 #include "sql/core/api/schema_load.hpp"
 #include "sql/core/functions/database_version.hpp"
+#include "sql/core/io/file_io.hpp"
 #include "sql/core/io/memory.hpp"
 #include "sql/core/types/ascii.hpp"
 
@@ -51,10 +52,16 @@ EngineResult<std::shared_ptr<Database>> Database::open_from_memory(std::span<con
 }
 
 EngineResult<std::shared_ptr<Database>> Database::open_over_image(std::span<const std::uint8_t> image,
-                                                                  std::shared_ptr<const core::Schema> schema) {
+                                                                  std::shared_ptr<const core::Schema> schema,
+                                                                  std::shared_ptr<ProgramCache> programs) {
   QUORL_TRACE_EVENT(info, "quorl_core", "Using IO backend 'memory'");
   MERIDRA_TRY(auto storage, core::StorageDatabase::open_over_image(image));
-  return open(std::move(storage), 1, false, std::move(schema));
+  // Programs are shared only between databases that read one schema snapshot, which only a given schema
+  // guarantees, and that never change it: such a database is read-only.
+  const bool sharing = schema != nullptr && programs != nullptr;
+  MERIDRA_TRY(auto db, open(std::move(storage), sharing ? core::kOpenCreate | core::kOpenReadOnly : core::kOpenCreate, false, std::move(schema)));
+  if (sharing) db->program_cache_ = std::move(programs);
+  return db;
 }
 
 EngineResult<std::shared_ptr<Database>> Database::open_memory() {

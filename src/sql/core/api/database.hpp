@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "sql/core/api/program_cache.hpp"
 #include "sql/core/api/shared_schema.hpp"
 #include "sql/core/error.hpp"
 #include "sql/core/io/io.hpp"
@@ -27,9 +28,12 @@ class Database : public std::enable_shared_from_this<Database> {
                                                                   bool enable_mvcc = false);
   // A database over a constant image, read in place: pages are copied only when written. With `schema`
   // (the schema and statistics of an earlier open of the same bytes) nothing is parsed either, so the
-  // open costs next to nothing. requires: `image` outlives the database and never changes.
+  // open costs next to nothing; with `programs` as well, the database is read-only and its connections
+  // share the SELECT programs compiled against that schema. requires: `image` outlives the database and
+  // never changes.
   static EngineResult<std::shared_ptr<Database>> open_over_image(std::span<const std::uint8_t> image,
-                                                                 std::shared_ptr<const core::Schema> schema = nullptr);
+                                                                 std::shared_ptr<const core::Schema> schema = nullptr,
+                                                                 std::shared_ptr<ProgramCache> programs = nullptr);
   // A new, empty database in memory.
   static EngineResult<std::shared_ptr<Database>> open_memory();
   // A database file opened through `io` (created, with the new-database header page, when empty).
@@ -56,6 +60,8 @@ class Database : public std::enable_shared_from_this<Database> {
   const std::shared_ptr<core::MvccStore>& mv_store() const noexcept { return mv_store_; }
   std::uint32_t page_size() const noexcept { return page_size_; }
   int open_flags() const noexcept { return open_flags_; }
+  // The programs its connections share; null unless opened over an image with a shared schema and cache.
+  const std::shared_ptr<ProgramCache>& program_cache() const noexcept { return program_cache_; }
 
  private:
   Database() = default;
@@ -68,6 +74,7 @@ class Database : public std::enable_shared_from_this<Database> {
   std::shared_ptr<core::StorageDatabase> storage_;
   std::shared_ptr<SharedSchema> schema_;
   std::shared_ptr<core::MvccStore> mv_store_;
+  std::shared_ptr<ProgramCache> program_cache_;
   std::uint32_t page_size_ = 0;
   int open_flags_ = 1;
   std::string log_path_;  // the log file of a database file; empty in memory

@@ -40,28 +40,67 @@ EngineResult<std::optional<FirstCommand>> read_first_command(std::string_view sq
   return std::optional<FirstCommand>(FirstCommand{std::move(*command), text});
 }
 
+// A program may serve other connections when nothing in it belongs to this one: a virtual table is an
+// instance of its module on this connection.
+bool shareable(const core::vdbe::Program& program) {
+  for (const core::vdbe::CursorKind& kind : program.cursor_kinds) {
+    if (kind.type.kind == core::vdbe::CursorType::Kind::VirtualTable) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+EngineResult<Connection::TranslationBasis> Connection::translation_basis() const {
+  TranslationBasis basis;
+  MERIDRA_TRY(basis.schema, translation_schema());
+  core::DatabaseHeader& header = *pager_->header_handle();
+  std::lock_guard guard(header.lock);
+  basis.schema_cookie = header.schema_cookie;
+  return basis;
+}
+
+EngineResult<core::vdbe::Program> Connection::translate_program(parser::ParsedStatement statement, QueryMode mode,
+                                                                const TranslationBasis& basis) {
+  core::TranslateInputs inputs;
+  inputs.schema = basis.schema;
+  inputs.connection = shared_from_this();
+  inputs.extensions = this;
+  inputs.schema_cookie = basis.schema_cookie;
+  inputs.mode = mode == QueryMode::Explain ? core::TranslationMode::Explain : core::TranslationMode::Normal;
+  return core::translate(std::move(statement), inputs);
+}
 
 EngineResult<std::unique_ptr<Statement>> Connection::translate_statement(parser::ParsedStatement statement,
                                                                          QueryMode mode, std::string_view text) {
-  core::TranslateInputs inputs;
-  MERIDRA_TRY(inputs.schema, translation_schema());
-  inputs.connection = shared_from_this();
-  inputs.extensions = this;
-  {
-    core::DatabaseHeader& header = *pager_->header_handle();
-    std::lock_guard guard(header.lock);
-    inputs.schema_cookie = header.schema_cookie;
+  MERIDRA_TRY(TranslationBasis basis, translation_basis());
+  MERIDRA_TRY(core::vdbe::Program program, translate_program(std::move(statement), mode, basis));
+  return statement_of(std::make_shared<const core::vdbe::Program>(std::move(program)));
+}
+
+std::unique_ptr<Statement> Connection::statement_of(std::shared_ptr<const core::vdbe::Program> program) {
+  return std::make_unique<Statement>(std::move(program), database_->mv_store(), pager_, shared_from_this());
+}
+
+ProgramCache* Connection::shared_programs() const {
+  if (!database_->program_cache()) return nullptr;
+  for (std::size_t i = 1; i < attached_.size(); ++i) {
+    if (slot(i)) return nullptr;
   }
-  inputs.mode = mode == QueryMode::Explain ? core::TranslationMode::Explain : core::TranslationMode::Normal;
-  MERIDRA_TRY(core::vdbe::Program program, core::translate(std::move(statement), inputs));
-  auto shared = std::make_shared<core::vdbe::Program>(std::move(program));
-  return std::make_unique<Statement>(std::move(shared), database_->mv_store(), pager_);
+  return database_->program_cache().get();
 }
 
 EngineResult<std::unique_ptr<Statement>> Connection::prepare(std::string_view sql) {
   QUORL_TRACE_SPAN("prepare");
   if (sql.empty()) return Err{no_statements()};
+  // A text seen before on a database sharing its programs skips parsing and translation. The key is the
+  // whole text: its first command, which is what a statement runs, follows from it.
+  ProgramCache* programs = shared_programs();
+  TranslationBasis basis;
+  if (programs) {
+    MERIDRA_TRY(basis, translation_basis());
+    if (auto kept = programs->find(sql, basis.schema.get(), basis.schema_cookie)) return statement_of(std::move(kept));
+  }
   MERIDRA_TRY(std::optional<FirstCommand> first, read_first_command(sql));
   if (!first) return Err{no_statements()};
   switch (first->command.kind) {
@@ -73,7 +112,17 @@ EngineResult<std::unique_ptr<Statement>> Connection::prepare(std::string_view sq
       return translate_statement(std::move(first->command.statement), QueryMode::Explain, first->text);
     case parser::ParsedCommand::Kind::Plain: break;
   }
-  return translate_statement(std::move(first->command.statement), QueryMode::Normal, first->text);
+  if (!programs || !first->command.statement.get<parser::ParsedStatement::Select>()) {
+    return translate_statement(std::move(first->command.statement), QueryMode::Normal, first->text);
+  }
+  MERIDRA_TRY(core::vdbe::Program program,
+              translate_program(std::move(first->command.statement), QueryMode::Normal, basis));
+  if (!shareable(program)) return statement_of(std::make_shared<const core::vdbe::Program>(std::move(program)));
+  // The kept program must not hold this connection alive nor run on it for another statement.
+  program.connection.reset();
+  auto shared = std::make_shared<const core::vdbe::Program>(std::move(program));
+  programs->insert(sql, basis.schema_cookie, shared);
+  return statement_of(std::move(shared));
 }
 
 EngineResult<std::unique_ptr<Statement>> Connection::query(std::string_view sql) {

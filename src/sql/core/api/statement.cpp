@@ -10,12 +10,14 @@ namespace quorl {
 
 using meridra::common::Err;
 
-Statement::Statement(std::shared_ptr<core::vdbe::Program> program, std::shared_ptr<core::MvccStore> mv_store,
-                     std::shared_ptr<core::Pager> pager)
+Statement::Statement(std::shared_ptr<const core::vdbe::Program> program, std::shared_ptr<core::MvccStore> mv_store,
+                     std::shared_ptr<core::Pager> pager, std::shared_ptr<core::vdbe::ConnectionState> connection)
     : state_(program->register_count, program->cursor_count()),
       program_(std::move(program)),
       pager_(std::move(pager)),
-      mv_store_(std::move(mv_store)) {}
+      mv_store_(std::move(mv_store)) {
+  state_.connection = std::move(connection);
+}
 
 EngineResult<StepResult> Statement::step() {
   if (done_) return StepResult::Done;
@@ -62,7 +64,6 @@ const core::Value& Statement::row_value(std::size_t index) const {
 
 void Statement::reset() {
   state_.reset();
-  program_->n_change = 0;
   done_ = false;
 }
 

@@ -1,6 +1,7 @@
-// Statement: one prepared SQL command ready to run: its compiled program, the execution state the
-// interpreter advances (registers, cursors, bound values, the current row), and the pager and
-// multi-version store its instructions work on. Created by Connection::prepare and Connection::query.
+// Statement: one prepared SQL command ready to run: its compiled program (possibly shared with other
+// statements, never changed), the execution state the interpreter advances (registers, cursors, bound
+// values, the current row, the connection it runs on), and the pager and multi-version store its
+// instructions work on. Created by Connection::prepare and Connection::query.
 // The protocol: bind, then step until Done; after Row read the row; after IO run the I/O back end once.
 // Used by one thread at a time.
 #pragma once
@@ -22,8 +23,9 @@ namespace quorl {
 
 class Statement final : public core::ModuleStatement, public core::RowSource {
  public:
-  Statement(std::shared_ptr<core::vdbe::Program> program, std::shared_ptr<core::MvccStore> mv_store,
-            std::shared_ptr<core::Pager> pager);
+  // `connection` is the one the statement runs on; null runs it on the program's own.
+  Statement(std::shared_ptr<const core::vdbe::Program> program, std::shared_ptr<core::MvccStore> mv_store,
+            std::shared_ptr<core::Pager> pager, std::shared_ptr<core::vdbe::ConnectionState> connection = nullptr);
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -48,8 +50,8 @@ class Statement final : public core::ModuleStatement, public core::RowSource {
   // requires: has_row() and index < column_count()
   const core::Value& row_value(std::size_t index) const override;
   const core::Value& column(std::size_t index) const override { return row_value(index); }
-  // Back to the start of the program: cursors closed, registers and bindings cleared, the program's
-  // change counter at 0.
+  // Back to the start of the program: cursors closed, registers and bindings cleared, the change
+  // counter at 0.
   void reset() override;
 
   const core::vdbe::Program& program() const noexcept { return *program_; }
@@ -58,7 +60,7 @@ class Statement final : public core::ModuleStatement, public core::RowSource {
 
  private:
   core::vdbe::ProgramState state_;
-  std::shared_ptr<core::vdbe::Program> program_;
+  std::shared_ptr<const core::vdbe::Program> program_;
   std::shared_ptr<core::Pager> pager_;
   std::shared_ptr<core::MvccStore> mv_store_;
   bool done_ = false;

@@ -201,7 +201,6 @@ Program ProgramBuilder::build(std::shared_ptr<const Schema> schema, std::shared_
   program.connection = std::move(conn);
   program.register_count = next_free_register_;
   program.setting_actions = std::move(setting_actions);
-  program.n_change = 0;
   program.change_cnt_on = change_cnt_on;
   return program;
 }

@@ -42,10 +42,10 @@ EngineResult<StepResult> run_program_step(const Program& program, ProgramState& 
 
 namespace {
 
-void count_changes(const Program& program, ConnectionState& conn) {
+void count_changes(const Program& program, const ProgramState& state, ConnectionState& conn) {
   if (!program.change_cnt_on) return;
-  conn.last_change_count = program.n_change;
-  conn.total_change_count += program.n_change;
+  conn.last_change_count = state.n_change;
+  conn.total_change_count += state.n_change;
 }
 
 }  // namespace
@@ -53,8 +53,9 @@ void count_changes(const Program& program, ConnectionState& conn) {
 EngineResult<StepResult> commit_txn(const Program& program, const std::shared_ptr<Pager>& pager, ProgramState& state,
                                     const std::shared_ptr<MvccStore>& mv_store) {
   QUORL_TRACE_SPAN("commit_txn");
-  if (!program.connection) return StepResult::Done;
-  ConnectionState& conn = *program.connection;
+  ConnectionState* run_on = state.connection_for(program);
+  if (!run_on) return StepResult::Done;
+  ConnectionState& conn = *run_on;
   if (mv_store) {
     if (conn.auto_commit) {
       for (std::uint64_t tx : conn.mv_transactions) {
@@ -67,7 +68,7 @@ EngineResult<StepResult> commit_txn(const Program& program, const std::shared_pt
   }
   QUORL_TRACE_EVENT(debug, "quorl_core::vdbe", "Halt auto_commit {}");
   if (!conn.auto_commit && state.commit_phase != CommitPhase::Committing) {
-    count_changes(program, conn);
+    count_changes(program, state, conn);
     return StepResult::Done;
   }
   for (std::size_t i = std::max<std::size_t>(1, state.next_attached_to_commit); i < conn.database_count(); ++i) {
@@ -88,7 +89,7 @@ EngineResult<StepResult> commit_txn(const Program& program, const std::shared_pt
       MERIDRA_INVARIANT(pager != nullptr, "a write transaction has a pager");
       auto r = pager->commit_tx();
       if (!r.ok()) return Err{std::move(r).error()};
-      count_changes(program, conn);
+      count_changes(program, state, conn);
       conn.transaction_state = TransactionState::None;
       break;
     }

@@ -1,7 +1,8 @@
-// Program: a built statement, immutable once built (only its change counter moves): the instructions
-// with their handlers, the cursor kinds, the parameters, the output columns, and the handles of the
-// schema and connection it was translated against. Shared by reference count between a statement and
-// whoever runs it; run one execution at a time per ProgramState.
+// Program: a built statement, immutable once built: the instructions with their handlers, the cursor
+// kinds, the parameters, the output columns, and the handles of the schema and connection it was
+// translated against. Everything an execution changes lives in its ProgramState, so one program may be
+// shared by reference count between statements, and run by several threads at once, each with its own
+// state.
 #pragma once
 
 #include <cstddef>
@@ -42,13 +43,13 @@ class Program {
   // (pc, text) when built for EXPLAIN.
   std::optional<std::vector<std::pair<std::uint32_t, std::string>>> comments;
   std::shared_ptr<const Schema> schema;
+  // The connection it was translated for; none for a program shared between connections, whose
+  // executions are each given theirs (ProgramState::connection).
   std::shared_ptr<ConnectionState> connection;
   std::size_t register_count = 0;
   // Connection settings read or changed once the program's transaction has begun (PRAGMA).
   std::vector<SettingAction> setting_actions;
-  // Rows changed by this program (Insert and Delete count); handed to the connection at statement
-  // commit when `change_cnt_on` is set.
-  mutable std::int64_t n_change = 0;
+  // Statement commit hands the execution's change count to the connection.
   bool change_cnt_on = false;
 
   std::size_t cursor_count() const noexcept { return cursor_kinds.size(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/invariant.hpp"
+#include "sql/core/vdbe/program.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -62,6 +63,11 @@ void ProgramState::reset() {
   interrupt_requested.store(false);
   bound_parameters_.clear();
   statement_savepoint_open = false;
+  n_change = 0;
+}
+
+ConnectionState* ProgramState::connection_for(const Program& program) const {
+  return connection ? connection.get() : program.connection.get();
 }
 
 void ProgramState::register_out_of_bounds(std::size_t i) const {

@@ -24,11 +24,14 @@
 #include "sql/core/functions/pattern_match.hpp"
 #include "sql/core/storage/btree/cursor.hpp"
 #include "sql/core/types/record.hpp"
+#include "sql/core/vdbe/connection_state.hpp"
 #include "sql/core/vdbe/register.hpp"
 #include "sql/core/vdbe/sorter.hpp"
 #include "sql/core/vdbe/vtab_cursor.hpp"
 
 namespace quorl::core::vdbe {
+
+class Program;
 
 // A B-tree cursor in a slot, with the interpreter's null-row mark (set by NullRow: the row reads as all
 // NULL until the cursor next moves), and whether it owns a temporary tree in a private database.
@@ -90,8 +93,13 @@ class ProgramState {
   ProgramState& operator=(const ProgramState&) = delete;
 
   // Back to the start: pc 0, cursors closed, registers NULL, no comparison result, no deferred seeks, no
-  // ended coroutines, the LIKE cache and the JSON cache emptied, the interrupt cleared, parameters unbound.
+  // ended coroutines, the LIKE cache and the JSON cache emptied, the interrupt cleared, parameters unbound,
+  // the change count at 0. The connection stays.
   void reset();
+
+  // The connection this execution runs on: its own when given, else the one `program` was translated
+  // for; null when neither names one.
+  ConnectionState* connection_for(const Program& program) const;
 
   // --- registers (an index past the register file is a broken invariant) ---
   Register& reg(std::size_t i) {
@@ -134,6 +142,11 @@ class ProgramState {
   bool coroutine_ended(std::size_t yield_reg) const;
   void set_coroutine_ended(std::size_t yield_reg, bool ended);
 
+  // The connection of this execution; set when the program is shared between connections.
+  std::shared_ptr<ConnectionState> connection;
+  // Rows changed by this execution (Insert and Delete count); handed to the connection at statement
+  // commit when the program's `change_cnt_on` is set.
+  std::int64_t n_change = 0;
   std::uint32_t pc = 0;
   std::optional<Row> current_row;
   std::optional<std::strong_ordering> compare_result;

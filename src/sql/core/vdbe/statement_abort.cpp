@@ -20,8 +20,9 @@ void roll_back_transaction(ConnectionState& conn, Pager& pager) {
 }  // namespace
 
 void abort_statement(const Program& program, ProgramState& state, const std::shared_ptr<Pager>& pager) noexcept {
-  if (!pager || !program.connection) return;
-  ConnectionState& conn = *program.connection;
+  ConnectionState* run_on = state.connection_for(program);
+  if (!pager || !run_on) return;
+  ConnectionState& conn = *run_on;
   if (!conn.mv_transactions.empty()) return;
   try {
     const std::uint32_t cookie = main_schema_cookie(*pager);

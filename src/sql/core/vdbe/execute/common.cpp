@@ -4,9 +4,10 @@ namespace quorl::core::vdbe::exec {
 
 using meridra::common::InvariantError;
 
-ConnectionState& connection(const Program& program) {
-  if (!program.connection) throw InvariantError("the program was built without a connection");
-  return *program.connection;
+ConnectionState& connection(const Program& program, const ProgramState& s) {
+  ConnectionState* conn = s.connection_for(program);
+  if (!conn) throw InvariantError("the program was built without a connection");
+  return *conn;
 }
 
 const CursorType& cursor_type(const Program& program, std::size_t id) {

@@ -27,8 +27,9 @@ inline HandlerResult branch(ProgramState& s, bool take, const BranchOffset& targ
   return advance(s);
 }
 
-// The connection the program runs on; a program built without one cannot run connection instructions.
-ConnectionState& connection(const Program& program);
+// The connection the execution runs on (ProgramState::connection_for); without one, connection
+// instructions cannot run.
+ConnectionState& connection(const Program& program, const ProgramState& s);
 
 // The kind the builder recorded for cursor `id`.
 const CursorType& cursor_type(const Program& program, std::size_t id);

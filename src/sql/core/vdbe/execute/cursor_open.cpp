@@ -18,10 +18,10 @@ constexpr std::size_t kEphemeralCachePages = 2000;
 
 // The pager of database `db`: the step's own for 0, else the attached database's, after beginning a
 // read (or write) transaction on it. Busy passes through as a result.
-EngineResult<std::optional<std::shared_ptr<Pager>>> database_pager(const Program& p, std::size_t db, bool write,
-                                                                  const PagerRef& main) {
+EngineResult<std::optional<std::shared_ptr<Pager>>> database_pager(const Program& p, const ProgramState& s,
+                                                                  std::size_t db, bool write, const PagerRef& main) {
   if (db == 0) return std::optional<std::shared_ptr<Pager>>(main);
-  ConnectionState& conn = connection(p);
+  ConnectionState& conn = connection(p, s);
   MERIDRA_TRY(LockOutcome lock, conn.begin_database_transaction(db, write));
   if (lock == LockOutcome::Busy) return std::optional<std::shared_ptr<Pager>>();
   MERIDRA_TRY(auto pager, conn.database_pager(db));
@@ -36,10 +36,11 @@ std::shared_ptr<MvccCursor> mvcc_cursor(const ProgramState& s, const MvccStoreRe
 
 // The collation of every index column: its own when the index declares one, else that of the table
 // column it indexes (Binary when that declares none); without the table in the schema, the index's own.
-EngineResult<std::vector<Collation>> index_collations(const Program& p, std::size_t db, const Index& index) {
+EngineResult<std::vector<Collation>> index_collations(const Program& p, const ProgramState& s, std::size_t db,
+                                                     const Index& index) {
   std::shared_ptr<BTreeTable> table;
-  if (p.connection) {
-    MERIDRA_TRY(auto schema, p.connection->schema(db));
+  if (ConnectionState* conn = s.connection_for(p)) {
+    MERIDRA_TRY(auto schema, conn->schema(db));
     if (schema) table = schema->get_btree_table(index.table_name);
   }
   std::vector<Collation> out;
@@ -60,7 +61,7 @@ EngineResult<std::unique_ptr<BTreeCursor>> open_btree(const Program& p, const Pr
   auto mv = mvcc_cursor(s, db == 0 ? store : nullptr, root);
   const auto root32 = static_cast<std::uint32_t>(root);
   if (type.kind == CursorType::Kind::BTreeIndex && type.index) {
-    MERIDRA_TRY(auto collations, index_collations(p, db, *type.index));
+    MERIDRA_TRY(auto collations, index_collations(p, s, db, *type.index));
     return std::make_unique<BTreeCursor>(pager, root32, index_key_info(*type.index), std::move(collations),
                                          std::move(mv));
   }
@@ -79,7 +80,7 @@ HandlerResult op_open_read(const Program& p, ProgramState& s, const Insn& i, con
     case CursorType::Kind::VirtualTable: throw InvariantError("OpenRead on virtual table cursor, use Insn:VOpen instead");
     default: break;
   }
-  MERIDRA_TRY(auto db_pager, database_pager(p, in.db, false, pager));
+  MERIDRA_TRY(auto db_pager, database_pager(p, s, in.db, false, pager));
   if (!db_pager) return InsnFunctionStepResult::Busy;
   MERIDRA_TRY(auto cursor, open_btree(p, s, store, type, in.db, in.root_page, *db_pager));
   s.cursor_slot(in.cursor_id).emplace(Cursor::btree(std::move(cursor)));
@@ -99,7 +100,7 @@ HandlerResult op_open_write(const Program& p, ProgramState& s, const Insn& i, co
   }
   const CursorType& type = cursor_type(p, in.cursor_id);
   CursorType effective = type.kind == CursorType::Kind::BTreeIndex ? type : CursorType::btree_table(type.table);
-  MERIDRA_TRY(auto db_pager, database_pager(p, in.db, true, pager));
+  MERIDRA_TRY(auto db_pager, database_pager(p, s, in.db, true, pager));
   if (!db_pager) return InsnFunctionStepResult::Busy;
   MERIDRA_TRY(auto cursor, open_btree(p, s, store, effective, in.db, root, *db_pager));
   s.cursor_slot(in.cursor_id).emplace(Cursor::btree(std::move(cursor)));

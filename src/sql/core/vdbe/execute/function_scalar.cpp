@@ -96,9 +96,9 @@ Result call_scalar(ScalarFunc f, const FunctionCall& call, const Program& progra
       MERIDRA_INVARIANT(call.arg(1).is_text(), "Cast with non-text type");
       return some(exec_cast(call.arg(0), call.arg(1).text_bytes()));
     }
-    case ScalarFunc::Changes: return some(Value::integer(connection(program).last_change_count));
-    case ScalarFunc::TotalChanges: return some(Value::integer(connection(program).total_change_count));
-    case ScalarFunc::LastInsertRowid: return some(Value::integer(connection(program).last_insert_rowid));
+    case ScalarFunc::Changes: return some(Value::integer(connection(program, s).last_change_count));
+    case ScalarFunc::TotalChanges: return some(Value::integer(connection(program, s).total_change_count));
+    case ScalarFunc::LastInsertRowid: return some(Value::integer(connection(program, s).last_insert_rowid));
     case ScalarFunc::Char: return some(exec_char(call.args_from()));
     // Evaluated by the code generator with jumps: the instruction leaves the destination alone.
     case ScalarFunc::Coalesce:

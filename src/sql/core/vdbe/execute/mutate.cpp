@@ -62,15 +62,15 @@ HandlerResult op_insert(const Program& p, ProgramState& s, const Insn& i, const 
   MERIDRA_CHECK(make_room_for_write(slot, rec->payload().size()));
   MERIDRA_CHECK(slot.cursor->insert(TableRowId{key.as_integer(), rec->payload()}));
   if (slot.cursor->root_page() == kSchemaRoot) return advance(s);
-  if (p.connection) p.connection->last_insert_rowid = key.as_integer();
-  if (!in.flag.is_update()) ++p.n_change;
+  if (ConnectionState* conn = s.connection_for(p)) conn->last_insert_rowid = key.as_integer();
+  if (!in.flag.is_update()) ++s.n_change;
   return advance(s);
 }
 
 HandlerResult op_delete(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::Delete>();
   MERIDRA_CHECK(btree(s, in.cursor_id).delete_current());
-  ++p.n_change;
+  ++s.n_change;
   return advance(s);
 }
 

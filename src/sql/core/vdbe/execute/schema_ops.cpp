@@ -20,12 +20,13 @@ namespace {
 
 // The pager of database `db`; for an attached database a write transaction is begun first when
 // `write` (none comes back when the database is busy).
-EngineResult<std::shared_ptr<Pager>> pager_of(const Program& p, std::size_t db, bool write, const PagerRef& main) {
+EngineResult<std::shared_ptr<Pager>> pager_of(const Program& p, const ProgramState& s, std::size_t db, bool write,
+                                              const PagerRef& main) {
   if (db == 0) {
     MERIDRA_INVARIANT(main != nullptr, "the program runs with a pager");
     return main;
   }
-  ConnectionState& conn = connection(p);
+  ConnectionState& conn = connection(p, s);
   if (write) {
     MERIDRA_TRY(LockOutcome lock, conn.begin_database_transaction(db, true));
     if (lock == LockOutcome::Busy) return std::shared_ptr<Pager>();
@@ -79,7 +80,7 @@ EngineError not_text(const char* insn, const char* argument, const Value& v) {
 HandlerResult op_read_cookie(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
                              const MvccStoreRef&) {
   const auto& in = i.expect<insn::ReadCookie>();
-  MERIDRA_TRY(auto pg, pager_of(p, in.db, false, pager));
+  MERIDRA_TRY(auto pg, pager_of(p, s, in.db, false, pager));
   std::int64_t value;
   {
     std::lock_guard<std::mutex> lock(pg->header().lock);
@@ -92,7 +93,7 @@ HandlerResult op_read_cookie(const Program& p, ProgramState& s, const Insn& i, c
 HandlerResult op_set_cookie(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
                             const MvccStoreRef&) {
   const auto& in = i.expect<insn::SetCookie>();
-  MERIDRA_TRY(auto pg, pager_of(p, in.db, true, pager));
+  MERIDRA_TRY(auto pg, pager_of(p, s, in.db, true, pager));
   if (!pg) return InsnFunctionStepResult::Busy;
   {
     std::lock_guard<std::mutex> lock(pg->header().lock);
@@ -109,7 +110,7 @@ HandlerResult op_set_cookie(const Program& p, ProgramState& s, const Insn& i, co
 HandlerResult op_page_count(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
                             const MvccStoreRef&) {
   const auto& in = i.expect<insn::PageCount>();
-  MERIDRA_TRY(auto pg, pager_of(p, in.db, false, pager));
+  MERIDRA_TRY(auto pg, pager_of(p, s, in.db, false, pager));
   std::int64_t pages;
   {
     std::lock_guard<std::mutex> lock(pg->header().lock);
@@ -122,7 +123,7 @@ HandlerResult op_page_count(const Program& p, ProgramState& s, const Insn& i, co
 HandlerResult op_create_btree(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
                               const MvccStoreRef&) {
   const auto& in = i.expect<insn::CreateBtree>();
-  MERIDRA_TRY(auto pg, pager_of(p, in.db, true, pager));
+  MERIDRA_TRY(auto pg, pager_of(p, s, in.db, true, pager));
   if (!pg) return InsnFunctionStepResult::Busy;
   MERIDRA_TRY(std::uint32_t root, pg->create_btree(in.flags.bits));
   s.set(in.root, Value::integer(root));
@@ -132,7 +133,7 @@ HandlerResult op_create_btree(const Program& p, ProgramState& s, const Insn& i, 
 HandlerResult op_destroy(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
                          const MvccStoreRef&) {
   const auto& in = i.expect<insn::Destroy>();
-  MERIDRA_TRY(auto pg, pager_of(p, in.is_temp, true, pager));
+  MERIDRA_TRY(auto pg, pager_of(p, s, in.is_temp, true, pager));
   if (!pg) return InsnFunctionStepResult::Busy;
   BTreeCursor cursor(pg, static_cast<std::uint32_t>(in.root));
   MERIDRA_CHECK(cursor.destroy());
@@ -143,7 +144,7 @@ HandlerResult op_destroy(const Program& p, ProgramState& s, const Insn& i, const
 
 HandlerResult op_drop_table(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::DropTable>();
-  MERIDRA_CHECK(connection(p).update_schema(in.db, [&](Schema& schema) {
+  MERIDRA_CHECK(connection(p, s).update_schema(in.db, [&](Schema& schema) {
     schema.remove_indices_for_table(in.table_name);
     schema.remove_table(in.table_name);
   }));
@@ -153,7 +154,7 @@ HandlerResult op_drop_table(const Program& p, ProgramState& s, const Insn& i, co
 HandlerResult op_drop_index(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::DropIndex>();
   if (in.index) {
-    MERIDRA_CHECK(connection(p).update_schema(in.db, [&](Schema& schema) { schema.remove_index(*in.index); }));
+    MERIDRA_CHECK(connection(p, s).update_schema(in.db, [&](Schema& schema) { schema.remove_index(*in.index); }));
   }
   return advance(s);
 }
@@ -161,7 +162,7 @@ HandlerResult op_drop_index(const Program& p, ProgramState& s, const Insn& i, co
 HandlerResult op_drop_trigger(const Program& p, ProgramState& s, const Insn& i, const PagerRef&,
                               const MvccStoreRef&) {
   const auto& in = i.expect<insn::DropTrigger>();
-  MERIDRA_CHECK(for_each_schema(connection(p), [&](Schema& schema) { schema.remove_trigger(in.trigger_name); }));
+  MERIDRA_CHECK(for_each_schema(connection(p, s), [&](Schema& schema) { schema.remove_trigger(in.trigger_name); }));
   return advance(s);
 }
 
@@ -169,14 +170,14 @@ HandlerResult op_drop_triggers_for_table(const Program& p, ProgramState& s, cons
                                          const MvccStoreRef&) {
   const auto& in = i.expect<insn::DropTriggersForTable>();
   MERIDRA_CHECK(
-      for_each_schema(connection(p), [&](Schema& schema) { schema.remove_triggers_for_table(in.table_name); }));
+      for_each_schema(connection(p, s), [&](Schema& schema) { schema.remove_triggers_for_table(in.table_name); }));
   return advance(s);
 }
 
 HandlerResult op_parse_schema(const Program& p, ProgramState& s, const Insn& i, const PagerRef&,
                               const MvccStoreRef&) {
   const auto& in = i.expect<insn::ParseSchema>();
-  ConnectionState& conn = connection(p);
+  ConnectionState& conn = connection(p, s);
   if (in.db != 0) {
     MERIDRA_CHECK(conn.reload_database_schema(in.db, s.mv_tx_id));
     return advance(s);
@@ -200,7 +201,7 @@ HandlerResult op_attach(const Program& p, ProgramState& s, const Insn& i, const 
   const Value& alias = s.value(in.alias_reg);
   if (!path.is_text()) return Err{not_text("ATTACH", "filename", path)};
   if (!alias.is_text()) return Err{not_text("ATTACH", "schema name", alias)};
-  MERIDRA_CHECK(connection(p).attach_database(path.text_bytes(), alias.text_bytes()));
+  MERIDRA_CHECK(connection(p, s).attach_database(path.text_bytes(), alias.text_bytes()));
   return advance(s);
 }
 
@@ -208,7 +209,7 @@ HandlerResult op_detach(const Program& p, ProgramState& s, const Insn& i, const 
   const auto& in = i.expect<insn::Detach>();
   const Value& alias = s.value(in.alias_reg);
   if (!alias.is_text()) return Err{not_text("DETACH", "schema name", alias)};
-  MERIDRA_CHECK(connection(p).detach_database(alias.text_bytes()));
+  MERIDRA_CHECK(connection(p, s).detach_database(alias.text_bytes()));
   return advance(s);
 }
 
@@ -253,7 +254,7 @@ HandlerResult op_change_counter_snapshot(const Program& p, ProgramState& s, cons
                                          const MvccStoreRef&) {
   const auto& in = i.expect<insn::ChangeCounterSnapshot>();
   if (in.save) {
-    s.set(in.reg, Value::integer(p.n_change));
+    s.set(in.reg, Value::integer(s.n_change));
     return advance(s);
   }
   const Value& v = s.value(in.reg);
@@ -261,7 +262,7 @@ HandlerResult op_change_counter_snapshot(const Program& p, ProgramState& s, cons
     return Err{EngineError::internal("ChangeCounterSnapshot: register " + std::to_string(in.reg) + " holds " +
                                      v.debug() + ", expected an integer")};
   }
-  p.n_change = v.as_integer();
+  s.n_change = v.as_integer();
   return advance(s);
 }
 

@@ -64,7 +64,7 @@ HandlerResult op_transaction(const Program& p, ProgramState& s, const Insn& i, c
     std::lock_guard<std::mutex> lock(pg.header().lock);
     if (pg.header().schema_cookie != in.schema_cookie) return Err{EngineError(EngineError::Kind::SchemaChanged)};
   }
-  ConnectionState& conn = connection(p);
+  ConnectionState& conn = connection(p, s);
   if (in.write && conn.read_only) return Err{EngineError(EngineError::Kind::ReadOnly)};
   if (store) {
     if (!s.mv_tx_id) {
@@ -115,7 +115,7 @@ HandlerResult op_auto_commit(const Program& p, ProgramState& s, const Insn& i, c
                              const MvccStoreRef& store) {
   const auto& in = i.expect<insn::AutoCommit>();
   if (s.commit_phase == CommitPhase::Committing) return from_step(commit_txn(p, pager, s, store));
-  ConnectionState& conn = connection(p);
+  ConnectionState& conn = connection(p, s);
   if (in.auto_commit != conn.auto_commit) {
     if (!in.rollback) {
       conn.auto_commit = in.auto_commit;
@@ -143,7 +143,7 @@ HandlerResult op_savepoint(const Program& p, ProgramState& s, const Insn& i, con
                            const MvccStoreRef& store) {
   const auto& in = i.expect<insn::Savepoint>();
   if (s.commit_phase == CommitPhase::Committing) return from_step(commit_txn(p, pager, s, store));
-  ConnectionState& conn = connection(p);
+  ConnectionState& conn = connection(p, s);
   Pager& pg = main_pager(pager);
   switch (in.op) {
     case SavepointAction::Begin: {

@@ -26,7 +26,7 @@ HandlerResult op_vopen(const Program& p, ProgramState& s, const Insn& i, const P
   if (type.kind != CursorType::Kind::VirtualTable || !type.virtual_table) {
     throw InvariantError("VOpen on non-virtual table cursor");
   }
-  MERIDRA_TRY(auto cursor, connection(p).open_virtual_table(*type.virtual_table));
+  MERIDRA_TRY(auto cursor, connection(p, s).open_virtual_table(*type.virtual_table));
   s.cursor_slot(in.cursor_id).emplace(Cursor::Storage(std::move(cursor)));
   return advance(s);
 }
@@ -41,7 +41,7 @@ HandlerResult op_vcreate(const Program& p, ProgramState& s, const Insn& i, const
     if (!rec) return Err{EngineError::internal("VCreate: args_reg is not a record")};
     for (const ValueRef& v : rec->values()) args.push_back(v.to_owned());
   }
-  MERIDRA_CHECK(connection(p).create_virtual_table(table, module, args));
+  MERIDRA_CHECK(connection(p, s).create_virtual_table(table, module, args));
   return advance(s);
 }
 
@@ -85,17 +85,17 @@ HandlerResult op_vupdate(const Program& p, ProgramState& s, const Insn& i, const
     }
     args.push_back(s.value(in.start_reg + k));
   }
-  auto r = connection(p).update_virtual_table(*type.virtual_table, args);
+  auto r = connection(p, s).update_virtual_table(*type.virtual_table, args);
   if (!r.ok()) {
     return Err{EngineError(EngineError::Kind::ExtensionError, "Virtual table update failed: " + r.error().to_string())};
   }
   constexpr std::uint16_t kReplace = 5;
-  if (*r && in.conflict_action == kReplace) connection(p).last_insert_rowid = **r;
+  if (*r && in.conflict_action == kReplace) connection(p, s).last_insert_rowid = **r;
   return advance(s);
 }
 
 HandlerResult op_vdestroy(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
-  MERIDRA_CHECK(connection(p).destroy_virtual_table(i.expect<insn::VDestroy>().table_name));
+  MERIDRA_CHECK(connection(p, s).destroy_virtual_table(i.expect<insn::VDestroy>().table_name));
   return advance(s);
 }
 
