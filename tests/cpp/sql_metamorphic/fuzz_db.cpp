@@ -1,5 +1,7 @@
 #include "fuzz_db.hpp"
 
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "common/invariant.hpp"
@@ -87,6 +89,10 @@ std::vector<Outcome> FuzzDb::run_repeatedly(std::string_view sql, int times) {
 }
 
 Outcome FuzzDb::run(std::string_view sql, const std::vector<core::Value>& params) {
+  // MERIDRA_SQL_FUZZ_TRACE=1 writes every statement to standard error before it runs: the last lines
+  // before a crash are the case that crashed.
+  static const bool trace = std::getenv("MERIDRA_SQL_FUZZ_TRACE") != nullptr;
+  if (trace) std::fprintf(stderr, "%p: %.*s;\n", static_cast<void*>(this), static_cast<int>(sql.size()), sql.data());
   // An invariant failure is caught at the statement boundary while stepping; one thrown while the
   // statement is prepared reaches us here, and is a fault all the same.
   try {

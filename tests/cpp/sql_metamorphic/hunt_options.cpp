@@ -13,6 +13,7 @@ const HuntOptions& hunt_options() {
     HuntOptions o;
     o.no_nulls = flag("MERIDRA_SQL_FUZZ_NO_NULLS");
     o.no_subqueries = flag("MERIDRA_SQL_FUZZ_NO_SUBQUERIES");
+    o.small_cache = flag("MERIDRA_SQL_FUZZ_SMALL_CACHE");
     if (const char* v = std::getenv("MERIDRA_SQL_FUZZ_SKIP")) o.skip = v;
     return o;
   }();

@@ -3,6 +3,8 @@
 //   MERIDRA_SQL_FUZZ_NO_NULLS=1        no NULL written into tables (NULL keys meet the open index faults)
 //   MERIDRA_SQL_FUZZ_NO_SUBQUERIES=1   no subqueries in expressions (correlation faults)
 //   MERIDRA_SQL_FUZZ_SKIP=<text>       failures whose report contains the text are not reported
+//   MERIDRA_SQL_FUZZ_SMALL_CACHE=1     half the write cases run with a page cache of 10 to 40 pages (out of
+//                                      the CI run while a spill of the page cache can crash: see the notes)
 #pragma once
 
 #include <string>
@@ -12,6 +14,7 @@ namespace quorl::metamorphic {
 struct HuntOptions {
   bool no_nulls = false;
   bool no_subqueries = false;
+  bool small_cache = false;
   std::string skip;
 };
 

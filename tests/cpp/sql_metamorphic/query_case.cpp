@@ -70,6 +70,7 @@ QueryCase random_filtered_query(Rng& rng, const SchemaSpec& schema) {
 std::string case_script(const QueryCase& c, const std::vector<std::string>& queries) {
   std::string out;
   for (const std::string& s : c.setup) out += "  " + s + ";\n";
+  if (c.cache_pages) out += "  PRAGMA cache_size = " + std::to_string(c.cache_pages) + ";\n";
   for (const std::string& s : c.writes) out += "  " + s + ";\n";
   out += "  -- queries:\n";
   for (const std::string& q : queries) out += "  " + q + ";\n";

@@ -48,6 +48,7 @@ struct QueryCase {
   std::vector<std::string> writes;
   std::string index_hint;       // an index of the first table to name in INDEXED BY
   std::vector<std::string> values;  // literal operand values of an expression
+  int cache_pages = 0;              // a page cache this small for the writes (0: the default)
 };
 
 // The FROM clause; `not_indexed` adds NOT INDEXED to every table, `hint` (when not empty) INDEXED BY

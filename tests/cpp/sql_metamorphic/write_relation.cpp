@@ -118,8 +118,27 @@ QueryCase random_writes(Rng& rng, const SchemaSpec& schema, int most) {
   return c;
 }
 
-QueryCase generate(Rng& rng, const SchemaSpec& schema) { return random_writes(rng, schema, 6); }
-QueryCase generate_many(Rng& rng, const SchemaSpec& schema) { return random_writes(rng, schema, 12); }
+// Half the cases write through a page cache of a few pages, so that transactions spill dirty pages.
+QueryCase with_cache(Rng& rng, QueryCase c) {
+  // Drawn either way, so that the option leaves every other draw of a seed as it is.
+  const bool small = rng.chance(1, 2);
+  const int pages = static_cast<int>(rng.between(10, 40));
+  if (small && hunt_options().small_cache) c.cache_pages = pages;
+  return c;
+}
+
+QueryCase generate(Rng& rng, const SchemaSpec& schema) { return with_cache(rng, random_writes(rng, schema, 6)); }
+QueryCase generate_many(Rng& rng, const SchemaSpec& schema) {
+  return with_cache(rng, random_writes(rng, schema, 12));
+}
+
+std::optional<Verdict> set_cache(FuzzDb& db, const QueryCase& c) {
+  if (c.cache_pages == 0) return std::nullopt;
+  const std::string sql = "PRAGMA cache_size = " + std::to_string(c.cache_pages);
+  Outcome o = db.run(sql);
+  if (o.ok) return std::nullopt;
+  return Verdict::fail((o.fault ? "engine fault: " : "cache size refused: ") + o.error + "\n" + case_script(c, {sql}));
+}
 
 bool non_unique_index(const std::string& sql) { return sql.rfind("CREATE INDEX", 0) == 0; }
 
@@ -204,6 +223,7 @@ Verdict check(FuzzDb& /*unused*/, const QueryCase& c) {
   }
   if (std::string f = indexed.run_all(c.setup); !f.empty()) return Verdict::fail("engine fault in setup: " + f);
   if (std::string f = plain.run_all(plain_setup); !f.empty()) return Verdict::fail("engine fault in setup: " + f);
+  if (auto v = set_cache(indexed, c)) return *v;
   QueryCase done = c;
   done.writes.clear();
   for (const std::string& w : c.writes) {
@@ -282,6 +302,7 @@ Verdict check_transactions(FuzzDb& db, const QueryCase& c) {
   const std::vector<std::string> tables = table_names(db);
   bool ok = true;
   const std::vector<std::string> before = snapshot(db, tables, ok);
+  if (auto v = set_cache(db, c)) return *v;
   if (!ok) return Verdict::skip();
   auto run_writes = [&](std::size_t from, std::size_t to) -> std::optional<Verdict> {
     for (std::size_t i = from; i < to && i < c.writes.size(); ++i) {

@@ -144,6 +144,21 @@ TEST_F(FileDb, AlterTableInTheTemporaryAndAnAttachedDatabase) {
             "1|x|5; ok");
 }
 
+// Each database keeps its own sqlite_sequence: an AUTOINCREMENT table of the temporary or an attached
+// database neither reads nor writes main's sequence rows, and the attached file carries its own.
+TEST_F(FileDb, EveryDatabaseKeepsItsOwnSequence) {
+  const std::string other = (dir / "other.db").string();
+  ASSERT_EQ(run("ATTACH '" + other + "' AS aux"), "");
+  ASSERT_EQ(run("CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, v); INSERT INTO t(v) VALUES (1), (2)"), "");
+  ASSERT_EQ(run("CREATE TEMP TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, v); INSERT INTO temp.t(v) VALUES (3)"), "");
+  ASSERT_EQ(run("CREATE TABLE aux.a(id INTEGER PRIMARY KEY AUTOINCREMENT, v); INSERT INTO aux.a VALUES (30, 4)"), "");
+  EXPECT_EQ(run("INSERT INTO aux.a(v) VALUES (5); DELETE FROM aux.a WHERE id = 31; INSERT INTO aux.a(v) VALUES (6)"), "");
+  EXPECT_EQ(run("SELECT * FROM main.sqlite_sequence; SELECT * FROM temp.sqlite_sequence; SELECT * FROM aux.sqlite_sequence"),
+            "t|2; t|1; a|32");
+  EXPECT_EQ(run("DETACH aux; ATTACH '" + other + "' AS again; SELECT id FROM again.a; PRAGMA integrity_check"),
+            "30; 32; ok");
+}
+
 // A temporary table that shadows a main table of the same name owns the plain name with its own
 // indexes only: writing it must not touch the main table's index pages through the temporary file.
 // ANALYZE counts the main database alone and refuses a named table or index of another database.

@@ -237,6 +237,41 @@ TEST(IndexBTree, EntriesComeBackInKeyOrderWithInteriorEntriesOnce) {
   EXPECT_EQ(stats.second, (std::vector<std::uint64_t>{1, 2}));
 }
 
+// Deleting an index entry that sits on an interior page moves its predecessor up in its place. When
+// the predecessor is the longer key it may not fit there, and waits as an overflow cell while the leaf
+// it left is balanced first: that balance takes it down as a divider.
+TEST(IndexBTree, DeletesMovingLongerPredecessorsIntoFullInteriorPages) {
+  // Keys of six lengths, the longest spilling onto overflow pages; then each entry, in row order, is
+  // deleted and put back (an UPDATE that leaves the indexed value): interior entries go, and their
+  // predecessors, often longer, move up into interior pages that have no room for them.
+  Tree t(4096, true);
+  BTreeCursor c(t.pager, t.root, IndexKeyInfo{{}, 2, true}, {Collation::Binary});
+  std::vector<std::string> texts;
+  for (int x = 0; x < 5; ++x) {
+    for (int y = 0; y < 17; ++y) texts.push_back(std::string(static_cast<std::size_t>((x + y) % 6 * 240), 'v'));
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto rec = index_key(texts[i], static_cast<std::int64_t>(i + 1));
+    ASSERT_TRUE(c.insert(&rec).ok()) << i;
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto key = index_key(texts[i], static_cast<std::int64_t>(i + 1));
+    ASSERT_TRUE(*c.seek(key.values(), SeekOperator::GE, true)) << i;
+    auto deleted = c.delete_current();
+    ASSERT_TRUE(deleted.ok()) << "row " << i + 1 << ": " << deleted.error().to_string();
+    ASSERT_TRUE(c.insert(&key).ok()) << i;
+  }
+  EXPECT_EQ(t.check(), std::vector<std::string>{});
+  std::vector<std::pair<std::string, std::int64_t>> seen, expected;
+  for (bool on = *c.rewind(); on; on = *c.next()) {
+    auto rec = *c.record();
+    seen.emplace_back(std::string(rec->get(0).as_text().bytes), rec->get(1).as_integer());
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) expected.emplace_back(texts[i], static_cast<std::int64_t>(i + 1));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(seen, expected);
+}
+
 TEST(BTreeCursor, DestroyFreesEveryPage) {
   Tree t(512);
   BTreeCursor c(t.pager, t.root);

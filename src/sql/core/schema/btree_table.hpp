@@ -39,6 +39,11 @@ struct BTreeTable {
   std::vector<Column> columns;
   bool has_rowid = true;
   bool is_strict = false;
+  // AUTOINCREMENT on the primary key: new rowids never reuse one the table has had (sqlite_sequence).
+  bool has_autoincrement = false;
+  // The name as declared, quotes removed and letter case kept: what the table's sqlite_sequence row carries.
+  // Empty for tables not loaded from a CREATE TABLE text (then `name` serves).
+  std::string declared_name;
   std::optional<std::vector<UniqueSet>> unique_sets;
   ResolveType primary_key_conflict = resolve::Abort;
   std::vector<ForeignKeyDef> foreign_keys;

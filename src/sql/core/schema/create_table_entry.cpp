@@ -96,6 +96,7 @@ EngineResult<BTreeTable> parse_create_table_entry(std::string_view sql, std::uin
   }
   BTreeTable table;
   table.name = normalize_ident(create->tbl_name.name.text);
+  table.declared_name = dequote_identifier(create->tbl_name.name.text);
   QUORL_TRACE_EVENT(trace, "quorl_core::schema::table", "Creating table " + table.name);
   auto* body = create->body ? std::get_if<parser::TableBody::ColumnsAndConstraints>(&create->body->v) : nullptr;
   if (!body) {
@@ -115,6 +116,7 @@ EngineResult<BTreeTable> parse_create_table_entry(std::string_view sql, std::uin
       const TC& c = named.constraint;
       if (auto* pk = std::get_if<TC::PrimaryKey>(&c.v)) {
         if (pk->conflict_clause) table.primary_key_conflict = *pk->conflict_clause;
+        table.has_autoincrement = table.has_autoincrement || pk->auto_increment;
         for (const parser::SortedColumn& term : pk->columns) {
           MERIDRA_TRY(std::string name, key_term_name(term.expr, true));
           table.primary_key_columns.emplace_back(std::move(name), order_of(term.order));
@@ -146,6 +148,7 @@ EngineResult<BTreeTable> parse_create_table_entry(std::string_view sql, std::uin
       if (auto* pk = std::get_if<CC::PrimaryKey>(&c.v)) {
         key_order = order_of(pk->order);
         if (pk->conflict_clause) table.primary_key_conflict = *pk->conflict_clause;
+        table.has_autoincrement = table.has_autoincrement || pk->auto_increment;
       } else if (auto* nn = std::get_if<CC::NotNull>(&c.v)) {
         if (!nn->nullable) column.notnull = true;
       } else if (auto* u = std::get_if<CC::Unique>(&c.v)) {

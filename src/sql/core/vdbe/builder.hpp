@@ -44,6 +44,14 @@ struct TriggerStackEntry {
   std::size_t change_counter_reg = 0;
 };
 
+// An AUTOINCREMENT table whose largest rowid an INSERT being built keeps in a register: an INSERT into the
+// same table compiled within it (a trigger body) uses that register rather than a copy of its own.
+struct AutoincrementEntry {
+  std::size_t db = 0;
+  std::string table;  // normalised name
+  std::size_t largest_reg = 0;
+};
+
 class ProgramBuilder {
  public:
   static constexpr std::size_t kOpenSpan = std::numeric_limits<std::size_t>::max();
@@ -138,6 +146,8 @@ class ProgramBuilder {
   std::vector<SettingAction> setting_actions;
   // The triggers whose bodies are being compiled into this program, innermost last.
   std::vector<TriggerStackEntry> trigger_stack;
+  // The AUTOINCREMENT tables of the INSERTs being built, outermost first.
+  std::vector<AutoincrementEntry> autoincrement_stack;
   BranchOffset init_label;
   BranchOffset start_offset;
 

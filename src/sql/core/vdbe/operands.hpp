@@ -102,11 +102,15 @@ struct CmpInsFlags {
   bool operator==(const CmpInsFlags&) const = default;
 };
 
-// Insert's flags: bit 0 marks the write-back of an UPDATE, which the change counter does not count.
+// Insert's flags: bit 0 marks the write-back of an UPDATE, which the change counter does not count; bit 1
+// a row of the engine's own record keeping (AUTOINCREMENT's sequence row), which changes neither the
+// change count nor the last inserted rowid.
 struct InsertFlags {
   static constexpr std::uint8_t kUpdate = 1;
+  static constexpr std::uint8_t kRecordKeeping = 2;
   std::uint8_t bits = 0;
   bool is_update() const noexcept { return (bits & kUpdate) != 0; }
+  bool is_record_keeping() const noexcept { return (bits & kRecordKeeping) != 0; }
   bool operator==(const InsertFlags&) const = default;
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "common/trace.hpp"
@@ -159,19 +161,32 @@ EngineStatus BTreeCursor::balance_non_root(int parent_level) {
     return Err{corrupt("balance_non_root: parent page " + parent_name + " has non-interior page type " +
                        std::to_string(static_cast<int>(ptype)))};
   }
-  if (!P->overflow_cells.empty()) {
-    return Err{corrupt("balance_non_root: parent page " + parent_name + " still holds " +
-                       std::to_string(P->overflow_cells.size()) +
-                       " pending overflow cell(s); balancing a child of an overflowed parent is not implemented")};
+  // The parent may hold one pending overflow cell: the entry an index delete moved up into it (the
+  // deleted entry's predecessor, longer than the entry it replaced), standing right after the page to
+  // balance. It is one of the dividers that come down here, so the parent ends without it. Parent
+  // cells are counted with it: logical cell j is on the page at on_page(j).
+  if (P->overflow_cells.size() > 1) {
+    return Err{corrupt("balance_non_root: parent page " + parent_name + " holds " +
+                       std::to_string(P->overflow_cells.size()) + " pending overflow cells")};
   }
+  const std::optional<OverflowCell> pending =
+      P->overflow_cells.empty() ? std::nullopt : std::optional<OverflowCell>(P->overflow_cells.front());
+  auto on_page = [&](std::size_t j) { return pending && j > pending->index ? j - 1 : j; };
   // Siblings: the page to balance and its neighbours, at most three, chosen so that the page to
   // balance is the middle one where it can be.
-  const std::size_t n = P->cell_count();
+  const std::size_t n = P->cell_count() + (pending ? 1 : 0);
   std::size_t idx = parent.idx < 0 ? 0 : static_cast<std::size_t>(parent.idx);
   if (idx == n + 1) idx = n;
   if (idx > n) {
     return Err{corrupt("balance_non_root: page_to_balance_idx=" + std::to_string(idx) +
                        " is out of bounds for parent cell count " + std::to_string(n))};
+  }
+  if (pending && pending->index != idx) {
+    return Err{corrupt("balance_non_root: parent page " + parent_name +
+                       " holds a pending overflow cell away from the page to balance")};
+  }
+  if (pending && pending->payload.size() < 4) {
+    return Err{corrupt("balance_non_root: pending divider shorter than its child pointer")};
   }
   parent.idx = static_cast<std::int32_t>(idx);
   mark_dirty(parent.page);
@@ -183,7 +198,11 @@ EngineStatus BTreeCursor::balance_non_root(int parent_level) {
   }
   std::size_t rightmost_pointer = P->offset + 8;
   if (first + sibling_count - 1 != n) {
-    MERIDRA_TRY(auto range, P->cell_extent(first + sibling_count - 1, u));
+    // The pending cell is always a divider (it follows the page to balance, never the last sibling).
+    if (pending && first + sibling_count - 1 == pending->index) {
+      return Err{corrupt("balance_non_root: pending overflow cell after the last sibling")};
+    }
+    MERIDRA_TRY(auto range, P->cell_extent(on_page(first + sibling_count - 1), u));
     rightmost_pointer = range.first;
   }
   if (rightmost_pointer + 4 > P->size()) return Err{corrupt("balance_non_root: parent cell beyond its page")};
@@ -193,8 +212,10 @@ EngineStatus BTreeCursor::balance_non_root(int parent_level) {
     std::uint32_t id = 0;
     if (i == sibling_count - 1) {
       id = P->read_u32_no_offset(rightmost_pointer);
+    } else if (pending && first + i == pending->index) {
+      id = cells::left_child(std::span<const std::uint8_t>(pending->payload));
     } else {
-      MERIDRA_TRY(auto range, P->cell_extent(first + i, u));
+      MERIDRA_TRY(auto range, P->cell_extent(on_page(first + i), u));
       if (range.first + 4 > P->size()) return Err{corrupt("balance_non_root: parent cell beyond its page")};
       id = P->read_u32_no_offset(range.first);
     }
@@ -221,10 +242,17 @@ EngineStatus BTreeCursor::balance_non_root(int parent_level) {
   const bool leaf = is_leaf_type(type);
 
   // The dividers leave the parent, from the right so the remaining indices stay valid.
+  // (The pending cell leaves first: it is held in `pending`, and the page's own cells are dropped
+  // by their places on the page.)
+  P->overflow_cells.clear();
   std::array<CellBytes, kMaxSiblings - 1> dividers;
   for (std::size_t i = sibling_count - 1; i-- > 0;) {
-    MERIDRA_TRY(dividers[i], cells::copy_cell(*P, first + i, u));
-    MERIDRA_CHECK(drop_cell(*P, first + i, u));
+    if (pending && first + i == pending->index) {
+      dividers[i] = pending->payload;
+      continue;
+    }
+    MERIDRA_TRY(dividers[i], cells::copy_cell(*P, on_page(first + i), u));
+    MERIDRA_CHECK(drop_cell(*P, on_page(first + i), u));
   }
 
   // Every cell in key order. Outside table leaves the dividers come down between the siblings' cells:

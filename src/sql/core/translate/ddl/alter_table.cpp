@@ -11,6 +11,7 @@
 #include "sql/core/translate/ddl/identifier_text.hpp"
 #include "sql/core/translate/ddl/schema_rows.hpp"
 #include "sql/core/translate/dml/update.hpp"
+#include "sql/core/translate/insert/autoincrement.hpp"
 #include "sql/core/translate/insert/insert.hpp"
 #include "sql/core/types/ascii.hpp"
 #include "sql/parser/parser/statement_reader.hpp"
@@ -27,10 +28,12 @@ using Action = parser::AlterTableAction;
 
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
-// The rename loop: every row of sqlite_schema passes through the rename function and is written back.
+// The rename loop: every row of sqlite_schema passes through the rename function and is written back;
+// `also` emits more work before the schema is read again.
 EngineResult<vdbe::ProgramBuilder> rewrite_schema_rows(const Schema& schema, std::size_t db, AlterTableFuncKind kind,
                                                        const std::vector<std::string>& extra_args,
-                                                       vdbe::ProgramBuilder b) {
+                                                       vdbe::ProgramBuilder b,
+                                                       const std::function<void(vdbe::ProgramBuilder&)>& also = {}) {
   MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
   const BranchOffset loop = b.allocate_label();
   const BranchOffset end = b.allocate_label();
@@ -54,6 +57,7 @@ EngineResult<vdbe::ProgramBuilder> rewrite_schema_rows(const Schema& schema, std
                            .table_name = "sqlite_schema"});
   b.emit_insn(insn::Next{.cursor_id = cursor, .pc_if_next = loop});
   b.resolve_label_checked(end);
+  if (also) also(b);
   b.emit_schema_reparse(db);
   b.epilogue(vdbe::TransactionMode::Write);
   return b;
@@ -210,7 +214,12 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
     if (schema.get_table(rename->name.text)) {
       return Err{EngineError::parse("there is already another table or index with this name: " + rename->name.text)};
     }
-    return rewrite_schema_rows(schema, db, AlterTableFuncKind::RenameTable, {written, rename->name.text}, std::move(b));
+    const std::string new_name = dequote_identifier(rename->name.text);
+    if (equals_ignore_ascii_case(std::string_view(new_name).substr(0, 7), "sqlite_")) {
+      return Err{EngineError::parse("object name reserved for internal use: " + new_name)};
+    }
+    return rewrite_schema_rows(schema, db, AlterTableFuncKind::RenameTable, {written, rename->name.text}, std::move(b),
+                               [&](vdbe::ProgramBuilder& pb) { emit_sequence_row_rename(pb, schema, *table, new_name); });
   }
   if (auto* rename = std::get_if<Action::RenameColumn>(&stmt->action.v)) {
     if (!table->get_column(rename->old_name.text)) {

@@ -5,6 +5,8 @@
 #include "sql/core/translate/ddl/create_table_as.hpp"
 #include "sql/core/translate/ddl/schema_rows.hpp"
 #include "sql/core/translate/ddl/table_constraints.hpp"
+#include "sql/core/translate/insert/autoincrement.hpp"
+#include "sql/core/types/ascii.hpp"
 #include "sql/parser/ast/sql_text.hpp"
 
 namespace quorl::core {
@@ -12,13 +14,24 @@ namespace quorl::core {
 using meridra::common::Err;
 namespace insn = vdbe::insn;
 
-EngineResult<std::size_t> automatic_index_count(std::string_view sql) {
+EngineResult<BTreeTable> read_new_table_definition(std::string_view sql) {
   MERIDRA_TRY(BTreeTable table, parse_create_table_entry(sql, 0));
+  bool rowid_alias = false;
   for (const Column& column : table.columns) {
     if (column.is_generated) MERIDRA_CHECK(refuse_generated_column(table.name, column));
+    rowid_alias = rowid_alias || column.is_rowid_alias;
   }
-  if (!table.has_rowid) return std::size_t{0};
-  return automatic_index_keys(table).size();
+  if (table.has_autoincrement && !table.has_rowid) {
+    return Err{EngineError::parse("AUTOINCREMENT not allowed on WITHOUT ROWID tables")};
+  }
+  if (table.has_autoincrement && !rowid_alias) {
+    return Err{EngineError::parse("AUTOINCREMENT is only allowed on an INTEGER PRIMARY KEY")};
+  }
+  return table;
+}
+
+std::size_t automatic_index_count(const BTreeTable& table) {
+  return table.has_rowid ? automatic_index_keys(table).size() : 0;
 }
 
 EngineStatus refuse_generated_column(std::string_view table_name, const Column& column) {
@@ -34,6 +47,12 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema, 
   const bool as_select = std::holds_alternative<parser::TableBody::AsSelect>(stmt.body->v);
   b.reserve(as_select ? 40 : 30);
 
+  const std::string& written = stmt.tbl_name.name.text;
+  const std::string name = stored_object_name(written);
+  // Names beginning sqlite_ belong to the tables the engine keeps itself (sqlite_sequence, sqlite_stat1).
+  if (equals_ignore_ascii_case(std::string_view(name).substr(0, 7), "sqlite_")) {
+    return Err{EngineError::parse("object name reserved for internal use: " + name)};
+  }
   const std::optional<std::string_view> lookup_db =
       db_name ? db_name : (db == 1 ? std::optional<std::string_view>("temp") : std::nullopt);
   if (schema.get_table_in_database(lookup_db, stmt.tbl_name.name.text)) {
@@ -43,8 +62,6 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema, 
     }
     return Err{EngineError::parse("Table " + stmt.tbl_name.display() + " already exists")};
   }
-  const std::string& written = stmt.tbl_name.name.text;
-  const std::string name = stored_object_name(written);
   if (as_select) {
     auto& select = std::get<parser::TableBody::AsSelect>(stmt.body->v).select;
     return translate_create_table_as_select(schema, db, written, std::move(*select), extensions, std::move(b));
@@ -54,7 +71,10 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema, 
   const std::string sql = "CREATE TABLE " + written + " " + parser::write_table_body(*stmt.body);
   MERIDRA_CHECK(check_key_constraints(body, written));
   if (body.options.has(parser::TableOptions::WITHOUT_ROWID)) MERIDRA_CHECK(check_table_options(*stmt.body, written));
-  MERIDRA_TRY(std::size_t automatic, automatic_index_count(sql));
+  MERIDRA_TRY(const BTreeTable definition, read_new_table_definition(sql));
+  const std::size_t automatic = automatic_index_count(definition);
+  // The first AUTOINCREMENT table of a database brings its sqlite_sequence table.
+  const bool new_sequence_table = definition.has_autoincrement && !sequence_table(schema, db);
 
   const std::size_t root = b.alloc_register();
   const bool without_rowid = body.options.has(parser::TableOptions::WITHOUT_ROWID);
@@ -63,11 +83,20 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema, 
   for (std::size_t i = 0; i < automatic; ++i) {
     b.emit_insn(insn::CreateBtree{.db = db, .root = index_roots + i, .flags = vdbe::CreateBTreeFlags{2}});
   }
+  const std::size_t sequence_root = b.alloc_register();
+  if (new_sequence_table) {
+    b.emit_insn(insn::CreateBtree{.db = db, .root = sequence_root, .flags = vdbe::CreateBTreeFlags{1}});
+  }
   MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db, written));
   emit_schema_entry(b, cursor, "table", name, name, root, sql);
   for (std::size_t i = 0; i < automatic; ++i) {
     emit_schema_entry(b, cursor, "index", "sqlite_autoindex_" + name + "_" + std::to_string(i + 1), name,
                       index_roots + i, std::nullopt);
+  }
+  if (new_sequence_table) {
+    emit_schema_entry(b, cursor, "table", "sqlite_sequence", "sqlite_sequence", sequence_root,
+                      std::string(kSequenceTableSql));
+    b.emit_insn(insn::ParseSchema{.db = db, .where_clause = table_rows_filter("sqlite_sequence")});
   }
   emit_schema_change_tail(b, db, table_rows_filter(name));
   return b;

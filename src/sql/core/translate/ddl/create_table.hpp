@@ -16,10 +16,15 @@ namespace quorl::core {
 EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema, parser::ParsedStatement::CreateTable stmt,
                                                           const ExtensionLookup* extensions, vdbe::ProgramBuilder b);
 
-// The number of automatic-index rows CREATE TABLE writes for the table `sql` declares: the count the
-// schema loader pairs those rows with (none for a WITHOUT ROWID table). The reader's error when the
-// loader could not read the text, and the refusal of a generated column (see below).
-EngineResult<std::size_t> automatic_index_count(std::string_view sql);
+// The table `sql` declares, read as the schema loader will read it: the reader's error when the loader
+// could not, the refusal of a generated column (see below), and of AUTOINCREMENT anywhere but on an
+// INTEGER PRIMARY KEY of a rowid table ("AUTOINCREMENT is only allowed on an INTEGER PRIMARY KEY",
+// "AUTOINCREMENT not allowed on WITHOUT ROWID tables").
+EngineResult<BTreeTable> read_new_table_definition(std::string_view sql);
+
+// The number of automatic-index rows CREATE TABLE writes for the table: the count the schema loader pairs
+// those rows with (none for a WITHOUT ROWID table).
+std::size_t automatic_index_count(const BTreeTable& table);
 
 // Generated columns are not computed by the writes here (a generated value would be stored as given, or
 // as NULL): a table or column that declares one is refused when it is created.

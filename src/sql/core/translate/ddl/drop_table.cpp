@@ -4,6 +4,8 @@
 
 #include "sql/core/translate/ddl/schema_row_delete.hpp"
 #include "sql/core/translate/ddl/schema_rows.hpp"
+#include "sql/core/translate/insert/autoincrement.hpp"
+#include "sql/core/types/ascii.hpp"
 
 namespace quorl::core {
 
@@ -77,6 +79,12 @@ void emit_root_page_rewrite(ProgramBuilder& b, const Schema& schema, std::size_t
   b.resolve_label_checked(fix_end);
 }
 
+// sqlite_sequence and the like: tables whose rows the engine keeps for itself. The statistics tables may
+// go (ANALYZE makes them again).
+bool is_engine_kept_table(std::string_view name) {
+  return equals_ignore_ascii_case(name.substr(0, 7), "sqlite_") && !equals_ignore_ascii_case(name.substr(7, 4), "stat");
+}
+
 }  // namespace
 
 EngineResult<vdbe::ProgramBuilder> translate_drop_table(const Schema& schema, const parser::QualifiedName& name,
@@ -104,7 +112,7 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_table(const Schema& schema, co
       }
       break;
     case Table::Kind::BTree:
-      if (table->btree_table()->root_page == kSchemaRootPage) {
+      if (table->btree_table()->root_page == kSchemaRootPage || is_engine_kept_table(table->name())) {
         return Err{EngineError::parse("table " + written + " may not be dropped")};
       }
       break;
@@ -117,6 +125,10 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_table(const Schema& schema, co
   // Every row whose tbl_name is the table: the table, its indexes and its triggers.
   const std::size_t deleted =
       emit_delete_schema_rows(b, cursor, SchemaRowSelector{.name_column = 2, .name = table_name, .type = std::nullopt});
+
+  // An AUTOINCREMENT table's sequence row goes with it, so a later table of that name starts afresh (before
+  // any tree is freed: freeing one may move sqlite_sequence's root page).
+  if (btree) emit_sequence_row_delete(b, schema, *btree);
 
   const BranchOffset keep_trees = b.allocate_label();
   b.emit_insn(insn::IfNot{.reg = deleted, .target_pc = keep_trees, .jump_if_null = true});

@@ -4,6 +4,7 @@
 #include "sql/core/translate/dml/returning.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/insert/autoincrement.hpp"
 #include "sql/core/translate/insert/insert_row.hpp"
 #include "sql/core/translate/insert/insert_source.hpp"
 #include "sql/core/translate/insert/insert_without_rowid.hpp"
@@ -133,7 +134,8 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
   const std::size_t R_reg = b.alloc_registers(n + 2);
   const std::vector<std::string> key_names = primary_key_names(*table);
   bool rowid_given = false;
-  InsertFrame frame{schema, extensions, *table, stmt.columns, statement_savepoint, {}, {}, {}};
+  MERIDRA_TRY(const AutoincrementSequence sequence, plan_autoincrement(b, schema, *table));
+  InsertFrame frame{schema, extensions, *table, stmt.columns, statement_savepoint, {}, {}, {}, {}};
   frame.open_cursors = [&](vdbe::ProgramBuilder& pb) {
     pb.emit_insn(insn::OpenWrite{.cursor_id = table_cursor, .root_page = vdbe::RegisterOrLiteral::literal(table->root_page),
                                  .name = table->name, .db = table->db_index});
@@ -141,7 +143,9 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
       pb.emit_insn(insn::OpenWrite{.cursor_id = ic.cursor, .root_page = vdbe::RegisterOrLiteral::literal(ic.index->root_page),
                                    .name = ic.index->name, .db = table->db_index});
     }
+    emit_autoincrement_read(pb, sequence);
   };
+  frame.finish_rows = [&](vdbe::ProgramBuilder& pb) { end_autoincrement(pb, sequence); };
   frame.load_row = [&](vdbe::ProgramBuilder& pb, const ColumnMappings& mappings, const parser::ExprList* row,
                        std::optional<std::size_t> first_source, std::optional<std::size_t> copy_cursor) -> EngineStatus {
     rowid_given = rowid_supplied(mappings);
@@ -152,7 +156,8 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
     ExprEnv row_env{&schema, extensions, {}, {}};
     InsertRowTarget target{schema,      table,        table_cursor,   R_reg,          R_reg + 1,
                            R_reg + n + 1, indexes,    rowid_given,    stmt.or_conflict,
-                           statement_savepoint, upsert ? &*upsert : nullptr, row_env, &target_refs, &returning, &checks};
+                           statement_savepoint, upsert ? &*upsert : nullptr, row_env, &target_refs, &returning, &checks,
+                           &sequence};
     return emit_insert_row(pb, target);
   };
   MERIDRA_TRY(vdbe::ProgramBuilder done, emit_insert_frame(std::move(source), frame, std::move(b)));

@@ -58,10 +58,12 @@ EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) 
   if (t.rowid_given) {
     b.emit_insn(insn::NotNull{.reg = rowid, .target_pc = rowid_ready});
   }
-  b.emit_insn(insn::NewRowid{.cursor = t.table_cursor, .rowid_reg = rowid, .prev_largest_reg = 0});
+  const std::size_t largest = t.sequence ? t.sequence->largest_reg : 0;
+  b.emit_insn(insn::NewRowid{.cursor = t.table_cursor, .rowid_reg = rowid, .prev_largest_reg = largest});
   if (t.rowid_given) {
     b.resolve_label_checked(rowid_ready);
     b.emit_insn(insn::MustBeInt{.reg = rowid});
+    if (t.sequence) emit_autoincrement_note_rowid(b, *t.sequence, rowid);
   }
   // Values are stored as the columns' affinities make them (so '42' is an integer in an INTEGER column,
   // as an index probe or a comparison with the column expects).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sql/core/translate/dml/check_constraints.hpp"
+#include "sql/core/translate/insert/autoincrement.hpp"
 #include "sql/core/translate/insert/upsert.hpp"
 #include "sql/core/translate/plan/plan.hpp"
 
@@ -35,6 +36,7 @@ struct InsertRowTarget {
   const TableReferences* target_refs = nullptr;
   const std::vector<ResultSetColumn>* returning = nullptr;
   const std::vector<CheckConstraint>* checks = nullptr;
+  const AutoincrementSequence* sequence = nullptr;  // AUTOINCREMENT (largest_reg 0 without)
 };
 
 EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& target);

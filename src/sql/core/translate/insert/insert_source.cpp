@@ -149,6 +149,7 @@ EngineResult<vdbe::ProgramBuilder> emit_insert_frame(InsertSource source, const 
     }
   }
   b.resolve_label_checked(end);
+  if (frame.finish_rows) frame.finish_rows(b);
   if (frame.statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Release, .name = "_stmt"});
   b.epilogue(vdbe::TransactionMode::Write);
   return b;

@@ -52,6 +52,8 @@ struct InsertFrame {
       load_row;
   // The row's checks and writes.
   std::function<EngineStatus(vdbe::ProgramBuilder&)> write_row;
+  // After the last row, before the savepoint is released (none: nothing to do).
+  std::function<void(vdbe::ProgramBuilder&)> finish_rows;
 };
 
 // Emits the whole program around the row work: the coroutine, the copy table, the loop, the savepoint,

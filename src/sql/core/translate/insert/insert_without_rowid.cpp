@@ -35,7 +35,7 @@ EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& 
   const std::size_t first = b.alloc_registers(n);
   ExprEnv env{&schema, extensions, {}, {}};
 
-  InsertFrame frame{schema, extensions, table, stmt.columns, statement_savepoint, {}, {}, {}};
+  InsertFrame frame{schema, extensions, table, stmt.columns, statement_savepoint, {}, {}, {}, {}};
   frame.open_cursors = [&](vdbe::ProgramBuilder& pb) {
     pb.emit_insn(insn::OpenWrite{.cursor_id = cursor, .root_page = vdbe::RegisterOrLiteral::literal(table.root_page),
                                  .name = table.name, .db = table.db_index});

@@ -1,9 +1,11 @@
 // Moving data between cursors and registers: Column, RowId and IdxRowId read the current row (finishing
 // a deferred seek first), NewRowid picks the next row id, MakeRecord serialises registers, TypeCheck
 // enforces a STRICT table's column types, and ResultRow publishes a row to the caller.
+#include <algorithm>
 #include <string>
 
 #include "sql/core/types/limits.hpp"
+#include "sql/core/types/numeric.hpp"
 #include "sql/core/vdbe/conversions.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/deferred_seek.hpp"
@@ -182,16 +184,23 @@ HandlerResult op_new_rowid(const Program&, ProgramState& s, const Insn& i, const
   const auto& in = i.expect<insn::NewRowid>();
   BTreeCursor& c = btree(s, in.cursor);
   MERIDRA_TRY(bool any, c.last());
+  // Row ids are signed 64-bit: none is larger, and handing out one in use would overwrite a row.
+  auto full = [] { return Err{EngineError(EngineError::Kind::Constraint, "database or object is full")}; };
   std::int64_t next = 1;
   if (any) {
     MERIDRA_TRY(std::optional<std::int64_t> last, c.rowid());
     if (last) {
-      if (*last == INT64_MAX) {
-        // Row ids are signed 64-bit: none is larger, and handing out one in use would overwrite a row.
-        return Err{EngineError(EngineError::Kind::Constraint, "database or object is full")};
-      }
+      if (*last == INT64_MAX) return full();
       next = *last + 1;
     }
+  }
+  if (in.prev_largest_reg != 0) {
+    // AUTOINCREMENT: the register holds the largest rowid the table ever had; a new one lies above it,
+    // and the register follows.
+    const std::int64_t largest = value_as_integer(s.value(in.prev_largest_reg)).value_or(0);
+    if (largest == INT64_MAX) return full();
+    next = std::max(next, largest + 1);
+    s.set(in.prev_largest_reg, Value::integer(next));
   }
   s.set(in.rowid_reg, Value::integer(next));
   return advance(s);

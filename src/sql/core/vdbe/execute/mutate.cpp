@@ -61,7 +61,7 @@ HandlerResult op_insert(const Program& p, ProgramState& s, const Insn& i, const 
   slot.null_row = false;
   MERIDRA_CHECK(make_room_for_write(slot, rec->payload().size()));
   MERIDRA_CHECK(slot.cursor->insert(TableRowId{key.as_integer(), rec->payload()}));
-  if (slot.cursor->root_page() == kSchemaRoot) return advance(s);
+  if (slot.cursor->root_page() == kSchemaRoot || in.flag.is_record_keeping()) return advance(s);
   if (ConnectionState* conn = s.connection_for(p)) conn->last_insert_rowid = key.as_integer();
   if (!in.flag.is_update()) ++s.n_change;
   return advance(s);
