@@ -32,5 +32,23 @@ TEST(TwoConnections, EachStatementSeesTheOtherConnectionsLastCommit) {
   EXPECT_EQ(query_text(*writer, "SELECT group_concat(v) FROM t"), "eins,two");
 }
 
+TEST(TwoConnections, AReadStartingDuringAnotherConnectionsWriteLeavesItIntact) {
+  auto db = *Database::open_memory();
+  auto writer = *db->connect();
+  auto reader = *db->connect();
+  ASSERT_EQ(query_text(*writer, "CREATE TABLE t(k INTEGER PRIMARY KEY, v TEXT)"), "");
+  ASSERT_EQ(query_text(*writer, "INSERT INTO t(v) VALUES (hex(zeroblob(100)))"), "");
+  EXPECT_EQ(query_text(*reader, "SELECT count(*) FROM t"), "1");
+  ASSERT_EQ(query_text(*writer, "INSERT INTO t(v) SELECT v FROM t"), "");
+  // The writer's transaction grows the database; the reader's next statement starts in the middle.
+  ASSERT_EQ(query_text(*writer, "BEGIN"), "");
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(query_text(*writer, "INSERT INTO t(v) SELECT v FROM t"), "");
+  EXPECT_EQ(query_text(*reader, "SELECT count(*) FROM t"), "2");
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(query_text(*writer, "INSERT INTO t(v) SELECT v FROM t"), "");
+  ASSERT_EQ(query_text(*writer, "COMMIT"), "");
+  EXPECT_EQ(query_text(*reader, "SELECT count(*), count(DISTINCT k) FROM t"), "256|256");
+  EXPECT_EQ(query_text(**db->connect(), "PRAGMA integrity_check"), "ok");
+}
+
 }  // namespace
 }  // namespace quorl

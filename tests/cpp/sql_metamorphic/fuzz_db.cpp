@@ -6,6 +6,7 @@
 
 #include "common/invariant.hpp"
 #include "sql/core/api/database.hpp"
+#include "sql/core/io/file_io.hpp"
 #include "sql/core/api/statement.hpp"
 
 namespace quorl::metamorphic {
@@ -38,6 +39,20 @@ FuzzDb::FuzzDb() {
   auto conn = (*db)->connect();
   MERIDRA_INVARIANT(conn.ok(), "a connection to it");
   conn_ = *conn;
+}
+
+std::optional<FuzzDb> FuzzDb::open_file(const std::string& path, std::string& error) {
+  auto db = Database::open_file(std::make_shared<core::FileIo>(), path);
+  if (!db.ok()) {
+    error = db.error().to_string();
+    return std::nullopt;
+  }
+  auto conn = (*db)->connect();
+  if (!conn.ok()) {
+    error = conn.error().to_string();
+    return std::nullopt;
+  }
+  return FuzzDb(*conn);
 }
 
 FuzzDb FuzzDb::another_connection() const {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,11 @@ struct Outcome {
 
 class FuzzDb {
  public:
+  // A new, empty database in memory.
   FuzzDb();
+  // The database file at `path` (created when absent), through the operating system's files; none
+  // when it does not open (the error in `error`).
+  static std::optional<FuzzDb> open_file(const std::string& path, std::string& error);
   // A second connection to the same database (its own pager and cache, the shared log).
   FuzzDb another_connection() const;
 

@@ -26,19 +26,8 @@ std::uint64_t env_number(const char* name, std::uint64_t fallback) {
   return std::strtoull(v, nullptr, 10);
 }
 
-// Seeds whose cases fail through a fault still open in the planner (the notes of the team name each one:
-// T1 an upper-bound-only index range returns NULL keys; T2 GROUP BY under a constant false WHERE or ON
-// fails; T5 a subquery correlated with an inner table runs once, before that table's row; T9 an unmatched
-// LEFT JOIN row read through an index with a NULL bound gives its row of NULLs twice). A fix removes its
-// seeds here.
-const std::vector<std::uint64_t> kOpenWhere = {16, 33};               // T1
-const std::vector<std::uint64_t> kOpenHaving = {3, 11, 24, 25};       // T2
-const std::vector<std::uint64_t> kOpenNotIndexed = {3, 33};           // T1
-const std::vector<std::uint64_t> kOpenNorec = {15, 16, 27, 33};       // T5, T1, T9, T1
-const std::vector<std::uint64_t> kOpenDistinctGroup = {2, 14, 15};    // T2
-const std::vector<std::uint64_t> kOpenGroupSums = {14, 15};           // T2
-const std::vector<std::uint64_t> kOpenNested = {12};                  // T1
-
+// `open`: seeds whose cases fail through a fault still open (the notes of the team name it), left out of
+// the CI run until the fault is fixed; none at present.
 void run_relation(const Relation& relation, std::uint64_t seeds, int cases,
                   const std::vector<std::uint64_t>& open = {}) {
   const bool hunting = std::getenv("MERIDRA_SQL_FUZZ_SEEDS") != nullptr;
@@ -57,27 +46,28 @@ void run_relation(const Relation& relation, std::uint64_t seeds, int cases,
   }
 }
 
-TEST(SqlMetamorphic, WherePartitionsMakeTheWholeResult) { run_relation(tlp_where_relation(), 40, 25, kOpenWhere); }
+TEST(SqlMetamorphic, WherePartitionsMakeTheWholeResult) { run_relation(tlp_where_relation(), 40, 25); }
 TEST(SqlMetamorphic, DistinctPartitionsMakeTheWholeResult) { run_relation(tlp_distinct_relation(), 30, 20); }
 TEST(SqlMetamorphic, AggregatesOfPartitionsCombine) { run_relation(tlp_aggregate_relation(), 30, 25); }
 TEST(SqlMetamorphic, HavingPartitionsMakeTheWholeResult) {
-  run_relation(tlp_having_relation(), 30, 20, kOpenHaving);
+  run_relation(tlp_having_relation(), 30, 20);
 }
-TEST(SqlMetamorphic, IndexesDoNotChangeRows) { run_relation(not_indexed_relation(), 40, 25, kOpenNotIndexed); }
-TEST(SqlMetamorphic, WhereAgreesWithCaseFlag) { run_relation(norec_relation(), 40, 25, kOpenNorec); }
+TEST(SqlMetamorphic, IndexesDoNotChangeRows) { run_relation(not_indexed_relation(), 40, 25); }
+TEST(SqlMetamorphic, WhereAgreesWithCaseFlag) { run_relation(norec_relation(), 40, 25); }
 TEST(SqlMetamorphic, TruthTestsAgreeWithWhere) { run_relation(truth_tests_relation(), 30, 20); }
 TEST(SqlMetamorphic, OrderByAndLimitSlices) { run_relation(order_limit_relation(), 30, 20); }
 TEST(SqlMetamorphic, DistinctIsGroupByEveryColumn) {
-  run_relation(distinct_group_by_relation(), 30, 20, kOpenDistinctGroup);
+  run_relation(distinct_group_by_relation(), 30, 20);
 }
 TEST(SqlMetamorphic, WritesKeepIndexesAndTablesInStep) { run_relation(writes_relation(), 30, 5); }
 TEST(SqlMetamorphic, RollbacksRestoreTheTables) { run_relation(transactions_relation(), 30, 4); }
+TEST(SqlMetamorphic, FilesKeepTheirRowsAcrossCloseAndCrash) { run_relation(durability_relation(), 20, 3); }
 TEST(SqlMetamorphic, CompoundsOfTheQueryAgree) { run_relation(compound_relation(), 30, 15); }
-TEST(SqlMetamorphic, SubqueriesAndCtesGiveTheQueryRows) { run_relation(nested_relation(), 30, 15, kOpenNested); }
+TEST(SqlMetamorphic, SubqueriesAndCtesGiveTheQueryRows) { run_relation(nested_relation(), 30, 15); }
 TEST(SqlMetamorphic, LiteralsAndColumnsGiveOneValue) { run_relation(literals_relation(), 30, 30); }
 TEST(SqlMetamorphic, IdentitiesOfOperatorsAndFunctionsHold) { run_relation(identities_relation(), 30, 40); }
 TEST(SqlMetamorphic, StatementsRunAgainAfterAReset) { run_relation(rerun_relation(), 30, 15); }
-TEST(SqlMetamorphic, GroupsAddUpToTheWhole) { run_relation(group_sums_relation(), 30, 15, kOpenGroupSums); }
+TEST(SqlMetamorphic, GroupsAddUpToTheWhole) { run_relation(group_sums_relation(), 30, 15); }
 
 }  // namespace
 }  // namespace quorl::metamorphic

@@ -57,6 +57,7 @@ const Relation& order_limit_relation();
 const Relation& distinct_group_by_relation();
 const Relation& writes_relation();
 const Relation& transactions_relation();
+const Relation& durability_relation();
 const Relation& compound_relation();
 const Relation& nested_relation();
 const Relation& group_sums_relation();

@@ -17,8 +17,9 @@ std::string value_text(const Value& v) {
     case ValueKind::Null: return "NULL";
     case ValueKind::Integer: return meridra::common::format_int(v.as_integer());
     case ValueKind::Float: {
-      const double d = v.as_float();
-      // The shortest round-trip text keeps every bit, the sign of a zero included.
+      // The shortest round-trip text keeps every bit; -0.0 and 0.0 are one value (the sign of a zero is
+      // an accident of how it was computed: -(0.0) written as a literal, 0 - 0.0 at run time).
+      const double d = v.as_float() == 0.0 ? 0.0 : v.as_float();
       return meridra::common::format_shortest(d) + "r";
     }
     // Text and blobs as SQL literals (quote() of the engine: equal values give equal texts).

@@ -3,7 +3,10 @@
 // the same rows and report the same number of changes, the indexed one passes PRAGMA integrity_check,
 // and each of its indexes finds, for the keys the table holds, the rows a read without the index finds.
 // Transactions: writes rolled back, or rolled back to a savepoint, leave the tables as they were.
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "expr_gen.hpp"
@@ -352,7 +355,77 @@ Verdict check_transactions(FuzzDb& db, const QueryCase& c) {
   return Verdict::pass();
 }
 
+// --- durability ---
+
+// The setup and the writes go into a database file. Closed and opened again, it holds the same rows and
+// passes the integrity check; so does a copy of the file and its log taken while the connection was
+// still open (what a crash leaves behind: the committed frames in the log, replayed on open).
+Verdict check_durability(FuzzDb& /*unused*/, const QueryCase& c) {
+  static int counter = 0;
+  // A memory-backed file system where there is one: the files' syncs cost nothing there.
+  const std::filesystem::path base =
+      std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+  const std::filesystem::path dir =
+      base / ("quorl-metamorphic-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  struct Cleanup {
+    std::filesystem::path dir;
+    ~Cleanup() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  } cleanup{dir};
+  const std::string path = (dir / "main.db").string();
+  const std::string crashed = (dir / "crashed.db").string();
+  std::vector<std::string> tables;
+  std::vector<std::string> written;
+  bool ok = true;
+  {
+    std::string error;
+    std::optional<FuzzDb> db = FuzzDb::open_file(path, error);
+    if (!db) return Verdict::fail("the new database file does not open: " + error);
+    if (std::string f = db->run_all(c.setup); !f.empty()) return Verdict::fail("engine fault in setup: " + f);
+    if (auto v = set_cache(*db, c)) return *v;
+    for (const std::string& w : c.writes) {
+      Outcome o = db->run(w);
+      if (o.fault) return Verdict::fail("engine fault: " + o.error + "\n" + case_script(c, {w}));
+    }
+    tables = table_names(*db);
+    written = snapshot(*db, tables, ok);
+    if (!ok) return Verdict::skip();
+    std::error_code copied;
+    std::filesystem::copy_file(path, crashed, copied);
+    if (std::filesystem::exists(path + "-wal")) std::filesystem::copy_file(path + "-wal", crashed + "-wal", copied);
+    if (copied) return Verdict::skip();
+  }
+  for (const std::string& file : {path, crashed}) {
+    std::string error;
+    std::optional<FuzzDb> db = FuzzDb::open_file(file, error);
+    const std::string what = file == path ? "the closed database" : "the copy taken while it was open";
+    if (!db) return relation_failure(c, {}, what + " does not open again: " + error, "");
+    if (std::string diff = snapshot_difference(written, snapshot(*db, tables, ok)); !diff.empty()) {
+      return relation_failure(c, {"-- " + what + ", opened again, read back"}, what + " lost or changed rows", diff);
+    }
+    Outcome ic = db->run("PRAGMA integrity_check");
+    if (!ic.ok || ic.rows.size() != 1 || row_text(ic.rows[0]) != "'ok'") {
+      return relation_failure(c, {"PRAGMA integrity_check"}, what + " fails the integrity check",
+                              ic.ok ? rows_text(ic.rows) : "  " + ic.error + "\n");
+    }
+    for (const IndexedColumns& ix : indexed_columns(*db)) {
+      Verdict v = check_index(*db, c, ix);
+      if (v.failed()) return v;
+    }
+  }
+  return Verdict::pass();
+}
+
 }  // namespace
+
+const Relation& durability_relation() {
+  static const Relation r{"durability", generate, check_durability, true};
+  return r;
+}
 
 const Relation& transactions_relation() {
   static const Relation r{"transactions", generate_many, check_transactions};

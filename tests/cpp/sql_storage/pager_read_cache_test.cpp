@@ -1,38 +1,16 @@
 // A connection's page cache across transactions: a read transaction keeps it while nothing was
 // committed since the connection last read or committed, and drops it after any other commit,
-// whether or not that commit wrote page 1.
+// whether or not that commit wrote page 1. Starting one never disturbs another connection's write.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "page_byte.hpp"
 #include "sql/core/storage/database.hpp"
 
 namespace quorl::core {
 namespace {
-
-constexpr std::size_t kByte = 10;
-
-std::uint8_t byte_of(const PageRef& page) { return page->contents->as_span()[kByte]; }
-
-// Starts a write transaction that sets the byte of page `n`.
-void change_byte(Pager& pager, std::uint64_t n, std::uint8_t value) {
-  ASSERT_EQ(*pager.begin_read_tx(), LockOutcome::Ok);
-  ASSERT_EQ(*pager.begin_write_tx(), LockOutcome::Ok);
-  PageRef page = *pager.read_page(n);
-  page->contents->as_span()[kByte] = value;
-  page->set_dirty();
-  pager.add_dirty(n);
-}
-
-// One committed write transaction that sets the byte of page `n`, and changes page 1 too when `header`.
-void commit_byte(Pager& pager, std::uint64_t n, std::uint8_t value, bool header) {
-  change_byte(pager, n, value);
-  if (header) {
-    ASSERT_TRUE(pager.write_database_header().ok());
-  }
-  ASSERT_TRUE(pager.commit_tx().ok());
-}
 
 // Page `n` as a new read transaction of `pager` sees it.
 PageRef look(Pager& pager, std::uint64_t n) {
@@ -100,7 +78,7 @@ TEST(PagerReadCache, OwnCommitKeepsTheCachedPages) {
   ASSERT_EQ(*a->begin_read_tx(), LockOutcome::Ok);
   ASSERT_EQ(*a->begin_write_tx(), LockOutcome::Ok);
   PageRef written = *a->allocate_page();
-  written->contents->as_span()[kByte] = 7;
+  written->contents->as_span()[kTestByte] = 7;
   ASSERT_TRUE(a->commit_tx().ok());
   EXPECT_FALSE(written->is_dirty());
   EXPECT_EQ(look(*a, 2).get(), written.get());
@@ -109,6 +87,26 @@ TEST(PagerReadCache, OwnCommitKeepsTheCachedPages) {
   PageRef seen = look(*b, 2);
   EXPECT_NE(seen, written);
   EXPECT_EQ(byte_of(seen), 7);
+}
+
+TEST(PagerReadCache, AReaderStartingDuringAWriteLeavesTheWritersHeaderAlone) {
+  auto db = *StorageDatabase::create_memory(512);
+  auto a = db->connect();
+  ASSERT_EQ(*a->begin_read_tx(), LockOutcome::Ok);
+  ASSERT_EQ(*a->begin_write_tx(), LockOutcome::Ok);
+  ASSERT_TRUE(a->allocate_page().ok());
+  ASSERT_TRUE(a->commit_tx().ok());  // the log now holds page 1 with a database of 2 pages
+  ASSERT_EQ(*a->begin_read_tx(), LockOutcome::Ok);
+  ASSERT_EQ(*a->begin_write_tx(), LockOutcome::Ok);
+  EXPECT_EQ((*a->allocate_page())->id, 3u);
+  auto c = db->connect();
+  ASSERT_EQ(*c->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ((*a->allocate_page())->id, 4u);  // not page 3 a second time
+  ASSERT_TRUE(a->commit_tx().ok());
+  c->wal().end_read_tx();
+  auto d = db->connect();
+  ASSERT_EQ(*d->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ(d->database_size(), 4u);
 }
 
 }  // namespace

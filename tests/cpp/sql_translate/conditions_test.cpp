@@ -87,6 +87,28 @@ TEST(Conditions, ConstantConditionsTakeTheRunTimeReading) {
   }
 }
 
+// A constant false WHERE or inner-join ON skips the loops; the GROUP BY pass after them must still find
+// its sorter open (jumping over its set-up stopped the statement with "cursor id 0 is None").
+TEST(Conditions, ConstantFalseConditionsUnderGroupingGiveNoRows) {
+  for (const char* rows : {"none", "some"}) {
+    Engine e;
+    e.table("CREATE TABLE g(a, b)", std::string(rows) == "some" ? testing::Rows{{I(1), I(2)}, {I(1), I(3)}} : testing::Rows{});
+    for (const char* sql : {"SELECT a FROM g WHERE 0 GROUP BY a", "SELECT x.a FROM g AS x JOIN g AS y ON 0 GROUP BY x.a",
+                            "SELECT a, count(*), min(b), max(b) FROM g WHERE 'abc' GROUP BY a",
+                            "SELECT x.a FROM g AS x, g AS y WHERE 0 AND x.a = y.a GROUP BY x.a HAVING count(*) > 0",
+                            "SELECT DISTINCT a FROM g WHERE NULL GROUP BY a ORDER BY a"}) {
+      auto r = e.query(sql);
+      ASSERT_TRUE(r.ok()) << sql << ": " << r.error().to_string();
+      EXPECT_TRUE(r->empty()) << sql;
+    }
+    // Aggregates without GROUP BY still give their one row; an outer join's false ON keeps the left rows.
+    EXPECT_EQ(rows_text(e.rows("SELECT count(*), sum(b) FROM g WHERE 0")), V{"0|NULL"}) << rows;
+    EXPECT_EQ(rows_text(e.rows("SELECT x.a, count(y.a) FROM g AS x LEFT JOIN g AS y ON 0 GROUP BY x.a")),
+              std::string(rows) == "some" ? V{"1|0"} : V{})
+        << rows;
+  }
+}
+
 // A subquery that reads no enclosing table runs once; its value must serve every later row. The WHEN
 // conditions of a CASE share one register, and the once-run code left the value there: the next WHEN
 // overwrote it, so from the second row on the first WHEN read the second one's result.

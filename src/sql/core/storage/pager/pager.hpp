@@ -77,7 +77,8 @@ class Pager {
 
   // --- transactions, savepoints, checkpoints ---
   // Starts a read transaction on the log. When a commit happened since this connection last read or
-  // committed, the page cache is dropped and the header refreshed from the log's page 1.
+  // committed, the page cache is dropped and the shared header refreshed from the log's page 1
+  // (unless a write transaction is open: the writer's header is the newer one).
   EngineResult<LockOutcome> begin_read_tx();
   EngineResult<LockOutcome> begin_write_tx();
   EngineResult<PagerCommitResult> commit_tx();

@@ -26,7 +26,10 @@ EngineResult<LockOutcome> Pager::begin_read_tx() {
   };
   auto frame = wal_->find_frame(1);
   if (!frame.ok()) return fail(std::move(frame).error());
-  if (*frame) {
+  // The header is shared by the database's connections. An open write transaction began at the last
+  // commit and keeps its allocations and free list in it; the committed page 1 would take them back,
+  // and the writer would hand out page numbers twice.
+  if (*frame && !wal_->write_tx_open()) {
     // The log holds a newer page 1: its header is the current one.
     Page tmp(1);
     if (auto r = wal_->read_frame(**frame, tmp, *buffer_pool_); !r.ok()) return fail(std::move(r).error());
@@ -100,6 +103,9 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
   MERIDRA_CHECK(append_pages(pages, true));
   PagerCommitResult result;
   if (synchronous_) MERIDRA_CHECK(wal_->sync());
+  // The snapshot this transaction read from is over: held, it would keep the checkpoint below from
+  // copying the frames just written, and the log would only ever grow.
+  wal_->end_read_tx();
   if (wal_->should_checkpoint()) {
     MERIDRA_TRY(CheckpointResult cp, wal_->checkpoint(*db_file_, CheckpointMode::Passive));
     if (synchronous_) MERIDRA_CHECK(db_file_->sync());
@@ -109,7 +115,6 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
   // database file), so the cache stays for the next transaction.
   seen_commit_ = wal_->last_commit();
   wal_->end_write_tx();
-  wal_->end_read_tx();
   savepoints_.clear();
   return result;
 }

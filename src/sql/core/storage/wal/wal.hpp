@@ -58,6 +58,8 @@ class Wal {
   virtual void set_max_frame(std::uint64_t frame) = 0;
   // Whether frames follow the last commit frame (appended by an open write transaction).
   virtual bool has_uncommitted_frames() const = 0;
+  // Whether some connection of the database holds the log's write lock.
+  virtual bool write_tx_open() const = 0;
 };
 
 class DummyWAL final : public Wal {
@@ -84,6 +86,7 @@ class DummyWAL final : public Wal {
   EngineStatus rollback_to_frame(std::uint64_t, WalChecksum) override { return meridra::common::Unit{}; }
   void set_max_frame(std::uint64_t) override {}
   bool has_uncommitted_frames() const override { return false; }
+  bool write_tx_open() const override { return false; }
 };
 
 }  // namespace quorl::core

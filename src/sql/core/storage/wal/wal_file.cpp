@@ -308,6 +308,12 @@ EngineStatus WalFile::rollback_to_frame(std::uint64_t frame, WalChecksum checksu
   return Unit{};
 }
 
+bool WalFile::another_reader() const {
+  std::uint32_t readers = 0;
+  for (const WalRwLock& slot : shared_->read_locks) readers += slot.readers();
+  return readers > (read_lock_index_ >= 0 ? 1u : 0u);
+}
+
 EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, CheckpointMode mode) {
   WalShared& s = *shared_;
   const std::uint64_t min_frame = s.nbackfills + 1;
@@ -345,7 +351,7 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
   }
   result.num_wal_frames = s.max_frame;
   result.num_checkpointed_frames = safe;
-  if (s.max_frame == safe) {
+  if (s.max_frame == safe && !another_reader()) {
     // Every frame is in the database file: restart the log with new salts.
     s.frame_cache.clear();
     s.pages_in_frames.clear();

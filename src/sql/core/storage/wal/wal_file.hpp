@@ -25,6 +25,8 @@ class WalRwLock {
   bool write_lock();
   void unlock();
   std::uint32_t state() const { return state_.load(); }
+  // How many read locks are held (0 unless state() is 1).
+  std::uint32_t readers() const { return state_.load() == 1 ? readers_.load() : 0; }
   std::uint32_t read_mark = kNoMark;
 
  private:
@@ -89,10 +91,14 @@ class WalFile final : public Wal {
   EngineStatus rollback_to_frame(std::uint64_t frame, WalChecksum checksum) override;
   void set_max_frame(std::uint64_t frame) override { max_frame_ = frame; }
   bool has_uncommitted_frames() const override { return shared_->max_frame > shared_->commit_frame; }
+  bool write_tx_open() const override { return shared_->writer_lock.state() == 2; }
 
   const std::shared_ptr<WalShared>& shared() const { return shared_; }
 
  private:
+  // Whether another connection holds a read snapshot. Its frame numbers would name the frames of a
+  // restarted log, so the log may start again only when there is none.
+  bool another_reader() const;
   std::shared_ptr<IoBackend> io_;
   std::uint32_t page_size_;
   std::shared_ptr<WalShared> shared_;

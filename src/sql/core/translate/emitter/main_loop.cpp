@@ -107,11 +107,12 @@ std::optional<std::size_t> join_position(const std::vector<JoinOrderMember>& ord
 EngineResult<std::optional<std::size_t>> term_position(const WhereTerm& term, const std::vector<JoinOrderMember>& order) {
   const std::size_t last = order.size() - 1;
   if (term.from_outer_join) return std::optional<std::size_t>(join_position(order, *term.from_outer_join).value_or(last));
+  // A subquery may read any table of this query (its names are bound only when it is emitted), so a term
+  // holding one is tested in the innermost loop, where every table has its row (a correlated subquery
+  // read a table whose loop had not yet started).
+  if (expr_contains_subquery(term.expr)) return std::optional<std::size_t>(last);
   MERIDRA_TRY(EvalPosition pos, expr_eval_loop(term.expr, order));
-  if (pos.before_loops) {
-    if (expr_contains_subquery(term.expr)) return std::optional<std::size_t>(last);
-    return std::optional<std::size_t>{};
-  }
+  if (pos.before_loops) return std::optional<std::size_t>{};
   return std::optional<std::size_t>(std::min(last, pos.loop));
 }
 
@@ -315,6 +316,8 @@ struct LoopOpener {
       if (term.consumed || term.from_outer_join) continue;
       MERIDRA_TRY(EvalPosition pos, expr_eval_loop(term.expr, order));
       if (pos.before_loops || pos.loop != k) continue;
+      // A subquery's value is known only in the innermost loop (see term_position).
+      if (k + 1 != order.size() && expr_contains_subquery(term.expr)) continue;
       MERIDRA_TRY(auto c, vtab_constraint_from_term(term, i, k));
       if (c) constraints.push_back(*c);
     }

@@ -47,7 +47,6 @@ EngineResult<std::size_t> emit_query(ProgramBuilder& b, SelectPlan& plan, EmitCo
   ctx.label_main_loop_end = main_end;
   ctx.label_query_end = query_end;
   MERIDRA_CHECK(emit_limit_offset(b, ctx, plan.limit, plan.offset, plan.limit_expr.get(), plan.offset_expr.get()));
-  if (plan.contains_constant_false_condition) b.emit_insn(insn::Goto{.target_pc = main_end});
   if (!plan.aggregates.empty() && !plan.group_by) {
     for (auto& c : plan.result_columns) {
       if (!c.contains_aggregates.empty()) continue;
@@ -66,6 +65,9 @@ EngineResult<std::size_t> emit_query(ProgramBuilder& b, SelectPlan& plan, EmitCo
   }
   init_select_distinct(b, plan);
   MERIDRA_CHECK(init_loop(b, ctx, plan.table_references, plan.aggregates, plan.group_by, OperationMode::SELECT));
+  // A constant false WHERE skips the loops but not the set-up above: the GROUP BY pass after the loops
+  // still reads its sorter and runs its subroutines (jumping over their set-up stopped the statement).
+  if (plan.contains_constant_false_condition) b.emit_insn(insn::Goto{.target_pc = main_end});
   if (is_simple_count(plan)) {
     MERIDRA_CHECK(emit_count_star_shortcut(b, ctx, plan));
     b.resolve_label_checked(main_end);

@@ -49,7 +49,7 @@ std::shared_ptr<Index> automatic_index(const JoinedTable& t, const std::vector<s
 
 EngineResult<SeekDef> build_seek_def(const std::vector<ColumnConstraint>& constraints,
                                      const std::vector<ConstraintRef>& refs, IterationDirection dir,
-                                     const std::vector<WhereTerm>& terms, const Table& table) {
+                                     const std::vector<WhereTerm>& terms, const Table& table, bool index_key) {
   MERIDRA_INVARIANT(!refs.empty(), "key is non-empty (caller always passes a non-empty key list)");
   SeekDef def;
   def.iter_dir = dir;
@@ -66,8 +66,11 @@ EngineResult<SeekDef> build_seek_def(const std::vector<ColumnConstraint>& constr
   const bool asc = refs.back().sort_order == SortDirection::Asc;
   const bool fwd = dir == IterationDirection::Forwards;
   std::optional<SeekKey> seek, term;
-  auto side = [](std::size_t len, K kind, bool pad, bool eq = false) -> std::optional<SeekKey> {
-    if (len == 0) return std::nullopt;
+  // An index holds NULLs, which sort below every value: a range bounded on one side only (a < 3) must
+  // still step over them, so a NULL-padded side stays even with no key entry before the pad. Rowids are
+  // never NULL.
+  auto side = [index_key](std::size_t len, K kind, bool pad, bool eq = false) -> std::optional<SeekKey> {
+    if (len == 0 && !(pad && index_key)) return std::nullopt;
     return key(len, kind, pad, eq);
   };
   switch (op) {
@@ -154,11 +157,11 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
         if (c.op == Operator::Equals) {
           t.op = AccessOperation{AccessOperation::RowidEq{constraint_other_side(c, terms)}};
         } else {
-          MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, t.table));
+          MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, t.table, false));
           t.op = AccessOperation{AccessOperation::Seek{nullptr, std::move(def)}};
         }
       } else {
-        MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, t.table));
+        MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, t.table, true));
         t.op = AccessOperation{AccessOperation::Seek{a.index, std::move(def)}};
       }
       continue;
@@ -199,7 +202,7 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
     }
     auto idx = automatic_index(t, seen);
     for (std::size_t j = 0; j < reduced.size(); ++j) reduced[j].index_col_pos = j;
-    MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, reduced, a.iter_dir, terms, t.table));
+    MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, reduced, a.iter_dir, terms, t.table, true));
     t.op = AccessOperation{AccessOperation::Seek{std::move(idx), std::move(def)}};
   }
   return Result{std::move(join_order)};

@@ -6,7 +6,9 @@
 #include "sql/core/schema/statistics.hpp"
 #include "sql/core/translate/expr/comparison_traits.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/translate/planner/expr_walk.hpp"
 #include "sql/core/translate/planner/loop_placement.hpp"
+#include "sql/core/translate/planner/subquery_reads.hpp"
 #include "sql/parser/ast/copy.hpp"
 
 namespace quorl::core {
@@ -49,6 +51,14 @@ std::optional<std::size_t> operand_column(const Expr& e, TableReferenceId id, st
 }
 
 // `column` is null for the rowid of a table without an alias (unique, as the alias is).
+// The operand on the other side of the constraint's comparison.
+EngineResult<const Expr*> other_operand(const ColumnConstraint& c, const std::vector<WhereTerm>& terms) {
+  MERIDRA_TRY(const Expr* e, strip_parens(terms[c.where_term].expr));
+  auto* b = std::get_if<Expr::Binary>(&e->v);
+  MERIDRA_INVARIANT(b && is_constraint_operator(b->op), "Expected a valid binary expression");
+  return c.column_on_left ? b->rhs.get() : b->lhs.get();
+}
+
 double selectivity(Operator op, const Column* column, double rows) {
   if (op == Operator::Equals) {
     return !column || column->is_rowid_alias || column->primary_key ? 1.0 / std::max(rows, 1.0) : 0.01;
@@ -129,6 +139,13 @@ EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const st
       auto add = [&](std::size_t column, bool on_left, Operator op, const Expr& other) -> EngineStatus {
         TableBitSet other_tables;
         MERIDRA_CHECK(table_mask_from_expr(other, refs, other_tables));
+        // A subquery may read any table of this query (its names are bound only when it is emitted): its
+        // value is known once every other table is open, so the table must be the innermost to seek by it.
+        if (expr_contains_subquery(other)) {
+          for (std::size_t q = 0; q < refs.joined_tables.size() && TableBitSet::table_position_fits(q); ++q) {
+            if (refs.joined_tables[q].internal_id != t.internal_id) other_tables.add_table(q);
+          }
+        }
         const Column* col = column == kRowidColumn ? nullptr : t.table.get_column_at(column);
         MERIDRA_INVARIANT(col != nullptr || column == kRowidColumn, "constraint column out of range");
         set.constraints.push_back(ColumnConstraint{ti, on_left, op, column, other_tables, selectivity(op, col, set.row_estimate),
@@ -137,6 +154,14 @@ EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const st
       };
       if (auto col = operand_column(*b->lhs, t.internal_id, rowid_key)) MERIDRA_CHECK(add(*col, true, b->op, *b->rhs));
       if (auto col = operand_column(*b->rhs, t.internal_id, rowid_key)) MERIDRA_CHECK(add(*col, false, mirrored(b->op), *b->lhs));
+    }
+    // A subquery in the probe that reads this very table has no value before the table's row: such a
+    // constraint never bounds the table's own seek (it stays a filter, tested in the table's loop).
+    for (ColumnConstraint& c : set.constraints) {
+      MERIDRA_TRY(const Expr* other, other_operand(c, terms));
+      if (!expr_contains_subquery(*other)) continue;
+      MERIDRA_TRY(TableBitSet read, tables_read_by_subqueries(*other, refs, schema));
+      c.other_side_tables |= read;
     }
     std::stable_partition(set.constraints.begin(), set.constraints.end(),
                           [](const ColumnConstraint& c) { return c.op == Operator::Equals; });
@@ -193,11 +218,9 @@ std::vector<ConstraintRef> usable_constraint_prefix(const std::vector<ColumnCons
 }
 
 Expr constraint_other_side(const ColumnConstraint& c, const std::vector<WhereTerm>& terms) {
-  auto stripped = strip_parens(terms[c.where_term].expr);
-  MERIDRA_INVARIANT(stripped.ok(), "Expected a valid binary expression");
-  auto* b = std::get_if<Expr::Binary>(&(*stripped)->v);
-  MERIDRA_INVARIANT(b && is_constraint_operator(b->op), "Expected a valid binary expression");
-  return parser::copy_expr(c.column_on_left ? *b->rhs : *b->lhs);
+  auto other = other_operand(c, terms);
+  MERIDRA_INVARIANT(other.ok(), "Expected a valid binary expression");
+  return parser::copy_expr(**other);
 }
 
 }  // namespace quorl::core

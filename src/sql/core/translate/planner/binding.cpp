@@ -12,12 +12,6 @@ namespace {
 using meridra::common::Err;
 using meridra::common::Unit;
 
-bool table_has_rowid(const Table& t) {
-  if (t.virtual_table()) return true;
-  auto bt = t.btree_table();
-  return bt && bt->has_rowid;
-}
-
 // The first column of `columns` named `name` (ASCII case ignored); unnamed columns never match.
 std::optional<std::size_t> find_column(const std::vector<Column>& columns, std::string_view name) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -145,6 +139,12 @@ struct Binder {
 };
 
 }  // namespace
+
+bool table_has_rowid(const Table& t) {
+  if (t.virtual_table()) return true;
+  auto bt = t.btree_table();
+  return bt && bt->has_rowid;
+}
 
 EngineResult<std::optional<Expr>> resolve_rowid_alias_reference(std::string_view normalized_name,
                                                                  TableReferenceId first_table,

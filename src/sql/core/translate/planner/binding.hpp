@@ -22,6 +22,10 @@ struct BindingContext {
 
 EngineStatus bind_column_references(Expr& e, BindingContext ctx);
 
+// Whether the table has a rowid to name (a B-tree table with rowids, a virtual table); a subquery, a view
+// or a WITHOUT ROWID table has none.
+bool table_has_rowid(const Table& t);
+
 // The rowid step of binding a bare name no declared column has: none unless `normalized_name` is a name
 // of the rowid (rowid, oid, _rowid_); then the rowid of the only joined table, or "ROWID is ambiguous"
 // with several.

@@ -1,0 +1,58 @@
+// Ranges read through an index: NULL sorts below every value in an index, so a range bounded on one
+// side only must still step over the NULL keys (an upper bound alone read them as matches: a < 3 took the
+// rows whose a is NULL). Every query is checked against hand-computed rows and against the same query
+// read without the index.
+#include <gtest/gtest.h>
+
+#include "engine_harness.hpp"
+
+namespace quorl::core {
+namespace {
+
+using testing::Engine;
+using testing::I;
+using testing::N;
+using testing::rows_text;
+using V = std::vector<std::string>;
+
+TEST(IndexRanges, OneSidedRangesStepOverNullKeys) {
+  for (const char* order : {"ASC", "DESC"}) {
+    Engine e;
+    e.table("CREATE TABLE t(id INTEGER PRIMARY KEY, a INT, b INT)",
+            {{I(1), N(), I(1)}, {I(2), I(-5), N()}, {I(3), I(5), I(2)}, {I(4), N(), N()}, {I(5), I(-5), I(7)}});
+    e.table("CREATE TABLE k(c PRIMARY KEY)", {{N()}, {I(-1)}, {I(4)}});  // the key's automatic index
+    e.table("CREATE TABLE j(x)", {{I(0)}, {I(10)}});
+    e.index(std::string("CREATE INDEX t_a ON t(a ") + order + ")");
+    e.index(std::string("CREATE INDEX t_ab ON t(a, b ") + order + ")");
+    const std::string note = std::string(" (") + order + ")";
+    const struct {
+      const char* sql;
+      const char* not_indexed;
+      V rows;
+    } cases[] = {
+        {"SELECT id FROM t WHERE a <= 0 ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE a <= 0 ORDER BY id", {"2", "5"}},
+        {"SELECT id FROM t WHERE 0 > a ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE 0 > a ORDER BY id", {"2", "5"}},
+        {"SELECT a FROM t WHERE a < 9 ORDER BY a DESC", "SELECT a FROM t NOT INDEXED WHERE a < 9 ORDER BY a DESC",
+         {"5", "-5", "-5"}},
+        {"SELECT a FROM t WHERE a < 9 ORDER BY a", "SELECT a FROM t NOT INDEXED WHERE a < 9 ORDER BY a", {"-5", "-5", "5"}},
+        {"SELECT count(*) FROM t WHERE a > -9", "SELECT count(*) FROM t NOT INDEXED WHERE a > -9", {"3"}},
+        {"SELECT id FROM t WHERE a = -5 AND b < 9 ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE a = -5 AND b < 9 ORDER BY id",
+         {"5"}},
+        {"SELECT id FROM t WHERE a = -5 AND b >= 7", "SELECT id FROM t NOT INDEXED WHERE a = -5 AND b >= 7", {"5"}},
+        {"SELECT c FROM k WHERE c < 0", "SELECT c FROM k NOT INDEXED WHERE c < 0", {"-1"}},
+        {"SELECT c FROM k WHERE c <= 4 ORDER BY c DESC", "SELECT c FROM k NOT INDEXED WHERE c <= 4 ORDER BY c DESC",
+         {"4", "-1"}},
+        {"SELECT j.x, t.id FROM j JOIN t ON t.a < j.x ORDER BY 1, 2",
+         "SELECT j.x, t.id FROM j JOIN t NOT INDEXED ON t.a < j.x ORDER BY 1, 2", {"0|2", "0|5", "10|2", "10|3", "10|5"}},
+        {"SELECT j.x, t.id FROM j LEFT JOIN t ON t.a < j.x - 20 ORDER BY 1", 
+         "SELECT j.x, t.id FROM j LEFT JOIN t NOT INDEXED ON t.a < j.x - 20 ORDER BY 1", {"0|NULL", "10|NULL"}},
+    };
+    for (const auto& c : cases) {
+      EXPECT_EQ(rows_text(e.rows(c.sql)), c.rows) << c.sql << note;
+      EXPECT_EQ(rows_text(e.rows(c.not_indexed)), c.rows) << c.not_indexed << note;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorl::core
