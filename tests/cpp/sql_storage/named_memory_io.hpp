@@ -1,5 +1,6 @@
 // An in-memory back end whose files have names: opening a path again gives the same file, so a
-// database and its log can be closed and opened again from the bytes that were written.
+// database and its log can be closed and opened again from the bytes that were written. Writes to a
+// file can be made to fail, as on a full disk.
 #pragma once
 
 #include <map>
@@ -15,9 +16,10 @@ class NamedMemoryIo final : public IoBackend {
  public:
   WallClock current_time() override { return {0, 0}; }
   EngineResult<std::shared_ptr<IoFile>> open_file(const std::string& path, int, bool) override {
-    auto& file = files_[path];
-    if (!file) file = std::make_shared<MemoryFile>();
-    return std::shared_ptr<IoFile>(file);
+    auto& entry = files_[path];
+    if (!entry.file) entry.file = std::make_shared<MemoryFile>();
+    if (!entry.failing) entry.failing = std::make_shared<bool>(false);
+    return std::shared_ptr<IoFile>(std::make_shared<File>(entry.file, entry.failing));
   }
   EngineStatus run_once() override { return meridra::common::Unit{}; }
   EngineResult<std::uint64_t> generate_random_number() override { return ++n_ * 0x9E3779B97F4A7C15ull; }
@@ -27,13 +29,45 @@ class NamedMemoryIo final : public IoBackend {
   std::vector<std::uint8_t> bytes(const std::string& path) {
     auto it = files_.find(path);
     if (it == files_.end()) return {};
-    std::vector<std::uint8_t> b(*it->second->size());
-    (void)it->second->pread(0, b);
+    std::vector<std::uint8_t> b(*it->second.file->size());
+    (void)it->second.file->pread(0, b);
     return b;
+  }
+  // From now on every write to the file at `path` (opened before or after) fails, or succeeds again.
+  void fail_writes(const std::string& path, bool fail) {
+    auto& entry = files_[path];
+    if (!entry.failing) entry.failing = std::make_shared<bool>(false);
+    *entry.failing = fail;
   }
 
  private:
-  std::map<std::string, std::shared_ptr<MemoryFile>> files_;
+  class File final : public IoFile {
+   public:
+    File(std::shared_ptr<MemoryFile> file, std::shared_ptr<bool> failing)
+        : file_(std::move(file)), failing_(std::move(failing)) {}
+    EngineStatus lock_file(bool exclusive) override { return file_->lock_file(exclusive); }
+    EngineStatus unlock_file() override { return file_->unlock_file(); }
+    EngineResult<std::size_t> pread(std::uint64_t offset, std::span<std::uint8_t> dest) override {
+      return file_->pread(offset, dest);
+    }
+    EngineResult<std::size_t> pwrite(std::uint64_t offset, std::span<const std::uint8_t> src) override {
+      if (*failing_) return meridra::common::Err{EngineError(EngineError::Kind::IOError, "No space left on device")};
+      return file_->pwrite(offset, src);
+    }
+    EngineStatus sync() override { return file_->sync(); }
+    EngineResult<std::uint64_t> size() override { return file_->size(); }
+    EngineStatus truncate(std::uint64_t len) override { return file_->truncate(len); }
+
+   private:
+    std::shared_ptr<MemoryFile> file_;
+    std::shared_ptr<bool> failing_;
+  };
+  struct Entry {
+    std::shared_ptr<MemoryFile> file;
+    std::shared_ptr<bool> failing;
+  };
+
+  std::map<std::string, Entry> files_;
   std::uint64_t n_ = 0;
 };
 

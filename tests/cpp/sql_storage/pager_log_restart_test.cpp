@@ -45,5 +45,35 @@ TEST(PagerLogRestart, AReaderAtTheLastCommitKeepsItsSnapshotThroughACheckpoint) 
   EXPECT_EQ(writer->wal().max_frame_in_wal(), 0u);
 }
 
+TEST(PagerLogRestart, ACheckpointThatFailsAfterTheCommitLeavesTheCommitInPlace) {
+  auto io = std::make_shared<NamedMemoryIo>();
+  auto db = *StorageDatabase::open_file(io, "restart.db", kOpenCreate);
+  auto pager = db->connect();
+  ASSERT_EQ(*pager->begin_read_tx(), LockOutcome::Ok);
+  ASSERT_EQ(*pager->begin_write_tx(), LockOutcome::Ok);
+  for (std::size_t i = 0; i < WalFile::kCheckpointThreshold; ++i) ASSERT_TRUE(pager->allocate_page().ok());
+  const std::uint32_t size = pager->database_size();
+  io->fail_writes("restart.db", true);
+  auto committed = pager->commit_tx();
+  ASSERT_FALSE(committed.ok());
+  EXPECT_EQ(committed.error().kind(), EngineError::Kind::IOError);
+  pager->rollback_tx();  // what a failed statement does next
+  // The commit frame is in the log: this process sees the commit as a reopened database does.
+  EXPECT_EQ(pager->database_size(), size);
+  auto other = db->connect();
+  ASSERT_EQ(*other->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_TRUE(other->read_page(size).ok());
+  ASSERT_EQ(*other->begin_write_tx(), LockOutcome::Ok);  // the failed commit gave the write lock back
+  other->rollback_tx();
+  io->fail_writes("restart.db", false);
+  other.reset();
+  pager.reset();
+  db.reset();
+  db = *StorageDatabase::open_file(io, "restart.db", kOpenCreate);
+  auto reopened = db->connect();
+  ASSERT_EQ(*reopened->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ(reopened->database_size(), size);
+}
+
 }  // namespace
 }  // namespace quorl::core

@@ -66,6 +66,46 @@ TEST(SelectResults, ProbesTakeTheColumnAffinityWithAndWithoutIndexes) {
   }
 }
 
+// Every pairing of declared affinities (TEXT, INTEGER, REAL, BLOB, none) against literals and columns: a
+// scan, a declared index and an automatic index must find the same rows. A Text comparison turns 10.0 into
+// '10.0', the text a Text column stores (the scan used to compare '10', the probe '10.0').
+TEST(SelectResults, MixedAffinityComparisonsAgreeWithAndWithoutIndexes) {
+  for (bool indexed : {false, true}) {
+    Engine e;
+    e.table("CREATE TABLE tx(s TEXT, n INTEGER, r REAL, b BLOB, x)",
+            {{T("10"), I(10), Value::real(10.0), T("10"), T("10")},
+             {T(" 10"), I(11), Value::real(10.5), I(10), I(10)},
+             {T("10.0"), T("12"), T("abc"), Value::real(10.0), Value::real(10.0)}});
+    e.table("CREATE TABLE ty(s TEXT, n INTEGER, x)", {{T("10"), I(10), I(10)}, {T("10.0"), I(10), T("10")}});
+    if (indexed) {
+      for (const char* c : {"s", "n", "r", "b", "x"}) e.index(std::string("CREATE INDEX tx_") + c + " ON tx(" + c + ")");
+      for (const char* c : {"s", "n", "x"}) e.index(std::string("CREATE INDEX ty_") + c + " ON ty(" + c + ")");
+    }
+    expect_rows(e, {
+        {"SELECT rowid FROM tx WHERE s = 10", {"1"}},
+        {"SELECT rowid FROM tx WHERE s > 10 ORDER BY 1", {"3"}},
+        {"SELECT rowid FROM tx WHERE s = 10.0", {"3"}},
+        {"SELECT rowid FROM tx WHERE s > 10.0", {}},
+        {"SELECT rowid FROM tx WHERE s IN (10.0, 99)", {"3"}},
+        {"SELECT rowid FROM tx WHERE s > ' 10' ORDER BY 1", {"1", "3"}},
+        {"SELECT rowid FROM tx WHERE n = ' 10'", {"1"}},
+        {"SELECT rowid FROM tx WHERE n > '10.0' ORDER BY 1", {"2", "3"}},
+        {"SELECT rowid FROM tx WHERE r = '10'", {"1"}},
+        {"SELECT rowid FROM tx WHERE r > 10 ORDER BY 1", {"2", "3"}},
+        {"SELECT rowid FROM tx WHERE b = 10 ORDER BY 1", {"2", "3"}},
+        {"SELECT rowid FROM tx WHERE b = '10.0'", {}},
+        {"SELECT rowid FROM tx WHERE x > 10", {"1"}},
+        {"SELECT tx.rowid, ty.rowid FROM tx, ty WHERE tx.s = ty.s ORDER BY 1, 2", {"1|1", "3|2"}},
+        {"SELECT tx.rowid, ty.rowid FROM tx, ty WHERE tx.s = ty.x ORDER BY 1, 2", {"1|1", "1|2"}},
+        {"SELECT count(*) FROM tx, ty WHERE tx.s = ty.n", {"6"}},
+        {"SELECT tx.rowid, ty.rowid FROM tx, ty WHERE tx.n = ty.s ORDER BY 1, 2", {"1|1", "1|2"}},
+        {"SELECT tx.rowid, ty.rowid FROM tx, ty WHERE tx.b = ty.s ORDER BY 1, 2", {"1|1", "2|1", "3|2"}},
+        {"SELECT tx.rowid, ty.rowid FROM tx, ty WHERE tx.x = ty.s ORDER BY 1, 2", {"1|1", "2|1", "3|2"}},
+        {"SELECT tx.rowid, ty.rowid FROM tx, ty WHERE tx.b = ty.x ORDER BY 1, 2", {"1|2", "2|1", "3|1"}},
+    }, (indexed ? " (indexed)" : ""));
+  }
+}
+
 // NOT INDEXED reads the table without its indexes (a rowid lookup still counts); INDEXED BY names an index
 // of the table, or fails.
 TEST(SelectResults, IndexHints) {
@@ -113,6 +153,46 @@ TEST(SelectResults, JoinsAndLeftJoinFilters) {
          {"1|NULL|NULL", "1|NULL|NULL", "3|NULL|NULL", "9|NULL|NULL"}},
     }, (indexed ? " (indexed)" : ""));
   }
+}
+
+// The row of NULLs of an unmatched outer row is the last row of the inner loop: the inner cursor, left by
+// the previous outer row's seek before further entries (a descending index keeps its NULL keys last), was
+// stepped on and joined those entries to the NULL key.
+TEST(SelectResults, LeftJoinRowOfNullsAndCorrelatedSubqueries) {
+  Engine e;
+  e.table("CREATE TABLE x(a INTEGER)", {{I(2)}, {N()}, {I(7)}});
+  e.table("CREATE TABLE y(id INTEGER PRIMARY KEY, a INTEGER)", {{I(1), I(3)}, {I(2), I(2)}, {I(3), I(1)}, {I(4), N()}});
+  e.index("CREATE INDEX y_a ON y(a DESC)");
+  expect_rows(e, {
+      {"SELECT x.a, y.id FROM x LEFT JOIN y ON y.a = x.a", {"2|2", "NULL|NULL", "7|NULL"}},
+      {"SELECT count(*) FROM x LEFT JOIN y ON y.a = x.a LEFT JOIN y AS z ON z.a = y.a", {"3"}},
+      // A correlated subquery's key from the right table is NULL on its row of NULLs (the rowid was taken
+      // for never NULL, and the seek ran over the NULL key), and a term holding a subquery waits for the
+      // innermost loop (it read the right table before that loop had a row).
+      {"SELECT x.a, y.id FROM x LEFT JOIN y ON y.a = x.a WHERE (SELECT count(*) FROM y AS s WHERE s.a >= y.id) > 0",
+       {"2|2"}},
+      {"SELECT x.rowid, y.id FROM x LEFT JOIN y ON 1 WHERE x.rowid + 1 = (SELECT y.id)", {"1|2", "2|3", "3|4"}},
+      {"SELECT x.rowid, y.id FROM x, y WHERE x.rowid = (SELECT y.id - 1) ORDER BY 1", {"1|2", "2|3", "3|4"}},
+  });
+  // The seek of x = 2 into y is deferred until a column of y is read; the WHERE term fails first, and the
+  // row of NULLs of x = 5 then read the row its index cursor stood on.
+  Engine f;
+  f.table("CREATE TABLE x(a INTEGER)", {{I(2)}, {I(5)}});
+  f.table("CREATE TABLE y(id INTEGER PRIMARY KEY, a INTEGER, b TEXT)", {{I(1), I(2), T("two")}, {I(2), I(9), T("nine")}});
+  f.index("CREATE INDEX y_a ON y(a)");
+  expect_rows(f, {{"SELECT x.a, y.id, y.b FROM x LEFT JOIN y ON y.a = x.a WHERE x.a IN (SELECT 5)", {"5|NULL|NULL"}}});
+}
+
+// An inner table without rowid gets no automatic index: the index's entries led back to the table through
+// a rowid it does not have, and the join lost its rows.
+TEST(SelectResults, InnerTableWithoutRowidJoinsByScan) {
+  Engine e;
+  e.table("CREATE TABLE a(b, e)", {{I(1), I(5)}, {I(2), I(1)}});
+  e.table("CREATE TABLE k(k TEXT PRIMARY KEY, v) WITHOUT ROWID", {{T("x"), I(1)}, {T("y"), I(5)}});
+  expect_rows(e, {
+      {"SELECT a.b, k.k FROM a, k WHERE a.e >= 2 AND k.v IN (SELECT b FROM a) AND k.k > ''", {"1|x"}},
+      {"SELECT a.b, k.k FROM a JOIN k ON k.v = a.e ORDER BY 1", {"1|y", "2|x"}},
+  });
 }
 
 TEST(SelectResults, SubqueriesAndInLists) {
@@ -219,6 +299,28 @@ TEST(SelectResults, NullRangeBoundsMatchNothing) {
   }
 }
 
+// NULL keys sort below every value: a range bounded on one side must step over them, whatever the index
+// direction and the scan direction (a < 3 read the NULL keys of a single-column index as matches).
+TEST(SelectResults, OneSidedIndexRangesSkipNullKeys) {
+  for (const char* order : {"ASC", "DESC"}) {
+    Engine e;
+    e.table("CREATE TABLE m(a INTEGER, b INTEGER)",
+            {{N(), I(1)}, {I(1), I(2)}, {I(5), I(3)}, {N(), I(4)}, {I(1), N()}, {I(2), I(6)}});
+    e.index(std::string("CREATE INDEX m_a ON m(a ") + order + ")");
+    e.index(std::string("CREATE INDEX m_ab ON m(a, b ") + order + ")");
+    const std::string note = std::string(" (") + order + ")";
+    expect_rows(e, {
+        {"SELECT b FROM m INDEXED BY m_a WHERE a < 3 ORDER BY b", {"NULL", "2", "6"}},
+        {"SELECT b FROM m INDEXED BY m_a WHERE a <= 2 ORDER BY a DESC, b", {"6", "NULL", "2"}},
+        {"SELECT a FROM m INDEXED BY m_a WHERE a < 9 ORDER BY a", {"1", "1", "2", "5"}},
+        {"SELECT a FROM m INDEXED BY m_a WHERE a < 9 ORDER BY a DESC", {"5", "2", "1", "1"}},
+        {"SELECT count(*) FROM m INDEXED BY m_a WHERE a > -9", {"4"}},
+        {"SELECT a FROM m INDEXED BY m_ab WHERE a = 1 AND b < 5", {"1"}},
+        {"SELECT a FROM m INDEXED BY m_ab WHERE a = 1 AND b <= 5 ORDER BY b DESC", {"1"}},
+    }, note.c_str());
+  }
+}
+
 // A subquery whose own subquery reads an enclosing table runs again for each row; one whose subqueries
 // read nothing outside runs once (nested IN lists over a large table took cubic time when every nesting
 // counted as correlated).
@@ -264,12 +366,23 @@ TEST(SelectResults, AggregatesGroupingAndOrdering) {
         {"SELECT grp, sum(val), count(*) FROM g GROUP BY grp", {"1|3|2", "2|11|2", "3|7|1"}},
         {"SELECT grp, sum(val) FROM g GROUP BY grp ORDER BY grp DESC", {"3|7", "2|11", "1|3"}},
         {"SELECT grp FROM g GROUP BY grp ORDER BY grp, grp", {"1", "2", "3"}},
+        // A group's output that starts with constant code (hoisted to the program's start) ran the start-up
+        // code again instead of the output: these looped forever.
+        {"SELECT 1 FROM g GROUP BY grp", {"1", "1", "1"}},
+        {"SELECT 'k', 2 FROM g GROUP BY grp ORDER BY 1", {"k|2", "k|2", "k|2"}},
         {"SELECT grp, count(DISTINCT label) FROM g GROUP BY grp", {"1|2", "2|1", "3|1"}},
         {"SELECT grp, group_concat(label, ';') FROM g GROUP BY grp HAVING count(*) > 1", {"1|y;z", "2|x;x"}},
         {"SELECT grp FROM g GROUP BY grp HAVING sum(val) BETWEEN 3 AND 7", {"1", "3"}},
         {"SELECT sum(val BETWEEN 2 AND 6) FROM g", {"3"}},
         {"SELECT count(*), max(val), min(label) FROM g", {"5|7|x"}},
         {"SELECT count(*) FROM g WHERE val > 100", {"0"}},
+        // A constant false WHERE jumped over the GROUP BY set-up that the pass after the loops reads.
+        {"SELECT grp, count(*) FROM g WHERE 0 GROUP BY grp", {}},
+        {"SELECT grp, count(DISTINCT val) FROM g WHERE grp IN () GROUP BY grp ORDER BY 2", {}},
+        {"SELECT count(*), max(val) FROM g WHERE 0", {"0|NULL"}},
+        // OFFSET counts distinct rows; in index order a duplicate of a skipped row came out.
+        {"SELECT DISTINCT grp FROM g ORDER BY grp LIMIT 2 OFFSET 1", {"2", "3"}},
+        {"SELECT DISTINCT label FROM g ORDER BY label DESC LIMIT 1 OFFSET 1", {"y"}},
         {"SELECT DISTINCT label FROM g ORDER BY val", {"y", "z", "x"}},
         {"SELECT DISTINCT grp FROM g ORDER BY grp DESC", {"3", "2", "1"}},
         {"SELECT val FROM g ORDER BY grp, val DESC LIMIT 3 OFFSET 1", {"1", "6", "5"}},

@@ -51,6 +51,10 @@ TEST(WriteStatements, UpdateChangesRowsAndKeepsIndexesInStep) {
   // The row's own unique entry is no conflict.
   ASSERT_TRUE(write(e, "UPDATE p SET email = email").ok());
   EXPECT_EQ(rows_text(e.rows("SELECT id FROM p ORDER BY id")), (V{"1", "2", "3", "9"}));
+  // A constant new value gets the column affinity afresh for every row (the first row's conversion was
+  // applied again to the next rows: text '3.0' stored as 3.0, then as 3).
+  ASSERT_TRUE(write(e, "UPDATE p SET code = '3.0'").ok());
+  EXPECT_EQ(rows_text(e.rows("SELECT DISTINCT typeof(code) FROM p")), V{"real"});
 }
 
 TEST(WriteStatements, UpdateConstraintStops) {

@@ -75,6 +75,31 @@ TEST(BuilderTest, HoistsConstantSpansByStartAndRemapsLabels) {
   EXPECT_EQ(q.instructions[9].insn.expect<insn::Goto>().target_pc, BranchOffset::offset(15));
 }
 
+// A label bound "here" just before constant code names what follows that code once it is hoisted; a label
+// bound inside a span (a branch within a constant CASE) moves with the span.
+TEST(BuilderTest, LabelsInFrontOfHoistedCodeStayInTheMainFlow) {
+  ProgramBuilder e;
+  e.emit_prologue();
+  const BranchOffset before = e.allocate_label();
+  e.resolve_label_here(before);
+  auto first = e.open_constant_span();
+  e.emit_insn(insn::Integer{.value = 1, .dest = 1});
+  const BranchOffset inside = e.allocate_label();
+  e.resolve_label_here(inside);
+  e.emit_insn(insn::Integer{.value = 2, .dest = 1});
+  e.close_constant_span(*first);
+  e.emit_insn(insn::Integer{.value = 3, .dest = 2});
+  e.mark_last_insn_constant();  // two spans in a row: the label skips both
+  e.emit_insn(insn::Integer{.value = 4, .dest = 1});
+  e.emit_insn(insn::Goto{.target_pc = before});
+  e.emit_insn(insn::Goto{.target_pc = inside});
+  e.epilogue(TransactionMode::None);
+  Program q = std::move(e).build(nullptr, nullptr, false);
+  ASSERT_EQ(integer_values(q), (std::vector<std::int64_t>{4, 1, 2, 3}));
+  EXPECT_EQ(q.instructions[2].insn.expect<insn::Goto>().target_pc, BranchOffset::offset(1));
+  EXPECT_EQ(q.instructions[3].insn.expect<insn::Goto>().target_pc, BranchOffset::offset(6));
+}
+
 TEST(BuilderTest, WithoutSpansKeepsEmissionOrder) {
   ProgramBuilder b;
   b.emit_prologue();

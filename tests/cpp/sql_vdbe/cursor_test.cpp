@@ -73,6 +73,34 @@ TEST_F(CursorTest, StepsPastTheEndFindNothing) {
   }
 }
 
+// A row of NULLs ends its loop even when the cursor still stands before rows (an earlier seek left it
+// there): Next and Prev after NullRow fall through, and the next move starts afresh.
+TEST_F(CursorTest, NullRowEndsTheLoopWhereverTheCursorStood) {
+  std::size_t cur;
+  ProgramBuilder b = reader(cur);
+  const auto out = b.alloc_register();
+  const auto end = b.allocate_label();
+  const auto bad = b.allocate_label();
+  const auto moved = b.allocate_label();
+  b.emit_insn(insn::Rewind{.cursor_id = cur, .pc_if_empty = end});
+  b.emit_insn(insn::NullRow{.cursor_id = cur});
+  b.emit_insn(insn::Next{.cursor_id = cur, .pc_if_next = bad});
+  b.emit_insn(insn::Last{.cursor_id = cur, .pc_if_empty = end});
+  b.emit_insn(insn::NullRow{.cursor_id = cur});
+  b.emit_insn(insn::Prev{.cursor_id = cur, .pc_if_prev = bad});
+  b.emit_insn(insn::Prev{.cursor_id = cur, .pc_if_prev = moved});  // moves again: the flag was spent
+  b.emit_insn(insn::Goto{.target_pc = end});
+  b.resolve_label_here(moved);
+  b.emit_column(cur, 0, out);
+  b.emit_insn(insn::ResultRow{.start_reg = out, .count = 1});
+  b.emit_insn(insn::Goto{.target_pc = end});
+  b.resolve_label_here(bad);
+  b.emit_insn(insn::Integer{.value = -1, .dest = out});
+  b.emit_insn(insn::ResultRow{.start_reg = out, .count = 1});
+  b.resolve_label_checked(end);
+  EXPECT_EQ(rows_debug(db.run_ok(db.finish(std::move(b)))), rows_debug({{I(2)}}));
+}
+
 TEST_F(CursorTest, OnceCountAndClose) {
   std::size_t cur;
   ProgramBuilder b = reader(cur);

@@ -1,6 +1,7 @@
 #include "sql/core/vdbe/builder.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "common/invariant.hpp"
 #include "common/trace.hpp"
@@ -56,11 +57,13 @@ void ProgramBuilder::mark_last_insn_constant() {
   if (!constant_spans_.empty() && constant_spans_.back().second == kOpenSpan) return;
   const std::size_t last = insns_.empty() ? 0 : insns_.size() - 1;
   constant_spans_.emplace_back(last, last);
+  constant_span_serials_.push_back(spans_opened_++);
 }
 
 std::optional<std::size_t> ProgramBuilder::open_constant_span() {
   if (!constant_spans_.empty() && constant_spans_.back().second == kOpenSpan) return std::nullopt;
   constant_spans_.emplace_back(insns_.size(), kOpenSpan);
+  constant_span_serials_.push_back(spans_opened_++);
   return constant_spans_.size() - 1;
 }
 
@@ -76,7 +79,10 @@ void ProgramBuilder::close_open_constant_spans() {
 }
 
 void ProgramBuilder::truncate_constant_spans(std::size_t count) {
-  if (count < constant_spans_.size()) constant_spans_.resize(count);
+  if (count < constant_spans_.size()) {
+    constant_spans_.resize(count);
+    constant_span_serials_.resize(count);
+  }
 }
 
 // --- cursors ---
@@ -115,7 +121,7 @@ void ProgramBuilder::resolve_label(BranchOffset label, BranchOffset to_offset, L
   if (!label.is_label()) throw InvariantError("assertion failed: matches!(label, BranchOffset::Label(_))");
   if (!to_offset.is_offset()) throw InvariantError("assertion failed: matches!(to_offset, BranchOffset::Offset(_))");
   MERIDRA_INVARIANT(label.raw() < labels_.size(), "label allocated by this builder");
-  labels_[label.raw()] = Label{to_offset.raw(), kind};
+  labels_[label.raw()] = Label{to_offset.raw(), kind, spans_opened_};
 }
 
 void ProgramBuilder::resolve_label_checked(BranchOffset label) {
@@ -129,6 +135,25 @@ void ProgramBuilder::resolve_label_here(BranchOffset label) {
 }
 
 // --- finishing ---
+
+// A label bound "here" just before a constant expression was emitted names the code after that expression:
+// the expression itself moves to the program's start, and a jump that followed it there would run the
+// start-up code again (a HAVING 1 looped forever).
+void ProgramBuilder::keep_labels_in_main_flow() {
+  // Spans never nest, so each instruction starts at most one span that holds any instruction.
+  std::unordered_map<std::size_t, std::size_t> span_at;
+  for (std::size_t i = 0; i < constant_spans_.size(); ++i) {
+    const auto [start, end] = constant_spans_[i];
+    if (end != kOpenSpan && end >= start) span_at.emplace(start, i);
+  }
+  for (Label& l : labels_) {
+    if (l.kind != LabelKind::AtPosition) continue;
+    for (auto it = span_at.find(l.position); it != span_at.end(); it = span_at.find(l.position)) {
+      if (constant_span_serials_[it->second] < l.spans_opened_before) break;
+      l.position = static_cast<std::uint32_t>(constant_spans_[it->second].second + 1);
+    }
+  }
+}
 
 void ProgramBuilder::epilogue(TransactionMode mode) {
   if (nesting_depth != 0) return;
@@ -148,6 +173,7 @@ void ProgramBuilder::epilogue(TransactionMode mode) {
     return 0;
   };
   if (!constant_spans_.empty()) {
+    keep_labels_in_main_flow();
     std::vector<std::pair<std::size_t, Entry>> keyed;
     keyed.reserve(insns_.size());
     for (auto& e : insns_) keyed.emplace_back(key_of(e.emitted), std::move(e));

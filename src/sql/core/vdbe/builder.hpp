@@ -166,10 +166,19 @@ class ProgramBuilder {
   struct Label {
     std::uint32_t position = 0;
     LabelKind kind = LabelKind::Unresolved;
+    // Constant spans opened before the label was bound; a span opened later at the label's position is
+    // code the label stands in front of, not code it names.
+    std::size_t spans_opened_before = 0;
   };
+  // Moves each AtPosition label off instructions that hoisting takes out of the main flow.
+  void keep_labels_in_main_flow();
 
   std::vector<Entry> insns_;
   std::vector<std::pair<std::size_t, std::size_t>> constant_spans_;
+  // Serial of each constant span (parallel to constant_spans_): spans are counted as they open, truncated
+  // ones included.
+  std::vector<std::size_t> constant_span_serials_;
+  std::size_t spans_opened_ = 0;
   std::vector<CursorKind> cursors_;
   std::vector<Label> labels_;
   std::optional<std::vector<std::pair<std::uint32_t, std::string>>> comments_;

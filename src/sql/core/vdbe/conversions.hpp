@@ -36,8 +36,8 @@ bool apply_affinity(Register& reg, Affinity affinity);
 bool apply_numeric_affinity(Value& value);
 bool apply_numeric_affinity(Register& reg);
 
-// An Integer or Float becomes its text (reals in the shortest round-trip form without exponent, whole
-// reals without a fraction: 1.0 gives '1'); true when it converted. requires: the register holds a value
+// An Integer or Float becomes its text, the same text Text affinity stores (1.0 gives '1.0'); true when it
+// converted. requires: the register holds a value
 bool numeric_to_text(Value& value);
 bool numeric_to_text(Register& reg);
 

@@ -81,6 +81,8 @@ class Pager {
   // (unless a write transaction is open: the writer's header is the newer one).
   EngineResult<LockOutcome> begin_read_tx();
   EngineResult<LockOutcome> begin_write_tx();
+  // Writes the dirty pages to the log, the last as the commit frame, and checkpoints a long log. An
+  // error of that checkpoint is returned, but the transaction stays committed and ended.
   EngineResult<PagerCommitResult> commit_tx();
   // Drops every change of the write transaction, restores the header from page 1 and ends the
   // transaction on the log.
@@ -129,6 +131,8 @@ class Pager {
   // Mid-transaction frames (savepoints and spills): appended without a commit, visible to this
   // connection only.
   EngineStatus write_pending_frames(const std::vector<PageRef>& pages);
+  // The checkpoint a commit runs once the log is long enough.
+  EngineResult<PagerCommitResult> checkpoint_after_commit();
 
   std::shared_ptr<DatabaseHeader> header_;
   std::shared_ptr<DatabaseStorage> db_file_;

@@ -101,22 +101,26 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
   }
   MERIDRA_TRY(std::vector<PageRef> pages, collect_dirty_pages());
   MERIDRA_CHECK(append_pages(pages, true));
-  PagerCommitResult result;
   if (synchronous_) MERIDRA_CHECK(wal_->sync());
-  // The snapshot this transaction read from is over: held, it would keep the checkpoint below from
-  // copying the frames just written, and the log would only ever grow.
+  // Committed. The snapshot this transaction read from is over: held, it would keep the checkpoint
+  // from copying the frames just written, and the log would only ever grow.
   wal_->end_read_tx();
-  if (wal_->should_checkpoint()) {
-    MERIDRA_TRY(CheckpointResult cp, wal_->checkpoint(*db_file_, CheckpointMode::Passive));
-    if (synchronous_) MERIDRA_CHECK(db_file_->sync());
-    result = {PagerCommitKind::Checkpointed, std::move(cp)};
-  }
+  savepoints_.clear();
+  auto result = checkpoint_after_commit();
   // Every cached page now holds what this commit left (a checkpoint moves the same bytes into the
   // database file), so the cache stays for the next transaction.
   seen_commit_ = wal_->last_commit();
+  // The write lock goes back even when the checkpoint failed: the commit stands, and a rollback after
+  // the reported error must not reach its frames.
   wal_->end_write_tx();
-  savepoints_.clear();
   return result;
+}
+
+EngineResult<PagerCommitResult> Pager::checkpoint_after_commit() {
+  if (!wal_->should_checkpoint()) return PagerCommitResult{};
+  MERIDRA_TRY(CheckpointResult cp, wal_->checkpoint(*db_file_, CheckpointMode::Passive));
+  if (synchronous_) MERIDRA_CHECK(db_file_->sync());
+  return PagerCommitResult{PagerCommitKind::Checkpointed, std::move(cp)};
 }
 
 EngineStatus Pager::clear_page_cache() {

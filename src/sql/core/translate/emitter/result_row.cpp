@@ -24,7 +24,12 @@ void emit_offset_skip(ProgramBuilder& b, const SelectPlan& plan, BranchOffset sk
 
 EngineStatus emit_result_row(ProgramBuilder& b, EmitContext& ctx, SelectPlan& plan, ResultRowTargets targets,
                              std::size_t result_start) {
-  if (targets.limit_label && targets.offset_label) emit_offset_skip(b, plan, *targets.offset_label, ctx.reg_offset);
+  // OFFSET counts distinct rows: with DISTINCT it is tested after the row is remembered (a duplicate of a
+  // row OFFSET skipped came out later); otherwise before the columns are computed.
+  const bool offset_first = !plan.distinctness.distinct;
+  if (offset_first && targets.limit_label && targets.offset_label) {
+    emit_offset_skip(b, plan, *targets.offset_label, ctx.reg_offset);
+  }
   const bool hoist = std::holds_alternative<QueryDestination::ResultRows>(plan.query_destination.v);
   for (std::size_t j = 0; j < plan.result_columns.size(); ++j) {
     const auto& col = plan.result_columns[j];
@@ -36,6 +41,7 @@ EngineStatus emit_result_row(ProgramBuilder& b, EmitContext& ctx, SelectPlan& pl
     MERIDRA_INVARIANT(plan.distinctness.ctx.has_value(), "distinct context must exist");
     emit_skip_if_seen(b, *plan.distinctness.ctx, plan.result_columns.size(), result_start);
   }
+  if (!offset_first && targets.limit_label && targets.offset_label) emit_offset_skip(b, plan, *targets.offset_label, ctx.reg_offset);
   return emit_result_row_and_limit(b, plan, result_start, ctx.limit_ctx, targets.limit_label);
 }
 

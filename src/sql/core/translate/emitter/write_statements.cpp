@@ -123,7 +123,9 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
         b.emit_insn(insn::MustBeInt{.reg = *nreg});
         b.emit_insn(insn::Null{.dest = c + i, .dest_end = std::nullopt});
       } else {
-        MERIDRA_CHECK(translate_expr(b, &plan.table_references, *e, c + i, ctx.resolver));
+        // Computed for each row: the column affinity below converts the register in place, and a constant
+        // hoisted into it would reach the next row converted (text '3.0' became 3.0, then 3).
+        MERIDRA_CHECK(translate_expr_no_constant_opt(b, &plan.table_references, *e, c + i, ctx.resolver));
         if (col.notnull) {
           if (!col.name) return Err{EngineError::internal("Column name must be present")};
           b.emit_insn(insn::HaltIfNull{.target_reg = c + i, .description = std::string(t.table.name()) + "." + *col.name,

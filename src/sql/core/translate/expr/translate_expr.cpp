@@ -75,10 +75,13 @@ struct Translator {
 
   EngineResult<std::size_t> with_spans(const Expr& e, std::size_t target) {
     std::optional<std::size_t> opened;
-    if (is_constant_expr(e, env.extensions)) opened = b.open_constant_span();
+    const bool constant = is_constant_expr(e, env.extensions);
+    if (constant) opened = b.open_constant_span();
     else b.close_open_constant_spans();
-    std::optional<std::size_t> cached = env.cached_register(e);
-    if (!cached && env.outer && reads_only_enclosing_tables(e)) {
+    // A constant is computed once at the program's start; a copy of a register the loop fills (a group's
+    // copy of the constant result column) would run there too, before that register holds anything.
+    std::optional<std::size_t> cached = constant ? std::nullopt : env.cached_register(e);
+    if (!cached && !constant && env.outer && reads_only_enclosing_tables(e)) {
       cached = env.outer_cached_register(e);
       if (cached) note_tables_read(e);
     }

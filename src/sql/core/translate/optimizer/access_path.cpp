@@ -166,7 +166,10 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
       }
       continue;
     }
-    if (p == 0 || a.index || t.table.kind() != Table::Kind::BTree || t.not_indexed || t.indexed_by) {
+    // A table without rowid has no rowid for the automatic index to lead back to its row: it is scanned.
+    auto bt = t.table.btree_table();
+    if (p == 0 || a.index || t.table.kind() != Table::Kind::BTree || !bt || !bt->has_rowid || t.not_indexed ||
+        t.indexed_by) {
       t.op = AccessOperation{AccessOperation::Scan{a.iter_dir, a.index}};
       continue;
     }
@@ -213,19 +216,18 @@ bool is_nonnull(const Expr& e, const TableReferences& refs) {
       [&](const auto& n) -> bool {
         using T = std::decay_t<decltype(n)>;
         if constexpr (std::is_same_v<T, Expr::Column>) {
-          // The right table of a LEFT JOIN reads as all NULL on its row of NULLs.
-          if (const JoinedTable* j = refs.find_joined(n.table); j && j->is_outer_join_rhs()) return false;
+          // The right table of a LEFT JOIN reads as all NULL on its row of NULLs; so may an enclosing
+          // query's table (a correlated subquery's key), whose joins this query does not see.
+          const JoinedTable* j = refs.find_joined(n.table);
+          if (!j || j->is_outer_join_rhs()) return false;
           if (n.is_rowid_alias) return true;
-          // A column of this query or of an enclosing one (a correlated subquery's key).
-          const Table* t = refs.find_table(n.table);
-          MERIDRA_INVARIANT(t != nullptr, "column references a table that should exist in the join list");
-          const Column* c = t->get_column_at(n.column);
+          const Column* c = j->table.get_column_at(n.column);
           // A PRIMARY KEY column of a rowid table may hold NULL; only a WITHOUT ROWID key never does.
-          auto bt = t->btree_table();
+          auto bt = j->table.btree_table();
           return c && (c->notnull || (c->primary_key && bt && !bt->has_rowid));
         } else if constexpr (std::is_same_v<T, Expr::RowId>) {
           const JoinedTable* j = refs.find_joined(n.table);
-          return !(j && j->is_outer_join_rhs());
+          return j && !j->is_outer_join_rhs();
         } else if constexpr (std::is_same_v<T, Expr::IsNull> ||
                              std::is_same_v<T, Expr::NotNull>) {
           return true;

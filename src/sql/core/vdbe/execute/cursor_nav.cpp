@@ -1,6 +1,10 @@
 // Walking B-tree cursors: Rewind and Last fall into the loop body and jump when the tree is empty; Next
-// and Prev jump back while rows remain. Count counts a tree's entries; Once lets code run once per
-// execution.
+// and Prev jump back while rows remain. A row of NULLs (NullRow, the unmatched row of a LEFT JOIN) is the
+// last row of its loop: Next and Prev after it fall through wherever the B-tree cursor was left, since an
+// earlier seek may have left it before rows that belong to no one. Count counts a tree's entries; Once
+// lets code run once per execution.
+#include <utility>
+
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
 
@@ -28,7 +32,7 @@ HandlerResult op_next(const Program& p, ProgramState& s, const Insn& i, const Pa
   const auto& in = i.expect<insn::Next>();
   expect_btree_type(p, in.cursor_id, "Next");
   BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
-  slot.null_row = false;
+  if (std::exchange(slot.null_row, false)) return advance(s);
   MERIDRA_TRY(bool on_row, slot.cursor->next());
   return branch(s, on_row, in.pc_if_next);
 }
@@ -37,7 +41,7 @@ HandlerResult op_prev(const Program& p, ProgramState& s, const Insn& i, const Pa
   const auto& in = i.expect<insn::Prev>();
   expect_btree_type(p, in.cursor_id, "Prev");
   BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
-  slot.null_row = false;
+  if (std::exchange(slot.null_row, false)) return advance(s);
   MERIDRA_TRY(bool on_row, slot.cursor->prev());
   return branch(s, on_row, in.pc_if_prev);
 }
