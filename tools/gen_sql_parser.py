@@ -439,6 +439,9 @@ def c_array(name, ctype, values, per_line=16):
     return "\n".join(out)
 
 
+RULES_PER_GROUP = 32
+
+
 def emit(rules, tokens, g, t, out_path):
     nt_index = g["nt_index"]
     lines = [
@@ -470,23 +473,34 @@ def emit(rules, tokens, g, t, out_path):
         "  return tables;",
         "}",
         "",
-        "std::optional<ParseFailure> run_rule_action(int rule, RuleFrame& F) {",
-        "  [[maybe_unused]] ParseContext& C = F.context();",
-        "  switch (rule) {",
     ]
-    for r in rules:
-        if r.action is None:
-            continue
-        lines.append("    case %d: {  // %s ::= %s" % (r.number, r.lhs, " ".join(
-            s if isinstance(s, str) else "|".join(k for k, v in sorted(tokens.items(), key=lambda kv: kv[1]) if v in s)
-            for s in r.rhs)))
-        body = r.action.strip()
-        assert body.startswith("{") and body.endswith("}")
-        for bl in body[1:-1].strip("\n").split("\n"):
-            lines.append("      " + bl.strip() if bl.strip() else "")
-        lines.append("      break;")
-        lines.append("    }")
-    lines += ["    default:", "      break;", "  }", "  return std::nullopt;", "}", "", "}  // namespace quorl::parser", ""]
+    # The actions are split into groups of consecutive rules, one function each: the optimiser's cost grows
+    # faster than the size of a function, and one switch over every rule made this the slowest file to compile.
+    acted = [r for r in rules if r.action is not None]
+    assert all(a.number < b.number for a, b in zip(acted, acted[1:])), "rules are numbered in order"
+    groups = [acted[i:i + RULES_PER_GROUP] for i in range(0, len(acted), RULES_PER_GROUP)]
+    lines += ["namespace {", ""]
+    for gi, group in enumerate(groups):
+        lines += [
+            "[[gnu::noinline]] std::optional<ParseFailure> run_rule_action_%d(int rule, RuleFrame& F) {" % gi,
+            "  [[maybe_unused]] ParseContext& C = F.context();",
+            "  switch (rule) {",
+        ]
+        for r in group:
+            lines.append("    case %d: {  // %s ::= %s" % (r.number, r.lhs, " ".join(
+                s if isinstance(s, str) else "|".join(k for k, v in sorted(tokens.items(), key=lambda kv: kv[1]) if v in s)
+                for s in r.rhs)))
+            body = r.action.strip()
+            assert body.startswith("{") and body.endswith("}")
+            for bl in body[1:-1].strip("\n").split("\n"):
+                lines.append("      " + bl.strip() if bl.strip() else "")
+            lines.append("      break;")
+            lines.append("    }")
+        lines += ["    default:", "      break;", "  }", "  return std::nullopt;", "}", ""]
+    lines += ["}  // namespace", "", "std::optional<ParseFailure> run_rule_action(int rule, RuleFrame& F) {"]
+    for gi, group in enumerate(groups):
+        lines.append("  if (rule <= %d) return run_rule_action_%d(rule, F);" % (group[-1].number, gi))
+    lines += ["  return std::nullopt;", "}", "", "}  // namespace quorl::parser", ""]
     text = "\n".join(lines)
     try:
         if open(out_path, encoding="utf-8").read() == text:

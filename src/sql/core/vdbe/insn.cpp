@@ -8,6 +8,14 @@
 
 namespace quorl::core::vdbe {
 
+static_assert(std::is_nothrow_move_constructible_v<InsnVariant> && std::is_nothrow_move_assignable_v<InsnVariant>,
+              "moving an instruction never throws");
+Insn::Insn(const Insn& other) = default;
+Insn::Insn(Insn&& other) noexcept = default;
+Insn& Insn::operator=(const Insn& other) = default;
+Insn& Insn::operator=(Insn&& other) noexcept = default;
+Insn::~Insn() = default;
+
 namespace {
 
 // --- debug forms of the field types ---

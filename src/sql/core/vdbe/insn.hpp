@@ -71,11 +71,25 @@ using HandlerResult = EngineResult<InsnFunctionStepResult>;
 using InsnFunction = HandlerResult (*)(const Program&, ProgramState&, const Insn&, const PagerRef&,
                                        const MvccStoreRef&);
 
+namespace detail {
+// Whether T is one of the operand records (each converts to an Insn of its own opcode).
+template <class T, class V>
+struct IsAlternative;
+template <class T, class... Alts>
+struct IsAlternative<T, std::variant<Alts...>> : std::bool_constant<(std::is_same_v<T, Alts> || ...)> {};
+}  // namespace detail
+
 class Insn {
  public:
-  template <class T, class = std::enable_if_t<std::is_constructible_v<InsnVariant, T&&> &&
-                                              !std::is_same_v<std::decay_t<T>, Insn>>>
-  Insn(T&& alternative) : v_(std::forward<T>(alternative)) {}  // NOLINT: every operand record converts
+  template <class T, class = std::enable_if_t<detail::IsAlternative<std::remove_cvref_t<T>, InsnVariant>::value>>
+  Insn(T&& alternative)  // NOLINT: every operand record converts
+      : v_(std::in_place_type<std::remove_cvref_t<T>>, std::forward<T>(alternative)) {}
+  // Copying, moving and destroying run over all 127 alternatives: compiled once, in insn.cpp.
+  Insn(const Insn& other);
+  Insn(Insn&& other) noexcept;
+  Insn& operator=(const Insn& other);
+  Insn& operator=(Insn&& other) noexcept;
+  ~Insn();
 
   Opcode opcode() const noexcept { return static_cast<Opcode>(v_.index()); }
   // The variant's name ("Goto").
