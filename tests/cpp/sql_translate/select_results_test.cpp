@@ -195,6 +195,24 @@ TEST(SelectResults, InnerTableWithoutRowidJoinsByScan) {
   });
 }
 
+// An automatic index over a table without rowids carries the table's primary key, so that a column it
+// lacks (a subquery in the statement may read any column) is read from the table's own row, found by that
+// key. Without it the row read as unpositioned: the LEFT JOIN gave its row of NULLs, the WHERE took nothing.
+// Each of these reads its inner table through an automatic index.
+TEST(SelectResults, AutomaticIndexOfATableWithoutRowidReadsItsRows) {
+  Engine e;
+  e.table("CREATE TABLE w(c0 PRIMARY KEY, c4) WITHOUT ROWID", {{I(1), I(0)}, {I(2), I(5)}});
+  e.table("CREATE TABLE n(c0)", {{N()}});
+  e.table("CREATE TABLE p(c0, c1, PRIMARY KEY(c0, c1)) WITHOUT ROWID", {{I(0), I(0)}, {I(3), I(-1)}});
+  e.table("CREATE TABLE q(c0, c1)", {{N(), I(0)}, {I(2), I(1)}});
+  expect_rows(e, {
+      {"SELECT b.c0, b.c4 FROM n AS a LEFT JOIN w AS b ON b.c0 > 0 WHERE (SELECT 1) ORDER BY 1", {"1|0", "2|5"}},
+      {"SELECT b.c0, b.c4 FROM n AS a LEFT JOIN w AS b ON b.c0 > 0 ORDER BY 1", {"1|0", "2|5"}},
+      {"SELECT a.c1 FROM q AS b CROSS JOIN p AS a WHERE a.c1 >= b.c1 - 1 AND (SELECT 1) ORDER BY 1", {"-1", "0", "0"}},
+      {"SELECT a.c0, (SELECT a.c4 + b.c0) FROM q AS b CROSS JOIN w AS a WHERE a.c4 > b.c1 ORDER BY 1, 2", {"2|NULL", "2|7"}},
+  });
+}
+
 TEST(SelectResults, SubqueriesAndInLists) {
   Engine e = shop(true);
   expect_rows(e, {

@@ -166,9 +166,9 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
       }
       continue;
     }
-    // A table without rowid has no rowid for the automatic index to lead back to its row: it is scanned.
-    auto bt = t.table.btree_table();
-    if (p == 0 || a.index || t.table.kind() != Table::Kind::BTree || !bt || !bt->has_rowid || t.not_indexed ||
+    // The automatic index leads back to the row by the rowid, or by the primary key of a table without
+    // rowid (its entries end with it).
+    if (p == 0 || a.index || t.table.kind() != Table::Kind::BTree || !t.table.btree_table() || t.not_indexed ||
         t.indexed_by) {
       t.op = AccessOperation{AccessOperation::Scan{a.iter_dir, a.index}};
       continue;
