@@ -213,6 +213,24 @@ TEST(SelectResults, AutomaticIndexOfATableWithoutRowidReadsItsRows) {
   });
 }
 
+// min() and max() compare texts under their argument's collation, as ORDER BY does: an explicit COLLATE,
+// else the column's (they compared every text as BINARY).
+TEST(SelectResults, MinAndMaxCompareUnderTheArgumentsCollation) {
+  Engine e;
+  e.table("CREATE TABLE u(c TEXT COLLATE NOCASE, d TEXT, g INTEGER)",
+          {{T("a "), T("a "), I(1)}, {T("B"), T("B"), I(1)}, {T("b"), T("b"), I(2)}, {T("A"), T("A"), I(2)}});
+  expect_rows(e, {
+      {"SELECT max(c), min(c) FROM u WHERE g = 1", {"B|a "}},
+      {"SELECT max(d), min(d) FROM u WHERE g = 1", {"a |B"}},
+      {"SELECT max(d COLLATE NOCASE), min(d COLLATE NOCASE) FROM u WHERE g = 1", {"B|a "}},
+      {"SELECT max(c COLLATE BINARY), min(c COLLATE BINARY) FROM u WHERE g = 1", {"a |B"}},
+      {"SELECT g, max(c), min(c) FROM u GROUP BY g", {"1|B|a ", "2|b|A"}},
+      {"SELECT g, max(d), min(d) FROM u GROUP BY g", {"1|a |B", "2|b|A"}},
+      {"SELECT max(x) FROM (SELECT c AS x FROM u WHERE g = 1)", {"B"}},
+      {"SELECT c FROM u WHERE g = 1 ORDER BY c DESC LIMIT 1", {"B"}},
+  });
+}
+
 TEST(SelectResults, SubqueriesAndInLists) {
   Engine e = shop(true);
   expect_rows(e, {
