@@ -110,18 +110,9 @@ TEST(SelectResults, MixedAffinityComparisonsAgreeWithAndWithoutIndexes) {
 // of the table, or fails.
 TEST(SelectResults, IndexHints) {
   Engine e = shop(true);
-  auto seeks = [&](const std::string& sql) {
-    auto p = e.prepare(sql);
-    EXPECT_TRUE(p.ok()) << sql;
-    bool found = false;
-    if (p.ok()) {
-      for (auto& i : p->instructions) found |= std::string(i.insn.name()) == "SeekGE";
-    }
-    return found;
-  };
-  EXPECT_FALSE(seeks("SELECT id FROM t NOT INDEXED WHERE code = 4326"));
-  EXPECT_TRUE(seeks("SELECT id FROM t INDEXED BY t_code WHERE code = 4326"));
-  EXPECT_FALSE(seeks("SELECT u.v FROM t, u NOT INDEXED WHERE u.k = t.id AND t.id = 1"));
+  EXPECT_FALSE(e.program_has("SELECT id FROM t NOT INDEXED WHERE code = 4326", "SeekGE"));
+  EXPECT_TRUE(e.program_has("SELECT id FROM t INDEXED BY t_code WHERE code = 4326", "SeekGE"));
+  EXPECT_FALSE(e.program_has("SELECT u.v FROM t, u NOT INDEXED WHERE u.k = t.id AND t.id = 1", "SeekGE"));
   expect_rows(e, {
       {"SELECT id FROM t NOT INDEXED WHERE code = '4326'", {"1"}},
       {"SELECT id FROM t NOT INDEXED WHERE id = 2", {"2"}},
