@@ -100,9 +100,11 @@ TEST_F(VirtualTables, CreateNamesTheTableAndReadsTheDeclaredColumns) {
   auto t = virtual_table_from_module("mine", "vt", std::move(args), registry);
   ASSERT_TRUE(t.ok()) << t.error().to_string();
   EXPECT_EQ((*t)->name, "mine");
-  ASSERT_EQ((*t)->columns.size(), 2u);
+  ASSERT_EQ((*t)->columns.size(), 3u);
   EXPECT_EQ((*t)->columns[0].name, "a");
   EXPECT_EQ((*t)->columns[1].ty_str, "TEXT");
+  EXPECT_TRUE((*t)->columns[2].hidden);  // read by name, left out of SELECT *
+  EXPECT_FALSE((*t)->columns[1].hidden);
   EXPECT_EQ(script.last_argc, 1);
   EXPECT_EQ((*registry.create_from_module("", "vt", {}))->name, "vt");
 }

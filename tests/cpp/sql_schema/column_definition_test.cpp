@@ -45,17 +45,24 @@ TEST(ColumnFromDefinition, AlterTableAddColumn) {
 }
 
 TEST(ColumnFromDefinition, ModuleDeclaredColumns) {
-  EXPECT_FALSE(column_from_module_definition(definition("a INTEGER HIDDEN")).has_value());
-  auto kept = column_from_module_definition(definition("[Abc] integer hidden"));
-  ASSERT_TRUE(kept.has_value());
-  EXPECT_EQ(*kept->name, "abc");
-  EXPECT_EQ(kept->ty, ColumnType::Integer);
-  auto first = column_from_module_definition(
+  const Column hidden = column_from_module_definition(definition("a INTEGER HIDDEN"));
+  EXPECT_TRUE(hidden.hidden);
+  EXPECT_EQ(hidden.ty_str, "INTEGER");
+  EXPECT_EQ(hidden.ty, ColumnType::Integer);
+  const Column bare = column_from_module_definition(definition("arg HIDDEN"));
+  EXPECT_TRUE(bare.hidden);
+  EXPECT_EQ(bare.ty_str, "");
+  EXPECT_EQ(bare.affinity(), Affinity::Blob);
+  const Column kept = column_from_module_definition(definition("[Abc] integer hidden"));
+  EXPECT_FALSE(kept.hidden);
+  EXPECT_EQ(*kept.name, "abc");
+  EXPECT_EQ(kept.ty, ColumnType::Integer);
+  const Column first = column_from_module_definition(
       definition("x TEXT PRIMARY KEY UNIQUE ON CONFLICT IGNORE UNIQUE ON CONFLICT FAIL DEFAULT 1 DEFAULT 2"));
-  EXPECT_EQ(first->unique_conflict, resolve::Ignore);  // the first one counts
-  EXPECT_EQ(first->default_expr->display(), "1");
-  EXPECT_TRUE(first->primary_key);
-  EXPECT_FALSE(first->is_rowid_alias);
+  EXPECT_EQ(first.unique_conflict, resolve::Ignore);  // the first one counts
+  EXPECT_EQ(first.default_expr->display(), "1");
+  EXPECT_TRUE(first.primary_key);
+  EXPECT_FALSE(first.is_rowid_alias);
 }
 
 }  // namespace

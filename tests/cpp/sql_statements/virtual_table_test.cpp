@@ -32,7 +32,7 @@ struct StoreCursor {
 };
 
 extern "C" core::VTabCreateResult store_create(const ExtValue*, std::int32_t) {
-  const char schema[] = "CREATE TABLE x(v TEXT)";
+  const char schema[] = "CREATE TABLE x(v TEXT, note HIDDEN)";
   char* text = static_cast<char*>(std::malloc(sizeof schema));
   std::memcpy(text, schema, sizeof schema);
   auto* store = new Store;
@@ -52,7 +52,8 @@ extern "C" ResultCode store_filter(void* cursor, std::int32_t, const ExtValue*, 
   c->at = c->store->rows.begin();
   return c->at == c->store->rows.end() ? ResultCode::Eof : ResultCode::OK;
 }
-extern "C" ExtValue store_column(void* cursor, std::uint64_t) {
+extern "C" ExtValue store_column(void* cursor, std::uint64_t column) {
+  if (column == 1) return ExtValue::from_text("hidden of " + static_cast<StoreCursor*>(cursor)->at->second);
   return ExtValue::from_text(static_cast<StoreCursor*>(cursor)->at->second);
 }
 extern "C" ResultCode store_next(void* cursor) {
@@ -60,10 +61,10 @@ extern "C" ResultCode store_next(void* cursor) {
   return ++c->at == c->store->rows.end() ? ResultCode::Eof : ResultCode::OK;
 }
 extern "C" std::int64_t store_rowid(void* cursor) { return static_cast<StoreCursor*>(cursor)->at->first; }
-// Inserts only: (old rowid NULL, new rowid, v).
+// Inserts only: (old rowid NULL, new rowid, v, note): every declared column, the hidden one included.
 extern "C" ResultCode store_update(void* table, std::uint32_t argc, const ExtValue* argv, std::int64_t* rowid) {
   auto* store = static_cast<Store*>(table);
-  if (argc != 3 || argv[0].type() != core::ExtValueType::Null) return ResultCode::Error;
+  if (argc != 4 || argv[0].type() != core::ExtValueType::Null) return ResultCode::Error;
   const std::int64_t id = static_cast<std::int64_t>(store->rows.size()) + 1;
   store->rows[id] = std::string(argv[2].text());
   *rowid = id;
@@ -114,6 +115,15 @@ TEST(VirtualTables, CreateWriteReadAndDrop) {
   EXPECT_EQ(run(c, "INSERT INTO kv VALUES ('x'), ('y')"), "");
   EXPECT_EQ(run(c, "INSERT INTO kv SELECT 'z'"), "Parse error: Virtual tables only support VALUES clause in INSERT");
   EXPECT_EQ(run(c, "SELECT v FROM kv"), "x; y");
+  // The hidden column is read by name only: not by *, not by table_info, not by a row without a column list.
+  EXPECT_EQ(run(c, "SELECT note FROM kv WHERE v = 'y'"), "hidden of y");
+  EXPECT_EQ(run(c, "SELECT group_concat(name) FROM pragma_table_info('kv')"), "v");
+  EXPECT_EQ(run(c, "CREATE VIEW star AS SELECT * FROM kv"), "");
+  EXPECT_EQ(run(c, "SELECT group_concat(name) FROM pragma_table_info('star')"), "v");
+  EXPECT_EQ(run(c, "DROP VIEW star"), "");
+  EXPECT_EQ(run(c, "INSERT INTO kv VALUES ('x', 'n')"), "Parse error: table kv has 1 columns but 2 values were supplied");
+  EXPECT_EQ(run(c, "INSERT INTO kv(v, note) VALUES ('w', 'n')"), "");
+  EXPECT_EQ(run(c, "SELECT count(*) FROM kv"), "3");
   ASSERT_FALSE(stores.empty());
   EXPECT_EQ(run(c, "DROP TABLE kv"), "");
   EXPECT_EQ(stores.back()->destroyed, 1);

@@ -24,6 +24,7 @@ std::vector<std::optional<Collation>> BTreeTable::collect_column_byte_field() co
 }
 
 bool keep_column_in_star(const Column& column, const std::vector<std::string>* excluded) {
+  if (column.hidden) return false;
   if (!excluded || !column.name) return true;
   for (const std::string& e : *excluded) {
     if (equals_ignore_ascii_case(e, *column.name)) return false;

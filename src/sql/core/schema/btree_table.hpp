@@ -62,8 +62,8 @@ struct BTreeTable {
 
 const char* sort_order_debug(SortOrder o) noexcept;  // "Asc", "Desc"
 
-// The column filter of a star expansion: a column is kept unless `excluded` holds its name (ASCII case
-// ignored); a column without a name is always kept.
+// The column filter of a star expansion: a hidden column is left out; another is kept unless `excluded`
+// holds its name (ASCII case ignored); a column without a name is always kept.
 bool keep_column_in_star(const Column& column, const std::vector<std::string>* excluded);
 
 }  // namespace quorl::core

@@ -23,6 +23,9 @@ struct Column {
   ResolveType unique_conflict = resolve::Abort;
   std::optional<Collation> collation;
   bool is_generated = false;
+  // A virtual table's HIDDEN column (a table-valued function's arguments): read by name, left out of
+  // SELECT *, of NATURAL joins and of an INSERT without a column list.
+  bool hidden = false;
 
   // The affinity that values stored in the column get, from the upper-cased declared type.
   Affinity affinity() const;

@@ -71,9 +71,18 @@ Column column_from_definition(parser::ColumnDefinition&& definition) {
   return column;
 }
 
-std::optional<Column> column_from_module_definition(parser::ColumnDefinition&& definition) {
-  if (definition.col_type && definition.col_type->name.find("HIDDEN") != std::string::npos) return std::nullopt;
+Column column_from_module_definition(parser::ColumnDefinition&& definition) {
   Column column;
+  if (definition.col_type) {
+    std::string& type = definition.col_type->name;
+    if (const std::size_t at = type.find("HIDDEN"); at != std::string::npos) {
+      column.hidden = true;
+      type.erase(at, 6);
+      while (!type.empty() && type.back() == ' ') type.pop_back();
+      while (!type.empty() && type.front() == ' ') type.erase(0, 1);
+      if (type.empty()) definition.col_type.reset();
+    }
+  }
   column.name = normalize_ident(definition.col_name.text);
   column.ty = column_type_of(definition.col_type);
   column.ty_str = definition.col_type ? definition.col_type->name : std::string();

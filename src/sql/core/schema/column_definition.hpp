@@ -14,9 +14,10 @@ namespace quorl::core {
 // expression moves into the column. An unknown collation is a broken invariant (CREATE rejected it).
 Column column_from_definition(parser::ColumnDefinition&& definition);
 
-// A column of the CREATE TABLE text a virtual-table module declares: none for a HIDDEN column (declared
-// type containing "HIDDEN", case-sensitive); the name normalised; never a rowid alias.
-std::optional<Column> column_from_module_definition(parser::ColumnDefinition&& definition);
+// A column of the CREATE TABLE text a virtual-table module declares: hidden when its declared type
+// contains the word "HIDDEN" (case-sensitive), which is then no part of the type; the name normalised;
+// never a rowid alias.
+Column column_from_module_definition(parser::ColumnDefinition&& definition);
 
 // The type class of a parsed declared type (none: Null).
 ColumnType column_type_of(const std::optional<parser::Type>& type);

@@ -15,16 +15,30 @@ PragmaVirtualTableCursor::PragmaVirtualTableCursor(const PragmaVirtualTable& tab
       max_arg_count_(table.max_arg_count),
       has_pragma_arg_(table.has_pragma_arg) {}
 
-std::string pragma_statement_text(std::string_view pragma_name, const std::optional<std::string>& argument) {
+namespace {
+
+void append_quoted_identifier(std::string& sql, std::string_view name) {
+  sql += '"';
+  for (char c : name) {
+    if (c == '"') sql += '"';
+    sql += c;
+  }
+  sql += '"';
+}
+
+}  // namespace
+
+std::string pragma_statement_text(std::string_view pragma_name, const std::optional<std::string>& argument,
+                                  const std::optional<std::string>& schema) {
   std::string sql = "PRAGMA ";
+  if (schema) {
+    append_quoted_identifier(sql, *schema);
+    sql += '.';
+  }
   sql += pragma_name;
   if (argument) {
-    sql += "=\"";
-    for (char c : *argument) {
-      if (c == '"') sql += '"';
-      sql += c;
-    }
-    sql += '"';
+    sql += '=';
+    append_quoted_identifier(sql, *argument);
   }
   return sql;
 }
@@ -48,9 +62,9 @@ EngineResult<bool> PragmaVirtualTableCursor::filter(std::vector<Value> args) {
     schema = text_of(args[1]);
   }
   argument_ = std::move(argument);
-  if (schema) return Err{EngineError::parse("Schema argument is not supported yet (got schema: '" + *schema + "')")};
+  schema_ = std::move(schema);
   MERIDRA_TRY(std::unique_ptr<ModuleStatement> statement,
-              connection_->prepare_statement(pragma_statement_text(pragma_name_, argument_)));
+              connection_->prepare_statement(pragma_statement_text(pragma_name_, argument_, schema_)));
   statement_ = std::move(statement);
   return next();
 }
@@ -71,8 +85,14 @@ EngineResult<bool> PragmaVirtualTableCursor::next() {
 }
 
 EngineResult<Value> PragmaVirtualTableCursor::column(std::size_t index) const {
-  if (index == visible_column_count_) return argument_ ? Value::text(*argument_) : Value::null();
-  if (index > visible_column_count_) return Value::null();
+  if (index >= visible_column_count_) {
+    // The hidden columns in their declared order: arg (a pragma that takes one), then schema.
+    std::size_t hidden = index - visible_column_count_;
+    if (has_pragma_arg_ && hidden == 0) return argument_ ? Value::text(*argument_) : Value::null();
+    if (has_pragma_arg_) --hidden;
+    if (hidden == 0 && max_arg_count_ > 0) return schema_ ? Value::text(*schema_) : Value::null();
+    return Value::null();
+  }
   if (!statement_) return Err{EngineError::internal("Statement is missing")};
   if (!statement_->has_row() || index >= statement_->column_count()) {
     return Err{EngineError::internal("No row available")};

@@ -1,6 +1,6 @@
 // The cursor of a pragma_ table-valued function: filter turns the function's arguments into a PRAGMA
 // statement prepared on the same connection; next steps it; column reads its current row, with the
-// PRAGMA's argument in the column after the PRAGMA's own ones.
+// PRAGMA's argument and the schema name in the hidden columns after the PRAGMA's own ones.
 #pragma once
 
 #include <cstddef>
@@ -22,14 +22,15 @@ class PragmaVirtualTableCursor {
   PragmaVirtualTableCursor(const PragmaVirtualTable& table, std::shared_ptr<ModuleConnection> connection);
 
   // Arguments consumed. More than max_arg_count: ParseError "Too many arguments for pragma {}: expected at
-  // most {}, got {}". A schema-name argument: ParseError "Schema argument is not supported yet (got schema:
-  // '{}')". Then prepares "PRAGMA name" or PRAGMA name="argument" (the argument quoted as an identifier,
-  // inner double quotes doubled) and answers next().
+  // most {}, got {}". Then prepares PRAGMA ["schema".]name[="argument"] (schema and argument quoted as
+  // identifiers, inner double quotes doubled), whose errors are the PRAGMA's own (a pragma that acts on the
+  // main database only refuses another schema), and answers next().
   EngineResult<bool> filter(std::vector<Value> args);
   // InternalError "Statement is missing" before any filter; false when the statement is done.
   EngineResult<bool> next();
   // Columns below visible_column_count: the row's values (InternalError "No row available" without one);
-  // visible_column_count: the argument (NULL when none); beyond: NULL.
+  // then the hidden columns: the argument (for a pragma that takes one) and the schema name, each NULL when
+  // not given; beyond: NULL.
   EngineResult<Value> column(std::size_t index) const;
   std::int64_t row_count() const noexcept { return row_counter_; }
 
@@ -37,6 +38,7 @@ class PragmaVirtualTableCursor {
   std::unique_ptr<ModuleStatement> statement_;
   std::string pragma_name_;
   std::optional<std::string> argument_;
+  std::optional<std::string> schema_;
   std::shared_ptr<ModuleConnection> connection_;
   std::int64_t row_counter_ = 0;
   std::size_t visible_column_count_;
@@ -44,8 +46,9 @@ class PragmaVirtualTableCursor {
   bool has_pragma_arg_;
 };
 
-// The text PRAGMA name or PRAGMA name="argument", with the argument's double quotes doubled so that it
-// stays one identifier whatever it holds.
-std::string pragma_statement_text(std::string_view pragma_name, const std::optional<std::string>& argument);
+// The text PRAGMA name, PRAGMA name="argument" or PRAGMA "schema".name="argument", with double quotes in
+// the argument and the schema doubled so that each stays one identifier whatever it holds.
+std::string pragma_statement_text(std::string_view pragma_name, const std::optional<std::string>& argument,
+                                  const std::optional<std::string>& schema = std::nullopt);
 
 }  // namespace quorl::core

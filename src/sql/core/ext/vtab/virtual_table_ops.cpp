@@ -67,7 +67,7 @@ EngineResult<std::vector<Column>> parse_declared_schema(std::string_view text) {
   if (!body) return Err{EngineError::parse("CREATE TABLE body must contain columns and constraints")};
   std::vector<Column> columns;
   for (parser::ColumnDefinition& definition : body->columns) {
-    if (auto column = column_from_module_definition(std::move(definition))) columns.push_back(std::move(*column));
+    columns.push_back(column_from_module_definition(std::move(definition)));
   }
   return columns;
 }

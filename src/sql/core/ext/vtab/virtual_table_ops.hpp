@@ -36,8 +36,8 @@ EngineResult<InstantiatedModule> instantiate_module(std::string_view module_name
                                                     std::shared_ptr<const RegisteredModule> entry, ExtValueList args,
                                                     VTabKind kind);
 
-// The columns of the first command of a declared CREATE TABLE text (HIDDEN columns left out; the table
-// name in the text ignored). ParseError "Failed to parse schema from virtual table module" for anything
+// The columns of the first command of a declared CREATE TABLE text (HIDDEN columns marked hidden; the
+// table name in the text ignored). ParseError "Failed to parse schema from virtual table module" for anything
 // but CREATE TABLE, "CREATE TABLE body must contain columns and constraints" for CREATE TABLE AS.
 EngineResult<std::vector<Column>> parse_declared_schema(std::string_view text);
 

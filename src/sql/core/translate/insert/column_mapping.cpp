@@ -54,11 +54,15 @@ EngineResult<ColumnMappings> build_column_mappings(std::string_view table_name, 
   out.columns.reserve(columns.size());
   for (const Column& c : columns) out.columns.push_back({std::nullopt, &c, c.default_expr.get()});
   if (!list) {
-    if (value_count != columns.size()) {
-      return Err{EngineError::parse("table " + std::string(table_name) + " has " + std::to_string(columns.size()) +
+    // A virtual table's hidden columns take values only when a column list names them.
+    std::size_t visible = 0;
+    for (ColumnMapping& m : out.columns) {
+      if (!m.column->hidden) m.value_index = visible++;
+    }
+    if (value_count != visible) {
+      return Err{EngineError::parse("table " + std::string(table_name) + " has " + std::to_string(visible) +
                                     " columns but " + std::to_string(value_count) + " values were supplied")};
     }
-    for (std::size_t i = 0; i < out.columns.size(); ++i) out.columns[i].value_index = i;
     return out;
   }
   std::size_t position = 0;

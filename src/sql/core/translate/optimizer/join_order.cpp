@@ -8,6 +8,8 @@
 #include "common/saturating_cast.hpp"
 #include "sql/core/translate/optimizer/order.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/translate/planner/expr_walk.hpp"
+#include "sql/core/translate/planner/loop_placement.hpp"
 
 namespace quorl::core {
 namespace {
@@ -20,12 +22,28 @@ JoinOrderMember member_for(const std::vector<JoinedTable>& tables, std::size_t p
   return JoinOrderMember{tables[pos].internal_id, pos, with_outer && tables[pos].is_outer_join_rhs()};
 }
 
-// For each FROM position q: the LEFT JOIN right tables after q, which must be placed after q.
+// For each FROM position q: the tables that must be placed after q. The LEFT JOIN right tables after q, and
+// the table-valued functions whose arguments read q (pragma_table_info(m.name)): their filter takes its
+// values from q's current row.
 std::vector<TableBitSet> left_join_restrictions(const std::vector<JoinedTable>& tables) {
   std::vector<TableBitSet> out(tables.size());
   for (std::size_t q = 0; q < tables.size(); ++q) {
     for (std::size_t r = q + 1; r < tables.size(); ++r) {
       if (tables[r].is_outer_join_rhs()) out[q].add_table(r);
+    }
+  }
+  for (std::size_t r = 0; r < tables.size(); ++r) {
+    const std::shared_ptr<VirtualTable> function = tables[r].table.virtual_table();
+    if (!function || !function->args) continue;
+    for (const ExprRef& arg : *function->args) {
+      if (!arg) continue;
+      (void)visit_expr(*arg, [&](const Expr& n) -> EngineStatus {
+        const std::optional<TableReferenceId> id = referenced_table(n);
+        for (std::size_t q = 0; id && q < tables.size(); ++q) {
+          if (q != r && tables[q].internal_id == *id) out[q].add_table(r);
+        }
+        return meridra::common::Unit{};
+      });
     }
   }
   return out;

@@ -126,6 +126,18 @@ struct FromPlanner {
     const std::string name = normalize_ident(call.name.name.text);
     if (!ctx.extensions) return Err{no_such_table_valued_function(name)};
     MERIDRA_TRY(auto vtab, ctx.extensions->table_valued_function(name, call.args));
+    // The arguments may read the tables to the left and an enclosing query's (pragma_table_info(m.name)); the
+    // join order keeps those tables outside the function's loop.
+    if (vtab->args) {
+      std::vector<ExprRef> bound;
+      for (const ExprRef& arg : *vtab->args) {
+        if (!arg) return Err{EngineError::internal("table-valued function argument missing")};
+        Expr copy = parser::copy_expr(*arg);
+        MERIDRA_CHECK(bind_column_references(copy, BindingContext{refs, nullptr, ctx.schema}));
+        bound.push_back(std::make_shared<const Expr>(std::move(copy)));
+      }
+      vtab->args = std::move(bound);
+    }
     auto alias = alias_identifier(call.alias);
     refs.push_joined_table(schema_joined_table(Table::virtual_table(std::move(vtab)), alias.value_or(name), ctx.counter.take()));
     return Unit{};
@@ -218,11 +230,11 @@ struct FromPlanner {
       std::set<std::string> left_names;
       for (std::size_t t = 0; t < right_pos; ++t) {
         for (auto& c : refs.joined_tables[t].table.column_list()) {
-          if (c.name) left_names.insert(*c.name);
+          if (c.name && !c.hidden) left_names.insert(*c.name);
         }
       }
       for (auto& c : refs.joined_tables[right_pos].table.column_list()) {
-        if (!c.name || !left_names.count(*c.name)) continue;
+        if (!c.name || c.hidden || !left_names.count(*c.name)) continue;
         parser::Name n(*c.name);
         if (!using_names) using_names = parser::DistinctNames::single(std::move(n));
         else (void)using_names->insert(std::move(n));  // a repeated name of a subquery is joined on once

@@ -10,12 +10,6 @@ namespace {
 using meridra::common::Err;
 using meridra::common::Unit;
 
-std::optional<TableReferenceId> referenced_table(const Expr& n) {
-  if (auto* c = std::get_if<Expr::Column>(&n.v)) return c->table;
-  if (auto* r = std::get_if<Expr::RowId>(&n.v)) return r->table;
-  return std::nullopt;
-}
-
 std::optional<std::size_t> join_position(const std::vector<JoinOrderMember>& order, TableReferenceId id) {
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (order[i].table_id == id) return i;
@@ -24,6 +18,12 @@ std::optional<std::size_t> join_position(const std::vector<JoinOrderMember>& ord
 }
 
 }  // namespace
+
+std::optional<TableReferenceId> referenced_table(const Expr& n) {
+  if (auto* c = std::get_if<Expr::Column>(&n.v)) return c->table;
+  if (auto* r = std::get_if<Expr::RowId>(&n.v)) return r->table;
+  return std::nullopt;
+}
 
 EngineStatus table_mask_from_expr(const Expr& e, const TableReferences& refs, TableBitSet& mask) {
   return visit_expr(e, [&](const Expr& n) -> EngineStatus {

@@ -17,6 +17,9 @@ struct EvalPosition {
   bool operator==(const EvalPosition&) const = default;
 };
 
+// The table a column or rowid reference reads (none for any other node; its children are not looked at).
+std::optional<TableReferenceId> referenced_table(const Expr& n);
+
 // Adds the FROM position of every joined table the expression reads; outer-query tables add nothing; a
 // table in neither is ParseError "table not found in joined_tables".
 EngineStatus table_mask_from_expr(const Expr& e, const TableReferences& refs, TableBitSet& mask);

@@ -120,6 +120,7 @@ struct OneSelectPlanner {
       if (t.identifier != name) continue;
       auto& cols = t.table.column_list();
       for (std::size_t i = 0; i < cols.size(); ++i) {
+        if (!keep_column_in_star(cols[i], nullptr)) continue;
         plan.result_columns.push_back(ResultSetColumn{column_reference(t, i), std::nullopt, AggregateMask{}});
         MERIDRA_CHECK(t.col_used_mask.set(i));
       }

@@ -42,11 +42,13 @@ Shape shape_of(PragmaName pragma) {
 
 EngineResult<PragmaTableFunction> pragma_table_valued_function(std::string_view name) {
   const std::optional<PragmaName> pragma = parse_pragma_name(name);
-  if (!pragma || *pragma == PragmaName::LegacyFileFormat || *pragma == PragmaName::WalCheckpoint) {
+  const bool pragma_list = name == "pragma_list";
+  if (!pragma_list && (!pragma || *pragma == PragmaName::LegacyFileFormat || *pragma == PragmaName::WalCheckpoint)) {
     return meridra::common::Err{
         EngineError::parse("No such table-valued function: pragma_" + std::string(name))};
   }
-  const Shape shape = shape_of(*pragma);
+  // The list of pragmas reads as a table of their names.
+  const Shape shape = pragma_list ? Shape{{"name"}, 0, false} : shape_of(*pragma);
   PragmaTableFunction out{std::string(name), shape.columns.size(), shape.max_args, shape.has_pragma_arg, {}};
   std::string text = "CREATE TABLE x(";
   // A column named like a keyword (notnull, table, from, to, match) is quoted so the declaration reads back.

@@ -19,8 +19,8 @@ struct PragmaTableFunction {
   std::string declared_schema;    // "CREATE TABLE x(cid, name, ..., arg HIDDEN, schema HIDDEN)"
 };
 
-// "No such table-valued function: pragma_{}" for a name that is no pragma, legacy_file_format and
-// wal_checkpoint.
+// The function of every pragma but legacy_file_format and wal_checkpoint, and pragma_pragma_list (one
+// column, name). "No such table-valued function: pragma_{}" for any other name.
 EngineResult<PragmaTableFunction> pragma_table_valued_function(std::string_view name);
 
 }  // namespace quorl::core

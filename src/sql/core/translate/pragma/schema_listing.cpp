@@ -72,9 +72,11 @@ void table_info(vdbe::ProgramBuilder& b, const std::optional<std::string>& name,
     auto planned = plan_view_columns(target.schema, target.extensions, *table->view());
     if (planned.ok()) list = std::move(*planned);
   }
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const Column& c = list[i];
-    integer(b, static_cast<std::int64_t>(i), w);
+  // A virtual table's hidden columns are not listed; the others keep consecutive numbers.
+  std::int64_t cid = 0;
+  for (const Column& c : list) {
+    if (c.hidden) continue;
+    integer(b, cid++, w);
     text(b, c.name.value_or(""), w + 1);
     text(b, c.ty_str, w + 2);
     integer(b, c.notnull ? 1 : 0, w + 3);
