@@ -39,6 +39,13 @@ std::optional<PageRef> PageCache::get(PageCacheKey key) {
   return e->first->page;
 }
 
+const Page* PageCache::touch(PageCacheKey key) {
+  const Entry* e = find(key.pgno);
+  if (!e) return nullptr;
+  list_.splice(list_.begin(), list_, e->first);
+  return e->first->page.get();
+}
+
 CacheStatus PageCache::detach(List::iterator node) {
   Page& p = *node->page;
   if (p.is_locked()) return Err{PageCacheError{Kind::Locked, {}}};

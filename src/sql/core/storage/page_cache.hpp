@@ -38,6 +38,9 @@ class PageCache {
 
   // The cached page (moved to the head of the recency list).
   std::optional<PageRef> get(PageCacheKey key);
+  // The same without a new reference: for a caller that holds the page already and asks whether it is
+  // still the one cached under its number.
+  const Page* touch(PageCacheKey key);
   // Inserts at the head, evicting clean pages from the tail when full; Full when every page is dirty
   // or locked. Unless `ignore_existing`, a present key fails with KeyExists (same page) or
   // KeyExistsContentMismatch (another page); with it, the key takes the new page without evicting.

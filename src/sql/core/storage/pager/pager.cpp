@@ -35,7 +35,7 @@ Pager::Pager(std::shared_ptr<DatabaseHeader> header, std::shared_ptr<DatabaseSto
 
 EngineResult<PageRef> Pager::read_page(std::uint64_t n) {
   if (auto hit = page_cache_->get({n})) {
-    if ((*hit)->is_loaded() || (*hit)->is_locked()) return *hit;
+    if ((*hit)->is_loaded() || (*hit)->is_locked()) return std::move(*hit);
   }
   // A page number from the file must name a page of the database.
   if (n == 0 || n > header_->database_size) {
@@ -61,6 +61,10 @@ EngineResult<PageRef> Pager::read_page(std::uint64_t n) {
   if (auto r = db_file_->read_page(n, buffer->span()); !r.ok()) return fail(std::move(r).error());
   finish_read_btree_page(n, std::move(buffer), *page);
   return page;
+}
+
+bool Pager::still_current(const PageRef& page, std::uint64_t n) {
+  return page && page->id == n && page->is_loaded() && page_cache_->touch({n}) == page.get();
 }
 
 EngineResult<CacheStatus> Pager::insert_into_cache(std::uint64_t n, const PageRef& page) {

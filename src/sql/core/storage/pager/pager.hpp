@@ -60,6 +60,9 @@ class Pager {
   // --- reads, allocation, free list, pointer map ---
   // The page, loaded. Corrupt when `n` is 0 or beyond the database size.
   EngineResult<PageRef> read_page(std::uint64_t n);
+  // Whether `page` is what read_page(n) would give now (the loaded page cached under n), without taking
+  // a new reference: a cursor that kept the page from an earlier walk uses it again.
+  bool still_current(const PageRef& page, std::uint64_t n);
   void add_dirty(std::uint64_t n) { dirty_pages_.insert(n); }
   EngineResult<PageRef> allocate_page();
   EngineResult<PageRef> do_allocate_page(PageType type, std::size_t header_offset);
