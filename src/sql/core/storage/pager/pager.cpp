@@ -71,7 +71,13 @@ EngineResult<CacheStatus> Pager::insert_into_cache(std::uint64_t n, const PageRe
   CacheStatus r = page_cache_->insert({n}, page, true);
   while (!r.ok() && r.error().kind == PageCacheError::Kind::Full) {
     MERIDRA_TRY(bool spilled, spill_dirty_pages());
-    if (!spilled) break;
+    if (!spilled) {
+      // Every cached page is held (by cursors on their paths, a balance in progress) or being read.
+      // The cache grows past its size for as long as they are held: refusing would fail ordinary
+      // statements on a small cache, and evicting would pull pages from under their holders.
+      page_cache_->insert_over_capacity({n}, page);
+      return CacheStatus{Unit{}};
+    }
     r = page_cache_->insert({n}, page, true);
   }
   return r;
