@@ -178,10 +178,22 @@ struct LoopOpener {
     b.resolve_label_checked(top);
     auto bt = t.table.btree_table();
     const std::size_t c = idx.columns.size();
-    const std::size_t r = bt && bt->has_rowid ? 1 : 0;
+    // Each entry ends with what finds its row in the table again (a column the index lacks, such as one
+    // a subquery reads, is read from the table's row): the rowid, or for a table without rowids its
+    // primary key, as the entries of its own indexes end.
+    std::vector<std::size_t> row_key;
+    if (bt && !bt->has_rowid) {
+      for (const auto& [name, order] : bt->primary_key_columns) {
+        auto found = bt->get_column(name);
+        if (!found) return Err{EngineError::internal("primary key column " + name + " not found in " + bt->name)};
+        row_key.push_back(found->first);
+      }
+    }
+    const std::size_t r = bt && bt->has_rowid ? 1 : row_key.size();
     const std::size_t regs = b.alloc_registers(c + r);
     for (std::size_t j = 0; j < c; ++j) b.emit_column(*cursors.table, idx.columns[j].pos_in_table, regs + j);
-    if (r) b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = regs + c});
+    if (bt && bt->has_rowid) b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = regs + c});
+    for (std::size_t j = 0; j < row_key.size(); ++j) b.emit_column(*cursors.table, row_key[j], regs + c + j);
     const std::size_t d = b.alloc_register();
     b.emit_insn(insn::MakeRecord{.start_reg = regs, .count = c + r, .dest_reg = d, .index_name = idx.name});
     b.emit_insn(insn::IdxInsert{.cursor_id = *cursors.index, .record_reg = d, .unpacked_start = regs,
