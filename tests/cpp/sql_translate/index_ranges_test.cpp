@@ -12,6 +12,7 @@ namespace {
 using testing::Engine;
 using testing::I;
 using testing::N;
+using testing::T;
 using testing::rows_text;
 using V = std::vector<std::string>;
 
@@ -91,6 +92,57 @@ TEST(IndexRanges, KeysNullAtRunTimeFindNothing) {
         {"SELECT j.x, k.c FROM j JOIN k ON k.c = j.x - 1 ORDER BY 1", "SELECT j.x, k.c FROM j JOIN k NOT INDEXED ON k.c = j.x - 1 ORDER BY 1",
          {"4|3"}},
     }, std::string(" (") + order + ")");
+  }
+}
+
+// `column IN (values)` through an index seeks each distinct value in turn: a value given twice, or twice
+// under the column's affinity or collation, finds its rows once; NULL finds none; the rows keep the index
+// order; a join, a LEFT JOIN and a correlated subquery open the list again for each outer row.
+TEST(IndexRanges, InListsSeekEachValue) {
+  for (const char* order : {"ASC", "DESC"}) {
+    Engine e;
+    e.table("CREATE TABLE t(id INTEGER PRIMARY KEY, a INTEGER, b, tag TEXT COLLATE NOCASE)",
+            {{I(1), I(1), I(5), T("a")}, {I(2), I(3), I(6), T("A")}, {I(3), I(1), I(7), T("b")}, {I(4), N(), I(8), N()},
+             {I(5), I(2), N(), T("c")}, {I(6), I(3), I(5), T("B")}});
+    e.table("CREATE TABLE j(x)", {{I(5)}, {I(6)}, {I(9)}});
+    e.index(std::string("CREATE INDEX t_ab ON t(a ") + order + ", b)");
+    e.index(std::string("CREATE INDEX t_tag ON t(tag ") + order + ")");
+    expect_rows_both_ways(e, {
+        {"SELECT id FROM t WHERE a IN (3, 1, 3) ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE a IN (3, 1, 3) ORDER BY id",
+         {"1", "2", "3", "6"}},
+        {"SELECT a, b FROM t WHERE a IN (3, 1) ORDER BY a, b", "SELECT a, b FROM t NOT INDEXED WHERE a IN (3, 1) ORDER BY a, b",
+         {"1|5", "1|7", "3|5", "3|6"}},
+        {"SELECT a, b FROM t WHERE a IN (3, 1) ORDER BY a DESC, b DESC",
+         "SELECT a, b FROM t NOT INDEXED WHERE a IN (3, 1) ORDER BY a DESC, b DESC", {"3|6", "3|5", "1|7", "1|5"}},
+        {"SELECT count(*) FROM t WHERE a IN ('1', 1.0, 1)", "SELECT count(*) FROM t NOT INDEXED WHERE a IN ('1', 1.0, 1)", {"2"}},
+        {"SELECT count(*) FROM t WHERE a IN (NULL, 2)", "SELECT count(*) FROM t NOT INDEXED WHERE a IN (NULL, 2)", {"1"}},
+        {"SELECT count(*) FROM t WHERE a IN (NULL)", "SELECT count(*) FROM t NOT INDEXED WHERE a IN (NULL)", {"0"}},
+        {"SELECT id FROM t WHERE tag IN ('a', 'A', 'x') ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE tag IN ('a', 'A', 'x') ORDER BY id",
+         {"1", "2"}},
+        {"SELECT id FROM t WHERE a IN (1, 3) AND b > 5 ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE a IN (1, 3) AND b > 5 ORDER BY id",
+         {"2", "3"}},
+        {"SELECT id FROM t WHERE a IN (1, 3) AND b <= 6 ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE a IN (1, 3) AND b <= 6 ORDER BY id",
+         {"1", "2", "6"}},
+        {"SELECT id FROM t WHERE a IN (1, 3) AND b = 5 ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE a IN (1, 3) AND b = 5 ORDER BY id",
+         {"1", "6"}},
+        {"SELECT id FROM t WHERE a NOT IN (1, 3) ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE a NOT IN (1, 3) ORDER BY id", {"5"}},
+        {"SELECT j.x, t.id FROM j JOIN t ON t.a IN (1, 3) AND t.b = j.x ORDER BY 1, 2",
+         "SELECT j.x, t.id FROM j JOIN t NOT INDEXED ON t.a IN (1, 3) AND t.b = j.x ORDER BY 1, 2", {"5|1", "5|6", "6|2"}},
+        {"SELECT j.x, t.id FROM j LEFT JOIN t ON t.a IN (2, 9) AND t.b IS NULL ORDER BY 1",
+         "SELECT j.x, t.id FROM j LEFT JOIN t NOT INDEXED ON t.a IN (2, 9) AND t.b IS NULL ORDER BY 1", {"5|5", "6|5", "9|5"}},
+        {"SELECT j.x, t.id FROM j LEFT JOIN t ON t.a IN (7, 8) ORDER BY 1",
+         "SELECT j.x, t.id FROM j LEFT JOIN t NOT INDEXED ON t.a IN (7, 8) ORDER BY 1", {"5|NULL", "6|NULL", "9|NULL"}},
+        {"SELECT x, (SELECT count(*) FROM t WHERE a IN (1, 3) AND b = j.x) FROM j ORDER BY 1",
+         "SELECT x, (SELECT count(*) FROM t NOT INDEXED WHERE a IN (1, 3) AND b = j.x) FROM j ORDER BY 1", {"5|2", "6|1", "9|0"}},
+    }, std::string(" (") + order + ")");
+    for (const std::vector<Value>& params : {std::vector<Value>{I(3), I(2)}, std::vector<Value>{N(), T("3")}}) {
+      EXPECT_EQ(rows_text(e.rows("SELECT id FROM t WHERE a IN (?1, ?2) ORDER BY id", params)),
+                rows_text(e.rows("SELECT id FROM t NOT INDEXED WHERE a IN (?1, ?2) ORDER BY id", params)));
+    }
+    EXPECT_TRUE(e.program_has("SELECT id FROM t WHERE a IN (3, 1)", "OpenEphemeral")) << order;
+    // The rows come in index order across the values: no sort.
+    if (std::string(order) == "ASC") EXPECT_FALSE(e.program_has("SELECT a, b FROM t WHERE a IN (3, 1) ORDER BY a, b", "SorterSort"));
+    else EXPECT_FALSE(e.program_has("SELECT a, b FROM t WHERE a IN (3, 1) ORDER BY a DESC, b", "SorterSort"));
   }
 }
 

@@ -178,7 +178,8 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
     std::vector<ConstraintRef> cand;
     for (std::size_t i = 0; i < set.constraints.size(); ++i) {
       const ColumnConstraint& c = set.constraints[i];
-      // The rowid is no column an automatic index could hold.
+      // The rowid is no column an automatic index could hold; an IN list is left to the declared indexes.
+      if (c.in_list) continue;
       const Column* col = c.table_column == kRowidColumn ? nullptr : t.table.get_column_at(c.table_column);
       if (col && constraint_usable_for_key(c, t.table, col->collation)) {
         cand.push_back(ConstraintRef{i, c.table_column, SortDirection::Asc});
