@@ -108,6 +108,9 @@ bool plan_satisfies_order(const JoinN& plan, const std::vector<AccessChoice>& ch
         const OrderColumn& oc = order.columns[i];
         const SortDirection dir = ic.order == SortOrder::Desc ? SortDirection::Desc : SortDirection::Asc;
         if (!(oc.table_id == t.internal_id) || oc.column != ic.pos_in_table || oc.direction != want(dir)) return false;
+        // An index ordered under a collation of its own (b COLLATE NOCASE) does not give the column's order.
+        const Column* column = t.table.get_column_at(ic.pos_in_table);
+        if (!column || ic.collation.value_or(Collation::Binary) != column->collation.value_or(Collation::Binary)) return false;
         ++i;
         ++matched;
       }
