@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "engine/core/coord_block.hpp"
 
 namespace meridra::bench {

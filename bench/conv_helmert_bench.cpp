@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "batch_road.hpp"
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "engine/core/contexts.hpp"
 #include "engine/core/coord_stack.hpp"
 #include "engine/core/ellipsoid.hpp"
 #include "engine/core/file_provider.hpp"
-#include "engine/tokenizer.hpp"
+#include "compiler/tokenizer.hpp"
 #include "transformations/registry.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "batch_road.hpp"
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "projections/tmerc.hpp"
 
 namespace {

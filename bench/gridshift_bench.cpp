@@ -14,7 +14,7 @@
 #include "engine/core/contexts.hpp"
 #include "engine/core/ellipsoid.hpp"
 #include "engine/core/file_provider.hpp"
-#include "engine/tokenizer.hpp"
+#include "compiler/tokenizer.hpp"
 #include "transformations/registry.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "engine/core/angles.hpp"
 
 namespace {

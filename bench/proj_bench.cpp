@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "engine/core/angles.hpp"
 
 namespace {

@@ -83,20 +83,26 @@ void BM_PointLookupByIndexKey(benchmark::State& state) {
 }
 BENCHMARK(BM_PointLookupByIndexKey);
 
-void BM_FullScanLargestTable(benchmark::State& state) {
+// Every row of the largest table, its record asked for `reads` times per row: once, or once per column
+// read as a statement reads it (six columns).
+void scan(benchmark::State& state, int reads) {
   Epsg* e = Epsg::get();
   if (!e) return state.SkipWithError("EPSG fixture not found");
   BTreeCursor c(e->pager, e->largest_table);
   for (auto _ : state) {
     std::uint64_t rows = 0;
     for (bool on = *c.rewind(); on; on = *c.next()) {
-      benchmark::DoNotOptimize(*c.record());
+      for (int read = 0; read < reads; ++read) benchmark::DoNotOptimize(*c.record());
       ++rows;
     }
     state.counters["rows"] = static_cast<double>(rows);
   }
 }
+
+void BM_FullScanLargestTable(benchmark::State& state) { scan(state, 1); }
 BENCHMARK(BM_FullScanLargestTable)->Unit(benchmark::kMillisecond);
+void BM_FullScanColumnByColumn(benchmark::State& state) { scan(state, 6); }
+BENCHMARK(BM_FullScanColumnByColumn)->Unit(benchmark::kMillisecond);
 
 void BM_InsertMillionRowsOneTransaction(benchmark::State& state) {
   for (auto _ : state) {

@@ -17,15 +17,15 @@ rule() {
   fi
 }
 
-# The coordinate library: engine/core is the kernel the projections, transformations and grids build on;
-# the compiler in engine/ sits above them.
-rule "engine/core never includes projections/, transformations/, grids/ or the engine's compiler" \
-  engine/core 'projections/|transformations/|grids/|engine/[^/]+\.hpp'
+# The coordinate library: engine/ (the kernel: core/ and geodesic/) is what the projections,
+# transformations and grids build on; the compiler (PROJ text to pipelines) sits above them.
+rule "engine/ never includes projections/, transformations/, grids/, the compiler or the layers above" \
+  engine 'projections/|transformations/|grids/|compiler/|crs/|transformer/|db/|python/'
 for dir in projections transformations grids compression; do
-  rule "$dir/ never includes the engine's compiler or the layers above it" \
-    "$dir" 'engine/[^/]+\.hpp|crs/|transformer/|db/|python/'
+  rule "$dir/ never includes the compiler or the layers above it" \
+    "$dir" 'compiler/|crs/|transformer/|db/|python/'
 done
-rule "engine/ never includes crs/, transformer/, db/ or python/" engine 'crs/|transformer/|db/|python/'
+rule "compiler/ never includes crs/, transformer/, db/ or python/" compiler 'crs/|transformer/|db/|python/'
 rule "crs/ never includes transformer/, db/ or python/" crs 'transformer/|db/|python/'
 rule "transformer/ never includes python/" transformer 'python/'
 rule "db/ never includes transformer/ or python/" db 'transformer/|python/'

@@ -12,7 +12,7 @@
 #include "engine/core/checked_params.hpp"
 #include "engine/core/dms.hpp"
 #include "engine/core/ellipsoid.hpp"
-#include "engine/tokenizer.hpp"
+#include "compiler/tokenizer.hpp"
 
 namespace meridra::crs {
 

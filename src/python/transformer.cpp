@@ -3,7 +3,7 @@
 // loops.
 #include <string>
 
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "python/binding/args.hpp"
 #include "python/binding/guard.hpp"
 #include "python/binding/py_class.hpp"

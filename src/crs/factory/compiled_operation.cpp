@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 
 namespace meridra::crs {
 namespace {

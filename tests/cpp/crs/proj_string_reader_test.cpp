@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/tokenizer.hpp"
+#include "compiler/tokenizer.hpp"
 
 namespace meridra::crs {
 namespace {

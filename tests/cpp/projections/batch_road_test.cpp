@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "engine/core/angles.hpp"
 #include "engine/core/coord_block.hpp"
 #include "engine/core/pj.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "engine/core/pj.hpp"
 #include "engine/geodesic/geodesic.hpp"
 #include "support.hpp"

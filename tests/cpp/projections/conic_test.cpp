@@ -2,7 +2,7 @@
 // Colombia urban projection: construction rules, special points and domain failures.
 #include <cmath>
 
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "engine/core/angles.hpp"
 #include "projection_harness.hpp"
 #include "projections/aea.hpp"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "engine/core/coord_block.hpp"
 #include "projections/tmerc.hpp"
 

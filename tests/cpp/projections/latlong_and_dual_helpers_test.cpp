@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/tokenizer.hpp"
+#include "compiler/tokenizer.hpp"
 #include "projections/dual_refine.hpp"
 #include "projections/latlong.hpp"
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "engine/core/param_list.hpp"
-#include "engine/init_ellipsoid.hpp"
-#include "engine/tokenizer.hpp"
+#include "compiler/init_ellipsoid.hpp"
+#include "compiler/tokenizer.hpp"
 #include "projections/registry.hpp"
 
 namespace meridra::projections::testing {

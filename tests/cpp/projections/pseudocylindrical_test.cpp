@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support.hpp"
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "engine/core/pj.hpp"
 #include "projections/projection_support.hpp"
 

@@ -13,7 +13,7 @@
 #include "engine/core/contexts.hpp"
 #include "engine/core/ellipsoid.hpp"
 #include "engine/core/operation_setup.hpp"
-#include "engine/tokenizer.hpp"
+#include "compiler/tokenizer.hpp"
 #include "projections/registry.hpp"
 
 namespace meridra::projections::testing {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/compile.hpp"
-#include "engine/scale_factors.hpp"
-#include "engine/tokenizer.hpp"
+#include "compiler/compile.hpp"
+#include "compiler/scale_factors.hpp"
+#include "compiler/tokenizer.hpp"
 #include "projections/frame.hpp"
 #include "projections/registry.hpp"
 #include "projections/tmerc.hpp"

@@ -13,7 +13,9 @@ const HuntOptions& hunt_options() {
     HuntOptions o;
     o.no_nulls = flag("MERIDRA_SQL_FUZZ_NO_NULLS");
     o.no_subqueries = flag("MERIDRA_SQL_FUZZ_NO_SUBQUERIES");
-    o.small_cache = flag("MERIDRA_SQL_FUZZ_SMALL_CACHE");
+    // On unless set to 0: the CI run covers transactions that spill pages from a small cache.
+    const char* small = std::getenv("MERIDRA_SQL_FUZZ_SMALL_CACHE");
+    o.small_cache = !(small && *small == '0');
     if (const char* v = std::getenv("MERIDRA_SQL_FUZZ_SKIP")) o.skip = v;
     return o;
   }();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sql/core/storage/btree/cursor.hpp"
+#include "sql/core/types/value.hpp"
 #include "test_tree.hpp"
 
 namespace quorl::core {
@@ -327,6 +328,54 @@ TEST(BTreeCursor, PositionAfterInsert) {
     ASSERT_TRUE(c.has_record());
     ASSERT_EQ(**c.rowid(), r);  // the cursor stands on the inserted row, also after balancing
   }
+}
+
+// A cursor keeps the pages of its last walk down and the record it decoded last; neither may outlive a
+// change another cursor makes: pages split, freed and allocated again under the same numbers, and a row
+// rewritten in place with a record of the same size.
+TEST(BTreeCursor, SeeksAndRecordsFollowWhatAnotherCursorChanged) {
+  Tree t(512);
+  BTreeCursor reader(t.pager, t.root);
+  BTreeCursor writer(t.pager, t.root);
+  std::map<std::int64_t, std::string> model;
+  auto row = [](std::int64_t r, const std::string& text) {
+    return ImmutableRecord::from_values(std::vector<Value>{Value::integer(r), Value::text(text)});
+  };
+  auto put = [&](std::int64_t r, const std::string& text) {
+    const ImmutableRecord rec = row(r, text);
+    ASSERT_TRUE(writer.insert(TableRowId{r, rec.payload()}).ok());
+    model[r] = text;
+  };
+  auto expect_reader_sees_model = [&] {
+    for (const auto& [r, text] : model) {
+      ASSERT_TRUE(*reader.seek(r, SeekOperator::GE, true)) << r;
+      const ImmutableRecord* rec = *reader.record();
+      ASSERT_EQ(rec->size(), 2u);
+      ASSERT_EQ(rec->get(1).as_text().bytes, text) << r;
+    }
+    EXPECT_EQ(*reader.count(), model.size());
+  };
+  for (std::int64_t r = 1; r <= 40; ++r) put(r, "first " + std::to_string(r % 10));
+  expect_reader_sees_model();
+  // Splits: the root and the pages the reader walked become other pages.
+  for (std::int64_t r = 41; r <= 600; ++r) put(r, "second " + std::to_string(r % 10));
+  expect_reader_sees_model();
+  // Frees most pages, then allocates them again for other rows.
+  for (std::int64_t r = 1; r <= 560; ++r) {
+    ASSERT_TRUE(*writer.seek(r, SeekOperator::GE, true));
+    ASSERT_TRUE(writer.delete_current().ok());
+    model.erase(r);
+  }
+  expect_reader_sees_model();
+  for (std::int64_t r = 1000; r <= 1500; ++r) put(r, "third " + std::to_string(r % 10));
+  expect_reader_sees_model();
+  // The reader stands on a row and has decoded it; the row is rewritten with a record of the same size.
+  ASSERT_TRUE(*reader.seek(1200, SeekOperator::GE, true));
+  ASSERT_EQ((*reader.record())->get(1).as_text().bytes, "third 0");
+  put(1200, "THIRD 0");
+  ASSERT_TRUE(*reader.seek(1200, SeekOperator::GE, true));
+  EXPECT_EQ((*reader.record())->get(1).as_text().bytes, "THIRD 0");
+  EXPECT_TRUE(t.check().empty());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST(PageCache, DuplicateKeysAreRefusedAndMoveToTheHead) {
   EXPECT_EQ(cache.len(), 2u);
 }
 
-TEST(PageCache, EvictionSkipsDirtyAndLockedPages) {
+TEST(PageCache, EvictionSkipsDirtyLockedAndHeldPages) {
   auto pool = BufferPool::create(512);
   PageCache cache(3);
   auto dirty = loaded_page(1, *pool);
@@ -30,11 +30,20 @@ TEST(PageCache, EvictionSkipsDirtyAndLockedPages) {
   locked->set_locked();
   auto clean = loaded_page(3, *pool);
   for (auto& p : {dirty, locked, clean}) ASSERT_TRUE(cache.insert({p->id}, p).ok());
-  ASSERT_TRUE(cache.insert({4}, loaded_page(4, *pool)).ok());
+  // A clean page someone holds stays, bytes and all: its holder may be reading them.
+  EXPECT_EQ(cache.insert({4}, loaded_page(4, *pool)).error().kind, Kind::Full);
+  EXPECT_TRUE(clean->is_loaded());
+  EXPECT_TRUE(clean->contents.has_value());
+  // ... and grows the cache for a page that must come in.
+  cache.insert_over_capacity({4}, loaded_page(4, *pool));
+  EXPECT_EQ(cache.len(), 4u);
+  EXPECT_TRUE(cache.contains(3));
+  // Let go, it goes with the page over the size, and the cache is back at its size.
+  clean.reset();
+  ASSERT_TRUE(cache.insert({5}, loaded_page(5, *pool)).ok());
   EXPECT_FALSE(cache.contains(3));
-  // A holder of an evicted page finds it unloaded and without contents.
-  EXPECT_FALSE(clean->is_loaded());
-  EXPECT_FALSE(clean->contents.has_value());
+  EXPECT_FALSE(cache.contains(4));
+  EXPECT_EQ(cache.len(), 3u);
   EXPECT_TRUE(cache.contains(1));
   EXPECT_TRUE(cache.contains(2));
 }

@@ -3,6 +3,7 @@
 // rollback treat those frames like any frame of the open transaction.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -175,29 +176,47 @@ TEST(PagerSpill, SavepointRollbackDropsFramesSpilledAfterIt) {
   EXPECT_EQ(read_rows(fresh, root), concat(ids(1, 200), ids(5000, 5040)));
 }
 
-TEST(PagerSpill, ACacheOfPinnedDirtyPagesIsStillFull) {
+TEST(PagerSpill, PagesHeldOutsideTheCacheAreNeverEvicted) {
   SpillDb d;
-  auto pager = d.writer(4);
-  // Pages held by a caller may still change through that handle: they are never spilled.
+  const std::uint32_t root = committed_table(d, ids(1, 10));
+  auto pager = d.writer(10);
+  // A clean page, as a cursor holds the pages of its path, and new pages a balance holds while it
+  // fills them: together more than the cache holds.
+  PageRef clean = *pager->read_page(root);
   std::vector<PageRef> held;
-  EngineResult<PageRef> page = pager->allocate_page();
-  while (page.ok() && held.size() < 10) {
+  for (int i = 0; i < 30; ++i) {
+    auto page = pager->allocate_page();
+    ASSERT_TRUE(page.ok()) << i << ": " << page.error().to_string();
+    std::memset((*page)->contents->buffer->data(), i + 1, (*page)->contents->size());
     held.push_back(*page);
-    page = pager->allocate_page();
   }
-  ASSERT_FALSE(page.ok());
-  EXPECT_EQ(page.error().kind(), EngineError::Kind::CacheFull);
-  EXPECT_EQ(page.error().to_string(), "Page cache is full");
-  // Page 1 went to the log to make room for the fourth new page; reading it back found no room.
-  EXPECT_EQ(held.size(), 3u);
-  EXPECT_EQ(pager->spilled_pages(), 1u);
-  // Once the handles are gone the same pager goes on.
+  // The holders still read their bytes, and the cache still serves the same pages under their numbers:
+  // a copy read again would miss the holders' changes.
+  ASSERT_TRUE(clean->is_loaded() && clean->contents);
+  EXPECT_EQ(*pager->read_page(root), clean);
+  for (const PageRef& page : held) {
+    ASSERT_TRUE(page->is_loaded() && page->contents) << page->id;
+    EXPECT_EQ(*pager->read_page(page->id), page);
+  }
+  EXPECT_GT(pager->page_cache().len(), 10u);
+  const std::uint32_t first_new = static_cast<std::uint32_t>(held.front()->id);
+  // Let go, they can be written to the log and evicted: the cache shrinks back to its size.
   held.clear();
-  pager->rollback_tx();
-  ASSERT_EQ(*pager->begin_read_tx(), LockOutcome::Ok);
-  ASSERT_EQ(*pager->begin_write_tx(), LockOutcome::Ok);
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(pager->allocate_page().ok()) << i;
-  EXPECT_TRUE(pager->commit_tx().ok());
+  clean.reset();
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(pager->allocate_page().ok()) << i;
+  EXPECT_LE(pager->page_cache().len(), 10u);
+  ASSERT_TRUE(pager->commit_tx().ok());
+  pager.reset();
+
+  d.reopen();
+  auto fresh = d.db->connect(10);
+  ASSERT_EQ(*fresh->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ(read_rows(fresh, root), ids(1, 10));
+  for (std::uint32_t i = 0; i < 30; ++i) {
+    auto page = fresh->read_page(first_new + i);
+    ASSERT_TRUE(page.ok()) << page.error().to_string();
+    EXPECT_EQ((*page)->contents->buffer->data()[7], static_cast<std::uint8_t>(i + 1)) << first_new + i;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 
 namespace meridra::transformations {
 namespace {

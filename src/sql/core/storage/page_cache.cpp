@@ -39,6 +39,13 @@ std::optional<PageRef> PageCache::get(PageCacheKey key) {
   return e->first->page;
 }
 
+const Page* PageCache::touch(PageCacheKey key) {
+  const Entry* e = find(key.pgno);
+  if (!e) return nullptr;
+  list_.splice(list_.begin(), list_, e->first);
+  return e->first->page.get();
+}
+
 CacheStatus PageCache::detach(List::iterator node) {
   Page& p = *node->page;
   if (p.is_locked()) return Err{PageCacheError{Kind::Locked, {}}};
@@ -66,18 +73,32 @@ CacheStatus PageCache::insert(PageCacheKey key, PageRef page, bool ignore_existi
       return Err{PageCacheError{*existing == page ? Kind::KeyExists : Kind::KeyExistsContentMismatch, {}}};
     }
   }
-  if (const Entry* e = find(key.pgno)) {
-    // The key takes the new page in place: a replacement needs no room, and the old page leaves with
-    // its holders as it was.
-    e->first->page = std::move(page);
-    list_.splice(list_.begin(), list_, e->first);
-    return Unit{};
-  }
+  if (replace_existing(key, page)) return Unit{};
   MERIDRA_CHECK(make_room_for(1));
+  push_head(key, std::move(page));
+  return Unit{};
+}
+
+void PageCache::insert_over_capacity(PageCacheKey key, PageRef page) {
+  if (replace_existing(key, page)) return;
+  (void)make_room_for(1);
+  push_head(key, std::move(page));
+}
+
+bool PageCache::replace_existing(PageCacheKey key, PageRef& page) {
+  const Entry* e = find(key.pgno);
+  if (!e) return false;
+  // The key takes the new page in place: a replacement needs no room, and the old page leaves with
+  // its holders as it was.
+  e->first->page = std::move(page);
+  list_.splice(list_.begin(), list_, e->first);
+  return true;
+}
+
+void PageCache::push_head(PageCacheKey key, PageRef page) {
   list_.push_front(Node{key, std::move(page)});
   bucket(key.pgno).emplace_back(list_.begin(), key.pgno);
   ++count_;
-  return Unit{};
 }
 
 CacheStatus PageCache::remove(PageCacheKey key) {
@@ -124,6 +145,10 @@ CacheStatus PageCache::make_room_for(std::size_t n) {
   auto it = list_.end();
   while (it != list_.begin() && evicted < to_evict) {
     --it;
+    // A page someone else holds stays: its holder may be reading or changing its contents right
+    // now (a b-tree cursor keeps the pages of its path between calls into the pager), and evicting
+    // it would free those bytes under the holder or leave its changes on a page the cache forgot.
+    if (it->page.use_count() > 1) continue;
     if (detach(it).ok()) {
       std::uint64_t pgno = it->key.pgno;
       auto prev = it == list_.begin() ? list_.end() : std::prev(it);

@@ -1,5 +1,6 @@
 // The page cache of one pager: up to `capacity` pages keyed by page number, with a recency list
-// whose tail (least recently used) is evicted first. Dirty and locked pages are never evicted.
+// whose tail (least recently used) is evicted first. Dirty and locked pages, and pages held outside
+// the cache, are never evicted.
 // Thread-safety: one connection's thread; the pager holds the cache exclusively per operation.
 #pragma once
 
@@ -38,10 +39,18 @@ class PageCache {
 
   // The cached page (moved to the head of the recency list).
   std::optional<PageRef> get(PageCacheKey key);
-  // Inserts at the head, evicting clean pages from the tail when full; Full when every page is dirty
-  // or locked. Unless `ignore_existing`, a present key fails with KeyExists (same page) or
-  // KeyExistsContentMismatch (another page); with it, the key takes the new page without evicting.
+  // The same without a new reference: for a caller that holds the page already and asks whether it is
+  // still the one cached under its number.
+  const Page* touch(PageCacheKey key);
+  // Inserts at the head, evicting clean pages from the tail when full; Full when every page is dirty,
+  // locked or held outside the cache. Unless `ignore_existing`, a present key fails with KeyExists
+  // (same page) or KeyExistsContentMismatch (another page); with it, the key takes the new page
+  // without evicting.
   CacheStatus insert(PageCacheKey key, PageRef page, bool ignore_existing = false);
+  // Inserts at the head after evicting what can go, even beyond the capacity: for a page that is
+  // needed while every cached page is held elsewhere, dirty or locked. Held pages take their memory
+  // whether cached or not; later inserts evict back down to the capacity once they are let go.
+  void insert_over_capacity(PageCacheKey key, PageRef page);
   // Removes the key (absent is success); a dirty or locked page is refused.
   CacheStatus remove(PageCacheKey key);
   // Removes every page from the head on; stops at the first refusal.
@@ -71,6 +80,9 @@ class PageCache {
   const Entry* find(std::uint64_t pgno) const;
   CacheStatus detach(List::iterator node);
   void erase_entry(std::uint64_t pgno);
+  // Puts `page` in the entry of a present key (taking it from `page`); false when the key is absent.
+  bool replace_existing(PageCacheKey key, PageRef& page);
+  void push_head(PageCacheKey key, PageRef page);
   CacheStatus make_room_for(std::size_t n);
 
   std::size_t capacity_;

@@ -19,11 +19,6 @@ EngineResult<PageType> page_type_from_byte(std::uint8_t b) {
   }
 }
 
-std::size_t payload_overflow_threshold_max(PageType t, std::size_t u) {
-  if (is_table_type(t)) return u - 35;
-  return (u - 12) * 64 / 255 - 23;
-}
-
 std::size_t payload_overflow_threshold_min(PageType, std::size_t u) { return (u - 12) * 32 / 255 - 23; }
 
 std::size_t local_payload_size(std::uint64_t p, std::size_t x, std::size_t m, std::size_t u) {
@@ -44,28 +39,6 @@ EngineError cell_fault_error(CellFault f, const PageContent& pc, std::size_t i) 
     case CellFault::None: break;
   }
   return EngineError::internal("a sound cell reported as damaged");
-}
-
-CellFault read_cell_payload(const PageContent& pc, std::size_t i, std::size_t u, CellFront& d, LocalPayload& out) {
-  if (CellFault f = read_cell_front(pc, i, d); f != CellFault::None) return f;
-  const auto t = static_cast<PageType>(pc.type_byte());
-  const std::size_t c = d.start;
-  const std::size_t x = payload_overflow_threshold_max(t, u);
-  const std::size_t start = c + d.header_len;
-  const std::size_t page_size = pc.size();
-  std::size_t local;
-  out.first_overflow.reset();
-  if (d.payload_size > x) {
-    local = local_payload_size(d.payload_size, x, payload_overflow_threshold_min(t, u), u);
-    if (start + local + 4 > page_size) return CellFault::PayloadBeyondPage;
-    out.first_overflow = get_u32(pc.buffer->data() + start + local);
-  } else {
-    local = static_cast<std::size_t>(d.payload_size);
-    if (start + local > page_size) return CellFault::PayloadBeyondPage;
-  }
-  out.local = pc.as_span().subspan(start, local);
-  out.size = d.payload_size;
-  return CellFault::None;
 }
 
 EngineResult<std::size_t> cell_size_in(PageType t, std::span<const std::uint8_t> b, std::size_t c, std::size_t u) {

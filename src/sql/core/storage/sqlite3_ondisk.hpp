@@ -39,7 +39,10 @@ inline void put_u32(std::uint8_t* p, std::uint32_t v) {
 
 
 // Local payload thresholds for usable size U: X (max) depends on the page kind, M (min) does not.
-std::size_t payload_overflow_threshold_max(PageType t, std::size_t usable_space);
+inline std::size_t payload_overflow_threshold_max(PageType t, std::size_t usable_space) {
+  if (is_table_type(t)) return usable_space - 35;
+  return (usable_space - 12) * 64 / 255 - 23;
+}
 std::size_t payload_overflow_threshold_min(PageType t, std::size_t usable_space);
 // How many payload bytes of a payload of size P stay on the page.
 std::size_t local_payload_size(std::uint64_t payload_size, std::size_t max_local, std::size_t min_local,
@@ -193,9 +196,28 @@ struct LocalPayload {
 };
 
 // The front and the local payload of cell i. requires: the page's type byte is valid and is not
-// a table interior (those cells carry no payload).
-CellFault read_cell_payload(const PageContent& pc, std::size_t i, std::size_t usable_space, CellFront& front,
-                            LocalPayload& out);
+// a table interior (those cells carry no payload). Inline: a scan reads one per row.
+[[gnu::always_inline]] inline CellFault read_cell_payload(const PageContent& pc, std::size_t i, std::size_t u,
+                                                          CellFront& d, LocalPayload& out) {
+  if (CellFault f = read_cell_front(pc, i, d); f != CellFault::None) return f;
+  const auto t = static_cast<PageType>(pc.type_byte());
+  const std::size_t start = d.start + d.header_len;
+  const std::size_t page_size = pc.size();
+  const std::size_t x = payload_overflow_threshold_max(t, u);
+  std::size_t local;
+  out.first_overflow.reset();
+  if (d.payload_size > x) {
+    local = local_payload_size(d.payload_size, x, payload_overflow_threshold_min(t, u), u);
+    if (start + local + 4 > page_size) return CellFault::PayloadBeyondPage;
+    out.first_overflow = get_u32(pc.buffer->data() + start + local);
+  } else {
+    local = static_cast<std::size_t>(d.payload_size);
+    if (start + local > page_size) return CellFault::PayloadBeyondPage;
+  }
+  out.local = pc.as_span().subspan(start, local);
+  out.size = d.payload_size;
+  return CellFault::None;
+}
 
 // The error of a cell fault of cell i (the message the decoded-cell accessors give).
 EngineError cell_fault_error(CellFault f, const PageContent& pc, std::size_t i);

@@ -1,5 +1,6 @@
 #include "sql/core/types/record.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -169,6 +170,37 @@ std::string ImmutableRecord::debug() const {
   return out;
 }
 
+namespace {
+
+// The columns of a sound record, decoded in one pass with the header checked once as a whole: false,
+// with the record partly decoded, at the first sign of damage, which the careful pass then names.
+bool read_sound_record(std::span<const std::uint8_t> bytes, std::size_t pos, std::size_t header_end,
+                       std::vector<ValueRef>& values) {
+  if (header_end > bytes.size()) return false;
+  const std::uint8_t* const base = bytes.data();
+  std::size_t body = header_end;
+  values.reserve(header_end - pos);
+  while (pos < header_end) {
+    std::uint64_t t = base[pos];
+    if (t < 0x80) {
+      ++pos;
+    } else {
+      auto serial = read_varint(bytes.subspan(pos, header_end - pos));
+      if (!serial) return false;
+      t = serial->value;
+      pos += serial->length;
+    }
+    std::size_t length = 0;
+    if (serial_type::is_reserved(t) || !decode_serial_value(t, base + body, bytes.size() - body, values.emplace_back(), length)) {
+      return false;
+    }
+    body += length;
+  }
+  return true;
+}
+
+}  // namespace
+
 EngineStatus read_record(std::span<const std::uint8_t> payload, ImmutableRecord& record) {
   record.values_.clear();
   record.recreating_ = true;
@@ -179,6 +211,11 @@ EngineStatus read_record(std::span<const std::uint8_t> payload, ImmutableRecord&
   if (!h) return corrupt("Invalid varint");
   if (h->value < h->length) return corrupt("Invalid record header size");
   const std::uint64_t header_end = h->value;
+  if (read_sound_record(bytes, h->length, static_cast<std::size_t>(std::min<std::uint64_t>(header_end, bytes.size() + 1)),
+                        record.values_)) {
+    return meridra::common::Unit{};
+  }
+  record.values_.clear();
 
   // A damaged header is reported as such even when a body before the damage is short too: a short
   // body stops the decoding, but the rest of the header is still checked before its error is given.

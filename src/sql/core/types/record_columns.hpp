@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -17,10 +18,39 @@
 
 namespace quorl::core {
 
+// The big-endian integer body of serial type t (1 to 6: 1, 2, 3, 4, 6 or 8 bytes), sign-extended.
+[[gnu::always_inline]] inline std::int64_t stored_integer(std::uint64_t t, const std::uint8_t* p) noexcept {
+  const auto bytes = [p](std::size_t n) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+  };
+  switch (t) {
+    case 1: return static_cast<std::int8_t>(p[0]);
+    case 2: {
+      std::uint16_t v;
+      std::memcpy(&v, p, sizeof v);
+      return static_cast<std::int16_t>(__builtin_bswap16(v));
+    }
+    case 3: return static_cast<std::int32_t>(bytes(3) << 8) >> 8;
+    case 4: {
+      std::uint32_t v;
+      std::memcpy(&v, p, sizeof v);
+      return static_cast<std::int32_t>(__builtin_bswap32(v));
+    }
+    case 5: return static_cast<std::int64_t>(bytes(6) << 16) >> 16;
+    default: {
+      std::uint64_t v;
+      std::memcpy(&v, p, sizeof v);
+      return static_cast<std::int64_t>(__builtin_bswap64(v));
+    }
+  }
+}
+
 // Decodes the body of one column of serial type `t` (not reserved) that starts at `body`, with
 // `remaining` payload bytes from there on, and sets `length` to the body's length. False when the
 // body is longer than what remains.
-inline bool decode_serial_value(std::uint64_t t, const std::uint8_t* body, std::uint64_t remaining, ValueRef& out,
+[[gnu::always_inline]] inline bool decode_serial_value(std::uint64_t t, const std::uint8_t* body, std::uint64_t remaining, ValueRef& out,
                                 std::size_t& length) {
   const std::uint64_t need = serial_type::size(t);
   if (remaining < need) return false;
@@ -29,18 +59,11 @@ inline bool decode_serial_value(std::uint64_t t, const std::uint8_t* body, std::
     case serial_type::kNull: out = ValueRef::null(); break;
     case serial_type::kZero: out = ValueRef::integer(0); break;
     case serial_type::kOne: out = ValueRef::integer(1); break;
-    case 1: case 2: case 3: case 4: case 5: case 6: {
-      std::uint64_t v = 0;
-      for (std::size_t i = 0; i < length; ++i) v = (v << 8) | body[i];
-      // Sign-extend from the body's width.
-      const unsigned shift = static_cast<unsigned>(64 - 8 * length);
-      out = ValueRef::integer(shift == 0 ? static_cast<std::int64_t>(v) : static_cast<std::int64_t>(v << shift) >> shift);
-      break;
-    }
+    case 1: case 2: case 3: case 4: case 5: case 6: out = ValueRef::integer(stored_integer(t, body)); break;
     case serial_type::kFloat: {
-      std::uint64_t bits = 0;
-      for (std::size_t i = 0; i < 8; ++i) bits = (bits << 8) | body[i];
-      out = ValueRef::real(std::bit_cast<double>(bits));
+      std::uint64_t bits;
+      std::memcpy(&bits, body, sizeof bits);
+      out = ValueRef::real(std::bit_cast<double>(__builtin_bswap64(bits)));
       break;
     }
     default:
@@ -73,6 +96,16 @@ class RecordColumns {
     std::size_t length = 0;
     if (!decode_serial_value(t, bytes_.data() + body_, bytes_.size() - body_, out, length)) return fail();
     body_ += length;
+    return true;
+  }
+
+  // The next column's serial type and body bytes, undecoded; false as next() is.
+  bool next_raw(std::uint64_t& t, std::span<const std::uint8_t>& body) noexcept {
+    if (!next_type(t)) return false;
+    const std::uint64_t need = serial_type::size(t);
+    if (bytes_.size() - body_ < need) return fail();
+    body = bytes_.subspan(body_, static_cast<std::size_t>(need));
+    body_ += static_cast<std::size_t>(need);
     return true;
   }
 

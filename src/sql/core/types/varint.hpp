@@ -28,6 +28,10 @@ std::size_t write_varint_to_slice(std::span<std::uint8_t> slice, std::uint64_t v
 // Reads a varint at the start of `bytes`; none when the bytes end inside it (or are empty).
 // Inline: every cell and record read decodes several.
 inline std::optional<Varint> read_varint(std::span<const std::uint8_t> bytes) noexcept {
+  // Most varints are one byte (serial types, small sizes and rowids) or two (rowids below 16384).
+  const std::size_t n = bytes.size();
+  if (n >= 1 && bytes[0] < 0x80) return Varint{bytes[0], 1};
+  if (n >= 2 && bytes[1] < 0x80) return Varint{(std::uint64_t{bytes[0] & 0x7Fu} << 7) | bytes[1], 2};
   std::uint64_t v = 0;
   for (std::size_t i = 0; i < 8; ++i) {
     if (i >= bytes.size()) return std::nullopt;

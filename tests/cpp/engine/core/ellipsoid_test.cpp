@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/init_ellipsoid.hpp"
-#include "engine/tokenizer.hpp"
+#include "compiler/init_ellipsoid.hpp"
+#include "compiler/tokenizer.hpp"
 
 namespace meridra::engine {
 namespace {

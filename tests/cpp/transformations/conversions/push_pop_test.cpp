@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "../build_op.hpp"
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "engine/core/coord_stack.hpp"
-#include "engine/pipeline.hpp"
+#include "compiler/pipeline.hpp"
 
 namespace meridra::transformations {
 namespace {

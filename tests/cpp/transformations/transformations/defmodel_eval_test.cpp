@@ -8,7 +8,7 @@
 #include "engine/core/angles.hpp"
 #include "engine/core/contexts.hpp"
 #include "engine/core/ellipsoid.hpp"
-#include "engine/tokenizer.hpp"
+#include "compiler/tokenizer.hpp"
 #include "model_files.hpp"
 #include "transformations/registry.hpp"
 #include "transformations/transformations/defmodel.hpp"

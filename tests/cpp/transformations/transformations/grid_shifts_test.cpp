@@ -2,7 +2,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "grid_env.hpp"
 #include "transformations/transformations/gridshift.hpp"
 #include "transformations/transformations/hgridshift.hpp"

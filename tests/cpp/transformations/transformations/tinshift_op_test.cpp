@@ -4,7 +4,7 @@
 
 #include "engine/core/contexts.hpp"
 #include "engine/core/ellipsoid.hpp"
-#include "engine/tokenizer.hpp"
+#include "compiler/tokenizer.hpp"
 #include "../../grids/tinshift/tin_doc.hpp"
 #include "transformations/registry.hpp"
 

@@ -73,7 +73,8 @@ class BTreeCursor {
   EngineResult<std::optional<std::int64_t>> rowid();
   // The whole payload, overflow included.
   EngineResult<std::span<const std::uint8_t>> payload();
-  // The payload decoded; valid until the cursor moves.
+  // The payload decoded; valid until the cursor moves. Asked again on the same entry, it gives the same
+  // record without decoding it again.
   EngineResult<const ImmutableRecord*> record();
 
   // --- writes ---
@@ -102,8 +103,19 @@ class BTreeCursor {
   };
   enum class Saved { None, AfterInsert, AfterDelete };
 
-  EngineResult<PageContent*> load(Level& level);
+  // The level's page contents, read again when the page left the cache. The common case, a loaded page
+  // of a known type, is inline and checks no more than that.
+  EngineResult<PageContent*> load(Level& level) {
+    if (level.page->is_loaded() && level.page->contents) {
+      PageContent* pc = &*level.page->contents;
+      if (is_page_type_byte(pc->type_byte())) return pc;
+    }
+    return reload(level);
+  }
+  EngineResult<PageContent*> reload(Level& level);
   EngineResult<PageContent*> top_contents() { return load(stack_[depth_]); }
+  // Puts page_number on `level` (its page kept when still current) with the cell index idx.
+  EngineStatus enter(Level& level, std::uint64_t page_number, std::int32_t idx);
   EngineStatus push(std::uint64_t page_number, std::int32_t idx);
   void pop() { stack_[depth_--] = Level{}; }
   EngineResult<BTreeCell> cell_at(const PageContent& pc, std::size_t i) const { return pc.cell(i, pager_->usable_space()); }
@@ -149,6 +161,7 @@ class BTreeCursor {
   ImmutableRecord saved_record_;
   std::vector<std::uint8_t> payload_buffer_;
   ImmutableRecord record_buffer_;
+  bool record_decoded_ = false;  // record_buffer_ holds the whole decoded record of its payload
 };
 
 }  // namespace quorl::core

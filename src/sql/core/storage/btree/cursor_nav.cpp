@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "sql/core/storage/btree/cursor.hpp"
@@ -17,12 +18,7 @@ BTreeCursor::BTreeCursor(std::shared_ptr<Pager> pager, std::uint32_t root_page, 
       mv_cursor_(std::move(mv_cursor)),
       record_buffer_(ImmutableRecord::with_capacity(4096, 10)) {}
 
-EngineResult<PageContent*> BTreeCursor::load(Level& level) {
-  // The common case, a loaded page of a known type, checks no more than that.
-  if (level.page->is_loaded() && level.page->contents) {
-    PageContent* pc = &*level.page->contents;
-    if (is_page_type_byte(pc->type_byte())) return pc;
-  }
+EngineResult<PageContent*> BTreeCursor::reload(Level& level) {
   // A page evicted from the cache (or dropped by a commit) is read again under the same number.
   if (!level.page->is_loaded()) {
     MERIDRA_TRY(PageRef fresh, pager_->read_page(level.page->id));
@@ -33,6 +29,18 @@ EngineResult<PageContent*> BTreeCursor::load(Level& level) {
   return pc;
 }
 
+// The levels below the top keep the pages of the last walk down: a seek that passes the same pages
+// (the root always, often more) uses them again while they are still the pages cached under their
+// numbers, without taking and dropping a reference to each.
+EngineStatus BTreeCursor::enter(Level& level, std::uint64_t page_number, std::int32_t idx) {
+  if (!pager_->still_current(level.page, page_number)) {
+    MERIDRA_TRY(PageRef page, pager_->read_page(page_number));
+    level.page = std::move(page);
+  }
+  level.idx = idx;
+  return Unit{};
+}
+
 EngineStatus BTreeCursor::push(std::uint64_t page_number, std::int32_t idx) {
   if (depth_ + 1 >= kMaxDepth) return Err{EngineError::corrupt("corrupted database, stack is bigger than expected")};
   // A child that is already on the path would make the walk loop forever.
@@ -41,16 +49,14 @@ EngineStatus BTreeCursor::push(std::uint64_t page_number, std::int32_t idx) {
       return Err{EngineError::corrupt("b-tree page " + std::to_string(page_number) + " is its own ancestor")};
     }
   }
-  MERIDRA_TRY(PageRef page, pager_->read_page(page_number));
-  stack_[++depth_] = Level{std::move(page), idx};
+  MERIDRA_CHECK(enter(stack_[depth_ + 1], page_number, idx));
+  ++depth_;
   return Unit{};
 }
 
 EngineStatus BTreeCursor::move_to_root() {
   going_upwards_ = false;
-  MERIDRA_TRY(PageRef root, pager_->read_page(root_page_));
-  while (depth_ >= 0) stack_[depth_--] = Level{};
-  stack_[0] = Level{std::move(root), -1};
+  MERIDRA_CHECK(enter(stack_[0], root_page_, -1));
   depth_ = 0;
   return Unit{};
 }
@@ -94,7 +100,7 @@ EngineResult<bool> BTreeCursor::next() {
     saved_ = Saved::None;
     return seek(saved_key(), SeekOperator::GT);
   }
-  MERIDRA_CHECK(restore_position());
+  if (saved_ != Saved::None) MERIDRA_CHECK(restore_position());
   if (depth_ < 0) return has_record_ = false;
   {
     // A scan mostly steps to the next cell of the same leaf.
@@ -235,9 +241,10 @@ EngineError BTreeCursor::order_error(const PageContent& pc, std::size_t i, const
   if (!cell.ok()) return cell.error();
   auto bytes = payload_at(pc, i);
   if (!bytes.ok()) return bytes.error();
-  if (auto status = read_record(*bytes, record_buffer_); !status.ok()) return status.error();
+  ImmutableRecord record;
+  if (auto status = read_record(*bytes, record); !status.ok()) return status.error();
   const std::size_t wanted = std::get<std::span<const ValueRef>>(key).size();
-  if (record_buffer_.size() < wanted) {
+  if (record.size() < wanted) {
     return EngineError::corrupt("index record has fewer values than the key it is compared with");
   }
   return EngineError::internal("a sound b-tree cell failed to compare");
@@ -254,20 +261,76 @@ EngineResult<std::strong_ordering> BTreeCursor::compare_cell(const PageContent& 
   return Err{order_error(pc, i, key)};
 }
 
+namespace {
+
+// The varint at p with `avail` bytes readable there; its length, or 0 when the bytes end inside it.
+[[gnu::always_inline]] inline std::size_t varint_at(const std::uint8_t* p, std::size_t avail, std::uint64_t& v) {
+  auto r = read_varint(std::span<const std::uint8_t>(p, avail));
+  if (!r) return 0;
+  v = r->value;
+  return r->length;
+}
+
+}  // namespace
+
 EngineResult<std::size_t> BTreeCursor::search_page(const PageContent& pc, const CursorSeekKey& key, bool strict) {
   std::size_t lo = 0, hi = pc.cell_count();
-  if (const auto* rowid = std::get_if<std::int64_t>(&key); rowid && is_table_type(static_cast<PageType>(pc.type_byte()))) {
-    // A table page: the rowid alone decides, read straight after the child pointer or the payload size.
+  // What every probe of the page shares, read once: the bytes, the cell pointer array (checked to lie
+  // inside the page as a whole, so that a probe reads its slot unchecked), the kind of cell.
+  const std::uint8_t* const data = pc.buffer->data();
+  const std::size_t size = pc.size();
+  const auto type = static_cast<PageType>(pc.type_byte());
+  const bool leaf = is_leaf_type(type);
+  const std::size_t slots = pc.offset + (leaf ? 8 : 12);
+  const bool slots_inside = slots + 2 * hi <= size;
+  if (const auto* rowid = std::get_if<std::int64_t>(&key); rowid && is_table_type(type) && slots_inside) {
+    // A table page: the rowid alone decides, read after the child pointer or the payload size.
     while (lo < hi) {
       const std::size_t mid = lo + (hi - lo) / 2;
-      CellFront front;
-      if (read_cell_front(pc, mid, front) != CellFault::None) return Err{order_error(pc, mid, key)};
-      if (strict ? front.rowid > *rowid : front.rowid >= *rowid) hi = mid; else lo = mid + 1;
+      std::size_t pos = get_u16(data + slots + 2 * mid);
+      std::uint64_t skipped = 0, r = 0;
+      std::size_t len = 0;
+      if (leaf) {
+        len = pos < size ? varint_at(data + pos, size - pos, skipped) : 0;
+      } else {
+        len = pos + 4 <= size ? 4 : 0;
+      }
+      pos += len;
+      if (len != 0 && pos < size) len = varint_at(data + pos, size - pos, r);
+      if (len == 0 || pos >= size) return Err{order_error(pc, mid, key)};
+      const auto cell_rowid = static_cast<std::int64_t>(r);
+      if (strict ? cell_rowid > *rowid : cell_rowid >= *rowid) hi = mid; else lo = mid + 1;
     }
     return lo;
   }
+  const auto* values = std::get_if<std::span<const ValueRef>>(&key);
   // GT and LE stop above an equal cell, GE and LT at it.
   const Order stop_from = strict ? Order::Greater : Order::Equal;
+  if (values && !is_table_type(type) && slots_inside) {
+    // An index page: the key columns of the record as far as they decide, read in place unless the
+    // record continues on overflow pages (then cell_order assembles it).
+    static const std::vector<bool> kAscending;
+    const std::vector<bool>& descending = key_info_ ? key_info_->descending : kAscending;
+    const std::size_t max_local = payload_overflow_threshold_max(type, pager_->usable_space());
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      std::size_t pos = get_u16(data + slots + 2 * mid) + (leaf ? 0 : 4);
+      std::uint64_t payload_size = 0;
+      const std::size_t len = pos < size ? varint_at(data + pos, size - pos, payload_size) : 0;
+      pos += len;
+      Order c = Order::Damaged;
+      if (len != 0 && payload_size <= max_local && pos <= size && payload_size <= size - pos) {
+        auto o = compare_index_record(std::span<const std::uint8_t>(data + pos, static_cast<std::size_t>(payload_size)),
+                                      *values, descending, collations_);
+        if (o) c = *o < 0 ? Order::Less : *o > 0 ? Order::Greater : Order::Equal;
+      } else if (len != 0 && payload_size > max_local) {
+        c = cell_order(pc, mid, key);
+      }
+      if (c == Order::Damaged) return Err{order_error(pc, mid, key)};
+      if (c == Order::Greater || c == stop_from) hi = mid; else lo = mid + 1;
+    }
+    return lo;
+  }
   while (lo < hi) {
     std::size_t mid = lo + (hi - lo) / 2;
     const Order c = cell_order(pc, mid, key);
@@ -358,7 +421,8 @@ EngineResult<std::optional<std::int64_t>> BTreeCursor::rowid() {
   bool any = false;
   while (columns.more()) any = columns.next(last);
   if (columns.damaged()) {
-    MERIDRA_CHECK(read_record(bytes, record_buffer_));
+    ImmutableRecord record;
+    MERIDRA_CHECK(read_record(bytes, record));
     return Err{EngineError::internal("a sound index record failed to read")};
   }
   if (!any || last.kind() != ValueKind::Integer) {
@@ -376,7 +440,17 @@ EngineResult<std::span<const std::uint8_t>> BTreeCursor::payload() {
 
 EngineResult<const ImmutableRecord*> BTreeCursor::record() {
   MERIDRA_TRY(auto bytes, payload());
+  // A statement reads a row column by column, each time asking for the record: it is decoded once
+  // while the payload stays what was decoded (compared whole, so that a cell rewritten in place by
+  // another cursor is decoded again).
+  const std::span<const std::uint8_t> decoded = record_buffer_.payload();
+  if (record_decoded_ && decoded.size() == bytes.size() &&
+      (bytes.empty() || std::memcmp(decoded.data(), bytes.data(), bytes.size()) == 0)) {
+    return &record_buffer_;
+  }
+  record_decoded_ = false;
   MERIDRA_CHECK(read_record(bytes, record_buffer_));
+  record_decoded_ = true;
   return &record_buffer_;
 }
 

@@ -35,7 +35,7 @@ Pager::Pager(std::shared_ptr<DatabaseHeader> header, std::shared_ptr<DatabaseSto
 
 EngineResult<PageRef> Pager::read_page(std::uint64_t n) {
   if (auto hit = page_cache_->get({n})) {
-    if ((*hit)->is_loaded() || (*hit)->is_locked()) return *hit;
+    if ((*hit)->is_loaded() || (*hit)->is_locked()) return std::move(*hit);
   }
   // A page number from the file must name a page of the database.
   if (n == 0 || n > header_->database_size) {
@@ -63,11 +63,21 @@ EngineResult<PageRef> Pager::read_page(std::uint64_t n) {
   return page;
 }
 
+bool Pager::still_current(const PageRef& page, std::uint64_t n) {
+  return page && page->id == n && page->is_loaded() && page_cache_->touch({n}) == page.get();
+}
+
 EngineResult<CacheStatus> Pager::insert_into_cache(std::uint64_t n, const PageRef& page) {
   CacheStatus r = page_cache_->insert({n}, page, true);
   while (!r.ok() && r.error().kind == PageCacheError::Kind::Full) {
     MERIDRA_TRY(bool spilled, spill_dirty_pages());
-    if (!spilled) break;
+    if (!spilled) {
+      // Every cached page is held (by cursors on their paths, a balance in progress) or being read.
+      // The cache grows past its size for as long as they are held: refusing would fail ordinary
+      // statements on a small cache, and evicting would pull pages from under their holders.
+      page_cache_->insert_over_capacity({n}, page);
+      return CacheStatus{Unit{}};
+    }
     r = page_cache_->insert({n}, page, true);
   }
   return r;

@@ -5,6 +5,8 @@
 // A transaction may change more pages than the cache holds: when every slot holds a dirty page, the
 // least recently used ones are spilled to the log as frames without a commit (readers never see
 // them), then evicted; rollback drops them like any frame written since the savepoint or the start.
+// Pages held outside the cache (a cursor's path, a balance's siblings) are never spilled or evicted:
+// while every cached page is held, the cache grows past its size instead.
 // The cache outlives transactions: a read transaction keeps it while the log's last commit is the
 // one this connection saw last.
 // Thread-safety: one connection's thread. Connections of a database share its header and log state
@@ -60,6 +62,9 @@ class Pager {
   // --- reads, allocation, free list, pointer map ---
   // The page, loaded. Corrupt when `n` is 0 or beyond the database size.
   EngineResult<PageRef> read_page(std::uint64_t n);
+  // Whether `page` is what read_page(n) would give now (the loaded page cached under n), without taking
+  // a new reference: a cursor that kept the page from an earlier walk uses it again.
+  bool still_current(const PageRef& page, std::uint64_t n);
   void add_dirty(std::uint64_t n) { dirty_pages_.insert(n); }
   EngineResult<PageRef> allocate_page();
   EngineResult<PageRef> do_allocate_page(PageType type, std::size_t header_offset);
@@ -113,8 +118,9 @@ class Pager {
 
  private:
   EngineStatus insert_new_page(const PageRef& page);
-  // Inserts page `n` into the cache, spilling dirty pages to the log when every slot holds one. The
-  // outer error is the log's; the inner status is the cache's answer (Full when nothing could move).
+  // Inserts page `n` into the cache, spilling dirty pages to the log when every slot holds one, and
+  // growing the cache past its size when every page left is held elsewhere. The outer error is the
+  // log's; the inner status is the cache's answer to anything but a full cache.
   EngineResult<CacheStatus> insert_into_cache(std::uint64_t n, const PageRef& page);
   // Writes the least recently used unpinned dirty pages to the log; false when there is none.
   EngineResult<bool> spill_dirty_pages();

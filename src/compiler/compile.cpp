@@ -1,13 +1,13 @@
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 
 #include <algorithm>
 #include <iterator>
 #include <vector>
 
-#include "engine/init_ellipsoid.hpp"
-#include "engine/pipeline.hpp"
-#include "engine/pipeline_opt.hpp"
-#include "engine/tokenizer.hpp"
+#include "compiler/init_ellipsoid.hpp"
+#include "compiler/pipeline.hpp"
+#include "compiler/pipeline_opt.hpp"
+#include "compiler/tokenizer.hpp"
 
 namespace meridra::engine {
 

@@ -1,4 +1,4 @@
-#include "engine/init_ellipsoid.hpp"
+#include "compiler/init_ellipsoid.hpp"
 
 #include <cmath>
 

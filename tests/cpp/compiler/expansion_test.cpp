@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "engine/core/coord_stack.hpp"
-#include "engine/pipeline.hpp"
+#include "compiler/pipeline.hpp"
 
 namespace meridra::engine {
 namespace {

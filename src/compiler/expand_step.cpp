@@ -8,11 +8,11 @@
 
 #include "common/numbers.hpp"
 #include "common/unicode.hpp"
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "engine/core/builtin_tables.hpp"
 #include "engine/core/contexts.hpp"
-#include "engine/step_setup.hpp"
-#include "engine/tokenizer.hpp"
+#include "compiler/step_setup.hpp"
+#include "compiler/tokenizer.hpp"
 #include "projections/registry.hpp"
 
 namespace meridra::engine {

@@ -1,4 +1,4 @@
-#include "engine/tokenizer.hpp"
+#include "compiler/tokenizer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "engine/scale_factors.hpp"
+#include "compiler/scale_factors.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 #include "engine/core/file_provider.hpp"
 #include "engine/core/pj.hpp"
-#include "engine/pipeline.hpp"
-#include "engine/pipeline_opt.hpp"
-#include "engine/scale_factors.hpp"
+#include "compiler/pipeline.hpp"
+#include "compiler/pipeline_opt.hpp"
+#include "compiler/scale_factors.hpp"
 
 namespace meridra::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/step_setup.hpp"
+#include "compiler/step_setup.hpp"
 
 #include <cmath>
 
@@ -7,8 +7,8 @@
 #include "engine/core/checked_params.hpp"
 #include "engine/core/contexts.hpp"
 #include "engine/core/dms.hpp"
-#include "engine/pipeline_opt.hpp"
-#include "engine/scale_factors.hpp"
+#include "compiler/pipeline_opt.hpp"
+#include "compiler/scale_factors.hpp"
 #include "projections/registry.hpp"
 #include "transformations/registry.hpp"
 

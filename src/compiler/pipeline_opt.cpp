@@ -1,4 +1,4 @@
-#include "engine/pipeline_opt.hpp"
+#include "compiler/pipeline_opt.hpp"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "engine/step_setup.hpp"
+#include "compiler/step_setup.hpp"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "engine/compile.hpp"
-#include "engine/tokenizer.hpp"
+#include "compiler/compile.hpp"
+#include "compiler/tokenizer.hpp"
 
 namespace meridra::engine {
 namespace {

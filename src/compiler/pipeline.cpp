@@ -1,4 +1,4 @@
-#include "engine/pipeline.hpp"
+#include "compiler/pipeline.hpp"
 
 #include <bit>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "engine/compile.hpp"
+#include "compiler/compile.hpp"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
-#include "engine/pipeline.hpp"
-#include "engine/tokenizer.hpp"
+#include "compiler/pipeline.hpp"
+#include "compiler/tokenizer.hpp"
 
 namespace meridra::engine {
 namespace {
