@@ -50,5 +50,30 @@ TEST(TwoConnections, AReadStartingDuringAnotherConnectionsWriteLeavesItIntact) {
   EXPECT_EQ(query_text(**db->connect(), "PRAGMA integrity_check"), "ok");
 }
 
+TEST(TwoConnections, AReadThatFailsDuringAnotherConnectionsWriteLeavesItIntact) {
+  auto db = *Database::open_memory();
+  auto writer = *db->connect();
+  auto reader = *db->connect();
+  ASSERT_EQ(query_text(*writer, "CREATE TABLE t(k INTEGER PRIMARY KEY, v TEXT)"), "");
+  ASSERT_EQ(query_text(*writer, "INSERT INTO t(v) VALUES ('a'), ('b')"), "");
+  // The writer's transaction grows the file and changes the schema. The reader's failed statement
+  // rolls back what it did: nothing, as it has no size, free list or schema cookie of its own.
+  ASSERT_EQ(query_text(*writer, "BEGIN"), "");
+  ASSERT_EQ(query_text(*writer, "CREATE TABLE big(v)"), "");
+  ASSERT_EQ(query_text(*writer, "INSERT INTO big VALUES (zeroblob(20000))"), "");
+  EXPECT_EQ(query_text(*reader, "SELECT abs(k - 9223372036854775807 - 2) FROM t"), "error: Runtime error: integer overflow");
+  EXPECT_EQ(query_text(*reader, "SELECT group_concat(v) FROM t"), "a,b");
+  ASSERT_EQ(query_text(*writer, "INSERT INTO big VALUES (zeroblob(30000))"), "");
+  ASSERT_EQ(query_text(*writer, "CREATE TABLE more(v)"), "");
+  ASSERT_EQ(query_text(*writer, "INSERT INTO more SELECT v FROM big"), "");
+  ASSERT_EQ(query_text(*writer, "COMMIT"), "");
+  for (auto* c : {&writer, &reader}) {
+    EXPECT_EQ(query_text(**c, "SELECT group_concat(length(v)) FROM big"), "20000,30000");
+    EXPECT_EQ(query_text(**c, "SELECT sum(length(v)) FROM more"), "50000");
+  }
+  EXPECT_EQ(query_text(*reader, "PRAGMA page_count"), query_text(*writer, "PRAGMA page_count"));
+  EXPECT_EQ(query_text(**db->connect(), "PRAGMA integrity_check"), "ok");
+}
+
 }  // namespace
 }  // namespace quorl
