@@ -20,6 +20,10 @@ struct Epsg {
   std::vector<std::int64_t> rowids;
   std::uint32_t index_root = 0;
   std::vector<ImmutableRecord> index_keys;
+  // The same keys' values side by side (index_key_width per key; texts and blobs point into
+  // index_keys' payloads), as the rowids lie side by side in `rowids`.
+  std::vector<ValueRef> index_key_values;
+  std::size_t index_key_width = 0;
 
   static Epsg* get() {
     static Epsg* instance = [] {
@@ -51,6 +55,12 @@ struct Epsg {
       for (bool on = *t.rewind(); on; on = *t.next()) e->rowids.push_back(**t.rowid());
       BTreeCursor i(e->pager, e->index_root, IndexKeyInfo{{}, 0, true});
       for (bool on = *i.rewind(); on; on = *i.next()) e->index_keys.push_back(**i.record());
+      if (e->index_keys.empty()) return static_cast<Epsg*>(nullptr);
+      e->index_key_width = e->index_keys.front().size();
+      for (const ImmutableRecord& key : e->index_keys) {
+        if (key.size() != e->index_key_width) return static_cast<Epsg*>(nullptr);
+        e->index_key_values.insert(e->index_key_values.end(), key.values().begin(), key.values().end());
+      }
       return e;
     }();
     return instance;
@@ -82,6 +92,23 @@ void BM_PointLookupByIndexKey(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PointLookupByIndexKey);
+
+// The same look-ups with the keys read from one array, as a statement holds its key in registers:
+// BM_PointLookupByIndexKey also pays for fetching a record and its values array from far apart in
+// memory before the first comparison.
+void BM_PointLookupByIndexKeyKeysSideBySide(benchmark::State& state) {
+  Epsg* e = Epsg::get();
+  if (!e) return state.SkipWithError("EPSG fixture not found");
+  BTreeCursor c(e->pager, e->index_root, IndexKeyInfo{{}, 0, true});
+  std::mt19937_64 rng(2);
+  const std::size_t width = e->index_key_width;
+  for (auto _ : state) {
+    std::span<const ValueRef> key(e->index_key_values.data() + (rng() % e->index_keys.size()) * width, width);
+    benchmark::DoNotOptimize(*c.seek(key, SeekOperator::GE, true));
+    benchmark::DoNotOptimize(*c.rowid());
+  }
+}
+BENCHMARK(BM_PointLookupByIndexKeyKeysSideBySide);
 
 // Every row of the largest table, its record asked for `reads` times per row: once, or once per column
 // read as a statement reads it (six columns).

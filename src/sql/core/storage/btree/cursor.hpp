@@ -162,6 +162,7 @@ class BTreeCursor {
   std::vector<std::uint8_t> payload_buffer_;
   ImmutableRecord record_buffer_;
   bool record_decoded_ = false;  // record_buffer_ holds the whole decoded record of its payload
+  const std::uint8_t* decoded_from_ = nullptr;  // where that payload was read (compared, never read)
 };
 
 }  // namespace quorl::core

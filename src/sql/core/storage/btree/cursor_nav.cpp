@@ -9,6 +9,26 @@ namespace quorl::core {
 using meridra::common::Err;
 using meridra::common::Unit;
 
+namespace {
+
+// Starts loading the bytes of cell i (its slot lies inside the page, checked by the caller) into the
+// processor's caches; a pointer past the page loads nothing.
+[[gnu::always_inline]] inline void prefetch_cell(const std::uint8_t* data, std::size_t size, std::size_t slots,
+                                                 std::size_t i) {
+  const std::size_t pos = get_u16(data + slots + 2 * i);
+  if (pos < size) __builtin_prefetch(data + pos);
+}
+
+// The cells the probe after `mid` reads, whichever half it goes to: a seek on a page out of the
+// processor's caches then waits on one cell at a time once, not once per probe.
+[[gnu::always_inline]] inline void prefetch_next_probes(const std::uint8_t* data, std::size_t size, std::size_t slots,
+                                                        std::size_t lo, std::size_t mid, std::size_t hi) {
+  if (const std::size_t left = lo + (mid - lo) / 2; left < mid) prefetch_cell(data, size, slots, left);
+  if (const std::size_t right = mid + 1 + (hi - mid - 1) / 2; right < hi) prefetch_cell(data, size, slots, right);
+}
+
+}  // namespace
+
 BTreeCursor::BTreeCursor(std::shared_ptr<Pager> pager, std::uint32_t root_page, std::optional<IndexKeyInfo> key_info,
                          std::vector<Collation> collations, std::shared_ptr<MvccCursor> mv_cursor)
     : pager_(std::move(pager)),
@@ -106,8 +126,14 @@ EngineResult<bool> BTreeCursor::next() {
     // A scan mostly steps to the next cell of the same leaf.
     Level& top = stack_[depth_];
     MERIDRA_TRY(PageContent * pc, load(top));
-    if (pc->is_leaf() && !going_upwards_ && top.idx >= -1 && top.idx + 1 < pc->cell_count()) {
+    const std::int32_t n = pc->cell_count();
+    if (pc->is_leaf() && !going_upwards_ && top.idx >= -1 && top.idx + 1 < n) {
       ++top.idx;
+      // The row after this one starts loading while this one is read.
+      const auto after = static_cast<std::size_t>(top.idx + 1);
+      if (top.idx + 1 < n && pc->cell_pointer_array_offset() + 2 * after + 2 <= pc->size()) {
+        prefetch_cell(pc->buffer->data(), pc->size(), pc->cell_pointer_array_offset(), after);
+      }
       return has_record_ = true;
     }
   }
@@ -287,6 +313,7 @@ EngineResult<std::size_t> BTreeCursor::search_page(const PageContent& pc, const 
     // A table page: the rowid alone decides, read after the child pointer or the payload size.
     while (lo < hi) {
       const std::size_t mid = lo + (hi - lo) / 2;
+      prefetch_next_probes(data, size, slots, lo, mid, hi);
       std::size_t pos = get_u16(data + slots + 2 * mid);
       std::uint64_t skipped = 0, r = 0;
       std::size_t len = 0;
@@ -314,6 +341,7 @@ EngineResult<std::size_t> BTreeCursor::search_page(const PageContent& pc, const 
     const std::size_t max_local = payload_overflow_threshold_max(type, pager_->usable_space());
     while (lo < hi) {
       const std::size_t mid = lo + (hi - lo) / 2;
+      prefetch_next_probes(data, size, slots, lo, mid, hi);
       std::size_t pos = get_u16(data + slots + 2 * mid) + (leaf ? 0 : 4);
       std::uint64_t payload_size = 0;
       const std::size_t len = pos < size ? varint_at(data + pos, size - pos, payload_size) : 0;
@@ -441,16 +469,18 @@ EngineResult<std::span<const std::uint8_t>> BTreeCursor::payload() {
 EngineResult<const ImmutableRecord*> BTreeCursor::record() {
   MERIDRA_TRY(auto bytes, payload());
   // A statement reads a row column by column, each time asking for the record: it is decoded once
-  // while the payload stays what was decoded (compared whole, so that a cell rewritten in place by
-  // another cursor is decoded again).
+  // while the payload stays what was decoded. Payload bytes read from elsewhere (the next row of a
+  // scan) are decoded without comparing; from the same place they are compared whole, so that a cell
+  // rewritten in place by another cursor is decoded again.
   const std::span<const std::uint8_t> decoded = record_buffer_.payload();
-  if (record_decoded_ && decoded.size() == bytes.size() &&
+  if (record_decoded_ && bytes.data() == decoded_from_ && decoded.size() == bytes.size() &&
       (bytes.empty() || std::memcmp(decoded.data(), bytes.data(), bytes.size()) == 0)) {
     return &record_buffer_;
   }
   record_decoded_ = false;
   MERIDRA_CHECK(read_record(bytes, record_buffer_));
   record_decoded_ = true;
+  decoded_from_ = bytes.data();
   return &record_buffer_;
 }
 
