@@ -38,6 +38,8 @@ rule "storage/ never includes schema/, vdbe/ or translate/" sql/core/storage 'sq
 rule "types/ never includes parser/, ext/ or schema/" sql/core/types 'sql/parser/|sql/core/(ext|schema)/'
 rule "vdbe/ never includes translate/" sql/core/vdbe 'sql/core/translate/'
 rule "translate/ reaches storage only through vdbe/" sql/core/translate 'sql/core/storage/'
+rule "abi/ (the records of the extension interface) stands on nothing of the engine" sql/core/abi 'sql/(parser|extensions|compat)/|sql/core/([^a]|a[^b]|ab[^i])'
+rule "ext/ never includes the built-in extensions above it" sql/core/ext 'sql/extensions/'
 rule "sql/core never includes the coordinate library" sql 'engine/|projections/|transformations/|grids/|crs/|transformer/|db/|python/'
 
 exit $failed

@@ -1,4 +1,4 @@
-#include "sql/core/ext/registration.hpp"
+#include "sql/core/api/builtin_extensions.hpp"
 
 #include <gtest/gtest.h>
 

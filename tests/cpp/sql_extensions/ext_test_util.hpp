@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "sql/core/ext/ext_value.hpp"
+#include "sql/core/abi/ext_value.hpp"
 #include "sql/core/ext/extension_api.hpp"
-#include "sql/core/ext/result_code.hpp"
+#include "sql/core/abi/result_code.hpp"
 #include "sql/core/functions/external_func.hpp"
 
 namespace quorl::core::ext_test {

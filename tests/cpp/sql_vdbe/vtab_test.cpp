@@ -1,6 +1,6 @@
 // Virtual-table instructions against a connection whose module serves a fixed list of rows, and the
 // extension aggregate callbacks of AggStep and AggFinal.
-#include "sql/core/ext/ext_value.hpp"
+#include "sql/core/abi/ext_value.hpp"
 #include "vdbe_fixture.hpp"
 
 namespace quorl::core::vdbe::testing {

@@ -2,7 +2,7 @@
 
 #include "common/trace.hpp"
 #include "sql/core/api/statement.hpp"
-#include "sql/core/ext/registration.hpp"
+#include "sql/core/api/builtin_extensions.hpp"
 
 namespace quorl {
 

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sql/core/ext/ext_value.hpp"
-#include "sql/core/ext/result_code.hpp"
+#include "sql/core/abi/ext_value.hpp"
+#include "sql/core/abi/result_code.hpp"
 #include "sql/core/functions/external_func.hpp"
 
 namespace quorl::core {

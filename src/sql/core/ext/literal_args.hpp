@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "sql/core/ext/ext_value.hpp"
+#include "sql/core/abi/ext_value.hpp"
 #include "sql/parser/ast/expr.hpp"
 
 namespace quorl::core {

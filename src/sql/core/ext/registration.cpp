@@ -8,7 +8,6 @@
 
 #include "common/utf8.hpp"
 #include "sql/core/error.hpp"
-#include "sql/core/ext/builtin_extensions.hpp"
 #include "sql/core/ext/extension_registry.hpp"
 #include "sql/core/ext/vfs_modules.hpp"
 
@@ -91,10 +90,6 @@ extern "C" ResultCode quorl_register_vfs(const char* name, const void* vfs) {
   } catch (...) {
     return ResultCode::Error;
   }
-}
-
-std::optional<std::string> register_builtin_extensions(ExtensionRegistry& registry) {
-  return register_builtin_extensions(registry, builtin_extensions());
 }
 
 std::optional<std::string> register_builtin_extensions(ExtensionRegistry& registry,

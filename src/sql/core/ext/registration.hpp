@@ -1,5 +1,5 @@
-// The four registration callbacks that an ExtensionApi record carries, and the registration of the
-// built-in extensions on a new connection. The callbacks are C entry points: every failure is a
+// The four registration callbacks that an ExtensionApi record carries, and the registration of a
+// list of extensions on a new connection. The callbacks are C entry points: every failure is a
 // ResultCode, and no exception leaves them.
 #pragma once
 
@@ -7,12 +7,18 @@
 #include <span>
 #include <string>
 
-#include "sql/core/ext/builtin_extensions.hpp"
 #include "sql/core/ext/extension_api.hpp"
 
 namespace quorl::core {
 
 class ExtensionRegistry;
+
+// One extension to register on a new connection: its register-all entry point and the message its
+// failure gives (e.g. "Failed to register uuid extension").
+struct BuiltinExtension {
+  RegisterExtensionFn register_all;
+  const char* failure_message;
+};
 
 extern "C" {
 // ctx is the connection's ExtensionRegistry. Names are copied; null ctx 1, null or invalid UTF-8 name 2.
@@ -27,11 +33,9 @@ ResultCode quorl_register_vtab_module(void* ctx, const char* name, const VTabMod
 ResultCode quorl_register_vfs(const char* name, const void* vfs);
 }
 
-// Runs the register-all entries of `extensions` in order (by default the built-in ones: UUID, then
-// date-time) with a record whose ctx is `registry`, stopping at the first that answers nonzero with its
+// Runs the register-all entries of `extensions` in order with a record whose ctx is `registry`, stopping at the first that answers nonzero with its
 // message ("Failed to register uuid extension" ...); then registers the record's built-in VFS list.
 std::optional<std::string> register_builtin_extensions(ExtensionRegistry& registry,
                                                        std::span<const BuiltinExtension> extensions);
-std::optional<std::string> register_builtin_extensions(ExtensionRegistry& registry);
 
 }  // namespace quorl::core

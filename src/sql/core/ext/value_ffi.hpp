@@ -3,7 +3,7 @@
 #pragma once
 
 #include "sql/core/error.hpp"
-#include "sql/core/ext/ext_value.hpp"
+#include "sql/core/abi/ext_value.hpp"
 #include "sql/core/types/value.hpp"
 #include "sql/core/types/value_ref.hpp"
 

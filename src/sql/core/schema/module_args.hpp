@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sql/core/error.hpp"
-#include "sql/core/ext/ext_value.hpp"
+#include "sql/core/abi/ext_value.hpp"
 
 namespace quorl::core {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sql/core/error.hpp"
-#include "sql/core/ext/ext_value.hpp"
+#include "sql/core/abi/ext_value.hpp"
 #include "sql/core/schema/virtual_table.hpp"
 #include "sql/core/types/value.hpp"
 

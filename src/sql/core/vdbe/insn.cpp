@@ -4,7 +4,6 @@
 
 #include "common/invariant.hpp"
 #include "sql/core/types/debug_text.hpp"
-#include "sql/core/vdbe/execute/handlers.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -114,17 +113,7 @@ const char* opcode_name(Opcode op) noexcept {
   return kNames[static_cast<std::size_t>(op)];
 }
 
-InsnFunction opcode_handler(Opcode op) noexcept {
-  static constexpr std::array<InsnFunction, kOpcodeCount> kTable = {
-#define QUORL_VDBE_TABLE_ENTRY(Name, handler, fields) &handler,
-      QUORL_VDBE_INSNS(QUORL_VDBE_TABLE_ENTRY, )
-#undef QUORL_VDBE_TABLE_ENTRY
-  };
-  return kTable[static_cast<std::size_t>(op)];
-}
-
 const char* Insn::name() const noexcept { return opcode_name(opcode()); }
-InsnFunction Insn::handler() const noexcept { return opcode_handler(opcode()); }
 
 std::string Insn::debug() const {
   std::string out;

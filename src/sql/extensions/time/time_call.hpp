@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "sql/core/ext/ext_value.hpp"
+#include "sql/core/abi/ext_value.hpp"
 #include "sql/extensions/time/time_value.hpp"
 
 namespace quorl::core {

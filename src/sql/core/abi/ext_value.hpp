@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "sql/core/ext/result_code.hpp"
+#include "sql/core/abi/result_code.hpp"
 
 namespace quorl::core {
 

@@ -1,4 +1,4 @@
-#include "sql/core/ext/result_code.hpp"
+#include "sql/core/abi/result_code.hpp"
 
 #include "common/numbers.hpp"
 

@@ -1,4 +1,4 @@
-#include "sql/core/ext/ext_value.hpp"
+#include "sql/core/abi/ext_value.hpp"
 
 #include <cstdlib>
 #include <cstring>
