@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "sql/core/io/memory.hpp"
 #include "sql/core/schema/create_index_entry.hpp"
@@ -227,6 +229,14 @@ Rows Engine::rows(const std::string& sql, const std::vector<Value>& params) cons
 std::string Engine::error(const std::string& sql) const {
   auto r = query(sql);
   return r.ok() ? std::string() : r.error().to_string();
+}
+
+bool Engine::program_has(const std::string& sql, const char* insn_name) const {
+  auto p = prepare(sql);
+  EXPECT_TRUE(p.ok()) << sql;
+  if (!p.ok()) return false;
+  return std::any_of(p->instructions.begin(), p->instructions.end(),
+                     [&](const auto& i) { return std::string_view(i.insn.name()) == insn_name; });
 }
 
 const std::vector<std::uint8_t>& epsg_image() {

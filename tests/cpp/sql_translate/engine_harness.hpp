@@ -55,6 +55,9 @@ class Engine {
   // The rows, failing the calling test on an error.
   Rows rows(const std::string& sql, const std::vector<Value>& params = {}) const;
   std::string error(const std::string& sql) const;
+  // Whether the statement's program holds the instruction of this name (false, failing the calling test,
+  // when it does not translate).
+  bool program_has(const std::string& sql, const char* insn_name) const;
 
   Schema& schema() { return *conn->main_schema; }
 

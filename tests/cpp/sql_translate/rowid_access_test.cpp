@@ -102,6 +102,30 @@ TEST(RowidAccess, SeeksWithoutAnAliasColumn) {
   EXPECT_EQ(plan_text(e, "SELECT 1 FROM c WHERE oid = 1"), "QUERY PLAN\n`--SCAN c\n");
 }
 
+// A table read in its own order gives its rows in rowid order: ORDER BY rowid reads forwards or backwards
+// instead of sorting (it sorted every row when no alias column named the rowid), and a rowid range
+// keeps that order.
+TEST(RowidAccess, OrderByRowidReadsInRowidOrder) {
+  Engine e = words();
+  const struct {
+    const char* sql;
+    V rows;
+    bool sorted;  // whether the rows still go through a sort
+  } cases[] = {
+      {"SELECT a FROM t ORDER BY rowid", {"one", "two", "three", "four", "five"}, false},
+      {"SELECT a FROM t ORDER BY oid DESC", {"five", "four", "three", "two", "one"}, false},
+      {"SELECT a FROM t WHERE b > 15 ORDER BY _rowid_ DESC LIMIT 2", {"five", "four"}, false},
+      {"SELECT a FROM t WHERE rowid BETWEEN 2 AND 4 ORDER BY rowid DESC", {"four", "three", "two"}, false},
+      // Another order first: sorted; a declared column named oid is no rowid.
+      {"SELECT a FROM t ORDER BY b / 20, rowid DESC", {"one", "three", "two", "five", "four"}, true},
+      {"SELECT oid FROM c ORDER BY oid", {"1", "x"}, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rows_text(e.rows(c.sql)), c.rows) << c.sql;
+    EXPECT_EQ(e.program_has(c.sql, "SorterSort"), c.sorted) << c.sql;
+  }
+}
+
 // UPDATE and DELETE find their rows through the same seeks.
 TEST(RowidAccess, WritesSeekByRowid) {
   Engine e = words();

@@ -110,18 +110,9 @@ TEST(SelectResults, MixedAffinityComparisonsAgreeWithAndWithoutIndexes) {
 // of the table, or fails.
 TEST(SelectResults, IndexHints) {
   Engine e = shop(true);
-  auto seeks = [&](const std::string& sql) {
-    auto p = e.prepare(sql);
-    EXPECT_TRUE(p.ok()) << sql;
-    bool found = false;
-    if (p.ok()) {
-      for (auto& i : p->instructions) found |= std::string(i.insn.name()) == "SeekGE";
-    }
-    return found;
-  };
-  EXPECT_FALSE(seeks("SELECT id FROM t NOT INDEXED WHERE code = 4326"));
-  EXPECT_TRUE(seeks("SELECT id FROM t INDEXED BY t_code WHERE code = 4326"));
-  EXPECT_FALSE(seeks("SELECT u.v FROM t, u NOT INDEXED WHERE u.k = t.id AND t.id = 1"));
+  EXPECT_FALSE(e.program_has("SELECT id FROM t NOT INDEXED WHERE code = 4326", "SeekGE"));
+  EXPECT_TRUE(e.program_has("SELECT id FROM t INDEXED BY t_code WHERE code = 4326", "SeekGE"));
+  EXPECT_FALSE(e.program_has("SELECT u.v FROM t, u NOT INDEXED WHERE u.k = t.id AND t.id = 1", "SeekGE"));
   expect_rows(e, {
       {"SELECT id FROM t NOT INDEXED WHERE code = '4326'", {"1"}},
       {"SELECT id FROM t NOT INDEXED WHERE id = 2", {"2"}},
@@ -192,6 +183,42 @@ TEST(SelectResults, InnerTableWithoutRowidJoinsByScan) {
   expect_rows(e, {
       {"SELECT a.b, k.k FROM a, k WHERE a.e >= 2 AND k.v IN (SELECT b FROM a) AND k.k > ''", {"1|x"}},
       {"SELECT a.b, k.k FROM a JOIN k ON k.v = a.e ORDER BY 1", {"1|y", "2|x"}},
+  });
+}
+
+// An automatic index over a table without rowids carries the table's primary key, so that a column it
+// lacks (a subquery in the statement may read any column) is read from the table's own row, found by that
+// key. Without it the row read as unpositioned: the LEFT JOIN gave its row of NULLs, the WHERE took nothing.
+// Each of these reads its inner table through an automatic index.
+TEST(SelectResults, AutomaticIndexOfATableWithoutRowidReadsItsRows) {
+  Engine e;
+  e.table("CREATE TABLE w(c0 PRIMARY KEY, c4) WITHOUT ROWID", {{I(1), I(0)}, {I(2), I(5)}});
+  e.table("CREATE TABLE n(c0)", {{N()}});
+  e.table("CREATE TABLE p(c0, c1, PRIMARY KEY(c0, c1)) WITHOUT ROWID", {{I(0), I(0)}, {I(3), I(-1)}});
+  e.table("CREATE TABLE q(c0, c1)", {{N(), I(0)}, {I(2), I(1)}});
+  expect_rows(e, {
+      {"SELECT b.c0, b.c4 FROM n AS a LEFT JOIN w AS b ON b.c0 > 0 WHERE (SELECT 1) ORDER BY 1", {"1|0", "2|5"}},
+      {"SELECT b.c0, b.c4 FROM n AS a LEFT JOIN w AS b ON b.c0 > 0 ORDER BY 1", {"1|0", "2|5"}},
+      {"SELECT a.c1 FROM q AS b CROSS JOIN p AS a WHERE a.c1 >= b.c1 - 1 AND (SELECT 1) ORDER BY 1", {"-1", "0", "0"}},
+      {"SELECT a.c0, (SELECT a.c4 + b.c0) FROM q AS b CROSS JOIN w AS a WHERE a.c4 > b.c1 ORDER BY 1, 2", {"2|NULL", "2|7"}},
+  });
+}
+
+// min() and max() compare texts under their argument's collation, as ORDER BY does: an explicit COLLATE,
+// else the column's (they compared every text as BINARY).
+TEST(SelectResults, MinAndMaxCompareUnderTheArgumentsCollation) {
+  Engine e;
+  e.table("CREATE TABLE u(c TEXT COLLATE NOCASE, d TEXT, g INTEGER)",
+          {{T("a "), T("a "), I(1)}, {T("B"), T("B"), I(1)}, {T("b"), T("b"), I(2)}, {T("A"), T("A"), I(2)}});
+  expect_rows(e, {
+      {"SELECT max(c), min(c) FROM u WHERE g = 1", {"B|a "}},
+      {"SELECT max(d), min(d) FROM u WHERE g = 1", {"a |B"}},
+      {"SELECT max(d COLLATE NOCASE), min(d COLLATE NOCASE) FROM u WHERE g = 1", {"B|a "}},
+      {"SELECT max(c COLLATE BINARY), min(c COLLATE BINARY) FROM u WHERE g = 1", {"a |B"}},
+      {"SELECT g, max(c), min(c) FROM u GROUP BY g", {"1|B|a ", "2|b|A"}},
+      {"SELECT g, max(d), min(d) FROM u GROUP BY g", {"1|a |B", "2|b|A"}},
+      {"SELECT max(x) FROM (SELECT c AS x FROM u WHERE g = 1)", {"B"}},
+      {"SELECT c FROM u WHERE g = 1 ORDER BY c DESC LIMIT 1", {"B"}},
   });
 }
 

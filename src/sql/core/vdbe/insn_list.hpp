@@ -80,7 +80,7 @@
   I(IdxLE, op_idx_le, F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs) F(BranchOffset, target_pc)) \
   I(IdxLT, op_idx_lt, F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs) F(BranchOffset, target_pc)) \
   I(DecrJumpZero, op_decr_jump_zero, F(Reg, reg) F(BranchOffset, target_pc))                                \
-  I(AggStep, op_agg_step, F(Reg, acc_reg) F(Reg, col) F(Reg, delimiter) F(AggFunc, func))                   \
+  I(AggStep, op_agg_step, F(Reg, acc_reg) F(Reg, col) F(Reg, delimiter) F(AggFunc, func) F(OptCollation, collation)) \
   I(AggFinal, op_agg_final, F(Reg, register_) F(AggFunc, func))                                             \
   I(SorterOpen, op_sorter_open, F(CursorId, cursor_id) F(Num, columns) F(SortOrderList, order) F(CollationList, collations)) \
   I(SorterInsert, op_sorter_insert, F(CursorId, cursor_id) F(Reg, record_reg))                              \

@@ -1,5 +1,7 @@
 #include "sql/core/translate/dml/update.hpp"
 
+#include <algorithm>
+
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/dml/returning.hpp"
 #include "sql/core/translate/dml/write_target.hpp"
@@ -77,7 +79,11 @@ EngineResult<Plan> build_update_plan(const Schema& schema, parser::ParsedStateme
         continue;
       }
       rowid_assigned = rowid_assigned || table.column_list()[*position].is_rowid_alias;
-      plan.set_clauses.emplace_back(*position, std::move(values[k]));
+      // A column assigned more than once takes its rightmost value.
+      auto same = std::find_if(plan.set_clauses.begin(), plan.set_clauses.end(),
+                               [&](const auto& set_clause) { return set_clause.first == *position; });
+      if (same != plan.set_clauses.end()) same->second = std::move(values[k]);
+      else plan.set_clauses.emplace_back(*position, std::move(values[k]));
     }
   }
   if (stmt.returning) {

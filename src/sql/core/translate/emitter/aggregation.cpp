@@ -2,6 +2,7 @@
 
 #include "common/invariant.hpp"
 #include "sql/core/translate/emitter/result_row.hpp"
+#include "sql/core/translate/expr/comparison_traits.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/parser/ast/copy.hpp"
 
@@ -49,6 +50,14 @@ AggFunc aggregate_step_func(const Aggregate& agg) {
     case AggFunc::JsonbGroupObject: return AggFunc::JsonGroupObject;
     default: return agg.func;
   }
+}
+
+std::optional<Collation> aggregate_collation(const Aggregate& agg, const TableReferences* refs) {
+  const AggFunc::Kind kind = agg.func.kind();
+  if ((kind != AggFunc::Max && kind != AggFunc::Min) || agg.args.empty()) return std::nullopt;
+  const ExprCollation c = expr_collation(agg.args[0], refs);
+  if (c.kind == ExprCollation::Kind::None) return std::nullopt;
+  return c.collation;
 }
 
 EngineResult<Expr> aggregate_delimiter(const Aggregate& agg) {
@@ -114,7 +123,8 @@ EngineStatus emit_aggregate_step(ProgramBuilder& b, const TableReferences* refs,
       const std::size_t v = b.alloc_register();
       MERIDRA_CHECK(translate_expr(b, refs, agg.args[0], v, env));
       emit_distinct_aggregate_check(b, agg, v);
-      b.emit_insn(insn::AggStep{.acc_reg = acc_reg, .col = v, .delimiter = 0, .func = step});
+      b.emit_insn(insn::AggStep{.acc_reg = acc_reg, .col = v, .delimiter = 0, .func = step,
+                                .collation = aggregate_collation(agg, refs)});
       return Unit{};
     }
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 #include "sql/core/translate/emitter/emit_context.hpp"
 
@@ -14,6 +15,10 @@ EngineStatus check_aggregate_arguments(const Aggregate& agg, std::size_t argc);
 
 // The AggStep function code of an aggregate (the two JSON array forms step alike, and the two object forms).
 AggFunc aggregate_step_func(const Aggregate& agg);
+
+// The collation min() and max() compare texts under: their argument's (an explicit COLLATE, else the
+// column's); none for the other aggregates.
+std::optional<Collation> aggregate_collation(const Aggregate& agg, const TableReferences* refs);
 
 // The delimiter expression of group_concat or string_agg: a column reference or a string literal.
 EngineResult<Expr> aggregate_delimiter(const Aggregate& agg);

@@ -27,10 +27,20 @@ struct SorterMeta {
   std::size_t reg_sorter_data = 0;
 };
 
+// The values of an IN list a seek walks: an ephemeral index of the distinct values, read in the order of
+// the sought index column, one seek per value.
+struct InListLoop {
+  std::size_t cursor = 0;
+  BranchOffset top;   // where the next value is read and sought
+  BranchOffset next;  // where the loop moves to the next value (a seek that found nothing goes there)
+  bool backwards = false;
+};
+
 struct TableLoopLabels {
   BranchOffset start;     // first instruction of the loop body
   BranchOffset next_row;  // where the loop advances
   BranchOffset exit;      // first instruction after the loop
+  std::optional<InListLoop> in_list;
 };
 
 struct LeftJoinMeta {

@@ -179,7 +179,8 @@ EngineStatus emit_group_by_step(ProgramBuilder& b, EmitContext& ctx, SelectPlan&
     }
     const bool distinct_check = agg.func.kind() != AggFunc::StringAgg && (agg.func.kind() != AggFunc::External || argc == 1);
     if (distinct_check) emit_distinct_aggregate_check(b, agg, v);
-    b.emit_insn(insn::AggStep{.acc_reg = *ctx.reg_agg_start + i, .col = v, .delimiter = delimiter, .func = aggregate_step_func(agg)});
+    b.emit_insn(insn::AggStep{.acc_reg = *ctx.reg_agg_start + i, .col = v, .delimiter = delimiter, .func = aggregate_step_func(agg),
+                              .collation = aggregate_collation(agg, &plan.table_references)});
     if (agg.distinctness.distinct) {
       MERIDRA_INVARIANT(agg.distinctness.ctx.has_value(), "distinct aggregate context not populated");
       b.resolve_label_checked(agg.distinctness.ctx->label_on_conflict);

@@ -178,10 +178,22 @@ struct LoopOpener {
     b.resolve_label_checked(top);
     auto bt = t.table.btree_table();
     const std::size_t c = idx.columns.size();
-    const std::size_t r = bt && bt->has_rowid ? 1 : 0;
+    // Each entry ends with what finds its row in the table again (a column the index lacks, such as one
+    // a subquery reads, is read from the table's row): the rowid, or for a table without rowids its
+    // primary key, as the entries of its own indexes end.
+    std::vector<std::size_t> row_key;
+    if (bt && !bt->has_rowid) {
+      for (const auto& [name, order] : bt->primary_key_columns) {
+        auto found = bt->get_column(name);
+        if (!found) return Err{EngineError::internal("primary key column " + name + " not found in " + bt->name)};
+        row_key.push_back(found->first);
+      }
+    }
+    const std::size_t r = bt && bt->has_rowid ? 1 : row_key.size();
     const std::size_t regs = b.alloc_registers(c + r);
     for (std::size_t j = 0; j < c; ++j) b.emit_column(*cursors.table, idx.columns[j].pos_in_table, regs + j);
-    if (r) b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = regs + c});
+    if (bt && bt->has_rowid) b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = regs + c});
+    for (std::size_t j = 0; j < row_key.size(); ++j) b.emit_column(*cursors.table, row_key[j], regs + c + j);
     const std::size_t d = b.alloc_register();
     b.emit_insn(insn::MakeRecord{.start_reg = regs, .count = c + r, .dest_reg = d, .index_name = idx.name});
     b.emit_insn(insn::IdxInsert{.cursor_id = *cursors.index, .record_reg = d, .unpacked_start = regs,
@@ -197,7 +209,38 @@ struct LoopOpener {
     return Unit{};
   }
 
-  EngineStatus seek(const JoinedTable& t, const AccessOperation::Seek& s, TableCursors cursors, const TableLoopLabels& l) {
+  // The distinct values of an IN list that key entry q of the seek takes, each converted as the probe of
+  // an equality would be and under the sought column's collation (values equal under it are one value:
+  // their seeks would find the same rows twice), NULLs left out (they equal nothing). Built once per run of
+  // the statement (the values are literals and parameters); read from the start each time the loop opens,
+  // in the order the index gives the column, so that the rows still come in index order.
+  EngineResult<InListLoop> start_in_list(const Index& index, const SeekDef& def, std::size_t q, const TableLoopLabels& l) {
+    const auto& in = std::get<Expr::InList>(def.key[q].expr.v);
+    MERIDRA_INVARIANT(in.rhs && q < index.columns.size(), "an IN list seek needs its values and its index column");
+    auto values = ephemeral_index("in_list_" + std::to_string(b.offset()), {in.lhs->display()}, {index.columns[q].collation});
+    const bool column_desc = def.key[q].direction == SortDirection::Desc;
+    InListLoop loop{b.alloc_cursor_id(CursorType::btree_index(values)), b.allocate_label(), b.allocate_label(),
+                    column_desc != (def.iter_dir == IterationDirection::Backwards)};
+    BranchOffset built = b.allocate_label();
+    b.emit_insn(insn::Once{.target_pc_when_reentered = built});
+    b.emit_insn(insn::OpenEphemeral{.cursor_id = loop.cursor, .is_table = false});
+    const std::size_t v = b.alloc_register();
+    for (const Expr& value : *in.rhs) {
+      BranchOffset skip = b.allocate_label();
+      MERIDRA_CHECK(translate_expr_no_constant_opt(b, &refs, value, v, ctx.resolver));
+      if (q < def.key_affinity.size()) apply_affinity(b, v, def.key_affinity[q]);
+      b.emit_insn(insn::IsNull{.reg = v, .target_pc = skip});
+      emit_skip_if_seen(b, DistinctCtx{loop.cursor, values->name, skip}, 1, v);
+      b.resolve_label_checked(skip);
+    }
+    b.resolve_label_checked(built);
+    if (loop.backwards) b.emit_insn(insn::Last{.cursor_id = loop.cursor, .pc_if_empty = l.exit});
+    else b.emit_insn(insn::Rewind{.cursor_id = loop.cursor, .pc_if_empty = l.exit});
+    b.resolve_label_checked(loop.top);
+    return loop;
+  }
+
+  EngineStatus seek(const JoinedTable& t, const AccessOperation::Seek& s, TableCursors cursors, TableLoopLabels& l) {
     if (s.index && s.index->ephemeral) MERIDRA_CHECK(build_automatic_index(t, *s.index, cursors));
     const bool is_index = cursors.index.has_value();
     MERIDRA_INVARIANT(is_index || cursors.table.has_value(), "Either index or table cursor must be opened");
@@ -207,12 +250,28 @@ struct LoopOpener {
     const std::size_t k = b.alloc_registers(n);
     const bool backwards = def.iter_dir == IterationDirection::Backwards;
     std::size_t s_len = 0;
+    // A seek that finds nothing for one value of an IN list goes on with the next value.
+    BranchOffset miss = l.exit;
     if (!def.seek) {
       if (backwards) b.emit_insn(insn::Last{.cursor_id = cursor, .pc_if_empty = l.exit});
       else b.emit_insn(insn::Rewind{.cursor_id = cursor, .pc_if_empty = l.exit});
     } else {
       s_len = def.seek->len;
+      std::optional<std::size_t> in_key;
       for (std::size_t p = 0; p < s_len; ++p) {
+        if (def.key[p].expr.is<Expr::InList>()) in_key = p;
+      }
+      if (in_key) {
+        if (!is_index || !s.index) return Err{EngineError::internal("an IN list is sought through an index only")};
+        MERIDRA_TRY(InListLoop loop, start_in_list(*s.index, def, *in_key, l));
+        miss = loop.next;
+        l.in_list = loop;
+      }
+      for (std::size_t p = 0; p < s_len; ++p) {
+        if (p == in_key) {
+          b.emit_column(l.in_list->cursor, 0, k + p);
+          continue;
+        }
         MERIDRA_CHECK(key_into(def, p, k + p));
         if (!is_nonnull(def.key[p].expr, refs)) b.emit_insn(insn::IsNull{.reg = k + p, .target_pc = l.exit});
       }
@@ -221,7 +280,7 @@ struct LoopOpener {
         for (std::size_t p = s_len; p < n; ++p) b.emit_insn(insn::Null{.dest = k + p, .dest_end = std::nullopt});
         used = n;
       }
-      b.emit_insn(seek_insn(def.seek->op, is_index, cursor, k, used, l.exit));
+      b.emit_insn(seek_insn(def.seek->op, is_index, cursor, k, used, miss));
     }
     std::size_t end_width = 0;
     if (def.termination) {
@@ -229,6 +288,7 @@ struct LoopOpener {
       // A NULL bound compares true with nothing: the range is empty (the term it stands for is not
       // tested again, so the loop must not run on up to wherever NULL sorts).
       auto end_key_into = [&](std::size_t p) -> EngineStatus {
+        if (def.key[p].expr.is<Expr::InList>()) return Err{EngineError::internal("an IN list bounds no range")};
         MERIDRA_CHECK(key_into(def, p, k + p));
         if (!is_nonnull(def.key[p].expr, refs)) b.emit_insn(insn::IsNull{.reg = k + p, .target_pc = l.exit});
         return Unit{};
@@ -247,7 +307,7 @@ struct LoopOpener {
     b.resolve_label_checked(l.start);
     if (def.termination) {
       if (is_index) {
-        b.emit_insn(idx_end_insn(def.termination->op, cursor, k, end_width, l.exit));
+        b.emit_insn(idx_end_insn(def.termination->op, cursor, k, end_width, miss));
       } else {
         const std::size_t w = b.alloc_register();
         b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = w});
@@ -466,7 +526,7 @@ struct LoopOpener {
         MERIDRA_INVARIANT(cursors.table.has_value(), "Search::RowidEq requires a table cursor");
         b.emit_insn(insn::SeekRowid{.cursor_id = *cursors.table, .src_reg = v, .target_pc = l.next_row});
       } else {
-        MERIDRA_CHECK(seek(t, std::get<AccessOperation::Seek>(t.op.v), cursors, l));
+        MERIDRA_CHECK(seek(t, std::get<AccessOperation::Seek>(t.op.v), cursors, ctx.loop_labels[order[k].original_idx]));
       }
     }
     if (cursors.table && cursors.index) {
@@ -671,6 +731,11 @@ EngineStatus close_table_loop(ProgramBuilder& b, EmitContext& ctx, TableReferenc
         const std::size_t c = cursors.index ? *cursors.index : *cursors.table;
         if (s->seek_def.iter_dir == IterationDirection::Backwards) b.emit_insn(insn::Prev{.cursor_id = c, .pc_if_prev = l.start});
         else b.emit_insn(insn::Next{.cursor_id = c, .pc_if_next = l.start});
+        if (const auto& in = l.in_list) {
+          b.resolve_label_checked(in->next);
+          if (in->backwards) b.emit_insn(insn::Prev{.cursor_id = in->cursor, .pc_if_prev = in->top});
+          else b.emit_insn(insn::Next{.cursor_id = in->cursor, .pc_if_next = in->top});
+        }
       }
     }
     b.resolve_label_checked(l.exit);

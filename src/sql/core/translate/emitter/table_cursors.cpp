@@ -7,6 +7,16 @@ namespace quorl::core {
 using vdbe::CursorKey;
 using vdbe::CursorType;
 
+namespace {
+
+// A table without rowids is a B-tree keyed by its primary key: its cursor reads and seeks it as an index.
+CursorType table_cursor_type(const std::shared_ptr<BTreeTable>& bt) {
+  if (bt->has_rowid) return CursorType::btree_table(bt);
+  return CursorType::btree_index(Index::without_rowid_primary_key(*bt));
+}
+
+}  // namespace
+
 TableCursors open_loop_cursors(const JoinedTable& t, vdbe::ProgramBuilder& b, OperationMode mode) {
   TableCursors out;
   const auto& index = t.op.index();
@@ -14,7 +24,7 @@ TableCursors open_loop_cursors(const JoinedTable& t, vdbe::ProgramBuilder& b, Op
   if (index) {
     if (bt) {
       const bool skip_table = mode == OperationMode::SELECT && !index->ephemeral && index_is_covering(t, *index);
-      if (!skip_table) out.table = b.alloc_cursor_id_keyed(CursorKey::table(t.internal_id), CursorType::btree_table(bt));
+      if (!skip_table) out.table = b.alloc_cursor_id_keyed(CursorKey::table(t.internal_id), table_cursor_type(bt));
       out.index = b.alloc_cursor_id_keyed(CursorKey::index_of(t.internal_id, index), CursorType::btree_index(index));
     } else if (auto vt = t.table.virtual_table()) {
       out.table = b.alloc_cursor_id_keyed(CursorKey::table(t.internal_id), CursorType::virtual_table_of(vt));
@@ -22,12 +32,7 @@ TableCursors open_loop_cursors(const JoinedTable& t, vdbe::ProgramBuilder& b, Op
     return out;
   }
   if (bt) {
-    if (bt->has_rowid) {
-      out.table = b.alloc_cursor_id_keyed(CursorKey::table(t.internal_id), CursorType::btree_table(bt));
-    } else {
-      out.table = b.alloc_cursor_id_keyed(CursorKey::table(t.internal_id),
-                                          CursorType::btree_index(Index::without_rowid_primary_key(*bt)));
-    }
+    out.table = b.alloc_cursor_id_keyed(CursorKey::table(t.internal_id), table_cursor_type(bt));
   } else if (auto vt = t.table.virtual_table()) {
     out.table = b.alloc_cursor_id_keyed(CursorKey::table(t.internal_id), CursorType::virtual_table_of(vt));
   }

@@ -166,9 +166,9 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
       }
       continue;
     }
-    // A table without rowid has no rowid for the automatic index to lead back to its row: it is scanned.
-    auto bt = t.table.btree_table();
-    if (p == 0 || a.index || t.table.kind() != Table::Kind::BTree || !bt || !bt->has_rowid || t.not_indexed ||
+    // The automatic index leads back to the row by the rowid, or by the primary key of a table without
+    // rowid (its entries end with it).
+    if (p == 0 || a.index || t.table.kind() != Table::Kind::BTree || !t.table.btree_table() || t.not_indexed ||
         t.indexed_by) {
       t.op = AccessOperation{AccessOperation::Scan{a.iter_dir, a.index}};
       continue;
@@ -178,7 +178,8 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
     std::vector<ConstraintRef> cand;
     for (std::size_t i = 0; i < set.constraints.size(); ++i) {
       const ColumnConstraint& c = set.constraints[i];
-      // The rowid is no column an automatic index could hold.
+      // The rowid is no column an automatic index could hold; an IN list is left to the declared indexes.
+      if (c.in_list) continue;
       const Column* col = c.table_column == kRowidColumn ? nullptr : t.table.get_column_at(c.table_column);
       if (col && constraint_usable_for_key(c, t.table, col->collation)) {
         cand.push_back(ConstraintRef{i, c.table_column, SortDirection::Asc});
@@ -236,9 +237,23 @@ bool is_nonnull(const Expr& e, const TableReferences& refs) {
         } else if constexpr (std::is_same_v<T, Expr::Between>) {
           return is_nonnull(*n.lhs, refs) && is_nonnull(*n.start, refs) && is_nonnull(*n.end, refs);
         } else if constexpr (std::is_same_v<T, Expr::Binary>) {
-          return is_nonnull(*n.lhs, refs) && is_nonnull(*n.rhs, refs);
+          using parser::Operator;
+          switch (n.op) {
+            case Operator::Is:
+            case Operator::IsNot: return true;
+            // NULL from values that are not: a division or remainder by zero, infinities that cancel
+            // (their NaN reads as NULL), a JSON path that finds nothing.
+            case Operator::Add:
+            case Operator::Subtract:
+            case Operator::Multiply:
+            case Operator::Divide:
+            case Operator::Modulus:
+            case Operator::ArrowRight:
+            case Operator::ArrowRightShift: return false;
+            default: return is_nonnull(*n.lhs, refs) && is_nonnull(*n.rhs, refs);
+          }
         } else if constexpr (std::is_same_v<T, Expr::Like>) {
-          return is_nonnull(*n.lhs, refs) && is_nonnull(*n.rhs, refs);
+          return is_nonnull(*n.lhs, refs) && is_nonnull(*n.rhs, refs) && (!n.escape || is_nonnull(*n.escape, refs));
         } else if constexpr (std::is_same_v<T, Expr::InList>) {
           if (!is_nonnull(*n.lhs, refs)) return false;
           if (n.rhs) {

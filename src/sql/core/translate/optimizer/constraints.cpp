@@ -51,9 +51,10 @@ std::optional<std::size_t> operand_column(const Expr& e, TableReferenceId id, st
 }
 
 // `column` is null for the rowid of a table without an alias (unique, as the alias is).
-// The operand on the other side of the constraint's comparison.
+// The operand on the other side of the constraint's comparison; the whole `column IN (...)` of an IN list.
 EngineResult<const Expr*> other_operand(const ColumnConstraint& c, const std::vector<WhereTerm>& terms) {
   MERIDRA_TRY(const Expr* e, strip_parens(terms[c.where_term].expr));
+  if (c.in_list) return e;
   auto* b = std::get_if<Expr::Binary>(&e->v);
   MERIDRA_INVARIANT(b && is_constraint_operator(b->op), "Expected a valid binary expression");
   return c.column_on_left ? b->rhs.get() : b->lhs.get();
@@ -64,6 +65,33 @@ double selectivity(Operator op, const Column* column, double rows) {
     return !column || column->is_rowid_alias || column->primary_key ? 1.0 / std::max(rows, 1.0) : 0.01;
   }
   return 0.4;
+}
+
+// A value of an IN list known before any loop runs, the same for every row: a literal or a parameter
+// (a list is read once per run of the statement).
+bool fixed_value(const Expr& e) {
+  if (e.is<Expr::Literal>() || e.is<Expr::Variable>()) return true;
+  if (auto* u = std::get_if<Expr::Unary>(&e.v)) {
+    return (u->op == parser::UnaryOperator::Negative || u->op == parser::UnaryOperator::Positive) && fixed_value(*u->expr);
+  }
+  if (auto* p = std::get_if<Expr::Parenthesized>(&e.v)) return p->exprs.size() == 1 && fixed_value(p->exprs.front());
+  return false;
+}
+
+// The comparison's collation and affinity of `column IN (values)` when every value is fixed and all of
+// them compare with the column alike.
+std::optional<std::pair<Collation, Affinity>> in_list_comparison(const Expr::InList& in, const TableReferences& refs) {
+  if (in.negated || !in.rhs || in.rhs->empty()) return std::nullopt;
+  std::optional<std::pair<Collation, Affinity>> out;
+  for (const Expr& v : *in.rhs) {
+    if (!fixed_value(v)) return std::nullopt;
+    const std::pair<Collation, Affinity> each{
+        combine_collations(expr_collation(*in.lhs, &refs), expr_collation(v, &refs)).collation,
+        comparison_affinity(expr_comparison_affinity(*in.lhs, &refs), expr_comparison_affinity(v, &refs))};
+    if (out && *out != each) return std::nullopt;
+    out = each;
+  }
+  return out;
 }
 
 }  // namespace
@@ -79,11 +107,15 @@ void normalize_candidate_refs(std::vector<ConstraintRef>& refs, const std::vecto
   std::stable_sort(refs.begin(), refs.end(),
                    [](const ConstraintRef& a, const ConstraintRef& b) { return a.index_col_pos < b.index_col_pos; });
   std::vector<ConstraintRef> out;
+  bool in_list = false;
   for (auto& r : refs) {
     if (!out.empty() && out.back().index_col_pos == r.index_col_pos) continue;
     if (r.index_col_pos != out.size()) break;
+    const ColumnConstraint& c = constraints[r.constraint_vec_pos];
+    if (c.in_list && in_list) break;
+    in_list = in_list || c.in_list;
     out.push_back(r);
-    if (constraints[r.constraint_vec_pos].op != Operator::Equals) break;
+    if (c.op != Operator::Equals) break;
   }
   refs = std::move(out);
 }
@@ -127,11 +159,26 @@ EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const st
       const WhereTerm& term = terms[ti];
       MERIDRA_TRY(const Expr* e, strip_parens(term.expr));
       auto* b = std::get_if<Expr::Binary>(&e->v);
-      if (!b || !is_constraint_operator(b->op)) continue;
+      auto* in = std::get_if<Expr::InList>(&e->v);
+      if ((!b || !is_constraint_operator(b->op)) && !in) continue;
       if (term.from_outer_join && *term.from_outer_join != t.internal_id) continue;
       // A WHERE term on the optional side of a LEFT JOIN must be tested on the NULL row too, so it cannot
       // be enforced by that table's seek.
       if (!term.from_outer_join && t.is_outer_join_rhs()) continue;
+      if (in) {
+        auto column = operand_column(*in->lhs, t.internal_id, rowid_key);
+        auto comparison = in_list_comparison(*in, refs);
+        if (!column || *column == kRowidColumn || !comparison) continue;
+        const Column* col = t.table.get_column_at(*column);
+        MERIDRA_INVARIANT(col != nullptr, "constraint column out of range");
+        const double each = selectivity(Operator::Equals, col, set.row_estimate);
+        ColumnConstraint c{ti, true, Operator::Equals, *column, TableBitSet{},
+                           std::min(1.0, each * static_cast<double>(in->rhs->size())), comparison->first,
+                           comparison->second};
+        c.in_list = true;
+        set.constraints.push_back(c);
+        continue;
+      }
       const ExprCollation lcoll = expr_collation(*b->lhs, &refs);
       const ExprCollation rcoll = expr_collation(*b->rhs, &refs);
       const Collation coll = combine_collations(lcoll, rcoll).collation;
@@ -168,7 +215,7 @@ EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const st
 
     for (std::size_t p = 0; p < set.constraints.size(); ++p) {
       const ColumnConstraint& c = set.constraints[p];
-      if (rowid_key && c.table_column == *rowid_key) {
+      if (rowid_key && c.table_column == *rowid_key && !c.in_list) {
         // Rowids are integers: any comparison converts a probe the way the rowid seek does.
         set.candidates.back().refs.push_back(ConstraintRef{p, 0, SortDirection::Asc});
       }

@@ -28,6 +28,10 @@ struct ColumnConstraint {
   double selectivity = 1.0;
   Collation collation = Collation::Binary;  // the comparison's collation
   Affinity affinity = Affinity::Blob;       // the comparison's affinity
+  // `column IN (v1, v2, ...)` over values known before any loop (literals and parameters): an equality
+  // with each value in turn, sought value by value through an index (never the rowid). The values share
+  // one collation and affinity.
+  bool in_list = false;
 };
 
 struct ConstraintRef {
@@ -65,7 +69,7 @@ std::vector<ConstraintRef> usable_constraint_prefix(const std::vector<ColumnCons
 Expr constraint_other_side(const ColumnConstraint& c, const std::vector<WhereTerm>& terms);
 
 // The normalisation of a candidate's refs: by index column, first per column, a gap-free run from column
-// 0, cut after the first non-equality.
+// 0, cut after the first non-equality and before a second IN list (a seek walks one list of values).
 void normalize_candidate_refs(std::vector<ConstraintRef>& refs, const std::vector<ColumnConstraint>& constraints);
 
 }  // namespace quorl::core

@@ -125,6 +125,7 @@ AccessChoice choose_access_for_table(const JoinedTable& table, const TableConstr
   const double rows = set.row_estimate;
   AccessChoice best{{}, scan_cost(lhs_rows, rows), nullptr, IterationDirection::Forwards};
   const auto alias = rowid_alias_column(table.table);
+  const bool has_rowid = table.table.btree_table() && table.table.btree_table()->has_rowid;
   for (auto& cand : set.candidates) {
     const std::size_t k = cand.index ? cand.index->columns.size() : 1;
     const bool covering = cand.index && index_is_covering(table, *cand.index);
@@ -144,10 +145,10 @@ AccessChoice choose_access_for_table(const JoinedTable& table, const TableConstr
         SortDirection index_dir = SortDirection::Asc;
         if (cand.index) {
           const auto& ic = cand.index->columns[i];
-          match = oc.column == ic.pos_in_table;
+          match = !oc.rowid && oc.column == ic.pos_in_table;
           index_dir = ic.order == SortOrder::Desc ? SortDirection::Desc : SortDirection::Asc;
         } else {
-          match = alias && oc.column == *alias;
+          match = oc.rowid ? has_rowid : alias && oc.column == *alias;
         }
         all_same = all_same && oc.direction == index_dir;
         all_opposite = all_opposite && oc.direction != index_dir;

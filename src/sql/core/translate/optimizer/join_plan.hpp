@@ -30,6 +30,7 @@ struct OrderColumn {
   TableReferenceId table_id;
   std::size_t column = 0;
   SortDirection direction = SortDirection::Asc;
+  bool rowid = false;  // the table's rowid (of a table without an alias column for it); `column` unused
 };
 
 enum class RequiredOrderSource : std::uint8_t { FromGroupBy, FromOrderBy, FromGroupByAndOrderBy };

@@ -14,6 +14,7 @@ bool all_columns(const ExprList& exprs) {
 }
 
 OrderColumn order_column(const Expr& e, SortDirection d) {
+  if (auto* r = std::get_if<Expr::RowId>(&e.v)) return OrderColumn{r->table, 0, d, true};
   auto* c = std::get_if<Expr::Column>(&e.v);
   MERIDRA_INVARIANT(c != nullptr, "order analysis met an expression that is not a column reference");
   return OrderColumn{c->table, c->column, d};
@@ -36,7 +37,7 @@ std::optional<RequiredOrder> compute_required_order(std::optional<std::vector<Or
   if (!group_by) {
     if (order_by->empty()) return std::nullopt;
     for (auto& item : *order_by) {
-      if (!item.expr.is<Expr::Column>()) return std::nullopt;
+      if (!item.expr.is<Expr::Column>() && !item.expr.is<Expr::RowId>()) return std::nullopt;
     }
     RequiredOrder out{{}, RequiredOrderSource::FromOrderBy};
     for (auto& item : *order_by) out.columns.push_back(order_column(item.expr, item.direction));
@@ -107,7 +108,9 @@ bool plan_satisfies_order(const JoinN& plan, const std::vector<AccessChoice>& ch
         if (i == n) return true;
         const OrderColumn& oc = order.columns[i];
         const SortDirection dir = ic.order == SortOrder::Desc ? SortDirection::Desc : SortDirection::Asc;
-        if (!(oc.table_id == t.internal_id) || oc.column != ic.pos_in_table || oc.direction != want(dir)) return false;
+        if (!(oc.table_id == t.internal_id) || oc.rowid || oc.column != ic.pos_in_table || oc.direction != want(dir)) {
+          return false;
+        }
         ++i;
         ++matched;
       }
@@ -121,10 +124,12 @@ bool plan_satisfies_order(const JoinN& plan, const std::vector<AccessChoice>& ch
       }
       if (!distinct_keys) return false;
     } else {
+      // A table read in its own order gives its rows in rowid order.
       auto alias = rowid_alias_column(t.table);
-      if (!alias || !t.table.btree_table() || !t.table.btree_table()->has_rowid) return false;
+      if (!t.table.btree_table() || !t.table.btree_table()->has_rowid) return false;
       const OrderColumn& oc = order.columns[i];
-      if (oc.column != *alias || oc.direction != want(SortDirection::Asc)) return false;
+      const bool is_rowid = oc.rowid || (alias && oc.column == *alias);
+      if (!is_rowid || oc.direction != want(SortDirection::Asc)) return false;
       ++i;
       if (i == n) return true;
     }

@@ -91,13 +91,14 @@ EngineStatus add_to_sum(SumAccumulator& acc, const Value& arg, bool overflow_is_
 }
 
 // Keeps the greater (or smaller) value in the order of index keys, which is total: a NaN sorts first.
-void keep_extreme(std::optional<Value>& best, const Value& arg, bool want_greater) {
+// Texts compare under the argument's collation, as ORDER BY would order them.
+void keep_extreme(std::optional<Value>& best, const Value& arg, bool want_greater, Collation collation) {
   if (arg.is_null()) return;
   if (!best) {
     best = arg;
     return;
   }
-  const std::strong_ordering o = compare_key_values(ValueRef::of(arg), ValueRef::of(*best), Collation::Binary);
+  const std::strong_ordering o = compare_key_values(ValueRef::of(arg), ValueRef::of(*best), collation);
   if (want_greater ? o > 0 : o < 0) best = arg;
 }
 
@@ -134,8 +135,12 @@ HandlerResult op_agg_step(const Program&, ProgramState& s, const Insn& i, const 
       if (!s.value(in.col).is_null()) ++context_as<AggContext::Count>(ctx, in.func).count;
       break;
     case Kind::Count0: ++context_as<AggContext::Count>(ctx, in.func).count; break;
-    case Kind::Max: keep_extreme(context_as<AggContext::Max>(ctx, in.func).best, s.value(in.col), true); break;
-    case Kind::Min: keep_extreme(context_as<AggContext::Min>(ctx, in.func).best, s.value(in.col), false); break;
+    case Kind::Max:
+      keep_extreme(context_as<AggContext::Max>(ctx, in.func).best, s.value(in.col), true, in.collation.value_or(Collation::Binary));
+      break;
+    case Kind::Min:
+      keep_extreme(context_as<AggContext::Min>(ctx, in.func).best, s.value(in.col), false, in.collation.value_or(Collation::Binary));
+      break;
     case Kind::GroupConcat:
     case Kind::StringAgg:
       MERIDRA_CHECK(concat_step(context_as<AggContext::GroupConcat>(ctx, in.func), s.value(in.col),
