@@ -40,13 +40,24 @@ TEST(TwoConnections, AReadStartingDuringAnotherConnectionsWriteLeavesItIntact) {
   ASSERT_EQ(query_text(*writer, "INSERT INTO t(v) VALUES (hex(zeroblob(100)))"), "");
   EXPECT_EQ(query_text(*reader, "SELECT count(*) FROM t"), "1");
   ASSERT_EQ(query_text(*writer, "INSERT INTO t(v) SELECT v FROM t"), "");
-  // The writer's transaction grows the database; the reader's next statement starts in the middle.
+  // The writer's transaction grows the database and changes the schema; the reader's next statements
+  // start in the middle, and one fails: its rollback has no size, free list or schema cookie of its own
+  // to take back.
   ASSERT_EQ(query_text(*writer, "BEGIN"), "");
   for (int i = 0; i < 5; ++i) ASSERT_EQ(query_text(*writer, "INSERT INTO t(v) SELECT v FROM t"), "");
+  ASSERT_EQ(query_text(*writer, "CREATE TABLE big(v)"), "");
+  ASSERT_EQ(query_text(*writer, "INSERT INTO big VALUES (zeroblob(20000))"), "");
   EXPECT_EQ(query_text(*reader, "SELECT count(*) FROM t"), "2");
+  EXPECT_EQ(query_text(*reader, "SELECT abs(k - 9223372036854775807 - 2) FROM t"),
+            "error: Runtime error: integer overflow");
   for (int i = 0; i < 2; ++i) ASSERT_EQ(query_text(*writer, "INSERT INTO t(v) SELECT v FROM t"), "");
+  ASSERT_EQ(query_text(*writer, "INSERT INTO big VALUES (zeroblob(30000))"), "");
   ASSERT_EQ(query_text(*writer, "COMMIT"), "");
-  EXPECT_EQ(query_text(*reader, "SELECT count(*), count(DISTINCT k) FROM t"), "256|256");
+  for (auto* c : {&writer, &reader}) {
+    EXPECT_EQ(query_text(**c, "SELECT count(*), count(DISTINCT k) FROM t"), "256|256");
+    EXPECT_EQ(query_text(**c, "SELECT group_concat(length(v)) FROM big"), "20000,30000");
+  }
+  EXPECT_EQ(query_text(*reader, "PRAGMA page_count"), query_text(*writer, "PRAGMA page_count"));
   EXPECT_EQ(query_text(**db->connect(), "PRAGMA integrity_check"), "ok");
 }
 

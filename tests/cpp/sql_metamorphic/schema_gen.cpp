@@ -98,6 +98,10 @@ SchemaSpec random_schema(Rng& rng) {
       for (int c = 0; c < ncols; ++c) {
         ix.columns.push_back(static_cast<std::size_t>(rng.below(static_cast<int>(t.columns.size()))));
         ix.descending.push_back(rng.chance(1, 4));
+        // Every third non-unique index orders its first column under a collation of its own, chosen
+        // without a draw so that a seed keeps the rest of its schema and data.
+        const bool own = c == 0 && !ix.unique && next_index % 3 == 0;
+        ix.collations.push_back(own ? std::vector<std::string>{"NOCASE", "RTRIM", "BINARY"}[(next_index / 3) % 3] : "");
       }
       s.indexes.push_back(std::move(ix));
     }
@@ -123,7 +127,9 @@ std::vector<std::string> schema_statements(const SchemaSpec& schema) {
     const TableSpec& t = schema.table(ix.table);
     std::string sql = std::string("CREATE ") + (ix.unique ? "UNIQUE " : "") + "INDEX " + ix.name + " ON " + t.name + "(";
     for (std::size_t k = 0; k < ix.columns.size(); ++k) {
-      sql += (k ? ", " : "") + t.columns[ix.columns[k]].name + (ix.descending[k] ? " DESC" : "");
+      sql += (k ? ", " : "") + t.columns[ix.columns[k]].name;
+      if (!ix.collations[k].empty()) sql += " COLLATE " + ix.collations[k];
+      sql += ix.descending[k] ? " DESC" : "";
     }
     out.push_back(sql + ")");
   }

@@ -31,6 +31,7 @@ struct IndexSpec {
   std::string table;
   std::vector<std::size_t> columns;
   std::vector<bool> descending;
+  std::vector<std::string> collations;  // per column, "" for the column's own
   bool unique = false;
 };
 

@@ -87,15 +87,17 @@ TEST(SchemaLoader, AnUnusableIndexDoesNotStopTheOthers) {
           row("index", "i1", "t", 3, "CREATE INDEX i1 ON t(a COLLATE NOCASE)"),
           row("index", "i2", "t", 4, "CREATE INDEX i2 ON t(a + 1)"),
           row("index", "i3", "t", 5, "CREATE INDEX i3 ON t(\"B\")"),
+          row("index", "i4", "t", 6, "CREATE INDEX i4 ON t(c)"),
       },
       schema, &notes);
   ASSERT_TRUE(st.ok()) << st.error().to_string();
-  ASSERT_EQ(schema.get_indices("t").size(), 1u);
-  EXPECT_EQ(schema.get_indices("t")[0]->name, "i3");
+  // A collated column is an index column like any other, ordered under its own collation.
+  ASSERT_EQ(schema.get_indices("t").size(), 2u);
+  EXPECT_EQ(schema.get_indices("t")[0]->name, "i1");
+  EXPECT_EQ(schema.get_indices("t")[0]->columns[0].collation, Collation::NoCase);
+  EXPECT_EQ(schema.get_indices("t")[1]->name, "i3");
   ASSERT_EQ(skipped.size(), 2u);
-  EXPECT_EQ(skipped[0],
-            "skipping index of table t in sqlite_schema: Internal error: Column a collate nocase is in index i1 but not "
-            "found in table t");
+  EXPECT_EQ(skipped[1], "skipping index of table t in sqlite_schema: Internal error: Column c is in index i4 but not found in table t");
 }
 
 TEST(SchemaLoader, StoppingErrors) {

@@ -181,6 +181,41 @@ TEST(CreateIndex, UniqueOverDuplicatesFailsAndLeavesNothing) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
+// A COLLATE on an index column (or a PRIMARY KEY / UNIQUE term) orders the index and decides which keys
+// are equal under that collation, whatever the table column declares; the loader reads it back.
+TEST(CreateIndex, CollatedColumnsOrderAndCompareTheirKeys) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(a, b COLLATE NOCASE); CREATE INDEX ta ON t(a COLLATE NOCASE DESC);"
+             "CREATE INDEX tb ON t(b COLLATE binary);"
+             "INSERT INTO t VALUES ('a', 'a'), ('B', 'B'), ('c', 'A')");
+  EXPECT_EQ(rows_text(db.index_entries("t", "ta")), "'c'|3; 'B'|2; 'a'|1");
+  EXPECT_EQ(rows_text(db.index_entries("t", "tb")), "'A'|3; 'B'|2; 'a'|1");
+  EXPECT_EQ(rows_text({db.schema_rows()[1]}),
+            "'index'|'ta'|'t'|3|'CREATE INDEX ta ON t (a COLLATE NOCASE DESC)'");
+  db.exec_ok("CREATE UNIQUE INDEX ua ON t(a COLLATE NOCASE);"
+             "CREATE TABLE k(x, y, PRIMARY KEY (x COLLATE NOCASE), UNIQUE (y COLLATE RTRIM));"
+             "INSERT INTO k VALUES ('p', 'q')");
+  db.reopen();
+  const struct {
+    const char* sql;
+    const char* error;
+  } cases[] = {
+      {"INSERT INTO t VALUES ('A', 'z')", "Runtime error: UNIQUE constraint failed: t.a (19)"},
+      {"UPDATE t SET a = 'C' WHERE a = 'a'", "Runtime error: UNIQUE constraint failed: t.a (19)"},
+      {"INSERT INTO k VALUES ('P', 'r')", "Runtime error: UNIQUE constraint failed: k.x (19)"},
+      {"INSERT INTO k VALUES ('s', 'q  ')", "Runtime error: UNIQUE constraint failed: k.y (19)"},
+      {"INSERT INTO k VALUES ('Q', 'Q')", "ok"},
+      {"INSERT OR IGNORE INTO t VALUES ('b', 'y')", "ok"},
+      {"CREATE INDEX tx ON t(a COLLATE nosuch)", "Parse error: no such collation sequence: nosuch"},
+      {"CREATE TABLE bad(x, UNIQUE (x COLLATE nosuch))", "Parse error: no such collation sequence: nosuch"},
+      {"CREATE INDEX tx ON t((a || 'x') COLLATE NOCASE)", "Parse error: Error: cannot use expressions in CREATE INDEX"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(db.exec_error(c.sql), c.error) << c.sql;
+  EXPECT_EQ(db.query("SELECT a FROM t ORDER BY rowid; SELECT x, y FROM k ORDER BY x"), "'a'; 'B'; 'c'; 'Q'|'Q'; 'p'|'q'");
+  EXPECT_EQ(rows_text(db.index_entries("k", "sqlite_autoindex_k_1")), "'p'|1; 'Q'|2");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 TEST(CreateIndex, Refusals) {
   StatementDb db;
   db.exec_ok("CREATE TABLE t(a, b); CREATE INDEX i ON t(a); CREATE VIEW v AS SELECT 1;"

@@ -110,6 +110,67 @@ TEST(Update, CheckConstraints) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
+// UPDATE OR IGNORE / OR REPLACE (and a constraint's own ON CONFLICT) settle the conflicts of the new row
+// instead of stopping the statement: IGNORE leaves the row as it was, REPLACE deletes every other row that
+// holds one of the new keys or the new rowid (with all its index entries, and without firing its DELETE
+// triggers); a NULL in a NOT NULL column is skipped or takes the default. Each case starts from the same
+// four rows.
+TEST(Update, ConflictResolutions) {
+  const struct {
+    const char* sql;
+    const char* rows;  // id, a, b, c
+  } cases[] = {
+      {"UPDATE OR IGNORE u SET a = 'a' || (id + 1)", "1|'a1'|10|'x'; 2|'a2'|20|'y'; 3|'a3'|30|'z'; 4|'a5'|40|'w'"},
+      {"UPDATE OR IGNORE u SET b = 20, c = 'y' WHERE id IN (1, 3)", "1|'a1'|10|'x'; 2|'a2'|20|'y'; 3|'a3'|30|'z'; 4|'a4'|40|'w'"},
+      {"UPDATE OR IGNORE u SET id = id + 1", "1|'a1'|10|'x'; 2|'a2'|20|'y'; 3|'a3'|30|'z'; 5|'a4'|40|'w'"},
+      {"UPDATE OR IGNORE u SET c = NULL WHERE id < 3", "1|'a1'|10|'x'; 2|'a2'|20|'y'; 3|'a3'|30|'z'; 4|'a4'|40|'w'"},
+      {"UPDATE OR REPLACE u SET a = 'a4' WHERE id = 1", "1|'a4'|10|'x'; 2|'a2'|20|'y'; 3|'a3'|30|'z'"},
+      // One new row meets two others, on two different keys: both go.
+      {"UPDATE OR REPLACE u SET a = 'a2', b = 30, c = 'z' WHERE id = 1", "1|'a2'|30|'z'; 4|'a4'|40|'w'"},
+      {"UPDATE OR REPLACE u SET id = 3 WHERE id = 1", "2|'a2'|20|'y'; 3|'a1'|10|'x'; 4|'a4'|40|'w'"},
+      {"UPDATE OR REPLACE u SET c = NULL WHERE id = 2", "1|'a1'|10|'x'; 2|'a2'|20|'d'; 3|'a3'|30|'z'; 4|'a4'|40|'w'"},
+      // Every row takes the same key: each one removes the one changed before it, walking the table or an index.
+      {"UPDATE OR REPLACE u SET a = 'same'", "4|'same'|40|'w'"},
+      {"UPDATE OR REPLACE u SET a = 'same' WHERE b > 15", "1|'a1'|10|'x'; 4|'same'|40|'w'"},
+      {"UPDATE OR REPLACE u SET a = 'same' WHERE c >= 'x'", "3|'same'|30|'z'; 4|'a4'|40|'w'"},
+      {"UPDATE OR ABORT u SET a = 'a3' WHERE id = 1", "1|'a1'|10|'x'; 2|'a2'|20|'y'; 3|'a3'|30|'z'; 4|'a4'|40|'w'"},
+  };
+  for (const auto& c : cases) {
+    StatementDb db;
+    db.exec_ok("CREATE TABLE u(id INTEGER PRIMARY KEY, a UNIQUE, b, c NOT NULL DEFAULT 'd', UNIQUE (b, c));"
+               "CREATE INDEX u_c ON u(c); CREATE TABLE log(x);"
+               "CREATE TRIGGER gone AFTER DELETE ON u BEGIN INSERT INTO log VALUES (OLD.id); END;"
+               "INSERT INTO u VALUES (1, 'a1', 10, 'x'), (2, 'a2', 20, 'y'), (3, 'a3', 30, 'z'), (4, 'a4', 40, 'w')");
+    (void)db.exec(c.sql);
+    EXPECT_EQ(db.query("SELECT * FROM u ORDER BY id"), c.rows) << c.sql;
+    EXPECT_EQ(db.query("SELECT count(*) FROM log"), "0") << c.sql;
+    db.reopen();
+    EXPECT_EQ(db.check_integrity(), "ok") << c.sql;
+  }
+}
+
+// A constraint that skips the row is settled before one that replaces: the row it skips removes nothing
+// (UPDATE and INSERT alike). OR FAIL keeps the rows changed before the failing one; OR ABORT none.
+TEST(Update, IgnoreBeforeReplaceAndFailKeepsEarlierRows) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a UNIQUE ON CONFLICT REPLACE, b UNIQUE ON CONFLICT IGNORE);"
+             "INSERT INTO t VALUES (1, 'a1', 'b1'), (2, 'a2', 'b2'), (3, 'a3', 'b3')");
+  db.exec_ok("UPDATE t SET a = 'a2', b = 'b3' WHERE id = 1");
+  db.exec_ok("INSERT INTO t VALUES (9, 'a2', 'b3')");
+  EXPECT_EQ(db.query("SELECT * FROM t ORDER BY id"), "1|'a1'|'b1'; 2|'a2'|'b2'; 3|'a3'|'b3'");
+  db.exec_ok("UPDATE t SET a = 'a3' WHERE id = 1");
+  EXPECT_EQ(db.query("SELECT * FROM t ORDER BY id"), "1|'a3'|'b1'; 2|'a2'|'b2'");
+  db.exec_ok("BEGIN");
+  EXPECT_EQ(db.exec_error("UPDATE OR FAIL t SET b = b || 'x', a = CASE id WHEN 2 THEN 'a3' ELSE a END"),
+            "Runtime error: UNIQUE constraint failed: t.a (19)");
+  EXPECT_EQ(db.exec_error("UPDATE OR ABORT t SET b = b || 'y', a = CASE id WHEN 2 THEN 'a3' ELSE a END"),
+            "Runtime error: UNIQUE constraint failed: t.a (19)");
+  db.exec_ok("COMMIT");
+  EXPECT_EQ(db.query("SELECT * FROM t ORDER BY id"), "1|'a3'|'b1x'; 2|'a2'|'b2'");
+  db.reopen();
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 TEST_F(Shop, Refusals) {
   db.exec_ok("CREATE VIEW v AS SELECT * FROM t");
   const struct {

@@ -126,6 +126,15 @@ EngineResult<Value> renamed_table_sql(const Value& sql, const std::string& from,
   return malformed(kRenameTable, kExpectedCreate, text);
 }
 
+// A key term (of an index or a PRIMARY KEY / UNIQUE list) naming the renamed column, under any COLLATE.
+void rename_key_term(parser::Expr& term, const std::string& from_key, std::string_view to) {
+  parser::Expr* e = &term;
+  while (auto* collate = std::get_if<parser::Expr::Collate>(&e->v)) e = collate->expr.get();
+  if (auto* id = std::get_if<parser::Expr::Id>(&e->v); id && normalize_ident(id->id.text) == from_key) {
+    id->id.text = sql_name(to).text;
+  }
+}
+
 // The column lists that name the renamed column by name: the table's PRIMARY KEY and UNIQUE constraints,
 // the local columns of its foreign keys, and the referenced columns of a foreign key back to this table.
 // Left naming the old column, the stored definition would no longer load (its key would name a column the
@@ -133,11 +142,7 @@ EngineResult<Value> renamed_table_sql(const Value& sql, const std::string& from,
 void rename_key_references(parser::TableBody::ColumnsAndConstraints& body, const std::string& table_key,
                            const std::string& from_key, std::string_view to) {
   auto rename_sorted = [&](std::vector<parser::SortedColumn>& columns) {
-    for (parser::SortedColumn& column : columns) {
-      if (auto* id = std::get_if<parser::Expr::Id>(&column.expr.v); id && normalize_ident(id->id.text) == from_key) {
-        id->id.text = sql_name(to).text;
-      }
-    }
+    for (parser::SortedColumn& column : columns) rename_key_term(column.expr, from_key, to);
   };
   auto rename_indexed = [&](std::vector<parser::IndexedColumn>& columns) {
     for (parser::IndexedColumn& column : columns) {
@@ -189,11 +194,7 @@ EngineResult<Value> renamed_column_sql(const Value& sql, const std::string& tabl
   }
   if (auto* index = stmt.get<parser::ParsedStatement::CreateIndex>()) {
     if (normalize_ident(index->tbl_name.text) != table_key) return sql;
-    for (parser::SortedColumn& column : index->columns) {
-      if (auto* id = std::get_if<parser::Expr::Id>(&column.expr.v); id != nullptr && normalize_ident(id->id.text) == from_key) {
-        id->id.text = sql_name(to).text;
-      }
-    }
+    for (parser::SortedColumn& column : index->columns) rename_key_term(column.expr, from_key, to);
     return Value::text(stmt.write_tokens());
   }
   if (is_kept_create(stmt)) return sql;

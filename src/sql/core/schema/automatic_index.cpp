@@ -21,6 +21,14 @@ bool is_rowid_alias_name(const BTreeTable& table, const std::string& name) {
   return column && column->second->is_rowid_alias;
 }
 
+// Two keys' collation lists alike, a missing entry standing for none.
+bool same_collations(const std::vector<std::optional<Collation>>& a, const std::vector<std::optional<Collation>>& b) {
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    if ((i < a.size() ? a[i] : std::nullopt) != (i < b.size() ? b[i] : std::nullopt)) return false;
+  }
+  return true;
+}
+
 bool has_primary_key_index(const BTreeTable& table) {
   const KeyColumns& pk = table.primary_key_columns;
   return pk.size() >= 2 || (pk.size() == 1 && !is_rowid_alias_name(table, pk[0].first));
@@ -33,13 +41,15 @@ EngineResult<std::shared_ptr<Index>> build(const BTreeTable& table, const Automa
   index->name = normalize_ident(entry.name);
   index->table_name = table.name;
   index->root_page = entry.root_page;
-  for (const auto& [name, order] : key.columns) {
+  for (std::size_t i = 0; i < key.columns.size(); ++i) {
+    const auto& [name, order] = key.columns[i];
     auto column = table.get_column(name);
     if (!column) {
       return Err{EngineError::internal("Column " + name + " is in index " + index->name + " but not found in table " +
                                        table.name)};
     }
     index->columns.push_back(index_column_for(table, column->first, name, order));
+    if (i < key.collations.size() && key.collations[i]) index->columns.back().collation = key.collations[i];
   }
   index->unique = true;
   index->ephemeral = false;
@@ -54,23 +64,24 @@ std::vector<AutomaticIndexKey> automatic_index_keys(const BTreeTable& table) {
   std::vector<AutomaticIndexKey> keys;
   const KeyColumns& pk = table.primary_key_columns;
   const bool pk_index = has_primary_key_index(table);
-  if (pk_index) keys.push_back({pk, table.primary_key_conflict});
+  if (pk_index) keys.push_back({pk, table.primary_key_collations, table.primary_key_conflict});
 
   for (const Column& column : table.columns) {
     if (!column.unique) continue;
     if (pk_index && pk.size() == 1 && column.name && pk[0].first == *column.name) continue;
-    keys.push_back({{{column.name.value_or(std::string()), SortOrder::Asc}}, column.unique_conflict});
+    keys.push_back({{{column.name.value_or(std::string()), SortOrder::Asc}}, {}, column.unique_conflict});
   }
 
   if (table.unique_sets) {
     for (const UniqueSet& set : *table.unique_sets) {
-      // A UNIQUE set over exactly the primary key's (name, order) pairs shares the key's index.
+      // A UNIQUE set over exactly the primary key's (name, order) pairs, compared alike, shares the key's index.
       const bool same_as_pk = pk_index && set.columns.size() == pk.size() &&
+                              same_collations(set.collations, table.primary_key_collations) &&
                               std::all_of(pk.begin(), pk.end(), [&](const auto& key) {
                                 return std::find(set.columns.begin(), set.columns.end(), key) != set.columns.end();
                               });
       if (same_as_pk) continue;
-      keys.push_back({set.columns, set.resolve});
+      keys.push_back({set.columns, set.collations, set.resolve});
     }
   }
   return keys;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,10 +22,12 @@ struct AutomaticIndexEntry {
   std::uint64_t root_page = 0;
 };
 
-// The key of one automatic index: its columns (normalised names with their sort orders) and the conflict
-// resolution of the constraint it serves.
+// The key of one automatic index: its columns (normalised names with their sort orders), the collations
+// the constraint's terms give them (none: the column's own; may be shorter than the columns) and the
+// conflict resolution of the constraint it serves.
 struct AutomaticIndexKey {
   std::vector<std::pair<std::string, SortOrder>> columns;
+  std::vector<std::optional<Collation>> collations;
   ResolveType on_conflict = resolve::Abort;
 };
 

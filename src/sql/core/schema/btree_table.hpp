@@ -19,6 +19,8 @@ enum class SortOrder : std::uint8_t { Asc, Desc };
 struct UniqueSet {
   std::vector<std::pair<std::string, SortOrder>> columns;
   ResolveType resolve = resolve::Abort;
+  // The collation each term gives its column (b COLLATE NOCASE), none for the column's own.
+  std::vector<std::optional<Collation>> collations;
 };
 
 struct ForeignKeyDef {
@@ -36,6 +38,9 @@ struct BTreeTable {
   std::uint32_t db_index = 0;
   std::string name;  // normalised
   std::vector<std::pair<std::string, SortOrder>> primary_key_columns;
+  // The collation a table-level PRIMARY KEY term gives its column, none for the column's own; may be
+  // shorter than the key.
+  std::vector<std::optional<Collation>> primary_key_collations;
   std::vector<Column> columns;
   bool has_rowid = true;
   bool is_strict = false;

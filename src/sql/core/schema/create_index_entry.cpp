@@ -2,6 +2,7 @@
 
 #include "sql/core/schema/entry_reader.hpp"
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/schema/key_term.hpp"
 
 namespace quorl::core {
 
@@ -18,7 +19,8 @@ EngineResult<Index> parse_create_index_entry(std::string_view sql, std::uint64_t
   index.table_name = normalize_ident(create->tbl_name.text);
   index.root_page = root_page;
   for (const parser::SortedColumn& term : create->columns) {
-    const std::string column_name = normalize_ident(term.expr.display());
+    MERIDRA_TRY(KeyTerm key, split_key_term(term.expr));
+    const std::string column_name = normalize_ident(key.column->display());
     auto column = table.get_column(column_name);
     if (!column) {
       return Err{EngineError::internal("Column " + column_name + " is in index " + index.name +
@@ -26,6 +28,7 @@ EngineResult<Index> parse_create_index_entry(std::string_view sql, std::uint64_t
     }
     const SortOrder order = term.order == parser::SortDirection::Desc ? SortOrder::Desc : SortOrder::Asc;
     index.columns.push_back(index_column_for(table, column->first, column_name, order));
+    if (key.collation) index.columns.back().collation = key.collation;
   }
   index.unique = create->unique;
   index.ephemeral = false;

@@ -8,6 +8,7 @@
 #include "sql/core/schema/column_definition.hpp"
 #include "sql/core/schema/entry_reader.hpp"
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/schema/key_term.hpp"
 
 namespace quorl::core {
 
@@ -118,16 +119,20 @@ EngineResult<BTreeTable> parse_create_table_entry(std::string_view sql, std::uin
         if (pk->conflict_clause) table.primary_key_conflict = *pk->conflict_clause;
         table.has_autoincrement = table.has_autoincrement || pk->auto_increment;
         for (const parser::SortedColumn& term : pk->columns) {
-          MERIDRA_TRY(std::string name, key_term_name(term.expr, true));
+          MERIDRA_TRY(KeyTerm key, split_key_term(term.expr));
+          MERIDRA_TRY(std::string name, key_term_name(*key.column, true));
           table.primary_key_columns.emplace_back(std::move(name), order_of(term.order));
+          table.primary_key_collations.push_back(key.collation);
         }
       } else if (auto* unique = std::get_if<TC::Unique>(&c.v)) {
         any_unique_constraint = true;
         UniqueSet set;
         set.resolve = unique->conflict_clause.value_or(resolve::Abort);
         for (const parser::SortedColumn& term : unique->columns) {
-          MERIDRA_TRY(std::string name, key_term_name(term.expr, false));
+          MERIDRA_TRY(KeyTerm key, split_key_term(term.expr));
+          MERIDRA_TRY(std::string name, key_term_name(*key.column, false));
           set.columns.emplace_back(std::move(name), order_of(term.order));
+          set.collations.push_back(key.collation);
         }
         unique_sets.push_back(std::move(set));
       } else if (auto* fk = std::get_if<TC::ForeignKey>(&c.v)) {
@@ -190,7 +195,10 @@ EngineResult<BTreeTable> parse_create_table_entry(std::string_view sql, std::uin
   if (any_unique_constraint) {
     std::vector<UniqueSet> kept;
     for (UniqueSet& set : unique_sets) {
-      if (!kept.empty() && kept.back().columns == set.columns && kept.back().resolve == set.resolve) continue;
+      if (!kept.empty() && kept.back().columns == set.columns && kept.back().collations == set.collations &&
+          kept.back().resolve == set.resolve) {
+        continue;
+      }
       kept.push_back(std::move(set));
     }
     table.unique_sets = std::move(kept);

@@ -86,8 +86,8 @@ class Pager {
   // Writes the dirty pages to the log, the last as the commit frame, and checkpoints a long log. An
   // error of that checkpoint is returned, but the transaction stays committed and ended.
   EngineResult<PagerCommitResult> commit_tx();
-  // Drops every change of the write transaction, restores the header from page 1 and ends the
-  // transaction on the log.
+  // Drops every change of the write transaction, restores the header from page 1 (a writer only) and
+  // ends the transaction on the log.
   void rollback_tx();
   EngineStatus clear_page_cache();
   EngineStatus begin_savepoint(const std::string& name, bool starts_transaction);
@@ -124,6 +124,7 @@ class Pager {
   EngineResult<CacheStatus> insert_into_cache(std::uint64_t n, const PageRef& page);
   // Writes the least recently used unpinned dirty pages to the log; false when there is none.
   EngineResult<bool> spill_dirty_pages();
+  // A writer's rollback: the header fields again as page 1 holds them (a reader's leaves it alone).
   EngineStatus restore_header_from_page1();
   EngineResult<std::size_t> find_savepoint(const std::string& name) const;
   // Appends the pages as frames (the last one a commit frame when `commit`) and drops them from the

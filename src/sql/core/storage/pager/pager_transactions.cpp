@@ -140,6 +140,10 @@ EngineStatus Pager::clear_page_cache() {
 }
 
 EngineStatus Pager::restore_header_from_page1() {
+  // Only a writer has changes in the header to take back. The header is shared: a reader's rollback
+  // would take another connection's open write transaction's size, free list and schema cookie back
+  // to the last commit, and that writer would hand out page numbers twice.
+  if (!wal_->holds_write_tx()) return Unit{};
   // The header in memory may carry the rolled-back size and free list; page 1 holds the truth.
   std::vector<std::uint8_t> bytes;
   auto frame = wal_->find_frame(1);

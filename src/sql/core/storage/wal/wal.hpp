@@ -60,6 +60,8 @@ class Wal {
   virtual bool has_uncommitted_frames() const = 0;
   // Whether some connection of the database holds the log's write lock.
   virtual bool write_tx_open() const = 0;
+  // Whether this connection holds it.
+  virtual bool holds_write_tx() const = 0;
 };
 
 class DummyWAL final : public Wal {
@@ -87,6 +89,7 @@ class DummyWAL final : public Wal {
   void set_max_frame(std::uint64_t) override {}
   bool has_uncommitted_frames() const override { return false; }
   bool write_tx_open() const override { return false; }
+  bool holds_write_tx() const override { return false; }
 };
 
 }  // namespace quorl::core

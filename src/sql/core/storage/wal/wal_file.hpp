@@ -92,6 +92,7 @@ class WalFile final : public Wal {
   void set_max_frame(std::uint64_t frame) override { max_frame_ = frame; }
   bool has_uncommitted_frames() const override { return shared_->max_frame > shared_->commit_frame; }
   bool write_tx_open() const override { return shared_->writer_lock.state() == 2; }
+  bool holds_write_tx() const override { return holds_writer_lock_; }
 
   const std::shared_ptr<WalShared>& shared() const { return shared_; }
 

@@ -1,6 +1,8 @@
 #include "sql/core/translate/ddl/index_ddl.hpp"
 
+#include "common/unicode.hpp"
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/schema/key_term.hpp"
 #include "sql/core/translate/ddl/identifier_text.hpp"
 #include "sql/core/translate/dml/index_key.hpp"
 #include "sql/core/translate/ddl/schema_row_delete.hpp"
@@ -20,8 +22,10 @@ std::optional<std::string> indexed_column_name(const parser::Expr& e) {
   return std::nullopt;
 }
 
+// `declared`: the collation each column's term gives it, none where the column's own applies.
 std::string index_text(const parser::ParsedStatement::CreateIndex& stmt, const std::string& idx,
-                       const BTreeTable& table, const Index& index) {
+                       const BTreeTable& table, const Index& index,
+                       const std::vector<std::optional<Collation>>& declared) {
   std::string sql = "CREATE ";
   if (stmt.unique) sql += "UNIQUE ";
   sql += "INDEX ";
@@ -30,6 +34,7 @@ std::string index_text(const parser::ParsedStatement::CreateIndex& stmt, const s
   for (std::size_t i = 0; i < index.columns.size(); ++i) {
     if (i > 0) sql += ", ";
     sql += sql_identifier(index.columns[i].name);
+    if (declared[i]) sql += " COLLATE " + meridra::common::to_upper_utf8(collation_name(*declared[i]));
     if (index.columns[i].order == SortOrder::Desc) sql += " DESC";
   }
   return sql + ")";
@@ -94,8 +99,10 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
   index->table_name = table->name;
   index->unique = stmt.unique;
   index->has_rowid = table->has_rowid;
+  std::vector<std::optional<Collation>> declared;
   for (const parser::SortedColumn& term : stmt.columns) {
-    std::optional<std::string> written = indexed_column_name(term.expr);
+    MERIDRA_TRY(KeyTerm key, split_key_term(term.expr));
+    std::optional<std::string> written = indexed_column_name(*key.column);
     if (!written) return Err{EngineError::parse("Error: cannot use expressions in CREATE INDEX")};
     const std::string column_name = normalize_ident(*written);
     auto column = table->get_column(column_name);
@@ -106,6 +113,8 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
     if (!column->second->name) return Err{EngineError::internal("column name is None")};
     const SortOrder order = term.order == parser::SortDirection::Desc ? SortOrder::Desc : SortOrder::Asc;
     index->columns.push_back(index_column_for(*table, column->first, *column->second->name, order));
+    if (key.collation) index->columns.back().collation = key.collation;
+    declared.push_back(key.collation);
   }
   const std::size_t db = table->db_index;
   const std::size_t k = index->columns.size();
@@ -130,7 +139,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
                               .name = "sqlite_schema",
                               .db = db});
   const std::string stored = stored_object_name(stmt.idx_name.name.text);
-  emit_schema_entry(b, schema_cursor, "index", stored, table->name, root, index_text(stmt, idx, *table, *index));
+  emit_schema_entry(b, schema_cursor, "index", stored, table->name, root, index_text(stmt, idx, *table, *index, declared));
 
   vdbe::SortOrderList orders;
   vdbe::CollationList collations;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/schema/key_term.hpp"
 
 namespace quorl::core {
 
@@ -25,7 +26,8 @@ std::optional<std::string> key_term_text(const parser::Expr& e) {
 EngineStatus check_terms(const parser::TableBody::ColumnsAndConstraints& body,
                          const std::vector<parser::SortedColumn>& terms) {
   for (const parser::SortedColumn& term : terms) {
-    std::optional<std::string> name = key_term_text(term.expr);
+    MERIDRA_TRY(KeyTerm key, split_key_term(term.expr));
+    std::optional<std::string> name = key_term_text(*key.column);
     if (!name) return Err{EngineError::parse("expressions prohibited in PRIMARY KEY and UNIQUE constraints")};
     bool found = false;
     for (const parser::ColumnDefinition& def : body.columns) found = found || def.col_name.text == *name;
@@ -73,7 +75,9 @@ EngineStatus check_table_options(const parser::TableBody& body, std::string_view
       auto* pk = std::get_if<TC::PrimaryKey>(&named.constraint.v);
       if (!pk) continue;
       for (const parser::SortedColumn& term : pk->columns) {
-        if (auto name = key_term_text(term.expr)) key.push_back(normalize_ident(*name));
+        auto split = split_key_term(term.expr);
+        if (!split.ok()) continue;
+        if (auto name = key_term_text(*split->column)) key.push_back(normalize_ident(*name));
       }
     }
   }

@@ -7,6 +7,7 @@
 #include "sql/core/translate/emitter/table_cursors.hpp"
 #include "sql/core/translate/emitter/write_statements.hpp"
 #include "sql/core/translate/dml/check_constraints.hpp"
+#include "sql/core/translate/dml/conflict_actions.hpp"
 #include "sql/core/translate/dml/index_key.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
 #include "sql/core/translate/expr/condition.hpp"
@@ -26,6 +27,24 @@ struct IndexTarget {
   std::size_t cursor;
   std::size_t record_reg;
 };
+
+// The indexes an UPDATE writes: those whose entries it rewrites, and every index of the table when a
+// REPLACE may delete another row (whose entries go from all of them).
+struct UpdateIndexes {
+  std::vector<IndexTarget> rewritten;
+  std::vector<IndexCursor> every;
+};
+
+using Resolve = parser::ResolveType;
+
+// Whether a uniqueness conflict of this UPDATE may be settled by deleting the other row.
+bool update_may_replace(const UpdatePlan& plan, const BTreeTable* table, const std::vector<std::shared_ptr<Index>>& indexes) {
+  if (plan.or_conflict) return *plan.or_conflict == Resolve::Replace;
+  if (!table) return false;
+  if (table->primary_key_conflict == Resolve::Replace) return true;
+  return std::any_of(indexes.begin(), indexes.end(),
+                     [](const auto& index) { return index->unique && index->on_conflict == Resolve::Replace; });
+}
 
 EngineStatus emit_constant_terms(ProgramBuilder& b, EmitContext& ctx, const TableReferences& refs,
                                  const std::vector<WhereTerm>& terms, const std::vector<JoinOrderMember>& order) {
@@ -65,7 +84,11 @@ EngineStatus emit_returning(ProgramBuilder& b, EmitContext& ctx, const TableRefe
   return Unit{};
 }
 
-EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext& ctx, const std::vector<IndexTarget>& indexes) {
+// `row_sought`: the table cursor was positioned by the row's rowid (the loop's index cursor, if any, is
+// not on the row).
+EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext& ctx, const UpdateIndexes& targets,
+                               bool row_sought) {
+  const std::vector<IndexTarget>& indexes = targets.rewritten;
   MERIDRA_INVARIANT(!plan.table_references.joined_tables.empty() && !ctx.loop_labels.empty(), "UPDATE has its target and loop");
   const JoinedTable& t = plan.table_references.joined_tables.front();
   const TableLoopLabels& labels = ctx.loop_labels.front();
@@ -77,7 +100,9 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
   const bool triggers = bt && has_triggers_for_table(ctx.resolver, bt->name);
   const std::size_t table_cursor = b.resolve_cursor_id(vdbe::CursorKey::table(t.internal_id));
   std::optional<std::size_t> index_cursor;
-  if (const auto& idx = t.op.index()) index_cursor = b.resolve_cursor_id(vdbe::CursorKey::index_of(t.internal_id, idx));
+  if (const auto& idx = t.op.index(); idx && !row_sought) {
+    index_cursor = b.resolve_cursor_id(vdbe::CursorKey::index_of(t.internal_id, idx));
+  }
   MERIDRA_CHECK(emit_constant_terms(b, ctx, plan.table_references, plan.where_clause,
                                     {JoinOrderMember{t.internal_id, 0, false}}));
   const auto& cols = t.table.column_list();
@@ -126,7 +151,7 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
         // Computed for each row: the column affinity below converts the register in place, and a constant
         // hoisted into it would reach the next row converted (text '3.0' became 3.0, then 3).
         MERIDRA_CHECK(translate_expr_no_constant_opt(b, &plan.table_references, *e, c + i, ctx.resolver));
-        if (col.notnull) {
+        if (col.notnull && !bt) {
           if (!col.name) return Err{EngineError::internal("Column name must be present")};
           b.emit_insn(insn::HaltIfNull{.target_reg = c + i, .description = std::string(t.table.name()) + "." + *col.name,
                                        .err_code = 1299});
@@ -168,50 +193,79 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
   if (bt) {
     // The new values are stored as the columns' affinities make them, as an INSERT would store them.
     b.emit_insn(insn::Affinity{.start_reg = c, .count = n, .affinities = affinity_string(cols)});
+    const bool savepoint = b.nesting_depth == 0 && (!plan.or_conflict || *plan.or_conflict == Resolve::Rollback ||
+                                                    *plan.or_conflict == Resolve::Abort);
+    // An assigned NULL in a NOT NULL column: OR IGNORE skips the row, OR REPLACE gives the column its default.
+    for (auto& [pos, e] : plan.set_clauses) {
+      if (!cols[pos].notnull || cols[pos].is_rowid_alias) continue;
+      MERIDRA_CHECK(emit_not_null_check(b, *bt, pos, c + pos, plan.or_conflict, labels.next_row, savepoint, ctx.resolver));
+    }
     // The new row must pass the table's CHECK constraints; OR IGNORE leaves a row that does not.
     MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*bt));
     if (!checks.empty()) {
-      using R = parser::ResolveType;
       MERIDRA_CHECK(bind_check_constraints(checks, *ctx.resolver.schema, plan.table_references));
       std::optional<BranchOffset> skip;
-      if (plan.or_conflict == R::Ignore) skip = labels.next_row;
-      const bool savepoint = b.nesting_depth == 0 && (!plan.or_conflict || *plan.or_conflict == R::Rollback ||
-                                                      *plan.or_conflict == R::Abort);
+      if (plan.or_conflict == Resolve::Ignore) skip = labels.next_row;
       MERIDRA_CHECK(emit_check_constraints(b, plan.table_references, checks, rowid_now, c, ctx.resolver, skip, savepoint));
-    }
-  }
-  for (auto& target : indexes) {
-    const Index& idx = *target.index;
-    const std::size_t m = idx.columns.size();
-    // The rowid alias's key value is the (new) rowid, not its NULL column register.
-    const std::size_t k = emit_index_key_from_registers(b, *bt, idx, c, rowid_now);
-    b.emit_insn(insn::MakeRecord{.start_reg = k, .count = m + 1, .dest_reg = target.record_reg, .index_name = idx.name});
-    if (idx.unique) {
-      BranchOffset ok = b.allocate_label();
-      b.emit_insn(insn::NoConflict{.cursor_id = target.cursor, .target_pc = ok, .record_reg = k, .num_regs = m});
-      const std::size_t x = b.alloc_register();
-      b.emit_insn(insn::IdxRowId{.cursor_id = target.cursor, .dest = x});
-      b.emit_insn(insn::Eq{.lhs = r, .rhs = x, .target_pc = ok, .flags = vdbe::CmpInsFlags{}, .collation = b.collation()});
-      std::string description;
-      for (std::size_t j = 0; j < m; ++j) {
-        if (j) description += ", ";
-        description += std::string(t.table.name()) + "." + idx.columns[j].name;
-      }
-      emit_constraint_halt(b, plan.or_conflict, idx.on_conflict, description);
-      b.resolve_label_checked(ok);
     }
   }
   if (bt && bt->is_strict) {
     b.emit_insn(insn::TypeCheck{.start_reg = c, .count = n, .check_generated = true, .table_reference = bt});
   }
-  if (new_rowid && bt) {
-    BranchOffset free = b.allocate_label();
-    b.emit_insn(insn::Eq{.lhs = *nreg, .rhs = r, .target_pc = free, .flags = vdbe::CmpInsFlags{}, .collation = b.collation()});
-    b.emit_insn(insn::NotExists{.cursor = table_cursor, .rowid_reg = *nreg, .target_pc = free});
-    emit_constraint_halt(b, plan.or_conflict, bt->primary_key_conflict,
-                         std::string(t.table.name()) + "." + (alias ? cols[*alias].name.value_or("") : "rowid"));
-    b.resolve_label_checked(free);
+  // The new index keys, then the uniqueness conflicts of the new row: its rowid when it changes, and
+  // each rewritten UNIQUE key that another row holds. Those that skip the row or stop the statement come
+  // before any REPLACE deletes a row.
+  std::vector<std::size_t> keys;
+  for (auto& target : indexes) {
+    const Index& idx = *target.index;
+    // The rowid alias's key value is the (new) rowid, not its NULL column register.
+    keys.push_back(emit_index_key_from_registers(b, *bt, idx, c, rowid_now));
+    b.emit_insn(insn::MakeRecord{.start_reg = keys.back(), .count = idx.columns.size() + 1, .dest_reg = target.record_reg,
+                                 .index_name = idx.name});
   }
+  std::vector<std::optional<std::size_t>> conflicts;  // an index of `indexes`, none for the rowid
+  std::vector<Resolve> resolutions;
+  if (new_rowid && bt) {
+    conflicts.push_back(std::nullopt);
+    resolutions.push_back(plan.or_conflict.value_or(bt->primary_key_conflict));
+  }
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    if (!indexes[i].index->unique) continue;
+    conflicts.push_back(i);
+    resolutions.push_back(plan.or_conflict.value_or(indexes[i].index->on_conflict));
+  }
+  bool replaces = false;
+  for (const std::size_t j : replace_last(resolutions)) {
+    const BranchOffset ok = b.allocate_label();
+    std::string description;
+    std::optional<std::size_t> holder;
+    if (const auto i = conflicts[j]) {
+      const Index& idx = *indexes[*i].index;
+      b.emit_insn(insn::NoConflict{.cursor_id = indexes[*i].cursor, .target_pc = ok, .record_reg = keys[*i],
+                                   .num_regs = idx.columns.size()});
+      // The row's own entry, still in the index, is no conflict.
+      holder = b.alloc_register();
+      b.emit_insn(insn::IdxRowId{.cursor_id = indexes[*i].cursor, .dest = *holder});
+      b.emit_insn(insn::Eq{.lhs = r, .rhs = *holder, .target_pc = ok, .flags = vdbe::CmpInsFlags{}, .collation = b.collation()});
+      description = index_description(t.table.name(), idx);
+    } else {
+      b.emit_insn(insn::Eq{.lhs = *nreg, .rhs = r, .target_pc = ok, .flags = vdbe::CmpInsFlags{}, .collation = b.collation()});
+      b.emit_insn(insn::NotExists{.cursor = table_cursor, .rowid_reg = *nreg, .target_pc = ok});
+      description = std::string(t.table.name()) + "." + (alias ? cols[*alias].name.value_or("") : "rowid");
+    }
+    if (resolutions[j] == Resolve::Ignore) {
+      b.emit_insn(insn::Goto{.target_pc = labels.next_row});
+    } else if (resolutions[j] == Resolve::Replace) {
+      replaces = true;
+      if (holder) emit_replace_row(b, *bt, table_cursor, *holder, targets.every);
+      else emit_delete_conflicting_row(b, *bt, table_cursor, targets.every);
+    } else {
+      emit_constraint_halt(b, plan.or_conflict, resolutions[j], description);
+    }
+    b.resolve_label_checked(ok);
+  }
+  // A deleted row took the table cursor with it: the row being changed is found again.
+  if (replaces && !new_rowid) b.emit_insn(insn::NotExists{.cursor = table_cursor, .rowid_reg = r, .target_pc = labels.next_row});
   if (bt) {
     const std::size_t q = b.alloc_register();
     b.emit_insn(insn::MakeRecord{.start_reg = c, .count = n, .dest_reg = q, .index_name = std::nullopt});
@@ -246,7 +300,7 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
 // met again, and the walk loses its place. The rowids of the rows to change (WHERE, OFFSET and LIMIT
 // applied) are therefore collected first, and the rows changed afterwards, one by one.
 EngineStatus emit_rowid_changing_update(ProgramBuilder& b, UpdatePlan& plan, EmitContext& ctx,
-                                        const std::vector<IndexTarget>& indexes,
+                                        const UpdateIndexes& indexes,
                                         const std::vector<JoinOrderMember>& order) {
   const JoinedTable& t = plan.table_references.joined_tables.front();
   auto chosen = std::make_shared<BTreeTable>();
@@ -283,7 +337,7 @@ EngineStatus emit_rowid_changing_update(ProgramBuilder& b, UpdatePlan& plan, Emi
   ctx.loop_labels.front().next_row = next;
   ctx.reg_offset.reset();
   ctx.limit_ctx.reset();
-  MERIDRA_CHECK(emit_update_insns(b, plan, ctx, indexes));
+  MERIDRA_CHECK(emit_update_insns(b, plan, ctx, indexes, true));
   b.resolve_label_here(next);
   b.emit_insn(insn::Next{.cursor_id = rowids, .pc_if_next = loop});
   b.resolve_label_checked(done);
@@ -343,28 +397,32 @@ EngineStatus emit_program_for_update(ProgramBuilder& b, UpdatePlan plan, const S
   const JoinedTable& t = plan.table_references.joined_tables.front();
   auto bt = t.table.btree_table();
   const std::size_t db = bt ? bt->db_index : 0;
-  std::vector<IndexTarget> indexes;
-  for (auto& idx : plan.indexes_to_update) {
-    std::size_t cursor;
-    if (auto existing = b.find_cursor_id(vdbe::CursorKey::index_of(t.internal_id, idx))) {
-      cursor = *existing;
-    } else {
-      cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(idx));
-      b.emit_insn(insn::OpenWrite{.cursor_id = cursor, .root_page = vdbe::RegisterOrLiteral::literal(idx->root_page),
-                                  .name = idx->name, .db = db});
-    }
-    indexes.push_back(IndexTarget{idx, cursor, b.alloc_register()});
+  auto write_cursor = [&](const std::shared_ptr<Index>& idx) {
+    if (auto existing = b.find_cursor_id(vdbe::CursorKey::index_of(t.internal_id, idx))) return *existing;
+    const std::size_t cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(idx));
+    b.emit_insn(insn::OpenWrite{.cursor_id = cursor, .root_page = vdbe::RegisterOrLiteral::literal(idx->root_page),
+                                .name = idx->name, .db = db});
+    return cursor;
+  };
+  UpdateIndexes indexes;
+  for (auto& idx : plan.indexes_to_update) indexes.rewritten.push_back(IndexTarget{idx, write_cursor(idx), b.alloc_register()});
+  const std::vector<std::shared_ptr<Index>> table_indexes = bt ? schema.get_indices(bt->name) : std::vector<std::shared_ptr<Index>>{};
+  const bool may_replace = bt && bt->has_rowid && update_may_replace(plan, bt.get(), table_indexes);
+  if (may_replace) {
+    for (auto& idx : table_indexes) indexes.every.push_back(IndexCursor{idx, write_cursor(idx)});
   }
   const std::vector<JoinOrderMember> order{JoinOrderMember{t.internal_id, 0, false}};
   const auto alias = rowid_alias_column(t.table);
   const bool moves_rows = bt && bt->has_rowid &&
                           (plan.rowid_value || (alias && std::any_of(plan.set_clauses.begin(), plan.set_clauses.end(),
                                                                      [&](const auto& set) { return set.first == *alias; })));
-  if (moves_rows) {
+  // A REPLACE deletes other rows, which the loop's own walk (over the table or an index) could not step
+  // past safely: the rows to change are collected first, as for moved rows.
+  if (moves_rows || may_replace) {
     MERIDRA_CHECK(emit_rowid_changing_update(b, plan, ctx, indexes, order));
   } else {
     MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, order, plan.where_clause, std::nullopt, std::nullopt));
-    MERIDRA_CHECK(emit_update_insns(b, plan, ctx, indexes));
+    MERIDRA_CHECK(emit_update_insns(b, plan, ctx, indexes, false));
     MERIDRA_CHECK(close_table_loop(b, ctx, plan.table_references, order));
   }
   b.resolve_label_checked(end);

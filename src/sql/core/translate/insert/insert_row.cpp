@@ -36,15 +36,6 @@ std::optional<std::size_t> rowid_alias(const BTreeTable& table) {
 
 }  // namespace
 
-void emit_delete_conflicting_row(vdbe::ProgramBuilder& b, const BTreeTable& table, std::size_t table_cursor,
-                                 const std::vector<IndexCursor>& indexes) {
-  for (const IndexCursor& ic : indexes) {
-    const std::size_t key = emit_index_key_from_cursor(b, table, *ic.index, table_cursor);
-    b.emit_insn(insn::IdxDelete{.start_reg = key, .num_regs = ic.index->columns.size() + 1, .cursor_id = ic.cursor});
-  }
-  b.emit_insn(insn::Delete{.cursor_id = table_cursor});
-}
-
 EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) {
   const BTreeTable& table = *t.table;
   const std::size_t n = table.columns.size();
@@ -80,33 +71,10 @@ EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) 
 
   // Checks that refuse the row outright come first, so no conflict action has changed anything yet. Under
   // OR IGNORE a NULL skips the row; under OR REPLACE it takes the column's default when there is one.
-  const std::string affinities = column_affinities(table.columns);
   for (std::size_t i = 0; i < n; ++i) {
-    const Column& c = table.columns[i];
-    if (!c.notnull || c.is_rowid_alias) continue;
-    const std::string description = table.name + "." + c.name.value_or("");
-    if (t.or_conflict == Resolve::Ignore) {
-      b.emit_insn(insn::IsNull{.reg = t.first_column + i, .target_pc = row_end});
-      continue;
-    }
-    if (t.or_conflict == Resolve::Replace && c.default_expr) {
-      const BranchOffset present = b.allocate_label();
-      b.emit_insn(insn::NotNull{.reg = t.first_column + i, .target_pc = present});
-      MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, *c.default_expr, t.first_column + i, t.env));
-      b.emit_insn(insn::Affinity{.start_reg = t.first_column + i, .count = 1, .affinities = affinities.substr(i, 1)});
-      b.emit_insn(insn::HaltIfNull{.target_reg = t.first_column + i, .description = description, .err_code = 1299});
-      b.resolve_label_checked(present);
-      continue;
-    }
-    if (t.statement_savepoint) {
-      const BranchOffset present = b.allocate_label();
-      b.emit_insn(insn::NotNull{.reg = t.first_column + i, .target_pc = present});
-      b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
-      b.emit_insn(insn::HaltIfNull{.target_reg = t.first_column + i, .description = description, .err_code = 1299});
-      b.resolve_label_checked(present);
-    } else {
-      b.emit_insn(insn::HaltIfNull{.target_reg = t.first_column + i, .description = description, .err_code = 1299});
-    }
+    if (!table.columns[i].notnull || table.columns[i].is_rowid_alias) continue;
+    MERIDRA_CHECK(emit_not_null_check(b, table, i, t.first_column + i, t.or_conflict, row_end, t.statement_savepoint,
+                                      t.env));
   }
   if (table.is_strict) {
     b.emit_insn(insn::TypeCheck{.start_reg = t.first_column, .count = n, .check_generated = true,
@@ -119,31 +87,10 @@ EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) 
                                          t.statement_savepoint));
   }
 
-  // Rowid conflict: only a supplied rowid can meet an existing row.
-  if (t.rowid_given) {
-    const BranchOffset free = b.allocate_label();
-    b.emit_insn(insn::NotExists{.cursor = t.table_cursor, .rowid_reg = rowid, .target_pc = free});
-    const UpsertAction* action = t.upsert ? t.upsert->for_rowid() : nullptr;
-    if (t.upsert && (t.upsert->catch_all_do_nothing || (action && action->do_nothing))) {
-      b.emit_insn(insn::Goto{.target_pc = row_end});
-    } else if (action) {
-      MERIDRA_CHECK(emit_upsert_update(b, here, *action));
-    } else {
-      const Resolve resolution = t.or_conflict.value_or(table.primary_key_conflict);
-      if (resolution == Resolve::Ignore) {
-        b.emit_insn(insn::Goto{.target_pc = row_end});
-      } else if (resolution == Resolve::Replace) {
-        emit_delete_conflicting_row(b, table, t.table_cursor, t.indexes);
-      } else {
-        emit_halt(b, t, 1555, table.name + "." + (alias ? table.columns[*alias].name.value_or("rowid") : "rowid"));
-      }
-    }
-    b.resolve_label_checked(free);
-  }
-
-  // Index keys, and the UNIQUE conflicts they meet.
+  // Index keys, and the uniqueness conflicts the row may meet: its rowid (only a supplied one can meet a
+  // row) and each UNIQUE key. Those an UPSERT clause answers, or that skip the row or stop the statement,
+  // are settled before any REPLACE deletes a row the row would otherwise have left in place.
   std::vector<IndexEntry> entries;
-  bool replaced = t.rowid_given && !t.upsert && t.or_conflict.value_or(table.primary_key_conflict) == Resolve::Replace;
   for (const IndexCursor& ic : t.indexes) {
     const Index& index = *ic.index;
     const std::size_t key = emit_index_key_from_registers(b, table, index, t.first_column, rowid);
@@ -152,37 +99,60 @@ EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) 
                                  .index_name = index.name});
     entries.push_back({&ic, key, record});
   }
+  struct Conflict {
+    const IndexEntry* entry;  // none for the rowid
+    Resolve resolution;
+    const UpsertAction* action;
+    bool answered;  // an UPSERT clause settles it
+  };
+  std::vector<Conflict> conflicts;
+  if (t.rowid_given) {
+    const UpsertAction* action = t.upsert ? t.upsert->for_rowid() : nullptr;
+    conflicts.push_back({nullptr, t.or_conflict.value_or(table.primary_key_conflict), action,
+                         t.upsert && (t.upsert->catch_all_do_nothing || action)});
+  }
   for (const IndexEntry& e : entries) {
     const Index& index = *e.target->index;
     if (!index.unique) continue;
-    const BranchOffset ok = b.allocate_label();
-    b.emit_insn(insn::NoConflict{.cursor_id = e.target->cursor, .target_pc = ok, .record_reg = e.key,
-                                 .num_regs = index.columns.size()});
     const UpsertAction* action = t.upsert ? t.upsert->for_index(index.name) : nullptr;
-    if (t.upsert && (t.upsert->catch_all_do_nothing || (action && action->do_nothing))) {
-      b.emit_insn(insn::Goto{.target_pc = row_end});
-    } else if (action) {
-      const std::size_t holder = b.alloc_register();
-      b.emit_insn(insn::IdxRowId{.cursor_id = e.target->cursor, .dest = holder});
-      const BranchOffset gone = b.allocate_label();
-      b.emit_insn(insn::SeekRowid{.cursor_id = t.table_cursor, .src_reg = holder, .target_pc = gone});
-      MERIDRA_CHECK(emit_upsert_update(b, here, *action));
-      b.resolve_label_checked(gone);
+    conflicts.push_back({&e, t.or_conflict.value_or(index.on_conflict), action,
+                         t.upsert && (t.upsert->catch_all_do_nothing || action)});
+  }
+  std::vector<Resolve> resolutions;
+  for (const Conflict& c : conflicts) resolutions.push_back(c.answered ? Resolve::Abort : c.resolution);
+  bool replaced = false;
+  for (const std::size_t i : replace_last(resolutions)) {
+    const Conflict& c = conflicts[i];
+    const BranchOffset ok = b.allocate_label();
+    if (c.entry) {
+      b.emit_insn(insn::NoConflict{.cursor_id = c.entry->target->cursor, .target_pc = ok, .record_reg = c.entry->key,
+                                   .num_regs = c.entry->target->index->columns.size()});
     } else {
-      const Resolve resolution = t.or_conflict.value_or(index.on_conflict);
-      if (resolution == Resolve::Replace) {
-        replaced = true;
-        const std::size_t holder = b.alloc_register();
-        b.emit_insn(insn::IdxRowId{.cursor_id = e.target->cursor, .dest = holder});
-        const BranchOffset gone = b.allocate_label();
-        b.emit_insn(insn::SeekRowid{.cursor_id = t.table_cursor, .src_reg = holder, .target_pc = gone});
-        emit_delete_conflicting_row(b, table, t.table_cursor, t.indexes);
-        b.resolve_label_checked(gone);
-      } else if (resolution == Resolve::Ignore) {
-        b.emit_insn(insn::Goto{.target_pc = row_end});
-      } else {
-        emit_halt(b, t, 1555, index_description(table.name, index));
-      }
+      b.emit_insn(insn::NotExists{.cursor = t.table_cursor, .rowid_reg = rowid, .target_pc = ok});
+    }
+    // The row holding the key: under the table cursor already for a rowid conflict.
+    std::optional<std::size_t> holder;
+    if (c.entry && (c.action || resolutions[i] == Resolve::Replace)) {
+      holder = b.alloc_register();
+      b.emit_insn(insn::IdxRowId{.cursor_id = c.entry->target->cursor, .dest = *holder});
+    }
+    if (c.answered && (!c.action || c.action->do_nothing)) {
+      b.emit_insn(insn::Goto{.target_pc = row_end});
+    } else if (c.action) {
+      const BranchOffset gone = b.allocate_label();
+      if (holder) b.emit_insn(insn::SeekRowid{.cursor_id = t.table_cursor, .src_reg = *holder, .target_pc = gone});
+      MERIDRA_CHECK(emit_upsert_update(b, here, *c.action));
+      b.resolve_label_checked(gone);
+    } else if (c.resolution == Resolve::Replace) {
+      replaced = true;
+      if (holder) emit_replace_row(b, table, t.table_cursor, *holder, t.indexes);
+      else emit_delete_conflicting_row(b, table, t.table_cursor, t.indexes);
+    } else if (c.resolution == Resolve::Ignore) {
+      b.emit_insn(insn::Goto{.target_pc = row_end});
+    } else if (c.entry) {
+      emit_halt(b, t, 1555, index_description(table.name, *c.entry->target->index));
+    } else {
+      emit_halt(b, t, 1555, table.name + "." + (alias ? table.columns[*alias].name.value_or("rowid") : "rowid"));
     }
     b.resolve_label_checked(ok);
   }

@@ -41,8 +41,4 @@ struct InsertRowTarget {
 
 EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& target);
 
-// Deletes the row under the table cursor with its index entries (a REPLACE).
-void emit_delete_conflicting_row(vdbe::ProgramBuilder& b, const BTreeTable& table, std::size_t table_cursor,
-                                 const std::vector<IndexCursor>& indexes);
-
 }  // namespace quorl::core

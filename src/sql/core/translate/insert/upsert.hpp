@@ -13,6 +13,7 @@
 
 #include "sql/core/schema/schema.hpp"
 #include "sql/core/translate/dml/check_constraints.hpp"
+#include "sql/core/translate/dml/conflict_actions.hpp"
 #include "sql/core/translate/expr/expr_env.hpp"
 #include "sql/core/translate/plan/plan.hpp"
 #include "sql/core/vdbe/builder.hpp"
@@ -39,11 +40,6 @@ struct ResolvedUpsert {
 
 EngineResult<ResolvedUpsert> resolve_upsert_target(const Schema& schema, const BTreeTable& table,
                                                    const parser::Upsert& upsert);
-
-struct IndexCursor {
-  std::shared_ptr<Index> index;
-  std::size_t cursor;
-};
 
 // Where the INSERT stands when a DO UPDATE runs: the table cursor on the conflicting row, the proposed
 // row's registers, the label that ends the current row. The row's UPDATE triggers fire around the rewrite

@@ -111,6 +111,9 @@ bool plan_satisfies_order(const JoinN& plan, const std::vector<AccessChoice>& ch
         if (!(oc.table_id == t.internal_id) || oc.rowid || oc.column != ic.pos_in_table || oc.direction != want(dir)) {
           return false;
         }
+        // An index ordered under a collation of its own (b COLLATE NOCASE) does not give the column's order.
+        const Column* column = t.table.get_column_at(ic.pos_in_table);
+        if (!column || ic.collation.value_or(Collation::Binary) != column->collation.value_or(Collation::Binary)) return false;
         ++i;
         ++matched;
       }
