@@ -101,7 +101,19 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
   }
   MERIDRA_TRY(std::vector<PageRef> pages, collect_dirty_pages());
   MERIDRA_CHECK(append_pages(pages, true));
-  if (synchronous_) MERIDRA_CHECK(wal_->sync());
+  if (synchronous_) {
+    if (auto synced = wal_->sync(); !synced.ok()) {
+      // The frames, commit mark and all, were handed to the file and may be on disk, yet the commit is
+      // reported as failed. No connection may read them as committed: the last commit stays where the
+      // transaction began, and the frames wait, uncommitted, for the rollback that follows the error.
+      // The next commit writes over them from that last commit on, and its checksums chain from there,
+      // so a recovery never links the old frames behind it. A crash before that may leave them whole on
+      // disk, and the next open then counts them as committed: an I/O error at commit leaves the outcome
+      // open, it does not say that nothing was written.
+      wal_->withdraw_commit();
+      return Err{std::move(synced).error()};
+    }
+  }
   // Committed. The snapshot this transaction read from is over: held, it would keep the checkpoint
   // from copying the frames just written, and the log would only ever grow.
   wal_->end_read_tx();
