@@ -17,6 +17,7 @@
 #include "engine/core/pj.hpp"
 #include "engine/core/simd/simd_level.hpp"
 #include "engine/core/series/conformal.hpp"
+#include "projections/laea.hpp"
 #include "projections/lcc_batch.hpp"
 #include "projections/merc_batch.hpp"
 #include "projections/stere_batch.hpp"
@@ -183,6 +184,59 @@ TEST(BatchRoad, PipelinesGiveTheSameOutcomesOnBothRoads) {
   }
 }
 
+// The Lambert azimuthal equal-area fails the same points on both roads, with the same error: the
+// antipode of the origin (the opposite pole of a polar aspect) forward, a point beyond the image of the
+// antipode inverse; the origin and the centre of the plane come out whole, the pole next to them too. So
+// does an ellipsoid too flat for the kernels.
+TEST(BatchRoad, LambertAzimuthalFailsTheSamePointsOnBothRoads) {
+  struct Case {
+    const char* text;
+    double radius;                            // metres, the scale of the inverse's points
+    std::vector<std::pair<double, double>> geographic;  // degrees
+    std::size_t fails_forward;                // the index of the point without an image
+  };
+  const double a = 6378137, r = 6371000;
+  const Case cases[] = {
+      {"+proj=laea +lat_0=90 +ellps=GRS80", a, {{0, 90}, {30, 89.999999}, {0, -90}, {-120, -89.9999}}, 2},
+      {"+proj=laea +lat_0=-90 +ellps=GRS80", a, {{0, -90}, {45, 0}, {10, 90}, {-30, -60}}, 2},
+      {"+proj=laea +ellps=GRS80", a, {{0, 0}, {90, 0}, {180, 0}, {-90, 89.9}}, 2},
+      {"+proj=laea +lat_0=52 +lon_0=10 +ellps=GRS80", a, {{10, 52}, {100, -38}, {-170, -52}, {10, -89}}, 2},
+      // Flatter than the authalic series serve: the point formulas, in blocks too.
+      {"+proj=laea +lat_0=52 +lon_0=10 +a=6378137 +rf=40", a, {{10, 52}, {100, -38}, {-170, -52}, {10, -89}}, 2},
+      {"+proj=laea +R=6371000", r, {{0, 0}, {90, 0}, {180, 0}, {-90, -89.9}}, 2},
+      {"+proj=laea +lat_0=90 +R=6371000", r, {{0, 90}, {30, 0}, {0, -90}, {-120, -89.9}}, 2},
+      {"+proj=laea +lat_0=40 +R=6371000", r, {{0, 40}, {0, -50}, {-180, -40}, {179, -39}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto pj = engine::operation_from_proj_string(c.text);
+    ASSERT_TRUE(pj.ok());
+    std::vector<Coord4> geographic;
+    for (auto [lon, lat] : c.geographic) geographic.push_back(Coord4{lon * kDegToRad, lat * kDegToRad, 0, 0});
+    std::vector<std::string> point_fwd;
+    // The centre, a point beyond the image of the antipode, and the images of the points that have one.
+    std::vector<Coord4> planar{Coord4{0, 0, 0, 0}, Coord4{0, 2.5 * c.radius, 0, 0}, Coord4{-3 * c.radius, 0, 0, 0}};
+    for (std::size_t i = 0; i < geographic.size(); ++i) {
+      auto f = pj->apply_fwd(geographic[i]);
+      point_fwd.push_back(outcome_bits(f));
+      EXPECT_EQ(f.ok(), i != c.fails_forward) << i;
+      if (f.ok()) planar.push_back(*f);
+    }
+    EXPECT_EQ(batch_outcomes(*pj, geographic, false), point_fwd);
+    std::vector<std::string> point_inv;
+    for (std::size_t i = 0; i < planar.size(); ++i) {
+      auto b = pj->apply_inv(planar[i]);
+      point_inv.push_back(outcome_bits(b));
+      EXPECT_EQ(b.ok(), i != 1 && i != 2) << i;
+    }
+    EXPECT_EQ(batch_outcomes(*pj, planar, true), point_inv);
+    // The centre is the origin.
+    auto centre = pj->apply_inv(planar[0]);
+    ASSERT_TRUE(centre.ok());
+    EXPECT_NEAR(centre->y, geographic[0].y, 1e-15);
+  }
+}
+
 // One planar kernel direction run at one level (0 scalar, 1 AVX2, 2 AVX-512) over x, y with their
 // states; false where this processor lacks the level.
 using RunAtLevel = std::function<bool(int level, bool inverse, std::vector<double>& x, std::vector<double>& y,
@@ -204,7 +258,8 @@ RunAtLevel runner(const engine::simd::LevelTable<Kernels>& levels, const Coeffs&
 // vectors and inactive points included, and fail the same points: the transverse Mercator (a point
 // outside the domain of its series), Mercator, the Lambert conformal conic on a northern and a southern
 // cone (the pole at the open end of the cone; the apex in the inverse), the polar stereographic about
-// either pole (both poles among the points).
+// either pole (both poles among the points), the Lambert azimuthal equal-area in every aspect on the
+// ellipsoid and on the sphere (the opposite pole fails forward in the polar aspects).
 TEST(BatchRoad, KernelsOfEveryLevelAgree) {
   const engine::Ellipsoid grs80 = *engine::Ellipsoid::named("GRS80");
   auto tm = ExactTmerc::create(grs80, 0, 0.9996);
@@ -218,6 +273,9 @@ TEST(BatchRoad, KernelsOfEveryLevelAgree) {
   const MercCoeffs sphere{1.0, 0.0, {}};
   const StereCoeffs stere_north{1.93, grs80.e, 1.0, conformal.coeffs()};
   const StereCoeffs stere_south{1.93, grs80.e, -1.0, conformal.coeffs()};
+  const engine::Ellipsoid sphere_r1 = *engine::Ellipsoid::sphere(1.0);
+  auto laea = [](const engine::Ellipsoid& ell, double phi0) { return Laea::make(ell, phi0)->kernel; };
+  const double pole = 1.5707963267948966;
   struct Case {
     const char* name;
     RunAtLevel run;
@@ -234,6 +292,13 @@ TEST(BatchRoad, KernelsOfEveryLevelAgree) {
       {"lcc south", runner(kLccLevels, south), 7, -0.6},
       {"stere north", runner(kStereLevels, stere_north), none, no_apex},
       {"stere south", runner(kStereLevels, stere_south), none, no_apex},
+      {"laea north", runner(kLaeaLevels, laea(grs80, pole)), 6, no_apex},
+      {"laea south", runner(kLaeaLevels, laea(grs80, -pole)), 7, no_apex},
+      {"laea equatorial", runner(kLaeaLevels, laea(grs80, 0)), none, no_apex},
+      {"laea oblique", runner(kLaeaLevels, laea(grs80, -0.9)), none, no_apex},
+      {"laea sphere north", runner(kLaeaLevels, laea(sphere_r1, pole)), 6, no_apex},
+      {"laea sphere equatorial", runner(kLaeaLevels, laea(sphere_r1, 0)), none, no_apex},
+      {"laea sphere oblique", runner(kLaeaLevels, laea(sphere_r1, 0.7)), none, no_apex},
   };
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> lam(-0.3, 0.3), phi(-1.5, 1.5);
