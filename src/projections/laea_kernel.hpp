@@ -49,16 +49,8 @@ inline void laea_fwd(const LaeaCoeffs& k, V& x, V& y, M& bad) {
   }
   V sb, cb;
   vsincos(phi, sb, cb);
-  if (!k.spherical) {
-    // The authalic latitude is phi + delta, delta a few thousandths at most: its sine and cosine by the
-    // sum formulas from those of phi and of the small delta.
-    const V delta = clenshaw_sin_sum6(sb, cb, k.to_authalic);
-    V sd, cd;
-    vsincos_small(delta, sd, cd);
-    const V s = sb;
-    sb = s * cd + cb * sd;
-    cb = cb * cd - s * sd;
-  }
+  // The authalic latitude's sine and cosine.
+  if (!k.spherical) shift_by_series(sb, cb, k.to_authalic);
   if (!laea_polar(k)) {
     laea_fwd_azimuthal(k, sb, cb, sl, cl, x, y, bad);
     return;
@@ -84,10 +76,10 @@ inline void laea_inv_sphere(const LaeaCoeffs& k, V& x, V& y, M& bad) {
   if (laea_polar(k)) {
     const V z = 2.0 * vasin(h);
     if (k.aspect == LaeaAspect::NPole) {
-      x = vatan2(x, -y);
+      x = laea_azimuth(x, -y);
       y = kLaeaHalfPi - z;
     } else {
-      x = vatan2(x, y);
+      x = laea_azimuth(x, y);
       y = z - kLaeaHalfPi;
     }
     return;

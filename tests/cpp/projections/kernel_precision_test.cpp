@@ -2,8 +2,8 @@
 // functions: over a UTM zone (and 3 degrees beyond each edge) the forward agrees with the same Krüger
 // series summed in long double to a few units in the last place of a ten-million-metre northing (a unit
 // is 1.9 nm there), and the inverse brings every point back within 1e-10 degree. The Mercator, Lambert
-// conformal conic, polar stereographic and Lambert azimuthal equal-area kernels agree with their closed
-// forms in long double to a few nanometres and bring their points back within 1e-10 degree too.
+// conformal conic, stereographic and Lambert azimuthal equal-area kernels agree with their closed forms
+// in long double to a few nanometres and bring their points back within 1e-10 degree too.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -216,6 +216,55 @@ TEST(LambertAzimuthalKernels, MatchTheClosedFormThroughQAndRoundTrip) {
        [&](long double lam, long double phi) {
          const long double rho = 2 * std::sin(M_PIl / 4 - phi / 2);
          return std::pair{r * rho * std::sin(lam), -r * rho * std::cos(lam)};
+       }},
+  };
+  for (const ClosedFormCase& k : cases) expect_closed_form_and_round_trips(k);
+}
+
+// The conformal latitude in long double: 2 atan(tan(pi/4 + phi/2) ((1 - e sin) / (1 + e sin))^(e/2)) - pi/2.
+long double conformal_long(long double phi, long double e) {
+  const long double s = e * std::sin(phi);
+  return 2 * std::atan(std::tan(M_PIl / 4 + phi / 2) * std::pow((1 - s) / (1 + s), e / 2)) - M_PIl / 2;
+}
+
+// The stereographic's oblique and equatorial aspects on the ellipsoid (the conformal sphere) and its
+// aspects on the sphere agree with their closed forms in long double to a few nanometres and bring their
+// points back within 1e-10 degree on both roads.
+TEST(StereographicKernels, ObliqueEquatorialAndSphereMatchTheirClosedFormsAndRoundTrip) {
+  const double a = 6378137.0, r = 6371000.0;
+  const long double es = 0.00669438002290L, e = std::sqrt(es);
+  // The conformal sphere about phi1 at scale k0: akm1 = 2 k0 m(phi1), and the radius 1 + cos of the
+  // distance on that sphere (times cos chi1).
+  auto conformal_sphere = [&](long double phi1, long double k0) {
+    const long double chi1 = conformal_long(phi1, e);
+    const long double akm1 = 2 * k0 * std::cos(phi1) / std::sqrt(1 - es * std::sin(phi1) * std::sin(phi1));
+    return [=](long double lam, long double phi) {
+      const long double chi = conformal_long(phi, e);
+      const long double d = std::cos(chi1) * (1 + std::sin(chi1) * std::sin(chi) +
+                                              std::cos(chi1) * std::cos(chi) * std::cos(lam));
+      const long double f = akm1 / d;
+      return std::pair{a * f * std::cos(chi) * std::sin(lam),
+                       a * f * (std::cos(chi1) * std::sin(chi) - std::sin(chi1) * std::cos(chi) * std::cos(lam))};
+    };
+  };
+  auto sphere = [&](long double phi1) {
+    return [=](long double lam, long double phi) {
+      const long double f = 2 / (1 + std::sin(phi1) * std::sin(phi) + std::cos(phi1) * std::cos(phi) * std::cos(lam));
+      return std::pair{r * f * std::cos(phi) * std::sin(lam),
+                       r * f * (std::cos(phi1) * std::sin(phi) - std::sin(phi1) * std::cos(phi) * std::cos(lam))};
+    };
+  };
+  const auto oblique = conformal_sphere(52 * kDeg, 0.9999L);
+  const ClosedFormCase cases[] = {
+      {"+proj=stere +lat_0=52 +lon_0=10 +k_0=0.9999 +ellps=GRS80", -30, 50, 25, 75,
+       [&](long double lam, long double phi) { return oblique(lam - 10 * kDeg, phi); }},
+      {"+proj=stere +ellps=GRS80", -80, 80, -80, 80, conformal_sphere(0, 1)},
+      {"+proj=stere +lat_0=40 +R=6371000", -100, 100, -40, 89, sphere(40 * kDeg)},
+      {"+proj=stere +R=6371000", -80, 80, -80, 80, sphere(0)},
+      {"+proj=stere +lat_0=-90 +R=6371000", -179.5, 179.5, -89.9, 0,
+       [&](long double lam, long double phi) {
+         const long double t = 2 * std::tan(M_PIl / 4 + phi / 2);
+         return std::pair{r * t * std::sin(lam), r * t * std::cos(lam)};
        }},
   };
   for (const ClosedFormCase& k : cases) expect_closed_form_and_round_trips(k);
