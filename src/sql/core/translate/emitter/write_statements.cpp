@@ -191,8 +191,14 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
     b.emit_insn(insn::NotExists{.cursor = table_cursor, .rowid_reg = r, .target_pc = labels.next_row});
   }
   if (bt) {
-    // The new values are stored as the columns' affinities make them, as an INSERT would store them.
-    b.emit_insn(insn::Affinity{.start_reg = c, .count = n, .affinities = affinity_string(cols)});
+    // The assigned values are stored as the columns' affinities make them, as an INSERT would store them;
+    // a column the SET list leaves alone keeps the value it holds, exactly as stored: converting it again
+    // could change its stored form (a real an index holds would come back as an integer in the row).
+    std::string affinities = affinity_string(cols);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!set_for(i)) affinities[i] = affinity_letter(Affinity::Blob);
+    }
+    b.emit_insn(insn::Affinity{.start_reg = c, .count = n, .affinities = std::move(affinities)});
     const bool savepoint = b.nesting_depth == 0 && (!plan.or_conflict || *plan.or_conflict == Resolve::Rollback ||
                                                     *plan.or_conflict == Resolve::Abort);
     // An assigned NULL in a NOT NULL column: OR IGNORE skips the row, OR REPLACE gives the column its default.
