@@ -1,7 +1,8 @@
 // Forward and inverse of four projections that most projected CRSs use (Lambert conformal conic,
 // Mercator, polar stereographic, Lambert azimuthal equal area) on 1M points each, through the compiled
-// step as users run it, point by point and on the batch road in blocks. ns per point = 1e9 /
-// items_per_second.
+// step as users run it, point by point and on the batch road in blocks; on the batch road also the other
+// aspects of the azimuthal ones (polar and spherical equal-area, oblique stereographic on the ellipsoid
+// and on the sphere). ns per point = 1e9 / items_per_second.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -31,6 +32,10 @@ const Case kCases[] = {
     {"+proj=merc +ellps=WGS84", -180, 180, -80, 80},
     {"+proj=stere +lat_0=90 +lat_ts=70 +lon_0=-45 +ellps=WGS84", -180, 180, 40, 89},
     {"+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80", -30, 50, 25, 75},
+    {"+proj=laea +lat_0=90 +lon_0=0 +ellps=WGS84", -180, 180, 30, 89},
+    {"+proj=laea +lat_0=40 +lon_0=-100 +R=6371000", -140, -60, 10, 70},
+    {"+proj=stere +lat_0=52 +lon_0=10 +k_0=0.9999 +ellps=GRS80", -30, 50, 25, 75},
+    {"+proj=stere +lat_0=40 +lon_0=-100 +R=6371000", -140, -60, 10, 70},
 };
 
 std::vector<Coord4> geographic_points(const Case& c) {
@@ -99,6 +104,14 @@ void BM_StereForwardBatch(benchmark::State& s) { run_batch(s, kCases[2], Directi
 void BM_StereInverseBatch(benchmark::State& s) { run_batch(s, kCases[2], Direction::Inverse); }
 void BM_LaeaForwardBatch(benchmark::State& s) { run_batch(s, kCases[3], Direction::Forward); }
 void BM_LaeaInverseBatch(benchmark::State& s) { run_batch(s, kCases[3], Direction::Inverse); }
+void BM_LaeaPolarForwardBatch(benchmark::State& s) { run_batch(s, kCases[4], Direction::Forward); }
+void BM_LaeaPolarInverseBatch(benchmark::State& s) { run_batch(s, kCases[4], Direction::Inverse); }
+void BM_LaeaSphereForwardBatch(benchmark::State& s) { run_batch(s, kCases[5], Direction::Forward); }
+void BM_LaeaSphereInverseBatch(benchmark::State& s) { run_batch(s, kCases[5], Direction::Inverse); }
+void BM_StereObliqueForwardBatch(benchmark::State& s) { run_batch(s, kCases[6], Direction::Forward); }
+void BM_StereObliqueInverseBatch(benchmark::State& s) { run_batch(s, kCases[6], Direction::Inverse); }
+void BM_StereSphereForwardBatch(benchmark::State& s) { run_batch(s, kCases[7], Direction::Forward); }
+void BM_StereSphereInverseBatch(benchmark::State& s) { run_batch(s, kCases[7], Direction::Inverse); }
 
 }  // namespace
 
@@ -118,3 +131,11 @@ BENCHMARK(BM_StereForwardBatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StereInverseBatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaeaForwardBatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LaeaInverseBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaeaPolarForwardBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaeaPolarInverseBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaeaSphereForwardBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LaeaSphereInverseBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StereObliqueForwardBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StereObliqueInverseBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StereSphereForwardBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StereSphereInverseBatch)->Unit(benchmark::kMillisecond);

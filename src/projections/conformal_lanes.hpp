@@ -1,7 +1,9 @@
-// The conformal latitude over the lanes of one instruction set, for the kernels of the conformal
-// projections (transverse Mercator, Mercator, Lambert conformal conic): Clenshaw's sum of a sine series,
-// the isometric latitude of a geographic one, and the geographic latitude of an isometric one through
-// the conformal latitude's Fourier series. Included only by kernel files, after engine/core/simd/lanes.hpp.
+// The auxiliary latitudes over the lanes of one instruction set, for the kernels of the conformal
+// projections (transverse Mercator, Mercator, Lambert conformal conic, stereographic) and of the
+// equal-area azimuthal: Clenshaw's sum of a sine series, an auxiliary latitude's sine and cosine from a
+// geographic one's, the isometric latitude of a geographic one, and the geographic latitude of an
+// isometric one through the conformal latitude's Fourier series. Included only by kernel files, after
+// engine/core/simd/lanes.hpp.
 #pragma once
 
 #include <array>
@@ -24,6 +26,18 @@ inline V clenshaw_sin_sum6(V sin_zeta, V cos_zeta, const std::array<double, 6>& 
     b1 = b0;
   }
   return 2 * sin_zeta * cos_zeta * b1;
+}
+
+// From sine and cosine of a latitude phi to those of the auxiliary latitude phi + delta, delta the sum of
+// the series c on phi (a few thousandths of a radian at most): by the sum formulas with the sine and
+// cosine of the small delta, cheaper than a second reduction and as accurate.
+inline void shift_by_series(V& s, V& c, const std::array<double, 6>& coeffs) {
+  const V delta = clenshaw_sin_sum6(s, c, coeffs);
+  V sd, cd;
+  vsincos_small(delta, sd, cd);
+  const V s0 = s;
+  s = s0 * cd + c * sd;
+  c = c * cd - s0 * sd;
 }
 
 // The isometric latitude psi = asinh(tan phi) - e atanh(e sin phi) from sin and cos of phi (cos >= 0).

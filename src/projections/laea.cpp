@@ -67,6 +67,26 @@ engine::OpResult<std::pair<T, T>> laea_forward(const Laea& s, T lam, T phi, T be
   return outside_domain();
 }
 
+LaeaAspect kernel_aspect(AzimuthalMode mode) {
+  switch (mode) {
+    case AzimuthalMode::NPole: return LaeaAspect::NPole;
+    case AzimuthalMode::SPole: return LaeaAspect::SPole;
+    case AzimuthalMode::Equit: return LaeaAspect::Equit;
+    case AzimuthalMode::Obliq: return LaeaAspect::Obliq;
+  }
+  return LaeaAspect::Obliq;
+}
+
+// The state as the kernels read it.
+LaeaCoeffs kernel_coeffs(const Laea& l) {
+  LaeaCoeffs k{kernel_aspect(l.mode), l.spherical, l.phi0, l.sinb1, l.cosb1, l.xmf, l.ymf, l.qp, l.dd, l.rq, {}, {}};
+  if (l.apa) {
+    k.to_authalic = l.apa->fwd;
+    k.from_authalic = l.apa->inv;
+  }
+  return k;
+}
+
 }  // namespace
 
 std::string Laea::fmt() const {
@@ -77,8 +97,25 @@ std::string Laea::fmt() const {
   return t.str();
 }
 
-engine::OpResult<Xy> Laea::fwd(Xy lp) const {
-  const double beta = spherical ? 0.0 : engine::authalic_lat(lp.y, std::sin(lp.y), std::cos(lp.y), *apa, qp);
+engine::OpResult<Xy> Laea::fwd(Xy lp) const { return uses_kernels ? point_by_block(*this, lp, false) : fwd_point(lp); }
+
+engine::OpResult<Xy> Laea::inv(Xy xy) const { return uses_kernels ? point_by_block(*this, xy, true) : inv_point(xy); }
+
+void Laea::fwd_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
+  if (uses_kernels) return kLaeaLevels.for_block(n).fwd(kernel, x, y, state, n, failed);
+  points_one_by_one([this](Xy p) { return fwd_point(p); }, x, y, state, n, failed);
+}
+
+void Laea::inv_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
+  if (uses_kernels) return kLaeaLevels.for_block(n).inv(kernel, x, y, state, n, failed);
+  points_one_by_one([this](Xy p) { return inv_point(p); }, x, y, state, n, failed);
+}
+
+// Every failure of the kernels and of the point formulas is a point outside the domain.
+engine::OpError Laea::block_error() { return engine::OpError(engine::OpErrorKind::OutsideProjectionDomain); }
+
+engine::OpResult<Xy> Laea::fwd_point(Xy lp) const {
+  const double beta = engine::authalic_lat(lp.y, std::sin(lp.y), std::cos(lp.y), *apa, qp);
   MERIDRA_TRY(auto r, laea_forward<double>(*this, lp.x, lp.y, beta));
   return Xy{r.first, r.second};
 }
@@ -96,28 +133,9 @@ engine::OpResult<DualXy> Laea::fwd_dual(Dual lam, Dual phi) const {
 
 engine::OpResult<DualXy> Laea::inv_dual(Dual, Dual) const { return not_supported(); }
 
-engine::OpResult<Xy> Laea::inv(Xy xy) const {
+engine::OpResult<Xy> Laea::inv_point(Xy xy) const {
   double x = xy.x;
   double y = xy.y;
-  if (spherical) {
-    const double rh = std::hypot(x, y);
-    if (rh / 2 > 1) return outside_domain();
-    const double z = 2 * std::asin(rh / 2);
-    switch (mode) {
-      case AzimuthalMode::NPole: return Xy{std::atan2(x, -y), kHalfPi - z};
-      case AzimuthalMode::SPole: return Xy{std::atan2(x, y), z - kHalfPi};
-      case AzimuthalMode::Equit: {
-        const double phi = std::fabs(rh) <= kEps ? 0 : std::asin(y * std::sin(z) / rh);
-        const double yp = rh * std::cos(z);
-        return Xy{yp == 0 ? 0 : std::atan2(x * std::sin(z), yp), phi};
-      }
-      case AzimuthalMode::Obliq: {
-        const double phi = std::fabs(rh) <= kEps ? phi0 : std::asin(std::cos(z) * sinb1 + y * std::sin(z) * cosb1 / rh);
-        const double yp = (std::cos(z) - std::sin(phi) * sinb1) * rh;
-        return Xy{yp == 0 ? 0 : std::atan2(x * std::sin(z) * cosb1, yp), phi};
-      }
-    }
-  }
   double ab = 0;
   double lam = 0;
   if (mode == AzimuthalMode::Equit || mode == AzimuthalMode::Obliq) {
@@ -152,9 +170,7 @@ engine::OpResult<Xy> Laea::inv(Xy xy) const {
   return Xy{lam, engine::authalic_lat_inverse(std::asin(ab), *apa, qp)};
 }
 
-engine::OpResult<engine::OperationSetup> laea_new(const engine::ProjectionContext& ctx) {
-  const engine::Ellipsoid& ell = ctx.ellipsoid;
-  const double phi0 = ctx.phi0;
+engine::OpResult<Laea> Laea::make(const engine::Ellipsoid& ell, double phi0) {
   if (std::fabs(phi0) > kMaxPhi0) return illegal_value();
   Laea l;
   l.phi0 = phi0;
@@ -165,7 +181,11 @@ engine::OpResult<engine::OperationSetup> laea_new(const engine::ProjectionContex
       l.sinb1 = std::sin(phi0);
       l.cosb1 = std::cos(phi0);
     }
-    return from_state(l);
+    l.uses_kernels = true;
+    l.kernel = kernel_coeffs(l);
+    // The sphere is its own authalic sphere at unit scale.
+    l.kernel.xmf = l.kernel.ymf = 1;
+    return l;
   }
   l.spherical = false;
   l.qp = engine::qsfn(1.0, ell.e, ell.one_es);
@@ -194,7 +214,14 @@ engine::OpResult<engine::OperationSetup> laea_new(const engine::ProjectionContex
     }
   }
   l.apa = apa;
-  return from_state(l);
+  l.uses_kernels = apa.series_valid;
+  l.kernel = kernel_coeffs(l);
+  return l;
+}
+
+engine::OpResult<engine::OperationSetup> laea_new(const engine::ProjectionContext& ctx) {
+  MERIDRA_TRY(Laea l, Laea::make(ctx.ellipsoid, ctx.phi0));
+  return from_state(std::move(l));
 }
 
 }  // namespace meridra::projections

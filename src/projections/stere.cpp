@@ -1,5 +1,7 @@
 #include "projections/stere.hpp"
 
+#include "engine/core/series/auxlat.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -60,8 +62,17 @@ Stere Stere::make(const engine::Ellipsoid& ellipsoid, double phi0, double k0, do
     st.cosx1 = std::cos(x);
     st.akm1 = 2 * k0 * std::cos(phi0) / std::sqrt(1 - s * s);
   }
-  st.uses_kernels = polar && !st.spherical && st.conformal.uses_series();
-  st.kernel = StereCoeffs{st.akm1, e, st.mode == AzimuthalMode::SPole ? -1.0 : 1.0, st.conformal.coeffs()};
+  st.uses_kernels = st.spherical || st.conformal.uses_series();
+  StereCoeffs& k = st.kernel;
+  k = StereCoeffs{st.akm1, e, st.mode == AzimuthalMode::SPole ? -1.0 : 1.0, st.conformal.coeffs()};
+  k.aspect = polar ? StereAspect::Polar : st.mode == AzimuthalMode::Obliq ? StereAspect::Obliq : StereAspect::Equit;
+  k.spherical = st.spherical;
+  k.sinx1 = st.sinx1;
+  k.cosx1 = st.cosx1;
+  k.phi0 = phi0;
+  if (!polar && !st.spherical && st.uses_kernels) {
+    (void)engine::auxlat_coeffs(ellipsoid.n, engine::AuxLatitude::Geographic, engine::AuxLatitude::Conformal, k.cbg, 6);
+  }
   return st;
 }
 
@@ -91,34 +102,6 @@ engine::OpResult<Xy> Stere::fwd_point(Xy lp) const {
   const double phi = lp.y;
   const double sinlam = std::sin(lam);
   const double coslam = std::cos(lam);
-  if (spherical) {
-    const double sinphi = std::sin(phi);
-    const double cosphi = std::cos(phi);
-    switch (mode) {
-      case AzimuthalMode::SPole: {
-        if (std::fabs(phi - kHalfPi) < kSpherePoleTol) return outside_domain();
-        const double t = akm1 * std::tan(kQuarterPi + 0.5 * phi);
-        return Xy{t * sinlam, t * coslam};
-      }
-      case AzimuthalMode::NPole: {
-        if (std::fabs(phi + kHalfPi) < kSpherePoleTol) return outside_domain();
-        const double t = akm1 * std::tan(kQuarterPi - 0.5 * phi);
-        return Xy{t * sinlam, -t * coslam};
-      }
-      case AzimuthalMode::Obliq: {
-        const double a = 1 + sinx1 * sinphi + cosx1 * cosphi * coslam;
-        if (a <= kEps10) return outside_domain();
-        const double k = akm1 / a;
-        return Xy{k * cosphi * sinlam, k * (cosx1 * sinphi - sinx1 * cosphi * coslam)};
-      }
-      case AzimuthalMode::Equit: {
-        const double a = 1 + cosphi * coslam;
-        if (a <= kEps10) return outside_domain();
-        const double k = akm1 / a;
-        return Xy{k * cosphi * sinlam, k * sinphi};
-      }
-    }
-  }
   switch (mode) {
     case AzimuthalMode::NPole: {
       const double rho = std::fabs(phi - kHalfPi) < kEllipsoidPoleTol ? 0 : akm1 * engine::tsfn(phi, std::sin(phi), e);
@@ -155,35 +138,6 @@ engine::OpResult<Xy> Stere::inv_point(Xy xy) const {
   const double x = xy.x;
   const double y = xy.y;
   const double rho = std::hypot(x, y);
-  if (spherical) {
-    const double c = 2 * std::atan(rho / akm1);
-    const double sinc = std::sin(c);
-    const double cosc = std::cos(c);
-    switch (mode) {
-      case AzimuthalMode::SPole: {
-        const double phi = std::fabs(rho) <= kEps10 ? phi0 : std::asin(-cosc);
-        const double lam = (x == 0 && y == 0) ? 0 : std::atan2(x, y);
-        return Xy{lam, phi};
-      }
-      case AzimuthalMode::NPole: {
-        const double yy = -y;
-        const double phi = std::fabs(rho) <= kEps10 ? phi0 : std::asin(cosc);
-        const double lam = (x == 0 && yy == 0) ? 0 : std::atan2(x, yy);
-        return Xy{lam, phi};
-      }
-      case AzimuthalMode::Obliq: {
-        const double phi = std::fabs(rho) <= kEps10 ? phi0 : std::asin(cosc * sinx1 + y * sinc * cosx1 / rho);
-        const double cp = cosc - sinx1 * std::sin(phi);
-        const double lam = (cp == 0 && x == 0) ? 0 : std::atan2(x * sinc * cosx1, cp * rho);
-        return Xy{lam, phi};
-      }
-      case AzimuthalMode::Equit: {
-        const double phi = std::fabs(rho) <= kEps10 ? 0 : std::asin(y * sinc / rho);
-        const double lam = (cosc == 0 && x == 0) ? 0 : std::atan2(x * sinc, cosc * rho);
-        return Xy{lam, phi};
-      }
-    }
-  }
   // The ellipsoid maps through the conformal sphere: first the conformal latitude chi of the point,
   // then the geographic latitude of chi.
   if (mode == AzimuthalMode::Obliq || mode == AzimuthalMode::Equit) {

@@ -10,8 +10,8 @@
 
 namespace meridra::projections {
 
-// The polar aspects on the ellipsoid run the kernels of stere_batch.hpp, alone or in blocks; the other
-// cases their point formulas.
+// Points run the kernels of stere_batch.hpp, alone or in blocks; only ellipsoids flatter than the
+// conformal series serve take the point formulas.
 struct Stere {
   AzimuthalMode mode = AzimuthalMode::NPole;
   bool spherical = true;
@@ -21,7 +21,7 @@ struct Stere {
   double cosx1 = 0;
   double phi0 = 0;
   engine::ConformalInverse conformal;
-  bool uses_kernels = false;  // polar, on an ellipsoid the conformal series serves
+  bool uses_kernels = false;  // the sphere, or an ellipsoid the conformal series serves
   StereCoeffs kernel;
 
   // The state of any aspect; never fails.
@@ -37,7 +37,7 @@ struct Stere {
   engine::OpResult<DualXy> inv_dual(Dual x, Dual y) const;
 
  private:
-  // The point formulas of every aspect.
+  // The point formulas of the ellipsoid, for the ellipsoids the kernels leave to them.
   engine::OpResult<Xy> fwd_point(Xy lp) const;
   engine::OpResult<Xy> inv_point(Xy xy) const;
 };

@@ -102,6 +102,13 @@ TEST(LambertAzimuthalEqualArea, SpecialPoints) {
   auto edge = eq->fwd(kHalfPi, 0);
   EXPECT_DOUBLE_EQ(edge->x, std::sqrt(2.0));
   EXPECT_NEAR(edge->y, 0, 1e-16);
+  // On the rim of the hemisphere the azimuth is the point's own, whatever rounding makes of cos(pi/2).
+  for (double x : {std::sqrt(2.0), -std::sqrt(2.0), std::nextafter(std::sqrt(2.0), 0.0)}) {
+    auto rim = eq->inv(x, 0);
+    ASSERT_TRUE(rim.ok());
+    EXPECT_NEAR(rim->x, std::copysign(kHalfPi, x), 1e-7) << x;
+    EXPECT_NEAR(rim->y, 0, 1e-15) << x;
+  }
   for (const char* text : {"+proj=laea +ellps=GRS80", "+proj=laea +lat_0=40 +ellps=GRS80"}) {
     auto p = make(text);
     auto back = p->inv(0, 0);

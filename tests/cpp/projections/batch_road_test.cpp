@@ -3,6 +3,7 @@
 // kernels of every instruction set this processor has agree with the scalar level's kernel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -17,8 +18,10 @@
 #include "engine/core/pj.hpp"
 #include "engine/core/simd/simd_level.hpp"
 #include "engine/core/series/conformal.hpp"
+#include "projections/laea.hpp"
 #include "projections/lcc_batch.hpp"
 #include "projections/merc_batch.hpp"
+#include "projections/stere.hpp"
 #include "projections/stere_batch.hpp"
 #include "projections/tmerc.hpp"
 #include "projections/tmerc_batch.hpp"
@@ -183,6 +186,99 @@ TEST(BatchRoad, PipelinesGiveTheSameOutcomesOnBothRoads) {
   }
 }
 
+// A projection's points at the edges of its domain: geographic ones in degrees (the first the origin)
+// with the one that has no image, and planar ones (the first the centre of the plane) with those that
+// have no inverse; the images of the geographic points join the planar ones.
+struct DomainCase {
+  const char* text;
+  std::vector<std::pair<double, double>> geographic;
+  std::size_t fails_forward;  // or none
+  std::vector<Coord4> planar;
+  std::vector<std::size_t> fails_inverse;
+};
+
+// Both roads give the same outcome for every point, the same error for the failures, which fail where
+// the case says; the centre of the plane is the origin.
+void expect_same_outcomes_at_the_edges(const DomainCase& c) {
+  SCOPED_TRACE(c.text);
+  auto pj = engine::operation_from_proj_string(c.text);
+  ASSERT_TRUE(pj.ok());
+  std::vector<Coord4> geographic;
+  for (auto [lon, lat] : c.geographic) geographic.push_back(Coord4{lon * kDegToRad, lat * kDegToRad, 0, 0});
+  std::vector<std::string> point_fwd;
+  std::vector<Coord4> planar = c.planar;
+  for (std::size_t i = 0; i < geographic.size(); ++i) {
+    auto f = pj->apply_fwd(geographic[i]);
+    point_fwd.push_back(outcome_bits(f));
+    EXPECT_EQ(f.ok(), i != c.fails_forward) << i;
+    if (f.ok()) planar.push_back(*f);
+  }
+  EXPECT_EQ(batch_outcomes(*pj, geographic, false), point_fwd);
+  std::vector<std::string> point_inv;
+  for (std::size_t i = 0; i < planar.size(); ++i) {
+    auto b = pj->apply_inv(planar[i]);
+    point_inv.push_back(outcome_bits(b));
+    EXPECT_EQ(b.ok(), std::find(c.fails_inverse.begin(), c.fails_inverse.end(), i) == c.fails_inverse.end()) << i;
+  }
+  EXPECT_EQ(batch_outcomes(*pj, planar, true), point_inv);
+  auto centre = pj->apply_inv(planar[0]);
+  ASSERT_TRUE(centre.ok());
+  EXPECT_NEAR(centre->x, geographic[0].x, 1e-15);
+  EXPECT_NEAR(centre->y, geographic[0].y, 1e-15);
+}
+
+const std::size_t kNone = ~std::size_t{0};
+
+// The Lambert azimuthal equal-area fails the same points on both roads, with the same error: the
+// antipode of the origin (the opposite pole of a polar aspect) forward, a point beyond the image of the
+// antipode inverse; the origin and the centre of the plane come out whole, the pole next to them too. So
+// does an ellipsoid too flat for the kernels.
+TEST(BatchRoad, LambertAzimuthalFailsTheSamePointsOnBothRoads) {
+  const double a = 6378137, r = 6371000;
+  // The centre, a point beyond the image of the antipode on either axis.
+  auto planar = [](double radius) {
+    return std::vector<Coord4>{Coord4{0, 0, 0, 0}, Coord4{0, 2.5 * radius, 0, 0}, Coord4{-3 * radius, 0, 0, 0}};
+  };
+  const std::vector<std::size_t> beyond{1, 2};
+  const DomainCase cases[] = {
+      {"+proj=laea +lat_0=90 +ellps=GRS80", {{0, 90}, {30, 89.999999}, {0, -90}, {-120, -89.9999}}, 2, planar(a), beyond},
+      {"+proj=laea +lat_0=-90 +ellps=GRS80", {{0, -90}, {45, 0}, {10, 90}, {-30, -60}}, 2, planar(a), beyond},
+      {"+proj=laea +ellps=GRS80", {{0, 0}, {90, 0}, {180, 0}, {-90, 89.9}}, 2, planar(a), beyond},
+      {"+proj=laea +lat_0=52 +lon_0=10 +ellps=GRS80", {{10, 52}, {100, -38}, {-170, -52}, {10, -89}}, 2, planar(a),
+       beyond},
+      // Flatter than the authalic series serve: the point formulas, in blocks too.
+      {"+proj=laea +lat_0=52 +lon_0=10 +a=6378137 +rf=40", {{10, 52}, {100, -38}, {-170, -52}, {10, -89}}, 2,
+       planar(a), beyond},
+      {"+proj=laea +R=6371000", {{0, 0}, {90, 0}, {180, 0}, {-90, -89.9}}, 2, planar(r), beyond},
+      {"+proj=laea +lat_0=90 +R=6371000", {{0, 90}, {30, 0}, {0, -90}, {-120, -89.9}}, 2, planar(r), beyond},
+      {"+proj=laea +lat_0=40 +R=6371000", {{0, 40}, {0, -50}, {-180, -40}, {179, -39}}, 2, planar(r), beyond},
+  };
+  for (const DomainCase& c : cases) expect_same_outcomes_at_the_edges(c);
+}
+
+// The stereographic on the sphere fails the same points on both roads, with the same error: the antipode
+// of the origin forward (the opposite pole of a polar aspect). The ellipsoid's oblique and equatorial
+// aspects reach the antipode only at an infinite distance; next to it both roads agree too, and so do
+// they on an ellipsoid too flat for the kernels. The inverse fails nowhere, not even far out; the centre
+// of the plane, of either sign, is the origin.
+TEST(BatchRoad, StereographicFailsTheSamePointsOnBothRoads) {
+  const std::vector<Coord4> planar{Coord4{0, 0, 0, 0}, Coord4{-0.0, -0.0, 0, 0}, Coord4{1e9, -3e9, 0, 0}};
+  const DomainCase cases[] = {
+      {"+proj=stere +lat_0=90 +R=6371000", {{0, 90}, {30, 0}, {0, -90}, {-120, -89.9}}, 2, planar, {}},
+      {"+proj=stere +lat_0=-90 +lat_ts=-70 +R=6371000", {{0, -90}, {30, 0}, {0, 90}, {-120, 89.9}}, 2, planar, {}},
+      {"+proj=stere +R=6371000", {{0, 0}, {90, 0}, {180, 0}, {-90, -89.9}}, 2, planar, {}},
+      {"+proj=stere +lat_0=40 +R=6371000", {{0, 40}, {0, -50}, {-180, -40}, {179, -39}}, 2, planar, {}},
+      {"+proj=stere +lat_0=52 +lon_0=10 +ellps=GRS80", {{10, 52}, {100, -38}, {-170, -51.9}, {10, -89}}, kNone, planar,
+       {}},
+      {"+proj=stere +ellps=GRS80", {{0, 0}, {90, 0}, {179.9, 0}, {-90, 89.9}}, kNone, planar, {}},
+      // Flatter than the conformal series serve: the point formulas, in blocks too.
+      {"+proj=stere +lat_0=52 +lon_0=10 +a=6378137 +rf=150", {{10, 52}, {100, -38}, {-170, -51.9}, {10, -89}}, kNone,
+       planar, {}},
+      {"+proj=stere +lat_0=90 +a=6378137 +rf=150", {{0, 90}, {30, 0}, {0, -80}, {-120, 89.9}}, kNone, planar, {}},
+  };
+  for (const DomainCase& c : cases) expect_same_outcomes_at_the_edges(c);
+}
+
 // One planar kernel direction run at one level (0 scalar, 1 AVX2, 2 AVX-512) over x, y with their
 // states; false where this processor lacks the level.
 using RunAtLevel = std::function<bool(int level, bool inverse, std::vector<double>& x, std::vector<double>& y,
@@ -204,7 +300,9 @@ RunAtLevel runner(const engine::simd::LevelTable<Kernels>& levels, const Coeffs&
 // vectors and inactive points included, and fail the same points: the transverse Mercator (a point
 // outside the domain of its series), Mercator, the Lambert conformal conic on a northern and a southern
 // cone (the pole at the open end of the cone; the apex in the inverse), the polar stereographic about
-// either pole (both poles among the points).
+// either pole (both poles among the points), the stereographic's other aspects and the Lambert azimuthal
+// equal-area in every aspect on the ellipsoid and on the sphere (the opposite pole fails forward in the
+// polar aspects of the sphere, and of the equal-area on the ellipsoid too).
 TEST(BatchRoad, KernelsOfEveryLevelAgree) {
   const engine::Ellipsoid grs80 = *engine::Ellipsoid::named("GRS80");
   auto tm = ExactTmerc::create(grs80, 0, 0.9996);
@@ -218,6 +316,10 @@ TEST(BatchRoad, KernelsOfEveryLevelAgree) {
   const MercCoeffs sphere{1.0, 0.0, {}};
   const StereCoeffs stere_north{1.93, grs80.e, 1.0, conformal.coeffs()};
   const StereCoeffs stere_south{1.93, grs80.e, -1.0, conformal.coeffs()};
+  auto stere = [](const engine::Ellipsoid& ell, double phi0) { return Stere::make(ell, phi0, 0.9999, 0.3).kernel; };
+  const engine::Ellipsoid sphere_r1 = *engine::Ellipsoid::sphere(1.0);
+  auto laea = [](const engine::Ellipsoid& ell, double phi0) { return Laea::make(ell, phi0)->kernel; };
+  const double pole = 1.5707963267948966;
   struct Case {
     const char* name;
     RunAtLevel run;
@@ -234,6 +336,19 @@ TEST(BatchRoad, KernelsOfEveryLevelAgree) {
       {"lcc south", runner(kLccLevels, south), 7, -0.6},
       {"stere north", runner(kStereLevels, stere_north), none, no_apex},
       {"stere south", runner(kStereLevels, stere_south), none, no_apex},
+      {"laea north", runner(kLaeaLevels, laea(grs80, pole)), 6, no_apex},
+      {"laea south", runner(kLaeaLevels, laea(grs80, -pole)), 7, no_apex},
+      {"laea equatorial", runner(kLaeaLevels, laea(grs80, 0)), none, no_apex},
+      {"laea oblique", runner(kLaeaLevels, laea(grs80, -0.9)), none, no_apex},
+      {"laea sphere north", runner(kLaeaLevels, laea(sphere_r1, pole)), 6, no_apex},
+      {"laea sphere equatorial", runner(kLaeaLevels, laea(sphere_r1, 0)), none, no_apex},
+      {"laea sphere oblique", runner(kLaeaLevels, laea(sphere_r1, 0.7)), none, no_apex},
+      {"stere oblique", runner(kStereLevels, stere(grs80, 0.9)), none, no_apex},
+      {"stere equatorial", runner(kStereLevels, stere(grs80, 0)), none, no_apex},
+      {"stere sphere north", runner(kStereLevels, stere(sphere_r1, pole)), 6, no_apex},
+      {"stere sphere south", runner(kStereLevels, stere(sphere_r1, -pole)), 7, no_apex},
+      {"stere sphere equatorial", runner(kStereLevels, stere(sphere_r1, 0)), none, no_apex},
+      {"stere sphere oblique", runner(kStereLevels, stere(sphere_r1, -0.6)), none, no_apex},
   };
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> lam(-0.3, 0.3), phi(-1.5, 1.5);

@@ -2,8 +2,8 @@
 // functions: over a UTM zone (and 3 degrees beyond each edge) the forward agrees with the same Krüger
 // series summed in long double to a few units in the last place of a ten-million-metre northing (a unit
 // is 1.9 nm there), and the inverse brings every point back within 1e-10 degree. The Mercator, Lambert
-// conformal conic and polar stereographic kernels agree with their closed forms in long double to a few
-// nanometres and bring their points back within 1e-10 degree too.
+// conformal conic, stereographic and Lambert azimuthal equal-area kernels agree with their closed forms
+// in long double to a few nanometres and bring their points back within 1e-10 degree too.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -95,6 +95,43 @@ TEST(TmercKernels, UtmRoundTripsOnBothRoadsWithin1e10Degree) {
   expect_block_inverse_returns(*pj, std::move(x), std::move(y), in);
 }
 
+// A projection over a grid of points in degrees, and its closed form in long double giving metres.
+struct ClosedFormCase {
+  std::string text;
+  double lon_lo, lon_hi, lat_lo, lat_hi;
+  std::function<std::pair<long double, long double>(long double lam, long double phi)> metres;
+};
+
+// The forward of every grid point agrees with the closed form within 1e-8 m, and the inverse brings it
+// back within 1e-10 degree, point by point and on the batch road.
+void expect_closed_form_and_round_trips(const ClosedFormCase& k) {
+  SCOPED_TRACE(k.text);
+  auto pj = engine::operation_from_proj_string(k.text);
+  ASSERT_TRUE(pj.ok());
+  std::vector<Coord4> in;
+  for (double lon = k.lon_lo; lon <= k.lon_hi; lon += (k.lon_hi - k.lon_lo) / 37) {
+    for (double lat = k.lat_lo; lat <= k.lat_hi; lat += (k.lat_hi - k.lat_lo) / 53) {
+      in.push_back(Coord4{lon * kDeg, lat * kDeg, 0, 0});
+    }
+  }
+  std::vector<double> x, y;
+  double worst_m = 0;
+  for (const Coord4& p : in) {
+    auto f = pj->apply_fwd(p);
+    ASSERT_TRUE(f.ok());
+    const auto [want_x, want_y] = k.metres(p.x, p.y);
+    worst_m = std::fmax(worst_m, static_cast<double>(std::fabs(f->x - want_x)));
+    worst_m = std::fmax(worst_m, static_cast<double>(std::fabs(f->y - want_y)));
+    x.push_back(f->x), y.push_back(f->y);
+    auto back = pj->apply_inv(*f);
+    ASSERT_TRUE(back.ok());
+    EXPECT_NEAR(back->x / kDeg, p.x / kDeg, 1e-10);
+    EXPECT_NEAR(back->y / kDeg, p.y / kDeg, 1e-10);
+  }
+  EXPECT_LT(worst_m, 1e-8);
+  expect_block_inverse_returns(*pj, std::move(x), std::move(y), in);
+}
+
 // The isometric latitude asinh(tan phi) - e atanh(e sin phi) in long double.
 long double isometric(long double phi, long double e) {
   return std::asinh(std::tan(phi)) - e * std::atanh(e * std::sin(phi));
@@ -112,12 +149,7 @@ TEST(ConformalKernels, MercatorLambertConicAndPolarStereographicMatchTheirClosed
   // The polar stereographic's radius akm1 exp(-psi), true to scale at 70 degrees.
   const long double ts = 70 * kDeg;
   const long double akm1 = m(ts) * std::exp(isometric(ts, e));
-  struct Case {
-    std::string text;
-    double lon_lo, lon_hi, lat_lo, lat_hi;
-    std::function<std::pair<long double, long double>(long double lam, long double phi)> metres;
-  };
-  const Case cases[] = {
+  const ClosedFormCase cases[] = {
       {"+proj=merc +ellps=GRS80", -179.5, 179.5, -85, 85,
        [&](long double lam, long double phi) { return std::pair{a * lam, a * isometric(phi, e)}; }},
       {"+proj=lcc +lat_1=33 +lat_2=45 +lat_0=39 +lon_0=-96 +ellps=GRS80", -140, -50, 10, 80,
@@ -133,33 +165,109 @@ TEST(ConformalKernels, MercatorLambertConicAndPolarStereographicMatchTheirClosed
          return std::pair{a * rho * std::sin(t), -a * rho * std::cos(t)};
        }},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.text);
-    auto pj = engine::operation_from_proj_string(k.text);
-    ASSERT_TRUE(pj.ok());
-    std::vector<Coord4> in;
-    for (double lon = k.lon_lo; lon <= k.lon_hi; lon += (k.lon_hi - k.lon_lo) / 37) {
-      for (double lat = k.lat_lo; lat <= k.lat_hi; lat += (k.lat_hi - k.lat_lo) / 53) {
-        in.push_back(Coord4{lon * kDeg, lat * kDeg, 0, 0});
-      }
-    }
-    std::vector<double> x, y;
-    double worst_m = 0;
-    for (const Coord4& p : in) {
-      auto f = pj->apply_fwd(p);
-      ASSERT_TRUE(f.ok());
-      const auto [want_x, want_y] = k.metres(p.x, p.y);
-      worst_m = std::fmax(worst_m, static_cast<double>(std::fabs(f->x - want_x)));
-      worst_m = std::fmax(worst_m, static_cast<double>(std::fabs(f->y - want_y)));
-      x.push_back(f->x), y.push_back(f->y);
-      auto back = pj->apply_inv(*f);
-      ASSERT_TRUE(back.ok());
-      EXPECT_NEAR(back->x / kDeg, p.x / kDeg, 1e-10);
-      EXPECT_NEAR(back->y / kDeg, p.y / kDeg, 1e-10);
-    }
-    EXPECT_LT(worst_m, 1e-8);
-    expect_block_inverse_returns(*pj, std::move(x), std::move(y), in);
-  }
+  for (const ClosedFormCase& k : cases) expect_closed_form_and_round_trips(k);
+}
+
+// The authalic q of a geographic latitude in long double: (1 - e^2) (sin / (1 - e^2 sin^2) + atanh(e sin) / e).
+long double qsfn_long(long double phi, long double e) {
+  const long double s = std::sin(phi), es = e * e;
+  return (1 - es) * (s / (1 - es * s * s) + std::atanh(e * s) / e);
+}
+
+// The Lambert azimuthal equal-area kernels agree with the closed form through q in long double to a few
+// nanometres in every aspect on the ellipsoid and on the sphere, and bring their points back within
+// 1e-10 degree on both roads.
+TEST(LambertAzimuthalKernels, MatchTheClosedFormThroughQAndRoundTrip) {
+  const double a = 6378137.0, r = 6371000.0;
+  const long double es = 0.00669438002290L, e = std::sqrt(es);
+  const long double qp = qsfn_long(M_PIl / 2, e), rq = std::sqrt(qp / 2);
+  auto beta = [&](long double phi) { return std::asin(qsfn_long(phi, e) / qp); };
+  // The oblique aspect about 52 degrees north, 10 east: D = m(phi1) / (Rq cos beta1).
+  const long double p1 = 52 * kDeg, b1 = beta(p1);
+  const long double d1 = std::cos(p1) / std::sqrt(1 - es * std::sin(p1) * std::sin(p1)) / (rq * std::cos(b1));
+  // The azimuthal step from the (authalic) latitude b: radius sqrt(2 / (1 + cos of the distance)).
+  auto oblique = [&](long double lam, long double b, long double sin1, long double cos1, long double dd,
+                     long double radius, long double scale) {
+    const long double f = radius * std::sqrt(2 / (1 + sin1 * std::sin(b) + cos1 * std::cos(b) * std::cos(lam)));
+    return std::pair{scale * f * dd * std::cos(b) * std::sin(lam),
+                     scale * f / dd * (cos1 * std::sin(b) - sin1 * std::cos(b) * std::cos(lam))};
+  };
+  const long double s40 = std::sin(40 * kDeg), c40 = std::cos(40 * kDeg);
+  const ClosedFormCase cases[] = {
+      {"+proj=laea +lat_0=52 +lon_0=10 +ellps=GRS80", -30, 50, 25, 75,
+       [&](long double lam, long double phi) {
+         return oblique(lam - 10 * kDeg, beta(phi), std::sin(b1), std::cos(b1), d1, rq, a);
+       }},
+      {"+proj=laea +ellps=GRS80", -80, 80, -80, 80,
+       [&](long double lam, long double phi) { return oblique(lam, beta(phi), 0, 1, 1 / rq, rq, a); }},
+      {"+proj=laea +lat_0=90 +ellps=GRS80", -179.5, 179.5, 0, 89.9,
+       [&](long double lam, long double phi) {
+         const long double rho = std::sqrt(qp - qsfn_long(phi, e));
+         return std::pair{a * rho * std::sin(lam), -a * rho * std::cos(lam)};
+       }},
+      {"+proj=laea +lat_0=-90 +ellps=GRS80", -179.5, 179.5, -89.9, 0,
+       [&](long double lam, long double phi) {
+         const long double rho = std::sqrt(qp + qsfn_long(phi, e));
+         return std::pair{a * rho * std::sin(lam), a * rho * std::cos(lam)};
+       }},
+      {"+proj=laea +lat_0=40 +R=6371000", -100, 100, -40, 89,
+       [&](long double lam, long double phi) { return oblique(lam, phi, s40, c40, 1, 1, r); }},
+      {"+proj=laea +lat_0=90 +R=6371000", -179.5, 179.5, -60, 89.9,
+       [&](long double lam, long double phi) {
+         const long double rho = 2 * std::sin(M_PIl / 4 - phi / 2);
+         return std::pair{r * rho * std::sin(lam), -r * rho * std::cos(lam)};
+       }},
+  };
+  for (const ClosedFormCase& k : cases) expect_closed_form_and_round_trips(k);
+}
+
+// The conformal latitude in long double: 2 atan(tan(pi/4 + phi/2) ((1 - e sin) / (1 + e sin))^(e/2)) - pi/2.
+long double conformal_long(long double phi, long double e) {
+  const long double s = e * std::sin(phi);
+  return 2 * std::atan(std::tan(M_PIl / 4 + phi / 2) * std::pow((1 - s) / (1 + s), e / 2)) - M_PIl / 2;
+}
+
+// The stereographic's oblique and equatorial aspects on the ellipsoid (the conformal sphere) and its
+// aspects on the sphere agree with their closed forms in long double to a few nanometres and bring their
+// points back within 1e-10 degree on both roads.
+TEST(StereographicKernels, ObliqueEquatorialAndSphereMatchTheirClosedFormsAndRoundTrip) {
+  const double a = 6378137.0, r = 6371000.0;
+  const long double es = 0.00669438002290L, e = std::sqrt(es);
+  // The conformal sphere about phi1 at scale k0: akm1 = 2 k0 m(phi1), and the radius 1 + cos of the
+  // distance on that sphere (times cos chi1).
+  auto conformal_sphere = [&](long double phi1, long double k0) {
+    const long double chi1 = conformal_long(phi1, e);
+    const long double akm1 = 2 * k0 * std::cos(phi1) / std::sqrt(1 - es * std::sin(phi1) * std::sin(phi1));
+    return [=](long double lam, long double phi) {
+      const long double chi = conformal_long(phi, e);
+      const long double d = std::cos(chi1) * (1 + std::sin(chi1) * std::sin(chi) +
+                                              std::cos(chi1) * std::cos(chi) * std::cos(lam));
+      const long double f = akm1 / d;
+      return std::pair{a * f * std::cos(chi) * std::sin(lam),
+                       a * f * (std::cos(chi1) * std::sin(chi) - std::sin(chi1) * std::cos(chi) * std::cos(lam))};
+    };
+  };
+  auto sphere = [&](long double phi1) {
+    return [=](long double lam, long double phi) {
+      const long double f = 2 / (1 + std::sin(phi1) * std::sin(phi) + std::cos(phi1) * std::cos(phi) * std::cos(lam));
+      return std::pair{r * f * std::cos(phi) * std::sin(lam),
+                       r * f * (std::cos(phi1) * std::sin(phi) - std::sin(phi1) * std::cos(phi) * std::cos(lam))};
+    };
+  };
+  const auto oblique = conformal_sphere(52 * kDeg, 0.9999L);
+  const ClosedFormCase cases[] = {
+      {"+proj=stere +lat_0=52 +lon_0=10 +k_0=0.9999 +ellps=GRS80", -30, 50, 25, 75,
+       [&](long double lam, long double phi) { return oblique(lam - 10 * kDeg, phi); }},
+      {"+proj=stere +ellps=GRS80", -80, 80, -80, 80, conformal_sphere(0, 1)},
+      {"+proj=stere +lat_0=40 +R=6371000", -100, 100, -40, 89, sphere(40 * kDeg)},
+      {"+proj=stere +R=6371000", -80, 80, -80, 80, sphere(0)},
+      {"+proj=stere +lat_0=-90 +R=6371000", -179.5, 179.5, -89.9, 0,
+       [&](long double lam, long double phi) {
+         const long double t = 2 * std::tan(M_PIl / 4 + phi / 2);
+         return std::pair{r * t * std::sin(lam), r * t * std::cos(lam)};
+       }},
+  };
+  for (const ClosedFormCase& k : cases) expect_closed_form_and_round_trips(k);
 }
 
 }  // namespace

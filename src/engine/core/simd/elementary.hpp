@@ -1,4 +1,4 @@
-// The elementary functions of the batch kernels (sin and cos, atan, atan2, exp, log, log1p, atanh) written
+// The elementary functions of the batch kernels (sin and cos, atan, atan2, asin, exp, log, log1p, atanh) written
 // once over the lanes of lanes.hpp, from IEEE operations (+ - * / sqrt) in one fixed order and exact
 // bit manipulations only. Every lane width thus computes the same bits as the one-lane form, on every
 // processor: what the batch road promises for a point alone, a list or an array.
@@ -83,6 +83,15 @@ inline constexpr double kExp[] = {0.5,
                                   2.75572736431103e-07,
                                   2.5105217004720745e-08,
                                   2.0914686968086876e-09};
+
+// asin(x) = x + x z A(z), z = x^2, |x| <= 1/2 (a fit of Chebyshev's kind to (asin(x) - x) / x^3).
+inline constexpr double kAsin[] = {0.16666666666666669,  0.07499999999998433,   0.04464285714635543,
+                                   0.030381944138531247, 0.02237217294214989,   0.017352392720869973,
+                                   0.013971212973552933, 0.011479177415184906,  0.01032281435018578,
+                                   0.005457506718640358, 0.01740087944269402,   -0.014851887071247204,
+                                   0.028757851367421566};
+// The high 32 bits of a double: a value that keeps 21 significant bits, whose square is exact.
+inline constexpr std::uint64_t kHighWord = 0xffffffff00000000;
 
 // The powers z^2, z^4, z^8 of a polynomial's variable, each formed once.
 struct Powers {
@@ -299,6 +308,28 @@ inline V vlog(V x) {
   r = select(x == kInfinity, x, r);
   r = select(x == 0.0, splat(-kInfinity), r);
   return select((x < 0.0) | (x != x), splat(kNaN), r);
+}
+
+// asin: the series itself up to 1/2; beyond, asin(a) = pi/2 - 2 asin(s) with s = sqrt((1 - a)/2) <= 1/2,
+// where s is carried as a head of 21 bits and a correction (so that 2 s loses nothing) and pi/2 - 2 head
+// is exact. Within one unit in the last place; NaN beyond 1 in magnitude, the sign of a zero kept.
+inline V vasin(V x) {
+  using namespace elementary;
+  const V a = vabs(x);
+  const M low = a <= 0.5;
+  const V half_rest = (1.0 - a) * 0.5;
+  const V z = select(low, a * a, half_rest);
+  const V r = z * poly(z, kAsin);
+  V result = a + a * r;
+  if (!all(low)) {
+    const V s = vsqrt(half_rest);
+    const V head = from_bits(bits_of(s) & kHighWord);
+    const V corr = (half_rest - head * head) / (s + head);
+    const V far = kQuarterPiHi - ((2.0 * s * r - (kHalfPiLo - 2.0 * corr)) - (kQuarterPiHi - 2.0 * head));
+    // At 1 the correction is 0/0.
+    result = select(low, result, select(a == 1.0, splat(kHalfPiHi), far));
+  }
+  return with_sign_of(result, x);
 }
 
 // atanh: the series itself for small arguments, half the logarithm of (1 + x)/(1 - x) beyond.

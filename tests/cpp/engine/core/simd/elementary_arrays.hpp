@@ -21,6 +21,7 @@ struct ElementaryArrays {
   Unary log;
   Unary log1p;
   Unary atanh;
+  Unary asin;
 };
 
 namespace lanes1 { extern const ElementaryArrays kElementaryArrays; }

@@ -113,6 +113,16 @@ TEST(Elementary, WithinAFewUnitsInTheLastPlace) {
       ASSERT_LE(ulps(h[i], std::atanh(static_cast<long double>(x[i]))), 2.0) << x[i];
     }
   }
+  // asin within one unit: both sides of 1/2, where the two forms meet, next to 1, and tiny arguments.
+  {
+    std::vector<double> v = uniform(-1, 1, n, 11);
+    for (double d : uniform(0.49, 0.51, n / 4, 12)) v.push_back(d);
+    for (double d : uniform(-16, -1, n / 4, 13)) v.push_back(1 - std::pow(10.0, d));
+    for (double d : uniform(-300, -1, n / 4, 14)) v.push_back(-std::pow(10.0, d));
+    std::vector<double> r(v.size());
+    scalar().asin(v.data(), r.data(), v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) ASSERT_LE(ulps(r[i], std::asin(static_cast<long double>(v[i]))), 1.0) << v[i];
+  }
   const auto big = uniform(1, 1e300, n, 7);
   std::vector<double> l(n);
   scalar().log1p(big.data(), l.data(), n);
@@ -200,6 +210,12 @@ TEST(Elementary, SpecialValues) {
       {"atanh(1)", one(scalar().atanh, 1.0), kInf},
       {"atanh(-1)", one(scalar().atanh, -1.0), -kInf},
       {"atanh(1.5)", one(scalar().atanh, 1.5), kNaN},
+      {"asin(-0)", one(scalar().asin, -0.0), -0.0},
+      {"asin(1)", one(scalar().asin, 1.0), pi / 2},
+      {"asin(-1)", one(scalar().asin, -1.0), -pi / 2},
+      {"asin(0.5)", one(scalar().asin, 0.5), pi / 6},
+      {"asin(1 + 2^-52)", one(scalar().asin, 1.0 + 0x1p-52), kNaN},
+      {"asin(nan)", one(scalar().asin, kNaN), kNaN},
   };
   for (const Case& c : cases) {
     // atan2 and atan of the exact multiples of pi/4 may be a unit off the nearest double.
@@ -225,7 +241,7 @@ TEST(Elementary, EveryLaneWidthGivesTheBitsOfTheOneLaneForm) {
   }
   const std::size_t n = x.size();
   auto run = [&](const ElementaryArrays& f) {
-    std::vector<std::vector<double>> out(12, std::vector<double>(n));
+    std::vector<std::vector<double>> out(13, std::vector<double>(n));
     f.sincos(x.data(), out[0].data(), out[1].data(), n);
     f.sincos_small(x.data(), out[2].data(), out[3].data(), n);
     f.sinhcosh_small(x.data(), out[4].data(), out[5].data(), n);
@@ -235,6 +251,7 @@ TEST(Elementary, EveryLaneWidthGivesTheBitsOfTheOneLaneForm) {
     f.log1p(x.data(), out[9].data(), n);
     f.atanh(x.data(), out[10].data(), n);
     f.log(x.data(), out[11].data(), n);
+    f.asin(x.data(), out[12].data(), n);
     std::vector<std::string> b;
     for (const auto& v : out) {
       for (double d : v) b.push_back(bits(d));
