@@ -70,6 +70,14 @@ std::optional<std::string> Connection::database_name(std::size_t index) const {
   return std::nullopt;
 }
 
+std::vector<core::vdbe::DatabaseListEntry> Connection::database_list() const {
+  std::vector<core::vdbe::DatabaseListEntry> out{{0, "main", database_->file_path()}};
+  for (std::size_t i = kTempIndex; i < attached_.size(); ++i) {
+    if (const AttachedDatabase* entry = slot(i)) out.push_back({i, entry->alias, entry->database->file_path()});
+  }
+  return out;
+}
+
 std::vector<std::shared_ptr<SharedSchema>> Connection::database_schemas() const {
   std::vector<std::shared_ptr<SharedSchema>> out{schema_};
   for (std::size_t i = 1; i < attached_.size(); ++i) {

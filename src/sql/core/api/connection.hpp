@@ -61,6 +61,7 @@ class Connection final : public core::vdbe::ConnectionState,
   // --- databases by name and index (0 main, 1 temp, 2 and up attached) ---
   std::optional<std::size_t> database_index(std::string_view name) const;
   std::optional<std::string> database_name(std::size_t index) const;
+  std::vector<core::vdbe::DatabaseListEntry> database_list() const override;
   // The main schema and every occupied slot's schema, in index order.
   std::vector<std::shared_ptr<SharedSchema>> database_schemas() const;
   EngineResult<std::size_t> ensure_temp_index();

@@ -81,6 +81,11 @@ EngineResult<std::shared_ptr<Database>> Database::open_file(std::shared_ptr<core
     return db;
   }
   (*db)->log_path_ = std::move(log_path);
+  if (files) {
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    (*db)->file_path_ = failed ? path : absolute.lexically_normal().string();
+  }
   return db;
 }
 

@@ -60,6 +60,8 @@ class Database : public std::enable_shared_from_this<Database> {
   const std::shared_ptr<core::MvccStore>& mv_store() const noexcept { return mv_store_; }
   std::uint32_t page_size() const noexcept { return page_size_; }
   int open_flags() const noexcept { return open_flags_; }
+  // The absolute path of the database file; empty for a database in memory or over an image.
+  const std::string& file_path() const noexcept { return file_path_; }
   // The programs its connections share; null unless opened over an image with a shared schema and cache.
   const std::shared_ptr<ProgramCache>& program_cache() const noexcept { return program_cache_; }
 
@@ -78,6 +80,7 @@ class Database : public std::enable_shared_from_this<Database> {
   std::uint32_t page_size_ = 0;
   int open_flags_ = 1;
   std::string log_path_;  // the log file of a database file; empty in memory
+  std::string file_path_;
 };
 
 // Whether a path names a new in-memory database: empty, or ":memory:" in any ASCII case.

@@ -9,6 +9,7 @@
 #include "sql/core/types/ascii.hpp"
 #include "sql/core/types/text_to_number.hpp"
 #include "sql/core/vdbe/builder.hpp"
+#include "sql/core/vdbe/conversions.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -67,6 +68,10 @@ void ProgramBuilder::emit_column(std::size_t cursor_id, std::size_t column, std:
       throw InvariantError("column " + std::to_string(column) + " out of range of table " + type.table->name);
     }
     def = literal_default(type.table->columns[column].default_expr);
+    // A row written before its table gained the column reads the DEFAULT as the column would have stored
+    // it: under the column's affinity (DEFAULT '1e3' in an INT column is the integer 1000), so that the
+    // value an index built over such rows holds is the value a read of the row gives.
+    if (def) apply_affinity(*def, type.table->columns[column].affinity());
   } else if (type.kind == CursorType::Kind::BTreeIndex && type.index) {
     if (column >= type.index->columns.size()) {
       throw InvariantError("column " + std::to_string(column) + " out of range of index " + type.index->name);

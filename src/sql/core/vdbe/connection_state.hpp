@@ -38,6 +38,14 @@ namespace quorl::core::vdbe {
 // transaction state.
 enum class TransactionState : std::uint8_t { Write = 0, Read = 1, None = 2 };
 
+// One database of a connection's list as PRAGMA database_list shows it: its index, its name ("main",
+// "temp" or the ATTACH alias) and the path of its file (empty for a database in memory).
+struct DatabaseListEntry {
+  std::size_t seq = 0;
+  std::string name;
+  std::string file;
+};
+
 class ConnectionState {
  public:
   virtual ~ConnectionState() = default;
@@ -86,6 +94,8 @@ class ConnectionState {
   // The index of the database a name denotes (quotes and ASCII case ignored: "main", "temp", an alias),
   // none for an unknown name. Consulted only while the list holds more than the main database.
   virtual std::optional<std::size_t> find_database(std::string_view name) const { return std::nullopt; }
+  // The databases the list holds, by index: main, temp once it has been opened, the attached ones.
+  virtual std::vector<DatabaseListEntry> database_list() const { return {DatabaseListEntry{0, "main", {}}}; }
 
   // --- statements, attachments, schema reloads ---
   // Prepares `sql` on this connection and hands it back as rows to step (ParseSchema's queries).

@@ -734,7 +734,7 @@ bool write_qualified_name(const QualifiedName& n, std::ostream& out) {
 }
 
 const char* pragma_name_text(PragmaName p) {
-  static const char* const texts[] = {"application_id", "auto_vacuum", "cache_size", "foreign_key_list",
+  static const char* const texts[] = {"application_id", "auto_vacuum", "cache_size", "database_list", "foreign_key_list",
                                       "index_info", "index_list", "integrity_check", "journal_mode",
                                       "legacy_file_format", "page_count", "page_size", "schema_version",
                                       "synchronous", "table_info", "user_version", "wal_checkpoint"};

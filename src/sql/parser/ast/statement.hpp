@@ -160,7 +160,7 @@ struct PragmaBody {
 };
 
 enum class PragmaName : uint8_t {
-  ApplicationId, AutoVacuum, CacheSize, ForeignKeyList, IndexInfo, IndexList, IntegrityCheck, JournalMode,
+  ApplicationId, AutoVacuum, CacheSize, DatabaseList, ForeignKeyList, IndexInfo, IndexList, IntegrityCheck, JournalMode,
   LegacyFileFormat, PageCount, PageSize, SchemaVersion, Synchronous, TableInfo, UserVersion, WalCheckpoint,
 };
 const char* pragma_name_text(PragmaName p);

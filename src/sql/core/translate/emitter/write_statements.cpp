@@ -85,9 +85,9 @@ EngineStatus emit_returning(ProgramBuilder& b, EmitContext& ctx, const TableRefe
 }
 
 // `row_sought`: the table cursor was positioned by the row's rowid (the loop's index cursor, if any, is
-// not on the row).
+// not on the row). `moved`: an ephemeral table that receives the new rowid of every row written.
 EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext& ctx, const UpdateIndexes& targets,
-                               bool row_sought) {
+                               bool row_sought, std::optional<std::size_t> moved = std::nullopt) {
   const std::vector<IndexTarget>& indexes = targets.rewritten;
   MERIDRA_INVARIANT(!plan.table_references.joined_tables.empty() && !ctx.loop_labels.empty(), "UPDATE has its target and loop");
   const JoinedTable& t = plan.table_references.joined_tables.front();
@@ -191,8 +191,14 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
     b.emit_insn(insn::NotExists{.cursor = table_cursor, .rowid_reg = r, .target_pc = labels.next_row});
   }
   if (bt) {
-    // The new values are stored as the columns' affinities make them, as an INSERT would store them.
-    b.emit_insn(insn::Affinity{.start_reg = c, .count = n, .affinities = affinity_string(cols)});
+    // The assigned values are stored as the columns' affinities make them, as an INSERT would store them;
+    // a column the SET list leaves alone keeps the value it holds, exactly as stored: converting it again
+    // could change its stored form (a real an index holds would come back as an integer in the row).
+    std::string affinities = affinity_string(cols);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!set_for(i)) affinities[i] = affinity_letter(Affinity::Blob);
+    }
+    b.emit_insn(insn::Affinity{.start_reg = c, .count = n, .affinities = std::move(affinities)});
     const bool savepoint = b.nesting_depth == 0 && (!plan.or_conflict || *plan.or_conflict == Resolve::Rollback ||
                                                     *plan.or_conflict == Resolve::Abort);
     // An assigned NULL in a NOT NULL column: OR IGNORE skips the row, OR REPLACE gives the column its default.
@@ -281,6 +287,12 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
     b.emit_insn(insn::Delete{.cursor_id = table_cursor});
     b.emit_insn(insn::Insert{.cursor = table_cursor, .key_reg = rowid_now, .record_reg = q,
                              .flag = vdbe::InsertFlags{vdbe::InsertFlags::kUpdate}, .table_name = t.identifier});
+    if (moved) {
+      const std::size_t empty = b.alloc_register();
+      b.emit_insn(insn::MakeRecord{.start_reg = rowid_now, .count = 0, .dest_reg = empty, .index_name = std::nullopt});
+      b.emit_insn(insn::Insert{.cursor = *moved, .key_reg = rowid_now, .record_reg = empty, .flag = vdbe::InsertFlags{},
+                               .table_name = "update_moved"});
+    }
   } else if (is_virtual) {
     b.emit_insn(insn::VUpdate{.cursor_id = table_cursor, .arg_count = n + 2, .start_reg = r, .conflict_action = 0});
   }
@@ -298,10 +310,12 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
 
 // An UPDATE that gives rows new rowids moves them within the table its loop walks: a moved row could be
 // met again, and the walk loses its place. The rowids of the rows to change (WHERE, OFFSET and LIMIT
-// applied) are therefore collected first, and the rows changed afterwards, one by one.
+// applied) are therefore collected first, and the rows changed afterwards, one by one. A row may still
+// move onto a collected rowid whose own row a REPLACE (or a trigger) has removed: the new rowids are kept,
+// and a collected rowid among them is passed over, so that every row is changed once at most.
 EngineStatus emit_rowid_changing_update(ProgramBuilder& b, UpdatePlan& plan, EmitContext& ctx,
                                         const UpdateIndexes& indexes,
-                                        const std::vector<JoinOrderMember>& order) {
+                                        const std::vector<JoinOrderMember>& order, bool moves_rows) {
   const JoinedTable& t = plan.table_references.joined_tables.front();
   auto chosen = std::make_shared<BTreeTable>();
   chosen->name = "update_rowids";
@@ -329,15 +343,28 @@ EngineStatus emit_rowid_changing_update(ProgramBuilder& b, UpdatePlan& plan, Emi
   const BranchOffset done = b.allocate_label();
   const BranchOffset loop = b.allocate_label();
   const BranchOffset next = b.allocate_label();
+  std::optional<std::size_t> moved;
+  if (moves_rows) {
+    auto moved_table = std::make_shared<BTreeTable>();
+    moved_table->name = "update_moved";
+    moved = b.alloc_cursor_id(vdbe::CursorType::btree_table(moved_table));
+    b.emit_insn(insn::OpenEphemeral{.cursor_id = *moved, .is_table = true});
+  }
   b.emit_insn(insn::Rewind{.cursor_id = rowids, .pc_if_empty = done});
   b.resolve_label_checked(loop);
   const std::size_t current = b.alloc_register();
   b.emit_insn(insn::RowId{.cursor_id = rowids, .dest = current});
+  if (moved) {
+    const BranchOffset not_moved = b.allocate_label();
+    b.emit_insn(insn::NotExists{.cursor = *moved, .rowid_reg = current, .target_pc = not_moved});
+    b.emit_insn(insn::Goto{.target_pc = next});
+    b.resolve_label_checked(not_moved);
+  }
   b.emit_insn(insn::SeekRowid{.cursor_id = table_cursor, .src_reg = current, .target_pc = next});
   ctx.loop_labels.front().next_row = next;
   ctx.reg_offset.reset();
   ctx.limit_ctx.reset();
-  MERIDRA_CHECK(emit_update_insns(b, plan, ctx, indexes, true));
+  MERIDRA_CHECK(emit_update_insns(b, plan, ctx, indexes, true, moved));
   b.resolve_label_here(next);
   b.emit_insn(insn::Next{.cursor_id = rowids, .pc_if_next = loop});
   b.resolve_label_checked(done);
@@ -419,7 +446,7 @@ EngineStatus emit_program_for_update(ProgramBuilder& b, UpdatePlan plan, const S
   // A REPLACE deletes other rows, which the loop's own walk (over the table or an index) could not step
   // past safely: the rows to change are collected first, as for moved rows.
   if (moves_rows || may_replace) {
-    MERIDRA_CHECK(emit_rowid_changing_update(b, plan, ctx, indexes, order));
+    MERIDRA_CHECK(emit_rowid_changing_update(b, plan, ctx, indexes, order, moves_rows));
   } else {
     MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, order, plan.where_clause, std::nullopt, std::nullopt));
     MERIDRA_CHECK(emit_update_insns(b, plan, ctx, indexes, false));

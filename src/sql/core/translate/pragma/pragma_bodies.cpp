@@ -86,6 +86,21 @@ EngineStatus checkpoint(vdbe::ProgramBuilder& b, const parser::Expr* value, std:
   return Unit{};
 }
 
+// The connection's databases as rows (seq, name, file), read when the statement is prepared: a connection
+// that keeps no list has the main database alone.
+void database_list(vdbe::ProgramBuilder& b) {
+  const std::vector<vdbe::DatabaseListEntry> entries =
+      b.connection ? b.connection->database_list() : std::vector<vdbe::DatabaseListEntry>{{0, "main", {}}};
+  for (const vdbe::DatabaseListEntry& entry : entries) {
+    const std::size_t r = b.alloc_registers(3);
+    b.emit_insn(insn::Integer{.value = static_cast<std::int64_t>(entry.seq), .dest = r});
+    b.emit_insn(insn::String8{.value = entry.name, .dest = r + 1});
+    b.emit_insn(insn::String8{.value = entry.file, .dest = r + 2});
+    b.emit_insn(insn::ResultRow{.start_reg = r, .count = 3});
+  }
+  for (const char* column : {"seq", "name", "file"}) b.add_pragma_result_column(column);
+}
+
 }  // namespace
 
 EngineStatus emit_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const parser::Expr* value,
@@ -117,6 +132,7 @@ EngineStatus emit_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const parse
       return Unit{};
     }
     case PragmaName::WalCheckpoint: return checkpoint(b, value, w);
+    case PragmaName::DatabaseList: database_list(b); return Unit{};
     case PragmaName::TableInfo:
     case PragmaName::IndexList:
     case PragmaName::IndexInfo:
@@ -201,6 +217,7 @@ EngineStatus update_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const par
       return Unit{};
     }
     case PragmaName::JournalMode:
+    case PragmaName::DatabaseList:
     case PragmaName::PageCount: return emit_pragma(b, pragma, nullptr, target);
     case PragmaName::WalCheckpoint: return emit_pragma(b, pragma, &value, target);
     case PragmaName::LegacyFileFormat: return Unit{};

@@ -11,7 +11,7 @@ std::optional<PragmaName> parse_pragma_name(std::string_view text) {
 }
 
 bool pragma_allows_any_database(PragmaName pragma) {
-  return pragma == PragmaName::ApplicationId || pragma == PragmaName::PageCount ||
+  return pragma == PragmaName::ApplicationId || pragma == PragmaName::DatabaseList || pragma == PragmaName::PageCount ||
          pragma == PragmaName::SchemaVersion || pragma == PragmaName::UserVersion;
 }
 

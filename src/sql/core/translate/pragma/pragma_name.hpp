@@ -1,4 +1,4 @@
-// The sixteen PRAGMA names and what each allows: a query form, a set form, a database other than main.
+// The seventeen PRAGMA names and what each allows: a query form, a set form, a database other than main.
 #pragma once
 
 #include <optional>
@@ -10,13 +10,14 @@ namespace quorl::core {
 
 using parser::PragmaName;
 
-inline constexpr std::size_t kPragmaCount = 16;
+inline constexpr std::size_t kPragmaCount = 17;
 
 // The pragma whose name is exactly `text` (letter case and quotes count), none otherwise.
 std::optional<PragmaName> parse_pragma_name(std::string_view text);
 
 // application_id, page_count, schema_version and user_version read or write a database's own header and
-// may name any database; every other pragma acts on the main database only.
+// may name any database, as may database_list (the connection's list, whichever database is named); every
+// other pragma acts on the main database only.
 bool pragma_allows_any_database(PragmaName pragma);
 
 // foreign_key_list, index_info, index_list and table_info take an object's name as their value.

@@ -20,6 +20,7 @@ Shape shape_of(PragmaName pragma) {
     case PragmaName::ApplicationId: return {{"application_id"}, 0, false};
     case PragmaName::AutoVacuum: return {{"auto_vacuum"}, 0, false};
     case PragmaName::CacheSize: return {{"cache_size"}, 1, false};
+    case PragmaName::DatabaseList: return {{"seq", "name", "file"}, 0, false};
     case PragmaName::ForeignKeyList:
       return {{"id", "seq", "table", "from", "to", "on_update", "on_delete", "match"}, 2, true};
     case PragmaName::IndexInfo: return {{"seqno", "cid", "name"}, 2, true};

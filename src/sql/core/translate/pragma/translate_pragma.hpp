@@ -1,7 +1,7 @@
 // PRAGMA: the statement PRAGMA [schema.]name [= value | (value)] becomes a program that reads or changes
 // a setting of the connection or a database, checks the database's integrity, or lists part of the schema.
 // Settings change when the program runs (never merely because it was prepared); the pseudo-pragma
-// pragma_list lists the sixteen names.
+// pragma_list lists the seventeen names.
 #pragma once
 
 #include <optional>
