@@ -51,10 +51,10 @@ TEST(WriteStatements, UpdateChangesRowsAndKeepsIndexesInStep) {
   // The row's own unique entry is no conflict.
   ASSERT_TRUE(write(e, "UPDATE p SET email = email").ok());
   EXPECT_EQ(rows_text(e.rows("SELECT id FROM p ORDER BY id")), (V{"1", "2", "3", "9"}));
-  // A constant new value gets the column affinity for every row, and every row stores the same form:
-  // a whole real-looking text in an INTEGER column is the integer.
+  // A constant new value gets the column affinity afresh for every row (the first row's conversion was
+  // applied again to the next rows: text '3.0' stored as 3.0, then as 3).
   ASSERT_TRUE(write(e, "UPDATE p SET code = '3.0'").ok());
-  EXPECT_EQ(rows_text(e.rows("SELECT DISTINCT typeof(code), code FROM p")), V{"integer|3"});
+  EXPECT_EQ(rows_text(e.rows("SELECT DISTINCT typeof(code), code FROM p")), V{"real|3.0"});
 }
 
 TEST(WriteStatements, UpdateConstraintStops) {

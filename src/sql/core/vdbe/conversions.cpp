@@ -120,9 +120,10 @@ bool apply_affinity(Value& value, Affinity affinity) {
     const double d = static_cast<double>(n->value.as_integer());
     if (compare_integer_float(n->value.as_integer(), d) != 0) n->value = Value::real(d);
   }
-  // INTEGER stores a number the way NUMERIC does: a real-looking text whose value is a whole number
-  // ('1e3', '1000.0') is kept as that integer, as the real 1000.0 itself would be. Only REAL keeps the real.
-  if (n->value.is_integer() || affinity == Affinity::Real) {
+  // Under INTEGER a real-looking text keeps the real it denotes ('3.0' stays 3.0, while the real 3.0
+  // itself becomes 3): files written with that rule hold such reals, so it stays. Only NUMERIC narrows a
+  // whole real to the integer here.
+  if (n->value.is_integer() || affinity != Affinity::Numeric) {
     value = std::move(n->value);
     return true;
   }

@@ -290,7 +290,8 @@ EngineStatus emit_update_insns(ProgramBuilder& b, UpdatePlan& plan, EmitContext&
     if (moved) {
       const std::size_t empty = b.alloc_register();
       b.emit_insn(insn::MakeRecord{.start_reg = rowid_now, .count = 0, .dest_reg = empty, .index_name = std::nullopt});
-      b.emit_insn(insn::Insert{.cursor = *moved, .key_reg = rowid_now, .record_reg = empty, .flag = vdbe::InsertFlags{},
+      b.emit_insn(insn::Insert{.cursor = *moved, .key_reg = rowid_now, .record_reg = empty,
+                               .flag = vdbe::InsertFlags{vdbe::InsertFlags::kRecordKeeping},
                                .table_name = "update_moved"});
     }
   } else if (is_virtual) {
@@ -333,7 +334,9 @@ EngineStatus emit_rowid_changing_update(ProgramBuilder& b, UpdatePlan& plan, Emi
   const std::size_t empty = b.alloc_register();
   b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = rowid});
   b.emit_insn(insn::MakeRecord{.start_reg = rowid, .count = 0, .dest_reg = empty, .index_name = std::nullopt});
-  b.emit_insn(insn::Insert{.cursor = rowids, .key_reg = rowid, .record_reg = empty, .flag = vdbe::InsertFlags{},
+  // Kept on the side: neither a change the statement counts nor an inserted rowid.
+  b.emit_insn(insn::Insert{.cursor = rowids, .key_reg = rowid, .record_reg = empty,
+                           .flag = vdbe::InsertFlags{vdbe::InsertFlags::kRecordKeeping},
                            .table_name = chosen->name});
   if (ctx.limit_ctx) b.emit_insn(insn::DecrJumpZero{.reg = ctx.limit_ctx->reg_limit, .target_pc = collected});
   MERIDRA_CHECK(close_table_loop(b, ctx, plan.table_references, order));
