@@ -333,6 +333,60 @@ TEST(BTreeCursor, PositionAfterInsert) {
 // A cursor keeps the pages of its last walk down and the record it decoded last; neither may outlive a
 // change another cursor makes: pages split, freed and allocated again under the same numbers, and a row
 // rewritten in place with a record of the same size.
+// A scan reads each row's record straight from its leaf cell when the payload lies whole on the page,
+// and through the assembled payload otherwise: both give the row's values, and a damaged cell gives
+// record() the same error as payload(), never bytes from outside the cell.
+TEST(BTreeCursor, RecordsOfLocalOverflowingAndDamagedCells) {
+  Tree t(4096);
+  BTreeCursor c(t.pager, t.root);
+  const std::vector<std::vector<Value>> rows = {
+      {Value::integer(1), Value::text("a")},
+      {Value::integer(2), Value::text(std::string(100, 'b')), Value::real(2.5)},
+      {Value::integer(3), Value::text(std::string(5000, 'c'))},  // continues on an overflow page
+      {Value::null(), Value::blob({1, 2, 3})},
+  };
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const ImmutableRecord rec = ImmutableRecord::from_values(rows[r]);
+    ASSERT_TRUE(c.insert(TableRowId{static_cast<std::int64_t>(r + 1), rec.payload()}).ok());
+  }
+  std::size_t r = 0;
+  for (bool on = *c.rewind(); on; on = *c.next(), ++r) {
+    ASSERT_LT(r, rows.size());
+    const ImmutableRecord* rec = *c.record();
+    ASSERT_EQ(rec->size(), rows[r].size()) << r;
+    for (std::size_t i = 0; i < rows[r].size(); ++i) {
+      Value back = rec->get(i).to_owned();
+      EXPECT_TRUE(back.eq(rows[r][i]) || (back.is_null() && rows[r][i].is_null())) << r << "/" << i;
+    }
+  }
+  EXPECT_EQ(r, rows.size());
+
+  // The root is the only leaf; the first row's cell was placed last on the page, at its very end.
+  PageRef page = *t.pager->read_page(t.root);
+  std::span<std::uint8_t> bytes = page->contents->as_span();
+  ASSERT_TRUE(page->contents->is_leaf());
+  ASSERT_EQ(page->contents->cell_count(), rows.size());
+  struct Damage { const char* what; std::size_t row; std::size_t at; std::uint8_t value; };
+  const std::size_t first_cell = page->contents->cell_pointer(0);
+  const Damage damages[] = {
+      {"cell pointer past the page", 1, 8 + 2 * 1, 0xFF},
+      {"payload size past the page", 0, first_cell, 0x7F},
+  };
+  for (const Damage& d : damages) {
+    const std::uint8_t kept = bytes[d.at];
+    bytes[d.at] = d.value;
+    ASSERT_TRUE(*c.rewind());
+    for (std::size_t i = 0; i < d.row; ++i) ASSERT_TRUE(*c.next());
+    auto payload = c.payload();
+    auto record = c.record();
+    ASSERT_FALSE(payload.ok()) << d.what;
+    ASSERT_FALSE(record.ok()) << d.what;
+    EXPECT_EQ(record.error().kind(), EngineError::Kind::Corrupt) << d.what;
+    EXPECT_EQ(record.error(), payload.error()) << d.what;
+    bytes[d.at] = kept;
+  }
+}
+
 TEST(BTreeCursor, SeeksAndRecordsFollowWhatAnotherCursorChanged) {
   Tree t(512);
   BTreeCursor reader(t.pager, t.root);

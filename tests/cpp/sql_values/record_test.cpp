@@ -181,6 +181,44 @@ TEST(Record, DecodesEdgeLayouts) {
   EXPECT_EQ(rec.get(0).as_text().bytes, "\xFF");
 }
 
+// A scan decodes every row into the same record: each row must show exactly its own columns, whatever
+// the previous row held (more columns, fewer, long columns with two-byte serial types) and after a
+// damaged row, whose error is the one a fresh record gives.
+TEST(Record, ReusedRecordShowsEachRowAlone) {
+  const std::string long_text(100, 'x');  // serial type 213: two header bytes
+  struct Row { std::vector<Value> values; Bytes damaged; };
+  const Row rows[] = {
+      {{Value::integer(7), Value::text("abc"), Value::real(1.5), Value::null(), Value::blob({4, 5})}, {}},
+      {{Value::text("z")}, {}},
+      {{Value::integer(-300), Value::text(long_text), Value::integer(1)}, {}},
+      {{}, {0x03, 0x01, 0x15, 0x05, 'a'}},  // short text body after a sound integer
+      {{Value::integer(0), Value::text("de")}, {}},
+      {{}, {0x03, 0x01, 0x0A, 0x05}},       // reserved serial type in the second column
+      {{}, {}},                             // a record of no columns, as {0x01}
+      {{Value::blob({}), Value::integer(std::int64_t{1} << 40), Value::text(long_text)}, {}},
+  };
+  ImmutableRecord reused;
+  for (std::size_t r = 0; r < std::size(rows); ++r) {
+    const Row& row = rows[r];
+    if (!row.damaged.empty()) {
+      ImmutableRecord fresh;
+      EngineStatus expected = read_record(row.damaged, fresh);
+      ASSERT_FALSE(expected.ok()) << r;
+      EngineStatus got = read_record(row.damaged, reused);
+      ASSERT_FALSE(got.ok()) << r;
+      EXPECT_EQ(got.error(), expected.error()) << r;
+      continue;
+    }
+    ImmutableRecord built = ImmutableRecord::from_values(row.values);
+    ASSERT_TRUE(read_record(built.payload(), reused).ok()) << r;
+    ASSERT_EQ(reused.size(), row.values.size()) << r;
+    for (std::size_t i = 0; i < row.values.size(); ++i) {
+      Value back = reused.get(i).to_owned();
+      EXPECT_TRUE(back.eq(row.values[i]) || (back.is_null() && row.values[i].is_null())) << r << "/" << i;
+    }
+  }
+}
+
 // Every truncation and every single-byte change of a valid payload decodes or fails cleanly.
 TEST(Record, NoPayloadReadsOutOfBounds) {
   const Value values[] = {Value::integer(300), Value::text("hello"), Value::real(0.5), Value::blob({1, 2, 3})};

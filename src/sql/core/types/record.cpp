@@ -199,13 +199,49 @@ bool read_sound_record(std::span<const std::uint8_t> bytes, std::size_t pos, std
   return true;
 }
 
+// The common record: a header shorter than 128 bytes whose serial types are one byte each (every
+// column shorter than 57 bytes), so that the header byte count is the column count plus one. The
+// values array is sized once (a scan's rows mostly keep the previous row's size) and filled in
+// place. False at anything else or at damage, with the values left unspecified: the general passes
+// then decode or name it.
+bool read_short_header_record(std::span<const std::uint8_t> bytes, std::vector<ValueRef>& values) {
+  const std::size_t size = bytes.size();
+  if (size == 0) return false;
+  const std::uint8_t* const base = bytes.data();
+  const std::size_t header_end = base[0];
+  if (header_end == 0 || header_end >= 0x80 || header_end > size) return false;
+  const std::size_t n = header_end - 1;
+  values.resize(n);
+  ValueRef* const out = values.data();
+  std::size_t body = header_end;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t t = base[1 + i];
+    std::size_t length = 0;
+    if (t >= 12 && t < 0x80) {
+      // Text (odd) or blob (even) of (t - 12) / 2 bytes: the most common columns, decoded inline.
+      length = static_cast<std::size_t>(t - 12) >> 1;
+      if (length > size - body) return false;
+      if (t & 1) {
+        out[i] = ValueRef::text(std::string_view(reinterpret_cast<const char*>(base + body), length));
+      } else {
+        out[i] = ValueRef::blob(BlobRef(base + body, length));
+      }
+    } else if (t >= 0x80 || serial_type::is_reserved(t) || !decode_serial_value(t, base + body, size - body, out[i], length)) {
+      return false;
+    }
+    body += length;
+  }
+  return true;
+}
+
 }  // namespace
 
 EngineStatus read_record(std::span<const std::uint8_t> payload, ImmutableRecord& record) {
-  record.values_.clear();
   record.recreating_ = true;
   record.payload_.assign(payload.begin(), payload.end());
   const std::span<const std::uint8_t> bytes(record.payload_);
+  if (read_short_header_record(bytes, record.values_)) return meridra::common::Unit{};
+  record.values_.clear();
 
   auto h = read_varint(bytes);
   if (!h) return corrupt("Invalid varint");

@@ -123,6 +123,10 @@ class BTreeCursor {
   EngineResult<std::uint32_t> left_child_at(const PageContent& pc, std::size_t i) const;
   // The whole payload of cell i, overflow included (assembled in payload_buffer_).
   EngineResult<std::span<const std::uint8_t>> payload_at(const PageContent& pc, std::size_t i);
+  // The payload of the current entry when it lies whole on a loaded leaf page (a scan's row), read
+  // with no result objects. False for anything else (a saved position, an interior entry, a payload
+  // that continues on overflow pages, a damaged cell): payload() then assembles it or names the damage.
+  bool leaf_payload_in_place(std::span<const std::uint8_t>& out) const;
   // The order of cell i against the key, read straight from the page bytes: the rowid alone, or as
   // many leading record columns as it takes. Damaged when the cell or its record is damaged;
   // order_error then names the damage. Builds no cell object and no result value.

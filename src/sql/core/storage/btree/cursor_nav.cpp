@@ -27,6 +27,9 @@ namespace {
   if (const std::size_t right = mid + 1 + (hi - mid - 1) / 2; right < hi) prefetch_cell(data, size, slots, right);
 }
 
+// How many cells ahead of the row it stands on a scan starts loading.
+constexpr std::int32_t kScanPrefetchDistance = 3;
+
 }  // namespace
 
 BTreeCursor::BTreeCursor(std::shared_ptr<Pager> pager, std::uint32_t root_page, std::optional<IndexKeyInfo> key_info,
@@ -129,9 +132,10 @@ EngineResult<bool> BTreeCursor::next() {
     const std::int32_t n = pc->cell_count();
     if (pc->is_leaf() && !going_upwards_ && top.idx >= -1 && top.idx + 1 < n) {
       ++top.idx;
-      // The row after this one starts loading while this one is read.
-      const auto after = static_cast<std::size_t>(top.idx + 1);
-      if (top.idx + 1 < n && pc->cell_pointer_array_offset() + 2 * after + 2 <= pc->size()) {
+      // A row a few cells on starts loading while this one is read: a page outside the processor's
+      // caches then arrives ahead of the scan, not one cell at a time.
+      const auto after = static_cast<std::size_t>(top.idx + kScanPrefetchDistance);
+      if (after < static_cast<std::size_t>(n) && pc->cell_pointer_array_offset() + 2 * after + 2 <= pc->size()) {
         prefetch_cell(pc->buffer->data(), pc->size(), pc->cell_pointer_array_offset(), after);
       }
       return has_record_ = true;
@@ -466,8 +470,32 @@ EngineResult<std::span<const std::uint8_t>> BTreeCursor::payload() {
   return payload_at(*pc, static_cast<std::size_t>(stack_[depth_].idx));
 }
 
+bool BTreeCursor::leaf_payload_in_place(std::span<const std::uint8_t>& out) const {
+  if (saved_ != Saved::None || !has_record_ || depth_ < 0 || mv_cursor_) return false;
+  const Level& top = stack_[depth_];
+  const Page& page = *top.page;
+  if (!page.is_loaded() || !page.contents) return false;
+  const PageContent& pc = *page.contents;
+  const std::uint8_t type = pc.type_byte();
+  if (type != static_cast<std::uint8_t>(PageType::TableLeaf) && type != static_cast<std::uint8_t>(PageType::IndexLeaf)) {
+    return false;
+  }
+  CellFront front;
+  LocalPayload p;
+  if (read_cell_payload(pc, static_cast<std::size_t>(top.idx), pager_->usable_space(), front, p) != CellFault::None ||
+      p.first_overflow) {
+    return false;
+  }
+  out = p.local;
+  return true;
+}
+
 EngineResult<const ImmutableRecord*> BTreeCursor::record() {
-  MERIDRA_TRY(auto bytes, payload());
+  std::span<const std::uint8_t> bytes;
+  if (!leaf_payload_in_place(bytes)) {
+    MERIDRA_TRY(auto whole, payload());
+    bytes = whole;
+  }
   // A statement reads a row column by column, each time asking for the record: it is decoded once
   // while the payload stays what was decoded. Payload bytes read from elsewhere (the next row of a
   // scan) are decoded without comparing; from the same place they are compared whole, so that a cell
