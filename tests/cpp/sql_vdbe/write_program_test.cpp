@@ -196,7 +196,8 @@ TEST_F(WriteTest, SavepointsNestAndTheOutermostCommits) {
   };
   EXPECT_EQ(savepoint(SavepointAction::Begin, "a"), "ok");
   EXPECT_FALSE(db.conn->auto_commit);
-  EXPECT_EQ(db.conn->transaction_state, TransactionState::Write);
+  // Like a deferred BEGIN: the statements that follow take the locks they need.
+  EXPECT_EQ(db.conn->transaction_state, TransactionState::None);
   EXPECT_EQ(savepoint(SavepointAction::Begin, "b"), "ok");
   db.run_ok(insert_program(7, I(70)));
   EXPECT_EQ(savepoint(SavepointAction::RollbackTo, "B"), "ok");  // names ignore ASCII case

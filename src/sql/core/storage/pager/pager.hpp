@@ -40,6 +40,9 @@ struct PagerSavepoint {
   std::uint64_t wal_max_frame = 0;
   WalChecksum wal_checksum{0, 0};
   bool starts_transaction = false;
+  // Taken before this connection held the log's write lock (a savepoint that has only read so far):
+  // rolling back to it drops everything the write transaction wrote, whatever the log held then.
+  bool before_write = false;
 };
 
 enum class PagerCommitKind { WalWritten, Checkpointed };

@@ -101,7 +101,19 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
   }
   MERIDRA_TRY(std::vector<PageRef> pages, collect_dirty_pages());
   MERIDRA_CHECK(append_pages(pages, true));
-  if (synchronous_) MERIDRA_CHECK(wal_->sync());
+  if (synchronous_) {
+    if (auto synced = wal_->sync(); !synced.ok()) {
+      // The frames, commit mark and all, were handed to the file and may be on disk, yet the commit is
+      // reported as failed. No connection may read them as committed: the last commit stays where the
+      // transaction began, and the frames wait, uncommitted, for the rollback that follows the error.
+      // The next commit writes over them from that last commit on, and its checksums chain from there,
+      // so a recovery never links the old frames behind it. A crash before that may leave them whole on
+      // disk, and the next open then counts them as committed: an I/O error at commit leaves the outcome
+      // open, it does not say that nothing was written.
+      wal_->withdraw_commit();
+      return Err{std::move(synced).error()};
+    }
+  }
   // Committed. The snapshot this transaction read from is over: held, it would keep the checkpoint
   // from copying the frames just written, and the log would only ever grow.
   wal_->end_read_tx();
@@ -179,7 +191,7 @@ EngineStatus Pager::begin_savepoint(const std::string& name, bool starts_transac
     MERIDRA_CHECK(write_pending_frames(pages));
   }
   auto [frame, checksum] = wal_->max_frame();
-  savepoints_.push_back(PagerSavepoint{name, frame, checksum, starts_transaction});
+  savepoints_.push_back(PagerSavepoint{name, frame, checksum, starts_transaction, !wal_->holds_write_tx()});
   return Unit{};
 }
 
@@ -201,9 +213,18 @@ EngineStatus Pager::rollback_to_savepoint(const std::string& name) {
   MERIDRA_TRY(std::size_t i, find_savepoint(name));
   savepoints_.erase(savepoints_.begin() + static_cast<std::ptrdiff_t>(i) + 1, savepoints_.end());
   const PagerSavepoint sp = savepoints_[i];
+  // A connection without the write lock changed nothing, and the log's frames past its snapshot belong
+  // to another connection's open write transaction: there is nothing of its own to take back.
+  if (!wal_->holds_write_tx()) return Unit{};
   MERIDRA_CHECK(clear_page_cache());
-  MERIDRA_CHECK(wal_->rollback_to_frame(sp.wal_max_frame, sp.wal_checksum));
-  wal_->set_max_frame(sp.wal_max_frame);
+  if (sp.before_write) {
+    // The log's end when the savepoint was taken may hold another writer's frames, rolled back since;
+    // this transaction's own frames all follow the point where its write lock was taken.
+    wal_->rollback();
+  } else {
+    MERIDRA_CHECK(wal_->rollback_to_frame(sp.wal_max_frame, sp.wal_checksum));
+    wal_->set_max_frame(sp.wal_max_frame);
+  }
   return restore_header_from_page1();
 }
 

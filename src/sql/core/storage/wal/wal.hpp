@@ -49,6 +49,10 @@ class Wal {
   virtual std::uint64_t get_min_frame() const = 0;
   // Abandons the frames this connection appended since its write transaction began.
   virtual void rollback() = 0;
+  // Takes back the commit mark of the frames this connection's write transaction appended: the last
+  // commit is again the one the transaction began at, and the frames stay in the log, uncommitted,
+  // until rollback drops them or a later commit frame covers them.
+  virtual void withdraw_commit() = 0;
   virtual std::pair<std::uint64_t, WalChecksum> max_frame() const = 0;
   // The last commit frame and the running checksum at its end (the header's checksum when the log
   // holds no commit). The pair names the committed content of the log: the chain runs from the
@@ -83,6 +87,7 @@ class DummyWAL final : public Wal {
   std::uint64_t get_max_frame() const override { return 0; }
   std::uint64_t get_min_frame() const override { return 0; }
   void rollback() override {}
+  void withdraw_commit() override {}
   std::pair<std::uint64_t, WalChecksum> max_frame() const override { return {0, {0, 0}}; }
   std::pair<std::uint64_t, WalChecksum> last_commit() const override { return {0, {0, 0}}; }
   EngineStatus rollback_to_frame(std::uint64_t, WalChecksum) override { return meridra::common::Unit{}; }

@@ -290,6 +290,12 @@ void WalFile::rollback() {
   }
 }
 
+void WalFile::withdraw_commit() {
+  if (!holds_writer_lock_) return;
+  shared_->commit_frame = start_commit_frame_;
+  shared_->commit_checksum = start_commit_checksum_;
+}
+
 EngineStatus WalFile::rollback_to_frame(std::uint64_t frame, WalChecksum checksum) {
   WalShared& s = *shared_;
   for (auto it = s.frame_cache.begin(); it != s.frame_cache.end();) {

@@ -82,6 +82,7 @@ class WalFile final : public Wal {
   std::uint64_t get_max_frame() const override { return max_frame_; }
   std::uint64_t get_min_frame() const override { return min_frame_; }
   void rollback() override;
+  void withdraw_commit() override;
   std::pair<std::uint64_t, WalChecksum> max_frame() const override {
     return {shared_->max_frame, shared_->last_checksum};
   }

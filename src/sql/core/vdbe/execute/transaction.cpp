@@ -152,6 +152,13 @@ HandlerResult op_savepoint(const Program& p, ProgramState& s, const Insn& i, con
         s.statement_savepoint_open = s.statement_savepoint_open || in.name == kStatementSavepoint;
         return advance(s);
       }
+      if (in.name != kStatementSavepoint) {
+        // SAVEPOINT outside a transaction opens one as a deferred BEGIN does: the statements that follow
+        // take the read or write lock they need, so a savepoint that only reads runs beside a writer.
+        conn.auto_commit = false;
+        MERIDRA_CHECK(pg.begin_savepoint(in.name, true));
+        return advance(s);
+      }
       MERIDRA_TRY(LockOutcome lock, begin_main(conn, pg, true));
       if (lock == LockOutcome::Busy) return InsnFunctionStepResult::Busy;
       conn.auto_commit = false;
