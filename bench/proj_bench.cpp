@@ -2,7 +2,8 @@
 // Mercator, polar stereographic, Lambert azimuthal equal area) on 1M points each, through the compiled
 // step as users run it, point by point and on the batch road in blocks; on the batch road also the other
 // aspects of the azimuthal ones (polar and spherical equal-area, oblique stereographic on the ellipsoid
-// and on the sphere). ns per point = 1e9 / items_per_second.
+// and on the sphere) and the double stereographic through the Gauss conformal sphere (a Dutch-like set-up
+// on Bessel's ellipsoid). ns per point = 1e9 / items_per_second.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -36,6 +37,7 @@ const Case kCases[] = {
     {"+proj=laea +lat_0=40 +lon_0=-100 +R=6371000", -140, -60, 10, 70},
     {"+proj=stere +lat_0=52 +lon_0=10 +k_0=0.9999 +ellps=GRS80", -30, 50, 25, 75},
     {"+proj=stere +lat_0=40 +lon_0=-100 +R=6371000", -140, -60, 10, 70},
+    {"+proj=sterea +lat_0=52.156 +lon_0=5.387 +k=0.9999079 +x_0=155000 +y_0=463000 +ellps=bessel", -10, 20, 40, 65},
 };
 
 std::vector<Coord4> geographic_points(const Case& c) {
@@ -112,6 +114,10 @@ void BM_StereObliqueForwardBatch(benchmark::State& s) { run_batch(s, kCases[6], 
 void BM_StereObliqueInverseBatch(benchmark::State& s) { run_batch(s, kCases[6], Direction::Inverse); }
 void BM_StereSphereForwardBatch(benchmark::State& s) { run_batch(s, kCases[7], Direction::Forward); }
 void BM_StereSphereInverseBatch(benchmark::State& s) { run_batch(s, kCases[7], Direction::Inverse); }
+void BM_StereaForward(benchmark::State& s) { run(s, kCases[8], Direction::Forward); }
+void BM_StereaInverse(benchmark::State& s) { run(s, kCases[8], Direction::Inverse); }
+void BM_StereaForwardBatch(benchmark::State& s) { run_batch(s, kCases[8], Direction::Forward); }
+void BM_StereaInverseBatch(benchmark::State& s) { run_batch(s, kCases[8], Direction::Inverse); }
 
 }  // namespace
 
@@ -139,3 +145,7 @@ BENCHMARK(BM_StereObliqueForwardBatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StereObliqueInverseBatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StereSphereForwardBatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StereSphereInverseBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StereaForward)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StereaInverse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StereaForwardBatch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StereaInverseBatch)->Unit(benchmark::kMillisecond);

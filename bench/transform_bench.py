@@ -7,6 +7,9 @@ Run against a build tree without installing:
 """
 import argparse
 import os
+import resource
+import subprocess
+import sys
 import threading
 import time
 
@@ -51,12 +54,30 @@ def measure(fn, threads, repeat):
     return min(w for w, _ in runs), min(c for _, c in runs)
 
 
+def peak_growth(n):
+    """MB by which one transform of n float64-array points raises the process's peak memory (run in a
+    fresh interpreter, so that earlier runs' peaks do not hide it)."""
+    t = meridra.Transformer.from_pipeline(PIPELINE)
+    lon, lat = np.linspace(6.0, 12.0, n), np.linspace(0.0, 84.0, n)
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+    t.transform(lon, lat)
+    return (resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) / 1024
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--points", type=int, default=1_000_000)
     parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--peak-of", type=int, help=argparse.SUPPRESS)
     args = parser.parse_args()
+    if args.peak_of:
+        print(f"{peak_growth(args.peak_of):.1f}")
+        return
     n = args.points
+    peak = subprocess.run([sys.executable, __file__, "--peak-of", str(n)], capture_output=True, text=True, check=True)
+    # The result lists alone hold 2 x (8 + 24) bytes per point: the pointers and the float objects.
+    print(f"peak memory of one call on float64 arrays: {float(peak.stdout):.1f} MB "
+          f"(the result lists alone: {n * 64 / 2**20:.1f} MB)")
     rng = np.random.default_rng(42)
     lon = rng.uniform(6.0, 12.0, n)
     lat = rng.uniform(0.0, 84.0, n)

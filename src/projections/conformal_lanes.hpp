@@ -40,15 +40,17 @@ inline void shift_by_series(V& s, V& c, const std::array<double, 6>& coeffs) {
   c = c * cd - s0 * sd;
 }
 
-// The isometric latitude psi = asinh(tan phi) - e atanh(e sin phi) from sin and cos of phi (cos >= 0).
-// asinh(tan phi) = log1p(g + g |s| / (1 + c)) with g = |s| / c, signed: a sum of positive terms, so it
-// keeps its relative accuracy from the equator to the pole (where c is tiny but not 0).
-inline V isometric_latitude(V s, V c, double e) {
+// The isometric latitude of the sphere, asinh(tan phi), from sin and cos of phi (cos >= 0):
+// log1p(g + g |s| / (1 + c)) with g = |s| / c, signed: a sum of positive terms, so it keeps its relative
+// accuracy from the equator to the pole (where c is tiny but not 0).
+inline V sphere_isometric_latitude(V s, V c) {
   const V a = vabs(s);
   const V g = a / c;
-  const V gd = vlog1p(g + g * a / (1.0 + c));
-  return elementary::with_sign_of(gd, s) - e * vatanh(e * s);
+  return elementary::with_sign_of(vlog1p(g + g * a / (1.0 + c)), s);
 }
+
+// The isometric latitude psi = asinh(tan phi) - e atanh(e sin phi) from sin and cos of phi (cos >= 0).
+inline V isometric_latitude(V s, V c, double e) { return sphere_isometric_latitude(s, c) - e * vatanh(e * s); }
 
 // Beyond this isometric latitude tanh is 1 and the latitude the pole to the last bit (already from 19 on).
 inline constexpr double kMaxIsometric = 40.0;

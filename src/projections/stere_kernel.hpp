@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/core/simd/lanes.hpp"
+#include "projections/azimuthal_lanes.hpp"
 #include "projections/conformal_lanes.hpp"
 #include "projections/stere_batch.hpp"
 
@@ -21,22 +22,6 @@ inline constexpr double kStereSpherePoleTol = 1e-8;
 inline constexpr double kStereEps10 = 1e-10;
 inline constexpr double kStereHalfPi = 1.5707963267948966;
 inline constexpr double kStereQuarterPi = 0.7853981633974483;
-// Beyond this the tangent of the half distance is the antipode's, to the last bit of its sine and cosine.
-inline constexpr double kStereMaxHalfTan = 1e100;
-
-inline V stere_clamp_unit(V v) { return select(v > 1.0, splat(1.0), select(v < -1.0, splat(-1.0), v)); }
-
-// atan2(num, den), 0 where `zero` holds (a point whose azimuth is not defined).
-inline V stere_azimuth(M zero, V num, V den) { return select(zero, splat(0.0), vatan2(num, den)); }
-
-// Sine and cosine of twice the angle whose tangent is u >= 0: (2u, 1 - u^2) / (1 + u^2).
-inline void stere_double_angle(V u, V& s, V& c) {
-  const V uc = select(u > kStereMaxHalfTan, splat(kStereMaxHalfTan), u);
-  const V w = 1.0 / (1.0 + uc * uc);
-  s = 2.0 * uc * w;
-  c = (1.0 - uc) * (1.0 + uc) * w;
-}
-
 inline void stere_fwd_polar_ellipsoid(const StereCoeffs& k, V& x, V& y) {
   // The latitude counted towards the pole (sign changes are exact).
   const V phi = k.pole * y;
@@ -115,33 +100,33 @@ inline void stere_inv_other(const StereCoeffs& k, V& x, V& y) {
       const V c = 2.0 * vatan(u);
       const V phi = north ? kStereHalfPi - c : c - kStereHalfPi;
       y = select(centre, splat(k.phi0), phi);
-      x = stere_azimuth((x == 0.0) & (yp == 0.0), x, yp);
+      x = azimuth_or_zero((x == 0.0) & (yp == 0.0), x, yp);
       return;
     }
     V sc, cc;
-    stere_double_angle(u, sc, cc);
+    double_angle_of_tangent(u, sc, cc);
     if (k.aspect == StereAspect::Obliq) {
-      const V sin_phi = select(centre, splat(k.sinx1), stere_clamp_unit(cc * k.sinx1 + y * sc * k.cosx1 / rho));
+      const V sin_phi = select(centre, splat(k.sinx1), clamp_unit(cc * k.sinx1 + y * sc * k.cosx1 / rho));
       const V cp = cc - k.sinx1 * sin_phi;
-      x = stere_azimuth((cp == 0.0) & (x == 0.0), x * sc * k.cosx1, cp * rho);
+      x = azimuth_or_zero((cp == 0.0) & (x == 0.0), x * sc * k.cosx1, cp * rho);
       y = select(centre, splat(k.phi0), vasin(sin_phi));
       return;
     }
-    const V sin_phi = select(centre, splat(0.0), stere_clamp_unit(y * sc / rho));
-    x = stere_azimuth((cc == 0.0) & (x == 0.0), x * sc, cc * rho);
+    const V sin_phi = select(centre, splat(0.0), clamp_unit(y * sc / rho));
+    x = azimuth_or_zero((cc == 0.0) & (x == 0.0), x * sc, cc * rho);
     y = vasin(sin_phi);
     return;
   }
   // The ellipsoid through the conformal sphere: the distance there is tp = 2 atan(rho cos chi1 / akm1);
   // then the conformal latitude chi of the point, and the geographic latitude of chi.
   V sp, cp;
-  stere_double_angle(rho * k.cosx1 / k.akm1, sp, cp);
-  const V sin_chi = stere_clamp_unit(select(rho == 0.0, cp * k.sinx1, cp * k.sinx1 + y * sp * k.cosx1 / rho));
+  double_angle_of_tangent(rho * k.cosx1 / k.akm1, sp, cp);
+  const V sin_chi = clamp_unit(select(rho == 0.0, cp * k.sinx1, cp * k.sinx1 + y * sp * k.cosx1 / rho));
   const V cos_chi = vsqrt((1.0 - sin_chi) * (1.0 + sin_chi));
   const V phi = vasin(sin_chi) + clenshaw_sin_sum6(sin_chi, cos_chi, k.cgb);
   const V xp = x * sp;
   const V yp = rho * k.cosx1 * cp - y * k.sinx1 * sp;
-  x = stere_azimuth((xp == 0.0) & (yp == 0.0), xp, yp);
+  x = azimuth_or_zero((xp == 0.0) & (yp == 0.0), xp, yp);
   y = phi;
 }
 

@@ -18,18 +18,43 @@ std::string Sterea::fmt() const {
   return t.str();
 }
 
-engine::OpResult<Xy> Sterea::fwd(Xy lp) const {
-  const Xy c = engine::gauss_forward(lp, en);
-  const double sinc = std::sin(c.y);
-  const double cosc = std::cos(c.y);
-  const double cosl = std::cos(c.x);
-  const double d = 1 + sinc0 * sinc + cosc0 * cosc * cosl;
-  if (d == 0) return outside_domain();
-  const double k = k0 * r2 / d;
-  return Xy{k * cosc * std::sin(c.x), k * (cosc0 * sinc - sinc0 * cosc * cosl)};
+engine::OpResult<Sterea> Sterea::make(const engine::Ellipsoid& ellipsoid, double phi0, double k0) {
+  MERIDRA_TRY(engine::GaussInit g, engine::gauss_ini(ellipsoid.e, phi0));
+  Sterea s;
+  s.en = g.gauss;
+  s.phic0 = g.chi0;
+  s.sinc0 = std::sin(g.chi0);
+  s.cosc0 = std::cos(g.chi0);
+  s.r2 = 2 * g.rc;
+  s.k0 = k0;
+  const engine::ConformalInverse conformal(ellipsoid.e);
+  s.inverse_kernel = conformal.uses_series();
+  StereaCoeffs& k = s.kernel;
+  // The Gauss map's factor k multiplies tan(pi/4 + chi/2) = exp of the sphere's isometric latitude.
+  k = StereaCoeffs{g.gauss.c, std::log(g.gauss.k), ellipsoid.e, k0, s.r2, k0 * s.r2, s.sinc0, s.cosc0, conformal.coeffs()};
+  return s;
 }
 
+engine::OpResult<Xy> Sterea::fwd(Xy lp) const { return point_by_block(*this, lp, false); }
+
 engine::OpResult<Xy> Sterea::inv(Xy xy) const {
+  return inverse_kernel ? point_by_block(*this, xy, true) : inv_point(xy);
+}
+
+void Sterea::fwd_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
+  kStereaLevels.for_block(n).fwd(kernel, x, y, state, n, failed);
+}
+
+void Sterea::inv_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const {
+  if (inverse_kernel) return kStereaLevels.for_block(n).inv(kernel, x, y, state, n, failed);
+  points_one_by_one([this](Xy p) { return inv_point(p); }, x, y, state, n, failed);
+}
+
+// The forward fails only at the antipode of the origin; the inverse's point formula only where its
+// iteration does not settle, which no point of the plane makes it do on these ellipsoids (NaN aside).
+engine::OpError Sterea::block_error() { return engine::OpError(engine::OpErrorKind::OutsideProjectionDomain); }
+
+engine::OpResult<Xy> Sterea::inv_point(Xy xy) const {
   const double x = xy.x / k0;
   const double y = xy.y / k0;
   const double rho = std::hypot(x, y);
@@ -38,10 +63,16 @@ engine::OpResult<Xy> Sterea::inv(Xy xy) const {
     const double c = 2 * std::atan2(rho, r2);
     const double sinc = std::sin(c);
     const double cosc = std::cos(c);
-    sphere.y = std::asin(cosc * sinc0 + y * sinc * cosc0 / rho);
-    sphere.x = std::atan2(x * sinc, rho * cosc0 * cosc - y * sinc0 * sinc);
+    // The latitude from its sine and its cosine (the length of the point's other two components): an
+    // arc sine alone would lose half the digits next to the poles.
+    const double east = x * sinc;
+    const double north = rho * cosc0 * cosc - y * sinc0 * sinc;
+    sphere.y = std::atan2(cosc * sinc0 + y * sinc * cosc0 / rho, std::hypot(east, north) / rho);
+    sphere.x = std::atan2(east, north);
   }
-  return engine::gauss_inverse(sphere, en);
+  auto r = engine::gauss_inverse(sphere, en);
+  if (!r.ok()) return outside_domain();
+  return *r;
 }
 
 std::string Rouss::fmt() const {
@@ -90,15 +121,8 @@ engine::OpResult<Xy> Rouss::inv(Xy xy) const {
 }
 
 engine::OpResult<engine::OperationSetup> sterea_new(const engine::ProjectionContext& ctx) {
-  MERIDRA_TRY(engine::GaussInit g, engine::gauss_ini(ctx.ellipsoid.e, ctx.phi0));
-  Sterea s;
-  s.en = g.gauss;
-  s.phic0 = g.chi0;
-  s.sinc0 = std::sin(g.chi0);
-  s.cosc0 = std::cos(g.chi0);
-  s.r2 = 2 * g.rc;
-  s.k0 = ctx.k0;
-  return boxed(s);
+  MERIDRA_TRY(Sterea s, Sterea::make(ctx.ellipsoid, ctx.phi0, ctx.k0));
+  return boxed(std::move(s));
 }
 
 engine::OpResult<engine::OperationSetup> rouss_new(const engine::ProjectionContext& ctx) {

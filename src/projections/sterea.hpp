@@ -5,9 +5,12 @@
 #pragma once
 
 #include "projections/projection_support.hpp"
+#include "projections/sterea_batch.hpp"
 
 namespace meridra::projections {
 
+// Points run the kernels of sterea_batch.hpp, alone or in blocks; only the inverse on ellipsoids flatter
+// than the conformal series serve takes the point formula (the iteration of the Gauss inverse).
 struct Sterea {
   engine::Gauss en;  // constants of the conformal sphere
   double phic0 = 0;  // conformal latitude of the origin
@@ -15,10 +18,21 @@ struct Sterea {
   double cosc0 = 1;
   double r2 = 2;     // twice the radius of the conformal sphere
   double k0 = 1;
+  bool inverse_kernel = false;  // the conformal series serve this ellipsoid
+  StereaCoeffs kernel;
+
+  static engine::OpResult<Sterea> make(const engine::Ellipsoid& ellipsoid, double phi0, double k0);
 
   std::string fmt() const;
   engine::OpResult<Xy> fwd(Xy lp) const;
   engine::OpResult<Xy> inv(Xy xy) const;
+  void fwd_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const;
+  void inv_block(double* x, double* y, std::uint8_t* state, std::size_t n, std::uint8_t* failed) const;
+  static engine::OpError block_error();
+
+ private:
+  // The point formula of the inverse, for the ellipsoids the inverse kernel leaves to it.
+  engine::OpResult<Xy> inv_point(Xy xy) const;
 };
 
 struct Rouss {

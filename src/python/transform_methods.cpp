@@ -2,6 +2,7 @@
 // transform_xyz, transform_coordinate) and batches (transform with array-likes, itransform,
 // transform_many). Inputs are read with the interpreter lock held, the loop runs without it, and the
 // results are built with it again.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,66 +65,103 @@ bool one_point(const PyTransformer& t, engine::Coord3& p, bool three_d, Directio
   return true;
 }
 
-PyObject* float_list(const std::vector<double>& values) {
-  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(values.size())));
-  if (!list) return nullptr;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    PyObject* f = PyFloat_FromDouble(values[i]);
-    if (f == nullptr) return nullptr;
-    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), f);
-  }
-  return list.release();
-}
-
-// Runs the batch loop without the interpreter lock; raises "point {}: {}" on a failing point.
-bool run_batch(const PyTransformer& t, std::vector<double>& xs, std::vector<double>& ys, std::vector<double>* zs,
+// Runs the batch loop over n points without the interpreter lock; raises "point {}: {}" on a failing
+// point, counting from `first` (where these points start in the caller's arrays).
+bool run_batch(const PyTransformer& t, double* xs, double* ys, double* zs, std::size_t n, std::size_t first,
                Direction d, const PointOptions& o) {
   std::optional<PointFailure> failure;
   {
     ReleasedGil released;
-    failure = transform_arrays_in_place(t, xs.data(), ys.data(), zs != nullptr ? zs->data() : nullptr, xs.size(), d,
-                                        o.radians, o.errcheck);
+    failure = transform_arrays_in_place(t, xs, ys, zs, n, d, o.radians, o.errcheck);
   }
   if (failure) {
+    failure->index += first;
     point_error(*failure).raise();
     return false;
   }
   return true;
 }
 
-bool read_axis(PyObject* obj, std::vector<double>& out, const char* message) {
-  if (read_number_array(obj, out)) return true;
+bool run_batch(const PyTransformer& t, std::vector<double>& xs, std::vector<double>& ys, std::vector<double>* zs,
+               Direction d, const PointOptions& o) {
+  return run_batch(t, xs.data(), ys.data(), zs != nullptr ? zs->data() : nullptr, xs.size(), 0, d, o);
+}
+
+// The values of one axis of transform(): a float64 buffer read where it lies, or the items read one
+// by one into a vector.
+struct AxisValues {
+  DoubleBuffer buffer;
+  std::vector<double> read;
+  const double* data = nullptr;
+  std::size_t size = 0;
+};
+
+bool read_axis(PyObject* obj, AxisValues& out, const char* message) {
+  if (out.buffer.hold(obj)) {
+    out.data = out.buffer.data();
+    out.size = out.buffer.size();
+    return true;
+  }
+  if (read_number_array(obj, out.read)) {
+    out.data = out.read.data();
+    out.size = out.read.size();
+    return true;
+  }
   PyErr_Clear();
   raise_proj_error(message);
   return false;
 }
 
+// Points per round of copy, transform and result building: the round's values stay in the processor's
+// cache from one step to the next, and no array as long as the input is made beside the result lists.
+constexpr std::size_t kArrayRound = 8192;
+
 PyObject* transform_arrays(const PyTransformer& t, PyObject* xx, PyObject* yy, PyObject* zz, Direction d,
                            const PointOptions& o) {
-  std::vector<double> xs, ys, zs;
+  AxisValues xs, ys, zs;
   if (!read_axis(xx, xs, "x must be a number or a sequence/array of numbers")) return nullptr;
   if (!read_axis(yy, ys, "y must be a number or a sequence/array of numbers")) return nullptr;
-  if (xs.size() != ys.size()) {
-    return raise_proj_error("x and y must have equal length (" + std::to_string(xs.size()) +
-                            " != " + std::to_string(ys.size()) + ")");
+  if (xs.size != ys.size) {
+    return raise_proj_error("x and y must have equal length (" + std::to_string(xs.size) +
+                            " != " + std::to_string(ys.size) + ")");
   }
   const bool three_d = zz != nullptr && zz != Py_None;
   if (three_d) {
     if (!read_axis(zz, zs, "z must be a sequence/array of numbers")) return nullptr;
-    if (zs.size() != xs.size()) {
-      return raise_proj_error("z must have the same length as x (" + std::to_string(zs.size()) +
-                              " != " + std::to_string(xs.size()) + ")");
+    if (zs.size != xs.size) {
+      return raise_proj_error("z must have the same length as x (" + std::to_string(zs.size) +
+                              " != " + std::to_string(xs.size) + ")");
     }
   }
-  if (!run_batch(t, xs, ys, three_d ? &zs : nullptr, d, o)) return nullptr;
-  PyRef lx = PyRef::steal(float_list(xs));
-  if (!lx) return nullptr;
-  PyRef ly = PyRef::steal(float_list(ys));
-  if (!ly) return nullptr;
-  if (!three_d) return PyTuple_Pack(2, lx.get(), ly.get());
-  PyRef lz = PyRef::steal(float_list(zs));
-  if (!lz) return nullptr;
-  return PyTuple_Pack(3, lx.get(), ly.get(), lz.get());
+  const std::size_t n = xs.size;
+  const AxisValues* axes[3] = {&xs, &ys, &zs};
+  const std::size_t dims = three_d ? 3 : 2;
+  PyRef lists[3];
+  for (std::size_t a = 0; a < dims; ++a) {
+    lists[a] = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(n)));
+    if (!lists[a]) return nullptr;
+  }
+  // The inputs stay as they are: each round works on its own copy of their values.
+  std::vector<double> round[3];
+  for (std::size_t a = 0; a < dims; ++a) round[a].resize(std::min(n, kArrayRound));
+  for (std::size_t first = 0; first < n; first += kArrayRound) {
+    const std::size_t count = std::min(kArrayRound, n - first);
+    for (std::size_t a = 0; a < dims; ++a) {
+      std::copy(axes[a]->data + first, axes[a]->data + first + count, round[a].data());
+    }
+    if (!run_batch(t, round[0].data(), round[1].data(), three_d ? round[2].data() : nullptr, count, first, d, o)) {
+      return nullptr;
+    }
+    for (std::size_t a = 0; a < dims; ++a) {
+      for (std::size_t k = 0; k < count; ++k) {
+        PyObject* f = PyFloat_FromDouble(round[a][k]);
+        if (f == nullptr) return nullptr;
+        PyList_SetItem(lists[a].get(), static_cast<Py_ssize_t>(first + k), f);
+      }
+    }
+  }
+  if (!three_d) return PyTuple_Pack(2, lists[0].get(), lists[1].get());
+  return PyTuple_Pack(3, lists[0].get(), lists[1].get(), lists[2].get());
 }
 
 // Python's float conversion of obj, or none with the error cleared.

@@ -115,6 +115,26 @@ def test_errcheck_stops_at_the_first_failing_point(utm):
     assert str(exc.value) == "point 1: transformed coordinate is not finite"
 
 
+def test_long_arrays_run_in_rounds_like_short_ones(utm):
+    # Long inputs are copied, transformed and turned into floats a round of points at a time: the
+    # rounds' seams must not show in the results, the inputs or a failing point's index.
+    n = 20000
+    xs = array.array("d", (6 + (i % 600) / 100 for i in range(n)))
+    ys = array.array("d", (40 + (i % 2000) / 100 for i in range(n)))
+    zs = array.array("d", (float(i) for i in range(n)))
+    ys[17000] = 95.0
+    before = (xs.tolist(), ys.tolist())
+    out = utm.transform(xs, ys, zs)
+    for i in (0, 8191, 8192, 16383, 16384, 17000, n - 1):
+        assert (out[0][i], out[1][i], out[2][i]) == utm.transform_xyz(xs[i], ys[i], zs[i])
+    assert (xs.tolist(), ys.tolist()) == before
+    assert utm.transform(xs, ys) == utm.transform(before[0], before[1])
+    for errcheck_input in (xs, before[0]):
+        with pytest.raises(ProjError) as exc:
+            utm.transform(errcheck_input, ys, errcheck=True)
+        assert str(exc.value) == "point 17000: projection error: invalid coordinate"
+
+
 def test_itransform(utm):
     pts = expected(utm, XS, YS)
     assert utm.itransform([[9, 48], (10, 49)]) == pts[:2]

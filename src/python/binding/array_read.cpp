@@ -97,32 +97,45 @@ bool native_double_format(const char* format) {
   return f == "d" || f == "@d" || f == "=d" || (little ? f == "<d" : f == ">d");
 }
 
-// Copies a one-dimensional C-contiguous native float64 buffer; false (nothing set) when obj has none.
-bool read_double_buffer(PyObject* obj, std::vector<double>& out) {
+}  // namespace
+
+DoubleBuffer::~DoubleBuffer() {
+  if (held_) PyBuffer_Release(&view_);
+}
+
+bool DoubleBuffer::hold(PyObject* obj) {
+  if (held_ || PyUnicode_Check(obj) || !PySequence_Check(obj)) return false;
   if (!PyObject_CheckBuffer(obj) || !buffer_iterates_as_doubles(obj)) return false;
-  Py_buffer view;
-  if (PyObject_GetBuffer(obj, &view, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) != 0) {
+  if (PyObject_GetBuffer(obj, &view_, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) != 0) {
     PyErr_Clear();
     return false;
   }
-  const bool fits = view.ndim == 1 && view.itemsize == static_cast<Py_ssize_t>(sizeof(double)) &&
-                    native_double_format(view.format) &&
-                    (view.strides == nullptr || view.strides[0] == static_cast<Py_ssize_t>(sizeof(double)));
-  if (fits) {
-    // Copied straight in, without first zero-filling the vector.
-    const double* first = static_cast<const double*>(view.buf);
-    out.assign(first, first + static_cast<std::size_t>(view.len) / sizeof(double));
+  const bool fits = view_.ndim == 1 && view_.itemsize == static_cast<Py_ssize_t>(sizeof(double)) &&
+                    native_double_format(view_.format) &&
+                    (view_.strides == nullptr || view_.strides[0] == static_cast<Py_ssize_t>(sizeof(double)));
+  if (!fits) {
+    PyBuffer_Release(&view_);
+    return false;
   }
-  PyBuffer_Release(&view);
-  return fits;
+  held_ = true;
+  return true;
 }
 
-}  // namespace
+const double* DoubleBuffer::data() const noexcept { return held_ ? static_cast<const double*>(view_.buf) : nullptr; }
+
+std::size_t DoubleBuffer::size() const noexcept {
+  return held_ ? static_cast<std::size_t>(view_.len) / sizeof(double) : 0;
+}
 
 bool read_number_array(PyObject* obj, std::vector<double>& out) {
   out.clear();
   if (!check_sequence(obj)) return false;
-  if (read_double_buffer(obj, out)) return true;
+  DoubleBuffer buffer;
+  if (buffer.hold(obj)) {
+    // Copied straight in, without first zero-filling the vector.
+    out.assign(buffer.data(), buffer.data() + buffer.size());
+    return true;
+  }
   out.reserve(length_hint(obj));
   if (for_each_item(obj, [&](PyObject* item) { return push_float(item, out); })) return true;
   out.clear();

@@ -15,6 +15,27 @@
 
 namespace meridra::python {
 
+// The doubles of such a buffer read where they lie, held for the object's lifetime: the exporter keeps
+// the memory in place (a NumPy array cannot be resized) until the buffer is let go. Requires the
+// interpreter lock to hold and to let go; data() may be read without it.
+class DoubleBuffer {
+ public:
+  DoubleBuffer() = default;
+  ~DoubleBuffer();
+  DoubleBuffer(const DoubleBuffer&) = delete;
+  DoubleBuffer& operator=(const DoubleBuffer&) = delete;
+
+  // Holds obj's buffer when obj is a NumPy array, array.array or memoryview of one-dimensional,
+  // C-contiguous native float64; false, with nothing held and no error set, for anything else.
+  bool hold(PyObject* obj);
+  const double* data() const noexcept;
+  std::size_t size() const noexcept;
+
+ private:
+  Py_buffer view_{};
+  bool held_ = false;
+};
+
 // An array of numbers, each item through Python's float conversion.
 bool read_number_array(PyObject* obj, std::vector<double>& out);
 

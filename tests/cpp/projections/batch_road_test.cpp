@@ -23,6 +23,7 @@
 #include "projections/merc_batch.hpp"
 #include "projections/stere.hpp"
 #include "projections/stere_batch.hpp"
+#include "projections/sterea.hpp"
 #include "projections/tmerc.hpp"
 #include "projections/tmerc_batch.hpp"
 
@@ -259,10 +260,14 @@ TEST(BatchRoad, LambertAzimuthalFailsTheSamePointsOnBothRoads) {
 // The stereographic on the sphere fails the same points on both roads, with the same error: the antipode
 // of the origin forward (the opposite pole of a polar aspect). The ellipsoid's oblique and equatorial
 // aspects reach the antipode only at an infinite distance; next to it both roads agree too, and so do
-// they on an ellipsoid too flat for the kernels. The inverse fails nowhere, not even far out; the centre
-// of the plane, of either sign, is the origin.
+// they on an ellipsoid too flat for the kernels. The double stereographic fails at the antipode of the
+// origin on its Gauss sphere, where the longitude 180 degrees becomes 180 c: on the sphere at 180, on the
+// equator of GRS80 at 180 sqrt(1 - e^2) (c = 1 / sqrt(1 - e^2) there); its inverse on an ellipsoid too
+// flat for the conformal series runs the point formula in blocks too. The inverse fails nowhere, not even
+// far out; the centre of the plane, of either sign, is the origin.
 TEST(BatchRoad, StereographicFailsTheSamePointsOnBothRoads) {
   const std::vector<Coord4> planar{Coord4{0, 0, 0, 0}, Coord4{-0.0, -0.0, 0, 0}, Coord4{1e9, -3e9, 0, 0}};
+  const double grs80_antipode = 180 * std::sqrt(1 - engine::Ellipsoid::named("GRS80")->es);
   const DomainCase cases[] = {
       {"+proj=stere +lat_0=90 +R=6371000", {{0, 90}, {30, 0}, {0, -90}, {-120, -89.9}}, 2, planar, {}},
       {"+proj=stere +lat_0=-90 +lat_ts=-70 +R=6371000", {{0, -90}, {30, 0}, {0, 90}, {-120, 89.9}}, 2, planar, {}},
@@ -275,6 +280,14 @@ TEST(BatchRoad, StereographicFailsTheSamePointsOnBothRoads) {
       {"+proj=stere +lat_0=52 +lon_0=10 +a=6378137 +rf=150", {{10, 52}, {100, -38}, {-170, -51.9}, {10, -89}}, kNone,
        planar, {}},
       {"+proj=stere +lat_0=90 +a=6378137 +rf=150", {{0, 90}, {30, 0}, {0, -80}, {-120, 89.9}}, kNone, planar, {}},
+      {"+proj=sterea +R=6371000", {{0, 0}, {90, 0}, {180, 0}, {-90, -89.9}}, 2, planar, {}},
+      {"+proj=sterea +ellps=GRS80", {{0, 0}, {90, 0}, {grs80_antipode, 0}, {-90, 89.9}}, 2, planar, {}},
+      {"+proj=sterea +lat_0=52.156 +lon_0=5.387 +k=0.9999079 +ellps=bessel",
+       {{5.387, 52.156}, {100, -38}, {-174.6, -52.2}, {5.387, -89}}, kNone, planar, {}},
+      {"+proj=sterea +lat_0=-33 +lon_0=25 +ellps=GRS80", {{25, -33}, {-80, 30}, {-155, 33}, {25, 89.9}}, kNone,
+       planar, {}},
+      {"+proj=sterea +lat_0=52 +lon_0=10 +a=6378137 +rf=150", {{10, 52}, {100, -38}, {-170, -51.9}, {10, -89}}, kNone,
+       planar, {}},
   };
   for (const DomainCase& c : cases) expect_same_outcomes_at_the_edges(c);
 }
@@ -300,8 +313,8 @@ RunAtLevel runner(const engine::simd::LevelTable<Kernels>& levels, const Coeffs&
 // vectors and inactive points included, and fail the same points: the transverse Mercator (a point
 // outside the domain of its series), Mercator, the Lambert conformal conic on a northern and a southern
 // cone (the pole at the open end of the cone; the apex in the inverse), the polar stereographic about
-// either pole (both poles among the points), the stereographic's other aspects and the Lambert azimuthal
-// equal-area in every aspect on the ellipsoid and on the sphere (the opposite pole fails forward in the
+// either pole (both poles among the points), the stereographic's other aspects, the double
+// stereographic on the ellipsoid and the sphere, and the Lambert azimuthal equal-area in every aspect on the ellipsoid and on the sphere (the opposite pole fails forward in the
 // polar aspects of the sphere, and of the equal-area on the ellipsoid too).
 TEST(BatchRoad, KernelsOfEveryLevelAgree) {
   const engine::Ellipsoid grs80 = *engine::Ellipsoid::named("GRS80");
@@ -320,6 +333,8 @@ TEST(BatchRoad, KernelsOfEveryLevelAgree) {
   const engine::Ellipsoid sphere_r1 = *engine::Ellipsoid::sphere(1.0);
   auto laea = [](const engine::Ellipsoid& ell, double phi0) { return Laea::make(ell, phi0)->kernel; };
   const double pole = 1.5707963267948966;
+  const engine::Ellipsoid bessel = *engine::Ellipsoid::named("bessel");
+  auto sterea = [](const engine::Ellipsoid& ell, double phi0) { return Sterea::make(ell, phi0, 0.9999079)->kernel; };
   struct Case {
     const char* name;
     RunAtLevel run;
@@ -349,6 +364,10 @@ TEST(BatchRoad, KernelsOfEveryLevelAgree) {
       {"stere sphere south", runner(kStereLevels, stere(sphere_r1, -pole)), 7, no_apex},
       {"stere sphere equatorial", runner(kStereLevels, stere(sphere_r1, 0)), none, no_apex},
       {"stere sphere oblique", runner(kStereLevels, stere(sphere_r1, -0.6)), none, no_apex},
+      {"sterea bessel", runner(kStereaLevels, sterea(bessel, 0.9103)), none, no_apex},
+      {"sterea south", runner(kStereaLevels, sterea(grs80, -0.6)), none, no_apex},
+      {"sterea equatorial", runner(kStereaLevels, sterea(grs80, 0)), none, no_apex},
+      {"sterea sphere", runner(kStereaLevels, sterea(sphere_r1, 0.7)), none, no_apex},
   };
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> lam(-0.3, 0.3), phi(-1.5, 1.5);

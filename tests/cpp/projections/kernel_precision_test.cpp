@@ -3,7 +3,9 @@
 // series summed in long double to a few units in the last place of a ten-million-metre northing (a unit
 // is 1.9 nm there), and the inverse brings every point back within 1e-10 degree. The Mercator, Lambert
 // conformal conic, stereographic and Lambert azimuthal equal-area kernels agree with their closed forms
-// in long double to a few nanometres and bring their points back within 1e-10 degree too.
+// in long double to a few nanometres and bring their points back within 1e-10 degree too, and so does the
+// double stereographic through the Gauss sphere, whose inverse also comes back from every latitude on
+// ellipsoids up to an eccentricity of 0.1.
 #include <cmath>
 #include <functional>
 #include <string>
@@ -64,9 +66,10 @@ TEST(TmercKernels, WithinAFewUnitsInTheLastPlaceOfALongDoubleSumOverTheZone) {
 }
 
 // The batch road's inverse of the planar points x, y brings back the geographic points `in` within
-// 1e-10 degree, without an error.
+// 1e-10 degree, without an error; with `per_cos_lat` the longitude within 1e-10 degree / cos(latitude)
+// (a given distance near a pole is a wider angle of longitude).
 void expect_block_inverse_returns(const engine::Pj& pj, std::vector<double> x, std::vector<double> y,
-                                  const std::vector<Coord4>& in) {
+                                  const std::vector<Coord4>& in, bool per_cos_lat = false) {
   std::vector<double> z(in.size()), t(in.size());
   std::vector<engine::PointState> state(in.size(), engine::PointState::Active);
   std::vector<std::pair<std::size_t, engine::OpError>> errors;
@@ -74,7 +77,7 @@ void expect_block_inverse_returns(const engine::Pj& pj, std::vector<double> x, s
   pj.apply_inv_block(b);
   ASSERT_TRUE(errors.empty());
   for (std::size_t i = 0; i < in.size(); ++i) {
-    EXPECT_NEAR(x[i] / kDeg, in[i].x / kDeg, 1e-10);
+    EXPECT_NEAR(x[i] / kDeg, in[i].x / kDeg, per_cos_lat ? 1e-10 / std::cos(in[i].y) : 1e-10);
     EXPECT_NEAR(y[i] / kDeg, in[i].y / kDeg, 1e-10);
   }
 }
@@ -268,6 +271,86 @@ TEST(StereographicKernels, ObliqueEquatorialAndSphereMatchTheirClosedFormsAndRou
        }},
   };
   for (const ClosedFormCase& k : cases) expect_closed_form_and_round_trips(k);
+}
+
+// The double stereographic in long double: the Gauss sphere about phi0 (its constants c, k, the conformal
+// latitude chi0 of the origin and the radius factor rc as the set-up defines them), then the
+// stereographic on it at scale k0, in metres from the false origin.
+std::function<std::pair<long double, long double>(long double, long double)> double_stereographic(
+    long double a, long double es, long double phi0, long double lam0, long double k0, long double x0, long double y0) {
+  const long double e = std::sqrt(es);
+  const long double sp = std::sin(phi0), cp = std::cos(phi0);
+  const long double c = std::sqrt(1 + es * cp * cp * cp * cp / (1 - es));
+  const long double chi0 = std::asin(sp / c);
+  auto srat = [=](long double phi) {
+    const long double s = e * std::sin(phi);
+    return std::pow((1 - s) / (1 + s), c * e / 2);
+  };
+  const long double k = std::tan(chi0 / 2 + M_PIl / 4) / (srat(phi0) * std::pow(std::tan(phi0 / 2 + M_PIl / 4), c));
+  const long double r2 = 2 * std::sqrt(1 - es) / (1 - es * sp * sp);
+  return [=](long double lam, long double phi) {
+    const long double chi = 2 * std::atan(k * std::pow(std::tan(phi / 2 + M_PIl / 4), c) * srat(phi)) - M_PIl / 2;
+    const long double l = c * (lam - lam0);
+    const long double d = 1 + std::sin(chi0) * std::sin(chi) + std::cos(chi0) * std::cos(chi) * std::cos(l);
+    const long double f = a * k0 * r2 / d;
+    return std::pair{x0 + f * std::cos(chi) * std::sin(l),
+                     y0 + f * (std::cos(chi0) * std::sin(chi) - std::sin(chi0) * std::cos(chi) * std::cos(l))};
+  };
+}
+
+// The double stereographic's kernels agree with the Gauss sphere and the stereographic in long double to
+// a few nanometres and bring their points back within 1e-10 degree on both roads: a Dutch set-up on
+// Bessel's ellipsoid, a southern one on GRS80 and the sphere.
+TEST(DoubleStereographicKernels, MatchTheGaussSphereClosedFormAndRoundTrip) {
+  const long double bessel_a = 6377397.155L, bessel_f = 1 / 299.1528128L;
+  const long double grs80_es = 0.00669438002290L;
+  const ClosedFormCase cases[] = {
+      {"+proj=sterea +lat_0=52.156 +lon_0=5.387 +k=0.9999079 +x_0=155000 +y_0=463000 +ellps=bessel", -10, 20, 40, 65,
+       double_stereographic(bessel_a, bessel_f * (2 - bessel_f), 52.156L * kDeg, 5.387L * kDeg, 0.9999079L, 155000,
+                            463000)},
+      {"+proj=sterea +lat_0=-33 +lon_0=25 +k=0.9999 +ellps=GRS80", 5, 45, -55, -10,
+       double_stereographic(6378137.0L, grs80_es, -33 * kDeg, 25 * kDeg, 0.9999L, 0, 0)},
+      {"+proj=sterea +lat_0=40 +R=6371000", -100, 100, -40, 89,
+       double_stereographic(6371000.0L, 0, 40 * kDeg, 0, 1, 0, 0)},
+  };
+  for (const ClosedFormCase& k : cases) expect_closed_form_and_round_trips(k);
+}
+
+// The double stereographic's inverse comes back from every latitude to within 1e-10 degree of the
+// point, near both poles and near the antipode of the origin too, on both roads: the conformal series on
+// the kernel road serve ellipsoids up to an eccentricity of about 0.1 (a flattening of 1/201); flatter
+// ones (1/150) keep the Gauss inverse's iteration, in blocks too. The longitudes stay within 178 degrees
+// of the origin's: the sphere's longitude is c > 1 times the ellipsoid's, and beyond 180 / c it comes
+// round to the other side of the sphere.
+TEST(DoubleStereographicKernels, RoundTripFromEveryLatitudeUpToEccentricity0_1) {
+  const std::pair<const char*, double> cases[] = {
+      {"+proj=sterea +lat_0=52.156 +lon_0=5.387 +k=0.9999079 +ellps=bessel", 5.387},
+      {"+proj=sterea +lat_0=-71 +lon_0=-60 +a=6378137 +rf=201", -60},
+      {"+proj=sterea +lat_0=12 +lon_0=100 +a=6378137 +rf=201", 100},
+      {"+proj=sterea +lat_0=30 +a=6378137 +rf=150", 0},
+  };
+  for (const auto& [text, lon0] : cases) {
+    SCOPED_TRACE(text);
+    auto pj = engine::operation_from_proj_string(text);
+    ASSERT_TRUE(pj.ok());
+    std::vector<Coord4> in;
+    std::vector<double> x, y;
+    for (double dlon = -178; dlon <= 178; dlon += 7.1) {
+      const double lon = std::remainder(lon0 + dlon, 360.0) * kDeg;
+      for (double lat = -89.99; lat <= 90; lat += 1.37) in.push_back(Coord4{lon, lat * kDeg, 0, 0});
+      in.push_back(Coord4{lon, 89.9999 * kDeg, 0, 0});
+    }
+    for (const Coord4& p : in) {
+      auto f = pj->apply_fwd(p);
+      ASSERT_TRUE(f.ok());
+      x.push_back(f->x), y.push_back(f->y);
+      auto back = pj->apply_inv(*f);
+      ASSERT_TRUE(back.ok());
+      EXPECT_NEAR(back->x / kDeg, p.x / kDeg, 1e-10 / std::cos(p.y)) << p.x / kDeg << " " << p.y / kDeg;
+      EXPECT_NEAR(back->y / kDeg, p.y / kDeg, 1e-10) << p.x / kDeg << " " << p.y / kDeg;
+    }
+    expect_block_inverse_returns(*pj, std::move(x), std::move(y), in, true);
+  }
 }
 
 }  // namespace

@@ -53,6 +53,8 @@ inline EngineResult<std::vector<std::string>> rows_of(Statement& s) {
       MERIDRA_CHECK(s.run_once());
       continue;
     }
+    // A statement refused as busy did not run: an error, not an empty success.
+    if (r == StepResult::Busy) return meridra::common::Err{EngineError::busy()};
     if (r != StepResult::Row) break;
     std::string line;
     for (std::size_t i = 0; i < s.column_count(); ++i) {

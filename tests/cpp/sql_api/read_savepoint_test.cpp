@@ -31,7 +31,7 @@ TEST(ReadSavepoint, SavepointsThatOnlyReadWorkBesideAnOpenWriter) {
        {{"SAVEPOINT a", ""}, {"SELECT count(*) FROM t", "3"}, {"SAVEPOINT b", ""}, {"SELECT min(k) FROM t", "1"},
         {"ROLLBACK TO a", ""}, {"RELEASE b", "error: Parse error: no such savepoint: b"}, {"RELEASE a", ""}}},
       {"inside a deferred transaction",
-       {{"BEGIN", ""}, {"SAVEPOINT r", ""}, {"SELECT count(*) FROM t", "3"}, {"ROLLBACK TO r", ""},
+       {{"BEGIN DEFERRED", ""}, {"SAVEPOINT r", ""}, {"SELECT count(*) FROM t", "3"}, {"ROLLBACK TO r", ""},
         {"COMMIT", ""}}},
       {"rolled back whole", {{"SAVEPOINT r", ""}, {"SELECT count(*) FROM t", "3"}, {"ROLLBACK", ""}}},
   };

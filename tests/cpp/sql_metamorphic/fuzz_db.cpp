@@ -74,6 +74,7 @@ Outcome step_all(Statement& s) {
       if (!io.ok()) return failed(io.error());
       continue;
     }
+    if (*r == StepResult::Busy) return failed(EngineError::busy());
     if (*r != StepResult::Row) break;
     if (out.rows.size() >= kRowLimit) return fault("more than " + std::to_string(kRowLimit) + " rows");
     Row row;

@@ -50,6 +50,7 @@ struct FileDb : ::testing::Test {
       for (;;) {
         auto r = (*s)->step();
         if (!r.ok()) return r.error().to_string();
+        if (*r == StepResult::Busy) return EngineError::busy().to_string();
         if (*r != StepResult::Row) break;
         if (!out.empty()) out += "; ";
         for (std::size_t i = 0; i < (*s)->column_count(); ++i) {

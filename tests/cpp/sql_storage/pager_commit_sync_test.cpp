@@ -49,6 +49,8 @@ TEST(PagerCommitSync, AFailedSyncLeavesTheLastCommitWhereItWas) {
     EXPECT_EQ(writer->wal().last_commit(), committed);
     ASSERT_EQ(*other->begin_read_tx(), LockOutcome::Ok);
     EXPECT_EQ(byte_of(*other->read_page(2)), 1);
+    EXPECT_EQ(other->database_size(), size);
+    EXPECT_FALSE(other->read_page(size + 1).ok());
     other->wal().end_read_tx();
     // Nor does a checkpoint copy them into the database file.
     auto checkpoint = writer->wal_checkpoint(CheckpointMode::Passive);

@@ -19,10 +19,12 @@ struct SchemaOpsTest : ::testing::Test {
 };
 
 TEST_F(SchemaOpsTest, CookiesReadSignedOrUnsignedAndWriteTheHeader) {
-  {
-    std::lock_guard<std::mutex> lock(db.pager->header().lock);
-    db.pager->header().user_version = 0xffffffffu;
-    db.pager->header().schema_cookie = 0xffffffffu;
+  // The database's committed header, which the connection's next transaction starts from, and the
+  // connection's own copy.
+  for (DatabaseHeader* header : {db.db->header().get(), &db.pager->header()}) {
+    std::lock_guard<std::mutex> lock(header->lock);
+    header->user_version = 0xffffffffu;
+    header->schema_cookie = 0xffffffffu;
   }
   EXPECT_EQ(run([](ProgramBuilder& b) {
               const auto r = b.alloc_registers(2);

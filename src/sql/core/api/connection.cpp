@@ -14,7 +14,10 @@ EngineResult<std::shared_ptr<Connection>> Database::connect() { return Connectio
 EngineResult<std::shared_ptr<Connection>> Connection::create(std::shared_ptr<Database> database) {
   auto connection = std::shared_ptr<Connection>(new Connection());
   connection->pager_ = database->storage()->connect(core::StorageDatabase::kDefaultCacheCapacity);
-  connection->schema_ = database->schema_handle();
+  // A snapshot is never changed in place: the connection starts from the database's and edits copies.
+  connection->schema_ = database->mv_store() ? database->schema_handle()
+                                             : std::make_shared<SharedSchema>(database->schema().read());
+  connection->schema_cookie_ = database->schema_cookie();
   connection->syms_ = std::make_unique<core::ExtensionRegistry>();
   {
     core::DatabaseHeader& header = *database->storage()->header();

@@ -1,7 +1,7 @@
-// Connection: one working handle on a Database: its own pager, log handle and page cache, the shared
-// schema, the functions and modules the built-in extensions registered, and the temporary and attached
-// databases that hang off it. Statements are prepared and run on it. Used by one thread at a time (the
-// wrapper serialises access); the last reference closes it with a best-effort checkpoint.
+// Connection: one working handle on a Database: its own pager, log handle and page cache, the schema of
+// the snapshot it reads, the functions and modules the built-in extensions registered, and the temporary
+// and attached databases that hang off it. Statements are prepared and run on it. Used by one thread at a
+// time (the wrapper serialises access); the last reference closes it with a best-effort checkpoint.
 #pragma once
 
 #include <cstddef>
@@ -125,7 +125,12 @@ class Connection final : public core::vdbe::ConnectionState,
   };
 
   Connection() = default;
-  EngineResult<TranslationBasis> translation_basis() const;
+  // Outside a transaction, takes the header of the log's last commit and, when another connection's
+  // commit changed the schema version since this connection's schema was read, reads the schema again
+  // from sqlite_schema. Inside one the schema stays the transaction's: it is the one of its snapshot,
+  // with the transaction's own changes.
+  EngineStatus follow_committed_schema();
+  EngineResult<TranslationBasis> translation_basis();
   // Translates one parsed statement into a program of this connection.
   EngineResult<core::vdbe::Program> translate_program(parser::ParsedStatement statement, QueryMode mode,
                                                       const TranslationBasis& basis);
@@ -145,7 +150,13 @@ class Connection final : public core::vdbe::ConnectionState,
 
   std::shared_ptr<Database> database_;
   std::shared_ptr<core::Pager> pager_;
+  // This connection's main schema. With the multi-version store, connections share the database's.
   std::shared_ptr<SharedSchema> schema_;
+  std::uint32_t schema_cookie_ = 0;  // the schema version schema_ describes
+  // Pager::header_loads() when schema_ was last matched to the header; a header taken from another
+  // connection's commit since may carry another schema version.
+  std::uint64_t schema_header_loads_ = ~std::uint64_t{0};
+  bool following_schema_ = false;  // while the schema is read again (its own statements translate too)
   std::unique_ptr<core::ExtensionRegistry> syms_;
   std::int32_t cache_size_ = 0;
   std::vector<std::optional<AttachedDatabase>> attached_;

@@ -33,6 +33,7 @@ EngineResult<std::shared_ptr<Database>> Database::open(std::shared_ptr<core::Sto
                                                        bool enable_mvcc, std::shared_ptr<const core::Schema> schema) {
   auto db = std::shared_ptr<Database>(new Database());
   db->page_size_ = storage->header()->page_size_bytes();
+  db->schema_cookie_ = storage->header()->schema_cookie;
   db->storage_ = std::move(storage);
   const bool given = schema != nullptr;
   db->schema_ = given ? std::make_shared<SharedSchema>(std::move(schema)) : std::make_shared<SharedSchema>();

@@ -53,7 +53,10 @@ class Database : public std::enable_shared_from_this<Database> {
   // A new connection with its own pager and page cache and the built-in extensions registered.
   EngineResult<std::shared_ptr<Connection>> connect();
 
+  // The schema read at open (its connections each keep their own, of the snapshot they read) and the
+  // schema version it was read at.
   SharedSchema& schema() const noexcept { return *schema_; }
+  std::uint32_t schema_cookie() const noexcept { return schema_cookie_; }
   const std::shared_ptr<SharedSchema>& schema_handle() const noexcept { return schema_; }
   const std::shared_ptr<core::StorageDatabase>& storage() const noexcept { return storage_; }
   const std::shared_ptr<core::IoBackend>& io() const noexcept { return storage_->io(); }
@@ -78,6 +81,7 @@ class Database : public std::enable_shared_from_this<Database> {
   std::shared_ptr<core::MvccStore> mv_store_;
   std::shared_ptr<ProgramCache> program_cache_;
   std::uint32_t page_size_ = 0;
+  std::uint32_t schema_cookie_ = 0;
   int open_flags_ = 1;
   std::string log_path_;  // the log file of a database file; empty in memory
   std::string file_path_;

@@ -51,7 +51,8 @@ bool shareable(const core::vdbe::Program& program) {
 
 }  // namespace
 
-EngineResult<Connection::TranslationBasis> Connection::translation_basis() const {
+EngineResult<Connection::TranslationBasis> Connection::translation_basis() {
+  MERIDRA_CHECK(follow_committed_schema());
   TranslationBasis basis;
   MERIDRA_TRY(basis.schema, translation_schema());
   core::DatabaseHeader& header = *pager_->header_handle();
@@ -144,6 +145,7 @@ EngineResult<std::unique_ptr<Statement>> Connection::run_cmd(parser::ParsedComma
 }
 
 EngineResult<std::string> Connection::explain_query_plan_text(parser::ParsedStatement statement) {
+  MERIDRA_CHECK(follow_committed_schema());
   MERIDRA_TRY(std::shared_ptr<const core::Schema> schema, schema_->try_read());
   return core::explain_query_plan_statement(*schema, std::move(statement), this);
 }

@@ -26,9 +26,10 @@ EngineStatus load_schema_at_open(const std::shared_ptr<Database>& database) {
   // A virtual table whose module this process lacks is left out; the rest of the schema is usable.
   for (const EngineError& e : notes.module_errors) std::fprintf(stderr, "Warning: %s\n", e.message().c_str());
   statement.reset();
-  MERIDRA_CHECK(load_statistics(*connection));
   connection->pager()->wal().end_read_tx();
-  return Unit{};
+  // A connection starts from the database's schema: one made now finds the statistics table by name.
+  MERIDRA_TRY(std::shared_ptr<Connection> reader, database->connect());
+  return load_statistics(*reader);
 }
 
 EngineStatus load_statistics(Connection& connection) {

@@ -22,6 +22,26 @@ EngineStatus write_new_page1(DatabaseStorage& storage, const DatabaseHeader& hea
   return storage.write_page(1, page1->span());
 }
 
+// A log left by an earlier run may hold committed pages newer than the file's, page 1 among them: the
+// database opens at the header of the log's last commit.
+EngineStatus adopt_logged_header(const WalShared& wal, DatabaseHeader& header) {
+  auto it = wal.frame_cache.find(1);
+  if (it == wal.frame_cache.end() || it->second.empty()) return meridra::common::Unit{};
+  std::vector<std::uint8_t> bytes(kDatabaseHeaderSize, 0);
+  const std::uint64_t offset =
+      wal_frame_offset(it->second.back(), wal.wal_header.page_size) + kWalFrameHeaderSize;
+  MERIDRA_TRY(std::size_t n, wal.file->pread(offset, bytes));
+  if (n < kDatabaseHeaderSize) return Err{EngineError::corrupt("the log's page 1 is shorter than a database header")};
+  DatabaseHeaderFields fields;
+  MERIDRA_CHECK(decode_database_header(bytes, fields));
+  if (fields.magic != DatabaseHeaderFields{}.magic || fields.page_size_bytes() != header.page_size_bytes()) {
+    return Err{EngineError::corrupt("the log's page 1 holds no database header of this database")};
+  }
+  MERIDRA_CHECK(validate_database_header(fields));
+  static_cast<DatabaseHeaderFields&>(header) = fields;
+  return meridra::common::Unit{};
+}
+
 }  // namespace
 
 EngineStatus StorageDatabase::finish_open(std::uint64_t file_size, const std::string& wal_path, bool fresh) {
@@ -37,7 +57,7 @@ EngineStatus StorageDatabase::finish_open(std::uint64_t file_size, const std::st
   pool_ = BufferPool::create(header_->page_size_bytes());
   MERIDRA_TRY(auto wal, open_wal_file(*io_, wal_path, header_->page_size_bytes(), fresh));
   wal_ = std::move(wal);
-  return meridra::common::Unit{};
+  return adopt_logged_header(*wal_, *header_);
 }
 
 EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_image_file(std::span<const std::uint8_t> image,

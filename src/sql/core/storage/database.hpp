@@ -35,6 +35,7 @@ class StorageDatabase {
   // A pager for a new connection, with its own page cache and log object.
   std::shared_ptr<Pager> connect(std::size_t cache_capacity = kDefaultCacheCapacity);
 
+  // The header of the log's last commit (each pager works on a copy of its own).
   const std::shared_ptr<DatabaseHeader>& header() const { return header_; }
   const std::shared_ptr<IoFile>& file() const { return file_; }
   const std::shared_ptr<WalShared>& wal_shared() const { return wal_; }

@@ -71,6 +71,17 @@ void encode_database_header(std::span<std::uint8_t> page, const DatabaseHeaderFi
   put_u32(p + 96, h.version_number);
 }
 
+void copy_header_fields(DatabaseHeader& to, DatabaseHeader& from) {
+  if (&to == &from) return;
+  DatabaseHeaderFields fields;
+  {
+    std::lock_guard<std::mutex> guard(from.lock);
+    fields = from;
+  }
+  std::lock_guard<std::mutex> guard(to.lock);
+  static_cast<DatabaseHeaderFields&>(to) = fields;
+}
+
 EngineStatus validate_database_header(const DatabaseHeaderFields& h) {
   std::uint32_t ps = h.page_size_bytes();
   if (ps < 512 || (ps & (ps - 1)) != 0) {

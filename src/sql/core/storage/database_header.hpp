@@ -1,6 +1,6 @@
-// The 100-byte database header at the start of page 1, in memory. One header exists per opened
-// database and is shared by its connections' pagers; the pager changes the size and free-list fields
-// in memory and copies the whole header into page 1 with Pager::write_database_header.
+// The 100-byte database header at the start of page 1, in memory. An opened database keeps the header
+// of its last commit, and each connection's pager a copy of its own; the pager changes the size and
+// free-list fields in its copy and writes the whole header into page 1 with Pager::write_database_header.
 // Thread-safety: the connections of a database are driven from one thread at a time, as the pager
 // assumes; code that shares a header across threads holds `lock` around every field access.
 #pragma once
@@ -56,6 +56,8 @@ inline constexpr std::size_t kDatabaseHeaderSize = 100;
 // The smallest usable size the cell format allows (the local-payload limits underflow below it).
 inline constexpr std::size_t kMinUsableSpace = 480;
 
+// Copies every field of `from` into `to`, each under its lock (never both at once).
+void copy_header_fields(DatabaseHeader& to, DatabaseHeader& from);
 // Fills every field from the first 100 bytes; a stored default cache size of 0 reads as -2000.
 // Corrupt "database header is shorter than 100 bytes" for a shorter slice. Nothing else is checked.
 EngineStatus decode_database_header(std::span<const std::uint8_t> bytes, DatabaseHeaderFields& header);

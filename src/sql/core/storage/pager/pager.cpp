@@ -23,15 +23,18 @@ bool is_ptrmap_page(std::uint64_t p, std::uint32_t page_size) {
 
 std::uint64_t ptrmap_page_of(std::uint64_t d, std::uint32_t page_size) { return d - (d - 2) % (page_size / 5 + 1); }
 
-Pager::Pager(std::shared_ptr<DatabaseHeader> header, std::shared_ptr<DatabaseStorage> db_file, std::shared_ptr<Wal> wal,
-             std::shared_ptr<IoBackend> io, std::shared_ptr<PageCache> page_cache,
+Pager::Pager(std::shared_ptr<DatabaseHeader> committed_header, std::shared_ptr<DatabaseStorage> db_file,
+             std::shared_ptr<Wal> wal, std::shared_ptr<IoBackend> io, std::shared_ptr<PageCache> page_cache,
              std::shared_ptr<BufferPool> buffer_pool)
-    : header_(std::move(header)),
+    : header_(std::make_shared<DatabaseHeader>()),
+      committed_(std::move(committed_header)),
       db_file_(std::move(db_file)),
       wal_(std::move(wal)),
       io_(std::move(io)),
       page_cache_(std::move(page_cache)),
-      buffer_pool_(std::move(buffer_pool)) {}
+      buffer_pool_(std::move(buffer_pool)) {
+  copy_header_fields(*header_, *committed_);
+}
 
 EngineResult<PageRef> Pager::read_page(std::uint64_t n) {
   if (auto hit = page_cache_->get({n})) {

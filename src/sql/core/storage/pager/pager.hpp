@@ -9,8 +9,12 @@
 // while every cached page is held, the cache grows past its size instead.
 // The cache outlives transactions: a read transaction keeps it while the log's last commit is the
 // one this connection saw last.
-// Thread-safety: one connection's thread. Connections of a database share its header and log state
-// and are driven from one thread at a time.
+// The database header in memory is this connection's own: a read transaction takes the header of the
+// commit its snapshot ends at, and a write transaction changes only its own copy until it commits,
+// when the copy becomes the database's committed header. Another connection therefore never sees the
+// page count, free list or schema version of a transaction that is still open, or was rolled back.
+// Thread-safety: one connection's thread. Connections of a database share its committed header and
+// log state and are driven from one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -57,8 +61,11 @@ std::uint64_t ptrmap_page_of(std::uint64_t data_page, std::uint32_t page_size);
 
 class Pager {
  public:
-  Pager(std::shared_ptr<DatabaseHeader> header, std::shared_ptr<DatabaseStorage> db_file, std::shared_ptr<Wal> wal,
-        std::shared_ptr<IoBackend> io, std::shared_ptr<PageCache> page_cache, std::shared_ptr<BufferPool> buffer_pool);
+  // `committed_header`: the database's header as of the log's last commit, shared by its pagers; the
+  // pager starts with a copy of it.
+  Pager(std::shared_ptr<DatabaseHeader> committed_header, std::shared_ptr<DatabaseStorage> db_file,
+        std::shared_ptr<Wal> wal, std::shared_ptr<IoBackend> io, std::shared_ptr<PageCache> page_cache,
+        std::shared_ptr<BufferPool> buffer_pool);
   Pager(const Pager&) = delete;
   Pager& operator=(const Pager&) = delete;
 
@@ -82,14 +89,16 @@ class Pager {
 
   // --- transactions, savepoints, checkpoints ---
   // Starts a read transaction on the log. When a commit happened since this connection last read or
-  // committed, the page cache is dropped and the shared header refreshed from the log's page 1
-  // (unless a write transaction is open: the writer's header is the newer one).
+  // committed, the page cache is dropped and the header becomes the one of the snapshot's last commit
+  // (header_loads() counts these).
   EngineResult<LockOutcome> begin_read_tx();
   EngineResult<LockOutcome> begin_write_tx();
-  // Writes the dirty pages to the log, the last as the commit frame, and checkpoints a long log. An
-  // error of that checkpoint is returned, but the transaction stays committed and ended.
+  // Writes the dirty pages to the log, the last as the commit frame, syncs the log and publishes this
+  // connection's header as the committed one, then checkpoints a long log. An error of that checkpoint
+  // is returned, but the transaction stays committed and ended. An error before (a write or the sync)
+  // leaves the transaction open for rollback_tx, which takes its frames back.
   EngineResult<PagerCommitResult> commit_tx();
-  // Drops every change of the write transaction, restores the header from page 1 (a writer only) and
+  // Drops every change of the write transaction, takes the committed header back (a writer only) and
   // ends the transaction on the log.
   void rollback_tx();
   EngineStatus clear_page_cache();
@@ -102,6 +111,10 @@ class Pager {
   // --- accessors ---
   DatabaseHeader& header() { return *header_; }
   const std::shared_ptr<DatabaseHeader>& header_handle() const { return header_; }
+  // How often begin_read_tx took the header of a newer commit than the one this connection knew.
+  std::uint64_t header_loads() const { return header_loads_; }
+  // Whether this connection's cache and header are those of the log's last commit.
+  bool knows_last_commit() const { return seen_commit_ == wal_->last_commit(); }
   std::size_t usable_space() const { return header_->usable_space(); }
   std::uint32_t page_size() const { return header_->page_size_bytes(); }
   std::uint32_t database_size() const { return header_->database_size; }
@@ -127,8 +140,9 @@ class Pager {
   EngineResult<CacheStatus> insert_into_cache(std::uint64_t n, const PageRef& page);
   // Writes the least recently used unpinned dirty pages to the log; false when there is none.
   EngineResult<bool> spill_dirty_pages();
-  // A writer's rollback: the header fields again as page 1 holds them (a reader's leaves it alone).
-  EngineStatus restore_header_from_page1();
+  // The header of this connection's snapshot: the newest page 1 it sees in the log, else the committed
+  // header when the snapshot reaches the last commit, else page 1 of the database file.
+  EngineStatus load_header_of_snapshot();
   EngineResult<std::size_t> find_savepoint(const std::string& name) const;
   // Appends the pages as frames (the last one a commit frame when `commit`) and drops them from the
   // dirty set; they are clean afterwards.
@@ -141,7 +155,8 @@ class Pager {
   // The checkpoint a commit runs once the log is long enough.
   EngineResult<PagerCommitResult> checkpoint_after_commit();
 
-  std::shared_ptr<DatabaseHeader> header_;
+  std::shared_ptr<DatabaseHeader> header_;     // this connection's
+  std::shared_ptr<DatabaseHeader> committed_;  // the database's, as of the log's last commit
   std::shared_ptr<DatabaseStorage> db_file_;
   std::shared_ptr<Wal> wal_;
   std::shared_ptr<IoBackend> io_;
@@ -152,6 +167,7 @@ class Pager {
   std::vector<PagerSavepoint> savepoints_;
   std::uint8_t synchronous_ = 1;
   std::uint64_t spilled_pages_ = 0;
+  std::uint64_t header_loads_ = 0;
   // The log's last commit (Wal::last_commit) that the cached pages reflect; none when unknown.
   std::optional<std::pair<std::uint64_t, WalChecksum>> seen_commit_;
 };

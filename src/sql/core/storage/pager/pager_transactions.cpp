@@ -18,25 +18,20 @@ EngineResult<LockOutcome> Pager::begin_read_tx() {
   // The snapshot ends at the last commit unless every reader slot was held at an older mark.
   const bool latest = wal_->get_max_frame() == commit.first;
   // Nothing was committed since this connection last read or committed: its cached pages are those
-  // this snapshot would read, and the shared header is current.
+  // this snapshot would read, and its header is current.
   if (latest && seen_commit_ == commit) return LockOutcome::Ok;
   auto fail = [&](EngineError e) -> EngineResult<LockOutcome> {
     wal_->end_read_tx();
     return Err{std::move(e)};
   };
-  auto frame = wal_->find_frame(1);
-  if (!frame.ok()) return fail(std::move(frame).error());
-  // The header is shared by the database's connections. An open write transaction began at the last
-  // commit and keeps its allocations and free list in it; the committed page 1 would take them back,
-  // and the writer would hand out page numbers twice.
-  if (*frame && !wal_->write_tx_open()) {
-    // The log holds a newer page 1: its header is the current one.
-    Page tmp(1);
-    if (auto r = wal_->read_frame(**frame, tmp, *buffer_pool_); !r.ok()) return fail(std::move(r).error());
-    DatabaseHeaderFields fresh;
-    if (auto r = decode_database_header(tmp.contents->as_span(), fresh); !r.ok()) return fail(std::move(r).error());
-    static_cast<DatabaseHeaderFields&>(*header_) = fresh;
+  // The header is the one of the commit the snapshot ends at. Another connection's open write
+  // transaction keeps its size, free list and schema version in its own header until it commits.
+  if (latest) {
+    copy_header_fields(*header_, *committed_);
+  } else if (auto r = load_header_of_snapshot(); !r.ok()) {
+    return fail(std::move(r).error());
   }
+  ++header_loads_;
   if (auto r = clear_page_cache(); !r.ok()) return fail(std::move(r).error());
   if (latest) {
     seen_commit_ = commit;
@@ -114,6 +109,7 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
       return Err{std::move(synced).error()};
     }
   }
+  copy_header_fields(*committed_, *header_);
   // Committed. The snapshot this transaction read from is over: held, it would keep the checkpoint
   // from copying the frames just written, and the log would only ever grow.
   wal_->end_read_tx();
@@ -151,18 +147,18 @@ EngineStatus Pager::clear_page_cache() {
   return Unit{};
 }
 
-EngineStatus Pager::restore_header_from_page1() {
-  // Only a writer has changes in the header to take back. The header is shared: a reader's rollback
-  // would take another connection's open write transaction's size, free list and schema cookie back
-  // to the last commit, and that writer would hand out page numbers twice.
-  if (!wal_->holds_write_tx()) return Unit{};
-  // The header in memory may carry the rolled-back size and free list; page 1 holds the truth.
+EngineStatus Pager::load_header_of_snapshot() {
   std::vector<std::uint8_t> bytes;
-  auto frame = wal_->find_frame(1);
-  if (frame.ok() && *frame) {
+  MERIDRA_TRY(std::optional<std::uint64_t> frame, wal_->find_frame(1));
+  if (frame) {
     Page tmp(1);
-    MERIDRA_CHECK(wal_->read_frame(**frame, tmp, *buffer_pool_));
+    MERIDRA_CHECK(wal_->read_frame(*frame, tmp, *buffer_pool_));
     bytes.assign(tmp.contents->as_span().begin(), tmp.contents->as_span().end());
+  } else if (wal_->get_max_frame() >= wal_->last_commit().first) {
+    // Page 1 is as the last commit left it, and the committed header is that commit's (with the size
+    // the database was opened at when no commit since changed it).
+    copy_header_fields(*header_, *committed_);
+    return Unit{};
   } else {
     bytes.assign(page_size(), 0);
     MERIDRA_TRY(std::size_t n, db_file_->read_page_raw(1, bytes));
@@ -177,8 +173,10 @@ EngineStatus Pager::restore_header_from_page1() {
 void Pager::rollback_tx() {
   (void)clear_page_cache();
   seen_commit_.reset();
+  // A writer's header carries the rolled-back size, free list and schema version; its transaction began
+  // at the last commit, whose header is the committed one. A reader changed nothing in its own.
+  if (wal_->holds_write_tx()) copy_header_fields(*header_, *committed_);
   wal_->rollback();
-  (void)restore_header_from_page1();
   wal_->end_write_tx();
   wal_->end_read_tx();
   savepoints_.clear();
@@ -225,7 +223,7 @@ EngineStatus Pager::rollback_to_savepoint(const std::string& name) {
     MERIDRA_CHECK(wal_->rollback_to_frame(sp.wal_max_frame, sp.wal_checksum));
     wal_->set_max_frame(sp.wal_max_frame);
   }
-  return restore_header_from_page1();
+  return load_header_of_snapshot();
 }
 
 EngineResult<CheckpointResult> Pager::wal_checkpoint(CheckpointMode mode) {

@@ -60,13 +60,14 @@ HandlerResult op_transaction(const Program& p, ProgramState& s, const Insn& i, c
                              const MvccStoreRef& store) {
   const auto& in = i.expect<insn::Transaction>();
   Pager& pg = main_pager(pager);
-  {
+  auto schema_changed = [&] {
     std::lock_guard<std::mutex> lock(pg.header().lock);
-    if (pg.header().schema_cookie != in.schema_cookie) return Err{EngineError(EngineError::Kind::SchemaChanged)};
-  }
+    return pg.header().schema_cookie != in.schema_cookie;
+  };
   ConnectionState& conn = connection(p, s);
   if (in.write && conn.read_only) return Err{EngineError(EngineError::Kind::ReadOnly)};
   if (store) {
+    if (schema_changed()) return Err{EngineError(EngineError::Kind::SchemaChanged)};
     if (!s.mv_tx_id) {
       s.mv_tx_id = store->begin_tx();
       conn.mv_transactions.push_back(*s.mv_tx_id);
@@ -76,6 +77,9 @@ HandlerResult op_transaction(const Program& p, ProgramState& s, const Insn& i, c
   }
   MERIDRA_TRY(LockOutcome lock, begin_main(conn, pg, in.write));
   if (lock == LockOutcome::Busy) return InsnFunctionStepResult::Busy;
+  // The schema version is the one of the snapshot just taken: a program translated against another
+  // schema must not run on it.
+  if (schema_changed()) return Err{EngineError(EngineError::Kind::SchemaChanged)};
   for (const SettingAction& action : p.setting_actions) MERIDRA_CHECK(run_setting_action(action, conn, pg, s));
   return advance(s);
 }
