@@ -123,6 +123,22 @@ class BTreeCursor {
   EngineResult<std::uint32_t> left_child_at(const PageContent& pc, std::size_t i) const;
   // The whole payload of cell i, overflow included (assembled in payload_buffer_).
   EngineResult<std::span<const std::uint8_t>> payload_at(const PageContent& pc, std::size_t i);
+  // The contents of the page the cursor stands on when it is a loaded table or index leaf and no
+  // saved position waits to be restored (nor a multi-version cursor answers instead); null otherwise.
+  // What the scan's straight paths check first.
+  const PageContent* loaded_leaf_on_top() const {
+    if (saved_ != Saved::None || depth_ < 0 || mv_cursor_) return nullptr;
+    const Page& page = *stack_[depth_].page;
+    if (!page.is_loaded() || !page.contents) return nullptr;
+    const PageContent* pc = &*page.contents;
+    const std::uint8_t type = pc->type_byte();
+    const bool leaf = type == static_cast<std::uint8_t>(PageType::TableLeaf) ||
+                      type == static_cast<std::uint8_t>(PageType::IndexLeaf);
+    return leaf ? pc : nullptr;
+  }
+  // The common step of a scan: to the next cell of the same loaded leaf, with no saved position to
+  // restore. False, without moving, for every other step, which next() then takes.
+  bool step_within_leaf();
   // The payload of the current entry when it lies whole on a loaded leaf page (a scan's row), read
   // with no result objects. False for anything else (a saved position, an interior entry, a payload
   // that continues on overflow pages, a damaged cell): payload() then assembles it or names the damage.

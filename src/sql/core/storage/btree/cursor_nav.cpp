@@ -117,6 +117,7 @@ EngineResult<bool> BTreeCursor::last() {
 }
 
 EngineResult<bool> BTreeCursor::next() {
+  if (step_within_leaf()) return true;
   if (mv_cursor_) return has_record_ = mv_cursor_->forward();
   if (saved_ == Saved::AfterDelete) {
     // The deleted entry's successor is the first entry above its key.
@@ -125,22 +126,6 @@ EngineResult<bool> BTreeCursor::next() {
   }
   if (saved_ != Saved::None) MERIDRA_CHECK(restore_position());
   if (depth_ < 0) return has_record_ = false;
-  {
-    // A scan mostly steps to the next cell of the same leaf.
-    Level& top = stack_[depth_];
-    MERIDRA_TRY(PageContent * pc, load(top));
-    const std::int32_t n = pc->cell_count();
-    if (pc->is_leaf() && !going_upwards_ && top.idx >= -1 && top.idx + 1 < n) {
-      ++top.idx;
-      // A row a few cells on starts loading while this one is read: a page outside the processor's
-      // caches then arrives ahead of the scan, not one cell at a time.
-      const auto after = static_cast<std::size_t>(top.idx + kScanPrefetchDistance);
-      if (after < static_cast<std::size_t>(n) && pc->cell_pointer_array_offset() + 2 * after + 2 <= pc->size()) {
-        prefetch_cell(pc->buffer->data(), pc->size(), pc->cell_pointer_array_offset(), after);
-      }
-      return has_record_ = true;
-    }
-  }
   while (true) {
     Level& top = stack_[depth_];
     MERIDRA_TRY(PageContent * pc, load(top));
@@ -179,6 +164,26 @@ EngineResult<bool> BTreeCursor::next() {
     going_upwards_ = false;
     MERIDRA_CHECK(push(child, -1));
   }
+}
+
+bool BTreeCursor::step_within_leaf() {
+  if (going_upwards_) return false;
+  const PageContent* leaf = loaded_leaf_on_top();
+  if (!leaf) return false;
+  const PageContent& pc = *leaf;
+  Level& top = stack_[depth_];
+  const std::int32_t n = pc.cell_count();
+  if (top.idx < -1 || top.idx + 1 >= n) return false;
+  ++top.idx;
+  // A row a few cells on starts loading while this one is read: a page outside the processor's
+  // caches then arrives ahead of the scan, not one cell at a time.
+  const auto after = static_cast<std::size_t>(top.idx + kScanPrefetchDistance);
+  const std::size_t slots = pc.offset + 8;  // a leaf's cell pointers follow its 8-byte header
+  if (after < static_cast<std::size_t>(n) && slots + 2 * after + 2 <= pc.size()) {
+    prefetch_cell(pc.buffer->data(), pc.size(), slots, after);
+  }
+  has_record_ = true;
+  return true;
 }
 
 EngineResult<bool> BTreeCursor::prev() {
@@ -471,18 +476,12 @@ EngineResult<std::span<const std::uint8_t>> BTreeCursor::payload() {
 }
 
 bool BTreeCursor::leaf_payload_in_place(std::span<const std::uint8_t>& out) const {
-  if (saved_ != Saved::None || !has_record_ || depth_ < 0 || mv_cursor_) return false;
-  const Level& top = stack_[depth_];
-  const Page& page = *top.page;
-  if (!page.is_loaded() || !page.contents) return false;
-  const PageContent& pc = *page.contents;
-  const std::uint8_t type = pc.type_byte();
-  if (type != static_cast<std::uint8_t>(PageType::TableLeaf) && type != static_cast<std::uint8_t>(PageType::IndexLeaf)) {
-    return false;
-  }
+  if (!has_record_) return false;
+  const PageContent* pc = loaded_leaf_on_top();
+  if (!pc) return false;
   CellFront front;
   LocalPayload p;
-  if (read_cell_payload(pc, static_cast<std::size_t>(top.idx), pager_->usable_space(), front, p) != CellFault::None ||
+  if (read_cell_payload(*pc, static_cast<std::size_t>(stack_[depth_].idx), pager_->usable_space(), front, p) != CellFault::None ||
       p.first_overflow) {
     return false;
   }
