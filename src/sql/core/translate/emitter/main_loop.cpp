@@ -667,11 +667,7 @@ EngineStatus emit_loop_body_for_plan(ProgramBuilder& b, EmitContext& ctx, Select
       b.emit_insn(insn::If{.reg = *ctx.reg_nonagg_flag, .target_pc = *once, .jump_if_null = false});
     }
     if (!ctx.reg_result_cols_start) return Err{reg_result_cols_start_not_set()};
-    for (std::size_t j = 0; j < plan.result_columns.size(); ++j) {
-      if (!plan.result_columns[j].contains_aggregates.empty()) continue;
-      MERIDRA_CHECK(translate_expr(b, &plan.table_references, plan.result_columns[j].expr, *ctx.reg_result_cols_start + j,
-                                   ctx.resolver));
-    }
+    MERIDRA_CHECK(emit_plain_columns(b, ctx, plan));
     if (once) {
       b.resolve_label_here(*once);
       b.emit_insn(insn::Integer{.value = 1, .dest = *ctx.reg_nonagg_flag});
