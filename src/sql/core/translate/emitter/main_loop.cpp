@@ -191,7 +191,15 @@ struct LoopOpener {
     }
     const std::size_t r = bt && bt->has_rowid ? 1 : row_key.size();
     const std::size_t regs = b.alloc_registers(c + r);
-    for (std::size_t j = 0; j < c; ++j) b.emit_column(*cursors.table, idx.columns[j].pos_in_table, regs + j);
+    for (std::size_t j = 0; j < c; ++j) {
+      // An INTEGER PRIMARY KEY column is the rowid; its place in the record holds NULL.
+      const std::size_t pos = idx.columns[j].pos_in_table;
+      if (bt && bt->has_rowid && pos < bt->columns.size() && bt->columns[pos].is_rowid_alias) {
+        b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = regs + j});
+      } else {
+        b.emit_column(*cursors.table, pos, regs + j);
+      }
+    }
     if (bt && bt->has_rowid) b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = regs + c});
     for (std::size_t j = 0; j < row_key.size(); ++j) b.emit_column(*cursors.table, row_key[j], regs + c + j);
     const std::size_t d = b.alloc_register();
