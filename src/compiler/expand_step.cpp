@@ -134,7 +134,8 @@ OpResult<Pj> create_step(std::string_view keyword, const ParamList& params, cons
     std::vector<std::string> shift = normalise_towgs84(*towgs84);
     if (!all_zero(shift)) {
       pieces.push_back("+proj=cart +ellps=WGS84");
-      pieces.push_back("+proj=helmert +towgs84=" + join(shift) + " +convention=position_vector +exact +inv");
+      // towgs84 is the Bursa-Wolf shift to WGS 84: position vector rotations by the small-angle matrix.
+      pieces.push_back("+proj=helmert +towgs84=" + join(shift) + " +convention=position_vector +inv");
       pieces.push_back("+proj=cart +inv " + ellipsoid_text(ellipsoid));
     } else if (!(std::fabs(ellipsoid.a - 6378137.0) < 1e-8) ||
                !(std::fabs(ellipsoid.es - 0.0066943799901413) < 1e-15)) {

@@ -42,7 +42,7 @@ const std::string kGrs80 = " +a=6378137 +es=0.006694380022900787";
 
 std::string explicit_helmert(const std::string& values) {
   return "+proj=pipeline +step +proj=cart +ellps=WGS84 +step +proj=helmert +towgs84=" + values +
-         " +convention=position_vector +exact +inv +step +proj=cart +inv" + kGrs80 +
+         " +convention=position_vector +inv +step +proj=cart +inv" + kGrs80 +
          " +step +proj=utm +zone=32" + kGrs80;
 }
 
