@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/core/angles.hpp"
+
 namespace meridra::projections {
 
 engine::OpResult<Xy> Merc::fwd(Xy lp) const { return point_by_block(*this, lp, false); }
@@ -39,16 +41,28 @@ engine::OpResult<DualXy> Merc::inv_dual(Dual x, Dual y) const {
   return DualXy{x / k0, atan(sinh(y / k0))};
 }
 
+namespace {
+
+// The Web Mercator maps the world between these parallels, EPSG's extent of the method: 85.06 degrees
+// rounds outward the edge of the square world map, atan(sinh(pi)) = 85.0511 degrees, where the northing
+// equals half the equator. Beyond it (and at the poles, where the northing has no end) there is no map.
+constexpr double kWebMercMaxLatitude = 85.06 * engine::kDegToRad;
+
+}  // namespace
+
 engine::OpResult<Xy> WebMerc::fwd(Xy lp) const {
   const double lam = lp.x;
   const double phi = lp.y;
+  if (std::fabs(phi) > kWebMercMaxLatitude) return outside_domain();
   return Xy{k0 * lam, k0 * std::asinh(std::tan(phi))};
 }
 
 engine::OpResult<Xy> WebMerc::inv(Xy xy) const {
   const double x = xy.x;
   const double y = xy.y;
-  return Xy{x / k0, std::atan(std::sinh(y / k0))};
+  const double phi = std::atan(std::sinh(y / k0));
+  if (std::fabs(phi) > kWebMercMaxLatitude) return outside_domain();
+  return Xy{x / k0, phi};
 }
 
 engine::OpResult<Xy> Tobmerc::fwd(Xy lp) const {

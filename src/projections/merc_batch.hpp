@@ -20,7 +20,7 @@ struct MercCoeffs {
 };
 
 // In place on n points (lam, phi) <-> (x, y) on the unit ellipsoid; points whose state is not 0 are left
-// alone; failed[i] becomes 0 for an active point (Mercator's formulas fail nowhere on their domain).
+// alone; failed[i] becomes 1 for an active point the forward cannot map (a pole) and 0 for every other.
 using MercKernel = void (*)(const MercCoeffs& k, double* x, double* y, std::uint8_t* state, std::size_t n,
                             std::uint8_t* failed);
 using MercKernels = engine::simd::KernelPair<MercKernel>;

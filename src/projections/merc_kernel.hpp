@@ -9,7 +9,13 @@
 
 namespace meridra::projections::MERIDRA_LANES_NS {
 
-inline void merc_fwd(const MercCoeffs& k, V& x, V& y) {
+inline constexpr double kMercHalfPi = 1.5707963267948966;
+// A latitude this close to a pole has no northing: the isometric latitude grows without bound there, and
+// tan(pi/2) in floating point would give a finite but meaningless 38 radii.
+inline constexpr double kMercPoleEps = 1e-10;
+
+inline void merc_fwd(const MercCoeffs& k, V& x, V& y, M& bad) {
+  bad = vabs(vabs(y) - kMercHalfPi) < kMercPoleEps;
   V s, c;
   vsincos(y, s, c);
   x = k.k0 * x;
@@ -23,7 +29,7 @@ inline void merc_inv(const MercCoeffs& k, V& x, V& y) {
 
 inline void merc_fwd_block(const MercCoeffs& k, double* x, double* y, std::uint8_t* state, std::size_t n,
                            std::uint8_t* failed) {
-  run_lanes({x, y}, state, n, failed, [&k](V (&v)[2], M&) { merc_fwd(k, v[0], v[1]); });
+  run_lanes({x, y}, state, n, failed, [&k](V (&v)[2], M& bad) { merc_fwd(k, v[0], v[1], bad); });
 }
 
 inline void merc_inv_block(const MercCoeffs& k, double* x, double* y, std::uint8_t* state, std::size_t n,

@@ -23,6 +23,21 @@ def test_wkt_numbers_that_are_not_numbers(wkt, found):
     assert message.endswith(found if found else "out of range: 1e999")
 
 
+PROJCS_UTM31 = ('PROJCS["p",' + GEOGCS.format(rf=298.257223563, pm=0) + ',PROJECTION["Transverse_Mercator"],'
+                'PARAMETER["central_meridian",3],PARAMETER["scale_factor",0.9996],'
+                'PARAMETER["false_easting",500000],UNIT["metre",{size}]]')
+
+
+@pytest.mark.parametrize("wkt, found", [
+    (PROJCS_UTM31.format(size=0), "UNIT, found 0"),  # the false easting became 0 m and +to_meter=0
+    (PROJCS_UTM31.format(size=-1), "UNIT, found -1"),
+    (GEOGCS.format(rf=300, pm=0).replace("0.0174532925199433", "0"), "UNIT, found 0"),
+])
+def test_wkt_unit_sizes_must_be_above_zero(wkt, found):
+    with pytest.raises(CRSError, match="WKT unit size must be a finite number above 0 in " + found):
+        CRS(wkt)
+
+
 @pytest.mark.parametrize("text", [
     "+proj=tmerc +lon_0=abc +ellps=GRS80",
     "+proj=tmerc +lat_0=-1e999 +ellps=GRS80",

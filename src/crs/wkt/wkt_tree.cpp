@@ -176,10 +176,30 @@ bool holds_numbers_only(std::string_view keyword) {
   return false;
 }
 
+// Nodes whose first number is the size of a unit in its SI unit (metre, radian, second, or 1).
+constexpr std::string_view kUnitNodes[] = {"UNIT",      "LENGTHUNIT", "ANGLEUNIT",
+                                           "SCALEUNIT", "TIMEUNIT",   "PARAMETRICUNIT"};
+
+bool is_unit_node(std::string_view keyword) {
+  for (std::string_view k : kUnitNodes) {
+    if (wkt_keyword_eq(keyword, k)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 engine::OpStatus wkt_check_numbers(const WktNode& node) {
   const bool numbers_only = holds_numbers_only(node.keyword);
+  // Every value in the unit is multiplied by its size: a size of 0 turns a false easting into 0 m and a
+  // negative one flips it, and neither writes back as a text that reads.
+  if (is_unit_node(node.keyword)) {
+    if (const std::optional<double> factor = wkt_first_number(node.children);
+        factor.has_value() && !(std::isfinite(*factor) && *factor > 0)) {
+      return common::Err{OpError::invalid_crs("WKT unit size must be a finite number above 0 in " + node.keyword +
+                                              ", found " + common::format_shortest(*factor))};
+    }
+  }
   for (std::size_t i = 0; i < node.children.size(); ++i) {
     const WktValue& v = node.children[i];
     auto not_a_number = [&](const std::string& found) -> engine::OpStatus {

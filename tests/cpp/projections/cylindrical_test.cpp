@@ -14,6 +14,7 @@ namespace meridra::projections::testing {
 namespace {
 
 using engine::kHalfPi;
+using engine::kPi;
 
 TEST(CylindricalConstruction, AcceptedAndRefusedParameters) {
   const KindCase cases[] = {
@@ -59,11 +60,36 @@ TEST(Mercator, ScaleFromTrueScaleLatitudeOrCommonFactor) {
     EXPECT_NEAR(m->k0, c.k0, 1e-15) << c.text;
     EXPECT_EQ(m->spherical, c.spherical) << c.text;
   }
-  // The pole itself maps to a large finite northing, not an error.
-  auto p = make("+proj=merc +R=1");
-  auto r = p->fwd(0, kHalfPi);
-  ASSERT_TRUE(r.ok());
-  EXPECT_NEAR(r->y, 38.025, 0.001);
+}
+
+TEST(Mercator, PolesAreOutsideTheDomain) {
+  // tan(pi/2) in floating point is finite, and the northing came out as 38 radii instead of an error.
+  for (const char* text : {"+proj=merc +R=1", "+proj=merc +ellps=WGS84", "+proj=merc +lat_ts=45 +ellps=GRS80"}) {
+    auto p = make(text);
+    ASSERT_TRUE(p) << text;
+    for (double phi : {kHalfPi, -kHalfPi, kHalfPi - 1e-11}) EXPECT_EQ(error_kind(p->fwd(0.3, phi)), 9) << text;
+    // Close to the pole but on the map: the sphere's northing is asinh(tan(phi)).
+    auto near = p->fwd(0, 89.999 * kDegToRad);
+    ASSERT_TRUE(near.ok()) << text;
+    EXPECT_GT(near->y, 5) << text;
+  }
+  auto sphere = make("+proj=merc +R=1");
+  EXPECT_NEAR(sphere->fwd(0, 89.999 * kDegToRad)->y, std::asinh(std::tan(89.999 * kDegToRad)), 1e-9);
+}
+
+TEST(Mercator, WebMercatorMapsTheWorldSquareOnly) {
+  // EPSG's extent of the method is 85.06 degrees either side of the equator; the square's edge, where the
+  // northing is pi, lies just inside it at atan(sinh(pi)).
+  auto web = make("+proj=webmerc +R=1");
+  const double edge = std::atan(std::sinh(kPi));
+  auto at_edge = web->fwd(1, edge);
+  ASSERT_TRUE(at_edge.ok());
+  EXPECT_NEAR(at_edge->y, kPi, 1e-14);
+  for (double deg : {85.06, -85.06, 0.0, 45.0}) EXPECT_TRUE(web->fwd(0.2, deg * kDegToRad).ok()) << deg;
+  for (double deg : {85.0601, -85.0601, 89.0, 90.0, -90.0}) EXPECT_EQ(error_kind(web->fwd(0.2, deg * kDegToRad)), 9) << deg;
+  EXPECT_NEAR(web->inv(0.1, kPi)->y, edge, 1e-14);
+  EXPECT_EQ(error_kind(web->inv(0.1, 3.2)), 9);  // about 85.1 degrees
+  EXPECT_EQ(error_kind(web->inv(0.1, -50)), 9);
 }
 
 TEST(Mercator, WebAndToblerVariants) {

@@ -183,6 +183,25 @@ TEST(WktReader, NumbersThatAreNotNumbersFailWithTheirPlace) {
       {projcs("PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"central_meridian\",\"9\"]"),
        "Invalid CRS definition: WKT number expected in PARAMETER, found \"9\""},
       {projcs(tm_params(9, 0)), nullptr},
+      // A unit's size multiplies every value in it: 0 made the false easting 0 m and wrote back as NaN.
+      {projcs(tm_params(9, 0), "UNIT[\"metre\",0]"),
+       "Invalid CRS definition: WKT unit size must be a finite number above 0 in UNIT, found 0"},
+      {projcs(tm_params(9, 0), "UNIT[\"foot\",-0.3048]"),
+       "Invalid CRS definition: WKT unit size must be a finite number above 0 in UNIT, found -0.3048"},
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,300]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0]]",
+       "Invalid CRS definition: WKT unit size must be a finite number above 0 in UNIT, found 0"},
+      {"GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300]],CS[ellipsoidal,2],"
+       "AXIS[\"lat\",north,ANGLEUNIT[\"degree\",-0.0174532925199433]],AXIS[\"lon\",east]]",
+       "Invalid CRS definition: WKT unit size must be a finite number above 0 in ANGLEUNIT, found -0.0174532925199433"},
+      {"GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300,LENGTHUNIT[\"metre\",0]]]]",
+       "Invalid CRS definition: WKT unit size must be a finite number above 0 in LENGTHUNIT, found 0"},
+      {"VERTCRS[\"v\",VDATUM[\"d\"],CS[vertical,1],AXIS[\"h\",up,LENGTHUNIT[\"metre\",-0]]]",
+       "Invalid CRS definition: WKT unit size must be a finite number above 0 in LENGTHUNIT, found -0"},
+      {"TIMECRS[\"t\",TDATUM[\"d\"],CS[TemporalMeasure,1],AXIS[\"time\",future],TIMEUNIT[\"day\",0]]",
+       "Invalid CRS definition: WKT unit size must be a finite number above 0 in TIMEUNIT, found 0"},
+      // A unit without a size keeps its default, and a tiny size is still a size.
+      {projcs(tm_params(9, 0), "UNIT[\"metre\"]"), nullptr},
+      {projcs(tm_params(9, 0), "UNIT[\"metre\",1e-300]"), nullptr},
   };
   for (const Case& c : cases) {
     auto r = parse_wkt(c.text);

@@ -139,6 +139,18 @@ EngineStatus emit_ungrouped_aggregation(ProgramBuilder& b, EmitContext& ctx, Sel
     ctx.resolver.cached_expr_refs.emplace_back(&plan.aggregates[i].original_expr, *ctx.reg_agg_start + i);
   }
   if (!ctx.reg_result_cols_start) return Err{reg_result_cols_start_not_set()};
+  if (ctx.reg_nonagg_flag) {
+    // No row came, so the loop never computed the other columns: they are computed now, with the columns
+    // of this query's tables read as NULL (there is no row to read them from), while constants and
+    // subqueries still give their values: SELECT max(a), (SELECT 7) FROM empty is NULL|7.
+    const BranchOffset computed = b.allocate_label();
+    b.emit_insn(insn::If{.reg = *ctx.reg_nonagg_flag, .target_pc = computed, .jump_if_null = false});
+    for (const JoinedTable& t : plan.table_references.joined_tables) ctx.resolver.tables_without_row.push_back(t.internal_id.value);
+    const EngineStatus done = emit_plain_columns(b, ctx, plan);
+    ctx.resolver.tables_without_row.clear();
+    MERIDRA_CHECK(done);
+    b.resolve_label_here(computed);
+  }
   // The one row still honours OFFSET: SELECT count(*) FROM t LIMIT 1 OFFSET 1 returns nothing.
   ResultRowTargets targets{std::nullopt, std::nullopt, ctx.reg_nonagg_flag.has_value()};
   std::optional<BranchOffset> skip;
@@ -148,7 +160,25 @@ EngineStatus emit_ungrouped_aggregation(ProgramBuilder& b, EmitContext& ctx, Sel
     targets.offset_label = skip;
   }
   MERIDRA_CHECK(emit_result_row(b, ctx, plan, targets, *ctx.reg_result_cols_start));
+  // SELECT DISTINCT over the one row: the check finds nothing, but its jump target must exist.
+  if (plan.distinctness.distinct) {
+    MERIDRA_INVARIANT(plan.distinctness.ctx.has_value(), "distinct context must exist");
+    b.resolve_label_checked(plan.distinctness.ctx->label_on_conflict);
+  }
   if (skip) b.resolve_label_checked(*skip);
+  return Unit{};
+}
+
+EngineStatus emit_plain_columns(ProgramBuilder& b, EmitContext& ctx, SelectPlan& plan) {
+  if (!ctx.reg_result_cols_start) return Err{reg_result_cols_start_not_set()};
+  for (std::size_t j = 0; j < plan.result_columns.size(); ++j) {
+    if (!plan.result_columns[j].contains_aggregates.empty()) continue;
+    // Not hoisted: a constant computed once at the program's start would go stale where its register is
+    // shared (compound arms write one block of result registers) or nulled (the row of NULLs of a LEFT
+    // JOIN to this query as a subquery).
+    MERIDRA_CHECK(translate_expr_no_constant_opt(b, &plan.table_references, plan.result_columns[j].expr,
+                                                 *ctx.reg_result_cols_start + j, ctx.resolver));
+  }
   return Unit{};
 }
 

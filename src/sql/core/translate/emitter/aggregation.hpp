@@ -28,6 +28,11 @@ EngineStatus emit_aggregate_step(ProgramBuilder& b, const TableReferences* refs,
 
 void emit_distinct_aggregate_check(ProgramBuilder& b, const Aggregate& agg, std::size_t value_reg);
 
+// After the loop of an aggregate query without GROUP BY: the aggregates finished, the other columns
+// computed when no row came, and the one result row.
 EngineStatus emit_ungrouped_aggregation(ProgramBuilder& b, EmitContext& ctx, SelectPlan& plan);
+
+// The result columns without aggregates, into their result registers (computed where control reaches them).
+EngineStatus emit_plain_columns(ProgramBuilder& b, EmitContext& ctx, SelectPlan& plan);
 
 }  // namespace quorl::core

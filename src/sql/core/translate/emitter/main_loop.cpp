@@ -191,7 +191,15 @@ struct LoopOpener {
     }
     const std::size_t r = bt && bt->has_rowid ? 1 : row_key.size();
     const std::size_t regs = b.alloc_registers(c + r);
-    for (std::size_t j = 0; j < c; ++j) b.emit_column(*cursors.table, idx.columns[j].pos_in_table, regs + j);
+    for (std::size_t j = 0; j < c; ++j) {
+      // An INTEGER PRIMARY KEY column is the rowid; its place in the record holds NULL.
+      const std::size_t pos = idx.columns[j].pos_in_table;
+      if (bt && bt->has_rowid && pos < bt->columns.size() && bt->columns[pos].is_rowid_alias) {
+        b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = regs + j});
+      } else {
+        b.emit_column(*cursors.table, pos, regs + j);
+      }
+    }
     if (bt && bt->has_rowid) b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = regs + c});
     for (std::size_t j = 0; j < row_key.size(); ++j) b.emit_column(*cursors.table, row_key[j], regs + c + j);
     const std::size_t d = b.alloc_register();
@@ -667,11 +675,7 @@ EngineStatus emit_loop_body_for_plan(ProgramBuilder& b, EmitContext& ctx, Select
       b.emit_insn(insn::If{.reg = *ctx.reg_nonagg_flag, .target_pc = *once, .jump_if_null = false});
     }
     if (!ctx.reg_result_cols_start) return Err{reg_result_cols_start_not_set()};
-    for (std::size_t j = 0; j < plan.result_columns.size(); ++j) {
-      if (!plan.result_columns[j].contains_aggregates.empty()) continue;
-      MERIDRA_CHECK(translate_expr(b, &plan.table_references, plan.result_columns[j].expr, *ctx.reg_result_cols_start + j,
-                                   ctx.resolver));
-    }
+    MERIDRA_CHECK(emit_plain_columns(b, ctx, plan));
     if (once) {
       b.resolve_label_here(*once);
       b.emit_insn(insn::Integer{.value = 1, .dest = *ctx.reg_nonagg_flag});

@@ -20,6 +20,15 @@ void ExprEnv::note_table_read(std::size_t id) const {
   }
 }
 
+bool ExprEnv::reads_no_row(std::size_t id) const {
+  for (const ExprEnv* env = this; env; env = env->outer) {
+    for (std::size_t t : env->tables_without_row) {
+      if (t == id) return true;
+    }
+  }
+  return false;
+}
+
 std::optional<std::size_t> ExprEnv::outer_cached_register(const parser::Expr& e) const {
   for (const ExprEnv* env = outer; env; env = env->outer) {
     if (auto r = env->cached_register(e)) return r;

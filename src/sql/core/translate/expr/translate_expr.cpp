@@ -258,6 +258,11 @@ struct Translator {
 
   EngineStatus node(const Expr::Column& n, const Expr& e, std::size_t target) {
     if (!refs) return Err{internal("a column reference needs the statement's table references")};
+    if (env.reads_no_row(n.table.value)) {
+      set_collation(b, e, refs);
+      b.emit_insn(insn::Null{.dest = target, .dest_end = std::nullopt});
+      return Unit{};
+    }
     const JoinedTable* joined = refs->find_joined(n.table);
     const Table* table = refs->find_table(n.table);
     if (!table) return Err{internal("table reference should be found")};
@@ -325,6 +330,10 @@ struct Translator {
   EngineStatus node(const Expr::RowId& n, const Expr&, std::size_t target) {
     if (!refs) return Err{internal("a rowid reference needs the statement's table references")};
     b.current_collation.reset();
+    if (env.reads_no_row(n.table.value)) {
+      b.emit_insn(insn::Null{.dest = target, .dest_end = std::nullopt});
+      return Unit{};
+    }
     if (const JoinedTable* joined = refs->find_joined(n.table)) {
       const auto& index = joined->op.index();
       if (index && reads_from_covering_index(*joined)) {

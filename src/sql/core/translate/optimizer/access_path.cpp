@@ -119,16 +119,9 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
     chosen = &*search->alternative;
     satisfies = true;
   }
-  if (required && satisfies) {
-    switch (required->source) {
-      case RequiredOrderSource::FromOrderBy: order_by.reset(); break;
-      case RequiredOrderSource::FromGroupBy: group_by->sort_order.reset(); break;
-      case RequiredOrderSource::FromGroupByAndOrderBy:
-        order_by.reset();
-        group_by->sort_order.reset();
-        break;
-    }
-  }
+  // The loops the order comes from; an automatic index in one of them gives its rows in the order of
+  // its key instead, and the sort stays.
+  std::size_t order_loops = required && satisfies ? loops_giving_order(*chosen, choices, tables, *required) : 0;
   std::vector<JoinOrderMember> join_order;
   for (auto& [pos, _] : chosen->members) {
     join_order.push_back(JoinOrderMember{tables[pos].internal_id, pos, tables[pos].is_outer_join_rhs()});
@@ -208,6 +201,17 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
     for (std::size_t j = 0; j < reduced.size(); ++j) reduced[j].index_col_pos = j;
     MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, reduced, a.iter_dir, terms, t.table, true));
     t.op = AccessOperation{AccessOperation::Seek{std::move(idx), std::move(def)}};
+    if (p < order_loops) order_loops = 0;
+  }
+  if (order_loops > 0) {
+    switch (required->source) {
+      case RequiredOrderSource::FromOrderBy: order_by.reset(); break;
+      case RequiredOrderSource::FromGroupBy: group_by->sort_order.reset(); break;
+      case RequiredOrderSource::FromGroupByAndOrderBy:
+        order_by.reset();
+        group_by->sort_order.reset();
+        break;
+    }
   }
   return Result{std::move(join_order)};
 }

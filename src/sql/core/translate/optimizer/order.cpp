@@ -93,31 +93,37 @@ std::optional<RequiredOrder> compute_required_order(std::optional<std::vector<Or
 
 bool plan_satisfies_order(const JoinN& plan, const std::vector<AccessChoice>& choices,
                           const std::vector<JoinedTable>& tables, const RequiredOrder& order) {
-  if (plan.members.empty()) return false;
+  return loops_giving_order(plan, choices, tables, order) > 0;
+}
+
+std::size_t loops_giving_order(const JoinN& plan, const std::vector<AccessChoice>& choices,
+                               const std::vector<JoinedTable>& tables, const RequiredOrder& order) {
   std::size_t i = 0;
+  std::size_t loops = 0;
   const std::size_t n = order.columns.size();
   for (auto& [pos, choice_pos] : plan.members) {
+    ++loops;
     const JoinedTable& t = tables[pos];
     const AccessChoice& a = choices[choice_pos];
-    if (!(order.columns[i].table_id == t.internal_id)) return false;
+    if (!(order.columns[i].table_id == t.internal_id)) return 0;
     auto want = [&](SortDirection index_dir) { return a.iter_dir == IterationDirection::Forwards ? index_dir : opposite(index_dir); };
     if (a.index) {
       const auto& cols = a.index->columns;
       std::size_t matched = 0;
       for (auto& ic : cols) {
-        if (i == n) return true;
+        if (i == n) return loops;
         const OrderColumn& oc = order.columns[i];
         const SortDirection dir = ic.order == SortOrder::Desc ? SortDirection::Desc : SortDirection::Asc;
         if (!(oc.table_id == t.internal_id) || oc.rowid || oc.column != ic.pos_in_table || oc.direction != want(dir)) {
-          return false;
+          return 0;
         }
         // An index ordered under a collation of its own (b COLLATE NOCASE) does not give the column's order.
         const Column* column = t.table.get_column_at(ic.pos_in_table);
-        if (!column || ic.collation.value_or(Collation::Binary) != column->collation.value_or(Collation::Binary)) return false;
+        if (!column || ic.collation.value_or(Collation::Binary) != column->collation.value_or(Collation::Binary)) return 0;
         ++i;
         ++matched;
       }
-      if (i == n) return true;
+      if (i == n) return loops;
       // Rows sharing the index key would reach the next loop in that loop's order once per row, so the
       // order carries on only when the key is unique and never NULL.
       bool distinct_keys = a.index->unique && matched == cols.size();
@@ -125,19 +131,19 @@ bool plan_satisfies_order(const JoinN& plan, const std::vector<AccessChoice>& ch
         const Column* c = t.table.get_column_at(ic.pos_in_table);
         distinct_keys = distinct_keys && c && (c->notnull || c->is_rowid_alias);
       }
-      if (!distinct_keys) return false;
+      if (!distinct_keys) return 0;
     } else {
       // A table read in its own order gives its rows in rowid order.
       auto alias = rowid_alias_column(t.table);
-      if (!t.table.btree_table() || !t.table.btree_table()->has_rowid) return false;
+      if (!t.table.btree_table() || !t.table.btree_table()->has_rowid) return 0;
       const OrderColumn& oc = order.columns[i];
       const bool is_rowid = oc.rowid || (alias && oc.column == *alias);
-      if (!is_rowid || oc.direction != want(SortDirection::Asc)) return false;
+      if (!is_rowid || oc.direction != want(SortDirection::Asc)) return 0;
       ++i;
-      if (i == n) return true;
+      if (i == n) return loops;
     }
   }
-  return false;
+  return 0;
 }
 
 }  // namespace quorl::core

@@ -18,5 +18,10 @@ std::optional<RequiredOrder> compute_required_order(std::optional<std::vector<Or
 // index whose key columns are all NOT NULL and all ordered).
 bool plan_satisfies_order(const JoinN& plan, const std::vector<AccessChoice>& choices,
                           const std::vector<JoinedTable>& tables, const RequiredOrder& order);
+// How many loops, outermost first, the order comes from: 0 when the plan does not deliver it. An access
+// path of those loops must stay what the analysis saw (a scan in rowid order must not become a seek
+// through an automatic index, whose rows come in the order of its key).
+std::size_t loops_giving_order(const JoinN& plan, const std::vector<AccessChoice>& choices,
+                               const std::vector<JoinedTable>& tables, const RequiredOrder& order);
 
 }  // namespace quorl::core
