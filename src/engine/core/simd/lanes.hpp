@@ -111,10 +111,9 @@ inline void library_sincos(V x, V& s, V& c) {
   c = r.y;
 }
 #else
-// The passthrough operand is the input itself: with every lane selected it is never read.
-inline V vsqrt(V x) {
-  return __builtin_ia32_sqrtpd512_mask(x, x, static_cast<__mmask8>(-1), _MM_FROUND_CUR_DIRECTION);
-}
+// The masked form with every lane selected is the plain square root; GCC's header builds the unmasked
+// one on an uninitialised register, which its own -Wuninitialized reports at every use.
+inline V vsqrt(V x) { return _mm512_mask_sqrt_pd(x, static_cast<__mmask8>(0xff), x); }
 inline void library_sincos(V x, V& s, V& c) {
   const Sleef___m512d_2 r = Sleef_cinz_sincosd8_u10avx512fnofma(x);
   s = r.x;
