@@ -18,6 +18,12 @@
 namespace meridra::db {
 namespace {
 
+// Kind Other, naming the method.
+common::Err<engine::OpError> method_not_supported(std::string_view method) {
+  return common::Err{engine::OpError(engine::OpErrorKind::Other,
+                                     "the conversion method " + std::string(method) + " is not supported")};
+}
+
 using common::format_shortest;
 
 constexpr double kDegreeInRadians = 0.017453292519943295;
@@ -139,7 +145,7 @@ engine::OpResult<std::string> datum_proj_string(const CrsDatabase& db, std::stri
 engine::OpResult<std::string> projection_proj_string(const CrsDatabase& db, const ConversionRecord& conversion,
                                                      std::string_view datum, std::string_view units) {
   const std::optional<crs::ProjProjection> projection = crs::proj_projection_for_method(conversion.method_name);
-  if (!projection) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+  if (!projection) return method_not_supported(conversion.method_name);
   if (projection->name == "webmerc") {
     return std::string(
         "+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +no_defs +type=crs");
@@ -165,7 +171,7 @@ engine::OpResult<std::string> projection_proj_string(const CrsDatabase& db, cons
   }
   const std::optional<crs::EpsgProjection> p =
       crs::epsg_projection(conversion.method_name, values, ellipsoid_of_datum_text(datum));
-  if (!p) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+  if (!p) return method_not_supported(conversion.method_name);
   // The UTM shortcut is taken only for a plain Transverse Mercator: a flag such as +axis=wsu changes the
   // CRS's meaning, and "+proj=utm" could not carry it.
   if (p->projection.name == "tmerc" && p->projection.flags.empty() && units == " +units=m") {
