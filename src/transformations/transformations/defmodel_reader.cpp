@@ -9,15 +9,15 @@
 #include "common/utf8.hpp"
 #include "engine/core/angles.hpp"
 #include "grids/geotiff/geotiff.hpp"
+#include "grids/json_tree.hpp"
 #include "grids/gtx.hpp"
 #include "grids/ntv2.hpp"
-#include "transformations/transformations/defmodel_json.hpp"
 
 namespace meridra::transformations {
 namespace {
 
 using engine::OpErrorKind;
-using Json = ModelJsonValue;
+using Json = grids::JsonValue;
 
 using engine::kDegToRad;
 
@@ -236,7 +236,7 @@ std::optional<double> parse_model_date(std::string_view text) {
 
 engine::OpResult<Defmodel> read_defmodel(std::string_view text, const engine::FileProvider& files) {
   if (!common::is_valid_utf8(text)) return op_error(OpErrorKind::FileNotFoundOrInvalid);
-  MERIDRA_TRY(const Json doc, parse_model_json(text));
+  MERIDRA_TRY(const Json doc, grids::parse_json(text));
   if (!doc.object()) return bad();
   for (const char* key : {"file_type", "format_version", "source_crs", "target_crs", "definition_crs"}) {
     if (!text_at(doc, key)) return bad();
