@@ -5,6 +5,7 @@
 
 #include "common/numbers.hpp"
 #include "common/utf8.hpp"
+#include "engine/core/angles.hpp"
 
 namespace meridra::engine {
 
@@ -20,7 +21,7 @@ std::size_t skip_digits(std::string_view t, std::size_t i) {
 OpError illegal() { return OpError(OpErrorKind::IllegalArgValue); }
 
 // Angle units in rising order, with their size in radians.
-constexpr double kUnitFactor[3] = {0.017453292519943295, 0.0002908882086657216, 4.84813681109536e-06};
+constexpr double kUnitFactor[3] = {kDegToRad, kArcMinToRad, kArcSecToRad};
 
 bool is_angle_byte(unsigned char c) { return (c >= 0x21 && c <= 0x7E) || c == 0xC2 || c == 0xB0; }
 
