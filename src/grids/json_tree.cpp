@@ -232,7 +232,7 @@ const JsonValue* JsonValue::find_last(std::string_view key) const noexcept {
 
 engine::OpResult<JsonValue> parse_json(std::string_view text) {
   auto v = Reader(text).document();
-  if (!v) return common::Err{engine::OpError{engine::OpErrorKind::IllegalArgValue}};
+  if (!v) return engine::illegal_value();
   return std::move(*v);
 }
 

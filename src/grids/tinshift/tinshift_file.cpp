@@ -13,7 +13,7 @@ namespace {
 using Json = JsonValue;
 using engine::OpErrorKind;
 
-common::Err<engine::OpError> illegal() { return common::Err{engine::OpError{OpErrorKind::IllegalArgValue}}; }
+using engine::illegal_value;
 
 // The string under `key`: none when absent; `ok` turns false when present with another type.
 std::optional<std::string> optional_string(const Json& obj, const char* key, bool& ok) {
@@ -89,7 +89,7 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   engine::OpResult<Json> parsed = parse_json(text);
-  if (!parsed.ok() || !parsed->object()) return illegal();
+  if (!parsed.ok() || !parsed->object()) return illegal_value();
   const Json& doc = *parsed;
 
   TinShiftFile f;
@@ -100,18 +100,18 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
     return v;
   };
   if (auto v = required("file_type")) f.file_type = *v;
-  if (!ok) return illegal();
+  if (!ok) return illegal_value();
   if (auto v = required("format_version")) f.format_version = *v;
-  if (!ok) return illegal();
+  if (!ok) return illegal_value();
   f.name = optional_string(doc, "name", ok).value_or("");
   for (const char* key : {"version", "license", "description", "publication_date"}) {
     if (!ok) break;
     (void)optional_string(doc, key, ok);
   }
-  if (!ok) return illegal();
+  if (!ok) return illegal_value();
 
   if (const Json* fallback = doc.find_last("fallback_strategy")) {
-    if (f.format_version != "1.1" || !fallback->text()) return illegal();
+    if (f.format_version != "1.1" || !fallback->text()) return illegal_value();
     const std::string& s = *fallback->text();
     if (s == "none") {
       f.fallback_strategy = TinFallback::None;
@@ -120,54 +120,54 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
     } else if (s == "nearest_centroid") {
       f.fallback_strategy = TinFallback::NearestCentroid;
     } else {
-      return illegal();
+      return illegal_value();
     }
   }
-  if (const Json* authority = doc.find_last("authority"); authority && !authority->object()) return illegal();
+  if (const Json* authority = doc.find_last("authority"); authority && !authority->object()) return illegal_value();
   if (const Json* links = doc.find_last("links")) {
-    if (!links->array()) return illegal();
+    if (!links->array()) return illegal_value();
     for (const Json& link : *links->array()) {
-      if (!link.object()) return illegal();
+      if (!link.object()) return illegal_value();
     }
   }
   f.input_crs = optional_string(doc, "input_crs", ok).value_or("");
-  if (!ok) return illegal();
+  if (!ok) return illegal_value();
   f.output_crs = optional_string(doc, "output_crs", ok).value_or("");
-  if (!ok) return illegal();
+  if (!ok) return illegal_value();
 
   const Json* comps = doc.find_last("transformed_components");
-  if (!comps || !comps->array()) return illegal();
+  if (!comps || !comps->array()) return illegal_value();
   for (const Json& c : *comps->array()) {
-    if (!c.text()) return illegal();
+    if (!c.text()) return illegal_value();
     const std::string& s = *c.text();
     if (s == "horizontal") {
       f.transform_horizontal = true;
     } else if (s == "vertical") {
       f.transform_vertical = true;
     } else {
-      return illegal();
+      return illegal_value();
     }
   }
 
   std::array<std::optional<std::size_t>, 7> vcol{};
   std::size_t vcount = 0;
-  if (!read_columns(doc, "vertices_columns", kVertexColumns, vcol, vcount)) return illegal();
-  if (!vcol[SourceX] || !vcol[SourceY]) return illegal();
-  if (f.transform_horizontal && (!vcol[TargetX] || !vcol[TargetY])) return illegal();
-  if (f.transform_vertical && !vcol[OffsetZ] && !(vcol[SourceZ] && vcol[TargetZ])) return illegal();
+  if (!read_columns(doc, "vertices_columns", kVertexColumns, vcol, vcount)) return illegal_value();
+  if (!vcol[SourceX] || !vcol[SourceY]) return illegal_value();
+  if (f.transform_horizontal && (!vcol[TargetX] || !vcol[TargetY])) return illegal_value();
+  if (f.transform_vertical && !vcol[OffsetZ] && !(vcol[SourceZ] && vcol[TargetZ])) return illegal_value();
 
   std::array<std::optional<std::size_t>, 3> tcol{};
   std::size_t tcount = 0;
-  if (!read_columns(doc, "triangles_columns", kTriangleColumns, tcol, tcount)) return illegal();
-  if (!tcol[0] || !tcol[1] || !tcol[2]) return illegal();
+  if (!read_columns(doc, "triangles_columns", kTriangleColumns, tcol, tcount)) return illegal_value();
+  if (!tcol[0] || !tcol[1] || !tcol[2]) return illegal_value();
 
   f.vertices_column_count = 2 + 2 * std::uint64_t{f.transform_horizontal} + std::uint64_t{f.transform_vertical};
 
   const Json* verts = doc.find_last("vertices");
-  if (!verts || !verts->array()) return illegal();
+  if (!verts || !verts->array()) return illegal_value();
   f.vertices.reserve(verts->array()->size() * f.vertices_column_count);
   for (const Json& row : *verts->array()) {
-    if (!row.array() || row.array()->size() != vcount) return illegal();
+    if (!row.array() || row.array()->size() != vcount) return illegal_value();
     // A number too large for a double is no coordinate.
     auto cell = [&](VertexColumn c) -> std::optional<double> {
       const double* v = (*row.array())[*vcol[c]].number();
@@ -178,18 +178,18 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
     const std::size_t n_used = f.transform_horizontal ? 4 : 2;
     for (std::size_t k = 0; k < n_used; ++k) {
       auto v = cell(used[k]);
-      if (!v) return illegal();
+      if (!v) return illegal_value();
       f.vertices.push_back(*v);
     }
     if (f.transform_vertical) {
       if (vcol[OffsetZ]) {
         auto v = cell(OffsetZ);
-        if (!v) return illegal();
+        if (!v) return illegal_value();
         f.vertices.push_back(*v);
       } else {
         auto src = cell(SourceZ);
         auto dst = cell(TargetZ);
-        if (!src || !dst) return illegal();
+        if (!src || !dst) return illegal_value();
         f.vertices.push_back(*dst - *src);
       }
     }
@@ -197,15 +197,15 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
   const std::uint64_t n_vertices = f.vertex_count();
 
   const Json* tris = doc.find_last("triangles");
-  if (!tris || !tris->array()) return illegal();
+  if (!tris || !tris->array()) return illegal_value();
   f.triangles.reserve(tris->array()->size());
   for (const Json& row : *tris->array()) {
-    if (!row.array() || row.array()->size() != tcount) return illegal();
+    if (!row.array() || row.array()->size() != tcount) return illegal_value();
     std::array<std::uint64_t, 3> t{};
     for (std::size_t k = 0; k < 3; ++k) {
       // Only digits count as an index: 2.0, 2e0 and -1 are refused.
       std::optional<std::uint64_t> index = (*row.array())[*tcol[k]].digits();
-      if (!index || *index >= n_vertices) return illegal();
+      if (!index || *index >= n_vertices) return illegal_value();
       t[k] = *index;
     }
     f.triangles.push_back(t);
