@@ -30,6 +30,9 @@ struct DbHelmert {
   std::optional<HelmertPivot> pivot;
   // A rotation or the scale difference exceeds 1e-15 in magnitude: seven parameters, not three.
   bool has_rotation_or_scale = false;
+  // EPSG's "full matrix" methods rotate by the exact rotation matrix; every other seven-parameter method
+  // is defined by the small-angle matrix its parameters were estimated with.
+  bool full_rotation_matrix = false;
   bool operator==(const DbHelmert&) const = default;
 };
 

@@ -8,8 +8,9 @@
 
 #include "common/numbers.hpp"
 #include "common/saturating_cast.hpp"
+#include "crs/epsg_projection.hpp"
+#include "crs/proj_string_reader.hpp"
 #include "db/angles.hpp"
-#include "db/method_names.hpp"
 #include "db/sql_rows.hpp"
 #include "engine/core/builtin_tables.hpp"
 #include "engine/core/dms.hpp"
@@ -60,50 +61,19 @@ std::optional<std::string> prime_meridian_part(const CrsDatabase& db, std::strin
   return "+pm=" + format_shortest(degrees);
 }
 
-enum Slot { kLat0, kLon0, kLonc, kLatTs, kLat1, kLat2, kAlpha, kGamma, kK0, kK, kX0, kY0, kSlotCount };
-
-constexpr std::array<std::string_view, kSlotCount> kSlotKeys = {"lat_0",  "lon_0", "lonc", "lat_ts", "lat_1", "lat_2",
-                                                                "alpha", "gamma", "k_0",  "k",      "x_0",   "y_0"};
-
-std::optional<Slot> slot_of(std::string_view key) {
-  for (int i = 0; i < kSlotCount; ++i) {
-    if (kSlotKeys[i] == key) return static_cast<Slot>(i);
-  }
-  return std::nullopt;
-}
-
-bool is_angle_key(std::string_view key) {
-  for (std::string_view k : {"lonc", "lat_0", "lon_0", "lat_1", "lat_2", "alpha", "gamma", "lat_ts", "plat_0",
-                             "plon_0", "phdg_0"}) {
-    if (k == key) return true;
-  }
-  return false;
-}
-
-bool is_length_key(std::string_view key) {
-  for (std::string_view k : {"h", "x_0", "y_0", "h_0", "X_0", "Y_0", "Z_0"}) {
-    if (k == key) return true;
-  }
-  return false;
-}
-
-struct Parameters {
-  std::array<std::optional<double>, kSlotCount> slots;
-  std::vector<std::pair<std::string_view, double>> listed;
-};
-
 // The UTM zone of a Transverse Mercator whose parameters are exactly those of a UTM zone, else none.
 struct UtmZone {
   long zone;
   bool south;
 };
 
-std::optional<UtmZone> utm_zone(const Parameters& p) {
-  const auto& s = p.slots;
-  const std::optional<double> scale = s[kK0] ? s[kK0] : s[kK];
+std::optional<UtmZone> utm_zone(const crs::EpsgProjection& p) {
+  const std::optional<double> k_0 = p.slot("k_0");
+  const std::optional<double> scale = k_0 ? k_0 : p.slot("k");
   if (!scale || !(std::fabs(*scale - 0.9996) < 1e-6)) return std::nullopt;
-  if (!s[kX0] || !(std::fabs(*s[kX0] - 500000.0) < 1)) return std::nullopt;
-  const double y0 = s[kY0].value_or(0.0);
+  const std::optional<double> x_0 = p.slot("x_0");
+  if (!x_0 || !(std::fabs(*x_0 - 500000.0) < 1)) return std::nullopt;
+  const double y0 = p.slot("y_0").value_or(0.0);
   bool south;
   if (std::fabs(y0) < 1) {
     south = false;
@@ -112,12 +82,21 @@ std::optional<UtmZone> utm_zone(const Parameters& p) {
   } else {
     return std::nullopt;
   }
-  if (s[kLat0] && !(std::fabs(*s[kLat0]) < 1e-6)) return std::nullopt;
-  const double lon0 = s[kLon0].value_or(0.0);
+  const std::optional<double> lat_0 = p.slot("lat_0");
+  if (lat_0 && !(std::fabs(*lat_0) < 1e-6)) return std::nullopt;
+  const double lon0 = p.slot("lon_0").value_or(0.0);
   const long zone = common::saturating_cast<long>(std::round((lon0 + 183.0) / 6.0));
   if (zone < 1 || zone > 60) return std::nullopt;
   if (!(std::fabs(lon0 - (6.0 * static_cast<double>(zone) - 183.0)) < 1e-6)) return std::nullopt;
   return UtmZone{zone, south};
+}
+
+// The ellipsoid the datum text names; the projection of a method needs it only for a rule that depends
+// on the figure (the Belgian rotation), so a text that does not read leaves a sphere.
+engine::Ellipsoid ellipsoid_of_datum_text(std::string_view datum) {
+  engine::OpResult<crs::Crs> geographic = crs::parse_proj_string("+proj=longlat " + std::string(datum) + " +type=crs");
+  if (geographic.ok() && geographic->as_geodetic() != nullptr) return geographic->as_geodetic()->datum.ellipsoid;
+  return engine::Ellipsoid{};
 }
 
 }  // namespace
@@ -159,54 +138,47 @@ engine::OpResult<std::string> datum_proj_string(const CrsDatabase& db, std::stri
 
 engine::OpResult<std::string> projection_proj_string(const CrsDatabase& db, const ConversionRecord& conversion,
                                                      std::string_view datum, std::string_view units) {
-  const std::optional<ProjProjection> projection = proj_projection_for_method(conversion.method_name);
+  const std::optional<crs::ProjProjection> projection = crs::proj_projection_for_method(conversion.method_name);
   if (!projection) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-  Parameters p;
-  for (const ConversionParameterRecord& parameter : conversion.parameters) {
-    const std::optional<std::string_view> key = proj_key_for_parameter(conversion.method_name, parameter.name);
-    if (!key) continue;
-    double value = parameter.value;
-    if (is_angle_key(*key)) {
-      value = angle_to_degrees(db, value, parameter.uom_code);
-    } else if (is_length_key(*key)) {
-      engine::OpResult<UnitOfMeasureRecord> unit = query_unit_of_measure(db, "EPSG", parameter.uom_code);
-      if (unit.ok() && unit->type == "length") value *= unit->conv_factor;
-    }
-    if (const std::optional<Slot> slot = slot_of(*key)) {
-      p.slots[*slot] = value;
-    } else {
-      p.listed.emplace_back(*key, value);
-    }
-  }
-  if (ascii_lowercase(conversion.method_name) == "polar stereographic (variant b)" && !p.slots[kLat0]) {
-    p.slots[kLat0] = p.slots[kLatTs] && *p.slots[kLatTs] < 0 ? -90.0 : 90.0;
-  }
   if (projection->name == "webmerc") {
     return std::string(
         "+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +no_defs +type=crs");
   }
+  std::vector<std::pair<std::string_view, double>> values;
+  for (const ConversionParameterRecord& parameter : conversion.parameters) {
+    const std::optional<std::string_view> key = crs::proj_key_for_parameter(conversion.method_name, parameter.name);
+    if (!key) continue;
+    double value = parameter.value;
+    switch (crs::proj_key_kind(*key)) {
+      case crs::ProjKeyKind::Angle:
+        value = angle_to_degrees(db, value, parameter.uom_code);
+        break;
+      case crs::ProjKeyKind::Length: {
+        engine::OpResult<UnitOfMeasureRecord> unit = query_unit_of_measure(db, "EPSG", parameter.uom_code);
+        if (unit.ok() && unit->type == "length") value *= unit->conv_factor;
+        break;
+      }
+      case crs::ProjKeyKind::Other:
+        break;
+    }
+    values.emplace_back(*key, value);
+  }
+  const std::optional<crs::EpsgProjection> p =
+      crs::epsg_projection(conversion.method_name, values, ellipsoid_of_datum_text(datum));
+  if (!p) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
   // The UTM shortcut is taken only for a plain Transverse Mercator: a flag such as +axis=wsu changes the
   // CRS's meaning, and "+proj=utm" could not carry it.
-  if (projection->name == "tmerc" && projection->flags.empty() && units == " +units=m") {
-    if (const std::optional<UtmZone> utm = utm_zone(p)) {
+  if (p->projection.name == "tmerc" && p->projection.flags.empty() && units == " +units=m") {
+    if (const std::optional<UtmZone> utm = utm_zone(*p)) {
       return "+proj=utm +zone=" + common::format_int(utm->zone) + (utm->south ? " +south" : "") + " " +
              std::string(datum) + std::string(units) + " +no_defs +type=crs";
     }
   }
-  std::string text = "+proj=" + std::string(projection->name);
-  std::string_view flags = projection->flags;
-  while (!flags.empty()) {
-    const std::size_t start = flags.find_first_not_of(" \t");
-    if (start == std::string_view::npos) break;
-    flags.remove_prefix(start);
-    const std::size_t end = flags.find_first_of(" \t");
-    text += " +" + std::string(flags.substr(0, end));
-    flags.remove_prefix(end == std::string_view::npos ? flags.size() : end);
+  std::string text = "+proj=" + std::string(p->projection.name);
+  for (const crs::ProjParam& param : p->proj_params(&format_shortest)) {
+    text += " +" + param.key;
+    if (param.value) text += "=" + *param.value;
   }
-  for (int i = 0; i < kSlotCount; ++i) {
-    if (p.slots[i]) text += " +" + std::string(kSlotKeys[i]) + "=" + format_shortest(*p.slots[i]);
-  }
-  for (const auto& [key, value] : p.listed) text += " +" + std::string(key) + "=" + format_shortest(value);
   text += " " + std::string(datum) + std::string(units) + " +no_defs +type=crs";
   return text;
 }

@@ -47,6 +47,11 @@ std::array<double, 3> converted(const CrsDatabase& db, const SqlRow& row, const 
   return out;
 }
 
+// Coordinate Frame rotation full matrix, geocentric, geog2D and geog3D domains.
+bool is_full_matrix_method(std::string_view method_code) noexcept {
+  return method_code == "1132" || method_code == "1133" || method_code == "1140";
+}
+
 bool is_time_dependent_method(std::string_view method_code) noexcept {
   for (std::string_view m : {"1053", "1054", "1055", "1056", "1057", "1058"}) {
     if (method_code == m) return true;
@@ -95,6 +100,7 @@ std::optional<HelmertRecord> decode_helmert_row(const CrsDatabase& db, const Sql
   r.scale_difference = converted(db, row, kScale)[0];
   r.has_rotation_or_scale = std::fabs(r.rx) > 1e-15 || std::fabs(r.ry) > 1e-15 || std::fabs(r.rz) > 1e-15 ||
                             std::fabs(r.scale_difference) > 1e-15;
+  r.full_rotation_matrix = is_full_matrix_method(r.method_code);
   if (is_time_dependent_method(r.method_code)) {
     const auto tr = converted(db, row, kTranslationRate);
     const auto rr = converted(db, row, kRotationRate);

@@ -100,7 +100,13 @@ std::string cart_inverse_step_text(const Crs& crs) {
   return "+proj=cart " + ellipsoid_step_text(g->datum) + " +inv";
 }
 
-std::string helmert_step_text(const Towgs84& t, bool inverse) {
+namespace {
+
+// The rotation matrix is EPSG's small-angle one unless `exact` asks for the full rotation. The seven-parameter
+// methods and the Bursa-Wolf TOWGS84 are defined by the small-angle matrix and their parameters were
+// estimated with it; the exact rotation is another transformation, off by about half the squared angle
+// times the distance from the geocentre (centimetres for rotations of tens of arc-seconds).
+std::string helmert_text(const Towgs84& t, bool exact, bool inverse) {
   std::vector<std::string> parts = {"+proj=helmert", "+x=" + format_shortest(t.tx), "+y=" + format_shortest(t.ty),
                                     "+z=" + format_shortest(t.tz)};
   if (t.kind == Towgs84::Kind::SevenParameter || nonzero(t.rx) || nonzero(t.ry) || nonzero(t.rz) ||
@@ -110,11 +116,15 @@ std::string helmert_step_text(const Towgs84& t, bool inverse) {
     parts.push_back("+rz=" + format_shortest(t.rz));
     parts.push_back("+s=" + format_shortest(t.ds));
     parts.push_back("+convention=position_vector");
-    parts.push_back("+exact");
+    if (exact) parts.push_back("+exact");
   }
   if (inverse) parts.push_back("+inv");
   return join_step_parts(parts);
 }
+
+}  // namespace
+
+std::string helmert_step_text(const Towgs84& t, bool inverse) { return helmert_text(t, false, inverse); }
 
 std::string helmert_record_step_text(const crs::DbHelmert& r, bool inverse) {
   if (r.pivot.has_value()) {
@@ -142,7 +152,7 @@ std::string helmert_record_step_text(const crs::DbHelmert& r, bool inverse) {
   t.rz = r.rz;
   t.ds = r.scale_difference;
   t.kind = r.has_rotation_or_scale ? Towgs84::Kind::SevenParameter : Towgs84::Kind::ThreeParameter;
-  return helmert_step_text(t, inverse);
+  return helmert_text(t, r.full_rotation_matrix, inverse);
 }
 
 std::vector<std::string> helmert_chain_texts(const HelmertChain& steps) {

@@ -31,8 +31,10 @@ std::string projected_forward_step_text(const Crs& crs);
 std::string cart_step_text(const Crs& crs);
 std::string cart_inverse_step_text(const Crs& crs);
 
+// The Bursa-Wolf shift of towgs84 parameters (position vector, small-angle rotation matrix).
 std::string helmert_step_text(const Towgs84& params, bool inverse);
-// A "molobadekas" step when the record has a pivot point, else a "helmert" step.
+// A "molobadekas" step when the record has a pivot point, else a "helmert" step; the exact rotation
+// matrix only for the records of EPSG's full-matrix methods.
 std::string helmert_record_step_text(const crs::DbHelmert& record, bool inverse);
 
 using HelmertChain = std::vector<std::pair<crs::DbHelmert, bool>>;  // (record, inverted)

@@ -32,15 +32,26 @@ Mat3 transposed(const Mat3& m) noexcept {
   return Mat3{Vec3{m[0][0], m[1][0], m[2][0]}, Vec3{m[0][1], m[1][1], m[2][1]}, Vec3{m[0][2], m[1][2], m[2][2]}};
 }
 
+// The inverse of a small-angle matrix I + K (K skew, either convention): the adjugate over the
+// determinant, which is 1 + |k|^2 for the rotation vector k. The transpose I - K would undo the forward
+// only to first order in the angles, off by |k|^2 times the distance from the geocentre: decimetres at
+// the earth's surface for rotations of a minute of arc.
+Mat3 small_angle_inverse(const Mat3& m) noexcept {
+  const auto cof = [&m](int i, int j) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3, j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+    return m[i1][j1] * m[i2][j2] - m[i1][j2] * m[i2][j1];
+  };
+  const double det = m[0][0] * cof(0, 0) + m[0][1] * cof(0, 1) + m[0][2] * cof(0, 2);
+  Mat3 inv{};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) inv[i][j] = cof(j, i) / det;
+  }
+  return inv;
+}
+
 Vec3 mat_mul(const Mat3& m, const Vec3& v) noexcept {
   return Vec3{m[0][0] * v[0] + m[0][1] * v[1] + m[0][2] * v[2], m[1][0] * v[0] + m[1][1] * v[1] + m[1][2] * v[2],
               m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
-}
-
-// Transpose times v, without forming the transpose.
-Vec3 mat_mul_transposed(const Mat3& m, const Vec3& v) noexcept {
-  return Vec3{m[0][0] * v[0] + m[1][0] * v[1] + m[2][0] * v[2], m[0][1] * v[0] + m[1][1] * v[1] + m[2][1] * v[2],
-              m[0][2] * v[0] + m[1][2] * v[1] + m[2][2] * v[2]};
 }
 
 double f64_or_zero(const engine::ParamSource& p, std::string_view key) { return p.get_f64(key).value_or(0.0); }
@@ -58,9 +69,18 @@ Mat3 Helmert::forward_matrix(double dt) const noexcept {
   return is_position_vector ? r : transposed(r);
 }
 
+Mat3 Helmert::inverse_matrix(double dt) const noexcept {
+  const Mat3 f = forward_matrix(dt);
+  // The exact rotation is orthogonal: its transpose is its inverse.
+  return exact ? transposed(f) : small_angle_inverse(f);
+}
+
 void Helmert::prepare() noexcept {
   constant_matrix_ = dopk[0] == 0.0 && dopk[1] == 0.0 && dopk[2] == 0.0;
-  if (constant_matrix_) matrix_0_ = forward_matrix(0.0);
+  if (constant_matrix_) {
+    matrix_0_ = forward_matrix(0.0);
+    inverse_0_ = inverse_matrix(0.0);
+  }
   // Without rates the parameters at any epoch are those at the reference epoch: x + 0 * dt is x for every
   // finite dt (and dt stays finite while the epoch is far from the largest doubles), except that a
   // translation of -0 would turn into +0 for a positive dt, so that one keeps the general path.
@@ -71,7 +91,7 @@ void Helmert::prepare() noexcept {
                     !negative_zero(xyz_0[1]) && !negative_zero(xyz_0[2]);
   if (constant_epoch_) {
     epoch_0_ = AtEpoch{xyz_0, scale_0, theta_0};
-    coeffs_0_ = HelmertCoeffs{xyz_0, refp, matrix_0_, 1.0 + scale_0 * 1e-6, no_rotation && scale_0 == 0.0};
+    coeffs_0_ = HelmertCoeffs{xyz_0, refp, matrix_0_, inverse_0_, 1.0 + scale_0 * 1e-6, no_rotation && scale_0 == 0.0};
   }
 }
 
@@ -80,7 +100,7 @@ Helmert::AtEpoch Helmert::at(double dt) const noexcept {
                  scale_0 + dscale * dt, theta_0 + dtheta * dt};
 }
 
-inline Vec3 Helmert::forward_at(const AtEpoch& e, const Mat3* matrix, const Vec3& x) const noexcept {
+inline Vec3 Helmert::forward_at(const AtEpoch& e, const Mat3& matrix, const Vec3& x) const noexcept {
   const auto& [t, sigma, theta] = e;
   if (fourparam) {
     const double c = std::cos(theta), s = std::sin(theta);
@@ -88,11 +108,11 @@ inline Vec3 Helmert::forward_at(const AtEpoch& e, const Mat3* matrix, const Vec3
   }
   if (no_rotation && sigma == 0.0) return Vec3{x[0] + t[0], x[1] + t[1], x[2] + t[2]};
   const double m = 1.0 + sigma * 1e-6;
-  const Vec3 r = mat_mul(*matrix, Vec3{x[0] - refp[0], x[1] - refp[1], x[2] - refp[2]});
+  const Vec3 r = mat_mul(matrix, Vec3{x[0] - refp[0], x[1] - refp[1], x[2] - refp[2]});
   return Vec3{t[0] + m * r[0], t[1] + m * r[1], t[2] + m * r[2]};
 }
 
-inline Vec3 Helmert::inverse_at(const AtEpoch& e, const Mat3* matrix, const Vec3& x) const noexcept {
+inline Vec3 Helmert::inverse_at(const AtEpoch& e, const Mat3& inverse, const Vec3& x) const noexcept {
   const auto& [t, sigma, theta] = e;
   if (fourparam) {
     const double c = std::cos(theta), s = std::sin(theta);
@@ -100,22 +120,19 @@ inline Vec3 Helmert::inverse_at(const AtEpoch& e, const Mat3* matrix, const Vec3
     return Vec3{(c * dx - s * dy) / sigma, (s * dx + c * dy) / sigma, x[2]};
   }
   if (no_rotation && sigma == 0.0) return Vec3{x[0] - t[0], x[1] - t[1], x[2] - t[2]};
-  // For the small-angle matrix the transpose is the inverse only to second order in the angles.
   const double m = 1.0 + sigma * 1e-6;
-  const Vec3 r = mat_mul_transposed(*matrix, Vec3{(x[0] - t[0]) / m, (x[1] - t[1]) / m, (x[2] - t[2]) / m});
+  const Vec3 r = mat_mul(inverse, Vec3{(x[0] - t[0]) / m, (x[1] - t[1]) / m, (x[2] - t[2]) / m});
   return Vec3{refp[0] + r[0], refp[1] + r[1], refp[2] + r[2]};
 }
 
 Vec3 Helmert::forward(const Vec3& x, double dt) const noexcept {
-  if (constant_matrix_) return forward_at(constant_epoch_ ? epoch_0_ : at(dt), &matrix_0_, x);
-  const Mat3 matrix = forward_matrix(dt);
-  return forward_at(constant_epoch_ ? epoch_0_ : at(dt), &matrix, x);
+  if (constant_matrix_) return forward_at(constant_epoch_ ? epoch_0_ : at(dt), matrix_0_, x);
+  return forward_at(constant_epoch_ ? epoch_0_ : at(dt), forward_matrix(dt), x);
 }
 
 Vec3 Helmert::inverse(const Vec3& x, double dt) const noexcept {
-  if (constant_matrix_) return inverse_at(constant_epoch_ ? epoch_0_ : at(dt), &matrix_0_, x);
-  const Mat3 matrix = forward_matrix(dt);
-  return inverse_at(constant_epoch_ ? epoch_0_ : at(dt), &matrix, x);
+  if (constant_matrix_) return inverse_at(constant_epoch_ ? epoch_0_ : at(dt), inverse_0_, x);
+  return inverse_at(constant_epoch_ ? epoch_0_ : at(dt), inverse_matrix(dt), x);
 }
 
 engine::OpResult<Coord3> Helmert::fwd3d(Coord3 c) const {

@@ -42,6 +42,9 @@ struct Helmert final : engine::CoordOperation {
   // The matrix the forward applies at time offset dt (R, or its transpose in the coordinate-frame
   // convention).
   Mat3 forward_matrix(double dt) const noexcept;
+  // Its inverse, which the inverse applies: the transpose of the exact rotation, the inverse of the
+  // small-angle matrix itself (not its transpose), so that the inverse undoes the forward to rounding.
+  Mat3 inverse_matrix(double dt) const noexcept;
   // Fixes the matrix (and, without any rate, the translation and scale) at the reference epoch when no
   // rate makes them depend on time; call once the fields are final.
   void prepare() noexcept;
@@ -55,13 +58,14 @@ struct Helmert final : engine::CoordOperation {
   AtEpoch at(double dt) const noexcept;
   Vec3 forward(const Vec3& x, double dt) const noexcept;
   Vec3 inverse(const Vec3& x, double dt) const noexcept;
-  // The formulas with the parameters of one epoch, and its matrix when a rotation needs one.
-  Vec3 forward_at(const AtEpoch& e, const Mat3* matrix, const Vec3& x) const noexcept;
-  Vec3 inverse_at(const AtEpoch& e, const Mat3* matrix, const Vec3& x) const noexcept;
+  // The formulas with the parameters of one epoch and the forward or inverse matrix of that epoch.
+  Vec3 forward_at(const AtEpoch& e, const Mat3& matrix, const Vec3& x) const noexcept;
+  Vec3 inverse_at(const AtEpoch& e, const Mat3& inverse, const Vec3& x) const noexcept;
   double dt_of(double t) const noexcept;
   bool constant_matrix_ = false;
   bool constant_epoch_ = false;
   Mat3 matrix_0_{};
+  Mat3 inverse_0_{};
   AtEpoch epoch_0_{};
   HelmertCoeffs coeffs_0_{};  // for the kernels, when the epoch is constant
 };

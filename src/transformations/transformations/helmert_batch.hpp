@@ -13,11 +13,12 @@ namespace meridra::transformations {
 
 // The parameters of one epoch as plain numbers, what the kernels read. Without rotation and scale the
 // transformation is the translation alone (translation_only); else X' = t + m R (X - refp) forward and
-// X = refp + R^T ((X' - t) / m) inverse, R the forward matrix.
+// X = refp + R' ((X' - t) / m) inverse, R the forward matrix and R' its inverse.
 struct HelmertCoeffs {
   std::array<double, 3> t{};
   std::array<double, 3> refp{};
   std::array<std::array<double, 3>, 3> r{};
+  std::array<std::array<double, 3>, 3> r_inv{};
   double m = 1;
   bool translation_only = false;
 };

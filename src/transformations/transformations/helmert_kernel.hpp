@@ -28,10 +28,10 @@ inline void helmert_inv(const HelmertCoeffs& k, V& x, V& y, V& z) {
     return;
   }
   const V v0 = (x - k.t[0]) / k.m, v1 = (y - k.t[1]) / k.m, v2 = (z - k.t[2]) / k.m;
-  const auto& r = k.r;
-  x = k.refp[0] + (r[0][0] * v0 + r[1][0] * v1 + r[2][0] * v2);
-  y = k.refp[1] + (r[0][1] * v0 + r[1][1] * v1 + r[2][1] * v2);
-  z = k.refp[2] + (r[0][2] * v0 + r[1][2] * v1 + r[2][2] * v2);
+  const auto& r = k.r_inv;
+  x = k.refp[0] + (r[0][0] * v0 + r[0][1] * v1 + r[0][2] * v2);
+  y = k.refp[1] + (r[1][0] * v0 + r[1][1] * v1 + r[1][2] * v2);
+  z = k.refp[2] + (r[2][0] * v0 + r[2][1] * v1 + r[2][2] * v2);
 }
 
 inline void helmert_fwd_block(const HelmertCoeffs& k, double* x, double* y, double* z, const std::uint8_t* state,

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "db/method_names.hpp"
+#include <cmath>
+
+#include "common/numbers.hpp"
+#include "crs/epsg_projection.hpp"
 #include "db_fixture.hpp"
 
 namespace meridra::db {
@@ -163,11 +166,43 @@ TEST(ProjectionProjString, SlotsMethodsAndUnits) {
 }
 
 TEST(ProjectionProjString, NameTablesFoldCaseOnly) {
-  EXPECT_EQ(proj_projection_for_method("KROVAK"), (ProjProjection{"krovak", "axis=swu"}));
-  EXPECT_EQ(proj_projection_for_method("Gauss Schreiber Transverse Mercator"), std::nullopt);
+  using crs::proj_key_for_parameter;
+  EXPECT_EQ(crs::proj_projection_for_method("KROVAK"), (crs::ProjProjection{"krovak", "axis=swu"}));
+  EXPECT_EQ(crs::proj_projection_for_method("Gauss Schreiber Transverse Mercator"), std::nullopt);
   EXPECT_EQ(proj_key_for_parameter("Lambert Conic Conformal (2SP)", "Latitude of 1st standard parallel"), "lat_1");
   EXPECT_EQ(proj_key_for_parameter("Equidistant Cylindrical", "latitude of 1st STANDARD parallel"), "lat_ts");
   EXPECT_EQ(proj_key_for_parameter("Transverse Mercator", "Zone width"), std::nullopt);
+  // The 1SP variant B's natural origin is its standard parallel; its false origin is PROJ's origin.
+  EXPECT_EQ(proj_key_for_parameter("Lambert Conic Conformal (1SP variant B)", "Latitude of natural origin"), "lat_1");
+  EXPECT_EQ(proj_key_for_parameter("Lambert Conic Conformal (1SP variant B)", "Latitude of false origin"), "lat_0");
+  EXPECT_EQ(proj_key_for_parameter("Lambert Conic Conformal (1SP)", "Latitude of natural origin"), "lat_0");
+}
+
+TEST(ProjectionProjString, LambertVariants) {
+  // 1SP variant B (EPSG:9549, RGF93 v2b / CC45): the latitude of natural origin was written as lat_0 and
+  // then replaced by the latitude of false origin, which moved the cone's standard parallel.
+  EXPECT_EQ(text_of(conversion("Lambert Conic Conformal (1SP variant B)",
+                               {degrees("Latitude of natural origin", 45), unity("Scale factor at natural origin", 1),
+                                degrees("Latitude of false origin", 44), degrees("Longitude of false origin", 3),
+                                metres("Easting at false origin", 1700000), metres("Northing at false origin", 4200000)}),
+                    " +units=m", "+ellps=GRS80"),
+            "+proj=lcc +lat_0=44 +lon_0=3 +lat_1=45 +k_0=1 +x_0=1700000 +y_0=4200000 +ellps=GRS80 +units=m +no_defs "
+            "+type=crs");
+  // 2SP Belgium (EPSG:31300, Belge 1972 / Belgian Lambert 72): the grid turned by 29.2985" about the apex
+  // is the plain 2SP with its longitude of origin 29.2985" / n further east.
+  const ConversionRecord belgium = conversion(
+      "Lambert Conic Conformal (2SP Belgium)",
+      {{"Latitude of false origin", 90, "9110"}, {"Longitude of false origin", 4.2124983, "9110"},
+       {"Latitude of 1st standard parallel", 49.5, "9110"}, {"Latitude of 2nd standard parallel", 51.1, "9110"},
+       metres("Easting at false origin", 150000.01), metres("Northing at false origin", 5400088.44)});
+  const std::string text = text_of(belgium, " +units=m", "+ellps=intl");
+  EXPECT_EQ(text.rfind("+proj=lcc +lat_0=90 +lon_0=4.3", 0), 0u) << text;
+  const std::size_t at = text.find("+lon_0=") + 7;
+  auto lon_0 = common::parse_double(text.substr(at, text.find(' ', at) - at));
+  ASSERT_TRUE(lon_0.has_value()) << text;
+  // n of the International 1924 ellipsoid with parallels 49 50 and 51 10 is 0.77164219 (the guidance's
+  // worked example).
+  EXPECT_NEAR((*lon_0 - (4 + 21 / 60.0 + 24.983 / 3600)) * 3600, 29.2985 / 0.77164219, 1e-5);
 }
 
 TEST(UnitProjString, ByCodeThenByFactor) {

@@ -66,9 +66,10 @@ TEST(BatchKernels, CartesianAndHelmertKernelsOfEveryLevelAgree) {
   expect_levels_agree(kCartLevels, grs80, [](const CartKernels& k) { return k.fwd; }, g);
   expect_levels_agree(kCartLevels, grs80, [](const CartKernels& k) { return k.inv; }, c);
 
-  HelmertCoeffs rotate{{-81.07, -89.36, -115.75}, {10, 20, 30}, {}, 1 - 0.54e-6, false};
+  HelmertCoeffs rotate{{-81.07, -89.36, -115.75}, {10, 20, 30}, {}, {}, 1 - 0.54e-6, false};
   rotate.r = {{{1, -2.0e-6, 1.2e-7}, {2.0e-6, 1, -2.4e-6}, {-1.2e-7, 2.4e-6, 1}}};
-  const HelmertCoeffs shift{{1.5, -2.5, 3.5}, {}, {}, 1, true};
+  rotate.r_inv = {{{1, 2.0e-6, -1.3e-7}, {-2.1e-6, 1, 2.4e-6}, {1.2e-7, -2.5e-6, 1}}};
+  const HelmertCoeffs shift{{1.5, -2.5, 3.5}, {}, {}, {}, 1, true};
   for (const HelmertCoeffs& k : {rotate, shift}) {
     expect_levels_agree(kHelmertLevels, k, [](const HelmertKernels& h) { return h.fwd; }, c);
     expect_levels_agree(kHelmertLevels, k, [](const HelmertKernels& h) { return h.inv; }, c);

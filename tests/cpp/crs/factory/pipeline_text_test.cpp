@@ -35,7 +35,7 @@ TEST(CrsToCrsPipeline, ExactTexts) {
        "+proj=pipeline +step +proj=helmert +x=-87 +y=-98 +z=-121"},
       {{kWgs84, "+proj=longlat +ellps=intl +towgs84=1,2,3,0,0,0,0 +no_defs"},
        "+proj=pipeline +step +proj=cart +ellps=WGS84 +step +proj=helmert +x=1 +y=2 +z=3 +rx=0 +ry=0 +rz=0 +s=0 "
-       "+convention=position_vector +exact +inv +step +proj=cart +ellps=intl +inv"},
+       "+convention=position_vector +inv +step +proj=cart +ellps=intl +inv"},
   };
   for (const auto& [pair, expected] : cases) {
     auto op = crs_to_crs_pipeline(crs_of(pair.first), crs_of(pair.second));
@@ -104,14 +104,14 @@ TEST(StepText, HelmertNumbersAndKinds) {
       {Towgs84::three(-87, -98, -121), true, "+proj=helmert +x=-87 +y=-98 +z=-121 +inv"},
       {Towgs84::three(0.1, 2.5e-5, -0.0), false, "+proj=helmert +x=0.1 +y=0.000025 +z=-0"},
       {Towgs84::seven(1, 2, 3, 0, 0, 0, 0), false,
-       "+proj=helmert +x=1 +y=2 +z=3 +rx=0 +ry=0 +rz=0 +s=0 +convention=position_vector +exact"},
+       "+proj=helmert +x=1 +y=2 +z=3 +rx=0 +ry=0 +rz=0 +s=0 +convention=position_vector"},
       {Towgs84::three(1, 2, 3), false, "+proj=helmert +x=1 +y=2 +z=3"},
   };
   for (const Case& c : cases) EXPECT_EQ(helmert_step_text(c.t, c.inverse), c.text);
   Towgs84 with_nan = Towgs84::three(1, 2, 3);
   with_nan.ds = nan;
   EXPECT_EQ(helmert_step_text(with_nan, false),
-            "+proj=helmert +x=1 +y=2 +z=3 +rx=0 +ry=0 +rz=0 +s=NaN +convention=position_vector +exact");
+            "+proj=helmert +x=1 +y=2 +z=3 +rx=0 +ry=0 +rz=0 +s=NaN +convention=position_vector");
   Towgs84 tiny = Towgs84::three(1e-7, 0, 0);
   EXPECT_EQ(helmert_step_text(tiny, false), "+proj=helmert +x=0.0000001 +y=0 +z=0");
 }
@@ -121,7 +121,7 @@ TEST(StepText, HelmertRecordsAndPivots) {
   EXPECT_EQ(helmert_record_step_text(r, false), "+proj=helmert +x=1 +y=2 +z=3");
   r.has_rotation_or_scale = true;
   EXPECT_EQ(helmert_record_step_text(r, true),
-            "+proj=helmert +x=1 +y=2 +z=3 +rx=0 +ry=0 +rz=0 +s=0 +convention=position_vector +exact +inv");
+            "+proj=helmert +x=1 +y=2 +z=3 +rx=0 +ry=0 +rz=0 +s=0 +convention=position_vector +inv");
   r.pivot = crs::HelmertPivot{10, 20, 30};
   r.rx = 0.5;
   EXPECT_EQ(helmert_record_step_text(r, true),

@@ -47,8 +47,9 @@ TEST(Helmert, RotationConventions) {
   const Coord4 b = cf->fwd4d(p).value();
   EXPECT_DOUBLE_EQ(b.y, p.y + kOmega * p.z);
   EXPECT_DOUBLE_EQ(b.z, -kOmega * p.y + p.z);
-  // The small-angle inverse undoes the forward only to second order in the angles.
-  expect_near(pv->inv4d(a).value(), p, 1e-3, "small-angle inverse");
+  // The inverse undoes the small-angle forward to rounding, not only to first order in the angles.
+  expect_near(pv->inv4d(a).value(), p, 1e-8, "small-angle inverse");
+  expect_near(cf->inv4d(b).value(), p, 1e-8, "small-angle inverse, coordinate frame");
 }
 
 TEST(Helmert, SevenParameterRoundTrips) {
@@ -61,7 +62,7 @@ TEST(Helmert, SevenParameterRoundTrips) {
                               "+convention=coordinate_frame");
   const Coord4 q = approx->fwd4d(p).value();
   EXPECT_GT(std::fabs(q.x - p.x), 50.0);
-  expect_near(approx->inv4d(q).value(), p, 1e-4, "small-angle");
+  expect_near(approx->inv4d(q).value(), p, 1e-8, "small-angle");
 }
 
 TEST(Helmert, SevenParameterValue) {
@@ -92,7 +93,7 @@ TEST(Helmert, TimeDependence) {
   EXPECT_DOUBLE_EQ(out.x, 0.1 + m * 4000000);
   EXPECT_DOUBLE_EQ(out.y, m * kappa * 4000000);
   EXPECT_DOUBLE_EQ(out.z, 0.01 * 10);
-  expect_near(f->inv4d(out).value(), p, 1e-3, "15-parameter inverse");
+  expect_near(f->inv4d(out).value(), p, 1e-8, "15-parameter inverse");
 }
 
 TEST(Helmert, FourParameterForm) {

@@ -1,0 +1,353 @@
+#include "crs/epsg_projection.hpp"
+
+#include <cmath>
+
+#include "crs/ascii_case.hpp"
+#include "engine/core/angles.hpp"
+
+namespace meridra::crs {
+namespace {
+
+// Methods in the EPSG dataset carry their code; the others are methods PROJ knows under an EPSG-style
+// name. Where the dataset has two codes for one name, the current one.
+constexpr EpsgMethod kMethods[] = {
+    {"Albers Equal Area", 9822, {"aea", ""}},
+    {"Azimuthal Equidistant", 1125, {"aeqd", ""}},
+    {"Modified Azimuthal Equidistant", 9832, {"aeqd", ""}},
+    {"Guam Projection", 9831, {"aeqd", "guam"}},
+    {"Aitoff", 0, {"aitoff", ""}},
+    {"Bonne", 9827, {"bonne", ""}},
+    {"Cassini-Soldner", 9806, {"cass", ""}},
+    {"Hyperbolic Cassini-Soldner", 9833, {"cass", "hyperbolic"}},
+    {"Lambert Cylindrical Equal Area", 9835, {"cea", ""}},
+    {"Lambert Cylindrical Equal Area (Spherical)", 9834, {"cea", "R_A"}},
+    {"Colombia Urban", 1052, {"col_urban", ""}},
+    {"Compact Miller", 0, {"comill", ""}},
+    {"Craster Parabolic", 0, {"crast", ""}},
+    {"Eckert I", 0, {"eck1", ""}},
+    {"Eckert II", 0, {"eck2", ""}},
+    {"Eckert III", 0, {"eck3", ""}},
+    {"Eckert IV", 0, {"eck4", ""}},
+    {"Eckert V", 0, {"eck5", ""}},
+    {"Eckert VI", 0, {"eck6", ""}},
+    {"Equidistant Cylindrical", 1028, {"eqc", ""}},
+    {"Equidistant Cylindrical (Spherical)", 1029, {"eqc", ""}},
+    {"Equidistant Conic", 1119, {"eqdc", ""}},
+    {"Equal Earth", 1078, {"eqearth", ""}},
+    {"Gall Stereographic", 0, {"gall", ""}},
+    {"Geostationary Satellite (Sweep Y)", 0, {"geos", ""}},
+    {"Geostationary Satellite (Sweep X)", 0, {"geos", "sweep=x"}},
+    {"Gnomonic", 0, {"gnom", ""}},
+    {"Goode Homolosine", 0, {"goode", ""}},
+    {"Gauss-Schreiber Transverse Mercator", 0, {"gstmerc", ""}},
+    {"Interrupted Goode Homolosine", 0, {"igh", ""}},
+    {"Krovak (North Orientated)", 1041, {"krovak", ""}},
+    {"Krovak", 9819, {"krovak", "axis=swu"}},
+    {"Laborde Oblique Mercator", 9813, {"labrd", ""}},
+    {"Lambert Azimuthal Equal Area", 9820, {"laea", ""}},
+    {"Lambert Azimuthal Equal Area (Spherical)", 1027, {"laea", "R_A"}},
+    {"Lambert Conic Conformal (1SP)", 9801, {"lcc", ""}},
+    {"Lambert Conic Conformal (2SP)", 9802, {"lcc", ""}},
+    {"Lambert Conic Conformal (1SP variant B)", 1102, {"lcc", ""}},
+    {"Lambert Conic Conformal (2SP Belgium)", 9803, {"lcc", ""}},
+    {"Lambert Conic Conformal (2SP Michigan)", 1051, {"lcc", ""}},
+    {"Loximuthal", 0, {"loxim", ""}},
+    {"Flat Polar Quartic", 0, {"mbtfpq", ""}},
+    {"Mercator (1SP)", 0, {"merc", ""}},
+    {"Mercator (2SP)", 0, {"merc", ""}},
+    {"Mercator (variant A)", 9804, {"merc", ""}},
+    {"Mercator (variant B)", 9805, {"merc", ""}},
+    {"Mercator (Spherical)", 1026, {"merc", "R_C"}},
+    {"Miller Cylindrical", 0, {"mill", "R_A"}},
+    {"Krovak Modified (North Orientated)", 1043, {"mod_krovak", ""}},
+    {"Krovak Modified", 1042, {"mod_krovak", "axis=swu"}},
+    {"Mollweide", 0, {"moll", ""}},
+    {"Natural Earth", 0, {"natearth", ""}},
+    {"Natural Earth II", 0, {"natearth2", ""}},
+    {"Vertical Perspective", 9838, {"nsper", ""}},
+    {"New Zealand Map Grid", 9811, {"nzmg", ""}},
+    {"Hotine Oblique Mercator (variant B)", 9815, {"omerc", ""}},
+    {"Hotine Oblique Mercator (variant A)", 9812, {"omerc", "no_uoff"}},
+    {"Orthographic", 9840, {"ortho", ""}},
+    {"Local Orthographic", 1130, {"ortho", ""}},
+    {"Patterson", 0, {"patterson", ""}},
+    {"American Polyconic", 9818, {"poly", ""}},
+    {"Quadrilateralized Spherical Cube", 0, {"qsc", ""}},
+    {"Quartic Authalic", 0, {"qua_aut", ""}},
+    {"Robinson", 0, {"robin", ""}},
+    {"Spherical Cross-Track Height", 0, {"sch", ""}},
+    {"Sinusoidal", 0, {"sinu", ""}},
+    {"Stereographic", 0, {"stere", ""}},
+    {"Polar Stereographic (variant A)", 9810, {"stere", ""}},
+    {"Polar Stereographic (variant B)", 9829, {"stere", ""}},
+    {"Oblique Stereographic", 9809, {"sterea", ""}},
+    {"Transverse Cylindrical Equal Area", 0, {"tcea", ""}},
+    {"Transverse Mercator", 9807, {"tmerc", ""}},
+    {"Transverse Mercator (3D)", 0, {"tmerc", ""}},
+    {"Transverse Mercator (3-degree Gauss-Kruger)", 0, {"tmerc", ""}},
+    {"Gauss-Kruger", 0, {"tmerc", ""}},
+    {"Gauss Kruger", 0, {"tmerc", ""}},
+    {"Transverse Mercator (South Orientated)", 9808, {"tmerc", "axis=wsu"}},
+    {"Two Point Equidistant", 0, {"tpeqd", ""}},
+    {"Van Der Grinten", 0, {"vandg", "R_A"}},
+    {"Wagner I", 0, {"wag1", ""}},
+    {"Wagner II", 0, {"wag2", ""}},
+    {"Wagner III", 0, {"wag3", ""}},
+    {"Wagner IV", 0, {"wag4", ""}},
+    {"Wagner V", 0, {"wag5", ""}},
+    {"Wagner VI", 0, {"wag6", ""}},
+    {"Wagner VII", 0, {"wag7", ""}},
+    {"Popular Visualisation Pseudo Mercator", 1024, {"webmerc", ""}},
+    {"Winkel I", 0, {"wink1", ""}},
+    {"Winkel II", 0, {"wink2", ""}},
+    {"Winkel Tripel", 0, {"wintri", ""}},
+};
+
+struct ParameterRow {
+  std::string_view parameter;
+  std::string_view key;
+};
+
+constexpr ParameterRow kParameters[] = {
+    {"Latitude of natural origin", "lat_0"},
+    {"Latitude of false origin", "lat_0"},
+    {"Latitude of projection centre", "lat_0"},
+    {"Latitude of topocentric origin", "lat_0"},
+    {"Longitude of natural origin", "lon_0"},
+    {"Longitude of false origin", "lon_0"},
+    {"Longitude of origin", "lon_0"},
+    {"Longitude of topocentric origin", "lon_0"},
+    {"Longitude of projection centre", "lonc"},
+    {"Latitude of standard parallel", "lat_ts"},
+    {"Latitude of true scale", "lat_ts"},
+    {"Latitude of pseudo standard parallel", "lat_ts"},
+    {"Latitude of 1st standard parallel", "lat_1"},
+    {"Latitude of 1st point", "lat_1"},
+    {"Latitude of 2nd standard parallel", "lat_2"},
+    {"Latitude of 2nd point", "lat_2"},
+    {"Longitude of 1st point", "lon_1"},
+    {"Longitude of 2nd point", "lon_2"},
+    {"Azimuth of initial line", "alpha"},
+    {"Azimuth at projection centre", "alpha"},
+    {"Co-latitude of cone axis", "alpha"},
+    {"Angle from Rectified to Skew Grid", "gamma"},
+    {"Scale factor at natural origin", "k_0"},
+    {"Ellipsoid scaling factor", "k_0"},
+    {"Scale factor on initial line", "k"},
+    {"Scale factor at projection centre", "k"},
+    {"Scale factor on pseudo standard parallel", "k"},
+    {"False easting", "x_0"},
+    {"Easting at false origin", "x_0"},
+    {"Easting at projection centre", "x_0"},
+    {"False northing", "y_0"},
+    {"Northing at false origin", "y_0"},
+    {"Northing at projection centre", "y_0"},
+    {"Satellite height", "h"},
+    {"Viewpoint height", "h"},
+    {"Projection plane origin height", "h_0"},
+    {"Peg point height", "h_0"},
+    {"Peg point latitude", "plat_0"},
+    {"Peg point longitude", "plon_0"},
+    {"Peg point heading", "phdg_0"},
+    {"Geocentric X topocentric origin", "X_0"},
+    {"Geocentric Y topocentric origin", "Y_0"},
+    {"Geocentric Z topocentric origin", "Z_0"},
+};
+
+// Methods whose first standard parallel is a latitude of true scale, not a cone's first parallel.
+constexpr std::string_view kTrueScaleMethods[] = {
+    "Mercator (2SP)",          "Mercator (variant B)", "Equidistant Cylindrical", "Equidistant Cylindrical (Spherical)",
+    "Lambert Cylindrical Equal Area", "Lambert Cylindrical Equal Area (Spherical)",
+};
+
+constexpr std::string_view kAngleKeys[] = {"lonc",  "lat_0", "lon_0",  "lat_1",  "lat_2", "alpha",
+                                           "gamma", "lat_ts", "plat_0", "plon_0", "phdg_0"};
+constexpr std::string_view kLengthKeys[] = {"h", "x_0", "y_0", "h_0", "X_0", "Y_0", "Z_0"};
+
+// The Belgian Lambert turns the grid about the cone's apex by 29.2985 arc-seconds: EPSG's
+// theta' = n (lambda - lambda_F) - a. That is the plain Lambert 2SP with its longitude of origin moved
+// east by a / n, which is how PROJ can say it.
+constexpr double kBelgianRotationDegrees = 29.2985 / 3600.0;
+
+std::optional<std::size_t> slot_index(std::string_view key) {
+  for (std::size_t i = 0; i < kProjSlotKeys.size(); ++i) {
+    if (kProjSlotKeys[i] == key) return i;
+  }
+  return std::nullopt;
+}
+
+// The cone constant n of the Lambert conic conformal with two standard parallels (degrees), EPSG's
+// n = (ln m1 - ln m2) / (ln t1 - ln t2); sin(phi1) when they coincide.
+double lambert_cone_constant(double lat1_degrees, double lat2_degrees, double e) {
+  const double phi1 = lat1_degrees * engine::kDegToRad;
+  const double phi2 = lat2_degrees * engine::kDegToRad;
+  const auto m = [e](double phi) {
+    const double s = std::sin(phi);
+    return std::cos(phi) / std::sqrt(1 - e * e * s * s);
+  };
+  const auto t = [e](double phi) {
+    const double s = std::sin(phi);
+    return std::tan(engine::kQuarterPi - phi / 2) / std::pow((1 - e * s) / (1 + e * s), e / 2);
+  };
+  if (std::fabs(phi1 - phi2) < 1e-10) return std::sin(phi1);
+  return (std::log(m(phi1)) - std::log(m(phi2))) / (std::log(t(phi1)) - std::log(t(phi2)));
+}
+
+bool flag_present(std::string_view flag, const std::vector<ProjParam>& params) {
+  const std::size_t eq = flag.find('=');
+  const std::string_view key = flag.substr(0, eq);
+  for (const ProjParam& p : params) {
+    if (p.key != key) continue;
+    if (eq == std::string_view::npos) return true;
+    return p.value.has_value() && *p.value == flag.substr(eq + 1);
+  }
+  return false;
+}
+
+std::size_t flag_count(std::string_view flags) {
+  std::size_t n = 0;
+  bool in_word = false;
+  for (char c : flags) {
+    const bool blank = c == ' ' || c == '\t';
+    if (!blank && !in_word) ++n;
+    in_word = !blank;
+  }
+  return n;
+}
+
+template <class F>
+void for_each_flag(std::string_view flags, F&& f) {
+  while (!flags.empty()) {
+    const std::size_t start = flags.find_first_not_of(" \t");
+    if (start == std::string_view::npos) break;
+    flags.remove_prefix(start);
+    const std::size_t end = flags.find_first_of(" \t");
+    f(flags.substr(0, end));
+    flags.remove_prefix(end == std::string_view::npos ? flags.size() : end);
+  }
+}
+
+}  // namespace
+
+const EpsgMethod* epsg_method_by_name(std::string_view method_name) {
+  for (const EpsgMethod& m : kMethods) {
+    if (ascii_iequals(m.name, method_name)) return &m;
+  }
+  return nullptr;
+}
+
+std::optional<ProjProjection> proj_projection_for_method(std::string_view method_name) {
+  const EpsgMethod* m = epsg_method_by_name(method_name);
+  if (m == nullptr) return std::nullopt;
+  return m->projection;
+}
+
+const EpsgMethod* epsg_method_for_projection(std::string_view keyword, const std::vector<ProjParam>& params) {
+  const EpsgMethod* best = nullptr;
+  std::size_t best_flags = 0;
+  for (const EpsgMethod& m : kMethods) {
+    if (m.projection.name != keyword) continue;
+    bool all = true;
+    for_each_flag(m.projection.flags, [&](std::string_view flag) { all = all && flag_present(flag, params); });
+    const std::size_t n = flag_count(m.projection.flags);
+    if (all && (best == nullptr || n > best_flags)) {
+      best = &m;
+      best_flags = n;
+    }
+  }
+  return best;
+}
+
+std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name) {
+  // The 1SP variant B has its one standard parallel at the natural origin and its grid origin at a
+  // false origin elsewhere: PROJ's lat_1 and lat_0.
+  if (ascii_iequals(method_name, "Lambert Conic Conformal (1SP variant B)") &&
+      ascii_iequals(parameter_name, "Latitude of natural origin")) {
+    return "lat_1";
+  }
+  for (const ParameterRow& row : kParameters) {
+    if (!ascii_iequals(row.parameter, parameter_name)) continue;
+    if (row.key == "lat_1" && ascii_iequals(parameter_name, "Latitude of 1st standard parallel")) {
+      for (std::string_view m : kTrueScaleMethods) {
+        if (ascii_iequals(m, method_name)) return "lat_ts";
+      }
+    }
+    return row.key;
+  }
+  return std::nullopt;
+}
+
+ProjKeyKind proj_key_kind(std::string_view key) {
+  for (std::string_view k : kAngleKeys) {
+    if (k == key) return ProjKeyKind::Angle;
+  }
+  for (std::string_view k : kLengthKeys) {
+    if (k == key) return ProjKeyKind::Length;
+  }
+  return ProjKeyKind::Other;
+}
+
+std::optional<double> EpsgProjection::slot(std::string_view key) const {
+  const std::optional<std::size_t> i = slot_index(key);
+  return i ? slots[*i] : std::nullopt;
+}
+
+std::vector<ProjParam> EpsgProjection::proj_params(std::string (*number_text)(double)) const {
+  std::vector<ProjParam> out;
+  for_each_flag(projection.flags, [&](std::string_view flag) {
+    const std::size_t eq = flag.find('=');
+    if (eq == std::string_view::npos) {
+      out.push_back(ProjParam{std::string(flag), std::nullopt});
+    } else {
+      out.push_back(ProjParam{std::string(flag.substr(0, eq)), std::string(flag.substr(eq + 1))});
+    }
+  });
+  for (std::size_t i = 0; i < kProjSlotKeys.size(); ++i) {
+    if (slots[i]) out.push_back(ProjParam{std::string(kProjSlotKeys[i]), number_text(*slots[i])});
+  }
+  for (const auto& [key, value] : listed) out.push_back(ProjParam{std::string(key), number_text(value)});
+  return out;
+}
+
+std::optional<EpsgProjection> epsg_projection(std::string_view method_name,
+                                              std::span<const std::pair<std::string_view, double>> keyed_values,
+                                              const engine::Ellipsoid& ellipsoid) {
+  const EpsgMethod* method = epsg_method_by_name(method_name);
+  if (method == nullptr) return std::nullopt;
+  EpsgProjection out;
+  out.projection = method->projection;
+  for (const auto& [key, value] : keyed_values) {
+    if (const std::optional<std::size_t> i = slot_index(key)) {
+      out.slots[*i] = value;
+    } else {
+      out.listed.emplace_back(key, value);
+    }
+  }
+  auto& lat_0 = out.slots[*slot_index("lat_0")];
+  auto& lon_0 = out.slots[*slot_index("lon_0")];
+  const auto lat_ts = out.slot("lat_ts");
+  if (method->code == 9829 && !lat_0) {
+    // The variant B names only its standard parallel; the projection is centred on the pole on its side.
+    lat_0 = lat_ts && *lat_ts < 0 ? -90.0 : 90.0;
+  }
+  if (method->code == 9803) {
+    const auto lat_1 = out.slot("lat_1");
+    const auto lat_2 = out.slot("lat_2");
+    if (lat_1 && lat_2) {
+      const double n = lambert_cone_constant(*lat_1, *lat_2, ellipsoid.e);
+      if (std::isfinite(n) && n != 0) lon_0 = lon_0.value_or(0.0) + kBelgianRotationDegrees / n;
+    }
+  }
+  if (method->code == 1024) {
+    // The customary text of the Pseudo-Mercator: the Mercator on the sphere of the semi-major axis, with
+    // unit scale on the equator, which gives the method's coordinates to the last bit.
+    out.projection = ProjProjection{"merc", ""};
+    out.listed = {{"lat_ts", 0.0}, {"lon_0", lon_0.value_or(0.0)}, {"x_0", out.slot("x_0").value_or(0.0)},
+                  {"y_0", out.slot("y_0").value_or(0.0)}, {"k", 1.0}};
+    out.slots = {};
+    out.on_semi_major_sphere = true;
+  }
+  return out;
+}
+
+}  // namespace meridra::crs

@@ -1,0 +1,79 @@
+// The PROJ projection of an EPSG conversion method. Two name tables (EPSG method name to PROJ projection
+// keyword with the flags some methods need, such as "axis=wsu" or "R_A"; EPSG parameter name to PROJ
+// parameter key) and the builder that turns the method and its parameter values into the projection's
+// PROJ parameters, with the rules that depend on the method: the first standard parallel that is a
+// latitude of true scale, the natural origin of the Lambert 1SP variant B, the Belgian rotation of the
+// Lambert 2SP, the pole of the polar stereographic variant B.
+// The database's PROJ text and the WKT readers both go through it, so that a CRS read back from its WKT
+// runs the projection the database gives it. Names compare after folding ASCII A-Z to a-z, otherwise
+// exactly. Constant tables and pure functions; thread-safe.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "crs/conversion.hpp"
+#include "engine/core/ellipsoid.hpp"
+
+namespace meridra::crs {
+
+struct ProjProjection {
+  std::string_view name;   // the PROJ keyword, e.g. "tmerc"
+  std::string_view flags;  // blank-separated extra keys without "+", often empty
+  bool operator==(const ProjProjection&) const = default;
+};
+
+// The method as the EPSG dataset names it (with its case) and its EPSG code (0 for methods that only
+// PROJ knows), for a method with a PROJ projection.
+struct EpsgMethod {
+  std::string_view name;
+  std::uint32_t code;
+  ProjProjection projection;
+};
+
+std::optional<ProjProjection> proj_projection_for_method(std::string_view method_name);
+const EpsgMethod* epsg_method_by_name(std::string_view method_name);
+// The EPSG method a PROJ projection with these parameters stands for: among the methods of the keyword,
+// the one whose flags all occur among the parameters (the most flags first), else the first one without
+// flags; none for a keyword no EPSG method has.
+const EpsgMethod* epsg_method_for_projection(std::string_view keyword, const std::vector<ProjParam>& params);
+
+// The PROJ key of an EPSG parameter of the method; none for a parameter without one.
+std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name);
+
+// What a PROJ key's value is: an angle (degrees), a length (metres) or a number taken as it is.
+enum class ProjKeyKind { Angle, Length, Other };
+ProjKeyKind proj_key_kind(std::string_view key);
+
+// The slotted keys, in the order the text writes them.
+inline constexpr std::array<std::string_view, 12> kProjSlotKeys = {
+    "lat_0", "lon_0", "lonc", "lat_ts", "lat_1", "lat_2", "alpha", "gamma", "k_0", "k", "x_0", "y_0"};
+
+// The parameters of a projection as PROJ takes them: one slot per slotted key (a later value replaces an
+// earlier one), the other keys in the order given, duplicates kept.
+struct EpsgProjection {
+  ProjProjection projection;
+  std::array<std::optional<double>, kProjSlotKeys.size()> slots;
+  std::vector<std::pair<std::string_view, double>> listed;
+  // The Pseudo-Mercator: the customary PROJ text projects on the sphere of the datum's semi-major axis.
+  bool on_semi_major_sphere = false;
+
+  std::optional<double> slot(std::string_view key) const;
+  // The flags, then the slots in their order, then the listed keys; numbers written by `number_text`.
+  std::vector<ProjParam> proj_params(std::string (*number_text)(double)) const;
+};
+
+// The projection of an EPSG method from its parameters, each given by its PROJ key with the value in
+// degrees or metres (see proj_key_kind); none for a method without a PROJ projection. The ellipsoid is
+// the one the projection runs on (the Belgian rotation depends on its eccentricity).
+std::optional<EpsgProjection> epsg_projection(std::string_view method_name,
+                                              std::span<const std::pair<std::string_view, double>> keyed_values,
+                                              const engine::Ellipsoid& ellipsoid);
+
+}  // namespace meridra::crs

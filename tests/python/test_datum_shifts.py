@@ -1,0 +1,83 @@
+"""Seven-parameter datum shifts of the EPSG dataset follow EPSG's formula: the small-angle rotation matrix of
+the position-vector (9606) and coordinate-frame (9607) methods, both ways. The expected values are computed
+here from the dataset's parameters (geodetic to geocentric, the Bursa-Wolf formula written out, geocentric
+to geodetic by iteration), for transformations whose rotations reach a minute of arc, where the exact
+rotation matrix would be centimetres to decimetres away."""
+
+import math
+
+import pytest
+
+from meridra import Transformer
+
+ARCSEC = math.pi / 648000
+WGS84 = (6378137.0, 298.257223563)
+INTL = (6378388.0, 297.0)
+BESSEL = (6377397.155, 299.1528128)
+
+# EPSG code of the source CRS, its ellipsoid, the transformation's translations (m), rotations in the
+# position-vector sense (arc-seconds) and scale difference (ppm), and a point in its area (lon, lat).
+CASES = [
+    # Fatu Iva 72 to WGS 84 (2), transformation 8842, 9606.
+    (4688, INTL, (347.175, 1077.618, 2623.677), (33.9058, -70.6776, 9.4013), 186.0647, (-138.645, -10.48)),
+    # ST71 Belep to WGS 84 (1), 1931, 9606.
+    (4643, INTL, (-480.26, -438.32, -643.429), (16.3119, 20.1721, -4.0349), -111.7002, (163.645, -19.675)),
+    # Helle 1954 to WGS 84 (1), 1957, 9606, rotations given in microradians.
+    (4660, INTL, (982.6087, 552.753, -540.873),
+     tuple(v * 1e-6 / ARCSEC for v in (32.39344, -153.25684, -96.2266)), 16.805, (-8.52, 70.995)),
+    # S-JTSK [JTSK03] to WGS 84 (1), 8368, 9607: the coordinate-frame rotations with their sign turned.
+    (8351, BESSEL, (485.021, 169.465, 483.839), (7.786342, 4.397554, 4.102655), 0.0, (19.7, 48.67)),
+]
+
+
+def geocentric(lon, lat, ellipsoid):
+    a, rf = ellipsoid
+    e2 = (2 - 1 / rf) / rf
+    phi, lam = math.radians(lat), math.radians(lon)
+    n = a / math.sqrt(1 - e2 * math.sin(phi) ** 2)
+    return [n * math.cos(phi) * math.cos(lam), n * math.cos(phi) * math.sin(lam), n * (1 - e2) * math.sin(phi)]
+
+
+def geodetic(xyz, ellipsoid):
+    a, rf = ellipsoid
+    e2 = (2 - 1 / rf) / rf
+    x, y, z = xyz
+    p = math.hypot(x, y)
+    phi = math.atan2(z, p * (1 - e2))
+    for _ in range(20):
+        n = a / math.sqrt(1 - e2 * math.sin(phi) ** 2)
+        h = p / math.cos(phi) - n
+        phi = math.atan2(z, p * (1 - e2 * n / (n + h)))
+    return math.degrees(math.atan2(y, x)), math.degrees(phi)
+
+
+def bursa_wolf(xyz, t, r, ds):
+    rx, ry, rz = (v * ARCSEC for v in r)
+    m = 1 + ds * 1e-6
+    x, y, z = xyz
+    return [t[0] + m * (x - rz * y + ry * z), t[1] + m * (rz * x + y - rx * z), t[2] + m * (-ry * x + rx * y + z)]
+
+
+def bursa_wolf_reverse(xyz, t, r, ds):
+    """The point whose forward image is xyz, found by iterating on the forward formula."""
+    guess = list(xyz)
+    for _ in range(50):
+        image = bursa_wolf(guess, t, r, ds)
+        guess = [g - (i - w) / (1 + ds * 1e-6) for g, i, w in zip(guess, image, xyz)]
+    return guess
+
+
+@pytest.mark.parametrize("code, ellipsoid, t, r, ds, point", CASES, ids=[str(c[0]) for c in CASES])
+def test_seven_parameter_shifts_both_ways(code, ellipsoid, t, r, ds, point):
+    forward = Transformer.from_crs(code, 4326, always_xy=True)
+    want = geodetic(bursa_wolf(geocentric(*point, ellipsoid), t, r, ds), WGS84)
+    assert forward.transform(*point) == pytest.approx(want, abs=1e-9)
+    # From WGS 84 to the source datum: the formula solved for the source point.
+    reverse = Transformer.from_crs(4326, code, always_xy=True)
+    back = geodetic(bursa_wolf_reverse(geocentric(*want, WGS84), t, r, ds), ellipsoid)
+    assert reverse.transform(*want) == pytest.approx(back, abs=1e-9)
+
+
+def test_fatu_iva_to_the_reported_digits():
+    forward = Transformer.from_crs(4688, 4326, always_xy=True)
+    assert forward.transform(-138.645, -10.48) == pytest.approx((-138.6465967890343, -10.47906414826086), abs=1e-12)

@@ -1,0 +1,94 @@
+"""EPSG conversion methods and their variants, end to end from EPSG codes: coordinates checked against the
+worked examples of IOGP Guidance Note 7-2 and against the method formulas written out here."""
+
+import math
+
+import pytest
+
+from meridra import Transformer
+
+GRS80 = (6378137.0, 298.257222101)
+INTL1924 = (6378388.0, 297.0)
+CLARKE1866 = (6378206.4, 294.9786982)
+
+
+def dms(d, m=0.0, s=0.0):
+    sign = -1 if min(d, m, s) < 0 else 1
+    return sign * (abs(d) + abs(m) / 60 + abs(s) / 3600)
+
+
+def lcc_forward(lat, lon, ellipsoid, *, lat_origin, lon_origin, easting, northing, parallels=None, k0=1.0,
+                natural_latitude=None, belgian=False):
+    """Lambert Conic Conformal, Guidance Note 7-2 section 3.2.1: one standard parallel at the natural
+    origin (1SP, and variant B whose grid origin is a false origin at lat_origin), or two parallels (2SP,
+    and the Belgian form whose grid is turned by 29.2985 seconds about the apex)."""
+    a, rf = ellipsoid
+    f = 1 / rf
+    e = math.sqrt(f * (2 - f))
+
+    def m(phi):
+        return math.cos(phi) / math.sqrt(1 - (e * math.sin(phi)) ** 2)
+
+    def t(phi):
+        s = math.sin(phi)
+        return math.tan(math.pi / 4 - phi / 2) / ((1 - e * s) / (1 + e * s)) ** (e / 2)
+
+    if parallels is not None:
+        p1, p2 = (math.radians(p) for p in parallels)
+        n = (math.log(m(p1)) - math.log(m(p2))) / (math.log(t(p1)) - math.log(t(p2)))
+        big_f = m(p1) / (n * t(p1) ** n)
+    else:
+        p0 = math.radians(natural_latitude if natural_latitude is not None else lat_origin)
+        n = math.sin(p0)
+        big_f = m(p0) / (n * t(p0) ** n)
+    r = a * big_f * t(math.radians(lat)) ** n * k0
+    r_origin = a * big_f * t(math.radians(lat_origin)) ** n * k0 if lat_origin != 90 else 0.0
+    theta = n * math.radians(lon - lon_origin)
+    if belgian:
+        theta -= math.radians(29.2985 / 3600)
+    return easting + r * math.sin(theta), northing + r_origin - r * math.cos(theta)
+
+
+# (source, target, longitude, latitude, published easting and northing or None, the formula's arguments)
+LAMBERT_CASES = [
+    # Guidance note 7-2, LCC 1SP: JAD69 / Jamaica National Grid.
+    pytest.param(4242, 24200, dms(-76, -56, -37.26), dms(17, 55, 55.80), (255966.58, 142493.51),
+                 dict(ellipsoid=CLARKE1866, lat_origin=18, lon_origin=-77, easting=250000, northing=150000,
+                      k0=1.0), id="1SP-24200"),
+    # Guidance note 7-2, LCC 2SP Belgium: BD72 / Belge Lambert 72. The 29.2985" turn of the grid was
+    # dropped: 753 m off.
+    pytest.param(4313, 31300, dms(5, 48, 26.533), dms(50, 40, 46.461), (251763.20, 153034.13),
+                 dict(ellipsoid=INTL1924, lat_origin=90, lon_origin=dms(4, 21, 24.983), easting=150000.01256,
+                      northing=5400088.4378, parallels=(dms(49, 50), dms(51, 10)), belgian=True),
+                 id="2SP-Belgium-31300"),
+    # LCC 1SP variant B: LTF2004(C), natural origin 44 22 45 N, false origin 45 11 N 6 49 E. The text put
+    # the false origin's latitude where the natural origin belongs: 4-35 m off.
+    pytest.param(9547, 9549, 4.8831521557769975, 45.093710303709095, None,
+                 dict(ellipsoid=GRS80, natural_latitude=dms(44, 22, 45), lat_origin=dms(45, 11),
+                      lon_origin=dms(6, 49), easting=150000, northing=50000, k0=1.0), id="1SP-variant-B-9549"),
+    pytest.param(9547, 9549, 7.5, 44.2, None,
+                 dict(ellipsoid=GRS80, natural_latitude=dms(44, 22, 45), lat_origin=dms(45, 11),
+                      lon_origin=dms(6, 49), easting=150000, northing=50000, k0=1.0), id="1SP-variant-B-9549-far"),
+]
+
+
+def test_the_lambert_formulas_reproduce_the_published_examples():
+    for case in LAMBERT_CASES:
+        _, _, lon, lat, published, formula = case.values
+        if published is not None:
+            assert lcc_forward(lat, lon, **formula) == pytest.approx(published, abs=0.005)
+
+
+@pytest.mark.parametrize("source, target, lon, lat, published, formula", LAMBERT_CASES)
+def test_lambert_conic_conformal_variants(source, target, lon, lat, published, formula):
+    t = Transformer.from_crs(source, target, always_xy=True)
+    expected = lcc_forward(lat, lon, **formula)
+    assert t.transform(lon, lat) == pytest.approx(expected, abs=1e-4)
+    if published is not None:
+        assert t.transform(lon, lat) == pytest.approx(published, abs=0.005)
+    assert t.transform(*expected, direction="INVERSE") == pytest.approx((lon, lat), abs=1e-9)
+
+
+def test_lambert_1sp_variant_b_as_the_issue_gives_it():
+    t = Transformer.from_crs(9547, 9549, always_xy=True)
+    assert t.transform(4.8831521557769975, 45.093710303709095) == pytest.approx((-2200.503, 41835.131), abs=0.001)
