@@ -140,7 +140,6 @@ OpResult<Pj> build_pipeline(const ParamList& tokens, const FileProvider& files) 
   result.left = comparable_units(pipeline_inverted ? output_side(last) : input_side(first));
   result.right = comparable_units(pipeline_inverted ? input_side(first) : output_side(last));
   result.ellipsoid = pipeline_ellipsoid;
-  result.factors_es = pipeline_ellipsoid.es;
   result.inverted = pipeline_inverted;
   result.bypass_prepare_finalize = true;
   result.operation = std::make_unique<Pipeline>(std::move(steps));

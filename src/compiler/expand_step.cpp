@@ -10,9 +10,9 @@
 #include "common/unicode.hpp"
 #include "compiler/compile.hpp"
 #include "engine/core/builtin_tables.hpp"
-#include "engine/core/contexts.hpp"
 #include "compiler/step_setup.hpp"
 #include "compiler/tokenizer.hpp"
+#include "engine/core/contexts.hpp"
 #include "projections/registry.hpp"
 
 namespace meridra::engine {
@@ -75,6 +75,13 @@ std::string ellipsoid_text(const Ellipsoid& el) {
 }
 
 
+// Whether the projection's constructor, given the step's lat_0 and k_0 (else k), fails with kind InvalidOp.
+bool refuses_as_no_projection(std::string_view keyword, const ParamList& params, const Ellipsoid& ellipsoid) {
+  OpResult<OperationSetup> built =
+      projections::projection_by_name(keyword, ProjectionContext::from_params(ellipsoid, params));
+  return !built.ok() && built.error().kind() == OpErrorKind::InvalidOp;
+}
+
 }  // namespace
 
 std::string render_step_params(const ParamList& params, const Ellipsoid& ellipsoid) {
@@ -118,14 +125,7 @@ OpResult<Pj> create_step(std::string_view keyword, const ParamList& params, cons
   if (!towgs84 && !nadgrids && !geoidgrids && !axis) return init_common_params(keyword, params, ellipsoid, files);
 
   // Datum shifts, grids and axis order wrap only projections; other operations take these keys themselves.
-  std::optional<double> lat0 = params.get_angle("lat_0");
-  std::optional<double> k0 = params.get_f64("k_0");
-  if (!k0) k0 = params.get_f64("k");
-  ProjectionContext ctx{ellipsoid, params, lat0.value_or(0.0), k0.value_or(1.0)};
-  OpResult<OperationSetup> probe = projections::projection_by_name(keyword, ctx);
-  if (!probe.ok() && probe.error().kind() == OpErrorKind::InvalidOp) {
-    return init_common_params(keyword, params, ellipsoid, files);
-  }
+  if (!projections::is_projection_keyword(keyword)) return init_common_params(keyword, params, ellipsoid, files);
 
   std::vector<std::string> pieces;
   if (nadgrids) {
@@ -150,7 +150,14 @@ OpResult<Pj> create_step(std::string_view keyword, const ParamList& params, cons
   for (const std::string& p : pieces) inner += " +step " + p;
   inner += " +step " + render_step_params(params, ellipsoid);
   if (axis) inner += " +step +proj=axisswap +axis=" + *axis;
-  return build_pipeline(tokenize_proj_string(inner), files);
+  OpResult<Pj> expanded = build_pipeline(tokenize_proj_string(inner), files);
+  // A projection whose constructor refuses with kind InvalidOp counts as no projection: the step is built
+  // directly, and its own error is the answer rather than that of a grid or shift step in front of it.
+  // Only a failed expansion needs the constructor's answer.
+  if (!expanded.ok() && refuses_as_no_projection(keyword, params, ellipsoid)) {
+    return init_common_params(keyword, params, ellipsoid, files);
+  }
+  return expanded;
 }
 
 }  // namespace meridra::engine

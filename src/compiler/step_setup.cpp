@@ -8,7 +8,6 @@
 #include "engine/core/contexts.hpp"
 #include "engine/core/dms.hpp"
 #include "compiler/pipeline_opt.hpp"
-#include "compiler/scale_factors.hpp"
 #include "projections/registry.hpp"
 #include "transformations/registry.hpp"
 
@@ -17,11 +16,6 @@ namespace meridra::engine {
 namespace {
 
 OpError illegal() { return OpError(OpErrorKind::IllegalArgValue); }
-
-// The latitudes (radians, at longitude 0.08) where a projection is compared with its spherical twin and
-// its companion with finite differences.
-constexpr double kSampleLatitudes[] = {0.5, -0.5, 0.7, -0.7, 0.9, -0.9, 0.3, -0.3, 1.1, -1.1, 0.2, -0.2};
-constexpr double kSampleLongitude = 0.08;
 
 struct CommonParams {
   double lam0 = 0, phi0 = 0, x0 = 0, y0 = 0, z0 = 0, k0 = 1;
@@ -89,44 +83,6 @@ OpResult<CommonParams> read_common_params(const CheckedParams& params) {
   return c;
 }
 
-// 0 when the projection gives the same results on the sphere of radius a (its formulas ignore the
-// ellipsoid's shape), es otherwise.
-double factors_eccentricity(std::string_view keyword, const ParamSource& params, const Ellipsoid& el,
-                            const CommonParams& c, const CoordOperation& op) {
-  if (el.es == 0) return 0;
-  OpResult<Ellipsoid> sphere = Ellipsoid::sphere(el.a);
-  if (!sphere.ok()) return el.es;
-  ProjectionContext twin_ctx{*sphere, params, c.phi0, c.k0};
-  OpResult<OperationSetup> twin = projections::projection_by_name(keyword, twin_ctx);
-  if (!twin.ok()) return el.es;
-  bool compared = false;
-  for (double phi : kSampleLatitudes) {
-    OpResult<Coord4> p = op.fwd4d(Coord4{kSampleLongitude, phi, 0, 0});
-    OpResult<Coord4> q = twin->operation->fwd4d(Coord4{kSampleLongitude, phi, 0, 0});
-    if (!p.ok() || !q.ok()) continue;
-    if (!std::isfinite(p->x) || !std::isfinite(p->y) || !std::isfinite(q->x) || !std::isfinite(q->y)) continue;
-    compared = true;
-    double tol = 1e-9 * (1 + std::fmax(std::fabs(p->x), std::fabs(p->y)));
-    if (std::fabs(p->x - q->x) > tol || std::fabs(p->y - q->y) > tol) return el.es;
-  }
-  return compared ? 0.0 : el.es;
-}
-
-// Keeps the companion only when its derivatives agree with finite differences of the operation.
-bool companion_agrees(const engine::AdProjection& ad, const CoordOperation& op, const Ellipsoid& el) {
-  for (double phi : kSampleLatitudes) {
-    OpResult<ScaleFactors> num = numeric_factors(op, kSampleLongitude, phi, el.es, el.one_es);
-    if (!num.ok()) continue;
-    auto dual = ad.fwd_dual(engine::Dual::first(kSampleLongitude), engine::Dual::second(phi));
-    if (!dual.ok()) continue;
-    AnalyticFactors ana =
-        factors_from_partials(dual->x.d1, dual->x.d2, dual->y.d1, dual->y.d2, phi, 1.0, el.es);
-    return std::fabs(ana.h - num->h) <= 1e-6 * (1 + std::fabs(num->h)) &&
-           std::fabs(ana.k - num->k) <= 1e-6 * (1 + std::fabs(num->k));
-  }
-  return false;
-}
-
 void set_units_and_meridian(Pj& pj, const CommonParams& c) {
   pj.to_meter = c.to_meter;
   pj.fr_meter = 1 / c.to_meter;
@@ -135,16 +91,14 @@ void set_units_and_meridian(Pj& pj, const CommonParams& c) {
   pj.from_greenwich = c.from_greenwich;
 }
 
-Pj projection_step(std::string_view keyword, const ParamSource& params, const Ellipsoid& el, CommonParams c,
-                   OperationSetup setup) {
+Pj projection_step(std::string_view keyword, const Ellipsoid& el, CommonParams c, OperationSetup setup) {
   Pj pj;
-  pj.factors_es = factors_eccentricity(keyword, params, el, c, *setup.operation);
   if (setup.lam0) c.lam0 = *setup.lam0;
   if (setup.k0) c.k0 = *setup.k0;
   if (setup.x0) c.x0 = *setup.x0;
   if (setup.y0) c.y0 = *setup.y0;
   if (setup.phi0) c.phi0 = *setup.phi0;
-  if (setup.ad && companion_agrees(*setup.ad, *setup.operation, el)) pj.ad_proj = setup.ad;
+  pj.companion = std::move(setup.ad);
   pj.operation = std::move(setup.operation);
   pj.ellipsoid = el;
   pj.lam0 = c.lam0;
@@ -171,7 +125,6 @@ Pj transformation_step(std::string_view keyword, const Ellipsoid& el, const Comm
   pj.left = setup.left;
   pj.right = setup.right;
   pj.ellipsoid = el;
-  pj.factors_es = el.es;
   pj.lon_wrap_center = c.lon_wrap_center;
   pj.op_name = std::string(keyword);
   if (keyword == "cart" || keyword == "geocent") {
@@ -201,7 +154,7 @@ OpResult<Pj> init_common_params(std::string_view keyword, const ParamList& param
   if (proj.ok() || proj.error().kind() != OpErrorKind::InvalidOp) {
     MERIDRA_CHECK(checked.status());
     MERIDRA_TRY(OperationSetup setup, std::move(proj));
-    return projection_step(keyword, checked, ellipsoid, c, std::move(setup));
+    return projection_step(keyword, ellipsoid, c, std::move(setup));
   }
   TransformationContext tctx{ellipsoid, checked, files};
   OpResult<TransformationSetup> transformation = transformations::transformation_by_name(keyword, tctx);

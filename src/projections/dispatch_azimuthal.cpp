@@ -1,5 +1,4 @@
 // Azimuthal projections and their relatives.
-// Every other keyword answers "not mine".
 #include "projections/aeqd.hpp"
 #include "projections/airy.hpp"
 #include "projections/aitoff.hpp"
@@ -15,24 +14,29 @@
 
 namespace meridra::projections {
 
-DispatchResult azimuthal_by_name(std::string_view keyword, const engine::ProjectionContext& ctx) {
-  if (keyword == "ups") return ups_new(ctx);
-  if (keyword == "laea") return laea_new(ctx);
-  if (keyword == "aeqd") return aeqd_setup(ctx);
-  if (keyword == "gnom") return gnom_setup(ctx);
-  if (keyword == "geos") return geos_new(ctx);
-  if (keyword == "airy") return airy_setup(ctx);
-  if (keyword == "wag7") return DispatchResult(boxed(Wag7{}));
-  if (keyword == "stere") return stere_new(ctx);
-  if (keyword == "ortho") return ortho_new(ctx);
-  if (keyword == "nsper") return nsper_new(ctx);
-  if (keyword == "tpers") return tpers_new(ctx);
-  if (keyword == "rouss") return rouss_new(ctx);
-  if (keyword == "sterea") return sterea_new(ctx);
-  if (keyword == "hammer") return hammer_setup(ctx);
-  if (keyword == "aitoff") return aitoff_setup(ctx);
-  if (keyword == "wintri") return wintri_setup(ctx);
-  return not_mine();
-}
+namespace {
+
+constexpr FamilyEntry kAzimuthal[] = {
+    {"ups", ups_new},
+    {"laea", laea_new},
+    {"aeqd", aeqd_setup},
+    {"gnom", gnom_setup},
+    {"geos", geos_new},
+    {"airy", airy_setup},
+    {"wag7", in_place<Wag7{}>},
+    {"stere", stere_new},
+    {"ortho", ortho_new},
+    {"nsper", nsper_new},
+    {"tpers", tpers_new},
+    {"rouss", rouss_new},
+    {"sterea", sterea_new},
+    {"hammer", hammer_setup},
+    {"aitoff", aitoff_setup},
+    {"wintri", wintri_setup},
+};
+
+}  // namespace
+
+Family azimuthal_family() { return kAzimuthal; }
 
 }  // namespace meridra::projections

@@ -1,5 +1,4 @@
 // Globular and other world projections.
-// Every other keyword answers "not mine".
 #include "projections/calcofi.hpp"
 #include "projections/families.hpp"
 #include "projections/globular.hpp"
@@ -8,22 +7,27 @@
 
 namespace meridra::projections {
 
-DispatchResult misc_projection_by_name(std::string_view keyword, const engine::ProjectionContext& ctx) {
-  if (keyword == "larr") return DispatchResult(boxed(Larr{}));
-  if (keyword == "lask") return DispatchResult(boxed(Lask{}));
-  if (keyword == "nicol") return DispatchResult(boxed(Nicol{}));
-  if (keyword == "gins8") return DispatchResult(boxed(Gins8{}));
-  if (keyword == "vandg") return DispatchResult(boxed(Vandg{ctx.params.get_bool("over")}));
-  if (keyword == "vandg2") return DispatchResult(boxed(Vandg2{false}));
-  if (keyword == "vandg3") return DispatchResult(boxed(Vandg2{true}));
-  if (keyword == "vandg4") return DispatchResult(boxed(Vandg4{}));
-  if (keyword == "august") return DispatchResult(boxed(August{}));
-  if (keyword == "calcofi") return DispatchResult(calcofi_setup(ctx));
-  if (keyword == "bertin1953") return DispatchResult(boxed(Bertin1953{}));
-  if (keyword == "bacon") return DispatchResult(boxed(Bacon{true, false}));
-  if (keyword == "apian") return DispatchResult(boxed(Bacon{false, false}));
-  if (keyword == "ortel") return DispatchResult(boxed(Bacon{false, true}));
-  return not_mine();
-}
+namespace {
+
+constexpr FamilyEntry kMisc[] = {
+    {"larr", in_place<Larr{}>},
+    {"lask", in_place<Lask{}>},
+    {"nicol", in_place<Nicol{}>},
+    {"gins8", in_place<Gins8{}>},
+    {"vandg", [](const ProjectionContext& ctx) -> Built { return boxed(Vandg{ctx.params.get_bool("over")}); }},
+    {"vandg2", in_place<Vandg2{false}>},
+    {"vandg3", in_place<Vandg2{true}>},
+    {"vandg4", in_place<Vandg4{}>},
+    {"august", in_place<August{}>},
+    {"calcofi", [](const ProjectionContext& ctx) -> Built { return calcofi_setup(ctx); }},
+    {"bertin1953", in_place<Bertin1953{}>},
+    {"bacon", in_place<Bacon{true, false}>},
+    {"apian", in_place<Bacon{false, false}>},
+    {"ortel", in_place<Bacon{false, true}>},
+};
+
+}  // namespace
+
+Family misc_projection_family() { return kMisc; }
 
 }  // namespace meridra::projections

@@ -1,5 +1,4 @@
 // Polyhedral projections.
-// Every other keyword answers "not mine".
 #include "projections/families.hpp"
 #include "projections/polyhedra/airocean.hpp"
 #include "projections/polyhedra/healpix.hpp"
@@ -9,14 +8,19 @@
 
 namespace meridra::projections {
 
-DispatchResult polyhedral_by_name(std::string_view keyword, const engine::ProjectionContext& ctx) {
-  if (keyword == "s2") return s2_setup(ctx);
-  if (keyword == "qsc") return DispatchResult(qsc_setup(ctx));
-  if (keyword == "isea") return isea_setup(ctx);
-  if (keyword == "healpix") return healpix_setup(ctx);
-  if (keyword == "rhealpix") return rhealpix_setup(ctx);
-  if (keyword == "airocean") return DispatchResult(airocean_setup(ctx));
-  return not_mine();
-}
+namespace {
+
+constexpr FamilyEntry kPolyhedral[] = {
+    {"s2", s2_setup},
+    {"qsc", [](const ProjectionContext& ctx) -> Built { return qsc_setup(ctx); }},
+    {"isea", isea_setup},
+    {"healpix", healpix_setup},
+    {"rhealpix", rhealpix_setup},
+    {"airocean", [](const ProjectionContext& ctx) -> Built { return airocean_setup(ctx); }},
+};
+
+}  // namespace
+
+Family polyhedral_family() { return kPolyhedral; }
 
 }  // namespace meridra::projections

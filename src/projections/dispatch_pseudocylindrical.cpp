@@ -1,5 +1,4 @@
 // Pseudocylindrical projections.
-// Every other keyword answers "not mine".
 #include "projections/eckert_wagner.hpp"
 #include "projections/families.hpp"
 #include "projections/flat_polar.hpp"
@@ -12,63 +11,68 @@
 
 namespace meridra::projections {
 
-DispatchResult pseudocylindrical_by_name(std::string_view keyword, const engine::ProjectionContext& ctx) {
-  if (keyword == "oea") return oea_setup(ctx);
-  if (keyword == "moll") return DispatchResult(moll_setup());
-  if (keyword == "sinu") return sinu_setup(ctx);
-  if (keyword == "eck1") return DispatchResult(boxed(Eck1{}));
-  if (keyword == "eck2") return DispatchResult(boxed(Eck2{}));
-  if (keyword == "eck3") return DispatchResult(boxed(Eck3{0.4222382003157712, 0.8444764006315424, 1.0, 0.4052847345693511}));
-  if (keyword == "eck4") return DispatchResult(boxed(Eck4{}));
-  if (keyword == "eck5") return DispatchResult(boxed(Eck5{}));
-  if (keyword == "eck6") return DispatchResult(eck6_setup());
-  if (keyword == "wag1") return DispatchResult(wag1_setup());
-  if (keyword == "wag2") return DispatchResult(boxed(Wag2{}));
-  if (keyword == "wag3") return DispatchResult(wag3_setup(ctx));
-  if (keyword == "wag4") return DispatchResult(wag4_setup());
-  if (keyword == "wag5") return DispatchResult(wag5_setup());
-  if (keyword == "wag6") return DispatchResult(boxed(Eck3{1.0, 1.0, 0.0, 0.3039635509270133}));
-  if (keyword == "kav5") return DispatchResult(boxed(Sts{0.899998670990378, 1.50488, 0.7383397691949881, false}));
-  if (keyword == "kav7") return DispatchResult(boxed(Eck3{0.8660254037844, 1.0, 0.0, 0.3039635509270133}));
-  if (keyword == "urm5") return urm5_setup(ctx);
-  if (keyword == "urmfps") return urmfps_setup(ctx);
-  if (keyword == "fouc") return DispatchResult(boxed(Sts{1.0, 2.0, 0.5, true}));
-  if (keyword == "fouc_s") return fouc_s_setup(ctx);
-  if (keyword == "foucaut") return DispatchResult(boxed(Sts{1.0, 2.0, 0.5, true}));
-  if (keyword == "foucaut_s") return fouc_s_setup(ctx);
-  if (keyword == "nell") return DispatchResult(boxed(Nell{}));
-  if (keyword == "nell_h") return DispatchResult(boxed(NellH{}));
-  if (keyword == "robin") return DispatchResult(boxed(Robin{}));
-  if (keyword == "putp1") return DispatchResult(boxed(Eck3{1.8949, 0.94745, -0.5, 0.3039635509270133}));
-  if (keyword == "putp2") return DispatchResult(boxed(Putp2{}));
-  if (keyword == "putp3") return DispatchResult(boxed(Putp3{0.4052847344}));
-  if (keyword == "putp3p") return DispatchResult(boxed(Putp3{0.2026423672}));
-  if (keyword == "putp4p") return DispatchResult(boxed(Putp4p{}));
-  if (keyword == "putp5") return DispatchResult(boxed(Putp5{2.0, 1.0}));
-  if (keyword == "putp5p") return DispatchResult(boxed(Putp5{1.5, 0.5}));
-  if (keyword == "putp6") return DispatchResult(boxed(Putp6{1.01346, 0.9191, 4.0, 2.147143718212938, 2.0}));
-  if (keyword == "putp6p") return DispatchResult(boxed(Putp6{0.44329, 0.80404, 6.0, 5.61125, 3.0}));
-  if (keyword == "wink1") return DispatchResult(wink1_setup(ctx));
-  if (keyword == "wink2") return DispatchResult(wink2_setup(ctx));
-  if (keyword == "weren") return DispatchResult(boxed(Weren{}));
-  if (keyword == "boggs") return DispatchResult(boxed(Boggs{}));
-  if (keyword == "collg") return DispatchResult(boxed(Collg{}));
-  if (keyword == "crast") return DispatchResult(boxed(Crast{}));
-  if (keyword == "denoy") return DispatchResult(boxed(Denoy{}));
-  if (keyword == "fahey") return DispatchResult(boxed(Fahey{}));
-  if (keyword == "loxim") return loxim_setup(ctx);
-  if (keyword == "hatano") return DispatchResult(boxed(Hatano{}));
-  if (keyword == "mbtfpp") return DispatchResult(boxed(MbtFpp{}));
-  if (keyword == "mbtfpq") return DispatchResult(boxed(MbtFpq{}));
-  if (keyword == "mbtfps") return DispatchResult(mbtfps_setup());
-  if (keyword == "mbt_s") return DispatchResult(boxed(Sts{0.9169370277078085, 1.48875, 0.732552432440352, false}));
-  if (keyword == "mbt_fps") return DispatchResult(boxed(MbtFps{}));
-  if (keyword == "qua_aut") return DispatchResult(boxed(Sts{1.0, 2.0, 0.5, false}));
-  if (keyword == "eqearth") return eqearth_setup(ctx);
-  if (keyword == "gn_sinu") return gn_sinu_setup(ctx);
-  if (keyword == "natearth") return DispatchResult(boxed(NatEarth{}));
-  if (keyword == "natearth2") return DispatchResult(boxed(NatEarth2{}));
-  return not_mine();
-}
+namespace {
+
+constexpr FamilyEntry kPseudocylindrical[] = {
+    {"oea", oea_setup},
+    {"moll", [](const ProjectionContext&) -> Built { return moll_setup(); }},
+    {"sinu", sinu_setup},
+    {"eck1", in_place<Eck1{}>},
+    {"eck2", in_place<Eck2{}>},
+    {"eck3", in_place<Eck3{0.4222382003157712, 0.8444764006315424, 1.0, 0.4052847345693511}>},
+    {"eck4", in_place<Eck4{}>},
+    {"eck5", in_place<Eck5{}>},
+    {"eck6", [](const ProjectionContext&) -> Built { return eck6_setup(); }},
+    {"wag1", [](const ProjectionContext&) -> Built { return wag1_setup(); }},
+    {"wag2", in_place<Wag2{}>},
+    {"wag3", [](const ProjectionContext& ctx) -> Built { return wag3_setup(ctx); }},
+    {"wag4", [](const ProjectionContext&) -> Built { return wag4_setup(); }},
+    {"wag5", [](const ProjectionContext&) -> Built { return wag5_setup(); }},
+    {"wag6", in_place<Eck3{1.0, 1.0, 0.0, 0.3039635509270133}>},
+    {"kav5", in_place<Sts{0.899998670990378, 1.50488, 0.7383397691949881, false}>},
+    {"kav7", in_place<Eck3{0.8660254037844, 1.0, 0.0, 0.3039635509270133}>},
+    {"urm5", urm5_setup},
+    {"urmfps", urmfps_setup},
+    {"fouc", in_place<Sts{1.0, 2.0, 0.5, true}>},
+    {"fouc_s", fouc_s_setup},
+    {"foucaut", in_place<Sts{1.0, 2.0, 0.5, true}>},
+    {"foucaut_s", fouc_s_setup},
+    {"nell", in_place<Nell{}>},
+    {"nell_h", in_place<NellH{}>},
+    {"robin", in_place<Robin{}>},
+    {"putp1", in_place<Eck3{1.8949, 0.94745, -0.5, 0.3039635509270133}>},
+    {"putp2", in_place<Putp2{}>},
+    {"putp3", in_place<Putp3{0.4052847344}>},
+    {"putp3p", in_place<Putp3{0.2026423672}>},
+    {"putp4p", in_place<Putp4p{}>},
+    {"putp5", in_place<Putp5{2.0, 1.0}>},
+    {"putp5p", in_place<Putp5{1.5, 0.5}>},
+    {"putp6", in_place<Putp6{1.01346, 0.9191, 4.0, 2.147143718212938, 2.0}>},
+    {"putp6p", in_place<Putp6{0.44329, 0.80404, 6.0, 5.61125, 3.0}>},
+    {"wink1", [](const ProjectionContext& ctx) -> Built { return wink1_setup(ctx); }},
+    {"wink2", [](const ProjectionContext& ctx) -> Built { return wink2_setup(ctx); }},
+    {"weren", in_place<Weren{}>},
+    {"boggs", in_place<Boggs{}>},
+    {"collg", in_place<Collg{}>},
+    {"crast", in_place<Crast{}>},
+    {"denoy", in_place<Denoy{}>},
+    {"fahey", in_place<Fahey{}>},
+    {"loxim", loxim_setup},
+    {"hatano", in_place<Hatano{}>},
+    {"mbtfpp", in_place<MbtFpp{}>},
+    {"mbtfpq", in_place<MbtFpq{}>},
+    {"mbtfps", [](const ProjectionContext&) -> Built { return mbtfps_setup(); }},
+    {"mbt_s", in_place<Sts{0.9169370277078085, 1.48875, 0.732552432440352, false}>},
+    {"mbt_fps", in_place<MbtFps{}>},
+    {"qua_aut", in_place<Sts{1.0, 2.0, 0.5, false}>},
+    {"eqearth", eqearth_setup},
+    {"gn_sinu", gn_sinu_setup},
+    {"natearth", in_place<NatEarth{}>},
+    {"natearth2", in_place<NatEarth2{}>},
+};
+
+}  // namespace
+
+Family pseudocylindrical_family() { return kPseudocylindrical; }
 
 }  // namespace meridra::projections

@@ -1,19 +1,28 @@
 // The registry's own keywords: the Adams, Guyou and Peirce quincuncial projections and Lagrange.
-// Every other keyword answers "not mine".
 #include "projections/adams.hpp"
 #include "projections/families.hpp"
 #include "projections/lagrng.hpp"
 
 namespace meridra::projections {
 
-DispatchResult root_projection_by_name(std::string_view keyword, const engine::ProjectionContext& ctx) {
-  if (keyword == "guyou") return adams_setup(ctx, AdamsMode::Guyou);
-  if (keyword == "peirce_q") return adams_setup(ctx, AdamsMode::PeirceQ);
-  if (keyword == "adams_ws1") return adams_setup(ctx, AdamsMode::AdamsWs1);
-  if (keyword == "adams_ws2") return adams_setup(ctx, AdamsMode::AdamsWs2);
-  if (keyword == "adams_hemi") return adams_setup(ctx, AdamsMode::AdamsHemi);
-  if (keyword == "lagrng") return lagrng_setup(ctx);
-  return not_mine();
+namespace {
+
+template <AdamsMode K>
+Built adams(const ProjectionContext& ctx) {
+  return adams_setup(ctx, K);
 }
+
+constexpr FamilyEntry kRoot[] = {
+    {"guyou", adams<AdamsMode::Guyou>},
+    {"peirce_q", adams<AdamsMode::PeirceQ>},
+    {"adams_ws1", adams<AdamsMode::AdamsWs1>},
+    {"adams_ws2", adams<AdamsMode::AdamsWs2>},
+    {"adams_hemi", adams<AdamsMode::AdamsHemi>},
+    {"lagrng", lagrng_setup},
+};
+
+}  // namespace
+
+Family root_projection_family() { return kRoot; }
 
 }  // namespace meridra::projections

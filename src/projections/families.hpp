@@ -1,31 +1,50 @@
-// The family dispatchers of the projection registry. Each compares the keyword with its own keywords
-// (exact, case-sensitive) and either builds the projection (an OperationSetup or the constructor's error,
-// unchanged) or answers "not mine" (empty). Stateless; callable from any thread.
+// The families of the projection registry. Each family is a table of its keywords (compared exactly,
+// case-sensitively), every keyword with the constructor it calls; a keyword that is not in a family's
+// table is "not mine" to that family. The registry asks the families in a fixed order. Constant data;
+// readable from any thread.
 #pragma once
 
-#include <optional>
+#include <span>
 #include <string_view>
 
 #include "engine/core/contexts.hpp"
 #include "engine/core/operation_setup.hpp"
+#include "projections/frame.hpp"
 
 namespace meridra::projections {
 
-using DispatchResult = std::optional<engine::OpResult<engine::OperationSetup>>;
+using engine::ProjectionContext;
 
-inline DispatchResult not_mine() { return std::nullopt; }
+// A constructor's result: the built projection, or its error unchanged.
+using Built = engine::OpResult<engine::OperationSetup>;
 
-DispatchResult cylindrical_by_name(std::string_view keyword, const engine::ProjectionContext& ctx);
-DispatchResult conic_by_name(std::string_view keyword, const engine::ProjectionContext& ctx);
-DispatchResult azimuthal_by_name(std::string_view keyword, const engine::ProjectionContext& ctx);
-DispatchResult pseudocylindrical_by_name(std::string_view keyword, const engine::ProjectionContext& ctx);
-DispatchResult misc_projection_by_name(std::string_view keyword, const engine::ProjectionContext& ctx);
-DispatchResult modster_by_name(std::string_view keyword, const engine::ProjectionContext& ctx);
-DispatchResult oblique_by_name(std::string_view keyword, const engine::ProjectionContext& ctx);
-DispatchResult polyhedral_by_name(std::string_view keyword, const engine::ProjectionContext& ctx);
-DispatchResult interrupted_by_name(std::string_view keyword, const engine::ProjectionContext& ctx);
-DispatchResult satellite_by_name(std::string_view keyword, const engine::ProjectionContext& ctx);
+struct FamilyEntry {
+  std::string_view keyword;
+  Built (*build)(const ProjectionContext&);
+};
+
+using Family = std::span<const FamilyEntry>;
+
+// A projection whose state is fixed by its keyword (often empty), built in place: the state boxed without
+// companion.
+template <auto State>
+Built in_place(const ProjectionContext&) {
+  return boxed(State);
+}
+
+// The geographic pass-through and its three synonyms: asked first, so that no other family sees them.
+Family geographic_family();
+Family cylindrical_family();
+Family conic_family();
+Family azimuthal_family();
+Family pseudocylindrical_family();
+Family misc_projection_family();
+Family modster_family();
 // The registry's own keywords (Adams family and Lagrange), asked between the two groups of families.
-DispatchResult root_projection_by_name(std::string_view keyword, const engine::ProjectionContext& ctx);
+Family root_projection_family();
+Family oblique_family();
+Family polyhedral_family();
+Family interrupted_family();
+Family satellite_family();
 
 }  // namespace meridra::projections

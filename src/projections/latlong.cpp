@@ -1,5 +1,7 @@
 #include "projections/latlong.hpp"
 
+#include "projections/families.hpp"
+
 namespace meridra::projections {
 
 engine::OperationSetup latlong_setup() {
@@ -12,5 +14,16 @@ engine::OperationSetup latlong_setup() {
   setup.is_latlong = true;
   return setup;
 }
+
+namespace {
+
+Built latlong(const ProjectionContext&) { return latlong_setup(); }
+
+constexpr FamilyEntry kGeographic[] = {
+    {"latlon", latlong}, {"lonlat", latlong}, {"latlong", latlong}, {"longlat", latlong}};
+
+}  // namespace
+
+Family geographic_family() { return kGeographic; }
 
 }  // namespace meridra::projections

@@ -1,26 +1,35 @@
 #include "projections/registry.hpp"
 
 #include "projections/families.hpp"
-#include "projections/latlong.hpp"
 
 namespace meridra::projections {
 
+namespace {
+
+// The order is part of the behaviour: the first family that claims a keyword decides.
+constexpr Family (*kChain[])() = {
+    geographic_family,      cylindrical_family, conic_family,           azimuthal_family,
+    pseudocylindrical_family, misc_projection_family, modster_family,   root_projection_family,
+    oblique_family,         polyhedral_family,  interrupted_family,     satellite_family,
+};
+
+const FamilyEntry* find_keyword(std::string_view keyword) {
+  for (Family (*family)() : kChain) {
+    for (const FamilyEntry& entry : family()) {
+      if (entry.keyword == keyword) return &entry;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 engine::OpResult<engine::OperationSetup> projection_by_name(std::string_view keyword,
                                                             const engine::ProjectionContext& ctx) {
-  if (keyword == "latlon" || keyword == "lonlat" || keyword == "latlong" || keyword == "longlat") {
-    return latlong_setup();
-  }
-  // The order is part of the behaviour: the first family that claims a keyword decides.
-  using Dispatcher = DispatchResult (*)(std::string_view, const engine::ProjectionContext&);
-  static constexpr Dispatcher kChain[] = {
-      cylindrical_by_name,     conic_by_name,      azimuthal_by_name,   pseudocylindrical_by_name,
-      misc_projection_by_name, modster_by_name,    root_projection_by_name, oblique_by_name,
-      polyhedral_by_name,      interrupted_by_name, satellite_by_name,
-  };
-  for (Dispatcher dispatch : kChain) {
-    if (DispatchResult r = dispatch(keyword, ctx)) return std::move(*r);
-  }
+  if (const FamilyEntry* entry = find_keyword(keyword)) return entry->build(ctx);
   return common::Err{engine::OpError(engine::OpErrorKind::InvalidOp)};
 }
+
+bool is_projection_keyword(std::string_view keyword) { return find_keyword(keyword) != nullptr; }
 
 }  // namespace meridra::projections

@@ -14,4 +14,7 @@ namespace meridra::projections {
 engine::OpResult<engine::OperationSetup> projection_by_name(std::string_view keyword,
                                                             const engine::ProjectionContext& ctx);
 
+// Whether some family claims the keyword, answered without building anything.
+bool is_projection_keyword(std::string_view keyword);
+
 }  // namespace meridra::projections

@@ -22,8 +22,7 @@ using AxisOrder = std::array<std::int8_t, 4>;
 
 struct Pj {
   CoordOperationPtr operation;
-  Ellipsoid ellipsoid;
-  double factors_es = 0;  // es for scale factors; 0 when the operation ignores the ellipsoid's shape
+  Ellipsoid ellipsoid;    // (the es for its scale factors: factors_eccentricity in compiler/step_factors.hpp)
   double lam0 = 0;        // central meridian, radians
   double phi0 = 0;        // latitude of origin, radians (recorded only)
   double x0 = 0;          // false easting
@@ -45,7 +44,9 @@ struct Pj {
   bool bypass_prepare_finalize = false;
   bool omit_fwd = false;
   bool omit_inv = false;
-  std::shared_ptr<const engine::AdProjection> ad_proj;
+  // The projection's differentiable companion as its constructor made it; whether its derivatives can be
+  // trusted is checked when someone asks (checked_companion in compiler/step_factors.hpp).
+  std::shared_ptr<const engine::AdProjection> companion;
   std::string op_name;
   std::optional<AxisOrder> axisswap_order;
 

@@ -94,6 +94,14 @@ TEST(Expansion, ZeroShiftsGridsAxesAndNonProjections) {
   // A construction error of the wrapped projection reappears from the inner pipeline.
   EXPECT_EQ(operation_from_proj_string("+proj=utm +zone=0 +towgs84=1,2,3").error().kind(),
             OpErrorKind::IllegalArgValue);
+  // A projection whose constructor refuses with kind InvalidOp counts as none: the step is built directly,
+  // so its own error wins over the missing grid or the unreadable shift that would come first inside.
+  for (const char* text : {"+proj=omerc +nadgrids=missing.gsb", "+proj=omerc +towgs84=a,b,c",
+                           "+proj=lagrng +W=0 +geoidgrids=missing.gtx"}) {
+    EXPECT_EQ(operation_from_proj_string(text).error().kind(), OpErrorKind::InvalidOp) << text;
+  }
+  EXPECT_EQ(operation_from_proj_string("+proj=omerc +lat_0=10 +alpha=30 +nadgrids=missing.gsb").error().kind(),
+            OpErrorKind::FileNotFoundOrInvalid);
   // The inner pipeline keeps the step's inversion outside: inverted, the whole expansion runs backwards.
   Pj inv = compile("+proj=utm +zone=32 +towgs84=1,2,3 +inv");
   EXPECT_TRUE(inv.inverted);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/compile.hpp"
+#include "compiler/step_factors.hpp"
 #include "compiler/tokenizer.hpp"
 
 namespace meridra::engine {
@@ -28,12 +29,13 @@ TEST(StepSetup, CommonParameterDefaultsAndValues) {
   EXPECT_FALSE(pj.over);
   EXPECT_FALSE(pj.geoc);
   EXPECT_FALSE(pj.lon_wrap_center.has_value());
-  EXPECT_EQ(pj.factors_es, pj.ellipsoid.es);
+  EXPECT_EQ(factors_eccentricity(pj, ParamList()), pj.ellipsoid.es);
   EXPECT_EQ(pj.op_name, "tmerc");
   EXPECT_EQ(pj.left, IoUnits::Radians);
   EXPECT_EQ(pj.right, IoUnits::Classic);
   EXPECT_FALSE(pj.bypass_prepare_finalize);
-  EXPECT_EQ(pj.ad_proj, nullptr);  // the ellipsoidal companion has no forward to check, so it is dropped
+  EXPECT_NE(pj.companion, nullptr);
+  EXPECT_EQ(checked_companion(pj), nullptr);  // the ellipsoidal companion has no forward to check
 
   EXPECT_EQ(setup("tmerc", "+k=0.5")->k0, 0.5);
   EXPECT_EQ(setup("tmerc", "+k_0=0.9 +k=0.5")->k0, 0.9);
@@ -79,8 +81,13 @@ TEST(StepSetup, ProjectionOverridesAndSphericalFactors) {
   EXPECT_EQ(latlong.left, IoUnits::Radians);
   EXPECT_EQ(latlong.right, IoUnits::Radians);
   // The identity ignores the ellipsoid's shape: compared with its spherical twin, factors come from the sphere.
-  EXPECT_EQ(latlong.factors_es, 0);
-  EXPECT_EQ(setup("tmerc", "", "sphere")->factors_es, 0);
+  EXPECT_EQ(factors_eccentricity(latlong, tokenize_proj_string("+x_0=5 +y_0=6")), 0);
+  EXPECT_EQ(factors_eccentricity(*setup("tmerc", "", "sphere"), ParamList()), 0);
+  // Formulas that use the eccentricity, and operations that are not projections, keep the ellipsoid's es.
+  Pj merc = *setup("merc", "+lat_ts=30");
+  EXPECT_EQ(factors_eccentricity(merc, tokenize_proj_string("+lat_ts=30")), merc.ellipsoid.es);
+  Pj helmert = *setup("helmert", "+x=1");
+  EXPECT_EQ(factors_eccentricity(helmert, tokenize_proj_string("+x=1")), helmert.ellipsoid.es);
 
   Pj utm = *setup("utm", "+zone=33 +lon_0=1 +lat_0=1 +k_0=2 +x_0=1 +y_0=1");
   EXPECT_NEAR(utm.lam0, 15 * M_PI / 180, 1e-15);
@@ -88,7 +95,7 @@ TEST(StepSetup, ProjectionOverridesAndSphericalFactors) {
   EXPECT_EQ(utm.x0, 500000);
   EXPECT_EQ(utm.y0, 0);
   EXPECT_EQ(utm.phi0, 0);
-  EXPECT_EQ(utm.ad_proj, nullptr);
+  EXPECT_EQ(utm.companion, nullptr);
   for (const char* kw : {"LatLong", "tmerc ", "tm"}) EXPECT_EQ(setup(kw, "").error().kind(), OpErrorKind::InvalidOp);
 }
 

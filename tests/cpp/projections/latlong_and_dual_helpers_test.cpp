@@ -1,11 +1,14 @@
 #include "projections/registry.hpp"
 
 #include <cmath>
+#include <set>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "compiler/tokenizer.hpp"
 #include "projections/dual_refine.hpp"
+#include "projections/families.hpp"
 #include "projections/latlong.hpp"
 
 namespace meridra::projections {
@@ -44,6 +47,28 @@ TEST(Registry, LatLongKeywordsAndUnknownKeywords) {
   engine::ProjectionContext sctx{*sphere, params, 0, 1};
   EXPECT_EQ(projection_by_name("etmerc", sctx).error().kind(), OpErrorKind::IllegalArgValue);
   EXPECT_TRUE(projection_by_name("tmerc", sctx).ok());
+}
+
+// The registry answers whether a keyword is a projection from its families' tables, without building:
+// 163 keywords, each in one family only; texts that are not keywords (other operations included) are not.
+TEST(Registry, KeywordQuestion) {
+  std::set<std::string_view> seen;
+  std::size_t count = 0;
+  for (Family family : {geographic_family(), cylindrical_family(), conic_family(), azimuthal_family(),
+                        pseudocylindrical_family(), misc_projection_family(), modster_family(),
+                        root_projection_family(), oblique_family(), polyhedral_family(), interrupted_family(),
+                        satellite_family()}) {
+    for (const FamilyEntry& entry : family) {
+      ++count;
+      seen.insert(entry.keyword);
+      EXPECT_TRUE(is_projection_keyword(entry.keyword)) << entry.keyword;
+    }
+  }
+  EXPECT_EQ(count, 163u);
+  EXPECT_EQ(seen.size(), 163u);
+  for (const char* kw : {"LatLong", "", "TMerc", "tmerc ", "tm", "misr", "rsom", "pipeline", "cart", "helmert"}) {
+    EXPECT_FALSE(is_projection_keyword(kw)) << kw;
+  }
 }
 
 TEST(DualHelpers, MatchThePlainFunctionsAndTheirDerivatives) {

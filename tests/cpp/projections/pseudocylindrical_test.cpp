@@ -8,6 +8,7 @@
 
 #include "support.hpp"
 #include "compiler/compile.hpp"
+#include "compiler/step_factors.hpp"
 #include "engine/core/pj.hpp"
 #include "projections/projection_support.hpp"
 
@@ -310,7 +311,7 @@ TEST(DualForms, StepKeepsAgreeingTwins) {
                      TwinCase{"+proj=sinu +ellps=WGS84", false}, TwinCase{"+proj=wag4 +R=1", false}}) {
     auto pj = engine::operation_from_proj_string(c.text);
     ASSERT_TRUE(pj.has_value()) << c.text;
-    EXPECT_EQ(bool(pj->ad_proj), c.kept) << c.text;
+    EXPECT_EQ(bool(engine::checked_companion(*pj)), c.kept) << c.text;
   }
 }
 

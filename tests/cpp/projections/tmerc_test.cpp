@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/compile.hpp"
+#include "compiler/step_factors.hpp"
 #include "compiler/scale_factors.hpp"
 #include "compiler/tokenizer.hpp"
 #include "projections/frame.hpp"
@@ -59,7 +60,7 @@ TEST(Utm, CentralMeridianNorthingsAndZones) {
   EXPECT_EQ(utm.k0, 0.9996);
   EXPECT_EQ(utm.x0, 500000);
   EXPECT_EQ(utm.y0, 0);
-  EXPECT_EQ(utm.ad_proj, nullptr);
+  EXPECT_EQ(utm.companion, nullptr);
   engine::Pj south = compile("+proj=utm +zone=32 +south +ellps=GRS80");
   EXPECT_EQ(south.y0, 10000000);
   EXPECT_NEAR(fwd(south, 9, -52).y, 10000000 - 5761038.2124665, 1e-4);
@@ -266,7 +267,7 @@ TEST(Tmerc, Companions) {
   EXPECT_NEAR(d.x.d2, (pp.x - pm.x) / (2 * h), 1e-7);
   EXPECT_NEAR(d.y.d2, (pp.y - pm.y) / (2 * h), 1e-7);
   // The step keeps a companion that agrees with finite differences.
-  EXPECT_NE(compile("+proj=tmerc +R=6371000").ad_proj, nullptr);
+  EXPECT_NE(engine::checked_companion(compile("+proj=tmerc +R=6371000")), nullptr);
 }
 
 TEST(Tmerc, DebugTextsNameTheRecordAndFields) {

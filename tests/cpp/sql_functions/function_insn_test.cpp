@@ -123,8 +123,12 @@ TEST_F(FunctionInsn, PatternCachesOnlyForConstantPatterns) {
   EXPECT_EQ(call(ScalarFunc::Regexp, {T("c$"), T("abc")}, 1), "I:1");
   EXPECT_EQ(state_->glob_cache.size(), 1u);
   EXPECT_EQ(state_->regexp_cache.size(), 1u);
+  // A reset statement starts with empty caches of every kind (a pattern cached for one run is not
+  // kept for the next, which may bind other values).
   state_->reset();
   EXPECT_EQ(state_->like_cache.size(), 0u);
+  EXPECT_EQ(state_->glob_cache.size(), 0u);
+  EXPECT_EQ(state_->regexp_cache.size(), 0u);
 }
 
 TEST_F(FunctionInsn, ConnectionCounters) {

@@ -101,5 +101,44 @@ TEST(JsonWriter, DeepJsonbFromOutsideFailsClearly) {
   EXPECT_TRUE(jsonb_to_json_text(jsonb(std::string(500, '[') + std::string(500, ']'))).ok());
 }
 
+// The text a writer may build is bounded: at the limit it is written, one byte less fails with "string or
+// blob too big" (as a run-time error), whatever makes the text long.
+TEST(JsonWriter, TextStopsAtTheLimit) {
+  // n arrays nested one in the other, indented by s bytes per level: every level but the innermost
+  // writes "[\n", its child's indent s(d + 1), "\n", its own indent s d and "]"; the innermost, empty,
+  // writes "[\n", s (n - 1) and "]". In all 4 (n - 1) + 3 + s n (n - 1) bytes, a quadratic growth that
+  // lets a small document ask for any amount of memory.
+  const std::size_t n = 30, s = 1000;
+  const JsonbValue nested = jsonb(std::string(n, '[') + std::string(n, ']'));
+  const std::string indent(s, ' ');
+  const std::size_t pretty = 4 * (n - 1) + 3 + s * n * (n - 1);
+  auto whole = jsonb_to_json_pretty(nested, indent, pretty);
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(whole->size(), pretty);
+  // A string of quotes doubles in length when escaped; the quotes around it add two bytes.
+  auto quotes = jsonb_from_value(Value::text(std::string(200000, '"')), TextConversion::Quote);
+  ASSERT_TRUE(quotes.ok());
+  const std::size_t escaped = 2 * 200000 + 2;
+  ASSERT_TRUE(jsonb_to_json_text(*quotes, escaped).ok());
+  // A long number copied as it is (JSONB from outside may carry any length).
+  const JsonbValue number = jsonb(std::string(5000, '7'));
+  struct Case {
+    const char* what;
+    EngineResult<std::string> text;
+  };
+  Case cases[] = {
+      {"indented", jsonb_to_json_pretty(nested, indent, pretty - 1)},
+      {"indented, limit far below", jsonb_to_json_pretty(nested, indent, s)},
+      {"escaped", jsonb_to_json_text(*quotes, escaped - 1)},
+      {"escaped, limit far below", jsonb_to_json_text(*quotes, 10)},
+      {"number", jsonb_to_json_text(number, 4999)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_FALSE(c.text.ok()) << c.what;
+    EXPECT_EQ(c.text.error().to_string(), "Runtime error: string or blob too big") << c.what;
+  }
+  EXPECT_TRUE(jsonb_to_json_text(number, 5000).ok());
+}
+
 }  // namespace
 }  // namespace quorl::core

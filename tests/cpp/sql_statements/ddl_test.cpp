@@ -153,10 +153,15 @@ TEST(CreateIndex, FillsFromTheTableInKeyOrderWithRowidAliasValues) {
   EXPECT_EQ(rows_text(db.index_entries("t", "tid")), "1|7|7; 1|9|9; 2|5|5");
   const Rows rows = db.schema_rows();
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows_text({rows[1]}), "'index'|'TA'|'t'|3|'CREATE UNIQUE INDEX ta ON t (a DESC, b)'");
+  // One name, the normalised one, in the row and in its text: DROP INDEX compares it exactly.
+  EXPECT_EQ(rows_text({rows[1]}), "'index'|'ta'|'t'|3|'CREATE UNIQUE INDEX ta ON t (a DESC, b)'");
   db.reopen();
   EXPECT_EQ(index_count(*db.schema(), "t"), 2u);
   EXPECT_EQ(db.check_integrity(), "ok");
+  db.exec_ok("DROP INDEX [Ta]");
+  EXPECT_EQ(db.schema_rows().size(), 2u);
+  db.reopen();
+  EXPECT_EQ(index_count(*db.schema(), "t"), 1u);
 }
 
 TEST(CreateIndex, UniqueOverDuplicatesFailsAndLeavesNothing) {
@@ -230,8 +235,8 @@ TEST(CreateIndex, Refusals) {
       {"CREATE INDEX j ON v(b)", "Parse error: Error: table 'v' is not a b-tree table."},
       {"CREATE INDEX j ON t(a + 1)", "Parse error: Error: cannot use expressions in CREATE INDEX"},
       {"CREATE INDEX j ON t(c)", "Parse error: Error: column 'c' does not exist in table 't'"},
-      {"CREATE INDEX j ON t(a) WHERE a > 0", "Parse error: Error: partial indexes are not supported."},
-      {"CREATE INDEX j ON w(v)", "Parse error: Error: indexes on WITHOUT ROWID table 'w' are not supported."},
+      {"CREATE INDEX j ON t(a) WHERE a > 0", "Parse error: partial indexes are not supported."},
+      {"CREATE INDEX j ON w(v)", "Parse error: indexes on WITHOUT ROWID table 'w' are not supported."},
       {"DROP INDEX nosuch", "Invalid argument supplied: No such index: nosuch"},
       {"DROP INDEX IF EXISTS nosuch", "ok"},
   };

@@ -142,6 +142,11 @@ TEST(Record, MalformedPayloadsGiveTheirCorruptTexts) {
       {{0x02, 0x0B}, "Invalid serial type: 11"},
       {{0x02, 0x15, 'a', 'b'}, "Invalid String value, length 2 < expected length 4"},
       {{0x09, 0x01}, "Invalid varint"},           // header larger than the payload
+      // A header that ends past the payload, with columns whose bodies would start beyond it: nothing
+      // is decoded from past the payload (an address-sanitizer build reports any such read).
+      {{0x7F, 0x13, 0x0E, 0x07, 0x06}, "Invalid varint"},
+      {{0x81, 0x00, 0x17, 0x13}, "Invalid varint"},
+      {{0x20, 0x0A}, "Invalid serial type: 10"},  // the header is still checked first
       {{0x02, 0x81}, "Invalid varint"},           // payload ends inside a serial type
       {{0x02, 0x81, 0x00}, "Invalid record header size"},  // serial type runs past the header
       {{0x81}, "Invalid varint"},

@@ -206,5 +206,18 @@ TEST(ParametersTest, IndexesFollowNamesAndNumbers) {
             "failed to parse parameter index '99999999999999999999999': number too large to fit in target type");
 }
 
+// A name seen before while the list is full: the push reallocates the list the earlier entry lives in,
+// and its index must have been read before (a read after it is a use of freed memory, which a build
+// with the address sanitizer reports).
+TEST(ParametersTest, RepeatedNameWhenTheListMustGrow) {
+  for (int distinct = 1; distinct <= 8; ++distinct) {
+    Parameters p;
+    for (int i = 0; i < distinct; ++i) ASSERT_EQ(*p.push(":p" + std::to_string(i)), static_cast<std::size_t>(i + 1));
+    p.list.shrink_to_fit();
+    EXPECT_EQ(*p.push(":p0"), 1u);
+    EXPECT_EQ(*p.push(":p" + std::to_string(distinct - 1)), static_cast<std::size_t>(distinct));
+  }
+}
+
 }  // namespace
 }  // namespace quorl::core::vdbe::testing

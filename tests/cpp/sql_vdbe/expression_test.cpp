@@ -183,7 +183,7 @@ TEST(RegisterTest, CountersAndCoercions) {
   EXPECT_EQ(must_be_int(F(5.0)), I(5).debug());
   EXPECT_EQ(must_be_int(T("3.7")), I(3).debug());
   EXPECT_EQ(must_be_int(F(2251799813685247.0)), I(2251799813685247).debug());
-  const std::string fails = "Parse error: MustBeInt: the value in register cannot be cast to integer";
+  const std::string fails = "Runtime error: datatype mismatch";
   EXPECT_EQ(must_be_int(F(5.5)), fails);
   EXPECT_EQ(must_be_int(F(2251799813685248.0)), fails);
   EXPECT_EQ(must_be_int(N()), fails);

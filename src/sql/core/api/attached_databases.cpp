@@ -141,6 +141,12 @@ EngineResult<core::LockOutcome> Connection::begin_database_transaction(std::size
     MERIDRA_TRY(core::LockOutcome r, entry->pager->begin_write_tx());
     if (r == core::LockOutcome::Busy) return r;
     entry->transaction_state = TransactionState::Write;
+    // The savepoints open on main (a SAVEPOINT, the statement savepoint of the statement now writing)
+    // are opened here too, at the start of this database's writing: rolling back to one of them takes
+    // this database back to where it was when the savepoint was opened, before it wrote anything.
+    for (const core::PagerSavepoint& sp : pager_->savepoints()) {
+      MERIDRA_CHECK(entry->pager->begin_savepoint(sp.name, false));
+    }
   }
   return core::LockOutcome::Ok;
 }

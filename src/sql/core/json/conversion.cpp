@@ -7,6 +7,7 @@
 #include "common/numbers.hpp"
 #include "sql/core/json/jsonb/strings.hpp"
 #include "sql/core/json/jsonb/writer.hpp"
+#include "sql/core/types/value_limits.hpp"
 
 namespace quorl::core {
 
@@ -16,6 +17,7 @@ namespace {
 
 // Appends a scalar element: the header in its smallest class, then the payload text.
 EngineStatus append_scalar(JsonbValue& out, JsonbElementType type, std::string_view payload) {
+  MERIDRA_CHECK(check_value_length(out.size() + payload.size()));
   MERIDRA_TRY(const EncodedJsonbHeader h, write_jsonb_header(payload.size(), type));
   out.insert(out.end(), h.bytes.begin(), h.bytes.begin() + h.len);
   out.insert(out.end(), payload.begin(), payload.end());
@@ -74,6 +76,7 @@ EngineStatus append_value(JsonbValue& out, const Value& v, TextConversion conver
     }
     case ValueKind::Blob: {
       MERIDRA_CHECK(check_jsonb_root(v.as_blob()));
+      MERIDRA_CHECK(check_value_length(out.size() + v.as_blob().size()));
       out.insert(out.end(), v.as_blob().begin(), v.as_blob().end());
       return meridra::common::Unit{};
     }
@@ -93,6 +96,8 @@ JsonParseResult<JsonbValue> parse_complete_json(std::string_view text) {
 EngineStatus append_jsonb_from_value(JsonbValue& out, const Value& v, TextConversion conversion) {
   const std::size_t size = out.size();
   auto st = append_value(out, v, conversion);
+  // A document built up over many values (json_group_array over the rows) stops at the value length.
+  if (st.ok()) st = check_value_length(out.size());
   if (!st.ok()) out.resize(size);
   return st;
 }
@@ -101,10 +106,12 @@ EngineResult<JsonbValue> jsonb_from_value(const Value& v, TextConversion convers
   JsonbValue out;
   if (v.is_text()) out.reserve(v.text_bytes().size() + 5);
   MERIDRA_CHECK(append_value(out, v, conversion));
+  MERIDRA_CHECK(check_value_length(out.size()));
   return out;
 }
 
 EngineResult<Value> jsonb_to_value(JsonbValue jsonb, JsonbElementType root, JsonResultMode mode) {
+  MERIDRA_CHECK(check_value_length(jsonb.size()));
   if (mode == JsonResultMode::Binary) return Value::blob(std::move(jsonb));
   switch (root) {
     case JsonbElementType::Null: return Value::null();

@@ -47,11 +47,21 @@ std::shared_ptr<const Table> Schema::get_table(std::string_view name) const {
 
 std::shared_ptr<const Table> Schema::get_table_in_database(std::optional<std::string_view> database,
                                                            std::string_view name) const {
-  if (!database) return get_table(name);
+  const std::optional<std::string> key = key_in_database(database, name);
+  if (!key) return nullptr;
+  auto it = tables_.find(*key);
+  return it == tables_.end() ? nullptr : it->second;
+}
+
+std::optional<std::string> Schema::key_in_database(std::optional<std::string_view> database,
+                                                   std::string_view name) const {
+  if (!database) return table_key(name);
   const std::string db = normalize_ident(*database);
-  auto it = tables_.find(db + "." + table_key(name));
-  if (it != tables_.end()) return it->second;
-  return db == "main" ? get_table(name) : nullptr;
+  if (combined_) return db + "." + table_key(name);
+  // The plain names of a combined schema may belong to any database; in a schema of main alone they
+  // are main's.
+  if (db == "main") return table_key(name);
+  return std::nullopt;
 }
 
 std::shared_ptr<BTreeTable> Schema::get_btree_table(std::string_view name) const {
@@ -163,6 +173,7 @@ bool Schema::is_known_database(std::string_view qualifier) const {
 }
 
 void Schema::merge_from(const Schema& source, std::string_view alias, std::uint32_t database_index, bool overwrite) {
+  combined_ = true;
   const std::string prefix = std::string(alias) + ".";
   // The plain names this merge takes over. A plain name's indexes and skipped objects always belong to
   // the table that name finds: a table shadowed by another database's table of the same name must not

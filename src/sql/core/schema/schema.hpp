@@ -25,8 +25,16 @@ class Schema {
 
   // "sqlite_master" is looked up as "sqlite_schema".
   std::shared_ptr<const Table> get_table(std::string_view name) const;
+  // The table of that name in the database the qualifier names ("main", "temp", an ATTACH alias), or
+  // anywhere (as get_table) without one. A qualified name never reaches another database's table.
   std::shared_ptr<const Table> get_table_in_database(std::optional<std::string_view> database,
                                                      std::string_view name) const;
+  // The key under which the objects of table (or index) `name` of that database are kept: the plain
+  // normalised name without a qualifier; "<database>.<name>" in a combined schema; in the schema of one
+  // database, the plain name for "main" and none for any other database (it holds nothing of theirs).
+  std::optional<std::string> key_in_database(std::optional<std::string_view> database, std::string_view name) const;
+  // Whether merge_from built this schema out of several databases' (the qualified keys exist).
+  bool combined() const noexcept { return combined_; }
   // The B-tree table of that name, none for other kinds (no "sqlite_master" alias here).
   std::shared_ptr<BTreeTable> get_btree_table(std::string_view name) const;
   void add_btree_table(std::shared_ptr<BTreeTable> table);
@@ -85,6 +93,7 @@ class Schema {
   StatisticsMap statistics_;
   std::unordered_map<std::string, std::uint32_t> table_to_database_;
   std::unordered_map<std::string, std::vector<std::string>> skipped_objects_;
+  bool combined_ = false;
 };
 
 // The definition of the schema table: five columns type, name, tbl_name, rootpage, sql; root page 1.

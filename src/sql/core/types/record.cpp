@@ -259,7 +259,9 @@ EngineStatus read_record(std::span<const std::uint8_t> payload, ImmutableRecord&
   const std::uint8_t* const base = record.payload_.data();
   std::uint64_t short_type = 0;
   std::uint64_t short_remaining = 0;
-  bool body_short = false;
+  // A header that says it ends past the payload has no body to decode (its first offset is already out
+  // of bounds): the header alone is checked, and the payload ends inside it ("Invalid varint").
+  bool body_short = header_end > bytes.size();
   for (std::size_t pos = h->length; pos < header_end;) {
     if (pos >= bytes.size()) return corrupt("Invalid varint");
     std::uint64_t t = bytes[pos];
@@ -276,7 +278,6 @@ EngineStatus read_record(std::span<const std::uint8_t> payload, ImmutableRecord&
       pos += serial->length;
     }
     if (body_short) continue;
-    // header_end <= bytes.size() here: every header byte before pos was read.
     // Decoded in place: a value built aside and copied in would be read back before its stores land.
     std::size_t length = 0;
     if (!decode_serial_value(t, base + body, bytes.size() - body, record.values_.emplace_back(), length)) {

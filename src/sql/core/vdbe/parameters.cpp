@@ -52,8 +52,10 @@ EngineResult<std::size_t> Parameters::push(std::string_view name) {
   if (name.front() == '#' || name.front() == '$' || name.front() == ':' || name.front() == '@') {
     for (const Parameter& p : list) {
       if (p.kind == Parameter::Kind::Named && p.name == name) {
-        list.push_back({Parameter::Kind::Named, std::string(name), p.index});
-        return p.index;
+        // `p` lives in the list that the push below may reallocate: the index is taken first.
+        const std::size_t index = p.index;
+        list.push_back({Parameter::Kind::Named, std::string(name), index});
+        return index;
       }
     }
     const std::size_t index = next_index;

@@ -59,6 +59,8 @@ void ProgramState::reset() {
   std::fill(ended_coroutine_.begin(), ended_coroutine_.end(), false);
   once_.clear();
   like_cache.clear();
+  glob_cache.clear();
+  regexp_cache.clear();
   json_cache.reset();
   interrupt_requested.store(false);
   bound_parameters_.clear();

@@ -93,7 +93,7 @@ class ProgramState {
   ProgramState& operator=(const ProgramState&) = delete;
 
   // Back to the start: pc 0, cursors closed, registers NULL, no comparison result, no deferred seeks, no
-  // ended coroutines, the LIKE cache and the JSON cache emptied, the interrupt cleared, parameters unbound,
+  // ended coroutines, the LIKE, GLOB, REGEXP and JSON caches emptied, the interrupt cleared, parameters unbound,
   // the change count at 0. The connection stays.
   void reset();
 

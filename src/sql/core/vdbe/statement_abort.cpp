@@ -1,6 +1,7 @@
 #include "sql/core/vdbe/statement_abort.hpp"
 
 #include "sql/core/storage/pager/pager.hpp"
+#include "sql/core/vdbe/other_databases.hpp"
 #include "sql/core/vdbe/schema_reload.hpp"
 
 namespace quorl::core::vdbe {
@@ -9,10 +10,7 @@ namespace {
 
 void roll_back_transaction(ConnectionState& conn, Pager& pager) {
   pager.rollback_tx();
-  for (std::size_t db = 1; db < conn.database_count(); ++db) {
-    auto tx = conn.database_transaction_state(db);
-    if (tx && *tx != TransactionState::None) conn.rollback_database_transaction(db);
-  }
+  roll_back_other_databases(conn);
   conn.auto_commit = true;
   conn.transaction_state = TransactionState::None;
 }
@@ -29,6 +27,9 @@ void abort_statement(const Program& program, ProgramState& state, const std::sha
     if (state.statement_savepoint_open) {
       state.statement_savepoint_open = false;
       (void)pager->rollback_to_savepoint(kStatementSavepoint);
+      // The temporary and attached databases the statement wrote in go back with main.
+      (void)savepoint_other_databases(conn, SavepointAction::RollbackTo, kStatementSavepoint);
+      (void)savepoint_other_databases(conn, SavepointAction::Release, kStatementSavepoint);
       auto started = pager->release_savepoint(kStatementSavepoint);
       if (started.ok() && *started) roll_back_transaction(conn, *pager);
     } else if (conn.auto_commit && conn.transaction_state != TransactionState::None) {

@@ -5,6 +5,7 @@
 #include "sql/core/json/conversion.hpp"
 #include "sql/core/json/jsonb/strings.hpp"
 #include "sql/core/json/jsonb/writer.hpp"
+#include "sql/core/types/value_limits.hpp"
 
 namespace quorl::core {
 
@@ -105,8 +106,9 @@ EngineResult<Value> exec_json_quote(const Value& x) {
     case ValueKind::Text: {
       if (x.as_text().subtype == TextSubtype::Json) return x;
       std::string out = "\"";
+      MERIDRA_CHECK(check_value_length(x.text_bytes().size() + 2));
       out.reserve(x.text_bytes().size() + 2);
-      append_json_escaped(out, x.text_bytes());
+      MERIDRA_CHECK(append_json_escaped_within_limit(out, x.text_bytes()));
       out.push_back('"');
       return Value::text(std::move(out));
     }

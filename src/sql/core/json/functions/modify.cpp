@@ -3,6 +3,7 @@
 #include "sql/core/json/jsonb/located_element.hpp"
 #include "sql/core/json/jsonb/merge_patch.hpp"
 #include "sql/core/json/path.hpp"
+#include "sql/core/types/value_limits.hpp"
 
 namespace quorl::core {
 
@@ -32,6 +33,7 @@ EngineResult<Value> exec_json_edit(std::span<const Value> args, JsonCache& cache
     if (!replace_located_element(buf, value, std::move(walk->trail)).ok() && walk->before) {
       buf = std::move(*walk->before);
     }
+    MERIDRA_CHECK(check_value_length(buf.size()));
   }
   return result_of(std::move(buf), result);
 }

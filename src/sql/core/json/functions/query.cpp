@@ -5,6 +5,7 @@
 #include "sql/core/json/jsonb/path_walk.hpp"
 #include "sql/core/json/jsonb/writer.hpp"
 #include "sql/core/json/path.hpp"
+#include "sql/core/types/value_limits.hpp"
 
 namespace quorl::core {
 
@@ -50,6 +51,8 @@ EngineResult<Value> exec_json_extract(const Value& doc, std::span<const Value> p
       MERIDRA_TRY(const std::optional<JsonPath> path, path_from_value(arg, true));
       if (!path) return Value::null();
       if (!copy_at_path(*d, *path, result)) result.push_back(kNull);
+      // Each path may copy the whole document: many paths stop at the value length.
+      MERIDRA_CHECK(check_value_length(result.size()));
     }
     MERIDRA_CHECK(place_jsonb_header(result, 0, JsonbElementType::Array, result.size() - 1, false));
     root = JsonbElementType::Array;

@@ -1,7 +1,10 @@
 #include "sql/core/json/jsonb/strings.hpp"
 
+#include <algorithm>
+
 #include "common/utf8.hpp"
 #include "sql/core/types/ascii.hpp"
+#include "sql/core/types/value_limits.hpp"
 
 namespace quorl::core {
 
@@ -11,6 +14,10 @@ using meridra::common::Unit;
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+
+// How much input is escaped between two checks of the output's length: one piece grows the output by
+// at most six times this.
+constexpr std::size_t kEscapePiece = 1 << 16;
 
 void append_u00(std::string& out, unsigned char c) {
   out += "\\u00";
@@ -56,9 +63,18 @@ void append_json_escaped(std::string& out, std::string_view raw) {
   }
 }
 
-EngineStatus append_text5_as_json(std::string& out, std::string_view t) {
+EngineStatus append_json_escaped_within_limit(std::string& out, std::string_view raw, std::size_t limit) {
+  for (std::size_t at = 0; at < raw.size(); at += kEscapePiece) {
+    MERIDRA_CHECK(check_value_length(out.size() + std::min(kEscapePiece, raw.size() - at), limit));
+    append_json_escaped(out, raw.substr(at, kEscapePiece));
+  }
+  return check_value_length(out.size(), limit);
+}
+
+EngineStatus append_text5_as_json(std::string& out, std::string_view t, std::size_t limit) {
   const std::size_t n = t.size();
   for (std::size_t i = 0; i < n; ++i) {
+    if (i % kEscapePiece == 0) MERIDRA_CHECK(check_value_length(out.size(), limit));
     const char c = t[i];
     if (c != '\\') {
       append_json_escaped(out, std::string_view(&t[i], 1));
@@ -99,7 +115,7 @@ EngineStatus append_text5_as_json(std::string& out, std::string_view t) {
         return Err{malformed_json()};
     }
   }
-  return Unit{};
+  return check_value_length(out.size(), limit);
 }
 
 std::string unescape_json_text(std::string_view t) {

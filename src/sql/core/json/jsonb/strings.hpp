@@ -7,6 +7,7 @@
 
 #include "sql/core/error.hpp"
 #include "sql/core/json/jsonb/types.hpp"
+#include "sql/core/types/value_limits.hpp"
 
 namespace quorl::core {
 
@@ -19,10 +20,16 @@ bool needs_json_escape(std::string_view raw) noexcept;
 // as \u00xx with lowercase digits. Other bytes are copied.
 void append_json_escaped(std::string& out, std::string_view raw);
 
+// The same, stopping with "string or blob too big" once `out` would pass `limit`: the text is escaped
+// piece by piece (64 KiB of input at a time), so `out` never grows more than one piece past it.
+EngineStatus append_json_escaped_within_limit(std::string& out, std::string_view raw,
+                                              std::size_t limit = kMaxValueLength);
+
 // Appends a Text5 payload converted to JSON string content (\' to ', \0 to \u0000, \v to \u000b, \xHH to
 // \u00HH, line continuations dropped, raw characters escaped). A backslash that starts no valid escape
-// makes the payload malformed ("malformed JSON"), since copying it would write invalid JSON.
-EngineStatus append_text5_as_json(std::string& out, std::string_view payload);
+// makes the payload malformed ("malformed JSON"), since copying it would write invalid JSON. Stops with
+// "string or blob too big" once `out` passes `limit` (checked every 64 KiB of input).
+EngineStatus append_text5_as_json(std::string& out, std::string_view payload, std::size_t limit = kMaxValueLength);
 
 // Decodes JSON escapes: \" \/ \\ \b \f \n \r \t, \uXXXX (a surrogate pair joined into one character, a
 // lone surrogate as U+FFFD), \xHH as U+00HH; an unknown escape and a final backslash are kept as written.

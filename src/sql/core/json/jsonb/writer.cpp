@@ -1,9 +1,12 @@
 #include "sql/core/json/jsonb/writer.hpp"
 
+#include <algorithm>
+
 #include "common/numbers.hpp"
 #include "common/utf8.hpp"
 #include "sql/core/json/jsonb/strings.hpp"
 #include "sql/core/types/ascii.hpp"
+#include "sql/core/types/value_limits.hpp"
 
 namespace quorl::core {
 
@@ -121,7 +124,14 @@ bool is_json_string_content(std::string_view t) {
   return true;
 }
 
-EngineStatus write_string(std::string& out, std::string_view p, JsonbElementType type) {
+// Appends text copied as it is, unless the output would pass the value length.
+EngineStatus append_within_limit(std::string& out, std::string_view p, std::size_t limit) {
+  MERIDRA_CHECK(check_value_length(out.size() + p.size(), limit));
+  out.append(p);
+  return Unit{};
+}
+
+EngineStatus write_string(std::string& out, std::string_view p, JsonbElementType type, std::size_t limit) {
   if (!meridra::common::is_valid_utf8(p)) return Err{string_error()};
   out.push_back('"');
   switch (type) {
@@ -129,31 +139,34 @@ EngineStatus write_string(std::string& out, std::string_view p, JsonbElementType
     case JsonbElementType::TextRaw:
       // Text is meant to need no escaping; JSONB from outside may still hold such characters, and
       // escaping them keeps the output JSON.
-      if (type == JsonbElementType::Text && !needs_json_escape(p)) out.append(p);
-      else append_json_escaped(out, p);
+      if (type == JsonbElementType::Text && !needs_json_escape(p)) MERIDRA_CHECK(append_within_limit(out, p, limit));
+      else MERIDRA_CHECK(append_json_escaped_within_limit(out, p, limit));
       break;
     case JsonbElementType::TextJ:
       if (!is_json_string_content(p)) return Err{malformed_json()};
-      out.append(p);
+      MERIDRA_CHECK(append_within_limit(out, p, limit));
       break;
     default:
-      MERIDRA_CHECK(append_text5_as_json(out, p));
+      MERIDRA_CHECK(append_text5_as_json(out, p, limit));
   }
   out.push_back('"');
   return Unit{};
 }
 
-void append_indent(std::string& out, std::string_view indent, unsigned times) {
+EngineStatus append_indent(std::string& out, std::string_view indent, unsigned times, std::size_t limit) {
+  MERIDRA_CHECK(check_value_length(out.size() + indent.size() * times, limit));
   for (unsigned i = 0; i < times; ++i) out.append(indent);
+  return Unit{};
 }
 
 }  // namespace
 
 EngineResult<std::uint64_t> write_jsonb_as_text(JsonbBytes bytes, std::string& out, std::uint64_t pos,
-                                                unsigned depth, JsonIndent indent) {
+                                                unsigned depth, JsonIndent indent, std::size_t limit) {
   if (depth > kMaxJsonWriteDepth) {
     return Err{EngineError::parse("JSON nested more than " + std::to_string(kMaxJsonWriteDepth) + " levels deep")};
   }
+  MERIDRA_CHECK(check_value_length(out.size(), limit));
   MERIDRA_TRY(const JsonbHeader h, read_jsonb_header(bytes, pos));
   const std::uint64_t start = pos + h.header_len;
   MERIDRA_TRY(const std::uint64_t end, jsonb_checked_end(bytes.size(), start, h.payload_size));
@@ -164,18 +177,18 @@ EngineResult<std::uint64_t> write_jsonb_as_text(JsonbBytes bytes, std::string& o
     case JsonbElementType::False: out += "false"; break;
     case JsonbElementType::Int:
       if (!is_json_int(payload)) return Err{number_error()};
-      out.append(payload);
+      MERIDRA_CHECK(append_within_limit(out, payload, limit));
       break;
     case JsonbElementType::Float:
       if (!is_json_number(payload)) return Err{number_error()};
-      out.append(payload);
+      MERIDRA_CHECK(append_within_limit(out, payload, limit));
       break;
     case JsonbElementType::Int5: MERIDRA_CHECK(write_int5(out, payload)); break;
     case JsonbElementType::Float5: MERIDRA_CHECK(write_float5(out, payload)); break;
     case JsonbElementType::Text:
     case JsonbElementType::TextJ:
     case JsonbElementType::Text5:
-    case JsonbElementType::TextRaw: MERIDRA_CHECK(write_string(out, payload, h.element_type)); break;
+    case JsonbElementType::TextRaw: MERIDRA_CHECK(write_string(out, payload, h.element_type, limit)); break;
     case JsonbElementType::Array:
     case JsonbElementType::Object: {
       const bool object = h.element_type == JsonbElementType::Object;
@@ -184,21 +197,21 @@ EngineResult<std::uint64_t> write_jsonb_as_text(JsonbBytes bytes, std::string& o
       std::uint64_t child = start;
       while (child < end) {
         if (child != start) out += indent ? ",\n" : ",";
-        if (indent) append_indent(out, *indent, depth + 1);
+        if (indent) MERIDRA_CHECK(append_indent(out, *indent, depth + 1, limit));
         if (object) {
           MERIDRA_TRY(const JsonbHeader key, read_jsonb_header(bytes, child));
           if (!is_jsonb_text(key.element_type)) return Err{malformed_json()};
-          MERIDRA_TRY(child, write_jsonb_as_text(bytes, out, child, depth + 1, indent));
+          MERIDRA_TRY(child, write_jsonb_as_text(bytes, out, child, depth + 1, indent, limit));
           // A key must be followed by its value inside the object.
           if (child >= end) return Err{malformed_json()};
           out += indent ? ": " : ":";
         }
-        MERIDRA_TRY(child, write_jsonb_as_text(bytes, out, child, depth + 1, indent));
+        MERIDRA_TRY(child, write_jsonb_as_text(bytes, out, child, depth + 1, indent, limit));
         if (child > end) return Err{malformed_json()};
       }
       if (indent) {
         if (end != start) out.push_back('\n');
-        append_indent(out, *indent, depth);
+        MERIDRA_CHECK(append_indent(out, *indent, depth, limit));
       }
       out.push_back(object ? '}' : ']');
       break;
@@ -207,17 +220,19 @@ EngineResult<std::uint64_t> write_jsonb_as_text(JsonbBytes bytes, std::string& o
   return end;
 }
 
-EngineResult<std::string> jsonb_to_json_text(JsonbBytes bytes) {
+EngineResult<std::string> jsonb_to_json_text(JsonbBytes bytes, std::size_t limit) {
   std::string out;
-  out.reserve(bytes.size() * 2);
-  MERIDRA_CHECK(write_jsonb_as_text(bytes, out, 0, 0, std::nullopt));
+  out.reserve(std::min(bytes.size() * 2, limit));
+  MERIDRA_CHECK(write_jsonb_as_text(bytes, out, 0, 0, std::nullopt, limit));
+  MERIDRA_CHECK(check_value_length(out.size(), limit));
   return out;
 }
 
-EngineResult<std::string> jsonb_to_json_pretty(JsonbBytes bytes, std::string_view indent) {
+EngineResult<std::string> jsonb_to_json_pretty(JsonbBytes bytes, std::string_view indent, std::size_t limit) {
   std::string out;
-  out.reserve(bytes.size() * 2);
-  MERIDRA_CHECK(write_jsonb_as_text(bytes, out, 0, 0, indent));
+  out.reserve(std::min(bytes.size() * 2, limit));
+  MERIDRA_CHECK(write_jsonb_as_text(bytes, out, 0, 0, indent, limit));
+  MERIDRA_CHECK(check_value_length(out.size(), limit));
   return out;
 }
 

@@ -54,7 +54,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema, 
     return Err{EngineError::parse("object name reserved for internal use: " + name)};
   }
   const std::optional<std::string_view> lookup_db =
-      db_name ? db_name : (db == 1 ? std::optional<std::string_view>("temp") : std::nullopt);
+      db_name ? db_name : std::optional<std::string_view>(db == 1 ? "temp" : "main");
   if (schema.get_table_in_database(lookup_db, stmt.tbl_name.name.text)) {
     if (stmt.if_not_exists) {
       b.epilogue(vdbe::TransactionMode::Write);

@@ -90,9 +90,9 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
   const std::shared_ptr<BTreeTable> table = found->btree_table();
   if (!table) return Err{EngineError::parse("Error: table '" + tbl + "' is not a b-tree table.")};
   if (!table->has_rowid) {
-    return Err{EngineError::parse("Error: indexes on WITHOUT ROWID table '" + table->name + "' are not supported.")};
+    return Err{EngineError::parse("indexes on WITHOUT ROWID table '" + table->name + "' are not supported.")};
   }
-  if (stmt.where_clause) return Err{EngineError::parse("Error: partial indexes are not supported.")};
+  if (stmt.where_clause) return Err{EngineError::parse("partial indexes are not supported.")};
 
   auto index = std::make_shared<Index>();
   index->name = idx;
@@ -138,8 +138,9 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
                               .root_page = vdbe::RegisterOrLiteral::literal(kSchemaRootPage),
                               .name = "sqlite_schema",
                               .db = db});
-  const std::string stored = stored_object_name(stmt.idx_name.name.text);
-  emit_schema_entry(b, schema_cursor, "index", stored, table->name, root, index_text(stmt, idx, *table, *index, declared));
+  // The schema row, its text and the in-memory index all carry the normalised name, which DROP INDEX
+  // and the name checks compare exactly.
+  emit_schema_entry(b, schema_cursor, "index", idx, table->name, root, index_text(stmt, idx, *table, *index, declared));
 
   vdbe::SortOrderList orders;
   vdbe::CollationList collations;
@@ -192,7 +193,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
   b.emit_insn(insn::Close{.cursor_id = index_cursor});
 
   b.emit_schema_version_bump(db);
-  b.emit_insn(insn::ParseSchema{.db = db, .where_clause = index_row_filter(stored)});
+  b.emit_insn(insn::ParseSchema{.db = db, .where_clause = index_row_filter(idx)});
   b.emit_insn(insn::Close{.cursor_id = schema_cursor});
   if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Release, .name = "_stmt"});
   b.epilogue(vdbe::TransactionMode::Write);

@@ -15,7 +15,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_view(const Schema& schema, p
   MERIDRA_TRY(std::size_t db, b.resolve_ddl_database_id(db_name, stmt.temporary));
   b.reserve(30);
   const std::optional<std::string_view> lookup_db =
-      db_name ? db_name : (db == 1 ? std::optional<std::string_view>("temp") : std::nullopt);
+      db_name ? db_name : std::optional<std::string_view>(db == 1 ? "temp" : "main");
   const std::string& written = stmt.view_name.name.text;
   if (schema.get_table_in_database(lookup_db, written)) {
     if (stmt.if_not_exists) {

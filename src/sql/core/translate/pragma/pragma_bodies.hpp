@@ -16,6 +16,9 @@ struct PragmaTarget {
   const Schema& schema;
   const ExtensionLookup* extensions;
   std::size_t database;  // the database index the qualifier names (0 main)
+  // The database's name as the schema's qualified keys use it ("main", "temp", the alias), when the
+  // statement named one: the listings then show that database's objects only.
+  std::optional<std::string> qualifier = std::nullopt;
 };
 
 EngineStatus emit_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const parser::Expr* value, const PragmaTarget& target);

@@ -33,6 +33,12 @@ void integer(vdbe::ProgramBuilder& b, std::int64_t v, std::size_t reg) { b.emit_
 void text(vdbe::ProgramBuilder& b, std::string v, std::size_t reg) { b.emit_insn(insn::String8{.value = std::move(v), .dest = reg}); }
 void null(vdbe::ProgramBuilder& b, std::size_t reg) { b.emit_insn(insn::Null{.dest = reg, .dest_end = std::nullopt}); }
 
+// The key of the object `name` in the database the pragma names (any database without a qualifier);
+// none when that database cannot hold it.
+std::optional<std::string> key_of(const PragmaTarget& target, const std::string& name) {
+  return target.schema.key_in_database(target.qualifier, name);
+}
+
 // The columns of a view loaded without a column list: planned from its SELECT.
 EngineResult<std::vector<Column>> plan_view_columns(const Schema& schema, const ExtensionLookup* extensions,
                                                     const View& view) {
@@ -65,7 +71,7 @@ void table_info(vdbe::ProgramBuilder& b, const std::optional<std::string>& name,
   columns(b, {"cid", "name", "type", "notnull", "dflt_value", "pk"});
   b.alloc_registers(5);
   if (!name) return;
-  std::shared_ptr<const Table> table = target.schema.get_table(*name);
+  std::shared_ptr<const Table> table = target.schema.get_table_in_database(target.qualifier, *name);
   if (!table) return;
   std::vector<Column> list = table->column_list();
   if (table->kind() == Table::Kind::View && list.empty()) {
@@ -94,8 +100,9 @@ void index_list(vdbe::ProgramBuilder& b, const std::optional<std::string>& name,
                 std::size_t w) {
   columns(b, {"seq", "name", "unique", "origin", "partial"});
   b.alloc_registers(4);
-  if (!name) return;
-  const auto& indexes = target.schema.get_indices(*name);
+  const std::optional<std::string> key = name ? key_of(target, *name) : std::nullopt;
+  if (!key) return;
+  const auto& indexes = target.schema.get_indices(*key);
   for (std::size_t j = 0; j < indexes.size(); ++j) {
     const Index& index = *indexes[j];
     integer(b, static_cast<std::int64_t>(j), w);
@@ -112,9 +119,25 @@ void index_info(vdbe::ProgramBuilder& b, const std::optional<std::string>& name,
   columns(b, {"seqno", "cid", "name"});
   b.alloc_registers(2);
   if (!name) return;
+  // The tables of the named database, by their keys; without a qualifier the plain names (the tables
+  // bare names reach) come first, then every database's.
+  std::vector<std::string> plain, qualified;
+  for (const auto& [key, table] : target.schema.tables()) {
+    (key.find('.') == std::string::npos ? plain : qualified).push_back(key);
+  }
+  std::sort(plain.begin(), plain.end());
+  std::sort(qualified.begin(), qualified.end());
   std::vector<std::string> keys;
-  for (const auto& [key, table] : target.schema.tables()) keys.push_back(key);
-  std::sort(keys.begin(), keys.end());
+  if (!target.qualifier) {
+    keys = std::move(plain);
+    keys.insert(keys.end(), qualified.begin(), qualified.end());
+  } else if (!target.schema.combined()) {
+    if (*target.qualifier == "main") keys = std::move(plain);
+  } else {
+    for (std::string& key : qualified) {
+      if (key.starts_with(*target.qualifier + ".")) keys.push_back(std::move(key));
+    }
+  }
   for (const std::string& key : keys) {
     for (const auto& index : target.schema.get_indices(key)) {
       if (index->name != *name) continue;
@@ -133,8 +156,9 @@ void foreign_key_list(vdbe::ProgramBuilder& b, const std::optional<std::string>&
                       std::size_t w) {
   columns(b, {"id", "seq", "table", "from", "to", "on_update", "on_delete", "match"});
   b.alloc_registers(7);
-  if (!name) return;
-  std::shared_ptr<BTreeTable> table = target.schema.get_btree_table(*name);
+  const std::optional<std::string> key = name ? key_of(target, *name) : std::nullopt;
+  if (!key) return;
+  std::shared_ptr<BTreeTable> table = target.schema.get_btree_table(*key);
   if (!table) return;
   for (const ForeignKeyDef& fk : table->foreign_keys) {
     const std::size_t rows = std::max<std::size_t>(1, fk.from_cols.size());

@@ -1,5 +1,6 @@
 #include "sql/core/translate/pragma/translate_pragma.hpp"
 
+#include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/pragma/pragma_bodies.hpp"
 #include "sql/core/types/ascii.hpp"
 
@@ -31,7 +32,9 @@ EngineResult<vdbe::ProgramBuilder> translate_pragma(const Schema& schema, const 
     return Err{EngineError::parse("PRAGMA " + stmt.name.db_name->text + "." + name +
                                   " is not supported: this pragma applies to the main database only")};
   }
-  const PragmaTarget target{schema, extensions, db};
+  std::optional<std::string> qualifier;
+  if (db_name) qualifier = db == 0 ? std::string("main") : db == 1 ? std::string("temp") : normalize_ident(*db_name);
+  const PragmaTarget target{schema, extensions, db, std::move(qualifier)};
   vdbe::TransactionMode mode = vdbe::TransactionMode::Read;
   if (!stmt.body) {
     MERIDRA_CHECK(emit_pragma(b, *pragma, nullptr, target));

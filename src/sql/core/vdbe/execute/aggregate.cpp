@@ -5,7 +5,7 @@
 #include "sql/core/ext/value_ffi.hpp"
 #include "sql/core/json/functions/aggregate.hpp"
 #include "sql/core/types/index_key.hpp"
-#include "sql/core/types/limits.hpp"
+#include "sql/core/types/value_limits.hpp"
 #include "sql/core/types/numeric.hpp"
 #include "sql/core/vdbe/conversions.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
@@ -107,7 +107,7 @@ EngineStatus concat_step(AggContext::GroupConcat& g, const Value& arg, const Val
   if (g.started) separator.fmt_display(g.text);
   arg.fmt_display(g.text);
   g.started = true;
-  if (g.text.size() > kMaxLength) return Err{string_or_blob_too_big()};
+  if (g.text.size() > kMaxValueLength) return Err{string_or_blob_too_big()};
   return meridra::common::Unit{};
 }
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "sql/core/types/limits.hpp"
+#include "sql/core/types/value_limits.hpp"
 #include "sql/core/types/numeric.hpp"
 #include "sql/core/vdbe/conversions.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
@@ -136,7 +136,7 @@ HandlerResult op_make_record(const Program&, ProgramState& s, const Insn& i, con
     else if (v.is_blob()) bytes += v.as_blob().size();
     values.push_back(&v);
   }
-  if (bytes > kMaxLength) return Err{string_or_blob_too_big()};
+  if (bytes > kMaxValueLength) return Err{string_or_blob_too_big()};
   s.reg(in.dest_reg) = Register::record(ImmutableRecord::from_values(std::span<const Value* const>(values)));
   return advance(s);
 }

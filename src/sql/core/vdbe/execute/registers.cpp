@@ -138,7 +138,9 @@ HandlerResult op_copy(const Program&, ProgramState& s, const Insn& i, const Page
 HandlerResult op_must_be_int(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::MustBeInt>();
   const Value& v = s.value(in.reg);
-  auto fail = [] { return Err{EngineError::parse("MustBeInt: the value in register cannot be cast to integer")}; };
+  // A value that must be an integer (a rowid, a LIMIT) and is none: the statement has already been
+  // translated, so this is the run-time error of a wrong type, not a parse error.
+  auto fail = [] { return Err{EngineError(EngineError::Kind::Constraint, "datatype mismatch")}; };
   switch (v.kind()) {
     case ValueKind::Integer: break;
     case ValueKind::Float: {

@@ -9,6 +9,7 @@
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
 #include "sql/core/vdbe/interpreter.hpp"
+#include "sql/core/vdbe/other_databases.hpp"
 #include "sql/core/vdbe/schema_reload.hpp"
 #include "sql/core/vdbe/statement_abort.hpp"
 
@@ -127,10 +128,7 @@ HandlerResult op_auto_commit(const Program& p, ProgramState& s, const Insn& i, c
     }
     const std::uint32_t cookie = main_schema_cookie(main_pager(pager));
     main_pager(pager).rollback_tx();
-    for (std::size_t db = 1; db < conn.database_count(); ++db) {
-      auto tx = conn.database_transaction_state(db);
-      if (tx && *tx != TransactionState::None) conn.rollback_database_transaction(db);
-    }
+    roll_back_other_databases(conn);
     conn.auto_commit = true;
     conn.transaction_state = TransactionState::None;
     reload_schema_after_rollback(conn, main_pager(pager), cookie);
@@ -153,6 +151,7 @@ HandlerResult op_savepoint(const Program& p, ProgramState& s, const Insn& i, con
     case SavepointAction::Begin: {
       if (!conn.auto_commit) {
         MERIDRA_CHECK(pg.begin_savepoint(in.name, false));
+        MERIDRA_CHECK(savepoint_other_databases(conn, SavepointAction::Begin, in.name));
         s.statement_savepoint_open = s.statement_savepoint_open || in.name == kStatementSavepoint;
         return advance(s);
       }
@@ -174,6 +173,7 @@ HandlerResult op_savepoint(const Program& p, ProgramState& s, const Insn& i, con
     case SavepointAction::Release: {
       if (in.name == kStatementSavepoint) s.statement_savepoint_open = false;
       MERIDRA_TRY(bool started_transaction, pg.release_savepoint(in.name));
+      MERIDRA_CHECK(savepoint_other_databases(conn, SavepointAction::Release, in.name));
       if (!started_transaction) return InsnFunctionStepResult::Done;
       conn.auto_commit = true;
       return from_step(commit_txn(p, pager, s, store));
@@ -182,6 +182,7 @@ HandlerResult op_savepoint(const Program& p, ProgramState& s, const Insn& i, con
       const std::uint32_t cookie = main_schema_cookie(pg);
       MERIDRA_CHECK(pg.rollback_to_savepoint(in.name));
       reload_schema_after_rollback(conn, pg, cookie);
+      MERIDRA_CHECK(savepoint_other_databases(conn, SavepointAction::RollbackTo, in.name));
       return advance(s);
     }
   }

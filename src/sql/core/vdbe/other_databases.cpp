@@ -1,0 +1,67 @@
+#include "sql/core/vdbe/other_databases.hpp"
+
+#include <vector>
+
+#include "sql/core/storage/pager/pager.hpp"
+#include "sql/core/vdbe/connection_state.hpp"
+
+namespace quorl::core::vdbe {
+
+namespace {
+
+// The databases other than main that hold a transaction of the given kind (any, when `writing` is false).
+std::vector<std::size_t> databases_in_transaction(const ConnectionState& conn, bool writing) {
+  std::vector<std::size_t> out;
+  for (std::size_t db = 1; db < conn.database_count(); ++db) {
+    auto tx = conn.database_transaction_state(db);
+    if (!tx || *tx == TransactionState::None) continue;
+    if (writing && *tx != TransactionState::Write) continue;
+    out.push_back(db);
+  }
+  return out;
+}
+
+// After a rollback: the schema of each database that was writing is read again (DDL in a temporary or
+// attached database leaves its schema version as it was, so the version cannot tell). A failed reload
+// leaves the schema as it was; the rollback stands.
+void reload_schemas(ConnectionState& conn, const std::vector<std::size_t>& dbs) noexcept {
+  for (std::size_t db : dbs) {
+    try {
+      (void)conn.reload_database_schema(db, std::nullopt);
+    } catch (...) {
+    }
+  }
+}
+
+}  // namespace
+
+EngineStatus savepoint_other_databases(ConnectionState& conn, SavepointAction op, const std::string& name) {
+  const std::vector<std::size_t> dbs = databases_in_transaction(conn, true);
+  for (std::size_t db : dbs) {
+    MERIDRA_TRY(std::shared_ptr<Pager> pager, conn.database_pager(db));
+    switch (op) {
+      case SavepointAction::Begin: MERIDRA_CHECK(pager->begin_savepoint(name, false)); break;
+      case SavepointAction::Release:
+        // Every savepoint of the other databases mirrors one of main's, which main has just found.
+        (void)pager->release_savepoint(name);
+        break;
+      case SavepointAction::RollbackTo: {
+        // An unknown name is the pager's ParseError "no such savepoint"; the database then began to
+        // write after the savepoint was opened and mirrored it then, unless it was released since.
+        auto rolled = pager->rollback_to_savepoint(name);
+        if (!rolled.ok() && rolled.error().kind() != EngineError::Kind::ParseError) return rolled;
+        break;
+      }
+    }
+  }
+  if (op == SavepointAction::RollbackTo) reload_schemas(conn, dbs);
+  return meridra::common::Unit{};
+}
+
+void roll_back_other_databases(ConnectionState& conn) noexcept {
+  const std::vector<std::size_t> written = databases_in_transaction(conn, true);
+  for (std::size_t db : databases_in_transaction(conn, false)) conn.rollback_database_transaction(db);
+  reload_schemas(conn, written);
+}
+
+}  // namespace quorl::core::vdbe
