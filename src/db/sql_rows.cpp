@@ -84,7 +84,7 @@ BoundSql& BoundSql::operator<<(std::string_view text) {
 namespace {
 
 std::string next_parameter(std::vector<strellum::SqlValue>& params, std::string_view value) {
-  params.emplace_back(sv::Text{std::string(value)});
+  params.push_back(strellum::SqlValue{sv::Text{std::string(value)}});
   return "$" + common::format_int(static_cast<std::int64_t>(params.size()));
 }
 

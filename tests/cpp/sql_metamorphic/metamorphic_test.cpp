@@ -68,6 +68,9 @@ TEST(SqlMetamorphic, LiteralsAndColumnsGiveOneValue) { run_relation(literals_rel
 TEST(SqlMetamorphic, IdentitiesOfOperatorsAndFunctionsHold) { run_relation(identities_relation(), 30, 40); }
 TEST(SqlMetamorphic, StatementsRunAgainAfterAReset) { run_relation(rerun_relation(), 30, 15); }
 TEST(SqlMetamorphic, GroupsAddUpToTheWhole) { run_relation(group_sums_relation(), 30, 15); }
+TEST(SqlMetamorphic, AttachedAndTemporaryDatabasesRollBackWithMain) {
+  run_relation(attached_transactions_relation(), 20, 4);
+}
 
 }  // namespace
 }  // namespace quorl::metamorphic

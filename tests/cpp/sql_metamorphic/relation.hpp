@@ -64,5 +64,6 @@ const Relation& group_sums_relation();
 const Relation& literals_relation();
 const Relation& identities_relation();
 const Relation& rerun_relation();
+const Relation& attached_transactions_relation();
 
 }  // namespace quorl::metamorphic

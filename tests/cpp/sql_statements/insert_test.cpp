@@ -273,10 +273,22 @@ TEST(WithoutRowid, KeyConflictsAndChecks) {
             "1|'x'|'3'; 1|'y'|'new'; 2|'x'|1; 11|'x'|'3'; 11|'y'|'new'; 12|'x'|1");
   EXPECT_EQ(db.exec_error("INSERT INTO w VALUES (3, 3, 3) ON CONFLICT DO NOTHING"),
             "Parse error: ON CONFLICT is not supported for WITHOUT ROWID table w");
-  EXPECT_EQ(db.exec_error("INSERT INTO w VALUES (3, 3, 3) RETURNING a"),
-            "Parse error: RETURNING is not supported for WITHOUT ROWID table w");
+  EXPECT_EQ(db.query("INSERT INTO w VALUES (3, 3, 3) RETURNING a, c * 2"), "3|6");
   db.reopen();
   EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+// CHECK constraints of a WITHOUT ROWID table refuse a row as they do in a rowid table (they were accepted
+// without a look); OR IGNORE skips it, and OR REPLACE gives a NULL in a NOT NULL column its default.
+TEST(WithoutRowid, CheckAndNotNullResolutions) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE w(k PRIMARY KEY, v CHECK (v > 0), d NOT NULL DEFAULT 'dflt') WITHOUT ROWID");
+  EXPECT_EQ(db.exec_error("INSERT INTO w VALUES (1, -1, 'x')"), "Runtime error: CHECK constraint failed: v > 0 (19)");
+  db.exec_ok("INSERT OR IGNORE INTO w VALUES (1, -1, 'x'), (2, 2, 'y'), (NULL, 3, 'z'), (4, 4, NULL)");
+  db.exec_ok("INSERT OR REPLACE INTO w VALUES (5, 5, NULL)");
+  EXPECT_EQ(db.exec_error("INSERT OR REPLACE INTO w VALUES (NULL, 6, 'n')"),
+            "Runtime error: NOT NULL constraint failed: w.k (19)");
+  EXPECT_EQ(rows_text(db.table_rows("w")), "2|2|'y'; 5|5|'dflt'");
 }
 
 // A table whose index the loader could not read must not be written: the index would go stale.

@@ -194,5 +194,61 @@ TEST_F(Shop, Refusals) {
   EXPECT_EQ(db.table_rows("t").size(), 4u);
 }
 
+// One pass finds and changes each row unless the row work may read or change the target beyond the row
+// at hand (a subquery over it, a trigger of the statement's event, a row moved to a new key, a REPLACE):
+// only then are the rows' keys collected first, in a temporary tree. The common statements do without.
+TEST(Update, RowsAreCollectedFirstOnlyWhereTheRowWorkMayReadTheTarget) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE p(id INTEGER PRIMARY KEY, code INTEGER, name TEXT UNIQUE); CREATE INDEX p_code ON p(code);"
+             "CREATE TABLE w(k INTEGER PRIMARY KEY, v) WITHOUT ROWID; CREATE TABLE other(x);"
+             "CREATE TABLE g(a, b); CREATE TRIGGER gi AFTER INSERT ON g BEGIN DELETE FROM g WHERE a = NEW.a + 1; END;"
+             "CREATE TABLE h(a, b); CREATE TRIGGER hu AFTER UPDATE ON h BEGIN DELETE FROM other; END");
+  const struct {
+    const char* sql;
+    bool collects;
+  } cases[] = {
+      {"UPDATE p SET name = 'x' WHERE code = 20", false},
+      {"UPDATE p SET code = code + 1 WHERE code > 10 RETURNING id, code", false},
+      {"DELETE FROM p WHERE name > 'b'", false},
+      {"UPDATE p SET code = (SELECT max(x) FROM other)", false},
+      {"UPDATE w SET v = v + 1 WHERE k > 0", false},
+      {"DELETE FROM w WHERE v = 5", false},
+      {"UPDATE g SET b = 1", false},
+      {"DELETE FROM h", false},
+      {"UPDATE p SET code = (SELECT max(code) FROM p)", true},
+      {"UPDATE p SET name = 'x' WHERE EXISTS (SELECT 1 FROM p AS q WHERE q.code = p.code + 10)", true},
+      {"UPDATE p SET name = 'x' RETURNING (SELECT count(*) FROM p)", true},
+      {"DELETE FROM p WHERE code IN (SELECT code + 10 FROM p)", true},
+      {"UPDATE p SET id = id + 10", true},
+      {"UPDATE OR REPLACE p SET name = 'x'", true},
+      {"UPDATE w SET k = k + 1", true},
+      {"DELETE FROM w WHERE v IN (SELECT v FROM w AS o WHERE o.k <> w.k)", true},
+      {"UPDATE h SET b = 1", true},
+  };
+  for (const auto& c : cases) {
+    auto program = db.translate(c.sql);
+    ASSERT_TRUE(program.ok()) << c.sql << ": " << program.error().to_string();
+    bool ephemeral = false;
+    for (const auto& entry : program->instructions) ephemeral = ephemeral || entry.insn.opcode() == vdbe::Opcode::OpenEphemeral;
+    EXPECT_EQ(ephemeral, c.collects) << c.sql;
+  }
+}
+
+// A WITHOUT ROWID table is changed through its primary-key tree alone; a trigger or an index that such a
+// table cannot be given here, brought by a database file, is refused by UPDATE and DELETE as by INSERT,
+// rather than left out of step.
+TEST(WithoutRowid, UpdateAndDeleteRefuseWhatTheyCannotKeepInStep) {
+  StatementDb db;
+  db.exec_ok("CREATE TABLE w(k PRIMARY KEY, v) WITHOUT ROWID; INSERT INTO w VALUES (1, 2)");
+  db.put_row("sqlite_schema", 9, {T("trigger"), T("wt"), T("w"), I(0),
+                                  T("CREATE TRIGGER wt AFTER UPDATE ON w BEGIN DELETE FROM w WHERE 0; END")});
+  db.reopen();
+  EXPECT_EQ(db.exec_error("UPDATE w SET v = 3"), "Parse error: UPDATE with triggers is not supported for WITHOUT ROWID table w");
+  EXPECT_EQ(db.exec_error("DELETE FROM w"), "Parse error: DELETE with triggers is not supported for WITHOUT ROWID table w");
+  EXPECT_EQ(db.exec_error("UPDATE w SET v = 3 ORDER BY v LIMIT 1"),
+            "Parse error: UPDATE with triggers is not supported for WITHOUT ROWID table w");
+  EXPECT_EQ(rows_text(db.table_rows("w")), "1|2");
+}
+
 }  // namespace
 }  // namespace quorl::core::testing

@@ -9,6 +9,7 @@
 #include "sql/core/translate/display/explain_query_plan.hpp"
 #include "sql/core/translate/display/plan_display.hpp"
 #include "sql/core/translate/optimizer/optimizer.hpp"
+#include "write_plans.hpp"
 
 namespace quorl::core {
 namespace {
@@ -124,6 +125,29 @@ TEST(AccessPaths, IndexOnlyWhenCollationAndAffinityAgree) {
   auto p = plan_select(s, "SELECT name FROM crs WHERE auth_name = 'EPSG' AND code = '4326'");
   auto& def = std::get<AccessOperation::Seek>(table_at(*p, 0).op.v).seek_def;
   EXPECT_EQ(def.key_affinity, (std::vector<Affinity>{Affinity::Text, Affinity::Integer}));
+}
+
+// A seek over a range of the table's own key (its rowid, or the primary key of a WITHOUT ROWID table)
+// keeps its place under an UPDATE only when the UPDATE leaves the key alone: a moved row would leave or
+// re-enter the range being walked.
+TEST(AccessPaths, KeyRangeSeekSurvivesOnlyUpdatesThatKeepTheKey) {
+  const Schema s = build_schema({testing::table("wr", "CREATE TABLE wr(k INT, j INT, v, PRIMARY KEY(k, j)) WITHOUT ROWID"),
+                                 testing::table("t", "CREATE TABLE t(id INTEGER PRIMARY KEY, a)")});
+  const struct {
+    const char* sql;
+    bool survives;
+  } cases[] = {
+      {"UPDATE wr SET v = 1", true},  {"UPDATE wr SET j = 1", false}, {"UPDATE wr SET k = k, v = 2", false},
+      {"UPDATE t SET a = 1", true},   {"UPDATE t SET id = 2", false},
+  };
+  for (const auto& c : cases) {
+    auto plan = testing::plan_write(s, c.sql);
+    ASSERT_TRUE(plan.ok()) << c.sql << ": " << plan.error().to_string();
+    auto& update = std::get<UpdatePlan>(plan->v);
+    JoinedTable& target = update.table_references.joined_tables.front();
+    target.op = AccessOperation{AccessOperation::Seek{nullptr, SeekDef{}}};
+    EXPECT_EQ(access_survives_update(target, update), c.survives) << c.sql;
+  }
 }
 
 TEST(AccessPaths, LeftJoinRightTableIsNotBoundedByWhereTerms) {

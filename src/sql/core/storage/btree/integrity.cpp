@@ -37,7 +37,12 @@ std::string IntegrityCheckError::to_string() const {
 
 EngineResult<bool> integrity_check_page(IntegrityCheckState& s, std::vector<IntegrityCheckError>& findings, Pager& pager) {
   if (s.page_stack.empty()) return false;
-  const auto [p, depth, max_rowid] = s.page_stack.back();
+  // Plain copies, not structured bindings: the checks below capture them in lambdas, which C++20
+  // allows but not every compiler of the project (clang 14, the fuzz build's) does yet.
+  const auto [top_page, top_depth, top_max_rowid] = s.page_stack.back();
+  const auto p = top_page;
+  const auto depth = top_depth;
+  const auto max_rowid = top_max_rowid;
   s.page_stack.pop_back();
   if (!s.visited.insert(p).second) {
     return Err{EngineError::corrupt("b-tree page " + std::to_string(p) + " is reached twice in the integrity check")};

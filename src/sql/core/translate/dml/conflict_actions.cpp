@@ -56,6 +56,16 @@ EngineStatus emit_not_null_check(vdbe::ProgramBuilder& b, const BTreeTable& tabl
   return meridra::common::Unit{};
 }
 
+void emit_constraint_halt(vdbe::ProgramBuilder& b, std::optional<Resolve> statement_resolution,
+                          std::optional<Resolve> constraint_resolution, const std::string& description) {
+  const auto in_force = statement_resolution ? statement_resolution : constraint_resolution;
+  const bool no_rollback = (in_force && (*in_force == Resolve::Fail || *in_force == Resolve::Ignore ||
+                                         *in_force == Resolve::Replace)) ||
+                           b.nesting_depth > 0;
+  if (!no_rollback) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
+  b.emit_insn(insn::Halt{.err_code = 1555, .description = description});
+}
+
 std::vector<std::size_t> replace_last(const std::vector<Resolve>& resolutions) {
   std::vector<std::size_t> order(resolutions.size());
   std::iota(order.begin(), order.end(), std::size_t{0});

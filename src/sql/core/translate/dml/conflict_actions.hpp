@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "sql/core/schema/index.hpp"
@@ -36,6 +37,12 @@ void emit_replace_row(vdbe::ProgramBuilder& b, const BTreeTable& table, std::siz
 EngineStatus emit_not_null_check(vdbe::ProgramBuilder& b, const BTreeTable& table, std::size_t column,
                                  std::size_t reg, std::optional<parser::ResolveType> resolution,
                                  vdbe::BranchOffset skip_row, bool savepoint, ExprEnv& env);
+
+// The failure exit of a uniqueness or rowid conflict of an UPDATE: Halt 1555, after rolling back the
+// statement savepoint unless the resolution in force (the statement's, else the constraint's) is FAIL,
+// IGNORE or REPLACE or the program is nested.
+void emit_constraint_halt(vdbe::ProgramBuilder& b, std::optional<parser::ResolveType> statement_resolution,
+                          std::optional<parser::ResolveType> constraint_resolution, const std::string& description);
 
 // The order in which a row's uniqueness conflicts are settled, given each one's resolution: REPLACE
 // ones last, so that no row is deleted for a row that a later check skips or refuses.

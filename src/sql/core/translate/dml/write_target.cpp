@@ -6,6 +6,28 @@ namespace quorl::core {
 
 using meridra::common::Err;
 
+namespace {
+
+// A WITHOUT ROWID table is written through its primary-key tree alone, whose first K columns are the key
+// (CREATE TABLE keeps the key columns first). Triggers and other indexes, which such tables cannot be
+// given here, are refused when a database brings them, as INSERT refuses them.
+EngineStatus refuse_unwritable_without_rowid(const Schema& schema, const BTreeTable& table, const char* statement) {
+  const std::string refusal = " is not supported for WITHOUT ROWID table " + table.name;
+  if (!schema.get_indices(table.name).empty()) return Err{EngineError::parse(std::string(statement) + " with other indexes" + refusal)};
+  if (!schema.get_triggers_for_table(table.name).empty()) {
+    return Err{EngineError::parse(std::string(statement) + " with triggers" + refusal)};
+  }
+  for (std::size_t k = 0; k < table.primary_key_columns.size(); ++k) {
+    const auto found = table.get_column(table.primary_key_columns[k].first);
+    if (!found || found->first != k) {
+      return Err{EngineError::parse(std::string(statement) + " of a table whose key columns do not come first" + refusal)};
+    }
+  }
+  return meridra::common::Unit{};
+}
+
+}  // namespace
+
 EngineResult<JoinedTable> plan_write_target(const Schema& schema, const parser::QualifiedName& name,
                                             const WriteTargetClauses& clauses, TableReferenceCounter& counter) {
   if (clauses.with) return Err{EngineError::parse("WITH clause is not supported")};
@@ -23,6 +45,9 @@ EngineResult<JoinedTable> plan_write_target(const Schema& schema, const parser::
     return Err{EngineError::parse(std::string("INDEXED BY and NOT INDEXED are not supported in ") + clauses.statement)};
   }
   MERIDRA_CHECK(refuse_unwritable_table(schema, *found));
+  if (const std::shared_ptr<BTreeTable> btree = found->btree_table(); btree && !btree->has_rowid) {
+    MERIDRA_CHECK(refuse_unwritable_without_rowid(schema, *btree, clauses.statement));
+  }
   return JoinedTable{AccessOperation{AccessOperation::Scan{IterationDirection::Forwards, nullptr}}, *found,
                      name.alias ? name.alias->text : name.name.text, counter.take(), std::nullopt, {}};
 }

@@ -98,7 +98,7 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
   }
   const std::shared_ptr<BTreeTable> table = found->btree_table();
   MERIDRA_CHECK(refuse_unwritable_table(schema, *found));
-  if (!table->has_rowid) return translate_insert_without_rowid(schema, *table, std::move(stmt), extensions, std::move(b));
+  if (!table->has_rowid) return translate_insert_without_rowid(schema, table, std::move(stmt), extensions, std::move(b));
 
   std::optional<ResolvedUpsert> upsert;
   if (stmt.body.upsert) {

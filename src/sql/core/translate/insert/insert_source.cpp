@@ -1,6 +1,6 @@
 #include "sql/core/translate/insert/insert_source.hpp"
 
-#include "sql/core/translate/insert/select_reads_table.hpp"
+#include "sql/core/translate/dml/target_reads.hpp"
 #include "sql/core/translate/planner/rewrite.hpp"
 #include "sql/core/translate/select_translate.hpp"
 

@@ -1,6 +1,9 @@
 #include "sql/core/translate/insert/insert_without_rowid.hpp"
 
-#include "sql/core/types/ascii.hpp"
+#include "sql/core/translate/dml/check_constraints.hpp"
+#include "sql/core/translate/dml/conflict_actions.hpp"
+#include "sql/core/translate/dml/returning.hpp"
+#include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/insert/insert_row.hpp"
 #include "sql/core/translate/insert/insert_source.hpp"
 
@@ -12,13 +15,37 @@ namespace insn = vdbe::insn;
 using vdbe::BranchOffset;
 using R = parser::ResolveType;
 
-EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& schema, const BTreeTable& table,
+namespace {
+
+// The checks that refuse a row before its key is looked at: NOT NULL (the key columns, the first K, are
+// NOT NULL without being declared so), STRICT and CHECK. `rowid` holds NULL: the table has none.
+EngineStatus emit_without_rowid_row_checks(vdbe::ProgramBuilder& b, const std::shared_ptr<BTreeTable>& table,
+                                           std::size_t first, std::size_t rowid, std::optional<R> or_conflict,
+                                           BranchOffset skip, bool savepoint, const TableReferences& refs,
+                                           const std::vector<CheckConstraint>& checks, ExprEnv& env) {
+  for (std::size_t i = 0; i < table->columns.size(); ++i) {
+    if (i >= table->primary_key_columns.size() && !table->columns[i].notnull) continue;
+    MERIDRA_CHECK(emit_not_null_check(b, *table, i, first + i, or_conflict, skip, savepoint, env));
+  }
+  if (table->is_strict) {
+    b.emit_insn(insn::TypeCheck{.start_reg = first, .count = table->columns.size(), .check_generated = true,
+                                .table_reference = table});
+  }
+  std::optional<BranchOffset> skip_failed;
+  if (or_conflict == R::Ignore) skip_failed = skip;
+  return emit_check_constraints(b, refs, checks, rowid, first, env, skip_failed, savepoint);
+}
+
+}  // namespace
+
+EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& schema,
+                                                                  const std::shared_ptr<BTreeTable>& shared,
                                                                   parser::ParsedStatement::Insert stmt,
                                                                   const ExtensionLookup* extensions,
                                                                   vdbe::ProgramBuilder b) {
+  const BTreeTable& table = *shared;
   const std::string refusal = " is not supported for WITHOUT ROWID table " + table.name;
   if (stmt.body.upsert) return Err{EngineError::parse("ON CONFLICT" + refusal)};
-  if (stmt.returning) return Err{EngineError::parse("RETURNING" + refusal)};
   if (!schema.get_indices(table.name).empty()) return Err{EngineError::parse("INSERT with other indexes" + refusal)};
   if (!schema.get_triggers_for_table(table.name).empty()) return Err{EngineError::parse("INSERT with triggers" + refusal)};
   MERIDRA_TRY(InsertSource source, take_insert_source(stmt.body));
@@ -33,7 +60,21 @@ EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& 
   const std::optional<R> stmt_or_conflict = stmt.or_conflict;
   const std::size_t cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(key_index));
   const std::size_t first = b.alloc_registers(n);
+  const std::size_t no_rowid = b.alloc_register();
   ExprEnv env{&schema, extensions, {}, {}};
+
+  // RETURNING and the CHECK constraints are bound against the target as a table of this statement.
+  TableReferences target_refs;
+  target_refs.push_joined_table(JoinedTable{AccessOperation{AccessOperation::Scan{}}, Table::btree(shared),
+                                            stmt.tbl_name.name.text,
+                                            parser::TableReferenceId{b.next_table_reference_id++}, std::nullopt, {}});
+  MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(table));
+  MERIDRA_CHECK(bind_check_constraints(checks, schema, target_refs));
+  std::vector<ResultSetColumn> returning;
+  if (stmt.returning) {
+    MERIDRA_TRY(auto bound, bind_returning(schema, target_refs, *stmt.returning));
+    returning = std::move(bound);
+  }
 
   InsertFrame frame{schema, extensions, table, stmt.columns, statement_savepoint, {}, {}, {}, {}};
   frame.open_cursors = [&](vdbe::ProgramBuilder& pb) {
@@ -48,23 +89,9 @@ EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& 
   frame.write_row = [&](vdbe::ProgramBuilder& pb) -> EngineStatus {
     pb.emit_insn(insn::Affinity{.start_reg = first, .count = n, .affinities = column_affinities(table.columns)});
     const BranchOffset skip = pb.allocate_label();
-    // Key columns are NOT NULL without being declared so; under OR IGNORE a NULL skips the row.
-    for (std::size_t i = 0; i < n; ++i) {
-      const Column& c = table.columns[i];
-      bool key = false;
-      for (const std::string& k : key_names) key = key || (c.name && equals_ignore_ascii_case(k, *c.name));
-      if (!key && !c.notnull) continue;
-      if (stmt_or_conflict == R::Ignore) {
-        pb.emit_insn(insn::IsNull{.reg = first + i, .target_pc = skip});
-        continue;
-      }
-      pb.emit_insn(insn::HaltIfNull{.target_reg = first + i, .description = table.name + "." + c.name.value_or(""),
-                                    .err_code = 1299});
-    }
-    if (table.is_strict) {
-      pb.emit_insn(insn::TypeCheck{.start_reg = first, .count = n, .check_generated = true,
-                                   .table_reference = std::make_shared<BTreeTable>(table)});
-    }
+    pb.emit_insn(insn::Null{.dest = no_rowid, .dest_end = std::nullopt});
+    MERIDRA_CHECK(emit_without_rowid_row_checks(pb, shared, first, no_rowid, stmt_or_conflict, skip,
+                                                statement_savepoint, target_refs, checks, env));
     const BranchOffset ok = pb.allocate_label();
     pb.emit_insn(insn::NoConflict{.cursor_id = cursor, .target_pc = ok, .record_reg = first, .num_regs = key_count});
     if (resolution == R::Replace) {
@@ -86,10 +113,19 @@ EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& 
     pb.emit_insn(insn::MakeRecord{.start_reg = first, .count = n, .dest_reg = record, .index_name = key_index->name});
     pb.emit_insn(insn::IdxInsert{.cursor_id = cursor, .record_reg = record, .unpacked_start = first,
                                  .unpacked_count = static_cast<std::uint16_t>(n), .flags = vdbe::IdxInsertFlags{}});
+    if (!returning.empty()) {
+      MERIDRA_CHECK(emit_returning_row(pb, target_refs, target_refs.joined_tables.front(), returning, no_rowid, first,
+                                       env));
+    }
     pb.resolve_label_checked(skip);
     return Unit{};
   };
-  return emit_insert_frame(std::move(source), frame, std::move(b));
+  MERIDRA_TRY(vdbe::ProgramBuilder done, emit_insert_frame(std::move(source), frame, std::move(b)));
+  if (stmt.returning) {
+    set_program_result_columns(done, returning);
+    append_table_references(done, std::move(target_refs));
+  }
+  return done;
 }
 
 }  // namespace quorl::core

@@ -1,7 +1,7 @@
 // The elementary functions of the batch kernels: within two units in the last place of long double
-// references (three for sines and cosines of arguments near a million)
-// over the ranges the kernels use and beyond, the IEEE special values, and the same bits at every lane
-// width this processor has.
+// references (three for sines and cosines of arguments near a million, two again for the exactly reduced
+// ones beyond) over the ranges the kernels use and beyond, the IEEE special values, and the same bits at
+// every lane width this processor has.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -46,7 +46,7 @@ std::vector<double> uniform(double lo, double hi, std::size_t n, unsigned seed) 
 
 TEST(Elementary, WithinAFewUnitsInTheLastPlace) {
   const std::size_t n = 20000;
-  // sin and cos up to the largest argument reduced without the vector library, and small angles. Far
+  // sin and cos up to the largest argument reduced with the three-part pi/2, and small angles. Far
   // from 0 the reduced argument carries the roundings of its last two steps: a unit more.
   for (Range r : {Range{-1e-3, 1e-3}, Range{-1.6, 1.6}, Range{-40, 40}, Range{-9e5, 9e5, 3.0}}) {
     SCOPED_TRACE(r.hi);
@@ -136,6 +136,27 @@ TEST(Elementary, WithinAFewUnitsInTheLastPlace) {
   std::vector<double> g(x.size());
   scalar().log(x.data(), g.data(), x.size());
   for (std::size_t i = 0; i < x.size(); ++i) ASSERT_LE(ulps(g[i], std::log(static_cast<long double>(x[i]))), 2.0) << x[i];
+}
+
+TEST(Elementary, HugeArgumentsOfSinAndCosAreReducedExactly) {
+  // Every binade from a million to the largest double, both signs, and the double closest to a multiple
+  // of pi/2 (6381956970095103 2^797, within 2^-61 of one), whose remainder needs 61 bits beyond its own.
+  std::vector<double> x;
+  const auto mantissa = uniform(1, 2, 4 * 1004, 15);
+  for (int e = 20; e <= 1023; ++e) {
+    for (int k = 0; k < 4; ++k) x.push_back((k % 2 ? -1 : 1) * std::ldexp(mantissa[4 * (e - 20) + k], e));
+  }
+  x.push_back(std::ldexp(6381956970095103.0, 797));
+  x.push_back(-std::ldexp(6381956970095103.0, 797));
+  x.push_back(std::numeric_limits<double>::max());
+  x.push_back(1e6 + 0.5);
+  const std::size_t n = x.size();
+  std::vector<double> s(n), c(n);
+  scalar().sincos(x.data(), s.data(), c.data(), n);
+  for (std::size_t i = 0; i < n; ++i) {
+    ASSERT_LE(ulps(s[i], std::sin(static_cast<long double>(x[i]))), 2.0) << x[i];
+    ASSERT_LE(ulps(c[i], std::cos(static_cast<long double>(x[i]))), 2.0) << x[i];
+  }
 }
 
 // Bits of a result, NaN of any payload as one value.
@@ -236,6 +257,10 @@ TEST(Elementary, EveryLaneWidthGivesTheBitsOfTheOneLaneForm) {
   const auto wide = uniform(-2e6, 2e6, 200, 10);
   x.insert(x.end(), wide.begin(), wide.end());
   y.insert(y.end(), wide.rbegin(), wide.rend());
+  for (double e : uniform(20, 1020, 60, 16)) {
+    x.push_back(std::ldexp(1.2345678901234567, static_cast<int>(e)));
+    y.push_back(-x.back());
+  }
   for (double v : {0.0, -0.0, kInf, -kInf, kNaN, 0.005, -0.009, 1e-310, 709.9, -744.0, 1.0, -1.0}) {
     for (double w : {0.0, -0.0, kInf, -kInf, kNaN, 1.0, -1.0}) x.push_back(v), y.push_back(w);
   }

@@ -1,4 +1,4 @@
-#include "sql/core/translate/insert/select_reads_table.hpp"
+#include "sql/core/translate/dml/target_reads.hpp"
 
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
@@ -30,6 +30,19 @@ class Finder {
     }
     if (s.limit && (expr(s.limit->expr) || expr_box(s.limit->offset))) return true;
     return false;
+  }
+
+  bool expr(const parser::Expr& e) {
+    bool hit = false;
+    (void)visit_expr(e, [&](const parser::Expr& node) -> EngineStatus {
+      if (hit) return meridra::common::Unit{};
+      if (auto* ex = std::get_if<parser::Expr::Exists>(&node.v)) hit = ex->select && select(*ex->select);
+      if (auto* in = std::get_if<parser::Expr::InSelect>(&node.v)) hit = in->rhs && select(*in->rhs);
+      if (auto* sub = std::get_if<parser::Expr::Subquery>(&node.v)) hit = sub->select && select(*sub->select);
+      if (auto* in = std::get_if<parser::Expr::InTable>(&node.v)) hit = names_target(in->rhs);
+      return meridra::common::Unit{};
+    });
+    return hit;
   }
 
  private:
@@ -96,19 +109,6 @@ class Finder {
 
   bool expr_box(const parser::ExprBox& e) { return e && expr(*e); }
 
-  bool expr(const parser::Expr& e) {
-    bool hit = false;
-    (void)visit_expr(e, [&](const parser::Expr& node) -> EngineStatus {
-      if (hit) return meridra::common::Unit{};
-      if (auto* ex = std::get_if<parser::Expr::Exists>(&node.v)) hit = ex->select && select(*ex->select);
-      if (auto* in = std::get_if<parser::Expr::InSelect>(&node.v)) hit = in->rhs && select(*in->rhs);
-      if (auto* sub = std::get_if<parser::Expr::Subquery>(&node.v)) hit = sub->select && select(*sub->select);
-      if (auto* in = std::get_if<parser::Expr::InTable>(&node.v)) hit = names_target(in->rhs);
-      return meridra::common::Unit{};
-    });
-    return hit;
-  }
-
   const Schema& schema_;
   const BTreeTable& table_;
 };
@@ -117,6 +117,10 @@ class Finder {
 
 bool select_may_read_table(const parser::Select& select, const Schema& schema, const BTreeTable& table) {
   return Finder(schema, table).select(select);
+}
+
+bool expr_may_read_table(const parser::Expr& e, const Schema& schema, const BTreeTable& table) {
+  return Finder(schema, table).expr(e);
 }
 
 }  // namespace quorl::core

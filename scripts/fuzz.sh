@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Builds the SQL engine's two libFuzzer targets under AddressSanitizer and UBSan and runs each for a given
+# time: fuzz_sql (SQL text against a small database) and fuzz_dbfile (the bytes of a database file).
+# Not part of CI. Installs clang and its fuzzer and sanitizer runtimes when they are missing.
+#
+#   scripts/fuzz.sh [SECONDS_PER_TARGET=600] [JOBS=2] [TARGET...]
+#
+# Work goes to build/fuzz (the build, the corpora, crash reproducers under build/fuzz/artifacts/<target>).
+# A finding stops that target; its reproducer runs again with: build/fuzz/<target> <file>.
+set -euo pipefail
+
+SECONDS_PER_TARGET=${1:-600}
+JOBS=${2:-2}
+shift $(( $# > 2 ? 2 : $# ))
+TARGETS=("$@")
+((${#TARGETS[@]})) || TARGETS=(fuzz_sql fuzz_dbfile)
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$ROOT/build/fuzz
+
+missing=()
+for p in clang libclang-rt-14-dev; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [[ $(id -u) -eq 0 ]]; then SUDO=(); else SUDO=(sudo); fi
+  echo "fuzz: installing ${missing[*]}"
+  "${SUDO[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${SUDO[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+# RE2 and the other libraries the configuration looks for.
+bash "$ROOT/scripts/setup.sh" >/dev/null
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
+  -DMERIDRA_BUILD_FUZZ=ON -DMERIDRA_BUILD_TOOLS=ON -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON -Wno-dev >/dev/null
+cmake --build "$BUILD" -j "$(( JOBS > 2 ? JOBS : 2 ))" --target "${TARGETS[@]}" quorl_shell
+
+# Seeds: the statements of the SQL script tests, and small database files made by the shell.
+seeds_sql=$BUILD/seeds/fuzz_sql
+seeds_db=$BUILD/seeds/fuzz_dbfile
+mkdir -p "$seeds_sql" "$seeds_db"
+python3 - "$ROOT/tests/sql" "$seeds_sql" <<'PY'
+import os, sys
+src, out = sys.argv[1], sys.argv[2]
+n = 0
+for name in sorted(os.listdir(src)):
+    if not name.endswith(".test"):
+        continue
+    block = []
+    for line in open(os.path.join(src, name), encoding="utf-8").read().split("\n") + [""]:
+        if line.startswith(("statement", "query", "#", "----")) or not line.strip():
+            if block:
+                open(os.path.join(out, f"{name}-{n}.sql"), "w").write("\n".join(block) + "\n")
+                n += 1
+                block = []
+            continue
+        block.append(line)
+PY
+make_db() {
+  local file=$seeds_db/$1.db
+  rm -f "$file" "$file-wal"
+  "$BUILD/quorl_shell" "$file" >/dev/null 2>&1 <<<"$2" || true
+  # The seed is the database file with its log checkpointed into it.
+  "$BUILD/quorl_shell" "$file" >/dev/null 2>&1 <<<"PRAGMA wal_checkpoint(TRUNCATE);" || true
+  rm -f "$file-wal"
+}
+make_db rows "CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT, b); CREATE INDEX ta ON t(a);
+INSERT INTO t(a, b) VALUES ('x', 1), ('y', 2.5), (NULL, x'00ff');"
+make_db overflow "CREATE TABLE big(a, b); INSERT INTO big VALUES (zeroblob(9000), 'after');
+CREATE TABLE w(k PRIMARY KEY, v) WITHOUT ROWID; INSERT INTO w VALUES ('k', 1), ('l', 2);"
+make_db many "CREATE TABLE m(a, b UNIQUE);
+INSERT INTO m SELECT x, hex(x) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 400) SELECT x FROM c);
+DELETE FROM m WHERE a % 3 = 0; CREATE VIEW v AS SELECT count(*) FROM m;
+CREATE TRIGGER tr AFTER INSERT ON m BEGIN SELECT 1; END;"
+
+status=0
+for target in "${TARGETS[@]}"; do
+  corpus=$BUILD/corpus/$target
+  artifacts=$BUILD/artifacts/$target
+  mkdir -p "$corpus" "$artifacts"
+  echo "fuzz: $target for ${SECONDS_PER_TARGET}s with $JOBS jobs"
+  # Run in the artifacts folder: nothing the input does lands anywhere else. Every job writes its
+  # reproducers there; a 30 s statement is a hang (the harness interrupts statements after 1 s).
+  (cd "$artifacts" && "$BUILD/$target" "$corpus" "$BUILD/seeds/$target" -jobs="$JOBS" -workers="$JOBS" \
+      -max_total_time="$SECONDS_PER_TARGET" -timeout=30 -rss_limit_mb=4096 -malloc_limit_mb=2200 \
+      -max_len=65536 -close_fd_mask=3 -artifact_prefix="$artifacts/" -print_final_stats=1) || status=1
+done
+echo "fuzz: findings (if any) in $BUILD/artifacts"
+find "$BUILD/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | sort
+exit $status
