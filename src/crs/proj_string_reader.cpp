@@ -19,6 +19,7 @@ namespace meridra::crs {
 
 using engine::CheckedParams;
 using engine::Ellipsoid;
+using engine::illegal_value;
 using engine::OpError;
 using engine::OpErrorKind;
 using engine::OpResult;
@@ -72,7 +73,7 @@ OpResult<BuiltEllipsoid> build_ellipsoid(const CheckedParams& checked) {
   }
   if (auto datum = value_of(tokens, "datum")) {
     const engine::DatumDef* row = engine::datum_by_name(*datum);
-    if (row == nullptr) return common::Err{OpError(OpErrorKind::IllegalArgValue)};
+    if (row == nullptr) return illegal_value();
     MERIDRA_TRY(Ellipsoid e, Ellipsoid::named(row->ellipsoid));
     return BuiltEllipsoid{e, std::string(row->ellipsoid)};
   }
@@ -99,15 +100,15 @@ std::optional<std::string> datum_keyword_in_use(const ParamList& tokens,
 OpResult<std::optional<Towgs84>> read_towgs84(const ParamList& tokens) {
   if (auto text = value_of(tokens, "towgs84")) {
     auto values = parse_towgs84(*text);
-    if (!values.has_value()) return common::Err{OpError(OpErrorKind::IllegalArgValue)};
+    if (!values.has_value()) return illegal_value();
     const std::vector<double>& v = *values;
     if (v.size() == 7) return std::optional<Towgs84>(Towgs84::seven(v[0], v[1], v[2], v[3], v[4], v[5], v[6]));
     if (v.size() == 3) return std::optional<Towgs84>(Towgs84::three(v[0], v[1], v[2]));
-    return common::Err{OpError(OpErrorKind::IllegalArgValue)};
+    return illegal_value();
   }
   if (auto datum = value_of(tokens, "datum")) {
     auto builtin = builtin_datum_towgs84(*datum);
-    if (!builtin.ok()) return common::Err{OpError(OpErrorKind::IllegalArgValue)};
+    if (!builtin.ok()) return illegal_value();
     return *builtin;
   }
   return std::optional<Towgs84>();

@@ -7,6 +7,7 @@
 #include "db/lookup_steps.hpp"
 #include "db/row_texts.hpp"
 #include "db/transformation_text.hpp"
+#include "engine/core/angles.hpp"
 
 namespace meridra::db {
 namespace {
@@ -22,7 +23,7 @@ struct UnitGroup {
 };
 
 constexpr UnitGroup kTranslation{4, 3, 7, 1.0};
-constexpr UnitGroup kRotation{8, 3, 11, 4.84813681109536e-06};
+constexpr UnitGroup kRotation{8, 3, 11, engine::kArcSecToRad};
 constexpr UnitGroup kScale{12, 1, 13, 1e-06};
 constexpr UnitGroup kTranslationRate{14, 3, 17, 3.16887651727315e-08};
 constexpr UnitGroup kRotationRate{18, 3, 21, 1.53631468932076e-13};

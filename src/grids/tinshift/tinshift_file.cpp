@@ -1,44 +1,44 @@
 #include "grids/tinshift/tinshift_file.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include <cmath>
 #include <optional>
 
 #include "engine/core/debug_text.hpp"
-#include "grids/tinshift/json_nesting.hpp"
+#include "grids/json_tree.hpp"
 
 namespace meridra::grids {
 namespace {
 
-using Json = nlohmann::json;
+// For a key written twice, the later value counts.
+using Json = JsonValue;
 using engine::OpErrorKind;
 
-common::Err<engine::OpError> illegal() { return common::Err{engine::OpError{OpErrorKind::IllegalArgValue}}; }
+using engine::illegal_value;
 
 // The string under `key`: none when absent; `ok` turns false when present with another type.
 std::optional<std::string> optional_string(const Json& obj, const char* key, bool& ok) {
-  auto it = obj.find(key);
-  if (it == obj.end()) return std::nullopt;
-  if (!it->is_string()) {
+  const Json* v = obj.find_last(key);
+  if (v == nullptr) return std::nullopt;
+  if (!v->text()) {
     ok = false;
     return std::nullopt;
   }
-  return it->get_ref<const std::string&>();
+  return *v->text();
 }
 
 // Column positions of the names a column list recognises; a repeated name keeps its later position.
 template <std::size_t N>
 bool read_columns(const Json& obj, const char* key, const std::array<const char*, N>& names,
                   std::array<std::optional<std::size_t>, N>& pos, std::size_t& count) {
-  auto it = obj.find(key);
-  if (it == obj.end() || !it->is_array() || it->empty()) return false;
-  count = it->size();
+  const Json* v = obj.find_last(key);
+  const Json::Array* cells = v ? v->array() : nullptr;
+  if (cells == nullptr || cells->empty()) return false;
+  count = cells->size();
   for (std::size_t i = 0; i < count; ++i) {
-    const Json& cell = (*it)[i];
-    if (!cell.is_string()) return false;
-    const auto& s = cell.get_ref<const std::string&>();
+    const std::string* s = (*cells)[i].text();
+    if (s == nullptr) return false;
     for (std::size_t n = 0; n < N; ++n) {
-      if (s == names[n]) pos[n] = i;
+      if (*s == names[n]) pos[n] = i;
     }
   }
   return true;
@@ -85,9 +85,12 @@ std::string TinShiftFile::debug() const {
 }
 
 engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
-  if (!json_nesting_within(text)) return illegal();
-  const Json doc = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded() || !doc.is_object()) return illegal();
+  // Editors that mark UTF-8 with a byte-order mark write it before the document; it is not part of it.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  engine::OpResult<Json> parsed = parse_json(text);
+  if (!parsed.ok() || !parsed->object()) return illegal_value();
+  const Json& doc = *parsed;
 
   TinShiftFile f;
   bool ok = true;
@@ -97,19 +100,19 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
     return v;
   };
   if (auto v = required("file_type")) f.file_type = *v;
-  if (!ok) return illegal();
+  if (!ok) return illegal_value();
   if (auto v = required("format_version")) f.format_version = *v;
-  if (!ok) return illegal();
+  if (!ok) return illegal_value();
   f.name = optional_string(doc, "name", ok).value_or("");
   for (const char* key : {"version", "license", "description", "publication_date"}) {
     if (!ok) break;
     (void)optional_string(doc, key, ok);
   }
-  if (!ok) return illegal();
+  if (!ok) return illegal_value();
 
-  if (auto it = doc.find("fallback_strategy"); it != doc.end()) {
-    if (f.format_version != "1.1" || !it->is_string()) return illegal();
-    const auto& s = it->get_ref<const std::string&>();
+  if (const Json* fallback = doc.find_last("fallback_strategy")) {
+    if (f.format_version != "1.1" || !fallback->text()) return illegal_value();
+    const std::string& s = *fallback->text();
     if (s == "none") {
       f.fallback_strategy = TinFallback::None;
     } else if (s == "nearest_side") {
@@ -117,93 +120,93 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
     } else if (s == "nearest_centroid") {
       f.fallback_strategy = TinFallback::NearestCentroid;
     } else {
-      return illegal();
+      return illegal_value();
     }
   }
-  if (auto it = doc.find("authority"); it != doc.end() && !it->is_object()) return illegal();
-  if (auto it = doc.find("links"); it != doc.end()) {
-    if (!it->is_array()) return illegal();
-    for (const Json& link : *it) {
-      if (!link.is_object()) return illegal();
+  if (const Json* authority = doc.find_last("authority"); authority && !authority->object()) return illegal_value();
+  if (const Json* links = doc.find_last("links")) {
+    if (!links->array()) return illegal_value();
+    for (const Json& link : *links->array()) {
+      if (!link.object()) return illegal_value();
     }
   }
   f.input_crs = optional_string(doc, "input_crs", ok).value_or("");
-  if (!ok) return illegal();
+  if (!ok) return illegal_value();
   f.output_crs = optional_string(doc, "output_crs", ok).value_or("");
-  if (!ok) return illegal();
+  if (!ok) return illegal_value();
 
-  auto comps = doc.find("transformed_components");
-  if (comps == doc.end() || !comps->is_array()) return illegal();
-  for (const Json& c : *comps) {
-    if (!c.is_string()) return illegal();
-    const auto& s = c.get_ref<const std::string&>();
+  const Json* comps = doc.find_last("transformed_components");
+  if (!comps || !comps->array()) return illegal_value();
+  for (const Json& c : *comps->array()) {
+    if (!c.text()) return illegal_value();
+    const std::string& s = *c.text();
     if (s == "horizontal") {
       f.transform_horizontal = true;
     } else if (s == "vertical") {
       f.transform_vertical = true;
     } else {
-      return illegal();
+      return illegal_value();
     }
   }
 
   std::array<std::optional<std::size_t>, 7> vcol{};
   std::size_t vcount = 0;
-  if (!read_columns(doc, "vertices_columns", kVertexColumns, vcol, vcount)) return illegal();
-  if (!vcol[SourceX] || !vcol[SourceY]) return illegal();
-  if (f.transform_horizontal && (!vcol[TargetX] || !vcol[TargetY])) return illegal();
-  if (f.transform_vertical && !vcol[OffsetZ] && !(vcol[SourceZ] && vcol[TargetZ])) return illegal();
+  if (!read_columns(doc, "vertices_columns", kVertexColumns, vcol, vcount)) return illegal_value();
+  if (!vcol[SourceX] || !vcol[SourceY]) return illegal_value();
+  if (f.transform_horizontal && (!vcol[TargetX] || !vcol[TargetY])) return illegal_value();
+  if (f.transform_vertical && !vcol[OffsetZ] && !(vcol[SourceZ] && vcol[TargetZ])) return illegal_value();
 
   std::array<std::optional<std::size_t>, 3> tcol{};
   std::size_t tcount = 0;
-  if (!read_columns(doc, "triangles_columns", kTriangleColumns, tcol, tcount)) return illegal();
-  if (!tcol[0] || !tcol[1] || !tcol[2]) return illegal();
+  if (!read_columns(doc, "triangles_columns", kTriangleColumns, tcol, tcount)) return illegal_value();
+  if (!tcol[0] || !tcol[1] || !tcol[2]) return illegal_value();
 
   f.vertices_column_count = 2 + 2 * std::uint64_t{f.transform_horizontal} + std::uint64_t{f.transform_vertical};
 
-  auto verts = doc.find("vertices");
-  if (verts == doc.end() || !verts->is_array()) return illegal();
-  f.vertices.reserve(verts->size() * f.vertices_column_count);
-  for (const Json& row : *verts) {
-    if (!row.is_array() || row.size() != vcount) return illegal();
+  const Json* verts = doc.find_last("vertices");
+  if (!verts || !verts->array()) return illegal_value();
+  f.vertices.reserve(verts->array()->size() * f.vertices_column_count);
+  for (const Json& row : *verts->array()) {
+    if (!row.array() || row.array()->size() != vcount) return illegal_value();
+    // A number too large for a double is no coordinate.
     auto cell = [&](VertexColumn c) -> std::optional<double> {
-      const Json& v = row[*vcol[c]];
-      if (!v.is_number()) return std::nullopt;
-      return v.get<double>();
+      const double* v = (*row.array())[*vcol[c]].number();
+      if (!v || !std::isfinite(*v)) return std::nullopt;
+      return *v;
     };
     std::array<VertexColumn, 4> used{SourceX, SourceY, TargetX, TargetY};
     const std::size_t n_used = f.transform_horizontal ? 4 : 2;
     for (std::size_t k = 0; k < n_used; ++k) {
       auto v = cell(used[k]);
-      if (!v) return illegal();
+      if (!v) return illegal_value();
       f.vertices.push_back(*v);
     }
     if (f.transform_vertical) {
       if (vcol[OffsetZ]) {
         auto v = cell(OffsetZ);
-        if (!v) return illegal();
+        if (!v) return illegal_value();
         f.vertices.push_back(*v);
       } else {
         auto src = cell(SourceZ);
         auto dst = cell(TargetZ);
-        if (!src || !dst) return illegal();
+        if (!src || !dst) return illegal_value();
         f.vertices.push_back(*dst - *src);
       }
     }
   }
   const std::uint64_t n_vertices = f.vertex_count();
 
-  auto tris = doc.find("triangles");
-  if (tris == doc.end() || !tris->is_array()) return illegal();
-  f.triangles.reserve(tris->size());
-  for (const Json& row : *tris) {
-    if (!row.is_array() || row.size() != tcount) return illegal();
+  const Json* tris = doc.find_last("triangles");
+  if (!tris || !tris->array()) return illegal_value();
+  f.triangles.reserve(tris->array()->size());
+  for (const Json& row : *tris->array()) {
+    if (!row.array() || row.array()->size() != tcount) return illegal_value();
     std::array<std::uint64_t, 3> t{};
     for (std::size_t k = 0; k < 3; ++k) {
-      const Json& v = row[*tcol[k]];
       // Only digits count as an index: 2.0, 2e0 and -1 are refused.
-      if (!v.is_number_unsigned()) return illegal();
-      t[k] = v.get<std::uint64_t>();
-      if (t[k] >= n_vertices) return illegal();
+      std::optional<std::uint64_t> index = (*row.array())[*tcol[k]].digits();
+      if (!index || *index >= n_vertices) return illegal_value();
+      t[k] = *index;
     }
     f.triangles.push_back(t);
   }

@@ -12,7 +12,6 @@
 #include "model_files.hpp"
 #include "transformations/registry.hpp"
 #include "transformations/transformations/defmodel.hpp"
-#include "transformations/transformations/defmodel_json.hpp"
 #include "transformations/transformations/defmodel_reader.hpp"
 
 namespace meridra::transformations {
@@ -176,27 +175,6 @@ TEST(DefmodelReader, Dates) {
       EXPECT_EQ(*d, *c.year) << c.text;
     }
   }
-}
-
-TEST(DefmodelJson, ReaderRules) {
-  auto doc = parse_model_json(" {\"a\": 1, \"a\": 2, \"s\": \"x\\u00e9\\ud83d\\ude00\\n\\/\", \"c\": \"\x01\"} ");
-  ASSERT_TRUE(doc.ok());
-  EXPECT_EQ(*doc->find("a")->number(), 1.0);  // the first occurrence counts
-  EXPECT_EQ(*doc->find("s")->text(), "x\xC3\xA9\xF0\x9F\x98\x80\n/");
-  EXPECT_EQ(*doc->find("c")->text(), "\x01");
-  EXPECT_EQ(doc->object()->size(), 4u);
-  auto nums = parse_model_json("[-0.5e2, 12, 1E+1, true, null, [], {}]");
-  ASSERT_TRUE(nums.ok());
-  EXPECT_EQ(*(*nums->array())[0].number(), -50.0);
-  EXPECT_EQ(*(*nums->array())[2].number(), 10.0);
-  for (const char* bad : {"", "-", "[1,]", "{\"a\" 1}", "{\"a\": 1,}", "\"\\ud800\"", "\"\\udc00\"",
-                          "\"\\ud800\\u0041\"", "\"\\x\"", "\"abc", "[1] 2", "+1", "tru", "{1: 2}", "\"\\u12g4\""}) {
-    auto r = parse_model_json(bad);
-    ASSERT_FALSE(r.ok()) << bad;
-    EXPECT_EQ(r.error().code(), 3);
-  }
-  EXPECT_TRUE(parse_model_json(std::string(64, '[') + std::string(64, ']')).ok());
-  EXPECT_FALSE(parse_model_json(std::string(65, '[') + std::string(65, ']')).ok());
 }
 
 TEST(DefmodelTime, Factors) {

@@ -1,18 +1,20 @@
-#include "transformations/transformations/defmodel_json.hpp"
+#include "grids/json_tree.hpp"
 
+#include <charconv>
 #include <optional>
+#include <system_error>
 
 #include "common/numbers.hpp"
 #include "common/utf8.hpp"
 
-namespace meridra::transformations {
+namespace meridra::grids {
 namespace {
 
 class Reader {
  public:
   explicit Reader(std::string_view text) : s_(text) {}
 
-  std::optional<ModelJsonValue> document() {
+  std::optional<JsonValue> document() {
     auto v = value(0);
     if (!v) return std::nullopt;
     skip_ws();
@@ -33,25 +35,25 @@ class Reader {
   }
 
   // `open` arrays and objects enclose this value.
-  std::optional<ModelJsonValue> value(std::size_t open) {
+  std::optional<JsonValue> value(std::size_t open) {
     skip_ws();
     const char c = peek();
     if (c == '{' || c == '[') {
-      if (open + 1 > kMaxModelJsonNesting) return std::nullopt;
+      if (open + 1 > kMaxJsonNesting) return std::nullopt;
       return c == '{' ? object(open + 1) : array(open + 1);
     }
     if (c == '"') {
       auto t = string();
       if (!t) return std::nullopt;
-      return ModelJsonValue{std::move(*t)};
+      return JsonValue{std::move(*t)};
     }
-    if (literal("null")) return ModelJsonValue{nullptr};
-    if (literal("true")) return ModelJsonValue{true};
-    if (literal("false")) return ModelJsonValue{false};
+    if (literal("null")) return JsonValue{nullptr};
+    if (literal("true")) return JsonValue{true};
+    if (literal("false")) return JsonValue{false};
     return number();
   }
 
-  std::optional<ModelJsonValue> number() {
+  std::optional<JsonValue> number() {
     const std::size_t start = pos_;
     auto digits = [&] {
       while (!at_end() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
@@ -72,7 +74,13 @@ class Reader {
     if (piece.empty() || piece.front() == '+') return std::nullopt;
     auto v = common::parse_double(piece);
     if (!v) return std::nullopt;
-    return ModelJsonValue{*v};
+    JsonNumber n{*v, std::nullopt};
+    if (piece.find_first_not_of("0123456789") == std::string_view::npos) {
+      std::uint64_t digits = 0;
+      auto [end, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), digits);
+      if (ec == std::errc() && end == piece.data() + piece.size()) n.digits = digits;
+    }
+    return JsonValue{n};
   }
 
   std::optional<unsigned> hex4() {
@@ -135,13 +143,13 @@ class Reader {
     }
   }
 
-  std::optional<ModelJsonValue> array(std::size_t open) {
+  std::optional<JsonValue> array(std::size_t open) {
     ++pos_;
-    ModelJsonValue::Array items;
+    JsonValue::Array items;
     skip_ws();
     if (peek() == ']') {
       ++pos_;
-      return ModelJsonValue{std::move(items)};
+      return JsonValue{std::move(items)};
     }
     while (true) {
       auto v = value(open);
@@ -154,17 +162,17 @@ class Reader {
       }
       if (peek() != ']') return std::nullopt;
       ++pos_;
-      return ModelJsonValue{std::move(items)};
+      return JsonValue{std::move(items)};
     }
   }
 
-  std::optional<ModelJsonValue> object(std::size_t open) {
+  std::optional<JsonValue> object(std::size_t open) {
     ++pos_;
-    ModelJsonValue::Object members;
+    JsonValue::Object members;
     skip_ws();
     if (peek() == '}') {
       ++pos_;
-      return ModelJsonValue{std::move(members)};
+      return JsonValue{std::move(members)};
     }
     while (true) {
       skip_ws();
@@ -176,7 +184,7 @@ class Reader {
       ++pos_;
       auto v = value(open);
       if (!v) return std::nullopt;
-      members.push_back(ModelJsonMember{std::move(*key), std::move(*v)});
+      members.push_back(JsonMember{std::move(*key), std::move(*v)});
       skip_ws();
       if (peek() == ',') {
         ++pos_;
@@ -184,7 +192,7 @@ class Reader {
       }
       if (peek() != '}') return std::nullopt;
       ++pos_;
-      return ModelJsonValue{std::move(members)};
+      return JsonValue{std::move(members)};
     }
   }
 
@@ -194,19 +202,38 @@ class Reader {
 
 }  // namespace
 
-const ModelJsonValue* ModelJsonValue::find(std::string_view key) const noexcept {
+const double* JsonValue::number() const noexcept {
+  const JsonNumber* n = std::get_if<JsonNumber>(&value);
+  return n ? &n->value : nullptr;
+}
+
+std::optional<std::uint64_t> JsonValue::digits() const noexcept {
+  const JsonNumber* n = std::get_if<JsonNumber>(&value);
+  return n ? n->digits : std::nullopt;
+}
+
+const JsonValue* JsonValue::find(std::string_view key) const noexcept {
   const Object* o = object();
   if (!o) return nullptr;
-  for (const ModelJsonMember& m : *o) {
+  for (const JsonMember& m : *o) {
     if (m.key == key) return &m.value;
   }
   return nullptr;
 }
 
-engine::OpResult<ModelJsonValue> parse_model_json(std::string_view text) {
+const JsonValue* JsonValue::find_last(std::string_view key) const noexcept {
+  const Object* o = object();
+  if (!o) return nullptr;
+  for (auto it = o->rbegin(); it != o->rend(); ++it) {
+    if (it->key == key) return &it->value;
+  }
+  return nullptr;
+}
+
+engine::OpResult<JsonValue> parse_json(std::string_view text) {
   auto v = Reader(text).document();
-  if (!v) return common::Err{engine::OpError{engine::OpErrorKind::IllegalArgValue}};
+  if (!v) return engine::illegal_value();
   return std::move(*v);
 }
 
-}  // namespace meridra::transformations
+}  // namespace meridra::grids
