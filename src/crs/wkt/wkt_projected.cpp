@@ -78,7 +78,8 @@ void apply_linear_unit(ProjectedCrs& crs, const WktChildren& children) {
 }
 
 GeodeticCrs base_crs(GeodeticDatum datum, const WktChildren& base_children) {
-  return GeodeticCrs{std::move(datum), wkt_name_or(base_children, "unknown"), geographic_2d_axes(),
+  // The base's latitude and longitude in its angle unit (WKT1 UNIT, WKT2 ANGLEUNIT).
+  return GeodeticCrs{std::move(datum), wkt_name_or(base_children, "unknown"), wkt_geographic_axes(base_children, false),
                      wkt_identifier(base_children), std::nullopt};
 }
 
