@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/invariant.hpp"
 #include "common/numbers.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/unicode.hpp"
@@ -119,6 +120,7 @@ Conversion epsg_conversion(const EpsgMethod& method, std::string name, const std
   std::vector<std::pair<std::string_view, double>> keyed;
   for (const KeyedValue& v : values) keyed.emplace_back(v.key, v.value);
   const std::optional<EpsgProjection> projection = epsg_projection(method.name, keyed, ellipsoid);
+  MERIDRA_INVARIANT(projection.has_value(), "a method of the EPSG method table has a projection");
   if (projection->projection == ProjProjection{"tmerc", ""} && !values.empty()) {
     if (auto utm = recognise_utm(values)) return utm_conversion(std::move(name), utm->zone, utm->south);
   }
