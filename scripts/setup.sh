@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what building and testing meridra needs, skipping what is already there:
-# Debian packages (C++ test and benchmark libraries, ccache), RE2 built from its source as a
+# Debian packages (C++ test and benchmark libraries, nlohmann-json, ccache), RE2 built from its source as a
 # position-independent archive, and the Python build and test tools. Safe to run again.
 set -euo pipefail
 
-DEB_PACKAGES=(g++ make curl xz-utils perl unicode-data pkg-config libgtest-dev libbenchmark-dev ccache)
+DEB_PACKAGES=(g++ make curl xz-utils perl unicode-data pkg-config libgtest-dev nlohmann-json3-dev libbenchmark-dev ccache)
 missing=()
 for p in "${DEB_PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

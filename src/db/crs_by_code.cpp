@@ -5,6 +5,7 @@
 
 #include "common/numbers.hpp"
 #include "crs/coordinate_system.hpp"
+#include "crs/epsg_projection.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "db/lookup_steps.hpp"
 #include "db/proj_text.hpp"
@@ -116,6 +117,21 @@ engine::OpResult<crs::Crs> geodetic_crs(const CrsDatabase& db, const GeodeticCrs
   return crs;
 }
 
+// The conversion as the dataset defines it, method and parameters by their EPSG names (in degrees and
+// metres), beside the PROJ view the text gave: the WKT writers print this view, and a method's variant
+// (the 1SP variant B, the Belgian 2SP, the Pseudo-Mercator) reads back from it as the same projection.
+void set_epsg_view(const CrsDatabase& db, const ConversionRecord& record, crs::Conversion& conversion) {
+  conversion.name = record.method_name;
+  conversion.parameters.clear();
+  for (ProjUnitParameter& p : conversion_parameters_in_proj_units(db, record)) {
+    const crs::ProjKeyKind kind = crs::proj_key_kind(p.key);
+    const crs::UnitOfMeasure unit = kind == crs::ProjKeyKind::Angle    ? crs::unit_degree()
+                                    : kind == crs::ProjKeyKind::Length ? crs::unit_metre()
+                                                                       : crs::unit_unity();
+    conversion.parameters.push_back(crs::ConversionParameter::make(std::move(p.name), p.value, unit));
+  }
+}
+
 engine::OpResult<crs::Crs> projected_crs(const CrsDatabase& db, const ProjectedCrsRecord& p, std::string_view authority,
                                          std::string_view code) {
   MERIDRA_TRY(ConversionRecord conversion, query_conversion(db, "EPSG", p.conversion_code));
@@ -131,7 +147,9 @@ engine::OpResult<crs::Crs> projected_crs(const CrsDatabase& db, const ProjectedC
     projected.base.name = base.name;
     projected.base.identifier = crs::Identifier{"EPSG", p.geodetic_crs_code};
     refresh_geodetic_datum(db, projected.base.datum, base.datum_code);
-    projected.coordinate_system = crs::easting_northing_axes(unit.name, unit.factor);
+    projected.coordinate_system = crs::with_linear_unit(
+        std::move(projected.coordinate_system), crs::UnitOfMeasure{unit.name, unit.factor, crs::UnitKind::Linear});
+    set_epsg_view(db, conversion, projected.conversion);
   }
   MERIDRA_CHECK(attach_datum_record(db, crs, base.datum_code));
   return crs;

@@ -45,15 +45,15 @@ void geographic_axes(const CoordinateSystem& cs, bool three_d, std::size_t d, st
   }
 }
 
+// The two map axes in their order and directions (a south-orientated grid counts west and south).
 void projected_axes(const CoordinateSystem& cs, const UnitOfMeasure& unit, std::size_t d,
                     std::vector<std::string>& out) {
-  const bool north_first = cs.axes.size() == 2 && (cs.axes[0].direction == AxisDirection::North ||
-                                                   cs.axes[0].direction == AxisDirection::South);
-  std::string east = axis_header("(E)", AxisDirection::East);
-  std::string north = axis_header("(N)", AxisDirection::North);
-  if (north_first) std::swap(east, north);
-  out.push_back(axis(d, east, {order(d + 1, 1), write_unit(unit, d + 1)}));
-  out.push_back(axis(d, north, {order(d + 1, 2), write_unit(unit, d + 1)}));
+  const CoordinateSystem& use = cs.axes.size() == 2 ? cs : easting_northing_metre_axes();
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Axis& a = use.axes[i];
+    out.push_back(axis(d, axis_header("(" + a.abbreviation + ")", a.direction),
+                       {order(d + 1, i + 1), write_unit(unit, d + 1)}));
+  }
 }
 
 void usage_and_id(const std::optional<Usage>& usage, const std::optional<Identifier>& id, bool suppress_ids,
