@@ -16,6 +16,7 @@
 #include "fuzz_run.hpp"
 #include "sql/core/api/database.hpp"
 #include "sql/core/io/file_io.hpp"
+#include "sql/extensions/builtin_extensions.hpp"
 
 namespace {
 
@@ -53,7 +54,7 @@ const std::vector<std::uint8_t>& main_image() {
     {
       auto db = quorl::Database::open_file(std::make_shared<quorl::core::FileIo>(), path);
       if (!db.ok()) std::abort();
-      auto connection = (*db)->connect();
+      auto connection = (*db)->connect(quorl::core::builtin_extensions());
       if (!connection.ok()) std::abort();
       quorl::fuzz::run_script(**connection, kMainSetup);
     }
@@ -78,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (mentions_attach(sql)) return 0;
   auto db = quorl::Database::open_from_memory(main_image());
   if (!db.ok()) return 0;
-  auto connection = (*db)->connect();
+  auto connection = (*db)->connect(quorl::core::builtin_extensions());
   if (!connection.ok()) return 0;
   quorl::fuzz::run_script(**connection, kOtherSetup);
   quorl::fuzz::run_script(**connection, sql);
