@@ -169,6 +169,11 @@ constexpr std::string_view kLengthKeys[] = {"h", "x_0", "y_0", "h_0", "X_0", "Y_
 // east by a / n, which is how PROJ can say it.
 constexpr double kBelgianRotationDegrees = 29.2985 / 3600.0;
 
+// The methods with a rule of their own, by EPSG code.
+constexpr std::uint32_t kPolarStereographicB = 9829;
+constexpr std::uint32_t kBelgianLambert = 9803;
+constexpr std::uint32_t kPseudoMercator = 1024;
+
 std::optional<std::size_t> slot_index(std::string_view key) {
   for (std::size_t i = 0; i < kProjSlotKeys.size(); ++i) {
     if (kProjSlotKeys[i] == key) return i;
@@ -329,6 +334,11 @@ std::vector<ProjParam> EpsgProjection::proj_params(std::string (*number_text)(do
   return out;
 }
 
+bool epsg_projection_needs_ellipsoid(std::string_view method_name) {
+  const EpsgMethod* method = epsg_method_by_name(method_name);
+  return method != nullptr && method->code == kBelgianLambert;
+}
+
 std::optional<EpsgProjection> epsg_projection(std::string_view method_name,
                                               std::span<const std::pair<std::string_view, double>> keyed_values,
                                               const engine::Ellipsoid& ellipsoid) {
@@ -348,12 +358,12 @@ std::optional<EpsgProjection> epsg_projection(std::string_view method_name,
   auto& lat_0 = out.slots[*slot_index("lat_0")];
   auto& lon_0 = out.slots[*slot_index("lon_0")];
   const auto lat_ts = out.slot("lat_ts");
-  if (method->code == 9829 && !lat_0) {
+  if (method->code == kPolarStereographicB && !lat_0) {
     // The variant B names only its standard parallel; the projection is centred on the pole on its side.
     lat_0 = lat_ts && *lat_ts < 0 ? -90.0 : 90.0;
     out.given_order.insert(out.given_order.begin(), "lat_0");
   }
-  if (method->code == 9803) {
+  if (method->code == kBelgianLambert) {
     const auto lat_1 = out.slot("lat_1");
     const auto lat_2 = out.slot("lat_2");
     if (lat_1 && lat_2) {
@@ -361,7 +371,7 @@ std::optional<EpsgProjection> epsg_projection(std::string_view method_name,
       if (std::isfinite(n) && n != 0) lon_0 = lon_0.value_or(0.0) + kBelgianRotationDegrees / n;
     }
   }
-  if (method->code == 1024) {
+  if (method->code == kPseudoMercator) {
     // The customary text of the Pseudo-Mercator: the Mercator on the sphere of the semi-major axis, with
     // unit scale on the equator, which gives the method's coordinates to the last bit.
     out.projection = ProjProjection{"merc", ""};

@@ -75,6 +75,10 @@ struct EpsgProjection {
   std::vector<ProjParam> proj_params(std::string (*number_text)(double), Order order = Order::Slots) const;
 };
 
+// Whether a rule of the method depends on the ellipsoid (the Belgian rotation does); other methods may
+// be given any ellipsoid.
+bool epsg_projection_needs_ellipsoid(std::string_view method_name);
+
 // The projection of an EPSG method from its parameters, each given by its PROJ key with the value in
 // degrees or metres (see proj_key_kind); none for a method without a PROJ projection. The ellipsoid is
 // the one the projection runs on (the Belgian rotation depends on its eccentricity).

@@ -27,6 +27,11 @@ struct ProjUnitParameter {
 std::vector<ProjUnitParameter> conversion_parameters_in_proj_units(const CrsDatabase& db,
                                                                   const ConversionRecord& conversion);
 
+// projection_proj_string from the conversion's parameters already in PROJ's units.
+engine::OpResult<std::string> projection_proj_string_of(std::string_view method_name,
+                                                        const std::vector<ProjUnitParameter>& parameters,
+                                                        std::string_view datum, std::string_view units);
+
 // The complete PROJ CRS text of a projected CRS; kind Other for a method without a PROJ projection.
 // `datum` and `units` (with its leading blank) are copied in unchanged.
 engine::OpResult<std::string> projection_proj_string(const CrsDatabase& db, const ConversionRecord& conversion,

@@ -156,3 +156,36 @@ def test_transverse_mercator_south_orientated():
         t = Transformer.from_crs(4148, crs, always_xy=True)
         assert t.transform(lon, lat) == pytest.approx(expected, abs=1e-4)
     assert CRS(wkt) == lo29
+
+
+CLARKE1880_IGN = (6378249.2, 293.4660212936265)
+GRAD = math.pi / 200
+
+
+@pytest.mark.parametrize("code", [4807, 4901])
+def test_geographic_crss_in_grads_say_so(code):
+    crs = CRS(code)
+    assert [(a.direction, a.unit_name) for a in crs.axis_info] == [("north", "grad"), ("east", "grad")]
+    assert crs.axis_info[0].unit_conversion_factor == pytest.approx(GRAD, rel=1e-14)
+    wkt = crs.to_wkt()
+    assert wkt.count('ANGLEUNIT["grad",') == 2
+    back = CRS(wkt)
+    assert back == crs and [a.unit_name for a in back.axis_info] == ["grad", "grad"]
+
+
+def test_lambert_zone_ii_takes_and_gives_grads():
+    # 52 grad on the Paris meridian is the natural origin of Lambert zone II, the false origin
+    # (600000, 2200000); read in degrees it was northing 2779074.64.
+    for source in (CRS(4807), CRS(CRS(4807).to_wkt())):
+        for target in (CRS(27572), CRS(CRS(27572).to_wkt())):
+            t = Transformer.from_crs(source, target, always_xy=True)
+            assert t.transform(0, 52) == pytest.approx((600000.0, 2200000.0), abs=1e-6)
+            assert t.transform(600000.0, 2200000.0, direction="INVERSE") == pytest.approx((0, 52), abs=1e-12)
+            # A point away from the origin against the Lambert formula, its angles turned into degrees.
+            expected = lcc_forward(49.5 * 0.9, 1.25 * 0.9, CLARKE1880_IGN, lat_origin=46.8, lon_origin=0,
+                                   easting=600000, northing=2200000, k0=0.99987742)
+            assert t.transform(1.25, 49.5) == pytest.approx(expected, abs=1e-4)
+            # In EPSG's own order, latitude first; in radians when asked.
+            assert Transformer.from_crs(source, target).transform(49.5, 1.25) == pytest.approx(expected, abs=1e-4)
+            assert t.transform(1.25 * GRAD, 49.5 * GRAD, radians=True) == pytest.approx(expected, abs=1e-4)
+    assert 'ANGLEUNIT["grad",' in CRS(27572).to_wkt()

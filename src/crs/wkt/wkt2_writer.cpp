@@ -94,6 +94,12 @@ OpResult<std::optional<BoundCrs>> bound_to_wgs84(const Crs& crs) {
 std::string write_base_crs(const GeodeticCrs& base, std::size_t depth, bool dialect_2019) {
   std::vector<std::string> children = {write_datum(base.datum, depth + 1),
                                        write_prime_meridian(base.datum.prime_meridian, depth + 1)};
+  // The base's angle unit when it is not the degree (the grad of NTF (Paris)): the unit its latitudes
+  // and longitudes are given in.
+  const auto& axes = base.coordinate_system.axes;
+  if (!axes.empty() && axes.front().unit.kind == UnitKind::Angular && !is_degree(axes.front().unit)) {
+    children.push_back(write_unit(axes.front().unit, depth + 1));
+  }
   if (base.identifier.has_value()) children.push_back(write_id(*base.identifier, depth + 1));
   return wkt_node(depth, dialect_2019 ? "BASEGEOGCRS" : "BASEGEODCRS", wkt_quoted(base.name), children);
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/invariant.hpp"
 #include "common/numbers.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/unicode.hpp"
@@ -78,7 +79,8 @@ void apply_linear_unit(ProjectedCrs& crs, const WktChildren& children) {
 }
 
 GeodeticCrs base_crs(GeodeticDatum datum, const WktChildren& base_children) {
-  return GeodeticCrs{std::move(datum), wkt_name_or(base_children, "unknown"), geographic_2d_axes(),
+  // The base's latitude and longitude in its angle unit (WKT1 UNIT, WKT2 ANGLEUNIT).
+  return GeodeticCrs{std::move(datum), wkt_name_or(base_children, "unknown"), wkt_geographic_axes(base_children, false),
                      wkt_identifier(base_children), std::nullopt};
 }
 
@@ -118,6 +120,7 @@ Conversion epsg_conversion(const EpsgMethod& method, std::string name, const std
   std::vector<std::pair<std::string_view, double>> keyed;
   for (const KeyedValue& v : values) keyed.emplace_back(v.key, v.value);
   const std::optional<EpsgProjection> projection = epsg_projection(method.name, keyed, ellipsoid);
+  MERIDRA_INVARIANT(projection.has_value(), "a method of the EPSG method table has a projection");
   if (projection->projection == ProjProjection{"tmerc", ""} && !values.empty()) {
     if (auto utm = recognise_utm(values)) return utm_conversion(std::move(name), utm->zone, utm->south);
   }

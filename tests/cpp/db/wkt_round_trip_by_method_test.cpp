@@ -119,3 +119,45 @@ TEST(EpsgWktRoundTrip, EveryMethodGivesTheSameCoordinates) {
 
 }  // namespace
 }  // namespace meridra::db
+
+namespace meridra::db {
+namespace {
+
+// NTF (Paris) gives its latitudes and longitudes in grads; the projected CRSs on it state their origin in
+// grads too. Both WKT forms keep the unit, and 52 grad, the natural origin of Lambert zone II, is the
+// false origin (600000, 2200000) in the CRS and in the CRS read back. They were read and written in
+// degrees, which put the origin at northing 2779074.64.
+TEST(EpsgWktRoundTrip, GradsStayGrads) {
+  auto geographic = crs_record_by_code(embedded(), "EPSG", "4807");
+  auto projected = crs_record_by_code(embedded(), "EPSG", "27572");
+  ASSERT_TRUE(geographic.ok() && projected.ok());
+  const double grad = 3.141592653589793 / 200;
+  for (std::uint8_t version : {0, 2}) {
+    auto g_text = crs::write_wkt(*geographic, version);
+    auto p_text = crs::write_wkt(*projected, version);
+    ASSERT_TRUE(g_text.ok() && p_text.ok());
+    auto g = crs::parse_wkt(*g_text);
+    auto p = crs::parse_wkt(*p_text);
+    ASSERT_TRUE(g.ok() && p.ok()) << *g_text << "\n" << *p_text;
+    for (const crs::Crs* c : {&*geographic, &*g}) {
+      EXPECT_EQ(c->axis_at(0)->unit_name, "grad") << *g_text;
+      EXPECT_NEAR(c->axis_at(1)->unit_factor, grad, 1e-15);
+    }
+    EXPECT_EQ(p->as_projected()->base.coordinate_system.axes.at(0).unit.name, "grad") << *p_text;
+    for (const crs::Crs* target : {&*projected, &*p}) {
+      auto facade = transformer::build_facade_with_lookup(*g, *target, nullptr, crs::OperationOptions{}, nullptr);
+      ASSERT_TRUE(facade.ok());
+      auto origin = facade->transform_2d(0, 52);
+      ASSERT_TRUE(origin.ok());
+      EXPECT_NEAR(origin->x, 600000, 1e-6) << int(version);
+      EXPECT_NEAR(origin->y, 2200000, 1e-6) << int(version);
+      auto back = facade->transform_2d(600000, 2200000, transformer::PointCall{true, false});
+      ASSERT_TRUE(back.ok());
+      EXPECT_NEAR(back->x, 0, 1e-12);
+      EXPECT_NEAR(back->y, 52, 1e-12);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace meridra::db
