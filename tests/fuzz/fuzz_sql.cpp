@@ -10,6 +10,7 @@
 
 #include "fuzz_run.hpp"
 #include "sql/core/api/database.hpp"
+#include "sql/extensions/builtin_extensions.hpp"
 
 namespace {
 
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (mentions_attach(sql)) return 0;
   auto db = quorl::Database::open_memory();
   if (!db.ok()) return 0;
-  auto connection = (*db)->connect();
+  auto connection = (*db)->connect(quorl::core::builtin_extensions());
   if (!connection.ok()) return 0;
   quorl::fuzz::run_script(**connection, kSetup);
   quorl::fuzz::run_script(**connection, sql);
