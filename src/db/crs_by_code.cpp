@@ -7,6 +7,7 @@
 #include "crs/coordinate_system.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/proj_string_reader.hpp"
+#include "db/crs_failure.hpp"
 #include "db/lookup_steps.hpp"
 #include "db/proj_text.hpp"
 #include "db/row_texts.hpp"
@@ -270,7 +271,10 @@ std::optional<crs::Usage> choose_usage(const CrsDatabase& db, std::string_view t
 }  // namespace
 
 engine::OpResult<crs::Crs> crs_by_epsg_code(const CrsDatabase& db, std::uint32_t code) {
-  return crs_record_by_code(db, "EPSG", common::format_int(code));
+  const std::string text = common::format_int(code);
+  engine::OpResult<crs::Crs> found = crs_record_by_code(db, "EPSG", text);
+  if (!found.ok()) return common::Err{explain_crs_failure(db, text, found.error())};
+  return found;
 }
 
 engine::OpResult<crs::Crs> crs_record_by_code(const CrsDatabase& db, std::string_view authority,
