@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sql/core/api/attached_database.hpp"
@@ -50,13 +51,20 @@ class Connection final : public core::vdbe::ConnectionState,
   // statements" for a text without one; EXPLAIN QUERY PLAN refused with ParseError.
   EngineResult<std::unique_ptr<Statement>> prepare(std::string_view sql);
   // The first command of the text run as a command: a statement, or none for a text without a command
-  // and for EXPLAIN QUERY PLAN, whose plan text goes to standard output.
+  // and for EXPLAIN QUERY PLAN, whose plan text take_query_plan() then hands over.
   EngineResult<std::unique_ptr<Statement>> query(std::string_view sql);
-  // One parsed command and its text, as query runs it.
-  EngineResult<std::unique_ptr<Statement>> run_cmd(parser::ParsedCommand command, std::string_view text);
+  // One parsed command, as query runs it.
+  EngineResult<std::unique_ptr<Statement>> run_cmd(parser::ParsedCommand command);
   // The EXPLAIN QUERY PLAN text of a SELECT, UPDATE or DELETE over the main database's schema (temporary
   // and attached tables are not visible to it); SchemaLocked while a writer holds the schema.
   EngineResult<std::string> explain_query_plan_text(parser::ParsedStatement statement);
+
+  // --- what commands leave for the caller to show (the library prints nothing) ---
+  // The plan text of the last query when it was EXPLAIN QUERY PLAN, else empty; taking it clears it.
+  std::string take_query_plan() { return std::exchange(query_plan_, {}); }
+  // What the opens of the databases attached since the last call left out (Database::open_warnings), in
+  // order; taking them clears them.
+  std::vector<std::string> take_warnings() { return std::exchange(warnings_, {}); }
 
   // --- databases by name and index (0 main, 1 temp, 2 and up attached) ---
   std::optional<std::size_t> database_index(std::string_view name) const;
@@ -135,8 +143,7 @@ class Connection final : public core::vdbe::ConnectionState,
   EngineResult<core::vdbe::Program> translate_program(parser::ParsedStatement statement, QueryMode mode,
                                                       const TranslationBasis& basis);
   // Translates one parsed statement into a statement of this connection.
-  EngineResult<std::unique_ptr<Statement>> translate_statement(parser::ParsedStatement statement, QueryMode mode,
-                                                               std::string_view text);
+  EngineResult<std::unique_ptr<Statement>> translate_statement(parser::ParsedStatement statement, QueryMode mode);
   // A statement of this connection running `program`.
   std::unique_ptr<Statement> statement_of(std::shared_ptr<const core::vdbe::Program> program);
   // The database's shared programs, while main is this connection's only database (a temporary or
@@ -160,6 +167,8 @@ class Connection final : public core::vdbe::ConnectionState,
   std::unique_ptr<core::ExtensionRegistry> syms_;
   std::int32_t cache_size_ = 0;
   std::vector<std::optional<AttachedDatabase>> attached_;
+  std::string query_plan_;
+  std::vector<std::string> warnings_;
   bool closed_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "sql/core/api/program_cache.hpp"
 #include "sql/core/api/shared_schema.hpp"
@@ -65,6 +66,9 @@ class Database : public std::enable_shared_from_this<Database> {
   int open_flags() const noexcept { return open_flags_; }
   // The absolute path of the database file; empty for a database in memory or over an image.
   const std::string& file_path() const noexcept { return file_path_; }
+  // What the schema read at open left out, one message each (a virtual table whose module no extension
+  // registered: "Virtual table module not found: {}"); the library prints nothing, its caller may show them.
+  const std::vector<std::string>& open_warnings() const noexcept { return open_warnings_; }
   // The programs its connections share; null unless opened over an image with a shared schema and cache.
   const std::shared_ptr<ProgramCache>& program_cache() const noexcept { return program_cache_; }
 
@@ -85,6 +89,7 @@ class Database : public std::enable_shared_from_this<Database> {
   int open_flags_ = 1;
   std::string log_path_;  // the log file of a database file; empty in memory
   std::string file_path_;
+  std::vector<std::string> open_warnings_;
 };
 
 // Whether a path names a new in-memory database: empty, or ":memory:" in any ASCII case.
