@@ -30,10 +30,10 @@ if ((${#need[@]})); then
 fi
 
 # RE2 and SLEEF are linked statically into the module, a shared object, so their archives must be
-# position-independent; the distribution ships none such. Each is built from the Debian source tarball of
-# the release the distribution ships, checked against a pinned SHA-256 before anything in it is unpacked or
-# run, into a fixed prefix outside the repository, and moved there whole, so an interrupted run never leaves
-# a prefix that looks finished. Skipped once the prefix holds the archive built from that very tarball.
+# position-independent; the distribution ships none such. Each is built from a Debian source tarball,
+# checked against a pinned SHA-256 before anything in it is unpacked or run, into a fixed prefix outside
+# the repository, and moved there whole, so an interrupted run never leaves a prefix that looks finished.
+# Skipped once the prefix holds the archive built from that very tarball.
 #   from_debian_source NAME PREFIX ARCHIVE URL SHA256 BUILD
 # BUILD is called with the unpacked source folder and the folder to install into.
 from_debian_source() {
@@ -73,19 +73,23 @@ from_debian_source RE2 "${MERIDRA_RE2_PREFIX:-/opt/meridra-deps/re2-pic}" lib/li
   http://deb.debian.org/debian/pool/main/r/re2/re2_20220601+dfsg.orig.tar.xz \
   3bc61251da3b0b97be40a8a127818c517c62516e4eda11fc901d29496663df54 build_re2
 
-# SLEEF 3.5.1, with CMake: only libsleef (no DFT or quad-precision library, no GNU ABI wrappers, no
-# tests), static, -O2 -fPIC. Its CMakeLists asks for CMake 3.4.3, which CMake 4 no longer emulates; it
-# builds as it is under the policies of 3.5.
+# SLEEF 3.9.0, the release Debian's pool serves, with CMake: only libsleef, static, -O2 -fPIC; no DFT or
+# quad-precision library, no GNU ABI wrappers, no scalar library, no inline headers, no tests (so nothing
+# looks for MPFR, OpenSSL, FFTW or OpenMP, and TLFloat, which its testers use and CMake would otherwise
+# clone, stays off). Of the x86 families the kernels call purec, sse2, avx and avx512fnofma (the last comes
+# with AVX-512 F); SSE4, FMA4 and AVX2 are left out, which nearly halves the build.
 build_sleef() {
   local src=$1 stage=$2
-  cmake -S "$src" -B "$src/build" -DCMAKE_POLICY_VERSION_MINIMUM=3.5 -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_FLAGS_RELEASE=-O2 -DCMAKE_C_FLAGS=-fPIC -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
-    -DBUILD_SHARED_LIBS=OFF -DBUILD_DFT=OFF -DBUILD_QUAD=OFF -DBUILD_GNUABI_LIBS=OFF -DBUILD_TESTS=OFF \
-    -DBUILD_INLINE_HEADERS=OFF -DSLEEF_SHOW_CONFIG=OFF -DCMAKE_INSTALL_PREFIX="$stage" \
-    -DCMAKE_INSTALL_LIBDIR=lib >/dev/null
+  cmake -S "$src" -B "$src/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE=-O2 \
+    -DCMAKE_C_FLAGS=-fPIC -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_SHARED_LIBS=OFF \
+    -DSLEEF_BUILD_DFT=OFF -DSLEEF_BUILD_QUAD=OFF -DSLEEF_BUILD_GNUABI_LIBS=OFF -DSLEEF_BUILD_SCALAR_LIB=OFF \
+    -DSLEEF_BUILD_INLINE_HEADERS=OFF -DSLEEF_BUILD_TESTS=OFF -DSLEEF_ENABLE_TESTER4=OFF \
+    -DSLEEF_ENABLE_TLFLOAT=OFF -DSLEEF_DISABLE_MPFR=ON -DSLEEF_DISABLE_SSL=ON -DSLEEF_DISABLE_FFTW=ON \
+    -DSLEEF_DISABLE_OPENMP=ON -DSLEEF_DISABLE_SSE4=ON -DSLEEF_DISABLE_FMA4=ON -DSLEEF_DISABLE_AVX2=ON \
+    -DSLEEF_SHOW_CONFIG=OFF -DCMAKE_INSTALL_PREFIX="$stage" -DCMAKE_INSTALL_LIBDIR=lib >/dev/null
   cmake --build "$src/build" -j "${MERIDRA_JOBS:-2}" >/dev/null
   cmake --install "$src/build" >/dev/null
 }
 from_debian_source SLEEF "${MERIDRA_SLEEF_PREFIX:-/opt/meridra-deps/sleef-pic}" lib/libsleef.a \
-  http://deb.debian.org/debian/pool/main/s/sleef/sleef_3.5.1.orig.tar.gz \
-  415ee9b1bcc5816989d3d4d92afd0cd3f9ee89cbd5a33eb008e69751e40438ab build_sleef
+  http://deb.debian.org/debian/pool/main/s/sleef/sleef_3.9.0.orig.tar.gz \
+  b2a1acd3f1860299848b4e24238a4609fbb85761a1a85bac5573347b90d0440b build_sleef
