@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "db/embedded_image.hpp"
+#include "sql/extensions/builtin_extensions.hpp"
 
 namespace meridra::db {
 namespace {
@@ -70,7 +71,9 @@ namespace {
 engine::OpResult<std::unique_ptr<CrsDatabase>> connect_handle(
     const quorl::EngineResult<std::shared_ptr<quorl::Database>>& database) {
   if (!database.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-  strellum::StrellumResult<strellum::Connection> connection = strellum::connect(*database);
+  // Every connection of the system carries the UUID and date-time functions, this one included.
+  strellum::StrellumResult<strellum::Connection> connection =
+      strellum::connect(*database, quorl::core::builtin_extensions());
   if (!connection.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
   return CrsDatabase::on_connection(strellum::CompatConnection("<memory:bytes>", std::move(*connection)));
 }

@@ -136,11 +136,32 @@ def test_crs_parts_from_the_database():
     assert {a.unit_name for a in ftus.axis_info} == {"US survey foot"}
 
 
-@pytest.mark.parametrize("code", [0, 1, 999999, 1314])
-def test_codes_that_name_no_crs(code):
+@pytest.mark.parametrize("code, message", [
+    (0, "EPSG:0 is not in the EPSG dataset (v12.057)"),
+    (999999, "EPSG:999999 is not in the EPSG dataset (v12.057)"),
+    (6326, "EPSG:6326 is not a CRS in the EPSG dataset: it is the code of a geodetic datum "
+           "(World Geodetic System 1984 ensemble)"),
+    (1314, "EPSG:1314 is not a CRS in the EPSG dataset: it is the code of a geodetic datum "
+           "(MRH21 Intermediate Reference Frame)"),
+    (5800, "EPSG:5800 (Astra Minas Grid) is an engineering CRS, which meridra does not support"),
+    (3785, "EPSG:3785 (Popular Visualisation CRS / Mercator) is deprecated in the EPSG dataset, replaced by "
+           "EPSG:3857; the conversion method Mercator (1SP) (Spherical) is not supported"),
+])
+def test_codes_that_name_no_crs(code, message):
+    for make in (CRS.from_epsg, CRS, lambda c: CRS(f"EPSG:{c}")):
+        with pytest.raises(CRSError) as exc:
+            make(code)
+        assert str(exc.value) == message
+
+
+# The CRSs of the EPSG method Lambert Conic Conformal (West Orientated), which meridra does not have.
+@pytest.mark.parametrize("code", [2218, 2221, 2296, 2299, 2301, 2303, 2304, 2305, 2306, 2307, 3052, 3053, 3144,
+                                  3145, 3173])
+def test_a_crs_of_an_unsupported_method_names_the_method(code):
     with pytest.raises(CRSError) as exc:
         CRS.from_epsg(code)
-    assert str(exc.value) == "file not found or with invalid content"
+    assert str(exc.value).startswith(f"EPSG:{code} (")
+    assert str(exc.value).endswith("the conversion method Lambert Conic Conformal (West Orientated) is not supported")
 
 
 def test_identification_of_crss_without_their_code():

@@ -17,6 +17,7 @@
 #include "sql/core/api/database.hpp"
 #include "sql/core/api/statement.hpp"
 #include "sql/core/io/file_io.hpp"
+#include "sql/extensions/builtin_extensions.hpp"
 #include "statement_splitter.hpp"
 
 namespace {
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     warn((*database)->open_warnings());
-    auto connection = (*database)->connect();
+    auto connection = (*database)->connect(quorl::core::builtin_extensions());
     if (!connection.ok()) {
       report(connection.error().to_string());
       return 1;

@@ -7,6 +7,7 @@
 
 #include "crs/proj_string_reader.hpp"
 #include "crs/proj_string_writer.hpp"
+#include "db/crs_failure.hpp"
 #include "db_fixture.hpp"
 
 namespace meridra::db {
@@ -141,6 +142,47 @@ TEST(CrsByCode, CodesThatNameNoCrs) {
     EXPECT_EQ(found.error().kind(), engine::OpErrorKind::FileNotFoundOrInvalid) << code;
   }
   EXPECT_EQ(crs_by_epsg_code(embedded(), 0).error().kind(), engine::OpErrorKind::FileNotFoundOrInvalid);
+}
+
+// The message says why a code gives no CRS, from the dataset's own facts: 6326 is the datum of WGS 84,
+// 7030 its ellipsoid, 9102 the degree; 5800 an engineering CRS; 3785 was replaced by 3857 in
+// 2009, 3315 by the four zones 3986-3989; 2218 is projected with the West Orientated Lambert method.
+TEST(CrsByCode, MessagesSayWhyACodeGivesNoCrs) {
+  using engine::OpErrorKind;
+  const struct {
+    std::uint32_t code;
+    OpErrorKind kind;
+    const char* text;
+  } cases[] = {
+      {99999, OpErrorKind::FileNotFoundOrInvalid, "EPSG:99999 is not in the EPSG dataset (v12.057)"},
+      {6326, OpErrorKind::FileNotFoundOrInvalid,
+       "EPSG:6326 is not a CRS in the EPSG dataset: it is the code of a geodetic datum (World Geodetic System 1984 "
+       "ensemble)"},
+      {7030, OpErrorKind::FileNotFoundOrInvalid,
+       "EPSG:7030 is not a CRS in the EPSG dataset: it is the code of an ellipsoid (WGS 84)"},
+      {9102, OpErrorKind::FileNotFoundOrInvalid,
+       "EPSG:9102 is not a CRS in the EPSG dataset: it is the code of a unit of measure (degree)"},
+      {5800, OpErrorKind::NotSupported,
+       "EPSG:5800 (Astra Minas Grid) is an engineering CRS, which meridra does not support"},
+      {3785, OpErrorKind::Other,
+       "EPSG:3785 (Popular Visualisation CRS / Mercator) is deprecated in the EPSG dataset, replaced by EPSG:3857; "
+       "the conversion method Mercator (1SP) (Spherical) is not supported"},
+      {2218, OpErrorKind::Other,
+       "EPSG:2218 (Scoresbysund 1952 / Greenland zone 5 east): the conversion method Lambert Conic Conformal (West "
+       "Orientated) is not supported"},
+  };
+  for (const auto& c : cases) {
+    auto found = crs_by_epsg_code(embedded(), c.code);
+    ASSERT_FALSE(found.ok()) << c.code;
+    EXPECT_EQ(found.error().kind(), c.kind) << c.code;
+    EXPECT_EQ(found.error().fmt(), c.text);
+  }
+  // A deprecated CRS that can be built is built; the dataset's replacements are only named on a failure.
+  EXPECT_TRUE(crs_by_epsg_code(embedded(), 3315).ok());
+  engine::OpError other(engine::OpErrorKind::Other);
+  EXPECT_EQ(explain_crs_failure(embedded(), "3315", other).fmt(),
+            "EPSG:3315 (Katanga 1955 / Katanga TM) is deprecated in the EPSG dataset, replaced by EPSG:3986, "
+            "EPSG:3987, EPSG:3988 or EPSG:3989; other error");
 }
 
 TEST(CrsByCode, SelfReferringCompoundCrsIsRefusedNotFollowed) {

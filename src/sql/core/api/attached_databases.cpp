@@ -185,7 +185,7 @@ EngineResult<AttachedDatabase> Connection::open_entry(std::string_view path, std
     MERIDRA_TRY(auto db, Database::open_memory());
     entry.database = std::move(db);
   }
-  MERIDRA_TRY(auto connection, entry.database->connect());
+  MERIDRA_TRY(auto connection, entry.database->connect(extensions_));
   entry.connection = std::move(connection);
   entry.pager = entry.connection->pager();
   core::Schema copy = *entry.database->schema().read();

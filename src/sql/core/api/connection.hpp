@@ -1,5 +1,5 @@
 // Connection: one working handle on a Database: its own pager, log handle and page cache, the schema of
-// the snapshot it reads, the functions and modules the built-in extensions registered, and the temporary
+// the snapshot it reads, the functions and modules the extensions given to it registered, and the temporary
 // and attached databases that hang off it. Statements are prepared and run on it. Used by one thread at a
 // time (the wrapper serialises access); the last reference closes it with a best-effort checkpoint.
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "sql/core/api/database.hpp"
 #include "sql/core/error.hpp"
 #include "sql/core/ext/extension_registry.hpp"
+#include "sql/core/ext/registration.hpp"
 #include "sql/core/ext/vtab/module_connection.hpp"
 #include "sql/core/translate/extension_lookup.hpp"
 #include "sql/core/vdbe/connection_state.hpp"
@@ -34,9 +36,10 @@ class Connection final : public core::vdbe::ConnectionState,
                          public core::ExtensionLookup,
                          public std::enable_shared_from_this<Connection> {
  public:
-  // Database::connect: a pager over the database with a page cache of its own, the built-in extensions
-  // registered (ExtensionError with the registration's message when that fails).
-  static EngineResult<std::shared_ptr<Connection>> create(std::shared_ptr<Database> database);
+  // Database::connect: a pager over the database with a page cache of its own, `extensions` registered
+  // (ExtensionError with the registration's message when that fails) and kept for the databases it opens.
+  static EngineResult<std::shared_ptr<Connection>> create(std::shared_ptr<Database> database,
+                                                          std::span<const core::BuiltinExtension> extensions);
   ~Connection() override;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -165,6 +168,7 @@ class Connection final : public core::vdbe::ConnectionState,
   std::uint64_t schema_header_loads_ = ~std::uint64_t{0};
   bool following_schema_ = false;  // while the schema is read again (its own statements translate too)
   std::unique_ptr<core::ExtensionRegistry> syms_;
+  std::vector<core::BuiltinExtension> extensions_;  // registered on it, and on the databases it opens
   std::int32_t cache_size_ = 0;
   std::vector<std::optional<AttachedDatabase>> attached_;
   std::string query_plan_;

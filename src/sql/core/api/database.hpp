@@ -13,6 +13,7 @@
 #include "sql/core/api/program_cache.hpp"
 #include "sql/core/api/shared_schema.hpp"
 #include "sql/core/error.hpp"
+#include "sql/core/ext/registration.hpp"
 #include "sql/core/io/io.hpp"
 #include "sql/core/mvcc/mvcc_store.hpp"
 #include "sql/core/storage/database.hpp"
@@ -51,8 +52,10 @@ class Database : public std::enable_shared_from_this<Database> {
   // removed with the last holder, so that reading a file leaves nothing beside it.
   ~Database();
 
-  // A new connection with its own pager and page cache and the built-in extensions registered.
-  EngineResult<std::shared_ptr<Connection>> connect();
+  // A new connection with its own pager and page cache and `extensions` registered on it in order
+  // (ExtensionError with the message of the first that fails); the temporary and attached databases it
+  // opens register the same. The engine names no extension itself: its callers pass the system's list.
+  EngineResult<std::shared_ptr<Connection>> connect(std::span<const core::BuiltinExtension> extensions = {});
 
   // The schema read at open (its connections each keep their own, of the snapshot they read) and the
   // schema version it was read at.

@@ -11,6 +11,8 @@ using meridra::common::Err;
 using meridra::common::Unit;
 
 EngineResult<std::vector<std::string>> load_schema_at_open(const std::shared_ptr<Database>& database) {
+  // The reading connection registers no extension: the system's own (UUID, date-time) bring functions
+  // alone, and a stored virtual table's module would have to come from one.
   MERIDRA_TRY(std::shared_ptr<Connection> connection, database->connect());
   MERIDRA_TRY(core::LockOutcome read, connection->pager()->begin_read_tx());
   if (read == core::LockOutcome::Busy) return Err{EngineError::busy()};
