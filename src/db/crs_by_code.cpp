@@ -147,7 +147,10 @@ engine::OpResult<crs::Crs> geodetic_crs(const CrsDatabase& db, const GeodeticCrs
   set_name_and_identifier(crs, g.name, authority, code);
   if (crs::GeodeticDatum* d = geodetic_datum_of(crs)) refresh_geodetic_datum(db, *d, g.datum_code);
   if (crs.kind() == crs::CrsKind::Geographic) {
-    set_angle_unit(std::get<0>(crs.payload()).coordinate_system, geographic_angle_unit(db, authority, code));
+    crs::CoordinateSystem& cs = std::get<0>(crs.payload()).coordinate_system;
+    // The ellipsoidal height of a geographic 3D CRS is an axis of its own, which the PROJ text cannot say.
+    if (g.type == "geographic 3D") cs = crs::geographic_3d_axes();
+    set_angle_unit(cs, geographic_angle_unit(db, authority, code));
   }
   MERIDRA_CHECK(attach_datum_record(db, crs, g.datum_code));
   return crs;

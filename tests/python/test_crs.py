@@ -152,7 +152,7 @@ def test_crs_argument_is_copied():
         (UTM32, "projected", "WGS84", "WGS84", 2),
         (DERIVED_WKT, "", "World Geodetic System 1984", "WGS84", None),
         (VERT_WKT, "vertical", None, None, 1),
-        (COMPOUND_WKT, "compound", None, None, 0),
+        (COMPOUND_WKT, "compound", None, None, 3),
         (BOUND_WKT, "", "D", "GRS80", 0),
     ],
 )
@@ -196,8 +196,9 @@ def test_writers():
         with pytest.raises(TypeError) as exc:
             crs.to_wkt(**kw)
         assert exc.value.__notes__ == [f"while processing '{next(iter(kw))}'"]
-    # A compound CRS has no PROJ-string form.
-    assert crs_error(CRS(COMPOUND_WKT).to_proj4) == "other error"
+    # A compound CRS is written as its horizontal CRS and the unit of its heights.
+    horizontal = CRS(GEOG_WKT).to_proj4()
+    assert CRS(COMPOUND_WKT).to_proj4() == horizontal.replace(" +no_defs", " +vunits=m +no_defs")
     assert CRS(CRS(LONLAT).to_wkt()) == crs
 
 

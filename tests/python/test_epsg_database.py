@@ -101,8 +101,11 @@ CRS_CASES = [
     (2154, "ETRS89-FRA [RGF93 v1] / Lambert-93", "is_projected",
      "+proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=49 +lat_2=44 +x_0=700000 +y_0=6600000 +ellps=GRS80 +units=m +no_defs "
      "+type=crs", ["east", "north"], (-9.86, 41.15, 10.38, 51.56)),
-    (5701, "ODN height", "is_vertical", None, ["up"], None),
-    (7405, "OSGB36 / British National Grid + ODN height", "is_compound", None, None, (-7.06, 49.93, 1.8, 58.71)),
+    # The dataset's extent 2792 (Great Britain onshore, England, Wales and Scotland mainland).
+    (5701, "ODN height", "is_vertical", None, ["up"], (-7.06, 49.93, 1.8, 58.71)),
+    (7405, "OSGB36 / British National Grid + ODN height", "is_compound", None, ["east", "north", "up"],
+     (-7.06, 49.93, 1.8, 58.71)),
+    (4979, "WGS 84", "is_geographic", None, ["north", "east", "up"], (-180.0, -90.0, 180.0, 90.0)),
 ]
 
 
@@ -120,6 +123,22 @@ def test_crs_from_epsg(code, name, kind, proj, directions, area):
         assert [a.direction for a in crs.axis_info][: len(directions)] == directions
     if area is not None:
         assert crs.area_of_use == pytest.approx(area)
+
+
+def test_compound_and_three_dimensional_axes_and_texts():
+    compound = CRS.from_epsg(7405)
+    assert [(a.name, a.unit_name) for a in compound.axis_info] == [
+        ("Easting", "metre"), ("Northing", "metre"), ("Gravity-related height", "metre")]
+    # A PROJ string holds the horizontal CRS and the unit of the heights, not their datum.
+    assert compound.to_proj4() == CRS.from_epsg(27700).to_proj4().replace(" +no_defs", " +vunits=m +no_defs")
+    assert [a.name for a in CRS.from_epsg(4979).axis_info] == ["Latitude", "Longitude", "Ellipsoidal height"]
+    assert len(CRS.from_epsg(4326).axis_info) == 2
+
+
+# Vertical CRSs with the bounds of their extent in the dataset.
+@pytest.mark.parametrize("code, area", [(5773, (-180.0, -90.0, 180.0, 90.0)), (5703, (172.42, 14.51, -66.91, 71.4))])
+def test_area_of_use_of_vertical_crss(code, area):
+    assert CRS.from_epsg(code).area_of_use == pytest.approx(area)
 
 
 def test_crs_parts_from_the_database():

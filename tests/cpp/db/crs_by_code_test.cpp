@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "crs/proj_string_reader.hpp"
 #include "crs/proj_string_writer.hpp"
 #include "db/crs_failure.hpp"
@@ -133,6 +135,51 @@ TEST(CrsByCode, VerticalAndCompoundCrss) {
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0].identifier(), (crs::Identifier{"EPSG", "27700"}));
   EXPECT_EQ(parts[1].identifier(), (crs::Identifier{"EPSG", "5701"}));
+  // Its axes are those of its parts, one after the other.
+  ASSERT_EQ(compound.axis_count(), 3u);
+  EXPECT_EQ(compound.axis_at(0)->direction, AxisDirection::East);
+  EXPECT_EQ(compound.axis_at(1)->direction, AxisDirection::North);
+  EXPECT_EQ(compound.axis_at(2)->name, "Gravity-related height");
+  EXPECT_FALSE(compound.axis_at(3).has_value());
+}
+
+// EPSG:4979 (WGS 84 geographic 3D) has the ellipsoidal height as its third axis; EPSG:4326 has two.
+TEST(CrsByCode, GeographicThreeDimensionalCrsHasItsHeightAxis) {
+  const crs::Crs three_d = epsg(4979);
+  ASSERT_EQ(three_d.axis_count(), 3u);
+  EXPECT_EQ(three_d.axis_at(0)->direction, AxisDirection::North);
+  EXPECT_EQ(three_d.axis_at(1)->direction, AxisDirection::East);
+  EXPECT_EQ(three_d.axis_at(2)->name, "Ellipsoidal height");
+  EXPECT_EQ(three_d.axis_at(2)->direction, AxisDirection::Up);
+  EXPECT_EQ(three_d.axis_at(2)->unit_name, "metre");
+  EXPECT_EQ(epsg(4326).axis_count(), 2u);
+}
+
+// Every vertical CRS of the dataset is built and has the extent its usage row names as its area of use.
+TEST(CrsByCode, EveryVerticalCrsHasTheExtentOfItsUsage) {
+  auto rows = embedded().query(
+      "SELECT v.code, e.west_lon, e.south_lat, e.east_lon, e.north_lat FROM vertical_crs v JOIN usage u ON "
+      "u.object_table_name = 'vertical_crs' AND u.object_auth_name = 'EPSG' AND u.object_code = v.code JOIN extent e "
+      "ON e.auth_name = u.extent_auth_name AND e.code = u.extent_code");
+  ASSERT_TRUE(rows.ok());
+  std::set<std::string> codes;
+  for (const SqlRow& row : *rows) codes.insert(*column_text(row, 0));
+  auto count = embedded().query("SELECT count(*) FROM vertical_crs");
+  EXPECT_EQ(std::to_string(codes.size()), column_text(count->front(), 0));
+  for (const std::string& code : codes) {
+    auto crs = crs_by_epsg_code(embedded(), static_cast<std::uint32_t>(std::stoul(code)));
+    ASSERT_TRUE(crs.ok()) << code;
+    auto area = embedded().area_of_use("EPSG", code);
+    ASSERT_TRUE(area.ok() && area->has_value()) << code;
+    // One of the CRS's usage rows gave the box (the first one).
+    bool found = false;
+    for (const SqlRow& row : *rows) {
+      if (column_text(row, 0) != code) continue;
+      found = found || ((*area)->west == *column_number(row, 1) && (*area)->south == *column_number(row, 2) &&
+                        (*area)->east == *column_number(row, 3) && (*area)->north == *column_number(row, 4));
+    }
+    EXPECT_TRUE(found) << code;
+  }
 }
 
 TEST(CrsByCode, CodesThatNameNoCrs) {
