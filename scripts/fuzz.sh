@@ -83,7 +83,7 @@ for target in "${TARGETS[@]}"; do
   # reproducers there; a 30 s statement is a hang (the harness interrupts statements after 1 s).
   (cd "$artifacts" && "$BUILD/$target" "$corpus" "$BUILD/seeds/$target" -jobs="$JOBS" -workers="$JOBS" \
       -max_total_time="$SECONDS_PER_TARGET" -timeout=30 -rss_limit_mb=4096 -malloc_limit_mb=2200 \
-      -max_len=65536 -close_fd_mask=3 -artifact_prefix="$artifacts/" -print_final_stats=1) || status=1
+      -max_len=65536 -close_fd_mask=1 -artifact_prefix="$artifacts/" -print_final_stats=1) || status=1
 done
 echo "fuzz: findings (if any) in $BUILD/artifacts"
 find "$BUILD/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | sort

@@ -10,8 +10,6 @@ namespace meridra::engine {
 
 namespace {
 
-OpError illegal() { return OpError(OpErrorKind::IllegalArgValue); }
-
 // The first present R_* key picks the radius of an equivalent sphere.
 OpResult<std::optional<double>> spherify(const ParamList& params, double a, double es) {
   double b = a * std::sqrt(1 - es);
@@ -26,16 +24,16 @@ OpResult<std::optional<double>> spherify(const ParamList& params, double a, doub
   if (params.has("R_a")) return std::optional<double>((a + b) / 2);
   if (params.has("R_g")) return std::optional<double>(std::sqrt(a * b));
   if (params.has("R_h")) {
-    if (a + b == 0) return common::Err{illegal()};
+    if (a + b == 0) return illegal_value();
     return std::optional<double>(2 * a * b / (a + b));
   }
   for (std::string_view key : {std::string_view("R_lat_a"), std::string_view("R_lat_g")}) {
     if (!params.has(key)) continue;
     std::optional<double> lat = params.get_angle(key);
-    if (!lat || std::fabs(*lat) > kHalfPi) return common::Err{illegal()};
+    if (!lat || std::fabs(*lat) > kHalfPi) return illegal_value();
     double s = std::sin(*lat);
     double t = 1 - es * s * s;
-    if (t == 0) return common::Err{illegal()};
+    if (t == 0) return illegal_value();
     if (key == "R_lat_a") return std::optional<double>(a * (1 - es + t) / (2 * t * std::sqrt(t)));
     return std::optional<double>(b / t);
   }
@@ -82,28 +80,28 @@ OpResult<Ellipsoid> init_ellipsoid(const ParamList& params) {
   double es = 0;
 
   auto from_f = [&](double f) -> OpStatus {
-    if (!(f >= 0 && f < 1)) return common::Err{illegal()};
+    if (!(f >= 0 && f < 1)) return illegal_value();
     es = 2 * f - f * f;
     return common::Unit{};
   };
   if (std::optional<double> rf = given("rf")) {
-    if (!(*rf > 0)) return common::Err{illegal()};
+    if (!(*rf > 0)) return illegal_value();
     MERIDRA_CHECK(from_f(1 / *rf));
     if (!a_set) a = 6378137.0;
   } else if (std::optional<double> f = given("f")) {
-    if (!(*f >= 0)) return common::Err{illegal()};
+    if (!(*f >= 0)) return illegal_value();
     MERIDRA_CHECK(from_f(*f));
     if (!a_set) a = 6378137.0;
   } else if (std::optional<double> es_given = given("es")) {
-    if (!(*es_given >= 0 && *es_given < 1)) return common::Err{illegal()};
+    if (!(*es_given >= 0 && *es_given < 1)) return illegal_value();
     es = *es_given;
     if (!a_set) a = 6378137.0;
   } else if (std::optional<double> e = given("e")) {
-    if (!(*e >= 0 && *e < 1)) return common::Err{illegal()};
+    if (!(*e >= 0 && *e < 1)) return illegal_value();
     es = *e * *e;
     if (!a_set) a = 6378137.0;
   } else if (std::optional<double> b = given("b")) {
-    if (!(*b > 0) || !a_set) return common::Err{illegal()};
+    if (!(*b > 0) || !a_set) return illegal_value();
     MERIDRA_CHECK(from_f((a - *b) / a));
   } else if (base) {
     es = base->es;
@@ -118,7 +116,7 @@ OpResult<Ellipsoid> init_ellipsoid(const ParamList& params) {
 
   MERIDRA_TRY(std::optional<double> radius, spherify(params, a, es));
   if (radius) {
-    if (!(*radius > 0)) return common::Err{illegal()};
+    if (!(*radius > 0)) return illegal_value();
     return Ellipsoid::sphere(*radius);
   }
   return Ellipsoid::from_a_es(a, es);

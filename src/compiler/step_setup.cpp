@@ -15,8 +15,6 @@ namespace meridra::engine {
 
 namespace {
 
-OpError illegal() { return OpError(OpErrorKind::IllegalArgValue); }
-
 struct CommonParams {
   double lam0 = 0, phi0 = 0, x0 = 0, y0 = 0, z0 = 0, k0 = 1;
   double to_meter = 1, vto_meter = 1;
@@ -31,20 +29,20 @@ OpResult<double> read_unit(const ParamList& params, std::string_view factor_key,
   std::string_view text = factor && factor->value ? common::trim_unicode_whitespace(*factor->value) : "";
   if (!text.empty()) {
     std::optional<LeadingNumber> num = parse_leading_number(text);
-    if (!num) return common::Err{illegal()};
+    if (!num) return illegal_value();
     double value = num->value;
     if (num->length < text.size() && text[num->length] == '/') {
       std::optional<LeadingNumber> den = parse_leading_number(text.substr(num->length + 1));
-      if (!den || den->value == 0) return common::Err{illegal()};
+      if (!den || den->value == 0) return illegal_value();
       value /= den->value;
     }
-    if (!(value > 0)) return common::Err{illegal()};
+    if (!(value > 0)) return illegal_value();
     return value;
   }
   if (const ParamEntry* name = params.find(name_key)) {
     const LinearUnitDef* unit = linear_unit_by_name(name->value.value_or(std::string()));
     // An unknown unit name must not silently mean metres: the coordinates would come out wrong.
-    if (unit == nullptr) return common::Err{illegal()};
+    if (unit == nullptr) return illegal_value();
     return unit->factor;
   }
   return 1.0;
@@ -69,7 +67,7 @@ OpResult<CommonParams> read_common_params(const CheckedParams& params) {
     if (wrap->value && !common::trim_unicode_whitespace(*wrap->value).empty()) {
       MERIDRA_TRY(center, dms_to_rad(*wrap->value));
     }
-    if (!std::isfinite(center) || !(std::fabs(center) < 62.83185307179586)) return common::Err{illegal()};
+    if (!std::isfinite(center) || !(std::fabs(center) < 62.83185307179586)) return illegal_value();
     c.lon_wrap_center = center;
   }
   if (const ParamEntry* pm = params.list().find("pm")) {
@@ -77,7 +75,7 @@ OpResult<CommonParams> read_common_params(const CheckedParams& params) {
     OpResult<double> offset = prime_meridian_offset(value);
     if (!offset.ok()) offset = dms_to_rad(value);
     // An unreadable prime meridian must not silently mean Greenwich.
-    if (!offset.ok()) return common::Err{illegal()};
+    if (!offset.ok()) return illegal_value();
     c.from_greenwich = *offset;
   }
   return c;

@@ -52,6 +52,8 @@ struct DbConcatenatedOperation {
   std::string name;
   std::vector<std::string> step_codes;  // in step order
   std::optional<std::string> extent_code;
+  // The operation's own source and target CRS codes, when the look-up read them with the record.
+  std::optional<std::string> source_crs_code, target_crs_code;
   bool operator==(const DbConcatenatedOperation&) const = default;
 };
 

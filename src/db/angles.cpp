@@ -5,13 +5,14 @@
 
 #include "common/numbers.hpp"
 #include "db/components.hpp"
+#include "engine/core/angles.hpp"
 #include "engine/core/dms.hpp"
 
 namespace meridra::db {
 namespace {
 
-constexpr double kArcSecondInRadians = 4.84813681109536e-06;
-constexpr double kDegreeInRadians = 0.017453292519943295;
+using engine::kArcSecToRad;
+using engine::kDegToRad;
 
 bool is_packed_sexagesimal(std::string_view unit) noexcept { return unit == "9110" || unit == "9121"; }
 
@@ -43,7 +44,7 @@ double angle_to_degrees(const CrsDatabase& db, double value, std::string_view un
   engine::OpResult<UnitOfMeasureRecord> unit = query_unit_of_measure(db, "EPSG", unit_code);
   if (!unit.ok() || unit->type != "angle") return value;
   engine::OpResult<UnitOfMeasureRecord> degree = query_unit_of_measure(db, "EPSG", "9102");
-  const double degree_size = degree.ok() && degree->conv_factor > 0 ? degree->conv_factor : kDegreeInRadians;
+  const double degree_size = degree.ok() && degree->conv_factor > 0 ? degree->conv_factor : kDegToRad;
   return value * unit->conv_factor / degree_size;
 }
 
@@ -52,7 +53,7 @@ double angle_to_arcseconds(const CrsDatabase& db, double value, const std::optio
   if (is_packed_sexagesimal(*unit_code)) return packed_to_degrees(value, *unit_code) * 3600.0;
   engine::OpResult<UnitOfMeasureRecord> unit = query_unit_of_measure(db, "EPSG", *unit_code);
   if (!unit.ok() || !(unit->conv_factor > 0)) return value;
-  return value * unit->conv_factor / kArcSecondInRadians;
+  return value * unit->conv_factor / kArcSecToRad;
 }
 
 double length_to_metres(const CrsDatabase& db, double value, const std::optional<std::string>& unit_code) {

@@ -1,5 +1,7 @@
 #include "db/components.hpp"
 
+#include <algorithm>
+
 #include "db/lookup_steps.hpp"
 #include "db/row_texts.hpp"
 
@@ -90,13 +92,20 @@ double length_unit_factor(const CrsDatabase& db, std::string_view authority, std
 engine::OpResult<PrimeMeridianRecord> query_prime_meridian(const CrsDatabase& db, std::string_view authority,
                                                            std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));
-  MERIDRA_TRY(SqlRow row, query_first_row(db, where_authority_code("SELECT name, longitude, uom_code FROM "
-                                                                   "prime_meridian",
-                                                                   authority, code)));
+  // A dozen rows, read whole once: a search through the key would cost more than the list.
+  engine::OpResult<std::shared_ptr<const SqlRows>> rows =
+      db.query_list("SELECT auth_name, code, name, longitude, uom_code FROM prime_meridian");
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  const SqlRows& all = **rows;
+  auto match = std::find_if(all.begin(), all.end(), [&](const SqlRow& row) {
+    return column_text(row, 0) == authority && column_text(row, 1) == code;
+  });
+  if (match == all.end()) return op_error(OpErrorKind::FileNotFoundOrInvalid);
+  const SqlRow& row = *match;
   PrimeMeridianRecord pm;
-  MERIDRA_TRY(pm.name, required_text(row, 0));
-  const std::optional<double> longitude = column_number(row, 1);
-  std::optional<std::string> unit = column_text(row, 2);
+  MERIDRA_TRY(pm.name, required_text(row, 2));
+  const std::optional<double> longitude = column_number(row, 3);
+  std::optional<std::string> unit = column_text(row, 4);
   if (!longitude || !unit) return op_error(OpErrorKind::Other);
   pm.longitude = *longitude;
   pm.uom_code = std::move(*unit);

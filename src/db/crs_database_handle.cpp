@@ -1,6 +1,9 @@
 #include "db/crs_database_handle.hpp"
 
+#include <mutex>
+
 #include "db/embedded_image.hpp"
+#include "sql/extensions/builtin_extensions.hpp"
 
 namespace meridra::db {
 namespace {
@@ -41,10 +44,36 @@ const std::shared_ptr<quorl::ProgramCache>& embedded_programs() {
   return programs;
 }
 
+}  // namespace
+
+// The whole lists read from the embedded image, by SQL text; a mutex guards them, since handles on
+// several threads share them.
+class CrsDatabase::SharedLists {
+ public:
+  std::shared_ptr<const SqlRows> find(const std::string& sql) const {
+    std::lock_guard lock(mutex_);
+    auto found = rows_.find(sql);
+    return found == rows_.end() ? nullptr : found->second;
+  }
+  // The list kept for the text: this one, or the one another thread kept first.
+  std::shared_ptr<const SqlRows> keep(std::string sql, std::shared_ptr<const SqlRows> rows) {
+    std::lock_guard lock(mutex_);
+    return rows_.emplace(std::move(sql), std::move(rows)).first->second;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<const SqlRows>> rows_;
+};
+
+namespace {
+
 engine::OpResult<std::unique_ptr<CrsDatabase>> connect_handle(
     const quorl::EngineResult<std::shared_ptr<quorl::Database>>& database) {
   if (!database.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-  strellum::StrellumResult<strellum::Connection> connection = strellum::connect(*database);
+  // Every connection of the system carries the UUID and date-time functions, this one included.
+  strellum::StrellumResult<strellum::Connection> connection =
+      strellum::connect(*database, quorl::core::builtin_extensions());
   if (!connection.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
   return CrsDatabase::on_connection(strellum::CompatConnection("<memory:bytes>", std::move(*connection)));
 }
@@ -57,8 +86,12 @@ engine::OpResult<std::unique_ptr<CrsDatabase>> connect_handle(
 engine::OpResult<std::unique_ptr<CrsDatabase>> CrsDatabase::open() {
   std::shared_ptr<const quorl::core::Schema> schema = embedded_schema();
   if (!schema) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-  return connect_handle(
-      quorl::Database::open_over_image(embedded_crs_database(), std::move(schema), embedded_programs()));
+  MERIDRA_TRY(std::unique_ptr<CrsDatabase> handle,
+              connect_handle(quorl::Database::open_over_image(embedded_crs_database(), std::move(schema),
+                                                              embedded_programs())));
+  static const auto lists = std::make_shared<SharedLists>();
+  handle->lists_ = lists;
+  return handle;
 }
 
 engine::OpResult<std::unique_ptr<CrsDatabase>> CrsDatabase::open_image(std::span<const std::uint8_t> image) {
@@ -67,6 +100,17 @@ engine::OpResult<std::unique_ptr<CrsDatabase>> CrsDatabase::open_image(std::span
 
 std::unique_ptr<CrsDatabase> CrsDatabase::on_connection(strellum::CompatConnection connection) {
   return std::make_unique<CrsDatabase>(std::make_unique<CompatQuerySource>(std::move(connection)));
+}
+
+engine::OpResult<std::shared_ptr<const SqlRows>> CrsDatabase::query_list(std::string_view sql) const {
+  std::string key(sql);
+  if (lists_) {
+    if (std::shared_ptr<const SqlRows> kept = lists_->find(key)) return kept;
+  }
+  MERIDRA_TRY(SqlRows rows, source_->query(sql, {}));
+  auto shared = std::make_shared<const SqlRows>(std::move(rows));
+  if (!lists_) return shared;
+  return lists_->keep(std::move(key), std::move(shared));
 }
 
 engine::OpResult<SqlRows> CrsDatabase::query(std::string_view sql, std::span<const strellum::SqlValue> params) const {

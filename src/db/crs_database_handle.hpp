@@ -44,6 +44,10 @@ class CrsDatabase final : public crs::DatabaseLookup {
   // gave the first time: those are kept for the life of the handle and handed out again.
   engine::OpResult<SqlRows> query(std::string_view sql, std::span<const strellum::SqlValue> params = {}) const;
   engine::OpResult<SqlRows> query(const BoundSql& bound) const { return query(bound.sql, bound.params); }
+  // The same for a statement that reads a whole list of the image rather than the rows of one code (the
+  // superseded operations, for example). On the embedded image, which never changes, the rows are read
+  // once per process and shared by every handle; on any other image they are read on each call.
+  engine::OpResult<std::shared_ptr<const SqlRows>> query_list(std::string_view sql) const;
 
   // The extent named by the first usage row of a CRS (geodetic, projected, vertical, compound, in this
   // order). Kind IllegalArgValue for an authority or code that is not a name token; kind Other when the
@@ -73,7 +77,10 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<crs::SupersededOperation> superseded_operations() override;
 
  private:
+  class SharedLists;
   std::unique_ptr<QuerySource> source_;
+  // Lists read once per process (the embedded image only; null otherwise).
+  std::shared_ptr<SharedLists> lists_;
   // Rows of the statements run so far, by SQL text and bound values.
   mutable std::unordered_map<std::string, SqlRows> answered_;
 };

@@ -53,7 +53,8 @@ engine::OpResult<std::optional<crs::OperationEndpoints>> query_operation_endpoin
                                                                                  std::string_view authority,
                                                                                  std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));
-  for (const char* table : {"helmert_transformation", "grid_transformation", "other_transformation",
+  // The Helmert table itself, not its view: the view is read whole, the table through its key.
+  for (const char* table : {"helmert_transformation_table", "grid_transformation", "other_transformation",
                             "concatenated_operation"}) {
     engine::OpResult<SqlRows> rows =
         db.query(authority_code_rows_sql("source_crs_code, target_crs_code", table, authority, code) << " LIMIT 1");
@@ -79,12 +80,12 @@ engine::OpResult<std::optional<crs::DbBbox>> query_extent_bbox(const CrsDatabase
 }
 
 engine::OpResult<std::vector<crs::SupersededOperation>> query_superseded_operations(const CrsDatabase& db) {
-  engine::OpResult<SqlRows> rows = db.query(
+  engine::OpResult<std::shared_ptr<const SqlRows>> rows = db.query_list(
       "SELECT superseded_table_name, superseded_code FROM supersession WHERE superseded_auth_name='EPSG' AND "
       "replacement_auth_name='EPSG' AND superseded_table_name=replacement_table_name AND same_source_target_crs=1");
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   std::vector<crs::SupersededOperation> out;
-  for (const SqlRow& row : *rows) {
+  for (const SqlRow& row : **rows) {
     std::optional<std::string> table = column_text(row, 0), code = column_text(row, 1);
     if (table && code) out.emplace_back(std::move(*table), std::move(*code));
   }

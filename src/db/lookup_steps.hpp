@@ -10,7 +10,7 @@
 
 namespace meridra::db {
 
-inline common::Err<engine::OpError> op_error(engine::OpErrorKind kind) { return common::Err{engine::OpError(kind)}; }
+using engine::op_error;
 
 // Kind IllegalArgValue unless both texts are name tokens.
 engine::OpStatus check_tokens(std::string_view authority, std::string_view code);

@@ -1,5 +1,7 @@
 #include "db/operation_lists.hpp"
 
+#include <algorithm>
+
 #include "db/lookup_steps.hpp"
 #include "db/row_texts.hpp"
 
@@ -47,13 +49,10 @@ OperationStepRecord step_of_row(const SqlRow& row, std::string code, std::string
 // A step of a concatenated operation found as an other transformation (looked for first) or as a
 // Helmert transformation; grid transformations and nested operations are not steps here.
 std::optional<OperationStepRecord> resolve_step(const CrsDatabase& db, const std::string& code) {
-  if (engine::OpResult<SqlRows> others = db.query(std::string("SELECT ") + kStepColumns +
-                                                  " FROM other_transformation WHERE source_crs_auth_name='EPSG' AND "
-                                                  "deprecated=0");
-      others.ok()) {
-    for (const SqlRow& row : *others) {
-      if (column_text(row, 0) == code) return step_of_row(row, code, "other_transformation", true);
-    }
+  if (engine::OpResult<SqlRows> others = db.query(current_epsg_row_sql(kStepColumns, "other_transformation", code)
+                                                  << " AND source_crs_auth_name='EPSG'");
+      others.ok() && !others->empty()) {
+    return step_of_row(others->front(), code, "other_transformation", true);
   }
   engine::OpResult<SqlRows> helmert =
       db.query(current_epsg_row_sql(kHelmertStepColumns, "helmert_transformation_table", code));
@@ -81,20 +80,21 @@ std::vector<std::string> split_authority_list(std::string_view text) {
 
 std::vector<std::string> query_allowed_authorities(const CrsDatabase& db, std::string_view source_authority,
                                                    std::string_view target_authority) {
-  if (is_name_token(source_authority) && is_name_token(target_authority)) {
+  // The table holds a row or two and every transformer reads it: it is read whole, once.
+  engine::OpResult<std::shared_ptr<const SqlRows>> rows = db.query_list(
+      "SELECT source_auth_name, target_auth_name, allowed_authorities FROM authority_to_authority_preference");
+  if (rows.ok() && is_name_token(source_authority) && is_name_token(target_authority)) {
     const std::pair<std::string_view, std::string_view> pairs[] = {{source_authority, target_authority},
                                                                    {source_authority, "any"},
                                                                    {"any", target_authority},
                                                                    {"any", "any"}};
     for (const auto& [s, t] : pairs) {
-      BoundSql sql;
-      sql << "SELECT allowed_authorities FROM authority_to_authority_preference WHERE source_auth_name=";
-      sql.bind(s) << " AND target_auth_name=";
-      engine::OpResult<SqlRows> rows = db.query(sql.bind(t));
-      if (!rows.ok() || rows->empty()) continue;
-      const SqlRow& row = rows->front();
-      if (row.empty() || !row[0].is<strellum::sql_value::Text>()) continue;
-      std::vector<std::string> list = split_authority_list(row[0].as<strellum::sql_value::Text>().value);
+      const SqlRows& all = **rows;
+      auto match = std::find_if(all.begin(), all.end(), [&](const SqlRow& row) {
+        return row.size() > 2 && column_text(row, 0) == s && column_text(row, 1) == t;
+      });
+      if (match == all.end() || !(*match)[2].is<strellum::sql_value::Text>()) continue;
+      std::vector<std::string> list = split_authority_list((*match)[2].as<strellum::sql_value::Text>().value);
       if (!list.empty()) return list;
     }
   }
@@ -159,19 +159,10 @@ engine::OpResult<std::vector<ConcatenatedOperationRecord>> query_concatenated_be
                                                                                       std::string_view source,
                                                                                       std::string_view target) {
   MERIDRA_CHECK(check_codes(source, target));
-  engine::OpResult<SqlRows> rows =
-      db.query(between_sql(db, "SELECT code, name, accuracy FROM concatenated_operation", source, target));
+  engine::OpResult<SqlRows> rows = db.query(between_sql(db, concatenated_select(), source, target));
   std::vector<ConcatenatedOperationRecord> out;
   if (!rows.ok()) return out;
-  for (const SqlRow& row : *rows) {
-    ConcatenatedOperationRecord r;
-    r.code = column_text(row, 0).value_or("");
-    r.name = column_text(row, 1).value_or("");
-    r.accuracy = column_number(row, 2);
-    r.extent_code = usage_extent_code_or_none(db, "concatenated_operation", r.code);
-    if (is_name_token(r.code)) r.step_codes = query_step_codes(db, r.code);
-    out.push_back(std::move(r));
-  }
+  for (const SqlRow& row : *rows) out.push_back(decode_concatenated_row(db, row));
   return out;
 }
 
@@ -180,8 +171,7 @@ std::vector<ConcatenatedOperationWithSteps> query_concatenated_with_steps_betwee
                                                                                   std::string_view target) {
   std::vector<ConcatenatedOperationWithSteps> out;
   if (!check_codes(source, target).ok()) return out;
-  engine::OpResult<SqlRows> rows =
-      db.query(between_sql(db, "SELECT code, name, accuracy FROM concatenated_operation", source, target));
+  engine::OpResult<SqlRows> rows = db.query(between_sql(db, concatenated_select(), source, target));
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) {
     std::optional<std::string> code = column_text(row, 0);

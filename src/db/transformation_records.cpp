@@ -7,6 +7,7 @@
 #include "db/lookup_steps.hpp"
 #include "db/row_texts.hpp"
 #include "db/transformation_text.hpp"
+#include "engine/core/angles.hpp"
 
 namespace meridra::db {
 namespace {
@@ -22,7 +23,7 @@ struct UnitGroup {
 };
 
 constexpr UnitGroup kTranslation{4, 3, 7, 1.0};
-constexpr UnitGroup kRotation{8, 3, 11, 4.84813681109536e-06};
+constexpr UnitGroup kRotation{8, 3, 11, engine::kArcSecToRad};
 constexpr UnitGroup kScale{12, 1, 13, 1e-06};
 constexpr UnitGroup kTranslationRate{14, 3, 17, 3.16887651727315e-08};
 constexpr UnitGroup kRotationRate{18, 3, 21, 1.53631468932076e-13};
@@ -66,6 +67,8 @@ const char* const kHelmertColumns =
     "scale_difference, scale_difference_uom_code, rate_tx, rate_ty, rate_tz, rate_translation_uom_code, rate_rx, "
     "rate_ry, rate_rz, rate_rotation_uom_code, rate_scale_difference, rate_scale_difference_uom_code, epoch, "
     "epoch_uom_code, px, py, pz, pivot_uom_code";
+
+const char* const kConcatenatedColumns = "code, name, accuracy, source_crs_code, target_crs_code";
 
 const char* const kOtherTransformationColumns =
     "code, name, accuracy, method_auth_name, method_code, method_name, param1_value, param1_uom_code, param2_value, "
@@ -175,34 +178,39 @@ engine::OpResult<GridTransformationRecord> query_grid_transformation_by_code(con
 engine::OpResult<OtherTransformationRecord> query_other_transformation_by_code(const CrsDatabase& db,
                                                                                std::string_view code) {
   if (!is_name_token(code)) return op_error(OpErrorKind::IllegalArgValue);
-  engine::OpResult<SqlRows> rows = db.query(std::string("SELECT ") + kOtherTransformationColumns +
-                                            " FROM other_transformation WHERE source_crs_auth_name='EPSG' AND "
-                                            "deprecated=0");
-  if (!rows.ok()) return op_error(OpErrorKind::Other);
-  for (const SqlRow& row : *rows) {
-    if (column_text(row, 0) != std::optional<std::string>(code)) continue;
-    std::optional<OtherTransformationRecord> r = decode_other_transformation_row(db, row);
-    if (!r) return op_error(OpErrorKind::Other);
-    return std::move(*r);
-  }
-  return op_error(OpErrorKind::FileNotFoundOrInvalid);
+  MERIDRA_TRY(SqlRow row, query_first_row(db, current_epsg_row_sql(kOtherTransformationColumns,
+                                                                   "other_transformation", code)
+                                                  << " AND source_crs_auth_name='EPSG'"));
+  std::optional<OtherTransformationRecord> r = decode_other_transformation_row(db, row);
+  if (!r) return op_error(OpErrorKind::Other);
+  return std::move(*r);
 }
 
 engine::OpResult<ConcatenatedOperationRecord> query_concatenated_by_code(const CrsDatabase& db, std::string_view code) {
   if (!is_name_token(code)) return op_error(OpErrorKind::IllegalArgValue);
-  MERIDRA_TRY(SqlRow row,
-              query_first_row(db, current_epsg_row_sql("code, name, accuracy", "concatenated_operation", code)));
+  MERIDRA_TRY(SqlRow row, query_first_row(db, current_epsg_row_sql(kConcatenatedColumns, "concatenated_operation",
+                                                                   code)));
+  if (!column_text(row, 0)) return op_error(OpErrorKind::Other);
+  return decode_concatenated_row(db, row);
+}
+
+std::string concatenated_select() { return std::string("SELECT ") + kConcatenatedColumns + " FROM concatenated_operation"; }
+
+ConcatenatedOperationRecord decode_concatenated_row(const CrsDatabase& db, const SqlRow& row) {
   ConcatenatedOperationRecord r;
-  MERIDRA_TRY(r.code, required_text(row, 0));
+  r.code = column_text(row, 0).value_or("");
   r.name = column_text(row, 1).value_or("");
   r.accuracy = column_number(row, 2);
+  r.source_crs_code = column_text(row, 3);
+  r.target_crs_code = column_text(row, 4);
   r.extent_code = usage_extent_code_or_none(db, "concatenated_operation", r.code);
   if (is_name_token(r.code)) r.step_codes = query_step_codes(db, r.code);
   return r;
 }
 
 std::vector<std::string> query_step_codes(const CrsDatabase& db, std::string_view operation_code) {
-  engine::OpResult<SqlRows> rows = db.query(step_rows_sql("step_code", operation_code));
+  // The same text as the steps read with their directions, so a handle reads each list once.
+  engine::OpResult<SqlRows> rows = db.query(step_rows_sql("step_code, step_direction", operation_code));
   if (!rows.ok()) return {};
   return first_column_texts(*rows);
 }

@@ -49,6 +49,10 @@ std::optional<HelmertRecord> decode_helmert_row(const CrsDatabase& db, const Sql
 std::optional<OtherTransformationRecord> decode_other_transformation_row(const CrsDatabase& db, const SqlRow& row);
 // A row of (code, name, accuracy, grid_name, grid2_name, method_name); `code` as read (none: empty).
 GridTransformationRecord decode_grid_row(const CrsDatabase& db, const SqlRow& row);
+// "SELECT {the columns of a concatenated operation} FROM concatenated_operation", and the decoder of its
+// rows (their extent and step codes looked up); `code` as read (none: empty).
+std::string concatenated_select();
+ConcatenatedOperationRecord decode_concatenated_row(const CrsDatabase& db, const SqlRow& row);
 
 // Kind IllegalArgValue for a code that is not a name token, FileNotFoundOrInvalid when no current EPSG
 // operation has it, Other when the query fails or the row does not decode.

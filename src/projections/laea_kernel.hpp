@@ -6,15 +6,17 @@
 // so each lane gets their value; the aspect is one for the whole block.
 #pragma once
 
+#include "engine/core/angles.hpp"
 #include "engine/core/simd/lanes.hpp"
 #include "projections/conformal_lanes.hpp"
 #include "projections/laea_batch.hpp"
 
 namespace meridra::projections::MERIDRA_LANES_NS {
 
+using engine::kHalfPi;
+using engine::kQuarterPi;
+
 inline constexpr double kLaeaEps = 1e-10;
-inline constexpr double kLaeaHalfPi = 1.5707963267948966;
-inline constexpr double kLaeaQuarterPi = 0.7853981633974483;
 // Below this the polar radius is the pole itself.
 inline constexpr double kLaeaPoleQ = 1e-15;
 
@@ -41,7 +43,7 @@ inline void laea_fwd(const LaeaCoeffs& k, V& x, V& y, M& bad) {
   const bool north = k.aspect == LaeaAspect::NPole;
   if (k.spherical && laea_polar(k)) {
     V s, c;
-    vsincos(kLaeaQuarterPi - phi * 0.5, s, c);
+    vsincos(kQuarterPi - phi * 0.5, s, c);
     const V t = 2.0 * (north ? s : c);
     x = t * sl;
     y = north ? -(t * cl) : t * cl;
@@ -77,10 +79,10 @@ inline void laea_inv_sphere(const LaeaCoeffs& k, V& x, V& y, M& bad) {
     const V z = 2.0 * vasin(h);
     if (k.aspect == LaeaAspect::NPole) {
       x = laea_azimuth(x, -y);
-      y = kLaeaHalfPi - z;
+      y = kHalfPi - z;
     } else {
       x = laea_azimuth(x, y);
-      y = z - kLaeaHalfPi;
+      y = z - kHalfPi;
     }
     return;
   }
@@ -112,7 +114,7 @@ inline void laea_inv_ellipsoid(const LaeaCoeffs& k, V& x, V& y, M& bad) {
     const M centre = q == 0.0;
     const V t = q / k.qp;
     bad = t > 2.0;
-    const V beta = kLaeaHalfPi - 2.0 * vasin(vsqrt(t * 0.5));
+    const V beta = kHalfPi - 2.0 * vasin(vsqrt(t * 0.5));
     const V cos_beta = vsqrt(t * (2.0 - t));
     const V sin_beta = 1.0 - t;
     const V phi = beta + clenshaw_sin_sum6(sin_beta, cos_beta, k.from_authalic);

@@ -4,20 +4,22 @@
 // lcc_batch.hpp. The branches of the point formulas become selections, so each lane gets their value.
 #pragma once
 
+#include "engine/core/angles.hpp"
 #include "engine/core/simd/lanes.hpp"
 #include "projections/conformal_lanes.hpp"
 #include "projections/lcc_batch.hpp"
 
 namespace meridra::projections::MERIDRA_LANES_NS {
 
-inline constexpr double kLccHalfPi = 1.5707963267948966;
+using engine::kHalfPi;
+
 // Within this of a pole the point is the cone's apex (or, on the open side, outside the domain).
 inline constexpr double kLccPoleEps = 1e-10;
 
 inline void lcc_fwd(const LccCoeffs& k, V& x, V& y, M& bad) {
   V s, c;
   vsincos(y, s, c);
-  const M pole = vabs(vabs(y) - kLccHalfPi) < kLccPoleEps;
+  const M pole = vabs(vabs(y) - kHalfPi) < kLccPoleEps;
   bad = pole & (y * k.n <= 0.0);
   const V rho = select(pole, splat(0.0), k.c * vexp(-k.n * isometric_latitude(s, c, k.e)));
   V sn, cn;
@@ -41,7 +43,7 @@ inline void lcc_inv(const LccCoeffs& k, V& x, V& y, M& bad) {
   // On the ellipsoid a latitude that is not a number is a point outside the domain; the sphere returns it.
   if (k.e != 0.0) bad = negate(apex) & (phi != phi);
   x = select(apex, splat(0.0), vatan2(dx, dy) / k.n);
-  y = select(apex, splat(k.n > 0 ? kLccHalfPi : -kLccHalfPi), phi);
+  y = select(apex, splat(k.n > 0 ? kHalfPi : -kHalfPi), phi);
 }
 
 inline void lcc_fwd_block(const LccCoeffs& k, double* x, double* y, std::uint8_t* state, std::size_t n,

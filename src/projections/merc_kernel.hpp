@@ -3,19 +3,21 @@
 // per-level kernel files after engine/core/simd/lanes.hpp; see merc_batch.hpp.
 #pragma once
 
+#include "engine/core/angles.hpp"
 #include "engine/core/simd/lanes.hpp"
 #include "projections/conformal_lanes.hpp"
 #include "projections/merc_batch.hpp"
 
 namespace meridra::projections::MERIDRA_LANES_NS {
 
-inline constexpr double kMercHalfPi = 1.5707963267948966;
+using engine::kHalfPi;
+
 // A latitude this close to a pole has no northing: the isometric latitude grows without bound there, and
 // tan(pi/2) in floating point would give a finite but meaningless 38 radii.
 inline constexpr double kMercPoleEps = 1e-10;
 
 inline void merc_fwd(const MercCoeffs& k, V& x, V& y, M& bad) {
-  bad = vabs(vabs(y) - kMercHalfPi) < kMercPoleEps;
+  bad = vabs(vabs(y) - kHalfPi) < kMercPoleEps;
   V s, c;
   vsincos(y, s, c);
   x = k.k0 * x;

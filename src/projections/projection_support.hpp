@@ -39,13 +39,12 @@ using engine::kTwoPi;
 using engine::kHalfPi;
 using engine::kQuarterPi;
 
-inline common::Err<engine::OpError> op_error(engine::OpErrorKind kind) { return common::Err{engine::OpError(kind)}; }
+using engine::illegal_value;
+using engine::op_error;
 // A point outside the projection's domain (kind OutsideProjectionDomain).
 inline common::Err<engine::OpError> outside_domain() { return op_error(engine::OpErrorKind::OutsideProjectionDomain); }
 // A required parameter that is absent (kind MissingParam).
 inline common::Err<engine::OpError> missing_param() { return op_error(engine::OpErrorKind::MissingParam); }
-// An illegal parameter value at construction (kind IllegalArgValue).
-inline common::Err<engine::OpError> illegal_value() { return op_error(engine::OpErrorKind::IllegalArgValue); }
 // An iteration that did not converge (kind NoConvergence).
 inline common::Err<engine::OpError> no_convergence() { return op_error(engine::OpErrorKind::NoConvergence); }
 // A dual form the state does not have (kind NotSupported).

@@ -8,6 +8,7 @@
 // files after engine/core/simd/lanes.hpp; see stere_batch.hpp. The aspect is one for the whole block.
 #pragma once
 
+#include "engine/core/angles.hpp"
 #include "engine/core/simd/lanes.hpp"
 #include "projections/azimuthal_lanes.hpp"
 #include "projections/conformal_lanes.hpp"
@@ -15,19 +16,20 @@
 
 namespace meridra::projections::MERIDRA_LANES_NS {
 
+using engine::kHalfPi;
+using engine::kQuarterPi;
+
 // Within this of the origin's pole the point is the pole itself.
 inline constexpr double kSterePoleTol = 1e-15;
 // On the sphere, within this of the opposite pole a polar aspect has no image.
 inline constexpr double kStereSpherePoleTol = 1e-8;
 inline constexpr double kStereEps10 = 1e-10;
-inline constexpr double kStereHalfPi = 1.5707963267948966;
-inline constexpr double kStereQuarterPi = 0.7853981633974483;
 inline void stere_fwd_polar_ellipsoid(const StereCoeffs& k, V& x, V& y) {
   // The latitude counted towards the pole (sign changes are exact).
   const V phi = k.pole * y;
   V s, c;
   vsincos(phi, s, c);
-  const V rho = select(vabs(phi - kStereHalfPi) < kSterePoleTol, splat(0.0),
+  const V rho = select(vabs(phi - kHalfPi) < kSterePoleTol, splat(0.0),
                        k.akm1 * vexp(-isometric_latitude(s, c, k.e)));
   V sl, cl;
   vsincos(x, sl, cl);
@@ -52,9 +54,9 @@ inline void stere_fwd_other(const StereCoeffs& k, V& x, V& y, M& bad) {
   if (k.aspect == StereAspect::Polar) {
     // The sphere: the radius is akm1 tan(pi/4 -+ phi/2) about the north (south) pole.
     const bool north = k.pole > 0;
-    bad = vabs(phi + (north ? kStereHalfPi : -kStereHalfPi)) < kStereSpherePoleTol;
+    bad = vabs(phi + (north ? kHalfPi : -kHalfPi)) < kStereSpherePoleTol;
     V s, c;
-    vsincos(north ? kStereQuarterPi - 0.5 * phi : kStereQuarterPi + 0.5 * phi, s, c);
+    vsincos(north ? kQuarterPi - 0.5 * phi : kQuarterPi + 0.5 * phi, s, c);
     const V t = k.akm1 * (s / c);
     x = t * sl;
     y = north ? -t * cl : t * cl;
@@ -98,7 +100,7 @@ inline void stere_inv_other(const StereCoeffs& k, V& x, V& y) {
       const bool north = k.pole > 0;
       const V yp = north ? -y : y;
       const V c = 2.0 * vatan(u);
-      const V phi = north ? kStereHalfPi - c : c - kStereHalfPi;
+      const V phi = north ? kHalfPi - c : c - kHalfPi;
       y = select(centre, splat(k.phi0), phi);
       x = azimuth_or_zero((x == 0.0) & (yp == 0.0), x, yp);
       return;

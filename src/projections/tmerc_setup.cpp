@@ -9,7 +9,7 @@
 
 namespace meridra::projections {
 
-using engine::OpError;
+using engine::illegal_value;
 using engine::OpErrorKind;
 using engine::OpResult;
 using engine::OperationSetup;
@@ -17,8 +17,6 @@ using engine::OperationSetup;
 namespace {
 
 using engine::kPi;
-
-OpError illegal() { return OpError(OpErrorKind::IllegalArgValue); }
 
 // "approx" wins; otherwise "algo" names the algorithm; "auto" falls back to the exact one where the
 // series is not accurate enough (large eccentricity, or an origin and scale the auto test was not tuned
@@ -30,7 +28,7 @@ OpResult<TmercAlgorithm> choose_algorithm(const engine::ParamSource& params, boo
   if (*algo == "auto") return exact_for_auto ? TmercAlgorithm::PoderEngsager : TmercAlgorithm::Auto;
   if (*algo == "evenden_snyder") return TmercAlgorithm::EvendenSnyder;
   if (*algo == "poder_engsager") return TmercAlgorithm::PoderEngsager;
-  return common::Err{illegal()};
+  return illegal_value();
 }
 
 // The state of the chosen algorithm, packaged with (with_companion) or without companion.
@@ -50,7 +48,7 @@ OpResult<OperationSetup> build(TmercAlgorithm algo, const engine::Ellipsoid& el,
       return with_companion ? from_state(std::move(s)) : boxed(std::move(s));
     }
   }
-  return common::Err{illegal()};
+  return illegal_value();
 }
 
 }  // namespace
@@ -64,18 +62,18 @@ OpResult<OperationSetup> tmerc_new(const engine::ProjectionContext& ctx) {
 }
 
 OpResult<OperationSetup> etmerc_new(const engine::ProjectionContext& ctx) {
-  if (ctx.ellipsoid.es == 0) return common::Err{illegal()};
+  if (ctx.ellipsoid.es == 0) return illegal_value();
   return build(TmercAlgorithm::PoderEngsager, ctx.ellipsoid, ctx.phi0, ctx.k0, true);
 }
 
 OpResult<OperationSetup> utm_new(const engine::ProjectionContext& ctx) {
   const engine::Ellipsoid& el = ctx.ellipsoid;
-  if (el.es == 0) return common::Err{illegal()};
+  if (el.es == 0) return illegal_value();
   bool south = ctx.params.get_bool("south");
   int zone_index = 0;
   if (ctx.params.has("zone")) {
     std::optional<std::int64_t> zone = ctx.params.get_i64("zone");
-    if (!zone || *zone < 1 || *zone > 60) return common::Err{illegal()};
+    if (!zone || *zone < 1 || *zone > 60) return illegal_value();
     zone_index = static_cast<int>(*zone - 1);
   } else {
     const double lam = engine::wrap_longitude(ctx.params.get_angle("lon_0").value_or(0.0));

@@ -23,7 +23,7 @@ std::optional<std::vector<double>> parse_number_list(std::string_view text) {
 
 engine::OpResult<std::vector<double>> parse_number_list_exact(std::string_view text, std::size_t count) {
   std::optional<std::vector<double>> list = parse_number_list(text);
-  if (!list || list->size() != count) return common::Err{engine::OpError{engine::OpErrorKind::IllegalArgValue}};
+  if (!list || list->size() != count) return engine::illegal_value();
   return std::move(*list);
 }
 

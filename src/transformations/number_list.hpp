@@ -1,5 +1,4 @@
-// Comma-separated number lists and the arc-second factor shared by the Helmert, affine and Horner
-// operations, whose angular parameters are written in arc-seconds.
+// Comma-separated number lists, as the Helmert, affine and Horner operations take them.
 #pragma once
 
 #include <array>
@@ -11,9 +10,6 @@
 #include "engine/core/op_error.hpp"
 
 namespace meridra::transformations {
-
-// One arc-second in radians: pi / 648000.
-inline constexpr double ARCSEC_TO_RAD = 4.84813681109536e-6;
 
 // Splits at every comma, trims each piece of white space and reads it as a number. Any piece that is not
 // a number (an empty piece included, so the empty text fails) or overflows fails the whole list.

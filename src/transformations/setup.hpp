@@ -13,7 +13,8 @@ namespace meridra::transformations {
 
 using SetupResult = engine::OpResult<engine::TransformationSetup>;
 
-inline common::Err<engine::OpError> op_error(engine::OpErrorKind kind) { return common::Err{engine::OpError{kind}}; }
+using engine::illegal_value;
+using engine::op_error;
 
 template <class State>
 engine::TransformationSetup make_setup(State state, engine::IoUnits left, engine::IoUnits right) {

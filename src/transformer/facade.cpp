@@ -17,7 +17,6 @@ using engine::OpError;
 using engine::OpErrorKind;
 using engine::OpResult;
 
-using engine::kDegToRad;
 using engine::kRadToDeg;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -175,9 +174,37 @@ std::optional<std::string> Facade::last_operation() const {
   return last_operation_->name;
 }
 
+namespace {
+
+// The unit of a geographic side's angles when it is not the degree: that of the geographic CRS's first
+// axis (the leading component's, for a compound).
+std::optional<crs::UnitOfMeasure> angle_unit_of(const crs::Crs& crs) {
+  const crs::Crs* c = &crs.unbound();
+  if (const crs::CompoundCrs* compound = c->as_compound()) {
+    if (compound->components.empty()) return std::nullopt;
+    c = &compound->components.front().unbound();
+  }
+  const crs::GeodeticCrs* g = c->kind() == crs::CrsKind::Geographic ? c->as_geodetic() : nullptr;
+  if (g == nullptr || g->coordinate_system.axes.empty()) return std::nullopt;
+  const crs::UnitOfMeasure& unit = g->coordinate_system.axes.front().unit;
+  if (unit.kind != crs::UnitKind::Angular || crs::is_degree(unit) || !(unit.factor > 0)) return std::nullopt;
+  return unit;
+}
+
+}  // namespace
+
 Facade::Side Facade::side_of(const crs::Crs& crs) {
   // A geocentric CRS keeps X, Y, Z in order whatever its axes are called.
-  return Side{geographic_like(crs), !crs.first_axis_is_east() && crs.unbound().kind() != crs::CrsKind::Geocentric};
+  Side side{geographic_like(crs), !crs.first_axis_is_east() && crs.unbound().kind() != crs::CrsKind::Geocentric};
+  // Points come and go in the CRS's own angle unit; the degree keeps its exact constants.
+  if (side.angular) {
+    if (const std::optional<crs::UnitOfMeasure> unit = angle_unit_of(crs)) {
+      side.to_radians = unit->factor;
+      side.from_radians = 1 / unit->factor;
+      side.to_degrees = unit->factor * kRadToDeg;
+    }
+  }
+  return side;
 }
 
 bool Facade::record_if_good(std::size_t index, const OpResult<Coord4>& r) const {
@@ -236,19 +263,19 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
   // it is never read, and finding it can cost a whole inverse projection.
   std::optional<PointLL> point;
   if (settings_.per_point) {
-    const double to_degrees = in_side.angular && call.radians ? kRadToDeg : 1.0;
+    const double to_degrees = !in_side.angular ? 1.0 : call.radians ? kRadToDeg : in_side.to_degrees;
     point = selection_point(in, projection, c.x * to_degrees, c.y * to_degrees);
   }
   // The operations take and give angles in radians.
   if (in_side.angular && !call.radians) {
-    c.x *= kDegToRad;
-    c.y *= kDegToRad;
+    c.x *= in_side.to_radians;
+    c.y *= in_side.to_radians;
   }
   MERIDRA_TRY(Coord4 r, transform_with_candidates(point, c, call.inverse ? engine::Direction::Inverse : engine::Direction::Forward));
   if (!finite3(r)) return common::Err{OpError(OpErrorKind::CoordTransfmGeneric)};
   if (out_side.angular && !call.radians) {
-    r.x *= kRadToDeg;
-    r.y *= kRadToDeg;
+    r.x *= out_side.from_radians;
+    r.y *= out_side.from_radians;
   }
   if (!settings_.always_xy && out_side.swaps_xy) std::swap(r.x, r.y);
   return r;
@@ -261,9 +288,10 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
   if (!call.inverse && area_of_use_.has_value() && settings_.area_check == AreaCheck::RejectOutside) {
     double lon = x, lat = y;
     if (!settings_.always_xy && source_side_.swaps_xy) std::swap(lon, lat);
-    if (source_side_.angular && call.radians) {
-      lon *= kRadToDeg;
-      lat *= kRadToDeg;
+    if (source_side_.angular) {
+      const double to_degrees = call.radians ? kRadToDeg : source_side_.to_degrees;
+      lon *= to_degrees;
+      lat *= to_degrees;
     }
     if (!crs::box_contains_point(crs::box_of(*area_of_use_), lon, lat)) {
       return common::Err{FacadeError::outside_area_of_use()};
@@ -319,8 +347,8 @@ void Facade::transform_block(double* x, double* y, double* z, std::size_t n, Poi
       ts[k] = kInf;
       states[k] = engine::PointState::Active;
       if (to_radians) {
-        bx[k] *= kDegToRad;
-        by[k] *= kDegToRad;
+        bx[k] *= in_side.to_radians;
+        by[k] *= in_side.to_radians;
       }
     }
     errors.clear();
@@ -335,8 +363,8 @@ void Facade::transform_block(double* x, double* y, double* z, std::size_t n, Poi
       }
       double rx = bx[k], ry = by[k];
       if (to_degrees) {
-        rx *= kRadToDeg;
-        ry *= kRadToDeg;
+        rx *= out_side.from_radians;
+        ry *= out_side.from_radians;
       }
       if (swap_out) std::swap(rx, ry);
       x[i + k] = rx;

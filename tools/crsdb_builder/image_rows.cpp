@@ -209,8 +209,11 @@ class Builder {
           continue;
         }
         crs_tables_[code] = "geodetic_crs";
+        // The coordinate system carries the axes' unit, which is not always the degree (grads in
+        // EPSG:4807 NTF (Paris)).
         rows("geodetic_crs").push_back({text_value(kEpsg), Value::integer(code), text_value(c.name), text_value(c.kind),
-                                        Value::integer(*datum), flag_value(c.deprecated)});
+                                        Value::integer(*datum), flag_value(c.deprecated),
+                                        authority_of(c.coordinate_system), code_value(c.coordinate_system)});
       }
     }
     for (const auto& [code, c] : d_.crss) {

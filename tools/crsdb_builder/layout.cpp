@@ -23,8 +23,14 @@ constexpr Column kEnsembleMember[] = {{"ensemble_auth_name", "TEXT"},
                                       {"member_auth_name", "TEXT"},
                                       {"member_code", "INTEGER"},
                                       {"sequence", "INTEGER"}};
-constexpr Column kGeodeticCrs[] = {{"auth_name", "TEXT"}, {"code", "INTEGER"},       {"name", "TEXT"},
-                                   {"type", "TEXT"},      {"datum_code", "INTEGER"}, {"deprecated", "INTEGER"}};
+constexpr Column kGeodeticCrs[] = {{"auth_name", "TEXT"},
+                                   {"code", "INTEGER"},
+                                   {"name", "TEXT"},
+                                   {"type", "TEXT"},
+                                   {"datum_code", "INTEGER"},
+                                   {"deprecated", "INTEGER"},
+                                   {"coordinate_system_auth_name", "TEXT"},
+                                   {"coordinate_system_code", "INTEGER"}};
 constexpr Column kProjectedCrs[] = {{"auth_name", "TEXT"},
                                     {"code", "INTEGER"},
                                     {"name", "TEXT"},

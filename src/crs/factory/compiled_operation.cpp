@@ -66,7 +66,7 @@ bool texts_safe(const Crs& crs) noexcept {
 
 engine::OpResult<CompiledOperation> instantiate_operation(Crs source, Crs target, std::string text) {
   if (!texts_safe(source) || !texts_safe(target)) {
-    return common::Err{engine::OpError(engine::OpErrorKind::IllegalArgValue)};
+    return engine::illegal_value();
   }
   MERIDRA_TRY(engine::Pj pj, engine::operation_from_proj_string(text));
   return CompiledOperation{std::move(pj), std::move(source), std::move(target), std::move(text)};

@@ -65,7 +65,11 @@ std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, con
   const int level = depth + 1;
   ResolvedConcatenation r;
   std::optional<std::string> current;
-  if (auto ends = lookup.operation_endpoints(record.code)) current = ends->first;
+  if (record.source_crs_code.has_value()) {
+    current = record.source_crs_code;
+  } else if (auto ends = lookup.operation_endpoints(record.code)) {
+    current = ends->first;
+  }
 
   for (const std::string& step_code : record.step_codes) {
     const StepDirection dir = step_direction(current, step_code, lookup);

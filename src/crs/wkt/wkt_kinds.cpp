@@ -9,6 +9,7 @@
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_axes.hpp"
 #include "crs/wkt/wkt_elements.hpp"
+#include "engine/core/angles.hpp"
 
 namespace meridra::crs {
 
@@ -17,8 +18,6 @@ using engine::OpResult;
 namespace {
 
 constexpr std::string_view kDefaultTimeOrigin = "2000-01-01T00:00:00Z";
-// One arc-second in radians, pi / 648000.
-constexpr double kArcSecondInRadians = 4.84813681109536e-06;
 
 // Lower-cased with blanks, hyphens and underscores removed: "X-axis translation" -> "xaxistranslation".
 std::string normalised_parameter_name(std::string_view name) {
@@ -125,7 +124,7 @@ std::optional<Towgs84> wkt_abridged_transformation(const WktChildren& children) 
       *translation_slot = in_unit(v, length, 1.0);
       translation = true;
     } else if (rotation_slot != nullptr) {
-      *rotation_slot = in_unit(v, angle, kArcSecondInRadians);
+      *rotation_slot = in_unit(v, angle, engine::kArcSecToRad);
       rotation_or_scale = true;
     } else if (name == "scaledifference") {
       // Without a unit, or in unity, the value is the scale factor 1 + ds * 1e-6; a unit such as parts

@@ -91,7 +91,7 @@ const PrimeMeridianDef* prime_meridian_by_name(std::string_view name) noexcept {
 
 OpResult<double> prime_meridian_offset(std::string_view name) {
   const PrimeMeridianDef* pm = prime_meridian_by_name(name);
-  if (pm == nullptr) return common::Err{OpError(OpErrorKind::IllegalArgValue)};
+  if (pm == nullptr) return illegal_value();
   return dms_to_rad(pm->longitude);
 }
 
@@ -103,8 +103,7 @@ const AngularUnitDef* angular_unit_by_name(std::string_view name) noexcept {
 
 OpResult<DatumShift> datum_towgs84(std::string_view name) {
   const DatumDef* datum = datum_by_name(name);
-  OpError illegal(OpErrorKind::IllegalArgValue);
-  if (datum == nullptr) return common::Err{illegal};
+  if (datum == nullptr) return illegal_value();
   std::string_view def = datum->definition;
   constexpr std::string_view kTowgs84 = "towgs84=";
   constexpr std::string_view kNadgrids = "nadgrids=";
@@ -116,8 +115,8 @@ OpResult<DatumShift> datum_towgs84(std::string_view name) {
       std::size_t comma = rest.find(',');
       std::string_view piece = common::trim_unicode_whitespace(rest.substr(0, comma));
       std::optional<double> v = common::parse_double(piece);
-      if (!v) return common::Err{illegal};
-      if (count == 8) return common::Err{illegal};
+      if (!v) return illegal_value();
+      if (count == 8) return illegal_value();
       values[count++] = *v;
       if (comma == std::string_view::npos) break;
       rest = rest.substr(comma + 1);
@@ -129,12 +128,12 @@ OpResult<DatumShift> datum_towgs84(std::string_view name) {
       }
       return DatumShift{Shift3{values[0], values[1], values[2]}};
     }
-    return common::Err{illegal};
+    return illegal_value();
   }
   if (def.size() > kNadgrids.size() && def.substr(0, kNadgrids.size()) == kNadgrids) {
     return DatumShift{NoShiftValues{}};
   }
-  return common::Err{illegal};
+  return illegal_value();
 }
 
 }  // namespace meridra::engine

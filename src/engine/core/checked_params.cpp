@@ -40,7 +40,7 @@ std::optional<std::int64_t> CheckedParams::get_i64(std::string_view key) const {
 }
 
 OpStatus CheckedParams::status() const {
-  if (failed_) return common::Err{OpError(OpErrorKind::IllegalArgValue)};
+  if (failed_) return illegal_value();
   return common::Unit{};
 }
 

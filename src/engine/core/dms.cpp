@@ -5,6 +5,7 @@
 
 #include "common/numbers.hpp"
 #include "common/utf8.hpp"
+#include "engine/core/angles.hpp"
 
 namespace meridra::engine {
 
@@ -17,10 +18,8 @@ std::size_t skip_digits(std::string_view t, std::size_t i) {
   return i;
 }
 
-OpError illegal() { return OpError(OpErrorKind::IllegalArgValue); }
-
 // Angle units in rising order, with their size in radians.
-constexpr double kUnitFactor[3] = {0.017453292519943295, 0.0002908882086657216, 4.84813681109536e-06};
+constexpr double kUnitFactor[3] = {kDegToRad, kArcMinToRad, kArcSecToRad};
 
 bool is_angle_byte(unsigned char c) { return (c >= 0x21 && c <= 0x7E) || c == 0xC2 || c == 0xB0; }
 
@@ -60,7 +59,7 @@ OpResult<double> dms_to_rad(std::string_view text) {
   std::size_t end = i;
   while (end < text.size() && is_angle_byte(static_cast<unsigned char>(text[end]))) ++end;
   std::string_view token = text.substr(i, std::min<std::size_t>(end - i, 63));
-  if (token.empty()) return common::Err{illegal()};
+  if (token.empty()) return illegal_value();
 
   std::size_t pos = 0;
   bool negative = false;
@@ -72,9 +71,9 @@ OpResult<double> dms_to_rad(std::string_view text) {
   int components = 0;
   int last_unit = -1;
   while (last_unit < 2 && pos < token.size() && (is_digit(token[pos]) || token[pos] == '.')) {
-    if (!common::is_valid_utf8(token.substr(pos))) return common::Err{illegal()};
+    if (!common::is_valid_utf8(token.substr(pos))) return illegal_value();
     std::optional<LeadingNumber> num = parse_leading_number(token.substr(pos));
-    if (!num) return common::Err{illegal()};
+    if (!num) return illegal_value();
     pos += num->length;
     int unit = -1;
     bool stop = false;
@@ -92,7 +91,7 @@ OpResult<double> dms_to_rad(std::string_view text) {
       unit = 2;
       pos += 1;
     } else if (pos < token.size() && (token[pos] == 'r' || token[pos] == 'R')) {
-      if (components != 0) return common::Err{illegal()};
+      if (components != 0) return illegal_value();
       sum = num->value;
       ++components;
       pos += 1;
@@ -101,15 +100,15 @@ OpResult<double> dms_to_rad(std::string_view text) {
       unit = last_unit + 1;  // a bare number takes the next unit
       stop = true;
     }
-    if (unit <= last_unit) return common::Err{illegal()};
+    if (unit <= last_unit) return illegal_value();
     sum += num->value * kUnitFactor[unit];
     last_unit = unit;
     ++components;
     if (stop) break;
   }
-  if (components == 0) return common::Err{illegal()};
+  if (components == 0) return illegal_value();
   // A component too large for a double ("1e999", "3e333w") would read as an infinite angle.
-  if (!std::isfinite(sum)) return common::Err{illegal()};
+  if (!std::isfinite(sum)) return illegal_value();
   if (pos < token.size()) {
     char c = token[pos];
     if (c == 'N' || c == 'n' || c == 'E' || c == 'e') return sum;

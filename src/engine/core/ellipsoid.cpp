@@ -12,8 +12,6 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-OpError illegal() { return OpError(OpErrorKind::IllegalArgValue); }
-
 bool finite_positive(double v) { return std::isfinite(v) && v > 0; }
 
 constexpr EllipsoidDef kEllipsoids[] = {
@@ -101,13 +99,13 @@ std::optional<double> parse_after(std::string_view text, std::string_view prefix
 }  // namespace
 
 OpResult<Ellipsoid> Ellipsoid::from_a_es(double a, double es) {
-  if (!finite_positive(a)) return common::Err{illegal()};
-  if (!std::isfinite(es) || es < 0 || es >= 1) return common::Err{illegal()};
+  if (!finite_positive(a)) return illegal_value();
+  if (!std::isfinite(es) || es < 0 || es >= 1) return illegal_value();
   return derive(a, es);
 }
 
 OpResult<Ellipsoid> Ellipsoid::from_a_b(double a, double b) {
-  if (!finite_positive(b)) return common::Err{illegal()};
+  if (!finite_positive(b)) return illegal_value();
   double es = 0;
   if (a != b) {
     double f = (a - b) / a;
@@ -117,15 +115,15 @@ OpResult<Ellipsoid> Ellipsoid::from_a_b(double a, double b) {
 }
 
 OpResult<Ellipsoid> Ellipsoid::from_a_f(double a, double f) {
-  if (!(f == 0 || finite_positive(f))) return common::Err{illegal()};
+  if (!(f == 0 || finite_positive(f))) return illegal_value();
   return from_a_es(a, 2 * f - f * f);
 }
 
 OpResult<Ellipsoid> Ellipsoid::from_a_rf(double a, double rf) {
-  if (!finite_positive(rf)) return common::Err{illegal()};
+  if (!finite_positive(rf)) return illegal_value();
   double es = 2 / rf - 1 / (rf * rf);
-  if (!std::isfinite(es) || es < 0 || es >= 1) return common::Err{illegal()};
-  if (!finite_positive(a)) return common::Err{illegal()};
+  if (!std::isfinite(es) || es < 0 || es >= 1) return illegal_value();
+  if (!finite_positive(a)) return illegal_value();
   Ellipsoid el = derive(a, es);
   el.literal_rf = rf;
   return el;
@@ -137,19 +135,19 @@ OpResult<Ellipsoid> Ellipsoid::named(std::string_view name) {
   const EllipsoidDef* def = ellipsoid_def_by_name(name);
   if (def == nullptr) return common::Err{OpError(OpErrorKind::InvalidEllipsoid)};
   std::optional<double> a = parse_after(def->major, "a=");
-  if (!a) return common::Err{illegal()};
-  if (def->shape.size() < 2) return common::Err{illegal()};
+  if (!a) return illegal_value();
+  if (def->shape.size() < 2) return illegal_value();
   if (def->shape.substr(0, 3) == "rf=") {
     std::optional<double> rf = parse_after(def->shape, "rf=");
-    if (!rf) return common::Err{illegal()};
+    if (!rf) return illegal_value();
     return from_a_rf(*a, *rf);
   }
   if (def->shape.substr(0, 2) == "b=") {
     std::optional<double> b = parse_after(def->shape, "b=");
-    if (!b) return common::Err{illegal()};
+    if (!b) return illegal_value();
     return from_a_b(*a, *b);
   }
-  return common::Err{illegal()};
+  return illegal_value();
 }
 
 std::string Ellipsoid::fmt() const {

@@ -74,4 +74,10 @@ template <class T>
 using OpResult = common::Result<T, OpError>;
 using OpStatus = common::Status<OpError>;
 
+// The error half of a result of the given kind: `return op_error(OpErrorKind::MissingParam);`.
+inline common::Err<OpError> op_error(OpErrorKind kind) { return common::Err{OpError(kind)}; }
+// The error of an illegal parameter or argument value (kind IllegalArgValue), the commonest refusal of
+// constructors and readers.
+inline common::Err<OpError> illegal_value() { return op_error(OpErrorKind::IllegalArgValue); }
+
 }  // namespace meridra::engine

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "engine/core/debug_text.hpp"
-#include "grids/tinshift/json_nesting.hpp"
+#include "grids/json_document.hpp"
 
 namespace meridra::grids {
 namespace {
@@ -13,7 +13,7 @@ namespace {
 using Json = nlohmann::json;
 using engine::OpErrorKind;
 
-common::Err<engine::OpError> illegal() { return common::Err{engine::OpError{OpErrorKind::IllegalArgValue}}; }
+using engine::illegal_value;
 
 // The string under `key`: none when absent; `ok` turns false when present with another type.
 std::optional<std::string> optional_string(const Json& obj, const char* key, bool& ok) {
@@ -85,9 +85,12 @@ std::string TinShiftFile::debug() const {
 }
 
 engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
-  if (!json_nesting_within(text)) return illegal();
-  const Json doc = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded() || !doc.is_object()) return illegal();
+  // For a key written twice the later value counts. Editors that mark UTF-8 with a byte-order mark write it
+  // before the document; it is not part of it.
+  engine::OpResult<Json> parsed =
+      read_json_document(text, JsonRules{.repeated_key = JsonRules::RepeatedKey::Last, .byte_order_mark = true});
+  if (!parsed.ok() || !parsed->is_object()) return illegal_value();
+  const Json& doc = *parsed;
 
   TinShiftFile f;
   bool ok = true;
@@ -97,19 +100,19 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
     return v;
   };
   if (auto v = required("file_type")) f.file_type = *v;
-  if (!ok) return illegal();
+  if (!ok) return illegal_value();
   if (auto v = required("format_version")) f.format_version = *v;
-  if (!ok) return illegal();
+  if (!ok) return illegal_value();
   f.name = optional_string(doc, "name", ok).value_or("");
   for (const char* key : {"version", "license", "description", "publication_date"}) {
     if (!ok) break;
     (void)optional_string(doc, key, ok);
   }
-  if (!ok) return illegal();
+  if (!ok) return illegal_value();
 
-  if (auto it = doc.find("fallback_strategy"); it != doc.end()) {
-    if (f.format_version != "1.1" || !it->is_string()) return illegal();
-    const auto& s = it->get_ref<const std::string&>();
+  if (auto fallback = doc.find("fallback_strategy"); fallback != doc.end()) {
+    if (f.format_version != "1.1" || !fallback->is_string()) return illegal_value();
+    const auto& s = fallback->get_ref<const std::string&>();
     if (s == "none") {
       f.fallback_strategy = TinFallback::None;
     } else if (s == "nearest_side") {
@@ -117,54 +120,55 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
     } else if (s == "nearest_centroid") {
       f.fallback_strategy = TinFallback::NearestCentroid;
     } else {
-      return illegal();
+      return illegal_value();
     }
   }
-  if (auto it = doc.find("authority"); it != doc.end() && !it->is_object()) return illegal();
-  if (auto it = doc.find("links"); it != doc.end()) {
-    if (!it->is_array()) return illegal();
-    for (const Json& link : *it) {
-      if (!link.is_object()) return illegal();
+  if (auto authority = doc.find("authority"); authority != doc.end() && !authority->is_object()) return illegal_value();
+  if (auto links = doc.find("links"); links != doc.end()) {
+    if (!links->is_array()) return illegal_value();
+    for (const Json& link : *links) {
+      if (!link.is_object()) return illegal_value();
     }
   }
   f.input_crs = optional_string(doc, "input_crs", ok).value_or("");
-  if (!ok) return illegal();
+  if (!ok) return illegal_value();
   f.output_crs = optional_string(doc, "output_crs", ok).value_or("");
-  if (!ok) return illegal();
+  if (!ok) return illegal_value();
 
   auto comps = doc.find("transformed_components");
-  if (comps == doc.end() || !comps->is_array()) return illegal();
+  if (comps == doc.end() || !comps->is_array()) return illegal_value();
   for (const Json& c : *comps) {
-    if (!c.is_string()) return illegal();
+    if (!c.is_string()) return illegal_value();
     const auto& s = c.get_ref<const std::string&>();
     if (s == "horizontal") {
       f.transform_horizontal = true;
     } else if (s == "vertical") {
       f.transform_vertical = true;
     } else {
-      return illegal();
+      return illegal_value();
     }
   }
 
   std::array<std::optional<std::size_t>, 7> vcol{};
   std::size_t vcount = 0;
-  if (!read_columns(doc, "vertices_columns", kVertexColumns, vcol, vcount)) return illegal();
-  if (!vcol[SourceX] || !vcol[SourceY]) return illegal();
-  if (f.transform_horizontal && (!vcol[TargetX] || !vcol[TargetY])) return illegal();
-  if (f.transform_vertical && !vcol[OffsetZ] && !(vcol[SourceZ] && vcol[TargetZ])) return illegal();
+  if (!read_columns(doc, "vertices_columns", kVertexColumns, vcol, vcount)) return illegal_value();
+  if (!vcol[SourceX] || !vcol[SourceY]) return illegal_value();
+  if (f.transform_horizontal && (!vcol[TargetX] || !vcol[TargetY])) return illegal_value();
+  if (f.transform_vertical && !vcol[OffsetZ] && !(vcol[SourceZ] && vcol[TargetZ])) return illegal_value();
 
   std::array<std::optional<std::size_t>, 3> tcol{};
   std::size_t tcount = 0;
-  if (!read_columns(doc, "triangles_columns", kTriangleColumns, tcol, tcount)) return illegal();
-  if (!tcol[0] || !tcol[1] || !tcol[2]) return illegal();
+  if (!read_columns(doc, "triangles_columns", kTriangleColumns, tcol, tcount)) return illegal_value();
+  if (!tcol[0] || !tcol[1] || !tcol[2]) return illegal_value();
 
   f.vertices_column_count = 2 + 2 * std::uint64_t{f.transform_horizontal} + std::uint64_t{f.transform_vertical};
 
   auto verts = doc.find("vertices");
-  if (verts == doc.end() || !verts->is_array()) return illegal();
+  if (verts == doc.end() || !verts->is_array()) return illegal_value();
   f.vertices.reserve(verts->size() * f.vertices_column_count);
   for (const Json& row : *verts) {
-    if (!row.is_array() || row.size() != vcount) return illegal();
+    if (!row.is_array() || row.size() != vcount) return illegal_value();
+    // Every number is finite: the reader refuses one too large for a double.
     auto cell = [&](VertexColumn c) -> std::optional<double> {
       const Json& v = row[*vcol[c]];
       if (!v.is_number()) return std::nullopt;
@@ -174,18 +178,18 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
     const std::size_t n_used = f.transform_horizontal ? 4 : 2;
     for (std::size_t k = 0; k < n_used; ++k) {
       auto v = cell(used[k]);
-      if (!v) return illegal();
+      if (!v) return illegal_value();
       f.vertices.push_back(*v);
     }
     if (f.transform_vertical) {
       if (vcol[OffsetZ]) {
         auto v = cell(OffsetZ);
-        if (!v) return illegal();
+        if (!v) return illegal_value();
         f.vertices.push_back(*v);
       } else {
         auto src = cell(SourceZ);
         auto dst = cell(TargetZ);
-        if (!src || !dst) return illegal();
+        if (!src || !dst) return illegal_value();
         f.vertices.push_back(*dst - *src);
       }
     }
@@ -193,17 +197,17 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
   const std::uint64_t n_vertices = f.vertex_count();
 
   auto tris = doc.find("triangles");
-  if (tris == doc.end() || !tris->is_array()) return illegal();
+  if (tris == doc.end() || !tris->is_array()) return illegal_value();
   f.triangles.reserve(tris->size());
   for (const Json& row : *tris) {
-    if (!row.is_array() || row.size() != tcount) return illegal();
+    if (!row.is_array() || row.size() != tcount) return illegal_value();
     std::array<std::uint64_t, 3> t{};
     for (std::size_t k = 0; k < 3; ++k) {
+      // Only digits within 64 bits count as an index: 2.0, 2e0, -1 and -0 are refused.
       const Json& v = row[*tcol[k]];
-      // Only digits count as an index: 2.0, 2e0 and -1 are refused.
-      if (!v.is_number_unsigned()) return illegal();
+      if (!v.is_number_unsigned()) return illegal_value();
       t[k] = v.get<std::uint64_t>();
-      if (t[k] >= n_vertices) return illegal();
+      if (t[k] >= n_vertices) return illegal_value();
     }
     f.triangles.push_back(t);
   }

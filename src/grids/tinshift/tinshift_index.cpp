@@ -262,7 +262,7 @@ std::optional<engine::Coord3> TinShiftIndex::inverse(double x, double y, double 
 
 engine::OpResult<TinShiftIndex> load_tin_shift(std::span<const std::uint8_t> bytes) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (!common::is_valid_utf8(text)) return common::Err{engine::OpError{engine::OpErrorKind::IllegalArgValue}};
+  if (!common::is_valid_utf8(text)) return engine::illegal_value();
   MERIDRA_TRY(auto file, parse_tinshift_json(text));
   TinShiftIndex index;
   index.forward_grid = build_tin_index(file, TinPoints::Source);

@@ -3,14 +3,14 @@
 // formulas become selections between both sides, so each lane gets what the scalar formula gives.
 #pragma once
 
+#include "engine/core/angles.hpp"
 #include "engine/core/simd/lanes.hpp"
 #include "transformations/conversions/cart_batch.hpp"
 
 namespace meridra::transformations::MERIDRA_LANES_NS {
 
 using namespace meridra::engine::simd::MERIDRA_LANES_NS;
-
-inline constexpr double kHalfPi = 1.5707963267948966;
+using engine::kHalfPi;
 
 // Prime-vertical radius of curvature.
 inline V normal_radius(const CartCoeffs& k, V sinphi) {

@@ -1,5 +1,6 @@
 #include "transformations/transformations/affine.hpp"
 
+#include "engine/core/angles.hpp"
 #include "engine/core/debug_text.hpp"
 #include "transformations/number_list.hpp"
 
@@ -99,8 +100,8 @@ SetupResult make_affine(const engine::TransformationContext& ctx) {
 SetupResult make_geogoffset(const engine::TransformationContext& ctx) {
   const engine::ParamSource& p = ctx.params;
   Affine op;
-  op.xoff = p.get_f64("dlon").value_or(0.0) * ARCSEC_TO_RAD;
-  op.yoff = p.get_f64("dlat").value_or(0.0) * ARCSEC_TO_RAD;
+  op.xoff = p.get_f64("dlon").value_or(0.0) * engine::kArcSecToRad;
+  op.yoff = p.get_f64("dlat").value_or(0.0) * engine::kArcSecToRad;
   op.zoff = p.get_f64("dh").value_or(0.0);
   return make_setup(std::move(op), engine::IoUnits::Radians, engine::IoUnits::Radians);
 }

@@ -1,5 +1,7 @@
 #include "transformations/transformations/defmodel_reader.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -10,22 +12,27 @@
 #include "engine/core/angles.hpp"
 #include "grids/geotiff/geotiff.hpp"
 #include "grids/gtx.hpp"
+#include "grids/json_document.hpp"
 #include "grids/ntv2.hpp"
-#include "transformations/transformations/defmodel_json.hpp"
 
 namespace meridra::transformations {
 namespace {
 
 using engine::OpErrorKind;
-using Json = ModelJsonValue;
+using Json = nlohmann::json;
 
 using engine::kDegToRad;
 
-common::Err<engine::OpError> bad() { return op_error(OpErrorKind::IllegalArgValue); }
+// The member under `key` (its first occurrence, the only one the reader keeps); nullptr when absent or
+// when `obj` is no object.
+const Json* member(const Json& obj, std::string_view key) {
+  auto it = obj.find(key);
+  return it == obj.end() ? nullptr : &*it;
+}
 
 const std::string* text_at(const Json& obj, std::string_view key) {
-  const Json* v = obj.find(key);
-  return v ? v->text() : nullptr;
+  const Json* v = member(obj, key);
+  return v && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
 }
 
 // Splits at `sep` and reads the first three pieces as integers (the first may carry a sign when
@@ -52,53 +59,51 @@ bool is_leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 ==
 
 engine::OpResult<double> date_at(const Json& obj, std::string_view key) {
   const std::string* t = text_at(obj, key);
-  if (!t) return bad();
+  if (!t) return illegal_value();
   auto d = parse_model_date(*t);
-  if (!d) return bad();
+  if (!d) return illegal_value();
   return *d;
 }
 
 engine::OpResult<Extent> read_extent(const Json* v) {
-  if (!v) return bad();
+  if (!v) return illegal_value();
   const std::string* type = text_at(*v, "type");
-  if (!type || *type != "bbox") return bad();
-  const Json* params = v->find("parameters");
-  if (!params || !params->object()) return bad();
-  const Json* bbox = params->find("bbox");
-  const Json::Array* a = bbox ? bbox->array() : nullptr;
-  if (!a || a->size() != 4) return bad();
+  if (!type || *type != "bbox") return illegal_value();
+  const Json* params = member(*v, "parameters");
+  if (!params || !params->is_object()) return illegal_value();
+  const Json* bbox = member(*params, "bbox");
+  if (!bbox || !bbox->is_array() || bbox->size() != 4) return illegal_value();
   std::array<double, 4> n{};
   for (std::size_t i = 0; i < 4; ++i) {
-    const double* d = (*a)[i].number();
-    if (!d) return bad();
-    n[i] = *d * kDegToRad;
+    const Json& d = (*bbox)[i];
+    if (!d.is_number()) return illegal_value();
+    n[i] = d.get<double>() * kDegToRad;
   }
   return Extent{n[0], n[1], n[2], n[3]};
 }
 
 engine::OpResult<PiecewiseExtrapolation> extrapolation_at(const Json& obj, std::string_view key) {
   const std::string* t = text_at(obj, key);
-  if (!t) return bad();
+  if (!t) return illegal_value();
   if (*t == "zero") return PiecewiseExtrapolation::Zero;
   if (*t == "constant") return PiecewiseExtrapolation::Constant;
   if (*t == "linear") return PiecewiseExtrapolation::Linear;
-  return bad();
+  return illegal_value();
 }
 
 engine::OpResult<double> number_at(const Json& obj, std::string_view key) {
-  const Json* v = obj.find(key);
-  const double* d = v ? v->number() : nullptr;
-  if (!d) return bad();
-  return *d;
+  const Json* v = member(obj, key);
+  if (!v || !v->is_number()) return illegal_value();
+  return v->get<double>();
 }
 
 engine::OpResult<TimeFunction> read_time_function(const Json* v) {
-  if (!v) return bad();
+  if (!v) return illegal_value();
   const std::string* type = text_at(*v, "type");
-  if (!type) return bad();
+  if (!type) return illegal_value();
   if (*type == "constant") return TimeFunction{timefn::Constant{}};
-  const Json* p = v->find("parameters");
-  if (!p || !p->object()) return bad();
+  const Json* p = member(*v, "parameters");
+  if (!p || !p->is_object()) return illegal_value();
   if (*type == "step" || *type == "reverse_step") {
     MERIDRA_TRY(const double epoch, date_at(*p, "step_epoch"));
     if (*type == "step") return TimeFunction{timefn::Step{epoch}};
@@ -112,11 +117,10 @@ engine::OpResult<TimeFunction> read_time_function(const Json* v) {
     timefn::Piecewise f;
     MERIDRA_TRY(f.before_first, extrapolation_at(*p, "before_first"));
     MERIDRA_TRY(f.after_last, extrapolation_at(*p, "after_last"));
-    const Json* model = p->find("model");
-    const Json::Array* nodes = model ? model->array() : nullptr;
-    if (!nodes) return bad();
+    const Json* nodes = member(*p, "model");
+    if (!nodes || !nodes->is_array()) return illegal_value();
     for (const Json& node : *nodes) {
-      if (!node.object()) return bad();
+      if (!node.is_object()) return illegal_value();
       MERIDRA_TRY(const double epoch, date_at(node, "epoch"));
       MERIDRA_TRY(const double scale, number_at(node, "scale_factor"));
       f.model.emplace_back(epoch, scale);
@@ -136,7 +140,7 @@ engine::OpResult<TimeFunction> read_time_function(const Json* v) {
     MERIDRA_TRY(f.final_scale_factor, number_at(*p, "final_scale_factor"));
     return TimeFunction{std::move(f)};
   }
-  return bad();
+  return illegal_value();
 }
 
 struct CompWithFile {
@@ -147,9 +151,9 @@ struct CompWithFile {
 engine::OpResult<CompWithFile> read_component(const Json& v) {
   CompWithFile out;
   Comp& c = out.comp;
-  MERIDRA_TRY(c.extent, read_extent(v.find("extent")));
+  MERIDRA_TRY(c.extent, read_extent(member(v, "extent")));
   const std::string* type = text_at(v, "displacement_type");
-  if (!type) return bad();
+  if (!type) return illegal_value();
   if (*type == "none") {
     c.displacement_type = DisplacementType::None;
   } else if (*type == "horizontal") {
@@ -159,24 +163,24 @@ engine::OpResult<CompWithFile> read_component(const Json& v) {
   } else if (*type == "3d") {
     c.displacement_type = DisplacementType::ThreeD;
   } else {
-    return bad();
+    return illegal_value();
   }
-  if (!text_at(v, "uncertainty_type")) return bad();
-  const Json* spatial = v.find("spatial_model");
-  if (!spatial || !spatial->object() || !text_at(*spatial, "type")) return bad();
+  if (!text_at(v, "uncertainty_type")) return illegal_value();
+  const Json* spatial = member(v, "spatial_model");
+  if (!spatial || !spatial->is_object() || !text_at(*spatial, "type")) return illegal_value();
   const std::string* interp = text_at(*spatial, "interpolation_method");
-  if (!interp) return bad();
+  if (!interp) return illegal_value();
   if (*interp == "bilinear") {
     c.interp = SpatialInterpolation::Bilinear;
   } else if (*interp == "geocentric_bilinear") {
     c.interp = SpatialInterpolation::GeocentricBilinear;
   } else {
-    return bad();
+    return illegal_value();
   }
   const std::string* filename = text_at(*spatial, "filename");
-  if (!filename) return bad();
+  if (!filename) return illegal_value();
   out.filename = *filename;
-  MERIDRA_TRY(c.time_function, read_time_function(v.find("time_function")));
+  MERIDRA_TRY(c.time_function, read_time_function(member(v, "time_function")));
   return out;
 }
 
@@ -236,45 +240,45 @@ std::optional<double> parse_model_date(std::string_view text) {
 
 engine::OpResult<Defmodel> read_defmodel(std::string_view text, const engine::FileProvider& files) {
   if (!common::is_valid_utf8(text)) return op_error(OpErrorKind::FileNotFoundOrInvalid);
-  MERIDRA_TRY(const Json doc, parse_model_json(text));
-  if (!doc.object()) return bad();
+  // A key written twice keeps its first value; no byte-order mark may precede the document.
+  MERIDRA_TRY(const Json doc, grids::read_json_document(text, grids::JsonRules{}));
+  if (!doc.is_object()) return illegal_value();
   for (const char* key : {"file_type", "format_version", "source_crs", "target_crs", "definition_crs"}) {
-    if (!text_at(doc, key)) return bad();
+    if (!text_at(doc, key)) return illegal_value();
   }
-  if (*text_at(doc, "definition_crs") != *text_at(doc, "source_crs")) return bad();
+  if (*text_at(doc, "definition_crs") != *text_at(doc, "source_crs")) return illegal_value();
 
   Defmodel m;
   const std::string* h_unit = text_at(doc, "horizontal_offset_unit");
-  if (h_unit && *h_unit != "metre" && *h_unit != "degree") return bad();
+  if (h_unit && *h_unit != "metre" && *h_unit != "degree") return illegal_value();
   m.is_unit_degree = h_unit && *h_unit == "degree";
   const std::string* v_unit = text_at(doc, "vertical_offset_unit");
-  if (v_unit && *v_unit != "metre") return bad();
+  if (v_unit && *v_unit != "metre") return illegal_value();
   const std::string* h_method = text_at(doc, "horizontal_offset_method");
-  if (h_method && *h_method != "addition" && *h_method != "geocentric") return bad();
+  if (h_method && *h_method != "addition" && *h_method != "geocentric") return illegal_value();
   m.is_addition = !h_method || *h_method == "addition";
 
-  MERIDRA_TRY(m.extent, read_extent(doc.find("extent")));
-  const Json* time_extent = doc.find("time_extent");
-  if (!time_extent || !time_extent->object()) return bad();
+  MERIDRA_TRY(m.extent, read_extent(member(doc, "extent")));
+  const Json* time_extent = member(doc, "time_extent");
+  if (!time_extent || !time_extent->is_object()) return illegal_value();
   MERIDRA_TRY(m.time_first, date_at(*time_extent, "first"));
   MERIDRA_TRY(m.time_last, date_at(*time_extent, "last"));
 
-  const Json* comps = doc.find("components");
-  const Json::Array* list = comps ? comps->array() : nullptr;
-  if (!list) return bad();
+  const Json* list = member(doc, "components");
+  if (!list || !list->is_array()) return illegal_value();
   std::vector<std::string> filenames;
   for (const Json& item : *list) {
     MERIDRA_TRY(auto c, read_component(item));
     const DisplacementType type = c.comp.displacement_type;
     const bool horizontal = type == DisplacementType::Horizontal || type == DisplacementType::ThreeD;
-    if (horizontal && (!h_unit || !h_method)) return bad();
-    if ((type == DisplacementType::ThreeD || type == DisplacementType::Vertical) && !v_unit) return bad();
-    if (c.comp.interp == SpatialInterpolation::GeocentricBilinear && m.is_unit_degree) return bad();
+    if (horizontal && (!h_unit || !h_method)) return illegal_value();
+    if ((type == DisplacementType::ThreeD || type == DisplacementType::Vertical) && !v_unit) return illegal_value();
+    if (c.comp.interp == SpatialInterpolation::GeocentricBilinear && m.is_unit_degree) return illegal_value();
     m.components.push_back(std::move(c.comp));
     filenames.push_back(std::move(c.filename));
   }
   // Degrees are added to longitude and latitude; there is no geocentric form of them.
-  if (m.is_unit_degree && (!h_method || *h_method != "addition")) return bad();
+  if (m.is_unit_degree && (!h_method || *h_method != "addition")) return illegal_value();
 
   for (std::size_t i = 0; i < m.components.size(); ++i) {
     Comp& c = m.components[i];

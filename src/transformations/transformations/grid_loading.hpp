@@ -21,7 +21,7 @@
 namespace meridra::transformations {
 
 // One arc-second and one degree in radians, and one radian in degrees.
-inline constexpr double kArcSecToRad = 4.84813681109536e-06;
+using engine::kArcSecToRad;
 using engine::kDegToRad;
 using engine::kRadToDeg;
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/angles.hpp"
 #include "engine/core/debug_text.hpp"
 #include "transformations/number_list.hpp"
 
@@ -56,7 +57,7 @@ Vec3 mat_mul(const Mat3& m, const Vec3& v) noexcept {
 
 double f64_or_zero(const engine::ParamSource& p, std::string_view key) { return p.get_f64(key).value_or(0.0); }
 double arcsec_or_zero(const engine::ParamSource& p, std::string_view key) {
-  return f64_or_zero(p, key) * ARCSEC_TO_RAD;
+  return f64_or_zero(p, key) * engine::kArcSecToRad;
 }
 
 }  // namespace
@@ -206,7 +207,7 @@ SetupResult make_helmert(const engine::TransformationContext& ctx) {
   op.exact = p.get_bool("exact");
 
   op.fourparam = p.has("theta");
-  if (op.fourparam) op.theta_0 = f64_or_zero(p, "theta") * ARCSEC_TO_RAD;
+  if (op.fourparam) op.theta_0 = f64_or_zero(p, "theta") * engine::kArcSecToRad;
   op.scale_0 = op.fourparam ? 1.0 : 0.0;
   if (p.has("s")) {
     op.scale_0 = f64_or_zero(p, "s");
@@ -231,7 +232,7 @@ SetupResult make_helmert(const engine::TransformationContext& ctx) {
     const std::vector<double>& v = *list;
     op.xyz_0 = {v[0], v[1], v[2]};
     if (v.size() == 7) {
-      op.opk_0 = {v[3] * ARCSEC_TO_RAD, v[4] * ARCSEC_TO_RAD, v[5] * ARCSEC_TO_RAD};
+      op.opk_0 = {v[3] * engine::kArcSecToRad, v[4] * engine::kArcSecToRad, v[5] * engine::kArcSecToRad};
       op.scale_0 = v[6];
     }
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/core/angles.hpp"
 #include "engine/core/debug_text.hpp"
 #include "transformations/number_list.hpp"
 
@@ -34,8 +35,8 @@ SetupResult make_vert_offset(const engine::TransformationContext& ctx) {
   op.phi0 = p.get_angle("lat_0").value_or(0.0);
   op.lam0 = p.get_angle("lon_0").value_or(0.0);
   op.zoff = p.get_f64("dh").value_or(0.0);
-  op.slope_lat = p.get_f64("slope_lat").value_or(0.0) * ARCSEC_TO_RAD;
-  op.slope_lon = p.get_f64("slope_lon").value_or(0.0) * ARCSEC_TO_RAD;
+  op.slope_lat = p.get_f64("slope_lat").value_or(0.0) * engine::kArcSecToRad;
+  op.slope_lon = p.get_f64("slope_lon").value_or(0.0) * engine::kArcSecToRad;
   const double a = ctx.ellipsoid.a;
   const double es = ctx.ellipsoid.es;
   const double s = std::sin(op.phi0);

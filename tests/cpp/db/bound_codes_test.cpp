@@ -29,7 +29,7 @@ std::vector<std::string> small_database(bool indexed) {
       "member_auth_name TEXT, member_code INTEGER, sequence INTEGER)",
       "CREATE TABLE geodetic_datum (auth_name TEXT, code INTEGER, name TEXT)",
       "CREATE TABLE concatenated_operation_step (operation_auth_name TEXT, operation_code INTEGER, step_number "
-      "INTEGER, step_code INTEGER)",
+      "INTEGER, step_code INTEGER, step_direction TEXT)",
       // Each code once as an integer and once as a text the column cannot convert; the same codes under
       // another authority must not be found.
       "INSERT INTO unit_of_measure VALUES ('EPSG', 9001, 'metre', 'length', 1.0), ('EPSG', 'U1', 'rod', 'length', "
@@ -42,8 +42,8 @@ std::vector<std::string> small_database(bool indexed) {
       "INSERT INTO geodetic_datum VALUES ('EPSG', 6326, 'WGS 84'), ('EPSG', 'D1', 'local datum')",
       "INSERT INTO geodetic_datum_ensemble_member VALUES ('EPSG', 6326, 'EPSG', 'D1', 2), ('EPSG', 6326, 'EPSG', 6326, "
       "1), ('EPSG', 'ENS', 'EPSG', 6326, 1), ('OTHER', 6326, 'EPSG', 6326, 1)",
-      "INSERT INTO concatenated_operation_step VALUES ('EPSG', 8047, 2, 1149), ('EPSG', 8047, 1, 1148), ('EPSG', "
-      "'C1', 1, 15), ('OTHER', 8047, 1, 99)",
+      "INSERT INTO concatenated_operation_step VALUES ('EPSG', 8047, 2, 1149, 'forward'), ('EPSG', 8047, 1, 1148, "
+      "'forward'), ('EPSG', 'C1', 1, 15, 'reverse'), ('OTHER', 8047, 1, 99, 'forward')",
   };
   if (indexed) {
     for (const char* index :
@@ -94,34 +94,7 @@ TEST(BoundCodes, IntegerAndTextCodesAreFoundWithAndWithoutAnIndex) {
   }
 }
 
-// Runs every statement on a connection of the embedded image and keeps each SQL text it is given.
-class RecordingSource final : public QuerySource {
- public:
-  RecordingSource(strellum::CompatConnection connection, std::set<std::string>& texts)
-      : connection_(std::move(connection)), texts_(texts) {}
-
-  engine::OpResult<SqlRows> query(std::string_view sql, std::span<const strellum::SqlValue> params) override {
-    texts_.emplace(sql);
-    auto rows = connection_.query(sql, params);
-    if (!rows.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-    SqlRows out;
-    for (const strellum::CompatRow& row : *rows) out.push_back(row.values());
-    return out;
-  }
-
- private:
-  strellum::CompatConnection connection_;
-  std::set<std::string>& texts_;
-};
-
-std::unique_ptr<CrsDatabase> recording_handle(std::set<std::string>& texts) {
-  auto database = quorl::Database::open_over_image(embedded_crs_database());
-  MERIDRA_INVARIANT(database.ok(), "the embedded image opens");
-  auto connection = strellum::connect(*database);
-  MERIDRA_INVARIANT(connection.ok(), "the embedded image connects");
-  return std::make_unique<CrsDatabase>(std::make_unique<RecordingSource>(
-      strellum::CompatConnection("<memory:bytes>", std::move(*connection)), texts));
-}
+using testing::recording_handle;
 
 // What a transformer between WGS 84 and a UTM zone asks the database.
 std::set<std::string> texts_for_zone(const std::string& zone) {

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "db/crs_database_handle.hpp"
+#include "db/embedded_image.hpp"
 #include "sql/compat/compat_connection.hpp"
+#include "sql/core/api/database.hpp"
 
 namespace meridra::db::testing {
 
@@ -34,6 +37,36 @@ inline std::unique_ptr<CrsDatabase> database_of(const std::vector<std::string>& 
     EXPECT_TRUE(done.ok()) << sql << ": " << (done.ok() ? "" : done.error().message());
   }
   return CrsDatabase::on_connection(std::move(compat));
+}
+
+// Runs every statement on a connection of the embedded image and keeps each SQL text it is given.
+class RecordingSource final : public QuerySource {
+ public:
+  RecordingSource(strellum::CompatConnection connection, std::set<std::string>& texts)
+      : connection_(std::move(connection)), texts_(texts) {}
+
+  engine::OpResult<SqlRows> query(std::string_view sql, std::span<const strellum::SqlValue> params) override {
+    texts_.emplace(sql);
+    auto rows = connection_.query(sql, params);
+    if (!rows.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+    SqlRows out;
+    for (const strellum::CompatRow& row : *rows) out.push_back(row.values());
+    return out;
+  }
+
+ private:
+  strellum::CompatConnection connection_;
+  std::set<std::string>& texts_;
+};
+
+// A handle on the embedded image whose statements are noted in `texts`.
+inline std::unique_ptr<CrsDatabase> recording_handle(std::set<std::string>& texts) {
+  auto database = quorl::Database::open_over_image(embedded_crs_database());
+  MERIDRA_INVARIANT(database.ok(), "the embedded image opens");
+  auto connection = strellum::connect(*database);
+  MERIDRA_INVARIANT(connection.ok(), "the embedded image connects");
+  return std::make_unique<CrsDatabase>(std::make_unique<RecordingSource>(
+      strellum::CompatConnection("<memory:bytes>", std::move(*connection)), texts));
 }
 
 }  // namespace meridra::db::testing

@@ -57,6 +57,20 @@ TEST(EmbeddedImage, LayoutRulesAndMetadata) {
   EXPECT_EQ(column_text(preference->front(), 2), "PROJ,EPSG,NKG");
 }
 
+// The engine registers no extension by itself; the handle's connection gets the system's two, on either
+// road to the image.
+TEST(EmbeddedImage, ItsConnectionCarriesTheUuidAndDateTimeFunctions) {
+  for (bool shared : {true, false}) {
+    auto handle = shared ? CrsDatabase::open() : CrsDatabase::open_image(embedded_crs_database());
+    ASSERT_TRUE(handle.ok()) << shared;
+    auto rows = (*handle)->query("SELECT length(uuid4_str()), time_fmt_date(make_date(2024, 5, 17))");
+    ASSERT_TRUE(rows.ok()) << shared;
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(column_text(rows->front(), 0), "36") << shared;
+    EXPECT_EQ(column_text(rows->front(), 1), "2024-05-17") << shared;
+  }
+}
+
 TEST(EmbeddedImage, CodesMeetTextAndIntegerComparisons) {
   for (const char* where : {"code='4326'", "code=CAST('4326' AS INTEGER)", "code=4326"}) {
     auto rows = embedded().query(std::string("SELECT name FROM geodetic_crs WHERE auth_name='EPSG' AND ") + where);

@@ -6,10 +6,6 @@
 // own in the transaction either. ROLLBACK then restores every table of every database; SAVEPOINT, half
 // the writes, SAVEPOINT, the rest, ROLLBACK TO the second and RELEASE the first keep the first half, and
 // an attached file read again through a new connection holds them.
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "expr_gen.hpp"
 #include "relation.hpp"
 #include "row_compare.hpp"
@@ -137,21 +133,8 @@ std::string difference(const std::vector<std::string>& expected, const std::vect
 }
 
 Verdict check_variant(const QueryCase& c, bool file) {
-  static int counter = 0;
-  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                                               : std::filesystem::temp_directory_path();
-  const std::filesystem::path dir =
-      base / ("quorl-metamorphic-attached-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  struct Cleanup {
-    std::filesystem::path dir;
-    ~Cleanup() {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-    }
-  } cleanup{dir};
-  const std::string attach = file ? "ATTACH '" + (dir / "aux.db").string() + "' AS aux" : "ATTACH ':memory:' AS aux";
+  const ScratchDir dir("attached-");
+  const std::string attach = file ? "ATTACH '" + dir.file("aux.db") + "' AS aux" : "ATTACH ':memory:' AS aux";
   const std::string kind = file ? "an attached file" : "an attached database in memory";
 
   FuzzDb plain;

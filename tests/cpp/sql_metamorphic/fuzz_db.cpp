@@ -1,5 +1,7 @@
 #include "fuzz_db.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -53,6 +55,20 @@ std::optional<FuzzDb> FuzzDb::open_file(const std::string& path, std::string& er
     return std::nullopt;
   }
   return FuzzDb(*conn);
+}
+
+ScratchDir::ScratchDir(const std::string& purpose) {
+  static int counter = 0;
+  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                                               : std::filesystem::temp_directory_path();
+  dir_ = base / ("quorl-metamorphic-" + purpose + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(dir_);
+  std::filesystem::create_directories(dir_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
 }
 
 FuzzDb FuzzDb::another_connection() const {

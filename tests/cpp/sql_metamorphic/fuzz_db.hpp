@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,21 @@ class FuzzDb {
  private:
   explicit FuzzDb(std::shared_ptr<Connection> conn) : conn_(std::move(conn)) {}
   std::shared_ptr<Connection> conn_;
+};
+
+// A new, empty directory for a case's database files, removed with everything in it when the object
+// goes. On a memory-backed file system where there is one: the files' syncs cost nothing there.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& purpose);
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  // The path of a file named `name` inside the directory.
+  std::string file(const std::string& name) const { return (dir_ / name).string(); }
+
+ private:
+  std::filesystem::path dir_;
 };
 
 // More rows than any generated query can make: a statement that goes on past it is a fault.

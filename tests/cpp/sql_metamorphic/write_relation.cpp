@@ -3,7 +3,6 @@
 // the same rows and report the same number of changes, the indexed one passes PRAGMA integrity_check,
 // and each of its indexes finds, for the keys the table holds, the rows a read without the index finds.
 // Transactions: writes rolled back, or rolled back to a savepoint, leave the tables as they were.
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -361,23 +360,9 @@ Verdict check_transactions(FuzzDb& db, const QueryCase& c) {
 // passes the integrity check; so does a copy of the file and its log taken while the connection was
 // still open (what a crash leaves behind: the committed frames in the log, replayed on open).
 Verdict check_durability(FuzzDb& /*unused*/, const QueryCase& c) {
-  static int counter = 0;
-  // A memory-backed file system where there is one: the files' syncs cost nothing there.
-  const std::filesystem::path base =
-      std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-  const std::filesystem::path dir =
-      base / ("quorl-metamorphic-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  struct Cleanup {
-    std::filesystem::path dir;
-    ~Cleanup() {
-      std::error_code ignored;
-      std::filesystem::remove_all(dir, ignored);
-    }
-  } cleanup{dir};
-  const std::string path = (dir / "main.db").string();
-  const std::string crashed = (dir / "crashed.db").string();
+  const ScratchDir dir("");
+  const std::string path = dir.file("main.db");
+  const std::string crashed = dir.file("crashed.db");
   std::vector<std::string> tables;
   std::vector<std::string> written;
   bool ok = true;

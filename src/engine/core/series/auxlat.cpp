@@ -80,11 +80,11 @@ constexpr int kStart[37] = {0,  0,  0,  0,  12, 33, 54, 54, 54, 54, 54, 54, 54, 
 OpStatus auxlat_coeffs(double n, AuxLatitude from, AuxLatitude to, std::span<double> out, int k) {
   int f = static_cast<int>(from);
   int t = static_cast<int>(to);
-  if (f < 0 || f > 5 || t < 0 || t > 5) return common::Err{OpError(OpErrorKind::IllegalArgValue)};
+  if (f < 0 || f > 5 || t < 0 || t > 5) return illegal_value();
   int pair = 6 * t + f;
   int start = kStart[pair];
   int end = kStart[pair + 1];
-  if (start == end) return common::Err{OpError(OpErrorKind::IllegalArgValue)};
+  if (start == end) return illegal_value();
   // Between geographic and rectifying latitude the polynomials are in n^2 with 3, 3, 2, 2, 1, 1 terms;
   // otherwise in n with 6, 5, 4, 3, 2, 1 terms.
   bool in_n2 = end - start == 12;

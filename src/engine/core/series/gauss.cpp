@@ -22,14 +22,14 @@ OpResult<GaussInit> gauss_ini(double e, double phi0) {
   double cphi = std::cos(phi0);
   cphi *= cphi;
   double c = 1 + es * cphi * cphi / (1 - es);
-  if (c == 0) return common::Err{OpError(OpErrorKind::IllegalArgValue)};
+  if (c == 0) return illegal_value();
   Gauss g;
   g.e = e;
   g.c = std::sqrt(c);
   double chi0 = std::asin(sphi / g.c);
   g.ratexp = 0.5 * g.c * e;
   double f = srat(e * sphi, g.ratexp);
-  if (f == 0) return common::Err{OpError(OpErrorKind::IllegalArgValue)};
+  if (f == 0) return illegal_value();
   if (phi0 / 2 + kQuarterPi < 1e-10) {
     g.k = 1 / f;
   } else {

@@ -15,6 +15,17 @@ TEST(OpError, FixedTextsAndMessageKinds) {
   EXPECT_EQ(OpError(OpErrorKind::NoInverseOp).code(), 21);
 }
 
+// The error halves of results that constructors and readers return.
+TEST(OpError, ErrorHalvesOfResults) {
+  OpResult<int> illegal = illegal_value();
+  ASSERT_FALSE(illegal.ok());
+  EXPECT_EQ(illegal.error().code(), 3);
+  EXPECT_EQ(illegal.error().fmt(), "one of the operation parameters has an illegal value");
+  OpResult<int> missing = op_error(OpErrorKind::MissingParam);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), OpError(OpErrorKind::MissingParam));
+}
+
 }  // namespace
 }  // namespace meridra::engine
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "grids/tinshift/json_nesting.hpp"
 #include "grids/tinshift/tinshift_file.hpp"
 #include "tin_doc.hpp"
 
@@ -139,11 +138,18 @@ TEST(TinShiftFile, NestingIsLimitedTo64) {
   EXPECT_TRUE(parse_tinshift_json(deep(63)).ok());
   EXPECT_FALSE(parse_tinshift_json(deep(64)).ok());
   EXPECT_FALSE(parse_tinshift_json(deep(100000)).ok());
-  EXPECT_TRUE(json_nesting_within(nested(64)));
-  EXPECT_FALSE(json_nesting_within(nested(65)));
-  // Brackets in strings, escaped quotes included, do not count.
-  EXPECT_TRUE(json_nesting_within("[\"" + std::string(100, '[') + "\\\"" + std::string(100, '{') + "\"]"));
-  EXPECT_TRUE(json_nesting_within(std::string(1000, ']')));
+}
+
+// A byte-order mark before the document is skipped; a coordinate too large for a double is refused.
+TEST(TinShiftFile, ByteOrderMarkAndHugeCoordinates) {
+  EXPECT_TRUE(parse_tinshift_json("\xEF\xBB\xBF" + TinDoc{}.text()).ok());
+  EXPECT_FALSE(parse_tinshift_json(" \xEF\xBB\xBF" + TinDoc{}.text()).ok());
+  for (const char* verts : {"[[1e999, 0, 1, 2, 0], [10, 0, 11, 2, 1], [10, 10, 11, 12, 3], [0, 10, 6, 12, 2]]",
+                            "[[0, 0, 1, 2, -1e400], [10, 0, 11, 2, 1], [10, 10, 11, 12, 3], [0, 10, 6, 12, 2]]"}) {
+    auto r = parse_tinshift_json(with(&TinDoc::verts, verts).text());
+    ASSERT_FALSE(r.ok()) << verts;
+    EXPECT_EQ(r.error().code(), 3);
+  }
 }
 
 }  // namespace

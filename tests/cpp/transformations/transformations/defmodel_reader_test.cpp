@@ -4,6 +4,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/contexts.hpp"
@@ -12,7 +13,6 @@
 #include "model_files.hpp"
 #include "transformations/registry.hpp"
 #include "transformations/transformations/defmodel.hpp"
-#include "transformations/transformations/defmodel_json.hpp"
 #include "transformations/transformations/defmodel_reader.hpp"
 
 namespace meridra::transformations {
@@ -89,6 +89,10 @@ TEST(DefmodelReader, ChecksKeysUnitsAndFiles) {
       {"vertical unit degree", with(units, R"("vertical_offset_unit": "degree")"), 3},
       {"method other", with(units, R"("horizontal_offset_method": "sum")"), 3},
       {"unit not text counts as absent", with(units, R"("horizontal_offset_unit": 5)"), -1},
+      {"repeated key keeps its first value",
+       with(units, R"("horizontal_offset_unit": "foot", "horizontal_offset_unit": "metre")"), 3},
+      {"repeated key keeps its first value, valid",
+       with(units, R"("horizontal_offset_unit": "metre", "horizontal_offset_unit": "foot")"), -1},
       {"degree without method", with(units, R"("horizontal_offset_unit": "degree")"), 3},
       {"degree with geocentric",
        with(units, R"("horizontal_offset_unit": "degree", "horizontal_offset_method": "geocentric")"), 3},
@@ -121,13 +125,18 @@ TEST(DefmodelReader, ChecksKeysUnitsAndFiles) {
   EXPECT_EQ(build_kind(ModelDoc{}, ""), 2);
   EXPECT_EQ(build_kind(ModelDoc{}, "+model=other.json"), 5);
 
-  engine::FileMap files;
-  files.add("latin1.json", {0xE9});
-  const engine::Ellipsoid ell = engine::Ellipsoid::named("GRS80").value();
-  const engine::ParamList list = engine::tokenize_proj_string("+model=latin1.json");
-  auto r = transformation_by_name("defmodel", engine::TransformationContext{ell, list, files});
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().code(), 5);
+  // Bytes that are not UTF-8 are no master file (5); a byte-order mark is no JSON (3).
+  test::Bytes with_bom = ModelDoc{}.bytes();
+  with_bom.insert(with_bom.begin(), {0xEF, 0xBB, 0xBF});
+  for (const auto& [bytes, kind] : {std::pair{test::Bytes{0xE9}, 5}, std::pair{with_bom, 3}}) {
+    engine::FileMap files;
+    files.add("m.json", bytes);
+    const engine::Ellipsoid ell = engine::Ellipsoid::named("GRS80").value();
+    const engine::ParamList list = engine::tokenize_proj_string("+model=m.json");
+    auto r = transformation_by_name("defmodel", engine::TransformationContext{ell, list, files});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code(), kind);
+  }
 }
 
 TEST(DefmodelReader, NestingLimitIs64) {
@@ -176,27 +185,6 @@ TEST(DefmodelReader, Dates) {
       EXPECT_EQ(*d, *c.year) << c.text;
     }
   }
-}
-
-TEST(DefmodelJson, ReaderRules) {
-  auto doc = parse_model_json(" {\"a\": 1, \"a\": 2, \"s\": \"x\\u00e9\\ud83d\\ude00\\n\\/\", \"c\": \"\x01\"} ");
-  ASSERT_TRUE(doc.ok());
-  EXPECT_EQ(*doc->find("a")->number(), 1.0);  // the first occurrence counts
-  EXPECT_EQ(*doc->find("s")->text(), "x\xC3\xA9\xF0\x9F\x98\x80\n/");
-  EXPECT_EQ(*doc->find("c")->text(), "\x01");
-  EXPECT_EQ(doc->object()->size(), 4u);
-  auto nums = parse_model_json("[-0.5e2, 12, 1E+1, true, null, [], {}]");
-  ASSERT_TRUE(nums.ok());
-  EXPECT_EQ(*(*nums->array())[0].number(), -50.0);
-  EXPECT_EQ(*(*nums->array())[2].number(), 10.0);
-  for (const char* bad : {"", "-", "[1,]", "{\"a\" 1}", "{\"a\": 1,}", "\"\\ud800\"", "\"\\udc00\"",
-                          "\"\\ud800\\u0041\"", "\"\\x\"", "\"abc", "[1] 2", "+1", "tru", "{1: 2}", "\"\\u12g4\""}) {
-    auto r = parse_model_json(bad);
-    ASSERT_FALSE(r.ok()) << bad;
-    EXPECT_EQ(r.error().code(), 3);
-  }
-  EXPECT_TRUE(parse_model_json(std::string(64, '[') + std::string(64, ']')).ok());
-  EXPECT_FALSE(parse_model_json(std::string(65, '[') + std::string(65, ']')).ok());
 }
 
 TEST(DefmodelTime, Factors) {

@@ -1,0 +1,94 @@
+"""Cost of Transformer.from_crs over many pairs of EPSG CRSs: every current geographic 2D CRS to WGS 84
+(EPSG:4326) and back, and a sample of projected CRSs to their base CRS, to WGS 84 and to another
+projected CRS. Each pair is built a few times and judged by the processor time of its fastest build, so
+that a pair is slow only when its own work is slow, not when other work shared the machine.
+Goals: the slowest pair under 5 ms, the median under 1.5 ms. Also times CRS.to_epsg on projected CRSs
+written without an identifier (goal under 5 ms).
+
+The codes come from the CRS database image of a build tree, read with the SQL shell built beside it:
+    PYTHONPATH=build/dev python3 bench/crs_pairs_bench.py [--build build/dev] [--repeat R] [--step N]
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import time
+
+from meridra import CRS, Transformer
+
+
+def shell_rows(build, sql):
+    shell = os.path.join(build, "quorl_shell")
+    image = os.path.join(build, "generated", "crs_database.sqlite")
+    out = subprocess.run([shell, image], input=sql, capture_output=True, text=True, check=True).stdout
+    return [line.split("|") for line in out.splitlines() if line]
+
+
+def pairs_of(build, step):
+    geographic = [int(r[0]) for r in shell_rows(
+        build, "SELECT code FROM geodetic_crs WHERE type='geographic 2D' AND deprecated=0 ORDER BY code;")]
+    projected = [(int(r[0]), int(r[1])) for r in shell_rows(
+        build, "SELECT p.code, p.geodetic_crs_code FROM projected_crs p JOIN geodetic_crs g "
+               "ON g.auth_name = 'EPSG' AND g.code = p.geodetic_crs_code WHERE g.deprecated=0 ORDER BY p.code;")]
+    pairs = []
+    for code in geographic:
+        if code != 4326:
+            pairs += [(code, 4326), (4326, code)]
+    sample = projected[::step]
+    for i, (code, base) in enumerate(sample):
+        pairs += [(code, base), (code, 4326), (code, sample[(i + 1) % len(sample)][0])]
+    return pairs, [code for code, _ in sample]
+
+
+def fastest_ms(fn, repeat):
+    best = None
+    for _ in range(repeat):
+        start = time.process_time()
+        fn()
+        ms = (time.process_time() - start) * 1000
+        best = ms if best is None else min(best, ms)
+    return best
+
+
+def report(label, timed, goal_max, goal_median):
+    times = sorted(t for t, _ in timed)
+    median = statistics.median(times)
+    print(f"{label}: {len(times)} cases, median {median:.3f} ms (goal < {goal_median:g}), "
+          f"slowest {times[-1]:.3f} ms (goal < {goal_max:g})"
+          f"{'' if times[-1] < goal_max and median < goal_median else '   (not met)'}")
+    print("  slowest: " + ", ".join(f"{what} {t:.2f}" for t, what in sorted(timed, reverse=True)[:6]))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build/dev")
+    parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--step", type=int, default=40, help="take every Nth projected CRS")
+    args = parser.parse_args()
+    pairs, projected = pairs_of(args.build, args.step)
+
+    timed, refused = [], 0
+    for source, target in pairs:
+        try:
+            Transformer.from_crs(source, target)  # warm: the first build of a text compiles its SQL once
+        except Exception:
+            refused += 1
+            continue
+        timed.append((fastest_ms(lambda: Transformer.from_crs(source, target), args.repeat), f"{source}->{target}"))
+    report("Transformer.from_crs", timed, 5.0, 1.5)
+    print(f"  ({refused} pairs refused: a method meridra does not have, or no operation)")
+
+    identified = []
+    for code in projected:
+        try:
+            text = CRS.from_epsg(code).to_proj4()
+        except Exception:
+            continue
+        crs = CRS.from_proj4(text)
+        crs.to_epsg()
+        identified.append((fastest_ms(crs.to_epsg, args.repeat), f"{code}"))
+    report("CRS.to_epsg of projected PROJ text", identified, 5.0, 5.0)
+
+
+if __name__ == "__main__":
+    main()
