@@ -7,6 +7,7 @@
 #include "crs/coordinate_system.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/proj_string_reader.hpp"
+#include "db/crs_failure.hpp"
 #include "db/lookup_steps.hpp"
 #include "db/proj_text.hpp"
 #include "db/row_texts.hpp"
@@ -146,7 +147,10 @@ engine::OpResult<crs::Crs> geodetic_crs(const CrsDatabase& db, const GeodeticCrs
   set_name_and_identifier(crs, g.name, authority, code);
   if (crs::GeodeticDatum* d = geodetic_datum_of(crs)) refresh_geodetic_datum(db, *d, g.datum_code);
   if (crs.kind() == crs::CrsKind::Geographic) {
-    set_angle_unit(std::get<0>(crs.payload()).coordinate_system, geographic_angle_unit(db, authority, code));
+    crs::CoordinateSystem& cs = std::get<0>(crs.payload()).coordinate_system;
+    // The ellipsoidal height of a geographic 3D CRS is an axis of its own, which the PROJ text cannot say.
+    if (g.type == "geographic 3D") cs = crs::geographic_3d_axes();
+    set_angle_unit(cs, geographic_angle_unit(db, authority, code));
   }
   MERIDRA_CHECK(attach_datum_record(db, crs, g.datum_code));
   return crs;
@@ -270,7 +274,10 @@ std::optional<crs::Usage> choose_usage(const CrsDatabase& db, std::string_view t
 }  // namespace
 
 engine::OpResult<crs::Crs> crs_by_epsg_code(const CrsDatabase& db, std::uint32_t code) {
-  return crs_record_by_code(db, "EPSG", common::format_int(code));
+  const std::string text = common::format_int(code);
+  engine::OpResult<crs::Crs> found = crs_record_by_code(db, "EPSG", text);
+  if (!found.ok()) return common::Err{explain_crs_failure(db, text, found.error())};
+  return found;
 }
 
 engine::OpResult<crs::Crs> crs_record_by_code(const CrsDatabase& db, std::string_view authority,

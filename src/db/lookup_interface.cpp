@@ -89,6 +89,17 @@ std::optional<crs::Crs> CrsDatabase::crs_by_code(const std::string& crs_code) {
   return std::move(found).value();
 }
 
+std::optional<std::string> CrsDatabase::geographic_3d_code(const std::string& crs_code) {
+  const std::optional<std::string> datum = datum_code(crs_code);
+  if (!datum || !is_name_token(*datum)) return std::nullopt;
+  BoundSql sql;
+  sql << "SELECT code FROM geodetic_crs WHERE auth_name='EPSG' AND ";
+  sql.code_equals("datum_code", *datum) << " AND type='geographic 3D' AND deprecated=0 ORDER BY code LIMIT 1";
+  engine::OpResult<SqlRows> rows = query(sql);
+  if (!rows.ok() || rows->empty()) return std::nullopt;
+  return column_text(rows->front(), 0);
+}
+
 std::vector<crs::SupersededOperation> CrsDatabase::superseded_operations() {
   engine::OpResult<std::vector<crs::SupersededOperation>> found = query_superseded_operations(*this);
   return found.ok() ? std::move(found).value() : std::vector<crs::SupersededOperation>{};

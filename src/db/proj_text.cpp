@@ -18,6 +18,12 @@
 namespace meridra::db {
 namespace {
 
+// Kind Other, naming the method.
+common::Err<engine::OpError> method_not_supported(std::string_view method) {
+  return common::Err{engine::OpError(engine::OpErrorKind::Other,
+                                     "the conversion method " + std::string(method) + " is not supported")};
+}
+
 using common::format_shortest;
 
 constexpr double kDegreeInRadians = 0.017453292519943295;
@@ -170,7 +176,7 @@ engine::OpResult<std::string> projection_proj_string_of(std::string_view method_
                                                         const std::vector<ProjUnitParameter>& parameters,
                                                         std::string_view datum, std::string_view units) {
   const std::optional<crs::ProjProjection> projection = crs::proj_projection_for_method(method_name);
-  if (!projection) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+  if (!projection) return method_not_supported(method_name);
   if (projection->name == "webmerc") {
     return std::string(
         "+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +no_defs +type=crs");
@@ -180,7 +186,7 @@ engine::OpResult<std::string> projection_proj_string_of(std::string_view method_
   const engine::Ellipsoid ellipsoid =
       crs::epsg_projection_needs_ellipsoid(method_name) ? ellipsoid_of_datum_text(datum) : engine::Ellipsoid{};
   const std::optional<crs::EpsgProjection> p = crs::epsg_projection(method_name, values, ellipsoid);
-  if (!p) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+  if (!p) return method_not_supported(method_name);
   // The UTM shortcut is taken only for a plain Transverse Mercator: a flag such as +axis=wsu changes the
   // CRS's meaning, and "+proj=utm" could not carry it.
   if (p->projection.name == "tmerc" && p->projection.flags.empty() && units == " +units=m") {

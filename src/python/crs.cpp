@@ -197,11 +197,21 @@ PyObject* get_axis_info(PyObject* self, void*) {
   return with_crs(self, [&](const crs::Crs& value) -> PyObject* { return make_axis_info_list(value); });
 }
 
-// Only an EPSG-stamped CRS has an area of use: the database extent of its code, given to a facade from
-// the CRS to itself. No failure reaches Python.
+// Only an EPSG-stamped CRS has an area of use: the database extent of its code, which is what a facade
+// from the CRS to itself is given. The facade is built only for a code without an extent: a CRS that no
+// facade can be built for (a vertical CRS) still has its extent. No failure reaches Python.
 std::optional<crs::Usage> epsg_area_of_use(const crs::Crs& value) {
   const std::optional<std::uint32_t> code = stamped_epsg_code(value);
   if (!code) return std::nullopt;
+  if (engine::OpResult<std::optional<crs::GeoBox>> box = db::area_of_use("EPSG", std::to_string(*code));
+      box.ok() && box->has_value()) {
+    crs::Usage usage;
+    usage.west = (*box)->west;
+    usage.south = (*box)->south;
+    usage.east = (*box)->east;
+    usage.north = (*box)->north;
+    return usage;
+  }
   engine::OpResult<transformer::Facade> facade = transformer::build_facade_default(value, value);
   if (!facade.ok()) return std::nullopt;
   engine::OpResult<transformer::Facade> with_area =

@@ -97,11 +97,20 @@ std::string FacadeError::text() const {
 
 engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
                                                   const crs::OperationOptions& options, crs::DatabaseLookup* lookup) {
-  std::vector<crs::CandidateOperation> list = crs::create_operations(source, target, options, lookup);
+  std::vector<std::string> missing_grids;
+  std::vector<crs::CandidateOperation> list = crs::create_operations(source, target, options, lookup, &missing_grids);
   if (list.empty()) {
-    deliver(sink, DiagnosticLevel::Error,
-            "no coordinate operation found from " + display_name(source) + " to " + display_name(target));
-    return common::Err{OpError(OpErrorKind::Other)};
+    const std::string pair = "from " + display_name(source) + " to " + display_name(target);
+    deliver(sink, DiagnosticLevel::Error, "no coordinate operation found " + pair);
+    if (missing_grids.empty()) return common::Err{OpError(OpErrorKind::Other)};
+    // The operations there are need grid files that are not installed: say which, and where they were
+    // looked for.
+    std::string names;
+    for (const std::string& n : missing_grids) names += (names.empty() ? "" : ", ") + n;
+    return common::Err{OpError(OpErrorKind::FileNotFoundOrInvalid,
+                               "no coordinate operation " + pair + (missing_grids.size() == 1 ? ": the grid " : ": the grids ") + names +
+                                   (missing_grids.size() == 1 ? " it needs was" : " they need were") +
+                                   " not found on the grid search path (PROJ_DATA, PROJ_LIB)")};
   }
   std::optional<crs::CompiledOperation> source_projection, target_projection;
   std::vector<FacadeCandidate> candidates;
@@ -140,6 +149,13 @@ engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs targ
   f.operation_.target = std::move(target);
   f.source_side_ = Facade::side_of(f.operation_.source);
   f.target_side_ = Facade::side_of(f.operation_.target);
+  // A height CRS has no horizontal axes of its own: the horizontal ordinates pass through it in the axis
+  // order and unit of the other side.
+  if (f.operation_.target.unbound().kind() == crs::CrsKind::Vertical) {
+    f.target_side_ = f.source_side_;
+  } else if (f.operation_.source.unbound().kind() == crs::CrsKind::Vertical) {
+    f.source_side_ = f.target_side_;
+  }
   return f;
 }
 

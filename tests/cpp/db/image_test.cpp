@@ -40,7 +40,8 @@ TEST(EmbeddedImage, LayoutRulesAndMetadata) {
     if (std::optional<std::string> sql = column_text(row, 2)) EXPECT_FALSE(std::regex_search(*sql, date_like)) << *sql;
   }
   for (const char* t : {"geodetic_crs", "projected_crs", "vertical_crs", "compound_crs", "usage", "extent",
-                        "helmert_transformation_table", "grid_alternatives", "sqlite_stat1"}) {
+                        "helmert_transformation_table", "grid_alternatives", "unsupported_crs", "deprecation",
+                        "sqlite_stat1"}) {
     EXPECT_TRUE(tables.count(t)) << t;
   }
   auto metadata = embedded().query("SELECT key, value FROM metadata");

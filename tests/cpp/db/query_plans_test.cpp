@@ -26,6 +26,8 @@ const std::set<std::string>& whole_lists() {
       "replacement_auth_name='EPSG' AND superseded_table_name=replacement_table_name AND same_source_target_crs=1",
       "SELECT auth_name, code, name, longitude, uom_code FROM prime_meridian",
       "SELECT source_auth_name, target_auth_name, allowed_authorities FROM authority_to_authority_preference",
+      "SELECT auth_name, code, name, kind FROM unsupported_crs",
+      "SELECT key, value FROM metadata",
   };
   return lists;
 }
@@ -51,7 +53,7 @@ std::set<std::string> statements_of_real_work() {
   // Geographic 2D and 3D, geocentric, projected in metres and feet, on a Paris meridian, Web Mercator,
   // vertical, compound; a deprecated code, an unsupported method, a datum code and an unknown code.
   for (std::uint32_t code : {4326u, 4979u, 4978u, 4277u, 27700u, 32631u, 2154u, 2227u, 27572u, 3857u, 5701u, 7405u,
-                             3785u, 2218u, 6326u, 99999u}) {
+                             3785u, 2218u, 6326u, 99999u, 5800u, 8901u, 1262u, 4499u}) {
     (void)crs_from_epsg(code);
     (void)area_of_use("EPSG", std::to_string(code));
   }
