@@ -3,6 +3,7 @@
 #include "db/crs_by_code.hpp"
 #include "db/crs_database_handle.hpp"
 #include "db/crs_lookups.hpp"
+#include "db/identification_index.hpp"
 #include "db/lookup_order.hpp"
 #include "db/operation_lists.hpp"
 #include "db/transformation_records.hpp"
@@ -98,6 +99,14 @@ std::optional<std::string> CrsDatabase::geographic_3d_code(const std::string& cr
   engine::OpResult<SqlRows> rows = query(sql);
   if (!rows.ok() || rows->empty()) return std::nullopt;
   return column_text(rows->front(), 0);
+}
+
+std::vector<crs::CrsCandidate> CrsDatabase::projected_crs_like(const crs::ProjectedKey& key) {
+  return identification_index()->projected_like(key);
+}
+
+std::vector<crs::CrsCandidate> CrsDatabase::geocentric_crs_like(const crs::FigureKey& figure) {
+  return identification_index()->geocentric_like(figure);
 }
 
 std::vector<crs::SupersededOperation> CrsDatabase::superseded_operations() {

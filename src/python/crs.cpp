@@ -287,9 +287,10 @@ PyMethodDef methods[] = {
      "An exact, already stamped \"EPSG\" identifier is used first (confidence 100). When the CRS\n"
      "carries none (for example one read from a raw PROJ string or from WKT without an authority\n"
      "code), the confidence-scored reverse lookup `identify_crs` runs against the embedded EPSG\n"
-     "database: an exact code match scores 100, a datum-code match 95, and ellipsoid-parameter\n"
-     "matches 70, 50 and 40. The highest-confidence \"EPSG\" candidate whose score is at least\n"
-     "`min_confidence` is returned, or `None` if none qualifies."},
+     "database: a projected or geocentric CRS that is the same as a database CRS scores 90 when\n"
+     "the names agree, 80 when one datum fits, 75 when several do; a geographic CRS is guessed from\n"
+     "its ellipsoid (70, 50 or 40). The highest-confidence \"EPSG\" candidate whose score is at\n"
+     "least `min_confidence` is returned, or `None` if none qualifies."},
     {"to_wkt", as_cfunction(&to_wkt), kMethod,
      "to_wkt($self, version=None, pretty=False)\n--\n\nSerializes to WKT2:2019."},
     {"to_proj4", as_cfunction(&to_proj4), METH_NOARGS, "to_proj4($self)\n--\n\nSerializes to a PROJ string."},

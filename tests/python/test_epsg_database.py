@@ -197,6 +197,32 @@ def test_identification_of_crss_without_their_code():
     assert airy.to_epsg(min_confidence=40) == 4277
 
 
+# A projected or geocentric CRS written without its code is the database CRS of the same definition, never
+# the geographic CRS its ellipsoid suggests; the confidence says how sure (90 same name, 80 one datum fits,
+# 75 several do).
+@pytest.mark.parametrize("text, code, certain", [
+    ("+proj=utm +zone=31 +datum=WGS84", 32631, 80),
+    ("+proj=utm +zone=19 +south +datum=WGS84", 32719, 80),
+    ("+proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=49 +lat_2=44 +x_0=700000 +y_0=6600000 +ellps=GRS80 "
+     "+towgs84=0,0,0,0,0,0,0 +units=m +no_defs", 2154, 75),
+    ("+proj=utm +zone=32 +ellps=GRS80 +units=m", 25832, 75),
+    ("+proj=geocent +datum=WGS84 +units=m", 4978, 80),
+])
+def test_projected_and_geocentric_texts_find_their_crs(text, code, certain):
+    crs = CRS(text)
+    assert crs.to_epsg() == code
+    assert crs.to_epsg(min_confidence=certain) == code
+    assert crs.to_epsg(min_confidence=certain + 1) is None
+
+
+@pytest.mark.parametrize("code", [32631, 27700, 2154, 3857, 28992, 2263, 4978])
+def test_wkt_without_identifiers_finds_its_code(code):
+    import re
+    wkt = re.sub(r",\s*ID\[[^\]]*\]", "", CRS.from_epsg(code).to_wkt())
+    assert not re.search(r"\bID\[", wkt)
+    assert CRS(wkt).to_epsg(min_confidence=90) == code
+
+
 WGS84_POINTS = [(48.8566, 2.3522), (0.0, 3.0), (60.5, 5.9), (43.2965, 5.3698), (51.5, 0.2)]
 
 
