@@ -1,0 +1,92 @@
+#include "sql/core/translate/write/check_constraints.hpp"
+
+#include "sql/core/schema/entry_reader.hpp"
+#include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/planner/binding.hpp"
+#include "sql/core/translate/planner/expr_walk.hpp"
+#include "sql/core/translate/write/row_register_binding.hpp"
+#include "sql/core/types/ascii.hpp"
+#include "sql/parser/ast/copy.hpp"
+
+namespace quorl::core {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+namespace insn = vdbe::insn;
+
+namespace {
+
+void collect(std::vector<CheckConstraint>& out, const std::optional<parser::Name>& name, const parser::Expr& expr,
+             std::optional<std::string> column) {
+  out.push_back(CheckConstraint{name ? dequote_identifier(name->text) : expr.display(), parser::copy_expr(expr),
+                                std::move(column)});
+}
+
+}  // namespace
+
+bool check_names_column(const CheckConstraint& check, std::string_view normalised_name) {
+  bool found = false;
+  (void)visit_expr(check.expr, [&](const parser::Expr& e) -> EngineStatus {
+    if (auto* id = std::get_if<parser::Expr::Id>(&e.v)) found = found || normalize_ident(id->id.text) == normalised_name;
+    if (auto* name = std::get_if<parser::Expr::Name>(&e.v)) found = found || normalize_ident(name->name.text) == normalised_name;
+    if (auto* q = std::get_if<parser::Expr::Qualified>(&e.v)) found = found || normalize_ident(q->column.text) == normalised_name;
+    return Unit{};
+  });
+  return found;
+}
+
+EngineResult<std::vector<CheckConstraint>> table_check_constraints(const BTreeTable& table) {
+  std::vector<CheckConstraint> out;
+  // Most definitions declare no CHECK: they are not read again.
+  if (!contains_ignore_ascii_case(table.sql, "check")) return out;
+  MERIDRA_TRY(std::optional<parser::ParsedCommand> command, parse_first_statement(table.sql));
+  auto* create = plain_statement<parser::ParsedStatement::CreateTable>(command);
+  if (!create) return out;
+  auto* body = std::get_if<parser::TableBody::ColumnsAndConstraints>(&create->body->v);
+  if (!body) return out;
+  for (const parser::ColumnDefinition& column : body->columns) {
+    for (const parser::NamedColumnConstraint& c : column.constraints) {
+      if (auto* check = std::get_if<parser::ColumnConstraint::Check>(&c.constraint.v)) {
+        collect(out, c.name, check->expr, normalize_ident(column.col_name.text));
+      }
+    }
+  }
+  if (body->constraints) {
+    for (const parser::NamedTableConstraint& c : *body->constraints) {
+      if (auto* check = std::get_if<parser::TableConstraint::Check>(&c.constraint.v)) {
+        collect(out, c.name, check->expr, std::nullopt);
+      }
+    }
+  }
+  return out;
+}
+
+EngineStatus bind_check_constraints(std::vector<CheckConstraint>& checks, const Schema& schema, TableReferences& refs) {
+  for (CheckConstraint& check : checks) MERIDRA_CHECK(bind_column_references(check.expr, BindingContext{refs, nullptr, schema}));
+  return Unit{};
+}
+
+EngineStatus emit_check_constraints(vdbe::ProgramBuilder& b, const TableReferences& refs,
+                                    const std::vector<CheckConstraint>& checks, std::size_t rowid_reg,
+                                    std::size_t first_column, ExprEnv& env, std::optional<vdbe::BranchOffset> skip_row,
+                                    bool savepoint) {
+  if (checks.empty()) return Unit{};
+  const RowRegisterBinding row(env, refs.joined_tables.front(), rowid_reg, first_column);
+  for (const CheckConstraint& check : checks) {
+    const std::size_t value = b.alloc_register();
+    MERIDRA_CHECK(translate_expr_no_constant_opt(b, &refs, check.expr, value, env));
+    const vdbe::BranchOffset passed = b.allocate_label();
+    b.emit_insn(insn::If{.reg = value, .target_pc = passed, .jump_if_null = true});
+    if (skip_row) {
+      b.emit_insn(insn::Goto{.target_pc = *skip_row});
+    } else {
+      if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
+      b.emit_insn(insn::Halt{.err_code = 275, .description = check.label});
+    }
+    b.resolve_label_checked(passed);
+  }
+  return Unit{};
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,79 @@
+// How the log empties: commits checkpoint it once it is long enough, and it starts again from its first
+// frame only when no reader's snapshot still reaches into it.
+#include <gtest/gtest.h>
+
+#include "../io/named_memory_io.hpp"
+#include "page_byte.hpp"
+#include "sql/core/io/file_io.hpp"
+#include "sql/core/storage/database.hpp"
+
+namespace quorl::core {
+namespace {
+
+TEST(PagerLogRestart, ManyCommitsOfOneConnectionKeepTheLogShort) {
+  auto io = std::make_shared<NamedMemoryIo>();
+  auto db = *StorageDatabase::open_file(io, "restart.db", kOpenCreate);
+  auto pager = db->connect();
+  for (int i = 0; i < 3 * static_cast<int>(WalFile::kCheckpointThreshold); ++i) {
+    commit_byte(*pager, 2, static_cast<std::uint8_t>(i));
+  }
+  EXPECT_LE(pager->wal().max_frame_in_wal(), WalFile::kCheckpointThreshold);
+  pager.reset();
+  db.reset();
+  db = *StorageDatabase::open_file(io, "restart.db", kOpenCreate);
+  auto fresh = db->connect();
+  ASSERT_EQ(*fresh->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ(byte_of(*fresh->read_page(2)), static_cast<std::uint8_t>(3 * WalFile::kCheckpointThreshold - 1));
+}
+
+TEST(PagerLogRestart, AReaderAtTheLastCommitKeepsItsSnapshotThroughACheckpoint) {
+  auto db = *StorageDatabase::create_memory(512);
+  auto writer = db->connect();
+  auto reader = db->connect();
+  commit_byte(*writer, 2, 1);
+  ASSERT_EQ(*reader->begin_read_tx(), LockOutcome::Ok);  // sees every commit so far
+  ASSERT_TRUE(writer->wal_checkpoint(CheckpointMode::Passive).ok());
+  commit_byte(*writer, 2, 2);
+  // Starting the log again would have put the new frame of page 2 among the frames the reader sees.
+  EXPECT_EQ(byte_of(*reader->read_page(2)), 1);
+  reader->wal().end_read_tx();
+  ASSERT_EQ(*reader->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ(byte_of(*reader->read_page(2)), 2);
+  reader->wal().end_read_tx();
+  // With no reader left, a checkpoint empties the log.
+  ASSERT_TRUE(writer->wal_checkpoint(CheckpointMode::Passive).ok());
+  EXPECT_EQ(writer->wal().max_frame_in_wal(), 0u);
+}
+
+TEST(PagerLogRestart, ACheckpointThatFailsAfterTheCommitLeavesTheCommitInPlace) {
+  auto io = std::make_shared<NamedMemoryIo>();
+  auto db = *StorageDatabase::open_file(io, "restart.db", kOpenCreate);
+  auto pager = db->connect();
+  ASSERT_EQ(*pager->begin_read_tx(), LockOutcome::Ok);
+  ASSERT_EQ(*pager->begin_write_tx(), LockOutcome::Ok);
+  for (std::size_t i = 0; i < WalFile::kCheckpointThreshold; ++i) ASSERT_TRUE(pager->allocate_page().ok());
+  const std::uint32_t size = pager->database_size();
+  io->fail_writes("restart.db", true);
+  auto committed = pager->commit_tx();
+  ASSERT_FALSE(committed.ok());
+  EXPECT_EQ(committed.error().kind(), EngineError::Kind::IOError);
+  pager->rollback_tx();  // what a failed statement does next
+  // The commit frame is in the log: this process sees the commit as a reopened database does.
+  EXPECT_EQ(pager->database_size(), size);
+  auto other = db->connect();
+  ASSERT_EQ(*other->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_TRUE(other->read_page(size).ok());
+  ASSERT_EQ(*other->begin_write_tx(), LockOutcome::Ok);  // the failed commit gave the write lock back
+  other->rollback_tx();
+  io->fail_writes("restart.db", false);
+  other.reset();
+  pager.reset();
+  db.reset();
+  db = *StorageDatabase::open_file(io, "restart.db", kOpenCreate);
+  auto reopened = db->connect();
+  ASSERT_EQ(*reopened->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ(reopened->database_size(), size);
+}
+
+}  // namespace
+}  // namespace quorl::core
