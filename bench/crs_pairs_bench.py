@@ -3,7 +3,8 @@
 projected CRS. Each pair is built a few times and judged by the processor time of its fastest build, so
 that a pair is slow only when its own work is slow, not when other work shared the machine.
 Goals: the slowest pair under 5 ms, the median under 1.5 ms. Also times CRS.to_epsg on projected CRSs
-written without an identifier (goal under 5 ms).
+written as PROJ text, without an identifier (goal under 5 ms), and the first to_epsg of the process, which
+builds the identification index.
 
 The codes come from the CRS database image of a build tree, read with the SQL shell built beside it:
     PYTHONPATH=build/dev python3 bench/crs_pairs_bench.py [--build build/dev] [--repeat R] [--step N]
@@ -79,6 +80,11 @@ def main():
     print(f"  ({refused} pairs refused: a method meridra does not have, or no operation)")
 
     identified = []
+    first = CRS("+proj=utm +zone=31 +datum=WGS84")
+    start = time.perf_counter()
+    first.to_epsg()
+    print(f"CRS.to_epsg, first call of the process (reads the identification index once): "
+          f"{(time.perf_counter() - start) * 1000:.1f} ms")
     for code in projected:
         try:
             text = CRS.from_epsg(code).to_proj4()

@@ -39,7 +39,9 @@ rule "types/ never includes parser/, ext/ or schema/" sql/core/types 'sql/parser
 rule "vdbe/ never includes translate/" sql/core/vdbe 'sql/core/translate/'
 rule "translate/ reaches storage only through vdbe/" sql/core/translate 'sql/core/storage/'
 rule "abi/ (the records of the extension interface) stands on nothing of the engine" sql/core/abi 'sql/(parser|extensions|compat)/|sql/core/([^a]|a[^b]|ab[^i])'
-rule "ext/ never includes the built-in extensions above it" sql/core/ext 'sql/extensions/'
+# The extensions are built on ext/ and registered from above the engine's API (the CRS database access,
+# the shell): nothing in the engine names them.
+rule "sql/core never includes sql/extensions/" sql/core 'sql/extensions/'
 rule "sql/core never includes the coordinate library" sql 'engine/|projections/|transformations/|grids/|crs/|transformer/|db/|python/'
 
 exit $failed

@@ -51,10 +51,55 @@ CoordinateSystem geographic_3d_axes() {
 CoordinateSystem easting_northing_metre_axes() { return easting_northing_axes("metre", 1.0); }
 
 CoordinateSystem easting_northing_axes(std::string unit_name, double factor) {
-  UnitOfMeasure unit{std::move(unit_name), factor, UnitKind::Linear};
-  return {{Axis::make("Easting", "E", AxisDirection::East, unit),
-           Axis::make("Northing", "N", AxisDirection::North, unit)},
-          CoordinateSystemKind::Cartesian2D};
+  return planar_axes(AxisDirection::East, AxisDirection::North,
+                     UnitOfMeasure{std::move(unit_name), factor, UnitKind::Linear});
+}
+
+namespace {
+
+Axis planar_axis(AxisDirection direction, UnitOfMeasure unit) {
+  switch (direction) {
+    case AxisDirection::East: return Axis::make("Easting", "E", direction, std::move(unit));
+    case AxisDirection::West: return Axis::make("Westing", "W", direction, std::move(unit));
+    case AxisDirection::North: return Axis::make("Northing", "N", direction, std::move(unit));
+    case AxisDirection::South: return Axis::make("Southing", "S", direction, std::move(unit));
+    default: break;
+  }
+  const std::string text(axis_direction_text(direction));
+  return Axis::make(text, text, direction, std::move(unit));
+}
+
+std::optional<AxisDirection> proj_axis_letter(char c) {
+  switch (c) {
+    case 'e': return AxisDirection::East;
+    case 'w': return AxisDirection::West;
+    case 'n': return AxisDirection::North;
+    case 's': return AxisDirection::South;
+    default: return std::nullopt;
+  }
+}
+
+bool is_east_west(AxisDirection d) { return d == AxisDirection::East || d == AxisDirection::West; }
+
+}  // namespace
+
+CoordinateSystem planar_axes(AxisDirection first, AxisDirection second, UnitOfMeasure unit) {
+  return {{planar_axis(first, unit), planar_axis(second, unit)}, CoordinateSystemKind::Cartesian2D};
+}
+
+std::optional<CoordinateSystem> planar_axes_of_proj_axis(std::string_view axis, UnitOfMeasure unit) {
+  if (axis.size() < 2) return std::nullopt;
+  const std::optional<AxisDirection> first = proj_axis_letter(axis[0]);
+  const std::optional<AxisDirection> second = proj_axis_letter(axis[1]);
+  if (!first || !second || is_east_west(*first) == is_east_west(*second)) return std::nullopt;
+  return planar_axes(*first, *second, std::move(unit));
+}
+
+CoordinateSystem with_linear_unit(CoordinateSystem cs, UnitOfMeasure unit) {
+  for (Axis& a : cs.axes) {
+    if (a.unit.kind == UnitKind::Linear) a.unit = unit;
+  }
+  return cs;
 }
 
 CoordinateSystem geocentric_axes() {

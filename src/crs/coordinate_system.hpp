@@ -2,6 +2,7 @@
 // layer attach. Plain values; the axis sets always have the count their kind implies (2, 3, 2, 3, 1).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,14 @@ CoordinateSystem geographic_3d_axes();
 CoordinateSystem easting_northing_metre_axes();
 // Easting, Northing in a linear unit of the given name and size in metres.
 CoordinateSystem easting_northing_axes(std::string unit_name, double factor);
+// Two map axes in the given directions and unit, named by their direction: Easting (E), Westing (W),
+// Northing (N), Southing (S); another direction keeps the name of its text.
+CoordinateSystem planar_axes(AxisDirection first, AxisDirection second, UnitOfMeasure unit);
+// The map axes a PROJ "+axis=" value gives (its first two letters, "wsu" -> west, south), none for a
+// value that does not name one east-west and one north-south direction.
+std::optional<CoordinateSystem> planar_axes_of_proj_axis(std::string_view axis, UnitOfMeasure unit);
+// The same axes in another linear unit.
+CoordinateSystem with_linear_unit(CoordinateSystem cs, UnitOfMeasure unit);
 CoordinateSystem geocentric_axes();
 CoordinateSystem gravity_height_metre_axes();
 CoordinateSystem gravity_height_axis_list(UnitOfMeasure unit);

@@ -112,11 +112,24 @@ const CoordinateSystem* own_coordinate_system(const Crs& crs) noexcept {
 }  // namespace
 
 std::size_t Crs::axis_count() const noexcept {
+  if (const CompoundCrs* c = as_compound()) {
+    std::size_t n = 0;
+    for (const Crs& part : c->components) n += part.axis_count();
+    return n;
+  }
   const CoordinateSystem* cs = own_coordinate_system(*this);
   return cs == nullptr ? 0 : cs->axes.size();
 }
 
 std::optional<AxisInfo> Crs::axis_at(std::size_t position) const {
+  if (const CompoundCrs* c = as_compound()) {
+    for (const Crs& part : c->components) {
+      const std::size_t n = part.axis_count();
+      if (position < n) return part.axis_at(position);
+      position -= n;
+    }
+    return std::nullopt;
+  }
   const CoordinateSystem* cs = own_coordinate_system(*this);
   if (cs == nullptr || position >= cs->axes.size()) return std::nullopt;
   const Axis& axis = cs->axes[position];

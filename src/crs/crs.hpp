@@ -180,7 +180,8 @@ class Crs {
 
   std::optional<std::string> datum_name() const;
   std::optional<EllipsoidInfo> ellipsoid_info() const;
-  // The axis at a position of the CRS's own coordinate system (not a base's); bound CRSs are not followed.
+  // The axis at a position of the CRS's own coordinate system (not a base's); a compound CRS has the axes
+  // of its components one after the other; bound CRSs are not followed.
   std::optional<AxisInfo> axis_at(std::size_t position) const;
   std::size_t axis_count() const noexcept;
   bool first_axis_is_east() const;

@@ -169,6 +169,11 @@ constexpr std::string_view kLengthKeys[] = {"h", "x_0", "y_0", "h_0", "X_0", "Y_
 // east by a / n, which is how PROJ can say it.
 constexpr double kBelgianRotationDegrees = 29.2985 / 3600.0;
 
+// The methods with a rule of their own, by EPSG code.
+constexpr std::uint32_t kPolarStereographicB = 9829;
+constexpr std::uint32_t kBelgianLambert = 9803;
+constexpr std::uint32_t kPseudoMercator = 1024;
+
 std::optional<std::size_t> slot_index(std::string_view key) {
   for (std::size_t i = 0; i < kProjSlotKeys.size(); ++i) {
     if (kProjSlotKeys[i] == key) return i;
@@ -258,6 +263,13 @@ const EpsgMethod* epsg_method_for_projection(std::string_view keyword, const std
   return best;
 }
 
+std::optional<std::string_view> epsg_parameter_name(std::string_view parameter_name) {
+  for (const ParameterRow& row : kParameters) {
+    if (ascii_iequals(row.parameter, parameter_name)) return row.parameter;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name) {
   // The 1SP variant B has its one standard parallel at the natural origin and its grid origin at a
   // false origin elsewhere: PROJ's lat_1 and lat_0.
@@ -292,7 +304,7 @@ std::optional<double> EpsgProjection::slot(std::string_view key) const {
   return i ? slots[*i] : std::nullopt;
 }
 
-std::vector<ProjParam> EpsgProjection::proj_params(std::string (*number_text)(double)) const {
+std::vector<ProjParam> EpsgProjection::proj_params(std::string (*number_text)(double), Order order) const {
   std::vector<ProjParam> out;
   for_each_flag(projection.flags, [&](std::string_view flag) {
     const std::size_t eq = flag.find('=');
@@ -302,11 +314,29 @@ std::vector<ProjParam> EpsgProjection::proj_params(std::string (*number_text)(do
       out.push_back(ProjParam{std::string(flag.substr(0, eq)), std::string(flag.substr(eq + 1))});
     }
   });
+  if (order == Order::AsGiven) {
+    // The listed keys come in the given order; a slotted key comes once, with its last value.
+    std::size_t next_listed = 0;
+    for (std::string_view key : given_order) {
+      if (next_listed < listed.size() && listed[next_listed].first == key) {
+        out.push_back(ProjParam{std::string(key), number_text(listed[next_listed].second)});
+        ++next_listed;
+      } else if (const std::optional<std::size_t> i = slot_index(key); i && slots[*i]) {
+        out.push_back(ProjParam{std::string(key), number_text(*slots[*i])});
+      }
+    }
+    return out;
+  }
   for (std::size_t i = 0; i < kProjSlotKeys.size(); ++i) {
     if (slots[i]) out.push_back(ProjParam{std::string(kProjSlotKeys[i]), number_text(*slots[i])});
   }
   for (const auto& [key, value] : listed) out.push_back(ProjParam{std::string(key), number_text(value)});
   return out;
+}
+
+bool epsg_projection_needs_ellipsoid(std::string_view method_name) {
+  const EpsgMethod* method = epsg_method_by_name(method_name);
+  return method != nullptr && method->code == kBelgianLambert;
 }
 
 std::optional<EpsgProjection> epsg_projection(std::string_view method_name,
@@ -318,19 +348,22 @@ std::optional<EpsgProjection> epsg_projection(std::string_view method_name,
   out.projection = method->projection;
   for (const auto& [key, value] : keyed_values) {
     if (const std::optional<std::size_t> i = slot_index(key)) {
+      if (!out.slots[*i]) out.given_order.push_back(kProjSlotKeys[*i]);
       out.slots[*i] = value;
     } else {
+      out.given_order.push_back(key);
       out.listed.emplace_back(key, value);
     }
   }
   auto& lat_0 = out.slots[*slot_index("lat_0")];
   auto& lon_0 = out.slots[*slot_index("lon_0")];
   const auto lat_ts = out.slot("lat_ts");
-  if (method->code == 9829 && !lat_0) {
+  if (method->code == kPolarStereographicB && !lat_0) {
     // The variant B names only its standard parallel; the projection is centred on the pole on its side.
     lat_0 = lat_ts && *lat_ts < 0 ? -90.0 : 90.0;
+    out.given_order.insert(out.given_order.begin(), "lat_0");
   }
-  if (method->code == 9803) {
+  if (method->code == kBelgianLambert) {
     const auto lat_1 = out.slot("lat_1");
     const auto lat_2 = out.slot("lat_2");
     if (lat_1 && lat_2) {
@@ -338,13 +371,14 @@ std::optional<EpsgProjection> epsg_projection(std::string_view method_name,
       if (std::isfinite(n) && n != 0) lon_0 = lon_0.value_or(0.0) + kBelgianRotationDegrees / n;
     }
   }
-  if (method->code == 1024) {
+  if (method->code == kPseudoMercator) {
     // The customary text of the Pseudo-Mercator: the Mercator on the sphere of the semi-major axis, with
     // unit scale on the equator, which gives the method's coordinates to the last bit.
     out.projection = ProjProjection{"merc", ""};
     out.listed = {{"lat_ts", 0.0}, {"lon_0", lon_0.value_or(0.0)}, {"x_0", out.slot("x_0").value_or(0.0)},
                   {"y_0", out.slot("y_0").value_or(0.0)}, {"k", 1.0}};
     out.slots = {};
+    out.given_order = {"lat_ts", "lon_0", "x_0", "y_0", "k"};
     out.on_semi_major_sphere = true;
   }
   return out;

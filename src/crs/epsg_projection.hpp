@@ -44,6 +44,8 @@ const EpsgMethod* epsg_method_by_name(std::string_view method_name);
 // flags; none for a keyword no EPSG method has.
 const EpsgMethod* epsg_method_for_projection(std::string_view keyword, const std::vector<ProjParam>& params);
 
+// The parameter's name as the EPSG dataset writes it, for a name the parameter table knows.
+std::optional<std::string_view> epsg_parameter_name(std::string_view parameter_name);
 // The PROJ key of an EPSG parameter of the method; none for a parameter without one.
 std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name);
 
@@ -61,13 +63,21 @@ struct EpsgProjection {
   ProjProjection projection;
   std::array<std::optional<double>, kProjSlotKeys.size()> slots;
   std::vector<std::pair<std::string_view, double>> listed;
+  // The keys in the order they were first given (a slot a rule added comes first).
+  std::vector<std::string_view> given_order;
   // The Pseudo-Mercator: the customary PROJ text projects on the sphere of the datum's semi-major axis.
   bool on_semi_major_sphere = false;
 
   std::optional<double> slot(std::string_view key) const;
-  // The flags, then the slots in their order, then the listed keys; numbers written by `number_text`.
-  std::vector<ProjParam> proj_params(std::string (*number_text)(double)) const;
+  // The flags, then the slots in their fixed order and the listed keys (the database's text), or every
+  // key in the order given (a text read back keeps its order); numbers written by `number_text`.
+  enum class Order { Slots, AsGiven };
+  std::vector<ProjParam> proj_params(std::string (*number_text)(double), Order order = Order::Slots) const;
 };
+
+// Whether a rule of the method depends on the ellipsoid (the Belgian rotation does); other methods may
+// be given any ellipsoid.
+bool epsg_projection_needs_ellipsoid(std::string_view method_name);
 
 // The projection of an EPSG method from its parameters, each given by its PROJ key with the value in
 // degrees or metres (see proj_key_kind); none for a method without a PROJ projection. The ellipsoid is

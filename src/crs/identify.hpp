@@ -1,6 +1,11 @@
 // Guessing which EPSG CRS a Crs is, with a confidence per answer: a stamped EPSG identifier is trusted
-// (100) together with its datum's code from the database (95); the semi-major axis alone suggests
-// WGS 84 (70), NAD83 (50) or OSGB 1936 (40). Reads the CRS only; one database query at most.
+// (100) together with its datum's code from the database (95). A projected or geocentric CRS known by its
+// definition alone is matched against the database's CRSs of its kind: one that is the same CRS (same
+// figure, and for a projected CRS the same method, parameters, axes and unit) scores 90 when its name is
+// the CRS's too, 80 when the text named its datum or all such CRSs share one datum, and 75 when several
+// datums fit and the one chosen is the most widely used. A geographic CRS is guessed from the semi-major
+// axis alone: WGS 84 (70), NAD83 (50) or OSGB 1936 (40); no other kind gets these geographic codes.
+// Reads the CRS only.
 #pragma once
 
 #include <cstdint>

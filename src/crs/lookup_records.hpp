@@ -105,4 +105,30 @@ using OperationEndpoints = std::pair<std::string, std::string>;
 // (table name, code) of a superseded operation.
 using SupersededOperation = std::pair<std::string, std::string>;
 
+// The figure a CRS's datum puts coordinates on: the ellipsoid (semi-major axis in metres, eccentricity
+// squared) and the prime meridian's longitude from Greenwich in degrees.
+struct FigureKey {
+  double a = 0, es = 0, prime_meridian = 0;
+  bool operator==(const FigureKey&) const = default;
+};
+
+// What places a projected CRS's grid, beside its method: its figure, and the false origin (metres) and
+// longitude of origin (degrees) as the operation reads them (0 where the method has none).
+struct ProjectedKey {
+  FigureKey figure;
+  double false_easting = 0, false_northing = 0, longitude = 0;
+  bool operator==(const ProjectedKey&) const = default;
+};
+
+// A CRS of the database that may be the same as one known by its definition alone.
+struct CrsCandidate {
+  std::string code;
+  std::string name;
+  std::string datum_code;
+  bool deprecated = false;
+  double area = 0;          // of its area of use, square degrees (0 when unknown)
+  std::string first_axis;   // the direction of its first axis as the dataset orders them ("east", "north")
+  bool operator==(const CrsCandidate&) const = default;
+};
+
 }  // namespace meridra::crs

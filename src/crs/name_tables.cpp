@@ -3,14 +3,15 @@
 #include <span>
 
 #include "crs/ascii_case.hpp"
+#include "crs/epsg_projection.hpp"
 
 namespace meridra::crs {
 
-const MethodNames METHOD_NAMES[12] = {
+const MethodNames METHOD_NAMES[13] = {
     {"Transverse Mercator", "Transverse_Mercator", "tmerc"},
     {"Mercator (variant A)", "Mercator_1SP", "merc"},
     {"Mercator (variant B)", "Mercator_2SP", "merc"},
-    {"Popular Visualisation Pseudo Mercator", "Mercator_1SP", "webmerc"},
+    {"Popular Visualisation Pseudo Mercator", "Popular_Visualisation_Pseudo_Mercator", "webmerc"},
     {"Lambert Conic Conformal (1SP)", "Lambert_Conformal_Conic_1SP", "lcc"},
     {"Lambert Conic Conformal (2SP)", "Lambert_Conformal_Conic_2SP", "lcc"},
     {"Albers Equal Area", "Albers_Conic_Equal_Area", "aea"},
@@ -19,6 +20,7 @@ const MethodNames METHOD_NAMES[12] = {
     {"Lambert Azimuthal Equal Area", "Lambert_Azimuthal_Equal_Area", "laea"},
     {"Equidistant Cylindrical", "Equirectangular", "eqc"},
     {"Hotine Oblique Mercator (variant A)", "Hotine_Oblique_Mercator", "omerc"},
+    {"Transverse Mercator (South Orientated)", "Transverse_Mercator_South_Orientated", "tmerc"},
 };
 
 namespace {
@@ -123,6 +125,16 @@ constexpr CodeRow PARAMETER_CODES[] = {
     {"easting at false origin", 8826},
     {"northing at false origin", 8827},
     {"latitude of standard parallel", 8832},
+    {"azimuth at projection centre", 8813},
+    {"scale factor at projection centre", 8815},
+    {"latitude of pseudo standard parallel", 8818},
+    {"scale factor on pseudo standard parallel", 8819},
+    {"longitude of origin", 8833},
+    {"latitude of topocentric origin", 8834},
+    {"longitude of topocentric origin", 8835},
+    {"co-latitude of cone axis", 1036},
+    {"ellipsoid scaling factor", 1038},
+    {"projection plane origin height", 1039},
 };
 
 constexpr CodeRow METHOD_CODES[] = {
@@ -197,7 +209,11 @@ std::optional<std::string_view> proj_to_epsg_method(std::string_view proj_name) 
 }
 
 std::optional<std::uint32_t> epsg_method_code(std::string_view epsg_name) {
-  return find_code(METHOD_CODES, epsg_name);
+  if (auto code = find_code(METHOD_CODES, epsg_name)) return code;
+  // Every projection method of the EPSG dataset.
+  const EpsgMethod* method = epsg_method_by_name(epsg_name);
+  if (method != nullptr && method->code != 0) return method->code;
+  return std::nullopt;
 }
 
 std::optional<std::string_view> proj_parameter_key(std::string_view name) {

@@ -18,7 +18,7 @@ struct MethodNames {
 };
 
 // The method table in lookup order. Some WKT1 and PROJ names occur twice; a lookup yields the earlier row.
-extern const MethodNames METHOD_NAMES[12];
+extern const MethodNames METHOD_NAMES[13];
 
 // The EPSG name of a PROJ parameter and the kind of unit its value is in: "angle", "scale" or "length".
 struct EpsgParameter {

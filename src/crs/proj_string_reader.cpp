@@ -6,6 +6,7 @@
 #include "common/numbers.hpp"
 #include "common/unicode.hpp"
 #include "crs/ascii_case.hpp"
+#include "crs/epsg_projection.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/units.hpp"
 #include "engine/core/builtin_tables.hpp"
@@ -159,12 +160,19 @@ std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams&
 }
 
 // The EPSG name of the conversion. "lcc" alone names no EPSG method: two standard parallels make the
-// 2SP variant, one the 1SP variant, so that WKT texts name a method readers know.
-std::string conversion_method_name(std::string_view method, const ParamList& tokens) {
+// 2SP variant, one the 1SP variant, so that WKT texts name a method readers know. A flag that changes
+// the method ("+axis=wsu" of the south-orientated Transverse Mercator, "+no_uoff" of the Hotine variant
+// A, "+R_A" of the spherical forms) names the EPSG method that has it, so that the WKT keeps it.
+std::string conversion_method_name(std::string_view method, const ParamList& tokens,
+                                   const std::vector<ProjParam>& params) {
   if (method == "lcc") {
     return tokens.has("lat_2") ? "Lambert Conic Conformal (2SP)" : "Lambert Conic Conformal (1SP)";
   }
-  return epsg_method_name(method);
+  const EpsgMethod* epsg = epsg_method_for_projection(method, params);
+  if (epsg != nullptr && !epsg->projection.flags.empty()) return std::string(epsg->name);
+  std::string named = epsg_method_name(method);
+  if (named == method && epsg != nullptr) return std::string(epsg->name);
+  return named;
 }
 
 bool is_geographic_keyword(std::string_view method) {
@@ -302,13 +310,17 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   ProjectedCrs projected;
   projected.base = GeodeticCrs{std::move(datum), "unknown", geographic_2d_axes(), {}, {}};
   projected.name = method;
-  projected.conversion.name = conversion_method_name(method, tokens);
   projected.conversion.method = method;
   projected.conversion.parameters = read_conversion_parameters(checked);
   MERIDRA_CHECK(checked.status());
   projected.conversion.proj_params = conversion_params(tokens);
-  // "units", "to_meter" and "axis" stay among the projection parameters only.
+  projected.conversion.name = conversion_method_name(method, tokens, projected.conversion.proj_params);
+  // "units" and "to_meter" stay among the projection parameters only; "+axis=" also says which way the
+  // map axes point (a south-orientated grid counts west and south).
   projected.coordinate_system = easting_northing_metre_axes();
+  if (auto axis = value_of(tokens, "axis")) {
+    if (auto axes = planar_axes_of_proj_axis(*axis, unit_metre())) projected.coordinate_system = std::move(*axes);
+  }
   return Crs(std::move(projected));
 }
 

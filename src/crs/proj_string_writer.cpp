@@ -1,6 +1,7 @@
 #include "crs/proj_string_writer.hpp"
 
 #include <cmath>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -109,6 +110,19 @@ engine::OpResult<Crs> source_with_shift(const BoundCrs& bound) {
   return source;
 }
 
+// The vertical part of a compound CRS's text: the unit of its height axis ("+vunits=m"), or its size in
+// metres when no unit of the table has it. A PROJ string has no place for the vertical datum itself.
+std::optional<std::string> vertical_units_part(const Crs& vertical) {
+  if (vertical.kind() != CrsKind::Vertical) return std::nullopt;
+  const std::optional<AxisInfo> axis = vertical.axis_at(0);
+  const double factor = axis.has_value() ? axis->unit_factor : 1.0;
+  if (!(factor > 0) || !std::isfinite(factor)) return std::nullopt;
+  for (const engine::LinearUnitDef& unit : engine::linear_unit_table()) {
+    if (std::fabs(unit.factor - factor) <= 1e-10 * factor) return "+vunits=" + std::string(unit.name);
+  }
+  return "+vto_meter=" + format_shortest(factor);
+}
+
 }  // namespace
 
 engine::OpResult<std::string> to_proj_string(const Crs& crs) {
@@ -144,6 +158,16 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
       parts.push_back("+no_defs");
       parts.push_back("+type=crs");
       break;
+    }
+    case CrsKind::Compound: {
+      // The horizontal CRS's text with the vertical unit before "+no_defs", as PROJ writes a compound CRS.
+      const std::vector<Crs>& components = crs.as_compound()->components;
+      if (components.size() != 2) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+      MERIDRA_TRY(std::string horizontal, to_proj_string(components[0]));
+      const std::optional<std::string> vertical = vertical_units_part(components[1]);
+      constexpr std::string_view kEnd = " +no_defs +type=crs";
+      if (!vertical || !horizontal.ends_with(kEnd)) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+      return horizontal.substr(0, horizontal.size() - kEnd.size()) + " " + *vertical + std::string(kEnd);
     }
     default:
       return common::Err{engine::OpError(engine::OpErrorKind::Other)};

@@ -1,6 +1,8 @@
-// Writing a Geographic, Geocentric or Projected Crs (or one bound to WGS 84) as a PROJ CRS string. The
-// text is the CRS's identity for the operation factory (equal texts mean the same CRS), so it is fixed
-// character for character: projection parameters as read, then the datum part, "+no_defs +type=crs".
+// Writing a Geographic, Geocentric or Projected Crs (or one bound to WGS 84) as a PROJ CRS string, and a
+// compound CRS as its horizontal part's text with the vertical unit ("+vunits=m"). The text is the CRS's
+// identity for the operation factory (equal texts mean the same CRS; a compound text does not hold its
+// vertical datum, so the factory compares compound CRSs further), so it is fixed character for character:
+// projection parameters as read, then the datum part, "+no_defs +type=crs".
 #pragma once
 
 #include <string>

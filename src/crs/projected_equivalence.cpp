@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "crs/epsg_projection.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/projected_unit.hpp"
 #include "engine/core/param_list.hpp"
@@ -57,8 +58,9 @@ Readings readings_of(const Conversion& conversion) {
     }
     out.emplace(key, std::move(r));
   }
+  // A parameter with a PROJ key is among the readings already; only the others are compared by name.
   for (const ConversionParameter& p : conversion.parameters) {
-    if (proj_parameter_key(p.name).has_value()) continue;
+    if (proj_parameter_key(p.name).has_value() || proj_key_for_parameter(conversion.name, p.name).has_value()) continue;
     out.emplace("#" + p.name, Reading{p.value * p.unit.factor, std::nullopt});
   }
   return out;

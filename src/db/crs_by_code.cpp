@@ -5,7 +5,9 @@
 
 #include "common/numbers.hpp"
 #include "crs/coordinate_system.hpp"
+#include "crs/epsg_projection.hpp"
 #include "crs/proj_string_reader.hpp"
+#include "db/crs_failure.hpp"
 #include "db/lookup_steps.hpp"
 #include "db/proj_text.hpp"
 #include "db/row_texts.hpp"
@@ -104,6 +106,38 @@ crs::UnitKind unit_kind(std::string_view type) {
   return crs::UnitKind::Scale;
 }
 
+// The angle unit of a geographic CRS's latitude and longitude when it is not the degree (the grad of
+// EPSG:4807 NTF (Paris) and of the projected CRSs on it), from the CRS's coordinate system; none for the
+// degree or when the coordinate system cannot be read.
+std::optional<crs::UnitOfMeasure> geographic_angle_unit(const CrsDatabase& db, std::string_view authority,
+                                                        std::string_view code) {
+  engine::OpResult<SqlRows> cs = db.query(
+      authority_code_rows_sql("coordinate_system_auth_name, coordinate_system_code", "geodetic_crs", authority, code));
+  if (!cs.ok() || cs->empty()) return std::nullopt;
+  const std::optional<std::string> cs_authority = column_text(cs->front(), 0);
+  const std::optional<std::string> cs_code = column_text(cs->front(), 1);
+  if (!cs_authority || !cs_code || !is_code_token(*cs_authority) || !is_code_token(*cs_code)) return std::nullopt;
+  engine::OpResult<SqlRows> axes = db.query(axis_rows_sql("uom_auth_name, uom_code", *cs_authority, *cs_code));
+  if (!axes.ok() || axes->empty()) return std::nullopt;
+  const std::optional<std::string> uom_authority = column_text(axes->front(), 0);
+  const std::optional<std::string> uom_code = column_text(axes->front(), 1);
+  if (!uom_authority || !uom_code || !is_code_token(*uom_authority) || !is_code_token(*uom_code)) return std::nullopt;
+  // Nearly every geographic CRS is in degrees: the two degree codes need no look-up.
+  if (*uom_authority == "EPSG" && (*uom_code == "9122" || *uom_code == "9102")) return std::nullopt;
+  engine::OpResult<UnitOfMeasureRecord> unit = query_unit_of_measure(db, *uom_authority, *uom_code);
+  if (!unit.ok() || unit->type != "angle" || !(unit->conv_factor > 0)) return std::nullopt;
+  crs::UnitOfMeasure angle{unit->name, unit->conv_factor, crs::UnitKind::Angular};
+  if (crs::is_degree(angle)) return std::nullopt;
+  return angle;
+}
+
+void set_angle_unit(crs::CoordinateSystem& cs, const std::optional<crs::UnitOfMeasure>& unit) {
+  if (!unit) return;
+  for (crs::Axis& axis : cs.axes) {
+    if (axis.unit.kind == crs::UnitKind::Angular) axis.unit = *unit;
+  }
+}
+
 engine::OpResult<crs::Crs> geodetic_crs(const CrsDatabase& db, const GeodeticCrsRecord& g, std::string_view authority,
                                         std::string_view code) {
   MERIDRA_TRY(std::string datum, datum_proj_string(db, g.datum_code));
@@ -112,8 +146,30 @@ engine::OpResult<crs::Crs> geodetic_crs(const CrsDatabase& db, const GeodeticCrs
   MERIDRA_TRY(crs::Crs crs, crs::parse_proj_string(text));
   set_name_and_identifier(crs, g.name, authority, code);
   if (crs::GeodeticDatum* d = geodetic_datum_of(crs)) refresh_geodetic_datum(db, *d, g.datum_code);
+  if (crs.kind() == crs::CrsKind::Geographic) {
+    crs::CoordinateSystem& cs = std::get<0>(crs.payload()).coordinate_system;
+    // The ellipsoidal height of a geographic 3D CRS is an axis of its own, which the PROJ text cannot say.
+    if (g.type == "geographic 3D") cs = crs::geographic_3d_axes();
+    set_angle_unit(cs, geographic_angle_unit(db, authority, code));
+  }
   MERIDRA_CHECK(attach_datum_record(db, crs, g.datum_code));
   return crs;
+}
+
+// The conversion as the dataset defines it, method and parameters by their EPSG names (in degrees and
+// metres), beside the PROJ view the text gave: the WKT writers print this view, and a method's variant
+// (the 1SP variant B, the Belgian 2SP, the Pseudo-Mercator) reads back from it as the same projection.
+void set_epsg_view(const ConversionRecord& record, std::vector<ProjUnitParameter> parameters,
+                   crs::Conversion& conversion) {
+  conversion.name = record.method_name;
+  conversion.parameters.clear();
+  for (ProjUnitParameter& p : parameters) {
+    const crs::ProjKeyKind kind = crs::proj_key_kind(p.key);
+    const crs::UnitOfMeasure unit = kind == crs::ProjKeyKind::Angle    ? crs::unit_degree()
+                                    : kind == crs::ProjKeyKind::Length ? crs::unit_metre()
+                                                                       : crs::unit_unity();
+    conversion.parameters.push_back(crs::ConversionParameter::make(std::move(p.name), p.value, unit));
+  }
 }
 
 engine::OpResult<crs::Crs> projected_crs(const CrsDatabase& db, const ProjectedCrsRecord& p, std::string_view authority,
@@ -123,7 +179,9 @@ engine::OpResult<crs::Crs> projected_crs(const CrsDatabase& db, const ProjectedC
   MERIDRA_TRY(std::string datum, datum_proj_string(db, base.datum_code));
   if (!is_code_token(authority) || !is_code_token(code)) return op_error(OpErrorKind::IllegalArgValue);
   MERIDRA_TRY(ProjectedUnit unit, projected_unit(db, authority, code));
-  MERIDRA_TRY(std::string text, projection_proj_string(db, conversion, datum, unit.units_text));
+  std::vector<ProjUnitParameter> parameters = conversion_parameters_in_proj_units(db, conversion);
+  MERIDRA_TRY(std::string text,
+              projection_proj_string_of(conversion.method_name, parameters, datum, unit.units_text));
   MERIDRA_TRY(crs::Crs crs, crs::parse_proj_string(text));
   set_name_and_identifier(crs, p.name, authority, code);
   if (crs.kind() == crs::CrsKind::Projected) {
@@ -131,7 +189,10 @@ engine::OpResult<crs::Crs> projected_crs(const CrsDatabase& db, const ProjectedC
     projected.base.name = base.name;
     projected.base.identifier = crs::Identifier{"EPSG", p.geodetic_crs_code};
     refresh_geodetic_datum(db, projected.base.datum, base.datum_code);
-    projected.coordinate_system = crs::easting_northing_axes(unit.name, unit.factor);
+    set_angle_unit(projected.base.coordinate_system, geographic_angle_unit(db, "EPSG", p.geodetic_crs_code));
+    projected.coordinate_system = crs::with_linear_unit(
+        std::move(projected.coordinate_system), crs::UnitOfMeasure{unit.name, unit.factor, crs::UnitKind::Linear});
+    set_epsg_view(conversion, std::move(parameters), projected.conversion);
   }
   MERIDRA_CHECK(attach_datum_record(db, crs, base.datum_code));
   return crs;
@@ -213,7 +274,10 @@ std::optional<crs::Usage> choose_usage(const CrsDatabase& db, std::string_view t
 }  // namespace
 
 engine::OpResult<crs::Crs> crs_by_epsg_code(const CrsDatabase& db, std::uint32_t code) {
-  return crs_record_by_code(db, "EPSG", common::format_int(code));
+  const std::string text = common::format_int(code);
+  engine::OpResult<crs::Crs> found = crs_record_by_code(db, "EPSG", text);
+  if (!found.ok()) return common::Err{explain_crs_failure(db, text, found.error())};
+  return found;
 }
 
 engine::OpResult<crs::Crs> crs_record_by_code(const CrsDatabase& db, std::string_view authority,

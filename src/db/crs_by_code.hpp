@@ -15,7 +15,8 @@
 namespace meridra::db {
 
 // The EPSG CRS of that code on a handle: kind FileNotFoundOrInvalid when no CRS table holds the code,
-// other kinds as the parts' look-ups and the PROJ-string reader report them.
+// NotSupported for a CRS of a kind the tables do not hold, other kinds as the parts' look-ups and the
+// PROJ-string reader report them; each with a message that says why (explain_crs_failure).
 engine::OpResult<crs::Crs> crs_by_epsg_code(const CrsDatabase& db, std::uint32_t code);
 // The same for any authority, the code as text; the CRS carries (authority, code) and its area of use.
 engine::OpResult<crs::Crs> crs_record_by_code(const CrsDatabase& db, std::string_view authority,

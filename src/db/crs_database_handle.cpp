@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "db/embedded_image.hpp"
+#include "db/identification_index.hpp"
+#include "sql/extensions/builtin_extensions.hpp"
 
 namespace meridra::db {
 namespace {
@@ -45,10 +47,17 @@ const std::shared_ptr<quorl::ProgramCache>& embedded_programs() {
 
 }  // namespace
 
-// The whole lists read from the embedded image, by SQL text; a mutex guards them, since handles on
-// several threads share them.
+// The whole lists read from the embedded image, by SQL text, and the identification index built from
+// the image; a mutex guards them, since handles on several threads share them.
 class CrsDatabase::SharedLists {
  public:
+  // The index, built by the first handle that asks; the others wait for it.
+  std::shared_ptr<const IdentificationIndex> identification(const CrsDatabase& db) {
+    std::lock_guard lock(index_mutex_);
+    if (!index_) index_ = IdentificationIndex::build(db);
+    return index_;
+  }
+
   std::shared_ptr<const SqlRows> find(const std::string& sql) const {
     std::lock_guard lock(mutex_);
     auto found = rows_.find(sql);
@@ -63,6 +72,8 @@ class CrsDatabase::SharedLists {
  private:
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<const SqlRows>> rows_;
+  std::mutex index_mutex_;
+  std::shared_ptr<const IdentificationIndex> index_;
 };
 
 namespace {
@@ -70,7 +81,9 @@ namespace {
 engine::OpResult<std::unique_ptr<CrsDatabase>> connect_handle(
     const quorl::EngineResult<std::shared_ptr<quorl::Database>>& database) {
   if (!database.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-  strellum::StrellumResult<strellum::Connection> connection = strellum::connect(*database);
+  // Every connection of the system carries the UUID and date-time functions, this one included.
+  strellum::StrellumResult<strellum::Connection> connection =
+      strellum::connect(*database, quorl::core::builtin_extensions());
   if (!connection.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
   return CrsDatabase::on_connection(strellum::CompatConnection("<memory:bytes>", std::move(*connection)));
 }
@@ -108,6 +121,12 @@ engine::OpResult<std::shared_ptr<const SqlRows>> CrsDatabase::query_list(std::st
   auto shared = std::make_shared<const SqlRows>(std::move(rows));
   if (!lists_) return shared;
   return lists_->keep(std::move(key), std::move(shared));
+}
+
+std::shared_ptr<const IdentificationIndex> CrsDatabase::identification_index() const {
+  if (lists_) return lists_->identification(*this);
+  if (!identification_) identification_ = IdentificationIndex::build(*this);
+  return identification_;
 }
 
 engine::OpResult<SqlRows> CrsDatabase::query(std::string_view sql, std::span<const strellum::SqlValue> params) const {

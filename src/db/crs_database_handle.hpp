@@ -18,6 +18,8 @@
 
 namespace meridra::db {
 
+class IdentificationIndex;
+
 // The extent of an object: code and name, bounds in degrees in the order south, north, west, east.
 struct AreaOfUse {
   std::string code;
@@ -48,6 +50,12 @@ class CrsDatabase final : public crs::DatabaseLookup {
   // superseded operations, for example). On the embedded image, which never changes, the rows are read
   // once per process and shared by every handle; on any other image they are read on each call.
   engine::OpResult<std::shared_ptr<const SqlRows>> query_list(std::string_view sql) const;
+  // Every row of a statement that reads a whole list to build something kept elsewhere (the
+  // identification index); the handle keeps nothing of it.
+  engine::OpResult<SqlRows> read_whole(std::string_view sql) const { return source_->query(sql, {}); }
+  // The index of the image's projected and geocentric CRSs that identification searches: built once per
+  // process on the embedded image, once per handle on another.
+  std::shared_ptr<const IdentificationIndex> identification_index() const;
 
   // The extent named by the first usage row of a CRS (geodetic, projected, vertical, compound, in this
   // order). Kind IllegalArgValue for an authority or code that is not a name token; kind Other when the
@@ -75,6 +83,9 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<crs::DbHelmert> helmert_to_wgs84(const std::string& crs_code) override;
   std::vector<crs::DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) override;
   std::vector<crs::SupersededOperation> superseded_operations() override;
+  std::optional<std::string> geographic_3d_code(const std::string& crs_code) override;
+  std::vector<crs::CrsCandidate> projected_crs_like(const crs::ProjectedKey& key) override;
+  std::vector<crs::CrsCandidate> geocentric_crs_like(const crs::FigureKey& figure) override;
 
  private:
   class SharedLists;
@@ -83,6 +94,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::shared_ptr<SharedLists> lists_;
   // Rows of the statements run so far, by SQL text and bound values.
   mutable std::unordered_map<std::string, SqlRows> answered_;
+  mutable std::shared_ptr<const IdentificationIndex> identification_;
 };
 
 }  // namespace meridra::db

@@ -3,6 +3,7 @@
 #include "db/crs_by_code.hpp"
 #include "db/crs_database_handle.hpp"
 #include "db/crs_lookups.hpp"
+#include "db/identification_index.hpp"
 #include "db/lookup_order.hpp"
 #include "db/operation_lists.hpp"
 #include "db/transformation_records.hpp"
@@ -87,6 +88,25 @@ std::optional<crs::Crs> CrsDatabase::crs_by_code(const std::string& crs_code) {
   engine::OpResult<crs::Crs> found = crs_record_by_code(*this, "EPSG", crs_code);
   if (!found.ok()) return std::nullopt;
   return std::move(found).value();
+}
+
+std::optional<std::string> CrsDatabase::geographic_3d_code(const std::string& crs_code) {
+  const std::optional<std::string> datum = datum_code(crs_code);
+  if (!datum || !is_name_token(*datum)) return std::nullopt;
+  BoundSql sql;
+  sql << "SELECT code FROM geodetic_crs WHERE auth_name='EPSG' AND ";
+  sql.code_equals("datum_code", *datum) << " AND type='geographic 3D' AND deprecated=0 ORDER BY code LIMIT 1";
+  engine::OpResult<SqlRows> rows = query(sql);
+  if (!rows.ok() || rows->empty()) return std::nullopt;
+  return column_text(rows->front(), 0);
+}
+
+std::vector<crs::CrsCandidate> CrsDatabase::projected_crs_like(const crs::ProjectedKey& key) {
+  return identification_index()->projected_like(key);
+}
+
+std::vector<crs::CrsCandidate> CrsDatabase::geocentric_crs_like(const crs::FigureKey& figure) {
+  return identification_index()->geocentric_like(figure);
 }
 
 std::vector<crs::SupersededOperation> CrsDatabase::superseded_operations() {

@@ -18,6 +18,12 @@
 namespace meridra::db {
 namespace {
 
+// Kind Other, naming the method.
+common::Err<engine::OpError> method_not_supported(std::string_view method) {
+  return common::Err{engine::OpError(engine::OpErrorKind::Other,
+                                     "the conversion method " + std::string(method) + " is not supported")};
+}
+
 using common::format_shortest;
 
 constexpr double kDegreeInRadians = 0.017453292519943295;
@@ -136,15 +142,9 @@ engine::OpResult<std::string> datum_proj_string(const CrsDatabase& db, std::stri
   return part;
 }
 
-engine::OpResult<std::string> projection_proj_string(const CrsDatabase& db, const ConversionRecord& conversion,
-                                                     std::string_view datum, std::string_view units) {
-  const std::optional<crs::ProjProjection> projection = crs::proj_projection_for_method(conversion.method_name);
-  if (!projection) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-  if (projection->name == "webmerc") {
-    return std::string(
-        "+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +no_defs +type=crs");
-  }
-  std::vector<std::pair<std::string_view, double>> values;
+std::vector<ProjUnitParameter> conversion_parameters_in_proj_units(const CrsDatabase& db,
+                                                                  const ConversionRecord& conversion) {
+  std::vector<ProjUnitParameter> out;
   for (const ConversionParameterRecord& parameter : conversion.parameters) {
     const std::optional<std::string_view> key = crs::proj_key_for_parameter(conversion.method_name, parameter.name);
     if (!key) continue;
@@ -161,11 +161,32 @@ engine::OpResult<std::string> projection_proj_string(const CrsDatabase& db, cons
       case crs::ProjKeyKind::Other:
         break;
     }
-    values.emplace_back(*key, value);
+    out.push_back(ProjUnitParameter{parameter.name, *key, value});
   }
-  const std::optional<crs::EpsgProjection> p =
-      crs::epsg_projection(conversion.method_name, values, ellipsoid_of_datum_text(datum));
-  if (!p) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+  return out;
+}
+
+engine::OpResult<std::string> projection_proj_string(const CrsDatabase& db, const ConversionRecord& conversion,
+                                                     std::string_view datum, std::string_view units) {
+  return projection_proj_string_of(conversion.method_name, conversion_parameters_in_proj_units(db, conversion), datum,
+                                   units);
+}
+
+engine::OpResult<std::string> projection_proj_string_of(std::string_view method_name,
+                                                        const std::vector<ProjUnitParameter>& parameters,
+                                                        std::string_view datum, std::string_view units) {
+  const std::optional<crs::ProjProjection> projection = crs::proj_projection_for_method(method_name);
+  if (!projection) return method_not_supported(method_name);
+  if (projection->name == "webmerc") {
+    return std::string(
+        "+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +no_defs +type=crs");
+  }
+  std::vector<std::pair<std::string_view, double>> values;
+  for (const ProjUnitParameter& parameter : parameters) values.emplace_back(parameter.key, parameter.value);
+  const engine::Ellipsoid ellipsoid =
+      crs::epsg_projection_needs_ellipsoid(method_name) ? ellipsoid_of_datum_text(datum) : engine::Ellipsoid{};
+  const std::optional<crs::EpsgProjection> p = crs::epsg_projection(method_name, values, ellipsoid);
+  if (!p) return method_not_supported(method_name);
   // The UTM shortcut is taken only for a plain Transverse Mercator: a flag such as +axis=wsu changes the
   // CRS's meaning, and "+proj=utm" could not carry it.
   if (p->projection.name == "tmerc" && p->projection.flags.empty() && units == " +units=m") {

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "db/components.hpp"
 
@@ -14,6 +15,22 @@ namespace meridra::db {
 // The datum part for an EPSG geodetic datum code, e.g. "+datum=WGS84", "+ellps=airy",
 // "+a=6378249.2 +rf=293.4660212936269 +pm=paris". Fails only when the datum or its ellipsoid cannot be read.
 engine::OpResult<std::string> datum_proj_string(const CrsDatabase& db, std::string_view datum_code);
+
+// A conversion parameter that has a PROJ key, with its value in the units PROJ takes: degrees for an
+// angle, metres for a length, other numbers as stored.
+struct ProjUnitParameter {
+  std::string name;      // the EPSG name
+  std::string_view key;  // the PROJ key (a static text)
+  double value = 0;
+};
+// The conversion's parameters that have a PROJ key, in their order.
+std::vector<ProjUnitParameter> conversion_parameters_in_proj_units(const CrsDatabase& db,
+                                                                  const ConversionRecord& conversion);
+
+// projection_proj_string from the conversion's parameters already in PROJ's units.
+engine::OpResult<std::string> projection_proj_string_of(std::string_view method_name,
+                                                        const std::vector<ProjUnitParameter>& parameters,
+                                                        std::string_view datum, std::string_view units);
 
 // The complete PROJ CRS text of a projected CRS; kind Other for a method without a PROJ projection.
 // `datum` and `units` (with its leading blank) are copied in unchanged.

@@ -197,11 +197,21 @@ PyObject* get_axis_info(PyObject* self, void*) {
   return with_crs(self, [&](const crs::Crs& value) -> PyObject* { return make_axis_info_list(value); });
 }
 
-// Only an EPSG-stamped CRS has an area of use: the database extent of its code, given to a facade from
-// the CRS to itself. No failure reaches Python.
+// Only an EPSG-stamped CRS has an area of use: the database extent of its code, which is what a facade
+// from the CRS to itself is given. The facade is built only for a code without an extent: a CRS that no
+// facade can be built for (a vertical CRS) still has its extent. No failure reaches Python.
 std::optional<crs::Usage> epsg_area_of_use(const crs::Crs& value) {
   const std::optional<std::uint32_t> code = stamped_epsg_code(value);
   if (!code) return std::nullopt;
+  if (engine::OpResult<std::optional<crs::GeoBox>> box = db::area_of_use("EPSG", std::to_string(*code));
+      box.ok() && box->has_value()) {
+    crs::Usage usage;
+    usage.west = (*box)->west;
+    usage.south = (*box)->south;
+    usage.east = (*box)->east;
+    usage.north = (*box)->north;
+    return usage;
+  }
   engine::OpResult<transformer::Facade> facade = transformer::build_facade_default(value, value);
   if (!facade.ok()) return std::nullopt;
   engine::OpResult<transformer::Facade> with_area =
@@ -277,9 +287,10 @@ PyMethodDef methods[] = {
      "An exact, already stamped \"EPSG\" identifier is used first (confidence 100). When the CRS\n"
      "carries none (for example one read from a raw PROJ string or from WKT without an authority\n"
      "code), the confidence-scored reverse lookup `identify_crs` runs against the embedded EPSG\n"
-     "database: an exact code match scores 100, a datum-code match 95, and ellipsoid-parameter\n"
-     "matches 70, 50 and 40. The highest-confidence \"EPSG\" candidate whose score is at least\n"
-     "`min_confidence` is returned, or `None` if none qualifies."},
+     "database: a projected or geocentric CRS that is the same as a database CRS scores 90 when\n"
+     "the names agree, 80 when one datum fits, 75 when several do; a geographic CRS is guessed from\n"
+     "its ellipsoid (70, 50 or 40). The highest-confidence \"EPSG\" candidate whose score is at\n"
+     "least `min_confidence` is returned, or `None` if none qualifies."},
     {"to_wkt", as_cfunction(&to_wkt), kMethod,
      "to_wkt($self, version=None, pretty=False)\n--\n\nSerializes to WKT2:2019."},
     {"to_proj4", as_cfunction(&to_proj4), METH_NOARGS, "to_proj4($self)\n--\n\nSerializes to a PROJ string."},

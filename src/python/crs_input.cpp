@@ -7,6 +7,7 @@
 #include "crs/proj_string_reader.hpp"
 #include "crs/proj_string_writer.hpp"
 #include "db/crs_database.hpp"
+#include "python/binding/args.hpp"
 #include "python/crs_object.hpp"
 #include "python/errors.hpp"
 #include "python/quoted.hpp"
@@ -91,14 +92,18 @@ CrsResult parse_crs_string(std::string_view text) {
 
 CrsResult crs_from_user_input(PyObject* obj) {
   if (std::optional<crs::Crs> copy = crs_object_value(obj)) return std::move(*copy);
+  // A bool is an int to Python, but True is no EPSG code anyone means.
+  if (PyBool_Check(obj)) return common::Err{crs_error_from(std::string(kNotACrs) + ", not bool")};
   if (std::optional<std::uint32_t> code = as_epsg_integer(obj)) return crs_from_epsg_code(*code);
   if (PyUnicode_Check(obj)) {
     Py_ssize_t n = 0;
     const char* p = PyUnicode_AsUTF8AndSize(obj, &n);
     if (p != nullptr) return parse_crs_string(std::string_view(p, static_cast<std::size_t>(n)));
     PyErr_Clear();  // a lone surrogate has no UTF-8 form
+    return common::Err{crs_error_from(std::string(kNotACrs))};
   }
-  return common::Err{crs_error_from(std::string(kNotACrs))};
+  if (PyIndex_Check(obj)) return common::Err{crs_error_from(std::string(kNotACrs))};  // an integer out of range
+  return common::Err{crs_error_from(std::string(kNotACrs) + ", not " + python_type_name(obj))};
 }
 
 std::optional<std::uint32_t> stamped_epsg_code(const crs::Crs& crs) {

@@ -17,7 +17,6 @@ using engine::OpError;
 using engine::OpErrorKind;
 using engine::OpResult;
 
-using engine::kDegToRad;
 using engine::kRadToDeg;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -98,11 +97,20 @@ std::string FacadeError::text() const {
 
 engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
                                                   const crs::OperationOptions& options, crs::DatabaseLookup* lookup) {
-  std::vector<crs::CandidateOperation> list = crs::create_operations(source, target, options, lookup);
+  std::vector<std::string> missing_grids;
+  std::vector<crs::CandidateOperation> list = crs::create_operations(source, target, options, lookup, &missing_grids);
   if (list.empty()) {
-    deliver(sink, DiagnosticLevel::Error,
-            "no coordinate operation found from " + display_name(source) + " to " + display_name(target));
-    return common::Err{OpError(OpErrorKind::Other)};
+    const std::string pair = "from " + display_name(source) + " to " + display_name(target);
+    deliver(sink, DiagnosticLevel::Error, "no coordinate operation found " + pair);
+    if (missing_grids.empty()) return common::Err{OpError(OpErrorKind::Other)};
+    // The operations there are need grid files that are not installed: say which, and where they were
+    // looked for.
+    std::string names;
+    for (const std::string& n : missing_grids) names += (names.empty() ? "" : ", ") + n;
+    return common::Err{OpError(OpErrorKind::FileNotFoundOrInvalid,
+                               "no coordinate operation " + pair + (missing_grids.size() == 1 ? ": the grid " : ": the grids ") + names +
+                                   (missing_grids.size() == 1 ? " it needs was" : " they need were") +
+                                   " not found on the grid search path (PROJ_DATA, PROJ_LIB)")};
   }
   std::optional<crs::CompiledOperation> source_projection, target_projection;
   std::vector<FacadeCandidate> candidates;
@@ -141,6 +149,13 @@ engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs targ
   f.operation_.target = std::move(target);
   f.source_side_ = Facade::side_of(f.operation_.source);
   f.target_side_ = Facade::side_of(f.operation_.target);
+  // A height CRS has no horizontal axes of its own: the horizontal ordinates pass through it in the axis
+  // order and unit of the other side.
+  if (f.operation_.target.unbound().kind() == crs::CrsKind::Vertical) {
+    f.target_side_ = f.source_side_;
+  } else if (f.operation_.source.unbound().kind() == crs::CrsKind::Vertical) {
+    f.source_side_ = f.target_side_;
+  }
   return f;
 }
 
@@ -175,9 +190,37 @@ std::optional<std::string> Facade::last_operation() const {
   return last_operation_->name;
 }
 
+namespace {
+
+// The unit of a geographic side's angles when it is not the degree: that of the geographic CRS's first
+// axis (the leading component's, for a compound).
+std::optional<crs::UnitOfMeasure> angle_unit_of(const crs::Crs& crs) {
+  const crs::Crs* c = &crs.unbound();
+  if (const crs::CompoundCrs* compound = c->as_compound()) {
+    if (compound->components.empty()) return std::nullopt;
+    c = &compound->components.front().unbound();
+  }
+  const crs::GeodeticCrs* g = c->kind() == crs::CrsKind::Geographic ? c->as_geodetic() : nullptr;
+  if (g == nullptr || g->coordinate_system.axes.empty()) return std::nullopt;
+  const crs::UnitOfMeasure& unit = g->coordinate_system.axes.front().unit;
+  if (unit.kind != crs::UnitKind::Angular || crs::is_degree(unit) || !(unit.factor > 0)) return std::nullopt;
+  return unit;
+}
+
+}  // namespace
+
 Facade::Side Facade::side_of(const crs::Crs& crs) {
   // A geocentric CRS keeps X, Y, Z in order whatever its axes are called.
-  return Side{geographic_like(crs), !crs.first_axis_is_east() && crs.unbound().kind() != crs::CrsKind::Geocentric};
+  Side side{geographic_like(crs), !crs.first_axis_is_east() && crs.unbound().kind() != crs::CrsKind::Geocentric};
+  // Points come and go in the CRS's own angle unit; the degree keeps its exact constants.
+  if (side.angular) {
+    if (const std::optional<crs::UnitOfMeasure> unit = angle_unit_of(crs)) {
+      side.to_radians = unit->factor;
+      side.from_radians = 1 / unit->factor;
+      side.to_degrees = unit->factor * kRadToDeg;
+    }
+  }
+  return side;
 }
 
 bool Facade::record_if_good(std::size_t index, const OpResult<Coord4>& r) const {
@@ -236,19 +279,19 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
   // it is never read, and finding it can cost a whole inverse projection.
   std::optional<PointLL> point;
   if (settings_.per_point) {
-    const double to_degrees = in_side.angular && call.radians ? kRadToDeg : 1.0;
+    const double to_degrees = !in_side.angular ? 1.0 : call.radians ? kRadToDeg : in_side.to_degrees;
     point = selection_point(in, projection, c.x * to_degrees, c.y * to_degrees);
   }
   // The operations take and give angles in radians.
   if (in_side.angular && !call.radians) {
-    c.x *= kDegToRad;
-    c.y *= kDegToRad;
+    c.x *= in_side.to_radians;
+    c.y *= in_side.to_radians;
   }
   MERIDRA_TRY(Coord4 r, transform_with_candidates(point, c, call.inverse ? engine::Direction::Inverse : engine::Direction::Forward));
   if (!finite3(r)) return common::Err{OpError(OpErrorKind::CoordTransfmGeneric)};
   if (out_side.angular && !call.radians) {
-    r.x *= kRadToDeg;
-    r.y *= kRadToDeg;
+    r.x *= out_side.from_radians;
+    r.y *= out_side.from_radians;
   }
   if (!settings_.always_xy && out_side.swaps_xy) std::swap(r.x, r.y);
   return r;
@@ -261,9 +304,10 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
   if (!call.inverse && area_of_use_.has_value() && settings_.area_check == AreaCheck::RejectOutside) {
     double lon = x, lat = y;
     if (!settings_.always_xy && source_side_.swaps_xy) std::swap(lon, lat);
-    if (source_side_.angular && call.radians) {
-      lon *= kRadToDeg;
-      lat *= kRadToDeg;
+    if (source_side_.angular) {
+      const double to_degrees = call.radians ? kRadToDeg : source_side_.to_degrees;
+      lon *= to_degrees;
+      lat *= to_degrees;
     }
     if (!crs::box_contains_point(crs::box_of(*area_of_use_), lon, lat)) {
       return common::Err{FacadeError::outside_area_of_use()};
@@ -319,8 +363,8 @@ void Facade::transform_block(double* x, double* y, double* z, std::size_t n, Poi
       ts[k] = kInf;
       states[k] = engine::PointState::Active;
       if (to_radians) {
-        bx[k] *= kDegToRad;
-        by[k] *= kDegToRad;
+        bx[k] *= in_side.to_radians;
+        by[k] *= in_side.to_radians;
       }
     }
     errors.clear();
@@ -335,8 +379,8 @@ void Facade::transform_block(double* x, double* y, double* z, std::size_t n, Poi
       }
       double rx = bx[k], ry = by[k];
       if (to_degrees) {
-        rx *= kRadToDeg;
-        ry *= kRadToDeg;
+        rx *= out_side.from_radians;
+        ry *= out_side.from_radians;
       }
       if (swap_out) std::swap(rx, ry);
       x[i + k] = rx;

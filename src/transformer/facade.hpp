@@ -23,6 +23,7 @@
 #include "crs/database_lookup.hpp"
 #include "crs/factory/candidate.hpp"
 #include "crs/factory/compiled_operation.hpp"
+#include "engine/core/angles.hpp"
 #include "engine/core/coord.hpp"
 #include "engine/core/op_error.hpp"
 #include "transformer/selection.hpp"
@@ -131,10 +132,14 @@ class Facade {
   };
   static constexpr std::size_t kNoCandidate = static_cast<std::size_t>(-1);
   // What every point asks of a side's CRS, worked out once at build: whether its first two values are
-  // angles (a geographic CRS, or a compound led by one), and whether they come north value first.
+  // angles (a geographic CRS, or a compound led by one), whether they come north value first, and the
+  // size of their unit (the degree, or the grad of a CRS such as EPSG:4807).
   struct Side {
     bool angular = false;
     bool swaps_xy = false;
+    double to_radians = engine::kDegToRad;
+    double from_radians = engine::kRadToDeg;
+    double to_degrees = 1.0;
   };
   static Side side_of(const crs::Crs& crs);
   explicit Facade(crs::CompiledOperation operation) : operation_(std::move(operation)) {}

@@ -12,6 +12,7 @@
 #include "fuzz_run.hpp"
 #include "sql/core/api/database.hpp"
 #include "sql/core/api/statement.hpp"
+#include "sql/extensions/builtin_extensions.hpp"
 
 namespace {
 
@@ -48,7 +49,7 @@ std::string quoted(const std::string& name) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto db = quorl::Database::open_from_memory(std::span<const std::uint8_t>(data, size));
   if (!db.ok()) return 0;
-  auto opened = (*db)->connect();
+  auto opened = (*db)->connect(quorl::core::builtin_extensions());
   if (!opened.ok()) return 0;
   quorl::Connection& connection = **opened;
   const std::vector<std::string> tables = table_names(connection);

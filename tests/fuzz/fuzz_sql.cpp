@@ -5,15 +5,24 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fuzz_run.hpp"
 #include "sql/core/api/database.hpp"
+#include "sql/core/io/file_io.hpp"
+#include "sql/extensions/builtin_extensions.hpp"
 
 namespace {
 
-constexpr std::string_view kSetup = R"(
+// The main database's tables, built once into a file whose bytes every input then opens afresh (as
+// the embedded CRS database is opened): the setup's parsing and writing is not repeated per input.
+constexpr std::string_view kMainSetup = R"(
 CREATE TABLE t(id INTEGER PRIMARY KEY, a TEXT COLLATE NOCASE, b REAL, c BLOB, d);
 CREATE INDEX ta ON t(a);
 CREATE UNIQUE INDEX tbd ON t(b DESC, d);
@@ -25,12 +34,37 @@ CREATE TRIGGER tdel BEFORE DELETE ON t WHEN OLD.id > 5 BEGIN UPDATE w SET v = v 
 INSERT INTO t VALUES (1, 'a', 1.5, x'00ff', NULL), (2, 'B', -2, NULL, 'text'), (3, NULL, 1e300, zeroblob(600), 7),
   (4, 'abc', 0.0, x'', '{"j":[1,2,{"k":null}]}'), (7, 'a', 2.5, NULL, 9223372036854775807);
 INSERT INTO w VALUES ('a', 1), ('b', 2), ('c', -3);
+PRAGMA wal_checkpoint(TRUNCATE);
+)";
+
+// What each input gets besides: an attached database and a temporary table.
+constexpr std::string_view kOtherSetup = R"(
 ATTACH ':memory:' AS aux;
 CREATE TABLE aux.u(y UNIQUE, z);
 INSERT INTO aux.u VALUES (1, 'one'), (2, 'two');
 CREATE TEMP TABLE tt(p, q);
 INSERT INTO tt VALUES (1, 2), ('x', NULL);
 )";
+
+const std::vector<std::uint8_t>& main_image() {
+  static const std::vector<std::uint8_t> image = [] {
+    const std::string path = "fuzz_sql_setup.db";
+    std::remove(path.c_str());
+    std::remove((path + "-wal").c_str());
+    {
+      auto db = quorl::Database::open_file(std::make_shared<quorl::core::FileIo>(), path);
+      if (!db.ok()) std::abort();
+      auto connection = (*db)->connect(quorl::core::builtin_extensions());
+      if (!connection.ok()) std::abort();
+      quorl::fuzz::run_script(**connection, kMainSetup);
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) std::abort();
+    return bytes;
+  }();
+  return image;
+}
 
 bool mentions_attach(std::string_view sql) {
   std::string lower(sql);
@@ -43,11 +77,11 @@ bool mentions_attach(std::string_view sql) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view sql(reinterpret_cast<const char*>(data), size);
   if (mentions_attach(sql)) return 0;
-  auto db = quorl::Database::open_memory();
+  auto db = quorl::Database::open_from_memory(main_image());
   if (!db.ok()) return 0;
-  auto connection = (*db)->connect();
+  auto connection = (*db)->connect(quorl::core::builtin_extensions());
   if (!connection.ok()) return 0;
-  quorl::fuzz::run_script(**connection, kSetup);
+  quorl::fuzz::run_script(**connection, kOtherSetup);
   quorl::fuzz::run_script(**connection, sql);
   // What the input left behind must still read back and check.
   quorl::fuzz::run_script(**connection, "SELECT * FROM t; SELECT * FROM aux.u; PRAGMA integrity_check;");

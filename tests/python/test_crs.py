@@ -56,7 +56,7 @@ def assert_epsg_lookup(fn, value, code):
         assert crs_error(fn, value) == "other error"
 
 
-@pytest.mark.parametrize("value, code", [(4326, 4326), (True, 1), ("EPSG:4326", 4326), ("epsg:4326", 4326),
+@pytest.mark.parametrize("value, code", [(4326, 4326), ("EPSG:4326", 4326), ("epsg:4326", 4326),
                                          ("  EPSG: 4326 ", 4326), ("EPSG:+4326", 4326)])
 def test_epsg_forms_reach_the_database_lookup(value, code):
     if code == 1 and HAVE_DATABASE:
@@ -80,6 +80,11 @@ def test_from_epsg_and_integer_index_objects():
     with pytest.raises(TypeError) as exc:
         CRS.from_epsg("4326")
     assert exc.value.__notes__ == ["while processing 'code'"]
+    # A bool is an int to Python, but True is no code anyone means.
+    with pytest.raises(TypeError) as exc:
+        CRS.from_epsg(True)
+    assert str(exc.value) == "expected an integer, not bool"
+    assert exc.value.__notes__ == ["while processing 'code'"]
 
 
 @pytest.mark.parametrize(
@@ -91,9 +96,13 @@ def test_invalid_epsg_code_quotes_the_whole_argument(text):
     assert crs_error(CRS, text) == f"invalid EPSG code: {quoted}"
 
 
-@pytest.mark.parametrize("value", [-1, 2**32, 4326.0, b"EPSG:4326", None, [4326], "\ud800"])
-def test_values_that_are_no_crs(value):
-    assert crs_error(CRS, value) == NOT_A_CRS
+@pytest.mark.parametrize("value, kind", [(-1, ""), (2**32, ""), ("\ud800", ""), (4326.0, ", not float"),
+                                         (b"EPSG:4326", ", not bytes"), (None, ", not NoneType"),
+                                         ([4326], ", not list"), (True, ", not bool"), (False, ", not bool")])
+def test_values_that_are_no_crs(value, kind):
+    # Integers out of range and texts without UTF-8 form are of an accepted type; others name theirs.
+    assert crs_error(CRS, value) == NOT_A_CRS + kind
+    assert crs_error(CRS.from_user_input, value) == NOT_A_CRS + kind
 
 
 @pytest.mark.parametrize("text", ["", "   ", "\u2003\t\n"])
@@ -143,7 +152,7 @@ def test_crs_argument_is_copied():
         (UTM32, "projected", "WGS84", "WGS84", 2),
         (DERIVED_WKT, "", "World Geodetic System 1984", "WGS84", None),
         (VERT_WKT, "vertical", None, None, 1),
-        (COMPOUND_WKT, "compound", None, None, 0),
+        (COMPOUND_WKT, "compound", None, None, 3),
         (BOUND_WKT, "", "D", "GRS80", 0),
     ],
 )
@@ -187,8 +196,9 @@ def test_writers():
         with pytest.raises(TypeError) as exc:
             crs.to_wkt(**kw)
         assert exc.value.__notes__ == [f"while processing '{next(iter(kw))}'"]
-    # A compound CRS has no PROJ-string form.
-    assert crs_error(CRS(COMPOUND_WKT).to_proj4) == "other error"
+    # A compound CRS is written as its horizontal CRS and the unit of its heights.
+    horizontal = CRS(GEOG_WKT).to_proj4()
+    assert CRS(COMPOUND_WKT).to_proj4() == horizontal.replace(" +no_defs", " +vunits=m +no_defs")
     assert CRS(CRS(LONLAT).to_wkt()) == crs
 
 

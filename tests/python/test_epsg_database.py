@@ -101,8 +101,11 @@ CRS_CASES = [
     (2154, "ETRS89-FRA [RGF93 v1] / Lambert-93", "is_projected",
      "+proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=49 +lat_2=44 +x_0=700000 +y_0=6600000 +ellps=GRS80 +units=m +no_defs "
      "+type=crs", ["east", "north"], (-9.86, 41.15, 10.38, 51.56)),
-    (5701, "ODN height", "is_vertical", None, ["up"], None),
-    (7405, "OSGB36 / British National Grid + ODN height", "is_compound", None, None, (-7.06, 49.93, 1.8, 58.71)),
+    # The dataset's extent 2792 (Great Britain onshore, England, Wales and Scotland mainland).
+    (5701, "ODN height", "is_vertical", None, ["up"], (-7.06, 49.93, 1.8, 58.71)),
+    (7405, "OSGB36 / British National Grid + ODN height", "is_compound", None, ["east", "north", "up"],
+     (-7.06, 49.93, 1.8, 58.71)),
+    (4979, "WGS 84", "is_geographic", None, ["north", "east", "up"], (-180.0, -90.0, 180.0, 90.0)),
 ]
 
 
@@ -122,6 +125,22 @@ def test_crs_from_epsg(code, name, kind, proj, directions, area):
         assert crs.area_of_use == pytest.approx(area)
 
 
+def test_compound_and_three_dimensional_axes_and_texts():
+    compound = CRS.from_epsg(7405)
+    assert [(a.name, a.unit_name) for a in compound.axis_info] == [
+        ("Easting", "metre"), ("Northing", "metre"), ("Gravity-related height", "metre")]
+    # A PROJ string holds the horizontal CRS and the unit of the heights, not their datum.
+    assert compound.to_proj4() == CRS.from_epsg(27700).to_proj4().replace(" +no_defs", " +vunits=m +no_defs")
+    assert [a.name for a in CRS.from_epsg(4979).axis_info] == ["Latitude", "Longitude", "Ellipsoidal height"]
+    assert len(CRS.from_epsg(4326).axis_info) == 2
+
+
+# Vertical CRSs with the bounds of their extent in the dataset.
+@pytest.mark.parametrize("code, area", [(5773, (-180.0, -90.0, 180.0, 90.0)), (5703, (172.42, 14.51, -66.91, 71.4))])
+def test_area_of_use_of_vertical_crss(code, area):
+    assert CRS.from_epsg(code).area_of_use == pytest.approx(area)
+
+
 def test_crs_parts_from_the_database():
     bng = CRS.from_epsg(27700)
     assert bng.datum_name == "Ordnance Survey of Great Britain 1936"
@@ -136,11 +155,32 @@ def test_crs_parts_from_the_database():
     assert {a.unit_name for a in ftus.axis_info} == {"US survey foot"}
 
 
-@pytest.mark.parametrize("code", [0, 1, 999999, 1314])
-def test_codes_that_name_no_crs(code):
+@pytest.mark.parametrize("code, message", [
+    (0, "EPSG:0 is not in the EPSG dataset (v12.057)"),
+    (999999, "EPSG:999999 is not in the EPSG dataset (v12.057)"),
+    (6326, "EPSG:6326 is not a CRS in the EPSG dataset: it is the code of a geodetic datum "
+           "(World Geodetic System 1984 ensemble)"),
+    (1314, "EPSG:1314 is not a CRS in the EPSG dataset: it is the code of a geodetic datum "
+           "(MRH21 Intermediate Reference Frame)"),
+    (5800, "EPSG:5800 (Astra Minas Grid) is an engineering CRS, which meridra does not support"),
+    (3785, "EPSG:3785 (Popular Visualisation CRS / Mercator) is deprecated in the EPSG dataset, replaced by "
+           "EPSG:3857; the conversion method Mercator (1SP) (Spherical) is not supported"),
+])
+def test_codes_that_name_no_crs(code, message):
+    for make in (CRS.from_epsg, CRS, lambda c: CRS(f"EPSG:{c}")):
+        with pytest.raises(CRSError) as exc:
+            make(code)
+        assert str(exc.value) == message
+
+
+# The CRSs of the EPSG method Lambert Conic Conformal (West Orientated), which meridra does not have.
+@pytest.mark.parametrize("code", [2218, 2221, 2296, 2299, 2301, 2303, 2304, 2305, 2306, 2307, 3052, 3053, 3144,
+                                  3145, 3173])
+def test_a_crs_of_an_unsupported_method_names_the_method(code):
     with pytest.raises(CRSError) as exc:
         CRS.from_epsg(code)
-    assert str(exc.value) == "file not found or with invalid content"
+    assert str(exc.value).startswith(f"EPSG:{code} (")
+    assert str(exc.value).endswith("the conversion method Lambert Conic Conformal (West Orientated) is not supported")
 
 
 def test_identification_of_crss_without_their_code():
@@ -155,6 +195,32 @@ def test_identification_of_crss_without_their_code():
     airy = CRS("+proj=longlat +ellps=airy +no_defs")
     assert airy.to_epsg() is None
     assert airy.to_epsg(min_confidence=40) == 4277
+
+
+# A projected or geocentric CRS written without its code is the database CRS of the same definition, never
+# the geographic CRS its ellipsoid suggests; the confidence says how sure (90 same name, 80 one datum fits,
+# 75 several do).
+@pytest.mark.parametrize("text, code, certain", [
+    ("+proj=utm +zone=31 +datum=WGS84", 32631, 80),
+    ("+proj=utm +zone=19 +south +datum=WGS84", 32719, 80),
+    ("+proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=49 +lat_2=44 +x_0=700000 +y_0=6600000 +ellps=GRS80 "
+     "+towgs84=0,0,0,0,0,0,0 +units=m +no_defs", 2154, 75),
+    ("+proj=utm +zone=32 +ellps=GRS80 +units=m", 25832, 75),
+    ("+proj=geocent +datum=WGS84 +units=m", 4978, 80),
+])
+def test_projected_and_geocentric_texts_find_their_crs(text, code, certain):
+    crs = CRS(text)
+    assert crs.to_epsg() == code
+    assert crs.to_epsg(min_confidence=certain) == code
+    assert crs.to_epsg(min_confidence=certain + 1) is None
+
+
+@pytest.mark.parametrize("code", [32631, 27700, 2154, 3857, 28992, 2263, 4978])
+def test_wkt_without_identifiers_finds_its_code(code):
+    import re
+    wkt = re.sub(r",\s*ID\[[^\]]*\]", "", CRS.from_epsg(code).to_wkt())
+    assert not re.search(r"\bID\[", wkt)
+    assert CRS(wkt).to_epsg(min_confidence=90) == code
 
 
 WGS84_POINTS = [(48.8566, 2.3522), (0.0, 3.0), (60.5, 5.9), (43.2965, 5.3698), (51.5, 0.2)]

@@ -4,8 +4,9 @@ worked examples of IOGP Guidance Note 7-2 and against the method formulas writte
 import math
 
 import pytest
+from test_epsg_database import WGS84, tm_forward
 
-from meridra import Transformer
+from meridra import CRS, ProjError, Transformer
 
 GRS80 = (6378137.0, 298.257222101)
 INTL1924 = (6378388.0, 297.0)
@@ -92,3 +93,99 @@ def test_lambert_conic_conformal_variants(source, target, lon, lat, published, f
 def test_lambert_1sp_variant_b_as_the_issue_gives_it():
     t = Transformer.from_crs(9547, 9549, always_xy=True)
     assert t.transform(4.8831521557769975, 45.093710303709095) == pytest.approx((-2200.503, 41835.131), abs=0.001)
+
+
+def web_mercator_forward(lat, lon, a=6378137.0):
+    """Popular Visualisation Pseudo Mercator, guidance note 7-2 section 3.5.2: the spherical Mercator on
+    the sphere of the semi-major axis."""
+    return a * math.radians(lon), a * math.asinh(math.tan(math.radians(lat)))
+
+
+def test_pseudo_mercator_example_and_its_wkt():
+    web = CRS(3857)
+    lat, lon = dms(24, 22, 54.433), dms(-100, -20)
+    # Guidance note 7-2, Popular Visualisation Pseudo Mercator example.
+    assert web_mercator_forward(lat, lon) == pytest.approx((-11169055.58, 2800000.00), abs=0.005)
+    wkt = web.to_wkt()
+    assert 'METHOD["Popular Visualisation Pseudo Mercator",\n            ID["EPSG",1024]]' in wkt
+    back = CRS(wkt)
+    assert back == web and back.name == "WGS 84 / Pseudo-Mercator" and back.to_epsg() == 3857
+    # The text read back as the ellipsoidal Mercator: 32.75 km off at 50N.
+    for crs in (web, back):
+        t = Transformer.from_crs(4326, crs, always_xy=True)
+        for p_lon, p_lat in ((lon, lat), (2.5, 50.0), (-179.0, -85.0), (0.0, 0.0)):
+            assert t.transform(p_lon, p_lat) == pytest.approx(web_mercator_forward(p_lat, p_lon), abs=1e-6)
+
+
+@pytest.mark.parametrize("lat", [85.07, -85.07, 89.999999, 90.0, -90.0])
+def test_pseudo_mercator_fails_beyond_its_world(lat):
+    # The pole gave a northing of 242528680.94 m without an error.
+    for crs in (CRS(3857), CRS(CRS(3857).to_wkt())):
+        t = Transformer.from_crs(4326, crs, always_xy=True)
+        assert t.transform(0.0, lat) == (math.inf, math.inf)
+        with pytest.raises(ProjError, match="coordinate outside projection domain"):
+            t.transform(0.0, lat, errcheck=True)
+    # EPSG's extent of the method, 85.06 degrees, still maps.
+    edge = Transformer.from_crs(4326, 3857, always_xy=True).transform(10.0, 85.06, errcheck=True)
+    assert edge == pytest.approx(web_mercator_forward(85.06, 10.0), abs=1e-6)
+
+
+def test_mercator_poles_fail_on_the_ellipsoid_too():
+    t = Transformer.from_crs(4326, 3395, always_xy=True)
+    with pytest.raises(ProjError, match="coordinate outside projection domain"):
+        t.transform(0.0, 90.0, errcheck=True)
+    assert math.isfinite(t.transform(0.0, 89.9)[1])
+
+
+def test_transverse_mercator_south_orientated():
+    # Guidance note 7-2, Transverse Mercator (South Orientated): Hartebeesthoek94 / Lo29, published to the
+    # centimetre, and the JHS series of the Transverse Mercator with both axes reversed.
+    lo29 = CRS(2053)
+    lat, lon = dms(-25, -43, -55.302), dms(28, 16, 57.479)
+    easting, northing = tm_forward(lat, lon, WGS84, lat0=0, lon0=29, k0=1.0, fe=0, fn=0)
+    expected = (-easting, -northing)
+    assert expected == pytest.approx((71984.49, 2847342.74), abs=0.015)
+    # The axes count west and south; they said east and north, and the WKT read back flipped both signs.
+    directions = [(a.name, a.abbrev, a.direction) for a in lo29.axis_info]
+    assert directions == [("Westing", "W", "west"), ("Southing", "S", "south")]
+    wkt = lo29.to_wkt()
+    assert 'METHOD["Transverse Mercator (South Orientated)"' in wkt
+    assert 'AXIS["(W)",west' in wkt and 'AXIS["(S)",south' in wkt
+    for crs in (lo29, CRS(wkt), CRS(lo29.to_proj4())):
+        assert [a.direction for a in crs.axis_info] == ["west", "south"]
+        t = Transformer.from_crs(4148, crs, always_xy=True)
+        assert t.transform(lon, lat) == pytest.approx(expected, abs=1e-4)
+    assert CRS(wkt) == lo29
+
+
+CLARKE1880_IGN = (6378249.2, 293.4660212936265)
+GRAD = math.pi / 200
+
+
+@pytest.mark.parametrize("code", [4807, 4901])
+def test_geographic_crss_in_grads_say_so(code):
+    crs = CRS(code)
+    assert [(a.direction, a.unit_name) for a in crs.axis_info] == [("north", "grad"), ("east", "grad")]
+    assert crs.axis_info[0].unit_conversion_factor == pytest.approx(GRAD, rel=1e-14)
+    wkt = crs.to_wkt()
+    assert wkt.count('ANGLEUNIT["grad",') == 2
+    back = CRS(wkt)
+    assert back == crs and [a.unit_name for a in back.axis_info] == ["grad", "grad"]
+
+
+def test_lambert_zone_ii_takes_and_gives_grads():
+    # 52 grad on the Paris meridian is the natural origin of Lambert zone II, the false origin
+    # (600000, 2200000); read in degrees it was northing 2779074.64.
+    for source in (CRS(4807), CRS(CRS(4807).to_wkt())):
+        for target in (CRS(27572), CRS(CRS(27572).to_wkt())):
+            t = Transformer.from_crs(source, target, always_xy=True)
+            assert t.transform(0, 52) == pytest.approx((600000.0, 2200000.0), abs=1e-6)
+            assert t.transform(600000.0, 2200000.0, direction="INVERSE") == pytest.approx((0, 52), abs=1e-12)
+            # A point away from the origin against the Lambert formula, its angles turned into degrees.
+            expected = lcc_forward(49.5 * 0.9, 1.25 * 0.9, CLARKE1880_IGN, lat_origin=46.8, lon_origin=0,
+                                   easting=600000, northing=2200000, k0=0.99987742)
+            assert t.transform(1.25, 49.5) == pytest.approx(expected, abs=1e-4)
+            # In EPSG's own order, latitude first; in radians when asked.
+            assert Transformer.from_crs(source, target).transform(49.5, 1.25) == pytest.approx(expected, abs=1e-4)
+            assert t.transform(1.25 * GRAD, 49.5 * GRAD, radians=True) == pytest.approx(expected, abs=1e-4)
+    assert 'ANGLEUNIT["grad",' in CRS(27572).to_wkt()

@@ -85,3 +85,24 @@ def test_construction_errors(grid_dir, pipeline, message):
 def test_optional_missing_grids_pass_through(grid_dir):
     t = Transformer.from_pipeline("+proj=hgridshift +grids=@missing.gsb")
     assert t.transform(5.5, 4.25) == (5.5, 4.25)
+
+
+# EPSG:10084 (WGS 84 to EGM96 height) needs the geoid grid the dataset names WW15MGH.GRD. Without it the
+# transformer says which grid it lacks; with a grid of that name (here a GTX file, 30 m everywhere over
+# 0-10 N, 0-10 E) the gravity-related height is the ellipsoidal height less the geoid's 30 m, from the
+# geographic 2D CRS (its third ordinate taken as the height) as from the 3D one.
+def test_a_geoid_height_needs_its_grid(tmp_path, monkeypatch):
+    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
+        monkeypatch.delenv(name, raising=False)
+    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+    for source in (4326, 4979):
+        with pytest.raises(ProjError) as exc:
+            Transformer.from_crs(source, 5773)
+        assert str(exc.value) == ("no coordinate operation from WGS 84 to EGM96 height: the grid WW15MGH.GRD it "
+                                  "needs was not found on the grid search path (PROJ_DATA, PROJ_LIB)")
+    (tmp_path / "WW15MGH.GRD").write_bytes(gtx(30.0))
+    for source in (4326, 4979):
+        t = Transformer.from_crs(source, 5773)
+        assert t.transform(5.0, 6.0, 100.0) == pytest.approx((5.0, 6.0, 70.0))
+        assert t.transform(5.0, 6.0, 70.0, direction="INVERSE") == pytest.approx((5.0, 6.0, 100.0))
+    assert Transformer.from_crs(4326, 5773, always_xy=True).transform(6.0, 5.0, 100.0) == pytest.approx((6.0, 5.0, 70.0))

@@ -1,5 +1,5 @@
-"""The module needs nothing at run time beyond the C and C++ runtimes: RE2 is linked into it and its maths
-is its own, so an installation works where neither RE2 nor a vector maths library is installed."""
+"""The module needs nothing at run time beyond the C and C++ runtimes: RE2 and SLEEF are linked into it, so
+an installation works where neither RE2 nor SLEEF is installed."""
 
 import shutil
 import subprocess

@@ -57,6 +57,28 @@ with tempfile.TemporaryDirectory() as tmp:
     code, out, err = run([bad], "SELECT 1;")
     check("not a database", (code, err), (1, "Error: File is not a database\n"))
 
+# EXPLAIN QUERY PLAN prints its plan as text on standard output.
+check("query plan", run([], "CREATE TABLE t(a);\nEXPLAIN QUERY PLAN SELECT a FROM t;\nSELECT 1;"),
+      (0, "QUERY PLAN\n`--SCAN t\n1\n", ""))
+
+# A virtual table whose module nobody registered is left out of the schema with a warning on standard
+# error, at open and at ATTACH; the rest of the database is usable. The file is made by the shell with
+# an ordinary table whose schema row is then rewritten in place (same length; root page 0, as a virtual
+# table's row has it) into a CREATE VIRTUAL TABLE of an unknown module.
+with tempfile.TemporaryDirectory() as tmp:
+    path = os.path.join(tmp, "vt.db")
+    run([path], "CREATE TABLE vt (" + "a" * 30 + ");\nCREATE TABLE kept(a);\nINSERT INTO kept VALUES (5);")
+    with open(path, "rb") as f:
+        image = f.read()
+    row = b"tablevtvt\x02CREATE TABLE vt (" + b"a" * 30 + b")"
+    virtual = b"tablevtvt\x00CREATE VIRTUAL TABLE vt USING nosuch(" + b"a" * 10 + b")"
+    check("schema row found", (len(row) == len(virtual), image.count(row)), (True, 1))
+    with open(path, "wb") as f:
+        f.write(image.replace(row, virtual))
+    warning = "Warning: Virtual table module not found: nosuch\n"
+    check("warning at open", run([path], "SELECT a FROM kept;"), (0, "5\n", warning))
+    check("warning at attach", run([], f"ATTACH '{path}' AS x;\nSELECT a FROM x.kept;"), (0, "5\n", warning))
+
 # Usage errors.
 check("two databases", run(["a.db", "b.db"], "")[0], 2)
 check("unknown option", run(["-x"], "")[0], 2)

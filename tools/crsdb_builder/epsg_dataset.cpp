@@ -133,6 +133,13 @@ BuildResult<EpsgDataset> read_epsg_dataset(SqlSession& source) {
   std::stable_sort(supersessions.begin(), supersessions.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [id, s] : supersessions) d.supersessions.push_back(std::move(s));
+  std::vector<std::pair<Code, DeprecationRow>> deprecations;
+  MERIDRA_CHECK(source.query("SELECT deprecation_id, object_table_name, object_code, replaced_by FROM epsg_deprecation", [&](Row r) {
+    deprecations.push_back({code_or_zero(r[0]), {text(r[1]), code_or_zero(r[2]), code(r[3])}});
+  }));
+  std::stable_sort(deprecations.begin(), deprecations.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [id, row] : deprecations) d.deprecations.push_back(std::move(row));
   Code latest = -1;
   MERIDRA_CHECK(source.query("SELECT version_history_code, version_number, version_date FROM epsg_versionhistory", [&](Row r) {
     const Code c = code_or_zero(r[0]);

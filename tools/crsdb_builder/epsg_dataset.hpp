@@ -91,6 +91,12 @@ struct SupersessionRow {
   std::optional<Code> replacement;
 };
 
+struct DeprecationRow {
+  std::string table;
+  Code object = 0;
+  std::optional<Code> replacement;
+};
+
 struct EpsgDataset {
   std::map<Code, UnitRow> units;
   std::map<Code, EllipsoidRow> ellipsoids;
@@ -107,6 +113,7 @@ struct EpsgDataset {
   std::map<Code, std::string> scopes;
   std::vector<UsageRow> usages;                // in usage code order
   std::vector<SupersessionRow> supersessions;  // in supersession id order
+  std::vector<DeprecationRow> deprecations;    // in deprecation id order
   std::string version;                         // e.g. "12.057"
   std::string version_date;                    // e.g. "2026-06-17"
 };

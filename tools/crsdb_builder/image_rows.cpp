@@ -119,6 +119,7 @@ class Builder {
     operations();
     usages();
     supersessions();
+    deprecations();
     out_.tables["grid_alternatives"];  // no published grid name has a file of another name that users have
     out_.tables["authority_to_authority_preference"].push_back(
         {text_value(kEpsg), text_value(kEpsg), text_value("PROJ,EPSG,NKG")});
@@ -209,8 +210,11 @@ class Builder {
           continue;
         }
         crs_tables_[code] = "geodetic_crs";
+        // The coordinate system carries the axes' unit, which is not always the degree (grads in
+        // EPSG:4807 NTF (Paris)).
         rows("geodetic_crs").push_back({text_value(kEpsg), Value::integer(code), text_value(c.name), text_value(c.kind),
-                                        Value::integer(*datum), flag_value(c.deprecated)});
+                                        Value::integer(*datum), flag_value(c.deprecated),
+                                        authority_of(c.coordinate_system), code_value(c.coordinate_system)});
       }
     }
     for (const auto& [code, c] : d_.crss) {
@@ -222,7 +226,8 @@ class Builder {
         crs_tables_[code] = "projected_crs";
         rows("projected_crs").push_back({text_value(kEpsg), Value::integer(code), text_value(c.name),
                                          authority_of(c.coordinate_system), code_value(c.coordinate_system),
-                                         Value::integer(*c.base), Value::integer(*c.conversion)});
+                                         Value::integer(*c.base), Value::integer(*c.conversion),
+                                         flag_value(c.deprecated)});
       } else if (c.kind == "vertical") {
         const std::optional<Code> datum = datum_of(d_, code);
         if (!datum || !vertical_datums_.count(*datum)) {
@@ -232,7 +237,7 @@ class Builder {
         crs_tables_[code] = "vertical_crs";
         rows("vertical_crs").push_back({text_value(kEpsg), Value::integer(code), text_value(c.name),
                                         authority_of(c.coordinate_system), code_value(c.coordinate_system),
-                                        text_value(kEpsg), Value::integer(*datum)});
+                                        text_value(kEpsg), Value::integer(*datum), flag_value(c.deprecated)});
       } else if (c.kind == "compound") {
         if (!c.horizontal || !c.vertical) {
           ++skipped;
@@ -240,7 +245,11 @@ class Builder {
         }
         crs_tables_[code] = "compound_crs";
         rows("compound_crs").push_back({text_value(kEpsg), Value::integer(code), text_value(c.name), text_value(kEpsg),
-                                        Value::integer(*c.horizontal), text_value(kEpsg), Value::integer(*c.vertical)});
+                                        Value::integer(*c.horizontal), text_value(kEpsg), Value::integer(*c.vertical),
+                                        flag_value(c.deprecated)});
+      } else if (c.kind != "geographic 2D" && c.kind != "geographic 3D" && c.kind != "geocentric") {
+        rows("unsupported_crs").push_back({text_value(kEpsg), Value::integer(code), text_value(c.name),
+                                           text_value(c.kind), flag_value(c.deprecated)});
       }
     }
     note(common::format_int(static_cast<std::int64_t>(skipped)) +
@@ -479,6 +488,18 @@ class Builder {
       rows("usage").push_back({text_value(kEpsg), Value::integer(u.usage), text_value(table), text_value(kEpsg),
                                Value::integer(u.object), text_value(kEpsg), Value::integer(u.extent),
                                text_value(kEpsg), Value::integer(u.scope)});
+    }
+  }
+
+  // Deprecated CRSs of the image's CRS tables, each with its replacement (or none) as the dataset names it.
+  void deprecations() {
+    for (const DeprecationRow& row : d_.deprecations) {
+      if (row.table != "epsg_coordinatereferencesystem") continue;
+      auto table = crs_tables_.find(row.object);
+      if (table == crs_tables_.end() || table->second.empty()) continue;
+      rows("deprecation").push_back({text_value(table->second), text_value(kEpsg), Value::integer(row.object),
+                                     authority_of(row.replacement), code_value(row.replacement),
+                                     text_value(kEpsg)});
     }
   }
 

@@ -23,26 +23,42 @@ constexpr Column kEnsembleMember[] = {{"ensemble_auth_name", "TEXT"},
                                       {"member_auth_name", "TEXT"},
                                       {"member_code", "INTEGER"},
                                       {"sequence", "INTEGER"}};
-constexpr Column kGeodeticCrs[] = {{"auth_name", "TEXT"}, {"code", "INTEGER"},       {"name", "TEXT"},
-                                   {"type", "TEXT"},      {"datum_code", "INTEGER"}, {"deprecated", "INTEGER"}};
+constexpr Column kGeodeticCrs[] = {{"auth_name", "TEXT"},
+                                   {"code", "INTEGER"},
+                                   {"name", "TEXT"},
+                                   {"type", "TEXT"},
+                                   {"datum_code", "INTEGER"},
+                                   {"deprecated", "INTEGER"},
+                                   {"coordinate_system_auth_name", "TEXT"},
+                                   {"coordinate_system_code", "INTEGER"}};
 constexpr Column kProjectedCrs[] = {{"auth_name", "TEXT"},
                                     {"code", "INTEGER"},
                                     {"name", "TEXT"},
                                     {"coordinate_system_auth_name", "TEXT"},
                                     {"coordinate_system_code", "INTEGER"},
                                     {"geodetic_crs_code", "INTEGER"},
-                                    {"conversion_code", "INTEGER"}};
+                                    {"conversion_code", "INTEGER"},
+                                    {"deprecated", "INTEGER"}};
 constexpr Column kVerticalCrs[] = {{"auth_name", "TEXT"},
                                    {"code", "INTEGER"},
                                    {"name", "TEXT"},
                                    {"coordinate_system_auth_name", "TEXT"},
                                    {"coordinate_system_code", "INTEGER"},
                                    {"datum_auth_name", "TEXT"},
-                                   {"datum_code", "INTEGER"}};
+                                   {"datum_code", "INTEGER"},
+                                   {"deprecated", "INTEGER"}};
 constexpr Column kCompoundCrs[] = {{"auth_name", "TEXT"},           {"code", "INTEGER"},
                                    {"name", "TEXT"},                {"horiz_crs_auth_name", "TEXT"},
                                    {"horiz_crs_code", "INTEGER"},   {"vertical_crs_auth_name", "TEXT"},
-                                   {"vertical_crs_code", "INTEGER"}};
+                                   {"vertical_crs_code", "INTEGER"}, {"deprecated", "INTEGER"}};
+// CRSs of the dataset of a kind that no CRS table holds (engineering CRSs, seismic bin grids), kept so
+// that their codes can be told from codes the dataset does not have.
+constexpr Column kUnsupportedCrs[] = {
+    {"auth_name", "TEXT"}, {"code", "INTEGER"}, {"name", "TEXT"}, {"kind", "TEXT"}, {"deprecated", "INTEGER"}};
+// The deprecated CRSs with what replaces each (one row per replacement; none when the dataset names none).
+constexpr Column kDeprecation[] = {{"table_name", "TEXT"},          {"deprecated_auth_name", "TEXT"},
+                                   {"deprecated_code", "INTEGER"},  {"replacement_auth_name", "TEXT"},
+                                   {"replacement_code", "INTEGER"}, {"source", "TEXT"}};
 constexpr Column kAxis[] = {{"coordinate_system_auth_name", "TEXT"},
                             {"coordinate_system_code", "INTEGER"},
                             {"coordinate_system_order", "INTEGER"},
@@ -154,6 +170,8 @@ constexpr TableLayout kTables[] = {
     {"projected_crs", kProjectedCrs},
     {"vertical_crs", kVerticalCrs},
     {"compound_crs", kCompoundCrs},
+    {"unsupported_crs", kUnsupportedCrs},
+    {"deprecation", kDeprecation},
     {"axis", kAxis},
     {"conversion_method", kNamedObject},
     {"conversion_param", kNamedObject},
@@ -186,6 +204,8 @@ constexpr IndexLayout kIndexes[] = {
     {"projected_crs_key", "projected_crs", "auth_name, code", true},
     {"vertical_crs_key", "vertical_crs", "auth_name, code", true},
     {"compound_crs_key", "compound_crs", "auth_name, code", true},
+    {"unsupported_crs_key", "unsupported_crs", "auth_name, code", true},
+    {"deprecation_deprecated", "deprecation", "deprecated_auth_name, deprecated_code", false},
     {"axis_key", "axis", "coordinate_system_auth_name, coordinate_system_code, coordinate_system_order", true},
     {"conversion_method_key", "conversion_method", "auth_name, code", true},
     {"conversion_param_key", "conversion_param", "auth_name, code", true},

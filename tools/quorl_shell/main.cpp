@@ -2,18 +2,22 @@
 // DATABASE (created when absent) or a new in-memory database. Each result row is one line of standard
 // output, its columns joined by '|', each value in its SQL text form (NULL as the empty text). A failing
 // statement prints "Error: " and the engine's message on standard error; the script goes on unless
-// -bail is given. The exit status is 1 when any statement failed.
+// -bail is given. The exit status is 1 when any statement failed. EXPLAIN QUERY PLAN prints its plan text on
+// standard output; what a database open left out (a virtual table of an unknown module) prints "Warning: "
+// and the message on standard error.
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sql/core/api/connection.hpp"
 #include "sql/core/api/database.hpp"
 #include "sql/core/api/statement.hpp"
 #include "sql/core/io/file_io.hpp"
+#include "sql/extensions/builtin_extensions.hpp"
 #include "statement_splitter.hpp"
 
 namespace {
@@ -26,11 +30,21 @@ void report(const std::string& message) {
   std::fprintf(stderr, "Error: %s\n", message.c_str());
 }
 
-// Runs one statement to its end, printing its rows; the error text on failure.
+void warn(const std::vector<std::string>& messages) {
+  if (messages.empty()) return;
+  std::fflush(stdout);
+  for (const std::string& message : messages) std::fprintf(stderr, "Warning: %s\n", message.c_str());
+}
+
+// Runs one statement to its end, printing its rows (or its query plan); the error text on failure.
 std::optional<std::string> run(quorl::Connection& connection, std::string_view sql) {
   auto statement = connection.query(sql);
   if (!statement.ok()) return statement.error().to_string();
-  if (!*statement) return std::nullopt;
+  if (!*statement) {
+    const std::string plan = connection.take_query_plan();
+    std::fwrite(plan.data(), 1, plan.size(), stdout);
+    return std::nullopt;
+  }
   quorl::Statement& s = **statement;
   std::string line;
   for (;;) {
@@ -83,7 +97,8 @@ int main(int argc, char** argv) {
       report(database.error().to_string());
       return 1;
     }
-    auto connection = (*database)->connect();
+    warn((*database)->open_warnings());
+    auto connection = (*database)->connect(quorl::core::builtin_extensions());
     if (!connection.ok()) {
       report(connection.error().to_string());
       return 1;
@@ -91,7 +106,10 @@ int main(int argc, char** argv) {
     const std::string sql((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     bool failed = false;
     for (std::string_view piece : quorl::shell::split_statements(sql)) {
-      if (auto error = run(**connection, piece)) {
+      auto error = run(**connection, piece);
+      // ATTACH opens its database as the statement runs.
+      warn((*connection)->take_warnings());
+      if (error) {
         report(*error);
         failed = true;
         if (bail) break;

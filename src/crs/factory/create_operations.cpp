@@ -1,5 +1,7 @@
 #include "crs/factory/create_operations.hpp"
 
+#include <algorithm>
+
 #include "crs/ascii_case.hpp"
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/database_candidates.hpp"
@@ -15,13 +17,58 @@ using crs::CandidateOperation;
 using crs::OperationOptions;
 using List = std::vector<CandidateOperation>;
 
-bool grids_available(const std::vector<std::string>& names, const OperationOptions& options) {
+// The grid files that hold database operations back, each named once, in the order met.
+class MissingGrids {
+ public:
+  explicit MissingGrids(std::vector<std::string>* names) : names_(names) {}
+  void note(const std::string& name) {
+    if (names_ != nullptr && std::find(names_->begin(), names_->end(), name) == names_->end()) names_->push_back(name);
+  }
+  bool wanted() const noexcept { return names_ != nullptr; }
+  std::vector<std::string>* names() const noexcept { return names_; }
+
+ private:
+  std::vector<std::string>* names_;
+};
+
+bool needs_no_file(const std::string& name) { return name.empty() || ascii_iequals(name, "null"); }
+
+// The first grid of the record that is not on the search path is the reason it is skipped.
+bool grids_available(const std::vector<std::string>& names, const OperationOptions& options, MissingGrids& missing) {
   if (options.allow_missing_grids) return true;
   for (const std::string& n : names) {
-    if (n.empty() || ascii_iequals(n, "null")) continue;
-    if (!grids::grid_file_exists(n)) return false;
+    if (needs_no_file(n)) continue;
+    if (!grids::grid_file_exists(n)) {
+      missing.note(n);
+      return false;
+    }
   }
   return true;
+}
+
+// A concatenated operation that could not be built: the grids its grid steps name that are missing.
+void note_missing_step_grids(const crs::DbConcatenatedOperation& record, crs::DatabaseLookup& lookup,
+                             MissingGrids& missing) {
+  if (!missing.wanted()) return;
+  for (const std::string& step : record.step_codes) {
+    if (auto grid = lookup.grid_transformation_by_code(step)) {
+      for (const std::string& n : grid->grids) {
+        if (!needs_no_file(n) && !grids::grid_file_exists(n)) missing.note(n);
+      }
+    }
+  }
+}
+
+bool geographic_2d(const Crs& c) { return c.kind() == CrsKind::Geographic && c.axis_count() == 2; }
+
+// The code whose database operations a CRS's side of the pair uses: a geographic 2D CRS paired with a
+// vertical CRS borrows those of the geographic 3D CRS on its datum, since heights are transformed from
+// ellipsoidal heights, which the 2D CRS carries only as its third ordinate.
+std::optional<std::string> operations_code(const Crs& side, const Crs& other, const std::optional<std::string>& code,
+                                           crs::DatabaseLookup& lookup) {
+  if (!code.has_value() || other.kind() != CrsKind::Vertical || !geographic_2d(side)) return code;
+  if (auto three_d = lookup.geographic_3d_code(*code)) return three_d;
+  return code;
 }
 
 bool passes_filter(const CandidateOperation& c, const OperationOptions& options, crs::DatabaseLookup& lookup) {
@@ -55,6 +102,9 @@ bool geographic_or_projected(const Crs& c) {
 std::optional<CandidateOperation> identity_candidate(const Crs& source, const Crs& target,
                                                      const std::optional<std::string>& s,
                                                      const std::optional<std::string>& t, crs::DatabaseLookup* lookup) {
+  // A compound CRS's text says nothing of its vertical datum (two heights on one horizontal CRS write the
+  // same text): compound pairs are left to the compound branch, which compares their parts.
+  if (source.kind() == CrsKind::Compound || target.kind() == CrsKind::Compound) return std::nullopt;
   auto ps = to_proj_string(source);
   auto pt = to_proj_string(target);
   if (!ps.ok() || !pt.ok() || *ps != *pt) return std::nullopt;
@@ -71,12 +121,12 @@ std::optional<CandidateOperation> identity_candidate(const Crs& source, const Cr
 }
 
 List compound_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
-                         crs::DatabaseLookup* lookup) {
+                         crs::DatabaseLookup* lookup, MissingGrids& missing) {
   const Crs& hs = horizontal_part(source);
   const Crs& ht = horizontal_part(target);
   if (hs.kind() == CrsKind::Compound || ht.kind() == CrsKind::Compound) return single(ballpark_hub_candidate(source, target));
   List out;
-  for (const CandidateOperation& h : create_operations(hs, ht, options, lookup)) {
+  for (const CandidateOperation& h : create_operations(hs, ht, options, lookup, missing.names())) {
     append_one(out, compound_ballpark_candidate(source, target, h));
   }
   crs::sort_candidates(out, options, lookup);
@@ -86,8 +136,10 @@ List compound_candidates(const Crs& source, const Crs& target, const OperationOp
 
 // The database candidates between the two CRSs, filtered and appended in their fixed group order.
 List database_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
-                         crs::DatabaseLookup& lookup, const std::optional<std::string>& s,
-                         const std::optional<std::string>& t) {
+                         crs::DatabaseLookup& lookup, const std::optional<std::string>& source_code,
+                         const std::optional<std::string>& target_code, MissingGrids& missing) {
+  const std::optional<std::string> s = operations_code(source, target, source_code, lookup);
+  const std::optional<std::string> t = operations_code(target, source, target_code, lookup);
   List out;
   auto keep = [&](std::optional<CandidateOperation> c) {
     if (c.has_value() && passes_filter(*c, options, lookup)) out.push_back(std::move(*c));
@@ -111,18 +163,20 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
     for (bool inverse : {false, true}) {
       for (const auto& r : inverse ? lookup.grid_transformations_between(*t, *s)
                                    : lookup.grid_transformations_between(*s, *t)) {
-        if (is_superseded("grid_transformation", r.code) || !grids_available(r.grids, options)) continue;
+        if (is_superseded("grid_transformation", r.code) || !grids_available(r.grids, options, missing)) continue;
         keep(grid_shift_candidate(source, target, r, inverse));
       }
     }
     for (const auto& r : lookup.concatenated_between(*s, *t)) {
       if (is_superseded("concatenated_operation", r.code)) continue;
-      keep(concatenated_candidate(source, target, r, lookup, 0));
+      std::optional<CandidateOperation> c = concatenated_candidate(source, target, r, lookup, 0);
+      if (!c.has_value()) note_missing_step_grids(r, lookup, missing);
+      keep(std::move(c));
     }
     for (bool inverse : {false, true}) {
       for (const auto& r : inverse ? lookup.other_transformations_between(*t, *s)
                                    : lookup.other_transformations_between(*s, *t)) {
-        if (is_superseded("other_transformation", r.code) || !grids_available(r.grids, options)) continue;
+        if (is_superseded("other_transformation", r.code) || !grids_available(r.grids, options, missing)) continue;
         keep(other_transformation_candidate(source, target, r, inverse));
       }
     }
@@ -143,12 +197,19 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
 
 std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& target,
                                                   const OperationOptions& options, crs::DatabaseLookup* lookup) {
+  return create_operations(source, target, options, lookup, nullptr);
+}
+
+std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& target,
+                                                  const OperationOptions& options, crs::DatabaseLookup* lookup,
+                                                  std::vector<std::string>* missing_grids) {
+  MissingGrids missing(missing_grids);
   const auto s = crs::epsg_code(source);
   const auto t = crs::epsg_code(target);
   if (auto identity = identity_candidate(source, target, s, t, lookup)) return single(std::move(identity));
 
   if (source.kind() == CrsKind::Compound || target.kind() == CrsKind::Compound) {
-    return compound_candidates(source, target, options, lookup);
+    return compound_candidates(source, target, options, lookup, missing);
   }
   if (geographic_or_projected(source) && target.kind() == CrsKind::Geocentric) {
     if (auto c = geographic_to_geocentric_candidate(source, target)) return single(std::move(c));
@@ -158,7 +219,7 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
     if (auto c = geocentric_to_geographic_candidate(source, target)) return single(std::move(c));
     return single(ballpark_hub_candidate(source, target));
   }
-  List out = lookup == nullptr ? List{} : database_candidates(source, target, options, *lookup, s, t);
+  List out = lookup == nullptr ? List{} : database_candidates(source, target, options, *lookup, s, t, missing);
   if (out.empty() || (options.ensure_area_coverage && !crs::select_by_area(out, source, target, lookup))) {
     append_one(out, ballpark_hub_candidate(source, target));
   }

@@ -4,6 +4,7 @@
 // between calls.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "crs/crs.hpp"
@@ -15,5 +16,11 @@ namespace meridra::crs {
 std::vector<crs::CandidateOperation> create_operations(const Crs& source, const Crs& target,
                                                                const crs::OperationOptions& options,
                                                                crs::DatabaseLookup* lookup);
+// The same, also adding to `missing_grids` (when given) each grid file, once, that held a database
+// operation back because the grid search path does not have it: why a pair may have no candidate.
+std::vector<crs::CandidateOperation> create_operations(const Crs& source, const Crs& target,
+                                                       const crs::OperationOptions& options,
+                                                       crs::DatabaseLookup* lookup,
+                                                       std::vector<std::string>* missing_grids);
 
 }  // namespace meridra::crs

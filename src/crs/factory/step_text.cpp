@@ -5,6 +5,7 @@
 
 #include "common/numbers.hpp"
 #include "crs/ascii_case.hpp"
+#include "crs/epsg_projection.hpp"
 #include "engine/core/angles.hpp"
 #include "engine/core/builtin_tables.hpp"
 
@@ -25,10 +26,21 @@ bool is_skipped_key(std::string_view key) noexcept {
 // A NaN counts as not zero.
 bool nonzero(double v) noexcept { return !(v == 0.0); }
 
+// The projection a conversion runs. The Pseudo-Mercator's customary text is the Mercator on the sphere
+// of the semi-major axis, which gives its coordinates to the last bit but not its domain: the method's
+// own projection maps only the world within about 85.06 degrees of the equator, and fails beyond it and
+// at the poles like any point outside a projection's domain.
+std::string projection_keyword(const Conversion& conversion) {
+  const EpsgMethod* method = epsg_method_by_name(conversion.name);
+  if (method != nullptr && method->code == 1024 && conversion.method == "merc") return "webmerc";
+  return conversion.method;
+}
+
 std::string projected_step_text(const Crs& crs, bool inverse) {
   const ProjectedCrs* p = crs.as_projected();
   if (p == nullptr) return {};
-  return join_step_parts({"+proj=" + p->conversion.method, conversion_params_text(p->conversion.proj_params),
+  return join_step_parts({"+proj=" + projection_keyword(p->conversion),
+                          conversion_params_text(p->conversion.proj_params),
                           ellipsoid_step_text(p->base.datum), prime_meridian_step_text(p->base.datum),
                           inverse ? "+inv" : ""});
 }

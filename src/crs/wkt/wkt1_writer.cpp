@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/numbers.hpp"
+#include "crs/epsg_projection.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/wkt/wkt2_writer.hpp"
 #include "crs/wkt/wkt_text.hpp"
@@ -31,7 +32,6 @@ UnitOfMeasure angular_unit_of(const CoordinateSystem& cs) {
   return unit_degree();
 }
 
-bool is_north_south(AxisDirection d) { return d == AxisDirection::North || d == AxisDirection::South; }
 bool is_east_west(AxisDirection d) { return d == AxisDirection::East || d == AxisDirection::West; }
 
 std::string primem1(const PrimeMeridian& pm, const UnitOfMeasure& angular, std::size_t d) {
@@ -69,8 +69,20 @@ struct ParameterUnits {
 };
 
 std::string_view unit_kind_of(std::string_view proj_key) {
-  auto described = proj_to_epsg_parameter(proj_key);
-  return described.has_value() ? described->unit_kind : std::string_view("scale");
+  switch (proj_key_kind(proj_key)) {
+    case ProjKeyKind::Angle: return "angle";
+    case ProjKeyKind::Length: return "length";
+    case ProjKeyKind::Other: break;
+  }
+  return "scale";
+}
+
+std::string underscored(std::string_view name) {
+  std::string out(name);
+  for (char& ch : out) {
+    if (ch == ' ') ch = '_';
+  }
+  return out;
 }
 
 void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_t d, std::vector<std::string>& out) {
@@ -84,12 +96,21 @@ void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_
     return;
   }
   if (!conv.parameters.empty()) {
+    // An EPSG method WKT1 has no name for keeps the EPSG names of its parameters, blanks as
+    // underscores, which the reader maps back through the same method; every other method takes the
+    // WKT1 names of its parameters (by the key the name stands for in the method).
+    const bool wkt1_method = epsg_to_wkt1_method(conv.name).has_value() || epsg_method_by_name(conv.name) == nullptr;
     for (const ConversionParameter& p : conv.parameters) {
-      auto key = proj_parameter_key(p.name);
+      auto key = proj_key_for_parameter(conv.name, p.name);
+      if (!key.has_value()) key = proj_parameter_key(p.name);
       if (!key.has_value()) continue;
-      auto name = proj_to_wkt1_parameter(*key);
-      if (!name.has_value()) continue;
-      out.push_back(write_plain_parameter(*name, units.convert(p.value, unit_kind_of(*key)), d));
+      std::string name = underscored(p.name);
+      if (wkt1_method) {
+        auto wkt1 = proj_to_wkt1_parameter(*key == "k" ? "k_0" : *key);
+        if (!wkt1.has_value()) continue;
+        name = std::string(*wkt1);
+      }
+      out.push_back(write_plain_parameter(name, units.convert(p.value, unit_kind_of(*key)), d));
     }
     return;
   }
@@ -161,19 +182,21 @@ OpResult<std::string> write_wkt1_projcs(const ProjectedCrs& p, std::size_t d) {
   } else if (auto wkt1 = epsg_to_wkt1_method(p.conversion.name)) {
     projection = std::string(*wkt1);
   } else {
-    projection = p.conversion.name;
-    for (char& ch : projection) {
-      if (ch == ' ') ch = '_';
-    }
+    projection = underscored(p.conversion.name);
   }
   c.push_back(wkt_node(d + 1, "PROJECTION", wkt_quoted(projection), {}));
   const ParameterUnits units{projected_linear_unit(p), angular_unit_of(p.base.coordinate_system)};
   parameters1(p.conversion, units, d + 1, c);
   c.push_back(unit1(units.linear, d + 1));
+  // Axes other than easting then northing are stated: northing first, or a grid counted west and south.
   const auto& axes = p.coordinate_system.axes;
-  if (axes.size() == 2 && is_north_south(axes[0].direction)) {
-    c.push_back(wkt_node(d + 1, "AXIS", "\"Northing\",NORTH", {}));
-    c.push_back(wkt_node(d + 1, "AXIS", "\"Easting\",EAST", {}));
+  if (axes.size() == 2 &&
+      !(axes[0].direction == AxisDirection::East && axes[1].direction == AxisDirection::North)) {
+    for (const Axis& a : axes) {
+      std::string direction(axis_direction_text(a.direction));
+      for (char& ch : direction) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+      c.push_back(wkt_node(d + 1, "AXIS", wkt_quoted(a.name) + "," + direction, {}));
+    }
   }
   if (p.identifier.has_value()) c.push_back(write_authority(*p.identifier, d + 1));
   return wkt_node(d, "PROJCS", wkt_quoted(p.name), c);

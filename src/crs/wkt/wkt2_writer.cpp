@@ -45,15 +45,15 @@ void geographic_axes(const CoordinateSystem& cs, bool three_d, std::size_t d, st
   }
 }
 
+// The two map axes in their order and directions (a south-orientated grid counts west and south).
 void projected_axes(const CoordinateSystem& cs, const UnitOfMeasure& unit, std::size_t d,
                     std::vector<std::string>& out) {
-  const bool north_first = cs.axes.size() == 2 && (cs.axes[0].direction == AxisDirection::North ||
-                                                   cs.axes[0].direction == AxisDirection::South);
-  std::string east = axis_header("(E)", AxisDirection::East);
-  std::string north = axis_header("(N)", AxisDirection::North);
-  if (north_first) std::swap(east, north);
-  out.push_back(axis(d, east, {order(d + 1, 1), write_unit(unit, d + 1)}));
-  out.push_back(axis(d, north, {order(d + 1, 2), write_unit(unit, d + 1)}));
+  const CoordinateSystem& use = cs.axes.size() == 2 ? cs : easting_northing_metre_axes();
+  for (std::size_t i = 0; i < 2; ++i) {
+    const Axis& a = use.axes[i];
+    out.push_back(axis(d, axis_header("(" + a.abbreviation + ")", a.direction),
+                       {order(d + 1, i + 1), write_unit(unit, d + 1)}));
+  }
 }
 
 void usage_and_id(const std::optional<Usage>& usage, const std::optional<Identifier>& id, bool suppress_ids,
@@ -94,6 +94,12 @@ OpResult<std::optional<BoundCrs>> bound_to_wgs84(const Crs& crs) {
 std::string write_base_crs(const GeodeticCrs& base, std::size_t depth, bool dialect_2019) {
   std::vector<std::string> children = {write_datum(base.datum, depth + 1),
                                        write_prime_meridian(base.datum.prime_meridian, depth + 1)};
+  // The base's angle unit when it is not the degree (the grad of NTF (Paris)): the unit its latitudes
+  // and longitudes are given in.
+  const auto& axes = base.coordinate_system.axes;
+  if (!axes.empty() && axes.front().unit.kind == UnitKind::Angular && !is_degree(axes.front().unit)) {
+    children.push_back(write_unit(axes.front().unit, depth + 1));
+  }
   if (base.identifier.has_value()) children.push_back(write_id(*base.identifier, depth + 1));
   return wkt_node(depth, dialect_2019 ? "BASEGEOGCRS" : "BASEGEODCRS", wkt_quoted(base.name), children);
 }

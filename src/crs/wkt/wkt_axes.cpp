@@ -66,10 +66,19 @@ CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d) 
 }
 
 CoordinateSystem wkt_projected_axes(const WktChildren& children, std::string unit_name, double factor) {
-  CoordinateSystem cs = std::fabs(factor - 1) < 1e-15 ? easting_northing_metre_axes()
-                                                      : easting_northing_axes(std::move(unit_name), factor);
-  if (swapped(axis_nodes(children), is_north_south, is_east_west)) std::swap(cs.axes[0], cs.axes[1]);
-  return cs;
+  const UnitOfMeasure unit =
+      std::fabs(factor - 1) < 1e-15 ? unit_metre() : UnitOfMeasure{std::move(unit_name), factor, UnitKind::Linear};
+  // Two map axes in the text keep their order and directions (westing and southing included); anything
+  // else is easting then northing.
+  const std::vector<const WktNode*> axes = axis_nodes(children);
+  if (axes.size() >= 2) {
+    const AxisDirection first = direction_of(*axes[0]);
+    const AxisDirection second = direction_of(*axes[1]);
+    if ((is_east_west(first) && is_north_south(second)) || (is_north_south(first) && is_east_west(second))) {
+      return planar_axes(first, second, unit);
+    }
+  }
+  return planar_axes(AxisDirection::East, AxisDirection::North, unit);
 }
 
 CoordinateSystem wkt_vertical_axes(const WktChildren& children) {

@@ -6,9 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/invariant.hpp"
 #include "common/numbers.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/unicode.hpp"
+#include "crs/epsg_projection.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "crs/units.hpp"
@@ -50,9 +52,14 @@ std::optional<UtmZone> recognise_utm(const std::vector<KeyedValue>& values) {
   auto x0 = first_value(values, "x_0");
   auto y0 = first_value(values, "y_0");
   if (!lat0 || !lon0 || !k0 || !x0 || !y0) return std::nullopt;
-  const bool north = std::fabs(*y0) < 0.001;
-  const bool south = std::fabs(*y0 - 10000000) < 0.001;
-  if (!(std::fabs(*lat0) < 1e-6) || !(std::fabs(*k0 - 0.9996) < 1e-9) || !(std::fabs(*x0 - 500000) < 0.001) ||
+  // The false origin to a micrometre, which a zone stated in feet keeps once in metres; a grid a few
+  // micrometres off (EPSG:6128 states 1640416.666667 ft, 2 um short of 500000 m) is not taken for the
+  // zone, or its coordinates would move after a WKT round trip.
+  constexpr double kMetreTolerance = 1e-6;
+  const bool north = std::fabs(*y0) < kMetreTolerance;
+  const bool south = std::fabs(*y0 - 10000000) < kMetreTolerance;
+  if (!(std::fabs(*lat0) < 1e-6) || !(std::fabs(*k0 - 0.9996) < 1e-9) ||
+      !(std::fabs(*x0 - 500000) < kMetreTolerance) ||
       !(north || south)) {
     return std::nullopt;
   }
@@ -72,11 +79,82 @@ void apply_linear_unit(ProjectedCrs& crs, const WktChildren& children) {
 }
 
 GeodeticCrs base_crs(GeodeticDatum datum, const WktChildren& base_children) {
-  return GeodeticCrs{std::move(datum), wkt_name_or(base_children, "unknown"), geographic_2d_axes(),
+  // The base's latitude and longitude in its angle unit (WKT1 UNIT, WKT2 ANGLEUNIT).
+  return GeodeticCrs{std::move(datum), wkt_name_or(base_children, "unknown"), wkt_geographic_axes(base_children, false),
                      wkt_identifier(base_children), std::nullopt};
 }
 
 std::string lowered(std::string_view text) { return common::to_lower_utf8(text); }
+
+std::string spaced(std::string_view name) {
+  std::string out(name);
+  for (char& ch : out) {
+    if (ch == '_') ch = ' ';
+  }
+  return out;
+}
+
+// The EPSG method a WKT method name stands for: its EPSG name, a WKT1 name of the name tables, or an EPSG
+// name with underscores for blanks (how the WKT1 writer names a method WKT1 has no name for).
+const EpsgMethod* epsg_method_of(std::string_view name) {
+  if (const EpsgMethod* m = epsg_method_by_name(name)) return m;
+  if (auto epsg = wkt1_to_epsg_method(name)) return epsg_method_by_name(*epsg);
+  return epsg_method_by_name(spaced(name));
+}
+
+// The PROJ key of a WKT parameter of the method: by its EPSG name (also with underscores), else by the
+// WKT1 and other spellings of the name tables. WKT1 calls the true-scale latitude of a Mercator (2SP)
+// or an equidistant cylindrical its standard_parallel_1, which is PROJ's lat_ts there.
+std::optional<std::string_view> parameter_key(const EpsgMethod& method, std::string_view name) {
+  if (auto key = proj_key_for_parameter(method.name, name)) return key;
+  if (auto key = proj_key_for_parameter(method.name, spaced(name))) return key;
+  auto key = proj_parameter_key(name);
+  if (key && *key == "lat_1") return proj_key_for_parameter(method.name, "Latitude of 1st standard parallel");
+  return key;
+}
+
+// The conversion of an EPSG method from the values of its parameters (degrees and metres), keyed as
+// PROJ takes them: the method's flags and rules come from the same builder as the database's text.
+Conversion epsg_conversion(const EpsgMethod& method, std::string name, const std::vector<KeyedValue>& values,
+                           const engine::Ellipsoid& ellipsoid) {
+  std::vector<std::pair<std::string_view, double>> keyed;
+  for (const KeyedValue& v : values) keyed.emplace_back(v.key, v.value);
+  const std::optional<EpsgProjection> projection = epsg_projection(method.name, keyed, ellipsoid);
+  MERIDRA_INVARIANT(projection.has_value(), "a method of the EPSG method table has a projection");
+  if (projection->projection == ProjProjection{"tmerc", ""} && !values.empty()) {
+    if (auto utm = recognise_utm(values)) return utm_conversion(std::move(name), utm->zone, utm->south);
+  }
+  Conversion c;
+  c.name = std::move(name);
+  c.method = std::string(projection->projection.name);
+  c.proj_params = projection->proj_params(&wkt_number_text, EpsgProjection::Order::AsGiven);
+  return c;
+}
+
+UnitOfMeasure unit_of_key(std::string_view key) {
+  switch (proj_key_kind(key)) {
+    case ProjKeyKind::Angle: return unit_degree();
+    case ProjKeyKind::Length: return unit_metre();
+    case ProjKeyKind::Other: break;
+  }
+  return unit_unity();
+}
+
+// The Pseudo-Mercator's PROJ text projects on the sphere of the semi-major axis: the base keeps the
+// datum's names and takes that sphere, as the database's text of the method gives it.
+void take_semi_major_sphere(GeodeticDatum& datum) {
+  if (auto sphere = engine::Ellipsoid::from_a_b(datum.ellipsoid.a, datum.ellipsoid.a); sphere.ok()) {
+    datum.ellipsoid = *sphere;
+  }
+  datum.ellipsoid_keyword.reset();
+  datum.datum_keyword.reset();
+  datum.towgs84.reset();
+}
+
+bool uses_semi_major_sphere(const Conversion& c) {
+  const EpsgMethod* m = epsg_method_of(c.name);
+  return m != nullptr && m->code == 1024 && c.method == "merc";
+}
 
 }  // namespace
 
@@ -110,6 +188,34 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
 
   const double angular = wkt_angular_unit_factor(geogcs->children);
   const double linear = wkt_projected_linear_unit(children).factor;
+  if (const EpsgMethod* method = epsg_method_of(*projection_name)) {
+    std::vector<KeyedValue> values;
+    for (const WktNode* node : wkt_child_nodes(children)) {
+      if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+      const std::string name = wkt_name_or(node->children, "");
+      auto key = parameter_key(*method, name);
+      if (!key.has_value()) continue;
+      double value = wkt_first_number(node->children).value_or(0.0);
+      if (proj_key_kind(*key) == ProjKeyKind::Length) value = value * linear;
+      if (proj_key_kind(*key) == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
+      values.push_back(KeyedValue{*key, value});
+      // The parameter keeps its EPSG name; a WKT1 name becomes the EPSG name of its key.
+      std::string epsg_name = name;
+      if (auto known = epsg_parameter_name(spaced(name))) {
+        epsg_name = std::string(*known);
+      } else if (auto described = proj_to_epsg_parameter(*key == "k" ? "k_0" : *key)) {
+        epsg_name = std::string(described->name);
+      }
+      crs.conversion.parameters.push_back(ConversionParameter::make(std::move(epsg_name), value, unit_of_key(*key)));
+    }
+    std::vector<ConversionParameter> parameters = std::move(crs.conversion.parameters);
+    crs.conversion = epsg_conversion(*method, std::string(method->name), values, crs.base.datum.ellipsoid);
+    if (crs.conversion.method != "utm") crs.conversion.parameters = std::move(parameters);
+    if (uses_semi_major_sphere(crs.conversion)) take_semi_major_sphere(crs.base.datum);
+    apply_linear_unit(crs, children);
+    crs.identifier = wkt_identifier(children);
+    return Crs(std::move(crs));
+  }
   std::vector<KeyedValue> values;
   for (const WktNode* node : wkt_child_nodes(children)) {
     if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
@@ -155,14 +261,15 @@ OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children) {
   crs.base = base_crs(std::move(datum), base->children);
   const WktNode* conversion = wkt_find_child(children, {"CONVERSION"});
   if (conversion == nullptr) return wkt_structure_error();
-  crs.conversion = wkt_conversion(conversion->children);
+  crs.conversion = wkt_conversion(conversion->children, crs.base.datum.ellipsoid);
+  if (uses_semi_major_sphere(crs.conversion)) take_semi_major_sphere(crs.base.datum);
   apply_linear_unit(crs, children);
   crs.identifier = wkt_identifier(children);
   crs.usage = wkt_usage(children);
   return crs;
 }
 
-Conversion wkt_conversion(const WktChildren& children) {
+Conversion wkt_conversion(const WktChildren& children, const engine::Ellipsoid& ellipsoid) {
   const std::string own_name = wkt_name_or(children, "unknown");
   std::string method_name = own_name;
   if (const WktNode* method = wkt_find_child(children, {"METHOD", "PROJECTION"})) {
@@ -192,6 +299,19 @@ Conversion wkt_conversion(const WktChildren& children) {
     readings.push_back(std::move(r));
   }
 
+  if (const EpsgMethod* epsg = epsg_method_of(method_name)) {
+    std::vector<KeyedValue> values;
+    for (const Reading& r : readings) {
+      if (auto key = parameter_key(*epsg, r.name)) values.push_back(KeyedValue{*key, r.value});
+    }
+    Conversion c = epsg_conversion(*epsg, method_name, values, ellipsoid);
+    if (c.method != "utm") {
+      for (Reading& r : readings) {
+        c.parameters.push_back(ConversionParameter::make(std::move(r.name), r.value, unit_for_kind(r.kind)));
+      }
+    }
+    return c;
+  }
   auto keyword = epsg_to_proj_method(method_name);
   if (!keyword.has_value()) keyword = proj_keyword_of_method_name(method_name);
   const std::string method = keyword.has_value() ? std::string(*keyword) : lowered(method_name);

@@ -14,8 +14,9 @@ namespace meridra::crs {
 
 engine::OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children);
 engine::OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children);
-// Never fails: missing pieces take their defaults.
-Conversion wkt_conversion(const WktChildren& children);
+// Never fails: missing pieces take their defaults. `ellipsoid` is the one the projection runs on (an
+// EPSG method's rule may depend on it).
+Conversion wkt_conversion(const WktChildren& children, const engine::Ellipsoid& ellipsoid);
 Conversion utm_conversion(std::string name, std::int32_t zone, bool south);
 
 }  // namespace meridra::crs

@@ -117,7 +117,7 @@ OpResult<Crs> derived_projected_crs(const WktChildren& children) {
   MERIDRA_TRY(crs.base, wkt_projcrs(base->children));
   const WktNode* deriving = wkt_find_child(children, {"DERIVINGCONVERSION"});
   if (deriving == nullptr) return wkt_structure_error();
-  crs.conversion = wkt_conversion(deriving->children);
+  crs.conversion = wkt_conversion(deriving->children, crs.base.base.datum.ellipsoid);
   crs.identifier = wkt_identifier(children);
   crs.usage = wkt_usage(children);
   crs.coordinate_system = easting_northing_metre_axes();

@@ -40,6 +40,9 @@ std::string OpError::fmt() const {
       text += message_;
       break;
     default:
+      // A message given to any other kind says what failed more exactly than the kind's fixed text (a
+      // code the dataset does not hold, a method without a projection): it is the whole text.
+      if (!message_.empty()) text = message_;
       break;
   }
   return text;

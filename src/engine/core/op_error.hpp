@@ -1,6 +1,6 @@
 // OpError: the coordinate library's error value, 23 kinds numbered 0-22 with fixed texts. InvalidCrs,
 // CoordOutOfBounds and ProjectionFailed carry a message (the first two also an optional text that travels
-// along but is never shown).
+// along but is never shown); any other kind may carry one that replaces its fixed text.
 // Engine, CRS readers, database access and transformer construction all report through it.
 #pragma once
 
@@ -56,7 +56,8 @@ class OpError {
   const std::string& message() const noexcept { return message_; }
   const std::optional<std::string>& detail() const noexcept { return detail_; }
 
-  // The display text: the kind's fixed text, or for the kinds with a message its prefix and the message.
+  // The display text: for InvalidCrs, CoordOutOfBounds and ProjectionFailed the kind's prefix and the
+  // message; for the other kinds the message when there is one, else the kind's fixed text.
   std::string fmt() const;
 
   bool operator==(const OpError& o) const = default;

@@ -1,44 +1,44 @@
 #include "grids/tinshift/tinshift_file.hpp"
 
-#include <cmath>
+#include <nlohmann/json.hpp>
+
 #include <optional>
 
 #include "engine/core/debug_text.hpp"
-#include "grids/json_tree.hpp"
+#include "grids/json_document.hpp"
 
 namespace meridra::grids {
 namespace {
 
-// For a key written twice, the later value counts.
-using Json = JsonValue;
+using Json = nlohmann::json;
 using engine::OpErrorKind;
 
 using engine::illegal_value;
 
 // The string under `key`: none when absent; `ok` turns false when present with another type.
 std::optional<std::string> optional_string(const Json& obj, const char* key, bool& ok) {
-  const Json* v = obj.find_last(key);
-  if (v == nullptr) return std::nullopt;
-  if (!v->text()) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return std::nullopt;
+  if (!it->is_string()) {
     ok = false;
     return std::nullopt;
   }
-  return *v->text();
+  return it->get_ref<const std::string&>();
 }
 
 // Column positions of the names a column list recognises; a repeated name keeps its later position.
 template <std::size_t N>
 bool read_columns(const Json& obj, const char* key, const std::array<const char*, N>& names,
                   std::array<std::optional<std::size_t>, N>& pos, std::size_t& count) {
-  const Json* v = obj.find_last(key);
-  const Json::Array* cells = v ? v->array() : nullptr;
-  if (cells == nullptr || cells->empty()) return false;
-  count = cells->size();
+  auto it = obj.find(key);
+  if (it == obj.end() || !it->is_array() || it->empty()) return false;
+  count = it->size();
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string* s = (*cells)[i].text();
-    if (s == nullptr) return false;
+    const Json& cell = (*it)[i];
+    if (!cell.is_string()) return false;
+    const auto& s = cell.get_ref<const std::string&>();
     for (std::size_t n = 0; n < N; ++n) {
-      if (*s == names[n]) pos[n] = i;
+      if (s == names[n]) pos[n] = i;
     }
   }
   return true;
@@ -85,11 +85,11 @@ std::string TinShiftFile::debug() const {
 }
 
 engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
-  // Editors that mark UTF-8 with a byte-order mark write it before the document; it is not part of it.
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  engine::OpResult<Json> parsed = parse_json(text);
-  if (!parsed.ok() || !parsed->object()) return illegal_value();
+  // For a key written twice the later value counts. Editors that mark UTF-8 with a byte-order mark write it
+  // before the document; it is not part of it.
+  engine::OpResult<Json> parsed =
+      read_json_document(text, JsonRules{.repeated_key = JsonRules::RepeatedKey::Last, .byte_order_mark = true});
+  if (!parsed.ok() || !parsed->is_object()) return illegal_value();
   const Json& doc = *parsed;
 
   TinShiftFile f;
@@ -110,9 +110,9 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
   }
   if (!ok) return illegal_value();
 
-  if (const Json* fallback = doc.find_last("fallback_strategy")) {
-    if (f.format_version != "1.1" || !fallback->text()) return illegal_value();
-    const std::string& s = *fallback->text();
+  if (auto fallback = doc.find("fallback_strategy"); fallback != doc.end()) {
+    if (f.format_version != "1.1" || !fallback->is_string()) return illegal_value();
+    const auto& s = fallback->get_ref<const std::string&>();
     if (s == "none") {
       f.fallback_strategy = TinFallback::None;
     } else if (s == "nearest_side") {
@@ -123,11 +123,11 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
       return illegal_value();
     }
   }
-  if (const Json* authority = doc.find_last("authority"); authority && !authority->object()) return illegal_value();
-  if (const Json* links = doc.find_last("links")) {
-    if (!links->array()) return illegal_value();
-    for (const Json& link : *links->array()) {
-      if (!link.object()) return illegal_value();
+  if (auto authority = doc.find("authority"); authority != doc.end() && !authority->is_object()) return illegal_value();
+  if (auto links = doc.find("links"); links != doc.end()) {
+    if (!links->is_array()) return illegal_value();
+    for (const Json& link : *links) {
+      if (!link.is_object()) return illegal_value();
     }
   }
   f.input_crs = optional_string(doc, "input_crs", ok).value_or("");
@@ -135,11 +135,11 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
   f.output_crs = optional_string(doc, "output_crs", ok).value_or("");
   if (!ok) return illegal_value();
 
-  const Json* comps = doc.find_last("transformed_components");
-  if (!comps || !comps->array()) return illegal_value();
-  for (const Json& c : *comps->array()) {
-    if (!c.text()) return illegal_value();
-    const std::string& s = *c.text();
+  auto comps = doc.find("transformed_components");
+  if (comps == doc.end() || !comps->is_array()) return illegal_value();
+  for (const Json& c : *comps) {
+    if (!c.is_string()) return illegal_value();
+    const auto& s = c.get_ref<const std::string&>();
     if (s == "horizontal") {
       f.transform_horizontal = true;
     } else if (s == "vertical") {
@@ -163,16 +163,16 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
 
   f.vertices_column_count = 2 + 2 * std::uint64_t{f.transform_horizontal} + std::uint64_t{f.transform_vertical};
 
-  const Json* verts = doc.find_last("vertices");
-  if (!verts || !verts->array()) return illegal_value();
-  f.vertices.reserve(verts->array()->size() * f.vertices_column_count);
-  for (const Json& row : *verts->array()) {
-    if (!row.array() || row.array()->size() != vcount) return illegal_value();
-    // A number too large for a double is no coordinate.
+  auto verts = doc.find("vertices");
+  if (verts == doc.end() || !verts->is_array()) return illegal_value();
+  f.vertices.reserve(verts->size() * f.vertices_column_count);
+  for (const Json& row : *verts) {
+    if (!row.is_array() || row.size() != vcount) return illegal_value();
+    // Every number is finite: the reader refuses one too large for a double.
     auto cell = [&](VertexColumn c) -> std::optional<double> {
-      const double* v = (*row.array())[*vcol[c]].number();
-      if (!v || !std::isfinite(*v)) return std::nullopt;
-      return *v;
+      const Json& v = row[*vcol[c]];
+      if (!v.is_number()) return std::nullopt;
+      return v.get<double>();
     };
     std::array<VertexColumn, 4> used{SourceX, SourceY, TargetX, TargetY};
     const std::size_t n_used = f.transform_horizontal ? 4 : 2;
@@ -196,17 +196,18 @@ engine::OpResult<TinShiftFile> parse_tinshift_json(std::string_view text) {
   }
   const std::uint64_t n_vertices = f.vertex_count();
 
-  const Json* tris = doc.find_last("triangles");
-  if (!tris || !tris->array()) return illegal_value();
-  f.triangles.reserve(tris->array()->size());
-  for (const Json& row : *tris->array()) {
-    if (!row.array() || row.array()->size() != tcount) return illegal_value();
+  auto tris = doc.find("triangles");
+  if (tris == doc.end() || !tris->is_array()) return illegal_value();
+  f.triangles.reserve(tris->size());
+  for (const Json& row : *tris) {
+    if (!row.is_array() || row.size() != tcount) return illegal_value();
     std::array<std::uint64_t, 3> t{};
     for (std::size_t k = 0; k < 3; ++k) {
-      // Only digits count as an index: 2.0, 2e0 and -1 are refused.
-      std::optional<std::uint64_t> index = (*row.array())[*tcol[k]].digits();
-      if (!index || *index >= n_vertices) return illegal_value();
-      t[k] = *index;
+      // Only digits within 64 bits count as an index: 2.0, 2e0, -1 and -0 are refused.
+      const Json& v = row[*tcol[k]];
+      if (!v.is_number_unsigned()) return illegal_value();
+      t[k] = v.get<std::uint64_t>();
+      if (t[k] >= n_vertices) return illegal_value();
     }
     f.triangles.push_back(t);
   }

@@ -146,6 +146,11 @@ bool arg_to_int32(PyObject* obj, const char* name, int& out) {
 }
 
 bool arg_to_uint32(PyObject* obj, const char* name, unsigned& out) {
+  if (PyBool_Check(obj)) {
+    // A bool is an int to Python, but True is no code anyone means.
+    raise_text(PyExc_TypeError, "expected an integer, not bool");
+    return note_while_processing(name);
+  }
   PyRef index = PyRef::steal(PyNumber_Index(obj));
   if (!index) return note_while_processing(name);
   const unsigned long long v = PyLong_AsUnsignedLongLong(index.get());
@@ -185,7 +190,7 @@ bool arg_to_bool(PyObject* obj, const char* name, bool& out) {
     return true;
   }
   if (!PyBool_Check(obj)) {
-    fail_conversion(obj, "PyBool");
+    fail_conversion(obj, "bool");
     return note_while_processing(name);
   }
   out = obj == Py_True;
@@ -194,7 +199,7 @@ bool arg_to_bool(PyObject* obj, const char* name, bool& out) {
 
 bool arg_to_string(PyObject* obj, const char* name, std::string& out) {
   if (!PyUnicode_Check(obj)) {
-    fail_conversion(obj, "PyString");
+    fail_conversion(obj, "str");
     return note_while_processing(name);
   }
   Py_ssize_t n = 0;
@@ -204,17 +209,23 @@ bool arg_to_string(PyObject* obj, const char* name, std::string& out) {
   return true;
 }
 
-bool fail_conversion(PyObject* obj, const char* target) {
+std::string python_type_name(PyObject* obj) {
   PyRef tn = PyRef::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__name__"));
-  const std::string type_name = tn ? utf8_of(tn.get()) : "object";
-  if (!tn) PyErr_Clear();
-  raise_text(PyExc_TypeError, "'" + type_name + "' object cannot be converted to '" + target + "'");
+  if (!tn) {
+    PyErr_Clear();
+    return "object";
+  }
+  return utf8_of(tn.get());
+}
+
+bool fail_conversion(PyObject* obj, const char* target) {
+  raise_text(PyExc_TypeError, "'" + python_type_name(obj) + "' object cannot be converted to '" + target + "'");
   return false;
 }
 
 bool arg_to_double_tuple(PyObject* obj, const char* name, std::size_t n, double* out) {
   if (!PyTuple_Check(obj)) {
-    fail_conversion(obj, "PyTuple");
+    fail_conversion(obj, "tuple");
     return note_while_processing(name);
   }
   const Py_ssize_t len = PyTuple_Size(obj);

@@ -49,7 +49,7 @@ bool note_while_processing(const char* name);
 bool arg_to_double(PyObject* obj, const char* name, double& out);
 bool arg_to_int64(PyObject* obj, const char* name, long long& out);
 bool arg_to_int32(PyObject* obj, const char* name, int& out);
-// An integer or integer-index object from 0 to 4294967295.
+// An integer or integer-index object from 0 to 4294967295; a bool is refused (TypeError).
 bool arg_to_uint32(PyObject* obj, const char* name, unsigned& out);
 // A Python bool or a NumPy boolean; integers are refused.
 bool arg_to_bool(PyObject* obj, const char* name, bool& out);
@@ -57,8 +57,11 @@ bool arg_to_string(PyObject* obj, const char* name, std::string& out);
 // A tuple (or tuple subclass) of exactly n items, each through Python's float conversion.
 bool arg_to_double_tuple(PyObject* obj, const char* name, std::size_t n, double* out);
 // The binding layer's refusal of a value of the wrong type: TypeError "'{type}' object cannot be
-// converted to '{target}'". Returns false.
+// converted to '{target}'", both named as Python names them ('int', 'str', 'tuple', 'Coordinate').
+// Returns false.
 bool fail_conversion(PyObject* obj, const char* target);
+// The name Python gives the object's type ("float", "NoneType"); "object" when it gives none.
+std::string python_type_name(PyObject* obj);
 // None (out stays empty, present false) or a str.
 bool arg_to_optional_string(PyObject* obj, const char* name, std::string& out, bool& present);
 

@@ -11,13 +11,11 @@
 namespace meridra::python {
 namespace {
 
+// A sequence of numbers: a str is a sequence too, of characters, and is refused like any non-sequence.
 bool check_sequence(PyObject* obj) {
-  if (PyUnicode_Check(obj)) {
-    raise_text(PyExc_TypeError, "Can't extract `str` to `Vec`");
-    return false;
-  }
-  if (!PySequence_Check(obj)) return fail_conversion(obj, "Sequence");
-  return true;
+  if (!PyUnicode_Check(obj) && PySequence_Check(obj)) return true;
+  raise_text(PyExc_TypeError, "'" + python_type_name(obj) + "' object is not a sequence of numbers");
+  return false;
 }
 
 // The sequence's length when it gives one (a failure is ignored), for reserving.
@@ -170,7 +168,7 @@ bool read_pair_list(PyObject* obj, std::vector<double>& xs, std::vector<double>&
   xs.reserve(n);
   ys.reserve(n);
   const bool ok = for_each_item(obj, [&](PyObject* item) {
-    if (!PyTuple_Check(item)) return fail_conversion(item, "PyTuple");
+    if (!PyTuple_Check(item)) return fail_conversion(item, "tuple");
     const Py_ssize_t len = PyTuple_Size(item);
     if (len != 2) {
       raise_text(PyExc_ValueError, "expected tuple of length 2, but got tuple of length " + std::to_string(len));

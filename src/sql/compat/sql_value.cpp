@@ -3,6 +3,7 @@
 #include "common/numbers.hpp"
 #include "common/overloaded.hpp"
 #include "sql/core/types/debug_text.hpp"
+#include "sql/core/types/uuid_text.hpp"
 
 namespace strellum {
 
@@ -96,14 +97,15 @@ std::string debug_list(const std::vector<SqlValue>& values) {
 }
 
 std::string uuid_text(Uint128 value) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(36);
-  for (int i = 0; i < 32; ++i) {
-    if (i == 8 || i == 12 || i == 16 || i == 20) out += '-';
-    out += kHex[static_cast<int>((value >> (124 - 4 * i)) & 15)];
-  }
-  return out;
+  quorl::core::Uuid bytes;
+  for (std::size_t i = bytes.size(); i-- > 0; value >>= 8) bytes[i] = static_cast<std::uint8_t>(value & 0xFF);
+  return quorl::core::format_uuid(bytes);
+}
+
+Uint128 uuid_number(std::span<const std::uint8_t, 16> bytes) noexcept {
+  Uint128 value = 0;
+  for (std::uint8_t byte : bytes) value = (value << 8) | byte;
+  return value;
 }
 
 }  // namespace strellum

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -104,5 +105,7 @@ std::string debug_list(const std::vector<SqlValue>& values);
 
 // The 36-character UUID text: big-endian, lowercase hexadecimal in groups 8-4-4-4-12 joined by "-".
 std::string uuid_text(Uint128 value);
+// A UUID's 16 bytes in standard order read as one big-endian number, the payload of a Uuid value.
+Uint128 uuid_number(std::span<const std::uint8_t, 16> bytes) noexcept;
 
 }  // namespace strellum

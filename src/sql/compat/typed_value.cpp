@@ -1,6 +1,9 @@
 #include "sql/compat/typed_value.hpp"
 
+#include <span>
 #include <string>
+
+#include "sql/core/types/uuid_text.hpp"
 
 namespace strellum {
 
@@ -171,34 +174,17 @@ std::optional<std::int64_t> parse_time_text(std::string_view text) {
 }
 
 std::optional<Uint128> parse_uuid_text(std::string_view text) {
-  if (text.size() != 36) return std::nullopt;
-  static constexpr std::size_t kGroups[] = {8, 4, 4, 4, 12};
-  std::string hex;
-  std::size_t pos = 0;
-  for (std::size_t g = 0; g < 5; ++g) {
-    if (g > 0) {
-      if (text[pos] != '-') return std::nullopt;
-      ++pos;
-    }
-    const std::string_view group = text.substr(pos, kGroups[g]);
-    if (group.find('-') != std::string_view::npos) return std::nullopt;
-    hex += group;
-    pos += kGroups[g];
+  // The 32 digits are read as one unsigned number, whose reader takes a plus sign at the very start: there
+  // it stands where a leading zero digit would.
+  std::string unsigned_text;
+  if (!text.empty() && text.front() == '+') {
+    unsigned_text = text;
+    unsigned_text.front() = '0';
+    text = unsigned_text;
   }
-  std::size_t i = 0;
-  if (!hex.empty() && hex[0] == '+') i = 1;  // a sign is accepted at the very start, as the number reader does
-  if (i == hex.size()) return std::nullopt;
-  Uint128 v = 0;
-  for (; i < hex.size(); ++i) {
-    const char ch = hex[i];
-    unsigned d;
-    if (ch >= '0' && ch <= '9') d = static_cast<unsigned>(ch - '0');
-    else if (ch >= 'a' && ch <= 'f') d = static_cast<unsigned>(ch - 'a' + 10);
-    else if (ch >= 'A' && ch <= 'F') d = static_cast<unsigned>(ch - 'A' + 10);
-    else return std::nullopt;
-    v = (v << 4) | d;
-  }
-  return v;
+  const std::optional<quorl::core::Uuid> u = quorl::core::parse_hyphenated_uuid(text);
+  if (!u) return std::nullopt;
+  return uuid_number(*u);
 }
 
 SqlValue typed_value(WrapperValue value, std::optional<std::string_view> declared_type) {
@@ -237,9 +223,7 @@ SqlValue typed_value(WrapperValue value, std::optional<std::string_view> declare
     case WrapperValue::Kind::Blob: {
       const auto& b = value.as_blob();
       if (b.size() == 16 && declared_type && starts(upper_ascii(*declared_type), "UUID")) {
-        Uint128 v = 0;
-        for (std::uint8_t byte : b) v = (v << 8) | byte;
-        return SqlValue{Uuid{v}};
+        return SqlValue{Uuid{uuid_number(std::span<const std::uint8_t, 16>(b.data(), 16))}};
       }
       return SqlValue{Blob{b}};
     }

@@ -24,7 +24,8 @@ std::optional<std::int64_t> parse_timestamp_text(std::string_view text);
 std::optional<std::int32_t> parse_date_text(std::string_view text);
 // "HH:MM:SS[.f]": microseconds since midnight.
 std::optional<std::int64_t> parse_time_text(std::string_view text);
-// 36 characters, groups of 8-4-4-4-12 hexadecimal digits joined by "-".
+// 36 characters, groups of 8-4-4-4-12 hexadecimal digits joined by "-" (the hyphenated form alone; a
+// plus sign may stand in place of the first digit, read as 0).
 std::optional<Uint128> parse_uuid_text(std::string_view text);
 
 }  // namespace strellum

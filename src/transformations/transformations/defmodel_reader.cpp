@@ -1,5 +1,7 @@
 #include "transformations/transformations/defmodel_reader.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -9,21 +11,28 @@
 #include "common/utf8.hpp"
 #include "engine/core/angles.hpp"
 #include "grids/geotiff/geotiff.hpp"
-#include "grids/json_tree.hpp"
 #include "grids/gtx.hpp"
+#include "grids/json_document.hpp"
 #include "grids/ntv2.hpp"
 
 namespace meridra::transformations {
 namespace {
 
 using engine::OpErrorKind;
-using Json = grids::JsonValue;
+using Json = nlohmann::json;
 
 using engine::kDegToRad;
 
+// The member under `key` (its first occurrence, the only one the reader keeps); nullptr when absent or
+// when `obj` is no object.
+const Json* member(const Json& obj, std::string_view key) {
+  auto it = obj.find(key);
+  return it == obj.end() ? nullptr : &*it;
+}
+
 const std::string* text_at(const Json& obj, std::string_view key) {
-  const Json* v = obj.find(key);
-  return v ? v->text() : nullptr;
+  const Json* v = member(obj, key);
+  return v && v->is_string() ? &v->get_ref<const std::string&>() : nullptr;
 }
 
 // Splits at `sep` and reads the first three pieces as integers (the first may carry a sign when
@@ -60,16 +69,15 @@ engine::OpResult<Extent> read_extent(const Json* v) {
   if (!v) return illegal_value();
   const std::string* type = text_at(*v, "type");
   if (!type || *type != "bbox") return illegal_value();
-  const Json* params = v->find("parameters");
-  if (!params || !params->object()) return illegal_value();
-  const Json* bbox = params->find("bbox");
-  const Json::Array* a = bbox ? bbox->array() : nullptr;
-  if (!a || a->size() != 4) return illegal_value();
+  const Json* params = member(*v, "parameters");
+  if (!params || !params->is_object()) return illegal_value();
+  const Json* bbox = member(*params, "bbox");
+  if (!bbox || !bbox->is_array() || bbox->size() != 4) return illegal_value();
   std::array<double, 4> n{};
   for (std::size_t i = 0; i < 4; ++i) {
-    const double* d = (*a)[i].number();
-    if (!d) return illegal_value();
-    n[i] = *d * kDegToRad;
+    const Json& d = (*bbox)[i];
+    if (!d.is_number()) return illegal_value();
+    n[i] = d.get<double>() * kDegToRad;
   }
   return Extent{n[0], n[1], n[2], n[3]};
 }
@@ -84,10 +92,9 @@ engine::OpResult<PiecewiseExtrapolation> extrapolation_at(const Json& obj, std::
 }
 
 engine::OpResult<double> number_at(const Json& obj, std::string_view key) {
-  const Json* v = obj.find(key);
-  const double* d = v ? v->number() : nullptr;
-  if (!d) return illegal_value();
-  return *d;
+  const Json* v = member(obj, key);
+  if (!v || !v->is_number()) return illegal_value();
+  return v->get<double>();
 }
 
 engine::OpResult<TimeFunction> read_time_function(const Json* v) {
@@ -95,8 +102,8 @@ engine::OpResult<TimeFunction> read_time_function(const Json* v) {
   const std::string* type = text_at(*v, "type");
   if (!type) return illegal_value();
   if (*type == "constant") return TimeFunction{timefn::Constant{}};
-  const Json* p = v->find("parameters");
-  if (!p || !p->object()) return illegal_value();
+  const Json* p = member(*v, "parameters");
+  if (!p || !p->is_object()) return illegal_value();
   if (*type == "step" || *type == "reverse_step") {
     MERIDRA_TRY(const double epoch, date_at(*p, "step_epoch"));
     if (*type == "step") return TimeFunction{timefn::Step{epoch}};
@@ -110,11 +117,10 @@ engine::OpResult<TimeFunction> read_time_function(const Json* v) {
     timefn::Piecewise f;
     MERIDRA_TRY(f.before_first, extrapolation_at(*p, "before_first"));
     MERIDRA_TRY(f.after_last, extrapolation_at(*p, "after_last"));
-    const Json* model = p->find("model");
-    const Json::Array* nodes = model ? model->array() : nullptr;
-    if (!nodes) return illegal_value();
+    const Json* nodes = member(*p, "model");
+    if (!nodes || !nodes->is_array()) return illegal_value();
     for (const Json& node : *nodes) {
-      if (!node.object()) return illegal_value();
+      if (!node.is_object()) return illegal_value();
       MERIDRA_TRY(const double epoch, date_at(node, "epoch"));
       MERIDRA_TRY(const double scale, number_at(node, "scale_factor"));
       f.model.emplace_back(epoch, scale);
@@ -145,7 +151,7 @@ struct CompWithFile {
 engine::OpResult<CompWithFile> read_component(const Json& v) {
   CompWithFile out;
   Comp& c = out.comp;
-  MERIDRA_TRY(c.extent, read_extent(v.find("extent")));
+  MERIDRA_TRY(c.extent, read_extent(member(v, "extent")));
   const std::string* type = text_at(v, "displacement_type");
   if (!type) return illegal_value();
   if (*type == "none") {
@@ -160,8 +166,8 @@ engine::OpResult<CompWithFile> read_component(const Json& v) {
     return illegal_value();
   }
   if (!text_at(v, "uncertainty_type")) return illegal_value();
-  const Json* spatial = v.find("spatial_model");
-  if (!spatial || !spatial->object() || !text_at(*spatial, "type")) return illegal_value();
+  const Json* spatial = member(v, "spatial_model");
+  if (!spatial || !spatial->is_object() || !text_at(*spatial, "type")) return illegal_value();
   const std::string* interp = text_at(*spatial, "interpolation_method");
   if (!interp) return illegal_value();
   if (*interp == "bilinear") {
@@ -174,7 +180,7 @@ engine::OpResult<CompWithFile> read_component(const Json& v) {
   const std::string* filename = text_at(*spatial, "filename");
   if (!filename) return illegal_value();
   out.filename = *filename;
-  MERIDRA_TRY(c.time_function, read_time_function(v.find("time_function")));
+  MERIDRA_TRY(c.time_function, read_time_function(member(v, "time_function")));
   return out;
 }
 
@@ -234,8 +240,9 @@ std::optional<double> parse_model_date(std::string_view text) {
 
 engine::OpResult<Defmodel> read_defmodel(std::string_view text, const engine::FileProvider& files) {
   if (!common::is_valid_utf8(text)) return op_error(OpErrorKind::FileNotFoundOrInvalid);
-  MERIDRA_TRY(const Json doc, grids::parse_json(text));
-  if (!doc.object()) return illegal_value();
+  // A key written twice keeps its first value; no byte-order mark may precede the document.
+  MERIDRA_TRY(const Json doc, grids::read_json_document(text, grids::JsonRules{}));
+  if (!doc.is_object()) return illegal_value();
   for (const char* key : {"file_type", "format_version", "source_crs", "target_crs", "definition_crs"}) {
     if (!text_at(doc, key)) return illegal_value();
   }
@@ -251,15 +258,14 @@ engine::OpResult<Defmodel> read_defmodel(std::string_view text, const engine::Fi
   if (h_method && *h_method != "addition" && *h_method != "geocentric") return illegal_value();
   m.is_addition = !h_method || *h_method == "addition";
 
-  MERIDRA_TRY(m.extent, read_extent(doc.find("extent")));
-  const Json* time_extent = doc.find("time_extent");
-  if (!time_extent || !time_extent->object()) return illegal_value();
+  MERIDRA_TRY(m.extent, read_extent(member(doc, "extent")));
+  const Json* time_extent = member(doc, "time_extent");
+  if (!time_extent || !time_extent->is_object()) return illegal_value();
   MERIDRA_TRY(m.time_first, date_at(*time_extent, "first"));
   MERIDRA_TRY(m.time_last, date_at(*time_extent, "last"));
 
-  const Json* comps = doc.find("components");
-  const Json::Array* list = comps ? comps->array() : nullptr;
-  if (!list) return illegal_value();
+  const Json* list = member(doc, "components");
+  if (!list || !list->is_array()) return illegal_value();
   std::vector<std::string> filenames;
   for (const Json& item : *list) {
     MERIDRA_TRY(auto c, read_component(item));

@@ -27,7 +27,10 @@ TEST(MethodNameLookups, DuplicatedNamesYieldTheEarlierRow) {
       {epsg_to_proj_method, "popular visualisation pseudo mercator", "webmerc"},
       {epsg_to_proj_method, "Lambert Conic Conformal (2SP)", "lcc"},
       {epsg_to_wkt1_method, "equidistant cylindrical", "Equirectangular"},
-      {epsg_to_wkt1_method, "Popular Visualisation Pseudo Mercator", "Mercator_1SP"},
+      // WKT1 has no name for the Pseudo-Mercator; as Mercator_1SP it read back as the ellipsoidal Mercator.
+      {epsg_to_wkt1_method, "Popular Visualisation Pseudo Mercator", "Popular_Visualisation_Pseudo_Mercator"},
+      {epsg_to_wkt1_method, "Transverse Mercator (South Orientated)", "Transverse_Mercator_South_Orientated"},
+      {wkt1_to_proj_method, "Transverse_Mercator", "tmerc"},
       {wkt1_to_proj_method, "Polar_Stereographic", "stere"},
       // Whole-text match only: no trimming, no prefix, no Unicode folding.
       {proj_to_epsg_method, "", std::nullopt},

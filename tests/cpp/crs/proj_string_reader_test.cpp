@@ -322,5 +322,43 @@ TEST(EpsgMethodName, NamesBackToKeywords) {
   for (const auto& [name, keyword] : cases) EXPECT_EQ(proj_keyword_of_method_name(name), keyword) << name;
 }
 
+// A flag that changes the method names the EPSG method that has it, so that WKT keeps it; "+axis=" also
+// gives the map axes. The south-orientated grid was named "Transverse Mercator" with east and north axes,
+// and its WKT read back with both signs flipped.
+TEST(ParseProjString, FlagsNameTheirMethodAndAxes) {
+  struct Case {
+    const char* text;
+    const char* method;
+    AxisDirection first;
+    AxisDirection second;
+  };
+  using D = AxisDirection;
+  const Case cases[] = {
+      {"+proj=tmerc +axis=wsu +lon_0=25 +ellps=WGS84", "Transverse Mercator (South Orientated)", D::West, D::South},
+      {"+proj=tmerc +lon_0=25 +ellps=WGS84", "Transverse Mercator", D::East, D::North},
+      {"+proj=krovak +axis=swu +ellps=bessel", "Krovak", D::South, D::West},
+      {"+proj=krovak +ellps=bessel", "Krovak (North Orientated)", D::East, D::North},
+      {"+proj=omerc +no_uoff +lat_0=4 +lonc=102 +alpha=323 +ellps=GRS80", "Hotine Oblique Mercator (variant A)",
+       D::East, D::North},
+      {"+proj=omerc +lat_0=4 +lonc=102 +alpha=323 +ellps=GRS80", "Hotine Oblique Mercator (variant B)", D::East,
+       D::North},
+      {"+proj=laea +R_A +lat_0=45 +ellps=GRS80", "Lambert Azimuthal Equal Area (Spherical)", D::East, D::North},
+      {"+proj=geos +sweep=x +h=35785831 +ellps=GRS80", "Geostationary Satellite (Sweep X)", D::East, D::North},
+      {"+proj=webmerc +datum=WGS84", "Popular Visualisation Pseudo Mercator", D::East, D::North},
+      {"+proj=tmerc +axis=neu +ellps=GRS80", "Transverse Mercator", D::North, D::East},
+      {"+proj=tmerc +axis=enu +ellps=GRS80", "Transverse Mercator", D::East, D::North},
+      // Not a pair of map axes: the default stands.
+      {"+proj=tmerc +axis=eeu +ellps=GRS80", "Transverse Mercator", D::East, D::North},
+      {"+proj=somerc +ellps=bessel", "somerc", D::East, D::North},
+  };
+  for (const Case& c : cases) {
+    const Crs crs = read(c.text);
+    ASSERT_EQ(crs.kind(), CrsKind::Projected) << c.text;
+    EXPECT_EQ(crs.as_projected()->conversion.name, c.method) << c.text;
+    EXPECT_EQ(crs.axis_at(0)->direction, c.first) << c.text;
+    EXPECT_EQ(crs.axis_at(1)->direction, c.second) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace meridra::crs

@@ -136,10 +136,40 @@ TEST(ToProjString, BoundCrsWritesItsSourceWithTheShift) {
   }
 }
 
+// A compound CRS is its horizontal CRS's text with the unit of its heights; a PROJ string cannot hold the
+// vertical datum. A foot is 0.3048 m exactly, the US survey foot 1200/3937 m; a unit no keyword names
+// is written by its size.
+TEST(ToProjString, CompoundCrsIsItsHorizontalTextWithTheVerticalUnit) {
+  using namespace testing;
+  auto height_in = [](UnitOfMeasure unit) {
+    Crs v = vertical("Ordnance Datum Newlyn");
+    std::get<VerticalCrs>(v.payload()).coordinate_system = gravity_height_axis_list(std::move(unit));
+    return v;
+  };
+  const Crs utm = parse_proj_string("+proj=utm +zone=31 +datum=WGS84 +type=crs").value();
+  const struct {
+    UnitOfMeasure unit;
+    const char* text;
+  } cases[] = {
+      {unit_metre(), "+proj=utm +zone=31 +datum=WGS84 +units=m +vunits=m +no_defs +type=crs"},
+      {UnitOfMeasure{"foot", 0.3048, UnitKind::Linear}, "+proj=utm +zone=31 +datum=WGS84 +units=m +vunits=ft +no_defs +type=crs"},
+      {UnitOfMeasure{"US survey foot", 1200.0 / 3937.0, UnitKind::Linear},
+       "+proj=utm +zone=31 +datum=WGS84 +units=m +vunits=us-ft +no_defs +type=crs"},
+      {UnitOfMeasure{"rod", 5.0292, UnitKind::Linear},
+       "+proj=utm +zone=31 +datum=WGS84 +units=m +vto_meter=5.0292 +no_defs +type=crs"},
+  };
+  for (const auto& c : cases) {
+    auto text = to_proj_string(Crs(CompoundCrs{"c", {utm, height_in(c.unit)}, {}, {}}));
+    ASSERT_TRUE(text.ok()) << c.unit.name;
+    EXPECT_EQ(*text, c.text);
+  }
+}
+
 TEST(ToProjString, KindsWithoutAProjStringFail) {
   using namespace testing;
-  for (const Crs& crs : {derived_projected(), vertical("v"),
-                         Crs(CompoundCrs{"c", {geographic()}, {}, {}}), temporal("t"), engineering("e")}) {
+  for (const Crs& crs : {derived_projected(), vertical("v"), Crs(CompoundCrs{"c", {geographic()}, {}, {}}),
+                         Crs(CompoundCrs{"c", {geographic(), geographic()}, {}, {}}), temporal("t"),
+                         engineering("e")}) {
     auto text = to_proj_string(crs);
     ASSERT_FALSE(text.ok()) << crs.name();
     EXPECT_EQ(text.error().kind(), engine::OpErrorKind::Other);

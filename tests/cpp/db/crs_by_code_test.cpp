@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "crs/proj_string_reader.hpp"
 #include "crs/proj_string_writer.hpp"
+#include "db/crs_failure.hpp"
 #include "db_fixture.hpp"
 
 namespace meridra::db {
@@ -132,6 +135,51 @@ TEST(CrsByCode, VerticalAndCompoundCrss) {
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0].identifier(), (crs::Identifier{"EPSG", "27700"}));
   EXPECT_EQ(parts[1].identifier(), (crs::Identifier{"EPSG", "5701"}));
+  // Its axes are those of its parts, one after the other.
+  ASSERT_EQ(compound.axis_count(), 3u);
+  EXPECT_EQ(compound.axis_at(0)->direction, AxisDirection::East);
+  EXPECT_EQ(compound.axis_at(1)->direction, AxisDirection::North);
+  EXPECT_EQ(compound.axis_at(2)->name, "Gravity-related height");
+  EXPECT_FALSE(compound.axis_at(3).has_value());
+}
+
+// EPSG:4979 (WGS 84 geographic 3D) has the ellipsoidal height as its third axis; EPSG:4326 has two.
+TEST(CrsByCode, GeographicThreeDimensionalCrsHasItsHeightAxis) {
+  const crs::Crs three_d = epsg(4979);
+  ASSERT_EQ(three_d.axis_count(), 3u);
+  EXPECT_EQ(three_d.axis_at(0)->direction, AxisDirection::North);
+  EXPECT_EQ(three_d.axis_at(1)->direction, AxisDirection::East);
+  EXPECT_EQ(three_d.axis_at(2)->name, "Ellipsoidal height");
+  EXPECT_EQ(three_d.axis_at(2)->direction, AxisDirection::Up);
+  EXPECT_EQ(three_d.axis_at(2)->unit_name, "metre");
+  EXPECT_EQ(epsg(4326).axis_count(), 2u);
+}
+
+// Every vertical CRS of the dataset is built and has the extent its usage row names as its area of use.
+TEST(CrsByCode, EveryVerticalCrsHasTheExtentOfItsUsage) {
+  auto rows = embedded().query(
+      "SELECT v.code, e.west_lon, e.south_lat, e.east_lon, e.north_lat FROM vertical_crs v JOIN usage u ON "
+      "u.object_table_name = 'vertical_crs' AND u.object_auth_name = 'EPSG' AND u.object_code = v.code JOIN extent e "
+      "ON e.auth_name = u.extent_auth_name AND e.code = u.extent_code");
+  ASSERT_TRUE(rows.ok());
+  std::set<std::string> codes;
+  for (const SqlRow& row : *rows) codes.insert(*column_text(row, 0));
+  auto count = embedded().query("SELECT count(*) FROM vertical_crs");
+  EXPECT_EQ(std::to_string(codes.size()), column_text(count->front(), 0));
+  for (const std::string& code : codes) {
+    auto crs = crs_by_epsg_code(embedded(), static_cast<std::uint32_t>(std::stoul(code)));
+    ASSERT_TRUE(crs.ok()) << code;
+    auto area = embedded().area_of_use("EPSG", code);
+    ASSERT_TRUE(area.ok() && area->has_value()) << code;
+    // One of the CRS's usage rows gave the box (the first one).
+    bool found = false;
+    for (const SqlRow& row : *rows) {
+      if (column_text(row, 0) != code) continue;
+      found = found || ((*area)->west == *column_number(row, 1) && (*area)->south == *column_number(row, 2) &&
+                        (*area)->east == *column_number(row, 3) && (*area)->north == *column_number(row, 4));
+    }
+    EXPECT_TRUE(found) << code;
+  }
 }
 
 TEST(CrsByCode, CodesThatNameNoCrs) {
@@ -141,6 +189,47 @@ TEST(CrsByCode, CodesThatNameNoCrs) {
     EXPECT_EQ(found.error().kind(), engine::OpErrorKind::FileNotFoundOrInvalid) << code;
   }
   EXPECT_EQ(crs_by_epsg_code(embedded(), 0).error().kind(), engine::OpErrorKind::FileNotFoundOrInvalid);
+}
+
+// The message says why a code gives no CRS, from the dataset's own facts: 6326 is the datum of WGS 84,
+// 7030 its ellipsoid, 9102 the degree; 5800 an engineering CRS; 3785 was replaced by 3857 in
+// 2009, 3315 by the four zones 3986-3989; 2218 is projected with the West Orientated Lambert method.
+TEST(CrsByCode, MessagesSayWhyACodeGivesNoCrs) {
+  using engine::OpErrorKind;
+  const struct {
+    std::uint32_t code;
+    OpErrorKind kind;
+    const char* text;
+  } cases[] = {
+      {99999, OpErrorKind::FileNotFoundOrInvalid, "EPSG:99999 is not in the EPSG dataset (v12.057)"},
+      {6326, OpErrorKind::FileNotFoundOrInvalid,
+       "EPSG:6326 is not a CRS in the EPSG dataset: it is the code of a geodetic datum (World Geodetic System 1984 "
+       "ensemble)"},
+      {7030, OpErrorKind::FileNotFoundOrInvalid,
+       "EPSG:7030 is not a CRS in the EPSG dataset: it is the code of an ellipsoid (WGS 84)"},
+      {9102, OpErrorKind::FileNotFoundOrInvalid,
+       "EPSG:9102 is not a CRS in the EPSG dataset: it is the code of a unit of measure (degree)"},
+      {5800, OpErrorKind::NotSupported,
+       "EPSG:5800 (Astra Minas Grid) is an engineering CRS, which meridra does not support"},
+      {3785, OpErrorKind::Other,
+       "EPSG:3785 (Popular Visualisation CRS / Mercator) is deprecated in the EPSG dataset, replaced by EPSG:3857; "
+       "the conversion method Mercator (1SP) (Spherical) is not supported"},
+      {2218, OpErrorKind::Other,
+       "EPSG:2218 (Scoresbysund 1952 / Greenland zone 5 east): the conversion method Lambert Conic Conformal (West "
+       "Orientated) is not supported"},
+  };
+  for (const auto& c : cases) {
+    auto found = crs_by_epsg_code(embedded(), c.code);
+    ASSERT_FALSE(found.ok()) << c.code;
+    EXPECT_EQ(found.error().kind(), c.kind) << c.code;
+    EXPECT_EQ(found.error().fmt(), c.text);
+  }
+  // A deprecated CRS that can be built is built; the dataset's replacements are only named on a failure.
+  EXPECT_TRUE(crs_by_epsg_code(embedded(), 3315).ok());
+  engine::OpError other(engine::OpErrorKind::Other);
+  EXPECT_EQ(explain_crs_failure(embedded(), "3315", other).fmt(),
+            "EPSG:3315 (Katanga 1955 / Katanga TM) is deprecated in the EPSG dataset, replaced by EPSG:3986, "
+            "EPSG:3987, EPSG:3988 or EPSG:3989; other error");
 }
 
 TEST(CrsByCode, SelfReferringCompoundCrsIsRefusedNotFollowed) {

@@ -40,7 +40,8 @@ TEST(EmbeddedImage, LayoutRulesAndMetadata) {
     if (std::optional<std::string> sql = column_text(row, 2)) EXPECT_FALSE(std::regex_search(*sql, date_like)) << *sql;
   }
   for (const char* t : {"geodetic_crs", "projected_crs", "vertical_crs", "compound_crs", "usage", "extent",
-                        "helmert_transformation_table", "grid_alternatives", "sqlite_stat1"}) {
+                        "helmert_transformation_table", "grid_alternatives", "unsupported_crs", "deprecation",
+                        "sqlite_stat1"}) {
     EXPECT_TRUE(tables.count(t)) << t;
   }
   auto metadata = embedded().query("SELECT key, value FROM metadata");
@@ -55,6 +56,20 @@ TEST(EmbeddedImage, LayoutRulesAndMetadata) {
   auto preference = embedded().query("SELECT * FROM authority_to_authority_preference");
   ASSERT_EQ(preference->size(), 1u);
   EXPECT_EQ(column_text(preference->front(), 2), "PROJ,EPSG,NKG");
+}
+
+// The engine registers no extension by itself; the handle's connection gets the system's two, on either
+// road to the image.
+TEST(EmbeddedImage, ItsConnectionCarriesTheUuidAndDateTimeFunctions) {
+  for (bool shared : {true, false}) {
+    auto handle = shared ? CrsDatabase::open() : CrsDatabase::open_image(embedded_crs_database());
+    ASSERT_TRUE(handle.ok()) << shared;
+    auto rows = (*handle)->query("SELECT length(uuid4_str()), time_fmt_date(make_date(2024, 5, 17))");
+    ASSERT_TRUE(rows.ok()) << shared;
+    ASSERT_EQ(rows->size(), 1u);
+    EXPECT_EQ(column_text(rows->front(), 0), "36") << shared;
+    EXPECT_EQ(column_text(rows->front(), 1), "2024-05-17") << shared;
+  }
 }
 
 TEST(EmbeddedImage, CodesMeetTextAndIntegerComparisons) {

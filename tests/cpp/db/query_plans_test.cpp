@@ -12,6 +12,7 @@
 #include "crs/proj_string_reader.hpp"
 #include "db/crs_by_code.hpp"
 #include "db/crs_database.hpp"
+#include "db/identification_index.hpp"
 #include "db_fixture.hpp"
 #include "sql/parser/parser/statement_reader.hpp"
 #include "transformer/facade.hpp"
@@ -19,14 +20,23 @@
 namespace meridra::db {
 namespace {
 
-// Statements whose answer is a whole list of the image, read once per process (CrsDatabase::query_list).
+constexpr const char* kListed[] = {
+    "SELECT superseded_table_name, superseded_code FROM supersession WHERE superseded_auth_name='EPSG' AND "
+    "replacement_auth_name='EPSG' AND superseded_table_name=replacement_table_name AND same_source_target_crs=1",
+    "SELECT auth_name, code, name, longitude, uom_code FROM prime_meridian",
+    "SELECT source_auth_name, target_auth_name, allowed_authorities FROM authority_to_authority_preference",
+    "SELECT auth_name, code, name, kind FROM unsupported_crs",
+    "SELECT key, value FROM metadata",
+};
+
+// Statements whose answer is a whole list of the image, read once per process (CrsDatabase::query_list,
+// and the lists the identification index is built from).
 const std::set<std::string>& whole_lists() {
-  static const std::set<std::string> lists = {
-      "SELECT superseded_table_name, superseded_code FROM supersession WHERE superseded_auth_name='EPSG' AND "
-      "replacement_auth_name='EPSG' AND superseded_table_name=replacement_table_name AND same_source_target_crs=1",
-      "SELECT auth_name, code, name, longitude, uom_code FROM prime_meridian",
-      "SELECT source_auth_name, target_auth_name, allowed_authorities FROM authority_to_authority_preference",
-  };
+  static const std::set<std::string> lists = [] {
+    std::set<std::string> out(std::begin(kListed), std::end(kListed));
+    for (const std::string& sql : IdentificationIndex::statements()) out.insert(sql);
+    return out;
+  }();
   return lists;
 }
 
@@ -51,7 +61,7 @@ std::set<std::string> statements_of_real_work() {
   // Geographic 2D and 3D, geocentric, projected in metres and feet, on a Paris meridian, Web Mercator,
   // vertical, compound; a deprecated code, an unsupported method, a datum code and an unknown code.
   for (std::uint32_t code : {4326u, 4979u, 4978u, 4277u, 27700u, 32631u, 2154u, 2227u, 27572u, 3857u, 5701u, 7405u,
-                             3785u, 2218u, 6326u, 99999u}) {
+                             3785u, 2218u, 6326u, 99999u, 5800u, 8901u, 1262u, 4499u}) {
     (void)crs_from_epsg(code);
     (void)area_of_use("EPSG", std::to_string(code));
   }

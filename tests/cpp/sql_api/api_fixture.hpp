@@ -25,9 +25,10 @@ inline const std::vector<std::uint8_t>& epsg_image() {
   return image;
 }
 
-inline std::shared_ptr<Connection> connect(const EngineResult<std::shared_ptr<Database>>& db) {
+inline std::shared_ptr<Connection> connect(const EngineResult<std::shared_ptr<Database>>& db,
+                                           std::span<const core::BuiltinExtension> extensions = {}) {
   if (!db.ok()) throw std::runtime_error(db.error().to_string());
-  auto c = (*db)->connect();
+  auto c = (*db)->connect(extensions);
   if (!c.ok()) throw std::runtime_error(c.error().to_string());
   return *c;
 }

@@ -40,6 +40,18 @@ TEST(Prepare, ExplainForms) {
             "Connection::execute() instead");
   auto explain = c->prepare("EXPLAIN SELECT 1");
   ASSERT_TRUE(explain.ok()) << explain.error().to_string();
+  // Through query the plan is no statement: its text waits on the connection, and nothing is printed.
+  ASSERT_TRUE(query_rows(*c, "CREATE TABLE t (a)").ok());
+  ::testing::internal::CaptureStdout();
+  auto plan = c->query("EXPLAIN QUERY PLAN SELECT a FROM t");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ASSERT_TRUE(plan.ok()) << plan.error().to_string();
+  EXPECT_EQ(*plan, nullptr);
+  EXPECT_EQ(c->take_query_plan(), "QUERY PLAN\n`--SCAN t\n");
+  EXPECT_EQ(c->take_query_plan(), "");
+  ASSERT_TRUE(c->query("EXPLAIN QUERY PLAN SELECT a FROM t").ok());
+  ASSERT_TRUE(c->query("SELECT 1").ok());  // a later query takes the place of an untaken plan
+  EXPECT_EQ(c->take_query_plan(), "");
   auto insert = c->query("EXPLAIN QUERY PLAN INSERT INTO t VALUES (1)");
   ASSERT_FALSE(insert.ok());
   EXPECT_EQ(insert.error().to_string(), "Parse error: EXPLAIN QUERY PLAN is not supported for INSERT statements");

@@ -1,4 +1,4 @@
-#include "sql/core/api/builtin_extensions.hpp"
+#include "sql/core/ext/registration.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "sql/core/ext/extension_registry.hpp"
 #include "sql/core/ext/vfs_modules.hpp"
+#include "sql/extensions/builtin_extensions.hpp"
 
 namespace quorl::core {
 namespace {
@@ -84,7 +85,7 @@ extern "C" std::int32_t counts(const ExtensionApi*) { return ++g_later_calls, 0;
 
 TEST(Registration, BuiltinExtensionsRegisterOnANewRegistry) {
   ExtensionRegistry registry;
-  EXPECT_EQ(register_builtin_extensions(registry), std::nullopt);
+  EXPECT_EQ(register_builtin_extensions(registry, builtin_extensions()), std::nullopt);
   for (const char* name : {"uuid4_str", "uuid7", "uuid_blob", "time_now", "date_add", "now"}) {
     EXPECT_NE(registry.find_function(name), nullptr) << name;
   }

@@ -73,11 +73,13 @@ TEST_F(SchemaLoad, UnregisteredModuleWarnsAndTheRestLoads) {
       row("table", "vt", 0, "CREATE VIRTUAL TABLE vt USING no_such_module(1)"),
       row("table", "after", -1, "CREATE TABLE after(a INTEGER, b TEXT)"),
   });
+  // The warning is the caller's to show: the open hands it over and writes nothing itself.
   ::testing::internal::CaptureStderr();
   auto db = Database::open_file(std::make_shared<core::FileIo>(), path);
-  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   ASSERT_TRUE(db.ok()) << db.error().to_string();
-  EXPECT_EQ(err, "Warning: Virtual table module not found: no_such_module\n");
+  const std::vector<std::string> left_out{"Virtual table module not found: no_such_module"};
+  EXPECT_EQ((*db)->open_warnings(), left_out);
   auto schema = (*db)->schema().read();
   EXPECT_EQ(schema->get_table("vt"), nullptr);
   ASSERT_NE(schema->get_table("after"), nullptr);
@@ -85,6 +87,16 @@ TEST_F(SchemaLoad, UnregisteredModuleWarnsAndTheRestLoads) {
   auto rows = testing::query_rows(*c, "SELECT count(*) FROM after");
   ASSERT_TRUE(rows.ok()) << rows.error().to_string();
   EXPECT_EQ(*rows, (std::vector<std::string>{"0"}));
+
+  // Attached, the same file's warning waits on the attaching connection until taken, once.
+  auto memory = testing::memory_connection();
+  ::testing::internal::CaptureStderr();
+  auto attached = testing::query_rows(*memory, "ATTACH '" + path + "' AS aux");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_TRUE(attached.ok()) << attached.error().to_string();
+  EXPECT_EQ(memory->take_warnings(), left_out);
+  EXPECT_TRUE(memory->take_warnings().empty());
+  EXPECT_EQ(*testing::query_rows(*memory, "SELECT count(*) FROM aux.after"), (std::vector<std::string>{"0"}));
 }
 
 TEST_F(SchemaLoad, AnUnreadableSchemaRowFailsTheOpen) {

@@ -42,6 +42,14 @@ TEST(TypedValue, TextsParseOrStayText) {
        SqlValue{Uuid{(static_cast<Uint128>(0x0123456789abcdefULL) << 64) | 0xfedcba9876543210ULL}}},
       {"UUID", "0123456789ABCDEFfedcba9876543210", SqlValue{Text{"0123456789ABCDEFfedcba9876543210"}}},
       {"UUID", "0123456-789AB-CDEF-fedc-ba9876543210", SqlValue{Text{"0123456-789AB-CDEF-fedc-ba9876543210"}}},
+      // Only the hyphenated form: braces and the URN prefix, which the UUID extension reads, stay text here.
+      {"UUID", "{01234567-89ab-cdef-fedc-ba9876543210}", SqlValue{Text{"{01234567-89ab-cdef-fedc-ba9876543210}"}}},
+      {"UUID", "urn:uuid:01234567-89ab-cdef-fedc-ba9876543210",
+       SqlValue{Text{"urn:uuid:01234567-89ab-cdef-fedc-ba9876543210"}}},
+      // The digits read as one unsigned number: a plus sign at the very start counts as a zero digit, nowhere else.
+      {"UUID", "+1234567-89ab-cdef-fedc-ba9876543210",
+       SqlValue{Uuid{(static_cast<Uint128>(0x0123456789abcdefULL) << 64) | 0xfedcba9876543210ULL}}},
+      {"UUID", "0+234567-89ab-cdef-fedc-ba9876543210", SqlValue{Text{"0+234567-89ab-cdef-fedc-ba9876543210"}}},
       {"TEXT", "2000-03-01", SqlValue{Text{"2000-03-01"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(typed_value(WrapperValue::text(c.text), c.type), c.want) << c.text;

@@ -1,15 +1,25 @@
-// The UUID and date-time extensions as SQL sees them: registered on every new connection and called
-// through the Function instruction, their errors reaching the statement.
+// The UUID and date-time extensions as SQL sees them: registered on a new connection by whoever makes it
+// (the system's connections all get them) and called through the Function instruction, their errors
+// reaching the statement.
 #include <gtest/gtest.h>
 
 #include "../sql_api/api_fixture.hpp"
+#include "sql/extensions/builtin_extensions.hpp"
 
 namespace quorl {
 namespace {
 
+TEST(SqlExtensions, RegisteredByWhoeverConnects) {
+  // The engine itself names no extension: a connection given none knows none of their functions.
+  auto bare = testing::memory_connection();
+  EXPECT_EQ(testing::query_text(*bare, "SELECT length(uuid4_str())"), "error: Parse error: unknown function uuid4_str");
+  auto c = testing::connect(Database::open_memory(), core::builtin_extensions());
+  EXPECT_EQ(testing::query_text(*c, "SELECT length(uuid4_str()), time_fmt_date(make_date(2024, 5, 17))"),
+            "36|2024-05-17");
+}
 
 TEST(SqlExtensions, UuidAndTime) {
-  auto c = testing::memory_connection();
+  auto c = testing::connect(Database::open_memory(), core::builtin_extensions());
   struct Case { const char* sql; const char* want; };
   const Case cases[] = {
       {"SELECT length(uuid4_str()), length(gen_random_uuid()), length(uuid4())", "36|36|16"},

@@ -221,6 +221,7 @@ class Shrinker {
     for (std::size_t i = 0; i < best_.from.size(); ++i) {
       any |= simplify([i](QueryCase& c) -> SqlExpr& { return c.from[i].on; });
     }
+    any |= simplify([](QueryCase& c) -> SqlExpr& { return c.other_on; });
     for (std::size_t i = 0; i < best_.order_by.size(); ++i) {
       any |= simplify([i](QueryCase& c) -> SqlExpr& { return c.order_by[i].expr; });
     }

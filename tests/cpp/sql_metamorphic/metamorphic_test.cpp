@@ -68,6 +68,12 @@ TEST(SqlMetamorphic, LiteralsAndColumnsGiveOneValue) { run_relation(literals_rel
 TEST(SqlMetamorphic, IdentitiesOfOperatorsAndFunctionsHold) { run_relation(identities_relation(), 30, 40); }
 TEST(SqlMetamorphic, StatementsRunAgainAfterAReset) { run_relation(rerun_relation(), 30, 15); }
 TEST(SqlMetamorphic, GroupsAddUpToTheWhole) { run_relation(group_sums_relation(), 30, 15); }
+TEST(SqlMetamorphic, AggregatesWithoutGroupByGiveOneRowWithTheirConstants) {
+  run_relation(aggregate_columns_relation(), 30, 15);
+}
+TEST(SqlMetamorphic, JoinsAfterAnalyzeFindTheRowsOfAScan) { run_relation(analyzed_joins_relation(), 30, 15); }
+TEST(SqlMetamorphic, GroupsOfASelfJoinComeOnceInOrder) { run_relation(self_join_groups_relation(), 30, 15); }
+TEST(SqlMetamorphic, ChangeCountsAreTheRowsWritten) { run_relation(change_counts_relation(), 30, 4); }
 TEST(SqlMetamorphic, AttachedAndTemporaryDatabasesRollBackWithMain) {
   run_relation(attached_transactions_relation(), 20, 4);
 }

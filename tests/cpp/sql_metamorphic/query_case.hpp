@@ -48,6 +48,8 @@ struct QueryCase {
   std::vector<std::string> writes;
   std::string index_hint;       // an index of the first table to name in INDEXED BY
   std::vector<std::string> values;  // literal operand values of an expression
+  std::string other_table;          // a table the relation joins the query's result to ...
+  SqlExpr other_on;                 // ... and the join's condition
   int cache_pages = 0;              // a page cache this small for the writes (0: the default)
 };
 

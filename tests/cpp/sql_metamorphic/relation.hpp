@@ -64,6 +64,10 @@ const Relation& group_sums_relation();
 const Relation& literals_relation();
 const Relation& identities_relation();
 const Relation& rerun_relation();
+const Relation& aggregate_columns_relation();
+const Relation& analyzed_joins_relation();
+const Relation& self_join_groups_relation();
+const Relation& change_counts_relation();
 const Relation& attached_transactions_relation();
 
 }  // namespace quorl::metamorphic

@@ -205,20 +205,26 @@ TEST(Table, AccessorsOfEveryKind) {
   EXPECT_TRUE(keep_column_in_star(a, nullptr));
 }
 
-TEST(Index, WithoutRowidPrimaryKeyCoversEveryColumn) {
+// The record of a WITHOUT ROWID row holds the key columns first, in key order, then the others in table
+// order: for columns x, y, z and PRIMARY KEY (z DESC, x) that is z, x, y.
+TEST(Index, WithoutRowidPrimaryKeyCoversEveryColumnKeyFirst) {
   auto t = make_table("w", {"x", "y", "z"});
   t->has_rowid = false;
   t->primary_key_columns = {{"z", SortOrder::Desc}, {"x", SortOrder::Asc}};
   t->columns[1].collation = Collation::NoCase;
   t->primary_key_conflict = resolve::Replace;
+  EXPECT_EQ(without_rowid_record_columns(*t), (std::vector<std::size_t>{2, 0, 1}));
   auto index = Index::without_rowid_primary_key(*t);
   EXPECT_EQ(index->name, "__without_rowid_pk_w");
   ASSERT_EQ(index->columns.size(), 3u);
-  EXPECT_EQ(index->columns[0].name, "x");
-  EXPECT_EQ(index->columns[0].order, SortOrder::Asc);
-  EXPECT_EQ(index->columns[1].collation, Collation::NoCase);
-  EXPECT_EQ(index->columns[2].order, SortOrder::Desc);
-  EXPECT_EQ(index->columns[2].pos_in_table, 2u);
+  EXPECT_EQ(index->columns[0].name, "z");
+  EXPECT_EQ(index->columns[0].order, SortOrder::Desc);
+  EXPECT_EQ(index->columns[0].pos_in_table, 2u);
+  EXPECT_EQ(index->columns[1].name, "x");
+  EXPECT_EQ(index->columns[1].order, SortOrder::Asc);
+  EXPECT_EQ(index->columns[2].name, "y");
+  EXPECT_EQ(index->columns[2].collation, Collation::NoCase);
+  EXPECT_EQ(index->columns[2].pos_in_table, 1u);
   EXPECT_FALSE(index->has_rowid);
   EXPECT_TRUE(index->unique);
   EXPECT_EQ(index->on_conflict, resolve::Replace);

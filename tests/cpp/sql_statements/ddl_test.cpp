@@ -58,12 +58,8 @@ TEST(CreateTable, Refusals) {
       {"CREATE TABLE t(a, PRIMARY KEY(a), PRIMARY KEY(a))", "Parse error: table t has more than one primary key"},
       {"CREATE TABLE t(a, UNIQUE(a + 1))", "Parse error: expressions prohibited in PRIMARY KEY and UNIQUE constraints"},
       {"CREATE TABLE t(a, b) WITHOUT ROWID", "Parse error: PRIMARY KEY missing on table t at (1, 35)"},
-      {"CREATE TABLE t(a, b, PRIMARY KEY(b)) WITHOUT ROWID",
-       "Parse error: WITHOUT ROWID table 't': PRIMARY KEY column 'b' must be declared in the first 1 column "
-       "position(s) (found at position 1)"},
-      {"CREATE TABLE t(a, b, PRIMARY KEY(b, a)) WITHOUT ROWID",
-       "Parse error: WITHOUT ROWID table 't': PRIMARY KEY column 'b' must appear in PK declaration order as one of "
-       "the first 2 columns (found at position 1; expected position 0)"},
+      {"CREATE TABLE t(a, b, PRIMARY KEY(b, a, b)) WITHOUT ROWID",
+       "Parse error: WITHOUT ROWID table 't': PRIMARY KEY column 'b' is named twice"},
       {"CREATE TABLE t(a PRIMARY KEY, b UNIQUE) WITHOUT ROWID",
        "Parse error: WITHOUT ROWID table 't': UNIQUE constraints are not supported"},
       {"CREATE TABLE t(a TEXT COLLATE klingon)", "Parse error: no such collation sequence: klingon"},

@@ -10,10 +10,11 @@ struct SchemaOpsTest : ::testing::Test {
   TestDb db;
 
   // Runs `body` in a write transaction and returns its rows or its error text.
-  std::string run(const std::function<void(ProgramBuilder&)>& body, TransactionMode mode = TransactionMode::Write) {
+  std::string run(const std::function<void(ProgramBuilder&)>& body, TransactionMode mode = TransactionMode::Write,
+                  std::optional<ChangeTarget> target = std::nullopt) {
     ProgramBuilder b = db.builder();
     body(b);
-    auto r = db.run(db.finish(std::move(b), mode));
+    auto r = db.run(db.finish(std::move(b), mode, target));
     return r.ok() ? rows_debug(*r) : r.error().to_string();
   }
 };
@@ -114,7 +115,8 @@ TEST_F(SchemaOpsTest, ChangeCounterSnapshotRestores) {
               b.emit_insn(insn::ChangeCounterSnapshot{.reg = out, .save = true});
               b.emit_insn(insn::ChangeCounterSnapshot{.reg = saved, .save = false});
               b.emit_insn(insn::ResultRow{.start_reg = out, .count = 1});
-            }),
+            },
+            TransactionMode::Write, ChangeTarget{ChangeTarget::Kind::Insert, 0, t->root_page}),
             rows_debug({{I(1)}}));
   EXPECT_EQ(db.conn->last_change_count, 0);
   EXPECT_EQ(run([](ProgramBuilder& b) {

@@ -95,9 +95,11 @@ ProgramBuilder TestDb::builder() const {
   return b;
 }
 
-Program TestDb::finish(ProgramBuilder b, TransactionMode mode) const {
+Program TestDb::finish(ProgramBuilder b, TransactionMode mode, std::optional<ChangeTarget> target) const {
   b.epilogue(mode);
-  return std::move(b).build(conn->main_schema, conn, true);
+  Program p = std::move(b).build(conn->main_schema, conn, true);
+  p.change_target = target;
+  return p;
 }
 
 namespace {

@@ -50,8 +50,9 @@ struct TestDb {
 
   // A builder with the prologue emitted and the connection set.
   ProgramBuilder builder() const;
-  // Epilogue (read transaction unless given) and build.
-  Program finish(ProgramBuilder b, TransactionMode mode = TransactionMode::Read) const;
+  // Epilogue (read transaction unless given) and build, counting changes of `target` when given.
+  Program finish(ProgramBuilder b, TransactionMode mode = TransactionMode::Read,
+                 std::optional<ChangeTarget> target = std::nullopt) const;
   // Runs the program to its end; the rows it produced, or the error that stopped it.
   EngineResult<Rows> run(const Program& p, ProgramState* state = nullptr) const;
   Rows run_ok(const Program& p) const;

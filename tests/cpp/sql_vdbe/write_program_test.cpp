@@ -10,8 +10,10 @@ struct WriteTest : ::testing::Test {
   std::shared_ptr<BTreeTable> t;
   void SetUp() override { t = db.create_table("t", {"a"}, {{I(10)}, {I(20)}}); }
 
-  // INSERT INTO t(rowid, a) VALUES (rowid, value), as one program.
-  Program insert_program(std::int64_t rowid, Value value, bool update = false) {
+  // INSERT INTO t(rowid, a) VALUES (rowid, value), as one program of a statement of `kind` on t (none: on
+  // another table).
+  Program insert_program(std::int64_t rowid, Value value, std::optional<ChangeTarget::Kind> kind = ChangeTarget::Kind::Insert,
+                         bool update = false) {
     ProgramBuilder b = db.builder();
     const auto cur = b.alloc_cursor_id(CursorType::btree_table(t));
     const auto key = b.alloc_register();
@@ -23,7 +25,10 @@ struct WriteTest : ::testing::Test {
     b.emit_insn(insn::MakeRecord{.start_reg = val, .count = 1, .dest_reg = rec, .index_name = {}});
     b.emit_insn(insn::Insert{.cursor = cur, .key_reg = key, .record_reg = rec,
                              .flag = InsertFlags{static_cast<std::uint8_t>(update ? 1 : 0)}, .table_name = "t"});
-    return db.finish(std::move(b), TransactionMode::Write);
+    std::optional<ChangeTarget> target;
+    if (kind) target = ChangeTarget{*kind, 0, t->root_page};
+    else target = ChangeTarget{ChangeTarget::Kind::Insert, 0, t->root_page + 1};
+    return db.finish(std::move(b), TransactionMode::Write, target);
   }
 
   Rows scan() {
@@ -52,11 +57,18 @@ TEST_F(WriteTest, InsertCommitsAndCounts) {
   // The same row id again replaces the row and counts again.
   db.run_ok(insert_program(5, I(55)));
   EXPECT_EQ(db.conn->total_change_count, 2);
-  // An UPDATE's write-back sets the last row id but is not counted.
-  db.run_ok(insert_program(1, I(11), true));
+  // An UPDATE's write-back sets the last row id and counts the row updated.
+  db.run_ok(insert_program(1, I(11), ChangeTarget::Kind::Update, true));
   EXPECT_EQ(db.conn->last_insert_rowid, 1);
+  EXPECT_EQ(db.conn->last_change_count, 1);
+  // A row written by a DELETE, or into a table that is not the statement's target, is no change of it.
+  db.run_ok(insert_program(6, I(66), ChangeTarget::Kind::Delete));
   EXPECT_EQ(db.conn->last_change_count, 0);
-  EXPECT_EQ(rows_debug(scan()), rows_debug({{I(1), I(11)}, {I(2), I(20)}, {I(5), I(55)}}));
+  db.run_ok(insert_program(7, I(77), std::nullopt));
+  EXPECT_EQ(db.conn->last_change_count, 0);
+  EXPECT_EQ(db.conn->total_change_count, 3);
+  EXPECT_EQ(rows_debug(scan()),
+            rows_debug({{I(1), I(11)}, {I(2), I(20)}, {I(5), I(55)}, {I(6), I(66)}, {I(7), I(77)}}));
 }
 
 TEST_F(WriteTest, ExplicitTransactionsAndTheirErrors) {

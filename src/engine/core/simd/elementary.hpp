@@ -8,14 +8,12 @@
 // place (the tests hold every one to that against long double). That is what the kernels' accuracy
 // needs (a unit in the last place of an easting of 500 km is 0.06 nm), at a fraction of the cost of the
 // double-double arithmetic of 1-ULP library functions: a point alone on the one-lane form costs what it
-// cost with the C library. Arguments of sin and cos beyond 2^20 quadrants are reduced exactly, lane by
-// lane, with all the bits of 2/pi they need (quadrant_reduction.hpp), which gives the same bits for every
-// lane width too.
+// cost with the C library. Arguments of sin and cos beyond 2^20 quadrants take the vector library's
+// deterministic 1-ULP functions (library_sincos), which reduce them exactly and give the same bits for
+// every lane width too.
 //
 // Included only through lanes.hpp, inside the namespace of one lane width.
 #pragma once
-
-#include "engine/core/simd/quadrant_reduction.hpp"
 
 namespace meridra::engine::simd::MERIDRA_LANES_NS {
 
@@ -177,27 +175,6 @@ inline void by_quadrant(U qi, V ps, V pc, V& s, V& c) {
   c = from_bits(bits_of(select(swap, ps, pc)) ^ mask_bits(((qi + 1) & 2) != 0, kSignBit));
 }
 
-// sin and cos of arguments of any size: each lane reduced exactly, the remainder in two parts r + l, and
-// sin(r + l) = sin r + l cos r, cos(r + l) = cos r - l sin r (l is below a unit in the last place of r).
-inline void vsincos_huge(V x, V& s, V& c) {
-  double xs[kLanes], hi[kLanes], lo[kLanes];
-  std::uint64_t quadrant[kLanes];
-  store(xs, x);
-  for (std::size_t k = 0; k < kLanes; ++k) {
-    const QuadrantReduction q = reduce_quadrants(xs[k]);
-    hi[k] = q.hi, lo[k] = q.lo, quadrant[k] = q.quadrant;
-  }
-  const V r = load(hi), l = load(lo);
-  const V z = r * r;
-  const V sin_rest = r * z * poly(z, kSin), cos_rest = z * z * poly(z, kCos), cos_head = 1.0 - 0.5 * z;
-  // The corrections join the small terms, so each result is rounded once more only.
-  const V ps = r + (sin_rest + l * (cos_head + cos_rest));
-  const V pc = cos_head + (cos_rest - l * (r + sin_rest));
-  U qi;
-  std::memcpy(&qi, quadrant, sizeof qi);
-  by_quadrant(qi, ps, pc, s, c);
-}
-
 }  // namespace elementary
 
 // sin and cos of x, in one reduction.
@@ -214,7 +191,7 @@ inline void vsincos(V x, V& s, V& c) {
   const M far = vabs(x) > kMaxReduced;
   if (any(far)) {
     V fs, fc;
-    vsincos_huge(x, fs, fc);
+    library_sincos(x, fs, fc);
     s = select(far, fs, s);
     c = select(far, fc, c);
   }

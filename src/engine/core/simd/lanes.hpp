@@ -8,9 +8,13 @@
 //
 // The elementary functions (elementary.hpp) are written over these lanes from IEEE operations in one
 // fixed order, so they give the same bits for every width and processor; so do the operations the
-// kernels write out. One kernel source thus gives the same result for a point alone, in a list or in an
-// array, on any processor.
+// kernels write out. The one call into the vector library, for sines and cosines of huge arguments, takes
+// its deterministic functions of the family without fused multiply-add (purec, sse2, avx, avx512fnofma),
+// which give the same bits everywhere too. One kernel source thus gives the same result for a point alone,
+// in a list or in an array, on any processor.
 #pragma once
+
+#include <sleef.h>
 
 #include <bit>
 #include <cstddef>
@@ -51,6 +55,11 @@ inline bool lane(M m, std::size_t) { return m; }
 inline V select(M m, V a, V b) { return m ? a : b; }
 inline V vabs(V x) { return __builtin_fabs(x); }
 inline V vsqrt(V x) { return __builtin_sqrt(x); }
+inline void library_sincos(V x, V& s, V& c) {
+  const auto r = Sleef_cinz_sincosd1_u10purec(x);
+  s = r.x;
+  c = r.y;
+}
 
 using U = std::uint64_t;
 inline U bits_of(V v) { return std::bit_cast<U>(v); }
@@ -89,12 +98,27 @@ inline V vabs(V x) {
 
 #if MERIDRA_LANES == 2
 inline V vsqrt(V x) { return _mm_sqrt_pd(x); }
+inline void library_sincos(V x, V& s, V& c) {
+  const Sleef___m128d_2 r = Sleef_cinz_sincosd2_u10sse2(x);
+  s = r.x;
+  c = r.y;
+}
 #elif MERIDRA_LANES == 4
 inline V vsqrt(V x) { return _mm256_sqrt_pd(x); }
+inline void library_sincos(V x, V& s, V& c) {
+  const Sleef___m256d_2 r = Sleef_cinz_sincosd4_u10avx(x);
+  s = r.x;
+  c = r.y;
+}
 #else
 // The masked form with every lane selected is the plain square root; GCC's header builds the unmasked
 // one on an uninitialised register, which its own -Wuninitialized reports at every use.
 inline V vsqrt(V x) { return _mm512_mask_sqrt_pd(x, static_cast<__mmask8>(0xff), x); }
+inline void library_sincos(V x, V& s, V& c) {
+  const Sleef___m512d_2 r = Sleef_cinz_sincosd8_u10avx512fnofma(x);
+  s = r.x;
+  c = r.y;
+}
 #endif
 
 typedef std::uint64_t U __attribute__((vector_size(8 * MERIDRA_LANES)));

@@ -41,8 +41,9 @@ StrellumResult<Database> open_from_bytes(std::span<const std::uint8_t> image) {
   return Database(std::move(*db));
 }
 
-StrellumResult<Connection> connect(const Database& database) {
-  auto connection = database->connect();
+StrellumResult<Connection> connect(const Database& database,
+                                   std::span<const quorl::core::BuiltinExtension> extensions) {
+  auto connection = database->connect(extensions);
   if (!connection.ok()) return Err{StrellumError::from_engine(connection.error())};
   return std::make_shared<Guarded<std::shared_ptr<quorl::Connection>>>(std::move(*connection));
 }

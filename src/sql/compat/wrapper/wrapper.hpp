@@ -94,7 +94,9 @@ using NamedParams = std::vector<std::pair<std::string, WrapperValue>>;
 using Params = std::variant<NoParams, PositionalParams, NamedParams>;
 
 StrellumResult<Database> open_from_bytes(std::span<const std::uint8_t> image);
-StrellumResult<Connection> connect(const Database& database);
+// A connection with `extensions` registered on it (Database::connect).
+StrellumResult<Connection> connect(const Database& database,
+                                   std::span<const quorl::core::BuiltinExtension> extensions = {});
 StrellumResult<Statement> prepare(const Connection& connection, std::string_view sql);
 // Name and declared type per result column; empty for a poisoned statement.
 std::vector<ColumnInfo> column_info(const Statement& statement);

@@ -217,7 +217,7 @@ EngineResult<AttachedDatabase> Connection::open_entry(std::string_view path, std
     entry.schema = schema_;
     return entry;
   }
-  MERIDRA_TRY(auto connection, entry.database->connect());
+  MERIDRA_TRY(auto connection, entry.database->connect(extensions_));
   entry.connection = std::move(connection);
   entry.pager = entry.connection->pager();
   core::Schema copy = *entry.database->schema().read();
@@ -254,6 +254,8 @@ EngineStatus Connection::attach_database(std::string_view path, std::string_view
   std::size_t index = kFirstAttachedIndex;
   while (index < attached_.size() && slot(index)) ++index;
   MERIDRA_TRY(AttachedDatabase entry, open_entry(path, std::move(name), true, index));
+  const std::vector<std::string>& left_out = entry.database->open_warnings();
+  warnings_.insert(warnings_.end(), left_out.begin(), left_out.end());
   if (attached_.size() <= index) attached_.resize(index + 1);
   attached_[index] = std::move(entry);
   return Unit{};

@@ -2,16 +2,18 @@
 
 #include "common/trace.hpp"
 #include "sql/core/api/statement.hpp"
-#include "sql/core/api/builtin_extensions.hpp"
 
 namespace quorl {
 
 using meridra::common::Err;
 using meridra::common::Unit;
 
-EngineResult<std::shared_ptr<Connection>> Database::connect() { return Connection::create(shared_from_this()); }
+EngineResult<std::shared_ptr<Connection>> Database::connect(std::span<const core::BuiltinExtension> extensions) {
+  return Connection::create(shared_from_this(), extensions);
+}
 
-EngineResult<std::shared_ptr<Connection>> Connection::create(std::shared_ptr<Database> database) {
+EngineResult<std::shared_ptr<Connection>> Connection::create(std::shared_ptr<Database> database,
+                                                             std::span<const core::BuiltinExtension> extensions) {
   auto connection = std::shared_ptr<Connection>(new Connection());
   connection->pager_ = database->storage()->connect(core::StorageDatabase::kDefaultCacheCapacity);
   // A snapshot is never changed in place: the connection starts from the database's and edits copies.
@@ -26,9 +28,10 @@ EngineResult<std::shared_ptr<Connection>> Connection::create(std::shared_ptr<Dat
   }
   connection->read_only = (database->open_flags() & 2) != 0;
   connection->database_ = std::move(database);
-  if (auto failure = core::register_builtin_extensions(*connection->syms_)) {
+  if (auto failure = core::register_builtin_extensions(*connection->syms_, extensions)) {
     return Err{EngineError(EngineError::Kind::ExtensionError, std::move(*failure))};
   }
+  connection->extensions_.assign(extensions.begin(), extensions.end());
   return connection;
 }
 

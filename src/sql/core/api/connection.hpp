@@ -1,5 +1,5 @@
 // Connection: one working handle on a Database: its own pager, log handle and page cache, the schema of
-// the snapshot it reads, the functions and modules the built-in extensions registered, and the temporary
+// the snapshot it reads, the functions and modules the extensions given to it registered, and the temporary
 // and attached databases that hang off it. Statements are prepared and run on it. Used by one thread at a
 // time (the wrapper serialises access); the last reference closes it with a best-effort checkpoint.
 #pragma once
@@ -8,14 +8,17 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sql/core/api/attached_database.hpp"
 #include "sql/core/api/database.hpp"
 #include "sql/core/error.hpp"
 #include "sql/core/ext/extension_registry.hpp"
+#include "sql/core/ext/registration.hpp"
 #include "sql/core/ext/vtab/module_connection.hpp"
 #include "sql/core/translate/extension_lookup.hpp"
 #include "sql/core/vdbe/connection_state.hpp"
@@ -33,9 +36,10 @@ class Connection final : public core::vdbe::ConnectionState,
                          public core::ExtensionLookup,
                          public std::enable_shared_from_this<Connection> {
  public:
-  // Database::connect: a pager over the database with a page cache of its own, the built-in extensions
-  // registered (ExtensionError with the registration's message when that fails).
-  static EngineResult<std::shared_ptr<Connection>> create(std::shared_ptr<Database> database);
+  // Database::connect: a pager over the database with a page cache of its own, `extensions` registered
+  // (ExtensionError with the registration's message when that fails) and kept for the databases it opens.
+  static EngineResult<std::shared_ptr<Connection>> create(std::shared_ptr<Database> database,
+                                                          std::span<const core::BuiltinExtension> extensions);
   ~Connection() override;
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
@@ -50,13 +54,20 @@ class Connection final : public core::vdbe::ConnectionState,
   // statements" for a text without one; EXPLAIN QUERY PLAN refused with ParseError.
   EngineResult<std::unique_ptr<Statement>> prepare(std::string_view sql);
   // The first command of the text run as a command: a statement, or none for a text without a command
-  // and for EXPLAIN QUERY PLAN, whose plan text goes to standard output.
+  // and for EXPLAIN QUERY PLAN, whose plan text take_query_plan() then hands over.
   EngineResult<std::unique_ptr<Statement>> query(std::string_view sql);
-  // One parsed command and its text, as query runs it.
-  EngineResult<std::unique_ptr<Statement>> run_cmd(parser::ParsedCommand command, std::string_view text);
+  // One parsed command, as query runs it.
+  EngineResult<std::unique_ptr<Statement>> run_cmd(parser::ParsedCommand command);
   // The EXPLAIN QUERY PLAN text of a SELECT, UPDATE or DELETE over the main database's schema (temporary
   // and attached tables are not visible to it); SchemaLocked while a writer holds the schema.
   EngineResult<std::string> explain_query_plan_text(parser::ParsedStatement statement);
+
+  // --- what commands leave for the caller to show (the library prints nothing) ---
+  // The plan text of the last query when it was EXPLAIN QUERY PLAN, else empty; taking it clears it.
+  std::string take_query_plan() { return std::exchange(query_plan_, {}); }
+  // What the opens of the databases attached since the last call left out (Database::open_warnings), in
+  // order; taking them clears them.
+  std::vector<std::string> take_warnings() { return std::exchange(warnings_, {}); }
 
   // --- databases by name and index (0 main, 1 temp, 2 and up attached) ---
   std::optional<std::size_t> database_index(std::string_view name) const;
@@ -135,8 +146,7 @@ class Connection final : public core::vdbe::ConnectionState,
   EngineResult<core::vdbe::Program> translate_program(parser::ParsedStatement statement, QueryMode mode,
                                                       const TranslationBasis& basis);
   // Translates one parsed statement into a statement of this connection.
-  EngineResult<std::unique_ptr<Statement>> translate_statement(parser::ParsedStatement statement, QueryMode mode,
-                                                               std::string_view text);
+  EngineResult<std::unique_ptr<Statement>> translate_statement(parser::ParsedStatement statement, QueryMode mode);
   // A statement of this connection running `program`.
   std::unique_ptr<Statement> statement_of(std::shared_ptr<const core::vdbe::Program> program);
   // The database's shared programs, while main is this connection's only database (a temporary or
@@ -161,8 +171,11 @@ class Connection final : public core::vdbe::ConnectionState,
   std::uint64_t schema_header_loads_ = ~std::uint64_t{0};
   bool following_schema_ = false;  // while the schema is read again (its own statements translate too)
   std::unique_ptr<core::ExtensionRegistry> syms_;
+  std::vector<core::BuiltinExtension> extensions_;  // registered on it, and on the databases it opens
   std::int32_t cache_size_ = 0;
   std::vector<std::optional<AttachedDatabase>> attached_;
+  std::string query_plan_;
+  std::vector<std::string> warnings_;
   bool closed_ = false;
 };
 

@@ -35,7 +35,9 @@ EngineResult<std::shared_ptr<Database>> Database::open(std::shared_ptr<core::Sto
   db->open_flags_ = open_flags;
   // sqlite_version() reports the engine version of the first database the process opened.
   core::set_database_version_once(meridra::common::format_int(version_number));
-  if (!given) MERIDRA_CHECK(load_schema_at_open(db));
+  if (!given) {
+    MERIDRA_TRY(db->open_warnings_, load_schema_at_open(db));
+  }
   return db;
 }
 

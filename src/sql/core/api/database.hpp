@@ -13,10 +13,12 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "sql/core/api/program_cache.hpp"
 #include "sql/core/api/shared_schema.hpp"
 #include "sql/core/error.hpp"
+#include "sql/core/ext/registration.hpp"
 #include "sql/core/io/io.hpp"
 #include "sql/core/mvcc/mvcc_store.hpp"
 #include "sql/core/storage/database.hpp"
@@ -52,8 +54,10 @@ class Database : public std::enable_shared_from_this<Database> {
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
-  // A new connection with its own pager and page cache and the built-in extensions registered.
-  EngineResult<std::shared_ptr<Connection>> connect();
+  // A new connection with its own pager and page cache and `extensions` registered on it in order
+  // (ExtensionError with the message of the first that fails); the temporary and attached databases it
+  // opens register the same. The engine names no extension itself: its callers pass the system's list.
+  EngineResult<std::shared_ptr<Connection>> connect(std::span<const core::BuiltinExtension> extensions = {});
 
   // The schema read at open (its connections each keep their own, of the snapshot they read) and the
   // schema version it was read at.
@@ -67,6 +71,9 @@ class Database : public std::enable_shared_from_this<Database> {
   int open_flags() const noexcept { return open_flags_; }
   // The absolute path of the database file; empty for a database in memory or over an image.
   const std::string& file_path() const noexcept { return file_path_; }
+  // What the schema read at open left out, one message each (a virtual table whose module no extension
+  // registered: "Virtual table module not found: {}"); the library prints nothing, its caller may show them.
+  const std::vector<std::string>& open_warnings() const noexcept { return open_warnings_; }
   // The programs its connections share; null unless opened over an image with a shared schema and cache.
   const std::shared_ptr<ProgramCache>& program_cache() const noexcept { return program_cache_; }
 
@@ -86,6 +93,7 @@ class Database : public std::enable_shared_from_this<Database> {
   std::uint32_t schema_cookie_ = 0;
   int open_flags_ = 1;
   std::string file_path_;
+  std::vector<std::string> open_warnings_;
 };
 
 // Whether a path names a new in-memory database: empty, or ":memory:" in any ASCII case.

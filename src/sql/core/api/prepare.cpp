@@ -1,9 +1,5 @@
 // Statement preparation (Connection::prepare) and command execution (Connection::query, run_cmd).
-#include <cstdio>
-
-#include "common/invariant.hpp"
 #include "common/trace.hpp"
-#include "common/unicode.hpp"
 #include "sql/core/api/connection.hpp"
 #include "sql/core/api/statement.hpp"
 #include "sql/core/translate/explain_statement.hpp"
@@ -20,24 +16,15 @@ EngineError no_statements() {
   return EngineError::invalid_argument("The supplied SQL string contains no statements");
 }
 
-struct FirstCommand {
-  parser::ParsedCommand command;
-  std::string_view text;  // from the first byte to just past the command, blanks trimmed
-};
-
-// The first command of the text, none when it holds only blanks and comments.
-EngineResult<std::optional<FirstCommand>> read_first_command(std::string_view sql) {
+// The first command of the text, none when it holds only blanks and comments; the rest of the text is
+// not read.
+EngineResult<std::optional<parser::ParsedCommand>> read_first_command(std::string_view sql) {
   parser::SqlStatementReader reader(sql);
   parser::SqlStatementReader::Next next = reader.next();
   if (auto* error = std::get_if<parser::SqlFrontEndError>(&next)) {
     return Err{EngineError(EngineError::Kind::LexerError, error->display())};
   }
-  auto& command = std::get<std::optional<parser::ParsedCommand>>(next);
-  if (!command) return std::optional<FirstCommand>();
-  const std::size_t end = reader.offset();
-  MERIDRA_INVARIANT(end <= sql.size(), "invariant: sql is valid UTF-8 bytes slice");
-  std::string_view text = meridra::common::trim_unicode_whitespace(sql.substr(0, end));
-  return std::optional<FirstCommand>(FirstCommand{std::move(*command), text});
+  return std::move(std::get<std::optional<parser::ParsedCommand>>(next));
 }
 
 // A program may serve other connections when nothing in it belongs to this one: a virtual table is an
@@ -73,7 +60,7 @@ EngineResult<core::vdbe::Program> Connection::translate_program(parser::ParsedSt
 }
 
 EngineResult<std::unique_ptr<Statement>> Connection::translate_statement(parser::ParsedStatement statement,
-                                                                         QueryMode mode, std::string_view text) {
+                                                                         QueryMode mode) {
   MERIDRA_TRY(TranslationBasis basis, translation_basis());
   MERIDRA_TRY(core::vdbe::Program program, translate_program(std::move(statement), mode, basis));
   return statement_of(std::make_shared<const core::vdbe::Program>(std::move(program)));
@@ -102,22 +89,21 @@ EngineResult<std::unique_ptr<Statement>> Connection::prepare(std::string_view sq
     MERIDRA_TRY(basis, translation_basis());
     if (auto kept = programs->find(sql, basis.schema.get(), basis.schema_cookie)) return statement_of(std::move(kept));
   }
-  MERIDRA_TRY(std::optional<FirstCommand> first, read_first_command(sql));
+  MERIDRA_TRY(std::optional<parser::ParsedCommand> first, read_first_command(sql));
   if (!first) return Err{no_statements()};
-  switch (first->command.kind) {
+  switch (first->kind) {
     case parser::ParsedCommand::Kind::ExplainQueryPlan:
       return Err{EngineError::parse(
           "EXPLAIN QUERY PLAN is not supported via Connection::prepare(); use Connection::query() or "
           "Connection::execute() instead")};
     case parser::ParsedCommand::Kind::Explain:
-      return translate_statement(std::move(first->command.statement), QueryMode::Explain, first->text);
+      return translate_statement(std::move(first->statement), QueryMode::Explain);
     case parser::ParsedCommand::Kind::Plain: break;
   }
-  if (!programs || !first->command.statement.get<parser::ParsedStatement::Select>()) {
-    return translate_statement(std::move(first->command.statement), QueryMode::Normal, first->text);
+  if (!programs || !first->statement.get<parser::ParsedStatement::Select>()) {
+    return translate_statement(std::move(first->statement), QueryMode::Normal);
   }
-  MERIDRA_TRY(core::vdbe::Program program,
-              translate_program(std::move(first->command.statement), QueryMode::Normal, basis));
+  MERIDRA_TRY(core::vdbe::Program program, translate_program(std::move(first->statement), QueryMode::Normal, basis));
   if (!shareable(program)) return statement_of(std::make_shared<const core::vdbe::Program>(std::move(program)));
   // The kept program must not hold this connection alive nor run on it for another statement.
   program.connection.reset();
@@ -128,20 +114,20 @@ EngineResult<std::unique_ptr<Statement>> Connection::prepare(std::string_view sq
 
 EngineResult<std::unique_ptr<Statement>> Connection::query(std::string_view sql) {
   QUORL_TRACE_SPAN("query");
-  MERIDRA_TRY(std::optional<FirstCommand> first, read_first_command(sql));
+  query_plan_.clear();
+  MERIDRA_TRY(std::optional<parser::ParsedCommand> first, read_first_command(sql));
   if (!first) return std::unique_ptr<Statement>();
-  return run_cmd(std::move(first->command), first->text);
+  return run_cmd(std::move(*first));
 }
 
-EngineResult<std::unique_ptr<Statement>> Connection::run_cmd(parser::ParsedCommand command, std::string_view text) {
+EngineResult<std::unique_ptr<Statement>> Connection::run_cmd(parser::ParsedCommand command) {
   QUORL_TRACE_SPAN("run_cmd");
   if (command.kind == parser::ParsedCommand::Kind::ExplainQueryPlan) {
-    MERIDRA_TRY(std::string plan, explain_query_plan_text(std::move(command.statement)));
-    std::fwrite(plan.data(), 1, plan.size(), stdout);
+    MERIDRA_TRY(query_plan_, explain_query_plan_text(std::move(command.statement)));
     return std::unique_ptr<Statement>();
   }
   const QueryMode mode = command.kind == parser::ParsedCommand::Kind::Explain ? QueryMode::Explain : QueryMode::Normal;
-  return translate_statement(std::move(command.statement), mode, text);
+  return translate_statement(std::move(command.statement), mode);
 }
 
 EngineResult<std::string> Connection::explain_query_plan_text(parser::ParsedStatement statement) {

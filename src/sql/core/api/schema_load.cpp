@@ -1,7 +1,5 @@
 #include "sql/core/api/schema_load.hpp"
 
-#include <cstdio>
-
 #include "sql/core/api/connection.hpp"
 #include "sql/core/api/statement.hpp"
 #include "sql/core/schema/schema_loader.hpp"
@@ -12,7 +10,9 @@ namespace quorl {
 using meridra::common::Err;
 using meridra::common::Unit;
 
-EngineStatus load_schema_at_open(const std::shared_ptr<Database>& database) {
+EngineResult<std::vector<std::string>> load_schema_at_open(const std::shared_ptr<Database>& database) {
+  // The reading connection registers no extension: the system's own (UUID, date-time) bring functions
+  // alone, and a stored virtual table's module would have to come from one.
   MERIDRA_TRY(std::shared_ptr<Connection> connection, database->connect());
   MERIDRA_TRY(core::LockOutcome read, connection->pager()->begin_read_tx());
   if (read == core::LockOutcome::Busy) return Err{EngineError::busy()};
@@ -24,12 +24,14 @@ EngineStatus load_schema_at_open(const std::shared_ptr<Database>& database) {
   MERIDRA_CHECK(core::load_schema_rows(statement.get(), loaded, &connection->syms(), &notes));
   database->schema().replace(std::move(loaded));
   // A virtual table whose module this process lacks is left out; the rest of the schema is usable.
-  for (const EngineError& e : notes.module_errors) std::fprintf(stderr, "Warning: %s\n", e.message().c_str());
+  std::vector<std::string> warnings;
+  for (const EngineError& e : notes.module_errors) warnings.push_back(e.message());
   statement.reset();
   connection->pager()->wal().end_read_tx();
   // A connection starts from the database's schema: one made now finds the statistics table by name.
   MERIDRA_TRY(std::shared_ptr<Connection> reader, database->connect());
-  return load_statistics(*reader);
+  MERIDRA_CHECK(load_statistics(*reader));
+  return warnings;
 }
 
 EngineStatus load_statistics(Connection& connection) {

@@ -33,8 +33,9 @@ ResultCode quorl_register_vtab_module(void* ctx, const char* name, const VTabMod
 ResultCode quorl_register_vfs(const char* name, const void* vfs);
 }
 
-// Runs the register-all entries of `extensions` in order with a record whose ctx is `registry`, stopping at the first that answers nonzero with its
-// message ("Failed to register uuid extension" ...); then registers the record's built-in VFS list.
+// Runs the register-all entries of `extensions` in order with a record whose ctx is `registry`, stopping at
+// the first that answers nonzero with its message ("Failed to register uuid extension" ...); then
+// registers the record's built-in VFS list.
 std::optional<std::string> register_builtin_extensions(ExtensionRegistry& registry,
                                                        std::span<const BuiltinExtension> extensions);
 

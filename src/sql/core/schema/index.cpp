@@ -10,12 +10,27 @@ IndexColumn index_column_for(const BTreeTable& table, std::size_t pos, std::stri
   return IndexColumn{normalize_ident(name), order, pos, column.collation, column.default_expr};
 }
 
+std::vector<std::size_t> without_rowid_record_columns(const BTreeTable& table) {
+  std::vector<std::size_t> out;
+  std::vector<bool> taken(table.columns.size(), false);
+  for (const auto& [key_name, order] : table.primary_key_columns) {
+    auto found = table.get_column(key_name);
+    if (!found || taken[found->first]) continue;
+    taken[found->first] = true;
+    out.push_back(found->first);
+  }
+  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    if (!taken[i]) out.push_back(i);
+  }
+  return out;
+}
+
 std::shared_ptr<Index> Index::without_rowid_primary_key(const BTreeTable& table) {
   auto index = std::make_shared<Index>();
   index->name = "__without_rowid_pk_" + table.name;
   index->table_name = table.name;
   index->root_page = table.root_page;
-  for (std::size_t i = 0; i < table.columns.size(); ++i) {
+  for (std::size_t i : without_rowid_record_columns(table)) {
     const std::string name = table.columns[i].name ? normalize_ident(*table.columns[i].name) : std::string();
     SortOrder order = SortOrder::Asc;
     for (const auto& [key_name, key_order] : table.primary_key_columns) {

@@ -31,8 +31,9 @@ struct Index {
   bool has_rowid = true;  // entries end with the row id
   ResolveType on_conflict = resolve::Abort;
 
-  // The primary-key index of a WITHOUT ROWID table: every column of the table in table order, each with
-  // the sort order of its primary-key entry (Asc outside the key). Never added to a schema.
+  // The primary-key index of a WITHOUT ROWID table: every column of the table in the order its records
+  // hold them (without_rowid_record_columns), the key columns with the sort orders of their primary-key
+  // entries, the others Asc. Never added to a schema.
   static std::shared_ptr<Index> without_rowid_primary_key(const BTreeTable& table);
 
   std::string debug() const;
@@ -41,6 +42,12 @@ struct Index {
 // How the index tree's keys compare: the sort orders of the first 64 columns (later columns sort
 // ascending whatever they declare) and the key width, the trailing rowid included.
 IndexKeyInfo index_key_info(const Index& index);
+
+// The table positions of a WITHOUT ROWID table's columns in the order its records hold them: the
+// PRIMARY KEY columns in key order, then the other columns in table order. The file format keys the
+// row tree by the leading fields of each record, whatever the order the columns were declared in.
+// A key entry that names no column (a damaged schema) is left out.
+std::vector<std::size_t> without_rowid_record_columns(const BTreeTable& table);
 
 // An index column for the table column at `pos`, found by `name` (normalised here).
 IndexColumn index_column_for(const BTreeTable& table, std::size_t pos, std::string_view name, SortOrder order);

@@ -26,7 +26,11 @@ struct TranslateInputs {
 
 EngineResult<vdbe::Program> translate(parser::ParsedStatement statement, const TranslateInputs& inputs);
 
-// Whether a program of this statement kind counts the rows it changes (CREATE INDEX, DELETE, INSERT, UPDATE).
+// Whether a program of this statement kind counts the rows it changes (DELETE, INSERT, UPDATE): its count
+// becomes what changes() reads. Other statements leave changes() alone.
 bool counts_changes(const parser::ParsedStatement& statement);
+
+// The b-tree whose rows the statement's count counts, and how (see vdbe::ChangeTarget).
+std::optional<vdbe::ChangeTarget> change_target(const parser::ParsedStatement& statement, const Schema& schema);
 
 }  // namespace quorl::core

@@ -113,6 +113,9 @@ class ProgramBuilder {
   // --- shared emission routines ---
   // Column with the literal DEFAULT of the table or index column as its default.
   void emit_column(std::size_t cursor_id, std::size_t column, std::size_t dest);
+  // The column at `table_column` of the table a table cursor reads: a WITHOUT ROWID table's cursor is
+  // an index cursor whose records hold the key columns first, so the position is mapped through it.
+  void emit_table_column(std::size_t cursor_id, std::size_t table_column, std::size_t dest);
   void emit_schema_version_bump(std::size_t db);
   void emit_schema_reparse(std::size_t db);
   void add_pragma_result_column(std::string name);

@@ -81,6 +81,17 @@ void ProgramBuilder::emit_column(std::size_t cursor_id, std::size_t column, std:
   emit_insn(insn::Column{.cursor_id = cursor_id, .column = column, .dest = dest, .default_ = std::move(def)});
 }
 
+void ProgramBuilder::emit_table_column(std::size_t cursor_id, std::size_t table_column, std::size_t dest) {
+  MERIDRA_INVARIANT(cursor_id < cursors_.size(), "cursor id allocated by this builder");
+  const CursorType& type = cursors_[cursor_id].type;
+  if (type.kind != CursorType::Kind::BTreeIndex || !type.index) return emit_column(cursor_id, table_column, dest);
+  const auto& columns = type.index->columns;
+  for (std::size_t j = 0; j < columns.size(); ++j) {
+    if (columns[j].pos_in_table == table_column) return emit_column(cursor_id, j, dest);
+  }
+  throw InvariantError("column " + std::to_string(table_column) + " not held by the records of " + type.index->name);
+}
+
 void ProgramBuilder::emit_schema_version_bump(std::size_t db) {
   if (db != 0) return;
   emit_insn(insn::SetCookie{.db = 0,

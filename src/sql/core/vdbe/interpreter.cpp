@@ -8,6 +8,19 @@ namespace quorl::core::vdbe {
 
 using meridra::common::Err;
 
+namespace {
+
+// A finished statement's count becomes the connection's: inside a transaction as well as at its commit.
+void count_changes(const Program& program, const ProgramState& state) {
+  if (!program.change_cnt_on) return;
+  ConnectionState* conn = state.connection_for(program);
+  if (!conn) return;
+  conn->last_change_count = state.n_change;
+  conn->total_change_count += state.n_change;
+}
+
+}  // namespace
+
 EngineResult<StepResult> run_program_step(const Program& program, ProgramState& state,
                                           const std::shared_ptr<Pager>& pager,
                                           const std::shared_ptr<MvccStore>& mv_store) {
@@ -27,7 +40,9 @@ EngineResult<StepResult> run_program_step(const Program& program, ProgramState& 
       }
       switch (*r) {
         case InsnFunctionStepResult::Step: continue;
-        case InsnFunctionStepResult::Done: return StepResult::Done;
+        case InsnFunctionStepResult::Done:
+          count_changes(program, state);
+          return StepResult::Done;
         case InsnFunctionStepResult::IO: return StepResult::IO;
         case InsnFunctionStepResult::Row: return StepResult::Row;
         case InsnFunctionStepResult::Busy: return StepResult::Busy;
@@ -39,16 +54,6 @@ EngineResult<StepResult> run_program_step(const Program& program, ProgramState& 
     return Err{EngineError::internal(e.what())};
   }
 }
-
-namespace {
-
-void count_changes(const Program& program, const ProgramState& state, ConnectionState& conn) {
-  if (!program.change_cnt_on) return;
-  conn.last_change_count = state.n_change;
-  conn.total_change_count += state.n_change;
-}
-
-}  // namespace
 
 EngineResult<StepResult> commit_txn(const Program& program, const std::shared_ptr<Pager>& pager, ProgramState& state,
                                     const std::shared_ptr<MvccStore>& mv_store) {
@@ -67,10 +72,7 @@ EngineResult<StepResult> commit_txn(const Program& program, const std::shared_pt
     return StepResult::Done;
   }
   QUORL_TRACE_EVENT(debug, "quorl_core::vdbe", "Halt auto_commit {}");
-  if (!conn.auto_commit && state.commit_phase != CommitPhase::Committing) {
-    count_changes(program, state, conn);
-    return StepResult::Done;
-  }
+  if (!conn.auto_commit && state.commit_phase != CommitPhase::Committing) return StepResult::Done;
   for (std::size_t i = std::max<std::size_t>(1, state.next_attached_to_commit); i < conn.database_count(); ++i) {
     auto tx = conn.database_transaction_state(i);
     if (!tx || *tx == TransactionState::None) continue;
@@ -89,7 +91,6 @@ EngineResult<StepResult> commit_txn(const Program& program, const std::shared_pt
       MERIDRA_INVARIANT(pager != nullptr, "a write transaction has a pager");
       auto r = pager->commit_tx();
       if (!r.ok()) return Err{std::move(r).error()};
-      count_changes(program, state, conn);
       conn.transaction_state = TransactionState::None;
       break;
     }

@@ -1,8 +1,9 @@
 // The interpreter loop and statement commit. run_program_step runs a program's instructions from the
 // state's pc until one of them yields a row, ends the program, finds the database busy or the statement
-// interrupted, or fails; the caller reads the row and calls again. commit_txn is the end-of-statement
-// commit that Halt, HaltIfNull, AutoCommit and Savepoint share: it commits when the connection is in
-// auto-commit mode and hands the program's change count to the connection.
+// interrupted, or fails; the caller reads the row and calls again. When the program ends it hands its
+// change count to the connection (inside a transaction too). commit_txn is the end-of-statement commit
+// that Halt, HaltIfNull, AutoCommit and Savepoint share: it commits when the connection is in auto-commit
+// mode.
 // A broken invariant inside a handler ends the step with InternalError; the process never stops.
 #pragma once
 

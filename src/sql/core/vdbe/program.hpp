@@ -33,6 +33,22 @@ struct InsnEntry {
   InsnFunction handler;
 };
 
+// The rows a statement's change count counts: those its INSERT or UPDATE writes into its target table
+// (new rows, rows replaced or updated in place), or those its DELETE removes from it. Rows written into
+// temporary tables (copies of the source, DISTINCT and EXCEPT sets), conflicting rows that REPLACE
+// removes, and rows of other tables are no change of the statement. The target is known by its b-tree:
+// the database index and root page its write cursor opens (for a table without rowid, the b-tree of its
+// primary key).
+struct ChangeTarget {
+  enum class Kind : std::uint8_t { Insert, Update, Delete };
+  Kind kind = Kind::Insert;
+  std::size_t db = 0;
+  std::uint64_t root_page = 0;
+
+  // Whether a row written into (or, for `removal`, deleted from) the target counts as a change.
+  bool counts(bool removal) const noexcept { return removal == (kind == Kind::Delete); }
+};
+
 class Program {
  public:
   std::vector<InsnEntry> instructions;
@@ -49,8 +65,10 @@ class Program {
   std::size_t register_count = 0;
   // Connection settings read or changed once the program's transaction has begun (PRAGMA).
   std::vector<SettingAction> setting_actions;
-  // Statement commit hands the execution's change count to the connection.
+  // The end of the statement hands the execution's change count to the connection.
   bool change_cnt_on = false;
+  // What the change count counts; none: nothing (the statement writes no b-tree table it could count).
+  std::optional<ChangeTarget> change_target;
 
   std::size_t cursor_count() const noexcept { return cursor_kinds.size(); }
   // The comment the program holds for `pc`, if any.

@@ -39,6 +39,8 @@ struct BTreeSlot {
   std::unique_ptr<BTreeCursor> cursor;
   bool null_row = false;
   bool ephemeral = false;
+  // Opened for writing on the program's change target: its writes are the statement's changes.
+  bool change_target = false;
 };
 
 // A cursor over a record held by the program (the sorter's current row, read through Column).
@@ -144,8 +146,8 @@ class ProgramState {
 
   // The connection of this execution; set when the program is shared between connections.
   std::shared_ptr<ConnectionState> connection;
-  // Rows changed by this execution (Insert and Delete count); handed to the connection at statement
-  // commit when the program's `change_cnt_on` is set.
+  // Rows of its change target this execution changed (see ChangeTarget); handed to the connection when
+  // the statement ends, if the program's `change_cnt_on` is set.
   std::int64_t n_change = 0;
   std::uint32_t pc = 0;
   std::optional<Row> current_row;

@@ -102,6 +102,46 @@ TEST(CreateOperations, CompoundPairsWrapTheHorizontalCandidates) {
                   .empty());
 }
 
+// A compound CRS writes the PROJ text of its horizontal part and height unit, whatever its vertical
+// datum: two compound CRSs on one horizontal CRS with different heights are no identity of each other.
+TEST(CreateOperations, CompoundTextsAloneMakeNoIdentity) {
+  Crs a = compound_of(crs_of(kWgs84), "a");
+  Crs b = compound_of(crs_of(kWgs84), "b");
+  std::get<VerticalCrs>(std::get<CompoundCrs>(b.payload()).components[1].payload()).datum.name = "other heights";
+  auto list = create_operations(a, b, OperationOptions{}, nullptr);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].name, "Identity transformation + ballpark vertical transformation");
+  EXPECT_TRUE(list[0].ballpark);
+}
+
+// A geographic 2D CRS paired with a vertical CRS uses the operations of the geographic 3D CRS on its datum;
+// an operation held back by a grid that is not installed names that grid.
+TEST(CreateOperations, HeightsBorrowTheGeographic3dOperationsAndNameMissingGrids) {
+  FakeLookup lookup;
+  lookup.three_d["4326"] = "4979";
+  crs::DbGridTransformation geoid;
+  geoid.code = "10084";
+  geoid.name = "WGS 84 to EGM96 height (1)";
+  geoid.grids = {"no_such_geoid_grid.gtx"};
+  geoid.proj_string = "+proj=vgridshift +grids=no_such_geoid_grid.gtx +multiplier=1";
+  lookup.grids[{"4979", "5773"}] = {geoid};
+  VerticalCrs v;
+  v.name = "EGM96 height";
+  Crs egm96 = with_epsg(Crs(v), "5773");
+  std::vector<std::string> missing;
+  auto list = create_operations(with_epsg(crs_of(kWgs84), "4326"), egm96, OperationOptions{}, &lookup, &missing);
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(missing, std::vector<std::string>{"no_such_geoid_grid.gtx"});
+  // The other way round, and without the 3D CRS in the database: nothing found, nothing named.
+  missing.clear();
+  EXPECT_TRUE(create_operations(egm96, with_epsg(crs_of(kWgs84), "4326"), OperationOptions{}, &lookup, &missing).empty());
+  EXPECT_EQ(missing, std::vector<std::string>{"no_such_geoid_grid.gtx"});
+  missing.clear();
+  lookup.three_d.clear();
+  EXPECT_TRUE(create_operations(with_epsg(crs_of(kWgs84), "4326"), egm96, OperationOptions{}, &lookup, &missing).empty());
+  EXPECT_TRUE(missing.empty());
+}
+
 class DatabaseSearch : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -48,6 +48,7 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
   std::map<std::string, std::vector<crs::DbHelmert>> to_wgs84;
   std::map<std::string, std::vector<crs::DbHelmertRoute>> hub_routes;
   std::vector<crs::SupersededOperation> superseded;
+  std::map<std::string, std::string> three_d;
   int calls = 0;
 
   template <class M, class K>
@@ -64,6 +65,7 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
     return it->second;
   }
 
+  std::optional<std::string> geographic_3d_code(const std::string& code) override { return find_one(three_d, code); }
   std::vector<crs::DbHelmert> helmert_between(const std::string& s, const std::string& t) override {
     return find_list(helmert, Key{s, t});
   }

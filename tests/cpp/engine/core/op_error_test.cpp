@@ -64,5 +64,14 @@ TEST(OpError, EveryKindHasItsText) {
   }
 }
 
+TEST(OpError, AMessageFollowsThePrefixOfThreeKindsAndReplacesTheTextOfTheOthers) {
+  EXPECT_EQ(OpError::invalid_crs("no datum").fmt(), "Invalid CRS definition: no datum");
+  EXPECT_EQ(OpError::projection_failed("x").fmt(), "Projection failed: x");
+  EXPECT_EQ(OpError(OpErrorKind::FileNotFoundOrInvalid, "EPSG:0 is not in the EPSG dataset").fmt(),
+            "EPSG:0 is not in the EPSG dataset");
+  EXPECT_EQ(OpError(OpErrorKind::Other, "").fmt(), "other error");
+  EXPECT_EQ(OpError(OpErrorKind::Other, "the method M is not supported").kind(), OpErrorKind::Other);
+}
+
 }  // namespace
 }  // namespace meridra::engine

@@ -4,6 +4,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/contexts.hpp"
@@ -88,6 +89,10 @@ TEST(DefmodelReader, ChecksKeysUnitsAndFiles) {
       {"vertical unit degree", with(units, R"("vertical_offset_unit": "degree")"), 3},
       {"method other", with(units, R"("horizontal_offset_method": "sum")"), 3},
       {"unit not text counts as absent", with(units, R"("horizontal_offset_unit": 5)"), -1},
+      {"repeated key keeps its first value",
+       with(units, R"("horizontal_offset_unit": "foot", "horizontal_offset_unit": "metre")"), 3},
+      {"repeated key keeps its first value, valid",
+       with(units, R"("horizontal_offset_unit": "metre", "horizontal_offset_unit": "foot")"), -1},
       {"degree without method", with(units, R"("horizontal_offset_unit": "degree")"), 3},
       {"degree with geocentric",
        with(units, R"("horizontal_offset_unit": "degree", "horizontal_offset_method": "geocentric")"), 3},
@@ -120,13 +125,18 @@ TEST(DefmodelReader, ChecksKeysUnitsAndFiles) {
   EXPECT_EQ(build_kind(ModelDoc{}, ""), 2);
   EXPECT_EQ(build_kind(ModelDoc{}, "+model=other.json"), 5);
 
-  engine::FileMap files;
-  files.add("latin1.json", {0xE9});
-  const engine::Ellipsoid ell = engine::Ellipsoid::named("GRS80").value();
-  const engine::ParamList list = engine::tokenize_proj_string("+model=latin1.json");
-  auto r = transformation_by_name("defmodel", engine::TransformationContext{ell, list, files});
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().code(), 5);
+  // Bytes that are not UTF-8 are no master file (5); a byte-order mark is no JSON (3).
+  test::Bytes with_bom = ModelDoc{}.bytes();
+  with_bom.insert(with_bom.begin(), {0xEF, 0xBB, 0xBF});
+  for (const auto& [bytes, kind] : {std::pair{test::Bytes{0xE9}, 5}, std::pair{with_bom, 3}}) {
+    engine::FileMap files;
+    files.add("m.json", bytes);
+    const engine::Ellipsoid ell = engine::Ellipsoid::named("GRS80").value();
+    const engine::ParamList list = engine::tokenize_proj_string("+model=m.json");
+    auto r = transformation_by_name("defmodel", engine::TransformationContext{ell, list, files});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().code(), kind);
+  }
 }
 
 TEST(DefmodelReader, NestingLimitIs64) {

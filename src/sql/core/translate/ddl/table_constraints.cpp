@@ -1,5 +1,6 @@
 #include "sql/core/translate/ddl/table_constraints.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,21 +88,17 @@ EngineStatus check_table_options(const parser::TableBody& body, std::string_view
   const std::size_t p = key.size();
   if (p == 0) return Err{EngineError::parse("WITHOUT ROWID table '" + table + "' must have a PRIMARY KEY")};
 
+  // The key columns may stand anywhere among the columns: each record holds them first, in key order.
+  // A column named twice would be one field of the record counted as two of the key.
   for (std::size_t e = 0; e < p; ++e) {
-    std::optional<std::size_t> position;
-    for (std::size_t i = 0; i < columns->columns.size() && !position; ++i) {
-      if (normalize_ident(columns->columns[i].col_name.text) == key[e]) position = i;
+    bool found = false;
+    for (std::size_t i = 0; i < columns->columns.size() && !found; ++i) {
+      found = normalize_ident(columns->columns[i].col_name.text) == key[e];
     }
     const std::string prefix = "WITHOUT ROWID table '" + table + "': PRIMARY KEY column '" + key[e] + "' ";
-    if (!position) return Err{EngineError::parse(prefix + "not found")};
-    if (*position >= p) {
-      return Err{EngineError::parse(prefix + "must be declared in the first " + std::to_string(p) +
-                                    " column position(s) (found at position " + std::to_string(*position) + ")")};
-    }
-    if (*position != e) {
-      return Err{EngineError::parse(prefix + "must appear in PK declaration order as one of the first " +
-                                    std::to_string(p) + " columns (found at position " + std::to_string(*position) +
-                                    "; expected position " + std::to_string(e) + ")")};
+    if (!found) return Err{EngineError::parse(prefix + "not found")};
+    if (std::find(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(e), key[e]) != key.begin() + static_cast<std::ptrdiff_t>(e)) {
+      return Err{EngineError::parse(prefix + "is named twice")};
     }
   }
   // Other unique keys would need index trees of their own beside the row tree, which INSERT does not write.

@@ -8,20 +8,13 @@ using meridra::common::Err;
 
 namespace {
 
-// A WITHOUT ROWID table is written through its primary-key tree alone, whose first K columns are the key
-// (CREATE TABLE keeps the key columns first). Triggers and other indexes, which such tables cannot be
-// given here, are refused when a database brings them, as INSERT refuses them.
+// A WITHOUT ROWID table is written through its primary-key tree alone. Triggers and other indexes, which
+// such tables cannot be given here, are refused when a database brings them, as INSERT refuses them.
 EngineStatus refuse_unwritable_without_rowid(const Schema& schema, const BTreeTable& table, const char* statement) {
   const std::string refusal = " is not supported for WITHOUT ROWID table " + table.name;
   if (!schema.get_indices(table.name).empty()) return Err{EngineError::parse(std::string(statement) + " with other indexes" + refusal)};
   if (!schema.get_triggers_for_table(table.name).empty()) {
     return Err{EngineError::parse(std::string(statement) + " with triggers" + refusal)};
-  }
-  for (std::size_t k = 0; k < table.primary_key_columns.size(); ++k) {
-    const auto found = table.get_column(table.primary_key_columns[k].first);
-    if (!found || found->first != k) {
-      return Err{EngineError::parse(std::string(statement) + " of a table whose key columns do not come first" + refusal)};
-    }
   }
   return meridra::common::Unit{};
 }

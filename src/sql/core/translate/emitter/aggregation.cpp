@@ -151,6 +151,9 @@ EngineStatus emit_ungrouped_aggregation(ProgramBuilder& b, EmitContext& ctx, Sel
     MERIDRA_CHECK(done);
     b.resolve_label_here(computed);
   }
+  for (std::size_t k = 0; k < ctx.bare_columns.size() && ctx.reg_bare_columns_start; ++k) {
+    ctx.resolver.cached_exprs.emplace_back(parser::copy_expr(ctx.bare_columns[k]), *ctx.reg_bare_columns_start + k);
+  }
   // The one row still honours OFFSET: SELECT count(*) FROM t LIMIT 1 OFFSET 1 returns nothing.
   ResultRowTargets targets{std::nullopt, std::nullopt, ctx.reg_nonagg_flag.has_value()};
   std::optional<BranchOffset> skip;
@@ -169,6 +172,16 @@ EngineStatus emit_ungrouped_aggregation(ProgramBuilder& b, EmitContext& ctx, Sel
   return Unit{};
 }
 
+void init_first_row_columns(ProgramBuilder& b, EmitContext& ctx, const SelectPlan& plan) {
+  if (!ctx.bare_columns.empty()) ctx.reg_bare_columns_start = b.alloc_registers(ctx.bare_columns.size());
+  bool any = !ctx.bare_columns.empty();
+  for (auto& c : plan.result_columns) any = any || c.contains_aggregates.empty();
+  if (!any) return;
+  const std::size_t f = b.alloc_register();
+  b.emit_insn(insn::Integer{.value = 0, .dest = f});
+  ctx.reg_nonagg_flag = f;
+}
+
 EngineStatus emit_plain_columns(ProgramBuilder& b, EmitContext& ctx, SelectPlan& plan) {
   if (!ctx.reg_result_cols_start) return Err{reg_result_cols_start_not_set()};
   for (std::size_t j = 0; j < plan.result_columns.size(); ++j) {
@@ -178,6 +191,10 @@ EngineStatus emit_plain_columns(ProgramBuilder& b, EmitContext& ctx, SelectPlan&
     // JOIN to this query as a subquery).
     MERIDRA_CHECK(translate_expr_no_constant_opt(b, &plan.table_references, plan.result_columns[j].expr,
                                                  *ctx.reg_result_cols_start + j, ctx.resolver));
+  }
+  for (std::size_t k = 0; k < ctx.bare_columns.size() && ctx.reg_bare_columns_start; ++k) {
+    MERIDRA_CHECK(translate_expr_no_constant_opt(b, &plan.table_references, ctx.bare_columns[k],
+                                                 *ctx.reg_bare_columns_start + k, ctx.resolver));
   }
   return Unit{};
 }

@@ -32,7 +32,12 @@ void emit_distinct_aggregate_check(ProgramBuilder& b, const Aggregate& agg, std:
 // computed when no row came, and the one result row.
 EngineStatus emit_ungrouped_aggregation(ProgramBuilder& b, EmitContext& ctx, SelectPlan& plan);
 
-// The result columns without aggregates, into their result registers (computed where control reaches them).
+// Without GROUP BY, the values read from a row (the result columns without aggregates and the bare
+// columns) are computed on the first row only: their registers, and the flag that the first row came.
+void init_first_row_columns(ProgramBuilder& b, EmitContext& ctx, const SelectPlan& plan);
+
+// The result columns without aggregates into their result registers, and the bare columns into theirs
+// (computed where control reaches them).
 EngineStatus emit_plain_columns(ProgramBuilder& b, EmitContext& ctx, SelectPlan& plan);
 
 }  // namespace quorl::core

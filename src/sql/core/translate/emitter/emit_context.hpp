@@ -59,6 +59,10 @@ struct EmitContext {
 
   std::optional<std::size_t> reg_agg_start;
   std::optional<std::size_t> reg_nonagg_flag;
+  // The bare columns of an aggregate query (bare_columns.hpp); without GROUP BY they are captured into
+  // consecutive registers from reg_bare_columns_start, with GROUP BY into the group's column block.
+  std::vector<Expr> bare_columns;
+  std::optional<std::size_t> reg_bare_columns_start;
   std::optional<std::size_t> reg_result_cols_start;
   std::optional<std::size_t> reg_offset;
   std::optional<std::size_t> reg_limit_offset_sum;

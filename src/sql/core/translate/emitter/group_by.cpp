@@ -7,6 +7,7 @@
 #include "sql/core/translate/emitter/result_row.hpp"
 #include "sql/core/translate/expr/condition.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/parser/ast/copy.hpp"
 
 namespace quorl::core {
 namespace {
@@ -48,8 +49,9 @@ EngineResult<std::optional<Collation>> group_key_collation(const Expr& e, const 
 }  // namespace
 
 // Layout of the group-column block, in both row sources: one slot per GROUP BY expression, then one per
-// plain result column (non-aggregate, equivalent to no GROUP BY expression); the row layout that the loop
-// body evaluates starts with the same G + C values, followed by every aggregate argument.
+// plain result column (non-aggregate, equivalent to no GROUP BY expression), then one per bare column
+// (these C slots are taken from the group's first row); the row layout that the loop body evaluates
+// starts with the same G + C values, followed by every aggregate argument.
 EngineStatus emit_group_by_setup(ProgramBuilder& b, EmitContext& ctx, const GroupBy& group_by, SelectPlan& plan) {
   auto meta = std::make_unique<GroupByMeta>();
   GroupByMeta& m = *meta;
@@ -59,7 +61,7 @@ EngineStatus emit_group_by_setup(ProgramBuilder& b, EmitContext& ctx, const Grou
     *l = b.allocate_label();
   }
   const std::size_t g = group_by.exprs.size();
-  const std::size_t c = plain_columns(plan).size();
+  const std::size_t c = plain_columns(plan).size() + ctx.bare_columns.size();
   m.non_group_column_count = c;
   m.reg_output_return = b.alloc_register();
   m.reg_data_flag = b.alloc_register();
@@ -105,6 +107,7 @@ EngineStatus emit_group_by_loop_body(ProgramBuilder& b, EmitContext& ctx, Select
   for (std::size_t j : plain_columns(plan)) {
     MERIDRA_CHECK(translate_expr(b, &plan.table_references, plan.result_columns[j].expr, r++, ctx.resolver));
   }
+  for (const Expr& e : ctx.bare_columns) MERIDRA_CHECK(translate_expr(b, &plan.table_references, e, r++, ctx.resolver));
   for (auto& a : plan.aggregates) {
     for (auto& arg : a.args) MERIDRA_CHECK(translate_expr(b, &plan.table_references, arg, r++, ctx.resolver));
   }
@@ -228,6 +231,9 @@ EngineStatus emit_group_by_finish(ProgramBuilder& b, EmitContext& ctx, SelectPla
   auto plain = plain_columns(plan);
   for (std::size_t n = 0; n < plain.size(); ++n) {
     ctx.resolver.cached_expr_refs.emplace_back(&plan.result_columns[plain[n]].expr, m.reg_group_columns_start + g + n);
+  }
+  for (std::size_t k = 0; k < ctx.bare_columns.size(); ++k) {
+    ctx.resolver.cached_exprs.emplace_back(parser::copy_expr(ctx.bare_columns[k]), m.reg_group_columns_start + g + plain.size() + k);
   }
   for (std::size_t i = 0; i < plan.aggregates.size(); ++i) {
     ctx.resolver.cached_expr_refs.emplace_back(&plan.aggregates[i].original_expr, *ctx.reg_agg_start + i);

@@ -197,11 +197,11 @@ struct LoopOpener {
       if (bt && bt->has_rowid && pos < bt->columns.size() && bt->columns[pos].is_rowid_alias) {
         b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = regs + j});
       } else {
-        b.emit_column(*cursors.table, pos, regs + j);
+        b.emit_table_column(*cursors.table, pos, regs + j);
       }
     }
     if (bt && bt->has_rowid) b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = regs + c});
-    for (std::size_t j = 0; j < row_key.size(); ++j) b.emit_column(*cursors.table, row_key[j], regs + c + j);
+    for (std::size_t j = 0; j < row_key.size(); ++j) b.emit_table_column(*cursors.table, row_key[j], regs + c + j);
     const std::size_t d = b.alloc_register();
     b.emit_insn(insn::MakeRecord{.start_reg = regs, .count = c + r, .dest_reg = d, .index_name = idx.name});
     b.emit_insn(insn::IdxInsert{.cursor_id = *cursors.index, .record_reg = d, .unpacked_start = regs,

@@ -37,7 +37,7 @@ std::size_t emit_row_key(vdbe::ProgramBuilder& b, const BTreeTable& table, std::
   if (table.has_rowid) {
     b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = key});
   } else {
-    // The key columns are the table's first columns, in key order.
+    // A record of the table holds the key columns first, in key order.
     for (std::size_t j = 0; j < width; ++j) b.emit_column(table_cursor, j, key + j);
   }
   return key;

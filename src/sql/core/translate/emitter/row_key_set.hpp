@@ -1,5 +1,5 @@
 // The rows of a write statement's target named by their keys, kept on the side in a temporary tree: the
-// rowid of a rowid table, or the primary key of a WITHOUT ROWID table (its first K columns, in key order).
+// rowid of a rowid table, or the primary key of a WITHOUT ROWID table (the first K fields of its record, in key order).
 // A statement whose row work may read or change its own target collects the keys of the rows to change
 // first and then changes the rows the keys still find; one that moves rows to new keys remembers the keys
 // it wrote, so that a row is never changed twice.

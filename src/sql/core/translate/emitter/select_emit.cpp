@@ -3,6 +3,7 @@
 #include "common/invariant.hpp"
 #include "common/trace.hpp"
 #include "sql/core/translate/emitter/aggregation.hpp"
+#include "sql/core/translate/emitter/bare_columns.hpp"
 #include "sql/core/translate/emitter/group_by.hpp"
 #include "sql/core/translate/emitter/limit_offset.hpp"
 #include "sql/core/translate/emitter/main_loop.hpp"
@@ -47,15 +48,8 @@ EngineResult<std::size_t> emit_query(ProgramBuilder& b, SelectPlan& plan, EmitCo
   ctx.label_main_loop_end = main_end;
   ctx.label_query_end = query_end;
   MERIDRA_CHECK(emit_limit_offset(b, ctx, plan.limit, plan.offset, plan.limit_expr.get(), plan.offset_expr.get()));
-  if (!plan.aggregates.empty() && !plan.group_by) {
-    for (auto& c : plan.result_columns) {
-      if (!c.contains_aggregates.empty()) continue;
-      const std::size_t f = b.alloc_register();
-      b.emit_insn(insn::Integer{.value = 0, .dest = f});
-      ctx.reg_nonagg_flag = f;
-      break;
-    }
-  }
+  MERIDRA_TRY(ctx.bare_columns, collect_bare_columns(plan, *ctx.resolver.schema));
+  if (!plan.aggregates.empty() && !plan.group_by) init_first_row_columns(b, ctx, plan);
   if (!ctx.reg_result_cols_start) ctx.reg_result_cols_start = b.alloc_registers(plan.result_columns.size());
   if (plan.order_by) MERIDRA_CHECK(open_order_by_sorter(b, ctx, *plan.order_by, plan.table_references));
   if (plan.group_by) {

@@ -6,6 +6,7 @@
 #include "sql/core/translate/dml/check_constraints.hpp"
 #include "sql/core/translate/dml/index_key.hpp"
 #include "sql/core/translate/dml/returning.hpp"
+#include "sql/core/translate/dml/without_rowid_record.hpp"
 #include "sql/core/translate/emitter/write_loop.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
@@ -43,6 +44,7 @@ class UpdateRow {
     MERIDRA_CHECK(fire(TriggerTiming::Before));
     if (bt_) MERIDRA_CHECK(check_new_row());
     if (keyed_) {
+      record_row_ = emit_record_order_row(b_, *bt_, c_);
       settle_key_conflict();
       write_keyed_row();
     } else {
@@ -123,7 +125,7 @@ class UpdateRow {
     old_row_ = b_.alloc_registers(n_);
     for (std::size_t i = 0; i < n_; ++i) {
       if (cols[i].is_rowid_alias) b_.emit_insn(insn::Copy{.src_reg = r_, .dst_reg = *old_row_ + i, .amount = 0});
-      else b_.emit_column(table_cursor_, i, *old_row_ + i);
+      else b_.emit_table_column(table_cursor_, i, *old_row_ + i);
     }
   }
 
@@ -177,7 +179,7 @@ class UpdateRow {
       }
     }
     if (from_index) b_.emit_column(*index_cursor_, *from_index, c_ + i);
-    else b_.emit_column(table_cursor_, i, c_ + i);
+    else b_.emit_table_column(table_cursor_, i, c_ + i);
   }
 
   EngineStatus fire(TriggerTiming time) {
@@ -213,7 +215,7 @@ class UpdateRow {
     b_.emit_insn(insn::Affinity{.start_reg = c_, .count = n_, .affinities = std::move(affinities)});
     // An assigned NULL in a NOT NULL column: OR IGNORE skips the row, OR REPLACE gives the column its default.
     for (auto& [pos, e] : plan_.set_clauses) {
-      const bool key = keyed_ && pos < bt_->primary_key_columns.size();
+      const bool key = keyed_ && cols[pos].primary_key;
       if ((!cols[pos].notnull && !key) || cols[pos].is_rowid_alias) continue;
       MERIDRA_CHECK(emit_not_null_check(b_, *bt_, pos, c_ + pos, plan_.or_conflict, next_row_, savepoint(),
                                         ctx_.resolver));
@@ -326,22 +328,23 @@ class UpdateRow {
     if (road_.moved) emit_add_row_key(b_, *road_.moved, rowid_now());
   }
 
-  // A WITHOUT ROWID table's row is one entry of its primary-key tree, keyed by its first K columns. A new
-  // key that another row holds is a conflict; a key equal to the old one under the key columns'
-  // collations is the row's own.
+  // A WITHOUT ROWID table's row is one entry of its primary-key tree, keyed by the first K fields of its
+  // record. A new key that another row holds is a conflict; a key equal to the old one under the key
+  // columns' collations is the row's own.
   void settle_key_conflict() {
     if (!old_key_) return;
     const std::size_t k = bt_->primary_key_columns.size();
+    const std::vector<std::size_t> order = without_rowid_record_columns(*bt_);
     const BranchOffset same = b_.allocate_label();
     const BranchOffset changed = b_.allocate_label();
     for (std::size_t j = 0; j < k; ++j) {
-      b_.emit_insn(insn::Ne{.lhs = c_ + j, .rhs = *old_key_ + j, .target_pc = changed, .flags = vdbe::CmpInsFlags{},
-                            .collation = bt_->columns[j].collation});
+      b_.emit_insn(insn::Ne{.lhs = record_row_ + j, .rhs = *old_key_ + j, .target_pc = changed,
+                            .flags = vdbe::CmpInsFlags{}, .collation = bt_->columns[order[j]].collation});
     }
     b_.emit_insn(insn::Goto{.target_pc = same});
     b_.resolve_label_checked(changed);
     const BranchOffset free = b_.allocate_label();
-    b_.emit_insn(insn::NoConflict{.cursor_id = table_cursor_, .target_pc = free, .record_reg = c_, .num_regs = k});
+    b_.emit_insn(insn::NoConflict{.cursor_id = table_cursor_, .target_pc = free, .record_reg = record_row_, .num_regs = k});
     const Resolve resolution = plan_.or_conflict.value_or(bt_->primary_key_conflict);
     if (resolution == Resolve::Ignore) {
       b_.emit_insn(insn::Goto{.target_pc = next_row_});
@@ -349,9 +352,7 @@ class UpdateRow {
       // NoConflict left the cursor on the row holding the key.
       b_.emit_insn(insn::Delete{.cursor_id = table_cursor_});
     } else {
-      std::string description = bt_->name + ".";
-      for (std::size_t j = 0; j < k; ++j) description += (j ? ", " : "") + bt_->columns[j].name.value_or("");
-      emit_constraint_halt(b_, plan_.or_conflict, resolution, description);
+      emit_constraint_halt(b_, plan_.or_conflict, resolution, without_rowid_key_description(*bt_));
     }
     b_.resolve_label_checked(free);
     // The probe moved the cursor: back to the row being changed.
@@ -362,11 +363,11 @@ class UpdateRow {
   void write_keyed_row() {
     const std::size_t q = b_.alloc_register();
     const std::string name = "__without_rowid_pk_" + bt_->name;
-    b_.emit_insn(insn::MakeRecord{.start_reg = c_, .count = n_, .dest_reg = q, .index_name = name});
+    b_.emit_insn(insn::MakeRecord{.start_reg = record_row_, .count = n_, .dest_reg = q, .index_name = name});
     b_.emit_insn(insn::Delete{.cursor_id = table_cursor_});
-    b_.emit_insn(insn::IdxInsert{.cursor_id = table_cursor_, .record_reg = q, .unpacked_start = c_,
+    b_.emit_insn(insn::IdxInsert{.cursor_id = table_cursor_, .record_reg = q, .unpacked_start = record_row_,
                                  .unpacked_count = static_cast<std::uint16_t>(n_), .flags = vdbe::IdxInsertFlags{}});
-    if (road_.moved) emit_add_row_key(b_, *road_.moved, c_);
+    if (road_.moved) emit_add_row_key(b_, *road_.moved, record_row_);
   }
 
   ProgramBuilder& b_;
@@ -389,6 +390,7 @@ class UpdateRow {
   const Expr* rowid_value_ = nullptr;
   std::size_t r_ = 0;
   std::size_t c_ = 0;
+  std::size_t record_row_ = 0;  // a WITHOUT ROWID table's new row in record order (emit_record_order_row)
   std::optional<std::size_t> nreg_;
   std::optional<BranchOffset> gone_;
   std::optional<std::size_t> old_row_;
@@ -401,7 +403,7 @@ class UpdateRow {
 
 bool update_assigns_key(const UpdatePlan& plan, const BTreeTable& table) {
   return std::any_of(plan.set_clauses.begin(), plan.set_clauses.end(),
-                     [&](const auto& set) { return set.first < table.primary_key_columns.size(); });
+                     [&](const auto& set) { return table.columns[set.first].primary_key; });
 }
 
 EngineStatus emit_update_row(ProgramBuilder& b, UpdatePlan& plan, EmitContext& ctx, const UpdateIndexes& indexes,

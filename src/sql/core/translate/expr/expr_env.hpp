@@ -39,7 +39,7 @@ struct ExprEnv {
   // Tables of this query that have no row while the code being emitted runs (an aggregate query over no
   // rows computes its other columns after the loop): their columns and rowids read as NULL, also in the
   // subqueries nested here.
-  std::vector<std::size_t> tables_without_row;  // TableReferenceId values
+  std::vector<std::size_t> tables_without_row{};  // TableReferenceId values
 
   // Whether table `id` has no row here or in an enclosing query's environment.
   bool reads_no_row(std::size_t id) const;

@@ -322,7 +322,8 @@ struct Translator {
       b.emit_insn(insn::RowId{.cursor_id = cursor, .dest = target});
       return Unit{};
     }
-    b.emit_column(cursor, index_position.value_or(n.column), target);
+    if (index_position) b.emit_column(cursor, *index_position, target);
+    else b.emit_table_column(cursor, n.column, target);
     if (column.ty == ColumnType::Real) b.emit_insn(insn::RealAffinity{.register_ = target});
     return Unit{};
   }

@@ -3,6 +3,7 @@
 #include "sql/core/translate/dml/check_constraints.hpp"
 #include "sql/core/translate/dml/conflict_actions.hpp"
 #include "sql/core/translate/dml/returning.hpp"
+#include "sql/core/translate/dml/without_rowid_record.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/insert/insert_row.hpp"
 #include "sql/core/translate/insert/insert_source.hpp"
@@ -17,14 +18,14 @@ using R = parser::ResolveType;
 
 namespace {
 
-// The checks that refuse a row before its key is looked at: NOT NULL (the key columns, the first K, are
-// NOT NULL without being declared so), STRICT and CHECK. `rowid` holds NULL: the table has none.
+// The checks that refuse a row before its key is looked at: NOT NULL (the key columns are NOT NULL
+// without being declared so), STRICT and CHECK. `rowid` holds NULL: the table has none.
 EngineStatus emit_without_rowid_row_checks(vdbe::ProgramBuilder& b, const std::shared_ptr<BTreeTable>& table,
                                            std::size_t first, std::size_t rowid, std::optional<R> or_conflict,
                                            BranchOffset skip, bool savepoint, const TableReferences& refs,
                                            const std::vector<CheckConstraint>& checks, ExprEnv& env) {
   for (std::size_t i = 0; i < table->columns.size(); ++i) {
-    if (i >= table->primary_key_columns.size() && !table->columns[i].notnull) continue;
+    if (!table->columns[i].primary_key && !table->columns[i].notnull) continue;
     MERIDRA_CHECK(emit_not_null_check(b, *table, i, first + i, or_conflict, skip, savepoint, env));
   }
   if (table->is_strict) {
@@ -92,26 +93,25 @@ EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& 
     pb.emit_insn(insn::Null{.dest = no_rowid, .dest_end = std::nullopt});
     MERIDRA_CHECK(emit_without_rowid_row_checks(pb, shared, first, no_rowid, stmt_or_conflict, skip,
                                                 statement_savepoint, target_refs, checks, env));
+    const std::size_t row = emit_record_order_row(pb, table, first);
     const BranchOffset ok = pb.allocate_label();
-    pb.emit_insn(insn::NoConflict{.cursor_id = cursor, .target_pc = ok, .record_reg = first, .num_regs = key_count});
+    pb.emit_insn(insn::NoConflict{.cursor_id = cursor, .target_pc = ok, .record_reg = row, .num_regs = key_count});
     if (resolution == R::Replace) {
       pb.emit_insn(insn::Delete{.cursor_id = cursor});
       const BranchOffset placed = pb.allocate_label();
-      pb.emit_insn(insn::SeekGE{.is_index = true, .cursor_id = cursor, .start_reg = first, .num_regs = key_count,
+      pb.emit_insn(insn::SeekGE{.is_index = true, .cursor_id = cursor, .start_reg = row, .num_regs = key_count,
                                 .target_pc = placed, .eq_only = false});
       pb.resolve_label_checked(placed);
     } else if (resolution == R::Ignore) {
       pb.emit_insn(insn::Goto{.target_pc = skip});
     } else {
-      std::string description = table.name + ".";
-      for (std::size_t k = 0; k < key_names.size(); ++k) description += (k ? ", " : "") + key_names[k];
       if (statement_savepoint) pb.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
-      pb.emit_insn(insn::Halt{.err_code = 1555, .description = description});
+      pb.emit_insn(insn::Halt{.err_code = 1555, .description = without_rowid_key_description(table)});
     }
     pb.resolve_label_checked(ok);
     const std::size_t record = pb.alloc_register();
-    pb.emit_insn(insn::MakeRecord{.start_reg = first, .count = n, .dest_reg = record, .index_name = key_index->name});
-    pb.emit_insn(insn::IdxInsert{.cursor_id = cursor, .record_reg = record, .unpacked_start = first,
+    pb.emit_insn(insn::MakeRecord{.start_reg = row, .count = n, .dest_reg = record, .index_name = key_index->name});
+    pb.emit_insn(insn::IdxInsert{.cursor_id = cursor, .record_reg = record, .unpacked_start = row,
                                  .unpacked_count = static_cast<std::uint16_t>(n), .flags = vdbe::IdxInsertFlags{}});
     if (!returning.empty()) {
       MERIDRA_CHECK(emit_returning_row(pb, target_refs, target_refs.joined_tables.front(), returning, no_rowid, first,

@@ -49,16 +49,17 @@ std::shared_ptr<Index> automatic_index(const JoinedTable& t, const std::vector<s
 
 EngineResult<SeekDef> build_seek_def(const std::vector<ColumnConstraint>& constraints,
                                      const std::vector<ConstraintRef>& refs, IterationDirection dir,
-                                     const std::vector<WhereTerm>& terms, const Table& table, bool index_key) {
+                                     const std::vector<WhereTerm>& terms, bool index_key) {
   MERIDRA_INVARIANT(!refs.empty(), "key is non-empty (caller always passes a non-empty key list)");
   SeekDef def;
   def.iter_dir = dir;
   for (auto& r : refs) {
     const ColumnConstraint& c = constraints[r.constraint_vec_pos];
     def.key.push_back(OrderByItem{constraint_other_side(c, terms), r.sort_order});
-    // A rowid is an integer: its probe converts as the alias column's would.
-    const Column* col = c.table_column == kRowidColumn ? nullptr : table.get_column_at(c.table_column);
-    def.key_affinity.push_back(col ? col->affinity() : c.table_column == kRowidColumn ? Affinity::Integer : Affinity::Blob);
+    // The probe converts as the comparison it stands for converts its operands, not as a value stored in
+    // the column would: under NUMERIC the integer 2^53 + 1 stays an integer, which no REAL key equals,
+    // where the column's REAL affinity would round it onto the key 2^53.
+    def.key_affinity.push_back(c.affinity);
   }
   const std::size_t c = def.key.size();
   const std::size_t e = c - 1;
@@ -150,11 +151,11 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
         if (c.op == Operator::Equals) {
           t.op = AccessOperation{AccessOperation::RowidEq{constraint_other_side(c, terms)}};
         } else {
-          MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, t.table, false));
+          MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, false));
           t.op = AccessOperation{AccessOperation::Seek{nullptr, std::move(def)}};
         }
       } else {
-        MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, t.table, true));
+        MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, true));
         t.op = AccessOperation{AccessOperation::Seek{a.index, std::move(def)}};
       }
       continue;
@@ -199,7 +200,7 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
     }
     auto idx = automatic_index(t, seen);
     for (std::size_t j = 0; j < reduced.size(); ++j) reduced[j].index_col_pos = j;
-    MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, reduced, a.iter_dir, terms, t.table, true));
+    MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, reduced, a.iter_dir, terms, true));
     t.op = AccessOperation{AccessOperation::Seek{std::move(idx), std::move(def)}};
     if (p < order_loops) order_loops = 0;
   }

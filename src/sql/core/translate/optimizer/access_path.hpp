@@ -21,7 +21,7 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
 // `index_key` is set for an index (whose keys may be NULL), clear for the rowid.
 EngineResult<SeekDef> build_seek_def(const std::vector<ColumnConstraint>& constraints,
                                      const std::vector<ConstraintRef>& refs, IterationDirection dir,
-                                     const std::vector<WhereTerm>& terms, const Table& table, bool index_key);
+                                     const std::vector<WhereTerm>& terms, bool index_key);
 
 // True only when the expression can never be NULL.
 bool is_nonnull(const Expr& e, const TableReferences& refs);

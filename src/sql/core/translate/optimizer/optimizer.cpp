@@ -231,7 +231,7 @@ bool access_survives_update(const JoinedTable& table, const UpdatePlan& plan) {
     return true;
   }
   for (auto& [col, e] : plan.set_clauses) {
-    if (col < bt->primary_key_columns.size()) return false;
+    if (bt->columns[col].primary_key) return false;
   }
   return true;
 }

@@ -103,7 +103,9 @@ HandlerResult op_open_write(const Program& p, ProgramState& s, const Insn& i, co
   MERIDRA_TRY(auto db_pager, database_pager(p, s, in.db, true, pager));
   if (!db_pager) return InsnFunctionStepResult::Busy;
   MERIDRA_TRY(auto cursor, open_btree(p, s, store, effective, in.db, root, *db_pager));
-  s.cursor_slot(in.cursor_id).emplace(Cursor::btree(std::move(cursor)));
+  Cursor& opened = s.cursor_slot(in.cursor_id).emplace(Cursor::btree(std::move(cursor)));
+  const std::optional<ChangeTarget>& target = p.change_target;
+  opened.as_btree().change_target = target && target->db == in.db && target->root_page == root;
   return advance(s);
 }
 

@@ -63,14 +63,14 @@ HandlerResult op_insert(const Program& p, ProgramState& s, const Insn& i, const 
   MERIDRA_CHECK(slot.cursor->insert(TableRowId{key.as_integer(), rec->payload()}));
   if (slot.cursor->root_page() == kSchemaRoot || in.flag.is_record_keeping()) return advance(s);
   if (ConnectionState* conn = s.connection_for(p)) conn->last_insert_rowid = key.as_integer();
-  if (!in.flag.is_update()) ++s.n_change;
+  if (slot.change_target && p.change_target->counts(false)) ++s.n_change;
   return advance(s);
 }
 
 HandlerResult op_delete(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::Delete>();
   MERIDRA_CHECK(btree(s, in.cursor_id).delete_current());
-  ++s.n_change;
+  if (s.cursor(in.cursor_id).as_btree().change_target && p.change_target->counts(true)) ++s.n_change;
   return advance(s);
 }
 
@@ -91,10 +91,12 @@ HandlerResult op_idx_insert(const Program& p, ProgramState& s, const Insn& i, co
     }
   }
   MERIDRA_CHECK(c.insert(BTreeKey(rec)));
+  // A table without rowid keeps its rows in the b-tree of its primary key.
+  if (slot.change_target && p.change_target->counts(false)) ++s.n_change;
   return advance(s);
 }
 
-HandlerResult op_idx_delete(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+HandlerResult op_idx_delete(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::IdxDelete>();
   BTreeCursor& c = btree(s, in.cursor_id);
   std::vector<ValueRef> key = register_key(s, in.start_reg, in.num_regs);
@@ -106,6 +108,7 @@ HandlerResult op_idx_delete(const Program&, ProgramState& s, const Insn& i, cons
                                     ImmutableRecord::from_values(std::span<const Value* const>(values)).debug())};
   }
   MERIDRA_CHECK(c.delete_current());
+  if (s.cursor(in.cursor_id).as_btree().change_target && p.change_target->counts(true)) ++s.n_change;
   return advance(s);
 }
 

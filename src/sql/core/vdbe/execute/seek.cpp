@@ -1,6 +1,7 @@
 // Positioning cursors by key and probing keys: row-id seeks, index range seeks and their end tests
 // (IdxGE..IdxLT), deferred seeks, and the existence probes of uniqueness checks, DISTINCT and IN.
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "sql/core/types/index_key.hpp"
@@ -33,6 +34,17 @@ HandlerResult seek_rowid(ProgramState& s, BTreeCursor& c, std::int64_t rowid, Se
   return branch(s, !found, target);
 }
 
+// The row id a number names: an integer, or a real that is exactly one. The numeric affinity keeps a
+// real of 2^51 or more as a real, yet 2^53 as a real equals row 2^53 under the comparison the seek
+// stands for; 2^63 as a real exceeds every row id.
+std::optional<std::int64_t> exact_rowid(const Value& key) {
+  if (key.is_integer()) return key.as_integer();
+  if (!key.is_float()) return std::nullopt;
+  const std::int64_t t = value_to_i64(key);
+  if (compare_integer_float(t, key.as_float()) != 0) return std::nullopt;
+  return t;
+}
+
 }  // namespace
 
 HandlerResult op_seek_rowid(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
@@ -41,16 +53,14 @@ HandlerResult op_seek_rowid(const Program&, ProgramState& s, const Insn& i, cons
   BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
   slot.null_row = false;
   const Value& v = s.value(in.src_reg);
-  std::int64_t rowid;
-  if (v.is_integer()) {
-    rowid = v.as_integer();
-  } else {
+  std::optional<std::int64_t> rowid = v.is_integer() ? std::optional(v.as_integer()) : std::nullopt;
+  if (!rowid && !v.is_null() && !v.is_blob()) {
     Value key = v;
-    if (v.is_null() || v.is_blob() || !apply_affinity(key, Affinity::Numeric)) return jump(s, in.target_pc);
-    if (!key.is_integer()) return jump(s, in.target_pc);
-    rowid = key.as_integer();
+    apply_affinity(key, Affinity::Numeric);
+    rowid = exact_rowid(key);
   }
-  return seek_rowid(s, *slot.cursor, rowid, SeekOperator::GE, true, in.target_pc);
+  if (!rowid) return jump(s, in.target_pc);
+  return seek_rowid(s, *slot.cursor, *rowid, SeekOperator::GE, true, in.target_pc);
 }
 
 HandlerResult op_seek_end(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {

@@ -1,6 +1,6 @@
 // The elementary functions of the batch kernels: within two units in the last place of long double
-// references (three for sines and cosines of arguments near a million, two again for the exactly reduced
-// ones beyond) over the ranges the kernels use and beyond, the IEEE special values, and the same bits at
+// references (three for sines and cosines of arguments near a million, one for those beyond, which the
+// vector library's 1-ULP functions take) over the ranges the kernels use and beyond, the IEEE special values, and the same bits at
 // every lane width this processor has.
 #include <gtest/gtest.h>
 
@@ -154,8 +154,8 @@ TEST(Elementary, HugeArgumentsOfSinAndCosAreReducedExactly) {
   std::vector<double> s(n), c(n);
   scalar().sincos(x.data(), s.data(), c.data(), n);
   for (std::size_t i = 0; i < n; ++i) {
-    ASSERT_LE(ulps(s[i], std::sin(static_cast<long double>(x[i]))), 2.0) << x[i];
-    ASSERT_LE(ulps(c[i], std::cos(static_cast<long double>(x[i]))), 2.0) << x[i];
+    ASSERT_LE(ulps(s[i], std::sin(static_cast<long double>(x[i]))), 1.0) << x[i];
+    ASSERT_LE(ulps(c[i], std::cos(static_cast<long double>(x[i]))), 1.0) << x[i];
   }
 }
 

@@ -1,4 +1,4 @@
-#include "sql/core/api/builtin_extensions.hpp"
+#include "sql/extensions/builtin_extensions.hpp"
 
 #include "sql/extensions/time/time_extension.hpp"
 #include "sql/extensions/uuid/uuid_extension.hpp"
@@ -11,10 +11,6 @@ std::span<const BuiltinExtension> builtin_extensions() {
       {register_time_extension, "Failed to register time extension"},
   };
   return kExtensions;
-}
-
-std::optional<std::string> register_builtin_extensions(ExtensionRegistry& registry) {
-  return register_builtin_extensions(registry, builtin_extensions());
 }
 
 }  // namespace quorl::core

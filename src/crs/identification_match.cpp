@@ -1,0 +1,109 @@
+#include "crs/identification_match.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "common/numbers.hpp"
+#include "crs/coordinate_system.hpp"
+#include "crs/projected_equivalence.hpp"
+#include "engine/core/param_list.hpp"
+
+namespace meridra::crs {
+namespace {
+
+constexpr double kUtmScale = 0.9996;
+constexpr double kUtmFalseEasting = 500000;
+constexpr double kUtmFalseNorthingSouth = 10000000;
+
+engine::ParamList params_of(const Conversion& conversion) {
+  engine::ParamList list;
+  for (const ProjParam& p : conversion.proj_params) list.add(p.key, p.value);
+  return list;
+}
+
+// The central meridian of a UTM zone: zones are 6 degrees wide from 180 W.
+std::optional<double> utm_central_meridian(const engine::ParamList& params) {
+  const std::optional<double> zone = params.get_f64("zone");
+  if (!zone.has_value() || !std::isfinite(*zone)) return std::nullopt;
+  return 6.0 * *zone - 183.0;
+}
+
+// A UTM zone written out as the Transverse Mercator it stands for, so that it compares with one.
+ProjectedCrs without_utm(ProjectedCrs crs) {
+  if (crs.conversion.method != "utm") return crs;
+  const engine::ParamList params = params_of(crs.conversion);
+  const std::optional<double> meridian = utm_central_meridian(params);
+  if (!meridian.has_value()) return crs;
+  std::vector<ProjParam> out = {{"lat_0", "0"},
+                                {"lon_0", common::format_shortest(*meridian)},
+                                {"k_0", common::format_shortest(kUtmScale)},
+                                {"x_0", common::format_shortest(kUtmFalseEasting)},
+                                {"y_0", params.has("south") ? common::format_shortest(kUtmFalseNorthingSouth) : "0"}};
+  for (const ProjParam& p : crs.conversion.proj_params) {
+    if (p.key != "zone" && p.key != "south") out.push_back(p);
+  }
+  crs.conversion.method = "tmerc";
+  crs.conversion.proj_params = std::move(out);
+  return crs;
+}
+
+bool same_figure(const GeodeticDatum& x, const GeodeticDatum& y) {
+  if (!(std::fabs(x.ellipsoid.a - y.ellipsoid.a) < 0.001)) return false;
+  if (!(std::fabs(x.ellipsoid.es - y.ellipsoid.es) < 1e-11)) return false;
+  if (!(std::fabs(x.prime_meridian.longitude - y.prime_meridian.longitude) < 1e-12)) return false;
+  // A shift to WGS 84 says how to leave the datum, not where it is: it counts only against another one.
+  return !x.towgs84.has_value() || !y.towgs84.has_value() || x.towgs84->close_to(*y.towgs84);
+}
+
+bool same_axes(const CoordinateSystem& x, const CoordinateSystem& y) {
+  if (x.axes.size() != y.axes.size()) return false;
+  for (std::size_t i = 0; i < x.axes.size(); ++i) {
+    if (x.axes[i].direction != y.axes[i].direction) return false;
+  }
+  return true;
+}
+
+bool same_projected(const ProjectedCrs& x, const ProjectedCrs& y) {
+  const ProjectedCrs a = without_utm(x), b = without_utm(y);
+  return a.conversion.method == b.conversion.method && same_figure(a.base.datum, b.base.datum) &&
+         same_axes(a.coordinate_system, b.coordinate_system) && conversions_and_units_agree(a, b);
+}
+
+}  // namespace
+
+FigureKey figure_key(const GeodeticDatum& datum) {
+  return FigureKey{datum.ellipsoid.a, datum.ellipsoid.es, datum.prime_meridian.longitude * kRadToDeg};
+}
+
+std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs) {
+  ProjectedKey key;
+  key.figure = figure_key(crs.base.datum);
+  const engine::ParamList params = params_of(without_utm(crs).conversion);
+  // x_0 and y_0 are metres whatever the CRS's unit; the longitude is lon_0, or lonc for the projections
+  // turned about their centre.
+  auto number_or_zero = [&](std::string_view k, bool angle) -> std::optional<double> {
+    if (!params.has(k)) return 0.0;
+    return angle ? params.get_angle(k) : params.get_f64(k);
+  };
+  const std::optional<double> x = number_or_zero("x_0", false), y = number_or_zero("y_0", false);
+  const std::optional<double> lon = number_or_zero(params.has("lon_0") ? "lon_0" : "lonc", true);
+  if (!x || !y || !lon) return std::nullopt;
+  key.false_easting = *x;
+  key.false_northing = *y;
+  key.longitude = *lon * kRadToDeg;
+  return key;
+}
+
+bool same_for_identification(const Crs& known, const Crs& candidate) {
+  if (known.kind() != candidate.kind()) return false;
+  switch (known.kind()) {
+    case CrsKind::Projected:
+      return same_projected(*known.as_projected(), *candidate.as_projected());
+    case CrsKind::Geocentric:
+      return same_figure(known.as_geodetic()->datum, candidate.as_geodetic()->datum);
+    default:
+      return false;
+  }
+}
+
+}  // namespace meridra::crs

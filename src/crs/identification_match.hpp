@@ -1,0 +1,23 @@
+// What identification compares a CRS known by its definition with: the key the database index is
+// searched by, and whether a database CRS found that way is the same CRS. "The same" is read the way the
+// operations read the CRSs: the same ellipsoid and prime meridian (datum shifts must agree where both
+// CRSs state one: a text may add "+towgs84" to a datum the database states none for), and for projected
+// CRSs the same method and parameters within the equality tolerance, the same axes and the same unit. A
+// UTM zone is the Transverse Mercator it stands for. Pure functions.
+#pragma once
+
+#include <optional>
+
+#include "crs/crs.hpp"
+#include "crs/lookup_records.hpp"
+
+namespace meridra::crs {
+
+FigureKey figure_key(const GeodeticDatum& datum);
+// None for a projected CRS whose false origin or longitude does not read as a number.
+std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs);
+
+// For Projected and Geocentric CRSs; false for other kinds.
+bool same_for_identification(const Crs& known, const Crs& candidate);
+
+}  // namespace meridra::crs

@@ -1,0 +1,110 @@
+// Identification against the embedded database: CRSs written as PROJ text or WKT without an identifier
+// are found again as the EPSG CRSs they define. The national grids are given by their published
+// definitions (the Dutch RD New with its origin in sexagesimal degrees as the survey states it, the German
+// Gauss-Krueger zone 3); a sample of every projected CRS of the dataset is written out and read back.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "crs/identification_match.hpp"
+#include "crs/identify.hpp"
+#include "crs/proj_string_reader.hpp"
+#include "crs/proj_string_writer.hpp"
+#include "crs/wkt/wkt_writer.hpp"
+#include "db/crs_by_code.hpp"
+#include "db_fixture.hpp"
+
+namespace meridra::db {
+namespace {
+
+using testing::embedded;
+
+std::optional<crs::IdentifyCandidate> top(const crs::Crs& crs) {
+  const std::vector<crs::IdentifyCandidate> found = crs::identify_crs(crs, embedded());
+  if (found.empty()) return std::nullopt;
+  return found.front();
+}
+
+TEST(Identification, PublishedDefinitionsFindTheirCodes) {
+  const struct {
+    const char* text;
+    const char* code;
+    std::int32_t confidence;
+  } cases[] = {
+      {"+proj=utm +zone=31 +datum=WGS84", "32631", 80},
+      {"+proj=utm +zone=33 +south +datum=WGS84 +units=m", "32733", 80},
+      // The zone on the GRS 1980 ellipsoid fits ETRS89 and its national realizations: the European one,
+      // of the widest area, in easting, northing order.
+      {"+proj=utm +zone=31 +ellps=GRS80 +units=m", "25831", 75},
+      {"+proj=tmerc +lat_0=0 +lon_0=3 +k=0.9996 +x_0=500000 +y_0=0 +datum=WGS84 +units=m", "32631", 80},
+      {"+proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=49 +lat_2=44 +x_0=700000 +y_0=6600000 +ellps=GRS80 "
+       "+towgs84=0,0,0,0,0,0,0 +units=m +no_defs",
+       "2154", 75},
+      {"+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy "
+       "+towgs84=446.448,-125.157,542.06,0.15,0.247,0.842,-20.489 +units=m +no_defs",
+       "27700", 80},
+      {"+proj=sterea +lat_0=52d09'22.178\"N +lon_0=5d23'15.5\"E +k=0.9999079 +x_0=155000 +y_0=463000 +ellps=bessel "
+       "+units=m",
+       "28992", 80},
+      // DHDN zone 3 is defined northing first (31467); its easting-first twin is 5677, which the text is.
+      {"+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel +units=m", "5677", 75},
+      // The sphere of the Pseudo-Mercator is also that of other datums' CRSs.
+      {"+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m", "3857", 75},
+      {"+proj=geocent +datum=WGS84 +units=m", "4978", 80},
+  };
+  for (const auto& c : cases) {
+    auto crs = crs::parse_proj_string(std::string(c.text) + " +type=crs");
+    ASSERT_TRUE(crs.ok()) << c.text;
+    const std::optional<crs::IdentifyCandidate> found = top(*crs);
+    ASSERT_TRUE(found.has_value()) << c.text;
+    EXPECT_EQ(found->code, c.code) << c.text;
+    EXPECT_EQ(found->confidence, c.confidence) << c.text;
+  }
+  // Another scale, another false easting: nothing.
+  for (const char* text : {"+proj=tmerc +lon_0=3 +k=0.9999 +x_0=500000 +datum=WGS84 +type=crs",
+                           "+proj=tmerc +lon_0=3 +k=0.9996 +x_0=500001 +datum=WGS84 +type=crs"}) {
+    EXPECT_FALSE(top(crs::parse_proj_string(text).value()).has_value()) << text;
+  }
+}
+
+std::string without_identifiers(const std::string& wkt) {
+  static const std::regex id(R"(,\s*ID\[[^\]]*\])");
+  return std::regex_replace(wkt, id, "");
+}
+
+// Every 9th projected CRS of the dataset: its PROJ text finds a CRS of the same definition (the text holds
+// no datum name, so on a shared ellipsoid it may be another datum's), and its WKT without identifiers,
+// which keeps the names, finds the CRS itself or one of the same name and definition.
+TEST(Identification, ProjectedCrssOfTheDatasetWrittenWithoutTheirCode) {
+  auto rows = embedded().query("SELECT code FROM projected_crs ORDER BY code");
+  ASSERT_TRUE(rows.ok());
+  int checked = 0;
+  for (std::size_t i = 0; i < rows->size(); i += 9) {
+    const std::string code = *column_text((*rows)[i], 0);
+    auto original = crs_by_epsg_code(embedded(), static_cast<std::uint32_t>(std::stoul(code)));
+    if (!original.ok()) continue;  // a method meridra does not have
+    ++checked;
+    auto text = crs::to_proj_string(*original);
+    ASSERT_TRUE(text.ok()) << code;
+    const std::optional<crs::IdentifyCandidate> by_text = top(crs::parse_proj_string(*text).value());
+    ASSERT_TRUE(by_text.has_value()) << code << " " << *text;
+    EXPECT_TRUE(crs::same_for_identification(*original, embedded().crs_by_code(by_text->code).value()))
+        << code << " found " << by_text->code;
+
+    auto wkt = crs::write_wkt(*original, 0);
+    ASSERT_TRUE(wkt.ok()) << code;
+    auto read = crs::Crs::from_wkt(without_identifiers(*wkt));
+    ASSERT_TRUE(read.ok()) << code;
+    if (!crs::Crs::is_equivalent(*original, *read)) continue;  // a WKT that does not read back as itself
+    const std::optional<crs::IdentifyCandidate> by_wkt = top(*read);
+    ASSERT_TRUE(by_wkt.has_value()) << code;
+    EXPECT_EQ(by_wkt->confidence, 90) << code;
+    EXPECT_TRUE(by_wkt->code == code || (by_wkt->name == original->name() &&
+                                         crs::Crs::is_equivalent(*original, embedded().crs_by_code(by_wkt->code).value())))
+        << code << " found " << by_wkt->code;
+  }
+  EXPECT_GT(checked, 600);
+}
+
+}  // namespace
+}  // namespace meridra::db

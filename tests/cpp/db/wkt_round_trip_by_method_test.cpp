@@ -1,0 +1,163 @@
+// Every projection method of the dataset survives its WKT: for the first CRSs of each conversion method
+// (by code), the CRS read back from its WKT2 and WKT1 texts is the same CRS and places points inside the
+// area of use where the CRS itself does. The Pseudo-Mercator read back as the ellipsoidal Mercator
+// (32.75 km off at 50N) and a south-orientated grid with its signs flipped before the method rules were
+// shared by the database's text and the readers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "crs/proj_string_writer.hpp"
+#include "crs/projected_equivalence.hpp"
+#include "crs/wkt/wkt_reader.hpp"
+#include "crs/wkt/wkt_writer.hpp"
+#include "db/crs_by_code.hpp"
+#include "db/sql_rows.hpp"
+#include "db_fixture.hpp"
+#include "transformer/facade.hpp"
+
+namespace meridra::db {
+namespace {
+
+using testing::embedded;
+
+struct Sample {
+  std::string code;
+  std::string method;
+  double west, south, east, north;
+};
+
+// The first `per_method` projected CRSs of each conversion method that have an extent.
+std::vector<Sample> samples(std::size_t per_method) {
+  auto rows = embedded().query(
+      "SELECT p.code, m.name, e.west_lon, e.south_lat, e.east_lon, e.north_lat FROM projected_crs p "
+      "JOIN conversion_table c ON c.auth_name = 'EPSG' AND c.code = p.conversion_code "
+      "JOIN conversion_method m ON m.code = c.method_code "
+      "JOIN usage u ON u.object_table_name = 'projected_crs' AND u.object_code = p.code "
+      "JOIN extent e ON e.code = u.extent_code WHERE p.auth_name = 'EPSG' ORDER BY m.name, p.code");
+  EXPECT_TRUE(rows.ok());
+  std::vector<Sample> out;
+  std::map<std::string, std::size_t> taken;
+  if (!rows.ok()) return out;
+  for (const SqlRow& row : *rows) {
+    const auto code = column_text(row, 0);
+    const auto method = column_text(row, 1);
+    const auto w = column_number(row, 2), s = column_number(row, 3), e = column_number(row, 4),
+               n = column_number(row, 5);
+    if (!code || !method || !w || !s || !e || !n) continue;
+    if (!out.empty() && out.back().code == *code) continue;  // one usage per CRS
+    if (taken[*method]++ >= per_method) continue;
+    out.push_back(Sample{*code, *method, *w, *s, *e, *n});
+  }
+  return out;
+}
+
+// Points inside the extent (degrees), away from its edges.
+std::vector<std::pair<double, double>> points_in(const Sample& s) {
+  const double east = s.east < s.west ? s.east + 360 : s.east;
+  std::vector<std::pair<double, double>> out;
+  for (const auto& [fx, fy] : {std::pair{0.3, 0.63}, std::pair{0.5, 0.5}, std::pair{0.8, 0.2}}) {
+    double lon = s.west + fx * (east - s.west);
+    if (lon > 180) lon -= 360;
+    out.emplace_back(lon, s.south + fy * (s.north - s.south));
+  }
+  return out;
+}
+
+// The projection of a CRS from its own base, without the database (the conversion alone).
+transformer::Facade projection_of(const crs::Crs& crs) {
+  auto base = crs.base_crs();
+  EXPECT_TRUE(base.has_value());
+  auto facade = transformer::build_facade_with_lookup(*base, crs, nullptr, crs::OperationOptions{}, nullptr);
+  EXPECT_TRUE(facade.ok());
+  return std::move(facade).value();
+}
+
+TEST(EpsgWktRoundTrip, EveryMethodGivesTheSameCoordinates) {
+  const std::vector<Sample> all = samples(2);
+  std::map<std::string, int> methods;
+  for (const Sample& s : all) methods[s.method] = 0;
+  // The dataset's methods number about fifty; the sample must reach them all.
+  EXPECT_GE(methods.size(), 40u);
+  int compared = 0;
+  for (const Sample& s : all) {
+    auto crs = crs_record_by_code(embedded(), "EPSG", s.code);
+    if (!crs.ok()) continue;  // a method without a PROJ projection (West Orientated, Tunisia Mining Grid ...)
+    const transformer::Facade own = projection_of(*crs);
+    for (std::uint8_t version : {0, 2}) {
+      auto text = crs::write_wkt(*crs, version);
+      ASSERT_TRUE(text.ok()) << s.code;
+      auto back = crs::parse_wkt(*text);
+      ASSERT_TRUE(back.ok()) << s.code << "\n" << *text;
+      // The projection reads back as the same one (the datum's identity is another matter: a datum the
+      // PROJ text names by keyword, such as NAD83, reads back as its ellipsoid).
+      ASSERT_EQ(back->kind(), crs::CrsKind::Projected) << s.code;
+      EXPECT_EQ(back->as_projected()->conversion.method, crs->as_projected()->conversion.method) << s.code;
+      EXPECT_TRUE(crs::conversions_and_units_agree(*crs->as_projected(), *back->as_projected()))
+          << s.code << " " << s.method << "\n" << *text << "\n" << crs::to_proj_string(*crs).value_or("") << "\n"
+          << crs::to_proj_string(*back).value_or("");
+      EXPECT_EQ(back->axis_at(0)->direction, crs->axis_at(0)->direction) << s.code;
+      EXPECT_EQ(back->axis_at(1)->direction, crs->axis_at(1)->direction) << s.code;
+      const transformer::Facade read = projection_of(*back);
+      for (const auto& [lon, lat] : points_in(s)) {
+        auto a = own.transform_2d(lon, lat);
+        auto b = read.transform_2d(lon, lat);
+        ASSERT_EQ(a.ok(), b.ok()) << s.code << " at " << lon << " " << lat;
+        if (!a.ok()) continue;
+        EXPECT_NEAR(a->x, b->x, 1e-6) << s.code << " " << s.method << " WKT version " << int(version);
+        EXPECT_NEAR(a->y, b->y, 1e-6) << s.code << " " << s.method << " WKT version " << int(version);
+        ++methods[s.method];
+        ++compared;
+      }
+    }
+  }
+  EXPECT_GT(compared, 400);
+}
+
+}  // namespace
+}  // namespace meridra::db
+
+namespace meridra::db {
+namespace {
+
+// NTF (Paris) gives its latitudes and longitudes in grads; the projected CRSs on it state their origin in
+// grads too. Both WKT forms keep the unit, and 52 grad, the natural origin of Lambert zone II, is the
+// false origin (600000, 2200000) in the CRS and in the CRS read back. They were read and written in
+// degrees, which put the origin at northing 2779074.64.
+TEST(EpsgWktRoundTrip, GradsStayGrads) {
+  auto geographic = crs_record_by_code(embedded(), "EPSG", "4807");
+  auto projected = crs_record_by_code(embedded(), "EPSG", "27572");
+  ASSERT_TRUE(geographic.ok() && projected.ok());
+  const double grad = 3.141592653589793 / 200;
+  for (std::uint8_t version : {0, 2}) {
+    auto g_text = crs::write_wkt(*geographic, version);
+    auto p_text = crs::write_wkt(*projected, version);
+    ASSERT_TRUE(g_text.ok() && p_text.ok());
+    auto g = crs::parse_wkt(*g_text);
+    auto p = crs::parse_wkt(*p_text);
+    ASSERT_TRUE(g.ok() && p.ok()) << *g_text << "\n" << *p_text;
+    for (const crs::Crs* c : {&*geographic, &*g}) {
+      EXPECT_EQ(c->axis_at(0)->unit_name, "grad") << *g_text;
+      EXPECT_NEAR(c->axis_at(1)->unit_factor, grad, 1e-15);
+    }
+    EXPECT_EQ(p->as_projected()->base.coordinate_system.axes.at(0).unit.name, "grad") << *p_text;
+    for (const crs::Crs* target : {&*projected, &*p}) {
+      auto facade = transformer::build_facade_with_lookup(*g, *target, nullptr, crs::OperationOptions{}, nullptr);
+      ASSERT_TRUE(facade.ok());
+      auto origin = facade->transform_2d(0, 52);
+      ASSERT_TRUE(origin.ok());
+      EXPECT_NEAR(origin->x, 600000, 1e-6) << int(version);
+      EXPECT_NEAR(origin->y, 2200000, 1e-6) << int(version);
+      auto back = facade->transform_2d(600000, 2200000, transformer::PointCall{true, false});
+      ASSERT_TRUE(back.ok());
+      EXPECT_NEAR(back->x, 0, 1e-12);
+      EXPECT_NEAR(back->y, 52, 1e-12);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace meridra::db
