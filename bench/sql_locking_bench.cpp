@@ -74,34 +74,13 @@ struct Fixture {
 void BM_PointQuery(benchmark::State& state) {
   Fixture f(state.range(0) != 0);
   auto s = must(f.c->prepare("SELECT v FROM t WHERE k = ?"), "prepare");
-  std::int64_t key = 1;
-  for (auto _ : state) {
-    s->reset();
-    s->bind_at(1, core::Value::integer(key));
-    auto r = run_to_end(*s);
-    if (!r.ok() || *r != key) {
-      state.SkipWithError(r.ok() ? "key not found" : r.error().to_string().c_str());
-      return;
-    }
-    key = (key + 7919) % kRows + 1;
-  }
-  state.SetItemsProcessed(state.iterations());
+  bench::run_keyed(state, *s, kRows, true);
 }
 
 void BM_OneRowCommit(benchmark::State& state) {
   Fixture f(state.range(0) != 0);
   auto s = must(f.c->prepare("UPDATE t SET v = v + 1 WHERE k = ?"), "prepare");
-  std::int64_t key = 1;
-  for (auto _ : state) {
-    s->reset();
-    s->bind_at(1, core::Value::integer(key));
-    if (auto r = run_to_end(*s); !r.ok()) {
-      state.SkipWithError(r.error().to_string().c_str());
-      return;
-    }
-    key = (key + 7919) % kRows + 1;
-  }
-  state.SetItemsProcessed(state.iterations());
+  bench::run_keyed(state, *s, kRows, false);
 }
 
 BENCHMARK(BM_PointQuery)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
