@@ -130,8 +130,17 @@ std::shared_ptr<const IdentificationIndex> CrsDatabase::identification_index() c
 }
 
 engine::OpResult<SqlRows> CrsDatabase::query(std::string_view sql, std::span<const strellum::SqlValue> params) const {
+  // The look-ups bind texts only; any other value is keyed by its diagnostic form.
   std::string key(sql);
-  for (const strellum::SqlValue& p : params) key += '\0' + p.debug();
+  for (const strellum::SqlValue& p : params) {
+    key += '\0';
+    if (p.is<strellum::sql_value::Text>()) {
+      key += '\1';
+      key += p.as<strellum::sql_value::Text>().value;
+    } else {
+      key += p.debug();
+    }
+  }
   if (auto found = answered_.find(key); found != answered_.end()) return found->second;
   MERIDRA_TRY(SqlRows rows, source_->query(sql, params));
   answered_.emplace(std::move(key), rows);

@@ -180,7 +180,7 @@ std::vector<ConcatenatedOperationWithSteps> query_concatenated_with_steps_betwee
     op.code = std::move(*code);
     op.name = column_text(row, 1).value_or("");
     op.accuracy = column_number(row, 2);
-    op.extent_code = usage_extent_code_or_none(db, "concatenated_operation", op.code);
+    op.extent_code = column_text(row, 5);
     engine::OpResult<SqlRows> steps = db.query(step_rows_sql("step_code, step_direction", op.code));
     const SqlRows no_steps;
     const SqlRows& step_rows = steps.ok() ? *steps : no_steps;

@@ -68,7 +68,12 @@ const char* const kHelmertColumns =
     "rate_ry, rate_rz, rate_rotation_uom_code, rate_scale_difference, rate_scale_difference_uom_code, epoch, "
     "epoch_uom_code, px, py, pz, pivot_uom_code";
 
-const char* const kConcatenatedColumns = "code, name, accuracy, source_crs_code, target_crs_code";
+// The extent code of the operation's first usage row is read with the row, by a subquery through the
+// usage index, rather than by a statement of its own for each operation of a list.
+const char* const kConcatenatedColumns =
+    "code, name, accuracy, source_crs_code, target_crs_code, (SELECT extent_code FROM usage WHERE "
+    "object_table_name='concatenated_operation' AND object_auth_name=concatenated_operation.auth_name AND "
+    "object_code=concatenated_operation.code LIMIT 1)";
 
 const char* const kOtherTransformationColumns =
     "code, name, accuracy, method_auth_name, method_code, method_name, param1_value, param1_uom_code, param2_value, "
@@ -203,7 +208,7 @@ ConcatenatedOperationRecord decode_concatenated_row(const CrsDatabase& db, const
   r.accuracy = column_number(row, 2);
   r.source_crs_code = column_text(row, 3);
   r.target_crs_code = column_text(row, 4);
-  r.extent_code = usage_extent_code_or_none(db, "concatenated_operation", r.code);
+  r.extent_code = column_text(row, 5);
   if (is_name_token(r.code)) r.step_codes = query_step_codes(db, r.code);
   return r;
 }

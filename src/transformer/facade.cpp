@@ -122,7 +122,10 @@ engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs targ
         target_projection.has_value()) {
       const std::optional<std::size_t> chosen = select_by_area(list, source, target, lookup);
       for (std::size_t i = 0; i < list.size(); ++i) {
-        auto fc = make_candidate(list[i], lookup);
+        // Each candidate was compiled when it was made: its operation moves over, except the first one's,
+        // which also becomes the facade's own operation below.
+        std::optional<FacadeCandidate> fc =
+            i == 0 ? make_candidate(list[i], lookup) : std::optional(make_candidate(std::move(list[i]), lookup));
         if (!fc.has_value()) continue;
         if (chosen.has_value() && *chosen == i) default_candidate = candidates.size();
         candidates.push_back(std::move(*fc));

@@ -59,11 +59,12 @@ engine::OpResult<crs::CompiledOperation> compile_candidate(const crs::CandidateO
   return crs::instantiate_operation(op.source, op.target, op.text);
 }
 
-std::optional<FacadeCandidate> make_candidate(const crs::CandidateOperation& candidate, crs::DatabaseLookup* lookup) {
-  auto compiled = compile_candidate(candidate);
-  if (!compiled.ok()) return std::nullopt;
+namespace {
+
+FacadeCandidate candidate_with(crs::CompiledOperation compiled, const crs::CandidateOperation& candidate,
+                               crs::DatabaseLookup* lookup) {
   std::optional<crs::GeoBox> box = crs::candidate_box(candidate, lookup);
-  FacadeCandidate out{std::move(compiled).value(), box, candidate.accuracy, candidate.name};
+  FacadeCandidate out{std::move(compiled), box, candidate.accuracy, candidate.name};
   if (box.has_value()) {
     out.area_key = crs::box_area(*box);
     out.no_extent = false;
@@ -75,6 +76,19 @@ std::optional<FacadeCandidate> make_candidate(const crs::CandidateOperation& can
   out.preferred = is_preferred(candidate.name);
   out.uses_grids = !candidate.grid_names.empty();
   return out;
+}
+
+}  // namespace
+
+std::optional<FacadeCandidate> make_candidate(const crs::CandidateOperation& candidate, crs::DatabaseLookup* lookup) {
+  auto compiled = compile_candidate(candidate);
+  if (!compiled.ok()) return std::nullopt;
+  return candidate_with(std::move(compiled).value(), candidate, lookup);
+}
+
+FacadeCandidate make_candidate(crs::CandidateOperation&& candidate, crs::DatabaseLookup* lookup) {
+  crs::CompiledOperation compiled = std::move(candidate.operation);
+  return candidate_with(std::move(compiled), candidate, lookup);
 }
 
 std::optional<std::size_t> select_candidate_for_point(const std::vector<FacadeCandidate>& candidates, double lon,

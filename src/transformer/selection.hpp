@@ -39,6 +39,8 @@ using ExclusionSlots = std::array<std::optional<std::size_t>, 2>;
 engine::OpResult<crs::CompiledOperation> compile_candidate(const crs::CandidateOperation& candidate);
 // None when the candidate's text does not compile.
 std::optional<FacadeCandidate> make_candidate(const crs::CandidateOperation& candidate, crs::DatabaseLookup* lookup);
+// The same, taking the candidate's compiled operation instead of compiling its text again.
+FacadeCandidate make_candidate(crs::CandidateOperation&& candidate, crs::DatabaseLookup* lookup);
 // The index of the chosen candidate, or none when no candidate contains the point.
 std::optional<std::size_t> select_candidate_for_point(const std::vector<FacadeCandidate>& candidates, double lon,
                                                       double lat, const ExclusionSlots& excluded) noexcept;

@@ -17,18 +17,38 @@ using crs::CandidateOperation;
 using crs::OperationOptions;
 using List = std::vector<CandidateOperation>;
 
-// The grid files that hold database operations back, each named once, in the order met.
+bool needs_no_file(const std::string& name);
+
+// The grid files that hold database operations back, each named once, in the order met. A concatenated
+// operation that could not be built is only kept: what its grid steps lack is worked out (settle) when
+// the pair ends with no candidate at all, the one case the names are wanted for.
 class MissingGrids {
  public:
   explicit MissingGrids(std::vector<std::string>* names) : names_(names) {}
   void note(const std::string& name) {
     if (names_ != nullptr && std::find(names_->begin(), names_->end(), name) == names_->end()) names_->push_back(name);
   }
-  bool wanted() const noexcept { return names_ != nullptr; }
+  void keep_unbuilt(const crs::DbConcatenatedOperation& record) {
+    if (names_ != nullptr) unbuilt_.push_back(record);
+  }
+  void settle(crs::DatabaseLookup* lookup) {
+    if (lookup == nullptr) return;
+    for (const crs::DbConcatenatedOperation& record : unbuilt_) {
+      for (const std::string& step : record.step_codes) {
+        if (auto grid = lookup->grid_transformation_by_code(step)) {
+          for (const std::string& n : grid->grids) {
+            if (!needs_no_file(n) && !grids::grid_file_exists(n)) note(n);
+          }
+        }
+      }
+    }
+    unbuilt_.clear();
+  }
   std::vector<std::string>* names() const noexcept { return names_; }
 
  private:
   std::vector<std::string>* names_;
+  std::vector<crs::DbConcatenatedOperation> unbuilt_;
 };
 
 bool needs_no_file(const std::string& name) { return name.empty() || ascii_iequals(name, "null"); }
@@ -44,19 +64,6 @@ bool grids_available(const std::vector<std::string>& names, const OperationOptio
     }
   }
   return true;
-}
-
-// A concatenated operation that could not be built: the grids its grid steps name that are missing.
-void note_missing_step_grids(const crs::DbConcatenatedOperation& record, crs::DatabaseLookup& lookup,
-                             MissingGrids& missing) {
-  if (!missing.wanted()) return;
-  for (const std::string& step : record.step_codes) {
-    if (auto grid = lookup.grid_transformation_by_code(step)) {
-      for (const std::string& n : grid->grids) {
-        if (!needs_no_file(n) && !grids::grid_file_exists(n)) missing.note(n);
-      }
-    }
-  }
 }
 
 bool geographic_2d(const Crs& c) { return c.kind() == CrsKind::Geographic && c.axis_count() == 2; }
@@ -170,7 +177,7 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
     for (const auto& r : lookup.concatenated_between(*s, *t)) {
       if (is_superseded("concatenated_operation", r.code)) continue;
       std::optional<CandidateOperation> c = concatenated_candidate(source, target, r, lookup, 0);
-      if (!c.has_value()) note_missing_step_grids(r, lookup, missing);
+      if (!c.has_value()) missing.keep_unbuilt(r);
       keep(std::move(c));
     }
     for (bool inverse : {false, true}) {
@@ -223,6 +230,7 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
   if (out.empty() || (options.ensure_area_coverage && !crs::select_by_area(out, source, target, lookup))) {
     append_one(out, ballpark_hub_candidate(source, target));
   }
+  if (out.empty()) missing.settle(lookup);
   return out;
 }
 

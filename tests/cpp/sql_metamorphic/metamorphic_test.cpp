@@ -62,6 +62,12 @@ TEST(SqlMetamorphic, DistinctIsGroupByEveryColumn) {
 TEST(SqlMetamorphic, WritesKeepIndexesAndTablesInStep) { run_relation(writes_relation(), 30, 5); }
 TEST(SqlMetamorphic, RollbacksRestoreTheTables) { run_relation(transactions_relation(), 30, 4); }
 TEST(SqlMetamorphic, FilesKeepTheirRowsAcrossCloseAndCrash) { run_relation(durability_relation(), 20, 3); }
+TEST(SqlMetamorphic, SelfReadingWritesChangeTheRowsSelectedAtTheStart) {
+  run_relation(self_reading_writes_relation(), 30, 8);
+}
+TEST(SqlMetamorphic, TriggersWritingTheTargetLeaveTheStatementItsRows) {
+  run_relation(trigger_writes_relation(), 30, 8);
+}
 TEST(SqlMetamorphic, CompoundsOfTheQueryAgree) { run_relation(compound_relation(), 30, 15); }
 TEST(SqlMetamorphic, SubqueriesAndCtesGiveTheQueryRows) { run_relation(nested_relation(), 30, 15); }
 TEST(SqlMetamorphic, LiteralsAndColumnsGiveOneValue) { run_relation(literals_relation(), 30, 30); }

@@ -58,6 +58,8 @@ const Relation& distinct_group_by_relation();
 const Relation& writes_relation();
 const Relation& transactions_relation();
 const Relation& durability_relation();
+const Relation& self_reading_writes_relation();
+const Relation& trigger_writes_relation();
 const Relation& compound_relation();
 const Relation& nested_relation();
 const Relation& group_sums_relation();

@@ -188,7 +188,9 @@ bool expr_eq(const Expr& a, const Expr& b) {
     else if constexpr (std::is_same_v<T, Expr::Parenthesized>) return eq(x.exprs, y.exprs);
     else if constexpr (std::is_same_v<T, Expr::Qualified>) return eq(x.table, y.table) && eq(x.column, y.column);
     else if constexpr (std::is_same_v<T, Expr::Raise>) return x.resolve == y.resolve && eq(x.message, y.message);
-    else if constexpr (std::is_same_v<T, Expr::Register>) return x.reg == y.reg;
+    else if constexpr (std::is_same_v<T, Expr::Register>) {
+      return x.reg == y.reg && x.affinity == y.affinity && x.collation == y.collation;
+    }
     else if constexpr (std::is_same_v<T, Expr::Unary>) return x.op == y.op && eq(x.expr, y.expr);
     else return x.text == y.text;
   }, a.v);

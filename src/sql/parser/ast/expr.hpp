@@ -93,7 +93,14 @@ struct Expr {
   struct Parenthesized { ExprList exprs; };
   struct Qualified { parser::Name table; parser::Name column; };
   struct Raise { ResolveType resolve; ExprBox message; };
-  struct Register { size_t reg; };
+  // A value held in a register. A trigger's NEW.c and OLD.c hold a column's value: they compare with the
+  // column's affinity (its letter; 0: none) and collation (its name; empty: none, not even BINARY), as the
+  // column does.
+  struct Register {
+    size_t reg;
+    char affinity = 0;
+    std::string collation;
+  };
   struct Subquery { std::unique_ptr<parser::Select> select; };
   struct Unary { UnaryOperator op; ExprBox expr; };
   struct Variable { std::string text; };

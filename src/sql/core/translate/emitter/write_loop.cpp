@@ -42,6 +42,9 @@ EngineStatus emit_collect_row_keys(ProgramBuilder& b, EmitContext& ctx, TableRef
   if (ctx.limit_ctx) b.emit_insn(insn::DecrJumpZero{.reg = ctx.limit_ctx->reg_limit, .target_pc = collected});
   MERIDRA_CHECK(close_table_loop(b, ctx, refs, order));
   b.resolve_label_checked(collected);
+  // The second pass reaches each row through the table cursor: an index the first walked is not on the
+  // row, and the row's columns are read from the table.
+  refs.joined_tables.front().op = AccessOperation{AccessOperation::Scan{}};
   return Unit{};
 }
 

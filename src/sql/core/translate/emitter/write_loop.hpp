@@ -19,7 +19,8 @@ EngineStatus emit_constant_terms(ProgramBuilder& b, EmitContext& ctx, const Tabl
                                  const std::vector<WhereTerm>& terms, const std::vector<JoinOrderMember>& order);
 
 // The first pass: the loop over the target with the WHERE terms, OFFSET and LIMIT, adding the key of every
-// row it selects to `keys`.
+// row it selects to `keys`. The target's access path then becomes a plain scan: what the row work reads of
+// the row comes from the table cursor, which the second pass puts on the row.
 EngineStatus emit_collect_row_keys(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs,
                                    std::vector<WhereTerm>& where, const std::vector<JoinOrderMember>& order,
                                    const RowKeySet& keys);

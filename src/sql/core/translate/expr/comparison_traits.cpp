@@ -20,6 +20,9 @@ Affinity expr_comparison_affinity(const Expr& e, const TableReferences* refs) {
   }
   // The rowid compares as an INTEGER column does, with an alias column or without one.
   if (n->is<Expr::RowId>()) return Affinity::Integer;
+  if (auto* reg = std::get_if<Expr::Register>(&n->v); reg && reg->affinity) {
+    return affinity_from_letter(reg->affinity).value_or(Affinity::Blob);
+  }
   return Affinity::Blob;
 }
 
@@ -40,6 +43,10 @@ ExprCollation expr_collation(const Expr& e, const TableReferences* refs) {
     const Table* t = refs ? refs->find_table(col->table) : nullptr;
     const Column* c = t ? t->get_column_at(col->column) : nullptr;
     return ExprCollation{c && c->collation ? *c->collation : Collation::Binary, ExprCollation::Kind::Implicit};
+  }
+  if (auto* reg = std::get_if<Expr::Register>(&e.v); reg && !reg->collation.empty()) {
+    auto coll = collation_from_name(reg->collation);
+    return ExprCollation{coll.ok() ? *coll : Collation::Binary, ExprCollation::Kind::Implicit};
   }
   if (auto* u = std::get_if<Expr::Unary>(&e.v); u && u->op == parser::UnaryOperator::Positive) {
     return expr_collation(*u->expr, refs);

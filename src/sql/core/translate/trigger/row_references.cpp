@@ -19,7 +19,10 @@ std::optional<bool> row_word(const parser::Name& name) {
   return std::nullopt;
 }
 
-EngineResult<std::size_t> row_register(bool is_new, const parser::Name& column, const RowReferences& refs) {
+// The register of NEW.c or OLD.c, with the column's affinity and collation (BINARY when it declares
+// none: a column's collation, even that one, is the comparison's unless the other side's is explicit); the
+// rowid's affinity is INTEGER.
+EngineResult<parser::Expr::Register> row_register(bool is_new, const parser::Name& column, const RowReferences& refs) {
   const std::optional<RowRegisters>& row = is_new ? refs.new_row : refs.old_row;
   const std::string shown = std::string(is_new ? "NEW" : "OLD") + "." + column.text;
   if (!row) return Err{EngineError::parse("no such column: " + shown)};
@@ -28,9 +31,11 @@ EngineResult<std::size_t> row_register(bool is_new, const parser::Name& column, 
     const Column& column = refs.table->columns[i];
     if (!column.name || normalize_ident(*column.name) != wanted) continue;
     // The rowid alias's value is the rowid; its own register may hold the NULL its record stores.
-    return column.is_rowid_alias ? row->rowid_reg : row->first_column_reg + i;
+    return parser::Expr::Register{column.is_rowid_alias ? row->rowid_reg : row->first_column_reg + i,
+                                  affinity_letter(column.affinity()),
+                                  collation_name(column.collation.value_or(Collation::Binary))};
   }
-  if (is_rowid_name(wanted)) return row->rowid_reg;
+  if (is_rowid_name(wanted)) return parser::Expr::Register{row->rowid_reg, affinity_letter(Affinity::Integer), ""};
   return Err{EngineError::parse("no such column: " + shown)};
 }
 
@@ -100,8 +105,8 @@ EngineStatus rewrite_row_references(parser::Expr& e, const RowReferences& refs) 
   return visit_expr_mut(e, [&](parser::Expr& node) -> EngineStatus {
     if (auto* q = std::get_if<parser::Expr::Qualified>(&node.v)) {
       if (std::optional<bool> is_new = row_word(q->table)) {
-        MERIDRA_TRY(std::size_t reg, row_register(*is_new, q->column, refs));
-        node = parser::Expr{parser::Expr::Register{reg}};
+        MERIDRA_TRY(parser::Expr::Register reg, row_register(*is_new, q->column, refs));
+        node = parser::Expr{std::move(reg)};
       }
       return Unit{};
     }

@@ -1,5 +1,7 @@
 #include "sql/core/translate/trigger/trigger_program.hpp"
 
+#include "sql/core/translate/planner/rewrite.hpp"
+
 #include <algorithm>
 
 #include "sql/core/schema/ident.hpp"
@@ -60,6 +62,9 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& env, const Trig
   if (trigger.when_clause) {
     parser::Expr when = parser::copy_expr(*trigger.when_clause);
     MERIDRA_CHECK(rewrite_row_references(when, refs));
+    // As the planner rewrites a WHERE term: BETWEEN and the truth tests reach no emitter.
+    std::size_t next_parameter = 1;
+    MERIDRA_CHECK(rewrite_tree(when, next_parameter));
     const BranchOffset passes = b.allocate_label();
     TableReferences none;
     MERIDRA_CHECK(translate_condition_expr(b, &none, when, ConditionMetadata{false, passes, end}, env));
