@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../src"
 failed=0
 rule() {
   local what=$1 dir=$2 pattern=$3
-  [[ -d $dir ]] || return 0
+  [[ -e $dir ]] || return 0
   local found
   found=$(grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)" "$dir")
   if [[ -n $found ]]; then
@@ -38,6 +38,36 @@ rule "storage/ never includes schema/, vdbe/ or translate/" sql/core/storage 'sq
 rule "types/ never includes parser/, ext/ or schema/" sql/core/types 'sql/parser/|sql/core/(ext|schema)/'
 rule "vdbe/ never includes translate/" sql/core/vdbe 'sql/core/translate/'
 rule "translate/ reaches storage only through vdbe/" sql/core/translate 'sql/core/storage/'
+# Translation is cut by stage. From the bottom: plan/ (the plan's records and what is read off them), the
+# planner, expression code, the optimizer, trigger bodies, the row-writing helpers of write/, the emitter,
+# the EXPLAIN QUERY PLAN text; then the statement translators: statements/ (SELECT, transactions, ATTACH,
+# ANALYZE), pragma/, dml/ (UPDATE, DELETE), insert/, ddl/ (ALTER TABLE rewrites rows through UPDATE, CREATE
+# TABLE ... AS through INSERT's column mapping); the entry and its dispatcher (translate.hpp) on top, and
+# extension_lookup.hpp, the caller's registry as translation reads it, under everything. A stage includes
+# only the stages below it. The two recursions of the language, a SELECT inside an expression and
+# statements inside a trigger body, are declared at the lower stage (expr/expression_subquery.hpp,
+# trigger/nested_statement.hpp) and defined at the upper one.
+translate_stages=(plan planner expr optimizer trigger write emitter display statements pragma dml insert ddl)
+translate_entry='translate\.hpp|explain_statement\.hpp|parameter_numbering\.hpp'
+for ((i = 0; i < ${#translate_stages[@]}; i++)); do
+  above=$(IFS='|'; echo "${translate_stages[*]:i+1}")
+  rule "translate/${translate_stages[i]} includes no stage above it" "sql/core/translate/${translate_stages[i]}" \
+    "sql/core/translate/(${above:+($above)/|}$translate_entry)"
+done
+for dir in sql/core/translate/*/; do
+  stage=$(basename "$dir")
+  if [[ " ${translate_stages[*]} " != *" $stage "* ]]; then
+    echo "include rule broken: translate/$stage has no place among the stages"
+    failed=1
+  fi
+done
+rule "translate/plan includes no other translate/ folder" sql/core/translate/plan \
+  'sql/core/translate/([^p]|p[^l]|pl[^a]|pla[^n]|plan[^/])'
+rule "translate/write never includes the per-statement folders" sql/core/translate/write \
+  'sql/core/translate/(insert|dml|ddl|statements|pragma)/'
+rule "translate/expr never includes the emitter" sql/core/translate/expr 'sql/core/translate/emitter/'
+rule "extension_lookup.hpp stands under every translate/ stage" sql/core/translate/extension_lookup.hpp \
+  'sql/core/translate/([^e]|e[^x])'
 rule "abi/ (the records of the extension interface) stands on nothing of the engine" sql/core/abi 'sql/(parser|extensions|compat)/|sql/core/([^a]|a[^b]|ab[^i])'
 # The extensions are built on ext/ and registered from above the engine's API (the CRS database access,
 # the shell): nothing in the engine names them.

@@ -1,6 +1,6 @@
 // Test fixture of the statement translators: an in-memory database with a connection whose schema
 // reloads read sqlite_schema straight from the b-tree, so that DDL and write statements can run end to
-// end on their own. Statements are parsed, translated by the statement arms and run to their end; the
+// end on their own. Statements are parsed, translated by the translation entry and run to their end; the
 // database is read back through the b-trees, reopened (the schema loaded afresh from its rows), and
 // checked: every b-tree's structure and every index against its table.
 #pragma once

@@ -6,7 +6,7 @@
 
 #include "engine_harness.hpp"
 #include "sql/core/translate/explain_statement.hpp"
-#include "sql/core/translate/select_translate.hpp"
+#include "sql/core/translate/statements/select_translate.hpp"
 #include "sql/parser/parser/statement_reader.hpp"
 
 namespace quorl::core {

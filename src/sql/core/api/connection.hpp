@@ -21,15 +21,13 @@
 #include "sql/core/ext/registration.hpp"
 #include "sql/core/ext/vtab/module_connection.hpp"
 #include "sql/core/translate/extension_lookup.hpp"
+#include "sql/core/translate/translate.hpp"
 #include "sql/core/vdbe/connection_state.hpp"
 #include "sql/parser/ast/statement.hpp"
 
 namespace quorl {
 
 class Statement;
-
-// How a command is translated: plainly, or for the EXPLAIN listing.
-enum class QueryMode : std::uint8_t { Normal = 0, Explain = 1 };
 
 class Connection final : public core::vdbe::ConnectionState,
                          public core::ModuleConnection,
@@ -143,10 +141,11 @@ class Connection final : public core::vdbe::ConnectionState,
   EngineStatus follow_committed_schema();
   EngineResult<TranslationBasis> translation_basis();
   // Translates one parsed statement into a program of this connection.
-  EngineResult<core::vdbe::Program> translate_program(parser::ParsedStatement statement, QueryMode mode,
+  EngineResult<core::vdbe::Program> translate_program(parser::ParsedStatement statement, core::TranslationMode mode,
                                                       const TranslationBasis& basis);
   // Translates one parsed statement into a statement of this connection.
-  EngineResult<std::unique_ptr<Statement>> translate_statement(parser::ParsedStatement statement, QueryMode mode);
+  EngineResult<std::unique_ptr<Statement>> translate_statement(parser::ParsedStatement statement,
+                                                               core::TranslationMode mode);
   // A statement of this connection running `program`.
   std::unique_ptr<Statement> statement_of(std::shared_ptr<const core::vdbe::Program> program);
   // The database's shared programs, while main is this connection's only database (a temporary or

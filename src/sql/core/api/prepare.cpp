@@ -48,19 +48,20 @@ EngineResult<Connection::TranslationBasis> Connection::translation_basis() {
   return basis;
 }
 
-EngineResult<core::vdbe::Program> Connection::translate_program(parser::ParsedStatement statement, QueryMode mode,
+EngineResult<core::vdbe::Program> Connection::translate_program(parser::ParsedStatement statement,
+                                                                core::TranslationMode mode,
                                                                 const TranslationBasis& basis) {
   core::TranslateInputs inputs;
   inputs.schema = basis.schema;
   inputs.connection = shared_from_this();
   inputs.extensions = this;
   inputs.schema_cookie = basis.schema_cookie;
-  inputs.mode = mode == QueryMode::Explain ? core::TranslationMode::Explain : core::TranslationMode::Normal;
+  inputs.mode = mode;
   return core::translate(std::move(statement), inputs);
 }
 
 EngineResult<std::unique_ptr<Statement>> Connection::translate_statement(parser::ParsedStatement statement,
-                                                                         QueryMode mode) {
+                                                                         core::TranslationMode mode) {
   MERIDRA_TRY(TranslationBasis basis, translation_basis());
   MERIDRA_TRY(core::vdbe::Program program, translate_program(std::move(statement), mode, basis));
   return statement_of(std::make_shared<const core::vdbe::Program>(std::move(program)));
@@ -97,13 +98,14 @@ EngineResult<std::unique_ptr<Statement>> Connection::prepare(std::string_view sq
           "EXPLAIN QUERY PLAN is not supported via Connection::prepare(); use Connection::query() or "
           "Connection::execute() instead")};
     case parser::ParsedCommand::Kind::Explain:
-      return translate_statement(std::move(first->statement), QueryMode::Explain);
+      return translate_statement(std::move(first->statement), core::TranslationMode::Explain);
     case parser::ParsedCommand::Kind::Plain: break;
   }
   if (!programs || !first->statement.get<parser::ParsedStatement::Select>()) {
-    return translate_statement(std::move(first->statement), QueryMode::Normal);
+    return translate_statement(std::move(first->statement), core::TranslationMode::Normal);
   }
-  MERIDRA_TRY(core::vdbe::Program program, translate_program(std::move(first->statement), QueryMode::Normal, basis));
+  MERIDRA_TRY(core::vdbe::Program program,
+              translate_program(std::move(first->statement), core::TranslationMode::Normal, basis));
   if (!shareable(program)) return statement_of(std::make_shared<const core::vdbe::Program>(std::move(program)));
   // The kept program must not hold this connection alive nor run on it for another statement.
   program.connection.reset();
@@ -126,7 +128,9 @@ EngineResult<std::unique_ptr<Statement>> Connection::run_cmd(parser::ParsedComma
     MERIDRA_TRY(query_plan_, explain_query_plan_text(std::move(command.statement)));
     return std::unique_ptr<Statement>();
   }
-  const QueryMode mode = command.kind == parser::ParsedCommand::Kind::Explain ? QueryMode::Explain : QueryMode::Normal;
+  const core::TranslationMode mode = command.kind == parser::ParsedCommand::Kind::Explain
+                                         ? core::TranslationMode::Explain
+                                         : core::TranslationMode::Normal;
   return translate_statement(std::move(command.statement), mode);
 }
 

@@ -1,7 +1,8 @@
 // The translate entry: the one door from a parsed statement to a runnable Program. It creates the
 // bytecode builder, emits the program's first instruction (Init), records the schema version the program
 // was compiled against, numbers the statement's parameters, hands the statement to the statement
-// dispatcher, and builds the Program from the filled builder. Runs on the calling thread; keeps nothing.
+// dispatcher (one arm per statement kind, each going to its translator), and builds the Program from the
+// filled builder. Runs on the calling thread; keeps nothing.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,8 @@
 
 namespace quorl::core {
 
-// Normal, or Explain (the builder keeps instruction comments for the EXPLAIN listing).
+// How a statement is translated: plainly, or for the EXPLAIN listing (the builder keeps instruction
+// comments). The connection's prepare path chooses it from the command.
 enum class TranslationMode : std::uint8_t { Normal = 0, Explain = 1 };
 
 struct TranslateInputs {

@@ -3,9 +3,9 @@
 #include "sql/core/schema/automatic_index.hpp"
 #include "sql/core/schema/create_table_entry.hpp"
 #include "sql/core/translate/ddl/create_table_as.hpp"
-#include "sql/core/translate/ddl/schema_rows.hpp"
 #include "sql/core/translate/ddl/table_constraints.hpp"
-#include "sql/core/translate/insert/autoincrement.hpp"
+#include "sql/core/translate/write/autoincrement.hpp"
+#include "sql/core/translate/write/schema_rows.hpp"
 #include "sql/core/types/ascii.hpp"
 #include "sql/parser/ast/sql_text.hpp"
 

@@ -3,12 +3,12 @@
 #include <set>
 
 #include "sql/core/schema/ident.hpp"
-#include "sql/core/translate/ddl/identifier_text.hpp"
-#include "sql/core/translate/ddl/schema_rows.hpp"
 #include "sql/core/translate/insert/column_mapping.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/select_planner.hpp"
-#include "sql/core/translate/select_translate.hpp"
+#include "sql/core/translate/statements/select_translate.hpp"
+#include "sql/core/translate/write/identifier_text.hpp"
+#include "sql/core/translate/write/schema_rows.hpp"
 #include "sql/parser/ast/copy.hpp"
 
 namespace quorl::core {

@@ -1,6 +1,6 @@
 #include "sql/core/translate/ddl/create_virtual_table.hpp"
 
-#include "sql/core/translate/ddl/schema_rows.hpp"
+#include "sql/core/translate/write/schema_rows.hpp"
 
 namespace quorl::core {
 

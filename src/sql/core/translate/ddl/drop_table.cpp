@@ -2,9 +2,9 @@
 
 #include <limits>
 
-#include "sql/core/translate/ddl/schema_row_delete.hpp"
-#include "sql/core/translate/ddl/schema_rows.hpp"
-#include "sql/core/translate/insert/autoincrement.hpp"
+#include "sql/core/translate/write/autoincrement.hpp"
+#include "sql/core/translate/write/schema_row_delete.hpp"
+#include "sql/core/translate/write/schema_rows.hpp"
 #include "sql/core/types/ascii.hpp"
 
 namespace quorl::core {

@@ -3,10 +3,10 @@
 #include "common/unicode.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/key_term.hpp"
-#include "sql/core/translate/ddl/identifier_text.hpp"
-#include "sql/core/translate/dml/index_key.hpp"
-#include "sql/core/translate/ddl/schema_row_delete.hpp"
-#include "sql/core/translate/ddl/schema_rows.hpp"
+#include "sql/core/translate/write/identifier_text.hpp"
+#include "sql/core/translate/write/index_key.hpp"
+#include "sql/core/translate/write/schema_row_delete.hpp"
+#include "sql/core/translate/write/schema_rows.hpp"
 
 namespace quorl::core {
 

@@ -2,10 +2,10 @@
 
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/view_trigger_entry.hpp"
-#include "sql/core/translate/ddl/schema_row_delete.hpp"
-#include "sql/core/translate/ddl/schema_rows.hpp"
-#include "sql/core/translate/trigger/raise.hpp"
 #include "sql/core/translate/trigger/row_references.hpp"
+#include "sql/core/translate/trigger/trigger_select.hpp"
+#include "sql/core/translate/write/schema_row_delete.hpp"
+#include "sql/core/translate/write/schema_rows.hpp"
 #include "sql/parser/ast/copy.hpp"
 
 namespace quorl::core {

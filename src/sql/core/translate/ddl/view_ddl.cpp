@@ -1,7 +1,7 @@
 #include "sql/core/translate/ddl/view_ddl.hpp"
 
-#include "sql/core/translate/ddl/schema_row_delete.hpp"
-#include "sql/core/translate/ddl/schema_rows.hpp"
+#include "sql/core/translate/write/schema_row_delete.hpp"
+#include "sql/core/translate/write/schema_rows.hpp"
 
 namespace quorl::core {
 

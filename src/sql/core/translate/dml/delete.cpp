@@ -1,11 +1,11 @@
 #include "sql/core/translate/dml/delete.hpp"
 
 #include "common/invariant.hpp"
-#include "sql/core/translate/dml/returning.hpp"
-#include "sql/core/translate/dml/write_target.hpp"
 #include "sql/core/translate/emitter/write_statements.hpp"
 #include "sql/core/translate/optimizer/optimizer.hpp"
 #include "sql/core/translate/planner/where_limit.hpp"
+#include "sql/core/translate/write/returning.hpp"
+#include "sql/core/translate/write/write_target.hpp"
 
 namespace quorl::core {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "sql/core/schema/ident.hpp"
-#include "sql/core/translate/dml/returning.hpp"
-#include "sql/core/translate/dml/write_target.hpp"
 #include "sql/core/translate/emitter/write_statements.hpp"
 #include "sql/core/translate/optimizer/optimizer.hpp"
 #include "sql/core/translate/planner/binding.hpp"
 #include "sql/core/translate/planner/where_limit.hpp"
+#include "sql/core/translate/write/returning.hpp"
+#include "sql/core/translate/write/write_target.hpp"
 #include "sql/core/types/ascii.hpp"
 
 namespace quorl::core {

@@ -2,8 +2,8 @@
 
 #include "common/invariant.hpp"
 #include "sql/core/translate/emitter/result_row.hpp"
-#include "sql/core/translate/expr/comparison_traits.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/plan/comparison_traits.hpp"
 #include "sql/parser/ast/copy.hpp"
 
 namespace quorl::core {

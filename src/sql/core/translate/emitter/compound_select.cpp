@@ -4,7 +4,7 @@
 #include "sql/core/translate/emitter/order_by.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/emitter/select_emit.hpp"
-#include "sql/core/translate/expr/comparison_traits.hpp"
+#include "sql/core/translate/plan/comparison_traits.hpp"
 #include "sql/core/translate/plan/plan_copy.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/order_by_terms.hpp"

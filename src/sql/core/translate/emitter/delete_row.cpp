@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "sql/core/translate/dml/index_key.hpp"
-#include "sql/core/translate/dml/returning.hpp"
 #include "sql/core/translate/emitter/write_loop.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
+#include "sql/core/translate/write/index_key.hpp"
+#include "sql/core/translate/write/returning.hpp"
 
 namespace quorl::core {
 

@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "common/invariant.hpp"
-#include "sql/core/translate/dml/check_constraints.hpp"
-#include "sql/core/translate/dml/index_key.hpp"
-#include "sql/core/translate/dml/returning.hpp"
-#include "sql/core/translate/dml/without_rowid_record.hpp"
 #include "sql/core/translate/emitter/write_loop.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
+#include "sql/core/translate/write/check_constraints.hpp"
+#include "sql/core/translate/write/index_key.hpp"
+#include "sql/core/translate/write/returning.hpp"
+#include "sql/core/translate/write/without_rowid_record.hpp"
 
 namespace quorl::core {
 

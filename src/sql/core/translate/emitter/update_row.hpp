@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "sql/core/translate/dml/conflict_actions.hpp"
 #include "sql/core/translate/emitter/emit_context.hpp"
 #include "sql/core/translate/emitter/row_key_set.hpp"
+#include "sql/core/translate/write/conflict_actions.hpp"
 
 namespace quorl::core {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "sql/core/translate/dml/target_reads.hpp"
 #include "sql/core/translate/emitter/delete_row.hpp"
 #include "sql/core/translate/emitter/limit_offset.hpp"
 #include "sql/core/translate/emitter/main_loop.hpp"
@@ -10,6 +9,7 @@
 #include "sql/core/translate/emitter/update_row.hpp"
 #include "sql/core/translate/emitter/write_loop.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/translate/planner/target_reads.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
 
 namespace quorl::core {

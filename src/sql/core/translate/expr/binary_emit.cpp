@@ -1,7 +1,7 @@
 #include "sql/core/translate/expr/binary_emit.hpp"
 
 #include "common/invariant.hpp"
-#include "sql/core/translate/expr/comparison_traits.hpp"
+#include "sql/core/translate/plan/comparison_traits.hpp"
 
 namespace quorl::core {
 namespace {

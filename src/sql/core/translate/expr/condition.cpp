@@ -1,8 +1,8 @@
 #include "sql/core/translate/expr/condition.hpp"
 
 #include "sql/core/translate/expr/binary_emit.hpp"
-#include "sql/core/translate/expr/comparison_traits.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/plan/comparison_traits.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
 
 namespace quorl::core {

@@ -1,7 +1,7 @@
 #include "sql/core/translate/expr/function_call.hpp"
 
 #include "common/numbers.hpp"
-#include "sql/core/translate/function_lookup.hpp"
+#include "sql/core/translate/expr/function_lookup.hpp"
 #include "sql/core/translate/planner/aggregates.hpp"
 
 namespace quorl::core {

@@ -1,20 +1,20 @@
 #include "sql/core/translate/insert/insert.hpp"
 
-#include "sql/core/translate/dml/check_constraints.hpp"
-#include "sql/core/translate/dml/returning.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
-#include "sql/core/translate/insert/autoincrement.hpp"
 #include "sql/core/translate/insert/insert_row.hpp"
 #include "sql/core/translate/insert/insert_source.hpp"
 #include "sql/core/translate/insert/insert_without_rowid.hpp"
+#include "sql/core/translate/write/autoincrement.hpp"
+#include "sql/core/translate/write/check_constraints.hpp"
+#include "sql/core/translate/write/returning.hpp"
+#include "sql/core/translate/write/unwritable_table.hpp"
 
 namespace quorl::core {
 
 namespace {
 
 using meridra::common::Err;
-using meridra::common::Unit;
 namespace insn = vdbe::insn;
 using Insert = parser::ParsedStatement::Insert;
 
@@ -56,24 +56,6 @@ EngineResult<vdbe::ProgramBuilder> insert_virtual(const std::shared_ptr<VirtualT
 }
 
 }  // namespace
-
-EngineStatus refuse_unwritable_table(const Schema& schema, const Table& table) {
-  const std::string table_name(table.name());
-  const auto& skipped = schema.skipped_objects(table_name);
-  if (!skipped.empty()) {
-    return Err{EngineError::parse("cannot modify " + table_name + ": its " + skipped.front() +
-                                  " could not be loaded from the schema")};
-  }
-  if (const std::shared_ptr<BTreeTable> btree = table.btree_table()) {
-    for (const Column& column : btree->columns) {
-      if (column.is_generated) {
-        return Err{EngineError::parse("cannot modify " + table_name + ": generated column " + column.name.value_or("") +
-                                      " is not supported")};
-      }
-    }
-  }
-  return Unit{};
-}
 
 EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert stmt, const ExtensionLookup* extensions,
                                                     vdbe::ProgramBuilder b) {

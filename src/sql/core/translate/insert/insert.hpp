@@ -14,9 +14,4 @@ namespace quorl::core {
 EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, parser::ParsedStatement::Insert stmt,
                                                     const ExtensionLookup* extensions, vdbe::ProgramBuilder b);
 
-// The refusal of a write to a table that could not be written correctly: one the schema loaded only in
-// part (an index or trigger of it skipped, which the write would leave stale or unfired), or one with a
-// generated column (its values are not computed here; a write would store wrong ones).
-EngineStatus refuse_unwritable_table(const Schema& schema, const Table& table);
-
 }  // namespace quorl::core

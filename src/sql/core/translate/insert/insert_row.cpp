@@ -1,10 +1,10 @@
 #include "sql/core/translate/insert/insert_row.hpp"
 
-#include "sql/core/translate/dml/index_key.hpp"
-#include "sql/core/translate/dml/returning.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/insert/column_mapping.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
+#include "sql/core/translate/write/index_key.hpp"
+#include "sql/core/translate/write/returning.hpp"
 
 namespace quorl::core {
 

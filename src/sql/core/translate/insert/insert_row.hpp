@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "sql/core/translate/dml/check_constraints.hpp"
-#include "sql/core/translate/insert/autoincrement.hpp"
 #include "sql/core/translate/insert/upsert.hpp"
 #include "sql/core/translate/plan/plan.hpp"
+#include "sql/core/translate/write/autoincrement.hpp"
+#include "sql/core/translate/write/check_constraints.hpp"
 
 namespace quorl::core {
 

@@ -1,8 +1,8 @@
 #include "sql/core/translate/insert/insert_source.hpp"
 
-#include "sql/core/translate/dml/target_reads.hpp"
 #include "sql/core/translate/planner/rewrite.hpp"
-#include "sql/core/translate/select_translate.hpp"
+#include "sql/core/translate/planner/target_reads.hpp"
+#include "sql/core/translate/statements/select_translate.hpp"
 
 namespace quorl::core {
 

@@ -1,12 +1,12 @@
 #include "sql/core/translate/insert/insert_without_rowid.hpp"
 
-#include "sql/core/translate/dml/check_constraints.hpp"
-#include "sql/core/translate/dml/conflict_actions.hpp"
-#include "sql/core/translate/dml/returning.hpp"
-#include "sql/core/translate/dml/without_rowid_record.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/insert/insert_row.hpp"
 #include "sql/core/translate/insert/insert_source.hpp"
+#include "sql/core/translate/write/check_constraints.hpp"
+#include "sql/core/translate/write/conflict_actions.hpp"
+#include "sql/core/translate/write/returning.hpp"
+#include "sql/core/translate/write/without_rowid_record.hpp"
 
 namespace quorl::core {
 

@@ -3,11 +3,11 @@
 #include <set>
 
 #include "sql/core/schema/ident.hpp"
-#include "sql/core/translate/dml/index_key.hpp"
-#include "sql/core/translate/dml/returning.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/insert/column_mapping.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
+#include "sql/core/translate/write/index_key.hpp"
+#include "sql/core/translate/write/returning.hpp"
 #include "sql/core/types/ascii.hpp"
 #include "sql/parser/ast/copy.hpp"
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "sql/core/schema/schema.hpp"
-#include "sql/core/translate/dml/check_constraints.hpp"
-#include "sql/core/translate/dml/conflict_actions.hpp"
 #include "sql/core/translate/expr/expr_env.hpp"
 #include "sql/core/translate/plan/plan.hpp"
+#include "sql/core/translate/write/check_constraints.hpp"
+#include "sql/core/translate/write/conflict_actions.hpp"
 #include "sql/core/vdbe/builder.hpp"
 #include "sql/parser/ast/statement.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "common/invariant.hpp"
 #include "sql/core/schema/statistics.hpp"
-#include "sql/core/translate/expr/comparison_traits.hpp"
+#include "sql/core/translate/plan/comparison_traits.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
 #include "sql/core/translate/planner/loop_placement.hpp"

@@ -1,6 +1,6 @@
 #include "sql/core/translate/plan/table_references.hpp"
 
-#include "sql/core/translate/expr/comparison_traits.hpp"
+#include "sql/core/translate/plan/comparison_traits.hpp"
 
 namespace quorl::core {
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "sql/core/translate/ddl/identifier_text.hpp"
 #include "sql/core/translate/pragma/pragma_name.hpp"
+#include "sql/core/translate/write/identifier_text.hpp"
 
 namespace quorl::core {
 

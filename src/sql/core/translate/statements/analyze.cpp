@@ -6,8 +6,8 @@
 
 #include "sql/core/schema/create_table_entry.hpp"
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/write/schema_rows.hpp"
 #include "sql/core/types/ascii.hpp"
-#include "sql/core/translate/ddl/schema_rows.hpp"
 
 namespace quorl::core {
 

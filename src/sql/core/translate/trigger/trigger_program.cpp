@@ -6,9 +6,9 @@
 
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/expr/condition.hpp"
-#include "sql/core/translate/statements/statement_arms.hpp"
-#include "sql/core/translate/trigger/raise.hpp"
+#include "sql/core/translate/trigger/nested_statement.hpp"
 #include "sql/core/translate/trigger/row_references.hpp"
+#include "sql/core/translate/trigger/trigger_select.hpp"
 #include "sql/parser/ast/copy.hpp"
 
 namespace quorl::core {
@@ -43,7 +43,7 @@ EngineStatus translate_body_statement(vdbe::ProgramBuilder& b, const ExprEnv& en
   std::vector<vdbe::ResultSetColumn> outer_columns = std::move(b.result_columns);
   b.result_columns.clear();
   ++b.nesting_depth;
-  auto translated = translate_statement_arm(*env.schema, std::move(statement), env.extensions, std::move(b));
+  auto translated = translate_statement(*env.schema, std::move(statement), env.extensions, std::move(b));
   if (!translated.ok()) return Err{std::move(translated).error()};
   b = std::move(translated).value();
   --b.nesting_depth;

@@ -1,6 +1,6 @@
-#include "sql/core/translate/dml/write_target.hpp"
+#include "sql/core/translate/write/write_target.hpp"
 
-#include "sql/core/translate/insert/insert.hpp"
+#include "sql/core/translate/write/unwritable_table.hpp"
 
 namespace quorl::core {
 

@@ -1,6 +1,6 @@
-#include "sql/core/translate/trigger/raise.hpp"
+#include "sql/core/translate/trigger/trigger_select.hpp"
 
-#include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/expr/raise.hpp"
 #include "sql/parser/ast/copy.hpp"
 
 namespace quorl::core {
@@ -9,18 +9,6 @@ namespace {
 
 using meridra::common::Err;
 using meridra::common::Unit;
-namespace insn = vdbe::insn;
-using R = parser::ResolveType;
-
-EngineResult<std::string> message_text(const parser::Expr* message) {
-  if (!message) return std::string();
-  if (auto* id = std::get_if<parser::Expr::Id>(&message->v)) return id->id.text;
-  if (auto* lit = std::get_if<parser::Expr::Literal>(&message->v)) {
-    if (lit->literal.kind == parser::Literal::Kind::Numeric) return lit->literal.text;
-    if (lit->literal.kind == parser::Literal::Kind::String) return string_literal_value(lit->literal.text);
-  }
-  return Err{EngineError::parse("RAISE() error message must be a literal, got: " + message->display())};
-}
 
 // Which part of a trigger-body SELECT is not SELECT RAISE(...), none when it is.
 const char* unsupported_part(const parser::Select& select) {
@@ -47,29 +35,7 @@ const parser::Expr::Raise& the_raise(const parser::Select& select) {
   return std::get<parser::SelectColumn::ExprColumn>(inner.columns[0].v).expr.as<parser::Expr::Raise>();
 }
 
-constexpr const char* kRaiseReplace = "RAISE(REPLACE) is not a valid conflict resolution for RAISE()";
-
 }  // namespace
-
-EngineResult<std::size_t> translate_raise(vdbe::ProgramBuilder& b, parser::ResolveType kind,
-                                          const parser::Expr* message, std::size_t target) {
-  if (b.trigger_stack.empty()) return Err{EngineError::parse("RAISE() may only be used within a trigger-program")};
-  const vdbe::TriggerStackEntry& innermost = b.trigger_stack.back();
-  if (kind == R::Replace) return Err{EngineError::parse(kRaiseReplace)};
-  std::string text;
-  if (kind != R::Ignore) {
-    MERIDRA_TRY(std::string m, message_text(message));
-    text = std::move(m);
-  }
-  b.emit_insn(insn::Null{.dest = target, .dest_end = std::nullopt});
-  if (kind == R::Ignore) {
-    b.emit_insn(insn::ChangeCounterSnapshot{.reg = innermost.change_counter_reg, .save = false});
-    b.emit_insn(insn::Goto{.target_pc = innermost.skip_row_label});
-  } else {
-    b.emit_insn(insn::Halt{.err_code = 1811, .description = std::move(text)});
-  }
-  return target;
-}
 
 EngineStatus check_trigger_select(const parser::Select& select, std::string_view trigger_name) {
   if (const char* part = unsupported_part(select)) {
@@ -77,8 +43,7 @@ EngineStatus check_trigger_select(const parser::Select& select, std::string_view
                                   ". Only `SELECT RAISE(...)` is supported; put row filters in the trigger's WHEN clause")};
   }
   const auto& raise = the_raise(select);
-  if (raise.resolve == R::Replace) return Err{EngineError::parse(kRaiseReplace)};
-  if (raise.resolve != R::Ignore) MERIDRA_CHECK(message_text(raise.message.get()));
+  MERIDRA_CHECK(raise_message(raise.resolve, raise.message.get()));
   return Unit{};
 }
 

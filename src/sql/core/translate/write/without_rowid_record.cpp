@@ -1,4 +1,4 @@
-#include "sql/core/translate/dml/without_rowid_record.hpp"
+#include "sql/core/translate/write/without_rowid_record.hpp"
 
 #include "sql/core/schema/index.hpp"
 

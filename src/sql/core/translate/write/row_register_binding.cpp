@@ -1,4 +1,4 @@
-#include "sql/core/translate/dml/row_register_binding.hpp"
+#include "sql/core/translate/write/row_register_binding.hpp"
 
 namespace quorl::core {
 

@@ -1,4 +1,4 @@
-#include "sql/core/translate/select_translate.hpp"
+#include "sql/core/translate/statements/select_translate.hpp"
 
 #include <algorithm>
 

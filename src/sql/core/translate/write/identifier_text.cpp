@@ -1,4 +1,4 @@
-#include "sql/core/translate/ddl/identifier_text.hpp"
+#include "sql/core/translate/write/identifier_text.hpp"
 
 #include "sql/parser/lexer/token_kind.hpp"
 

@@ -1,4 +1,4 @@
-#include "sql/core/translate/expr/comparison_traits.hpp"
+#include "sql/core/translate/plan/comparison_traits.hpp"
 
 #include "common/unicode.hpp"
 

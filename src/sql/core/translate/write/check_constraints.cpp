@@ -1,12 +1,12 @@
-#include "sql/core/translate/dml/check_constraints.hpp"
+#include "sql/core/translate/write/check_constraints.hpp"
 
 #include "sql/core/schema/entry_reader.hpp"
 #include "sql/core/schema/ident.hpp"
-#include "sql/core/types/ascii.hpp"
-#include "sql/core/translate/dml/row_register_binding.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/planner/binding.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
+#include "sql/core/translate/write/row_register_binding.hpp"
+#include "sql/core/types/ascii.hpp"
 #include "sql/parser/ast/copy.hpp"
 
 namespace quorl::core {

@@ -1,6 +1,6 @@
-#include "sql/core/translate/insert/autoincrement.hpp"
+#include "sql/core/translate/write/autoincrement.hpp"
 
-#include "sql/core/translate/ddl/schema_row_delete.hpp"
+#include "sql/core/translate/write/schema_row_delete.hpp"
 
 namespace quorl::core {
 

@@ -1,4 +1,4 @@
-#include "sql/core/translate/ddl/schema_row_delete.hpp"
+#include "sql/core/translate/write/schema_row_delete.hpp"
 
 namespace quorl::core {
 

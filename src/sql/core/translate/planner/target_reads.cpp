@@ -1,4 +1,4 @@
-#include "sql/core/translate/dml/target_reads.hpp"
+#include "sql/core/translate/planner/target_reads.hpp"
 
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"

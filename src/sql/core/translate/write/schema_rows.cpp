@@ -1,4 +1,4 @@
-#include "sql/core/translate/ddl/schema_rows.hpp"
+#include "sql/core/translate/write/schema_rows.hpp"
 
 #include "sql/core/schema/ident.hpp"
 

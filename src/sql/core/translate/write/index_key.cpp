@@ -1,4 +1,4 @@
-#include "sql/core/translate/dml/index_key.hpp"
+#include "sql/core/translate/write/index_key.hpp"
 
 namespace quorl::core {
 

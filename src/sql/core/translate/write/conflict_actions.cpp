@@ -1,10 +1,10 @@
-#include "sql/core/translate/dml/conflict_actions.hpp"
+#include "sql/core/translate/write/conflict_actions.hpp"
 
 #include <algorithm>
 #include <numeric>
 
-#include "sql/core/translate/dml/index_key.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/write/index_key.hpp"
 #include "sql/core/types/affinity.hpp"
 
 namespace quorl::core {

@@ -1,4 +1,4 @@
-#include "sql/core/translate/function_lookup.hpp"
+#include "sql/core/translate/expr/function_lookup.hpp"
 
 #include <algorithm>
 

@@ -1,20 +1,13 @@
-// RAISE inside a trigger body: RAISE(IGNORE) abandons the current row (the rest of the trigger, of the
-// row's processing and its later triggers); RAISE(ROLLBACK | ABORT | FAIL, 'message') stops the statement
-// with the message. A trigger body may hold a SELECT only in the form SELECT RAISE(...).
+// A SELECT inside a trigger body: the body may hold one only in the form SELECT RAISE(...), whose RAISE
+// (expr/raise.hpp) then runs with NEW and OLD read from the row's registers.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
-#include "sql/core/translate/expr/expr_env.hpp"
 #include "sql/core/translate/trigger/row_references.hpp"
 #include "sql/core/vdbe/builder.hpp"
 
 namespace quorl::core {
-
-// Emits the RAISE; the expression's value (NULL when execution goes on) lands in `target`.
-EngineResult<std::size_t> translate_raise(vdbe::ProgramBuilder& b, parser::ResolveType kind,
-                                          const parser::Expr* message, std::size_t target);
 
 // The checks a trigger-body SELECT must pass, without emitting anything: it is SELECT RAISE(...), the
 // RAISE kind is not REPLACE and its message is a literal. CREATE TRIGGER runs them too, so a body the

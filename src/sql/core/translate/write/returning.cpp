@@ -1,8 +1,8 @@
-#include "sql/core/translate/dml/returning.hpp"
+#include "sql/core/translate/write/returning.hpp"
 
-#include "sql/core/translate/dml/row_register_binding.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/planner/binding.hpp"
+#include "sql/core/translate/write/row_register_binding.hpp"
 #include "sql/parser/ast/copy.hpp"
 
 namespace quorl::core {

@@ -1,0 +1,37 @@
+// The subqueries an expression may hold (EXISTS, a scalar subquery, lhs IN (SELECT ...)) as expression
+// translation sees them. A subquery is a whole SELECT, so these are defined with the SELECT emitter
+// (emitter/subquery.cpp): an expression holding a SELECT is one of the two places where translation
+// recurses into a stage above the caller's (the other is a trigger's body), and the declaration stands
+// here so that the expression stage never includes the emitter.
+#pragma once
+
+#include <cstddef>
+#include <set>
+
+#include "sql/core/translate/expr/expr_env.hpp"
+#include "sql/core/translate/plan/comparison_traits.hpp"
+#include "sql/core/translate/plan/plan.hpp"
+#include "sql/core/vdbe/builder.hpp"
+
+namespace quorl::core {
+
+using vdbe::ProgramBuilder;
+
+struct PlannedSubquery {
+  SelectPlan plan;
+  bool correlated = false;          // it reads an enclosing table itself
+  std::set<std::size_t> enclosing;  // the tables that enclose it (TableReferenceId values)
+};
+
+EngineResult<PlannedSubquery> plan_expression_subquery(ProgramBuilder& b, const ExprEnv& env,
+                                                       const TableReferences& enclosing, const parser::Select& select);
+
+EngineStatus emit_expression_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubquery planned, bool exists,
+                                      std::size_t target);
+
+// `lhs IN (subquery)`: the left value (in register `lhs`) is compared with the subquery's values under the
+// comparison's affinity and collation, made from the left operand's (given) and the subquery column's.
+EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubquery planned, std::size_t lhs,
+                              std::size_t target, bool negated, Affinity lhs_affinity, ExprCollation lhs_collation);
+
+}  // namespace quorl::core

@@ -1,0 +1,26 @@
+#include "sql/core/translate/write/unwritable_table.hpp"
+
+namespace quorl::core {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+
+EngineStatus refuse_unwritable_table(const Schema& schema, const Table& table) {
+  const std::string table_name(table.name());
+  const auto& skipped = schema.skipped_objects(table_name);
+  if (!skipped.empty()) {
+    return Err{EngineError::parse("cannot modify " + table_name + ": its " + skipped.front() +
+                                  " could not be loaded from the schema")};
+  }
+  if (const std::shared_ptr<BTreeTable> btree = table.btree_table()) {
+    for (const Column& column : btree->columns) {
+      if (column.is_generated) {
+        return Err{EngineError::parse("cannot modify " + table_name + ": generated column " + column.name.value_or("") +
+                                      " is not supported")};
+      }
+    }
+  }
+  return Unit{};
+}
+
+}  // namespace quorl::core
