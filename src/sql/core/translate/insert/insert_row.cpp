@@ -34,153 +34,205 @@ std::optional<std::size_t> rowid_alias(const BTreeTable& table) {
   return std::nullopt;
 }
 
-}  // namespace
+// One row of a rowid table, phase by phase. Registers: R the rowid, R + 1 .. R + n the column values (the
+// rowid alias's holds NULL: its value is the rowid).
+class InsertRow {
+ public:
+  InsertRow(vdbe::ProgramBuilder& b, const InsertRowTarget& t)
+      : b_(b), t_(t), table_(*t.table), n_(table_.columns.size()), rowid_(t.rowid_reg) {}
 
-EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) {
-  const BTreeTable& table = *t.table;
-  const std::size_t n = table.columns.size();
-  const std::size_t rowid = t.rowid_reg;
-  const std::optional<std::size_t> alias = rowid_alias(table);
-  const UpsertSite site{t.schema, t.table, t.table_cursor, t.first_column, rowid,       BranchOffset{},
-                        t.indexes, t.env,   t.target_refs,  t.returning,    t.checks};
-
-  // The rowid: a supplied non-NULL value, else a new one.
-  const BranchOffset rowid_ready = b.allocate_label();
-  if (t.rowid_given) {
-    b.emit_insn(insn::NotNull{.reg = rowid, .target_pc = rowid_ready});
-  }
-  const std::size_t largest = t.sequence ? t.sequence->largest_reg : 0;
-  b.emit_insn(insn::NewRowid{.cursor = t.table_cursor, .rowid_reg = rowid, .prev_largest_reg = largest});
-  if (t.rowid_given) {
-    b.resolve_label_checked(rowid_ready);
-    b.emit_insn(insn::MustBeInt{.reg = rowid});
-    if (t.sequence) emit_autoincrement_note_rowid(b, *t.sequence, rowid);
-  }
-  // Values are stored as the columns' affinities make them (so '42' is an integer in an INTEGER column,
-  // as an index probe or a comparison with the column expects).
-  b.emit_insn(insn::Affinity{.start_reg = t.first_column, .count = n, .affinities = column_affinities(table.columns)});
-
-  const BranchOffset row_end = b.allocate_label();
-  UpsertSite here = site;
-  here.row_end = row_end;
-  const bool triggers = has_triggers_for_table(t.env, table.name);
-  TriggerContext trigger{.old_row = std::nullopt, .new_row = RowRegisters{rowid, t.first_column},
-                         .event = TriggerEventKind::Insert, .updated_columns = {}, .skip_row_label = row_end,
-                         .table = t.table, .time = TriggerTiming::Before};
-  if (triggers) MERIDRA_CHECK(compile_trigger_program(b, t.env, trigger));
-
-  // Checks that refuse the row outright come first, so no conflict action has changed anything yet. Under
-  // OR IGNORE a NULL skips the row; under OR REPLACE it takes the column's default when there is one.
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!table.columns[i].notnull || table.columns[i].is_rowid_alias) continue;
-    MERIDRA_CHECK(emit_not_null_check(b, table, i, t.first_column + i, t.or_conflict, row_end, t.statement_savepoint,
-                                      t.env));
-  }
-  if (table.is_strict) {
-    b.emit_insn(insn::TypeCheck{.start_reg = t.first_column, .count = n, .check_generated = true,
-                                .table_reference = t.table});
-  }
-  if (t.checks && !t.checks->empty()) {
-    std::optional<BranchOffset> skip;
-    if (t.or_conflict == Resolve::Ignore) skip = row_end;
-    MERIDRA_CHECK(emit_check_constraints(b, *t.target_refs, *t.checks, rowid, t.first_column, t.env, skip,
-                                         t.statement_savepoint));
+  EngineStatus emit() {
+    assign_rowid();
+    // Values are stored as the columns' affinities make them (so '42' is an integer in an INTEGER column,
+    // as an index probe or a comparison with the column expects).
+    b_.emit_insn(insn::Affinity{.start_reg = t_.first_column, .count = n_,
+                                .affinities = column_affinities(table_.columns)});
+    row_end_ = b_.allocate_label();
+    triggers_ = has_triggers_for_table(t_.env, table_.name);
+    trigger_ = TriggerContext{.old_row = std::nullopt, .new_row = RowRegisters{rowid_, t_.first_column},
+                              .event = TriggerEventKind::Insert, .updated_columns = {}, .skip_row_label = row_end_,
+                              .table = t_.table, .time = TriggerTiming::Before};
+    MERIDRA_CHECK(fire(TriggerTiming::Before));
+    MERIDRA_CHECK(check_row());
+    make_index_entries();
+    MERIDRA_CHECK(settle_conflicts());
+    write_row();
+    if (t_.returning && !t_.returning->empty()) {
+      MERIDRA_CHECK(emit_returning_row(b_, *t_.target_refs, t_.target_refs->joined_tables.front(), *t_.returning,
+                                       rowid_, t_.first_column, t_.env));
+    }
+    MERIDRA_CHECK(fire(TriggerTiming::After));
+    b_.resolve_label_checked(row_end_);
+    return Unit{};
   }
 
-  // Index keys, and the uniqueness conflicts the row may meet: its rowid (only a supplied one can meet a
-  // row) and each UNIQUE key. Those an UPSERT clause answers, or that skip the row or stop the statement,
-  // are settled before any REPLACE deletes a row the row would otherwise have left in place.
-  std::vector<IndexEntry> entries;
-  for (const IndexCursor& ic : t.indexes) {
-    const Index& index = *ic.index;
-    const std::size_t key = emit_index_key_from_registers(b, table, index, t.first_column, rowid);
-    const std::size_t record = b.alloc_register();
-    b.emit_insn(insn::MakeRecord{.start_reg = key, .count = index.columns.size() + 1, .dest_reg = record,
-                                 .index_name = index.name});
-    entries.push_back({&ic, key, record});
-  }
+ private:
+  // A uniqueness conflict the row may meet: on its rowid (`entry` none) or on a UNIQUE key.
   struct Conflict {
-    const IndexEntry* entry;  // none for the rowid
+    const IndexEntry* entry;
     Resolve resolution;
     const UpsertAction* action;
     bool answered;  // an UPSERT clause settles it
   };
-  std::vector<Conflict> conflicts;
-  if (t.rowid_given) {
-    const UpsertAction* action = t.upsert ? t.upsert->for_rowid() : nullptr;
-    conflicts.push_back({nullptr, t.or_conflict.value_or(table.primary_key_conflict), action,
-                         t.upsert && (t.upsert->catch_all_do_nothing || action)});
+
+  // The rowid: a supplied non-NULL value, else a new one.
+  void assign_rowid() {
+    const BranchOffset rowid_ready = b_.allocate_label();
+    if (t_.rowid_given) {
+      b_.emit_insn(insn::NotNull{.reg = rowid_, .target_pc = rowid_ready});
+    }
+    const std::size_t largest = t_.sequence ? t_.sequence->largest_reg : 0;
+    b_.emit_insn(insn::NewRowid{.cursor = t_.table_cursor, .rowid_reg = rowid_, .prev_largest_reg = largest});
+    if (t_.rowid_given) {
+      b_.resolve_label_checked(rowid_ready);
+      b_.emit_insn(insn::MustBeInt{.reg = rowid_});
+      if (t_.sequence) emit_autoincrement_note_rowid(b_, *t_.sequence, rowid_);
+    }
   }
-  for (const IndexEntry& e : entries) {
-    const Index& index = *e.target->index;
-    if (!index.unique) continue;
-    const UpsertAction* action = t.upsert ? t.upsert->for_index(index.name) : nullptr;
-    conflicts.push_back({&e, t.or_conflict.value_or(index.on_conflict), action,
-                         t.upsert && (t.upsert->catch_all_do_nothing || action)});
+
+  EngineStatus fire(TriggerTiming time) {
+    if (!triggers_) return Unit{};
+    trigger_.time = time;
+    return compile_trigger_program(b_, t_.env, trigger_);
   }
-  std::vector<Resolve> resolutions;
-  for (const Conflict& c : conflicts) resolutions.push_back(c.answered ? Resolve::Abort : c.resolution);
-  bool replaced = false;
-  for (const std::size_t i : replace_last(resolutions)) {
-    const Conflict& c = conflicts[i];
-    const BranchOffset ok = b.allocate_label();
+
+  // Checks that refuse the row outright come first, so no conflict action has changed anything yet. Under
+  // OR IGNORE a NULL skips the row; under OR REPLACE it takes the column's default when there is one.
+  EngineStatus check_row() {
+    for (std::size_t i = 0; i < n_; ++i) {
+      if (!table_.columns[i].notnull || table_.columns[i].is_rowid_alias) continue;
+      MERIDRA_CHECK(emit_not_null_check(b_, table_, i, t_.first_column + i, t_.or_conflict, row_end_,
+                                        t_.statement_savepoint, t_.env));
+    }
+    if (table_.is_strict) {
+      b_.emit_insn(insn::TypeCheck{.start_reg = t_.first_column, .count = n_, .check_generated = true,
+                                   .table_reference = t_.table});
+    }
+    if (t_.checks && !t_.checks->empty()) {
+      std::optional<BranchOffset> skip;
+      if (t_.or_conflict == Resolve::Ignore) skip = row_end_;
+      MERIDRA_CHECK(emit_check_constraints(b_, *t_.target_refs, *t_.checks, rowid_, t_.first_column, t_.env, skip,
+                                           t_.statement_savepoint));
+    }
+    return Unit{};
+  }
+
+  // The row's key and entry in each index, made before any conflict is looked for.
+  void make_index_entries() {
+    for (const IndexCursor& ic : t_.indexes) {
+      const Index& index = *ic.index;
+      const std::size_t key = emit_index_key_from_registers(b_, table_, index, t_.first_column, rowid_);
+      const std::size_t record = b_.alloc_register();
+      b_.emit_insn(insn::MakeRecord{.start_reg = key, .count = index.columns.size() + 1, .dest_reg = record,
+                                    .index_name = index.name});
+      entries_.push_back({&ic, key, record});
+    }
+  }
+
+  // The uniqueness conflicts the row may meet: its rowid (only a supplied one can meet a row) and each
+  // UNIQUE key. Those an UPSERT clause answers, or that skip the row or stop the statement, are settled
+  // before any REPLACE deletes a row the row would otherwise have left in place.
+  EngineStatus settle_conflicts() {
+    std::vector<Conflict> conflicts;
+    if (t_.rowid_given) {
+      const UpsertAction* action = t_.upsert ? t_.upsert->for_rowid() : nullptr;
+      conflicts.push_back({nullptr, t_.or_conflict.value_or(table_.primary_key_conflict), action,
+                           t_.upsert && (t_.upsert->catch_all_do_nothing || action)});
+    }
+    for (const IndexEntry& e : entries_) {
+      const Index& index = *e.target->index;
+      if (!index.unique) continue;
+      const UpsertAction* action = t_.upsert ? t_.upsert->for_index(index.name) : nullptr;
+      conflicts.push_back({&e, t_.or_conflict.value_or(index.on_conflict), action,
+                           t_.upsert && (t_.upsert->catch_all_do_nothing || action)});
+    }
+    std::vector<Resolve> resolutions;
+    for (const Conflict& c : conflicts) resolutions.push_back(c.answered ? Resolve::Abort : c.resolution);
+    bool replaced = false;
+    for (const std::size_t i : replace_last(resolutions)) {
+      MERIDRA_TRY(const bool replaces, settle_conflict(conflicts[i], resolutions[i]));
+      replaced = replaces || replaced;
+    }
+    if (replaced) {
+      const BranchOffset placed = b_.allocate_label();
+      b_.emit_insn(insn::SeekRowid{.cursor_id = t_.table_cursor, .src_reg = rowid_, .target_pc = placed});
+      b_.resolve_label_checked(placed);
+    }
+    return Unit{};
+  }
+
+  // One conflict, settled by its UPSERT clause, by skipping the row, by deleting the row that holds the
+  // key (REPLACE) or by stopping the statement. Whether it may have deleted a row.
+  EngineResult<bool> settle_conflict(const Conflict& c, Resolve resolution) {
+    const BranchOffset ok = b_.allocate_label();
     if (c.entry) {
-      b.emit_insn(insn::NoConflict{.cursor_id = c.entry->target->cursor, .target_pc = ok, .record_reg = c.entry->key,
-                                   .num_regs = c.entry->target->index->columns.size()});
+      b_.emit_insn(insn::NoConflict{.cursor_id = c.entry->target->cursor, .target_pc = ok, .record_reg = c.entry->key,
+                                    .num_regs = c.entry->target->index->columns.size()});
     } else {
-      b.emit_insn(insn::NotExists{.cursor = t.table_cursor, .rowid_reg = rowid, .target_pc = ok});
+      b_.emit_insn(insn::NotExists{.cursor = t_.table_cursor, .rowid_reg = rowid_, .target_pc = ok});
     }
     // The row holding the key: under the table cursor already for a rowid conflict.
     std::optional<std::size_t> holder;
-    if (c.entry && (c.action || resolutions[i] == Resolve::Replace)) {
-      holder = b.alloc_register();
-      b.emit_insn(insn::IdxRowId{.cursor_id = c.entry->target->cursor, .dest = *holder});
+    if (c.entry && (c.action || resolution == Resolve::Replace)) {
+      holder = b_.alloc_register();
+      b_.emit_insn(insn::IdxRowId{.cursor_id = c.entry->target->cursor, .dest = *holder});
     }
+    bool replaced = false;
     if (c.answered && (!c.action || c.action->do_nothing)) {
-      b.emit_insn(insn::Goto{.target_pc = row_end});
+      b_.emit_insn(insn::Goto{.target_pc = row_end_});
     } else if (c.action) {
-      const BranchOffset gone = b.allocate_label();
-      if (holder) b.emit_insn(insn::SeekRowid{.cursor_id = t.table_cursor, .src_reg = *holder, .target_pc = gone});
-      MERIDRA_CHECK(emit_upsert_update(b, here, *c.action));
-      b.resolve_label_checked(gone);
+      const BranchOffset gone = b_.allocate_label();
+      if (holder) b_.emit_insn(insn::SeekRowid{.cursor_id = t_.table_cursor, .src_reg = *holder, .target_pc = gone});
+      UpsertSite here{t_.schema, t_.table, t_.table_cursor, t_.first_column, rowid_,       row_end_,
+                      t_.indexes, t_.env,  t_.target_refs,  t_.returning,    t_.checks};
+      MERIDRA_CHECK(emit_upsert_update(b_, here, *c.action));
+      b_.resolve_label_checked(gone);
     } else if (c.resolution == Resolve::Replace) {
       replaced = true;
-      if (holder) emit_replace_row(b, table, t.table_cursor, *holder, t.indexes);
-      else emit_delete_conflicting_row(b, table, t.table_cursor, t.indexes);
+      if (holder) emit_replace_row(b_, table_, t_.table_cursor, *holder, t_.indexes);
+      else emit_delete_conflicting_row(b_, table_, t_.table_cursor, t_.indexes);
     } else if (c.resolution == Resolve::Ignore) {
-      b.emit_insn(insn::Goto{.target_pc = row_end});
+      b_.emit_insn(insn::Goto{.target_pc = row_end_});
     } else if (c.entry) {
-      emit_halt(b, t, 1555, index_description(table.name, *c.entry->target->index));
+      emit_halt(b_, t_, 1555, index_description(table_.name, *c.entry->target->index));
     } else {
-      emit_halt(b, t, 1555, table.name + "." + (alias ? table.columns[*alias].name.value_or("rowid") : "rowid"));
+      const std::optional<std::size_t> alias = rowid_alias(table_);
+      emit_halt(b_, t_, 1555, table_.name + "." + (alias ? table_.columns[*alias].name.value_or("rowid") : "rowid"));
     }
-    b.resolve_label_checked(ok);
-  }
-  if (replaced) {
-    const BranchOffset placed = b.allocate_label();
-    b.emit_insn(insn::SeekRowid{.cursor_id = t.table_cursor, .src_reg = rowid, .target_pc = placed});
-    b.resolve_label_checked(placed);
+    b_.resolve_label_checked(ok);
+    return replaced;
   }
 
-  for (const IndexEntry& e : entries) {
-    const std::size_t count = e.target->index->columns.size() + 1;
-    b.emit_insn(insn::IdxInsert{.cursor_id = e.target->cursor, .record_reg = e.record, .unpacked_start = e.key,
-                                .unpacked_count = static_cast<std::uint16_t>(count), .flags = vdbe::IdxInsertFlags{}});
+  // The index entries, then the row.
+  void write_row() {
+    for (const IndexEntry& e : entries_) {
+      const std::size_t count = e.target->index->columns.size() + 1;
+      b_.emit_insn(insn::IdxInsert{.cursor_id = e.target->cursor, .record_reg = e.record, .unpacked_start = e.key,
+                                   .unpacked_count = static_cast<std::uint16_t>(count),
+                                   .flags = vdbe::IdxInsertFlags{}});
+    }
+    b_.emit_insn(insn::MakeRecord{.start_reg = t_.first_column, .count = n_, .dest_reg = t_.record_reg,
+                                  .index_name = std::nullopt});
+    b_.emit_insn(insn::Insert{.cursor = t_.table_cursor, .key_reg = rowid_, .record_reg = t_.record_reg,
+                              .flag = vdbe::InsertFlags{}, .table_name = table_.name});
   }
-  b.emit_insn(insn::MakeRecord{.start_reg = t.first_column, .count = n, .dest_reg = t.record_reg,
-                               .index_name = std::nullopt});
-  b.emit_insn(insn::Insert{.cursor = t.table_cursor, .key_reg = rowid, .record_reg = t.record_reg,
-                           .flag = vdbe::InsertFlags{}, .table_name = table.name});
-  if (t.returning && !t.returning->empty()) {
-    MERIDRA_CHECK(emit_returning_row(b, *t.target_refs, t.target_refs->joined_tables.front(), *t.returning, rowid,
-                                     t.first_column, t.env));
-  }
-  if (triggers) {
-    trigger.time = TriggerTiming::After;
-    MERIDRA_CHECK(compile_trigger_program(b, t.env, trigger));
-  }
-  b.resolve_label_checked(row_end);
-  return Unit{};
+
+  vdbe::ProgramBuilder& b_;
+  const InsertRowTarget& t_;
+  const BTreeTable& table_;
+  const std::size_t n_;
+  const std::size_t rowid_;
+
+  BranchOffset row_end_;
+  bool triggers_ = false;
+  TriggerContext trigger_;
+  std::vector<IndexEntry> entries_;
+};
+
+}  // namespace
+
+EngineStatus emit_insert_row(vdbe::ProgramBuilder& b, const InsertRowTarget& t) {
+  return InsertRow(b, t).emit();
 }
 
 }  // namespace quorl::core

@@ -30,6 +30,229 @@ UpsertAction copy_action(const parser::UpsertDo& clause) {
   return action;
 }
 
+// One DO UPDATE, phase by phase. Registers: O .. O + n - 1 the existing row (the rowid alias's read
+// from its rowid, in old_rowid), N .. N + n - 1 the rewritten row and N + n its rowid.
+class UpsertUpdate {
+ public:
+  UpsertUpdate(vdbe::ProgramBuilder& b, const UpsertSite& site, const UpsertAction& action)
+      : b_(b), site_(site), action_(action), table_(*site.table), n_(table_.columns.size()),
+        cursor_(site.table_cursor) {}
+
+  EngineStatus emit() {
+    read_old_row();
+    // The WHERE and the new values read names bound to registers for this clause alone.
+    bind_names();
+    EngineStatus computed = compute_new_row();
+    site_.env.cached_exprs.clear();
+    if (!computed.ok()) return computed;
+    triggers_ = has_triggers_for_table(site_.env, table_.name);
+    trigger_ = TriggerContext{.old_row = RowRegisters{old_rowid_, old_first_},
+                              .new_row = RowRegisters{new_rowid_, new_first_},
+                              .event = TriggerEventKind::Update, .updated_columns = std::move(updated_columns_),
+                              .skip_row_label = site_.row_end, .table = site_.table, .time = TriggerTiming::Before};
+    MERIDRA_CHECK(fire(TriggerTiming::Before));
+    MERIDRA_CHECK(check_new_row());
+    check_key_conflicts();
+    write_row();
+    if (site_.returning && !site_.returning->empty()) {
+      MERIDRA_CHECK(emit_returning_row(b_, *site_.target_refs, site_.target_refs->joined_tables.front(),
+                                       *site_.returning, new_rowid_, new_first_, site_.env));
+    }
+    MERIDRA_CHECK(fire(TriggerTiming::After));
+    b_.emit_insn(insn::Goto{.target_pc = site_.row_end});
+    return Unit{};
+  }
+
+ private:
+  // The existing row, under the table cursor.
+  void read_old_row() {
+    old_first_ = b_.alloc_registers(n_);
+    for (std::size_t i = 0; i < n_; ++i) {
+      if (table_.columns[i].is_rowid_alias) {
+        b_.emit_insn(insn::Null{.dest = old_first_ + i, .dest_end = std::nullopt});
+      } else {
+        b_.emit_column(cursor_, i, old_first_ + i);
+      }
+    }
+    old_rowid_ = b_.alloc_register();
+    b_.emit_insn(insn::RowId{.cursor_id = cursor_, .dest = old_rowid_});
+    for (std::size_t i = 0; i < n_; ++i) {
+      if (table_.columns[i].is_rowid_alias) {
+        b_.emit_insn(insn::Copy{.src_reg = old_rowid_, .dst_reg = old_first_ + i, .amount = 0});
+      }
+    }
+  }
+
+  // Bare and table-qualified names read the existing row, excluded.name the proposed one.
+  void bind_names() {
+    auto& cache = site_.env.cached_exprs;
+    cache.clear();
+    auto bind_name = [&](parser::Expr e, std::size_t reg) { cache.emplace_back(std::move(e), reg); };
+    for (std::size_t i = 0; i < n_; ++i) {
+      const Column& c = table_.columns[i];
+      if (!c.name) continue;
+      bind_name(parser::Expr::id(*c.name), old_first_ + i);
+      bind_name(parser::Expr{parser::Expr::Qualified{parser::Name(table_.name), parser::Name(*c.name)}},
+                old_first_ + i);
+      const std::size_t proposed = c.is_rowid_alias ? site_.new_rowid : site_.new_first_column + i;
+      bind_name(parser::Expr{parser::Expr::Qualified{parser::Name("excluded"), parser::Name(*c.name)}}, proposed);
+    }
+    for (const char* rowid : {"rowid", "oid", "_rowid_"}) bind_name(parser::Expr::id(rowid), old_rowid_);
+  }
+
+  // The clause's WHERE (a row it rejects is left as it is and the proposed row dropped), the SET list
+  // matched to the columns, and the rewritten row: assigned values, the others copied from the old row.
+  EngineStatus compute_new_row() {
+    if (action_.where_clause) {
+      const std::size_t w = b_.alloc_register();
+      MERIDRA_CHECK(translate_expr_no_constant_opt(b_, nullptr, *action_.where_clause, w, site_.env));
+      b_.emit_insn(insn::IfNot{.reg = w, .target_pc = site_.row_end, .jump_if_null = true});
+    }
+    std::vector<const parser::Expr*> new_value(n_, nullptr);
+    const parser::Expr* new_rowid_expr = nullptr;
+    for (const parser::SetClause& set : action_.sets) {
+      for (const parser::Name& name : set.col_names) {
+        const std::string wanted = normalize_ident(name.text);
+        std::optional<std::size_t> position;
+        for (std::size_t i = 0; i < n_ && !position; ++i) {
+          if (table_.columns[i].name && equals_ignore_ascii_case(*table_.columns[i].name, wanted)) position = i;
+        }
+        if (!position) return Err{EngineError::parse("no such column in DO UPDATE SET: " + name.text)};
+        const Column& c = table_.columns[*position];
+        if (c.is_generated) return Err{EngineError::parse("cannot UPDATE generated column \"" + *c.name + "\"")};
+        updated_columns_.push_back(*c.name);
+        if (c.is_rowid_alias) {
+          new_rowid_expr = &set.expr;
+        } else {
+          new_value[*position] = &set.expr;
+        }
+      }
+    }
+    new_first_ = b_.alloc_registers(n_ + 1);
+    new_rowid_ = new_first_ + n_;
+    b_.emit_insn(insn::Copy{.src_reg = old_rowid_, .dst_reg = new_rowid_, .amount = 0});
+    if (new_rowid_expr) {
+      rowid_assigned_ = true;
+      MERIDRA_CHECK(translate_expr_no_constant_opt(b_, nullptr, *new_rowid_expr, new_rowid_, site_.env));
+      b_.emit_insn(insn::MustBeInt{.reg = new_rowid_});
+    }
+    for (std::size_t i = 0; i < n_; ++i) {
+      const Column& c = table_.columns[i];
+      if (c.is_rowid_alias) {
+        b_.emit_insn(insn::Null{.dest = new_first_ + i, .dest_end = std::nullopt});
+      } else if (!new_value[i]) {
+        b_.emit_insn(insn::Copy{.src_reg = old_first_ + i, .dst_reg = new_first_ + i, .amount = 0});
+      } else {
+        MERIDRA_CHECK(translate_expr_no_constant_opt(b_, nullptr, *new_value[i], new_first_ + i, site_.env));
+      }
+    }
+    return Unit{};
+  }
+
+  EngineStatus fire(TriggerTiming time) {
+    if (!triggers_) return Unit{};
+    trigger_.time = time;
+    MERIDRA_CHECK(compile_trigger_program(b_, site_.env, trigger_));
+    // A BEFORE trigger may have deleted the row.
+    if (time == TriggerTiming::Before) {
+      b_.emit_insn(insn::NotExists{.cursor = cursor_, .rowid_reg = old_rowid_, .target_pc = site_.row_end});
+    }
+    return Unit{};
+  }
+
+  // The new values take the columns' affinities and must pass NOT NULL, STRICT and CHECK.
+  EngineStatus check_new_row() {
+    b_.emit_insn(insn::Affinity{.start_reg = new_first_, .count = n_, .affinities = column_affinities(table_.columns)});
+    for (std::size_t i = 0; i < n_; ++i) {
+      const Column& c = table_.columns[i];
+      if (!c.notnull || c.is_rowid_alias) continue;
+      b_.emit_insn(insn::HaltIfNull{.target_reg = new_first_ + i,
+                                    .description = table_.name + "." + c.name.value_or(""), .err_code = 1299});
+    }
+    if (table_.is_strict) {
+      b_.emit_insn(insn::TypeCheck{.start_reg = new_first_, .count = n_, .check_generated = true,
+                                   .table_reference = std::make_shared<BTreeTable>(table_)});
+    }
+    if (site_.checks && !site_.checks->empty()) {
+      MERIDRA_CHECK(emit_check_constraints(b_, *site_.target_refs, *site_.checks, new_rowid_, new_first_, site_.env,
+                                           std::nullopt, false));
+    }
+    return Unit{};
+  }
+
+  // The new rowid and the new UNIQUE keys may collide with another row's: checked before anything is
+  // written. The new index keys stay in new_keys_ for the write.
+  void check_key_conflicts() {
+    if (rowid_assigned_) {
+      const BranchOffset same = b_.allocate_label();
+      b_.emit_insn(insn::Eq{.lhs = new_rowid_, .rhs = old_rowid_, .target_pc = same, .flags = vdbe::CmpInsFlags{},
+                            .collation = std::nullopt});
+      b_.emit_insn(insn::NotExists{.cursor = cursor_, .rowid_reg = new_rowid_, .target_pc = same});
+      b_.emit_insn(insn::Halt{.err_code = 1555, .description = table_.name + ".rowid"});
+      b_.resolve_label_checked(same);
+    }
+    for (const IndexCursor& ic : site_.indexes) {
+      const Index& index = *ic.index;
+      const std::size_t key = emit_index_key_from_registers(b_, table_, index, new_first_, new_rowid_);
+      new_keys_.push_back(key);
+      if (!index.unique) continue;
+      const BranchOffset ok = b_.allocate_label();
+      b_.emit_insn(insn::NoConflict{.cursor_id = ic.cursor, .target_pc = ok, .record_reg = key,
+                                    .num_regs = index.columns.size()});
+      const std::size_t holder = b_.alloc_register();
+      b_.emit_insn(insn::IdxRowId{.cursor_id = ic.cursor, .dest = holder});
+      b_.emit_insn(insn::Eq{.lhs = holder, .rhs = old_rowid_, .target_pc = ok, .flags = vdbe::CmpInsFlags{},
+                            .collation = std::nullopt});
+      b_.emit_insn(insn::Halt{.err_code = 1555, .description = index_description(table_.name, index)});
+      b_.resolve_label_checked(ok);
+    }
+  }
+
+  // The old index entries removed, the row rewritten (under its new rowid when it moves), the new entries.
+  void write_row() {
+    for (const IndexCursor& ic : site_.indexes) {
+      const std::size_t key = emit_index_key_from_registers(b_, table_, *ic.index, old_first_, old_rowid_);
+      b_.emit_insn(insn::IdxDelete{.start_reg = key, .num_regs = ic.index->columns.size() + 1, .cursor_id = ic.cursor});
+    }
+    const std::size_t record = b_.alloc_register();
+    b_.emit_insn(
+        insn::MakeRecord{.start_reg = new_first_, .count = n_, .dest_reg = record, .index_name = std::nullopt});
+    const BranchOffset back = b_.allocate_label();
+    b_.emit_insn(insn::SeekRowid{.cursor_id = cursor_, .src_reg = old_rowid_, .target_pc = back});
+    b_.resolve_label_checked(back);
+    b_.emit_insn(insn::Delete{.cursor_id = cursor_});
+    b_.emit_insn(insn::Insert{.cursor = cursor_, .key_reg = new_rowid_, .record_reg = record,
+                              .flag = vdbe::InsertFlags{vdbe::InsertFlags::kUpdate}, .table_name = table_.name});
+    for (std::size_t k = 0; k < site_.indexes.size(); ++k) {
+      const IndexCursor& ic = site_.indexes[k];
+      const std::size_t count = ic.index->columns.size() + 1;
+      const std::size_t key_record = b_.alloc_register();
+      b_.emit_insn(insn::MakeRecord{.start_reg = new_keys_[k], .count = count, .dest_reg = key_record,
+                                    .index_name = ic.index->name});
+      b_.emit_insn(insn::IdxInsert{.cursor_id = ic.cursor, .record_reg = key_record, .unpacked_start = new_keys_[k],
+                                   .unpacked_count = static_cast<std::uint16_t>(count),
+                                   .flags = vdbe::IdxInsertFlags{}});
+    }
+  }
+
+  vdbe::ProgramBuilder& b_;
+  const UpsertSite& site_;
+  const UpsertAction& action_;
+  const BTreeTable& table_;
+  const std::size_t n_;
+  const std::size_t cursor_;
+
+  std::size_t old_first_ = 0;
+  std::size_t old_rowid_ = 0;
+  std::size_t new_first_ = 0;
+  std::size_t new_rowid_ = 0;
+  bool rowid_assigned_ = false;  // the SET list assigns the rowid alias
+  std::vector<std::string> updated_columns_;
+  std::vector<std::size_t> new_keys_;
+  bool triggers_ = false;
+  TriggerContext trigger_;
+};
+
 }  // namespace
 
 const UpsertAction* ResolvedUpsert::for_index(std::string_view index_name) const {
@@ -93,175 +316,7 @@ EngineResult<ResolvedUpsert> resolve_upsert_target(const Schema& schema, const B
 }
 
 EngineStatus emit_upsert_update(vdbe::ProgramBuilder& b, const UpsertSite& site, const UpsertAction& action) {
-  const BTreeTable& table = *site.table;
-  const std::size_t n = table.columns.size();
-  const std::size_t cursor = site.table_cursor;
-
-  // The existing row.
-  const std::size_t old_first = b.alloc_registers(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (table.columns[i].is_rowid_alias) {
-      b.emit_insn(insn::Null{.dest = old_first + i, .dest_end = std::nullopt});
-    } else {
-      b.emit_column(cursor, i, old_first + i);
-    }
-  }
-  const std::size_t old_rowid = b.alloc_register();
-  b.emit_insn(insn::RowId{.cursor_id = cursor, .dest = old_rowid});
-  for (std::size_t i = 0; i < n; ++i) {
-    if (table.columns[i].is_rowid_alias) b.emit_insn(insn::Copy{.src_reg = old_rowid, .dst_reg = old_first + i, .amount = 0});
-  }
-
-  // Bare and table-qualified names read the existing row, excluded.name the proposed one.
-  auto& cache = site.env.cached_exprs;
-  cache.clear();
-  auto bind_name = [&](parser::Expr e, std::size_t reg) { cache.emplace_back(std::move(e), reg); };
-  for (std::size_t i = 0; i < n; ++i) {
-    const Column& c = table.columns[i];
-    if (!c.name) continue;
-    bind_name(parser::Expr::id(*c.name), old_first + i);
-    bind_name(parser::Expr{parser::Expr::Qualified{parser::Name(table.name), parser::Name(*c.name)}}, old_first + i);
-    const std::size_t proposed = c.is_rowid_alias ? site.new_rowid : site.new_first_column + i;
-    bind_name(parser::Expr{parser::Expr::Qualified{parser::Name("excluded"), parser::Name(*c.name)}}, proposed);
-  }
-  for (const char* rowid : {"rowid", "oid", "_rowid_"}) bind_name(parser::Expr::id(rowid), old_rowid);
-
-  auto fail = [&](EngineError e) -> EngineStatus {
-    cache.clear();
-    return Err{std::move(e)};
-  };
-  if (action.where_clause) {
-    const std::size_t w = b.alloc_register();
-    auto r = translate_expr_no_constant_opt(b, nullptr, *action.where_clause, w, site.env);
-    if (!r.ok()) return fail(std::move(r).error());
-    b.emit_insn(insn::IfNot{.reg = w, .target_pc = site.row_end, .jump_if_null = true});
-  }
-
-  std::vector<const parser::Expr*> new_value(n, nullptr);
-  const parser::Expr* new_rowid_expr = nullptr;
-  std::vector<std::string> updated_columns;
-  for (const parser::SetClause& set : action.sets) {
-    for (const parser::Name& name : set.col_names) {
-      const std::string wanted = normalize_ident(name.text);
-      std::optional<std::size_t> position;
-      for (std::size_t i = 0; i < n && !position; ++i) {
-        if (table.columns[i].name && equals_ignore_ascii_case(*table.columns[i].name, wanted)) position = i;
-      }
-      if (!position) return fail(EngineError::parse("no such column in DO UPDATE SET: " + name.text));
-      const Column& c = table.columns[*position];
-      if (c.is_generated) return fail(EngineError::parse("cannot UPDATE generated column \"" + *c.name + "\""));
-      updated_columns.push_back(*c.name);
-      if (c.is_rowid_alias) {
-        new_rowid_expr = &set.expr;
-      } else {
-        new_value[*position] = &set.expr;
-      }
-    }
-  }
-
-  const std::size_t new_first = b.alloc_registers(n + 1);
-  const std::size_t new_rowid = new_first + n;
-  b.emit_insn(insn::Copy{.src_reg = old_rowid, .dst_reg = new_rowid, .amount = 0});
-  if (new_rowid_expr) {
-    auto r = translate_expr_no_constant_opt(b, nullptr, *new_rowid_expr, new_rowid, site.env);
-    if (!r.ok()) return fail(std::move(r).error());
-    b.emit_insn(insn::MustBeInt{.reg = new_rowid});
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    const Column& c = table.columns[i];
-    if (c.is_rowid_alias) {
-      b.emit_insn(insn::Null{.dest = new_first + i, .dest_end = std::nullopt});
-    } else if (!new_value[i]) {
-      b.emit_insn(insn::Copy{.src_reg = old_first + i, .dst_reg = new_first + i, .amount = 0});
-    } else {
-      auto r = translate_expr_no_constant_opt(b, nullptr, *new_value[i], new_first + i, site.env);
-      if (!r.ok()) return fail(std::move(r).error());
-    }
-  }
-  cache.clear();
-  const bool triggers = has_triggers_for_table(site.env, table.name);
-  TriggerContext trigger{.old_row = RowRegisters{old_rowid, old_first}, .new_row = RowRegisters{new_rowid, new_first},
-                         .event = TriggerEventKind::Update, .updated_columns = std::move(updated_columns),
-                         .skip_row_label = site.row_end, .table = site.table, .time = TriggerTiming::Before};
-  if (triggers) {
-    MERIDRA_CHECK(compile_trigger_program(b, site.env, trigger));
-    // A BEFORE trigger may have deleted the row.
-    b.emit_insn(insn::NotExists{.cursor = cursor, .rowid_reg = old_rowid, .target_pc = site.row_end});
-  }
-  b.emit_insn(insn::Affinity{.start_reg = new_first, .count = n, .affinities = column_affinities(table.columns)});
-  for (std::size_t i = 0; i < n; ++i) {
-    const Column& c = table.columns[i];
-    if (!c.notnull || c.is_rowid_alias) continue;
-    b.emit_insn(insn::HaltIfNull{.target_reg = new_first + i, .description = table.name + "." + c.name.value_or(""),
-                                 .err_code = 1299});
-  }
-  if (table.is_strict) {
-    b.emit_insn(insn::TypeCheck{.start_reg = new_first, .count = n, .check_generated = true,
-                                .table_reference = std::make_shared<BTreeTable>(table)});
-  }
-  if (site.checks && !site.checks->empty()) {
-    MERIDRA_CHECK(emit_check_constraints(b, *site.target_refs, *site.checks, new_rowid, new_first, site.env, std::nullopt,
-                                         false));
-  }
-
-  if (new_rowid_expr) {
-    const BranchOffset same = b.allocate_label();
-    b.emit_insn(insn::Eq{.lhs = new_rowid, .rhs = old_rowid, .target_pc = same, .flags = vdbe::CmpInsFlags{},
-                         .collation = std::nullopt});
-    b.emit_insn(insn::NotExists{.cursor = cursor, .rowid_reg = new_rowid, .target_pc = same});
-    b.emit_insn(insn::Halt{.err_code = 1555, .description = table.name + ".rowid"});
-    b.resolve_label_checked(same);
-  }
-
-  // The new keys may collide with another row's: checked before anything is written.
-  std::vector<std::size_t> new_keys;
-  for (const IndexCursor& ic : site.indexes) {
-    const Index& index = *ic.index;
-    const std::size_t key = emit_index_key_from_registers(b, table, index, new_first, new_rowid);
-    new_keys.push_back(key);
-    if (!index.unique) continue;
-    const BranchOffset ok = b.allocate_label();
-    b.emit_insn(insn::NoConflict{.cursor_id = ic.cursor, .target_pc = ok, .record_reg = key,
-                                 .num_regs = index.columns.size()});
-    const std::size_t holder = b.alloc_register();
-    b.emit_insn(insn::IdxRowId{.cursor_id = ic.cursor, .dest = holder});
-    b.emit_insn(insn::Eq{.lhs = holder, .rhs = old_rowid, .target_pc = ok, .flags = vdbe::CmpInsFlags{},
-                         .collation = std::nullopt});
-    b.emit_insn(insn::Halt{.err_code = 1555, .description = index_description(table.name, index)});
-    b.resolve_label_checked(ok);
-  }
-
-  for (const IndexCursor& ic : site.indexes) {
-    const std::size_t key = emit_index_key_from_registers(b, table, *ic.index, old_first, old_rowid);
-    b.emit_insn(insn::IdxDelete{.start_reg = key, .num_regs = ic.index->columns.size() + 1, .cursor_id = ic.cursor});
-  }
-  const std::size_t record = b.alloc_register();
-  b.emit_insn(insn::MakeRecord{.start_reg = new_first, .count = n, .dest_reg = record, .index_name = std::nullopt});
-  const BranchOffset back = b.allocate_label();
-  b.emit_insn(insn::SeekRowid{.cursor_id = cursor, .src_reg = old_rowid, .target_pc = back});
-  b.resolve_label_checked(back);
-  b.emit_insn(insn::Delete{.cursor_id = cursor});
-  b.emit_insn(insn::Insert{.cursor = cursor, .key_reg = new_rowid, .record_reg = record,
-                           .flag = vdbe::InsertFlags{vdbe::InsertFlags::kUpdate}, .table_name = table.name});
-  for (std::size_t k = 0; k < site.indexes.size(); ++k) {
-    const IndexCursor& ic = site.indexes[k];
-    const std::size_t count = ic.index->columns.size() + 1;
-    const std::size_t key_record = b.alloc_register();
-    b.emit_insn(insn::MakeRecord{.start_reg = new_keys[k], .count = count, .dest_reg = key_record,
-                                 .index_name = ic.index->name});
-    b.emit_insn(insn::IdxInsert{.cursor_id = ic.cursor, .record_reg = key_record, .unpacked_start = new_keys[k],
-                                .unpacked_count = static_cast<std::uint16_t>(count), .flags = vdbe::IdxInsertFlags{}});
-  }
-  if (site.returning && !site.returning->empty()) {
-    MERIDRA_CHECK(emit_returning_row(b, *site.target_refs, site.target_refs->joined_tables.front(), *site.returning,
-                                     new_rowid, new_first, site.env));
-  }
-  if (triggers) {
-    trigger.time = TriggerTiming::After;
-    MERIDRA_CHECK(compile_trigger_program(b, site.env, trigger));
-  }
-  b.emit_insn(insn::Goto{.target_pc = site.row_end});
-  return Unit{};
+  return UpsertUpdate(b, site, action).emit();
 }
 
 }  // namespace quorl::core
