@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "../../stress/sql_threads_stress.hpp"
+#include "../../../stress/sql_threads_stress.hpp"
 #include "api_fixture.hpp"
 #include "sql/core/io/file_io.hpp"
 
