@@ -21,7 +21,7 @@ set(MERIDRA_PCH_SQL
   "${CMAKE_CURRENT_SOURCE_DIR}/src/sql/core/vdbe/insn.hpp")
 
 # The test binaries take theirs from one of two holders (an empty program with the tests' flags): the SQL
-# engine's folders (sql_*) the one with the engine headers, the others the one without.
+# engine's folders (tests/cpp/sql, binaries sql_*) the one with the engine headers, the others the one without.
 function(meridra_test_pch_holders)
   add_executable(meridra_test_pch "${CMAKE_CURRENT_SOURCE_DIR}/src/common/empty_unit.cpp")
   target_link_libraries(meridra_test_pch PRIVATE GTest::gtest GTest::gtest_main)

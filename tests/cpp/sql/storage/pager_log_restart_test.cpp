@@ -2,7 +2,7 @@
 // frame only when no reader's snapshot still reaches into it.
 #include <gtest/gtest.h>
 
-#include "named_memory_io.hpp"
+#include "../io/named_memory_io.hpp"
 #include "page_byte.hpp"
 #include "sql/core/io/file_io.hpp"
 #include "sql/core/storage/database.hpp"

@@ -4,7 +4,7 @@
 // holds one consistent state.
 #include <gtest/gtest.h>
 
-#include "../sql_storage/named_memory_io.hpp"
+#include "../io/named_memory_io.hpp"
 #include "api_fixture.hpp"
 
 namespace quorl {

@@ -3,7 +3,7 @@
 // committed, the writer's rollback drops them, and the next commit writes over them.
 #include <gtest/gtest.h>
 
-#include "named_memory_io.hpp"
+#include "../io/named_memory_io.hpp"
 #include "page_byte.hpp"
 #include "sql/core/io/file_io.hpp"
 #include "sql/core/storage/database.hpp"

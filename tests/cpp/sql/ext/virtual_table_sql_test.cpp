@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api_fixture.hpp"
+#include "../api/api_fixture.hpp"
 #include "sql/core/ext/vtab/connection_record.hpp"
 #include "sql/core/ext/vtab/index_info.hpp"
 

@@ -2,7 +2,7 @@
 // every reader slot is held at an older commit and the snapshot cannot reach the last one.
 #include <gtest/gtest.h>
 
-#include "named_memory_io.hpp"
+#include "../io/named_memory_io.hpp"
 #include "page_byte.hpp"
 #include "sql/core/io/file_io.hpp"
 #include "sql/core/storage/database.hpp"

@@ -3,7 +3,7 @@
 // until it commits, and those of a rolled-back one never appear.
 #include <gtest/gtest.h>
 
-#include "../sql_storage/named_memory_io.hpp"
+#include "../io/named_memory_io.hpp"
 #include "api_fixture.hpp"
 
 namespace quorl {

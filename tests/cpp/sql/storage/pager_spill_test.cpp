@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "named_memory_io.hpp"
+#include "../io/named_memory_io.hpp"
 #include "sql/core/io/file_io.hpp"
 #include "sql/core/storage/btree/cursor.hpp"
 #include "sql/core/storage/btree/integrity.hpp"

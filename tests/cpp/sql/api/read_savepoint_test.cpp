@@ -3,7 +3,7 @@
 // takes nothing from the writer's frames in the log.
 #include <gtest/gtest.h>
 
-#include "../sql_storage/named_memory_io.hpp"
+#include "../io/named_memory_io.hpp"
 #include "api_fixture.hpp"
 
 namespace quorl {

@@ -3,7 +3,7 @@
 // reaching the statement.
 #include <gtest/gtest.h>
 
-#include "../sql_api/api_fixture.hpp"
+#include "../api/api_fixture.hpp"
 #include "sql/extensions/builtin_extensions.hpp"
 
 namespace quorl {

@@ -2,7 +2,7 @@
 // instructions, on a connection.
 #include <gtest/gtest.h>
 
-#include "../sql_api/api_fixture.hpp"
+#include "../api/api_fixture.hpp"
 
 namespace quorl {
 namespace {
