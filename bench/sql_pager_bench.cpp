@@ -65,19 +65,7 @@ void BM_IndexLookupAfterWrite(benchmark::State& state) {
   // The write grows the database, so its commit puts page 1 (the header) into the log.
   execute(*c, "INSERT INTO u SELECT k + 1000000, v FROM u WHERE k <= 1000");
   auto s = must(c->prepare("SELECT k FROM u WHERE k = ?"), "prepare");
-  std::int64_t key = 1;
-  for (auto _ : state) {
-    s->reset();
-    s->bind_at(1, core::Value::integer(key));
-    auto r = run_to_end(*s);
-    if (!r.ok() || *r != key) {
-      state.SkipWithError(r.ok() ? "key not found" : r.error().to_string().c_str());
-      return;
-    }
-    // A stride coprime with the row count visits keys all over the tree, not one hot path.
-    key = (key + 7919) % kRows + 1;
-  }
-  state.SetItemsProcessed(state.iterations());
+  bench::run_keyed(state, *s, kRows, true);
 }
 
 // The process's peak resident set since the last reset_peak_rss, in KiB (Linux; 0 elsewhere).

@@ -2,6 +2,8 @@
 // figure measured after a failed set-up would mean nothing.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -35,6 +37,24 @@ inline EngineResult<std::int64_t> run_to_end(Statement& s) {
       case StepResult::Interrupt: return meridra::common::Err{EngineError::internal("interrupted")};
     }
   }
+}
+
+// Times `s` run once per iteration with a key from 1 to `rows` bound to ?1; a stride coprime with the
+// row count visits keys all over the tree, not one hot path. With `returns_key` the statement's first
+// column must be the key.
+inline void run_keyed(benchmark::State& state, Statement& s, std::int64_t rows, bool returns_key) {
+  std::int64_t key = 1;
+  for (auto _ : state) {
+    s.reset();
+    s.bind_at(1, core::Value::integer(key));
+    auto r = run_to_end(s);
+    if (!r.ok() || (returns_key && *r != key)) {
+      state.SkipWithError(r.ok() ? "key not found" : r.error().to_string().c_str());
+      return;
+    }
+    key = (key + 7919) % rows + 1;
+  }
+  state.SetItemsProcessed(state.iterations());
 }
 
 }  // namespace quorl::bench

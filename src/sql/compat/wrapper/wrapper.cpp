@@ -52,7 +52,8 @@ StrellumResult<Statement> prepare(const Connection& connection, std::string_view
   return connection->with([&](std::shared_ptr<quorl::Connection>& c) -> StrellumResult<Statement> {
     auto statement = c->prepare(sql);
     if (!statement.ok()) return Err{StrellumError::from_engine(statement.error())};
-    return std::make_shared<Guarded<std::unique_ptr<quorl::Statement>>>(std::move(*statement));
+    // The statement runs on the connection: it takes the connection's mutex whenever it is used.
+    return std::make_shared<Guarded<std::unique_ptr<quorl::Statement>>>(std::move(*statement), connection->mutex());
   });
 }
 

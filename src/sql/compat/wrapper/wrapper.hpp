@@ -1,7 +1,10 @@
 // The engine wrapper: a thread-safe face over the engine's Database, Connection and Statement for the
-// compatibility layer and the CRS database access. Each engine connection and each prepared statement
-// sits behind its own mutex; a holder that stops with a broken invariant leaves the mutex poisoned and
-// every later user gets MutexLock. Every call completes at once (the engine drives its I/O inline).
+// compatibility layer and the CRS database access. Any thread may use any handle: a database makes
+// connections on any thread, and each connection, together with the statements prepared on it, sits
+// behind one mutex (an engine connection and its statements are used by one thread at a time), so two
+// connections of one database run in parallel while two statements of one connection take turns. A
+// holder that stops with a broken invariant leaves its handle poisoned and every later user of that
+// handle gets MutexLock. Every call completes at once (the engine drives its I/O inline).
 #pragma once
 
 #include <cstddef>
@@ -24,16 +27,26 @@
 
 namespace strellum {
 
-// A mutex with a poison flag: a critical section that throws marks it poisoned (and the exception goes
-// on); every later lock answers MutexLock.
+// A value behind a mutex, with a poison flag: a critical section that throws marks the value poisoned
+// (and the exception goes on); every later use answers MutexLock. Values may share one mutex (a
+// connection and its statements), so that at most one of them is in use at a time.
 template <class T>
 class Guarded {
  public:
-  explicit Guarded(T value) : value_(std::move(value)) {}
+  explicit Guarded(T value, std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>())
+      : mutex_(std::move(mutex)), value_(std::move(value)) {}
+  // The value goes under the mutex too: a statement's cursors and pages belong to its connection, which
+  // another thread may be using.
+  ~Guarded() {
+    std::lock_guard lock(*mutex_);
+    T gone(std::move(value_));
+  }
+  Guarded(const Guarded&) = delete;
+  Guarded& operator=(const Guarded&) = delete;
 
   template <class F>
   auto with(F&& f) -> decltype(f(std::declval<T&>())) {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(*mutex_);
     if (poisoned_) return meridra::common::Err{StrellumError::poisoned()};
     try {
       return f(value_);
@@ -43,13 +56,14 @@ class Guarded {
     }
   }
   bool poisoned() const {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(*mutex_);
     return poisoned_;
   }
+  const std::shared_ptr<std::mutex>& mutex() const noexcept { return mutex_; }
 
  private:
-  mutable std::mutex mutex_;
-  bool poisoned_ = false;
+  std::shared_ptr<std::mutex> mutex_;
+  bool poisoned_ = false;  // guarded by *mutex_
   T value_;
 };
 

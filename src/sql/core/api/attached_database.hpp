@@ -22,6 +22,10 @@ struct AttachedDatabase {
   // This entry's own copy of the database's schema, every B-tree table stamped with the entry's index.
   std::shared_ptr<SharedSchema> schema;
   bool attached = false;  // false for the temporary database
+  // The main database's own file under another name: the entry then uses main's pager and schema, and
+  // its transactions are main's (two pagers writing one file in one transaction would each miss the
+  // other's pages, and the one write lock of the file keeps the second from writing at all).
+  bool same_as_main = false;
   core::vdbe::TransactionState transaction_state = core::vdbe::TransactionState::None;
 };
 

@@ -7,6 +7,7 @@
 #include "sql/core/io/memory.hpp"
 #include "sql/core/schema/schema_loader.hpp"
 #include "sql/core/types/ascii.hpp"
+#include "sql/core/vdbe/schema_reload.hpp"
 
 namespace quorl {
 
@@ -132,6 +133,7 @@ EngineResult<core::LockOutcome> Connection::begin_database_transaction(std::size
   if (db == 0) return core::LockOutcome::Ok;
   AttachedDatabase* entry = slot(db);
   if (!entry) return Err{no_such_database_index(db)};
+  if (entry->same_as_main) return begin_main_transaction(write);
   if (entry->transaction_state == TransactionState::None) {
     MERIDRA_TRY(core::LockOutcome r, entry->pager->begin_read_tx());
     if (r == core::LockOutcome::Busy) return r;
@@ -151,6 +153,28 @@ EngineResult<core::LockOutcome> Connection::begin_database_transaction(std::size
   return core::LockOutcome::Ok;
 }
 
+EngineResult<core::LockOutcome> Connection::begin_main_transaction(bool write) {
+  const bool began = transaction_state == TransactionState::None;
+  if (began) {
+    MERIDRA_TRY(core::LockOutcome r, pager_->begin_read_tx());
+    if (r == core::LockOutcome::Busy) return r;
+    transaction_state = TransactionState::Read;
+  }
+  if (write && transaction_state != TransactionState::Write) {
+    MERIDRA_TRY(core::LockOutcome r, pager_->begin_write_tx());
+    if (r == core::LockOutcome::Busy) {
+      // The read begun here ends here, so a retry starts from the same state.
+      if (began) {
+        pager_->wal().end_read_tx();
+        transaction_state = TransactionState::None;
+      }
+      return r;
+    }
+    transaction_state = TransactionState::Write;
+  }
+  return core::LockOutcome::Ok;
+}
+
 EngineStatus Connection::commit_database_transaction(std::size_t db) {
   AttachedDatabase* entry = slot(db);
   if (db == 0 || !entry) return Unit{};
@@ -165,7 +189,7 @@ EngineStatus Connection::commit_database_transaction(std::size_t db) {
 
 void Connection::rollback_database_transaction(std::size_t db) {
   AttachedDatabase* entry = slot(db);
-  if (db == 0 || !entry) return;
+  if (db == 0 || !entry || entry->same_as_main) return;
   if (entry->transaction_state == TransactionState::Write) entry->pager->rollback_tx();
   entry->pager->wal().end_read_tx();
   entry->transaction_state = TransactionState::None;
@@ -185,14 +209,20 @@ EngineResult<AttachedDatabase> Connection::open_entry(std::string_view path, std
     MERIDRA_TRY(auto db, Database::open_memory());
     entry.database = std::move(db);
   }
+  entry.alias = std::move(alias);
+  entry.attached = attached;
+  if (entry.database->storage() == database_->storage()) {
+    entry.same_as_main = true;
+    entry.pager = pager_;
+    entry.schema = schema_;
+    return entry;
+  }
   MERIDRA_TRY(auto connection, entry.database->connect(extensions_));
   entry.connection = std::move(connection);
   entry.pager = entry.connection->pager();
   core::Schema copy = *entry.database->schema().read();
   copy.assign_database_index(static_cast<std::uint32_t>(index));
   entry.schema = std::make_shared<SharedSchema>(std::move(copy));
-  entry.alias = std::move(alias);
-  entry.attached = attached;
   return entry;
 }
 
@@ -251,6 +281,7 @@ EngineStatus Connection::detach_database(std::string_view alias) {
 EngineStatus Connection::reload_database_schema(std::size_t db, std::optional<std::uint64_t>) {
   AttachedDatabase* entry = slot(db);
   if (!entry) return Err{no_such_database_index(db)};
+  if (entry->same_as_main) return core::vdbe::reload_main_schema(*this);
   // The rows are read inside this connection's transaction on the database: its own connection must
   // neither begin a read transaction (which would drop the pages written but not yet committed) nor
   // commit at the end of the read.

@@ -153,6 +153,9 @@ class Connection final : public core::vdbe::ConnectionState,
   ProgramCache* shared_programs() const;
   const AttachedDatabase* slot(std::size_t index) const;
   AttachedDatabase* slot(std::size_t index);
+  // Begins main's transaction as main's Transaction instruction does: a read, then the write lock when
+  // `write`; Busy when the log refuses, with nothing begun here left open.
+  EngineResult<core::LockOutcome> begin_main_transaction(bool write);
   // Opens and connects a database for a new entry (shared by ATTACH and the temporary database).
   EngineResult<AttachedDatabase> open_entry(std::string_view path, std::string alias, bool attached,
                                             std::size_t index);

@@ -12,18 +12,6 @@
 
 namespace quorl {
 
-namespace {
-
-// A log shorter than its 32-byte header and one frame (24-byte frame header and a page) holds no
-// committed page: nothing is lost by removing it.
-void remove_unwritten_log(const std::string& path, std::uint32_t page_size) {
-  if (path.empty()) return;
-  std::error_code ec;
-  const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (!ec && size < 32 + 24 + static_cast<std::uintmax_t>(page_size)) std::filesystem::remove(path, ec);
-}
-
-}  // namespace
 
 bool is_memory_path(std::string_view path) noexcept {
   return path.empty() || core::equals_ignore_ascii_case(path, ":memory:");
@@ -32,15 +20,21 @@ bool is_memory_path(std::string_view path) noexcept {
 EngineResult<std::shared_ptr<Database>> Database::open(std::shared_ptr<core::StorageDatabase> storage, int open_flags,
                                                        bool enable_mvcc, std::shared_ptr<const core::Schema> schema) {
   auto db = std::shared_ptr<Database>(new Database());
-  db->page_size_ = storage->header()->page_size_bytes();
-  db->schema_cookie_ = storage->header()->schema_cookie;
+  db->page_size_ = storage->page_size();
+  std::uint32_t version_number = 0;
+  {
+    core::DatabaseHeader& header = *storage->header();
+    std::lock_guard guard(header.lock);
+    db->schema_cookie_ = header.schema_cookie;
+    version_number = header.version_number;
+  }
   db->storage_ = std::move(storage);
   const bool given = schema != nullptr;
   db->schema_ = given ? std::make_shared<SharedSchema>(std::move(schema)) : std::make_shared<SharedSchema>();
   if (enable_mvcc) db->mv_store_ = std::make_shared<core::MvccStore>();
   db->open_flags_ = open_flags;
   // sqlite_version() reports the engine version of the first database the process opened.
-  core::set_database_version_once(meridra::common::format_int(db->storage_->header()->version_number));
+  core::set_database_version_once(meridra::common::format_int(version_number));
   if (!given) {
     MERIDRA_TRY(db->open_warnings_, load_schema_at_open(db));
   }
@@ -77,22 +71,14 @@ EngineResult<std::shared_ptr<Database>> Database::open_file(std::shared_ptr<core
                                                             const std::string& path, int open_flags, bool enable_mvcc) {
   const bool files = !dynamic_cast<core::MemoryIo*>(io.get());
   MERIDRA_TRY(auto storage, core::StorageDatabase::open_file(std::move(io), path, open_flags));
-  std::string log_path = files ? path + "-wal" : std::string();
-  auto db = open(std::move(storage), open_flags, enable_mvcc);
-  if (!db.ok()) {
-    remove_unwritten_log(log_path, 512);
-    return db;
-  }
-  (*db)->log_path_ = std::move(log_path);
+  MERIDRA_TRY(auto db, open(std::move(storage), open_flags, enable_mvcc));
   if (files) {
     std::error_code failed;
     const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
-    (*db)->file_path_ = failed ? path : absolute.lexically_normal().string();
+    db->file_path_ = failed ? path : absolute.lexically_normal().string();
   }
   return db;
 }
-
-Database::~Database() { remove_unwritten_log(log_path_, page_size_); }
 
 EngineResult<std::shared_ptr<Database>> Database::open_by_path(std::shared_ptr<core::IoBackend> io,
                                                                const std::string& path) {

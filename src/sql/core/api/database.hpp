@@ -1,7 +1,12 @@
 // Database: the engine's shared state for one opened database file or image: its storage (file, header,
 // log), its schema, and the optional multi-version store. Connections are made from it and share it; it
 // lives as long as its opener or any connection holds it. Opening reads the stored schema and the
-// statistics once. Thread-safety: the schema and header carry their own locks; the rest is fixed.
+// statistics once. Every Database of one file in a process (opened twice, or attached under another
+// name) stands on the same storage: one log, one set of locks; other processes that open the file are
+// met through the log's index.
+// Thread-safety: a Database may be shared by any number of threads, each making and using connections
+// of its own (a connection is used by one thread at a time); what its connections share (schema, header,
+// log, buffer pool, files) carries its own locks, and the rest is fixed after open.
 #pragma once
 
 #include <cstdint>
@@ -48,9 +53,6 @@ class Database : public std::enable_shared_from_this<Database> {
 
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
-  // A database file's log that holds no frame ("<path>-wal" shorter than its header and one frame) is
-  // removed with the last holder, so that reading a file leaves nothing beside it.
-  ~Database();
 
   // A new connection with its own pager and page cache and `extensions` registered on it in order
   // (ExtensionError with the message of the first that fails); the temporary and attached databases it
@@ -90,7 +92,6 @@ class Database : public std::enable_shared_from_this<Database> {
   std::uint32_t page_size_ = 0;
   std::uint32_t schema_cookie_ = 0;
   int open_flags_ = 1;
-  std::string log_path_;  // the log file of a database file; empty in memory
   std::string file_path_;
   std::vector<std::string> open_warnings_;
 };

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,58 @@ using meridra::common::Unit;
 EngineError io_error(const std::string& what) {
   return EngineError(EngineError::Kind::IOError, what + ": " + std::strerror(errno));
 }
+
+FileIdentity identity_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+// One byte-range lock call on `fd`, repeated when a signal interrupts it; false when refused.
+bool lock_byte(int fd, off_t offset, short type, bool wait) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = offset;
+  lock.l_len = 1;
+  for (;;) {
+    if (::fcntl(fd, wait ? F_SETLKW : F_SETLK, &lock) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+class PosixSharedMemory final : public SharedMemory {
+ public:
+  PosixSharedMemory(int fd, std::string path, std::uint8_t* data, std::size_t size)
+      : fd_(fd), path_(std::move(path)), data_(data), size_(size) {}
+  PosixSharedMemory(const PosixSharedMemory&) = delete;
+  PosixSharedMemory& operator=(const PosixSharedMemory&) = delete;
+  // Closing the file gives back every lock this process holds on it.
+  ~PosixSharedMemory() override {
+    ::munmap(data_, size_);
+    ::close(fd_);
+  }
+
+  std::span<std::uint8_t> bytes() override { return {data_, size_}; }
+  // The locks sit on bytes past the mapped ones, which nothing reads or writes.
+  bool lock(std::uint32_t index, bool exclusive, bool wait) override {
+    return lock_byte(fd_, static_cast<off_t>(size_ + index), exclusive ? F_WRLCK : F_RDLCK, wait);
+  }
+  void unlock(std::uint32_t index) override { (void)lock_byte(fd_, static_cast<off_t>(size_ + index), F_UNLCK, false); }
+  bool still_linked() override {
+    struct stat named {}, open {};
+    return ::stat(path_.c_str(), &named) == 0 && ::fstat(fd_, &open) == 0 && identity_of(named) == identity_of(open);
+  }
+  void remove() override { ::unlink(path_.c_str()); }
+  EngineStatus clear() override {
+    std::memset(data_, 0, size_);
+    return Unit{};
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+  std::uint8_t* data_;
+  std::size_t size_;
+};
 
 class PosixFile final : public IoFile {
  public:
@@ -84,6 +137,12 @@ class PosixFile final : public IoFile {
     return Unit{};
   }
 
+  std::optional<FileIdentity> identity() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return std::nullopt;
+    return identity_of(st);
+  }
+
  private:
   int fd_;
   std::string path_;
@@ -103,5 +162,31 @@ EngineResult<std::shared_ptr<IoFile>> FileIo::open_file(const std::string& path,
 EngineResult<std::uint64_t> FileIo::generate_random_number() { return system_random_u64(); }
 
 std::shared_ptr<IoBackend> FileIo::memory_io() { return std::make_shared<MemoryIo>(); }
+
+std::optional<FileIdentity> FileIo::file_identity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return identity_of(st);
+}
+
+EngineResult<std::shared_ptr<SharedMemory>> FileIo::open_shared_memory(const std::string& path, std::size_t size) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return Err{io_error("open " + path)};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || (static_cast<std::size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
+    EngineError e = io_error("size " + path);
+    ::close(fd);
+    return Err{std::move(e)};
+  }
+  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (data == MAP_FAILED) {
+    EngineError e = io_error("map " + path);
+    ::close(fd);
+    return Err{std::move(e)};
+  }
+  return std::shared_ptr<SharedMemory>(std::make_shared<PosixSharedMemory>(fd, path, static_cast<std::uint8_t*>(data), size));
+}
+
+void FileIo::remove_file(const std::string& path) { ::unlink(path.c_str()); }
 
 }  // namespace quorl::core

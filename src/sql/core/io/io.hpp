@@ -1,11 +1,14 @@
 // The I/O interfaces of the SQL engine. The engine runs synchronously: every operation performs its
 // I/O before it returns, so there are no completions to wait for; errors travel as EngineError.
-// Thread-safety: a file or back end is used by one connection's thread at a time.
+// Thread-safety: files and back ends may be used from any thread, and the connections of one database
+// use its files from several at once: the file back end's calls go straight to the system, the memory
+// back end locks each file around each call.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -13,10 +16,20 @@
 
 namespace quorl::core {
 
+// Which file a path or an open file is (device and inode): two opens of one file, under one name or
+// two, give the same identity.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
 // One open file: byte-addressed reads and writes, sync, size and truncation.
 class IoFile {
  public:
   virtual ~IoFile() = default;
+  // The file's identity; none for a file that has no name outside this process (memory files).
+  virtual std::optional<FileIdentity> identity() { return std::nullopt; }
   virtual EngineStatus lock_file(bool exclusive) = 0;
   virtual EngineStatus unlock_file() = 0;
   // Fills the start of `dest` from `offset`; returns how many bytes the file held there (0 at or past
@@ -27,6 +40,31 @@ class IoFile {
   virtual EngineStatus sync() = 0;
   virtual EngineResult<std::uint64_t> size() = 0;
   virtual EngineStatus truncate(std::uint64_t len) = 0;
+};
+
+// A small file mapped into the memory of every process that opens it, with advisory locks on single
+// bytes of it: the place where processes that share a database file meet. Locks belong to the process
+// (not to the thread or the handle), and a process that ends loses them all, so a byte locked for as long
+// as a process is there tells the others whether it still is.
+// Thread-safety: the mapping is shared memory, read and written with atomic operations only; the lock
+// calls may come from any thread.
+class SharedMemory {
+ public:
+  virtual ~SharedMemory() = default;
+  // The mapped bytes (all zero in a file that was just made).
+  virtual std::span<std::uint8_t> bytes() = 0;
+  // Locks byte `index` (below 64) for this process, shared or exclusive; with `wait`, waits until it is
+  // granted, else false at once when another process holds a lock that conflicts. Locking a byte this
+  // process holds changes the kind of its lock.
+  virtual bool lock(std::uint32_t index, bool exclusive, bool wait) = 0;
+  virtual void unlock(std::uint32_t index) = 0;
+  // Whether the path it was opened at still names this file: a process that finds it removed or
+  // replaced opens the path again, so that all meet in one file.
+  virtual bool still_linked() = 0;
+  // Removes the path; the mapping stays usable.
+  virtual void remove() = 0;
+  // Sets every byte to zero.
+  virtual EngineStatus clear() = 0;
 };
 
 struct WallClock {
@@ -45,6 +83,16 @@ class IoBackend {
   // A random 64-bit value from the operating system; an error when its source fails.
   virtual EngineResult<std::uint64_t> generate_random_number() = 0;
   virtual std::shared_ptr<IoBackend> memory_io() = 0;
+  // The identity of the file at `path`, without opening it; none when there is no such file or the back
+  // end's files have no identity.
+  virtual std::optional<FileIdentity> file_identity(const std::string& path) { return std::nullopt; }
+  // Opens the shared memory file at `path`, made with `size` zero bytes when absent or shorter; null when
+  // the back end has none (its databases are seen by this process alone).
+  virtual EngineResult<std::shared_ptr<SharedMemory>> open_shared_memory(const std::string& path, std::size_t size) {
+    return std::shared_ptr<SharedMemory>();
+  }
+  // Removes the file at `path` when there is one.
+  virtual void remove_file(const std::string& path) {}
 };
 
 }  // namespace quorl::core

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "common/trace.hpp"
 #include "sql/core/io/system.hpp"
@@ -37,6 +38,7 @@ MemoryFile::Block MemoryFile::block_contents(std::uint64_t index) const {
 }
 
 EngineResult<std::size_t> MemoryFile::pread(std::uint64_t offset, std::span<std::uint8_t> dest) {
+  std::shared_lock guard(mutex_);
   if (dest.empty() || offset >= size_) return std::size_t{0};
   std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(size_ - offset, dest.size()));
   std::size_t done = 0;
@@ -60,6 +62,7 @@ EngineResult<std::size_t> MemoryFile::pread(std::uint64_t offset, std::span<std:
 }
 
 EngineResult<std::size_t> MemoryFile::pwrite(std::uint64_t offset, std::span<const std::uint8_t> src) {
+  std::unique_lock guard(mutex_);
   std::size_t done = 0;
   while (done < src.size()) {
     std::uint64_t pos = offset + done;
@@ -75,7 +78,23 @@ EngineResult<std::size_t> MemoryFile::pwrite(std::uint64_t offset, std::span<con
   return src.size();
 }
 
+EngineResult<std::uint64_t> MemoryFile::size() {
+  std::shared_lock guard(mutex_);
+  return size_;
+}
+
+std::size_t MemoryFile::block_count() const {
+  std::shared_lock guard(mutex_);
+  return blocks_.size();
+}
+
+bool MemoryFile::has_block(std::uint64_t index) const {
+  std::shared_lock guard(mutex_);
+  return blocks_.count(index) != 0;
+}
+
 EngineStatus MemoryFile::truncate(std::uint64_t len) {
+  std::unique_lock guard(mutex_);
   std::uint64_t keep = (len + kBlockSize - 1) / kBlockSize;
   if (keep * kBlockSize < base_.size()) {
     // The kept last block keeps its bytes past `len`, as a held block does; the image past it is gone.

@@ -1,11 +1,13 @@
 // The memory back end: files are byte images held in 4096-byte blocks; every operation completes
 // inside the call. The embedded database image, in-memory databases, their logs and ephemeral
-// tables all live in memory files.
+// tables all live in memory files. Thread-safety: a memory file may be read and written from any
+// number of threads (the connections of one in-memory database share its files); each call is atomic.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 #include <span>
 #include <vector>
 
@@ -29,19 +31,20 @@ class MemoryFile final : public IoFile {
   EngineResult<std::size_t> pread(std::uint64_t offset, std::span<std::uint8_t> dest) override;
   EngineResult<std::size_t> pwrite(std::uint64_t offset, std::span<const std::uint8_t> src) override;
   EngineStatus sync() override { return meridra::common::Unit{}; }
-  EngineResult<std::uint64_t> size() override { return size_; }
+  EngineResult<std::uint64_t> size() override;
   // Drops the blocks wholly past `len`; the bytes past `len` in the kept last block stay as they were.
   EngineStatus truncate(std::uint64_t len) override;
 
   // The blocks the file holds of its own (for a file over an image: the ones written so far).
-  std::size_t block_count() const { return blocks_.size(); }
-  bool has_block(std::uint64_t index) const { return blocks_.count(index) != 0; }
+  std::size_t block_count() const;
+  bool has_block(std::uint64_t index) const;
 
  private:
   using Block = std::vector<std::uint8_t>;
   // The block of that index as the file reads it now: its own copy, the image's bytes, or zeros.
   Block block_contents(std::uint64_t index) const;
 
+  mutable std::shared_mutex mutex_;  // guards the fields below
   std::map<std::uint64_t, Block> blocks_;
   std::uint64_t size_ = 0;
   // The constant image a file over an image reads where it holds no block of its own; empty otherwise.

@@ -1,5 +1,7 @@
 #include "sql/core/io/system.hpp"
 
+#include <unistd.h>
+
 #include <chrono>
 
 #include "common/os_random.hpp"
@@ -12,6 +14,8 @@ WallClock system_wall_clock() {
   auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - secs);
   return {static_cast<std::int64_t>(secs.count()), static_cast<std::uint32_t>(micros.count())};
 }
+
+std::uint64_t system_process_id() { return static_cast<std::uint64_t>(::getpid()); }
 
 EngineResult<std::uint64_t> system_random_u64() {
   // Straight from the operating system's source: a random_device would be built (and its source probed)

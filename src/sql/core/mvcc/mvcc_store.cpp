@@ -44,15 +44,20 @@ std::uint64_t MvccStore::begin_tx() {
 }
 
 std::uint64_t MvccStore::get_begin_timestamp(const TxTimestampOrID& t) const {
+  std::shared_lock lock(mutex_);
+  return begin_timestamp_locked(t);
+}
+
+std::uint64_t MvccStore::begin_timestamp_locked(const TxTimestampOrID& t) const {
   if (auto ts = std::get_if<Timestamp>(&t)) return ts->value;
   auto it = txs_.find(std::get<TxID>(t).value);
   return it == txs_.end() ? 0 : it->second->begin_ts;
 }
 
 void MvccStore::insert_sorted(std::vector<RowVersion>& versions, RowVersion v) const {
-  const std::uint64_t key = get_begin_timestamp(v.begin);
+  const std::uint64_t key = begin_timestamp_locked(v.begin);
   auto pos = versions.end();
-  while (pos != versions.begin() && get_begin_timestamp(std::prev(pos)->begin) >= key) --pos;
+  while (pos != versions.begin() && begin_timestamp_locked(std::prev(pos)->begin) >= key) --pos;
   versions.insert(pos, std::move(v));
 }
 

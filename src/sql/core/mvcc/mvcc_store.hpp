@@ -78,6 +78,8 @@ class MvccStore {
   // Every row id of the table that has any version, ascending; negative row ids are not listed.
   std::vector<RowID> scan_row_ids_for_table(std::uint64_t table_id) const;
   std::vector<RowVersion> versions(const RowID& id) const;
+  // The sort key of a version: a timestamp as it is, a transaction id as its transaction's begin
+  // timestamp (0 once the store no longer tracks it). Takes the store's lock for reading.
   std::uint64_t get_begin_timestamp(const TxTimestampOrID& t) const;
 
  private:
@@ -87,6 +89,8 @@ class MvccStore {
     std::uint64_t begin_ts = 0;
     std::set<RowID> write_set;
   };
+  // get_begin_timestamp for callers that hold the lock.
+  std::uint64_t begin_timestamp_locked(const TxTimestampOrID& t) const;
   void insert_sorted(std::vector<RowVersion>& versions, RowVersion v) const;
 
   mutable std::shared_mutex mutex_;

@@ -14,15 +14,25 @@ Buffer::~Buffer() {
 
 std::shared_ptr<Buffer> BufferPool::get() {
   std::vector<std::uint8_t> bytes;
-  if (!free_.empty()) {
-    bytes = std::move(free_.back());
-    free_.pop_back();
-  } else {
-    bytes.assign(page_size_, 0);
+  {
+    std::lock_guard guard(mutex_);
+    if (!free_.empty()) {
+      bytes = std::move(free_.back());
+      free_.pop_back();
+    }
   }
+  if (bytes.empty()) bytes.assign(page_size_, 0);
   return std::make_shared<Buffer>(std::move(bytes), weak_from_this());
 }
 
-void BufferPool::put(std::vector<std::uint8_t> bytes) { free_.push_back(std::move(bytes)); }
+void BufferPool::put(std::vector<std::uint8_t> bytes) {
+  std::lock_guard guard(mutex_);
+  free_.push_back(std::move(bytes));
+}
+
+std::size_t BufferPool::free_count() const {
+  std::lock_guard guard(mutex_);
+  return free_.size();
+}
 
 }  // namespace quorl::core

@@ -1,10 +1,12 @@
 // Page buffers and the pool that recycles them. A Buffer owns a page-sized byte vector; when the
 // last holder drops it, the bytes go back to the pool they came from (a recycled buffer is not
-// cleared). Thread-safety: one thread at a time.
+// cleared). Thread-safety: a pool serves every connection of its database, on any thread; its free list
+// is guarded by a mutex. A Buffer belongs to one holder at a time.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -43,11 +45,12 @@ class BufferPool : public std::enable_shared_from_this<BufferPool> {
   // The most recently returned bytes, or a new zero-filled vector of the page size.
   std::shared_ptr<Buffer> get();
   void put(std::vector<std::uint8_t> bytes);
-  std::size_t free_count() const { return free_.size(); }
+  std::size_t free_count() const;
 
  private:
   explicit BufferPool(std::size_t page_size) : page_size_(page_size) {}
   std::size_t page_size_;
+  mutable std::mutex mutex_;  // guards free_
   std::vector<std::vector<std::uint8_t>> free_;
 };
 

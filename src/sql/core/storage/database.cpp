@@ -1,13 +1,18 @@
 #include "sql/core/storage/database.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "sql/core/io/memory.hpp"
+#include "sql/core/io/system.hpp"
 
 namespace quorl::core {
 
 using meridra::common::Err;
+using meridra::common::Unit;
 
 namespace {
 
@@ -22,29 +27,39 @@ EngineStatus write_new_page1(DatabaseStorage& storage, const DatabaseHeader& hea
   return storage.write_page(1, page1->span());
 }
 
-// A log left by an earlier run may hold committed pages newer than the file's, page 1 among them: the
-// database opens at the header of the log's last commit.
-EngineStatus adopt_logged_header(const WalShared& wal, DatabaseHeader& header) {
-  auto it = wal.frame_cache.find(1);
-  if (it == wal.frame_cache.end() || it->second.empty()) return meridra::common::Unit{};
-  std::vector<std::uint8_t> bytes(kDatabaseHeaderSize, 0);
-  const std::uint64_t offset =
-      wal_frame_offset(it->second.back(), wal.wal_header.page_size) + kWalFrameHeaderSize;
-  MERIDRA_TRY(std::size_t n, wal.file->pread(offset, bytes));
-  if (n < kDatabaseHeaderSize) return Err{EngineError::corrupt("the log's page 1 is shorter than a database header")};
-  DatabaseHeaderFields fields;
-  MERIDRA_CHECK(decode_database_header(bytes, fields));
-  if (fields.magic != DatabaseHeaderFields{}.magic || fields.page_size_bytes() != header.page_size_bytes()) {
-    return Err{EngineError::corrupt("the log's page 1 holds no database header of this database")};
+// The databases of files this process has open, by file identity. An entry whose database is closing
+// (its last holder gone, its files not yet closed) is waited for: a new open of the file must not have a
+// handle of its own on it while the old one still holds locks.
+// A child made by fork inherits the entries of its parent but none of its locks: it forgets them (and
+// must never use a database its parent had open), and opens the files anew.
+struct OpenFiles {
+  std::mutex mutex;
+  std::condition_variable closed;
+  std::map<FileIdentity, std::weak_ptr<StorageDatabase>> databases;
+  std::uint64_t process = system_process_id();
+
+  static OpenFiles& get() {
+    static OpenFiles* files = new OpenFiles();  // never destroyed: databases may close at exit
+    return *files;
   }
-  MERIDRA_CHECK(validate_database_header(fields));
-  static_cast<DatabaseHeaderFields&>(header) = fields;
-  return meridra::common::Unit{};
-}
+  // The open database of that file, waiting for one that is closing. requires: `lock` holds `mutex`.
+  std::shared_ptr<StorageDatabase> find(std::unique_lock<std::mutex>& lock, const FileIdentity& id) {
+    if (process != system_process_id()) {
+      databases.clear();  // the parent's databases stay as they are in this copy of its memory
+      process = system_process_id();
+    }
+    for (;;) {
+      auto it = databases.find(id);
+      if (it == databases.end()) return nullptr;
+      if (auto db = it->second.lock()) return db;
+      closed.wait(lock);
+    }
+  }
+};
 
 }  // namespace
 
-EngineStatus StorageDatabase::finish_open(std::uint64_t file_size, const std::string& wal_path, bool fresh) {
+EngineStatus StorageDatabase::finish_open(std::uint64_t file_size, const std::string& wal_path, bool fresh, bool attach) {
   MERIDRA_TRY(auto header, begin_read_database_header(*storage_));
   if (file_size < kDatabaseHeaderSize || header->magic != DatabaseHeaderFields{}.magic) return Err{EngineError::not_a_db()};
   MERIDRA_CHECK(validate_database_header(*header));
@@ -54,10 +69,19 @@ EngineStatus StorageDatabase::finish_open(std::uint64_t file_size, const std::st
   if (header_->database_size == 0 || header_->version_valid_for != header_->change_counter) {
     header_->database_size = static_cast<std::uint32_t>(std::min<std::uint64_t>(pages_in_file, UINT32_MAX));
   }
-  pool_ = BufferPool::create(header_->page_size_bytes());
-  MERIDRA_TRY(auto wal, open_wal_file(*io_, wal_path, header_->page_size_bytes(), fresh));
-  wal_ = std::move(wal);
-  return adopt_logged_header(*wal_, *header_);
+  page_size_ = header_->page_size_bytes();
+  pool_ = BufferPool::create(page_size_);
+  if (attach) {
+    MERIDRA_TRY(wal_, attach_wal_file(*io_, wal_path));
+  } else {
+    MERIDRA_TRY(wal_, open_wal_file(*io_, wal_path, page_size_, fresh));
+  }
+  wal_->committed_header = header_;
+  wal_->database = storage_;
+  // A log left by an earlier run may hold committed pages newer than the file's, page 1 among them: the
+  // database opens at the header of the log's last commit.
+  if (!attach && wal_->commit_frame > 0) MERIDRA_CHECK(load_committed_header(*wal_));
+  return Unit{};
 }
 
 EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_image_file(std::span<const std::uint8_t> image,
@@ -96,19 +120,53 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::create_memory(st
   MERIDRA_CHECK(write_new_page1(*db->storage_, *db->header_));
   MERIDRA_TRY(auto wal, open_wal_file(*db->io_, kLogPath, page_size, true));
   db->wal_ = std::move(wal);
+  db->wal_->committed_header = db->header_;
+  db->wal_->database = db->storage_;
+  db->page_size_ = page_size;
   return db;
 }
 
 EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_file(std::shared_ptr<IoBackend> io,
                                                                          const std::string& path, int flags,
                                                                          bool* initialised) {
-  auto db = std::shared_ptr<StorageDatabase>(new StorageDatabase());
+  OpenFiles& files = OpenFiles::get();
+  std::unique_lock lock(files.mutex);
+  if (initialised) *initialised = false;
+  if (std::optional<FileIdentity> id = io->file_identity(path)) {
+    if (auto open = files.find(lock, *id)) return open;
+  }
+  MERIDRA_TRY(std::shared_ptr<IoFile> file, io->open_file(path, flags, true));
+  const std::optional<FileIdentity> id = file->identity();
+  if (id) {
+    // The path named another file a moment ago, or none: the file it names now may be open already.
+    if (auto open = files.find(lock, *id)) {
+      open->spare_files_.push_back(std::move(file));
+      return open;
+    }
+  }
+  MERIDRA_TRY(std::shared_ptr<StorageDatabase> db, open_new_file(std::move(io), path, std::move(file), initialised));
+  if (id) {
+    db->identity_ = id;
+    files.databases[*id] = db;
+  }
+  return db;
+}
+
+EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_new_file(std::shared_ptr<IoBackend> io,
+                                                                             const std::string& path,
+                                                                             std::shared_ptr<IoFile> file,
+                                                                             bool* initialised) {
+  auto db = std::shared_ptr<StorageDatabase>(new StorageDatabase(), &StorageDatabase::close);
   db->io_ = std::move(io);
-  MERIDRA_TRY(auto file, db->io_->open_file(path, flags, true));
+  db->log_path_ = path + "-wal";
   db->file_ = std::move(file);
   db->storage_ = std::make_shared<DatabaseFile>(db->file_);
+  // The first process to open the database makes page 1 and reads (or makes) the log; the others wait
+  // for it and then read the log as far as its index says.
+  bool first = true;
+  MERIDRA_TRY(db->index_, WalIndex::open(*db->io_, path, first));
   MERIDRA_TRY(std::uint64_t size, db->file_->size());
-  const bool fresh = size == 0;
+  const bool fresh = first && size == 0;
   if (fresh) {
     MERIDRA_CHECK(write_new_page1(*db->storage_, DatabaseHeader{}));
     MERIDRA_CHECK(db->file_->sync());
@@ -116,12 +174,49 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_file(std::s
     size = written;
   }
   if (initialised) *initialised = fresh;
-  MERIDRA_CHECK(db->finish_open(size, path + "-wal", fresh));
+  MERIDRA_CHECK(db->finish_open(size, db->log_path_, fresh, !first));
+  if (!db->index_) return db;
+  db->wal_->index = db->index_;
+  if (first) {
+    WalIndex::Commit commit = db->wal_->commit_state();
+    {
+      std::lock_guard guard(db->header_->lock);
+      commit.database_size = db->header_->database_size;
+    }
+    db->index_->initialise(commit);
+    return db;
+  }
+  // The log as far as the last commit, and the header of that commit.
+  WalFile reader(db->io_, db->page_size_, db->wal_, db->pool_);
+  MERIDRA_TRY(LockOutcome read, reader.begin_read_tx());
+  reader.end_read_tx();
+  if (read == LockOutcome::Busy) return Err{EngineError::busy()};
   return db;
 }
 
+void StorageDatabase::close(StorageDatabase* db) {
+  OpenFiles& files = OpenFiles::get();
+  std::unique_lock lock(files.mutex, std::defer_lock);
+  if (db->identity_) lock.lock();
+  // The last process to close leaves nothing beside the database but a log with committed frames. No
+  // other process can open the database meanwhile: it waits for this one to let go of the index.
+  if (db->index_ && db->wal_ && db->index_->last_to_close()) {
+    auto size = db->wal_->file->size();
+    if (size.ok() && *size < kWalHeaderSize + kWalFrameHeaderSize + std::uint64_t{db->page_size_}) {
+      db->io_->remove_file(db->log_path_);
+    }
+    db->index_->remove_file();
+  }
+  const std::optional<FileIdentity> id = db->identity_;
+  delete db;
+  if (id && files.process == system_process_id()) {
+    files.databases.erase(*id);
+    files.closed.notify_all();
+  }
+}
+
 std::shared_ptr<Pager> StorageDatabase::connect(std::size_t cache_capacity) {
-  auto wal = std::make_shared<WalFile>(io_, header_->page_size_bytes(), wal_, pool_);
+  auto wal = std::make_shared<WalFile>(io_, page_size_, wal_, pool_);
   return std::make_shared<Pager>(header_, storage_, std::move(wal), io_, std::make_shared<PageCache>(cache_capacity),
                                  pool_);
 }

@@ -1,15 +1,25 @@
 // The storage of one opened database: its file, header, buffer pool and shared log state, and the
 // pagers of its connections. Opening validates the header before any page is read.
+// A database file is opened once per process: every open of the same file (same device and inode, under
+// any name) shares one StorageDatabase, and so one log state and one set of locks, for as long as any
+// opener holds it. (Two would each keep a frame index of their own and write the log over each other,
+// and closing either file would drop every lock the process holds on it.) Other processes are met
+// through the log's index (wal_index.hpp); the last process to close removes a log that holds no frame.
+// Thread-safety: open_file, connect() and the accessors may be called from any thread; what they hand
+// out carries its own locks (the header, the log state, the buffer pool, the file).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "sql/core/io/io.hpp"
 #include "sql/core/storage/pager/pager.hpp"
 #include "sql/core/storage/wal/wal_file.hpp"
+#include "sql/core/storage/wal/wal_index.hpp"
 
 namespace quorl::core {
 
@@ -25,27 +35,44 @@ class StorageDatabase {
   static EngineResult<std::shared_ptr<StorageDatabase>> open_over_image(std::span<const std::uint8_t> image);
   // A new, empty database in memory (page 1: header and an empty table leaf).
   static EngineResult<std::shared_ptr<StorageDatabase>> create_memory(std::uint32_t page_size = 4096);
-  // A database file opened through `io` with `flags` (IoBackend::open_file). An empty file first gets the
-  // new-database page 1 (`initialised` tells whether it did). The log is the file "<path>-wal". NotADB
-  // for a file that does not begin with the magic; Corrupt for a bad page size.
+  // A database file opened through `io` with `flags` (IoBackend::open_file), or the storage of that file
+  // when this process has it open already. An empty file first gets the new-database page 1
+  // (`initialised` tells whether it did). The log is the file "<path>-wal". NotADB for a file that does
+  // not begin with the magic; Corrupt for a bad page size; Busy when too many processes have it open.
   static EngineResult<std::shared_ptr<StorageDatabase>> open_file(std::shared_ptr<IoBackend> io,
                                                                   const std::string& path, int flags,
                                                                   bool* initialised = nullptr);
 
+  StorageDatabase(const StorageDatabase&) = delete;
+  StorageDatabase& operator=(const StorageDatabase&) = delete;
+
   // A pager for a new connection, with its own page cache and log object.
   std::shared_ptr<Pager> connect(std::size_t cache_capacity = kDefaultCacheCapacity);
 
-  // The header of the log's last commit (each pager works on a copy of its own).
+  // The header of the log's last commit (each pager works on a copy of its own); read its fields under
+  // its lock, since commits on other threads change it.
   const std::shared_ptr<DatabaseHeader>& header() const { return header_; }
+  std::uint32_t page_size() const { return page_size_; }
   const std::shared_ptr<IoFile>& file() const { return file_; }
   const std::shared_ptr<WalShared>& wal_shared() const { return wal_; }
   const std::shared_ptr<IoBackend>& io() const { return io_; }
   const std::shared_ptr<DatabaseStorage>& storage() const { return storage_; }
 
  private:
+  StorageDatabase() = default;
   // The header of an opened file or image: magic, page size, and the stored size corrected from the file
-  // size when the writer did not keep it current; then the buffer pool and the log at `wal_path`.
-  EngineStatus finish_open(std::uint64_t file_size, const std::string& wal_path, bool fresh);
+  // size when the writer did not keep it current; then the buffer pool and the log at `wal_path`, read
+  // (or made) by this process, or left to the first snapshot to read when `attach` (another process has
+  // the database open and reads and writes the log).
+  EngineStatus finish_open(std::uint64_t file_size, const std::string& wal_path, bool fresh, bool attach = false);
+  // The database in `file`, which this process did not have open yet.
+  static EngineResult<std::shared_ptr<StorageDatabase>> open_new_file(std::shared_ptr<IoBackend> io,
+                                                                      const std::string& path,
+                                                                      std::shared_ptr<IoFile> file,
+                                                                      bool* initialised);
+  // The deleter of a database file's storage: the last process to close removes an unused log and the
+  // log's index; the file leaves this process's open files only once it is closed.
+  static void close(StorageDatabase* db);
   // The header checks of an image, then a memory database over `file`, which holds the image's bytes.
   static EngineResult<std::shared_ptr<StorageDatabase>> open_image_file(std::span<const std::uint8_t> image,
                                                                         std::shared_ptr<IoFile> file);
@@ -56,6 +83,13 @@ class StorageDatabase {
   std::shared_ptr<DatabaseHeader> header_;
   std::shared_ptr<BufferPool> pool_;
   std::shared_ptr<WalShared> wal_;
+  std::uint32_t page_size_ = 0;  // fixed at open
+  std::shared_ptr<WalIndex> index_;
+  std::string log_path_;
+  std::optional<FileIdentity> identity_;  // set while the database is in the process's open files
+  // Handles on the same file opened while it was open already: closing one would drop the process's locks
+  // on the file, so they are kept until the database closes.
+  std::vector<std::shared_ptr<IoFile>> spare_files_;
 };
 
 }  // namespace quorl::core

@@ -1,8 +1,9 @@
 // The 100-byte database header at the start of page 1, in memory. An opened database keeps the header
 // of its last commit, and each connection's pager a copy of its own; the pager changes the size and
 // free-list fields in its copy and writes the whole header into page 1 with Pager::write_database_header.
-// Thread-safety: the connections of a database are driven from one thread at a time, as the pager
-// assumes; code that shares a header across threads holds `lock` around every field access.
+// Thread-safety: the committed header of a database is shared by its connections on any threads: its
+// fields are read and written under `lock` (the log publishes it with each commit). A pager's own copy
+// belongs to the pager's thread, which takes the lock too, as copy_header_fields does.
 #pragma once
 
 #include <array>

@@ -1,6 +1,7 @@
 // What translation needs of the connection's registry of extension functions and virtual-table modules:
 // an extension function by its exact name, and the virtual table behind a table-valued function named in
-// FROM. The connection implements it; translation only reads it, on the translating thread.
+// FROM. The connection implements it.
+// Thread-safety: translation only reads it, on the translating thread.
 #pragma once
 
 #include <cstdint>

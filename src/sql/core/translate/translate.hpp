@@ -2,7 +2,9 @@
 // bytecode builder, emits the program's first instruction (Init), records the schema version the program
 // was compiled against, numbers the statement's parameters, hands the statement to the statement
 // dispatcher (one arm per statement kind, each going to its translator), and builds the Program from the
-// filled builder. Runs on the calling thread; keeps nothing.
+// filled builder.
+// Thread-safety: runs on the calling thread and keeps nothing between calls; the schema is only read, and
+// the connection and its registry are used on the calling thread alone.
 #pragma once
 
 #include <cstdint>

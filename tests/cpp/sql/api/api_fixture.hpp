@@ -5,8 +5,11 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "sql/core/api/connection.hpp"
 #include "sql/core/api/database.hpp"
@@ -43,6 +46,23 @@ struct SharedImage {
   std::shared_ptr<Connection> connection() const {
     return connect(Database::open_over_image(epsg_image(), schema, programs));
   }
+};
+
+// A fresh directory under /tmp, removed with everything in it at the end of the test.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    char pattern[] = "/tmp/quorl_api_test.XXXXXX";
+    if (!::mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string file(const std::string& name) const { return (path / name).string(); }
 };
 
 // Every row of the statement, each value in its text form ("" for NULL), columns joined by '|'.

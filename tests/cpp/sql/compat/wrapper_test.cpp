@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "sql/compat/compat_connection.hpp"
 
@@ -168,6 +170,43 @@ TEST(Wrapper, ABrokenInvariantPoisonsTheMutex) {
   auto after = guarded.with([](int& v) -> StrellumResult<int> { return v; });
   ASSERT_FALSE(after.ok());
   EXPECT_EQ(after.error().to_string(), "Mutex lock error: poisoned lock: another task failed inside");
+}
+
+// Threads share the handles: a database makes connections on any thread, and two threads that prepare
+// and step statements on one connection take turns behind its mutex, while the two connections run side
+// by side. Every row comes back whole, and every insert that was not refused is there at the end.
+TEST(Wrapper, ThreadsShareConnectionsAndStatements) {
+  Database database = *quorl::Database::open_memory();
+  std::vector<Connection> connections{*connect(database), *connect(database)};
+  auto create = *prepare(connections[0], "CREATE TABLE t(k INTEGER PRIMARY KEY, v BLOB)");
+  ASSERT_TRUE(next_row(create).ok());
+  std::atomic<int> inserted{0}, bad_rows{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) {
+    threads.emplace_back([&, i] {
+      for (int n = 0; n < 200; ++n) {
+        const bool write = n % 4 == 0;
+        auto s = prepare(connections[i % 2], write ? "INSERT INTO t(v) VALUES (randomblob(100))" : "SELECT count(*), max(k) FROM t");
+        if (!s.ok()) continue;
+        for (;;) {
+          auto row = next_row(*s);
+          if (!row.ok()) break;  // a write refused while the other connection writes
+          if (!*row) {
+            if (write) ++inserted;
+            break;
+          }
+          if ((*row)->value(0).kind() != WrapperValue::Kind::Integer) ++bad_rows;
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(bad_rows.load(), 0);
+  auto count = *prepare(connections[1], "SELECT count(*) FROM t");
+  auto row = next_row(count);
+  ASSERT_TRUE(row.ok() && *row);
+  EXPECT_EQ((*row)->value(0), WrapperValue::integer(inserted.load()));
+  EXPECT_GT(inserted.load(), 0);
 }
 
 }  // namespace

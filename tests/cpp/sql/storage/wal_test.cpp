@@ -34,12 +34,14 @@ struct LogFixture {
     EXPECT_TRUE(shared.ok()) << shared.error().to_string();
     return std::make_shared<WalFile>(io, 512, *shared, pool);
   }
-  // Appends frames of the given pages; db_size 0 marks a frame inside a transaction.
+  // Appends frames of the given pages; db_size 0 marks a frame inside a transaction, any other value a
+  // commit frame, which is published as the pager publishes a commit once the log is synced.
   void append(WalFile& wal, std::uint64_t page, std::uint8_t fill, std::uint32_t db_size) {
     Page p(page);
     p.contents.emplace(0, pool->get());
     std::fill(p.contents->as_span().begin(), p.contents->as_span().end(), fill);
     ASSERT_TRUE(wal.append_frame(p, db_size).ok());
+    if (db_size != 0) wal.publish_commit(nullptr);
   }
   std::vector<std::uint8_t> bytes() {
     std::vector<std::uint8_t> b(*file->size());
@@ -142,6 +144,27 @@ TEST(WalLog, FindFrameRespectsTheReadersSnapshot) {
   EXPECT_EQ(*second->begin_write_tx(), LockOutcome::Busy);
   // Starting a new snapshot gives the old reader slot back, so slots never run out.
   for (int i = 0; i < 20; ++i) ASSERT_EQ(*reader->begin_read_tx(), LockOutcome::Ok);
+}
+
+// A commit frame in the file is not yet a commit: until the writer publishes it (after the log is synced)
+// no new snapshot sees it, so a commit whose sync fails is never read by anyone.
+TEST(WalLog, ACommitFrameIsSeenOnlyOncePublished) {
+  LogFixture f;
+  auto writer = f.open();
+  auto reader = std::make_shared<WalFile>(f.io, 512, writer->shared(), f.pool);
+  ASSERT_EQ(*writer->begin_read_tx(), LockOutcome::Ok);
+  ASSERT_EQ(*writer->begin_write_tx(), LockOutcome::Ok);
+  Page p(7);
+  p.contents.emplace(0, f.pool->get());
+  ASSERT_TRUE(writer->append_frame(p, 7).ok());
+  ASSERT_EQ(*reader->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_FALSE(reader->find_frame(7)->has_value());
+  EXPECT_EQ(reader->last_commit().first, 0u);
+  writer->publish_commit(nullptr);
+  EXPECT_FALSE(reader->find_frame(7)->has_value());  // the snapshot taken before stays as it was
+  ASSERT_EQ(*reader->begin_read_tx(), LockOutcome::Ok);
+  EXPECT_EQ(**reader->find_frame(7), 1u);
+  EXPECT_EQ(reader->snapshot_commit().first, 1u);
 }
 
 // A reader that rolls back (a failed read-only statement) has nothing to undo: its connection's last

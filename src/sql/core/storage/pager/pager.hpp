@@ -13,8 +13,9 @@
 // commit its snapshot ends at, and a write transaction changes only its own copy until it commits,
 // when the copy becomes the database's committed header. Another connection therefore never sees the
 // page count, free list or schema version of a transaction that is still open, or was rolled back.
-// Thread-safety: one connection's thread. Connections of a database share its committed header and
-// log state and are driven from one thread at a time.
+// Thread-safety: a pager belongs to one connection and is used by one thread at a time. The committed
+// header and the log state it shares with the other connections of the database (on any threads, and
+// through the log's index with other processes) carry their own locks.
 #pragma once
 
 #include <cstdint>

@@ -14,25 +14,23 @@ using meridra::common::Unit;
 EngineResult<LockOutcome> Pager::begin_read_tx() {
   MERIDRA_TRY(LockOutcome outcome, wal_->begin_read_tx());
   if (outcome == LockOutcome::Busy) return outcome;
-  const auto commit = wal_->last_commit();
+  const auto commit = wal_->snapshot_commit();
   // The snapshot ends at the last commit unless every reader slot was held at an older mark.
   const bool latest = wal_->get_max_frame() == commit.first;
   // Nothing was committed since this connection last read or committed: its cached pages are those
   // this snapshot would read, and its header is current.
   if (latest && seen_commit_ == commit) return LockOutcome::Ok;
-  auto fail = [&](EngineError e) -> EngineResult<LockOutcome> {
-    wal_->end_read_tx();
-    return Err{std::move(e)};
-  };
   // The header is the one of the commit the snapshot ends at. Another connection's open write
   // transaction keeps its size, free list and schema version in its own header until it commits.
-  if (latest) {
-    copy_header_fields(*header_, *committed_);
-  } else if (auto r = load_header_of_snapshot(); !r.ok()) {
-    return fail(std::move(r).error());
+  if (auto r = load_header_of_snapshot(); !r.ok()) {
+    wal_->end_read_tx();
+    return Err{std::move(r).error()};
   }
   ++header_loads_;
-  if (auto r = clear_page_cache(); !r.ok()) return fail(std::move(r).error());
+  if (auto r = clear_page_cache(); !r.ok()) {
+    wal_->end_read_tx();
+    return Err{std::move(r).error()};
+  }
   if (latest) {
     seen_commit_ = commit;
   } else {
@@ -96,27 +94,23 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
   }
   MERIDRA_TRY(std::vector<PageRef> pages, collect_dirty_pages());
   MERIDRA_CHECK(append_pages(pages, true));
-  if (synchronous_) {
-    if (auto synced = wal_->sync(); !synced.ok()) {
-      // The frames, commit mark and all, were handed to the file and may be on disk, yet the commit is
-      // reported as failed. No connection may read them as committed: the last commit stays where the
-      // transaction began, and the frames wait, uncommitted, for the rollback that follows the error.
-      // The next commit writes over them from that last commit on, and its checksums chain from there,
-      // so a recovery never links the old frames behind it. A crash before that may leave them whole on
-      // disk, and the next open then counts them as committed: an I/O error at commit leaves the outcome
-      // open, it does not say that nothing was written.
-      wal_->withdraw_commit();
-      return Err{std::move(synced).error()};
-    }
-  }
-  copy_header_fields(*committed_, *header_);
+  // The frames, commit mark and all, may be on disk once handed to the file, but no snapshot sees them
+  // before they are synced: a failed sync reports the commit as failed, and the rollback that follows
+  // drops the frames, which the next commit writes over from the last commit on (its checksums chain
+  // from there, so a recovery never links the old frames behind it). A crash before that may leave them
+  // whole on disk, and the next open then counts them as committed: an I/O error at commit leaves the
+  // outcome open, it does not say that nothing was written.
+  if (synchronous_) MERIDRA_CHECK(wal_->sync());
+  wal_->publish_commit(header_.get());
+  if (!wal_->publishes_header()) copy_header_fields(*committed_, *header_);
   // Committed. The snapshot this transaction read from is over: held, it would keep the checkpoint
   // from copying the frames just written, and the log would only ever grow.
   wal_->end_read_tx();
   savepoints_.clear();
   auto result = checkpoint_after_commit();
   // Every cached page now holds what this commit left (a checkpoint moves the same bytes into the
-  // database file), so the cache stays for the next transaction.
+  // database file), so the cache stays for the next transaction. No other commit can come between:
+  // this connection still holds the write lock.
   seen_commit_ = wal_->last_commit();
   // The write lock goes back even when the checkpoint failed: the commit stands, and a rollback after
   // the reported error must not reach its frames.
@@ -150,13 +144,16 @@ EngineStatus Pager::clear_page_cache() {
 EngineStatus Pager::load_header_of_snapshot() {
   std::vector<std::uint8_t> bytes;
   MERIDRA_TRY(std::optional<std::uint64_t> frame, wal_->find_frame(1));
+  if (!frame && wal_->snapshot_header(*header_)) {
+    // The snapshot is the log's last commit, whose header (with the size the database was opened at when
+    // no commit since changed it) the log keeps.
+    return Unit{};
+  }
   if (frame) {
     Page tmp(1);
     MERIDRA_CHECK(wal_->read_frame(*frame, tmp, *buffer_pool_));
     bytes.assign(tmp.contents->as_span().begin(), tmp.contents->as_span().end());
-  } else if (wal_->get_max_frame() >= wal_->last_commit().first) {
-    // Page 1 is as the last commit left it, and the committed header is that commit's (with the size
-    // the database was opened at when no commit since changed it).
+  } else if (!wal_->publishes_header() && wal_->get_max_frame() >= wal_->last_commit().first) {
     copy_header_fields(*header_, *committed_);
     return Unit{};
   } else {
@@ -227,12 +224,11 @@ EngineStatus Pager::rollback_to_savepoint(const std::string& name) {
 }
 
 EngineResult<CheckpointResult> Pager::wal_checkpoint(CheckpointMode mode) {
-  const bool current = seen_commit_ == wal_->last_commit();
   MERIDRA_TRY(CheckpointResult result, wal_->checkpoint(*db_file_, mode));
   for (std::uint64_t p : result.checkpointed_pages) (void)page_cache_->remove({p});
   // A checkpoint moves committed pages into the database file unchanged: a cache that was current
   // stays current, even when the log restarts under new salts.
-  if (current) seen_commit_ = wal_->last_commit();
+  if (result.restart && seen_commit_ == result.restart->first) seen_commit_ = result.restart->second;
   return result;
 }
 

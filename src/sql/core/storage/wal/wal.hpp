@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sql/core/error.hpp"
+#include "sql/core/storage/database_header.hpp"
 #include "sql/core/storage/page.hpp"
 #include "sql/core/storage/wal/wal_format.hpp"
 
@@ -24,6 +25,9 @@ struct CheckpointResult {
   std::uint64_t num_wal_frames = 0;           // the log's frames when the checkpoint ended
   std::uint64_t num_checkpointed_frames = 0;  // the highest frame copied
   std::vector<std::uint64_t> checkpointed_pages;  // page numbers written back, in order
+  // Set when the log started again: the last commit (Wal::last_commit) just before and just after.
+  // Nothing changed in between, so a cache that knew the first knows the second.
+  std::optional<std::pair<std::pair<std::uint64_t, WalChecksum>, std::pair<std::uint64_t, WalChecksum>>> restart;
 };
 
 class Wal {
@@ -40,7 +44,18 @@ class Wal {
   // Copies the start of the frame's page bytes into `dest` (at most a page).
   virtual EngineStatus read_frame_raw(std::uint64_t frame, std::span<std::uint8_t> dest) = 0;
   // Appends the page as the next frame; a non-zero `db_size` marks the frame as a transaction's last.
+  // Other connections see none of the frames before publish_commit.
   virtual EngineStatus append_frame(Page& page, std::uint32_t db_size) = 0;
+  // Makes the frames this connection's write transaction appended committed, its last being a commit
+  // frame: from now on new snapshots see them, with `header` (when given) as the database header of the
+  // commit. Called once the frames are synced, so no snapshot ever sees a commit that may yet be lost.
+  virtual void publish_commit(const DatabaseHeaderFields* header) = 0;
+  // Whether publish_commit keeps the database's committed header; when not, the pager does.
+  virtual bool publishes_header() const = 0;
+  // The committed header into `out` when this connection's snapshot reaches the log's last commit (and
+  // holds no page 1 of its own past it: the caller looks for that first); false (and `out` untouched)
+  // otherwise, or when the log keeps no header.
+  virtual bool snapshot_header(DatabaseHeader& out) = 0;
   virtual bool should_checkpoint() const = 0;
   virtual EngineResult<CheckpointResult> checkpoint(DatabaseStorage& db, CheckpointMode mode) = 0;
   virtual EngineStatus sync() = 0;
@@ -49,15 +64,13 @@ class Wal {
   virtual std::uint64_t get_min_frame() const = 0;
   // Abandons the frames this connection appended since its write transaction began.
   virtual void rollback() = 0;
-  // Takes back the commit mark of the frames this connection's write transaction appended: the last
-  // commit is again the one the transaction began at, and the frames stay in the log, uncommitted,
-  // until rollback drops them or a later commit frame covers them.
-  virtual void withdraw_commit() = 0;
   virtual std::pair<std::uint64_t, WalChecksum> max_frame() const = 0;
   // The last commit frame and the running checksum at its end (the header's checksum when the log
   // holds no commit). The pair names the committed content of the log: the chain runs from the
   // header, whose salts change whenever the log restarts, through every committed frame.
   virtual std::pair<std::uint64_t, WalChecksum> last_commit() const = 0;
+  // last_commit() as it was when this connection's read snapshot began.
+  virtual std::pair<std::uint64_t, WalChecksum> snapshot_commit() const = 0;
   virtual EngineStatus rollback_to_frame(std::uint64_t frame, WalChecksum checksum) = 0;
   virtual void set_max_frame(std::uint64_t frame) = 0;
   // Whether frames follow the last commit frame (appended by an open write transaction).
@@ -80,6 +93,9 @@ class DummyWAL final : public Wal {
     return meridra::common::Err{EngineError::internal("DummyWAL::read_frame_raw: ephemeral in-memory WAL has no frames to read")};
   }
   EngineStatus append_frame(Page&, std::uint32_t) override { return meridra::common::Unit{}; }
+  void publish_commit(const DatabaseHeaderFields*) override {}
+  bool publishes_header() const override { return false; }
+  bool snapshot_header(DatabaseHeader&) override { return false; }
   bool should_checkpoint() const override { return false; }
   EngineResult<CheckpointResult> checkpoint(DatabaseStorage&, CheckpointMode) override { return CheckpointResult{}; }
   EngineStatus sync() override { return meridra::common::Unit{}; }
@@ -87,9 +103,9 @@ class DummyWAL final : public Wal {
   std::uint64_t get_max_frame() const override { return 0; }
   std::uint64_t get_min_frame() const override { return 0; }
   void rollback() override {}
-  void withdraw_commit() override {}
   std::pair<std::uint64_t, WalChecksum> max_frame() const override { return {0, {0, 0}}; }
   std::pair<std::uint64_t, WalChecksum> last_commit() const override { return {0, {0, 0}}; }
+  std::pair<std::uint64_t, WalChecksum> snapshot_commit() const override { return {0, {0, 0}}; }
   EngineStatus rollback_to_frame(std::uint64_t, WalChecksum) override { return meridra::common::Unit{}; }
   void set_max_frame(std::uint64_t) override {}
   bool has_uncommitted_frames() const override { return false; }

@@ -1,8 +1,9 @@
 #include "sql/core/storage/wal/wal_file.hpp"
 
 #include <algorithm>
-#include <set>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "sql/core/storage/database_storage.hpp"
 #include "sql/core/storage/sqlite3_ondisk.hpp"
@@ -13,144 +14,29 @@ using meridra::common::Err;
 using meridra::common::Unit;
 
 bool WalRwLock::read_lock() {
-  std::uint32_t s = state_.load();
-  if (s == 0) {
-    std::uint32_t expected = 0;
-    if (!state_.compare_exchange_strong(expected, 1)) return false;
-    readers_.fetch_add(1);
-    return true;
-  }
-  if (s == 1) {
-    readers_.fetch_add(1);
-    std::uint32_t now = state_.load();
-    if (now == 1) return true;
-    if (state_.compare_exchange_strong(now, 1)) return true;
-    readers_.fetch_sub(1);
-    return false;
-  }
-  return false;
+  if (state_ == 2) return false;
+  state_ = 1;
+  ++readers_;
+  return true;
 }
 
 bool WalRwLock::write_lock() {
-  std::uint32_t expected = 0;
-  return state_.compare_exchange_strong(expected, 2);
+  if (state_ != 0) return false;
+  state_ = 2;
+  return true;
 }
 
 void WalRwLock::unlock() {
-  std::uint32_t s = state_.load();
-  if (s == 1) {
-    if (readers_.fetch_sub(1) == 1) {
-      std::uint32_t expected = 1;
-      MERIDRA_INVARIANT(state_.compare_exchange_strong(expected, 0), "read lock release failed");
-    }
-  } else if (s == 2) {
-    std::uint32_t expected = 2;
-    MERIDRA_INVARIANT(state_.compare_exchange_strong(expected, 0), "write lock release failed");
+  if (state_ == 1) {
+    MERIDRA_INVARIANT(readers_ > 0, "read lock release without a reader");
+    if (--readers_ == 0) state_ = 0;
+  } else if (state_ == 2) {
+    state_ = 0;
   }
 }
 
-EngineStatus write_wal_header(IoFile& file, const WalHeader& header) {
-  std::vector<std::uint8_t> block(kWalHeaderBlock, 0);
-  auto bytes = encode_wal_header(header);
-  std::copy(bytes.begin(), bytes.end(), block.begin());
-  MERIDRA_TRY(std::size_t n, file.pwrite(0, block));
-  (void)n;
-  return Unit{};
-}
-
-namespace {
-
-bool valid_page_size(std::uint32_t p) { return p >= 512 && p <= 65536 && (p & (p - 1)) == 0; }
-
-std::string pair_text(WalChecksum c) {
-  return "(" + std::to_string(c.first) + ", " + std::to_string(c.second) + ")";
-}
-
-EngineResult<std::shared_ptr<WalShared>> new_log(IoBackend& io, std::shared_ptr<IoFile> file, std::uint32_t page_size) {
-  auto shared = std::make_shared<WalShared>();
-  shared->file = std::move(file);
-  MERIDRA_TRY(std::uint64_t r1, io.generate_random_number());
-  MERIDRA_TRY(std::uint64_t r2, io.generate_random_number());
-  WalHeader& h = shared->wal_header;
-  h.page_size = page_size;
-  h.salt_1 = static_cast<std::uint32_t>(r1);
-  h.salt_2 = static_cast<std::uint32_t>(r2);
-  seal_wal_header(h);
-  MERIDRA_CHECK(write_wal_header(*shared->file, h));
-  shared->last_checksum = shared->commit_checksum = {h.checksum_1, h.checksum_2};
-  shared->loaded = true;
-  return shared;
-}
-
-// Indexes the valid, committed frames of a log image.
-EngineStatus replay(std::span<const std::uint8_t> b, WalShared& s) {
-  if (b.size() < kWalHeaderSize) return Err{EngineError::corrupt("WAL file too small for header")};
-  s.wal_header = decode_wal_header(b);
-  const WalHeader& h = s.wal_header;
-  bool be = h.big_endian_checksum();
-  WalChecksum computed = wal_checksum(b.subspan(0, 24), be, {0, 0});
-  if (computed != WalChecksum{h.checksum_1, h.checksum_2}) {
-    return Err{EngineError::corrupt("WAL header checksum mismatch. Expected " +
-                                    pair_text({h.checksum_1, h.checksum_2}) + ", Got " + pair_text(computed))};
-  }
-  if (!valid_page_size(h.page_size)) {
-    return Err{EngineError::corrupt("Invalid page size in WAL header: " + std::to_string(h.page_size))};
-  }
-  const std::uint64_t p = h.page_size;
-  WalChecksum running = computed;
-  WalChecksum committed_checksum = computed;
-  std::uint64_t committed = 0;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> pending;  // (page, frame) since the last commit
-  for (std::uint64_t n = 1;; ++n) {
-    std::uint64_t start = wal_frame_offset(n, h.page_size);
-    if (start + kWalFrameHeaderSize + p > b.size()) break;
-    WalFrameHeader fh = decode_wal_frame_header(b.subspan(start, kWalFrameHeaderSize));
-    if (fh.salt_1 != h.salt_1 || fh.salt_2 != h.salt_2) break;
-    running = wal_checksum(b.subspan(start, 8), be, running);
-    running = wal_checksum(b.subspan(start + kWalFrameHeaderSize, p), be, running);
-    // A frame that fails its checksum was torn by a crash: the valid log ends before it.
-    if (running != WalChecksum{fh.checksum_1, fh.checksum_2}) break;
-    if (fh.page_number == 0) break;
-    pending.emplace_back(fh.page_number, n);
-    if (fh.db_size != 0) {
-      for (auto [page, frame] : pending) {
-        auto [it, inserted] = s.frame_cache.try_emplace(page);
-        it->second.push_back(frame);
-        s.pages_in_frames.push_back(page);
-      }
-      pending.clear();
-      committed = n;
-      committed_checksum = running;
-    }
-  }
-  s.max_frame = committed;
-  s.commit_frame = committed;
-  s.last_checksum = s.commit_checksum = committed_checksum;
-  return Unit{};
-}
-
-}  // namespace
-
-EngineResult<std::shared_ptr<WalShared>> open_wal_file(IoBackend& io, const std::string& path, std::uint32_t page_size,
-                                                      bool fresh_database) {
-  MERIDRA_TRY(std::shared_ptr<IoFile> file, io.open_file(path, 1, false));
-  MERIDRA_TRY(std::uint64_t size, file->size());
-  if (fresh_database || size == 0) return new_log(io, std::move(file), page_size);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size), 0);
-  MERIDRA_TRY(std::size_t n, file->pread(0, bytes));
-  bytes.resize(n);
-  auto shared = std::make_shared<WalShared>();
-  shared->file = std::move(file);
-  MERIDRA_CHECK(replay(bytes, *shared));
-  shared->loaded = true;
-  return shared;
-}
-
-EngineResult<LockOutcome> WalFile::begin_read_tx() {
-  // A new snapshot replaces the old one: its reader slot is given back first.
-  end_read_tx();
+bool WalFile::choose_slot(std::uint64_t m, int& slot, std::uint32_t& mark) {
   WalShared& s = *shared_;
-  const std::uint64_t m = s.commit_frame;
   const std::uint32_t m32 = static_cast<std::uint32_t>(m);
   int best = -1;
   std::uint32_t best_mark = 0;
@@ -159,10 +45,10 @@ EngineResult<LockOutcome> WalFile::begin_read_tx() {
     best_mark = s.read_locks[0].read_mark;
   }
   for (int i = 1; i < 5; ++i) {
-    std::uint32_t mark = s.read_locks[i].read_mark;
-    if (mark != WalRwLock::kNoMark && mark <= m32 && (best < 0 || mark > best_mark)) {
+    std::uint32_t mark_i = s.read_locks[i].read_mark;
+    if (mark_i != WalRwLock::kNoMark && mark_i <= m32 && (best < 0 || mark_i > best_mark)) {
       best = i;
-      best_mark = mark;
+      best_mark = mark_i;
     }
   }
   if (best < 0 || best_mark < m) {
@@ -175,44 +61,189 @@ EngineResult<LockOutcome> WalFile::begin_read_tx() {
         break;
       }
     }
-    if (best < 0) return LockOutcome::Busy;
+    if (best < 0) return false;
   }
-  if (!s.read_locks[best].read_lock()) return LockOutcome::Busy;
+  if (!s.read_locks[best].read_lock()) return false;
+  slot = best;
+  mark = best_mark;
+  return true;
+}
+
+void WalFile::publish_oldest() {
+  WalShared& s = *shared_;
+  if (!s.index) return;
+  std::optional<std::uint64_t> oldest;
+  for (const WalRwLock& slot : s.read_locks) {
+    if (slot.readers() > 0 && (!oldest || slot.read_mark < *oldest)) oldest = slot.read_mark;
+  }
+  if (oldest == s.published_oldest) return;
+  s.published_oldest = oldest;
+  s.index->set_oldest(oldest);
+}
+
+void WalFile::publish_snapshot(std::uint64_t mark) {
+  WalShared& s = *shared_;
+  // The oldest snapshot of the process is the older of this one and the one published.
+  if (s.published_oldest && *s.published_oldest <= mark) return;
+  s.published_oldest = mark;
+  s.index->set_oldest(mark);
+}
+
+EngineResult<LockOutcome> WalFile::begin_read_tx() {
+  std::unique_lock guard(shared_->mutex);
+  // A new snapshot replaces the old one: its reader slot is given back first.
+  end_read_tx_locked();
+  WalShared& s = *shared_;
+  if (!s.index) {
+    int slot = -1;
+    std::uint32_t mark = 0;
+    if (!choose_slot(s.commit_frame, slot, mark)) return LockOutcome::Busy;
+    read_lock_index_ = slot;
+    max_frame_ = mark;
+  } else {
+    // The snapshot is published before it is trusted: a checkpoint of another process that began before
+    // may be copying past it, or the log may have restarted since the commit was read. Either passes in
+    // a moment (a process that ended in the middle is taken over), and the next try takes a newer commit.
+    for (int attempt = 0;; ++attempt) {
+      if (attempt >= 20000) return LockOutcome::Busy;
+      // Nothing published since the commit was last seen to be this process's: no need to read it.
+      std::uint64_t version = s.index->version();
+      std::optional<WalIndex::Commit> commit;
+      if (version == s.index_version && s.indexed) {
+        commit = s.commit_state();
+      } else {
+        commit = s.index->read_commit(&version);
+      }
+      if (!commit) {
+        MERIDRA_CHECK(recover_commit());
+        continue;
+      }
+      int slot = -1;
+      std::uint32_t mark = 0;
+      if (!choose_slot(commit->frame, slot, mark)) return LockOutcome::Busy;
+      read_lock_index_ = slot;
+      publish_snapshot(mark);
+      if (s.index->snapshot_safe(mark, commit->salts)) {
+        if (!(s.commit_state() == *commit) || !s.indexed) {
+          if (auto read = read_log_to(s, *commit); !read.ok()) {
+            end_read_tx_locked();
+            return Err{std::move(read).error()};
+          }
+        }
+        s.index_version = version;
+        max_frame_ = mark;
+        break;
+      }
+      end_read_tx_locked();
+      if (attempt % 64 == 63) s.index->reap_checkpointer();
+      guard.unlock();
+      if (attempt < 100) {
+        std::this_thread::yield();
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      guard.lock();
+    }
+  }
   min_frame_ = s.nbackfills + 1;
-  read_lock_index_ = best;
-  max_frame_ = best_mark;
+  snapshot_commit_ = {s.commit_frame, s.commit_checksum};
   return LockOutcome::Ok;
 }
 
-LockOutcome WalFile::end_read_tx() {
-  if (read_lock_index_ >= 0) shared_->read_locks[read_lock_index_].unlock();
+EngineStatus WalFile::recover_commit() {
+  WalShared& s = *shared_;
+  if (!s.writer_lock.write_lock()) return Unit{};  // this process writes: its writer publishes in a moment
+  struct Release {
+    WalShared& s;
+    ~Release() { s.writer_lock.unlock(); }
+  } release{s};
+  const WalIndex::Claim claim = s.index->lock_writer();
+  if (claim == WalIndex::Claim::Busy) return Unit{};  // a live writer is publishing
+  struct Unlock {
+    WalIndex& index;
+    ~Unlock() { index.unlock_writer(); }
+  } unlock{*s.index};
+  if (s.index->read_commit()) return Unit{};
+  MERIDRA_TRY(WalIndex::Commit commit, last_commit_in_log(s));
+  s.index->publish_commit(commit);
+  return Unit{};
+}
+
+void WalFile::end_read_tx_locked() {
+  if (read_lock_index_ < 0) return;
+  WalRwLock& slot = shared_->read_locks[read_lock_index_];
+  slot.unlock();
   read_lock_index_ = -1;
+  // Another snapshot's mark is the oldest unless this one's was.
+  if (shared_->published_oldest == slot.read_mark) publish_oldest();
+}
+
+LockOutcome WalFile::end_read_tx() {
+  if (read_lock_index_ < 0) return LockOutcome::Ok;
+  std::lock_guard guard(shared_->mutex);
+  end_read_tx_locked();
+  return LockOutcome::Ok;
+}
+
+EngineResult<LockOutcome> WalFile::lock_index_writer() {
+  WalShared& s = *shared_;
+  const WalIndex::Claim claim = s.index->lock_writer();
+  if (claim == WalIndex::Claim::Busy) return LockOutcome::Busy;
+  // A writer that ended left its frames past the last commit, which the next commit writes over; when it
+  // ended while publishing, the last commit is the one its log holds.
+  if (claim == WalIndex::Claim::TookOver && !s.index->read_commit()) {
+    auto commit = last_commit_in_log(s);
+    if (!commit.ok()) {
+      s.index->unlock_writer();
+      return Err{std::move(commit).error()};
+    }
+    s.index->publish_commit(*commit);
+  }
   return LockOutcome::Ok;
 }
 
 EngineResult<LockOutcome> WalFile::begin_write_tx() {
-  if (!shared_->writer_lock.write_lock()) return LockOutcome::Busy;
+  std::lock_guard guard(shared_->mutex);
+  WalShared& s = *shared_;
+  if (!s.writer_lock.write_lock()) return LockOutcome::Busy;
+  if (s.index) {
+    auto locked = lock_index_writer();
+    if (!locked.ok() || *locked == LockOutcome::Busy) {
+      s.writer_lock.unlock();
+      return locked;
+    }
+    // Another process committed since this snapshot began: it is stale, as below.
+    const std::optional<WalIndex::Commit> now = s.index->read_commit();
+    if (!now || !(*now == s.commit_state())) {
+      s.index->unlock_writer();
+      s.writer_lock.unlock();
+      return LockOutcome::Busy;
+    }
+  }
   // A writer must work on the newest committed state; an older snapshot would lose commits.
-  if (max_frame_ < shared_->commit_frame) {
-    shared_->writer_lock.unlock();
+  if (max_frame_ < s.commit_frame) {
+    if (s.index) s.index->unlock_writer();
+    s.writer_lock.unlock();
     return LockOutcome::Busy;
   }
-  start_frame_ = shared_->max_frame;
-  start_checksum_ = shared_->last_checksum;
-  start_commit_frame_ = shared_->commit_frame;
-  start_commit_checksum_ = shared_->commit_checksum;
+  start_frame_ = s.max_frame;
+  start_checksum_ = s.last_checksum;
   holds_writer_lock_ = true;
   return LockOutcome::Ok;
 }
 
 LockOutcome WalFile::end_write_tx() {
   // Only the holder gives the writer lock back: another connection may hold it now.
-  if (holds_writer_lock_) shared_->writer_lock.unlock();
+  if (!holds_writer_lock_) return LockOutcome::Ok;
+  std::lock_guard guard(shared_->mutex);
+  if (shared_->index) shared_->index->unlock_writer();
+  shared_->writer_lock.unlock();
   holds_writer_lock_ = false;
   return LockOutcome::Ok;
 }
 
 EngineResult<std::optional<std::uint64_t>> WalFile::find_frame(std::uint64_t page) {
+  std::lock_guard guard(shared_->mutex);
   auto it = shared_->frame_cache.find(page);
   if (it == shared_->frame_cache.end()) return std::optional<std::uint64_t>{};
   const auto& frames = it->second;
@@ -245,8 +276,9 @@ EngineStatus WalFile::read_frame_raw(std::uint64_t frame, std::span<std::uint8_t
 }
 
 EngineStatus WalFile::append_frame(Page& page, std::uint32_t db_size) {
-  WalShared& s = *shared_;
   MERIDRA_INVARIANT(page.contents.has_value(), "append_frame: page has no contents");
+  std::lock_guard guard(shared_->mutex);
+  WalShared& s = *shared_;
   const std::uint64_t f = s.max_frame + 1;
   const WalHeader& h = s.wal_header;
   std::vector<std::uint8_t> frame(kWalFrameHeaderSize + page_size_, 0);
@@ -271,32 +303,76 @@ EngineStatus WalFile::append_frame(Page& page, std::uint32_t db_size) {
   it->second.push_back(f);
   // The appender always sees its own frames.
   max_frame_ = f;
-  if (db_size != 0) {
-    s.commit_frame = f;
-    s.commit_checksum = c;
-  }
   return Unit{};
+}
+
+void WalFile::publish_commit(const DatabaseHeaderFields* header) {
+  std::lock_guard guard(shared_->mutex);
+  WalShared& s = *shared_;
+  s.commit_frame = s.max_frame;
+  s.commit_checksum = s.last_checksum;
+  if (header) s.commit_db_size = header->database_size;
+  if (header && s.committed_header) {
+    std::lock_guard header_guard(s.committed_header->lock);
+    static_cast<DatabaseHeaderFields&>(*s.committed_header) = *header;
+  }
+  if (s.index && holds_writer_lock_) s.index_version = s.index->publish_commit(s.commit_state());
+}
+
+bool WalFile::snapshot_header(DatabaseHeader& out) {
+  std::lock_guard guard(shared_->mutex);
+  const WalShared& s = *shared_;
+  if (!s.committed_header || read_lock_index_ < 0 || max_frame_ < s.commit_frame) return false;
+  if (snapshot_commit_ != std::pair{s.commit_frame, s.commit_checksum}) return false;
+  copy_header_fields(out, *s.committed_header);
+  return true;
+}
+
+bool WalFile::should_checkpoint() const {
+  std::lock_guard guard(shared_->mutex);
+  return shared_->max_frame >= kCheckpointThreshold;
+}
+
+std::uint64_t WalFile::max_frame_in_wal() const {
+  std::lock_guard guard(shared_->mutex);
+  return shared_->max_frame;
+}
+
+std::pair<std::uint64_t, WalChecksum> WalFile::max_frame() const {
+  std::lock_guard guard(shared_->mutex);
+  return {shared_->max_frame, shared_->last_checksum};
+}
+
+std::pair<std::uint64_t, WalChecksum> WalFile::last_commit() const {
+  std::lock_guard guard(shared_->mutex);
+  return {shared_->commit_frame, shared_->commit_checksum};
+}
+
+bool WalFile::has_uncommitted_frames() const {
+  std::lock_guard guard(shared_->mutex);
+  return shared_->max_frame > shared_->commit_frame;
+}
+
+bool WalFile::write_tx_open() const {
+  std::lock_guard guard(shared_->mutex);
+  return shared_->writer_lock.state() == 2;
 }
 
 void WalFile::rollback() {
   // A reader wrote nothing, and the start marks are those of this connection's last write transaction,
   // long committed: rolling back to them would drop that transaction's frames.
   if (!holds_writer_lock_) return;
-  auto r = rollback_to_frame(start_frame_, start_checksum_);
-  MERIDRA_INVARIANT(r.ok(), "wal rollback_to_frame failed unexpectedly");
-  if (shared_->commit_frame > start_commit_frame_) {
-    shared_->commit_frame = start_commit_frame_;
-    shared_->commit_checksum = start_commit_checksum_;
-  }
-}
-
-void WalFile::withdraw_commit() {
-  if (!holds_writer_lock_) return;
-  shared_->commit_frame = start_commit_frame_;
-  shared_->commit_checksum = start_commit_checksum_;
+  std::lock_guard guard(shared_->mutex);
+  rollback_to_frame_locked(start_frame_, start_checksum_);
 }
 
 EngineStatus WalFile::rollback_to_frame(std::uint64_t frame, WalChecksum checksum) {
+  std::lock_guard guard(shared_->mutex);
+  rollback_to_frame_locked(frame, checksum);
+  return Unit{};
+}
+
+void WalFile::rollback_to_frame_locked(std::uint64_t frame, WalChecksum checksum) {
   WalShared& s = *shared_;
   for (auto it = s.frame_cache.begin(); it != s.frame_cache.end();) {
     auto& v = it->second;
@@ -311,79 +387,6 @@ EngineStatus WalFile::rollback_to_frame(std::uint64_t frame, WalChecksum checksu
     s.commit_checksum = checksum;
   }
   max_frame_ = std::min(max_frame_, frame);
-  return Unit{};
-}
-
-bool WalFile::another_reader() const {
-  std::uint32_t readers = 0;
-  for (const WalRwLock& slot : shared_->read_locks) readers += slot.readers();
-  return readers > (read_lock_index_ >= 0 ? 1u : 0u);
-}
-
-EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, CheckpointMode mode) {
-  WalShared& s = *shared_;
-  const std::uint64_t min_frame = s.nbackfills + 1;
-  std::uint64_t safe = s.commit_frame;
-  for (int i = 0; i < 5; ++i) {
-    WalRwLock& slot = s.read_locks[i];
-    if (slot.read_mark != WalRwLock::kNoMark && slot.read_mark < safe) {
-      if (slot.write_lock()) {
-        slot.read_mark = i == 0 ? static_cast<std::uint32_t>(safe) : WalRwLock::kNoMark;
-        slot.unlock();
-      } else {
-        safe = slot.read_mark;
-      }
-    }
-  }
-  CheckpointResult result;
-  std::set<std::uint64_t> written;
-  auto buffer = pool_->get();
-  for (std::uint64_t page : s.pages_in_frames) {
-    if (!written.insert(page).second) continue;
-    auto it = s.frame_cache.find(page);
-    MERIDRA_INVARIANT(it != s.frame_cache.end(), "page must be in frame cache if it's in list");
-    std::optional<std::uint64_t> frame;
-    for (auto f = it->second.rbegin(); f != it->second.rend(); ++f) {
-      if (*f >= min_frame && *f <= safe) {
-        frame = *f;
-        break;
-      }
-    }
-    if (!frame) continue;
-    MERIDRA_TRY(std::size_t n, s.file->pread(wal_frame_offset(*frame, page_size_) + kWalFrameHeaderSize, buffer->span()));
-    std::fill(buffer->data() + n, buffer->data() + buffer->size(), std::uint8_t{0});
-    MERIDRA_CHECK(db.write_page(page, buffer->span()));
-    result.checkpointed_pages.push_back(page);
-  }
-  result.num_wal_frames = s.max_frame;
-  result.num_checkpointed_frames = safe;
-  if (s.max_frame == safe && !another_reader()) {
-    // Every frame is in the database file: restart the log with new salts.
-    s.frame_cache.clear();
-    s.pages_in_frames.clear();
-    s.max_frame = s.commit_frame = s.nbackfills = 0;
-    max_frame_ = 0;
-    WalHeader& h = s.wal_header;
-    h.checkpoint_seq += 1;
-    h.salt_1 += 1;
-    MERIDRA_TRY(std::uint64_t r, io_->generate_random_number());
-    h.salt_2 = static_cast<std::uint32_t>(r);
-    seal_wal_header(h);
-    s.last_checksum = s.commit_checksum = {h.checksum_1, h.checksum_2};
-    if (mode == CheckpointMode::Truncate) MERIDRA_CHECK(s.file->truncate(0));
-    MERIDRA_CHECK(write_wal_header(*s.file, h));
-  } else {
-    s.nbackfills = safe;
-    if (safe > 0) {
-      for (auto it = s.frame_cache.begin(); it != s.frame_cache.end();) {
-        auto& v = it->second;
-        v.erase(v.begin(), std::upper_bound(v.begin(), v.end(), safe));
-        it = v.empty() ? s.frame_cache.erase(it) : std::next(it);
-      }
-      std::erase_if(s.pages_in_frames, [&](std::uint64_t p) { return !s.frame_cache.count(p); });
-    }
-  }
-  return result;
 }
 
 }  // namespace quorl::core

@@ -1,40 +1,57 @@
-// The log state shared by all connections of one database (WalShared), how a database opens or
-// creates its log (open_wal_file), and each connection's log object (WalFile).
-// Readers see committed frames only: a frame counts once a commit frame at or after it is in the log.
-// Thread-safety: connections of one database are driven from one thread at a time; the reader
-// slots and the writer lock are try-locks that answer Busy at once.
+// The log state shared by all connections of one database in one process (WalShared), how a database
+// opens or creates its log (open_wal_file, attach_wal_file), and each connection's log object (WalFile).
+// Readers see committed frames only: a frame counts once a commit frame at or after it is in the log
+// and the writer has published that commit (after the log was synced).
+// A database file that other processes may have open too has a WalIndex (wal_index.hpp): the state of
+// the log that the processes share. A process reads the frames other processes committed when its next
+// snapshot begins, takes the file's write lock with its connection's, and checkpoints only as far as
+// every process's snapshots allow.
+// Thread-safety: a WalFile belongs to one connection and is used by one thread at a time; any number of
+// WalFiles of one database may run on different threads. Every field of WalShared is guarded by its
+// mutex, which each operation holds for its bookkeeping only: page bytes are read from the log outside
+// it (a frame a snapshot can see is never written over while the snapshot lasts), and a checkpoint
+// copies frames outside it. The reader slots and the writer lock are try-locks that answer Busy at once.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "sql/core/io/io.hpp"
+#include "sql/core/storage/database_header.hpp"
+#include "sql/core/storage/database_storage.hpp"
 #include "sql/core/storage/wal/wal.hpp"
+#include "sql/core/storage/wal/wal_index.hpp"
 
 namespace quorl::core {
 
-// A reader-writer try-lock with the read mark of a reader slot (0xFFFFFFFF: not in use).
+// A reader-writer try-lock with the read mark of a reader slot (0xFFFFFFFF: not in use). Guarded by
+// the mutex of the WalShared that holds it.
 class WalRwLock {
  public:
   static constexpr std::uint32_t kNoMark = 0xFFFFFFFF;
   bool read_lock();
   bool write_lock();
   void unlock();
-  std::uint32_t state() const { return state_.load(); }
+  std::uint32_t state() const { return state_; }
   // How many read locks are held (0 unless state() is 1).
-  std::uint32_t readers() const { return state_.load() == 1 ? readers_.load() : 0; }
+  std::uint32_t readers() const { return state_ == 1 ? readers_ : 0; }
   std::uint32_t read_mark = kNoMark;
 
  private:
-  std::atomic<std::uint32_t> state_{0};  // 0 free, 1 read, 2 write
-  std::atomic<std::uint32_t> readers_{0};
+  std::uint32_t state_ = 0;  // 0 free, 1 read, 2 write
+  std::uint32_t readers_ = 0;
 };
 
 struct WalShared {
+  // Guards every field below. Lock order: this mutex, then a database header's lock.
+  mutable std::mutex mutex;
+  // Held by a checkpoint from start to end, so that two never copy at once; taken before `mutex`.
+  std::mutex checkpoint_mutex;
   WalHeader wal_header;
   // Page number to its frames, ascending.
   std::map<std::uint64_t, std::vector<std::uint64_t>> frame_cache;
@@ -42,13 +59,32 @@ struct WalShared {
   std::vector<std::uint64_t> pages_in_frames;
   std::shared_ptr<IoFile> file;
   std::uint64_t max_frame = 0;     // last frame in the log, committed or not
-  std::uint64_t commit_frame = 0;  // last commit frame: readers see nothing beyond it
+  std::uint64_t commit_frame = 0;  // last published commit frame: readers see nothing beyond it
   std::uint64_t nbackfills = 0;
   WalChecksum last_checksum{0, 0};    // the running checksum at max_frame
   WalChecksum commit_checksum{0, 0};  // the running checksum at commit_frame
   WalRwLock read_locks[5];
   WalRwLock writer_lock;
   bool loaded = false;
+  // The database header as of commit_frame, published with each commit; null for a log without a
+  // database (the log tests).
+  std::shared_ptr<DatabaseHeader> committed_header;
+  // The database file, where the committed header is read when the log holds no page 1.
+  std::shared_ptr<DatabaseStorage> database;
+  // The database size that the commit frame at commit_frame records (0: no commit in this log).
+  std::uint32_t commit_db_size = 0;
+  // The state of the log that the processes with the database open share; null when no other process
+  // can reach the database (memory files).
+  std::shared_ptr<WalIndex> index;
+  // False until this process has read the log (it opened the database after another process).
+  bool indexed = true;
+  // What the index holds as the oldest frame this process's snapshots read.
+  std::optional<std::uint64_t> published_oldest;
+  // The index's version number when its commit was last seen to be this state's (odd: none).
+  std::uint64_t index_version = 1;
+
+  // The last commit as the index names it. requires: mutex held.
+  WalIndex::Commit commit_state() const;
 };
 
 // Opens the log at `path`: a new log (random salts, header written) when the file is empty or the
@@ -57,7 +93,21 @@ struct WalShared {
 // checksum, as the file format prescribes.
 EngineResult<std::shared_ptr<WalShared>> open_wal_file(IoBackend& io, const std::string& path,
                                                       std::uint32_t page_size, bool fresh_database);
+// The log at `path` of a database that another process has open: nothing is read until the first
+// snapshot (WalFile::begin_read_tx) reads the log as far as the index's last commit.
+EngineResult<std::shared_ptr<WalShared>> attach_wal_file(IoBackend& io, const std::string& path);
 EngineStatus write_wal_header(IoFile& file, const WalHeader& header);
+// Reads the frames of the log up to `commit` into the frame index: the frames committed after the ones
+// already indexed, or the whole log when it started again under other salts. Corrupt when the log does
+// not hold that commit. Then takes the committed header from the log or the database file. requires: the
+// mutex held, no uncommitted frames, and a snapshot that keeps the log from restarting meanwhile.
+EngineStatus read_log_to(WalShared& s, const WalIndex::Commit& commit);
+// The last commit that the log file holds, read from its first byte (after a writer ended in the middle of
+// publishing its commit). requires: the write lock.
+EngineResult<WalIndex::Commit> last_commit_in_log(const WalShared& s);
+// Sets the committed header from the newest page 1 of the log up to its last commit, else from the
+// database file (its size then corrected from the file's when the header does not keep it).
+EngineStatus load_committed_header(WalShared& s);
 
 class WalFile final : public Wal {
  public:
@@ -75,32 +125,51 @@ class WalFile final : public Wal {
   EngineStatus read_frame(std::uint64_t frame, Page& page, BufferPool& pool) override;
   EngineStatus read_frame_raw(std::uint64_t frame, std::span<std::uint8_t> dest) override;
   EngineStatus append_frame(Page& page, std::uint32_t db_size) override;
-  bool should_checkpoint() const override { return shared_->max_frame >= kCheckpointThreshold; }
+  void publish_commit(const DatabaseHeaderFields* header) override;
+  bool publishes_header() const override { return shared_->committed_header != nullptr; }
+  bool snapshot_header(DatabaseHeader& out) override;
+  bool should_checkpoint() const override;
   EngineResult<CheckpointResult> checkpoint(DatabaseStorage& db, CheckpointMode mode) override;
   EngineStatus sync() override { return shared_->file->sync(); }
-  std::uint64_t max_frame_in_wal() const override { return shared_->max_frame; }
+  std::uint64_t max_frame_in_wal() const override;
   std::uint64_t get_max_frame() const override { return max_frame_; }
   std::uint64_t get_min_frame() const override { return min_frame_; }
   void rollback() override;
-  void withdraw_commit() override;
-  std::pair<std::uint64_t, WalChecksum> max_frame() const override {
-    return {shared_->max_frame, shared_->last_checksum};
-  }
-  std::pair<std::uint64_t, WalChecksum> last_commit() const override {
-    return {shared_->commit_frame, shared_->commit_checksum};
-  }
+  std::pair<std::uint64_t, WalChecksum> max_frame() const override;
+  std::pair<std::uint64_t, WalChecksum> last_commit() const override;
+  std::pair<std::uint64_t, WalChecksum> snapshot_commit() const override { return snapshot_commit_; }
   EngineStatus rollback_to_frame(std::uint64_t frame, WalChecksum checksum) override;
   void set_max_frame(std::uint64_t frame) override { max_frame_ = frame; }
-  bool has_uncommitted_frames() const override { return shared_->max_frame > shared_->commit_frame; }
-  bool write_tx_open() const override { return shared_->writer_lock.state() == 2; }
+  bool has_uncommitted_frames() const override;
+  bool write_tx_open() const override;
   bool holds_write_tx() const override { return holds_writer_lock_; }
 
   const std::shared_ptr<WalShared>& shared() const { return shared_; }
 
  private:
+  void end_read_tx_locked();
+  void rollback_to_frame_locked(std::uint64_t frame, WalChecksum checksum);
   // Whether another connection holds a read snapshot. Its frame numbers would name the frames of a
   // restarted log, so the log may start again only when there is none.
   bool another_reader() const;
+  // Starts the log again under new salts once every frame is in the database file. requires: mutex held.
+  EngineStatus restart_log(CheckpointMode mode);
+  // The restart of a checkpoint that copied every frame up to `safe`: done when nothing, in this process
+  // or another, still needs the old log. requires: mutex held.
+  EngineStatus restart_if_unused(std::uint64_t safe, CheckpointMode mode, CheckpointResult& result);
+  // The reader slot of a new snapshot at the commit `m`: one marked `m`, a free one marked anew, else the
+  // held one with the highest mark below; false when none will do.
+  bool choose_slot(std::uint64_t m, int& slot, std::uint32_t& mark);
+  // Publishes in the index the oldest frame this process's snapshots read. requires: mutex held.
+  void publish_oldest();
+  // The same when a snapshot at `mark` has just begun. requires: mutex held, an index.
+  void publish_snapshot(std::uint64_t mark);
+  // Takes over the write lock of a writer whose process ended while it published a commit, and publishes
+  // the last commit its log holds. requires: mutex held, no writer in this process.
+  EngineStatus recover_commit();
+  // Takes the write lock of the index for this process. requires: mutex and the writer lock held.
+  EngineResult<LockOutcome> lock_index_writer();
+
   std::shared_ptr<IoBackend> io_;
   std::uint32_t page_size_;
   std::shared_ptr<WalShared> shared_;
@@ -108,10 +177,10 @@ class WalFile final : public Wal {
   int read_lock_index_ = -1;
   std::uint64_t max_frame_ = 0;
   std::uint64_t min_frame_ = 0;
+  // The log's last commit when this connection's snapshot began.
+  std::pair<std::uint64_t, WalChecksum> snapshot_commit_{0, {0, 0}};
   std::uint64_t start_frame_ = 0;
   WalChecksum start_checksum_{0, 0};
-  std::uint64_t start_commit_frame_ = 0;
-  WalChecksum start_commit_checksum_{0, 0};
   bool holds_writer_lock_ = false;  // between a successful begin_write_tx and end_write_tx
 };
 

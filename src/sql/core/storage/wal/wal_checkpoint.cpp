@@ -1,0 +1,179 @@
+// The checkpoint: copies the newest frame of each page that every snapshot (of every process) may see
+// into the database file, and starts the log again once nothing needs the old one.
+#include <algorithm>
+#include <set>
+
+#include "sql/core/storage/wal/wal_file.hpp"
+
+namespace quorl::core {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+
+bool WalFile::another_reader() const {
+  std::uint32_t readers = 0;
+  for (const WalRwLock& slot : shared_->read_locks) readers += slot.readers();
+  return readers > (read_lock_index_ >= 0 ? 1u : 0u);
+}
+
+EngineStatus WalFile::restart_log(CheckpointMode mode) {
+  WalShared& s = *shared_;
+  s.frame_cache.clear();
+  s.pages_in_frames.clear();
+  s.max_frame = s.commit_frame = s.nbackfills = 0;
+  max_frame_ = 0;
+  // Marks name frames of the old log: a slot nobody holds is free again, and this connection's own
+  // snapshot (which the checkpoint may run inside) now reads the database file alone.
+  for (WalRwLock& slot : s.read_locks) slot.read_mark = slot.readers() > 0 ? 0 : WalRwLock::kNoMark;
+  WalHeader& h = s.wal_header;
+  h.checkpoint_seq += 1;
+  h.salt_1 += 1;
+  MERIDRA_TRY(std::uint64_t r, io_->generate_random_number());
+  h.salt_2 = static_cast<std::uint32_t>(r);
+  seal_wal_header(h);
+  s.last_checksum = s.commit_checksum = {h.checksum_1, h.checksum_2};
+  if (read_lock_index_ >= 0) snapshot_commit_ = {0, s.commit_checksum};
+  if (mode == CheckpointMode::Truncate) MERIDRA_CHECK(s.file->truncate(0));
+  MERIDRA_CHECK(write_wal_header(*s.file, h));
+  return Unit{};
+}
+
+EngineStatus WalFile::restart_if_unused(std::uint64_t safe, CheckpointMode mode, CheckpointResult& result) {
+  WalShared& s = *shared_;
+  // Every frame is in the database file, none is being appended (a writer holds a reader slot and the
+  // writer lock), and no other snapshot names a frame.
+  const bool writer_elsewhere = s.writer_lock.state() == 2 && !holds_writer_lock_;
+  if (s.max_frame != safe || s.commit_frame != safe || another_reader() || writer_elsewhere) return Unit{};
+  // Another process may be writing or reading the log: its write lock is needed, and no snapshot of any
+  // process may be open.
+  bool took_writer = false;
+  if (s.index && !holds_writer_lock_) {
+    if (!s.writer_lock.write_lock()) return Unit{};
+    if (s.index->lock_writer() != WalIndex::Claim::Ok) {
+      s.index->unlock_writer();
+      s.writer_lock.unlock();
+      return Unit{};
+    }
+    took_writer = true;
+  }
+  struct Release {
+    WalShared& s;
+    bool took;
+    ~Release() {
+      if (!took) return;
+      s.index->unlock_writer();
+      s.writer_lock.unlock();
+    }
+  } release{s, took_writer};
+  if (s.index) {
+    const std::optional<WalIndex::Commit> now = s.index->read_commit();
+    if (!now || !(*now == s.commit_state())) return Unit{};
+    if (!s.index->claim_restart()) return Unit{};
+    s.index->begin_change();
+  }
+  const std::pair<std::uint64_t, WalChecksum> before{s.commit_frame, s.commit_checksum};
+  EngineStatus restarted = restart_log(mode);
+  publish_oldest();
+  // The new log is published even when writing its header failed: the salts in memory are the new ones
+  // (a process that reads the log then finds it damaged instead of trusting the old frames).
+  if (s.index) s.index_version = s.index->end_restart(s.commit_state());
+  MERIDRA_CHECK(restarted);
+  result.restart.emplace(before, std::pair<std::uint64_t, WalChecksum>{s.commit_frame, s.commit_checksum});
+  return Unit{};
+}
+
+EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, CheckpointMode mode) {
+  WalShared& s = *shared_;
+  std::lock_guard checkpointing(s.checkpoint_mutex);
+  CheckpointResult result;
+  // One process checkpoints at a time; another's checkpoint leaves nothing for this one to do.
+  if (s.index && !s.index->lock_checkpointer()) {
+    std::lock_guard guard(s.mutex);
+    result.num_wal_frames = s.max_frame;
+    result.num_checkpointed_frames = std::max(s.nbackfills, s.index->nbackfills());
+    return result;
+  }
+  struct Unlock {
+    WalIndex* index;
+    ~Unlock() {
+      if (index) index->unlock_checkpointer();
+    }
+  } unlock{s.index.get()};
+  // The plan: for each page, its newest frame that every snapshot may see, unless it is already in the
+  // database file. Frames up to `safe` are never written over while they are being copied: the log
+  // restarts only here, and appends and rollbacks touch frames past the last commit only.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> plan;  // (page, frame)
+  std::uint64_t safe = 0;
+  {
+    std::lock_guard guard(s.mutex);
+    if (s.index && s.max_frame == s.commit_frame) {
+      // The plan names the frames other processes committed too.
+      if (std::optional<WalIndex::Commit> now = s.index->read_commit(); now && (!(*now == s.commit_state()) || !s.indexed)) {
+        MERIDRA_CHECK(read_log_to(s, *now));
+      }
+    }
+    const std::uint64_t min_frame = s.nbackfills + 1;
+    safe = s.commit_frame;
+    for (int i = 0; i < 5; ++i) {
+      WalRwLock& slot = s.read_locks[i];
+      if (slot.read_mark != WalRwLock::kNoMark && slot.read_mark < safe) {
+        if (slot.write_lock()) {
+          slot.read_mark = i == 0 ? static_cast<std::uint32_t>(safe) : WalRwLock::kNoMark;
+          slot.unlock();
+        } else {
+          safe = slot.read_mark;
+        }
+      }
+    }
+    if (s.index) safe = s.index->claim_backfill(safe);
+    std::set<std::uint64_t> planned;
+    for (std::uint64_t page : s.pages_in_frames) {
+      if (!planned.insert(page).second) continue;
+      auto it = s.frame_cache.find(page);
+      MERIDRA_INVARIANT(it != s.frame_cache.end(), "page must be in frame cache if it's in list");
+      for (auto f = it->second.rbegin(); f != it->second.rend(); ++f) {
+        if (*f >= min_frame && *f <= safe) {
+          plan.emplace_back(page, *f);
+          break;
+        }
+      }
+    }
+  }
+  auto buffer = pool_->get();
+  EngineStatus copied = Unit{};
+  for (auto [page, frame] : plan) {
+    auto n = s.file->pread(wal_frame_offset(frame, page_size_) + kWalFrameHeaderSize, buffer->span());
+    if (!n.ok()) {
+      copied = Err{std::move(n).error()};
+      break;
+    }
+    std::fill(buffer->data() + *n, buffer->data() + buffer->size(), std::uint8_t{0});
+    copied = db.write_page(page, buffer->span());
+    if (!copied.ok()) break;
+    result.checkpointed_pages.push_back(page);
+  }
+  std::lock_guard guard(s.mutex);
+  if (!copied.ok()) {
+    // Frames not yet copied stay in the log; the announced copy is over.
+    if (s.index) s.index->end_backfill(0);
+    return Err{std::move(copied).error()};
+  }
+  if (s.index) s.index->end_backfill(safe);
+  result.num_wal_frames = s.max_frame;
+  result.num_checkpointed_frames = safe;
+  MERIDRA_CHECK(restart_if_unused(safe, mode, result));
+  if (!result.restart) {
+    s.nbackfills = std::max(s.nbackfills, safe);
+    if (safe > 0) {
+      for (auto it = s.frame_cache.begin(); it != s.frame_cache.end();) {
+        auto& v = it->second;
+        v.erase(v.begin(), std::upper_bound(v.begin(), v.end(), safe));
+        it = v.empty() ? s.frame_cache.erase(it) : std::next(it);
+      }
+      std::erase_if(s.pages_in_frames, [&](std::uint64_t p) { return !s.frame_cache.count(p); });
+    }
+  }
+  return result;
+}
+
+}  // namespace quorl::core

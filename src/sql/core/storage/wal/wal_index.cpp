@@ -1,0 +1,263 @@
+#include "sql/core/storage/wal/wal_index.hpp"
+
+#include <atomic>
+#include <thread>
+
+namespace quorl::core {
+
+using meridra::common::Err;
+
+namespace {
+
+// "quorlWI1": the layout below, version 1.
+constexpr std::uint64_t kMagic = 0x31495777726F7571ULL;
+constexpr std::size_t kFileSize = 4096;
+// Byte locks: shared by every process while it has the database open (exclusive by the first to open and
+// the last to close), then one per process slot, exclusive for as long as its process is there.
+constexpr std::uint32_t kOpenByte = 0;
+constexpr std::uint32_t slot_byte(std::uint32_t slot) { return 1 + slot; }
+
+std::uint64_t pack(WalChecksum c) { return std::uint64_t{c.first} << 32 | c.second; }
+WalChecksum unpack(std::uint64_t v) { return {static_cast<std::uint32_t>(v >> 32), static_cast<std::uint32_t>(v)}; }
+
+std::atomic_ref<std::uint64_t> at(std::uint64_t& field) { return std::atomic_ref<std::uint64_t>(field); }
+
+}  // namespace
+
+// Every field is read and written through std::atomic_ref only: the other side of each access may be
+// another process.
+struct WalIndex::Layout {
+  std::uint64_t magic;
+  std::uint64_t version;  // odd while the commit below changes
+  std::uint64_t salts;
+  std::uint64_t commit_frame;
+  std::uint64_t commit_checksum;
+  std::uint64_t database_size;
+  std::uint64_t nbackfills;
+  std::uint64_t target;        // 0, the frame a checkpoint copies up to, or kRestarting
+  std::uint64_t writer;        // 0 or the slot of the writing process + 1
+  std::uint64_t checkpointer;  // 0 or the slot of the checkpointing process + 1
+  std::uint64_t oldest[kSlots];  // 0, or the oldest frame the slot's snapshots read + 1
+};
+static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free, "atomics in shared memory must not lock");
+
+WalIndex::WalIndex(std::shared_ptr<SharedMemory> memory, std::uint32_t slot) : memory_(std::move(memory)), slot_(slot) {}
+
+WalIndex::~WalIndex() {
+  Layout& l = layout();
+  at(l.oldest[slot_]).store(0);
+  std::uint64_t mine = slot_ + 1;
+  at(l.writer).compare_exchange_strong(mine, 0);
+  mine = slot_ + 1;
+  at(l.checkpointer).compare_exchange_strong(mine, 0);
+}
+
+WalIndex::Layout& WalIndex::layout() const {
+  static_assert(sizeof(Layout) <= kFileSize);
+  return *reinterpret_cast<Layout*>(memory_->bytes().data());
+}
+
+EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std::string& database_path, bool& first) {
+  const std::string path = path_for(database_path);
+  // A try fails when the last process to close removed the file while this one waited on it, or when the
+  // first to open ended before it had set the file up; the next try meets the others in a fresh file.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    MERIDRA_TRY(std::shared_ptr<SharedMemory> memory, io.open_shared_memory(path, kFileSize));
+    if (!memory) return std::shared_ptr<WalIndex>();
+    const bool alone = memory->lock(kOpenByte, true, false);
+    if (!alone && !memory->lock(kOpenByte, false, true)) continue;
+    if (!memory->still_linked()) continue;
+    Layout& l = *reinterpret_cast<Layout*>(memory->bytes().data());
+    if (alone) {
+      MERIDRA_CHECK(memory->clear());
+    } else if (at(l.magic).load() != kMagic) {
+      continue;
+    }
+    std::uint32_t slot = 0;
+    while (slot < kSlots && !memory->lock(slot_byte(slot), true, false)) ++slot;
+    if (slot == kSlots) return Err{EngineError::busy()};
+    first = alone;
+    auto index = std::shared_ptr<WalIndex>(new WalIndex(std::move(memory), slot));
+    // The slot may have been left by a process that ended: nothing of its snapshots is left open.
+    at(l.oldest[slot]).store(0);
+    return index;
+  }
+  return Err{EngineError(EngineError::Kind::LockingError, "could not open the log index " + path)};
+}
+
+void WalIndex::initialise(const Commit& commit) {
+  Layout& l = layout();
+  at(l.version).store(0);
+  at(l.salts).store(commit.salts);
+  at(l.commit_frame).store(commit.frame);
+  at(l.commit_checksum).store(pack(commit.checksum));
+  at(l.database_size).store(commit.database_size);
+  at(l.magic).store(kMagic);
+  // From exclusive to shared: the processes waiting to open come in.
+  (void)memory_->lock(kOpenByte, false, false);
+}
+
+std::uint64_t WalIndex::version() const { return at(layout().version).load(std::memory_order_acquire); }
+
+std::optional<WalIndex::Commit> WalIndex::read_commit(std::uint64_t* version) const {
+  Layout& l = layout();
+  for (int attempt = 0; attempt < 20000; ++attempt) {
+    const std::uint64_t before = at(l.version).load(std::memory_order_acquire);
+    if ((before & 1) == 0) {
+      Commit c{at(l.salts).load(std::memory_order_relaxed), at(l.commit_frame).load(std::memory_order_relaxed),
+               unpack(at(l.commit_checksum).load(std::memory_order_relaxed)),
+               static_cast<std::uint32_t>(at(l.database_size).load(std::memory_order_relaxed))};
+      std::atomic_thread_fence(std::memory_order_acquire);
+      if (at(l.version).load(std::memory_order_relaxed) == before) {
+        if (version) *version = before;
+        return c;
+      }
+    }
+    if (attempt > 100) std::this_thread::yield();
+  }
+  return std::nullopt;
+}
+
+void WalIndex::begin_change() {
+  Layout& l = layout();
+  const std::uint64_t v = at(l.version).load(std::memory_order_relaxed);
+  if ((v & 1) == 0) at(l.version).store(v + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+}
+
+std::uint64_t WalIndex::publish_commit(const Commit& commit) {
+  Layout& l = layout();
+  begin_change();
+  // A log that started again has nothing copied yet (also when the process that restarted it ended
+  // before it published, and the next writer publishes the commit it reads from the log).
+  if (at(l.salts).load(std::memory_order_relaxed) != commit.salts) at(l.nbackfills).store(0, std::memory_order_relaxed);
+  at(l.salts).store(commit.salts, std::memory_order_relaxed);
+  at(l.commit_frame).store(commit.frame, std::memory_order_relaxed);
+  at(l.commit_checksum).store(pack(commit.checksum), std::memory_order_relaxed);
+  at(l.database_size).store(commit.database_size, std::memory_order_relaxed);
+  const std::uint64_t published = at(l.version).load(std::memory_order_relaxed) + 1;
+  at(l.version).store(published, std::memory_order_release);
+  return published;
+}
+
+bool WalIndex::slot_alive(std::uint32_t slot) {
+  if (!memory_->lock(slot_byte(slot), true, false)) return true;
+  memory_->unlock(slot_byte(slot));
+  return false;
+}
+
+WalIndex::Claim WalIndex::lock_writer() {
+  Layout& l = layout();
+  std::uint64_t holder = 0;
+  if (at(l.writer).compare_exchange_strong(holder, slot_ + 1)) return Claim::Ok;
+  // This process never asks while it holds the lock (its own writer lock comes first), so a holder in its
+  // own slot is a process that had the slot before and ended.
+  if (holder == slot_ + 1) return Claim::TookOver;
+  if (slot_alive(static_cast<std::uint32_t>(holder - 1))) return Claim::Busy;
+  return at(l.writer).compare_exchange_strong(holder, slot_ + 1) ? Claim::TookOver : Claim::Busy;
+}
+
+void WalIndex::unlock_writer() {
+  std::uint64_t mine = slot_ + 1;
+  at(layout().writer).compare_exchange_strong(mine, 0);
+}
+
+void WalIndex::set_oldest(std::optional<std::uint64_t> mark) {
+  auto oldest = at(layout().oldest[slot_]);
+  const std::uint64_t next = mark ? *mark + 1 : 0;
+  // A mark that holds checkpoints back further is ordered before the reader looks at the checkpoint
+  // target (snapshot_safe); one that lets them go further needs no such order.
+  const std::uint64_t now = oldest.load(std::memory_order_relaxed);  // only this process writes its slot
+  const bool tighter = next != 0 && (now == 0 || next < now);
+  oldest.store(next, tighter ? std::memory_order_seq_cst : std::memory_order_release);
+}
+
+bool WalIndex::snapshot_safe(std::uint64_t mark, std::uint64_t salts) const {
+  Layout& l = layout();
+  const std::uint64_t target = at(l.target).load();
+  if (target != 0 && target > mark) return false;  // kRestarting is above every mark
+  if (at(l.nbackfills).load() > mark) return false;
+  // A restart that this snapshot's mark did not hold back is over by now: its salts are published.
+  return at(l.salts).load() == salts;
+}
+
+bool WalIndex::lock_checkpointer() {
+  Layout& l = layout();
+  std::uint64_t holder = 0;
+  if (at(l.checkpointer).compare_exchange_strong(holder, slot_ + 1)) return true;
+  if (holder != slot_ + 1 && slot_alive(static_cast<std::uint32_t>(holder - 1))) return false;
+  if (!at(l.checkpointer).compare_exchange_strong(holder, slot_ + 1)) return false;
+  at(l.target).store(0);
+  return true;
+}
+
+void WalIndex::unlock_checkpointer() {
+  std::uint64_t mine = slot_ + 1;
+  at(layout().checkpointer).compare_exchange_strong(mine, 0);
+}
+
+std::uint64_t WalIndex::claim_backfill(std::uint64_t wanted) {
+  Layout& l = layout();
+  if (wanted == 0) return 0;
+  at(l.target).store(wanted);
+  for (std::uint32_t s = 0; s < kSlots && wanted > 0; ++s) {
+    if (s == slot_) continue;
+    const std::uint64_t oldest = at(l.oldest[s]).load();
+    if (oldest == 0 || oldest - 1 >= wanted) continue;
+    // A slot whose process ended keeps no snapshot: its mark goes, under the slot's own lock so that no
+    // process that takes the slot meanwhile loses the mark it has just set.
+    if (memory_->lock(slot_byte(s), true, false)) {
+      at(l.oldest[s]).store(0);
+      memory_->unlock(slot_byte(s));
+      continue;
+    }
+    wanted = oldest - 1;
+    at(l.target).store(wanted);
+  }
+  return wanted;
+}
+
+void WalIndex::end_backfill(std::uint64_t frame) {
+  Layout& l = layout();
+  if (frame > at(l.nbackfills).load()) at(l.nbackfills).store(frame);
+  at(l.target).store(0);
+}
+
+std::uint64_t WalIndex::nbackfills() const { return at(layout().nbackfills).load(); }
+
+bool WalIndex::claim_restart() {
+  Layout& l = layout();
+  at(l.target).store(kRestarting);
+  for (std::uint32_t s = 0; s < kSlots; ++s) {
+    if (s == slot_ || at(l.oldest[s]).load() == 0) continue;
+    if (memory_->lock(slot_byte(s), true, false)) {
+      at(l.oldest[s]).store(0);
+      memory_->unlock(slot_byte(s));
+      continue;
+    }
+    at(l.target).store(0);
+    return false;
+  }
+  return true;
+}
+
+std::uint64_t WalIndex::end_restart(const Commit& commit) {
+  Layout& l = layout();
+  at(l.nbackfills).store(0);
+  const std::uint64_t published = publish_commit(commit);
+  at(l.target).store(0);
+  return published;
+}
+
+void WalIndex::reap_checkpointer() {
+  Layout& l = layout();
+  std::uint64_t holder = at(l.checkpointer).load();
+  if (holder == 0 || holder == slot_ + 1 || slot_alive(static_cast<std::uint32_t>(holder - 1))) return;
+  if (at(l.checkpointer).compare_exchange_strong(holder, 0)) at(l.target).store(0);
+}
+
+bool WalIndex::last_to_close() { return memory_->lock(kOpenByte, true, false); }
+
+void WalIndex::remove_file() { memory_->remove(); }
+
+}  // namespace quorl::core

@@ -1,0 +1,127 @@
+// WalIndex: what the processes that have one database file open share about its log, in a small file
+// beside it ("<database>-wal-index") that each of them maps into memory. Each process keeps a frame
+// index of the log of its own (WalShared); the shared file holds what they must agree on:
+// - the last published commit: the log's generation (its salts), the commit frame and the running
+//   checksum there, under a sequence counter that is odd while it changes. A process that finds it moved
+//   reads the new frames from the log file (or the whole log, after a restart).
+// - the one write lock of the file, held by the process slot of the writer.
+// - the checkpoint lock, the highest frame a checkpoint is copying now (or that the log is being
+//   restarted), and the highest frame copied into the database file.
+// - one slot per process with the oldest frame that its open snapshots still read.
+// A reader publishes its snapshot before it trusts it, and a checkpoint announces its target before it
+// looks at the readers: one of the two always sees the other (sequentially consistent order), so a
+// checkpoint never copies a frame past a snapshot, and the log never restarts under one.
+// Every change of a transaction is plain memory work; system calls are needed only to open and close, and
+// to find out whether a process that holds a lock or a slot has ended: each process keeps its slot's byte
+// locked for as long as it has the database open, and the system drops that lock when the process ends.
+// A byte locked shared by every process while it has the database open tells the last one to close
+// (it alone gets it exclusive) that it may remove the log and this file, and the first to open that it
+// must (re)build the state from the log.
+// Thread-safety: every operation may be called from any thread; the fields are atomics in shared memory.
+// The caller (WalFile) holds its WalShared mutex around them, which orders the threads of one process.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sql/core/error.hpp"
+#include "sql/core/io/io.hpp"
+#include "sql/core/storage/wal/wal_format.hpp"
+
+namespace quorl::core {
+
+class WalIndex {
+ public:
+  static constexpr std::uint32_t kSlots = 56;
+  // A checkpoint target that stands for a restart of the log.
+  static constexpr std::uint64_t kRestarting = ~std::uint64_t{0};
+
+  // A published commit: the log generation (salt-1 and salt-2 of its header), the commit frame and the
+  // running checksum after it (the header's when the log holds no frame), which name it; and the
+  // database size in pages it left (0: not known).
+  struct Commit {
+    std::uint64_t salts = 0;
+    std::uint64_t frame = 0;
+    WalChecksum checksum{0, 0};
+    std::uint32_t database_size = 0;
+    bool operator==(const Commit& o) const { return salts == o.salts && frame == o.frame && checksum == o.checksum; }
+  };
+  enum class Claim { Busy, Ok, TookOver };
+
+  // Opens the index of the database at `database_path`, creating it when absent. `first` is set when no
+  // other process has the database open: the caller then loads the log itself and calls initialise(),
+  // which lets the others in. Null when the back end has no shared memory.
+  static EngineResult<std::shared_ptr<WalIndex>> open(IoBackend& io, const std::string& database_path, bool& first);
+  static std::string path_for(const std::string& database_path) { return database_path + "-wal-index"; }
+
+  WalIndex(const WalIndex&) = delete;
+  WalIndex& operator=(const WalIndex&) = delete;
+  ~WalIndex();
+
+  // The first process publishes the log it loaded and lets the others in. requires: `first` from open.
+  void initialise(const Commit& commit);
+
+  // --- the last commit ---
+  // The published commit; none while a writer is in the middle of publishing (after a moment of waiting).
+  // `version`, when given, receives the publication's version number.
+  std::optional<Commit> read_commit(std::uint64_t* version = nullptr) const;
+  // The version number of the last publication (odd while one is in progress): while it stays the same,
+  // so does the commit.
+  std::uint64_t version() const;
+  // Marks the commit as changing (a log restart in progress), then publishes `commit` and returns its
+  // version number. requires: the write lock.
+  void begin_change();
+  std::uint64_t publish_commit(const Commit& commit);
+
+  // --- the write lock ---
+  // Busy when a live process holds it; TookOver when its holder had ended (its uncommitted frames are
+  // abandoned; when it ended in the middle of publishing, read_commit() stays none and the caller
+  // publishes the commit it reads from the log).
+  Claim lock_writer();
+  void unlock_writer();
+
+  // --- snapshots ---
+  // Publishes the oldest frame this process's snapshots read (none: no snapshot open).
+  void set_oldest(std::optional<std::uint64_t> mark);
+  // After set_oldest: whether a snapshot ending at `mark` in the generation `salts` is safe: no checkpoint
+  // copies or copied a frame past it, and the log did not restart.
+  bool snapshot_safe(std::uint64_t mark, std::uint64_t salts) const;
+
+  // --- checkpoints ---
+  // False when a live process is checkpointing; a checkpoint whose process ended is taken over.
+  bool lock_checkpointer();
+  void unlock_checkpointer();
+  // Announces a copy up to `wanted`, then lowers it to the oldest snapshot of every other process; the
+  // result is the frame the copy may go up to. requires: the checkpoint lock.
+  std::uint64_t claim_backfill(std::uint64_t wanted);
+  // The copy up to `frame` is in the database file.
+  void end_backfill(std::uint64_t frame);
+  std::uint64_t nbackfills() const;
+  // Announces a restart of the log; false (and nothing announced) when another process has a snapshot
+  // open. requires: the checkpoint and write locks. end_restart publishes the new log's commit.
+  bool claim_restart();
+  std::uint64_t end_restart(const Commit& commit);
+  // Ends what a checkpoint or writer whose process ended left behind: a checkpoint target is dropped; a
+  // write lock is left to lock_writer. Called by a reader that has waited too long.
+  void reap_checkpointer();
+
+  // --- closing ---
+  // Whether this process is the last with the database open; if so, no other can open it until this
+  // index is gone (the caller may then remove the log and the index file).
+  bool last_to_close();
+  void remove_file();
+
+ private:
+  struct Layout;
+  WalIndex(std::shared_ptr<SharedMemory> memory, std::uint32_t slot);
+  Layout& layout() const;
+  // Whether the process in `slot` still has the database open.
+  bool slot_alive(std::uint32_t slot);
+
+  std::shared_ptr<SharedMemory> memory_;
+  std::uint32_t slot_;
+};
+
+}  // namespace quorl::core

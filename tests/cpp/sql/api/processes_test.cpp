@@ -1,0 +1,248 @@
+// Several processes on one database file: writers in loops that check the file after every round, a
+// reader whose snapshot holds while they write, checkpoint and start the log again, a second writer
+// refused while the first holds the write lock, and a writer whose process ends in the middle of its
+// transaction. Each child process opens the file itself after the fork: a database open in a process is
+// never used by a child made from it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "api_fixture.hpp"
+#include "sql/core/io/file_io.hpp"
+
+namespace quorl {
+namespace {
+
+using testing::query_text;
+
+std::shared_ptr<Connection> open_connection(const std::string& path) {
+  return testing::connect(Database::open_file(std::make_shared<core::FileIo>(), path));
+}
+
+// A one-byte signal between processes.
+struct Pipe {
+  int fds[2] = {-1, -1};
+  Pipe() {
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  }
+  ~Pipe() {
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
+  void send() const { (void)!::write(fds[1], "x", 1); }
+  void wait() const {
+    char b;
+    (void)!::read(fds[0], &b, 1);
+  }
+};
+
+// Runs `body` in a child process, which ends with its result (0: success) without running anything of
+// the parent's at exit.
+pid_t spawn(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    int status = 1;
+    try {
+      status = body();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "child: %s\n", e.what());
+    }
+    std::fflush(nullptr);
+    ::_exit(status);
+  }
+  return pid;
+}
+
+int exit_status(pid_t pid) {
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int failed(int status, const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  return status;
+}
+
+// Runs `sql` until it is not refused as busy; false when it fails otherwise.
+bool run_retrying(Connection& c, const std::string& sql, std::string* out = nullptr) {
+  for (int attempt = 0; attempt < 100000; ++attempt) {
+    std::string r = query_text(c, sql);
+    if (r == "error: Database is busy") {
+      if (!c.auto_commit) (void)query_text(c, "ROLLBACK");
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      continue;
+    }
+    if (out) *out = r;
+    if (r.rfind("error: ", 0) == 0) {
+      std::fprintf(stderr, "%s: %s\n", sql.c_str(), r.c_str());
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+void create_table(const std::string& path) {
+  auto c = open_connection(path);
+  ASSERT_EQ(query_text(*c, "CREATE TABLE t(k INTEGER PRIMARY KEY, p INTEGER, round INTEGER, pad BLOB)"), "");
+}
+
+// One writer process: rounds of a transaction of 20 rows, each round followed by an integrity check and
+// a count of its own rows; now and then a checkpoint, or the database closed and opened again (whose
+// close checkpoints and may start the log again).
+int writer(const std::string& path, int p, int rounds) {
+  auto c = open_connection(path);
+  (void)query_text(*c, "PRAGMA synchronous = OFF");
+  for (int round = 0; round < rounds; ++round) {
+    std::string insert = "INSERT INTO t(p, round, pad) VALUES (" + std::to_string(p) + ", " + std::to_string(round) +
+                         ", randomblob(" + std::to_string(100 + 37 * round) + "))";
+    bool committed = false;
+    while (!committed) {
+      if (!run_retrying(*c, "BEGIN")) return 2;
+      bool busy = false;
+      for (int i = 0; i < 20 && !busy; ++i) {
+        std::string r = query_text(*c, insert);
+        if (r == "error: Database is busy") busy = true;
+        else if (!r.empty()) return failed(3, "insert: " + r);
+      }
+      if (!busy) {
+        std::string r = query_text(*c, "COMMIT");
+        if (r.empty()) committed = true;
+        else if (r != "error: Database is busy") return failed(4, "commit: " + r);
+      }
+      if (!committed) {
+        (void)query_text(*c, "ROLLBACK");
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+      }
+    }
+    std::string check, mine;
+    if (!run_retrying(*c, "PRAGMA integrity_check", &check) || check != "ok") {
+      return failed(5, "process " + std::to_string(p) + " round " + std::to_string(round) + ": " + check);
+    }
+    if (!run_retrying(*c, "SELECT count(*) FROM t WHERE p = " + std::to_string(p), &mine) ||
+        mine != std::to_string(20 * (round + 1))) {
+      return failed(6, "process " + std::to_string(p) + " round " + std::to_string(round) + ": " + mine + " rows");
+    }
+    if (round % 3 == 1) (void)query_text(*c, "PRAGMA wal_checkpoint");
+    if (round % 4 == 2) {
+      c.reset();
+      c = open_connection(path);
+      (void)query_text(*c, "PRAGMA synchronous = OFF");
+    }
+  }
+  return 0;
+}
+
+// Starts writer processes p = first, first + 1, ... that wait for `go`.
+std::vector<pid_t> spawn_writers(const std::string& path, int first, int count, int rounds, const Pipe& go) {
+  std::vector<pid_t> children;
+  for (int p = first; p < first + count; ++p) {
+    children.push_back(spawn([&, p] {
+      go.wait();
+      return writer(path, p, rounds);
+    }));
+  }
+  return children;
+}
+
+TEST(Processes, WritersInLoopsBesideAReaderWhoseSnapshotHolds) {
+  testing::TempDir dir;
+  const std::string path = dir.file("shared.db");
+  create_table(path);
+  constexpr int kWriters = 3;
+  constexpr int kRounds = 8;
+  Pipe go;
+  std::vector<pid_t> children = spawn_writers(path, 1, kWriters, kRounds, go);
+  auto reader = open_connection(path);
+  ASSERT_EQ(query_text(*reader, "BEGIN DEFERRED"), "");
+  ASSERT_EQ(query_text(*reader, "SELECT count(*) FROM t"), "0");
+  for (int p = 0; p < kWriters; ++p) go.send();
+  // Reads while the writers commit: the same snapshot throughout, and no checkpoint copies past it.
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(query_text(*reader, "SELECT count(*), count(DISTINCT p) FROM t"), "0|0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (pid_t child : children) EXPECT_EQ(exit_status(child), 0);
+  EXPECT_EQ(query_text(*reader, "SELECT count(*) FROM t"), "0");
+  ASSERT_EQ(query_text(*reader, "COMMIT"), "");
+  EXPECT_EQ(query_text(*reader, "SELECT count(*) FROM t"), std::to_string(kWriters * kRounds * 20));
+  // Writers again with no snapshot open anywhere: now their checkpoints copy everything and their closes
+  // start the log again, under the reader's process, which keeps the database open.
+  children = spawn_writers(path, kWriters + 1, kWriters, kRounds, go);
+  for (int p = 0; p < kWriters; ++p) go.send();
+  for (pid_t child : children) EXPECT_EQ(exit_status(child), 0);
+  EXPECT_EQ(query_text(*reader, "SELECT count(*) FROM t"), std::to_string(2 * kWriters * kRounds * 20));
+  EXPECT_EQ(query_text(*reader, "PRAGMA integrity_check"), "ok");
+  reader.reset();
+  auto again = open_connection(path);
+  EXPECT_EQ(query_text(*again, "SELECT count(DISTINCT p), min(n), max(n), count(DISTINCT n) FROM "
+                               "(SELECT p, count(*) AS n FROM t GROUP BY p)"),
+            std::to_string(2 * kWriters) + "|" + std::to_string(kRounds * 20) + "|" + std::to_string(kRounds * 20) + "|1");
+  EXPECT_EQ(query_text(*again, "PRAGMA integrity_check"), "ok");
+  again.reset();
+  // The last process to close leaves the file alone: the log, all in the file, and the index are gone.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) left.push_back(entry.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"shared.db"});
+}
+
+TEST(Processes, ASecondWriterIsRefusedWhileTheFirstHoldsTheWriteLock) {
+  testing::TempDir dir;
+  const std::string path = dir.file("busy.db");
+  create_table(path);
+  Pipe holding, release;
+  const pid_t child = spawn([&] {
+    auto c = open_connection(path);
+    if (query_text(*c, "BEGIN") != "" || query_text(*c, "INSERT INTO t(p) VALUES (1)") != "") return 2;
+    holding.send();
+    release.wait();
+    return query_text(*c, "COMMIT") == "" ? 0 : 3;
+  });
+  auto c = open_connection(path);
+  holding.wait();
+  EXPECT_EQ(query_text(*c, "INSERT INTO t(p) VALUES (2)"), "error: Database is busy");
+  EXPECT_EQ(query_text(*c, "SELECT count(*) FROM t"), "0");
+  release.send();
+  EXPECT_EQ(exit_status(child), 0);
+  EXPECT_EQ(query_text(*c, "SELECT group_concat(p) FROM t"), "1");
+  EXPECT_EQ(query_text(*c, "INSERT INTO t(p) VALUES (2)"), "");
+  EXPECT_EQ(query_text(*c, "SELECT group_concat(p) FROM t"), "1,2");
+}
+
+TEST(Processes, AWriterWhoseProcessEndsMidTransactionIsTakenOver) {
+  testing::TempDir dir;
+  const std::string path = dir.file("ended.db");
+  create_table(path);
+  auto c = open_connection(path);
+  ASSERT_EQ(query_text(*c, "INSERT INTO t(p) VALUES (0)"), "");
+  const pid_t child = spawn([&] {
+    auto mine = open_connection(path);
+    (void)query_text(*mine, "PRAGMA cache_size = 10");
+    if (query_text(*mine, "BEGIN") != "") return 2;
+    // More pages than the cache holds: some of them reach the log before the process ends.
+    for (int i = 0; i < 50; ++i) {
+      if (query_text(*mine, "INSERT INTO t(p, pad) VALUES (1, randomblob(2000))") != "") return 3;
+    }
+    std::fflush(nullptr);
+    ::_exit(0);  // no commit, no rollback, no close
+  });
+  EXPECT_EQ(exit_status(child), 0);
+  EXPECT_EQ(query_text(*c, "INSERT INTO t(p) VALUES (2)"), "");
+  EXPECT_EQ(query_text(*c, "SELECT group_concat(p) FROM t"), "0,2");
+  EXPECT_EQ(query_text(*c, "PRAGMA integrity_check"), "ok");
+  c.reset();
+  auto again = open_connection(path);
+  EXPECT_EQ(query_text(*again, "SELECT group_concat(p) FROM t"), "0,2");
+  EXPECT_EQ(query_text(*again, "PRAGMA integrity_check"), "ok");
+}
+
+}  // namespace
+}  // namespace quorl
