@@ -150,121 +150,55 @@ EngineStatus edit_page(PageContent& pc, std::uint8_t p, std::size_t start_old, s
 
 }  // namespace
 
-EngineStatus BTreeCursor::balance_non_root(int parent_level) {
-  const std::size_t u = pager_->usable_space();
-  Level& parent = stack_[parent_level];
-  MERIDRA_TRY(PageContent * P, load(parent));
-  const std::uint64_t parent_id = parent.page->id;
-  const std::string parent_name = std::to_string(parent_id);
-  MERIDRA_TRY(const PageType ptype, P->page_type());
-  if (is_leaf_type(ptype)) {
-    return Err{corrupt("balance_non_root: parent page " + parent_name + " has non-interior page type " +
-                       std::to_string(static_cast<int>(ptype)))};
-  }
-  // The parent may hold one pending overflow cell: the entry an index delete moved up into it (the
-  // deleted entry's predecessor, longer than the entry it replaced), standing right after the page to
-  // balance. It is one of the dividers that come down here, so the parent ends without it. Parent
-  // cells are counted with it: logical cell j is on the page at on_page(j).
-  if (P->overflow_cells.size() > 1) {
-    return Err{corrupt("balance_non_root: parent page " + parent_name + " holds " +
-                       std::to_string(P->overflow_cells.size()) + " pending overflow cells")};
-  }
-  const std::optional<OverflowCell> pending =
-      P->overflow_cells.empty() ? std::nullopt : std::optional<OverflowCell>(P->overflow_cells.front());
-  auto on_page = [&](std::size_t j) { return pending && j > pending->index ? j - 1 : j; };
-  // Siblings: the page to balance and its neighbours, at most three, chosen so that the page to
-  // balance is the middle one where it can be.
-  const std::size_t n = P->cell_count() + (pending ? 1 : 0);
-  std::size_t idx = parent.idx < 0 ? 0 : static_cast<std::size_t>(parent.idx);
-  if (idx == n + 1) idx = n;
-  if (idx > n) {
-    return Err{corrupt("balance_non_root: page_to_balance_idx=" + std::to_string(idx) +
-                       " is out of bounds for parent cell count " + std::to_string(n))};
-  }
-  if (pending && pending->index != idx) {
-    return Err{corrupt("balance_non_root: parent page " + parent_name +
-                       " holds a pending overflow cell away from the page to balance")};
-  }
-  if (pending && pending->payload.size() < 4) {
-    return Err{corrupt("balance_non_root: pending divider shorter than its child pointer")};
-  }
-  parent.idx = static_cast<std::int32_t>(idx);
-  mark_dirty(parent.page);
-  std::size_t sibling_count = n + 1;
+// One redistribution's working state, filled in phase by phase by BTreeCursor::balance_non_root.
+struct NonRootBalance {
+  int parent_level = 0;
+  std::size_t usable = 0;
+  std::uint64_t parent_id = 0;
+  PageType parent_type{};
+  // The parent's pending overflow cell, a divider not yet on its page (see find_siblings).
+  std::optional<OverflowCell> pending;
+  // The siblings are the children left of the parent's logical cells first .. first + sibling_count - 2
+  // and the one whose pointer lies at offset rightmost_pointer of the parent (a cell's left child
+  // pointer or the page's own rightmost pointer).
   std::size_t first = 0;
-  if (n >= 2) {
-    sibling_count = kMaxSiblings;
-    first = idx == 0 ? 0 : idx == n ? n - 2 : idx - 1;
-  }
-  std::size_t rightmost_pointer = P->offset + 8;
-  if (first + sibling_count - 1 != n) {
-    // The pending cell is always a divider (it follows the page to balance, never the last sibling).
-    if (pending && first + sibling_count - 1 == pending->index) {
-      return Err{corrupt("balance_non_root: pending overflow cell after the last sibling")};
-    }
-    MERIDRA_TRY(auto range, P->cell_extent(on_page(first + sibling_count - 1), u));
-    rightmost_pointer = range.first;
-  }
-  if (rightmost_pointer + 4 > P->size()) return Err{corrupt("balance_non_root: parent cell beyond its page")};
-
+  std::size_t sibling_count = 0;
+  std::size_t rightmost_pointer = 0;
   std::array<PageRef, kMaxSiblings> siblings;
-  for (std::size_t i = sibling_count; i-- > 0;) {
-    std::uint32_t id = 0;
-    if (i == sibling_count - 1) {
-      id = P->read_u32_no_offset(rightmost_pointer);
-    } else if (pending && first + i == pending->index) {
-      id = cells::left_child(std::span<const std::uint8_t>(pending->payload));
-    } else {
-      MERIDRA_TRY(auto range, P->cell_extent(on_page(first + i), u));
-      if (range.first + 4 > P->size()) return Err{corrupt("balance_non_root: parent cell beyond its page")};
-      id = P->read_u32_no_offset(range.first);
-    }
-    for (int l = 0; l <= parent_level; ++l) {
-      if (stack_[l].page->id == id) return Err{corrupt("b-tree page " + std::to_string(id) + " is its own ancestor")};
-    }
-    for (std::size_t j = i + 1; j < sibling_count; ++j) {
-      if (siblings[j]->id == id) return Err{corrupt("b-tree page " + std::to_string(id) + " is a child twice")};
-    }
-    MERIDRA_TRY(PageRef page, pager_->read_page(id));
-    MERIDRA_CHECK(page->contents_or_err());
-    mark_dirty(page);
-    siblings[i] = std::move(page);
-  }
-  MERIDRA_TRY(P, load(parent));
-  MERIDRA_TRY(const PageType type, siblings[0]->contents->page_type());
-  for (std::size_t i = 0; i < sibling_count; ++i) {
-    MERIDRA_TRY(PageType t, siblings[i]->contents->page_type());
-    if (t != type || is_table_type(t) != is_table_type(ptype)) {
-      return Err{corrupt("balance_non_root: sibling pages have different page types")};
-    }
-  }
-  const bool leaf_data = type == PageType::TableLeaf;
-  const bool leaf = is_leaf_type(type);
-
-  // The dividers leave the parent, from the right so the remaining indices stay valid.
-  // (The pending cell leaves first: it is held in `pending`, and the page's own cells are dropped
-  // by their places on the page.)
-  P->overflow_cells.clear();
+  PageType type{};         // the siblings' common page type
+  bool leaf = false;
+  bool leaf_data = false;  // table leaves: every row stays in a leaf, the dividers carry rowids only
+  // The dividers between the siblings, taken out of the parent.
   std::array<CellBytes, kMaxSiblings - 1> dividers;
-  for (std::size_t i = sibling_count - 1; i-- > 0;) {
-    if (pending && first + i == pending->index) {
-      dividers[i] = pending->payload;
-      continue;
-    }
-    MERIDRA_TRY(dividers[i], cells::copy_cell(*P, on_page(first + i), u));
-    MERIDRA_CHECK(drop_cell(*P, on_page(first + i), u));
-  }
-
-  // Every cell in key order. Outside table leaves the dividers come down between the siblings' cells:
-  // into an index leaf as plain keys, into an interior page pointing at the subtree its left sibling
-  // kept on its right.
-  CellArray a;
+  // Every cell in key order; each sibling's used bytes, counted with the overflow cells it holds and
+  // the divider that comes down after it; each sibling's rightmost child (interior pages).
+  CellArray cells;
   std::array<std::int64_t, kMaxPages> size{};
   std::array<std::optional<std::uint32_t>, kMaxSiblings> rightmost{};
-  for (std::size_t i = 0; i < sibling_count; ++i) {
-    PageContent& s = *siblings[i]->contents;
+  // The new split: k pages, cnt[i] one past page i's last cell in `cells`; old_count the same for the
+  // siblings as they stood (the whole array for the pages beyond them).
+  std::size_t k = 0;
+  std::array<std::size_t, kMaxPages> cnt{};
+  std::array<std::size_t, kMaxPages> old_count{};
+  // The pages that receive the cells, page numbers ascending left to right.
+  std::array<PageRef, kMaxPages> pages;
+
+  // Parent cells are counted with the pending cell: logical cell j is on the page at on_page(j).
+  std::size_t on_page(std::size_t j) const { return pending && j > pending->index ? j - 1 : j; }
+};
+
+namespace {
+
+// Every cell of the siblings in key order. Outside table leaves the dividers come down between the
+// siblings' cells: into an index leaf as plain keys, into an interior page pointing at the subtree its
+// left sibling kept on its right.
+EngineStatus gather_cells(NonRootBalance& b) {
+  const std::size_t u = b.usable;
+  CellArray& a = b.cells;
+  for (std::size_t i = 0; i < b.sibling_count; ++i) {
+    PageContent& s = *b.siblings[i]->contents;
     MERIDRA_TRY(std::size_t free, compute_free_space(s, u));
-    rightmost[i] = s.rightmost_pointer();
+    b.rightmost[i] = s.rightmost_pointer();
     const std::size_t base = a.cells.size();
     a.buffers.emplace_back(s.buffer->data(), s.buffer->data() + s.size());
     const auto buffer = static_cast<std::uint32_t>(a.buffers.size() - 1);
@@ -281,119 +215,284 @@ EngineStatus BTreeCursor::balance_non_root(int parent_level) {
       extra += static_cast<std::int64_t>(o.payload.size()) + 2;
     }
     a.number_of_cells_per_page[i] = static_cast<std::uint16_t>(a.cells.size());
-    size[i] = static_cast<std::int64_t>(u) - (leaf ? 8 : 12) - static_cast<std::int64_t>(free) + extra;
-    if (leaf_data || i + 1 == sibling_count) continue;
-    const CellBytes& div = dividers[i];
+    b.size[i] = static_cast<std::int64_t>(u) - (b.leaf ? 8 : 12) - static_cast<std::int64_t>(free) + extra;
+    if (b.leaf_data || i + 1 == b.sibling_count) continue;
+    const CellBytes& div = b.dividers[i];
     if (div.size() < 4) return Err{corrupt("balance_non_root: divider cell shorter than its child pointer")};
-    if (leaf) {
-      MERIDRA_TRY(CellBytes key, normalize_cell(type, CellBytes(div.begin() + 4, div.end()), u));
+    if (b.leaf) {
+      MERIDRA_TRY(CellBytes key, normalize_cell(b.type, CellBytes(div.begin() + 4, div.end()), u));
       a.push_owned(std::move(key), a.cells.size());
     } else {
       CellBytes down = div;
-      put_u32(down.data(), *rightmost[i]);
-      size[i] += static_cast<std::int64_t>(down.size());
+      put_u32(down.data(), *b.rightmost[i]);
+      b.size[i] += static_cast<std::int64_t>(down.size());
       a.push_owned(std::move(down), a.cells.size());
     }
   }
+  return Unit{};
+}
+
+// The split of the gathered cells into k pages, and where the siblings' cells ended before it.
+EngineStatus distribute_cells(NonRootBalance& b) {
+  const CellArray& a = b.cells;
   const std::size_t total = a.cells.size();
-
   std::array<std::size_t, kMaxPages> cnt{};
-  for (std::size_t i = 0; i < sibling_count; ++i) cnt[i] = a.number_of_cells_per_page[i];
-  const std::int64_t w = static_cast<std::int64_t>(u) - (leaf ? 8 : 12);
-  MERIDRA_TRY(const Split split, compute_split(a, sibling_count, size, cnt, w, leaf_data));
-  std::size_t k = split.pages;
-  cnt = split.cnt;
-  std::array<std::size_t, kMaxPages> old_count{};
-  for (std::size_t i = 0; i < kMaxPages; ++i) old_count[i] = i < sibling_count ? a.number_of_cells_per_page[i] : total;
+  for (std::size_t i = 0; i < b.sibling_count; ++i) cnt[i] = a.number_of_cells_per_page[i];
+  const std::int64_t w = static_cast<std::int64_t>(b.usable) - (b.leaf ? 8 : 12);
+  MERIDRA_TRY(const Split split, compute_split(a, b.sibling_count, b.size, cnt, w, b.leaf_data));
+  b.k = split.pages;
+  b.cnt = split.cnt;
+  for (std::size_t i = 0; i < kMaxPages; ++i) {
+    b.old_count[i] = i < b.sibling_count ? a.number_of_cells_per_page[i] : total;
+  }
+  return Unit{};
+}
 
-  // The new pages: the siblings reused, fresh pages beyond them; page numbers ascend left to right.
-  std::array<PageRef, kMaxPages> pages;
-  std::vector<std::uint64_t> numbers;
-  for (std::size_t i = 0; i < k; ++i) {
-    if (i < sibling_count) {
-      pages[i] = siblings[i];
-    } else {
-      MERIDRA_TRY(PageRef fresh, pager_->do_allocate_page(type, 0));
-      MERIDRA_CHECK(fresh->contents_or_err());
-      pages[i] = std::move(fresh);
-    }
-    mark_dirty(pages[i]);
-    numbers.push_back(pages[i]->id);
-  }
-  std::sort(numbers.begin(), numbers.end());
-  std::array<bool, kMaxPages> renumbered{};
-  for (std::size_t i = 0; i < k; ++i) {
-    renumbered[i] = pages[i]->id != numbers[i];
-    pages[i]->id = numbers[i];
-  }
-  for (std::size_t i = 0; i < k; ++i) {
-    if (!renumbered[i]) continue;
-    mark_dirty(pages[i]);
-    MERIDRA_CHECK(pager_->update_dirty_page(numbers[i], pages[i]));
-  }
-  MERIDRA_TRY(P, load(parent));
-  P->write_u32_no_offset(rightmost_pointer, static_cast<std::uint32_t>(pages[k - 1]->id));
-  if (!leaf) pages[k - 1]->contents->write_u32(8, *rightmost[sibling_count - 1]);
-
-  // New dividers: the parent gets one per page but the last.
-  for (std::size_t i = 0; i + 1 < k; ++i) {
-    const auto id = static_cast<std::uint32_t>(pages[i]->id);
-    MERIDRA_INVARIANT(id != parent_id, "divider must not point at its own page");
-    MERIDRA_INVARIANT(id <= pager_->database_size(), "invalid page number divider left pointer > database number of pages");
-    const std::span<const std::uint8_t> c = a.bytes(cnt[i]);
-    CellBytes div;
-    if (!leaf) {
-      if (c.size() < 4) return Err{corrupt("balance_non_root: interior cell shorter than its child pointer")};
-      pages[i]->contents->write_u32(8, cells::left_child(c));
-      div = with_child(id, c.subspan(4));
-    } else if (!leaf_data) {
-      MERIDRA_TRY(CellBytes up, normalize_cell(ptype, with_child(id, c), u));
-      div = std::move(up);
-    } else {
-      // Table leaves keep all their rows; the divider carries the rowid of the left page's last row.
-      MERIDRA_TRY(std::int64_t rowid, leaf_cell_rowid(a.bytes(cnt[i] - 1)));
-      div = with_child(id, {});
-      write_varint(static_cast<std::uint64_t>(rowid), div);
-    }
-    MERIDRA_CHECK(insert_into_cell(*P, first + i, div, u));
-  }
-
-  // Fill the pages: first those that give cells to their left neighbour (right to left), then the rest.
+// Fills the pages: first those that give cells to their left neighbour (right to left), then the rest,
+// so that no cell is freed from a page before the page it moves to holds it.
+EngineStatus fill_pages(const NonRootBalance& b) {
+  const std::size_t total = b.cells.cells.size();
+  const std::size_t k = b.k;
+  const auto& cnt = b.cnt;
   std::array<bool, kMaxPages> done{};
   const auto signed_k = static_cast<std::int64_t>(k);
   for (std::int64_t s = 1 - signed_k; s < signed_k; ++s) {
     const auto p = static_cast<std::size_t>(s < 0 ? -s : s);
-    if (done[p] || (s < 0 && old_count[p - 1] < cnt[p - 1])) continue;
+    if (done[p] || (s < 0 && b.old_count[p - 1] < cnt[p - 1])) continue;
     std::size_t start_old = 0, start_new = 0, count = cnt[0];
     if (p > 0) {
-      start_old = p < sibling_count ? old_count[p - 1] + (leaf_data ? 0 : 1) : total;
-      start_new = cnt[p - 1] + (leaf_data ? 0 : 1);
+      start_old = p < b.sibling_count ? b.old_count[p - 1] + (b.leaf_data ? 0 : 1) : total;
+      start_new = cnt[p - 1] + (b.leaf_data ? 0 : 1);
       if (cnt[p] < start_new) return Err{corrupt("balance_non_root: a rebalanced page would hold no cell")};
       count = cnt[p] - start_new;
     }
-    MERIDRA_CHECK(edit_page(*pages[p]->contents, static_cast<std::uint8_t>(p), start_old, start_new, count, a, u));
+    MERIDRA_CHECK(edit_page(*b.pages[p]->contents, static_cast<std::uint8_t>(p), start_old, start_new, count, b.cells,
+                            b.usable));
     done[p] = true;
   }
+  return Unit{};
+}
 
-  // A root left without dividers takes over its only child when the child's cells fit beside the
-  // root's own header (the database header on page 1).
-  MERIDRA_TRY(P, load(parent));
-  if (parent_level == 0 && P->cell_count() == 0 && P->overflow_cells.empty()) {
-    PageContent& only = *pages[0]->contents;
-    MERIDRA_TRY(std::size_t free, compute_free_space(only, u));
-    if (free >= P->offset) {
-      MERIDRA_INVARIANT(k == 1, "sibling_count_new == 1");
-      MERIDRA_CHECK(defragment_page(only, u));
-      const std::size_t start = content_area_start(only);
-      const std::size_t header = only.header_size() + 2 * std::size_t{only.cell_count()};
-      if (start > u || P->offset + header > start) return Err{corrupt("balance_non_root: child does not fit into the root")};
-      std::memcpy(P->buffer->data() + start, only.buffer->data() + start, u - start);
-      std::memcpy(P->buffer->data() + P->offset, only.buffer->data() + only.offset, header);
-      parent.idx = 0;
-      k = 0;
+}  // namespace
+
+// The parent and the window of siblings in it: the page to balance and its neighbours, at most three,
+// chosen so that the page to balance is the middle one where it can be.
+EngineStatus BTreeCursor::find_siblings(int parent_level, NonRootBalance& b) {
+  const std::size_t u = pager_->usable_space();
+  b.parent_level = parent_level;
+  b.usable = u;
+  Level& parent = stack_[parent_level];
+  MERIDRA_TRY(PageContent * P, load(parent));
+  b.parent_id = parent.page->id;
+  const std::string parent_name = std::to_string(b.parent_id);
+  MERIDRA_TRY(b.parent_type, P->page_type());
+  if (is_leaf_type(b.parent_type)) {
+    return Err{corrupt("balance_non_root: parent page " + parent_name + " has non-interior page type " +
+                       std::to_string(static_cast<int>(b.parent_type)))};
+  }
+  // The parent may hold one pending overflow cell: the entry an index delete moved up into it (the
+  // deleted entry's predecessor, longer than the entry it replaced), standing right after the page to
+  // balance. It is one of the dividers that come down here, so the parent ends without it.
+  if (P->overflow_cells.size() > 1) {
+    return Err{corrupt("balance_non_root: parent page " + parent_name + " holds " +
+                       std::to_string(P->overflow_cells.size()) + " pending overflow cells")};
+  }
+  b.pending = P->overflow_cells.empty() ? std::nullopt : std::optional<OverflowCell>(P->overflow_cells.front());
+  const std::optional<OverflowCell>& pending = b.pending;
+  const std::size_t n = P->cell_count() + (pending ? 1 : 0);
+  std::size_t idx = parent.idx < 0 ? 0 : static_cast<std::size_t>(parent.idx);
+  if (idx == n + 1) idx = n;
+  if (idx > n) {
+    return Err{corrupt("balance_non_root: page_to_balance_idx=" + std::to_string(idx) +
+                       " is out of bounds for parent cell count " + std::to_string(n))};
+  }
+  if (pending && pending->index != idx) {
+    return Err{corrupt("balance_non_root: parent page " + parent_name +
+                       " holds a pending overflow cell away from the page to balance")};
+  }
+  if (pending && pending->payload.size() < 4) {
+    return Err{corrupt("balance_non_root: pending divider shorter than its child pointer")};
+  }
+  parent.idx = static_cast<std::int32_t>(idx);
+  mark_dirty(parent.page);
+  b.sibling_count = n + 1;
+  b.first = 0;
+  if (n >= 2) {
+    b.sibling_count = kMaxSiblings;
+    b.first = idx == 0 ? 0 : idx == n ? n - 2 : idx - 1;
+  }
+  const std::size_t last = b.first + b.sibling_count - 1;
+  b.rightmost_pointer = P->offset + 8;
+  if (last != n) {
+    // The pending cell is always a divider (it follows the page to balance, never the last sibling).
+    if (pending && last == pending->index) {
+      return Err{corrupt("balance_non_root: pending overflow cell after the last sibling")};
+    }
+    MERIDRA_TRY(auto range, P->cell_extent(b.on_page(last), u));
+    b.rightmost_pointer = range.first;
+  }
+  if (b.rightmost_pointer + 4 > P->size()) return Err{corrupt("balance_non_root: parent cell beyond its page")};
+  return Unit{};
+}
+
+// Reads the siblings, refusing a page that is its own ancestor or a child twice (a damaged tree would
+// otherwise have the balance edit a page it is reading), and checks they are all of one type.
+EngineStatus BTreeCursor::read_siblings(NonRootBalance& b) {
+  const std::size_t u = b.usable;
+  Level& parent = stack_[b.parent_level];
+  MERIDRA_TRY(PageContent * P, load(parent));
+  for (std::size_t i = b.sibling_count; i-- > 0;) {
+    std::uint32_t id = 0;
+    if (i == b.sibling_count - 1) {
+      id = P->read_u32_no_offset(b.rightmost_pointer);
+    } else if (b.pending && b.first + i == b.pending->index) {
+      id = cells::left_child(std::span<const std::uint8_t>(b.pending->payload));
+    } else {
+      MERIDRA_TRY(auto range, P->cell_extent(b.on_page(b.first + i), u));
+      if (range.first + 4 > P->size()) return Err{corrupt("balance_non_root: parent cell beyond its page")};
+      id = P->read_u32_no_offset(range.first);
+    }
+    for (int l = 0; l <= b.parent_level; ++l) {
+      if (stack_[l].page->id == id) return Err{corrupt("b-tree page " + std::to_string(id) + " is its own ancestor")};
+    }
+    for (std::size_t j = i + 1; j < b.sibling_count; ++j) {
+      if (b.siblings[j]->id == id) return Err{corrupt("b-tree page " + std::to_string(id) + " is a child twice")};
+    }
+    MERIDRA_TRY(PageRef page, pager_->read_page(id));
+    MERIDRA_CHECK(page->contents_or_err());
+    mark_dirty(page);
+    b.siblings[i] = std::move(page);
+  }
+  // Reading the siblings may have pushed the parent out of the cache.
+  MERIDRA_CHECK(load(parent));
+  MERIDRA_TRY(b.type, b.siblings[0]->contents->page_type());
+  for (std::size_t i = 0; i < b.sibling_count; ++i) {
+    MERIDRA_TRY(PageType t, b.siblings[i]->contents->page_type());
+    if (t != b.type || is_table_type(t) != is_table_type(b.parent_type)) {
+      return Err{corrupt("balance_non_root: sibling pages have different page types")};
     }
   }
-  for (std::size_t i = k; i < sibling_count; ++i) MERIDRA_CHECK(pager_->free_page(siblings[i], siblings[i]->id));
+  b.leaf_data = b.type == PageType::TableLeaf;
+  b.leaf = is_leaf_type(b.type);
+  return Unit{};
+}
+
+// The dividers leave the parent, from the right so the remaining indices stay valid. (The pending cell
+// leaves first: it is held in `pending`, and the page's own cells are dropped by their places on the
+// page.)
+EngineStatus BTreeCursor::take_dividers(NonRootBalance& b) {
+  MERIDRA_TRY(PageContent * P, load(stack_[b.parent_level]));
+  P->overflow_cells.clear();
+  for (std::size_t i = b.sibling_count - 1; i-- > 0;) {
+    if (b.pending && b.first + i == b.pending->index) {
+      b.dividers[i] = b.pending->payload;
+      continue;
+    }
+    MERIDRA_TRY(b.dividers[i], cells::copy_cell(*P, b.on_page(b.first + i), b.usable));
+    MERIDRA_CHECK(drop_cell(*P, b.on_page(b.first + i), b.usable));
+  }
+  return Unit{};
+}
+
+// The new pages: the siblings reused, fresh pages beyond them; page numbers ascend left to right, the
+// pages that change number being re-registered with the pager under their new one.
+EngineStatus BTreeCursor::assign_pages(NonRootBalance& b) {
+  std::vector<std::uint64_t> numbers;
+  for (std::size_t i = 0; i < b.k; ++i) {
+    if (i < b.sibling_count) {
+      b.pages[i] = b.siblings[i];
+    } else {
+      MERIDRA_TRY(PageRef fresh, pager_->do_allocate_page(b.type, 0));
+      MERIDRA_CHECK(fresh->contents_or_err());
+      b.pages[i] = std::move(fresh);
+    }
+    mark_dirty(b.pages[i]);
+    numbers.push_back(b.pages[i]->id);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  std::array<bool, kMaxPages> renumbered{};
+  for (std::size_t i = 0; i < b.k; ++i) {
+    renumbered[i] = b.pages[i]->id != numbers[i];
+    b.pages[i]->id = numbers[i];
+  }
+  for (std::size_t i = 0; i < b.k; ++i) {
+    if (!renumbered[i]) continue;
+    mark_dirty(b.pages[i]);
+    MERIDRA_CHECK(pager_->update_dirty_page(numbers[i], b.pages[i]));
+  }
+  return Unit{};
+}
+
+// Hangs the new pages under the parent: the last sibling's pointer goes to the last page, which takes
+// over the last sibling's rightmost child, and the parent gets a new divider for every page but the last.
+EngineStatus BTreeCursor::link_pages(NonRootBalance& b) {
+  const std::size_t u = b.usable;
+  const std::size_t k = b.k;
+  const CellArray& a = b.cells;
+  MERIDRA_TRY(PageContent * P, load(stack_[b.parent_level]));
+  P->write_u32_no_offset(b.rightmost_pointer, static_cast<std::uint32_t>(b.pages[k - 1]->id));
+  if (!b.leaf) b.pages[k - 1]->contents->write_u32(8, *b.rightmost[b.sibling_count - 1]);
+  for (std::size_t i = 0; i + 1 < k; ++i) {
+    const auto id = static_cast<std::uint32_t>(b.pages[i]->id);
+    MERIDRA_INVARIANT(id != b.parent_id, "divider must not point at its own page");
+    MERIDRA_INVARIANT(id <= pager_->database_size(), "invalid page number divider left pointer > database number of pages");
+    const std::span<const std::uint8_t> c = a.bytes(b.cnt[i]);
+    CellBytes div;
+    if (!b.leaf) {
+      if (c.size() < 4) return Err{corrupt("balance_non_root: interior cell shorter than its child pointer")};
+      b.pages[i]->contents->write_u32(8, cells::left_child(c));
+      div = with_child(id, c.subspan(4));
+    } else if (!b.leaf_data) {
+      MERIDRA_TRY(CellBytes up, normalize_cell(b.parent_type, with_child(id, c), u));
+      div = std::move(up);
+    } else {
+      // Table leaves keep all their rows; the divider carries the rowid of the left page's last row.
+      MERIDRA_TRY(std::int64_t rowid, leaf_cell_rowid(a.bytes(b.cnt[i] - 1)));
+      div = with_child(id, {});
+      write_varint(static_cast<std::uint64_t>(rowid), div);
+    }
+    MERIDRA_CHECK(insert_into_cell(*P, b.first + i, div, u));
+  }
+  return Unit{};
+}
+
+// A root left without dividers takes over its only child when the child's cells fit beside the root's
+// own header (the database header on page 1); the child is then freed with the siblings left over.
+EngineStatus BTreeCursor::absorb_only_child(NonRootBalance& b) {
+  const std::size_t u = b.usable;
+  Level& parent = stack_[b.parent_level];
+  MERIDRA_TRY(PageContent * P, load(parent));
+  if (b.parent_level != 0 || P->cell_count() != 0 || !P->overflow_cells.empty()) return Unit{};
+  PageContent& only = *b.pages[0]->contents;
+  MERIDRA_TRY(std::size_t free, compute_free_space(only, u));
+  if (free < P->offset) return Unit{};
+  MERIDRA_INVARIANT(b.k == 1, "sibling_count_new == 1");
+  MERIDRA_CHECK(defragment_page(only, u));
+  const std::size_t start = content_area_start(only);
+  const std::size_t header = only.header_size() + 2 * std::size_t{only.cell_count()};
+  if (start > u || P->offset + header > start) return Err{corrupt("balance_non_root: child does not fit into the root")};
+  std::memcpy(P->buffer->data() + start, only.buffer->data() + start, u - start);
+  std::memcpy(P->buffer->data() + P->offset, only.buffer->data() + only.offset, header);
+  parent.idx = 0;
+  b.k = 0;
+  return Unit{};
+}
+
+EngineStatus BTreeCursor::balance_non_root(int parent_level) {
+  NonRootBalance b;
+  MERIDRA_CHECK(find_siblings(parent_level, b));
+  MERIDRA_CHECK(read_siblings(b));
+  MERIDRA_CHECK(take_dividers(b));
+  MERIDRA_CHECK(gather_cells(b));
+  MERIDRA_CHECK(distribute_cells(b));
+  MERIDRA_CHECK(assign_pages(b));
+  MERIDRA_CHECK(link_pages(b));
+  MERIDRA_CHECK(fill_pages(b));
+  MERIDRA_CHECK(absorb_only_child(b));
+  // The siblings the new split no longer needs (all of them when the root took over the only child).
+  for (std::size_t i = b.k; i < b.sibling_count; ++i) {
+    MERIDRA_CHECK(pager_->free_page(b.siblings[i], b.siblings[i]->id));
+  }
   return Unit{};
 }
 

@@ -24,6 +24,9 @@ namespace quorl::core {
 
 enum class SeekOperator { GE, GT, LE, LT };
 
+// The working state of one redistribution of a page with its siblings (balance_non_root.cpp).
+struct NonRootBalance;
+
 // The key of a seek: a rowid (table trees) or the leading key values (index trees).
 using CursorSeekKey = std::variant<std::int64_t, std::span<const ValueRef>>;
 
@@ -162,8 +165,17 @@ class BTreeCursor {
   EngineStatus balance(std::vector<bool> edited);
   // Moves the overflowing root's content into a new child, leaving the root interior above it.
   EngineStatus balance_root();
-  // Redistributes the child the parent's cell index designates with up to two siblings.
+  // Redistributes the child the parent's cell index designates with up to two siblings, by phases
+  // (balance_non_root.cpp): the siblings are found in the parent and read, the dividers between them
+  // leave the parent, their cells are gathered and split anew, the new pages get their numbers and
+  // their places under the parent and are filled, and a root left with one child may take it over.
   EngineStatus balance_non_root(int parent_level);
+  EngineStatus find_siblings(int parent_level, NonRootBalance& b);
+  EngineStatus read_siblings(NonRootBalance& b);
+  EngineStatus take_dividers(NonRootBalance& b);
+  EngineStatus assign_pages(NonRootBalance& b);
+  EngineStatus link_pages(NonRootBalance& b);
+  EngineStatus absorb_only_child(NonRootBalance& b);
   void mark_dirty(const PageRef& page);
   EngineStatus free_cell_overflow(PageType type, const CellBytes& cell);
 
