@@ -17,6 +17,7 @@ constexpr EpsgMethod kMethods[] = {
     {"Guam Projection", 9831, {"aeqd", "guam"}},
     {"Aitoff", 0, {"aitoff", ""}},
     {"Bonne", 9827, {"bonne", ""}},
+    {"Bonne (South Orientated)", 9828, {"bonne", "axis=wsu"}},
     {"Cassini-Soldner", 9806, {"cass", ""}},
     {"Hyperbolic Cassini-Soldner", 9833, {"cass", "hyperbolic"}},
     {"Lambert Cylindrical Equal Area", 9835, {"cea", ""}},
@@ -51,6 +52,8 @@ constexpr EpsgMethod kMethods[] = {
     {"Lambert Conic Conformal (1SP variant B)", 1102, {"lcc", ""}},
     {"Lambert Conic Conformal (2SP Belgium)", 9803, {"lcc", ""}},
     {"Lambert Conic Conformal (2SP Michigan)", 1051, {"lcc", ""}},
+    {"Lambert Conic Conformal (West Orientated)", 9826, {"lcc", "axis=wnu"}},
+    {"Lambert Conic Near-Conformal", 9817, {"lcca", ""}},
     {"Loximuthal", 0, {"loxim", ""}},
     {"Flat Polar Quartic", 0, {"mbtfpq", ""}},
     {"Mercator (1SP)", 0, {"merc", ""}},
@@ -80,9 +83,11 @@ constexpr EpsgMethod kMethods[] = {
     {"Stereographic", 0, {"stere", ""}},
     {"Polar Stereographic (variant A)", 9810, {"stere", ""}},
     {"Polar Stereographic (variant B)", 9829, {"stere", ""}},
+    {"Polar Stereographic (variant C)", 9830, {"stere", ""}},
     {"Oblique Stereographic", 9809, {"sterea", ""}},
     {"Transverse Cylindrical Equal Area", 0, {"tcea", ""}},
     {"Transverse Mercator", 9807, {"tmerc", ""}},
+    {"Transverse Mercator 3D", 1111, {"tmerc", ""}},
     {"Transverse Mercator (3D)", 0, {"tmerc", ""}},
     {"Transverse Mercator (3-degree Gauss-Kruger)", 0, {"tmerc", ""}},
     {"Gauss-Kruger", 0, {"tmerc", ""}},
@@ -171,8 +176,30 @@ constexpr double kBelgianRotationDegrees = 29.2985 / 3600.0;
 
 // The methods with a rule of their own, by EPSG code.
 constexpr std::uint32_t kPolarStereographicB = 9829;
+constexpr std::uint32_t kPolarStereographicC = 9830;
 constexpr std::uint32_t kBelgianLambert = 9803;
 constexpr std::uint32_t kPseudoMercator = 1024;
+
+// The grids that count westward (and southward) from their false origin: EPSG's W = FE - E' and
+// S = FN - N', with E' and N' the method's north-orientated offsets.
+struct OrientatedMethod {
+  std::uint32_t code;
+  FalseOriginSigns signs;
+};
+constexpr OrientatedMethod kOrientatedMethods[] = {
+    {9808, {-1, -1}},  // Transverse Mercator (South Orientated)
+    {9826, {-1, 1}},   // Lambert Conic Conformal (West Orientated)
+    {9828, {-1, -1}},  // Bonne (South Orientated)
+};
+
+// The radius of the parallel phi (degrees) on the ellipsoid: a m = a cos(phi) / sqrt(1 - e^2 sin^2(phi)).
+double parallel_radius(double phi_degrees, double a, double es) {
+  const double phi = phi_degrees * engine::kDegToRad;
+  const double s = std::sin(phi);
+  return a * std::cos(phi) / std::sqrt(1 - es * s * s);
+}
+
+double negated(double v) { return 0.0 - v; }  // 0 stays +0, which the texts write as "0"
 
 std::optional<std::size_t> slot_index(std::string_view key) {
   for (std::size_t i = 0; i < kProjSlotKeys.size(); ++i) {
@@ -271,6 +298,11 @@ std::optional<std::string_view> epsg_parameter_name(std::string_view parameter_n
 }
 
 std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name) {
+  // The Bonne's natural origin lies on its one standard parallel, which PROJ's bonne reads as lat_1.
+  if (ascii_iequals(parameter_name, "Latitude of natural origin")) {
+    const EpsgMethod* method = epsg_method_by_name(method_name);
+    if (method != nullptr && method->projection.name == "bonne") return "lat_1";
+  }
   // The 1SP variant B has its one standard parallel at the natural origin and its grid origin at a
   // false origin elsewhere: PROJ's lat_1 and lat_0.
   if (common::equals_ignore_ascii_case(method_name, "Lambert Conic Conformal (1SP variant B)") &&
@@ -336,7 +368,39 @@ std::vector<ProjParam> EpsgProjection::proj_params(std::string (*number_text)(do
 
 bool epsg_projection_needs_ellipsoid(std::string_view method_name) {
   const EpsgMethod* method = epsg_method_by_name(method_name);
-  return method != nullptr && method->code == kBelgianLambert;
+  return method != nullptr && (method->code == kBelgianLambert || method->code == kPolarStereographicC);
+}
+
+const EpsgMethod* epsg_method_by_code(std::uint32_t code) {
+  if (code == 0) return nullptr;
+  for (const EpsgMethod& m : kMethods) {
+    if (m.code == code) return &m;
+  }
+  return nullptr;
+}
+
+FalseOrigin proj_false_origin(std::string_view method_name, FalseOrigin own, std::optional<double> lat_ts, double a,
+                              double es) {
+  const EpsgMethod* method = epsg_method_by_name(method_name);
+  if (method != nullptr && method->code == kPolarStereographicC && lat_ts) {
+    // The variant C has its false origin where the standard parallel crosses the longitude of origin,
+    // rho_F = a m_F from the pole: N = N_F - rho_F + rho cos(dlambda) about the south pole and
+    // N = N_F + rho_F - rho cos(dlambda) about the north pole. The polar stereographic with that standard
+    // parallel puts its own origin on the pole, so its false northing is N_F -/+ rho_F.
+    const double rho_f = parallel_radius(*lat_ts, a, es);
+    return {own.x, *lat_ts < 0 ? own.y - rho_f : own.y + rho_f};
+  }
+  const FalseOriginSigns signs = false_origin_signs(method_name);
+  return {signs.x < 0 ? negated(own.x) : own.x, signs.y < 0 ? negated(own.y) : own.y};
+}
+
+FalseOriginSigns false_origin_signs(std::string_view method_name) {
+  const EpsgMethod* method = epsg_method_by_name(method_name);
+  if (method == nullptr) return {};
+  for (const OrientatedMethod& m : kOrientatedMethods) {
+    if (m.code == method->code) return m.signs;
+  }
+  return {};
 }
 
 std::optional<EpsgProjection> epsg_projection(std::string_view method_name,
@@ -358,10 +422,23 @@ std::optional<EpsgProjection> epsg_projection(std::string_view method_name,
   auto& lat_0 = out.slots[*slot_index("lat_0")];
   auto& lon_0 = out.slots[*slot_index("lon_0")];
   const auto lat_ts = out.slot("lat_ts");
-  if (method->code == kPolarStereographicB && !lat_0) {
-    // The variant B names only its standard parallel; the projection is centred on the pole on its side.
+  if ((method->code == kPolarStereographicB || method->code == kPolarStereographicC) && !lat_0) {
+    // The variants B and C name only their standard parallel; the projection is centred on the pole on
+    // its side.
     lat_0 = lat_ts && *lat_ts < 0 ? -90.0 : 90.0;
     out.given_order.insert(out.given_order.begin(), "lat_0");
+  }
+  auto& x_0 = out.slots[*slot_index("x_0")];
+  auto& y_0 = out.slots[*slot_index("y_0")];
+  const FalseOrigin proj =
+      proj_false_origin(method->name, {x_0.value_or(0.0), y_0.value_or(0.0)}, lat_ts, ellipsoid.a, ellipsoid.es);
+  if (x_0 || proj.x != 0) {
+    if (!x_0) out.given_order.push_back("x_0");
+    x_0 = proj.x;
+  }
+  if (y_0 || proj.y != 0) {
+    if (!y_0) out.given_order.push_back("y_0");
+    y_0 = proj.y;
   }
   if (method->code == kBelgianLambert) {
     const auto lat_1 = out.slot("lat_1");

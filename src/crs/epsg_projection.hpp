@@ -2,8 +2,9 @@
 // keyword with the flags some methods need, such as "axis=wsu" or "R_A"; EPSG parameter name to PROJ
 // parameter key) and the builder that turns the method and its parameter values into the projection's
 // PROJ parameters, with the rules that depend on the method: the first standard parallel that is a
-// latitude of true scale, the natural origin of the Lambert 1SP variant B, the Belgian rotation of the
-// Lambert 2SP, the pole of the polar stereographic variant B.
+// latitude of true scale, the natural origin of the Lambert 1SP variant B and of the Bonne, the Belgian
+// rotation of the Lambert 2SP, the pole of the polar stereographic variants B and C and the false origin
+// of the variant C, the false origin of the west- and south-orientated grids.
 // The database's PROJ text and the WKT readers both go through it, so that a CRS read back from its WKT
 // runs the projection the database gives it. Names compare after folding ASCII A-Z to a-z, otherwise
 // exactly. Constant tables and pure functions; thread-safe.
@@ -39,6 +40,8 @@ struct EpsgMethod {
 
 std::optional<ProjProjection> proj_projection_for_method(std::string_view method_name);
 const EpsgMethod* epsg_method_by_name(std::string_view method_name);
+// The method of an EPSG code; none for 0 and for a code without a PROJ projection.
+const EpsgMethod* epsg_method_by_code(std::uint32_t code);
 // The EPSG method a PROJ projection with these parameters stands for: among the methods of the keyword,
 // the one whose flags all occur among the parameters (the most flags first), else the first one without
 // flags; none for a keyword no EPSG method has.
@@ -75,9 +78,29 @@ struct EpsgProjection {
   std::vector<ProjParam> proj_params(std::string (*number_text)(double), Order order = Order::Slots) const;
 };
 
-// Whether a rule of the method depends on the ellipsoid (the Belgian rotation does); other methods may
-// be given any ellipsoid.
+// Whether a rule of the method depends on the ellipsoid (the Belgian rotation and the false origin of the
+// polar stereographic variant C do); other methods may be given any ellipsoid.
 bool epsg_projection_needs_ellipsoid(std::string_view method_name);
+
+// The signs that turn the method's false easting and northing into PROJ's x_0 and y_0, and back. A grid
+// orientated west (or south) counts W = FE - E' (S = FN - N'), while PROJ turns the axes after adding
+// x_0 and y_0: x_0 = -FE there. Both +1 for every other method.
+struct FalseOriginSigns {
+  double x = 1;
+  double y = 1;
+};
+FalseOriginSigns false_origin_signs(std::string_view method_name);
+
+// PROJ's false easting and northing (x_0, y_0, metres) for the method's own (FE, FN): turned round for a
+// west- or south-orientated grid; for the polar stereographic variant C, whose false origin lies on its
+// standard parallel `lat_ts` (degrees), moved to the pole on the ellipsoid of semi-major axis `a` and
+// eccentricity squared `es`. Unchanged for every other method.
+struct FalseOrigin {
+  double x = 0;
+  double y = 0;
+};
+FalseOrigin proj_false_origin(std::string_view method_name, FalseOrigin own, std::optional<double> lat_ts, double a,
+                              double es);
 
 // The projection of an EPSG method from its parameters, each given by its PROJ key with the value in
 // degrees or metres (see proj_key_kind); none for a method without a PROJ projection. The ellipsoid is

@@ -159,17 +159,18 @@ std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams&
   return out;
 }
 
-// The EPSG name of the conversion. "lcc" alone names no EPSG method: two standard parallels make the
-// 2SP variant, one the 1SP variant, so that WKT texts name a method readers know. A flag that changes
-// the method ("+axis=wsu" of the south-orientated Transverse Mercator, "+no_uoff" of the Hotine variant
-// A, "+R_A" of the spherical forms) names the EPSG method that has it, so that the WKT keeps it.
+// The EPSG name of the conversion. A flag that changes the method ("+axis=wsu" of the south-orientated
+// Transverse Mercator, "+axis=wnu" of the west-orientated Lambert, "+no_uoff" of the Hotine variant A,
+// "+R_A" of the spherical forms) names the EPSG method that has it, so that the WKT keeps it. "lcc" alone
+// names no EPSG method: two standard parallels make the 2SP variant, one the 1SP variant, so that WKT
+// texts name a method readers know.
 std::string conversion_method_name(std::string_view method, const ParamList& tokens,
                                    const std::vector<ProjParam>& params) {
+  const EpsgMethod* epsg = epsg_method_for_projection(method, params);
+  if (epsg != nullptr && !epsg->projection.flags.empty()) return std::string(epsg->name);
   if (method == "lcc") {
     return tokens.has("lat_2") ? "Lambert Conic Conformal (2SP)" : "Lambert Conic Conformal (1SP)";
   }
-  const EpsgMethod* epsg = epsg_method_for_projection(method, params);
-  if (epsg != nullptr && !epsg->projection.flags.empty()) return std::string(epsg->name);
   std::string named = epsg_method_name(method);
   if (named == method && epsg != nullptr) return std::string(epsg->name);
   return named;
@@ -315,6 +316,12 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   MERIDRA_CHECK(checked.status());
   projected.conversion.proj_params = conversion_params(tokens);
   projected.conversion.name = conversion_method_name(method, tokens, projected.conversion.proj_params);
+  // A west- or south-orientated grid's own false easting and northing are x_0 and y_0 turned round.
+  const FalseOriginSigns signs = false_origin_signs(projected.conversion.name);
+  for (ConversionParameter& p : projected.conversion.parameters) {
+    const bool turned = (p.name == "False easting" && signs.x < 0) || (p.name == "False northing" && signs.y < 0);
+    if (turned) p.value = 0.0 - p.value;
+  }
   // "units" and "to_meter" stay among the projection parameters only; "+axis=" also says which way the
   // map axes point (a south-orientated grid counts west and south).
   projected.coordinate_system = easting_northing_metre_axes();

@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "common/numbers.hpp"
+#include "crs/epsg_projection.hpp"
 #include "db/angles.hpp"
 #include "db/crs_database_handle.hpp"
 #include "engine/core/dms.hpp"
@@ -23,6 +25,7 @@ using crs::ProjectedKey;
 constexpr const char* kEastings[] = {"8806", "8826", "8816"};
 constexpr const char* kNorthings[] = {"8807", "8827", "8817"};
 constexpr const char* kLongitudes[] = {"8802", "8822", "8812", "8833"};
+constexpr const char* kStandardParallels[] = {"8832"};
 constexpr const char* kPseudoMercator = "1024";
 constexpr const char* kBelgianLambert = "9803";
 
@@ -57,6 +60,13 @@ struct Unit {
 };
 
 std::optional<std::string> text_at(const SqlRow& row, std::size_t i) { return column_text(row, i); }
+
+const crs::EpsgMethod* method_of(const std::optional<std::string>& code) {
+  if (!code) return nullptr;
+  const std::optional<std::int64_t> n = common::parse_int64(*code);
+  if (!n || *n <= 0 || *n > 0xFFFFFFFF) return nullptr;
+  return crs::epsg_method_by_code(static_cast<std::uint32_t>(*n));
+}
 
 // The whole lists the index is read from, each read once for the index and not kept beyond it.
 class Lists {
@@ -111,8 +121,15 @@ kConversions);
       e.key.figure = figure->second;
       // The Pseudo-Mercator projects the sphere of the datum's semi-major axis, and its CRSs say so.
       if (text_at(c, 1) == kPseudoMercator) e.key.figure.es = 0;
-      e.key.false_easting = parameter(c, kEastings, false).value_or(0);
-      e.key.false_northing = parameter(c, kNorthings, false).value_or(0);
+      // The false origin as the operation reads it: x_0 and y_0 of the projection's PROJ parameters.
+      const crs::FalseOrigin own{parameter(c, kEastings, false).value_or(0), parameter(c, kNorthings, false).value_or(0)};
+      const crs::EpsgMethod* method = method_of(text_at(c, 1));
+      const crs::FalseOrigin proj =
+          method == nullptr ? own
+                            : crs::proj_false_origin(method->name, own, parameter(c, kStandardParallels, true),
+                                                     e.key.figure.a, e.key.figure.es);
+      e.key.false_easting = proj.x;
+      e.key.false_northing = proj.y;
       e.key.longitude = parameter(c, kLongitudes, true).value_or(0);
       // The Belgian Lambert turns its grid by moving the longitude of origin by an amount that depends
       // on the cone: this key does not know it, and the whole comparison decides.

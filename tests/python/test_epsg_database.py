@@ -173,14 +173,16 @@ def test_codes_that_name_no_crs(code, message):
         assert str(exc.value) == message
 
 
-# The CRSs of the EPSG method Lambert Conic Conformal (West Orientated), which meridra does not have.
-@pytest.mark.parametrize("code", [2218, 2221, 2296, 2299, 2301, 2303, 2304, 2305, 2306, 2307, 3052, 3053, 3144,
-                                  3145, 3173])
-def test_a_crs_of_an_unsupported_method_names_the_method(code):
+# The CRSs of the EPSG methods that are no single map projection: the Tunisia Mining Grid (a grid of
+# kilometres laid on grads) and the zoned Transverse Mercator (the zone follows from each point's longitude).
+@pytest.mark.parametrize("code, method", [(22300, "Tunisia Mining Grid"),
+                                          (32600, "Transverse Mercator Zoned Grid System"),
+                                          (32700, "Transverse Mercator Zoned Grid System")])
+def test_a_crs_of_an_unsupported_method_names_the_method(code, method):
     with pytest.raises(CRSError) as exc:
         CRS.from_epsg(code)
     assert str(exc.value).startswith(f"EPSG:{code} (")
-    assert str(exc.value).endswith("the conversion method Lambert Conic Conformal (West Orientated) is not supported")
+    assert str(exc.value).endswith(f"the conversion method {method} is not supported")
 
 
 def test_identification_of_crss_without_their_code():

@@ -2,6 +2,7 @@
 worked examples of IOGP Guidance Note 7-2 and against the method formulas written out here."""
 
 import math
+import re
 
 import pytest
 from test_epsg_database import WGS84, tm_forward
@@ -189,3 +190,202 @@ def test_lambert_zone_ii_takes_and_gives_grads():
             assert Transformer.from_crs(source, target).transform(49.5, 1.25) == pytest.approx(expected, abs=1e-4)
             assert t.transform(1.25 * GRAD, 49.5 * GRAD, radians=True) == pytest.approx(expected, abs=1e-4)
     assert 'ANGLEUNIT["grad",' in CRS(27572).to_wkt()
+
+
+BESSEL1841 = (6377397.155, 299.1528128)
+LISBON_MERIDIAN = dms(-9, -7, -54.862)
+
+
+def without_own_identifier(wkt):
+    """The WKT of a CRS without its closing ID, so that identification has to find the code itself."""
+    text = re.sub(r',\s*ID\["EPSG",\d+\]\]$', "]", wkt.strip())
+    assert text != wkt.strip()
+    return text
+
+
+def check_crs_and_its_texts(code, source, method_code, directions, points, tolerance):
+    """Forward to the expected grid coordinates and back, through the CRS of the code, its WKT, its WKT
+    without identifier (which must identify as the code) and its PROJ text; the axes point as `directions`
+    say in each of them, and the WKT names the EPSG method and keeps the axes."""
+    crs = CRS(code)
+    wkt = crs.to_wkt()
+    assert f'ID["EPSG",{method_code}]' in wkt
+    for direction in directions:
+        assert f",{direction}," in wkt
+    bare = CRS(without_own_identifier(wkt))
+    assert bare.to_epsg() == code
+    assert CRS(wkt) == crs
+    for each in (crs, CRS(wkt), bare, CRS(crs.to_proj4())):
+        assert [a.direction for a in each.axis_info] == directions
+        t = Transformer.from_crs(source, each, always_xy=True)
+        for (lon, lat), expected in points:
+            assert t.transform(lon, lat) == pytest.approx(expected, abs=tolerance)
+            assert t.transform(*expected, direction="INVERSE") == pytest.approx((lon, lat), abs=1e-9)
+
+
+def lcc_west_forward(lat, lon, ellipsoid, *, lat_origin, lon_origin, easting, northing):
+    """Lambert Conic Conformal (West Orientated), guidance note 7-2: the 1SP formulas with the easting
+    replaced by W = FE - r sin(theta)."""
+    e_offset, n = lcc_forward(lat, lon, ellipsoid, lat_origin=lat_origin, lon_origin=lon_origin, easting=0,
+                              northing=northing)
+    return easting - e_offset, n
+
+
+@pytest.mark.parametrize("code, source, origin, points", [
+    # FD54 / Faroe Lambert: a false easting of 500 km counted westward (Torshavn lies east of 9 W).
+    (3144, 4741, dict(lat_origin=62, lon_origin=-9, easting=500000, northing=500000),
+     [(-6.77, 62.01), (-7.5, 61.5)]),
+    # Scoresbysund 1952 / Greenland zone 5 east: origin 70 30 N 24 W in packed sexagesimal degrees.
+    (2218, 4195, dict(lat_origin=dms(70, 30), lon_origin=-24, easting=0, northing=0), [(-22.0, 70.5), (-26.0, 71.0)]),
+])
+def test_lambert_conic_conformal_west_orientated(code, source, origin, points):
+    expected = [((lon, lat), lcc_west_forward(lat, lon, INTL1924, **origin)) for lon, lat in points]
+    # West of the origin the westing grows: the sign of the easting is turned, not the false easting's.
+    assert expected[0][1][0] < origin["easting"]
+    check_crs_and_its_texts(code, source, 9826, ["west", "north"], expected, 1e-4)
+
+
+def bonne_south_forward(lat, lon, ellipsoid, *, lat_origin, lon_origin, easting=0.0, northing=0.0):
+    """Bonne (South Orientated), guidance note 7-2: the Bonne of the natural origin's parallel, its
+    coordinates counted westward and southward: W = FE - rho sin T, S = FN - (a m_O / sin phi_O - rho cos T)."""
+    a, rf = ellipsoid
+    f = 1 / rf
+    es = f * (2 - f)
+
+    def m(phi):
+        return math.cos(phi) / math.sqrt(1 - es * math.sin(phi) ** 2)
+
+    def meridian_distance(phi):
+        return a * ((1 - es / 4 - 3 * es**2 / 64 - 5 * es**3 / 256) * phi
+                    - (3 * es / 8 + 3 * es**2 / 32 + 45 * es**3 / 1024) * math.sin(2 * phi)
+                    + (15 * es**2 / 256 + 45 * es**3 / 1024) * math.sin(4 * phi)
+                    - 35 * es**3 / 3072 * math.sin(6 * phi))
+
+    phi0, phi = math.radians(lat_origin), math.radians(lat)
+    rho = a * m(phi0) / math.sin(phi0) + meridian_distance(phi0) - meridian_distance(phi)
+    big_t = a * m(phi) * math.radians(lon - lon_origin) / rho
+    return easting - rho * math.sin(big_t), northing - (a * m(phi0) / math.sin(phi0) - rho * math.cos(big_t))
+
+
+@pytest.mark.parametrize("code, source, meridian", [
+    # Lisbon 1890 (Lisbon) / Portugal Bonne: longitudes from the Lisbon meridian, origin 1 E of it.
+    (2963, 4904, LISBON_MERIDIAN),
+    # Lisbon 1890 / Portugal Bonne New: the same grid from Greenwich longitudes.
+    (5017, 4666, 0.0),
+])
+def test_bonne_south_orientated(code, source, meridian):
+    # Lisbon, Porto and a point south-east of the origin; the origin itself is (0, 0).
+    greenwich = [(-9.14, 38.71), (-8.61, 41.15), (-7.9, 37.0), (LISBON_MERIDIAN + 1, dms(39, 40))]
+    points = [((lon - meridian, lat), bonne_south_forward(lat, lon, BESSEL1841, lat_origin=dms(39, 40),
+                                                          lon_origin=LISBON_MERIDIAN + 1))
+              for lon, lat in greenwich]
+    assert points[-1][1] == pytest.approx((0, 0), abs=1e-6)
+    # Lisbon lies west and south of the origin: positive westing and southing. The series of the
+    # meridian distance above stops at e^6, a few hundredths of a millimetre on the Bessel ellipsoid.
+    assert points[0][1][0] > 0 and points[0][1][1] > 0
+    check_crs_and_its_texts(code, source, 9828, ["west", "south"], points, 1e-3)
+
+
+def polar_stereographic_c_forward(lat, lon, ellipsoid, *, parallel, lon_origin, easting, northing):
+    """Polar Stereographic (variant C), guidance note 7-2: the false origin is where the standard parallel
+    meets the longitude of origin, rho_F = a m_F from the pole."""
+    a, rf = ellipsoid
+    f = 1 / rf
+    e = math.sqrt(f * (2 - f))
+    south = parallel < 0
+
+    def t(phi):
+        s = math.sin(phi)
+        quarter = math.pi / 4 + phi / 2 if south else math.pi / 4 - phi / 2
+        return math.tan(quarter) / ((1 + e * s) / (1 - e * s)) ** (e / 2)
+
+    phi_f = math.radians(parallel)
+    rho_f = a * math.cos(phi_f) / math.sqrt(1 - (e * math.sin(phi_f)) ** 2)
+    rho = rho_f * t(math.radians(lat)) / t(phi_f)
+    dlon = math.radians(lon - lon_origin)
+    if south:
+        return easting + rho * math.sin(dlon), northing - rho_f + rho * math.cos(dlon)
+    return easting + rho * math.sin(dlon), northing + rho_f - rho * math.cos(dlon)
+
+
+def test_polar_stereographic_variant_c():
+    # Guidance note 7-2, Polar Stereographic (variant C): Petrels 1972 / Terre Adelie Polar Stereographic.
+    # The false origin was refused as a method meridra did not have.
+    lon, lat = dms(140, 4, 17.040), dms(-66, -36, -18.820)
+    grid = dict(parallel=-67, lon_origin=140, easting=300000, northing=200000)
+    assert polar_stereographic_c_forward(lat, lon, INTL1924, **grid) == pytest.approx((303169.52, 244055.72),
+                                                                                     abs=0.005)
+    points = [((lon, lat), polar_stereographic_c_forward(lat, lon, INTL1924, **grid)),
+              ((140.0, -67.0), (300000.0, 200000.0)),
+              ((136.5, -66.2), polar_stereographic_c_forward(-66.2, 136.5, INTL1924, **grid))]
+    check_crs_and_its_texts(2985, 4636, 9830, ["east", "north"], points, 1e-4)
+    # Perroud 1950 shares the grid and the ellipsoid; its datum's name tells the two apart.
+    check_crs_and_its_texts(2986, 4637, 9830, ["east", "north"], points, 1e-4)
+
+
+def lambert_near_conformal_forward(lat, lon, ellipsoid, *, lat_origin, lon_origin, k0, easting, northing):
+    """Lambert Conic Near-Conformal, guidance note 7-2: the conformal radius replaced by a cubic in the
+    meridian distance m from the origin, M = k0 (m + m^3 / (6 rho_O nu_O))."""
+    a, rf = ellipsoid
+    f = 1 / rf
+    n = f / (2 - f)
+    es = f * (2 - f)
+    phi0 = math.radians(lat_origin)
+    rho0 = a * (1 - es) / (1 - es * math.sin(phi0) ** 2) ** 1.5
+    nu0 = a / math.sqrt(1 - es * math.sin(phi0) ** 2)
+    a_ = a * (1 - n + 5 * (n**2 - n**3) / 4 + 81 * (n**4 - n**5) / 64) * math.pi / 180
+    b_ = 3 * a * (n - n**2 + 7 * (n**3 - n**4) / 8 + 55 * n**5 / 64) / 2
+    c_ = 15 * a * (n**2 - n**3 + 3 * (n**4 - n**5) / 4) / 16
+    d_ = 35 * a * (n**3 - n**4 + 11 * n**5 / 16) / 48
+    e_ = 315 * a * (n**4 - n**5) / 512
+
+    def s(degrees):
+        p = math.radians(degrees)
+        return (a_ * degrees - b_ * math.sin(2 * p) + c_ * math.sin(4 * p) - d_ * math.sin(6 * p)
+                + e_ * math.sin(8 * p))
+
+    m = s(lat) - s(lat_origin)
+    big_m = k0 * (m + m**3 / (6 * rho0 * nu0))
+    r = k0 * nu0 / math.tan(phi0) - big_m
+    theta = math.radians(lon - lon_origin) * math.sin(phi0)
+    return easting + r * math.sin(theta), northing + big_m + r * math.sin(theta) * math.tan(theta / 2)
+
+
+def test_lambert_conic_near_conformal():
+    # Guidance note 7-2, Lambert Conic Near-Conformal: Deir ez Zor / Levant Zone.
+    lon, lat = dms(34, 8, 11.291), dms(37, 31, 17.625)
+    grid = dict(lat_origin=dms(34, 39), lon_origin=dms(37, 21), k0=0.9996256, easting=300000, northing=300000)
+    assert lambert_near_conformal_forward(lat, lon, CLARKE1880_IGN, **grid) == pytest.approx((15707.96, 623165.96),
+                                                                                             abs=0.005)
+    points = [((p_lon, p_lat), lambert_near_conformal_forward(p_lat, p_lon, CLARKE1880_IGN, **grid))
+              for p_lon, p_lat in ((lon, lat), (41.0, 36.0), (35.7, 32.5), (42.3, 37.3))]
+    check_crs_and_its_texts(22700, 4227, 9817, ["east", "north"], points, 1e-4)
+    t = Transformer.from_crs(4227, 22700, always_xy=True)
+    assert t.transform(15707.96, 623165.96, direction="INVERSE") == pytest.approx((lon, lat), abs=1e-7)
+
+
+def test_transverse_mercator_3d():
+    # LUREF / Luxembourg TM (3D): the Transverse Mercator on the horizontal, the ellipsoidal height kept.
+    grid = dict(lat0=dms(49, 50), lon0=dms(6, 10), k0=1.0, fe=80000, fn=100000)
+    points = [((lon, lat), tm_forward(lat, lon, INTL1924, **grid)) for lon, lat in ((6.13, 49.61), (5.9, 50.1))]
+    check_crs_and_its_texts(9895, 4181, 1111, ["east", "north"], points, 1e-4)
+    t = Transformer.from_crs(9893, 9895, always_xy=True)
+    (lon, lat), (x, y) = points[0]
+    assert t.transform(lon, lat, 312.5) == pytest.approx((x, y, 312.5), abs=1e-4)
+    assert 'METHOD["Transverse Mercator 3D"' in CRS(9895).to_wkt()
+
+
+def test_bonne_from_wkt_takes_its_natural_origin_as_its_parallel():
+    # The plain Bonne (EPSG method 9827) of the same parallel counts east and north; its natural origin
+    # was read as PROJ's lat_0, which the Bonne does not read, and the CRS could not be used.
+    wkt = ('PROJCRS["Bonne test",BASEGEOGCRS["Lisbon 1890",DATUM["Lisbon 1890",'
+           'ELLIPSOID["Bessel 1841",6377397.155,299.1528128]],PRIMEM["Greenwich",0],'
+           'ANGLEUNIT["degree",0.0174532925199433]],CONVERSION["Bonne",METHOD["Bonne",ID["EPSG",9827]],'
+           'PARAMETER["Latitude of natural origin",39.6666666666667,ANGLEUNIT["degree",0.0174532925199433]],'
+           f'PARAMETER["Longitude of natural origin",{LISBON_MERIDIAN + 1!r},ANGLEUNIT["degree",0.0174532925199433]],'
+           'PARAMETER["False easting",0,LENGTHUNIT["metre",1]],PARAMETER["False northing",0,LENGTHUNIT["metre",1]]],'
+           'CS[Cartesian,2],AXIS["(E)",east],AXIS["(N)",north],LENGTHUNIT["metre",1]]')
+    t = Transformer.from_crs(4666, CRS(wkt), always_xy=True)
+    for lon, lat in ((-9.14, 38.71), (-7.9, 37.0)):
+        west, south = bonne_south_forward(lat, lon, BESSEL1841, lat_origin=dms(39, 40), lon_origin=LISBON_MERIDIAN + 1)
+        assert t.transform(lon, lat) == pytest.approx((-west, -south), abs=1e-3)

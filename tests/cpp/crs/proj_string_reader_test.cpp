@@ -336,6 +336,12 @@ TEST(ParseProjString, FlagsNameTheirMethodAndAxes) {
   const Case cases[] = {
       {"+proj=tmerc +axis=wsu +lon_0=25 +ellps=WGS84", "Transverse Mercator (South Orientated)", D::West, D::South},
       {"+proj=tmerc +lon_0=25 +ellps=WGS84", "Transverse Mercator", D::East, D::North},
+      {"+proj=lcc +axis=wnu +lat_0=62 +lon_0=-9 +ellps=intl", "Lambert Conic Conformal (West Orientated)", D::West,
+       D::North},
+      {"+proj=lcc +lat_0=62 +lon_0=-9 +ellps=intl", "Lambert Conic Conformal (1SP)", D::East, D::North},
+      {"+proj=bonne +axis=wsu +lat_1=39.5 +ellps=bessel", "Bonne (South Orientated)", D::West, D::South},
+      {"+proj=bonne +lat_1=39.5 +ellps=bessel", "Bonne", D::East, D::North},
+      {"+proj=lcca +lat_0=34.65 +ellps=clrk80", "Lambert Conic Near-Conformal", D::East, D::North},
       {"+proj=krovak +axis=swu +ellps=bessel", "Krovak", D::South, D::West},
       {"+proj=krovak +ellps=bessel", "Krovak (North Orientated)", D::East, D::North},
       {"+proj=omerc +no_uoff +lat_0=4 +lonc=102 +alpha=323 +ellps=GRS80", "Hotine Oblique Mercator (variant A)",
@@ -357,6 +363,36 @@ TEST(ParseProjString, FlagsNameTheirMethodAndAxes) {
     EXPECT_EQ(crs.as_projected()->conversion.name, c.method) << c.text;
     EXPECT_EQ(crs.axis_at(0)->direction, c.first) << c.text;
     EXPECT_EQ(crs.axis_at(1)->direction, c.second) << c.text;
+  }
+}
+
+// A west- or south-orientated grid counts W = FE - E' and S = FN - N', while PROJ turns the axes after
+// adding x_0 and y_0: the grid's own false easting and northing are x_0 and y_0 turned round, and the
+// Krovak's south-west axes leave them as they are.
+TEST(ParseProjString, OrientatedGridsTurnTheirFalseOrigin) {
+  struct Case {
+    const char* text;
+    double false_easting;
+    double false_northing;
+  };
+  const Case cases[] = {
+      {"+proj=lcc +axis=wnu +lat_0=62 +lon_0=-9 +x_0=-500000 +y_0=500000 +ellps=intl", 500000, 500000},
+      {"+proj=tmerc +axis=wsu +lon_0=25 +x_0=-10 +y_0=-20 +ellps=WGS84", 10, 20},
+      {"+proj=bonne +axis=wsu +lat_1=39.5 +x_0=-10 +y_0=0 +ellps=bessel", 10, 0},
+      {"+proj=lcc +lat_0=62 +lon_0=-9 +x_0=-500000 +y_0=500000 +ellps=intl", -500000, 500000},
+      {"+proj=krovak +axis=swu +x_0=-10 +y_0=-20 +ellps=bessel", -10, -20},
+  };
+  for (const Case& c : cases) {
+    const Crs crs = read(c.text);
+    std::optional<double> fe, fn;
+    for (const ConversionParameter& p : crs.as_projected()->conversion.parameters) {
+      if (p.name == "False easting") fe = p.value;
+      if (p.name == "False northing") fn = p.value;
+    }
+    EXPECT_EQ(fe, c.false_easting) << c.text;
+    EXPECT_EQ(fn, c.false_northing) << c.text;
+    // Zero stays +0, never a "-0" in a text.
+    if (fn == 0.0) EXPECT_FALSE(std::signbit(*fn)) << c.text;
   }
 }
 

@@ -193,7 +193,8 @@ TEST(CrsByCode, CodesThatNameNoCrs) {
 
 // The message says why a code gives no CRS, from the dataset's own facts: 6326 is the datum of WGS 84,
 // 7030 its ellipsoid, 9102 the degree; 5800 an engineering CRS; 3785 was replaced by 3857 in
-// 2009, 3315 by the four zones 3986-3989; 2218 is projected with the West Orientated Lambert method.
+// 2009, 3315 by the four zones 3986-3989; 22300 is projected with the Tunisia Mining Grid, which is no
+// map projection.
 TEST(CrsByCode, MessagesSayWhyACodeGivesNoCrs) {
   using engine::OpErrorKind;
   const struct {
@@ -214,9 +215,9 @@ TEST(CrsByCode, MessagesSayWhyACodeGivesNoCrs) {
       {3785, OpErrorKind::Other,
        "EPSG:3785 (Popular Visualisation CRS / Mercator) is deprecated in the EPSG dataset, replaced by EPSG:3857; "
        "the conversion method Mercator (1SP) (Spherical) is not supported"},
-      {2218, OpErrorKind::Other,
-       "EPSG:2218 (Scoresbysund 1952 / Greenland zone 5 east): the conversion method Lambert Conic Conformal (West "
-       "Orientated) is not supported"},
+      {22300, OpErrorKind::Other,
+       "EPSG:22300 (Carthage (Paris) / Tunisia Mining Grid): the conversion method Tunisia Mining Grid is not "
+       "supported"},
   };
   for (const auto& c : cases) {
     auto found = crs_by_epsg_code(embedded(), c.code);

@@ -101,9 +101,10 @@ TEST(ProjectionProjString, UtmOnlyForExactZoneParameters) {
 
 TEST(ProjectionProjString, FlagsSurviveTheUtmShortcut) {
   // South-orientated Transverse Mercator with UTM parameters is not a UTM zone: its axes point west and
-  // south, which "+proj=utm" cannot say.
+  // south, which "+proj=utm" cannot say. Its grid counts W = FE - E' while PROJ turns the axes after adding
+  // x_0, so x_0 is -FE.
   EXPECT_EQ(text_of(transverse_mercator(0, 27, 0.9996, 500000, 0, "Transverse Mercator (South Orientated)")),
-            "+proj=tmerc +axis=wsu +lat_0=0 +lon_0=27 +k_0=0.9996 +x_0=500000 +y_0=0 +datum=WGS84 +units=m +no_defs "
+            "+proj=tmerc +axis=wsu +lat_0=0 +lon_0=27 +k_0=0.9996 +x_0=-500000 +y_0=0 +datum=WGS84 +units=m +no_defs "
             "+type=crs");
   EXPECT_EQ(text_of(transverse_mercator(0, 25, 1, 0, 0, "Transverse Mercator (South Orientated)")),
             "+proj=tmerc +axis=wsu +lat_0=0 +lon_0=25 +k_0=1 +x_0=0 +y_0=0 +datum=WGS84 +units=m +no_defs +type=crs");
@@ -140,6 +141,24 @@ TEST(ProjectionProjString, SlotsMethodsAndUnits) {
        "+proj=stere +lat_0=-90 +lon_0=0 +lat_ts=-71 +x_0=0 +y_0=0 +datum=WGS84 +units=m +no_defs +type=crs"},
       {conversion("Polar Stereographic (variant B)", {degrees("Longitude of origin", 0)}),
        "+proj=stere +lat_0=90 +lon_0=0 +datum=WGS84 +units=m +no_defs +type=crs"},
+      // The west-orientated Lambert counts W = FE - E' (x_0 = -FE); the Bonne's natural origin is on its
+      // standard parallel, lat_1; the near-conformal Lambert is PROJ's lcca.
+      {conversion("Lambert Conic Conformal (West Orientated)",
+                  {degrees("Latitude of natural origin", 62), degrees("Longitude of natural origin", -9),
+                   unity("Scale factor at natural origin", 1), metres("False easting", 500000),
+                   metres("False northing", 500000)}),
+       "+proj=lcc +axis=wnu +lat_0=62 +lon_0=-9 +k_0=1 +x_0=-500000 +y_0=500000 +datum=WGS84 +units=m +no_defs "
+       "+type=crs"},
+      {conversion("Bonne (South Orientated)",
+                  {degrees("Latitude of natural origin", 39.5), degrees("Longitude of natural origin", 1),
+                   metres("False easting", 10), metres("False northing", 20)}),
+       "+proj=bonne +axis=wsu +lon_0=1 +lat_1=39.5 +x_0=-10 +y_0=-20 +datum=WGS84 +units=m +no_defs +type=crs"},
+      {conversion("Lambert Conic Near-Conformal",
+                  {degrees("Latitude of natural origin", 34.65), degrees("Longitude of natural origin", 37.35),
+                   unity("Scale factor at natural origin", 0.9996256), metres("False easting", 300000),
+                   metres("False northing", 300000)}),
+       "+proj=lcca +lat_0=34.65 +lon_0=37.35 +k_0=0.9996256 +x_0=300000 +y_0=300000 +datum=WGS84 +units=m +no_defs "
+       "+type=crs"},
       {conversion("Mercator (variant B)",
                   {degrees("Latitude of 1st standard parallel", 41), degrees("Longitude of natural origin", 51),
                    metres("False easting", 0), metres("False northing", 0)}),
@@ -160,7 +179,7 @@ TEST(ProjectionProjString, SlotsMethodsAndUnits) {
   for (const Case& c : cases) EXPECT_EQ(text_of(c.conversion), c.text) << c.conversion.method_name;
   EXPECT_EQ(text_of(conversion("Transverse Mercator", {metres("False easting", 1)}), "", ""),
             "+proj=tmerc +x_0=1  +no_defs +type=crs");
-  auto unknown = projection_proj_string(embedded(), conversion("Polar Stereographic (variant C)", {}), "", "");
+  auto unknown = projection_proj_string(embedded(), conversion("Tunisia Mining Grid", {}), "", "");
   ASSERT_FALSE(unknown.ok());
   EXPECT_EQ(unknown.error().kind(), engine::OpErrorKind::Other);
 }

@@ -61,7 +61,7 @@ std::set<std::string> statements_of_real_work() {
   // Geographic 2D and 3D, geocentric, projected in metres and feet, on a Paris meridian, Web Mercator,
   // vertical, compound; a deprecated code, an unsupported method, a datum code and an unknown code.
   for (std::uint32_t code : {4326u, 4979u, 4978u, 4277u, 27700u, 32631u, 2154u, 2227u, 27572u, 3857u, 5701u, 7405u,
-                             3785u, 2218u, 6326u, 99999u, 5800u, 8901u, 1262u, 4499u}) {
+                             3785u, 22300u, 6326u, 99999u, 5800u, 8901u, 1262u, 4499u}) {
     (void)crs_from_epsg(code);
     (void)area_of_use("EPSG", std::to_string(code));
   }

@@ -85,7 +85,7 @@ TEST(EpsgWktRoundTrip, EveryMethodGivesTheSameCoordinates) {
   int compared = 0;
   for (const Sample& s : all) {
     auto crs = crs_record_by_code(embedded(), "EPSG", s.code);
-    if (!crs.ok()) continue;  // a method without a PROJ projection (West Orientated, Tunisia Mining Grid ...)
+    if (!crs.ok()) continue;  // a method without a PROJ projection (Tunisia Mining Grid, the zoned grid system)
     const transformer::Facade own = projection_of(*crs);
     for (std::uint8_t version : {0, 2}) {
       auto text = crs::write_wkt(*crs, version);
