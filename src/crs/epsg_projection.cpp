@@ -299,7 +299,7 @@ std::optional<std::string_view> epsg_parameter_name(std::string_view parameter_n
 
 std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name) {
   // The Bonne's natural origin lies on its one standard parallel, which PROJ's bonne reads as lat_1.
-  if (ascii_iequals(parameter_name, "Latitude of natural origin")) {
+  if (common::equals_ignore_ascii_case(parameter_name, "Latitude of natural origin")) {
     const EpsgMethod* method = epsg_method_by_name(method_name);
     if (method != nullptr && method->projection.name == "bonne") return "lat_1";
   }
