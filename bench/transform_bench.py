@@ -1,6 +1,7 @@
 """End-to-end cost of Transformer.transform per point, from Python lists and from float64 NumPy arrays,
-on one thread and on four threads sharing one transformer. Both the wall time and the processor time of
-the process are shown: on a loaded machine the wall time also counts the waits for a core.
+on one thread and on four threads sharing one transformer, and the cost of one call for a single point
+(transform with two numbers, transform_point). Both the wall time and the processor time of the process
+are shown: on a loaded machine the wall time also counts the waits for a core.
 
 Run against a build tree without installing:
     PYTHONPATH=build/dev python3 bench/transform_bench.py [--points N] [--repeat R]
@@ -93,6 +94,24 @@ def main():
                 ns, cpu_ns = (v * 1e9 / (n * threads) for v in (seconds, cpu))
                 print(f"{name:9} {label:15} {threads} thread(s): {seconds * 1e3:8.1f} ms  {ns:7.1f} ns/point"
                       f"  (processor {cpu_ns:7.1f} ns/point)")
+    single_points({name: t for name, t, kw in rows if not kw}, args.repeat)
+
+
+def single_points(transformers, repeat):
+    """Processor time of one call with a single point: what a caller looping in Python pays per point."""
+    calls = 20_000
+    print(f"single points: {calls} calls, best of {repeat}")
+    for name, t in transformers.items():
+        for label, call in (("transform(x, y)", lambda: t.transform(9.0, 45.0)),
+                            ("transform_point", lambda: t.transform_point(9.0, 45.0))):
+            best = None
+            for _ in range(repeat + 1):  # the first run warms up
+                start = time.process_time()
+                for _ in range(calls):
+                    call()
+                ns = (time.process_time() - start) * 1e9 / calls
+                best = ns if best is None else min(best, ns)
+            print(f"{name:9} {label:15} {best:7.1f} ns/call")
 
 
 if __name__ == "__main__":

@@ -4,19 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "common/ascii_case.hpp"
+
 namespace meridra::common {
 
 namespace {
-
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != b[i]) return false;
-  }
-  return true;
-}
 
 // Decimal exponent of the first significant digit of a valid, nonzero decimal text (1.5 -> 1, 0.02 -> -1).
 long decimal_magnitude(std::string_view text) {
@@ -46,10 +38,10 @@ std::optional<double> parse_decimal(std::string_view text, bool overflow_is_infi
     text.remove_prefix(1);
   }
   if (text.empty()) return std::nullopt;
-  if (equals_ignore_case(text, "inf") || equals_ignore_case(text, "infinity")) {
+  if (equals_ignore_ascii_case(text, "inf") || equals_ignore_ascii_case(text, "infinity")) {
     return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
   }
-  if (equals_ignore_case(text, "nan")) {
+  if (equals_ignore_ascii_case(text, "nan")) {
     return negative ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN();
   }
   // from_chars rejects a second sign itself, and accepts only the decimal forms with chars_format::general.

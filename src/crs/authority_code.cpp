@@ -4,7 +4,7 @@
 #include <shared_mutex>
 #include <string>
 
-#include "crs/ascii_case.hpp"
+#include "common/ascii_case.hpp"
 #include "crs/proj_string_reader.hpp"
 
 namespace meridra::crs {
@@ -50,7 +50,7 @@ engine::OpResult<Crs> crs_from_authority_code(std::string_view authority, std::s
     std::shared_lock guard(slot.lock);
     if (slot.resolver) return slot.resolver(authority, code);
   }
-  if (ascii_iequals(authority, "epsg")) {
+  if (common::equals_ignore_ascii_case(authority, "epsg")) {
     for (const BuiltinCrs& builtin : kBuiltins) {
       if (builtin.code != code) continue;
       MERIDRA_TRY(Crs crs, parse_proj_string(builtin.proj_string));

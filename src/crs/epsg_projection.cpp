@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "crs/ascii_case.hpp"
+#include "common/ascii_case.hpp"
 #include "engine/core/angles.hpp"
 
 namespace meridra::crs {
@@ -263,7 +263,7 @@ void for_each_flag(std::string_view flags, F&& f) {
 
 const EpsgMethod* epsg_method_by_name(std::string_view method_name) {
   for (const EpsgMethod& m : kMethods) {
-    if (ascii_iequals(m.name, method_name)) return &m;
+    if (common::equals_ignore_ascii_case(m.name, method_name)) return &m;
   }
   return nullptr;
 }
@@ -292,28 +292,28 @@ const EpsgMethod* epsg_method_for_projection(std::string_view keyword, const std
 
 std::optional<std::string_view> epsg_parameter_name(std::string_view parameter_name) {
   for (const ParameterRow& row : kParameters) {
-    if (ascii_iequals(row.parameter, parameter_name)) return row.parameter;
+    if (common::equals_ignore_ascii_case(row.parameter, parameter_name)) return row.parameter;
   }
   return std::nullopt;
 }
 
 std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name) {
   // The Bonne's natural origin lies on its one standard parallel, which PROJ's bonne reads as lat_1.
-  if (ascii_iequals(parameter_name, "Latitude of natural origin")) {
+  if (common::equals_ignore_ascii_case(parameter_name, "Latitude of natural origin")) {
     const EpsgMethod* method = epsg_method_by_name(method_name);
     if (method != nullptr && method->projection.name == "bonne") return "lat_1";
   }
   // The 1SP variant B has its one standard parallel at the natural origin and its grid origin at a
   // false origin elsewhere: PROJ's lat_1 and lat_0.
-  if (ascii_iequals(method_name, "Lambert Conic Conformal (1SP variant B)") &&
-      ascii_iequals(parameter_name, "Latitude of natural origin")) {
+  if (common::equals_ignore_ascii_case(method_name, "Lambert Conic Conformal (1SP variant B)") &&
+      common::equals_ignore_ascii_case(parameter_name, "Latitude of natural origin")) {
     return "lat_1";
   }
   for (const ParameterRow& row : kParameters) {
-    if (!ascii_iequals(row.parameter, parameter_name)) continue;
-    if (row.key == "lat_1" && ascii_iequals(parameter_name, "Latitude of 1st standard parallel")) {
+    if (!common::equals_ignore_ascii_case(row.parameter, parameter_name)) continue;
+    if (row.key == "lat_1" && common::equals_ignore_ascii_case(parameter_name, "Latitude of 1st standard parallel")) {
       for (std::string_view m : kTrueScaleMethods) {
-        if (ascii_iequals(m, method_name)) return "lat_ts";
+        if (common::equals_ignore_ascii_case(m, method_name)) return "lat_ts";
       }
     }
     return row.key;

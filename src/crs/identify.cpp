@@ -5,7 +5,7 @@
 #include <set>
 #include <tuple>
 
-#include "crs/ascii_case.hpp"
+#include "common/ascii_case.hpp"
 #include "crs/coordinate_system.hpp"
 #include "crs/identification_match.hpp"
 
@@ -32,7 +32,7 @@ const GeodeticDatum& datum_of(const Crs& crs) {
 }
 
 bool named_alike(const std::string& known, const std::string& candidate) {
-  return !known.empty() && known != "unknown" && ascii_iequals(known, candidate);
+  return !known.empty() && known != "unknown" && common::equals_ignore_ascii_case(known, candidate);
 }
 
 // The database CRSs of the CRS's kind under its key: those the search cannot tell apart from it yet.

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "crs/ascii_case.hpp"
+#include "common/ascii_case.hpp"
 #include "crs/epsg_projection.hpp"
 
 namespace meridra::crs {
@@ -167,21 +167,21 @@ using MethodField = std::string_view MethodNames::*;
 // duplicated names.
 std::optional<std::string_view> method_lookup(std::string_view name, MethodField by, MethodField out) {
   for (const MethodNames& row : METHOD_NAMES) {
-    if (ascii_iequals(row.*by, name)) return row.*out;
+    if (common::equals_ignore_ascii_case(row.*by, name)) return row.*out;
   }
   return std::nullopt;
 }
 
 const ParameterRow* find_parameter(std::string_view proj_key) {
   for (const ParameterRow& row : PARAMETERS) {
-    if (ascii_iequals(row.proj, proj_key)) return &row;
+    if (common::equals_ignore_ascii_case(row.proj, proj_key)) return &row;
   }
   return nullptr;
 }
 
 std::optional<std::uint32_t> find_code(std::span<const CodeRow> rows, std::string_view name) {
   for (const CodeRow& row : rows) {
-    if (ascii_iequals(row.name, name)) return row.code;
+    if (common::equals_ignore_ascii_case(row.name, name)) return row.code;
   }
   return std::nullopt;
 }
@@ -218,7 +218,7 @@ std::optional<std::uint32_t> epsg_method_code(std::string_view epsg_name) {
 
 std::optional<std::string_view> proj_parameter_key(std::string_view name) {
   for (const AliasRow& row : PARAMETER_ALIASES) {
-    if (ascii_iequals(row.name, name)) return row.proj;
+    if (common::equals_ignore_ascii_case(row.name, name)) return row.proj;
   }
   return std::nullopt;
 }

@@ -3,9 +3,10 @@
 #include <array>
 #include <cmath>
 
+#include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
 #include "common/unicode.hpp"
-#include "crs/ascii_case.hpp"
+#include "compiler/tokenizer.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/units.hpp"
@@ -13,7 +14,6 @@
 #include "engine/core/checked_params.hpp"
 #include "engine/core/dms.hpp"
 #include "engine/core/ellipsoid.hpp"
-#include "compiler/tokenizer.hpp"
 
 namespace meridra::crs {
 
@@ -241,7 +241,7 @@ std::optional<std::string_view> proj_keyword_of_method_name(std::string_view nam
   }
   for (const MethodNameRow& row : kMethodNameRows) {
     // "utm" names a zone, not the method: "Transverse Mercator" is "tmerc".
-    if (row.keyword != "utm" && ascii_iequals(row.name, spaced)) return row.keyword;
+    if (row.keyword != "utm" && common::equals_ignore_ascii_case(row.name, spaced)) return row.keyword;
   }
   return std::nullopt;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
 #include "crs/coordinate_system.hpp"
 #include "crs/epsg_projection.hpp"
@@ -202,7 +203,7 @@ engine::OpResult<crs::Crs> vertical_crs(const CrsDatabase& db, const VerticalCrs
                                         std::string_view code) {
   MERIDRA_TRY(UnitOfMeasureRecord unit, query_unit_of_measure(db, v.uom_auth_name, v.uom_code));
   const crs::UnitOfMeasure axis_unit{unit.name, unit.conv_factor, unit_kind(unit.type)};
-  const std::string orientation = ascii_lowercase(v.orientation);
+  const std::string orientation = common::to_ascii_lower(v.orientation);
   crs::VerticalCrs out;
   out.name = v.name;
   out.coordinate_system = orientation == "depth" || orientation == "down" ? crs::depth_axis_list(axis_unit)
@@ -234,7 +235,7 @@ std::optional<std::string_view> usage_table(crs::CrsKind kind) {
 }
 
 bool mentions_large_scale(const std::optional<std::string>& scope) {
-  return scope && ascii_lowercase(*scope).find("large scale") != std::string::npos;
+  return scope && common::to_ascii_lower(*scope).find("large scale") != std::string::npos;
 }
 
 // Of the CRS's usage rows, the one for large-scale work; among equals the smallest usage authority and

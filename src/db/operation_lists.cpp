@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/ascii_case.hpp"
 #include "db/lookup_steps.hpp"
 #include "db/row_texts.hpp"
 
@@ -193,7 +194,7 @@ std::vector<ConcatenatedOperationWithSteps> query_concatenated_with_steps_betwee
         op.all_steps_resolved = false;
         continue;
       }
-      resolved->reverse = ascii_lowercase(column_text(step, 1).value_or("")) == "reverse";
+      resolved->reverse = common::to_ascii_lower(column_text(step, 1).value_or("")) == "reverse";
       op.steps.push_back(std::move(*resolved));
     }
     out.push_back(std::move(op));

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
 #include "common/saturating_cast.hpp"
 #include "crs/epsg_projection.hpp"
@@ -56,7 +57,7 @@ std::optional<std::string> prime_meridian_part(const CrsDatabase& db, std::strin
   if (!pm.ok()) return std::nullopt;
   const double degrees = angle_to_degrees(db, pm->longitude, pm->uom_code);
   if (degrees == 0.0) return std::nullopt;
-  const std::string name = ascii_lowercase(pm->name);
+  const std::string name = common::to_ascii_lower(pm->name);
   if (name != "greenwich") {
     // The engine's own meridian of that name stands in only when it is the same meridian.
     if (const engine::PrimeMeridianDef* builtin = engine::prime_meridian_by_name(name)) {

@@ -106,12 +106,4 @@ std::vector<std::string> authority_pair(std::string_view first, std::string_view
   return out;
 }
 
-std::string ascii_lowercase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace meridra::db

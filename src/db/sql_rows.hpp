@@ -56,7 +56,4 @@ struct BoundSql {
 // The first name, and the second after it when it differs.
 std::vector<std::string> authority_pair(std::string_view first, std::string_view second);
 
-// The ASCII lower-case copy of a text (other bytes unchanged).
-std::string ascii_lowercase(std::string_view text);
-
 }  // namespace meridra::db

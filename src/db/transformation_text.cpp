@@ -1,5 +1,6 @@
 #include "db/transformation_text.hpp"
 
+#include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
 #include "db/angles.hpp"
 #include "db/sql_rows.hpp"
@@ -13,7 +14,7 @@ bool contains(const std::string& text, std::string_view part) { return text.find
 
 GridAlternative query_grid_alternative(const CrsDatabase& db, std::string_view name) {
   GridAlternative out{std::string(name), false};
-  if (name.empty() || ascii_lowercase(name) == "null") return out;
+  if (name.empty() || common::to_ascii_lower(name) == "null") return out;
   const strellum::SqlValue bound{strellum::sql_value::Text{std::string(name)}};
   const strellum::SqlValue params[] = {bound};
   // A name is looked up as the original grid name first, then as an old PROJ name, each through its index.
@@ -33,7 +34,7 @@ GridAlternative query_grid_alternative(const CrsDatabase& db, std::string_view n
 
 ResolvedGrids resolve_transformation_grids(const CrsDatabase& db, std::string_view method_name,
                                            std::string_view grid_name, const std::optional<std::string>& grid2_name) {
-  const bool nadcon = contains(ascii_lowercase(method_name), "nadcon");
+  const bool nadcon = contains(common::to_ascii_lower(method_name), "nadcon");
   ResolvedGrids out;
   if (!grid_name.empty()) {
     GridAlternative first = query_grid_alternative(db, grid_name);
@@ -48,7 +49,7 @@ ResolvedGrids resolve_transformation_grids(const CrsDatabase& db, std::string_vi
 
 std::string grid_shift_proj_string(std::string_view method_name, const std::vector<std::string>& names, bool inverse) {
   if (names.empty()) return "";
-  const std::string method = ascii_lowercase(method_name);
+  const std::string method = common::to_ascii_lower(method_name);
   const bool vertical = contains(method, "vertical") || contains(method, "gravityrelatedheight") ||
                         contains(method, "depth") || contains(method, "geoid");
   std::string text = vertical ? "+proj=vgridshift +grids=" : "+proj=hgridshift +grids=";

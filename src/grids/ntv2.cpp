@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "common/ascii_case.hpp"
 #include "grids/byte_order.hpp"
 #include "grids/record_text.hpp"
 #include "grids/subgrid_order.hpp"
@@ -29,10 +30,7 @@ struct Subgrid {
 };
 
 bool is_none(const std::string& s) {
-  if (s.size() != 4) return false;
-  std::string l;
-  for (char c : s) l.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c));
-  return l == "none";
+  return common::equals_ignore_ascii_case(s, "none");
 }
 
 // Depth in the PARENT hierarchy, capped at the number of subgrids so that a cycle ends.

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "common/ascii_case.hpp"
 #include "common/unicode.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "crs/proj_string_writer.hpp"
@@ -22,14 +23,6 @@ constexpr std::array<std::string_view, 15> kWktKeywords = {
     "GEOGCRS", "GEODCRS", "PROJCRS", "BOUNDCRS", "COMPOUNDCRS", "VERTCRS", "ENGCRS", "TIMECRS",
     "GEODETICCRS", "GEOGCS", "PROJCS", "GEOCCS", "VERT_CS", "COMPD_CS", "LOCAL_CS",
 };
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 bool starts_with_wkt_keyword(std::string_view upper) {
   for (std::string_view k : kWktKeywords) {
@@ -80,7 +73,7 @@ CrsResult crs_from_epsg_code(std::uint32_t code) { return from_reader(db::crs_fr
 CrsResult parse_crs_string(std::string_view text) {
   const std::string_view trimmed = common::trim_unicode_whitespace(text);
   if (trimmed.empty()) return common::Err{crs_error_from(std::string("empty CRS string"))};
-  const std::string upper = ascii_upper(trimmed);
+  const std::string upper = common::to_ascii_upper(trimmed);
   if (upper.size() >= 5 && upper.starts_with("EPSG:")) {
     const std::optional<std::uint32_t> code = parse_epsg_code(common::trim_unicode_whitespace(trimmed.substr(5)));
     if (!code) return common::Err{crs_error_from("invalid EPSG code: " + quoted(text))};
@@ -108,7 +101,7 @@ CrsResult crs_from_user_input(PyObject* obj) {
 
 std::optional<std::uint32_t> stamped_epsg_code(const crs::Crs& crs) {
   const std::optional<crs::Identifier>& id = crs.identifier();
-  if (!id || ascii_upper(id->authority) != "EPSG") return std::nullopt;
+  if (!id || !common::equals_ignore_ascii_case(id->authority, "EPSG")) return std::nullopt;
   return parse_epsg_code(id->code);
 }
 

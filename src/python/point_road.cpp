@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "common/ascii_case.hpp"
 #include "engine/core/angles.hpp"
 #include "engine/core/coord_block.hpp"
 #include "python/errors.hpp"
@@ -31,10 +32,7 @@ void sort_by_index(std::vector<std::pair<std::size_t, PointError>>& failures) {
 
 common::Result<Direction, PendingError> parse_direction(const std::optional<std::string>& text) {
   if (!text) return Direction{};
-  std::string upper = *text;
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string upper = common::to_ascii_upper(*text);
   if (upper == "FORWARD") return Direction{};
   if (upper == "INVERSE") return Direction{true, false};
   if (upper == "IDENT" || upper == "IDENTITY") return Direction{false, true};

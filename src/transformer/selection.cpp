@@ -4,7 +4,7 @@
 #include <limits>
 #include <string_view>
 
-#include "crs/ascii_case.hpp"
+#include "common/ascii_case.hpp"
 #include "crs/factory/ordering.hpp"
 
 namespace meridra::transformer {
@@ -18,9 +18,7 @@ constexpr std::string_view kPreferredNames[] = {
 };
 
 bool is_offshore(const std::string& name) {
-  std::string lowered = name;
-  for (char& c : lowered) c = crs::ascii_lower(c);
-  return lowered.find("- offshore") != std::string::npos;
+  return common::contains_ignore_ascii_case(name, "- offshore");
 }
 
 bool is_preferred(const std::string& name) {

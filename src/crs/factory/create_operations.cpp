@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "crs/ascii_case.hpp"
+#include "common/ascii_case.hpp"
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/database_candidates.hpp"
 #include "crs/factory/ordering.hpp"
@@ -51,7 +51,7 @@ class MissingGrids {
   std::vector<crs::DbConcatenatedOperation> unbuilt_;
 };
 
-bool needs_no_file(const std::string& name) { return name.empty() || ascii_iequals(name, "null"); }
+bool needs_no_file(const std::string& name) { return name.empty() || common::equals_ignore_ascii_case(name, "null"); }
 
 // The first grid of the record that is not on the search path is the reason it is skipped.
 bool grids_available(const std::vector<std::string>& names, const OperationOptions& options, MissingGrids& missing) {

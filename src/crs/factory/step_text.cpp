@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string_view>
 
+#include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
-#include "crs/ascii_case.hpp"
 #include "crs/epsg_projection.hpp"
 #include "engine/core/angles.hpp"
 #include "engine/core/builtin_tables.hpp"
@@ -63,7 +63,7 @@ std::string prime_meridian_step_text(const GeodeticDatum& datum) {
   const double lon = datum.prime_meridian.longitude;
   if (std::fabs(lon) < 1e-15) return {};
   const std::string& name = datum.prime_meridian.name;
-  if (!ascii_iequals(name, "greenwich") && engine::prime_meridian_by_name(name) != nullptr) return "+pm=" + name;
+  if (!common::equals_ignore_ascii_case(name, "greenwich") && engine::prime_meridian_by_name(name) != nullptr) return "+pm=" + name;
   return "+pm=" + format_shortest(lon * kRadToDeg);
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/name_tables.hpp"
@@ -193,8 +194,7 @@ OpResult<std::string> write_wkt1_projcs(const ProjectedCrs& p, std::size_t d) {
   if (axes.size() == 2 &&
       !(axes[0].direction == AxisDirection::East && axes[1].direction == AxisDirection::North)) {
     for (const Axis& a : axes) {
-      std::string direction(axis_direction_text(a.direction));
-      for (char& ch : direction) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+      const std::string direction = common::to_ascii_upper(axis_direction_text(a.direction));
       c.push_back(wkt_node(d + 1, "AXIS", wkt_quoted(a.name) + "," + direction, {}));
     }
   }

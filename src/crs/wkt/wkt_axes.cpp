@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "crs/ascii_case.hpp"
+#include "common/ascii_case.hpp"
 #include "crs/units.hpp"
 
 namespace meridra::crs {
@@ -24,7 +24,7 @@ AxisDirection direction_of(const WktNode& axis) {
   if (!word.has_value()) return AxisDirection::Unspecified;
   for (AxisDirection d : {AxisDirection::North, AxisDirection::South, AxisDirection::East, AxisDirection::West,
                           AxisDirection::Up, AxisDirection::Down}) {
-    if (ascii_iequals(*word, axis_direction_text(d))) return d;
+    if (common::equals_ignore_ascii_case(*word, axis_direction_text(d))) return d;
   }
   return AxisDirection::Unspecified;
 }

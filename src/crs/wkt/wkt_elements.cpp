@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "common/ascii_case.hpp"
 #include "common/unicode.hpp"
-#include "crs/ascii_case.hpp"
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_text.hpp"
 #include "engine/core/builtin_tables.hpp"
@@ -16,12 +16,6 @@ using engine::OpErrorKind;
 using engine::OpResult;
 
 namespace {
-
-std::string ascii_lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
-}
 
 // The WGS 84 datum as the engine names it: keyword for figure and datum, and a declared null shift.
 void mark_wgs84(GeodeticDatum& datum) {
@@ -71,7 +65,7 @@ std::optional<std::string> ellipsoid_alias(std::string_view name) {
       {"airy 1830", "airy"},    {"bessel 1841", "bessel"},    {"hayford 1909", "intl"},
       {"clarke 1880 (ign)", "clrk80ign"}, {"international 1924", "intl"},
   };
-  const std::string lowered = ascii_lowered(name);
+  const std::string lowered = common::to_ascii_lower(name);
   for (const Row& row : kRows) {
     if (row.lowered == lowered) return std::string(row.keyword);
   }
@@ -79,9 +73,8 @@ std::optional<std::string> ellipsoid_alias(std::string_view name) {
 }
 
 bool is_wgs84_name(std::string_view name) {
-  const std::string lowered = ascii_lowered(name);
   for (std::string_view needle : {"world geodetic system 1984", "wgs 84", "wgs_1984", "wgs84"}) {
-    if (lowered.find(needle) != std::string::npos) return true;
+    if (common::contains_ignore_ascii_case(name, needle)) return true;
   }
   return false;
 }

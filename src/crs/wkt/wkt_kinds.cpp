@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "crs/ascii_case.hpp"
+#include "common/ascii_case.hpp"
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_axes.hpp"
 #include "crs/wkt/wkt_elements.hpp"
@@ -24,7 +24,7 @@ std::string normalised_parameter_name(std::string_view name) {
   std::string out;
   for (char c : name) {
     if (c == ' ' || c == '-' || c == '_') continue;
-    out.push_back(ascii_lower(c));
+    out.push_back(common::ascii_lower(c));
   }
   return out;
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "common/ascii_case.hpp"
 #include "common/saturating_cast.hpp"
-#include "crs/ascii_case.hpp"
 #include "crs/wkt/wkt_axes.hpp"
 #include "crs/wkt/wkt_elements.hpp"
 #include "crs/wkt/wkt_kinds.hpp"
@@ -19,14 +19,6 @@ using engine::OpErrorKind;
 using engine::OpResult;
 
 namespace {
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 bool is_one_of(std::string_view keyword, std::initializer_list<std::string_view> keywords) {
   for (std::string_view k : keywords) {
@@ -59,8 +51,7 @@ OpResult<Crs> geodetic_crs(const WktChildren& children) {
     auto word = wkt_first_word(cs->children);
     auto number = wkt_first_number(cs->children);
     if (word.has_value() && number.has_value()) {
-      type = *word;
-      for (char& c : type) c = ascii_lower(c);
+      type = common::to_ascii_lower(*word);
       dimension = common::saturating_cast<std::int64_t>(std::trunc(*number));
     }
   }
@@ -137,7 +128,7 @@ OpResult<Crs> parse_wkt(std::string_view text) {
 }
 
 OpResult<Crs> wkt_node_to_crs(const WktNode& node) {
-  const std::string k = ascii_upper(node.keyword);
+  const std::string k = common::to_ascii_upper(node.keyword);
   if (k.empty()) return wkt_structure_error();
   const WktChildren& c = node.children;
   if (is_one_of(k, {"GEOGCRS", "GEODCRS", "GEODETICCRS", "GEOGRAPHICCRS", "BASEGEOGCRS", "BASEGEODCRS"})) {
@@ -164,7 +155,7 @@ OpResult<Crs> wkt_compound_to_crs(const WktNode& node) {
   CompoundCrs crs;
   crs.name = wkt_name_or(node.children, "unknown");
   for (const WktNode* child : wkt_child_nodes(node.children)) {
-    const std::string k = ascii_upper(child->keyword);
+    const std::string k = common::to_ascii_upper(child->keyword);
     if (!is_component_keyword(k)) {
       // Dropping a CRS we cannot read would silently change the meaning of the coordinates.
       if (names_a_crs(k)) return wkt_structure_error();

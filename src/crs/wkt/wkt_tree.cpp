@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
-#include "crs/ascii_case.hpp"
 
 namespace meridra::crs {
 
@@ -157,7 +157,7 @@ OpResult<WktNode> parse_wkt_node(WktParser& parser) {
   return node;
 }
 
-bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept { return ascii_iequals(a, b); }
+bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept { return common::equals_ignore_ascii_case(a, b); }
 
 namespace {
 

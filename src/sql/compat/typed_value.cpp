@@ -3,6 +3,7 @@
 #include <span>
 #include <string>
 
+#include "common/ascii_case.hpp"
 #include "sql/core/types/uuid_text.hpp"
 
 namespace strellum {
@@ -126,13 +127,6 @@ std::optional<std::int64_t> timestamp_with(std::string_view text, char separator
   return *days * kSecondsPerDay * kMicrosPerSecond + *t;
 }
 
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
-  return out;
-}
 
 bool starts(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -140,7 +134,7 @@ enum class TypeClass { None, Timestamp, Date, Time, Uuid };
 
 TypeClass classify(std::optional<std::string_view> declared, bool uuid_allowed) {
   if (!declared) return TypeClass::None;
-  const std::string t = upper_ascii(*declared);
+  const std::string t = meridra::common::to_ascii_upper(*declared);
   if (starts(t, "DATETIME") || starts(t, "TIMESTAMP")) return TypeClass::Timestamp;
   if (starts(t, "DATE")) return TypeClass::Date;
   if (starts(t, "TIME")) return TypeClass::Time;
@@ -222,7 +216,7 @@ SqlValue typed_value(WrapperValue value, std::optional<std::string_view> declare
     }
     case WrapperValue::Kind::Blob: {
       const auto& b = value.as_blob();
-      if (b.size() == 16 && declared_type && starts(upper_ascii(*declared_type), "UUID")) {
+      if (b.size() == 16 && declared_type && starts(meridra::common::to_ascii_upper(*declared_type), "UUID")) {
         return SqlValue{Uuid{uuid_number(std::span<const std::uint8_t, 16>(b.data(), 16))}};
       }
       return SqlValue{Blob{b}};

@@ -6,6 +6,7 @@
 
 #include "common/utf8.hpp"
 #include "sql/core/functions/text_form.hpp"
+#include "sql/core/types/ascii.hpp"
 
 namespace quorl::core {
 
@@ -69,9 +70,9 @@ Value exec_soundex(const Value& v) {
   if (t.empty()) return Value::text("0000");
   std::string s;
   for (char c : t) {
-    const bool upper = c >= 'A' && c <= 'Z';
-    if (!upper && !(c >= 'a' && c <= 'z')) return Value::text("?000");
-    s.push_back(upper ? static_cast<char>(c + ('a' - 'A')) : c);
+    const char lower = ascii_lower(c);
+    if (!(lower >= 'a' && lower <= 'z')) return Value::text("?000");
+    s.push_back(lower);
   }
   const char first = s[0];
   // h and w vanish after the first letter; letters take their digits, the first one included.
@@ -91,9 +92,7 @@ Value exec_soundex(const Value& v) {
   }
   if (code[0] >= '0' && code[0] <= '9') code[0] = first;
   code.resize(4, '0');
-  for (char& c : code) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
-  }
+  for (char& c : code) c = ascii_upper(c);
   return Value::text(std::move(code));
 }
 

@@ -4,28 +4,17 @@
 
 #include <string_view>
 
+#include "common/ascii_case.hpp"
+
 namespace quorl::core {
 
-constexpr unsigned char fold_ascii(unsigned char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-constexpr bool equals_ignore_ascii_case(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold_ascii(static_cast<unsigned char>(a[i])) != fold_ascii(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-// Whether `needle` occurs in `text`, ASCII letters compared without case.
-constexpr bool contains_ignore_ascii_case(std::string_view text, std::string_view needle) noexcept {
-  if (needle.size() > text.size()) return false;
-  for (std::size_t i = 0; i + needle.size() <= text.size(); ++i) {
-    if (equals_ignore_ascii_case(text.substr(i, needle.size()), needle)) return true;
-  }
-  return false;
-}
+// Case folding is the rule the coordinate library shares (common/ascii_case.hpp).
+using meridra::common::ascii_lower;
+using meridra::common::ascii_upper;
+using meridra::common::contains_ignore_ascii_case;
+using meridra::common::equals_ignore_ascii_case;
+using meridra::common::to_ascii_lower;
+using meridra::common::to_ascii_upper;
 
 // U+0009 to U+000D and U+0020.
 constexpr bool is_ascii_whitespace(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }

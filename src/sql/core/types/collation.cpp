@@ -43,8 +43,8 @@ std::strong_ordering compare_text(Collation c, std::string_view left, std::strin
     case Collation::NoCase: {
       std::size_t n = std::min(left.size(), right.size());
       for (std::size_t i = 0; i < n; ++i) {
-        unsigned char a = fold_ascii(static_cast<unsigned char>(left[i]));
-        unsigned char b = fold_ascii(static_cast<unsigned char>(right[i]));
+        unsigned char a = ascii_lower(static_cast<unsigned char>(left[i]));
+        unsigned char b = ascii_lower(static_cast<unsigned char>(right[i]));
         if (a != b) return a <=> b;
       }
       return left.size() <=> right.size();

@@ -60,9 +60,9 @@ UnaryOperator unary_operator_from_token(TokenKind kind) {
 PatternOperator pattern_operator_from_token(TokenKind kind, std::string_view text) {
   if (kind == TokenKind::MATCH) return PatternOperator::Match;
   MERIDRA_INVARIANT(kind == TokenKind::LIKE_FAMILY, "internal error: entered unreachable code");
-  if (ascii_equal_ignore_case(text, "glob")) return PatternOperator::Glob;
-  if (ascii_equal_ignore_case(text, "like")) return PatternOperator::Like;
-  if (ascii_equal_ignore_case(text, "regexp")) return PatternOperator::Regexp;
+  if (equals_ignore_ascii_case(text, "glob")) return PatternOperator::Glob;
+  if (equals_ignore_ascii_case(text, "like")) return PatternOperator::Like;
+  if (equals_ignore_ascii_case(text, "regexp")) return PatternOperator::Regexp;
   unreachable();
 }
 
@@ -86,9 +86,9 @@ const char* resolve_type_text(ResolveType r) {
 }
 
 Literal Literal::from_ctime_keyword(std::string_view text) {
-  if (ascii_equal_ignore_case(text, "current_date")) return Literal{Kind::CurrentDate, {}};
-  if (ascii_equal_ignore_case(text, "current_time")) return Literal{Kind::CurrentTime, {}};
-  if (ascii_equal_ignore_case(text, "current_timestamp")) return Literal{Kind::CurrentTimestamp, {}};
+  if (equals_ignore_ascii_case(text, "current_date")) return Literal{Kind::CurrentDate, {}};
+  if (equals_ignore_ascii_case(text, "current_time")) return Literal{Kind::CurrentTime, {}};
+  if (equals_ignore_ascii_case(text, "current_timestamp")) return Literal{Kind::CurrentTimestamp, {}};
   unreachable();
 }
 

@@ -51,14 +51,14 @@ std::optional<uint8_t> QuotedIterator::next() {
 }
 
 namespace {
-inline uint8_t fold(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
+using meridra::common::ascii_lower;
 
 bool walk_equal(QuotedIterator a, QuotedIterator b) {
   for (;;) {
     auto x = a.next();
     auto y = b.next();
     if (!x || !y) return !x && !y;
-    if (fold(*x) != fold(*y)) return false;
+    if (ascii_lower(*x) != ascii_lower(*y)) return false;
   }
 }
 
@@ -112,13 +112,6 @@ struct KeySource {
 };
 }  // namespace
 
-bool ascii_equal_ignore_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (fold(static_cast<uint8_t>(a[i])) != fold(static_cast<uint8_t>(b[i]))) return false;
-  return true;
-}
-
 bool names_equal(const Name& a, const Name& b) { return walk_equal(unquote(a), unquote(b)); }
 
 bool name_eq_text(const Name& n, std::string_view text) {
@@ -128,7 +121,7 @@ bool name_eq_text(const Name& n, std::string_view text) {
 uint64_t hash_name(uint64_t k0, uint64_t k1, const Name& n) {
   SipHasher13 h(k0, k1);
   auto it = unquote(n);
-  while (auto b = it.next()) h.write(fold(*b));
+  while (auto b = it.next()) h.write(ascii_lower(*b));
   return h.finish();
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ascii_case.hpp"
+
 namespace quorl::parser {
 
 struct ParseFailure;
@@ -77,7 +79,7 @@ uint64_t hash_name(uint64_t k0, uint64_t k1, const Name& n);
 std::vector<uint8_t> collect_unquoted_bytes(QuotedIterator it);
 std::string unquoted_name_text(const Name& n);
 // Plain texts equal with ASCII letters folded (keywords, option words).
-bool ascii_equal_ignore_case(std::string_view a, std::string_view b);
+using meridra::common::equals_ignore_ascii_case;
 
 // Insertion-ordered set of names, unique under names_equal, hashed with per-set random keys.
 class DistinctNames {

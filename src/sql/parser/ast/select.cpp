@@ -46,7 +46,7 @@ std::variant<JoinType, ParseFailure> JoinType::from_keyword(std::string_view wor
       {"right", RIGHT | OUTER}, {"left", LEFT | OUTER}, {"full", LEFT | RIGHT | OUTER},
   };
   for (auto& e : table)
-    if (ascii_equal_ignore_case(word, e.word)) return JoinType{e.bits};
+    if (equals_ignore_ascii_case(word, e.word)) return JoinType{e.bits};
   return ParseFailure::custom("unsupported JOIN type: Ok(" + quoted_debug(word) + ")");
 }
 

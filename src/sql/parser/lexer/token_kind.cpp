@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "common/ascii_case.hpp"
+
 namespace quorl::parser {
 namespace {
 
@@ -84,7 +86,7 @@ std::optional<TokenKind> keyword_kind(std::string_view word) {
   for (size_t i = 0; i < word.size(); ++i) {
     auto c = static_cast<unsigned char>(word[i]);
     if (c >= 128) return std::nullopt;
-    upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c);
+    upper[i] = meridra::common::ascii_upper(static_cast<char>(c));
   }
   std::string_view key(upper, word.size());
   auto it = std::lower_bound(kKeywords.begin(), kKeywords.end(), key,

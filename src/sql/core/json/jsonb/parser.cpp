@@ -98,7 +98,7 @@ class Reader {
       static constexpr std::string_view kWord = "infinity";
       for (std::size_t k = 0; k < kWord.size(); ++k) {
         if (pos + k >= n_) return Err{fault("incomplete infinity", pos)};
-        if (fold_ascii(static_cast<unsigned char>(t_[pos + k])) != kWord[k]) return Err{fault("Invalid number", pos)};
+        if (ascii_lower(static_cast<unsigned char>(t_[pos + k])) != kWord[k]) return Err{fault("Invalid number", pos)};
       }
       // Infinity is kept as a number that overflows every double when read back.
       append("9e999");

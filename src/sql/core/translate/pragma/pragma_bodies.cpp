@@ -181,8 +181,7 @@ EngineStatus update_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const par
     case PragmaName::Synchronous: {
       std::int64_t mode = 0;
       if (std::optional<std::string> word = bare_word(value)) {
-        std::string lower = *word;
-        for (char& c : lower) c = static_cast<char>(fold_ascii(static_cast<unsigned char>(c)));
+        const std::string lower = to_ascii_lower(*word);
         const char* const names[] = {"off", "normal", "full", "extra"};
         const auto* hit = std::find(std::begin(names), std::end(names), lower);
         if (hit == std::end(names)) return Err{EngineError::invalid_argument("invalid synchronous mode: " + *word)};

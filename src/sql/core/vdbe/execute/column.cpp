@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "sql/core/types/ascii.hpp"
 #include "sql/core/types/value_limits.hpp"
 #include "sql/core/types/numeric.hpp"
 #include "sql/core/vdbe/conversions.hpp"
@@ -101,10 +102,7 @@ HandlerResult op_type_check(const Program&, ProgramState& s, const Insn& i, cons
       // NULL is no type; whether the column may hold it is the NOT NULL check's concern.
       continue;
     }
-    std::string upper = col.ty_str;
-    for (char& c : upper) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    const std::string upper = to_ascii_upper(col.ty_str);
     apply_affinity(v, affinity_from_type_name(upper));
     const bool any = upper == "ANY";
     bool ok = any;
