@@ -61,6 +61,17 @@ with tempfile.TemporaryDirectory() as tmp:
 check("query plan", run([], "CREATE TABLE t(a);\nEXPLAIN QUERY PLAN SELECT a FROM t;\nSELECT 1;"),
       (0, "QUERY PLAN\n`--SCAN t\n1\n", ""))
 
+# EXPLAIN prints the program's listing like any query's rows (addr|opcode|p1|p2|p3|p4|p5|comment) and does
+# not run it: the table stays empty.
+code, out, err = run([], "CREATE TABLE t(a);\nEXPLAIN INSERT INTO t VALUES (1) RETURNING a;\nSELECT count(*) FROM t;")
+lines = out.splitlines()
+listing = [line.split("|") for line in lines[:-1]]
+check("explain status", (code, err), (0, ""))
+check("explain columns", {len(row) for row in listing}, {8})
+check("explain addresses", [row[0] for row in listing], [str(i) for i in range(len(listing))])
+check("explain opcodes", (listing[0][1], "Insert" in [row[1] for row in listing]), ("Init", True))
+check("explain runs nothing", lines[-1], "0")
+
 # A virtual table whose module nobody registered is left out of the schema with a warning on standard
 # error, at open and at ATTACH; the rest of the database is usable. The file is made by the shell with
 # an ordinary table whose schema row is then rewritten in place (same length; root page 0, as a virtual

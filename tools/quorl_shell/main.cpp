@@ -2,9 +2,10 @@
 // DATABASE (created when absent) or a new in-memory database. Each result row is one line of standard
 // output, its columns joined by '|', each value in its SQL text form (NULL as the empty text). A failing
 // statement prints "Error: " and the engine's message on standard error; the script goes on unless
-// -bail is given. The exit status is 1 when any statement failed. EXPLAIN QUERY PLAN prints its plan text on
-// standard output; what a database open left out (a virtual table of an unknown module) prints "Warning: "
-// and the message on standard error.
+// -bail is given. The exit status is 1 when any statement failed. EXPLAIN prints the program's listing as
+// its rows, one per instruction; EXPLAIN QUERY PLAN prints its plan text on standard output; what a
+// database open left out (a virtual table of an unknown module) prints "Warning: " and the message on
+// standard error.
 #include <cstdio>
 #include <iostream>
 #include <iterator>

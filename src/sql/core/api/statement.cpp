@@ -17,12 +17,18 @@ Statement::Statement(std::shared_ptr<const core::vdbe::Program> program, std::sh
       pager_(std::move(pager)),
       mv_store_(std::move(mv_store)) {
   state_.connection = std::move(connection);
+  if (program_->explain) listing_.emplace();
 }
 
 EngineResult<StepResult> Statement::step() {
   if (done_) return StepResult::Done;
   // The statement boundary: a broken invariant anywhere below becomes this statement's error.
   try {
+    if (listing_) {
+      if (listing_->next(*program_)) return StepResult::Row;
+      done_ = true;
+      return StepResult::Done;
+    }
     EngineResult<StepResult> r = core::vdbe::run_program_step(*program_, state_, pager_, mv_store_);
     if (r.ok() && *r == StepResult::Done) done_ = true;
     return r;
@@ -37,10 +43,13 @@ EngineStatus Statement::run_once() { return pager_->io()->run_once(); }
 
 void Statement::bind_at(std::size_t index, core::Value value) { state_.bind(index, std::move(value)); }
 
-std::size_t Statement::column_count() const { return program_->output_columns.size(); }
+std::size_t Statement::column_count() const {
+  return listing_ ? core::vdbe::ExplainListing::column_count : program_->output_columns.size();
+}
 
 std::string Statement::column_name(std::size_t index) const {
   MERIDRA_INVARIANT(index < column_count(), "No column");
+  if (listing_) return std::string(core::vdbe::ExplainListing::column_name(index));
   const auto& column = program_->output_columns[index];
   if (column.alias) return *column.alias;
   if (program_->table_refs) {
@@ -50,20 +59,22 @@ std::string Statement::column_name(std::size_t index) const {
 }
 
 std::optional<std::string> Statement::column_decltype(std::size_t index) const {
-  if (index >= column_count()) return std::nullopt;
+  if (listing_ || index >= column_count()) return std::nullopt;
   if (!program_->table_refs) return std::nullopt;
   return result_column_decltype(program_->output_columns[index], *program_->table_refs);
 }
 
-bool Statement::has_row() const { return state_.current_row.has_value(); }
+bool Statement::has_row() const { return listing_ ? listing_->has_row() : state_.current_row.has_value(); }
 
 const core::Value& Statement::row_value(std::size_t index) const {
+  if (listing_) return listing_->value(index);
   MERIDRA_INVARIANT(state_.current_row && index < state_.current_row->count(), "No row available");
   return state_.current_row->get_value(index);
 }
 
 void Statement::reset() {
   state_.reset();
+  if (listing_) listing_->reset();
   done_ = false;
 }
 

@@ -3,6 +3,8 @@
 // values, the current row, the connection it runs on), and the pager and multi-version store its
 // instructions work on. Created by Connection::prepare and Connection::query.
 // The protocol: bind, then step until Done; after Row read the row; after IO run the I/O back end once.
+// A statement on a program translated for EXPLAIN never runs it: its rows are the program's listing
+// (ExplainListing), its columns the listing's eight, and it begins no transaction.
 // Used by one thread at a time.
 #pragma once
 
@@ -16,6 +18,7 @@
 #include "sql/core/mvcc/mvcc_store.hpp"
 #include "sql/core/schema/row_source.hpp"
 #include "sql/core/storage/pager/pager.hpp"
+#include "sql/core/vdbe/explain_listing.hpp"
 #include "sql/core/vdbe/program.hpp"
 #include "sql/core/vdbe/program_state.hpp"
 
@@ -63,6 +66,8 @@ class Statement final : public core::ModuleStatement, public core::RowSource {
   std::shared_ptr<const core::vdbe::Program> program_;
   std::shared_ptr<core::Pager> pager_;
   std::shared_ptr<core::MvccStore> mv_store_;
+  // Present when the program is an EXPLAIN statement's: the rows stepping yields instead of running it.
+  std::optional<core::vdbe::ExplainListing> listing_;
   bool done_ = false;
 };
 

@@ -126,14 +126,13 @@ EngineResult<vdbe::Program> translate(parser::ParsedStatement statement, const T
   b.emit_prologue();
   b.schema_version = inputs.schema_cookie;
   MERIDRA_CHECK(number_statement_parameters(statement, b.parameters));
-  if (auto* pragma = statement.get<parser::ParsedStatement::Pragma>()) {
-    MERIDRA_TRY(vdbe::ProgramBuilder filled, translate_pragma(*inputs.schema, *pragma, inputs.extensions, std::move(b)));
-    return std::move(filled).build(inputs.schema, inputs.connection, change_counting);
-  }
+  const auto* pragma = statement.get<parser::ParsedStatement::Pragma>();
   MERIDRA_TRY(vdbe::ProgramBuilder filled,
-              translate_statement(*inputs.schema, std::move(statement), inputs.extensions, std::move(b)));
+              pragma ? translate_pragma(*inputs.schema, *pragma, inputs.extensions, std::move(b))
+                     : translate_statement(*inputs.schema, std::move(statement), inputs.extensions, std::move(b)));
   vdbe::Program program = std::move(filled).build(inputs.schema, inputs.connection, change_counting);
   program.change_target = target;
+  program.explain = inputs.mode == TranslationMode::Explain;
   return program;
 }
 

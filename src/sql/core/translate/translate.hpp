@@ -17,7 +17,8 @@
 namespace quorl::core {
 
 // How a statement is translated: plainly, or for the EXPLAIN listing (the builder keeps instruction
-// comments). The connection's prepare path chooses it from the command.
+// comments and the program is marked `explain`, so that a statement lists it rather than runs it). The
+// connection's prepare path chooses it from the command.
 enum class TranslationMode : std::uint8_t { Normal = 0, Explain = 1 };
 
 struct TranslateInputs {

@@ -523,14 +523,18 @@ ExplainRow explain_row(const Program& program, std::uint32_t addr, const Insn& i
   return row;
 }
 
+std::string explain_comment(const ExplainRow& row, std::optional<std::string_view> caller_comment) {
+  if (!caller_comment) return row.comment;
+  std::string comment = row.comment;
+  comment += "; ";
+  comment += *caller_comment;
+  return comment;
+}
+
 std::string explain_instruction(const Program& program, std::uint32_t addr, const Insn& insn, std::string indent,
                                 std::optional<std::string_view> caller_comment) {
   ExplainRow row = explain_row(program, addr, insn);
-  std::string comment = row.comment;
-  if (caller_comment) {
-    comment += "; ";
-    comment += *caller_comment;
-  }
+  const std::string comment = explain_comment(row, caller_comment);
   std::string line = pad(std::to_string(row.addr), 4);
   line += "  " + pad(indent + row.opcode, 17);
   line += "  " + pad(std::to_string(row.p1), 4);

@@ -28,6 +28,10 @@ struct ExplainRow {
 // The row of the instruction at `addr` (the opcode without indent, the instruction's own comment).
 ExplainRow explain_row(const Program& program, std::uint32_t addr, const Insn& insn);
 
+// The row's comment with the caller's comment for its address appended after "; " (even after an empty
+// instruction comment); the row's own comment when the caller has none.
+std::string explain_comment(const ExplainRow& row, std::optional<std::string_view> caller_comment);
+
 // The formatted line: addr, indent + opcode, p1, p2, p3, p4, p5 and the comment, separated by two spaces,
 // the first seven padded to 4, 17, 4, 4, 4, 13 and 2 characters. A caller comment is appended after "; ".
 std::string explain_instruction(const Program& program, std::uint32_t addr, const Insn& insn, std::string indent,

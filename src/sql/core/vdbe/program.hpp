@@ -58,6 +58,9 @@ class Program {
   std::shared_ptr<const TableReferences> table_refs;
   // (pc, text) when built for EXPLAIN.
   std::optional<std::vector<std::pair<std::uint32_t, std::string>>> comments;
+  // Translated for the EXPLAIN listing: a statement on it yields one row per instruction (ExplainListing)
+  // and never runs it.
+  bool explain = false;
   std::shared_ptr<const Schema> schema;
   // The connection it was translated for; none for a program shared between connections, whose
   // executions are each given theirs (ProgramState::connection).
