@@ -1,7 +1,5 @@
 #include "crs/authority_code.hpp"
 
-#include <mutex>
-#include <shared_mutex>
 #include <string>
 
 #include "common/ascii_case.hpp"
@@ -10,16 +8,6 @@
 namespace meridra::crs {
 
 namespace {
-
-struct ResolverSlot {
-  std::shared_mutex lock;
-  CrsResolver resolver;
-};
-
-ResolverSlot& resolver_slot() {
-  static ResolverSlot slot;
-  return slot;
-}
 
 struct BuiltinCrs {
   std::string_view code;
@@ -38,18 +26,7 @@ constexpr BuiltinCrs kBuiltins[] = {
 
 }  // namespace
 
-void set_crs_resolver(CrsResolver resolver) {
-  ResolverSlot& slot = resolver_slot();
-  std::unique_lock guard(slot.lock);
-  slot.resolver = std::move(resolver);
-}
-
 engine::OpResult<Crs> crs_from_authority_code(std::string_view authority, std::string_view code) {
-  {
-    ResolverSlot& slot = resolver_slot();
-    std::shared_lock guard(slot.lock);
-    if (slot.resolver) return slot.resolver(authority, code);
-  }
   if (common::equals_ignore_ascii_case(authority, "epsg")) {
     for (const BuiltinCrs& builtin : kBuiltins) {
       if (builtin.code != code) continue;

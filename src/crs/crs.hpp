@@ -145,8 +145,6 @@ class Crs {
                                CompoundCrs, BoundCrs, TemporalCrs, EngineeringCrs>;
 
   static Crs geographic(GeodeticCrs payload);
-  // Reads WKT1 or WKT2 text (defined with the WKT reader).
-  static engine::OpResult<Crs> from_wkt(std::string_view text);
   static Crs geocentric(GeodeticCrs payload);
   Crs(ProjectedCrs payload);          // NOLINT: every payload but the geodetic one names its kind
   Crs(DerivedProjectedCrs payload);   // NOLINT

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "crs/crs_text.hpp"
 #include "crs/identify.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "crs/proj_string_writer.hpp"
+#include "crs/wkt/wkt_reader.hpp"
 #include "crs/wkt/wkt_writer.hpp"
 #include "db/crs_database.hpp"
 #include "python/binding/args.hpp"
@@ -92,7 +94,7 @@ PyObject* from_wkt(PyObject*, PyObject* args, PyObject* kwargs) {
     PyObject* a[1];
     std::string text;
     if (!sig.extract(args, kwargs, a) || !arg_to_string(a[0], "wkt", text)) return nullptr;
-    return finish(read_with(crs::Crs::from_wkt(text)));
+    return finish(read_with(crs::parse_wkt(text)));
   });
 }
 
@@ -118,7 +120,7 @@ PyObject* from_user_input(PyObject*, PyObject* args, PyObject* kwargs) {
 // A copy of the CRS that identification can read: the WKT2 round trip, else the PROJ-string round trip.
 std::optional<crs::Crs> working_copy(const crs::Crs& value) {
   if (engine::OpResult<std::string> wkt = crs::write_wkt(value, 0); wkt.ok()) {
-    if (engine::OpResult<crs::Crs> back = crs::Crs::from_wkt(*wkt); back.ok()) return std::move(back).value();
+    if (engine::OpResult<crs::Crs> back = crs::parse_wkt(*wkt); back.ok()) return std::move(back).value();
   }
   if (engine::OpResult<std::string> proj = crs::to_proj_string(value); proj.ok()) {
     if (engine::OpResult<crs::Crs> back = crs::parse_proj_string(*proj); back.ok()) return std::move(back).value();
@@ -138,7 +140,7 @@ std::optional<std::uint32_t> identify_epsg(const crs::Crs& value, int min_confid
     if (best == nullptr || c.confidence >= best->confidence) best = &c;  // the last of equal tops wins
   }
   if (best == nullptr) return std::nullopt;
-  return parse_epsg_code(best->code);
+  return crs::parse_epsg_code(best->code);
 }
 
 PyObject* to_epsg(PyObject* self, PyObject* args, PyObject* kwargs) {

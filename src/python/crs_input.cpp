@@ -1,11 +1,9 @@
 #include "python/crs_input.hpp"
 
-#include <array>
 #include <string>
 
 #include "common/ascii_case.hpp"
-#include "common/unicode.hpp"
-#include "crs/proj_string_reader.hpp"
+#include "crs/crs_text.hpp"
 #include "crs/proj_string_writer.hpp"
 #include "db/crs_database.hpp"
 #include "python/binding/args.hpp"
@@ -17,24 +15,6 @@ namespace meridra::python {
 namespace {
 
 constexpr const char* kNotACrs = "expected a CRS, an EPSG integer code, or a CRS string (EPSG:NNNN / PROJ / WKT)";
-
-// Leading keywords that send a text to the WKT reader; anything else is read as a PROJ string.
-constexpr std::array<std::string_view, 15> kWktKeywords = {
-    "GEOGCRS", "GEODCRS", "PROJCRS", "BOUNDCRS", "COMPOUNDCRS", "VERTCRS", "ENGCRS", "TIMECRS",
-    "GEODETICCRS", "GEOGCS", "PROJCS", "GEOCCS", "VERT_CS", "COMPD_CS", "LOCAL_CS",
-};
-
-bool starts_with_wkt_keyword(std::string_view upper) {
-  for (std::string_view k : kWktKeywords) {
-    if (upper.starts_with(k)) return true;
-  }
-  return false;
-}
-
-CrsResult from_reader(engine::OpResult<crs::Crs> read) {
-  if (!read.ok()) return common::Err{crs_error_from(read.error())};
-  return std::move(read).value();
-}
 
 // An integer (or integer-index object) from 0 to 4294967295; none, with no error left set, otherwise.
 std::optional<std::uint32_t> as_epsg_integer(PyObject* obj) {
@@ -56,31 +36,24 @@ std::optional<std::uint32_t> as_epsg_integer(PyObject* obj) {
 
 }  // namespace
 
-std::optional<std::uint32_t> parse_epsg_code(std::string_view text) noexcept {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    if (v > 0xFFFFFFFFull) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(v);
+CrsResult crs_from_epsg_code(std::uint32_t code) {
+  engine::OpResult<crs::Crs> crs = db::crs_from_epsg(code);
+  if (!crs.ok()) return common::Err{crs_error_from(crs.error())};
+  return std::move(crs).value();
 }
 
-CrsResult crs_from_epsg_code(std::uint32_t code) { return from_reader(db::crs_from_epsg(code)); }
-
 CrsResult parse_crs_string(std::string_view text) {
-  const std::string_view trimmed = common::trim_unicode_whitespace(text);
-  if (trimmed.empty()) return common::Err{crs_error_from(std::string("empty CRS string"))};
-  const std::string upper = common::to_ascii_upper(trimmed);
-  if (upper.size() >= 5 && upper.starts_with("EPSG:")) {
-    const std::optional<std::uint32_t> code = parse_epsg_code(common::trim_unicode_whitespace(trimmed.substr(5)));
-    if (!code) return common::Err{crs_error_from("invalid EPSG code: " + quoted(text))};
-    return crs_from_epsg_code(*code);
+  common::Result<crs::Crs, crs::CrsTextError> crs = crs::read_crs_text(text, &db::crs_from_epsg);
+  if (crs.ok()) return std::move(crs).value();
+  switch (crs.error().kind) {
+    case crs::CrsTextError::Kind::Empty:
+      return common::Err{crs_error_from(std::string("empty CRS string"))};
+    case crs::CrsTextError::Kind::InvalidEpsgCode:
+      return common::Err{crs_error_from("invalid EPSG code: " + quoted(text))};
+    case crs::CrsTextError::Kind::NotRead:
+      break;
   }
-  if (starts_with_wkt_keyword(upper)) return from_reader(crs::Crs::from_wkt(trimmed));
-  return from_reader(crs::parse_proj_string(trimmed));
+  return common::Err{crs_error_from(crs.error().error)};
 }
 
 CrsResult crs_from_user_input(PyObject* obj) {
@@ -102,7 +75,7 @@ CrsResult crs_from_user_input(PyObject* obj) {
 std::optional<std::uint32_t> stamped_epsg_code(const crs::Crs& crs) {
   const std::optional<crs::Identifier>& id = crs.identifier();
   if (!id || !common::equals_ignore_ascii_case(id->authority, "EPSG")) return std::nullopt;
-  return parse_epsg_code(id->code);
+  return crs::parse_epsg_code(id->code);
 }
 
 std::optional<std::string_view> known_name(const crs::Crs& crs) {

@@ -20,14 +20,12 @@ using CrsResult = common::Result<crs::Crs, PendingError>;
 // Requires the interpreter lock. Every failure is a CRSError.
 CrsResult crs_from_user_input(PyObject* obj);
 
-// Dispatches a text: "EPSG:" code, WKT (by its leading keyword) or PROJ string.
+// A CRS text ("EPSG:" code, WKT or PROJ string, as crs::read_crs_text chooses), the code from the CRS
+// database.
 CrsResult parse_crs_string(std::string_view text);
 
 // The EPSG lookup of one code, as a CRSError on failure.
 CrsResult crs_from_epsg_code(std::uint32_t code);
-
-// An optional "+", then ASCII digits only, at most 4294967295.
-std::optional<std::uint32_t> parse_epsg_code(std::string_view text) noexcept;
 
 // The CRS's own identifier when it is an EPSG one with a decimal code.
 std::optional<std::uint32_t> stamped_epsg_code(const crs::Crs& crs);

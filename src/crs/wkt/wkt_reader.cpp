@@ -169,6 +169,4 @@ OpResult<Crs> wkt_compound_to_crs(const WktNode& node) {
   return Crs(std::move(crs));
 }
 
-OpResult<Crs> Crs::from_wkt(std::string_view text) { return parse_wkt(text); }
-
 }  // namespace meridra::crs

@@ -46,20 +46,5 @@ TEST(CrsFromAuthorityCode, OtherCodesFailWithKind5) {
   }
 }
 
-TEST(CrsFromAuthorityCode, AnInstalledResolverAnswersFirst) {
-  set_crs_resolver([](std::string_view authority, std::string_view code) -> engine::OpResult<Crs> {
-    if (code == "1") return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-    return Crs(EngineeringCrs{std::string(authority) + ":" + std::string(code), "d", std::nullopt});
-  });
-  auto resolved = crs_from_authority_code("EPSG", "4326");
-  auto failed = crs_from_authority_code("X", "1");
-  set_crs_resolver(nullptr);
-  ASSERT_TRUE(resolved.ok());
-  EXPECT_EQ(resolved->name(), "EPSG:4326");
-  ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error().kind(), engine::OpErrorKind::Other);
-  EXPECT_EQ(crs_from_authority_code("EPSG", "4326")->kind(), CrsKind::Geographic);
-}
-
 }  // namespace
 }  // namespace meridra::crs

@@ -10,6 +10,7 @@
 #include "crs/identify.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "crs/proj_string_writer.hpp"
+#include "crs/wkt/wkt_reader.hpp"
 #include "crs/wkt/wkt_writer.hpp"
 #include "db/crs_by_code.hpp"
 #include "db_fixture.hpp"
@@ -93,7 +94,7 @@ TEST(Identification, ProjectedCrssOfTheDatasetWrittenWithoutTheirCode) {
 
     auto wkt = crs::write_wkt(*original, 0);
     ASSERT_TRUE(wkt.ok()) << code;
-    auto read = crs::Crs::from_wkt(without_identifiers(*wkt));
+    auto read = crs::parse_wkt(without_identifiers(*wkt));
     ASSERT_TRUE(read.ok()) << code;
     if (!crs::Crs::is_equivalent(*original, *read)) continue;  // a WKT that does not read back as itself
     const std::optional<crs::IdentifyCandidate> by_wkt = top(*read);

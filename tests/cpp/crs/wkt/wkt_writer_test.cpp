@@ -90,7 +90,7 @@ TEST(WktWriter, Version1AndEntry) {
   ASSERT_NE(at, std::string::npos);
   v2019.replace(at, 11, "BASEGEODCRS");
   EXPECT_EQ(v2015, v2019);
-  auto back = Crs::from_wkt(kWgs84Geographic2019);
+  auto back = parse_wkt(kWgs84Geographic2019);
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(wkt(*back), kWgs84Geographic2019);
 }

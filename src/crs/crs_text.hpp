@@ -1,0 +1,37 @@
+// A CRS from the text users write for one: "EPSG:NNNN" (the code resolved by the caller, who holds the
+// CRS database), WKT (known by its leading keyword, WKT1 or WKT2) or, failing both, a PROJ string. The one
+// place that chooses among the readers. Stateless: any thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+#include "common/result.hpp"
+#include "crs/crs.hpp"
+#include "engine/core/op_error.hpp"
+
+namespace meridra::crs {
+
+struct CrsTextError {
+  enum class Kind : std::uint8_t {
+    Empty,            // nothing but white space
+    InvalidEpsgCode,  // "EPSG:" followed by no code
+    NotRead,          // the reader's (or the EPSG resolver's) error, in `error`
+  };
+  Kind kind = Kind::NotRead;
+  engine::OpError error;
+};
+
+// The CRS of an EPSG code, from the caller's database.
+using EpsgResolver = std::function<engine::OpResult<Crs>(std::uint32_t code)>;
+
+// Reads `text` with Unicode white space around it ignored; "EPSG:" and the WKT keywords match in any ASCII
+// case, and white space may stand around the code.
+common::Result<Crs, CrsTextError> read_crs_text(std::string_view text, const EpsgResolver& resolve_epsg);
+
+// An optional "+", then ASCII digits only, at most 4294967295.
+std::optional<std::uint32_t> parse_epsg_code(std::string_view text) noexcept;
+
+}  // namespace meridra::crs
