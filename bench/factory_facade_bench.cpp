@@ -65,14 +65,14 @@ void run_points(benchmark::State& state, const Facade& f) {
 
 void BM_BuildFacadeFromDefinitions(benchmark::State& state) {
   for (auto _ : state) {
-    auto f = meridra::transformer::build_facade_with_lookup(crs_of(kIntl), crs_of(kWgs84), nullptr, {}, nullptr);
+    auto f = meridra::transformer::build_facade(crs_of(kIntl), crs_of(kWgs84), nullptr, {}, nullptr);
     benchmark::DoNotOptimize(f.ok());
   }
 }
 BENCHMARK(BM_BuildFacadeFromDefinitions);
 
 void BM_TransformSingleOperation(benchmark::State& state) {
-  auto f = meridra::transformer::build_facade_with_lookup(crs_of(kIntl), crs_of(kWgs84), nullptr, {}, nullptr);
+  auto f = meridra::transformer::build_facade(crs_of(kIntl), crs_of(kWgs84), nullptr, {}, nullptr);
   run_points(state, *f);
 }
 BENCHMARK(BM_TransformSingleOperation);
@@ -81,9 +81,9 @@ void BM_TransformPerPointChoice(benchmark::State& state) {
   Regions lookup;
   meridra::crs::OperationOptions options;
   options.ensure_area_coverage = false;
-  auto f = meridra::transformer::build_facade_with_lookup(crs_of(kWgs84).with_identifier({"EPSG", "1"}),
-                                                          crs_of(kIntl).with_identifier({"EPSG", "2"}), nullptr,
-                                                          options, &lookup);
+  auto f = meridra::transformer::build_facade(crs_of(kWgs84).with_identifier({"EPSG", "1"}),
+                                              crs_of(kIntl).with_identifier({"EPSG", "2"}), nullptr,
+                                              options, &lookup);
   run_points(state, *f);
 }
 BENCHMARK(BM_TransformPerPointChoice);

@@ -5,11 +5,16 @@ set -uo pipefail
 cd "$(dirname "$0")/../src"
 
 failed=0
+# rule WHAT DIR PATTERN [ALLOWED]: no file under DIR includes a path that starts with PATTERN, except the
+# paths that are exactly ALLOWED (both extended regular expressions).
 rule() {
-  local what=$1 dir=$2 pattern=$3
+  local what=$1 dir=$2 pattern=$3 allowed=${4:-}
   [[ -e $dir ]] || return 0
   local found
   found=$(grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)" "$dir")
+  if [[ -n $found && -n $allowed ]]; then
+    found=$(grep -vE ":[[:space:]]*#[[:space:]]*include[[:space:]]*\"($allowed)\"" <<<"$found")
+  fi
   if [[ -n $found ]]; then
     echo "include rule broken: $what"
     echo "$found"
@@ -27,7 +32,13 @@ for dir in projections transformations grids compression; do
 done
 rule "compiler/ never includes crs/, transformer/, db/ or python/" compiler 'crs/|transformer/|db/|python/'
 rule "crs/ never includes transformer/, db/ or python/" crs 'transformer/|db/|python/'
-rule "transformer/ never includes python/" transformer 'python/'
+rule "transformer/ never includes db/ or python/: the CRS database's lookup is handed in from above" \
+  transformer 'db/|python/'
+# The Python face stands on transformer/ and crs/ (and opens the database through db/): every point goes
+# through the facade, so of the kernel it names only the value types a point and its error travel in.
+rule "python/ never includes the compiler, the operation layers or engine/ beyond its value types" \
+  python 'compiler/|projections/|transformations/|grids/|compression/|engine/' \
+  'engine/core/(coord|op_error)\.hpp'
 rule "db/ never includes transformer/ or python/" db 'transformer/|python/'
 
 # The SQL engine: parser -> translate -> vdbe -> storage -> io, with schema/ and types/ serving beside.

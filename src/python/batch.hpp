@@ -1,15 +1,16 @@
-// The batch loop behind transform (array-likes) and itransform: every point of the call's own arrays
-// through the point road, in place, stopping at the first point that ends in a message. Runs with the
-// interpreter lock released and allocates nothing per point.
+// The batch loop behind transform (array-likes), itransform and transform_many: every point of the call's
+// own arrays through the facade's block road, in place, then each point finished by the errcheck rule,
+// stopping at the first point that ends in a message. Runs with the interpreter lock released and
+// allocates nothing per point that succeeds.
 #pragma once
 
 #include <cstddef>
 #include <optional>
 #include <string>
-#include <utility>
 
+#include "python/binding/pending_error.hpp"
 #include "python/point_road.hpp"
-#include "python/transformer.hpp"
+#include "transformer/facade.hpp"
 
 namespace meridra::python {
 
@@ -20,8 +21,8 @@ struct PointFailure {
 
 // xs, ys (and zs when not null, for a three-dimensional call) hold n values each. Call without the
 // interpreter lock.
-std::optional<PointFailure> transform_arrays_in_place(const PyTransformer& t, double* xs, double* ys, double* zs,
-                                                      std::size_t n, Direction direction, bool radians,
+std::optional<PointFailure> transform_arrays_in_place(const transformer::Facade& f, double* xs, double* ys,
+                                                      double* zs, std::size_t n, Direction direction, bool radians,
                                                       bool errcheck);
 
 // "point {index}: {message}" as a ProjError.

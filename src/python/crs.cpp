@@ -18,6 +18,7 @@
 #include "python/crs_parts.hpp"
 #include "python/errors.hpp"
 #include "python/quoted.hpp"
+#include "python/transformer.hpp"
 #include "transformer/facade.hpp"
 
 namespace meridra::python {
@@ -197,27 +198,18 @@ PyObject* get_axis_info(PyObject* self, void*) {
   return with_crs(self, [&](const crs::Crs& value) -> PyObject* { return make_axis_info_list(value); });
 }
 
-// Only an EPSG-stamped CRS has an area of use: the database extent of its code, which is what a facade
-// from the CRS to itself is given. The facade is built only for a code without an extent: a CRS that no
-// facade can be built for (a vertical CRS) still has its extent. No failure reaches Python.
+// Only an EPSG-stamped CRS has an area of use: the database extent of its code. A code without an extent
+// has the area of use of the facade from the CRS to itself (that of its operation), built only then: a CRS
+// that no facade can be built for (a vertical CRS) still has its extent. No failure reaches Python.
 std::optional<crs::Usage> epsg_area_of_use(const crs::Crs& value) {
   const std::optional<std::uint32_t> code = stamped_epsg_code(value);
   if (!code) return std::nullopt;
-  if (engine::OpResult<std::optional<crs::GeoBox>> box = db::area_of_use("EPSG", std::to_string(*code));
-      box.ok() && box->has_value()) {
-    crs::Usage usage;
-    usage.west = (*box)->west;
-    usage.south = (*box)->south;
-    usage.east = (*box)->east;
-    usage.north = (*box)->north;
-    return usage;
-  }
-  engine::OpResult<transformer::Facade> facade = transformer::build_facade_default(value, value);
+  engine::OpResult<std::optional<crs::GeoBox>> box = db::area_of_use("EPSG", std::to_string(*code));
+  if (!box.ok()) return std::nullopt;
+  if (box->has_value()) return crs::usage_of(**box);
+  engine::OpResult<transformer::Facade> facade = facade_between(value, value);
   if (!facade.ok()) return std::nullopt;
-  engine::OpResult<transformer::Facade> with_area =
-      transformer::Facade::with_epsg_area_of_use(std::move(facade).value(), *code);
-  if (!with_area.ok()) return std::nullopt;
-  return with_area->area_of_use();
+  return facade->area_of_use();
 }
 
 PyObject* get_area_of_use(PyObject* self, void*) {

@@ -1,19 +1,16 @@
-// The road every transformed point takes: the direction parsed once per call, then for each point the
-// facade (which owns axis order and angle units) or the pipeline with its ends' units (transform_one_point),
-// then the errcheck rule (finish_point_result). Both touch no Python object and allocate nothing on
-// success, so the batch loops run them with the interpreter lock released.
+// The road every transformed point takes from Python: the direction parsed once per call, then the
+// facade (which owns axis order, angle units and the pipeline's ends) for each point
+// (transform_one_point), then the errcheck rule (finish_point_result). Both touch no Python object and
+// allocate nothing on success, so the batch loop runs them with the interpreter lock released.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "common/result.hpp"
 #include "engine/core/coord.hpp"
-#include "engine/core/op_error.hpp"
 #include "python/binding/pending_error.hpp"
-#include "python/transformer.hpp"
+#include "transformer/facade.hpp"
 
 namespace meridra::python {
 
@@ -26,39 +23,12 @@ struct Direction {
 // ProjError naming the upper-cased text.
 common::Result<Direction, PendingError> parse_direction(const std::optional<std::string>& text);
 
-// Why a point could not be transformed.
-struct PointError {
-  bool outside_area = false;  // otherwise a projection error carrying `error`
-  engine::OpError error;
-  std::string text() const;
-};
+using PointOutcome = common::Result<engine::Coord3, transformer::FacadeError>;
 
-using PointOutcome = common::Result<engine::Coord3, PointError>;
-
-PointOutcome transform_one_point(const PyTransformer& t, engine::Coord3 p, bool three_d, Direction direction,
+// One point through the facade; the identity direction returns it unchanged. A two-dimensional point
+// runs with a height of 0 and comes back with one.
+PointOutcome transform_one_point(const transformer::Facade& f, engine::Coord3 p, bool three_d, Direction direction,
                                  bool radians);
-
-// transform_one_point with the per-call choices (backend, direction, axis swaps, unit changes) made
-// once, for loops over many points of one call. Holds a reference to the transformer.
-class PreparedRoad {
- public:
-  PreparedRoad(const PyTransformer& t, bool three_d, Direction direction, bool radians);
-  PointOutcome run(engine::Coord3 p) const;
-  // run over n points of the call's arrays in place (zs null for a two-dimensional call), in blocks;
-  // a point that fails keeps its error in `failures` and leaves its values undefined.
-  void run_block(double* xs, double* ys, double* zs, std::size_t n,
-                 std::vector<std::pair<std::size_t, PointError>>& failures) const;
-
- private:
-  const PipelineProgram* pipeline_ = nullptr;
-  const transformer::Facade* facade_ = nullptr;
-  bool three_d_ = false;
-  bool identity_ = false;
-  bool inverse_ = false;
-  bool radians_ = false;
-  bool in_scale_ = false;   // pipeline input angles change unit before the run
-  bool out_scale_ = false;  // pipeline output angles change unit after it
-};
 
 // Whether x, y (and z for a three-dimensional point) are all finite: what errcheck asks of a result.
 bool finite_point(const engine::Coord3& c, bool three_d) noexcept;

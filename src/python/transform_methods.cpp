@@ -56,7 +56,7 @@ PyObject* with_transformer(PyObject* self, F&& body) {
 // One point along the road; a message raises ProjError with exactly that message.
 bool one_point(const PyTransformer& t, engine::Coord3& p, bool three_d, Direction d, const PointOptions& o) {
   common::Result<engine::Coord3, std::string> done =
-      finish_point_result(transform_one_point(t, p, three_d, d, o.radians), three_d, o.errcheck);
+      finish_point_result(transform_one_point(t.facade, p, three_d, d, o.radians), three_d, o.errcheck);
   if (!done.ok()) {
     proj_error_from(std::move(done).error()).raise();
     return false;
@@ -72,7 +72,7 @@ bool run_batch(const PyTransformer& t, double* xs, double* ys, double* zs, std::
   std::optional<PointFailure> failure;
   {
     ReleasedGil released;
-    failure = transform_arrays_in_place(t, xs, ys, zs, n, d, o.radians, o.errcheck);
+    failure = transform_arrays_in_place(t.facade, xs, ys, zs, n, d, o.radians, o.errcheck);
   }
   if (failure) {
     failure->index += first;

@@ -3,7 +3,7 @@
 // loops.
 #include <string>
 
-#include "compiler/compile.hpp"
+#include "db/crs_database.hpp"
 #include "python/binding/args.hpp"
 #include "python/binding/guard.hpp"
 #include "python/binding/py_class.hpp"
@@ -24,31 +24,20 @@ constexpr const char* kVersion = "0.1.5";
 
 using TransformerResult = common::Result<PyTransformer, PendingError>;
 
-engine::OpResult<transformer::Facade> build_one_facade(const crs::Crs& source, const crs::Crs& target,
-                                                       const std::optional<std::array<double, 4>>& area) {
-  if (!area) return transformer::build_facade_default(source, target);
-  crs::OperationOptions options;
-  options.area_of_interest = crs::GeoBox{(*area)[0], (*area)[1], (*area)[2], (*area)[3]};
-  return transformer::build_facade(source, target, nullptr, options);
-}
-
-
 TransformerResult build_transformer(PyObject* first, PyObject* second, bool always_xy,
                                     const std::optional<std::array<double, 4>>& area) {
   CrsResult source = crs_from_user_input(first);
   if (!source.ok()) return common::Err{std::move(source).error()};
   CrsResult target = crs_from_user_input(second);
   if (!target.ok()) return common::Err{std::move(target).error()};
+  crs::OperationOptions options;
+  if (area) options.area_of_interest = crs::GeoBox{(*area)[0], (*area)[1], (*area)[2], (*area)[3]};
   // One facade serves both directions: the candidates are searched once.
-  engine::OpResult<transformer::Facade> facade = build_one_facade(*source, *target, area);
+  engine::OpResult<transformer::Facade> facade =
+      facade_between(std::move(source).value(), std::move(target).value(), options);
   if (!facade.ok()) return common::Err{proj_error_from(facade.error())};
   facade->settings().always_xy = always_xy;
-  PyTransformer t{CrsToCrs{std::move(facade).value(), area, *source, *target}};
-  const CrsToCrs& built = std::get<CrsToCrs>(t.backend);
-  t.always_xy = always_xy;
-  t.source_text = crs_display_text(built.source);
-  t.target_text = crs_display_text(built.target);
-  return t;
+  return PyTransformer(std::move(facade).value(), area);
 }
 
 // Shared by the constructor and from_crs, which differ only in parameter names and the type created.
@@ -93,17 +82,14 @@ PyObject* from_pipeline(PyObject*, PyObject* args, PyObject* kwargs) {
     PyObject* a[1];
     std::string text;
     if (!sig.extract(args, kwargs, a) || !arg_to_string(a[0], "pipeline", text)) return nullptr;
-    engine::OpResult<engine::Pj> program = engine::operation_from_proj_string(text);
-    if (!program.ok()) {
-      proj_error_from(program.error()).raise();
+    engine::OpResult<transformer::Facade> facade = transformer::build_pipeline_facade(text);
+    if (!facade.ok()) {
+      proj_error_from(facade.error()).raise();
       return nullptr;
     }
-    PyTransformer t{PipelineProgram{std::move(program).value(), text}};
-    t.source_text = text;
-    t.target_text = text;
     PyObject* tp = transformer_type();
     if (tp == nullptr) return nullptr;
-    return Cls::create(tp, std::move(t));
+    return Cls::create(tp, PyTransformer(std::move(facade).value()));
   });
 }
 
@@ -116,40 +102,37 @@ PyObject* with_transformer(PyObject* self, F&& body) {
   return with_shared_payload<PyTransformer>(self, std::forward<F>(body));
 }
 
-template <crs::Crs CrsToCrs::*Side>
+template <bool Source>
 PyObject* get_crs(PyObject* self, void*) {
   return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
-    const auto* pair = std::get_if<CrsToCrs>(&t.backend);
-    if (pair == nullptr) Py_RETURN_NONE;
-    return make_crs_object(pair->*Side);
+    const std::optional<crs::Crs>& side = Source ? t.facade.source() : t.facade.target();
+    if (!side) Py_RETURN_NONE;
+    return make_crs_object(*side);
   });
 }
 
+// A pipeline's facade reports false: a pipeline writes its own axis order.
 PyObject* get_always_xy(PyObject* self, void*) {
   return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
-    return PyBool_FromLong(std::holds_alternative<CrsToCrs>(t.backend) && t.always_xy);
+    return PyBool_FromLong(t.facade.settings().always_xy);
   });
 }
 
 PyObject* get_area_of_interest(PyObject* self, void*) {
   return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
-    const auto* pair = std::get_if<CrsToCrs>(&t.backend);
-    if (pair == nullptr || !pair->area_of_interest) Py_RETURN_NONE;
-    const std::array<double, 4>& a = *pair->area_of_interest;
+    if (!t.area_of_interest) Py_RETURN_NONE;
+    const std::array<double, 4>& a = *t.area_of_interest;
     return Py_BuildValue("(dddd)", a[0], a[1], a[2], a[3]);
   });
 }
 
 PyObject* transformer_repr(PyObject* self) {
   return with_transformer(self, [&](const PyTransformer& t) -> PyObject* {
-    std::string text;
-    if (const auto* program = std::get_if<PipelineProgram>(&t.backend)) {
-      text = "Transformer.from_pipeline(" + quoted(program->text) + ")";
-    } else {
-      text = "Transformer(from_crs=" + quoted(t.source_text) + ", to_crs=" + quoted(t.target_text) +
-             ", always_xy=" + (t.always_xy ? "True" : "False") + ")";
-    }
-    return new_str(text);
+    const transformer::Facade& f = t.facade;
+    if (!f.source() || !f.target()) return new_str("Transformer.from_pipeline(" + quoted(f.operation_text()) + ")");
+    return new_str("Transformer(from_crs=" + quoted(crs_display_text(*f.source())) +
+                   ", to_crs=" + quoted(crs_display_text(*f.target())) +
+                   ", always_xy=" + (f.settings().always_xy ? "True" : "False") + ")");
   });
 }
 
@@ -203,9 +186,9 @@ PyMethodDef methods[] = {
 };
 
 PyGetSetDef getsets[] = {
-    {"source_crs", &get_crs<&CrsToCrs::source>, nullptr, "The source CRS, or `None` for a pipeline transformer.",
+    {"source_crs", &get_crs<true>, nullptr, "The source CRS, or `None` for a pipeline transformer.",
      nullptr},
-    {"target_crs", &get_crs<&CrsToCrs::target>, nullptr, "The target CRS, or `None` for a pipeline transformer.",
+    {"target_crs", &get_crs<false>, nullptr, "The target CRS, or `None` for a pipeline transformer.",
      nullptr},
     {"always_xy", &get_always_xy, nullptr,
      "Whether GIS `(x, y)` axis order is forced regardless of the CRS. Always\n`False` for a pipeline transformer.",
@@ -235,6 +218,13 @@ ClassDef describe() {
 }  // namespace
 
 PyObject* transformer_type() { return Cls::type(&describe); }
+
+engine::OpResult<transformer::Facade> facade_between(crs::Crs source, crs::Crs target,
+                                                     const crs::OperationOptions& options) {
+  std::unique_ptr<crs::DatabaseLookup> lookup;
+  if (auto opened = db::open_crs_database(); opened.ok()) lookup = std::move(opened).value();
+  return transformer::build_facade(std::move(source), std::move(target), nullptr, options, lookup.get());
+}
 
 
 }  // namespace meridra::python

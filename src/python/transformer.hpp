@@ -1,46 +1,33 @@
-// PyTransformer: the payload of a Python Transformer, fixed at construction. Either a facade between two
-// CRSs (which runs both directions and decides axis order and angle units) or a compiled pipeline program
-// run directly.
+// PyTransformer: the payload of a Python Transformer, fixed at construction: the facade every point goes
+// through (between two CRSs, or over a compiled pipeline), which decides axis order and angle units.
 // Read-only after construction, so batch loops on several threads may share it with the interpreter lock
 // released.
 #pragma once
 
 #include <array>
 #include <optional>
-#include <string>
-#include <variant>
 
 #include "crs/crs.hpp"
-#include "engine/core/pj.hpp"
 #include "python/binding/py.hpp"
 #include "python/binding/py_class.hpp"
 #include "transformer/facade.hpp"
 
 namespace meridra::python {
 
-struct CrsToCrs {
+struct PyTransformer {
+  explicit PyTransformer(transformer::Facade f, std::optional<std::array<double, 4>> area = std::nullopt)
+      : facade(std::move(f)), area_of_interest(area) {}
+
   transformer::Facade facade;
   std::optional<std::array<double, 4>> area_of_interest;  // west, south, east, north as given
-  crs::Crs source;
-  crs::Crs target;
 };
 
-struct PipelineProgram {
-  engine::Pj program;
-  std::string text;
-};
+// The facade between two CRSs with the CRS database open for the build (without it, from the CRS
+// definitions alone).
+engine::OpResult<transformer::Facade> facade_between(crs::Crs source, crs::Crs target,
+                                                     const crs::OperationOptions& options = {});
 
-struct PyTransformer {
-  using Backend = std::variant<CrsToCrs, PipelineProgram>;
-  explicit PyTransformer(Backend b) : backend(std::move(b)) {}
-
-  Backend backend;
-  bool always_xy = false;
-  std::string source_text;
-  std::string target_text;
-};
-
-// The transform methods (defined beside the point road and the batch loops). `self` is a Transformer.
+// The transform methods (defined beside the point road and the batch loop). `self` is a Transformer.
 PyObject* transformer_transform(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* transformer_transform_coordinate(PyObject* self, PyObject* args, PyObject* kwargs);
 PyObject* transformer_transform_point(PyObject* self, PyObject* args, PyObject* kwargs);

@@ -1,12 +1,12 @@
 #include "transformer/facade.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "crs/factory/create_operations.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
-#include "db/crs_database.hpp"
 #include "engine/core/angles.hpp"
 
 namespace meridra::transformer {
@@ -95,8 +95,8 @@ std::string FacadeError::text() const {
   return "projection error: " + error_->fmt();
 }
 
-engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
-                                                  const crs::OperationOptions& options, crs::DatabaseLookup* lookup) {
+engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
+                                      const crs::OperationOptions& options, crs::DatabaseLookup* lookup) {
   std::vector<std::string> missing_grids;
   std::vector<crs::CandidateOperation> list = crs::create_operations(source, target, options, lookup, &missing_grids);
   if (list.empty()) {
@@ -136,7 +136,7 @@ engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs targ
   if (first.ballpark) {
     deliver(sink, DiagnosticLevel::Notice, "selected ballpark (low-accuracy) coordinate operation: " + first.name);
   }
-  Facade f(std::move(first.operation));
+  Facade f(std::move(first.operation.operation), std::move(first.operation.text));
   f.default_candidate_ = default_candidate;
   f.primary_ = OperationSummary{first.accuracy, first.name, first.method, first.grid_names, first.ballpark};
   f.source_projection_ = std::move(source_projection);
@@ -146,45 +146,18 @@ engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs targ
   f.last_operation_ = std::make_shared<Facade::LastOperation>();
   f.last_operation_->name = first.name;
   f.settings_.per_point = f.candidates_.size() >= 2;
-  // The operation's CRS copies stand for the facade's source and target: the facade owns the given
-  // CRSs through them (the copies are equal to the arguments).
-  f.operation_.source = std::move(source);
-  f.operation_.target = std::move(target);
-  f.source_side_ = Facade::side_of(f.operation_.source);
-  f.target_side_ = Facade::side_of(f.operation_.target);
+  f.source_ = std::move(source);
+  f.target_ = std::move(target);
+  f.source_side_ = Facade::side_of(*f.source_);
+  f.target_side_ = Facade::side_of(*f.target_);
   // A height CRS has no horizontal axes of its own: the horizontal ordinates pass through it in the axis
   // order and unit of the other side.
-  if (f.operation_.target.unbound().kind() == crs::CrsKind::Vertical) {
+  if (f.target_->unbound().kind() == crs::CrsKind::Vertical) {
     f.target_side_ = f.source_side_;
-  } else if (f.operation_.source.unbound().kind() == crs::CrsKind::Vertical) {
+  } else if (f.source_->unbound().kind() == crs::CrsKind::Vertical) {
     f.source_side_ = f.target_side_;
   }
   return f;
-}
-
-engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
-                                      const std::optional<crs::OperationOptions>& options) {
-  const crs::OperationOptions opts = options.value_or(crs::OperationOptions{});
-  std::unique_ptr<crs::DatabaseLookup> lookup;
-  if (auto opened = db::open_crs_database(); opened.ok()) lookup = std::move(opened).value();
-  return build_facade_with_lookup(std::move(source), std::move(target), sink, opts, lookup.get());
-}
-
-engine::OpResult<Facade> build_facade_default(crs::Crs source, crs::Crs target) {
-  return build_facade(std::move(source), std::move(target));
-}
-
-engine::OpResult<Facade> Facade::with_area_of_use(Facade facade, std::string_view authority, std::string_view code) {
-  auto box = db::area_of_use(authority, code);
-  if (!box.ok()) return common::Err{std::move(box).error()};
-  if (box->has_value()) {
-    facade.area_of_use_ = usage_of(**box);
-  }
-  return facade;
-}
-
-engine::OpResult<Facade> Facade::with_epsg_area_of_use(Facade facade, std::uint32_t code) {
-  return with_area_of_use(std::move(facade), "EPSG", std::to_string(code));
 }
 
 std::optional<std::string> Facade::last_operation() const {
@@ -241,7 +214,7 @@ bool Facade::record_if_good(std::size_t index, const OpResult<Coord4>& r) const 
 
 OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>& point, Coord4 c,
                                                    engine::Direction direction) const {
-  if (!point.has_value() || !settings_.per_point) return engine::apply_operation(operation_.operation, direction, c);
+  if (!point.has_value() || !settings_.per_point) return engine::apply_operation(operation_, direction, c);
   const std::vector<FacadeCandidate>& cands = candidates_;
   ExclusionSlots slots;
   std::optional<std::size_t> pick = select_candidate_for_point(cands, point->lon, point->lat, slots);
@@ -268,11 +241,11 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
     auto r = engine::apply_operation(cands[*plain].operation.operation, direction, c);
     if (record_if_good(*plain, r)) return r;
   }
-  return engine::apply_operation(operation_.operation, direction, c);
+  return engine::apply_operation(operation_, direction, c);
 }
 
 OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
-  const crs::Crs& in = call.inverse ? target() : source();
+  const std::optional<crs::Crs>& in = call.inverse ? target_ : source_;
   const std::optional<crs::CompiledOperation>& projection = call.inverse ? target_projection_ : source_projection_;
   const Side& in_side = call.inverse ? target_side_ : source_side_;
   const Side& out_side = call.inverse ? source_side_ : target_side_;
@@ -283,7 +256,8 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
   std::optional<PointLL> point;
   if (settings_.per_point) {
     const double to_degrees = !in_side.angular ? 1.0 : call.radians ? kRadToDeg : in_side.to_degrees;
-    point = selection_point(in, projection, c.x * to_degrees, c.y * to_degrees);
+    // Only a facade between CRSs has candidates to choose from.
+    point = selection_point(*in, projection, c.x * to_degrees, c.y * to_degrees);
   }
   // The operations take and give angles in radians.
   if (in_side.angular && !call.radians) {
@@ -291,7 +265,8 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
     c.y *= in_side.to_radians;
   }
   MERIDRA_TRY(Coord4 r, transform_with_candidates(point, c, call.inverse ? engine::Direction::Inverse : engine::Direction::Forward));
-  if (!finite3(r)) return common::Err{OpError(OpErrorKind::CoordTransfmGeneric)};
+  // The flag is read only for a result that is not finite: a finite point pays for no more than before.
+  if (!finite3(r) && non_finite_fails_) return common::Err{OpError(OpErrorKind::CoordTransfmGeneric)};
   if (out_side.angular && !call.radians) {
     r.x *= out_side.from_radians;
     r.y *= out_side.from_radians;
@@ -316,7 +291,7 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
       return common::Err{FacadeError::outside_area_of_use()};
     }
   }
-  auto r = run(Coord4{x, y, z, kInf}, call);
+  auto r = run(Coord4{x, y, z, point_time_}, call);
   if (!r.ok()) return common::Err{FacadeError::projection(std::move(r).error())};
   return engine::Coord3{r->x, r->y, r->z};
 }
@@ -350,7 +325,9 @@ void Facade::transform_block(double* x, double* y, double* z, std::size_t n, Poi
   const bool swap_out = !settings_.always_xy && out_side.swaps_xy;
   const bool to_radians = in_side.angular && !call.radians;
   const bool to_degrees = out_side.angular && !call.radians;
+  const bool non_finite_fails = non_finite_fails_;
   const engine::Direction direction = call.inverse ? engine::Direction::Inverse : engine::Direction::Forward;
+  const std::size_t earlier_failures = failures.size();
   double zs[engine::kBlockSize];
   double ts[engine::kBlockSize];
   engine::PointState states[engine::kBlockSize];
@@ -363,7 +340,7 @@ void Facade::transform_block(double* x, double* y, double* z, std::size_t n, Poi
     if (swap_in) std::swap(bx, by);
     for (std::size_t k = 0; k < count; ++k) {
       zs[k] = z != nullptr ? z[i + k] : 0.0;
-      ts[k] = kInf;
+      ts[k] = point_time_;
       states[k] = engine::PointState::Active;
       if (to_radians) {
         bx[k] *= in_side.to_radians;
@@ -372,11 +349,11 @@ void Facade::transform_block(double* x, double* y, double* z, std::size_t n, Poi
     }
     errors.clear();
     engine::CoordBlock b{bx, by, zs, ts, states, count, 0, &errors};
-    engine::apply_operation_block(operation_.operation, direction, b);
+    engine::apply_operation_block(operation_, direction, b);
     for (const auto& [k, error] : errors) failures.emplace_back(i + k, FacadeError::projection(error));
     for (std::size_t k = 0; k < count; ++k) {
       if (states[k] == engine::PointState::Failed) continue;
-      if (!finite3(b.get(k))) {
+      if (non_finite_fails && !finite3(b.get(k))) {
         failures.emplace_back(i + k, FacadeError::projection(OpError(OpErrorKind::CoordTransfmGeneric)));
         continue;
       }
@@ -391,6 +368,9 @@ void Facade::transform_block(double* x, double* y, double* z, std::size_t n, Poi
       if (z != nullptr) z[i + k] = zs[k];
     }
   }
+  // Points fail step by step within a block, not in point order.
+  std::stable_sort(failures.begin() + static_cast<std::ptrdiff_t>(earlier_failures), failures.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 }  // namespace meridra::transformer

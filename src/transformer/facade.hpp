@@ -1,8 +1,10 @@
-// Facade: the CRS-to-CRS transformer. build_facade gathers the candidate operations between two CRSs
-// once; transform_3d / transform_2d then run one point at a time in either direction, choosing a candidate
+// Facade: the transformer every coordinate passes through. build_facade gathers the candidate operations
+// between two CRSs once; build_pipeline_facade wraps one compiled pipeline, whose two ends stand for the
+// CRSs. transform_3d / transform_2d then run one point at a time in either direction, choosing a candidate
 // by the point's position, retrying and falling back when one fails, and recording the name of the one
-// that worked. The facade alone decides how points come and go: which sides are angular (geographic, or a
-// compound led by a geographic CRS), the axis order of each side, and degrees or radians per call.
+// that worked; transform_block runs many. The facade alone decides how points come and go: which sides
+// are angular (geographic, or a compound led by a geographic CRS; for a pipeline, an end that takes
+// radians), the axis order of each side, and degrees or radians per call.
 // Thread-safety: a built facade may be used from many threads at once through const methods; the only
 // shared mutable state is the last-operation record, guarded by its own mutex. Per-point work allocates
 // nothing except the copied name when a candidate succeeds (and the text of an error).
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,6 +29,7 @@
 #include "engine/core/angles.hpp"
 #include "engine/core/coord.hpp"
 #include "engine/core/op_error.hpp"
+#include "engine/core/pj.hpp"
 #include "transformer/selection.hpp"
 
 namespace meridra::transformer {
@@ -97,22 +101,21 @@ class Facade {
   FacadeResult<engine::Coord2> transform_2d(double x, double y, PointCall call = {}) const;
   // transform_3d over n points in place (z null: heights of 0, not written back), in blocks through the
   // operation when one operation serves every point; a point that fails keeps its error in `failures`
-  // and leaves its values undefined. Candidate choice and the area check run point by point.
+  // (appended in point order) and leaves its values undefined. Candidate choice and the area check run
+  // point by point.
   void transform_block(double* x, double* y, double* z, std::size_t n, PointCall call,
                        std::vector<std::pair<std::size_t, FacadeError>>& failures) const;
 
   // The name of the candidate that last succeeded (the primary operation's name until then).
   std::optional<std::string> last_operation() const;
 
-  // Replaces area_of_use by the database extent of the object; none found leaves it unchanged.
-  static engine::OpResult<Facade> with_area_of_use(Facade facade, std::string_view authority,
-                                                   std::string_view code);
-  static engine::OpResult<Facade> with_epsg_area_of_use(Facade facade, std::uint32_t code);
-
-  const crs::CompiledOperation& operation() const noexcept { return operation_; }
+  // The operation run when no candidate is chosen, and the pipeline text it was compiled from.
+  const engine::Pj& operation() const noexcept { return operation_; }
+  const std::string& operation_text() const noexcept { return operation_text_; }
   const OperationSummary& primary() const noexcept { return primary_; }
-  const crs::Crs& source() const noexcept { return operation_.source; }
-  const crs::Crs& target() const noexcept { return operation_.target; }
+  // The two CRSs; none for a facade over a pipeline.
+  const std::optional<crs::Crs>& source() const noexcept { return source_; }
+  const std::optional<crs::Crs>& target() const noexcept { return target_; }
   const std::vector<FacadeCandidate>& candidates() const noexcept { return candidates_; }
   std::optional<std::size_t> default_candidate() const noexcept { return default_candidate_; }
   const std::optional<crs::Usage>& area_of_use() const noexcept { return area_of_use_; }
@@ -121,8 +124,9 @@ class Facade {
   FacadeSettings& settings() noexcept { return settings_; }
 
  private:
-  friend engine::OpResult<Facade> build_facade_with_lookup(crs::Crs, crs::Crs, const DiagnosticsSink*,
-                                                           const crs::OperationOptions&, crs::DatabaseLookup*);
+  friend engine::OpResult<Facade> build_facade(crs::Crs, crs::Crs, const DiagnosticsSink*,
+                                               const crs::OperationOptions&, crs::DatabaseLookup*);
+  friend engine::OpResult<Facade> build_pipeline_facade(std::string_view);
   struct LastOperation {
     std::mutex mutex;
     std::optional<std::string> name;
@@ -142,14 +146,18 @@ class Facade {
     double to_degrees = 1.0;
   };
   static Side side_of(const crs::Crs& crs);
-  explicit Facade(crs::CompiledOperation operation) : operation_(std::move(operation)) {}
+  Facade(engine::Pj operation, std::string text)
+      : operation_(std::move(operation)), operation_text_(std::move(text)) {}
 
   engine::OpResult<engine::Coord4> run(engine::Coord4 c, PointCall call) const;
   engine::OpResult<engine::Coord4> transform_with_candidates(const std::optional<PointLL>& point,
                                                              engine::Coord4 c, engine::Direction direction) const;
   bool record_if_good(std::size_t index, const engine::OpResult<engine::Coord4>& r) const;
 
-  crs::CompiledOperation operation_;
+  engine::Pj operation_;
+  std::string operation_text_;
+  std::optional<crs::Crs> source_;
+  std::optional<crs::Crs> target_;
   std::optional<std::size_t> default_candidate_;
   OperationSummary primary_;
   std::optional<crs::CompiledOperation> source_projection_;
@@ -159,17 +167,23 @@ class Facade {
   std::shared_ptr<LastOperation> last_operation_;
   Side source_side_;
   Side target_side_;
+  // The time coordinate of every point: none (infinity) between CRSs; a pipeline's points carry 0, as
+  // they always have on that road.
+  double point_time_ = std::numeric_limits<double>::infinity();
+  // Between CRSs a result that is not finite is a failed point; a pipeline gives what its steps give.
+  bool non_finite_fails_ = true;
   FacadeSettings settings_;
 };
 
-// Builds the facade with an already open lookup (or none: candidates from the CRS definitions alone).
-// No candidate at all: kind Other ("other error").
-engine::OpResult<Facade> build_facade_with_lookup(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
-                                                  const crs::OperationOptions& options, crs::DatabaseLookup* lookup);
-// Opens the CRS database for the duration of the build (through db/crs_database.hpp); without one the
-// facade is built from the CRS definitions alone.
-engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink = nullptr,
-                                      const std::optional<crs::OperationOptions>& options = std::nullopt);
-engine::OpResult<Facade> build_facade_default(crs::Crs source, crs::Crs target);
+// Builds the facade between two CRSs with the lookup the caller opened (or none: candidates from the CRS
+// definitions alone); the lookup is used only during the call. No candidate at all: kind Other ("other
+// error").
+engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
+                                      const crs::OperationOptions& options, crs::DatabaseLookup* lookup);
+
+// Compiles a PROJ pipeline (or any single operation text) into a facade with no CRSs and no candidates:
+// points go in the pipeline's own axis order, and an end that takes radians takes degrees unless a call
+// asks for radians. always_xy is false. The compiler's error is returned unchanged.
+engine::OpResult<Facade> build_pipeline_facade(std::string_view text);
 
 }  // namespace meridra::transformer

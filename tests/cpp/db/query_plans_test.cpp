@@ -73,7 +73,9 @@ std::set<std::string> statements_of_real_work() {
   };
   for (const auto& [s, t] : pairs) {
     auto source = crs_from_epsg(s), target = crs_from_epsg(t);
-    if (source.ok() && target.ok()) (void)transformer::build_facade_default(*source, *target);
+    if (!source.ok() || !target.ok()) continue;
+    auto database = open_crs_database();
+    (void)transformer::build_facade(*source, *target, nullptr, {}, database.ok() ? database->get() : nullptr);
   }
   if (auto database = open_crs_database(); database.ok()) {
     for (const char* text : {"+proj=utm +zone=31 +datum=WGS84 +type=crs",

@@ -71,7 +71,7 @@ std::vector<std::pair<double, double>> points_in(const Sample& s) {
 transformer::Facade projection_of(const crs::Crs& crs) {
   auto base = crs.base_crs();
   EXPECT_TRUE(base.has_value());
-  auto facade = transformer::build_facade_with_lookup(*base, crs, nullptr, crs::OperationOptions{}, nullptr);
+  auto facade = transformer::build_facade(*base, crs, nullptr, crs::OperationOptions{}, nullptr);
   EXPECT_TRUE(facade.ok());
   return std::move(facade).value();
 }
@@ -145,7 +145,7 @@ TEST(EpsgWktRoundTrip, GradsStayGrads) {
     }
     EXPECT_EQ(p->as_projected()->base.coordinate_system.axes.at(0).unit.name, "grad") << *p_text;
     for (const crs::Crs* target : {&*projected, &*p}) {
-      auto facade = transformer::build_facade_with_lookup(*g, *target, nullptr, crs::OperationOptions{}, nullptr);
+      auto facade = transformer::build_facade(*g, *target, nullptr, crs::OperationOptions{}, nullptr);
       ASSERT_TRUE(facade.ok());
       auto origin = facade->transform_2d(0, 52);
       ASSERT_TRUE(origin.ok());

@@ -31,9 +31,9 @@ TEST(OperationOptions, Defaults) {
 }
 
 TEST(FacadeErrors, NonFiniteResultsBecomeKind7) {
-  auto f = build_facade_with_lookup(crs_of("+proj=longlat +ellps=intl +towgs84=-87,-98,-121 +no_defs"),
-                                    crs_of("+proj=longlat +ellps=WGS84 +no_defs"), nullptr, crs::OperationOptions{},
-                                    nullptr);
+  auto f = build_facade(crs_of("+proj=longlat +ellps=intl +towgs84=-87,-98,-121 +no_defs"),
+                        crs_of("+proj=longlat +ellps=WGS84 +no_defs"), nullptr, crs::OperationOptions{},
+                        nullptr);
   ASSERT_TRUE(f.ok());
   const double nan = std::numeric_limits<double>::quiet_NaN();
   auto r = f->transform_3d(nan, 10, 0);

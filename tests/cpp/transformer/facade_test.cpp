@@ -22,7 +22,7 @@ constexpr const char* kWgs84 = "+proj=longlat +ellps=WGS84 +no_defs";
 constexpr const char* kIntl = "+proj=longlat +ellps=intl +towgs84=-87,-98,-121 +no_defs";
 
 TEST(BuildFacade, SameCrsGivesTheIdentityAndNoPerPointChoice) {
-  auto f = build_facade_with_lookup(crs_of(kWgs84), crs_of(kWgs84), nullptr, crs::OperationOptions{}, nullptr);
+  auto f = build_facade(crs_of(kWgs84), crs_of(kWgs84), nullptr, crs::OperationOptions{}, nullptr);
   ASSERT_TRUE(f.ok());
   EXPECT_EQ(f->primary().name, "Identity transformation");
   EXPECT_EQ(f->primary().method, "Identity");
@@ -39,10 +39,10 @@ TEST(BuildFacade, SameCrsGivesTheIdentityAndNoPerPointChoice) {
 }
 
 TEST(BuildFacade, WithoutDatabaseTheBallparkHubCarriesTheTowgsShift) {
-  auto f = build_facade_with_lookup(crs_of(kIntl), crs_of(kWgs84), nullptr, crs::OperationOptions{}, nullptr);
+  auto f = build_facade(crs_of(kIntl), crs_of(kWgs84), nullptr, crs::OperationOptions{}, nullptr);
   ASSERT_TRUE(f.ok());
   EXPECT_TRUE(f->primary().ballpark);
-  EXPECT_EQ(f->operation().text,
+  EXPECT_EQ(f->operation_text(),
             "+proj=pipeline +step +proj=cart +ellps=intl +step +proj=helmert +x=-87 +y=-98 +z=-121 "
             "+step +proj=cart +ellps=WGS84 +inv");
   auto fwd = f->transform_2d(10, 50);
@@ -62,7 +62,7 @@ TEST(BuildFacade, NoCandidateFailsWithKind19AndTellsTheSink) {
   w.name = "depth";
   std::vector<std::pair<DiagnosticLevel, std::string>> messages;
   DiagnosticsSink sink{[&](DiagnosticLevel level, const std::string& m) { messages.emplace_back(level, m); }};
-  auto f = build_facade_with_lookup(crs::Crs(v), crs::Crs(w), &sink, crs::OperationOptions{}, nullptr);
+  auto f = build_facade(crs::Crs(v), crs::Crs(w), &sink, crs::OperationOptions{}, nullptr);
   ASSERT_FALSE(f.ok());
   EXPECT_EQ(f.error().kind(), engine::OpErrorKind::Other);
   ASSERT_EQ(messages.size(), 1u);
@@ -70,7 +70,7 @@ TEST(BuildFacade, NoCandidateFailsWithKind19AndTellsTheSink) {
                              DiagnosticLevel::Error, "no coordinate operation found from <unnamed> to depth"}));
   sink.threshold = DiagnosticThreshold::NoticesOnly;
   messages.clear();
-  EXPECT_FALSE(build_facade_with_lookup(crs::Crs(v), crs::Crs(w), &sink, crs::OperationOptions{}, nullptr).ok());
+  EXPECT_FALSE(build_facade(crs::Crs(v), crs::Crs(w), &sink, crs::OperationOptions{}, nullptr).ok());
   EXPECT_TRUE(messages.empty());
 }
 
@@ -79,7 +79,7 @@ TEST(BuildFacade, BallparkSelectionIsReportedAtLevelTwo) {
   DiagnosticsSink sink{[&](DiagnosticLevel level, const std::string& m) {
     if (level == DiagnosticLevel::Notice) messages.push_back(m);
   }};
-  ASSERT_TRUE(build_facade_with_lookup(crs_of(kIntl), crs_of(kWgs84), &sink, crs::OperationOptions{}, nullptr).ok());
+  ASSERT_TRUE(build_facade(crs_of(kIntl), crs_of(kWgs84), &sink, crs::OperationOptions{}, nullptr).ok());
   EXPECT_EQ(messages, (std::vector<std::string>{
                           "selected ballpark (low-accuracy) coordinate operation: Ballpark geographic offset via WGS "
                           "84 geocentric hub"}));
@@ -117,8 +117,8 @@ class PerPointFacade : public ::testing::Test {
   }
 
   Facade build() {
-    auto f = build_facade_with_lookup(with_epsg(crs_of(kWgs84), "1"), with_epsg(crs_of("+proj=longlat +ellps=GRS80"), "2"),
-                                      nullptr, options, &lookup);
+    auto f = build_facade(with_epsg(crs_of(kWgs84), "1"), with_epsg(crs_of("+proj=longlat +ellps=GRS80"), "2"),
+                          nullptr, options, &lookup);
     MERIDRA_INVARIANT(f.ok(), "test facade does not build");
     return std::move(f).value();
   }
@@ -190,7 +190,7 @@ TEST_F(PerPointFacade, ManyThreadsShareOneFacade) {
 }
 
 TEST(FacadeAreaCheck, StrictTestHandlesCrossingBoxes) {
-  auto f = build_facade_with_lookup(crs_of(kWgs84), crs_of(kWgs84), nullptr, crs::OperationOptions{}, nullptr);
+  auto f = build_facade(crs_of(kWgs84), crs_of(kWgs84), nullptr, crs::OperationOptions{}, nullptr);
   ASSERT_TRUE(f.ok());
   f->set_area_of_use(usage_of(crs::GeoBox{170, -10, -170, 10}));
   f->settings().area_check = AreaCheck::RejectOutside;
@@ -203,7 +203,9 @@ TEST(FacadeAreaCheck, StrictTestHandlesCrossingBoxes) {
   EXPECT_TRUE(f->transform_2d(0, 0, PointCall{.inverse = true}).ok());  // the inverse direction makes no area test
 }
 
-TEST(FacadeDatabaseAccess, OpenedPerBuildAndAreaOfUseFromTheDatabase) {
+// The caller opens the database and hands its lookup to the build; the area of use of an object comes
+// from the database beside it.
+TEST(FacadeDatabaseAccess, BuiltWithTheOpenedLookupAndAreaOfUseFromTheDatabase) {
   int opened = 0;
   db::DatabaseAccess access;
   access.open = [&]() -> engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> {
@@ -216,21 +218,28 @@ TEST(FacadeDatabaseAccess, OpenedPerBuildAndAreaOfUseFromTheDatabase) {
     return std::optional<crs::GeoBox>();
   };
   db::set_database_access(access);
-  auto f = build_facade_default(crs_of(kWgs84), crs_of(kWgs84));
+  auto lookup = db::open_crs_database();
+  ASSERT_TRUE(lookup.ok());
+  auto f = build_facade(crs_of(kWgs84), crs_of(kWgs84), nullptr, {}, lookup->get());
   ASSERT_TRUE(f.ok());
   EXPECT_EQ(opened, 1);
-  auto with = Facade::with_epsg_area_of_use(std::move(f).value(), 4326);
-  ASSERT_TRUE(with.ok());
-  ASSERT_TRUE(with->area_of_use().has_value());
-  EXPECT_EQ(with->area_of_use()->west, -180);
-  auto unknown = Facade::with_epsg_area_of_use(std::move(with).value(), 9999);
-  ASSERT_TRUE(unknown.ok());
-  EXPECT_TRUE(unknown->area_of_use().has_value());  // left as it was
-  EXPECT_FALSE(Facade::with_area_of_use(std::move(unknown).value(), "ESRI", "1").ok());
+  // Replaces the facade's area of use by the database extent; none found leaves it unchanged.
+  const auto take_area = [](Facade& facade, std::string_view authority, std::string_view code) {
+    auto box = db::area_of_use(authority, code);
+    if (box.ok() && box->has_value()) facade.set_area_of_use(usage_of(**box));
+    return box.ok();
+  };
+  ASSERT_TRUE(take_area(*f, "EPSG", "4326"));
+  ASSERT_TRUE(f->area_of_use().has_value());
+  EXPECT_EQ(f->area_of_use()->west, -180);
+  ASSERT_TRUE(take_area(*f, "EPSG", "9999"));
+  EXPECT_TRUE(f->area_of_use().has_value());  // left as it was
+  EXPECT_FALSE(take_area(*f, "ESRI", "1"));
   db::set_database_access({});
-  auto none = build_facade_default(crs_of(kWgs84), crs_of(kWgs84));
+  EXPECT_FALSE(db::open_crs_database().ok());
+  auto none = build_facade(crs_of(kWgs84), crs_of(kWgs84), nullptr, {}, nullptr);
   ASSERT_TRUE(none.ok());
-  EXPECT_FALSE(Facade::with_epsg_area_of_use(std::move(none).value(), 4326).ok());
+  EXPECT_FALSE(take_area(*none, "EPSG", "4326"));
 }
 
 }  // namespace
@@ -249,8 +258,8 @@ TEST(FacadeSelectionPoint, ProjectedAndPrimeMeridianSides) {
   list.push_back(offset_record("21", "utm 32", 1.0, "zone32", "+proj=utm +zone=32 +ellps=WGS84 +inv"));
   crs::OperationOptions options;
   options.ensure_area_coverage = false;
-  auto f = build_facade_with_lookup(with_epsg(crs_of("+proj=utm +zone=32 +ellps=WGS84 +units=m +no_defs"), "1"),
-                                    with_epsg(crs_of(kWgs84), "2"), nullptr, options, &lookup);
+  auto f = build_facade(with_epsg(crs_of("+proj=utm +zone=32 +ellps=WGS84 +units=m +no_defs"), "1"),
+                        with_epsg(crs_of(kWgs84), "2"), nullptr, options, &lookup);
   ASSERT_TRUE(f.ok());
   ASSERT_TRUE(f->settings().per_point);
   auto r = f->transform_2d(500000, 5500000);
@@ -264,8 +273,8 @@ TEST(FacadeSelectionPoint, ProjectedAndPrimeMeridianSides) {
   auto& pm_list = pm_lookup.others[{"1", "2"}];
   pm_list.push_back(offset_record("30", "near greenwich", 1.0, "greenwich -1-1", "+proj=affine +xoff=0.001"));
   pm_list.push_back(offset_record("31", "paris", 1.0, "greenwich 2-3", "+proj=affine +xoff=0.002"));
-  auto g = build_facade_with_lookup(with_epsg(crs_of("+proj=longlat +ellps=clrk80ign +pm=paris +no_defs"), "1"),
-                                    with_epsg(crs_of(kWgs84), "2"), nullptr, options, &pm_lookup);
+  auto g = build_facade(with_epsg(crs_of("+proj=longlat +ellps=clrk80ign +pm=paris +no_defs"), "1"),
+                        with_epsg(crs_of(kWgs84), "2"), nullptr, options, &pm_lookup);
   ASSERT_TRUE(g.ok());
   auto p = g->transform_2d(0.5, 45);
   ASSERT_TRUE(p.ok());
@@ -298,8 +307,8 @@ TEST(FacadeRetry, ThreeTriesThenTheFallbacks) {
     options.ensure_area_coverage = false;
     crs::Crs source = with_epsg(crs_of(kWgs84), "1");
     if (with_area) source = crs::testing::with_area(std::move(source), -20, -20, 20, 20);
-    auto f = build_facade_with_lookup(std::move(source), with_epsg(crs_of("+proj=longlat +ellps=GRS80"), "2"),
-                                      nullptr, options, &lookup);
+    auto f = build_facade(std::move(source), with_epsg(crs_of("+proj=longlat +ellps=GRS80"), "2"),
+                          nullptr, options, &lookup);
     MERIDRA_INVARIANT(f.ok(), "test facade does not build");
     return std::move(f).value();
   };
@@ -334,9 +343,9 @@ TEST(FacadeBuild, GeocentricSidesKeepOnlyThePrimaryOperation) {
   FakeLookup lookup;
   lookup.others[{"1", "2"}] = {offset_record("a", "a", 1.0, "x", "+proj=affine +xoff=1"),
                                offset_record("b", "b", 2.0, "x", "+proj=affine +xoff=2")};
-  auto f = build_facade_with_lookup(with_epsg(crs_of("+proj=geocent +ellps=WGS84 +no_defs"), "1"),
-                                    with_epsg(crs_of("+proj=geocent +ellps=GRS80 +no_defs"), "2"), nullptr,
-                                    crs::OperationOptions{}, &lookup);
+  auto f = build_facade(with_epsg(crs_of("+proj=geocent +ellps=WGS84 +no_defs"), "1"),
+                        with_epsg(crs_of("+proj=geocent +ellps=GRS80 +no_defs"), "2"), nullptr,
+                        crs::OperationOptions{}, &lookup);
   ASSERT_TRUE(f.ok());
   EXPECT_TRUE(f->candidates().empty());
   EXPECT_FALSE(f->settings().per_point);

@@ -10,9 +10,9 @@ namespace {
 using crs::testing::crs_of;
 
 TEST(OneWay, RectangularPolyconicForwardOnly) {
-  auto f = build_facade_with_lookup(crs_of("+proj=longlat +ellps=WGS84 +no_defs"),
-                                    crs_of("+proj=rpoly +lat_ts=30 +ellps=WGS84 +no_defs"), nullptr,
-                                    crs::OperationOptions{}, nullptr);
+  auto f = build_facade(crs_of("+proj=longlat +ellps=WGS84 +no_defs"),
+                        crs_of("+proj=rpoly +lat_ts=30 +ellps=WGS84 +no_defs"), nullptr,
+                        crs::OperationOptions{}, nullptr);
   ASSERT_TRUE(f.ok()) << f.error().fmt();
   auto fwd = f->transform_2d(10, 45);
   ASSERT_TRUE(fwd.ok()) << fwd.error().text();

@@ -1,0 +1,24 @@
+// The facade over a compiled pipeline: the points take the same road as between two CRSs, with the
+// pipeline's two ends standing for the sides.
+#include "compiler/compile.hpp"
+#include "engine/core/io_units.hpp"
+#include "transformer/facade.hpp"
+
+namespace meridra::transformer {
+
+engine::OpResult<Facade> build_pipeline_facade(std::string_view text) {
+  MERIDRA_TRY(engine::Pj program, engine::operation_from_proj_string(text));
+  // An end that takes radians is an angular side in degrees; any other end takes its values unchanged.
+  // A pipeline writes its own axis order, so neither side exchanges its first two values.
+  const bool left_angular = program.left == engine::IoUnits::Radians;
+  const bool right_angular = program.right == engine::IoUnits::Radians;
+  Facade f(std::move(program), std::string(text));
+  f.source_side_.angular = left_angular;
+  f.target_side_.angular = right_angular;
+  f.point_time_ = 0.0;
+  f.non_finite_fails_ = false;
+  f.settings_.always_xy = false;
+  return f;
+}
+
+}  // namespace meridra::transformer
