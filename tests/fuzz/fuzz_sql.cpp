@@ -2,6 +2,8 @@
 // triggers, a temporary table and an attached database in memory), inside and outside transactions as
 // the text says. ATTACH is left out of the input: it would open or create files at paths the fuzzer
 // makes up.
+#include <unistd.h>
+
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +36,7 @@ CREATE TRIGGER tdel BEFORE DELETE ON t WHEN OLD.id > 5 BEGIN UPDATE w SET v = v 
 INSERT INTO t VALUES (1, 'a', 1.5, x'00ff', NULL), (2, 'B', -2, NULL, 'text'), (3, NULL, 1e300, zeroblob(600), 7),
   (4, 'abc', 0.0, x'', '{"j":[1,2,{"k":null}]}'), (7, 'a', 2.5, NULL, 9223372036854775807);
 INSERT INTO w VALUES ('a', 1), ('b', 2), ('c', -3);
-PRAGMA wal_checkpoint(TRUNCATE);
+PRAGMA wal_checkpoint;
 )";
 
 // What each input gets besides: an attached database and a temporary table.
@@ -48,7 +50,8 @@ INSERT INTO tt VALUES (1, 2), ('x', NULL);
 
 const std::vector<std::uint8_t>& main_image() {
   static const std::vector<std::uint8_t> image = [] {
-    const std::string path = "fuzz_sql_setup.db";
+    // One file per process: parallel fuzzing jobs run in one folder and must not remove each other's setup.
+    const std::string path = "fuzz_sql_setup." + std::to_string(getpid()) + ".db";
     std::remove(path.c_str());
     std::remove((path + "-wal").c_str());
     {
@@ -60,6 +63,8 @@ const std::vector<std::uint8_t>& main_image() {
     }
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    std::remove((path + "-wal").c_str());
     if (bytes.empty()) std::abort();
     return bytes;
   }();
