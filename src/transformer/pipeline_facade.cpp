@@ -15,7 +15,9 @@ engine::OpResult<Facade> build_pipeline_facade(std::string_view text) {
   Facade f(std::move(program), std::string(text));
   f.source_side_.angular = left_angular;
   f.target_side_.angular = right_angular;
-  f.point_time_ = 0.0;
+  // Points carry no epoch (the calls take none), so their time is unknown, as between two CRSs: a
+  // time-dependent step then works at its reference epoch, or says that it needs a time, instead of
+  // applying its rates over the years since year 0.
   f.non_finite_fails_ = false;
   f.settings_.always_xy = false;
   return f;

@@ -38,6 +38,19 @@ def test_pipeline_compile_errors(pipeline, message):
     assert str(exc.value) == message
 
 
+@pytest.mark.parametrize("pipeline", [
+    "+proj=helmert +x=1 +dx=0.5 +t_epoch=2010 +convention=position_vector",
+    "+proj=helmert +x=1 +dx=0.5 +rz=0 +drz=2 +s=0 +ds=3 +t_epoch=2010 +convention=coordinate_frame",
+])
+def test_pipeline_points_without_epoch_use_the_reference_epoch(pipeline):
+    # A time-dependent Helmert shift at its reference epoch is its constant part alone: X + 1 m here.
+    t = Transformer.from_pipeline(pipeline)
+    for point in ((6378137.0, 0.0, 0.0), (4000000.0, 700000.0, 4900000.0)):
+        x, y, z = t.transform(*point)
+        assert (x, y, z) == pytest.approx((point[0] + 1.0, point[1], point[2]), abs=1e-9)
+        assert t.transform(x, y, z, direction="INVERSE") == pytest.approx(point, abs=1e-9)
+
+
 def test_construction_argument_errors():
     with pytest.raises(TypeError) as exc:
         Transformer.from_pipeline(1)
