@@ -1,6 +1,6 @@
 // hgridshift on 1M points through an NTv2 grid and a deflate-compressed GeoTIFF grid (Huffman-coded with
-// the floating-point predictor; both 0.05-degree lattices over 20 x 20 degrees), with the points in random order and in scan order (row by row), plus
-// the construction cost of each (reading and decoding the grid).
+// the floating-point predictor; both 0.05-degree lattices over 20 x 20 degrees), with the points in random order and in
+// scan order (row by row), plus the construction cost of each (reading and decoding the grid).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,7 +26,9 @@ using meridra::engine::kDegToRad;
 constexpr int kNodes = 401;  // 20 degrees at 0.05
 
 // Smooth shifts of a few arc-seconds, so that the inverse iterates as on a real grid.
-float shift(int row, int col, int band) { return static_cast<float>(2.0 + std::sin(row * 0.01 + band) + std::cos(col * 0.013)); }
+float shift(int row, int col, int band) {
+  return static_cast<float>(2.0 + std::sin(row * 0.01 + band) + std::cos(col * 0.013));
+}
 
 meridra::test::Bytes ntv2_grid() {
   const double step = 180;  // arc-seconds

@@ -44,7 +44,8 @@ BENCHMARK(BM_JsonExtractCached);
 void BM_JsonExtractParsed(benchmark::State& state) {
   // More distinct documents than cache slots, visited in turn: every call parses.
   std::vector<std::vector<Value>> rows;
-  for (int i = 0; i < 8; ++i) rows.push_back({Value::text(document(i)), Value::text("$.coordinate_system.axis[1].name")});
+  for (int i = 0; i < 8; ++i)
+    rows.push_back({Value::text(document(i)), Value::text("$.coordinate_system.axis[1].name")});
   JsonCache cache;
   std::size_t k = 0;
   for (auto _ : state) run(state, JsonFunc::JsonExtract, rows[k++ % rows.size()], cache);

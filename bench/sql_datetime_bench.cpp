@@ -42,7 +42,8 @@ void BM_Datetime(benchmark::State& state) { run(state, DateTimeOutput{DateTimeOu
 BENCHMARK(BM_Datetime);
 
 void BM_DateWithModifiers(benchmark::State& state) {
-  run(state, DateTimeOutput{DateTimeOutput::Date, {}}, {Value::text("+1 month"), Value::text("start of month"), Value::text("-1 day")});
+  run(state, DateTimeOutput{DateTimeOutput::Date, {}},
+      {Value::text("+1 month"), Value::text("start of month"), Value::text("-1 day")});
 }
 BENCHMARK(BM_DateWithModifiers);
 

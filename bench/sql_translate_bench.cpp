@@ -24,7 +24,9 @@ namespace {
 class BenchConnection : public vdbe::ConnectionState {
  public:
   std::shared_ptr<IoBackend> io_backend() override { return io; }
-  EngineResult<std::shared_ptr<const Schema>> schema(std::size_t) override { return std::shared_ptr<const Schema>(main); }
+  EngineResult<std::shared_ptr<const Schema>> schema(std::size_t) override {
+    return std::shared_ptr<const Schema>(main);
+  }
   EngineStatus update_schema(std::size_t, const std::function<void(Schema&)>& change) override {
     change(*main);
     return meridra::common::Unit{};
@@ -43,8 +45,9 @@ struct Epsg {
     auto next = reader.next();
     auto* cmd = std::get_if<std::optional<parser::ParsedCommand>>(&next);
     if (!cmd || !*cmd) return meridra::common::Err{EngineError::parse("no statement")};
-    return translate(std::move((*cmd)->statement),
-                     TranslateInputs{conn->main, conn, nullptr, pager->header().schema_cookie, TranslationMode::Normal});
+    return translate(
+        std::move((*cmd)->statement),
+        TranslateInputs{conn->main, conn, nullptr, pager->header().schema_cookie, TranslationMode::Normal});
   }
 
   // Runs the program to its end; the number of rows.
@@ -73,7 +76,8 @@ struct Epsg {
         vdbe::Program p;
         vdbe::ProgramState s;
         std::vector<Value> row;
-        Rows(const Epsg* epsg, vdbe::Program prog) : e(epsg), p(std::move(prog)), s(p.register_count, p.cursor_count()) {}
+        Rows(const Epsg* epsg, vdbe::Program prog)
+            : e(epsg), p(std::move(prog)), s(p.register_count, p.cursor_count()) {}
         EngineResult<StepResult> step() override {
           MERIDRA_TRY(StepResult r, vdbe::run_program_step(p, s, e->pager));
           if (r == StepResult::Row) {

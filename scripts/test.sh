@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # The layers first: an include running upward fails before anything is built.
 bash scripts/check_includes.sh
+bash scripts/check_line_length.sh
 bash scripts/install.sh --with-tests
 JOBS=${MERIDRA_JOBS:-$(nproc)}
 ctest --test-dir build/pip --output-on-failure -j "$JOBS"

@@ -29,7 +29,9 @@ class DecompressError {
   };
 
   static DecompressError io(std::string text) { return {Kind::Io, 0, 0, std::move(text)}; }
-  static DecompressError unsupported_method(std::string method) { return {Kind::UnsupportedMethod, 0, 0, std::move(method)}; }
+  static DecompressError unsupported_method(std::string method) {
+    return {Kind::UnsupportedMethod, 0, 0, std::move(method)};
+  }
   static DecompressError crc_mismatch(std::uint32_t expected, std::uint32_t computed) {
     return {Kind::CrcMismatch, expected, computed, {}};
   }

@@ -91,7 +91,8 @@ class Inflater {
         MERIDRA_TRY(std::uint32_t extra, in_.bits(7));
         repeat = 11 + extra;
       }
-      if (lengths.size() + repeat > total) return Err{DecompressError::corrupted(byte_offset(), "Code length overflow")};
+      if (lengths.size() + repeat > total)
+        return Err{DecompressError::corrupted(byte_offset(), "Code length overflow")};
       lengths.insert(lengths.end(), repeat, value);
     }
     MERIDRA_TRY(HuffmanTable lit, HuffmanTable::build(std::span(lengths).first(hlit + 257), false));
@@ -185,7 +186,8 @@ DResult<std::vector<std::uint8_t>> zlib_decompress(std::span<const std::uint8_t>
   }
   MERIDRA_TRY(std::vector<std::uint8_t> out, inflate(data.subspan(2, data.size() - 6), max_output));
   const std::size_t t = data.size() - 4;
-  const std::uint32_t expected = (static_cast<std::uint32_t>(data[t]) << 24) | (static_cast<std::uint32_t>(data[t + 1]) << 16) |
+  const std::uint32_t expected = (static_cast<std::uint32_t>(data[t]) << 24) |
+                                 (static_cast<std::uint32_t>(data[t + 1]) << 16) |
                                  (static_cast<std::uint32_t>(data[t + 2]) << 8) | data[t + 3];
   const std::uint32_t computed = adler32(out);
   if (computed != expected) return Err{DecompressError::crc_mismatch(expected, computed)};

@@ -119,7 +119,17 @@ struct EngineeringCrs {
   std::optional<Identifier> identifier;
 };
 
-enum class CrsKind { Geographic, Geocentric, Projected, DerivedProjected, Vertical, Compound, Bound, Temporal, Engineering };
+enum class CrsKind {
+  Geographic,
+  Geocentric,
+  Projected,
+  DerivedProjected,
+  Vertical,
+  Compound,
+  Bound,
+  Temporal,
+  Engineering
+};
 
 // One axis as the Python face lists it.
 struct AxisInfo {

@@ -63,7 +63,8 @@ std::optional<IdentifyCandidate> best_same_crs(const Crs& crs, DatabaseLookup& l
     return std::make_tuple(!named_alike(crs.name(), c.name), c.first_axis != axis, c.deprecated, -c.area,
                            c.code.size(), c.code);
   };
-  std::sort(found.begin(), found.end(), [&](const CrsCandidate& x, const CrsCandidate& y) { return rank(x) < rank(y); });
+  std::sort(found.begin(), found.end(),
+            [&](const CrsCandidate& x, const CrsCandidate& y) { return rank(x) < rank(y); });
   std::set<std::string> datums;
   for (const CrsCandidate& c : found) datums.insert(c.datum_code);
   for (const CrsCandidate& c : found) {
@@ -72,7 +73,9 @@ std::optional<IdentifyCandidate> best_same_crs(const Crs& crs, DatabaseLookup& l
     const std::optional<std::string>& keyword = datum_of(crs).datum_keyword;
     // The text named the datum ("+datum=WGS84"), or the key leaves one datum only.
     const bool one_datum = (keyword.has_value() && datum_of(*built).datum_keyword == keyword) || datums.size() == 1;
-    const std::int32_t confidence = named_alike(crs.name(), c.name) ? kSameName : one_datum ? kOneDatum : kSeveralDatums;
+    const std::int32_t confidence = named_alike(crs.name(), c.name) ? kSameName
+                                    : one_datum                     ? kOneDatum
+                                                                    : kSeveralDatums;
     return IdentifyCandidate{c.name, c.code, "EPSG", confidence};
   }
   return std::nullopt;

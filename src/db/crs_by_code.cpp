@@ -47,8 +47,9 @@ void refresh_geodetic_datum(const CrsDatabase& db, crs::GeodeticDatum& datum, st
   engine::OpResult<EllipsoidRecord> e = query_ellipsoid(db, "EPSG", record->ellipsoid_code);
   if (!e.ok()) return;
   engine::OpResult<engine::Ellipsoid> built =
-      e->inv_flattening ? engine::Ellipsoid::from_a_rf(e->semi_major_axis, *e->inv_flattening)
-                        : engine::Ellipsoid::from_a_b(e->semi_major_axis, e->semi_minor_axis.value_or(e->semi_major_axis));
+      e->inv_flattening
+          ? engine::Ellipsoid::from_a_rf(e->semi_major_axis, *e->inv_flattening)
+          : engine::Ellipsoid::from_a_b(e->semi_major_axis, e->semi_minor_axis.value_or(e->semi_major_axis));
   if (built.ok()) {
     const bool current_sphere = std::fabs(datum.ellipsoid.es) < 1e-12;
     const bool new_sphere = std::fabs(built->es) < 1e-12;
@@ -353,7 +354,8 @@ crs::DatumEnsemble datum_record_from_ensemble(DatumEnsembleRecord e) {
   crs::DatumEnsemble out;
   out.name = std::move(e.name);
   for (EnsembleMemberRecord& m : e.members) {
-    out.members.push_back({std::move(m.name), crs::Identifier{std::move(m.member_auth_name), std::move(m.member_code)}});
+    out.members.push_back(
+        {std::move(m.name), crs::Identifier{std::move(m.member_auth_name), std::move(m.member_code)}});
   }
   if (e.ellipsoid) {
     const EllipsoidRecord& el = *e.ellipsoid;

@@ -31,14 +31,17 @@ constexpr const char* kBelgianLambert = "9803";
 
 // The whole lists the index is read from.
 constexpr const char* kUnits = "SELECT code, type, conv_factor FROM unit_of_measure";
-constexpr const char* kEllipsoids = "SELECT code, semi_major_axis, inv_flattening, semi_minor_axis, uom_code FROM ellipsoid";
+constexpr const char* kEllipsoids =
+    "SELECT code, semi_major_axis, inv_flattening, semi_minor_axis, uom_code FROM ellipsoid";
 constexpr const char* kMeridians = "SELECT auth_name, code, name, longitude, uom_code FROM prime_meridian";
 constexpr const char* kDatums = "SELECT code, ellipsoid_code, prime_meridian_code FROM geodetic_datum";
 constexpr const char* kGeodetic = "SELECT code, datum_code, type, deprecated, name FROM geodetic_crs";
 constexpr const char* kAxes = "SELECT coordinate_system_code, coordinate_system_order, orientation FROM axis";
 constexpr const char* kExtents = "SELECT code, west_lon, south_lat, east_lon, north_lat FROM extent";
-constexpr const char* kProjectedUsages = "SELECT object_code, extent_code FROM usage WHERE object_table_name='projected_crs'";
-constexpr const char* kGeodeticUsages = "SELECT object_code, extent_code FROM usage WHERE object_table_name='geodetic_crs'";
+constexpr const char* kProjectedUsages =
+    "SELECT object_code, extent_code FROM usage WHERE object_table_name='projected_crs'";
+constexpr const char* kGeodeticUsages =
+    "SELECT object_code, extent_code FROM usage WHERE object_table_name='geodetic_crs'";
 constexpr const char* kProjected =
     "SELECT code, name, deprecated, coordinate_system_code, geodetic_crs_code, conversion_code FROM projected_crs";
 constexpr const char* kConversions =
@@ -122,7 +125,8 @@ kConversions);
       // The Pseudo-Mercator projects the sphere of the datum's semi-major axis, and its CRSs say so.
       if (text_at(c, 1) == kPseudoMercator) e.key.figure.es = 0;
       // The false origin as the operation reads it: x_0 and y_0 of the projection's PROJ parameters.
-      const crs::FalseOrigin own{parameter(c, kEastings, false).value_or(0), parameter(c, kNorthings, false).value_or(0)};
+      const crs::FalseOrigin own{parameter(c, kEastings, false).value_or(0),
+                                 parameter(c, kNorthings, false).value_or(0)};
       const crs::EpsgMethod* method = method_of(text_at(c, 1));
       const crs::FalseOrigin proj =
           method == nullptr ? own
@@ -259,7 +263,8 @@ kConversions);
       const double width = *e >= *w ? *e - *w : *e - *w + 360.0;
       extents[*text_at(r, 0)] = width * (*n - *s);
     }
-    for (const auto& [table, sql] : {std::pair{"projected_crs", kProjectedUsages}, std::pair{"geodetic_crs", kGeodeticUsages}}) {
+    for (const auto& [table, sql] :
+         {std::pair{"projected_crs", kProjectedUsages}, std::pair{"geodetic_crs", kGeodeticUsages}}) {
       for (const SqlRow& r : lists_.rows(sql)) {
         const std::optional<std::string> object = text_at(r, 0), extent = text_at(r, 1);
         if (!object || !extent) continue;

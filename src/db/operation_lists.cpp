@@ -132,9 +132,8 @@ engine::OpResult<std::vector<GridTransformationRecord>> query_grid_transformatio
                                                                                            std::string_view source,
                                                                                            std::string_view target) {
   MERIDRA_CHECK(check_codes(source, target));
-  engine::OpResult<SqlRows> rows =
-      db.query(between_sql(db, "SELECT code, name, accuracy, grid_name, grid2_name, method_name FROM grid_transformation",
-                           source, target));
+  engine::OpResult<SqlRows> rows = db.query(between_sql(
+      db, "SELECT code, name, accuracy, grid_name, grid2_name, method_name FROM grid_transformation", source, target));
   std::vector<GridTransformationRecord> out;
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) out.push_back(decode_grid_row(db, row));

@@ -51,12 +51,14 @@ BoundSql geodetic_crs_row_sql(std::string_view authority, std::string_view code)
 }
 
 BoundSql projected_crs_row_sql(std::string_view authority, std::string_view code) {
-  return authority_code_rows_sql("name, geodetic_crs_code, conversion_code, coordinate_system_auth_name, coordinate_system_code",
-                 "projected_crs", authority, code);
+  return authority_code_rows_sql(
+      "name, geodetic_crs_code, conversion_code, coordinate_system_auth_name, coordinate_system_code", "projected_crs",
+      authority, code);
 }
 
 BoundSql geodetic_datum_row_sql(std::string_view authority, std::string_view code) {
-  return authority_code_rows_sql("name, ellipsoid_code, prime_meridian_code, ensemble_accuracy", "geodetic_datum", authority, code);
+  return authority_code_rows_sql("name, ellipsoid_code, prime_meridian_code, ensemble_accuracy", "geodetic_datum",
+                                 authority, code);
 }
 
 BoundSql vertical_datum_row_sql(std::string_view authority, std::string_view code) {

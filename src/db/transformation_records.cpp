@@ -199,7 +199,9 @@ engine::OpResult<ConcatenatedOperationRecord> query_concatenated_by_code(const C
   return decode_concatenated_row(db, row);
 }
 
-std::string concatenated_select() { return std::string("SELECT ") + kConcatenatedColumns + " FROM concatenated_operation"; }
+std::string concatenated_select() {
+  return std::string("SELECT ") + kConcatenatedColumns + " FROM concatenated_operation";
+}
 
 ConcatenatedOperationRecord decode_concatenated_row(const CrsDatabase& db, const SqlRow& row) {
   ConcatenatedOperationRecord r;

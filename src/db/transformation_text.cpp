@@ -21,8 +21,8 @@ GridAlternative query_grid_alternative(const CrsDatabase& db, std::string_view n
   engine::OpResult<SqlRows> rows = db.query(
       "SELECT proj_grid_name, inverse_direction FROM grid_alternatives WHERE original_grid_name=$1 LIMIT 1", params);
   if (rows.ok() && rows->empty()) {
-    rows = db.query("SELECT proj_grid_name, inverse_direction FROM grid_alternatives WHERE old_proj_grid_name=$1 LIMIT 1",
-                    params);
+    rows = db.query(
+        "SELECT proj_grid_name, inverse_direction FROM grid_alternatives WHERE old_proj_grid_name=$1 LIMIT 1", params);
   }
   if (!rows.ok() || rows->empty()) return out;
   const SqlRow& row = rows->front();

@@ -24,7 +24,9 @@ using engine::kRadToDeg;
 double log_tan(double phi) { return std::log(std::tan(0.5 * phi + kQuarterPi)); }
 }  // namespace
 
-std::string CalCOFI::fmt() const { return engine::DebugText("CalCOFI").field("e", e).field("is_sphere", is_sphere).str(); }
+std::string CalCOFI::fmt() const {
+  return engine::DebugText("CalCOFI").field("e", e).field("is_sphere", is_sphere).str();
+}
 
 OpResult<Coord2> CalCOFI::fwd(Coord2 lp) const {
   double lam = lp.x, phi = lp.y;

@@ -58,7 +58,8 @@ inline constexpr double kMaxIsometric = 40.0;
 // The geographic latitude of the isometric latitude psi: the conformal latitude chi = atan(sinh psi), whose
 // sine and cosine are tanh psi and 1/cosh psi, and the series cgb (conformal -> geographic) on it.
 inline V latitude_of_isometric(V psi, const std::array<double, 6>& cgb) {
-  const V p = select(psi > kMaxIsometric, splat(kMaxIsometric), select(psi < -kMaxIsometric, splat(-kMaxIsometric), psi));
+  const V p =
+      select(psi > kMaxIsometric, splat(kMaxIsometric), select(psi < -kMaxIsometric, splat(-kMaxIsometric), psi));
   V sh, ch;
   vsinhcosh_small(p, sh, ch);
   const V chi = vatan(sh);

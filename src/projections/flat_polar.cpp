@@ -77,7 +77,12 @@ OpResult<Coord2> MbtFps::inv(Coord2 xy) const {
 }
 
 std::string Sts::fmt() const {
-  return engine::DebugText("Sts").field("c_x", c_x).field("c_y", c_y).field("c_p", c_p).field("tan_mode", tan_mode).str();
+  return engine::DebugText("Sts")
+      .field("c_x", c_x)
+      .field("c_y", c_y)
+      .field("c_p", c_p)
+      .field("tan_mode", tan_mode)
+      .str();
 }
 
 OpResult<Coord2> Sts::fwd(Coord2 lp) const {

@@ -10,7 +10,9 @@ namespace meridra::projections {
 using engine::Coord2;
 using engine::OpResult;
 
-std::string Hammer::fmt() const { return engine::DebugText("Hammer").field("w", w).field("m", m).field("rm", rm).str(); }
+std::string Hammer::fmt() const {
+  return engine::DebugText("Hammer").field("w", w).field("m", m).field("rm", rm).str();
+}
 
 OpResult<Coord2> Hammer::fwd(Coord2 lp) const {
   double cp = std::cos(lp.y);

@@ -215,7 +215,9 @@ OpResult<Coord2> Interrupted::inv(Coord2 xy) const {
   return outside_domain();
 }
 
-std::string Goode::fmt() const { return engine::DebugText("Goode").raw("sinu", sinu->fmt()).raw("moll", moll->fmt()).str(); }
+std::string Goode::fmt() const {
+  return engine::DebugText("Goode").raw("sinu", sinu->fmt()).raw("moll", moll->fmt()).str();
+}
 
 OpResult<Coord2> Goode::fwd(Coord2 lp) const {
   if (std::fabs(lp.y) <= kPhiS) return sinu->fwd(lp);
@@ -252,17 +254,17 @@ OpResult<engine::OperationSetup> goode_setup(const engine::ProjectionContext&) {
 }
 
 OpResult<engine::OperationSetup> imoll_setup(const engine::ProjectionContext&) {
-  return mollweide_lobes(kImoll,
-                         {{"moll", -100, 0}, {"moll", 30, 0}, {"moll", -160, 0}, {"moll", -60, 0},
-                          {"moll", 20, 0}, {"moll", 140, 0}},
-                         {{1, 0, -40, false}, {2, 0, -160, true}, {3, 0, -100, true}, {4, 1, -20, true}, {5, 1, 80, true}});
+  return mollweide_lobes(
+      kImoll,
+      {{"moll", -100, 0}, {"moll", 30, 0}, {"moll", -160, 0}, {"moll", -60, 0}, {"moll", 20, 0}, {"moll", 140, 0}},
+      {{1, 0, -40, false}, {2, 0, -160, true}, {3, 0, -100, true}, {4, 1, -20, true}, {5, 1, 80, true}});
 }
 
 OpResult<engine::OperationSetup> imoll_o_setup(const engine::ProjectionContext&) {
-  return mollweide_lobes(kImollO,
-                         {{"moll", -140, 0}, {"moll", -10, 0}, {"moll", 130, 0}, {"moll", -110, 0},
-                          {"moll", 20, 0}, {"moll", 150, 0}},
-                         {{1, 0, -90, false}, {2, 1, 60, false}, {3, 0, -180, true}, {4, 1, -60, true}, {5, 2, 90, true}});
+  return mollweide_lobes(
+      kImollO,
+      {{"moll", -140, 0}, {"moll", -10, 0}, {"moll", 130, 0}, {"moll", -110, 0}, {"moll", 20, 0}, {"moll", 150, 0}},
+      {{1, 0, -90, false}, {2, 1, 60, false}, {3, 0, -180, true}, {4, 1, -60, true}, {5, 2, 90, true}});
 }
 
 }  // namespace meridra::projections

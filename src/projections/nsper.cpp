@@ -172,7 +172,8 @@ engine::OpResult<Xy> Geos::inv(Xy xy) const {
   vy *= k;
   vz *= k;
   const double lam = std::atan2(vy, vx);
-  const double phi = spherical ? std::atan(vz / std::hypot(vx, vy)) : std::atan(radius_p_inv2 * vz / std::hypot(vx, vy));
+  const double phi =
+      spherical ? std::atan(vz / std::hypot(vx, vy)) : std::atan(radius_p_inv2 * vz / std::hypot(vx, vy));
   return Xy{lam, phi};
 }
 

@@ -101,8 +101,9 @@ OpResult<engine::OperationSetup> ob_tran_setup(const engine::ProjectionContext& 
         std::fabs(phi1 - phi2) < kEps || std::fabs(phi1) < kEps) {
       return illegal_value();
     }
-    lamp = std::atan2(std::cos(phi1) * std::sin(phi2) * std::cos(lam1) - std::sin(phi1) * std::cos(phi2) * std::cos(lam2),
-                      std::sin(phi1) * std::cos(phi2) * std::sin(lam2) - std::cos(phi1) * std::sin(phi2) * std::sin(lam1));
+    lamp =
+        std::atan2(std::cos(phi1) * std::sin(phi2) * std::cos(lam1) - std::sin(phi1) * std::cos(phi2) * std::cos(lam2),
+                   std::sin(phi1) * std::cos(phi2) * std::sin(lam2) - std::cos(phi1) * std::sin(phi2) * std::sin(lam1));
     phip = std::atan(-std::cos(lamp - lam1) / std::tan(phi1));
   }
 

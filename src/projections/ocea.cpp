@@ -11,7 +11,12 @@ using engine::Coord2;
 using engine::OpResult;
 
 std::string Ocea::fmt() const {
-  return engine::DebugText("Ocea").field("rok", rok).field("rtk", rtk).field("sinphi", sinphi).field("cosphi", cosphi).str();
+  return engine::DebugText("Ocea")
+      .field("rok", rok)
+      .field("rtk", rtk)
+      .field("sinphi", sinphi)
+      .field("cosphi", cosphi)
+      .str();
 }
 
 OpResult<Coord2> Ocea::fwd(Coord2 lp) const {
@@ -50,8 +55,9 @@ OpResult<engine::OperationSetup> ocea_setup(const engine::ProjectionContext& ctx
     if (!lat2) return op_error(engine::OpErrorKind::MissingParam);
     double phi1 = *lat1, phi2 = *lat2;
     double lam1 = p.get_angle("lon_1").value_or(0.0), lam2 = p.get_angle("lon_2").value_or(0.0);
-    lamp = std::atan2(std::cos(phi1) * std::sin(phi2) * std::cos(lam1) - std::sin(phi1) * std::cos(phi2) * std::cos(lam2),
-                      std::sin(phi1) * std::cos(phi2) * std::sin(lam2) - std::cos(phi1) * std::sin(phi2) * std::sin(lam1));
+    lamp =
+        std::atan2(std::cos(phi1) * std::sin(phi2) * std::cos(lam1) - std::sin(phi1) * std::cos(phi2) * std::cos(lam2),
+                   std::sin(phi1) * std::cos(phi2) * std::sin(lam2) - std::cos(phi1) * std::sin(phi2) * std::sin(lam1));
     if (std::fabs(kHalfPi + lam1) < 1e-10) lamp = -lamp;
     double cl = std::cos(lamp - lam1);
     double tphi1 = std::tan(phi1);

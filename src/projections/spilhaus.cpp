@@ -60,9 +60,10 @@ OpResult<Coord2> Spilhaus::fwd(Coord2 lp) const {
   double lam1 = engine::wrap_longitude(lp.x - lambda_0);
   double h = std::clamp(std::sin(phi1) * sin_alpha - std::cos(phi1) * cos_alpha * std::cos(lam1), -1.0, 1.0);
   double phi2 = std::asin(h);
-  double lam2 = engine::wrap_longitude(
-      std::atan2(std::sin(lam1) * std::cos(phi1), std::sin(phi1) * cos_alpha + std::cos(phi1) * sin_alpha * std::cos(lam1)) +
-      beta);
+  double lam2 =
+      engine::wrap_longitude(std::atan2(std::sin(lam1) * std::cos(phi1),
+                                        std::sin(phi1) * cos_alpha + std::cos(phi1) * sin_alpha * std::cos(lam1)) +
+                             beta);
   Coord2 q = square(lam2, phi2);
   return Coord2{-factor * (cos_rot * q.x + sin_rot * q.y), factor * (sin_rot * q.x - cos_rot * q.y)};
 }
@@ -71,7 +72,8 @@ OpResult<Coord2> Spilhaus::inv(Coord2 xy) const {
   double X = -xy.x / factor, Y = xy.y / factor;
   Coord2 target{X * cos_rot + Y * sin_rot, X * sin_rot - Y * cos_rot};
   double phi_e = std::clamp(target.y / 2.62181347, -1.0, 1.0) * kHalfPi;
-  double lam_e = std::fabs(phi_e) >= kHalfPi ? 0.0 : std::clamp(target.x / 2.6220576 / std::cos(phi_e), -1.0, 1.0) * kPi;
+  double lam_e =
+      std::fabs(phi_e) >= kHalfPi ? 0.0 : std::clamp(target.x / 2.6220576 / std::cos(phi_e), -1.0, 1.0) * kPi;
   MERIDRA_TRY(Coord2 s, newton_inverse_2d([](Coord2 c) -> OpResult<Coord2> { return square(c.x, c.y); }, target,
                                           Coord2{lam_e, phi_e}, 100));
   double l = engine::wrap_longitude(s.x - beta);

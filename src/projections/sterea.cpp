@@ -31,7 +31,8 @@ engine::OpResult<Sterea> Sterea::make(const engine::Ellipsoid& ellipsoid, double
   s.inverse_kernel = conformal.uses_series();
   StereaCoeffs& k = s.kernel;
   // The Gauss map's factor k multiplies tan(pi/4 + chi/2) = exp of the sphere's isometric latitude.
-  k = StereaCoeffs{g.gauss.c, std::log(g.gauss.k), ellipsoid.e, k0, s.r2, k0 * s.r2, s.sinc0, s.cosc0, conformal.coeffs()};
+  k = StereaCoeffs{g.gauss.c, std::log(g.gauss.k), ellipsoid.e, k0, s.r2, k0 * s.r2, s.sinc0,
+                   s.cosc0,   conformal.coeffs()};
   return s;
 }
 

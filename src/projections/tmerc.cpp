@@ -88,10 +88,11 @@ OpResult<Coord2> ApproxTmerc::fwd(Coord2 lp) const {
   double al = c * lam;
   double als = al * al;
   al /= std::sqrt(1 - es * s * s);
-  double x = k0 * al *
-             (FC1 + FC3 * als *
-                        (1 - t + n +
-                         FC5 * als * (5 + t * (t - 18) + n * (14 - 58 * t) + FC7 * als * (61 + t * (t * (179 - t) - 479)))));
+  double x =
+      k0 * al *
+      (FC1 + FC3 * als *
+                 (1 - t + n +
+                  FC5 * als * (5 + t * (t - 18) + n * (14 - 58 * t) + FC7 * als * (61 + t * (t * (179 - t) - 479)))));
   double y = k0 * (engine::mlfn(phi, s, c, en) - ml0 +
                    s * al * lam * FC2 *
                        (1 + FC4 * als *
@@ -113,11 +114,20 @@ OpResult<Coord2> ApproxTmerc::inv(Coord2 xy) const {
   con *= t;
   t *= t;
   double ds = d * d;
-  phi -= (con * ds / (1 - es)) * FC2 *
-         (1 - ds * FC4 *
-                  (5 + t * (3 - 9 * n) + n * (1 - 4 * n) -
-                   ds * FC6 * (61 + t * (90 - 252 * n + 45 * t) + 46 * n - ds * FC8 * (1385 + t * (3633 + t * (4095 + 1575 * t))))));
-  double lam = d * (FC1 - ds * FC3 * (1 + 2 * t + n - ds * FC5 * (5 + t * (28 + 24 * t + 8 * n) + 6 * n - ds * FC7 * (61 + t * (662 + t * (1320 + 720 * t)))))) / c;
+  phi -=
+      (con * ds / (1 - es)) * FC2 *
+      (1 -
+       ds * FC4 *
+           (5 + t * (3 - 9 * n) + n * (1 - 4 * n) -
+            ds * FC6 *
+                (61 + t * (90 - 252 * n + 45 * t) + 46 * n - ds * FC8 * (1385 + t * (3633 + t * (4095 + 1575 * t))))));
+  double lam =
+      d *
+      (FC1 -
+       ds * FC3 *
+           (1 + 2 * t + n -
+            ds * FC5 * (5 + t * (28 + 24 * t + 8 * n) + 6 * n - ds * FC7 * (61 + t * (662 + t * (1320 + 720 * t)))))) /
+      c;
   return Coord2{lam, phi};
 }
 

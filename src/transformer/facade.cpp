@@ -108,7 +108,8 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
     std::string names;
     for (const std::string& n : missing_grids) names += (names.empty() ? "" : ", ") + n;
     return common::Err{OpError(OpErrorKind::FileNotFoundOrInvalid,
-                               "no coordinate operation " + pair + (missing_grids.size() == 1 ? ": the grid " : ": the grids ") + names +
+                               "no coordinate operation " + pair +
+                                   (missing_grids.size() == 1 ? ": the grid " : ": the grids ") + names +
                                    (missing_grids.size() == 1 ? " it needs was" : " they need were") +
                                    " not found on the grid search path (PROJ_DATA, PROJ_LIB)")};
   }
@@ -264,7 +265,8 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
     c.x *= in_side.to_radians;
     c.y *= in_side.to_radians;
   }
-  MERIDRA_TRY(Coord4 r, transform_with_candidates(point, c, call.inverse ? engine::Direction::Inverse : engine::Direction::Forward));
+  MERIDRA_TRY(Coord4 r, transform_with_candidates(
+                            point, c, call.inverse ? engine::Direction::Inverse : engine::Direction::Forward));
   // The flag is read only for a result that is not finite: a finite point pays for no more than before.
   if (!finite3(r) && non_finite_fails_) return common::Err{OpError(OpErrorKind::CoordTransfmGeneric)};
   if (out_side.angular && !call.radians) {

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quorl::fuzz::run_statement(connection, "BEGIN");
   for (std::size_t i = 0; i < tables.size() && i < 3; ++i) {
     const std::string t = quoted(tables[i]);
-    quorl::fuzz::run_statement(connection, "DELETE FROM " + t + " WHERE rowid IN (SELECT rowid FROM " + t + " LIMIT 3)");
+    quorl::fuzz::run_statement(connection,
+                               "DELETE FROM " + t + " WHERE rowid IN (SELECT rowid FROM " + t + " LIMIT 3)");
     quorl::fuzz::run_statement(connection, "INSERT INTO " + t + " DEFAULT VALUES");
   }
   quorl::fuzz::run_statement(connection, "CREATE TABLE fuzz_new(a, b)");

@@ -87,7 +87,9 @@ inline Outcome run(Connection& c, std::string_view sql) {
   }
 }
 
-inline std::string expected_total() { return std::to_string(kAccounts * kOpeningBalance) + "|" + std::to_string(kAccounts); }
+inline std::string expected_total() {
+  return std::to_string(kAccounts * kOpeningBalance) + "|" + std::to_string(kAccounts);
+}
 
 // Creates the tables the threads work on.
 inline std::optional<std::string> prepare_database(Connection& c) {
@@ -97,7 +99,8 @@ inline std::optional<std::string> prepare_database(Connection& c) {
       "BEGIN",
   };
   for (std::int64_t id = 1; id <= kAccounts; ++id) {
-    setup.push_back("INSERT INTO accounts VALUES (" + std::to_string(id) + ", " + std::to_string(kOpeningBalance) + ")");
+    setup.push_back("INSERT INTO accounts VALUES (" + std::to_string(id) + ", " + std::to_string(kOpeningBalance) +
+                    ")");
   }
   setup.push_back("COMMIT");
   for (const std::string& sql : setup) {
@@ -236,7 +239,8 @@ class Worker {
     std::this_thread::yield();
     if (!step("SELECT count(*), max(id) FROM journal", &count2) || !step("COMMIT")) return abandon();
     if (total.first() != expected_total()) fail("accounts total " + total.first() + ", expected " + expected_total());
-    if (count1.first() != count2.first()) fail("journal moved inside a snapshot: " + count1.first() + " then " + count2.first());
+    if (count1.first() != count2.first())
+      fail("journal moved inside a snapshot: " + count1.first() + " then " + count2.first());
     if (count1.first().substr(0, count1.first().find('|')) != rows.first()) {
       fail("journal rows " + rows.first() + " disagree with its count " + count1.first());
     }

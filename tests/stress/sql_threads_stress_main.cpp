@@ -54,7 +54,8 @@ bool stress_wrapper(int operations) {
       const strellum::Connection& c = connections[i % 2];
       for (int n = 0; n < operations; ++n) {
         const bool write = n % 3 == 0;
-        auto s = strellum::prepare(c, write ? "INSERT INTO t(v) VALUES (randomblob(64))" : "SELECT count(*), max(k) FROM t");
+        auto s =
+            strellum::prepare(c, write ? "INSERT INTO t(v) VALUES (randomblob(64))" : "SELECT count(*), max(k) FROM t");
         if (!s.ok()) continue;  // busy: another connection writes
         for (;;) {
           auto row = strellum::next_row(*s);

@@ -140,8 +140,9 @@ class Builder {
 
   void units() {
     for (const auto& [code, u] : d_.units) {
-      rows("unit_of_measure").push_back(
-          {text_value(kEpsg), Value::integer(code), text_value(u.name), text_value(u.type), number_value(unit_size(d_, code))});
+      rows("unit_of_measure")
+          .push_back({text_value(kEpsg), Value::integer(code), text_value(u.name), text_value(u.type),
+                      number_value(unit_size(d_, code))});
     }
   }
 

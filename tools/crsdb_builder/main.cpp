@@ -21,7 +21,8 @@ BuildStatus build(const char* source_path, const char* output_path) {
   MERIDRA_TRY(EpsgDataset dataset, read_epsg_dataset(session));
   const ImageRows rows = make_image_rows(dataset);
   std::printf("CRS database from EPSG %s (%s)\n", dataset.version.c_str(), dataset.version_date.c_str());
-  for (const auto& [table, table_rows] : rows.tables) std::printf("  %-36s %8zu rows\n", table.c_str(), table_rows.size());
+  for (const auto& [table, table_rows] : rows.tables)
+    std::printf("  %-36s %8zu rows\n", table.c_str(), table_rows.size());
   for (const std::string& note : rows.notes) std::printf("  note: %s\n", note.c_str());
   MERIDRA_TRY(std::vector<std::uint8_t> image, write_image(rows));
   MERIDRA_CHECK(check_image(image));

@@ -131,7 +131,8 @@ List compound_candidates(const Crs& source, const Crs& target, const OperationOp
                          crs::DatabaseLookup* lookup, MissingGrids& missing) {
   const Crs& hs = horizontal_part(source);
   const Crs& ht = horizontal_part(target);
-  if (hs.kind() == CrsKind::Compound || ht.kind() == CrsKind::Compound) return single(ballpark_hub_candidate(source, target));
+  if (hs.kind() == CrsKind::Compound || ht.kind() == CrsKind::Compound)
+    return single(ballpark_hub_candidate(source, target));
   List out;
   for (const CandidateOperation& h : create_operations(hs, ht, options, lookup, missing.names())) {
     append_one(out, compound_ballpark_candidate(source, target, h));
@@ -191,7 +192,8 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
   const std::optional<std::string> ds = s.has_value() ? lookup.datum_code(*s) : std::nullopt;
   const std::optional<std::string> dt = t.has_value() ? lookup.datum_code(*t) : std::nullopt;
   if (ds.has_value() && dt.has_value() && *ds != *dt) {
-    for (const auto& pair : lookup.helmert_via_wgs84(*ds, *dt)) keep(helmert_pair_candidate(source, target, pair, lookup));
+    for (const auto& pair : lookup.helmert_via_wgs84(*ds, *dt))
+      keep(helmert_pair_candidate(source, target, pair, lookup));
   }
   for (CandidateOperation& c : wgs84_hub_candidates(source, target, lookup, s, t, superseded, used_helmert_codes)) {
     keep(std::move(c));

@@ -55,6 +55,7 @@ std::optional<Towgs84> hub_parameters(const Crs& crs, const std::optional<std::s
 std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Crs& target, crs::DatabaseLookup& lookup,
                                                      const std::optional<std::string>& source_code,
                                                      const std::optional<std::string>& target_code,
-                                                     const SupersededSet& superseded, const CodeSet& used_helmert_codes);
+                                                     const SupersededSet& superseded,
+                                                     const CodeSet& used_helmert_codes);
 
 }  // namespace meridra::crs

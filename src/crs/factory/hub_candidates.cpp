@@ -93,7 +93,8 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
     }
     HelmertChain chain;
     for (const crs::DbHelmertStep& s : record.helmert_steps) chain.emplace_back(s.helmert, s.reversed);
-    std::vector<std::string> step_texts = source_coded ? helmert_chain_texts(chain) : helmert_chain_texts_reversed(chain);
+    std::vector<std::string> step_texts =
+        source_coded ? helmert_chain_texts(chain) : helmert_chain_texts_reversed(chain);
     std::vector<std::string> pieces = {projected_inverse_step_text(source), geographic_step_text_of(source, true)};
     if (source_coded) pieces.push_back(offset);
     pieces.push_back(push);

@@ -61,7 +61,8 @@ bool area_of_use_score(const CandidateOperation& candidate, const OperationOptio
 Ordering compare_candidates(const CandidateOperation& a, const CandidateOperation& b,
                             const OperationOptions& options, crs::DatabaseLookup* lookup) {
   if (a.ballpark != b.ballpark) return a.ballpark ? Ordering::Greater : Ordering::Less;
-  if (a.accuracy.has_value() != b.accuracy.has_value()) return a.accuracy.has_value() ? Ordering::Less : Ordering::Greater;
+  if (a.accuracy.has_value() != b.accuracy.has_value())
+    return a.accuracy.has_value() ? Ordering::Less : Ordering::Greater;
   if (a.accuracy.has_value()) {
     if (*a.accuracy < *b.accuracy) return Ordering::Less;
     if (*b.accuracy < *a.accuracy) return Ordering::Greater;

@@ -63,7 +63,8 @@ std::string prime_meridian_step_text(const GeodeticDatum& datum) {
   const double lon = datum.prime_meridian.longitude;
   if (std::fabs(lon) < 1e-15) return {};
   const std::string& name = datum.prime_meridian.name;
-  if (!common::equals_ignore_ascii_case(name, "greenwich") && engine::prime_meridian_by_name(name) != nullptr) return "+pm=" + name;
+  if (!common::equals_ignore_ascii_case(name, "greenwich") && engine::prime_meridian_by_name(name) != nullptr)
+    return "+pm=" + name;
   return "+pm=" + format_shortest(lon * kRadToDeg);
 }
 
@@ -175,7 +176,8 @@ std::vector<std::string> helmert_chain_texts(const HelmertChain& steps) {
 
 std::vector<std::string> helmert_chain_texts_reversed(const HelmertChain& steps) {
   std::vector<std::string> out;
-  for (auto it = steps.rbegin(); it != steps.rend(); ++it) out.push_back(helmert_record_step_text(it->first, !it->second));
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it)
+    out.push_back(helmert_record_step_text(it->first, !it->second));
   return out;
 }
 

@@ -39,8 +39,8 @@ std::string primem1(const PrimeMeridian& pm, const UnitOfMeasure& angular, std::
   if (pm.longitude == 0) return wkt_node(d, "PRIMEM", "\"Greenwich\",0", {});
   // WKT1 states the prime meridian in the GEOGCS's angular unit.
   const double factor = is_degree(angular) ? kDegToRad : angular.factor;
-  return wkt_node(d, "PRIMEM", wkt_quoted(pm.name.empty() ? "unknown" : pm.name) + "," + wkt_angle_text(pm.longitude, factor),
-                  {});
+  return wkt_node(d, "PRIMEM",
+                  wkt_quoted(pm.name.empty() ? "unknown" : pm.name) + "," + wkt_angle_text(pm.longitude, factor), {});
 }
 
 // A value that stands in a number position must be exactly one WKT number, or the structure breaks.
@@ -222,7 +222,8 @@ OpResult<std::string> write_wkt1(const Crs& crs, std::size_t d) {
       const VerticalCrs& v = *crs.as_vertical();
       const Axis* stored = v.coordinate_system.axes.empty() ? nullptr : &v.coordinate_system.axes.front();
       const bool depth_axis = stored != nullptr && stored->direction == AxisDirection::Down;
-      const UnitOfMeasure unit = stored != nullptr && stored->unit.kind == UnitKind::Linear ? stored->unit : unit_metre();
+      const UnitOfMeasure unit =
+          stored != nullptr && stored->unit.kind == UnitKind::Linear ? stored->unit : unit_metre();
       std::vector<std::string> c = {wkt_node(d + 1, "VERT_DATUM", wkt_quoted(v.datum.name) + ",2005", {}),
                                     unit1(unit, d + 1),
                                     wkt_node(d + 1, "AXIS",

@@ -191,7 +191,8 @@ OpResult<std::string> write_wkt2(const Crs& crs, std::size_t d, bool dialect_201
       c.push_back(cs(d + 1, "vertical,1"));
       const Axis* stored = v.coordinate_system.axes.empty() ? nullptr : &v.coordinate_system.axes.front();
       const bool depth_axis = stored != nullptr && stored->direction == AxisDirection::Down;
-      const UnitOfMeasure unit = stored != nullptr && stored->unit.kind == UnitKind::Linear ? stored->unit : unit_metre();
+      const UnitOfMeasure unit =
+          stored != nullptr && stored->unit.kind == UnitKind::Linear ? stored->unit : unit_metre();
       c.push_back(axis(d + 2, depth_axis ? "\"depth (D)\",down" : "\"gravity-related height (H)\",up",
                        {write_unit(unit, d + 3)}));
       usage_and_id(v.usage, v.identifier, suppress_ids, d + 1, c);

@@ -85,7 +85,8 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
       if (!value.has_value()) return wkt_structure_error();
       // Digits too large for a double would read as an infinity, which no WKT text can write back.
       if (std::isinf(*value)) {
-        return common::Err{OpError::invalid_crs("WKT number out of range: " + std::string(text.substr(start, i - start)))};
+        return common::Err{
+            OpError::invalid_crs("WKT number out of range: " + std::string(text.substr(start, i - start)))};
       }
       tokens.push_back({WktToken::Kind::Number, {}, *value});
     } else {

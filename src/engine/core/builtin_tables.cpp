@@ -121,7 +121,8 @@ OpResult<DatumShift> datum_towgs84(std::string_view name) {
       if (comma == std::string_view::npos) break;
       rest = rest.substr(comma + 1);
     }
-    if (count == 7) return DatumShift{Shift7{values[0], values[1], values[2], values[3], values[4], values[5], values[6]}};
+    if (count == 7)
+      return DatumShift{Shift7{values[0], values[1], values[2], values[3], values[4], values[5], values[6]}};
     if (count == 3) {
       if ((name == "WGS84" || name == "NAD83") && values[0] == 0 && values[1] == 0 && values[2] == 0) {
         return DatumShift{ZeroShift{}};

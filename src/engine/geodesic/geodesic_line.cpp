@@ -16,7 +16,8 @@ GeodesicLine::GeodesicLine(const Geodesic& g, double lat1, double lon1, double a
     : a_(g.a), f_(g.f), b_(g.b), c2_(g.c2), f1_(g.f1) {
   azi1_ = ang_normalize(azi1);
   std::tie(salp1_, calp1_) = sincosd(ang_round(azi1_));
-  caps_ = caps == 0 ? caps_bits::kDefault : (caps | caps_bits::kLatitude | caps_bits::kAzimuth | caps_bits::kLongUnroll);
+  caps_ =
+      caps == 0 ? caps_bits::kDefault : (caps | caps_bits::kLatitude | caps_bits::kAzimuth | caps_bits::kLongUnroll);
   lat1_ = lat_fix(lat1);
   lon1_ = lon1;
 

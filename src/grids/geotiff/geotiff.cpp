@@ -102,7 +102,9 @@ engine::OpResult<std::vector<float>> read_strips(Bytes file, const std::vector<T
   MERIDRA_TRY(std::vector<std::uint32_t> offsets, required_list(file, entries, 273, big));
   MERIDRA_TRY(std::vector<std::uint32_t> counts, required_list(file, entries, 279, big));
   if (offsets.size() != counts.size()) return Err{invalid()};
-  MERIDRA_CHECK(check_chunks(file, offsets, counts, ceil_div(p.height, rows_per_strip) * (p.planar_configuration == 1 ? 1 : p.samples_per_pixel), p));
+  MERIDRA_CHECK(
+      check_chunks(file, offsets, counts,
+                   ceil_div(p.height, rows_per_strip) * (p.planar_configuration == 1 ? 1 : p.samples_per_pixel), p));
 
   if (p.planar_configuration == 1) {
     auto row_length = mul(p.width, p.samples_per_pixel);
@@ -138,7 +140,8 @@ engine::OpResult<std::vector<float>> read_strips(Bytes file, const std::vector<T
     const std::uint64_t rows = std::min<std::uint64_t>(rows_per_strip, p.height - first);
     auto expected = mul(rows, *row_length);
     if (!expected) return Err{invalid()};
-    MERIDRA_TRY(std::vector<std::uint8_t> data, decode_chunk(file, offsets[k], counts[k], *expected, *row_length, 1, p));
+    MERIDRA_TRY(std::vector<std::uint8_t> data,
+                decode_chunk(file, offsets[k], counts[k], *expected, *row_length, 1, p));
     for (std::uint64_t r = 0; r < rows; ++r) {
       for (std::uint64_t c = 0; c < p.width; ++c) {
         MERIDRA_TRY(float v, read_sample_f32(data, r * p.width + c, p.sample_type, big));

@@ -38,7 +38,8 @@ constexpr double kStandardLat = 1.0172219679233507;  // 58.28252559 degrees
 constexpr double kStandardLon = 0.19634954084936207;  // 11.25 degrees
 
 constexpr double kE = 0.9184381870105285, kF = 0.18871053078356206;
-constexpr double kFaceLat[20] = {kE, kE, kE, kE, kE, kF, kF, kF, kF, kF, -kF, -kF, -kF, -kF, -kF, -kE, -kE, -kE, -kE, -kE};
+constexpr double kFaceLat[20] = {kE,  kE,  kE,  kE,  kE,  kF,  kF,  kF,  kF,  kF,
+                                 -kF, -kF, -kF, -kF, -kF, -kE, -kE, -kE, -kE, -kE};
 constexpr double kFaceLon[20] = {
     -2.5132741228718345, -1.2566370614359172, 0, 1.2566370614359172, 2.5132741228718345,
     -2.5132741228718345, -1.2566370614359172, 0, 1.2566370614359172, 2.5132741228718345,

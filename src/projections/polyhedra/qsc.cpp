@@ -46,7 +46,10 @@ FaceAngles polar_face_angles(CubeSide face, double lam, double phi) {
 }
 
 FaceAngles side_face_angles(CubeSide face, double lam, double phi) {
-  double offset = face == CubeSide::Right ? kHalfPi : face == CubeSide::Back ? kPi : face == CubeSide::Left ? -kHalfPi : 0;
+  double offset = face == CubeSide::Right  ? kHalfPi
+                  : face == CubeSide::Back ? kPi
+                  : face == CubeSide::Left ? -kHalfPi
+                                           : 0;
   if (offset != 0) lam = shift(lam, offset);
   double q = std::cos(phi) * std::cos(lam), r = std::cos(phi) * std::sin(lam), s = std::sin(phi);
   double pq, theta;

@@ -145,7 +145,8 @@ TypeClass classify(std::optional<std::string_view> declared, bool uuid_allowed) 
 }  // namespace
 
 std::optional<std::int64_t> parse_timestamp_text(std::string_view text) {
-  for (auto [sep, fraction] : {std::pair{'T', true}, std::pair{' ', true}, std::pair{'T', false}, std::pair{' ', false}}) {
+  for (auto [sep, fraction] :
+       {std::pair{'T', true}, std::pair{' ', true}, std::pair{'T', false}, std::pair{' ', false}}) {
     if (auto v = timestamp_with(text, sep, fraction)) return v;
   }
   return std::nullopt;

@@ -16,7 +16,9 @@ using engine::IoUnits;
 // |phi| beyond this is treated as a pole by the geocentric latitude (pi/2 - 1e-9).
 constexpr double kGeocPoleLimit = 1.5707963257948965;
 
-CartCoeffs coeffs_of(const engine::Ellipsoid& ell) noexcept { return CartCoeffs{ell.a, ell.ra, ell.es, ell.f, ell.e2s}; }
+CartCoeffs coeffs_of(const engine::Ellipsoid& ell) noexcept {
+  return CartCoeffs{ell.a, ell.ra, ell.es, ell.f, ell.e2s};
+}
 
 // One point through the one-lane kernel, which gives the bits of every other level.
 Coord3 one_point(CartKernel kernel, const engine::Ellipsoid& ell, Coord3 c) noexcept {

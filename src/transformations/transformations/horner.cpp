@@ -88,7 +88,8 @@ engine::OpResult<Coord4> Horner::by_coefficients(Coord4 c, const std::array<doub
     if (vneg) dy = -dy;
   }
   if (range < std::fabs(dx) || range < std::fabs(dy)) return op_error(OpErrorKind::OutsideProjectionDomain);
-  const std::array<double, 2> r = complex_mode ? complex_eval(degree, cplx, dy, dx) : horner_eval(degree, u, v, dx, dy, 0);
+  const std::array<double, 2> r =
+      complex_mode ? complex_eval(degree, cplx, dy, dx) : horner_eval(degree, u, v, dx, dy, 0);
   return Coord4{r[0], r[1], c.z, c.t};
 }
 

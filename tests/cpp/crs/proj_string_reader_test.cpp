@@ -99,9 +99,9 @@ TEST(ParseProjString, Towgs84) {
   const Case cases[] = {
       {"+proj=longlat +ellps=GRS80", std::nullopt},
       {"+proj=longlat +datum=NAD27", std::nullopt},
-      {"+proj=longlat +datum=hermannskogel +towgs84=1,2,3", Towgs84{1, 2, 3, 0, 0, 0, 0, Towgs84::Kind::ThreeParameter}},
-      {"+proj=longlat +datum=hermannskogel",
-       Towgs84::seven(577.326, 90.129, 463.919, 5.137, 1.474, 5.297, 2.4232)},
+      {"+proj=longlat +datum=hermannskogel +towgs84=1,2,3",
+       Towgs84{1, 2, 3, 0, 0, 0, 0, Towgs84::Kind::ThreeParameter}},
+      {"+proj=longlat +datum=hermannskogel", Towgs84::seven(577.326, 90.129, 463.919, 5.137, 1.474, 5.297, 2.4232)},
       {"+proj=longlat +datum=GGRS87", Towgs84{-199.87, 74.79, 246.62, 0, 0, 0, 0, Towgs84::Kind::ThreeParameter}},
       {"+proj=longlat +ellps=GRS80 +towgs84=0,0,0", Towgs84::three(0, 0, 0)},
       {"+proj=longlat +ellps=GRS80 +towgs84=1,2,3,4,5,6,7", Towgs84::seven(1, 2, 3, 4, 5, 6, 7)},

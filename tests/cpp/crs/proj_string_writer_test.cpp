@@ -61,7 +61,8 @@ TEST(ToProjString, ReadAndWrittenBack) {
        "+proj=longlat +datum=NAD27 +towgs84=-8,160,176 +no_defs +type=crs"},
       {"+proj=longlat +datum=nosuch +towgs84=0,0,0 +ellps=GRS80",
        "+proj=longlat +datum=nosuch +ellps=GRS80 +towgs84=0,0,0 +no_defs +type=crs"},
-      {"+proj=longlat +datum=nosuch +towgs84=1,2,3 +R=7", "+proj=longlat +datum=nosuch +a=7 +b=7 +towgs84=1,2,3 +no_defs +type=crs"},
+      {"+proj=longlat +datum=nosuch +towgs84=1,2,3 +R=7",
+       "+proj=longlat +datum=nosuch +a=7 +b=7 +towgs84=1,2,3 +no_defs +type=crs"},
   };
   for (const auto& [input, expected] : cases) {
     EXPECT_EQ(rewrite(input), expected) << input;
@@ -116,11 +117,13 @@ TEST(ProjStringParts, NumbersAndPrimeMeridians) {
 TEST(ToProjString, BoundCrsWritesItsSourceWithTheShift) {
   using namespace testing;
   const std::pair<Crs, const char*> cases[] = {
-      {bound(geographic(airy_datum())), "+proj=longlat +a=6377563.396 +rf=299.3249646 +towgs84=1,2,3 +no_defs +type=crs"},
+      {bound(geographic(airy_datum())),
+       "+proj=longlat +a=6377563.396 +rf=299.3249646 +towgs84=1,2,3 +no_defs +type=crs"},
       {bound(geographic(airy_datum()), Towgs84::seven(446.448, -125.157, 542.06, 0.15, 0.247, 0.842, -20.489)),
        "+proj=longlat +a=6377563.396 +rf=299.3249646 +towgs84=446.448,-125.157,542.06,0.15,0.247,0.842,-20.489 "
        "+no_defs +type=crs"},
-      {bound(geographic(airy_datum()), std::nullopt), "+proj=longlat +a=6377563.396 +rf=299.3249646 +no_defs +type=crs"},
+      {bound(geographic(airy_datum()), std::nullopt),
+       "+proj=longlat +a=6377563.396 +rf=299.3249646 +no_defs +type=crs"},
       {bound(projected("utm")), "+proj=utm +datum=WGS84 +towgs84=1,2,3 +units=m +no_defs +type=crs"},
   };
   for (const auto& [crs, expected] : cases) {
@@ -128,8 +131,9 @@ TEST(ToProjString, BoundCrsWritesItsSourceWithTheShift) {
     ASSERT_TRUE(text.ok()) << expected;
     EXPECT_EQ(*text, expected);
   }
-  for (const Crs& crs : {Crs(BoundCrs{"b", std::nullopt, Towgs84::three(1, 2, 3), geographic(), geographic(airy_datum())}),
-                         bound(vertical("v")), bound(bound(geographic(airy_datum())))}) {
+  for (const Crs& crs :
+       {Crs(BoundCrs{"b", std::nullopt, Towgs84::three(1, 2, 3), geographic(), geographic(airy_datum())}),
+        bound(vertical("v")), bound(bound(geographic(airy_datum())))}) {
     auto text = to_proj_string(crs);
     ASSERT_FALSE(text.ok());
     EXPECT_EQ(text.error().kind(), engine::OpErrorKind::Other);
@@ -152,7 +156,8 @@ TEST(ToProjString, CompoundCrsIsItsHorizontalTextWithTheVerticalUnit) {
     const char* text;
   } cases[] = {
       {unit_metre(), "+proj=utm +zone=31 +datum=WGS84 +units=m +vunits=m +no_defs +type=crs"},
-      {UnitOfMeasure{"foot", 0.3048, UnitKind::Linear}, "+proj=utm +zone=31 +datum=WGS84 +units=m +vunits=ft +no_defs +type=crs"},
+      {UnitOfMeasure{"foot", 0.3048, UnitKind::Linear},
+       "+proj=utm +zone=31 +datum=WGS84 +units=m +vunits=ft +no_defs +type=crs"},
       {UnitOfMeasure{"US survey foot", 1200.0 / 3937.0, UnitKind::Linear},
        "+proj=utm +zone=31 +datum=WGS84 +units=m +vunits=us-ft +no_defs +type=crs"},
       {UnitOfMeasure{"rod", 5.0292, UnitKind::Linear},

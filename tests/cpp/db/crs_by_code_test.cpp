@@ -46,8 +46,8 @@ TEST(CrsByCode, KindsNamesTextsAndAreas) {
        90},
       {4978, CrsKind::Geocentric, "WGS 84", "+proj=geocent +datum=WGS84 +units=m +no_defs +type=crs", "World.", -180,
        -90, 180, 90},
-      {32631, CrsKind::Projected, "WGS 84 / UTM zone 31N", "+proj=utm +zone=31 +datum=WGS84 +units=m +no_defs +type=crs",
-       nullptr, 0, 0, 6, 84},
+      {32631, CrsKind::Projected, "WGS 84 / UTM zone 31N",
+       "+proj=utm +zone=31 +datum=WGS84 +units=m +no_defs +type=crs", nullptr, 0, 0, 6, 84},
       {27700, CrsKind::Projected, "OSGB36 / British National Grid",
        "+proj=tmerc +lat_0=49 +lon_0=-2 +k_0=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy +units=m +no_defs "
        "+type=crs",

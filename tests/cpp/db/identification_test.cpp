@@ -100,8 +100,9 @@ TEST(Identification, ProjectedCrssOfTheDatasetWrittenWithoutTheirCode) {
     const std::optional<crs::IdentifyCandidate> by_wkt = top(*read);
     ASSERT_TRUE(by_wkt.has_value()) << code;
     EXPECT_EQ(by_wkt->confidence, 90) << code;
-    EXPECT_TRUE(by_wkt->code == code || (by_wkt->name == original->name() &&
-                                         crs::Crs::is_equivalent(*original, embedded().crs_by_code(by_wkt->code).value())))
+    EXPECT_TRUE(by_wkt->code == code ||
+                (by_wkt->name == original->name() &&
+                 crs::Crs::is_equivalent(*original, embedded().crs_by_code(by_wkt->code).value())))
         << code << " found " << by_wkt->code;
   }
   EXPECT_GT(checked, 600);

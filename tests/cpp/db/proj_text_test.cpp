@@ -200,13 +200,14 @@ TEST(ProjectionProjString, NameTablesFoldCaseOnly) {
 TEST(ProjectionProjString, LambertVariants) {
   // 1SP variant B (EPSG:9549, RGF93 v2b / CC45): the latitude of natural origin was written as lat_0 and
   // then replaced by the latitude of false origin, which moved the cone's standard parallel.
-  EXPECT_EQ(text_of(conversion("Lambert Conic Conformal (1SP variant B)",
-                               {degrees("Latitude of natural origin", 45), unity("Scale factor at natural origin", 1),
-                                degrees("Latitude of false origin", 44), degrees("Longitude of false origin", 3),
-                                metres("Easting at false origin", 1700000), metres("Northing at false origin", 4200000)}),
-                    " +units=m", "+ellps=GRS80"),
-            "+proj=lcc +lat_0=44 +lon_0=3 +lat_1=45 +k_0=1 +x_0=1700000 +y_0=4200000 +ellps=GRS80 +units=m +no_defs "
-            "+type=crs");
+  EXPECT_EQ(
+      text_of(conversion("Lambert Conic Conformal (1SP variant B)",
+                         {degrees("Latitude of natural origin", 45), unity("Scale factor at natural origin", 1),
+                          degrees("Latitude of false origin", 44), degrees("Longitude of false origin", 3),
+                          metres("Easting at false origin", 1700000), metres("Northing at false origin", 4200000)}),
+              " +units=m", "+ellps=GRS80"),
+      "+proj=lcc +lat_0=44 +lon_0=3 +lat_1=45 +k_0=1 +x_0=1700000 +y_0=4200000 +ellps=GRS80 +units=m +no_defs "
+      "+type=crs");
   // 2SP Belgium (EPSG:31300, Belge 1972 / Belgian Lambert 72): the grid turned by 29.2985" about the apex
   // is the plain 2SP with its longitude of origin 29.2985" / n further east.
   const ConversionRecord belgium = conversion(

@@ -62,9 +62,10 @@ TEST(Stereographic, AspectsAndScale) {
   EXPECT_EQ(error_kind(make("+proj=stere +R=1")->fwd(kPi, 0)), 9);
   EXPECT_EQ(error_kind(make("+proj=stere +ellps=GRS80")->fwd(kPi, 0)), 9);
   // The origin comes back from (0, 0) in every aspect.
-  for (const char* text : {"+proj=stere +lat_0=90 +R=1", "+proj=stere +lat_0=-90 +R=1", "+proj=stere +lat_0=40 +R=1",
-                           "+proj=stere +R=1", "+proj=stere +lat_0=90 +ellps=GRS80", "+proj=stere +lat_0=-90 +ellps=GRS80",
-                           "+proj=stere +lat_0=40 +ellps=GRS80", "+proj=stere +ellps=GRS80"}) {
+  for (const char* text :
+       {"+proj=stere +lat_0=90 +R=1", "+proj=stere +lat_0=-90 +R=1", "+proj=stere +lat_0=40 +R=1", "+proj=stere +R=1",
+        "+proj=stere +lat_0=90 +ellps=GRS80", "+proj=stere +lat_0=-90 +ellps=GRS80",
+        "+proj=stere +lat_0=40 +ellps=GRS80", "+proj=stere +ellps=GRS80"}) {
     auto p = make(text);
     auto back = p->inv(0, 0);
     ASSERT_TRUE(back.ok()) << text;

@@ -242,14 +242,24 @@ TEST(BatchRoad, LambertAzimuthalFailsTheSamePointsOnBothRoads) {
   };
   const std::vector<std::size_t> beyond{1, 2};
   const DomainCase cases[] = {
-      {"+proj=laea +lat_0=90 +ellps=GRS80", {{0, 90}, {30, 89.999999}, {0, -90}, {-120, -89.9999}}, 2, planar(a), beyond},
+      {"+proj=laea +lat_0=90 +ellps=GRS80",
+       {{0, 90}, {30, 89.999999}, {0, -90}, {-120, -89.9999}},
+       2,
+       planar(a),
+       beyond},
       {"+proj=laea +lat_0=-90 +ellps=GRS80", {{0, -90}, {45, 0}, {10, 90}, {-30, -60}}, 2, planar(a), beyond},
       {"+proj=laea +ellps=GRS80", {{0, 0}, {90, 0}, {180, 0}, {-90, 89.9}}, 2, planar(a), beyond},
-      {"+proj=laea +lat_0=52 +lon_0=10 +ellps=GRS80", {{10, 52}, {100, -38}, {-170, -52}, {10, -89}}, 2, planar(a),
+      {"+proj=laea +lat_0=52 +lon_0=10 +ellps=GRS80",
+       {{10, 52}, {100, -38}, {-170, -52}, {10, -89}},
+       2,
+       planar(a),
        beyond},
       // Flatter than the authalic series serve: the point formulas, in blocks too.
-      {"+proj=laea +lat_0=52 +lon_0=10 +a=6378137 +rf=40", {{10, 52}, {100, -38}, {-170, -52}, {10, -89}}, 2,
-       planar(a), beyond},
+      {"+proj=laea +lat_0=52 +lon_0=10 +a=6378137 +rf=40",
+       {{10, 52}, {100, -38}, {-170, -52}, {10, -89}},
+       2,
+       planar(a),
+       beyond},
       {"+proj=laea +R=6371000", {{0, 0}, {90, 0}, {180, 0}, {-90, -89.9}}, 2, planar(r), beyond},
       {"+proj=laea +lat_0=90 +R=6371000", {{0, 90}, {30, 0}, {0, -90}, {-120, -89.9}}, 2, planar(r), beyond},
       {"+proj=laea +lat_0=40 +R=6371000", {{0, 40}, {0, -50}, {-180, -40}, {179, -39}}, 2, planar(r), beyond},
@@ -314,8 +324,9 @@ RunAtLevel runner(const engine::simd::LevelTable<Kernels>& levels, const Coeffs&
 // outside the domain of its series), Mercator, the Lambert conformal conic on a northern and a southern
 // cone (the pole at the open end of the cone; the apex in the inverse), the polar stereographic about
 // either pole (both poles among the points), the stereographic's other aspects, the double
-// stereographic on the ellipsoid and the sphere, and the Lambert azimuthal equal-area in every aspect on the ellipsoid and on the sphere (the opposite pole fails forward in the
-// polar aspects of the sphere, and of the equal-area on the ellipsoid too).
+// stereographic on the ellipsoid and the sphere, and the Lambert azimuthal equal-area in every aspect on the ellipsoid
+// and on the sphere (the opposite pole fails forward in the polar aspects of the sphere, and of the equal-area on the
+// ellipsoid too).
 TEST(BatchRoad, KernelsOfEveryLevelAgree) {
   const engine::Ellipsoid grs80 = *engine::Ellipsoid::named("GRS80");
   auto tm = ExactTmerc::create(grs80, 0, 0.9996);

@@ -71,7 +71,8 @@ TEST(LambertConformalConic, ParallelsApexAndOrigin) {
   const Lcc tangent = state_of<Lcc>("+proj=lcc +lat_0=45 +R=1");
   EXPECT_DOUBLE_EQ(tangent.n, std::sin(45 * kDegToRad));
   // The apex: the pole on the cone's side maps to (0, k0 rho0); the other pole fails.
-  for (const char* text : {"+proj=lcc +lat_1=33 +lat_2=45 +k_0=0.9 +ellps=GRS80", "+proj=lcc +lat_1=33 +lat_2=45 +k_0=0.9 +R=1"}) {
+  for (const char* text :
+       {"+proj=lcc +lat_1=33 +lat_2=45 +k_0=0.9 +ellps=GRS80", "+proj=lcc +lat_1=33 +lat_2=45 +k_0=0.9 +R=1"}) {
     auto p = make(text);
     const Lcc* s = p->state<Lcc>();
     auto apex = p->fwd(0.3, kHalfPi);

@@ -49,8 +49,8 @@ TEST(Mercator, ScaleFromTrueScaleLatitudeOrCommonFactor) {
       {"+proj=merc +lat_ts +k_0=2 +R=1", 1.0, true},  // a bare lat_ts reads as 0 and ignores k_0
       {"+proj=merc +lat_ts=60 +R=1", 0.5000000000000001, true},
       {"+proj=merc +k_0=0.75 +R=1", 0.75, true},
-      {"+proj=merc +lat_ts=60 +k_0=2 +ellps=WGS84", std::cos(60 * kDegToRad) / std::sqrt(1 - 0.0066943799901413165 * 0.75),
-       false},
+      {"+proj=merc +lat_ts=60 +k_0=2 +ellps=WGS84",
+       std::cos(60 * kDegToRad) / std::sqrt(1 - 0.0066943799901413165 * 0.75), false},
   };
   for (const Case& c : cases) {
     auto p = make(c.text);
@@ -86,7 +86,8 @@ TEST(Mercator, WebMercatorMapsTheWorldSquareOnly) {
   ASSERT_TRUE(at_edge.ok());
   EXPECT_NEAR(at_edge->y, kPi, 1e-14);
   for (double deg : {85.06, -85.06, 0.0, 45.0}) EXPECT_TRUE(web->fwd(0.2, deg * kDegToRad).ok()) << deg;
-  for (double deg : {85.0601, -85.0601, 89.0, 90.0, -90.0}) EXPECT_EQ(error_kind(web->fwd(0.2, deg * kDegToRad)), 9) << deg;
+  for (double deg : {85.0601, -85.0601, 89.0, 90.0, -90.0})
+    EXPECT_EQ(error_kind(web->fwd(0.2, deg * kDegToRad)), 9) << deg;
   EXPECT_NEAR(web->inv(0.1, kPi)->y, edge, 1e-14);
   EXPECT_EQ(error_kind(web->inv(0.1, 3.2)), 9);  // about 85.1 degrees
   EXPECT_EQ(error_kind(web->inv(0.1, -50)), 9);

@@ -110,7 +110,8 @@ TEST(Interrupted, InternationalMapPolyconic) {
   }
   EXPECT_NE(built("imw_p", "+lat_1=0 +lat_2=4").operation->fmt().find("mode: Phi1IsZero"), std::string::npos);
   EXPECT_NE(built("imw_p", "+lat_1=0 +lat_2=-4").operation->fmt().find("mode: Phi2IsZero"), std::string::npos);
-  EXPECT_EQ(built("imw_p", "+lat_1=-4 +lat_2=0").operation->fmt(), built("imw_p", "+lat_1=0 +lat_2=-4").operation->fmt());
+  EXPECT_EQ(built("imw_p", "+lat_1=-4 +lat_2=0").operation->fmt(),
+            built("imw_p", "+lat_1=0 +lat_2=-4").operation->fmt());
   struct LamCase {
     const char* params;
     double lam_1;
@@ -124,9 +125,9 @@ TEST(Interrupted, InternationalMapPolyconic) {
     const char* params;
     int kind;
   };
-  for (BuildError c : {BuildError{"+lat_1=30", 2}, BuildError{"+lat_2=30", 2}, BuildError{"+lat_1=30 +lat_2=34 +lon_1", 2},
-                       BuildError{"+lat_1=30 +lat_2=30", 3}, BuildError{"+lat_1=-30 +lat_2=30", 3},
-                       BuildError{"+lat_1=60 +lat_2=61 +lon_1=170", 9}}) {
+  for (BuildError c : {BuildError{"+lat_1=30", 2}, BuildError{"+lat_2=30", 2},
+                       BuildError{"+lat_1=30 +lat_2=34 +lon_1", 2}, BuildError{"+lat_1=30 +lat_2=30", 3},
+                       BuildError{"+lat_1=-30 +lat_2=30", 3}, BuildError{"+lat_1=60 +lat_2=61 +lon_1=170", 9}}) {
     EXPECT_EQ(kind_of(make("imw_p", c.params)), c.kind) << c.params;
   }
 }

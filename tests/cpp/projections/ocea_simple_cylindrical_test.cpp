@@ -102,7 +102,8 @@ TEST(Ocea, ParametersAndOverride) {
   // Two-point form with lat_1 on the equator: the pole is at a pole.
   auto t = built("ocea", "+lat_1=0 +lat_2=30 +lon_2=40");
   std::string text = t.operation->fmt();
-  EXPECT_TRUE(text.find("sinphi: -1.0,") != std::string::npos || text.find("sinphi: 1.0,") != std::string::npos) << text;
+  EXPECT_TRUE(text.find("sinphi: -1.0,") != std::string::npos || text.find("sinphi: 1.0,") != std::string::npos)
+      << text;
 }
 
 TEST(Ocea, RoundTripsAndDomain) {

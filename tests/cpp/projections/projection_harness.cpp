@@ -48,7 +48,8 @@ std::optional<engine::Pj> compile(const std::string& text) {
 }
 
 engine::OpResult<engine::Coord2> step_fwd_deg(const engine::Pj& pj, double lon, double lat) {
-  MERIDRA_TRY(engine::Coord4 r, engine::apply_operation(pj, engine::Direction::Forward, engine::Coord4{lon * kDegToRad, lat * kDegToRad, 0, 0}));
+  MERIDRA_TRY(engine::Coord4 r, engine::apply_operation(pj, engine::Direction::Forward,
+                                                        engine::Coord4{lon * kDegToRad, lat * kDegToRad, 0, 0}));
   return engine::Coord2{r.x, r.y};
 }
 

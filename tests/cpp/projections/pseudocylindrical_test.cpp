@@ -25,20 +25,20 @@ struct KeywordCase {
 
 const std::vector<KeywordCase>& pseudocylindrical_keywords() {
   static const std::vector<KeywordCase> cases = {
-      {"oea", "+n=1 +m=2", true},  {"moll", "", true},         {"sinu", "", true},     {"eck1", "", true},
-      {"eck2", "", true},          {"eck3", "", true},         {"wag6", "", true},     {"kav7", "", true},
-      {"eck4", "", true},          {"eck5", "", true},         {"eck6", "", true},     {"wag2", "", true},
-      {"wag3", "", true},          {"wag4", "", true},         {"wag5", "", true},     {"urm5", "+n=0.8", false},
-      {"wag1", "", true},          {"kav5", "", true},         {"fouc", "", true},     {"nell", "", true},
-      {"robin", "", true},         {"putp1", "", true},        {"wink1", "", true},    {"wink2", "", true},
-      {"weren", "", true},         {"boggs", "", false},       {"collg", "", true},    {"crast", "", true},
-      {"denoy", "", false},        {"fahey", "", true},        {"loxim", "", true},    {"mbt_s", "", true},
-      {"putp2", "", true},         {"putp3", "", true},        {"putp5", "", true},    {"putp6", "", true},
-      {"urmfps", "+n=0.5", true},  {"hatano", "", true},       {"mbtfpp", "", true},   {"mbtfpq", "", true},
-      {"nell_h", "", true},        {"mbtfps", "", true},       {"fouc_s", "", true},   {"putp3p", "", true},
-      {"putp4p", "", true},        {"putp5p", "", true},       {"putp6p", "", true},   {"eqearth", "", true},
-      {"qua_aut", "", true},       {"foucaut", "", true},      {"mbt_fps", "", true},  {"gn_sinu", "+m=0.5 +n=1.5", true},
-      {"natearth", "", true},      {"natearth2", "", true},    {"foucaut_s", "", true},
+      {"oea", "+n=1 +m=2", true}, {"moll", "", true},      {"sinu", "", true},      {"eck1", "", true},
+      {"eck2", "", true},         {"eck3", "", true},      {"wag6", "", true},      {"kav7", "", true},
+      {"eck4", "", true},         {"eck5", "", true},      {"eck6", "", true},      {"wag2", "", true},
+      {"wag3", "", true},         {"wag4", "", true},      {"wag5", "", true},      {"urm5", "+n=0.8", false},
+      {"wag1", "", true},         {"kav5", "", true},      {"fouc", "", true},      {"nell", "", true},
+      {"robin", "", true},        {"putp1", "", true},     {"wink1", "", true},     {"wink2", "", true},
+      {"weren", "", true},        {"boggs", "", false},    {"collg", "", true},     {"crast", "", true},
+      {"denoy", "", false},       {"fahey", "", true},     {"loxim", "", true},     {"mbt_s", "", true},
+      {"putp2", "", true},        {"putp3", "", true},     {"putp5", "", true},     {"putp6", "", true},
+      {"urmfps", "+n=0.5", true}, {"hatano", "", true},    {"mbtfpp", "", true},    {"mbtfpq", "", true},
+      {"nell_h", "", true},       {"mbtfps", "", true},    {"fouc_s", "", true},    {"putp3p", "", true},
+      {"putp4p", "", true},       {"putp5p", "", true},    {"putp6p", "", true},    {"eqearth", "", true},
+      {"qua_aut", "", true},      {"foucaut", "", true},   {"mbt_fps", "", true},   {"gn_sinu", "+m=0.5 +n=1.5", true},
+      {"natearth", "", true},     {"natearth2", "", true}, {"foucaut_s", "", true},
   };
   return cases;
 }
@@ -226,7 +226,8 @@ TEST(Pseudocylindrical, FixedPoints) {
   const Fixed cases[] = {
       {"sinu", "", 1, 0.5, std::cos(0.5), 0.5, 0},
       {"gn_sinu", "+m=0 +n=1", 1, 0.5, std::cos(0.5), 0.5, 0},
-      {"eck1", "", 1, kHalfPi, 0.9213177319235613 * (1 - 0.3183098861837907 * kHalfPi), 0.9213177319235613 * kHalfPi, 0},
+      {"eck1", "", 1, kHalfPi, 0.9213177319235613 * (1 - 0.3183098861837907 * kHalfPi), 0.9213177319235613 * kHalfPi,
+       0},
       {"eck3", "", 1, kHalfPi, 0.4222382003157712, 0.8444764006315424 * kHalfPi, 1e-15},
       {"wag6", "", 1, kHalfPi, 0.5, kHalfPi, 1e-15},
       {"putp1", "", 1, 0, 1.8949 * 0.5, 0, 0},
@@ -246,7 +247,8 @@ TEST(Pseudocylindrical, FixedPoints) {
       {"wink2", "", 0.4, 0, 0.4, 0, 0},
       {"nell_h", "", 0.4, 0, 0.4, 0, 0},
       {"denoy", "", 0, 0.3, 0, 0.3, 0},
-      {"urm5", "+n=0.5", 0.4, 0.2, 0.4 * std::cos(std::asin(0.5 * std::sin(0.2))), std::asin(0.5 * std::sin(0.2)) / 0.5, 1e-15},
+      {"urm5", "+n=0.5", 0.4, 0.2, 0.4 * std::cos(std::asin(0.5 * std::sin(0.2))), std::asin(0.5 * std::sin(0.2)) / 0.5,
+       1e-15},
       {"oea", "+n=1 +m=2", 0, 0, 0, 0, 0},
   };
   for (const Fixed& c : cases) {

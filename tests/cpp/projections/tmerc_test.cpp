@@ -274,7 +274,8 @@ TEST(Tmerc, DebugTextsNameTheRecordAndFields) {
   auto exact = build("tmerc", "", kGrs80);
   std::string text = exact->operation->fmt();
   EXPECT_EQ(text.rfind("ExactTmerc { qn: ", 0), 0u) << text;
-  for (const char* field : {"zb: ", "cgb: [", "cbg: [", "utg: [", "gtu: ["}) EXPECT_NE(text.find(field), std::string::npos);
+  for (const char* field : {"zb: ", "cgb: [", "cbg: [", "utg: [", "gtu: ["})
+    EXPECT_NE(text.find(field), std::string::npos);
   EXPECT_EQ(exact->ad->fmt(), text);
   EXPECT_EQ(build("tmerc", "+approx", kGrs80)->operation->fmt().rfind("ApproxTmerc { es: ", 0), 0u);
   EXPECT_EQ(build("tmerc", "", *Ellipsoid::sphere(1))->operation->fmt(),

@@ -46,10 +46,14 @@ TEST_F(Binding, StructuralArgumentErrors) {
   PyObject* out[4];
   struct Case { std::initializer_list<long> args; const char* kw; const char* message; };
   const Case cases[] = {
-      {{}, nullptr, "TypeError: CRS.from_user_input() missing 3 required positional arguments: 'value', 'other', and 'third'"},
+      {{},
+       nullptr,
+       "TypeError: CRS.from_user_input() missing 3 required positional arguments: 'value', 'other', and 'third'"},
       {{1}, nullptr, "TypeError: CRS.from_user_input() missing 2 required positional arguments: 'other' and 'third'"},
       {{1, 2}, nullptr, "TypeError: CRS.from_user_input() missing 1 required positional argument: 'third'"},
-      {{1, 2, 3, 4, 5}, nullptr, "TypeError: CRS.from_user_input() takes from 3 to 4 positional arguments but 5 were given"},
+      {{1, 2, 3, 4, 5},
+       nullptr,
+       "TypeError: CRS.from_user_input() takes from 3 to 4 positional arguments but 5 were given"},
       {{1, 2, 3}, "bogus", "TypeError: CRS.from_user_input() got an unexpected keyword argument 'bogus'"},
       {{1, 2, 3}, "value", "TypeError: CRS.from_user_input() got multiple values for argument 'value'"},
   };

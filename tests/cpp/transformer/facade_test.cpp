@@ -212,7 +212,8 @@ TEST(FacadeDatabaseAccess, BuiltWithTheOpenedLookupAndAreaOfUseFromTheDatabase) 
     ++opened;
     return std::unique_ptr<crs::DatabaseLookup>(std::make_unique<FakeLookup>());
   };
-  access.area_of_use = [](std::string_view authority, std::string_view code) -> engine::OpResult<std::optional<crs::GeoBox>> {
+  access.area_of_use = [](std::string_view authority,
+                          std::string_view code) -> engine::OpResult<std::optional<crs::GeoBox>> {
     if (authority != "EPSG") return common::Err{engine::OpError(engine::OpErrorKind::IllegalArgValue)};
     if (code == "4326") return std::optional<crs::GeoBox>(crs::GeoBox{-180, -90, 180, 90});
     return std::optional<crs::GeoBox>();

@@ -20,7 +20,9 @@ class WrapperValue {
   static WrapperValue integer(std::int64_t i) { return WrapperValue(Storage(std::in_place_index<1>, i)); }
   static WrapperValue real(double d) { return WrapperValue(Storage(std::in_place_index<2>, d)); }
   static WrapperValue text(std::string s) { return WrapperValue(Storage(std::in_place_index<3>, std::move(s))); }
-  static WrapperValue blob(std::vector<std::uint8_t> b) { return WrapperValue(Storage(std::in_place_index<4>, std::move(b))); }
+  static WrapperValue blob(std::vector<std::uint8_t> b) {
+    return WrapperValue(Storage(std::in_place_index<4>, std::move(b)));
+  }
 
   Kind kind() const noexcept { return static_cast<Kind>(v_.index()); }
   // requires: the matching kind

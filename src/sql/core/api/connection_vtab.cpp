@@ -106,7 +106,8 @@ EngineResult<std::optional<core::VirtualIndexAnswer>> Connection::best_index(
     c_constraints.push_back({static_cast<std::int32_t>(c.column), c.op, static_cast<std::uint8_t>(c.usable)});
   }
   std::vector<core::ExtOrderByInfo> c_order;
-  for (const auto& o : order_by) c_order.push_back({static_cast<std::int32_t>(o.column), static_cast<std::uint8_t>(o.desc)});
+  for (const auto& o : order_by)
+    c_order.push_back({static_cast<std::int32_t>(o.column), static_cast<std::uint8_t>(o.desc)});
   core::ExtIndexInfo answer = ext->implementation->implementation.best_idx(
       c_constraints.empty() ? nullptr : c_constraints.data(), static_cast<std::int32_t>(c_constraints.size()),
       c_order.empty() ? nullptr : c_order.data(), static_cast<std::int32_t>(c_order.size()));

@@ -56,7 +56,8 @@ EngineResult<std::shared_ptr<Database>> Database::open_over_image(std::span<cons
   // Programs are shared only between databases that read one schema snapshot, which only a given schema
   // guarantees, and that never change it: such a database is read-only.
   const bool sharing = schema != nullptr && programs != nullptr;
-  MERIDRA_TRY(auto db, open(std::move(storage), sharing ? core::kOpenCreate | core::kOpenReadOnly : core::kOpenCreate, false, std::move(schema)));
+  MERIDRA_TRY(auto db, open(std::move(storage), sharing ? core::kOpenCreate | core::kOpenReadOnly : core::kOpenCreate,
+                            false, std::move(schema)));
   if (sharing) db->program_cache_ = std::move(programs);
   return db;
 }

@@ -11,7 +11,8 @@ void append_signed_padded(std::string& out, std::int64_t value, FieldPad pad, in
   const bool negative = value < 0;
   const std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
   char buf[24];
-  const std::string_view digits(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, magnitude).ptr - buf));
+  const std::string_view digits(buf,
+                                static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, magnitude).ptr - buf));
   const char* sign = negative ? "-" : (force_sign ? "+" : "");
   const int used = static_cast<int>(digits.size()) + (*sign ? 1 : 0);
   const int fill = width > used ? width - used : 0;

@@ -59,7 +59,9 @@ class NaiveDateTime {
   TimeSpan since(const NaiveDateTime& other) const noexcept;
 
   NaiveDateTime with_date(CivilDate date) const noexcept { return {date, secs_, nanos_}; }
-  NaiveDateTime with_time(std::uint32_t seconds_of_day, std::uint32_t nanos) const noexcept { return {date_, seconds_of_day, nanos}; }
+  NaiveDateTime with_time(std::uint32_t seconds_of_day, std::uint32_t nanos) const noexcept {
+    return {date_, seconds_of_day, nanos};
+  }
 
   bool operator==(const NaiveDateTime&) const = default;
   // Chronological order.

@@ -3,7 +3,8 @@
 namespace quorl::core {
 
 const FuncNames& alter_table_func_names(AlterTableFuncKind kind) noexcept {
-  static constexpr FuncNames kNames[] = {{"quorl_rename_table", "RenameTable"}, {"quorl_rename_column", "RenameColumn"}};
+  static constexpr FuncNames kNames[] = {{"quorl_rename_table", "RenameTable"},
+                                         {"quorl_rename_column", "RenameColumn"}};
   return kNames[static_cast<int>(kind)];
 }
 

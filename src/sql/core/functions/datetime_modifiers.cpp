@@ -15,7 +15,9 @@ namespace {
 
 using meridra::common::Err;
 
-Err<EngineError> fail(std::string message) { return Err{EngineError(EngineError::Kind::InvalidModifier, std::move(message))}; }
+Err<EngineError> fail(std::string message) {
+  return Err{EngineError(EngineError::Kind::InvalidModifier, std::move(message))};
+}
 
 EngineResult<std::int64_t> parse_offset_number(std::string_view text) {
   std::optional<std::int64_t> n = meridra::common::parse_int64(meridra::common::trim_unicode_whitespace(text));
@@ -142,7 +144,8 @@ EngineResult<Modifier> parse_modifier(std::string_view text) {
   return fail("Invalid date/time offset format");
 }
 
-EngineResult<NaiveDateTime> add_years_months(const NaiveDateTime& d, std::int64_t years, std::int32_t months, bool floor) {
+EngineResult<NaiveDateTime> add_years_months(const NaiveDateTime& d, std::int64_t years, std::int32_t months,
+                                             bool floor) {
   NaiveDateTime cur = d;
   // Each shift keeps hours, minutes and seconds and drops the fraction of a second.
   if (years != 0 || months != 0) cur = d.with_time(d.seconds_of_day(), 0);
@@ -219,7 +222,8 @@ EngineResult<ModifiedDateTime> apply_modifiers(const NaiveDateTime& start, std::
       case Modifier::Seconds: {
         const std::int64_t unit = mod.kind == Modifier::Hours ? 3600 : (mod.kind == Modifier::Minutes ? 60 : 1);
         std::int64_t secs;
-        if (__builtin_mul_overflow(mod.amount, unit, &secs)) return fail("Invalid date/time offset: result out of range");
+        if (__builtin_mul_overflow(mod.amount, unit, &secs))
+          return fail("Invalid date/time offset: result out of range");
         MERIDRA_TRY(d, shifted(d.add_seconds(secs)));
         break;
       }

@@ -37,7 +37,8 @@ EngineResult<Modifier> parse_modifier(std::string_view text);
 // month's last day. Keeps hours, minutes and seconds; drops the nanoseconds. Fails with "Invalid datetime
 // format" (years) or "Invalid Auto format" (months) outside the calendar.
 // requires: -12 <= months <= 12
-EngineResult<NaiveDateTime> add_years_months(const NaiveDateTime& d, std::int64_t years, std::int32_t months, bool floor);
+EngineResult<NaiveDateTime> add_years_months(const NaiveDateTime& d, std::int64_t years, std::int32_t months,
+                                             bool floor);
 
 struct ModifiedDateTime {
   NaiveDateTime value;

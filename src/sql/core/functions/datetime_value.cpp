@@ -117,7 +117,8 @@ std::optional<NaiveDateTime> parse_time_value(const Value& v) {
   if (std::optional<CivilDate> date = parse_date(s, "%Y-%m-%d")) return NaiveDateTime(*date, 0, 0);
   static const CivilDate kTimeOnlyDate = *CivilDate::from_ymd(2000, 1, 1);
   for (const TimePattern& p : kPatterns) {
-    if (std::optional<NaiveDateTime> d = parse_pattern_pair(s, p, p.time_only ? std::optional(kTimeOnlyDate) : std::nullopt)) {
+    if (std::optional<NaiveDateTime> d =
+            parse_pattern_pair(s, p, p.time_only ? std::optional(kTimeOnlyDate) : std::nullopt)) {
       return d;
     }
   }

@@ -110,8 +110,8 @@ EngineResult<Value> exec_sqlite_version() {
                            text ? "invalid digit found in string" : "no database version has been read")};
   }
   const std::int64_t v = *n;
-  return Value::text(meridra::common::format_int(v / 1000000) + "." + meridra::common::format_int((v % 1000000) / 1000) +
-                     "." + meridra::common::format_int(v % 1000));
+  return Value::text(meridra::common::format_int(v / 1000000) + "." +
+                     meridra::common::format_int((v % 1000000) / 1000) + "." + meridra::common::format_int(v % 1000));
 }
 
 Value exec_sqlite_source_id() { return Value::text("2024-01-01 00:00:00 quorl-0.0.22-brightfen-fork"); }

@@ -101,7 +101,8 @@ std::optional<double> round_scale(const Value& p) {
 }  // namespace
 
 Value exec_math_unary(MathFunc f, const Value& x) {
-  if (x.is_integer() && (f == MathFunc::Ceil || f == MathFunc::Ceiling || f == MathFunc::Floor || f == MathFunc::Trunc)) {
+  if (x.is_integer() &&
+      (f == MathFunc::Ceil || f == MathFunc::Ceiling || f == MathFunc::Floor || f == MathFunc::Trunc)) {
     return x;
   }
   const std::optional<double> v = math_arg(x);

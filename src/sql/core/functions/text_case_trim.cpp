@@ -60,7 +60,8 @@ Value trim_value(const Value& v, const Value* chars, bool left, bool right) {
   if (v.is_null()) return v;
   if (v.is_blob()) return v;
   const std::string set = chars->display_text();  // NULL: the empty set, which removes nothing
-  return with_text_form(v, [&](std::string_view t) { return Value::text(std::string(trim_char_set(t, set, left, right))); });
+  return with_text_form(
+      v, [&](std::string_view t) { return Value::text(std::string(trim_char_set(t, set, left, right))); });
 }
 
 }  // namespace

@@ -173,7 +173,8 @@ EngineResult<std::shared_ptr<SharedMemory>> FileIo::open_shared_memory(const std
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return Err{io_error("open " + path)};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || (static_cast<std::size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
+  if (::fstat(fd, &st) != 0 ||
+      (static_cast<std::size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
     EngineError e = io_error("size " + path);
     ::close(fd);
     return Err{std::move(e)};
@@ -184,7 +185,8 @@ EngineResult<std::shared_ptr<SharedMemory>> FileIo::open_shared_memory(const std
     ::close(fd);
     return Err{std::move(e)};
   }
-  return std::shared_ptr<SharedMemory>(std::make_shared<PosixSharedMemory>(fd, path, static_cast<std::uint8_t*>(data), size));
+  return std::shared_ptr<SharedMemory>(
+      std::make_shared<PosixSharedMemory>(fd, path, static_cast<std::uint8_t*>(data), size));
 }
 
 void FileIo::remove_file(const std::string& path) { ::unlink(path.c_str()); }

@@ -65,7 +65,8 @@ meridra::common::Status<MvccError> MvccStore::insert(std::uint64_t tx_id, Row ro
   std::unique_lock lock(mutex_);
   auto it = txs_.find(tx_id);
   if (it == txs_.end()) return Err{MvccError{MvccError::Kind::NoSuchTransactionID, tx_id}};
-  MERIDRA_INVARIANT(it->second->state.kind() == TransactionStateKind::Active, "insert into a transaction that is not active");
+  MERIDRA_INVARIANT(it->second->state.kind() == TransactionStateKind::Active,
+                    "insert into a transaction that is not active");
   it->second->write_set.insert(row.id);
   RowID id = row.id;
   insert_sorted(rows_[id], RowVersion{TxID{tx_id}, std::nullopt, std::move(row)});

@@ -38,7 +38,7 @@ std::vector<AutomaticIndexKey> automatic_index_keys(const BTreeTable& table);
 
 // The table's automatic indexes in creation order, one per entry.
 // requires: entries is not empty
-EngineResult<std::vector<std::shared_ptr<Index>>> create_automatic_indexes(const BTreeTable& table,
-                                                                          const std::vector<AutomaticIndexEntry>& entries);
+EngineResult<std::vector<std::shared_ptr<Index>>> create_automatic_indexes(
+    const BTreeTable& table, const std::vector<AutomaticIndexEntry>& entries);
 
 }  // namespace quorl::core

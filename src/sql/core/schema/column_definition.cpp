@@ -41,7 +41,8 @@ void apply_constraints(Column& column, std::vector<parser::NamedColumnConstraint
                    [&](CC::NotNull& n) { column.notnull = column.notnull || !n.nullable; },
                    [&](CC::Unique& u) {
                      column.unique = true;
-                     if (u.conflict_clause && !(first_wins && conflict_set)) column.unique_conflict = *u.conflict_clause;
+                     if (u.conflict_clause && !(first_wins && conflict_set))
+                       column.unique_conflict = *u.conflict_clause;
                      conflict_set = conflict_set || u.conflict_clause.has_value();
                    },
                    [&](CC::Default& d) {

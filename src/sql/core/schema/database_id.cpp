@@ -7,7 +7,8 @@
 
 namespace quorl::core {
 
-EngineResult<std::size_t> resolve_database_id(const DatabaseIndexLookup* attached, std::optional<std::string_view> name) {
+EngineResult<std::size_t> resolve_database_id(const DatabaseIndexLookup* attached,
+                                              std::optional<std::string_view> name) {
   if (!name) return std::size_t{0};
   if (attached && *attached) {
     if (auto index = (*attached)(*name)) return *index;

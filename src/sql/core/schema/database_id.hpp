@@ -17,6 +17,7 @@ using DatabaseIndexLookup = std::function<std::optional<std::size_t>(std::string
 
 // No name gives 0. With attached databases, `attached` decides; without them only "main" (ASCII case
 // ignored, after normalisation) is known. Otherwise ParseError "unknown database {}" with the name as written.
-EngineResult<std::size_t> resolve_database_id(const DatabaseIndexLookup* attached, std::optional<std::string_view> name);
+EngineResult<std::size_t> resolve_database_id(const DatabaseIndexLookup* attached,
+                                              std::optional<std::string_view> name);
 
 }  // namespace quorl::core

@@ -142,7 +142,8 @@ bool same_variant_equivalent(const Expr& a, const Expr& b) {
     auto& y = std::get<Expr::Collate>(b.v);
     return expressions_equivalent(*x->expr, *y.expr) && equals_ignore_ascii_case(x->collation, y.collation);
   }
-  if (auto* x = std::get_if<Expr::FunctionCall>(&a.v)) return function_call_equivalent(*x, std::get<Expr::FunctionCall>(b.v));
+  if (auto* x = std::get_if<Expr::FunctionCall>(&a.v))
+    return function_call_equivalent(*x, std::get<Expr::FunctionCall>(b.v));
   if (auto* x = std::get_if<Expr::FunctionCallStar>(&a.v)) {
     return function_call_star_equivalent(*x, std::get<Expr::FunctionCallStar>(b.v));
   }
@@ -161,7 +162,8 @@ bool same_variant_equivalent(const Expr& a, const Expr& b) {
     return x->negated == y.negated && expressions_equivalent(*x->lhs, *y.lhs) && x->rhs && y.rhs &&
            lists_equivalent(*x->rhs, *y.rhs);
   }
-  if (auto* x = std::get_if<Expr::IsNull>(&a.v)) return expressions_equivalent(*x->expr, *std::get<Expr::IsNull>(b.v).expr);
+  if (auto* x = std::get_if<Expr::IsNull>(&a.v))
+    return expressions_equivalent(*x->expr, *std::get<Expr::IsNull>(b.v).expr);
   if (auto* x = std::get_if<Expr::NotNull>(&a.v)) {
     return expressions_equivalent(*x->expr, *std::get<Expr::NotNull>(b.v).expr);
   }
@@ -169,7 +171,8 @@ bool same_variant_equivalent(const Expr& a, const Expr& b) {
     auto& y = std::get<Expr::Unary>(b.v);
     return x->op == y.op && expressions_equivalent(*x->expr, *y.expr);
   }
-  if (auto* x = std::get_if<Expr::Literal>(&a.v)) return literal_equivalent(x->literal, std::get<Expr::Literal>(b.v).literal);
+  if (auto* x = std::get_if<Expr::Literal>(&a.v))
+    return literal_equivalent(x->literal, std::get<Expr::Literal>(b.v).literal);
   if (auto* x = std::get_if<Expr::Variable>(&a.v)) {
     const std::string& t = std::get<Expr::Variable>(b.v).text;
     return !x->text.empty() && x->text == t;

@@ -12,7 +12,8 @@ std::optional<std::string> joined_table_display_text(const JoinedTablesView& pla
   const std::string_view identifier = plan.joined_table_identifier(entry);
   const std::string key = normalize_ident(identifier);
   const auto names = plan.name_list();
-  const bool named = std::any_of(names.begin(), names.end(), [&](const std::string& n) { return normalize_ident(n) == key; });
+  const bool named =
+      std::any_of(names.begin(), names.end(), [&](const std::string& n) { return normalize_ident(n) == key; });
   std::string text = named ? std::string(identifier) : plan.table_reference_sql_text(entry);
   if (position == 0) return text;
   return std::string(plan.joined_table_is_outer(entry) ? "OUTER " : "") + "JOIN " + text;

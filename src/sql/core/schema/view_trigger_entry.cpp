@@ -45,7 +45,8 @@ Trigger build_trigger_object(parser::ParsedStatement::CreateTrigger&& statement,
     case parser::TriggerEvent::Kind::UpdateOf: {
       trigger.event.kind = TriggerEvent::Kind::Update;
       trigger.event.update_columns.emplace();
-      if (statement.event.columns) trigger.event.update_columns = collect_unquoted_name_list(statement.event.columns->names());
+      if (statement.event.columns)
+        trigger.event.update_columns = collect_unquoted_name_list(statement.event.columns->names());
       break;
     }
   }

@@ -59,9 +59,11 @@ struct OpenFiles {
 
 }  // namespace
 
-EngineStatus StorageDatabase::finish_open(std::uint64_t file_size, const std::string& wal_path, bool fresh, bool attach) {
+EngineStatus StorageDatabase::finish_open(std::uint64_t file_size, const std::string& wal_path, bool fresh,
+                                          bool attach) {
   MERIDRA_TRY(auto header, begin_read_database_header(*storage_));
-  if (file_size < kDatabaseHeaderSize || header->magic != DatabaseHeaderFields{}.magic) return Err{EngineError::not_a_db()};
+  if (file_size < kDatabaseHeaderSize || header->magic != DatabaseHeaderFields{}.magic)
+    return Err{EngineError::not_a_db()};
   MERIDRA_CHECK(validate_database_header(*header));
   header_ = std::move(header);
   // The stored size is trusted only when the writer that last changed the file kept it current.

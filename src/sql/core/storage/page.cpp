@@ -5,7 +5,8 @@
 namespace quorl::core {
 
 EngineResult<PageContent*> Page::contents_or_err() {
-  if (!contents) return meridra::common::Err{EngineError::corrupt("page " + std::to_string(id) + " has no contents loaded")};
+  if (!contents)
+    return meridra::common::Err{EngineError::corrupt("page " + std::to_string(id) + " has no contents loaded")};
   return &*contents;
 }
 

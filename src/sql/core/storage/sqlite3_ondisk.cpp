@@ -64,7 +64,8 @@ EngineResult<BTreeCell> PageContent::cell(std::size_t i, std::size_t u) const {
     return BTreeCell{TableInteriorCell{d.child, d.rowid}};
   }
   LocalPayload p;
-  if (CellFault f = read_cell_payload(*this, i, u, d, p); f != CellFault::None) return Err{cell_fault_error(f, *this, i)};
+  if (CellFault f = read_cell_payload(*this, i, u, d, p); f != CellFault::None)
+    return Err{cell_fault_error(f, *this, i)};
   switch (t) {
     case PageType::TableLeaf: return BTreeCell{TableLeafCell{d.rowid, p.local, p.size, p.first_overflow}};
     case PageType::IndexInterior: return BTreeCell{IndexInteriorCell{d.child, p.local, p.size, p.first_overflow}};

@@ -108,7 +108,9 @@ class PageContent {
   std::size_t cell_pointer_array_offset() const { return offset + header_size(); }
   std::size_t cell_pointer_array_size() const { return std::size_t{cell_count()} * 2; }
   // The cell pointer of cell i (absolute offset in the page); the slot must lie inside the page.
-  std::uint16_t cell_pointer(std::size_t i) const { return get_u16(buffer->data() + cell_pointer_array_offset() + 2 * i); }
+  std::uint16_t cell_pointer(std::size_t i) const {
+    return get_u16(buffer->data() + cell_pointer_array_offset() + 2 * i);
+  }
 
   std::uint8_t read_u8(std::size_t pos) const { return buffer->data()[offset + pos]; }
   std::uint16_t read_u16(std::size_t pos) const { return get_u16(buffer->data() + offset + pos); }
@@ -132,7 +134,14 @@ class PageContent {
 // binary search of a seek reads at every step and a scan at every row. A damaged cell gives a
 // CellFault; PageContent::cell (which decodes with the same code) turns it into the error message.
 
-enum class CellFault : std::uint8_t { None, IndexOutOfBounds, SlotOutOfRange, PointerOutOfRange, InvalidVarint, PayloadBeyondPage };
+enum class CellFault : std::uint8_t {
+  None,
+  IndexOutOfBounds,
+  SlotOutOfRange,
+  PointerOutOfRange,
+  InvalidVarint,
+  PayloadBeyondPage
+};
 
 struct CellFront {
   std::size_t start = 0;       // the cell's offset in the page
@@ -144,7 +153,8 @@ struct CellFront {
 
 // Where cell i of a page of type t starts. `strict` asks for room for the four bytes every cell has,
 // which interior cells need anyway for their child pointer.
-[[gnu::always_inline]] inline CellFault locate_cell(const PageContent& pc, PageType t, std::size_t i, bool strict, std::size_t& start) {
+[[gnu::always_inline]] inline CellFault locate_cell(const PageContent& pc, PageType t, std::size_t i, bool strict,
+                                                    std::size_t& start) {
   if (i >= pc.cell_count()) return CellFault::IndexOutOfBounds;
   const std::size_t slot = pc.offset + (is_leaf_type(t) ? 8 : 12) + 2 * i;
   if (slot + 2 > pc.size()) return CellFault::SlotOutOfRange;
@@ -155,7 +165,8 @@ struct CellFront {
 }
 
 // The front of the cell at offset c of `b` (a page, or a cell's own bytes at c = 0).
-[[gnu::always_inline]] inline CellFault decode_cell_front(PageType t, std::span<const std::uint8_t> b, std::size_t c, CellFront& d) {
+[[gnu::always_inline]] inline CellFault decode_cell_front(PageType t, std::span<const std::uint8_t> b, std::size_t c,
+                                                          CellFront& d) {
   d.start = c;
   std::size_t pos = c;
   if (!is_leaf_type(t)) {

@@ -12,12 +12,14 @@ EngineResult<std::string> explain_query_plan_statement(const Schema& schema, par
                                                        const ExtensionLookup* extensions) {
   using S = parser::ParsedStatement;
   using meridra::common::Err;
-  if (statement.get<S::Insert>()) return Err{EngineError::parse("EXPLAIN QUERY PLAN is not supported for INSERT statements")};
+  if (statement.get<S::Insert>())
+    return Err{EngineError::parse("EXPLAIN QUERY PLAN is not supported for INSERT statements")};
   if (statement.get<S::Update>() || statement.get<S::Delete>()) {
     // Their plans come from the UPDATE and DELETE planners of the statement translators.
     TableReferenceCounter counter;
-    MERIDRA_TRY(Plan plan, statement.get<S::Update>() ? build_update_plan(schema, std::move(*statement.get<S::Update>()), counter)
-                                                       : build_delete_plan(schema, std::move(*statement.get<S::Delete>()), counter));
+    MERIDRA_TRY(Plan plan, statement.get<S::Update>()
+                               ? build_update_plan(schema, std::move(*statement.get<S::Update>()), counter)
+                               : build_delete_plan(schema, std::move(*statement.get<S::Delete>()), counter));
     MERIDRA_CHECK(optimize_plan(plan, schema));
     return explain_query_plan_text(plan);
   }

@@ -66,9 +66,9 @@ class ExtensionLookup {
   }
   // The best-index answer of the table's module for these constraints and this order, or none when the
   // table's module gives none (the loop then filters with no arguments and tests every term itself).
-  virtual EngineResult<std::optional<VirtualIndexAnswer>> best_index(const VirtualTable& table,
-                                                                     const std::vector<VirtualIndexConstraint>& constraints,
-                                                                     const std::vector<VirtualIndexOrderBy>& order_by) const {
+  virtual EngineResult<std::optional<VirtualIndexAnswer>> best_index(
+      const VirtualTable& table, const std::vector<VirtualIndexConstraint>& constraints,
+      const std::vector<VirtualIndexOrderBy>& order_by) const {
     return std::optional<VirtualIndexAnswer>{};
   }
 };

@@ -41,7 +41,8 @@ class Numeric {
 
   // Same kind and payload (floats compared as doubles).
   bool operator==(const Numeric& o) const noexcept {
-    return kind_ == o.kind_ && (kind_ == Kind::Null || (kind_ == Kind::Integer ? integer_ == o.integer_ : float_ == o.float_));
+    return kind_ == o.kind_ &&
+           (kind_ == Kind::Null || (kind_ == Kind::Integer ? integer_ == o.integer_ : float_ == o.float_));
   }
 
  private:

@@ -90,8 +90,8 @@ ImmutableRecord ImmutableRecord::build(std::size_t count, Get get) {
       case ValueKind::Text: {
         std::string_view bytes = v.text_bytes();
         if (!bytes.empty()) std::memcpy(base + body, bytes.data(), bytes.size());
-        rec.values_.push_back(
-            ValueRef::text(std::string_view(reinterpret_cast<const char*>(base + body), bytes.size()), v.as_text().subtype));
+        rec.values_.push_back(ValueRef::text(std::string_view(reinterpret_cast<const char*>(base + body), bytes.size()),
+                                             v.as_text().subtype));
         body += bytes.size();
         break;
       }
@@ -191,7 +191,8 @@ bool read_sound_record(std::span<const std::uint8_t> bytes, std::size_t pos, std
       pos += serial->length;
     }
     std::size_t length = 0;
-    if (serial_type::is_reserved(t) || !decode_serial_value(t, base + body, bytes.size() - body, values.emplace_back(), length)) {
+    if (serial_type::is_reserved(t) ||
+        !decode_serial_value(t, base + body, bytes.size() - body, values.emplace_back(), length)) {
       return false;
     }
     body += length;
@@ -226,7 +227,8 @@ bool read_short_header_record(std::span<const std::uint8_t> bytes, std::vector<V
       } else {
         out[i] = ValueRef::blob(BlobRef(base + body, length));
       }
-    } else if (t >= 0x80 || serial_type::is_reserved(t) || !decode_serial_value(t, base + body, size - body, out[i], length)) {
+    } else if (t >= 0x80 || serial_type::is_reserved(t) ||
+               !decode_serial_value(t, base + body, size - body, out[i], length)) {
       return false;
     }
     body += length;
@@ -247,7 +249,8 @@ EngineStatus read_record(std::span<const std::uint8_t> payload, ImmutableRecord&
   if (!h) return corrupt("Invalid varint");
   if (h->value < h->length) return corrupt("Invalid record header size");
   const std::uint64_t header_end = h->value;
-  if (read_sound_record(bytes, h->length, static_cast<std::size_t>(std::min<std::uint64_t>(header_end, bytes.size() + 1)),
+  if (read_sound_record(bytes, h->length,
+                        static_cast<std::size_t>(std::min<std::uint64_t>(header_end, bytes.size() + 1)),
                         record.values_)) {
     return meridra::common::Unit{};
   }

@@ -50,8 +50,8 @@ namespace quorl::core {
 // Decodes the body of one column of serial type `t` (not reserved) that starts at `body`, with
 // `remaining` payload bytes from there on, and sets `length` to the body's length. False when the
 // body is longer than what remains.
-[[gnu::always_inline]] inline bool decode_serial_value(std::uint64_t t, const std::uint8_t* body, std::uint64_t remaining, ValueRef& out,
-                                std::size_t& length) {
+[[gnu::always_inline]] inline bool decode_serial_value(std::uint64_t t, const std::uint8_t* body,
+                                                       std::uint64_t remaining, ValueRef& out, std::size_t& length) {
   const std::uint64_t need = serial_type::size(t);
   if (remaining < need) return false;
   length = static_cast<std::size_t>(need);

@@ -13,7 +13,9 @@ namespace quorl::core {
 inline constexpr std::size_t kMaxValueLength = 1'000'000'000;
 
 // The error of a result that would exceed kMaxValueLength: Constraint "string or blob too big".
-inline EngineError string_or_blob_too_big() { return EngineError(EngineError::Kind::Constraint, "string or blob too big"); }
+inline EngineError string_or_blob_too_big() {
+  return EngineError(EngineError::Kind::Constraint, "string or blob too big");
+}
 
 // OK when a result of `length` bytes is allowed: at most `limit`, which is the value length unless a
 // caller narrows it (the writers' tests do, to reach the limit without building a gigabyte).

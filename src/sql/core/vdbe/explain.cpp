@@ -176,7 +176,8 @@ class Explainer {
   void operator()(const insn::Last& i) { set(low32(i.cursor_id), p_target(i.pc_if_empty), 0, ""); }
   void operator()(const insn::Column& i) {
     set(low32(i.cursor_id), low32(i.column), low32(i.dest),
-        "r[" + str(i.dest) + "]=" + explain_cursor_name(p_, i.cursor_id) + "." + column_name(p_, i.cursor_id, i.column));
+        "r[" + str(i.dest) + "]=" + explain_cursor_name(p_, i.cursor_id) + "." +
+            column_name(p_, i.cursor_id, i.column));
     if (i.default_) r_.p4 = *i.default_;
   }
   void operator()(const insn::TypeCheck& i) {
@@ -229,10 +230,12 @@ class Explainer {
     r_.p4 = Value::blob(i.value);
   }
   void operator()(const insn::RowId& i) {
-    set(low32(i.cursor_id), low32(i.dest), 0, "r[" + str(i.dest) + "]=" + explain_cursor_name(p_, i.cursor_id) + ".rowid");
+    set(low32(i.cursor_id), low32(i.dest), 0,
+        "r[" + str(i.dest) + "]=" + explain_cursor_name(p_, i.cursor_id) + ".rowid");
   }
   void operator()(const insn::IdxRowId& i) {
-    set(low32(i.cursor_id), low32(i.dest), 0, "r[" + str(i.dest) + "]=" + explain_cursor_label(p_, i.cursor_id) + ".rowid");
+    set(low32(i.cursor_id), low32(i.dest), 0,
+        "r[" + str(i.dest) + "]=" + explain_cursor_label(p_, i.cursor_id) + ".rowid");
   }
   void operator()(const insn::SeekRowid& i) {
     set(low32(i.cursor_id), low32(i.src_reg), p_target(i.target_pc),
@@ -387,7 +390,9 @@ class Explainer {
         "((r[" + str(i.rg1) + "]=NULL)|(r[" + str(i.rg2) + "]=NULL)) ? r[" + str(i.dest) + "]=NULL : r[" +
             str(i.dest) + "]=0");
   }
-  void operator()(const insn::Not& i) { set(low32(i.reg), low32(i.dest), 0, "r[" + str(i.dest) + "]=!r[" + str(i.reg) + "]"); }
+  void operator()(const insn::Not& i) {
+    set(low32(i.reg), low32(i.dest), 0, "r[" + str(i.dest) + "]=!r[" + str(i.reg) + "]");
+  }
   void operator()(const insn::Concat& i) {
     set(low32(i.rhs), low32(i.lhs), low32(i.dest),
         "r[" + str(i.dest) + "]=r[" + str(i.lhs) + "] + r[" + str(i.rhs) + "]");
@@ -444,7 +449,9 @@ class Explainer {
     set(low32(i.max_errors), 0, 0, "roots=" + roots + "] message_register=" + str(i.message_register));
   }
   void operator()(const insn::Savepoint& i) {
-    r_.opcode = i.op == SavepointAction::Begin ? "Savepoint" : i.op == SavepointAction::Release ? "Release" : "Rollback";
+    r_.opcode = i.op == SavepointAction::Begin     ? "Savepoint"
+                : i.op == SavepointAction::Release ? "Release"
+                                                   : "Rollback";
     set(0, 0, 0, "name=" + i.name);
   }
 

@@ -28,18 +28,25 @@
   I(Move, op_move, F(Reg, source_reg) F(Reg, dest_reg) F(Num, count))                                     \
   I(IfPos, op_if_pos, F(Reg, reg) F(BranchOffset, target_pc) F(Word, decrement_by))                         \
   I(NotNull, op_not_null, F(Reg, reg) F(BranchOffset, target_pc))                                           \
-  I(Eq, op_comparison, F(Reg, lhs) F(Reg, rhs) F(BranchOffset, target_pc) F(CmpInsFlags, flags) F(OptCollation, collation)) \
-  I(Ne, op_comparison, F(Reg, lhs) F(Reg, rhs) F(BranchOffset, target_pc) F(CmpInsFlags, flags) F(OptCollation, collation)) \
-  I(Lt, op_comparison, F(Reg, lhs) F(Reg, rhs) F(BranchOffset, target_pc) F(CmpInsFlags, flags) F(OptCollation, collation)) \
-  I(Le, op_comparison, F(Reg, lhs) F(Reg, rhs) F(BranchOffset, target_pc) F(CmpInsFlags, flags) F(OptCollation, collation)) \
-  I(Gt, op_comparison, F(Reg, lhs) F(Reg, rhs) F(BranchOffset, target_pc) F(CmpInsFlags, flags) F(OptCollation, collation)) \
-  I(Ge, op_comparison, F(Reg, lhs) F(Reg, rhs) F(BranchOffset, target_pc) F(CmpInsFlags, flags) F(OptCollation, collation)) \
+  I(Eq, op_comparison, F(Reg, lhs) F(Reg, rhs) F(BranchOffset, target_pc) F(CmpInsFlags, flags)             \
+      F(OptCollation, collation))                                                                           \
+  I(Ne, op_comparison, F(Reg, lhs) F(Reg, rhs) F(BranchOffset, target_pc) F(CmpInsFlags, flags)             \
+      F(OptCollation, collation))                                                                           \
+  I(Lt, op_comparison, F(Reg, lhs) F(Reg, rhs) F(BranchOffset, target_pc) F(CmpInsFlags, flags)             \
+      F(OptCollation, collation))                                                                           \
+  I(Le, op_comparison, F(Reg, lhs) F(Reg, rhs) F(BranchOffset, target_pc) F(CmpInsFlags, flags)             \
+      F(OptCollation, collation))                                                                           \
+  I(Gt, op_comparison, F(Reg, lhs) F(Reg, rhs) F(BranchOffset, target_pc) F(CmpInsFlags, flags)             \
+      F(OptCollation, collation))                                                                           \
+  I(Ge, op_comparison, F(Reg, lhs) F(Reg, rhs) F(BranchOffset, target_pc) F(CmpInsFlags, flags)             \
+      F(OptCollation, collation))                                                                           \
   I(If, op_if, F(Reg, reg) F(BranchOffset, target_pc) F(Bool, jump_if_null))                                \
   I(IfNot, op_if_not, F(Reg, reg) F(BranchOffset, target_pc) F(Bool, jump_if_null))                         \
   I(OpenRead, op_open_read, F(CursorId, cursor_id) F(Word, root_page) F(Word, db))                          \
   I(VOpen, op_vopen, F(CursorId, cursor_id))                                                                \
   I(VCreate, op_vcreate, F(Reg, module_name) F(Reg, table_name) F(OptReg, args_reg))                        \
-  I(VFilter, op_vfilter, F(CursorId, cursor_id) F(BranchOffset, pc_if_empty) F(Num, arg_count) F(Reg, args_reg) F(OptReg, idx_str) F(Word, idx_num)) \
+  I(VFilter, op_vfilter, F(CursorId, cursor_id) F(BranchOffset, pc_if_empty) F(Num, arg_count)              \
+      F(Reg, args_reg) F(OptReg, idx_str) F(Word, idx_num))                                                 \
   I(VColumn, op_vcolumn, F(CursorId, cursor_id) F(Word, column) F(Reg, dest))                               \
   I(VUpdate, op_vupdate, F(CursorId, cursor_id) F(Num, arg_count) F(Reg, start_reg) F(U16, conflict_action)) \
   I(VNext, op_vnext, F(CursorId, cursor_id) F(BranchOffset, pc_if_next))                                    \
@@ -70,11 +77,16 @@
   I(SeekRowid, op_seek_rowid, F(CursorId, cursor_id) F(Reg, src_reg) F(BranchOffset, target_pc))            \
   I(SeekEnd, op_seek_end, F(CursorId, cursor_id))                                                           \
   I(DeferredSeek, op_deferred_seek, F(CursorId, index_cursor_id) F(CursorId, table_cursor_id))              \
-  I(SeekGE, op_seek, F(Bool, is_index) F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs) F(BranchOffset, target_pc) F(Bool, eq_only)) \
-  I(SeekGT, op_seek, F(Bool, is_index) F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs) F(BranchOffset, target_pc)) \
-  I(IdxInsert, op_idx_insert, F(CursorId, cursor_id) F(Reg, record_reg) F(OptReg, unpacked_start) F(OptU16, unpacked_count) F(IdxInsertFlags, flags)) \
-  I(SeekLE, op_seek, F(Bool, is_index) F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs) F(BranchOffset, target_pc) F(Bool, eq_only)) \
-  I(SeekLT, op_seek, F(Bool, is_index) F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs) F(BranchOffset, target_pc)) \
+  I(SeekGE, op_seek, F(Bool, is_index) F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs)            \
+      F(BranchOffset, target_pc) F(Bool, eq_only))                                                          \
+  I(SeekGT, op_seek, F(Bool, is_index) F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs)            \
+      F(BranchOffset, target_pc))                                                                           \
+  I(IdxInsert, op_idx_insert, F(CursorId, cursor_id) F(Reg, record_reg) F(OptReg, unpacked_start)           \
+      F(OptU16, unpacked_count) F(IdxInsertFlags, flags))                                                   \
+  I(SeekLE, op_seek, F(Bool, is_index) F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs)            \
+      F(BranchOffset, target_pc) F(Bool, eq_only))                                                          \
+  I(SeekLT, op_seek, F(Bool, is_index) F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs)            \
+      F(BranchOffset, target_pc))                                                                           \
   I(IdxGE, op_idx_ge, F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs) F(BranchOffset, target_pc)) \
   I(IdxGT, op_idx_gt, F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs) F(BranchOffset, target_pc)) \
   I(IdxLE, op_idx_le, F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs) F(BranchOffset, target_pc)) \
@@ -82,13 +94,15 @@
   I(DecrJumpZero, op_decr_jump_zero, F(Reg, reg) F(BranchOffset, target_pc))                                \
   I(AggStep, op_agg_step, F(Reg, acc_reg) F(Reg, col) F(Reg, delimiter) F(AggFunc, func) F(OptCollation, collation)) \
   I(AggFinal, op_agg_final, F(Reg, register_) F(AggFunc, func))                                             \
-  I(SorterOpen, op_sorter_open, F(CursorId, cursor_id) F(Num, columns) F(SortOrderList, order) F(CollationList, collations)) \
+  I(SorterOpen, op_sorter_open, F(CursorId, cursor_id) F(Num, columns) F(SortOrderList, order)              \
+      F(CollationList, collations))                                                                         \
   I(SorterInsert, op_sorter_insert, F(CursorId, cursor_id) F(Reg, record_reg))                              \
   I(SorterSort, op_sorter_sort, F(CursorId, cursor_id) F(BranchOffset, pc_if_empty))                        \
   I(SorterData, op_sorter_data, F(CursorId, cursor_id) F(Reg, dest_reg) F(CursorId, pseudo_cursor))         \
   I(SorterNext, op_sorter_next, F(CursorId, cursor_id) F(BranchOffset, pc_if_next))                         \
   I(Function, op_function, F(I32, constant_mask) F(Reg, start_reg) F(Reg, dest) F(FuncCtx, func))           \
-  I(InitCoroutine, op_init_coroutine, F(Reg, yield_reg) F(BranchOffset, jump_on_definition) F(BranchOffset, start_offset)) \
+  I(InitCoroutine, op_init_coroutine, F(Reg, yield_reg) F(BranchOffset, jump_on_definition)                 \
+      F(BranchOffset, start_offset))                                                                        \
   I(EndCoroutine, op_end_coroutine, F(Reg, yield_reg))                                                      \
   I(Yield, op_yield, F(Reg, yield_reg) F(BranchOffset, end_offset))                                         \
   I(Insert, op_insert, F(CursorId, cursor) F(Reg, key_reg) F(Reg, record_reg) F(InsertFlags, flag) F(Str, table_name)) \

@@ -76,7 +76,8 @@ std::int64_t time_diff_nanos(const NaiveDateTime& a, const NaiveDateTime& b) noe
 
 std::optional<std::int64_t> time_unix_nanos(const NaiveDateTime& t) noexcept {
   const __int128 ns = static_cast<__int128>(t.unix_seconds()) * kNanosPerSecond + t.nanos();
-  if (ns > std::numeric_limits<std::int64_t>::max() || ns < std::numeric_limits<std::int64_t>::min()) return std::nullopt;
+  if (ns > std::numeric_limits<std::int64_t>::max() || ns < std::numeric_limits<std::int64_t>::min())
+    return std::nullopt;
   return static_cast<std::int64_t>(ns);
 }
 

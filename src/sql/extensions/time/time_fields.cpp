@@ -52,7 +52,8 @@ bool is_trunc_unit(std::string_view name) noexcept {
 
 TimeResult<NaiveDateTime> truncate_to_unit(const NaiveDateTime& t, std::string_view name) {
   // Below a second only the nanoseconds change, so a leap second stays one.
-  if (name == "millisecond" || name == "milli") return t.with_time(t.seconds_of_day(), t.nanos() - t.nanos() % 1'000'000);
+  if (name == "millisecond" || name == "milli")
+    return t.with_time(t.seconds_of_day(), t.nanos() - t.nanos() % 1'000'000);
   if (name == "microsecond" || name == "micro") return t.with_time(t.seconds_of_day(), t.nanos() - t.nanos() % 1000);
   const CivilDate& d = t.date();
   const std::int64_t y = d.year();

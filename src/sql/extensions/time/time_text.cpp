@@ -72,7 +72,8 @@ std::optional<NaiveDateTime> parse_time_text(std::string_view text) {
   // The strftime-style forms keep no leap second: 60 reads as second 59.
   if (auto t = parse_datetime(text, "%Y-%m-%d %H:%M:%S")) return t->with_time(t->seconds_of_day(), 0);
   if (auto d = parse_date(text, "%Y-%m-%d")) return NaiveDateTime(*d, 0, 0);
-  if (auto tod = parse_time_of_day(text, "%H:%M:%S")) return NaiveDateTime(*CivilDate::from_ymd(1, 1, 1), tod->seconds_of_day, 0);
+  if (auto tod = parse_time_of_day(text, "%H:%M:%S"))
+    return NaiveDateTime(*CivilDate::from_ymd(1, 1, 1), tod->seconds_of_day, 0);
   return std::nullopt;
 }
 

@@ -57,7 +57,8 @@ std::optional<ParseFailure> check_create_table_body(const TableBody& body, const
       bool ok = false;
       for (auto* a : allowed) ok = ok || equals_ignore_ascii_case(col.col_type->name, a);
       if (!ok)
-        return fail("unknown datatype for " + table + "." + col.col_name.display() + ": \"" + col.col_type->name + "\"");
+        return fail("unknown datatype for " + table + "." + col.col_name.display() + ": \"" + col.col_type->name +
+                    "\"");
     }
   }
   if (cc->options.has(TableOptions::WITHOUT_ROWID)) {
@@ -166,7 +167,8 @@ std::optional<ParseFailure> build_column_list(ColumnMap& columns, ColumnDefiniti
   if (column.col_type && column.has<ColumnConstraint::Generated>()) {
     auto words = split_ascii_words(column.col_type->name);
     size_t n = words.size();
-    if (n >= 2 && equals_ignore_ascii_case(words[n - 2], "generated") && equals_ignore_ascii_case(words[n - 1], "always")) {
+    if (n >= 2 && equals_ignore_ascii_case(words[n - 2], "generated") &&
+        equals_ignore_ascii_case(words[n - 1], "always")) {
       std::string name;
       for (size_t i = 0; i + 2 < n; ++i) {
         if (i) name += ' ';

@@ -34,7 +34,9 @@ static bool eq(const std::vector<T>& a, const std::vector<T>& b) {
   return true;
 }
 template <class A, class B>
-static bool eq(const std::pair<A, B>& a, const std::pair<A, B>& b) { return eq(a.first, b.first) && eq(a.second, b.second); }
+static bool eq(const std::pair<A, B>& a, const std::pair<A, B>& b) {
+  return eq(a.first, b.first) && eq(a.second, b.second);
+}
 static bool eq(const ExprList& a, const ExprList& b) { return eq<Expr>(a, b); }
 
 static bool eq(const Type& a, const Type& b) {
@@ -78,8 +80,10 @@ static bool eq(const TableSource& a, const TableSource& b) {
   return std::visit([&b](auto& x) -> bool {
     using T = std::decay_t<decltype(x)>;
     auto& y = std::get<T>(b.v);
-    if constexpr (std::is_same_v<T, TableSource::Table>) return eq(x.name, y.name) && eq(x.alias, y.alias) && eq(x.hint, y.hint);
-    else if constexpr (std::is_same_v<T, TableSource::TableCall>) return eq(x.name, y.name) && eq(x.args, y.args) && eq(x.alias, y.alias);
+    if constexpr (std::is_same_v<T, TableSource::Table>)
+      return eq(x.name, y.name) && eq(x.alias, y.alias) && eq(x.hint, y.hint);
+    else if constexpr (std::is_same_v<T, TableSource::TableCall>)
+      return eq(x.name, y.name) && eq(x.args, y.args) && eq(x.alias, y.alias);
     else if constexpr (std::is_same_v<T, TableSource::SubSelect>) return eq(x.select, y.select) && eq(x.alias, y.alias);
     else return eq(x.from, y.from) && eq(x.alias, y.alias);
   }, a.v);
@@ -93,7 +97,8 @@ static bool eq(const SelectColumn& a, const SelectColumn& b) {
     auto& y = std::get<SelectColumn::ExprColumn>(b.v);
     return eq(x->expr, y.expr) && eq(x->alias, y.alias);
   }
-  if (auto* x = std::get_if<SelectColumn::TableStar>(&a.v)) return eq(x->table, std::get<SelectColumn::TableStar>(b.v).table);
+  if (auto* x = std::get_if<SelectColumn::TableStar>(&a.v))
+    return eq(x->table, std::get<SelectColumn::TableStar>(b.v).table);
   return true;
 }
 static bool eq(const GroupBy& a, const GroupBy& b) { return eq(a.exprs, b.exprs) && eq(a.having, b.having); }
@@ -166,7 +171,8 @@ bool expr_eq(const Expr& a, const Expr& b) {
     else if constexpr (std::is_same_v<T, Expr::Collate>) return eq(x.expr, y.expr) && x.collation == y.collation;
     else if constexpr (std::is_same_v<T, Expr::DoublyQualified>)
       return eq(x.schema, y.schema) && eq(x.table, y.table) && eq(x.column, y.column);
-    else if constexpr (std::is_same_v<T, Expr::Exists> || std::is_same_v<T, Expr::Subquery>) return eq(x.select, y.select);
+    else if constexpr (std::is_same_v<T, Expr::Exists> || std::is_same_v<T, Expr::Subquery>)
+      return eq(x.select, y.select);
     else if constexpr (std::is_same_v<T, Expr::FunctionCall>)
       return x.name.text == y.name.text && eq(x.distinctness, y.distinctness) && eq(x.args, y.args) &&
              eq(x.order_by, y.order_by) && eq(x.filter_over, y.filter_over);
@@ -174,10 +180,13 @@ bool expr_eq(const Expr& a, const Expr& b) {
       return x.name.text == y.name.text && eq(x.filter_over, y.filter_over);
     else if constexpr (std::is_same_v<T, Expr::Id>) return x.id.text == y.id.text;
     else if constexpr (std::is_same_v<T, Expr::Column>)
-      return x.is_rowid_alias == y.is_rowid_alias && x.database == y.database && x.table == y.table && x.column == y.column;
+      return x.is_rowid_alias == y.is_rowid_alias && x.database == y.database && x.table == y.table &&
+             x.column == y.column;
     else if constexpr (std::is_same_v<T, Expr::RowId>) return x.database == y.database && x.table == y.table;
-    else if constexpr (std::is_same_v<T, Expr::InList>) return x.negated == y.negated && eq(x.lhs, y.lhs) && eq(x.rhs, y.rhs);
-    else if constexpr (std::is_same_v<T, Expr::InSelect>) return x.negated == y.negated && eq(x.lhs, y.lhs) && eq(x.rhs, y.rhs);
+    else if constexpr (std::is_same_v<T, Expr::InList>)
+      return x.negated == y.negated && eq(x.lhs, y.lhs) && eq(x.rhs, y.rhs);
+    else if constexpr (std::is_same_v<T, Expr::InSelect>)
+      return x.negated == y.negated && eq(x.lhs, y.lhs) && eq(x.rhs, y.rhs);
     else if constexpr (std::is_same_v<T, Expr::InTable>)
       return x.negated == y.negated && eq(x.lhs, y.lhs) && eq(x.rhs, y.rhs) && eq(x.args, y.args);
     else if constexpr (std::is_same_v<T, Expr::IsNull> || std::is_same_v<T, Expr::NotNull>) return eq(x.expr, y.expr);

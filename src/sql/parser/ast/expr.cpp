@@ -15,7 +15,9 @@ Expr::~Expr() = default;
 ExprBox box(Expr e) { return std::make_unique<Expr>(std::move(e)); }
 
 namespace {
-[[noreturn]] void unreachable() { meridra::common::invariant_failed("internal error: entered unreachable code", __FILE__, __LINE__); }
+[[noreturn]] void unreachable() {
+  meridra::common::invariant_failed("internal error: entered unreachable code", __FILE__, __LINE__);
+}
 
 }  // namespace
 
@@ -231,8 +233,11 @@ uint32_t child_height(const Expr& e) {
     else if constexpr (std::is_same_v<T, Expr::Collate> || std::is_same_v<T, Expr::IsNull> ||
                        std::is_same_v<T, Expr::NotNull> || std::is_same_v<T, Expr::Unary>) h.add(n.expr);
     else if constexpr (std::is_same_v<T, Expr::Exists> || std::is_same_v<T, Expr::Subquery>) h.add(n.select);
-    else if constexpr (std::is_same_v<T, Expr::FunctionCall>) { h.add(n.args); h.add(n.order_by); h.add(n.filter_over); }
-    else if constexpr (std::is_same_v<T, Expr::FunctionCallStar>) h.add(n.filter_over);
+    else if constexpr (std::is_same_v<T, Expr::FunctionCall>) {
+      h.add(n.args);
+      h.add(n.order_by);
+      h.add(n.filter_over);
+    } else if constexpr (std::is_same_v<T, Expr::FunctionCallStar>) h.add(n.filter_over);
     else if constexpr (std::is_same_v<T, Expr::InList>) { h.add(n.lhs); h.add(n.rhs); }
     else if constexpr (std::is_same_v<T, Expr::InSelect>) { h.add(n.lhs); h.add(n.rhs); }
     else if constexpr (std::is_same_v<T, Expr::InTable>) { h.add(n.lhs); h.add(n.args); }

@@ -77,7 +77,8 @@ struct Renderer {
     if (t->filter_clause) out += " FILTER (WHERE " + expr(*t->filter_clause) + ")";
     if (t->over_clause) {
       out += " OVER ";
-      out += t->over_clause->is_name() ? std::get<Name>(t->over_clause->v).text : window(std::get<Window>(t->over_clause->v));
+      out += t->over_clause->is_name() ? std::get<Name>(t->over_clause->v).text
+                                       : window(std::get<Window>(t->over_clause->v));
     }
     return out;
   }
@@ -149,7 +150,8 @@ struct Renderer {
         return std::string("RAISE(") + resolve_type_text(n.resolve) + (n.message ? ", " + expr(*n.message) : "") + ")";
       else if constexpr (std::is_same_v<T, Expr::Register>) return {};
       else if constexpr (std::is_same_v<T, Expr::Subquery>) return "(" + select(*n.select) + ")";
-      else if constexpr (std::is_same_v<T, Expr::Unary>) return std::string(unary_operator_text(n.op)) + " " + expr(*n.expr);
+      else if constexpr (std::is_same_v<T, Expr::Unary>)
+        return std::string(unary_operator_text(n.op)) + " " + expr(*n.expr);
       else return variable(n.text);
     }, e.v);
   }
@@ -178,18 +180,21 @@ struct Renderer {
     if (j.constraint) {
       if (j.constraint->is_on()) out += " ON " + expr(std::get<Expr>(j.constraint->v));
       else
-        out += " USING (" + join(std::get<DistinctNames>(j.constraint->v).names(), ",", [](const Name& n) { return n.text; }) + ")";
+        out += " USING (" +
+               join(std::get<DistinctNames>(j.constraint->v).names(), ",", [](const Name& n) { return n.text; }) + ")";
     }
     return out;
   }
   std::string from(const FromClause& f) const {
     std::string out = "FROM";
     if (f.select) out += " " + source(*f.select);
-    if (f.joins && !f.joins->empty()) out += " " + join(*f.joins, " ", [this](const JoinedSelectTable& j) { return joined(j); });
+    if (f.joins && !f.joins->empty())
+      out += " " + join(*f.joins, " ", [this](const JoinedSelectTable& j) { return joined(j); });
     return out;
   }
   std::string column(const SelectColumn& c) const {
-    if (auto* ec = std::get_if<SelectColumn::ExprColumn>(&c.v)) return expr(ec->expr) + (ec->alias ? " " + alias(*ec->alias) : "");
+    if (auto* ec = std::get_if<SelectColumn::ExprColumn>(&c.v))
+      return expr(ec->expr) + (ec->alias ? " " + alias(*ec->alias) : "");
     if (std::holds_alternative<SelectColumn::Star>(c.v)) return "*";
     return std::get<SelectColumn::TableStar>(c.v).table.text + ".*";
   }
@@ -211,11 +216,14 @@ struct Renderer {
                    }) : ""});
   }
   std::string with(const With& w) const {
-    return std::string("WITH ") + (w.recursive ? "RECURSIVE " : "") + join(w.ctes, ", ", [this](const CommonTableExpr& c) {
+    return std::string("WITH ") + (w.recursive ? "RECURSIVE " : "") +
+           join(w.ctes, ", ", [this](const CommonTableExpr& c) {
              std::string m = materialization_text(c.materialized);
              if (!m.empty()) m += " ";
              return spaced({c.tbl_name.text,
-                            c.columns ? "(" + join(*c.columns, ", ", [](const IndexedColumn& i) { return i.display(); }) + ")" : "",
+                            c.columns
+                                ? "(" + join(*c.columns, ", ", [](const IndexedColumn& i) { return i.display(); }) + ")"
+                                : "",
                             "AS " + m + "(" + select(*c.select) + ")"});
            });
   }

@@ -18,7 +18,9 @@ struct Writer {
 
   bool tok(K k) { return w.append(k); }
   bool tok(K k, std::string_view text) { return w.append(k, text); }
-  bool name(const Name& n) { return w.append(K::IDENTIFIER, n.text.empty() ? std::string_view("\"\"") : std::string_view(n.text)); }
+  bool name(const Name& n) {
+    return w.append(K::IDENTIFIER, n.text.empty() ? std::string_view("\"\"") : std::string_view(n.text));
+  }
 
   template <class T, class F>
   bool list(const std::vector<T>& items, F&& each) {
@@ -113,7 +115,9 @@ struct Writer {
     if (c.nulls) TRY(tok(K::NULLS) && tok(*c.nulls == NullsPlacement::First ? K::FIRST : K::LAST));
     return true;
   }
-  bool sorted_list(const std::vector<SortedColumn>& l) { return list(l, [this](const SortedColumn& c) { return sorted(c); }); }
+  bool sorted_list(const std::vector<SortedColumn>& l) {
+    return list(l, [this](const SortedColumn& c) { return sorted(c); });
+  }
 
   bool indexed(const IndexedColumn& c) {
     TRY(name(c.col_name));
@@ -121,7 +125,9 @@ struct Writer {
     if (c.order) TRY(direction(*c.order));
     return true;
   }
-  bool indexed_list(const std::vector<IndexedColumn>& l) { return list(l, [this](const IndexedColumn& c) { return indexed(c); }); }
+  bool indexed_list(const std::vector<IndexedColumn>& l) {
+    return list(l, [this](const IndexedColumn& c) { return indexed(c); });
+  }
 
   bool bound(const FrameBound& b) {
     switch (b.kind) {
@@ -162,7 +168,8 @@ struct Writer {
   }
 
   bool tail(const FunctionTail& t) {
-    if (t.filter_clause) TRY(tok(K::FILTER) && tok(K::LEFT_PAREN) && tok(K::WHERE) && expr(*t.filter_clause) && tok(K::RIGHT_PAREN));
+    if (t.filter_clause)
+      TRY(tok(K::FILTER) && tok(K::LEFT_PAREN) && tok(K::WHERE) && expr(*t.filter_clause) && tok(K::RIGHT_PAREN));
     if (t.over_clause) {
       TRY(tok(K::OVER));
       if (t.over_clause->is_name()) TRY(name(std::get<Name>(t.over_clause->v)));
@@ -275,7 +282,9 @@ struct Writer {
     if (std::holds_alternative<SelectColumn::Star>(c.v)) return tok(K::STAR);
     return name(std::get<SelectColumn::TableStar>(c.v).table) && tok(K::DOT) && tok(K::STAR);
   }
-  bool columns(const std::vector<SelectColumn>& l) { return list(l, [this](const SelectColumn& c) { return column(c); }); }
+  bool columns(const std::vector<SelectColumn>& l) {
+    return list(l, [this](const SelectColumn& c) { return column(c); });
+  }
 
   bool join_op(const JoinOperator& o) {
     if (o.comma) return tok(K::COMMA);
@@ -325,7 +334,9 @@ struct Writer {
         TRY(join_op(j.op) && source(j.table));
         if (j.constraint) {
           if (j.constraint->is_on()) TRY(tok(K::ON) && expr(std::get<Expr>(j.constraint->v)));
-          else TRY(tok(K::USING) && tok(K::LEFT_PAREN) && names(std::get<DistinctNames>(j.constraint->v)) && tok(K::RIGHT_PAREN));
+          else
+            TRY(tok(K::USING) && tok(K::LEFT_PAREN) && names(std::get<DistinctNames>(j.constraint->v)) &&
+                tok(K::RIGHT_PAREN));
         }
       }
     return true;
@@ -349,7 +360,8 @@ struct Writer {
     }
     if (in.window_clause) {
       TRY(tok(K::WINDOW));
-      TRY(list(*in.window_clause, [this](const WindowDef& d) { return name(d.name) && tok(K::AS) && window(d.window); }));
+      TRY(list(*in.window_clause,
+               [this](const WindowDef& d) { return name(d.name) && tok(K::AS) && window(d.window); }));
     }
     return true;
   }
@@ -399,7 +411,8 @@ struct Writer {
   bool defer(const DeferClause& d) {
     if (!d.deferrable) TRY(tok(K::NOT));
     TRY(tok(K::DEFERRABLE));
-    if (d.initially) TRY(tok(K::INITIALLY) && tok(*d.initially == DeferInitially::Deferred ? K::DEFERRED : K::IMMEDIATE));
+    if (d.initially)
+      TRY(tok(K::INITIALLY) && tok(*d.initially == DeferInitially::Deferred ? K::DEFERRED : K::IMMEDIATE));
     return true;
   }
   bool fk_clause(const ForeignKeyClause& c) {
@@ -561,9 +574,12 @@ struct Writer {
         TRY(tok(K::ALTER) && tok(K::TABLE) && qname(alt->name));
         return std::visit([this](auto& a) -> bool {
           using A = std::decay_t<decltype(a)>;
-          if constexpr (std::is_same_v<A, AlterTableAction::RenameTo>) return tok(K::RENAME) && tok(K::TO) && name(a.name);
-          else if constexpr (std::is_same_v<A, AlterTableAction::AddColumn>) return tok(K::ADD) && tok(K::COLUMN) && column_def(a.column);
-          else if constexpr (std::is_same_v<A, AlterTableAction::RenameColumn>) return tok(K::RENAME) && name(a.old_name) && tok(K::TO) && name(a.new_name);
+          if constexpr (std::is_same_v<A, AlterTableAction::RenameTo>)
+            return tok(K::RENAME) && tok(K::TO) && name(a.name);
+          else if constexpr (std::is_same_v<A, AlterTableAction::AddColumn>)
+            return tok(K::ADD) && tok(K::COLUMN) && column_def(a.column);
+          else if constexpr (std::is_same_v<A, AlterTableAction::RenameColumn>)
+            return tok(K::RENAME) && name(a.old_name) && tok(K::TO) && name(a.new_name);
           else return tok(K::DROP) && tok(K::COLUMN) && name(a.name);
         }, alt->action.v);
       } else if constexpr (std::is_same_v<T, S::Analyze>) {
@@ -734,10 +750,10 @@ bool write_qualified_name(const QualifiedName& n, std::ostream& out) {
 }
 
 const char* pragma_name_text(PragmaName p) {
-  static const char* const texts[] = {"application_id", "auto_vacuum", "cache_size", "database_list", "foreign_key_list",
-                                      "index_info", "index_list", "integrity_check", "journal_mode",
-                                      "legacy_file_format", "page_count", "page_size", "schema_version",
-                                      "synchronous", "table_info", "user_version", "wal_checkpoint"};
+  static const char* const texts[] = {
+      "application_id", "auto_vacuum",     "cache_size",   "database_list",      "foreign_key_list", "index_info",
+      "index_list",     "integrity_check", "journal_mode", "legacy_file_format", "page_count",       "page_size",
+      "schema_version", "synchronous",     "table_info",   "user_version",       "wal_checkpoint"};
   return texts[static_cast<int>(p)];
 }
 

@@ -38,7 +38,11 @@ struct ForeignKeyClause {
 };
 
 struct ColumnConstraint {
-  struct PrimaryKey { std::optional<SortDirection> order; std::optional<ResolveType> conflict_clause; bool auto_increment; };
+  struct PrimaryKey {
+    std::optional<SortDirection> order;
+    std::optional<ResolveType> conflict_clause;
+    bool auto_increment;
+  };
   struct NotNull { bool nullable; std::optional<ResolveType> conflict_clause; };
   struct Unique { std::optional<ResolveType> conflict_clause; };
   struct Check { Expr expr; };
@@ -66,10 +70,18 @@ struct ColumnDefinition {
 };
 
 struct TableConstraint {
-  struct PrimaryKey { std::vector<SortedColumn> columns; bool auto_increment; std::optional<ResolveType> conflict_clause; };
+  struct PrimaryKey {
+    std::vector<SortedColumn> columns;
+    bool auto_increment;
+    std::optional<ResolveType> conflict_clause;
+  };
   struct Unique { std::vector<SortedColumn> columns; std::optional<ResolveType> conflict_clause; };
   struct Check { Expr expr; };
-  struct ForeignKey { std::vector<IndexedColumn> columns; ForeignKeyClause clause; std::optional<DeferClause> defer_clause; };
+  struct ForeignKey {
+    std::vector<IndexedColumn> columns;
+    ForeignKeyClause clause;
+    std::optional<DeferClause> defer_clause;
+  };
   std::variant<PrimaryKey, Unique, Check, ForeignKey> v;
 };
 

@@ -25,15 +25,15 @@ TEST(ConversionCandidates, GeographicAndGeocentricTexts) {
   };
   const Case cases[] = {
       {kWgs84, kGeocent, true, "+proj=pipeline +step +proj=cart +ellps=WGS84", 0.0},
-      {kIntl, kGeocent, true,
-       "+proj=pipeline +step +proj=cart +ellps=intl +step +proj=helmert +x=-87 +y=-98 +z=-121", std::nullopt},
-      {kUtm32, kGeocent, true, "+proj=pipeline +step +proj=utm +zone=32 +units=m +ellps=WGS84 +inv +step +proj=cart +ellps=WGS84", 0.0},
+      {kIntl, kGeocent, true, "+proj=pipeline +step +proj=cart +ellps=intl +step +proj=helmert +x=-87 +y=-98 +z=-121",
+       std::nullopt},
+      {kUtm32, kGeocent, true,
+       "+proj=pipeline +step +proj=utm +zone=32 +units=m +ellps=WGS84 +inv +step +proj=cart +ellps=WGS84", 0.0},
       {kGeocent, kWgs84, false, "+proj=pipeline +step +proj=cart +ellps=WGS84 +inv", 0.0},
       {kGeocent, kUtm32, false,
        "+proj=pipeline +step +proj=cart +ellps=WGS84 +inv +step +proj=utm +zone=32 +units=m +ellps=WGS84", 0.0},
       {kGeocent, kIntl, false,
-       "+proj=pipeline +step +proj=helmert +x=-87 +y=-98 +z=-121 +inv +step +proj=cart +ellps=intl +inv",
-       std::nullopt},
+       "+proj=pipeline +step +proj=helmert +x=-87 +y=-98 +z=-121 +inv +step +proj=cart +ellps=intl +inv", std::nullopt},
       {kGeocent, "+proj=longlat +ellps=WGS84 +pm=paris +no_defs", false,
        "+proj=pipeline +step +proj=cart +ellps=WGS84 +inv +step +proj=longlat +ellps=WGS84 +pm=paris", std::nullopt},
   };
@@ -42,7 +42,8 @@ TEST(ConversionCandidates, GeographicAndGeocentricTexts) {
                                 : geocentric_to_geographic_candidate(crs_of(c.source), crs_of(c.target));
     ASSERT_TRUE(cand.has_value()) << c.source << " -> " << c.target;
     EXPECT_EQ(cand->operation.text, c.text);
-    if (c.target != std::string("+proj=longlat +ellps=WGS84 +pm=paris +no_defs")) EXPECT_EQ(cand->accuracy, c.accuracy) << c.text;
+    if (c.target != std::string("+proj=longlat +ellps=WGS84 +pm=paris +no_defs"))
+      EXPECT_EQ(cand->accuracy, c.accuracy) << c.text;
     EXPECT_EQ(cand->method, c.to_geocentric ? "Geographic to geocentric" : "Geocentric to geographic");
     EXPECT_FALSE(cand->ballpark);
   }

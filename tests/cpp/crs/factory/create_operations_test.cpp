@@ -79,7 +79,8 @@ TEST(CreateOperations, ConversionsAndFallbacksWithoutDatabase) {
   auto geocentric = create_operations(crs_of(kWgs84), crs_of("+proj=geocent +ellps=WGS84 +no_defs"),
                                       OperationOptions{}, nullptr);
   EXPECT_EQ(names(geocentric), std::vector<std::string>{"Geographic to geocentric conversion"});
-  auto back = create_operations(crs_of("+proj=geocent +ellps=WGS84 +no_defs"), crs_of(kUtm32), OperationOptions{}, nullptr);
+  auto back =
+      create_operations(crs_of("+proj=geocent +ellps=WGS84 +no_defs"), crs_of(kUtm32), OperationOptions{}, nullptr);
   EXPECT_EQ(names(back), std::vector<std::string>{"Geocentric to geographic conversion"});
   auto ballpark = create_operations(crs_of(kUtm32), crs_of(kIntl), OperationOptions{}, nullptr);
   ASSERT_EQ(ballpark.size(), 1u);
@@ -134,11 +135,13 @@ TEST(CreateOperations, HeightsBorrowTheGeographic3dOperationsAndNameMissingGrids
   EXPECT_EQ(missing, std::vector<std::string>{"no_such_geoid_grid.gtx"});
   // The other way round, and without the 3D CRS in the database: nothing found, nothing named.
   missing.clear();
-  EXPECT_TRUE(create_operations(egm96, with_epsg(crs_of(kWgs84), "4326"), OperationOptions{}, &lookup, &missing).empty());
+  EXPECT_TRUE(
+      create_operations(egm96, with_epsg(crs_of(kWgs84), "4326"), OperationOptions{}, &lookup, &missing).empty());
   EXPECT_EQ(missing, std::vector<std::string>{"no_such_geoid_grid.gtx"});
   missing.clear();
   lookup.three_d.clear();
-  EXPECT_TRUE(create_operations(with_epsg(crs_of(kWgs84), "4326"), egm96, OperationOptions{}, &lookup, &missing).empty());
+  EXPECT_TRUE(
+      create_operations(with_epsg(crs_of(kWgs84), "4326"), egm96, OperationOptions{}, &lookup, &missing).empty());
   EXPECT_TRUE(missing.empty());
 }
 

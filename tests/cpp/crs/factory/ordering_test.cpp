@@ -42,10 +42,12 @@ TEST(SortCandidates, BallparkLastThenKnownSmallerAccuracyThenAreaScore) {
   list.push_back(candidate("unknown2", std::nullopt));
   OperationOptions options;
   sort_candidates(list, options, nullptr);
-  EXPECT_EQ(names(list), (std::vector<std::string>{"fine", "fine-contains", "coarse", "unknown", "unknown2", "ballpark"}));
+  EXPECT_EQ(names(list),
+            (std::vector<std::string>{"fine", "fine-contains", "coarse", "unknown", "unknown2", "ballpark"}));
   options.area_of_interest = GeoBox{5, 5, 10, 10};
   sort_candidates(list, options, nullptr);
-  EXPECT_EQ(names(list), (std::vector<std::string>{"fine-contains", "fine", "coarse", "unknown", "unknown2", "ballpark"}));
+  EXPECT_EQ(names(list),
+            (std::vector<std::string>{"fine-contains", "fine", "coarse", "unknown", "unknown2", "ballpark"}));
 }
 
 // A NaN accuracy compares equal to every accuracy, so the order is no strict weak ordering; the sort must

@@ -81,8 +81,9 @@ TEST(WktElements, Wkt1DatumShiftsAndWgs84) {
 }
 
 TEST(WktElements, PrimeMeridianUnits) {
-  auto grads = wkt1_datum(children_of(
-      "GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],PRIMEM[\"Paris\",2.33722917],UNIT[\"grad\",0.015707963267949]]"));
+  auto grads =
+      wkt1_datum(children_of("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],PRIMEM[\"Paris\",2.33722917],UNIT["
+                             "\"grad\",0.015707963267949]]"));
   ASSERT_TRUE(grads.ok());
   EXPECT_EQ(grads->prime_meridian.name, "Paris");
   EXPECT_EQ(grads->prime_meridian.longitude, 2.33722917 * 0.015707963267949);

@@ -168,17 +168,21 @@ TEST(WktReader, NumbersThatAreNotNumbersFailWithTheirPlace) {
     const char* message;
   };
   const Case cases[] = {
-      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,abc]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]",
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,abc]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0."
+       "0174532925199433]]",
        "Invalid CRS definition: WKT number expected in SPHEROID, found abc"},
       {projcs(tm_params(9, 0) + ",PARAMETER[\"false_easting\",inf]"),
        "Invalid CRS definition: WKT number expected in PARAMETER, found inf"},
       {"GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300,LENGTHUNIT[\"metre\",NaN]]]]",
        "Invalid CRS definition: WKT number expected in LENGTHUNIT, found NaN"},
-      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,300],TOWGS84[1,2,x,0,0,0,0]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]",
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,300],TOWGS84[1,2,x,0,0,0,0]],PRIMEM[\"Greenwich\",0],UNIT["
+       "\"degree\",0.0174532925199433]]",
        "Invalid CRS definition: WKT number expected in TOWGS84, found x"},
-      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,300]],PRIMEM[\"Greenwich\",east],UNIT[\"degree\",0.0174532925199433]]",
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,300]],PRIMEM[\"Greenwich\",east],UNIT[\"degree\",0."
+       "0174532925199433]]",
        "Invalid CRS definition: WKT number expected in PRIMEM, found east"},
-      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,1e999]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]",
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,1e999]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0."
+       "0174532925199433]]",
        "Invalid CRS definition: WKT number out of range: 1e999"},
       {projcs("PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"central_meridian\",\"9\"]"),
        "Invalid CRS definition: WKT number expected in PARAMETER, found \"9\""},
@@ -288,8 +292,9 @@ TEST(WktReader, AxesOrderAndUnits) {
   const Axis& d = depth.as_vertical()->coordinate_system.axes[0];
   EXPECT_EQ(d.direction, AxisDirection::Down);
   EXPECT_EQ(d.unit, (UnitOfMeasure{"foot", 0.3048, UnitKind::Linear}));
-  EXPECT_EQ(read("VERT_CS[\"v\",VERT_DATUM[\"d\",2005],UNIT[\"metre\",1],AXIS[\"H\",UP]]").as_vertical()->coordinate_system,
-            gravity_height_metre_axes());
+  EXPECT_EQ(
+      read("VERT_CS[\"v\",VERT_DATUM[\"d\",2005],UNIT[\"metre\",1],AXIS[\"H\",UP]]").as_vertical()->coordinate_system,
+      gravity_height_metre_axes());
 }
 
 WktChildren transformation(const std::string& body) {

@@ -135,7 +135,8 @@ TEST(GeoTiff, NodataScaleOffsetAndSemantics) {
   EXPECT_TRUE(std::isnan(g->bands[1].values[1]));    // nodata compared before scale and offset
   EXPECT_EQ(g->bands[1].values[0], -2.5f * 2 + 0.5f);
   EXPECT_EQ(g->bands[0].semantics, (BandSemantics{BandRole::LongitudeOffset, BandUnit::Unknown, BandPositive::West}));
-  EXPECT_EQ(g->bands[1].semantics, (BandSemantics{BandRole::LatitudeOffset, BandUnit::ArcSecond, BandPositive::Unknown}));
+  EXPECT_EQ(g->bands[1].semantics,
+            (BandSemantics{BandRole::LatitudeOffset, BandUnit::ArcSecond, BandPositive::Unknown}));
 }
 
 TEST(GeoTiff, TagStageErrors) {

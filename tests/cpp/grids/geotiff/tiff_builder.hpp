@@ -196,7 +196,8 @@ inline void add_geotiff_image(TiffWriter& w, const GeoTiffSpec& s) {
         Bytes chunk;
         for (std::uint32_t r = first; r < std::min(s.height, first + s.rows_per_strip); ++r) {
           for (std::uint32_t c = 0; c < s.width; ++c) {
-            for (std::uint32_t k = 0; k < chunk_spp; ++k) put_sample(s, chunk, s.value(r, c, s.planar == 2 ? plane : k));
+            for (std::uint32_t k = 0; k < chunk_spp; ++k)
+              put_sample(s, chunk, s.value(r, c, s.planar == 2 ? plane : k));
           }
         }
         emit(chunk, s.width * chunk_spp * size, chunk_spp);

@@ -68,7 +68,8 @@ TEST(Isea, StandardAndPolarPlacementsRoundTrip) {
       auto back = s.operation->inv(*xy);
       ASSERT_TRUE(back.has_value()) << params << " " << p.x << " " << p.y << ": " << back.error().fmt();
       // Near the poles a longitude error is measured along the parallel.
-      EXPECT_NEAR(std::remainder(back->x - lp.x, kTwoPi) * std::cos(lp.y), 0, 1e-9) << params << " " << p.x << " " << p.y;
+      EXPECT_NEAR(std::remainder(back->x - lp.x, kTwoPi) * std::cos(lp.y), 0, 1e-9)
+          << params << " " << p.x << " " << p.y;
       EXPECT_NEAR(back->y, lp.y, 1e-9) << params << " " << p.x << " " << p.y;
     }
   }

@@ -68,8 +68,9 @@ const std::vector<Case>& cases() {
        {"BEGIN", "INSERT INTO {db}.u VALUES (1)", "INSERT INTO main.m VALUES (1)", "ROLLBACK"},
        ""},
       {"a table created after the savepoint is gone after ROLLBACK TO",
-       {"BEGIN", "INSERT INTO {db}.u VALUES (2)", "SAVEPOINT s", "CREATE TABLE {db}.gone(a)", "INSERT INTO {db}.gone VALUES (1)",
-        "ROLLBACK TO s", "INSERT INTO {db}.u SELECT count(*) + 40 FROM {db}.sqlite_schema WHERE name = 'gone'", "COMMIT"},
+       {"BEGIN", "INSERT INTO {db}.u VALUES (2)", "SAVEPOINT s", "CREATE TABLE {db}.gone(a)",
+        "INSERT INTO {db}.gone VALUES (1)", "ROLLBACK TO s",
+        "INSERT INTO {db}.u SELECT count(*) + 40 FROM {db}.sqlite_schema WHERE name = 'gone'", "COMMIT"},
        "2,40"},
   };
   return all;

@@ -41,7 +41,8 @@ TEST(Connection, StatementsOutliveNothingUnsafely) {
   std::unique_ptr<Statement> statement;
   {
     auto c = testing::epsg_connection();
-    statement = *c->prepare("SELECT coord_ref_sys_name FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code = 4326");
+    statement =
+        *c->prepare("SELECT coord_ref_sys_name FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code = 4326");
   }
   // The program holds the connection: the statement still runs after the caller let go of it.
   EXPECT_EQ(*testing::rows_of(*statement), (std::vector<std::string>{"WGS 84"}));

@@ -183,9 +183,11 @@ TEST(Processes, WritersInLoopsBesideAReaderWhoseSnapshotHolds) {
   EXPECT_EQ(query_text(*reader, "PRAGMA integrity_check"), "ok");
   reader.reset();
   auto again = open_connection(path);
-  EXPECT_EQ(query_text(*again, "SELECT count(DISTINCT p), min(n), max(n), count(DISTINCT n) FROM "
-                               "(SELECT p, count(*) AS n FROM t GROUP BY p)"),
-            std::to_string(2 * kWriters) + "|" + std::to_string(kRounds * 20) + "|" + std::to_string(kRounds * 20) + "|1");
+  EXPECT_EQ(
+      query_text(*again,
+                 "SELECT count(DISTINCT p), min(n), max(n), count(DISTINCT n) FROM "
+                 "(SELECT p, count(*) AS n FROM t GROUP BY p)"),
+      std::to_string(2 * kWriters) + "|" + std::to_string(kRounds * 20) + "|" + std::to_string(kRounds * 20) + "|1");
   EXPECT_EQ(query_text(*again, "PRAGMA integrity_check"), "ok");
   again.reset();
   // The last process to close leaves the file alone: the log, all in the file, and the index are gone.

@@ -110,11 +110,13 @@ TEST_F(SchemaLoad, StatisticsLoadWhenTheTableExists) {
   // Without sqlite_stat1 nothing is read; with it, its text rows become the schema's statistics.
   const std::string plain = database_with({row("table", "t", -1, "CREATE TABLE t(a)")});
   EXPECT_TRUE((*Database::open_file(std::make_shared<core::FileIo>(), plain))->schema().read()->statistics().empty());
-  const std::string analysed = database_with(
-      {row("table", "t", -1, "CREATE TABLE t(a)"), row("table", "sqlite_stat1", -1, "CREATE TABLE sqlite_stat1(tbl,idx,stat)")},
-      {{"sqlite_stat1",
-        {{Value::text("t"), Value::text("i"), Value::text("10 2")}, {Value::text("t"), Value::null(), Value::text("10")},
-         {Value::integer(1), Value::text("x"), Value::text("5")}}}});
+  const std::string analysed =
+      database_with({row("table", "t", -1, "CREATE TABLE t(a)"),
+                     row("table", "sqlite_stat1", -1, "CREATE TABLE sqlite_stat1(tbl,idx,stat)")},
+                    {{"sqlite_stat1",
+                      {{Value::text("t"), Value::text("i"), Value::text("10 2")},
+                       {Value::text("t"), Value::null(), Value::text("10")},
+                       {Value::integer(1), Value::text("x"), Value::text("5")}}}});
   auto db = Database::open_file(std::make_shared<core::FileIo>(), analysed);
   ASSERT_TRUE(db.ok()) << db.error().to_string();
   const auto& stats = (*db)->schema().read()->statistics();

@@ -186,7 +186,8 @@ TEST(Wrapper, ThreadsShareConnectionsAndStatements) {
     threads.emplace_back([&, i] {
       for (int n = 0; n < 200; ++n) {
         const bool write = n % 4 == 0;
-        auto s = prepare(connections[i % 2], write ? "INSERT INTO t(v) VALUES (randomblob(100))" : "SELECT count(*), max(k) FROM t");
+        auto s = prepare(connections[i % 2],
+                         write ? "INSERT INTO t(v) VALUES (randomblob(100))" : "SELECT count(*), max(k) FROM t");
         if (!s.ok()) continue;
         for (;;) {
           auto row = next_row(*s);

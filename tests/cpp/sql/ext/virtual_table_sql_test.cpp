@@ -32,7 +32,8 @@ extern "C" ResultCode series_close(void* cursor) {
   return ResultCode::OK;
 }
 // series(n): the rows 1..n, each plus an offset that the module reads with its own query.
-extern "C" ResultCode series_filter(void* cursor, std::int32_t argc, const ExtValue* argv, char* idx_str, std::int32_t) {
+extern "C" ResultCode series_filter(void* cursor, std::int32_t argc, const ExtValue* argv, char* idx_str,
+                                    std::int32_t) {
   std::free(idx_str);
   auto* c = static_cast<SeriesCursor*>(cursor);
   c->last = argc > 0 ? argv[0].to_integer().value_or(0) : 0;
@@ -111,7 +112,8 @@ TEST(VirtualTableSql, UnknownFunctionsAndKinds) {
 // answer comes back with unused entries read as no argument.
 extern "C" core::ExtIndexInfo indexed_best(const void* constraints, std::int32_t n, const void*, std::int32_t order_n) {
   const auto* c = static_cast<const core::ExtConstraintInfo*>(constraints);
-  auto* usages = static_cast<core::ExtConstraintUsage*>(std::calloc(static_cast<std::size_t>(n), sizeof(core::ExtConstraintUsage)));
+  auto* usages = static_cast<core::ExtConstraintUsage*>(
+      std::calloc(static_cast<std::size_t>(n), sizeof(core::ExtConstraintUsage)));
   for (std::int32_t i = 0; i < n; ++i) {
     // Equality on column 0 is taken as argument 1 and need not be tested again; the rest is left.
     if (c[i].column == 0 && c[i].op == 2 && c[i].usable) usages[i] = {1, 1, 1};

@@ -130,7 +130,8 @@ TEST_F(VirtualTables, CreationErrors) {
 }
 
 TEST_F(VirtualTables, TableValuedFunctionsResolveModulesThenPragmas) {
-  std::vector<ExprRef> args{std::make_shared<const parser::Expr>(parser::Expr::literal(parser::Literal::Kind::Numeric, "5"))};
+  std::vector<ExprRef> args{
+      std::make_shared<const parser::Expr>(parser::Expr::literal(parser::Literal::Kind::Numeric, "5"))};
   auto tvf = table_valued_function("tvf", args, registry, nullptr);
   ASSERT_TRUE(tvf.ok());
   EXPECT_EQ((*tvf)->kind, VirtualTable::Kind::TableValuedFunction);
@@ -217,7 +218,8 @@ TEST_F(VirtualTables, UpdateAndDestroy) {
   EXPECT_EQ(destroy_virtual_table(*t).error().to_string(), "Extension error: Busy");
 
   VirtualTable pragma;
-  pragma.vtab_type = std::make_shared<VirtualTableBackend>(VirtualTableBackend{PragmaVirtualTable{"table_info", 2, 1, true}});
+  pragma.vtab_type =
+      std::make_shared<VirtualTableBackend>(VirtualTableBackend{PragmaVirtualTable{"table_info", 2, 1, true}});
   EXPECT_EQ(update_virtual_table(pragma, values).error().kind(), EngineError::Kind::ReadOnly);
   EXPECT_TRUE(destroy_virtual_table(pragma).ok());
 }

@@ -29,7 +29,8 @@ TEST(SqlExtensions, UuidAndTime) {
       {"SELECT uuid7_str('0')", "error: Extension error: Invalid timestamp"},
       {"SELECT uuid7_str(1.5)", "error: Extension error: Invalid Argument"},
       {"SELECT time_fmt_iso(time_parse('2024-03-05T10:20:30.5+02:00'))", "2024-03-05T08:20:30.500000000Z"},
-      {"SELECT time_fmt_date(date_trunc(make_date(2024, 5, 17), 'quarter')), date_part(make_date(2024, 5, 17), 'isodow')",
+      {"SELECT time_fmt_date(date_trunc(make_date(2024, 5, 17), 'quarter')), date_part(make_date(2024, 5, 17), "
+       "'isodow')",
        "2024-04-01|5"},
       {"SELECT age(make_date(2024, 1, 2), make_date(2024, 1, 1)) / dur_h()", "24"},
       {"SELECT time_fmt_datetime(date_add(to_timestamp(0), dur_m()))", "1970-01-01 00:01:00"},

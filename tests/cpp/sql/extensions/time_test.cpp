@@ -106,12 +106,19 @@ TEST(TimeFunctions, Constructors) {
       {{make_date, {integer(2024), integer(1)}}, "Error 2"},
       {{make_date, {integer(300000), integer(1), integer(1)}}, "Error 14: time creation error"},
       {{make_date, {integer(1), integer(1), integer(std::numeric_limits<I>::max())}}, "Error 14: time creation error"},
-      {{make_timestamp, {integer(2024), integer(1), integer(1), integer(12), integer(30), integer(15)}}, "2024-01-01T12:30:15Z"},
-      {{time_date, {integer(2024), integer(1), integer(1), integer(12), integer(0), integer(0), integer(0), integer(3600)}}, "2024-01-01T11:00:00Z"},
-      {{time_date, {integer(2024), integer(1), integer(1), integer(0), integer(0), integer(0), integer(5)}}, "2024-01-01T00:00:00.000000005Z"},
+      {{make_timestamp, {integer(2024), integer(1), integer(1), integer(12), integer(30), integer(15)}},
+       "2024-01-01T12:30:15Z"},
+      {{time_date,
+        {integer(2024), integer(1), integer(1), integer(12), integer(0), integer(0), integer(0), integer(3600)}},
+       "2024-01-01T11:00:00Z"},
+      {{time_date, {integer(2024), integer(1), integer(1), integer(0), integer(0), integer(0), integer(5)}},
+       "2024-01-01T00:00:00.000000005Z"},
       {{time_date, {integer(2024), integer(1), integer(1), integer(1)}}, "Error 2"},
       {{time_date, {integer(2024), integer(1), integer(1), integer(1), integer(1)}}, "Error 2"},
-      {{time_date, {integer(1), integer(1), integer(1), integer(0), integer(0), integer(std::numeric_limits<I>::min()), integer(0), integer(1)}}, "Error 14: time creation error"},
+      {{time_date,
+        {integer(1), integer(1), integer(1), integer(0), integer(0), integer(std::numeric_limits<I>::min()), integer(0),
+         integer(1)}},
+       "Error 14: time creation error"},
       {{time_unix, {integer(1700000000)}}, "2023-11-14T22:13:20Z"},
       {{time_unix, {integer(59), integer(1500000000)}}, "1970-01-01T00:00:60.500000000Z"},
       {{time_unix, {integer(58), integer(1500000000)}}, "Error 1"},
@@ -193,7 +200,8 @@ TEST(TimeFunctions, ComparisonsAndArithmetic) {
       {{time_add, {at(a), run(dur_h, {}).release()}}, "2024-01-31T11:00:00Z"},
       {{time_add, {at(a), integer(-1)}}, "2024-01-31T09:59:59.999999999Z"},
       {{time_add, {at(a), ExtValue::real(1.5)}}, "Error 14: 2nd parameter: should be an integer"},
-      {{time_add, {at("+262142-12-31T23:59:59Z"), integer(std::numeric_limits<I>::max())}}, "Error 14: time creation error"},
+      {{time_add, {at("+262142-12-31T23:59:59Z"), integer(std::numeric_limits<I>::max())}},
+       "Error 14: time creation error"},
       {{time_sub, {at("2024-01-02T00:00:00Z"), at("2024-01-01T00:00:00Z")}}, "Integer 86400000000000"},
       {{time_sub, {at(a), at(a)}}, "Integer 0"},
       {{time_sub, {at("2300-01-01T00:00:00Z"), at("2000-01-01T00:00:00Z")}}, "Integer 9223372036854775807"},
@@ -205,7 +213,8 @@ TEST(TimeFunctions, ComparisonsAndArithmetic) {
       {{time_add_date, {at(a), integer(0), integer(-25)}}, "2021-12-31T10:00:00Z"},
       {{time_add_date, {at(a), integer(std::numeric_limits<I>::max())}}, "Error 14: time creation error"},
       {{time_add_date, {at(a), integer(0), text("1")}}, "Error 14: 3rd parameter: should be an integer"},
-      {{time_add_date, {at(a), integer(0), integer(0), ExtValue::null()}}, "Error 14: 4th parameter: should be an integer"},
+      {{time_add_date, {at(a), integer(0), integer(0), ExtValue::null()}},
+       "Error 14: 4th parameter: should be an integer"},
       {{time_add_date, {at(a)}}, "Error 2"},
       {{dur_m, {}}, "Integer 60000000000"},
   });
@@ -260,7 +269,8 @@ TEST(TimeExtension, Registration) {
   const ExtensionApi api = registry.api();
   ASSERT_EQ(register_time_extension(&api), 0);
   EXPECT_EQ(registry.function_count(), 52u);
-  for (const char* name : {"now", "date_part", "date_add", "age", "date_trunc", "time_parse", "dur_h", "make_timestamp"}) {
+  for (const char* name :
+       {"now", "date_part", "date_add", "age", "date_trunc", "time_parse", "dur_h", "make_timestamp"}) {
     EXPECT_NE(registry.find_function(name), nullptr) << name;
   }
   EXPECT_EQ(std::get<ExternalScalar>(registry.find_function("now")->implementation).call,

@@ -47,9 +47,11 @@ TEST(AlterRename, Table) {
   EXPECT_EQ(rename_table(schema_row("view", "v", "v", 0, T("CREATE VIEW v AS SELECT * FROM t")), "t", "u"),
             "T:view | T:v | T:v | I:0 | T:CREATE VIEW v AS SELECT * FROM t");
   // A trigger follows its table (left on the old name it would never fire again); its body is kept.
-  EXPECT_EQ(rename_table(schema_row("trigger", "tr", "t", 0, T("CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END")), "t", "u"),
+  EXPECT_EQ(rename_table(schema_row("trigger", "tr", "t", 0, T("CREATE TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; "
+                                                               "END")), "t", "u"),
             "T:trigger | T:tr | T:u | I:0 | T:CREATE TRIGGER tr AFTER INSERT ON u BEGIN\nSELECT 1;\nEND");
-  EXPECT_EQ(rename_table(schema_row("trigger", "tr", "x", 0, T("CREATE TRIGGER tr AFTER INSERT ON x BEGIN SELECT t; END")), "t", "u"),
+  EXPECT_EQ(rename_table(schema_row("trigger", "tr", "x", 0, T("CREATE TRIGGER tr AFTER INSERT ON x BEGIN SELECT t; "
+                                                               "END")), "t", "u"),
             "T:trigger | T:tr | T:x | I:0 | T:CREATE TRIGGER tr AFTER INSERT ON x BEGIN SELECT t; END");
   // The stored rows keep their declared case; the parameter comes in as the ALTER statement spells it.
   EXPECT_EQ(rename_table(schema_row("table", "My T", "My T", 2, T("CREATE TABLE \"My T\"(a)")), "[MY t]", "u"),
@@ -72,7 +74,8 @@ TEST(AlterRename, NewNamesAreQuotedInStoredSql) {
   EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("CREATE TABLE t(a)")), "t", "\"my table\""),
             "T:table | T:my table | T:my table | I:2 | T:CREATE TABLE \"my table\" (a)");
   EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("CREATE TABLE t(a)")), "t", "[x\"); DROP TABLE y; --]"),
-            "T:table | T:x\"); DROP TABLE y; -- | T:x\"); DROP TABLE y; -- | I:2 | T:CREATE TABLE \"x\"\"); DROP TABLE y; --\" (a)");
+            "T:table | T:x\"); DROP TABLE y; -- | T:x\"); DROP TABLE y; -- | I:2 | T:CREATE TABLE \"x\"\"); DROP "
+            "TABLE y; --\" (a)");
   EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("CREATE TABLE t(a)")), "t", "select"),
             "T:table | T:select | T:select | I:2 | T:CREATE TABLE \"select\" (a)");
   EXPECT_EQ(rename_column(schema_row("table", "t", "t", 2, T("CREATE TABLE t(a)")), "t", "a", "b c"),
@@ -98,7 +101,8 @@ TEST(AlterRename, Column) {
                                      T("CREATE TABLE t(a, b, c REFERENCES t(A), e REFERENCES o(a), UNIQUE(b, \"a\"), "
                                        "PRIMARY KEY(a), FOREIGN KEY(a) REFERENCES o(a))")),
                           "t", "a", "z"),
-            "T:table | T:t | T:t | I:2 | T:CREATE TABLE t (z, b, c REFERENCES t (z), e REFERENCES o (a), UNIQUE (b, z), "
+            "T:table | T:t | T:t | I:2 | T:CREATE TABLE t (z, b, c REFERENCES t (z), e REFERENCES o (a), UNIQUE (b, "
+            "z), "
             "PRIMARY KEY (z), FOREIGN KEY (z) REFERENCES o (a))");
 }
 

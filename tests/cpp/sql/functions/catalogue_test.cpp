@@ -76,7 +76,8 @@ TEST(Func, NamesAndDeterminism) {
     EXPECT_FALSE(Func(ScalarFunc(k)).is_deterministic()) << ScalarFunc(k).debug_name();
   }
   int deterministic = 0;
-  for (int i = 0; i < ScalarFunc::kCount; ++i) deterministic += ScalarFunc(static_cast<ScalarFuncKind>(i)).is_deterministic();
+  for (int i = 0; i < ScalarFunc::kCount; ++i)
+    deterministic += ScalarFunc(static_cast<ScalarFuncKind>(i)).is_deterministic();
   EXPECT_EQ(deterministic, ScalarFunc::kCount - 13);
   EXPECT_FALSE(Func(AggFunc(AggFunc::Sum)).is_deterministic());
   EXPECT_TRUE(Func(MathFunc(MathFunc::Sin)).is_deterministic());
@@ -91,7 +92,8 @@ TEST(Func, MathArity) {
   for (MathFuncKind k : {MathFunc::Atan2, MathFunc::Mod, MathFunc::Pow, MathFunc::Power})
     EXPECT_EQ(MathFunc(k).arity(), MathFuncArity::TwoArguments);
   int one = 0;
-  for (int i = 0; i < MathFunc::kCount; ++i) one += MathFunc(static_cast<MathFuncKind>(i)).arity() == MathFuncArity::OneArgument;
+  for (int i = 0; i < MathFunc::kCount; ++i)
+    one += MathFunc(static_cast<MathFuncKind>(i)).arity() == MathFuncArity::OneArgument;
   EXPECT_EQ(one, 23);
 }
 

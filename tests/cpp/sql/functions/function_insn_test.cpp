@@ -150,9 +150,11 @@ TEST_F(FunctionInsn, MathVectorJson) {
   EXPECT_EQ(call(MathFunc::Floor, {I(7)}), "I:7");
   EXPECT_EQ(call(MathFunc::Log, {I(1), I(2), I(3)}), "X:log function with unexpected number of arguments");
   EXPECT_EQ(call(VectorFunc::Vector, {T("[1]")}), "B:0000803F");
-  EXPECT_EQ(call(VectorFunc::Vector32, {T("[1]"), T("[2]")}), "E:Conversion error: vector32 requires exactly one argument");
+  EXPECT_EQ(call(VectorFunc::Vector32, {T("[1]"), T("[2]")}),
+            "E:Conversion error: vector32 requires exactly one argument");
   EXPECT_EQ(call(VectorFunc::VectorExtract, {B({0, 0, 0x80, 0x3F})}), "T:[1]");
-  EXPECT_EQ(call(JsonFunc::JsonSet, {T("{}"), T("$.a")}), "E:Runtime error: json_set() needs an odd number of arguments");
+  EXPECT_EQ(call(JsonFunc::JsonSet, {T("{}"), T("$.a")}),
+            "E:Runtime error: json_set() needs an odd number of arguments");
   EXPECT_EQ(call(JsonFunc::JsonArray, {I(1), T("a")}), "T:[1,\"a\"]");
 }
 
@@ -173,7 +175,9 @@ ExtValue sum_args(std::int32_t argc, const ExtValue* argv) {
   return ExtValue::integer(sum);
 }
 // Without arguments the entry point gets no array at all.
-ExtValue count_args(std::int32_t argc, const ExtValue* argv) { return ExtValue::integer(argv == nullptr ? 100 + argc : argc); }
+ExtValue count_args(std::int32_t argc, const ExtValue* argv) {
+  return ExtValue::integer(argv == nullptr ? 100 + argc : argc);
+}
 ExtValue refuse(std::int32_t, const ExtValue*) { return ExtValue::error_with_message("refused"); }
 
 TEST_F(FunctionInsn, ExternalFunctions) {
@@ -198,7 +202,8 @@ TEST_F(FunctionInsn, BrokenProgramsAreInvariantFailures) {
   EXPECT_THROW((void)insn.handler()(program_, *state_, insn, nullptr, nullptr), meridra::common::InvariantError);
   const Insn far_dest = vdbe::insn::Function{.constant_mask = 0, .start_reg = 1, .dest = 99,
                                              .func = FuncCtx{Func(ScalarFunc::Random), 0}};
-  EXPECT_THROW((void)far_dest.handler()(program_, *state_, far_dest, nullptr, nullptr), meridra::common::InvariantError);
+  EXPECT_THROW((void)far_dest.handler()(program_, *state_, far_dest, nullptr, nullptr),
+               meridra::common::InvariantError);
 }
 
 }  // namespace

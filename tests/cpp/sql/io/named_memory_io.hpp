@@ -65,7 +65,8 @@ class NamedMemoryIo final : public IoBackend {
       return file_->pread(offset, dest);
     }
     EngineResult<std::size_t> pwrite(std::uint64_t offset, std::span<const std::uint8_t> src) override {
-      if (faults_->writes) return meridra::common::Err{EngineError(EngineError::Kind::IOError, "No space left on device")};
+      if (faults_->writes)
+        return meridra::common::Err{EngineError(EngineError::Kind::IOError, "No space left on device")};
       return file_->pwrite(offset, src);
     }
     EngineStatus sync() override {

@@ -20,7 +20,8 @@ Value b(std::initializer_list<int> v) { return Value::blob(bytes(v)); }
 
 // What a call gave: its value with the text subtype, or its error.
 std::string outcome(const EngineResult<Value>& res) {
-  if (!res.ok()) return "error " + std::string(EngineError::kind_name(res.error().kind())) + ": " + res.error().message();
+  if (!res.ok())
+    return "error " + std::string(EngineError::kind_name(res.error().kind())) + ": " + res.error().message();
   const Value& v = *res;
   if (v.is_text()) return v.as_text().subtype == TextSubtype::Json ? "json " + std::string(v.text_bytes())
                                                                    : "text " + std::string(v.text_bytes());
@@ -185,7 +186,9 @@ TEST(JsonFunctions, ArgumentCounts) {
   }
   run({
       {F::JsonArrowExtract, {t("[1]")}, "error ParseError: wrong number of arguments to function ->()"},
-      {F::JsonPatch, {t("{}"), t("{}"), t("{}")}, "error ParseError: wrong number of arguments to function json_patch()"},
+      {F::JsonPatch,
+       {t("{}"), t("{}"), t("{}")},
+       "error ParseError: wrong number of arguments to function json_patch()"},
       {F::JsonbSet, {}, "error Constraint: json_set() needs an odd number of arguments"},
       {F::JsonType, {t("[1]"), t("$[0]"), t("ignored")}, "json integer"},
   });
@@ -203,7 +206,8 @@ TEST(JsonFunctions, EditsNeverChangeTheCachedDocument) {
 
 TEST(JsonAggregates, StepAndFinalize) {
   Blob acc;
-  for (const Value& v : {i(1), t("a"), null()}) ASSERT_TRUE(json_group_step(acc, std::span<const Value>(&v, 1), false).ok());
+  for (const Value& v : {i(1), t("a"), null()})
+    ASSERT_TRUE(json_group_step(acc, std::span<const Value>(&v, 1), false).ok());
   EXPECT_EQ(outcome(finalize_json_group(acc, false)), "json [1,\"a\",null]");
   EXPECT_EQ(outcome(finalize_json_group(acc, true)), "blob [1,\"a\",null]");
   EXPECT_EQ(outcome(finalize_json_group(acc, false)), "json [1,\"a\",null]");  // the accumulator is kept

@@ -11,7 +11,9 @@ std::string render(const JsonPath& p) {
   for (const PathElement& e : p.elements) {
     switch (e.kind) {
       case PathElement::Kind::Root: out += "$"; break;
-      case PathElement::Kind::Key: out += e.quoted ? ".\"" + std::string(e.key) + "\"" : "." + std::string(e.key); break;
+      case PathElement::Kind::Key:
+        out += e.quoted ? ".\"" + std::string(e.key) + "\"" : "." + std::string(e.key);
+        break;
       case PathElement::Kind::ArrayPosition:
         out += e.position ? "[" + std::to_string(*e.position) + "]" : "[#]";
         break;

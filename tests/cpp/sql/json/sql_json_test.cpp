@@ -14,11 +14,13 @@ TEST(SqlJson, FunctionsAndOperators) {
   const Case cases[] = {
       {"SELECT json_extract('{\"a\":[1,2]}', '$.a[1]')", "2"},
       {"SELECT '{\"a\":\"x\"}' -> '$.a', '{\"a\":\"x\"}' ->> 'a', '[5,6]' -> 1", "\"x\"|x|6"},
-      {"SELECT json_object('a', 1, 'b', json('[1]'), 'c', json_array(1, 'two'))", "{\"a\":1,\"b\":[1],\"c\":[1,\"two\"]}"},
+      {"SELECT json_object('a', 1, 'b', json('[1]'), 'c', json_array(1, 'two'))",
+       "{\"a\":1,\"b\":[1],\"c\":[1,\"two\"]}"},
       // An extracted string is plain text: placed into another document it stays a string.
       {"SELECT json_array(json_extract('{\"s\":\"x\\ny\"}', '$.s'))", "[\"x\\ny\"]"},
       {"SELECT json_set('{}', '$.a', json_extract('{\"b\":[1]}', '$.b'))", "{\"a\":[1]}"},
-      {"SELECT json_insert('{\"a\":{\"x\":1}}', '$.a.y', 2), json_remove('[1,2,3]', '$[0]')", "{\"a\":{\"x\":1,\"y\":2}}|[2,3]"},
+      {"SELECT json_insert('{\"a\":{\"x\":1}}', '$.a.y', 2), json_remove('[1,2,3]', '$[0]')",
+       "{\"a\":{\"x\":1,\"y\":2}}|[2,3]"},
       {"SELECT json_patch('{\"a\":1,\"b\":2}', '{\"b\":null}'), json_type('[1]', '$[0]')", "{\"a\":1}|integer"},
       {"SELECT json_valid('[1 2]'), json_error_position('[1 2]'), json_quote('a\"b')", "0|4|\"a\\\"b\""},
       {"SELECT hex(jsonb('[1]')), json(jsonb('{\"k\":true}'))", "2B1331|{\"k\":true}"},

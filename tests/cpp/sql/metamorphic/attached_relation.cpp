@@ -165,13 +165,15 @@ Verdict check_variant(const QueryCase& c, bool file) {
     Outcome a = spread_db.run(c.writes[i]);
     Outcome b = plain.run(c.writes[i]);
     if (a.fault || b.fault) {
-      return Verdict::fail("engine fault: " + (a.fault ? a.error : b.error) + "\n" + case_script(c, script({c.writes[i]})));
+      return Verdict::fail("engine fault: " + (a.fault ? a.error : b.error) + "\n" +
+                           case_script(c, script({c.writes[i]})));
     }
     // Which row fails first may differ only where the rows are visited in another order; both
     // databases hold the same rows in the same order, so a write fails in both or in neither.
     if (a.ok != b.ok) return Verdict::pass();
     std::vector<std::string> steps{"BEGIN", "-- writes " + std::to_string(i + 1) + " of them, in a transaction"};
-    if (std::string diff = difference(rows_of(plain, plain_tables, ok), rows_of(spread_db, tables, ok)); !diff.empty()) {
+    if (std::string diff = difference(rows_of(plain, plain_tables, ok), rows_of(spread_db, tables, ok));
+        !diff.empty()) {
       return relation_failure(c, script(steps),
                               "with " + kind + ", the transaction's tables differ from those of single writes" +
                                   (a.ok ? "" : " after a write that failed"),
@@ -192,9 +194,9 @@ Verdict check_variant(const QueryCase& c, bool file) {
   for (std::size_t i = half; i < c.writes.size(); ++i) (void)spread_db.run(c.writes[i]);
   if (auto v = control("ROLLBACK TO s2")) return *v;
   if (std::string diff = difference(middle, rows_of(spread_db, tables, ok)); !diff.empty()) {
-    return relation_failure(c, script({"SAVEPOINT s1", "-- the first writes", "SAVEPOINT s2", "-- the rest", "ROLLBACK TO s2"}),
-                            "with " + kind + ", ROLLBACK TO did not restore the tables as they were at the savepoint",
-                            diff);
+    return relation_failure(
+        c, script({"SAVEPOINT s1", "-- the first writes", "SAVEPOINT s2", "-- the rest", "ROLLBACK TO s2"}),
+        "with " + kind + ", ROLLBACK TO did not restore the tables as they were at the savepoint", diff);
   }
   if (auto v = control("RELEASE s1")) return *v;
   Outcome ic = spread_db.run("PRAGMA aux.integrity_check");
@@ -211,7 +213,8 @@ Verdict check_variant(const QueryCase& c, bool file) {
       if (tables[i].rfind("aux.", 0) == 0) expected.push_back(middle[i]);
     }
     if (std::string diff = difference(expected, rows_of(reader, aux_tables, ok)); !diff.empty()) {
-      return relation_failure(c, script({"SAVEPOINT s1", "-- the first writes", "RELEASE s1", "-- the file read again"}),
+      return relation_failure(c,
+                              script({"SAVEPOINT s1", "-- the first writes", "RELEASE s1", "-- the file read again"}),
                               "the attached file does not hold what RELEASE committed", diff);
     }
   }

@@ -99,7 +99,8 @@ std::vector<std::string> simpler_statements(const std::string& sql) {
 
 class Shrinker {
  public:
-  Shrinker(const Relation& relation, QueryCase c, bool fault) : relation_(relation), best_(std::move(c)), fault_(fault) {}
+  Shrinker(const Relation& relation, QueryCase c, bool fault)
+      : relation_(relation), best_(std::move(c)), fault_(fault) {}
 
   QueryCase run() {
     bool progress = true;

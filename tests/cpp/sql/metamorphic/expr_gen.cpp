@@ -56,8 +56,9 @@ SqlExpr ExprGen::subquery(const std::vector<std::string>& columns, int depth) {
     case 3: return SqlExpr::node("(SELECT count(*)" + from + "$)", {std::move(where)});
     // An aggregate: one value whatever order the rows are read in.
     default:
-      return SqlExpr::node("(SELECT " + rng_.pick(std::vector<std::string>{"max", "min"}) + "(" + col + ")" + from + "$)",
-                           {std::move(where)});
+      return SqlExpr::node(
+          "(SELECT " + rng_.pick(std::vector<std::string>{"max", "min"}) + "(" + col + ")" + from + "$)",
+          {std::move(where)});
   }
 }
 

@@ -73,12 +73,14 @@ const std::vector<Identity> kIdentities = {
     {"CASE WHEN x IS NOT NULL THEN printf('%s', x) END", "CAST(x AS TEXT)"},
     {"CASE WHEN x IS NOT NULL AND y IS NOT NULL THEN printf('%s%s', x, y) END",
      "CASE WHEN x IS NOT NULL AND y IS NOT NULL THEN CAST(x AS TEXT) || CAST(y AS TEXT) END"},
-    {"CASE WHEN typeof(x) = 'text' THEN substr(x, 2) END", "CASE WHEN typeof(x) = 'text' THEN substr(x, 2, length(x)) END"},
+    {"CASE WHEN typeof(x) = 'text' THEN substr(x, 2) END",
+     "CASE WHEN typeof(x) = 'text' THEN substr(x, 2, length(x)) END"},
     {"CASE WHEN typeof(x) = 'text' THEN trim(x, ' ') END", "CASE WHEN typeof(x) = 'text' THEN trim(x) END"},
     {"coalesce(NULL, x)", "x"},
     {"CAST(CAST(x AS NUMERIC) AS NUMERIC)", "CAST(x AS NUMERIC)"},
     {"CASE WHEN 'blob' NOT IN (typeof(x), typeof(y)) THEN concat(x, y) END",
-     "CASE WHEN 'blob' NOT IN (typeof(x), typeof(y)) THEN coalesce(CAST(x AS TEXT), '') || coalesce(CAST(y AS TEXT), '') END"},
+     "CASE WHEN 'blob' NOT IN (typeof(x), typeof(y)) THEN coalesce(CAST(x AS TEXT), '') || coalesce(CAST(y AS TEXT), "
+     "'') END"},
     // JSON: values go into arrays and objects and come back out unchanged (blobs are no JSON values).
     {"CASE WHEN 'blob' NOT IN (typeof(x), typeof(y), typeof(z)) THEN json_array_length(json_array(x, y, z)) END",
      "CASE WHEN 'blob' NOT IN (typeof(x), typeof(y), typeof(z)) THEN 3 END"},

@@ -139,7 +139,8 @@ QueryCase generate_self_join(Rng& rng, const SchemaSpec& schema) {
   // originals there.
   c.values = {"y." + rng.pick(t.columns).name};
   c.aggregate = rng.chance(1, 4) ? "count(*)" : "count(" + c.values[0] + ")";
-  if (rng.chance(2, 3)) c.writes = {"INSERT OR IGNORE INTO " + t.name + "(" + key + ") SELECT " + key + " FROM " + t.name};
+  if (rng.chance(2, 3))
+    c.writes = {"INSERT OR IGNORE INTO " + t.name + "(" + key + ") SELECT " + key + " FROM " + t.name};
   c.limit = rng.between(1, 3);
   return c;
 }
@@ -178,8 +179,8 @@ Verdict check_self_join(FuzzDb& /*unused*/, const QueryCase& c) {
   if (auto at = out_of_order(c, groups, true)) {
     const bool twice = order_rows(groups[*at - 1], groups[*at], c.collations) == 0;
     return relation_failure(c, {run.queries[0]},
-                            std::string(twice ? "a group comes out twice" : "the groups are out of order") + " at row " +
-                                std::to_string(*at + 1),
+                            std::string(twice ? "a group comes out twice" : "the groups are out of order") +
+                                " at row " + std::to_string(*at + 1),
                             rows_text(groups));
   }
   std::vector<core::Collation> collations = c.collations;

@@ -108,9 +108,10 @@ QueryCase generate_truth(Rng& rng, const SchemaSpec& schema) {
 
 Verdict check_truth(FuzzDb& db, const QueryCase& c) {
   const std::string v = c.where.sql();
-  QueryRun run = run_queries(db, c,
-                             {"SELECT CASE WHEN " + v + " THEN 1 WHEN NOT " + v + " THEN 0 END, (" + v + ") IS TRUE, (" +
-                              v + ") IS FALSE, (" + v + ") IS NOT TRUE, (" + v + ") IS NOT FALSE FROM " + from_sql(c)});
+  QueryRun run =
+      run_queries(db, c,
+                  {"SELECT CASE WHEN " + v + " THEN 1 WHEN NOT " + v + " THEN 0 END, (" + v + ") IS TRUE, (" + v +
+                   ") IS FALSE, (" + v + ") IS NOT TRUE, (" + v + ") IS NOT FALSE FROM " + from_sql(c)});
   if (run.stop) return *run.stop;
   for (const Row& r : run.outcomes[0].rows) {
     const bool t = !r[0].is_null() && r[0].as_integer() == 1;
@@ -138,7 +139,8 @@ Verdict check_rerun(FuzzDb& db, const QueryCase& c) {
   }
   if (runs.size() < 3 || !runs[0].ok) return Verdict::skip();
   for (std::size_t i = 1; i < runs.size(); ++i) {
-    if (!runs[i].ok) return relation_failure(c, {q}, "run " + std::to_string(i + 1) + " after a reset fails: " + runs[i].error, "");
+    if (!runs[i].ok)
+      return relation_failure(c, {q}, "run " + std::to_string(i + 1) + " after a reset fails: " + runs[i].error, "");
     if (std::string diff = multiset_difference(runs[0].rows, runs[i].rows); !diff.empty()) {
       return relation_failure(c, {q}, "run " + std::to_string(i + 1) + " after a reset gives other rows", diff);
     }

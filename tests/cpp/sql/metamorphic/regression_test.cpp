@@ -37,30 +37,39 @@ void check(const Case& c) {
 
 TEST(SqlRegression, IntegersMeetRealsByExactValue) {
   const Case cases[] = {
-      {"literals sharing a double are different values", {}, "SELECT 9007199254740993 = 9007199254740992.0, "
-       "9007199254740993 > 9007199254740992.0, 9223372036854775807 < 9223372036854775808.0", "0|1|1"},
+      {"literals sharing a double are different values",
+       {},
+       "SELECT 9007199254740993 = 9007199254740992.0, "
+       "9007199254740993 > 9007199254740992.0, 9223372036854775807 < 9223372036854775808.0",
+       "0|1|1"},
       {"an index over integers and reals near 2^63 finds its exact key",
        {"CREATE TABLE t(c BOOLEAN)", "CREATE INDEX i ON t(c)",
         "INSERT INTO t VALUES ('9223372036854775807'), (9.2233720368547758e18), ('b'), (9223372036854775806)"},
-       "SELECT rowid FROM t INDEXED BY i WHERE c = 9223372036854775807", "1"},
+       "SELECT rowid FROM t INDEXED BY i WHERE c = 9223372036854775807",
+       "1"},
       {"a REAL column keeps the real an integer text denotes, and its index finds it",
        {"CREATE TABLE t(c REAL)", "CREATE INDEX i ON t(c)", "INSERT INTO t VALUES ('9007199254740993')"},
        "SELECT c = 9007199254740992.0, (SELECT count(*) FROM t INDEXED BY i WHERE c = 9007199254740992.0) FROM t",
        "1|1"},
       {"an IN list keeps its left operand whatever the members' affinities",
-       {"CREATE TABLE t(c0 INTEGER PRIMARY KEY, c1 DOUBLE)", "INSERT INTO t VALUES (1, 0), (9223372036854775807, NULL)"},
+       {"CREATE TABLE t(c0 INTEGER PRIMARY KEY, c1 DOUBLE)",
+        "INSERT INTO t VALUES (1, 0), (9223372036854775807, NULL)"},
        "SELECT a.c0, b.c0 FROM t AS a JOIN t AS b ON 9223372036854775807 IN (b.c0, a.c1)",
        "1|9223372036854775807; 9223372036854775807|9223372036854775807"},
       {"a comparison under REAL affinity agrees with the automatic-index seek standing for it",
-       {"CREATE TABLE t1(c1 DOUBLE, c3)", "INSERT INTO t1 VALUES (9223372036854775806, NULL), (NULL, 9223372036854775807)"},
+       {"CREATE TABLE t1(c1 DOUBLE, c3)",
+        "INSERT INTO t1 VALUES (9223372036854775806, NULL), (NULL, 9223372036854775807)"},
        "SELECT (SELECT count(*) FROM t1 AS a, t1 AS b WHERE b.c1 > a.c3), "
        "(SELECT count(*) FROM t1 AS b NOT INDEXED, t1 AS a NOT INDEXED WHERE b.c1 > a.c3)",
        "0|0"},
       {"the row id 2^63 - 1 is not the real 2^63",
        {"CREATE TABLE t(a)", "INSERT INTO t(rowid, a) VALUES (9223372036854775807, 1)"},
-       "SELECT count(*) FROM t WHERE rowid = 9223372036854775808.0", "0"},
-      {"integer text past 64 bits reads as the real it denotes", {},
-       "SELECT '9223372036854775808' + 0, '9223372036854775807' + 0", "9223372036854775808r|9223372036854775807"},
+       "SELECT count(*) FROM t WHERE rowid = 9223372036854775808.0",
+       "0"},
+      {"integer text past 64 bits reads as the real it denotes",
+       {},
+       "SELECT '9223372036854775808' + 0, '9223372036854775807' + 0",
+       "9223372036854775808r|9223372036854775807"},
   };
   for (const Case& c : cases) check(c);
 }

@@ -125,7 +125,8 @@ std::vector<std::string> schema_statements(const SchemaSpec& schema) {
   }
   for (const IndexSpec& ix : schema.indexes) {
     const TableSpec& t = schema.table(ix.table);
-    std::string sql = std::string("CREATE ") + (ix.unique ? "UNIQUE " : "") + "INDEX " + ix.name + " ON " + t.name + "(";
+    std::string sql =
+        std::string("CREATE ") + (ix.unique ? "UNIQUE " : "") + "INDEX " + ix.name + " ON " + t.name + "(";
     for (std::size_t k = 0; k < ix.columns.size(); ++k) {
       sql += (k ? ", " : "") + t.columns[ix.columns[k]].name;
       if (!ix.collations[k].empty()) sql += " COLLATE " + ix.collations[k];

@@ -137,7 +137,8 @@ QueryCase generate_self_reading(Rng& rng, const SchemaSpec& schema) {
   c.where = self_reading_predicate(rng, t, plain);
   if (rng.chance(2, 3)) c.columns = random_assignments(rng, schema, t, plain);
   // RETURNING that reads the target too (its rows are not compared: they see the table as it changes).
-  if (rng.chance(1, 4)) c.values.push_back("(SELECT count(*) FROM " + t.name + " AS r WHERE r." + t.columns[0].name + " IS NOT NULL)");
+  if (rng.chance(1, 4))
+    c.values.push_back("(SELECT count(*) FROM " + t.name + " AS r WHERE r." + t.columns[0].name + " IS NOT NULL)");
   return c;
 }
 
@@ -167,7 +168,8 @@ Verdict check_self_reading(FuzzDb& /*unused*/, const QueryCase& c) {
   }
   const Outcome ra = a.run(self);
   const Outcome rb = b.run(frozen);
-  if (ra.fault || rb.fault) return Verdict::fail("engine fault: " + (ra.fault ? ra.error : rb.error) + "\n" + case_script(c, {self}));
+  if (ra.fault || rb.fault)
+    return Verdict::fail("engine fault: " + (ra.fault ? ra.error : rb.error) + "\n" + case_script(c, {self}));
   // An error one of them meets (an overflow in a row only one reaches first ...) leaves nothing to compare.
   if (!ra.ok || !rb.ok) return Verdict::skip();
   const Outcome ca = a.run("SELECT changes()");
@@ -265,7 +267,8 @@ Verdict check_trigger_writes(FuzzDb& /*unused*/, const QueryCase& c) {
   std::string expected = "SELECT rowid FROM " + target;
   std::vector<std::string> conditions;
   if (!c.where.empty()) conditions.push_back("(" + replaced(c.where.sql(), kSource, target) + ")");
-  if (update && deletes_current) conditions.push_back("(CASE WHEN (" + replaced(when, "OLD.", target + ".") + ") THEN 0 ELSE 1 END)");
+  if (update && deletes_current)
+    conditions.push_back("(CASE WHEN (" + replaced(when, "OLD.", target + ".") + ") THEN 0 ELSE 1 END)");
   for (std::size_t i = 0; i < conditions.size(); ++i) expected += (i ? " AND " : " WHERE ") + conditions[i];
   const std::string statement = statement_sql(c, target);
   for (const std::string& s : triggers) {

@@ -119,7 +119,8 @@ Verdict check_aggregate(FuzzDb& db, const QueryCase& c) {
   QueryRun run = run_queries(db, c, partitions(head + " FROM " + from_sql(c), "", c.where));
   if (run.stop) return *run.stop;
   for (const Outcome& o : run.outcomes) {
-    if (o.rows.size() != 1) return relation_failure(c, run.queries, "an aggregate without GROUP BY gave not one row", "");
+    if (o.rows.size() != 1)
+      return relation_failure(c, run.queries, "an aggregate without GROUP BY gave not one row", "");
   }
   const core::Value& whole = run.outcomes[0].rows[0][0];
   std::string problem;

@@ -71,7 +71,8 @@ std::string random_schema_change(Rng& rng, const SchemaSpec& schema, const Table
       const bool unique = rng.chance(1, 4);
       std::string cols;
       const int n = rng.between(1, 2);
-      for (int i = 0; i < n; ++i) cols += (i ? ", " : "") + rng.pick(t.columns).name + (rng.chance(1, 4) ? " DESC" : "");
+      for (int i = 0; i < n; ++i)
+        cols += (i ? ", " : "") + rng.pick(t.columns).name + (rng.chance(1, 4) ? " DESC" : "");
       return std::string("CREATE ") + (unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS w" + (unique ? "u" : "i") +
              std::to_string(rng.below(1000)) + " ON " + t.name + "(" + cols + ")";
     }

@@ -131,7 +131,8 @@ TEST(SqlLexer, ReportsMalformedTokens) {
 }
 
 TEST(SqlLexer, SkipsWhitespaceAndComments) {
-  const std::pair<const char*, size_t> skips[] = {{"  \t\n x", 5}, {"-- note", 7}, {"-- a\nb", 5}, {"/**/x", 4}, {"/* * */", 7}};
+  const std::pair<const char*, size_t> skips[] = {
+      {"  \t\n x", 5}, {"-- note", 7}, {"-- a\nb", 5}, {"/**/x", 4}, {"/* * */", 7}};
   for (auto& [input, n] : skips) {
     auto r = split_token(input);
     ASSERT_TRUE(std::holds_alternative<SplitToken>(r)) << input;

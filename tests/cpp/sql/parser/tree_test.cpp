@@ -18,13 +18,16 @@ const Expr& first_column(const ParsedStatement& s) {
 
 // A fully parenthesised form of an expression tree, so grouping shows in one string.
 std::string shape(const Expr& e) {
-  if (auto* b = std::get_if<Expr::Binary>(&e.v)) return "(" + shape(*b->lhs) + " " + operator_text(b->op) + " " + shape(*b->rhs) + ")";
-  if (auto* u = std::get_if<Expr::Unary>(&e.v)) return std::string("(") + unary_operator_text(u->op) + " " + shape(*u->expr) + ")";
+  if (auto* b = std::get_if<Expr::Binary>(&e.v))
+    return "(" + shape(*b->lhs) + " " + operator_text(b->op) + " " + shape(*b->rhs) + ")";
+  if (auto* u = std::get_if<Expr::Unary>(&e.v))
+    return std::string("(") + unary_operator_text(u->op) + " " + shape(*u->expr) + ")";
   if (auto* l = std::get_if<Expr::Like>(&e.v))
     return "(" + shape(*l->lhs) + (l->negated ? " NOT " : " ") + pattern_operator_text(l->op) + " " + shape(*l->rhs) +
            (l->escape ? " ESCAPE " + shape(*l->escape) : "") + ")";
   if (auto* b = std::get_if<Expr::Between>(&e.v))
-    return "(" + shape(*b->lhs) + (b->negated ? " NOT" : "") + " BETWEEN " + shape(*b->start) + " AND " + shape(*b->end) + ")";
+    return "(" + shape(*b->lhs) + (b->negated ? " NOT" : "") + " BETWEEN " + shape(*b->start) + " AND " +
+           shape(*b->end) + ")";
   if (auto* n = std::get_if<Expr::NotNull>(&e.v)) return "(" + shape(*n->expr) + " NOTNULL)";
   if (auto* n = std::get_if<Expr::IsNull>(&e.v)) return "(" + shape(*n->expr) + " ISNULL)";
   if (auto* c = std::get_if<Expr::Collate>(&e.v)) return "(" + shape(*c->expr) + " COLLATE " + c->collation + ")";
@@ -84,7 +87,8 @@ TEST(SqlTree, ExpressionLeaves) {
 }
 
 TEST(SqlTree, FromClauseAndJoins) {
-  auto s = parse_one("SELECT * FROM a, b JOIN c USING (k) LEFT OUTER JOIN d ON d.k = a.k CROSS JOIN e NATURAL RIGHT JOIN f");
+  auto s =
+      parse_one("SELECT * FROM a, b JOIN c USING (k) LEFT OUTER JOIN d ON d.k = a.k CROSS JOIN e NATURAL RIGHT JOIN f");
   ASSERT_TRUE(s);
   auto& from = *inner_of(select_of(*s)).from;
   ASSERT_TRUE(from.select);
@@ -165,7 +169,9 @@ TEST(SqlTree, ColumnConstraintsAndNames) {
   EXPECT_TRUE(std::holds_alternative<ColumnConstraint::ForeignKey>(cols[8].constraints[0].constraint.v));
   EXPECT_EQ(cols[8].constraints[1].name->text, "c4");
 
-  auto t = parse_one("CREATE TABLE t(a, b, CONSTRAINT pk PRIMARY KEY (a) UNIQUE (b), CONSTRAINT gone, CHECK (a > 0) ON CONFLICT IGNORE)");
+  auto t = parse_one(
+      "CREATE TABLE t(a, b, CONSTRAINT pk PRIMARY KEY (a) UNIQUE (b), CONSTRAINT gone, CHECK (a > 0) ON CONFLICT "
+      "IGNORE)");
   ASSERT_TRUE(t);
   auto& cc = std::get<TableBody::ColumnsAndConstraints>(t->get<ParsedStatement::CreateTable>()->body->v);
   ASSERT_EQ(cc.constraints->size(), 3u);
@@ -173,7 +179,8 @@ TEST(SqlTree, ColumnConstraintsAndNames) {
   EXPECT_FALSE((*cc.constraints)[1].name);
   EXPECT_FALSE((*cc.constraints)[2].name);  // the comma discarded "gone"
 
-  auto pk = parse_one("CREATE TABLE t(a INTEGER PRIMARY KEY DESC ON CONFLICT ABORT AUTOINCREMENT, b TEXT NULL) WITHOUT ROWID, STRICT");
+  auto pk = parse_one(
+      "CREATE TABLE t(a INTEGER PRIMARY KEY DESC ON CONFLICT ABORT AUTOINCREMENT, b TEXT NULL) WITHOUT ROWID, STRICT");
   ASSERT_TRUE(pk);
   auto& body = std::get<TableBody::ColumnsAndConstraints>(pk->get<ParsedStatement::CreateTable>()->body->v);
   auto& p = std::get<ColumnConstraint::PrimaryKey>(body.columns[0].constraints[0].constraint.v);
@@ -247,7 +254,8 @@ TEST(SqlTree, TriggerBody) {
   auto plain = parse_one("CREATE TRIGGER t INSERT ON x BEGIN INSERT OR IGNORE INTO y SELECT 1; END");
   ASSERT_TRUE(plain);
   EXPECT_FALSE(plain->get<ParsedStatement::CreateTrigger>()->time);
-  auto& ins = std::get<std::unique_ptr<TriggerCommand::Insert>>(plain->get<ParsedStatement::CreateTrigger>()->commands[0].v);
+  auto& ins =
+      std::get<std::unique_ptr<TriggerCommand::Insert>>(plain->get<ParsedStatement::CreateTrigger>()->commands[0].v);
   EXPECT_EQ(ins->or_conflict, ResolveType::Ignore);
 }
 

@@ -37,8 +37,9 @@ TEST(CreateTableEntry, RowidAliasRules) {
 }
 
 TEST(CreateTableEntry, ColumnsKeysAndNames) {
-  BTreeTable t = parse_ok("CREATE TABLE \"My Table\"(\"Col\" Varchar(10) NOT NULL COLLATE nocase UNIQUE ON CONFLICT REPLACE "
-                          "DEFAULT 'x', b NULL, c AS (1))");
+  BTreeTable t = parse_ok(
+      "CREATE TABLE \"My Table\"(\"Col\" Varchar(10) NOT NULL COLLATE nocase UNIQUE ON CONFLICT REPLACE "
+      "DEFAULT 'x', b NULL, c AS (1))");
   EXPECT_EQ(t.name, "my table");
   EXPECT_EQ(*t.columns[0].name, "col");
   EXPECT_EQ(t.columns[0].ty_str, "Varchar");
@@ -91,12 +92,19 @@ TEST(CreateTableEntry, Errors) {
   struct Case { const char* sql; const char* text; };
   const Case cases[] = {
       {"CREATE TABLE t(a, UNIQUE('a'))", "Parse error: expressions prohibited in PRIMARY KEY and UNIQUE constraints"},
-      {"CREATE TABLE t(a, PRIMARY KEY(a + 1))", "Parse error: expressions prohibited in PRIMARY KEY and UNIQUE constraints"},
+      {"CREATE TABLE t(a, PRIMARY KEY(a + 1))",
+       "Parse error: expressions prohibited in PRIMARY KEY and UNIQUE constraints"},
       {"CREATE TABLE t(a COLLATE french)", "Parse error: no such collation sequence: french"},
-      {"CREATE INDEX i ON t(a)", "Corrupt database: malformed sqlite_schema entry: expected a CREATE TABLE statement, got: CREATE INDEX i ON t(a)"},
-      {"EXPLAIN CREATE TABLE t(a)", "Corrupt database: malformed sqlite_schema entry: expected a CREATE TABLE statement, got: EXPLAIN CREATE TABLE t(a)"},
+      {"CREATE INDEX i ON t(a)",
+       "Corrupt database: malformed sqlite_schema entry: expected a CREATE TABLE statement, got: CREATE INDEX i ON "
+       "t(a)"},
+      {"EXPLAIN CREATE TABLE t(a)",
+       "Corrupt database: malformed sqlite_schema entry: expected a CREATE TABLE statement, got: EXPLAIN CREATE TABLE "
+       "t(a)"},
       {"", "Corrupt database: malformed sqlite_schema entry: expected a CREATE TABLE statement, got: "},
-      {"CREATE TABLE t AS SELECT 1", "Corrupt database: malformed sqlite_schema entry: CREATE TABLE ... AS SELECT must not appear in persisted schema text for table 't'"},
+      {"CREATE TABLE t AS SELECT 1",
+       "Corrupt database: malformed sqlite_schema entry: CREATE TABLE ... AS SELECT must not appear in persisted "
+       "schema text for table 't'"},
   };
   for (const Case& c : cases) {
     auto t = parse_create_table_entry(c.sql, 2);

@@ -68,7 +68,8 @@ TEST(CreateTableSql, AddColumnKeepsEveryClause) {
 TEST(CreateTableSql, DropColumnRemovesOnlyThatColumn) {
   struct Case { const char* sql; const char* column; const char* want; };
   const Case cases[] = {
-      {"CREATE TABLE t(a INTEGER NOT NULL, b TEXT, c REAL) STRICT", "b", "CREATE TABLE t(a INTEGER NOT NULL, c REAL) STRICT"},
+      {"CREATE TABLE t(a INTEGER NOT NULL, b TEXT, c REAL) STRICT", "b",
+       "CREATE TABLE t(a INTEGER NOT NULL, c REAL) STRICT"},
       {"CREATE TABLE t(a INTEGER, b TEXT)", "A", "CREATE TABLE t(b TEXT)"},
       {"CREATE TABLE t(a, [My Col] DEFAULT (1 + 2), UNIQUE (a))", "\"my col\"", "CREATE TABLE t(a, UNIQUE (a))"},
   };

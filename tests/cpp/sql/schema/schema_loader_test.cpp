@@ -97,22 +97,28 @@ TEST(SchemaLoader, AnUnusableIndexDoesNotStopTheOthers) {
   EXPECT_EQ(schema.get_indices("t")[0]->columns[0].collation, Collation::NoCase);
   EXPECT_EQ(schema.get_indices("t")[1]->name, "i3");
   ASSERT_EQ(skipped.size(), 2u);
-  EXPECT_EQ(skipped[1], "skipping index of table t in sqlite_schema: Internal error: Column c is in index i4 but not found in table t");
+  EXPECT_EQ(
+      skipped[1],
+      "skipping index of table t in sqlite_schema: Internal error: Column c is in index i4 but not found in table t");
 }
 
 TEST(SchemaLoader, StoppingErrors) {
   struct Case { std::vector<Row> rows; const char* text; };
   const Case cases[] = {
-      {{{Value::integer(1), text("t"), text("t"), Value::integer(2), text("x")}}, "Conversion error: Expected text value"},
+      {{{Value::integer(1), text("t"), text("t"), Value::integer(2), text("x")}},
+       "Conversion error: Expected text value"},
       {{{text("table"), text("t"), text("t"), Value::null(), text("CREATE TABLE t(a)")}},
        "Conversion error: Expected integer value"},
       {{{text("index"), text("i"), text("t"), Value::null(), text("CREATE INDEX i ON t(a)")}},
        "Conversion error: Expected integer value"},
-      {{{text("view"), text("v"), text("v"), Value::integer(0), Value::null()}}, "Conversion error: Expected text value"},
-      {{row("table", "t", "t", 2, "CREATE TABLE t(a COLLATE klingon)")}, "Parse error: no such collation sequence: klingon"},
+      {{{text("view"), text("v"), text("v"), Value::integer(0), Value::null()}},
+       "Conversion error: Expected text value"},
+      {{row("table", "t", "t", 2, "CREATE TABLE t(a COLLATE klingon)")},
+       "Parse error: no such collation sequence: klingon"},
       {{row("index", "i", "missing", 3, "CREATE INDEX i ON missing(a)")},
        "Corrupt database: invariant: table must exist before index is added"},
-      {{row("index", "auto", "missing", 3, nullptr)}, "Corrupt database: invariant: table must exist before automatic index"},
+      {{row("index", "auto", "missing", 3, nullptr)},
+       "Corrupt database: invariant: table must exist before automatic index"},
       {{row("table", "t", "t", 2, "CREATE TABLE t(a)"), row("index", "auto", "t", 3, nullptr)},
        "Internal error: Cannot create automatic index for table without primary key or unique constraint"},
   };
@@ -132,9 +138,11 @@ class FakeRegistry : public VirtualTableRegistry {
   EngineResult<std::shared_ptr<VirtualTable>> create_from_module(std::string_view table_name, std::string_view module,
                                                                 ExtValueList args) override {
     if (module == "missing") {
-      return meridra::common::Err{EngineError(EngineError::Kind::ExtensionError, "Virtual table module not found: missing")};
+      return meridra::common::Err{
+          EngineError(EngineError::Kind::ExtensionError, "Virtual table module not found: missing")};
     }
-    if (module == "broken") return meridra::common::Err{EngineError::parse("Failed to parse schema from virtual table module")};
+    if (module == "broken")
+      return meridra::common::Err{EngineError::parse("Failed to parse schema from virtual table module")};
     auto t = std::make_shared<VirtualTable>();
     t->name = std::string(table_name);
     last_module = std::string(module);
@@ -173,7 +181,8 @@ TEST(SchemaLoader, UnregisteredModuleIsSkipped) {
       row("table", "vt", "vt", 0, "CREATE VIRTUAL TABLE vt USING missing(1)"),
       row("table", "after", "after", 7, "CREATE TABLE after(a)"),
   };
-  for (VirtualTableRegistry* r : {static_cast<VirtualTableRegistry*>(&registry), static_cast<VirtualTableRegistry*>(nullptr)}) {
+  for (VirtualTableRegistry* r :
+       {static_cast<VirtualTableRegistry*>(&registry), static_cast<VirtualTableRegistry*>(nullptr)}) {
     Schema schema;
     SchemaLoadNotes notes;
     auto st = load(rows, schema, &notes, r);

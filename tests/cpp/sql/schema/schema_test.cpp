@@ -35,7 +35,8 @@ Trigger make_trigger(std::string name, std::string table) {
 
 TEST(Schema, FreshSchemaHoldsTheSchemaTable) {
   Schema s;
-  for (const char* name : {"sqlite_master", "SQLITE_SCHEMA", "[Sqlite_Master]", "`sqlite_schema`", "\"sqlite_master\""}) {
+  for (const char* name :
+       {"sqlite_master", "SQLITE_SCHEMA", "[Sqlite_Master]", "`sqlite_schema`", "\"sqlite_master\""}) {
     auto t = s.get_table(name);
     ASSERT_NE(t, nullptr) << name;
     EXPECT_EQ(t->name(), "sqlite_schema");

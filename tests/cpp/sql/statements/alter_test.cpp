@@ -18,9 +18,10 @@ struct Altered : ::testing::Test {
 TEST_F(Altered, AddColumnKeepsEveryClause) {
   db.exec_ok("ALTER TABLE t ADD COLUMN d INTEGER DEFAULT 7");
   db.exec_ok("ALTER TABLE t ADD e TEXT DEFAULT 'it''s'");
-  EXPECT_EQ(table_sql(),
-            "'CREATE TABLE t (id INTEGER PRIMARY KEY, \"Name\" TEXT NOT NULL COLLATE NOCASE, b REAL CHECK (b > 0), c TEXT, "
-            "d INTEGER DEFAULT 7, e TEXT DEFAULT 'it''s', UNIQUE (c)) STRICT'");
+  EXPECT_EQ(
+      table_sql(),
+      "'CREATE TABLE t (id INTEGER PRIMARY KEY, \"Name\" TEXT NOT NULL COLLATE NOCASE, b REAL CHECK (b > 0), c TEXT, "
+      "d INTEGER DEFAULT 7, e TEXT DEFAULT 'it''s', UNIQUE (c)) STRICT'");
   db.reopen();
   EXPECT_EQ(db.query("SELECT id, d, e FROM t WHERE name = 'y'"), "2|7|'it's'");
   EXPECT_TRUE(db.schema()->get_btree_table("t")->is_strict);
@@ -34,9 +35,12 @@ TEST_F(Altered, AddColumnRefusals) {
     const char* sql;
     const char* error;
   } cases[] = {
-      {"ALTER TABLE t ADD COLUMN d TEXT DEFAULT CURRENT_TIMESTAMP", "Runtime error: Cannot add a column with non-constant default"},
-      {"ALTER TABLE t ADD COLUMN d INTEGER DEFAULT (5)", "Runtime error: Cannot add a column with non-constant default"},
-      {"ALTER TABLE t ADD COLUMN d TEXT NOT NULL", "Runtime error: Cannot add a NOT NULL column with default value NULL"},
+      {"ALTER TABLE t ADD COLUMN d TEXT DEFAULT CURRENT_TIMESTAMP",
+       "Runtime error: Cannot add a column with non-constant default"},
+      {"ALTER TABLE t ADD COLUMN d INTEGER DEFAULT (5)",
+       "Runtime error: Cannot add a column with non-constant default"},
+      {"ALTER TABLE t ADD COLUMN d TEXT NOT NULL",
+       "Runtime error: Cannot add a NOT NULL column with default value NULL"},
       {"ALTER TABLE t ADD COLUMN NAME", "Parse error: duplicate column name: name"},
       {"ALTER TABLE t ADD COLUMN d PRIMARY KEY", "Parse error: Cannot add a PRIMARY KEY column"},
       {"ALTER TABLE nosuch ADD COLUMN d", "Parse error: no such table: nosuch"},
@@ -51,9 +55,10 @@ TEST_F(Altered, AddColumnRefusals) {
 TEST_F(Altered, DropColumnRewritesEveryRow) {
   db.exec_ok("ALTER TABLE t ADD COLUMN d TEXT DEFAULT 'dd'; INSERT INTO t VALUES (3, 'z', 3.5, 'r', 'own');"
              "ALTER TABLE t DROP COLUMN b");
-  EXPECT_EQ(table_sql(),
-            "'CREATE TABLE t (id INTEGER PRIMARY KEY, \"Name\" TEXT NOT NULL COLLATE NOCASE, c TEXT, d TEXT DEFAULT 'dd', "
-            "UNIQUE (c)) STRICT'");
+  EXPECT_EQ(
+      table_sql(),
+      "'CREATE TABLE t (id INTEGER PRIMARY KEY, \"Name\" TEXT NOT NULL COLLATE NOCASE, c TEXT, d TEXT DEFAULT 'dd', "
+      "UNIQUE (c)) STRICT'");
   EXPECT_EQ(rows_text(db.table_rows("t")), "1|NULL|'x'|'p'|'dd'; 2|NULL|'Y'|'q'|'dd'; 3|NULL|'z'|'r'|'own'");
   db.reopen();
   EXPECT_EQ(db.query("SELECT id, c FROM t WHERE name = 'Z'"), "3|'r'");
@@ -69,7 +74,8 @@ TEST_F(Altered, DropColumnRewritesEveryRow) {
   };
   for (const auto& c : cases) EXPECT_EQ(db.exec_error(c.sql), c.error) << c.sql;
   db.exec_ok("CREATE TABLE one(a); CREATE TABLE w(k PRIMARY KEY, v) WITHOUT ROWID");
-  EXPECT_EQ(db.exec_error("ALTER TABLE one DROP COLUMN a"), "Parse error: cannot drop column \"a\": no other columns exist");
+  EXPECT_EQ(db.exec_error("ALTER TABLE one DROP COLUMN a"),
+            "Parse error: cannot drop column \"a\": no other columns exist");
   EXPECT_EQ(db.exec_error("ALTER TABLE w DROP COLUMN v"), "Parse error: cannot drop column \"v\": WITHOUT ROWID table");
   // A name with a quote in it cannot break the generated statement.
   db.exec_ok("CREATE TABLE \"it's\"(a, b); INSERT INTO \"it's\" VALUES (1, 2); ALTER TABLE \"it's\" DROP COLUMN b");
@@ -80,11 +86,14 @@ TEST_F(Altered, DropColumnRewritesEveryRow) {
 // that is gone (every later write would fail). A column's own CHECK goes with it.
 TEST_F(Altered, DropColumnKeepsColumnsThatAChecksNames) {
   db.exec_ok("CREATE TABLE k(a CHECK (a > 0), b CHECK (b > a), c, d CHECK (d > 0), CHECK (c < 10))");
-  EXPECT_EQ(db.exec_error("ALTER TABLE k DROP COLUMN a"), "Parse error: cannot drop column \"a\": used by CHECK constraint b > a");
-  EXPECT_EQ(db.exec_error("ALTER TABLE k DROP COLUMN c"), "Parse error: cannot drop column \"c\": used by CHECK constraint c < 10");
+  EXPECT_EQ(db.exec_error("ALTER TABLE k DROP COLUMN a"),
+            "Parse error: cannot drop column \"a\": used by CHECK constraint b > a");
+  EXPECT_EQ(db.exec_error("ALTER TABLE k DROP COLUMN c"),
+            "Parse error: cannot drop column \"c\": used by CHECK constraint c < 10");
   db.exec_ok("ALTER TABLE k DROP COLUMN d; ALTER TABLE k DROP COLUMN b; INSERT INTO k VALUES (1, 2)");
   EXPECT_EQ(db.exec_error("INSERT INTO k VALUES (-1, 2)"), "Runtime error: CHECK constraint failed: a > 0 (19)");
-  EXPECT_EQ(db.query("SELECT sql FROM sqlite_schema WHERE name = 'k'"), "'CREATE TABLE k (a CHECK (a > 0), c, CHECK (c < 10))'");
+  EXPECT_EQ(db.query("SELECT sql FROM sqlite_schema WHERE name = 'k'"),
+            "'CREATE TABLE k (a CHECK (a > 0), c, CHECK (c < 10))'");
 }
 
 // A column named by the table's key constraints is renamed in them too, so the definition loads again (it
@@ -105,7 +114,8 @@ TEST_F(Altered, Renames) {
   db.exec_ok("CREATE TABLE other(x); CREATE VIEW v AS SELECT 1");
   EXPECT_EQ(db.exec_error("ALTER TABLE t RENAME TO other"),
             "Parse error: there is already another table or index with this name: other");
-  EXPECT_EQ(db.exec_error("ALTER TABLE t RENAME TO v"), "Parse error: there is already another table or index with this name: v");
+  EXPECT_EQ(db.exec_error("ALTER TABLE t RENAME TO v"),
+            "Parse error: there is already another table or index with this name: v");
   EXPECT_EQ(db.exec_error("ALTER TABLE v RENAME TO w"), "Parse error: no such table: v");
   EXPECT_EQ(db.exec_error("ALTER TABLE t RENAME COLUMN c TO name"), "Parse error: duplicate column name: \"name\"");
   EXPECT_EQ(db.exec_error("ALTER TABLE t RENAME COLUMN zz TO y"), "Parse error: no such column: \"zz\"");

@@ -34,7 +34,8 @@ TEST(Autoincrement, NewRowidsNeverReuseOneTheTableHasHad) {
 TEST(Autoincrement, FailedStatementsLeaveTheSequence) {
   StatementDb db;
   db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, v UNIQUE); INSERT INTO t(v) VALUES (1), (2)");
-  EXPECT_EQ(db.exec_error("INSERT INTO t(v) VALUES (3), (4), (1)"), "Runtime error: UNIQUE constraint failed: t.v (19)");
+  EXPECT_EQ(db.exec_error("INSERT INTO t(v) VALUES (3), (4), (1)"),
+            "Runtime error: UNIQUE constraint failed: t.v (19)");
   EXPECT_EQ(rows_text(db.table_rows("sqlite_sequence")), "1|'t'|2");
   db.exec_ok("INSERT OR IGNORE INTO t(v) VALUES (1), (5)");
   EXPECT_EQ(db.query("SELECT id, v FROM t"), "1|1; 2|2; 4|5");
@@ -44,8 +45,9 @@ TEST(Autoincrement, FailedStatementsLeaveTheSequence) {
 // The sequence row is renamed with its table and deleted with it; a new table of the old name starts at 1.
 TEST(Autoincrement, TheSequenceRowFollowsItsTable) {
   StatementDb db;
-  db.exec_ok("CREATE TABLE a(id INTEGER PRIMARY KEY AUTOINCREMENT, v); CREATE TABLE b(id INTEGER PRIMARY KEY AUTOINCREMENT);"
-             "INSERT INTO a(v) VALUES (1), (2); INSERT INTO b DEFAULT VALUES; ALTER TABLE A RENAME TO \"Moved\"");
+  db.exec_ok(
+      "CREATE TABLE a(id INTEGER PRIMARY KEY AUTOINCREMENT, v); CREATE TABLE b(id INTEGER PRIMARY KEY AUTOINCREMENT);"
+      "INSERT INTO a(v) VALUES (1), (2); INSERT INTO b DEFAULT VALUES; ALTER TABLE A RENAME TO \"Moved\"");
   EXPECT_EQ(rows_text(db.table_rows("sqlite_sequence")), "1|'Moved'|2; 2|'b'|1");
   db.exec_ok("INSERT INTO moved(v) VALUES (3); DROP TABLE moved;"
              "CREATE TABLE moved(id INTEGER PRIMARY KEY AUTOINCREMENT, v); INSERT INTO moved(v) VALUES (4)");
@@ -98,12 +100,14 @@ TEST(Autoincrement, Refusals) {
     const char* sql;
     const char* error;
   } cases[] = {
-      {"CREATE TABLE u(id INT PRIMARY KEY AUTOINCREMENT)", "Parse error: AUTOINCREMENT is only allowed on an INTEGER PRIMARY KEY"},
+      {"CREATE TABLE u(id INT PRIMARY KEY AUTOINCREMENT)",
+       "Parse error: AUTOINCREMENT is only allowed on an INTEGER PRIMARY KEY"},
       {"CREATE TABLE u(a, b, PRIMARY KEY(a, b AUTOINCREMENT))",
        "Parse error: AUTOINCREMENT is only allowed on an INTEGER PRIMARY KEY"},
       {"CREATE TABLE u(id INTEGER PRIMARY KEY AUTOINCREMENT) WITHOUT ROWID",
        "Parse error: AUTOINCREMENT not allowed on WITHOUT ROWID tables"},
-      {"CREATE TABLE sqlite_sequence(name, seq)", "Parse error: object name reserved for internal use: sqlite_sequence"},
+      {"CREATE TABLE sqlite_sequence(name, seq)",
+       "Parse error: object name reserved for internal use: sqlite_sequence"},
       {"CREATE TABLE \"SQLITE_x\"(a)", "Parse error: object name reserved for internal use: SQLITE_x"},
       {"DROP TABLE sqlite_sequence", "Parse error: table sqlite_sequence may not be dropped"},
       {"ALTER TABLE t RENAME TO sqlite_t", "Parse error: object name reserved for internal use: sqlite_t"},

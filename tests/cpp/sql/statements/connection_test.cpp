@@ -153,9 +153,11 @@ TEST_F(FileDb, EveryDatabaseKeepsItsOwnSequence) {
   ASSERT_EQ(run("CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, v); INSERT INTO t(v) VALUES (1), (2)"), "");
   ASSERT_EQ(run("CREATE TEMP TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, v); INSERT INTO temp.t(v) VALUES (3)"), "");
   ASSERT_EQ(run("CREATE TABLE aux.a(id INTEGER PRIMARY KEY AUTOINCREMENT, v); INSERT INTO aux.a VALUES (30, 4)"), "");
-  EXPECT_EQ(run("INSERT INTO aux.a(v) VALUES (5); DELETE FROM aux.a WHERE id = 31; INSERT INTO aux.a(v) VALUES (6)"), "");
-  EXPECT_EQ(run("SELECT * FROM main.sqlite_sequence; SELECT * FROM temp.sqlite_sequence; SELECT * FROM aux.sqlite_sequence"),
-            "t|2; t|1; a|32");
+  EXPECT_EQ(run("INSERT INTO aux.a(v) VALUES (5); DELETE FROM aux.a WHERE id = 31; INSERT INTO aux.a(v) VALUES (6)"),
+            "");
+  EXPECT_EQ(
+      run("SELECT * FROM main.sqlite_sequence; SELECT * FROM temp.sqlite_sequence; SELECT * FROM aux.sqlite_sequence"),
+      "t|2; t|1; a|32");
   EXPECT_EQ(run("DETACH aux; ATTACH '" + other + "' AS again; SELECT id FROM again.a; PRAGMA integrity_check"),
             "30; 32; ok");
 }

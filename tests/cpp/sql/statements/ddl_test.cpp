@@ -168,7 +168,8 @@ TEST(CreateIndex, UniqueOverDuplicatesFailsAndLeavesNothing) {
   db.put_row("t", 3, {I(1), N()});
   db.put_row("t", 4, {I(1), T("x")});
   const Rows before = db.schema_rows();
-  EXPECT_EQ(db.exec_error("CREATE UNIQUE INDEX u ON t(a, b)"), "Runtime error: UNIQUE constraint failed: t.a, t.b (19)");
+  EXPECT_EQ(db.exec_error("CREATE UNIQUE INDEX u ON t(a, b)"),
+            "Runtime error: UNIQUE constraint failed: t.a, t.b (19)");
   EXPECT_EQ(rows_text(db.schema_rows()), rows_text(before));
   EXPECT_EQ(index_count(*db.schema(), "t"), 0u);
   EXPECT_EQ(db.exec_error("CREATE UNIQUE INDEX u ON t(a)"), "Runtime error: UNIQUE constraint failed: t.a (19)");
@@ -212,7 +213,8 @@ TEST(CreateIndex, CollatedColumnsOrderAndCompareTheirKeys) {
       {"CREATE INDEX tx ON t((a || 'x') COLLATE NOCASE)", "Parse error: Error: cannot use expressions in CREATE INDEX"},
   };
   for (const auto& c : cases) EXPECT_EQ(db.exec_error(c.sql), c.error) << c.sql;
-  EXPECT_EQ(db.query("SELECT a FROM t ORDER BY rowid; SELECT x, y FROM k ORDER BY x"), "'a'; 'B'; 'c'; 'Q'|'Q'; 'p'|'q'");
+  EXPECT_EQ(db.query("SELECT a FROM t ORDER BY rowid; SELECT x, y FROM k ORDER BY x"),
+            "'a'; 'B'; 'c'; 'Q'|'Q'; 'p'|'q'");
   EXPECT_EQ(rows_text(db.index_entries("k", "sqlite_autoindex_k_1")), "'p'|1; 'Q'|2");
   EXPECT_EQ(db.check_integrity(), "ok");
 }

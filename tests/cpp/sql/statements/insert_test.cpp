@@ -49,7 +49,8 @@ TEST(Insert, RowidNamesInTheColumnList) {
             "3|'y'|NULL; 7|'x'|NULL; 8|'z'|1; 103|'y2'|NULL; 107|'x2'|NULL; 108|'z2'|NULL");
   EXPECT_EQ(rows_text(db.index_entries("t", "sqlite_autoindex_t_1")),
             "'x'|7; 'x2'|107; 'y'|3; 'y2'|103; 'z'|8; 'z2'|108");
-  EXPECT_EQ(db.exec_error("INSERT INTO t(rowid, a) VALUES (7, 'q')"), "Runtime error: UNIQUE constraint failed: t.rowid (19)");
+  EXPECT_EQ(db.exec_error("INSERT INTO t(rowid, a) VALUES (7, 'q')"),
+            "Runtime error: UNIQUE constraint failed: t.rowid (19)");
   db.exec_ok("INSERT OR REPLACE INTO t(rowid, a) VALUES (7, 'x7'); INSERT OR IGNORE INTO t(rowid, a) VALUES (3, 'q')");
   EXPECT_EQ(db.query("SELECT rowid, a FROM t WHERE rowid < 100 ORDER BY rowid"), "3|'y'; 7|'x7'; 8|'z'");
   db.exec_ok("INSERT INTO k(rowid, v) VALUES (9, 'nine'); INSERT INTO k(_rowid_, v) SELECT 4, 'four'");
@@ -87,7 +88,8 @@ TEST(Insert, WithClauseFeedsTheSelect) {
   db.exec_ok("CREATE TABLE t(a, b); WITH c(x) AS (VALUES (1), (2), (3)) "
              "INSERT INTO t SELECT x, x * x FROM c");
   EXPECT_EQ(rows_text(db.table_rows("t")), "1|1|1; 2|2|4; 3|3|9");
-  EXPECT_EQ(db.exec_error("WITH c AS (SELECT 1) INSERT INTO t DEFAULT VALUES"), "Parse error: WITH clause is not supported");
+  EXPECT_EQ(db.exec_error("WITH c AS (SELECT 1) INSERT INTO t DEFAULT VALUES"),
+            "Parse error: WITH clause is not supported");
 }
 
 // The SELECT reads the target: every row it yields is set aside before the first one is written.
@@ -156,7 +158,8 @@ TEST(Insert, NotNullUnderIgnoreAndReplace) {
   db.exec_ok("CREATE TABLE t(a UNIQUE, b NOT NULL, c INTEGER NOT NULL DEFAULT '7'); INSERT INTO t VALUES (1, 1, 1)");
   db.exec_ok("INSERT OR IGNORE INTO t VALUES (4, 4, 4), (5, NULL, 5), (6, 6, NULL)");
   db.exec_ok("INSERT OR REPLACE INTO t VALUES (1, 11, NULL)");
-  EXPECT_EQ(db.exec_error("INSERT OR REPLACE INTO t VALUES (8, NULL, 8)"), "Runtime error: NOT NULL constraint failed: t.b (19)");
+  EXPECT_EQ(db.exec_error("INSERT OR REPLACE INTO t VALUES (8, NULL, 8)"),
+            "Runtime error: NOT NULL constraint failed: t.b (19)");
   EXPECT_EQ(db.query("SELECT a, b, c, typeof(c) FROM t ORDER BY a"), "1|11|7|'integer'; 4|4|4|'integer'");
   db.exec_ok("CREATE TABLE w(k PRIMARY KEY, v NOT NULL) WITHOUT ROWID;"
              "INSERT OR IGNORE INTO w VALUES (1, 1), (NULL, 2), (3, NULL), (4, 4)");
@@ -214,7 +217,8 @@ TEST(Upsert, DoUpdateFiresTheUpdateTriggers) {
              "INSERT INTO t VALUES (1, 'a', 0)");
   db.exec_ok("CREATE TRIGGER bu BEFORE UPDATE ON t WHEN NEW.n > 100 BEGIN SELECT RAISE(IGNORE); END");
   db.exec_ok("CREATE TRIGGER au AFTER UPDATE OF n ON t BEGIN INSERT INTO log VALUES ('n', OLD.n, NEW.n, NEW.id); END");
-  db.exec_ok("CREATE TRIGGER ak AFTER UPDATE OF id ON t BEGIN INSERT INTO log VALUES ('id', OLD.id, NEW.k, NEW.id); END");
+  db.exec_ok(
+      "CREATE TRIGGER ak AFTER UPDATE OF id ON t BEGIN INSERT INTO log VALUES ('id', OLD.id, NEW.k, NEW.id); END");
   db.exec_ok("INSERT INTO t VALUES (2, 'a', 5) ON CONFLICT(k) DO UPDATE SET n = n + excluded.n");
   db.exec_ok("INSERT INTO t VALUES (2, 'a', 500) ON CONFLICT(k) DO UPDATE SET n = excluded.n");
   db.exec_ok("INSERT INTO t VALUES (1, 'z', 0) ON CONFLICT(id) DO UPDATE SET id = 9");
@@ -254,9 +258,10 @@ TEST(Insert, Returning) {
   EXPECT_EQ(db.query("INSERT INTO t VALUES (7, 'z', 1) RETURNING *"), "7|'z'|1");
   EXPECT_EQ(db.exec_error("INSERT INTO t VALUES (8, 'z', 1) RETURNING nosuch"), "Parse error: Column nosuch not found");
   // A row an upsert rewrites is returned as it now stands (it was left out); a skipped row gives none.
-  EXPECT_EQ(db.query("INSERT INTO t VALUES (7, 'q', 5), (9, 'n', 0) ON CONFLICT(id) DO UPDATE SET id = 8, b = b + excluded.b "
-                     "RETURNING id, a, b"),
-            "8|'z'|6; 9|'n'|0");
+  EXPECT_EQ(
+      db.query("INSERT INTO t VALUES (7, 'q', 5), (9, 'n', 0) ON CONFLICT(id) DO UPDATE SET id = 8, b = b + excluded.b "
+               "RETURNING id, a, b"),
+      "8|'z'|6; 9|'n'|0");
   EXPECT_EQ(db.query("INSERT INTO t VALUES (8, 'q', 5) ON CONFLICT DO NOTHING RETURNING id"), "");
 }
 
@@ -265,8 +270,10 @@ TEST(WithoutRowid, KeyConflictsAndChecks) {
   db.exec_ok("CREATE TABLE w(a, b, c, PRIMARY KEY(a, b)) WITHOUT ROWID");
   db.exec_ok("INSERT INTO w VALUES (2, 'x', 1), (1, 'y', 2), (1, 'x', '3')");
   EXPECT_EQ(rows_text(db.table_rows("w")), "1|'x'|'3'; 1|'y'|2; 2|'x'|1");
-  EXPECT_EQ(db.exec_error("INSERT INTO w VALUES (5, 5, 5), (1, 'x', 9)"), "Runtime error: UNIQUE constraint failed: w.a, b (19)");
-  EXPECT_EQ(db.exec_error("INSERT INTO w VALUES (NULL, 'q', 1)"), "Runtime error: NOT NULL constraint failed: w.a (19)");
+  EXPECT_EQ(db.exec_error("INSERT INTO w VALUES (5, 5, 5), (1, 'x', 9)"),
+            "Runtime error: UNIQUE constraint failed: w.a, b (19)");
+  EXPECT_EQ(db.exec_error("INSERT INTO w VALUES (NULL, 'q', 1)"),
+            "Runtime error: NOT NULL constraint failed: w.a (19)");
   db.exec_ok("INSERT OR IGNORE INTO w VALUES (1, 'x', 'ignored'); INSERT OR REPLACE INTO w VALUES (1, 'y', 'new')");
   db.exec_ok("INSERT INTO w SELECT a + 10, b, c FROM w");
   EXPECT_EQ(rows_text(db.table_rows("w")),
@@ -308,8 +315,9 @@ TEST(Insert, RefusesATableWhoseIndexWasNotLoaded) {
 // They were accepted without a look. OR IGNORE skips the row; a DO UPDATE's new row is checked too.
 TEST(Insert, CheckConstraintsRefuseTheRow) {
   StatementDb db;
-  db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a INTEGER CHECK (a > 0), b TEXT CONSTRAINT short CHECK (length(b) < 4),"
-             " c, CHECK (c IS NULL OR c <> a), CHECK (id < 100))");
+  db.exec_ok(
+      "CREATE TABLE t(id INTEGER PRIMARY KEY, a INTEGER CHECK (a > 0), b TEXT CONSTRAINT short CHECK (length(b) < 4),"
+      " c, CHECK (c IS NULL OR c <> a), CHECK (id < 100))");
   const struct {
     const char* sql;
     const char* error;

@@ -120,7 +120,8 @@ TEST(Pragma, SchemaListings) {
 TEST(Pragma, TableValuedFunctions) {
   auto info = pragma_table_valued_function("table_info");
   ASSERT_TRUE(info.ok());
-  EXPECT_EQ(info->declared_schema, "CREATE TABLE x(cid, name, type, \"notnull\", dflt_value, pk, arg HIDDEN, schema HIDDEN)");
+  EXPECT_EQ(info->declared_schema,
+            "CREATE TABLE x(cid, name, type, \"notnull\", dflt_value, pk, arg HIDDEN, schema HIDDEN)");
   EXPECT_EQ(info->visible_column_count, 6u);
   EXPECT_EQ(info->max_arg_count, 2u);
   EXPECT_TRUE(info->has_pragma_arg);

@@ -13,7 +13,8 @@ struct Logged : ::testing::Test {
 TEST_F(Logged, InsertTriggersSeeNewAndCanSkipTheRow) {
   db.exec_ok("CREATE TRIGGER \"T_After\" AFTER INSERT ON t BEGIN INSERT INTO log VALUES ('after', NEW.a + NEW.id); END;"
              "CREATE TRIGGER t_guard BEFORE INSERT ON t WHEN NEW.a < 0 BEGIN SELECT RAISE(IGNORE); END;"
-             "CREATE TRIGGER t_stop BEFORE INSERT ON t WHEN NEW.b = 'stop' BEGIN SELECT RAISE(ABORT, 'it''s stopped'); END");
+             "CREATE TRIGGER t_stop BEFORE INSERT ON t WHEN NEW.b = 'stop' BEGIN SELECT RAISE(ABORT, 'it''s "
+             "stopped'); END");
   EXPECT_EQ(rows_text({db.schema_rows()[2]}).substr(0, 58),
             "'trigger'|'T_After'|'t'|0|'CREATE TRIGGER \"T_After\" AFTER ");
   db.reopen();
@@ -72,7 +73,8 @@ TEST_F(Logged, CreateTriggerRefusals) {
       {"CREATE TRIGGER tr2 AFTER INSERT ON t BEGIN DELETE FROM log; END", "Parse error: trigger tr2 already exists"},
       {"CREATE TRIGGER IF NOT EXISTS tr2 AFTER INSERT ON t BEGIN DELETE FROM log; END", "ok"},
       {"CREATE TRIGGER x AFTER INSERT ON nosuch BEGIN DELETE FROM log; END", "Parse error: no such table: nosuch"},
-      {"CREATE TRIGGER x INSERT ON v BEGIN DELETE FROM log; END", "Parse error: cannot create BEFORE trigger on view: v"},
+      {"CREATE TRIGGER x INSERT ON v BEGIN DELETE FROM log; END", "Parse error: cannot create BEFORE trigger on "
+                                                                  "view: v"},
       {"CREATE TRIGGER x INSTEAD OF INSERT ON t BEGIN DELETE FROM log; END",
        "Parse error: cannot create INSTEAD OF trigger on table: t"},
       {"CREATE TRIGGER x INSTEAD OF INSERT ON v BEGIN DELETE FROM log WHERE x = OLD.zzz; END", "ok"},
@@ -102,7 +104,8 @@ TEST_F(Logged, CreateTriggerRefusals) {
 }
 
 TEST_F(Logged, RaiseOutsideATriggerAndItsMessages) {
-  EXPECT_EQ(db.exec_error("SELECT RAISE(ABORT, 'x')"), "Parse error: RAISE() may only be used within a trigger-program");
+  EXPECT_EQ(db.exec_error("SELECT RAISE(ABORT, 'x')"), "Parse error: RAISE() may only be used within a "
+                                                       "trigger-program");
   const struct {
     const char* raise;
     const char* error;
@@ -116,7 +119,8 @@ TEST_F(Logged, RaiseOutsideATriggerAndItsMessages) {
     // A message that is no literal is refused when the trigger is created; the others stop the row.
     StatementDb fresh;
     fresh.exec_ok("CREATE TABLE t(a)");
-    std::string error = fresh.exec_error(std::string("CREATE TRIGGER r BEFORE INSERT ON t BEGIN SELECT ") + c.raise + "; END");
+    std::string error =
+        fresh.exec_error(std::string("CREATE TRIGGER r BEFORE INSERT ON t BEGIN SELECT ") + c.raise + "; END");
     if (error == "ok") error = fresh.exec_error("INSERT INTO t VALUES (1)");
     EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.raise;
     EXPECT_EQ(fresh.table_rows("t").size(), 0u);
@@ -131,7 +135,8 @@ namespace {
 
 TEST_F(Logged, UpdateAndDeleteTriggersSeeOldAndNew) {
   db.exec_ok("CREATE INDEX t_a ON t(a);"
-             "CREATE TRIGGER up AFTER UPDATE OF a ON t BEGIN INSERT INTO log VALUES ('up ' || OLD.a || '>' || NEW.a, NEW.id); END;"
+             "CREATE TRIGGER up AFTER UPDATE OF a ON t BEGIN INSERT INTO log VALUES ('up ' || OLD.a || '>' || "
+             "NEW.a, NEW.id); END;"
              "CREATE TRIGGER up_b BEFORE UPDATE OF b ON t WHEN NEW.b = 'no' BEGIN SELECT RAISE(IGNORE); END;"
              "CREATE TRIGGER del BEFORE DELETE ON t BEGIN INSERT INTO log VALUES ('del', OLD.id); END;"
              "INSERT INTO t(a, b) VALUES (1, 'x'), (2, 'y'), (3, 'z')");

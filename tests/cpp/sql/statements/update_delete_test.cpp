@@ -48,7 +48,8 @@ TEST(Update, RowidNamesMoveTheRow) {
              "CREATE TABLE k(id INTEGER PRIMARY KEY, v); INSERT INTO k VALUES (1, 'a')");
   db.exec_ok("UPDATE t SET rowid = rowid + 10");
   EXPECT_EQ(db.query("UPDATE t SET _rowid_ = 5, b = 50 WHERE a = 'z' RETURNING oid, a, b"), "5|'z'|50");
-  EXPECT_EQ(db.exec_error("UPDATE t SET oid = 12 WHERE a = 'x'"), "Runtime error: UNIQUE constraint failed: t.rowid (19)");
+  EXPECT_EQ(db.exec_error("UPDATE t SET oid = 12 WHERE a = 'x'"),
+            "Runtime error: UNIQUE constraint failed: t.rowid (19)");
   EXPECT_EQ(rows_text(db.table_rows("t")), "5|'z'|50; 11|'x'|1; 12|'y'|2");
   EXPECT_EQ(rows_text(db.index_entries("t", "t_b")), "1|11; 2|12; 50|5");
   db.exec_ok("UPDATE k SET rowid = 4");
@@ -99,11 +100,13 @@ TEST_F(Shop, Returning) {
 // and leaves no row changed, OR IGNORE leaves only the rows that would fail, a trigger's UPDATE is checked too.
 TEST(Update, CheckConstraints) {
   StatementDb db;
-  db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a INTEGER CHECK (a > 0), b, CHECK (id < 100));"
-             "INSERT INTO t VALUES (1, 5, 'x'), (2, 6, 'y'), (3, 7, 'z');"
-             "CREATE TABLE log(x); CREATE TRIGGER tr AFTER INSERT ON log BEGIN UPDATE t SET a = NEW.x WHERE id = 1; END");
+  db.exec_ok(
+      "CREATE TABLE t(id INTEGER PRIMARY KEY, a INTEGER CHECK (a > 0), b, CHECK (id < 100));"
+      "INSERT INTO t VALUES (1, 5, 'x'), (2, 6, 'y'), (3, 7, 'z');"
+      "CREATE TABLE log(x); CREATE TRIGGER tr AFTER INSERT ON log BEGIN UPDATE t SET a = NEW.x WHERE id = 1; END");
   EXPECT_EQ(db.exec_error("UPDATE t SET a = a - 6"), "Runtime error: CHECK constraint failed: a > 0 (19)");
-  EXPECT_EQ(db.exec_error("UPDATE t SET id = id + 100 WHERE id = 3"), "Runtime error: CHECK constraint failed: id < 100 (19)");
+  EXPECT_EQ(db.exec_error("UPDATE t SET id = id + 100 WHERE id = 3"),
+            "Runtime error: CHECK constraint failed: id < 100 (19)");
   EXPECT_EQ(db.exec_error("INSERT INTO log VALUES (-3)"), "Runtime error: CHECK constraint failed: a > 0 (19)");
   db.exec_ok("UPDATE OR IGNORE t SET a = a - 6");
   EXPECT_EQ(db.query("SELECT id, a FROM t; SELECT count(*) FROM log"), "1|5; 2|6; 3|1; 0");
@@ -121,7 +124,8 @@ TEST(Update, ConflictResolutions) {
     const char* rows;  // id, a, b, c
   } cases[] = {
       {"UPDATE OR IGNORE u SET a = 'a' || (id + 1)", "1|'a1'|10|'x'; 2|'a2'|20|'y'; 3|'a3'|30|'z'; 4|'a5'|40|'w'"},
-      {"UPDATE OR IGNORE u SET b = 20, c = 'y' WHERE id IN (1, 3)", "1|'a1'|10|'x'; 2|'a2'|20|'y'; 3|'a3'|30|'z'; 4|'a4'|40|'w'"},
+      {"UPDATE OR IGNORE u SET b = 20, c = 'y' WHERE id IN (1, 3)",
+       "1|'a1'|10|'x'; 2|'a2'|20|'y'; 3|'a3'|30|'z'; 4|'a4'|40|'w'"},
       {"UPDATE OR IGNORE u SET id = id + 1", "1|'a1'|10|'x'; 2|'a2'|20|'y'; 3|'a3'|30|'z'; 5|'a4'|40|'w'"},
       {"UPDATE OR IGNORE u SET c = NULL WHERE id < 3", "1|'a1'|10|'x'; 2|'a2'|20|'y'; 3|'a3'|30|'z'; 4|'a4'|40|'w'"},
       {"UPDATE OR REPLACE u SET a = 'a4' WHERE id = 1", "1|'a4'|10|'x'; 2|'a2'|20|'y'; 3|'a3'|30|'z'"},
@@ -185,7 +189,8 @@ TEST_F(Shop, Refusals) {
       {"UPDATE t SET a = nosuch", "Parse error: Column nosuch not found"},
       {"WITH c AS (SELECT 1) UPDATE t SET a = 1", "Parse error: WITH clause is not supported"},
       {"WITH c AS (SELECT 1) DELETE FROM t", "Parse error: WITH clause is not supported"},
-      {"DELETE FROM t INDEXED BY t_b WHERE b = 1", "Parse error: INDEXED BY and NOT INDEXED are not supported in DELETE"},
+      {"DELETE FROM t INDEXED BY t_b WHERE b = 1",
+       "Parse error: INDEXED BY and NOT INDEXED are not supported in DELETE"},
       {"UPDATE t NOT INDEXED SET b = 1", "Parse error: INDEXED BY and NOT INDEXED are not supported in UPDATE"},
       {"UPDATE t SET (a, b) = (1, 2, 3)", "Parse error: 2 columns assigned 3 values"},
       {"DELETE FROM t LIMIT 'x'", "Parse error: Invalid LIMIT clause"},
@@ -229,7 +234,8 @@ TEST(Update, RowsAreCollectedFirstOnlyWhereTheRowWorkMayReadTheTarget) {
     auto program = db.translate(c.sql);
     ASSERT_TRUE(program.ok()) << c.sql << ": " << program.error().to_string();
     bool ephemeral = false;
-    for (const auto& entry : program->instructions) ephemeral = ephemeral || entry.insn.opcode() == vdbe::Opcode::OpenEphemeral;
+    for (const auto& entry : program->instructions)
+      ephemeral = ephemeral || entry.insn.opcode() == vdbe::Opcode::OpenEphemeral;
     EXPECT_EQ(ephemeral, c.collects) << c.sql;
   }
 }
@@ -243,8 +249,10 @@ TEST(WithoutRowid, UpdateAndDeleteRefuseWhatTheyCannotKeepInStep) {
   db.put_row("sqlite_schema", 9, {T("trigger"), T("wt"), T("w"), I(0),
                                   T("CREATE TRIGGER wt AFTER UPDATE ON w BEGIN DELETE FROM w WHERE 0; END")});
   db.reopen();
-  EXPECT_EQ(db.exec_error("UPDATE w SET v = 3"), "Parse error: UPDATE with triggers is not supported for WITHOUT ROWID table w");
-  EXPECT_EQ(db.exec_error("DELETE FROM w"), "Parse error: DELETE with triggers is not supported for WITHOUT ROWID table w");
+  EXPECT_EQ(db.exec_error("UPDATE w SET v = 3"),
+            "Parse error: UPDATE with triggers is not supported for WITHOUT ROWID table w");
+  EXPECT_EQ(db.exec_error("DELETE FROM w"),
+            "Parse error: DELETE with triggers is not supported for WITHOUT ROWID table w");
   EXPECT_EQ(db.exec_error("UPDATE w SET v = 3 ORDER BY v LIMIT 1"),
             "Parse error: UPDATE with triggers is not supported for WITHOUT ROWID table w");
   EXPECT_EQ(rows_text(db.table_rows("w")), "1|2");

@@ -107,7 +107,8 @@ TEST(VirtualTables, CreateWriteReadAndDrop) {
   c.syms().add_module("function_kind", core::RegisteredModule{m, core::VTabKind::TableValuedFunction});
 
   EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE kv USING nosuch"), "Parse error: no such module: nosuch");
-  EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE kv USING function_kind"), "Parse error: module function_kind is not a virtual table");
+  EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE kv USING function_kind"),
+            "Parse error: module function_kind is not a virtual table");
   EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE kv USING store(a, b)"), "");
   EXPECT_EQ(run(c, "SELECT sql FROM sqlite_schema"), "CREATE VIRTUAL TABLE kv USING store(a, b)");
   EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE kv USING store"), "Parse error: Table kv already exists");
@@ -121,7 +122,8 @@ TEST(VirtualTables, CreateWriteReadAndDrop) {
   EXPECT_EQ(run(c, "CREATE VIEW star AS SELECT * FROM kv"), "");
   EXPECT_EQ(run(c, "SELECT group_concat(name) FROM pragma_table_info('star')"), "v");
   EXPECT_EQ(run(c, "DROP VIEW star"), "");
-  EXPECT_EQ(run(c, "INSERT INTO kv VALUES ('x', 'n')"), "Parse error: table kv has 1 columns but 2 values were supplied");
+  EXPECT_EQ(run(c, "INSERT INTO kv VALUES ('x', 'n')"),
+            "Parse error: table kv has 1 columns but 2 values were supplied");
   EXPECT_EQ(run(c, "INSERT INTO kv(v, note) VALUES ('w', 'n')"), "");
   EXPECT_EQ(run(c, "SELECT count(*) FROM kv"), "3");
   ASSERT_FALSE(stores.empty());

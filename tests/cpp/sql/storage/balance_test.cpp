@@ -210,7 +210,8 @@ TEST(Balance, RandomRoundTripsStayConsistent) {
       seen.push_back(rowid);
       auto bytes = *c.payload();
       ASSERT_EQ(bytes.size(), model[rowid]) << rowid;
-      ASSERT_TRUE(std::all_of(bytes.begin(), bytes.end(), [&](std::uint8_t b) { return b == static_cast<std::uint8_t>(rowid); }));
+      ASSERT_TRUE(std::all_of(bytes.begin(), bytes.end(),
+                              [&](std::uint8_t b) { return b == static_cast<std::uint8_t>(rowid); }));
     }
     EXPECT_EQ(seen.size(), model.size());
     for (auto& [rowid, size] : model) delete_row(c, rowid);

@@ -146,7 +146,8 @@ TEST(IntegrityCheck, FindingsOnDamagedPages) {
       {"rowid order", [](PageContent& p) { p.buffer->data()[p.cell_pointer(1) + 1] = 9; },
        "Page 2 cell 1 has rowid=9 in wrong order. Parent cell has parent_rowid=9223372036854775807 and next_rowid=3"},
       {"fragments", [](PageContent& p) { p.write_u8(7, 3); }, "Page 2 unexpected fragmentation got=0, expected=3"},
-      {"freeblock", [](PageContent& p) { p.write_u16(1, 509); }, "Page 2 detected freeblock that extends page start=509 end="},
+      {"freeblock", [](PageContent& p) { p.write_u16(1, 509); },
+       "Page 2 detected freeblock that extends page start=509 end="},
       {"cell start", [](PageContent& p) { p.write_u16_no_offset(p.cell_pointer_array_offset(), 300); },
        "Cell 0 in page 2 is out of range. cell_range=300..304, content_area=402, usable_space=512"},
   };

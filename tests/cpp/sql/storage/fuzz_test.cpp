@@ -112,7 +112,8 @@ void mutate(std::vector<std::uint8_t>& image, std::mt19937_64& rng, std::size_t 
       }
       default: pos = rng() % image.size(); break;
     }
-    image[pos] = (rng() % 3 == 0) ? static_cast<std::uint8_t>(rng()) : static_cast<std::uint8_t>(image[pos] ^ (1u << (rng() % 8)));
+    image[pos] = (rng() % 3 == 0) ? static_cast<std::uint8_t>(rng())
+                                  : static_cast<std::uint8_t>(image[pos] ^ (1u << (rng() % 8)));
   }
 }
 

@@ -92,11 +92,13 @@ TEST(Conditions, ConstantConditionsTakeTheRunTimeReading) {
 TEST(Conditions, ConstantFalseConditionsUnderGroupingGiveNoRows) {
   for (const char* rows : {"none", "some"}) {
     Engine e;
-    e.table("CREATE TABLE g(a, b)", std::string(rows) == "some" ? testing::Rows{{I(1), I(2)}, {I(1), I(3)}} : testing::Rows{});
-    for (const char* sql : {"SELECT a FROM g WHERE 0 GROUP BY a", "SELECT x.a FROM g AS x JOIN g AS y ON 0 GROUP BY x.a",
-                            "SELECT a, count(*), min(b), max(b) FROM g WHERE 'abc' GROUP BY a",
-                            "SELECT x.a FROM g AS x, g AS y WHERE 0 AND x.a = y.a GROUP BY x.a HAVING count(*) > 0",
-                            "SELECT DISTINCT a FROM g WHERE NULL GROUP BY a ORDER BY a"}) {
+    e.table("CREATE TABLE g(a, b)",
+            std::string(rows) == "some" ? testing::Rows{{I(1), I(2)}, {I(1), I(3)}} : testing::Rows{});
+    for (const char* sql :
+         {"SELECT a FROM g WHERE 0 GROUP BY a", "SELECT x.a FROM g AS x JOIN g AS y ON 0 GROUP BY x.a",
+          "SELECT a, count(*), min(b), max(b) FROM g WHERE 'abc' GROUP BY a",
+          "SELECT x.a FROM g AS x, g AS y WHERE 0 AND x.a = y.a GROUP BY x.a HAVING count(*) > 0",
+          "SELECT DISTINCT a FROM g WHERE NULL GROUP BY a ORDER BY a"}) {
       auto r = e.query(sql);
       ASSERT_TRUE(r.ok()) << sql << ": " << r.error().to_string();
       EXPECT_TRUE(r->empty()) << sql;
@@ -121,7 +123,8 @@ TEST(Conditions, OnceRunSubqueriesKeepTheirValueForEveryRow) {
   } cases[] = {
       {"SELECT CASE WHEN (SELECT max(a) - 3 FROM t) THEN 'x' WHEN NOT (SELECT max(a) - 3 FROM t) THEN 'y' END FROM t",
        {"y", "y", "y"}},
-      {"SELECT CASE WHEN EXISTS (SELECT 1 FROM t WHERE a > 5) THEN 'x' WHEN a > 0 THEN 'y' END FROM t", {"y", "y", "y"}},
+      {"SELECT CASE WHEN EXISTS (SELECT 1 FROM t WHERE a > 5) THEN 'x' WHEN a > 0 THEN 'y' END FROM t",
+       {"y", "y", "y"}},
       {"SELECT CASE WHEN (SELECT 0) THEN 'x' WHEN a = 2 THEN 'y' ELSE 'z' END FROM t", {"z", "y", "z"}},
       {"SELECT (SELECT min(a) - 1 FROM t) IS TRUE, (SELECT min(a) - 1 FROM t) IS FALSE FROM t", {"0|1", "0|1", "0|1"}},
   };

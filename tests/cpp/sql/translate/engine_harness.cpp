@@ -31,7 +31,9 @@ using meridra::common::Err;
 class ProgramRows : public RowSource {
  public:
   ProgramRows(vdbe::Program program, std::shared_ptr<Pager> pager)
-      : program_(std::move(program)), state_(program_.register_count, program_.cursor_count()), pager_(std::move(pager)) {}
+      : program_(std::move(program)),
+        state_(program_.register_count, program_.cursor_count()),
+        pager_(std::move(pager)) {}
   EngineResult<StepResult> step() override {
     MERIDRA_TRY(StepResult r, vdbe::run_program_step(program_, state_, pager_));
     if (r == StepResult::Row) {
@@ -72,7 +74,8 @@ EngineStatus HarnessConnection::update_schema(std::size_t db, const std::functio
   return meridra::common::Unit{};
 }
 
-EngineResult<std::unique_ptr<vdbe::VirtualTableCursor>> HarnessConnection::open_virtual_table(const VirtualTable& table) {
+EngineResult<std::unique_ptr<vdbe::VirtualTableCursor>> HarnessConnection::open_virtual_table(
+    const VirtualTable& table) {
   if (!virtual_tables) return vdbe::ConnectionState::open_virtual_table(table);
   return virtual_tables(table);
 }
@@ -165,7 +168,8 @@ void Engine::index(const std::string& create_sql) {
     for (std::size_t i = 0; i < s->rows.size(); ++i) {
       std::vector<Value> key;
       for (auto& ic : idx->columns) {
-        key.push_back(s->table->columns[ic.pos_in_table].is_rowid_alias ? Value::integer(s->rowids[i]) : s->rows[i][ic.pos_in_table]);
+        key.push_back(s->table->columns[ic.pos_in_table].is_rowid_alias ? Value::integer(s->rowids[i])
+                                                                        : s->rows[i][ic.pos_in_table]);
       }
       key.push_back(Value::integer(s->rowids[i]));
       ImmutableRecord rec = ImmutableRecord::from_values(std::span<const Value>(key));

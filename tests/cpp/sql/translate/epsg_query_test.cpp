@@ -35,12 +35,14 @@ TEST(EpsgQueries, LookupsJoinsAndOrderedLimits) {
        "WHERE coord_ref_sys_code = 4326",
        {"WGS 84|geographic 2D|6326"}},
       {"SELECT coord_ref_sys_name FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code = '4326'", {"WGS 84"}},
-      {"SELECT coord_ref_sys_name FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code = CAST('4326' AS INTEGER)",
+      {"SELECT coord_ref_sys_name FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code = CAST('4326' AS "
+       "INTEGER)",
        {"WGS 84"}},
       {"SELECT coord_axis_abbreviation, coord_axis_orientation FROM epsg_coordinateaxis WHERE coord_sys_code = 6422 "
        "ORDER BY coord_axis_order",
        {"Lat|north", "Lon|east"}},
-      {"SELECT coord_axis_abbreviation FROM epsg_coordinateaxis WHERE coord_sys_code = '6422' AND coord_axis_name_code = 9902",
+      {"SELECT coord_axis_abbreviation FROM epsg_coordinateaxis WHERE coord_sys_code = '6422' AND coord_axis_name_code "
+       "= 9902",
        {"Lon"}},
       {"SELECT c.coord_ref_sys_name, d.datum_name FROM epsg_coordinatereferencesystem c "
        "JOIN epsg_datum d ON d.datum_code = c.datum_code WHERE c.coord_ref_sys_code = 4326",

@@ -39,24 +39,39 @@ TEST(IndexRanges, OneSidedRangesStepOverNullKeys) {
     e.table("CREATE TABLE j(x)", {{I(0)}, {I(10)}});
     e.index(std::string("CREATE INDEX t_a ON t(a ") + order + ")");
     e.index(std::string("CREATE INDEX t_ab ON t(a, b ") + order + ")");
-    expect_rows_both_ways(e, {
-        {"SELECT id FROM t WHERE a <= 0 ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE a <= 0 ORDER BY id", {"2", "5"}},
-        {"SELECT id FROM t WHERE 0 > a ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE 0 > a ORDER BY id", {"2", "5"}},
-        {"SELECT a FROM t WHERE a < 9 ORDER BY a DESC", "SELECT a FROM t NOT INDEXED WHERE a < 9 ORDER BY a DESC",
-         {"5", "-5", "-5"}},
-        {"SELECT a FROM t WHERE a < 9 ORDER BY a", "SELECT a FROM t NOT INDEXED WHERE a < 9 ORDER BY a", {"-5", "-5", "5"}},
-        {"SELECT count(*) FROM t WHERE a > -9", "SELECT count(*) FROM t NOT INDEXED WHERE a > -9", {"3"}},
-        {"SELECT id FROM t WHERE a = -5 AND b < 9 ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE a = -5 AND b < 9 ORDER BY id",
-         {"5"}},
-        {"SELECT id FROM t WHERE a = -5 AND b >= 7", "SELECT id FROM t NOT INDEXED WHERE a = -5 AND b >= 7", {"5"}},
-        {"SELECT c FROM k WHERE c < 0", "SELECT c FROM k NOT INDEXED WHERE c < 0", {"-1"}},
-        {"SELECT c FROM k WHERE c <= 4 ORDER BY c DESC", "SELECT c FROM k NOT INDEXED WHERE c <= 4 ORDER BY c DESC",
-         {"4", "-1"}},
-        {"SELECT j.x, t.id FROM j JOIN t ON t.a < j.x ORDER BY 1, 2",
-         "SELECT j.x, t.id FROM j JOIN t NOT INDEXED ON t.a < j.x ORDER BY 1, 2", {"0|2", "0|5", "10|2", "10|3", "10|5"}},
-        {"SELECT j.x, t.id FROM j LEFT JOIN t ON t.a < j.x - 20 ORDER BY 1", 
-         "SELECT j.x, t.id FROM j LEFT JOIN t NOT INDEXED ON t.a < j.x - 20 ORDER BY 1", {"0|NULL", "10|NULL"}},
-    }, std::string(" (") + order + ")");
+    expect_rows_both_ways(
+        e,
+        {
+            {"SELECT id FROM t WHERE a <= 0 ORDER BY id",
+             "SELECT id FROM t NOT INDEXED WHERE a <= 0 ORDER BY id",
+             {"2", "5"}},
+            {"SELECT id FROM t WHERE 0 > a ORDER BY id",
+             "SELECT id FROM t NOT INDEXED WHERE 0 > a ORDER BY id",
+             {"2", "5"}},
+            {"SELECT a FROM t WHERE a < 9 ORDER BY a DESC",
+             "SELECT a FROM t NOT INDEXED WHERE a < 9 ORDER BY a DESC",
+             {"5", "-5", "-5"}},
+            {"SELECT a FROM t WHERE a < 9 ORDER BY a",
+             "SELECT a FROM t NOT INDEXED WHERE a < 9 ORDER BY a",
+             {"-5", "-5", "5"}},
+            {"SELECT count(*) FROM t WHERE a > -9", "SELECT count(*) FROM t NOT INDEXED WHERE a > -9", {"3"}},
+            {"SELECT id FROM t WHERE a = -5 AND b < 9 ORDER BY id",
+             "SELECT id FROM t NOT INDEXED WHERE a = -5 AND b < "
+             "9 ORDER BY id",
+             {"5"}},
+            {"SELECT id FROM t WHERE a = -5 AND b >= 7", "SELECT id FROM t NOT INDEXED WHERE a = -5 AND b >= 7", {"5"}},
+            {"SELECT c FROM k WHERE c < 0", "SELECT c FROM k NOT INDEXED WHERE c < 0", {"-1"}},
+            {"SELECT c FROM k WHERE c <= 4 ORDER BY c DESC",
+             "SELECT c FROM k NOT INDEXED WHERE c <= 4 ORDER BY c DESC",
+             {"4", "-1"}},
+            {"SELECT j.x, t.id FROM j JOIN t ON t.a < j.x ORDER BY 1, 2",
+             "SELECT j.x, t.id FROM j JOIN t NOT INDEXED ON t.a < j.x ORDER BY 1, 2",
+             {"0|2", "0|5", "10|2", "10|3", "10|5"}},
+            {"SELECT j.x, t.id FROM j LEFT JOIN t ON t.a < j.x - 20 ORDER BY 1",
+             "SELECT j.x, t.id FROM j LEFT JOIN t NOT INDEXED ON t.a < j.x - 20 ORDER BY 1",
+             {"0|NULL", "10|NULL"}},
+        },
+        std::string(" (") + order + ")");
   }
 }
 
@@ -79,17 +94,21 @@ TEST(IndexRanges, KeysNullAtRunTimeFindNothing) {
          "SELECT count(*) FROM t NOT INDEXED WHERE a = 1e308 * 10 - 1e308 * 10", {"0"}},
         {"SELECT count(*) FROM t WHERE a >= 2 % 0", "SELECT count(*) FROM t NOT INDEXED WHERE a >= 2 % 0", {"0"}},
         {"SELECT count(*) FROM t WHERE a < 1 / 0", "SELECT count(*) FROM t NOT INDEXED WHERE a < 1 / 0", {"0"}},
-        {"SELECT count(*) FROM t WHERE b = 2 AND a = 1 / 0", "SELECT count(*) FROM t NOT INDEXED WHERE b = 2 AND a = 1 / 0",
+        {"SELECT count(*) FROM t WHERE b = 2 AND a = 1 / 0", "SELECT count(*) FROM t NOT INDEXED WHERE b = 2 AND a "
+                                                             "= 1 / 0",
          {"0"}},
-        {"SELECT count(*) FROM t WHERE b = 2 AND a > 1 / 0", "SELECT count(*) FROM t NOT INDEXED WHERE b = 2 AND a > 1 / 0",
+        {"SELECT count(*) FROM t WHERE b = 2 AND a > 1 / 0", "SELECT count(*) FROM t NOT INDEXED WHERE b = 2 AND a "
+                                                             "> 1 / 0",
          {"0"}},
-        {"SELECT j.x, k.c FROM j JOIN k ON k.c = 1 / j.x ORDER BY 1", "SELECT j.x, k.c FROM j JOIN k NOT INDEXED ON k.c = 1 / j.x ORDER BY 1",
+        {"SELECT j.x, k.c FROM j JOIN k ON k.c = 1 / j.x ORDER BY 1", "SELECT j.x, k.c FROM j JOIN k NOT INDEXED ON "
+                                                                      "k.c = 1 / j.x ORDER BY 1",
          {"4|0"}},  // 1 / 0 is NULL, 1 / 4 is 0
         {"SELECT j.x, k.c FROM j LEFT JOIN k ON k.c = j.x % 0 ORDER BY 1",
          "SELECT j.x, k.c FROM j LEFT JOIN k NOT INDEXED ON k.c = j.x % 0 ORDER BY 1", {"0|NULL", "4|NULL"}},
         // The same keys not NULL still find their rows.
         {"SELECT count(*) FROM k WHERE c = 6 % 3", "SELECT count(*) FROM k NOT INDEXED WHERE c = 6 % 3", {"1"}},
-        {"SELECT j.x, k.c FROM j JOIN k ON k.c = j.x - 1 ORDER BY 1", "SELECT j.x, k.c FROM j JOIN k NOT INDEXED ON k.c = j.x - 1 ORDER BY 1",
+        {"SELECT j.x, k.c FROM j JOIN k ON k.c = j.x - 1 ORDER BY 1", "SELECT j.x, k.c FROM j JOIN k NOT INDEXED ON "
+                                                                      "k.c = j.x - 1 ORDER BY 1",
          {"4|3"}},
     }, std::string(" (") + order + ")");
   }
@@ -107,41 +126,70 @@ TEST(IndexRanges, InListsSeekEachValue) {
     e.table("CREATE TABLE j(x)", {{I(5)}, {I(6)}, {I(9)}});
     e.index(std::string("CREATE INDEX t_ab ON t(a ") + order + ", b)");
     e.index(std::string("CREATE INDEX t_tag ON t(tag ") + order + ")");
-    expect_rows_both_ways(e, {
-        {"SELECT id FROM t WHERE a IN (3, 1, 3) ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE a IN (3, 1, 3) ORDER BY id",
-         {"1", "2", "3", "6"}},
-        {"SELECT a, b FROM t WHERE a IN (3, 1) ORDER BY a, b", "SELECT a, b FROM t NOT INDEXED WHERE a IN (3, 1) ORDER BY a, b",
-         {"1|5", "1|7", "3|5", "3|6"}},
-        {"SELECT a, b FROM t WHERE a IN (3, 1) ORDER BY a DESC, b DESC",
-         "SELECT a, b FROM t NOT INDEXED WHERE a IN (3, 1) ORDER BY a DESC, b DESC", {"3|6", "3|5", "1|7", "1|5"}},
-        {"SELECT count(*) FROM t WHERE a IN ('1', 1.0, 1)", "SELECT count(*) FROM t NOT INDEXED WHERE a IN ('1', 1.0, 1)", {"2"}},
-        {"SELECT count(*) FROM t WHERE a IN (NULL, 2)", "SELECT count(*) FROM t NOT INDEXED WHERE a IN (NULL, 2)", {"1"}},
-        {"SELECT count(*) FROM t WHERE a IN (NULL)", "SELECT count(*) FROM t NOT INDEXED WHERE a IN (NULL)", {"0"}},
-        {"SELECT id FROM t WHERE tag IN ('a', 'A', 'x') ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE tag IN ('a', 'A', 'x') ORDER BY id",
-         {"1", "2"}},
-        {"SELECT id FROM t WHERE a IN (1, 3) AND b > 5 ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE a IN (1, 3) AND b > 5 ORDER BY id",
-         {"2", "3"}},
-        {"SELECT id FROM t WHERE a IN (1, 3) AND b <= 6 ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE a IN (1, 3) AND b <= 6 ORDER BY id",
-         {"1", "2", "6"}},
-        {"SELECT id FROM t WHERE a IN (1, 3) AND b = 5 ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE a IN (1, 3) AND b = 5 ORDER BY id",
-         {"1", "6"}},
-        {"SELECT id FROM t WHERE a NOT IN (1, 3) ORDER BY id", "SELECT id FROM t NOT INDEXED WHERE a NOT IN (1, 3) ORDER BY id", {"5"}},
-        {"SELECT j.x, t.id FROM j JOIN t ON t.a IN (1, 3) AND t.b = j.x ORDER BY 1, 2",
-         "SELECT j.x, t.id FROM j JOIN t NOT INDEXED ON t.a IN (1, 3) AND t.b = j.x ORDER BY 1, 2", {"5|1", "5|6", "6|2"}},
-        {"SELECT j.x, t.id FROM j LEFT JOIN t ON t.a IN (2, 9) AND t.b IS NULL ORDER BY 1",
-         "SELECT j.x, t.id FROM j LEFT JOIN t NOT INDEXED ON t.a IN (2, 9) AND t.b IS NULL ORDER BY 1", {"5|5", "6|5", "9|5"}},
-        {"SELECT j.x, t.id FROM j LEFT JOIN t ON t.a IN (7, 8) ORDER BY 1",
-         "SELECT j.x, t.id FROM j LEFT JOIN t NOT INDEXED ON t.a IN (7, 8) ORDER BY 1", {"5|NULL", "6|NULL", "9|NULL"}},
-        {"SELECT x, (SELECT count(*) FROM t WHERE a IN (1, 3) AND b = j.x) FROM j ORDER BY 1",
-         "SELECT x, (SELECT count(*) FROM t NOT INDEXED WHERE a IN (1, 3) AND b = j.x) FROM j ORDER BY 1", {"5|2", "6|1", "9|0"}},
-    }, std::string(" (") + order + ")");
+    expect_rows_both_ways(
+        e,
+        {
+            {"SELECT id FROM t WHERE a IN (3, 1, 3) ORDER BY id",
+             "SELECT id FROM t NOT INDEXED WHERE a IN (3, 1, 3) "
+             "ORDER BY id",
+             {"1", "2", "3", "6"}},
+            {"SELECT a, b FROM t WHERE a IN (3, 1) ORDER BY a, b",
+             "SELECT a, b FROM t NOT INDEXED WHERE a IN (3, 1) "
+             "ORDER BY a, b",
+             {"1|5", "1|7", "3|5", "3|6"}},
+            {"SELECT a, b FROM t WHERE a IN (3, 1) ORDER BY a DESC, b DESC",
+             "SELECT a, b FROM t NOT INDEXED WHERE a IN (3, 1) ORDER BY a DESC, b DESC",
+             {"3|6", "3|5", "1|7", "1|5"}},
+            {"SELECT count(*) FROM t WHERE a IN ('1', 1.0, 1)",
+             "SELECT count(*) FROM t NOT INDEXED WHERE a IN ('1', "
+             "1.0, 1)",
+             {"2"}},
+            {"SELECT count(*) FROM t WHERE a IN (NULL, 2)",
+             "SELECT count(*) FROM t NOT INDEXED WHERE a IN (NULL, 2)",
+             {"1"}},
+            {"SELECT count(*) FROM t WHERE a IN (NULL)", "SELECT count(*) FROM t NOT INDEXED WHERE a IN (NULL)", {"0"}},
+            {"SELECT id FROM t WHERE tag IN ('a', 'A', 'x') ORDER BY id",
+             "SELECT id FROM t NOT INDEXED WHERE tag IN "
+             "('a', 'A', 'x') ORDER BY id",
+             {"1", "2"}},
+            {"SELECT id FROM t WHERE a IN (1, 3) AND b > 5 ORDER BY id",
+             "SELECT id FROM t NOT INDEXED WHERE a IN (1, "
+             "3) AND b > 5 ORDER BY id",
+             {"2", "3"}},
+            {"SELECT id FROM t WHERE a IN (1, 3) AND b <= 6 ORDER BY id",
+             "SELECT id FROM t NOT INDEXED WHERE a IN (1, "
+             "3) AND b <= 6 ORDER BY id",
+             {"1", "2", "6"}},
+            {"SELECT id FROM t WHERE a IN (1, 3) AND b = 5 ORDER BY id",
+             "SELECT id FROM t NOT INDEXED WHERE a IN (1, "
+             "3) AND b = 5 ORDER BY id",
+             {"1", "6"}},
+            {"SELECT id FROM t WHERE a NOT IN (1, 3) ORDER BY id",
+             "SELECT id FROM t NOT INDEXED WHERE a NOT IN (1, 3) "
+             "ORDER BY id",
+             {"5"}},
+            {"SELECT j.x, t.id FROM j JOIN t ON t.a IN (1, 3) AND t.b = j.x ORDER BY 1, 2",
+             "SELECT j.x, t.id FROM j JOIN t NOT INDEXED ON t.a IN (1, 3) AND t.b = j.x ORDER BY 1, 2",
+             {"5|1", "5|6", "6|2"}},
+            {"SELECT j.x, t.id FROM j LEFT JOIN t ON t.a IN (2, 9) AND t.b IS NULL ORDER BY 1",
+             "SELECT j.x, t.id FROM j LEFT JOIN t NOT INDEXED ON t.a IN (2, 9) AND t.b IS NULL ORDER BY 1",
+             {"5|5", "6|5", "9|5"}},
+            {"SELECT j.x, t.id FROM j LEFT JOIN t ON t.a IN (7, 8) ORDER BY 1",
+             "SELECT j.x, t.id FROM j LEFT JOIN t NOT INDEXED ON t.a IN (7, 8) ORDER BY 1",
+             {"5|NULL", "6|NULL", "9|NULL"}},
+            {"SELECT x, (SELECT count(*) FROM t WHERE a IN (1, 3) AND b = j.x) FROM j ORDER BY 1",
+             "SELECT x, (SELECT count(*) FROM t NOT INDEXED WHERE a IN (1, 3) AND b = j.x) FROM j ORDER BY 1",
+             {"5|2", "6|1", "9|0"}},
+        },
+        std::string(" (") + order + ")");
     for (const std::vector<Value>& params : {std::vector<Value>{I(3), I(2)}, std::vector<Value>{N(), T("3")}}) {
       EXPECT_EQ(rows_text(e.rows("SELECT id FROM t WHERE a IN (?1, ?2) ORDER BY id", params)),
                 rows_text(e.rows("SELECT id FROM t NOT INDEXED WHERE a IN (?1, ?2) ORDER BY id", params)));
     }
     EXPECT_TRUE(e.program_has("SELECT id FROM t WHERE a IN (3, 1)", "OpenEphemeral")) << order;
     // The rows come in index order across the values: no sort.
-    if (std::string(order) == "ASC") EXPECT_FALSE(e.program_has("SELECT a, b FROM t WHERE a IN (3, 1) ORDER BY a, b", "SorterSort"));
+    if (std::string(order) == "ASC")
+      EXPECT_FALSE(e.program_has("SELECT a, b FROM t WHERE a IN (3, 1) ORDER BY a, b", "SorterSort"));
     else EXPECT_FALSE(e.program_has("SELECT a, b FROM t WHERE a IN (3, 1) ORDER BY a DESC, b", "SorterSort"));
   }
 }

@@ -117,7 +117,8 @@ TEST(AccessPaths, IndexOnlyWhenCollationAndAffinityAgree) {
     ASSERT_TRUE(p.ok()) << c.sql << ": " << p.error().to_string();
     std::string used;
     for (auto& t : p->select()->table_references.joined_tables) {
-      if (auto* sk = std::get_if<AccessOperation::Seek>(&t.op.v); sk && sk->index && !sk->index->ephemeral) used = sk->index->name;
+      if (auto* sk = std::get_if<AccessOperation::Seek>(&t.op.v); sk && sk->index && !sk->index->ephemeral)
+        used = sk->index->name;
     }
     EXPECT_EQ(used, c.index) << c.sql;
     EXPECT_EQ(consumed_count(*p), c.consumed) << c.sql;
@@ -131,8 +132,9 @@ TEST(AccessPaths, IndexOnlyWhenCollationAndAffinityAgree) {
 // keeps its place under an UPDATE only when the UPDATE leaves the key alone: a moved row would leave or
 // re-enter the range being walked.
 TEST(AccessPaths, KeyRangeSeekSurvivesOnlyUpdatesThatKeepTheKey) {
-  const Schema s = build_schema({testing::table("wr", "CREATE TABLE wr(k INT, j INT, v, PRIMARY KEY(k, j)) WITHOUT ROWID"),
-                                 testing::table("t", "CREATE TABLE t(id INTEGER PRIMARY KEY, a)")});
+  const Schema s =
+      build_schema({testing::table("wr", "CREATE TABLE wr(k INT, j INT, v, PRIMARY KEY(k, j)) WITHOUT ROWID"),
+                    testing::table("t", "CREATE TABLE t(id INTEGER PRIMARY KEY, a)")});
   const struct {
     const char* sql;
     bool survives;
@@ -265,7 +267,8 @@ TEST(Lifting, SharedConjunctsOfAnOrBecomeTerms) {
   ASSERT_TRUE(optimize_plan(*p, s).ok());
   auto& where = p->select()->where_clause;
   ASSERT_EQ(where.size(), 2u);
-  EXPECT_EQ(where[1].expr.display(), plan_select(s, "SELECT * FROM t WHERE a = 1", false)->select()->where_clause[0].expr.display());
+  EXPECT_EQ(where[1].expr.display(),
+            plan_select(s, "SELECT * FROM t WHERE a = 1", false)->select()->where_clause[0].expr.display());
   EXPECT_TRUE(where[1].consumed);  // the lifted a = 1 drives the index seek
   auto implied = plan_select(s, "SELECT * FROM t WHERE (a = 1 AND b = 2) OR a = 1");
   ASSERT_TRUE(implied.ok());

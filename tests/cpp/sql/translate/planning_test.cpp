@@ -54,7 +54,8 @@ TEST(SelectPlanning, ErrorsOfEachClause) {
       {"SELECT a FROM t ORDER BY 2", "Parse error: invalid column index: 2"},
       {"SELECT a FROM t LIMIT 'x' OFFSET 'y'", "Parse error: Invalid OFFSET clause"},
       {"SELECT a FROM t LIMIT +1", "Parse error: Invalid LIMIT clause"},
-      {"SELECT * FROM t JOIN u USING (b)", "Parse error: cannot join using column b - column not present in all tables"},
+      {"SELECT * FROM t JOIN u USING (b)",
+       "Parse error: cannot join using column b - column not present in all tables"},
       {"SELECT * FROM t JOIN u ON u.a = v2.a JOIN v2 ON 1", "Parse error: Table v2 not found"},
       {"SELECT * FROM (t JOIN u) AS j", "Parse error: table alias is not allowed on a parenthesized join"},
       {"SELECT * FROM selfv", "Parse error: too many levels of view nesting (possible circular view definition)"},
@@ -89,7 +90,8 @@ TEST(SelectPlanning, ClausesThatWouldChangeTheMeaningAreRefused) {
   } cases[] = {
       {"SELECT * FROM t RIGHT JOIN u ON t.a = u.a", "Parse error: RIGHT OUTER JOIN is not supported"},
       {"SELECT * FROM t FULL JOIN u ON t.a = u.a", "Parse error: FULL OUTER JOIN is not supported"},
-      {"SELECT count(*) FILTER (WHERE a > 1) FROM t", "Parse error: FILTER clause on aggregate functions is not supported"},
+      {"SELECT count(*) FILTER (WHERE a > 1) FROM t",
+       "Parse error: FILTER clause on aggregate functions is not supported"},
       {"SELECT sum(a) OVER () FROM t", "Parse error: window functions (OVER) are not supported"},
       {"SELECT group_concat(b ORDER BY a) FROM t", "Parse error: ORDER BY inside a function call is not supported"},
       {"SELECT a FROM t ORDER BY a NULLS LAST", "Parse error: NULLS LAST is not supported with ASC ordering"},
@@ -111,9 +113,11 @@ TEST(SelectPlanning, PlanTextShowsBoundColumnsJoinsAndClauses) {
       {"SELECT * FROM t AS x LEFT JOIN u ON x.a = u.a AND u.x > 1",
        "SELECT x.id, x.a, x.b, x.c, u.id, u.a, u.x FROM t AS x OUTER JOIN u WHERE x.a = u.a AND u.x > 1"},
       {"SELECT * FROM t JOIN u USING (a)", "SELECT t.id, t.a, t.b, t.c, u.id, u.x FROM t JOIN u WHERE t.a = u.a"},
-      {"SELECT * FROM t NATURAL JOIN u", "SELECT t.id, t.a, t.b, t.c, u.x FROM t JOIN u WHERE t.id = u.id AND t.a = u.a"},
+      {"SELECT * FROM t NATURAL JOIN u",
+       "SELECT t.id, t.a, t.b, t.c, u.x FROM t JOIN u WHERE t.id = u.id AND t.a = u.a"},
       {"SELECT u.* FROM t JOIN u USING (a)", "SELECT u.id, u.a, u.x FROM t JOIN u WHERE t.a = u.a"},
-      {"SELECT a FROM t WHERE a = 1 AND (b = 2 AND c = 3)", "SELECT t.a FROM t WHERE t.a = 1 AND (t.b = 2 AND t.c = 3)"},
+      {"SELECT a FROM t WHERE a = 1 AND (b = 2 AND c = 3)",
+       "SELECT t.a FROM t WHERE t.a = 1 AND (t.b = 2 AND t.c = 3)"},
       {"SELECT a, count(*) FROM t GROUP BY 1 HAVING count(*) > 1",
        "SELECT t.a, count(*) FROM t GROUP BY t.a ASC HAVING count(*) > 1"},
       {"VALUES (1, 2), (3, 4)", "VALUES (1, 2), (3, 4)"},
@@ -213,7 +217,8 @@ TEST(SelectPlanning, LimitAndOffsetForms) {
 
 TEST(SelectPlanning, CompoundArmsAndOrderByOrdinals) {
   Schema s = shop();
-  auto p = plan_select(s, "SELECT a AS x, b FROM t UNION SELECT a, x FROM u UNION ALL SELECT 1, 2 ORDER BY X, 2 DESC", false);
+  auto p = plan_select(s, "SELECT a AS x, b FROM t UNION SELECT a, x FROM u UNION ALL SELECT 1, 2 ORDER BY X, 2 DESC",
+                       false);
   ASSERT_TRUE(p.ok()) << p.error().to_string();
   auto& c = *p->compound();
   ASSERT_EQ(c.left.size(), 2u);
@@ -223,7 +228,8 @@ TEST(SelectPlanning, CompoundArmsAndOrderByOrdinals) {
   EXPECT_EQ(plan_to_text(*p),
             "SELECT t.a AS x, t.b FROM t UNION SELECT u.a, u.x FROM u UNION ALL SELECT 1, 2 ORDER BY 1 ASC, 2 DESC");
   EXPECT_EQ(plan_error(s, "SELECT a FROM t UNION SELECT a FROM u ORDER BY 0"), "Parse error: invalid column index: 0");
-  EXPECT_EQ(plan_error(s, "SELECT a FROM t UNION SELECT a FROM u ORDER BY 1.5"), "Parse error: invalid digit found in string");
+  EXPECT_EQ(plan_error(s, "SELECT a FROM t UNION SELECT a FROM u ORDER BY 1.5"),
+            "Parse error: invalid digit found in string");
 }
 
 TEST(SelectPlanning, ValuesWithOrderByAndLimitIsSortedAndCounted) {

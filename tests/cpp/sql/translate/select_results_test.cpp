@@ -37,8 +37,9 @@ Engine shop(bool with_indexes) {
            {I(3), I(27700), T("osgb"), T("a"), T("3")},
            {I(4), N(), T("none"), N(), N()}});
   e.table("CREATE TABLE u(k INTEGER, v INTEGER)", {{I(1), I(10)}, {I(1), I(11)}, {I(3), I(30)}, {I(9), I(90)}});
-  e.table("CREATE TABLE g(grp INTEGER, val INTEGER, label TEXT)",
-          {{I(2), I(5), T("x")}, {I(1), I(1), T("y")}, {I(2), I(6), T("x")}, {I(1), I(2), T("z")}, {I(3), I(7), T("y")}});
+  e.table(
+      "CREATE TABLE g(grp INTEGER, val INTEGER, label TEXT)",
+      {{I(2), I(5), T("x")}, {I(1), I(1), T("y")}, {I(2), I(6), T("x")}, {I(1), I(2), T("z")}, {I(3), I(7), T("y")}});
   if (with_indexes) {
     e.index("CREATE INDEX t_code ON t(code)");
     e.index("CREATE INDEX t_tag ON t(tag)");
@@ -78,7 +79,8 @@ TEST(SelectResults, MixedAffinityComparisonsAgreeWithAndWithoutIndexes) {
              {T("10.0"), T("12"), T("abc"), Value::real(10.0), Value::real(10.0)}});
     e.table("CREATE TABLE ty(s TEXT, n INTEGER, x)", {{T("10"), I(10), I(10)}, {T("10.0"), I(10), T("10")}});
     if (indexed) {
-      for (const char* c : {"s", "n", "r", "b", "x"}) e.index(std::string("CREATE INDEX tx_") + c + " ON tx(" + c + ")");
+      for (const char* c : {"s", "n", "r", "b", "x"})
+        e.index(std::string("CREATE INDEX tx_") + c + " ON tx(" + c + ")");
       for (const char* c : {"s", "n", "x"}) e.index(std::string("CREATE INDEX ty_") + c + " ON ty(" + c + ")");
     }
     expect_rows(e, {
@@ -125,24 +127,30 @@ TEST(SelectResults, IndexHints) {
 TEST(SelectResults, JoinsAndLeftJoinFilters) {
   for (bool indexed : {false, true}) {
     Engine e = shop(indexed);
-    expect_rows(e, {
-        {"SELECT t.id, u.v FROM t JOIN u ON u.k = t.id ORDER BY u.v", {"1|10", "1|11", "3|30"}},
-        {"SELECT t.id, u.v FROM t LEFT JOIN u ON u.k = t.id ORDER BY t.id, u.v", {"1|10", "1|11", "2|NULL", "3|30", "4|NULL"}},
-        // A WHERE term on the optional side sees the NULL row: it keeps or drops it like any row.
-        {"SELECT t.id FROM t LEFT JOIN u ON u.k = t.id WHERE u.v IS NULL ORDER BY t.id", {"2", "4"}},
-        {"SELECT t.id, u.v FROM t LEFT JOIN u ON u.k = t.id WHERE u.k = 1 ORDER BY u.v", {"1|10", "1|11"}},
-        {"SELECT t.id, u.v FROM t LEFT JOIN u ON u.k = t.id AND u.v > 10 ORDER BY t.id", {"1|11", "2|NULL", "3|30", "4|NULL"}},
-        {"SELECT count(*) FROM t, u", {"16"}},
-        // The row of NULLs of a subquery or VALUES on the right: its result registers, not its last row.
-        {"SELECT t.id, s.v FROM t LEFT JOIN (SELECT k, v FROM u WHERE v > 10) AS s ON s.k = t.id ORDER BY 1, 2",
-         {"1|11", "2|NULL", "3|30", "4|NULL"}},
-        {"SELECT t.id, v.column1 FROM t LEFT JOIN (VALUES (2), (4)) AS v ON v.column1 = t.id ORDER BY 1",
-         {"1|NULL", "2|2", "3|NULL", "4|4"}},
-        // b.id is a rowid, but on b's row of NULLs it is NULL: the seek on c must find nothing (t_code holds
-        // a NULL code).
-        {"SELECT a.k, b.id, c.id FROM u AS a LEFT JOIN t AS b ON b.id = a.k + 10 LEFT JOIN t AS c ON c.code = b.id ORDER BY 1",
-         {"1|NULL|NULL", "1|NULL|NULL", "3|NULL|NULL", "9|NULL|NULL"}},
-    }, (indexed ? " (indexed)" : ""));
+    expect_rows(
+        e,
+        {
+            {"SELECT t.id, u.v FROM t JOIN u ON u.k = t.id ORDER BY u.v", {"1|10", "1|11", "3|30"}},
+            {"SELECT t.id, u.v FROM t LEFT JOIN u ON u.k = t.id ORDER BY t.id, u.v",
+             {"1|10", "1|11", "2|NULL", "3|30", "4|NULL"}},
+            // A WHERE term on the optional side sees the NULL row: it keeps or drops it like any row.
+            {"SELECT t.id FROM t LEFT JOIN u ON u.k = t.id WHERE u.v IS NULL ORDER BY t.id", {"2", "4"}},
+            {"SELECT t.id, u.v FROM t LEFT JOIN u ON u.k = t.id WHERE u.k = 1 ORDER BY u.v", {"1|10", "1|11"}},
+            {"SELECT t.id, u.v FROM t LEFT JOIN u ON u.k = t.id AND u.v > 10 ORDER BY t.id",
+             {"1|11", "2|NULL", "3|30", "4|NULL"}},
+            {"SELECT count(*) FROM t, u", {"16"}},
+            // The row of NULLs of a subquery or VALUES on the right: its result registers, not its last row.
+            {"SELECT t.id, s.v FROM t LEFT JOIN (SELECT k, v FROM u WHERE v > 10) AS s ON s.k = t.id ORDER BY 1, 2",
+             {"1|11", "2|NULL", "3|30", "4|NULL"}},
+            {"SELECT t.id, v.column1 FROM t LEFT JOIN (VALUES (2), (4)) AS v ON v.column1 = t.id ORDER BY 1",
+             {"1|NULL", "2|2", "3|NULL", "4|4"}},
+            // b.id is a rowid, but on b's row of NULLs it is NULL: the seek on c must find nothing (t_code holds
+            // a NULL code).
+            {"SELECT a.k, b.id, c.id FROM u AS a LEFT JOIN t AS b ON b.id = a.k + 10 LEFT JOIN t AS c ON c.code = b.id "
+             "ORDER BY 1",
+             {"1|NULL|NULL", "1|NULL|NULL", "3|NULL|NULL", "9|NULL|NULL"}},
+        },
+        (indexed ? " (indexed)" : ""));
   }
 }
 
@@ -169,7 +177,8 @@ TEST(SelectResults, LeftJoinRowOfNullsAndCorrelatedSubqueries) {
   // row of NULLs of x = 5 then read the row its index cursor stood on.
   Engine f;
   f.table("CREATE TABLE x(a INTEGER)", {{I(2)}, {I(5)}});
-  f.table("CREATE TABLE y(id INTEGER PRIMARY KEY, a INTEGER, b TEXT)", {{I(1), I(2), T("two")}, {I(2), I(9), T("nine")}});
+  f.table("CREATE TABLE y(id INTEGER PRIMARY KEY, a INTEGER, b TEXT)",
+          {{I(1), I(2), T("two")}, {I(2), I(9), T("nine")}});
   f.index("CREATE INDEX y_a ON y(a)");
   expect_rows(f, {{"SELECT x.a, y.id, y.b FROM x LEFT JOIN y ON y.a = x.a WHERE x.a IN (SELECT 5)", {"5|NULL|NULL"}}});
 }
@@ -196,12 +205,15 @@ TEST(SelectResults, AutomaticIndexOfATableWithoutRowidReadsItsRows) {
   e.table("CREATE TABLE n(c0)", {{N()}});
   e.table("CREATE TABLE p(c0, c1, PRIMARY KEY(c0, c1)) WITHOUT ROWID", {{I(0), I(0)}, {I(3), I(-1)}});
   e.table("CREATE TABLE q(c0, c1)", {{N(), I(0)}, {I(2), I(1)}});
-  expect_rows(e, {
-      {"SELECT b.c0, b.c4 FROM n AS a LEFT JOIN w AS b ON b.c0 > 0 WHERE (SELECT 1) ORDER BY 1", {"1|0", "2|5"}},
-      {"SELECT b.c0, b.c4 FROM n AS a LEFT JOIN w AS b ON b.c0 > 0 ORDER BY 1", {"1|0", "2|5"}},
-      {"SELECT a.c1 FROM q AS b CROSS JOIN p AS a WHERE a.c1 >= b.c1 - 1 AND (SELECT 1) ORDER BY 1", {"-1", "0", "0"}},
-      {"SELECT a.c0, (SELECT a.c4 + b.c0) FROM q AS b CROSS JOIN w AS a WHERE a.c4 > b.c1 ORDER BY 1, 2", {"2|NULL", "2|7"}},
-  });
+  expect_rows(
+      e, {
+             {"SELECT b.c0, b.c4 FROM n AS a LEFT JOIN w AS b ON b.c0 > 0 WHERE (SELECT 1) ORDER BY 1", {"1|0", "2|5"}},
+             {"SELECT b.c0, b.c4 FROM n AS a LEFT JOIN w AS b ON b.c0 > 0 ORDER BY 1", {"1|0", "2|5"}},
+             {"SELECT a.c1 FROM q AS b CROSS JOIN p AS a WHERE a.c1 >= b.c1 - 1 AND (SELECT 1) ORDER BY 1",
+              {"-1", "0", "0"}},
+             {"SELECT a.c0, (SELECT a.c4 + b.c0) FROM q AS b CROSS JOIN w AS a WHERE a.c4 > b.c1 ORDER BY 1, 2",
+              {"2|NULL", "2|7"}},
+         });
 }
 
 // min() and max() compare texts under their argument's collation, as ORDER BY does: an explicit COLLATE,
@@ -242,14 +254,19 @@ TEST(SelectResults, SubqueriesAndInLists) {
       {"SELECT 1 WHERE 3 IN (SELECT k FROM u)", {"1"}},
       {"SELECT id, (SELECT 'yes' WHERE t.code > 5000) FROM t ORDER BY id", {"1|NULL", "2|NULL", "3|yes", "4|NULL"}},
   });
-  EXPECT_EQ(e.error("SELECT 1 IN (SELECT k, v FROM u)"), "Parse error: subquery on the right-hand side of IN must return one column");
+  EXPECT_EQ(e.error("SELECT 1 IN (SELECT k, v FROM u)"), "Parse error: subquery on the right-hand side of IN must "
+                                                         "return one column");
   // A compound in an expression is read as SELECT * FROM (compound), correlated arms included.
-  expect_rows(e, {
-      {"SELECT 2 IN (SELECT v FROM u UNION ALL SELECT NULL), 30 IN (SELECT v FROM u UNION SELECT 2)", {"NULL|1"}},
-      {"SELECT (SELECT v FROM u UNION SELECT 95 ORDER BY 1 DESC LIMIT 1), EXISTS (SELECT 1 INTERSECT SELECT 2)", {"95|0"}},
-      {"SELECT id FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.k = t.id UNION ALL SELECT 1 WHERE t.id = 4) ORDER BY id",
-       {"1", "3", "4"}},
-  });
+  expect_rows(
+      e,
+      {
+          {"SELECT 2 IN (SELECT v FROM u UNION ALL SELECT NULL), 30 IN (SELECT v FROM u UNION SELECT 2)", {"NULL|1"}},
+          {"SELECT (SELECT v FROM u UNION SELECT 95 ORDER BY 1 DESC LIMIT 1), EXISTS (SELECT 1 INTERSECT SELECT 2)",
+           {"95|0"}},
+          {"SELECT id FROM t WHERE EXISTS (SELECT 1 FROM u WHERE u.k = t.id UNION ALL SELECT 1 WHERE t.id = 4) ORDER "
+           "BY id",
+           {"1", "3", "4"}},
+      });
 }
 
 // IN (SELECT ...) compares as `lhs = value` would: under the affinity of both operands and the collation of
@@ -263,7 +280,8 @@ TEST(SelectResults, InSubqueryComparesWithAffinityAndCollation) {
       {"SELECT 1 IN (SELECT '1'), '1' IN (SELECT 1)", {"0|0"}},
       // t.tag holds a NULL: a value not found is then unknown.
       {"SELECT 'B' IN (SELECT tag FROM t), 'B' COLLATE BINARY IN (SELECT tag FROM t)", {"1|NULL"}},
-      {"SELECT 'B' IN (SELECT tag FROM t WHERE tag IS NOT NULL), 'B' COLLATE BINARY IN (SELECT tag FROM t WHERE tag IS NOT NULL)",
+      {"SELECT 'B' IN (SELECT tag FROM t WHERE tag IS NOT NULL), 'B' COLLATE BINARY IN (SELECT tag FROM t WHERE tag "
+       "IS NOT NULL)",
        {"1|0"}},
       {"SELECT id FROM t WHERE tag IN (SELECT 'B')", {"2"}},
   });
@@ -273,7 +291,8 @@ TEST(SelectResults, InSubqueryComparesWithAffinityAndCollation) {
 // EXCEPT, and it follows the column through a FROM-clause subquery.
 TEST(SelectResults, CollationsDecideDuplicatesAndCarryThroughSubqueries) {
   Engine e;
-  e.table("CREATE TABLE c(w TEXT COLLATE NOCASE, z TEXT)", {{T("b"), T("b")}, {T("A"), T("A")}, {T("a"), T("a")}, {T("B"), T("B")}});
+  e.table("CREATE TABLE c(w TEXT COLLATE NOCASE, z TEXT)",
+          {{T("b"), T("b")}, {T("A"), T("A")}, {T("a"), T("a")}, {T("B"), T("B")}});
   expect_rows(e, {
       {"SELECT DISTINCT w FROM c", {"b", "A"}},
       {"SELECT DISTINCT z FROM c", {"b", "A", "a", "B"}},
@@ -312,11 +331,14 @@ TEST(SelectResults, CorrelatedSubqueriesOfGroupedQueries) {
 TEST(SelectResults, NullRangeBoundsMatchNothing) {
   for (const char* order : {"ASC", "DESC"}) {
     Engine e;
-    e.table("CREATE TABLE m(a INTEGER, b REAL)", {{I(1), Value::real(1.0)}, {I(1), Value::real(2.0)}, {I(1), N()}, {I(2), Value::real(5.0)}});
+    e.table("CREATE TABLE m(a INTEGER, b REAL)",
+            {{I(1), Value::real(1.0)}, {I(1), Value::real(2.0)}, {I(1), N()}, {I(2), Value::real(5.0)}});
     e.index(std::string("CREATE INDEX m_ab ON m(a, b ") + order + ")");
     const std::string note = std::string(" (b ") + order + ")";
-    for (const char* sql : {"SELECT count(*) FROM m WHERE a = 1 AND b > NULL", "SELECT count(*) FROM m WHERE a = 1 AND b < NULL",
-                            "SELECT count(*) FROM m WHERE a = 1 AND b > ?1", "SELECT count(*) FROM m WHERE a = 1 AND b <= ?1"}) {
+    for (const char* sql : {"SELECT count(*) FROM m WHERE a = 1 AND b > NULL", "SELECT count(*) FROM m WHERE a = 1 "
+                                                                               "AND b < NULL",
+                            "SELECT count(*) FROM m WHERE a = 1 AND b > ?1", "SELECT count(*) FROM m WHERE a = 1 "
+                                                                             "AND b <= ?1"}) {
       EXPECT_EQ(rows_text(e.rows(sql, {N()})), V{"0"}) << sql << note;
     }
     expect_rows(e, {
@@ -353,13 +375,15 @@ TEST(SelectResults, OneSidedIndexRangesSkipNullKeys) {
 // counted as correlated).
 TEST(SelectResults, CorrelationThroughNestedSubqueries) {
   Engine e = shop(true);
-  expect_rows(e, {
-      {"SELECT id FROM t WHERE EXISTS (SELECT 1 FROM u WHERE EXISTS (SELECT 1 WHERE u.k = t.id)) ORDER BY id", {"1", "3"}},
-      {"SELECT id FROM t WHERE id IN (SELECT k FROM u WHERE k IN (SELECT t.id)) ORDER BY id", {"1", "3"}},
-      {"SELECT id, (SELECT (SELECT t.name || '!')) FROM t WHERE id < 3", {"1|wgs!", "2|etrs!"}},
-      {"SELECT id FROM t WHERE 1 IN (SELECT (SELECT 1 WHERE t.code > 5000) UNION ALL SELECT 2)", {"3"}},
-      {"SELECT id FROM t WHERE id IN (SELECT k FROM u WHERE k IN (SELECT id FROM t WHERE code > 5000))", {"3"}},
-  });
+  expect_rows(
+      e, {
+             {"SELECT id FROM t WHERE EXISTS (SELECT 1 FROM u WHERE EXISTS (SELECT 1 WHERE u.k = t.id)) ORDER BY id",
+              {"1", "3"}},
+             {"SELECT id FROM t WHERE id IN (SELECT k FROM u WHERE k IN (SELECT t.id)) ORDER BY id", {"1", "3"}},
+             {"SELECT id, (SELECT (SELECT t.name || '!')) FROM t WHERE id < 3", {"1|wgs!", "2|etrs!"}},
+             {"SELECT id FROM t WHERE 1 IN (SELECT (SELECT 1 WHERE t.code > 5000) UNION ALL SELECT 2)", {"3"}},
+             {"SELECT id FROM t WHERE id IN (SELECT k FROM u WHERE k IN (SELECT id FROM t WHERE code > 5000))", {"3"}},
+         });
   // Where a Once goes on re-entry: past the subquery's code (runs once), or to the next instruction.
   auto reentry = [&](const std::string& sql) {
     auto p = e.prepare(sql);
@@ -375,7 +399,8 @@ TEST(SelectResults, CorrelationThroughNestedSubqueries) {
   };
   EXPECT_EQ(reentry("SELECT id FROM t WHERE id IN (SELECT k FROM u WHERE k IN (SELECT id FROM t WHERE code > 5000))"),
             (std::vector<bool>{false, false}));
-  EXPECT_EQ(reentry("SELECT id FROM t WHERE id IN (SELECT k FROM u WHERE k IN (SELECT t.id))"), (std::vector<bool>{true, true}));
+  EXPECT_EQ(reentry("SELECT id FROM t WHERE id IN (SELECT k FROM u WHERE k IN (SELECT t.id))"),
+            (std::vector<bool>{true, true}));
 }
 
 TEST(SelectResults, NonDeterministicOperandsAreEvaluatedEachTime) {
@@ -423,24 +448,26 @@ TEST(SelectResults, AggregatesGroupingAndOrdering) {
 
 TEST(SelectResults, LimitOffsetAndTheCountShortcut) {
   Engine e = shop(true);
-  expect_rows(e, {
-      {"SELECT count(*) FROM t", {"4"}},
-      {"SELECT count(*) FROM t LIMIT 1 OFFSET 1", {}},
-      {"SELECT count(*) FROM t LIMIT 0", {}},
-      {"SELECT count(*), 1 FROM t LIMIT 1 OFFSET 1", {}},
-      {"SELECT id FROM t ORDER BY id LIMIT 2 OFFSET 1", {"2", "3"}},
-      {"SELECT id FROM t LIMIT -1 OFFSET 3", {"4"}},
-      {"VALUES (3), (1), (2) ORDER BY 1 DESC LIMIT 2", {"3", "2"}},
-      {"SELECT 1 UNION SELECT 1", {"1"}},
-      {"SELECT 1 UNION ALL SELECT 1", {"1", "1"}},
-      {"SELECT k FROM u EXCEPT SELECT id FROM t", {"9"}},
-      {"SELECT k FROM u INTERSECT SELECT id FROM t", {"1", "3"}},
-      {"SELECT v FROM u UNION SELECT code FROM t ORDER BY 1 DESC LIMIT 2", {"27700", "4326"}},
-      {"SELECT 1 UNION VALUES (2)", {"1", "2"}},
-      // LIMIT 0 inside a subquery delivers no row (the countdown only ended after the first one).
-      {"SELECT (SELECT k FROM u LIMIT 0), EXISTS (SELECT k FROM u LIMIT 0), 1 IN (SELECT k FROM u LIMIT 0)", {"NULL|0|0"}},
-      {"SELECT count(*) FROM (SELECT k FROM u LIMIT 0)", {"0"}},
-  });
+  expect_rows(e,
+              {
+                  {"SELECT count(*) FROM t", {"4"}},
+                  {"SELECT count(*) FROM t LIMIT 1 OFFSET 1", {}},
+                  {"SELECT count(*) FROM t LIMIT 0", {}},
+                  {"SELECT count(*), 1 FROM t LIMIT 1 OFFSET 1", {}},
+                  {"SELECT id FROM t ORDER BY id LIMIT 2 OFFSET 1", {"2", "3"}},
+                  {"SELECT id FROM t LIMIT -1 OFFSET 3", {"4"}},
+                  {"VALUES (3), (1), (2) ORDER BY 1 DESC LIMIT 2", {"3", "2"}},
+                  {"SELECT 1 UNION SELECT 1", {"1"}},
+                  {"SELECT 1 UNION ALL SELECT 1", {"1", "1"}},
+                  {"SELECT k FROM u EXCEPT SELECT id FROM t", {"9"}},
+                  {"SELECT k FROM u INTERSECT SELECT id FROM t", {"1", "3"}},
+                  {"SELECT v FROM u UNION SELECT code FROM t ORDER BY 1 DESC LIMIT 2", {"27700", "4326"}},
+                  {"SELECT 1 UNION VALUES (2)", {"1", "2"}},
+                  // LIMIT 0 inside a subquery delivers no row (the countdown only ended after the first one).
+                  {"SELECT (SELECT k FROM u LIMIT 0), EXISTS (SELECT k FROM u LIMIT 0), 1 IN (SELECT k FROM u LIMIT 0)",
+                   {"NULL|0|0"}},
+                  {"SELECT count(*) FROM (SELECT k FROM u LIMIT 0)", {"0"}},
+              });
   EXPECT_EQ(rows_text(e.rows("SELECT id FROM t ORDER BY id LIMIT ?", {I(2)})), (V{"1", "2"}));
   EXPECT_EQ(rows_text(e.rows("SELECT id FROM t ORDER BY id LIMIT ?", {N()})), (V{"1", "2", "3", "4"}));
 }
@@ -449,8 +476,9 @@ TEST(SelectResults, LimitOffsetAndTheCountShortcut) {
 // SELECT * FROM (compound) and SELECT * FROM (VALUES ...).
 TEST(SelectResults, CompoundsWithParameterLimitsAndValuesArms) {
   Engine e = shop(false);
-  EXPECT_EQ(rows_text(e.rows("SELECT k FROM u UNION ALL SELECT grp FROM g ORDER BY 1 DESC LIMIT ?1 OFFSET ?2", {I(3), I(1)})),
-            (V{"3", "3", "2"}));
+  EXPECT_EQ(
+      rows_text(e.rows("SELECT k FROM u UNION ALL SELECT grp FROM g ORDER BY 1 DESC LIMIT ?1 OFFSET ?2", {I(3), I(1)})),
+      (V{"3", "3", "2"}));
   EXPECT_EQ(rows_text(e.rows("SELECT k FROM u UNION SELECT grp FROM g LIMIT ?", {I(2)})), (V{"1", "2"}));
   expect_rows(e, {
       {"SELECT 1 UNION VALUES (2), (0) ORDER BY 1 DESC", {"2", "1", "0"}},
@@ -491,7 +519,8 @@ TEST(SelectResults, NamesWithAliasesCtesAndViews) {
   // A subquery or a WITHOUT ROWID table has no rowid to give.
   e.table("CREATE TABLE w(k TEXT PRIMARY KEY, v INTEGER) WITHOUT ROWID", {});
   expect_rows(e, {{"SELECT rowid, t.rowid FROM t WHERE id = 2", {"2|2"}}});
-  for (const char* sql : {"SELECT rowid FROM (SELECT 1)", "SELECT s.rowid FROM (SELECT 1) AS s", "SELECT rowid FROM w"}) {
+  for (const char* sql :
+       {"SELECT rowid FROM (SELECT 1)", "SELECT s.rowid FROM (SELECT 1) AS s", "SELECT rowid FROM w"}) {
     EXPECT_EQ(e.error(sql), "Parse error: Column rowid not found") << sql;
   }
   auto compound = e.prepare("SELECT 1 AS first UNION SELECT 2 AS second");

@@ -88,7 +88,8 @@ TEST(SubqueryReads, CorrelatedSubqueriesWaitForTheRowsTheyRead) {
       {"SELECT a.c1 FROM t2 AS a WHERE a.c1 = (SELECT min(b.c1) FROM t2 AS b WHERE b.c2 = a.c2)", {"x", "y"}},
       {"SELECT a.c1 FROM t2 AS a WHERE a.c1 > (SELECT b.c1 FROM t2 AS b WHERE b.c2 = a.c2 - 1)", {}},
       {"SELECT id FROM p WHERE code = (SELECT max(code) FROM p)", {"3"}},
-      {"SELECT id FROM p WHERE id = (SELECT count(*) FROM p AS q WHERE q.code < p.code) + 1 ORDER BY id", {"1", "2", "3"}},
+      {"SELECT id FROM p WHERE id = (SELECT count(*) FROM p AS q WHERE q.code < p.code) + 1 ORDER BY id",
+       {"1", "2", "3"}},
       {"SELECT p.id, t0.c1 FROM t0, p WHERE p.code = (SELECT 10 * (t0.c1 + t0.c2))", {"1|1"}},
   };
   for (const auto& c : cases) EXPECT_EQ(testing::rows_text(e.rows(c.sql)), c.rows) << c.sql;
@@ -96,7 +97,8 @@ TEST(SubqueryReads, CorrelatedSubqueriesWaitForTheRowsTheyRead) {
     auto p = testing::plan_select(e.schema(), sql);
     return p.ok() ? explain_query_plan_text(*p) : "error: " + p.error().to_string();
   };
-  EXPECT_EQ(plan("SELECT id FROM p WHERE code = (SELECT max(code) FROM p)"), "QUERY PLAN\n`--SEARCH p USING INDEX p_code\n");
+  EXPECT_EQ(plan("SELECT id FROM p WHERE code = (SELECT max(code) FROM p)"),
+            "QUERY PLAN\n`--SEARCH p USING INDEX p_code\n");
   EXPECT_EQ(plan("SELECT id FROM p WHERE code = (SELECT max(q.code) FROM p AS q WHERE q.id < p.id)"),
             "QUERY PLAN\n`--SCAN p\n");
 }

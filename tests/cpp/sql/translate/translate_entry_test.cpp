@@ -107,15 +107,16 @@ TEST(TranslateEntry, CoroutineRowsStandAfterTheYieldRegister) {
 std::string explain(const Engine& e, const char* sql) {
   parser::SqlStatementReader reader(sql);
   auto next = reader.next();
-  auto r = explain_query_plan_statement(*e.conn->main_schema,
-                                        std::move(std::get<std::optional<parser::ParsedCommand>>(next)->statement), nullptr);
+  auto r = explain_query_plan_statement(
+      *e.conn->main_schema, std::move(std::get<std::optional<parser::ParsedCommand>>(next)->statement), nullptr);
   return r.ok() ? *r : r.error().to_string();
 }
 
 TEST(TranslateEntry, ExplainQueryPlanOfAStatement) {
   Engine e = small();
   EXPECT_EQ(explain(e, "SELECT a FROM t WHERE a = 1"), "QUERY PLAN\n`--SCAN t\n");
-  EXPECT_EQ(explain(e, "INSERT INTO t VALUES (1, 'y')"), "Parse error: EXPLAIN QUERY PLAN is not supported for INSERT statements");
+  EXPECT_EQ(explain(e, "INSERT INTO t VALUES (1, 'y')"),
+            "Parse error: EXPLAIN QUERY PLAN is not supported for INSERT statements");
   EXPECT_EQ(explain(e, "CREATE TABLE u(x)"),
             "Parse error: EXPLAIN QUERY PLAN is only supported for SELECT, UPDATE, and DELETE statements");
 }

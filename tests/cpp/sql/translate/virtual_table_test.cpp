@@ -34,19 +34,20 @@ struct Offer {
 class TestModule : public ExtensionLookup {
  public:
   ExternalFuncRef find_function(std::string_view) const override { return {}; }
-  EngineResult<std::shared_ptr<VirtualTable>> table_valued_function(std::string_view name,
-                                                                    const std::optional<parser::ExprList>&) const override {
+  EngineResult<std::shared_ptr<VirtualTable>> table_valued_function(
+      std::string_view name, const std::optional<parser::ExprList>&) const override {
     return Err{no_such_table_valued_function(name)};
   }
-  EngineResult<std::optional<VirtualIndexAnswer>> best_index(const VirtualTable&,
-                                                             const std::vector<VirtualIndexConstraint>& constraints,
-                                                             const std::vector<VirtualIndexOrderBy>& order_by) const override {
+  EngineResult<std::optional<VirtualIndexAnswer>> best_index(
+      const VirtualTable&, const std::vector<VirtualIndexConstraint>& constraints,
+      const std::vector<VirtualIndexOrderBy>& order_by) const override {
     offers.push_back(Offer{constraints, order_by});
     VirtualIndexAnswer a;
     a.usages.resize(constraints.size());
     for (std::size_t i = 0; i < constraints.size(); ++i) {
       const auto& c = constraints[i];
-      if (behaviour.take_equality && c.column == 0 && c.op == 2 && (c.usable || behaviour.take_unusable) && a.idx_num == 0) {
+      if (behaviour.take_equality && c.column == 0 && c.op == 2 && (c.usable || behaviour.take_unusable) &&
+          a.idx_num == 0) {
         a.usages[i] = VirtualIndexUsage{1, behaviour.omit};
         a.idx_num |= 1;
         a.idx_str = "n-eq";
@@ -71,7 +72,8 @@ struct FilterCall {
 
 class RowsCursor : public vdbe::VirtualTableCursor {
  public:
-  RowsCursor(Rows rows, const ModuleBehaviour& b, std::vector<FilterCall>& calls) : all_(std::move(rows)), b_(b), calls_(calls) {}
+  RowsCursor(Rows rows, const ModuleBehaviour& b, std::vector<FilterCall>& calls)
+      : all_(std::move(rows)), b_(b), calls_(calls) {}
   EngineResult<bool> filter(std::int64_t idx_num, const std::optional<std::string>& idx_str,
                             std::span<const Value> args) override {
     calls_.push_back(FilterCall{idx_num, idx_str, {args.begin(), args.end()}});
@@ -129,7 +131,8 @@ std::string describe(const std::vector<VirtualIndexConstraint>& cs) {
   std::string out;
   for (auto& c : cs) {
     if (!out.empty()) out += " ";
-    out += std::to_string(c.column) + ":" + std::to_string(c.op) + (c.usable ? ":u:" : ":-:") + std::to_string(c.term_ref);
+    out +=
+        std::to_string(c.column) + ":" + std::to_string(c.op) + (c.usable ? ":u:" : ":-:") + std::to_string(c.term_ref);
   }
   return out;
 }
@@ -201,7 +204,8 @@ TEST(VirtualTableLoop, ValuesFromOuterLoopsArePassedPerRow) {
 // as an inner join.
 TEST(VirtualTableLoop, LeftJoinWithAModulesTableOnTheRightIsRefused) {
   VirtualFixture f;
-  EXPECT_NE(f.e.error("SELECT t.a, nums.label FROM t LEFT JOIN nums ON nums.n = t.a").find("LEFT JOIN with the virtual table nums"),
+  EXPECT_NE(f.e.error("SELECT t.a, nums.label FROM t LEFT JOIN nums ON nums.n = t.a")
+                .find("LEFT JOIN with the virtual table nums"),
             std::string::npos);
   // On the left it is an ordinary outer loop.
   EXPECT_EQ(testing::rows_text(f.e.rows("SELECT nums.n, t.a FROM nums LEFT JOIN t ON t.a = nums.n WHERE nums.n < 3")),

@@ -76,7 +76,8 @@ EngineResult<Plan> plan_write(const Schema& schema, const std::string& sql) {
       }
       if (touched) p.indexes_to_update.push_back(idx);
     }
-    MERIDRA_CHECK(plan_where_terms(parser::copy_expr_box(u->where_clause), p.table_references, nullptr, p.where_clause, schema));
+    MERIDRA_CHECK(
+        plan_where_terms(parser::copy_expr_box(u->where_clause), p.table_references, nullptr, p.where_clause, schema));
     MERIDRA_CHECK(limits(p, u->limit));
     if (u->returning) {
       MERIDRA_TRY(p.returning, returning(u->returning, p.table_references, schema));
@@ -86,7 +87,8 @@ EngineResult<Plan> plan_write(const Schema& schema, const std::string& sql) {
   } else if (auto* d = stmt.get<parser::ParsedStatement::Delete>()) {
     DeletePlan p;
     MERIDRA_TRY(p.table_references, target(schema, d->tbl_name));
-    MERIDRA_CHECK(plan_where_terms(parser::copy_expr_box(d->where_clause), p.table_references, nullptr, p.where_clause, schema));
+    MERIDRA_CHECK(
+        plan_where_terms(parser::copy_expr_box(d->where_clause), p.table_references, nullptr, p.where_clause, schema));
     MERIDRA_CHECK(limits(p, d->limit));
     MERIDRA_TRY(p.result_columns, returning(d->returning, p.table_references, schema));
     plan.v = std::move(p);

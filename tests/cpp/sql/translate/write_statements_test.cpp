@@ -59,11 +59,14 @@ TEST(WriteStatements, UpdateChangesRowsAndKeepsIndexesInStep) {
 
 TEST(WriteStatements, UpdateConstraintStops) {
   Engine e = people();
-  EXPECT_EQ(write_error(e, "UPDATE p SET name = NULL WHERE id = 1"), "Runtime error: NOT NULL constraint failed: p.name (19)");
-  EXPECT_EQ(write_error(e, "UPDATE p SET email = 'a@x' WHERE id = 2"), "Runtime error: UNIQUE constraint failed: p.email (19)");
+  EXPECT_EQ(write_error(e, "UPDATE p SET name = NULL WHERE id = 1"),
+            "Runtime error: NOT NULL constraint failed: p.name (19)");
+  EXPECT_EQ(write_error(e, "UPDATE p SET email = 'a@x' WHERE id = 2"),
+            "Runtime error: UNIQUE constraint failed: p.email (19)");
   EXPECT_EQ(write_error(e, "UPDATE p SET id = 1 WHERE id = 2"), "Runtime error: UNIQUE constraint failed: p.id (19)");
   // The failed statements changed nothing.
-  EXPECT_EQ(rows_text(e.rows("SELECT id, name, email FROM p WHERE id <= 2 ORDER BY id")), (V{"1|ann|a@x", "2|bob|b@x"}));
+  EXPECT_EQ(rows_text(e.rows("SELECT id, name, email FROM p WHERE id <= 2 ORDER BY id")),
+            (V{"1|ann|a@x", "2|bob|b@x"}));
 }
 
 TEST(WriteStatements, UpdateLimitOffsetAndReturning) {

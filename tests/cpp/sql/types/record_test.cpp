@@ -128,9 +128,10 @@ TEST(Record, CopyRepointsIntoTheCopy) {
   EXPECT_EQ(copy->get(1).as_blob()[1], 8);
   EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(copy->get(0).as_text().bytes.data()),
             copy->payload().data() + 3);
-  EXPECT_EQ(copy->debug(),
-            "ImmutableRecord { values: [Text { data: \"abc\", truncated: false }, Blob { data: [9, 8], truncated: false }], "
-            "recreating: false }");
+  EXPECT_EQ(
+      copy->debug(),
+      "ImmutableRecord { values: [Text { data: \"abc\", truncated: false }, Blob { data: [9, 8], truncated: false }], "
+      "recreating: false }");
 }
 
 TEST(Record, MalformedPayloadsGiveTheirCorruptTexts) {
@@ -256,14 +257,23 @@ TEST(IndexKey, CollationsDescendingAndKinds) {
     std::strong_ordering expected;
   };
   const Case cases[] = {
-      {key({ValueRef::integer(1), ValueRef::text("a")}), key({ValueRef::integer(2), ValueRef::text("a")}), {true}, {},
+      {key({ValueRef::integer(1), ValueRef::text("a")}),
+       key({ValueRef::integer(2), ValueRef::text("a")}),
+       {true},
+       {},
        std::strong_ordering::greater},
-      {key({ValueRef::integer(1), ValueRef::text("a")}), key({ValueRef::integer(2), ValueRef::text("a")}), {}, {},
+      {key({ValueRef::integer(1), ValueRef::text("a")}),
+       key({ValueRef::integer(2), ValueRef::text("a")}),
+       {},
+       {},
        std::strong_ordering::less},
       {key({ValueRef::text("ABC")}), key({ValueRef::text("abc")}), {}, {nocase[0]}, std::strong_ordering::equal},
       {key({ValueRef::text("ABC")}), key({ValueRef::text("abc")}), {}, {}, std::strong_ordering::less},
       {key({ValueRef::text("zzz")}), key({ValueRef::blob(blob_bytes)}), {}, {nocase[0]}, std::strong_ordering::less},
-      {key({ValueRef::integer(5), ValueRef::text("x")}), key({ValueRef::integer(5), ValueRef::text("y")}), {false, true}, {},
+      {key({ValueRef::integer(5), ValueRef::text("x")}),
+       key({ValueRef::integer(5), ValueRef::text("y")}),
+       {false, true},
+       {},
        std::strong_ordering::greater},
       {key({ValueRef::null()}), key({ValueRef::null()}), {true}, {}, std::strong_ordering::equal},
       {key({ValueRef::real(std::nan(""))}), key({ValueRef::integer(-100)}), {}, {}, std::strong_ordering::less},

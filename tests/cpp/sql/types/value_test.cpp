@@ -82,8 +82,8 @@ TEST(ValueOrder, RanksAndPayloads) {
       {Value::text("zz"), Value::blob({}), std::partial_ordering::less},
       {Value::text("x", TextSubtype::Json), Value::text("x"), std::partial_ordering::equivalent},
       {Value::blob({1, 2}), Value::blob({1, 2, 0}), std::partial_ordering::less},
-      {Value::integer(std::numeric_limits<std::int64_t>::max()), Value::integer(std::numeric_limits<std::int64_t>::max() - 1),
-       std::partial_ordering::greater},
+      {Value::integer(std::numeric_limits<std::int64_t>::max()),
+       Value::integer(std::numeric_limits<std::int64_t>::max() - 1), std::partial_ordering::greater},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(compare_values(c.a, c.b), c.expected) << c.a.debug() << " vs " << c.b.debug();
@@ -126,7 +126,8 @@ TEST(ValueOrder, IntegerAgainstFloatIsExact) {
     EXPECT_EQ(i.eq(d), c.expected == 0) << c.i << " vs " << c.d;
   }
   // The order is transitive around 2^53: the two integers keep their places on both sides of the float.
-  const Value a = Value::integer(9007199254740992), b = Value::real(9007199254740992.0), c = Value::integer(9007199254740993);
+  const Value a = Value::integer(9007199254740992), b = Value::real(9007199254740992.0),
+              c = Value::integer(9007199254740993);
   EXPECT_EQ(compare_values_total(a, b), std::strong_ordering::equal);
   EXPECT_EQ(compare_values_total(b, c), std::strong_ordering::less);
   EXPECT_EQ(compare_values_total(a, c), std::strong_ordering::less);

@@ -200,7 +200,8 @@ TEST(ParametersTest, IndexesFollowNamesAndNumbers) {
   EXPECT_EQ(*p.push(""), 6u);
   EXPECT_EQ(*p.push("__param_1"), 1u);
   EXPECT_EQ(p.index_of(":a"), 2u);
-  EXPECT_EQ(p.push("0").error().message(), "failed to parse parameter index '0': number would be zero for non-zero type");
+  EXPECT_EQ(p.push("0").error().message(),
+            "failed to parse parameter index '0': number would be zero for non-zero type");
   EXPECT_EQ(p.push("1x").error().message(), "failed to parse parameter index '1x': invalid digit found in string");
   EXPECT_EQ(p.push("99999999999999999999999").error().message(),
             "failed to parse parameter index '99999999999999999999999': number too large to fit in target type");

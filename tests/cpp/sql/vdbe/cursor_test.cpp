@@ -23,7 +23,8 @@ TEST_F(CursorTest, BackwardsWithDefaultsAndNullRows) {
   // The second row was written before column b existed: its default fills in.
   Column b_col;
   b_col.name = "b";
-  b_col.default_expr = std::make_shared<const parser::Expr>(parser::Expr::literal(parser::Literal::Kind::String, "'dflt'"));
+  b_col.default_expr =
+      std::make_shared<const parser::Expr>(parser::Expr::literal(parser::Literal::Kind::String, "'dflt'"));
   t->columns[1] = b_col;
   std::size_t cur;
   ProgramBuilder b = reader(cur);
@@ -146,7 +147,8 @@ TEST_F(CursorTest, EphemeralIndexAnswersFoundAndNoConflict) {
     b.emit_insn(insn::Integer{.value = v, .dest = key});
     b.emit_insn(insn::Integer{.value = v * 10, .dest = key + 1});
     b.emit_insn(insn::MakeRecord{.start_reg = key, .count = 2, .dest_reg = rec, .index_name = {}});
-    b.emit_insn(insn::IdxInsert{.cursor_id = eph, .record_reg = rec, .unpacked_start = {}, .unpacked_count = {}, .flags = {}});
+    b.emit_insn(
+        insn::IdxInsert{.cursor_id = eph, .record_reg = rec, .unpacked_start = {}, .unpacked_count = {}, .flags = {}});
   }
   // Probe 7 (present), 6 (absent) and NULL (never conflicts) with each instruction.
   for (const Value& probe : {I(7), I(6), N()}) {
@@ -154,9 +156,12 @@ TEST_F(CursorTest, EphemeralIndexAnswersFoundAndNoConflict) {
     for (Opcode op : {Opcode::Found, Opcode::NotFound, Opcode::NoConflict}) {
       const auto jumped = b.allocate_label();
       const auto done = b.allocate_label();
-      if (op == Opcode::Found) b.emit_insn(insn::Found{.cursor_id = eph, .target_pc = jumped, .record_reg = key, .num_regs = 1});
-      if (op == Opcode::NotFound) b.emit_insn(insn::NotFound{.cursor_id = eph, .target_pc = jumped, .record_reg = key, .num_regs = 1});
-      if (op == Opcode::NoConflict) b.emit_insn(insn::NoConflict{.cursor_id = eph, .target_pc = jumped, .record_reg = key, .num_regs = 1});
+      if (op == Opcode::Found)
+        b.emit_insn(insn::Found{.cursor_id = eph, .target_pc = jumped, .record_reg = key, .num_regs = 1});
+      if (op == Opcode::NotFound)
+        b.emit_insn(insn::NotFound{.cursor_id = eph, .target_pc = jumped, .record_reg = key, .num_regs = 1});
+      if (op == Opcode::NoConflict)
+        b.emit_insn(insn::NoConflict{.cursor_id = eph, .target_pc = jumped, .record_reg = key, .num_regs = 1});
       b.emit_insn(insn::Integer{.value = 0, .dest = out});
       b.emit_insn(insn::Goto{.target_pc = done});
       b.resolve_label_here(jumped);
@@ -188,7 +193,8 @@ TEST_F(CursorTest, EphemeralTreeGrowsBeyondItsFirstCache) {
   b.resolve_label_here(loop);
   b.emit_insn(insn::Copy{.src_reg = n, .dst_reg = key + 1, .amount = 0});
   b.emit_insn(insn::MakeRecord{.start_reg = key, .count = 2, .dest_reg = rec, .index_name = {}});
-  b.emit_insn(insn::IdxInsert{.cursor_id = eph, .record_reg = rec, .unpacked_start = {}, .unpacked_count = {}, .flags = {}});
+  b.emit_insn(
+      insn::IdxInsert{.cursor_id = eph, .record_reg = rec, .unpacked_start = {}, .unpacked_count = {}, .flags = {}});
   b.emit_insn(insn::DecrJumpZero{.reg = n, .target_pc = done});
   b.emit_insn(insn::Goto{.target_pc = loop});
   b.resolve_label_here(done);
@@ -260,7 +266,8 @@ TEST_F(CursorTest, RefusedCursorKindsAreInternalErrors) {
                      [&](ProgramBuilder& b, std::size_t c) {
                        const auto reg = b.alloc_register();
                        b.emit_insn(insn::String8{.value = "2", .dest = reg});
-                       b.emit_insn(insn::OpenWrite{.cursor_id = c, .root_page = RegisterOrLiteral::reg(reg), .name = "t", .db = 0});
+                       b.emit_insn(insn::OpenWrite{
+                           .cursor_id = c, .root_page = RegisterOrLiteral::reg(reg), .name = "t", .db = 0});
                      }),
             "Internal error: OpenWrite: the value in root_page is not an integer");
 }
@@ -300,7 +307,8 @@ TEST(SorterTest, OrderOfRecords) {
   // A record shorter than the key, and a full sorter, are refused.
   RecordSorter small({SortDirection::Asc, SortDirection::Asc}, {}, 64);
   EXPECT_FALSE(small.insert(ImmutableRecord::from_values(std::span<const Value>(std::vector<Value>{I(1)}))).ok());
-  auto too_much = small.insert(ImmutableRecord::from_values(std::span<const Value>(std::vector<Value>{T(std::string(100, 'x')), I(1)})));
+  auto too_much = small.insert(
+      ImmutableRecord::from_values(std::span<const Value>(std::vector<Value>{T(std::string(100, 'x')), I(1)})));
   ASSERT_FALSE(too_much.ok());
   EXPECT_EQ(too_much.error().message(), "sorter memory limit of 64 bytes exceeded");
 }

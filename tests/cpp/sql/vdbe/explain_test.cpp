@@ -33,12 +33,14 @@ TEST(ExplainTest, OperandsAndComments) {
   EXPECT_EQ(range.p3, 6);
   EXPECT_EQ(row(insn::ResultRow{.start_reg = 5, .count = 1}).comment, "output=r[5]");
   EXPECT_EQ(row(insn::ResultRow{.start_reg = 2, .count = 3}).comment, "output=r[2..4]");
-  ExplainRow f0 = row(insn::Function{.constant_mask = 0, .start_reg = 1, .dest = 4, .func = FuncCtx{Func(ScalarFunc::Random), 0}});
+  ExplainRow f0 =
+      row(insn::Function{.constant_mask = 0, .start_reg = 1, .dest = 4, .func = FuncCtx{Func(ScalarFunc::Random), 0}});
   EXPECT_EQ(f0.comment, "r[4]=func()");
   EXPECT_EQ(f0.p4.display_text(), "random");
-  EXPECT_EQ(row(insn::Function{.constant_mask = 1, .start_reg = 1, .dest = 4, .func = FuncCtx{Func(ScalarFunc::Like), 2}})
-                .p4.display_text(),
-            "like(2)");
+  EXPECT_EQ(
+      row(insn::Function{.constant_mask = 1, .start_reg = 1, .dest = 4, .func = FuncCtx{Func(ScalarFunc::Like), 2}})
+          .p4.display_text(),
+      "like(2)");
   EXPECT_EQ(row(insn::Savepoint{.op = SavepointAction::RollbackTo, .name = "a"}).opcode, "Rollback");
   EXPECT_EQ(row(insn::Savepoint{.op = SavepointAction::Release, .name = "a"}).opcode, "Release");
   EXPECT_EQ(row(insn::PageCount{.db = 0, .dest = 1}).opcode, "Pagecount");
@@ -54,8 +56,9 @@ TEST(ExplainTest, OperandsAndComments) {
                                  .collations = {std::nullopt, Collation::NoCase}})
                 .p4.display_text(),
             "k(2,B,-NoCase)");
-  EXPECT_EQ(row(insn::Eq{.lhs = 1, .rhs = 2, .target_pc = BranchOffset::offset(9), .flags = {}, .collation = {}}).comment,
-            "if r[1]==r[2] goto 9");
+  EXPECT_EQ(
+      row(insn::Eq{.lhs = 1, .rhs = 2, .target_pc = BranchOffset::offset(9), .flags = {}, .collation = {}}).comment,
+      "if r[1]==r[2] goto 9");
   EXPECT_EQ(row(insn::ZeroOrNull{.rg1 = 1, .rg2 = 2, .dest = 3}).comment,
             "((r[1]=NULL)|(r[2]=NULL)) ? r[3]=NULL : r[3]=0");
   EXPECT_EQ(row(insn::Affinity{.start_reg = 1, .count = 2, .affinities = "DB"}).comment, "r[1..2] = D, B");

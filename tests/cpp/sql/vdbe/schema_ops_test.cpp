@@ -92,7 +92,8 @@ TEST_F(SchemaOpsTest, StatisticsAndIntegrity) {
   EXPECT_EQ(empty_stat, rows_debug({{N()}}));
   EXPECT_EQ(run([&](ProgramBuilder& b) {
               const auto r = b.alloc_register();
-              b.emit_insn(insn::IntegrityCk{.max_errors = 0, .roots = {1, t->root_page, idx->root_page}, .message_register = r});
+              b.emit_insn(insn::IntegrityCk{
+                  .max_errors = 0, .roots = {1, t->root_page, idx->root_page}, .message_register = r});
               b.emit_insn(insn::ResultRow{.start_reg = r, .count = 1});
             },
             TransactionMode::Read),
@@ -107,11 +108,13 @@ TEST_F(SchemaOpsTest, ChangeCounterSnapshotRestores) {
               const auto key = b.alloc_register();
               const auto rec = b.alloc_register();
               const auto out = b.alloc_register();
-              b.emit_insn(insn::OpenWrite{.cursor_id = cur, .root_page = RegisterOrLiteral::literal(t->root_page), .name = "t", .db = 0});
+              b.emit_insn(insn::OpenWrite{
+                  .cursor_id = cur, .root_page = RegisterOrLiteral::literal(t->root_page), .name = "t", .db = 0});
               b.emit_insn(insn::ChangeCounterSnapshot{.reg = saved, .save = true});
               b.emit_insn(insn::Integer{.value = 1, .dest = key});
               b.emit_insn(insn::MakeRecord{.start_reg = key, .count = 1, .dest_reg = rec, .index_name = {}});
-              b.emit_insn(insn::Insert{.cursor = cur, .key_reg = key, .record_reg = rec, .flag = {}, .table_name = "t"});
+              b.emit_insn(
+                  insn::Insert{.cursor = cur, .key_reg = key, .record_reg = rec, .flag = {}, .table_name = "t"});
               b.emit_insn(insn::ChangeCounterSnapshot{.reg = out, .save = true});
               b.emit_insn(insn::ChangeCounterSnapshot{.reg = saved, .save = false});
               b.emit_insn(insn::ResultRow{.start_reg = out, .count = 1});
@@ -134,11 +137,13 @@ TEST_F(SchemaOpsTest, ParseSchemaReloadsTablesAndStatistics) {
       const auto regs = b.alloc_registers(5);
       const auto key = b.alloc_register();
       const auto rec = b.alloc_register();
-      b.emit_insn(insn::OpenWrite{.cursor_id = cur, .root_page = RegisterOrLiteral::literal(1), .name = "sqlite_schema", .db = 0});
+      b.emit_insn(insn::OpenWrite{
+          .cursor_id = cur, .root_page = RegisterOrLiteral::literal(1), .name = "sqlite_schema", .db = 0});
       for (std::size_t i = 0; i < row.size(); ++i) emit_load(b, row[i], regs + i);
       b.emit_insn(insn::NewRowid{.cursor = cur, .rowid_reg = key, .prev_largest_reg = 0});
       b.emit_insn(insn::MakeRecord{.start_reg = regs, .count = 5, .dest_reg = rec, .index_name = {}});
-      b.emit_insn(insn::Insert{.cursor = cur, .key_reg = key, .record_reg = rec, .flag = {}, .table_name = "sqlite_schema"});
+      b.emit_insn(
+          insn::Insert{.cursor = cur, .key_reg = key, .record_reg = rec, .flag = {}, .table_name = "sqlite_schema"});
       b.emit_insn(insn::ParseSchema{.db = 0, .where_clause = std::nullopt});
     });
   };

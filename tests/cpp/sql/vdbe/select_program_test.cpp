@@ -61,7 +61,8 @@ TEST_F(SelectTest, OrderByWithLimitAndOffset) {
   const auto sorted = b.alloc_register();
   b.emit_insn(insn::Integer{.value = 2, .dest = limit});
   b.emit_insn(insn::Integer{.value = 1, .dest = offset});
-  b.emit_insn(insn::SorterOpen{.cursor_id = sorter, .columns = 2, .order = {SortDirection::Desc}, .collations = {std::nullopt}});
+  b.emit_insn(insn::SorterOpen{
+      .cursor_id = sorter, .columns = 2, .order = {SortDirection::Desc}, .collations = {std::nullopt}});
   b.emit_insn(insn::OpenPseudo{.cursor_id = pseudo, .content_reg = sorted, .num_fields = 2});
   b.emit_insn(insn::OpenRead{.cursor_id = cur, .root_page = t->root_page, .db = 0});
   const auto scan_end = b.allocate_label();
@@ -106,7 +107,8 @@ TEST_F(SelectTest, IndexRangeWithDeferredSeek) {
   b.emit_insn(insn::Integer{.value = 4, .dest = hi});
   const auto end = b.allocate_label();
   const auto loop = b.allocate_label();
-  b.emit_insn(insn::SeekGE{.is_index = true, .cursor_id = ic, .start_reg = lo, .num_regs = 1, .target_pc = end, .eq_only = false});
+  b.emit_insn(insn::SeekGE{
+      .is_index = true, .cursor_id = ic, .start_reg = lo, .num_regs = 1, .target_pc = end, .eq_only = false});
   b.resolve_label_checked(loop);
   b.emit_insn(insn::IdxGT{.cursor_id = ic, .start_reg = hi, .num_regs = 1, .target_pc = end});
   b.emit_insn(insn::DeferredSeek{.index_cursor_id = ic, .table_cursor_id = tc});

@@ -86,7 +86,8 @@ TEST_F(VtabTest, FilterColumnNextAndRowId) {
   b.emit_insn(insn::String8{.value = "plan", .dest = idx_str});
   const auto end = b.allocate_label();
   const auto loop = b.allocate_label();
-  b.emit_insn(insn::VFilter{.cursor_id = cur, .pc_if_empty = end, .arg_count = 1, .args_reg = arg, .idx_str = idx_str, .idx_num = 3});
+  b.emit_insn(insn::VFilter{
+      .cursor_id = cur, .pc_if_empty = end, .arg_count = 1, .args_reg = arg, .idx_str = idx_str, .idx_num = 3});
   b.resolve_label_checked(loop);
   b.emit_insn(insn::VColumn{.cursor_id = cur, .column = 0, .dest = out});
   b.emit_insn(insn::RowId{.cursor_id = cur, .dest = out + 1});

@@ -12,14 +12,15 @@ struct WriteTest : ::testing::Test {
 
   // INSERT INTO t(rowid, a) VALUES (rowid, value), as one program of a statement of `kind` on t (none: on
   // another table).
-  Program insert_program(std::int64_t rowid, Value value, std::optional<ChangeTarget::Kind> kind = ChangeTarget::Kind::Insert,
-                         bool update = false) {
+  Program insert_program(std::int64_t rowid, Value value,
+                         std::optional<ChangeTarget::Kind> kind = ChangeTarget::Kind::Insert, bool update = false) {
     ProgramBuilder b = db.builder();
     const auto cur = b.alloc_cursor_id(CursorType::btree_table(t));
     const auto key = b.alloc_register();
     const auto val = b.alloc_register();
     const auto rec = b.alloc_register();
-    b.emit_insn(insn::OpenWrite{.cursor_id = cur, .root_page = RegisterOrLiteral::literal(t->root_page), .name = "t", .db = 0});
+    b.emit_insn(
+        insn::OpenWrite{.cursor_id = cur, .root_page = RegisterOrLiteral::literal(t->root_page), .name = "t", .db = 0});
     b.emit_insn(insn::Integer{.value = rowid, .dest = key});
     emit_load(b, value, val);
     b.emit_insn(insn::MakeRecord{.start_reg = val, .count = 1, .dest_reg = rec, .index_name = {}});
@@ -139,7 +140,8 @@ TEST_F(WriteTest, NewRowidFollowsTheLargest) {
     ProgramBuilder b = db.builder();
     const auto cur = b.alloc_cursor_id(CursorType::btree_table(table));
     const auto out = b.alloc_register();
-    b.emit_insn(insn::OpenWrite{.cursor_id = cur, .root_page = RegisterOrLiteral::literal(table->root_page), .name = "", .db = 0});
+    b.emit_insn(insn::OpenWrite{
+        .cursor_id = cur, .root_page = RegisterOrLiteral::literal(table->root_page), .name = "", .db = 0});
     b.emit_insn(insn::NewRowid{.cursor = cur, .rowid_reg = out, .prev_largest_reg = 0});
     b.emit_insn(insn::ResultRow{.start_reg = out, .count = 1});
     auto r = db.run(db.finish(std::move(b), TransactionMode::Write));
@@ -164,11 +166,13 @@ TEST_F(WriteTest, UniqueIndexHonoursNullsAndCollation) {
     const auto cur = b.alloc_cursor_id(CursorType::btree_index(idx));
     const auto regs = b.alloc_registers(2);
     const auto rec = b.alloc_register();
-    b.emit_insn(insn::OpenWrite{.cursor_id = cur, .root_page = RegisterOrLiteral::literal(idx->root_page), .name = "", .db = 0});
+    b.emit_insn(insn::OpenWrite{
+        .cursor_id = cur, .root_page = RegisterOrLiteral::literal(idx->root_page), .name = "", .db = 0});
     emit_load(b, key, regs);
     b.emit_insn(insn::Integer{.value = rowid, .dest = regs + 1});
     b.emit_insn(insn::MakeRecord{.start_reg = regs, .count = 2, .dest_reg = rec, .index_name = {}});
-    b.emit_insn(insn::IdxInsert{.cursor_id = cur, .record_reg = rec, .unpacked_start = {}, .unpacked_count = {}, .flags = {}});
+    b.emit_insn(
+        insn::IdxInsert{.cursor_id = cur, .record_reg = rec, .unpacked_start = {}, .unpacked_count = {}, .flags = {}});
     auto r = db.run(db.finish(std::move(b), TransactionMode::Write));
     if (!r.ok()) db.pager->rollback_tx(), db.conn->transaction_state = TransactionState::None;
     return r.ok() ? std::string("ok") : r.error().to_string();
@@ -185,7 +189,8 @@ TEST_F(WriteTest, IdxDeleteOfAnAbsentKeyIsCorrupt) {
     ProgramBuilder b = db.builder();
     const auto cur = b.alloc_cursor_id(CursorType::btree_index(idx));
     const auto regs = b.alloc_registers(2);
-    b.emit_insn(insn::OpenWrite{.cursor_id = cur, .root_page = RegisterOrLiteral::literal(idx->root_page), .name = "", .db = 0});
+    b.emit_insn(insn::OpenWrite{
+        .cursor_id = cur, .root_page = RegisterOrLiteral::literal(idx->root_page), .name = "", .db = 0});
     b.emit_insn(insn::Integer{.value = a, .dest = regs});
     b.emit_insn(insn::Integer{.value = rowid, .dest = regs + 1});
     b.emit_insn(insn::IdxDelete{.start_reg = regs, .num_regs = 2, .cursor_id = cur});
@@ -249,8 +254,8 @@ TEST_F(WriteTest, TypeCheckOfStrictTables) {
   strict->columns = {column("id", "INTEGER", true, true), column("n", "int"), column("r", "REAL"),
                      column("t", "Text"), column("any", "ANY"), column("k", "TEXT", true)};
   auto check = [&](std::vector<Value> row, std::size_t count = 6) {
-    OneStep r = run_one(insn::TypeCheck{.start_reg = 1, .count = count, .check_generated = false, .table_reference = strict},
-                        row);
+    OneStep r = run_one(
+        insn::TypeCheck{.start_reg = 1, .count = count, .check_generated = false, .table_reference = strict}, row);
     return r.error ? r.error->to_string() : rows_debug({r.regs});
   };
   EXPECT_EQ(check({N(), T("12"), I(2), T("x"), B({1}), T("k")}),

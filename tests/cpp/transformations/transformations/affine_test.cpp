@@ -97,7 +97,8 @@ TEST(VertOffset, OffsetAndTilt) {
   EXPECT_NEAR(s.rho0, e.a * (1 - e.es) / std::pow(w, 1.5), 1e-6);
   EXPECT_NEAR(s.nu0, e.a / std::sqrt(w), 1e-6);
   const double lam = s.lam0 + 0.001, phi = s.phi0 - 0.002;
-  const double expected = 0.5 + (-0.002) * 4.84813681109536e-6 * s.rho0 + std::cos(phi) * 0.001 * 2 * 4.84813681109536e-6 * s.nu0;
+  const double expected =
+      0.5 + (-0.002) * 4.84813681109536e-6 * s.rho0 + std::cos(phi) * 0.001 * 2 * 4.84813681109536e-6 * s.nu0;
   EXPECT_NEAR(tilt->fwd4d({lam, phi, 100, 0}).value().z, 100 + expected, 1e-9);
   EXPECT_NEAR(tilt->inv3d({lam, phi, 100 + expected}).value().z, 100, 1e-9);
 }

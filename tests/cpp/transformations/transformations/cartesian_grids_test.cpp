@@ -141,7 +141,8 @@ TEST_F(DeformationTest, SpanFromCoordinateTimes) {
 
 TEST_F(DeformationTest, BandDescriptionsAndUnits) {
   // Bands described up, east, north: east is band 1 (10 mm/yr), up band 0 (0).
-  write("order.tif", test::make_geotiff(global_tiff({0, 10, 0}, velocity_meta("up_velocity", "east_velocity", "north_velocity"))));
+  write("order.tif",
+        test::make_geotiff(global_tiff({0, 10, 0}, velocity_meta("up_velocity", "east_velocity", "north_velocity"))));
   auto op = this->op("deformation", "+grids=order.tif +dt=10");
   ASSERT_TRUE(op);
   const auto& st = dynamic_cast<const Deformation&>(*op);
@@ -151,8 +152,10 @@ TEST_F(DeformationTest, BandDescriptionsAndUnits) {
   const Coord3 p = cart(0, 0);
   EXPECT_NEAR(op->fwd3d(p)->y - p.y, 0.1, 1e-9);
 
-  write("mmyr.tif", test::make_geotiff(global_tiff({1, 1, 1}, velocity_meta("east_velocity", "north_velocity", "up_velocity", "millimetres per year"))));
-  write("myr.tif", test::make_geotiff(global_tiff({1, 1, 1}, velocity_meta("east_velocity", "north_velocity", "up_velocity", "metres per year"))));
+  write("mmyr.tif", test::make_geotiff(global_tiff({1, 1, 1}, velocity_meta("east_velocity", "north_velocity",
+                                                                            "up_velocity", "millimetres per year"))));
+  write("myr.tif", test::make_geotiff(global_tiff(
+                       {1, 1, 1}, velocity_meta("east_velocity", "north_velocity", "up_velocity", "metres per year"))));
   write("two.tif", test::make_geotiff(global_tiff({1, 1})));
   write("part.tif", test::make_geotiff(constant_tiff({1, 1, 1})));
   struct Case {

@@ -155,7 +155,8 @@ TEST(DefmodelEval, NoDataNodeIsNoResult) {
   auto good = op->fwd4d({-0.5 * kDegToRad, -0.5 * kDegToRad, 0, 2000});
   ASSERT_TRUE(good.ok());
   EXPECT_NEAR(good->z, 1, 1e-12);
-  for (auto r : {op->fwd4d({0.5 * kDegToRad, 0.5 * kDegToRad, 0, 2000}), op->inv4d({0.5 * kDegToRad, 0.5 * kDegToRad, 0, 2000})}) {
+  for (auto r : {op->fwd4d({0.5 * kDegToRad, 0.5 * kDegToRad, 0, 2000}),
+                 op->inv4d({0.5 * kDegToRad, 0.5 * kDegToRad, 0, 2000})}) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().code(), 7);
   }

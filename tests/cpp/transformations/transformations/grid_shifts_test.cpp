@@ -75,7 +75,9 @@ TEST_F(HGridShiftTest, NestedSubgridsAndFilesServeInOrder) {
                                     [](int, int) { return std::pair<float, float>{5, 0}; }));
   auto op = this->op("hgridshift", "+grids=inner.gsb,east.gsb");
   ASSERT_TRUE(op);
-  auto dlat = [&](double lon, double lat) { return (op->fwd4d({lon * kDegToRad, lat * kDegToRad, 0, 0})->y - lat * kDegToRad) / kSec; };
+  auto dlat = [&](double lon, double lat) {
+    return (op->fwd4d({lon * kDegToRad, lat * kDegToRad, 0, 0})->y - lat * kDegToRad) / kSec;
+  };
   EXPECT_NEAR(dlat(2.5, 2.5), 2, 1e-9);  // the inner subgrid serves first
   EXPECT_NEAR(dlat(3.5, 3.5), 1, 1e-9);  // its cell touches the node without data: the outer one serves
   EXPECT_NEAR(dlat(8, 8), 1, 1e-9);
@@ -83,8 +85,9 @@ TEST_F(HGridShiftTest, NestedSubgridsAndFilesServeInOrder) {
 }
 
 TEST_F(HGridShiftTest, GeoTiffGridsUseTheirBandPlan) {
-  const std::string meta = band_item("DESCRIPTION", 0, "latitude_offset") + band_item("DESCRIPTION", 1, "longitude_offset") +
-                           band_item("positive_value", 1, "west") + band_item("UNITTYPE", 0, "degree");
+  const std::string meta = band_item("DESCRIPTION", 0, "latitude_offset") +
+                           band_item("DESCRIPTION", 1, "longitude_offset") + band_item("positive_value", 1, "west") +
+                           band_item("UNITTYPE", 0, "degree");
   write("h.tif", test::make_geotiff(constant_tiff({0.5, 0.25}, meta)));
   auto op = this->op("hgridshift", "+grids=h.tif");
   ASSERT_TRUE(op);
@@ -184,7 +187,8 @@ using VGridShiftTest = GridDir;
 TEST_F(VGridShiftTest, GtxAndGeoTiffOffsets) {
   // GTX over 0..10 N, 0..10 E holding 30 m; a GeoTIFF to the east holding a vertical band 7 m.
   write("g.gtx", test::gtx_file(0, 0, 1, 1, 11, 11, std::vector<float>(121, 30.0f)));
-  const std::string meta = band_item("DESCRIPTION", 0, "latitude_offset") + band_item("DESCRIPTION", 1, "geoid_undulation");
+  const std::string meta =
+      band_item("DESCRIPTION", 0, "latitude_offset") + band_item("DESCRIPTION", 1, "geoid_undulation");
   test::GeoTiffSpec east = constant_tiff({1, 7}, meta);
   east.tie = {0, 0, 0, 20, 10, 0};
   write("e.tif", test::make_geotiff(east));

@@ -75,7 +75,8 @@ EngineResult<bool> VirtualTableCursor::filter(std::int32_t idx_num, std::optiona
     std::free(c_idx_str);
     return Err{EngineError(EngineError::Kind::ExtensionError, result_code_text(ResultCode::Unimplemented))};
   }
-  const ResultCode code = impl.filter(e.cursor, static_cast<std::int32_t>(argv.size()), argv.data(), c_idx_str, idx_num);
+  const ResultCode code =
+      impl.filter(e.cursor, static_cast<std::int32_t>(argv.size()), argv.data(), c_idx_str, idx_num);
   if (code == ResultCode::OK) return true;
   if (code == ResultCode::Eof) return false;
   return Err{EngineError(EngineError::Kind::ExtensionError, result_code_text(code))};

@@ -14,7 +14,9 @@ using meridra::common::Err;
 
 namespace {
 
-EngineError extension_error(std::string text) { return EngineError(EngineError::Kind::ExtensionError, std::move(text)); }
+EngineError extension_error(std::string text) {
+  return EngineError(EngineError::Kind::ExtensionError, std::move(text));
+}
 
 EngineError code_error(ResultCode code) { return extension_error(result_code_text(code)); }
 

@@ -17,8 +17,10 @@ EngineStatus json_group_step(Blob& acc, std::span<const Value> args, bool object
   }
   // A failed row leaves the accumulator as it was.
   const std::size_t size = acc.size();
-  if (acc.empty()) acc.push_back(static_cast<std::uint8_t>(object ? JsonbElementType::Object : JsonbElementType::Array));
-  auto st = object ? append_jsonb_from_value(acc, args[0], TextConversion::Quote) : EngineStatus(meridra::common::Unit{});
+  if (acc.empty())
+    acc.push_back(static_cast<std::uint8_t>(object ? JsonbElementType::Object : JsonbElementType::Array));
+  auto st =
+      object ? append_jsonb_from_value(acc, args[0], TextConversion::Quote) : EngineStatus(meridra::common::Unit{});
   if (st.ok()) st = append_jsonb_from_value(acc, args[needed - 1], TextConversion::ParseIfJson);
   if (!st.ok()) acc.resize(size);
   return st;

@@ -31,7 +31,8 @@ EngineStatus replace_located_element(JsonbValue& buf, JsonbBytes value, std::vec
   const std::uint64_t common = std::min<std::uint64_t>(old_len, value.size());
   std::copy(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(common), at);
   if (value.size() > old_len) {
-    buf.insert(at + static_cast<std::ptrdiff_t>(common), value.begin() + static_cast<std::ptrdiff_t>(common), value.end());
+    buf.insert(at + static_cast<std::ptrdiff_t>(common), value.begin() + static_cast<std::ptrdiff_t>(common),
+               value.end());
   } else {
     buf.erase(at + static_cast<std::ptrdiff_t>(common), at + static_cast<std::ptrdiff_t>(old_len));
   }
@@ -62,7 +63,8 @@ EngineStatus remove_located_element(JsonbValue& buf, std::vector<JsonbTrailEntry
     MERIDRA_TRY(const std::uint64_t end, jsonb_checked_end(buf.size(), e.base_pos, value_len));
     length = end - start;
   }
-  buf.erase(buf.begin() + static_cast<std::ptrdiff_t>(start), buf.begin() + static_cast<std::ptrdiff_t>(start + length));
+  buf.erase(buf.begin() + static_cast<std::ptrdiff_t>(start),
+            buf.begin() + static_cast<std::ptrdiff_t>(start + length));
   std::int64_t delta = -static_cast<std::int64_t>(length);
   if (e.in_array && e.step != 2) {
     MERIDRA_TRY(delta, resize_jsonb_container(buf, e.base_pos, delta));

@@ -231,7 +231,8 @@ class Walker {
       // An empty object (such as a placeholder) becomes an array holding the new element. The header keeps
       // its length, so the element lands right after it.
       if (!before) before = *buf_;
-      (*buf_)[pos] = static_cast<std::uint8_t>(((*buf_)[pos] & 0xF0) | static_cast<std::uint8_t>(JsonbElementType::Array));
+      (*buf_)[pos] =
+          static_cast<std::uint8_t>(((*buf_)[pos] & 0xF0) | static_cast<std::uint8_t>(JsonbElementType::Array));
       insert_at(pos + h.header_len, std::span<const std::uint8_t>(&kPlaceholder, 1));
       return JsonbTrailEntry{1, pos + h.header_len, 2, 0, pos, 1};
     }
@@ -242,7 +243,8 @@ class Walker {
     MERIDRA_TRY(const JsonbHeader h, read_jsonb_header(bytes(), pos));
     if (h.element_type != JsonbElementType::Array) return Err{walk_error("Root is not an array")};
     std::uint64_t end = 0;
-    MERIDRA_TRY(const auto existing, child_step(pos, h, el.position, 1, 0, "Element with negative index not found", end));
+    MERIDRA_TRY(const auto existing,
+                child_step(pos, h, el.position, 1, 0, "Element with negative index not found", end));
     if (existing) return *existing;
     return append_counted(pos, h, end, 1, 0);
   }
@@ -265,7 +267,8 @@ class Walker {
     MERIDRA_TRY(const JsonbHeader vh, read_jsonb_header(bytes(), m->value_pos));
     if (vh.element_type != JsonbElementType::Array) return Err{walk_error("Should be array")};
     if (!n && !creates()) return Err{walk_error("Cant insert")};
-    const std::string negative_missing = n && *n < 0 ? "ERROR: Element at negative index " + std::to_string(*n) + " not found" : "";
+    const std::string negative_missing =
+        n && *n < 0 ? "ERROR: Element at negative index " + std::to_string(*n) + " not found" : "";
     std::uint64_t arr_end = 0;
     MERIDRA_TRY(const auto existing, child_step(m->value_pos, vh, n, 0, m->key_pos, negative_missing, arr_end));
     if (existing) return *existing;

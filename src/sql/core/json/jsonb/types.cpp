@@ -157,7 +157,8 @@ EngineResult<std::int64_t> resize_jsonb_container(JsonbValue& buf, std::uint64_t
   MERIDRA_TRY(const JsonbHeader h, read_jsonb_header(buf, pos));
   const std::int64_t size = static_cast<std::int64_t>(h.payload_size) + delta;
   if (size < 0) return Err{malformed_json()};
-  MERIDRA_TRY(const std::size_t n, place_jsonb_header(buf, pos, h.element_type, static_cast<std::uint64_t>(size), true));
+  MERIDRA_TRY(const std::size_t n,
+              place_jsonb_header(buf, pos, h.element_type, static_cast<std::uint64_t>(size), true));
   return delta + static_cast<std::int64_t>(n) - h.header_len;
 }
 

@@ -34,8 +34,9 @@ struct Split {
 };
 
 // The new split. `size` and `cnt` start as the siblings' current sizes and cumulative counts.
-EngineResult<Split> compute_split(const CellArray& a, std::size_t sibling_count, std::array<std::int64_t, kMaxPages> size,
-                                  std::array<std::size_t, kMaxPages> cnt, std::int64_t w, bool leaf_data) {
+EngineResult<Split> compute_split(const CellArray& a, std::size_t sibling_count,
+                                  std::array<std::int64_t, kMaxPages> size, std::array<std::size_t, kMaxPages> cnt,
+                                  std::int64_t w, bool leaf_data) {
   const std::size_t total = a.cells.size();
   auto len = [&](std::size_t i) { return static_cast<std::int64_t>(a.cells[i].length); };
   std::size_t k = sibling_count;
@@ -205,9 +206,9 @@ EngineStatus gather_cells(NonRootBalance& b) {
     for (std::size_t j = 0; j < s.cell_count(); ++j) {
       MERIDRA_TRY(auto range, s.cell_extent(j, u));
       if (range.first + range.second > u) return Err{corrupt("cell extends beyond the usable space of its page")};
-      a.cells.push_back(CellArray::Cell{buffer, static_cast<std::uint32_t>(range.first),
-                                        static_cast<std::uint32_t>(range.second),
-                                        CellArray::Origin{static_cast<std::uint16_t>(range.first), static_cast<std::uint8_t>(i)}});
+      a.cells.push_back(
+          CellArray::Cell{buffer, static_cast<std::uint32_t>(range.first), static_cast<std::uint32_t>(range.second),
+                          CellArray::Origin{static_cast<std::uint16_t>(range.first), static_cast<std::uint8_t>(i)}});
     }
     std::int64_t extra = 0;
     for (const OverflowCell& o : s.overflow_cells) {
@@ -435,7 +436,8 @@ EngineStatus BTreeCursor::link_pages(NonRootBalance& b) {
   for (std::size_t i = 0; i + 1 < k; ++i) {
     const auto id = static_cast<std::uint32_t>(b.pages[i]->id);
     MERIDRA_INVARIANT(id != b.parent_id, "divider must not point at its own page");
-    MERIDRA_INVARIANT(id <= pager_->database_size(), "invalid page number divider left pointer > database number of pages");
+    MERIDRA_INVARIANT(id <= pager_->database_size(),
+                      "invalid page number divider left pointer > database number of pages");
     const std::span<const std::uint8_t> c = a.bytes(b.cnt[i]);
     CellBytes div;
     if (!b.leaf) {
@@ -470,7 +472,8 @@ EngineStatus BTreeCursor::absorb_only_child(NonRootBalance& b) {
   MERIDRA_CHECK(defragment_page(only, u));
   const std::size_t start = content_area_start(only);
   const std::size_t header = only.header_size() + 2 * std::size_t{only.cell_count()};
-  if (start > u || P->offset + header > start) return Err{corrupt("balance_non_root: child does not fit into the root")};
+  if (start > u || P->offset + header > start)
+    return Err{corrupt("balance_non_root: child does not fit into the root")};
   std::memcpy(P->buffer->data() + start, only.buffer->data() + start, u - start);
   std::memcpy(P->buffer->data() + P->offset, only.buffer->data() + only.offset, header);
   parent.idx = 0;

@@ -52,7 +52,8 @@ EngineResult<std::size_t> page_free_array(PageContent& pc, std::uint8_t sibling,
     pending[used++] = {start, end};
   }
   MERIDRA_CHECK(flush());
-  if (freed > pc.cell_count()) return Err{EngineError::corrupt("page_free_array: more cells freed than the page holds")};
+  if (freed > pc.cell_count())
+    return Err{EngineError::corrupt("page_free_array: more cells freed than the page holds")};
   pc.write_u16(3, static_cast<std::uint16_t>(pc.cell_count() - freed));
   return freed;
 }

@@ -45,8 +45,9 @@ class BTreeCursor {
  public:
   static constexpr int kMaxDepth = 20;
 
-  BTreeCursor(std::shared_ptr<Pager> pager, std::uint32_t root_page, std::optional<IndexKeyInfo> key_info = std::nullopt,
-              std::vector<Collation> collations = {}, std::shared_ptr<MvccCursor> mv_cursor = nullptr);
+  BTreeCursor(std::shared_ptr<Pager> pager, std::uint32_t root_page,
+              std::optional<IndexKeyInfo> key_info = std::nullopt, std::vector<Collation> collations = {},
+              std::shared_ptr<MvccCursor> mv_cursor = nullptr);
   BTreeCursor(const BTreeCursor&) = delete;
   BTreeCursor& operator=(const BTreeCursor&) = delete;
 
@@ -121,7 +122,9 @@ class BTreeCursor {
   EngineStatus enter(Level& level, std::uint64_t page_number, std::int32_t idx);
   EngineStatus push(std::uint64_t page_number, std::int32_t idx);
   void pop() { stack_[depth_--] = Level{}; }
-  EngineResult<BTreeCell> cell_at(const PageContent& pc, std::size_t i) const { return pc.cell(i, pager_->usable_space()); }
+  EngineResult<BTreeCell> cell_at(const PageContent& pc, std::size_t i) const {
+    return pc.cell(i, pager_->usable_space());
+  }
   // The child page left of interior cell i.
   EngineResult<std::uint32_t> left_child_at(const PageContent& pc, std::size_t i) const;
   // The whole payload of cell i, overflow included (assembled in payload_buffer_).

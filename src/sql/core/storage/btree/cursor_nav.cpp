@@ -262,7 +262,8 @@ BTreeCursor::Order BTreeCursor::cell_order(const PageContent& pc, std::size_t i,
   std::span<const std::uint8_t> bytes = p.local;
   if (p.first_overflow) {
     // A key too long for the page: the comparison needs it whole.
-    if (!read_overflow_payload(*pager_, p.local, *p.first_overflow, p.size, payload_buffer_).ok()) return Order::Damaged;
+    if (!read_overflow_payload(*pager_, p.local, *p.first_overflow, p.size, payload_buffer_).ok())
+      return Order::Damaged;
     bytes = payload_buffer_;
   }
   static const std::vector<bool> kAscending;
@@ -481,7 +482,8 @@ bool BTreeCursor::leaf_payload_in_place(std::span<const std::uint8_t>& out) cons
   if (!pc) return false;
   CellFront front;
   LocalPayload p;
-  if (read_cell_payload(*pc, static_cast<std::size_t>(stack_[depth_].idx), pager_->usable_space(), front, p) != CellFault::None ||
+  if (read_cell_payload(*pc, static_cast<std::size_t>(stack_[depth_].idx), pager_->usable_space(), front, p) !=
+          CellFault::None ||
       p.first_overflow) {
     return false;
   }

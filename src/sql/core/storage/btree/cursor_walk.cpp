@@ -81,7 +81,8 @@ EngineStatus BTreeCursor::destroy() {
     auto [id, depth] = pending.back();
     pending.pop_back();
     if (depth >= kMaxDepth) return Err{EngineError::corrupt("corrupted database, stack is bigger than expected")};
-    if (!seen.insert(id).second) return Err{EngineError::corrupt("b-tree page " + std::to_string(id) + " is referenced twice")};
+    if (!seen.insert(id).second)
+      return Err{EngineError::corrupt("b-tree page " + std::to_string(id) + " is referenced twice")};
     MERIDRA_TRY(PageRef page, pager_->read_page(id));
     MERIDRA_TRY(PageContent * pc, page->contents_or_err());
     MERIDRA_TRY(PageType type, pc->page_type());

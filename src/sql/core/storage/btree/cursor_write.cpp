@@ -44,7 +44,8 @@ EngineStatus BTreeCursor::insert(const BTreeKey& key) {
   if (mv_cursor_) {
     if (!table) return Err{EngineError::internal("index inserts are not supported on multi-version cursors")};
     const TableRowId& row = std::get<TableRowId>(key);
-    auto r = mv_cursor_->insert(Row{RowID{mv_cursor_->table_id(), row.rowid}, {row.payload.begin(), row.payload.end()}});
+    auto r =
+        mv_cursor_->insert(Row{RowID{mv_cursor_->table_id(), row.rowid}, {row.payload.begin(), row.payload.end()}});
     if (!r.ok()) return Err{to_engine_error(r.error())};
     return Unit{};
   }

@@ -19,8 +19,8 @@ std::string IntegrityCheckError::to_string() const {
       return "Cell " + f(0) + " in page " + f(1) + " extends out of page. cell_range=" + f(2) + ".." + f(3) +
              ", content_area=" + f(4) + ", usable_space=" + f(5);
     case K::RowidOrderViolation:
-      return "Page " + f(0) + " cell " + f(1) + " has rowid=" + f(2) + " in wrong order. Parent cell has parent_rowid=" +
-             f(3) + " and next_rowid=" + f(4);
+      return "Page " + f(0) + " cell " + f(1) + " has rowid=" + f(2) +
+             " in wrong order. Parent cell has parent_rowid=" + f(3) + " and next_rowid=" + f(4);
     case K::LeafDepthDiffers:
       return "Page " + f(0) + " is at different depth from another leaf page this_page_depth=" + f(1) +
              ", other_page_depth=" + f(2) + " ";
@@ -35,7 +35,8 @@ std::string IntegrityCheckError::to_string() const {
   return {};
 }
 
-EngineResult<bool> integrity_check_page(IntegrityCheckState& s, std::vector<IntegrityCheckError>& findings, Pager& pager) {
+EngineResult<bool> integrity_check_page(IntegrityCheckState& s, std::vector<IntegrityCheckError>& findings,
+                                        Pager& pager) {
   if (s.page_stack.empty()) return false;
   // Plain copies, not structured bindings: the checks below capture them in lambdas, which C++20
   // allows but not every compiler of the project (clang 14, the fuzz build's) does yet.
@@ -62,7 +63,8 @@ EngineResult<bool> integrity_check_page(IntegrityCheckState& s, std::vector<Inte
     if (!s.leaf_depth) {
       s.leaf_depth = depth;
     } else if (*s.leaf_depth != depth) {
-      findings.push_back({K::LeafDepthDiffers, {pi, static_cast<std::int64_t>(depth), static_cast<std::int64_t>(*s.leaf_depth)}});
+      findings.push_back(
+          {K::LeafDepthDiffers, {pi, static_cast<std::int64_t>(depth), static_cast<std::int64_t>(*s.leaf_depth)}});
     }
   };
   auto rowid_check = [&](std::size_t i, std::int64_t rowid) {
@@ -95,7 +97,8 @@ EngineResult<bool> integrity_check_page(IntegrityCheckState& s, std::vector<Inte
   // Freeblocks; a chain whose links do not ascend would never end, so the walk stops there.
   std::int64_t block = pc->first_freeblock();
   while (block != 0) {
-    const std::int64_t size = pc->read_u16_no_offset(static_cast<std::size_t>(std::min<std::int64_t>(block, u - 4) + 2));
+    const std::int64_t size =
+        pc->read_u16_no_offset(static_cast<std::size_t>(std::min<std::int64_t>(block, u - 4) + 2));
     if (block > u - 4) {
       findings.push_back({K::FreeblockBeyondPage, {pi, block, block + size}});
       break;

@@ -323,14 +323,20 @@ namespace {
 
 // Walks an overflow chain, calling visit(page, bytes on it) for each page.
 template <class Visit>
-EngineStatus walk_overflow(Pager& pager, std::uint32_t first, std::uint64_t payload_size, std::size_t local, Visit visit) {
+EngineStatus walk_overflow(Pager& pager, std::uint32_t first, std::uint64_t payload_size, std::size_t local,
+                           Visit visit) {
   const std::size_t per_page = pager.usable_space() - 4;
   std::uint64_t remaining = payload_size - std::min<std::uint64_t>(local, payload_size);
   std::set<std::uint32_t> seen;
   std::uint32_t p = first;
   while (remaining > 0) {
     if (p < 2 || p > pager.database_size()) return Err{corrupt("Invalid overflow page number")};
-    if (!seen.insert(p).second) return Err{corrupt("overflow chain of page " + std::to_string(first) + " has a cycle at page " + std::to_string(p))};
+    if (!seen.insert(p).second)
+      return Err{corrupt("overflow chain of page " + std::to_string(first) +
+                         " has a "
+                         "cycle at "
+                         "page " +
+                         std::to_string(p))};
     MERIDRA_TRY(PageRef page, pager.read_page(p));
     MERIDRA_TRY(PageContent * pc, page->contents_or_err());
     std::uint32_t next = get_u32(pc->buffer->data());
@@ -349,10 +355,11 @@ EngineStatus walk_overflow(Pager& pager, std::uint32_t first, std::uint64_t payl
 
 EngineStatus clear_overflow_pages(Pager& pager, std::uint32_t first, std::uint64_t payload_size, std::size_t local) {
   std::vector<PageRef> pages;
-  MERIDRA_CHECK(walk_overflow(pager, first, payload_size, local, [&](const PageRef& page, const std::uint8_t*, std::size_t) -> EngineStatus {
-    pages.push_back(page);
-    return Unit{};
-  }));
+  MERIDRA_CHECK(walk_overflow(pager, first, payload_size, local,
+                              [&](const PageRef& page, const std::uint8_t*, std::size_t) -> EngineStatus {
+                                pages.push_back(page);
+                                return Unit{};
+                              }));
   for (const PageRef& page : pages) MERIDRA_CHECK(pager.free_page(page, page->id));
   return Unit{};
 }
@@ -360,10 +367,11 @@ EngineStatus clear_overflow_pages(Pager& pager, std::uint32_t first, std::uint64
 EngineStatus read_overflow_payload(Pager& pager, std::span<const std::uint8_t> local, std::uint32_t first,
                                    std::uint64_t payload_size, std::vector<std::uint8_t>& out) {
   out.assign(local.begin(), local.end());
-  return walk_overflow(pager, first, payload_size, local.size(), [&](const PageRef&, const std::uint8_t* bytes, std::size_t k) -> EngineStatus {
-    out.insert(out.end(), bytes, bytes + k);
-    return Unit{};
-  });
+  return walk_overflow(pager, first, payload_size, local.size(),
+                       [&](const PageRef&, const std::uint8_t* bytes, std::size_t k) -> EngineStatus {
+                         out.insert(out.end(), bytes, bytes + k);
+                         return Unit{};
+                       });
 }
 
 }  // namespace quorl::core

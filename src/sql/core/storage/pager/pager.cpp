@@ -165,8 +165,9 @@ EngineStatus Pager::ptrmap_put(std::uint64_t d, PtrmapType type, std::uint32_t p
   if (!map->contents) return Err{EngineError::internal("Ptrmap page " + std::to_string(m) + " content not loaded")};
   auto bytes = map->contents->as_span();
   if (offset + 5 > bytes.size()) {
-    return Err{EngineError::internal("Ptrmap offset " + std::to_string(offset) + " + entry size 5 out of bounds for page " +
-                                     std::to_string(m) + " (actual data len " + std::to_string(bytes.size()) + ")")};
+    return Err{EngineError::internal("Ptrmap offset " + std::to_string(offset) +
+                                     " + entry size 5 out of bounds for page " + std::to_string(m) +
+                                     " (actual data len " + std::to_string(bytes.size()) + ")")};
   }
   bytes[offset] = static_cast<std::uint8_t>(type);
   put_u32(bytes.data() + offset + 1, parent);
@@ -202,7 +203,8 @@ EngineStatus Pager::free_page(PageRef page, std::uint64_t n) {
     }
   }
   if (!page->contents) {
-    return Err{EngineError::corrupt("page " + std::to_string(n) + " being turned into a free-list trunk has no contents loaded")};
+    return Err{EngineError::corrupt("page " + std::to_string(n) +
+                                    " being turned into a free-list trunk has no contents loaded")};
   }
   page->set_dirty();
   add_dirty(n);

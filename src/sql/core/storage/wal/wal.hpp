@@ -87,10 +87,13 @@ class DummyWAL final : public Wal {
   EngineResult<LockOutcome> begin_write_tx() override { return LockOutcome::Ok; }
   LockOutcome end_read_tx() override { return LockOutcome::Ok; }
   LockOutcome end_write_tx() override { return LockOutcome::Ok; }
-  EngineResult<std::optional<std::uint64_t>> find_frame(std::uint64_t) override { return std::optional<std::uint64_t>{}; }
+  EngineResult<std::optional<std::uint64_t>> find_frame(std::uint64_t) override {
+    return std::optional<std::uint64_t>{};
+  }
   EngineStatus read_frame(std::uint64_t, Page&, BufferPool&) override { return meridra::common::Unit{}; }
   EngineStatus read_frame_raw(std::uint64_t, std::span<std::uint8_t>) override {
-    return meridra::common::Err{EngineError::internal("DummyWAL::read_frame_raw: ephemeral in-memory WAL has no frames to read")};
+    return meridra::common::Err{
+        EngineError::internal("DummyWAL::read_frame_raw: ephemeral in-memory WAL has no frames to read")};
   }
   EngineStatus append_frame(Page&, std::uint32_t) override { return meridra::common::Unit{}; }
   void publish_commit(const DatabaseHeaderFields*) override {}

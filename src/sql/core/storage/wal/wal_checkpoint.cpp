@@ -108,7 +108,8 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
     std::lock_guard guard(s.mutex);
     if (s.index && s.max_frame == s.commit_frame) {
       // The plan names the frames other processes committed too.
-      if (std::optional<WalIndex::Commit> now = s.index->read_commit(); now && (!(*now == s.commit_state()) || !s.indexed)) {
+      if (std::optional<WalIndex::Commit> now = s.index->read_commit();
+          now && (!(*now == s.commit_state()) || !s.indexed)) {
         MERIDRA_CHECK(read_log_to(s, *now));
       }
     }

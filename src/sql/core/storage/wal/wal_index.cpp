@@ -41,7 +41,8 @@ struct WalIndex::Layout {
 };
 static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free, "atomics in shared memory must not lock");
 
-WalIndex::WalIndex(std::shared_ptr<SharedMemory> memory, std::uint32_t slot) : memory_(std::move(memory)), slot_(slot) {}
+WalIndex::WalIndex(std::shared_ptr<SharedMemory> memory, std::uint32_t slot)
+    : memory_(std::move(memory)), slot_(slot) {}
 
 WalIndex::~WalIndex() {
   Layout& l = layout();

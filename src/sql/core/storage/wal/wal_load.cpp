@@ -44,7 +44,8 @@ EngineResult<WalHeader> read_header(IoFile& file) {
   MERIDRA_TRY(std::size_t n, file.pread(0, bytes));
   if (n < kWalHeaderSize) return Err{EngineError::corrupt("WAL file too small for header")};
   WalHeader h = decode_wal_header(bytes);
-  const WalChecksum computed = wal_checksum(std::span<const std::uint8_t>(bytes).first(24), h.big_endian_checksum(), {0, 0});
+  const WalChecksum computed =
+      wal_checksum(std::span<const std::uint8_t>(bytes).first(24), h.big_endian_checksum(), {0, 0});
   if (computed != WalChecksum{h.checksum_1, h.checksum_2}) {
     return Err{EngineError::corrupt("WAL header checksum mismatch. Expected " +
                                     pair_text({h.checksum_1, h.checksum_2}) + ", Got " + pair_text(computed))};
@@ -172,7 +173,8 @@ EngineResult<std::shared_ptr<WalShared>> attach_wal_file(IoBackend& io, const st
 EngineStatus read_log_to(WalShared& s, const WalIndex::Commit& commit) {
   if (!s.indexed || salts_of(s.wal_header) != commit.salts) {
     MERIDRA_TRY(WalHeader h, read_header(*s.file));
-    if (salts_of(h) != commit.salts) return Err{EngineError::corrupt("the log's header is not the one its index names")};
+    if (salts_of(h) != commit.salts)
+      return Err{EngineError::corrupt("the log's header is not the one its index names")};
     reset_to_header(s, h);
     s.indexed = true;
   }

@@ -78,13 +78,14 @@ EngineResult<std::string> schema_table_of(const Schema& schema, const BTreeTable
 
 // Stores `sql` as the table's CREATE TABLE text with a generated UPDATE of sqlite_schema; `after` runs at
 // the end of that UPDATE's program. Both texts are escaped, so no name can change what the UPDATE says.
-EngineResult<vdbe::ProgramBuilder> store_table_text(const Schema& schema, const BTreeTable& table, const std::string& sql,
-                                                    const ExtensionLookup* extensions,
+EngineResult<vdbe::ProgramBuilder> store_table_text(const Schema& schema, const BTreeTable& table,
+                                                    const std::string& sql, const ExtensionLookup* extensions,
                                                     std::function<void(vdbe::ProgramBuilder&)> after,
                                                     vdbe::ProgramBuilder b) {
   MERIDRA_TRY(std::string schema_table, schema_table_of(schema, table));
-  const std::string update = "UPDATE " + schema_table + " SET sql = '" + escape_single_quotes(sql) + "' WHERE name = '" +
-                             escape_single_quotes(table.name) + "' COLLATE NOCASE AND type = 'table'";
+  const std::string update = "UPDATE " + schema_table + " SET sql = '" + escape_single_quotes(sql) +
+                             "' WHERE name = '" + escape_single_quotes(table.name) +
+                             "' COLLATE NOCASE AND type = 'table'";
   parser::SqlStatementReader reader(update);
   auto next = reader.next();
   auto* command = std::get_if<std::optional<parser::ParsedCommand>>(&next);
@@ -119,8 +120,9 @@ bool is_null_literal(const parser::Expr* e) {
   return !e || (lit && lit->literal.kind == parser::Literal::Kind::Null);
 }
 
-EngineResult<vdbe::ProgramBuilder> add_column(const Schema& schema, const BTreeTable& table, parser::ColumnDefinition def,
-                                              const ExtensionLookup* extensions, vdbe::ProgramBuilder b) {
+EngineResult<vdbe::ProgramBuilder> add_column(const Schema& schema, const BTreeTable& table,
+                                              parser::ColumnDefinition def, const ExtensionLookup* extensions,
+                                              vdbe::ProgramBuilder b) {
   if (table.get_column(def.col_name.text)) {
     return Err{EngineError::parse("duplicate column name: " + normalize_ident(def.col_name.text))};
   }
@@ -135,11 +137,13 @@ EngineResult<vdbe::ProgramBuilder> add_column(const Schema& schema, const BTreeT
   if (column.notnull && is_null_literal(column.default_expr.get())) {
     return Err{EngineError(EngineError::Kind::Constraint, "Cannot add a NOT NULL column with default value NULL")};
   }
-  std::optional<std::string> sql = add_column_to_create_sql(table.sql.empty() ? create_table_sql(table) : table.sql, definition);
-  if (!sql) return Err{EngineError::parse("cannot add a column to " + table.name + ": its definition cannot be edited")};
+  std::optional<std::string> sql =
+      add_column_to_create_sql(table.sql.empty() ? create_table_sql(table) : table.sql, definition);
+  if (!sql)
+    return Err{EngineError::parse("cannot add a column to " + table.name + ": its definition cannot be edited")};
   const std::size_t db = table.db_index;
-  return store_table_text(schema, table, *sql, extensions, [db](vdbe::ProgramBuilder& pb) { pb.emit_schema_reparse(db); },
-                          std::move(b));
+  return store_table_text(
+      schema, table, *sql, extensions, [db](vdbe::ProgramBuilder& pb) { pb.emit_schema_reparse(db); }, std::move(b));
 }
 
 EngineResult<vdbe::ProgramBuilder> drop_column(const Schema& schema, const std::shared_ptr<BTreeTable>& table,
@@ -178,11 +182,13 @@ EngineResult<vdbe::ProgramBuilder> drop_column(const Schema& schema, const std::
   // the column's own CHECK goes with it.
   MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
   for (const CheckConstraint& check : checks) {
-    if (check.column != wanted && check_names_column(check, wanted)) return refuse("used by CHECK constraint " + check.label);
+    if (check.column != wanted && check_names_column(check, wanted))
+      return refuse("used by CHECK constraint " + check.label);
   }
   // The rows of a WITHOUT ROWID table live in its key's index tree, which the row rewrite does not write.
   if (!table->has_rowid) return refuse("WITHOUT ROWID table");
-  std::optional<std::string> sql = drop_column_from_create_sql(table->sql.empty() ? create_table_sql(*table) : table->sql, written);
+  std::optional<std::string> sql =
+      drop_column_from_create_sql(table->sql.empty() ? create_table_sql(*table) : table->sql, written);
   if (!sql) return refuse("its table's definition cannot be edited");
   const std::size_t remaining = table->columns.size() - 1;
   const std::size_t db = table->db_index;
@@ -218,8 +224,9 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
     if (equals_ignore_ascii_case(std::string_view(new_name).substr(0, 7), "sqlite_")) {
       return Err{EngineError::parse("object name reserved for internal use: " + new_name)};
     }
-    return rewrite_schema_rows(schema, db, AlterTableFuncKind::RenameTable, {written, rename->name.text}, std::move(b),
-                               [&](vdbe::ProgramBuilder& pb) { emit_sequence_row_rename(pb, schema, *table, new_name); });
+    return rewrite_schema_rows(
+        schema, db, AlterTableFuncKind::RenameTable, {written, rename->name.text}, std::move(b),
+        [&](vdbe::ProgramBuilder& pb) { emit_sequence_row_rename(pb, schema, *table, new_name); });
   }
   if (auto* rename = std::get_if<Action::RenameColumn>(&stmt->action.v)) {
     if (!table->get_column(rename->old_name.text)) {
@@ -233,8 +240,8 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
     MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
     for (const CheckConstraint& check : checks) {
       if (check_names_column(check, normalize_ident(rename->old_name.text))) {
-        return Err{EngineError::parse("cannot rename column " + quoted(rename->old_name.text) + ": used by CHECK constraint " +
-                                      check.label)};
+        return Err{EngineError::parse("cannot rename column " + quoted(rename->old_name.text) +
+                                      ": used by CHECK constraint " + check.label)};
       }
     }
     return rewrite_schema_rows(schema, db, AlterTableFuncKind::RenameColumn,

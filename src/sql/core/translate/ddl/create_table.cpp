@@ -39,7 +39,8 @@ EngineStatus refuse_generated_column(std::string_view table_name, const Column& 
                                 std::string(table_name) + ": generated columns are not supported")};
 }
 
-EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema, parser::ParsedStatement::CreateTable stmt,
+EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema,
+                                                          parser::ParsedStatement::CreateTable stmt,
                                                           const ExtensionLookup* extensions, vdbe::ProgramBuilder b) {
   std::optional<std::string_view> db_name;
   if (stmt.tbl_name.db_name) db_name = stmt.tbl_name.db_name->text;
@@ -78,7 +79,8 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema, 
 
   const std::size_t root = b.alloc_register();
   const bool without_rowid = body.options.has(parser::TableOptions::WITHOUT_ROWID);
-  b.emit_insn(insn::CreateBtree{.db = db, .root = root, .flags = vdbe::CreateBTreeFlags{std::uint8_t(without_rowid ? 2 : 1)}});
+  b.emit_insn(
+      insn::CreateBtree{.db = db, .root = root, .flags = vdbe::CreateBTreeFlags{std::uint8_t(without_rowid ? 2 : 1)}});
   const std::size_t index_roots = b.alloc_registers(automatic);
   for (std::size_t i = 0; i < automatic; ++i) {
     b.emit_insn(insn::CreateBtree{.db = db, .root = index_roots + i, .flags = vdbe::CreateBTreeFlags{2}});

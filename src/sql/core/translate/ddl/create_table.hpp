@@ -15,7 +15,8 @@
 
 namespace quorl::core {
 
-EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema, parser::ParsedStatement::CreateTable stmt,
+EngineResult<vdbe::ProgramBuilder> translate_create_table(const Schema& schema,
+                                                          parser::ParsedStatement::CreateTable stmt,
                                                           const ExtensionLookup* extensions, vdbe::ProgramBuilder b);
 
 // The table `sql` declares, read as the schema loader will read it: the reader's error when the loader

@@ -31,8 +31,9 @@ EngineResult<std::vector<Column>> derive_columns(const Schema& schema, const Ext
   if (!arm) return Err{EngineError::internal("CREATE TABLE AS SELECT requires a SELECT statement")};
   // A column without a name is named by its expression as written: the result items of the arm, when none
   // is a star (a star's columns all have names).
-  const parser::SelectCore& core =
-      select.body.compounds && !select.body.compounds->empty() ? select.body.compounds->back().select : select.body.select;
+  const parser::SelectCore& core = select.body.compounds && !select.body.compounds->empty()
+                                       ? select.body.compounds->back().select
+                                       : select.body.select;
   std::vector<const parser::Expr*> written;
   if (auto* inner = std::get_if<std::unique_ptr<parser::SelectInner>>(&core.v)) {
     for (const auto& item : (*inner)->columns) {
@@ -114,7 +115,8 @@ EngineResult<vdbe::ProgramBuilder> translate_create_table_as_select(const Schema
   b.resolve_label_checked(defined);
 
   const std::size_t cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(table));
-  b.emit_insn(insn::OpenWrite{.cursor_id = cursor, .root_page = vdbe::RegisterOrLiteral::reg(root), .name = name, .db = db});
+  b.emit_insn(
+      insn::OpenWrite{.cursor_id = cursor, .root_page = vdbe::RegisterOrLiteral::reg(root), .name = name, .db = db});
   const BranchOffset loop = b.allocate_label();
   b.resolve_label_checked(loop);
   b.emit_insn(insn::Yield{.yield_reg = yield, .end_offset = end});

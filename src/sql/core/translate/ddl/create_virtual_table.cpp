@@ -7,10 +7,9 @@ namespace quorl::core {
 using meridra::common::Err;
 namespace insn = vdbe::insn;
 
-EngineResult<vdbe::ProgramBuilder> translate_create_virtual_table(const Schema& schema,
-                                                                  const parser::ParsedStatement::CreateVirtualTable& stmt,
-                                                                  const ExtensionLookup* extensions,
-                                                                  vdbe::ProgramBuilder b) {
+EngineResult<vdbe::ProgramBuilder> translate_create_virtual_table(
+    const Schema& schema, const parser::ParsedStatement::CreateVirtualTable& stmt, const ExtensionLookup* extensions,
+    vdbe::ProgramBuilder b) {
   const std::string& module = stmt.module_name.text;
   std::optional<VirtualTable::Kind> kind = extensions ? extensions->module_kind(module) : std::nullopt;
   if (!kind) return Err{EngineError::parse("no such module: " + module)};

@@ -12,9 +12,8 @@
 
 namespace quorl::core {
 
-EngineResult<vdbe::ProgramBuilder> translate_create_virtual_table(const Schema& schema,
-                                                                  const parser::ParsedStatement::CreateVirtualTable& stmt,
-                                                                  const ExtensionLookup* extensions,
-                                                                  vdbe::ProgramBuilder b);
+EngineResult<vdbe::ProgramBuilder> translate_create_virtual_table(
+    const Schema& schema, const parser::ParsedStatement::CreateVirtualTable& stmt, const ExtensionLookup* extensions,
+    vdbe::ProgramBuilder b);
 
 }  // namespace quorl::core

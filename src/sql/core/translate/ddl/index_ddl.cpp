@@ -177,7 +177,8 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
     const std::size_t probe = b.alloc_registers(k);
     for (std::size_t i = 0; i < k; ++i) b.emit_column(pseudo, i, probe + i);
     const BranchOffset unique_ok = b.allocate_label();
-    b.emit_insn(insn::NoConflict{.cursor_id = index_cursor, .target_pc = unique_ok, .record_reg = probe, .num_regs = k});
+    b.emit_insn(
+        insn::NoConflict{.cursor_id = index_cursor, .target_pc = unique_ok, .record_reg = probe, .num_regs = k});
     const std::string description = index_description(table->name, *index);
     if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
     b.emit_insn(insn::Halt{.err_code = 1555, .description = description});

@@ -97,7 +97,8 @@ EngineStatus check_table_options(const parser::TableBody& body, std::string_view
     }
     const std::string prefix = "WITHOUT ROWID table '" + table + "': PRIMARY KEY column '" + key[e] + "' ";
     if (!found) return Err{EngineError::parse(prefix + "not found")};
-    if (std::find(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(e), key[e]) != key.begin() + static_cast<std::ptrdiff_t>(e)) {
+    if (std::find(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(e), key[e]) !=
+        key.begin() + static_cast<std::ptrdiff_t>(e)) {
       return Err{EngineError::parse(prefix + "is named twice")};
     }
   }

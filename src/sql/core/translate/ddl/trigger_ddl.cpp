@@ -37,9 +37,8 @@ EngineStatus validate_trigger_row_references(const Trigger& trigger, const BTree
 
 }  // namespace
 
-EngineResult<vdbe::ProgramBuilder> translate_create_trigger(const Schema& schema,
-                                                            std::unique_ptr<parser::ParsedStatement::CreateTrigger> stmt,
-                                                            vdbe::ProgramBuilder b) {
+EngineResult<vdbe::ProgramBuilder> translate_create_trigger(
+    const Schema& schema, std::unique_ptr<parser::ParsedStatement::CreateTrigger> stmt, vdbe::ProgramBuilder b) {
   b.reserve(30);
   std::optional<std::string_view> db_name;
   if (stmt->trigger_name.db_name) db_name = stmt->trigger_name.db_name->text;
@@ -57,7 +56,8 @@ EngineResult<vdbe::ProgramBuilder> translate_create_trigger(const Schema& schema
   if (!table) return Err{EngineError::parse("no such table: " + table_name)};
   const parser::TriggerTime time = stmt->time.value_or(parser::TriggerTime::Before);
   if (table->kind() == Table::Kind::View && time != parser::TriggerTime::InsteadOf) {
-    return Err{EngineError::parse(std::string("cannot create ") + (time == parser::TriggerTime::After ? "AFTER" : "BEFORE") +
+    return Err{EngineError::parse(std::string("cannot create ") +
+                                  (time == parser::TriggerTime::After ? "AFTER" : "BEFORE") +
                                   " trigger on view: " + table_name)};
   }
   if (table->kind() != Table::Kind::View && time == parser::TriggerTime::InsteadOf) {
@@ -69,7 +69,8 @@ EngineResult<vdbe::ProgramBuilder> translate_create_trigger(const Schema& schema
   }
   // Writes to a WITHOUT ROWID table fire no trigger here: a trigger on one would never run.
   if (std::shared_ptr<BTreeTable> btree = table->btree_table(); btree && !btree->has_rowid) {
-    return Err{EngineError::parse("cannot create trigger on " + table_name + ": WITHOUT ROWID tables cannot have triggers")};
+    return Err{
+        EngineError::parse("cannot create trigger on " + table_name + ": WITHOUT ROWID tables cannot have triggers")};
   }
   const std::string stored_name = stored_object_name(stmt->trigger_name.name.text);
   parser::ParsedStatement statement;
@@ -77,7 +78,8 @@ EngineResult<vdbe::ProgramBuilder> translate_create_trigger(const Schema& schema
   const std::string sql = statement.write_tokens();
   const Trigger trigger =
       build_trigger_object(std::move(*statement.get<parser::ParsedStatement::CreateTrigger>()), sql);
-  if (std::shared_ptr<BTreeTable> btree = table->btree_table()) MERIDRA_CHECK(validate_trigger_row_references(trigger, *btree));
+  if (std::shared_ptr<BTreeTable> btree = table->btree_table())
+    MERIDRA_CHECK(validate_trigger_row_references(trigger, *btree));
 
   MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
   emit_schema_entry(b, cursor, "trigger", stored_name, std::string(table->name()), std::nullopt, sql);

@@ -14,9 +14,8 @@
 
 namespace quorl::core {
 
-EngineResult<vdbe::ProgramBuilder> translate_create_trigger(const Schema& schema,
-                                                            std::unique_ptr<parser::ParsedStatement::CreateTrigger> stmt,
-                                                            vdbe::ProgramBuilder b);
+EngineResult<vdbe::ProgramBuilder> translate_create_trigger(
+    const Schema& schema, std::unique_ptr<parser::ParsedStatement::CreateTrigger> stmt, vdbe::ProgramBuilder b);
 
 EngineResult<vdbe::ProgramBuilder> translate_drop_trigger(const Schema& schema, const parser::QualifiedName& name,
                                                           bool if_exists, vdbe::ProgramBuilder b);

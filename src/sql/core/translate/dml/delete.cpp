@@ -26,7 +26,8 @@ EngineResult<Plan> build_delete_plan(const Schema& schema, parser::ParsedStateme
     MERIDRA_TRY(auto returning, bind_returning(schema, plan.table_references, *stmt.returning));
     plan.result_columns = std::move(returning);
   }
-  MERIDRA_CHECK(plan_where_terms(std::move(stmt.where_clause), plan.table_references, nullptr, plan.where_clause, schema));
+  MERIDRA_CHECK(
+      plan_where_terms(std::move(stmt.where_clause), plan.table_references, nullptr, plan.where_clause, schema));
   if (stmt.limit) {
     MERIDRA_TRY(auto limits, plan_limit_offset(*stmt.limit));
     plan.limit = limits.first.integer;

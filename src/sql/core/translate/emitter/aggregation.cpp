@@ -33,7 +33,9 @@ EngineStatus check_aggregate_arguments(const Aggregate& agg, std::size_t argc) {
       return Unit{};
     case AggFunc::External: {
       const auto& impl = agg.func.external();
-      if (!impl) return Err{EngineError(EngineError::Kind::ExtensionError, "External aggregate function called with wrong number of arguments")};
+      if (!impl)
+        return Err{EngineError(EngineError::Kind::ExtensionError,
+                               "External aggregate function called with wrong number of arguments")};
       if (static_cast<std::size_t>(impl->argc) != argc) {
         return Err{EngineError::parse("External aggregate function called with wrong number of arguments")};
       }
@@ -72,9 +74,11 @@ void emit_distinct_aggregate_check(ProgramBuilder& b, const Aggregate& agg, std:
   if (!agg.distinctness.distinct) return;
   MERIDRA_INVARIANT(agg.distinctness.ctx.has_value(), "distinct aggregate context not populated");
   const DistinctCtx& ctx = *agg.distinctness.ctx;
-  b.emit_insn(insn::Found{.cursor_id = ctx.cursor_id, .target_pc = ctx.label_on_conflict, .record_reg = value_reg, .num_regs = 1});
+  b.emit_insn(insn::Found{
+      .cursor_id = ctx.cursor_id, .target_pc = ctx.label_on_conflict, .record_reg = value_reg, .num_regs = 1});
   const std::size_t rc = b.alloc_register();
-  b.emit_insn(insn::MakeRecord{.start_reg = value_reg, .count = 1, .dest_reg = rc, .index_name = ctx.ephemeral_index_name});
+  b.emit_insn(
+      insn::MakeRecord{.start_reg = value_reg, .count = 1, .dest_reg = rc, .index_name = ctx.ephemeral_index_name});
   b.emit_insn(insn::IdxInsert{.cursor_id = ctx.cursor_id, .record_reg = rc, .unpacked_start = std::nullopt,
                               .unpacked_count = std::nullopt, .flags = vdbe::IdxInsertFlags{}});
 }
@@ -145,7 +149,8 @@ EngineStatus emit_ungrouped_aggregation(ProgramBuilder& b, EmitContext& ctx, Sel
     // subqueries still give their values: SELECT max(a), (SELECT 7) FROM empty is NULL|7.
     const BranchOffset computed = b.allocate_label();
     b.emit_insn(insn::If{.reg = *ctx.reg_nonagg_flag, .target_pc = computed, .jump_if_null = false});
-    for (const JoinedTable& t : plan.table_references.joined_tables) ctx.resolver.tables_without_row.push_back(t.internal_id.value);
+    for (const JoinedTable& t : plan.table_references.joined_tables)
+      ctx.resolver.tables_without_row.push_back(t.internal_id.value);
     const EngineStatus done = emit_plain_columns(b, ctx, plan);
     ctx.resolver.tables_without_row.clear();
     MERIDRA_CHECK(done);

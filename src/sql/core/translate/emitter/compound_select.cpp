@@ -50,7 +50,8 @@ Dedupe open_dedupe_index(ProgramBuilder& b, const SelectPlan& arm, const std::st
 
 void emit_row_to_destination(ProgramBuilder& b, std::size_t start, std::size_t n, const QueryDestination& dest,
                              const Counters& counters, BranchOffset end, BranchOffset next) {
-  if (std::holds_alternative<QueryDestination::ResultRows>(dest.v) || std::holds_alternative<QueryDestination::CoroutineYield>(dest.v)) {
+  if (std::holds_alternative<QueryDestination::ResultRows>(dest.v) ||
+      std::holds_alternative<QueryDestination::CoroutineYield>(dest.v)) {
     if (counters.offset) b.emit_insn(insn::IfPos{.reg = *counters.offset, .target_pc = next, .decrement_by = 1});
     if (auto* y = std::get_if<QueryDestination::CoroutineYield>(&dest.v)) {
       b.emit_insn(insn::Yield{.yield_reg = y->yield_reg, .end_offset = BranchOffset::offset(0)});
@@ -74,7 +75,8 @@ void emit_row_to_destination(ProgramBuilder& b, std::size_t start, std::size_t n
     b.emit_insn(insn::Copy{.src_reg = start + (*s.sort_key_ordinals)[i], .dst_reg = regs + i, .amount = 0});
   }
   if (n > 0) b.emit_insn(insn::Copy{.src_reg = start, .dst_reg = regs + k, .amount = n - 1});
-  b.emit_insn(insn::MakeRecord{.start_reg = regs, .count = k + n, .dest_reg = s.reg_sorter_data, .index_name = std::nullopt});
+  b.emit_insn(
+      insn::MakeRecord{.start_reg = regs, .count = k + n, .dest_reg = s.reg_sorter_data, .index_name = std::nullopt});
   b.emit_insn(insn::SorterInsert{.cursor_id = s.cursor_id, .record_reg = s.reg_sorter_data});
 }
 
@@ -126,8 +128,8 @@ void emit_except_probe_removal(ProgramBuilder& b, std::size_t probe, std::size_t
 }
 
 // The rows of the probe index that the left index also holds, to the destination (INTERSECT).
-void emit_intersect_readout(ProgramBuilder& b, std::size_t probe, std::size_t n, std::size_t left, const QueryDestination& dest,
-                            const Counters& counters, BranchOffset end) {
+void emit_intersect_readout(ProgramBuilder& b, std::size_t probe, std::size_t n, std::size_t left,
+                            const QueryDestination& dest, const Counters& counters, BranchOffset end) {
   const std::size_t regs = row_registers(b, dest, n);
   IndexScan scan = open_index_scan(b, probe, n, regs);
   b.emit_insn(insn::NotFound{.cursor_id = left, .target_pc = scan.next, .record_reg = regs, .num_regs = n});
@@ -195,7 +197,8 @@ struct ArmEmitter {
         }
         MERIDRA_CHECK(arm(rest, counters, result_start));
         BranchOffset skip = b.allocate_label();
-        if (counters.limit) b.emit_insn(insn::IfNot{.reg = counters.limit->reg_limit, .target_pc = skip, .jump_if_null = true});
+        if (counters.limit)
+          b.emit_insn(insn::IfNot{.reg = counters.limit->reg_limit, .target_pc = skip, .jump_if_null = true});
         MERIDRA_CHECK(query(right, result_start, counters, plan.limit, plan.offset));
         b.resolve_label_checked(skip);
         return Unit{};
@@ -239,12 +242,14 @@ struct ArmEmitter {
       if (!v.ok() || *v == 0) return Err{EngineError::internal("invalid ordinal position in compound ORDER BY")};
       positions.push_back(static_cast<std::size_t>(*v - 1));
       order.push_back(t.direction == SortDirection::Desc ? vdbe::SortDirection::Desc : vdbe::SortDirection::Asc);
-      collations.push_back(positions.back() < this->collations.size() ? this->collations[positions.back()] : std::nullopt);
+      collations.push_back(positions.back() < this->collations.size() ? this->collations[positions.back()]
+                                                                      : std::nullopt);
     }
     const std::size_t k = positions.size();
     const std::size_t n = plan.right_most.result_columns.size();
     const std::size_t s = b.alloc_cursor_id(vdbe::CursorType::sorter());
-    b.emit_insn(insn::SorterOpen{.cursor_id = s, .columns = k, .order = std::move(order), .collations = std::move(collations)});
+    b.emit_insn(
+        insn::SorterOpen{.cursor_id = s, .columns = k, .order = std::move(order), .collations = std::move(collations)});
     const std::size_t d = b.alloc_registers(1 + k + n);
     auto ordinals = std::make_shared<const std::vector<std::size_t>>(positions);
     plan.right_most.query_destination = QueryDestination{QueryDestination::Sorter{s, d, ordinals}};

@@ -20,7 +20,8 @@ std::size_t emit_row_values(ProgramBuilder& b, const JoinedTable& t, std::size_t
   const auto& columns = t.table.column_list();
   const std::size_t c = b.alloc_registers(std::max<std::size_t>(columns.size(), 1));
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (t.table.kind() == Table::Kind::Virtual) b.emit_insn(insn::VColumn{.cursor_id = table_cursor, .column = i, .dest = c + i});
+    if (t.table.kind() == Table::Kind::Virtual)
+      b.emit_insn(insn::VColumn{.cursor_id = table_cursor, .column = i, .dest = c + i});
     else if (columns[i].is_rowid_alias) b.emit_insn(insn::Copy{.src_reg = rowid, .dst_reg = c + i, .amount = 0});
     else b.emit_table_column(table_cursor, i, c + i);
   }
@@ -47,7 +48,8 @@ void emit_remove_row(ProgramBuilder& b, const JoinedTable& t, std::size_t table_
 }  // namespace
 
 EngineStatus emit_delete_row(ProgramBuilder& b, DeletePlan& plan, EmitContext& ctx, const Schema& schema) {
-  if (plan.table_references.joined_tables.empty()) return Err{EngineError::internal("DELETE: no table reference found")};
+  if (plan.table_references.joined_tables.empty())
+    return Err{EngineError::internal("DELETE: no table reference found")};
   if (ctx.loop_labels.empty()) return Err{EngineError::internal("DELETE: main loop labels not initialized")};
   if (!ctx.label_main_loop_end) return Err{label_main_loop_end_not_set()};
   const JoinedTable& t = plan.table_references.joined_tables.front();
@@ -88,7 +90,8 @@ EngineStatus emit_delete_row(ProgramBuilder& b, DeletePlan& plan, EmitContext& c
     trigger_context.time = TriggerTiming::After;
     MERIDRA_CHECK(compile_trigger_program(b, ctx.resolver, trigger_context));
   }
-  if (ctx.limit_ctx) b.emit_insn(insn::DecrJumpZero{.reg = ctx.limit_ctx->reg_limit, .target_pc = *ctx.label_main_loop_end});
+  if (ctx.limit_ctx)
+    b.emit_insn(insn::DecrJumpZero{.reg = ctx.limit_ctx->reg_limit, .target_pc = *ctx.label_main_loop_end});
   return Unit{};
 }
 

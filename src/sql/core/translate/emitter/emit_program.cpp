@@ -13,7 +13,8 @@ EngineStatus emit_program(ProgramBuilder& b, Plan plan, const Schema& schema, co
     case 0: return emit_program_for_select(b, std::move(std::get<SelectPlan>(plan.v)), schema, extensions);
     case 1: return emit_program_for_compound_select(b, std::move(plan), schema, extensions);
     case 2: return emit_program_for_delete(b, std::move(std::get<DeletePlan>(plan.v)), schema, extensions);
-    default: return emit_program_for_update(b, std::move(std::get<UpdatePlan>(plan.v)), schema, extensions, after_update);
+    default:
+      return emit_program_for_update(b, std::move(std::get<UpdatePlan>(plan.v)), schema, extensions, after_update);
   }
 }
 

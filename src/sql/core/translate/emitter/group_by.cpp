@@ -55,9 +55,9 @@ EngineResult<std::optional<Collation>> group_key_collation(const Expr& e, const 
 EngineStatus emit_group_by_setup(ProgramBuilder& b, EmitContext& ctx, const GroupBy& group_by, SelectPlan& plan) {
   auto meta = std::make_unique<GroupByMeta>();
   GroupByMeta& m = *meta;
-  for (BranchOffset* l : {&m.label_output_start, &m.label_output_skip, &m.label_after_group_columns, &m.label_output_emit,
-                          &m.label_group_by_end, &m.label_clear_start, &m.label_sorter_loop, &m.label_sorter_end,
-                          &m.label_same_group}) {
+  for (BranchOffset* l :
+       {&m.label_output_start, &m.label_output_skip, &m.label_after_group_columns, &m.label_output_emit,
+        &m.label_group_by_end, &m.label_clear_start, &m.label_sorter_loop, &m.label_sorter_end, &m.label_same_group}) {
     *l = b.allocate_label();
   }
   const std::size_t g = group_by.exprs.size();
@@ -79,7 +79,8 @@ EngineStatus emit_group_by_setup(ProgramBuilder& b, EmitContext& ctx, const Grou
     vdbe::CollationList collations;
     for (std::size_t i = 0; i < g; ++i) {
       MERIDRA_TRY(auto coll, group_key_collation(group_by.exprs[i], plan.table_references));
-      order.push_back((*group_by.sort_order)[i] == SortDirection::Desc ? vdbe::SortDirection::Desc : vdbe::SortDirection::Asc);
+      order.push_back((*group_by.sort_order)[i] == SortDirection::Desc ? vdbe::SortDirection::Desc
+                                                                       : vdbe::SortDirection::Asc);
       collations.push_back(coll.value_or(Collation::Binary));
     }
     b.emit_insn(insn::SorterOpen{.cursor_id = m.sorter_cursor, .columns = g, .order = std::move(order),
@@ -91,7 +92,8 @@ EngineStatus emit_group_by_setup(ProgramBuilder& b, EmitContext& ctx, const Grou
   b.add_comment("clear group by abort flag");
   b.emit_insn(insn::Integer{.value = 0, .dest = m.reg_abort_flag});
   b.add_comment("initialize group by comparison registers to NULL");
-  b.emit_insn(insn::Null{.dest = m.reg_compare_start, .dest_end = g > 1 ? std::optional<std::size_t>(m.reg_compare_start + g - 1) : std::nullopt});
+  b.emit_insn(insn::Null{.dest = m.reg_compare_start,
+                         .dest_end = g > 1 ? std::optional<std::size_t>(m.reg_compare_start + g - 1) : std::nullopt});
   b.add_comment("go to clear accumulator subroutine");
   m.reg_clear_return = b.alloc_register();
   b.emit_insn(insn::Gosub{.target_pc = m.label_clear_start, .return_reg = m.reg_clear_return});
@@ -112,7 +114,9 @@ EngineStatus emit_group_by_loop_body(ProgramBuilder& b, EmitContext& ctx, Select
     for (auto& arg : a.args) MERIDRA_CHECK(translate_expr(b, &plan.table_references, arg, r++, ctx.resolver));
   }
   if (m.from_sorter) {
-    b.emit_insn(insn::MakeRecord{.start_reg = m.reg_keys_start, .count = m.sorter_column_count, .dest_reg = m.reg_sorter_data,
+    b.emit_insn(insn::MakeRecord{.start_reg = m.reg_keys_start,
+                                 .count = m.sorter_column_count,
+                                 .dest_reg = m.reg_sorter_data,
                                  .index_name = std::nullopt});
     b.emit_insn(insn::SorterInsert{.cursor_id = m.sorter_cursor, .record_reg = m.reg_sorter_data});
     return Unit{};
@@ -128,12 +132,14 @@ EngineStatus emit_group_by_step(ProgramBuilder& b, EmitContext& ctx, SelectPlan&
   const std::size_t c = m.non_group_column_count;
   std::size_t row = m.reg_keys_start;
   if (m.from_sorter) {
-    b.emit_insn(insn::OpenPseudo{.cursor_id = m.pseudo_cursor, .content_reg = m.reg_sorter_data, .num_fields = m.sorter_column_count});
+    b.emit_insn(insn::OpenPseudo{
+        .cursor_id = m.pseudo_cursor, .content_reg = m.reg_sorter_data, .num_fields = m.sorter_column_count});
     b.emit_insn(insn::SorterSort{.cursor_id = m.sorter_cursor, .pc_if_empty = m.label_sorter_end});
   }
   b.resolve_label_checked(m.label_sorter_loop);
   if (m.from_sorter) {
-    b.emit_insn(insn::SorterData{.cursor_id = m.sorter_cursor, .dest_reg = m.reg_sorter_data, .pseudo_cursor = m.pseudo_cursor});
+    b.emit_insn(insn::SorterData{
+        .cursor_id = m.sorter_cursor, .dest_reg = m.reg_sorter_data, .pseudo_cursor = m.pseudo_cursor});
     row = b.alloc_registers(std::max<std::size_t>(m.sorter_column_count, 1));
     for (std::size_t i = 0; i < m.sorter_column_count; ++i) b.emit_column(m.pseudo_cursor, i, row + i);
   }
@@ -141,7 +147,8 @@ EngineStatus emit_group_by_step(ProgramBuilder& b, EmitContext& ctx, SelectPlan&
   BranchOffset new_group = b.allocate_label();
   for (std::size_t i = 0; i < g; ++i) {
     MERIDRA_TRY(auto coll, group_key_collation(plan.group_by->exprs[i], plan.table_references));
-    b.emit_insn(insn::Compare{.start_reg_a = m.reg_compare_start + i, .start_reg_b = row + i, .count = 1, .collation = coll});
+    b.emit_insn(
+        insn::Compare{.start_reg_a = m.reg_compare_start + i, .start_reg_b = row + i, .count = 1, .collation = coll});
     BranchOffset equal = i + 1 == g ? m.label_same_group : b.allocate_label();
     if (i == 0) b.add_comment("start new group if comparison is not equal");
     b.emit_insn(insn::Jump{.target_pc_lt = new_group, .target_pc_eq = equal, .target_pc_gt = new_group});
@@ -156,7 +163,8 @@ EngineStatus emit_group_by_step(ProgramBuilder& b, EmitContext& ctx, SelectPlan&
   b.add_comment("goto clear accumulator subroutine");
   b.emit_insn(insn::Gosub{.target_pc = m.label_clear_start, .return_reg = m.reg_clear_return});
   b.resolve_label_here(m.label_same_group);
-  if (!ctx.reg_agg_start && !plan.aggregates.empty()) return Err{EngineError::internal("aggregate registers must be initialized")};
+  if (!ctx.reg_agg_start && !plan.aggregates.empty())
+    return Err{EngineError::internal("aggregate registers must be initialized")};
   std::size_t p = g + c;
   for (std::size_t i = 0; i < plan.aggregates.size(); ++i) {
     const Aggregate& agg = plan.aggregates[i];
@@ -180,9 +188,13 @@ EngineStatus emit_group_by_step(ProgramBuilder& b, EmitContext& ctx, SelectPlan&
       case AggFunc::JsonbGroupObject: delimiter = v + 1; break;
       default: break;
     }
-    const bool distinct_check = agg.func.kind() != AggFunc::StringAgg && (agg.func.kind() != AggFunc::External || argc == 1);
+    const bool distinct_check =
+        agg.func.kind() != AggFunc::StringAgg && (agg.func.kind() != AggFunc::External || argc == 1);
     if (distinct_check) emit_distinct_aggregate_check(b, agg, v);
-    b.emit_insn(insn::AggStep{.acc_reg = *ctx.reg_agg_start + i, .col = v, .delimiter = delimiter, .func = aggregate_step_func(agg),
+    b.emit_insn(insn::AggStep{.acc_reg = *ctx.reg_agg_start + i,
+                              .col = v,
+                              .delimiter = delimiter,
+                              .func = aggregate_step_func(agg),
                               .collation = aggregate_collation(agg, &plan.table_references)});
     if (agg.distinctness.distinct) {
       MERIDRA_INVARIANT(agg.distinctness.ctx.has_value(), "distinct aggregate context not populated");
@@ -233,7 +245,8 @@ EngineStatus emit_group_by_finish(ProgramBuilder& b, EmitContext& ctx, SelectPla
     ctx.resolver.cached_expr_refs.emplace_back(&plan.result_columns[plain[n]].expr, m.reg_group_columns_start + g + n);
   }
   for (std::size_t k = 0; k < ctx.bare_columns.size(); ++k) {
-    ctx.resolver.cached_exprs.emplace_back(parser::copy_expr(ctx.bare_columns[k]), m.reg_group_columns_start + g + plain.size() + k);
+    ctx.resolver.cached_exprs.emplace_back(parser::copy_expr(ctx.bare_columns[k]),
+                                           m.reg_group_columns_start + g + plain.size() + k);
   }
   for (std::size_t i = 0; i < plan.aggregates.size(); ++i) {
     ctx.resolver.cached_expr_refs.emplace_back(&plan.aggregates[i].original_expr, *ctx.reg_agg_start + i);
@@ -241,15 +254,16 @@ EngineStatus emit_group_by_finish(ProgramBuilder& b, EmitContext& ctx, SelectPla
   if (plan.group_by->having) {
     for (auto& h : *plan.group_by->having) {
       BranchOffset y = b.allocate_label();
-      MERIDRA_CHECK(translate_condition_expr(b, &plan.table_references, h, ConditionMetadata{false, y, m.label_output_skip},
-                                             ctx.resolver));
+      MERIDRA_CHECK(translate_condition_expr(b, &plan.table_references, h,
+                                             ConditionMetadata{false, y, m.label_output_skip}, ctx.resolver));
       b.resolve_label_checked(y);
     }
   }
   if (!plan.order_by) {
     if (!ctx.reg_result_cols_start) return Err{reg_result_cols_start_not_set()};
-    MERIDRA_CHECK(emit_result_row(b, ctx, plan, ResultRowTargets{m.label_group_by_end, m.label_output_skip, ctx.reg_nonagg_flag.has_value()},
-                                  *ctx.reg_result_cols_start));
+    MERIDRA_CHECK(emit_result_row(
+        b, ctx, plan, ResultRowTargets{m.label_group_by_end, m.label_output_skip, ctx.reg_nonagg_flag.has_value()},
+        *ctx.reg_result_cols_start));
   } else {
     MERIDRA_INVARIANT(ctx.meta_sort.has_value(), "sort metadata must exist for ORDER BY");
     MERIDRA_CHECK(emit_sorter_record(b, ctx, plan));
@@ -261,8 +275,9 @@ EngineStatus emit_group_by_finish(ProgramBuilder& b, EmitContext& ctx, SelectPla
   std::size_t last = m.reg_group_columns_start + g + m.non_group_column_count;
   if (ctx.reg_agg_start && !plan.aggregates.empty()) last = *ctx.reg_agg_start + plan.aggregates.size();
   if (last > m.reg_group_columns_start) {
-    b.emit_insn(insn::Null{.dest = m.reg_group_columns_start,
-                           .dest_end = last - 1 > m.reg_group_columns_start ? std::optional<std::size_t>(last - 1) : std::nullopt});
+    b.emit_insn(insn::Null{
+        .dest = m.reg_group_columns_start,
+        .dest_end = last - 1 > m.reg_group_columns_start ? std::optional<std::size_t>(last - 1) : std::nullopt});
   }
   for (auto& agg : plan.aggregates) {
     if (!agg.distinctness.distinct) continue;

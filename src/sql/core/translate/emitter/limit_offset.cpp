@@ -28,7 +28,8 @@ EngineStatus emit_limit_offset(ProgramBuilder& b, EmitContext& ctx, std::optiona
     if (!ctx.limit_ctx) ctx.limit_ctx = LimitCtx{b.alloc_register(), true};
     MERIDRA_CHECK(load(b, ctx, *limit_expr, ctx.limit_ctx->reg_limit, -1));
     if (ctx.label_query_end) {
-      b.emit_insn(insn::IfNot{.reg = ctx.limit_ctx->reg_limit, .target_pc = *ctx.label_query_end, .jump_if_null = false});
+      b.emit_insn(
+          insn::IfNot{.reg = ctx.limit_ctx->reg_limit, .target_pc = *ctx.label_query_end, .jump_if_null = false});
     }
   } else if (ctx.limit_ctx && !ctx.limit_ctx->initialize_here) {
     // The enclosing emitter loads the register.

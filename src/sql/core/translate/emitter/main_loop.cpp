@@ -45,9 +45,11 @@ std::shared_ptr<Index> ephemeral_index(std::string name, const std::vector<std::
   return idx;
 }
 
-void open_btree(ProgramBuilder& b, std::size_t cursor, std::uint64_t root, const std::string& name, std::size_t db, bool write) {
+void open_btree(ProgramBuilder& b, std::size_t cursor, std::uint64_t root, const std::string& name, std::size_t db,
+                bool write) {
   if (write) {
-    b.emit_insn(insn::OpenWrite{.cursor_id = cursor, .root_page = vdbe::RegisterOrLiteral::literal(root), .name = name, .db = db});
+    b.emit_insn(insn::OpenWrite{
+        .cursor_id = cursor, .root_page = vdbe::RegisterOrLiteral::literal(root), .name = name, .db = db});
   } else {
     b.emit_insn(insn::OpenRead{.cursor_id = cursor, .root_page = root, .db = db});
   }
@@ -59,7 +61,8 @@ void open_other_indexes(ProgramBuilder& b, const JoinedTable& t, const Schema& s
   const auto& loop_index = t.op.index();
   for (auto& idx : schema.get_indices(t.table.name())) {
     if (loop_index && loop_index->name == idx->name) continue;
-    const std::size_t c = b.alloc_cursor_id_keyed(CursorKey::index_of(t.internal_id, idx), CursorType::btree_index(idx));
+    const std::size_t c =
+        b.alloc_cursor_id_keyed(CursorKey::index_of(t.internal_id, idx), CursorType::btree_index(idx));
     open_btree(b, c, idx->root_page, idx->name, db, true);
   }
 }
@@ -104,9 +107,11 @@ std::optional<std::size_t> join_position(const std::vector<JoinOrderMember>& ord
 }
 
 // The loop position at which a WHERE term is tested, or none when it is tested before the loops.
-EngineResult<std::optional<std::size_t>> term_position(const WhereTerm& term, const std::vector<JoinOrderMember>& order) {
+EngineResult<std::optional<std::size_t>> term_position(const WhereTerm& term,
+                                                       const std::vector<JoinOrderMember>& order) {
   const std::size_t last = order.size() - 1;
-  if (term.from_outer_join) return std::optional<std::size_t>(join_position(order, *term.from_outer_join).value_or(last));
+  if (term.from_outer_join)
+    return std::optional<std::size_t>(join_position(order, *term.from_outer_join).value_or(last));
   // A subquery may read any table of this query (its names are bound only when it is emitted), so a term
   // holding one is tested in the innermost loop, where every table has its row (a correlated subquery
   // read a table whose loop had not yet started).
@@ -116,13 +121,30 @@ EngineResult<std::optional<std::size_t>> term_position(const WhereTerm& term, co
   return std::optional<std::size_t>(std::min(last, pos.loop));
 }
 
-vdbe::Insn seek_insn(SeekKeyOperator op, bool is_index, std::size_t cursor, std::size_t start, std::size_t n, BranchOffset target) {
+vdbe::Insn seek_insn(SeekKeyOperator op, bool is_index, std::size_t cursor, std::size_t start, std::size_t n,
+                     BranchOffset target) {
   using K = SeekKeyOperator::Kind;
   switch (op.kind) {
-    case K::GE: return insn::SeekGE{.is_index = is_index, .cursor_id = cursor, .start_reg = start, .num_regs = n, .target_pc = target, .eq_only = op.eq_only};
-    case K::GT: return insn::SeekGT{.is_index = is_index, .cursor_id = cursor, .start_reg = start, .num_regs = n, .target_pc = target};
-    case K::LE: return insn::SeekLE{.is_index = is_index, .cursor_id = cursor, .start_reg = start, .num_regs = n, .target_pc = target, .eq_only = op.eq_only};
-    case K::LT: return insn::SeekLT{.is_index = is_index, .cursor_id = cursor, .start_reg = start, .num_regs = n, .target_pc = target};
+    case K::GE:
+      return insn::SeekGE{.is_index = is_index,
+                          .cursor_id = cursor,
+                          .start_reg = start,
+                          .num_regs = n,
+                          .target_pc = target,
+                          .eq_only = op.eq_only};
+    case K::GT:
+      return insn::SeekGT{
+          .is_index = is_index, .cursor_id = cursor, .start_reg = start, .num_regs = n, .target_pc = target};
+    case K::LE:
+      return insn::SeekLE{.is_index = is_index,
+                          .cursor_id = cursor,
+                          .start_reg = start,
+                          .num_regs = n,
+                          .target_pc = target,
+                          .eq_only = op.eq_only};
+    case K::LT:
+      return insn::SeekLT{
+          .is_index = is_index, .cursor_id = cursor, .start_reg = start, .num_regs = n, .target_pc = target};
   }
   return insn::SeekGE{};
 }
@@ -138,8 +160,8 @@ vdbe::Insn idx_end_insn(SeekKeyOperator op, std::size_t cursor, std::size_t star
   return insn::IdxGE{};
 }
 
-vdbe::Insn rowid_end_insn(SeekKeyOperator op, std::size_t lhs, std::size_t rhs, BranchOffset target, vdbe::CmpInsFlags flags,
-                          std::optional<Collation> coll) {
+vdbe::Insn rowid_end_insn(SeekKeyOperator op, std::size_t lhs, std::size_t rhs, BranchOffset target,
+                          vdbe::CmpInsFlags flags, std::optional<Collation> coll) {
   using K = SeekKeyOperator::Kind;
   switch (op.kind) {
     case K::GE: return insn::Ge{.lhs = lhs, .rhs = rhs, .target_pc = target, .flags = flags, .collation = coll};
@@ -222,10 +244,12 @@ struct LoopOpener {
   // their seeks would find the same rows twice), NULLs left out (they equal nothing). Built once per run of
   // the statement (the values are literals and parameters); read from the start each time the loop opens,
   // in the order the index gives the column, so that the rows still come in index order.
-  EngineResult<InListLoop> start_in_list(const Index& index, const SeekDef& def, std::size_t q, const TableLoopLabels& l) {
+  EngineResult<InListLoop> start_in_list(const Index& index, const SeekDef& def, std::size_t q,
+                                         const TableLoopLabels& l) {
     const auto& in = std::get<Expr::InList>(def.key[q].expr.v);
     MERIDRA_INVARIANT(in.rhs && q < index.columns.size(), "an IN list seek needs its values and its index column");
-    auto values = ephemeral_index("in_list_" + std::to_string(b.offset()), {in.lhs->display()}, {index.columns[q].collation});
+    auto values =
+        ephemeral_index("in_list_" + std::to_string(b.offset()), {in.lhs->display()}, {index.columns[q].collation});
     const bool column_desc = def.key[q].direction == SortDirection::Desc;
     InListLoop loop{b.alloc_cursor_id(CursorType::btree_index(values)), b.allocate_label(), b.allocate_label(),
                     column_desc != (def.iter_dir == IterationDirection::Backwards)};
@@ -321,28 +345,33 @@ struct LoopOpener {
         b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = w});
         // Rowids are integers: the probe is compared under integer affinity, and a NULL ends the range.
         b.emit_insn(rowid_end_insn(def.termination->op, w, k, l.exit,
-                                   vdbe::CmpInsFlags{}.with_affinity(Affinity::Integer).with_jump_if_null(), b.collation()));
+                                   vdbe::CmpInsFlags{}.with_affinity(Affinity::Integer).with_jump_if_null(),
+                                   b.collation()));
       }
     }
     return Unit{};
   }
 
-  EngineStatus scan(const JoinedTable& t, const AccessOperation::Scan& s, TableCursors cursors, const TableLoopLabels& l) {
+  EngineStatus scan(const JoinedTable& t, const AccessOperation::Scan& s, TableCursors cursors,
+                    const TableLoopLabels& l) {
     switch (t.table.kind()) {
       case Table::Kind::BTree: {
         MERIDRA_INVARIANT(cursors.index || cursors.table, "Either index or table cursor must be opened");
         const std::size_t cursor = cursors.index ? *cursors.index : *cursors.table;
-        if (s.iter_dir == IterationDirection::Backwards) b.emit_insn(insn::Last{.cursor_id = cursor, .pc_if_empty = l.exit});
+        if (s.iter_dir == IterationDirection::Backwards)
+          b.emit_insn(insn::Last{.cursor_id = cursor, .pc_if_empty = l.exit});
         else b.emit_insn(insn::Rewind{.cursor_id = cursor, .pc_if_empty = l.exit});
         b.resolve_label_checked(l.start);
         return Unit{};
       }
       case Table::Kind::Pseudo: return Err{EngineError::internal("Pseudo tables should not loop")};
-      case Table::Kind::View: return Err{EngineError::parse("view must be expanded into a subquery before the main loop")};
+      case Table::Kind::View:
+        return Err{EngineError::parse("view must be expanded into a subquery before the main loop")};
       case Table::Kind::FromClauseSubquery: {
         const auto* sub = t.table.subquery();
-        const SelectPlan* sp = sub->plan ? (sub->plan->select() ? sub->plan->select()
-                                                                 : sub->plan->compound() ? &sub->plan->compound()->right_most : nullptr)
+        const SelectPlan* sp = sub->plan ? (sub->plan->select()     ? sub->plan->select()
+                                            : sub->plan->compound() ? &sub->plan->compound()->right_most
+                                                                    : nullptr)
                                          : nullptr;
         auto* y = sp ? std::get_if<QueryDestination::CoroutineYield>(&sp->query_destination.v) : nullptr;
         if (!y) return Err{EngineError::parse("subquery table has no coroutine destination")};
@@ -360,10 +389,15 @@ struct LoopOpener {
           if (vt->args) {
             argc = vt->args->size();
             args = b.alloc_registers(argc);
-            for (std::size_t i = 0; i < argc; ++i) MERIDRA_CHECK(translate_expr(b, &refs, *(*vt->args)[i], args + i, ctx.resolver));
+            for (std::size_t i = 0; i < argc; ++i)
+              MERIDRA_CHECK(translate_expr(b, &refs, *(*vt->args)[i], args + i, ctx.resolver));
           }
-          b.emit_insn(insn::VFilter{.cursor_id = *cursors.table, .pc_if_empty = l.exit, .arg_count = argc, .args_reg = args,
-                                    .idx_str = std::nullopt, .idx_num = 0});
+          b.emit_insn(insn::VFilter{.cursor_id = *cursors.table,
+                                    .pc_if_empty = l.exit,
+                                    .arg_count = argc,
+                                    .args_reg = args,
+                                    .idx_str = std::nullopt,
+                                    .idx_num = 0});
           b.resolve_label_checked(l.start);
           return Unit{};
         }
@@ -376,7 +410,8 @@ struct LoopOpener {
   // The filter of a module's table: the WHERE comparisons it can take are offered to the module's
   // best-index answer, the values of those it takes go to the filter's arguments, and those it promises
   // to enforce are no longer tested in the loop.
-  EngineStatus virtual_table_filter(const JoinedTable& t, const VirtualTable& vt, std::size_t cursor, const TableLoopLabels& l) {
+  EngineStatus virtual_table_filter(const JoinedTable& t, const VirtualTable& vt, std::size_t cursor,
+                                    const TableLoopLabels& l) {
     const std::size_t k = position_of(t.internal_id);
     std::vector<VirtualIndexConstraint> constraints;
     for (std::size_t i = 0; i < terms.size(); ++i) {
@@ -412,7 +447,8 @@ struct LoopOpener {
       // A value the loop cannot compute yet, or an argument outside the filter's list, is the module's
       // error: evaluating it would read a table that is not positioned.
       if (!c.usable || *u.argv_index < 1 || *u.argv_index > n) {
-        return Err{EngineError::parse("virtual table " + vt.name + ": the best-index answer uses a constraint it cannot")};
+        return Err{
+            EngineError::parse("virtual table " + vt.name + ": the best-index answer uses a constraint it cannot")};
       }
       WhereTerm& term = terms[c.term_ref / 2];
       const auto* bin = std::get_if<Expr::Binary>(&term.expr.v);
@@ -427,8 +463,12 @@ struct LoopOpener {
       idx_str = b.alloc_register();
       b.emit_insn(insn::String8{.value = *answer->idx_str, .dest = *idx_str});
     }
-    b.emit_insn(insn::VFilter{.cursor_id = cursor, .pc_if_empty = l.exit, .arg_count = n, .args_reg = args,
-                              .idx_str = idx_str, .idx_num = static_cast<std::size_t>(static_cast<std::int64_t>(answer->idx_num))});
+    b.emit_insn(insn::VFilter{.cursor_id = cursor,
+                              .pc_if_empty = l.exit,
+                              .arg_count = n,
+                              .args_reg = args,
+                              .idx_str = idx_str,
+                              .idx_num = static_cast<std::size_t>(static_cast<std::int64_t>(answer->idx_num))});
     b.resolve_label_checked(l.start);
     return Unit{};
   }
@@ -456,8 +496,9 @@ struct LoopOpener {
     return ok && status.ok();
   }
 
-  EngineResult<std::optional<VirtualIndexConstraint>> vtab_constraint_from_term(const WhereTerm& term, std::size_t index,
-                                                                                 std::size_t k) const {
+  EngineResult<std::optional<VirtualIndexConstraint>> vtab_constraint_from_term(const WhereTerm& term,
+                                                                                std::size_t index,
+                                                                                std::size_t k) const {
     using R = std::optional<VirtualIndexConstraint>;
     const auto* bin = std::get_if<Expr::Binary>(&term.expr.v);
     if (!bin) return R{};
@@ -491,11 +532,12 @@ struct LoopOpener {
       return R{VirtualIndexConstraint{static_cast<std::uint32_t>(rc->column), mirror(code), *lp < k, ref + 1}};
     }
     if (lc && position_of(lc->table) == k) {
-      return R{VirtualIndexConstraint{static_cast<std::uint32_t>(lc->column), code, value_available(*bin->rhs, k), ref}};
+      return R{
+          VirtualIndexConstraint{static_cast<std::uint32_t>(lc->column), code, value_available(*bin->rhs, k), ref}};
     }
     if (rc && position_of(rc->table) == k) {
-      return R{VirtualIndexConstraint{static_cast<std::uint32_t>(rc->column), mirror(code), value_available(*bin->lhs, k),
-                                      ref + 1}};
+      return R{VirtualIndexConstraint{static_cast<std::uint32_t>(rc->column), mirror(code),
+                                      value_available(*bin->lhs, k), ref + 1}};
     }
     return R{};
   }
@@ -507,7 +549,8 @@ struct LoopOpener {
       if (!pos || *pos != k) continue;
       BranchOffset y = b.allocate_label();
       const TableLoopLabels& l = ctx.loop_labels[order[k].original_idx];
-      MERIDRA_CHECK(translate_condition_expr(b, &refs, term.expr, ConditionMetadata{false, y, l.next_row}, ctx.resolver));
+      MERIDRA_CHECK(
+          translate_condition_expr(b, &refs, term.expr, ConditionMetadata{false, y, l.next_row}, ctx.resolver));
       b.resolve_label_checked(y);
     }
     return Unit{};
@@ -534,7 +577,8 @@ struct LoopOpener {
         MERIDRA_INVARIANT(cursors.table.has_value(), "Search::RowidEq requires a table cursor");
         b.emit_insn(insn::SeekRowid{.cursor_id = *cursors.table, .src_reg = v, .target_pc = l.next_row});
       } else {
-        MERIDRA_CHECK(seek(t, std::get<AccessOperation::Seek>(t.op.v), cursors, ctx.loop_labels[order[k].original_idx]));
+        MERIDRA_CHECK(
+            seek(t, std::get<AccessOperation::Seek>(t.op.v), cursors, ctx.loop_labels[order[k].original_idx]));
       }
     }
     if (cursors.table && cursors.index) {
@@ -580,7 +624,8 @@ EngineStatus init_loop(ProgramBuilder& b, EmitContext& ctx, TableReferences& ref
       // The row of NULLs of an unmatched LEFT JOIN row is made by NullRow, which a module's cursor does
       // not take.
       if (t.table.virtual_table()) {
-        return Err{EngineError::parse("LEFT JOIN with the virtual table " + std::string(t.table.name()) + " on its right is not supported yet")};
+        return Err{EngineError::parse("LEFT JOIN with the virtual table " + std::string(t.table.name()) +
+                                      " on its right is not supported yet")};
       }
       const std::size_t flag = b.alloc_register();
       BranchOffset set_match = b.allocate_label();
@@ -622,7 +667,8 @@ bool is_simple_count(const SelectPlan& plan) {
   if (plan.result_columns.size() != 1 || plan.group_by || plan.contains_constant_false_condition) return false;
   const Expr& e = plan.result_columns[0].expr;
   if (auto* f = std::get_if<Expr::FunctionCall>(&e.v)) {
-    return equals_ignore_ascii_case(f->name.text, "count") && !f->distinctness && !f->args && !f->order_by && !f->filter_over;
+    return equals_ignore_ascii_case(f->name.text, "count") && !f->distinctness && !f->args && !f->order_by &&
+           !f->filter_over;
   }
   if (auto* s = std::get_if<Expr::FunctionCallStar>(&e.v)) {
     return equals_ignore_ascii_case(s->name.text, "count") && !s->filter_over;
@@ -632,7 +678,8 @@ bool is_simple_count(const SelectPlan& plan) {
 
 EngineStatus open_table_loop(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs,
                              const std::vector<JoinOrderMember>& join_order, std::vector<WhereTerm>& terms,
-                             const std::optional<std::vector<OrderByItem>>& order_by, const std::optional<GroupBy>& group_by) {
+                             const std::optional<std::vector<OrderByItem>>& order_by,
+                             const std::optional<GroupBy>& group_by) {
   LoopOpener opener{b, ctx, refs, join_order, terms};
   opener.has_order_by = order_by.has_value() && !order_by->empty();
   // The ordering list: the ORDER BY terms (else the GROUP BY terms, ascending) when every one is a column
@@ -716,7 +763,8 @@ EngineStatus close_table_loop(ProgramBuilder& b, EmitContext& ctx, TableReferenc
         case Table::Kind::BTree: {
           MERIDRA_INVARIANT(cursors.index || cursors.table, "Either index or table cursor must be opened");
           const std::size_t c = cursors.index ? *cursors.index : *cursors.table;
-          if (s->iter_dir == IterationDirection::Backwards) b.emit_insn(insn::Prev{.cursor_id = c, .pc_if_prev = l.start});
+          if (s->iter_dir == IterationDirection::Backwards)
+            b.emit_insn(insn::Prev{.cursor_id = c, .pc_if_prev = l.start});
           else b.emit_insn(insn::Next{.cursor_id = c, .pc_if_next = l.start});
           break;
         }
@@ -733,7 +781,8 @@ EngineStatus close_table_loop(ProgramBuilder& b, EmitContext& ctx, TableReferenc
       if (auto* s = std::get_if<AccessOperation::Seek>(&t.op.v)) {
         MERIDRA_INVARIANT(cursors.index || cursors.table, "Either index or table cursor must be opened");
         const std::size_t c = cursors.index ? *cursors.index : *cursors.table;
-        if (s->seek_def.iter_dir == IterationDirection::Backwards) b.emit_insn(insn::Prev{.cursor_id = c, .pc_if_prev = l.start});
+        if (s->seek_def.iter_dir == IterationDirection::Backwards)
+          b.emit_insn(insn::Prev{.cursor_id = c, .pc_if_prev = l.start});
         else b.emit_insn(insn::Next{.cursor_id = c, .pc_if_next = l.start});
         if (const auto& in = l.in_list) {
           b.resolve_label_checked(in->next);
@@ -756,7 +805,8 @@ EngineStatus close_table_loop(ProgramBuilder& b, EmitContext& ctx, TableReferenc
       if (const auto* sub = t.table.subquery(); sub && sub->result_columns_start_reg && !sub->columns.empty()) {
         const std::size_t first = *sub->result_columns_start_reg;
         const std::size_t n = sub->columns.size();
-        b.emit_insn(insn::Null{.dest = first, .dest_end = n > 1 ? std::optional<std::size_t>(first + n - 1) : std::nullopt});
+        b.emit_insn(
+            insn::Null{.dest = first, .dest_end = n > 1 ? std::optional<std::size_t>(first + n - 1) : std::nullopt});
       }
       b.emit_insn(insn::Goto{.target_pc = left->label_set_match});
       b.resolve_label_checked(done);

@@ -23,7 +23,8 @@ bool is_simple_count(const SelectPlan& plan);
 
 EngineStatus open_table_loop(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs,
                              const std::vector<JoinOrderMember>& join_order, std::vector<WhereTerm>& terms,
-                             const std::optional<std::vector<OrderByItem>>& order_by, const std::optional<GroupBy>& group_by);
+                             const std::optional<std::vector<OrderByItem>>& order_by,
+                             const std::optional<GroupBy>& group_by);
 
 EngineStatus emit_loop_body_for_plan(ProgramBuilder& b, EmitContext& ctx, SelectPlan& plan);
 

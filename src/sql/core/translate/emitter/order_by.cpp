@@ -74,7 +74,8 @@ EngineStatus emit_sorter_record(ProgramBuilder& b, EmitContext& ctx, SelectPlan&
   }
   const std::size_t width = k + n - d;
   const std::size_t r = b.alloc_registers(width);
-  for (std::size_t t = 0; t < k; ++t) MERIDRA_CHECK(translate_expr(b, &plan.table_references, keys[t].expr, r + t, ctx.resolver));
+  for (std::size_t t = 0; t < k; ++t)
+    MERIDRA_CHECK(translate_expr(b, &plan.table_references, keys[t].expr, r + t, ctx.resolver));
   std::vector<std::size_t> skip;
   std::size_t m = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -92,7 +93,8 @@ EngineStatus emit_sorter_record(ProgramBuilder& b, EmitContext& ctx, SelectPlan&
     MERIDRA_INVARIANT(plan.distinctness.ctx.has_value(), "distinct context must exist");
     emit_skip_if_seen(b, *plan.distinctness.ctx, n, r + k);
   }
-  b.emit_insn(insn::MakeRecord{.start_reg = r, .count = width, .dest_reg = ctx.meta_sort->reg_sorter_data, .index_name = std::nullopt});
+  b.emit_insn(insn::MakeRecord{
+      .start_reg = r, .count = width, .dest_reg = ctx.meta_sort->reg_sorter_data, .index_name = std::nullopt});
   b.emit_insn(insn::SorterInsert{.cursor_id = ctx.meta_sort->cursor_id, .record_reg = ctx.meta_sort->reg_sorter_data});
   return Unit{};
 }

@@ -12,7 +12,8 @@ namespace insn = vdbe::insn;
 
 }  // namespace
 
-void emit_offset_skip(ProgramBuilder& b, const SelectPlan& plan, BranchOffset skip, std::optional<std::size_t> reg_offset) {
+void emit_offset_skip(ProgramBuilder& b, const SelectPlan& plan, BranchOffset skip,
+                      std::optional<std::size_t> reg_offset) {
   if (plan.offset && *plan.offset > 0) {
     MERIDRA_INVARIANT(reg_offset.has_value(), "reg_offset must be Some when offset skipping is active");
   } else if (!reg_offset || !plan.offset_expr) {
@@ -35,18 +36,22 @@ EngineStatus emit_result_row(ProgramBuilder& b, EmitContext& ctx, SelectPlan& pl
     const auto& col = plan.result_columns[j];
     if (targets.plain_once && col.contains_aggregates.empty()) continue;
     if (hoist) MERIDRA_CHECK(translate_expr(b, &plan.table_references, col.expr, result_start + j, ctx.resolver));
-    else MERIDRA_CHECK(translate_expr_no_constant_opt(b, &plan.table_references, col.expr, result_start + j, ctx.resolver));
+    else
+      MERIDRA_CHECK(
+          translate_expr_no_constant_opt(b, &plan.table_references, col.expr, result_start + j, ctx.resolver));
   }
   if (plan.distinctness.distinct) {
     MERIDRA_INVARIANT(plan.distinctness.ctx.has_value(), "distinct context must exist");
     emit_skip_if_seen(b, *plan.distinctness.ctx, plan.result_columns.size(), result_start);
   }
-  if (!offset_first && targets.limit_label && targets.offset_label) emit_offset_skip(b, plan, *targets.offset_label, ctx.reg_offset);
+  if (!offset_first && targets.limit_label && targets.offset_label)
+    emit_offset_skip(b, plan, *targets.offset_label, ctx.reg_offset);
   return emit_result_row_and_limit(b, plan, result_start, ctx.limit_ctx, targets.limit_label);
 }
 
 EngineStatus emit_result_row_and_limit(ProgramBuilder& b, const SelectPlan& plan, std::size_t result_start,
-                                       const std::optional<LimitCtx>& limit_ctx, std::optional<BranchOffset> limit_label) {
+                                       const std::optional<LimitCtx>& limit_ctx,
+                                       std::optional<BranchOffset> limit_label) {
   const std::size_t n = plan.result_columns.size();
   const auto& dest = plan.query_destination.v;
   if (std::holds_alternative<QueryDestination::ResultRows>(dest)) {
@@ -65,7 +70,8 @@ EngineStatus emit_result_row_and_limit(ProgramBuilder& b, const SelectPlan& plan
     auto& s = std::get<QueryDestination::Sorter>(dest);
     const std::size_t k = s.sort_key_ordinals->size();
     for (std::size_t i = 0; i < k; ++i) {
-      b.emit_insn(insn::Copy{.src_reg = result_start + (*s.sort_key_ordinals)[i], .dst_reg = result_start - k + i, .amount = 0});
+      b.emit_insn(insn::Copy{
+          .src_reg = result_start + (*s.sort_key_ordinals)[i], .dst_reg = result_start - k + i, .amount = 0});
     }
     b.emit_insn(insn::MakeRecord{.start_reg = result_start - k, .count = k + n, .dest_reg = s.reg_sorter_data,
                                  .index_name = std::nullopt});
@@ -80,9 +86,11 @@ EngineStatus emit_result_row_and_limit(ProgramBuilder& b, const SelectPlan& plan
 }
 
 void emit_skip_if_seen(ProgramBuilder& b, const DistinctCtx& ctx, std::size_t count, std::size_t start) {
-  b.emit_insn(insn::Found{.cursor_id = ctx.cursor_id, .target_pc = ctx.label_on_conflict, .record_reg = start, .num_regs = count});
+  b.emit_insn(insn::Found{
+      .cursor_id = ctx.cursor_id, .target_pc = ctx.label_on_conflict, .record_reg = start, .num_regs = count});
   const std::size_t d = b.alloc_register();
-  b.emit_insn(insn::MakeRecord{.start_reg = start, .count = count, .dest_reg = d, .index_name = ctx.ephemeral_index_name});
+  b.emit_insn(
+      insn::MakeRecord{.start_reg = start, .count = count, .dest_reg = d, .index_name = ctx.ephemeral_index_name});
   b.emit_insn(insn::IdxInsert{.cursor_id = ctx.cursor_id, .record_reg = d, .unpacked_start = std::nullopt,
                               .unpacked_count = std::nullopt, .flags = vdbe::IdxInsertFlags{}});
 }
@@ -90,7 +98,8 @@ void emit_skip_if_seen(ProgramBuilder& b, const DistinctCtx& ctx, std::size_t co
 EngineResult<std::size_t> emit_values(ProgramBuilder& b, SelectPlan& plan, const ExprEnv& env) {
   const std::size_t m = plan.values.front().size();
   auto eval_row = [&](const ExprList& row, std::size_t r) -> EngineStatus {
-    for (std::size_t j = 0; j < m && j < row.size(); ++j) MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, row[j], r + j, env));
+    for (std::size_t j = 0; j < m && j < row.size(); ++j)
+      MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, row[j], r + j, env));
     return Unit{};
   };
   const auto& dest = plan.query_destination.v;

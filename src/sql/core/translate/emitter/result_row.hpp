@@ -12,7 +12,8 @@
 
 namespace quorl::core {
 
-void emit_offset_skip(ProgramBuilder& b, const SelectPlan& plan, BranchOffset skip, std::optional<std::size_t> reg_offset);
+void emit_offset_skip(ProgramBuilder& b, const SelectPlan& plan, BranchOffset skip,
+                      std::optional<std::size_t> reg_offset);
 
 struct ResultRowTargets {
   std::optional<BranchOffset> limit_label;
@@ -24,7 +25,8 @@ EngineStatus emit_result_row(ProgramBuilder& b, EmitContext& ctx, SelectPlan& pl
                              std::size_t result_start);
 
 EngineStatus emit_result_row_and_limit(ProgramBuilder& b, const SelectPlan& plan, std::size_t result_start,
-                                       const std::optional<LimitCtx>& limit_ctx, std::optional<BranchOffset> limit_label);
+                                       const std::optional<LimitCtx>& limit_ctx,
+                                       std::optional<BranchOffset> limit_label);
 
 // Jumps to the context's label_on_conflict when the registers' record is in its index, else adds it.
 void emit_skip_if_seen(ProgramBuilder& b, const DistinctCtx& ctx, std::size_t count, std::size_t start);

@@ -48,7 +48,8 @@ void emit_seek_row_key(vdbe::ProgramBuilder& b, const RowKeySet& keys, std::size
   if (keys.rowids) {
     b.emit_insn(insn::SeekRowid{.cursor_id = table_cursor, .src_reg = key, .target_pc = gone});
   } else {
-    b.emit_insn(insn::NotFound{.cursor_id = table_cursor, .target_pc = gone, .record_reg = key, .num_regs = keys.width});
+    b.emit_insn(
+        insn::NotFound{.cursor_id = table_cursor, .target_pc = gone, .record_reg = key, .num_regs = keys.width});
   }
 }
 
@@ -63,8 +64,11 @@ void emit_add_row_key(vdbe::ProgramBuilder& b, const RowKeySet& keys, std::size_
   } else {
     b.emit_insn(insn::MakeRecord{.start_reg = key, .count = keys.width, .dest_reg = record,
                                  .index_name = keys.name});
-    b.emit_insn(insn::IdxInsert{.cursor_id = keys.cursor, .record_reg = record, .unpacked_start = key,
-                                .unpacked_count = static_cast<std::uint16_t>(keys.width), .flags = vdbe::IdxInsertFlags{}});
+    b.emit_insn(insn::IdxInsert{.cursor_id = keys.cursor,
+                                .record_reg = record,
+                                .unpacked_start = key,
+                                .unpacked_count = static_cast<std::uint16_t>(keys.width),
+                                .flags = vdbe::IdxInsertFlags{}});
   }
 }
 

@@ -80,7 +80,8 @@ EngineResult<std::size_t> emit_query(ProgramBuilder& b, SelectPlan& plan, EmitCo
                                            ctx.resolver));
     b.resolve_label_checked(t);
   }
-  MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, plan.join_order, plan.where_clause, plan.order_by, plan.group_by));
+  MERIDRA_CHECK(
+      open_table_loop(b, ctx, plan.table_references, plan.join_order, plan.where_clause, plan.order_by, plan.group_by));
   MERIDRA_CHECK(emit_loop_body_for_plan(b, ctx, plan));
   MERIDRA_CHECK(close_table_loop(b, ctx, plan.table_references, plan.join_order));
   b.resolve_label_checked(main_end);

@@ -87,7 +87,8 @@ std::shared_ptr<Index> in_subquery_index(std::uint32_t emitted) {
 }  // namespace
 
 EngineResult<std::size_t> emit_subquery(ProgramBuilder& b, SelectPlan& plan, const Schema& schema,
-                                        const ExtensionLookup* extensions, const ExprEnv* outer, CorrelationProbe* probe) {
+                                        const ExtensionLookup* extensions, const ExprEnv* outer,
+                                        CorrelationProbe* probe) {
   auto* dest = std::get_if<QueryDestination::CoroutineYield>(&plan.query_destination.v);
   if (!dest) return Err{EngineError::internal("emit_subquery called on non-subquery")};
   const std::size_t y = b.alloc_register();
@@ -131,8 +132,8 @@ namespace {
 
 parser::Select select_star_from(parser::Select inner) {
   parser::FromClause from;
-  from.select = std::make_unique<parser::TableSource>(
-      parser::TableSource{parser::TableSource::SubSelect{std::make_unique<parser::Select>(std::move(inner)), std::nullopt}});
+  from.select = std::make_unique<parser::TableSource>(parser::TableSource{
+      parser::TableSource::SubSelect{std::make_unique<parser::Select>(std::move(inner)), std::nullopt}});
   auto core = std::make_unique<parser::SelectInner>();
   core->columns.push_back(parser::SelectColumn{parser::SelectColumn::Star{}});
   core->from = std::move(from);
@@ -228,7 +229,8 @@ EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubq
   b.emit_insn(insn::Integer{.value = 1, .dest = h + 2});
   b.emit_insn(insn::OpenEphemeral{.cursor_id = cursor, .is_table = false});
   plan.query_destination = QueryDestination{QueryDestination::EphemeralIndex{cursor, index, affinities}};
-  EmitContext ctx(b, *env.schema, env.extensions, plan.table_references.joined_tables.size(), plan.result_columns.size());
+  EmitContext ctx(b, *env.schema, env.extensions, plan.table_references.joined_tables.size(),
+                  plan.result_columns.size());
   ctx.resolver.outer = &env;
   ctx.resolver.correlation = &probe;
   MERIDRA_CHECK(emit_query(b, plan, ctx));
@@ -243,7 +245,8 @@ EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubq
   b.emit_insn(insn::Integer{.value = 1, .dest = h});
   b.resolve_label_checked(probe_lhs);
   guard.finish(probe.reads_enclosing);
-  BranchOffset found = b.allocate_label(), null = b.allocate_label(), empty = b.allocate_label(), done = b.allocate_label();
+  BranchOffset found = b.allocate_label(), null = b.allocate_label(), empty = b.allocate_label(),
+               done = b.allocate_label();
   // IN over no rows is false (NOT IN true) whatever the left side holds, NULL included.
   b.emit_insn(insn::If{.reg = h + 2, .target_pc = empty, .jump_if_null = false});
   b.emit_insn(insn::IsNull{.reg = lhs, .target_pc = null});

@@ -162,8 +162,8 @@ class UpdateRow {
     MERIDRA_CHECK(translate_expr_no_constant_opt(b_, &plan_.table_references, e, c_ + i, ctx_.resolver));
     if (col.notnull && !bt_) {
       if (!col.name) return Err{EngineError::internal("Column name must be present")};
-      b_.emit_insn(insn::HaltIfNull{.target_reg = c_ + i, .description = std::string(t_->table.name()) + "." + *col.name,
-                                    .err_code = 1299});
+      b_.emit_insn(insn::HaltIfNull{
+          .target_reg = c_ + i, .description = std::string(t_->table.name()) + "." + *col.name, .err_code = 1299});
     }
     return Unit{};
   }
@@ -283,10 +283,12 @@ class UpdateRow {
       // The row's own entry, still in the index, is no conflict.
       holder = b_.alloc_register();
       b_.emit_insn(insn::IdxRowId{.cursor_id = target.cursor, .dest = *holder});
-      b_.emit_insn(insn::Eq{.lhs = r_, .rhs = *holder, .target_pc = ok, .flags = vdbe::CmpInsFlags{}, .collation = b_.collation()});
+      b_.emit_insn(insn::Eq{
+          .lhs = r_, .rhs = *holder, .target_pc = ok, .flags = vdbe::CmpInsFlags{}, .collation = b_.collation()});
       description = index_description(t_->table.name(), idx);
     } else {
-      b_.emit_insn(insn::Eq{.lhs = *nreg_, .rhs = r_, .target_pc = ok, .flags = vdbe::CmpInsFlags{}, .collation = b_.collation()});
+      b_.emit_insn(insn::Eq{
+          .lhs = *nreg_, .rhs = r_, .target_pc = ok, .flags = vdbe::CmpInsFlags{}, .collation = b_.collation()});
       b_.emit_insn(insn::NotExists{.cursor = table_cursor_, .rowid_reg = *nreg_, .target_pc = ok});
       description = std::string(t_->table.name()) + "." + (alias_ ? cols[*alias_].name.value_or("") : "rowid");
     }
@@ -308,7 +310,8 @@ class UpdateRow {
   // moves); a virtual table's module takes the whole row.
   void write_row() {
     if (is_virtual_) {
-      b_.emit_insn(insn::VUpdate{.cursor_id = table_cursor_, .arg_count = n_ + 2, .start_reg = r_, .conflict_action = 0});
+      b_.emit_insn(
+          insn::VUpdate{.cursor_id = table_cursor_, .arg_count = n_ + 2, .start_reg = r_, .conflict_action = 0});
       return;
     }
     if (!bt_) return;
@@ -319,8 +322,11 @@ class UpdateRow {
       const Index& idx = *target.index;
       const std::size_t d = emit_index_key_from_cursor(b_, *bt_, idx, table_cursor_);
       b_.emit_insn(insn::IdxDelete{.start_reg = d, .num_regs = idx.columns.size() + 1, .cursor_id = target.cursor});
-      b_.emit_insn(insn::IdxInsert{.cursor_id = target.cursor, .record_reg = target.record_reg, .unpacked_start = std::nullopt,
-                                   .unpacked_count = std::nullopt, .flags = vdbe::IdxInsertFlags{}});
+      b_.emit_insn(insn::IdxInsert{.cursor_id = target.cursor,
+                                   .record_reg = target.record_reg,
+                                   .unpacked_start = std::nullopt,
+                                   .unpacked_count = std::nullopt,
+                                   .flags = vdbe::IdxInsertFlags{}});
     }
     b_.emit_insn(insn::Delete{.cursor_id = table_cursor_});
     b_.emit_insn(insn::Insert{.cursor = table_cursor_, .key_reg = rowid_now(), .record_reg = q,
@@ -344,7 +350,8 @@ class UpdateRow {
     b_.emit_insn(insn::Goto{.target_pc = same});
     b_.resolve_label_checked(changed);
     const BranchOffset free = b_.allocate_label();
-    b_.emit_insn(insn::NoConflict{.cursor_id = table_cursor_, .target_pc = free, .record_reg = record_row_, .num_regs = k});
+    b_.emit_insn(
+        insn::NoConflict{.cursor_id = table_cursor_, .target_pc = free, .record_reg = record_row_, .num_regs = k});
     const Resolve resolution = plan_.or_conflict.value_or(bt_->primary_key_conflict);
     if (resolution == Resolve::Ignore) {
       b_.emit_insn(insn::Goto{.target_pc = next_row_});
@@ -356,7 +363,8 @@ class UpdateRow {
     }
     b_.resolve_label_checked(free);
     // The probe moved the cursor: back to the row being changed.
-    b_.emit_insn(insn::NotFound{.cursor_id = table_cursor_, .target_pc = next_row_, .record_reg = *old_key_, .num_regs = k});
+    b_.emit_insn(
+        insn::NotFound{.cursor_id = table_cursor_, .target_pc = next_row_, .record_reg = *old_key_, .num_regs = k});
     b_.resolve_label_checked(same);
   }
 

@@ -21,7 +21,8 @@ EngineStatus emit_constant_terms(ProgramBuilder& b, EmitContext& ctx, const Tabl
     auto pos = expr_eval_loop(t.expr, order);
     if (!pos.ok() || !pos->before_loops) continue;
     BranchOffset l = b.allocate_label();
-    MERIDRA_CHECK(translate_condition_expr(b, &refs, t.expr, ConditionMetadata{false, l, *ctx.label_main_loop_end}, ctx.resolver));
+    MERIDRA_CHECK(translate_condition_expr(b, &refs, t.expr, ConditionMetadata{false, l, *ctx.label_main_loop_end},
+                                           ctx.resolver));
     b.resolve_label_checked(l);
   }
   return Unit{};

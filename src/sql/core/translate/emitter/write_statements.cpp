@@ -21,7 +21,8 @@ namespace insn = vdbe::insn;
 using Resolve = parser::ResolveType;
 
 // Whether a uniqueness conflict of this UPDATE may be settled by deleting the other row.
-bool update_may_replace(const UpdatePlan& plan, const BTreeTable* table, const std::vector<std::shared_ptr<Index>>& indexes) {
+bool update_may_replace(const UpdatePlan& plan, const BTreeTable* table,
+                        const std::vector<std::shared_ptr<Index>>& indexes) {
   if (plan.or_conflict) return *plan.or_conflict == Resolve::Replace;
   if (!table) return false;
   if (table->primary_key_conflict == Resolve::Replace) return true;
@@ -124,8 +125,10 @@ UpdateIndexes open_update_indexes(ProgramBuilder& b, const UpdatePlan& plan, con
     return cursor;
   };
   UpdateIndexes indexes;
-  for (auto& idx : plan.indexes_to_update) indexes.rewritten.push_back(IndexTarget{idx, write_cursor(idx), b.alloc_register()});
-  const std::vector<std::shared_ptr<Index>> table_indexes = bt ? schema.get_indices(bt->name) : std::vector<std::shared_ptr<Index>>{};
+  for (auto& idx : plan.indexes_to_update)
+    indexes.rewritten.push_back(IndexTarget{idx, write_cursor(idx), b.alloc_register()});
+  const std::vector<std::shared_ptr<Index>> table_indexes =
+      bt ? schema.get_indices(bt->name) : std::vector<std::shared_ptr<Index>>{};
   if (bt && bt->has_rowid && update_may_replace(plan, bt.get(), table_indexes)) {
     for (auto& idx : table_indexes) indexes.every.push_back(IndexCursor{idx, write_cursor(idx)});
   }
@@ -148,7 +151,8 @@ EngineStatus emit_program_for_update(ProgramBuilder& b, UpdatePlan plan, const S
     hand_over();
     return Unit{};
   }
-  if (plan.table_references.joined_tables.empty()) return Err{EngineError::internal("UPDATE Plan should have only one table reference")};
+  if (plan.table_references.joined_tables.empty())
+    return Err{EngineError::internal("UPDATE Plan should have only one table reference")};
   // The savepoint opens before anything can jump to the end, where it is released.
   const bool savepoint = b.nesting_depth == 0 && (!plan.or_conflict || *plan.or_conflict == Resolve::Rollback ||
                                                   *plan.or_conflict == Resolve::Abort);
@@ -190,7 +194,8 @@ EngineStatus emit_program_for_delete(ProgramBuilder& b, DeletePlan plan, const S
     hand_over();
     return Unit{};
   }
-  if (plan.table_references.joined_tables.empty()) return Err{EngineError::internal("DELETE: no table reference found")};
+  if (plan.table_references.joined_tables.empty())
+    return Err{EngineError::internal("DELETE: no table reference found")};
   const JoinedTable& t = plan.table_references.joined_tables.front();
   auto bt = t.table.btree_table();
   // A DELETE whose triggers stop it part way (RAISE) leaves none of its deletions; the savepoint opens

@@ -19,7 +19,8 @@ vdbe::Insn comparison(Operator op, std::size_t l, std::size_t r, BranchOffset ta
     case Operator::NotEquals:
     case Operator::IsNot: return insn::Ne{.lhs = l, .rhs = r, .target_pc = target, .flags = flags, .collation = coll};
     case Operator::Less: return insn::Lt{.lhs = l, .rhs = r, .target_pc = target, .flags = flags, .collation = coll};
-    case Operator::LessEquals: return insn::Le{.lhs = l, .rhs = r, .target_pc = target, .flags = flags, .collation = coll};
+    case Operator::LessEquals:
+      return insn::Le{.lhs = l, .rhs = r, .target_pc = target, .flags = flags, .collation = coll};
     case Operator::Greater: return insn::Gt{.lhs = l, .rhs = r, .target_pc = target, .flags = flags, .collation = coll};
     default: return insn::Ge{.lhs = l, .rhs = r, .target_pc = target, .flags = flags, .collation = coll};
   }
@@ -57,7 +58,8 @@ void emit_value_form(ProgramBuilder& b, Operator op, std::size_t l, std::size_t 
 }  // namespace
 
 vdbe::CmpInsFlags comparison_flags(const Expr& lhs_expr, const Expr& rhs_expr, const TableReferences* refs) {
-  const Affinity a = comparison_affinity(expr_comparison_affinity(lhs_expr, refs), expr_comparison_affinity(rhs_expr, refs));
+  const Affinity a =
+      comparison_affinity(expr_comparison_affinity(lhs_expr, refs), expr_comparison_affinity(rhs_expr, refs));
   return vdbe::CmpInsFlags{}.with_affinity(a);
 }
 
@@ -88,7 +90,8 @@ EngineStatus emit_binary_operator(ProgramBuilder& b, Operator op, std::size_t l,
     case Operator::Or: b.emit_insn(insn::Or{.lhs = l, .rhs = r, .dest = t}); return Unit{};
     case Operator::ArrowRight:
     case Operator::ArrowRightShift: {
-      JsonFunc f = op == Operator::ArrowRight ? JsonFunc(JsonFunc::JsonArrowExtract) : JsonFunc(JsonFunc::JsonArrowShiftExtract);
+      JsonFunc f =
+          op == Operator::ArrowRight ? JsonFunc(JsonFunc::JsonArrowExtract) : JsonFunc(JsonFunc::JsonArrowShiftExtract);
       b.emit_insn(insn::Function{.constant_mask = 0, .start_reg = l, .dest = t, .func = FuncCtx{Func(f), 2}});
       return Unit{};
     }
@@ -118,7 +121,9 @@ EngineStatus translate_pattern_match(ProgramBuilder& b, const Expr& like_expr, s
     mask = 1;
   }
   if (escape) MERIDRA_CHECK(sub(*like->escape, p + 2));
-  ScalarFunc f = like->op == P::Like ? ScalarFunc(ScalarFunc::Like) : regexp ? ScalarFunc(ScalarFunc::Regexp) : ScalarFunc(ScalarFunc::Glob);
+  ScalarFunc f = like->op == P::Like ? ScalarFunc(ScalarFunc::Like)
+                 : regexp            ? ScalarFunc(ScalarFunc::Regexp)
+                                     : ScalarFunc(ScalarFunc::Glob);
   b.emit_insn(insn::Function{.constant_mask = mask, .start_reg = p, .dest = target,
                              .func = FuncCtx{Func(f), static_cast<std::uint64_t>(escape ? 3 : 2)}});
   return Unit{};

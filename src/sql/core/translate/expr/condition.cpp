@@ -44,7 +44,10 @@ struct Conditions {
       std::optional<Collation> coll;
       if (c.kind != ExprCollation::Kind::None) coll = c.collation;
       if (n.negated) {
-        b.emit_insn(insn::Eq{.lhs = l, .rhs = e, .target_pc = m.jump_target_when_false, .flags = flags.with_jump_if_null(),
+        b.emit_insn(insn::Eq{.lhs = l,
+                             .rhs = e,
+                             .target_pc = m.jump_target_when_false,
+                             .flags = flags.with_jump_if_null(),
                              .collation = coll});
       } else if (i + 1 < items.size()) {
         b.emit_insn(insn::Eq{.lhs = l, .rhs = e, .target_pc = match, .flags = flags, .collation = coll});
@@ -100,7 +103,8 @@ struct Conditions {
     if (auto* n = std::get_if<Expr::InList>(&e.v)) return in_list(*n, m);
     if (auto* n = std::get_if<Expr::Like>(&e.v)) {
       const std::size_t r = b.alloc_register();
-      MERIDRA_CHECK(translate_pattern_match(b, e, r, [&](const Expr& x, std::size_t t) { return translate_expr(b, refs, x, t, env); }));
+      MERIDRA_CHECK(translate_pattern_match(
+          b, e, r, [&](const Expr& x, std::size_t t) { return translate_expr(b, refs, x, t, env); }));
       if (!n->negated) {
         emit_cond_jump(b, m, r);
       } else if (m.jump_if_condition_is_true) {
@@ -111,7 +115,8 @@ struct Conditions {
       return Unit{};
     }
     if (auto* p = std::get_if<Expr::Parenthesized>(&e.v)) {
-      if (p->exprs.size() != 1) return Err{EngineError::parse("parenthesized conditional should have exactly one expression")};
+      if (p->exprs.size() != 1)
+        return Err{EngineError::parse("parenthesized conditional should have exactly one expression")};
       return cond(p->exprs.front(), m);
     }
     return value_then_jump(e, m);

@@ -184,14 +184,16 @@ struct CallEmitter {
       case ScalarFunc::UnixEpoch:
         if (argc > 1) return Err{error("epoch function with > 1 arguments. Modifiers are not yet supported.")};
         return generic_start0(f);
-      case ScalarFunc::Hex: return fixed(f, 1, "hex function with no arguments", "hex function must have exactly 1 argument");
+      case ScalarFunc::Hex:
+        return fixed(f, 1, "hex function with no arguments", "hex function must have exactly 1 argument");
       case ScalarFunc::LastInsertRowid: {
         const std::size_t r = b.alloc_register();
         b.emit_insn(insn::Function{.constant_mask = 0, .start_reg = r, .dest = target, .func = FuncCtx{f, argc}});
         return Unit{};
       }
       case ScalarFunc::Replace:
-        return fixed(f, 3, "function " + n + "() requires exactly 3 arguments", "function " + n + "() requires exactly 3 arguments");
+        return fixed(f, 3, "function " + n + "() requires exactly 3 arguments",
+                     "function " + n + "() requires exactly 3 arguments");
       case ScalarFunc::Likely:
         return fixed(f, 1, "likely function with no arguments", "likely function must have exactly 1 argument");
       case ScalarFunc::TimeDiff:

@@ -18,7 +18,8 @@ namespace quorl::core {
 // Translates a subexpression into a register; `hoist` false keeps its code in place.
 using ArgTranslate = std::function<EngineResult<std::size_t>(const Expr&, std::size_t, bool)>;
 
-EngineStatus translate_function_call(vdbe::ProgramBuilder& b, const TableReferences* refs, const Expr::FunctionCall& call,
-                                     std::size_t target, const ExprEnv& env, const ArgTranslate& sub);
+EngineStatus translate_function_call(vdbe::ProgramBuilder& b, const TableReferences* refs,
+                                     const Expr::FunctionCall& call, std::size_t target, const ExprEnv& env,
+                                     const ArgTranslate& sub);
 
 }  // namespace quorl::core

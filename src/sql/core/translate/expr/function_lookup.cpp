@@ -55,7 +55,8 @@ bool is_constant_expr(const parser::Expr& e, const ExtensionLookup* extensions) 
           if (!f || f->agg() || f->external() || !f->is_deterministic()) return false;
           return !n.args || all(*n.args);
         } else {
-          MERIDRA_INVARIANT((!std::is_same_v<T, Expr::DoublyQualified>), "DoublyQualified should have been rewritten as Column");
+          MERIDRA_INVARIANT((!std::is_same_v<T, Expr::DoublyQualified>),
+                            "DoublyQualified should have been rewritten as Column");
           return false;
         }
       },

@@ -13,7 +13,8 @@ using R = parser::ResolveType;
 }  // namespace
 
 EngineResult<std::string> raise_message(parser::ResolveType kind, const parser::Expr* message) {
-  if (kind == R::Replace) return Err{EngineError::parse("RAISE(REPLACE) is not a valid conflict resolution for RAISE()")};
+  if (kind == R::Replace)
+    return Err{EngineError::parse("RAISE(REPLACE) is not a valid conflict resolution for RAISE()")};
   if (kind == R::Ignore || !message) return std::string();
   if (auto* id = std::get_if<parser::Expr::Id>(&message->v)) return id->id.text;
   if (auto* lit = std::get_if<parser::Expr::Literal>(&message->v)) {

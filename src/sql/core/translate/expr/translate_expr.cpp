@@ -30,8 +30,12 @@ void set_collation(ProgramBuilder& b, const Expr& e, const TableReferences* refs
   ExprCollation c = expr_collation(e, refs);
   switch (c.kind) {
     case ExprCollation::Kind::None: b.current_collation.reset(); break;
-    case ExprCollation::Kind::Implicit: b.current_collation = std::make_pair(c.collation, vdbe::CollationKind::Implicit); break;
-    case ExprCollation::Kind::Explicit: b.current_collation = std::make_pair(c.collation, vdbe::CollationKind::Explicit); break;
+    case ExprCollation::Kind::Implicit:
+      b.current_collation = std::make_pair(c.collation, vdbe::CollationKind::Implicit);
+      break;
+    case ExprCollation::Kind::Explicit:
+      b.current_collation = std::make_pair(c.collation, vdbe::CollationKind::Explicit);
+      break;
   }
 }
 
@@ -146,8 +150,10 @@ struct Translator {
     }
     ExprCollation c = combine_collations(expr_collation(*n.lhs, refs), expr_collation(*n.rhs, refs));
     if (c.kind == ExprCollation::Kind::None) b.current_collation.reset();
-    else b.current_collation = std::make_pair(c.collation, c.kind == ExprCollation::Kind::Explicit ? vdbe::CollationKind::Explicit
-                                                                                                 : vdbe::CollationKind::Implicit);
+    else
+      b.current_collation =
+          std::make_pair(c.collation, c.kind == ExprCollation::Kind::Explicit ? vdbe::CollationKind::Explicit
+                                                                              : vdbe::CollationKind::Implicit);
     MERIDRA_CHECK(emit_binary_operator(b, n.op, l, r, target, *n.lhs, *n.rhs, refs));
     b.current_collation.reset();
     (void)e;
@@ -253,7 +259,8 @@ struct Translator {
   }
 
   EngineStatus node(const Expr::Id& n, const Expr&, std::size_t) {
-    return Err{EngineError::parse("no such column: " + n.id.text + " - should this be a string literal in single-quotes?")};
+    return Err{
+        EngineError::parse("no such column: " + n.id.text + " - should this be a string literal in single-quotes?")};
   }
 
   EngineStatus node(const Expr::Column& n, const Expr& e, std::size_t target) {
@@ -292,7 +299,8 @@ struct Translator {
       const auto& index = joined->op.index();
       const bool covering = reads_from_covering_index(*joined);
       if (index && n.is_rowid_alias) {
-        b.emit_insn(insn::IdxRowId{.cursor_id = b.resolve_cursor_id(vdbe::CursorKey::index_of(n.table, index)), .dest = target});
+        b.emit_insn(insn::IdxRowId{.cursor_id = b.resolve_cursor_id(vdbe::CursorKey::index_of(n.table, index)),
+                                   .dest = target});
         return Unit{};
       }
       if (index && covering) {
@@ -338,7 +346,8 @@ struct Translator {
     if (const JoinedTable* joined = refs->find_joined(n.table)) {
       const auto& index = joined->op.index();
       if (index && reads_from_covering_index(*joined)) {
-        b.emit_insn(insn::IdxRowId{.cursor_id = b.resolve_cursor_id(vdbe::CursorKey::index_of(n.table, index)), .dest = target});
+        b.emit_insn(insn::IdxRowId{.cursor_id = b.resolve_cursor_id(vdbe::CursorKey::index_of(n.table, index)),
+                                   .dest = target});
         return Unit{};
       }
     }
@@ -402,7 +411,9 @@ struct Translator {
     return Unit{};
   }
   EngineStatus node(const Expr::IsNull& n, const Expr&, std::size_t target) { return null_test(n.expr, true, target); }
-  EngineStatus node(const Expr::NotNull& n, const Expr&, std::size_t target) { return null_test(n.expr, false, target); }
+  EngineStatus node(const Expr::NotNull& n, const Expr&, std::size_t target) {
+    return null_test(n.expr, false, target);
+  }
 
   EngineStatus node(const Expr::Like& n, const Expr& e, std::size_t target) {
     auto sub = [this](const Expr& x, std::size_t t) { return expr(x, t); };
@@ -437,7 +448,8 @@ struct Translator {
           if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
           return static_cast<std::uint8_t>(c - 'A' + 10);
         };
-        for (std::size_t i = 0; i + 1 < h.size(); i += 2) bytes.push_back(static_cast<std::uint8_t>(nibble(h[i]) << 4 | nibble(h[i + 1])));
+        for (std::size_t i = 0; i + 1 < h.size(); i += 2)
+          bytes.push_back(static_cast<std::uint8_t>(nibble(h[i]) << 4 | nibble(h[i + 1])));
         b.emit_insn(insn::Blob{.value = std::move(bytes), .dest = target});
         return Unit{};
       }
@@ -471,7 +483,8 @@ struct Translator {
 
   EngineStatus node(const Expr::Parenthesized& n, const Expr&, std::size_t target) {
     if (n.exprs.empty()) return Err{EngineError::parse("parenthesized expression with no arguments")};
-    if (n.exprs.size() > 1) return Err{EngineError::parse("parenthesized expression should have exactly one expression")};
+    if (n.exprs.size() > 1)
+      return Err{EngineError::parse("parenthesized expression should have exactly one expression")};
     MERIDRA_CHECK(expr(n.exprs.front(), target));
     return Unit{};
   }
@@ -521,7 +534,8 @@ struct Translator {
       case U::BitwiseNot:
         if (numeric) {
           MERIDRA_TRY(Value v, parse_numeric_literal(lit->literal.text));
-          const std::int64_t i = v.is_integer() ? v.as_integer() : meridra::common::saturating_cast<std::int64_t>(v.as_float());
+          const std::int64_t i =
+              v.is_integer() ? v.as_integer() : meridra::common::saturating_cast<std::int64_t>(v.as_float());
           b.emit_insn(insn::Integer{.value = ~i, .dest = target});
         } else if (lit && lit->literal.kind == parser::Literal::Kind::Null) {
           b.emit_insn(insn::Null{.dest = target, .dest_end = std::nullopt});

@@ -95,7 +95,8 @@ EngineStatus emit_values_row(vdbe::ProgramBuilder& b, const parser::ExprList& ro
                              std::size_t first_column, std::size_t rowid_reg, const ExprEnv& env,
                              const std::vector<std::string>& key_names) {
   if (mappings.rowid_value) {
-    if (*mappings.rowid_value >= row.size()) return Err{EngineError::internal("a VALUES row shorter than its column list")};
+    if (*mappings.rowid_value >= row.size())
+      return Err{EngineError::internal("a VALUES row shorter than its column list")};
     MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, row[*mappings.rowid_value], rowid_reg, env));
   }
   for (std::size_t i = 0; i < mappings.columns.size(); ++i) {

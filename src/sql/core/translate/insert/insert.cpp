@@ -57,8 +57,8 @@ EngineResult<vdbe::ProgramBuilder> insert_virtual(const std::shared_ptr<VirtualT
 
 }  // namespace
 
-EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert stmt, const ExtensionLookup* extensions,
-                                                    vdbe::ProgramBuilder b) {
+EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert stmt,
+                                                    const ExtensionLookup* extensions, vdbe::ProgramBuilder b) {
   b.reserve(30);
   // WITH ... INSERT ... SELECT: the common table expressions belong to the SELECT that reads them.
   if (stmt.with) {
@@ -80,7 +80,8 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
   }
   const std::shared_ptr<BTreeTable> table = found->btree_table();
   MERIDRA_CHECK(refuse_unwritable_table(schema, *found));
-  if (!table->has_rowid) return translate_insert_without_rowid(schema, table, std::move(stmt), extensions, std::move(b));
+  if (!table->has_rowid)
+    return translate_insert_without_rowid(schema, table, std::move(stmt), extensions, std::move(b));
 
   std::optional<ResolvedUpsert> upsert;
   if (stmt.body.upsert) {
@@ -119,17 +120,22 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
   MERIDRA_TRY(const AutoincrementSequence sequence, plan_autoincrement(b, schema, *table));
   InsertFrame frame{schema, extensions, *table, stmt.columns, statement_savepoint, {}, {}, {}, {}};
   frame.open_cursors = [&](vdbe::ProgramBuilder& pb) {
-    pb.emit_insn(insn::OpenWrite{.cursor_id = table_cursor, .root_page = vdbe::RegisterOrLiteral::literal(table->root_page),
-                                 .name = table->name, .db = table->db_index});
+    pb.emit_insn(insn::OpenWrite{.cursor_id = table_cursor,
+                                 .root_page = vdbe::RegisterOrLiteral::literal(table->root_page),
+                                 .name = table->name,
+                                 .db = table->db_index});
     for (const IndexCursor& ic : indexes) {
-      pb.emit_insn(insn::OpenWrite{.cursor_id = ic.cursor, .root_page = vdbe::RegisterOrLiteral::literal(ic.index->root_page),
-                                   .name = ic.index->name, .db = table->db_index});
+      pb.emit_insn(insn::OpenWrite{.cursor_id = ic.cursor,
+                                   .root_page = vdbe::RegisterOrLiteral::literal(ic.index->root_page),
+                                   .name = ic.index->name,
+                                   .db = table->db_index});
     }
     emit_autoincrement_read(pb, sequence);
   };
   frame.finish_rows = [&](vdbe::ProgramBuilder& pb) { end_autoincrement(pb, sequence); };
   frame.load_row = [&](vdbe::ProgramBuilder& pb, const ColumnMappings& mappings, const parser::ExprList* row,
-                       std::optional<std::size_t> first_source, std::optional<std::size_t> copy_cursor) -> EngineStatus {
+                       std::optional<std::size_t> first_source,
+                       std::optional<std::size_t> copy_cursor) -> EngineStatus {
     rowid_given = rowid_supplied(mappings);
     if (row) return emit_values_row(pb, *row, mappings, R_reg + 1, R_reg, env, key_names);
     return emit_source_row(pb, mappings, R_reg + 1, R_reg, first_source.value_or(0), env, copy_cursor, key_names);

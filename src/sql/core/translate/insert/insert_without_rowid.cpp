@@ -48,7 +48,8 @@ EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& 
   const std::string refusal = " is not supported for WITHOUT ROWID table " + table.name;
   if (stmt.body.upsert) return Err{EngineError::parse("ON CONFLICT" + refusal)};
   if (!schema.get_indices(table.name).empty()) return Err{EngineError::parse("INSERT with other indexes" + refusal)};
-  if (!schema.get_triggers_for_table(table.name).empty()) return Err{EngineError::parse("INSERT with triggers" + refusal)};
+  if (!schema.get_triggers_for_table(table.name).empty())
+    return Err{EngineError::parse("INSERT with triggers" + refusal)};
   MERIDRA_TRY(InsertSource source, take_insert_source(stmt.body));
   const bool statement_savepoint =
       insert_needs_statement_savepoint(schema, table, stmt.or_conflict, source.select != nullptr, b.nesting_depth);
@@ -83,7 +84,8 @@ EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& 
                                  .name = table.name, .db = table.db_index});
   };
   frame.load_row = [&](vdbe::ProgramBuilder& pb, const ColumnMappings& mappings, const parser::ExprList* row,
-                       std::optional<std::size_t> first_source, std::optional<std::size_t> copy_cursor) -> EngineStatus {
+                       std::optional<std::size_t> first_source,
+                       std::optional<std::size_t> copy_cursor) -> EngineStatus {
     if (row) return emit_values_row(pb, *row, mappings, first, first, env, key_names);
     return emit_source_row(pb, mappings, first, first, first_source.value_or(0), env, copy_cursor, key_names);
   };

@@ -275,7 +275,8 @@ EngineResult<ResolvedUpsert> resolve_upsert_target(const Schema& schema, const B
       out.catch_all_do_nothing = true;
       continue;
     }
-    if (clause->index->where_clause) return Err{EngineError::parse("partial-index ON CONFLICT target is not supported")};
+    if (clause->index->where_clause)
+      return Err{EngineError::parse("partial-index ON CONFLICT target is not supported")};
     std::set<std::string> target;
     for (const parser::SortedColumn& term : clause->index->targets) {
       const auto* id = std::get_if<parser::Expr::Id>(&term.expr.v);

@@ -15,7 +15,9 @@ using meridra::common::Err;
 using parser::Operator;
 using K = SeekKeyOperator::Kind;
 
-SeekKey key(std::size_t len, K kind, bool pad, bool eq_only = false) { return SeekKey{len, pad, SeekKeyOperator{kind, eq_only}}; }
+SeekKey key(std::size_t len, K kind, bool pad, bool eq_only = false) {
+  return SeekKey{len, pad, SeekKeyOperator{kind, eq_only}};
+}
 
 std::shared_ptr<Index> automatic_index(const JoinedTable& t, const std::vector<std::size_t>& leading_columns) {
   auto idx = std::make_shared<Index>();
@@ -37,7 +39,8 @@ std::shared_ptr<Index> automatic_index(const JoinedTable& t, const std::vector<s
   std::stable_sort(used.begin(), used.end(), [&](const IndexColumn& a, const IndexColumn& b) {
     auto rank = [&](const IndexColumn& c) {
       auto it = std::find(leading_columns.begin(), leading_columns.end(), c.pos_in_table);
-      return it == leading_columns.end() ? leading_columns.size() : static_cast<std::size_t>(it - leading_columns.begin());
+      return it == leading_columns.end() ? leading_columns.size()
+                                         : static_cast<std::size_t>(it - leading_columns.begin());
     };
     return rank(a) < rank(b);
   });
@@ -80,20 +83,40 @@ EngineResult<SeekDef> build_seek_def(const std::vector<ColumnConstraint>& constr
       term = side(c, fwd ? K::GT : K::LT, false);
       break;
     case Operator::Greater:
-      if (fwd) { seek = asc ? side(c, K::GT, false) : side(e, K::GE, false); term = asc ? side(e, K::GT, false) : side(c, K::GE, false); }
-      else { seek = asc ? side(e, K::LE, false) : side(c, K::LT, false); term = asc ? side(c, K::LE, false) : side(e, K::LT, false); }
+      if (fwd) {
+        seek = asc ? side(c, K::GT, false) : side(e, K::GE, false);
+        term = asc ? side(e, K::GT, false) : side(c, K::GE, false);
+      } else {
+        seek = asc ? side(e, K::LE, false) : side(c, K::LT, false);
+        term = asc ? side(c, K::LE, false) : side(e, K::LT, false);
+      }
       break;
     case Operator::GreaterEquals:
-      if (fwd) { seek = asc ? side(c, K::GE, false) : side(e, K::GE, false); term = asc ? side(e, K::GT, false) : side(c, K::GT, false); }
-      else { seek = asc ? side(e, K::LE, false) : side(c, K::LE, false); term = asc ? side(c, K::LT, false) : side(e, K::LT, false); }
+      if (fwd) {
+        seek = asc ? side(c, K::GE, false) : side(e, K::GE, false);
+        term = asc ? side(e, K::GT, false) : side(c, K::GT, false);
+      } else {
+        seek = asc ? side(e, K::LE, false) : side(c, K::LE, false);
+        term = asc ? side(c, K::LT, false) : side(e, K::LT, false);
+      }
       break;
     case Operator::Less:
-      if (fwd) { seek = asc ? side(e, K::GT, true) : side(c, K::GT, false); term = asc ? side(c, K::GE, false) : side(e, K::GE, true); }
-      else { seek = asc ? side(c, K::LT, false) : side(e, K::LT, true); term = asc ? side(e, K::LE, true) : side(c, K::LE, false); }
+      if (fwd) {
+        seek = asc ? side(e, K::GT, true) : side(c, K::GT, false);
+        term = asc ? side(c, K::GE, false) : side(e, K::GE, true);
+      } else {
+        seek = asc ? side(c, K::LT, false) : side(e, K::LT, true);
+        term = asc ? side(e, K::LE, true) : side(c, K::LE, false);
+      }
       break;
     case Operator::LessEquals:
-      if (fwd) { seek = asc ? side(e, K::GT, true) : side(c, K::GE, false); term = asc ? side(c, K::GT, false) : side(e, K::GE, true); }
-      else { seek = asc ? side(c, K::LE, false) : side(e, K::LT, true); term = asc ? side(e, K::LE, true) : side(c, K::LT, false); }
+      if (fwd) {
+        seek = asc ? side(e, K::GT, true) : side(c, K::GE, false);
+        term = asc ? side(c, K::GT, false) : side(e, K::GE, true);
+      } else {
+        seek = asc ? side(c, K::LE, false) : side(e, K::LT, true);
+        term = asc ? side(e, K::LE, true) : side(c, K::LT, false);
+      }
       break;
     default:
       return Err{EngineError::parse(std::string("build_seek_def: invalid operator: ") + parser::operator_text(op))};
@@ -136,16 +159,16 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
       for (auto& r : a.refs) {
         WhereTerm& term = terms[set.constraints[r.constraint_vec_pos].where_term];
         if (term.consumed) {
-          meridra::common::invariant_failed(("trying to consume a where clause term twice: " + term.expr.display()).c_str(),
-                                            __FILE__, __LINE__);
+          meridra::common::invariant_failed(
+              ("trying to consume a where clause term twice: " + term.expr.display()).c_str(), __FILE__, __LINE__);
         }
         term.consumed = true;
       }
       if (!a.index) {
         if (a.refs.size() != 1) {
           meridra::common::invariant_failed(
-              ("expected exactly one constraint for rowid seek, got " + std::to_string(a.refs.size())).c_str(), __FILE__,
-              __LINE__);
+              ("expected exactly one constraint for rowid seek, got " + std::to_string(a.refs.size())).c_str(),
+              __FILE__, __LINE__);
         }
         const ColumnConstraint& c = set.constraints[a.refs.front().constraint_vec_pos];
         if (c.op == Operator::Equals) {

@@ -72,7 +72,8 @@ double selectivity(Operator op, const Column* column, double rows) {
 bool fixed_value(const Expr& e) {
   if (e.is<Expr::Literal>() || e.is<Expr::Variable>()) return true;
   if (auto* u = std::get_if<Expr::Unary>(&e.v)) {
-    return (u->op == parser::UnaryOperator::Negative || u->op == parser::UnaryOperator::Positive) && fixed_value(*u->expr);
+    return (u->op == parser::UnaryOperator::Negative || u->op == parser::UnaryOperator::Positive) &&
+           fixed_value(*u->expr);
   }
   if (auto* p = std::get_if<Expr::Parenthesized>(&e.v)) return p->exprs.size() == 1 && fixed_value(p->exprs.front());
   return false;
@@ -182,7 +183,8 @@ EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const st
       const ExprCollation lcoll = expr_collation(*b->lhs, &refs);
       const ExprCollation rcoll = expr_collation(*b->rhs, &refs);
       const Collation coll = combine_collations(lcoll, rcoll).collation;
-      const Affinity aff = comparison_affinity(expr_comparison_affinity(*b->lhs, &refs), expr_comparison_affinity(*b->rhs, &refs));
+      const Affinity aff =
+          comparison_affinity(expr_comparison_affinity(*b->lhs, &refs), expr_comparison_affinity(*b->rhs, &refs));
       auto add = [&](std::size_t column, bool on_left, Operator op, const Expr& other) -> EngineStatus {
         TableBitSet other_tables;
         MERIDRA_CHECK(table_mask_from_expr(other, refs, other_tables));
@@ -195,12 +197,13 @@ EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const st
         }
         const Column* col = column == kRowidColumn ? nullptr : t.table.get_column_at(column);
         MERIDRA_INVARIANT(col != nullptr || column == kRowidColumn, "constraint column out of range");
-        set.constraints.push_back(ColumnConstraint{ti, on_left, op, column, other_tables, selectivity(op, col, set.row_estimate),
-                                                   coll, aff});
+        set.constraints.push_back(
+            ColumnConstraint{ti, on_left, op, column, other_tables, selectivity(op, col, set.row_estimate), coll, aff});
         return meridra::common::Unit{};
       };
       if (auto col = operand_column(*b->lhs, t.internal_id, rowid_key)) MERIDRA_CHECK(add(*col, true, b->op, *b->rhs));
-      if (auto col = operand_column(*b->rhs, t.internal_id, rowid_key)) MERIDRA_CHECK(add(*col, false, mirrored(b->op), *b->lhs));
+      if (auto col = operand_column(*b->rhs, t.internal_id, rowid_key))
+        MERIDRA_CHECK(add(*col, false, mirrored(b->op), *b->lhs));
     }
     // A subquery in the probe that reads this very table has no value before the table's row: such a
     // constraint never bounds the table's own seek (it stays a filter, tested in the table's loop).

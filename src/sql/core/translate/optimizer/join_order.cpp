@@ -106,10 +106,12 @@ double estimate_access_cost(bool covering, const std::vector<ColumnConstraint>& 
                             const std::vector<ConstraintRef>& usable, double lhs_rows, double row_estimate,
                             const std::optional<std::vector<std::int64_t>>& index_stats) {
   std::size_t equalities = 0;
-  while (equalities < usable.size() && constraints[usable[equalities].constraint_vec_pos].op == Operator::Equals) ++equalities;
+  while (equalities < usable.size() && constraints[usable[equalities].constraint_vec_pos].op == Operator::Equals)
+    ++equalities;
   double x = 1.0;
   if (index_stats && !index_stats->empty() && equalities > 0) {
-    x = static_cast<double>((*index_stats)[std::min(index_stats->size(), equalities) - 1]) / std::max(row_estimate, 1.0);
+    x = static_cast<double>((*index_stats)[std::min(index_stats->size(), equalities) - 1]) /
+        std::max(row_estimate, 1.0);
   } else {
     for (auto& r : usable) x *= constraints[r.constraint_vec_pos].selectivity;
   }
@@ -194,7 +196,8 @@ EngineResult<std::optional<JoinSearchResult>> compute_best_join_order(const std:
                                                                       std::vector<AccessChoice>& choices) {
   const std::size_t n = tables.size();
   if (n == 0) return std::optional<JoinSearchResult>{};
-  if (n > TableBitSet::kMaxTables) return meridra::common::Err{EngineError::parse("too many tables in a join (at most 127)")};
+  if (n > TableBitSet::kMaxTables)
+    return meridra::common::Err{EngineError::parse("too many tables in a join (at most 127)")};
   const double inf = std::numeric_limits<double>::max();
 
   std::optional<JoinN> naive;
@@ -254,7 +257,8 @@ EngineResult<std::optional<JoinSearchResult>> compute_best_join_order(const std:
         }
       }
       if (s == n) {
-        if (alternative_for_set && alternative_for_set->cost < bound) result.alternative = std::move(alternative_for_set);
+        if (alternative_for_set && alternative_for_set->cost < bound)
+          result.alternative = std::move(alternative_for_set);
         if (best_for_set && best_for_set->cost < bound) {
           result.best_satisfies_order = order && plan_satisfies_order(*best_for_set, choices, tables, *order);
           result.best = std::move(*best_for_set);

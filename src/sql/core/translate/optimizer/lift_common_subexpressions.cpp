@@ -71,7 +71,8 @@ EngineStatus lift_common_subexpressions(std::vector<WhereTerm>& terms) {
     for (std::size_t k = 1; k < arms.size(); ++k) {
       ExprList kept;
       for (auto& c : common) {
-        if (std::any_of(arms[k].first.begin(), arms[k].first.end(), [&](const Expr& x) { return expressions_equivalent(c, x); })) {
+        if (std::any_of(arms[k].first.begin(), arms[k].first.end(),
+                        [&](const Expr& x) { return expressions_equivalent(c, x); })) {
           kept.push_back(std::move(c));
         }
       }

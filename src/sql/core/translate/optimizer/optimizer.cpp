@@ -138,7 +138,8 @@ EngineStatus optimize_select(SelectPlan& plan, const Schema& schema) {
     plan.contains_constant_false_condition = true;
     return Unit{};
   }
-  MERIDRA_TRY(auto order, optimize_table_access(plan.table_references, schema, plan.where_clause, plan.order_by, plan.group_by));
+  MERIDRA_TRY(auto order,
+              optimize_table_access(plan.table_references, schema, plan.where_clause, plan.order_by, plan.group_by));
   if (order) plan.join_order = std::move(*order);
   return Unit{};
 }
@@ -190,7 +191,8 @@ EngineStatus optimize_plan(Plan& plan, const Schema& schema) {
   MERIDRA_CHECK(optimize_single_target(u.table_references, u.where_clause, u.order_by, schema, snapshot));
   if (snapshot && !u.table_references.joined_tables.empty()) {
     auto& first = u.table_references.joined_tables.front();
-    if (!access_survives_update(first, u)) restore_first_table_access(std::move(*snapshot), first, u.where_clause, u.order_by);
+    if (!access_survives_update(first, u))
+      restore_first_table_access(std::move(*snapshot), first, u.where_clause, u.order_by);
   }
   return Unit{};
 }
@@ -206,7 +208,8 @@ AccessSnapshot snapshot_first_table_access(const JoinedTable& table, const std::
 void restore_first_table_access(AccessSnapshot snapshot, JoinedTable& table, std::vector<WhereTerm>& terms,
                                 std::optional<std::vector<OrderByItem>>& order_by) {
   table.op = std::move(snapshot.op);
-  for (std::size_t i = 0; i < std::min(snapshot.consumed.size(), terms.size()); ++i) terms[i].consumed = snapshot.consumed[i];
+  for (std::size_t i = 0; i < std::min(snapshot.consumed.size(), terms.size()); ++i)
+    terms[i].consumed = snapshot.consumed[i];
   order_by = std::move(snapshot.order_by);
 }
 

@@ -51,13 +51,15 @@ std::optional<RequiredOrder> compute_required_order(std::optional<std::vector<Or
     return std::nullopt;
   };
   for (auto& item : *order_by) {
-    bool matched = std::any_of(exprs.begin(), exprs.end(), [&](const Expr& g) { return expressions_equivalent(item.expr, g); });
+    bool matched =
+        std::any_of(exprs.begin(), exprs.end(), [&](const Expr& g) { return expressions_equivalent(item.expr, g); });
     if (!matched) return group_by_order(*group_by);
   }
   // A term equivalent to an earlier one never decides the order (GROUP BY a ORDER BY a, a).
   std::vector<OrderByItem> terms;
   for (auto& item : *order_by) {
-    bool repeat = std::any_of(terms.begin(), terms.end(), [&](const OrderByItem& t) { return expressions_equivalent(t.expr, item.expr); });
+    bool repeat = std::any_of(terms.begin(), terms.end(),
+                              [&](const OrderByItem& t) { return expressions_equivalent(t.expr, item.expr); });
     if (!repeat) terms.push_back(std::move(item));
   }
   *order_by = std::move(terms);
@@ -106,7 +108,9 @@ std::size_t loops_giving_order(const JoinN& plan, const std::vector<AccessChoice
     const JoinedTable& t = tables[pos];
     const AccessChoice& a = choices[choice_pos];
     if (!(order.columns[i].table_id == t.internal_id)) return 0;
-    auto want = [&](SortDirection index_dir) { return a.iter_dir == IterationDirection::Forwards ? index_dir : opposite(index_dir); };
+    auto want = [&](SortDirection index_dir) {
+      return a.iter_dir == IterationDirection::Forwards ? index_dir : opposite(index_dir);
+    };
     if (a.index) {
       const auto& cols = a.index->columns;
       std::size_t matched = 0;
@@ -119,7 +123,8 @@ std::size_t loops_giving_order(const JoinN& plan, const std::vector<AccessChoice
         }
         // An index ordered under a collation of its own (b COLLATE NOCASE) does not give the column's order.
         const Column* column = t.table.get_column_at(ic.pos_in_table);
-        if (!column || ic.collation.value_or(Collation::Binary) != column->collation.value_or(Collation::Binary)) return 0;
+        if (!column || ic.collation.value_or(Collation::Binary) != column->collation.value_or(Collation::Binary))
+          return 0;
         ++i;
         ++matched;
       }

@@ -7,7 +7,8 @@ namespace quorl::core {
 EngineStatus ColumnUsedMask::set(std::size_t column) {
   // A table wider than the mask cannot be described, so the statement is refused rather than planned with
   // columns missing from its covering-index decisions.
-  if (column >= kCapacity) return meridra::common::Err{EngineError::internal("ColumnUsedMask only supports up to 128 columns")};
+  if (column >= kCapacity)
+    return meridra::common::Err{EngineError::internal("ColumnUsedMask only supports up to 128 columns")};
   bits_ |= Bits128{1} << column;
   return meridra::common::Unit{};
 }

@@ -70,14 +70,17 @@ class TableBitSet {
 struct TableBitSetHash {
   std::size_t operator()(const TableBitSet& s) const noexcept {
     auto b = s.bits();
-    return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(b) ^ (static_cast<std::uint64_t>(b >> 64) * 0x9E3779B97F4A7C15ull));
+    return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(b) ^
+                                      (static_cast<std::uint64_t>(b >> 64) * 0x9E3779B97F4A7C15ull));
   }
 };
 
 class AggregateMask {
  public:
   // Bit i for aggregate i below 64; every bit from aggregate 64 on.
-  void set(std::size_t aggregate) noexcept { bits_ |= aggregate < 64 ? (std::uint64_t{1} << aggregate) : ~std::uint64_t{0}; }
+  void set(std::size_t aggregate) noexcept {
+    bits_ |= aggregate < 64 ? (std::uint64_t{1} << aggregate) : ~std::uint64_t{0};
+  }
   AggregateMask& operator|=(const AggregateMask& o) noexcept {
     bits_ |= o.bits_;
     return *this;

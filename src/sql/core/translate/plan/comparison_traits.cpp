@@ -37,7 +37,8 @@ ExprCollation expr_collation(const Expr& e, const TableReferences* refs) {
   if (auto* c = std::get_if<Expr::Collate>(&e.v)) {
     auto coll = collation_from_name(c->collation);
     // An unknown name fails when the expression is translated; here it only has to match no index.
-    return ExprCollation{coll.ok() ? *coll : Collation::Binary, coll.ok() ? ExprCollation::Kind::Explicit : ExprCollation::Kind::None};
+    return ExprCollation{coll.ok() ? *coll : Collation::Binary,
+                         coll.ok() ? ExprCollation::Kind::Explicit : ExprCollation::Kind::None};
   }
   if (auto* col = std::get_if<Expr::Column>(&e.v)) {
     const Table* t = refs ? refs->find_table(col->table) : nullptr;

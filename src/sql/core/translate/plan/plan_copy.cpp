@@ -19,7 +19,8 @@ SeekDef copy_seek_def(const SeekDef& s) {
 std::vector<Aggregate> copy_aggregates(const std::vector<Aggregate>& aggs) {
   std::vector<Aggregate> out;
   out.reserve(aggs.size());
-  for (auto& a : aggs) out.push_back(Aggregate{a.func, copy_expr_list(a.args), copy_expr(a.original_expr), a.distinctness});
+  for (auto& a : aggs)
+    out.push_back(Aggregate{a.func, copy_expr_list(a.args), copy_expr(a.original_expr), a.distinctness});
   return out;
 }
 
@@ -87,7 +88,8 @@ TableReferences copy_table_references(const TableReferences& t) {
   for (auto& j : t.joined_tables) out.joined_tables.push_back(copy_joined_table(j));
   out.outer_query_refs.reserve(t.outer_query_refs.size());
   for (auto& o : t.outer_query_refs) {
-    out.outer_query_refs.push_back(OuterQueryReference{o.identifier, o.internal_id, copy_table(o.table), o.col_used_mask});
+    out.outer_query_refs.push_back(
+        OuterQueryReference{o.identifier, o.internal_id, copy_table(o.table), o.col_used_mask});
   }
   return out;
 }

@@ -48,7 +48,8 @@ EngineResult<AggregateMask> collect_expr_aggregates(const Expr& e, std::vector<A
       if (!resolved.ok() || !resolved->agg()) return Unit{};
       ExprList args;
       args.push_back(Expr::literal(parser::Literal::Kind::Numeric, "1"));
-      aggregates.push_back(Aggregate{*resolved->agg(), std::move(args), parser::copy_expr(n), PlanDistinctness::non_distinct()});
+      aggregates.push_back(
+          Aggregate{*resolved->agg(), std::move(args), parser::copy_expr(n), PlanDistinctness::non_distinct()});
       mask.set(aggregates.size() - 1);
     }
     return Unit{};

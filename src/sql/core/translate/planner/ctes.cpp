@@ -94,9 +94,12 @@ EngineResult<std::vector<JoinedTable>> plan_ctes(PlanningContext& ctx, parser::W
     }
     std::vector<OuterQueryReference> body_outer;
     body_outer.reserve(outer.size() + planned.size());
-    for (auto& o : outer) body_outer.push_back(OuterQueryReference{o.identifier, o.internal_id, copy_table(o.table), o.col_used_mask});
-    for (auto& p : planned) body_outer.push_back(OuterQueryReference{p.identifier, p.internal_id, copy_table(p.table), ColumnUsedMask{}});
-    MERIDRA_TRY(Plan plan, prepare_select_plan(ctx, std::move(*cte.select), body_outer, QueryDestination::pending_coroutine()));
+    for (auto& o : outer)
+      body_outer.push_back(OuterQueryReference{o.identifier, o.internal_id, copy_table(o.table), o.col_used_mask});
+    for (auto& p : planned)
+      body_outer.push_back(OuterQueryReference{p.identifier, p.internal_id, copy_table(p.table), ColumnUsedMask{}});
+    MERIDRA_TRY(Plan plan,
+                prepare_select_plan(ctx, std::move(*cte.select), body_outer, QueryDestination::pending_coroutine()));
     JoinedTable table = new_from_clause_subquery(name, std::move(plan), std::nullopt, ctx.counter.take());
     // WITH c(x, y) AS (...): the columns are read by the listed names.
     if (cte.columns) {
@@ -105,7 +108,8 @@ EngineResult<std::vector<JoinedTable>> plan_ctes(PlanningContext& ctx, parser::W
         return Err{EngineError::parse("table " + cte.tbl_name.text + " has " + std::to_string(columns.size()) +
                                       " values for " + std::to_string(cte.columns->size()) + " columns")};
       }
-      for (std::size_t i = 0; i < columns.size(); ++i) columns[i].name = normalize_ident((*cte.columns)[i].col_name.text);
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        columns[i].name = normalize_ident((*cte.columns)[i].col_name.text);
     }
     planned.push_back(std::move(table));
   }

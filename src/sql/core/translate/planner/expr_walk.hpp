@@ -50,7 +50,8 @@ EngineStatus for_each_child(E& e, F&& f) {
   auto tail = [&](auto& t) -> EngineStatus {
     if (!t) return meridra::common::Unit{};
     MERIDRA_CHECK(one(t->filter_clause));
-    if (t->over_clause && !t->over_clause->is_name()) MERIDRA_CHECK(window(std::get<parser::Window>(t->over_clause->v)));
+    if (t->over_clause && !t->over_clause->is_name())
+      MERIDRA_CHECK(window(std::get<parser::Window>(t->over_clause->v)));
     return meridra::common::Unit{};
   };
   return std::visit(

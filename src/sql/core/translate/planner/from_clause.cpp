@@ -46,7 +46,8 @@ struct FromPlanner {
                                : EngineResult<Plan>(Err{EngineError::internal("view without a SELECT")});
     if (ctx.counter.view_depth > 0) --ctx.counter.view_depth;
     if (!planned.ok()) return Err{std::move(planned).error()};
-    JoinedTable table = new_from_clause_subquery(identifier, std::move(planned).value(), std::nullopt, ctx.counter.take());
+    JoinedTable table =
+        new_from_clause_subquery(identifier, std::move(planned).value(), std::nullopt, ctx.counter.take());
     if (view.explicit_column_names) {
       auto* sub = table.table.subquery();
       const auto& names = *view.explicit_column_names;
@@ -102,7 +103,8 @@ struct FromPlanner {
         if (!outer.table.subquery()) break;
         Table copy = copy_table(outer.table);
         if (auto* sub = copy.subquery(); sub->plan) renumber_subquery_plan_ids(*sub->plan, ctx.counter);
-        refs.push_joined_table(schema_joined_table(std::move(copy), alias.value_or(outer.identifier), ctx.counter.take()));
+        refs.push_joined_table(
+            schema_joined_table(std::move(copy), alias.value_or(outer.identifier), ctx.counter.take()));
         return Unit{};
       }
       return Err{EngineError::parse("Table " + name + " not found")};
@@ -139,15 +141,18 @@ struct FromPlanner {
       vtab->args = std::move(bound);
     }
     auto alias = alias_identifier(call.alias);
-    refs.push_joined_table(schema_joined_table(Table::virtual_table(std::move(vtab)), alias.value_or(name), ctx.counter.take()));
+    refs.push_joined_table(
+        schema_joined_table(Table::virtual_table(std::move(vtab)), alias.value_or(name), ctx.counter.take()));
     return Unit{};
   }
 
   EngineStatus plan_subselect(TableSource::SubSelect sub) {
     MERIDRA_TRY(Plan plan, prepare_select_plan(ctx, std::move(*sub.select), refs.outer_query_refs,
                                                QueryDestination::pending_coroutine()));
-    std::string identifier = alias_identifier(sub.alias).value_or("subquery_" + std::to_string(refs.joined_tables.size()));
-    refs.push_joined_table(new_from_clause_subquery(std::move(identifier), std::move(plan), std::nullopt, ctx.counter.take()));
+    std::string identifier =
+        alias_identifier(sub.alias).value_or("subquery_" + std::to_string(refs.joined_tables.size()));
+    refs.push_joined_table(
+        new_from_clause_subquery(std::move(identifier), std::move(plan), std::nullopt, ctx.counter.take()));
     return Unit{};
   }
 
@@ -192,15 +197,18 @@ struct FromPlanner {
         if (rcols[c].name && *rcols[c].name == name) right = c;
       }
       if (!left || !right) {
-        return Err{EngineError::parse("cannot join using column " + written.text + " - column not present in all tables")};
+        return Err{
+            EngineError::parse("cannot join using column " + written.text + " - column not present in all tables")};
       }
       auto& lt = refs.joined_tables[left->first];
       auto& rt = refs.joined_tables[right_pos];
-      Expr eq{Expr::Binary{parser::box(Expr{Expr::Column{std::nullopt, lt.internal_id, left->second,
-                                                          lt.table.column_list()[left->second].is_rowid_alias}}),
-                           parser::Operator::Equals,
-                           parser::box(Expr{Expr::Column{std::nullopt, rt.internal_id, *right, rcols[*right].is_rowid_alias}})}};
-      terms.push_back(WhereTerm{std::move(eq), outer ? std::optional<TableReferenceId>(rt.internal_id) : std::nullopt, false});
+      Expr eq{Expr::Binary{
+          parser::box(Expr{Expr::Column{std::nullopt, lt.internal_id, left->second,
+                                        lt.table.column_list()[left->second].is_rowid_alias}}),
+          parser::Operator::Equals,
+          parser::box(Expr{Expr::Column{std::nullopt, rt.internal_id, *right, rcols[*right].is_rowid_alias}})}};
+      terms.push_back(
+          WhereTerm{std::move(eq), outer ? std::optional<TableReferenceId>(rt.internal_id) : std::nullopt, false});
       MERIDRA_CHECK(lt.col_used_mask.set(left->second));
       MERIDRA_CHECK(rt.col_used_mask.set(*right));
     }

@@ -13,7 +13,9 @@ namespace {
 using parser::Expr;
 using parser::Operator;
 
-Expr binary(Expr l, Operator op, Expr r) { return Expr{Expr::Binary{parser::box(std::move(l)), op, parser::box(std::move(r))}}; }
+Expr binary(Expr l, Operator op, Expr r) {
+  return Expr{Expr::Binary{parser::box(std::move(l)), op, parser::box(std::move(r))}};
+}
 
 Expr integer(const char* digits) { return Expr::literal(parser::Literal::Kind::Numeric, digits); }
 

@@ -16,8 +16,9 @@ namespace quorl::core {
 // The constant TRUE or FALSE an identifier names, if it is one (binding leaves these two names alone).
 std::optional<bool> boolean_identifier(const parser::Expr& e);
 
-// `next_parameter` numbers any anonymous parameter still left in the tree ("?" becomes "?N", kept as its digits as the lexer keeps numbered parameters); statements
-// that came through the translate entry have none left (see parameter_numbering.hpp).
+// `next_parameter` numbers any anonymous parameter still left in the tree ("?" becomes "?N", kept as its digits as the
+// lexer keeps numbered parameters); statements that came through the translate entry have none left (see
+// parameter_numbering.hpp).
 EngineStatus rewrite_expr(parser::Expr& node, std::size_t& next_parameter);
 
 // visit_expr_mut with rewrite_expr over a whole expression.

@@ -52,7 +52,8 @@ struct OneSelectPlanner {
 
   EngineStatus add_expr_column(SelectColumn::ExprColumn col) {
     MERIDRA_CHECK(refuse_unsupported_call_clauses(col.expr));
-    MERIDRA_CHECK(bind_column_references(col.expr, BindingContext{plan.table_references, &plan.result_columns, ctx.schema}));
+    MERIDRA_CHECK(
+        bind_column_references(col.expr, BindingContext{plan.table_references, &plan.result_columns, ctx.schema}));
     std::optional<std::string> alias;
     if (col.alias) alias = dequote_identifier(col.alias->name.text);
     AggregateMask mask;
@@ -64,8 +65,9 @@ struct OneSelectPlanner {
       if (resolved.ok() && resolved->agg()) {
         ExprList args = f->args ? parser::copy_expr_list(*f->args) : ExprList{};
         if (!f->args) args.push_back(Expr::literal(parser::Literal::Kind::Numeric, "1"));
-        plan.aggregates.push_back(Aggregate{*resolved->agg(), std::move(args), parser::copy_expr(col.expr),
-                                            distinct ? PlanDistinctness::make_distinct() : PlanDistinctness::non_distinct()});
+        plan.aggregates.push_back(
+            Aggregate{*resolved->agg(), std::move(args), parser::copy_expr(col.expr),
+                      distinct ? PlanDistinctness::make_distinct() : PlanDistinctness::non_distinct()});
         mask.set(plan.aggregates.size() - 1);
       } else if (resolved.ok()) {
         MERIDRA_TRY(mask, collect_expr_aggregates(col.expr, plan.aggregates));
@@ -77,9 +79,10 @@ struct OneSelectPlanner {
         } else {
           if (!f->args) return Err{external_aggregate_args_error()};
           auto impl = std::make_shared<const ExternalAggregate>(std::get<ExternalAggregate>(ext->implementation));
-          plan.aggregates.push_back(Aggregate{AggFunc::external(ext->name, std::move(impl)), parser::copy_expr_list(*f->args),
-                                              parser::copy_expr(col.expr),
-                                              distinct ? PlanDistinctness::make_distinct() : PlanDistinctness::non_distinct()});
+          plan.aggregates.push_back(
+              Aggregate{AggFunc::external(ext->name, std::move(impl)), parser::copy_expr_list(*f->args),
+                        parser::copy_expr(col.expr),
+                        distinct ? PlanDistinctness::make_distinct() : PlanDistinctness::non_distinct()});
           mask.set(plan.aggregates.size() - 1);
         }
       }
@@ -131,8 +134,8 @@ struct OneSelectPlanner {
 
   EngineStatus bind(Expr& e, bool with_aliases) {
     MERIDRA_CHECK(refuse_unsupported_call_clauses(e));
-    return bind_column_references(e, BindingContext{plan.table_references, with_aliases ? &plan.result_columns : nullptr,
-                                                    ctx.schema});
+    return bind_column_references(
+        e, BindingContext{plan.table_references, with_aliases ? &plan.result_columns : nullptr, ctx.schema});
   }
 
   EngineResult<SelectPlan> plan_inner(parser::SelectInner& in, ArmInputs& arm, const std::vector<JoinedTable>& ctes,
@@ -252,8 +255,8 @@ EngineResult<SelectPlan> prepare_one_select_plan(PlanningContext& ctx, parser::S
 // SELECT * FROM (inner): the core of a SELECT that reads every row of `inner` in its order.
 parser::SelectCore select_star_from(parser::Select inner) {
   auto from = parser::FromClause{};
-  from.select = std::make_unique<parser::TableSource>(
-      parser::TableSource{parser::TableSource::SubSelect{std::make_unique<parser::Select>(std::move(inner)), std::nullopt}});
+  from.select = std::make_unique<parser::TableSource>(parser::TableSource{
+      parser::TableSource::SubSelect{std::make_unique<parser::Select>(std::move(inner)), std::nullopt}});
   auto core = std::make_unique<parser::SelectInner>();
   core->columns.push_back(SelectColumn{SelectColumn::Star{}});
   core->from = std::move(from);
@@ -311,7 +314,8 @@ EngineStatus refuse_unsupported_call_clauses(const Expr& e) {
     }
     if (tail && *tail) {
       if ((*tail)->over_clause) return Err{EngineError::parse("window functions (OVER) are not supported")};
-      if ((*tail)->filter_clause) return Err{EngineError::parse("FILTER clause on aggregate functions is not supported")};
+      if ((*tail)->filter_clause)
+        return Err{EngineError::parse("FILTER clause on aggregate functions is not supported")};
     }
     return Unit{};
   });
@@ -348,23 +352,26 @@ EngineResult<Plan> prepare_select_plan(PlanningContext& ctx, parser::Select sele
   }
   if (!compound) {
     ArmInputs arm{select.limit.get(), std::move(select.order_by), std::move(with_copy)};
-    MERIDRA_TRY(SelectPlan plan, prepare_one_select_plan(ctx, std::move(select.body.select), std::move(arm), ctes, outer,
-                                                         std::move(destination)));
+    MERIDRA_TRY(SelectPlan plan, prepare_one_select_plan(ctx, std::move(select.body.select), std::move(arm), ctes,
+                                                         outer, std::move(destination)));
     return Plan{std::move(plan)};
   }
   CompoundSelectPlan out;
   out.left.reserve(select.body.compounds->size());
-  MERIDRA_TRY(SelectPlan previous, prepare_one_select_plan(ctx, std::move(select.body.select), ArmInputs{nullptr, std::nullopt, std::move(with_copy)},
-                                                          ctes, outer, destination));
+  MERIDRA_TRY(SelectPlan previous, prepare_one_select_plan(ctx, std::move(select.body.select),
+                                                           ArmInputs{nullptr, std::nullopt, std::move(with_copy)}, ctes,
+                                                           outer, destination));
   for (auto& part : *select.body.compounds) {
-    MERIDRA_TRY(SelectPlan next, prepare_one_select_plan(ctx, std::move(part.select), ArmInputs{}, ctes, outer, destination));
+    MERIDRA_TRY(SelectPlan next,
+                prepare_one_select_plan(ctx, std::move(part.select), ArmInputs{}, ctes, outer, destination));
     out.left.emplace_back(std::move(previous), part.op);
     previous = std::move(next);
   }
   out.right_most = std::move(previous);
   for (auto& [arm, op] : out.left) {
     if (arm.result_columns.size() != out.right_most.result_columns.size()) {
-      return Err{EngineError::parse(std::string("SELECTs to the left and right of ") + parser::compound_operator_text(op) +
+      return Err{EngineError::parse(std::string("SELECTs to the left and right of ") +
+                                    parser::compound_operator_text(op) +
                                     " do not have the same number of result columns")};
     }
   }
@@ -376,7 +383,8 @@ EngineResult<Plan> prepare_select_plan(PlanningContext& ctx, parser::Select sele
   if (select.order_by) {
     bool values_arm = !out.right_most.values.empty();
     for (auto& [arm, op] : out.left) values_arm = values_arm || !arm.values.empty();
-    if (values_arm) return Err{EngineError::parse("ORDER BY on a compound SELECT with a VALUES arm is not supported yet")};
+    if (values_arm)
+      return Err{EngineError::parse("ORDER BY on a compound SELECT with a VALUES arm is not supported yet")};
     MERIDRA_CHECK(refuse_unsupported_nulls_placement(*select.order_by));
     MERIDRA_TRY(out.order_by, resolve_order_by_terms(std::move(*select.order_by), out.first_arm()));
   }

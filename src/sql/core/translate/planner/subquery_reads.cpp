@@ -119,11 +119,14 @@ struct ReadFinder {
               if (item.name.db_name) db = item.name.db_name->text;
               table = schema.get_table_in_database(db, item.name.name.text);
             }
-            scope.items.push_back(FromItem{item.alias ? normalize_ident(item.alias->name.text) : name, std::move(table)});
+            scope.items.push_back(
+                FromItem{item.alias ? normalize_ident(item.alias->name.text) : name, std::move(table)});
           } else if constexpr (std::is_same_v<T, TableSource::TableCall>) {
-            scope.items.push_back(FromItem{normalize_ident(item.alias ? item.alias->name.text : item.name.name.text), nullptr});
+            scope.items.push_back(
+                FromItem{normalize_ident(item.alias ? item.alias->name.text : item.name.name.text), nullptr});
           } else if constexpr (std::is_same_v<T, TableSource::SubSelect>) {
-            scope.items.push_back(FromItem{item.alias ? normalize_ident(item.alias->name.text) : std::string(), nullptr});
+            scope.items.push_back(
+                FromItem{item.alias ? normalize_ident(item.alias->name.text) : std::string(), nullptr});
           } else {
             if (item.alias) scope.items.push_back(FromItem{normalize_ident(item.alias->name.text), nullptr});
             if (item.from) from(*item.from, scope, sources);
@@ -143,8 +146,10 @@ struct ReadFinder {
   // core's own FROM items, so they are walked before those items are in scope.
   EngineStatus item_expressions(const std::vector<const TableSource*>& sources) {
     for (const TableSource* s : sources) {
-      if (auto* call = std::get_if<TableSource::TableCall>(&s->v); call && call->args) MERIDRA_CHECK(exprs(*call->args));
-      if (auto* sub = std::get_if<TableSource::SubSelect>(&s->v); sub && sub->select) MERIDRA_CHECK(select(*sub->select));
+      if (auto* call = std::get_if<TableSource::TableCall>(&s->v); call && call->args)
+        MERIDRA_CHECK(exprs(*call->args));
+      if (auto* sub = std::get_if<TableSource::SubSelect>(&s->v); sub && sub->select)
+        MERIDRA_CHECK(select(*sub->select));
     }
     return Unit{};
   }

@@ -20,7 +20,8 @@ std::optional<std::int64_t> literal_integer(const Expr& e) {
   if (v->is_integer()) return v->as_integer();
   if (v->is_float()) {
     const double d = v->as_float();
-    if (d >= -9.2233720368547758e18 && d < 9.2233720368547758e18 && d == static_cast<double>(static_cast<std::int64_t>(d))) {
+    if (d >= -9.2233720368547758e18 && d < 9.2233720368547758e18 &&
+        d == static_cast<double>(static_cast<std::int64_t>(d))) {
       return static_cast<std::int64_t>(d);
     }
   }

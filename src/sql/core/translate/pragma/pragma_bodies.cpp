@@ -127,7 +127,8 @@ EngineStatus emit_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const parse
     case PragmaName::LegacyFileFormat: return Unit{};
     case PragmaName::IntegrityCheck: {
       const std::size_t message = b.alloc_register();
-      b.emit_insn(insn::IntegrityCk{.max_errors = 10, .roots = integrity_roots(target.schema), .message_register = message});
+      b.emit_insn(
+          insn::IntegrityCk{.max_errors = 10, .roots = integrity_roots(target.schema), .message_register = message});
       one_value_row(b, message, name);
       return Unit{};
     }

@@ -23,7 +23,8 @@ struct PragmaTarget {
   std::optional<std::string> qualifier = std::nullopt;
 };
 
-EngineStatus emit_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const parser::Expr* value, const PragmaTarget& target);
+EngineStatus emit_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const parser::Expr* value,
+                         const PragmaTarget& target);
 EngineStatus update_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const parser::Expr& value,
                            const PragmaTarget& target);
 

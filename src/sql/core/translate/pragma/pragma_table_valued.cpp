@@ -53,7 +53,8 @@ EngineResult<PragmaTableFunction> pragma_table_valued_function(std::string_view 
   PragmaTableFunction out{std::string(name), shape.columns.size(), shape.max_args, shape.has_pragma_arg, {}};
   std::string text = "CREATE TABLE x(";
   // A column named like a keyword (notnull, table, from, to, match) is quoted so the declaration reads back.
-  for (std::size_t i = 0; i < shape.columns.size(); ++i) text += std::string(i ? ", " : "") + sql_identifier(shape.columns[i]);
+  for (std::size_t i = 0; i < shape.columns.size(); ++i)
+    text += std::string(i ? ", " : "") + sql_identifier(shape.columns[i]);
   if (shape.has_pragma_arg) text += ", arg HIDDEN";
   if (shape.max_args >= 1) text += ", schema HIDDEN";
   out.declared_schema = text + ")";

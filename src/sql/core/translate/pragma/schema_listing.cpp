@@ -18,7 +18,8 @@ std::optional<std::string> object_name(const parser::Expr* value) {
   if (!value) return std::nullopt;
   if (auto* name = std::get_if<parser::Expr::Name>(&value->v)) return normalize_ident(name->name.text);
   if (auto* id = std::get_if<parser::Expr::Id>(&value->v)) return normalize_ident(id->id.text);
-  if (auto* lit = std::get_if<parser::Expr::Literal>(&value->v); lit && lit->literal.kind == parser::Literal::Kind::String) {
+  if (auto* lit = std::get_if<parser::Expr::Literal>(&value->v);
+      lit && lit->literal.kind == parser::Literal::Kind::String) {
     auto bytes = parser::collect_unquoted_bytes(parser::unquote(lit->literal.text));
     return normalize_ident(std::string(bytes.begin(), bytes.end()));
   }
@@ -29,8 +30,12 @@ void columns(vdbe::ProgramBuilder& b, std::initializer_list<const char*> names) 
   for (const char* n : names) b.add_pragma_result_column(n);
 }
 
-void integer(vdbe::ProgramBuilder& b, std::int64_t v, std::size_t reg) { b.emit_insn(insn::Integer{.value = v, .dest = reg}); }
-void text(vdbe::ProgramBuilder& b, std::string v, std::size_t reg) { b.emit_insn(insn::String8{.value = std::move(v), .dest = reg}); }
+void integer(vdbe::ProgramBuilder& b, std::int64_t v, std::size_t reg) {
+  b.emit_insn(insn::Integer{.value = v, .dest = reg});
+}
+void text(vdbe::ProgramBuilder& b, std::string v, std::size_t reg) {
+  b.emit_insn(insn::String8{.value = std::move(v), .dest = reg});
+}
 void null(vdbe::ProgramBuilder& b, std::size_t reg) { b.emit_insn(insn::Null{.dest = reg, .dest_end = std::nullopt}); }
 
 // The key of the object `name` in the database the pragma names (any database without a qualifier);
@@ -45,7 +50,8 @@ EngineResult<std::vector<Column>> plan_view_columns(const Schema& schema, const 
   std::size_t next_id = 1;
   TableReferenceCounter counter{next_id, 0};
   PlanningContext ctx{schema, extensions, counter};
-  MERIDRA_TRY(Plan plan, prepare_select_plan(ctx, parser::copy_select(*view.select), {}, QueryDestination::result_rows()));
+  MERIDRA_TRY(Plan plan,
+              prepare_select_plan(ctx, parser::copy_select(*view.select), {}, QueryDestination::result_rows()));
   const SelectPlan* first = plan.select() ? plan.select() : plan.compound() ? &plan.compound()->first_arm() : nullptr;
   std::vector<Column> out;
   if (!first) return out;

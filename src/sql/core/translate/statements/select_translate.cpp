@@ -78,7 +78,8 @@ EngineResult<std::pair<vdbe::ProgramBuilder, std::size_t>> translate_select(cons
   if (!planned.ok()) return meridra::common::Err{std::move(planned).error()};
   Plan plan = std::move(planned).value();
   MERIDRA_CHECK(optimize_plan(plan, schema));
-  const std::size_t columns = plan.select() ? plan.select()->result_columns.size() : plan.compound()->right_most.result_columns.size();
+  const std::size_t columns =
+      plan.select() ? plan.select()->result_columns.size() : plan.compound()->right_most.result_columns.size();
   const Estimate e = estimate(plan);
   b.reserve(std::max({e.instructions, e.cursors, e.labels}));
   MERIDRA_CHECK(emit_program(b, std::move(plan), schema, extensions));

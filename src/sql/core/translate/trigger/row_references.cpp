@@ -83,7 +83,8 @@ EngineStatus rewrite_core(parser::SelectCore& core, const RowReferences& refs) {
   }
   parser::SelectInner& inner = *std::get<std::unique_ptr<parser::SelectInner>>(core.v);
   for (auto& column : inner.columns) {
-    if (auto* e = std::get_if<parser::SelectColumn::ExprColumn>(&column.v)) MERIDRA_CHECK(rewrite_row_references(e->expr, refs));
+    if (auto* e = std::get_if<parser::SelectColumn::ExprColumn>(&column.v))
+      MERIDRA_CHECK(rewrite_row_references(e->expr, refs));
   }
   if (inner.from) MERIDRA_CHECK(rewrite_from(*inner.from, refs));
   MERIDRA_CHECK(rewrite_box(inner.where_clause, refs));
@@ -174,12 +175,13 @@ std::unique_ptr<parser::Upsert> copy_upsert(const parser::Upsert* upsert) {
   if (!upsert) return nullptr;
   auto out = std::make_unique<parser::Upsert>();
   if (upsert->index) {
-    out->index = std::make_unique<parser::UpsertIndex>(
-        parser::UpsertIndex{parser::copy_sorted_columns(upsert->index->targets), parser::copy_expr_box(upsert->index->where_clause)});
+    out->index = std::make_unique<parser::UpsertIndex>(parser::UpsertIndex{
+        parser::copy_sorted_columns(upsert->index->targets), parser::copy_expr_box(upsert->index->where_clause)});
   }
   if (upsert->do_clause) {
-    out->do_clause = std::make_unique<parser::UpsertDo>(parser::UpsertDo{
-        upsert->do_clause->nothing, copy_set_clauses(upsert->do_clause->sets), parser::copy_expr_box(upsert->do_clause->where_clause)});
+    out->do_clause = std::make_unique<parser::UpsertDo>(
+        parser::UpsertDo{upsert->do_clause->nothing, copy_set_clauses(upsert->do_clause->sets),
+                         parser::copy_expr_box(upsert->do_clause->where_clause)});
   }
   out->next = copy_upsert(upsert->next.get());
   return out;

@@ -39,8 +39,9 @@ const parser::Expr::Raise& the_raise(const parser::Select& select) {
 
 EngineStatus check_trigger_select(const parser::Select& select, std::string_view trigger_name) {
   if (const char* part = unsupported_part(select)) {
-    return Err{EngineError::parse("unsupported SELECT in body of trigger " + std::string(trigger_name) + ": " + part +
-                                  ". Only `SELECT RAISE(...)` is supported; put row filters in the trigger's WHEN clause")};
+    return Err{
+        EngineError::parse("unsupported SELECT in body of trigger " + std::string(trigger_name) + ": " + part +
+                           ". Only `SELECT RAISE(...)` is supported; put row filters in the trigger's WHEN clause")};
   }
   const auto& raise = the_raise(select);
   MERIDRA_CHECK(raise_message(raise.resolve, raise.message.get()));

@@ -117,8 +117,11 @@ void end_autoincrement(vdbe::ProgramBuilder& b, const AutoincrementSequence& s) 
   b.resolve_label_checked(placed);
   const std::size_t record = b.alloc_register();
   b.emit_insn(insn::MakeRecord{.start_reg = s.name_reg, .count = 2, .dest_reg = record, .index_name = std::nullopt});
-  b.emit_insn(insn::Insert{.cursor = cursor, .key_reg = s.row_rowid_reg, .record_reg = record,
-                           .flag = vdbe::InsertFlags{vdbe::InsertFlags::kRecordKeeping}, .table_name = s.sequence->name});
+  b.emit_insn(insn::Insert{.cursor = cursor,
+                           .key_reg = s.row_rowid_reg,
+                           .record_reg = record,
+                           .flag = vdbe::InsertFlags{vdbe::InsertFlags::kRecordKeeping},
+                           .table_name = s.sequence->name});
   b.emit_insn(insn::Close{.cursor_id = cursor});
   b.resolve_label_checked(unchanged);
 }
@@ -152,8 +155,11 @@ void emit_sequence_row_rename(vdbe::ProgramBuilder& b, const Schema& schema, con
   b.emit_insn(insn::RowId{.cursor_id = *cursor, .dest = rowid});
   b.emit_column(*cursor, 1, row + 1);
   b.emit_insn(insn::MakeRecord{.start_reg = row, .count = 2, .dest_reg = record, .index_name = std::nullopt});
-  b.emit_insn(insn::Insert{.cursor = *cursor, .key_reg = rowid, .record_reg = record,
-                           .flag = vdbe::InsertFlags{vdbe::InsertFlags::kRecordKeeping}, .table_name = "sqlite_sequence"});
+  b.emit_insn(insn::Insert{.cursor = *cursor,
+                           .key_reg = rowid,
+                           .record_reg = record,
+                           .flag = vdbe::InsertFlags{vdbe::InsertFlags::kRecordKeeping},
+                           .table_name = "sqlite_sequence"});
   b.resolve_label_here(next);
   b.emit_insn(insn::Next{.cursor_id = *cursor, .pc_if_next = loop});
   b.resolve_label_checked(done);

@@ -28,9 +28,12 @@ void collect(std::vector<CheckConstraint>& out, const std::optional<parser::Name
 bool check_names_column(const CheckConstraint& check, std::string_view normalised_name) {
   bool found = false;
   (void)visit_expr(check.expr, [&](const parser::Expr& e) -> EngineStatus {
-    if (auto* id = std::get_if<parser::Expr::Id>(&e.v)) found = found || normalize_ident(id->id.text) == normalised_name;
-    if (auto* name = std::get_if<parser::Expr::Name>(&e.v)) found = found || normalize_ident(name->name.text) == normalised_name;
-    if (auto* q = std::get_if<parser::Expr::Qualified>(&e.v)) found = found || normalize_ident(q->column.text) == normalised_name;
+    if (auto* id = std::get_if<parser::Expr::Id>(&e.v))
+      found = found || normalize_ident(id->id.text) == normalised_name;
+    if (auto* name = std::get_if<parser::Expr::Name>(&e.v))
+      found = found || normalize_ident(name->name.text) == normalised_name;
+    if (auto* q = std::get_if<parser::Expr::Qualified>(&e.v))
+      found = found || normalize_ident(q->column.text) == normalised_name;
     return Unit{};
   });
   return found;
@@ -63,7 +66,8 @@ EngineResult<std::vector<CheckConstraint>> table_check_constraints(const BTreeTa
 }
 
 EngineStatus bind_check_constraints(std::vector<CheckConstraint>& checks, const Schema& schema, TableReferences& refs) {
-  for (CheckConstraint& check : checks) MERIDRA_CHECK(bind_column_references(check.expr, BindingContext{refs, nullptr, schema}));
+  for (CheckConstraint& check : checks)
+    MERIDRA_CHECK(bind_column_references(check.expr, BindingContext{refs, nullptr, schema}));
   return Unit{};
 }
 

@@ -47,7 +47,8 @@ EngineStatus emit_not_null_check(vdbe::ProgramBuilder& b, const BTreeTable& tabl
   b.emit_insn(insn::NotNull{.reg = reg, .target_pc = present});
   if (use_default) {
     MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, *c.default_expr, reg, env));
-    b.emit_insn(insn::Affinity{.start_reg = reg, .count = 1, .affinities = std::string(1, affinity_letter(c.affinity()))});
+    b.emit_insn(
+        insn::Affinity{.start_reg = reg, .count = 1, .affinities = std::string(1, affinity_letter(c.affinity()))});
   } else {
     b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
   }

@@ -45,7 +45,8 @@ EngineStatus emit_returning_row(vdbe::ProgramBuilder& b, const TableReferences& 
   const std::size_t first = b.alloc_registers(columns.size());
   {
     const RowRegisterBinding row(env, target, rowid_reg, first_column);
-    for (std::size_t j = 0; j < columns.size(); ++j) MERIDRA_CHECK(translate_expr(b, &refs, columns[j].expr, first + j, env));
+    for (std::size_t j = 0; j < columns.size(); ++j)
+      MERIDRA_CHECK(translate_expr(b, &refs, columns[j].expr, first + j, env));
   }
   b.emit_insn(insn::ResultRow{.start_reg = first, .count = columns.size()});
   return Unit{};

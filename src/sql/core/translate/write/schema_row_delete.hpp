@@ -20,8 +20,8 @@ struct SchemaRowSelector {
   bool type_equal = true;           // with a type: rows of that type, or of every other type
 };
 
-// Emits the deletion loop over `cursor` (a write cursor on sqlite_schema, or on sqlite_sequence without a type). Returns a register that holds
-// 1 after the loop when it deleted at least one row, else 0.
+// Emits the deletion loop over `cursor` (a write cursor on sqlite_schema, or on sqlite_sequence without a type).
+// Returns a register that holds 1 after the loop when it deleted at least one row, else 0.
 std::size_t emit_delete_schema_rows(vdbe::ProgramBuilder& b, std::size_t cursor, const SchemaRowSelector& selector);
 
 }  // namespace quorl::core

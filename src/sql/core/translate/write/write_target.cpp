@@ -12,7 +12,8 @@ namespace {
 // such tables cannot be given here, are refused when a database brings them, as INSERT refuses them.
 EngineStatus refuse_unwritable_without_rowid(const Schema& schema, const BTreeTable& table, const char* statement) {
   const std::string refusal = " is not supported for WITHOUT ROWID table " + table.name;
-  if (!schema.get_indices(table.name).empty()) return Err{EngineError::parse(std::string(statement) + " with other indexes" + refusal)};
+  if (!schema.get_indices(table.name).empty())
+    return Err{EngineError::parse(std::string(statement) + " with other indexes" + refusal)};
   if (!schema.get_triggers_for_table(table.name).empty()) {
     return Err{EngineError::parse(std::string(statement) + " with triggers" + refusal)};
   }
@@ -53,7 +54,8 @@ EngineResult<parser::ExprBox> order_by_limit_as_rowid_set(const JoinedTable& tar
     return Err{EngineError::parse("ORDER BY with LIMIT needs a table with rowids")};
   }
   auto inner = std::make_unique<parser::SelectInner>();
-  inner->columns.push_back(parser::SelectColumn{parser::SelectColumn::ExprColumn{parser::Expr::id("rowid"), std::nullopt}});
+  inner->columns.push_back(
+      parser::SelectColumn{parser::SelectColumn::ExprColumn{parser::Expr::id("rowid"), std::nullopt}});
   parser::FromClause from;
   from.select = std::make_unique<parser::TableSource>(
       parser::TableSource{parser::TableSource::Table{parser::QualifiedName{name.db_name, name.name, name.alias},

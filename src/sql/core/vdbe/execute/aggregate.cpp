@@ -126,8 +126,12 @@ HandlerResult op_agg_step(const Program&, ProgramState& s, const Insn& i, const 
   if (!acc_reg.is_aggregate()) acc_reg = Register::aggregate(initial_context(in.func));
   AggContext& ctx = *acc_reg.aggregate_if();
   switch (kind) {
-    case Kind::Avg: MERIDRA_CHECK(add_to_sum(context_as<AggContext::Avg>(ctx, in.func).sum, s.value(in.col), false)); break;
-    case Kind::Sum: MERIDRA_CHECK(add_to_sum(context_as<AggContext::Sum>(ctx, in.func).sum, s.value(in.col), true)); break;
+    case Kind::Avg:
+      MERIDRA_CHECK(add_to_sum(context_as<AggContext::Avg>(ctx, in.func).sum, s.value(in.col), false));
+      break;
+    case Kind::Sum:
+      MERIDRA_CHECK(add_to_sum(context_as<AggContext::Sum>(ctx, in.func).sum, s.value(in.col), true));
+      break;
     case Kind::Total:
       MERIDRA_CHECK(add_to_sum(context_as<AggContext::Sum>(ctx, in.func).sum, s.value(in.col), false));
       break;
@@ -136,10 +140,12 @@ HandlerResult op_agg_step(const Program&, ProgramState& s, const Insn& i, const 
       break;
     case Kind::Count0: ++context_as<AggContext::Count>(ctx, in.func).count; break;
     case Kind::Max:
-      keep_extreme(context_as<AggContext::Max>(ctx, in.func).best, s.value(in.col), true, in.collation.value_or(Collation::Binary));
+      keep_extreme(context_as<AggContext::Max>(ctx, in.func).best, s.value(in.col), true,
+                   in.collation.value_or(Collation::Binary));
       break;
     case Kind::Min:
-      keep_extreme(context_as<AggContext::Min>(ctx, in.func).best, s.value(in.col), false, in.collation.value_or(Collation::Binary));
+      keep_extreme(context_as<AggContext::Min>(ctx, in.func).best, s.value(in.col), false,
+                   in.collation.value_or(Collation::Binary));
       break;
     case Kind::GroupConcat:
     case Kind::StringAgg:

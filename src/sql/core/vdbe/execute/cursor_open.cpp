@@ -77,7 +77,8 @@ HandlerResult op_open_read(const Program& p, ProgramState& s, const Insn& i, con
   switch (type.kind) {
     case CursorType::Kind::Pseudo: throw InvariantError("OpenRead on pseudo cursor");
     case CursorType::Kind::Sorter: throw InvariantError("OpenRead on sorter cursor");
-    case CursorType::Kind::VirtualTable: throw InvariantError("OpenRead on virtual table cursor, use Insn:VOpen instead");
+    case CursorType::Kind::VirtualTable:
+      throw InvariantError("OpenRead on virtual table cursor, use Insn:VOpen instead");
     default: break;
   }
   MERIDRA_TRY(auto db_pager, database_pager(p, s, in.db, false, pager));

@@ -41,7 +41,8 @@ void check_dest(const ProgramState& s, std::size_t dest, std::size_t width) {
 
 }  // namespace
 
-HandlerResult op_function(const Program& program, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+HandlerResult op_function(const Program& program, ProgramState& s, const Insn& i, const PagerRef&,
+                          const MvccStoreRef&) {
   const auto& in = i.expect<insn::Function>();
   const Func& func = in.func.func;
   const FunctionCall call(s, in.start_reg, in.func.arg_count, func);
@@ -49,7 +50,8 @@ HandlerResult op_function(const Program& program, ProgramState& s, const Insn& i
   if (const AlterTableFunc* alter = func.alter_table()) {
     check_dest(s, in.dest, 5);
     const std::vector<Value> args = call.args_from();
-    MERIDRA_TRY(SchemaRowValues row, *alter == AlterTableFunc::RenameTable ? exec_rename_table(args) : exec_rename_column(args));
+    MERIDRA_TRY(SchemaRowValues row,
+                *alter == AlterTableFunc::RenameTable ? exec_rename_table(args) : exec_rename_column(args));
     for (std::size_t k = 0; k < row.size(); ++k) s.set(in.dest + k, std::move(row[k]));
     return exec::advance(s);
   }

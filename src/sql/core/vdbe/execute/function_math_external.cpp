@@ -26,7 +26,8 @@ EngineResult<Value> call_external(const ExternalFunc& f, const FunctionCall& cal
   const auto* scalar = std::get_if<ExternalScalar>(&f.implementation);
   MERIDRA_INVARIANT(scalar != nullptr, "aggregate called in scalar context");
   MERIDRA_INVARIANT(scalar->call != nullptr, "an extension's scalar function has an entry point");
-  MERIDRA_INVARIANT(call.count() <= static_cast<std::uint64_t>(INT32_MAX), "an extension call's arguments fit its count");
+  MERIDRA_INVARIANT(call.count() <= static_cast<std::uint64_t>(INT32_MAX),
+                    "an extension call's arguments fit its count");
   ExtValueList argv;
   argv.reserve(call.count());
   for (std::size_t i = 0; i < call.count(); ++i) argv.push_back(to_ffi(call.arg(i)));

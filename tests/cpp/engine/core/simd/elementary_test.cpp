@@ -1,7 +1,7 @@
 // The elementary functions of the batch kernels: within two units in the last place of long double
 // references (three for sines and cosines of arguments near a million, one for those beyond, which the
-// vector library's 1-ULP functions take) over the ranges the kernels use and beyond, the IEEE special values, and the same bits at
-// every lane width this processor has.
+// vector library's 1-ULP functions take) over the ranges the kernels use and beyond, the IEEE special values, and the
+// same bits at every lane width this processor has.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -121,7 +121,8 @@ TEST(Elementary, WithinAFewUnitsInTheLastPlace) {
     for (double d : uniform(-300, -1, n / 4, 14)) v.push_back(-std::pow(10.0, d));
     std::vector<double> r(v.size());
     scalar().asin(v.data(), r.data(), v.size());
-    for (std::size_t i = 0; i < v.size(); ++i) ASSERT_LE(ulps(r[i], std::asin(static_cast<long double>(v[i]))), 1.0) << v[i];
+    for (std::size_t i = 0; i < v.size(); ++i)
+      ASSERT_LE(ulps(r[i], std::asin(static_cast<long double>(v[i]))), 1.0) << v[i];
   }
   const auto big = uniform(1, 1e300, n, 7);
   std::vector<double> l(n);
@@ -135,7 +136,8 @@ TEST(Elementary, WithinAFewUnitsInTheLastPlace) {
   x.push_back(std::numeric_limits<double>::max());
   std::vector<double> g(x.size());
   scalar().log(x.data(), g.data(), x.size());
-  for (std::size_t i = 0; i < x.size(); ++i) ASSERT_LE(ulps(g[i], std::log(static_cast<long double>(x[i]))), 2.0) << x[i];
+  for (std::size_t i = 0; i < x.size(); ++i)
+    ASSERT_LE(ulps(g[i], std::log(static_cast<long double>(x[i]))), 2.0) << x[i];
 }
 
 TEST(Elementary, HugeArgumentsOfSinAndCosAreReducedExactly) {
