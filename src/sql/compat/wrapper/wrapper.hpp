@@ -39,7 +39,7 @@ class Guarded {
   // another thread may be using.
   ~Guarded() {
     std::lock_guard lock(*mutex_);
-    T gone(std::move(value_));
+    [[maybe_unused]] T gone(std::move(value_));
   }
   Guarded(const Guarded&) = delete;
   Guarded& operator=(const Guarded&) = delete;

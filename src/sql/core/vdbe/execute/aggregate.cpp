@@ -21,11 +21,6 @@ namespace {
 
 using Kind = AggFunc::Kind;
 
-bool is_json_group(Kind kind) {
-  return kind == Kind::JsonGroupArray || kind == Kind::JsonbGroupArray || kind == Kind::JsonGroupObject ||
-         kind == Kind::JsonbGroupObject;
-}
-
 AggContext initial_context(const AggFunc& func) {
   switch (func.kind()) {
     case Kind::Avg: return AggContext(AggContext::Avg{});
