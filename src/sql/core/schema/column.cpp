@@ -57,4 +57,10 @@ std::string Column::debug() const {
   return out;
 }
 
+std::string column_affinities(const std::vector<Column>& columns) {
+  std::string out;
+  for (const Column& c : columns) out.push_back(affinity_letter(c.affinity()));
+  return out;
+}
+
 }  // namespace quorl::core

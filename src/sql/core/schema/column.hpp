@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sql/core/schema/syntax_refs.hpp"
 #include "sql/core/types/affinity.hpp"
@@ -35,5 +36,9 @@ struct Column {
 };
 
 const char* column_type_debug(ColumnType t) noexcept;  // "Null", "Text", "Numeric" ...
+
+// The affinity letters of the columns (the Affinity instruction's operand), in table order: every value
+// written to a row takes its column's affinity first.
+std::string column_affinities(const std::vector<Column>& columns);
 
 }  // namespace quorl::core

@@ -3,7 +3,6 @@
 #include <set>
 
 #include "sql/core/schema/ident.hpp"
-#include "sql/core/translate/insert/column_mapping.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/select_planner.hpp"
 #include "sql/core/translate/statements/select_translate.hpp"

@@ -21,12 +21,6 @@ using meridra::common::Unit;
 namespace insn = vdbe::insn;
 using Resolve = parser::ResolveType;
 
-std::string affinity_string(const std::vector<Column>& columns) {
-  std::string s;
-  for (auto& c : columns) s.push_back(affinity_letter(c.affinity()));
-  return s;
-}
-
 // One row's UPDATE, phase by phase. Registers: R the row's rowid (NULL in a WITHOUT ROWID table, which
 // has none), C .. C + n - 1 the new column values (the rowid alias's holds NULL: its value is the rowid),
 // N the new rowid when the statement assigns it, O .. the old values for the triggers.
@@ -208,7 +202,7 @@ class UpdateRow {
     const auto& cols = bt_->columns;
     // A column the SET list leaves alone keeps the value it holds, exactly as stored: converting it again
     // could change its stored form (a real an index holds would come back as an integer in the row).
-    std::string affinities = affinity_string(cols);
+    std::string affinities = column_affinities(cols);
     for (std::size_t i = 0; i < n_; ++i) {
       if (!set_for(i)) affinities[i] = affinity_letter(Affinity::Blob);
     }

@@ -27,12 +27,6 @@ EngineError not_nullable(const ColumnMapping& m) {
 
 }  // namespace
 
-std::string column_affinities(const std::vector<Column>& columns) {
-  std::string out;
-  for (const Column& c : columns) out.push_back(affinity_letter(c.affinity()));
-  return out;
-}
-
 std::vector<std::string> primary_key_names(const BTreeTable& table) {
   std::vector<std::string> out;
   for (const auto& [name, order] : table.primary_key_columns) out.push_back(normalize_ident(name));

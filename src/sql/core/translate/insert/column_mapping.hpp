@@ -53,10 +53,6 @@ EngineStatus emit_source_row(vdbe::ProgramBuilder& b, const ColumnMappings& mapp
 // Whether the mappings give the row its rowid (a value for the rowid alias or for a rowid name).
 bool rowid_supplied(const ColumnMappings& mappings);
 
-// The affinity letters of the columns (the Affinity instruction's operand), in table order: every value
-// written to a row takes its column's affinity first.
-std::string column_affinities(const std::vector<Column>& columns);
-
 // The normalised names of the table's PRIMARY KEY columns.
 std::vector<std::string> primary_key_names(const BTreeTable& table);
 
