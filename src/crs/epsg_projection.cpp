@@ -159,14 +159,22 @@ constexpr ParameterRow kParameters[] = {
     {"Geocentric Z topocentric origin", "Z_0"},
 };
 
-// Methods whose first standard parallel is a latitude of true scale, not a cone's first parallel.
+// Methods whose first standard parallel is a latitude of true scale, not a cone's first parallel (the
+// dataset names the polar stereographic's "Latitude of standard parallel"; a WKT1 text may call it the
+// first standard parallel).
 constexpr std::string_view kTrueScaleMethods[] = {
-    "Mercator (2SP)",          "Mercator (variant B)", "Equidistant Cylindrical", "Equidistant Cylindrical (Spherical)",
-    "Lambert Cylindrical Equal Area", "Lambert Cylindrical Equal Area (Spherical)",
+    "Mercator (2SP)",
+    "Mercator (variant B)",
+    "Equidistant Cylindrical",
+    "Equidistant Cylindrical (Spherical)",
+    "Lambert Cylindrical Equal Area",
+    "Lambert Cylindrical Equal Area (Spherical)",
+    "Polar Stereographic (variant B)",
+    "Polar Stereographic (variant C)",
 };
 
-constexpr std::string_view kAngleKeys[] = {"lonc",  "lat_0", "lon_0",  "lat_1",  "lat_2", "alpha",
-                                           "gamma", "lat_ts", "plat_0", "plon_0", "phdg_0"};
+constexpr std::string_view kAngleKeys[] = {"lonc",  "lat_0",  "lon_0",  "lat_1",  "lat_2",  "alpha",
+                                           "gamma", "lat_ts", "plat_0", "plon_0", "phdg_0", "azi"};
 constexpr std::string_view kLengthKeys[] = {"h", "x_0", "y_0", "h_0", "X_0", "Y_0", "Z_0"};
 
 // The Belgian Lambert turns the grid about the cone's apex by 29.2985 arc-seconds: EPSG's
@@ -311,14 +319,30 @@ std::optional<std::string_view> proj_key_for_parameter(std::string_view method_n
   }
   for (const ParameterRow& row : kParameters) {
     if (!common::equals_ignore_ascii_case(row.parameter, parameter_name)) continue;
-    if (row.key == "lat_1" && common::equals_ignore_ascii_case(parameter_name, "Latitude of 1st standard parallel")) {
-      for (std::string_view m : kTrueScaleMethods) {
-        if (common::equals_ignore_ascii_case(m, method_name)) return "lat_ts";
-      }
+    // The first point of a two-point method is no standard parallel.
+    if (row.key == "lat_1" && !common::equals_ignore_ascii_case(parameter_name, "Latitude of 1st standard parallel")) {
+      return row.key;
     }
-    return row.key;
+    return proj_key_in_method(method_name, row.key);
   }
   return std::nullopt;
+}
+
+std::string_view proj_key_in_method(std::string_view method_name, std::string_view key) {
+  const EpsgMethod* method = epsg_method_by_name(method_name);
+  if (method == nullptr) return key;
+  const std::string_view projection = method->projection.name;
+  if (key == "lat_1") {
+    for (std::string_view m : kTrueScaleMethods) {
+      if (common::equals_ignore_ascii_case(m, method_name)) return "lat_ts";
+    }
+  }
+  // Only the oblique Mercator reads the longitude of its centre as "lonc"; any other projection given
+  // "lonc" alone would sit on the meridian 0.
+  if (key == "lonc" && projection != "omerc") return "lon_0";
+  if (key == "lon_0" && projection == "omerc") return "lonc";
+  if (key == "alpha" && projection == "labrd") return "azi";
+  return key;
 }
 
 ProjKeyKind proj_key_kind(std::string_view key) {

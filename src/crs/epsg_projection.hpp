@@ -4,7 +4,8 @@
 // PROJ parameters, with the rules that depend on the method: the first standard parallel that is a
 // latitude of true scale, the natural origin of the Lambert 1SP variant B and of the Bonne, the Belgian
 // rotation of the Lambert 2SP, the pole of the polar stereographic variants B and C and the false origin
-// of the variant C, the false origin of the west- and south-orientated grids.
+// of the variant C, the false origin of the west- and south-orientated grids, and the keys a projection
+// reads for a centre's longitude ("lonc" only for the oblique Mercator) and the Laborde's azimuth ("azi").
 // The database's PROJ text and the WKT readers both go through it, so that a CRS read back from its WKT
 // runs the projection the database gives it. Names compare after folding ASCII A-Z to a-z, otherwise
 // exactly. Constant tables and pure functions; thread-safe.
@@ -51,6 +52,12 @@ const EpsgMethod* epsg_method_for_projection(std::string_view keyword, const std
 std::optional<std::string_view> epsg_parameter_name(std::string_view parameter_name);
 // The PROJ key of an EPSG parameter of the method; none for a parameter without one.
 std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name);
+// The key the method's projection reads for a quantity named by its usual key (the WKT1 names give
+// those): a first standard parallel is the latitude of true scale ("lat_ts") of the methods that have
+// one; the longitude of a centre is "lonc" for the oblique Mercator and "lon_0" for every other
+// projection (the Laborde, the local orthographic); the Laborde's azimuth is "azi". Other keys, and
+// every key of a method the table does not know, come back unchanged.
+std::string_view proj_key_in_method(std::string_view method_name, std::string_view key);
 
 // What a PROJ key's value is: an angle (degrees), a length (metres) or a number taken as it is.
 enum class ProjKeyKind { Angle, Length, Other };

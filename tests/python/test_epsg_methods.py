@@ -389,3 +389,127 @@ def test_bonne_from_wkt_takes_its_natural_origin_as_its_parallel():
     for lon, lat in ((-9.14, 38.71), (-7.9, 37.0)):
         west, south = bonne_south_forward(lat, lon, BESSEL1841, lat_origin=dms(39, 40), lon_origin=LISBON_MERIDIAN + 1)
         assert t.transform(lon, lat) == pytest.approx((-west, -south), abs=1e-3)
+
+
+def laborde_forward(lat, lon, ellipsoid, *, lat_centre, lon_centre, azimuth, k_centre, easting, northing):
+    """Laborde Oblique Mercator, guidance note 7-2: the ellipsoid mapped conformally onto the sphere of radius
+    R = a sqrt(1 - e^2) / (1 - e^2 sin^2 phi_c), a transverse Mercator of that sphere along the great circle
+    through the centre, turned toward the azimuth by the complex term G H^3."""
+    a, rf = ellipsoid
+    f = 1 / rf
+    es = f * (2 - f)
+    e = math.sqrt(es)
+    phi_c = math.radians(lat_centre)
+    r = a * math.sqrt(1 - es) / (1 - es * math.sin(phi_c) ** 2)
+    big_a = math.sqrt(1 + es / (1 - es) * math.cos(phi_c) ** 4)
+    phi_sc = math.asin(math.sin(phi_c) / big_a)
+
+    def log_tan(phi):
+        return math.log(math.tan(math.pi / 4 + phi / 2))
+
+    def log_ratio(phi):
+        return math.log((1 + e * math.sin(phi)) / (1 - e * math.sin(phi)))
+
+    c = log_tan(phi_sc) - big_a * log_tan(phi_c) + big_a * e / 2 * log_ratio(phi_c)
+    phi = math.radians(lat)
+    big_l = big_a * math.radians(lon - lon_centre)
+    q = c + big_a * log_tan(phi) - big_a * e / 2 * log_ratio(phi)
+    big_p = 2 * math.atan(math.exp(q)) - math.pi / 2
+    u = math.cos(big_p) * math.cos(big_l) * math.cos(phi_sc) + math.sin(big_p) * math.sin(phi_sc)
+    v = math.cos(big_p) * math.cos(big_l) * math.sin(phi_sc) - math.sin(big_p) * math.cos(phi_sc)
+    w = math.cos(big_p) * math.sin(big_l)
+    d = math.hypot(u, v)
+    if d == 0:
+        l_prime, p_prime = 0.0, math.copysign(math.pi / 2, w)
+    else:
+        l_prime, p_prime = 2 * math.atan(v / (u + d)), math.atan(w / d)
+    h = complex(-l_prime, log_tan(p_prime))
+    alpha = math.radians(azimuth)
+    g = complex(1 - math.cos(2 * alpha), math.sin(2 * alpha)) / 12
+    z = h + g * h**3
+    return easting + k_centre * r * z.imag, northing + k_centre * r * z.real
+
+
+PARIS_MERIDIAN = 2.5969213 * 0.9  # 2.5969213 grads east of Greenwich
+# Tananarive / Laborde Grid: centre 18 54 S 46 26 14.025 E, azimuth 18 54, scale 0.9995.
+LABORDE = dict(lat_centre=-18.9, lon_centre=dms(46, 26, 14.025), azimuth=18.9, k_centre=0.9995, easting=400000,
+               northing=800000)
+# Tananarive (Paris) / Laborde Grid: the same grid from the Paris meridian in grads (21 S, 49 E, 21).
+LABORDE_PARIS = dict(LABORDE, lon_centre=49 * 0.9 + PARIS_MERIDIAN)
+# Antananarivo, Fianarantsoa, Mahajanga and points west, south and north, within 2.5 degrees of the centre's
+# meridian. The Laborde runs the transverse Mercator of the sphere as a series to the fifth power of the
+# longitude: it leaves the closed form by 1.5 mm at 2.8 degrees and 13 mm at 4 degrees (the east coast).
+MADAGASCAR = [(47.52, -18.91), (47.09, -21.45), (46.32, -15.72), (44.5, -20.3), (47.9, -24.5), (48.3, -13.5)]
+
+
+@pytest.mark.parametrize("code, source, grid, meridian, unit", [
+    (8441, 4297, LABORDE, 0.0, 1.0),
+    (29701, 4810, LABORDE_PARIS, PARIS_MERIDIAN, 0.9),
+])
+def test_laborde_oblique_mercator(code, source, grid, meridian, unit):
+    # The text wrote the centre as +lonc, which the Laborde does not read, and left out the azimuth: the
+    # centre mapped to (5757647.1, 3577.2) instead of the false origin.
+    t = Transformer.from_crs(source, code, always_xy=True)
+    centre = ((grid["lon_centre"] - meridian) / unit, grid["lat_centre"] / unit)
+    assert t.transform(*centre) == pytest.approx((400000, 800000), abs=1e-6)
+    assert t.transform(400000, 800000, direction="INVERSE") == pytest.approx(centre, abs=1e-9)
+    for lon, lat in MADAGASCAR:
+        expected = laborde_forward(lat, lon, INTL1924, **grid)
+        given = ((lon - meridian) / unit, lat / unit)
+        assert t.transform(*given) == pytest.approx(expected, abs=0.001)
+        # The inverse is a series too: back within a centimetre.
+        assert t.transform(*expected, direction="INVERSE") == pytest.approx(given, abs=1e-7)
+    for crs in (CRS(CRS(code).to_wkt()), CRS(CRS(code).to_proj4())):
+        read = Transformer.from_crs(source, crs, always_xy=True)
+        assert read.transform(*centre) == pytest.approx((400000, 800000), abs=1e-6)
+        lon, lat = MADAGASCAR[1]
+        assert read.transform((lon - meridian) / unit, lat / unit) == pytest.approx(
+            laborde_forward(lat, lon, INTL1924, **grid), abs=0.001)
+
+
+def local_orthographic_forward(lat, lon, ellipsoid, *, lat_centre, lon_centre, azimuth, k_centre, easting,
+                               northing):
+    """Local Orthographic, guidance note 7-2: the orthographic of the ellipsoid about the centre, its grid
+    turned so that the grid north points at the azimuth and scaled by k_C."""
+    a, rf = ellipsoid
+    f = 1 / rf
+    es = f * (2 - f)
+    phi, phi_c = math.radians(lat), math.radians(lat_centre)
+    dlon = math.radians(lon - lon_centre)
+    nu = a / math.sqrt(1 - es * math.sin(phi) ** 2)
+    nu_c = a / math.sqrt(1 - es * math.sin(phi_c) ** 2)
+    e_o = nu * math.cos(phi) * math.sin(dlon)
+    n_o = (nu * (math.sin(phi) * math.cos(phi_c) - math.cos(phi) * math.sin(phi_c) * math.cos(dlon))
+           + es * (nu_c * math.sin(phi_c) - nu * math.sin(phi)) * math.cos(phi_c))
+    alpha = math.radians(azimuth)
+    return (easting + k_centre * (e_o * math.cos(alpha) - n_o * math.sin(alpha)),
+            northing + k_centre * (e_o * math.sin(alpha) + n_o * math.cos(alpha)))
+
+
+US_FOOT = 0.3048006096012192
+
+
+@pytest.mark.parametrize("code, source, ellipsoid, grid, unit, points", [
+    # NAD83(2011) / San Francisco SFO-B18 (ftUS): the centre and the grid's false origin in US survey feet.
+    (10622, 6318, GRS80, dict(lat_centre=37.6289686531, lon_centre=-122.3939412704, azimuth=27.7928209333,
+                              k_centre=0.9999968, easting=0, northing=0), US_FOOT,
+     [(-122.375, 37.619), (-122.43, 37.66), (-122.33, 37.58)]),
+    # OSGB36 / Heathrow Airport GIS Grid 2026: azimuth 359 42 03.35618, false origin at the centre.
+    (11390, 4277, (6377563.396, 299.3249646), dict(lat_centre=dms(51, 28, 12.396806),
+                                                   lon_centre=dms(0, -27, -5.963708),
+                                                   azimuth=dms(359, 42, 3.35618), k_centre=1.000002816,
+                                                   easting=7334.818, northing=5637.421), 1.0,
+     [(-0.4543, 51.47), (-0.56, 51.42), (-0.37, 51.52)]),
+])
+def test_local_orthographic(code, source, ellipsoid, grid, unit, points):
+    # The text wrote the centre as +lonc, which the orthographic does not read: the grid was centred on the
+    # meridian of Greenwich, its origin 2 km (Heathrow) and 8000 km (San Francisco) away.
+    t = Transformer.from_crs(source, code, always_xy=True)
+    centre = (grid["lon_centre"], grid["lat_centre"])
+    false_origin = (grid["easting"] / unit, grid["northing"] / unit)
+    assert t.transform(*centre) == pytest.approx(false_origin, abs=1e-6)
+    assert t.transform(*false_origin, direction="INVERSE") == pytest.approx(centre, abs=1e-9)
+    for lon, lat in points:
+        expected = tuple(v / unit for v in local_orthographic_forward(lat, lon, ellipsoid, **grid))
+        assert t.transform(lon, lat) == pytest.approx(expected, abs=0.001)
+        assert t.transform(*expected, direction="INVERSE") == pytest.approx((lon, lat), abs=1e-9)
