@@ -155,7 +155,12 @@ engine::OpResult<engine::OperationSetup> omerc_new(const engine::ProjectionConte
       gamma0 = gamma;
     }
     if (std::fabs(std::fabs(phi0) - kHalfPi) <= kTol) return invalid();
-    lam0 = lamc - engine::aasin(0.5 * (f - 1 / f) * std::tan(gamma0)) / b;
+    // lambda_c - lambda_0 = asin(G tan(gamma_0)) / B with G = (F - 1/F) / 2. For a central line running
+    // east-west (the Swiss grids' azimuth of 90 degrees) the sine is 1 to the last bit, where asin turns a
+    // rounding of 1e-16 into 1.5e-8 radians: the centre's easting moved 13 cm with the last digit of the
+    // latitude of the centre. With sin(gamma_0) = sin(alpha_c) / D the same angle is
+    // atan2(G sin(alpha_c), D |cos(alpha_c)|), which keeps its precision there.
+    lam0 = lamc - std::atan2(0.5 * (f - 1 / f) * std::sin(alpha_c), d * std::fabs(std::cos(alpha_c))) / b;
   } else {
     const double h = std::pow(engine::tsfn(phi1, std::sin(phi1), e), b);
     const double l = std::pow(engine::tsfn(phi2, std::sin(phi2), e), b);

@@ -1,6 +1,7 @@
 // Mercator family, equidistant and equal-area cylindricals, Cassini, oblique Mercator, Swiss oblique
 // Mercator and Laborde: construction rules, special points and domain failures.
 #include <cmath>
+#include <string>
 
 #include "engine/core/angles.hpp"
 #include "projection_harness.hpp"
@@ -200,6 +201,18 @@ TEST(ObliqueMercator, FormsAndSpecialPoints) {
   auto lp = unrot->inv(xy->x, xy->y);
   EXPECT_NEAR(lp->x, 0.1, 1e-12);
   EXPECT_NEAR(lp->y, 0.7, 1e-12);
+}
+
+TEST(ObliqueMercator, EastWestCentralLineKeepsItsCentreAtItsFalseOrigin) {
+  // The Swiss grids (EPSG:2056, the Hotine variant B) run their central line east-west: the centre is the
+  // false origin. It landed up to 13 cm east or west of it by the last digit of the latitude of the centre
+  // (the one the dataset gives happened to hit it).
+  for (const std::string lat : {"46.95240555555556", "46.952405555555565", "46.9524055555556", "46.9524055555555"}) {
+    const std::string text = "+proj=omerc +lat_0=" + lat +
+                             " +lonc=7.439583333333333 +alpha=90 +gamma=90 +k=1 +x_0=2600000 +y_0=1200000 "
+                             "+ellps=bessel";
+    expect_forward(text, 7.439583333333333, std::stod(lat), 2600000, 1200000, 1e-6);
+  }
 }
 
 TEST(SwissObliqueMercatorAndLaborde, OriginAndCorrectionTerms) {
