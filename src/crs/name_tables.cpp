@@ -25,6 +25,37 @@ const MethodNames METHOD_NAMES[13] = {
 
 namespace {
 
+struct MethodAlias {
+  std::string_view wkt1;
+  std::string_view epsg;
+};
+
+// WKT1 names other programs write for methods of the EPSG dataset (ESRI's among them), read only: the
+// writer keeps to the method table. Some stand for a family whose member the parameters tell (the
+// Lambert_Conformal_Conic of ESRI, by its standard parallels; the WKT1 reader settles it).
+constexpr MethodAlias WKT1_METHOD_ALIASES[] = {
+    {"Cassini_Soldner", "Cassini-Soldner"},
+    {"Cassini", "Cassini-Soldner"},
+    {"Hotine_Oblique_Mercator_Azimuth_Center", "Hotine Oblique Mercator (variant B)"},
+    {"Rectified_Skew_Orthomorphic_Center", "Hotine Oblique Mercator (variant B)"},
+    {"Hotine_Oblique_Mercator_Azimuth_Natural_Origin", "Hotine Oblique Mercator (variant A)"},
+    {"Rectified_Skew_Orthomorphic_Natural_Origin", "Hotine Oblique Mercator (variant A)"},
+    {"Lambert_Conformal_Conic", "Lambert Conic Conformal (2SP)"},
+    {"Lambert_Conformal_Conic_2SP_Belgium", "Lambert Conic Conformal (2SP Belgium)"},
+    {"Albers", "Albers Equal Area"},
+    {"Mercator", "Mercator (variant B)"},
+    {"Double_Stereographic", "Oblique Stereographic"},
+    {"Polar_Stereographic_Variant_A", "Polar Stereographic (variant A)"},
+    {"Polar_Stereographic_Variant_B", "Polar Stereographic (variant B)"},
+    {"Polar_Stereographic_Variant_C", "Polar Stereographic (variant C)"},
+    {"Stereographic_North_Pole", "Polar Stereographic (variant B)"},
+    {"Stereographic_South_Pole", "Polar Stereographic (variant B)"},
+    {"Cylindrical_Equal_Area", "Lambert Cylindrical Equal Area"},
+    {"Polyconic", "American Polyconic"},
+    {"VanDerGrinten", "Van Der Grinten"},
+    {"Van_der_Grinten_I", "Van Der Grinten"},
+};
+
 struct ParameterRow {
   std::string_view proj;
   std::string_view wkt1;
@@ -88,6 +119,10 @@ constexpr AliasRow PARAMETER_ALIASES[] = {
     {"latitude of standard parallel", "lat_ts"},
     {"longitude_of_projection_centre", "lonc"},
     {"longitude of projection centre", "lonc"},
+    // The Krovak's pseudo standard parallel (GDAL, ESRI) and the rectified grid angle of ESRI's
+    // Rectified_Skew_Orthomorphic.
+    {"pseudo_standard_parallel_1", "lat_ts"},
+    {"xy_plane_rotation", "gamma"},
 };
 
 struct CodeRow {
@@ -189,7 +224,11 @@ std::optional<std::uint32_t> find_code(std::span<const CodeRow> rows, std::strin
 }  // namespace
 
 std::optional<std::string_view> wkt1_to_epsg_method(std::string_view wkt1_name) {
-  return method_lookup(wkt1_name, &MethodNames::wkt1, &MethodNames::epsg);
+  if (auto epsg = method_lookup(wkt1_name, &MethodNames::wkt1, &MethodNames::epsg)) return epsg;
+  for (const MethodAlias& alias : WKT1_METHOD_ALIASES) {
+    if (common::equals_ignore_ascii_case(alias.wkt1, wkt1_name)) return alias.epsg;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string_view> wkt1_to_proj_method(std::string_view wkt1_name) {

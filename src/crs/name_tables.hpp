@@ -26,6 +26,8 @@ struct EpsgParameter {
   std::string_view unit_kind;
 };
 
+// By the method table, else by the names other programs write (ESRI's "Lambert_Conformal_Conic",
+// "Cassini", "Double_Stereographic" ...), which only the readers take.
 std::optional<std::string_view> wkt1_to_epsg_method(std::string_view wkt1_name);
 std::optional<std::string_view> wkt1_to_proj_method(std::string_view wkt1_name);
 std::optional<std::string_view> epsg_to_proj_method(std::string_view epsg_name);

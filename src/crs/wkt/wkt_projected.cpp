@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ascii_case.hpp"
 #include "common/invariant.hpp"
 #include "common/numbers.hpp"
 #include "common/saturating_cast.hpp"
@@ -103,14 +104,14 @@ const EpsgMethod* epsg_method_of(std::string_view name) {
 }
 
 // The PROJ key of a WKT parameter of the method: by its EPSG name (also with underscores), else by the
-// WKT1 and other spellings of the name tables. WKT1 calls the true-scale latitude of a Mercator (2SP)
-// or an equidistant cylindrical its standard_parallel_1, which is PROJ's lat_ts there.
+// WKT1 and other spellings of the name tables, as the method's projection reads it. WKT1 calls the
+// true-scale latitude of a Mercator (2SP) or an equidistant cylindrical its standard_parallel_1, which is
+// PROJ's lat_ts there, and the centre of a Hotine oblique Mercator its longitude_of_center, PROJ's lonc.
 std::optional<std::string_view> parameter_key(const EpsgMethod& method, std::string_view name) {
   if (auto key = proj_key_for_parameter(method.name, name)) return key;
   if (auto key = proj_key_for_parameter(method.name, spaced(name))) return key;
-  auto key = proj_parameter_key(name);
-  if (key && *key == "lat_1") return proj_key_for_parameter(method.name, "Latitude of 1st standard parallel");
-  return key;
+  if (auto key = proj_parameter_key(name)) return proj_key_in_method(method.name, *key);
+  return std::nullopt;
 }
 
 // The conversion of an EPSG method from the values of its parameters (degrees and metres), keyed as
@@ -129,6 +130,113 @@ Conversion epsg_conversion(const EpsgMethod& method, std::string name, const std
   c.method = std::string(projection->projection.name);
   c.proj_params = projection->proj_params(&wkt_number_text, EpsgProjection::Order::AsGiven);
   return c;
+}
+
+// A parameter read from WKT1: its PROJ key and value (degrees, metres) and the parameter the CRS keeps.
+struct Wkt1Parameter {
+  KeyedValue keyed;
+  ConversionParameter parameter;
+};
+
+void drop_key(std::vector<Wkt1Parameter>& parameters, std::string_view key) {
+  std::erase_if(parameters, [key](const Wkt1Parameter& p) { return p.keyed.key == key; });
+}
+
+// The number of a WKT1 parameter no PROJ key stands for (ESRI's X_Scale and Y_Scale), by its name.
+std::optional<double> raw_parameter(const WktChildren& children, std::string_view name) {
+  for (const WktNode* node : wkt_child_nodes(children)) {
+    if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+    if (common::equals_ignore_ascii_case(wkt_name_or(node->children, ""), name)) {
+      return wkt_first_number(node->children);
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether the text states its map axes as easting then northing.
+bool states_east_north(const WktChildren& children) {
+  std::vector<std::string> directions;
+  for (const WktNode* node : wkt_child_nodes(children)) {
+    if (wkt_keyword_eq(node->keyword, "AXIS")) directions.push_back(wkt_first_word(node->children).value_or(""));
+  }
+  return directions.size() == 2 && common::equals_ignore_ascii_case(directions[0], "east") &&
+         common::equals_ignore_ascii_case(directions[1], "north");
+}
+
+std::optional<double> value_of(const std::vector<Wkt1Parameter>& parameters, std::string_view key) {
+  for (const Wkt1Parameter& p : parameters) {
+    if (p.keyed.key == key) return p.keyed.value;
+  }
+  return std::nullopt;
+}
+
+// Polar_Stereographic centred on a pole is the variant A. With any other latitude_of_origin that latitude
+// is where the scale is true, the variant B about the pole on its side, as the texts of the NSIDC and
+// Antarctic grids mean it (a stereographic centred at 70N put them 2000 km off). A scale other than 1
+// there says neither variant, and is refused.
+OpResult<const EpsgMethod*> polar_stereographic_variant(const EpsgMethod& variant_a,
+                                                        std::vector<Wkt1Parameter>& parameters) {
+  const std::optional<double> lat_0 = value_of(parameters, "lat_0");
+  if (!lat_0 || std::fabs(std::fabs(*lat_0) - 90) < 1e-9) return &variant_a;
+  if (const std::optional<double> k = value_of(parameters, "k_0"); k && !(std::fabs(*k - 1) < 1e-12)) {
+    return common::Err{OpError(OpErrorKind::InvalidCrs,
+                               "a Polar_Stereographic whose latitude_of_origin is not a pole has no scale_factor "
+                               "other than 1")};
+  }
+  drop_key(parameters, "k_0");
+  for (Wkt1Parameter& p : parameters) {
+    if (p.keyed.key != "lat_0") continue;
+    p.keyed.key = "lat_ts";
+    p.parameter.name = "Latitude of standard parallel";
+  }
+  return epsg_method_by_code(9829);
+}
+
+// A Krovak counts south and west. Stated with east and north axes (GDAL), or turned into them by ESRI's
+// X_Scale -1, Y_Scale 1 and XY_Plane_Rotation 90, it is the north-orientated Krovak, whose easting and
+// northing are the westing and southing negated. ESRI's plane rotation is no rectified grid angle here.
+const EpsgMethod* krovak_orientation(const EpsgMethod& krovak, const WktChildren& children,
+                                     std::vector<Wkt1Parameter>& parameters) {
+  drop_key(parameters, "gamma");
+  const bool turned = raw_parameter(children, "X_Scale") == -1.0 && raw_parameter(children, "Y_Scale") == 1.0 &&
+                      raw_parameter(children, "XY_Plane_Rotation") == 90.0;
+  return turned || states_east_north(children) ? epsg_method_by_code(1041) : &krovak;
+}
+
+// ESRI's Lambert_Conformal_Conic has two standard parallels (2SP), or one with its scale factor: at the
+// latitude of origin the 1SP, elsewhere the 1SP variant B, whose natural origin lies on that parallel and
+// its false origin at the latitude of origin. The projection is the same; the name says which EPSG method
+// it is.
+const EpsgMethod* esri_lambert_variant(const EpsgMethod& two_parallels, std::vector<Wkt1Parameter>& parameters) {
+  if (value_of(parameters, "lat_2")) return &two_parallels;
+  const std::optional<double> lat_1 = value_of(parameters, "lat_1");
+  const std::optional<double> lat_0 = value_of(parameters, "lat_0");
+  if (!lat_1 || !lat_0 || std::fabs(*lat_1 - *lat_0) < 1e-12) {
+    if (lat_0) drop_key(parameters, "lat_1");
+    return epsg_method_by_code(9801);
+  }
+  // The variant B's parameters by their own names, which its WKT2 text reads back the same way.
+  for (Wkt1Parameter& p : parameters) {
+    const std::string_view key = p.keyed.key;
+    if (key == "lat_1") p.parameter.name = "Latitude of natural origin";
+    if (key == "lat_0") p.parameter.name = "Latitude of false origin";
+    if (key == "lon_0") p.parameter.name = "Longitude of false origin";
+    if (key == "x_0") p.parameter.name = "Easting at false origin";
+    if (key == "y_0") p.parameter.name = "Northing at false origin";
+  }
+  return epsg_method_by_code(1102);
+}
+
+// WKT1 has one name for methods the EPSG dataset tells apart by their parameters or axes; they settle the
+// method (GDAL's Lambert names say which variant they are).
+OpResult<const EpsgMethod*> settle_wkt1_method(std::string_view name, const EpsgMethod& method,
+                                               const WktChildren& children, std::vector<Wkt1Parameter>& parameters) {
+  if (method.code == 9810) return polar_stereographic_variant(method, parameters);
+  if (method.code == 9819) return krovak_orientation(method, children, parameters);
+  if (common::equals_ignore_ascii_case(name, "Lambert_Conformal_Conic")) {
+    return esri_lambert_variant(method, parameters);
+  }
+  return &method;
 }
 
 UnitOfMeasure unit_of_key(std::string_view key) {
@@ -188,17 +296,16 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
 
   const double angular = wkt_angular_unit_factor(geogcs->children);
   const double linear = wkt_projected_linear_unit(children).factor;
-  if (const EpsgMethod* method = epsg_method_of(*projection_name)) {
-    std::vector<KeyedValue> values;
+  if (const EpsgMethod* named = epsg_method_of(*projection_name)) {
+    std::vector<Wkt1Parameter> read;
     for (const WktNode* node : wkt_child_nodes(children)) {
       if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
       const std::string name = wkt_name_or(node->children, "");
-      auto key = parameter_key(*method, name);
+      auto key = parameter_key(*named, name);
       if (!key.has_value()) continue;
       double value = wkt_first_number(node->children).value_or(0.0);
       if (proj_key_kind(*key) == ProjKeyKind::Length) value = value * linear;
       if (proj_key_kind(*key) == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
-      values.push_back(KeyedValue{*key, value});
       // The parameter keeps its EPSG name; a WKT1 name becomes the EPSG name of its key.
       std::string epsg_name = name;
       if (auto known = epsg_parameter_name(spaced(name))) {
@@ -206,9 +313,17 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
       } else if (auto described = proj_to_epsg_parameter(*key == "k" ? "k_0" : *key)) {
         epsg_name = std::string(described->name);
       }
-      crs.conversion.parameters.push_back(ConversionParameter::make(std::move(epsg_name), value, unit_of_key(*key)));
+      read.push_back(Wkt1Parameter{KeyedValue{*key, value},
+                                   ConversionParameter::make(std::move(epsg_name), value, unit_of_key(*key))});
     }
-    std::vector<ConversionParameter> parameters = std::move(crs.conversion.parameters);
+    MERIDRA_TRY(const EpsgMethod* method, settle_wkt1_method(*projection_name, *named, children, read));
+    MERIDRA_INVARIANT(method != nullptr, "a method the WKT1 reader settles on is in the EPSG method table");
+    std::vector<KeyedValue> values;
+    std::vector<ConversionParameter> parameters;
+    for (Wkt1Parameter& p : read) {
+      values.push_back(p.keyed);
+      parameters.push_back(std::move(p.parameter));
+    }
     crs.conversion = epsg_conversion(*method, std::string(method->name), values, crs.base.datum.ellipsoid);
     if (crs.conversion.method != "utm") crs.conversion.parameters = std::move(parameters);
     if (uses_semi_major_sphere(crs.conversion)) take_semi_major_sphere(crs.base.datum);
