@@ -513,3 +513,7 @@ def test_local_orthographic(code, source, ellipsoid, grid, unit, points):
         expected = tuple(v / unit for v in local_orthographic_forward(lat, lon, ellipsoid, **grid))
         assert t.transform(lon, lat) == pytest.approx(expected, abs=0.001)
         assert t.transform(*expected, direction="INVERSE") == pytest.approx((lon, lat), abs=1e-9)
+    # Its WKT and PROJ texts read back name the centre the same way.
+    for crs in (CRS(CRS(code).to_wkt()), CRS(CRS(code).to_proj4())):
+        read = Transformer.from_crs(source, crs, always_xy=True)
+        assert read.transform(*centre) == pytest.approx(false_origin, abs=1e-6)
