@@ -81,3 +81,42 @@ def test_seven_parameter_shifts_both_ways(code, ellipsoid, t, r, ds, point):
 def test_fatu_iva_to_the_reported_digits():
     forward = Transformer.from_crs(4688, 4326, always_xy=True)
     assert forward.transform(-138.645, -10.48) == pytest.approx((-138.6465967890343, -10.47906414826086), abs=1e-12)
+
+
+def reverse_of(forward, xyz, scale):
+    """The point whose forward image is xyz, found by iterating on the forward formula."""
+    guess = list(xyz)
+    for _ in range(50):
+        image = forward(guess)
+        guess = [g - (i - w) / scale for g, i, w in zip(guess, image, xyz)]
+    return guess
+
+
+def molodensky_badekas(xyz, t, r, ds, pivot):
+    """Molodensky-Badekas, position vector (EPSG 1061): X' = T + Xp + (1 + dS) R (X - Xp), R the small-angle
+    matrix of the Bursa-Wolf formula."""
+    return bursa_wolf([x - p for x, p in zip(xyz, pivot)], [a + p for a, p in zip(t, pivot)], r, ds)
+
+
+# IGS08 to IGRS (1), EPSG 6935: the one operation between the two geocentric CRSs.
+IGS08_TO_IGRS = dict(t=(0.208, -0.012, -0.229), r=(-0.01182, 0.00811, -0.01677), ds=-0.0059,
+                     pivot=(3777505.028, 3779254.396, 3471111.632))
+
+
+@pytest.mark.parametrize("point", [(3856742.9620, 3694609.0296, 3474860.0480), (0.5, 0.6, 0.0)],
+                         ids=["Iraq", "near-the-geocentre"])
+def test_geocentric_to_geocentric_shift_both_ways(point):
+    # Geocentric coordinates go to the shift as they are, never through a conversion from longitude,
+    # latitude and height (which gave infinities, or near the geocentre read X, Y, Z as radians).
+    want = molodensky_badekas(point, **IGS08_TO_IGRS)
+    forward = Transformer.from_crs(6934, 3887, always_xy=True)
+    assert forward.transform(*point, errcheck=True) == pytest.approx(want, abs=1e-6)
+    reverse = Transformer.from_crs(3887, 6934)
+    back = reverse_of(lambda x: molodensky_badekas(x, **IGS08_TO_IGRS), want, 1 + IGS08_TO_IGRS["ds"] * 1e-6)
+    assert back == pytest.approx(point, abs=1e-6)
+    assert reverse.transform(*want, errcheck=True) == pytest.approx(back, abs=1e-6)
+
+
+def test_the_molodensky_badekas_formula_gives_the_reported_point():
+    got = molodensky_badekas((3856742.9620, 3694609.0296, 3474860.0480), **IGS08_TO_IGRS)
+    assert got == pytest.approx((3856743.1628, 3694609.0118, 3474859.8208), abs=1e-4)

@@ -101,14 +101,25 @@ std::string geographic_step_text_of(const Crs& crs, bool inverse) {
 std::string projected_inverse_step_text(const Crs& crs) { return projected_step_text(crs, true); }
 std::string projected_forward_step_text(const Crs& crs) { return projected_step_text(crs, false); }
 
+namespace {
+
+// The base whose longitude, latitude and height a geocentric conversion turns into X, Y, Z. A geocentric
+// CRS has none to convert: its coordinates are already the cartesian X, Y, Z that a Helmert shift takes.
+const GeodeticCrs* geodetic_side_base(const Crs& crs) {
+  if (crs.unbound().kind() == CrsKind::Geocentric) return nullptr;
+  return crs.geodetic_base();
+}
+
+}  // namespace
+
 std::string cart_step_text(const Crs& crs) {
-  const GeodeticCrs* g = crs.geodetic_base();
+  const GeodeticCrs* g = geodetic_side_base(crs);
   if (g == nullptr) return {};
   return "+proj=cart " + ellipsoid_step_text(g->datum);
 }
 
 std::string cart_inverse_step_text(const Crs& crs) {
-  const GeodeticCrs* g = crs.geodetic_base();
+  const GeodeticCrs* g = geodetic_side_base(crs);
   if (g == nullptr) return {};
   return "+proj=cart " + ellipsoid_step_text(g->datum) + " +inv";
 }

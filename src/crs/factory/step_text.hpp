@@ -27,7 +27,8 @@ std::string geographic_step_text_of(const Crs& crs, bool inverse);
 // Only for a Projected CRS; empty for every other kind.
 std::string projected_inverse_step_text(const Crs& crs);
 std::string projected_forward_step_text(const Crs& crs);
-// Geodetic to geocentric conversion of the CRS's geodetic base (and back); empty without a base.
+// Geodetic to geocentric conversion of the CRS's geodetic base (and back); empty without a base and for a
+// geocentric CRS, whose coordinates are already geocentric.
 std::string cart_step_text(const Crs& crs);
 std::string cart_inverse_step_text(const Crs& crs);
 
