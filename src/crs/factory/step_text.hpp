@@ -35,7 +35,8 @@ std::string cart_inverse_step_text(const Crs& crs);
 // The Bursa-Wolf shift of towgs84 parameters (position vector, small-angle rotation matrix).
 std::string helmert_step_text(const Towgs84& params, bool inverse);
 // A "molobadekas" step when the record has a pivot point, else a "helmert" step; the exact rotation
-// matrix only for the records of EPSG's full-matrix methods.
+// matrix only for the records of EPSG's full-matrix methods, written as their coordinate-frame matrix of
+// the published angles (the record's negated ones).
 std::string helmert_record_step_text(const crs::DbHelmert& record, bool inverse);
 
 using HelmertChain = std::vector<std::pair<crs::DbHelmert, bool>>;  // (record, inverted)
