@@ -31,7 +31,9 @@ struct DbHelmert {
   // A rotation or the scale difference exceeds 1e-15 in magnitude: seven parameters, not three.
   bool has_rotation_or_scale = false;
   // EPSG's "full matrix" methods rotate by the exact rotation matrix; every other seven-parameter method
-  // is defined by the small-angle matrix its parameters were estimated with.
+  // is defined by the small-angle matrix its parameters were estimated with. The full-matrix methods are
+  // all coordinate-frame ones, and their matrix R3(rZ) R2(rY) R1(rX) of the published angles is not the
+  // position-vector exact matrix of the stored (negated) angles: only the small-angle matrices agree so.
   bool full_rotation_matrix = false;
   bool operator==(const DbHelmert&) const = default;
 };

@@ -80,8 +80,9 @@ const char* const kOtherTransformationColumns =
     "param2_uom_code, param3_value, param3_uom_code, grid_name";
 
 bool is_coordinate_frame_method(std::string_view method_code) noexcept {
-  for (std::string_view m :
-       {"1032", "9607", "1038", "1149", "1132", "1133", "1140", "1056", "1057", "1058", "1034", "1039", "9636"}) {
+  // 1066 is the time-specific coordinate frame rotation, a seven-parameter shift valid at one epoch.
+  for (std::string_view m : {"1032", "9607", "1038", "1149", "1132", "1133", "1140", "1056", "1057", "1058", "1066",
+                             "1034", "1039", "9636"}) {
     if (method_code == m) return true;
   }
   return false;

@@ -2,7 +2,9 @@
 the position-vector (9606) and coordinate-frame (9607) methods, both ways. The expected values are computed
 here from the dataset's parameters (geodetic to geocentric, the Bursa-Wolf formula written out, geocentric
 to geodetic by iteration), for transformations whose rotations reach a minute of arc, where the exact
-rotation matrix would be centimetres to decimetres away."""
+rotation matrix would be centimetres to decimetres away. The same holds for a Molodensky-Badekas shift
+between two geocentric CRSs, and for the full rotation matrix of EPSG's coordinate-frame full-matrix
+methods."""
 
 import math
 
@@ -81,3 +83,94 @@ def test_seven_parameter_shifts_both_ways(code, ellipsoid, t, r, ds, point):
 def test_fatu_iva_to_the_reported_digits():
     forward = Transformer.from_crs(4688, 4326, always_xy=True)
     assert forward.transform(-138.645, -10.48) == pytest.approx((-138.6465967890343, -10.47906414826086), abs=1e-12)
+
+
+def reverse_of(forward, xyz, scale):
+    """The point whose forward image is xyz, found by iterating on the forward formula."""
+    guess = list(xyz)
+    for _ in range(50):
+        image = forward(guess)
+        guess = [g - (i - w) / scale for g, i, w in zip(guess, image, xyz)]
+    return guess
+
+
+def molodensky_badekas(xyz, t, r, ds, pivot):
+    """Molodensky-Badekas, position vector (EPSG 1061): X' = T + Xp + (1 + dS) R (X - Xp), R the small-angle
+    matrix of the Bursa-Wolf formula."""
+    return bursa_wolf([x - p for x, p in zip(xyz, pivot)], [a + p for a, p in zip(t, pivot)], r, ds)
+
+
+# IGS08 to IGRS (1), EPSG 6935: the one operation between the two geocentric CRSs.
+IGS08_TO_IGRS = dict(t=(0.208, -0.012, -0.229), r=(-0.01182, 0.00811, -0.01677), ds=-0.0059,
+                     pivot=(3777505.028, 3779254.396, 3471111.632))
+
+
+@pytest.mark.parametrize("point", [(3856742.9620, 3694609.0296, 3474860.0480), (0.5, 0.6, 0.0)],
+                         ids=["Iraq", "near-the-geocentre"])
+def test_geocentric_to_geocentric_shift_both_ways(point):
+    # Geocentric coordinates go to the shift as they are, never through a conversion from longitude,
+    # latitude and height (which gave infinities, or near the geocentre read X, Y, Z as radians).
+    want = molodensky_badekas(point, **IGS08_TO_IGRS)
+    forward = Transformer.from_crs(6934, 3887, always_xy=True)
+    assert forward.transform(*point, errcheck=True) == pytest.approx(want, abs=1e-6)
+    reverse = Transformer.from_crs(3887, 6934)
+    back = reverse_of(lambda x: molodensky_badekas(x, **IGS08_TO_IGRS), want, 1 + IGS08_TO_IGRS["ds"] * 1e-6)
+    assert back == pytest.approx(point, abs=1e-6)
+    assert reverse.transform(*want, errcheck=True) == pytest.approx(back, abs=1e-6)
+
+
+def test_the_molodensky_badekas_formula_gives_the_reported_point():
+    got = molodensky_badekas((3856742.9620, 3694609.0296, 3474860.0480), **IGS08_TO_IGRS)
+    assert got == pytest.approx((3856743.1628, 3694609.0118, 3474859.8208), abs=1e-4)
+
+
+def full_matrix(r):
+    """The rotation of EPSG's coordinate frame rotation full-matrix methods (1132, 1133, 1140):
+    R = R3(rZ) R2(rY) R1(rX), the frame turned about X, then Y, then Z."""
+    rx, ry, rz = (v * ARCSEC for v in r)
+    r1 = [[1, 0, 0], [0, math.cos(rx), math.sin(rx)], [0, -math.sin(rx), math.cos(rx)]]
+    r2 = [[math.cos(ry), 0, -math.sin(ry)], [0, 1, 0], [math.sin(ry), 0, math.cos(ry)]]
+    r3 = [[math.cos(rz), math.sin(rz), 0], [-math.sin(rz), math.cos(rz), 0], [0, 0, 1]]
+
+    def product(a, b):
+        return [[sum(a[i][k] * b[k][j] for k in range(3)) for j in range(3)] for i in range(3)]
+
+    return product(r3, product(r2, r1))
+
+
+def full_matrix_forward(xyz, t, r, ds):
+    rot, m = full_matrix(r), 1 + ds * 1e-6
+    return [t[i] + m * sum(rot[i][k] * xyz[k] for k in range(3)) for i in range(3)]
+
+
+def full_matrix_reverse(xyz, t, r, ds):
+    # A rotation's transpose undoes it.
+    rot, m = full_matrix(r), 1 + ds * 1e-6
+    return [sum(rot[k][i] * (xyz[k] - t[k]) for k in range(3)) / m for i in range(3)]
+
+
+# The full-matrix transformations to WGS 84 of the Caribbean Netherlands (method 1133): source CRS, the
+# transformation's translations (m), rotations as published (arc-seconds, coordinate frame) and scale
+# difference (ppm), and a point in its area (lon, lat).
+FULL_MATRIX_CASES = [
+    pytest.param(10636, (1138.7432, -2064.4761, 110.7016), (-214.615206, 479.360036, -164.703951), -402.32073,
+                 (-63.2225, 17.6225), id="Saba-10676"),
+    pytest.param(10736, (1276.2485, -2016.6406, 667.4403), (-101.005288, 212.913401, -68.43277), -431.59604,
+                 (-62.97, 17.49), id="Sint-Eustatius-10804"),
+    pytest.param(10758, (-366.1939, -115.0688, -776.7039), (20.96308, 16.462749, -14.276379), -12.809,
+                 (-68.3, 12.16), id="Bonaire-10769"),
+]
+
+
+@pytest.mark.parametrize("code, t, r, ds, point", FULL_MATRIX_CASES)
+def test_full_matrix_shifts_both_ways(code, t, r, ds, point):
+    want = geodetic(full_matrix_forward(geocentric(*point, INTL), t, r, ds), WGS84)
+    assert Transformer.from_crs(code, 4326, always_xy=True).transform(*point) == pytest.approx(want, abs=1e-9)
+    # From WGS 84 the height is taken as 0, as on every geographic 2D CRS.
+    back = geodetic(full_matrix_reverse(geocentric(*want, WGS84), t, r, ds), INTL)
+    assert Transformer.from_crs(4326, code, always_xy=True).transform(*want) == pytest.approx(back, abs=1e-9)
+
+
+def test_saba_to_the_reported_digits():
+    forward = Transformer.from_crs(10636, 4326, always_xy=True)
+    assert forward.transform(-63.2225, 17.6225) == pytest.approx((-63.221856056, 17.623322151), abs=1e-9)

@@ -101,35 +101,52 @@ std::string geographic_step_text_of(const Crs& crs, bool inverse) {
 std::string projected_inverse_step_text(const Crs& crs) { return projected_step_text(crs, true); }
 std::string projected_forward_step_text(const Crs& crs) { return projected_step_text(crs, false); }
 
+namespace {
+
+// The base whose longitude, latitude and height a geocentric conversion turns into X, Y, Z. A geocentric
+// CRS has none to convert: its coordinates are already the cartesian X, Y, Z that a Helmert shift takes.
+const GeodeticCrs* geodetic_side_base(const Crs& crs) {
+  if (crs.unbound().kind() == CrsKind::Geocentric) return nullptr;
+  return crs.geodetic_base();
+}
+
+}  // namespace
+
 std::string cart_step_text(const Crs& crs) {
-  const GeodeticCrs* g = crs.geodetic_base();
+  const GeodeticCrs* g = geodetic_side_base(crs);
   if (g == nullptr) return {};
   return "+proj=cart " + ellipsoid_step_text(g->datum);
 }
 
 std::string cart_inverse_step_text(const Crs& crs) {
-  const GeodeticCrs* g = crs.geodetic_base();
+  const GeodeticCrs* g = geodetic_side_base(crs);
   if (g == nullptr) return {};
   return "+proj=cart " + ellipsoid_step_text(g->datum) + " +inv";
 }
 
 namespace {
 
-// The rotation matrix is EPSG's small-angle one unless `exact` asks for the full rotation. The seven-parameter
-// methods and the Bursa-Wolf TOWGS84 are defined by the small-angle matrix and their parameters were
-// estimated with it; the exact rotation is another transformation, off by about half the squared angle
-// times the distance from the geocentre (centimetres for rotations of tens of arc-seconds).
-std::string helmert_text(const Towgs84& t, bool exact, bool inverse) {
+// The rotation matrix is EPSG's small-angle one in the position-vector convention unless `full_matrix`
+// asks for the coordinate-frame full matrix. The seven-parameter methods and the Bursa-Wolf TOWGS84 are
+// defined by the small-angle matrix and their parameters were estimated with it; the exact rotation is
+// another transformation, off by about half the squared angle times the distance from the geocentre
+// (centimetres for rotations of tens of arc-seconds).
+std::string helmert_text(const Towgs84& t, bool full_matrix, bool inverse) {
   std::vector<std::string> parts = {"+proj=helmert", "+x=" + format_shortest(t.tx), "+y=" + format_shortest(t.ty),
                                     "+z=" + format_shortest(t.tz)};
   if (t.kind == Towgs84::Kind::SevenParameter || nonzero(t.rx) || nonzero(t.ry) || nonzero(t.rz) ||
       nonzero(t.ds)) {
-    parts.push_back("+rx=" + format_shortest(t.rx));
-    parts.push_back("+ry=" + format_shortest(t.ry));
-    parts.push_back("+rz=" + format_shortest(t.rz));
+    // EPSG's full matrix is R = R3(rZ) R2(rY) R1(rX) of the published coordinate-frame angles, which is the
+    // transpose of the position-vector exact matrix of those same angles. The position-vector exact matrix
+    // of the record's (negated) angles multiplies the three turns in the opposite order: the same to first
+    // order, but metres apart for rotations of hundreds of arc-seconds.
+    const double sign = full_matrix ? -1.0 : 1.0;
+    parts.push_back("+rx=" + format_shortest(sign * t.rx));
+    parts.push_back("+ry=" + format_shortest(sign * t.ry));
+    parts.push_back("+rz=" + format_shortest(sign * t.rz));
     parts.push_back("+s=" + format_shortest(t.ds));
-    parts.push_back("+convention=position_vector");
-    if (exact) parts.push_back("+exact");
+    parts.push_back(full_matrix ? "+convention=coordinate_frame" : "+convention=position_vector");
+    if (full_matrix) parts.push_back("+exact");
   }
   if (inverse) parts.push_back("+inv");
   return join_step_parts(parts);

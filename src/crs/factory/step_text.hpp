@@ -27,14 +27,16 @@ std::string geographic_step_text_of(const Crs& crs, bool inverse);
 // Only for a Projected CRS; empty for every other kind.
 std::string projected_inverse_step_text(const Crs& crs);
 std::string projected_forward_step_text(const Crs& crs);
-// Geodetic to geocentric conversion of the CRS's geodetic base (and back); empty without a base.
+// Geodetic to geocentric conversion of the CRS's geodetic base (and back); empty without a base and for a
+// geocentric CRS, whose coordinates are already geocentric.
 std::string cart_step_text(const Crs& crs);
 std::string cart_inverse_step_text(const Crs& crs);
 
 // The Bursa-Wolf shift of towgs84 parameters (position vector, small-angle rotation matrix).
 std::string helmert_step_text(const Towgs84& params, bool inverse);
 // A "molobadekas" step when the record has a pivot point, else a "helmert" step; the exact rotation
-// matrix only for the records of EPSG's full-matrix methods.
+// matrix only for the records of EPSG's full-matrix methods, written as their coordinate-frame matrix of
+// the published angles (the record's negated ones).
 std::string helmert_record_step_text(const crs::DbHelmert& record, bool inverse);
 
 using HelmertChain = std::vector<std::pair<crs::DbHelmert, bool>>;  // (record, inverted)

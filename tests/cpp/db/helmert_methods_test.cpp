@@ -149,6 +149,28 @@ TEST(HelmertMethods, LargeRotationsFollowTheSmallAngleFormula) {
   }
 }
 
+TEST(HelmertMethods, FullMatrixTurnsTheFrameAboutXThenYThenZ) {
+  // Saba to WGS 84 (1)'s parameters, rotations of hundreds of arc-seconds, under the geocentric method the
+  // dataset has no operation of. X' = T + (1 + dS) R X with R = R3(rZ) R2(rY) R1(rX) of the published
+  // angles, its entries multiplied out here.
+  const Xyz t{1138.7432, -2064.4761, 110.7016};
+  const double rx = -214.615206 * kArcSecond, ry = 479.360036 * kArcSecond, rz = -164.703951 * kArcSecond;
+  const double m = 1 - 402.32073e-6;
+  const double cx = std::cos(rx), sx = std::sin(rx), cy = std::cos(ry), sy = std::sin(ry), cz = std::cos(rz),
+               sz = std::sin(rz);
+  const std::array<Xyz, 3> r{Xyz{cy * cz, cx * sz + sx * sy * cz, sx * sz - cx * sy * cz},
+                             Xyz{-cy * sz, cx * cz - sx * sy * sz, sx * cz + cx * sy * sz}, Xyz{sy, -sx * cy, cx * cy}};
+  auto db = rows({"1, 1132, 1138.7432, -2064.4761, 110.7016, -214.615206, 479.360036, -164.703951, -402.32073"});
+  const HelmertRecord full = record(*db, "1");
+  for (const Xyz& x : {Xyz{2889000.0, -5778000.0, 1922000.0}, Xyz{-4767000.0, -4189000.0, -1157000.0}}) {
+    Xyz want{};
+    for (int i = 0; i < 3; ++i) want[i] = t[i] + m * (r[i][0] * x[0] + r[i][1] * x[1] + r[i][2] * x[2]);
+    const Xyz got = run_step(full, x);
+    expect_xyz(got, want, 1e-6, "forward");
+    expect_xyz(run_step(full, got, true), x, 1e-6, "reverse");
+  }
+}
+
 TEST(HelmertMethods, OnlyFullMatrixMethodsAreExact) {
   EXPECT_FALSE(record(embedded(), "1314").full_rotation_matrix);   // 9606
   EXPECT_FALSE(record(embedded(), "1024").full_rotation_matrix);   // 9607
