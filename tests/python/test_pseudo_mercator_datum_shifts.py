@@ -11,7 +11,7 @@ from test_datum_shifts import bursa_wolf, bursa_wolf_reverse
 from test_epsg_database import AIRY, BNG, HELMERT_1314, WGS84, tm_forward, to_geocentric, to_geographic
 from test_epsg_methods import CLARKE1866, GRS80, INTL1924, web_mercator_forward
 
-from meridra import Transformer
+from meridra import CRS, Transformer
 
 BESSEL1841 = (6377397.155, 299.1528128)
 FERRO = 17 + 40 / 60  # degrees west of Greenwich
@@ -128,6 +128,20 @@ def test_pseudo_mercator_through_a_datum_shift_both_ways(code, shift, lat, lon, 
     reverse = Transformer.from_crs(3857, code, always_xy=True)
     tolerance = 1e-3 if code in (3035, 25832, 27700, 9311) else 1e-8  # metres, or degrees (1 mm)
     assert reverse.transform(x, y, errcheck=True) == pytest.approx(written(*from_wgs84(*wgs84, shift)), abs=tolerance)
+
+
+@pytest.mark.parametrize("route", [r for r in ROUTES if r[0] in (4230, 3035)], ids=["4230", "3035"])
+def test_pseudo_mercator_read_from_its_wkt(route):
+    # Read from WKT the datum is WGS 84's too, under the method's EPSG name and under its WKT1 spelling.
+    code, shift, lat, lon, written = route
+    wkt = CRS(3857).to_wkt()
+    underscored = wkt.replace('METHOD["Popular Visualisation Pseudo Mercator"',
+                              'METHOD["Popular_Visualisation_Pseudo_Mercator"')
+    assert underscored != wkt
+    for text in (wkt, underscored):
+        t = Transformer.from_crs(code, CRS(text), always_xy=True)
+        expected = web_mercator_forward(*to_wgs84(lat, lon, shift))
+        assert t.transform(*written(lat, lon)) == pytest.approx(expected, abs=1e-3)
 
 
 def test_the_reported_point():
