@@ -12,7 +12,8 @@ namespace {
 
 bool projected_equivalent(const ProjectedCrs& a, const ProjectedCrs& b) {
   return a.conversion.method == b.conversion.method && a.coordinate_system.kind == b.coordinate_system.kind &&
-         GeodeticDatum::is_equivalent(a.base.datum, b.base.datum) && conversions_and_units_agree(a, b);
+         GeodeticDatum::is_equivalent(on_map_figure(a).base.datum, on_map_figure(b).base.datum) &&
+         conversions_and_units_agree(a, b);
 }
 
 // A vertical datum is named by its ensemble when it has one.

@@ -276,6 +276,17 @@ const EpsgMethod* epsg_method_by_name(std::string_view method_name) {
   return nullptr;
 }
 
+bool projects_on_semi_major_sphere(const Conversion& conversion) {
+  if (conversion.method != "merc") return false;
+  // A WKT may name the method with underscores for blanks (its WKT1 name) and keep that name.
+  std::string name = conversion.name;
+  for (char& c : name) {
+    if (c == '_') c = ' ';
+  }
+  const EpsgMethod* m = epsg_method_by_name(name);
+  return m != nullptr && m->code == kPseudoMercator;
+}
+
 std::optional<ProjProjection> proj_projection_for_method(std::string_view method_name) {
   const EpsgMethod* m = epsg_method_by_name(method_name);
   if (m == nullptr) return std::nullopt;

@@ -41,6 +41,10 @@ struct EpsgMethod {
 
 std::optional<ProjProjection> proj_projection_for_method(std::string_view method_name);
 const EpsgMethod* epsg_method_by_name(std::string_view method_name);
+// The Pseudo-Mercator in its customary PROJ view: the Mercator ("merc") on the sphere of the datum's
+// semi-major axis. The datum keeps its own ellipsoid, on which its geodetic latitudes and any datum shift
+// are computed; only the map formula and the PROJ text take the sphere.
+bool projects_on_semi_major_sphere(const Conversion& conversion);
 // The method of an EPSG code; none for 0 and for a code without a PROJ projection.
 const EpsgMethod* epsg_method_by_code(std::uint32_t code);
 // The EPSG method a PROJ projection with these parameters stands for: among the methods of the keyword,

@@ -64,7 +64,7 @@ bool same_axes(const CoordinateSystem& x, const CoordinateSystem& y) {
 }
 
 bool same_projected(const ProjectedCrs& x, const ProjectedCrs& y) {
-  const ProjectedCrs a = without_utm(x), b = without_utm(y);
+  const ProjectedCrs a = on_map_figure(without_utm(x)), b = on_map_figure(without_utm(y));
   return a.conversion.method == b.conversion.method && same_figure(a.base.datum, b.base.datum) &&
          same_axes(a.coordinate_system, b.coordinate_system) && conversions_and_units_agree(a, b);
 }
@@ -77,7 +77,7 @@ FigureKey figure_key(const GeodeticDatum& datum) {
 
 std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs) {
   ProjectedKey key;
-  key.figure = figure_key(crs.base.datum);
+  key.figure = figure_key(on_map_figure(crs).base.datum);
   const engine::ParamList params = params_of(without_utm(crs).conversion);
   // x_0 and y_0 are metres whatever the CRS's unit; the longitude is lon_0, or lonc for the projections
   // turned about their centre.

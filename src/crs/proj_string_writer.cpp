@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/numbers.hpp"
+#include "crs/epsg_projection.hpp"
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_writer_elements.hpp"
 #include "engine/core/builtin_tables.hpp"
@@ -59,6 +60,11 @@ std::string ellipsoid_part(const GeodeticDatum& datum) {
   // infinite): "+rf=inf" would not read back, the stated inverse or the eccentricity does.
   if (e.literal_rf.has_value()) return "+a=" + format_shortest(e.a) + " +rf=" + format_shortest(*e.literal_rf);
   return "+a=" + format_shortest(e.a) + " +es=" + format_shortest(e.es);
+}
+
+std::string semi_major_sphere_part(const GeodeticDatum& datum) {
+  const std::string a = format_shortest(datum.ellipsoid.a);
+  return "+a=" + a + " +b=" + a;
 }
 
 }  // namespace
@@ -151,7 +157,8 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
         parts.push_back(param.value.has_value() ? "+" + param.key + "=" + *param.value : "+" + param.key);
       }
       const GeodeticDatum& d = p.base.datum;
-      parts.push_back(projstr_datum_part(d));
+      // The Pseudo-Mercator's customary text names the sphere its map is computed on, not its datum.
+      parts.push_back(projects_on_semi_major_sphere(p.conversion) ? semi_major_sphere_part(d) : projstr_datum_part(d));
       parts.push_back(projstr_towgs84_part(d));
       parts.push_back(projstr_pm_part(d));
       if (!unit_given) parts.push_back("+units=m");

@@ -91,4 +91,11 @@ bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b) {
   return covered_by(ra, rb) && covered_by(rb, ra);
 }
 
+ProjectedCrs on_map_figure(ProjectedCrs crs) {
+  if (!projects_on_semi_major_sphere(crs.conversion)) return crs;
+  const double a = crs.base.datum.ellipsoid.a;
+  if (auto sphere = engine::Ellipsoid::from_a_b(a, a); sphere.ok()) crs.base.datum.ellipsoid = *sphere;
+  return crs;
+}
+
 }  // namespace meridra::crs

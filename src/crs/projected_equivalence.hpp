@@ -19,4 +19,10 @@ namespace meridra::crs {
 // NaN agrees with nothing.
 bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b);
 
+// The CRS with the figure its map is computed on in place of its datum's ellipsoid: the Pseudo-Mercator
+// projects the sphere of its datum's semi-major axis, which its customary PROJ text
+// ("+proj=merc +a=6378137 +b=6378137") states as the datum. Comparing maps reads this figure; the
+// geodetic steps of an operation keep the datum's own ellipsoid.
+ProjectedCrs on_map_figure(ProjectedCrs crs);
+
 }  // namespace meridra::crs

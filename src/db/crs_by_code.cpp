@@ -1,6 +1,5 @@
 #include "db/crs_by_code.hpp"
 
-#include <cmath>
 #include <tuple>
 
 #include "common/ascii_case.hpp"
@@ -38,8 +37,9 @@ crs::GeodeticDatum* geodetic_datum_of(crs::Crs& crs) {
   return nullptr;
 }
 
-// The datum's name, ellipsoid and database ellipsoid name from its row; a spherical ellipsoid that the
-// text gave (Pseudo-Mercator) is kept, since the projection is defined on the sphere.
+// The datum's name, ellipsoid and database ellipsoid name from its row. The sphere of the Pseudo-Mercator's
+// text gives way to the datum's ellipsoid too: the map alone is computed on the sphere, and a datum shift
+// on it would take the geodetic latitude for a geocentric one (some 20 km apart in mid latitudes).
 void refresh_geodetic_datum(const CrsDatabase& db, crs::GeodeticDatum& datum, std::string_view datum_code) {
   engine::OpResult<GeodeticDatumRecord> record = query_geodetic_datum(db, "EPSG", datum_code);
   if (!record.ok()) return;
@@ -50,11 +50,7 @@ void refresh_geodetic_datum(const CrsDatabase& db, crs::GeodeticDatum& datum, st
       e->inv_flattening
           ? engine::Ellipsoid::from_a_rf(e->semi_major_axis, *e->inv_flattening)
           : engine::Ellipsoid::from_a_b(e->semi_major_axis, e->semi_minor_axis.value_or(e->semi_major_axis));
-  if (built.ok()) {
-    const bool current_sphere = std::fabs(datum.ellipsoid.es) < 1e-12;
-    const bool new_sphere = std::fabs(built->es) < 1e-12;
-    if (!(current_sphere && !new_sphere)) datum.ellipsoid = *built;
-  }
+  if (built.ok()) datum.ellipsoid = *built;
   datum.ellipsoid_name = e->name;
 }
 

@@ -41,29 +41,17 @@ engine::OpResult<DualXy> Merc::inv_dual(Dual x, Dual y) const {
   return DualXy{x / k0, atan(sinh(y / k0))};
 }
 
-namespace {
-
-// The Web Mercator maps the world between these parallels, EPSG's extent of the method: 85.06 degrees
-// rounds outward the edge of the square world map, atan(sinh(pi)) = 85.0511 degrees, where the northing
-// equals half the equator. Beyond it (and at the poles, where the northing has no end) there is no map.
-constexpr double kWebMercMaxLatitude = 85.06 * engine::kDegToRad;
-
-}  // namespace
-
+// The method's formulas hold up to the poles: its extent of 85.06 degrees is where the square web map is
+// cut, not where the projection ends, and a latitude beyond it still has its finite northing. Only the
+// poles themselves, whose northing has no end, fail.
 engine::OpResult<Xy> WebMerc::fwd(Xy lp) const {
   const double lam = lp.x;
   const double phi = lp.y;
-  if (std::fabs(phi) > kWebMercMaxLatitude) return outside_domain();
+  if (std::fabs(std::fabs(phi) - kHalfPi) < kMercPoleEps) return outside_domain();
   return Xy{k0 * lam, k0 * std::asinh(std::tan(phi))};
 }
 
-engine::OpResult<Xy> WebMerc::inv(Xy xy) const {
-  const double x = xy.x;
-  const double y = xy.y;
-  const double phi = std::atan(std::sinh(y / k0));
-  if (std::fabs(phi) > kWebMercMaxLatitude) return outside_domain();
-  return Xy{x / k0, phi};
-}
+engine::OpResult<Xy> WebMerc::inv(Xy xy) const { return Xy{xy.x / k0, std::atan(std::sinh(xy.y / k0))}; }
 
 engine::OpResult<Xy> Tobmerc::fwd(Xy lp) const {
   const double lam = lp.x;

@@ -19,6 +19,10 @@ struct MercCoeffs {
   std::array<double, 6> cgb{};
 };
 
+// A latitude this close to a pole has no northing: the isometric latitude grows without bound there, and
+// tan(pi/2) in floating point would give a finite but meaningless 38 radii.
+inline constexpr double kMercPoleEps = 1e-10;
+
 // In place on n points (lam, phi) <-> (x, y) on the unit ellipsoid; points whose state is not 0 are left
 // alone; failed[i] becomes 1 for an active point the forward cannot map (a pole) and 0 for every other.
 using MercKernel = void (*)(const MercCoeffs& k, double* x, double* y, std::uint8_t* state, std::size_t n,

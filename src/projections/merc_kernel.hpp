@@ -12,10 +12,6 @@ namespace meridra::projections::MERIDRA_LANES_NS {
 
 using engine::kHalfPi;
 
-// A latitude this close to a pole has no northing: the isometric latitude grows without bound there, and
-// tan(pi/2) in floating point would give a finite but meaningless 38 radii.
-inline constexpr double kMercPoleEps = 1e-10;
-
 inline void merc_fwd(const MercCoeffs& k, V& x, V& y, M& bad) {
   bad = vabs(vabs(y) - kHalfPi) < kMercPoleEps;
   V s, c;

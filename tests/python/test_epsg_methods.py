@@ -118,17 +118,31 @@ def test_pseudo_mercator_example_and_its_wkt():
             assert t.transform(p_lon, p_lat) == pytest.approx(web_mercator_forward(p_lat, p_lon), abs=1e-6)
 
 
-@pytest.mark.parametrize("lat", [85.07, -85.07, 89.999999, 90.0, -90.0])
-def test_pseudo_mercator_fails_beyond_its_world(lat):
-    # The pole gave a northing of 242528680.94 m without an error.
+@pytest.mark.parametrize("lat", [85.06, 85.07, -85.07, 86.0, 89.0, -89.999999])
+def test_pseudo_mercator_maps_beyond_the_square_web_map(lat):
+    # EPSG's extent of 85.06 degrees is where the square web map is cut; the method's formulas hold up to
+    # the poles, and a latitude beyond the cut came out as inf.
+    for crs in (CRS(3857), CRS(CRS(3857).to_wkt())):
+        t = Transformer.from_crs(4326, crs, always_xy=True)
+        x, y = t.transform(10.0, lat, errcheck=True)
+        expected = web_mercator_forward(lat, 10.0)
+        assert x == pytest.approx(expected[0], abs=1e-6)
+        assert y == pytest.approx(expected[1], rel=1e-12)
+        back = Transformer.from_crs(crs, 4326, always_xy=True).transform(x, y, errcheck=True)
+        assert back == pytest.approx((10.0, lat), abs=1e-12)
+    # The closed form at 86N: 21,396,567.25 m.
+    if lat == 86.0:
+        assert y == pytest.approx(21396567.25, abs=0.005)
+
+
+@pytest.mark.parametrize("lat", [90.0, -90.0])
+def test_pseudo_mercator_fails_at_the_poles(lat):
+    # The pole's northing has no end: it gave 242528680.94 m without an error.
     for crs in (CRS(3857), CRS(CRS(3857).to_wkt())):
         t = Transformer.from_crs(4326, crs, always_xy=True)
         assert t.transform(0.0, lat) == (math.inf, math.inf)
         with pytest.raises(ProjError, match="coordinate outside projection domain"):
             t.transform(0.0, lat, errcheck=True)
-    # EPSG's extent of the method, 85.06 degrees, still maps.
-    edge = Transformer.from_crs(4326, 3857, always_xy=True).transform(10.0, 85.06, errcheck=True)
-    assert edge == pytest.approx(web_mercator_forward(85.06, 10.0), abs=1e-6)
 
 
 def test_mercator_poles_fail_on_the_ellipsoid_too():

@@ -27,13 +27,10 @@ bool is_skipped_key(std::string_view key) noexcept {
 bool nonzero(double v) noexcept { return !(v == 0.0); }
 
 // The projection a conversion runs. The Pseudo-Mercator's customary text is the Mercator on the sphere
-// of the semi-major axis, which gives its coordinates to the last bit but not its domain: the method's
-// own projection maps only the world within about 85.06 degrees of the equator, and fails beyond it and
-// at the poles like any point outside a projection's domain.
+// of the semi-major axis, which the datum's own ellipsoid (of the geodetic steps) must not become: the
+// method's projection takes the semi-major axis alone.
 std::string projection_keyword(const Conversion& conversion) {
-  const EpsgMethod* method = epsg_method_by_name(conversion.name);
-  if (method != nullptr && method->code == 1024 && conversion.method == "merc") return "webmerc";
-  return conversion.method;
+  return projects_on_semi_major_sphere(conversion) ? "webmerc" : conversion.method;
 }
 
 std::string projected_step_text(const Crs& crs, bool inverse) {

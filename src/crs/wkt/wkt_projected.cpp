@@ -248,20 +248,13 @@ UnitOfMeasure unit_of_key(std::string_view key) {
   return unit_unity();
 }
 
-// The Pseudo-Mercator's PROJ text projects on the sphere of the semi-major axis: the base keeps the
-// datum's names and takes that sphere, as the database's text of the method gives it.
-void take_semi_major_sphere(GeodeticDatum& datum) {
-  if (auto sphere = engine::Ellipsoid::from_a_b(datum.ellipsoid.a, datum.ellipsoid.a); sphere.ok()) {
-    datum.ellipsoid = *sphere;
-  }
+// The Pseudo-Mercator's datum as the database gives it: the datum's ellipsoid and names, which the
+// geodetic steps of an operation use, without the keywords and declared shift that its customary PROJ
+// text has no place for (that text states only the sphere its map is computed on).
+void as_customary_text_datum(GeodeticDatum& datum) {
   datum.ellipsoid_keyword.reset();
   datum.datum_keyword.reset();
   datum.towgs84.reset();
-}
-
-bool uses_semi_major_sphere(const Conversion& c) {
-  const EpsgMethod* m = epsg_method_of(c.name);
-  return m != nullptr && m->code == 1024 && c.method == "merc";
 }
 
 }  // namespace
@@ -326,7 +319,7 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
     }
     crs.conversion = epsg_conversion(*method, std::string(method->name), values, crs.base.datum.ellipsoid);
     if (crs.conversion.method != "utm") crs.conversion.parameters = std::move(parameters);
-    if (uses_semi_major_sphere(crs.conversion)) take_semi_major_sphere(crs.base.datum);
+    if (projects_on_semi_major_sphere(crs.conversion)) as_customary_text_datum(crs.base.datum);
     apply_linear_unit(crs, children);
     crs.identifier = wkt_identifier(children);
     return Crs(std::move(crs));
@@ -377,7 +370,7 @@ OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children) {
   const WktNode* conversion = wkt_find_child(children, {"CONVERSION"});
   if (conversion == nullptr) return wkt_structure_error();
   crs.conversion = wkt_conversion(conversion->children, crs.base.datum.ellipsoid);
-  if (uses_semi_major_sphere(crs.conversion)) take_semi_major_sphere(crs.base.datum);
+  if (projects_on_semi_major_sphere(crs.conversion)) as_customary_text_datum(crs.base.datum);
   apply_linear_unit(crs, children);
   crs.identifier = wkt_identifier(children);
   crs.usage = wkt_usage(children);

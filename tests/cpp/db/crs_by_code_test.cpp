@@ -101,10 +101,12 @@ TEST(CrsByCode, ProjectedCrsBaseAndAxes) {
   EXPECT_EQ(utm.axis_at(0)->name, "Easting");
   EXPECT_EQ(utm.axis_at(0)->unit_name, "metre");
   EXPECT_EQ(utm.axis_at(1)->direction, AxisDirection::North);
-  // The spherical figure of the Pseudo-Mercator text stays; the datum still gets its database names.
+  // The Pseudo-Mercator's datum is WGS 84 on its ellipsoid, though its text states the sphere its map is
+  // computed on: geodetic latitudes on that sphere would be geocentric ones on WGS 84.
   const crs::Crs web = epsg(3857);
   const crs::GeodeticDatum& d = web.as_projected()->base.datum;
-  EXPECT_EQ(d.ellipsoid.a, d.ellipsoid.b);
+  EXPECT_EQ(d.ellipsoid.a, 6378137.0);
+  EXPECT_NEAR(d.ellipsoid.rf, 298.257223563, 1e-9);
   EXPECT_EQ(d.name, "World Geodetic System 1984 ensemble");
   EXPECT_EQ(d.ellipsoid_name, "WGS 84");
   // Of two usages, the one for large-scale work.

@@ -78,20 +78,31 @@ TEST(Mercator, PolesAreOutsideTheDomain) {
   EXPECT_NEAR(sphere->fwd(0, 89.999 * kDegToRad)->y, std::asinh(std::tan(89.999 * kDegToRad)), 1e-9);
 }
 
-TEST(Mercator, WebMercatorMapsTheWorldSquareOnly) {
-  // EPSG's extent of the method is 85.06 degrees either side of the equator; the square's edge, where the
-  // northing is pi, lies just inside it at atan(sinh(pi)).
+TEST(Mercator, WebMercatorMapsUpToThePoles) {
+  // EPSG's extent of 85.06 degrees is where the square web map is cut, not where the method ends: beyond it
+  // the northing asinh(tan(phi)) is finite and came out as an error. The poles alone have no northing.
   auto web = make("+proj=webmerc +R=1");
   const double edge = std::atan(std::sinh(kPi));
-  auto at_edge = web->fwd(1, edge);
-  ASSERT_TRUE(at_edge.ok());
-  EXPECT_NEAR(at_edge->y, kPi, 1e-14);
-  for (double deg : {85.06, -85.06, 0.0, 45.0}) EXPECT_TRUE(web->fwd(0.2, deg * kDegToRad).ok()) << deg;
-  for (double deg : {85.0601, -85.0601, 89.0, 90.0, -90.0})
-    EXPECT_EQ(error_kind(web->fwd(0.2, deg * kDegToRad)), 9) << deg;
-  EXPECT_NEAR(web->inv(0.1, kPi)->y, edge, 1e-14);
-  EXPECT_EQ(error_kind(web->inv(0.1, 3.2)), 9);  // about 85.1 degrees
-  EXPECT_EQ(error_kind(web->inv(0.1, -50)), 9);
+  for (double deg : {0.0, 45.0, 85.06, -85.0601, 86.0, 89.0, -89.999999, 90.0 - 1e-8}) {
+    const double phi = deg * kDegToRad;
+    auto r = web->fwd(0.2, phi);
+    ASSERT_TRUE(r.ok()) << deg;
+    EXPECT_DOUBLE_EQ(r->x, 0.2) << deg;
+    // Near a pole both forms lose the digits that the latitude's distance to the pole lacks.
+    const double tolerance = 1e-14 + 4e-16 / (kHalfPi - std::fabs(phi));
+    EXPECT_NEAR(r->y, std::log(std::tan(kPi / 4 + phi / 2)), tolerance) << deg;
+    auto back = web->inv(r->x, r->y);
+    ASSERT_TRUE(back.ok()) << deg;
+    EXPECT_NEAR(back->y, phi, 1e-15) << deg;
+  }
+  EXPECT_NEAR(web->fwd(1, edge)->y, kPi, 1e-14);  // the square's edge: the northing is half the equator
+  for (double phi : {kHalfPi, -kHalfPi, kHalfPi - 1e-11}) EXPECT_EQ(error_kind(web->fwd(0.2, phi)), 9) << phi;
+  // The inverse maps every northing, however far north: a latitude within the poles.
+  for (double y : {3.2, -50.0, 1e300}) {
+    auto r = web->inv(0.1, y);
+    ASSERT_TRUE(r.ok()) << y;
+    EXPECT_NEAR(r->y, std::atan(std::sinh(y)), 1e-15) << y;
+  }
 }
 
 TEST(Mercator, WebAndToblerVariants) {
