@@ -139,6 +139,10 @@ Pj transformation_step(std::string_view keyword, const Ellipsoid& el, const Comm
 
 }  // namespace
 
+bool is_operation_keyword(std::string_view keyword) {
+  return projections::is_projection_keyword(keyword) || transformations::is_transformation_keyword(keyword);
+}
+
 OpResult<Pj> init_common_params(std::string_view keyword, const ParamList& params, const Ellipsoid& ellipsoid,
                                 const FileProvider& files) {
   // Every number the set-up reads goes through `checked`. One that does not read fails the step with
@@ -147,6 +151,11 @@ OpResult<Pj> init_common_params(std::string_view keyword, const ParamList& param
   const CheckedParams checked(params);
   MERIDRA_TRY(CommonParams c, read_common_params(checked));
   MERIDRA_CHECK(checked.status());
+  // Named, since a misspelt or foreign method name is the usual cause and the fixed text does not say so.
+  if (!is_operation_keyword(keyword)) {
+    return common::Err{
+        OpError(OpErrorKind::InvalidOp, "unknown projection or operation \"" + std::string(keyword) + "\"")};
+  }
   ProjectionContext ctx{ellipsoid, checked, c.phi0, c.k0};
   OpResult<OperationSetup> proj = projections::projection_by_name(keyword, ctx);
   if (proj.ok() || proj.error().kind() != OpErrorKind::InvalidOp) {

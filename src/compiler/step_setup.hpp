@@ -11,6 +11,10 @@
 
 namespace meridra::engine {
 
+// Whether the projection or the transformation registry knows the keyword.
+bool is_operation_keyword(std::string_view keyword);
+
+// Kind InvalidOp naming the keyword when neither registry knows it.
 OpResult<Pj> init_common_params(std::string_view keyword, const ParamList& params, const Ellipsoid& ellipsoid,
                                 const FileProvider& files);
 

@@ -75,6 +75,11 @@ FigureKey figure_key(const GeodeticDatum& datum) {
   return FigureKey{datum.ellipsoid.a, datum.ellipsoid.es, datum.prime_meridian.longitude * kRadToDeg};
 }
 
+bool figures_agree(const FigureKey& x, const FigureKey& y) {
+  return std::fabs(x.a - y.a) < 0.001 && std::fabs(x.es - y.es) < 1e-11 &&
+         std::fabs(x.prime_meridian - y.prime_meridian) < 1e-6;
+}
+
 std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs) {
   ProjectedKey key;
   key.figure = figure_key(on_map_figure(crs).base.datum);

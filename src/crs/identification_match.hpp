@@ -14,6 +14,9 @@
 namespace meridra::crs {
 
 FigureKey figure_key(const GeodeticDatum& datum);
+// The same figure within rounding: semi-major axes within 1 mm, eccentricities squared within 1e-11, prime
+// meridians within 1e-6 degree. A NaN never agrees.
+bool figures_agree(const FigureKey& x, const FigureKey& y);
 // None for a projected CRS whose false origin or longitude does not read as a number.
 std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs);
 

@@ -133,4 +133,13 @@ struct CrsCandidate {
   bool operator==(const CrsCandidate&) const = default;
 };
 
+// A geodetic datum of the database with the figure it puts coordinates on and the current geographic 2D
+// CRS on it (the one of lowest code): the CRS whose operations a CRS on that datum can take.
+struct DatumCandidate {
+  std::string datum_code;
+  std::string geographic_code;
+  FigureKey figure;
+  bool operator==(const DatumCandidate&) const = default;
+};
+
 }  // namespace meridra::crs

@@ -53,8 +53,8 @@ class CrsDatabase final : public crs::DatabaseLookup {
   // Every row of a statement that reads a whole list to build something kept elsewhere (the
   // identification index); the handle keeps nothing of it.
   engine::OpResult<SqlRows> read_whole(std::string_view sql) const { return source_->query(sql, {}); }
-  // The index of the image's projected and geocentric CRSs that identification searches: built once per
-  // process on the embedded image, once per handle on another.
+  // The index of the image's projected and geocentric CRSs and datums that identification searches: built
+  // once per process on the embedded image, once per handle on another.
   std::shared_ptr<const IdentificationIndex> identification_index() const;
 
   // The extent named by the first usage row of a CRS (geodetic, projected, vertical, compound, in this
@@ -86,6 +86,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::optional<std::string> geographic_3d_code(const std::string& crs_code) override;
   std::vector<crs::CrsCandidate> projected_crs_like(const crs::ProjectedKey& key) override;
   std::vector<crs::CrsCandidate> geocentric_crs_like(const crs::FigureKey& figure) override;
+  std::vector<crs::DatumCandidate> datums_named(const std::string& name_key) override;
 
  private:
   class SharedLists;

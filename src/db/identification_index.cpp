@@ -5,10 +5,13 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 
 #include "common/numbers.hpp"
+#include "crs/datum_name_key.hpp"
 #include "crs/epsg_projection.hpp"
+#include "crs/identification_match.hpp"
 #include "db/angles.hpp"
 #include "db/crs_database_handle.hpp"
 #include "engine/core/dms.hpp"
@@ -34,7 +37,8 @@ constexpr const char* kUnits = "SELECT code, type, conv_factor FROM unit_of_meas
 constexpr const char* kEllipsoids =
     "SELECT code, semi_major_axis, inv_flattening, semi_minor_axis, uom_code FROM ellipsoid";
 constexpr const char* kMeridians = "SELECT auth_name, code, name, longitude, uom_code FROM prime_meridian";
-constexpr const char* kDatums = "SELECT code, ellipsoid_code, prime_meridian_code FROM geodetic_datum";
+constexpr const char* kDatums = "SELECT code, ellipsoid_code, prime_meridian_code, name FROM geodetic_datum";
+constexpr const char* kDatumAliases = "SELECT code, alias FROM geodetic_datum_alias";
 constexpr const char* kGeodetic = "SELECT code, datum_code, type, deprecated, name FROM geodetic_crs";
 constexpr const char* kAxes = "SELECT coordinate_system_code, coordinate_system_order, orientation FROM axis";
 constexpr const char* kExtents = "SELECT code, west_lon, south_lat, east_lon, north_lat FROM extent";
@@ -49,8 +53,9 @@ constexpr const char* kConversions =
     "param2_uom_code, param3_code, param3_value, param3_uom_code, param4_code, param4_value, param4_uom_code, "
     "param5_code, param5_value, param5_uom_code, param6_code, param6_value, param6_uom_code, param7_code, "
     "param7_value, param7_uom_code FROM conversion_table";
-constexpr const char* kStatements[] = {kUnits,     kEllipsoids,      kMeridians,      kDatums,    kGeodetic,   kAxes,
-                                       kExtents,   kProjectedUsages, kGeodeticUsages, kProjected, kConversions};
+constexpr const char* kStatements[] = {kUnits,      kEllipsoids,     kMeridians,       kDatums,
+                                       kDatumAliases, kGeodetic,    kAxes,            kExtents,
+                                       kProjectedUsages, kGeodeticUsages, kProjected, kConversions};
 
 // Tolerances of the search: wide enough for every rounding on the way from the dataset's values to a
 // text and back, far below any difference between two grids.
@@ -69,6 +74,11 @@ const crs::EpsgMethod* method_of(const std::optional<std::string>& code) {
   const std::optional<std::int64_t> n = common::parse_int64(*code);
   if (!n || *n <= 0 || *n > 0xFFFFFFFF) return nullptr;
   return crs::epsg_method_by_code(static_cast<std::uint32_t>(*n));
+}
+
+// Codes are numbers: the shorter text is the lower code.
+bool lower_code(const std::string& x, const std::string& y) {
+  return x.size() != y.size() ? x.size() < y.size() : x < y;
 }
 
 // The whole lists the index is read from, each read once for the index and not kept beyond it.
@@ -142,6 +152,32 @@ kConversions);
     }
     std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) {
       return x.key.false_easting < y.key.false_easting;
+    });
+    return out;
+  }
+
+  // Every datum that has a figure and a current geographic 2D CRS, under the key of its name and of each
+  // of its aliases.
+  std::vector<IdentificationIndex::NamedDatum> datums() const {
+    std::map<std::string, std::string> geographic;  // datum code -> lowest current geographic 2D CRS code
+    for (const auto& [code, g] : geodetic_) {
+      if (g.type != "geographic 2D" || g.deprecated) continue;
+      auto [it, added] = geographic.emplace(g.datum, code);
+      if (!added && lower_code(code, it->second)) it->second = code;
+    }
+    std::vector<IdentificationIndex::NamedDatum> out;
+    for (const auto& [code, names] : datum_names_) {
+      auto figure = figures_.find(code);
+      auto crs = geographic.find(code);
+      if (figure == figures_.end() || crs == geographic.end()) continue;
+      std::set<std::string> keys;
+      for (const std::string& name : names) keys.insert(crs::datum_name_key(name));
+      for (const std::string& key : keys) {
+        if (!key.empty()) out.push_back({key, crs::DatumCandidate{code, crs->second, figure->second}});
+      }
+    }
+    std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) {
+      return x.key != y.key ? x.key < y.key : lower_code(x.datum.datum_code, y.datum.datum_code);
     });
     return out;
   }
@@ -229,6 +265,11 @@ kConversions);
       if (e == ellipsoids.end()) continue;
       auto m = meridian ? meridians.find(*meridian) : meridians.end();
       figures_[*code] = FigureKey{e->second.first, e->second.second, m == meridians.end() ? 0.0 : m->second};
+      if (auto name = text_at(r, 3)) datum_names_[*code].push_back(*name);
+    }
+    for (const SqlRow& r : lists_.rows(kDatumAliases)) {
+      const std::optional<std::string> code = text_at(r, 0), alias = text_at(r, 1);
+      if (code && alias) datum_names_[*code].push_back(*alias);
     }
     for (const SqlRow& r : lists_.rows(kGeodetic)) {
       const std::optional<std::string> code = text_at(r, 0), datum = text_at(r, 1);
@@ -283,15 +324,11 @@ kConversions);
   Lists lists_;
   std::map<std::string, Unit> units_;
   std::map<std::string, FigureKey> figures_;  // by datum code
+  std::map<std::string, std::vector<std::string>> datum_names_;  // name and aliases, by datum code
   std::map<std::string, Geodetic> geodetic_;  // by CRS code
   std::map<std::string, std::string> first_axes_;
   std::map<std::string, double> areas_;
 };
-
-bool same_figure(const FigureKey& x, const FigureKey& y) {
-  return std::fabs(x.a - y.a) < 0.001 && std::fabs(x.es - y.es) < 1e-11 &&
-         std::fabs(x.prime_meridian - y.prime_meridian) < kDegrees;
-}
 
 // Longitudes that differ by whole turns are the same meridian; an unknown one (NaN) meets any.
 bool same_longitude(double x, double y) {
@@ -311,6 +348,7 @@ std::shared_ptr<const IdentificationIndex> IdentificationIndex::build(const CrsD
   Builder builder(db);
   index->projected_ = builder.projected();
   index->geocentric_ = builder.geocentric();
+  index->datums_ = builder.datums();
   return index;
 }
 
@@ -321,7 +359,7 @@ std::vector<CrsCandidate> IdentificationIndex::projected_like(const ProjectedKey
   for (auto it = first; it != projected_.end() && it->key.false_easting <= key.false_easting + kMetres; ++it) {
     const ProjectedKey& k = it->key;
     if (std::fabs(k.false_northing - key.false_northing) <= kMetres && same_longitude(k.longitude, key.longitude) &&
-        same_figure(k.figure, key.figure)) {
+        crs::figures_agree(k.figure, key.figure)) {
       out.push_back(it->crs);
     }
   }
@@ -331,8 +369,16 @@ std::vector<CrsCandidate> IdentificationIndex::projected_like(const ProjectedKey
 std::vector<CrsCandidate> IdentificationIndex::geocentric_like(const FigureKey& figure) const {
   std::vector<CrsCandidate> out;
   for (const Entry& e : geocentric_) {
-    if (same_figure(e.key.figure, figure)) out.push_back(e.crs);
+    if (crs::figures_agree(e.key.figure, figure)) out.push_back(e.crs);
   }
+  return out;
+}
+
+std::vector<crs::DatumCandidate> IdentificationIndex::datums_named(const std::string& key) const {
+  std::vector<crs::DatumCandidate> out;
+  auto first = std::lower_bound(datums_.begin(), datums_.end(), key,
+                                [](const NamedDatum& d, const std::string& k) { return d.key < k; });
+  for (auto it = first; it != datums_.end() && it->key == key; ++it) out.push_back(it->datum);
   return out;
 }
 

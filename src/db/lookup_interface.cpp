@@ -109,6 +109,10 @@ std::vector<crs::CrsCandidate> CrsDatabase::geocentric_crs_like(const crs::Figur
   return identification_index()->geocentric_like(figure);
 }
 
+std::vector<crs::DatumCandidate> CrsDatabase::datums_named(const std::string& name_key) {
+  return identification_index()->datums_named(name_key);
+}
+
 std::vector<crs::SupersededOperation> CrsDatabase::superseded_operations() {
   engine::OpResult<std::vector<crs::SupersededOperation>> found = query_superseded_operations(*this);
   return found.ok() ? std::move(found).value() : std::vector<crs::SupersededOperation>{};

@@ -73,7 +73,11 @@ OpResult<OperationSetup> utm_new(const engine::ProjectionContext& ctx) {
   int zone_index = 0;
   if (ctx.params.has("zone")) {
     std::optional<std::int64_t> zone = ctx.params.get_i64("zone");
-    if (!zone || *zone < 1 || *zone > 60) return illegal_value();
+    if (!zone || *zone < 1 || *zone > 60) {
+      return common::Err{engine::OpError(engine::OpErrorKind::IllegalArgValue,
+                                         "invalid UTM zone \"" + ctx.params.get_str("zone").value_or("") +
+                                             "\": zones are numbered 1 to 60")};
+    }
     zone_index = static_cast<int>(*zone - 1);
   } else {
     const double lam = engine::wrap_longitude(ctx.params.get_angle("lon_0").value_or(0.0));

@@ -48,11 +48,6 @@ PyObject* written_text(const engine::OpResult<std::string>& text) {
   return new_str(*text);
 }
 
-CrsResult read_with(engine::OpResult<crs::Crs> read) {
-  if (!read.ok()) return common::Err{crs_error_from(read.error())};
-  return std::move(read).value();
-}
-
 // Runs body(value) under a shared borrow of the CRS payload.
 template <class F>
 PyObject* with_crs(PyObject* self, F&& body) {
@@ -84,7 +79,7 @@ PyObject* from_proj4(PyObject*, PyObject* args, PyObject* kwargs) {
     PyObject* a[1];
     std::string text;
     if (!sig.extract(args, kwargs, a) || !arg_to_string(a[0], "proj_string", text)) return nullptr;
-    return finish(read_with(crs::parse_proj_string(text)));
+    return finish(usable_crs(crs::parse_proj_string(text)));
   });
 }
 
@@ -94,7 +89,7 @@ PyObject* from_wkt(PyObject*, PyObject* args, PyObject* kwargs) {
     PyObject* a[1];
     std::string text;
     if (!sig.extract(args, kwargs, a) || !arg_to_string(a[0], "wkt", text)) return nullptr;
-    return finish(read_with(crs::parse_wkt(text)));
+    return finish(usable_crs(crs::parse_wkt(text)));
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/ascii_case.hpp"
 #include "crs/crs_text.hpp"
+#include "crs/factory/usable_crs.hpp"
 #include "crs/proj_string_writer.hpp"
 #include "db/crs_database.hpp"
 #include "python/binding/args.hpp"
@@ -42,9 +43,17 @@ CrsResult crs_from_epsg_code(std::uint32_t code) {
   return std::move(crs).value();
 }
 
+CrsResult usable_crs(common::Result<crs::Crs, engine::OpError> read) {
+  if (!read.ok()) return common::Err{crs_error_from(read.error())};
+  if (engine::OpStatus usable = crs::check_usable_crs(*read); !usable.ok()) {
+    return common::Err{crs_error_from(usable.error())};
+  }
+  return std::move(read).value();
+}
+
 CrsResult parse_crs_string(std::string_view text) {
   common::Result<crs::Crs, crs::CrsTextError> crs = crs::read_crs_text(text, &db::crs_from_epsg);
-  if (crs.ok()) return std::move(crs).value();
+  if (crs.ok()) return usable_crs(std::move(crs).value());
   switch (crs.error().kind) {
     case crs::CrsTextError::Kind::Empty:
       return common::Err{crs_error_from(std::string("empty CRS string"))};

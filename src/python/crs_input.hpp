@@ -10,6 +10,7 @@
 
 #include "common/result.hpp"
 #include "crs/crs.hpp"
+#include "engine/core/op_error.hpp"
 #include "python/binding/pending_error.hpp"
 #include "python/binding/py.hpp"
 
@@ -23,6 +24,10 @@ CrsResult crs_from_user_input(PyObject* obj);
 // A CRS text ("EPSG:" code, WKT or PROJ string, as crs::read_crs_text chooses), the code from the CRS
 // database.
 CrsResult parse_crs_string(std::string_view text);
+
+// A CRS read from a text, refused as a CRSError when the reader failed or when no transformation could
+// use it (crs::check_usable_crs: an unknown projection method, a projection that does not build).
+CrsResult usable_crs(common::Result<crs::Crs, engine::OpError> read);
 
 // The EPSG lookup of one code, as a CRSError on failure.
 CrsResult crs_from_epsg_code(std::uint32_t code);

@@ -73,4 +73,8 @@ engine::OpResult<engine::TransformationSetup> transformation_by_name(std::string
   return make(ctx);
 }
 
+bool is_transformation_keyword(std::string_view keyword) {
+  return find(kConversions, keyword) != nullptr || find(kTransformations, keyword) != nullptr;
+}
+
 }  // namespace meridra::transformations

@@ -22,4 +22,7 @@ std::optional<engine::OpResult<engine::TransformationSetup>> conversion_by_name(
 engine::OpResult<engine::TransformationSetup> transformation_by_name(std::string_view keyword,
                                                                      const engine::TransformationContext& ctx);
 
+// Whether a conversion or a transformation has this keyword, answered without building anything.
+bool is_transformation_keyword(std::string_view keyword);
+
 }  // namespace meridra::transformations

@@ -101,8 +101,10 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   std::vector<crs::CandidateOperation> list = crs::create_operations(source, target, options, lookup, &missing_grids);
   if (list.empty()) {
     const std::string pair = "from " + display_name(source) + " to " + display_name(target);
-    deliver(sink, DiagnosticLevel::Error, "no coordinate operation found " + pair);
-    if (missing_grids.empty()) return common::Err{OpError(OpErrorKind::Other)};
+    const std::string none_found = "no coordinate operation found " + pair;
+    deliver(sink, DiagnosticLevel::Error, none_found);
+    // The caller is told which pair has no operation, not only that something failed.
+    if (missing_grids.empty()) return common::Err{OpError(OpErrorKind::Other, none_found)};
     // The operations there are need grid files that are not installed: say which, and where they were
     // looked for.
     std::string names;

@@ -176,8 +176,9 @@ class Facade {
 };
 
 // Builds the facade between two CRSs with the lookup the caller opened (or none: candidates from the CRS
-// definitions alone); the lookup is used only during the call. No candidate at all: kind Other ("other
-// error").
+// definitions alone); the lookup is used only during the call. No candidate at all: kind Other with the
+// text "no coordinate operation found from {} to {}" (the two CRS names, "<unnamed>" for a CRS without
+// one), or kind FileNotFoundOrInvalid naming the grids that the pair's operations need and that are missing.
 engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
                                       const crs::OperationOptions& options, crs::DatabaseLookup* lookup);
 

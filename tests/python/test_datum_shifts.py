@@ -3,14 +3,15 @@ the position-vector (9606) and coordinate-frame (9607) methods, both ways. The e
 here from the dataset's parameters (geodetic to geocentric, the Bursa-Wolf formula written out, geocentric
 to geodetic by iteration), for transformations whose rotations reach a minute of arc, where the exact
 rotation matrix would be centimetres to decimetres away. The same holds for a Molodensky-Badekas shift
-between two geocentric CRSs, and for the full rotation matrix of EPSG's coordinate-frame full-matrix
-methods."""
+between two geocentric CRSs, for the full rotation matrix of EPSG's coordinate-frame full-matrix
+methods, and for CRSs read from ESRI .prj texts that name only their datum."""
 
 import math
 
 import pytest
 
-from meridra import Transformer
+from meridra import CRS, Transformer
+from test_epsg_database import AIRY, tm_forward
 
 ARCSEC = math.pi / 648000
 WGS84 = (6378137.0, 298.257223563)
@@ -174,3 +175,92 @@ def test_full_matrix_shifts_both_ways(code, t, r, ds, point):
 def test_saba_to_the_reported_digits():
     forward = Transformer.from_crs(10636, 4326, always_xy=True)
     assert forward.transform(-63.2225, 17.6225) == pytest.approx((-63.221856056, 17.623322151), abs=1e-9)
+
+
+# CRSs read from an ESRI .prj carry no EPSG code and no TOWGS84, only their datum's name ("D_OSGB_1936").
+# When the database knows that datum they transform as their EPSG code does, through the dataset's Helmert
+# transformation; a name that fits several datums keeps the ballpark. The .prj texts are written here from
+# the dataset's values, and the expected grid coordinates come from the published transformation parameters
+# (the formulas above) and the guidance's transverse Mercator series (tm_forward).
+
+def esri_geogcs(datum, spheroid, ellipsoid):
+    a, rf = ellipsoid
+    return (f'GEOGCS["GCS_{datum}",DATUM["D_{datum}",SPHEROID["{spheroid}",{a!r},{rf!r}]],'
+            'PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]]')
+
+
+def esri_tm_prj(name, datum, spheroid, ellipsoid, tm):
+    lat0, lon0, k0, fe, fn = tm
+    return (f'PROJCS["{name}",{esri_geogcs(datum, spheroid, ellipsoid)},PROJECTION["Transverse_Mercator"],'
+            f'PARAMETER["False_Easting",{fe!r}],PARAMETER["False_Northing",{fn!r}],'
+            f'PARAMETER["Central_Meridian",{lon0!r}],PARAMETER["Scale_Factor",{k0!r}],'
+            f'PARAMETER["Latitude_Of_Origin",{lat0!r}],UNIT["Meter",1.0]]')
+
+
+def dms(d, m, s):
+    return d + m / 60 + s / 3600
+
+
+# The projected CRS's EPSG code, its ESRI datum and spheroid names, the ellipsoid, the projection (latitude
+# and longitude of origin, scale, false easting and northing), the transformation the dataset has for the
+# point (translations, position-vector rotations, scale difference) and the point (lon, lat) in WGS 84.
+PRJ_CASES = [
+    # OSGB36 / British National Grid; OSGB36 to WGS 84 (6), 1314, 9606: the most accurate in Great Britain.
+    (27700, "OSGB_1936", "Airy_1830", AIRY, (49.0, -2.0, 0.9996012717, 400000.0, -100000.0),
+     (446.448, -125.157, 542.06), (0.15, 0.247, 0.842), -20.489, (-1.5, 52.6)),
+    # ED50 / UTM zone 33N; ED50 to WGS 84 (25), 1627, 9606: Denmark onshore.
+    (23033, "European_1950", "International_1924", INTL, (0.0, 15.0, 0.9996, 500000.0, 0.0),
+     (-81.1, -89.4, -115.8), (0.485, 0.024, 0.413), -0.54, (12.5, 55.7)),
+    # OSNI 1952 / Irish National Grid; its one transformation, OSNI 1952 to WGS 84 (1), 1955, 9606.
+    (29901, "OSNI_1952", "Airy_1830", AIRY, (53.5, -8.0, 1.0, 200000.0, 250000.0),
+     (482.5, -130.6, 564.6), (-1.042, -0.214, -0.631), 8.15, (-5.93, 54.6)),
+    # Hong Kong 1980 Grid System; its one transformation, Hong Kong 1980 to WGS 84 (1), 1825, 9607: the
+    # coordinate-frame rotations with their sign turned.
+    (2326, "Hong_Kong_1980", "International_1924", INTL,
+     (dms(22, 18, 43.68), dms(114, 10, 42.80), 1.0, 836694.05, 819069.8),
+     (-162.619, -276.959, -161.764), (0.067753, -2.243648, -1.158828), -1.094246, (114.17, 22.3)),
+]
+
+
+@pytest.mark.parametrize("code, datum, spheroid, ellipsoid, tm, t, r, ds, point", PRJ_CASES,
+                         ids=[str(c[0]) for c in PRJ_CASES])
+def test_esri_prj_transforms_through_its_datums_helmert(code, datum, spheroid, ellipsoid, tm, t, r, ds, point):
+    prj = CRS(esri_tm_prj(f"{datum}_Grid", datum, spheroid, ellipsoid, tm))
+    on_datum = geodetic(bursa_wolf_reverse(geocentric(*point, WGS84), t, r, ds), ellipsoid)
+    want = tm_forward(on_datum[1], on_datum[0], ellipsoid, *tm)
+    got = Transformer.from_crs(4326, prj, always_xy=True).transform(*point)
+    assert got == pytest.approx(want, abs=0.001)
+    assert got == pytest.approx(Transformer.from_crs(4326, code, always_xy=True).transform(*point), abs=1e-6)
+
+
+def test_crs_identified_whole_as_one_database_crs():
+    # A PROJ text names no datum; the British National Grid's definition is that of EPSG:27700 alone, so it
+    # takes OSGB36's transformation (1314, as above).
+    bng = CRS("+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy +units=m")
+    code, datum, spheroid, ellipsoid, tm, t, r, ds, point = PRJ_CASES[0]
+    on_datum = geodetic(bursa_wolf_reverse(geocentric(*point, WGS84), t, r, ds), ellipsoid)
+    want = tm_forward(on_datum[1], on_datum[0], ellipsoid, *tm)
+    assert Transformer.from_crs(4326, bng, always_xy=True).transform(*point) == pytest.approx(want, abs=0.001)
+    # The 3-degree Gauss-Kruger zone 3 on the Bessel ellipsoid is a grid of several datums (DHDN, RD/83,
+    # PD/83): the ballpark keeps the latitude and longitude and only projects them.
+    gk3 = CRS("+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel +units=m")
+    want = tm_forward(50.5, 9.5, BESSEL, 0.0, 9.0, 1.0, 3500000.0, 0.0)
+    assert Transformer.from_crs(4326, gk3, always_xy=True).transform(9.5, 50.5) == pytest.approx(want, abs=0.001)
+
+
+def test_esri_geographic_prj_both_ways():
+    osgb = CRS(esri_geogcs("OSGB_1936", "Airy_1830", AIRY))
+    t, r, ds = (446.448, -125.157, 542.06), (0.15, 0.247, 0.842), -20.489
+    point = (-1.5, 52.6)
+    want = geodetic(bursa_wolf(geocentric(*point, AIRY), t, r, ds), WGS84)
+    assert Transformer.from_crs(osgb, 4326, always_xy=True).transform(*point) == pytest.approx(want, abs=1e-9)
+    back = geodetic(bursa_wolf_reverse(geocentric(*point, WGS84), t, r, ds), AIRY)
+    assert Transformer.from_crs(4326, osgb, always_xy=True).transform(*point) == pytest.approx(back, abs=1e-9)
+
+
+def test_datum_name_of_several_datums_keeps_the_ballpark():
+    # "Mhast" names Mhast (onshore), Mhast (offshore) and, by alias, Malongo 1987, all on the International
+    # 1924 ellipsoid: no datum is known, and the ballpark moves no coordinate.
+    mhast = CRS(esri_geogcs("Mhast", "International_1924", INTL))
+    point = (12.2, -5.6)
+    assert Transformer.from_crs(4326, mhast, always_xy=True).transform(*point) == pytest.approx(point, abs=1e-12)

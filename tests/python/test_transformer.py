@@ -28,7 +28,7 @@ def test_pipeline_transformer_attributes():
 
 
 @pytest.mark.parametrize("pipeline, message", [
-    ("+proj=nonsense", "invalid PROJ string syntax or operation"),
+    ("+proj=nonsense", 'unknown projection or operation "nonsense"'),
     ("+proj=utm +zone=32 +ellps=nonsense", "value does not correspond to an ellipsoid"),
 ])
 def test_pipeline_compile_errors(pipeline, message):

@@ -2,7 +2,7 @@ import math
 
 import pytest
 
-from meridra import CRS, Coordinate, ProjError, Transformer
+from meridra import CRS, Coordinate, CRSError, ProjError, Transformer
 
 LONLAT = "+proj=longlat +datum=WGS84"
 UTM32 = "+proj=utm +zone=32 +datum=WGS84"
@@ -46,7 +46,42 @@ def test_no_operation_is_a_proj_error():
     with pytest.raises(ProjError) as exc:
         Transformer(VERT_WKT, UTM32)
     assert type(exc.value) is ProjError
-    assert str(exc.value) == "other error"
+    # The pair by the CRSs' names: a PROJ text names its CRS by its method.
+    assert str(exc.value) == "no coordinate operation found from h to utm"
+
+
+NO_SUCH_METHOD_WKT = (
+    'PROJCS["p",GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],'
+    'PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]],PROJECTION["No_Such_Projection"],'
+    'PARAMETER["False_Easting",0.0],UNIT["Meter",1.0]]'
+)
+UNKNOWN_FOO = 'Invalid CRS definition: unknown projection method "foo"'
+UNKNOWN_WKT1 = 'Invalid CRS definition: unknown projection method "No_Such_Projection"'
+BAD_ZONE = 'Invalid CRS definition: invalid UTM zone "{}": zones are numbered 1 to 60'
+
+
+# What no transformer could use is refused when the CRS is made, by a CRSError that names the cause; a pair
+# without an operation, or a pipeline step of no known name, fails as a ProjError that says so.
+@pytest.mark.parametrize("make, error, message", [
+    (lambda: CRS("+proj=foo"), CRSError, UNKNOWN_FOO),
+    (lambda: CRS.from_proj4("+proj=foo +ellps=GRS80"), CRSError, UNKNOWN_FOO),
+    (lambda: CRS.from_user_input("+proj=foo +datum=WGS84"), CRSError, UNKNOWN_FOO),
+    (lambda: Transformer.from_crs(4326, "+proj=foo"), CRSError, UNKNOWN_FOO),
+    (lambda: CRS(NO_SUCH_METHOD_WKT), CRSError, UNKNOWN_WKT1),
+    (lambda: CRS.from_wkt(NO_SUCH_METHOD_WKT), CRSError, UNKNOWN_WKT1),
+    (lambda: CRS("+proj=utm +zone=99 +ellps=GRS80"), CRSError, BAD_ZONE.format(99)),
+    (lambda: CRS("+proj=utm +zone=0 +datum=WGS84"), CRSError, BAD_ZONE.format(0)),
+    (lambda: Transformer.from_crs(4326, "+proj=utm +zone=61 +ellps=GRS80"), CRSError, BAD_ZONE.format(61)),
+    (lambda: Transformer.from_crs(4979, 5701), ProjError, "no coordinate operation found from WGS 84 to ODN height"),
+    (lambda: Transformer.from_pipeline("+proj=pipeline +step +proj=foo"), ProjError,
+     'unknown projection or operation "foo"'),
+], ids=["crs", "from_proj4", "from_user_input", "from_crs", "wkt1", "from_wkt", "utm_99", "utm_0", "from_crs_utm_61",
+        "no_operation", "pipeline_step"])
+def test_failures_say_what_went_wrong(make, error, message):
+    with pytest.raises(ProjError) as exc:
+        make()
+    assert type(exc.value) is error
+    assert str(exc.value) == message
 
 
 def test_axis_order_around_the_facade(xy, pipeline):

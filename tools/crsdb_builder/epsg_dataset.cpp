@@ -69,6 +69,12 @@ BuildResult<EpsgDataset> read_epsg_dataset(SqlSession& source) {
       source.query("SELECT datum_code, datum_name, datum_type, ellipsoid_code, prime_meridian_code FROM "
                    "epsg_datum",
                    [&](Row r) { d.datums[code_or_zero(r[0])] = {text(r[1]), text(r[2]), code(r[3]), code(r[4])}; }));
+  std::vector<std::pair<Code, std::pair<Code, std::string>>> aliases;  // (alias code, (datum, alias))
+  MERIDRA_CHECK(source.query(
+      "SELECT alias_code, object_code, alias FROM epsg_alias WHERE object_table_name = 'epsg_datum'",
+      [&](Row r) { aliases.push_back({code_or_zero(r[0]), {code_or_zero(r[1]), text(r[2])}}); }));
+  std::stable_sort(aliases.begin(), aliases.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [id, alias] : aliases) d.datum_aliases[alias.first].push_back(std::move(alias.second));
   MERIDRA_CHECK(source.query("SELECT datum_ensemble_code, ensemble_accuracy FROM epsg_datumensemble", [&](Row r) {
     if (std::optional<double> a = number(r[1])) d.ensemble_accuracies[code_or_zero(r[0])] = *a;
   }));

@@ -102,6 +102,7 @@ struct EpsgDataset {
   std::map<Code, EllipsoidRow> ellipsoids;
   std::map<Code, PrimeMeridianRow> prime_meridians;
   std::map<Code, DatumRow> datums;
+  std::map<Code, std::vector<std::string>> datum_aliases;  // by datum code, in alias code order
   std::map<Code, double> ensemble_accuracies;  // by ensemble datum code; NaN-free, absent when unknown
   std::map<Code, std::vector<EnsembleMemberRow>> ensemble_members;  // in sequence order
   std::map<Code, CrsRow> crss;

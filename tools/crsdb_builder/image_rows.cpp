@@ -185,6 +185,12 @@ class Builder {
         geodetic_datums_.insert(code);
         rows("geodetic_datum").push_back({text_value(kEpsg), Value::integer(code), text_value(datum.name),
                                           code_value(ellipsoid), code_value(meridian), number_value(accuracy)});
+        // Texts name a datum by its aliases too ("OSGB 1936", "ED50"): CRSs read without a code find it so.
+        if (auto aliases = d_.datum_aliases.find(code); aliases != d_.datum_aliases.end()) {
+          for (const std::string& alias : aliases->second) {
+            rows("geodetic_datum_alias").push_back({text_value(kEpsg), Value::integer(code), text_value(alias)});
+          }
+        }
       } else if (kind == "vertical") {
         vertical_datums_.insert(code);
         rows("vertical_datum")

@@ -18,6 +18,7 @@ constexpr Column kGeodeticDatum[] = {{"auth_name", "TEXT"},      {"code", "INTEG
                                      {"prime_meridian_code", "INTEGER"}, {"ensemble_accuracy", "REAL"}};
 constexpr Column kVerticalDatum[] = {
     {"auth_name", "TEXT"}, {"code", "INTEGER"}, {"name", "TEXT"}, {"ensemble_accuracy", "REAL"}};
+constexpr Column kDatumAlias[] = {{"auth_name", "TEXT"}, {"code", "INTEGER"}, {"alias", "TEXT"}};
 constexpr Column kEnsembleMember[] = {{"ensemble_auth_name", "TEXT"},
                                       {"ensemble_code", "INTEGER"},
                                       {"member_auth_name", "TEXT"},
@@ -163,6 +164,7 @@ constexpr TableLayout kTables[] = {
     {"ellipsoid", kEllipsoid},
     {"prime_meridian", kPrimeMeridian},
     {"geodetic_datum", kGeodeticDatum},
+    {"geodetic_datum_alias", kDatumAlias},
     {"vertical_datum", kVerticalDatum},
     {"geodetic_datum_ensemble_member", kEnsembleMember},
     {"vertical_datum_ensemble_member", kEnsembleMember},

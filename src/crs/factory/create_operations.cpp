@@ -4,6 +4,7 @@
 
 #include "common/ascii_case.hpp"
 #include "crs/factory/basic_candidates.hpp"
+#include "crs/factory/database_code.hpp"
 #include "crs/factory/database_candidates.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
@@ -213,8 +214,9 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
                                                   const OperationOptions& options, crs::DatabaseLookup* lookup,
                                                   std::vector<std::string>* missing_grids) {
   MissingGrids missing(missing_grids);
-  const auto s = crs::epsg_code(source);
-  const auto t = crs::epsg_code(target);
+  // A CRS without an EPSG code takes the operations of the code its datum is known by, if any.
+  const auto s = lookup != nullptr ? database_code_of(source, *lookup) : crs::epsg_code(source);
+  const auto t = lookup != nullptr ? database_code_of(target, *lookup) : crs::epsg_code(target);
   if (auto identity = identity_candidate(source, target, s, t, lookup)) return single(std::move(identity));
 
   if (source.kind() == CrsKind::Compound || target.kind() == CrsKind::Compound) {

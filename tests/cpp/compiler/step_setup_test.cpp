@@ -69,7 +69,7 @@ TEST(StepSetup, IllegalCommonParametersAreKind3) {
   }
   // Checked before the operation is built, even for an unknown keyword.
   EXPECT_EQ(setup("nosuch", "+to_meter=0").error().kind(), OpErrorKind::IllegalArgValue);
-  EXPECT_EQ(setup("nosuch", "").error().kind(), OpErrorKind::InvalidOp);
+  EXPECT_EQ(setup("nosuch", "").error(), OpError(OpErrorKind::InvalidOp, "unknown projection or operation \"nosuch\""));
   EXPECT_EQ(setup("", "").error().kind(), OpErrorKind::InvalidOp);
 }
 

@@ -6,6 +6,7 @@
 
 #include <regex>
 
+#include "crs/datum_name_key.hpp"
 #include "crs/identification_match.hpp"
 #include "crs/identify.hpp"
 #include "crs/proj_string_reader.hpp"
@@ -106,6 +107,36 @@ TEST(Identification, ProjectedCrssOfTheDatasetWrittenWithoutTheirCode) {
         << code << " found " << by_wkt->code;
   }
   EXPECT_GT(checked, 600);
+}
+
+// The datums of the image under the keys of their names and EPSG aliases: ESRI's spellings find them, a
+// name that several datums carry finds them all, and punctuation that tells two datums apart is kept.
+TEST(Identification, DatumsByName) {
+  auto codes = [](const std::string& name) {
+    std::vector<std::string> out;
+    for (const crs::DatumCandidate& d : embedded().datums_named(crs::datum_name_key(name))) {
+      out.push_back(d.datum_code + ":" + d.geographic_code);
+    }
+    return out;
+  };
+  using Codes = std::vector<std::string>;
+  // OSGB 1936 is an alias of "Ordnance Survey of Great Britain 1936".
+  EXPECT_EQ(codes("D_OSGB_1936"), Codes{"6277:4277"});
+  EXPECT_EQ(codes("OSGB36"), Codes{"6277:4277"});
+  EXPECT_EQ(codes("D_European_1950"), Codes{"6230:4230"});
+  EXPECT_EQ(codes("D_Hong_Kong_1980"), Codes{"6611:4611"});
+  EXPECT_EQ(codes("D_CH1903"), Codes{"6149:4149"});
+  EXPECT_EQ(codes("D_CH1903+"), Codes{"6150:4150"});
+  // Mhast (onshore), Mhast (offshore) and Malongo 1987, whose alias is Mhast.
+  EXPECT_EQ(codes("D_Mhast"), (Codes{"6259:4259", "6704:4704", "6705:4705"}));
+  EXPECT_TRUE(codes("D_No_Such_Datum").empty());
+  // The figure comes with the datum: Airy 1830.
+  const std::vector<crs::DatumCandidate> osgb = embedded().datums_named("osgb 1936");
+  ASSERT_EQ(osgb.size(), 1u);
+  EXPECT_NEAR(osgb[0].figure.a, 6377563.396, 1e-6);
+  const double f = 1 / 299.3249646;
+  EXPECT_NEAR(osgb[0].figure.es, 2 * f - f * f, 1e-15);
+  EXPECT_EQ(osgb[0].figure.prime_meridian, 0.0);
 }
 
 }  // namespace

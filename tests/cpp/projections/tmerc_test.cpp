@@ -88,6 +88,11 @@ TEST(Utm, CentralMeridianNorthingsAndZones) {
     ASSERT_FALSE(r.ok()) << bad;
     EXPECT_EQ(r.error().kind(), OpErrorKind::IllegalArgValue) << bad;
   }
+  // A zone out of range is named: "an illegal value" would not say which parameter.
+  for (const char* zone : {"0", "61", "99", "-3"}) {
+    EXPECT_EQ(engine::operation_from_proj_string(std::string("+proj=utm +ellps=GRS80 +zone=") + zone).error().fmt(),
+              std::string("invalid UTM zone \"") + zone + "\": zones are numbered 1 to 60");
+  }
 }
 
 TEST(Tmerc, NationalGridWorkedExample) {

@@ -55,7 +55,7 @@ TEST(BuildFacade, WithoutDatabaseTheBallparkHubCarriesTheTowgsShift) {
   EXPECT_NEAR(back->y, 50, 1e-7);
 }
 
-TEST(BuildFacade, NoCandidateFailsWithKind19AndTellsTheSink) {
+TEST(BuildFacade, NoCandidateFailsWithKind19NamingThePairAndTellsTheSink) {
   crs::VerticalCrs v;
   v.name = "unknown";
   crs::VerticalCrs w;
@@ -65,6 +65,8 @@ TEST(BuildFacade, NoCandidateFailsWithKind19AndTellsTheSink) {
   auto f = build_facade(crs::Crs(v), crs::Crs(w), &sink, crs::OperationOptions{}, nullptr);
   ASSERT_FALSE(f.ok());
   EXPECT_EQ(f.error().kind(), engine::OpErrorKind::Other);
+  // The caller is told the pair too, not only "other error".
+  EXPECT_EQ(f.error().fmt(), "no coordinate operation found from <unnamed> to depth");
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], (std::pair<DiagnosticLevel, std::string>{
                              DiagnosticLevel::Error, "no coordinate operation found from <unnamed> to depth"}));

@@ -49,6 +49,7 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
   std::map<std::string, std::vector<crs::DbHelmertRoute>> hub_routes;
   std::vector<crs::SupersededOperation> superseded;
   std::map<std::string, std::string> three_d;
+  std::map<std::string, std::vector<crs::DatumCandidate>> named_datums;  // by datum_name_key
   int calls = 0;
 
   template <class M, class K>
@@ -66,6 +67,9 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
   }
 
   std::optional<std::string> geographic_3d_code(const std::string& code) override { return find_one(three_d, code); }
+  std::vector<crs::DatumCandidate> datums_named(const std::string& key) override {
+    return find_list(named_datums, key);
+  }
   std::vector<crs::DbHelmert> helmert_between(const std::string& s, const std::string& t) override {
     return find_list(helmert, Key{s, t});
   }

@@ -1,0 +1,66 @@
+#include "crs/factory/database_code.hpp"
+
+#include <set>
+
+#include "crs/datum_name_key.hpp"
+#include "crs/factory/candidate.hpp"
+#include "crs/identification_match.hpp"
+#include "crs/identify.hpp"
+
+namespace meridra::crs {
+namespace {
+
+// Identification's confidence for the one database CRS that is the same CRS with its name or on the one
+// datum its definition allows; below it several datums share the definition.
+constexpr std::int32_t kOneDatum = 80;
+
+enum class ByName { None, One, Several };
+
+struct NameMatch {
+  ByName found = ByName::None;
+  std::string code;
+};
+
+NameMatch datum_by_name(const GeodeticDatum& datum, DatabaseLookup& lookup) {
+  const std::string key = datum_name_key(datum.name);
+  if (key.empty() || key == "unknown") return {};
+  const FigureKey figure = figure_key(datum);
+  std::set<std::string> datums;
+  NameMatch match;
+  for (const DatumCandidate& c : lookup.datums_named(key)) {
+    if (!figures_agree(c.figure, figure)) continue;
+    datums.insert(c.datum_code);
+    match.code = c.geographic_code;
+  }
+  match.found = datums.empty() ? ByName::None : datums.size() == 1 ? ByName::One : ByName::Several;
+  return match;
+}
+
+std::optional<std::string> identified_code(const Crs& crs, DatabaseLookup& lookup) {
+  if (crs.kind() != CrsKind::Projected && crs.kind() != CrsKind::Geocentric) return std::nullopt;
+  for (const IdentifyCandidate& c : identify_crs(crs, lookup)) {
+    if (c.authority == "EPSG" && c.confidence >= kOneDatum) return c.code;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> database_code_of(const Crs& crs, DatabaseLookup& lookup) {
+  if (auto code = epsg_code(crs)) return code;
+  if (crs.kind() == CrsKind::Bound) return std::nullopt;
+  const GeodeticCrs* base = crs.geodetic_base();
+  if (base == nullptr || base->datum.towgs84.has_value()) return std::nullopt;
+  const NameMatch by_name = datum_by_name(base->datum, lookup);
+  switch (by_name.found) {
+    case ByName::One:
+      return by_name.code;
+    case ByName::Several:
+      return std::nullopt;
+    case ByName::None:
+      break;
+  }
+  return identified_code(crs, lookup);
+}
+
+}  // namespace meridra::crs

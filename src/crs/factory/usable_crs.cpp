@@ -1,0 +1,37 @@
+#include "crs/factory/usable_crs.hpp"
+
+#include <string>
+
+#include "compiler/step_setup.hpp"
+#include "crs/factory/compiled_operation.hpp"
+#include "crs/factory/step_text.hpp"
+
+namespace meridra::crs {
+namespace {
+
+using engine::OpError;
+
+engine::OpStatus check_projected(const Crs& crs) {
+  const Conversion& conversion = crs.as_projected()->conversion;
+  if (!engine::is_operation_keyword(conversion.method)) {
+    const std::string& name = conversion.name.empty() ? conversion.method : conversion.name;
+    return common::Err{OpError::invalid_crs("unknown projection method \"" + name + "\"")};
+  }
+  engine::OpResult<CompiledOperation> op = instantiate_operation(crs, crs, projected_forward_step_text(crs));
+  if (!op.ok()) return common::Err{OpError::invalid_crs(op.error().fmt())};
+  return common::Unit{};
+}
+
+}  // namespace
+
+engine::OpStatus check_usable_crs(const Crs& crs) {
+  const Crs& c = crs.unbound();
+  if (c.kind() == CrsKind::Projected) return check_projected(c);
+  if (const CompoundCrs* compound = c.as_compound()) {
+    // Nesting is bounded by the readers, so the walk is too.
+    for (const Crs& component : compound->components) MERIDRA_CHECK(check_usable_crs(component));
+  }
+  return common::Unit{};
+}
+
+}  // namespace meridra::crs
