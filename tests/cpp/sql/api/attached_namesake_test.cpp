@@ -24,13 +24,17 @@ TEST(AttachedNamesake, WritesKeepTheAttachedTablesIndexAndFireItsTrigger) {
     {
       auto c = open_file(dir.file("main.db"));
       ASSERT_EQ(query_text(*c, attach), "");
-      if (namesake_first) ASSERT_EQ(query_text(*c, namesake), "");
+      if (namesake_first) {
+        ASSERT_EQ(query_text(*c, namesake), "");
+      }
       for (const char* sql : {"CREATE TABLE other.t(a INTEGER PRIMARY KEY, b)", "CREATE UNIQUE INDEX other.t_b ON t(b)",
                               "CREATE TABLE other.log(x)",
                               "CREATE TRIGGER other.t_ins AFTER INSERT ON t BEGIN INSERT INTO log VALUES (new.b); END"}) {
         ASSERT_EQ(query_text(*c, sql), "") << sql;
       }
-      if (!namesake_first) ASSERT_EQ(query_text(*c, namesake), "");
+      if (!namesake_first) {
+        ASSERT_EQ(query_text(*c, namesake), "");
+      }
       const struct {
         const char* sql;
         const char* rows;
