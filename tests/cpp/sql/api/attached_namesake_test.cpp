@@ -27,9 +27,10 @@ TEST(AttachedNamesake, WritesKeepTheAttachedTablesIndexAndFireItsTrigger) {
       if (namesake_first) {
         ASSERT_EQ(query_text(*c, namesake), "");
       }
-      for (const char* sql : {"CREATE TABLE other.t(a INTEGER PRIMARY KEY, b)", "CREATE UNIQUE INDEX other.t_b ON t(b)",
-                              "CREATE TABLE other.log(x)",
-                              "CREATE TRIGGER other.t_ins AFTER INSERT ON t BEGIN INSERT INTO log VALUES (new.b); END"}) {
+      const char* made[] = {"CREATE TABLE other.t(a INTEGER PRIMARY KEY, b)", "CREATE UNIQUE INDEX other.t_b ON t(b)",
+                            "CREATE TABLE other.log(x)",
+                            "CREATE TRIGGER other.t_ins AFTER INSERT ON t BEGIN INSERT INTO log VALUES (new.b); END"};
+      for (const char* sql : made) {
         ASSERT_EQ(query_text(*c, sql), "") << sql;
       }
       if (!namesake_first) {
