@@ -128,8 +128,9 @@ const std::vector<std::shared_ptr<Index>>& Schema::get_indices_in_database(std::
 }
 
 const std::vector<std::shared_ptr<Index>>& Schema::get_indices_of(const Table& table) const {
+  // Views and virtual tables have no indexes; their plain name may be a b-tree namesake's, whose they are not.
   const std::shared_ptr<BTreeTable> btree = table.btree_table();
-  return btree ? get_indices_of(*btree) : get_indices(table.name());
+  return btree ? get_indices_of(*btree) : no_indexes();
 }
 
 const Index* Schema::get_index(std::string_view table_name, std::string_view index_name) const {
