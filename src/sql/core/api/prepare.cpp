@@ -2,6 +2,7 @@
 #include "common/trace.hpp"
 #include "sql/core/api/connection.hpp"
 #include "sql/core/api/statement.hpp"
+#include "sql/core/api/statement_boundary.hpp"
 #include "sql/core/translate/explain_statement.hpp"
 #include "sql/core/translate/translate.hpp"
 #include "sql/parser/parser/statement_reader.hpp"
@@ -57,7 +58,7 @@ EngineResult<core::vdbe::Program> Connection::translate_program(parser::ParsedSt
   inputs.extensions = this;
   inputs.schema_cookie = basis.schema_cookie;
   inputs.mode = mode;
-  return core::translate(std::move(statement), inputs);
+  return at_statement_boundary([&] { return core::translate(std::move(statement), inputs); });
 }
 
 EngineResult<std::unique_ptr<Statement>> Connection::translate_statement(parser::ParsedStatement statement,
@@ -137,7 +138,7 @@ EngineResult<std::unique_ptr<Statement>> Connection::run_cmd(parser::ParsedComma
 EngineResult<std::string> Connection::explain_query_plan_text(parser::ParsedStatement statement) {
   MERIDRA_CHECK(follow_committed_schema());
   MERIDRA_TRY(std::shared_ptr<const core::Schema> schema, schema_->try_read());
-  return core::explain_query_plan_statement(*schema, std::move(statement), this);
+  return at_statement_boundary([&] { return core::explain_query_plan_statement(*schema, std::move(statement), this); });
 }
 
 }  // namespace quorl

@@ -1,9 +1,8 @@
 #include "sql/core/api/statement.hpp"
 
-#include <new>
-
 #include "common/invariant.hpp"
 #include "sql/core/api/column_naming.hpp"
+#include "sql/core/api/statement_boundary.hpp"
 #include "sql/core/vdbe/interpreter.hpp"
 
 namespace quorl {
@@ -22,8 +21,7 @@ Statement::Statement(std::shared_ptr<const core::vdbe::Program> program, std::sh
 
 EngineResult<StepResult> Statement::step() {
   if (done_) return StepResult::Done;
-  // The statement boundary: a broken invariant anywhere below becomes this statement's error.
-  try {
+  return at_statement_boundary([&]() -> EngineResult<StepResult> {
     if (listing_) {
       if (listing_->next(*program_)) return StepResult::Row;
       done_ = true;
@@ -32,11 +30,7 @@ EngineResult<StepResult> Statement::step() {
     EngineResult<StepResult> r = core::vdbe::run_program_step(*program_, state_, pager_, mv_store_);
     if (r.ok() && *r == StepResult::Done) done_ = true;
     return r;
-  } catch (const meridra::common::InvariantError& e) {
-    return Err{EngineError::internal(e.what())};
-  } catch (const std::bad_alloc&) {
-    return Err{EngineError::internal("out of memory")};
-  }
+  });
 }
 
 EngineStatus Statement::run_once() { return pager_->io()->run_once(); }

@@ -64,6 +64,34 @@ std::optional<std::string> Schema::key_in_database(std::optional<std::string_vie
   return std::nullopt;
 }
 
+std::optional<std::string> Schema::key_for_database(std::uint32_t database, std::string_view name) const {
+  if (!combined_) return table_key(name);
+  const MergedDatabase* merged = merged_database(database);
+  if (!merged) return std::nullopt;
+  return merged->alias + "." + table_key(name);
+}
+
+std::optional<std::string> Schema::database_alias(std::uint32_t database) const {
+  if (!combined_) return database == 0 ? std::optional<std::string>("main") : std::nullopt;
+  const MergedDatabase* merged = merged_database(database);
+  return merged ? std::optional<std::string>(merged->alias) : std::nullopt;
+}
+
+const Schema::MergedDatabase* Schema::merged_database(std::uint32_t database) const {
+  for (const MergedDatabase& merged : merged_) {
+    if (merged.index == database) return &merged;
+  }
+  return nullptr;
+}
+
+const Schema::MergedDatabase* Schema::merged_database(std::string_view alias) const {
+  const std::string wanted = normalize_ident(alias);
+  for (const MergedDatabase& merged : merged_) {
+    if (equals_ignore_ascii_case(merged.alias, wanted)) return &merged;
+  }
+  return nullptr;
+}
+
 std::shared_ptr<BTreeTable> Schema::get_btree_table(std::string_view name) const {
   auto it = tables_.find(normalize_ident(name));
   return it == tables_.end() ? nullptr : it->second->btree_table();
@@ -89,6 +117,20 @@ void Schema::remove_table(std::string_view name) { tables_.erase(normalize_ident
 const std::vector<std::shared_ptr<Index>>& Schema::get_indices(std::string_view table_name) const {
   auto it = indexes_.find(normalize_ident(table_name));
   return it == indexes_.end() ? no_indexes() : it->second;
+}
+
+const std::vector<std::shared_ptr<Index>>& Schema::get_indices_in_database(std::uint32_t database,
+                                                                           std::string_view table_name) const {
+  const std::optional<std::string> key = key_for_database(database, table_name);
+  if (!key) return no_indexes();
+  auto it = indexes_.find(*key);
+  return it == indexes_.end() ? no_indexes() : it->second;
+}
+
+const std::vector<std::shared_ptr<Index>>& Schema::get_indices_of(const Table& table) const {
+  // Views and virtual tables have no indexes; their plain name may be a b-tree namesake's, whose they are not.
+  const std::shared_ptr<BTreeTable> btree = table.btree_table();
+  return btree ? get_indices_of(*btree) : no_indexes();
 }
 
 const Index* Schema::get_index(std::string_view table_name, std::string_view index_name) const {
@@ -126,6 +168,14 @@ const std::vector<std::string>& Schema::skipped_objects(std::string_view table_n
   return it == skipped_objects_.end() ? none : it->second;
 }
 
+const std::vector<std::string>& Schema::skipped_objects_of(const BTreeTable& table) const {
+  static const std::vector<std::string> none;
+  const std::optional<std::string> key = key_for_database(table.db_index, table.name);
+  if (!key) return none;
+  auto it = skipped_objects_.find(*key);
+  return it == skipped_objects_.end() ? none : it->second;
+}
+
 void Schema::add_trigger(Trigger trigger) {
   std::string key = normalize_ident(trigger.name);
   triggers_[key] = std::make_shared<const Trigger>(std::move(trigger));
@@ -149,6 +199,64 @@ std::vector<std::shared_ptr<const Trigger>> Schema::get_triggers_for_table(std::
   }
   std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->name < b->name; });
   return out;
+}
+
+std::optional<std::uint32_t> Schema::temp_trigger_database(const Trigger& trigger) const {
+  if (trigger.table_database) {
+    const MergedDatabase* merged = merged_database(std::string_view(*trigger.table_database));
+    return merged ? std::optional<std::uint32_t>(merged->index) : std::nullopt;
+  }
+  const std::string name = table_key(trigger.table_name);
+  if (tables_.contains("temp." + name)) return 1;
+  for (const MergedDatabase& merged : merged_) {
+    if (tables_.contains(merged.alias + "." + name)) return merged.index;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::shared_ptr<const Trigger>> Schema::get_triggers_in_database(std::uint32_t database,
+                                                                             std::string_view table_name) const {
+  if (!combined_) return get_triggers_for_table(table_name);
+  const std::string key = normalize_ident(table_name);
+  std::vector<std::shared_ptr<const Trigger>> out;
+  for (const MergedDatabase& merged : merged_) {
+    const bool temp = merged.index == 1;
+    if (!temp && merged.index != database) continue;
+    for (const auto& [name, trigger] : merged.triggers) {
+      if (trigger->table_name != key) continue;
+      if (temp ? temp_trigger_database(*trigger) == database : true) out.push_back(trigger);
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->name < b->name; });
+  return out;
+}
+
+std::optional<std::pair<std::uint32_t, std::shared_ptr<const Trigger>>> Schema::find_trigger(
+    std::optional<std::string_view> database, std::string_view name) const {
+  const std::string key = normalize_ident(name);
+  if (!combined_) {
+    if (database && !equals_ignore_ascii_case(normalize_ident(*database), "main")) return std::nullopt;
+    auto it = triggers_.find(key);
+    if (it == triggers_.end()) return std::nullopt;
+    return std::make_pair(std::uint32_t{0}, it->second);
+  }
+  const MergedDatabase* only = database ? merged_database(*database) : nullptr;
+  if (database && !only) return std::nullopt;
+  // Without a qualifier the databases are searched as plain table names are: temp, then in merge order.
+  std::vector<const MergedDatabase*> order;
+  if (only) {
+    order.push_back(only);
+  } else {
+    if (const MergedDatabase* temp = merged_database(std::uint32_t{1})) order.push_back(temp);
+    for (const MergedDatabase& merged : merged_) {
+      if (merged.index != 1) order.push_back(&merged);
+    }
+  }
+  for (const MergedDatabase* merged : order) {
+    auto it = merged->triggers.find(key);
+    if (it != merged->triggers.end()) return std::make_pair(merged->index, it->second);
+  }
+  return std::nullopt;
 }
 
 std::size_t Schema::remove_triggers_for_table(std::string_view table_name) {
@@ -212,7 +320,9 @@ void Schema::merge_from(const Schema& source, std::string_view alias, std::uint3
     skipped_objects_[prefix + table_name] = list;
     if (claimed.contains(table_name)) skipped_objects_[table_name] = list;
   }
+  MergedDatabase& merged = merged_.emplace_back(MergedDatabase{std::string(alias), database_index, {}});
   for (const auto& [name, trigger] : source.triggers_) {
+    merged.triggers[name] = trigger;
     table_to_database_[prefix + name] = database_index;
     if (!overwrite && triggers_.contains(name)) continue;
     triggers_[name] = trigger;

@@ -35,6 +35,13 @@ class Schema {
   std::optional<std::string> key_in_database(std::optional<std::string_view> database, std::string_view name) const;
   // Whether merge_from built this schema out of several databases' (the qualified keys exist).
   bool combined() const noexcept { return combined_; }
+  // The key of table `name` of the database at `database` (0 main, 1 temp, attached from 2): in a
+  // combined schema "<alias>.<name>", none for a database not merged; in the schema of one database the
+  // plain name, whatever the index (it holds that database's objects alone).
+  std::optional<std::string> key_for_database(std::uint32_t database, std::string_view name) const;
+  // The alias under which merge_from took the database at `database`; in a schema of one database "main"
+  // for 0 and none for any other.
+  std::optional<std::string> database_alias(std::uint32_t database) const;
   // The B-tree table of that name, none for other kinds (no "sqlite_master" alias here).
   std::shared_ptr<BTreeTable> get_btree_table(std::string_view name) const;
   void add_btree_table(std::shared_ptr<BTreeTable> table);
@@ -42,8 +49,19 @@ class Schema {
   void add_view(std::shared_ptr<View> view);
   void remove_table(std::string_view name);
 
-  // The table's indexes in the order added (empty when none).
+  // The table's indexes in the order added (empty when none). `table_name` is a key: a plain name finds
+  // the indexes of the table the plain name finds, which another database's table of the same name may
+  // shadow; a table known by its database is asked for with get_indices_in_database.
   const std::vector<std::shared_ptr<Index>>& get_indices(std::string_view table_name) const;
+  // The indexes of table `table_name` of the database at `database` (see key_for_database).
+  const std::vector<std::shared_ptr<Index>>& get_indices_in_database(std::uint32_t database,
+                                                                     std::string_view table_name) const;
+  // The same for a b-tree table, which knows its database.
+  const std::vector<std::shared_ptr<Index>>& get_indices_of(const BTreeTable& table) const {
+    return get_indices_in_database(table.db_index, table.name);
+  }
+  // The same for a table of any kind (only b-tree tables have indexes).
+  const std::vector<std::shared_ptr<Index>>& get_indices_of(const Table& table) const;
   // The first index of the table whose name equals `index_name` byte for byte (not normalised).
   const Index* get_index(std::string_view table_name, std::string_view index_name) const;
   void add_index(std::shared_ptr<Index> index);
@@ -53,15 +71,29 @@ class Schema {
   void add_trigger(Trigger trigger);
   bool has_trigger(std::string_view name) const;
   std::shared_ptr<const Trigger> remove_trigger(std::string_view name);
-  // Every trigger of the table, sorted by name in ascending byte order.
+  // Every trigger of the table, sorted by name in ascending byte order. In a combined schema the map holds
+  // one trigger per plain name, of whichever database merged it last: get_triggers_of answers for a table.
   std::vector<std::shared_ptr<const Trigger>> get_triggers_for_table(std::string_view table_name) const;
   std::size_t remove_triggers_for_table(std::string_view table_name);
+  // The triggers that fire for table `table_name` of the database at `database`, sorted by name: those its
+  // own database holds and, beside them, the temp database's triggers on it (a TEMP trigger may be on a
+  // table of any database: the one its ON clause qualifies, or else the one its plain name finds).
+  std::vector<std::shared_ptr<const Trigger>> get_triggers_in_database(std::uint32_t database,
+                                                                       std::string_view table_name) const;
+  std::vector<std::shared_ptr<const Trigger>> get_triggers_of(const BTreeTable& table) const {
+    return get_triggers_in_database(table.db_index, table.name);
+  }
+  // The trigger `name` of the database the qualifier names or, without one, of the first database that
+  // holds one of that name (temp, main, then the attached ones): the database index and the trigger.
+  std::optional<std::pair<std::uint32_t, std::shared_ptr<const Trigger>>> find_trigger(
+      std::optional<std::string_view> database, std::string_view name) const;
 
   // Objects of a table that a load had to leave out (an index or trigger whose stored text could not be
   // used). Writing such a table would leave them stale or unfired, so the statement translators refuse to.
   void record_skipped_object(std::string_view table_name, std::string description);
   // The descriptions recorded for the table, in load order; empty when none.
   const std::vector<std::string>& skipped_objects(std::string_view table_name) const;
+  const std::vector<std::string>& skipped_objects_of(const BTreeTable& table) const;
 
   // The database index recorded for "<database>.<name>" (or "<name>"), 0 when absent.
   std::uint32_t get_table_database_id(std::optional<std::string_view> database, std::string_view name) const;
@@ -87,6 +119,19 @@ class Schema {
   }
 
  private:
+  // A database merge_from took, with its own triggers by normalised name (the plain triggers map keeps
+  // one of each name only).
+  struct MergedDatabase {
+    std::string alias;
+    std::uint32_t index = 0;
+    std::unordered_map<std::string, std::shared_ptr<const Trigger>> triggers;
+  };
+  const MergedDatabase* merged_database(std::uint32_t database) const;
+  const MergedDatabase* merged_database(std::string_view alias) const;
+  // The database a TEMP trigger is on: its ON clause's qualifier, or the first database holding a table
+  // of its table's plain name (temp first).
+  std::optional<std::uint32_t> temp_trigger_database(const Trigger& trigger) const;
+
   std::unordered_map<std::string, std::shared_ptr<const Table>> tables_;
   std::unordered_map<std::string, std::vector<std::shared_ptr<Index>>> indexes_;
   std::unordered_map<std::string, std::shared_ptr<const Trigger>> triggers_;
@@ -94,6 +139,7 @@ class Schema {
   std::unordered_map<std::string, std::uint32_t> table_to_database_;
   std::unordered_map<std::string, std::vector<std::string>> skipped_objects_;
   bool combined_ = false;
+  std::vector<MergedDatabase> merged_;  // in merge order
 };
 
 // The definition of the schema table: five columns type, name, tbl_name, rootpage, sql; root page 1.

@@ -22,6 +22,9 @@ enum class TriggerTime : std::uint8_t { Before = 0, After = 1, InsteadOf = 2 };
 struct Trigger {
   std::string name;        // normalised
   std::string table_name;  // normalised
+  // The ON clause's database qualifier, normalised, when it has one. Only a TEMP trigger reads it: its
+  // table may be in another database.
+  std::optional<std::string> table_database;
   TriggerCommandsRef commands;
   std::string sql;
   TriggerEvent event;

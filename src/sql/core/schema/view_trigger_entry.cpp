@@ -38,6 +38,7 @@ Trigger build_trigger_object(parser::ParsedStatement::CreateTrigger&& statement,
   Trigger trigger;
   trigger.name = normalize_ident(statement.trigger_name.name.text);
   trigger.table_name = normalize_ident(statement.tbl_name.name.text);
+  if (statement.tbl_name.db_name) trigger.table_database = normalize_ident(statement.tbl_name.db_name->text);
   switch (statement.event.kind) {
     case parser::TriggerEvent::Kind::Delete: trigger.event.kind = TriggerEvent::Kind::Delete; break;
     case parser::TriggerEvent::Kind::Insert: trigger.event.kind = TriggerEvent::Kind::Insert; break;

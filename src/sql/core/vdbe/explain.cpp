@@ -351,11 +351,11 @@ class Explainer {
     r_.p4 = Value::text(i.table_name);
   }
   void operator()(const insn::DropTrigger& i) {
-    set(0, 0, 0, "DROP TRIGGER " + i.trigger_name);
+    set(low32(i.db), 0, 0, "DROP TRIGGER " + i.trigger_name);
     r_.p4 = Value::text(i.trigger_name);
   }
   void operator()(const insn::DropTriggersForTable& i) {
-    set(0, 0, 0, "drop triggers of " + i.table_name);
+    set(low32(i.db), 0, 0, "drop triggers of " + i.table_name);
     r_.p4 = Value::text(i.table_name);
   }
   void operator()(const insn::ChangeCounterSnapshot& i) {

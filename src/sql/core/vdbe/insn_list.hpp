@@ -120,8 +120,8 @@
   I(CreateBtree, op_create_btree, F(Word, db) F(Reg, root) F(CreateBTreeFlags, flags))                      \
   I(Destroy, op_destroy, F(Word, root) F(Reg, former_root_reg) F(Word, is_temp))                            \
   I(DropTable, op_drop_table, F(Word, db) F(Word, _p2) F(Word, _p3) F(Str, table_name))                     \
-  I(DropTrigger, op_drop_trigger, F(Str, trigger_name))                                                     \
-  I(DropTriggersForTable, op_drop_triggers_for_table, F(Str, table_name))                                   \
+  I(DropTrigger, op_drop_trigger, F(Str, trigger_name) F(Word, db))                                         \
+  I(DropTriggersForTable, op_drop_triggers_for_table, F(Str, table_name) F(Word, db))                       \
   I(ChangeCounterSnapshot, op_change_counter_snapshot, F(Reg, reg) F(Bool, save))                           \
   I(DropIndex, op_drop_index, F(Word, db) F(IndexRef, index))                                               \
   I(Close, op_close, F(CursorId, cursor_id))                                                                \

@@ -160,6 +160,60 @@ TEST(Schema, MergeIntoCombinedSchema) {
   EXPECT_EQ(combined.get_table_database_id(std::nullopt, "sqlite_temp_schema"), 1u);
 }
 
+// Each database's table has its own indexes and triggers whatever the plain name finds; a TEMP trigger is on
+// the table its ON clause qualifies, or else on the first database's table of that name (temp, then main).
+TEST(Schema, IndexesAndTriggersOfATableOfOneDatabase) {
+  auto trigger_on = [](std::string name, std::string table, std::optional<std::string> database) {
+    Trigger t = make_trigger(std::move(name), std::move(table));
+    t.table_database = std::move(database);
+    return t;
+  };
+  Schema main_schema;
+  main_schema.add_btree_table(make_table("t", {"a"}));
+  main_schema.add_index(make_index("t_a", "t"));
+  main_schema.add_trigger(make_trigger("tr", "t"));
+  main_schema.add_trigger(make_trigger("m_only", "t"));
+  Schema aux;
+  aux.add_btree_table(make_table("t", {"x"}, 5));
+  aux.add_trigger(make_trigger("tr", "t"));
+  Schema temp;
+  temp.add_btree_table(make_table("u", {"z"}, 7));
+  temp.add_trigger(trigger_on("on_main", "t", "main"));
+  temp.add_trigger(trigger_on("on_aux", "t", "aux"));
+  temp.add_trigger(trigger_on("plain_t", "t", std::nullopt));
+  temp.add_trigger(trigger_on("plain_u", "u", std::nullopt));
+  Schema combined;
+  combined.merge_from(main_schema, "main", 0, false);
+  combined.merge_from(aux, "aux", 2, false);
+  combined.merge_from(temp, "temp", 1, true);
+
+  auto names = [&](std::uint32_t db, std::string_view table) {
+    std::string out;
+    for (const auto& t : combined.get_triggers_in_database(db, table)) out += (out.empty() ? "" : ",") + t->name;
+    return out;
+  };
+  EXPECT_EQ(names(0, "T"), "m_only,on_main,plain_t,tr");
+  EXPECT_EQ(names(2, "t"), "on_aux,tr");
+  EXPECT_EQ(names(1, "u"), "plain_u");
+  EXPECT_EQ(names(1, "t"), "");
+  EXPECT_EQ(combined.get_indices_in_database(0, "t").size(), 1u);
+  EXPECT_TRUE(combined.get_indices_in_database(2, "t").empty());
+  EXPECT_TRUE(combined.get_indices_in_database(3, "t").empty());  // no such database
+
+  const struct {
+    std::optional<std::string_view> database;
+    const char* name;
+    std::optional<std::uint32_t> found_in;
+  } lookups[] = {
+      {std::nullopt, "tr", 0}, {"aux", "TR", 2}, {"temp", "tr", std::nullopt}, {std::nullopt, "on_main", 1},
+      {"main", "on_main", std::nullopt}, {"nope", "tr", std::nullopt},
+  };
+  for (const auto& l : lookups) {
+    const auto found = combined.find_trigger(l.database, l.name);
+    EXPECT_EQ(found ? std::optional<std::uint32_t>(found->first) : std::nullopt, l.found_in) << l.name;
+  }
+}
+
 TEST(Schema, AttachedCopyCarriesItsDatabaseIndex) {
   Schema aux;
   aux.add_btree_table(make_table("t", {"x"}, 5));

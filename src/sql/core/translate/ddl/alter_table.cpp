@@ -170,7 +170,7 @@ EngineResult<vdbe::ProgramBuilder> drop_column(const Schema& schema, const std::
   }
   if (column.unique || in_unique_set) return refuse("UNIQUE");
   // An index keyed on the column would be left naming a column that is gone.
-  for (const auto& index : schema.get_indices(table->name)) {
+  for (const auto& index : schema.get_indices_of(*table)) {
     for (const IndexColumn& c : index->columns) {
       if (c.pos_in_table == position) return refuse("indexed by " + index->name);
     }

@@ -121,10 +121,34 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_table(const Schema& schema, co
   const std::size_t db = btree ? btree->db_index : 0;
   const std::string table_name(table->name());
 
+  // The triggers that fire for the table go with it: its own database's, and TEMP triggers on it.
+  std::vector<std::pair<std::size_t, std::string>> triggers;
+  if (btree) {
+    for (const auto& trigger : schema.get_triggers_of(*btree)) {
+      const auto temp = schema.find_trigger("temp", trigger->name);
+      triggers.emplace_back(temp && temp->second == trigger ? 1 : db, trigger->name);
+    }
+  }
   MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
-  // Every row whose tbl_name is the table: the table, its indexes and its triggers.
-  const std::size_t deleted =
-      emit_delete_schema_rows(b, cursor, SchemaRowSelector{.name_column = 2, .name = table_name, .type = std::nullopt});
+  // Every row whose tbl_name is the table: the table, its indexes and its triggers. The temp database's
+  // triggers may be on another database's table of the same name: there each trigger row goes by name.
+  const std::size_t deleted = emit_delete_schema_rows(
+      b, cursor,
+      SchemaRowSelector{.name_column = 2,
+                        .name = table_name,
+                        .type = db == 1 ? std::optional<std::string>("trigger") : std::nullopt,
+                        .type_equal = false});
+  std::optional<std::size_t> temp_cursor;
+  if (db == 1) temp_cursor = cursor;
+  for (const auto& [trigger_db, trigger_name] : triggers) {
+    if (trigger_db != 1) continue;
+    if (!temp_cursor) {
+      MERIDRA_TRY(std::size_t opened, open_schema_table_for_write(b, schema, 1));
+      temp_cursor = opened;
+    }
+    emit_delete_schema_rows(b, *temp_cursor,
+                            SchemaRowSelector{.name_column = 1, .name = trigger_name, .type = "trigger"});
+  }
 
   // An AUTOINCREMENT table's sequence row goes with it, so a later table of that name starts afresh (before
   // any tree is freed: freeing one may move sqlite_sequence's root page).
@@ -133,7 +157,7 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_table(const Schema& schema, co
   const BranchOffset keep_trees = b.allocate_label();
   b.emit_insn(insn::IfNot{.reg = deleted, .target_pc = keep_trees, .jump_if_null = true});
   const std::size_t former_root = b.alloc_register();
-  for (const auto& index : schema.get_indices(table_name)) {
+  for (const auto& index : schema.get_indices_of(*table)) {
     b.emit_insn(insn::Destroy{.root = index->root_page, .former_root_reg = former_root, .is_temp = db});
   }
   if (btree) {
@@ -148,7 +172,13 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_table(const Schema& schema, co
   b.resolve_label_checked(keep_trees);
 
   b.emit_schema_version_bump(db);
-  b.emit_insn(insn::DropTriggersForTable{.table_name = table_name});
+  if (btree) {
+    for (const auto& [trigger_db, trigger_name] : triggers) {
+      b.emit_insn(insn::DropTrigger{.trigger_name = trigger_name, .db = trigger_db});
+    }
+  } else {
+    b.emit_insn(insn::DropTriggersForTable{.table_name = table_name, .db = db});
+  }
   b.emit_insn(insn::DropTable{.db = db, ._p2 = 0, ._p3 = 0, .table_name = table_name});
   b.epilogue(vdbe::TransactionMode::Write);
   return b;

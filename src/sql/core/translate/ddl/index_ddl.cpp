@@ -42,19 +42,16 @@ std::string index_text(const parser::ParsedStatement::CreateIndex& stmt, const s
 
 }  // namespace
 
-std::shared_ptr<Index> find_index_by_name(const Schema& schema, std::string_view name, std::optional<std::size_t> db) {
+std::optional<FoundIndex> find_index_by_name(const Schema& schema, std::string_view name,
+                                             std::optional<std::size_t> db) {
   const std::string wanted = normalize_ident(name);
-  std::shared_ptr<Index> best;
-  std::size_t best_db = 0;
+  std::optional<FoundIndex> best;
   for (const auto& [key, table] : schema.tables()) {
     for (const auto& index : schema.get_indices(key)) {
       if (index->name != wanted) continue;
       const std::size_t index_db = table->btree_table() ? table->btree_table()->db_index : 0;
       if (db && index_db != *db) continue;
-      if (!best || index_db < best_db) {
-        best = index;
-        best_db = index_db;
-      }
+      if (!best || index_db < best->db) best = FoundIndex{index, index_db};
     }
   }
   return best;
@@ -210,8 +207,8 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_index(const Schema& schema, co
     qualified_db = db;
   }
   const std::string idx = normalize_ident(name.name.text);
-  const std::shared_ptr<Index> index = find_index_by_name(schema, idx, qualified_db);
-  if (!index) {
+  const std::optional<FoundIndex> found = find_index_by_name(schema, idx, qualified_db);
+  if (!found) {
     if (if_exists) {
       b.epilogue(vdbe::TransactionMode::Write);
       return b;
@@ -221,8 +218,9 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_index(const Schema& schema, co
   if (idx.starts_with("sqlite_autoindex_")) {
     return Err{EngineError::parse("index associated with UNIQUE or PRIMARY KEY constraint cannot be dropped")};
   }
-  const std::shared_ptr<const Table> table = schema.get_table(index->table_name);
-  const std::size_t db = qualified_db.value_or(table && table->btree_table() ? table->btree_table()->db_index : 0);
+  // The index's own database: its table's plain name may find another database's table of that name.
+  const std::shared_ptr<Index>& index = found->index;
+  const std::size_t db = found->db;
   MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
   const std::size_t deleted = emit_delete_schema_rows(
       b, cursor, SchemaRowSelector{.name_column = 1, .name = idx, .type = "index", .type_equal = true});

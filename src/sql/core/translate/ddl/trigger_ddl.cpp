@@ -2,8 +2,10 @@
 
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/view_trigger_entry.hpp"
+#include "sql/core/types/ascii.hpp"
 #include "sql/core/translate/trigger/row_references.hpp"
 #include "sql/core/translate/trigger/trigger_select.hpp"
+#include "sql/core/translate/write/identifier_text.hpp"
 #include "sql/core/translate/write/schema_row_delete.hpp"
 #include "sql/core/translate/write/schema_rows.hpp"
 #include "sql/parser/ast/copy.hpp"
@@ -35,6 +37,43 @@ EngineStatus validate_trigger_row_references(const Trigger& trigger, const BTree
   return Unit{};
 }
 
+struct TriggerTable {
+  std::shared_ptr<const Table> table;
+  std::size_t table_database = 0;
+  std::size_t database = 0;  // where the trigger is stored
+};
+
+// The table a new trigger is on, and the database that stores the trigger. A trigger lives in its table's
+// database: one whose name has a qualifier must be on a table of that database, one without goes to the
+// database of the table its ON clause finds (a temporary table's trigger is temporary). Only a TEMP trigger
+// may be on a table of another database.
+EngineResult<TriggerTable> find_trigger_table(const Schema& schema,
+                                              const parser::ParsedStatement::CreateTrigger& stmt, std::size_t db) {
+  const std::string table_name = normalize_ident(stmt.tbl_name.name.text);
+  std::optional<std::string_view> table_db;
+  if (stmt.tbl_name.db_name) table_db = stmt.tbl_name.db_name->text;
+  const bool fixed = db == 1 || stmt.trigger_name.db_name.has_value();
+  if (fixed && db != 1 && table_db) {
+    const std::optional<std::string> alias = schema.database_alias(db);
+    if (!alias || !equals_ignore_ascii_case(normalize_ident(*table_db), *alias)) {
+      return Err{EngineError::parse("trigger " + normalize_ident(stmt.trigger_name.name.text) +
+                                    " cannot reference objects in database " + normalize_ident(*table_db))};
+    }
+  }
+  if (fixed && db != 1 && !table_db) {
+    const std::optional<std::string> alias = schema.database_alias(db);
+    if (!alias) return Err{EngineError::parse("no such table: " + table_name)};
+    std::shared_ptr<const Table> table = schema.get_table_in_database(*alias, table_name);
+    if (!table) return Err{EngineError::parse("no such table: " + table_name)};
+    return TriggerTable{std::move(table), db, db};
+  }
+  std::shared_ptr<const Table> table = schema.get_table_in_database(table_db, table_name);
+  if (!table) return Err{EngineError::parse("no such table: " + table_name)};
+  const std::shared_ptr<BTreeTable> btree = table->btree_table();
+  const std::size_t table_database = btree ? btree->db_index : schema.get_table_database_id(table_db, table_name);
+  return TriggerTable{std::move(table), table_database, fixed ? db : table_database};
+}
+
 }  // namespace
 
 EngineResult<vdbe::ProgramBuilder> translate_create_trigger(
@@ -45,15 +84,24 @@ EngineResult<vdbe::ProgramBuilder> translate_create_trigger(
   MERIDRA_TRY(std::size_t db, b.resolve_ddl_database_id(db_name, stmt->temporary));
   const std::string trigger_name = normalize_ident(stmt->trigger_name.name.text);
   const std::string table_name = normalize_ident(stmt->tbl_name.name.text);
-  if (schema.has_trigger(trigger_name)) {
+  MERIDRA_TRY(const TriggerTable target, find_trigger_table(schema, *stmt, db));
+  db = target.database;
+  const std::optional<std::string> alias = schema.database_alias(db);
+  if (alias && schema.find_trigger(*alias, trigger_name)) {
     if (stmt->if_not_exists) {
       b.epilogue(vdbe::TransactionMode::Write);
       return b;
     }
     return Err{EngineError::parse("trigger " + trigger_name + " already exists")};
   }
-  const std::shared_ptr<const Table> table = schema.get_table(table_name);
-  if (!table) return Err{EngineError::parse("no such table: " + table_name)};
+  const std::shared_ptr<const Table> table = target.table;
+  // A TEMP trigger on another database's table keeps that database in its stored text, so that it stays on
+  // that table when the temp schema is read again, whatever tables of the same name appear later.
+  if (db == 1 && target.table_database != 1) {
+    if (std::optional<std::string> table_alias = schema.database_alias(target.table_database)) {
+      stmt->tbl_name.db_name = parser::Name(sql_identifier(*table_alias));
+    }
+  }
   const parser::TriggerTime time = stmt->time.value_or(parser::TriggerTime::Before);
   if (table->kind() == Table::Kind::View && time != parser::TriggerTime::InsteadOf) {
     return Err{EngineError::parse(std::string("cannot create ") +
@@ -96,19 +144,20 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_trigger(const Schema& schema, 
     db_name = name.db_name->text;
     MERIDRA_CHECK(b.resolve_ddl_database_id(db_name, false));
   }
-  if (!schema.has_trigger(trigger_name)) {
+  // The database whose schema holds the trigger: the one named, or the first that has one of that name.
+  const auto found = schema.find_trigger(db_name, trigger_name);
+  if (!found) {
     if (if_exists) {
       b.epilogue(vdbe::TransactionMode::Write);
       return b;
     }
     return Err{EngineError::parse("no such trigger: " + trigger_name)};
   }
-  // The database whose schema holds the trigger, as the schema records it.
-  const std::size_t db = schema.get_table_database_id(db_name, trigger_name);
+  const std::size_t db = found->first;
   MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
   emit_delete_schema_rows(b, cursor, SchemaRowSelector{.name_column = 1, .name = trigger_name, .type = "trigger"});
   b.emit_schema_version_bump(db);
-  b.emit_insn(insn::DropTrigger{.trigger_name = trigger_name});
+  b.emit_insn(insn::DropTrigger{.trigger_name = trigger_name, .db = db});
   b.epilogue(vdbe::TransactionMode::Write);
   return b;
 }

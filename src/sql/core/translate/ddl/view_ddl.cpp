@@ -57,7 +57,7 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_view(const Schema& schema, con
   // The view's own row and the rows of its INSTEAD OF triggers, which would otherwise outlive it.
   emit_delete_schema_rows(b, cursor, SchemaRowSelector{.name_column = 2, .name = view_name, .type = std::nullopt});
   b.emit_schema_version_bump(db);
-  b.emit_insn(insn::DropTriggersForTable{.table_name = view_name});
+  b.emit_insn(insn::DropTriggersForTable{.table_name = view_name, .db = db});
   b.emit_insn(insn::DropTable{.db = db, ._p2 = 0, ._p3 = 0, .table_name = view_name});
   b.epilogue(vdbe::TransactionMode::Write);
   return b;

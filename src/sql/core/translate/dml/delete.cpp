@@ -20,7 +20,7 @@ EngineResult<Plan> build_delete_plan(const Schema& schema, parser::ParsedStateme
                                                                     std::move(stmt.order_by), std::move(stmt.limit)));
     stmt.where_clause = std::move(where);
   }
-  for (const auto& index : schema.get_indices(target.table.name())) plan.indexes.push_back(index);
+  for (const auto& index : schema.get_indices_of(target.table)) plan.indexes.push_back(index);
   plan.table_references.push_joined_table(std::move(target));
   if (stmt.returning) {
     MERIDRA_TRY(auto returning, bind_returning(schema, plan.table_references, *stmt.returning));

@@ -100,7 +100,7 @@ EngineResult<Plan> build_update_plan(const Schema& schema, parser::ParsedStateme
     plan.offset_expr = std::move(limits.second.expression);
   }
   // Every index entry ends with the rowid: a new rowid changes the entries of every index.
-  for (const auto& index : schema.get_indices(table.name())) {
+  for (const auto& index : schema.get_indices_of(table)) {
     bool touched = rowid_assigned;
     for (const IndexColumn& c : index->columns) {
       for (const auto& [position, value] : plan.set_clauses) touched = touched || c.pos_in_table == position;

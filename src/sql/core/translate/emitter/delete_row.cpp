@@ -37,7 +37,7 @@ void emit_remove_row(ProgramBuilder& b, const JoinedTable& t, std::size_t table_
     return;
   }
   const BTreeTable& bt = *t.table.btree_table();
-  for (auto& idx : schema.get_indices(t.table.name())) {
+  for (auto& idx : schema.get_indices_of(t.table)) {
     const std::size_t cursor = b.resolve_cursor_id(vdbe::CursorKey::index_of(t.internal_id, idx));
     const std::size_t d = emit_index_key_from_cursor(b, bt, *idx, table_cursor);
     b.emit_insn(insn::IdxDelete{.start_reg = d, .num_regs = idx->columns.size() + 1, .cursor_id = cursor});
@@ -64,7 +64,7 @@ EngineStatus emit_delete_row(ProgramBuilder& b, DeletePlan& plan, EmitContext& c
   const std::size_t j = b.alloc_registers(t.table.kind() == Table::Kind::Virtual ? 2 : 1);
   if (bt && !bt->has_rowid) b.emit_insn(insn::Null{.dest = j, .dest_end = std::nullopt});
   else b.emit_insn(insn::RowId{.cursor_id = table_cursor, .dest = j});
-  const bool triggers = bt && has_triggers_for_table(ctx.resolver, bt->name);
+  const bool triggers = bt && has_triggers_for_table(ctx.resolver, *bt);
   TriggerContext trigger_context;
   if (triggers) {
     const std::size_t n = bt->columns.size();

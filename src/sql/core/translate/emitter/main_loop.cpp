@@ -59,7 +59,7 @@ void open_btree(ProgramBuilder& b, std::size_t cursor, std::uint64_t root, const
 // reads through gets a write cursor.
 void open_other_indexes(ProgramBuilder& b, const JoinedTable& t, const Schema& schema, std::size_t db) {
   const auto& loop_index = t.op.index();
-  for (auto& idx : schema.get_indices(t.table.name())) {
+  for (auto& idx : schema.get_indices_of(t.table)) {
     if (loop_index && loop_index->name == idx->name) continue;
     const std::size_t c =
         b.alloc_cursor_id_keyed(CursorKey::index_of(t.internal_id, idx), CursorType::btree_index(idx));

@@ -78,7 +78,7 @@ class UpdateRow {
     bt_ = t_->table.btree_table();
     is_virtual_ = t_->op.is_scan() && t_->table.kind() == Table::Kind::Virtual;
     keyed_ = bt_ && !bt_->has_rowid;
-    triggers_ = bt_ && has_triggers_for_table(ctx_.resolver, bt_->name);
+    triggers_ = bt_ && has_triggers_for_table(ctx_.resolver, *bt_);
     table_cursor_ = b_.resolve_cursor_id(vdbe::CursorKey::table(t_->internal_id));
     if (const auto& idx = t_->op.index(); idx && !road_.row_sought) {
       index_cursor_ = b_.resolve_cursor_id(vdbe::CursorKey::index_of(t_->internal_id, idx));

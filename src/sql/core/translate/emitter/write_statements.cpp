@@ -32,7 +32,7 @@ bool update_may_replace(const UpdatePlan& plan, const BTreeTable* table,
 
 // Whether a trigger of the table fires on the event: its body may read or change the table.
 bool fires_triggers(const Schema& schema, const BTreeTable& table, TriggerEventKind event) {
-  const auto triggers = schema.get_triggers_for_table(table.name);
+  const auto triggers = schema.get_triggers_of(table);
   return std::any_of(triggers.begin(), triggers.end(), [&](const auto& t) { return t->event.kind == event; });
 }
 
@@ -128,7 +128,7 @@ UpdateIndexes open_update_indexes(ProgramBuilder& b, const UpdatePlan& plan, con
   for (auto& idx : plan.indexes_to_update)
     indexes.rewritten.push_back(IndexTarget{idx, write_cursor(idx), b.alloc_register()});
   const std::vector<std::shared_ptr<Index>> table_indexes =
-      bt ? schema.get_indices(bt->name) : std::vector<std::shared_ptr<Index>>{};
+      bt ? schema.get_indices_of(*bt) : std::vector<std::shared_ptr<Index>>{};
   if (bt && bt->has_rowid && update_may_replace(plan, bt.get(), table_indexes)) {
     for (auto& idx : table_indexes) indexes.every.push_back(IndexCursor{idx, write_cursor(idx)});
   }
@@ -201,7 +201,7 @@ EngineStatus emit_program_for_delete(ProgramBuilder& b, DeletePlan plan, const S
   // A DELETE whose triggers stop it part way (RAISE) leaves none of its deletions; the savepoint opens
   // before anything can jump to the end, where it is released. Without triggers nothing refuses a row, and
   // the savepoint (which makes the pager write its pending pages) is spared.
-  const bool savepoint = b.nesting_depth == 0 && bt && has_triggers_for_table(ctx.resolver, t.table.name());
+  const bool savepoint = b.nesting_depth == 0 && bt && has_triggers_for_table(ctx.resolver, *bt);
   if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
   // OFFSET is honoured as UPDATE honours it: the first rows that qualify are kept.
   MERIDRA_TRY(const BranchOffset end, emit_write_frame(b, ctx, plan.table_references, plan.limit, plan.offset,

@@ -95,7 +95,7 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
   const std::size_t n = table->columns.size();
   const std::size_t table_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(table));
   std::vector<IndexCursor> indexes;
-  for (const auto& index : schema.get_indices(table->name)) {
+  for (const auto& index : schema.get_indices_of(*table)) {
     indexes.push_back({index, b.alloc_cursor_id(vdbe::CursorType::btree_index(index))});
   }
 

@@ -48,7 +48,7 @@ class InsertRow {
     b_.emit_insn(insn::Affinity{.start_reg = t_.first_column, .count = n_,
                                 .affinities = column_affinities(table_.columns)});
     row_end_ = b_.allocate_label();
-    triggers_ = has_triggers_for_table(t_.env, table_.name);
+    triggers_ = has_triggers_for_table(t_.env, table_);
     trigger_ = TriggerContext{.old_row = std::nullopt, .new_row = RowRegisters{rowid_, t_.first_column},
                               .event = TriggerEventKind::Insert, .updated_columns = {}, .skip_row_label = row_end_,
                               .table = t_.table, .time = TriggerTiming::Before};

@@ -37,10 +37,10 @@ bool insert_needs_statement_savepoint(const Schema& schema, const BTreeTable& ta
                                       std::size_t nesting_depth) {
   using R = parser::ResolveType;
   if (nesting_depth != 0 || or_conflict == R::Fail) return false;
-  if (many_rows || !schema.get_triggers_for_table(table.name).empty()) return true;
+  if (many_rows || !schema.get_triggers_of(table).empty()) return true;
   if (or_conflict) return false;
   bool replace = table.primary_key_conflict == R::Replace;
-  for (const auto& index : schema.get_indices(table.name)) replace = replace || index->on_conflict == R::Replace;
+  for (const auto& index : schema.get_indices_of(table)) replace = replace || index->on_conflict == R::Replace;
   return replace;
 }
 

@@ -47,8 +47,8 @@ EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& 
   const BTreeTable& table = *shared;
   const std::string refusal = " is not supported for WITHOUT ROWID table " + table.name;
   if (stmt.body.upsert) return Err{EngineError::parse("ON CONFLICT" + refusal)};
-  if (!schema.get_indices(table.name).empty()) return Err{EngineError::parse("INSERT with other indexes" + refusal)};
-  if (!schema.get_triggers_for_table(table.name).empty())
+  if (!schema.get_indices_of(table).empty()) return Err{EngineError::parse("INSERT with other indexes" + refusal)};
+  if (!schema.get_triggers_of(table).empty())
     return Err{EngineError::parse("INSERT with triggers" + refusal)};
   MERIDRA_TRY(InsertSource source, take_insert_source(stmt.body));
   const bool statement_savepoint =

@@ -45,7 +45,7 @@ class UpsertUpdate {
     EngineStatus computed = compute_new_row();
     site_.env.cached_exprs.clear();
     if (!computed.ok()) return computed;
-    triggers_ = has_triggers_for_table(site_.env, table_.name);
+    triggers_ = has_triggers_for_table(site_.env, table_);
     trigger_ = TriggerContext{.old_row = RowRegisters{old_rowid_, old_first_},
                               .new_row = RowRegisters{new_rowid_, new_first_},
                               .event = TriggerEventKind::Update, .updated_columns = std::move(updated_columns_),
@@ -299,7 +299,7 @@ EngineResult<ResolvedUpsert> resolve_upsert_target(const Schema& schema, const B
       continue;
     }
     bool matched = false;
-    for (const auto& index : schema.get_indices(table.name)) {
+    for (const auto& index : schema.get_indices_of(table)) {
       if (!index->unique) continue;
       std::set<std::string> columns;
       for (const IndexColumn& c : index->columns) columns.insert(normalize_ident(c.name));

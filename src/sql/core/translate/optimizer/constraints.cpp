@@ -145,7 +145,7 @@ EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const st
     const bool seekable = btree && t.table.btree_table()->has_rowid;
     // NOT INDEXED leaves no index to consider, INDEXED BY only the one named.
     std::vector<std::shared_ptr<Index>> indexes;
-    for (auto& idx : seekable ? schema.get_indices(table_name) : no_indexes) {
+    for (auto& idx : seekable ? schema.get_indices_of(*t.table.btree_table()) : no_indexes) {
       if (!t.not_indexed && (!t.indexed_by || idx->name == *t.indexed_by)) indexes.push_back(idx);
     }
     for (auto& idx : indexes) {

@@ -68,7 +68,7 @@ struct FromPlanner {
       return Unit{};
     }
     const std::string index = normalize_ident(hint->name.text);
-    for (auto& idx : ctx.schema.get_indices(joined.table.name())) {
+    for (auto& idx : ctx.schema.get_indices_of(joined.table)) {
       if (idx->name == index) {
         joined.indexed_by = index;
         return Unit{};

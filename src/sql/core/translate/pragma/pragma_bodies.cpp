@@ -9,6 +9,7 @@
 #include "common/unicode.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/literal_values.hpp"
+#include "sql/core/translate/pragma/index_content_check.hpp"
 #include "sql/core/types/ascii.hpp"
 
 namespace quorl::core {
@@ -59,11 +60,9 @@ std::int32_t to_i32(const Value& v) {
 
 std::vector<std::size_t> integrity_roots(const Schema& schema) {
   std::vector<std::size_t> roots;
-  for (const auto& [name, table] : schema.tables()) {
-    std::shared_ptr<BTreeTable> btree = table->btree_table();
-    if (!btree || btree->db_index != 0 || name.find('.') != std::string::npos) continue;
-    roots.push_back(btree->root_page);
-    for (const auto& index : schema.get_indices(name)) roots.push_back(index->root_page);
+  for (const std::shared_ptr<BTreeTable>& table : main_btree_tables(schema)) {
+    roots.push_back(table->root_page);
+    for (const auto& index : schema.get_indices_of(*table)) roots.push_back(index->root_page);
   }
   std::sort(roots.begin(), roots.end());
   roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
@@ -129,6 +128,7 @@ EngineStatus emit_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const parse
       const std::size_t message = b.alloc_register();
       b.emit_insn(
           insn::IntegrityCk{.max_errors = 10, .roots = integrity_roots(target.schema), .message_register = message});
+      emit_index_content_check(b, target.schema, message);
       one_value_row(b, message, name);
       return Unit{};
     }

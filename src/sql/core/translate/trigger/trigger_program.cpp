@@ -93,18 +93,14 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& env, const Trig
 
 }  // namespace
 
-bool has_triggers_for_table(const ExprEnv& env, std::string_view table_name) {
+bool has_triggers_for_table(const ExprEnv& env, const BTreeTable& table) {
   if (!env.schema || env.schema->triggers().empty()) return false;
-  const std::string wanted = normalize_ident(table_name);
-  for (const auto& [name, trigger] : env.schema->triggers()) {
-    if (trigger->table_name == wanted) return true;
-  }
-  return false;
+  return !env.schema->get_triggers_of(table).empty();
 }
 
 EngineStatus compile_trigger_program(vdbe::ProgramBuilder& b, const ExprEnv& env, const TriggerContext& context) {
   if (context.time == TriggerTiming::InsteadOf || !env.schema) return Unit{};
-  for (const auto& trigger : env.schema->get_triggers_for_table(context.table->name)) {
+  for (const auto& trigger : env.schema->get_triggers_of(*context.table)) {
     if (!fires(*trigger, context, b)) continue;
     MERIDRA_CHECK(compile_one(b, env, context, *trigger));
   }

@@ -40,8 +40,8 @@ struct TriggerContext {
   TriggerTiming time = TriggerTiming::Before;
 };
 
-// Whether any trigger of the schema belongs to the table (whatever its time and event).
-bool has_triggers_for_table(const ExprEnv& env, std::string_view table_name);
+// Whether any trigger fires for the table (whatever its time and event).
+bool has_triggers_for_table(const ExprEnv& env, const BTreeTable& table);
 
 // Emits the bodies of the table's triggers of the context's time and event, in trigger-name order.
 EngineStatus compile_trigger_program(vdbe::ProgramBuilder& b, const ExprEnv& env, const TriggerContext& context);

@@ -7,12 +7,13 @@ using meridra::common::Unit;
 
 EngineStatus refuse_unwritable_table(const Schema& schema, const Table& table) {
   const std::string table_name(table.name());
-  const auto& skipped = schema.skipped_objects(table_name);
+  const std::shared_ptr<BTreeTable> btree = table.btree_table();
+  const auto& skipped = btree ? schema.skipped_objects_of(*btree) : schema.skipped_objects(table_name);
   if (!skipped.empty()) {
     return Err{EngineError::parse("cannot modify " + table_name + ": its " + skipped.front() +
                                   " could not be loaded from the schema")};
   }
-  if (const std::shared_ptr<BTreeTable> btree = table.btree_table()) {
+  if (btree) {
     for (const Column& column : btree->columns) {
       if (column.is_generated) {
         return Err{EngineError::parse("cannot modify " + table_name + ": generated column " + column.name.value_or("") +

@@ -12,9 +12,9 @@ namespace {
 // such tables cannot be given here, are refused when a database brings them, as INSERT refuses them.
 EngineStatus refuse_unwritable_without_rowid(const Schema& schema, const BTreeTable& table, const char* statement) {
   const std::string refusal = " is not supported for WITHOUT ROWID table " + table.name;
-  if (!schema.get_indices(table.name).empty())
+  if (!schema.get_indices_of(table).empty())
     return Err{EngineError::parse(std::string(statement) + " with other indexes" + refusal)};
-  if (!schema.get_triggers_for_table(table.name).empty()) {
+  if (!schema.get_triggers_of(table).empty()) {
     return Err{EngineError::parse(std::string(statement) + " with triggers" + refusal)};
   }
   return meridra::common::Unit{};

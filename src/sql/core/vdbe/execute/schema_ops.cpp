@@ -60,16 +60,6 @@ std::uint32_t* writable_cookie(DatabaseHeaderFields& h, Cookie c) {
   }
 }
 
-// The schemas that exist: main and every occupied slot of the database list.
-template <class F>
-EngineStatus for_each_schema(ConnectionState& conn, F&& change) {
-  for (std::size_t db = 0; db < conn.database_count(); ++db) {
-    if (db > 0 && !conn.database_transaction_state(db)) continue;
-    MERIDRA_CHECK(conn.update_schema(db, change));
-  }
-  return meridra::common::Unit{};
-}
-
 EngineError not_text(const char* insn, const char* argument, const Value& v) {
   return EngineError::invalid_argument(std::string(insn) + ": " + argument + " must be a text value, got " +
                                        value_type_name(static_cast<ValueType>(v.kind())));
@@ -162,15 +152,16 @@ HandlerResult op_drop_index(const Program& p, ProgramState& s, const Insn& i, co
 HandlerResult op_drop_trigger(const Program& p, ProgramState& s, const Insn& i, const PagerRef&,
                               const MvccStoreRef&) {
   const auto& in = i.expect<insn::DropTrigger>();
-  MERIDRA_CHECK(for_each_schema(connection(p, s), [&](Schema& schema) { schema.remove_trigger(in.trigger_name); }));
+  // Trigger names are per database: a namesake in another database stays.
+  MERIDRA_CHECK(connection(p, s).update_schema(in.db, [&](Schema& schema) { schema.remove_trigger(in.trigger_name); }));
   return advance(s);
 }
 
 HandlerResult op_drop_triggers_for_table(const Program& p, ProgramState& s, const Insn& i, const PagerRef&,
                                          const MvccStoreRef&) {
   const auto& in = i.expect<insn::DropTriggersForTable>();
-  MERIDRA_CHECK(
-      for_each_schema(connection(p, s), [&](Schema& schema) { schema.remove_triggers_for_table(in.table_name); }));
+  MERIDRA_CHECK(connection(p, s).update_schema(
+      in.db, [&](Schema& schema) { schema.remove_triggers_for_table(in.table_name); }));
   return advance(s);
 }
 

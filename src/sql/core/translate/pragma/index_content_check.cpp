@@ -1,0 +1,118 @@
+#include "sql/core/translate/pragma/index_content_check.hpp"
+
+#include <algorithm>
+
+#include "sql/core/translate/write/index_key.hpp"
+
+namespace quorl::core {
+
+namespace {
+
+namespace insn = vdbe::insn;
+using vdbe::BranchOffset;
+
+// The registers that gather the findings: `found` the text so far (empty when none), `separator` what
+// goes before the next one (empty, then a line feed).
+struct Findings {
+  std::size_t found;
+  std::size_t separator;
+  std::size_t line_feed;
+};
+
+// Appends the text in `text` to the findings.
+void add_finding(vdbe::ProgramBuilder& b, const Findings& f, std::size_t text) {
+  b.emit_insn(insn::Concat{.lhs = f.found, .rhs = f.separator, .dest = f.found});
+  b.emit_insn(insn::Concat{.lhs = f.found, .rhs = text, .dest = f.found});
+  b.emit_insn(insn::Copy{.src_reg = f.line_feed, .dst_reg = f.separator, .amount = 0});
+}
+
+void check_table(vdbe::ProgramBuilder& b, const std::shared_ptr<BTreeTable>& table,
+                 const std::vector<std::shared_ptr<Index>>& indexes, const Findings& f) {
+  const std::size_t table_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(table));
+  b.emit_insn(insn::OpenRead{.cursor_id = table_cursor, .root_page = table->root_page, .db = 0});
+  std::vector<std::size_t> index_cursors;
+  for (const auto& index : indexes) {
+    const std::size_t cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(index));
+    b.emit_insn(insn::OpenRead{.cursor_id = cursor, .root_page = index->root_page, .db = 0});
+    index_cursors.push_back(cursor);
+  }
+  const std::size_t rows = b.alloc_register();
+  const std::size_t one = b.alloc_register();
+  const std::size_t text = b.alloc_register();
+  const std::size_t part = b.alloc_register();
+  b.emit_insn(insn::Integer{.value = 0, .dest = rows});
+  b.emit_insn(insn::Integer{.value = 1, .dest = one});
+
+  const BranchOffset scanned = b.allocate_label();
+  const BranchOffset loop = b.allocate_label();
+  b.emit_insn(insn::Rewind{.cursor_id = table_cursor, .pc_if_empty = scanned});
+  b.resolve_label_checked(loop);
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    const Index& index = *indexes[i];
+    const std::size_t key = emit_index_key_from_cursor(b, *table, index, table_cursor);
+    const BranchOffset present = b.allocate_label();
+    b.emit_insn(insn::Found{.cursor_id = index_cursors[i], .target_pc = present, .record_reg = key,
+                            .num_regs = index.columns.size() + 1});
+    b.emit_insn(insn::String8{.value = "row ", .dest = text});
+    b.emit_insn(insn::Concat{.lhs = text, .rhs = key + index.columns.size(), .dest = text});
+    b.emit_insn(insn::String8{.value = " missing from index " + index.name, .dest = part});
+    b.emit_insn(insn::Concat{.lhs = text, .rhs = part, .dest = text});
+    add_finding(b, f, text);
+    b.resolve_label_checked(present);
+  }
+  b.emit_insn(insn::Add{.lhs = rows, .rhs = one, .dest = rows});
+  b.emit_insn(insn::Next{.cursor_id = table_cursor, .pc_if_next = loop});
+  b.resolve_label_checked(scanned);
+
+  const std::size_t entries = b.alloc_register();
+  for (std::size_t i = 0; i < indexes.size(); ++i) {
+    const BranchOffset agrees = b.allocate_label();
+    b.emit_insn(insn::Count{.cursor_id = index_cursors[i], .target_reg = entries, .exact = true});
+    b.emit_insn(insn::Eq{.lhs = entries, .rhs = rows, .target_pc = agrees, .flags = vdbe::CmpInsFlags{},
+                         .collation = std::nullopt});
+    b.emit_insn(insn::String8{.value = "wrong # of entries in index " + indexes[i]->name, .dest = text});
+    add_finding(b, f, text);
+    b.resolve_label_checked(agrees);
+  }
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<BTreeTable>> main_btree_tables(const Schema& schema) {
+  std::vector<std::shared_ptr<BTreeTable>> out;
+  for (const auto& [key, entry] : schema.tables()) {
+    std::shared_ptr<BTreeTable> table = entry->btree_table();
+    if (!table || table->db_index != 0) continue;
+    // A combined schema names each of main's tables under "main.<name>" (and maybe its plain name too).
+    if (schema.combined() && !key.starts_with("main.")) continue;
+    out.push_back(std::move(table));
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->root_page < b->root_page; });
+  return out;
+}
+
+void emit_index_content_check(vdbe::ProgramBuilder& b, const Schema& schema, std::size_t message) {
+  const BranchOffset done = b.allocate_label();
+  const std::size_t ok = b.alloc_register();
+  b.emit_insn(insn::String8{.value = "ok", .dest = ok});
+  b.emit_insn(insn::Ne{.lhs = message, .rhs = ok, .target_pc = done, .flags = vdbe::CmpInsFlags{},
+                       .collation = std::nullopt});
+  const Findings f{b.alloc_register(), b.alloc_register(), b.alloc_register()};
+  b.emit_insn(insn::String8{.value = "", .dest = f.found});
+  b.emit_insn(insn::String8{.value = "", .dest = f.separator});
+  b.emit_insn(insn::String8{.value = "\n", .dest = f.line_feed});
+  for (const std::shared_ptr<BTreeTable>& table : main_btree_tables(schema)) {
+    // A WITHOUT ROWID table's rows live in its key's tree; it is given no other index here.
+    if (!table->has_rowid) continue;
+    const auto& indexes = schema.get_indices_of(*table);
+    if (!indexes.empty()) check_table(b, table, indexes, f);
+  }
+  const std::size_t none = b.alloc_register();
+  b.emit_insn(insn::String8{.value = "", .dest = none});
+  b.emit_insn(insn::Eq{.lhs = f.found, .rhs = none, .target_pc = done, .flags = vdbe::CmpInsFlags{},
+                       .collation = std::nullopt});
+  b.emit_insn(insn::Copy{.src_reg = f.found, .dst_reg = message, .amount = 0});
+  b.resolve_label_checked(done);
+}
+
+}  // namespace quorl::core
