@@ -22,6 +22,7 @@ need=()
 "$PY" -c "import scikit_build_core" 2>/dev/null || need+=("scikit-build-core>=0.10")
 "$PY" -c "import pytest" 2>/dev/null || need+=(pytest)
 "$PY" -c "import numpy" 2>/dev/null || need+=(numpy)
+"$PY" -c "import mypy" 2>/dev/null || need+=(mypy)
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v ninja >/dev/null 2>&1 || need+=(ninja)
 if ((${#need[@]})); then

@@ -92,10 +92,9 @@ std::optional<EllipsoidInfo> Crs::ellipsoid_info() const {
   const GeodeticCrs* g = geodetic_base();
   if (g == nullptr) return std::nullopt;
   const GeodeticDatum& d = g->datum;
-  // A reciprocal flattening stated in the definition is reported as stated (298.257223563), not as
-  // re-derived from the eccentricity, which differs in the last digits.
-  const double rf = d.ellipsoid.literal_rf.value_or(d.ellipsoid.rf);
-  return EllipsoidInfo{d.ellipsoid_keyword.value_or("unknown"), d.ellipsoid.a, rf, d.ellipsoid.b};
+  // The figure as it was defined (a stated 298.257223563 stays that), as the PROJ and WKT writers give it.
+  const engine::Ellipsoid& e = d.ellipsoid;
+  return EllipsoidInfo{d.ellipsoid_keyword.value_or("unknown"), e.a, e.defining_rf(), e.defining_b()};
 }
 
 namespace {

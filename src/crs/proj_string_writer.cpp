@@ -54,12 +54,16 @@ namespace {
 std::string ellipsoid_part(const GeodeticDatum& datum) {
   if (datum.ellipsoid_keyword.has_value()) return "+ellps=" + *datum.ellipsoid_keyword;
   const engine::Ellipsoid& e = datum.ellipsoid;
-  if (e.es == 0) return "+a=" + format_shortest(e.a) + " +b=" + format_shortest(e.a);
-  if (std::isfinite(e.rf)) return "+a=" + format_shortest(e.a) + " +rf=" + format_shortest(e.rf);
-  // A flattening so small that its inverse overflows ("+f=1e-320", "+rf=1e308" whose derived inverse is
-  // infinite): "+rf=inf" would not read back, the stated inverse or the eccentricity does.
-  if (e.literal_rf.has_value()) return "+a=" + format_shortest(e.a) + " +rf=" + format_shortest(*e.literal_rf);
-  return "+a=" + format_shortest(e.a) + " +es=" + format_shortest(e.es);
+  const std::string a = "+a=" + format_shortest(e.a);
+  if (e.es == 0) return a + " +b=" + format_shortest(e.a);
+  // The shape value the figure was defined by, as stated: an inverse flattening derived from the
+  // eccentricity drifts in its last digits ("+rf=300" would come back as 300.00000000000307).
+  if (e.literal_rf.has_value()) return a + " +rf=" + format_shortest(*e.literal_rf);
+  if (e.literal_b.has_value()) return a + " +b=" + format_shortest(*e.literal_b);
+  if (e.literal_f.has_value()) return a + " +f=" + format_shortest(*e.literal_f);
+  if (std::isfinite(e.rf)) return a + " +rf=" + format_shortest(e.rf);
+  // A flattening so small that its inverse overflows: "+rf=inf" would not read back, the eccentricity does.
+  return a + " +es=" + format_shortest(e.es);
 }
 
 std::string semi_major_sphere_part(const GeodeticDatum& datum) {

@@ -17,7 +17,8 @@ namespace meridra::crs {
 // kind Other.
 engine::OpResult<std::string> to_proj_string(const Crs& crs);
 
-// The datum's figure: "+datum=K", "+ellps=K", "+a=A +rf=RF" or, for a sphere, "+a=A +b=A"; a datum
+// The datum's figure: "+datum=K", "+ellps=K", "+a=A +b=A" for a sphere, or "+a=A" with the shape value
+// the figure was defined by as stated ("+rf=RF", "+b=B", "+f=F"), "+rf=RF" when none was stated; a datum
 // keyword the engine does not know is followed by the ellipsoid.
 std::string projstr_datum_part(const GeodeticDatum& datum);
 // "+towgs84=..." when the shift says something the datum part does not; may be empty.

@@ -114,7 +114,7 @@ PyGetSetDef getsets[] = {
 ClassDef describe() {
   return ClassDef{
       "meridra.Coordinate",
-      "Coordinate(x, y, z=0.0)\n--\n\nA simple `(x, y, z)` coordinate value usable with [`PyTransformer`].",
+      "Coordinate(x, y, z=0.0)\n--\n\nA simple `(x, y, z)` coordinate value usable with [`Transformer`].",
       methods,
       getsets,
       {

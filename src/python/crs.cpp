@@ -281,7 +281,9 @@ PyMethodDef methods[] = {
      "its ellipsoid (70, 50 or 40). The highest-confidence \"EPSG\" candidate whose score is at\n"
      "least `min_confidence` is returned, or `None` if none qualifies."},
     {"to_wkt", as_cfunction(&to_wkt), kMethod,
-     "to_wkt($self, version=None, pretty=False)\n--\n\nSerializes to WKT2:2019."},
+     "to_wkt($self, version=None, pretty=False)\n--\n\nSerializes to WKT2:2019.\n\n"
+     "`version` (a `str` or `None`) and `pretty` (a `bool`) are checked but not read: every\n"
+     "call writes the same WKT2:2019 text, laid out on indented lines."},
     {"to_proj4", as_cfunction(&to_proj4), METH_NOARGS, "to_proj4($self)\n--\n\nSerializes to a PROJ string."},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -295,7 +297,10 @@ PyGetSetDef getsets[] = {
      nullptr},
     {"is_vertical", &get_is_kind<crs::CrsKind::Vertical>, nullptr, "`True` if this is a vertical CRS.", nullptr},
     {"is_compound", &get_is_kind<crs::CrsKind::Compound>, nullptr, "`True` if this is a compound CRS.", nullptr},
-    {"axis_info", &get_axis_info, nullptr, "The list of coordinate-system axes.", nullptr},
+    {"axis_info", &get_axis_info, nullptr,
+     "The list of coordinate-system axes, in axis order: latitude first for a\ngeographic CRS from an EPSG "
+     "code or a `+proj=longlat` string.",
+     nullptr},
     {"area_of_use", &get_area_of_use, nullptr,
      "The CRS area of use as `(west, south, east, north)` degrees, if known.", nullptr},
     {"datum_name", &get_datum_name, nullptr, "The datum name, if any.", nullptr},

@@ -1,6 +1,6 @@
 """Geodetic coordinate reference systems and coordinate transformation."""
 
-from collections.abc import Iterator, Sequence
+from collections.abc import Iterable, Iterator, Sequence
 from typing import ClassVar, Final, Protocol, SupportsFloat, SupportsIndex, final, overload
 
 __version__: Final[str]
@@ -120,28 +120,8 @@ class Transformer:
     def from_pipeline(pipeline: str) -> Transformer: ...
     @staticmethod
     def version() -> str: ...
-    @overload
-    def transform(
-        self,
-        xx: _Number,
-        yy: _Number,
-        zz: None = None,
-        *,
-        direction: str | None = None,
-        radians: bool = False,
-        errcheck: bool = False,
-    ) -> tuple[float, float]: ...
-    @overload
-    def transform(
-        self,
-        xx: _Number,
-        yy: _Number,
-        zz: _Number,
-        *,
-        direction: str | None = None,
-        radians: bool = False,
-        errcheck: bool = False,
-    ) -> tuple[float, float, float]: ...
+    # The array forms come first: a type checker takes the first overload that fits, and a NumPy array
+    # also has __float__, which would fit the scalar forms.
     @overload
     def transform(
         self,
@@ -164,6 +144,28 @@ class Transformer:
         radians: bool = False,
         errcheck: bool = False,
     ) -> tuple[list[float], list[float], list[float]]: ...
+    @overload
+    def transform(
+        self,
+        xx: _Number,
+        yy: _Number,
+        zz: None = None,
+        *,
+        direction: str | None = None,
+        radians: bool = False,
+        errcheck: bool = False,
+    ) -> tuple[float, float]: ...
+    @overload
+    def transform(
+        self,
+        xx: _Number,
+        yy: _Number,
+        zz: _Number,
+        *,
+        direction: str | None = None,
+        radians: bool = False,
+        errcheck: bool = False,
+    ) -> tuple[float, float, float]: ...
     def transform_coordinate(
         self, coord: Coordinate, direction: str | None = None, radians: bool = False, errcheck: bool = False
     ) -> Coordinate: ...
@@ -188,7 +190,7 @@ class Transformer:
     ) -> list[tuple[float, float]]: ...
     def itransform(
         self,
-        points: Sequence[Sequence[_Number]],
+        points: Iterable[_NumberArray],
         direction: str | None = None,
         radians: bool = False,
         errcheck: bool = False,

@@ -149,12 +149,15 @@ PyMethodDef methods[] = {
      "Transforms coordinates.\n\n`xx`/`yy` (and optional `zz`) may be scalars, or any array-like\n"
      "(`list`, `tuple`, `numpy.ndarray`, `array.array`, `memoryview`). Scalars\nreturn a tuple; array-likes "
      "return a tuple of new lists. The compute\nloop runs with the GIL released for array-likes.\n\n"
+     "Coordinates go in and come out in each CRS's own axis order: on a side\nwhose CRS is geographic, from an "
+     "EPSG code or a `+proj=longlat` string,\nthe first value (`xx`) is the latitude, unless the transformer "
+     "was made\nwith `always_xy=True`. A pipeline runs longitude first.\n\n"
      "* `direction` \u2014 `'FORWARD'` (default), `'INVERSE'`, or `'IDENT'`.\n* `radians` \u2014 treat geographic "
      "angular values as radians instead of\n  degrees on both input and output.\n* `errcheck` \u2014 when `True`, "
      "raise [`ProjError`] on a bad point; when\n  `False` (default), emit `inf` for that point and continue."},
     {"transform_coordinate", as_cfunction(&transformer_transform_coordinate), kMethod,
      "transform_coordinate($self, coord, direction=None, radians=False, errcheck=False)\n--\n\n"
-     "Transforms a single [`PyCoordinate`], preserving its height component."},
+     "Transforms a single [`Coordinate`], preserving its height component."},
     {"transform_point", as_cfunction(&transformer_transform_point), kMethod,
      "transform_point($self, x, y, direction=None, radians=False, errcheck=False)\n--\n\n"
      "Transforms a single 2D coordinate, returning `(x, y)`.\n\nRetained for convenience; equivalent to "
@@ -169,8 +172,10 @@ PyMethodDef methods[] = {
     {"itransform", as_cfunction(&transformer_itransform), kMethod,
      "itransform($self, points, direction=None, radians=False, errcheck=False)\n--\n\n"
      "Transforms an iterable of coordinate tuples and returns a list of the transformed tuples.\n\n"
-     "Each point may be `(x, y)` or `(x, y, z)`; all points must share the same arity. The\n"
-     "input is evaluated eagerly."},
+     "`points` may be any iterable (a list, a NumPy array of rows, a generator) except a\n"
+     "`str`; each point is a sequence `(x, y)` or `(x, y, z)` and all points must share the\n"
+     "same arity. The input is evaluated eagerly, before the compute loop runs with the\n"
+     "GIL released. Axis order as for `transform`."},
     {"from_pipeline", as_cfunction(&from_pipeline), kStatic,
      "from_pipeline(pipeline)\n--\n\n"
      "Constructs a transformer that runs an arbitrary PROJ pipeline string.\n\n"
@@ -205,7 +210,9 @@ ClassDef describe() {
       "meridra.Transformer",
       "Transformer(from_crs, to_crs, always_xy=False, area_of_interest=None)\n--\n\nWraps a "
       "coordinate-transformation backend (a CRS-to-CRS facade pair, or a\nraw `+proj=pipeline` program) for use "
-      "in Python.",
+      "in Python.\n\nBetween two CRSs, coordinates go in and come out in each CRS's own axis\norder: latitude "
+      "first for a geographic CRS from an EPSG code or a\n`+proj=longlat` string. `always_xy=True` makes every "
+      "side longitude\n(easting) first.",
       methods,
       getsets,
       {

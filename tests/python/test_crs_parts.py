@@ -1,4 +1,5 @@
 import math
+from fractions import Fraction
 
 import pytest
 
@@ -57,6 +58,44 @@ def test_ellipsoid():
         'Ellipsoid(name="unknown", semi_major_metre=6378137.5, inverse_flattening=298.25)')
     # A stated reciprocal flattening is reported as stated, not re-derived.
     assert CRS("+proj=longlat +datum=WGS84 +type=crs").ellipsoid.inverse_flattening == 298.257223563
+
+
+def wkt_inverse_flattening(crs):
+    line = next(line for line in crs.to_wkt().splitlines() if "ELLIPSOID[" in line)
+    return line.strip().rstrip(",").split(",")[-1]
+
+
+# A figure defined by a and one shape value (the inverse flattening, the semi-minor axis or the
+# flattening) is written back with that value as stated, and reported with the inverse flattening and the
+# semi-minor axis the definition gives, computed here exactly with fractions. Derived from the eccentricity
+# instead, 300 came out as 300.00000000000307. NTF (EPSG:4275) is on Clarke 1880 (IGN), which EPSG defines
+# by a = 6378249.2 m and b = 6356515 m.
+@pytest.mark.parametrize("definition, written, a, rf, b", [
+    ("+proj=longlat +a=6378137 +rf=300", "+a=6378137 +rf=300", 6378137, Fraction(300), None),
+    ("+proj=longlat +a=6378137 +b=6356752.314245", "+a=6378137 +b=6356752.314245", 6378137,
+     Fraction(6378137) / (Fraction(6378137) - Fraction(6356752.314245)), Fraction(6356752.314245)),
+    ("+proj=longlat +a=6378137 +f=0.0033528106647474805", "+a=6378137 +f=0.0033528106647474805", 6378137,
+     1 / Fraction(0.0033528106647474805), None),
+    (4275, "+a=6378249.2 +b=6356515", 6378249.2,
+     Fraction(6378249.2) / (Fraction(6378249.2) - Fraction(6356515)), Fraction(6356515)),
+    (4326, "+datum=WGS84", 6378137, Fraction(298.257223563), None),
+])
+def test_a_figure_is_given_back_as_defined(definition, written, a, rf, b):
+    crs = CRS(definition)
+    assert f" {written} " in crs.to_proj4()
+    e = crs.ellipsoid
+    assert e.semi_major_metre == a
+    assert e.inverse_flattening == float(rf)
+    assert float(wkt_inverse_flattening(crs)) == float(rf)
+    assert float(repr(e).split("inverse_flattening=")[1].rstrip(")")) == float(rf)
+    if b is not None:
+        assert e.semi_minor_metre == float(b)
+    else:
+        # b = a (1 - 1/rf)
+        assert e.semi_minor_metre == pytest.approx(float(a * (1 - 1 / rf)), rel=1e-15)
+    if isinstance(definition, str):
+        assert repr(crs) == f'CRS("{crs.to_proj4()}")'
+        assert CRS(crs.to_proj4()).to_proj4() == crs.to_proj4()
 
 
 @pytest.mark.parametrize("cls, attrs", [

@@ -1,3 +1,4 @@
+import re
 import weakref
 
 import pytest
@@ -62,10 +63,35 @@ def test_instances_have_no_dict_or_weakref():
         weakref.ref(c)
 
 
+def documented_objects():
+    yield "meridra", meridra
+    for name in meridra.__all__:
+        obj = getattr(meridra, name)
+        if isinstance(obj, type):
+            yield name, obj
+            for member, value in vars(obj).items():
+                if not isinstance(value, str):
+                    yield f"{name}.{member}", value
+
+
+# A docstring points only at names a user can reach: "[`PyTransformer`]" named the binding's own payload
+# type, which Python never sees.
+def test_docstrings_name_only_public_names():
+    public = set(meridra.__all__)
+    seen = 0
+    for where, obj in documented_objects():
+        doc = obj.__doc__ or ""
+        for ref in re.findall(r"\[`([^`]+)`\]", doc):
+            assert ref in public, (where, ref)
+            seen += 1
+        assert not re.search(r"\bPy[A-Z]\w*", doc), where
+    assert seen >= 2
+
+
 def test_class_docstrings_and_signatures():
     import inspect
     assert str(inspect.signature(meridra.Coordinate)) == "(x, y, z=0.0)"
-    assert meridra.Coordinate.__doc__ == "A simple `(x, y, z)` coordinate value usable with [`PyTransformer`]."
+    assert meridra.Coordinate.__doc__ == "A simple `(x, y, z)` coordinate value usable with [`Transformer`]."
     assert meridra.AxisInfo.__doc__ == "A single coordinate-system axis (name, abbreviation, direction, unit)."
     assert meridra.Ellipsoid.__doc__ == "Ellipsoid parameters for a CRS."
     assert str(inspect.signature(meridra.Transformer)) == "(from_crs, to_crs, always_xy=False, area_of_interest=None)"

@@ -144,6 +144,32 @@ def test_itransform(utm):
     assert utm.itransform(np.array([XS, YS]).T) == pts
 
 
+# Any iterable of points, read to its end before the loop: generators, iterators, map objects, dictionary
+# views, zip objects.
+@pytest.mark.parametrize("make", [
+    lambda pts: (p for p in pts), lambda pts: iter(pts), lambda pts: map(list, pts),
+    lambda pts: dict.fromkeys(pts).keys(),
+], ids=["generator", "iterator", "map", "dict keys"])
+def test_itransform_takes_any_iterable(utm, make):
+    for pts in (list(zip(XS, YS)), list(zip(XS, YS, ZS))):
+        assert utm.itransform(make(pts)) == expected(utm, *zip(*pts))
+    assert utm.itransform(zip(XS, YS, ZS)) == expected(utm, XS, YS, ZS)
+    assert utm.itransform(make([])) == []
+    with pytest.raises(ProjError) as exc:
+        utm.itransform(make([(1, 2), (1, 2, 3)]))
+    assert str(exc.value) == "point 1 has 3 coordinates; expected 2"
+
+
+def test_itransform_passes_on_what_the_iterable_raises(utm):
+    def broken():
+        yield (9, 48)
+        raise LookupError("no more points")
+
+    with pytest.raises(LookupError, match="no more points") as exc:
+        utm.itransform(broken())
+    assert exc.value.__notes__ == ["while processing 'points'"]
+
+
 @pytest.mark.parametrize("points, message", [
     ([(1, 2, 3, 4)], "each point must have 2 or 3 coordinates, got 4"),
     ([(1,)], "each point must have 2 or 3 coordinates, got 1"),
@@ -157,8 +183,9 @@ def test_itransform_arity_errors(utm, points, message):
 
 
 @pytest.mark.parametrize("points, error", [
-    ((p for p in [(1, 2)]), TypeError), ("12", TypeError), ([(1, "a")], TypeError), ([1, 2], TypeError),
-    ([["12"]], TypeError),
+    ("12", TypeError), (12, TypeError), (None, TypeError), ([(1, "a")], TypeError), ([1, 2], TypeError),
+    ([["12"]], TypeError), ((p for p in [(1, "a")]), TypeError), ((p for p in ["12"]), TypeError),
+    ([(p for p in (1, 2))], TypeError),
 ])
 def test_itransform_reading_errors(utm, points, error):
     with pytest.raises(error) as exc:

@@ -1,7 +1,10 @@
 """The installed type stub names exactly what the module has: classes, members, parameters and the types of
 what they return."""
+import array
 import ast
 import inspect
+import sys
+import textwrap
 from pathlib import Path
 
 import pytest
@@ -198,3 +201,131 @@ def test_attributes_have_the_declared_types(stub, name):
             assert conforms(getattr(instance, member), node.annotation), member
         elif "property" in decorator_names(node):
             assert conforms(getattr(instance, member), node.returns), member
+
+
+def fits(tree, value, annotation):
+    """Whether a type checker takes a value of this runtime type where the stub's parameter annotation
+    stands: aliases followed, protocols (the stub's own and the typing module's Supports*) by their methods."""
+    if isinstance(annotation, ast.Constant) and annotation.value is None:
+        return value is None
+    if isinstance(annotation, ast.BinOp):  # X | Y
+        return fits(tree, value, annotation.left) or fits(tree, value, annotation.right)
+    assert isinstance(annotation, ast.Name), ast.dump(annotation)
+    name = annotation.id
+    aliases = {n.targets[0].id: n.value for n in tree.body if isinstance(n, ast.Assign)}
+    if name in aliases:
+        return fits(tree, value, aliases[name])
+    protocols = {"SupportsFloat": ["__float__"], "SupportsIndex": ["__index__"]}
+    cls = stub_classes(tree).get(name)
+    if cls is not None and any(isinstance(b, ast.Name) and b.id == "Protocol" for b in cls.bases):
+        protocols[name] = [f.name for f in cls.body if isinstance(f, ast.FunctionDef)]
+    if name in protocols:
+        return all(hasattr(type(value), method) for method in protocols[name])
+    builtin = {"str": str, "float": float, "bool": bool, "int": int}
+    return isinstance(value, builtin.get(name) or getattr(meridra, name))
+
+
+def first_fitting_overload(tree, nodes, args):
+    """The overload a type checker takes for a call with these positional arguments: the first that fits."""
+    for node in nodes:
+        params = node.args.args[1:]  # self
+        required = params[:len(params) - len(node.args.defaults)]
+        if len(required) <= len(args) <= len(params) and all(
+                fits(tree, value, p.annotation) for value, p in zip(args, params)):
+            return node
+    return None
+
+
+def numpy():
+    import numpy as np
+    return np
+
+
+# A type checker takes the first overload whose parameters fit, so the order of the overloads decides the
+# type of a result. A NumPy array has __float__ as well as __len__ and __iter__: listed after the scalar
+# forms, the array forms were never reached, and an array's result typed as a tuple of two floats.
+# (A 0-dimensional NumPy array, which Python converts to a float, is the one input typed otherwise than
+# it runs: as an array.)
+TRANSFORM_ARGS = [
+    lambda: (9.0, 48.0), lambda: (9, 48), lambda: (9.0, 48.0, 1.0),
+    lambda: (numpy().float64(9.0), numpy().float32(48.0)), lambda: (numpy().int64(9), 48.0, numpy().float64(1)),
+    lambda: ([9.0], [48.0]), lambda: ((9.0,), (48.0,), (1.0,)),
+    lambda: (numpy().array([9.0, 10.0]), numpy().array([48.0, 49.0])),
+    lambda: (numpy().zeros(2), numpy().zeros(2), numpy().zeros(2)),
+    lambda: (array.array("d", [9.0]), memoryview(array.array("d", [48.0]))),
+]
+
+
+@pytest.mark.parametrize("make_args", TRANSFORM_ARGS, ids=[
+    "floats", "ints", "floats 3D", "NumPy scalars", "NumPy scalars 3D", "lists", "tuples 3D", "NumPy arrays",
+    "NumPy arrays 3D", "array and memoryview"])
+def test_the_overload_a_type_checker_takes_declares_the_result(stub, make_args):
+    args = make_args()
+    node = first_fitting_overload(stub, members(stub_classes(stub)["Transformer"])["transform"], args)
+    assert node is not None, args
+    result = SAMPLES["Transformer"]().transform(*args)
+    assert conforms(result, node.returns), (args, ast.unparse(node.returns), result)
+
+
+# mypy --strict on code that uses the installed module as a user would: it finds the types (a module that
+# is not a package is read from its stub-only package), takes the stub without complaint, and gives each
+# call the type of what it returns; assert_type fails the check where the inferred type differs. NumPy's
+# own types take mypy seconds to read, so two small classes stand in for its arrays with what decides the
+# overload, the methods NumPy declares for ndarray: __float__ beside __len__ and __iter__, which yields
+# numbers from a vector and rows from a matrix.
+USAGE = """
+    import array
+    from collections.abc import Iterator
+    from typing import assert_type
+
+    from meridra import CRS, Coordinate, Transformer
+
+
+    class Vector:
+        def __float__(self) -> float: return 0.0
+        def __len__(self) -> int: return 0
+        def __iter__(self) -> Iterator[float]: return iter([])
+
+
+    class Matrix:
+        def __float__(self) -> float: return 0.0
+        def __len__(self) -> int: return 0
+        def __iter__(self) -> Iterator[Vector]: return iter([])
+
+
+    def points() -> Iterator[tuple[float, float]]:
+        yield 48.0, 9.0
+
+
+    t = Transformer.from_crs(4326, 32632)
+    assert_type(t.transform(Vector(), Vector()), tuple[list[float], list[float]])
+    assert_type(t.transform(Vector(), Vector(), Vector()), tuple[list[float], list[float], list[float]])
+    e, n = t.transform(Vector(), Vector())
+    sizes: tuple[int, int] = len(e), len(n)
+    assert_type(t.transform([48.0], (9.0,)), tuple[list[float], list[float]])
+    assert_type(t.transform(array.array("d", [48.0]), memoryview(b"")), tuple[list[float], list[float]])
+    assert_type(t.transform(48.0, 9), tuple[float, float])
+    assert_type(t.transform(48.0, 9.0, True), tuple[float, float, float])
+    assert_type(t.transform_point(48.0, 9.0), tuple[float, float])
+    assert_type(t.itransform(points()), list[tuple[float, ...]])
+    assert_type(t.itransform(zip([48.0], [9.0])), list[tuple[float, ...]])
+    assert_type(t.itransform(Matrix()), list[tuple[float, ...]])
+    assert_type(t.transform_many([(48.0, 9.0)]), list[tuple[float, float]])
+    assert_type(t.transform_coordinate(Coordinate(48, 9)), Coordinate)
+    assert_type(t.source_crs, CRS | None)
+    assert_type(CRS(4326).to_epsg(), int | None)
+    assert_type(CRS("EPSG:4326").to_wkt(), str)
+"""
+
+
+def test_mypy_strict_reads_the_installed_types(tmp_path):
+    from mypy import api
+
+    np = numpy()
+    for method in ("__float__", "__len__", "__iter__"):
+        assert hasattr(np.ndarray, method), method
+    usage = tmp_path / "usage.py"
+    usage.write_text(textwrap.dedent(USAGE), encoding="utf-8")
+    out, err, status = api.run(["--strict", "--no-incremental", "--cache-dir", str(tmp_path / "cache"),
+                                "--python-executable", sys.executable, str(usage)])
+    assert status == 0, out + err

@@ -76,13 +76,10 @@ std::string ellipsoid_wkt_name(const GeodeticDatum& datum) {
 }
 
 std::string inverse_flattening_text(const engine::Ellipsoid& e) {
-  if (e.es == 0) return "0";
-  if (e.literal_rf.has_value()) return wkt_number_text(*e.literal_rf);
-  // A flattening too small to show in 1 - sqrt(1 - es) (es below about 2e-16, "+f=1e-320") has an
-  // infinite inverse: the figure is a sphere to double precision, which WKT writes as 0. "inf" would not
-  // read back.
-  const double d = 1 - std::sqrt(1 - e.es);
-  return d > 0 ? wkt_number_text(1 / d) : "0";
+  // The figure as it was defined, as the PROJ writer gives it. A flattening so small that its inverse is
+  // infinite ("+f=1e-320") is a sphere to double precision, which WKT writes as 0: "inf" would not read back.
+  const double rf = e.defining_rf();
+  return std::isfinite(rf) ? wkt_number_text(rf) : "0";
 }
 
 std::string write_ensemble(const DatumEnsemble& ensemble, std::size_t depth) {

@@ -111,12 +111,16 @@ OpResult<Ellipsoid> Ellipsoid::from_a_b(double a, double b) {
     double f = (a - b) / a;
     es = 2 * f - f * f;
   }
-  return from_a_es(a, es);
+  OpResult<Ellipsoid> el = from_a_es(a, es);
+  if (el.ok() && es != 0) el->literal_b = b;
+  return el;
 }
 
 OpResult<Ellipsoid> Ellipsoid::from_a_f(double a, double f) {
   if (!(f == 0 || finite_positive(f))) return illegal_value();
-  return from_a_es(a, 2 * f - f * f);
+  OpResult<Ellipsoid> el = from_a_es(a, 2 * f - f * f);
+  if (el.ok() && f != 0) el->literal_f = f;
+  return el;
 }
 
 OpResult<Ellipsoid> Ellipsoid::from_a_rf(double a, double rf) {
@@ -130,6 +134,14 @@ OpResult<Ellipsoid> Ellipsoid::from_a_rf(double a, double rf) {
 }
 
 OpResult<Ellipsoid> Ellipsoid::sphere(double r) { return from_a_es(r, 0); }
+
+double Ellipsoid::defining_rf() const noexcept {
+  if (es == 0) return kInf;
+  if (literal_rf) return *literal_rf;
+  if (literal_f) return 1 / *literal_f;
+  if (literal_b) return a / (a - *literal_b);
+  return rf;
+}
 
 OpResult<Ellipsoid> Ellipsoid::named(std::string_view name) {
   const EllipsoidDef* def = ellipsoid_def_by_name(name);
@@ -156,6 +168,7 @@ std::string Ellipsoid::fmt() const {
       .field("es", es).field("e2", e2).field("e2s", e2s).field("e3", e3).field("e3s", e3s)
       .field("one_es", one_es).field("rone_es", rone_es).field("f", f).field("f2", f2).field("n", n)
       .field("rf", rf).field("rf2", rf2).field("rn", rn).field("literal_rf", literal_rf)
+      .field("literal_b", literal_b).field("literal_f", literal_f)
       .str();
 }
 

@@ -1,7 +1,8 @@
 // The reference ellipsoid of a step: a plain value record with every derived shape constant. All fields
-// except a, es and literal_rf derive from (a, es) through the angular eccentricity alpha, whatever the
-// constructor was given. Invariants: 0 < a < inf, 0 <= es < 1. Constructors validate and fail with kind IllegalArgValue
-// (illegal value) or, for unknown names, kind InvalidEllipsoid.
+// except a, es and the literal_* ones derive from (a, es) through the angular eccentricity alpha, whatever
+// the constructor was given; the literal_* field that is set keeps the shape value the figure was defined
+// by, so that writers give it back as it was stated. Invariants: 0 < a < inf, 0 <= es < 1. Constructors
+// validate and fail with kind IllegalArgValue (illegal value) or, for unknown names, kind InvalidEllipsoid.
 #pragma once
 
 #include <optional>
@@ -34,6 +35,8 @@ struct Ellipsoid {
   double rf2 = 0;      // 1/f2 (+inf for a sphere)
   double rn = 0;       // 1/n (+inf for a sphere)
   std::optional<double> literal_rf;  // the reciprocal flattening exactly as given to from_a_rf
+  std::optional<double> literal_b;   // the semi-minor axis exactly as given to from_a_b (not a sphere)
+  std::optional<double> literal_f;   // the flattening exactly as given to from_a_f
 
   static OpResult<Ellipsoid> from_a_es(double a, double es);
   static OpResult<Ellipsoid> from_a_b(double a, double b);
@@ -44,6 +47,12 @@ struct Ellipsoid {
   static OpResult<Ellipsoid> named(std::string_view name);
 
   bool is_sphere() const noexcept { return es == 0; }
+  // The reciprocal flattening of the figure as defined: +inf for a sphere; else a stated one as stated, the
+  // inverse of a stated flattening, a / (a - b) of a stated semi-minor axis, or rf. Each is one rounding
+  // away from the definition, where rf goes through the eccentricity and drifts in its last digits.
+  double defining_rf() const noexcept;
+  // The stated semi-minor axis, else b.
+  double defining_b() const noexcept { return literal_b.value_or(b); }
   std::string fmt() const;
   bool operator==(const Ellipsoid&) const = default;
 };

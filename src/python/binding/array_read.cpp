@@ -18,6 +18,14 @@ bool check_sequence(PyObject* obj) {
   return false;
 }
 
+// Points are read from any iterable (a generator too) but a str, whose items are characters. Whatever
+// cannot be iterated fails in the iterator protocol with Python's own error.
+bool check_iterable_of_points(PyObject* obj) {
+  if (!PyUnicode_Check(obj)) return true;
+  raise_text(PyExc_TypeError, "'str' object is not an iterable of points");
+  return false;
+}
+
 // The sequence's length when it gives one (a failure is ignored), for reserving.
 std::size_t length_hint(PyObject* obj) {
   const Py_ssize_t n = PySequence_Size(obj);
@@ -143,7 +151,7 @@ bool read_number_array(PyObject* obj, std::vector<double>& out) {
 bool read_point_list(PyObject* obj, std::vector<double>& values, std::vector<std::size_t>& lengths) {
   values.clear();
   lengths.clear();
-  if (!check_sequence(obj)) return false;
+  if (!check_iterable_of_points(obj)) return false;
   const std::size_t n = length_hint(obj);
   lengths.reserve(n);
   values.reserve(n * 3);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
 
 #include "crs/proj_string_reader.hpp"
 #include "crs_fixtures.hpp"
@@ -31,6 +32,13 @@ TEST(ToProjString, ReadAndWrittenBack) {
       {"+proj=longlat +ellps=GRS80 +towgs84=0,0,0", "+proj=longlat +ellps=GRS80 +no_defs +type=crs"},
       {"+proj=longlat +ellps=GRS80 +towgs84=0,0,0,0,0,0,0", "+proj=longlat +ellps=GRS80 +no_defs +type=crs"},
       {"+proj=longlat +R=10", "+proj=longlat +a=10 +b=10 +no_defs +type=crs"},
+      // A figure is written by the shape value it was defined by, as stated: derived from the eccentricity,
+      // the inverse flattening 300 would be 300.00000000000307.
+      {"+proj=longlat +a=6378137 +rf=300", "+proj=longlat +a=6378137 +rf=300 +no_defs +type=crs"},
+      {"+proj=longlat +a=6378249.2 +b=6356515.0", "+proj=longlat +a=6378249.2 +b=6356515 +no_defs +type=crs"},
+      {"+proj=longlat +a=6378137 +f=0.0033528106647474805",
+       "+proj=longlat +a=6378137 +f=0.0033528106647474805 +no_defs +type=crs"},
+      {"+proj=longlat +a=6378137 +f=0", "+proj=longlat +a=6378137 +b=6378137 +no_defs +type=crs"},
       {"+proj=utm +zone=31 +south +ellps=GRS80 +units=m +no_defs +type=crs",
        "+proj=utm +zone=31 +south +units=m +ellps=GRS80 +no_defs +type=crs"},
       {"+proj=tmerc +lon_0=9 +k=0.9996 +ellps=GRS80",
@@ -66,6 +74,25 @@ TEST(ToProjString, ReadAndWrittenBack) {
   };
   for (const auto& [input, expected] : cases) {
     EXPECT_EQ(rewrite(input), expected) << input;
+  }
+}
+
+// A figure defined by its inverse flattening, semi-minor axis or flattening reads back from its written
+// text as the same figure to the last bit, down to flattenings whose inverse overflows. (One given by its
+// eccentricity is written with the inverse flattening derived from it, and may come back an ulp apart.)
+TEST(ToProjString, FiguresReadBackExactly) {
+  for (const char* shape : {"+rf=300", "+rf=298.257223563", "+b=6356515", "+b=6356752.314245", "+f=0.003352810664747",
+                            "+f=1e-320", "+rf=1e308"}) {
+    const std::string text = std::string("+proj=longlat +a=6378249.2 ") + shape;
+    auto first = parse_proj_string(text);
+    ASSERT_TRUE(first.ok()) << text;
+    const std::string written = *to_proj_string(*first);
+    auto second = parse_proj_string(written);
+    ASSERT_TRUE(second.ok()) << written;
+    const engine::Ellipsoid& a = first->geodetic_base()->datum.ellipsoid;
+    const engine::Ellipsoid& b = second->geodetic_base()->datum.ellipsoid;
+    EXPECT_EQ(a.a, b.a) << text << " -> " << written;
+    EXPECT_EQ(a.es, b.es) << text << " -> " << written;
   }
 }
 

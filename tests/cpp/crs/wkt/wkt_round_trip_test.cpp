@@ -125,9 +125,10 @@ TEST(WktRoundTrip, ProjStringsSurviveWkt) {
       {"+proj=longlat +ellps=GRS80 +pm=paris", "+proj=longlat +ellps=GRS80 +pm=paris +no_defs +type=crs"},
       {"+proj=tmerc +lon_0=9 +x_0=100 +units=us-ft +ellps=GRS80",
        "+proj=tmerc +lon_0=9 +x_0=100 +to_meter=0.3048006096012192 +ellps=GRS80 +no_defs +type=crs"},
-      // A figure without a built-in name is written as numbers, never as "+ellps=<name>".
+      // A figure without a built-in name is written as numbers, never as "+ellps=<name>", and its inverse
+      // flattening as stated, not as re-derived from the eccentricity (294.9786982139006).
       {"+proj=longlat +a=6378206.4 +rf=294.978698213898",
-       "+proj=longlat +a=6378206.4 +rf=294.9786982139006 +no_defs +type=crs"},
+       "+proj=longlat +a=6378206.4 +rf=294.978698213898 +no_defs +type=crs"},
   };
   for (const auto& [source, expected] : cases) {
     auto crs = parse_proj_string(source);

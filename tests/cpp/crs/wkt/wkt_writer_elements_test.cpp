@@ -85,6 +85,10 @@ TEST(WktWriterElements, DatumNames) {
   ASSERT_GT(flat->es, 0);
   EXPECT_EQ(inverse_flattening_text(*flat), "0");
   EXPECT_EQ(inverse_flattening_text(*engine::Ellipsoid::from_a_f(6378137, 0.5)), "2");
+  // The figure as defined, as the PROJ writer gives it: a stated 300 (not 300.00000000000307), and a / (a - b)
+  // for Clarke 1880 (IGN), defined by a and b (not 293.4660212936265 by way of the eccentricity).
+  EXPECT_EQ(inverse_flattening_text(*engine::Ellipsoid::from_a_rf(6378137, 300)), "300");
+  EXPECT_EQ(inverse_flattening_text(*engine::Ellipsoid::from_a_b(6378249.2, 6356515)), "293.4660212936269");
   EXPECT_EQ(ellipsoid_wkt_name(sphere), "unknown");
   EXPECT_EQ(write_datum(sphere, 0).substr(0, 17), "DATUM[\"unknown\",\n");
 }

@@ -1,6 +1,7 @@
 #include "engine/core/ellipsoid.hpp"
 
 #include <cmath>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,39 @@ TEST(Ellipsoid, SphereAndConstructorValidation) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind(), OpErrorKind::IllegalArgValue);
   }
+}
+
+// The shape value a figure is defined by is kept as stated, and the reciprocal flattening reported for it
+// is one rounding away from the definition. Clarke 1880 (IGN) is defined by a and b; its inverse
+// flattening a / (a - b), computed exactly, is 293.4660212936269, where the eccentricity route gives
+// 293.4660212936265.
+TEST(Ellipsoid, DefiningShapeIsKept) {
+  struct Case {
+    OpResult<Ellipsoid> figure;
+    std::optional<double> rf, b, f;
+    double defining_rf, defining_b;
+  };
+  const Case cases[] = {
+      {Ellipsoid::from_a_rf(6378137, 300), 300, {}, {}, 300, NAN},
+      {Ellipsoid::from_a_b(6378249.2, 6356515), {}, 6356515, {}, 293.4660212936269, 6356515},
+      {Ellipsoid::from_a_f(6378137, 0.25), {}, {}, 0.25, 4, NAN},
+      {Ellipsoid::from_a_es(6378137, 0.0066943799901413165), {}, {}, {}, NAN, NAN},
+      // Spheres keep no shape value, however they were given.
+      {Ellipsoid::from_a_b(7, 7), {}, {}, {}, INFINITY, 7},
+      {Ellipsoid::from_a_f(7, 0), {}, {}, {}, INFINITY, 7},
+      {Ellipsoid::sphere(7), {}, {}, {}, INFINITY, 7},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.figure.ok());
+    const Ellipsoid& e = *c.figure;
+    EXPECT_EQ(e.literal_rf, c.rf) << e.fmt();
+    EXPECT_EQ(e.literal_b, c.b) << e.fmt();
+    EXPECT_EQ(e.literal_f, c.f) << e.fmt();
+    // NaN: nothing was stated, so the derived value stands.
+    EXPECT_EQ(e.defining_rf(), std::isnan(c.defining_rf) ? e.rf : c.defining_rf) << e.fmt();
+    EXPECT_EQ(e.defining_b(), std::isnan(c.defining_b) ? e.b : c.defining_b) << e.fmt();
+  }
+  EXPECT_NE(Ellipsoid::from_a_b(6378249.2, 6356515)->rf, 293.4660212936269);
 }
 
 TEST(InitEllipsoid, ParameterRules) {
