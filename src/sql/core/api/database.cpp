@@ -36,7 +36,10 @@ EngineResult<std::shared_ptr<Database>> Database::open(std::shared_ptr<core::Sto
   // sqlite_version() reports the engine version of the first database the process opened.
   core::set_database_version_once(meridra::common::format_int(version_number));
   if (!given) {
-    MERIDRA_TRY(db->open_warnings_, load_schema_at_open(db));
+    MERIDRA_TRY(SchemaAtOpen loaded, load_schema_at_open(db));
+    db->open_warnings_ = std::move(loaded.warnings);
+    // Another process may have changed the schema since the header above was read.
+    db->schema_cookie_ = loaded.schema_cookie;
   }
   return db;
 }

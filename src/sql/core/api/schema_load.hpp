@@ -2,6 +2,7 @@
 // temporary connection into the new database's schema.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,12 +14,25 @@ namespace quorl {
 class Connection;
 class Database;
 
-// Reads "SELECT * FROM sqlite_schema" into the schema, then the statistics (below). A virtual table whose
-// module no extension registered is left out and its error's message returned as a warning, for the
-// caller to show; every other failure fails the open.
-EngineResult<std::vector<std::string>> load_schema_at_open(const std::shared_ptr<Database>& database);
+namespace core {
+class Schema;
+}
 
-// Reads "SELECT tbl, idx, stat FROM sqlite_stat1" into the schema's statistics when the table exists.
-EngineStatus load_statistics(Connection& connection);
+// What the load found beside the schema itself.
+struct SchemaAtOpen {
+  // A virtual table whose module no extension registered is left out, with its error's message here.
+  std::vector<std::string> warnings;
+  // The schema version of the snapshot the schema was read from.
+  std::uint32_t schema_cookie = 0;
+};
+
+// Reads "SELECT * FROM sqlite_schema" into the schema, then the statistics (below), both from one snapshot:
+// schema changes that other processes commit meanwhile neither fail the open nor mix into what it read.
+// Every failure other than a missing virtual-table module fails the open.
+EngineResult<SchemaAtOpen> load_schema_at_open(const std::shared_ptr<Database>& database);
+
+// Reads "SELECT tbl, idx, stat FROM sqlite_stat1" into `schema`'s statistics when it holds that table.
+// requires: `connection` translates against `schema`.
+EngineStatus load_statistics(Connection& connection, core::Schema& schema);
 
 }  // namespace quorl

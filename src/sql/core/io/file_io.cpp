@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "sql/core/io/memory.hpp"
 #include "sql/core/io/system.hpp"
@@ -26,6 +28,10 @@ EngineError io_error(const std::string& what) {
 FileIdentity identity_of(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
+
+// The byte of a database file that each process holding the file open keeps locked shared: past the end of
+// the largest database the format allows (2^32 pages of 64 KiB), so no read or write ever reaches it.
+constexpr off_t kOpenMarkByte = off_t{1} << 48;
 
 // One byte-range lock call on `fd`, repeated when a signal interrupts it; false when refused.
 bool lock_byte(int fd, off_t offset, short type, bool wait) {
@@ -143,6 +149,19 @@ class PosixFile final : public IoFile {
     return identity_of(st);
   }
 
+  // Record locks belong to the process and the file, not to the handle or the name: every process that
+  // marks the file, under whichever name, sees the others' marks, and one that ends drops its own.
+  bool mark_open() override {
+    if (!lock_byte(fd_, kOpenMarkByte, F_RDLCK, false)) return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = kOpenMarkByte;
+    probe.l_len = 1;
+    return ::fcntl(fd_, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  }
+  void release_open_mark() override { (void)lock_byte(fd_, kOpenMarkByte, F_UNLCK, false); }
+
  private:
   int fd_;
   std::string path_;
@@ -167,6 +186,26 @@ std::optional<FileIdentity> FileIo::file_identity(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return identity_of(st);
+}
+
+std::string FileIo::resolve_path(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code failed;
+  fs::path current = path;
+  // As many links as the system itself follows in one name before it reports a loop.
+  for (int links = 0; links < 40; ++links) {
+    fs::path whole = fs::canonical(current, failed);
+    if (!failed) return whole.string();
+    if (failed != std::errc::no_such_file_or_directory) break;
+    const fs::path directory = fs::canonical(current.has_parent_path() ? current.parent_path() : fs::path("."), failed);
+    if (failed) break;
+    const fs::path named = directory / current.filename();
+    // A link that leads to no file yet: opening it creates the file it leads to, which is the one named.
+    fs::path target = fs::read_symlink(named, failed);
+    if (failed) return named.string();
+    current = target.is_absolute() ? target : directory / target;
+  }
+  return path;
 }
 
 EngineResult<std::shared_ptr<SharedMemory>> FileIo::open_shared_memory(const std::string& path, std::size_t size) {

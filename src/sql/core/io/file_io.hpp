@@ -22,6 +22,7 @@ class FileIo final : public IoBackend {
   EngineResult<std::uint64_t> generate_random_number() override;
   std::shared_ptr<IoBackend> memory_io() override;
   std::optional<FileIdentity> file_identity(const std::string& path) override;
+  std::string resolve_path(const std::string& path) override;
   // A file mapped with MAP_SHARED; its byte locks are POSIX advisory record locks (fcntl).
   EngineResult<std::shared_ptr<SharedMemory>> open_shared_memory(const std::string& path, std::size_t size) override;
   void remove_file(const std::string& path) override;

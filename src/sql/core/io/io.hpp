@@ -40,6 +40,11 @@ class IoFile {
   virtual EngineStatus sync() = 0;
   virtual EngineResult<std::uint64_t> size() = 0;
   virtual EngineStatus truncate(std::uint64_t len) = 0;
+  // Marks the file as open in this process until release_open_mark() or until the process lets go of the
+  // file; true when another process holds its mark on the same file (under any name). False when the
+  // back end's files are seen by this process alone.
+  virtual bool mark_open() { return false; }
+  virtual void release_open_mark() {}
 };
 
 // A small file mapped into the memory of every process that opens it, with advisory locks on single
@@ -86,6 +91,11 @@ class IoBackend {
   // The identity of the file at `path`, without opening it; none when there is no such file or the back
   // end's files have no identity.
   virtual std::optional<FileIdentity> file_identity(const std::string& path) { return std::nullopt; }
+  // The name of the file at `path` with every symbolic link in it followed, absolute. A file that is not
+  // there yet keeps its own name in its directory's resolved name, unless that name is a link: then it is
+  // the file the link leads to, which creating it makes. `path` itself when its directory is not there
+  // (opening it fails) or the back end's files have no names outside it.
+  virtual std::string resolve_path(const std::string& path) { return path; }
   // Opens the shared memory file at `path`, made with `size` zero bytes when absent or shorter; null when
   // the back end has none (its databases are seen by this process alone).
   virtual EngineResult<std::shared_ptr<SharedMemory>> open_shared_memory(const std::string& path, std::size_t size) {

@@ -129,11 +129,14 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::create_memory(st
 }
 
 EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_file(std::shared_ptr<IoBackend> io,
-                                                                         const std::string& path, int flags,
+                                                                         const std::string& given_path, int flags,
                                                                          bool* initialised) {
   OpenFiles& files = OpenFiles::get();
   std::unique_lock lock(files.mutex);
   if (initialised) *initialised = false;
+  // Processes meet in the log and the index named after the file itself, never after a link to it: two
+  // that reached the file by different links would each keep a log of their own.
+  const std::string path = io->resolve_path(given_path);
   if (std::optional<FileIdentity> id = io->file_identity(path)) {
     if (auto open = files.find(lock, *id)) return open;
   }
@@ -167,6 +170,15 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_new_file(st
   // for it and then read the log as far as its index says.
   bool first = true;
   MERIDRA_TRY(db->index_, WalIndex::open(*db->io_, path, first));
+  // A hard link is a name of the file that no resolution leads back to: a process that opened the file by
+  // another name meets its peers in another index and writes another log. The first process of an index
+  // that finds the file open in a process outside it refuses, before it has made or read a log.
+  const bool open_elsewhere = db->file_->mark_open();
+  if (db->index_ && first && open_elsewhere) {
+    db->index_->remove_file();
+    return Err{EngineError(EngineError::Kind::LockingError,
+                           "database file is open in another process under another name (a hard link): " + path)};
+  }
   MERIDRA_TRY(std::uint64_t size, db->file_->size());
   const bool fresh = first && size == 0;
   if (fresh) {
@@ -209,6 +221,9 @@ void StorageDatabase::close(StorageDatabase* db) {
     }
     db->index_->remove_file();
   }
+  // The mark goes before the index: a process that then opens the file as the first of the index must
+  // not find this one's mark.
+  if (db->file_) db->file_->release_open_mark();
   const std::optional<FileIdentity> id = db->identity_;
   delete db;
   if (id && files.process == system_process_id()) {

@@ -37,10 +37,13 @@ class StorageDatabase {
   static EngineResult<std::shared_ptr<StorageDatabase>> create_memory(std::uint32_t page_size = 4096);
   // A database file opened through `io` with `flags` (IoBackend::open_file), or the storage of that file
   // when this process has it open already. An empty file first gets the new-database page 1
-  // (`initialised` tells whether it did). The log is the file "<path>-wal". NotADB for a file that does
-  // not begin with the magic; Corrupt for a bad page size; Busy when too many processes have it open.
+  // (`initialised` tells whether it did). The log is the file "<path>-wal", with `path` the given one
+  // resolved (IoBackend::resolve_path), so that every link to the file names the same log. NotADB for a
+  // file that does not begin with the magic; Corrupt for a bad page size; Busy when too many processes
+  // have it open; LockingError when another process has it open under a name that resolves otherwise
+  // (a hard link).
   static EngineResult<std::shared_ptr<StorageDatabase>> open_file(std::shared_ptr<IoBackend> io,
-                                                                  const std::string& path, int flags,
+                                                                  const std::string& given_path, int flags,
                                                                   bool* initialised = nullptr);
 
   StorageDatabase(const StorageDatabase&) = delete;

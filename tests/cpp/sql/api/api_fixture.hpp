@@ -1,6 +1,7 @@
 // Helpers of the engine API tests: the EPSG fixture opened as a database, and a statement run to its end.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -64,6 +65,14 @@ struct TempDir {
   TempDir& operator=(const TempDir&) = delete;
   std::string file(const std::string& name) const { return (path / name).string(); }
 };
+
+// The names in a directory, sorted.
+inline std::vector<std::string> names_in(const std::filesystem::path& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // Every row of the statement, each value in its text form ("" for NULL), columns joined by '|'.
 inline EngineResult<std::vector<std::string>> rows_of(Statement& s) {

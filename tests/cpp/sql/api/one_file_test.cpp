@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "api_fixture.hpp"
 #include "sql/core/io/file_io.hpp"
@@ -11,6 +13,7 @@
 namespace quorl {
 namespace {
 
+using testing::names_in;
 using testing::query_text;
 
 std::shared_ptr<Connection> open_connection(const std::string& path) {
@@ -85,6 +88,29 @@ TEST(OneFile, OpenedTwiceAndByAnotherPathSharesOneLog) {
   ASSERT_EQ(query_text(*second, "INSERT INTO t(v) VALUES (1)"), "");
   second.reset();
   expect_intact(path, "SELECT count(*) FROM t", "61");
+}
+
+TEST(OneFile, ALinkNamesTheLogAfterTheFileItLeadsTo) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.path / "data");
+  std::filesystem::create_directory_symlink("data", dir.path / "in");
+  std::filesystem::create_symlink("in/real.db", dir.path / "link.db");  // relative, through a linked directory
+  std::filesystem::create_symlink("in/made.db", dir.path / "new.db");   // leads to no file yet
+  auto by_link = open_connection(dir.file("link.db"));
+  ASSERT_EQ(query_text(*by_link, "CREATE TABLE t(k INTEGER PRIMARY KEY, v)"), "");
+  ASSERT_EQ(query_text(*by_link, "INSERT INTO t(v) VALUES (1)"), "");
+  auto created = open_connection(dir.file("new.db"));
+  ASSERT_EQ(query_text(*created, "CREATE TABLE u(x)"), "");
+  // Logs and indexes sit beside the files, under the files' names; the links have none.
+  EXPECT_EQ(names_in(dir.path / "data"),
+            (std::vector<std::string>{"made.db", "made.db-wal", "made.db-wal-index", "real.db", "real.db-wal",
+                                      "real.db-wal-index"}));
+  EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"data", "in", "link.db", "new.db"}));
+  // The file's own name reaches the same storage.
+  auto by_name = open_connection(dir.file("data/real.db"));
+  EXPECT_EQ(by_link->database()->storage(), by_name->database()->storage());
+  ASSERT_EQ(query_text(*by_name, "INSERT INTO t(v) VALUES (2)"), "");
+  EXPECT_EQ(query_text(*by_link, "SELECT group_concat(v) FROM t"), "1,2");
 }
 
 }  // namespace

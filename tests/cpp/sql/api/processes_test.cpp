@@ -1,17 +1,25 @@
 // Several processes on one database file: writers in loops that check the file after every round, a
 // reader whose snapshot holds while they write, checkpoint and start the log again, a second writer
-// refused while the first holds the write lock, and a writer whose process ends in the middle of its
-// transaction. Each child process opens the file itself after the fork: a database open in a process is
-// never used by a child made from it.
+// refused while the first holds the write lock, a writer whose process ends in the middle of its
+// transaction, writers that reach the file by a symbolic link and by its name, a hard link refused, and
+// opens while another process changes the schema. Each child process opens the file itself after the
+// fork: a database open in a process is never used by a child made from it.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <new>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "api_fixture.hpp"
 #include "sql/core/io/file_io.hpp"
@@ -19,6 +27,7 @@
 namespace quorl {
 namespace {
 
+using testing::names_in;
 using testing::query_text;
 
 std::shared_ptr<Connection> open_connection(const std::string& path) {
@@ -244,6 +253,123 @@ TEST(Processes, AWriterWhoseProcessEndsMidTransactionIsTakenOver) {
   auto again = open_connection(path);
   EXPECT_EQ(query_text(*again, "SELECT group_concat(p) FROM t"), "0,2");
   EXPECT_EQ(query_text(*again, "PRAGMA integrity_check"), "ok");
+}
+
+TEST(Processes, WritersThroughALinkAndThroughTheFileShareOneLog) {
+  testing::TempDir dir;
+  const std::string real = dir.file("real.db");
+  create_table(real);
+  std::filesystem::create_symlink("real.db", dir.path / "link.db");
+  constexpr int kRounds = 15;  // of 20 rows
+  Pipe go;
+  const std::vector<pid_t> children = {
+      spawn([&] {
+        go.wait();
+        return writer(real, 1, kRounds);
+      }),
+      spawn([&] {
+        go.wait();
+        return writer(dir.file("link.db"), 2, kRounds);
+      }),
+  };
+  go.send();
+  go.send();
+  for (pid_t child : children) EXPECT_EQ(exit_status(child), 0);
+  auto c = open_connection(dir.file("link.db"));
+  EXPECT_EQ(query_text(*c, "SELECT p, count(*) FROM t GROUP BY p ORDER BY p"), "1|300\n2|300");
+  EXPECT_EQ(query_text(*c, "PRAGMA integrity_check"), "ok");
+}
+
+TEST(Processes, AHardLinkOpenedInAnotherProcessIsRefused) {
+  testing::TempDir dir;
+  const std::string real = dir.file("real.db");
+  create_table(real);
+  std::filesystem::create_hard_link(real, dir.path / "hard.db");
+  Pipe holding, release;
+  const pid_t child = spawn([&] {
+    auto c = open_connection(dir.file("hard.db"));
+    if (query_text(*c, "INSERT INTO t(p) VALUES (1)") != "") return 2;
+    holding.send();
+    release.wait();
+    return 0;
+  });
+  holding.wait();
+  // The other name would meet no peer and write a log of its own, which the child never reads.
+  {
+    auto refused = Database::open_file(std::make_shared<core::FileIo>(), real);
+    EXPECT_FALSE(refused.ok());
+    if (!refused.ok()) {
+      EXPECT_EQ(refused.error().to_string(),
+                "Locking error: database file is open in another process under another name (a hard link): " + real);
+    }
+  }
+  EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"hard.db", "hard.db-wal", "hard.db-wal-index", "real.db"}));
+  // The child's own name is shared as any name is.
+  auto same_name = open_connection(dir.file("hard.db"));
+  EXPECT_EQ(query_text(*same_name, "SELECT group_concat(p) FROM t"), "1");
+  same_name.reset();
+  release.send();
+  EXPECT_EQ(exit_status(child), 0);
+  // With the child gone, the other name opens and reads what the child wrote.
+  auto c = open_connection(real);
+  EXPECT_EQ(query_text(*c, "SELECT group_concat(p) FROM t"), "1");
+}
+
+TEST(Processes, OpensBesideAProcessThatFlipsAnIndexNeverFail) {
+  testing::TempDir dir;
+  const std::string path = dir.file("flip.db");
+  {
+    auto c = open_connection(path);
+    ASSERT_EQ(query_text(*c, "CREATE TABLE t(x)"), "");
+    ASSERT_EQ(query_text(*c, "INSERT INTO t VALUES (1), (2), (3)"), "");
+  }
+  // The schema version as the file's header stores it (big-endian at offset 40); each CREATE INDEX and
+  // DROP INDEX adds one, so the index exists exactly at the odd distances from it.
+  std::uint32_t base = 0;
+  {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[44] = {};
+    ASSERT_TRUE(in.read(reinterpret_cast<char*>(header), sizeof header));
+    for (int i = 40; i < 44; ++i) base = (base << 8) | header[i];
+  }
+  auto* stop = static_cast<std::atomic<bool>*>(
+      ::mmap(nullptr, sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(stop, MAP_FAILED);
+  new (stop) std::atomic<bool>(false);
+  Pipe started;
+  const pid_t child = spawn([&] {
+    auto c = open_connection(path);
+    (void)query_text(*c, "PRAGMA synchronous = OFF");
+    started.send();
+    for (int flip = 0; flip < 100000 && !stop->load(); ++flip) {
+      if (!run_retrying(*c, flip % 2 == 0 ? "CREATE INDEX i ON t(x)" : "DROP INDEX i")) return 2;
+    }
+    return 0;
+  });
+  started.wait();
+  int opens = 0, failures = 0, mismatches = 0, with_index = 0, without_index = 0;
+  std::string first_failure;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  // At least 120 opens, and on until the index was seen both there and gone.
+  while ((opens < 120 || with_index == 0 || without_index == 0) && std::chrono::steady_clock::now() < deadline) {
+    ++opens;
+    auto db = Database::open_file(std::make_shared<core::FileIo>(), path);
+    if (!db.ok()) {
+      if (failures++ == 0) first_failure = db.error().to_string();
+      continue;
+    }
+    const bool has_index = (*db)->schema().read()->get_index("t", "i") != nullptr;
+    ++(has_index ? with_index : without_index);
+    // The schema and its version come from one commit.
+    if (has_index != (((*db)->schema_cookie() - base) % 2 == 1)) ++mismatches;
+  }
+  stop->store(true);
+  EXPECT_EQ(exit_status(child), 0);
+  ::munmap(stop, sizeof(std::atomic<bool>));
+  EXPECT_EQ(failures, 0) << "of " << opens << " opens; the first: " << first_failure;
+  EXPECT_EQ(mismatches, 0) << "of " << opens << " opens";
+  EXPECT_GT(with_index, 0);
+  EXPECT_GT(without_index, 0);
 }
 
 }  // namespace
