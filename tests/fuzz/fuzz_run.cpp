@@ -81,7 +81,9 @@ void run_statement(Connection& connection, std::string_view sql) {
 }
 
 void run_script(Connection& connection, std::string_view sql) {
-  for (std::string_view piece : shell::split_statements(sql)) run_statement(connection, piece);
+  for (const shell::ScriptPiece& piece : shell::split_statements(sql)) {
+    if (piece.kind == shell::ScriptPiece::Kind::Statement) run_statement(connection, piece.text);
+  }
 }
 
 }  // namespace quorl::fuzz
