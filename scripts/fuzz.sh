@@ -4,9 +4,13 @@
 # Not part of CI. Installs clang and its fuzzer and sanitizer runtimes when they are missing.
 #
 #   scripts/fuzz.sh [SECONDS_PER_TARGET=600] [JOBS=2] [TARGET...]
+#   e.g. scripts/fuzz.sh 3600 4 fuzz_sql      fuzz_sql alone, an hour on 4 cores
 #
-# Work goes to build/fuzz (the build, the corpora, crash reproducers under build/fuzz/artifacts/<target>).
-# A finding stops that target; its reproducer runs again with: build/fuzz/<target> <file>.
+# Work goes to build/fuzz (the build, the corpora, crash reproducers under build/fuzz/artifacts/<target>,
+# each job's log and the targets' scratch files under build/fuzz/work/<target>). Each job runs for the
+# whole time or until its first finding; the summary at the end gives per target the inputs run, the
+# findings with the reason each job's log gives, and the exit status is 1 when there was any. A
+# reproducer runs again with: (cd build/fuzz/work/<target> && ../../<target> <file>).
 set -euo pipefail
 
 SECONDS_PER_TARGET=${1:-600}
@@ -56,6 +60,13 @@ for name in sorted(os.listdir(src)):
             continue
         block.append(line)
 PY
+# Seeds kept with the targets: small scripts that once showed a fault.
+for target in "${TARGETS[@]}"; do
+  if [[ -d "$ROOT/tests/fuzz/seeds/$target" ]]; then
+    mkdir -p "$BUILD/seeds/$target"
+    cp "$ROOT/tests/fuzz/seeds/$target"/* "$BUILD/seeds/$target/"
+  fi
+done
 make_db() {
   local file=$seeds_db/$1.db
   rm -f "$file" "$file-wal"
@@ -74,17 +85,41 @@ DELETE FROM m WHERE a % 3 = 0; CREATE VIEW v AS SELECT count(*) FROM m;
 CREATE TRIGGER tr AFTER INSERT ON m BEGIN SELECT 1; END;"
 
 status=0
+summary=()
 for target in "${TARGETS[@]}"; do
   corpus=$BUILD/corpus/$target
   artifacts=$BUILD/artifacts/$target
+  work=$BUILD/work/$target
   mkdir -p "$corpus" "$artifacts"
-  echo "fuzz: $target for ${SECONDS_PER_TARGET}s with $JOBS jobs"
-  # Run in the artifacts folder: nothing the input does lands anywhere else. Every job writes its
-  # reproducers there; a 30 s statement is a hang (the harness interrupts statements after 1 s).
-  (cd "$artifacts" && "$BUILD/$target" "$corpus" "$BUILD/seeds/$target" -jobs="$JOBS" -workers="$JOBS" \
+  rm -rf "$work"
+  mkdir -p "$work"
+  find "$artifacts" -type f | sort >"$work/artifacts-before"
+  echo "fuzz: $target for ${SECONDS_PER_TARGET}s with $JOBS jobs (logs in $work)"
+  # Run in the work folder: the job logs and whatever files the inputs make land there (fuzz_sql keeps
+  # them in a scratch folder of its own). A 30 s statement is a hang (the harness interrupts statements
+  # after 1 s).
+  (cd "$work" && "$BUILD/$target" "$corpus" "$BUILD/seeds/$target" -jobs="$JOBS" -workers="$JOBS" \
       -max_total_time="$SECONDS_PER_TARGET" -timeout=30 -rss_limit_mb=4096 -malloc_limit_mb=2200 \
-      -max_len=65536 -close_fd_mask=1 -artifact_prefix="$artifacts/" -print_final_stats=1) || status=1
+      -max_len=65536 -close_fd_mask=1 -artifact_prefix="$artifacts/" -print_final_stats=1) >"$work/run.log" 2>&1 ||
+    status=1
+  runs=$(cat "$work"/fuzz-*.log 2>/dev/null | sed -n 's/^stat::number_of_executed_units: *//p' |
+         awk '{ n += $1 } END { print n + 0 }')
+  find "$artifacts" -type f | sort | comm -13 "$work/artifacts-before" - >"$work/artifacts-new"
+  found=$(wc -l <"$work/artifacts-new")
+  if ((found > 0)); then
+    status=1
+    summary+=("$target: $runs inputs, $found new finding(s):")
+    while IFS= read -r line; do summary+=("  $line"); done < <(
+      cat "$work"/fuzz-*.log 2>/dev/null |
+        grep -E '^fuzz_sql: |ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|terminate called|what\(\): ' |
+        sort | uniq -c | sort -rn | head -20)
+    while IFS= read -r file; do summary+=("  reproducer: $file"); done < <(head -20 "$work/artifacts-new")
+  else
+    summary+=("$target: $runs inputs, no finding")
+  fi
 done
-echo "fuzz: findings (if any) in $BUILD/artifacts"
+echo "fuzz: summary (${SECONDS_PER_TARGET}s per target, $JOBS jobs)"
+printf '  %s\n' "${summary[@]}"
+echo "fuzz: all findings so far in $BUILD/artifacts:"
 find "$BUILD/artifacts" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | sort
 exit $status

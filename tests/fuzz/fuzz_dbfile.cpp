@@ -35,14 +35,7 @@ std::vector<std::string> table_names(quorl::Connection& connection) {
   return out;
 }
 
-std::string quoted(const std::string& name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
+using quorl::fuzz::quote_identifier;
 
 }  // namespace
 
@@ -54,13 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quorl::Connection& connection = **opened;
   const std::vector<std::string> tables = table_names(connection);
   for (const std::string& t : tables) {
-    quorl::fuzz::run_statement(connection, "SELECT * FROM " + quoted(t));
-    quorl::fuzz::run_statement(connection, "SELECT count(*) FROM " + quoted(t) + " NOT INDEXED");
+    quorl::fuzz::run_statement(connection, "SELECT * FROM " + quote_identifier(t));
+    quorl::fuzz::run_statement(connection, "SELECT count(*) FROM " + quote_identifier(t) + " NOT INDEXED");
   }
   quorl::fuzz::run_statement(connection, "PRAGMA integrity_check");
   quorl::fuzz::run_statement(connection, "BEGIN");
   for (std::size_t i = 0; i < tables.size() && i < 3; ++i) {
-    const std::string t = quoted(tables[i]);
+    const std::string t = quote_identifier(tables[i]);
     quorl::fuzz::run_statement(connection,
                                "DELETE FROM " + t + " WHERE rowid IN (SELECT rowid FROM " + t + " LIMIT 3)");
     quorl::fuzz::run_statement(connection, "INSERT INTO " + t + " DEFAULT VALUES");

@@ -58,30 +58,70 @@ struct Watched {
 
 }  // namespace
 
-void run_statement(Connection& connection, std::string_view sql) {
+Answer run_statement(Connection& connection, std::string_view sql, bool keep_rows) {
+  Answer answer;
   auto prepared = connection.query(sql);
-  if (!prepared.ok() || !*prepared) return;
+  if (!prepared.ok()) {
+    answer.error = prepared.error();
+    return answer;
+  }
+  if (!*prepared) {
+    answer.complete = true;
+    return answer;
+  }
   Statement& s = **prepared;
   Watched watched(s.state());
   std::size_t rows = 0;
   for (;;) {
     auto step = s.step();
-    if (!step.ok()) return;
+    if (!step.ok()) {
+      answer.error = step.error();
+      return answer;
+    }
     switch (*step) {
-      case StepResult::Row:
-        for (std::size_t i = 0; i < s.column_count(); ++i) (void)s.row_value(i).kind();
-        if (++rows >= kMaxRows) return;
+      case StepResult::Row: {
+        std::vector<std::string> row;
+        for (std::size_t i = 0; i < s.column_count(); ++i) {
+          const core::Value& v = s.row_value(i);
+          if (!keep_rows) {
+            (void)v.kind();
+            continue;
+          }
+          std::string& text = row.emplace_back(1, static_cast<char>('0' + static_cast<int>(v.kind())));
+          v.fmt_display(text);
+        }
+        if (keep_rows) answer.rows.push_back(std::move(row));
+        if (++rows >= kMaxRows) return answer;
         break;
+      }
       case StepResult::IO:
-        if (!s.run_once().ok()) return;
+        if (auto io = s.run_once(); !io.ok()) {
+          answer.error = io.error();
+          return answer;
+        }
         break;
-      default: return;
+      case StepResult::Done: answer.complete = true; return answer;
+      default: return answer;
     }
   }
 }
 
-void run_script(Connection& connection, std::string_view sql) {
-  for (std::string_view piece : shell::split_statements(sql)) run_statement(connection, piece);
+void run_script(Connection& connection, std::string_view sql,
+                const std::function<void(std::string_view, const Answer&)>& check) {
+  for (const shell::ScriptPiece& piece : shell::split_statements(sql)) {
+    if (piece.kind != shell::ScriptPiece::Kind::Statement) continue;
+    const Answer answer = run_statement(connection, piece.text);
+    if (check) check(piece.text, answer);
+  }
+}
+
+std::string quote_identifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
 }
 
 }  // namespace quorl::fuzz

@@ -7,12 +7,12 @@ import subprocess
 import sys
 import tempfile
 
-SHELL = sys.argv[1]
+SHELL = os.path.abspath(sys.argv[1])
 failures = []
 
 
-def run(args, sql):
-    r = subprocess.run([SHELL] + args, input=sql.encode(), capture_output=True, timeout=120)
+def run(args, sql, cwd=None):
+    r = subprocess.run([SHELL] + args, input=sql.encode(), capture_output=True, timeout=120, cwd=cwd)
     return r.returncode, r.stdout.decode(), r.stderr.decode()
 
 
@@ -56,6 +56,27 @@ with tempfile.TemporaryDirectory() as tmp:
         f.write("not a database" * 20)
     code, out, err = run([bad], "SELECT 1;")
     check("not a database", (code, err), (1, "Error: File is not a database\n"))
+
+# ":memory:" (in any case) is a new database in memory, as the engine's open takes it: no file is made.
+with tempfile.TemporaryDirectory() as tmp:
+    for name in (":memory:", ":MEMORY:"):
+        check(f"{name} status", run([name], "CREATE TABLE t(a);\nINSERT INTO t VALUES (5);\nSELECT a FROM t;",
+                                    cwd=tmp), (0, "5\n", ""))
+    check("no file for :memory:", os.listdir(tmp), [])
+
+# A line beginning with "." where a statement would begin is a shell command; the shell has none, so each
+# is an error of its own and the statements around it run. A "." line inside a statement is the statement's.
+unknown = "Error: unknown command: {}\n"
+for name, args, sql, want in [
+    ("command then statement", [], ".tables\nSELECT 42;", (1, "42\n", unknown.format(".tables"))),
+    ("command with arguments", [], "SELECT 1;\n  .mode csv  \nSELECT 2;\n",
+     (1, "1\n2\n", unknown.format(".mode"))),
+    ("after a comment", [], "-- the tables\n.schema\nSELECT 3;", (1, "3\n", unknown.format(".schema"))),
+    ("at the end", [], "SELECT 4;\n.quit", (1, "4\n", unknown.format(".quit"))),
+    ("inside a string", [], "SELECT 'a\n.b';", (0, "a\n.b\n", "")),
+    ("bail", ["-bail"], ".tables\nSELECT 42;", (1, "", unknown.format(".tables"))),
+]:
+    check(name, run(args, sql), want)
 
 # EXPLAIN QUERY PLAN prints its plan as text on standard output.
 check("query plan", run([], "CREATE TABLE t(a);\nEXPLAIN QUERY PLAN SELECT a FROM t;\nSELECT 1;"),

@@ -1,30 +1,29 @@
 // quorl_shell [-bail] [DATABASE]: runs the SQL read from standard input against the database file
-// DATABASE (created when absent) or a new in-memory database. Each result row is one line of standard
-// output, its columns joined by '|', each value in its SQL text form (NULL as the empty text). A failing
-// statement prints "Error: " and the engine's message on standard error; the script goes on unless
-// -bail is given. The exit status is 1 when any statement failed. EXPLAIN prints the program's listing as
-// its rows, one per instruction; EXPLAIN QUERY PLAN prints its plan text on standard output; what a
-// database open left out (a virtual table of an unknown module) prints "Warning: " and the message on
-// standard error.
+// DATABASE (created when absent) or a new in-memory database (none given, or ":memory:" in any case). Each
+// result row is one line of standard output, its columns joined by '|', each value in its SQL text form
+// (NULL as the empty text). A failing statement prints "Error: " and the engine's message on standard
+// error; the script goes on unless -bail is given. The exit status is 1 when any statement failed. EXPLAIN
+// prints the program's listing as its rows, one per instruction; EXPLAIN QUERY PLAN prints its plan text
+// on standard output; what a database open left out (a virtual table of an unknown module) prints
+// "Warning: " and the message on standard error. The shell has no commands of its own: a line beginning
+// with "." where a statement would begin fails as "unknown command: " and the command's name.
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "sql/core/api/connection.hpp"
 #include "sql/core/api/database.hpp"
-#include "sql/core/api/statement.hpp"
 #include "sql/core/io/file_io.hpp"
 #include "sql/extensions/builtin_extensions.hpp"
+#include "statement_runner.hpp"
 #include "statement_splitter.hpp"
 
 namespace {
-
-using quorl::EngineError;
-using quorl::StepResult;
 
 void report(const std::string& message) {
   std::fflush(stdout);
@@ -35,43 +34,6 @@ void warn(const std::vector<std::string>& messages) {
   if (messages.empty()) return;
   std::fflush(stdout);
   for (const std::string& message : messages) std::fprintf(stderr, "Warning: %s\n", message.c_str());
-}
-
-// Runs one statement to its end, printing its rows (or its query plan); the error text on failure.
-std::optional<std::string> run(quorl::Connection& connection, std::string_view sql) {
-  auto statement = connection.query(sql);
-  if (!statement.ok()) return statement.error().to_string();
-  if (!*statement) {
-    const std::string plan = connection.take_query_plan();
-    std::fwrite(plan.data(), 1, plan.size(), stdout);
-    return std::nullopt;
-  }
-  quorl::Statement& s = **statement;
-  std::string line;
-  for (;;) {
-    auto step = s.step();
-    if (!step.ok()) return step.error().to_string();
-    switch (*step) {
-      case StepResult::Row:
-        line.clear();
-        for (std::size_t i = 0; i < s.column_count(); ++i) {
-          if (i) line += '|';
-          const quorl::core::Value& v = s.row_value(i);
-          if (!v.is_null()) v.fmt_display(line);
-        }
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        break;
-      case StepResult::IO: {
-        auto io = s.run_once();
-        if (!io.ok()) return io.error().to_string();
-        break;
-      }
-      case StepResult::Done: return std::nullopt;
-      case StepResult::Busy: return EngineError::busy().to_string();
-      case StepResult::Interrupt: return std::string("interrupted");
-    }
-  }
 }
 
 int usage() {
@@ -92,8 +54,7 @@ int main(int argc, char** argv) {
     else return usage();
   }
   try {
-    auto database = path ? quorl::Database::open_file(std::make_shared<quorl::core::FileIo>(), path)
-                         : quorl::Database::open_memory();
+    auto database = quorl::Database::open_by_path(std::make_shared<quorl::core::FileIo>(), path ? path : "");
     if (!database.ok()) {
       report(database.error().to_string());
       return 1;
@@ -106,8 +67,13 @@ int main(int argc, char** argv) {
     }
     const std::string sql((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
     bool failed = false;
-    for (std::string_view piece : quorl::shell::split_statements(sql)) {
-      auto error = run(**connection, piece);
+    for (const quorl::shell::ScriptPiece& piece : quorl::shell::split_statements(sql)) {
+      std::optional<std::string> error;
+      if (piece.kind == quorl::shell::ScriptPiece::Kind::Command) {
+        error = "unknown command: " + std::string(piece.text.substr(0, piece.text.find_first_of(" \t")));
+      } else {
+        error = quorl::shell::run_statement(**connection, piece.text, stdout);
+      }
       // ATTACH opens its database as the statement runs.
       warn((*connection)->take_warnings());
       if (error) {

@@ -1,7 +1,9 @@
 // Splits an SQL script into its statements, so that a statement that fails to parse does not take the
 // rest of the script with it. A statement ends at a ";" token; inside CREATE TRIGGER the ";" after each
 // body statement does not end it, only the one after the closing END does. Quotes and comments are the
-// tokenizer's, so a ";" inside them never splits.
+// tokenizer's, so a ";" inside them never splits. A line whose first non-blank character is "." where a
+// statement would begin is a shell command of its own, up to the end of that line: no SQL statement can
+// begin with ".", and taking the line as the start of one would join it to the statement after it.
 #pragma once
 
 #include <string_view>
@@ -9,8 +11,15 @@
 
 namespace quorl::shell {
 
-// The pieces in order, each with its closing ";" (the last may have none). A bad token ends its piece at
-// the next ";"; an unterminated quote, bracket or comment makes one piece from its statement to the end.
-std::vector<std::string_view> split_statements(std::string_view sql);
+struct ScriptPiece {
+  enum class Kind : unsigned char { Statement, Command };
+  Kind kind = Kind::Statement;
+  std::string_view text;
+};
+
+// The pieces in order. A statement keeps its closing ";" (the last may have none); a command is its line
+// without the line break and trailing blanks. A bad token ends its statement at the next ";"; an
+// unterminated quote, bracket or comment makes one statement from its start to the end.
+std::vector<ScriptPiece> split_statements(std::string_view sql);
 
 }  // namespace quorl::shell

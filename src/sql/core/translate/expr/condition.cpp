@@ -70,7 +70,7 @@ struct Conditions {
   }
 
   EngineStatus dispatch(const Expr& e, ConditionMetadata m) {
-    if (e.is<Expr::Between>()) return Err{EngineError::internal("expression should have been rewritten in optmizer")};
+    if (e.is<Expr::Between>()) return Err{EngineError::internal("expression should have been rewritten in optimizer")};
     if (auto* bin = std::get_if<Expr::Binary>(&e.v)) {
       if (bin->op == parser::Operator::And) {
         BranchOffset l = b.allocate_label();

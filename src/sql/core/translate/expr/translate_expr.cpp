@@ -132,7 +132,7 @@ struct Translator {
   }
 
   EngineStatus node(const Expr::Between&, const Expr&, std::size_t) {
-    return Err{internal("expression should have been rewritten in optmizer")};
+    return Err{internal("expression should have been rewritten in optimizer")};
   }
 
   EngineStatus node(const Expr::Binary& n, const Expr& e, std::size_t target) {

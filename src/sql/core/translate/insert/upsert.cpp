@@ -5,6 +5,7 @@
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/insert/column_mapping.hpp"
+#include "sql/core/translate/planner/rewrite.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
 #include "sql/core/translate/write/index_key.hpp"
 #include "sql/core/translate/write/returning.hpp"
@@ -22,11 +23,20 @@ using vdbe::BranchOffset;
 
 EngineError multiple_clauses() { return EngineError::parse("multiple ON CONFLICT clauses for the same target"); }
 
-UpsertAction copy_action(const parser::UpsertDo& clause) {
+// The clause's expressions rewritten as the optimizer rewrites every other clause's (BETWEEN, the truth
+// tests, TRUE and FALSE), since the emitter meets none of those forms.
+EngineResult<UpsertAction> copy_action(const parser::UpsertDo& clause) {
   UpsertAction action;
   action.do_nothing = clause.nothing;
-  for (const parser::SetClause& set : clause.sets) action.sets.push_back({set.col_names, parser::copy_expr(set.expr)});
-  if (clause.where_clause) action.where_clause = parser::copy_expr(*clause.where_clause);
+  std::size_t next_parameter = 1;
+  for (const parser::SetClause& set : clause.sets) {
+    action.sets.push_back({set.col_names, parser::copy_expr(set.expr)});
+    MERIDRA_CHECK(rewrite_tree(action.sets.back().expr, next_parameter));
+  }
+  if (clause.where_clause) {
+    action.where_clause = parser::copy_expr(*clause.where_clause);
+    MERIDRA_CHECK(rewrite_tree(*action.where_clause, next_parameter));
+  }
   return action;
 }
 
@@ -285,7 +295,7 @@ EngineResult<ResolvedUpsert> resolve_upsert_target(const Schema& schema, const B
       }
       target.insert(normalize_ident(id->id.text));
     }
-    UpsertAction action = copy_action(*clause->do_clause);
+    MERIDRA_TRY(UpsertAction action, copy_action(*clause->do_clause));
     const Column* alias = nullptr;
     for (const Column& c : table.columns) {
       if (c.is_rowid_alias) {

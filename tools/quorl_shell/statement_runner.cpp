@@ -1,0 +1,77 @@
+#include "statement_runner.hpp"
+
+#include <utility>
+
+namespace quorl::shell {
+
+namespace {
+
+enum class Outcome : unsigned char { Done, Failed, SchemaChanged };
+
+struct Run {
+  Outcome outcome = Outcome::Done;
+  std::string error;
+};
+
+Run failed(const EngineError& e) {
+  return {e.kind() == EngineError::Kind::SchemaChanged ? Outcome::SchemaChanged : Outcome::Failed, e.to_string()};
+}
+
+// One attempt: the prepared statement (or the plan text when there is none) to its end. A SchemaChanged
+// that comes after a row was printed is an ordinary failure: the statement cannot start over unseen.
+Run attempt(Connection& connection, EngineResult<std::unique_ptr<Statement>> prepared, std::FILE* out) {
+  if (!prepared.ok()) return failed(prepared.error());
+  if (!*prepared) {
+    const std::string plan = connection.take_query_plan();
+    std::fwrite(plan.data(), 1, plan.size(), out);
+    return {};
+  }
+  Statement& s = **prepared;
+  bool printed = false;
+  std::string line;
+  for (;;) {
+    auto step = s.step();
+    if (!step.ok()) {
+      Run r = failed(step.error());
+      if (printed && r.outcome == Outcome::SchemaChanged) r.outcome = Outcome::Failed;
+      return r;
+    }
+    switch (*step) {
+      case StepResult::Row:
+        line.clear();
+        for (std::size_t i = 0; i < s.column_count(); ++i) {
+          if (i) line += '|';
+          const core::Value& v = s.row_value(i);
+          if (!v.is_null()) v.fmt_display(line);
+        }
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), out);
+        printed = true;
+        break;
+      case StepResult::IO: {
+        auto io = s.run_once();
+        if (!io.ok()) return {Outcome::Failed, io.error().to_string()};
+        break;
+      }
+      case StepResult::Done: return {};
+      case StepResult::Busy: return {Outcome::Failed, EngineError::busy().to_string()};
+      case StepResult::Interrupt: return {Outcome::Failed, "interrupted"};
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> run_prepared(Connection& connection, std::string_view sql,
+                                        EngineResult<std::unique_ptr<Statement>> prepared, std::FILE* out) {
+  Run r = attempt(connection, std::move(prepared), out);
+  if (r.outcome == Outcome::SchemaChanged) r = attempt(connection, connection.query(sql), out);
+  if (r.outcome == Outcome::Done) return std::nullopt;
+  return std::move(r.error);
+}
+
+std::optional<std::string> run_statement(Connection& connection, std::string_view sql, std::FILE* out) {
+  return run_prepared(connection, sql, connection.query(sql), out);
+}
+
+}  // namespace quorl::shell
