@@ -436,10 +436,13 @@ LABORDE = dict(lat_centre=-18.9, lon_centre=dms(46, 26, 14.025), azimuth=18.9, k
                northing=800000)
 # Tananarive (Paris) / Laborde Grid: the same grid from the Paris meridian in grads (21 S, 49 E, 21).
 LABORDE_PARIS = dict(LABORDE, lon_centre=49 * 0.9 + PARIS_MERIDIAN)
-# Antananarivo, Fianarantsoa, Mahajanga and points west, south and north, within 2.5 degrees of the centre's
-# meridian. The Laborde runs the transverse Mercator of the sphere as a series to the fifth power of the
-# longitude: it leaves the closed form by 1.5 mm at 2.8 degrees and 13 mm at 4 degrees (the east coast).
-MADAGASCAR = [(47.52, -18.91), (47.09, -21.45), (46.32, -15.72), (44.5, -20.3), (47.9, -24.5), (48.3, -13.5)]
+# Antananarivo, Fianarantsoa, Mahajanga and points west, south and north; the ends of the island: Cap d'Ambre,
+# Cap Sainte-Marie, Cap Est on the east coast 4 degrees east of the centre's meridian, Toamasina, Morombe and
+# Toliara on the west coast; and the corners of the grids' area of use. A series to the fifth power of the
+# longitude left the closed form by 1.5 mm at 2.8 degrees from the centre's meridian and 13 mm at Cap Est.
+MADAGASCAR = [(47.52, -18.91), (47.09, -21.45), (46.32, -15.72), (44.5, -20.3), (47.9, -24.5), (48.3, -13.5),
+              (49.26, -11.95), (45.13, -25.6), (50.48, -15.27), (49.4, -18.15), (43.37, -21.75), (43.67, -23.35),
+              (43.18, -25.64), (50.56, -25.64), (43.18, -11.89), (50.56, -11.89)]
 
 
 @pytest.mark.parametrize("code, source, grid, meridian, unit", [
@@ -456,9 +459,9 @@ def test_laborde_oblique_mercator(code, source, grid, meridian, unit):
     for lon, lat in MADAGASCAR:
         expected = laborde_forward(lat, lon, INTL1924, **grid)
         given = ((lon - meridian) / unit, lat / unit)
-        assert t.transform(*given) == pytest.approx(expected, abs=0.001)
-        # The inverse is a series too: back within a centimetre.
-        assert t.transform(*expected, direction="INVERSE") == pytest.approx(given, abs=1e-7)
+        assert t.transform(*given) == pytest.approx(expected, abs=1e-4)
+        # The inverse was a series too, 1e-8 degrees off at 2 degrees from the meridian.
+        assert t.transform(*expected, direction="INVERSE") == pytest.approx(given, abs=1e-9 / unit)
     for crs in (CRS(CRS(code).to_wkt()), CRS(CRS(code).to_proj4())):
         read = Transformer.from_crs(source, crs, always_xy=True)
         assert read.transform(*centre) == pytest.approx((400000, 800000), abs=1e-6)
