@@ -470,6 +470,29 @@ def test_laborde_oblique_mercator(code, source, grid, meridian, unit):
             laborde_forward(lat, lon, INTL1924, **grid), abs=0.001)
 
 
+FERRO = dms(-17, -40)  # the Ferro meridian, 17 40 west of Greenwich
+# Czechia: the corners of the area of use of S-JTSK/05, its middle and the guidance's point.
+CZECHIA = [(12.09, 48.58), (18.86, 48.58), (12.09, 51.06), (18.86, 51.06), (15.47, 49.82), (16.85, 50.21)]
+
+
+@pytest.mark.parametrize("code, south_west", [(5224, True), (5225, False)])
+def test_krovak_modified(code, south_west):
+    t = Transformer.from_crs(5229, code, always_xy=True)
+
+    def grid(southing, westing):
+        return (southing, westing) if south_west else (-westing, -southing)
+
+    # Guidance note 7-2, Krovak Modified: 50 12 32.442 N 16 50 59.179 E is southing 6050538.71, westing
+    # 5568990.91 on S-JTSK/05 (Ferro) / Modified Krovak.
+    lon, lat = dms(16, 50, 59.179), dms(50, 12, 32.442)
+    assert t.transform(lon - FERRO, lat) == pytest.approx(grid(6050538.71, 5568990.91), abs=0.005)
+    # The reverse of the polynomial correction was one step of substitution: 4e-11 degrees off inside the
+    # area and 3e-8 degrees some 15 degrees west of it (where longitudes of Greenwich read as of Ferro fall).
+    for lon, lat in CZECHIA + [(-2.2, 49.8)]:
+        given = (lon - FERRO, lat)
+        assert t.transform(*t.transform(*given), direction="INVERSE") == pytest.approx(given, abs=1e-11)
+
+
 def local_orthographic_forward(lat, lon, ellipsoid, *, lat_centre, lon_centre, azimuth, k_centre, easting,
                                northing):
     """Local Orthographic, guidance note 7-2: the orthographic of the ellipsoid about the centre, its grid
