@@ -42,6 +42,26 @@ Xy modified_correction(double x_big, double y_big) {
   return {dx, dy};
 }
 
+// The Krovak grid point P whose corrected point P - d(P) is the grid point G of the modified form:
+// P = G + d(P) by repeated substitution from P = G + d(G), the one step of the usual reverse formula.
+// Across the area the correction changes by under 1e-5 m per metre, so each step gains five digits: the
+// one step alone left 4e-11 degrees inside the area and 3e-8 degrees some 15 degrees west of it. Far off
+// the Earth, where the polynomial's fourth powers make it steeper than the plane, the substitution does
+// not settle.
+engine::OpResult<Xy> uncorrected(Xy grid) {
+  constexpr int kSteps = 20;
+  constexpr double kTol = 1e-8;  // metres
+  Xy p = grid;
+  for (int i = 0; i < kSteps; ++i) {
+    const Xy corr = modified_correction(p.x, p.y);
+    const Xy next{grid.x + corr.x, grid.y + corr.y};
+    const bool settled = std::fabs(next.x - p.x) <= kTol && std::fabs(next.y - p.y) <= kTol;
+    p = next;
+    if (settled) return p;
+  }
+  return outside_domain();
+}
+
 constexpr int kLatitudeIterations = 100;
 
 }  // namespace
@@ -84,11 +104,9 @@ engine::OpResult<Xy> Krovak::inv(Xy xy) const {
     xp = y / a_scale;
   }
   if (modified) {
-    const double y_big = kBesselA * yp;
-    const double x_big = kBesselA * xp;
-    const Xy corr = modified_correction(x_big, y_big);
-    yp = (y_big + corr.y) / kBesselA;
-    xp = (x_big + corr.x) / kBesselA;
+    MERIDRA_TRY(const Xy krovak, uncorrected(Xy{kBesselA * xp, kBesselA * yp}));
+    yp = krovak.y / kBesselA;
+    xp = krovak.x / kBesselA;
   }
   const double rho = std::hypot(xp, yp);
   const double eps = std::atan2(yp, xp);

@@ -13,8 +13,11 @@ double log_ratio(double t) { return std::log((1 + t) / (1 - t)); }
 
 constexpr int kSomercIterations = 6;
 constexpr double kSomercTol = 1e-10;
-constexpr int kLabrdIterations = 20;
-constexpr double kLabrdTol = 1e-12;
+// Newton's method on H + G H^3 = H0 converges quadratically: a step under 1e-10 (0.6 mm on the Earth)
+// leaves an error of the order of its square. Past the limit the point is far off the grid, where the
+// cubic term folds the plane.
+constexpr int kLabrdNewtonSteps = 30;
+constexpr double kLabrdNewtonTol = 1e-10;
 
 }  // namespace
 
@@ -51,78 +54,80 @@ engine::OpResult<Xy> Somerc::inv(Xy xy) const {
 }
 
 engine::OpResult<Xy> Labrd::fwd(Xy lp) const {
-  const double lam = lp.x;
   const double phi = lp.y;
-  const double a = a_coeff;
-  const double v1 = a * log_tan_half(phi);
-  const double t = e * std::sin(phi);
-  const double v2 = 0.5 * e * a * log_ratio(t);
-  const double ps = 2 * (std::atan(std::exp(v1 - v2 + c_const)) - kQuarterPi);
-  const double i1 = ps - p0s;
-  const double cs = std::cos(ps);
-  const double sn = std::sin(ps);
-  const double cs2 = cs * cs;
-  const double sn2 = sn * sn;
-  const double i4 = a * cs;
-  const double i2 = 0.5 * a * i4 * sn;
-  const double i3 = i2 * a * a * (5 * cs2 - sn2) / 12;
-  double i6 = i4 * a * a;
-  const double i5 = i6 * (cs2 - sn2) / 6;
-  i6 = i6 * a * a * (5 * cs2 * cs2 + sn2 * (sn2 - 18 * cs2)) / 120;
-  const double l2 = lam * lam;
-  double x = k_rg * lam * (i4 + l2 * (i5 + l2 * i6));
-  double y = k_rg * (i1 + l2 * (i2 + l2 * i3));
-  const double x2 = x * x;
-  const double y2 = y * y;
-  const double w1 = 3 * x * y2 - x * x2;
-  const double w2 = y * y2 - 3 * x2 * y;
-  x += ca * w1 + cb * w2;
-  y += ca * w2 - cb * w1;
-  return Xy{x, y};
+  const double sin_phi = std::sin(phi);
+  const double cos_phi = std::cos(phi);
+  // Twice the isometric latitude of the ellipsoid, ln((1 + sin)/(1 - sin)) - e ln((1 + e sin)/(1 - e sin)),
+  // the first term as 2 ln((1 + |sin|)/cos), which holds up to the pole. Plain logarithms suffice: their
+  // absolute error, 1e-16, is what the grid needs.
+  const double abs_sin = std::fabs(sin_phi);
+  const double iso2 = std::copysign(2 * std::log((1 + abs_sin) / cos_phi), sin_phi) -
+                      e * std::log((1 + e * sin_phi) / (1 - e * sin_phi));
+  // The sphere's isometric latitude psi gives its latitude's sine tanh psi and cosine 1 / cosh psi, both
+  // from exp(psi) (psi stays under 45 up to the pole, far from overflow).
+  const double ex = std::exp(c_iso + 0.5 * b * iso2);
+  const double ex2 = ex * ex;
+  const double sin_p = (ex2 - 1) / (ex2 + 1);
+  const double cos_p = 2 * ex / (ex2 + 1);
+  const double lam = b * lp.x;
+  const double cos_l = std::cos(lam);
+  // The point in the frame of the centre: u toward the centre, v to its south, w to its east (a unit
+  // vector).
+  const double u = cos_p * cos_l * cos_s + sin_p * sin_s;
+  const double v = cos_p * cos_l * sin_s - sin_p * cos_s;
+  const double w = cos_p * std::sin(lam);
+  // 90 degrees east or west of the centre on the sphere the transverse Mercator has no easting.
+  if (!(std::fabs(w) < 1)) return outside_domain();
+  // H = -L' + i ln tan(pi/4 + P'/2), with sin P' = w.
+  const double h_re = -std::atan2(v, u);
+  const double h_im = 0.5 * std::log((1 + w) / (1 - w));
+  const double h2_re = h_re * h_re - h_im * h_im;
+  const double h2_im = 2 * h_re * h_im;
+  const double h3_re = h2_re * h_re - h2_im * h_im;
+  const double h3_im = h2_re * h_im + h2_im * h_re;
+  const double z_re = h_re + g_re * h3_re - g_im * h3_im;
+  const double z_im = h_im + g_re * h3_im + g_im * h3_re;
+  return Xy{k_r * z_im, k_r * z_re};
 }
 
 engine::OpResult<Xy> Labrd::inv(Xy xy) const {
-  const double x = xy.x;
-  const double y = xy.y;
-  const double a = a_coeff;
-  const double x2 = x * x;
-  const double y2 = y * y;
-  const double v1 = 3 * x * y2 - x * x2;
-  const double v2 = y * y2 - 3 * x2 * y;
-  const double v3 = x * (5 * y2 * y2 + x2 * (x2 - 10 * y2));
-  const double v4 = y * (5 * x2 * x2 + y2 * (y2 - 10 * x2));
-  const double xp = x - ca * v1 - cb * v2 + cc * v3 + cd * v4;
-  const double yp = y + cb * v1 - ca * v2 - cd * v3 + cc * v4;
-  const double ps = p0s + yp / k_rg;
-  double pe = ps + phi0 - p0s;
-  for (int i = 0; i < kLabrdIterations; ++i) {
-    const double w1 = a * log_tan_half(pe);
-    const double t = e * std::sin(pe);
-    const double w2 = 0.5 * e * a * log_ratio(t);
-    const double d = ps - 2 * (std::atan(std::exp(w1 - w2 + c_const)) - kQuarterPi);
-    pe += d;
-    if (std::fabs(d) < kLabrdTol) break;
+  const double h0_re = xy.y / k_r;
+  const double h0_im = xy.x / k_r;
+  double h_re = h0_re;
+  double h_im = h0_im;
+  bool settled = false;
+  for (int i = 0; i < kLabrdNewtonSteps && !settled; ++i) {
+    // H <- (H0 + 2 G H^3) / (1 + 3 G H^2)
+    const double h2_re = h_re * h_re - h_im * h_im;
+    const double h2_im = 2 * h_re * h_im;
+    const double gh2_re = g_re * h2_re - g_im * h2_im;
+    const double gh2_im = g_re * h2_im + g_im * h2_re;
+    const double num_re = h0_re + 2 * (gh2_re * h_re - gh2_im * h_im);
+    const double num_im = h0_im + 2 * (gh2_re * h_im + gh2_im * h_re);
+    const double den_re = 1 + 3 * gh2_re;
+    const double den_im = 3 * gh2_im;
+    const double den = den_re * den_re + den_im * den_im;
+    const double next_re = (num_re * den_re + num_im * den_im) / den;
+    const double next_im = (num_im * den_re - num_re * den_im) / den;
+    settled = std::fabs(next_re - h_re) <= kLabrdNewtonTol && std::fabs(next_im - h_im) <= kLabrdNewtonTol;
+    h_re = next_re;
+    h_im = next_im;
   }
-  double t = e * std::sin(pe);
-  t = 1 - t * t;
-  const double re = one_es / (t * std::sqrt(t));
-  const double tn = std::tan(ps);
-  const double t2 = tn * tn;
-  const double s = k_rg * k_rg;
-  double d = re * k0 * k_rg;
-  const double i7 = tn / (2 * d);
-  const double i8 = tn * (5 + 3 * t2) / (24 * d * s);
-  d = std::cos(ps) * k_rg * a;
-  const double i9 = 1 / d;
-  d = d * s;
-  const double i10 = (1 + 2 * t2) / (6 * d);
-  const double i11 = (5 + t2 * (28 + 24 * t2)) / (120 * d * s);
-  const double xp2 = xp * xp;
-  const double lam = xp * (i9 + xp2 * (xp2 * i11 - i10));
-  const double phi = pe + xp2 * (i8 * xp2 - i7);
-  // Far outside the grid the latitude iteration runs away; report that instead of NaN.
-  if (!std::isfinite(lam) || !std::isfinite(phi)) return outside_domain();
-  return Xy{lam, phi};
+  // The transverse Mercator's northing spans -pi..pi on the sphere; beyond it, or where Newton's method
+  // does not settle, the point has no image on the ellipsoid.
+  if (!settled || !(std::fabs(h_re) <= kPi) || !std::isfinite(h_im)) return outside_domain();
+  const double cos_pt = 1 / std::cosh(h_im);
+  const double sin_pt = std::tanh(h_im);
+  const double cos_lt = std::cos(h_re);
+  const double sin_lt = -std::sin(h_re);
+  // Back from the frame of the centre to the sphere's own: x toward the meridian of the centre on the
+  // equator, y east, z north.
+  const double x = cos_pt * (cos_lt * cos_s + sin_lt * sin_s);
+  const double y = sin_pt;
+  const double z = cos_pt * (cos_lt * sin_s - sin_lt * cos_s);
+  const double lam = std::atan2(y, x) / b;
+  const double psi = (std::asinh(z / std::hypot(x, y)) - c_iso) / b;
+  return Xy{lam, conformal.from_sinhpsi(std::sinh(psi))};
 }
 
 std::string Somerc::fmt() const {
@@ -134,9 +139,8 @@ std::string Somerc::fmt() const {
 
 std::string Labrd::fmt() const {
   engine::DebugText t("Labrd");
-  t.field("k_rg", k_rg).field("p0s", p0s).field("a_coeff", a_coeff).field("c_const", c_const).field("ca", ca);
-  t.field("cb", cb).field("cc", cc).field("cd", cd).field("phi0", phi0).field("k0", k0).field("e", e);
-  t.field("one_es", one_es);
+  t.field("k_r", k_r).field("b", b).field("c_iso", c_iso).field("sin_s", sin_s).field("cos_s", cos_s);
+  t.field("g_re", g_re).field("g_im", g_im).field("e", e);
   return t.str();
 }
 
@@ -162,27 +166,21 @@ engine::OpResult<engine::OperationSetup> somerc_new(const engine::ProjectionCont
 engine::OpResult<engine::OperationSetup> labrd_new(const engine::ProjectionContext& ctx) {
   const engine::Ellipsoid& ell = ctx.ellipsoid;
   const double phi0 = ctx.phi0;
+  // A centre on the equator makes no Laborde grid (none in the dataset): refused.
   if (phi0 == 0) return illegal_value();
   const double az = ctx.params.get_angle("azi").value_or(0.0);
+  MERIDRA_TRY(engine::GaussInit g, engine::gauss_ini(ell.e, phi0));
   Labrd l;
-  const double s = std::sin(phi0);
-  const double t = 1 - ell.es * s * s;
-  const double n = 1 / std::sqrt(t);
-  const double r = ell.one_es * n / t;
-  l.k_rg = ctx.k0 * std::sqrt(n * r);
-  l.p0s = std::atan(std::sqrt(r / n) * std::tan(phi0));
-  l.a_coeff = s / std::sin(l.p0s);
-  l.c_const = log_tan_half(l.p0s) + 0.5 * ell.e * l.a_coeff * log_ratio(ell.e * s) -
-              l.a_coeff * log_tan_half(phi0);
-  const double q = 1 / (12 * l.k_rg * l.k_rg);
-  l.ca = (1 - std::cos(2 * az)) * q;
-  l.cb = std::sin(2 * az) * q;
-  l.cc = 3 * (l.ca * l.ca - l.cb * l.cb);
-  l.cd = 6 * l.ca * l.cb;
-  l.phi0 = phi0;
-  l.k0 = ctx.k0;
+  l.k_r = ctx.k0 * g.rc;
+  l.b = g.gauss.c;
+  // The Gauss map multiplies tan(pi/4 + phi/2) by k: its logarithm adds to the isometric latitude.
+  l.c_iso = std::log(g.gauss.k);
+  l.sin_s = std::sin(g.chi0);
+  l.cos_s = std::cos(g.chi0);
+  l.g_re = (1 - std::cos(2 * az)) / 12;
+  l.g_im = std::sin(2 * az) / 12;
   l.e = ell.e;
-  l.one_es = ell.one_es;
+  l.conformal = engine::ConformalInverse(ell.e);
   return boxed(l);
 }
 

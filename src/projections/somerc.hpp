@@ -22,16 +22,20 @@ struct Somerc {
   engine::OpResult<Xy> inv(Xy xy) const;
 };
 
+// The Laborde oblique Mercator in closed form: the ellipsoid mapped conformally onto the Gauss sphere about
+// the latitude of the centre, the transverse Mercator of that sphere along the great circle through the
+// centre, and the grid turned toward the azimuth of the central line by the complex term G H^3. The inverse
+// solves H + G H^3 = H0 by Newton's method to convergence.
 struct Labrd {
-  double k_rg = 1;     // k0 times the Gaussian radius at the latitude of origin
-  double p0s = 0;      // latitude of origin on the sphere
-  double a_coeff = 1;  // exponent of the latitude mapping
-  double c_const = 0;  // constant of the latitude mapping
-  double ca = 0, cb = 0, cc = 0, cd = 0;  // complex correction for the azimuth of the central line
-  double phi0 = 0;
-  double k0 = 1;
+  double k_r = 1;     // k0 times the radius of the conformal sphere (in units of a)
+  double b = 1;       // ratio of longitudes on the sphere to those on the ellipsoid
+  double c_iso = 0;   // constant of the isometric latitudes: psi_sphere = c_iso + b psi_ellipsoid
+  double sin_s = 0;   // sine and cosine of the centre's latitude on the sphere
+  double cos_s = 1;
+  double g_re = 0;    // G = (1 - cos 2 alpha + i sin 2 alpha) / 12, alpha the azimuth of the central line
+  double g_im = 0;
   double e = 0;
-  double one_es = 1;
+  engine::ConformalInverse conformal;
 
   std::string fmt() const;
   engine::OpResult<Xy> fwd(Xy lp) const;

@@ -450,10 +450,13 @@ LABORDE = dict(lat_centre=-18.9, lon_centre=dms(46, 26, 14.025), azimuth=18.9, k
                northing=800000)
 # Tananarive (Paris) / Laborde Grid: the same grid from the Paris meridian in grads (21 S, 49 E, 21).
 LABORDE_PARIS = dict(LABORDE, lon_centre=49 * 0.9 + PARIS_MERIDIAN)
-# Antananarivo, Fianarantsoa, Mahajanga and points west, south and north, within 2.5 degrees of the centre's
-# meridian. The Laborde runs the transverse Mercator of the sphere as a series to the fifth power of the
-# longitude: it leaves the closed form by 1.5 mm at 2.8 degrees and 13 mm at 4 degrees (the east coast).
-MADAGASCAR = [(47.52, -18.91), (47.09, -21.45), (46.32, -15.72), (44.5, -20.3), (47.9, -24.5), (48.3, -13.5)]
+# Antananarivo, Fianarantsoa, Mahajanga and points west, south and north; the ends of the island: Cap d'Ambre,
+# Cap Sainte-Marie, Cap Est on the east coast 4 degrees east of the centre's meridian, Toamasina, Morombe and
+# Toliara on the west coast; and the corners of the grids' area of use. A series to the fifth power of the
+# longitude left the closed form by 1.5 mm at 2.8 degrees from the centre's meridian and 13 mm at Cap Est.
+MADAGASCAR = [(47.52, -18.91), (47.09, -21.45), (46.32, -15.72), (44.5, -20.3), (47.9, -24.5), (48.3, -13.5),
+              (49.26, -11.95), (45.13, -25.6), (50.48, -15.27), (49.4, -18.15), (43.37, -21.75), (43.67, -23.35),
+              (43.18, -25.64), (50.56, -25.64), (43.18, -11.89), (50.56, -11.89)]
 
 
 @pytest.mark.parametrize("code, source, grid, meridian, unit", [
@@ -470,15 +473,102 @@ def test_laborde_oblique_mercator(code, source, grid, meridian, unit):
     for lon, lat in MADAGASCAR:
         expected = laborde_forward(lat, lon, INTL1924, **grid)
         given = ((lon - meridian) / unit, lat / unit)
-        assert t.transform(*given) == pytest.approx(expected, abs=0.001)
-        # The inverse is a series too: back within a centimetre.
-        assert t.transform(*expected, direction="INVERSE") == pytest.approx(given, abs=1e-7)
+        assert t.transform(*given) == pytest.approx(expected, abs=1e-4)
+        # The inverse was a series too, 1e-8 degrees off at 2 degrees from the meridian.
+        assert t.transform(*expected, direction="INVERSE") == pytest.approx(given, abs=1e-9 / unit)
     for crs in (CRS(CRS(code).to_wkt()), CRS(CRS(code).to_proj4())):
         read = Transformer.from_crs(source, crs, always_xy=True)
         assert read.transform(*centre) == pytest.approx((400000, 800000), abs=1e-6)
         lon, lat = MADAGASCAR[1]
         assert read.transform((lon - meridian) / unit, lat / unit) == pytest.approx(
             laborde_forward(lat, lon, INTL1924, **grid), abs=0.001)
+
+
+def krovak_forward(lat, lon, ellipsoid, *, lat_centre, lon_origin, cone_axis, pseudo_parallel, k_p, modified,
+                   easting, northing):
+    """Krovak, guidance note 7-2: the ellipsoid mapped conformally onto the sphere about the latitude of the
+    centre, turned about the cone axis, and a conic on the cone tangent along the pseudo standard parallel;
+    its southing X and westing Y. The modified form takes off the polynomial correction (dX, dY) at the point
+    (Xp - 1089000, Yp - 654000)."""
+    a, rf = ellipsoid
+    f = 1 / rf
+    es = f * (2 - f)
+    e = math.sqrt(es)
+    phi_c, alpha_c, phi_p = (math.radians(v) for v in (lat_centre, cone_axis, pseudo_parallel))
+    big_a = a * math.sqrt(1 - es) / (1 - es * math.sin(phi_c) ** 2)
+    big_b = math.sqrt(1 + es * math.cos(phi_c) ** 4 / (1 - es))
+    gamma0 = math.asin(math.sin(phi_c) / big_b)
+
+    def ellipsoid_factor(phi):
+        return ((1 + e * math.sin(phi)) / (1 - e * math.sin(phi))) ** (e * big_b / 2)
+
+    t0 = math.tan(math.pi / 4 + gamma0 / 2) * ellipsoid_factor(phi_c) / math.tan(math.pi / 4 + phi_c / 2) ** big_b
+    n = math.sin(phi_p)
+    r0 = k_p * big_a / math.tan(phi_p)
+    phi = math.radians(lat)
+    u = 2 * (math.atan(t0 * math.tan(phi / 2 + math.pi / 4) ** big_b / ellipsoid_factor(phi)) - math.pi / 4)
+    v = big_b * math.radians(lon_origin - lon)
+    t = math.asin(math.cos(alpha_c) * math.sin(u) + math.sin(alpha_c) * math.cos(u) * math.cos(v))
+    d = math.asin(math.cos(u) * math.sin(v) / math.cos(t))
+    theta = n * d
+    r = r0 * math.tan(math.pi / 4 + phi_p / 2) ** n / math.tan(t / 2 + math.pi / 4) ** n
+    xp, yp = r * math.cos(theta), r * math.sin(theta)
+    if modified:
+        c1, c2, c3, c4, c5 = 2.946529277e-02, 2.515965696e-02, 1.193845912e-07, -4.668270147e-07, 9.233980362e-12
+        c6, c7, c8, c9, c10 = 1.523735715e-12, 1.696780024e-18, 4.408314235e-18, -8.331083518e-24, -3.689471323e-24
+        xr, yr = xp - 1089000.0, yp - 654000.0
+        dx = (c1 + c3 * xr - c4 * yr - 2 * c6 * xr * yr + c5 * (xr**2 - yr**2) + c7 * xr * (xr**2 - 3 * yr**2)
+              - c8 * yr * (3 * xr**2 - yr**2) + 4 * c9 * xr * yr * (xr**2 - yr**2)
+              + c10 * (xr**4 + yr**4 - 6 * xr**2 * yr**2))
+        dy = (c2 + c3 * yr + c4 * xr + 2 * c5 * xr * yr + c6 * (xr**2 - yr**2) + c8 * xr * (xr**2 - 3 * yr**2)
+              + c7 * yr * (3 * xr**2 - yr**2) - 4 * c10 * xr * yr * (xr**2 - yr**2)
+              + c9 * (xr**4 + yr**4 - 6 * xr**2 * yr**2))
+        xp, yp = xp - dx, yp - dy
+    return xp + northing, yp + easting
+
+
+FERRO = dms(-17, -40)  # the Ferro meridian, 17 40 west of Greenwich
+# The Krovak's defining constants: the cone axis at 30 17 17.30311 as S-JTSK's conversion states it.
+# S-JTSK/05's conversion states 30 17 17.303, 3 mm away on the grid and within the rounding of the
+# guidance's example; the projection keeps the Krovak's own constant for both.
+S_JTSK = dict(lat_centre=49.5, lon_origin=dms(24, 50), cone_axis=dms(30, 17, 17.30311), pseudo_parallel=78.5,
+              k_p=0.9999, modified=False, easting=0.0, northing=0.0)
+S_JTSK_05 = dict(S_JTSK, modified=True, easting=5000000.0, northing=5000000.0)
+# Czechia and Slovakia: the corners of the area of use of S-JTSK/05 and S-JTSK's eastern ones, the middle,
+# the guidance's point and one some 15 degrees west of the area (where Greenwich longitudes given as of Ferro
+# fall).
+CZECHIA = [(12.09, 48.58), (18.86, 48.58), (12.09, 51.06), (18.86, 51.06), (15.47, 49.82), (16.85, 50.21),
+           (-2.2, 49.8)]
+SLOVAKIA = [(22.56, 47.73), (22.56, 49.62)]
+
+
+@pytest.mark.parametrize("code, source, grid, meridian, south_west, published", [
+    # Guidance note 7-2, Krovak: 50 12 32.442 N 16 50 59.179 E is southing 1050538.63, westing 568991.00.
+    (5513, 4156, S_JTSK, 0.0, True, (1050538.63, 568991.00)),
+    (5514, 4156, S_JTSK, 0.0, False, (1050538.63, 568991.00)),
+    (2065, 4818, S_JTSK, FERRO, True, (1050538.63, 568991.00)),
+    # Guidance note 7-2, Krovak Modified: the same point is southing 6050538.71, westing 5568990.91.
+    (5224, 5229, S_JTSK_05, FERRO, True, (6050538.71, 5568990.91)),
+    (5225, 5229, S_JTSK_05, FERRO, False, (6050538.71, 5568990.91)),
+    (5515, 5228, S_JTSK_05, 0.0, True, (6050538.71, 5568990.91)),
+    (5516, 5228, S_JTSK_05, 0.0, False, (6050538.71, 5568990.91)),
+])
+def test_krovak_and_krovak_modified(code, source, grid, meridian, south_west, published):
+    t = Transformer.from_crs(source, code, always_xy=True)
+
+    def ordered(southing, westing):
+        return (southing, westing) if south_west else (-westing, -southing)
+
+    lon, lat = dms(16, 50, 59.179), dms(50, 12, 32.442)
+    assert t.transform(lon - meridian, lat) == pytest.approx(ordered(*published), abs=0.005)
+    # The reverse of the polynomial correction was one step of substitution: 4e-11 degrees off inside the
+    # area and 3e-8 degrees west of it.
+    for lon, lat in CZECHIA + (SLOVAKIA if not grid["modified"] else []):
+        given = (lon - meridian, lat)
+        expected = ordered(*krovak_forward(lat, lon, BESSEL1841, **grid))
+        assert t.transform(*given) == pytest.approx(expected, abs=1e-4)
+        assert t.transform(*expected, direction="INVERSE") == pytest.approx(given, abs=1e-9)
+        assert t.transform(*t.transform(*given), direction="INVERSE") == pytest.approx(given, abs=1e-11)
 
 
 def local_orthographic_forward(lat, lon, ellipsoid, *, lat_centre, lon_centre, azimuth, k_centre, easting,

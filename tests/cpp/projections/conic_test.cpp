@@ -1,6 +1,7 @@
 // Lambert conformal, Albers and Lambert equal-area, equidistant and polyconic conics, Krovak and the
 // Colombia urban projection: construction rules, special points and domain failures.
 #include <cmath>
+#include <utility>
 
 #include "compiler/compile.hpp"
 #include "engine/core/angles.hpp"
@@ -170,15 +171,22 @@ TEST(Krovak, DefaultsAxesAndModifiedForm) {
   auto shifted = make("+proj=krovak +x_0=1000 +y_0=2000 +ellps=bessel")->fwd_deg(lon, lat);
   EXPECT_NEAR(shifted->x, plain->x - 1000, 1e-6);
   EXPECT_NEAR(shifted->y, plain->y - 2000, 1e-6);
-  // The modified form differs by the polynomial correction only (a few decimetres here), and its two
-  // directions are close but not exact inverses.
+  // The modified form differs by the polynomial correction only (a few decimetres here), and its reverse
+  // solves the correction to convergence: the point comes back to the last digits, here as 15 degrees
+  // west of the area, where one step of the reverse formula was 3e-8 degrees off.
   auto mod = make("+proj=mod_krovak +ellps=bessel");
   auto m = mod->fwd_deg(lon, lat);
   EXPECT_GT(std::hypot(m->x - plain->x, m->y - plain->y), 0.01);
   EXPECT_LT(std::hypot(m->x - plain->x, m->y - plain->y), 1.0);
-  auto back = mod->inv_deg(m->x, m->y);
-  EXPECT_NEAR(back->x, lon, 1e-6);
-  EXPECT_NEAR(back->y, lat, 1e-6);
+  for (const auto& [lo, la] : {std::pair{lon, lat}, std::pair{-2.2, 49.8}}) {
+    auto xy = mod->fwd_deg(lo, la);
+    auto back = mod->inv_deg(xy->x, xy->y);
+    ASSERT_TRUE(back.ok());
+    EXPECT_NEAR(back->x, lo, 1e-12);
+    EXPECT_NEAR(back->y, la, 1e-12);
+  }
+  // Far off the Earth the correction's fourth powers outgrow the plane: no point, rather than a wrong one.
+  EXPECT_EQ(error_kind(mod->inv(50, 50)), 9);
   // The apex of the cone reads as the cone axis.
   EXPECT_TRUE(p->inv(0, 0).ok());
 }

@@ -2,6 +2,7 @@
 // Mercator and Laborde: construction rules, special points and domain failures.
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "engine/core/angles.hpp"
 #include "projection_harness.hpp"
@@ -233,19 +234,20 @@ TEST(SwissObliqueMercatorAndLaborde, OriginAndCorrectionTerms) {
   EXPECT_NEAR(origin->x, 600000, 1e-6);
   EXPECT_NEAR(origin->y, 200000, 1e-6);
   const Labrd plain = state_of<Labrd>("+proj=labrd +lat_0=-18.9 +ellps=intl");
-  EXPECT_EQ(plain.ca, 0);
-  EXPECT_EQ(plain.cb, 0);
-  EXPECT_EQ(plain.cc, 0);
-  EXPECT_EQ(plain.cd, 0);
-  // The Laborde inverse is a truncated series: close to the forward's inverse, never an error.
+  EXPECT_EQ(plain.g_re, 0);
+  EXPECT_EQ(plain.g_im, 0);
+  // The Laborde inverse solves the forward's equations to convergence: the point comes back to the last
+  // digits, 6 degrees from the centre's meridian as next to it.
   auto lab = make("+proj=labrd +lat_0=-18.9 +lon_0=44.1 +azi=18.9 +k_0=0.9995 +x_0=400000 +y_0=800000 +ellps=intl");
-  auto xy = lab->fwd_deg(47.5, -21);
-  auto lp = lab->inv_deg(xy->x, xy->y);
-  ASSERT_TRUE(lp.ok());
-  EXPECT_NEAR(lp->x, 47.5, 1e-6);
-  EXPECT_NEAR(lp->y, -21, 1e-6);
-  // Reaching the iteration limit is not an error; a point so far off that the latitude runs away to
-  // NaN is reported as outside the domain.
+  for (const auto& [lon, lat] : {std::pair{47.5, -21.0}, std::pair{50.1, -12.0}, std::pair{44.2, -18.8}}) {
+    auto xy = lab->fwd_deg(lon, lat);
+    auto lp = lab->inv_deg(xy->x, xy->y);
+    ASSERT_TRUE(lp.ok());
+    EXPECT_NEAR(lp->x, lon, 1e-12);
+    EXPECT_NEAR(lp->y, lat, 1e-12);
+  }
+  // 1900 km off the centre is still on the grid; a point beyond the transverse Mercator's half turn of
+  // northing, where the cubic term folds the plane, is outside the domain.
   EXPECT_TRUE(lab->inv(0.3, 0.3).ok());
   EXPECT_EQ(error_kind(lab->inv(50, 50)), 9);
 }
