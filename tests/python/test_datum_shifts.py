@@ -249,3 +249,19 @@ def test_geocentric_crs_and_a_crs_on_another_datum(source, target, point, expect
     for axis, (g, w, tol) in enumerate(zip(got, expected, tolerance)):
         assert g == pytest.approx(w, abs=tol), f"axis {axis}"
 
+
+# Tokyo to WGS 84 (108), EPSG 15484, for Japan and Tokyo to WGS 84 (5), EPSG 1305, for South Korea (both
+# geocentric translations): from X, Y, Z the point's own place chooses, as it does from longitude and
+# latitude.
+@pytest.mark.parametrize("place, translation", [
+    ((139.7, 35.7), (-146.414, 507.337, 680.507)),
+    ((127.0, 37.55), (-147.0, 506.0, 687.0)),
+], ids=["Japan-15484", "South-Korea-1305"])
+def test_geocentric_input_chooses_the_operation_of_its_place(place, translation):
+    xyz = geocentric(*place, WGS84, 40.0)
+    want = geodetic_with_height([v - t for v, t in zip(xyz, translation)], BESSEL)
+    got = Transformer.from_crs(4978, 4301, always_xy=True).transform(*xyz, errcheck=True)
+    assert got[:2] == pytest.approx(want[:2], abs=1e-8)
+    assert got[2] == pytest.approx(want[2], abs=1e-3)
+    back = Transformer.from_crs(4301, 4978, always_xy=True).transform(*want, errcheck=True)
+    assert back == pytest.approx(xyz, abs=1e-3)
