@@ -45,9 +45,12 @@ class DatabaseLookup {
   // The routes to EPSG 4326 through one Helmert transformation and longitude rotations (none for WGS 84).
   virtual std::vector<DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) = 0;
   virtual std::vector<SupersededOperation> superseded_operations() = 0;
-  // The current geographic 3D CRS on the datum of this geographic CRS (the one of lowest code), whose
+  // The current geographic 3D CRS on the datum of this geodetic CRS (the one of lowest code), whose
   // operations to heights a geographic 2D CRS borrows. None by default.
   virtual std::optional<std::string> geographic_3d_code(const std::string& /*crs_code*/) { return std::nullopt; }
+  // The same for the geographic 2D CRS on the datum, whose operations a geocentric CRS borrows: EPSG
+  // records most datum shifts between geographic 2D CRSs. None by default.
+  virtual std::optional<std::string> geographic_2d_code(const std::string& /*crs_code*/) { return std::nullopt; }
   // The projected CRSs of the database whose key is this one within rounding (1 cm, 1e-6 degree, and the
   // figure's own tolerances), any method: the few that identification then compares whole. None by default.
   virtual std::vector<CrsCandidate> projected_crs_like(const ProjectedKey& /*key*/) { return {}; }

@@ -84,6 +84,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<crs::DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) override;
   std::vector<crs::SupersededOperation> superseded_operations() override;
   std::optional<std::string> geographic_3d_code(const std::string& crs_code) override;
+  std::optional<std::string> geographic_2d_code(const std::string& crs_code) override;
   std::vector<crs::CrsCandidate> projected_crs_like(const crs::ProjectedKey& key) override;
   std::vector<crs::CrsCandidate> geocentric_crs_like(const crs::FigureKey& figure) override;
   std::vector<crs::DatumCandidate> datums_named(const std::string& name_key) override;

@@ -26,6 +26,19 @@ std::optional<Out> converted_one(engine::OpResult<In> found) {
   return static_cast<Out>(std::move(found).value());
 }
 
+// The current geodetic CRS of this type on the datum of a CRS, the one of lowest code.
+std::optional<std::string> geodetic_code_on_datum(CrsDatabase& db, const std::string& crs_code,
+                                                  std::string_view type) {
+  const std::optional<std::string> datum = db.datum_code(crs_code);
+  if (!datum || !is_name_token(*datum)) return std::nullopt;
+  BoundSql sql;
+  sql << "SELECT code FROM geodetic_crs WHERE auth_name='EPSG' AND ";
+  sql.code_equals("datum_code", *datum) << " AND type='" << type << "' AND deprecated=0 ORDER BY code LIMIT 1";
+  engine::OpResult<SqlRows> rows = db.query(sql);
+  if (!rows.ok() || rows->empty()) return std::nullopt;
+  return column_text(rows->front(), 0);
+}
+
 }  // namespace
 
 std::vector<crs::DbHelmert> CrsDatabase::helmert_between(const std::string& source_code,
@@ -91,14 +104,11 @@ std::optional<crs::Crs> CrsDatabase::crs_by_code(const std::string& crs_code) {
 }
 
 std::optional<std::string> CrsDatabase::geographic_3d_code(const std::string& crs_code) {
-  const std::optional<std::string> datum = datum_code(crs_code);
-  if (!datum || !is_name_token(*datum)) return std::nullopt;
-  BoundSql sql;
-  sql << "SELECT code FROM geodetic_crs WHERE auth_name='EPSG' AND ";
-  sql.code_equals("datum_code", *datum) << " AND type='geographic 3D' AND deprecated=0 ORDER BY code LIMIT 1";
-  engine::OpResult<SqlRows> rows = query(sql);
-  if (!rows.ok() || rows->empty()) return std::nullopt;
-  return column_text(rows->front(), 0);
+  return geodetic_code_on_datum(*this, crs_code, "geographic 3D");
+}
+
+std::optional<std::string> CrsDatabase::geographic_2d_code(const std::string& crs_code) {
+  return geodetic_code_on_datum(*this, crs_code, "geographic 2D");
 }
 
 std::vector<crs::CrsCandidate> CrsDatabase::projected_crs_like(const crs::ProjectedKey& key) {

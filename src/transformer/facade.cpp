@@ -50,16 +50,23 @@ double to_greenwich_longitude(const crs::Crs& crs, double lon) {
 }
 
 std::optional<PointLL> selection_point(const crs::Crs& crs, const std::optional<crs::CompiledOperation>& projection,
-                                       double x, double y) {
+                                       double x, double y, double z) {
   if (geographic_like(crs)) return PointLL{to_greenwich_longitude(crs, x), y};
   if (!projection.has_value()) return std::nullopt;
-  auto r = engine::apply_operation(projection->operation, engine::Direction::Forward, Coord4{x, y, 0, kInf});
+  auto r = engine::apply_operation(projection->operation, engine::Direction::Forward, Coord4{x, y, z, kInf});
   if (!r.ok() || !std::isfinite(r->x) || !std::isfinite(r->y)) return std::nullopt;
   return PointLL{to_greenwich_longitude(crs, r->x * kRadToDeg), r->y * kRadToDeg};
 }
 
 std::optional<crs::CompiledOperation> projection_only_operation(const crs::Crs& crs) {
   if (crs.kind() == crs::CrsKind::Geographic) return std::nullopt;
+  if (crs.kind() == crs::CrsKind::Geocentric) {
+    // X, Y, Z place a point too: its longitude and latitude on the datum's ellipsoid choose among the
+    // candidates as a geographic CRS's would.
+    auto op = crs::crs_to_crs_pipeline(crs, crs::geographic_3d_on_datum(*crs.as_geodetic()));
+    if (!op.ok()) return std::nullopt;
+    return std::move(op).value();
+  }
   const crs::Crs* start = &crs;
   if (const crs::CompoundCrs* comp = crs.as_compound()) {
     if (comp->components.empty() || comp->components.front().kind() == crs::CrsKind::Geographic) return std::nullopt;
@@ -260,7 +267,7 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
   if (settings_.per_point) {
     const double to_degrees = !in_side.angular ? 1.0 : call.radians ? kRadToDeg : in_side.to_degrees;
     // Only a facade between CRSs has candidates to choose from.
-    point = selection_point(*in, projection, c.x * to_degrees, c.y * to_degrees);
+    point = selection_point(*in, projection, c.x * to_degrees, c.y * to_degrees, c.z);
   }
   // The operations take and give angles in radians.
   if (in_side.angular && !call.radians) {

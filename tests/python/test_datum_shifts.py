@@ -4,14 +4,15 @@ here from the dataset's parameters (geodetic to geocentric, the Bursa-Wolf formu
 to geodetic by iteration), for transformations whose rotations reach a minute of arc, where the exact
 rotation matrix would be centimetres to decimetres away. The same holds for a Molodensky-Badekas shift
 between two geocentric CRSs, for the full rotation matrix of EPSG's coordinate-frame full-matrix
-methods, and for CRSs read from ESRI .prj texts that name only their datum."""
+methods, for CRSs read from ESRI .prj texts that name only their datum, and for a geocentric CRS paired
+with a geographic, projected or compound CRS on another datum."""
 
 import math
 
 import pytest
 
 from meridra import CRS, Transformer
-from test_epsg_database import AIRY, tm_forward
+from test_epsg_database import AIRY, BNG, tm_forward
 
 ARCSEC = math.pi / 648000
 WGS84 = (6378137.0, 298.257223563)
@@ -33,12 +34,13 @@ CASES = [
 ]
 
 
-def geocentric(lon, lat, ellipsoid):
+def geocentric(lon, lat, ellipsoid, h=0.0):
     a, rf = ellipsoid
     e2 = (2 - 1 / rf) / rf
     phi, lam = math.radians(lat), math.radians(lon)
     n = a / math.sqrt(1 - e2 * math.sin(phi) ** 2)
-    return [n * math.cos(phi) * math.cos(lam), n * math.cos(phi) * math.sin(lam), n * (1 - e2) * math.sin(phi)]
+    return [(n + h) * math.cos(phi) * math.cos(lam), (n + h) * math.cos(phi) * math.sin(lam),
+            (n * (1 - e2) + h) * math.sin(phi)]
 
 
 def geodetic(xyz, ellipsoid):
@@ -52,6 +54,14 @@ def geodetic(xyz, ellipsoid):
         h = p / math.cos(phi) - n
         phi = math.atan2(z, p * (1 - e2 * n / (n + h)))
     return math.degrees(math.atan2(y, x)), math.degrees(phi)
+
+
+def geodetic_with_height(xyz, ellipsoid):
+    lon, lat = geodetic(xyz, ellipsoid)
+    a, rf = ellipsoid
+    e2 = (2 - 1 / rf) / rf
+    phi = math.radians(lat)
+    return lon, lat, math.hypot(xyz[0], xyz[1]) / math.cos(phi) - a / math.sqrt(1 - e2 * math.sin(phi) ** 2)
 
 
 def bursa_wolf(xyz, t, r, ds):
@@ -264,3 +274,84 @@ def test_datum_name_of_several_datums_keeps_the_ballpark():
     mhast = CRS(esri_geogcs("Mhast", "International_1924", INTL))
     point = (12.2, -5.6)
     assert Transformer.from_crs(4326, mhast, always_xy=True).transform(*point) == pytest.approx(point, abs=1e-12)
+
+
+# A geocentric CRS and a CRS on another datum: the datum shift EPSG records between the two datums (looked up
+# as between their geographic CRSs), between the conversions to and from X, Y, Z. OSGB36 to WGS 84 (6), EPSG
+# 1314, position vector; ETRS89 to WGS 84 (1), EPSG 1149, is the null shift; Saba to WGS 84 (1), EPSG 10676,
+# the full matrix. Lake (Venezuela) has no operation: the ballpark keeps longitude, latitude and height, as
+# between two geographic CRSs, on the geocentric side's ellipsoid. A compound CRS's gravity height goes in
+# as the ellipsoidal height.
+GRS80 = (6378137.0, 298.257222101)
+OSGB36_TO_WGS84 = dict(t=(446.448, -125.157, 542.06), r=(0.15, 0.247, 0.842), ds=-20.489)
+SABA_TO_WGS84 = dict(t=(1138.7432, -2064.4761, 110.7016), r=(-214.615206, 479.360036, -164.703951),
+                     ds=-402.32073)
+SABA, BIRMINGHAM, EDINBURGH, MARACAIBO = (-63.2225, 17.6225), (-1.8904, 52.4862), (-3.1883, 55.9533), (-71.6, 10.0)
+GEOGRAPHIC_TARGETS = {10636, 4277, 4249}
+
+
+def on_grid(lon, lat, h):
+    return (*tm_forward(lat, lon, AIRY, **BNG), h)
+
+
+def case(source, target, point, expected, name):
+    return pytest.param(source, target, point, expected, id=name)
+
+
+def geocentric_pair_cases():
+    wgs84_birmingham = geocentric(*BIRMINGHAM, WGS84, 100.0)
+    wgs84_saba = geocentric(-63.221856, 17.623322, WGS84, 20.0)
+    etrs89_edinburgh = geocentric(*EDINBURGH, GRS80, 50.0)
+    return [
+        case(10636, 4978, (*SABA, 0.0), full_matrix_forward(geocentric(*SABA, INTL), **SABA_TO_WGS84),
+             "Saba-to-WGS84-geocentric"),
+        case(4978, 10636, wgs84_saba, geodetic_with_height(full_matrix_reverse(wgs84_saba, **SABA_TO_WGS84), INTL),
+             "WGS84-geocentric-to-Saba"),
+        case(10635, 4978, (*SABA, 250.0), full_matrix_forward(geocentric(*SABA, INTL, 250.0), **SABA_TO_WGS84),
+             "Saba-3D-to-WGS84-geocentric"),
+        case(4978, 27700, wgs84_birmingham,
+             on_grid(*geodetic_with_height(bursa_wolf_reverse(wgs84_birmingham, **OSGB36_TO_WGS84), AIRY)),
+             "WGS84-geocentric-to-British-National-Grid"),
+        case(27700, 4978, on_grid(*BIRMINGHAM, 100.0), bursa_wolf(geocentric(*BIRMINGHAM, AIRY, 100.0),
+                                                                  **OSGB36_TO_WGS84),
+             "British-National-Grid-to-WGS84-geocentric"),
+        case(4936, 4277, etrs89_edinburgh,
+             geodetic_with_height(bursa_wolf_reverse(etrs89_edinburgh, **OSGB36_TO_WGS84), AIRY),
+             "ETRS89-geocentric-to-OSGB36"),
+        case(4277, 4936, (*EDINBURGH, 50.0), bursa_wolf(geocentric(*EDINBURGH, AIRY, 50.0), **OSGB36_TO_WGS84),
+             "OSGB36-to-ETRS89-geocentric"),
+        case(7405, 4978, on_grid(*BIRMINGHAM, 100.0), bursa_wolf(geocentric(*BIRMINGHAM, AIRY, 100.0),
+                                                                 **OSGB36_TO_WGS84),
+             "British-National-Grid-and-ODN-height-to-WGS84-geocentric"),
+        case(4978, 7405, wgs84_birmingham,
+             on_grid(*geodetic_with_height(bursa_wolf_reverse(wgs84_birmingham, **OSGB36_TO_WGS84), AIRY)),
+             "WGS84-geocentric-to-British-National-Grid-and-ODN-height"),
+        case(4249, 4978, (*MARACAIBO, 30.0), geocentric(*MARACAIBO, WGS84, 30.0), "Lake-to-WGS84-geocentric-ballpark"),
+        case(4978, 4249, geocentric(*MARACAIBO, WGS84, 30.0), (*MARACAIBO, 30.0), "WGS84-geocentric-to-Lake-ballpark"),
+    ]
+
+
+@pytest.mark.parametrize("source, target, point, expected", geocentric_pair_cases())
+def test_geocentric_crs_and_a_crs_on_another_datum(source, target, point, expected):
+    got = Transformer.from_crs(source, target, always_xy=True).transform(*point, errcheck=True)
+    # About a millimetre: 1e-8 degree of latitude is 1.1 mm on the ground.
+    tolerance = [1e-8, 1e-8, 1e-3] if target in GEOGRAPHIC_TARGETS else [1e-3, 1e-3, 1e-3]
+    for axis, (g, w, tol) in enumerate(zip(got, expected, tolerance)):
+        assert g == pytest.approx(w, abs=tol), f"axis {axis}"
+
+
+# Tokyo to WGS 84 (108), EPSG 15484, for Japan and Tokyo to WGS 84 (5), EPSG 1305, for South Korea (both
+# geocentric translations): from X, Y, Z the point's own place chooses, as it does from longitude and
+# latitude.
+@pytest.mark.parametrize("place, translation", [
+    ((139.7, 35.7), (-146.414, 507.337, 680.507)),
+    ((127.0, 37.55), (-147.0, 506.0, 687.0)),
+], ids=["Japan-15484", "South-Korea-1305"])
+def test_geocentric_input_chooses_the_operation_of_its_place(place, translation):
+    xyz = geocentric(*place, WGS84, 40.0)
+    want = geodetic_with_height([v - t for v, t in zip(xyz, translation)], BESSEL)
+    got = Transformer.from_crs(4978, 4301, always_xy=True).transform(*xyz, errcheck=True)
+    assert got[:2] == pytest.approx(want[:2], abs=1e-8)
+    assert got[2] == pytest.approx(want[2], abs=1e-3)
+    back = Transformer.from_crs(4301, 4978, always_xy=True).transform(*want, errcheck=True)
+    assert back == pytest.approx(xyz, abs=1e-3)

@@ -6,8 +6,6 @@
 namespace meridra::crs {
 namespace {
 
-constexpr std::string_view kPipeline = "+proj=pipeline";
-
 std::optional<CompiledOperation> compile(const Crs& source, const Crs& target, std::string text) {
   auto op = instantiate_operation(source, target, std::move(text));
   if (!op.ok()) return std::nullopt;
@@ -75,34 +73,13 @@ std::optional<CandidateOperation> other_transformation_candidate(const Crs& sour
 
 std::optional<CandidateOperation> compound_ballpark_candidate(const Crs& source, const Crs& target,
                                                               const CandidateOperation& horizontal) {
-  const std::string& h = horizontal.operation.text;
-  // The horizontal operation becomes the middle step(s) between saving and restoring the height. A
-  // pipeline is carried over step by step. A pipeline-level inversion belongs to the horizontal part: left
-  // in front of the first step it would land on the push step and invert that instead, so the horizontal
-  // steps are written inverted (reversed, each inverted) and the flag dropped.
-  std::string body;
-  if (std::string_view(h).substr(0, kPipeline.size()) != kPipeline) {
-    body = " +step " + h;
-  } else {
-    const std::string forward = invert_step_text(h);
-    // Inverting adds "+inv" after "+proj=pipeline" unless the head already held one, which it removes.
-    const bool inverted = forward.rfind("+proj=pipeline +inv", 0) != 0;
-    if (!inverted) {
-      body = h.substr(kPipeline.size());
-    } else {
-      const std::size_t first_step = forward.find(" +step ");
-      std::vector<std::string> steps;
-      for (std::size_t at = first_step; at != std::string::npos;) {
-        const std::size_t next = forward.find(" +step ", at + 7);
-        steps.push_back(forward.substr(at + 7, next == std::string::npos ? std::string::npos : next - at - 7));
-        at = next;
-      }
-      body = forward.substr(kPipeline.size(), first_step == std::string::npos ? std::string::npos
-                                                                               : first_step - kPipeline.size());
-      for (const std::string& s : invert_step_texts(steps)) body += " +step " + s;
-    }
-  }
-  std::string text = "+proj=pipeline +step +proj=push +v_3" + body + " +step +proj=pop +v_3";
+  // The height is saved around the horizontal operation and restored after it. Toward or from geocentric
+  // coordinates there is nothing to restore it into: the horizontal operation itself takes the height as
+  // the ellipsoidal one into X, Y, Z (or gives it back), which is the ballpark vertical part there.
+  const bool geocentric_side = source.kind() == CrsKind::Geocentric || target.kind() == CrsKind::Geocentric;
+  std::string text = geocentric_side ? pipeline_around({}, horizontal.operation.text, {})
+                                     : pipeline_around({"+proj=push +v_3"}, horizontal.operation.text,
+                                                       {"+proj=pop +v_3"});
   auto op = compile(source, target, std::move(text));
   if (!op.has_value()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(*op), horizontal.name + " + ballpark vertical transformation",

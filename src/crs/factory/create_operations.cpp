@@ -8,6 +8,7 @@
 #include "crs/factory/database_candidates.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
+#include "crs/factory/step_text.hpp"
 #include "crs/proj_string_writer.hpp"
 #include "grids/search_path.hpp"
 
@@ -203,6 +204,84 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
   return out;
 }
 
+bool same_datum(const Crs& source, const Crs& target, const std::optional<std::string>& s,
+                const std::optional<std::string>& t, crs::DatabaseLookup* lookup) {
+  if (lookup != nullptr && s.has_value() && t.has_value()) {
+    const std::optional<std::string> ds = lookup->datum_code(*s);
+    const std::optional<std::string> dt = lookup->datum_code(*t);
+    if (ds.has_value() && dt.has_value()) return *ds == *dt;
+  }
+  const GeodeticCrs* bs = source.geodetic_base();
+  const GeodeticCrs* bt = target.geodetic_base();
+  return bs != nullptr && bt != nullptr && GeodeticDatum::is_equivalent(bs->datum, bt->datum);
+}
+
+// The database candidates between a geographic or projected CRS and a geocentric CRS on another datum. A
+// geocentric CRS's datum shifts are those of the geographic CRS on its datum (of the other side's
+// dimension, as EPSG records them, mostly between geographic 2D CRSs): they are looked up by that CRS's
+// code, built to a geographic 3D CRS on the geocentric CRS's datum, so that the height takes part in the
+// shift, and then joined to the geocentric coordinates by the geodetic-geocentric conversion.
+List through_geographic_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
+                                   crs::DatabaseLookup& lookup, const std::optional<std::string>& s,
+                                   const std::optional<std::string>& t, MissingGrids& missing) {
+  const bool geocentric_source = source.kind() == CrsKind::Geocentric;
+  const Crs& geocentric = geocentric_source ? source : target;
+  const Crs& other = geocentric_source ? target : source;
+  const std::optional<std::string>& code = geocentric_source ? s : t;
+  if (!code.has_value()) return {};
+  // The geographic CRS of the other side's dimension, else the one of the other dimension.
+  std::optional<std::string> first = lookup.geographic_2d_code(*code), second = lookup.geographic_3d_code(*code);
+  if (other.axis_count() != 2) std::swap(first, second);
+  const std::optional<std::string> geographic_code = first.has_value() ? first : second;
+  if (!geographic_code.has_value()) return {};
+  const Crs stand_in = geographic_3d_on_datum(*geocentric.as_geodetic());
+  List found = geocentric_source
+                   ? database_candidates(stand_in, target, options, lookup, geographic_code, t, missing)
+                   : database_candidates(source, stand_in, options, lookup, s, geographic_code, missing);
+  List out;
+  for (CandidateOperation& c : found) {
+    const std::string text =
+        geocentric_source
+            ? pipeline_around({cart_inverse_step_text(stand_in), geographic_step_text_of(stand_in, false)},
+                              c.operation.text, {})
+            : pipeline_around({}, c.operation.text,
+                              {geographic_step_text_of(stand_in, true), cart_step_text(stand_in)});
+    auto op = instantiate_operation(source, target, text);
+    if (!op.ok()) continue;
+    c.operation = std::move(op).value();
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// A geographic or projected CRS and a geocentric CRS: on one datum, or with the datum shift of the
+// definitions' towgs84, the conversion; on two datums, the database's datum shifts between them, else the
+// ballpark.
+List geocentric_pair_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
+                                crs::DatabaseLookup* lookup, const std::optional<std::string>& s,
+                                const std::optional<std::string>& t, MissingGrids& missing) {
+  const bool geocentric_source = source.kind() == CrsKind::Geocentric;
+  if (same_datum(source, target, s, t, lookup)) {
+    auto c = geocentric_source ? geocentric_to_geographic_candidate(source, target)
+                               : geographic_to_geocentric_candidate(source, target);
+    return single(c.has_value() ? std::move(c) : ballpark_hub_candidate(source, target));
+  }
+  List out = lookup == nullptr ? List{}
+                               : through_geographic_candidates(source, target, options, *lookup, s, t, missing);
+  if (out.empty() || (options.ensure_area_coverage && !crs::select_by_area(out, source, target, lookup))) {
+    const GeodeticCrs* bs = source.geodetic_base();
+    const GeodeticCrs* bt = target.geodetic_base();
+    std::optional<CandidateOperation> shifted;
+    if (bs != nullptr && bt != nullptr && datum_shift_steps(bs->datum, bt->datum).applies) {
+      shifted = geocentric_source ? geocentric_to_geographic_candidate(source, target)
+                                  : geographic_to_geocentric_candidate(source, target);
+    }
+    append_one(out, shifted.has_value() ? std::move(shifted) : ballpark_hub_candidate(source, target));
+  }
+  if (out.empty()) missing.settle(lookup);
+  return out;
+}
+
 }  // namespace
 
 std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& target,
@@ -222,13 +301,9 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
   if (source.kind() == CrsKind::Compound || target.kind() == CrsKind::Compound) {
     return compound_candidates(source, target, options, lookup, missing);
   }
-  if (geographic_or_projected(source) && target.kind() == CrsKind::Geocentric) {
-    if (auto c = geographic_to_geocentric_candidate(source, target)) return single(std::move(c));
-    return single(ballpark_hub_candidate(source, target));
-  }
-  if (source.kind() == CrsKind::Geocentric && geographic_or_projected(target)) {
-    if (auto c = geocentric_to_geographic_candidate(source, target)) return single(std::move(c));
-    return single(ballpark_hub_candidate(source, target));
+  if ((geographic_or_projected(source) && target.kind() == CrsKind::Geocentric) ||
+      (source.kind() == CrsKind::Geocentric && geographic_or_projected(target))) {
+    return geocentric_pair_candidates(source, target, options, lookup, s, t, missing);
   }
   List out = lookup == nullptr ? List{} : database_candidates(source, target, options, *lookup, s, t, missing);
   if (out.empty() || (options.ensure_area_coverage && !crs::select_by_area(out, source, target, lookup))) {

@@ -72,6 +72,44 @@ std::vector<std::string> invert_step_texts(const std::vector<std::string>& steps
   return out;
 }
 
+std::string pipeline_around(const std::vector<std::string>& before, std::string_view text,
+                            const std::vector<std::string>& after) {
+  const std::string_view t = common::trim_unicode_whitespace(text);
+  std::string head;
+  std::vector<std::string> steps;
+  if (t.substr(0, kPipeline.size()) != kPipeline) {
+    steps.emplace_back(t);
+  } else {
+    // Inverting adds "+inv" after "+proj=pipeline" unless the head already held one, which it removes. A
+    // pipeline-level inversion belongs to this operation alone: left in front of the first step of the
+    // whole, it would invert the steps around it too.
+    const std::string stripped = invert_step_text(t);
+    const bool inverted = stripped.rfind("+proj=pipeline +inv", 0) != 0;
+    const std::string forward = inverted ? stripped : std::string(t);
+    const std::size_t first_step = forward.find(" +step ");
+    head = forward.substr(kPipeline.size(), first_step == std::string::npos ? std::string::npos
+                                                                            : first_step - kPipeline.size());
+    for (std::size_t at = first_step; at != std::string::npos;) {
+      const std::size_t next = forward.find(" +step ", at + 7);
+      steps.push_back(forward.substr(at + 7, next == std::string::npos ? std::string::npos : next - at - 7));
+      at = next;
+    }
+    if (inverted) steps = invert_step_texts(steps);
+  }
+  std::string out = std::string(kPipeline) + head;
+  const std::vector<std::string>* lists[] = {&before, &steps, &after};
+  for (const std::vector<std::string>* list : lists) {
+    for (const std::string& s : *list) {
+      if (!s.empty()) out += " +step " + s;
+    }
+  }
+  return out;
+}
+
+Crs geographic_3d_on_datum(const GeodeticCrs& geodetic) {
+  return Crs::geographic(GeodeticCrs{geodetic.datum, geodetic.name, geographic_3d_axes(), std::nullopt, std::nullopt});
+}
+
 engine::OpResult<CompiledOperation> crs_to_crs_pipeline(const Crs& source, const Crs& target) {
   const GeodeticCrs* bs = source.geodetic_base();
   const GeodeticCrs* bt = target.geodetic_base();
@@ -91,6 +129,12 @@ engine::OpResult<CompiledOperation> crs_to_crs_pipeline(const Crs& source, const
     if (s_active) steps.push_back(helmert_step_text(*ds.towgs84, false));
     if (t_active) steps.push_back(helmert_step_text(*dt.towgs84, true));
     if (target_geodetic_side) steps.push_back("+proj=cart " + ellipsoid_step_text(dt) + " +inv");
+  } else if (source_geodetic_side && target.kind() == CrsKind::Geocentric) {
+    // Without a shift longitude, latitude and height carry over unchanged, as between two geographic CRSs,
+    // and become X, Y, Z on the geocentric side's own ellipsoid.
+    steps.push_back("+proj=cart " + ellipsoid_step_text(dt));
+  } else if (source.kind() == CrsKind::Geocentric && target_geodetic_side) {
+    steps.push_back("+proj=cart " + ellipsoid_step_text(ds) + " +inv");
   }
   if (target.kind() == CrsKind::Geographic) steps.push_back(geographic_step_text(*bt, false));
   steps.push_back(projected_forward_step_text(target));

@@ -18,8 +18,19 @@ std::string pipeline_from_steps(const std::vector<std::string>& steps);
 std::string invert_step_text(std::string_view text);
 // The chain reversed, every text inverted.
 std::vector<std::string> invert_step_texts(const std::vector<std::string>& steps);
+// One pipeline running `before`, then the operation of `text` (one step or a pipeline, inverted or not),
+// then `after`. The steps of `text` are carried over one by one, since a pipeline does not nest in a
+// pipeline; an inverted pipeline is written as its steps reversed and each inverted. Empty texts are dropped.
+std::string pipeline_around(const std::vector<std::string>& before, std::string_view text,
+                            const std::vector<std::string>& after);
 
-// Kind Other when either CRS has no geodetic base; otherwise the engine's compile result.
+// The geographic 3D CRS on a geodetic CRS's datum, without an identifier: the longitude, latitude and
+// ellipsoidal height that a geocentric CRS's X, Y, Z are on its ellipsoid.
+Crs geographic_3d_on_datum(const GeodeticCrs& geodetic);
+
+// Kind Other when either CRS has no geodetic base; otherwise the engine's compile result. Without a
+// towgs84 shift, longitude, latitude and height carry over unchanged (to and from a geocentric CRS, on its
+// ellipsoid).
 engine::OpResult<CompiledOperation> crs_to_crs_pipeline(const Crs& source, const Crs& target);
 
 }  // namespace meridra::crs

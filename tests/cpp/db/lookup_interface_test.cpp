@@ -56,6 +56,12 @@ TEST(LookupInterface, DatumsExtentsAndSupersessions) {
   auto crss = query_geodetic_crs_codes_of_datum(embedded(), "6326");
   ASSERT_TRUE(crss.ok());
   EXPECT_EQ(*crss, (std::vector<std::string>{"4326", "4978", "4979"}));  // not the deprecated 4327-4329
+  // The geographic CRSs on a CRS's datum, as a geocentric or projected CRS borrows their operations.
+  EXPECT_EQ(embedded().geographic_2d_code("4978"), "4326");
+  EXPECT_EQ(embedded().geographic_3d_code("4978"), "4979");
+  EXPECT_EQ(embedded().geographic_2d_code("4936"), "4258");
+  EXPECT_EQ(embedded().geographic_2d_code("27700"), "4277");
+  EXPECT_EQ(embedded().geographic_2d_code("7405"), std::nullopt);
   EXPECT_EQ(embedded().extent_bbox("1262"), (crs::DbBbox{-180, -90, 180, 90}));
   EXPECT_EQ(embedded().extent_bbox("12_62"), std::nullopt);
   EXPECT_EQ(embedded().extent_bbox("999999"), std::nullopt);

@@ -342,20 +342,34 @@ TEST(FacadeRetry, ThreeTriesThenTheFallbacks) {
 namespace meridra::transformer {
 namespace {
 
-TEST(FacadeBuild, GeocentricSidesKeepOnlyThePrimaryOperation) {
+// A geocentric side places a point by its longitude and latitude on the side's ellipsoid, so the candidate
+// whose extent holds the point runs, as from a geographic side; a point in neither extent, the ballpark.
+TEST(FacadeBuild, GeocentricSidesChooseByThePointsPlace) {
   FakeLookup lookup;
-  lookup.others[{"1", "2"}] = {offset_record("a", "a", 1.0, "x", "+proj=affine +xoff=1"),
-                               offset_record("b", "b", 2.0, "x", "+proj=affine +xoff=2")};
+  lookup.extents["e-east"] = {0, -20, 20, 20};
+  lookup.extents["e-far-east"] = {100, -20, 120, 20};
+  lookup.others[{"1", "2"}] = {offset_record("a", "a", 1.0, "e-east", "+proj=affine +xoff=1"),
+                               offset_record("b", "b", 2.0, "e-far-east", "+proj=affine +xoff=2")};
   auto f = build_facade(with_epsg(crs_of("+proj=geocent +ellps=WGS84 +no_defs"), "1"),
                         with_epsg(crs_of("+proj=geocent +ellps=GRS80 +no_defs"), "2"), nullptr,
                         crs::OperationOptions{}, &lookup);
   ASSERT_TRUE(f.ok());
-  EXPECT_TRUE(f->candidates().empty());
-  EXPECT_FALSE(f->settings().per_point);
-  auto r = f->transform_3d(100, 200, 300);
-  ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r->x, 101);  // geocentric sides: no degree conversion
-  EXPECT_EQ(f->last_operation(), std::optional<std::string>("a"));
+  EXPECT_TRUE(f->settings().per_point);
+  const struct {
+    double x, y, z, offset;
+    const char* name;
+  } cases[] = {
+      {6378137 * std::cos(110 / kRadToDeg), 6378137 * std::sin(110 / kRadToDeg), 0, 2, "b"},  // 110 E, 0 N
+      {6378137 * std::cos(10 / kRadToDeg), 6378137 * std::sin(10 / kRadToDeg), 0, 1, "a"},    // 10 E, 0 N
+      {100, 200, 300, 0, "Ballpark geographic offset via WGS 84 geocentric hub"},
+  };
+  for (const auto& c : cases) {
+    auto r = f->transform_3d(c.x, c.y, c.z);
+    ASSERT_TRUE(r.ok()) << c.name;
+    EXPECT_DOUBLE_EQ(r->x, c.x + c.offset) << c.name;  // geocentric sides: no degree conversion
+    EXPECT_EQ(r->y, c.y) << c.name;
+    EXPECT_EQ(f->last_operation(), std::optional<std::string>(c.name));
+  }
 }
 
 }  // namespace

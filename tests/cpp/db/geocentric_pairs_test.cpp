@@ -1,0 +1,69 @@
+// What the operation factory offers between a geocentric CRS and a geographic, projected or compound CRS of
+// the embedded database: on one datum the exact conversion; across two datums the datum shift EPSG records
+// between them (its name and accuracy), else the ballpark, marked as such. The coordinates these give are
+// checked against the formulas in tests/python/test_datum_shifts.py.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "crs/factory/create_operations.hpp"
+#include "db_fixture.hpp"
+
+namespace meridra::db {
+namespace {
+
+using testing::embedded;
+
+struct PairCase {
+  const char* source;
+  const char* target;
+  const char* first_name;  // the name of the preferred candidate
+  std::optional<double> accuracy;
+  bool ballpark;
+};
+
+const PairCase kCases[] = {
+    // One datum: the conversion, exact.
+    {"4979", "4978", "Geographic to geocentric conversion", 0.0, false},
+    {"4978", "32631", "Geocentric to geographic conversion", 0.0, false},
+    // Saba to WGS 84 (1), EPSG 10676, recorded between geographic 2D CRSs, 1 m; from the 3D CRS as well.
+    {"10636", "4978", "Saba to WGS 84 (1)", 1.0, false},
+    {"4978", "10636", "Saba to WGS 84 (1)", 1.0, false},
+    {"10635", "4978", "Saba to WGS 84 (1) (to WGS 84 hub)", 1.0, false},
+    // OSGB36 to WGS 84 (6), EPSG 1314, 2 m, with and without the grid's projection.
+    {"4978", "27700", "Inverse of OSGB36 to WGS 84 (6)", 2.0, false},
+    {"27700", "4978", "OSGB36 to WGS 84 (6) (to WGS 84 hub)", 2.0, false},
+    // ETRS89 to OSGB36 through WGS 84: ETRS89 to WGS 84 (1), EPSG 1149 (1 m), then 1314 reversed.
+    {"4936", "4277", "ETRS89 to WGS 84 (1) + OSGB36 to WGS 84 (6) (via hub 4326)", 3.0, false},
+    {"4277", "4936", "OSGB36 to WGS 84 (6) + ETRS89 to WGS 84 (1) (via hub 4326)", 3.0, false},
+    // Lake (Venezuela) has no operation to any other datum.
+    {"4249", "4978", "Ballpark geographic offset via WGS 84 geocentric hub", std::nullopt, true},
+    {"4978", "4249", "Ballpark geographic offset via WGS 84 geocentric hub", std::nullopt, true},
+    // A compound CRS's height has no shift of its own: the horizontal datum shift with a ballpark height.
+    {"7405", "4978", "OSGB36 to WGS 84 (6) (to WGS 84 hub) + ballpark vertical transformation", 2.0, true},
+    {"4978", "7405", "Inverse of OSGB36 to WGS 84 (6) + ballpark vertical transformation", 2.0, true},
+};
+
+TEST(GeocentricPairs, DatumShiftOrBallparkAcrossDatums) {
+  for (const PairCase& c : kCases) {
+    SCOPED_TRACE(std::string(c.source) + " -> " + c.target);
+    const std::optional<crs::Crs> source = embedded().crs_by_code(c.source);
+    const std::optional<crs::Crs> target = embedded().crs_by_code(c.target);
+    ASSERT_TRUE(source.has_value() && target.has_value());
+    const std::vector<crs::CandidateOperation> list =
+        crs::create_operations(*source, *target, crs::OperationOptions{}, &embedded());
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front().name, c.first_name);
+    EXPECT_EQ(list.front().accuracy, c.accuracy);
+    EXPECT_EQ(list.front().ballpark, c.ballpark);
+    // Across datums nothing claims to be exact.
+    if (c.accuracy != 0.0) {
+      for (const crs::CandidateOperation& other : list) EXPECT_NE(other.accuracy, 0.0) << other.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace meridra::db
