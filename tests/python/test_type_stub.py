@@ -19,7 +19,9 @@ UTM = "+proj=utm +zone=32 +datum=WGS84"
 @pytest.fixture(scope="module")
 def stub():
     assert STUB_PATH.is_file(), "meridra.pyi is not installed beside the module"
-    assert STUB_PATH.with_name("py.typed").is_file(), "py.typed is not installed beside the module"
+    # A marker at the top of site-packages would be shared with other distributions and marks nothing.
+    assert not STUB_PATH.with_name("py.typed").exists(), "py.typed is installed at the top of site-packages"
+    assert STUB_PATH.with_name("meridra-stubs").joinpath("__init__.pyi").is_file(), "meridra-stubs is missing"
     return ast.parse(STUB_PATH.read_text(encoding="utf-8"))
 
 
