@@ -174,3 +174,14 @@ def test_a_projected_side_takes_the_offsets_recorded_between_the_geographic_crss
     tolerance = 1e-3 if code == 2000 else 1e-9  # metres, or degrees
     assert reverse.transform(*web_mercator_forward(*wgs84)) == pytest.approx(written(lat, lon), abs=tolerance)
 
+
+@pytest.mark.parametrize("code, lat, lon", [(4197, 9.395, 13.545), (4198, 12.235, 14.63)], ids=["4197", "4198"])
+def test_the_way_back_runs_a_concatenated_shift_backwards(code, lat, lon):
+    # Garoua to WGS 84 (1) and Kousseri to WGS 84 (1), EPSG 8631 and 8632, are concatenated operations recorded
+    # towards WGS 84 only: the way back from 4326 or 3857 took the ballpark, about 130 m from the point.
+    wgs84 = Transformer.from_crs(code, 4326, always_xy=True).transform(lon, lat)
+    assert wgs84 != pytest.approx((lon, lat), abs=1e-4)
+    for source, point in ((4326, wgs84), (3857, web_mercator_forward(wgs84[1], wgs84[0]))):
+        back = Transformer.from_crs(source, code, always_xy=True).transform(*point)
+        # Without heights the way back does not start from the height the way there ended at: nanodegrees.
+        assert back == pytest.approx((lon, lat), abs=1e-7)

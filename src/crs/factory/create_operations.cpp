@@ -226,6 +226,14 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
       if (!c.has_value()) missing.keep_unbuilt(r);
       keep(std::move(c));
     }
+    // One recorded the other way runs backwards, as its steps do: without it the way back from WGS 84 to
+    // a CRS whose only shift is concatenated (Garoua, Kousseri) took the ballpark, some 100 m off.
+    for (const auto& r : lookup.concatenated_between(*t, *s)) {
+      if (is_superseded("concatenated_operation", r.code)) continue;
+      std::optional<CandidateOperation> c = concatenated_candidate(target, source, r, lookup, 0);
+      if (!c.has_value()) missing.keep_unbuilt(r);
+      keep(c.has_value() ? invert_candidate(*c) : std::nullopt);
+    }
     for (bool inverse : {false, true}) {
       for (const auto& r : inverse ? lookup.other_transformations_between(*t, *s)
                                    : lookup.other_transformations_between(*s, *t)) {
