@@ -149,3 +149,39 @@ def test_the_reported_point():
     x, y = Transformer.from_crs(4258, 3857, always_xy=True).transform(4.625, 54.665)
     assert (x, y) == pytest.approx(web_mercator_forward(54.665, 4.625), abs=1e-3)
     assert y == pytest.approx(7297119.03, abs=0.005)
+
+
+CLARKE1880_RGS = (6378249.145, 293.465)
+# Anguilla 1957 / British West Indies Grid, EPSG 2000.
+BWI = dict(lat0=0.0, lon0=-62.0, k0=0.9995, fe=400000.0, fn=0.0)
+# Anguilla 1957 to WGS 84 (1), EPSG 1447: geographic offsets of -18.0" in latitude and +4.4" in longitude.
+ANGUILLA_OFFSETS = (-18.0 / 3600, 4.4 / 3600)
+
+
+@pytest.mark.parametrize("code, written", [(4600, lon_lat),
+                                           (2000, lambda lat, lon: tm_forward(lat, lon, CLARKE1880_RGS, **BWI))],
+                         ids=["4600", "2000"])
+def test_a_projected_side_takes_the_offsets_recorded_between_the_geographic_crss(code, written):
+    # The dataset records the offsets from 4600 to 4326 only. A projected CRS on either side looked them up by
+    # its own code, found none, and took the ballpark: 4600 -> 3857 came out 600 m north of 4600 -> 4326.
+    lat, lon = 18.22, -63.07
+    wgs84 = (lat + ANGUILLA_OFFSETS[0], lon + ANGUILLA_OFFSETS[1])
+    assert Transformer.from_crs(code, 4326, always_xy=True).transform(*written(lat, lon)) == pytest.approx(
+        lon_lat(*wgs84), abs=1e-9)
+    forward = Transformer.from_crs(code, 3857, always_xy=True)
+    assert forward.transform(*written(lat, lon)) == pytest.approx(web_mercator_forward(*wgs84), abs=1e-3)
+    reverse = Transformer.from_crs(3857, code, always_xy=True)
+    tolerance = 1e-3 if code == 2000 else 1e-9  # metres, or degrees
+    assert reverse.transform(*web_mercator_forward(*wgs84)) == pytest.approx(written(lat, lon), abs=tolerance)
+
+
+@pytest.mark.parametrize("code, lat, lon", [(4197, 9.395, 13.545), (4198, 12.235, 14.63)], ids=["4197", "4198"])
+def test_the_way_back_runs_a_concatenated_shift_backwards(code, lat, lon):
+    # Garoua to WGS 84 (1) and Kousseri to WGS 84 (1), EPSG 8631 and 8632, are concatenated operations recorded
+    # towards WGS 84 only: the way back from 4326 or 3857 took the ballpark, about 130 m from the point.
+    wgs84 = Transformer.from_crs(code, 4326, always_xy=True).transform(lon, lat)
+    assert wgs84 != pytest.approx((lon, lat), abs=1e-4)
+    for source, point in ((4326, wgs84), (3857, web_mercator_forward(wgs84[1], wgs84[0]))):
+        back = Transformer.from_crs(source, code, always_xy=True).transform(*point)
+        # Without heights the way back does not start from the height the way there ended at: nanodegrees.
+        assert back == pytest.approx((lon, lat), abs=1e-7)

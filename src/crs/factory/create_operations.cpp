@@ -144,10 +144,53 @@ List compound_candidates(const Crs& source, const Crs& target, const OperationOp
   return out;
 }
 
-// The database candidates between the two CRSs, filtered and appended in their fixed group order.
+// The base geographic CRS whose stored operations a projected side of the pair takes: the dataset records a
+// datum's shifts (Helmert, grid, offset and concatenated operations, in either direction) between geographic
+// CRSs only. None for any other side, when the CRS or its base has no EPSG code, and beside a CRS of another
+// kind than geographic or projected (a height beside a projected CRS keeps the projected coordinates).
+std::optional<Crs> searched_base(const Crs& side, const std::optional<std::string>& code, const Crs& other) {
+  if (!code.has_value() || side.kind() != CrsKind::Projected) return std::nullopt;
+  if (other.kind() != CrsKind::Geographic && other.kind() != CrsKind::Projected) return std::nullopt;
+  std::optional<Crs> base = side.base_crs();
+  if (!base.has_value() || !crs::epsg_code(*base).has_value()) return std::nullopt;
+  return base;
+}
+
+// The candidates between the bases, run from and to the projected sides that stood in for them: the
+// projection's inverse gives longitudes from Greenwich, which the base's own steps take from its meridian.
+List framed_by_projections(const Crs& source, const Crs& target, const std::optional<Crs>& source_base,
+                           const std::optional<Crs>& target_base, List between_bases) {
+  std::vector<std::string> before, after;
+  if (source_base.has_value()) {
+    before = {projected_inverse_step_text(source), geographic_step_text(*source_base->as_geodetic(), false)};
+  }
+  if (target_base.has_value()) {
+    after = {geographic_step_text(*target_base->as_geodetic(), true), projected_forward_step_text(target)};
+  }
+  List out;
+  for (CandidateOperation& c : between_bases) {
+    auto op = instantiate_operation(source, target, pipeline_around(before, c.operation.text, after));
+    if (!op.ok()) continue;
+    c.operation = std::move(op).value();
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// The database candidates between the two CRSs, filtered and appended in their fixed group order. A projected
+// CRS takes its base's: searched by its own code, it met only the Helmert shifts to WGS 84 of its datum, and
+// reached 3857 or any projected target through another shift than its base reached 4326 with, or the ballpark.
 List database_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
                          crs::DatabaseLookup& lookup, const std::optional<std::string>& source_code,
                          const std::optional<std::string>& target_code, MissingGrids& missing) {
+  const std::optional<Crs> source_base = searched_base(source, source_code, target);
+  const std::optional<Crs> target_base = searched_base(target, target_code, source);
+  if (source_base.has_value() || target_base.has_value()) {
+    List found = database_candidates(source_base.value_or(source), target_base.value_or(target), options, lookup,
+                                     source_base ? crs::epsg_code(*source_base) : source_code,
+                                     target_base ? crs::epsg_code(*target_base) : target_code, missing);
+    return framed_by_projections(source, target, source_base, target_base, std::move(found));
+  }
   const std::optional<std::string> s = operations_code(source, target, source_code, lookup);
   const std::optional<std::string> t = operations_code(target, source, target_code, lookup);
   List out;
@@ -182,6 +225,14 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
       std::optional<CandidateOperation> c = concatenated_candidate(source, target, r, lookup, 0);
       if (!c.has_value()) missing.keep_unbuilt(r);
       keep(std::move(c));
+    }
+    // One recorded the other way runs backwards, as its steps do: without it the way back from WGS 84 to
+    // a CRS whose only shift is concatenated (Garoua, Kousseri) took the ballpark, some 100 m off.
+    for (const auto& r : lookup.concatenated_between(*t, *s)) {
+      if (is_superseded("concatenated_operation", r.code)) continue;
+      std::optional<CandidateOperation> c = concatenated_candidate(target, source, r, lookup, 0);
+      if (!c.has_value()) missing.keep_unbuilt(r);
+      keep(c.has_value() ? invert_candidate(*c) : std::nullopt);
     }
     for (bool inverse : {false, true}) {
       for (const auto& r : inverse ? lookup.other_transformations_between(*t, *s)

@@ -32,9 +32,10 @@ const PairCase kCases[] = {
     {"10636", "4978", "Saba to WGS 84 (1)", 1.0, false},
     {"4978", "10636", "Saba to WGS 84 (1)", 1.0, false},
     {"10635", "4978", "Saba to WGS 84 (1) (to WGS 84 hub)", 1.0, false},
-    // OSGB36 to WGS 84 (6), EPSG 1314, 2 m, with and without the grid's projection.
-    {"4978", "27700", "Inverse of OSGB36 to WGS 84 (6)", 2.0, false},
-    {"27700", "4978", "OSGB36 to WGS 84 (6) (to WGS 84 hub)", 2.0, false},
+    // OSGB36 to WGS 84 (6), EPSG 1314, 2 m, with and without the grid's projection: the projected CRS takes
+    // the records of its base, under their own names.
+    {"4978", "27700", "OSGB36 to WGS 84 (6)", 2.0, false},
+    {"27700", "4978", "OSGB36 to WGS 84 (6)", 2.0, false},
     // ETRS89 to OSGB36 through WGS 84: ETRS89 to WGS 84 (1), EPSG 1149 (1 m), then 1314 reversed.
     {"4936", "4277", "ETRS89 to WGS 84 (1) + OSGB36 to WGS 84 (6) (via hub 4326)", 3.0, false},
     {"4277", "4936", "OSGB36 to WGS 84 (6) + ETRS89 to WGS 84 (1) (via hub 4326)", 3.0, false},
@@ -42,8 +43,8 @@ const PairCase kCases[] = {
     {"4249", "4978", "Ballpark geographic offset via WGS 84 geocentric hub", std::nullopt, true},
     {"4978", "4249", "Ballpark geographic offset via WGS 84 geocentric hub", std::nullopt, true},
     // A compound CRS's height has no shift of its own: the horizontal datum shift with a ballpark height.
-    {"7405", "4978", "OSGB36 to WGS 84 (6) (to WGS 84 hub) + ballpark vertical transformation", 2.0, true},
-    {"4978", "7405", "Inverse of OSGB36 to WGS 84 (6) + ballpark vertical transformation", 2.0, true},
+    {"7405", "4978", "OSGB36 to WGS 84 (6) + ballpark vertical transformation", 2.0, true},
+    {"4978", "7405", "OSGB36 to WGS 84 (6) + ballpark vertical transformation", 2.0, true},
 };
 
 TEST(GeocentricPairs, DatumShiftOrBallparkAcrossDatums) {

@@ -7,9 +7,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,34 +17,18 @@
 #include "crs/factory/database_candidates.hpp"
 #include "db/transformation_records.hpp"
 #include "db_fixture.hpp"
+#include "epsg_dataset.hpp"
 
 namespace meridra::db {
 namespace {
 
+using testing::dataset_ellipsoid;
+using testing::dataset_rows;
 using testing::embedded;
 using Xyz = std::array<double, 3>;
 using Matrix = std::array<Xyz, 3>;
 
 constexpr double kDegree = 0.017453292519943295;
-
-CrsDatabase& epsg_dataset() {
-  static std::unique_ptr<CrsDatabase> database = [] {
-    std::ifstream in(MERIDRA_EPSG_SOURCE, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto opened = quorl::Database::open_from_memory(bytes);
-    MERIDRA_INVARIANT(opened.ok(), "the EPSG dataset opens");
-    auto connection = strellum::connect(*opened);
-    MERIDRA_INVARIANT(connection.ok(), "the EPSG dataset connects");
-    return CrsDatabase::on_connection(strellum::CompatConnection("<epsg>", std::move(*connection)));
-  }();
-  return *database;
-}
-
-SqlRows dataset_rows(const std::string& sql) {
-  auto rows = epsg_dataset().query(sql);
-  EXPECT_TRUE(rows.ok()) << sql;
-  return rows.ok() ? *rows : SqlRows{};
-}
 
 double number(const SqlRow& row, std::size_t column) { return column_number(row, column).value_or(NAN); }
 
@@ -126,29 +107,7 @@ Xyz guidance_reverse(Form form, const Parameters& p, const Xyz& y) {
   return x;
 }
 
-struct Ellipsoid {
-  double a = NAN, e2 = NAN;
-};
-
-// A CRS's ellipsoid: its datum's, or for a datum ensemble its first member's.
-Ellipsoid ellipsoid_of(const std::string& crs_code) {
-  const SqlRows datum = dataset_rows("SELECT datum_code FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code=" +
-                                     crs_code);
-  if (datum.empty()) return {};
-  std::string code = column_text(datum[0], 0).value_or("0");
-  const SqlRows member = dataset_rows("SELECT datum_code FROM epsg_datumensemblemember WHERE datum_ensemble_code=" +
-                                      code + " ORDER BY datum_sequence LIMIT 1");
-  if (!member.empty()) code = column_text(member[0], 0).value_or("0");
-  const SqlRows e = dataset_rows(
-      "SELECT e.semi_major_axis * u.factor_b / u.factor_c, e.inv_flattening, e.semi_minor_axis * u.factor_b / "
-      "u.factor_c FROM epsg_datum d JOIN epsg_ellipsoid e ON e.ellipsoid_code=d.ellipsoid_code JOIN "
-      "epsg_unitofmeasure u ON u.uom_code=e.uom_code WHERE d.datum_code=" + code);
-  if (e.empty()) return {};
-  const double a = number(e[0], 0);
-  const std::optional<double> rf = column_number(e[0], 1);
-  const double f = rf.has_value() ? 1 / *rf : 1 - number(e[0], 2) / a;
-  return Ellipsoid{a, f * (2 - f)};
-}
+using Ellipsoid = testing::DatasetEllipsoid;
 
 Xyz geocentric(const Ellipsoid& e, double lon, double lat, double h) {
   const double n = e.a / std::sqrt(1 - e.e2 * std::sin(lat) * std::sin(lat));
@@ -230,7 +189,7 @@ void check_operation(const Operation& op) {
   const auto record = query_helmert_by_code(embedded(), op.code);
   const auto source = embedded().crs_by_code(op.source), target = embedded().crs_by_code(op.target);
   ASSERT_TRUE(record.ok() && source.has_value() && target.has_value());
-  const Ellipsoid from = ellipsoid_of(op.source), to = ellipsoid_of(op.target);
+  const Ellipsoid from = dataset_ellipsoid(op.source), to = dataset_ellipsoid(op.target);
   const Domain domain = op.method.domain;
   const Form form = op.method.form;
   // The formula runs on geocentric coordinates, between the two figures on geographic CRSs. A geographic
