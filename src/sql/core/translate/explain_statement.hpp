@@ -1,8 +1,7 @@
 // EXPLAIN QUERY PLAN of one statement: the statement is planned and optimized (no bytecode is made) and
 // its access plan written as text. SELECT is planned here; INSERT and the statement kinds other than
 // SELECT, UPDATE and DELETE are refused with the engine's messages.
-// Thread-safety: runs on the calling thread and keeps nothing; the schema is only read, the registry read on the
-// calling thread alone.
+// Thread-safety: the registry is read on the calling thread alone.
 #pragma once
 
 #include <string>

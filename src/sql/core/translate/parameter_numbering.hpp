@@ -3,7 +3,6 @@
 // first use of a name take numbers too), and every parameter is registered in that order, so the numbers
 // do not depend on the order in which code generation meets the expressions (compound arms, subqueries,
 // a BETWEEN whose operand is copied all agree).
-// Thread-safety: no state of its own; the syntax tree it rewrites belongs to one translation on one thread.
 #pragma once
 
 #include "sql/core/error.hpp"

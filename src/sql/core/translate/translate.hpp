@@ -3,8 +3,12 @@
 // was compiled against, numbers the statement's parameters, hands the statement to the statement
 // dispatcher (one arm per statement kind, each going to its translator), and builds the Program from the
 // filled builder.
-// Thread-safety: runs on the calling thread and keeps nothing between calls; the schema is only read, and
-// the connection and its registry are used on the calling thread alone.
+// Thread-safety, said once here for every header under translate/ (a header adds only what differs for it):
+// nothing under translate/ keeps state between calls. A translation runs on one thread, one at a time; the
+// builder, plan, context and syntax tree it is handed, and the values it makes, belong to it, and the schema
+// (with the schema objects those values point to) is only read. A function is therefore safe on any thread
+// for arguments no other thread changes. This entry also uses the connection and its registry on the calling
+// thread alone.
 #pragma once
 
 #include <cstdint>

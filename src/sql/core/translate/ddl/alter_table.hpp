@@ -3,8 +3,6 @@
 // wrote survives) and store it with a generated UPDATE of sqlite_schema, DROP COLUMN then rewriting every
 // row without the column. What the stored text or the rows could not carry (an indexed or key column, a
 // WITHOUT ROWID table's rows) is refused.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <memory>

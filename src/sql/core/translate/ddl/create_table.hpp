@@ -2,8 +2,6 @@
 // their sqlite_schema rows and has the connection load them. The stored text is the statement as written
 // (without its database prefix); the schema loader reads the table's definition back from it, so it is
 // checked here with the loader's own reader before anything is emitted.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,6 @@
 // CREATE TABLE ... AS SELECT: the new table's columns are derived from the SELECT's result columns (name,
 // and the declared type of a plain column reference), its text written from them, and the SELECT's rows
 // copied into it in the same program.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

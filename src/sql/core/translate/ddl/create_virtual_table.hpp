@@ -1,8 +1,6 @@
 // CREATE VIRTUAL TABLE: checks that the module is a registered virtual-table module, lets it create the
 // table when the program runs (VCreate) and writes the table's schema row. Virtual tables live in the
 // main database.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include "sql/core/schema/schema.hpp"

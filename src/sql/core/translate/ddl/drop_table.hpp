@@ -2,8 +2,6 @@
 // b-trees of its indexes and of the table, repairs schema rows whose root page the storage moved while
 // freeing, and removes the table with its indexes and triggers from the connection's schema. A virtual
 // table is destroyed through its module. The schema table itself cannot be dropped.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include "sql/core/schema/schema.hpp"

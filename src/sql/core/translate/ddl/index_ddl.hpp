@@ -3,8 +3,6 @@
 // key that is already present, so an index that claims uniqueness never holds duplicates. DROP INDEX
 // deletes the row, frees the b-tree and removes the index from the schema; the automatic index of a
 // PRIMARY KEY or UNIQUE constraint belongs to its table and cannot be dropped on its own.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include "sql/core/schema/schema.hpp"

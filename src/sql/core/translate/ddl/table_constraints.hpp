@@ -2,7 +2,6 @@
 // key and UNIQUE terms that are plain column names of the table, and for WITHOUT ROWID tables a primary key
 // whose columns lead the column list in key order (the rows are stored in key order, and the key is read
 // as the leading fields of each record).
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include <string_view>

@@ -2,8 +2,6 @@
 // INSTEAD OF triggers, a table no INSTEAD OF; every NEW and OLD reference must name a column of the row the
 // event has) and stores the statement as a schema row, which the program has the connection load; DROP
 // TRIGGER deletes that row and removes the trigger from the schema.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <memory>

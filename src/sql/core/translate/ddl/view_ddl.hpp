@@ -1,8 +1,6 @@
 // CREATE VIEW and DROP VIEW. A view is stored as a schema row whose sql holds the CREATE VIEW statement
 // written back as text (never with TEMP or IF NOT EXISTS); its SELECT is read when the schema loads it.
 // Dropping a view deletes its rows, its INSTEAD OF triggers included, and removes it from the schema.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include "sql/core/schema/schema.hpp"

@@ -1,7 +1,6 @@
 // EXPLAIN QUERY PLAN: the access plan of an optimized statement as a small tree, one line per table
 // ("SCAN t", "SEARCH t USING INDEX i", "SEARCH t USING INTEGER PRIMARY KEY (rowid=?)"), plus the
 // trailing sections of compound SELECT and UPDATE. Lines follow the FROM order.
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include <ostream>

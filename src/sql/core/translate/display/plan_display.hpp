@@ -1,7 +1,6 @@
 // Plan display: one line of SQL-like text showing what the planner and optimizer made of a statement
 // (tables in the chosen join order, every WHERE and ON term as one conjunction, resolved column
 // references). Diagnostic output for the optimizer's trace; nothing parses it back.
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include <string>

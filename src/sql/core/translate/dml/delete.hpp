@@ -1,8 +1,6 @@
 // DELETE: the statement becomes a DeletePlan (its target, WHERE terms, LIMIT and OFFSET, RETURNING, the
 // indexes to maintain), which the optimizer gives an access path and code generation turns into the row
 // loop. build_delete_plan also serves EXPLAIN QUERY PLAN.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include "sql/core/translate/extension_lookup.hpp"

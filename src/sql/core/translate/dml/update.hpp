@@ -2,8 +2,6 @@
 // RETURNING, the indexes whose entries change, the OR clause), which the optimizer gives an access path and
 // code generation turns into the row loop. build_update_plan also serves ALTER TABLE and EXPLAIN QUERY
 // PLAN. A row-value assignment (a, b) = (x, y) assigns each column its own value.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <functional>

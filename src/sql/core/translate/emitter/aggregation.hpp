@@ -1,8 +1,6 @@
 // Aggregates: the per-row step (arguments evaluated, a repeated value of a DISTINCT aggregate skipped,
 // AggStep into the accumulator) and, for a query without GROUP BY, the finish after the loops (AggFinal of
 // every accumulator and the one result row).
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -4,7 +4,6 @@
 // rows (or onto the next group's), so each such column takes its value from a row of its group while the
 // loop is on it: the first row, as the result columns without aggregates do. A subquery there may read
 // any column of the tables it names, so those tables' columns (and rowids) are all taken.
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include <vector>

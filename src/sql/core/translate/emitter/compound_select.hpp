@@ -2,8 +2,6 @@
 // emit_query into a destination chosen here; the set operations are done with ephemeral indexes (a
 // dedupe index holding each distinct row once, a probe index for the right side of EXCEPT and INTERSECT)
 // read out by small loops; with an ORDER BY every produced row goes through one sorter first.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include "sql/core/translate/emitter/emit_context.hpp"

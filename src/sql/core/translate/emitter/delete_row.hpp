@@ -2,8 +2,6 @@
 // triggers (after which a row they removed is passed over), the row's index entries and the row removed
 // (a virtual table's module asked to remove it), RETURNING with the row's values, the AFTER triggers and
 // the LIMIT countdown.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include "sql/core/translate/emitter/emit_context.hpp"

@@ -2,8 +2,6 @@
 // arm, a subquery): the labels of every table's loop, the end labels, the registers of the result row,
 // the aggregates, OFFSET and LIMIT, the ORDER BY sorter, the GROUP BY and LEFT JOIN state, and the
 // expression environment. Emitters share it by exclusive reference; it lives for one emission.
-// Thread-safety: values of one translation, used on its thread; the schema objects they point to are shared and only
-// read.
 #pragma once
 
 #include <cstddef>

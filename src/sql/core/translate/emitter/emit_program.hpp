@@ -1,8 +1,6 @@
 // The one road from an optimized plan to bytecode: the plan's program (its body, the epilogue with Halt,
 // transaction start and hoisted constants) emitted into the builder, with the result columns that name
 // its output.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include "sql/core/translate/emitter/write_statements.hpp"

@@ -3,8 +3,6 @@
 // row; a change outputs the finished group through the output subroutine and resets the accumulators
 // through the clear subroutine; every row steps the aggregates, and the first row of a group records its
 // plain columns.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,6 @@
 // LIMIT and OFFSET set-up, once per query before any cursor opens: the LIMIT countdown, the OFFSET
 // countdown, and their sum for OffsetLimit. A NULL LIMIT means no limit, a NULL OFFSET none; a LIMIT that
 // evaluates to 0 jumps over the whole query.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstdint>

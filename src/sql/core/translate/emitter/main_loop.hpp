@@ -3,8 +3,6 @@
 // (scan, rowid lookup, index or rowid range seek with its end check, automatic index, virtual-table filter,
 // coroutine subquery) with the WHERE terms that can be decided there, the body of the innermost loop, and
 // the loop ends with the NULL row of a LEFT JOIN.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <optional>

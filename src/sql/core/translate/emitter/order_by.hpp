@@ -1,8 +1,6 @@
 // ORDER BY through a sorter: the sorter opened before the loops, one record per row from the loop body
 // (the sort keys, then the result columns that are not already keys), and the output pass after the loops
 // that reads the sorted records back into the result registers and delivers them with OFFSET and LIMIT.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <optional>

@@ -1,7 +1,5 @@
 // What a finished program keeps of its plan for the statement API: the result columns that name its
 // output, and the table references those names are resolved against.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <vector>

@@ -1,8 +1,6 @@
 // The one road of a finished row, whoever produced it: the OFFSET skip, the result columns into
 // consecutive registers, the DISTINCT check, delivery to the plan's destination (result row, coroutine
 // yield, ephemeral index, sorter) and the LIMIT countdown. Also the rows of a VALUES list.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

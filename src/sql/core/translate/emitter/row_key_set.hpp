@@ -3,8 +3,6 @@
 // A statement whose row work may read or change its own target collects the keys of the rows to change
 // first and then changes the rows the keys still find; one that moves rows to new keys remembers the keys
 // it wrote, so that a row is never changed twice.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,6 @@
 // The program of one SELECT: LIMIT and OFFSET, registers, sorters and cursors; the nested loops with the
 // WHERE terms; the per-row work; after the loops the GROUP BY, aggregate or ORDER BY output. A top-level
 // SELECT ends the program; compound arms and subqueries call emit_query with contexts of their own.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include "sql/core/translate/emitter/emit_context.hpp"

@@ -3,8 +3,6 @@
 // the first row is taken; lhs IN (SELECT ...) fills an ephemeral index that is then probed. A subquery
 // that reads no column of an enclosing query runs once per execution (Once), a correlated one each time.
 // The expression subqueries are declared in expr/expression_subquery.hpp and defined here.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include "sql/core/translate/emitter/emit_context.hpp"

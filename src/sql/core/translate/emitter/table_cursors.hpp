@@ -1,8 +1,6 @@
 // The cursors of one joined table in the bytecode builder: registered (keyed by the table's reference
 // number and, for an index cursor, the index) before the loops are emitted, and found again by the loop,
 // column and row emitters.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -3,8 +3,6 @@
 // row (its rowid, its UNIQUE keys, or the primary key of a WITHOUT ROWID table) settled by skipping it,
 // replacing the other row or stopping the statement, the index entries and the row rewritten, RETURNING
 // and the LIMIT countdown.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

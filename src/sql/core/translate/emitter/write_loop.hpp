@@ -4,8 +4,6 @@
 // (a subquery over the target, a trigger, a row moved to a new key, a REPLACE deleting other rows) the
 // first pass collects the keys of the selected rows and the second changes, one by one, the rows those
 // keys still find: a row a trigger adds is not visited, a row it deletes is passed over.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <functional>

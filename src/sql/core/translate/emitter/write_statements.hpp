@@ -4,8 +4,6 @@
 // row removed, RETURNING), in one pass or, where the row work may read or change the target, two
 // (write_loop.hpp). `after_update` emits further instructions after an UPDATE's loop (the schema
 // reparse of ALTER TABLE); plain statements pass none.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <functional>

@@ -2,8 +2,6 @@
 // arrows, and comparisons whose affinity comes from both operands and whose collation is the builder's
 // collation context. Also the value form of a comparison and the pattern-match call behind LIKE, GLOB and
 // REGEXP.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

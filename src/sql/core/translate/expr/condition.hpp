@@ -1,8 +1,6 @@
 // Condition translation: an expression whose truth decides where control goes (WHERE, ON and HAVING
 // terms) becomes conditional jumps: AND and OR short-circuit, IS NULL / NOT NULL and IN lists jump
 // directly, anything else is evaluated and tested. NULL counts as false.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include "sql/core/translate/expr/expr_env.hpp"

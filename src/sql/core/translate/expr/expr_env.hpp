@@ -2,8 +2,6 @@
 // names resolve against, and the expressions whose values other emitters already placed in registers
 // (aggregate accumulators, GROUP BY columns, UPDATE's new row), which translate_expr copies instead of
 // computing again.
-// Thread-safety: values of one translation, used on its thread; the schema objects they point to are shared and only
-// read.
 #pragma once
 
 #include <cstddef>

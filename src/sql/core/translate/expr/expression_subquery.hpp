@@ -3,8 +3,6 @@
 // (emitter/subquery.cpp): an expression holding a SELECT is one of the two places where translation
 // recurses into a stage above the caller's (the other is a trigger's body), and the declaration stands
 // here so that the expression stage never includes the emitter.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -2,8 +2,6 @@
 // count checked for the built-ins of fixed arity, and either one Function instruction over consecutive
 // argument registers or, for coalesce, ifnull, iif and likelihood, inline code that evaluates only what
 // the result needs.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Function resolution for code generation: a built-in function by name and argument count, else the
 // extension function registered under exactly that name; and whether an expression's value cannot
 // depend on a row, a parameter or the moment of execution (its code may then run once per execution).
-// Thread-safety: no state of its own; the connection's registry is read on the translating thread alone.
+// Thread-safety: the connection's registry is read on the translating thread alone.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,6 @@
 // RAISE inside a trigger body: RAISE(IGNORE) abandons the current row (the rest of the trigger, of the
 // row's processing and its later triggers); RAISE(ROLLBACK | ABORT | FAIL, 'message') stops the statement
 // with the message. RAISE is valid only while a trigger's body is being compiled.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -3,8 +3,6 @@
 // epilogue moves to the part that runs once per execution; an expression already held in a register
 // (an aggregate's accumulator, a GROUP BY column) is copied from there. After an expression the builder's
 // collation context holds the collation it carries into a comparison (see comparison_traits.hpp).
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

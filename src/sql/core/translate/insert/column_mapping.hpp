@@ -1,8 +1,6 @@
 // Which supplied value feeds each column of an INSERT's table, and the loading of one row's column
 // registers from a VALUES row (evaluated in place) or from the row a SELECT source delivered. Shared by
 // INSERT into rowid tables, WITHOUT ROWID tables and virtual tables.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -2,8 +2,6 @@
 // source (DEFAULT VALUES, one VALUES row evaluated in place, or a SELECT or several VALUES rows run as a
 // coroutine, first copied aside when the SELECT reads the target), the statement savepoint and the
 // program's frame. What happens to each row of a rowid table is insert_row.hpp.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include "sql/core/schema/schema.hpp"

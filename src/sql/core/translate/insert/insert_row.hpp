@@ -3,8 +3,6 @@
 // UNIQUE conflicts (skip, replace, upsert or halt), the index entries, the row, RETURNING and AFTER
 // triggers. Every check that can refuse the row runs before anything of the row or of a conflicting row is
 // written or deleted.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,6 @@
 // The row source of an INSERT and the program frame around it, shared by rowid and WITHOUT ROWID tables:
 // one VALUES row (or DEFAULT VALUES) loaded in place, or a SELECT run as a coroutine whose rows are
 // delivered one at a time, copied into a private table first when the SELECT reads the target.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -2,8 +2,6 @@
 // its leading PRIMARY KEY columns (CREATE TABLE keeps them leading), after its NOT NULL, STRICT, CHECK and
 // key conflict checks, with RETURNING. What such a table cannot carry here (other indexes, triggers, ON
 // CONFLICT clauses) is refused rather than ignored.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <memory>

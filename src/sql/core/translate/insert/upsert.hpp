@@ -3,8 +3,6 @@
 // each UNIQUE index; emit_upsert_update emits a DO UPDATE where the INSERT found its conflicting row: the
 // existing row is rewritten in place (new values take the columns' affinities, UNIQUE keys are checked
 // like any UPDATE's) and the proposed row is dropped.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

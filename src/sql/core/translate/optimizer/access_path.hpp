@@ -2,8 +2,6 @@
 // rowid, a rowid range, an index range, or a range over an automatic index built for the statement). The
 // WHERE terms a seek enforces are marked consumed; an ORDER BY (or GROUP BY sort) that the chosen order
 // already satisfies is dropped.
-// Thread-safety: one translation at a time on one thread: the plan it is handed belongs to that translation; the schema
-// is only read.
 #pragma once
 
 #include <optional>

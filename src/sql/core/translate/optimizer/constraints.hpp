@@ -4,8 +4,6 @@
 // collation; the probe converted to the column's affinity gives the same answer); otherwise the term
 // stays a filter. The right table of a LEFT JOIN is bounded only by its own ON terms: its WHERE terms must
 // also see the NULL row that an unmatched left row produces.
-// Thread-safety: one translation at a time on one thread: the plan it is handed belongs to that translation; the schema
-// is only read.
 #pragma once
 
 #include <cstddef>

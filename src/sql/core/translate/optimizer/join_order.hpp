@@ -4,8 +4,6 @@
 // kMaxExhaustiveJoinTables tables the subsets are too many, and a greedy order (cheapest next table first)
 // is compared with the FROM order instead. A LEFT JOIN's right table is never placed before the tables to
 // its left.
-// Thread-safety: one translation at a time on one thread: the plan it is handed belongs to that translation; the schema
-// is only read.
 #pragma once
 
 #include <optional>

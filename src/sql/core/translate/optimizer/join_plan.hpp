@@ -1,7 +1,5 @@
 // The records of the join-order search: how one table is read at one place of a plan (AccessChoice), a
 // left-deep plan of a set of tables (JoinN), and the order the rows must come out in (RequiredOrder).
-// Thread-safety: values of one translation, used on its thread; the schema objects they point to are shared and only
-// read.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,6 @@
 // Common-subexpression lifting: a WHERE term (A AND B) OR (A AND C) cannot drive a seek, but A can. The
 // conjuncts every arm of an OR shares are appended as WHERE terms of their own and removed from the arms;
 // an OR one of whose arms consists of shared conjuncts only is implied by them and marked consumed.
-// Thread-safety: one translation at a time on one thread: the plan it is handed belongs to that translation; the schema
-// is only read.
 #pragma once
 
 #include <vector>

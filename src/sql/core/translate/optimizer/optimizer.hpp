@@ -3,8 +3,6 @@
 // cutting the statement short, conjuncts shared by all arms of an OR lifted, then the join order and the
 // access path of every table chosen. It recurses into FROM-clause subqueries and compound arms. A plan is
 // optimized once.
-// Thread-safety: one translation at a time on one thread: the plan it is handed belongs to that translation; the schema
-// is only read.
 #pragma once
 
 #include <optional>

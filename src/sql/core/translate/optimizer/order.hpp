@@ -1,8 +1,6 @@
 // ORDER BY and GROUP BY order analysis: which order the rows must have, whether a join plan already
 // delivers it (so its sort can be dropped), and the folding of an ORDER BY that only repeats GROUP BY
 // expressions into the GROUP BY's sort order.
-// Thread-safety: one translation at a time on one thread: the plan it is handed belongs to that translation; the schema
-// is only read.
 #pragma once
 
 #include <optional>

@@ -2,7 +2,6 @@
 // the tables an expression depends on (TableBitSet, table at FROM position i is bit i + 1, positions
 // 0..126), and the aggregates an expression contains (AggregateMask, 64 bits that saturate). Plain values,
 // freely copied.
-// Thread-safety: plain values; safe on any thread for values no other thread changes.
 #pragma once
 
 #include <cstddef>

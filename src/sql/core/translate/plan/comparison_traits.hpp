@@ -2,7 +2,6 @@
 // operands take before comparing, and the collation that orders two texts. Code generation emits these
 // into the comparison instructions; the optimizer asks the same questions to decide whether an index can
 // stand in for a comparison (its probe then takes the column's affinity, and its collation must match).
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include <optional>

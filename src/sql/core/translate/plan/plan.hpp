@@ -3,8 +3,6 @@
 // access paths, consumed WHERE terms), code generation reads it and fills the few code-generation fields
 // (DISTINCT contexts, sorter and coroutine destinations). Plain data owned outright, except the schema
 // objects (tables, indexes) it shares.
-// Thread-safety: one plan belongs to one statement's translation on one thread; the schema objects it
-// shares are only read.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,6 @@
 // Deep copies of plans and their parts. A plan owns its expressions and sub-plans, so a second reference
 // to a common table expression, or a table reference copied into a subquery's outer references, needs a
 // copy of its own: the copy shares only schema objects (tables, indexes) with its source.
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include "sql/core/translate/plan/plan.hpp"

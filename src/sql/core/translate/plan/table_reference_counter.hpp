@@ -1,8 +1,6 @@
 // The numbering of table references within one statement: every table a planner adds (FROM items,
 // subqueries, views, common table expressions, the tables of copied plans) takes the next number, so no
 // two references of one statement share one. It also counts how deeply views are being expanded.
-// Thread-safety: values of one translation, used on its thread; the schema objects they point to are shared and only
-// read.
 #pragma once
 
 #include <cstddef>

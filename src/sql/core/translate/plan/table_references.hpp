@@ -1,7 +1,6 @@
 // Operations on the table list of a plan that every compiler stage shares: column names for display and
 // statement columns, the joined table of a FROM-clause subquery, and the covering-index test. Lookups by
 // TableReferenceId search the joined tables first, then the outer query references; the first match wins.
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include <optional>

@@ -1,7 +1,6 @@
 // Aggregate collection: every aggregate call in a SELECT's result columns, HAVING and ORDER BY is entered
 // once into the SELECT's aggregate list (a repeat is found by structural equivalence), and each expression
 // learns which entries it uses as an AggregateMask. Code generation keeps one accumulator per entry.
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include <vector>

@@ -3,8 +3,6 @@
 // column's expression when it names a result-column alias; each column read is recorded in its table's
 // used-column mask. Bare names search the joined tables, then the outer query references, then the
 // result-column aliases. Subqueries are not entered (they bind when they are planned).
-// Thread-safety: one translation at a time on one thread: the plan it is handed belongs to that translation; the schema
-// is only read.
 #pragma once
 
 #include <optional>

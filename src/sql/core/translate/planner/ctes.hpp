@@ -1,8 +1,6 @@
 // Common table expressions: each CTE of a WITH clause is planned once, in written order, into a
 // FROM-clause subquery table; every FROM reference takes a copy with fresh table numbers (there is no
 // materialization and no recursion). A later CTE's body sees the earlier ones as outer references.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <vector>

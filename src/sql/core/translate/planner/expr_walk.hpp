@@ -3,7 +3,6 @@
 // IN (SELECT ...) and scalar subqueries). A walk stops at the first error of its action. Walks are
 // recursive; a tree deeper than kMaxExprDepth is refused with a parse error instead of exhausting the
 // stack (the parser refuses deeper trees already; planner rewrites add a level or two).
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include <cstddef>

@@ -3,8 +3,6 @@
 // in written order, parenthesized joins flattened; ON, USING and NATURAL become WHERE terms, and the right
 // table of each join records its join attributes. Only inner and LEFT joins are planned: RIGHT and FULL
 // joins are refused rather than run as something else.
-// Thread-safety: one translation at a time on one thread: the plan it is handed belongs to that translation; the schema
-// is only read.
 #pragma once
 
 #include <optional>

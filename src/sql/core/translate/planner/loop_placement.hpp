@@ -1,7 +1,6 @@
 // Where an expression can be evaluated in a nest of loops: the tables it depends on (a TableBitSet over
 // FROM positions), the innermost loop among them (EvalPosition), and whether it can be computed once the
 // tables of a join-order prefix are open and gives the same value each time.
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,5 @@
 // ORDER BY and GROUP BY terms that name result columns by position (ORDER BY 2), and the ORDER BY of a
 // compound SELECT, whose terms must name a result column by position or by name.
-// Thread-safety: one translation at a time on one thread: the plan it is handed belongs to that translation; the schema
-// is only read.
 #pragma once
 
 #include <vector>

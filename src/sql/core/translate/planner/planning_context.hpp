@@ -1,7 +1,5 @@
 // The statement-wide inputs every planner of one statement shares: the schema names resolve against, the
 // connection's extension registry (may be null), and the statement's table-reference counter.
-// Thread-safety: values of one translation, used on its thread; the schema objects they point to are shared and only
-// read.
 #pragma once
 
 #include "sql/core/schema/schema.hpp"

@@ -2,7 +2,6 @@
 // identifiers TRUE and FALSE elsewhere become 1 and 0, and BETWEEN becomes two comparisons (so nothing
 // downstream meets a BETWEEN). A per-node action of visit_expr_mut: the walk then descends into the node
 // as rewritten.
-// Thread-safety: no state of its own; the syntax tree it rewrites belongs to one translation on one thread.
 #pragma once
 
 #include <cstddef>

@@ -2,8 +2,6 @@
 // UNION ALL, INTERSECT or EXCEPT). One arm at a time, in a fixed clause order (FROM, result columns,
 // WHERE, GROUP BY, HAVING, ORDER BY, LIMIT), so a statement with several faults reports the first.
 // Serves the top-level SELECT and every nested one (FROM subqueries, views, CTEs, expression subqueries).
-// Thread-safety: one translation at a time on one thread: the plan it is handed belongs to that translation; the schema
-// is only read.
 #pragma once
 
 #include <vector>

@@ -2,7 +2,6 @@
 // before they are planned (a subquery's names are bound only when it is emitted, so the column masks of
 // the query's tables do not know them). The answer may hold a table that planning would not bind, never
 // miss one that it would: a name that the subquery might resolve elsewhere is counted as a read.
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include "sql/core/schema/schema.hpp"

@@ -3,7 +3,6 @@
 // may. Judged from the text, so a yes may be too careful but a no is sure. An INSERT ... SELECT that reads
 // its own target first copies the SELECT's rows, so the rows it writes cannot feed it; an UPDATE or DELETE
 // whose WHERE, new values or RETURNING read the target collects the rows to change before changing any.
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include "sql/core/schema/schema.hpp"

@@ -1,8 +1,6 @@
 // WHERE and LIMIT/OFFSET planning, shared by SELECT, DELETE and UPDATE: a WHERE clause becomes bound
 // AND-conjuncts (WhereTerms), LIMIT and OFFSET become constant integers where the text allows it or an
 // expression kept for run time (a bound parameter).
-// Thread-safety: one translation at a time on one thread: the plan it is handed belongs to that translation; the schema
-// is only read.
 #pragma once
 
 #include <optional>

@@ -3,8 +3,6 @@
 // read through that index then answers differently from a scan. Every index of the main database is compared
 // with its table: each row's key must be in the index, and the index must hold as many entries as the table
 // holds rows (with every row's entry there, a surplus means entries that no row has).
-// Thread-safety: one translation at a time on one thread: the builder is that translation's; the schema is
-// only read.
 #pragma once
 
 #include <cstddef>

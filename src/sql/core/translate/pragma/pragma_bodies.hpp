@@ -1,8 +1,6 @@
 // The bodies of the PRAGMA forms: the query form (read a value, check integrity, checkpoint, list the
 // schema) and the set form (change a value). Both only append to the builder: result columns, setting
 // actions and instructions; translate_pragma closes the program.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

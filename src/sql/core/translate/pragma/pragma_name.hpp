@@ -1,5 +1,4 @@
 // The seventeen PRAGMA names and what each allows: a query form, a set form, a database other than main.
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include <optional>

@@ -1,7 +1,6 @@
 // Pragmas read as tables in a FROM clause: pragma_table_info('t'), pragma_page_size(). The name after
 // "pragma_" gives the pragma, the columns it shows, the hidden argument columns it takes and the
 // declaration its columns are read from; running it is the connection's (a PRAGMA prepared on it).
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include <cstddef>

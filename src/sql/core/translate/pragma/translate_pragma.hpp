@@ -2,8 +2,6 @@
 // a setting of the connection or a database, checks the database's integrity, or lists part of the schema.
 // Settings change when the program runs (never merely because it was prepared); the pseudo-pragma
 // pragma_list lists the seventeen names.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <optional>

@@ -1,8 +1,6 @@
 // ANALYZE: counts the entries of b-trees into sqlite_stat1 (tbl, idx, stat), creating that table when the
 // schema has none, replacing the rows of what it analyses, and reloading the schema so that the planner
 // sees the new statistics. Only the main database is analysed.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <optional>

@@ -1,8 +1,6 @@
 // ATTACH and DETACH: one instruction each, whose operands are evaluated into registers; the connection
 // attaches or detaches the database when the program runs. A bare word operand is taken as text
 // (ATTACH foo AS bar names the file foo and the schema bar).
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include "sql/core/schema/schema.hpp"

@@ -1,8 +1,6 @@
 // SELECT translation: plan the statement, optimize the plan, reserve builder room from the plan's size,
 // and emit the program. The SELECT arm of the dispatcher passes the destination ResultRows; INSERT ...
 // SELECT and CREATE TABLE ... AS SELECT pass a coroutine destination.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

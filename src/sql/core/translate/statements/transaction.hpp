@@ -2,8 +2,6 @@
 // at most two instructions; the work happens when they run. A BEGIN without a type starts the write
 // transaction at once, like BEGIN IMMEDIATE. Transaction names are ignored; savepoint names are passed as
 // written.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include "sql/core/vdbe/builder.hpp"

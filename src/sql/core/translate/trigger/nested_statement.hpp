@@ -4,8 +4,6 @@
 // places where translation recurses into a stage above its caller's (the other is a subquery inside an
 // expression, expr/expression_subquery.hpp): the call is declared here and defined by the dispatcher of
 // the translation entry (translate.cpp), so that no include runs upward.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include "sql/core/schema/schema.hpp"

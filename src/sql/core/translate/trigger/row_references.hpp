@@ -2,7 +2,6 @@
 // OLD.column (and NEW.rowid, OLD.rowid) becomes a read of the register that holds that value of the row
 // that fired the trigger. The rewrite reaches every expression of the tree, subqueries included; a body
 // command becomes an ordinary statement for the dispatcher.
-// Thread-safety: no state of its own; the syntax tree it rewrites belongs to one translation on one thread.
 #pragma once
 
 #include <memory>

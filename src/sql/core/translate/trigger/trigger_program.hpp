@@ -3,8 +3,6 @@
 // the WHEN test, then each body command translated as an ordinary statement with NEW and OLD read from
 // the registers that hold the row. A trigger never fires itself again while its body runs, and at most 32
 // trigger bodies nest.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,5 @@
 // A SELECT inside a trigger body: the body may hold one only in the form SELECT RAISE(...), whose RAISE
 // (expr/raise.hpp) then runs with NEW and OLD read from the row's registers.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <string_view>

@@ -3,8 +3,6 @@
 // last, in the statement's own transaction. A new rowid lies above both that value and the largest rowid in
 // the table, so the rowid of a deleted row is never handed out again; once the largest possible rowid has
 // been used, NewRowid fails rather than reuse one.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,6 @@
 // CHECK constraints of a table: read from its stored CREATE TABLE text, bound against the table as the
 // statement's target, and tested on each row an INSERT, UPDATE or UPSERT is about to write. A constraint
 // whose value is false refuses the row; NULL passes, as in SQL.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

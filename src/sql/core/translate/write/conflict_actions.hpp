@@ -2,8 +2,6 @@
 // with its rowid or a UNIQUE key: skip it (IGNORE), make room for it (REPLACE: the other row goes, with
 // its index entries; a NULL takes the column's default), or stop the statement. Both writers settle
 // conflicts here so that they agree; neither fires DELETE triggers for a row REPLACE removes.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

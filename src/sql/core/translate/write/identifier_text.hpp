@@ -2,7 +2,6 @@
 // statements): a name that reads as one plain identifier is written as it is, any other (a keyword,
 // spaces, punctuation, a leading digit, an empty name) between double quotes with inner double quotes
 // doubled, so that no name can change what the text says.
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include <string>

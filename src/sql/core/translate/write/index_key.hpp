@@ -2,8 +2,6 @@
 // the table's rowid alias holds NULL in the row's record, its value being the rowid, so its key value is
 // taken from the rowid, never from the record: every writer of index entries builds keys here so that
 // entries written by INSERT, UPDATE, DELETE, UPSERT and CREATE INDEX always agree.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,6 @@
 // RETURNING of INSERT, UPDATE and DELETE: the list is bound against the statement's one target table (a
 // star stands for every column), and each changed row's values are computed from the registers that hold
 // the row, handed out as a result row.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,6 @@
 // Expressions bound against a statement's target table read one row held in registers: while a
 // RowRegisterBinding lives, every column reference of the target reads its register (the rowid alias and
 // the rowid read the rowid register). RETURNING and CHECK constraints are computed this way.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,6 @@
 // The loop that deletes the sqlite_schema rows of a dropped object. Rows are matched by the object's
 // name the way the schema matches names (letter case ignored), never by the name as the DROP statement
 // happens to write it, so that a drop removes exactly the rows of the object it removes from the schema.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

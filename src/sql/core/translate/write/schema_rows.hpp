@@ -5,8 +5,6 @@
 // Names stored in sqlite_schema are the names as declared with their enclosing quotes removed and their
 // letter case kept, as the file format's other writers store them; lookups normalise them the way the
 // schema does.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,5 @@
 // The refusal INSERT, UPDATE, DELETE and ALTER TABLE share: a table they could not write correctly is
 // refused rather than written wrongly.
-// Thread-safety: no state of its own; safe on any thread for arguments no other thread changes.
 #pragma once
 
 #include "sql/core/schema/schema.hpp"

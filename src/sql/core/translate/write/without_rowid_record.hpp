@@ -2,8 +2,6 @@
 // entry is the row's record holding the key columns first (in key order), then the other columns in
 // table order. Writers keep the row in table order (for checks, RETURNING and triggers) and write the
 // record from the block made here.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <cstddef>

@@ -1,8 +1,6 @@
 // What DELETE and UPDATE share before their plans differ: the target table looked up and checked (a view,
 // a partly loaded table, clauses this engine does not carry out are refused rather than ignored), its one
 // joined-table entry, and the rewrite that makes ORDER BY ... LIMIT choose exactly the rows it names.
-// Thread-safety: one translation at a time on one thread: the builder, plan and context it is handed belong to that
-// translation; the schema is only read.
 #pragma once
 
 #include <optional>
