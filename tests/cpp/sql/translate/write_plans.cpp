@@ -38,12 +38,7 @@ EngineResult<std::vector<ResultSetColumn>> returning(const std::optional<std::ve
 template <class P>
 EngineStatus limits(P& plan, const std::unique_ptr<parser::Limit>& limit) {
   if (!limit) return meridra::common::Unit{};
-  MERIDRA_TRY(auto l, plan_limit_offset(*limit));
-  plan.limit = l.first.integer;
-  plan.limit_expr = std::move(l.first.expression);
-  plan.offset = l.second.integer;
-  plan.offset_expr = std::move(l.second.expression);
-  return meridra::common::Unit{};
+  return set_plan_limit_offset(plan, *limit);
 }
 
 }  // namespace

@@ -28,13 +28,7 @@ EngineResult<Plan> build_delete_plan(const Schema& schema, parser::ParsedStateme
   }
   MERIDRA_CHECK(
       plan_where_terms(std::move(stmt.where_clause), plan.table_references, nullptr, plan.where_clause, schema));
-  if (stmt.limit) {
-    MERIDRA_TRY(auto limits, plan_limit_offset(*stmt.limit));
-    plan.limit = limits.first.integer;
-    plan.limit_expr = std::move(limits.first.expression);
-    plan.offset = limits.second.integer;
-    plan.offset_expr = std::move(limits.second.expression);
-  }
+  if (stmt.limit) MERIDRA_CHECK(set_plan_limit_offset(plan, *stmt.limit));
   return Plan{std::move(plan)};
 }
 

@@ -92,13 +92,7 @@ EngineResult<Plan> build_update_plan(const Schema& schema, parser::ParsedStateme
   }
   MERIDRA_CHECK(plan_where_terms(std::move(stmt.where_clause), plan.table_references,
                                  plan.returning ? &*plan.returning : nullptr, plan.where_clause, schema));
-  if (stmt.limit) {
-    MERIDRA_TRY(auto limits, plan_limit_offset(*stmt.limit));
-    plan.limit = limits.first.integer;
-    plan.limit_expr = std::move(limits.first.expression);
-    plan.offset = limits.second.integer;
-    plan.offset_expr = std::move(limits.second.expression);
-  }
+  if (stmt.limit) MERIDRA_CHECK(set_plan_limit_offset(plan, *stmt.limit));
   // Every index entry ends with the rowid: a new rowid changes the entries of every index.
   for (const auto& index : schema.get_indices_of(table)) {
     bool touched = rowid_assigned;

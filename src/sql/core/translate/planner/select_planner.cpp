@@ -214,13 +214,7 @@ struct OneSelectPlanner {
       plan.order_by = std::move(items);
     }
 
-    if (arm.limit) {
-      MERIDRA_TRY(auto limits, plan_limit_offset(*arm.limit));
-      plan.limit = limits.first.integer;
-      plan.limit_expr = std::move(limits.first.expression);
-      plan.offset = limits.second.integer;
-      plan.offset_expr = std::move(limits.second.expression);
-    }
+    if (arm.limit) MERIDRA_CHECK(set_plan_limit_offset(plan, *arm.limit));
     mark_tables_read_by_subqueries(plan);
     return std::move(plan);
   }

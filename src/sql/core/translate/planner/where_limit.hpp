@@ -26,6 +26,19 @@ struct LimitValue {
 
 // (LIMIT, OFFSET); OFFSET is checked first. Errors "Invalid OFFSET clause", "Invalid LIMIT clause".
 EngineResult<std::pair<LimitValue, LimitValue>> plan_limit_offset(const parser::Limit& limit);
+
+// LIMIT and OFFSET planned as above into the four limit fields of a SELECT, DELETE or UPDATE plan; the plan
+// is left alone on error.
+template <class PlanWithLimit>
+EngineStatus set_plan_limit_offset(PlanWithLimit& plan, const parser::Limit& limit) {
+  MERIDRA_TRY(auto limits, plan_limit_offset(limit));
+  plan.limit = limits.first.integer;
+  plan.limit_expr = std::move(limits.first.expression);
+  plan.offset = limits.second.integer;
+  plan.offset_expr = std::move(limits.second.expression);
+  return meridra::common::Unit{};
+}
+
 // A compound SELECT's LIMIT: constants only; a number that does not parse gives no value.
 EngineResult<std::pair<std::optional<std::int64_t>, std::optional<std::int64_t>>> plan_compound_limit_offset(
     const parser::Limit& limit);
