@@ -22,6 +22,19 @@ EngineError distinct_aggregate_arity_error() {
 
 std::string function_name_for_lookup(std::string_view written) { return normalize_ident(written); }
 
+std::size_t add_aggregate(std::vector<Aggregate>& aggregates, AggFunc func, ExprList args, const Expr& call,
+                          bool distinct) {
+  aggregates.push_back(Aggregate{std::move(func), std::move(args), parser::copy_expr(call),
+                                 distinct ? PlanDistinctness::make_distinct() : PlanDistinctness::non_distinct()});
+  return aggregates.size() - 1;
+}
+
+ExprList star_call_arguments() {
+  ExprList args;
+  args.push_back(Expr::literal(parser::Literal::Kind::Numeric, "1"));
+  return args;
+}
+
 EngineResult<AggregateMask> collect_expr_aggregates(const Expr& e, std::vector<Aggregate>& aggregates) {
   AggregateMask mask;
   MERIDRA_CHECK(visit_expr(e, [&](const Expr& n) -> EngineStatus {
@@ -38,19 +51,13 @@ EngineResult<AggregateMask> collect_expr_aggregates(const Expr& e, std::vector<A
       const bool distinct = f->distinctness == parser::Distinctness::Distinct;
       if (distinct && argc != 1) return Err{distinct_aggregate_arity_error()};
       ExprList args = f->args ? parser::copy_expr_list(*f->args) : ExprList{};
-      aggregates.push_back(Aggregate{*resolved->agg(), std::move(args), parser::copy_expr(n),
-                                     distinct ? PlanDistinctness::make_distinct() : PlanDistinctness::non_distinct()});
-      mask.set(aggregates.size() - 1);
+      mask.set(add_aggregate(aggregates, *resolved->agg(), std::move(args), n, distinct));
       return Unit{};
     }
     if (auto* f = std::get_if<Expr::FunctionCallStar>(&n.v)) {
       auto resolved = resolve_function(function_name_for_lookup(f->name.text), 0);
       if (!resolved.ok() || !resolved->agg()) return Unit{};
-      ExprList args;
-      args.push_back(Expr::literal(parser::Literal::Kind::Numeric, "1"));
-      aggregates.push_back(
-          Aggregate{*resolved->agg(), std::move(args), parser::copy_expr(n), PlanDistinctness::non_distinct()});
-      mask.set(aggregates.size() - 1);
+      mask.set(add_aggregate(aggregates, *resolved->agg(), star_call_arguments(), n, false));
     }
     return Unit{};
   }));

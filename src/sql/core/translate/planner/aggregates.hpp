@@ -11,6 +11,14 @@ namespace quorl::core {
 
 EngineResult<AggregateMask> collect_expr_aggregates(const Expr& e, std::vector<Aggregate>& aggregates);
 
+// Enters the aggregate call `call` as the next entry of `aggregates` (its function, the arguments it runs
+// on, a copy of the call for matching repeats, DISTINCT or not) and gives that entry's position.
+std::size_t add_aggregate(std::vector<Aggregate>& aggregates, AggFunc func, ExprList args, const Expr& call,
+                          bool distinct);
+
+// The arguments of a call written without any, count(*) or count(): the one literal 1.
+ExprList star_call_arguments();
+
 // InternalError "args missing for external aggregate".
 EngineError external_aggregate_args_error();
 

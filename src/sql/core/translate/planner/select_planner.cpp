@@ -63,12 +63,8 @@ struct OneSelectPlanner {
       if (distinct && argc != 1) return Err{distinct_aggregate_arity_error()};
       auto resolved = resolve_function(function_name_for_lookup(f->name.text), argc);
       if (resolved.ok() && resolved->agg()) {
-        ExprList args = f->args ? parser::copy_expr_list(*f->args) : ExprList{};
-        if (!f->args) args.push_back(Expr::literal(parser::Literal::Kind::Numeric, "1"));
-        plan.aggregates.push_back(
-            Aggregate{*resolved->agg(), std::move(args), parser::copy_expr(col.expr),
-                      distinct ? PlanDistinctness::make_distinct() : PlanDistinctness::non_distinct()});
-        mask.set(plan.aggregates.size() - 1);
+        ExprList args = f->args ? parser::copy_expr_list(*f->args) : star_call_arguments();
+        mask.set(add_aggregate(plan.aggregates, *resolved->agg(), std::move(args), col.expr, distinct));
       } else if (resolved.ok()) {
         MERIDRA_TRY(mask, collect_expr_aggregates(col.expr, plan.aggregates));
       } else {
@@ -79,11 +75,8 @@ struct OneSelectPlanner {
         } else {
           if (!f->args) return Err{external_aggregate_args_error()};
           auto impl = std::make_shared<const ExternalAggregate>(std::get<ExternalAggregate>(ext->implementation));
-          plan.aggregates.push_back(
-              Aggregate{AggFunc::external(ext->name, std::move(impl)), parser::copy_expr_list(*f->args),
-                        parser::copy_expr(col.expr),
-                        distinct ? PlanDistinctness::make_distinct() : PlanDistinctness::non_distinct()});
-          mask.set(plan.aggregates.size() - 1);
+          mask.set(add_aggregate(plan.aggregates, AggFunc::external(ext->name, std::move(impl)),
+                                 parser::copy_expr_list(*f->args), col.expr, distinct));
         }
       }
     } else if (auto* s = std::get_if<Expr::FunctionCallStar>(&col.expr.v)) {
@@ -91,11 +84,7 @@ struct OneSelectPlanner {
       if (!resolved.ok() || !resolved->agg()) {
         return Err{EngineError::parse("Invalid aggregate function: " + s->name.text)};
       }
-      ExprList args;
-      args.push_back(Expr::literal(parser::Literal::Kind::Numeric, "1"));
-      plan.aggregates.push_back(Aggregate{*resolved->agg(), std::move(args), parser::copy_expr(col.expr),
-                                          PlanDistinctness::non_distinct()});
-      mask.set(plan.aggregates.size() - 1);
+      mask.set(add_aggregate(plan.aggregates, *resolved->agg(), star_call_arguments(), col.expr, false));
     } else {
       MERIDRA_TRY(mask, collect_expr_aggregates(col.expr, plan.aggregates));
     }
