@@ -195,9 +195,9 @@ std::optional<crs::UnitOfMeasure> angle_unit_of(const crs::Crs& crs) {
 
 }  // namespace
 
-Facade::Side Facade::side_of(const crs::Crs& crs) {
+PointSide Facade::side_of(const crs::Crs& crs) {
   // A geocentric CRS keeps X, Y, Z in order whatever its axes are called.
-  Side side{geographic_like(crs), !crs.first_axis_is_east() && crs.unbound().kind() != crs::CrsKind::Geocentric};
+  PointSide side{geographic_like(crs), !crs.first_axis_is_east() && crs.unbound().kind() != crs::CrsKind::Geocentric};
   // Points come and go in the CRS's own angle unit; the degree keeps its exact constants.
   if (side.angular) {
     if (const std::optional<crs::UnitOfMeasure> unit = angle_unit_of(crs)) {
@@ -257,32 +257,25 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
 OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
   const std::optional<crs::Crs>& in = call.inverse ? target_ : source_;
   const std::optional<crs::CompiledOperation>& projection = call.inverse ? target_projection_ : source_projection_;
-  const Side& in_side = call.inverse ? target_side_ : source_side_;
-  const Side& out_side = call.inverse ? source_side_ : target_side_;
+  const SideCall in_side(call.inverse ? target_side_ : source_side_, settings_.always_xy, call.radians);
+  const SideCall out_side(call.inverse ? source_side_ : target_side_, settings_.always_xy, call.radians);
 
-  if (!settings_.always_xy && in_side.swaps_xy) std::swap(c.x, c.y);
+  in_side.exchange(c.x, c.y);
   // The point's geographic position (in degrees) only chooses among candidates: with a single operation
   // it is never read, and finding it can cost a whole inverse projection.
   std::optional<PointLL> point;
   if (settings_.per_point) {
-    const double to_degrees = !in_side.angular ? 1.0 : call.radians ? kRadToDeg : in_side.to_degrees;
+    const double to_degrees = in_side.to_degrees();
     // Only a facade between CRSs has candidates to choose from.
     point = selection_point(*in, projection, c.x * to_degrees, c.y * to_degrees, c.z);
   }
   // The operations take and give angles in radians.
-  if (in_side.angular && !call.radians) {
-    c.x *= in_side.to_radians;
-    c.y *= in_side.to_radians;
-  }
+  in_side.to_operation(c.x, c.y);
   MERIDRA_TRY(Coord4 r, transform_with_candidates(
                             point, c, call.inverse ? engine::Direction::Inverse : engine::Direction::Forward));
   // The flag is read only for a result that is not finite: a finite point pays for no more than before.
   if (!finite3(r) && non_finite_fails_) return common::Err{OpError(OpErrorKind::CoordTransfmGeneric)};
-  if (out_side.angular && !call.radians) {
-    r.x *= out_side.from_radians;
-    r.y *= out_side.from_radians;
-  }
-  if (!settings_.always_xy && out_side.swaps_xy) std::swap(r.x, r.y);
+  out_side.from_operation(r.x, r.y);
   return r;
 }
 
@@ -291,13 +284,11 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
 [[gnu::flatten]] FacadeResult<engine::Coord3> Facade::transform_3d(double x, double y, double z,
                                                                    PointCall call) const {
   if (!call.inverse && area_of_use_.has_value() && settings_.area_check == AreaCheck::RejectOutside) {
+    const SideCall in_side(source_side_, settings_.always_xy, call.radians);
     double lon = x, lat = y;
-    if (!settings_.always_xy && source_side_.swaps_xy) std::swap(lon, lat);
-    if (source_side_.angular) {
-      const double to_degrees = call.radians ? kRadToDeg : source_side_.to_degrees;
-      lon *= to_degrees;
-      lat *= to_degrees;
-    }
+    in_side.exchange(lon, lat);
+    lon *= in_side.to_degrees();
+    lat *= in_side.to_degrees();
     if (!crs::box_contains_point(crs::box_of(*area_of_use_), lon, lat)) {
       return common::Err{FacadeError::outside_area_of_use()};
     }
@@ -330,12 +321,8 @@ void Facade::transform_block(double* x, double* y, double* z, std::size_t n, Poi
     }
     return;
   }
-  const Side& in_side = call.inverse ? target_side_ : source_side_;
-  const Side& out_side = call.inverse ? source_side_ : target_side_;
-  const bool swap_in = !settings_.always_xy && in_side.swaps_xy;
-  const bool swap_out = !settings_.always_xy && out_side.swaps_xy;
-  const bool to_radians = in_side.angular && !call.radians;
-  const bool to_degrees = out_side.angular && !call.radians;
+  const SideCall in_side(call.inverse ? target_side_ : source_side_, settings_.always_xy, call.radians);
+  const SideCall out_side(call.inverse ? source_side_ : target_side_, settings_.always_xy, call.radians);
   const bool non_finite_fails = non_finite_fails_;
   const engine::Direction direction = call.inverse ? engine::Direction::Inverse : engine::Direction::Forward;
   const std::size_t earlier_failures = failures.size();
@@ -348,15 +335,12 @@ void Facade::transform_block(double* x, double* y, double* z, std::size_t n, Poi
     // A side given north value first runs with the caller's arrays crossed over.
     double* bx = x + i;
     double* by = y + i;
-    if (swap_in) std::swap(bx, by);
+    in_side.exchange(bx, by);
     for (std::size_t k = 0; k < count; ++k) {
       zs[k] = z != nullptr ? z[i + k] : 0.0;
       ts[k] = point_time_;
       states[k] = engine::PointState::Active;
-      if (to_radians) {
-        bx[k] *= in_side.to_radians;
-        by[k] *= in_side.to_radians;
-      }
+      in_side.to_operation(bx[k], by[k]);
     }
     errors.clear();
     engine::CoordBlock b{bx, by, zs, ts, states, count, 0, &errors};
@@ -369,11 +353,7 @@ void Facade::transform_block(double* x, double* y, double* z, std::size_t n, Poi
         continue;
       }
       double rx = bx[k], ry = by[k];
-      if (to_degrees) {
-        rx *= out_side.from_radians;
-        ry *= out_side.from_radians;
-      }
-      if (swap_out) std::swap(rx, ry);
+      out_side.from_operation(rx, ry);
       x[i + k] = rx;
       y[i + k] = ry;
       if (z != nullptr) z[i + k] = zs[k];

@@ -26,10 +26,10 @@
 #include "crs/database_lookup.hpp"
 #include "crs/factory/candidate.hpp"
 #include "crs/factory/compiled_operation.hpp"
-#include "engine/core/angles.hpp"
 #include "engine/core/coord.hpp"
 #include "engine/core/op_error.hpp"
 #include "engine/core/pj.hpp"
+#include "transformer/point_side.hpp"
 #include "transformer/selection.hpp"
 
 namespace meridra::transformer {
@@ -135,17 +135,7 @@ class Facade {
     std::atomic<std::size_t> candidate{kNoCandidate};
   };
   static constexpr std::size_t kNoCandidate = static_cast<std::size_t>(-1);
-  // What every point asks of a side's CRS, worked out once at build: whether its first two values are
-  // angles (a geographic CRS, or a compound led by one), whether they come north value first, and the
-  // size of their unit (the degree, or the grad of a CRS such as EPSG:4807).
-  struct Side {
-    bool angular = false;
-    bool swaps_xy = false;
-    double to_radians = engine::kDegToRad;
-    double from_radians = engine::kRadToDeg;
-    double to_degrees = 1.0;
-  };
-  static Side side_of(const crs::Crs& crs);
+  static PointSide side_of(const crs::Crs& crs);
   Facade(engine::Pj operation, std::string text)
       : operation_(std::move(operation)), operation_text_(std::move(text)) {}
 
@@ -165,8 +155,8 @@ class Facade {
   std::vector<FacadeCandidate> candidates_;
   std::optional<crs::Usage> area_of_use_;
   std::shared_ptr<LastOperation> last_operation_;
-  Side source_side_;
-  Side target_side_;
+  PointSide source_side_;
+  PointSide target_side_;
   // The time coordinate of every point: none (infinity) between CRSs; a pipeline's points carry 0, as
   // they always have on that road.
   double point_time_ = std::numeric_limits<double>::infinity();
