@@ -320,7 +320,8 @@ void Schema::merge_from(const Schema& source, std::string_view alias, std::uint3
     skipped_objects_[prefix + table_name] = list;
     if (claimed.contains(table_name)) skipped_objects_[table_name] = list;
   }
-  MergedDatabase& merged = merged_.emplace_back(MergedDatabase{std::string(alias), database_index, {}});
+  MergedDatabase& merged =
+      merged_.emplace_back(MergedDatabase{std::string(alias), database_index, {}, source.statistics_});
   for (const auto& [name, trigger] : source.triggers_) {
     merged.triggers[name] = trigger;
     table_to_database_[prefix + name] = database_index;
@@ -328,6 +329,13 @@ void Schema::merge_from(const Schema& source, std::string_view alias, std::uint3
     triggers_[name] = trigger;
     table_to_database_[name] = database_index;
   }
+}
+
+const StatisticsMap& Schema::statistics_in_database(std::uint32_t database) const {
+  if (!combined_) return statistics_;
+  static const StatisticsMap none;
+  const MergedDatabase* merged = merged_database(database);
+  return merged ? merged->statistics : none;
 }
 
 void Schema::assign_database_index(std::uint32_t db_index) {

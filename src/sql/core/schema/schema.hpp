@@ -110,6 +110,10 @@ class Schema {
 
   StatisticsMap& statistics() noexcept { return statistics_; }
   const StatisticsMap& statistics() const noexcept { return statistics_; }
+  // The statistics of the database at `database` (see key_for_database): a combined schema keeps each
+  // merged database's own, since sqlite_stat1 names tables by their plain names; a schema of one
+  // database has its own for any index.
+  const StatisticsMap& statistics_in_database(std::uint32_t database) const;
   const std::unordered_map<std::string, std::shared_ptr<const Table>>& tables() const noexcept { return tables_; }
   const std::unordered_map<std::string, std::shared_ptr<const Trigger>>& triggers() const noexcept {
     return triggers_;
@@ -125,6 +129,7 @@ class Schema {
     std::string alias;
     std::uint32_t index = 0;
     std::unordered_map<std::string, std::shared_ptr<const Trigger>> triggers;
+    StatisticsMap statistics;
   };
   const MergedDatabase* merged_database(std::uint32_t database) const;
   const MergedDatabase* merged_database(std::string_view alias) const;
