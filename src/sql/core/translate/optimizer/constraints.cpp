@@ -126,13 +126,15 @@ EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const st
                                                                         const Schema& schema) {
   std::vector<TableConstraintSet> out;
   out.reserve(refs.joined_tables.size());
-  const auto& stats = schema.statistics();
+  static const StatisticsMap no_statistics;
   for (const JoinedTable& t : refs.joined_tables) {
     TableConstraintSet set;
     set.table_id = t.internal_id;
     const std::string table_name(t.table.name());
     // Only a B-tree table has indexes and statistics: a subquery or view may carry a table's name.
     const bool btree = t.table.kind() == Table::Kind::BTree;
+    // The statistics of the table's own database: another database's table of the same name has its own.
+    const StatisticsMap& stats = btree ? schema.statistics_in_database(t.table.btree_table()->db_index) : no_statistics;
     // The rowid is sought by its alias column, or without one when the table has rowids at all.
     std::optional<std::size_t> rowid_key = rowid_alias_column(t.table);
     if (!rowid_key && btree && t.table.btree_table()->has_rowid) rowid_key = kRowidColumn;
