@@ -16,8 +16,9 @@ def record(key, payload):
     return key.ljust(8).encode() + payload
 
 
-def ntv2(lat_sec, lon_sec_east):
-    """One subgrid over 0..10 N and 0..10 E in 1-degree steps, every node holding the same shifts."""
+def ntv2(lat_sec, lon_sec_east, south=0, north=10, west=0, east=10):
+    """One subgrid over south..north and west..east (whole degrees, 0..10 N and 0..10 E unless given) in
+    1-degree steps, every node holding the same shifts."""
     text = lambda v: v.ljust(8).encode()
     out = record("NUM_OREC", struct.pack("<i4x", 11)) + record("NUM_SREC", struct.pack("<i4x", 11))
     out += record("NUM_FILE", struct.pack("<i4x", 1)) + record("GS_TYPE", text("SECONDS"))
@@ -27,12 +28,13 @@ def ntv2(lat_sec, lon_sec_east):
         out += record(key, struct.pack("<d", 0))
     out += record("SUB_NAME", text("A")) + record("PARENT", text("NONE"))
     out += record("CREATED", text("")) + record("UPDATED", text(""))
-    for key, value in (("S_LAT", 0), ("N_LAT", 36000), ("E_LONG", -36000), ("W_LONG", 0),
-                       ("LAT_INC", 3600), ("LONG_INC", 3600)):
+    # Longitudes are stored positive west.
+    for key, value in (("S_LAT", south * 3600), ("N_LAT", north * 3600), ("E_LONG", -east * 3600),
+                       ("W_LONG", -west * 3600), ("LAT_INC", 3600), ("LONG_INC", 3600)):
         out += record(key, struct.pack("<d", value))
-    out += record("GS_COUNT", struct.pack("<i4x", 121))
-    # Longitude shifts are stored positive west.
-    out += struct.pack("<4f", lat_sec, -lon_sec_east, 0, 0) * 121
+    nodes = (north - south + 1) * (east - west + 1)
+    out += record("GS_COUNT", struct.pack("<i4x", nodes))
+    out += struct.pack("<4f", lat_sec, -lon_sec_east, 0, 0) * nodes
     return out
 
 

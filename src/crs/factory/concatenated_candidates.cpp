@@ -103,6 +103,22 @@ std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, con
       add_accuracy(r, grid->accuracy);
       continue;
     }
+    if (auto other = lookup.other_transformation_by_code(step_code)) {
+      // The record's offset (a longitude rotation from a meridian other than Greenwich, mostly) reads
+      // longitudes from its own CRSs' meridians; between the steps they count from Greenwich.
+      if (!dir.from.has_value() || other->proj_string.empty()) return std::nullopt;
+      const std::optional<Crs> from_crs = crs_by_code_or_builtin(lookup, *dir.from);
+      const std::optional<Crs> to_crs = crs_by_code_or_builtin(lookup, *dir.to);
+      auto c = other_transformation_candidate(source, target, *other, dir.inverted);
+      if (!from_crs.has_value() || !to_crs.has_value() || !c.has_value()) return std::nullopt;
+      r.full_texts.push_back(geographic_step_text_of(*from_crs, false));
+      r.full_texts.push_back(dir.inverted ? invert_step_text(other->proj_string) : other->proj_string);
+      r.full_texts.push_back(geographic_step_text_of(*to_crs, true));
+      r.steps.push_back(std::move(*c));
+      r.all_helmert = false;
+      add_accuracy(r, other->accuracy);
+      continue;
+    }
     if (auto nested = lookup.concatenated_by_code(step_code)) {
       if (level > kMaxNesting) return std::nullopt;
       auto inner = resolve_concatenated(source, target, *nested, lookup, level);
@@ -133,7 +149,11 @@ std::optional<CandidateOperation> concatenated_candidate(const Crs& source, cons
                                                          crs::DatabaseLookup& lookup, int depth) {
   auto r = resolve_concatenated(source, target, record, lookup, depth);
   if (!r.has_value()) return std::nullopt;
-  std::vector<std::string> pieces = {projected_inverse_step_text(source), geographic_step_text_of(source, true)};
+  // Between two CRSs without height the caller's third ordinate passes through, as in a single Helmert
+  // shift: the ellipsoidal height a shift gives is no height of either CRS.
+  const bool keep = keeps_height_2d(source, target);
+  std::vector<std::string> pieces = {projected_inverse_step_text(source), geographic_step_text_of(source, true),
+                                     keep ? "+proj=push +v_3" : ""};
   if (r->all_helmert) {
     pieces.push_back(cart_step_text(source));
     pieces.insert(pieces.end(), r->helmert_texts.begin(), r->helmert_texts.end());
@@ -141,6 +161,7 @@ std::optional<CandidateOperation> concatenated_candidate(const Crs& source, cons
   } else {
     pieces.insert(pieces.end(), r->full_texts.begin(), r->full_texts.end());
   }
+  pieces.push_back(keep ? "+proj=pop +v_3" : "");
   pieces.push_back(geographic_step_text_of(target, false));
   pieces.push_back(projected_forward_step_text(target));
   auto op = instantiate_operation(source, target, pipeline_from_steps(pieces));

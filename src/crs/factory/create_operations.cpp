@@ -204,12 +204,12 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
   auto is_superseded = [&](const char* table, const std::string& code) {
     return superseded.count({table, code}) != 0;
   };
-  CodeSet used_helmert_codes;
+  CodeSet used_codes;  // the Helmert and concatenated operations offered here, which the hub routes skip
   if (s.has_value() && t.has_value()) {
     for (bool inverse : {false, true}) {
       for (const auto& r : inverse ? lookup.helmert_between(*t, *s) : lookup.helmert_between(*s, *t)) {
         if (is_superseded("helmert_transformation", r.code)) continue;
-        used_helmert_codes.insert(r.code);
+        used_codes.insert(r.code);
         keep(helmert_candidate(source, target, r, inverse));
       }
     }
@@ -224,6 +224,7 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
       if (is_superseded("concatenated_operation", r.code)) continue;
       std::optional<CandidateOperation> c = concatenated_candidate(source, target, r, lookup, 0);
       if (!c.has_value()) missing.keep_unbuilt(r);
+      if (c.has_value()) used_codes.insert(r.code);
       keep(std::move(c));
     }
     // One recorded the other way runs backwards, as its steps do: without it the way back from WGS 84 to
@@ -232,6 +233,7 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
       if (is_superseded("concatenated_operation", r.code)) continue;
       std::optional<CandidateOperation> c = concatenated_candidate(target, source, r, lookup, 0);
       if (!c.has_value()) missing.keep_unbuilt(r);
+      if (c.has_value()) used_codes.insert(r.code);
       keep(c.has_value() ? invert_candidate(*c) : std::nullopt);
     }
     for (bool inverse : {false, true}) {
@@ -248,7 +250,7 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
     for (const auto& pair : lookup.helmert_via_wgs84(*ds, *dt))
       keep(helmert_pair_candidate(source, target, pair, lookup));
   }
-  for (CandidateOperation& c : wgs84_hub_candidates(source, target, lookup, s, t, superseded, used_helmert_codes)) {
+  for (CandidateOperation& c : wgs84_hub_candidates(source, target, lookup, s, t, superseded, used_codes)) {
     keep(std::move(c));
   }
   crs::sort_candidates(out, options, &lookup);

@@ -56,6 +56,6 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
                                                      const std::optional<std::string>& source_code,
                                                      const std::optional<std::string>& target_code,
                                                      const SupersededSet& superseded,
-                                                     const CodeSet& used_helmert_codes);
+                                                     const CodeSet& used_codes);
 
 }  // namespace meridra::crs

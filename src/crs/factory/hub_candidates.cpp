@@ -37,7 +37,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
                                                      const std::optional<std::string>& source_code,
                                                      const std::optional<std::string>& target_code,
                                                      const SupersededSet& superseded,
-                                                     const CodeSet& used_helmert_codes) {
+                                                     const CodeSet& used_codes) {
   std::vector<CandidateOperation> out;
   const auto source_hub = hub_parameters(source, source_code, lookup);
   const auto target_hub = hub_parameters(target, target_code, lookup);
@@ -57,7 +57,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
   const std::string hub_step = any_nonzero(hub) ? helmert_step_text(hub, source_coded) : "";
 
   for (const crs::DbHelmert& record : lookup.helmert_to_wgs84(code)) {
-    if (superseded.count({"helmert_transformation", record.code}) || used_helmert_codes.count(record.code)) continue;
+    if (superseded.count({"helmert_transformation", record.code}) || used_codes.count(record.code)) continue;
     const std::string first = source_coded ? helmert_record_step_text(record, false) : hub_step;
     const std::string second = source_coded ? hub_step : helmert_record_step_text(record, true);
     std::string text = pipeline_from_steps({projected_inverse_step_text(source), geographic_step_text_of(source, true),
@@ -78,10 +78,10 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
   const GeodeticCrs* coded_base = coded.geodetic_base();
   const double w = coded_base == nullptr ? 0.0 : coded_base->datum.prime_meridian.longitude * kRadToDeg;
   for (const crs::DbHelmertRoute& record : lookup.helmert_routes_to_wgs84(code)) {
-    if (superseded.count({record.table, record.code})) continue;
+    if (superseded.count({record.table, record.code}) || used_codes.count(record.code)) continue;
     bool skip = false;
     for (const auto& step : record.steps) {
-      if (superseded.count(step) || (step.first == "helmert_transformation" && used_helmert_codes.count(step.second))) {
+      if (superseded.count(step) || (step.first == "helmert_transformation" && used_codes.count(step.second))) {
         skip = true;
       }
     }

@@ -121,7 +121,8 @@ class Connection final : public core::vdbe::ConnectionState,
   core::ExternalFuncRef find_function(std::string_view name) const override;
   std::optional<core::VirtualTable::Kind> module_kind(std::string_view name) const override;
   EngineResult<std::shared_ptr<core::VirtualTable>> table_valued_function(
-      std::string_view name, const std::optional<parser::ExprList>& args) const override;
+      std::string_view name, const std::optional<parser::ExprList>& args,
+      std::optional<std::string_view> database) const override;
   EngineResult<std::optional<core::VirtualIndexAnswer>> best_index(
       const core::VirtualTable& table, const std::vector<core::VirtualIndexConstraint>& constraints,
       const std::vector<core::VirtualIndexOrderBy>& order_by) const override;

@@ -44,6 +44,26 @@ core::PragmaResolver pragma_resolver() {
   };
 }
 
+// A pragma function qualified by a database and called without its schema argument reads that
+// database: the argument is added (after a NULL pragma argument when the call gave none). A call that
+// names its schema itself keeps it.
+void add_schema_argument(std::string_view pragma, std::string_view database,
+                         std::optional<std::vector<core::ExprRef>>& args) {
+  auto shape = core::pragma_table_valued_function(pragma);
+  if (!shape.ok() || shape->max_arg_count == 0) return;
+  const std::size_t schema_position = shape->has_pragma_arg ? 1 : 0;
+  if (!args) args.emplace();
+  if (args->size() > schema_position) return;
+  auto literal = [](parser::Literal::Kind kind, std::string text) {
+    parser::Literal value{kind, std::move(text)};
+    return std::make_shared<const parser::Expr>(parser::Expr{parser::Expr::Literal{std::move(value)}});
+  };
+  while (args->size() < schema_position) args->push_back(literal(parser::Literal::Kind::Null, "NULL"));
+  std::string quoted = "'";
+  for (char c : database) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+  args->push_back(literal(parser::Literal::Kind::String, quoted + "'"));
+}
+
 }  // namespace
 
 EngineResult<std::unique_ptr<core::vdbe::VirtualTableCursor>> Connection::open_virtual_table(
@@ -87,12 +107,14 @@ std::optional<core::VirtualTable::Kind> Connection::module_kind(std::string_view
 }
 
 EngineResult<std::shared_ptr<core::VirtualTable>> Connection::table_valued_function(
-    std::string_view name, const std::optional<parser::ExprList>& args) const {
+    std::string_view name, const std::optional<parser::ExprList>& args,
+    std::optional<std::string_view> database) const {
   std::optional<std::vector<core::ExprRef>> kept;
   if (args) {
     kept.emplace();
     for (const parser::Expr& e : *args) kept->push_back(std::make_shared<const parser::Expr>(parser::copy_expr(e)));
   }
+  if (database && name.starts_with("pragma_")) add_schema_argument(name.substr(7), *database, kept);
   return core::table_valued_function(name, std::move(kept), *syms_, pragma_resolver());
 }
 

@@ -136,8 +136,9 @@ EngineResult<std::unique_ptr<Statement>> Connection::run_cmd(parser::ParsedComma
 }
 
 EngineResult<std::string> Connection::explain_query_plan_text(parser::ParsedStatement statement) {
-  MERIDRA_CHECK(follow_committed_schema());
-  MERIDRA_TRY(std::shared_ptr<const core::Schema> schema, schema_->try_read());
+  // The plan is that of the statement as it would run: on every database's schema, not main's alone.
+  MERIDRA_TRY(TranslationBasis basis, translation_basis());
+  const std::shared_ptr<const core::Schema>& schema = basis.schema;
   return at_statement_boundary([&] { return core::explain_query_plan_statement(*schema, std::move(statement), this); });
 }
 

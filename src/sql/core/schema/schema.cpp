@@ -320,7 +320,8 @@ void Schema::merge_from(const Schema& source, std::string_view alias, std::uint3
     skipped_objects_[prefix + table_name] = list;
     if (claimed.contains(table_name)) skipped_objects_[table_name] = list;
   }
-  MergedDatabase& merged = merged_.emplace_back(MergedDatabase{std::string(alias), database_index, {}});
+  MergedDatabase& merged =
+      merged_.emplace_back(MergedDatabase{std::string(alias), database_index, {}, source.statistics_});
   for (const auto& [name, trigger] : source.triggers_) {
     merged.triggers[name] = trigger;
     table_to_database_[prefix + name] = database_index;
@@ -328,6 +329,55 @@ void Schema::merge_from(const Schema& source, std::string_view alias, std::uint3
     triggers_[name] = trigger;
     table_to_database_[name] = database_index;
   }
+}
+
+std::optional<std::uint32_t> Schema::trigger_database(const Trigger& trigger) const {
+  for (const MergedDatabase& merged : merged_) {
+    auto it = merged.triggers.find(normalize_ident(trigger.name));
+    if (it != merged.triggers.end() && it->second.get() == &trigger) return merged.index;
+  }
+  return std::nullopt;
+}
+
+Schema Schema::with_plain_names_of(std::uint32_t database) const {
+  const Schema& full = full_schema();
+  Schema out = full;
+  out.full_ = &full;
+  const MergedDatabase* merged = full.merged_database(database);
+  if (!full.combined_ || !merged) return out;
+  const std::string prefix = merged->alias + ".";
+  auto plain = [](const std::string& key) { return key.find('.') == std::string::npos; };
+  // A plain key names whatever database merge_from let take it: each is taken from this database's
+  // qualified keys instead, and a name it lacks finds nothing.
+  std::erase_if(out.tables_, [&](const auto& entry) { return plain(entry.first); });
+  std::erase_if(out.indexes_, [&](const auto& entry) { return plain(entry.first); });
+  std::erase_if(out.skipped_objects_, [&](const auto& entry) { return plain(entry.first); });
+  std::erase_if(out.table_to_database_, [&](const auto& entry) { return plain(entry.first); });
+  auto own = [&](const std::string& key) -> std::optional<std::string> {
+    if (!key.starts_with(prefix)) return std::nullopt;
+    return key.substr(prefix.size());
+  };
+  for (const auto& [key, table] : full.tables_) {
+    if (auto name = own(key)) out.tables_[*name] = table;
+  }
+  for (const auto& [key, list] : full.indexes_) {
+    if (auto name = own(key)) out.indexes_[*name] = list;
+  }
+  for (const auto& [key, list] : full.skipped_objects_) {
+    if (auto name = own(key)) out.skipped_objects_[*name] = list;
+  }
+  for (const auto& [key, index] : full.table_to_database_) {
+    if (auto name = own(key)) out.table_to_database_[*name] = index;
+  }
+  out.statistics_ = merged->statistics;
+  return out;
+}
+
+const StatisticsMap& Schema::statistics_in_database(std::uint32_t database) const {
+  if (!combined_) return statistics_;
+  static const StatisticsMap none;
+  const MergedDatabase* merged = merged_database(database);
+  return merged ? merged->statistics : none;
 }
 
 void Schema::assign_database_index(std::uint32_t db_index) {

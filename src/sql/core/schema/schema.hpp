@@ -88,6 +88,18 @@ class Schema {
   std::optional<std::pair<std::uint32_t, std::shared_ptr<const Trigger>>> find_trigger(
       std::optional<std::string_view> database, std::string_view name) const;
 
+  // The database (index) whose schema holds this very trigger object; none when no merged database does.
+  std::optional<std::uint32_t> trigger_database(const Trigger& trigger) const;
+
+  // The schema a trigger of the database at `database` reads its body with: a copy of this combined
+  // schema whose plain names are that database's objects alone, since an unqualified name in the body of
+  // a trigger stored in a database (not TEMP) means that database's object, never another database's
+  // namesake. The copy refers to the schema it was made from (see full_schema), which must outlive it.
+  // A schema that is not combined holds one database: the copy is that schema as it is.
+  Schema with_plain_names_of(std::uint32_t database) const;
+  // The combined schema this one was narrowed from by with_plain_names_of, else this schema itself.
+  const Schema& full_schema() const noexcept { return full_ ? *full_ : *this; }
+
   // Objects of a table that a load had to leave out (an index or trigger whose stored text could not be
   // used). Writing such a table would leave them stale or unfired, so the statement translators refuse to.
   void record_skipped_object(std::string_view table_name, std::string description);
@@ -110,6 +122,10 @@ class Schema {
 
   StatisticsMap& statistics() noexcept { return statistics_; }
   const StatisticsMap& statistics() const noexcept { return statistics_; }
+  // The statistics of the database at `database` (see key_for_database): a combined schema keeps each
+  // merged database's own, since sqlite_stat1 names tables by their plain names; a schema of one
+  // database has its own for any index.
+  const StatisticsMap& statistics_in_database(std::uint32_t database) const;
   const std::unordered_map<std::string, std::shared_ptr<const Table>>& tables() const noexcept { return tables_; }
   const std::unordered_map<std::string, std::shared_ptr<const Trigger>>& triggers() const noexcept {
     return triggers_;
@@ -125,6 +141,7 @@ class Schema {
     std::string alias;
     std::uint32_t index = 0;
     std::unordered_map<std::string, std::shared_ptr<const Trigger>> triggers;
+    StatisticsMap statistics;
   };
   const MergedDatabase* merged_database(std::uint32_t database) const;
   const MergedDatabase* merged_database(std::string_view alias) const;
@@ -140,6 +157,7 @@ class Schema {
   std::unordered_map<std::string, std::vector<std::string>> skipped_objects_;
   bool combined_ = false;
   std::vector<MergedDatabase> merged_;  // in merge order
+  const Schema* full_ = nullptr;         // set by with_plain_names_of; not owned
 };
 
 // The definition of the schema table: five columns type, name, tbl_name, rootpage, sql; root page 1.

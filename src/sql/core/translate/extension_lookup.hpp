@@ -56,8 +56,11 @@ class ExtensionLookup {
   virtual ExternalFuncRef find_function(std::string_view name) const = 0;
   // The virtual table of the table-valued function `name` (normalised) with the call's arguments; its
   // error (an unknown module, "No such table-valued function: {}") ends the statement's planning.
+  // `database`, the call's qualifier ("main", "temp", an alias), names the database the function reads:
+  // a pragma function called without its schema argument reads that database's, as the PRAGMA would.
   virtual EngineResult<std::shared_ptr<VirtualTable>> table_valued_function(
-      std::string_view name, const std::optional<parser::ExprList>& args) const = 0;
+      std::string_view name, const std::optional<parser::ExprList>& args,
+      std::optional<std::string_view> database) const = 0;
   // The kind of the virtual-table module registered under exactly `name`, none when there is none
   // (CREATE VIRTUAL TABLE).
   virtual std::optional<VirtualTable::Kind> module_kind(std::string_view name) const {

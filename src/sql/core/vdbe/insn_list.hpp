@@ -149,6 +149,6 @@
   I(Affinity, op_affinity, F(Reg, start_reg) F(Num, count) F(Str, affinities))                            \
   I(Count, op_count, F(CursorId, cursor_id) F(Reg, target_reg) F(Bool, exact))                              \
   I(IdxStat, op_idx_stat, F(CursorId, cursor_id) F(Num, num_cols) F(Reg, dest))                           \
-  I(IntegrityCk, op_integrity_ck, F(Word, max_errors) F(PageList, roots) F(Reg, message_register))          \
+  I(IntegrityCk, op_integrity_ck, F(Word, max_errors) F(PageList, roots) F(Reg, message_register) F(Word, db)) \
   I(Savepoint, op_savepoint, F(SavepointAction, op) F(Str, name))
 // clang-format on

@@ -99,8 +99,8 @@ TEST_F(Concatenation, TwoHelmertStepsShareOneFraming) {
   auto c = concatenated_candidate(crs_of(kIntl), crs_of(kWgs84), record, lookup, 0);
   ASSERT_TRUE(c.has_value());
   EXPECT_EQ(c->operation.text,
-            "+proj=pipeline +step +proj=cart +ellps=intl +step +proj=helmert +x=1 +y=0 +z=0 +step +proj=helmert +x=2 "
-            "+y=0 +z=0 +step +proj=cart +ellps=WGS84 +inv");
+            "+proj=pipeline +step +proj=push +v_3 +step +proj=cart +ellps=intl +step +proj=helmert +x=1 +y=0 +z=0 "
+            "+step +proj=helmert +x=2 +y=0 +z=0 +step +proj=cart +ellps=WGS84 +inv +step +proj=pop +v_3");
   EXPECT_EQ(c->accuracy, std::optional<double>(3.0));
   EXPECT_EQ(c->method, "Concatenated");
   ASSERT_EQ(c->steps.size(), 2u);
@@ -124,7 +124,7 @@ TEST_F(Concatenation, MissingAccuracyUnknownStepAndGridFraming) {
   EXPECT_FALSE(no_acc->accuracy.has_value());
 
   crs::DbConcatenatedOperation with_other = record;
-  with_other.step_codes = {"A", "rotation"};  // stored as an other transformation: not resolvable
+  with_other.step_codes = {"A", "rotation"};  // a step the lookup does not know: not resolvable
   EXPECT_FALSE(concatenated_candidate(crs_of(kIntl), crs_of(kWgs84), with_other, lookup, 0).has_value());
 
   crs::DbGridTransformation g;
@@ -140,8 +140,8 @@ TEST_F(Concatenation, MissingAccuracyUnknownStepAndGridFraming) {
   auto m = concatenated_candidate(crs_of(kIntl), crs_of(kWgs84), mixed, lookup, 0);
   ASSERT_TRUE(m.has_value());
   EXPECT_EQ(m->operation.text,
-            "+proj=pipeline +step +proj=affine +xoff=0.001 +step +proj=cart +ellps=GRS80 +step +proj=helmert +x=2 +y=0 "
-            "+z=0 +step +proj=cart +ellps=WGS84 +inv");
+            "+proj=pipeline +step +proj=push +v_3 +step +proj=affine +xoff=0.001 +step +proj=cart +ellps=GRS80 +step "
+            "+proj=helmert +x=2 +y=0 +z=0 +step +proj=cart +ellps=WGS84 +inv +step +proj=pop +v_3");
 }
 
 TEST_F(Concatenation, UnknownOperationCodeTreatsEveryStepAsForward) {

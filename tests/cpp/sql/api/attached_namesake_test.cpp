@@ -1,5 +1,6 @@
 // An attached database's table keeps its own indexes and triggers beside a main table of the same name,
 // whichever was made first; a later connection reads the attached file through the index and by a scan.
+// The integrity check of an attached database reads that database.
 #include <gtest/gtest.h>
 
 #include "api_fixture.hpp"
@@ -58,6 +59,46 @@ TEST(AttachedNamesake, WritesKeepTheAttachedTablesIndexAndFireItsTrigger) {
     EXPECT_EQ(query_text(*main_db, "SELECT * FROM t"), "1|main|0|0") << namesake_first;
     EXPECT_EQ(query_text(*main_db, "PRAGMA integrity_check"), "ok") << namesake_first;
   }
+}
+
+// PRAGMA <db>.integrity_check checks that database's trees and indexes: other.db's index t_b is made to
+// name u_b's tree, which holds (two, 2), (three, 3), (four, 4): t's row 1 (one) has no entry there, and
+// three entries stand for t's two rows. Main and the temporary database, each with a table t and an
+// index of their own, are sound, and a check of one never reads another's.
+TEST(AttachedNamesake, IntegrityCheckReadsTheDatabaseItNames) {
+  testing::TempDir dir;
+  {
+    auto other = open_file(dir.file("other.db"));
+    const char* made[] = {"CREATE TABLE t(a INTEGER PRIMARY KEY, b)", "CREATE INDEX t_b ON t(b)",
+                          "CREATE TABLE u(a INTEGER PRIMARY KEY, b)", "CREATE INDEX u_b ON u(b)",
+                          "INSERT INTO t VALUES (1, 'one'), (2, 'two')",
+                          "INSERT INTO u VALUES (2, 'two'), (3, 'three'), (4, 'four')",
+                          "UPDATE sqlite_schema SET rootpage = (SELECT rootpage FROM sqlite_schema WHERE name = 'u_b') "
+                          "WHERE name = 't_b'"};
+    for (const char* sql : made) ASSERT_EQ(query_text(*other, sql), "") << sql;
+  }
+  auto c = open_file(dir.file("main.db"));
+  const std::string made[] = {"CREATE TABLE t(a INTEGER PRIMARY KEY, b)",
+                              "CREATE INDEX t_b ON t(b)",
+                              "INSERT INTO t VALUES (1, 'main')",
+                              "CREATE TEMP TABLE t(b)",
+                              "CREATE INDEX temp.tt ON t(b)",
+                              "INSERT INTO temp.t VALUES ('temp')",
+                              "ATTACH '" + dir.file("other.db") + "' AS other"};
+  for (const std::string& sql : made) ASSERT_EQ(query_text(*c, sql), "") << sql;
+  const std::string broken = "row 1 missing from index t_b\nwrong # of entries in index t_b";
+  const struct {
+    const char* sql;
+    std::string rows;
+  } checks[] = {
+      {"PRAGMA other.integrity_check", broken},
+      {"SELECT * FROM pragma_integrity_check('other')", broken},
+      {"SELECT * FROM other.pragma_integrity_check()", broken},
+      {"PRAGMA integrity_check", "ok"},
+      {"PRAGMA main.integrity_check", "ok"},
+      {"PRAGMA temp.integrity_check", "ok"},
+  };
+  for (const auto& check : checks) EXPECT_EQ(query_text(*c, check.sql), check.rows) << check.sql;
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ TEST(Pragma, TableValuedFunctions) {
   EXPECT_EQ(info->max_arg_count, 2u);
   EXPECT_TRUE(info->has_pragma_arg);
   EXPECT_EQ(pragma_table_valued_function("page_count")->declared_schema, "CREATE TABLE x(page_count, schema HIDDEN)");
-  EXPECT_EQ(pragma_table_valued_function("user_version")->declared_schema, "CREATE TABLE x(user_version)");
+  EXPECT_EQ(pragma_table_valued_function("user_version")->declared_schema,
+            "CREATE TABLE x(user_version, schema HIDDEN)");
   EXPECT_EQ(pragma_table_valued_function("pragma_list")->declared_schema, "CREATE TABLE x(name)");
   for (const char* name : {"wal_checkpoint", "legacy_file_format", "nosuch", "TABLE_INFO", "PRAGMA_LIST"}) {
     auto r = pragma_table_valued_function(name);

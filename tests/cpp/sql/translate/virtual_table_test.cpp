@@ -35,7 +35,7 @@ class TestModule : public ExtensionLookup {
  public:
   ExternalFuncRef find_function(std::string_view) const override { return {}; }
   EngineResult<std::shared_ptr<VirtualTable>> table_valued_function(
-      std::string_view name, const std::optional<parser::ExprList>&) const override {
+      std::string_view name, const std::optional<parser::ExprList>&, std::optional<std::string_view>) const override {
     return Err{no_such_table_valued_function(name)};
   }
   EngineResult<std::optional<VirtualIndexAnswer>> best_index(

@@ -35,10 +35,14 @@ std::string search_text(const std::string& verb, const JoinedTable& t) {
   return verb + t.identifier + " USING INTEGER PRIMARY KEY (rowid=?)";
 }
 
-bool write_tables(Writer& w, const TableReferences& refs, const char* first_scan_verb) {
+// The tables in the order their loops nest (the optimizer's join order; the FROM order before it ran).
+bool write_tables(Writer& w, const TableReferences& refs, const std::vector<JoinOrderMember>& join_order,
+                  const char* first_scan_verb) {
   const auto& tables = refs.joined_tables;
   for (std::size_t i = 0; i < tables.size(); ++i) {
-    const JoinedTable& t = tables[i];
+    const bool ordered = join_order.size() == tables.size() && join_order[i].original_idx < tables.size();
+    const std::size_t at = ordered ? join_order[i].original_idx : i;
+    const JoinedTable& t = tables[at];
     std::string text;
     if (t.op.is_scan()) text = std::string(i == 0 ? first_scan_verb : "SCAN ") + scan_name(t);
     else text = search_text("SEARCH ", t);
@@ -48,7 +52,7 @@ bool write_tables(Writer& w, const TableReferences& refs, const char* first_scan
 }
 
 bool write_select(Writer& w, const SelectPlan& p) {
-  return w.line("QUERY PLAN") && write_tables(w, p.table_references, "SCAN ");
+  return w.line("QUERY PLAN") && write_tables(w, p.table_references, p.join_order, "SCAN ");
 }
 
 bool write_order_by(Writer& w, const std::vector<OrderByItem>& items) {
@@ -82,7 +86,7 @@ bool explain_query_plan(const Plan& plan, std::ostream& out) {
     return w.line("`--" + search_text("DELETE FROM ", t));
   }
   auto& u = std::get<UpdatePlan>(plan.v);
-  if (!w.line("QUERY PLAN") || !write_tables(w, u.table_references, "UPDATE ")) return false;
+  if (!w.line("QUERY PLAN") || !write_tables(w, u.table_references, {}, "UPDATE ")) return false;
   if (u.order_by && !write_order_by(w, *u.order_by)) return false;
   if (u.limit && !w.line("LIMIT: " + std::to_string(*u.limit))) return false;
   if (u.returning) {

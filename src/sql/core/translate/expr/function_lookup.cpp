@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/invariant.hpp"
 #include "sql/core/functions/resolve_function.hpp"
 #include "sql/core/translate/planner/aggregates.hpp"
 
@@ -55,8 +54,7 @@ bool is_constant_expr(const parser::Expr& e, const ExtensionLookup* extensions) 
           if (!f || f->agg() || f->external() || !f->is_deterministic()) return false;
           return !n.args || all(*n.args);
         } else {
-          MERIDRA_INVARIANT((!std::is_same_v<T, Expr::DoublyQualified>),
-                            "DoublyQualified should have been rewritten as Column");
+          // Names (bound or not: translation refuses an unbound one) read a row, never a constant.
           return false;
         }
       },

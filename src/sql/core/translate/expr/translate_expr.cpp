@@ -209,11 +209,13 @@ struct Translator {
     return Unit{};
   }
 
-  EngineStatus node(const Expr::DoublyQualified&, const Expr&, std::size_t) {
-    return Err{internal("DoublyQualified should be resolved to a Column before translation")};
+  // A qualified name still unbound here had no table to bind to (a VALUES row, a trigger's INSERT ..
+  // VALUES): the SQL names a column that does not exist, as with a bare name.
+  EngineStatus node(const Expr::DoublyQualified& n, const Expr&, std::size_t) {
+    return Err{EngineError::parse("no such column: " + n.schema.text + "." + n.table.text + "." + n.column.text)};
   }
-  EngineStatus node(const Expr::Qualified&, const Expr&, std::size_t) {
-    return Err{internal("Qualified should be resolved to a Column before translation")};
+  EngineStatus node(const Expr::Qualified& n, const Expr&, std::size_t) {
+    return Err{EngineError::parse("no such column: " + n.table.text + "." + n.column.text)};
   }
 
   EngineStatus node(const Expr::Exists& n, const Expr&, std::size_t target) {

@@ -139,12 +139,14 @@ std::vector<std::shared_ptr<Index>> seekable_indexes(const JoinedTable& t, const
 // The set of a table before any constraint: its row estimate, and a candidate per index, then the rowid.
 TableConstraintSet empty_constraint_set(const JoinedTable& t, const std::vector<std::shared_ptr<Index>>& indexes,
                                         const Schema& schema) {
-  const auto& stats = schema.statistics();
+  static const StatisticsMap no_statistics;
   TableConstraintSet set;
   set.table_id = t.internal_id;
   const std::string table_name(t.table.name());
   // Only a B-tree table has indexes and statistics: a subquery or view may carry a table's name.
   const bool btree = t.table.kind() == Table::Kind::BTree;
+  // The statistics of the table's own database: another database's table of the same name has its own.
+  const StatisticsMap& stats = btree ? schema.statistics_in_database(t.table.btree_table()->db_index) : no_statistics;
   if (auto it = stats.find(table_name); btree && it != stats.end() && it->second.row_count > 0) {
     set.row_estimate = static_cast<double>(it->second.row_count);
   }

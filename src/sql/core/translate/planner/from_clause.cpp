@@ -127,7 +127,14 @@ struct FromPlanner {
   EngineStatus plan_table_call(TableSource::TableCall call) {
     const std::string name = normalize_ident(call.name.name.text);
     if (!ctx.extensions) return Err{no_such_table_valued_function(name)};
-    MERIDRA_TRY(auto vtab, ctx.extensions->table_valued_function(name, call.args));
+    std::optional<std::string> database;
+    if (call.name.db_name) {
+      if (!ctx.schema.is_known_database(call.name.db_name->text)) {
+        return Err{EngineError::parse("unknown database " + call.name.db_name->text)};
+      }
+      database = normalize_ident(call.name.db_name->text);
+    }
+    MERIDRA_TRY(auto vtab, ctx.extensions->table_valued_function(name, call.args, database));
     // The arguments may read the tables to the left and an enclosing query's (pragma_table_info(m.name)); the
     // join order keeps those tables outside the function's loop.
     if (vtab->args) {

@@ -27,13 +27,13 @@ void add_finding(vdbe::ProgramBuilder& b, const Findings& f, std::size_t text) {
 }
 
 void check_table(vdbe::ProgramBuilder& b, const std::shared_ptr<BTreeTable>& table,
-                 const std::vector<std::shared_ptr<Index>>& indexes, const Findings& f) {
+                 const std::vector<std::shared_ptr<Index>>& indexes, std::size_t db, const Findings& f) {
   const std::size_t table_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(table));
-  b.emit_insn(insn::OpenRead{.cursor_id = table_cursor, .root_page = table->root_page, .db = 0});
+  b.emit_insn(insn::OpenRead{.cursor_id = table_cursor, .root_page = table->root_page, .db = db});
   std::vector<std::size_t> index_cursors;
   for (const auto& index : indexes) {
     const std::size_t cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(index));
-    b.emit_insn(insn::OpenRead{.cursor_id = cursor, .root_page = index->root_page, .db = 0});
+    b.emit_insn(insn::OpenRead{.cursor_id = cursor, .root_page = index->root_page, .db = db});
     index_cursors.push_back(cursor);
   }
   const std::size_t rows = b.alloc_register();
@@ -78,20 +78,22 @@ void check_table(vdbe::ProgramBuilder& b, const std::shared_ptr<BTreeTable>& tab
 
 }  // namespace
 
-std::vector<std::shared_ptr<BTreeTable>> main_btree_tables(const Schema& schema) {
+std::vector<std::shared_ptr<BTreeTable>> database_btree_tables(const Schema& schema, std::size_t db) {
   std::vector<std::shared_ptr<BTreeTable>> out;
+  const std::optional<std::string> alias = schema.database_alias(static_cast<std::uint32_t>(db));
+  if (!alias) return out;
   for (const auto& [key, entry] : schema.tables()) {
     std::shared_ptr<BTreeTable> table = entry->btree_table();
-    if (!table || table->db_index != 0) continue;
-    // A combined schema names each of main's tables under "main.<name>" (and maybe its plain name too).
-    if (schema.combined() && !key.starts_with("main.")) continue;
+    if (!table || table->db_index != db) continue;
+    // A combined schema names each database's tables under "<alias>.<name>" (and maybe the plain name too).
+    if (schema.combined() && !key.starts_with(*alias + ".")) continue;
     out.push_back(std::move(table));
   }
   std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->root_page < b->root_page; });
   return out;
 }
 
-void emit_index_content_check(vdbe::ProgramBuilder& b, const Schema& schema, std::size_t message) {
+void emit_index_content_check(vdbe::ProgramBuilder& b, const Schema& schema, std::size_t db, std::size_t message) {
   const BranchOffset done = b.allocate_label();
   const std::size_t ok = b.alloc_register();
   b.emit_insn(insn::String8{.value = "ok", .dest = ok});
@@ -101,11 +103,11 @@ void emit_index_content_check(vdbe::ProgramBuilder& b, const Schema& schema, std
   b.emit_insn(insn::String8{.value = "", .dest = f.found});
   b.emit_insn(insn::String8{.value = "", .dest = f.separator});
   b.emit_insn(insn::String8{.value = "\n", .dest = f.line_feed});
-  for (const std::shared_ptr<BTreeTable>& table : main_btree_tables(schema)) {
+  for (const std::shared_ptr<BTreeTable>& table : database_btree_tables(schema, db)) {
     // A WITHOUT ROWID table's rows live in its key's tree; it is given no other index here.
     if (!table->has_rowid) continue;
     const auto& indexes = schema.get_indices_of(*table);
-    if (!indexes.empty()) check_table(b, table, indexes, f);
+    if (!indexes.empty()) check_table(b, table, indexes, db, f);
   }
   const std::size_t none = b.alloc_register();
   b.emit_insn(insn::String8{.value = "", .dest = none});

@@ -58,9 +58,9 @@ std::int32_t to_i32(const Value& v) {
   return meridra::common::saturating_cast<std::int32_t>(x);
 }
 
-std::vector<std::size_t> integrity_roots(const Schema& schema) {
+std::vector<std::size_t> integrity_roots(const Schema& schema, std::size_t db) {
   std::vector<std::size_t> roots;
-  for (const std::shared_ptr<BTreeTable>& table : main_btree_tables(schema)) {
+  for (const std::shared_ptr<BTreeTable>& table : database_btree_tables(schema, db)) {
     roots.push_back(table->root_page);
     for (const auto& index : schema.get_indices_of(*table)) roots.push_back(index->root_page);
   }
@@ -126,9 +126,16 @@ EngineStatus emit_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const parse
     case PragmaName::LegacyFileFormat: return Unit{};
     case PragmaName::IntegrityCheck: {
       const std::size_t message = b.alloc_register();
-      b.emit_insn(
-          insn::IntegrityCk{.max_errors = 10, .roots = integrity_roots(target.schema), .message_register = message});
-      emit_index_content_check(b, target.schema, message);
+      std::vector<std::size_t> roots = integrity_roots(target.schema, target.database);
+      if (roots.empty()) {
+        // The temporary database before anything made it holds nothing to check.
+        b.emit_insn(insn::String8{.value = "ok", .dest = message});
+        one_value_row(b, message, name);
+        return Unit{};
+      }
+      b.emit_insn(insn::IntegrityCk{
+          .max_errors = 10, .roots = std::move(roots), .message_register = message, .db = target.database});
+      emit_index_content_check(b, target.schema, target.database, message);
       one_value_row(b, message, name);
       return Unit{};
     }

@@ -12,7 +12,8 @@ std::optional<PragmaName> parse_pragma_name(std::string_view text) {
 
 bool pragma_allows_any_database(PragmaName pragma) {
   return pragma == PragmaName::ApplicationId || pragma == PragmaName::DatabaseList || pragma == PragmaName::PageCount ||
-         pragma == PragmaName::SchemaVersion || pragma == PragmaName::UserVersion;
+         pragma == PragmaName::SchemaVersion || pragma == PragmaName::UserVersion ||
+         pragma == PragmaName::IntegrityCheck || pragma_takes_object_name(pragma);
 }
 
 bool pragma_takes_object_name(PragmaName pragma) {

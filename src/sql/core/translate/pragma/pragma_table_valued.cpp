@@ -17,7 +17,7 @@ struct Shape {
 
 Shape shape_of(PragmaName pragma) {
   switch (pragma) {
-    case PragmaName::ApplicationId: return {{"application_id"}, 0, false};
+    case PragmaName::ApplicationId: return {{"application_id"}, 1, false};
     case PragmaName::AutoVacuum: return {{"auto_vacuum"}, 0, false};
     case PragmaName::CacheSize: return {{"cache_size"}, 1, false};
     case PragmaName::DatabaseList: return {{"seq", "name", "file"}, 0, false};
@@ -25,14 +25,14 @@ Shape shape_of(PragmaName pragma) {
       return {{"id", "seq", "table", "from", "to", "on_update", "on_delete", "match"}, 2, true};
     case PragmaName::IndexInfo: return {{"seqno", "cid", "name"}, 2, true};
     case PragmaName::IndexList: return {{"seq", "name", "unique", "origin", "partial"}, 2, true};
-    case PragmaName::IntegrityCheck: return {{"message"}, 0, false};
+    case PragmaName::IntegrityCheck: return {{"message"}, 1, false};
     case PragmaName::JournalMode: return {{"journal_mode"}, 1, false};
     case PragmaName::PageCount: return {{"page_count"}, 1, false};
     case PragmaName::PageSize: return {{"page_size"}, 1, false};
-    case PragmaName::SchemaVersion: return {{"schema_version"}, 0, false};
+    case PragmaName::SchemaVersion: return {{"schema_version"}, 1, false};
     case PragmaName::Synchronous: return {{"synchronous"}, 0, false};
     case PragmaName::TableInfo: return {{"cid", "name", "type", "notnull", "dflt_value", "pk"}, 2, true};
-    case PragmaName::UserVersion: return {{"user_version"}, 0, false};
+    case PragmaName::UserVersion: return {{"user_version"}, 1, false};
     case PragmaName::LegacyFileFormat:
     case PragmaName::WalCheckpoint: break;
   }

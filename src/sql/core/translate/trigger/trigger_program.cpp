@@ -51,12 +51,27 @@ EngineStatus translate_body_statement(vdbe::ProgramBuilder& b, const ExprEnv& en
   return Unit{};
 }
 
-EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& env, const TriggerContext& context,
+EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, const TriggerContext& context,
                          const Trigger& trigger) {
   if (b.trigger_stack.size() >= kMaxTriggerDepth) {
     return Err{EngineError::parse("too many levels of trigger recursion (limit " + std::to_string(kMaxTriggerDepth) +
                                   ") at trigger " + trigger.name)};
   }
+  // The names of a trigger's WHEN and body are read as the file format rules: a TEMP trigger's as any
+  // statement's (temp, main, then the attached databases), a stored trigger's in its own database only.
+  // The schema reaching here may be one narrowed for an enclosing trigger's body.
+  const Schema& full = outer_env.schema->full_schema();
+  const std::optional<std::uint32_t> database = full.trigger_database(trigger);
+  std::optional<Schema> narrowed;
+  if (database && *database != 1 && full.combined()) narrowed.emplace(full.with_plain_names_of(*database));
+  ExprEnv env{.schema = narrowed ? &*narrowed : &full,
+              .extensions = outer_env.extensions,
+              .cached_exprs = {},
+              .cached_expr_refs = outer_env.cached_expr_refs,
+              .outer = outer_env.outer,
+              .correlation = outer_env.correlation,
+              .tables_without_row = outer_env.tables_without_row};
+  for (const auto& [expr, reg] : outer_env.cached_exprs) env.cached_exprs.emplace_back(parser::copy_expr(expr), reg);
   const RowReferences refs{context.old_row, context.new_row, context.table.get()};
   const BranchOffset end = b.allocate_label();
   if (trigger.when_clause) {

@@ -225,13 +225,21 @@ HandlerResult op_idx_stat(const Program& p, ProgramState& s, const Insn& i, cons
   return advance(s);
 }
 
-HandlerResult op_integrity_ck(const Program&, ProgramState& s, const Insn& i, const PagerRef& pager,
+HandlerResult op_integrity_ck(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
                               const MvccStoreRef&) {
   const auto& in = i.expect<insn::IntegrityCk>();
-  MERIDRA_INVARIANT(pager != nullptr, "the program runs with a pager");
   if (in.roots.empty()) throw InvariantError("IntegrityCk without roots");
+  std::shared_ptr<Pager> pg = pager;
+  if (in.db != 0) {
+    // Another database's pages are read inside a read transaction of its own, as a cursor on it would.
+    ConnectionState& conn = connection(p, s);
+    MERIDRA_TRY(LockOutcome lock, conn.begin_database_transaction(in.db, false));
+    if (lock == LockOutcome::Busy) return InsnFunctionStepResult::Busy;
+    MERIDRA_TRY(pg, conn.database_pager(in.db));
+  }
+  MERIDRA_INVARIANT(pg != nullptr, "the program runs with a pager");
   std::vector<IntegrityCheckError> findings;
-  for (std::size_t root : in.roots) MERIDRA_CHECK(integrity_check_tree(root, findings, *pager));
+  for (std::size_t root : in.roots) MERIDRA_CHECK(integrity_check_tree(root, findings, *pg));
   std::string text;
   for (const auto& f : findings) {
     if (!text.empty()) text += '\n';
