@@ -3,8 +3,8 @@
 #include "common/unicode.hpp"
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/key_term.hpp"
+#include "sql/core/translate/ddl/index_fill.hpp"
 #include "sql/core/translate/write/identifier_text.hpp"
-#include "sql/core/translate/write/index_key.hpp"
 #include "sql/core/translate/write/schema_row_delete.hpp"
 #include "sql/core/translate/write/schema_rows.hpp"
 
@@ -38,6 +38,61 @@ std::string index_text(const parser::ParsedStatement::CreateIndex& stmt, const s
     if (index.columns[i].order == SortOrder::Desc) sql += " DESC";
   }
   return sql + ")";
+}
+
+// The table an index is created on: in the qualifier's database when there is one; a b-tree table
+// with rowids.
+EngineResult<std::shared_ptr<BTreeTable>> find_indexed_table(const Schema& schema,
+                                                              std::optional<std::string_view> qualifier,
+                                                              std::optional<std::size_t> qualified_db,
+                                                              const std::string& tbl) {
+  std::shared_ptr<const Table> found = schema.get_table_in_database(qualifier, tbl);
+  if (found && qualified_db && found->btree_table() && found->btree_table()->db_index != *qualified_db) found = nullptr;
+  if (!found) {
+    const std::string written = qualifier ? normalize_ident(*qualifier) + "." + tbl : tbl;
+    return Err{EngineError::parse("Error: table '" + written + "' does not exist.")};
+  }
+  std::shared_ptr<BTreeTable> table = found->btree_table();
+  if (!table) return Err{EngineError::parse("Error: table '" + tbl + "' is not a b-tree table.")};
+  if (!table->has_rowid) {
+    return Err{EngineError::parse("indexes on WITHOUT ROWID table '" + table->name + "' are not supported.")};
+  }
+  return table;
+}
+
+// The index a CREATE INDEX describes, and the collation each column's term gives it (none where the
+// column's own applies), which the stored text repeats.
+struct NewIndex {
+  std::shared_ptr<Index> index;
+  std::vector<std::optional<Collation>> declared;
+};
+
+EngineResult<NewIndex> index_from_statement(const parser::ParsedStatement::CreateIndex& stmt, const std::string& idx,
+                                            const BTreeTable& table) {
+  NewIndex created;
+  auto& index = created.index;
+  index = std::make_shared<Index>();
+  index->name = idx;
+  index->table_name = table.name;
+  index->unique = stmt.unique;
+  index->has_rowid = table.has_rowid;
+  for (const parser::SortedColumn& term : stmt.columns) {
+    MERIDRA_TRY(KeyTerm key, split_key_term(term.expr));
+    std::optional<std::string> written = indexed_column_name(*key.column);
+    if (!written) return Err{EngineError::parse("Error: cannot use expressions in CREATE INDEX")};
+    const std::string column_name = normalize_ident(*written);
+    auto column = table.get_column(column_name);
+    if (!column) {
+      return Err{EngineError::parse("Error: column '" + column_name + "' does not exist in table '" + table.name +
+                                    "'")};
+    }
+    if (!column->second->name) return Err{EngineError::internal("column name is None")};
+    const SortOrder order = term.order == parser::SortDirection::Desc ? SortOrder::Desc : SortOrder::Asc;
+    index->columns.push_back(index_column_for(table, column->first, *column->second->name, order));
+    if (key.collation) index->columns.back().collation = key.collation;
+    created.declared.push_back(key.collation);
+  }
+  return created;
 }
 
 }  // namespace
@@ -78,43 +133,11 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
     }
     return Err{EngineError::parse("Error: index with name '" + idx + "' already exists.")};
   }
-  std::shared_ptr<const Table> found = schema.get_table_in_database(qualifier, tbl);
-  if (found && qualified_db && found->btree_table() && found->btree_table()->db_index != *qualified_db) found = nullptr;
-  if (!found) {
-    const std::string written = qualifier ? normalize_ident(*qualifier) + "." + tbl : tbl;
-    return Err{EngineError::parse("Error: table '" + written + "' does not exist.")};
-  }
-  const std::shared_ptr<BTreeTable> table = found->btree_table();
-  if (!table) return Err{EngineError::parse("Error: table '" + tbl + "' is not a b-tree table.")};
-  if (!table->has_rowid) {
-    return Err{EngineError::parse("indexes on WITHOUT ROWID table '" + table->name + "' are not supported.")};
-  }
+  MERIDRA_TRY(std::shared_ptr<BTreeTable> table, find_indexed_table(schema, qualifier, qualified_db, tbl));
   if (stmt.where_clause) return Err{EngineError::parse("partial indexes are not supported.")};
-
-  auto index = std::make_shared<Index>();
-  index->name = idx;
-  index->table_name = table->name;
-  index->unique = stmt.unique;
-  index->has_rowid = table->has_rowid;
-  std::vector<std::optional<Collation>> declared;
-  for (const parser::SortedColumn& term : stmt.columns) {
-    MERIDRA_TRY(KeyTerm key, split_key_term(term.expr));
-    std::optional<std::string> written = indexed_column_name(*key.column);
-    if (!written) return Err{EngineError::parse("Error: cannot use expressions in CREATE INDEX")};
-    const std::string column_name = normalize_ident(*written);
-    auto column = table->get_column(column_name);
-    if (!column) {
-      return Err{EngineError::parse("Error: column '" + column_name + "' does not exist in table '" + table->name +
-                                    "'")};
-    }
-    if (!column->second->name) return Err{EngineError::internal("column name is None")};
-    const SortOrder order = term.order == parser::SortDirection::Desc ? SortOrder::Desc : SortOrder::Asc;
-    index->columns.push_back(index_column_for(*table, column->first, *column->second->name, order));
-    if (key.collation) index->columns.back().collation = key.collation;
-    declared.push_back(key.collation);
-  }
+  MERIDRA_TRY(NewIndex created, index_from_statement(stmt, idx, *table));
+  const std::shared_ptr<Index>& index = created.index;
   const std::size_t db = table->db_index;
-  const std::size_t k = index->columns.size();
 
   const std::shared_ptr<BTreeTable> schema_table = schema.get_btree_table("sqlite_schema");
   if (!schema_table) return Err{EngineError::internal("sqlite_schema table not found")};
@@ -122,12 +145,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
   if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
 
   const std::size_t schema_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(schema_table));
-  const std::size_t index_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(index));
-  const std::size_t table_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(table));
-  const std::size_t sorter = b.alloc_cursor_id(vdbe::CursorType::sorter());
-  auto pseudo_table = std::make_shared<PseudoTable>();
-  pseudo_table->columns = table->columns;
-  const std::size_t pseudo = b.alloc_cursor_id(vdbe::CursorType::pseudo_table(pseudo_table));
+  const IndexFillCursors fill = alloc_index_fill_cursors(b, table, index);
 
   const std::size_t root = b.alloc_register();
   b.emit_insn(insn::CreateBtree{.db = db, .root = root, .flags = vdbe::CreateBTreeFlags{2}});
@@ -137,58 +155,9 @@ EngineResult<vdbe::ProgramBuilder> translate_create_index(const Schema& schema,
                               .db = db});
   // The schema row, its text and the in-memory index all carry the normalised name, which DROP INDEX
   // and the name checks compare exactly.
-  emit_schema_entry(b, schema_cursor, "index", idx, table->name, root, index_text(stmt, idx, *table, *index, declared));
-
-  vdbe::SortOrderList orders;
-  vdbe::CollationList collations;
-  for (const IndexColumn& c : index->columns) {
-    orders.push_back(c.order == SortOrder::Desc ? vdbe::SortDirection::Desc : vdbe::SortDirection::Asc);
-    collations.push_back(c.collation);
-  }
-  b.emit_insn(insn::SorterOpen{.cursor_id = sorter, .columns = k, .order = orders, .collations = collations});
-  const std::size_t pseudo_content = b.alloc_register();
-  b.emit_insn(insn::OpenPseudo{.cursor_id = pseudo, .content_reg = pseudo_content, .num_fields = k + 1});
-  b.emit_insn(insn::OpenRead{.cursor_id = table_cursor, .root_page = table->root_page, .db = db});
-
-  const BranchOffset loop = b.allocate_label();
-  const BranchOffset done = b.allocate_label();
-  b.emit_insn(insn::Rewind{.cursor_id = table_cursor, .pc_if_empty = done});
-  b.resolve_label_checked(loop);
-  const std::size_t key = emit_index_key_from_cursor(b, *table, *index, table_cursor);
-  const std::size_t record = b.alloc_register();
-  b.emit_insn(insn::MakeRecord{.start_reg = key, .count = k + 1, .dest_reg = record, .index_name = idx});
-  b.emit_insn(insn::SorterInsert{.cursor_id = sorter, .record_reg = record});
-  b.emit_insn(insn::Next{.cursor_id = table_cursor, .pc_if_next = loop});
-  b.resolve_label_checked(done);
-
-  b.emit_insn(insn::OpenWrite{.cursor_id = index_cursor, .root_page = vdbe::RegisterOrLiteral::reg(root),
-                              .name = idx, .db = db});
-  const BranchOffset sort_loop = b.allocate_label();
-  const BranchOffset sort_done = b.allocate_label();
-  b.emit_insn(insn::SorterSort{.cursor_id = sorter, .pc_if_empty = sort_done});
-  b.resolve_label_checked(sort_loop);
-  const std::size_t row = b.alloc_register();
-  b.emit_insn(insn::SorterData{.cursor_id = sorter, .dest_reg = row, .pseudo_cursor = pseudo});
-  if (stmt.unique) {
-    // The keys arrive sorted, so a duplicate meets its twin already in the index.
-    const std::size_t probe = b.alloc_registers(k);
-    for (std::size_t i = 0; i < k; ++i) b.emit_column(pseudo, i, probe + i);
-    const BranchOffset unique_ok = b.allocate_label();
-    b.emit_insn(
-        insn::NoConflict{.cursor_id = index_cursor, .target_pc = unique_ok, .record_reg = probe, .num_regs = k});
-    const std::string description = index_description(table->name, *index);
-    if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
-    b.emit_insn(insn::Halt{.err_code = 1555, .description = description});
-    b.resolve_label_checked(unique_ok);
-  }
-  b.emit_insn(insn::SeekEnd{.cursor_id = index_cursor});
-  b.emit_insn(insn::IdxInsert{.cursor_id = index_cursor, .record_reg = row, .unpacked_start = std::nullopt,
-                              .unpacked_count = std::nullopt, .flags = vdbe::IdxInsertFlags{}});
-  b.emit_insn(insn::SorterNext{.cursor_id = sorter, .pc_if_next = sort_loop});
-  b.resolve_label_checked(sort_done);
-  b.emit_insn(insn::Close{.cursor_id = sorter});
-  b.emit_insn(insn::Close{.cursor_id = table_cursor});
-  b.emit_insn(insn::Close{.cursor_id = index_cursor});
+  emit_schema_entry(b, schema_cursor, "index", idx, table->name, root,
+                    index_text(stmt, idx, *table, *index, created.declared));
+  emit_index_fill(b, *table, *index, fill, root, db, statement_savepoint);
 
   b.emit_schema_version_bump(db);
   b.emit_insn(insn::ParseSchema{.db = db, .where_clause = index_row_filter(idx)});

@@ -10,6 +10,7 @@
 #include "sql/core/translate/emitter/order_by.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
 #include "sql/core/translate/emitter/result_row.hpp"
+#include "sql/core/translate/emitter/simple_count.hpp"
 #include "sql/core/translate/emitter/subquery.hpp"
 #include "sql/core/translate/emitter/table_cursors.hpp"
 #include "sql/core/translate/expr/condition.hpp"

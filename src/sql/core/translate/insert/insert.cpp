@@ -15,6 +15,7 @@ namespace quorl::core {
 namespace {
 
 using meridra::common::Err;
+using meridra::common::Unit;
 namespace insn = vdbe::insn;
 using Insert = parser::ParsedStatement::Insert;
 
@@ -55,34 +56,63 @@ EngineResult<vdbe::ProgramBuilder> insert_virtual(const std::shared_ptr<VirtualT
   return b;
 }
 
-}  // namespace
+// WITH ... INSERT ... SELECT: the common table expressions belong to the SELECT that reads them.
+EngineStatus move_with_into_select(Insert& stmt) {
+  if (!stmt.with) return Unit{};
+  if (!stmt.body.select || stmt.body.select->with) return Err{EngineError::parse("WITH clause is not supported")};
+  stmt.body.select->with = std::move(stmt.with);
+  stmt.with.reset();
+  return Unit{};
+}
 
-EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert stmt,
-                                                    const ExtensionLookup* extensions, vdbe::ProgramBuilder b) {
-  b.reserve(30);
-  // WITH ... INSERT ... SELECT: the common table expressions belong to the SELECT that reads them.
-  if (stmt.with) {
-    if (!stmt.body.select || stmt.body.select->with) return Err{EngineError::parse("WITH clause is not supported")};
-    stmt.body.select->with = std::move(stmt.with);
-    stmt.with.reset();
-  }
-  std::optional<std::string_view> db_name;
-  if (stmt.tbl_name.db_name) db_name = stmt.tbl_name.db_name->text;
-  const std::shared_ptr<const Table> found = schema.get_table_in_database(db_name, stmt.tbl_name.name.text);
-  if (!found) return Err{EngineError::parse("no such table: " + stmt.tbl_name.display())};
-  const std::string& written = stmt.tbl_name.name.text;
-  ExprEnv env{&schema, extensions, {}, {}};
-  switch (found->kind()) {
-    case Table::Kind::View: return Err{EngineError::parse("cannot modify " + written + " because it is a view")};
-    case Table::Kind::Virtual: return insert_virtual(found->virtual_table(), stmt, env, std::move(b));
-    case Table::Kind::BTree: break;
-    default: return Err{EngineError::parse("no such table: " + written)};
-  }
-  const std::shared_ptr<BTreeTable> table = found->btree_table();
-  MERIDRA_CHECK(refuse_unwritable_table(schema, *found));
-  if (!table->has_rowid)
-    return translate_insert_without_rowid(schema, table, std::move(stmt), extensions, std::move(b));
+// The target as a table of this statement, with what is bound against it: the RETURNING columns (empty
+// without RETURNING) and the CHECK constraints. The target is a table of the statement only when
+// something is bound against it.
+struct InsertTargetBindings {
+  TableReferences refs;
+  std::vector<ResultSetColumn> returning;
+  std::vector<CheckConstraint> checks;
+};
 
+EngineResult<InsertTargetBindings> bind_insert_target(const Schema& schema, const std::shared_ptr<BTreeTable>& table,
+                                                      const Insert& stmt, vdbe::ProgramBuilder& b) {
+  InsertTargetBindings bound;
+  MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
+  bound.checks = std::move(checks);
+  if (stmt.returning || !bound.checks.empty()) {
+    JoinedTable target{AccessOperation{AccessOperation::Scan{}}, Table::btree(table), stmt.tbl_name.name.text,
+                       parser::TableReferenceId{b.next_table_reference_id++}, std::nullopt, {}};
+    bound.refs.push_joined_table(std::move(target));
+    MERIDRA_CHECK(bind_check_constraints(bound.checks, schema, bound.refs));
+  }
+  if (stmt.returning) {
+    MERIDRA_TRY(auto columns, bind_returning(schema, bound.refs, *stmt.returning));
+    bound.returning = std::move(columns);
+  }
+  return bound;
+}
+
+// Opens the table and every index of it for writing, and reads the AUTOINCREMENT sequence's value.
+void emit_open_insert_cursors(vdbe::ProgramBuilder& b, const BTreeTable& table, std::size_t table_cursor,
+                              const std::vector<IndexCursor>& indexes, const AutoincrementSequence& sequence) {
+  b.emit_insn(insn::OpenWrite{.cursor_id = table_cursor,
+                              .root_page = vdbe::RegisterOrLiteral::literal(table.root_page),
+                              .name = table.name,
+                              .db = table.db_index});
+  for (const IndexCursor& ic : indexes) {
+    b.emit_insn(insn::OpenWrite{.cursor_id = ic.cursor,
+                                .root_page = vdbe::RegisterOrLiteral::literal(ic.index->root_page),
+                                .name = ic.index->name,
+                                .db = table.db_index});
+  }
+  emit_autoincrement_read(b, sequence);
+}
+
+// INSERT into a table with rowids: the rows of the source, each loaded into the registers
+// R (rowid), R + 1 .. R + n (columns) and written by emit_insert_row.
+EngineResult<vdbe::ProgramBuilder> insert_into_rowid_table(const Schema& schema,
+                                                           const std::shared_ptr<BTreeTable>& table, Insert& stmt,
+                                                           const ExtensionLookup* extensions, vdbe::ProgramBuilder b) {
   std::optional<ResolvedUpsert> upsert;
   if (stmt.body.upsert) {
     MERIDRA_TRY(ResolvedUpsert resolved, resolve_upsert_target(schema, *table, *stmt.body.upsert));
@@ -98,39 +128,16 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
   for (const auto& index : schema.get_indices_of(*table)) {
     indexes.push_back({index, b.alloc_cursor_id(vdbe::CursorType::btree_index(index))});
   }
-
-  // RETURNING and the CHECK constraints are bound against the target as a table of this statement.
-  TableReferences target_refs;
-  std::vector<ResultSetColumn> returning;
-  MERIDRA_TRY(std::vector<CheckConstraint> checks, table_check_constraints(*table));
-  if (stmt.returning || !checks.empty()) {
-    JoinedTable target{AccessOperation{AccessOperation::Scan{}}, Table::btree(table), written,
-                       parser::TableReferenceId{b.next_table_reference_id++}, std::nullopt, {}};
-    target_refs.push_joined_table(std::move(target));
-    MERIDRA_CHECK(bind_check_constraints(checks, schema, target_refs));
-  }
-  if (stmt.returning) {
-    MERIDRA_TRY(auto bound, bind_returning(schema, target_refs, *stmt.returning));
-    returning = std::move(bound);
-  }
+  MERIDRA_TRY(InsertTargetBindings bound, bind_insert_target(schema, table, stmt, b));
 
   const std::size_t R_reg = b.alloc_registers(n + 2);
   const std::vector<std::string> key_names = primary_key_names(*table);
   bool rowid_given = false;
   MERIDRA_TRY(const AutoincrementSequence sequence, plan_autoincrement(b, schema, *table));
+  ExprEnv env{&schema, extensions, {}, {}};
   InsertFrame frame{schema, extensions, *table, stmt.columns, statement_savepoint, {}, {}, {}, {}};
   frame.open_cursors = [&](vdbe::ProgramBuilder& pb) {
-    pb.emit_insn(insn::OpenWrite{.cursor_id = table_cursor,
-                                 .root_page = vdbe::RegisterOrLiteral::literal(table->root_page),
-                                 .name = table->name,
-                                 .db = table->db_index});
-    for (const IndexCursor& ic : indexes) {
-      pb.emit_insn(insn::OpenWrite{.cursor_id = ic.cursor,
-                                   .root_page = vdbe::RegisterOrLiteral::literal(ic.index->root_page),
-                                   .name = ic.index->name,
-                                   .db = table->db_index});
-    }
-    emit_autoincrement_read(pb, sequence);
+    emit_open_insert_cursors(pb, *table, table_cursor, indexes, sequence);
   };
   frame.finish_rows = [&](vdbe::ProgramBuilder& pb) { end_autoincrement(pb, sequence); };
   frame.load_row = [&](vdbe::ProgramBuilder& pb, const ColumnMappings& mappings, const parser::ExprList* row,
@@ -142,18 +149,43 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
   };
   frame.write_row = [&](vdbe::ProgramBuilder& pb) -> EngineStatus {
     ExprEnv row_env{&schema, extensions, {}, {}};
-    InsertRowTarget target{schema,      table,        table_cursor,   R_reg,          R_reg + 1,
-                           R_reg + n + 1, indexes,    rowid_given,    stmt.or_conflict,
-                           statement_savepoint, upsert ? &*upsert : nullptr, row_env, &target_refs, &returning, &checks,
-                           &sequence};
+    InsertRowTarget target{schema,         table,           table_cursor, R_reg,      R_reg + 1,
+                           R_reg + n + 1,  indexes,         rowid_given,  stmt.or_conflict,
+                           statement_savepoint, upsert ? &*upsert : nullptr, row_env, &bound.refs, &bound.returning,
+                           &bound.checks,  &sequence};
     return emit_insert_row(pb, target);
   };
   MERIDRA_TRY(vdbe::ProgramBuilder done, emit_insert_frame(std::move(source), frame, std::move(b)));
   if (stmt.returning) {
-    set_program_result_columns(done, returning);
-    append_table_references(done, std::move(target_refs));
+    set_program_result_columns(done, bound.returning);
+    append_table_references(done, std::move(bound.refs));
   }
   return done;
+}
+
+}  // namespace
+
+EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert stmt,
+                                                    const ExtensionLookup* extensions, vdbe::ProgramBuilder b) {
+  b.reserve(30);
+  MERIDRA_CHECK(move_with_into_select(stmt));
+  std::optional<std::string_view> db_name;
+  if (stmt.tbl_name.db_name) db_name = stmt.tbl_name.db_name->text;
+  const std::shared_ptr<const Table> found = schema.get_table_in_database(db_name, stmt.tbl_name.name.text);
+  if (!found) return Err{EngineError::parse("no such table: " + stmt.tbl_name.display())};
+  const std::string& written = stmt.tbl_name.name.text;
+  switch (found->kind()) {
+    case Table::Kind::View: return Err{EngineError::parse("cannot modify " + written + " because it is a view")};
+    case Table::Kind::Virtual:
+      return insert_virtual(found->virtual_table(), stmt, ExprEnv{&schema, extensions, {}, {}}, std::move(b));
+    case Table::Kind::BTree: break;
+    default: return Err{EngineError::parse("no such table: " + written)};
+  }
+  const std::shared_ptr<BTreeTable> table = found->btree_table();
+  MERIDRA_CHECK(refuse_unwritable_table(schema, *found));
+  if (!table->has_rowid)
+    return translate_insert_without_rowid(schema, table, std::move(stmt), extensions, std::move(b));
+  return insert_into_rowid_table(schema, table, stmt, extensions, std::move(b));
 }
 
 }  // namespace quorl::core

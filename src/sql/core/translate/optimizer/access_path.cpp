@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/invariant.hpp"
+#include "sql/core/translate/optimizer/automatic_index_seek.hpp"
 #include "sql/core/translate/optimizer/join_order.hpp"
 #include "sql/core/translate/optimizer/order.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
@@ -19,33 +20,57 @@ SeekKey key(std::size_t len, K kind, bool pad, bool eq_only = false) {
   return SeekKey{len, pad, SeekKeyOperator{kind, eq_only}};
 }
 
-std::shared_ptr<Index> automatic_index(const JoinedTable& t, const std::vector<std::size_t>& leading_columns) {
-  auto idx = std::make_shared<Index>();
-  idx->name = "ephemeral_" + std::string(t.table.name()) + "_" + t.internal_id.display();
-  idx->table_name = std::string(t.table.name());
-  idx->root_page = 0;
-  idx->unique = false;
-  idx->ephemeral = true;
-  auto bt = t.table.btree_table();
-  idx->has_rowid = bt && bt->has_rowid;
-  idx->on_conflict = parser::ResolveType::Abort;
-  const auto& cols = t.table.column_list();
-  std::vector<IndexColumn> used;
-  for (std::size_t i = 0; i < cols.size() && i < ColumnUsedMask::kCapacity; ++i) {
-    if (!t.col_used_mask.test(i)) continue;
-    MERIDRA_INVARIANT(cols[i].name.has_value(), "index column name should always be set");
-    used.push_back(IndexColumn{*cols[i].name, SortOrder::Asc, i, cols[i].collation, cols[i].default_expr});
+// The search's best plan, or its alternative that gives the required order when that costs about the same;
+// whether the plan chosen gives the order.
+std::pair<const JoinN*, bool> choose_plan(const JoinSearchResult& search) {
+  if (search.alternative &&
+      search.alternative->cost < search.best.cost + 0.001 * static_cast<double>(search.best.output_rows)) {
+    return {&*search.alternative, true};
   }
-  std::stable_sort(used.begin(), used.end(), [&](const IndexColumn& a, const IndexColumn& b) {
-    auto rank = [&](const IndexColumn& c) {
-      auto it = std::find(leading_columns.begin(), leading_columns.end(), c.pos_in_table);
-      return it == leading_columns.end() ? leading_columns.size()
-                                         : static_cast<std::size_t>(it - leading_columns.begin());
-    };
-    return rank(a) < rank(b);
-  });
-  idx->columns = std::move(used);
-  return idx;
+  return {&search.best, search.best_satisfies_order};
+}
+
+// The WHERE terms a seek's key stands for are enforced by the seek: each is consumed, once.
+void consume_seek_terms(const AccessChoice& a, const TableConstraintSet& set, std::vector<WhereTerm>& terms) {
+  for (auto& r : a.refs) {
+    WhereTerm& term = terms[set.constraints[r.constraint_vec_pos].where_term];
+    if (term.consumed) {
+      meridra::common::invariant_failed(
+          ("trying to consume a where clause term twice: " + term.expr.display()).c_str(), __FILE__, __LINE__);
+    }
+    term.consumed = true;
+  }
+}
+
+// The read of a table whose chosen access has a key: one rowid, a rowid range, or an index range.
+EngineResult<AccessOperation> keyed_access(const AccessChoice& a, const TableConstraintSet& set,
+                                           const std::vector<WhereTerm>& terms) {
+  if (a.index) {
+    MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, true));
+    return AccessOperation{AccessOperation::Seek{a.index, std::move(def)}};
+  }
+  if (a.refs.size() != 1) {
+    meridra::common::invariant_failed(
+        ("expected exactly one constraint for rowid seek, got " + std::to_string(a.refs.size())).c_str(), __FILE__,
+        __LINE__);
+  }
+  const ColumnConstraint& c = set.constraints[a.refs.front().constraint_vec_pos];
+  if (c.op == Operator::Equals) return AccessOperation{AccessOperation::RowidEq{constraint_other_side(c, terms)}};
+  MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, false));
+  return AccessOperation{AccessOperation::Seek{nullptr, std::move(def)}};
+}
+
+// The sort the chosen loops already satisfy is dropped.
+void drop_satisfied_sort(RequiredOrderSource source, std::optional<std::vector<OrderByItem>>& order_by,
+                         std::optional<GroupBy>& group_by) {
+  switch (source) {
+    case RequiredOrderSource::FromOrderBy: order_by.reset(); break;
+    case RequiredOrderSource::FromGroupBy: group_by->sort_order.reset(); break;
+    case RequiredOrderSource::FromGroupByAndOrderBy:
+      order_by.reset();
+      group_by->sort_order.reset();
+      break;
+  }
 }
 
 }  // namespace
@@ -136,13 +161,7 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
   auto& tables = refs.joined_tables;
   MERIDRA_TRY(auto search, compute_best_join_order(tables, required, sets, choices));
   if (!search) return Result{};
-  const JoinN* chosen = &search->best;
-  bool satisfies = search->best_satisfies_order;
-  if (search->alternative &&
-      search->alternative->cost < search->best.cost + 0.001 * static_cast<double>(search->best.output_rows)) {
-    chosen = &*search->alternative;
-    satisfies = true;
-  }
+  const auto [chosen, satisfies] = choose_plan(*search);
   // The loops the order comes from; an automatic index in one of them gives its rows in the order of
   // its key instead, and the sort stays.
   std::size_t order_loops = required && satisfies ? loops_giving_order(*chosen, choices, tables, *required) : 0;
@@ -156,31 +175,8 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
     const AccessChoice& a = choices[choice_pos];
     const TableConstraintSet& set = sets[pos];
     if (!a.refs.empty()) {
-      for (auto& r : a.refs) {
-        WhereTerm& term = terms[set.constraints[r.constraint_vec_pos].where_term];
-        if (term.consumed) {
-          meridra::common::invariant_failed(
-              ("trying to consume a where clause term twice: " + term.expr.display()).c_str(), __FILE__, __LINE__);
-        }
-        term.consumed = true;
-      }
-      if (!a.index) {
-        if (a.refs.size() != 1) {
-          meridra::common::invariant_failed(
-              ("expected exactly one constraint for rowid seek, got " + std::to_string(a.refs.size())).c_str(),
-              __FILE__, __LINE__);
-        }
-        const ColumnConstraint& c = set.constraints[a.refs.front().constraint_vec_pos];
-        if (c.op == Operator::Equals) {
-          t.op = AccessOperation{AccessOperation::RowidEq{constraint_other_side(c, terms)}};
-        } else {
-          MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, false));
-          t.op = AccessOperation{AccessOperation::Seek{nullptr, std::move(def)}};
-        }
-      } else {
-        MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, true));
-        t.op = AccessOperation{AccessOperation::Seek{a.index, std::move(def)}};
-      }
+      consume_seek_terms(a, set, terms);
+      MERIDRA_TRY(t.op, keyed_access(a, set, terms));
       continue;
     }
     // The automatic index leads back to the row by the rowid, or by the primary key of a table without
@@ -190,53 +186,16 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
       t.op = AccessOperation{AccessOperation::Scan{a.iter_dir, a.index}};
       continue;
     }
-    // An inner table without a usable index: an automatic index over the columns its constraints name,
-    // built once, can replace a full scan per outer row.
-    std::vector<ConstraintRef> cand;
-    for (std::size_t i = 0; i < set.constraints.size(); ++i) {
-      const ColumnConstraint& c = set.constraints[i];
-      // The rowid is no column an automatic index could hold; an IN list is left to the declared indexes.
-      if (c.in_list) continue;
-      const Column* col = c.table_column == kRowidColumn ? nullptr : t.table.get_column_at(c.table_column);
-      if (col && constraint_usable_for_key(c, t.table, col->collation)) {
-        cand.push_back(ConstraintRef{i, c.table_column, SortDirection::Asc});
-      }
-    }
     std::vector<JoinOrderMember> prefix(join_order.begin(), join_order.begin() + static_cast<std::ptrdiff_t>(p) + 1);
-    auto usable = usable_constraint_prefix(set.constraints, cand, prefix, prefix.size());
-    std::vector<ConstraintRef> reduced;
-    std::vector<std::size_t> seen;
-    for (auto& r : usable) {
-      const std::size_t column = set.constraints[r.constraint_vec_pos].table_column;
-      if (std::find(seen.begin(), seen.end(), column) != seen.end()) continue;
-      seen.push_back(column);
-      reduced.push_back(r);
-      if (set.constraints[r.constraint_vec_pos].op != Operator::Equals) break;
-    }
-    bool all_named = true;
-    for (std::size_t i = 0; i < t.table.column_list().size(); ++i) {
-      if (t.col_used_mask.test(i) && !t.table.column_list()[i].name) all_named = false;
-    }
-    if (reduced.empty() || !all_named) {
+    MERIDRA_TRY(std::optional<AccessOperation> seek, automatic_index_seek(t, a, set, prefix, terms));
+    if (!seek) {
       t.op = AccessOperation{AccessOperation::Scan{a.iter_dir, nullptr}};
       continue;
     }
-    auto idx = automatic_index(t, seen);
-    for (std::size_t j = 0; j < reduced.size(); ++j) reduced[j].index_col_pos = j;
-    MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, reduced, a.iter_dir, terms, true));
-    t.op = AccessOperation{AccessOperation::Seek{std::move(idx), std::move(def)}};
+    t.op = std::move(*seek);
     if (p < order_loops) order_loops = 0;
   }
-  if (order_loops > 0) {
-    switch (required->source) {
-      case RequiredOrderSource::FromOrderBy: order_by.reset(); break;
-      case RequiredOrderSource::FromGroupBy: group_by->sort_order.reset(); break;
-      case RequiredOrderSource::FromGroupByAndOrderBy:
-        order_by.reset();
-        group_by->sort_order.reset();
-        break;
-    }
-  }
+  if (order_loops > 0) drop_satisfied_sort(required->source, order_by, group_by);
   return Result{std::move(join_order)};
 }
 

@@ -121,122 +121,178 @@ void normalize_candidate_refs(std::vector<ConstraintRef>& refs, const std::vecto
   refs = std::move(out);
 }
 
+namespace {
+
+// The indexes a table's seek may consider. A WITHOUT ROWID table's secondary index leads back to the row
+// by key, not by rowid, which the loop's deferred seek cannot follow: such a table is scanned. NOT INDEXED
+// leaves no index to consider, INDEXED BY only the one named.
+std::vector<std::shared_ptr<Index>> seekable_indexes(const JoinedTable& t, const Schema& schema) {
+  static const std::vector<std::shared_ptr<Index>> no_indexes;
+  const bool seekable = t.table.kind() == Table::Kind::BTree && t.table.btree_table()->has_rowid;
+  std::vector<std::shared_ptr<Index>> indexes;
+  for (auto& idx : seekable ? schema.get_indices_of(*t.table.btree_table()) : no_indexes) {
+    if (!t.not_indexed && (!t.indexed_by || idx->name == *t.indexed_by)) indexes.push_back(idx);
+  }
+  return indexes;
+}
+
+// The set of a table before any constraint: its row estimate, and a candidate per index, then the rowid.
+TableConstraintSet empty_constraint_set(const JoinedTable& t, const std::vector<std::shared_ptr<Index>>& indexes,
+                                        const Schema& schema) {
+  static const StatisticsMap no_statistics;
+  TableConstraintSet set;
+  set.table_id = t.internal_id;
+  const std::string table_name(t.table.name());
+  // Only a B-tree table has indexes and statistics: a subquery or view may carry a table's name.
+  const bool btree = t.table.kind() == Table::Kind::BTree;
+  // The statistics of the table's own database: another database's table of the same name has its own.
+  const StatisticsMap& stats = btree ? schema.statistics_in_database(t.table.btree_table()->db_index) : no_statistics;
+  if (auto it = stats.find(table_name); btree && it != stats.end() && it->second.row_count > 0) {
+    set.row_estimate = static_cast<double>(it->second.row_count);
+  }
+  for (auto& idx : indexes) {
+    AccessCandidate cand;
+    cand.index = idx;
+    if (auto* numbers = stat1_lookup(stats, table_name, idx->name)) cand.index_stats = *numbers;
+    set.candidates.push_back(std::move(cand));
+  }
+  set.candidates.push_back(AccessCandidate{});
+  return set;
+}
+
+// `column IN (values)` on a column of t (never its rowid) whose values qualify (see in_list_comparison).
+void add_in_list_constraint(TableConstraintSet& set, const JoinedTable& t, std::size_t ti, const Expr::InList& in,
+                            const TableReferences& refs, std::optional<std::size_t> rowid_key) {
+  auto column = operand_column(*in.lhs, t.internal_id, rowid_key);
+  auto comparison = in_list_comparison(in, refs);
+  if (!column || *column == kRowidColumn || !comparison) return;
+  const Column* col = t.table.get_column_at(*column);
+  MERIDRA_INVARIANT(col != nullptr, "constraint column out of range");
+  const double each = selectivity(Operator::Equals, col, set.row_estimate);
+  ColumnConstraint c{ti, true, Operator::Equals, *column, TableBitSet{},
+                     std::min(1.0, each * static_cast<double>(in.rhs->size())), comparison->first,
+                     comparison->second};
+  c.in_list = true;
+  set.constraints.push_back(c);
+}
+
+// A comparison gives a constraint for each of its sides that is a column (or the rowid) of t.
+EngineStatus add_comparison_constraints(TableConstraintSet& set, const JoinedTable& t, std::size_t ti,
+                                        const Expr::Binary& b, const TableReferences& refs,
+                                        std::optional<std::size_t> rowid_key) {
+  const ExprCollation lcoll = expr_collation(*b.lhs, &refs);
+  const ExprCollation rcoll = expr_collation(*b.rhs, &refs);
+  const Collation coll = combine_collations(lcoll, rcoll).collation;
+  const Affinity aff =
+      comparison_affinity(expr_comparison_affinity(*b.lhs, &refs), expr_comparison_affinity(*b.rhs, &refs));
+  auto add = [&](std::size_t column, bool on_left, Operator op, const Expr& other) -> EngineStatus {
+    TableBitSet other_tables;
+    MERIDRA_CHECK(table_mask_from_expr(other, refs, other_tables));
+    // A subquery may read any table of this query (its names are bound only when it is emitted): its
+    // value is known once every other table is open, so the table must be the innermost to seek by it.
+    if (expr_contains_subquery(other)) {
+      for (std::size_t q = 0; q < refs.joined_tables.size() && TableBitSet::table_position_fits(q); ++q) {
+        if (refs.joined_tables[q].internal_id != t.internal_id) other_tables.add_table(q);
+      }
+    }
+    const Column* col = column == kRowidColumn ? nullptr : t.table.get_column_at(column);
+    MERIDRA_INVARIANT(col != nullptr || column == kRowidColumn, "constraint column out of range");
+    set.constraints.push_back(
+        ColumnConstraint{ti, on_left, op, column, other_tables, selectivity(op, col, set.row_estimate), coll, aff});
+    return meridra::common::Unit{};
+  };
+  if (auto col = operand_column(*b.lhs, t.internal_id, rowid_key)) MERIDRA_CHECK(add(*col, true, b.op, *b.rhs));
+  if (auto col = operand_column(*b.rhs, t.internal_id, rowid_key))
+    MERIDRA_CHECK(add(*col, false, mirrored(b.op), *b.lhs));
+  return meridra::common::Unit{};
+}
+
+// The constraints the WHERE and ON terms put on t's columns.
+EngineStatus add_term_constraints(TableConstraintSet& set, const JoinedTable& t, const std::vector<WhereTerm>& terms,
+                                  const TableReferences& refs, std::optional<std::size_t> rowid_key) {
+  for (std::size_t ti = 0; ti < terms.size(); ++ti) {
+    const WhereTerm& term = terms[ti];
+    MERIDRA_TRY(const Expr* e, strip_parens(term.expr));
+    auto* b = std::get_if<Expr::Binary>(&e->v);
+    auto* in = std::get_if<Expr::InList>(&e->v);
+    if ((!b || !is_constraint_operator(b->op)) && !in) continue;
+    if (term.from_outer_join && *term.from_outer_join != t.internal_id) continue;
+    // A WHERE term on the optional side of a LEFT JOIN must be tested on the NULL row too, so it cannot
+    // be enforced by that table's seek.
+    if (!term.from_outer_join && t.is_outer_join_rhs()) continue;
+    if (in) {
+      add_in_list_constraint(set, t, ti, *in, refs, rowid_key);
+      continue;
+    }
+    MERIDRA_CHECK(add_comparison_constraints(set, t, ti, *b, refs, rowid_key));
+  }
+  return meridra::common::Unit{};
+}
+
+// A subquery in the probe that reads this very table has no value before the table's row: such a
+// constraint never bounds the table's own seek (it stays a filter, tested in the table's loop).
+EngineStatus add_subquery_reads(TableConstraintSet& set, const std::vector<WhereTerm>& terms,
+                                const TableReferences& refs, const Schema& schema) {
+  for (ColumnConstraint& c : set.constraints) {
+    MERIDRA_TRY(const Expr* other, other_operand(c, terms));
+    if (!expr_contains_subquery(*other)) continue;
+    MERIDRA_TRY(TableBitSet read, tables_read_by_subqueries(*other, refs, schema));
+    c.other_side_tables |= read;
+  }
+  return meridra::common::Unit{};
+}
+
+// Each candidate takes the constraints on its key columns that its key can be sought by, then keeps the
+// leading part of them a seek can use.
+void attach_constraints_to_candidates(TableConstraintSet& set, const JoinedTable& t,
+                                      const std::vector<std::shared_ptr<Index>>& indexes,
+                                      std::optional<std::size_t> rowid_key) {
+  for (std::size_t p = 0; p < set.constraints.size(); ++p) {
+    const ColumnConstraint& c = set.constraints[p];
+    if (rowid_key && c.table_column == *rowid_key && !c.in_list) {
+      // Rowids are integers: any comparison converts a probe the way the rowid seek does.
+      set.candidates.back().refs.push_back(ConstraintRef{p, 0, SortDirection::Asc});
+    }
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+      auto& cols = indexes[i]->columns;
+      for (std::size_t j = 0; j < cols.size(); ++j) {
+        if (cols[j].pos_in_table != c.table_column) continue;
+        if (constraint_usable_for_key(c, t.table, cols[j].collation)) {
+          set.candidates[i].refs.push_back(ConstraintRef{
+              p, j, cols[j].order == SortOrder::Desc ? SortDirection::Desc : SortDirection::Asc});
+        }
+        break;
+      }
+    }
+  }
+  for (auto& cand : set.candidates) normalize_candidate_refs(cand.refs, set.constraints);
+}
+
+EngineResult<TableConstraintSet> table_constraints(const JoinedTable& t, const std::vector<WhereTerm>& terms,
+                                                   const TableReferences& refs, const Schema& schema) {
+  // The rowid is sought by its alias column, or without one when the table has rowids at all.
+  std::optional<std::size_t> rowid_key = rowid_alias_column(t.table);
+  if (!rowid_key && t.table.kind() == Table::Kind::BTree && t.table.btree_table()->has_rowid) rowid_key = kRowidColumn;
+  const std::vector<std::shared_ptr<Index>> indexes = seekable_indexes(t, schema);
+  TableConstraintSet set = empty_constraint_set(t, indexes, schema);
+  MERIDRA_CHECK(add_term_constraints(set, t, terms, refs, rowid_key));
+  MERIDRA_CHECK(add_subquery_reads(set, terms, refs, schema));
+  // Equalities first: a key is sought by its equalities, then at most one range.
+  std::stable_partition(set.constraints.begin(), set.constraints.end(),
+                        [](const ColumnConstraint& c) { return c.op == Operator::Equals; });
+  attach_constraints_to_candidates(set, t, indexes, rowid_key);
+  return set;
+}
+
+}  // namespace
+
 EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const std::vector<WhereTerm>& terms,
                                                                         const TableReferences& refs,
                                                                         const Schema& schema) {
   std::vector<TableConstraintSet> out;
   out.reserve(refs.joined_tables.size());
-  static const StatisticsMap no_statistics;
   for (const JoinedTable& t : refs.joined_tables) {
-    TableConstraintSet set;
-    set.table_id = t.internal_id;
-    const std::string table_name(t.table.name());
-    // Only a B-tree table has indexes and statistics: a subquery or view may carry a table's name.
-    const bool btree = t.table.kind() == Table::Kind::BTree;
-    // The statistics of the table's own database: another database's table of the same name has its own.
-    const StatisticsMap& stats = btree ? schema.statistics_in_database(t.table.btree_table()->db_index) : no_statistics;
-    // The rowid is sought by its alias column, or without one when the table has rowids at all.
-    std::optional<std::size_t> rowid_key = rowid_alias_column(t.table);
-    if (!rowid_key && btree && t.table.btree_table()->has_rowid) rowid_key = kRowidColumn;
-    if (auto it = stats.find(table_name); btree && it != stats.end() && it->second.row_count > 0) {
-      set.row_estimate = static_cast<double>(it->second.row_count);
-    }
-    static const std::vector<std::shared_ptr<Index>> no_indexes;
-    // A WITHOUT ROWID table's secondary index leads back to the row by key, not by rowid, which the
-    // loop's deferred seek cannot follow: such a table is scanned.
-    const bool seekable = btree && t.table.btree_table()->has_rowid;
-    // NOT INDEXED leaves no index to consider, INDEXED BY only the one named.
-    std::vector<std::shared_ptr<Index>> indexes;
-    for (auto& idx : seekable ? schema.get_indices_of(*t.table.btree_table()) : no_indexes) {
-      if (!t.not_indexed && (!t.indexed_by || idx->name == *t.indexed_by)) indexes.push_back(idx);
-    }
-    for (auto& idx : indexes) {
-      AccessCandidate cand;
-      cand.index = idx;
-      if (auto* numbers = stat1_lookup(stats, table_name, idx->name)) cand.index_stats = *numbers;
-      set.candidates.push_back(std::move(cand));
-    }
-    set.candidates.push_back(AccessCandidate{});
-
-    for (std::size_t ti = 0; ti < terms.size(); ++ti) {
-      const WhereTerm& term = terms[ti];
-      MERIDRA_TRY(const Expr* e, strip_parens(term.expr));
-      auto* b = std::get_if<Expr::Binary>(&e->v);
-      auto* in = std::get_if<Expr::InList>(&e->v);
-      if ((!b || !is_constraint_operator(b->op)) && !in) continue;
-      if (term.from_outer_join && *term.from_outer_join != t.internal_id) continue;
-      // A WHERE term on the optional side of a LEFT JOIN must be tested on the NULL row too, so it cannot
-      // be enforced by that table's seek.
-      if (!term.from_outer_join && t.is_outer_join_rhs()) continue;
-      if (in) {
-        auto column = operand_column(*in->lhs, t.internal_id, rowid_key);
-        auto comparison = in_list_comparison(*in, refs);
-        if (!column || *column == kRowidColumn || !comparison) continue;
-        const Column* col = t.table.get_column_at(*column);
-        MERIDRA_INVARIANT(col != nullptr, "constraint column out of range");
-        const double each = selectivity(Operator::Equals, col, set.row_estimate);
-        ColumnConstraint c{ti, true, Operator::Equals, *column, TableBitSet{},
-                           std::min(1.0, each * static_cast<double>(in->rhs->size())), comparison->first,
-                           comparison->second};
-        c.in_list = true;
-        set.constraints.push_back(c);
-        continue;
-      }
-      const ExprCollation lcoll = expr_collation(*b->lhs, &refs);
-      const ExprCollation rcoll = expr_collation(*b->rhs, &refs);
-      const Collation coll = combine_collations(lcoll, rcoll).collation;
-      const Affinity aff =
-          comparison_affinity(expr_comparison_affinity(*b->lhs, &refs), expr_comparison_affinity(*b->rhs, &refs));
-      auto add = [&](std::size_t column, bool on_left, Operator op, const Expr& other) -> EngineStatus {
-        TableBitSet other_tables;
-        MERIDRA_CHECK(table_mask_from_expr(other, refs, other_tables));
-        // A subquery may read any table of this query (its names are bound only when it is emitted): its
-        // value is known once every other table is open, so the table must be the innermost to seek by it.
-        if (expr_contains_subquery(other)) {
-          for (std::size_t q = 0; q < refs.joined_tables.size() && TableBitSet::table_position_fits(q); ++q) {
-            if (refs.joined_tables[q].internal_id != t.internal_id) other_tables.add_table(q);
-          }
-        }
-        const Column* col = column == kRowidColumn ? nullptr : t.table.get_column_at(column);
-        MERIDRA_INVARIANT(col != nullptr || column == kRowidColumn, "constraint column out of range");
-        set.constraints.push_back(
-            ColumnConstraint{ti, on_left, op, column, other_tables, selectivity(op, col, set.row_estimate), coll, aff});
-        return meridra::common::Unit{};
-      };
-      if (auto col = operand_column(*b->lhs, t.internal_id, rowid_key)) MERIDRA_CHECK(add(*col, true, b->op, *b->rhs));
-      if (auto col = operand_column(*b->rhs, t.internal_id, rowid_key))
-        MERIDRA_CHECK(add(*col, false, mirrored(b->op), *b->lhs));
-    }
-    // A subquery in the probe that reads this very table has no value before the table's row: such a
-    // constraint never bounds the table's own seek (it stays a filter, tested in the table's loop).
-    for (ColumnConstraint& c : set.constraints) {
-      MERIDRA_TRY(const Expr* other, other_operand(c, terms));
-      if (!expr_contains_subquery(*other)) continue;
-      MERIDRA_TRY(TableBitSet read, tables_read_by_subqueries(*other, refs, schema));
-      c.other_side_tables |= read;
-    }
-    std::stable_partition(set.constraints.begin(), set.constraints.end(),
-                          [](const ColumnConstraint& c) { return c.op == Operator::Equals; });
-
-    for (std::size_t p = 0; p < set.constraints.size(); ++p) {
-      const ColumnConstraint& c = set.constraints[p];
-      if (rowid_key && c.table_column == *rowid_key && !c.in_list) {
-        // Rowids are integers: any comparison converts a probe the way the rowid seek does.
-        set.candidates.back().refs.push_back(ConstraintRef{p, 0, SortDirection::Asc});
-      }
-      for (std::size_t i = 0; i < indexes.size(); ++i) {
-        auto& cols = indexes[i]->columns;
-        for (std::size_t j = 0; j < cols.size(); ++j) {
-          if (cols[j].pos_in_table != c.table_column) continue;
-          if (constraint_usable_for_key(c, t.table, cols[j].collation)) {
-            set.candidates[i].refs.push_back(ConstraintRef{
-                p, j, cols[j].order == SortOrder::Desc ? SortDirection::Desc : SortDirection::Asc});
-          }
-          break;
-        }
-      }
-    }
-    for (auto& cand : set.candidates) normalize_candidate_refs(cand.refs, set.constraints);
+    MERIDRA_TRY(TableConstraintSet set, table_constraints(t, terms, refs, schema));
     out.push_back(std::move(set));
   }
   return out;

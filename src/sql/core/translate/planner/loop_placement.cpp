@@ -10,14 +10,14 @@ namespace {
 using meridra::common::Err;
 using meridra::common::Unit;
 
+}  // namespace
+
 std::optional<std::size_t> join_position(const std::vector<JoinOrderMember>& order, TableReferenceId id) {
   for (std::size_t i = 0; i < order.size(); ++i) {
     if (order[i].table_id == id) return i;
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<TableReferenceId> referenced_table(const Expr& n) {
   if (auto* c = std::get_if<Expr::Column>(&n.v)) return c->table;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "sql/core/translate/plan/plan.hpp"
@@ -16,6 +17,9 @@ struct EvalPosition {
   static EvalPosition at_loop(std::size_t p) { return EvalPosition{false, p}; }
   bool operator==(const EvalPosition&) const = default;
 };
+
+// The join-order position of a table (none for a table outside the join order).
+std::optional<std::size_t> join_position(const std::vector<JoinOrderMember>& order, TableReferenceId id);
 
 // The table a column or rowid reference reads (none for any other node; its children are not looked at).
 std::optional<TableReferenceId> referenced_table(const Expr& n);

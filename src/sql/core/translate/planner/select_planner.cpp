@@ -127,18 +127,10 @@ struct OneSelectPlanner {
         e, BindingContext{plan.table_references, with_aliases ? &plan.result_columns : nullptr, ctx.schema});
   }
 
-  EngineResult<SelectPlan> plan_inner(parser::SelectInner& in, ArmInputs& arm, const std::vector<JoinedTable>& ctes,
-                                      const std::vector<OuterQueryReference>& outer, QueryDestination destination) {
-    if (in.columns.empty()) return Err{EngineError::parse("SELECT without columns is not allowed")};
-    if (in.window_clause) return Err{EngineError::parse("WINDOW clause is not supported")};
-    for (auto& o : outer) {
-      plan.table_references.outer_query_refs.push_back(
-          OuterQueryReference{o.identifier, o.internal_id, o.table, o.col_used_mask});
-    }
-    MERIDRA_CHECK(plan_from_clause(ctx, std::move(in.from), ctes, plan.where_clause, plan.table_references));
-
+  // Room for every result column and one join-order entry per table, in FROM order.
+  void reserve_result_columns_and_join_order(const std::vector<SelectColumn>& columns) {
     std::size_t capacity = 0;
-    for (auto& c : in.columns) {
+    for (auto& c : columns) {
       if (std::holds_alternative<SelectColumn::ExprColumn>(c.v)) ++capacity;
       else if (std::holds_alternative<SelectColumn::Star>(c.v)) {
         for (auto& t : plan.table_references.joined_tables) capacity += t.table.column_list().size();
@@ -150,12 +142,10 @@ struct OneSelectPlanner {
       auto& t = plan.table_references.joined_tables[i];
       plan.join_order.push_back(JoinOrderMember{t.internal_id, i, t.is_outer_join_rhs()});
     }
-    plan.query_destination = std::move(destination);
-    plan.distinctness = in.distinctness == parser::Distinctness::Distinct ? PlanDistinctness::make_distinct()
-                                                                          : PlanDistinctness::non_distinct();
-    plan.with = std::move(arm.with);
+  }
 
-    for (auto& c : in.columns) {
+  EngineStatus add_columns(std::vector<SelectColumn>& columns) {
+    for (auto& c : columns) {
       if (auto* e = std::get_if<SelectColumn::ExprColumn>(&c.v)) {
         MERIDRA_CHECK(add_expr_column(std::move(*e)));
       } else if (std::holds_alternative<SelectColumn::Star>(c.v)) {
@@ -164,45 +154,67 @@ struct OneSelectPlanner {
         MERIDRA_CHECK(add_table_star(std::get<SelectColumn::TableStar>(c.v).table));
       }
     }
+    return Unit{};
+  }
+
+  // GROUP BY terms may name result columns by ordinal or alias; each HAVING conjunct needs an aggregate.
+  EngineStatus plan_group_by(parser::GroupBy& written) {
+    GroupBy group;
+    group.exprs = std::move(written.exprs);
+    for (auto& e : group.exprs) {
+      MERIDRA_CHECK(resolve_result_column_ordinal(e, plan.result_columns));
+      MERIDRA_CHECK(bind(e, true));
+    }
+    group.sort_order = std::vector<SortDirection>(group.exprs.size(), SortDirection::Asc);
+    if (written.having) {
+      ExprList conjuncts;
+      split_conjuncts(std::move(*written.having), conjuncts);
+      for (auto& h : conjuncts) {
+        MERIDRA_CHECK(bind(h, true));
+        MERIDRA_TRY(AggregateMask m, collect_expr_aggregates(h, plan.aggregates));
+        if (m.empty()) return Err{EngineError::parse("HAVING clause must contain an aggregate function")};
+      }
+      group.having = std::move(conjuncts);
+    }
+    plan.group_by = std::move(group);
+    return Unit{};
+  }
+
+  EngineStatus plan_order_by(std::vector<parser::SortedColumn>& terms) {
+    MERIDRA_CHECK(refuse_unsupported_nulls_placement(terms));
+    std::vector<OrderByItem> items;
+    items.reserve(terms.size());
+    for (auto& term : terms) {
+      MERIDRA_CHECK(resolve_result_column_ordinal(term.expr, plan.result_columns));
+      MERIDRA_CHECK(bind(term.expr, true));
+      MERIDRA_CHECK(collect_expr_aggregates(term.expr, plan.aggregates));
+      items.push_back(OrderByItem{std::move(term.expr), term.order.value_or(SortDirection::Asc)});
+    }
+    plan.order_by = std::move(items);
+    return Unit{};
+  }
+
+  EngineResult<SelectPlan> plan_inner(parser::SelectInner& in, ArmInputs& arm, const std::vector<JoinedTable>& ctes,
+                                      const std::vector<OuterQueryReference>& outer, QueryDestination destination) {
+    if (in.columns.empty()) return Err{EngineError::parse("SELECT without columns is not allowed")};
+    if (in.window_clause) return Err{EngineError::parse("WINDOW clause is not supported")};
+    for (auto& o : outer) {
+      plan.table_references.outer_query_refs.push_back(
+          OuterQueryReference{o.identifier, o.internal_id, o.table, o.col_used_mask});
+    }
+    MERIDRA_CHECK(plan_from_clause(ctx, std::move(in.from), ctes, plan.where_clause, plan.table_references));
+    reserve_result_columns_and_join_order(in.columns);
+    plan.query_destination = std::move(destination);
+    plan.distinctness = in.distinctness == parser::Distinctness::Distinct ? PlanDistinctness::make_distinct()
+                                                                          : PlanDistinctness::non_distinct();
+    plan.with = std::move(arm.with);
+    MERIDRA_CHECK(add_columns(in.columns));
 
     if (in.where_clause) MERIDRA_CHECK(refuse_unsupported_call_clauses(*in.where_clause));
     MERIDRA_CHECK(plan_where_terms(std::move(in.where_clause), plan.table_references, &plan.result_columns,
                                    plan.where_clause, ctx.schema));
-
-    if (in.group_by) {
-      GroupBy group;
-      group.exprs = std::move(in.group_by->exprs);
-      for (auto& e : group.exprs) {
-        MERIDRA_CHECK(resolve_result_column_ordinal(e, plan.result_columns));
-        MERIDRA_CHECK(bind(e, true));
-      }
-      group.sort_order = std::vector<SortDirection>(group.exprs.size(), SortDirection::Asc);
-      if (in.group_by->having) {
-        ExprList conjuncts;
-        split_conjuncts(std::move(*in.group_by->having), conjuncts);
-        for (auto& h : conjuncts) {
-          MERIDRA_CHECK(bind(h, true));
-          MERIDRA_TRY(AggregateMask m, collect_expr_aggregates(h, plan.aggregates));
-          if (m.empty()) return Err{EngineError::parse("HAVING clause must contain an aggregate function")};
-        }
-        group.having = std::move(conjuncts);
-      }
-      plan.group_by = std::move(group);
-    }
-
-    if (arm.order_by) {
-      MERIDRA_CHECK(refuse_unsupported_nulls_placement(*arm.order_by));
-      std::vector<OrderByItem> items;
-      items.reserve(arm.order_by->size());
-      for (auto& term : *arm.order_by) {
-        MERIDRA_CHECK(resolve_result_column_ordinal(term.expr, plan.result_columns));
-        MERIDRA_CHECK(bind(term.expr, true));
-        MERIDRA_CHECK(collect_expr_aggregates(term.expr, plan.aggregates));
-        items.push_back(OrderByItem{std::move(term.expr), term.order.value_or(SortDirection::Asc)});
-      }
-      plan.order_by = std::move(items);
-    }
-
+    if (in.group_by) MERIDRA_CHECK(plan_group_by(*in.group_by));
+    if (arm.order_by) MERIDRA_CHECK(plan_order_by(*arm.order_by));
     if (arm.limit) MERIDRA_CHECK(set_plan_limit_offset(plan, *arm.limit));
     mark_tables_read_by_subqueries(plan);
     return std::move(plan);

@@ -112,14 +112,8 @@ EngineResult<Choice> choose_targets(const Schema& schema, const std::optional<pa
   return named_target(schema, name, false);
 }
 
-}  // namespace
-
-EngineResult<vdbe::ProgramBuilder> translate_analyze(const Schema& schema,
-                                                     const std::optional<parser::QualifiedName>& target,
-                                                     vdbe::ProgramBuilder b) {
-  b.reserve(64);
-  MERIDRA_TRY(Choice choice, choose_targets(schema, target));
-
+// Main's sqlite_stat1 opened for writing (created with its schema row when main has none); returns the cursor.
+EngineResult<std::size_t> open_stat1_for_write(vdbe::ProgramBuilder& b, const Schema& schema) {
   std::shared_ptr<BTreeTable> stat1 = schema.get_btree_table("sqlite_stat1");
   // A combined schema may name another database's statistics table; main's own is the one written.
   if (stat1 && stat1->db_index != 0) {
@@ -142,20 +136,25 @@ EngineResult<vdbe::ProgramBuilder> translate_analyze(const Schema& schema,
   }
   const std::size_t stat_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(stat1));
   b.emit_insn(insn::OpenWrite{.cursor_id = stat_cursor, .root_page = stat1_root, .name = "sqlite_stat1", .db = 0});
+  return stat_cursor;
+}
 
+// Deletes the rows of sqlite_stat1 that the statement replaces: those the filter names, or all of them.
+void emit_delete_replaced_rows(vdbe::ProgramBuilder& b, std::size_t stat_cursor,
+                               const std::optional<DeleteFilter>& filter) {
   std::optional<std::size_t> filter_reg;
-  if (choice.filter) {
+  if (filter) {
     filter_reg = b.alloc_register();
-    b.emit_insn(insn::String8{.value = choice.filter->name, .dest = *filter_reg});
+    b.emit_insn(insn::String8{.value = filter->name, .dest = *filter_reg});
   }
   const BranchOffset end = b.allocate_label();
   const BranchOffset loop = b.allocate_label();
   b.emit_insn(insn::Rewind{.cursor_id = stat_cursor, .pc_if_empty = end});
   b.resolve_label_checked(loop);
-  if (choice.filter) {
+  if (filter) {
     const BranchOffset next = b.allocate_label();
     const std::size_t value = b.alloc_register();
-    b.emit_column(stat_cursor, choice.filter->by_index ? 1 : 0, value);
+    b.emit_column(stat_cursor, filter->by_index ? 1 : 0, value);
     // Stored names compare with letter case folded, as the schema names them.
     b.emit_insn(insn::Ne{.lhs = value, .rhs = *filter_reg, .target_pc = next,
                          .flags = vdbe::CmpInsFlags{}.with_jump_if_null(), .collation = Collation::NoCase});
@@ -166,42 +165,55 @@ EngineResult<vdbe::ProgramBuilder> translate_analyze(const Schema& schema,
   }
   b.emit_insn(insn::Next{.cursor_id = stat_cursor, .pc_if_next = loop});
   b.resolve_label_checked(end);
+}
 
-  for (const Target& t : choice.targets) {
-    std::size_t cursor;
-    std::size_t root;
-    std::size_t columns = 0;
-    if (t.index) {
-      cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(t.index));
-      root = t.index->root_page;
-      columns = t.index->columns.size();
-    } else if (t.table->has_rowid) {
-      cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(t.table));
-      root = t.table->root_page;
-    } else {
-      // A WITHOUT ROWID table's rows are the entries of its key's tree.
-      cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(Index::without_rowid_primary_key(*t.table)));
-      root = t.table->root_page;
-    }
-    b.emit_insn(insn::OpenRead{.cursor_id = cursor, .root_page = root, .db = 0});
-    const std::size_t row = b.alloc_registers(3);
-    b.emit_insn(insn::IdxStat{.cursor_id = cursor, .num_cols = columns, .dest = row + 2});
-    b.emit_insn(insn::String8{.value = t.table->name, .dest = row});
-    if (t.index) {
-      b.emit_insn(insn::String8{.value = t.index->name, .dest = row + 1});
-    } else {
-      b.emit_insn(insn::Null{.dest = row + 1, .dest_end = std::nullopt});
-    }
-    const BranchOffset skip = b.allocate_label();
-    b.emit_insn(insn::IsNull{.reg = row + 2, .target_pc = skip});
-    const std::size_t rowid = b.alloc_register();
-    b.emit_insn(insn::NewRowid{.cursor = stat_cursor, .rowid_reg = rowid, .prev_largest_reg = 0});
-    const std::size_t record = b.alloc_register();
-    b.emit_insn(insn::MakeRecord{.start_reg = row, .count = 3, .dest_reg = record, .index_name = std::nullopt});
-    b.emit_insn(insn::Insert{.cursor = stat_cursor, .key_reg = rowid, .record_reg = record, .flag = vdbe::InsertFlags{},
-                             .table_name = "sqlite_stat1"});
-    b.resolve_label_checked(skip);
+// Counts one b-tree and appends its row (tbl, idx, stat) to sqlite_stat1; an empty b-tree adds no row.
+void emit_count_target(vdbe::ProgramBuilder& b, const Target& t, std::size_t stat_cursor) {
+  std::size_t cursor;
+  std::size_t root;
+  std::size_t columns = 0;
+  if (t.index) {
+    cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(t.index));
+    root = t.index->root_page;
+    columns = t.index->columns.size();
+  } else if (t.table->has_rowid) {
+    cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(t.table));
+    root = t.table->root_page;
+  } else {
+    // A WITHOUT ROWID table's rows are the entries of its key's tree.
+    cursor = b.alloc_cursor_id(vdbe::CursorType::btree_index(Index::without_rowid_primary_key(*t.table)));
+    root = t.table->root_page;
   }
+  b.emit_insn(insn::OpenRead{.cursor_id = cursor, .root_page = root, .db = 0});
+  const std::size_t row = b.alloc_registers(3);
+  b.emit_insn(insn::IdxStat{.cursor_id = cursor, .num_cols = columns, .dest = row + 2});
+  b.emit_insn(insn::String8{.value = t.table->name, .dest = row});
+  if (t.index) {
+    b.emit_insn(insn::String8{.value = t.index->name, .dest = row + 1});
+  } else {
+    b.emit_insn(insn::Null{.dest = row + 1, .dest_end = std::nullopt});
+  }
+  const BranchOffset skip = b.allocate_label();
+  b.emit_insn(insn::IsNull{.reg = row + 2, .target_pc = skip});
+  const std::size_t rowid = b.alloc_register();
+  b.emit_insn(insn::NewRowid{.cursor = stat_cursor, .rowid_reg = rowid, .prev_largest_reg = 0});
+  const std::size_t record = b.alloc_register();
+  b.emit_insn(insn::MakeRecord{.start_reg = row, .count = 3, .dest_reg = record, .index_name = std::nullopt});
+  b.emit_insn(insn::Insert{.cursor = stat_cursor, .key_reg = rowid, .record_reg = record, .flag = vdbe::InsertFlags{},
+                           .table_name = "sqlite_stat1"});
+  b.resolve_label_checked(skip);
+}
+
+}  // namespace
+
+EngineResult<vdbe::ProgramBuilder> translate_analyze(const Schema& schema,
+                                                     const std::optional<parser::QualifiedName>& target,
+                                                     vdbe::ProgramBuilder b) {
+  b.reserve(64);
+  MERIDRA_TRY(Choice choice, choose_targets(schema, target));
+  MERIDRA_TRY(std::size_t stat_cursor, open_stat1_for_write(b, schema));
+  emit_delete_replaced_rows(b, stat_cursor, choice.filter);
+  for (const Target& t : choice.targets) emit_count_target(b, t, stat_cursor);
   b.emit_schema_version_bump(0);
   b.emit_insn(insn::ParseSchema{.db = 0, .where_clause = std::nullopt});
   b.epilogue(vdbe::TransactionMode::Write);

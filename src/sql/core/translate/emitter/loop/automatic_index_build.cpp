@@ -1,0 +1,55 @@
+#include "sql/core/translate/emitter/loop/automatic_index_build.hpp"
+
+#include "common/invariant.hpp"
+
+namespace quorl::core {
+
+using meridra::common::Err;
+using meridra::common::Unit;
+namespace insn = vdbe::insn;
+
+EngineStatus build_automatic_index(ProgramBuilder& b, const JoinedTable& t, const Index& idx, TableCursors cursors) {
+  MERIDRA_INVARIANT(cursors.table.has_value(), "an ephemeral index must have a source table cursor");
+  MERIDRA_INVARIANT(cursors.index.has_value(), "an ephemeral index must have an index cursor");
+  BranchOffset built = b.allocate_label();
+  b.emit_insn(insn::Once{.target_pc_when_reentered = built});
+  b.emit_insn(insn::OpenAutoindex{.cursor_id = *cursors.index});
+  BranchOffset top = b.allocate_label();
+  b.emit_insn(insn::Rewind{.cursor_id = *cursors.table, .pc_if_empty = built});
+  b.resolve_label_checked(top);
+  auto bt = t.table.btree_table();
+  const std::size_t c = idx.columns.size();
+  // Each entry ends with what finds its row in the table again (a column the index lacks, such as one
+  // a subquery reads, is read from the table's row): the rowid, or for a table without rowids its
+  // primary key, as the entries of its own indexes end.
+  std::vector<std::size_t> row_key;
+  if (bt && !bt->has_rowid) {
+    for (const auto& [name, order] : bt->primary_key_columns) {
+      auto found = bt->get_column(name);
+      if (!found) return Err{EngineError::internal("primary key column " + name + " not found in " + bt->name)};
+      row_key.push_back(found->first);
+    }
+  }
+  const std::size_t r = bt && bt->has_rowid ? 1 : row_key.size();
+  const std::size_t regs = b.alloc_registers(c + r);
+  for (std::size_t j = 0; j < c; ++j) {
+    // An INTEGER PRIMARY KEY column is the rowid; its place in the record holds NULL.
+    const std::size_t pos = idx.columns[j].pos_in_table;
+    if (bt && bt->has_rowid && pos < bt->columns.size() && bt->columns[pos].is_rowid_alias) {
+      b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = regs + j});
+    } else {
+      b.emit_table_column(*cursors.table, pos, regs + j);
+    }
+  }
+  if (bt && bt->has_rowid) b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = regs + c});
+  for (std::size_t j = 0; j < row_key.size(); ++j) b.emit_table_column(*cursors.table, row_key[j], regs + c + j);
+  const std::size_t d = b.alloc_register();
+  b.emit_insn(insn::MakeRecord{.start_reg = regs, .count = c + r, .dest_reg = d, .index_name = idx.name});
+  b.emit_insn(insn::IdxInsert{.cursor_id = *cursors.index, .record_reg = d, .unpacked_start = regs,
+                              .unpacked_count = static_cast<std::uint16_t>(c + r), .flags = vdbe::IdxInsertFlags{}});
+  b.emit_insn(insn::Next{.cursor_id = *cursors.table, .pc_if_next = top});
+  b.resolve_label_checked(built);
+  return Unit{};
+}
+
+}  // namespace quorl::core

@@ -1,0 +1,20 @@
+// The loop over the values of an IN list that one key entry of an index seek takes: one seek per value.
+#pragma once
+
+#include <cstddef>
+
+#include "sql/core/translate/emitter/emit_context.hpp"
+
+namespace quorl::core {
+
+// The distinct values of the IN list that key entry q of the seek takes, each converted as the probe of
+// an equality would be and under the sought column's collation (values equal under it are one value:
+// their seeks would find the same rows twice), NULLs left out (they equal nothing). Built once per run of
+// the statement (the values are literals and parameters); read from the start each time the loop opens,
+// in the order the index gives the column, so that the rows still come in index order.
+// Requires: key entry q is an IN list with its values, and q is a column of `index`. After: the code
+// stands at the loop's top, with the value's cursor on the current value; no value jumps to l.exit.
+EngineResult<InListLoop> start_in_list(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs, const Index& index,
+                                       const SeekDef& def, std::size_t q, const TableLoopLabels& l);
+
+}  // namespace quorl::core
