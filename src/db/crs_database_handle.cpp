@@ -47,16 +47,11 @@ const std::shared_ptr<quorl::ProgramCache>& embedded_programs() {
 
 }  // namespace
 
-// The whole lists read from the embedded image, by SQL text, and the identification index built from
-// the image; a mutex guards them, since handles on several threads share them.
+// The whole lists read from the embedded image, by SQL text, and the identification index of the image;
+// a mutex guards the lists and the index guards itself, since handles on several threads share them.
 class CrsDatabase::SharedLists {
  public:
-  // The index, built by the first handle that asks; the others wait for it.
-  std::shared_ptr<const IdentificationIndex> identification(const CrsDatabase& db) {
-    std::lock_guard lock(index_mutex_);
-    if (!index_) index_ = IdentificationIndex::build(db);
-    return index_;
-  }
+  const std::shared_ptr<IdentificationIndex>& identification() const { return index_; }
 
   std::shared_ptr<const SqlRows> find(const std::string& sql) const {
     std::lock_guard lock(mutex_);
@@ -72,8 +67,7 @@ class CrsDatabase::SharedLists {
  private:
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<const SqlRows>> rows_;
-  std::mutex index_mutex_;
-  std::shared_ptr<const IdentificationIndex> index_;
+  const std::shared_ptr<IdentificationIndex> index_ = std::make_shared<IdentificationIndex>();
 };
 
 namespace {
@@ -123,9 +117,9 @@ engine::OpResult<std::shared_ptr<const SqlRows>> CrsDatabase::query_list(std::st
   return lists_->keep(std::move(key), std::move(shared));
 }
 
-std::shared_ptr<const IdentificationIndex> CrsDatabase::identification_index() const {
-  if (lists_) return lists_->identification(*this);
-  if (!identification_) identification_ = IdentificationIndex::build(*this);
+std::shared_ptr<IdentificationIndex> CrsDatabase::identification_index() const {
+  if (lists_) return lists_->identification();
+  if (!identification_) identification_ = std::make_shared<IdentificationIndex>();
   return identification_;
 }
 

@@ -53,9 +53,9 @@ class CrsDatabase final : public crs::DatabaseLookup {
   // Every row of a statement that reads a whole list to build something kept elsewhere (the
   // identification index); the handle keeps nothing of it.
   engine::OpResult<SqlRows> read_whole(std::string_view sql) const { return source_->query(sql, {}); }
-  // The index of the image's projected and geocentric CRSs and datums that identification searches: built
-  // once per process on the embedded image, once per handle on another.
-  std::shared_ptr<const IdentificationIndex> identification_index() const;
+  // The index of the image's projected and geocentric CRSs and datums that identification searches: one
+  // per process on the embedded image, one per handle on another; it reads what it needs as it is asked.
+  std::shared_ptr<IdentificationIndex> identification_index() const;
 
   // The extent named by the first usage row of a CRS (geodetic, projected, vertical, compound, in this
   // order). Kind IllegalArgValue for an authority or code that is not a name token; kind Other when the
@@ -96,7 +96,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::shared_ptr<SharedLists> lists_;
   // Rows of the statements run so far, by SQL text and bound values.
   mutable std::unordered_map<std::string, SqlRows> answered_;
-  mutable std::shared_ptr<const IdentificationIndex> identification_;
+  mutable std::shared_ptr<IdentificationIndex> identification_;
 };
 
 }  // namespace meridra::db
