@@ -58,7 +58,9 @@ std::optional<double> parameter(const std::array<Slot, kSlots>& slots, const cha
 }  // namespace
 
 void UnitTable::add(const SqlRow& row) {
-  if (auto code = column_text(row, 0)) units_[*code] = Unit{column_text(row, 1).value_or(""), column_number(row, 2).value_or(0)};
+  if (auto code = column_text(row, 0)) {
+    units_[*code] = Unit{column_text(row, 1).value_or(""), column_number(row, 2).value_or(0)};
+  }
 }
 
 double UnitTable::metres(double value, const std::optional<std::string>& unit) const {
