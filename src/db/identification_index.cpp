@@ -321,6 +321,10 @@ CrsCandidate IdentificationIndex::Parts::projected_candidate(const CrsDatabase& 
 IdentificationIndex::IdentificationIndex() : parts_(std::make_unique<Parts>()) {}
 IdentificationIndex::~IdentificationIndex() = default;
 
+std::shared_ptr<IdentificationIndex> IdentificationIndex::of(const CrsDatabase& db) {
+  return db.per_image<IdentificationIndex>();
+}
+
 std::vector<std::string> IdentificationIndex::statements() {
   return {kUnits,      kEllipsoids, kMeridians,       kDatums,          kDatumAliases,    kGeodetic,
           kGeocentric, kProjected,  kPseudoMercators, conversions_sql()};

@@ -27,6 +27,8 @@ class IdentificationIndex {
  public:
   IdentificationIndex();
   ~IdentificationIndex();
+  // The index of the image `db` reads: one per process for the embedded image, one per handle for another.
+  static std::shared_ptr<IdentificationIndex> of(const CrsDatabase& db);
   IdentificationIndex(const IdentificationIndex&) = delete;
   IdentificationIndex& operator=(const IdentificationIndex&) = delete;
 

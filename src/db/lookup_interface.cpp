@@ -108,15 +108,24 @@ std::optional<std::string> CrsDatabase::geographic_2d_code(const std::string& cr
 }
 
 std::vector<crs::CrsCandidate> CrsDatabase::projected_crs_like(const crs::ProjectedKey& key) {
-  return identification_index()->projected_like(*this, key);
+  return IdentificationIndex::of(*this)->projected_like(*this, key);
 }
 
 std::vector<crs::CrsCandidate> CrsDatabase::geocentric_crs_like(const crs::FigureKey& figure) {
-  return identification_index()->geocentric_like(*this, figure);
+  return IdentificationIndex::of(*this)->geocentric_like(*this, figure);
 }
 
 std::vector<crs::DatumCandidate> CrsDatabase::datums_named(const std::string& name_key) {
-  return identification_index()->datums_named(*this, name_key);
+  return IdentificationIndex::of(*this)->datums_named(*this, name_key);
+}
+
+engine::OpResult<crs::Crs> CrsDatabase::epsg_crs(std::uint32_t code) { return crs_by_epsg_code(*this, code); }
+
+engine::OpResult<std::optional<crs::GeoBox>> CrsDatabase::extent_box(std::string_view authority,
+                                                                     std::string_view code) {
+  MERIDRA_TRY(std::optional<AreaOfUse> area, area_of_use(authority, code));
+  if (!area) return std::optional<crs::GeoBox>{};
+  return std::optional<crs::GeoBox>(crs::GeoBox{area->west, area->south, area->east, area->north});
 }
 
 std::vector<crs::SupersededOperation> CrsDatabase::superseded_operations() {
