@@ -7,11 +7,13 @@ cd "$(dirname "$0")/../src"
 failed=0
 # rule WHAT DIR PATTERN [ALLOWED]: no file under DIR includes a path that starts with PATTERN, except the
 # paths that are exactly ALLOWED (both extended regular expressions).
+# With FILES set to a glob, only the files of that name are looked at (the headers, say).
 rule() {
   local what=$1 dir=$2 pattern=$3 allowed=${4:-}
   [[ -e $dir ]] || return 0
-  local found
-  found=$(grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)" "$dir")
+  local found files=(--include='*.hpp' --include='*.cpp' --include='*.h')
+  [[ -n ${FILES:-} ]] && files=(--include="$FILES")
+  found=$(grep -rnE "${files[@]}" "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)" "$dir")
   if [[ -n $found && -n $allowed ]]; then
     found=$(grep -vE ":[[:space:]]*#[[:space:]]*include[[:space:]]*\"($allowed)\"" <<<"$found")
   fi
@@ -40,6 +42,9 @@ rule "python/ never includes the compiler, the operation layers or engine/ beyon
   python 'compiler/|projections/|transformations/|grids/|compression/|engine/' \
   'engine/core/(coord|op_error)\.hpp'
 rule "db/ never includes transformer/ or python/" db 'transformer/|python/'
+rule "db/ includes nothing of sql/core: it reaches SQL through sql/compat" db 'sql/core/'
+FILES='*.hpp' rule "sql/compat's headers hand on nothing of sql/core: they declare the engine types they name" \
+  sql/compat 'sql/core/'
 
 # The SQL engine: parser -> translate -> vdbe -> storage -> io, with schema/ and types/ serving beside.
 rule "sql/parser knows nothing of sql/core" sql/parser 'sql/core/'

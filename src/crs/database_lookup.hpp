@@ -1,17 +1,21 @@
 // DatabaseLookup: the interface through which the CRS layer and the operation factory read the CRS
-// database; the database layer (db/) implements and opens it. Every operation takes EPSG codes as text and
-// never fails: a database or engine error, an invalid code or a missing row all read as "found nothing"
-// (an empty list or none). Lists of stored operations come back in accuracy order (with an accuracy
-// first, smallest first; stable); routes to WGS 84 in route order (largest extent first, then accuracy,
-// then code). Implementations are used from one thread at a time.
+// database; the database layer (db/) implements and opens it. Every operation takes EPSG codes as text and,
+// but for the last two, never fails: a database or engine error, an invalid code or a missing row all read
+// as "found nothing" (an empty list or none). Lists of stored operations come back in accuracy order (with
+// an accuracy first, smallest first; stable); routes to WGS 84 in route order (largest extent first, then
+// accuracy, then code). Implementations are used from one thread at a time.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "crs/crs.hpp"
+#include "crs/geo_box.hpp"
 #include "crs/lookup_records.hpp"
+#include "engine/core/op_error.hpp"
 
 namespace meridra::crs {
 
@@ -59,6 +63,14 @@ class DatabaseLookup {
   // The datums of the database that have a current geographic 2D CRS and whose name or an alias has this
   // key (datum_name_key), any figure. None by default.
   virtual std::vector<DatumCandidate> datums_named(const std::string& /*name_key*/) { return {}; }
+
+  // The two that say why they found nothing, for the callers that report it. The CRS of an EPSG code:
+  // by default crs_by_code's, kind FileNotFoundOrInvalid when there is none; a database may explain more
+  // (a deprecated code, another kind of object).
+  virtual engine::OpResult<Crs> epsg_crs(std::uint32_t code);
+  // The extent box of an object of the database (authority and code as texts); none when it has no usage.
+  // By default kind Other: this lookup cannot tell.
+  virtual engine::OpResult<std::optional<GeoBox>> extent_box(std::string_view authority, std::string_view code);
 };
 
 // A lookup over no database: every operation finds nothing. Stands in where no database is available,

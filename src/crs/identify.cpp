@@ -55,8 +55,9 @@ std::string first_axis(const Crs& crs) {
 // one whose dataset axis order is the CRS's (of a UTM zone in easting, northing order and the same zone in
 // northing, easting order), a current one, the one of the widest area of use, the one of the lowest code.
 // Each is built and compared whole, so a candidate of the key that differs in another parameter is passed
-// over.
-std::optional<IdentifyCandidate> best_same_crs(const Crs& crs, DatabaseLookup& lookup) {
+// over. None when that CRS's confidence is below `at_least`: the candidates that cannot reach it are never
+// built.
+std::optional<IdentifyCandidate> best_same_crs(const Crs& crs, DatabaseLookup& lookup, std::int32_t at_least) {
   std::vector<CrsCandidate> found = found_under_key(crs, lookup);
   const std::string axis = first_axis(crs);
   auto rank = [&](const CrsCandidate& c) {
@@ -67,15 +68,22 @@ std::optional<IdentifyCandidate> best_same_crs(const Crs& crs, DatabaseLookup& l
             [&](const CrsCandidate& x, const CrsCandidate& y) { return rank(x) < rank(y); });
   std::set<std::string> datums;
   for (const CrsCandidate& c : found) datums.insert(c.datum_code);
+  const std::optional<std::string>& keyword = datum_of(crs).datum_keyword;
   for (const CrsCandidate& c : found) {
+    // The most a candidate can score. It never rises along the order (the same name ranks first), so the
+    // first candidate below `at_least` ends the search: whichever is the same CRS scores too little.
+    const std::int32_t most = named_alike(crs.name(), c.name)                ? kSameName
+                              : keyword.has_value() || datums.size() == 1 ? kOneDatum
+                                                                            : kSeveralDatums;
+    if (most < at_least) return std::nullopt;
     std::optional<Crs> built = lookup.crs_by_code(c.code);
     if (!built.has_value() || !same_for_identification(crs, *built)) continue;
-    const std::optional<std::string>& keyword = datum_of(crs).datum_keyword;
     // The text named the datum ("+datum=WGS84"), or the key leaves one datum only.
     const bool one_datum = (keyword.has_value() && datum_of(*built).datum_keyword == keyword) || datums.size() == 1;
     const std::int32_t confidence = named_alike(crs.name(), c.name) ? kSameName
                                     : one_datum                     ? kOneDatum
                                                                     : kSeveralDatums;
+    if (confidence < at_least) return std::nullopt;
     return IdentifyCandidate{c.name, c.code, "EPSG", confidence};
   }
   return std::nullopt;
@@ -111,7 +119,7 @@ std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup&
     case CrsKind::Geocentric:
       // A stamped CRS needs no search; the geographic guesses are never the code of these kinds.
       if (!stamped) {
-        if (std::optional<IdentifyCandidate> same = best_same_crs(unbound, lookup)) list.push_back(std::move(*same));
+        if (std::optional<IdentifyCandidate> same = best_same_crs(unbound, lookup, 0)) list.push_back(std::move(*same));
       }
       break;
     default:
@@ -125,6 +133,13 @@ std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup&
   list.erase(last, list.end());
   if (list.size() > kMaxCandidates) list.resize(kMaxCandidates);
   return list;
+}
+
+std::optional<IdentifyCandidate> identify_by_definition(const Crs& crs, crs::DatabaseLookup& lookup,
+                                                       std::int32_t at_least) {
+  const Crs& unbound = crs.unbound();
+  if (unbound.kind() != CrsKind::Projected && unbound.kind() != CrsKind::Geocentric) return std::nullopt;
+  return best_same_crs(unbound, lookup, at_least);
 }
 
 }  // namespace meridra::crs

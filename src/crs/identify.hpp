@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,12 @@ struct IdentifyCandidate {
 
 // At most five candidates, highest confidence first. Never fails.
 std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup& lookup);
+
+// The database CRS that the search by definition finds the same as a projected or geocentric CRS (after
+// its bound CRS is followed), as identify_crs ranks and scores it, when its confidence is `at_least` or
+// more; none otherwise, and for other kinds. Unlike identify_crs it does not look at an EPSG identifier,
+// and it builds no database CRS that could not score `at_least`.
+std::optional<IdentifyCandidate> identify_by_definition(const Crs& crs, crs::DatabaseLookup& lookup,
+                                                       std::int32_t at_least);
 
 }  // namespace meridra::crs

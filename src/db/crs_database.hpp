@@ -1,9 +1,9 @@
-// The one process-wide door to the CRS database. The database itself is opened through an opener that
-// its implementation (or an embedder, or a test) installs here; the facade, the module's EPSG lookups and
-// identification all come through this door. Every call opens the database anew and drops it before
+// The one process-wide door to the CRS database. The database itself is opened through the one opener
+// that its implementation (or an embedder, or a test) installs here; the facade, the module's EPSG lookups
+// and identification all come through this door. Every call opens the database anew and drops it before
 // returning; nothing is cached. Without an installed opener the database is "not available": opening
 // fails with kind Other, exactly as a failed open does, so every caller takes its failure path.
-// Thread-safe: the hooks are read under a shared lock.
+// Thread-safe: the opener is read under a shared lock.
 #pragma once
 
 #include <cstdint>
@@ -19,27 +19,20 @@
 
 namespace meridra::db {
 
-struct DatabaseAccess {
-  // Opens a private connection; an error means "no database".
-  std::function<engine::OpResult<std::unique_ptr<crs::DatabaseLookup>>()> open;
-  // The EPSG CRS of a code (opening the database for the call).
-  std::function<engine::OpResult<crs::Crs>(std::uint32_t code)> crs_from_epsg;
-  // The extent box of an object of the database (opening it for the call); none when it has no usage.
-  std::function<engine::OpResult<std::optional<crs::GeoBox>>(std::string_view authority, std::string_view code)>
-      area_of_use;
-};
+// Opens a private connection; an error means "no database".
+using DatabaseOpener = std::function<engine::OpResult<std::unique_ptr<crs::DatabaseLookup>>()>;
 
-// Installs (or, with empty functions, removes) the process-wide hooks.
-void set_database_access(DatabaseAccess access);
-DatabaseAccess database_access();
-// The access to the database image the module embeds; the module installs it when it starts.
-DatabaseAccess embedded_database_access();
+// Installs (or, with an empty function, removes) the process-wide opener.
+void set_database_opener(DatabaseOpener opener);
+// The opener of the database image the module embeds; the module installs it when it starts.
+DatabaseOpener embedded_database_opener();
 
 // A freshly opened database as the lookup interface; kind Other when none is available.
 engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> open_crs_database();
 
 // Opens the database, resolves ("EPSG", code) and releases the database. Kind Other when the database is
-// not available; kind FileNotFoundOrInvalid when it holds no CRS of that code.
+// not available; kind FileNotFoundOrInvalid (or the database's own explanation) when it holds no CRS of
+// that code.
 engine::OpResult<crs::Crs> crs_from_epsg(std::uint32_t code);
 
 // The database's extent box of an object; kind Other when the database is not available.

@@ -1,10 +1,10 @@
 #include "db/crs_database_handle.hpp"
 
 #include <mutex>
+#include <typeindex>
 
 #include "db/embedded_image.hpp"
-#include "db/identification_index.hpp"
-#include "sql/extensions/builtin_extensions.hpp"
+#include "sql/compat/image_database.hpp"
 
 namespace meridra::db {
 namespace {
@@ -27,37 +27,12 @@ class CompatQuerySource final : public QuerySource {
   strellum::CompatConnection connection_;
 };
 
-// The schema and statistics of the embedded image, read once per process and shared by every handle: the
-// image is constant, so what its schema table says never changes.
-std::shared_ptr<const quorl::core::Schema> embedded_schema() {
-  static const std::shared_ptr<const quorl::core::Schema> schema = []() -> std::shared_ptr<const quorl::core::Schema> {
-    auto database = quorl::Database::open_over_image(embedded_crs_database());
-    if (!database.ok()) return nullptr;
-    return (*database)->schema().read();
-  }();
-  return schema;
-}
-
-// The compiled SELECT programs of the embedded image, shared by every handle: all of them read the one
-// shared schema, so a program compiled on one handle serves the others.
-const std::shared_ptr<quorl::ProgramCache>& embedded_programs() {
-  static const auto programs = std::make_shared<quorl::ProgramCache>();
-  return programs;
-}
-
 }  // namespace
 
-// The whole lists read from the embedded image, by SQL text, and the identification index built from
-// the image; a mutex guards them, since handles on several threads share them.
+// What is kept of the embedded image for every handle: the whole lists read from it, by SQL text, and the
+// objects built over it, by type; a mutex guards both, since handles on several threads share them.
 class CrsDatabase::SharedLists {
  public:
-  // The index, built by the first handle that asks; the others wait for it.
-  std::shared_ptr<const IdentificationIndex> identification(const CrsDatabase& db) {
-    std::lock_guard lock(index_mutex_);
-    if (!index_) index_ = IdentificationIndex::build(db);
-    return index_;
-  }
-
   std::shared_ptr<const SqlRows> find(const std::string& sql) const {
     std::lock_guard lock(mutex_);
     auto found = rows_.find(sql);
@@ -68,44 +43,41 @@ class CrsDatabase::SharedLists {
     std::lock_guard lock(mutex_);
     return rows_.emplace(std::move(sql), std::move(rows)).first->second;
   }
+  std::shared_ptr<void> kept(std::type_index type, const std::function<std::shared_ptr<void>()>& make) {
+    std::lock_guard lock(mutex_);
+    std::shared_ptr<void>& slot = objects_[type];
+    if (!slot) slot = make();
+    return slot;
+  }
 
  private:
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<const SqlRows>> rows_;
-  std::mutex index_mutex_;
-  std::shared_ptr<const IdentificationIndex> index_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> objects_;
 };
 
 namespace {
 
-engine::OpResult<std::unique_ptr<CrsDatabase>> connect_handle(
-    const quorl::EngineResult<std::shared_ptr<quorl::Database>>& database) {
-  if (!database.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-  // Every connection of the system carries the UUID and date-time functions, this one included.
-  strellum::StrellumResult<strellum::Connection> connection =
-      strellum::connect(*database, quorl::core::builtin_extensions());
+engine::OpResult<std::unique_ptr<CrsDatabase>> on_opened(
+    strellum::CompatResult<strellum::CompatConnection> connection) {
   if (!connection.ok()) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-  return CrsDatabase::on_connection(strellum::CompatConnection("<memory:bytes>", std::move(*connection)));
+  return CrsDatabase::on_connection(std::move(*connection));
 }
 
 }  // namespace
 
-// Every handle opens the image afresh, but over the constant bytes themselves (a page is copied only if
-// written, which a read-only handle never does), with the schema read once and the programs of texts
-// seen before taken ready-made: the open is cheap and so is a repeated text.
+// Every handle opens the image afresh, but over the constant bytes themselves, with the schema read once
+// and the programs of texts seen before taken ready-made: the open is cheap and so is a repeated text.
 engine::OpResult<std::unique_ptr<CrsDatabase>> CrsDatabase::open() {
-  std::shared_ptr<const quorl::core::Schema> schema = embedded_schema();
-  if (!schema) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-  MERIDRA_TRY(std::unique_ptr<CrsDatabase> handle,
-              connect_handle(quorl::Database::open_over_image(embedded_crs_database(), std::move(schema),
-                                                              embedded_programs())));
+  static const strellum::SharedImage image(embedded_crs_database());
+  MERIDRA_TRY(std::unique_ptr<CrsDatabase> handle, on_opened(image.connect("<memory:bytes>")));
   static const auto lists = std::make_shared<SharedLists>();
   handle->lists_ = lists;
   return handle;
 }
 
 engine::OpResult<std::unique_ptr<CrsDatabase>> CrsDatabase::open_image(std::span<const std::uint8_t> image) {
-  return connect_handle(quorl::Database::open_from_memory(image));
+  return on_opened(strellum::connect_image_copy(image, "<memory:bytes>"));
 }
 
 std::unique_ptr<CrsDatabase> CrsDatabase::on_connection(strellum::CompatConnection connection) {
@@ -123,10 +95,12 @@ engine::OpResult<std::shared_ptr<const SqlRows>> CrsDatabase::query_list(std::st
   return lists_->keep(std::move(key), std::move(shared));
 }
 
-std::shared_ptr<const IdentificationIndex> CrsDatabase::identification_index() const {
-  if (lists_) return lists_->identification(*this);
-  if (!identification_) identification_ = IdentificationIndex::build(*this);
-  return identification_;
+std::shared_ptr<void> CrsDatabase::kept_object(std::type_index type,
+                                              const std::function<std::shared_ptr<void>()>& make) const {
+  if (lists_) return lists_->kept(type, make);
+  std::shared_ptr<void>& slot = objects_[type];
+  if (!slot) slot = make();
+  return slot;
 }
 
 engine::OpResult<SqlRows> CrsDatabase::query(std::string_view sql, std::span<const strellum::SqlValue> params) const {

@@ -3,12 +3,15 @@
 // its own handle and drops it before it returns; nothing outlives a handle. Used by one thread at a time.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "crs/database_lookup.hpp"
@@ -17,8 +20,6 @@
 #include "engine/core/op_error.hpp"
 
 namespace meridra::db {
-
-class IdentificationIndex;
 
 // The extent of an object: code and name, bounds in degrees in the order south, north, west, east.
 struct AreaOfUse {
@@ -53,9 +54,15 @@ class CrsDatabase final : public crs::DatabaseLookup {
   // Every row of a statement that reads a whole list to build something kept elsewhere (the
   // identification index); the handle keeps nothing of it.
   engine::OpResult<SqlRows> read_whole(std::string_view sql) const { return source_->query(sql, {}); }
-  // The index of the image's projected and geocentric CRSs and datums that identification searches: built
-  // once per process on the embedded image, once per handle on another.
-  std::shared_ptr<const IdentificationIndex> identification_index() const;
+  // The one object of type T kept for the image the handle reads, made by T's default constructor when
+  // first asked: on the embedded image one per process, shared by every handle (T must then be safe to
+  // use from many threads); on any other image one per handle. What is built over the image (the
+  // identification index) is kept here without the handle knowing it.
+  template <class T>
+  std::shared_ptr<T> per_image() const {
+    return std::static_pointer_cast<T>(
+        kept_object(typeid(T), [] { return std::static_pointer_cast<void>(std::make_shared<T>()); }));
+  }
 
   // The extent named by the first usage row of a CRS (geodetic, projected, vertical, compound, in this
   // order). Kind IllegalArgValue for an authority or code that is not a name token; kind Other when the
@@ -88,15 +95,21 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<crs::CrsCandidate> projected_crs_like(const crs::ProjectedKey& key) override;
   std::vector<crs::CrsCandidate> geocentric_crs_like(const crs::FigureKey& figure) override;
   std::vector<crs::DatumCandidate> datums_named(const std::string& name_key) override;
+  // The CRS with the reason a code has none (explain_crs_failure); the extent box of area_of_use.
+  engine::OpResult<crs::Crs> epsg_crs(std::uint32_t code) override;
+  engine::OpResult<std::optional<crs::GeoBox>> extent_box(std::string_view authority, std::string_view code) override;
 
  private:
   class SharedLists;
   std::unique_ptr<QuerySource> source_;
-  // Lists read once per process (the embedded image only; null otherwise).
+  // Lists and objects kept once per process (the embedded image only; null otherwise).
   std::shared_ptr<SharedLists> lists_;
   // Rows of the statements run so far, by SQL text and bound values.
   mutable std::unordered_map<std::string, SqlRows> answered_;
-  mutable std::shared_ptr<const IdentificationIndex> identification_;
+  // The objects kept for the image when it is not the embedded one, by type.
+  mutable std::unordered_map<std::type_index, std::shared_ptr<void>> objects_;
+
+  std::shared_ptr<void> kept_object(std::type_index type, const std::function<std::shared_ptr<void>()>& make) const;
 };
 
 }  // namespace meridra::db

@@ -38,6 +38,19 @@ engine::OpResult<std::optional<std::string>> query_ellipsoid_code_of_crs(const C
   return column_text(rows->front(), 1);
 }
 
+engine::OpResult<std::optional<std::string>> query_lowest_current_crs_of_datum(const CrsDatabase& db,
+                                                                               std::string_view datum_code,
+                                                                               std::string_view type) {
+  if (!is_name_token(datum_code)) return op_error(OpErrorKind::IllegalArgValue);
+  BoundSql sql;
+  sql << "SELECT code FROM geodetic_crs WHERE auth_name='EPSG' AND ";
+  sql.code_equals("datum_code", datum_code) << " AND type='" << type << "' AND deprecated=0 ORDER BY code LIMIT 1";
+  engine::OpResult<SqlRows> rows = db.query(sql);
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  if (rows->empty()) return std::optional<std::string>{};
+  return column_text(rows->front(), 0);
+}
+
 engine::OpResult<std::vector<std::string>> query_geodetic_crs_codes_of_datum(const CrsDatabase& db,
                                                                              std::string_view datum_code) {
   if (!is_name_token(datum_code)) return op_error(OpErrorKind::IllegalArgValue);

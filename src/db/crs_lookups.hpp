@@ -17,6 +17,11 @@ namespace meridra::db {
 // IllegalArgValue for a code that is not a name token; every other failure is none.
 engine::OpResult<std::optional<std::string>> query_datum_code_of_crs(const CrsDatabase& db, std::string_view code);
 engine::OpResult<std::optional<std::string>> query_ellipsoid_code_of_crs(const CrsDatabase& db, std::string_view code);
+// The non-deprecated geodetic CRS of a datum of this type ("geographic 2D", a program constant) of lowest
+// code; none when the datum has none. Kind IllegalArgValue for a code that is not a name token.
+engine::OpResult<std::optional<std::string>> query_lowest_current_crs_of_datum(const CrsDatabase& db,
+                                                                               std::string_view datum_code,
+                                                                               std::string_view type);
 // The non-deprecated geodetic CRSs of a datum, in row order.
 engine::OpResult<std::vector<std::string>> query_geodetic_crs_codes_of_datum(const CrsDatabase& db,
                                                                              std::string_view datum_code);

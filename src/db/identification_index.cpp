@@ -1,20 +1,19 @@
 #include "db/identification_index.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
-#include <deque>
-#include <limits>
 #include <map>
 #include <set>
-#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
-#include "common/numbers.hpp"
 #include "crs/datum_name_key.hpp"
-#include "crs/epsg_projection.hpp"
 #include "crs/identification_match.hpp"
-#include "db/angles.hpp"
 #include "db/crs_database_handle.hpp"
-#include "engine/core/dms.hpp"
+#include "db/crs_lookups.hpp"
+#include "db/identification_rows.hpp"
+#include "db/row_texts.hpp"
 
 namespace meridra::db {
 namespace {
@@ -23,312 +22,34 @@ using crs::CrsCandidate;
 using crs::FigureKey;
 using crs::ProjectedKey;
 
-// The parameters that place a projected grid, by EPSG code: the false easting and northing (at the
-// natural origin, the false origin or the projection centre) and the longitude the projection turns on.
-constexpr const char* kEastings[] = {"8806", "8826", "8816"};
-constexpr const char* kNorthings[] = {"8807", "8827", "8817"};
-constexpr const char* kLongitudes[] = {"8802", "8822", "8812", "8833"};
-constexpr const char* kStandardParallels[] = {"8832"};
-constexpr const char* kPseudoMercator = "1024";
-constexpr const char* kBelgianLambert = "9803";
-
-// The whole lists the index is read from.
+// The whole lists the index may read.
 constexpr const char* kUnits = "SELECT code, type, conv_factor FROM unit_of_measure";
 constexpr const char* kEllipsoids =
     "SELECT code, semi_major_axis, inv_flattening, semi_minor_axis, uom_code FROM ellipsoid";
 constexpr const char* kMeridians = "SELECT auth_name, code, name, longitude, uom_code FROM prime_meridian";
 constexpr const char* kDatums = "SELECT code, ellipsoid_code, prime_meridian_code, name FROM geodetic_datum";
 constexpr const char* kDatumAliases = "SELECT code, alias FROM geodetic_datum_alias";
-constexpr const char* kGeodetic = "SELECT code, datum_code, type, deprecated, name FROM geodetic_crs";
-constexpr const char* kAxes = "SELECT coordinate_system_code, coordinate_system_order, orientation FROM axis";
-constexpr const char* kExtents = "SELECT code, west_lon, south_lat, east_lon, north_lat FROM extent";
-constexpr const char* kProjectedUsages =
-    "SELECT object_code, extent_code FROM usage WHERE object_table_name='projected_crs'";
-constexpr const char* kGeodeticUsages =
-    "SELECT object_code, extent_code FROM usage WHERE object_table_name='geodetic_crs'";
-constexpr const char* kProjected =
-    "SELECT code, name, deprecated, coordinate_system_code, geodetic_crs_code, conversion_code FROM projected_crs";
-constexpr const char* kConversions =
-    "SELECT code, method_code, param1_code, param1_value, param1_uom_code, param2_code, param2_value, "
-    "param2_uom_code, param3_code, param3_value, param3_uom_code, param4_code, param4_value, param4_uom_code, "
-    "param5_code, param5_value, param5_uom_code, param6_code, param6_value, param6_uom_code, param7_code, "
-    "param7_value, param7_uom_code FROM conversion_table";
-constexpr const char* kStatements[] = {kUnits,      kEllipsoids,     kMeridians,       kDatums,
-                                       kDatumAliases, kGeodetic,    kAxes,            kExtents,
-                                       kProjectedUsages, kGeodeticUsages, kProjected, kConversions};
+constexpr const char* kGeodetic = "SELECT code, datum_code FROM geodetic_crs";
+constexpr const char* kGeocentric =
+    "SELECT code, datum_code, deprecated, name FROM geodetic_crs WHERE type='geocentric'";
+constexpr const char* kProjected = "SELECT code, geodetic_crs_code, conversion_code FROM projected_crs";
+constexpr const char* kPseudoMercators = "SELECT code FROM conversion_table WHERE method_code=1024";
+
+std::string conversions_sql() { return "SELECT " + std::string(kConversionColumns) + " FROM conversion_table"; }
 
 // Tolerances of the search: wide enough for every rounding on the way from the dataset's values to a
 // text and back, far below any difference between two grids.
 constexpr double kMetres = 0.01;
 constexpr double kDegrees = 1e-6;
 
-struct Unit {
-  std::string type;
-  double factor = 0;
-};
-
-std::optional<std::string> text_at(const SqlRow& row, std::size_t i) { return column_text(row, i); }
-
-const crs::EpsgMethod* method_of(const std::optional<std::string>& code) {
-  if (!code) return nullptr;
-  const std::optional<std::int64_t> n = common::parse_int64(*code);
-  if (!n || *n <= 0 || *n > 0xFFFFFFFF) return nullptr;
-  return crs::epsg_method_by_code(static_cast<std::uint32_t>(*n));
-}
+// One conversion read through its key costs about a fifth of what reading every conversion costs per
+// row: past this many, the whole list is read instead.
+constexpr std::size_t kConversionSeeks = 400;
 
 // Codes are numbers: the shorter text is the lower code.
 bool lower_code(const std::string& x, const std::string& y) {
   return x.size() != y.size() ? x.size() < y.size() : x < y;
 }
-
-// The whole lists the index is read from, each read once for the index and not kept beyond it.
-class Lists {
- public:
-  explicit Lists(const CrsDatabase& db) : db_(db) {}
-
-  const SqlRows& rows(std::string_view sql) {
-    engine::OpResult<SqlRows> found = db_.read_whole(sql);
-    kept_.push_back(found.ok() ? std::move(found).value() : SqlRows{});
-    return kept_.back();
-  }
-
- private:
-  const CrsDatabase& db_;
-  std::deque<SqlRows> kept_;
-};
-
-class Builder {
- public:
-  explicit Builder(const CrsDatabase& db) : lists_(db) {
-    for (const SqlRow& r : lists_.rows(kUnits)) {
-      if (auto code = text_at(r, 0)) units_[*code] = Unit{text_at(r, 1).value_or(""), column_number(r, 2).value_or(0)};
-    }
-    read_figures();
-    read_axes();
-    read_areas();
-  }
-
-  std::vector<IdentificationIndex::Entry> projected() {
-    // Two scans joined here: a search of the conversions' key for each of the thousands of projected
-    // CRSs costs several times more than reading both lists whole.
-    std::map<std::string, const SqlRow*> conversions;
-    const SqlRows& conversion_rows = lists_.rows(
-kConversions);
-    for (const SqlRow& r : conversion_rows) {
-      if (auto code = text_at(r, 0)) conversions[*code] = &r;
-    }
-    std::vector<IdentificationIndex::Entry> out;
-    for (const SqlRow& r : lists_.rows(kProjected)) {
-      const std::optional<std::string> code = text_at(r, 0), base = text_at(r, 4), conversion_code = text_at(r, 5);
-      if (!code || !base || !conversion_code) continue;
-      auto geodetic = geodetic_.find(*base);
-      auto conversion = conversions.find(*conversion_code);
-      if (geodetic == geodetic_.end() || conversion == conversions.end()) continue;
-      auto figure = figures_.find(geodetic->second.datum);
-      if (figure == figures_.end()) continue;
-      const SqlRow& c = *conversion->second;
-      IdentificationIndex::Entry e;
-      e.crs = CrsCandidate{*code, text_at(r, 1).value_or(""), geodetic->second.datum,
-                           column_number(r, 2).value_or(0) != 0, area("projected_crs", *code),
-                           first_axis(text_at(r, 3).value_or(""))};
-      e.key.figure = figure->second;
-      // The Pseudo-Mercator projects the sphere of the datum's semi-major axis, and its CRSs say so.
-      if (text_at(c, 1) == kPseudoMercator) e.key.figure.es = 0;
-      // The false origin as the operation reads it: x_0 and y_0 of the projection's PROJ parameters.
-      const crs::FalseOrigin own{parameter(c, kEastings, false).value_or(0),
-                                 parameter(c, kNorthings, false).value_or(0)};
-      const crs::EpsgMethod* method = method_of(text_at(c, 1));
-      const crs::FalseOrigin proj =
-          method == nullptr ? own
-                            : crs::proj_false_origin(method->name, own, parameter(c, kStandardParallels, true),
-                                                     e.key.figure.a, e.key.figure.es);
-      e.key.false_easting = proj.x;
-      e.key.false_northing = proj.y;
-      e.key.longitude = parameter(c, kLongitudes, true).value_or(0);
-      // The Belgian Lambert turns its grid by moving the longitude of origin by an amount that depends
-      // on the cone: this key does not know it, and the whole comparison decides.
-      if (text_at(c, 1) == kBelgianLambert) e.key.longitude = std::numeric_limits<double>::quiet_NaN();
-      out.push_back(std::move(e));
-    }
-    std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) {
-      return x.key.false_easting < y.key.false_easting;
-    });
-    return out;
-  }
-
-  // Every datum that has a figure and a current geographic 2D CRS, under the key of its name and of each
-  // of its aliases.
-  std::vector<IdentificationIndex::NamedDatum> datums() const {
-    std::map<std::string, std::string> geographic;  // datum code -> lowest current geographic 2D CRS code
-    for (const auto& [code, g] : geodetic_) {
-      if (g.type != "geographic 2D" || g.deprecated) continue;
-      auto [it, added] = geographic.emplace(g.datum, code);
-      if (!added && lower_code(code, it->second)) it->second = code;
-    }
-    std::vector<IdentificationIndex::NamedDatum> out;
-    for (const auto& [code, names] : datum_names_) {
-      auto figure = figures_.find(code);
-      auto crs = geographic.find(code);
-      if (figure == figures_.end() || crs == geographic.end()) continue;
-      std::set<std::string> keys;
-      for (const std::string& name : names) keys.insert(crs::datum_name_key(name));
-      for (const std::string& key : keys) {
-        if (!key.empty()) out.push_back({key, crs::DatumCandidate{code, crs->second, figure->second}});
-      }
-    }
-    std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) {
-      return x.key != y.key ? x.key < y.key : lower_code(x.datum.datum_code, y.datum.datum_code);
-    });
-    return out;
-  }
-
-  std::vector<IdentificationIndex::Entry> geocentric() {
-    std::vector<IdentificationIndex::Entry> out;
-    for (const auto& [code, g] : geodetic_) {
-      if (g.type != "geocentric") continue;
-      auto figure = figures_.find(g.datum);
-      if (figure == figures_.end()) continue;
-      IdentificationIndex::Entry e;
-      e.crs = CrsCandidate{code, g.name, g.datum, g.deprecated, area("geodetic_crs", code), ""};
-      e.key.figure = figure->second;
-      out.push_back(std::move(e));
-    }
-    return out;
-  }
-
- private:
-  struct Geodetic {
-    std::string datum, type, name;
-    bool deprecated = false;
-  };
-
-  double metres(double value, const std::optional<std::string>& unit) const {
-    auto u = unit ? units_.find(*unit) : units_.end();
-    return u != units_.end() && u->second.type == "length" && u->second.factor > 0 ? value * u->second.factor : value;
-  }
-
-  double degrees(double value, const std::optional<std::string>& unit) const {
-    if (!unit) return value;
-    if (*unit == "9110") return engine::dms_packed_to_degrees(value);
-    if (*unit == "9121") return dms_seconds_packed_to_degrees(value);
-    auto u = units_.find(*unit), degree = units_.find("9102");
-    if (u == units_.end() || u->second.type != "angle" || degree == units_.end() || !(degree->second.factor > 0)) {
-      return value;
-    }
-    return value * u->second.factor / degree->second.factor;
-  }
-
-  // The first of the parameters named by `codes` that the conversion row (code, method, then seven
-  // parameter slots of code, value and unit) has, in metres or degrees.
-  template <std::size_t N>
-  std::optional<double> parameter(const SqlRow& r, const char* const (&codes)[N], bool angle) const {
-    for (const char* wanted : codes) {
-      for (std::size_t slot = 0; slot < 7; ++slot) {
-        const std::size_t at = 2 + 3 * slot;
-        if (text_at(r, at) != wanted) continue;
-        const std::optional<double> value = column_number(r, at + 1);
-        if (!value) return std::nullopt;
-        return angle ? degrees(*value, text_at(r, at + 2)) : metres(*value, text_at(r, at + 2));
-      }
-    }
-    return std::nullopt;
-  }
-
-  void read_figures() {
-    std::map<std::string, std::pair<double, double>> ellipsoids;  // a, es
-    for (const SqlRow& r :
-         lists_.rows(kEllipsoids)) {
-      const std::optional<std::string> code = text_at(r, 0);
-      const std::optional<double> a = column_number(r, 1), rf = column_number(r, 2), b = column_number(r, 3);
-      if (!code || !a) continue;
-      const double am = metres(*a, text_at(r, 4));
-      double es = 0;
-      if (rf && *rf != 0) {
-        const double f = 1 / *rf;
-        es = 2 * f - f * f;
-      } else if (b) {
-        const double bm = metres(*b, text_at(r, 4));
-        es = (am * am - bm * bm) / (am * am);
-      }
-      ellipsoids[*code] = {am, es};
-    }
-    std::map<std::string, double> meridians;
-    for (const SqlRow& r : lists_.rows(kMeridians)) {
-      const std::optional<std::string> code = text_at(r, 1);
-      const std::optional<double> longitude = column_number(r, 3);
-      if (code && longitude) meridians[*code] = degrees(*longitude, text_at(r, 4));
-    }
-    for (const SqlRow& r : lists_.rows(kDatums)) {
-      const std::optional<std::string> code = text_at(r, 0), ellipsoid = text_at(r, 1), meridian = text_at(r, 2);
-      if (!code || !ellipsoid) continue;
-      auto e = ellipsoids.find(*ellipsoid);
-      if (e == ellipsoids.end()) continue;
-      auto m = meridian ? meridians.find(*meridian) : meridians.end();
-      figures_[*code] = FigureKey{e->second.first, e->second.second, m == meridians.end() ? 0.0 : m->second};
-      if (auto name = text_at(r, 3)) datum_names_[*code].push_back(*name);
-    }
-    for (const SqlRow& r : lists_.rows(kDatumAliases)) {
-      const std::optional<std::string> code = text_at(r, 0), alias = text_at(r, 1);
-      if (code && alias) datum_names_[*code].push_back(*alias);
-    }
-    for (const SqlRow& r : lists_.rows(kGeodetic)) {
-      const std::optional<std::string> code = text_at(r, 0), datum = text_at(r, 1);
-      if (code && datum) {
-        geodetic_[*code] = Geodetic{*datum, text_at(r, 2).value_or(""), text_at(r, 4).value_or(""),
-                                    column_number(r, 3).value_or(0) != 0};
-      }
-    }
-  }
-
-  void read_axes() {
-    for (const SqlRow& r :
-         lists_.rows(kAxes)) {
-      if (column_number(r, 1) != 1.0) continue;
-      if (auto cs = text_at(r, 0)) first_axes_[*cs] = text_at(r, 2).value_or("");
-    }
-  }
-
-  std::string first_axis(const std::string& cs) const {
-    auto found = first_axes_.find(cs);
-    std::string out = found == first_axes_.end() ? "" : found->second;
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-  }
-
-  void read_areas() {
-    std::map<std::string, double> extents;
-    for (const SqlRow& r : lists_.rows(kExtents)) {
-      const std::optional<double> w = column_number(r, 1), s = column_number(r, 2), e = column_number(r, 3),
-                                  n = column_number(r, 4);
-      if (!text_at(r, 0) || !w || !s || !e || !n) continue;
-      const double width = *e >= *w ? *e - *w : *e - *w + 360.0;
-      extents[*text_at(r, 0)] = width * (*n - *s);
-    }
-    for (const auto& [table, sql] :
-         {std::pair{"projected_crs", kProjectedUsages}, std::pair{"geodetic_crs", kGeodeticUsages}}) {
-      for (const SqlRow& r : lists_.rows(sql)) {
-        const std::optional<std::string> object = text_at(r, 0), extent = text_at(r, 1);
-        if (!object || !extent) continue;
-        auto e = extents.find(*extent);
-        double& best = areas_[std::string(table) + ":" + *object];
-        if (e != extents.end()) best = std::max(best, e->second);
-      }
-    }
-  }
-
-  double area(const char* table, const std::string& code) const {
-    auto found = areas_.find(std::string(table) + ":" + code);
-    return found == areas_.end() ? 0.0 : found->second;
-  }
-
-  Lists lists_;
-  std::map<std::string, Unit> units_;
-  std::map<std::string, FigureKey> figures_;  // by datum code
-  std::map<std::string, std::vector<std::string>> datum_names_;  // name and aliases, by datum code
-  std::map<std::string, Geodetic> geodetic_;  // by CRS code
-  std::map<std::string, std::string> first_axes_;
-  std::map<std::string, double> areas_;
-};
 
 // Longitudes that differ by whole turns are the same meridian; an unknown one (NaN) meets any.
 bool same_longitude(double x, double y) {
@@ -337,48 +58,336 @@ bool same_longitude(double x, double y) {
   return d < kDegrees;
 }
 
+SqlRows whole_list(const CrsDatabase& db, const std::string& sql) {
+  engine::OpResult<SqlRows> rows = db.read_whole(sql);
+  return rows.ok() ? std::move(rows).value() : SqlRows{};
+}
+
+struct NamedDatum {
+  std::string key;  // of the datum's name or an alias
+  std::string datum_code;
+};
+
+struct ProjectedEntry {
+  std::string code, datum, conversion;
+  FigureKey figure;  // of its datum
+  bool conversion_read = false;
+  std::optional<ProjectedKey> key;  // once its conversion is read; none when the image has no such conversion
+};
+
+struct GeocentricEntry {
+  CrsCandidate crs;  // its area read when it is first a candidate
+  FigureKey figure;
+};
+
 }  // namespace
 
+struct IdentificationIndex::Parts {
+  // Units, and the figure of every datum whose ellipsoid the image has, with the datums' names.
+  bool figures_read = false;
+  UnitTable units;
+  std::unordered_map<std::string, FigureKey> figures;  // by datum code
+  std::map<std::string, std::vector<std::string>> datum_names;  // name and aliases, by datum code
+
+  bool names_read = false;
+  std::vector<NamedDatum> names;  // in key order, then datum code order
+  std::unordered_map<std::string, std::optional<std::string>> geographic;  // by datum code, as found so far
+
+  bool projected_read = false;
+  std::vector<ProjectedEntry> projected;
+  bool pseudo_mercators_read = false;
+  std::unordered_set<std::string> pseudo_mercators;  // conversion codes
+  std::unordered_map<std::string, std::optional<PlacingParameters>> conversions;  // as read so far
+  bool conversions_all_read = false;
+  std::size_t conversions_sought = 0;
+  std::unordered_map<std::string, CrsCandidate> projected_candidates;  // by code, as read so far
+
+  bool geocentric_read = false;
+  std::vector<GeocentricEntry> geocentric;
+  std::unordered_set<std::string> geocentric_areas_read;
+
+  void read_figures(const CrsDatabase& db);
+  void read_names(const CrsDatabase& db);
+  void read_projected(const CrsDatabase& db);
+  void read_pseudo_mercators(const CrsDatabase& db);
+  void read_conversions(const CrsDatabase& db, const std::vector<ProjectedEntry*>& entries);
+  void read_geocentric(const CrsDatabase& db);
+  std::optional<std::string> geographic_code(const CrsDatabase& db, const std::string& datum);
+  double area(const CrsDatabase& db, std::string_view table, const std::string& code) const;
+  std::string first_axis(const CrsDatabase& db, const std::string& cs_code) const;
+  CrsCandidate projected_candidate(const CrsDatabase& db, const ProjectedEntry& entry);
+};
+
+void IdentificationIndex::Parts::read_figures(const CrsDatabase& db) {
+  if (figures_read) return;
+  figures_read = true;
+  for (const SqlRow& r : whole_list(db, kUnits)) units.add(r);
+  std::map<std::string, std::pair<double, double>> ellipsoids;  // a, es
+  for (const SqlRow& r : whole_list(db, kEllipsoids)) {
+    const std::optional<std::string> code = column_text(r, 0);
+    const std::optional<double> a = column_number(r, 1), rf = column_number(r, 2), b = column_number(r, 3);
+    if (!code || !a) continue;
+    const double am = units.metres(*a, column_text(r, 4));
+    double es = 0;
+    if (rf && *rf != 0) {
+      const double f = 1 / *rf;
+      es = 2 * f - f * f;
+    } else if (b) {
+      const double bm = units.metres(*b, column_text(r, 4));
+      es = (am * am - bm * bm) / (am * am);
+    }
+    ellipsoids[*code] = {am, es};
+  }
+  std::map<std::string, double> meridians;
+  for (const SqlRow& r : whole_list(db, kMeridians)) {
+    const std::optional<std::string> code = column_text(r, 1);
+    const std::optional<double> longitude = column_number(r, 3);
+    if (code && longitude) meridians[*code] = units.degrees(*longitude, column_text(r, 4));
+  }
+  for (const SqlRow& r : whole_list(db, kDatums)) {
+    const std::optional<std::string> code = column_text(r, 0), ellipsoid = column_text(r, 1),
+                                     meridian = column_text(r, 2);
+    if (!code || !ellipsoid) continue;
+    auto e = ellipsoids.find(*ellipsoid);
+    if (e == ellipsoids.end()) continue;
+    auto m = meridian ? meridians.find(*meridian) : meridians.end();
+    figures[*code] = FigureKey{e->second.first, e->second.second, m == meridians.end() ? 0.0 : m->second};
+    if (auto name = column_text(r, 3)) datum_names[*code].push_back(*name);
+  }
+}
+
+void IdentificationIndex::Parts::read_names(const CrsDatabase& db) {
+  if (names_read) return;
+  names_read = true;
+  read_figures(db);
+  std::map<std::string, std::vector<std::string>> all = datum_names;
+  for (const SqlRow& r : whole_list(db, kDatumAliases)) {
+    const std::optional<std::string> code = column_text(r, 0), alias = column_text(r, 1);
+    if (code && alias) all[*code].push_back(*alias);
+  }
+  for (const auto& [code, texts] : all) {
+    if (!figures.count(code)) continue;
+    std::set<std::string> keys;
+    for (const std::string& text : texts) keys.insert(crs::datum_name_key(text));
+    for (const std::string& key : keys) {
+      if (!key.empty()) names.push_back({key, code});
+    }
+  }
+  std::sort(names.begin(), names.end(), [](const NamedDatum& x, const NamedDatum& y) {
+    return x.key != y.key ? x.key < y.key : lower_code(x.datum_code, y.datum_code);
+  });
+}
+
+std::optional<std::string> IdentificationIndex::Parts::geographic_code(const CrsDatabase& db,
+                                                                       const std::string& datum) {
+  if (auto found = geographic.find(datum); found != geographic.end()) return found->second;
+  engine::OpResult<std::optional<std::string>> code = query_lowest_current_crs_of_datum(db, datum, "geographic 2D");
+  if (!code.ok()) return std::nullopt;  // asked again next time
+  geographic.emplace(datum, *code);
+  return *code;
+}
+
+void IdentificationIndex::Parts::read_projected(const CrsDatabase& db) {
+  if (projected_read) return;
+  projected_read = true;
+  read_figures(db);
+  std::unordered_map<std::string, std::string> datum_of;  // geodetic CRS code -> datum code
+  for (const SqlRow& r : whole_list(db, kGeodetic)) {
+    std::optional<std::string> code = column_text(r, 0), datum = column_text(r, 1);
+    if (code && datum) datum_of[std::move(*code)] = std::move(*datum);
+  }
+  const SqlRows rows = whole_list(db, kProjected);
+  projected.reserve(rows.size());
+  for (const SqlRow& r : rows) {
+    std::optional<std::string> code = column_text(r, 0), base = column_text(r, 1), conversion = column_text(r, 2);
+    if (!code || !base || !conversion) continue;
+    auto datum = datum_of.find(*base);
+    if (datum == datum_of.end()) continue;
+    auto figure = figures.find(datum->second);
+    if (figure == figures.end()) continue;
+    ProjectedEntry e;
+    e.code = std::move(*code);
+    e.datum = datum->second;
+    e.conversion = std::move(*conversion);
+    e.figure = figure->second;
+    projected.push_back(std::move(e));
+  }
+}
+
+void IdentificationIndex::Parts::read_pseudo_mercators(const CrsDatabase& db) {
+  if (pseudo_mercators_read) return;
+  pseudo_mercators_read = true;
+  for (const SqlRow& r : whole_list(db, kPseudoMercators)) {
+    if (auto code = column_text(r, 0)) pseudo_mercators.insert(std::move(*code));
+  }
+}
+
+void IdentificationIndex::Parts::read_conversions(const CrsDatabase& db, const std::vector<ProjectedEntry*>& entries) {
+  std::set<std::string> missing;
+  bool all_tokens = true;
+  for (const ProjectedEntry* e : entries) {
+    if (e->conversion_read || conversions.count(e->conversion)) continue;
+    missing.insert(e->conversion);
+    all_tokens = all_tokens && is_name_token(e->conversion);
+  }
+  if (!missing.empty() && !conversions_all_read) {
+    if (conversions_sought + missing.size() > kConversionSeeks || !all_tokens) {
+      conversions_all_read = true;
+      for (const SqlRow& r : whole_list(db, conversions_sql())) {
+        if (auto code = column_text(r, 0)) conversions[*code] = placing_parameters(r, units);
+      }
+    } else {
+      for (const std::string& code : missing) {
+        engine::OpResult<SqlRows> rows =
+            db.query(authority_code_rows_sql(kConversionColumns, "conversion_table", "EPSG", code));
+        if (!rows.ok()) continue;  // looked for again next time
+        ++conversions_sought;
+        conversions[code] =
+            rows->empty() ? std::nullopt : std::optional<PlacingParameters>(placing_parameters(rows->front(), units));
+      }
+    }
+  }
+  for (ProjectedEntry* e : entries) {
+    if (e->conversion_read) continue;
+    auto found = conversions.find(e->conversion);
+    if (found == conversions.end() && !conversions_all_read) continue;
+    e->conversion_read = true;
+    if (found != conversions.end() && found->second) e->key = projected_key_of(e->figure, *found->second);
+  }
+}
+
+void IdentificationIndex::Parts::read_geocentric(const CrsDatabase& db) {
+  if (geocentric_read) return;
+  geocentric_read = true;
+  read_figures(db);
+  for (const SqlRow& r : whole_list(db, kGeocentric)) {
+    const std::optional<std::string> code = column_text(r, 0), datum = column_text(r, 1);
+    if (!code || !datum) continue;
+    auto figure = figures.find(*datum);
+    if (figure == figures.end()) continue;
+    geocentric.push_back(GeocentricEntry{
+        CrsCandidate{*code, column_text(r, 3).value_or(""), *datum, column_number(r, 2).value_or(0) != 0, 0.0, ""},
+        figure->second});
+  }
+}
+
+// The widest extent of the object's usages, in square degrees (0 when it has none).
+double IdentificationIndex::Parts::area(const CrsDatabase& db, std::string_view table, const std::string& code) const {
+  if (!is_name_token(code)) return 0;
+  engine::OpResult<SqlRows> usages = db.query(usage_rows_sql("extent_code", table, "EPSG", code));
+  double best = 0;
+  if (!usages.ok()) return best;
+  for (const std::string& extent : first_column_texts(*usages)) {
+    if (!is_name_token(extent)) continue;
+    engine::OpResult<std::optional<crs::DbBbox>> box = query_extent_bbox(db, "EPSG", extent);
+    if (!box.ok() || !box->has_value()) continue;
+    const crs::DbBbox& b = **box;
+    const double width = b.east >= b.west ? b.east - b.west : b.east - b.west + 360.0;
+    best = std::max(best, width * (b.north - b.south));
+  }
+  return best;
+}
+
+// The direction of the coordinate system's first axis, in lower case ("east", "north"); empty when unknown.
+std::string IdentificationIndex::Parts::first_axis(const CrsDatabase& db, const std::string& cs_code) const {
+  if (!is_name_token(cs_code)) return "";
+  engine::OpResult<SqlRows> axes = db.query(axis_rows_sql("coordinate_system_order, orientation", "EPSG", cs_code));
+  if (!axes.ok()) return "";
+  for (const SqlRow& r : *axes) {
+    if (column_number(r, 0) != 1.0) continue;
+    std::string out = column_text(r, 1).value_or("");
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+  }
+  return "";
+}
+
+CrsCandidate IdentificationIndex::Parts::projected_candidate(const CrsDatabase& db, const ProjectedEntry& entry) {
+  if (auto found = projected_candidates.find(entry.code); found != projected_candidates.end()) return found->second;
+  CrsCandidate out{entry.code, "", entry.datum, false, 0.0, ""};
+  if (!is_name_token(entry.code)) return out;
+  engine::OpResult<SqlRows> rows = db.query(
+      authority_code_rows_sql("name, deprecated, coordinate_system_code", "projected_crs", "EPSG", entry.code));
+  if (!rows.ok() || rows->empty()) return out;
+  const SqlRow& r = rows->front();
+  out.name = column_text(r, 0).value_or("");
+  out.deprecated = column_number(r, 1).value_or(0) != 0;
+  out.first_axis = first_axis(db, column_text(r, 2).value_or(""));
+  out.area = area(db, "projected_crs", entry.code);
+  projected_candidates.emplace(entry.code, out);
+  return out;
+}
+
+IdentificationIndex::IdentificationIndex() : parts_(std::make_unique<Parts>()) {}
+IdentificationIndex::~IdentificationIndex() = default;
+
+std::shared_ptr<IdentificationIndex> IdentificationIndex::of(const CrsDatabase& db) {
+  return db.per_image<IdentificationIndex>();
+}
+
 std::vector<std::string> IdentificationIndex::statements() {
-  return std::vector<std::string>(std::begin(kStatements), std::end(kStatements));
+  return {kUnits,      kEllipsoids, kMeridians,       kDatums,          kDatumAliases,    kGeodetic,
+          kGeocentric, kProjected,  kPseudoMercators, conversions_sql()};
 }
 
-std::shared_ptr<const IdentificationIndex> IdentificationIndex::build(const CrsDatabase& db) {
-  auto index = std::make_shared<IdentificationIndex>();
-  Builder builder(db);
-  index->projected_ = builder.projected();
-  index->geocentric_ = builder.geocentric();
-  index->datums_ = builder.datums();
-  return index;
-}
-
-std::vector<CrsCandidate> IdentificationIndex::projected_like(const ProjectedKey& key) const {
+std::vector<CrsCandidate> IdentificationIndex::projected_like(const CrsDatabase& db, const ProjectedKey& key) {
+  std::lock_guard lock(mutex_);
+  Parts& p = *parts_;
+  p.read_projected(db);
+  // The Pseudo-Mercator's CRSs are keyed by the sphere of their datum's semi-major axis, so a spherical
+  // figure also meets CRSs of every datum of that semi-major axis.
+  const bool sphere = std::fabs(key.figure.es) < 1e-11;
+  if (sphere) p.read_pseudo_mercators(db);
+  std::vector<ProjectedEntry*> on_figure;
+  for (ProjectedEntry& e : p.projected) {
+    const FigureKey spherical{e.figure.a, 0.0, e.figure.prime_meridian};
+    if (crs::figures_agree(e.figure, key.figure) ||
+        (sphere && p.pseudo_mercators.count(e.conversion) && crs::figures_agree(spherical, key.figure))) {
+      on_figure.push_back(&e);
+    }
+  }
+  p.read_conversions(db, on_figure);
   std::vector<CrsCandidate> out;
-  auto first = std::lower_bound(projected_.begin(), projected_.end(), key.false_easting - kMetres,
-                                [](const Entry& e, double x) { return e.key.false_easting < x; });
-  for (auto it = first; it != projected_.end() && it->key.false_easting <= key.false_easting + kMetres; ++it) {
-    const ProjectedKey& k = it->key;
-    if (std::fabs(k.false_northing - key.false_northing) <= kMetres && same_longitude(k.longitude, key.longitude) &&
+  for (const ProjectedEntry* e : on_figure) {
+    if (!e->key) continue;
+    const ProjectedKey& k = *e->key;
+    if (k.false_easting >= key.false_easting - kMetres && k.false_easting <= key.false_easting + kMetres &&
+        std::fabs(k.false_northing - key.false_northing) <= kMetres && same_longitude(k.longitude, key.longitude) &&
         crs::figures_agree(k.figure, key.figure)) {
-      out.push_back(it->crs);
+      out.push_back(p.projected_candidate(db, *e));
     }
   }
   return out;
 }
 
-std::vector<CrsCandidate> IdentificationIndex::geocentric_like(const FigureKey& figure) const {
+std::vector<CrsCandidate> IdentificationIndex::geocentric_like(const CrsDatabase& db, const FigureKey& figure) {
+  std::lock_guard lock(mutex_);
+  Parts& p = *parts_;
+  p.read_geocentric(db);
   std::vector<CrsCandidate> out;
-  for (const Entry& e : geocentric_) {
-    if (crs::figures_agree(e.key.figure, figure)) out.push_back(e.crs);
+  for (GeocentricEntry& e : p.geocentric) {
+    if (!crs::figures_agree(e.figure, figure)) continue;
+    if (!p.geocentric_areas_read.count(e.crs.code)) {
+      e.crs.area = p.area(db, "geodetic_crs", e.crs.code);
+      p.geocentric_areas_read.insert(e.crs.code);
+    }
+    out.push_back(e.crs);
   }
   return out;
 }
 
-std::vector<crs::DatumCandidate> IdentificationIndex::datums_named(const std::string& key) const {
+std::vector<crs::DatumCandidate> IdentificationIndex::datums_named(const CrsDatabase& db, const std::string& key) {
+  std::lock_guard lock(mutex_);
+  Parts& p = *parts_;
+  p.read_names(db);
   std::vector<crs::DatumCandidate> out;
-  auto first = std::lower_bound(datums_.begin(), datums_.end(), key,
+  auto first = std::lower_bound(p.names.begin(), p.names.end(), key,
                                 [](const NamedDatum& d, const std::string& k) { return d.key < k; });
-  for (auto it = first; it != datums_.end() && it->key == key; ++it) out.push_back(it->datum);
+  for (auto it = first; it != p.names.end() && it->key == key; ++it) {
+    if (std::optional<std::string> geographic = p.geographic_code(db, it->datum_code)) {
+      out.push_back(crs::DatumCandidate{it->datum_code, *geographic, p.figures.at(it->datum_code)});
+    }
+  }
   return out;
 }
 

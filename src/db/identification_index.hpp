@@ -1,11 +1,19 @@
-// The index that CRS identification searches: every projected and geocentric CRS of a database image
-// under the key that places its coordinates (figure, false origin, longitude of origin), and every datum
-// under the key of its name, read from whole lists of the image in one pass and sorted, so that a
-// look-up is a binary search and a few comparisons instead of a query per CRS. Immutable once built;
-// const methods may be called from many threads.
+// The index that CRS identification and the search for a datum by name look things up in: the projected
+// and geocentric CRSs of a database image under the key that places their coordinates (figure, false
+// origin, longitude of origin), and the datums under the key of their names and aliases.
+//
+// It is filled as look-ups need it, each part read once from the image through the handle of the look-up
+// that first needs it, so that a question pays only for what answers it: a datum's name reads the datums,
+// their aliases and the units and figures, never the projected CRSs; a projected CRS reads the projected
+// CRSs with their bases, but the conversions only of the CRSs on its figure (all of them at once when that
+// is cheaper than one by one), and the names, axes and areas of use only of the CRSs under its key.
+//
+// Thread-safe: look-ups may be made from many threads, on handles of the same image; one lock guards the
+// whole index, held while a part is read.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,31 +25,32 @@ class CrsDatabase;
 
 class IdentificationIndex {
  public:
-  // Reads the image's projected CRSs with their conversions, geodetic CRSs, datums with their aliases,
-  // ellipsoids, prime meridians, axes, usages and extents. A list that cannot be read leaves its part of
-  // the index empty.
-  static std::shared_ptr<const IdentificationIndex> build(const CrsDatabase& db);
-  // The SQL texts of the whole lists it is built from.
+  IdentificationIndex();
+  ~IdentificationIndex();
+  // The index of the image `db` reads: one per process for the embedded image, one per handle for another.
+  static std::shared_ptr<IdentificationIndex> of(const CrsDatabase& db);
+  IdentificationIndex(const IdentificationIndex&) = delete;
+  IdentificationIndex& operator=(const IdentificationIndex&) = delete;
+
+  // The SQL texts of the whole lists it may read.
   static std::vector<std::string> statements();
 
-  std::vector<crs::CrsCandidate> projected_like(const crs::ProjectedKey& key) const;
-  std::vector<crs::CrsCandidate> geocentric_like(const crs::FigureKey& figure) const;
-  // The datums whose name or an alias has this key (crs::datum_name_key), in datum code order.
-  std::vector<crs::DatumCandidate> datums_named(const std::string& key) const;
-
-  struct Entry {
-    crs::CrsCandidate crs;
-    crs::ProjectedKey key;  // for a geocentric CRS only the figure counts
-  };
-  struct NamedDatum {
-    std::string key;  // of the datum's name
-    crs::DatumCandidate datum;
-  };
+  // Each look-up reads what it lacks through `db`. A list that cannot be read leaves its part of the index
+  // empty. requires: `db` is a handle on the image the index is for.
+  //
+  // The projected CRSs whose key is this one within rounding (1 cm, 1e-6 degree, and the figure's own
+  // tolerances), any method.
+  std::vector<crs::CrsCandidate> projected_like(const CrsDatabase& db, const crs::ProjectedKey& key);
+  // The geocentric CRSs on this figure.
+  std::vector<crs::CrsCandidate> geocentric_like(const CrsDatabase& db, const crs::FigureKey& figure);
+  // The datums with a figure and a current geographic 2D CRS whose name or an alias has this key
+  // (crs::datum_name_key), in datum code order.
+  std::vector<crs::DatumCandidate> datums_named(const CrsDatabase& db, const std::string& key);
 
  private:
-  std::vector<Entry> projected_;   // in false easting order
-  std::vector<Entry> geocentric_;
-  std::vector<NamedDatum> datums_;  // in key order
+  struct Parts;
+  std::mutex mutex_;
+  std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace meridra::db

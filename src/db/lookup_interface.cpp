@@ -30,13 +30,9 @@ std::optional<Out> converted_one(engine::OpResult<In> found) {
 std::optional<std::string> geodetic_code_on_datum(CrsDatabase& db, const std::string& crs_code,
                                                   std::string_view type) {
   const std::optional<std::string> datum = db.datum_code(crs_code);
-  if (!datum || !is_name_token(*datum)) return std::nullopt;
-  BoundSql sql;
-  sql << "SELECT code FROM geodetic_crs WHERE auth_name='EPSG' AND ";
-  sql.code_equals("datum_code", *datum) << " AND type='" << type << "' AND deprecated=0 ORDER BY code LIMIT 1";
-  engine::OpResult<SqlRows> rows = db.query(sql);
-  if (!rows.ok() || rows->empty()) return std::nullopt;
-  return column_text(rows->front(), 0);
+  if (!datum) return std::nullopt;
+  engine::OpResult<std::optional<std::string>> found = query_lowest_current_crs_of_datum(db, *datum, type);
+  return found.ok() ? std::move(found).value() : std::nullopt;
 }
 
 }  // namespace
@@ -112,15 +108,24 @@ std::optional<std::string> CrsDatabase::geographic_2d_code(const std::string& cr
 }
 
 std::vector<crs::CrsCandidate> CrsDatabase::projected_crs_like(const crs::ProjectedKey& key) {
-  return identification_index()->projected_like(key);
+  return IdentificationIndex::of(*this)->projected_like(*this, key);
 }
 
 std::vector<crs::CrsCandidate> CrsDatabase::geocentric_crs_like(const crs::FigureKey& figure) {
-  return identification_index()->geocentric_like(figure);
+  return IdentificationIndex::of(*this)->geocentric_like(*this, figure);
 }
 
 std::vector<crs::DatumCandidate> CrsDatabase::datums_named(const std::string& name_key) {
-  return identification_index()->datums_named(name_key);
+  return IdentificationIndex::of(*this)->datums_named(*this, name_key);
+}
+
+engine::OpResult<crs::Crs> CrsDatabase::epsg_crs(std::uint32_t code) { return crs_by_epsg_code(*this, code); }
+
+engine::OpResult<std::optional<crs::GeoBox>> CrsDatabase::extent_box(std::string_view authority,
+                                                                     std::string_view code) {
+  MERIDRA_TRY(std::optional<AreaOfUse> area, area_of_use(authority, code));
+  if (!area) return std::optional<crs::GeoBox>{};
+  return std::optional<crs::GeoBox>(crs::GeoBox{area->west, area->south, area->east, area->north});
 }
 
 std::vector<crs::SupersededOperation> CrsDatabase::superseded_operations() {

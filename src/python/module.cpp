@@ -43,7 +43,7 @@ int module_exec(PyObject* module) {
       return -1;
     }
     // The embedded CRS database answers every database call from now on; installing it opens nothing.
-    db::set_database_access(db::embedded_database_access());
+    db::set_database_opener(db::embedded_database_opener());
     if (!add_name(module, "Transformer", transformer_type())) return -1;
     if (!add_name(module, "Coordinate", coordinate_type())) return -1;
     if (!add_name(module, "CRS", crs_type())) return -1;

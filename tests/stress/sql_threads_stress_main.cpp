@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "sql/compat/wrapper/wrapper.hpp"
+#include "sql/core/api/connection.hpp"
+#include "sql/core/api/database.hpp"
 #include "sql/core/io/file_io.hpp"
 #include "sql/core/mvcc/mvcc_store.hpp"
 #include "sql_threads_stress.hpp"

@@ -36,11 +36,10 @@ NameMatch datum_by_name(const GeodeticDatum& datum, DatabaseLookup& lookup) {
   return match;
 }
 
+// Only reached for a CRS without an EPSG identifier that is not bound: identification's answer is then
+// the one of its search by definition.
 std::optional<std::string> identified_code(const Crs& crs, DatabaseLookup& lookup) {
-  if (crs.kind() != CrsKind::Projected && crs.kind() != CrsKind::Geocentric) return std::nullopt;
-  for (const IdentifyCandidate& c : identify_crs(crs, lookup)) {
-    if (c.authority == "EPSG" && c.confidence >= kOneDatum) return c.code;
-  }
+  if (std::optional<IdentifyCandidate> found = identify_by_definition(crs, lookup, kOneDatum)) return found->code;
   return std::nullopt;
 }
 

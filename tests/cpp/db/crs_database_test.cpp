@@ -19,7 +19,7 @@ class OneCrs : public crs::EmptyDatabaseLookup {
 };
 
 TEST(CrsDatabase, NotAvailableWithoutAnOpener) {
-  set_database_access({});
+  set_database_opener({});
   auto open = open_crs_database();
   ASSERT_FALSE(open.ok());
   EXPECT_EQ(open.error().kind(), engine::OpErrorKind::Other);
@@ -31,15 +31,13 @@ TEST(CrsDatabase, NotAvailableWithoutAnOpener) {
 
 TEST(CrsDatabase, EachCallOpensTheInstalledDatabase) {
   int opened = 0;
-  DatabaseAccess access;
-  access.open = [&]() -> engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> {
+  set_database_opener([&]() -> engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> {
     ++opened;
     return std::unique_ptr<crs::DatabaseLookup>(std::make_unique<OneCrs>());
-  };
-  set_database_access(access);
+  });
   auto wgs84 = crs_from_epsg(4326);
   auto missing = crs_from_epsg(4258);
-  set_database_access({});
+  set_database_opener({});
   ASSERT_TRUE(wgs84.ok());
   EXPECT_EQ(wgs84->kind(), crs::CrsKind::Geographic);
   ASSERT_FALSE(missing.ok());

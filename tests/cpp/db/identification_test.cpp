@@ -4,7 +4,9 @@
 // Gauss-Krueger zone 3); a sample of every projected CRS of the dataset is written out and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
+#include <thread>
 
 #include "crs/datum_name_key.hpp"
 #include "crs/identification_match.hpp"
@@ -14,6 +16,8 @@
 #include "crs/wkt/wkt_reader.hpp"
 #include "crs/wkt/wkt_writer.hpp"
 #include "db/crs_by_code.hpp"
+#include "db/embedded_image.hpp"
+#include "db/identification_index.hpp"
 #include "db_fixture.hpp"
 
 namespace meridra::db {
@@ -21,18 +25,21 @@ namespace {
 
 using testing::embedded;
 
-std::optional<crs::IdentifyCandidate> top(const crs::Crs& crs) {
-  const std::vector<crs::IdentifyCandidate> found = crs::identify_crs(crs, embedded());
+std::optional<crs::IdentifyCandidate> top(const crs::Crs& crs, crs::DatabaseLookup& lookup = embedded()) {
+  const std::vector<crs::IdentifyCandidate> found = crs::identify_crs(crs, lookup);
   if (found.empty()) return std::nullopt;
   return found.front();
 }
 
-TEST(Identification, PublishedDefinitionsFindTheirCodes) {
-  const struct {
-    const char* text;
-    const char* code;
-    std::int32_t confidence;
-  } cases[] = {
+struct Published {
+  const char* text;
+  const char* code;
+  std::int32_t confidence;
+};
+
+// National and world grids by their published definitions, with the code and confidence each must find.
+const std::vector<Published>& published() {
+  static const std::vector<Published> cases = {
       {"+proj=utm +zone=31 +datum=WGS84", "32631", 80},
       {"+proj=utm +zone=33 +south +datum=WGS84 +units=m", "32733", 80},
       // The zone on the GRS 1980 ellipsoid fits ETRS89 and its national realizations: the European one,
@@ -54,7 +61,11 @@ TEST(Identification, PublishedDefinitionsFindTheirCodes) {
       {"+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m", "3857", 75},
       {"+proj=geocent +datum=WGS84 +units=m", "4978", 80},
   };
-  for (const auto& c : cases) {
+  return cases;
+}
+
+TEST(Identification, PublishedDefinitionsFindTheirCodes) {
+  for (const Published& c : published()) {
     auto crs = crs::parse_proj_string(std::string(c.text) + " +type=crs");
     ASSERT_TRUE(crs.ok()) << c.text;
     const std::optional<crs::IdentifyCandidate> found = top(*crs);
@@ -67,6 +78,56 @@ TEST(Identification, PublishedDefinitionsFindTheirCodes) {
                            "+proj=tmerc +lon_0=3 +k=0.9996 +x_0=500001 +datum=WGS84 +type=crs"}) {
     EXPECT_FALSE(top(crs::parse_proj_string(text).value()).has_value()) << text;
   }
+}
+
+// The index reads its parts as questions need them (the conversions of a figure one by one, or all of
+// them once a figure has many CRSs): the same definitions find the same codes whatever was asked first,
+// on handles with an index of their own asked in opposite orders, and on one fresh index that several
+// threads fill at once.
+TEST(Identification, AnswersDoNotDependOnWhatWasAskedFirst) {
+  std::vector<std::pair<crs::Crs, Published>> all;
+  for (const Published& c : published()) {
+    all.emplace_back(crs::parse_proj_string(std::string(c.text) + " +type=crs").value(), c);
+  }
+  const auto expect_found = [](const crs::Crs& crs, const Published& c, crs::DatabaseLookup& lookup) {
+    const std::optional<crs::IdentifyCandidate> found = top(crs, lookup);
+    ASSERT_TRUE(found.has_value()) << c.text;
+    EXPECT_EQ(found->code, c.code) << c.text;
+    EXPECT_EQ(found->confidence, c.confidence) << c.text;
+  };
+  for (bool reversed : {false, true}) {
+    auto handle = CrsDatabase::open_image(embedded_crs_database());
+    ASSERT_TRUE(handle.ok());
+    if (reversed) std::reverse(all.begin(), all.end());
+    // A datum's name first or last: it reads the datums and figures the projected CRSs read too.
+    if (reversed) EXPECT_EQ((*handle)->datums_named("osgb 1936").size(), 1u);
+    for (const auto& [crs, c] : all) expect_found(crs, c, **handle);
+    if (!reversed) EXPECT_EQ((*handle)->datums_named("osgb 1936").size(), 1u);
+  }
+
+  IdentificationIndex index;
+  std::vector<int> misses(4, -1);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < misses.size(); ++t) {
+    threads.emplace_back([&, t] {
+      auto handle = CrsDatabase::open_image(embedded_crs_database());
+      if (!handle.ok()) return;
+      misses[t] = 0;
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        const auto& [crs, c] = all[(i + 3 * t) % all.size()];
+        const crs::ProjectedCrs* projected = crs.as_projected();
+        if (projected == nullptr) continue;
+        const std::vector<crs::CrsCandidate> found =
+            index.projected_like(**handle, crs::projected_key(*projected).value());
+        const std::string code = c.code;
+        if (std::none_of(found.begin(), found.end(), [&](const crs::CrsCandidate& f) { return f.code == code; })) {
+          ++misses[t];
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(misses, std::vector<int>(misses.size(), 0));
 }
 
 std::string without_identifiers(const std::string& wkt) {

@@ -14,6 +14,7 @@
 #include "db/crs_database.hpp"
 #include "db/identification_index.hpp"
 #include "db_fixture.hpp"
+#include "sql/core/api/connection.hpp"
 #include "sql/parser/parser/statement_reader.hpp"
 #include "transformer/facade.hpp"
 
@@ -45,18 +46,10 @@ using testing::recording_handle;
 // The work whose statements are checked, run through the process-wide door as the module runs it.
 std::set<std::string> statements_of_real_work() {
   std::set<std::string> seen;
-  DatabaseAccess access;
-  access.open = [&]() -> engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> {
+  // Each call opens a handle of its own, as the module's opener does, and every statement is noted.
+  set_database_opener([&]() -> engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> {
     return std::unique_ptr<crs::DatabaseLookup>(recording_handle(seen));
-  };
-  access.crs_from_epsg = [&](std::uint32_t code) { return crs_by_epsg_code(*recording_handle(seen), code); };
-  access.area_of_use = [&](std::string_view authority,
-                           std::string_view code) -> engine::OpResult<std::optional<crs::GeoBox>> {
-    MERIDRA_TRY(std::optional<AreaOfUse> area, recording_handle(seen)->area_of_use(authority, code));
-    if (!area) return std::optional<crs::GeoBox>{};
-    return std::optional<crs::GeoBox>(crs::GeoBox{area->west, area->south, area->east, area->north});
-  };
-  set_database_access(access);
+  });
 
   // Geographic 2D and 3D, geocentric, projected in metres and feet, on a Paris meridian, Web Mercator,
   // vertical, compound; a deprecated code, an unsupported method, a datum code and an unknown code.
@@ -85,7 +78,7 @@ std::set<std::string> statements_of_real_work() {
       if (auto crs = crs::parse_proj_string(text); crs.ok()) (void)crs::identify_crs(*crs, **database);
     }
   }
-  set_database_access({});
+  set_database_opener({});
   return seen;
 }
 

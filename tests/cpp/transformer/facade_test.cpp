@@ -205,22 +205,24 @@ TEST(FacadeAreaCheck, StrictTestHandlesCrossingBoxes) {
   EXPECT_TRUE(f->transform_2d(0, 0, PointCall{.inverse = true}).ok());  // the inverse direction makes no area test
 }
 
-// The caller opens the database and hands its lookup to the build; the area of use of an object comes
-// from the database beside it.
-TEST(FacadeDatabaseAccess, BuiltWithTheOpenedLookupAndAreaOfUseFromTheDatabase) {
-  int opened = 0;
-  db::DatabaseAccess access;
-  access.open = [&]() -> engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> {
-    ++opened;
-    return std::unique_ptr<crs::DatabaseLookup>(std::make_unique<FakeLookup>());
-  };
-  access.area_of_use = [](std::string_view authority,
-                          std::string_view code) -> engine::OpResult<std::optional<crs::GeoBox>> {
+// A database whose only extent is the world's, that of EPSG 4326, and that refuses other authorities.
+class OneExtent : public FakeLookup {
+ public:
+  engine::OpResult<std::optional<crs::GeoBox>> extent_box(std::string_view authority, std::string_view code) override {
     if (authority != "EPSG") return common::Err{engine::OpError(engine::OpErrorKind::IllegalArgValue)};
     if (code == "4326") return std::optional<crs::GeoBox>(crs::GeoBox{-180, -90, 180, 90});
     return std::optional<crs::GeoBox>();
-  };
-  db::set_database_access(access);
+  }
+};
+
+// The caller opens the database and hands its lookup to the build; the area of use of an object comes
+// from the database beside it, opened again.
+TEST(FacadeDatabaseAccess, BuiltWithTheOpenedLookupAndAreaOfUseFromTheDatabase) {
+  int opened = 0;
+  db::set_database_opener([&]() -> engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> {
+    ++opened;
+    return std::unique_ptr<crs::DatabaseLookup>(std::make_unique<OneExtent>());
+  });
   auto lookup = db::open_crs_database();
   ASSERT_TRUE(lookup.ok());
   auto f = build_facade(crs_of(kWgs84), crs_of(kWgs84), nullptr, {}, lookup->get());
@@ -238,7 +240,8 @@ TEST(FacadeDatabaseAccess, BuiltWithTheOpenedLookupAndAreaOfUseFromTheDatabase) 
   ASSERT_TRUE(take_area(*f, "EPSG", "9999"));
   EXPECT_TRUE(f->area_of_use().has_value());  // left as it was
   EXPECT_FALSE(take_area(*f, "ESRI", "1"));
-  db::set_database_access({});
+  EXPECT_EQ(opened, 4);
+  db::set_database_opener({});
   EXPECT_FALSE(db::open_crs_database().ok());
   auto none = build_facade(crs_of(kWgs84), crs_of(kWgs84), nullptr, {}, nullptr);
   ASSERT_TRUE(none.ok());

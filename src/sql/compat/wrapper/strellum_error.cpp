@@ -1,5 +1,7 @@
 #include "sql/compat/wrapper/strellum_error.hpp"
 
+#include "sql/core/error.hpp"
+
 namespace strellum {
 
 StrellumError StrellumError::from_engine(const quorl::EngineError& e) {

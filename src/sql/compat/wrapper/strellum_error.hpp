@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <string>
 
-#include "sql/core/error.hpp"
+#include "common/result.hpp"
+
+namespace quorl {
+class EngineError;
+}  // namespace quorl
 
 namespace strellum {
 

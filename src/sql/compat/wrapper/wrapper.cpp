@@ -1,6 +1,9 @@
 #include "sql/compat/wrapper/wrapper.hpp"
 
 #include "common/invariant.hpp"
+#include "sql/core/api/connection.hpp"
+#include "sql/core/api/database.hpp"
+#include "sql/core/api/statement.hpp"
 
 namespace strellum {
 
@@ -32,7 +35,7 @@ Value to_engine_value(const WrapperValue& value) {
 
 WrapperValue WrapperRow::value(std::size_t i) const {
   MERIDRA_INVARIANT(i < values_.size(), "row value index out of range");
-  return to_wrapper_value(values_[i]);
+  return values_[i];
 }
 
 StrellumResult<Database> open_from_bytes(std::span<const std::uint8_t> image) {
@@ -106,9 +109,9 @@ StrellumResult<std::optional<WrapperRow>> next_row(const Statement& statement) {
         }
         case quorl::StepResult::Row: {
           if (!s->has_row()) return Err{StrellumError::execution("row unavailable after Row step result")};
-          std::vector<Value> values;
+          std::vector<WrapperValue> values;
           values.reserve(s->column_count());
-          for (std::size_t i = 0; i < s->column_count(); ++i) values.push_back(s->row_value(i));
+          for (std::size_t i = 0; i < s->column_count(); ++i) values.push_back(to_wrapper_value(s->row_value(i)));
           return std::optional<WrapperRow>(WrapperRow(std::move(values)));
         }
         case quorl::StepResult::Done: return std::optional<WrapperRow>();

@@ -5,6 +5,9 @@
 // connections of one database run in parallel while two statements of one connection take turns. A
 // holder that stops with a broken invariant leaves its handle poisoned and every later user of that
 // handle gets MutexLock. Every call completes at once (the engine drives its I/O inline).
+//
+// It hands on only its own names: the engine's types appear here declared, never defined, so that a user
+// of the wrapper sees nothing of the engine's interface.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +24,16 @@
 
 #include "sql/compat/wrapper/strellum_error.hpp"
 #include "sql/compat/wrapper/wrapper_value.hpp"
-#include "sql/core/api/connection.hpp"
-#include "sql/core/api/database.hpp"
-#include "sql/core/api/statement.hpp"
+
+namespace quorl {
+class Connection;
+class Database;
+class Statement;
+namespace core {
+struct BuiltinExtension;
+class Value;
+}  // namespace core
+}  // namespace quorl
 
 namespace strellum {
 
@@ -74,13 +84,13 @@ using Statement = std::shared_ptr<Guarded<std::unique_ptr<quorl::Statement>>>;
 // One result row: its values copied out of the statement.
 class WrapperRow {
  public:
-  explicit WrapperRow(std::vector<quorl::core::Value> values) : values_(std::move(values)) {}
+  explicit WrapperRow(std::vector<WrapperValue> values) : values_(std::move(values)) {}
   std::size_t size() const noexcept { return values_.size(); }
   // A copy of value i. requires: i < size()
   WrapperValue value(std::size_t i) const;
 
  private:
-  std::vector<quorl::core::Value> values_;
+  std::vector<WrapperValue> values_;
 };
 
 struct ColumnInfo {

@@ -8,6 +8,10 @@
 #include <thread>
 
 #include "sql/compat/compat_connection.hpp"
+#include "sql/core/api/connection.hpp"
+#include "sql/core/api/database.hpp"
+#include "sql/core/api/statement.hpp"
+#include "sql/core/error.hpp"
 
 namespace strellum {
 namespace {

@@ -1,0 +1,114 @@
+#include "db/identification_rows.hpp"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "common/numbers.hpp"
+#include "crs/epsg_projection.hpp"
+#include "db/angles.hpp"
+#include "engine/core/dms.hpp"
+
+namespace meridra::db {
+
+const char* const kConversionColumns =
+    "code, method_code, param1_code, param1_value, param1_uom_code, param2_code, param2_value, "
+    "param2_uom_code, param3_code, param3_value, param3_uom_code, param4_code, param4_value, param4_uom_code, "
+    "param5_code, param5_value, param5_uom_code, param6_code, param6_value, param6_uom_code, param7_code, "
+    "param7_value, param7_uom_code";
+const char* const kPseudoMercatorMethod = "1024";
+
+namespace {
+
+// The parameters that place a projected grid, by EPSG code: the false easting and northing (at the
+// natural origin, the false origin or the projection centre) and the longitude the projection turns on.
+constexpr const char* kEastings[] = {"8806", "8826", "8816"};
+constexpr const char* kNorthings[] = {"8807", "8827", "8817"};
+constexpr const char* kLongitudes[] = {"8802", "8822", "8812", "8833"};
+constexpr const char* kStandardParallels[] = {"8832"};
+constexpr const char* kBelgianLambert = "9803";
+constexpr std::size_t kSlots = 7;
+
+const crs::EpsgMethod* method_of(const std::string& code) {
+  const std::optional<std::int64_t> n = common::parse_int64(code);
+  if (!n || *n <= 0 || *n > 0xFFFFFFFF) return nullptr;
+  return crs::epsg_method_by_code(static_cast<std::uint32_t>(*n));
+}
+
+struct Slot {
+  std::optional<std::string> code, unit;
+  std::optional<double> value;
+};
+
+// The first of the parameters named by `codes` that the slots hold, in metres or degrees; none when none
+// is there or the first one found has no number.
+template <std::size_t N>
+std::optional<double> parameter(const std::array<Slot, kSlots>& slots, const char* const (&codes)[N], bool angle,
+                                const UnitTable& units) {
+  for (const char* wanted : codes) {
+    for (const Slot& s : slots) {
+      if (s.code != wanted) continue;
+      if (!s.value) return std::nullopt;
+      return angle ? units.degrees(*s.value, s.unit) : units.metres(*s.value, s.unit);
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void UnitTable::add(const SqlRow& row) {
+  if (auto code = column_text(row, 0)) {
+    units_[*code] = Unit{column_text(row, 1).value_or(""), column_number(row, 2).value_or(0)};
+  }
+}
+
+double UnitTable::metres(double value, const std::optional<std::string>& unit) const {
+  auto u = unit ? units_.find(*unit) : units_.end();
+  return u != units_.end() && u->second.type == "length" && u->second.factor > 0 ? value * u->second.factor : value;
+}
+
+double UnitTable::degrees(double value, const std::optional<std::string>& unit) const {
+  if (!unit) return value;
+  if (*unit == "9110") return engine::dms_packed_to_degrees(value);
+  if (*unit == "9121") return dms_seconds_packed_to_degrees(value);
+  auto u = units_.find(*unit), degree = units_.find("9102");
+  if (u == units_.end() || u->second.type != "angle" || degree == units_.end() || !(degree->second.factor > 0)) {
+    return value;
+  }
+  return value * u->second.factor / degree->second.factor;
+}
+
+PlacingParameters placing_parameters(const SqlRow& row, const UnitTable& units) {
+  std::array<Slot, kSlots> slots;
+  for (std::size_t i = 0; i < kSlots; ++i) {
+    const std::size_t at = 2 + 3 * i;
+    slots[i] = Slot{column_text(row, at), column_text(row, at + 2), column_number(row, at + 1)};
+  }
+  PlacingParameters out;
+  out.method_code = column_text(row, 1).value_or("");
+  out.false_easting = parameter(slots, kEastings, false, units);
+  out.false_northing = parameter(slots, kNorthings, false, units);
+  out.longitude = parameter(slots, kLongitudes, true, units);
+  out.standard_parallel = parameter(slots, kStandardParallels, true, units);
+  return out;
+}
+
+crs::ProjectedKey projected_key_of(const crs::FigureKey& figure, const PlacingParameters& conversion) {
+  crs::ProjectedKey key;
+  key.figure = figure;
+  if (conversion.method_code == kPseudoMercatorMethod) key.figure.es = 0;
+  const crs::FalseOrigin own{conversion.false_easting.value_or(0), conversion.false_northing.value_or(0)};
+  const crs::EpsgMethod* method = method_of(conversion.method_code);
+  const crs::FalseOrigin proj =
+      method == nullptr ? own
+                        : crs::proj_false_origin(method->name, own, conversion.standard_parallel, key.figure.a,
+                                                 key.figure.es);
+  key.false_easting = proj.x;
+  key.false_northing = proj.y;
+  key.longitude = conversion.longitude.value_or(0);
+  if (conversion.method_code == kBelgianLambert) key.longitude = std::numeric_limits<double>::quiet_NaN();
+  return key;
+}
+
+}  // namespace meridra::db
