@@ -219,5 +219,50 @@ TEST(PagerSpill, PagesHeldOutsideTheCacheAreNeverEvicted) {
   }
 }
 
+TEST(PagerSpill, AValueLongerThanTheCacheKeepsTheCacheToItsSizeWrittenAndDeleted) {
+  SpillDb d;
+  const std::uint32_t root = committed_table(d, ids(1, 5));
+  auto pager = d.writer();
+  // 400 pages of 4096 bytes, each carrying 4092 bytes of the value after its link, through a cache
+  // of 16: all but the page still being linked can be written to the log and evicted as the chain
+  // grows, so the cache keeps its size.
+  std::vector<std::uint8_t> value(400 * 4092);
+  for (std::size_t i = 0; i < value.size(); ++i) value[i] = static_cast<std::uint8_t>(i * 7 + i / 4092);
+  {
+    BTreeCursor c(pager, root);
+    ASSERT_TRUE(c.insert(TableRowId{100, value}).ok());
+  }
+  EXPECT_GE(pager->spilled_pages(), 400u - kSmallCache);
+  EXPECT_LE(pager->page_cache().len(), kSmallCache);
+  auto value_of_row_100 = [&](const std::shared_ptr<Pager>& p) {
+    BTreeCursor c(p, root);
+    for (auto on = c.rewind(); on.ok() && *on; on = c.next()) {
+      if (**c.rowid() != 100) continue;
+      auto bytes = *c.payload();
+      return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    }
+    ADD_FAILURE() << "row 100 is missing";
+    return std::vector<std::uint8_t>{};
+  };
+  EXPECT_TRUE(value_of_row_100(pager) == value);
+  ASSERT_TRUE(pager->commit_tx().ok());
+  pager.reset();
+
+  d.reopen();
+  auto fresh = d.writer();
+  EXPECT_TRUE(value_of_row_100(fresh) == value);
+  // Deleting the row frees the 400 pages of its chain the same way, reading each through the cache.
+  const std::uint32_t free_before = fresh->header().freelist_pages;
+  {
+    BTreeCursor c(fresh, root);
+    ASSERT_TRUE(*c.seek(std::int64_t{100}, SeekOperator::GE, true));
+    ASSERT_TRUE(c.delete_current().ok());
+  }
+  EXPECT_EQ(fresh->header().freelist_pages, free_before + 400);
+  EXPECT_LE(fresh->page_cache().len(), kSmallCache);
+  EXPECT_EQ(read_rows(fresh, root), ids(1, 5));
+  ASSERT_TRUE(fresh->commit_tx().ok());
+}
+
 }  // namespace
 }  // namespace quorl::core

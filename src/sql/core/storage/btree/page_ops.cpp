@@ -278,17 +278,25 @@ EngineResult<CellBytes> fill_cell_payload(Pager& pager, PageType type, std::opti
   cell.insert(cell.end(), payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(local));
   if (local < payload.size()) {
     std::size_t pos = local;
-    std::vector<PageRef> chain;
+    // Only the page that still waits for its link to the next one is held. A finished page is left
+    // to the cache alone, which may then spill and evict it like any dirty page: holding the whole
+    // chain would keep every page of a large value in the cache, past its size, until the end.
+    std::uint32_t first_id = 0;
+    PageRef last;
     while (pos < payload.size()) {
       MERIDRA_TRY(PageRef page, pager.allocate_overflow_page());
       std::size_t k = std::min(u - 4, payload.size() - pos);
       std::memcpy(page->contents->buffer->data() + 4, payload.data() + pos, k);
-      if (!chain.empty()) put_u32(chain.back()->contents->buffer->data(), static_cast<std::uint32_t>(page->id));
-      chain.push_back(std::move(page));
+      if (last) {
+        put_u32(last->contents->buffer->data(), static_cast<std::uint32_t>(page->id));
+      } else {
+        first_id = static_cast<std::uint32_t>(page->id);
+      }
+      last = std::move(page);
       pos += k;
     }
     std::uint8_t first[4];
-    put_u32(first, static_cast<std::uint32_t>(chain.front()->id));
+    put_u32(first, first_id);
     cell.insert(cell.end(), first, first + 4);
   }
   if (cell.size() < 4) cell.resize(4, 0);  // a cell never occupies fewer than 4 bytes
@@ -354,13 +362,16 @@ EngineStatus walk_overflow(Pager& pager, std::uint32_t first, std::uint64_t payl
 }  // namespace
 
 EngineStatus clear_overflow_pages(Pager& pager, std::uint32_t first, std::uint64_t payload_size, std::size_t local) {
-  std::vector<PageRef> pages;
+  // The whole chain is checked before its first page is freed, so a damaged chain frees nothing. Only
+  // its numbers are kept meanwhile: holding its pages would keep every one of a large value in the
+  // cache, past its size.
+  std::vector<std::uint64_t> pages;
   MERIDRA_CHECK(walk_overflow(pager, first, payload_size, local,
                               [&](const PageRef& page, const std::uint8_t*, std::size_t) -> EngineStatus {
-                                pages.push_back(page);
+                                pages.push_back(page->id);
                                 return Unit{};
                               }));
-  for (const PageRef& page : pages) MERIDRA_CHECK(pager.free_page(page, page->id));
+  for (std::uint64_t n : pages) MERIDRA_CHECK(pager.free_page(nullptr, n));
   return Unit{};
 }
 
