@@ -8,6 +8,9 @@
 //                             statement dirties far more pages than the cache holds. Counters: the
 //                             process's peak resident memory during the statement (MiB) and the log's
 //                             size after it.
+//   LargeValue/M/F            INSERT of one zeroblob of M MB into a table (indexed on its other
+//                             column), in memory (F = 0) or in a database file (F = 1), with the
+//                             default page cache: the value's overflow pages far outnumber its slots.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -125,8 +128,31 @@ void BM_InsertSelect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+void BM_LargeValue(benchmark::State& state) {
+  const std::int64_t bytes = state.range(0) * 1'000'000;
+  const bool in_file = state.range(1) != 0;
+  char pattern[] = "/tmp/sql_pager_bench.XXXXXX";
+  if (!mkdtemp(pattern)) die("mkdtemp failed");
+  const std::filesystem::path dir = pattern;
+  auto io = std::make_shared<core::FileIo>();
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string path = (dir / ("bench" + std::to_string(round++) + ".db")).string();
+    auto db = in_file ? must(Database::open_file(io, path), "open") : must(Database::open_memory(), "open");
+    auto c = must(db->connect(), "connect");
+    execute(*c, "CREATE TABLE blobs(a, b)");
+    execute(*c, "CREATE INDEX blobs_a ON blobs(a)");
+    state.ResumeTiming();
+    execute(*c, "INSERT INTO blobs VALUES (1, zeroblob(" + std::to_string(bytes) + "))");
+  }
+  std::filesystem::remove_all(dir);
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
 BENCHMARK(BM_IndexLookupAfterWrite)->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertSelect)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LargeValue)->ArgsProduct({{5, 10, 20, 40}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace quorl
