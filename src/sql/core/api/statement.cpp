@@ -4,6 +4,7 @@
 #include "sql/core/api/column_naming.hpp"
 #include "sql/core/api/statement_boundary.hpp"
 #include "sql/core/vdbe/interpreter.hpp"
+#include "sql/core/vdbe/statement_abort.hpp"
 
 namespace quorl {
 
@@ -19,8 +20,19 @@ Statement::Statement(std::shared_ptr<const core::vdbe::Program> program, std::sh
   if (program_->explain) listing_.emplace();
 }
 
+Statement::~Statement() { abandon_run(); }
+
+void Statement::abandon_run() noexcept {
+  // A row is a boundary between rows: the statement's own savepoint, or its auto-commit transaction,
+  // takes back what it wrote. Pending I/O may stand between the writes of one row, as an interruption.
+  if (run_ == Run::AtRow) core::vdbe::abort_statement(*program_, state_, pager_);
+  if (run_ == Run::AtIo) core::vdbe::abort_interrupted_statement(*program_, state_, pager_);
+  run_ = Run::NotBegun;
+}
+
 EngineResult<StepResult> Statement::step() {
   if (done_) return StepResult::Done;
+  if (interrupted_) return StepResult::Interrupt;
   return at_statement_boundary([&]() -> EngineResult<StepResult> {
     if (listing_) {
       if (listing_->next(*program_)) return StepResult::Row;
@@ -28,7 +40,12 @@ EngineResult<StepResult> Statement::step() {
       return StepResult::Done;
     }
     EngineResult<StepResult> r = core::vdbe::run_program_step(*program_, state_, pager_, mv_store_);
-    if (r.ok() && *r == StepResult::Done) done_ = true;
+    run_ = Run::Ended;
+    if (!r.ok()) return r;
+    if (*r == StepResult::Done) done_ = true;
+    if (*r == StepResult::Interrupt) interrupted_ = true;
+    if (*r == StepResult::Row) run_ = Run::AtRow;
+    if (*r == StepResult::IO) run_ = Run::AtIo;
     return r;
   });
 }
@@ -67,9 +84,11 @@ const core::Value& Statement::row_value(std::size_t index) const {
 }
 
 void Statement::reset() {
+  abandon_run();
   state_.reset();
   if (listing_) listing_->reset();
   done_ = false;
+  interrupted_ = false;
 }
 
 }  // namespace quorl

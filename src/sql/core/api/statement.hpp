@@ -3,6 +3,9 @@
 // values, the current row, the connection it runs on), and the pager and multi-version store its
 // instructions work on. Created by Connection::prepare and Connection::query.
 // The protocol: bind, then step until Done; after Row read the row; after IO run the I/O back end once.
+// A statement ends at Done, at an error, or interrupted; one reset or destroyed before it ends leaves
+// nothing of its work, as one that fails, and one interrupted leaves what an interrupted program leaves
+// (statement_abort.hpp), so no caller can leave an index short of a row or a transaction open behind it.
 // A statement on a program translated for EXPLAIN never runs it: its rows are the program's listing
 // (ExplainListing), its columns the listing's eight, and it begins no transaction.
 // Used by one thread at a time.
@@ -31,9 +34,11 @@ class Statement final : public core::ModuleStatement, public core::RowSource {
             std::shared_ptr<core::Pager> pager, std::shared_ptr<core::vdbe::ConnectionState> connection = nullptr);
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
+  ~Statement() override;
 
   // Runs the program to its next row, its end, or a failure. A broken invariant inside the engine comes
-  // back as InternalError; a step after Done answers Done again.
+  // back as InternalError; a step after Done answers Done again, one after Interrupt Interrupt again
+  // until the statement is reset.
   EngineResult<StepResult> step() override;
   // Runs the I/O back end of the statement's pager once.
   EngineStatus run_once() override;
@@ -54,7 +59,7 @@ class Statement final : public core::ModuleStatement, public core::RowSource {
   const core::Value& row_value(std::size_t index) const override;
   const core::Value& column(std::size_t index) const override { return row_value(index); }
   // Back to the start of the program: cursors closed, registers and bindings cleared, the change
-  // counter at 0.
+  // counter at 0; the work of a run that had not ended is undone first.
   void reset() override;
 
   const core::vdbe::Program& program() const noexcept { return *program_; }
@@ -68,7 +73,14 @@ class Statement final : public core::ModuleStatement, public core::RowSource {
   std::shared_ptr<core::MvccStore> mv_store_;
   // Present when the program is an EXPLAIN statement's: the rows stepping yields instead of running it.
   std::optional<core::vdbe::ExplainListing> listing_;
+  // Undoes the work of a run that began and has not ended.
+  void abandon_run() noexcept;
+
+  // Where the run stands: not begun, stopped at a row or at pending I/O, or ended (done or interrupted).
+  enum class Run : std::uint8_t { NotBegun, AtRow, AtIo, Ended };
+  Run run_ = Run::NotBegun;
   bool done_ = false;
+  bool interrupted_ = false;
 };
 
 }  // namespace quorl

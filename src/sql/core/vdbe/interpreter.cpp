@@ -1,5 +1,7 @@
 #include "sql/core/vdbe/interpreter.hpp"
 
+#include <new>
+
 #include "common/invariant.hpp"
 #include "common/trace.hpp"
 #include "sql/core/vdbe/statement_abort.hpp"
@@ -26,7 +28,10 @@ EngineResult<StepResult> run_program_step(const Program& program, ProgramState& 
                                           const std::shared_ptr<MvccStore>& mv_store) {
   try {
     for (;;) {
-      if (state.interrupt_requested.load(std::memory_order_relaxed)) return StepResult::Interrupt;
+      if (state.interrupt_requested.load(std::memory_order_relaxed)) {
+        abort_interrupted_statement(program, state, pager);
+        return StepResult::Interrupt;
+      }
       state.current_row.reset();
       if (state.pc >= program.instructions.size()) {
         return Err{EngineError::internal("pc " + std::to_string(state.pc) + " is past the end of the program")};
@@ -46,12 +51,18 @@ EngineResult<StepResult> run_program_step(const Program& program, ProgramState& 
         case InsnFunctionStepResult::IO: return StepResult::IO;
         case InsnFunctionStepResult::Row: return StepResult::Row;
         case InsnFunctionStepResult::Busy: return StepResult::Busy;
-        case InsnFunctionStepResult::Interrupt: return StepResult::Interrupt;
+        case InsnFunctionStepResult::Interrupt:
+          abort_interrupted_statement(program, state, pager);
+          return StepResult::Interrupt;
       }
     }
   } catch (const meridra::common::InvariantError& e) {
     abort_statement(program, state, pager);
     return Err{EngineError::internal(e.what())};
+  } catch (const std::bad_alloc&) {
+    // Memory may run out between the writes of one row: undone as an interruption is.
+    abort_interrupted_statement(program, state, pager);
+    return Err{EngineError::internal("out of memory")};
   }
 }
 

@@ -4,7 +4,8 @@
 // change count to the connection (inside a transaction too). commit_txn is the end-of-statement commit
 // that Halt, HaltIfNull, AutoCommit and Savepoint share: it commits when the connection is in auto-commit
 // mode.
-// A broken invariant inside a handler ends the step with InternalError; the process never stops.
+// A broken invariant inside a handler ends the step with InternalError; the process never stops. An
+// interrupted statement leaves what abort_interrupted_statement leaves.
 #pragma once
 
 #include <memory>

@@ -15,6 +15,13 @@ void roll_back_transaction(ConnectionState& conn, Pager& pager) {
   conn.transaction_state = TransactionState::None;
 }
 
+bool writes(const Program& program) {
+  for (const InsnEntry& entry : program.instructions) {
+    if (const auto* begin = entry.insn.get_if<insn::Transaction>(); begin && begin->write) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void abort_statement(const Program& program, ProgramState& state, const std::shared_ptr<Pager>& pager) noexcept {
@@ -39,6 +46,22 @@ void abort_statement(const Program& program, ProgramState& state, const std::sha
     reload_schema_after_rollback(conn, *pager, cookie);
   } catch (...) {
     // The statement's error is reported; a rollback that cannot complete leaves the pager to recover.
+  }
+}
+
+void abort_interrupted_statement(const Program& program, ProgramState& state,
+                                 const std::shared_ptr<Pager>& pager) noexcept {
+  ConnectionState* run_on = state.connection_for(program);
+  if (!pager || !run_on || !writes(program)) return abort_statement(program, state, pager);
+  ConnectionState& conn = *run_on;
+  if (!conn.mv_transactions.empty()) return;
+  try {
+    const std::uint32_t cookie = main_schema_cookie(*pager);
+    state.statement_savepoint_open = false;
+    if (conn.transaction_state != TransactionState::None) roll_back_transaction(conn, *pager);
+    reload_schema_after_rollback(conn, *pager, cookie);
+  } catch (...) {
+    // As for a failed statement: the interruption is what the caller hears of.
   }
 }
 

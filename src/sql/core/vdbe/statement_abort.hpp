@@ -4,6 +4,10 @@
 // no row a REPLACE deleted survives, while the earlier statements of an open transaction keep theirs. A
 // statement that fails in auto-commit mode ends its transaction by rolling it back, and the connection is
 // back in auto-commit mode.
+// An interrupted statement may have stopped anywhere, between the writes of one row as well (its table
+// written, an index not yet), where no savepoint of its own need be open. A statement that writes
+// therefore takes its whole transaction with it when interrupted, in every database, and the connection
+// is back in auto-commit mode; one that only reads ends as a failed one does.
 #pragma once
 
 #include <memory>
@@ -23,5 +27,9 @@ inline constexpr const char* kStatementSavepoint = "_stmt";
 // Undoes the failed statement's changes as above. Failures of the rollback itself are not reported: the
 // statement's own error is the one returned.
 void abort_statement(const Program& program, ProgramState& state, const std::shared_ptr<Pager>& pager) noexcept;
+
+// Undoes the interrupted statement's work as above.
+void abort_interrupted_statement(const Program& program, ProgramState& state,
+                                 const std::shared_ptr<Pager>& pager) noexcept;
 
 }  // namespace quorl::core::vdbe
