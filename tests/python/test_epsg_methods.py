@@ -621,3 +621,22 @@ def test_local_orthographic(code, source, ellipsoid, grid, unit, points):
     for crs in (CRS(CRS(code).to_wkt()), CRS(CRS(code).to_proj4())):
         read = Transformer.from_crs(source, crs, always_xy=True)
         assert read.transform(*centre) == pytest.approx(false_origin, abs=1e-6)
+
+
+# The far side of the turned grid: points 20 to 40 degrees from the centre, in every quadrant.
+FAR_FROM_CENTRE = [(-20.0, 10.0), (40.0, 60.0), (60.0, 30.0), (-15.0, 70.0), (35.0, 22.0)]
+
+
+@pytest.mark.parametrize("azimuth", [0.0, 27.7928209333, 90.0, 135.0, 180.0, 270.0, 359.7009322722222, -100.0])
+def test_local_orthographic_turns_its_grid_by_the_azimuth(azimuth):
+    # The inverse turned the grid back twice before its iteration: from 90 degrees on it started on the
+    # wrong side of the centre and came back with a point of the far hemisphere (180: (-99.07, -58.68) for
+    # (-20, 10)) or none.
+    grid = dict(lat_centre=45.0, lon_centre=10.0, azimuth=azimuth, k_centre=0.9999, easting=1000, northing=2000)
+    text = (f"+proj=ortho +lat_0=45 +lon_0=10 +alpha={azimuth!r} +k_0=0.9999 +x_0=1000 +y_0=2000 +ellps=GRS80")
+    t = Transformer.from_crs("+proj=longlat +ellps=GRS80", text, always_xy=True)
+    for lon, lat in FAR_FROM_CENTRE + [(10.0, 45.0)]:
+        expected = local_orthographic_forward(lat, lon, GRS80, **grid)
+        assert t.transform(lon, lat) == pytest.approx(expected, abs=0.001)
+        assert t.transform(*expected, direction="INVERSE") == pytest.approx((lon, lat), abs=1e-9)
+
