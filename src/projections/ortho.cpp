@@ -55,9 +55,7 @@ engine::OpResult<Xy> Ortho::fwd(Xy lp) const {
   return Xy{k0 * (x0 * cosalpha - y0 * sinalpha), k0 * (x0 * sinalpha + y0 * cosalpha)};
 }
 
-engine::OpResult<Xy> Ortho::spherical_inv(double xr, double yr) const {
-  const double x = (xr * cosalpha + yr * sinalpha) / k0;
-  const double y = (yr * cosalpha - xr * sinalpha) / k0;
+engine::OpResult<Xy> Ortho::spherical_inv(double x, double y) const {
   const double rh = std::hypot(x, y);
   double sinc = rh;
   if (rh > 1) {
@@ -97,6 +95,8 @@ engine::OpResult<Xy> Ortho::spherical_inv(double xr, double yr) const {
 engine::OpResult<Xy> Ortho::ellipsoidal_oblique_inv(double x, double y) const {
   const double yr = (y - y_shift) / y_scale;
   if (x * x + yr * yr > kEllipseTol) return outside_domain();
+  // The pair is already unrotated and unscaled: turning it again would start the iteration up to twice
+  // the azimuth away, from where it can settle on the far-side point of the same (x, y).
   MERIDRA_TRY(Xy guess, spherical_inv(x, yr));
   double lam = guess.x;
   double phi = guess.y;
@@ -135,9 +135,9 @@ engine::OpResult<Xy> Ortho::ellipsoidal_oblique_inv(double x, double y) const {
 }
 
 engine::OpResult<Xy> Ortho::inv(Xy xy) const {
-  if (spherical) return spherical_inv(xy.x, xy.y);
   const double x = (xy.x * cosalpha + xy.y * sinalpha) / k0;
   const double y = (xy.y * cosalpha - xy.x * sinalpha) / k0;
+  if (spherical) return spherical_inv(x, y);
   switch (mode) {
     case AzimuthalMode::NPole:
     case AzimuthalMode::SPole: {

@@ -30,7 +30,8 @@ struct Ortho {
   engine::OpResult<Xy> inv(Xy xy) const;
 
  private:
-  // The spherical inverse of the unrotated, unscaled pair (X, Y).
+  // The inverses of the unrotated, unscaled pair (X, Y); the spherical one also gives the ellipsoidal
+  // oblique inverse its starting point.
   engine::OpResult<Xy> spherical_inv(double x, double y) const;
   engine::OpResult<Xy> ellipsoidal_oblique_inv(double x, double y) const;
 };

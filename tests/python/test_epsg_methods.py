@@ -621,3 +621,145 @@ def test_local_orthographic(code, source, ellipsoid, grid, unit, points):
     for crs in (CRS(CRS(code).to_wkt()), CRS(CRS(code).to_proj4())):
         read = Transformer.from_crs(source, crs, always_xy=True)
         assert read.transform(*centre) == pytest.approx(false_origin, abs=1e-6)
+
+
+# The far side of the turned grid: points 20 to 40 degrees from the centre, in every quadrant.
+FAR_FROM_CENTRE = [(-20.0, 10.0), (40.0, 60.0), (60.0, 30.0), (-15.0, 70.0), (35.0, 22.0)]
+
+
+@pytest.mark.parametrize("azimuth", [0.0, 27.7928209333, 90.0, 135.0, 180.0, 270.0, 359.7009322722222, -100.0])
+def test_local_orthographic_turns_its_grid_by_the_azimuth(azimuth):
+    # The inverse turned the grid back twice before its iteration: from 90 degrees on it started on the
+    # wrong side of the centre and came back with a point of the far hemisphere (180: (-99.07, -58.68) for
+    # (-20, 10)) or none.
+    grid = dict(lat_centre=45.0, lon_centre=10.0, azimuth=azimuth, k_centre=0.9999, easting=1000, northing=2000)
+    text = (f"+proj=ortho +lat_0=45 +lon_0=10 +alpha={azimuth!r} +k_0=0.9999 +x_0=1000 +y_0=2000 +ellps=GRS80")
+    t = Transformer.from_crs("+proj=longlat +ellps=GRS80", text, always_xy=True)
+    for lon, lat in FAR_FROM_CENTRE + [(10.0, 45.0)]:
+        expected = local_orthographic_forward(lat, lon, GRS80, **grid)
+        assert t.transform(lon, lat) == pytest.approx(expected, abs=0.001)
+        assert t.transform(*expected, direction="INVERSE") == pytest.approx((lon, lat), abs=1e-9)
+
+
+def hotine_variant_b_forward(lat, lon, ellipsoid, *, lat_centre, lon_centre, azimuth, rectified, k_centre, easting,
+                             northing):
+    """Hotine Oblique Mercator (variant B), guidance note 7-2: the conformal aposphere, the great circle of
+    the central line through the centre at the azimuth, grid coordinates from the centre, turned from the
+    skew to the rectified grid."""
+    a, rf = ellipsoid
+    f = 1 / rf
+    es = f * (2 - f)
+    e = math.sqrt(es)
+    phi_c, alpha_c, gamma_c = math.radians(lat_centre), math.radians(azimuth), math.radians(rectified)
+    sign = math.copysign(1, phi_c)
+
+    def t(phi):
+        s = math.sin(phi)
+        return math.tan(math.pi / 4 - phi / 2) / ((1 - e * s) / (1 + e * s)) ** (e / 2)
+
+    big_b = math.sqrt(1 + es * math.cos(phi_c) ** 4 / (1 - es))
+    big_a = a * big_b * k_centre * math.sqrt(1 - es) / (1 - es * math.sin(phi_c) ** 2)
+    big_d = big_b * math.sqrt(1 - es) / (math.cos(phi_c) * math.sqrt(1 - es * math.sin(phi_c) ** 2))
+    root = math.sqrt(max(big_d ** 2 - 1, 0.0))
+    big_f = big_d + root * sign
+    big_h = big_f * t(phi_c) ** big_b
+    gamma_0 = math.asin(math.sin(alpha_c) / big_d)
+    # G tan(gamma_0) with G = (F - 1/F) / 2 = sqrt(D^2 - 1) and tan(gamma_0) = sin(alpha_c) / sqrt(D^2 -
+    # sin^2(alpha_c)): exactly 1 for a central line running east-west, where the arc sine is steepest.
+    g_tan_gamma_0 = root * sign * math.sin(alpha_c) / math.sqrt(big_d ** 2 - math.sin(alpha_c) ** 2)
+    lon_0 = math.radians(lon_centre) - math.asin(g_tan_gamma_0) / big_b
+    u_c = big_a / big_b * math.atan2(root, math.cos(alpha_c)) * sign
+    q = big_h / t(math.radians(lat)) ** big_b
+    s, tt = (q - 1 / q) / 2, (q + 1 / q) / 2
+    big_v = math.sin(big_b * (math.radians(lon) - lon_0))
+    big_u = (-big_v * math.cos(gamma_0) + s * math.sin(gamma_0)) / tt
+    v = big_a * math.log((1 - big_u) / (1 + big_u)) / (2 * big_b)
+    u = big_a * math.atan2(s * math.cos(gamma_0) + big_v * math.sin(gamma_0),
+                           math.cos(big_b * (math.radians(lon) - lon_0))) / big_b - abs(u_c) * sign
+    return (easting + v * math.cos(gamma_c) + u * math.sin(gamma_c),
+            northing + u * math.cos(gamma_c) - v * math.sin(gamma_c))
+
+
+EVEREST_1830_1967 = (6377298.556, 300.8017)
+GRS67 = (6378160.0, 298.247167427)
+# Timbalai 1948 / RSO Borneo: the guidance's example of the variant B.
+RSO_BORNEO = dict(lat_centre=4.0, lon_centre=115.0, azimuth=dms(53, 18, 56.9537), rectified=dms(53, 7, 48.3685),
+                  k_centre=0.99984, easting=590476.87, northing=442857.65)
+# HD72 / EOV: the central line runs east-west through 47 08 39.8174 N 19 02 54.8584 E.
+EOV = dict(lat_centre=dms(47, 8, 39.8174), lon_centre=dms(19, 2, 54.8584), azimuth=90.0, rectified=90.0,
+           k_centre=0.99993, easting=650000, northing=200000)
+HUNGARY = [(16.2, 45.8), (22.8, 48.5), (19.05, 47.5), (17.0, 46.0), (21.5, 48.2), (20.1, 46.2)]
+
+
+def test_hotine_variant_b_published_example():
+    lon, lat = dms(115, 48, 19.8196), dms(5, 23, 14.1129)
+    published = (679245.73, 596562.78)
+    assert hotine_variant_b_forward(lat, lon, EVEREST_1830_1967, **RSO_BORNEO) == pytest.approx(published, abs=0.005)
+    t = Transformer.from_crs(4298, 29873, always_xy=True)
+    assert t.transform(lon, lat) == pytest.approx(published, abs=0.005)
+    assert t.transform(lon, lat) == pytest.approx(hotine_variant_b_forward(lat, lon, EVEREST_1830_1967, **RSO_BORNEO),
+                                                  abs=0.001)
+
+
+def test_hotine_variant_b_with_an_east_west_central_line():
+    # The longitude of the natural origin came from an arc sine whose argument is 1 here but rounded to
+    # 1 - 2.2e-16 for this ellipsoid: 2.1e-8 radians, 0.091 m along the whole grid.
+    centre = (EOV["lon_centre"], EOV["lat_centre"])
+    points = [(centre, (650000.0, 200000.0))]
+    points += [(p, hotine_variant_b_forward(p[1], p[0], GRS67, **EOV)) for p in HUNGARY]
+    check_crs_and_its_texts(23700, 4237, 9815, ["east", "north"], points, 0.001)
+    t = Transformer.from_crs(4237, 23700, always_xy=True)
+    assert t.transform(*centre) == pytest.approx((650000, 200000), abs=1e-6)
+
+
+def greenwich_degrees(lon, lat):
+    return lon, lat
+
+
+def paris_grads(lon, lat):
+    return (lon - PARIS_MERIDIAN) / 0.9, lat / 0.9
+
+
+# The grids the database's PROJ text got wrong, each beside a PROJ string written from the dataset by
+# hand: (code, source, the source's coordinates of a point in Greenwich degrees, the geographic and
+# projected strings, points in Greenwich degrees). Paris is the dataset's 2.5969213 grads, which the
+# named meridian (2 20 14.025) misses by 3.3e-9 degrees.
+WRITTEN_OUT = [
+    (8441, 4297, greenwich_degrees, "+proj=longlat +ellps=intl",
+     "+proj=labrd +lat_0=-18.9 +lon_0=46.43722916666667 +azi=18.9 +k_0=0.9995 +x_0=400000 +y_0=800000 +ellps=intl",
+     MADAGASCAR + [(47.72175035904621, -17.593508571868618)]),
+    (29701, 4810, paris_grads, "+proj=longlat +ellps=intl",
+     "+proj=labrd +lat_0=-18.9 +lon_0=44.1 +azi=18.9 +k_0=0.9995 +x_0=400000 +y_0=800000 +ellps=intl +pm=2.33722917",
+     MADAGASCAR),
+    (10622, 6318, greenwich_degrees, "+proj=longlat +ellps=GRS80",
+     "+proj=ortho +lat_0=37.6289686531 +lon_0=-122.3939412704 +alpha=27.7928209333 +k_0=0.9999968 +x_0=0 +y_0=0 "
+     "+ellps=GRS80 +units=us-ft",
+     [(-122.375, 37.619), (-122.43, 37.66), (-122.33, 37.58), (-121.9, 37.3)]),
+    (11390, 4277, greenwich_degrees, "+proj=longlat +ellps=airy",
+     "+proj=ortho +lat_0=51.47011022388889 +lon_0=-0.4516565855555556 +alpha=359.7009322722222 +k_0=1.000002816 "
+     "+x_0=7334.818 +y_0=5637.421 +ellps=airy",
+     [(-0.4543, 51.47), (-0.56, 51.42), (-0.37, 51.52), (-1.2, 51.8)]),
+    (23700, 4237, greenwich_degrees, "+proj=longlat +a=6378160 +rf=298.247167427",
+     "+proj=somerc +lat_0=47.14439372222222 +lon_0=19.048571777777777 +k_0=0.99993 +x_0=650000 +y_0=200000 "
+     "+a=6378160 +rf=298.247167427",
+     HUNGARY),
+]
+
+
+@pytest.mark.parametrize("code, source, given, geographic, projected, points", WRITTEN_OUT,
+                         ids=[str(row[0]) for row in WRITTEN_OUT])
+def test_grids_agree_with_their_strings_written_out(code, source, given, geographic, projected, points):
+    by_code = Transformer.from_crs(source, code, always_xy=True)
+    by_text = Transformer.from_crs(geographic, projected, always_xy=True)
+    for lon, lat in points:
+        expected = by_text.transform(lon, lat)
+        assert by_code.transform(*given(lon, lat)) == pytest.approx(expected, abs=0.001)
+        # The Laborde's inverse is a series that comes back within a centimetre: the two inverses agree.
+        back = by_text.transform(*expected, direction="INVERSE")
+        assert by_code.transform(*expected, direction="INVERSE") == pytest.approx(given(*back), abs=1e-9)
+
+
+def test_laborde_point_as_an_independent_check_gave_it():
+    # Unrotated, the grid put this point at (5999175.19, 142179.87).
+    t = Transformer.from_crs(4297, 8441, always_xy=True)
+    assert t.transform(47.72175035904621, -17.593508571868618) == pytest.approx((536288.445, 944065.050), abs=0.001)

@@ -73,6 +73,11 @@ const RoundTripCase kCases[] = {
     {"+proj=ortho +lat_0=45 +lon_0=10 +R=6371000", {-40, 60, 10, 85}},
     {"+proj=ortho +lat_0=90 +alpha=30 +R=6371000", {-180, 180, 10, 89}},
     {"+proj=ortho +lat_0=55 +lon_0=5 +ellps=WGS84", {-30, 40, 25, 85}},
+    // A turned grid on the ellipsoid, far from its centre: the inverse's first guess was turned twice and
+    // ran off to the far side (to infinity, or to a point 80 degrees away, at 135 and 180 degrees).
+    {"+proj=ortho +lat_0=45 +lon_0=10 +alpha=135 +ellps=GRS80", {-30, 50, 5, 80}},
+    {"+proj=ortho +lat_0=45 +lon_0=10 +alpha=180 +k_0=0.9 +ellps=GRS80", {-30, 50, 5, 80}},
+    {"+proj=ortho +lat_0=-30 +lon_0=150 +alpha=-100 +ellps=WGS84", {110, 190, -70, 10}},
     {"+proj=ortho +lat_0=-90 +ellps=WGS84", {-180, 180, -89, -10}},
     {"+proj=ortho +k_0=0.5 +alpha=-40 +ellps=WGS84", {-80, 80, -80, 80}},
     {"+proj=nsper +h=3000000 +lat_0=40 +lon_0=-100 +R=6371000", {-115, -85, 30, 50}},
