@@ -31,21 +31,21 @@ void Statement::abandon_run() noexcept {
 }
 
 EngineResult<StepResult> Statement::step() {
-  if (done_) return StepResult::Done;
-  if (interrupted_) return StepResult::Interrupt;
+  if (run_ == Run::Done) return StepResult::Done;
+  if (run_ == Run::Interrupted) return StepResult::Interrupt;
   return at_statement_boundary([&]() -> EngineResult<StepResult> {
     if (listing_) {
       if (listing_->next(*program_)) return StepResult::Row;
-      done_ = true;
+      run_ = Run::Done;
       return StepResult::Done;
     }
     EngineResult<StepResult> r = core::vdbe::run_program_step(*program_, state_, pager_, mv_store_);
-    run_ = Run::Ended;
-    if (!r.ok()) return r;
-    if (*r == StepResult::Done) done_ = true;
-    if (*r == StepResult::Interrupt) interrupted_ = true;
-    if (*r == StepResult::Row) run_ = Run::AtRow;
-    if (*r == StepResult::IO) run_ = Run::AtIo;
+    run_ = !r.ok() ? Run::Stopped
+           : *r == StepResult::Done      ? Run::Done
+           : *r == StepResult::Interrupt ? Run::Interrupted
+           : *r == StepResult::Row       ? Run::AtRow
+           : *r == StepResult::IO        ? Run::AtIo
+                                         : Run::Stopped;
     return r;
   });
 }
@@ -87,8 +87,6 @@ void Statement::reset() {
   abandon_run();
   state_.reset();
   if (listing_) listing_->reset();
-  done_ = false;
-  interrupted_ = false;
 }
 
 }  // namespace quorl

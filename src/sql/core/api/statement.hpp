@@ -76,11 +76,10 @@ class Statement final : public core::ModuleStatement, public core::RowSource {
   // Undoes the work of a run that began and has not ended.
   void abandon_run() noexcept;
 
-  // Where the run stands: not begun, stopped at a row or at pending I/O, or ended (done or interrupted).
-  enum class Run : std::uint8_t { NotBegun, AtRow, AtIo, Ended };
+  // Where the run stands: not begun; at a row or at pending I/O, to be stepped on; done; interrupted
+  // (answering Interrupt until reset); or stopped otherwise (an error, a busy database).
+  enum class Run : std::uint8_t { NotBegun, AtRow, AtIo, Done, Interrupted, Stopped };
   Run run_ = Run::NotBegun;
-  bool done_ = false;
-  bool interrupted_ = false;
 };
 
 }  // namespace quorl

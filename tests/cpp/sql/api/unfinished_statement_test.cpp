@@ -26,6 +26,12 @@ void fill(Connection& c, const std::string& db, int doublings) {
   }
 }
 
+// Opens a transaction and writes in it the row a = -1, which a rollback of the transaction takes back.
+void begin_with_a_marked_row(Connection& c) {
+  ASSERT_EQ(query_text(c, "BEGIN"), "");
+  ASSERT_EQ(query_text(c, "INSERT INTO t VALUES (-1, -1)"), "");
+}
+
 // Steps until the statement yields a row, ends or stops; the last outcome.
 StepResult step_past_io(Statement& s) {
   for (;;) {
@@ -46,10 +52,7 @@ TEST(UnfinishedStatement, InterruptedAnywhereTakesItsTransactionWithIt) {
       SCOPED_TRACE(std::to_string(delay_us) + (in_transaction ? " us, in a transaction" : " us"));
       auto c = testing::memory_connection();
       fill(*c, "main", 14);
-      if (in_transaction) {
-        ASSERT_EQ(query_text(*c, "BEGIN"), "");
-        ASSERT_EQ(query_text(*c, "INSERT INTO t VALUES (-1, -1)"), "");
-      }
+      if (in_transaction) begin_with_a_marked_row(*c);
       auto s = c->prepare("UPDATE t SET b = b + 100000");
       ASSERT_TRUE(s.ok());
       std::thread stopper([&] {
@@ -123,10 +126,7 @@ TEST(UnfinishedStatement, ResetOrDroppedAfterARowLeavesNothing) {
       SCOPED_TRACE(std::string(drop ? "dropped" : "reset") + (in_transaction ? ", in a transaction" : ""));
       auto c = testing::memory_connection();
       fill(*c, "main", 3);
-      if (in_transaction) {
-        ASSERT_EQ(query_text(*c, "BEGIN"), "");
-        ASSERT_EQ(query_text(*c, "INSERT INTO t VALUES (-1, -1)"), "");
-      }
+      if (in_transaction) begin_with_a_marked_row(*c);
       {
         auto s = c->prepare("UPDATE t SET b = b + 100 WHERE a > 0 RETURNING a");
         ASSERT_TRUE(s.ok());
