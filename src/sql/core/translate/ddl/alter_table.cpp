@@ -93,7 +93,8 @@ EngineResult<vdbe::ProgramBuilder> store_table_text(const Schema& schema, const 
     return Err{EngineError::internal("ALTER TABLE: the generated UPDATE does not read back")};
   }
   auto* stmt = (*command)->statement.get<parser::ParsedStatement::Update>();
-  return translate_update(schema, std::move(*stmt), extensions, std::move(b), std::move(after));
+  return translate_update(schema, std::move(*stmt), extensions, std::move(b), std::move(after),
+                          SchemaTableWrite::AlterTable);
 }
 
 // The text of one column definition as SQL.
