@@ -27,6 +27,10 @@ using engine::ParamList;
 
 namespace {
 
+constexpr const char* kGeoidGridsRefused =
+    "+geoidgrids is not supported in a CRS definition: use an EPSG vertical or compound CRS for the heights "
+    "(e.g. EPSG:5773 for EGM96 height), or apply the grid with a pipeline step \"+proj=vgridshift +grids=...\"";
+
 constexpr std::array<std::string_view, 14> kStructuralKeys = {
     "proj", "ellps", "datum", "towgs84", "pm", "R", "a", "b", "rf", "f", "es", "e", "no_defs", "type"};
 
@@ -287,6 +291,9 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
     return common::Err{OpError(OpErrorKind::MissingParam)};
   }
   const std::string& method = *proj->value;
+  // A geoid model turns the CRS's heights into gravity-related ones, which the model has no place for:
+  // dropped, it would leave every height ellipsoidal without a word.
+  if (tokens.has("geoidgrids")) return common::Err{OpError(OpErrorKind::NotSupported, kGeoidGridsRefused)};
   // Numbers that do not read, overflow or are not finite fail the read (kind IllegalArgValue): taken as absent they
   // would become defaults, and kept they would write WKT that does not read back.
   const CheckedParams checked(tokens, engine::NonFiniteTexts::Refused);

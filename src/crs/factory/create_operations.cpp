@@ -6,6 +6,7 @@
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/database_code.hpp"
 #include "crs/factory/database_candidates.hpp"
+#include "crs/factory/height_frame.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/step_text.hpp"
@@ -129,6 +130,34 @@ std::optional<CandidateOperation> identity_candidate(const Crs& source, const Cr
   return c;
 }
 
+// The candidates between `source` and `target` with steps run before and after each; a candidate whose
+// wrapped text does not compile is dropped.
+List wrapped_in(const Crs& source, const Crs& target, const std::vector<std::string>& before,
+                const std::vector<std::string>& after, List candidates) {
+  List out;
+  for (CandidateOperation& c : candidates) {
+    auto op = instantiate_operation(source, target, pipeline_around(before, c.operation.text, after));
+    if (!op.ok()) continue;
+    c.operation = std::move(op).value();
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// The candidates run from and to the heights of the given sides (a side given as nullptr is left as it
+// is): the operations take and give metres up, the CRSs may count in feet or downwards.
+List framed_by_heights(const Crs& source, const Crs& target, const Crs* source_side, const Crs* target_side,
+                       List candidates) {
+  const std::vector<std::string> before =
+      source_side != nullptr ? height_to_operation_steps(*source_side) : std::vector<std::string>{};
+  const std::vector<std::string> after =
+      target_side != nullptr ? height_from_operation_steps(*target_side) : std::vector<std::string>{};
+  if (before.empty() && after.empty()) return candidates;
+  return wrapped_in(source, target, before, after, std::move(candidates));
+}
+
+const Crs* if_kind(const Crs& crs, CrsKind kind) { return crs.unbound().kind() == kind ? &crs : nullptr; }
+
 List compound_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
                          crs::DatabaseLookup* lookup, MissingGrids& missing) {
   const Crs& hs = horizontal_part(source);
@@ -167,14 +196,7 @@ List framed_by_projections(const Crs& source, const Crs& target, const std::opti
   if (target_base.has_value()) {
     after = {geographic_step_text(*target_base->as_geodetic(), true), projected_forward_step_text(target)};
   }
-  List out;
-  for (CandidateOperation& c : between_bases) {
-    auto op = instantiate_operation(source, target, pipeline_around(before, c.operation.text, after));
-    if (!op.ok()) continue;
-    c.operation = std::move(op).value();
-    out.push_back(std::move(c));
-  }
-  return out;
+  return wrapped_in(source, target, before, after, std::move(between_bases));
 }
 
 // The database candidates between the two CRSs, filtered and appended in their fixed group order. A projected
@@ -352,7 +374,10 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
   if (auto identity = identity_candidate(source, target, s, t, lookup)) return single(std::move(identity));
 
   if (source.kind() == CrsKind::Compound || target.kind() == CrsKind::Compound) {
-    return compound_candidates(source, target, options, lookup, missing);
+    // A vertical side that is not compound is framed by the search of the horizontal parts, where it stands
+    // as its own horizontal part.
+    return framed_by_heights(source, target, if_kind(source, CrsKind::Compound), if_kind(target, CrsKind::Compound),
+                             compound_candidates(source, target, options, lookup, missing));
   }
   if ((geographic_or_projected(source) && target.kind() == CrsKind::Geocentric) ||
       (source.kind() == CrsKind::Geocentric && geographic_or_projected(target))) {
@@ -362,6 +387,8 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
   if (out.empty() || (options.ensure_area_coverage && !crs::select_by_area(out, source, target, lookup))) {
     append_one(out, ballpark_hub_candidate(source, target));
   }
+  out = framed_by_heights(source, target, if_kind(source, CrsKind::Vertical), if_kind(target, CrsKind::Vertical),
+                          std::move(out));
   if (out.empty()) missing.settle(lookup);
   return out;
 }
