@@ -85,6 +85,15 @@ def test_a_height_passes_through_in_the_compound_crs_unit(code, unit, value):
     assert back.transform(x, y, value)[2] == pytest.approx(100, rel=1e-12)
 
 
+# Between a compound CRS and a vertical CRS on the same depth (ETRS89-NLD + MSL-NLD depth, EPSG:9290, and
+# MSL-NLD depth, EPSG:9288) the depth passes through as it is, both ways.
+def test_a_depth_passes_between_compound_and_vertical_crs(nlgeo):
+    for source, target in ((9290, 9288), (9288, 9290)):
+        t = Transformer.from_crs(source, target, always_xy=True)
+        assert t.transform(LON, LAT, 12.5)[2] == pytest.approx(12.5, abs=1e-9)
+        assert t.transform(LON, LAT, 12.5, direction="INVERSE")[2] == pytest.approx(12.5, abs=1e-9)
+
+
 # A geoid model on a CRS string has nowhere to go in the CRS: it is refused with a word on what to use,
 # whether or not the grid is there, rather than left out so that heights stay ellipsoidal.
 @pytest.mark.parametrize("text", [

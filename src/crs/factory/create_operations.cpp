@@ -144,19 +144,14 @@ List wrapped_in(const Crs& source, const Crs& target, const std::vector<std::str
   return out;
 }
 
-// The candidates run from and to the heights of the given sides (a side given as nullptr is left as it
-// is): the operations take and give metres up, the CRSs may count in feet or downwards.
-List framed_by_heights(const Crs& source, const Crs& target, const Crs* source_side, const Crs* target_side,
-                       List candidates) {
-  const std::vector<std::string> before =
-      source_side != nullptr ? height_to_operation_steps(*source_side) : std::vector<std::string>{};
-  const std::vector<std::string> after =
-      target_side != nullptr ? height_from_operation_steps(*target_side) : std::vector<std::string>{};
+// The candidates run from and to the heights of the two CRSs: the operations take and give metres up,
+// a vertical CRS or the vertical part of a compound CRS may count in feet or downwards.
+List framed_by_heights(const Crs& source, const Crs& target, List candidates) {
+  const std::vector<std::string> before = height_to_operation_steps(source);
+  const std::vector<std::string> after = height_from_operation_steps(target);
   if (before.empty() && after.empty()) return candidates;
   return wrapped_in(source, target, before, after, std::move(candidates));
 }
-
-const Crs* if_kind(const Crs& crs, CrsKind kind) { return crs.unbound().kind() == kind ? &crs : nullptr; }
 
 List compound_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
                          crs::DatabaseLookup* lookup, MissingGrids& missing) {
@@ -374,10 +369,9 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
   if (auto identity = identity_candidate(source, target, s, t, lookup)) return single(std::move(identity));
 
   if (source.kind() == CrsKind::Compound || target.kind() == CrsKind::Compound) {
-    // A vertical side that is not compound is framed by the search of the horizontal parts, where it stands
-    // as its own horizontal part.
-    return framed_by_heights(source, target, if_kind(source, CrsKind::Compound), if_kind(target, CrsKind::Compound),
-                             compound_candidates(source, target, options, lookup, missing));
+    // A vertical side that is not compound stands as its own horizontal part in the search of the
+    // horizontal parts, whose heights the compound candidates then set aside: it is framed here as well.
+    return framed_by_heights(source, target, compound_candidates(source, target, options, lookup, missing));
   }
   if ((geographic_or_projected(source) && target.kind() == CrsKind::Geocentric) ||
       (source.kind() == CrsKind::Geocentric && geographic_or_projected(target))) {
@@ -387,8 +381,7 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
   if (out.empty() || (options.ensure_area_coverage && !crs::select_by_area(out, source, target, lookup))) {
     append_one(out, ballpark_hub_candidate(source, target));
   }
-  out = framed_by_heights(source, target, if_kind(source, CrsKind::Vertical), if_kind(target, CrsKind::Vertical),
-                          std::move(out));
+  out = framed_by_heights(source, target, std::move(out));
   if (out.empty()) missing.settle(lookup);
   return out;
 }

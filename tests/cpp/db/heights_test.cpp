@@ -174,7 +174,9 @@ std::vector<std::uint8_t> world_gtx() {
   put_big_endian(out, kRows, 4);
   put_big_endian(out, kCols, 4);
   for (int i = 0; i < kRows; ++i) {
-    for (int j = 0; j < kCols; ++j) put_big_endian(out, std::bit_cast<std::uint32_t>(static_cast<float>(node(i, j))), 4);
+    for (int j = 0; j < kCols; ++j) {
+      put_big_endian(out, std::bit_cast<std::uint32_t>(static_cast<float>(node(i, j))), 4);
+    }
   }
   return out;
 }
