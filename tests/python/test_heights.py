@@ -111,6 +111,21 @@ def test_geoid_grids_on_a_crs_string_are_refused(nlgeo, text):
     assert step.transform(LON, LAT, H)[2] == pytest.approx(H - geoid_height(LON, LAT), abs=1e-9)
 
 
+# A geographic or geocentric CRS string has no step that would put its heights into another unit: a unit
+# other than the metre is refused instead of leaving heights in metres; a projected one applies it.
+@pytest.mark.parametrize("text", [
+    "+proj=longlat +datum=WGS84 +vunits=ft",
+    "+proj=longlat +datum=WGS84 +vunits=furlong",
+    "+proj=geocent +datum=WGS84 +vto_meter=0.3048",
+])
+def test_height_units_of_geographic_crs_strings_are_refused(text):
+    with pytest.raises(CRSError, match="not supported on a geographic or geocentric CRS"):
+        CRS(text)
+    assert CRS("+proj=longlat +datum=WGS84 +vunits=m").is_geographic
+    projected = Transformer.from_crs(4979, "+proj=utm +zone=31 +datum=WGS84 +vunits=ft", always_xy=True)
+    assert projected.transform(5, 52, 100)[2] == pytest.approx(100 / FOOT, rel=1e-12)
+
+
 # An observation epoch is the time of every point: rates of 0.1 m a year over 2010 to 2020 move a point
 # 1 m in X, the 15-parameter rates likewise; an unreadable epoch is refused.
 def test_helmert_takes_the_observation_epoch():
