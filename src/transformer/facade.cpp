@@ -34,6 +34,12 @@ bool geographic_like(const crs::Crs& crs) {
   return false;
 }
 
+// Whether a side's values come north value first. Geocentric X, Y, Z keep their order whatever their axes
+// are called, also at the head of a compound CRS.
+bool north_value_first(const crs::Crs& crs) {
+  return !crs.first_axis_is_east() && crs.leading().kind() != crs::CrsKind::Geocentric;
+}
+
 double prime_meridian_of(const crs::Crs& crs) {
   const crs::Crs* c = &crs;
   if (const crs::CompoundCrs* comp = crs.as_compound()) {
@@ -196,8 +202,7 @@ std::optional<crs::UnitOfMeasure> angle_unit_of(const crs::Crs& crs) {
 }  // namespace
 
 PointSide Facade::side_of(const crs::Crs& crs) {
-  // A geocentric CRS keeps X, Y, Z in order whatever its axes are called.
-  PointSide side{geographic_like(crs), !crs.first_axis_is_east() && crs.unbound().kind() != crs::CrsKind::Geocentric};
+  PointSide side{geographic_like(crs), north_value_first(crs)};
   // Points come and go in the CRS's own angle unit; the degree keeps its exact constants.
   if (side.angular) {
     if (const std::optional<crs::UnitOfMeasure> unit = angle_unit_of(crs)) {

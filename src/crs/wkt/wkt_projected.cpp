@@ -12,6 +12,7 @@
 #include "common/saturating_cast.hpp"
 #include "common/unicode.hpp"
 #include "crs/epsg_projection.hpp"
+#include "crs/map_axes.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "crs/units.hpp"
@@ -70,13 +71,16 @@ std::optional<UtmZone> recognise_utm(const std::vector<KeyedValue>& values) {
   return UtmZone{zone, south};
 }
 
-// A linear unit other than the metre goes into the PROJ view as "to_meter" and into the axes.
-void apply_linear_unit(ProjectedCrs& crs, const WktChildren& children) {
+// A linear unit other than the metre goes into the PROJ view as "to_meter" and into the axes. The axes
+// the text states point the values: a westing or southing that the method does not give itself turns its
+// easting or northing round; their order does not change the values', which come east-west first.
+void apply_axes_and_unit(ProjectedCrs& crs, const WktChildren& children) {
   WktLinearUnit unit = wkt_projected_linear_unit(children);
-  if (!(std::fabs(unit.factor - 1) < 1e-15)) {
-    crs.conversion.proj_params.push_back(ProjParam{"to_meter", wkt_number_text(unit.factor)});
-  }
-  crs.coordinate_system = wkt_projected_axes(children, std::move(unit.name), unit.factor);
+  const bool metre = std::fabs(unit.factor - 1) < 1e-15;
+  if (!metre) crs.conversion.proj_params.push_back(ProjParam{"to_meter", wkt_number_text(unit.factor)});
+  crs.coordinate_system =
+      settle_map_axes(crs.conversion, wkt_axis_directions(children),
+                      metre ? unit_metre() : UnitOfMeasure{std::move(unit.name), unit.factor, UnitKind::Linear});
 }
 
 GeodeticCrs base_crs(GeodeticDatum datum, const WktChildren& base_children) {
@@ -320,7 +324,7 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
     crs.conversion = epsg_conversion(*method, std::string(method->name), values, crs.base.datum.ellipsoid);
     if (crs.conversion.method != "utm") crs.conversion.parameters = std::move(parameters);
     if (projects_on_semi_major_sphere(crs.conversion)) as_customary_text_datum(crs.base.datum);
-    apply_linear_unit(crs, children);
+    apply_axes_and_unit(crs, children);
     crs.identifier = wkt_identifier(children);
     return Crs(std::move(crs));
   }
@@ -355,7 +359,7 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
       }
     }
   }
-  apply_linear_unit(crs, children);
+  apply_axes_and_unit(crs, children);
   crs.identifier = wkt_identifier(children);
   return Crs(std::move(crs));
 }
@@ -371,7 +375,7 @@ OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children) {
   if (conversion == nullptr) return wkt_structure_error();
   crs.conversion = wkt_conversion(conversion->children, crs.base.datum.ellipsoid);
   if (projects_on_semi_major_sphere(crs.conversion)) as_customary_text_datum(crs.base.datum);
-  apply_linear_unit(crs, children);
+  apply_axes_and_unit(crs, children);
   crs.identifier = wkt_identifier(children);
   crs.usage = wkt_usage(children);
   return crs;

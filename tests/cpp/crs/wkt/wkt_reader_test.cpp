@@ -284,8 +284,16 @@ TEST(WktReader, AxesOrderAndUnits) {
   EXPECT_EQ(axes1[0].direction, AxisDirection::East);
   EXPECT_EQ(axes1[0].unit, (UnitOfMeasure{"grad", 0.01570796326794897, UnitKind::Angular}));
 
+  // A projected CRS gives its values easting first whatever order its text lists the axes in, and its
+  // axes say so; a westing or southing turns the method's value round.
   const Crs northing = read(projcs(tm_params(10, 0) + ",AXIS[\"N\",NORTH],AXIS[\"E\",EAST]"));
-  EXPECT_EQ(northing.as_projected()->coordinate_system.axes[0].direction, AxisDirection::North);
+  EXPECT_EQ(northing.as_projected()->coordinate_system, easting_northing_metre_axes());
+  EXPECT_EQ(northing.as_projected()->conversion.proj_params,
+            read(projcs(tm_params(10, 0))).as_projected()->conversion.proj_params);
+  const Crs southing = read(projcs(tm_params(10, 0) + ",AXIS[\"S\",SOUTH],AXIS[\"E\",EAST]"));
+  EXPECT_EQ(southing.as_projected()->coordinate_system,
+            planar_axes(AxisDirection::East, AxisDirection::South, unit_metre()));
+  EXPECT_EQ(southing.as_projected()->conversion.proj_params.back(), (ProjParam{"axis", "esu"}));
 
   const Crs depth = read("VERTCRS[\"v\",VDATUM[\"d\"],CS[vertical,1],AXIS[\"depth (D)\",down,"
                          "LENGTHUNIT[\"foot\",0.3048]]]");
