@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/numbers.hpp"
+#include "crs/bound_crs.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_writer_elements.hpp"
@@ -106,20 +107,6 @@ std::string projstr_pm_part(const GeodeticDatum& datum) {
 
 namespace {
 
-// A bound CRS to WGS 84 is its source with the shift as "+towgs84=". A shift to any other target has no
-// PROJ-string form, and dropping it would silently move the coordinates.
-engine::OpResult<Crs> source_with_shift(const BoundCrs& bound) {
-  Crs source = *bound.source;
-  if (!bound.transformation.has_value()) return source;
-  const GeodeticCrs* target = bound.target->geodetic_base();
-  GeodeticDatum* datum = own_geodetic_datum(source);
-  if (datum == nullptr || target == nullptr || !datum_is_wgs84(target->datum)) {
-    return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-  }
-  datum->towgs84 = *bound.transformation;
-  return source;
-}
-
 // The vertical part of a compound CRS's text: the unit of its height axis ("+vunits=m"), or its size in
 // metres when no unit of the table has it. A PROJ string has no place for the vertical datum itself.
 std::optional<std::string> vertical_units_part(const Crs& vertical) {
@@ -139,7 +126,9 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
   std::vector<std::string> parts;
   switch (crs.kind()) {
     case CrsKind::Bound: {
-      MERIDRA_TRY(Crs source, source_with_shift(*crs.as_bound()));
+      // Its source with the shift as "+towgs84=". A shift to any other target has no PROJ-string form, and
+      // dropping it would silently move the coordinates.
+      MERIDRA_TRY(Crs source, fold_bound_crs(crs));
       return to_proj_string(source);
     }
     case CrsKind::Geographic: {

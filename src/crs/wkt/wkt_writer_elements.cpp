@@ -237,6 +237,7 @@ GeodeticDatum* own_geodetic_datum(Crs& crs) {
   if (auto* g = std::get_if<0>(&payload)) return &g->datum;
   if (auto* g = std::get_if<1>(&payload)) return &g->datum;
   if (auto* p = std::get_if<ProjectedCrs>(&payload)) return &p->base.datum;
+  if (auto* d = std::get_if<DerivedProjectedCrs>(&payload)) return &d->base.base.datum;
   return nullptr;
 }
 
