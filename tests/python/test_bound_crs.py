@@ -146,3 +146,11 @@ def test_a_shift_to_another_datum_than_wgs_84_is_refused():
              '298.257222101]]]'
     with pytest.raises(CRSError, match='only a shift to WGS 84 is supported'):
         CRS(bound(DHDN, "Geocentric translations", translations(DHDN_SHIFT), target=etrs89))
+
+
+def test_a_shift_by_a_grid_file_is_refused_not_dropped():
+    # No towgs84 stands for a grid: read as the bare source, the points would not move.
+    grid = 'METHOD["NTv2",ID["EPSG",9615]],PARAMETERFILE["Latitude and longitude difference file","BETA2007.gsb"]'
+    text = f'BOUNDCRS[SOURCECRS[{DHDN}],TARGETCRS[{WGS84_TARGET}],ABRIDGEDTRANSFORMATION["t",{grid}]]'
+    with pytest.raises(CRSError, match='the bound CRS "DHDN" shifts its datum by the method "NTv2"'):
+        CRS(text)

@@ -136,3 +136,16 @@ def test_wkt1_towgs84_is_the_shift_even_with_an_epsg_code():
     for c in (crs, read_back(crs)):
         got = Transformer.from_crs(c, 4326, always_xy=True).transform(10.0, 50.0, errcheck=True)
         assert got == pytest.approx(want, abs=1e-9)
+
+
+def test_a_null_shift_reads_back_and_keeps_routes_through_wgs_84():
+    # A null shift says the datum coincides with WGS 84, so a route to ED50 goes through WGS 84 and
+    # ED50's shift; without it the datums are unrelated and the ballpark keeps the point. The read-back
+    # CRS must keep the route.
+    crs = CRS("+proj=longlat +ellps=intl +towgs84=0,0,0")
+    back = read_back(crs)
+    assert back == crs and back != CRS("+proj=longlat +ellps=intl")
+    via_wgs84 = Transformer.from_crs(crs, 4230, always_xy=True).transform(3.0, 40.0, errcheck=True)
+    assert abs(via_wgs84[0] - 3.0) > 1e-4
+    got = Transformer.from_crs(back, 4230, always_xy=True).transform(3.0, 40.0, errcheck=True)
+    assert got == pytest.approx(via_wgs84, abs=1e-8)
