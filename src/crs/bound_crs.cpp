@@ -12,6 +12,15 @@ using engine::OpError;
 
 std::string quoted_name(const Crs& crs) { return "\"" + crs.name() + "\""; }
 
+// The datum a shift of the CRS applies to: its own geodetic datum, or that of a compound CRS's leading
+// (horizontal) component.
+GeodeticDatum* shifted_datum(Crs& crs) {
+  if (auto* compound = std::get_if<CompoundCrs>(&crs.payload())) {
+    return compound->components.empty() ? nullptr : own_geodetic_datum(compound->components.front());
+  }
+  return own_geodetic_datum(crs);
+}
+
 }  // namespace
 
 bool holds_bound_crs(const Crs& crs) noexcept {
@@ -37,7 +46,7 @@ engine::OpResult<Crs> fold_bound_crs(const Crs& crs) {
   if (bound == nullptr) return crs;
   MERIDRA_TRY(Crs source, fold_bound_crs(*bound->source));
   if (bound->transformation.has_value()) {
-    GeodeticDatum* datum = own_geodetic_datum(source);
+    GeodeticDatum* datum = shifted_datum(source);
     if (datum == nullptr) {
       return common::Err{OpError::invalid_crs("the bound CRS " + quoted_name(crs) +
                                               " has a datum shift, but its source CRS has no geodetic datum")};

@@ -10,9 +10,10 @@
 namespace meridra::crs {
 
 // The CRS with every bound CRS in it (the CRS itself, a bound CRS's source, a compound CRS's components)
-// replaced by its source carrying the bound CRS's transformation as its datum's towgs84; the bound CRS's
-// own identifier, when it has one, replaces the source's. A bound CRS without a transformation is its
-// source as it is. Any other CRS is returned as it is.
+// replaced by its source carrying the bound CRS's transformation as its datum's towgs84 (for a compound
+// source, the datum of its horizontal component); the bound CRS's own identifier, when it has one,
+// replaces the source's. A bound CRS without a transformation is its source as it is. Any other CRS is
+// returned as it is.
 // Fails with kind InvalidCrs, saying why, when a bound CRS has a transformation that cannot be folded: its
 // target is not WGS 84 (a shift to another datum has no towgs84 form), or its source has no geodetic datum
 // to carry the shift (a vertical or engineering CRS).

@@ -154,3 +154,18 @@ def test_a_shift_by_a_grid_file_is_refused_not_dropped():
     text = f'BOUNDCRS[SOURCECRS[{DHDN}],TARGETCRS[{WGS84_TARGET}],ABRIDGEDTRANSFORMATION["t",{grid}]]'
     with pytest.raises(CRSError, match='the bound CRS "DHDN" shifts its datum by the method "NTv2"'):
         CRS(text)
+
+
+def test_a_bound_compound_crs_shifts_its_horizontal_part():
+    height = ('VERTCRS["DHHN92 height",VDATUM["Deutsches Haupthoehennetz 1992"],CS[vertical,1],'
+              'AXIS["gravity-related height (H)",up,LENGTHUNIT["metre",1]]]')
+    text = bound(f'COMPOUNDCRS["DHDN + DHHN92 height",{DHDN},{height}]', "Geocentric translations",
+                 translations(DHDN_SHIFT))
+    crs = CRS(text)
+    assert crs.is_compound
+    assert [a.direction for a in crs.axis_info] == ["north", "east", "up"]
+    # The point is shifted at its height; the height itself passes through (a ballpark vertical part).
+    lon, lat, h = Transformer.from_crs(crs, 4979, always_xy=True).transform(10.0, 50.0, 100.0, errcheck=True)
+    assert (lon, lat) == pytest.approx(translated(10.0, 50.0, 100.0), abs=1e-9)
+    assert h == 100.0
+    assert CRS(crs.to_wkt()) == crs

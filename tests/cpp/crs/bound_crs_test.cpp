@@ -39,6 +39,13 @@ TEST(FoldBoundCrs, TheSourceCarriesTheShift) {
   EXPECT_EQ(parts->components[0].kind(), CrsKind::Geographic);
   EXPECT_EQ(datum_of(parts->components[0]).towgs84, std::optional<Towgs84>(Towgs84::three(1, 2, 3)));
   EXPECT_FALSE(holds_bound_crs(*in_compound));
+  // A bound compound CRS: the shift is its horizontal part's.
+  auto bound_compound = fold_bound_crs(bound(Crs(CompoundCrs{"c", {geographic(airy_datum()), vertical("v")},
+                                                             std::nullopt, std::nullopt})));
+  ASSERT_TRUE(bound_compound.ok());
+  ASSERT_EQ(bound_compound->kind(), CrsKind::Compound);
+  EXPECT_EQ(datum_of(bound_compound->as_compound()->components[0]).towgs84,
+            std::optional<Towgs84>(Towgs84::three(1, 2, 3)));
   auto nested = fold_bound_crs(bound(bound(geographic(airy_datum())), Towgs84::three(4, 5, 6)));
   ASSERT_TRUE(nested.ok());
   EXPECT_EQ(datum_of(*nested).towgs84, std::optional<Towgs84>(Towgs84::three(4, 5, 6)));
