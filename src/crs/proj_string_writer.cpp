@@ -120,6 +120,16 @@ std::optional<std::string> vertical_units_part(const Crs& vertical) {
   return "+vto_meter=" + format_shortest(factor);
 }
 
+// The components of a compound CRS in order, those of a compound component in its place.
+void flatten_compound(const Crs& crs, std::vector<const Crs*>& out) {
+  const CompoundCrs* compound = crs.as_compound();
+  if (compound == nullptr) {
+    out.push_back(&crs);
+    return;
+  }
+  for (const Crs& component : compound->components) flatten_compound(component, out);
+}
+
 }  // namespace
 
 engine::OpResult<std::string> to_proj_string(const Crs& crs) {
@@ -161,10 +171,19 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
     }
     case CrsKind::Compound: {
       // The horizontal CRS's text with the vertical unit before "+no_defs", as PROJ writes a compound CRS.
-      const std::vector<Crs>& components = crs.as_compound()->components;
-      if (components.size() != 2) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-      MERIDRA_TRY(std::string horizontal, to_proj_string(components[0]));
-      const std::optional<std::string> vertical = vertical_units_part(components[1]);
+      // A compound nested in a compound writes its unit once: the text has one place for the unit of
+      // the heights, which every vertical part of the flattened compound must then agree on.
+      std::vector<const Crs*> parts_of;
+      flatten_compound(crs, parts_of);
+      if (parts_of.size() < 2) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+      MERIDRA_TRY(std::string horizontal, to_proj_string(*parts_of[0]));
+      const std::optional<std::string> vertical = vertical_units_part(*parts_of[1]);
+      for (std::size_t i = 2; i < parts_of.size(); ++i) {
+        if (vertical_units_part(*parts_of[i]) != vertical) {
+          return common::Err{engine::OpError(engine::OpErrorKind::Other,
+                                             "a compound CRS with heights in two units has no PROJ string")};
+        }
+      }
       constexpr std::string_view kEnd = " +no_defs +type=crs";
       if (!vertical || !horizontal.ends_with(kEnd)) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
       return horizontal.substr(0, horizontal.size() - kEnd.size()) + " " + *vertical + std::string(kEnd);
