@@ -54,6 +54,8 @@ TEST(WktReadBackSweep, EveryProjectedCrsPlacesPointsAsItsOwnWktDoes) {
     if (usage == nullptr || !usage->has_value()) continue;
     auto text = crs::write_wkt(*crs, 0);
     ASSERT_TRUE(text.ok()) << code;
+    // A dataset CRS states no shift of its own (its datum's shifts are the dataset's operations).
+    EXPECT_TRUE(text->starts_with("PROJCRS[")) << code;
     auto read = crs::parse_wkt(*text);
     ASSERT_TRUE(read.ok()) << code << "\n" << *text;
     auto back = crs::usable_form(*read);
