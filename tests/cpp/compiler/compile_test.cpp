@@ -81,6 +81,33 @@ TEST(Compile, SingleStepInversionAndStepEntries) {
   EXPECT_EQ(dynamic_cast<const Pipeline*>(single.operation.get()), nullptr);
 }
 
+// The ends of a program as it runs forward: an inverted projection takes metres and gives angles, however
+// its inversion is written, alone, with an axis order, or as a pipeline.
+TEST(Compile, ProgramEndsFollowInversion) {
+  struct Case {
+    const char* text;
+    IoUnits input;
+    IoUnits output;
+  };
+  const Case cases[] = {
+      {"+proj=utm +zone=32", IoUnits::Radians, IoUnits::Projected},
+      {"+proj=utm +zone=32 +inv", IoUnits::Projected, IoUnits::Radians},
+      {"+proj=utm +zone=32 +inverted", IoUnits::Projected, IoUnits::Radians},
+      {"+proj=utm +zone=32 +axis=neu +inv", IoUnits::Projected, IoUnits::Radians},
+      {"+proj=merc +inv", IoUnits::Projected, IoUnits::Radians},
+      {"+proj=cart +inv", IoUnits::Cartesian, IoUnits::Radians},
+      {"+proj=pipeline +step +proj=utm +zone=32 +inv", IoUnits::Projected, IoUnits::Radians},
+      {"+proj=pipeline +inv +step +proj=utm +zone=32", IoUnits::Projected, IoUnits::Radians},
+      {"+proj=pipeline +inv +step +proj=utm +zone=32 +inv", IoUnits::Radians, IoUnits::Projected},
+  };
+  for (const Case& c : cases) {
+    OpResult<CompiledProgram> program = program_from_proj_string(c.text);
+    ASSERT_TRUE(program.ok()) << c.text;
+    EXPECT_EQ(program->input, c.input) << c.text;
+    EXPECT_EQ(program->output, c.output) << c.text;
+  }
+}
+
 TEST(Compile, PipelineStepsFlagsGlobalsAndUnits) {
   Pj pj = *operation_from_proj_string(
       "+proj=pipeline +ellps=GRS80 +k_0=0.5 +step +proj=tmerc +lon_0=3 +step +inv +proj=tmerc +k_0=2 +omit_fwd");
