@@ -9,6 +9,7 @@
 #include "compiler/tokenizer.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/name_tables.hpp"
+#include "crs/not_a_proj_string.hpp"
 #include "crs/units.hpp"
 #include "engine/core/builtin_tables.hpp"
 #include "engine/core/checked_params.hpp"
@@ -115,7 +116,6 @@ OpResult<std::optional<Towgs84>> read_towgs84(const ParamList& tokens) {
 }
 
 // A prime meridian that is neither a built-in name nor an angle is kind IllegalArgValue: taken as Greenwich it would
-// move every longitude.
 // move every longitude. A bare key holds no value to misread.
 OpResult<PrimeMeridian> read_prime_meridian(const ParamList& tokens) {
   const engine::ParamEntry* pm = tokens.find("pm");
@@ -280,11 +280,14 @@ std::optional<std::vector<double>> parse_towgs84(std::string_view text) {
 }
 
 OpResult<Crs> parse_proj_string(std::string_view text) {
+  text = common::skip_byte_order_mark(text);
   const ParamList tokens = engine::tokenize_proj_string(text);
 
   const engine::ParamEntry* proj = tokens.find("proj");
-  if (proj == nullptr || !proj->value.has_value() || proj->value->empty()) {
-    return common::Err{OpError(OpErrorKind::MissingParam)};
+  if (proj == nullptr || !proj->value.has_value()) return common::Err{proj_string_without_method(text)};
+  // "+proj= +ellps=GRS80" reads as the method "+ellps=GRS80": blanks after "=" are dropped.
+  if (proj->value->empty() || proj->value->front() == '+') {
+    return common::Err{proj_string_with_empty_method(text, *proj->value)};
   }
   const std::string& method = *proj->value;
   // Numbers that do not read, overflow or are not finite fail the read (kind IllegalArgValue): taken as absent they

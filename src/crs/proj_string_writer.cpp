@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/numbers.hpp"
+#include "common/quoted.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_writer_elements.hpp"
@@ -114,7 +115,10 @@ engine::OpResult<Crs> source_with_shift(const BoundCrs& bound) {
   const GeodeticCrs* target = bound.target->geodetic_base();
   GeodeticDatum* datum = own_geodetic_datum(source);
   if (datum == nullptr || target == nullptr || !datum_is_wgs84(target->datum)) {
-    return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+    return common::Err{engine::OpError(engine::OpErrorKind::Other,
+                                       "the bound CRS " + common::quoted(bound.name) +
+                                           " has no PROJ string: \"+towgs84=\" holds only a shift from a geodetic "
+                                           "CRS to WGS 84")};
   }
   datum->towgs84 = *bound.transformation;
   return source;
@@ -131,6 +135,30 @@ std::optional<std::string> vertical_units_part(const Crs& vertical) {
     if (std::fabs(unit.factor - factor) <= 1e-10 * factor) return "+vunits=" + std::string(unit.name);
   }
   return "+vto_meter=" + format_shortest(factor);
+}
+
+// A PROJ string describes a geographic, geocentric or projected CRS; a height, a time or an engineering
+// CRS has no text of its own.
+engine::OpError no_proj_string_for(const Crs& crs) {
+  std::string what;
+  switch (crs.kind()) {
+    case CrsKind::Vertical: what = "a vertical CRS"; break;
+    case CrsKind::Temporal: what = "a temporal CRS"; break;
+    case CrsKind::Engineering: what = "an engineering CRS"; break;
+    case CrsKind::DerivedProjected: what = "a derived projected CRS"; break;
+    default: what = "this CRS"; break;
+  }
+  std::string message = what + " (" + common::quoted(crs.name()) + ") has no PROJ string";
+  if (crs.kind() == CrsKind::Vertical) {
+    message += ": a PROJ string carries a height only as the unit (+vunits) of a compound CRS's horizontal part";
+  }
+  return engine::OpError(engine::OpErrorKind::Other, std::move(message));
+}
+
+engine::OpError no_compound_proj_string(const Crs& crs) {
+  return engine::OpError(engine::OpErrorKind::Other,
+                         "the compound CRS " + common::quoted(crs.name()) +
+                             " has no PROJ string: a PROJ string holds a horizontal CRS and the unit of one height");
 }
 
 }  // namespace
@@ -173,15 +201,15 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
     case CrsKind::Compound: {
       // The horizontal CRS's text with the vertical unit before "+no_defs", as PROJ writes a compound CRS.
       const std::vector<Crs>& components = crs.as_compound()->components;
-      if (components.size() != 2) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+      if (components.size() != 2) return common::Err{no_compound_proj_string(crs)};
       MERIDRA_TRY(std::string horizontal, to_proj_string(components[0]));
       const std::optional<std::string> vertical = vertical_units_part(components[1]);
       constexpr std::string_view kEnd = " +no_defs +type=crs";
-      if (!vertical || !horizontal.ends_with(kEnd)) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+      if (!vertical || !horizontal.ends_with(kEnd)) return common::Err{no_compound_proj_string(crs)};
       return horizontal.substr(0, horizontal.size() - kEnd.size()) + " " + *vertical + std::string(kEnd);
     }
     default:
-      return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+      return common::Err{no_proj_string_for(crs)};
   }
   return join(parts);
 }

@@ -6,9 +6,11 @@
 
 #include "common/ascii_case.hpp"
 #include "python/errors.hpp"
-#include "python/quoted.hpp"
+#include "common/quoted.hpp"
 
 namespace meridra::python {
+
+using common::quoted;
 
 common::Result<Direction, PendingError> parse_direction(const std::optional<std::string>& text) {
   if (!text) return Direction{};

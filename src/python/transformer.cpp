@@ -14,10 +14,13 @@
 #include "python/crs_input.hpp"
 #include "python/crs_object.hpp"
 #include "python/errors.hpp"
-#include "python/quoted.hpp"
+#include "common/quoted.hpp"
 #include "python/transformer.hpp"
 
 namespace meridra::python {
+
+using common::quoted;
+
 namespace {
 
 using Cls = PyClass<PyTransformer>;
