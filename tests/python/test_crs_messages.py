@@ -114,3 +114,17 @@ def test_crs_kinds_without_a_proj_string_say_so():
         "(+vunits) of a compound CRS's horizontal part")
     engineering = CRS('ENGCRS["site grid",EDATUM["d"]]')
     assert message(fn=engineering.to_proj4) == 'an engineering CRS ("site grid") has no PROJ string'
+
+
+@pytest.mark.parametrize("text, expected", [
+    ("+proj=longlat +ellps=foo", 'PROJ string: "+ellps=foo" names no ellipsoid the reader knows'),
+    ("+proj=longlat +datum=foo", 'PROJ string: "+datum=foo" names no datum the reader knows'),
+    ("+proj=longlat +ellps=GRS80 +datum=foo", 'PROJ string: "+datum=foo" names no datum the reader knows'),
+    ("+proj=longlat +R=-1", 'PROJ string: "+R=-1" is no sphere\'s radius'),
+    ("+proj=longlat +a=6378137 +b=7000000",
+     'PROJ string: "+a=6378137" with the shape given (+b, +rf, +f, +es or +e) makes no ellipsoid'),
+    ("+proj=utm +zone=32 +units=furlong", 'Invalid CRS definition: the projection "utm" cannot be set up from its '
+                                          "parameters: one of the operation parameters has an illegal value"),
+])
+def test_proj_string_parameters_that_cannot_be_used_are_named(text, expected):
+    assert message(text) == expected
