@@ -66,6 +66,18 @@ TEST(Compile, ErrorKindsOfMalformedTexts) {
       {"+proj=tmerc +lon_0=9d30'E", std::nullopt},
       {"+proj=affine +xoff=inf", std::nullopt},
       {"+proj=vgridshift +grids=@none +t_final=now +t_epoch=2000", std::nullopt},
+      // topocentric's origin is its own: an unreadable one is missing, as its constructor says; an origin
+      // height, which would default to 0, and the other common parameters are illegal values.
+      {"+proj=topocentric +X_0=abc +Y_0=0 +Z_0=0", OpErrorKind::MissingParam},
+      {"+proj=topocentric +X_0=6378137 +Y_0=0 +Z_0=1e999", OpErrorKind::MissingParam},
+      {"+proj=topocentric +lon_0=abc +lat_0=0", OpErrorKind::MissingParam},
+      {"+proj=topocentric +lon_0=0 +lat_0=", OpErrorKind::MissingParam},
+      {"+proj=pipeline +step +proj=topocentric +lon_0=0 +lat_0=abc", OpErrorKind::MissingParam},
+      {"+proj=topocentric +lon_0=0 +lat_0=0 +h_0=abc", OpErrorKind::IllegalArgValue},
+      {"+proj=topocentric +X_0=6378137 +Y_0=0 +Z_0=0 +k=abc", OpErrorKind::IllegalArgValue},
+      {"+proj=topocentric +X_0=6378137 +Y_0=0 +Z_0=0 +units=furlong", OpErrorKind::IllegalArgValue},
+      {"+proj=topocentric +X_0=6378137 +Y_0=0 +Z_0=0 +pm=xyz", OpErrorKind::IllegalArgValue},
+      {"+proj=topocentric +X_0=6378137 +Y_0=0 +Z_0=0", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.kind) << c.text;
 }
