@@ -29,6 +29,14 @@ using engine::ParamList;
 
 namespace {
 
+constexpr const char* kGeoidGridsRefused =
+    "+geoidgrids is not supported in a CRS definition: use an EPSG vertical or compound CRS for the heights "
+    "(e.g. EPSG:5773 for EGM96 height), or apply the grid with a pipeline step \"+proj=vgridshift +grids=...\"";
+
+constexpr const char* kVerticalUnitsRefused =
+    "+vunits or +vto_meter other than metres is not supported on a geographic or geocentric CRS: its heights "
+    "are in metres; use an EPSG compound CRS for heights in another unit (e.g. EPSG:7406)";
+
 constexpr std::array<std::string_view, 14> kStructuralKeys = {
     "proj", "ellps", "datum", "towgs84", "pm", "R", "a", "b", "rf", "f", "es", "e", "no_defs", "type"};
 
@@ -206,6 +214,21 @@ std::string conversion_method_name(std::string_view method, const ParamList& tok
   return named;
 }
 
+// Whether a "+vunits=" or "+vto_meter=" of the text asks for heights in anything but metres (or for a unit
+// that does not read): a projection applies it to the heights it gives, a geographic or geocentric CRS
+// has no step that would.
+bool heights_not_in_metres(const ParamList& tokens) {
+  if (auto name = value_of(tokens, "vunits")) {
+    const engine::UnitDef* unit = engine::linear_unit_by_name(*name);
+    if (unit == nullptr || unit->factor != 1.0) return true;
+  }
+  if (auto factor = value_of(tokens, "vto_meter")) {
+    const std::optional<double> metres = common::parse_double(common::trim_unicode_whitespace(*factor));
+    if (!metres.has_value() || *metres != 1.0) return true;
+  }
+  return false;
+}
+
 bool is_geographic_keyword(std::string_view method) {
   return method == "latlon" || method == "lonlat" || method == "longlat" || method == "latlong";
 }
@@ -320,6 +343,9 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
     return common::Err{proj_string_with_empty_method(text, *proj->value)};
   }
   const std::string& method = *proj->value;
+  // A geoid model turns the CRS's heights into gravity-related ones, which the model has no place for:
+  // dropped, it would leave every height ellipsoidal without a word.
+  if (tokens.has("geoidgrids")) return common::Err{OpError(OpErrorKind::NotSupported, kGeoidGridsRefused)};
   // Numbers that do not read, overflow or are not finite fail the read (kind IllegalArgValue): taken as absent they
   // would become defaults, and kept they would write WKT that does not read back.
   const CheckedParams checked(tokens, engine::NonFiniteTexts::Refused);
@@ -336,6 +362,9 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   MERIDRA_CHECK(numbers_read(checked));
   datum.name = datum.datum_keyword.value_or("Unknown");
 
+  if ((is_geographic_keyword(method) || method == "geocent") && heights_not_in_metres(tokens)) {
+    return common::Err{OpError(OpErrorKind::NotSupported, kVerticalUnitsRefused)};
+  }
   if (is_geographic_keyword(method)) {
     return Crs::geographic(GeodeticCrs{std::move(datum), "unknown", geographic_2d_axes(), {}, {}});
   }

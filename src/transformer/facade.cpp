@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "crs/bound_crs.hpp"
 #include "crs/factory/create_operations.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
@@ -104,6 +105,10 @@ std::string FacadeError::text() const {
 
 engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
                                       const crs::OperationOptions& options, crs::DatabaseLookup* lookup) {
+  // Both sides as they are transformed: a bound CRS as its source with the shift on its datum, which also
+  // decides how its points come and go (angles or metres, axis order).
+  MERIDRA_TRY(source, crs::fold_bound_crs(source));
+  MERIDRA_TRY(target, crs::fold_bound_crs(target));
   std::vector<std::string> missing_grids;
   std::vector<crs::CandidateOperation> list = crs::create_operations(source, target, options, lookup, &missing_grids);
   if (list.empty()) {

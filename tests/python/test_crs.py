@@ -160,7 +160,8 @@ def test_crs_argument_is_copied():
         (DERIVED_WKT, "", "World Geodetic System 1984", "WGS84", None),
         (VERT_WKT, "vertical", None, None, 1),
         (COMPOUND_WKT, "compound", None, None, 3),
-        (BOUND_WKT, "", "D", "GRS80", 0),
+        # A bound CRS is its source (with the shift): its kind, datum and axes are the source's.
+        (BOUND_WKT, "geographic", "D", "GRS80", 2),
     ],
 )
 def test_kind_getters(definition, kinds, datum, ellipsoid, axes):

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "compiler/step_setup.hpp"
+#include "crs/bound_crs.hpp"
 #include "crs/factory/compiled_operation.hpp"
 #include "crs/factory/step_text.hpp"
 
@@ -40,6 +41,12 @@ engine::OpStatus check_usable_crs(const Crs& crs) {
     for (const Crs& component : compound->components) MERIDRA_CHECK(check_usable_crs(component));
   }
   return common::Unit{};
+}
+
+engine::OpResult<Crs> usable_form(const Crs& crs) {
+  MERIDRA_TRY(Crs folded, fold_bound_crs(crs));
+  MERIDRA_CHECK(check_usable_crs(folded));
+  return folded;
 }
 
 }  // namespace meridra::crs

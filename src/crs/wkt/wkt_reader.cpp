@@ -98,6 +98,14 @@ OpResult<Crs> bound_crs(const WktChildren& children) {
   std::optional<Towgs84> transformation;
   if (const WktNode* abridged = wkt_find_child(children, {"ABRIDGEDTRANSFORMATION"})) {
     transformation = wkt_abridged_transformation(abridged->children);
+    // A shift we cannot take (a grid file's) must not be left out silently: the points would not move.
+    if (!transformation.has_value()) {
+      if (std::optional<std::string> method = wkt_abridged_foreign_method(abridged->children)) {
+        return common::Err{OpError::invalid_crs("the bound CRS \"" + name + "\" shifts its datum by the method \"" +
+                                                *method +
+                                                "\", which is not supported: only a Helmert shift to WGS 84 is")};
+      }
+    }
   }
   return Crs(BoundCrs{std::move(name), wkt_identifier(children), transformation, std::move(source_crs),
                       std::move(target_crs)});

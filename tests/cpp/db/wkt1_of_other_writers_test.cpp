@@ -20,12 +20,13 @@
 #include "db/crs_by_code.hpp"
 #include "db/sql_rows.hpp"
 #include "db_fixture.hpp"
-#include "transformer/facade.hpp"
+#include "projected_fixture.hpp"
 
 namespace meridra::db {
 namespace {
 
 using testing::embedded;
+using testing::projection_of;
 
 constexpr double kPi = 3.141592653589793;
 
@@ -191,15 +192,6 @@ std::vector<std::string> lambert_2sp(const crs::ProjectedCrs& t, const std::map<
                   {"Standard_Parallel_2", value(p, {"Latitude of 2nd standard parallel"})},
                   {"Scale_Factor", 1},
                   {"Latitude_Of_Origin", value(p, {"Latitude of false origin"})}})};
-}
-
-// The projection of a CRS from its own base, without the database.
-std::optional<transformer::Facade> projection_of(const crs::Crs& crs) {
-  auto base = crs.base_crs();
-  if (!base.has_value()) return std::nullopt;
-  auto facade = transformer::build_facade(*base, crs, nullptr, crs::OperationOptions{}, nullptr);
-  if (!facade.ok()) return std::nullopt;
-  return std::move(facade).value();
 }
 
 TEST(Wkt1OfOtherWriters, EveryCrsOfTheMethodsPlacesPointsAsItsCode) {

@@ -279,6 +279,19 @@ TEST(WktReader, CompoundBoundDerived) {
   EXPECT_FALSE(bound.as_bound()->transformation.has_value());
   EXPECT_FALSE(parse_wkt(std::string("BOUNDCRS[SOURCECRS[],TARGETCRS[") + kGeogcs + "]]").ok());
   EXPECT_FALSE(parse_wkt(std::string("BOUNDCRS[SOURCECRS[") + kGeogcs + "]]").ok());
+  // A transformation no towgs84 can stand for (a grid file's) is refused with its method's name, never
+  // dropped; a Helmert-type method without parameters (by name or EPSG code) states no shift.
+  const std::string pair = std::string("BOUNDCRS[SOURCECRS[") + kGeogcs + "],TARGETCRS[" + kGeogcs + "],";
+  auto grid = parse_wkt(pair + "ABRIDGEDTRANSFORMATION[\"t\",METHOD[\"NTv2\"],PARAMETERFILE[\"f\",\"a.gsb\"]]]");
+  ASSERT_FALSE(grid.ok());
+  EXPECT_EQ(grid.error().kind(), engine::OpErrorKind::InvalidCrs);
+  EXPECT_NE(grid.error().fmt().find("by the method \"NTv2\", which is not supported"), std::string::npos);
+  for (const char* method : {"METHOD[\"Position Vector transformation (geog2D domain)\"]",
+                             "METHOD[\"Geocentric translations\"]", "METHOD[\"x\",ID[\"EPSG\",9603]]"}) {
+    auto helmert = parse_wkt(pair + "ABRIDGEDTRANSFORMATION[\"t\"," + method + "]]");
+    ASSERT_TRUE(helmert.ok()) << method;
+    EXPECT_FALSE(helmert->as_bound()->transformation.has_value());
+  }
 
   const std::string base = std::string("BASEPROJCRS[\"bp\",") + kBase2 + ",CONVERSION[\"c\",METHOD[\"x\"]]]";
   const Crs derived = read("DERIVEDPROJCRS[\"d\"," + base + ",DERIVINGCONVERSION[\"dc\",METHOD[\"y\"]]]");
