@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/numbers.hpp"
+#include "common/quoted.hpp"
 #include "crs/bound_crs.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/units.hpp"
@@ -120,6 +121,30 @@ std::optional<std::string> vertical_units_part(const Crs& vertical) {
   return "+vto_meter=" + format_shortest(factor);
 }
 
+// A PROJ string describes a geographic, geocentric or projected CRS; a height, a time or an engineering
+// CRS has no text of its own.
+engine::OpError no_proj_string_for(const Crs& crs) {
+  std::string what;
+  switch (crs.kind()) {
+    case CrsKind::Vertical: what = "a vertical CRS"; break;
+    case CrsKind::Temporal: what = "a temporal CRS"; break;
+    case CrsKind::Engineering: what = "an engineering CRS"; break;
+    case CrsKind::DerivedProjected: what = "a derived projected CRS"; break;
+    default: what = "this CRS"; break;
+  }
+  std::string message = what + " (" + common::quoted(crs.name()) + ") has no PROJ string";
+  if (crs.kind() == CrsKind::Vertical) {
+    message += ": a PROJ string carries a height only as the unit (+vunits) of a compound CRS's horizontal part";
+  }
+  return engine::OpError(engine::OpErrorKind::Other, std::move(message));
+}
+
+engine::OpError no_compound_proj_string(const Crs& crs) {
+  return engine::OpError(engine::OpErrorKind::Other,
+                         "the compound CRS " + common::quoted(crs.name()) +
+                             " has no PROJ string: a PROJ string holds a horizontal CRS and the unit of one height");
+}
+
 // The components of a compound CRS in order, those of a compound component in its place.
 void flatten_compound(const Crs& crs, std::vector<const Crs*>& out) {
   const CompoundCrs* compound = crs.as_compound();
@@ -175,7 +200,7 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
       // the heights, which every vertical part of the flattened compound must then agree on.
       std::vector<const Crs*> parts_of;
       flatten_compound(crs, parts_of);
-      if (parts_of.size() < 2) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+      if (parts_of.size() < 2) return common::Err{no_compound_proj_string(crs)};
       MERIDRA_TRY(std::string horizontal, to_proj_string(*parts_of[0]));
       const std::optional<std::string> vertical = vertical_units_part(*parts_of[1]);
       for (std::size_t i = 2; i < parts_of.size(); ++i) {
@@ -185,11 +210,11 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
         }
       }
       constexpr std::string_view kEnd = " +no_defs +type=crs";
-      if (!vertical || !horizontal.ends_with(kEnd)) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+      if (!vertical || !horizontal.ends_with(kEnd)) return common::Err{no_compound_proj_string(crs)};
       return horizontal.substr(0, horizontal.size() - kEnd.size()) + " " + *vertical + std::string(kEnd);
     }
     default:
-      return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+      return common::Err{no_proj_string_for(crs)};
   }
   return join(parts);
 }

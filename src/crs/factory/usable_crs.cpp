@@ -19,7 +19,15 @@ engine::OpStatus check_projected(const Crs& crs) {
     return common::Err{OpError::invalid_crs("unknown projection method \"" + name + "\"")};
   }
   engine::OpResult<CompiledOperation> op = instantiate_operation(crs, crs, projected_forward_step_text(crs));
-  if (!op.ok()) return common::Err{OpError::invalid_crs(op.error().fmt())};
+  if (!op.ok()) {
+    // A fixed text alone ("one of the operation parameters has an illegal value") does not say which part of
+    // the CRS it is about.
+    std::string text = op.error().fmt();
+    if (op.error().message().empty()) {
+      text = "the projection \"" + conversion.method + "\" cannot be set up from its parameters: " + text;
+    }
+    return common::Err{OpError::invalid_crs(std::move(text))};
+  }
   return common::Unit{};
 }
 

@@ -283,13 +283,13 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
   ProjectedCrs crs;
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* geogcs = wkt_find_child(children, {"GEOGCS"});
-  if (geogcs == nullptr) return wkt_structure_error();
+  if (geogcs == nullptr) return wkt_missing("PROJCS", "GEOGCS");
   MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(geogcs->children));
   crs.base = base_crs(std::move(datum), geogcs->children);
   const WktNode* projection = wkt_find_child(children, {"PROJECTION"});
-  if (projection == nullptr) return wkt_structure_error();
+  if (projection == nullptr) return wkt_missing("PROJCS", "PROJECTION");
   auto projection_name = wkt_first_text(projection->children);
-  if (!projection_name.has_value()) return wkt_structure_error();
+  if (!projection_name.has_value()) return wkt_missing("PROJECTION", "method name");
 
   const double angular = wkt_angular_unit_factor(geogcs->children);
   const double linear = wkt_projected_linear_unit(children).factor;
@@ -368,11 +368,11 @@ OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children) {
   ProjectedCrs crs;
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* base = wkt_find_child(children, {"BASEGEOGCRS", "BASEGEODCRS", "BASEGEOGRAPHICCRS"});
-  if (base == nullptr) return wkt_structure_error();
+  if (base == nullptr) return wkt_missing("PROJCRS", "BASEGEOGCRS");
   MERIDRA_TRY(GeodeticDatum datum, wkt2_geodetic_datum(base->children));
   crs.base = base_crs(std::move(datum), base->children);
   const WktNode* conversion = wkt_find_child(children, {"CONVERSION"});
-  if (conversion == nullptr) return wkt_structure_error();
+  if (conversion == nullptr) return wkt_missing("PROJCRS", "CONVERSION");
   crs.conversion = wkt_conversion(conversion->children, crs.base.datum.ellipsoid);
   if (projects_on_semi_major_sphere(crs.conversion)) as_customary_text_datum(crs.base.datum);
   apply_axes_and_unit(crs, children);

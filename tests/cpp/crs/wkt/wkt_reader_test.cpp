@@ -149,14 +149,51 @@ TEST(WktReader, KeywordDispatch) {
   EXPECT_EQ(eng.as_engineering()->datum_name, "unknown");
   const Crs vert = read("VERT_CS[\"v\",UNIT[\"metre\",1]]");
   EXPECT_EQ(vert.as_vertical()->datum.name, "v");
-  for (const char* bad : {"PROJECTEDCRS[\"x\"]", "VERTICALCRS[\"x\"]", "LOCAL_CS[\"x\"]", "GEOCCRS[\"x\"]", "",
-                          "  \n", "1", "\"GEOGCRS\"", "GEOGCS[\"g\",DATUM[\"d\"]]",
-                          "GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300]]] #"}) {
-    auto r = parse_wkt(bad);
-    ASSERT_FALSE(r.ok()) << bad;
-    EXPECT_EQ(r.error().kind(), engine::OpErrorKind::InvalidSyntax) << bad;
-    EXPECT_EQ(r.error().fmt(), "invalid PROJ string syntax") << bad;
+  // Each failure says the text was read as WKT and names the keyword at fault, and for syntax the place
+  // (characters from the start).
+  const struct {
+    const char* text;
+    const char* message;
+  } bad[] = {
+      {"PROJECTEDCRS[\"x\"]", "WKT: PROJECTEDCRS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
+      {"VERTICALCRS[\"x\"]", "WKT: VERTICALCRS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
+      {"LOCAL_CS[\"x\"]", "WKT: LOCAL_CS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
+      {"GEOCCRS[\"x\"]", "WKT: GEOCCRS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
+      {"", "WKT: the text is empty"},
+      {"  \n", "WKT: the text is empty"},
+      {"1", "WKT: expected a keyword, found a number at character 0"},
+      {"\"GEOGCRS\"", "WKT: expected a keyword, found a quoted text at character 0"},
+      {"GEOGCS", "WKT: expected \"[\" after GEOGCS, found the end of the text"},
+      {"GEOGCS[\"g\",DATUM[\"d\"]]", "WKT: DATUM \"d\" has no SPHEROID"},
+      {"GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300]]] #", "WKT: unexpected character \"#\" at character 51"},
+      // Truncated: the innermost open bracket is named with where it opened.
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,298.25",
+       "WKT: the text ends inside SPHEROID[ (opened at character 21), before its \"]\""},
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,",
+       "WKT: the text ends inside SPHEROID[ (opened at character 21), before its \"]\""},
+      // A missing comma: the token found in its place.
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137 298.25]]]",
+       "WKT: expected \",\" or \"]\" in SPHEROID[ (opened at character 21), found a number at character 42"},
+      {"GEOGCS[\"g\",,DATUM[\"d\"]]",
+       "WKT: expected a value in GEOGCS[ (opened at character 0), found \",\" at character 11"},
+      // Characters, not bytes: the two-byte letter counts once.
+      {"GEOGCS[\"\xC3\xA9\" DATUM]",
+       "WKT: expected \",\" or \"]\" in GEOGCS[ (opened at character 0), found DATUM at character 11"},
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1.2.3,0]]]", "WKT: \"1.2.3\" at character 34 is not a number"},
+      {"GEOGCS[\"g\",DATUM[\"d", "WKT: the quoted text that starts at character 17 has no closing quote"},
+      {"PROJCS[\"x\",FOO[\"a\"]]", "WKT: PROJCS has no GEOGCS"},
+      {"BOUNDCRS[TARGETCRS[ENGCRS[\"e\"]]]", "WKT: BOUNDCRS has no SOURCECRS"},
+      {"COMPOUNDCRS[\"c\",ENGCRS[\"e\"],FOOCRS[\"f\"]]",
+       "WKT: COMPOUNDCRS holds FOOCRS[, which is no CRS the reader knows"},
+  };
+  for (const auto& c : bad) {
+    auto r = parse_wkt(c.text);
+    ASSERT_FALSE(r.ok()) << c.text;
+    EXPECT_EQ(r.error().kind(), engine::OpErrorKind::InvalidSyntax) << c.text;
+    EXPECT_EQ(r.error().fmt(), c.message) << c.text;
   }
+  // A byte-order mark before the text (a .prj saved as "UTF-8 with BOM") is no part of it.
+  EXPECT_EQ(read(std::string("\xEF\xBB\xBF") + kGeogcs).kind(), CrsKind::Geographic);
   // Tokens after the root node are ignored when they tokenize.
   EXPECT_TRUE(parse_wkt("ENGCRS[\"e\"]]]").ok());
 }
