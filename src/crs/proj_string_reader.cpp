@@ -5,10 +5,12 @@
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
+#include "common/quoted.hpp"
 #include "common/unicode.hpp"
 #include "compiler/tokenizer.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/name_tables.hpp"
+#include "crs/not_a_proj_string.hpp"
 #include "crs/projected_unit.hpp"
 #include "crs/units.hpp"
 #include "engine/core/builtin_tables.hpp"
@@ -47,6 +49,22 @@ std::optional<std::string> value_of(const ParamList& tokens, std::string_view ke
   return entry->value.value_or(std::string());
 }
 
+// A parameter the reader cannot use, named as it was written: "PROJ string: "+ellps=foo" names ...".
+OpError bad_parameter(const ParamList& tokens, std::string_view key, std::string_view what,
+                      OpErrorKind kind = OpErrorKind::IllegalArgValue) {
+  std::string written = "+" + std::string(key);
+  if (std::optional<std::string> value = value_of(tokens, key)) written += "=" + *value;
+  return OpError(kind, "PROJ string: " + common::quoted(written) + " " + std::string(what));
+}
+
+// The first number read that failed, by name; success when every number read.
+engine::OpStatus numbers_read(const CheckedParams& checked) {
+  if (const std::optional<std::string>& key = checked.failed_key()) {
+    return common::Err{bad_parameter(checked.list(), *key, "is not a finite number")};
+  }
+  return checked.status();
+}
+
 // The figure and its built-in keyword. The keyword is kept only when the figure was built from it, so
 // that a writer never names a figure other than the one in use ("+R=10 +ellps=GRS80" is a sphere).
 struct BuiltEllipsoid {
@@ -74,22 +92,30 @@ std::optional<std::string> default_keyword(const ParamList& tokens) {
 OpResult<BuiltEllipsoid> build_ellipsoid(const CheckedParams& checked) {
   const ParamList& tokens = checked.list();
   if (auto r = checked.get_f64("R")) {
-    MERIDRA_TRY(Ellipsoid e, Ellipsoid::sphere(*r));
-    return BuiltEllipsoid{e, std::nullopt};
+    OpResult<Ellipsoid> e = Ellipsoid::sphere(*r);
+    if (!e.ok()) return common::Err{bad_parameter(tokens, "R", "is no sphere's radius", e.error().kind())};
+    return BuiltEllipsoid{*e, std::nullopt};
   }
   if (auto ellps = value_of(tokens, "ellps")) {
-    MERIDRA_TRY(Ellipsoid e, Ellipsoid::named(*ellps));
-    return BuiltEllipsoid{e, std::move(ellps)};
+    OpResult<Ellipsoid> e = Ellipsoid::named(*ellps);
+    if (!e.ok()) {
+      return common::Err{bad_parameter(tokens, "ellps", "names no ellipsoid the reader knows", e.error().kind())};
+    }
+    return BuiltEllipsoid{*e, std::move(ellps)};
   }
   if (auto datum = value_of(tokens, "datum")) {
     const engine::DatumDef* row = engine::datum_by_name(*datum);
-    if (row == nullptr) return illegal_value();
+    if (row == nullptr) return common::Err{bad_parameter(tokens, "datum", "names no datum the reader knows")};
     MERIDRA_TRY(Ellipsoid e, Ellipsoid::named(row->ellipsoid));
     return BuiltEllipsoid{e, std::string(row->ellipsoid)};
   }
   if (auto a = checked.get_f64("a")) {
-    MERIDRA_TRY(Ellipsoid e, ellipsoid_from_shape(checked, *a));
-    return BuiltEllipsoid{e, std::nullopt};
+    OpResult<Ellipsoid> e = ellipsoid_from_shape(checked, *a);
+    if (!e.ok()) {
+      return common::Err{bad_parameter(tokens, "a", "with the shape given (+b, +rf, +f, +es or +e) makes no ellipsoid",
+                                       e.error().kind())};
+    }
+    return BuiltEllipsoid{*e, std::nullopt};
   }
   MERIDRA_TRY(Ellipsoid e, Ellipsoid::named("WGS84"));
   return BuiltEllipsoid{e, default_keyword(tokens)};
@@ -110,29 +136,33 @@ std::optional<std::string> datum_keyword_in_use(const ParamList& tokens,
 OpResult<std::optional<Towgs84>> read_towgs84(const ParamList& tokens) {
   if (auto text = value_of(tokens, "towgs84")) {
     auto values = parse_towgs84(*text);
-    if (!values.has_value()) return illegal_value();
-    const std::vector<double>& v = *values;
-    if (v.size() == 7) return std::optional<Towgs84>(Towgs84::seven(v[0], v[1], v[2], v[3], v[4], v[5], v[6]));
-    if (v.size() == 3) return std::optional<Towgs84>(Towgs84::three(v[0], v[1], v[2]));
-    return illegal_value();
+    const std::vector<double>* v = values.has_value() ? &*values : nullptr;
+    if (v != nullptr && v->size() == 7) {
+      const std::vector<double>& s = *v;
+      return std::optional<Towgs84>(Towgs84::seven(s[0], s[1], s[2], s[3], s[4], s[5], s[6]));
+    }
+    if (v != nullptr && v->size() == 3) return std::optional<Towgs84>(Towgs84::three((*v)[0], (*v)[1], (*v)[2]));
+    return common::Err{bad_parameter(tokens, "towgs84", "is not a list of 3 or 7 finite numbers")};
   }
   if (auto datum = value_of(tokens, "datum")) {
     auto builtin = builtin_datum_towgs84(*datum);
-    if (!builtin.ok()) return illegal_value();
+    if (!builtin.ok()) return common::Err{bad_parameter(tokens, "datum", "names no datum the reader knows")};
     return *builtin;
   }
   return std::optional<Towgs84>();
 }
 
 // A prime meridian that is neither a built-in name nor an angle is kind IllegalArgValue: taken as Greenwich it would
-// move every longitude.
 // move every longitude. A bare key holds no value to misread.
 OpResult<PrimeMeridian> read_prime_meridian(const ParamList& tokens) {
   const engine::ParamEntry* pm = tokens.find("pm");
   if (pm == nullptr || !pm->value.has_value()) return PrimeMeridian::greenwich();
   if (auto named = prime_meridian_named(*pm->value)) return *named;
-  MERIDRA_TRY(double angle, engine::dms_to_rad(*pm->value));
-  return PrimeMeridian{*pm->value, angle};
+  OpResult<double> angle = engine::dms_to_rad(*pm->value);
+  if (!angle.ok()) {
+    return common::Err{bad_parameter(tokens, "pm", "is neither a prime meridian's name nor a finite angle")};
+  }
+  return PrimeMeridian{*pm->value, *angle};
 }
 
 // An angle key in degrees. A plain decimal is taken as written, so that "46.5" stays exactly 46.5 rather
@@ -315,11 +345,14 @@ std::optional<std::vector<double>> parse_towgs84(std::string_view text) {
 }
 
 OpResult<Crs> parse_proj_string(std::string_view text) {
+  text = common::skip_byte_order_mark(text);
   const ParamList tokens = engine::tokenize_proj_string(text);
 
   const engine::ParamEntry* proj = tokens.find("proj");
-  if (proj == nullptr || !proj->value.has_value() || proj->value->empty()) {
-    return common::Err{OpError(OpErrorKind::MissingParam)};
+  if (proj == nullptr || !proj->value.has_value()) return common::Err{proj_string_without_method(text)};
+  // "+proj= +ellps=GRS80" reads as the method "+ellps=GRS80": blanks after "=" are dropped.
+  if (proj->value->empty() || proj->value->front() == '+') {
+    return common::Err{proj_string_with_empty_method(text, *proj->value)};
   }
   const std::string& method = *proj->value;
   // A geoid model turns the CRS's heights into gravity-related ones, which the model has no place for:
@@ -329,14 +362,16 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   // would become defaults, and kept they would write WKT that does not read back.
   const CheckedParams checked(tokens, engine::NonFiniteTexts::Refused);
 
-  MERIDRA_TRY(BuiltEllipsoid built, build_ellipsoid(checked));
+  OpResult<BuiltEllipsoid> read_figure = build_ellipsoid(checked);
+  MERIDRA_CHECK(numbers_read(checked));
+  MERIDRA_TRY(BuiltEllipsoid built, std::move(read_figure));
   GeodeticDatum datum;
   datum.ellipsoid = built.ellipsoid;
   datum.ellipsoid_keyword = std::move(built.keyword);
   datum.datum_keyword = datum_keyword_in_use(tokens, datum.ellipsoid_keyword);
   MERIDRA_TRY(datum.towgs84, read_towgs84(tokens));
   MERIDRA_TRY(datum.prime_meridian, read_prime_meridian(tokens));
-  MERIDRA_CHECK(checked.status());
+  MERIDRA_CHECK(numbers_read(checked));
   datum.name = datum.datum_keyword.value_or("Unknown");
 
   if (is_geographic_keyword(method)) {
@@ -358,7 +393,7 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   projected.name = method;
   projected.conversion.method = method;
   projected.conversion.parameters = read_conversion_parameters(checked);
-  MERIDRA_CHECK(checked.status());
+  MERIDRA_CHECK(numbers_read(checked));
   projected.conversion.proj_params = conversion_params(tokens);
   projected.conversion.name = conversion_method_name(method, tokens, projected.conversion.proj_params);
   // A west- or south-orientated grid's own false easting and northing are x_0 and y_0 turned round.

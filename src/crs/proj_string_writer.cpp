@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/numbers.hpp"
+#include "common/quoted.hpp"
+#include "crs/bound_crs.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_writer_elements.hpp"
@@ -106,20 +108,6 @@ std::string projstr_pm_part(const GeodeticDatum& datum) {
 
 namespace {
 
-// A bound CRS to WGS 84 is its source with the shift as "+towgs84=". A shift to any other target has no
-// PROJ-string form, and dropping it would silently move the coordinates.
-engine::OpResult<Crs> source_with_shift(const BoundCrs& bound) {
-  Crs source = *bound.source;
-  if (!bound.transformation.has_value()) return source;
-  const GeodeticCrs* target = bound.target->geodetic_base();
-  GeodeticDatum* datum = own_geodetic_datum(source);
-  if (datum == nullptr || target == nullptr || !datum_is_wgs84(target->datum)) {
-    return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-  }
-  datum->towgs84 = *bound.transformation;
-  return source;
-}
-
 // A unit of heights: its name in the unit table ("+vunits=us-ft"), or its size in metres when no unit of
 // the table has it.
 std::optional<std::string> height_units_part(double factor) {
@@ -151,6 +139,30 @@ std::string geographic_height_part(const GeodeticCrs& geographic) {
   return height_units_part(axes[2].unit.factor).value_or("");
 }
 
+// A PROJ string describes a geographic, geocentric or projected CRS; a height, a time or an engineering
+// CRS has no text of its own.
+engine::OpError no_proj_string_for(const Crs& crs) {
+  std::string what;
+  switch (crs.kind()) {
+    case CrsKind::Vertical: what = "a vertical CRS"; break;
+    case CrsKind::Temporal: what = "a temporal CRS"; break;
+    case CrsKind::Engineering: what = "an engineering CRS"; break;
+    case CrsKind::DerivedProjected: what = "a derived projected CRS"; break;
+    default: what = "this CRS"; break;
+  }
+  std::string message = what + " (" + common::quoted(crs.name()) + ") has no PROJ string";
+  if (crs.kind() == CrsKind::Vertical) {
+    message += ": a PROJ string carries a height only as the unit (+vunits) of a compound CRS's horizontal part";
+  }
+  return engine::OpError(engine::OpErrorKind::Other, std::move(message));
+}
+
+engine::OpError no_compound_proj_string(const Crs& crs) {
+  return engine::OpError(engine::OpErrorKind::Other,
+                         "the compound CRS " + common::quoted(crs.name()) +
+                             " has no PROJ string: a PROJ string holds a horizontal CRS and the unit of one height");
+}
+
 // The components of a compound CRS in order, those of a compound component in its place.
 void flatten_compound(const Crs& crs, std::vector<const Crs*>& out) {
   const CompoundCrs* compound = crs.as_compound();
@@ -167,7 +179,9 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
   std::vector<std::string> parts;
   switch (crs.kind()) {
     case CrsKind::Bound: {
-      MERIDRA_TRY(Crs source, source_with_shift(*crs.as_bound()));
+      // Its source with the shift as "+towgs84=". A shift to any other target has no PROJ-string form, and
+      // dropping it would silently move the coordinates.
+      MERIDRA_TRY(Crs source, fold_bound_crs(crs));
       return to_proj_string(source);
     }
     case CrsKind::Geographic: {
@@ -204,7 +218,7 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
       // the heights, which every vertical part of the flattened compound must then agree on.
       std::vector<const Crs*> parts_of;
       flatten_compound(crs, parts_of);
-      if (parts_of.size() < 2) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+      if (parts_of.size() < 2) return common::Err{no_compound_proj_string(crs)};
       for (std::size_t i = 1; i < parts_of.size(); ++i) {
         // Read back, the text would give heights where the CRS has depths: every value's sign turned.
         if (counts_down(*parts_of[i])) {
@@ -222,11 +236,11 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
         }
       }
       constexpr std::string_view kEnd = " +no_defs +type=crs";
-      if (!vertical || !horizontal.ends_with(kEnd)) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+      if (!vertical || !horizontal.ends_with(kEnd)) return common::Err{no_compound_proj_string(crs)};
       return horizontal.substr(0, horizontal.size() - kEnd.size()) + " " + *vertical + std::string(kEnd);
     }
     default:
-      return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+      return common::Err{no_proj_string_for(crs)};
   }
   return join(parts);
 }

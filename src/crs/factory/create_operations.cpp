@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/ascii_case.hpp"
+#include "crs/bound_crs.hpp"
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/database_code.hpp"
 #include "crs/factory/database_candidates.hpp"
@@ -375,6 +376,14 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
                                                   const OperationOptions& options, crs::DatabaseLookup* lookup,
                                                   std::vector<std::string>* missing_grids,
                                                   std::vector<std::string>* refusals) {
+  // A bound CRS is transformed as its source with the shift to WGS 84 on its datum; one whose shift cannot
+  // be put there has no candidate, rather than one that leaves the shift out.
+  if (holds_bound_crs(source) || holds_bound_crs(target)) {
+    engine::OpResult<Crs> s = fold_bound_crs(source);
+    engine::OpResult<Crs> t = fold_bound_crs(target);
+    if (!s.ok() || !t.ok()) return {};
+    return create_operations(*s, *t, options, lookup, missing_grids, refusals);
+  }
   MissingGrids missing(missing_grids, refusals);
   // A CRS without an EPSG code takes the operations of the code its datum is known by, if any.
   const auto s = lookup != nullptr ? database_code_of(source, *lookup) : crs::epsg_code(source);
