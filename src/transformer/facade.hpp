@@ -157,8 +157,7 @@ class Facade {
   std::shared_ptr<LastOperation> last_operation_;
   PointSide source_side_;
   PointSide target_side_;
-  // The time coordinate of every point: none (infinity), between CRSs and through a pipeline alike, since
-  // the transform calls take no epoch.
+  // The time coordinate of every point: none (infinity), between CRSs and through a pipeline alike.
   double point_time_ = std::numeric_limits<double>::infinity();
   // Between CRSs a result that is not finite is a failed point; a pipeline gives what its steps give.
   bool non_finite_fails_ = true;
