@@ -115,11 +115,14 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   std::optional<crs::CompiledOperation> source_projection, target_projection;
   std::vector<FacadeCandidate> candidates;
   std::optional<std::size_t> default_candidate;
+  // Between two height CRSs the points come with their longitude and latitude (see below).
+  const bool heights = source.unbound().kind() == crs::CrsKind::Vertical &&
+                       target.unbound().kind() == crs::CrsKind::Vertical;
   if (list.size() >= 2) {
     source_projection = projection_only_operation(source);
     target_projection = projection_only_operation(target);
     if (geographic_like(source) || source_projection.has_value() || geographic_like(target) ||
-        target_projection.has_value()) {
+        target_projection.has_value() || heights) {
       const std::optional<std::size_t> chosen = select_by_area(list, source, target, lookup);
       for (std::size_t i = 0; i < list.size(); ++i) {
         // Each candidate was compiled when it was made: its operation moves over, except the first one's,
@@ -156,13 +159,18 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   f.settings_.per_point = f.candidates_.size() >= 2;
   f.source_ = std::move(source);
   f.target_ = std::move(target);
-  f.source_choice_ = {geographic_like(*f.source_), prime_meridian_of(*f.source_)};
-  f.target_choice_ = {geographic_like(*f.target_), prime_meridian_of(*f.target_)};
+  f.source_choice_ = {geographic_like(*f.source_) || heights, prime_meridian_of(*f.source_)};
+  f.target_choice_ = {geographic_like(*f.target_) || heights, prime_meridian_of(*f.target_)};
   f.source_side_ = Facade::side_of(*f.source_);
   f.target_side_ = Facade::side_of(*f.target_);
   // A height CRS has no horizontal axes of its own: the horizontal ordinates pass through it in the axis
-  // order and unit of the other side.
-  if (f.target_->unbound().kind() == crs::CrsKind::Vertical) {
+  // order and unit of the other side. Between two height CRSs they place the point as the longitude and
+  // latitude (latitude first, as EPSG orders them, unless always_xy) of the geographic CRS that a height
+  // offset with a slope is given on, in degrees: the operations take them in radians, and the candidate
+  // is chosen by them.
+  if (heights) {
+    f.source_side_.angular = f.target_side_.angular = true;
+  } else if (f.target_->unbound().kind() == crs::CrsKind::Vertical) {
     f.target_side_ = f.source_side_;
   } else if (f.source_->unbound().kind() == crs::CrsKind::Vertical) {
     f.source_side_ = f.target_side_;
