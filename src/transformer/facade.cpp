@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "crs/bound_crs.hpp"
 #include "crs/factory/create_operations.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
@@ -32,6 +33,12 @@ bool geographic_like(const crs::Crs& crs) {
     return !compound->components.empty() && compound->components.front().unbound().kind() == crs::CrsKind::Geographic;
   }
   return false;
+}
+
+// Whether a side's values come north value first. Geocentric X, Y, Z keep their order whatever their axes
+// are called, also at the head of a compound CRS.
+bool north_value_first(const crs::Crs& crs) {
+  return !crs.first_axis_is_east() && crs.leading().kind() != crs::CrsKind::Geocentric;
 }
 
 double prime_meridian_of(const crs::Crs& crs) {
@@ -94,6 +101,10 @@ std::string FacadeError::text() const {
 
 engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
                                       const crs::OperationOptions& options, crs::DatabaseLookup* lookup) {
+  // Both sides as they are transformed: a bound CRS as its source with the shift on its datum, which also
+  // decides how its points come and go (angles or metres, axis order).
+  MERIDRA_TRY(source, crs::fold_bound_crs(source));
+  MERIDRA_TRY(target, crs::fold_bound_crs(target));
   std::vector<std::string> missing_grids;
   std::vector<crs::CandidateOperation> list = crs::create_operations(source, target, options, lookup, &missing_grids);
   if (list.empty()) {
@@ -204,8 +215,7 @@ std::optional<crs::UnitOfMeasure> angle_unit_of(const crs::Crs& crs) {
 }  // namespace
 
 PointSide Facade::side_of(const crs::Crs& crs) {
-  // A geocentric CRS keeps X, Y, Z in order whatever its axes are called.
-  PointSide side{geographic_like(crs), !crs.first_axis_is_east() && crs.unbound().kind() != crs::CrsKind::Geocentric};
+  PointSide side{geographic_like(crs), north_value_first(crs)};
   // Points come and go in the CRS's own angle unit; the degree keeps its exact constants.
   if (side.angular) {
     if (const std::optional<crs::UnitOfMeasure> unit = angle_unit_of(crs)) {

@@ -182,8 +182,7 @@ class Facade {
   };
   ChoiceSide source_choice_;
   ChoiceSide target_choice_;
-  // The time coordinate of every point: none (infinity) between CRSs; a pipeline's points carry 0, as
-  // they always have on that road.
+  // The time coordinate of every point: none (infinity), between CRSs and through a pipeline alike.
   double point_time_ = std::numeric_limits<double>::infinity();
   // Between CRSs a result that is not finite is a failed point; a pipeline gives what its steps give.
   bool non_finite_fails_ = true;

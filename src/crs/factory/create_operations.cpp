@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "common/ascii_case.hpp"
+#include "crs/bound_crs.hpp"
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/database_code.hpp"
 #include "crs/factory/database_candidates.hpp"
+#include "crs/factory/height_frame.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/step_text.hpp"
@@ -129,6 +131,29 @@ std::optional<CandidateOperation> identity_candidate(const Crs& source, const Cr
   return c;
 }
 
+// The candidates between `source` and `target` with steps run before and after each; a candidate whose
+// wrapped text does not compile is dropped.
+List wrapped_in(const Crs& source, const Crs& target, const std::vector<std::string>& before,
+                const std::vector<std::string>& after, List candidates) {
+  List out;
+  for (CandidateOperation& c : candidates) {
+    auto op = instantiate_operation(source, target, pipeline_around(before, c.operation.text, after));
+    if (!op.ok()) continue;
+    c.operation = std::move(op).value();
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// The candidates run from and to the heights of the two CRSs: the operations take and give metres up,
+// a vertical CRS or the vertical part of a compound CRS may count in feet or downwards.
+List framed_by_heights(const Crs& source, const Crs& target, List candidates) {
+  const std::vector<std::string> before = height_to_operation_steps(source);
+  const std::vector<std::string> after = height_from_operation_steps(target);
+  if (before.empty() && after.empty()) return candidates;
+  return wrapped_in(source, target, before, after, std::move(candidates));
+}
+
 List compound_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
                          crs::DatabaseLookup* lookup, MissingGrids& missing) {
   const Crs& hs = horizontal_part(source);
@@ -167,14 +192,7 @@ List framed_by_projections(const Crs& source, const Crs& target, const std::opti
   if (target_base.has_value()) {
     after = {geographic_step_text(*target_base->as_geodetic(), true), projected_forward_step_text(target)};
   }
-  List out;
-  for (CandidateOperation& c : between_bases) {
-    auto op = instantiate_operation(source, target, pipeline_around(before, c.operation.text, after));
-    if (!op.ok()) continue;
-    c.operation = std::move(op).value();
-    out.push_back(std::move(c));
-  }
-  return out;
+  return wrapped_in(source, target, before, after, std::move(between_bases));
 }
 
 // The database candidates between the two CRSs, filtered and appended in their fixed group order. A projected
@@ -345,6 +363,14 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
 std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& target,
                                                   const OperationOptions& options, crs::DatabaseLookup* lookup,
                                                   std::vector<std::string>* missing_grids) {
+  // A bound CRS is transformed as its source with the shift to WGS 84 on its datum; one whose shift cannot
+  // be put there has no candidate, rather than one that leaves the shift out.
+  if (holds_bound_crs(source) || holds_bound_crs(target)) {
+    engine::OpResult<Crs> s = fold_bound_crs(source);
+    engine::OpResult<Crs> t = fold_bound_crs(target);
+    if (!s.ok() || !t.ok()) return {};
+    return create_operations(*s, *t, options, lookup, missing_grids);
+  }
   MissingGrids missing(missing_grids);
   // A CRS without an EPSG code takes the operations of the code its datum is known by, if any.
   const auto s = lookup != nullptr ? database_code_of(source, *lookup) : crs::epsg_code(source);
@@ -352,7 +378,9 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
   if (auto identity = identity_candidate(source, target, s, t, lookup)) return single(std::move(identity));
 
   if (source.kind() == CrsKind::Compound || target.kind() == CrsKind::Compound) {
-    return compound_candidates(source, target, options, lookup, missing);
+    // A vertical side that is not compound stands as its own horizontal part in the search of the
+    // horizontal parts, whose heights the compound candidates then set aside: it is framed here as well.
+    return framed_by_heights(source, target, compound_candidates(source, target, options, lookup, missing));
   }
   if ((geographic_or_projected(source) && target.kind() == CrsKind::Geocentric) ||
       (source.kind() == CrsKind::Geocentric && geographic_or_projected(target))) {
@@ -362,6 +390,7 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
   if (out.empty() || (options.ensure_area_coverage && !crs::select_by_area(out, source, target, lookup))) {
     append_one(out, ballpark_hub_candidate(source, target));
   }
+  out = framed_by_heights(source, target, std::move(out));
   if (out.empty()) missing.settle(lookup);
   return out;
 }

@@ -65,20 +65,10 @@ CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d) 
   return cs;
 }
 
-CoordinateSystem wkt_projected_axes(const WktChildren& children, std::string unit_name, double factor) {
-  const UnitOfMeasure unit =
-      std::fabs(factor - 1) < 1e-15 ? unit_metre() : UnitOfMeasure{std::move(unit_name), factor, UnitKind::Linear};
-  // Two map axes in the text keep their order and directions (westing and southing included); anything
-  // else is easting then northing.
-  const std::vector<const WktNode*> axes = axis_nodes(children);
-  if (axes.size() >= 2) {
-    const AxisDirection first = direction_of(*axes[0]);
-    const AxisDirection second = direction_of(*axes[1]);
-    if ((is_east_west(first) && is_north_south(second)) || (is_north_south(first) && is_east_west(second))) {
-      return planar_axes(first, second, unit);
-    }
-  }
-  return planar_axes(AxisDirection::East, AxisDirection::North, unit);
+std::vector<AxisDirection> wkt_axis_directions(const WktChildren& children) {
+  std::vector<AxisDirection> out;
+  for (const WktNode* axis : axis_nodes(children)) out.push_back(direction_of(*axis));
+  return out;
 }
 
 CoordinateSystem wkt_vertical_axes(const WktChildren& children) {

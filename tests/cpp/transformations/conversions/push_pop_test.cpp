@@ -227,7 +227,9 @@ TEST(PushPopBlocks, BlocksGiveWhatPointsGive) {
     const std::size_t failed = expect_roads_agree(*pj, points, false, std::string("forward ") + text) +
                                expect_roads_agree(*pj, points, true, std::string("inverse ") + text);
     // The Mercator steps fail a point in seven, in both directions.
-    if (std::string(text).find("merc") != std::string::npos) EXPECT_GT(failed, 150u) << text;
+    if (std::string(text).find("merc") != std::string::npos) {
+      EXPECT_GT(failed, 150u) << text;
+    }
   }
 }
 
