@@ -38,10 +38,10 @@ std::optional<std::string> ellipsoid_text(const EpsgDataset& d, Code crs) {
   return std::nullopt;
 }
 
-std::string vertical_offset(const EpsgDataset& d, const OperationRow& op) {
+std::string vertical_offset(const EpsgDataset& d, const OperationRow& op, bool depths) {
   const std::optional<double> a = in_unit(d, op, 8603, kMetre);
   if (!a) return "";
-  return "+proj=geogoffset +dh=" + number(*a);
+  return "+proj=geogoffset +dh=" + number(depths ? -*a : *a);
 }
 
 std::string offset_and_slope(const EpsgDataset& d, const OperationRow& op) {
@@ -66,9 +66,11 @@ std::string constant_geoid_height(const EpsgDataset& d, const OperationRow& op) 
 
 std::string height_offset_text(const EpsgDataset& d, const OperationRow& op) {
   if (!op.method || !op.source || !op.target) return "";
-  if (axis_points_down(d, *op.source) || axis_points_down(d, *op.target)) return "";
+  const bool source_down = axis_points_down(d, *op.source), target_down = axis_points_down(d, *op.target);
+  if (source_down != target_down) return "";
+  if (source_down) return *op.method == 9616 ? vertical_offset(d, op, true) : "";
   switch (*op.method) {
-    case 9616: return vertical_offset(d, op);
+    case 9616: return vertical_offset(d, op, false);
     case 1046: return offset_and_slope(d, op);
     case 1136: return constant_geoid_height(d, op);
     default: return "";

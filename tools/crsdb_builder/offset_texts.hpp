@@ -1,12 +1,13 @@
 // The ready operation texts of the EPSG methods that change heights by a formula of their parameters (no
 // grid), as the operation factory compiles them: heights in metres, positive up, and the horizontal
 // position, where a method needs one, as longitude and latitude in radians.
-// - 9616 Vertical Offset: X2 = X1 + A, the offset A added to the value in the source CRS.
+// - 9616 Vertical Offset: X2 = X1 + A, the offset A added to the value in the source CRS; between two depth
+//   CRSs that is H2 = H1 - A on the heights (the factory turns each CRS's depths into heights and back).
 // - 1046 Vertical Offset and Slope: H2 = H1 + A + IncLat rhoO (lat - latO) + IncLon nuO (lon - lonO) cos lat,
 //   rhoO and nuO the radii of curvature at latO of the ellipsoid of the horizontal CRS the record names.
 // - 1136 Geographic3D to GravityRelatedHeight with one geoid height N for the whole area: H = h - N.
-// A record between two depth CRSs, or whose parameters cannot be read (a missing value, a unit without a
-// factor), has no text: its depths must be turned into heights and back by the CRSs' own frames first.
+// A record whose parameters cannot be read (a missing value, a unit without a factor), or that joins a
+// depth to a height or gives a slope or a geoid height to depths, has no text.
 #pragma once
 
 #include <string>

@@ -91,13 +91,6 @@ Centre centre_of(const std::string& op) {
   return {lon, (south + north) / 2};
 }
 
-bool depth(const std::string& crs) {
-  return !dataset_rows("SELECT 1 FROM epsg_coordinatereferencesystem c JOIN epsg_coordinateaxis a ON "
-                       "a.coord_sys_code = c.coord_sys_code WHERE a.coord_axis_orientation = 'down' AND "
-                       "c.coord_ref_sys_code=" + crs)
-              .empty();
-}
-
 // The record's height at (lon, lat) in degrees from h, by its method's formula.
 double formula(const std::string& op, int method, double lon_degrees, double lat_degrees, double h) {
   const double lat = lat_degrees * kDegree, lon = lon_degrees * kDegree;
@@ -112,22 +105,18 @@ double formula(const std::string& op, int method, double lon_degrees, double lat
          *parameter(op, 8731) * nu0 * (lon - lon0) * std::cos(lat);
 }
 
-// Every record between two CRSs that count heights upwards, at the centre of its area: the pair builds,
-// and gives there, forward and back, what the formula of the record it chose there gives (the record
-// itself where no more accurate one of the pair holds the point).
+// Every record at the centre of its area: the pair builds, and gives there, forward and back, what the
+// formula of the record it chose there gives (the record itself where no more accurate one of the pair
+// holds the point).
 TEST(HeightOffsets, EveryRecordAtTheCentreOfItsArea) {
   const SqlRows records = dataset_rows(
       "SELECT coord_op_code, coord_op_method_code, source_crs_code, target_crs_code, coord_op_name FROM "
       "epsg_coordoperation WHERE coord_op_method_code IN (9616, 1046, 1136) AND deprecated = 0 ORDER BY "
       "coord_op_code");
-  std::size_t checked = 0, itself = 0, depths = 0;
+  std::size_t checked = 0, itself = 0;
   for (const SqlRow& record : records) {
     const std::string op = *column_text(record, 0), source = *column_text(record, 2), target = *column_text(record, 3);
     SCOPED_TRACE("EPSG " + op + ": " + source + " -> " + target);
-    if (depth(source) || depth(target)) {
-      ++depths;  // depths wait for the factory to turn them into heights and back
-      continue;
-    }
     const Centre c = centre_of(op);
     const double h = 123.456;
     try {
@@ -152,10 +141,62 @@ TEST(HeightOffsets, EveryRecordAtTheCentreOfItsArea) {
       ADD_FAILURE() << e.what();
     }
   }
-  // 53 vertical offsets (16 of them between depths), 42 with a slope, 2 constant geoid heights.
-  EXPECT_EQ(checked, 81u);
-  EXPECT_EQ(depths, 16u);
-  EXPECT_GT(itself, 70u);
+  // 53 vertical offsets (16 of them between depths, X the depth), 42 with a slope, 2 constant geoid heights.
+  EXPECT_EQ(checked, 97u);
+  EXPECT_GT(itself, 85u);
+}
+
+// A height or depth of the CRS in metres up, and back: the unit of its axis and its direction.
+struct HeightAxis {
+  double metres = 1;
+  double sign = 1;
+};
+
+HeightAxis axis_of(const std::string& crs) {
+  const SqlRows rows = dataset_rows(
+      "SELECT a.coord_axis_orientation, u.factor_b, u.factor_c FROM epsg_coordinatereferencesystem c JOIN "
+      "epsg_coordinateaxis a ON a.coord_sys_code = c.coord_sys_code JOIN epsg_unitofmeasure u ON u.uom_code = "
+      "a.uom_code WHERE c.coord_ref_sys_code=" + crs);
+  if (rows.empty()) return {};
+  return {*column_number(rows[0], 1) / *column_number(rows[0], 2), column_text(rows[0], 0) == "down" ? -1.0 : 1.0};
+}
+
+// The concatenated operations made of vertical offsets and of the conversions between height and depth
+// (1068) and of the height unit (1069, 1104), from their source to their target CRS: the value turned into
+// metres up, each offset applied as its CRSs count (X2 = X1 + A on their values: on depths that lowers the
+// height), the result turned into the target's unit and direction.
+TEST(HeightOffsets, ConcatenationsThroughHeightConversions) {
+  const SqlRows records = dataset_rows(
+      "SELECT c.coord_op_code, c.source_crs_code, c.target_crs_code FROM epsg_coordoperation c WHERE "
+      "c.coord_op_type = 'concatenated operation' AND c.deprecated = 0 AND NOT EXISTS (SELECT 1 FROM "
+      "epsg_coordoperationpath p JOIN epsg_coordoperation o ON o.coord_op_code = p.single_operation_code WHERE "
+      "p.concat_operation_code = c.coord_op_code AND o.coord_op_method_code NOT IN (9616, 1068, 1069, 1104)) "
+      "ORDER BY c.coord_op_code");
+  std::size_t checked = 0;
+  for (const SqlRow& record : records) {
+    const std::string op = *column_text(record, 0), source = *column_text(record, 1), target = *column_text(record, 2);
+    SCOPED_TRACE("EPSG " + op + ": " + source + " -> " + target);
+    const HeightAxis from = axis_of(source), to = axis_of(target);
+    const double x = 10.0;
+    double up = x * from.metres * from.sign;
+    for (const SqlRow& step : dataset_rows(
+             "SELECT o.coord_op_code, o.source_crs_code FROM epsg_coordoperationpath p JOIN epsg_coordoperation o ON "
+             "o.coord_op_code = p.single_operation_code WHERE o.coord_op_method_code = 9616 AND "
+             "p.concat_operation_code=" + op + " ORDER BY p.op_path_step")) {
+      up += *parameter(*column_text(step, 0), 8603) * axis_of(*column_text(step, 1)).sign;
+    }
+    const double want = up * to.sign / to.metres;
+    const Centre c = centre_of(op);
+    try {
+      const transformer::Facade f = facade(source, target);
+      EXPECT_NEAR(height_through(f, c.lon, c.lat, x), want, 1e-9);
+      EXPECT_NEAR(height_through(f, c.lon, c.lat, want, true), x, 1e-9);
+      ++checked;
+    } catch (const std::runtime_error& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  EXPECT_EQ(checked, 17u);
 }
 
 }  // namespace
