@@ -142,6 +142,19 @@ TEST(FacadeBlocks, CandidatesChosenPerPointRetriedAndFallenBackOn) {
   expect_roads_agree_both_ways([] { return per_point_facade(true); }, points, "per point with an area of use");
 }
 
+TEST(FacadeBlocks, OneOperationWithAnAreaOfUse) {
+  auto build = [] {
+    auto f = build_facade(crs::testing::with_area(crs_of("+proj=longlat +ellps=intl +towgs84=-87,-98,-121 +no_defs"),
+                                                  170, -10, -170, 10),
+                          crs_of(kWgs84), nullptr, crs::OperationOptions{}, nullptr);
+    MERIDRA_INVARIANT(f.ok(), "test facade does not build");
+    f->settings().area_check = AreaCheck::RejectOutside;
+    return std::move(f).value();
+  };
+  expect_roads_agree_both_ways(build, grid_points(160, -20, 200, 20, 1.25, {{kNan, 0}, {175, kNan}}),
+                               "one operation with an area of use");
+}
+
 TEST(FacadeBlocks, ThreeTriesThenTheFallbacks) {
   // Three candidates that fail where they are chosen first, then the defaults: "wide" chosen by area, the
   // first one without grids, and the facade's own operation.
