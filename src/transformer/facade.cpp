@@ -157,7 +157,7 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   f.target_projection_ = std::move(target_projection);
   f.candidates_ = std::move(candidates);
   f.choice_facts_ = choice_facts_of(f.candidates_);
-  f.choice_grid_ = ChoiceGrid::build(f.choice_facts_);
+  f.choice_grid_ = std::make_shared<Facade::LazyChoiceGrid>();
   for (std::size_t i = 0; i < f.candidates_.size(); ++i) {
     if (!f.candidates_[i].uses_grids) {
       f.plain_candidate_ = i;
@@ -244,10 +244,15 @@ void Facade::note_last_operation(std::size_t index) const {
   }
 }
 
-std::optional<std::size_t> Facade::first_choice(const PointLL& point) const noexcept {
-  const std::size_t chosen = choice_grid_.choose(point.lon, point.lat);
+std::optional<std::size_t> Facade::first_choice(const PointLL& point, const ChoiceGrid* grid) const noexcept {
+  const std::size_t chosen = grid != nullptr ? grid->choose(point.lon, point.lat) : ChoiceGrid::kAsk;
   if (chosen == ChoiceGrid::kAsk) return select_candidate_for_point(choice_facts_, point.lon, point.lat, {});
   return chosen == static_cast<std::size_t>(-1) ? std::nullopt : std::optional<std::size_t>(chosen);
+}
+
+const ChoiceGrid& Facade::choice_grid() const {
+  std::call_once(choice_grid_->made, [this] { choice_grid_->grid = ChoiceGrid::build(choice_facts_); });
+  return choice_grid_->grid;
 }
 
 std::optional<PointLL> Facade::choice_point(double x, double y, double z, bool inverse) const {
@@ -265,7 +270,7 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
   if (!point.has_value() || !settings_.per_point) return engine::apply_operation(operation_, direction, c);
   const std::vector<FacadeCandidate>& cands = candidates_;
   ExclusionSlots slots;
-  std::optional<std::size_t> pick = first_choice(*point);
+  std::optional<std::size_t> pick = first_choice(*point, nullptr);
   for (int attempt = 0; pick.has_value() && attempt < 3; ++attempt) {
     auto r = engine::apply_operation(cands[*pick].operation.operation, direction, c);
     if (record_if_good(*pick, r)) return r;

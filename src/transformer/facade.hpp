@@ -146,8 +146,10 @@ class Facade {
   // The point's longitude and latitude (degrees, from Greenwich) that choose its candidate: x, y, z are
   // the input side's values in its own axis order exchanged to east first, angles in degrees.
   std::optional<PointLL> choice_point(double x, double y, double z, bool inverse) const;
-  // The candidate chosen for the point before any has failed there.
-  std::optional<std::size_t> first_choice(const PointLL& point) const noexcept;
+  // The candidate chosen for the point before any has failed there, from the table when one is given.
+  std::optional<std::size_t> first_choice(const PointLL& point, const ChoiceGrid* grid) const noexcept;
+  // The table of choices, made on the first call.
+  const ChoiceGrid& choice_grid() const;
   bool record_if_good(std::size_t index, const engine::OpResult<engine::Coord4>& r) const;
   // Makes candidate `index` the last operation that succeeded.
   void note_last_operation(std::size_t index) const;
@@ -168,7 +170,13 @@ class Facade {
   std::optional<crs::CompiledOperation> target_projection_;
   std::vector<FacadeCandidate> candidates_;
   std::vector<ChoiceFacts> choice_facts_;  // of candidates_, in their order
-  ChoiceGrid choice_grid_;                  // over choice_facts_
+  // The table of choices over choice_facts_, made for the first array long enough to pay for it: with some
+  // thirty candidates it takes most of a millisecond, more than choosing for a few hundred points.
+  struct LazyChoiceGrid {
+    std::once_flag made;
+    ChoiceGrid grid;
+  };
+  std::shared_ptr<LazyChoiceGrid> choice_grid_;
   std::optional<std::size_t> plain_candidate_;  // the first candidate that uses no grid
   std::optional<crs::Usage> area_of_use_;
   std::shared_ptr<LastOperation> last_operation_;

@@ -30,6 +30,8 @@ enum class Stage : std::uint8_t { Attempt0, Attempt1, Attempt2, First, Plain, Ow
 // The points read in at once on the road by choice: enough that the points of each candidate fill whole
 // blocks, few enough that their roads stay in the cache.
 constexpr std::size_t kWindow = 8 * kBlockSize;
+// The fewest points of a call that make the facade's table of choices (choice_grid()).
+constexpr std::size_t kGridWorthPoints = 4 * kBlockSize;
 
 struct PointRoad {
   Stage stage = Stage::Own;
@@ -130,6 +132,9 @@ void Facade::transform_block_by_choice(double* x, double* y, double* z, std::siz
     road.stage = Stage::Own;
   };
 
+  // The table of choices pays for itself over a few blocks of points; a shorter call chooses without it.
+  const ChoiceGrid* grid = settings_.per_point && n >= kGridWorthPoints ? &choice_grid() : nullptr;
+
   // A window of points is read in and each point set on its road; then the points at one place of their
   // roads run together in full blocks, however they lie in the window.
   const std::size_t window = std::min(n, kWindow);
@@ -170,7 +175,7 @@ void Facade::transform_block_by_choice(double* x, double* y, double* z, std::siz
       inputs[k] = Coord4{cx, cy, cz, point_time_};
       ++pending;
       if (!road.point.has_value() || !settings_.per_point) continue;  // the facade's own operation
-      if (auto pick = first_choice(*road.point)) {
+      if (auto pick = first_choice(*road.point, grid)) {
         road.stage = Stage::Attempt0;
         road.operation = *pick;
       } else {
