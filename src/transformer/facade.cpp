@@ -157,7 +157,6 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   f.target_projection_ = std::move(target_projection);
   f.candidates_ = std::move(candidates);
   f.choice_facts_ = choice_facts_of(f.candidates_);
-  f.choice_grid_ = std::make_shared<Facade::LazyChoiceGrid>();
   for (std::size_t i = 0; i < f.candidates_.size(); ++i) {
     if (!f.candidates_[i].uses_grids) {
       f.plain_candidate_ = i;

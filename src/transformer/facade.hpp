@@ -138,7 +138,9 @@ class Facade {
   static constexpr std::size_t kNoCandidate = static_cast<std::size_t>(-1);
   static PointSide side_of(const crs::Crs& crs);
   Facade(engine::Pj operation, std::string text)
-      : operation_(std::move(operation)), operation_text_(std::move(text)) {}
+      : operation_(std::move(operation)),
+        operation_text_(std::move(text)),
+        choice_grid_(std::make_shared<LazyChoiceGrid>()) {}
 
   engine::OpResult<engine::Coord4> run(engine::Coord4 c, PointCall call) const;
   engine::OpResult<engine::Coord4> transform_with_candidates(const std::optional<PointLL>& point,
