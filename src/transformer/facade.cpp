@@ -105,35 +105,41 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   // decides how its points come and go (angles or metres, axis order).
   MERIDRA_TRY(source, crs::fold_bound_crs(source));
   MERIDRA_TRY(target, crs::fold_bound_crs(target));
-  std::vector<std::string> missing_grids;
-  std::vector<crs::CandidateOperation> list = crs::create_operations(source, target, options, lookup, &missing_grids);
+  std::vector<std::string> missing_grids, refusals;
+  std::vector<crs::CandidateOperation> list =
+      crs::create_operations(source, target, options, lookup, &missing_grids, &refusals);
   if (list.empty()) {
     const std::string pair = "from " + display_name(source) + " to " + display_name(target);
     const std::string none_found = "no coordinate operation found " + pair;
     deliver(sink, DiagnosticLevel::Error, none_found);
     // The caller is told which pair has no operation, not only that something failed.
-    if (missing_grids.empty()) return common::Err{OpError(OpErrorKind::Other, none_found)};
-    // The operations there are need grid files that are not installed: say which, and where they were
-    // looked for.
-    std::string names;
-    for (const std::string& n : missing_grids) names += (names.empty() ? "" : ", ") + n;
-    return common::Err{OpError(OpErrorKind::FileNotFoundOrInvalid,
-                               "no coordinate operation " + pair +
-                                   (missing_grids.size() == 1 ? ": the grid " : ": the grids ") + names +
-                                   (missing_grids.size() == 1 ? " it needs was" : " they need were") +
-                                   " not found on the grid search path (PROJ_DATA, PROJ_LIB)")};
+    if (missing_grids.empty() && refusals.empty()) return common::Err{OpError(OpErrorKind::Other, none_found)};
+    // The operations there are need grid files that are not installed, or methods that cannot be run: say
+    // which, and where the grids were looked for.
+    std::string why;
+    for (const std::string& r : refusals) why += (why.empty() ? "" : "; ") + r;
+    if (!missing_grids.empty()) {
+      std::string names;
+      for (const std::string& n : missing_grids) names += (names.empty() ? "" : ", ") + n;
+      why += std::string(why.empty() ? "" : "; ") + (missing_grids.size() == 1 ? "the grid " : "the grids ") + names +
+             (missing_grids.size() == 1 ? " it needs was" : " they need were") +
+             " not found on the grid search path (PROJ_DATA, PROJ_LIB)";
+    }
+    const OpErrorKind kind = missing_grids.empty() ? OpErrorKind::NotSupported : OpErrorKind::FileNotFoundOrInvalid;
+    return common::Err{OpError(kind, "no coordinate operation " + pair + ": " + why)};
   }
   std::optional<crs::CompiledOperation> source_projection, target_projection;
   std::vector<FacadeCandidate> candidates;
   std::optional<std::size_t> default_candidate;
-  // Between two height CRSs the points come with their longitude and latitude (see below).
-  const bool heights = source.unbound().kind() == crs::CrsKind::Vertical &&
-                       target.unbound().kind() == crs::CrsKind::Vertical;
+  // Between two height CRSs the horizontal ordinates are the longitude and latitude at which the operations
+  // read their grids or their slopes, and by which the candidate is chosen.
+  const bool height_pair =
+      source.unbound().kind() == crs::CrsKind::Vertical && target.unbound().kind() == crs::CrsKind::Vertical;
   if (list.size() >= 2) {
     source_projection = projection_only_operation(source);
     target_projection = projection_only_operation(target);
     if (geographic_like(source) || source_projection.has_value() || geographic_like(target) ||
-        target_projection.has_value() || heights) {
+        target_projection.has_value() || height_pair) {
       const std::optional<std::size_t> chosen = select_by_area(list, source, target, lookup);
       for (std::size_t i = 0; i < list.size(); ++i) {
         // Each candidate was compiled when it was made: its operation moves over, except the first one's,
@@ -169,17 +175,15 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   f.settings_.per_point = f.candidates_.size() >= 2;
   f.source_ = std::move(source);
   f.target_ = std::move(target);
-  f.source_choice_ = {geographic_like(*f.source_) || heights, prime_meridian_of(*f.source_)};
-  f.target_choice_ = {geographic_like(*f.target_) || heights, prime_meridian_of(*f.target_)};
+  f.source_choice_ = {geographic_like(*f.source_) || height_pair, prime_meridian_of(*f.source_)};
+  f.target_choice_ = {geographic_like(*f.target_) || height_pair, prime_meridian_of(*f.target_)};
   f.source_side_ = Facade::side_of(*f.source_);
   f.target_side_ = Facade::side_of(*f.target_);
   // A height CRS has no horizontal axes of its own: the horizontal ordinates pass through it in the axis
-  // order and unit of the other side. Between two height CRSs they place the point as the longitude and
-  // latitude (latitude first, as EPSG orders them, unless always_xy) of the geographic CRS that a height
-  // offset with a slope is given on, in degrees: the operations take them in radians, and the candidate
-  // is chosen by them.
-  if (heights) {
-    f.source_side_.angular = f.target_side_.angular = true;
+  // order and unit of the other side; between two, they are a latitude and a longitude in degrees, in that
+  // order as in the dataset's geographic CRSs.
+  if (height_pair) {
+    f.source_side_ = f.target_side_ = PointSide{true, true};
   } else if (f.target_->unbound().kind() == crs::CrsKind::Vertical) {
     f.target_side_ = f.source_side_;
   } else if (f.source_->unbound().kind() == crs::CrsKind::Vertical) {
