@@ -12,6 +12,7 @@
 #include "crs/epsg_projection.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/not_a_proj_string.hpp"
+#include "crs/projected_unit.hpp"
 #include "crs/units.hpp"
 #include "engine/core/builtin_tables.hpp"
 #include "engine/core/checked_params.hpp"
@@ -34,9 +35,10 @@ constexpr const char* kGeoidGridsRefused =
     "+geoidgrids is not supported in a CRS definition: use an EPSG vertical or compound CRS for the heights "
     "(e.g. EPSG:5773 for EGM96 height), or apply the grid with a pipeline step \"+proj=vgridshift +grids=...\"";
 
-constexpr const char* kVerticalUnitsRefused =
-    "+vunits or +vto_meter other than metres is not supported on a geographic or geocentric CRS: its heights "
-    "are in metres; use an EPSG compound CRS for heights in another unit (e.g. EPSG:7406)";
+constexpr const char* kGeocentricHeightUnitRefused =
+    "+vunits or +vto_meter other than metres is not supported on a geocentric CRS: its X, Y and Z are all "
+    "lengths along axes through the earth's centre, in the unit of +units, and none of them is a height that "
+    "a unit of its own could apply to";
 
 constexpr std::array<std::string_view, 14> kStructuralKeys = {
     "proj", "ellps", "datum", "towgs84", "pm", "R", "a", "b", "rf", "f", "es", "e", "no_defs", "type"};
@@ -202,19 +204,29 @@ std::string conversion_method_name(std::string_view method, const ParamList& tok
   return named;
 }
 
-// Whether a "+vunits=" or "+vto_meter=" of the text asks for heights in anything but metres (or for a unit
-// that does not read): a projection applies it to the heights it gives, a geographic or geocentric CRS
-// has no step that would.
-bool heights_not_in_metres(const ParamList& tokens) {
-  if (auto name = value_of(tokens, "vunits")) {
-    const engine::UnitDef* unit = engine::linear_unit_by_name(*name);
-    if (unit == nullptr || unit->factor != 1.0) return true;
-  }
-  if (auto factor = value_of(tokens, "vto_meter")) {
+// The unit of the heights that "+vto_meter=" (first) or "+vunits=" gives, as the step set-up reads them;
+// none for metres or when neither is there. A size that does not read as a positive number, or a unit name
+// the table does not list, fails rather than leave the heights in metres.
+OpResult<std::optional<UnitOfMeasure>> height_unit(const ParamList& tokens) {
+  std::optional<UnitOfMeasure> unit;
+  if (auto factor = value_of(tokens, "vto_meter"); factor && !common::trim_unicode_whitespace(*factor).empty()) {
     const std::optional<double> metres = common::parse_double(common::trim_unicode_whitespace(*factor));
-    if (!metres.has_value() || *metres != 1.0) return true;
+    if (!metres.has_value() || !(*metres > 0) || !std::isfinite(*metres)) {
+      return common::Err{OpError(OpErrorKind::IllegalArgValue, "+vto_meter=" + *factor + " is not a size in metres")};
+    }
+    unit = UnitOfMeasure{"unknown", *metres, UnitKind::Linear};
+    // A size of the unit table is that unit, under its name (0.3048 is the foot).
+    for (const engine::LinearUnitDef& known : engine::linear_unit_table()) {
+      if (known.factor == *metres) unit = proj_linear_unit(known.name).value_or(*unit);
+    }
+  } else if (auto name = value_of(tokens, "vunits")) {
+    unit = proj_linear_unit(*name);
+    if (!unit.has_value()) {
+      return common::Err{OpError(OpErrorKind::IllegalArgValue, "+vunits=" + *name + " is not a known linear unit")};
+    }
   }
-  return false;
+  if (unit.has_value() && is_metre(*unit)) return std::optional<UnitOfMeasure>{};
+  return unit;
 }
 
 // A text that names its method twice, or carries what only an operation or a pipeline has: "+inv" and the
@@ -387,13 +399,17 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   MERIDRA_CHECK(numbers_read(checked));
   datum.name = datum.datum_keyword.value_or("Unknown");
 
-  if ((is_geographic_keyword(method) || method == "geocent") && heights_not_in_metres(tokens)) {
-    return common::Err{OpError(OpErrorKind::NotSupported, kVerticalUnitsRefused)};
-  }
   if (is_geographic_keyword(method)) {
-    return Crs::geographic(GeodeticCrs{std::move(datum), "unknown", geographic_2d_axes(), {}, {}});
+    // Heights in another unit than the metre make the third axis, the ellipsoidal height, part of the CRS:
+    // the transformations take it in that unit and give it back in it.
+    MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
+    CoordinateSystem axes = unit.has_value() ? geographic_3d_axes() : geographic_2d_axes();
+    if (unit.has_value()) axes.axes[2].unit = std::move(*unit);
+    return Crs::geographic(GeodeticCrs{std::move(datum), "unknown", std::move(axes), {}, {}});
   }
   if (method == "geocent") {
+    MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
+    if (unit.has_value()) return common::Err{OpError(OpErrorKind::NotSupported, kGeocentricHeightUnitRefused)};
     std::string name = datum.name;
     return Crs::geocentric(GeodeticCrs{std::move(datum), std::move(name), geocentric_axes(), {}, {}});
   }

@@ -108,17 +108,35 @@ std::string projstr_pm_part(const GeodeticDatum& datum) {
 
 namespace {
 
-// The vertical part of a compound CRS's text: the unit of its height axis ("+vunits=m"), or its size in
-// metres when no unit of the table has it. A PROJ string has no place for the vertical datum itself.
-std::optional<std::string> vertical_units_part(const Crs& vertical) {
-  if (vertical.kind() != CrsKind::Vertical) return std::nullopt;
-  const std::optional<AxisInfo> axis = vertical.axis_at(0);
-  const double factor = axis.has_value() ? axis->unit_factor : 1.0;
+// A unit of heights: its name in the unit table ("+vunits=us-ft"), or its size in metres when no unit of
+// the table has it.
+std::optional<std::string> height_units_part(double factor) {
   if (!(factor > 0) || !std::isfinite(factor)) return std::nullopt;
   for (const engine::LinearUnitDef& unit : engine::linear_unit_table()) {
     if (std::fabs(unit.factor - factor) <= 1e-10 * factor) return "+vunits=" + std::string(unit.name);
   }
   return "+vto_meter=" + format_shortest(factor);
+}
+
+// The vertical part of a compound CRS's text: the unit of its height axis ("+vunits=m"). A PROJ string has
+// no place for the vertical datum itself, nor for a depth's axis pointing down (refused before).
+std::optional<std::string> vertical_units_part(const Crs& vertical) {
+  if (vertical.kind() != CrsKind::Vertical) return std::nullopt;
+  const std::optional<AxisInfo> axis = vertical.axis_at(0);
+  return height_units_part(axis.has_value() ? axis->unit_factor : 1.0);
+}
+
+bool counts_down(const Crs& vertical) {
+  const std::optional<AxisInfo> axis = vertical.axis_at(0);
+  return vertical.kind() == CrsKind::Vertical && axis.has_value() && axis->direction == AxisDirection::Down;
+}
+
+// A geographic 3D CRS whose ellipsoidal heights are not in metres says their unit; in metres it says
+// nothing, as the text of a geographic 2D CRS.
+std::string geographic_height_part(const GeodeticCrs& geographic) {
+  const std::vector<Axis>& axes = geographic.coordinate_system.axes;
+  if (axes.size() != 3 || axes[2].unit.kind != UnitKind::Linear || is_metre(axes[2].unit)) return {};
+  return height_units_part(axes[2].unit.factor).value_or("");
 }
 
 // A PROJ string describes a geographic, geocentric or projected CRS; a height, a time or an engineering
@@ -168,8 +186,8 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
     }
     case CrsKind::Geographic: {
       const GeodeticDatum& d = crs.as_geodetic()->datum;
-      parts = {"+proj=longlat", projstr_datum_part(d), projstr_towgs84_part(d), projstr_pm_part(d), "+no_defs",
-               "+type=crs"};
+      parts = {"+proj=longlat", projstr_datum_part(d), projstr_towgs84_part(d), projstr_pm_part(d),
+               geographic_height_part(*crs.as_geodetic()), "+no_defs", "+type=crs"};
       break;
     }
     case CrsKind::Geocentric:
@@ -201,6 +219,14 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
       std::vector<const Crs*> parts_of;
       flatten_compound(crs, parts_of);
       if (parts_of.size() < 2) return common::Err{no_compound_proj_string(crs)};
+      for (std::size_t i = 1; i < parts_of.size(); ++i) {
+        // Read back, the text would give heights where the CRS has depths: every value's sign turned.
+        if (counts_down(*parts_of[i])) {
+          return common::Err{engine::OpError(engine::OpErrorKind::Other,
+                                             "a compound CRS with a depth (an axis pointing down) has no PROJ "
+                                             "string: read back, its depths would be heights")};
+        }
+      }
       MERIDRA_TRY(std::string horizontal, to_proj_string(*parts_of[0]));
       const std::optional<std::string> vertical = vertical_units_part(*parts_of[1]);
       for (std::size_t i = 2; i < parts_of.size(); ++i) {

@@ -158,7 +158,9 @@ GridTransformationRecord decode_grid_row(const CrsDatabase& db, const SqlRow& ro
   r.extent_code = usage_extent_code_or_none(db, "grid_transformation", r.code);
   ResolvedGrids grids = resolve_transformation_grids(db, method_name, grid_name, grid2_name);
   r.grids = std::move(grids.names);
-  r.proj_string = grid_shift_proj_string(method_name, r.grids, grids.inverse);
+  GridShiftText text = grid_shift_proj_string(method_name, r.grids, grids.inverse);
+  r.proj_string = std::move(text.text);
+  r.refusal = std::move(text.refusal);
   return r;
 }
 

@@ -56,9 +56,12 @@ double to_greenwich_longitude(const crs::Crs& crs, double lon) {
   return pm == 0 ? lon : lon + pm * kRadToDeg;
 }
 
-std::optional<PointLL> selection_point(const crs::Crs& crs, const std::optional<crs::CompiledOperation>& projection,
-                                       double x, double y, double z) {
-  if (geographic_like(crs)) return PointLL{to_greenwich_longitude(crs, x), y};
+// `angular`: the side's first two values are longitude and latitude (a geographic side, or a height CRS
+// whose horizontal ordinates are).
+std::optional<PointLL> selection_point(const crs::Crs& crs, bool angular,
+                                       const std::optional<crs::CompiledOperation>& projection, double x, double y,
+                                       double z) {
+  if (angular) return PointLL{to_greenwich_longitude(crs, x), y};
   if (!projection.has_value()) return std::nullopt;
   auto r = engine::apply_operation(projection->operation, engine::Direction::Forward, Coord4{x, y, z, kInf});
   if (!r.ok() || !std::isfinite(r->x) || !std::isfinite(r->y)) return std::nullopt;
@@ -115,32 +118,41 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   // decides how its points come and go (angles or metres, axis order).
   MERIDRA_TRY(source, crs::fold_bound_crs(source));
   MERIDRA_TRY(target, crs::fold_bound_crs(target));
-  std::vector<std::string> missing_grids;
-  std::vector<crs::CandidateOperation> list = crs::create_operations(source, target, options, lookup, &missing_grids);
+  std::vector<std::string> missing_grids, refusals;
+  std::vector<crs::CandidateOperation> list =
+      crs::create_operations(source, target, options, lookup, &missing_grids, &refusals);
   if (list.empty()) {
     const std::string pair = "from " + display_name(source) + " to " + display_name(target);
     const std::string none_found = "no coordinate operation found " + pair;
     deliver(sink, DiagnosticLevel::Error, none_found);
     // The caller is told which pair has no operation, not only that something failed.
-    if (missing_grids.empty()) return common::Err{OpError(OpErrorKind::Other, none_found)};
-    // The operations there are need grid files that are not installed: say which, and where they were
-    // looked for.
-    std::string names;
-    for (const std::string& n : missing_grids) names += (names.empty() ? "" : ", ") + n;
-    return common::Err{OpError(OpErrorKind::FileNotFoundOrInvalid,
-                               "no coordinate operation " + pair +
-                                   (missing_grids.size() == 1 ? ": the grid " : ": the grids ") + names +
-                                   (missing_grids.size() == 1 ? " it needs was" : " they need were") +
-                                   " not found on the grid search path (PROJ_DATA, PROJ_LIB)")};
+    if (missing_grids.empty() && refusals.empty()) return common::Err{OpError(OpErrorKind::Other, none_found)};
+    // The operations there are need grid files that are not installed, or methods that cannot be run: say
+    // which, and where the grids were looked for.
+    std::string why;
+    for (const std::string& r : refusals) why += (why.empty() ? "" : "; ") + r;
+    if (!missing_grids.empty()) {
+      std::string names;
+      for (const std::string& n : missing_grids) names += (names.empty() ? "" : ", ") + n;
+      why += std::string(why.empty() ? "" : "; ") + (missing_grids.size() == 1 ? "the grid " : "the grids ") + names +
+             (missing_grids.size() == 1 ? " it needs was" : " they need were") +
+             " not found on the grid search path (PROJ_DATA, PROJ_LIB)";
+    }
+    const OpErrorKind kind = missing_grids.empty() ? OpErrorKind::NotSupported : OpErrorKind::FileNotFoundOrInvalid;
+    return common::Err{OpError(kind, "no coordinate operation " + pair + ": " + why)};
   }
   std::optional<crs::CompiledOperation> source_projection, target_projection;
   std::vector<FacadeCandidate> candidates;
   std::optional<std::size_t> default_candidate;
+  // Between two height CRSs the horizontal ordinates are the longitude and latitude at which the grids of
+  // the operations are read.
+  const bool height_pair =
+      source.unbound().kind() == crs::CrsKind::Vertical && target.unbound().kind() == crs::CrsKind::Vertical;
   if (list.size() >= 2) {
     source_projection = projection_only_operation(source);
     target_projection = projection_only_operation(target);
     if (geographic_like(source) || source_projection.has_value() || geographic_like(target) ||
-        target_projection.has_value()) {
+        target_projection.has_value() || height_pair) {
       const std::optional<std::size_t> chosen = select_by_area(list, source, target, lookup);
       for (std::size_t i = 0; i < list.size(); ++i) {
         // Each candidate was compiled when it was made: its operation moves over, except the first one's,
@@ -172,8 +184,11 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   f.source_side_ = Facade::side_of(*f.source_);
   f.target_side_ = Facade::side_of(*f.target_);
   // A height CRS has no horizontal axes of its own: the horizontal ordinates pass through it in the axis
-  // order and unit of the other side.
-  if (f.target_->unbound().kind() == crs::CrsKind::Vertical) {
+  // order and unit of the other side; between two, they are a latitude and a longitude in degrees, in that
+  // order as in the dataset's geographic CRSs.
+  if (height_pair) {
+    f.source_side_ = f.target_side_ = PointSide{true, true};
+  } else if (f.target_->unbound().kind() == crs::CrsKind::Vertical) {
     f.target_side_ = f.source_side_;
   } else if (f.source_->unbound().kind() == crs::CrsKind::Vertical) {
     f.source_side_ = f.target_side_;
@@ -267,7 +282,8 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
 OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
   const std::optional<crs::Crs>& in = call.inverse ? target_ : source_;
   const std::optional<crs::CompiledOperation>& projection = call.inverse ? target_projection_ : source_projection_;
-  const SideCall in_side(call.inverse ? target_side_ : source_side_, settings_.always_xy, call.radians);
+  const PointSide& in_point_side = call.inverse ? target_side_ : source_side_;
+  const SideCall in_side(in_point_side, settings_.always_xy, call.radians);
   const SideCall out_side(call.inverse ? source_side_ : target_side_, settings_.always_xy, call.radians);
 
   in_side.exchange(c.x, c.y);
@@ -277,7 +293,7 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
   if (settings_.per_point) {
     const double to_degrees = in_side.to_degrees();
     // Only a facade between CRSs has candidates to choose from.
-    point = selection_point(*in, projection, c.x * to_degrees, c.y * to_degrees, c.z);
+    point = selection_point(*in, in_point_side.angular, projection, c.x * to_degrees, c.y * to_degrees, c.z);
   }
   // The operations take and give angles in radians.
   in_side.to_operation(c.x, c.y);

@@ -22,17 +22,22 @@ def node(i, j):
     return 40.0 + ((i * 7 + j * 13) % 11) / 8.0
 
 
-def gtx():
+# The height of the lowest astronomical tide above the ellipsoid on the same nodes, some 60 m lower.
+def lat_node(i, j):
+    return -20.0 + ((i * 5 + j * 3) % 13) / 8.0
+
+
+def gtx(value=node):
     header = struct.pack(">4d2i", SOUTH, WEST, STEP, STEP, ROWS, COLS)
-    return header + struct.pack(f">{ROWS * COLS}f", *(node(i, j) for i in range(ROWS) for j in range(COLS)))
+    return header + struct.pack(f">{ROWS * COLS}f", *(value(i, j) for i in range(ROWS) for j in range(COLS)))
 
 
-def geoid_height(lon, lat):
+def geoid_height(lon, lat, value=node):
     fi, fj = (lat - SOUTH) / STEP, (lon - WEST) / STEP
     i, j = int(fi), int(fj)
     a, b = fi - i, fj - j
-    return ((1 - a) * (1 - b) * node(i, j) + (1 - a) * b * node(i, j + 1) + a * (1 - b) * node(i + 1, j)
-            + a * b * node(i + 1, j + 1))
+    return ((1 - a) * (1 - b) * value(i, j) + (1 - a) * b * value(i, j + 1) + a * (1 - b) * value(i + 1, j)
+            + a * b * value(i + 1, j + 1))
 
 
 @pytest.fixture
@@ -63,6 +68,33 @@ def test_a_depth_is_the_height_turned_down(nlgeo):
     assert from_depth.transform(LON, LAT, H, direction="INVERSE")[2] == pytest.approx(-height, abs=1e-9)
     xs, ys, zs = to_depth.transform([LON, 4.5], [LAT, 51.25], [H, 10.0])
     assert list(zs) == pytest.approx([-height, -(10.0 - geoid_height(4.5, 51.25))], abs=1e-9)
+
+
+# ETRS89-NLD to LAT-NLD depth (EPSG:9287) reads the tide's grid nllat2018.gtx (EPSG:10350), to MSL-NLD
+# depth (EPSG:9288) the geoid's nlgeo2018.gtx (EPSG:10466): each depth is -(h - N) of its own grid, both
+# ways. With one grid on the search path the other pair is refused with the name of its grid, never
+# answered from the grid that is there.
+@pytest.mark.parametrize("present", [("nlgeo2018.gtx", "nllat2018.gtx"), ("nlgeo2018.gtx",), ("nllat2018.gtx",)])
+def test_each_depth_reads_its_own_grid(tmp_path, monkeypatch, present):
+    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
+        monkeypatch.delenv(name, raising=False)
+    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+    surfaces = {9288: ("nlgeo2018.gtx", node), 9287: ("nllat2018.gtx", lat_node)}
+    for name, value in surfaces.values():
+        if name in present:
+            (tmp_path / name).write_bytes(gtx(value))
+    for depth_crs, (name, value) in surfaces.items():
+        if name not in present:
+            for pair in ((11036, depth_crs), (depth_crs, 11036)):
+                with pytest.raises(ProjError, match=f"the grid {name} it needs was not found"):
+                    Transformer.from_crs(*pair)
+            continue
+        depth = -(H - geoid_height(LON, LAT, value))
+        to_depth = Transformer.from_crs(11036, depth_crs, always_xy=True)
+        assert to_depth.transform(LON, LAT, H, errcheck=True) == pytest.approx((LON, LAT, depth), abs=1e-9)
+        assert to_depth.transform(LON, LAT, depth, direction="INVERSE")[2] == pytest.approx(H, abs=1e-9)
+        from_depth = Transformer.from_crs(depth_crs, 11036, always_xy=True)
+        assert from_depth.transform(LON, LAT, depth, errcheck=True)[2] == pytest.approx(H, abs=1e-9)
 
 
 # Where a height passes through a compound CRS it does so in the compound CRS's unit and sign: NAD83 /
@@ -111,19 +143,57 @@ def test_geoid_grids_on_a_crs_string_are_refused(nlgeo, text):
     assert step.transform(LON, LAT, H)[2] == pytest.approx(H - geoid_height(LON, LAT), abs=1e-9)
 
 
-# A geographic or geocentric CRS string has no step that would put its heights into another unit: a unit
-# other than the metre is refused instead of leaving heights in metres; a projected one applies it.
-@pytest.mark.parametrize("text", [
-    "+proj=longlat +datum=WGS84 +vunits=ft",
-    "+proj=longlat +datum=WGS84 +vunits=furlong",
-    "+proj=geocent +datum=WGS84 +vto_meter=0.3048",
-])
-def test_height_units_of_geographic_crs_strings_are_refused(text):
-    with pytest.raises(CRSError, match="not supported on a geographic or geocentric CRS"):
-        CRS(text)
-    assert CRS("+proj=longlat +datum=WGS84 +vunits=m").is_geographic
+# A geographic CRS string with "+vunits" is a geographic 3D CRS whose ellipsoidal heights count in that
+# unit: 100 m above the ellipsoid is 100 / 0.3048 ft, and back; its axes and WKT say the unit, and its text
+# reads back as itself. A unit that does not read is refused; so is any height unit on a geocentric CRS,
+# whose X, Y and Z are all lengths along axes through the earth's centre.
+def test_a_geographic_crs_string_takes_its_heights_in_its_unit():
+    feet = CRS("+proj=longlat +datum=WGS84 +vunits=ft")
+    assert feet.is_geographic
+    assert [(a.direction, a.unit_name) for a in feet.axis_info] == [
+        ("north", "degree"), ("east", "degree"), ("up", "foot")]
+    assert 'LENGTHUNIT["foot",0.3048]' in feet.to_wkt()
+    assert feet.to_proj4() == "+proj=longlat +datum=WGS84 +vunits=ft +no_defs +type=crs"
+    assert CRS(feet.to_wkt()).axis_info[2].unit_name == "foot"
+    for crs in (feet, CRS(feet.to_proj4()), CRS(feet.to_wkt())):
+        t = Transformer.from_crs(4979, crs, always_xy=True)
+        assert t.transform(5, 52, 100, errcheck=True) == pytest.approx((5, 52, 100 / FOOT), abs=1e-9)
+        back = Transformer.from_crs(crs, 4979, always_xy=True)
+        assert back.transform(5, 52, 100 / FOOT, errcheck=True) == pytest.approx((5, 52, 100), abs=1e-9)
+    by_size = CRS("+proj=longlat +datum=WGS84 +vto_meter=0.3048").axis_info[2]
+    assert (by_size.unit_name, by_size.unit_conversion_factor) == ("foot", FOOT)
+    assert len(CRS("+proj=longlat +datum=WGS84 +vunits=m").axis_info) == 2
     projected = Transformer.from_crs(4979, "+proj=utm +zone=31 +datum=WGS84 +vunits=ft", always_xy=True)
     assert projected.transform(5, 52, 100)[2] == pytest.approx(100 / FOOT, rel=1e-12)
+    with pytest.raises(CRSError, match=r"\+vunits=furlong is not a known linear unit"):
+        CRS("+proj=longlat +datum=WGS84 +vunits=furlong")
+    for text in ("+proj=geocent +datum=WGS84 +vto_meter=0.3048", "+proj=geocent +datum=WGS84 +vunits=us-ft"):
+        with pytest.raises(CRSError, match="not supported on a geocentric CRS: its X, Y and Z are all lengths"):
+            CRS(text)
+
+
+# A compound CRS's PROJ string reads back as a CRS that transforms as the compound CRS does, heights in its
+# unit both ways: NAD27 + NGVD29 height (ftUS) (EPSG:7406) on the ellipsoid it names, NAD83 / California
+# zone 1 (ftUS) + NAVD88 height (ftUS) (EPSG:8714) to WGS 84. A depth's text would turn its sign: it has none.
+@pytest.mark.parametrize("code, target, lon, lat", [
+    (7406, "+proj=longlat +ellps=clrk66 +no_defs +type=crs", -100, 40),
+    (8714, 4979, -122.5, 41),
+])
+def test_a_compound_crs_reads_back_from_its_proj_string(code, target, lon, lat):
+    compound = CRS(code)
+    written = CRS(compound.to_proj4())
+    assert written.axis_info[-1].unit_name == "US survey foot" or not written.is_geographic
+    own = Transformer.from_crs(target, compound, always_xy=True)
+    again = Transformer.from_crs(target, written, always_xy=True)
+    x, y, z = own.transform(lon, lat, 100, errcheck=True)
+    assert z == pytest.approx(100 / US_FOOT, rel=1e-12)
+    # 1 mm: 1e-8 degree is less than 1.2 mm; 0.003 ftUS is 0.9 mm.
+    horizontal = 1e-8 if written.is_geographic else 3e-3
+    assert again.transform(lon, lat, 100, errcheck=True) == pytest.approx((x, y, z), abs=horizontal)
+    assert again.transform(x, y, z, direction="INVERSE", errcheck=True)[:2] == pytest.approx((lon, lat), abs=1e-8)
+    assert again.transform(x, y, z, direction="INVERSE", errcheck=True)[2] == pytest.approx(100, abs=1e-9)
+    with pytest.raises(CRSError, match="depth"):
+        CRS(9290).to_proj4()
 
 
 # An observation epoch is the time of every point: rates of 0.1 m a year over 2010 to 2020 move a point

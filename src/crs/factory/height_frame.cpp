@@ -15,8 +15,16 @@ std::optional<Axis> vertical_axis_of(const Crs& crs) {
   }
   if (const CompoundCrs* compound = c.as_compound()) {
     for (const Crs& component : compound->components) {
+      const CrsKind kind = component.unbound().kind();
+      if (kind != CrsKind::Vertical && kind != CrsKind::Compound) continue;
       if (std::optional<Axis> axis = vertical_axis_of(component)) return axis;
     }
+  }
+  // A geographic 3D CRS's third axis is its ellipsoidal height (in metres up, but for a CRS string's
+  // "+vunits").
+  if (c.kind() == CrsKind::Geographic) {
+    const std::vector<Axis>& axes = c.as_geodetic()->coordinate_system.axes;
+    if (axes.size() == 3) return axes[2];
   }
   return std::nullopt;
 }

@@ -61,6 +61,15 @@ CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d) 
       cs.axes[1].unit = angular;
     }
   }
+  // The ellipsoidal height keeps its own length unit (a height in feet beside angles in degrees).
+  const WktNode* height_unit = three_d && axes.size() >= 3 ? wkt_find_child(axes[2]->children, {"LENGTHUNIT", "UNIT"})
+                                                            : nullptr;
+  if (height_unit != nullptr) {
+    auto factor = wkt_first_number(height_unit->children);
+    if (factor.has_value() && *factor > 0 && std::isfinite(*factor) && std::fabs(*factor - 1) >= 1e-15) {
+      cs.axes[2].unit = UnitOfMeasure{wkt_name_or(height_unit->children, "unknown"), *factor, UnitKind::Linear};
+    }
+  }
   if (swapped(axes, is_east_west, is_north_south)) std::swap(cs.axes[0], cs.axes[1]);
   return cs;
 }

@@ -5,14 +5,7 @@
 // dataset gives it.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <bit>
 #include <cmath>
-#include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,9 +13,13 @@
 #include <vector>
 
 #include "crs/factory/height_frame.hpp"
+#include "crs/proj_string_reader.hpp"
+#include "crs/proj_string_writer.hpp"
 #include "db/crs_by_code.hpp"
 #include "db/sql_rows.hpp"
 #include "db_fixture.hpp"
+#include "engine/core/angles.hpp"
+#include "synthetic_grids.hpp"
 #include "transformer/facade.hpp"
 
 namespace meridra::db {
@@ -124,73 +121,65 @@ TEST(Heights, EveryCompoundCrsPassesHeightsInItsUnitAndSign) {
   EXPECT_GT(checked, 100u);
 }
 
-// A grid directory on the search path for the lifetime of a test.
-class GridDirectory : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/meridra_heights_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    for (const char* name : kNames) {
-      const char* value = std::getenv(name);
-      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
-      ::unsetenv(name);
+// A compound CRS's PROJ string (its horizontal CRS's text with "+vunits") reads back as a CRS that places
+// points as the compound CRS does, its heights in the same unit: from the geographic 3D CRS under it and
+// back, at the middle of its area, within 1 mm. A depth has no text (its sign would turn); every other
+// compound CRS that the module reads has one.
+TEST(Heights, EveryCompoundCrsReadsBackFromItsProjString) {
+  auto rows = embedded().query("SELECT code FROM compound_crs WHERE auth_name = 'EPSG' AND deprecated = 0");
+  ASSERT_TRUE(rows.ok());
+  std::size_t checked = 0, depths = 0, in_feet = 0, geographic_in_feet = 0;
+  for (const SqlRow& row : *rows) {
+    const std::string code = column_text(row, 0).value_or("");
+    SCOPED_TRACE(code);
+    auto compound = crs_record_by_code(embedded(), "EPSG", code);
+    if (!compound.ok()) continue;  // a horizontal method the module refuses, with its own error
+    const std::optional<crs::Axis> height = crs::vertical_axis_of(*compound);
+    ASSERT_TRUE(height.has_value());
+    auto text = crs::to_proj_string(*compound);
+    if (height->direction == crs::AxisDirection::Down) {
+      EXPECT_FALSE(text.ok());
+      ++depths;
+      continue;
     }
-    ::setenv("PROJ_DATA", dir_.c_str(), 1);
+    if (!text.ok()) continue;  // a horizontal CRS without a PROJ string
+    auto read = crs::parse_proj_string(*text);
+    ASSERT_TRUE(read.ok()) << *text << ": " << read.error().fmt();
+    const std::optional<crs::Crs> ground = geographic_3d_under(*compound);
+    ASSERT_TRUE(ground.has_value());
+    const auto [lon, lat] = middle_of(compound->usage()->value_or(crs::Usage{}));
+    auto own = transformer::build_facade(*compound, *ground, nullptr, crs::OperationOptions{}, nullptr);
+    auto again = transformer::build_facade(*read, *ground, nullptr, crs::OperationOptions{}, nullptr);
+    ASSERT_TRUE(own.ok() && again.ok()) << *text;
+    const transformer::PointCall back{true, false};
+    auto expected = own->transform_3d(lon, lat, 100.0, back);
+    auto got = again->transform_3d(lon, lat, 100.0, back);
+    ASSERT_TRUE(expected.ok() && got.ok()) << *text;
+    // 1 mm in the CRS's units: metres, feet, degrees on the ellipsoid (1e-8 degree is under 1.2 mm). A
+    // PROJ string's angles are degrees: the grads of a CRS such as NTF (Paris) come back as degrees.
+    const crs::Crs& horizontal = compound->as_compound()->components.front();
+    const bool degrees = horizontal.kind() == crs::CrsKind::Geographic;
+    const double to_degrees = degrees ? horizontal.axis_at(0)->unit_factor * engine::kRadToDeg : 1.0;
+    EXPECT_NEAR(got->x, expected->x * to_degrees, degrees ? 1e-8 : 1e-3) << *text;
+    EXPECT_NEAR(got->y, expected->y * to_degrees, degrees ? 1e-8 : 1e-3) << *text;
+    EXPECT_NEAR(got->z, expected->z, 1e-3) << *text;
+    EXPECT_NEAR(got->z * height->unit.factor, 100.0, 1e-9) << *text;
+    auto forth = again->transform_3d(got->x, got->y, got->z);
+    ASSERT_TRUE(forth.ok());
+    EXPECT_NEAR(forth->x, lon, 1e-8);
+    EXPECT_NEAR(forth->y, lat, 1e-8);
+    EXPECT_NEAR(forth->z, 100.0, 1e-3);
+    ++checked;
+    in_feet += height->unit.factor != 1.0 ? 1 : 0;
+    geographic_in_feet += height->unit.factor != 1.0 && degrees ? 1 : 0;
   }
-  void TearDown() override {
-    for (std::size_t i = 0; i < 3; ++i) {
-      if (saved_[i]) ::setenv(kNames[i], saved_[i]->c_str(), 1);
-      else ::unsetenv(kNames[i]);
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  void write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    std::ofstream(dir_ + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                             static_cast<std::streamsize>(bytes.size()));
-  }
-
- private:
-  static constexpr const char* kNames[3] = {"PROJ_DATA", "PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"};
-  std::string dir_;
-  std::vector<std::optional<std::string>> saved_;
-};
-
-// A world geoid grid in the GTX layout: 2-degree nodes from 90 S, 180 W, each a multiple of 1/8 m (exact in
-// the file's 32-bit floats) that changes from node to node.
-constexpr int kRows = 91, kCols = 181;
-constexpr double kStep = 2.0;
-
-double node(int i, int j) { return 20.0 + ((i * 7 + j * 13) % 23) / 8.0; }
-
-void put_big_endian(std::vector<std::uint8_t>& out, std::uint64_t bits, int bytes) {
-  for (int k = bytes - 1; k >= 0; --k) out.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
+  EXPECT_GT(checked, 520u);
+  EXPECT_GT(in_feet, 100u);
+  EXPECT_GE(geographic_in_feet, 4u);
+  EXPECT_GT(depths, 12u);
 }
 
-std::vector<std::uint8_t> world_gtx() {
-  std::vector<std::uint8_t> out;
-  for (double v : {-90.0, -180.0, kStep, kStep}) put_big_endian(out, std::bit_cast<std::uint64_t>(v), 8);
-  put_big_endian(out, kRows, 4);
-  put_big_endian(out, kCols, 4);
-  for (int i = 0; i < kRows; ++i) {
-    for (int j = 0; j < kCols; ++j) {
-      put_big_endian(out, std::bit_cast<std::uint32_t>(static_cast<float>(node(i, j))), 4);
-    }
-  }
-  return out;
-}
-
-// The geoid height at a point, interpolated bilinearly between the four nodes around it.
-double geoid_height(double lon, double lat) {
-  const double fi = (lat + 90.0) / kStep, fj = (lon + 180.0) / kStep;
-  const int i = static_cast<int>(fi), j = static_cast<int>(fj);
-  const double a = fi - i, b = fj - j;
-  return (1 - a) * (1 - b) * node(i, j) + (1 - a) * b * node(i, j + 1) + a * (1 - b) * node(i + 1, j) +
-         a * b * node(i + 1, j + 1);
-}
-
-using HeightsByGrid = GridDirectory;
+using HeightsByGrid = testing::GridDirectory;
 
 TEST_F(HeightsByGrid, EveryGeoidModelToADepthOrFootCrsGivesItsValue) {
   std::map<std::string, VerticalRow> by_code;
@@ -201,7 +190,7 @@ TEST_F(HeightsByGrid, EveryGeoidModelToADepthOrFootCrsGivesItsValue) {
       "method_name LIKE 'Geographic3D to GravityRelatedHeight%')");
   ASSERT_TRUE(rows.ok());
   // Every grid first: a superseded transformation gives way to its successor, whose grid must be there.
-  const std::vector<std::uint8_t> grid = world_gtx();
+  const std::vector<std::uint8_t> grid = testing::world_gtx();
   for (const SqlRow& row : *rows) {
     if (const std::optional<std::string> grid_name = column_text(row, 3)) write(*grid_name, grid);
   }
@@ -218,7 +207,10 @@ TEST_F(HeightsByGrid, EveryGeoidModelToADepthOrFootCrsGivesItsValue) {
     ASSERT_TRUE(facade.ok()) << facade.error().fmt();
     const auto [lon, lat] = middle_of(target->usage()->value_or(crs::Usage{}));
     const double h = 94.107;
-    const double expected = own_value(by_code.at(*target_code), h - geoid_height(lon, lat));
+    // The Cayman Islands' models give the separation in feet of 0.3048 m: H(ft) = h / 0.3048 - N(ft).
+    const bool separation_in_feet = column_text(row, 4).value_or("").ends_with("(CI)");
+    const double n = testing::world_value(lon, lat) * (separation_in_feet ? 0.3048 : 1.0);
+    const double expected = own_value(by_code.at(*target_code), h - n);
     auto there = facade->transform_3d(lon, lat, h);
     ASSERT_TRUE(there.ok());
     EXPECT_NEAR(there->z, expected, 1e-9);
