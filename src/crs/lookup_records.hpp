@@ -67,7 +67,7 @@ struct DbOtherTransformation {
   std::string code;
   std::string name;
   std::string method_name;
-  std::string proj_string;  // the ready PROJ text (geographic offsets, longitude rotations), may be empty
+  std::string proj_string;  // the ready PROJ text (geographic and height offsets, rotations), may be empty
   std::vector<std::string> grids;
   std::optional<std::string> extent_code;
   bool operator==(const DbOtherTransformation&) const = default;
