@@ -162,8 +162,8 @@ GridTransformationRecord decode_grid_row(const CrsDatabase& db, const SqlRow& ro
   const std::string method_name = column_text(row, 5).value_or("");
   r.extent_code = usage_extent_code_or_none(db, "grid_transformation", r.code);
   ResolvedGrids grids = resolve_transformation_grids(db, method_name, grid_name, grid2_name);
+  GridShiftText text = grid_transformation_text(db, r.code, method_name, grids);
   r.grids = std::move(grids.names);
-  GridShiftText text = grid_shift_proj_string(method_name, r.grids, grids.inverse);
   r.proj_string = std::move(text.text);
   r.refusal = std::move(text.refusal);
   return r;

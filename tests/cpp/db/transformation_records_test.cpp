@@ -109,7 +109,10 @@ TEST(TransformationRecords, GridsOffsetsAndConcatenations) {
   auto nadcon = query_grid_transformation_by_code(embedded(), "1241");
   ASSERT_TRUE(nadcon.ok());
   EXPECT_EQ(nadcon->grids, (std::vector<std::string>{"conus.las", "conus.los"}));
-  EXPECT_EQ(nadcon->proj_string, "+proj=hgridshift +grids=conus.las,conus.los");
+  // A latitude file and a longitude file, where a grid shift takes both offsets from one.
+  EXPECT_EQ(nadcon->proj_string, "");
+  EXPECT_EQ(nadcon->refusal, "uses NADCON, which cannot be run: its offsets are in separate files, one per ordinate, "
+                             "and a grid shift reads them from one file");
   auto anguilla = query_other_transformation_by_code(embedded(), "1447");
   ASSERT_TRUE(anguilla.ok());
   EXPECT_EQ(anguilla->proj_string, "+proj=geogoffset +dlat=-18 +dlon=4.4");
@@ -162,11 +165,18 @@ TEST(TransformationText, GridNamesAndMethods) {
                              "vgridshift +grids=g.tif +multiplier=-0.3048"},
                         Case{"Geog3D to Geog2D+Depth (gtg)", "vgridshift +grids=g.tif"},
                         Case{"Vertical change by geoid grid difference (NRCan)", "vgridshift +grids=g.tif"},
-                        Case{"New Zealand Deformation Model", "hgridshift +grids=g.tif"},
-                        Case{"Geocentric translations (geog2D domain) by grid (IGN)", "hgridshift +grids=g.tif"}}) {
+                        Case{"NTv1", "hgridshift +grids=g.tif"}}) {
     const GridShiftText text = grid_shift_proj_string(c.method, {"g.tif"}, false);
     EXPECT_EQ(text.text, std::string("+proj=") + c.text);
     EXPECT_EQ(text.refusal, "");
+  }
+  // A deformation model needs the points' epoch; geocentric translations need the ellipsoids of the
+  // record's CRSs, which a text made from the method and grids alone does not know.
+  for (const char* method :
+       {"New Zealand Deformation Model", "Geocentric translations (geog2D domain) by grid (IGN)"}) {
+    const GridShiftText text = grid_shift_proj_string(method, {"g.tif"}, false);
+    EXPECT_EQ(text.text, "");
+    EXPECT_EQ(text.refusal.rfind(std::string("uses ") + method + ", which cannot be run: ", 0), 0u) << text.refusal;
   }
   EXPECT_EQ(grid_shift_proj_string("NTv2", {}, true).text, "");
   const OffsetParameter none{};
