@@ -78,6 +78,10 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<crs::DbOtherTransformation> other_transformations_between(const std::string& source_code,
                                                                         const std::string& target_code) override;
   std::optional<crs::DbOtherTransformation> other_transformation_by_code(const std::string& code) override;
+  crs::DbOperationsBetween operations_between(const std::vector<std::string>& sources,
+                                              const std::vector<std::string>& targets) override;
+  std::vector<std::string> datum_twins(const std::string& crs_code) override;
+  std::vector<crs::DbLongitudeRotation> longitude_rotations(const std::string& crs_code) override;
   std::vector<crs::DbHubPair> helmert_via_wgs84(const std::string& source_datum_code,
                                                 const std::string& target_datum_code) override;
   std::optional<std::string> datum_code(const std::string& crs_code) override;

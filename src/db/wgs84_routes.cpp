@@ -119,12 +119,18 @@ std::vector<crs::DbHelmert> CrsDatabase::helmert_to_wgs84(const std::string& crs
   std::vector<crs::DbHelmert> out;
   const std::optional<std::string> datum = non_wgs84_datum(*this, crs_code);
   if (!datum) return out;
-  for (const std::string& code : value_or_empty(query_geodetic_crs_codes_of_datum(*this, *datum))) {
-    for (crs::DbHelmert& h : helmert_between(code, kWgs84Crs)) {
-      const bool seen =
-          std::any_of(out.begin(), out.end(), [&](const crs::DbHelmert& o) { return o.code == h.code; });
-      if (!seen) out.push_back(std::move(h));
-    }
+  // To the geographic 2D CRS first, then to its 3D and geocentric twins (the records of some datums end
+  // at WGS 84's geocentric CRS only), all in one look-up.
+  std::vector<std::string> hubs{kWgs84Crs};
+  for (std::string& code : value_or_empty(query_geodetic_crs_codes_of_datum(*this, kWgs84Datum))) {
+    if (code != kWgs84Crs) hubs.push_back(std::move(code));
+  }
+  const std::vector<std::string> crss = value_or_empty(query_geodetic_crs_codes_of_datum(*this, *datum));
+  if (crss.empty()) return out;
+  for (HelmertRecord& record : value_or_empty(query_helmert_between(*this, crss, hubs))) {
+    crs::DbHelmert h = static_cast<crs::DbHelmert>(std::move(record));
+    const bool seen = std::any_of(out.begin(), out.end(), [&](const crs::DbHelmert& o) { return o.code == h.code; });
+    if (!seen) out.push_back(std::move(h));
   }
   sort_by_accuracy(out);
   return out;
