@@ -127,8 +127,8 @@ std::string authority_filter_clause(const CrsDatabase& db) {
 engine::OpResult<std::vector<HelmertRecord>> query_helmert_between(const CrsDatabase& db, const CodeList& sources,
                                                                    const CodeList& targets) {
   MERIDRA_CHECK(check_codes(sources, targets));
-  engine::OpResult<SqlRows> rows = db.query(
-      between_sql(db, std::string("SELECT ") + kHelmertColumns + " FROM helmert_transformation_table", sources, targets));
+  const std::string select = std::string("SELECT ") + kHelmertColumns + " FROM helmert_transformation_table";
+  engine::OpResult<SqlRows> rows = db.query(between_sql(db, select, sources, targets));
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   std::vector<HelmertRecord> out;
   for (const SqlRow& row : *rows) {
@@ -142,7 +142,8 @@ engine::OpResult<std::vector<GridTransformationRecord>> query_grid_transformatio
                                                                                            const CodeList& targets) {
   MERIDRA_CHECK(check_codes(sources, targets));
   engine::OpResult<SqlRows> rows = db.query(between_sql(
-      db, "SELECT code, name, accuracy, grid_name, grid2_name, method_name FROM grid_transformation", sources, targets));
+      db, "SELECT code, name, accuracy, grid_name, grid2_name, method_name FROM grid_transformation", sources,
+      targets));
   std::vector<GridTransformationRecord> out;
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) out.push_back(decode_grid_row(db, row));
