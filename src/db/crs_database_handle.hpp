@@ -110,6 +110,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::shared_ptr<SharedLists> lists_;
   // Rows of the statements run so far, by SQL text and bound values.
   mutable std::unordered_map<std::string, SqlRows> answered_;
+
   // The objects kept for the image when it is not the embedded one, by type.
   mutable std::unordered_map<std::type_index, std::shared_ptr<void>> objects_;
 

@@ -1,5 +1,8 @@
 // The database lookup interface over a handle: each operation runs its look-up and turns every failure
 // (an invalid code, a failed query, a missing row) into an empty answer.
+#include <mutex>
+#include <unordered_map>
+
 #include "db/angles.hpp"
 #include "db/crs_by_code.hpp"
 #include "db/crs_database_handle.hpp"
@@ -11,6 +14,18 @@
 
 namespace meridra::db {
 namespace {
+
+// The CRSs crs_by_code has built from one image, by code.
+struct KeptCrss {
+  std::mutex mutex;
+  std::unordered_map<std::string, crs::Crs> by_code;
+};
+
+// The extent boxes extent_bbox has read from one image, by code (none for an extent without a box).
+struct KeptExtents {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::optional<crs::DbBbox>> by_code;
+};
 
 template <class Out, class In>
 std::vector<Out> converted_list(engine::OpResult<std::vector<In>> found) {
@@ -114,8 +129,17 @@ std::optional<crs::DbBbox> CrsDatabase::extent_bbox(const std::string& extent_co
   for (char c : extent_code) {
     if (!is_code_token(std::string_view(&c, 1))) return std::nullopt;
   }
+  // Kept for the image, as the CRSs are: the search, the ordering and the facade each ask for the boxes
+  // of the same candidates' extents.
+  const std::shared_ptr<KeptExtents> kept = per_image<KeptExtents>();
+  {
+    std::lock_guard<std::mutex> lock(kept->mutex);
+    if (auto found = kept->by_code.find(extent_code); found != kept->by_code.end()) return found->second;
+  }
   engine::OpResult<std::optional<crs::DbBbox>> found = query_extent_bbox(*this, "EPSG", extent_code);
-  return found.ok() ? std::move(found).value() : std::nullopt;
+  if (!found.ok()) return std::nullopt;
+  std::lock_guard<std::mutex> lock(kept->mutex);
+  return kept->by_code.emplace(extent_code, *found).first->second;
 }
 
 std::optional<crs::DbHelmert> CrsDatabase::helmert_by_code(const std::string& code) {
@@ -136,9 +160,18 @@ std::optional<crs::OperationEndpoints> CrsDatabase::operation_endpoints(const st
 }
 
 std::optional<crs::Crs> CrsDatabase::crs_by_code(const std::string& crs_code) {
+  // The image never changes: a CRS built from it is kept for the image (on the embedded one, for the
+  // process) and copied out again. The operation search builds the CRSs at the ends of every step of the
+  // concatenated operations it meets, the same few again and again.
+  const std::shared_ptr<KeptCrss> kept = per_image<KeptCrss>();
+  {
+    std::lock_guard<std::mutex> lock(kept->mutex);
+    if (auto found = kept->by_code.find(crs_code); found != kept->by_code.end()) return found->second;
+  }
   engine::OpResult<crs::Crs> found = crs_record_by_code(*this, "EPSG", crs_code);
   if (!found.ok()) return std::nullopt;
-  return std::move(found).value();
+  std::lock_guard<std::mutex> lock(kept->mutex);
+  return kept->by_code.emplace(crs_code, std::move(found).value()).first->second;
 }
 
 std::optional<std::string> CrsDatabase::geographic_3d_code(const std::string& crs_code) {

@@ -141,9 +141,8 @@ engine::OpResult<std::vector<GridTransformationRecord>> query_grid_transformatio
                                                                                            const CodeList& sources,
                                                                                            const CodeList& targets) {
   MERIDRA_CHECK(check_codes(sources, targets));
-  engine::OpResult<SqlRows> rows = db.query(between_sql(
-      db, "SELECT code, name, accuracy, grid_name, grid2_name, method_name FROM grid_transformation", sources,
-      targets));
+  const std::string select = std::string("SELECT ") + kGridTransformationColumns + " FROM grid_transformation";
+  engine::OpResult<SqlRows> rows = db.query(between_sql(db, select, sources, targets));
   std::vector<GridTransformationRecord> out;
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) out.push_back(decode_grid_row(db, row));

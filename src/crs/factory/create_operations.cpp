@@ -92,6 +92,16 @@ bool passes_filter(const CandidateOperation& c, const OperationOptions& options,
   return boxes_overlap(*e, *options.area_of_interest);
 }
 
+// Compiles the candidates that are only prepared, each once, and drops those that do not compile.
+void compile_kept(List& list) {
+  List out;
+  out.reserve(list.size());
+  for (CandidateOperation& c : list) {
+    if (compile_prepared(c.operation).ok()) out.push_back(std::move(c));
+  }
+  list = std::move(out);
+}
+
 void append_one(List& out, std::optional<CandidateOperation> c) {
   if (c.has_value()) out.push_back(std::move(*c));
 }
@@ -173,7 +183,7 @@ List framed_by_projections(const Crs& source, const Crs& target, const std::opti
   }
   List out;
   for (CandidateOperation& c : between_bases) {
-    auto op = instantiate_operation(source, target, pipeline_around(before, c.operation.text, after));
+    auto op = prepare_operation(source, target, pipeline_around(before, c.operation.text, after));
     if (!op.ok()) continue;
     c.operation = std::move(op).value();
     out.push_back(std::move(c));
@@ -318,7 +328,7 @@ void append_rotated(const Crs& source, const Crs& target, const std::optional<st
                       : pipeline_around({}, c.operation.text,
                                         {geographic_step_text_of(*turned, true), turn,
                                          geographic_step_text_of(target, false)});
-        auto op = instantiate_operation(source, target, text);
+        auto op = prepare_operation(source, target, text);
         if (!op.ok()) continue;
         c.operation = std::move(op).value();
         // A rotation is exact unless the dataset says otherwise.
@@ -350,9 +360,13 @@ List search_between(const Crs& source, const Crs& target, const std::optional<st
       keep(std::move(c));
     }
   }
-  for (CandidateOperation& c :
-       wgs84_hub_candidates(source, target, lookup, s, t, search.superseded(), used_codes)) {
-    keep(std::move(c));
+  // Through WGS 84 for a side known by its definition's shift alone. Between two coded CRSs, one of them on
+  // WGS 84, the records of the datums' CRSs (and the routes through longitude rotations) are met above.
+  if (!s.has_value() || !t.has_value()) {
+    for (CandidateOperation& c :
+         wgs84_hub_candidates(source, target, lookup, s, t, search.superseded(), used_codes)) {
+      keep(std::move(c));
+    }
   }
   if (across_datums) append_rotated(source, target, s, t, ds, dt, search, rotations, keep);
   return out;
@@ -422,7 +436,7 @@ List through_geographic_candidates(const Crs& source, const Crs& target, const O
                               c.operation.text, {})
             : pipeline_around({}, c.operation.text,
                               {geographic_step_text_of(stand_in, true), cart_step_text(stand_in)});
-    auto op = instantiate_operation(source, target, text);
+    auto op = prepare_operation(source, target, text);
     if (!op.ok()) continue;
     c.operation = std::move(op).value();
     out.push_back(std::move(c));
@@ -444,6 +458,7 @@ List geocentric_pair_candidates(const Crs& source, const Crs& target, const Oper
   }
   List out = lookup == nullptr ? List{}
                                : through_geographic_candidates(source, target, options, *lookup, s, t, missing);
+  compile_kept(out);
   if (out.empty() || (options.ensure_area_coverage && !crs::select_by_area(out, source, target, lookup))) {
     const GeodeticCrs* bs = source.geodetic_base();
     const GeodeticCrs* bt = target.geodetic_base();
@@ -465,9 +480,11 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
   return create_operations(source, target, options, lookup, nullptr);
 }
 
-std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& target,
-                                                  const OperationOptions& options, crs::DatabaseLookup* lookup,
-                                                  std::vector<std::string>* missing_grids) {
+namespace {
+
+// The candidates, of which some may be only prepared (create_operations compiles them).
+List operations(const Crs& source, const Crs& target, const OperationOptions& options, crs::DatabaseLookup* lookup,
+                std::vector<std::string>* missing_grids) {
   MissingGrids missing(missing_grids);
   // A CRS without an EPSG code takes the operations of the code its datum is known by, if any.
   const auto s = lookup != nullptr ? database_code_of(source, *lookup) : crs::epsg_code(source);
@@ -482,10 +499,24 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
     return geocentric_pair_candidates(source, target, options, lookup, s, t, missing);
   }
   List out = lookup == nullptr ? List{} : database_candidates(source, target, options, *lookup, s, t, missing);
+  compile_kept(out);
   if (out.empty() || (options.ensure_area_coverage && !crs::select_by_area(out, source, target, lookup))) {
     append_one(out, ballpark_hub_candidate(source, target));
   }
   if (out.empty()) missing.settle(lookup);
+  return out;
+}
+
+}  // namespace
+
+std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& target,
+                                                  const OperationOptions& options, crs::DatabaseLookup* lookup,
+                                                  std::vector<std::string>* missing_grids) {
+  List out = operations(source, target, options, lookup, missing_grids);
+  const bool had_any = !out.empty();
+  compile_kept(out);
+  // A conversion or a compound candidate that did not compile leaves the ballpark, as it would have.
+  if (out.empty() && had_any) append_one(out, ballpark_hub_candidate(source, target));
   return out;
 }
 

@@ -42,7 +42,7 @@ std::optional<CandidateOperation> helmert_candidate(const Crs& source, const Crs
       geographic_step_text_of(target, false),
       projected_forward_step_text(target),
   });
-  auto op = instantiate_operation(source, target, std::move(text));
+  auto op = prepare_operation(source, target, std::move(text));
   if (!op.ok()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(op).value(), record.name, helmert_method(record));
   c.accuracy = record.accuracy;
@@ -67,7 +67,7 @@ std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, cons
       geographic_step_text_of(target, false),
       projected_forward_step_text(target),
   });
-  auto op = instantiate_operation(source, target, std::move(text));
+  auto op = prepare_operation(source, target, std::move(text));
   if (!op.ok()) return std::nullopt;
   CandidateOperation c =
       make_candidate_record(std::move(op).value(), first.name + " + " + second.name + " (via hub 4326)", "Helmert");

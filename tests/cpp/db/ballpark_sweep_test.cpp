@@ -58,7 +58,8 @@ struct Dataset {
   std::map<std::string, Box> geographic;                    // geographic CRS (not on WGS 84) -> its area
 
   Dataset() {
-    for (const SqlRow& r : rows_of("SELECT code, datum_code FROM geodetic_crs WHERE auth_name='EPSG' AND deprecated=0")) {
+    const std::string crss = "SELECT code, datum_code FROM geodetic_crs WHERE auth_name='EPSG' AND deprecated=0";
+    for (const SqlRow& r : rows_of(crss)) {
       datum_of[text(r, 0)] = text(r, 1);
       crss_of[text(r, 1)].push_back(text(r, 0));
     }
@@ -76,7 +77,8 @@ struct Dataset {
                      " o " + join + " WHERE o.auth_name='EPSG' AND o.deprecated=0 AND " + where);
     };
     auto record = [&](const SqlRow& r, std::size_t at) {
-      return Record{text(r, 1), text(r, 2), Box{number(r, at), number(r, at + 1), number(r, at + 2), number(r, at + 3)}};
+      const Box box{number(r, at), number(r, at + 1), number(r, at + 2), number(r, at + 3)};
+      return Record{text(r, 1), text(r, 2), box};
     };
     std::set<std::string> helmert_codes, rotation_codes;
     for (const SqlRow& r : with_extent("helmert_transformation_table", "o.code, o.source_crs_code, o.target_crs_code",
