@@ -15,12 +15,6 @@
 namespace meridra::db {
 namespace {
 
-// The CRSs crs_by_code has built from one image, by code.
-struct KeptCrss {
-  std::mutex mutex;
-  std::unordered_map<std::string, crs::Crs> by_code;
-};
-
 // The extent boxes extent_bbox has read from one image, by code (none for an extent without a box).
 struct KeptExtents {
   std::mutex mutex;
@@ -160,18 +154,9 @@ std::optional<crs::OperationEndpoints> CrsDatabase::operation_endpoints(const st
 }
 
 std::optional<crs::Crs> CrsDatabase::crs_by_code(const std::string& crs_code) {
-  // The image never changes: a CRS built from it is kept for the image (on the embedded one, for the
-  // process) and copied out again. The operation search builds the CRSs at the ends of every step of the
-  // concatenated operations it meets, the same few again and again.
-  const std::shared_ptr<KeptCrss> kept = per_image<KeptCrss>();
-  {
-    std::lock_guard<std::mutex> lock(kept->mutex);
-    if (auto found = kept->by_code.find(crs_code); found != kept->by_code.end()) return found->second;
-  }
   engine::OpResult<crs::Crs> found = crs_record_by_code(*this, "EPSG", crs_code);
   if (!found.ok()) return std::nullopt;
-  std::lock_guard<std::mutex> lock(kept->mutex);
-  return kept->by_code.emplace(crs_code, std::move(found).value()).first->second;
+  return std::move(found).value();
 }
 
 std::optional<std::string> CrsDatabase::geographic_3d_code(const std::string& crs_code) {
