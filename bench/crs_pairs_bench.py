@@ -74,6 +74,18 @@ def report(label, timed, goal_max, goal_median, slowest=6):
     print("  slowest: " + ", ".join(f"{what} {t:.2f}" for t, what in sorted(timed, reverse=True)[:slowest]))
 
 
+def compare(timed, path):
+    """Each pair's time against the other build's: the pairs slower here by more than the noise of a
+    shared machine (a quarter, and 0.1 ms)."""
+    with open(path) as f:
+        other = {what: float(t) for what, t in (line.split() for line in f)}
+    common = [(t, other[what], what) for t, what in timed if what in other]
+    slower = sorted(((t - o, what, o, t) for t, o, what in common if t > 1.25 * o and t - o > 0.1), reverse=True)
+    ratio = statistics.median(t / o for t, o, _ in common if o > 0)
+    print(f"against {path}: {len(common)} pairs, median ratio {ratio:.3f}, {len(slower)} slower by over 25% "
+          f"and 0.1 ms" + (": " + ", ".join(f"{w} {o:.2f}->{t:.2f}" for _, w, o, t in slower[:15]) if slower else ""))
+
+
 def time_pairs(pairs, repeat):
     timed, refused = [], 0
     for source, target in pairs:
@@ -92,11 +104,18 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--step", type=int, default=40, help="take every Nth projected CRS")
     parser.add_argument("--joined", action="store_true", help="the pairs an EPSG transformation joins")
+    parser.add_argument("--save", help="with --joined: write each pair's time to this file, to compare builds")
+    parser.add_argument("--against", help="with --joined: a file --save wrote for another build")
     args = parser.parse_args()
     if args.joined:
         timed, refused = time_pairs(joined_pairs(args.build), args.repeat)
         report("Transformer.from_crs, pairs an EPSG transformation joins", timed, 3.0, 1.5, slowest=15)
         print(f"  ({refused} pairs refused: a method meridra does not have, or no operation)")
+        if args.save:
+            with open(args.save, "w") as out:
+                out.writelines(f"{what} {t:.4f}\n" for t, what in timed)
+        if args.against:
+            compare(timed, args.against)
         return
     pairs, projected = pairs_of(args.build, args.step)
 

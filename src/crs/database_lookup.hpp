@@ -56,6 +56,8 @@ class DatabaseLookup {
   // The Helmert transformations to WGS 84 (EPSG 4326, or its geographic 3D and geocentric twins) from the
   // current geodetic CRSs on this CRS's datum (none for WGS 84).
   virtual std::vector<DbHelmert> helmert_to_wgs84(const std::string& crs_code) = 0;
+  // Whether helmert_to_wgs84 would find anything, without reading the records.
+  virtual bool has_helmert_to_wgs84(const std::string& crs_code) { return !helmert_to_wgs84(crs_code).empty(); }
   // The routes to EPSG 4326 through one Helmert transformation and longitude rotations (none for WGS 84).
   virtual std::vector<DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) = 0;
   virtual std::vector<SupersededOperation> superseded_operations() = 0;

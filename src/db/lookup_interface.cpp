@@ -93,18 +93,16 @@ std::vector<std::string> CrsDatabase::datum_twins(const std::string& crs_code) {
 
 std::vector<crs::DbLongitudeRotation> CrsDatabase::longitude_rotations(const std::string& crs_code) {
   std::vector<crs::DbLongitudeRotation> out;
-  for (const std::string& twin : datum_twins(crs_code)) {
-    for (OperationStepRecord& r : query_longitude_rotations_from(*this, twin)) {
-      if (r.target_crs_code.empty()) continue;
-      crs::DbLongitudeRotation rotation;
-      rotation.accuracy = r.accuracy;
-      rotation.code = std::move(r.code);
-      rotation.name = std::move(r.name);
-      rotation.source_crs_code = std::move(r.source_crs_code);
-      rotation.target_crs_code = std::move(r.target_crs_code);
-      rotation.angle = angle_to_degrees(*this, r.param1_value, r.param1_uom_code);
-      out.push_back(std::move(rotation));
-    }
+  for (OperationStepRecord& r : query_longitude_rotations_from(*this, datum_twins(crs_code))) {
+    if (r.target_crs_code.empty()) continue;
+    crs::DbLongitudeRotation rotation;
+    rotation.accuracy = r.accuracy;
+    rotation.code = std::move(r.code);
+    rotation.name = std::move(r.name);
+    rotation.source_crs_code = std::move(r.source_crs_code);
+    rotation.target_crs_code = std::move(r.target_crs_code);
+    rotation.angle = angle_to_degrees(*this, r.param1_value, r.param1_uom_code);
+    out.push_back(std::move(rotation));
   }
   return out;
 }

@@ -211,11 +211,15 @@ std::vector<ConcatenatedOperationWithSteps> query_concatenated_with_steps_betwee
 }
 
 std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabase& db, std::string_view source) {
+  return query_longitude_rotations_from(db, CodeList{std::string(source)});
+}
+
+std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabase& db, const CodeList& sources) {
   std::vector<OperationStepRecord> out;
-  if (!is_name_token(source)) return out;
+  if (sources.empty() || !check_codes(sources, sources).ok()) return out;
   BoundSql sql;
   sql << "SELECT " << kStepColumns << " FROM other_transformation WHERE source_crs_auth_name='EPSG' AND ";
-  sql.code_equals("source_crs_code", source) << " AND deprecated=0" << authority_filter_clause(db);
+  sql.code_in("source_crs_code", sources) << " AND deprecated=0" << authority_filter_clause(db);
   engine::OpResult<SqlRows> rows = db.query(sql);
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) {
@@ -227,6 +231,15 @@ std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabas
     out.push_back(std::move(s));
   }
   return out;
+}
+
+engine::OpResult<std::vector<std::string>> query_helmert_codes_between(const CrsDatabase& db, const CodeList& sources,
+                                                                       const CodeList& targets) {
+  MERIDRA_CHECK(check_codes(sources, targets));
+  engine::OpResult<SqlRows> rows =
+      db.query(between_sql(db, "SELECT code FROM helmert_transformation_table", sources, targets));
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  return first_column_texts(*rows);
 }
 
 engine::OpResult<std::vector<std::string>> query_helmert_codes_to_wgs84(const CrsDatabase& db,

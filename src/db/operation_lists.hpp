@@ -59,8 +59,12 @@ engine::OpResult<std::vector<ConcatenatedOperationRecord>> query_concatenated_be
 std::vector<ConcatenatedOperationWithSteps> query_concatenated_with_steps_between(const CrsDatabase& db,
                                                                                   std::string_view source,
                                                                                   std::string_view target);
-// Other transformations of method 9601 (longitude rotation) from this CRS.
+// Other transformations of method 9601 (longitude rotation) from this CRS, or from any of these.
 std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabase& db, std::string_view source);
+std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabase& db, const CodeList& sources);
+// The codes alone of query_helmert_between's records.
+engine::OpResult<std::vector<std::string>> query_helmert_codes_between(const CrsDatabase& db, const CodeList& sources,
+                                                                       const CodeList& targets);
 engine::OpResult<std::vector<std::string>> query_helmert_codes_to_wgs84(const CrsDatabase& db,
                                                                         std::string_view source);
 

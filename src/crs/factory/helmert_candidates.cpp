@@ -128,6 +128,8 @@ std::vector<CandidateOperation> helmert_pair_candidates(const Crs& source, const
                                                         const std::string& target_code, crs::DatabaseLookup& lookup,
                                                         const SupersededSet& superseded) {
   std::vector<CandidateOperation> out;
+  // Most datums have no record to WGS 84: asked first, without reading any record.
+  if (!lookup.has_helmert_to_wgs84(target_code) || !lookup.has_helmert_to_wgs84(source_code)) return out;
   const std::vector<crs::DbHelmert> firsts = live_records(lookup.helmert_to_wgs84(source_code), superseded);
   if (firsts.empty()) return out;
   const std::vector<crs::DbHelmert> seconds = live_records(lookup.helmert_to_wgs84(target_code), superseded);
