@@ -88,6 +88,11 @@ CASES = [
     pytest.param(4805, 1.0, BESSEL, dms(-17, -40), dms(-17, -39, -46.02),
                  shift((489.88, 183.912, 533.711), (5.76545, 4.69994, -12.58211), 1.00646),
                  ((13.38 + 23.04) / 2, (40.85 + 46.88) / 2), None, None, id="Ferro-Yugoslavia"),
+    # Carthage (Paris) to Carthage (1), 1881, 2.5969213 grads, then Carthage to WGS 84 (2), 1538, geocentric
+    # translations, 1 m, northern Tunisia: the middle of Carthage (Paris)'s area, where the dataset's
+    # concatenated operation from Carthage (Paris) runs Carthage to WGS 84 (1), 1130, 14 m.
+    pytest.param(4816, GRAD, CLARKE1880_IGN, 2.5969213 * GRAD, 2.5969213 * GRAD, shift((-260.1, 5.5, 432.2)),
+                 ((7.49 + 11.59) / 2, (30.23 + 37.4) / 2), None, None, id="Carthage-Paris"),
     # Belge 1950 (Brussels) and RT38 (Stockholm) have no operation to WGS 84, nor have their datums on
     # Greenwich: the ballpark turns the longitude by the meridian and leaves the datum as it is.
     pytest.param(4809, 1.0, INTL, dms(4, 22, 4.71), None, None, (4.5, 50.5), None, None, id="Brussels-ballpark"),
