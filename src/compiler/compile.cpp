@@ -146,13 +146,24 @@ OpResult<Pj> build_pipeline(const ParamList& tokens, const FileProvider& files) 
   return result;
 }
 
-OpResult<Pj> operation_from_proj_string(std::string_view text) {
+OpResult<CompiledProgram> program_from_proj_string(std::string_view text) {
   FileMap files;
   ParamList tokens = tokenize_proj_string(text);
   for (const ParamEntry& e : tokens.entries()) {
-    if (e.key == "proj" && e.value && *e.value == "pipeline") return build_pipeline(tokens, files);
+    if (e.key == "proj" && e.value && *e.value == "pipeline") {
+      MERIDRA_TRY(Pj pipeline, build_pipeline(tokens, files));
+      const IoUnits input = pipeline.left, output = pipeline.right;
+      return CompiledProgram{std::move(pipeline), input, output};
+    }
   }
-  return build_single_step(tokens, files);
+  MERIDRA_TRY(Pj step, build_single_step(tokens, files));
+  const IoUnits input = comparable_units(input_side(step)), output = comparable_units(output_side(step));
+  return CompiledProgram{std::move(step), input, output};
+}
+
+OpResult<Pj> operation_from_proj_string(std::string_view text) {
+  MERIDRA_TRY(CompiledProgram program, program_from_proj_string(text));
+  return std::move(program.operation);
 }
 
 }  // namespace meridra::engine

@@ -137,6 +137,11 @@ Pj transformation_step(std::string_view keyword, const Ellipsoid& el, const Comm
   return pj;
 }
 
+// An operation whose origin parameters are its own and whose constructor refuses an unreadable one as
+// missing: "topocentric" (X_0, Y_0, Z_0 or lon_0, lat_0, h_0). Its refusal stands; any other unreadable
+// number still fails the step once the constructor is done.
+bool reads_its_own_origin(std::string_view keyword) { return keyword == "topocentric"; }
+
 }  // namespace
 
 bool is_operation_keyword(std::string_view keyword) {
@@ -150,7 +155,8 @@ OpResult<Pj> init_common_params(std::string_view keyword, const ParamList& param
   // missing-parameter error that would hide the cause).
   const CheckedParams checked(params);
   MERIDRA_TRY(CommonParams c, read_common_params(checked));
-  MERIDRA_CHECK(checked.status());
+  const bool own_origin = reads_its_own_origin(keyword);
+  if (!own_origin) MERIDRA_CHECK(checked.status());
   // Named, since a misspelt or foreign method name is the usual cause and the fixed text does not say so.
   if (!is_operation_keyword(keyword)) {
     return common::Err{
@@ -165,6 +171,7 @@ OpResult<Pj> init_common_params(std::string_view keyword, const ParamList& param
   }
   TransformationContext tctx{ellipsoid, checked, files};
   OpResult<TransformationSetup> transformation = transformations::transformation_by_name(keyword, tctx);
+  if (own_origin && !transformation.ok()) return common::Err{std::move(transformation).error()};
   MERIDRA_CHECK(checked.status());
   MERIDRA_TRY(TransformationSetup setup, std::move(transformation));
   return transformation_step(keyword, ellipsoid, c, std::move(setup));

@@ -37,7 +37,7 @@ struct OtherTransformationRecord : crs::DbOtherTransformation {
   std::string method_code;
 };
 
-// The 31 columns a Helmert row is read with, the 14 of an other transformation and the 7 of a grid
+// The 31 columns a Helmert row is read with, the 15 of an other transformation and the 7 of a grid
 // transformation, each ending with the extent code of the operation's first usage.
 extern const char* const kHelmertColumns;
 extern const char* const kOtherTransformationColumns;

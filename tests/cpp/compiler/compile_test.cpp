@@ -66,6 +66,18 @@ TEST(Compile, ErrorKindsOfMalformedTexts) {
       {"+proj=tmerc +lon_0=9d30'E", std::nullopt},
       {"+proj=affine +xoff=inf", std::nullopt},
       {"+proj=vgridshift +grids=@none +t_final=now +t_epoch=2000", std::nullopt},
+      // topocentric's origin is its own: an unreadable one is missing, as its constructor says; an origin
+      // height, which would default to 0, and the other common parameters are illegal values.
+      {"+proj=topocentric +X_0=abc +Y_0=0 +Z_0=0", OpErrorKind::MissingParam},
+      {"+proj=topocentric +X_0=6378137 +Y_0=0 +Z_0=1e999", OpErrorKind::MissingParam},
+      {"+proj=topocentric +lon_0=abc +lat_0=0", OpErrorKind::MissingParam},
+      {"+proj=topocentric +lon_0=0 +lat_0=", OpErrorKind::MissingParam},
+      {"+proj=pipeline +step +proj=topocentric +lon_0=0 +lat_0=abc", OpErrorKind::MissingParam},
+      {"+proj=topocentric +lon_0=0 +lat_0=0 +h_0=abc", OpErrorKind::IllegalArgValue},
+      {"+proj=topocentric +X_0=6378137 +Y_0=0 +Z_0=0 +k=abc", OpErrorKind::IllegalArgValue},
+      {"+proj=topocentric +X_0=6378137 +Y_0=0 +Z_0=0 +units=furlong", OpErrorKind::IllegalArgValue},
+      {"+proj=topocentric +X_0=6378137 +Y_0=0 +Z_0=0 +pm=xyz", OpErrorKind::IllegalArgValue},
+      {"+proj=topocentric +X_0=6378137 +Y_0=0 +Z_0=0", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.kind) << c.text;
 }
@@ -79,6 +91,33 @@ TEST(Compile, SingleStepInversionAndStepEntries) {
   Pj single = *operation_from_proj_string("+proj=tmerc +step +proj=merc");
   EXPECT_EQ(single.op_name, "tmerc");
   EXPECT_EQ(dynamic_cast<const Pipeline*>(single.operation.get()), nullptr);
+}
+
+// The ends of a program as it runs forward: an inverted projection takes metres and gives angles, however
+// its inversion is written, alone, with an axis order, or as a pipeline.
+TEST(Compile, ProgramEndsFollowInversion) {
+  struct Case {
+    const char* text;
+    IoUnits input;
+    IoUnits output;
+  };
+  const Case cases[] = {
+      {"+proj=utm +zone=32", IoUnits::Radians, IoUnits::Projected},
+      {"+proj=utm +zone=32 +inv", IoUnits::Projected, IoUnits::Radians},
+      {"+proj=utm +zone=32 +inverted", IoUnits::Projected, IoUnits::Radians},
+      {"+proj=utm +zone=32 +axis=neu +inv", IoUnits::Projected, IoUnits::Radians},
+      {"+proj=merc +inv", IoUnits::Projected, IoUnits::Radians},
+      {"+proj=cart +inv", IoUnits::Cartesian, IoUnits::Radians},
+      {"+proj=pipeline +step +proj=utm +zone=32 +inv", IoUnits::Projected, IoUnits::Radians},
+      {"+proj=pipeline +inv +step +proj=utm +zone=32", IoUnits::Projected, IoUnits::Radians},
+      {"+proj=pipeline +inv +step +proj=utm +zone=32 +inv", IoUnits::Radians, IoUnits::Projected},
+  };
+  for (const Case& c : cases) {
+    OpResult<CompiledProgram> program = program_from_proj_string(c.text);
+    ASSERT_TRUE(program.ok()) << c.text;
+    EXPECT_EQ(program->input, c.input) << c.text;
+    EXPECT_EQ(program->output, c.output) << c.text;
+  }
 }
 
 TEST(Compile, PipelineStepsFlagsGlobalsAndUnits) {
