@@ -395,7 +395,9 @@ List search_between(const Crs& source, const Crs& target, const std::optional<st
       keep(std::move(c));
     }
   }
-  if (across_datums) append_rotated(source, target, s, t, ds, dt, search, rotations, keep);
+  // A route through a rotation adds its steps' accuracies: none outdoes an exact record between the two.
+  const bool exact = std::any_of(out.begin(), out.end(), [](const CandidateOperation& c) { return c.accuracy == 0.0; });
+  if (across_datums && !exact) append_rotated(source, target, s, t, ds, dt, search, rotations, keep);
   return out;
 }
 
