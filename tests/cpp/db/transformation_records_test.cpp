@@ -69,6 +69,8 @@ TEST(HelmertRecords, UnitAndMethodRules) {
       "REAL, rate_tz REAL, rate_translation_uom_code INTEGER, rate_rx REAL, rate_ry REAL, rate_rz REAL, "
       "rate_rotation_uom_code INTEGER, rate_scale_difference REAL, rate_scale_difference_uom_code INTEGER, epoch "
       "REAL, epoch_uom_code INTEGER, px REAL, py REAL, pz REAL, pivot_uom_code INTEGER, deprecated INTEGER)",
+      // A row's extent is read with it, from the usage table (empty here: no extent).
+      "CREATE TABLE usage (object_table_name TEXT, object_auth_name TEXT, object_code INTEGER, extent_code INTEGER)",
       // The rows to test, written sparsely, then copied into the table's 32 columns.
       "CREATE TABLE h (code INTEGER, method_code INTEGER, tx REAL, translation_uom_code INTEGER, rx REAL, "
       "rotation_uom_code INTEGER, scale_difference REAL, rate_tx REAL, epoch REAL, px REAL, py REAL, pz REAL)",
