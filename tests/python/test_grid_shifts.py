@@ -183,12 +183,35 @@ def test_the_ign_translations_by_grid_give_the_example(tmp_path, monkeypatch):
 
 # A NADCON transformation keeps its latitude offsets in one file and its longitude offsets in another; a
 # grid shift reads both from one file, so it is not run, even with files of those names that a grid shift
-# could read. NAD27 to NAD83 then takes the ballpark, which leaves the point where it is.
+# could read: NAD27 to NAD83 gives what it gives with no file there (its route through WGS 84).
 def test_a_nadcon_pair_is_not_read_as_one_grid(tmp_path, monkeypatch):
     for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
         monkeypatch.delenv(name, raising=False)
+    empty = tmp_path / "empty"
+    empty.mkdir()
+    monkeypatch.setenv("PROJ_DATA", str(empty))
+    without = Transformer.from_crs(4267, 4269, always_xy=True).transform(-100.0, 40.0)
     monkeypatch.setenv("PROJ_DATA", str(tmp_path))
     for name in ("conus.las", "conus.los"):
         (tmp_path / name).write_bytes(ntv2(0.5, -2.0, south=20, north=50, west=-130, east=-60))
     t = Transformer.from_crs(4267, 4269, always_xy=True)
-    assert t.transform(-100.0, 40.0) == pytest.approx((-100.0, 40.0), abs=1e-12)
+    assert t.transform(-100.0, 40.0) == without
+
+
+# NAD27 to NAD83 in Canada by the NTv2 grid EPSG names for it (NTv2_0.gsb): a point the grid covers takes
+# the grid's shift; a point inside the operation's area but outside the grid falls back to the next
+# operation, here the route through WGS 84, as it does with no grid at all.
+def test_a_point_outside_its_grid_falls_back_to_the_next_operation(tmp_path, monkeypatch):
+    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
+        monkeypatch.delenv(name, raising=False)
+    empty = tmp_path / "empty"
+    empty.mkdir()
+    monkeypatch.setenv("PROJ_DATA", str(empty))
+    outside = (-100.0, 52.0)
+    without = Transformer.from_crs(4267, 4269, always_xy=True).transform(*outside)
+    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+    (tmp_path / "NTv2_0.gsb").write_bytes(ntv2(1.0, 2.0, south=44, north=50, west=-80, east=-70))
+    t = Transformer.from_crs(4267, 4269, always_xy=True)
+    assert t.transform(-75.0, 47.0) == pytest.approx((-75.0 + 2.0 / 3600, 47.0 + 1.0 / 3600), abs=1e-9)
+    assert t.transform(*outside) == without
+    assert without != pytest.approx(outside, abs=1e-6)
