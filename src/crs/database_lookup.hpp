@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,9 @@ class DatabaseLookup {
   // The routes to EPSG 4326 through one Helmert transformation and longitude rotations (none for WGS 84).
   virtual std::vector<DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) = 0;
   virtual std::vector<SupersededOperation> superseded_operations() = 0;
+  // The same as a set, which the search asks of every record it meets: by default made from
+  // superseded_operations on each call; a database keeps one for its image.
+  virtual std::shared_ptr<const SupersededSet> superseded_set();
   // The current geographic 3D CRS on the datum of this geodetic CRS (the one of lowest code), whose
   // operations to heights a geographic 2D CRS borrows. None by default.
   virtual std::optional<std::string> geographic_3d_code(const std::string& /*crs_code*/) { return std::nullopt; }
