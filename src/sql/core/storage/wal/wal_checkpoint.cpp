@@ -33,8 +33,10 @@ EngineStatus WalFile::restart_log(CheckpointMode mode) {
   seal_wal_header(h);
   s.last_checksum = s.commit_checksum = {h.checksum_1, h.checksum_2};
   if (read_lock_index_ >= 0) snapshot_commit_ = {0, s.commit_checksum};
+  s.header_written = false;
   if (mode == CheckpointMode::Truncate) MERIDRA_CHECK(s.file->truncate(0));
   MERIDRA_CHECK(write_wal_header(*s.file, h));
+  s.header_written = true;
   return Unit{};
 }
 

@@ -66,6 +66,9 @@ struct WalShared {
   WalRwLock read_locks[5];
   WalRwLock writer_lock;
   bool loaded = false;
+  // False while the log file lacks the header of wal_header (its write failed when the log started again):
+  // the next frame appended writes it first, else the frames would follow no header.
+  bool header_written = true;
   // The database header as of commit_frame, published with each commit; null for a log without a
   // database (the log tests).
   std::shared_ptr<DatabaseHeader> committed_header;
