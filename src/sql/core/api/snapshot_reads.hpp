@@ -16,6 +16,7 @@ class Connection;
 // Begins a read snapshot and runs `reads` inside it; the snapshot ends with them, on every path. Busy when
 // every reader slot is taken (nothing run); else Ok, or the error of `reads`.
 // requires: the connection holds no snapshot (none of an open transaction either).
-EngineResult<core::LockOutcome> read_in_one_snapshot(Connection& connection, const std::function<EngineStatus()>& reads);
+EngineResult<core::LockOutcome> read_in_one_snapshot(Connection& connection,
+                                                     const std::function<EngineStatus()>& reads);
 
 }  // namespace quorl

@@ -280,5 +280,23 @@ TEST(FullDisk, ALogStartedAgainWithNoRoomForItsHeaderGetsItBeforeItsNextFrame) {
   EXPECT_EQ(query_text(*after_crash, "PRAGMA integrity_check"), "ok");
 }
 
+TEST(FullDisk, ACheckpointWhoseCopiesFailToSyncKeepsTheLog) {
+  // Some file systems report a write that found no room only when the file is synced: the frames must
+  // stay in the log until their copies are known to be on disk.
+  auto io = std::make_shared<core::NamedMemoryIo>();
+  auto c = testing::connect(Database::open_file(io, "sync.db"));
+  ASSERT_EQ(query_text(*c, "CREATE TABLE t(k INTEGER PRIMARY KEY, v TEXT)"), "");
+  ASSERT_EQ(query_text(*c, "INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c')"), "");
+  const std::uint64_t frames = c->pager()->wal().max_frame_in_wal();
+  ASSERT_GT(frames, 0u);
+  io->fail_syncs("sync.db", true);
+  EXPECT_EQ(query_text(*c, "PRAGMA wal_checkpoint").substr(0, 2), "1|");
+  EXPECT_EQ(c->pager()->wal().max_frame_in_wal(), frames);
+  io->fail_syncs("sync.db", false);
+  EXPECT_EQ(query_text(*c, "PRAGMA wal_checkpoint").substr(0, 2), "0|");
+  EXPECT_EQ(c->pager()->wal().max_frame_in_wal(), 0u);
+  EXPECT_EQ(query_text(*c, kRows), "a,b,c");
+}
+
 }  // namespace
 }  // namespace quorl

@@ -132,7 +132,7 @@ class WalFile final : public Wal {
   bool publishes_header() const override { return shared_->committed_header != nullptr; }
   bool snapshot_header(DatabaseHeader& out) override;
   bool should_checkpoint() const override;
-  EngineResult<CheckpointResult> checkpoint(DatabaseStorage& db, CheckpointMode mode) override;
+  EngineResult<CheckpointResult> checkpoint(DatabaseStorage& db, CheckpointMode mode, bool sync_database) override;
   EngineStatus sync() override { return shared_->file->sync(); }
   std::uint64_t max_frame_in_wal() const override;
   std::uint64_t get_max_frame() const override { return max_frame_; }
