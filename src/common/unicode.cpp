@@ -162,4 +162,9 @@ std::string_view trim_unicode_whitespace(std::string_view text) noexcept {
   return text.substr(start, end - start);
 }
 
+std::string_view skip_byte_order_mark(std::string_view text) noexcept {
+  constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  return text.starts_with(kMark) ? text.substr(kMark.size()) : text;
+}
+
 }  // namespace meridra::common

@@ -26,4 +26,8 @@ std::string to_lower_full_utf8(std::string_view text);
 // The text with leading and trailing Unicode white space removed.
 std::string_view trim_unicode_whitespace(std::string_view text) noexcept;
 
+// The text without a leading UTF-8 byte-order mark (EF BB BF), which editors put before text files (an
+// ESRI .prj saved as "UTF-8 with BOM") and which is no character of the text.
+std::string_view skip_byte_order_mark(std::string_view text) noexcept;
+
 }  // namespace meridra::common

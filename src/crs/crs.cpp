@@ -74,6 +74,15 @@ const Crs& Crs::unbound() const {
   return *c;
 }
 
+const Crs& Crs::leading() const {
+  const Crs* c = &unbound();
+  while (const CompoundCrs* compound = c->as_compound()) {
+    if (compound->components.empty()) break;
+    c = &compound->components.front().unbound();
+  }
+  return *c;
+}
+
 const GeodeticCrs* Crs::geodetic_base() const {
   const Crs& c = unbound();
   if (const GeodeticCrs* g = c.as_geodetic()) return g;

@@ -185,6 +185,9 @@ class Crs {
 
   // This CRS with bound CRSs replaced by their source, repeatedly.
   const Crs& unbound() const;
+  // The CRS whose axes come first: bound CRSs followed, and a compound CRS's first component, repeatedly
+  // (a compound without components is its own lead).
+  const Crs& leading() const;
 
   std::optional<std::string> datum_name() const;
   std::optional<EllipsoidInfo> ellipsoid_info() const;

@@ -16,19 +16,21 @@ constexpr std::array<std::string_view, 15> kWktKeywords = {
     "GEODETICCRS", "GEOGCS", "PROJCS", "GEOCCS", "VERT_CS", "COMPD_CS", "LOCAL_CS",
 };
 
-bool starts_with_wkt_keyword(std::string_view text) {
-  for (std::string_view k : kWktKeywords) {
-    if (common::starts_with_ignore_ascii_case(text, k)) return true;
-  }
-  return false;
-}
-
 common::Result<Crs, CrsTextError> read(engine::OpResult<Crs> crs) {
   if (!crs.ok()) return common::Err{CrsTextError{CrsTextError::Kind::NotRead, std::move(crs).error()}};
   return std::move(crs).value();
 }
 
 }  // namespace
+
+std::span<const std::string_view> wkt_leading_keywords() noexcept { return kWktKeywords; }
+
+bool starts_with_wkt_keyword(std::string_view text) noexcept {
+  for (std::string_view k : kWktKeywords) {
+    if (common::starts_with_ignore_ascii_case(text, k)) return true;
+  }
+  return false;
+}
 
 std::optional<std::uint32_t> parse_epsg_code(std::string_view text) noexcept {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -43,7 +45,8 @@ std::optional<std::uint32_t> parse_epsg_code(std::string_view text) noexcept {
 }
 
 common::Result<Crs, CrsTextError> read_crs_text(std::string_view text, const EpsgResolver& resolve_epsg) {
-  const std::string_view trimmed = common::trim_unicode_whitespace(text);
+  const std::string_view trimmed =
+      common::trim_unicode_whitespace(common::skip_byte_order_mark(common::trim_unicode_whitespace(text)));
   if (trimmed.empty()) return common::Err{CrsTextError{CrsTextError::Kind::Empty, {}}};
   if (common::starts_with_ignore_ascii_case(trimmed, "EPSG:")) {
     const std::optional<std::uint32_t> code = parse_epsg_code(common::trim_unicode_whitespace(trimmed.substr(5)));

@@ -63,6 +63,9 @@ class DatabaseLookup {
   // The datums of the database that have a current geographic 2D CRS and whose name or an alias has this
   // key (datum_name_key), any figure. None by default.
   virtual std::vector<DatumCandidate> datums_named(const std::string& /*name_key*/) { return {}; }
+  // The EPSG method code of a conversion of the database (a step of a concatenated operation may be one).
+  // None by default.
+  virtual std::optional<std::string> conversion_method_code(const std::string& /*code*/) { return std::nullopt; }
 
   // The two that say why they found nothing, for the callers that report it. The CRS of an EPSG code:
   // by default crs_by_code's, kind FileNotFoundOrInvalid when there is none; a database may explain more

@@ -45,6 +45,9 @@ struct DbGridTransformation {
   std::vector<std::string> grids;  // the grid files to use, at most two
   std::string proj_string;         // the PROJ step text of the grid shift; empty without grids
   std::optional<std::string> extent_code;
+  // Not empty: the record's method cannot be run (its formula needs what a transform does not have), and
+  // this says why, after the record's name ("uses <method>, which cannot be run: <reason>").
+  std::string refusal;
   bool operator==(const DbGridTransformation&) const = default;
 };
 
@@ -64,7 +67,7 @@ struct DbOtherTransformation {
   std::string code;
   std::string name;
   std::string method_name;
-  std::string proj_string;  // the ready PROJ text (geographic offsets, longitude rotations), may be empty
+  std::string proj_string;  // the ready PROJ text (geographic and height offsets, rotations), may be empty
   std::vector<std::string> grids;
   std::optional<std::string> extent_code;
   bool operator==(const DbOtherTransformation&) const = default;

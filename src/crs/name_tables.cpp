@@ -170,6 +170,18 @@ constexpr CodeRow PARAMETER_CODES[] = {
     {"co-latitude of cone axis", 1036},
     {"ellipsoid scaling factor", 1038},
     {"projection plane origin height", 1039},
+    {"ordinate 1 of evaluation point", 8617},
+    {"ordinate 2 of evaluation point", 8618},
+    {"c1", 1026},
+    {"c2", 1027},
+    {"c3", 1028},
+    {"c4", 1029},
+    {"c5", 1030},
+    {"c6", 1031},
+    {"c7", 1032},
+    {"c8", 1033},
+    {"c9", 1034},
+    {"c10", 1035},
 };
 
 constexpr CodeRow METHOD_CODES[] = {

@@ -5,10 +5,14 @@
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
+#include "common/quoted.hpp"
 #include "common/unicode.hpp"
+#include "compiler/ellipsoid_shape.hpp"
 #include "compiler/tokenizer.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/name_tables.hpp"
+#include "crs/not_a_proj_string.hpp"
+#include "crs/projected_unit.hpp"
 #include "crs/units.hpp"
 #include "engine/core/builtin_tables.hpp"
 #include "engine/core/checked_params.hpp"
@@ -27,6 +31,15 @@ using engine::ParamList;
 
 namespace {
 
+constexpr const char* kGeoidGridsRefused =
+    "+geoidgrids is not supported in a CRS definition: use an EPSG vertical or compound CRS for the heights "
+    "(e.g. EPSG:5773 for EGM96 height), or apply the grid with a pipeline step \"+proj=vgridshift +grids=...\"";
+
+constexpr const char* kGeocentricHeightUnitRefused =
+    "+vunits or +vto_meter other than metres is not supported on a geocentric CRS: its X, Y and Z are all "
+    "lengths along axes through the earth's centre, in the unit of +units, and none of them is a height that "
+    "a unit of its own could apply to";
+
 constexpr std::array<std::string_view, 14> kStructuralKeys = {
     "proj", "ellps", "datum", "towgs84", "pm", "R", "a", "b", "rf", "f", "es", "e", "no_defs", "type"};
 
@@ -37,6 +50,20 @@ std::optional<std::string> value_of(const ParamList& tokens, std::string_view ke
   return entry->value.value_or(std::string());
 }
 
+// A parameter the reader cannot use, named as it was written: "PROJ string: "+ellps=foo" names ...".
+OpError bad_parameter(const ParamList& tokens, std::string_view key, std::string_view what,
+                      OpErrorKind kind = OpErrorKind::IllegalArgValue) {
+  return OpError(kind, "PROJ string: " + engine::written_param(tokens, key) + " " + std::string(what));
+}
+
+// The first number read that failed, by name; success when every number read.
+engine::OpStatus numbers_read(const CheckedParams& checked) {
+  if (const std::optional<std::string>& key = checked.failed_key()) {
+    return common::Err{bad_parameter(checked.list(), *key, "is not a finite number")};
+  }
+  return checked.status();
+}
+
 // The figure and its built-in keyword. The keyword is kept only when the figure was built from it, so
 // that a writer never names a figure other than the one in use ("+R=10 +ellps=GRS80" is a sphere).
 struct BuiltEllipsoid {
@@ -44,45 +71,42 @@ struct BuiltEllipsoid {
   std::optional<std::string> keyword;
 };
 
-OpResult<Ellipsoid> ellipsoid_from_shape(const CheckedParams& tokens, double a) {
-  if (auto rf = tokens.get_f64("rf")) return Ellipsoid::from_a_rf(a, *rf);
-  if (auto f = tokens.get_f64("f")) return Ellipsoid::from_a_f(a, *f);
-  if (auto es = tokens.get_f64("es")) return Ellipsoid::from_a_es(a, *es);
-  if (auto e = tokens.get_f64("e")) return Ellipsoid::from_a_es(a, *e * *e);
-  if (auto b = tokens.get_f64("b")) return Ellipsoid::from_a_b(a, *b);
-  return Ellipsoid::from_a_es(a, 0.0);
+// A refusal of the shared figure rules, as this reader words its messages.
+OpError from_proj_string(OpError error) {
+  return OpError(error.kind(), "PROJ string: " + error.fmt());
 }
 
-// The WGS84 default is named only when nothing at all spoke of the shape.
-std::optional<std::string> default_keyword(const ParamList& tokens) {
-  for (std::string_view key : {"a", "b", "R", "rf", "f", "es", "e"}) {
-    if (tokens.has(key)) return std::nullopt;
-  }
-  return std::string("WGS84");
-}
-
+// The figure as a step of the same text makes it: "+R=" alone, or a named base ("+ellps=", "+datum=")
+// whose axis and shape "+a=" and a shape key ("+rf=", "+f=", "+es=", "+e=", "+b=") replace. What makes no
+// ellipsoid is refused by name; WGS84, so named, when nothing speaks of a figure.
 OpResult<BuiltEllipsoid> build_ellipsoid(const CheckedParams& checked) {
   const ParamList& tokens = checked.list();
-  if (auto r = checked.get_f64("R")) {
-    MERIDRA_TRY(Ellipsoid e, Ellipsoid::sphere(*r));
-    return BuiltEllipsoid{e, std::nullopt};
-  }
+  OpResult<std::optional<Ellipsoid>> sphere = engine::sphere_of_radius(checked);
+  if (!sphere.ok()) return common::Err{from_proj_string(sphere.error())};
+  if (sphere->has_value()) return BuiltEllipsoid{**sphere, std::nullopt};
+  std::optional<Ellipsoid> base;
+  std::optional<std::string> keyword;
   if (auto ellps = value_of(tokens, "ellps")) {
-    MERIDRA_TRY(Ellipsoid e, Ellipsoid::named(*ellps));
-    return BuiltEllipsoid{e, std::move(ellps)};
-  }
-  if (auto datum = value_of(tokens, "datum")) {
+    OpResult<Ellipsoid> e = Ellipsoid::named(*ellps);
+    if (!e.ok()) {
+      return common::Err{bad_parameter(tokens, "ellps", "names no ellipsoid the reader knows", e.error().kind())};
+    }
+    base = *e;
+    keyword = std::move(ellps);
+  } else if (auto datum = value_of(tokens, "datum")) {
     const engine::DatumDef* row = engine::datum_by_name(*datum);
-    if (row == nullptr) return illegal_value();
+    if (row == nullptr) return common::Err{bad_parameter(tokens, "datum", "names no datum the reader knows")};
     MERIDRA_TRY(Ellipsoid e, Ellipsoid::named(row->ellipsoid));
-    return BuiltEllipsoid{e, std::string(row->ellipsoid)};
+    base = e;
+    keyword = std::string(row->ellipsoid);
   }
-  if (auto a = checked.get_f64("a")) {
-    MERIDRA_TRY(Ellipsoid e, ellipsoid_from_shape(checked, *a));
-    return BuiltEllipsoid{e, std::nullopt};
-  }
+  OpResult<std::optional<Ellipsoid>> shaped = engine::shaped_ellipsoid(checked, base, engine::ShapeForm::AsWritten);
+  if (!shaped.ok()) return common::Err{from_proj_string(shaped.error())};
+  // A figure changed from the named one no longer carries its name.
+  if (shaped->has_value()) return BuiltEllipsoid{**shaped, std::nullopt};
+  if (base.has_value()) return BuiltEllipsoid{*base, std::move(keyword)};
   MERIDRA_TRY(Ellipsoid e, Ellipsoid::named("WGS84"));
-  return BuiltEllipsoid{e, default_keyword(tokens)};
+  return BuiltEllipsoid{e, std::string("WGS84")};
 }
 
 // A built-in datum keyword stands for its figure too, so it is kept only when that figure is the one in
@@ -100,29 +124,33 @@ std::optional<std::string> datum_keyword_in_use(const ParamList& tokens,
 OpResult<std::optional<Towgs84>> read_towgs84(const ParamList& tokens) {
   if (auto text = value_of(tokens, "towgs84")) {
     auto values = parse_towgs84(*text);
-    if (!values.has_value()) return illegal_value();
-    const std::vector<double>& v = *values;
-    if (v.size() == 7) return std::optional<Towgs84>(Towgs84::seven(v[0], v[1], v[2], v[3], v[4], v[5], v[6]));
-    if (v.size() == 3) return std::optional<Towgs84>(Towgs84::three(v[0], v[1], v[2]));
-    return illegal_value();
+    const std::vector<double>* v = values.has_value() ? &*values : nullptr;
+    if (v != nullptr && v->size() == 7) {
+      const std::vector<double>& s = *v;
+      return std::optional<Towgs84>(Towgs84::seven(s[0], s[1], s[2], s[3], s[4], s[5], s[6]));
+    }
+    if (v != nullptr && v->size() == 3) return std::optional<Towgs84>(Towgs84::three((*v)[0], (*v)[1], (*v)[2]));
+    return common::Err{bad_parameter(tokens, "towgs84", "is not a list of 3 or 7 finite numbers")};
   }
   if (auto datum = value_of(tokens, "datum")) {
     auto builtin = builtin_datum_towgs84(*datum);
-    if (!builtin.ok()) return illegal_value();
+    if (!builtin.ok()) return common::Err{bad_parameter(tokens, "datum", "names no datum the reader knows")};
     return *builtin;
   }
   return std::optional<Towgs84>();
 }
 
 // A prime meridian that is neither a built-in name nor an angle is kind IllegalArgValue: taken as Greenwich it would
-// move every longitude.
 // move every longitude. A bare key holds no value to misread.
 OpResult<PrimeMeridian> read_prime_meridian(const ParamList& tokens) {
   const engine::ParamEntry* pm = tokens.find("pm");
   if (pm == nullptr || !pm->value.has_value()) return PrimeMeridian::greenwich();
   if (auto named = prime_meridian_named(*pm->value)) return *named;
-  MERIDRA_TRY(double angle, engine::dms_to_rad(*pm->value));
-  return PrimeMeridian{*pm->value, angle};
+  OpResult<double> angle = engine::dms_to_rad(*pm->value);
+  if (!angle.ok()) {
+    return common::Err{bad_parameter(tokens, "pm", "is neither a prime meridian's name nor a finite angle")};
+  }
+  return PrimeMeridian{*pm->value, *angle};
 }
 
 // An angle key in degrees. A plain decimal is taken as written, so that "46.5" stays exactly 46.5 rather
@@ -174,6 +202,67 @@ std::string conversion_method_name(std::string_view method, const ParamList& tok
   std::string named = epsg_method_name(method);
   if (named == method && epsg != nullptr) return std::string(epsg->name);
   return named;
+}
+
+// The unit of the heights that "+vto_meter=" (first) or "+vunits=" gives, as the step set-up reads them;
+// none for metres or when neither is there. A size that does not read as a positive number, or a unit name
+// the table does not list, fails rather than leave the heights in metres.
+OpResult<std::optional<UnitOfMeasure>> height_unit(const ParamList& tokens) {
+  std::optional<UnitOfMeasure> unit;
+  if (auto factor = value_of(tokens, "vto_meter"); factor && !common::trim_unicode_whitespace(*factor).empty()) {
+    const std::optional<double> metres = common::parse_double(common::trim_unicode_whitespace(*factor));
+    if (!metres.has_value() || !(*metres > 0) || !std::isfinite(*metres)) {
+      return common::Err{OpError(OpErrorKind::IllegalArgValue, "+vto_meter=" + *factor + " is not a size in metres")};
+    }
+    unit = UnitOfMeasure{"unknown", *metres, UnitKind::Linear};
+    // A size of the unit table is that unit, under its name (0.3048 is the foot).
+    for (const engine::LinearUnitDef& known : engine::linear_unit_table()) {
+      if (known.factor == *metres) unit = proj_linear_unit(known.name).value_or(*unit);
+    }
+  } else if (auto name = value_of(tokens, "vunits")) {
+    unit = proj_linear_unit(*name);
+    if (!unit.has_value()) {
+      return common::Err{OpError(OpErrorKind::IllegalArgValue, "+vunits=" + *name + " is not a known linear unit")};
+    }
+  }
+  if (unit.has_value() && is_metre(*unit)) return std::optional<UnitOfMeasure>{};
+  return unit;
+}
+
+// A text that names its method twice, or carries what only an operation or a pipeline has: "+inv" and the
+// like would turn a projection round in one direction of every transformation (the writers copy a
+// projection's parameters into its steps), and "+step" would open a step of its own.
+std::optional<OpError> not_one_crs(const ParamList& tokens) {
+  for (std::string_view key : {"inv", "inverted"}) {
+    if (tokens.has(key)) {
+      return bad_parameter(tokens, key,
+                           "turns an operation round, and a CRS has no direction: give the CRSs of a "
+                           "transformation in the order it runs",
+                           OpErrorKind::InvalidOp);
+    }
+  }
+  for (std::string_view key : {"omit_fwd", "omit_inv"}) {
+    if (tokens.has(key)) {
+      return bad_parameter(tokens, key, "leaves a step of a pipeline out, and a CRS is no pipeline",
+                           OpErrorKind::InvalidOp);
+    }
+  }
+  if (tokens.has("step")) {
+    return bad_parameter(tokens, "step", "opens a step of a pipeline, and a CRS is defined by one \"+proj=\"",
+                         OpErrorKind::InvalidOp);
+  }
+  const engine::ParamEntry* first = nullptr;
+  for (const engine::ParamEntry& e : tokens.entries()) {
+    if (e.key != "proj") continue;
+    if (first == nullptr) {
+      first = &e;
+      continue;
+    }
+    const std::string second = "+proj" + (e.value.has_value() ? "=" + *e.value : std::string());
+    return OpError(OpErrorKind::InvalidOp, "PROJ string: " + engine::written_param(tokens, "proj") + " and " +
+                                               common::quoted(second) + " both name the method, and a CRS has one");
+  }
+  return std::nullopt;
 }
 
 bool is_geographic_keyword(std::string_view method) {
@@ -280,31 +369,47 @@ std::optional<std::vector<double>> parse_towgs84(std::string_view text) {
 }
 
 OpResult<Crs> parse_proj_string(std::string_view text) {
+  text = common::skip_byte_order_mark(text);
   const ParamList tokens = engine::tokenize_proj_string(text);
 
   const engine::ParamEntry* proj = tokens.find("proj");
-  if (proj == nullptr || !proj->value.has_value() || proj->value->empty()) {
-    return common::Err{OpError(OpErrorKind::MissingParam)};
+  if (proj == nullptr || !proj->value.has_value()) return common::Err{proj_string_without_method(text)};
+  // "+proj= +ellps=GRS80" reads as the method "+ellps=GRS80": blanks after "=" are dropped.
+  if (proj->value->empty() || proj->value->front() == '+') {
+    return common::Err{proj_string_with_empty_method(text, *proj->value)};
   }
   const std::string& method = *proj->value;
+  if (std::optional<OpError> error = not_one_crs(tokens)) return common::Err{std::move(*error)};
+  // A geoid model turns the CRS's heights into gravity-related ones, which the model has no place for:
+  // dropped, it would leave every height ellipsoidal without a word.
+  if (tokens.has("geoidgrids")) return common::Err{OpError(OpErrorKind::NotSupported, kGeoidGridsRefused)};
   // Numbers that do not read, overflow or are not finite fail the read (kind IllegalArgValue): taken as absent they
   // would become defaults, and kept they would write WKT that does not read back.
   const CheckedParams checked(tokens, engine::NonFiniteTexts::Refused);
 
-  MERIDRA_TRY(BuiltEllipsoid built, build_ellipsoid(checked));
+  OpResult<BuiltEllipsoid> read_figure = build_ellipsoid(checked);
+  MERIDRA_CHECK(numbers_read(checked));
+  MERIDRA_TRY(BuiltEllipsoid built, std::move(read_figure));
   GeodeticDatum datum;
   datum.ellipsoid = built.ellipsoid;
   datum.ellipsoid_keyword = std::move(built.keyword);
   datum.datum_keyword = datum_keyword_in_use(tokens, datum.ellipsoid_keyword);
   MERIDRA_TRY(datum.towgs84, read_towgs84(tokens));
   MERIDRA_TRY(datum.prime_meridian, read_prime_meridian(tokens));
-  MERIDRA_CHECK(checked.status());
+  MERIDRA_CHECK(numbers_read(checked));
   datum.name = datum.datum_keyword.value_or("Unknown");
 
   if (is_geographic_keyword(method)) {
-    return Crs::geographic(GeodeticCrs{std::move(datum), "unknown", geographic_2d_axes(), {}, {}});
+    // Heights in another unit than the metre make the third axis, the ellipsoidal height, part of the CRS:
+    // the transformations take it in that unit and give it back in it.
+    MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
+    CoordinateSystem axes = unit.has_value() ? geographic_3d_axes() : geographic_2d_axes();
+    if (unit.has_value()) axes.axes[2].unit = std::move(*unit);
+    return Crs::geographic(GeodeticCrs{std::move(datum), "unknown", std::move(axes), {}, {}});
   }
   if (method == "geocent") {
+    MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
+    if (unit.has_value()) return common::Err{OpError(OpErrorKind::NotSupported, kGeocentricHeightUnitRefused)};
     std::string name = datum.name;
     return Crs::geocentric(GeodeticCrs{std::move(datum), std::move(name), geocentric_axes(), {}, {}});
   }
@@ -313,7 +418,7 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   projected.name = method;
   projected.conversion.method = method;
   projected.conversion.parameters = read_conversion_parameters(checked);
-  MERIDRA_CHECK(checked.status());
+  MERIDRA_CHECK(numbers_read(checked));
   projected.conversion.proj_params = conversion_params(tokens);
   projected.conversion.name = conversion_method_name(method, tokens, projected.conversion.proj_params);
   // A west- or south-orientated grid's own false easting and northing are x_0 and y_0 turned round.

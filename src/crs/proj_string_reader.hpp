@@ -17,10 +17,11 @@
 
 namespace meridra::crs {
 
-// Kind MissingParam without a "proj" value; kind IllegalArgValue for an unknown datum that decides the ellipsoid or
-// shift, a bad towgs84 list, bad ellipsoid numbers, a prime meridian that is neither a name nor an angle, or a number
-// the reader takes (shape, conversion parameter) that holds no number, overflows or is not finite; kind
-// InvalidEllipsoid for an unknown "ellps" keyword.
+// A leading byte-order mark is skipped. Kind MissingParam without a "proj" value, with a message that says what
+// the text looks like instead (crs/not_a_proj_string.hpp); kind IllegalArgValue for an unknown datum that decides
+// the ellipsoid or shift, a bad towgs84 list, bad ellipsoid numbers, a prime meridian that is neither a name nor
+// an angle, or a number the reader takes (shape, conversion parameter) that holds no number, overflows or is not
+// finite; kind InvalidEllipsoid for an unknown "ellps" keyword.
 engine::OpResult<Crs> parse_proj_string(std::string_view text);
 
 // The EPSG method name of a "+proj=" keyword ("utm" -> "Transverse Mercator"); other keywords unchanged.

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/numbers.hpp"
+#include "common/quoted.hpp"
+#include "crs/bound_crs.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_writer_elements.hpp"
@@ -106,31 +108,69 @@ std::string projstr_pm_part(const GeodeticDatum& datum) {
 
 namespace {
 
-// A bound CRS to WGS 84 is its source with the shift as "+towgs84=". A shift to any other target has no
-// PROJ-string form, and dropping it would silently move the coordinates.
-engine::OpResult<Crs> source_with_shift(const BoundCrs& bound) {
-  Crs source = *bound.source;
-  if (!bound.transformation.has_value()) return source;
-  const GeodeticCrs* target = bound.target->geodetic_base();
-  GeodeticDatum* datum = own_geodetic_datum(source);
-  if (datum == nullptr || target == nullptr || !datum_is_wgs84(target->datum)) {
-    return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-  }
-  datum->towgs84 = *bound.transformation;
-  return source;
-}
-
-// The vertical part of a compound CRS's text: the unit of its height axis ("+vunits=m"), or its size in
-// metres when no unit of the table has it. A PROJ string has no place for the vertical datum itself.
-std::optional<std::string> vertical_units_part(const Crs& vertical) {
-  if (vertical.kind() != CrsKind::Vertical) return std::nullopt;
-  const std::optional<AxisInfo> axis = vertical.axis_at(0);
-  const double factor = axis.has_value() ? axis->unit_factor : 1.0;
+// A unit of heights: its name in the unit table ("+vunits=us-ft"), or its size in metres when no unit of
+// the table has it.
+std::optional<std::string> height_units_part(double factor) {
   if (!(factor > 0) || !std::isfinite(factor)) return std::nullopt;
   for (const engine::LinearUnitDef& unit : engine::linear_unit_table()) {
     if (std::fabs(unit.factor - factor) <= 1e-10 * factor) return "+vunits=" + std::string(unit.name);
   }
   return "+vto_meter=" + format_shortest(factor);
+}
+
+// The vertical part of a compound CRS's text: the unit of its height axis ("+vunits=m"). A PROJ string has
+// no place for the vertical datum itself, nor for a depth's axis pointing down (refused before).
+std::optional<std::string> vertical_units_part(const Crs& vertical) {
+  if (vertical.kind() != CrsKind::Vertical) return std::nullopt;
+  const std::optional<AxisInfo> axis = vertical.axis_at(0);
+  return height_units_part(axis.has_value() ? axis->unit_factor : 1.0);
+}
+
+bool counts_down(const Crs& vertical) {
+  const std::optional<AxisInfo> axis = vertical.axis_at(0);
+  return vertical.kind() == CrsKind::Vertical && axis.has_value() && axis->direction == AxisDirection::Down;
+}
+
+// A geographic 3D CRS whose ellipsoidal heights are not in metres says their unit; in metres it says
+// nothing, as the text of a geographic 2D CRS.
+std::string geographic_height_part(const GeodeticCrs& geographic) {
+  const std::vector<Axis>& axes = geographic.coordinate_system.axes;
+  if (axes.size() != 3 || axes[2].unit.kind != UnitKind::Linear || is_metre(axes[2].unit)) return {};
+  return height_units_part(axes[2].unit.factor).value_or("");
+}
+
+// A PROJ string describes a geographic, geocentric or projected CRS; a height, a time or an engineering
+// CRS has no text of its own.
+engine::OpError no_proj_string_for(const Crs& crs) {
+  std::string what;
+  switch (crs.kind()) {
+    case CrsKind::Vertical: what = "a vertical CRS"; break;
+    case CrsKind::Temporal: what = "a temporal CRS"; break;
+    case CrsKind::Engineering: what = "an engineering CRS"; break;
+    case CrsKind::DerivedProjected: what = "a derived projected CRS"; break;
+    default: what = "this CRS"; break;
+  }
+  std::string message = what + " (" + common::quoted(crs.name()) + ") has no PROJ string";
+  if (crs.kind() == CrsKind::Vertical) {
+    message += ": a PROJ string carries a height only as the unit (+vunits) of a compound CRS's horizontal part";
+  }
+  return engine::OpError(engine::OpErrorKind::Other, std::move(message));
+}
+
+engine::OpError no_compound_proj_string(const Crs& crs) {
+  return engine::OpError(engine::OpErrorKind::Other,
+                         "the compound CRS " + common::quoted(crs.name()) +
+                             " has no PROJ string: a PROJ string holds a horizontal CRS and the unit of one height");
+}
+
+// The components of a compound CRS in order, those of a compound component in its place.
+void flatten_compound(const Crs& crs, std::vector<const Crs*>& out) {
+  const CompoundCrs* compound = crs.as_compound();
+  if (compound == nullptr) {
+    out.push_back(&crs);
+    return;
+  }
+  for (const Crs& component : compound->components) flatten_compound(component, out);
 }
 
 }  // namespace
@@ -139,13 +179,15 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
   std::vector<std::string> parts;
   switch (crs.kind()) {
     case CrsKind::Bound: {
-      MERIDRA_TRY(Crs source, source_with_shift(*crs.as_bound()));
+      // Its source with the shift as "+towgs84=". A shift to any other target has no PROJ-string form, and
+      // dropping it would silently move the coordinates.
+      MERIDRA_TRY(Crs source, fold_bound_crs(crs));
       return to_proj_string(source);
     }
     case CrsKind::Geographic: {
       const GeodeticDatum& d = crs.as_geodetic()->datum;
-      parts = {"+proj=longlat", projstr_datum_part(d), projstr_towgs84_part(d), projstr_pm_part(d), "+no_defs",
-               "+type=crs"};
+      parts = {"+proj=longlat", projstr_datum_part(d), projstr_towgs84_part(d), projstr_pm_part(d),
+               geographic_height_part(*crs.as_geodetic()), "+no_defs", "+type=crs"};
       break;
     }
     case CrsKind::Geocentric:
@@ -172,16 +214,33 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
     }
     case CrsKind::Compound: {
       // The horizontal CRS's text with the vertical unit before "+no_defs", as PROJ writes a compound CRS.
-      const std::vector<Crs>& components = crs.as_compound()->components;
-      if (components.size() != 2) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
-      MERIDRA_TRY(std::string horizontal, to_proj_string(components[0]));
-      const std::optional<std::string> vertical = vertical_units_part(components[1]);
+      // A compound nested in a compound writes its unit once: the text has one place for the unit of
+      // the heights, which every vertical part of the flattened compound must then agree on.
+      std::vector<const Crs*> parts_of;
+      flatten_compound(crs, parts_of);
+      if (parts_of.size() < 2) return common::Err{no_compound_proj_string(crs)};
+      for (std::size_t i = 1; i < parts_of.size(); ++i) {
+        // Read back, the text would give heights where the CRS has depths: every value's sign turned.
+        if (counts_down(*parts_of[i])) {
+          return common::Err{engine::OpError(engine::OpErrorKind::Other,
+                                             "a compound CRS with a depth (an axis pointing down) has no PROJ "
+                                             "string: read back, its depths would be heights")};
+        }
+      }
+      MERIDRA_TRY(std::string horizontal, to_proj_string(*parts_of[0]));
+      const std::optional<std::string> vertical = vertical_units_part(*parts_of[1]);
+      for (std::size_t i = 2; i < parts_of.size(); ++i) {
+        if (vertical_units_part(*parts_of[i]) != vertical) {
+          return common::Err{engine::OpError(engine::OpErrorKind::Other,
+                                             "a compound CRS with heights in two units has no PROJ string")};
+        }
+      }
       constexpr std::string_view kEnd = " +no_defs +type=crs";
-      if (!vertical || !horizontal.ends_with(kEnd)) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+      if (!vertical || !horizontal.ends_with(kEnd)) return common::Err{no_compound_proj_string(crs)};
       return horizontal.substr(0, horizontal.size() - kEnd.size()) + " " + *vertical + std::string(kEnd);
     }
     default:
-      return common::Err{engine::OpError(engine::OpErrorKind::Other)};
+      return common::Err{no_proj_string_for(crs)};
   }
   return join(parts);
 }

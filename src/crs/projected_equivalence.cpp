@@ -1,13 +1,17 @@
 #include "crs/projected_equivalence.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "common/ascii_case.hpp"
 #include "crs/epsg_projection.hpp"
+#include "crs/fixed_method_parameters.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/projected_unit.hpp"
 #include "engine/core/param_list.hpp"
@@ -58,10 +62,26 @@ Readings readings_of(const Conversion& conversion) {
     }
     out.emplace(key, std::move(r));
   }
-  // A parameter with a PROJ key is among the readings already; only the others are compared by name.
+  // The conics with two standard parallels are symmetric in them: which one a text names first says
+  // nothing about the projection.
+  if (conversion.method == "lcc" || conversion.method == "aea" || conversion.method == "eqdc") {
+    auto first = out.find("lat_1");
+    auto second = out.find("lat_2");
+    if (first != out.end() && second != out.end() && first->second.number.has_value() &&
+        second->second.number.has_value() && *second->second.number < *first->second.number) {
+      std::swap(first->second, second->second);
+    }
+  }
+  // A parameter with a PROJ key is among the readings already; only the others are compared by name. A
+  // value the method fixes (the Krovak Modified's coefficients), stated or not, is the method's own.
+  const std::vector<ConversionParameter> fixed = fixed_method_parameters(conversion.method);
   for (const ConversionParameter& p : conversion.parameters) {
     if (proj_parameter_key(p.name).has_value() || proj_key_for_parameter(conversion.name, p.name).has_value()) continue;
-    out.emplace("#" + p.name, Reading{p.value * p.unit.factor, std::nullopt});
+    const double value = p.value * p.unit.factor;
+    const bool method_value = std::any_of(fixed.begin(), fixed.end(), [&](const ConversionParameter& f) {
+      return common::equals_ignore_ascii_case(f.name, p.name) && close(f.value * f.unit.factor, value);
+    });
+    if (!method_value) out.emplace("#" + p.name, Reading{value, std::nullopt});
   }
   return out;
 }

@@ -13,6 +13,8 @@ namespace meridra::crs {
 //   agrees: numbers within 1e-10 relative (at least 1e-10 absolute; angles of the name tables compared in
 //   radians, so "9d30'" equals "9.5"), other values as text, bare keys as bare keys; a parameter on one
 //   side only agrees when it holds the value its absence means (0 for lat_0, lon_0, x_0, y_0; 1 for k_0);
+//   the two standard parallels of the Lambert conformal, Albers and equidistant conics agree in either
+//   order;
 // - every parameter only the EPSG view holds (a name without a PROJ key) agrees in the same way, in SI
 //   units;
 // - the linear units ("units"/"to_meter" or the axes) have sizes within 1e-10 relative.

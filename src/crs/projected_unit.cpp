@@ -23,19 +23,7 @@ UnitOfMeasure projected_linear_unit(const ProjectedCrs& crs) {
       }
     }
     if (p.key == "units") {
-      struct Named {
-        std::string_view key;
-        std::string_view name;
-      };
-      static constexpr Named kNames[] = {
-          {"m", "metre"}, {"km", "kilometre"}, {"ft", "foot"}, {"us-ft", "US survey foot"}};
-      const engine::LinearUnitDef* def = engine::linear_unit_by_name(*p.value);
-      if (def == nullptr) continue;
-      std::string name(def->description);
-      for (const Named& n : kNames) {
-        if (n.key == *p.value) name = n.name;
-      }
-      return UnitOfMeasure{std::move(name), def->factor, UnitKind::Linear};
+      if (std::optional<UnitOfMeasure> unit = proj_linear_unit(*p.value)) return std::move(*unit);
     }
   }
   return unit_metre();
@@ -43,3 +31,22 @@ UnitOfMeasure projected_linear_unit(const ProjectedCrs& crs) {
 
 }  // namespace meridra::crs
 
+
+namespace meridra::crs {
+
+std::optional<UnitOfMeasure> proj_linear_unit(std::string_view keyword) {
+  struct Named {
+    std::string_view key;
+    std::string_view name;
+  };
+  static constexpr Named kNames[] = {{"m", "metre"}, {"km", "kilometre"}, {"ft", "foot"}, {"us-ft", "US survey foot"}};
+  const engine::LinearUnitDef* def = engine::linear_unit_by_name(keyword);
+  if (def == nullptr) return std::nullopt;
+  std::string name(def->description);
+  for (const Named& n : kNames) {
+    if (n.key == keyword) name = n.name;
+  }
+  return UnitOfMeasure{std::move(name), def->factor, UnitKind::Linear};
+}
+
+}  // namespace meridra::crs

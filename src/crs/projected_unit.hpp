@@ -2,6 +2,9 @@
 // or only in the PROJ view ("+units=", "+to_meter=", which PROJ-string CRSs keep there).
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "crs/crs.hpp"
 #include "crs/units.hpp"
 
@@ -10,5 +13,10 @@ namespace meridra::crs {
 // Its axes' unit when that is not the metre, else the PROJ view's first "units"/"to_meter" that reads,
 // else the metre.
 UnitOfMeasure projected_linear_unit(const ProjectedCrs& crs);
+
+// The unit a PROJ unit keyword names ("m", "ft", "us-ft" ...), under the dataset's name for the metre, the
+// foot and the US survey foot and the table's description for the others; none for a keyword the table
+// does not list.
+std::optional<UnitOfMeasure> proj_linear_unit(std::string_view keyword);
 
 }  // namespace meridra::crs

@@ -6,6 +6,7 @@
 #include "common/numbers.hpp"
 #include "crs/coordinate_system.hpp"
 #include "crs/epsg_projection.hpp"
+#include "crs/map_axes.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "db/crs_failure.hpp"
 #include "db/lookup_steps.hpp"
@@ -70,9 +71,13 @@ struct ProjectedUnit {
   std::string units_text = " +units=m";
   std::string name = "metre";
   double factor = 1.0;
+  // The directions of the coordinate system's axes in their order; Unspecified for one that is not a map
+  // direction (a polar grid's "South along 90°E").
+  std::vector<crs::AxisDirection> directions;
 };
 
-// The linear unit of a projected CRS: that of the first axis of its coordinate system.
+// The linear unit of a projected CRS (that of the first axis of its coordinate system) and the directions
+// of its axes.
 engine::OpResult<ProjectedUnit> projected_unit(const CrsDatabase& db, std::string_view authority,
                                                std::string_view code) {
   engine::OpResult<SqlRows> cs = db.query(projected_crs_row_sql(authority, code));
@@ -81,12 +86,17 @@ engine::OpResult<ProjectedUnit> projected_unit(const CrsDatabase& db, std::strin
   const std::optional<std::string> cs_authority = column_text(cs->front(), 3);
   const std::optional<std::string> cs_code = column_text(cs->front(), 4);
   if (!cs_authority || !cs_code || !is_code_token(*cs_authority) || !is_code_token(*cs_code)) return ProjectedUnit{};
-  MERIDRA_TRY(SqlRows axes, db.query(axis_rows_sql("uom_auth_name, uom_code", *cs_authority, *cs_code)));
+  MERIDRA_TRY(SqlRows axes,
+              db.query(axis_rows_sql("uom_auth_name, uom_code, orientation", *cs_authority, *cs_code)));
   if (axes.empty()) return ProjectedUnit{};
-  const std::optional<std::string> uom_code = column_text(axes.front(), 1);
-  if (!uom_code) return ProjectedUnit{};
-  const std::string uom_authority = column_text(axes.front(), 0).value_or("EPSG");
   ProjectedUnit unit;
+  for (const SqlRow& axis : axes) {
+    unit.directions.push_back(
+        crs::map_direction_named(column_text(axis, 2).value_or("")).value_or(crs::AxisDirection::Unspecified));
+  }
+  const std::optional<std::string> uom_code = column_text(axes.front(), 1);
+  if (!uom_code) return unit;
+  const std::string uom_authority = column_text(axes.front(), 0).value_or("EPSG");
   if (is_code_token(uom_authority) && is_code_token(*uom_code)) {
     if (engine::OpResult<UnitOfMeasureRecord> found = query_unit_of_measure(db, uom_authority, *uom_code); found.ok()) {
       unit.name = found->name;
@@ -188,8 +198,10 @@ engine::OpResult<crs::Crs> projected_crs(const CrsDatabase& db, const ProjectedC
     projected.base.identifier = crs::Identifier{"EPSG", p.geodetic_crs_code};
     refresh_geodetic_datum(db, projected.base.datum, base.datum_code);
     set_angle_unit(projected.base.coordinate_system, geographic_angle_unit(db, "EPSG", p.geodetic_crs_code));
-    projected.coordinate_system = crs::with_linear_unit(
-        std::move(projected.coordinate_system), crs::UnitOfMeasure{unit.name, unit.factor, crs::UnitKind::Linear});
+    // The values count in the directions of the dataset's axes: a westing or southing of a method that
+    // gives easting and northing is that value turned round.
+    const crs::UnitOfMeasure linear{unit.name, unit.factor, crs::UnitKind::Linear};
+    projected.coordinate_system = crs::settle_map_axes(projected.conversion, unit.directions, linear);
     set_epsg_view(conversion, std::move(parameters), projected.conversion);
   }
   MERIDRA_CHECK(attach_datum_record(db, crs, base.datum_code));

@@ -119,6 +119,11 @@ std::vector<crs::DatumCandidate> CrsDatabase::datums_named(const std::string& na
   return IdentificationIndex::of(*this)->datums_named(*this, name_key);
 }
 
+std::optional<std::string> CrsDatabase::conversion_method_code(const std::string& code) {
+  engine::OpResult<std::optional<std::string>> found = query_conversion_method_code(*this, "EPSG", code);
+  return found.ok() ? std::move(found).value() : std::nullopt;
+}
+
 engine::OpResult<crs::Crs> CrsDatabase::epsg_crs(std::uint32_t code) { return crs_by_epsg_code(*this, code); }
 
 engine::OpResult<std::optional<crs::GeoBox>> CrsDatabase::extent_box(std::string_view authority,

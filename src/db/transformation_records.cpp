@@ -77,7 +77,7 @@ const char* const kConcatenatedColumns =
 
 const char* const kOtherTransformationColumns =
     "code, name, accuracy, method_auth_name, method_code, method_name, param1_value, param1_uom_code, param2_value, "
-    "param2_uom_code, param3_value, param3_uom_code, grid_name";
+    "param2_uom_code, param3_value, param3_uom_code, grid_name, proj_string";
 
 bool is_coordinate_frame_method(std::string_view method_code) noexcept {
   // 1066 is the time-specific coordinate frame rotation, a seven-parameter shift valid at one epoch.
@@ -141,8 +141,13 @@ std::optional<OtherTransformationRecord> decode_other_transformation_row(const C
   if (std::optional<std::string> grid = column_text(row, 12); grid && !grid->empty()) {
     r.grids.push_back(query_grid_alternative(db, *grid).name);
   }
-  r.proj_string = geographic_offset_proj_string(db, method_authority, r.method_code, parameter(6), parameter(8),
-                                                parameter(10));
+  // The image holds the text of the methods that change heights; the offsets of latitude and longitude
+  // are written from their three parameters here.
+  r.proj_string = column_text(row, 13).value_or("");
+  if (r.proj_string.empty()) {
+    r.proj_string = geographic_offset_proj_string(db, method_authority, r.method_code, parameter(6), parameter(8),
+                                                  parameter(10));
+  }
   r.extent_code = usage_extent_code_or_none(db, "other_transformation", r.code);
   return r;
 }
@@ -158,7 +163,9 @@ GridTransformationRecord decode_grid_row(const CrsDatabase& db, const SqlRow& ro
   r.extent_code = usage_extent_code_or_none(db, "grid_transformation", r.code);
   ResolvedGrids grids = resolve_transformation_grids(db, method_name, grid_name, grid2_name);
   r.grids = std::move(grids.names);
-  r.proj_string = grid_shift_proj_string(method_name, r.grids, grids.inverse);
+  GridShiftText text = grid_shift_proj_string(method_name, r.grids, grids.inverse);
+  r.proj_string = std::move(text.text);
+  r.refusal = std::move(text.refusal);
   return r;
 }
 

@@ -37,7 +37,7 @@ struct OtherTransformationRecord : crs::DbOtherTransformation {
   std::string method_code;
 };
 
-// The 30 columns a Helmert row is read with, and the 13 of an other transformation.
+// The 30 columns a Helmert row is read with, and the 14 of an other transformation.
 extern const char* const kHelmertColumns;
 extern const char* const kOtherTransformationColumns;
 

@@ -4,6 +4,7 @@
 #include "common/numbers.hpp"
 #include "db/angles.hpp"
 #include "db/sql_rows.hpp"
+#include "db/vertical_grid_methods.hpp"
 
 namespace meridra::db {
 namespace {
@@ -47,18 +48,24 @@ ResolvedGrids resolve_transformation_grids(const CrsDatabase& db, std::string_vi
   return out;
 }
 
-std::string grid_shift_proj_string(std::string_view method_name, const std::vector<std::string>& names, bool inverse) {
-  if (names.empty()) return "";
-  const std::string method = common::to_ascii_lower(method_name);
-  const bool vertical = contains(method, "vertical") || contains(method, "gravityrelatedheight") ||
-                        contains(method, "depth") || contains(method, "geoid");
-  std::string text = vertical ? "+proj=vgridshift +grids=" : "+proj=hgridshift +grids=";
+GridShiftText grid_shift_proj_string(std::string_view method_name, const std::vector<std::string>& names,
+                                     bool inverse) {
+  if (names.empty()) return {};
+  const std::optional<VerticalGridUse> vertical = vertical_grid_use(method_name);
+  if (vertical.has_value() && !vertical->refusal.empty()) return GridShiftText{"", vertical->refusal};
+  std::string text = vertical.has_value() ? "+proj=vgridshift +grids=" : "+proj=hgridshift +grids=";
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i) text += ",";
     text += names[i];
   }
+  // vgridshift subtracts its grid's value unless told otherwise.
+  if (vertical.has_value() && vertical->multiplier != -1.0) {
+    text += " +multiplier=" + common::format_shortest(vertical->multiplier);
+  }
+  // A file that runs against the published direction holds the offsets of the way back: the step runs
+  // inverted, which for a vertical grid subtracts what the multiplier would add.
   if (inverse) text += " +inv";
-  return text;
+  return GridShiftText{std::move(text), {}};
 }
 
 std::string geographic_offset_proj_string(const CrsDatabase& db, std::string_view method_authority,

@@ -32,8 +32,15 @@ struct ResolvedGrids {
 // that one file.
 ResolvedGrids resolve_transformation_grids(const CrsDatabase& db, std::string_view method_name,
                                            std::string_view grid_name, const std::optional<std::string>& grid2_name);
-// Empty without names; vgridshift for vertical, height, depth and geoid methods, else hgridshift.
-std::string grid_shift_proj_string(std::string_view method_name, const std::vector<std::string>& names, bool inverse);
+struct GridShiftText {
+  std::string text;     // empty without names, or when the method is refused
+  std::string refusal;  // why a method that changes heights cannot be run (vertical_grid_methods.hpp)
+};
+
+// vgridshift, with the multiplier of the method's formula, for methods that change heights; hgridshift
+// for every other grid method. `inverse`: the file runs against the published direction.
+GridShiftText grid_shift_proj_string(std::string_view method_name, const std::vector<std::string>& names,
+                                     bool inverse);
 
 struct OffsetParameter {
   double value = 0;

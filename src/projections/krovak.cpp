@@ -20,12 +20,13 @@ constexpr double kDefaultPhi0 = 0.863937979737193;   // 49d30'
 constexpr double kDefaultLam0 = 0.4334234309119251;  // 24d50'
 constexpr double kDefaultK0 = 0.9999;
 
-// Origin of the grid of the modified form, metres.
-constexpr double kX0 = 1089000;
-constexpr double kY0 = 654000;
-constexpr double kC1 = 0.02946529277, kC2 = 0.02515965696, kC3 = 1.193845912e-7, kC4 = -4.668270147e-7,
-                 kC5 = 9.233980362e-12, kC6 = 1.523735715e-12, kC7 = 1.696780024e-18,
-                 kC8 = 4.408314235e-18, kC9 = -8.331083518e-24, kC10 = -3.689471323e-24;
+// Origin of the grid of the modified form, metres, and the coefficients of its correction.
+constexpr double kX0 = kKrovakModified.x0;
+constexpr double kY0 = kKrovakModified.y0;
+constexpr double kC1 = kKrovakModified.c[0], kC2 = kKrovakModified.c[1], kC3 = kKrovakModified.c[2],
+                 kC4 = kKrovakModified.c[3], kC5 = kKrovakModified.c[4], kC6 = kKrovakModified.c[5],
+                 kC7 = kKrovakModified.c[6], kC8 = kKrovakModified.c[7], kC9 = kKrovakModified.c[8],
+                 kC10 = kKrovakModified.c[9];
 
 // Polynomial correction (dX, dY) of the modified form at the Krovak grid point (X, Y), metres.
 Xy modified_correction(double x_big, double y_big) {

@@ -4,9 +4,25 @@
 // The state is immutable after construction; const methods may be called from many threads.
 #pragma once
 
+#include <array>
+
 #include "projections/projection_support.hpp"
 
 namespace meridra::projections {
+
+// The fixed constants of the modified form, those of the EPSG method: the evaluation point (X0, Y0,
+// metres) about which the polynomial grid correction is taken, and its coefficients C1 to C10. A CRS's
+// description states them too.
+struct KrovakModifiedConstants {
+  double x0;
+  double y0;
+  std::array<double, 10> c;
+};
+inline constexpr KrovakModifiedConstants kKrovakModified = {
+    1089000,
+    654000,
+    {0.02946529277, 0.02515965696, 1.193845912e-7, -4.668270147e-7, 9.233980362e-12, 1.523735715e-12,
+     1.696780024e-18, 4.408314235e-18, -8.331083518e-24, -3.689471323e-24}};
 
 struct Krovak {
   double alpha = 0;  // ratio of longitudes on the sphere

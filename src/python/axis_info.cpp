@@ -8,9 +8,12 @@
 #include "python/binding/py_ref.hpp"
 #include "python/classes.hpp"
 #include "python/crs_parts.hpp"
-#include "python/quoted.hpp"
+#include "common/quoted.hpp"
 
 namespace meridra::python {
+
+using common::quoted;
+
 namespace {
 
 struct PyAxisInfo {

@@ -1,7 +1,8 @@
 // The batch loop behind transform (array-likes), itransform and transform_many: every point of the call's
 // own arrays through the facade's block road, in place, then each point finished by the errcheck rule,
-// stopping at the first point that ends in a message. Runs with the interpreter lock released and
-// allocates nothing per point that succeeds.
+// stopping at the first point that ends in a message. A point with a NaN value comes back as NaN, as a
+// single point does. Runs with the interpreter lock released and allocates nothing per point that
+// succeeds.
 #pragma once
 
 #include <cstddef>

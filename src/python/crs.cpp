@@ -19,11 +19,14 @@
 #include "python/crs_object.hpp"
 #include "python/crs_parts.hpp"
 #include "python/errors.hpp"
-#include "python/quoted.hpp"
+#include "common/quoted.hpp"
 #include "python/transformer.hpp"
 #include "transformer/facade.hpp"
 
 namespace meridra::python {
+
+using common::quoted;
+
 namespace {
 
 using Cls = PyClass<PyCRS>;

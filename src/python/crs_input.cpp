@@ -10,9 +10,12 @@
 #include "python/binding/args.hpp"
 #include "python/crs_object.hpp"
 #include "python/errors.hpp"
-#include "python/quoted.hpp"
+#include "common/quoted.hpp"
 
 namespace meridra::python {
+
+using common::quoted;
+
 namespace {
 
 constexpr const char* kNotACrs = "expected a CRS, an EPSG integer code, or a CRS string (EPSG:NNNN / PROJ / WKT)";
@@ -45,10 +48,9 @@ CrsResult crs_from_epsg_code(std::uint32_t code) {
 
 CrsResult usable_crs(common::Result<crs::Crs, engine::OpError> read) {
   if (!read.ok()) return common::Err{crs_error_from(read.error())};
-  if (engine::OpStatus usable = crs::check_usable_crs(*read); !usable.ok()) {
-    return common::Err{crs_error_from(usable.error())};
-  }
-  return std::move(read).value();
+  engine::OpResult<crs::Crs> usable = crs::usable_form(*read);
+  if (!usable.ok()) return common::Err{crs_error_from(usable.error())};
+  return std::move(usable).value();
 }
 
 CrsResult parse_crs_string(std::string_view text) {

@@ -25,8 +25,10 @@ CrsResult crs_from_user_input(PyObject* obj);
 // database.
 CrsResult parse_crs_string(std::string_view text);
 
-// A CRS read from a text, refused as a CRSError when the reader failed or when no transformation could
-// use it (crs::check_usable_crs: an unknown projection method, a projection that does not build).
+// A CRS read from a text in the form it is used in (crs::usable_form: a bound CRS becomes its source with
+// the shift to WGS 84 on its datum), refused as a CRSError when the reader failed or when no transformation
+// could use it (an unknown projection method, a projection that does not build, a bound CRS whose shift
+// is not to WGS 84).
 CrsResult usable_crs(common::Result<crs::Crs, engine::OpError> read);
 
 // The EPSG lookup of one code, as a CRSError on failure.

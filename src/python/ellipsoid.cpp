@@ -7,9 +7,12 @@
 #include "python/binding/values.hpp"
 #include "python/classes.hpp"
 #include "python/crs_parts.hpp"
-#include "python/quoted.hpp"
+#include "common/quoted.hpp"
 
 namespace meridra::python {
+
+using common::quoted;
+
 namespace {
 
 struct PyEllipsoid {

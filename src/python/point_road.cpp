@@ -6,9 +6,11 @@
 
 #include "common/ascii_case.hpp"
 #include "python/errors.hpp"
-#include "python/quoted.hpp"
+#include "common/quoted.hpp"
 
 namespace meridra::python {
+
+using common::quoted;
 
 common::Result<Direction, PendingError> parse_direction(const std::optional<std::string>& text) {
   if (!text) return Direction{};
@@ -23,9 +25,19 @@ common::Result<Direction, PendingError> parse_direction(const std::optional<std:
 PointOutcome transform_one_point(const transformer::Facade& f, engine::Coord3 p, bool three_d, Direction direction,
                                  bool radians) {
   if (direction.identity) return p;
+  if (has_nan(p, three_d)) return nan_point(three_d);
   PointOutcome r = f.transform_3d(p.x, p.y, three_d ? p.z : 0.0, transformer::PointCall{direction.inverse, radians});
   if (!three_d && r.ok()) r->z = 0.0;
   return r;
+}
+
+bool has_nan(const engine::Coord3& c, bool three_d) noexcept {
+  return std::isnan(c.x) || std::isnan(c.y) || (three_d && std::isnan(c.z));
+}
+
+engine::Coord3 nan_point(bool three_d) noexcept {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  return engine::Coord3{nan, nan, three_d ? nan : 0.0};
 }
 
 bool finite_point(const engine::Coord3& c, bool three_d) noexcept {

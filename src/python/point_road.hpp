@@ -26,9 +26,15 @@ common::Result<Direction, PendingError> parse_direction(const std::optional<std:
 using PointOutcome = common::Result<engine::Coord3, transformer::FacadeError>;
 
 // One point through the facade; the identity direction returns it unchanged. A two-dimensional point
-// runs with a height of 0 and comes back with one.
+// runs with a height of 0 and comes back with one. A point with a NaN among its values (a missing value)
+// comes back as NaN in every value, not as a failed point's infinities.
 PointOutcome transform_one_point(const transformer::Facade& f, engine::Coord3 p, bool three_d, Direction direction,
                                  bool radians);
+
+// Whether x or y (or z of a three-dimensional point) is NaN: a missing value, not a place.
+bool has_nan(const engine::Coord3& c, bool three_d) noexcept;
+// What a point with a missing value gives: NaN in each value (z 0 for a two-dimensional point).
+engine::Coord3 nan_point(bool three_d) noexcept;
 
 // Whether x, y (and z for a three-dimensional point) are all finite: what errcheck asks of a result.
 bool finite_point(const engine::Coord3& c, bool three_d) noexcept;

@@ -1,8 +1,10 @@
 // Transformer: construction (a facade pair between two CRSs, or a compiled pipeline), the read-only
 // attributes, version() and the text form. The transform methods live with the point road and the batch
 // loops.
+#include <cmath>
 #include <string>
 
+#include "common/numbers.hpp"
 #include "db/crs_database.hpp"
 #include "python/binding/args.hpp"
 #include "python/binding/guard.hpp"
@@ -12,10 +14,13 @@
 #include "python/crs_input.hpp"
 #include "python/crs_object.hpp"
 #include "python/errors.hpp"
-#include "python/quoted.hpp"
+#include "common/quoted.hpp"
 #include "python/transformer.hpp"
 
 namespace meridra::python {
+
+using common::quoted;
+
 namespace {
 
 using Cls = PyClass<PyTransformer>;
@@ -40,6 +45,26 @@ TransformerResult build_transformer(PyObject* first, PyObject* second, bool alwa
   return PyTransformer(std::move(facade).value(), area);
 }
 
+// An area of interest that names no place is refused rather than left to match no operation, which would
+// silently leave the ballpark: a NaN bound, or south above north. West above east is an area across the
+// antimeridian.
+bool check_area_of_interest(const std::array<double, 4>& area) {
+  static constexpr const char* kBounds[] = {"west", "south", "east", "north"};
+  for (std::size_t i = 0; i < area.size(); ++i) {
+    if (std::isnan(area[i])) {
+      raise_text(PyExc_ValueError, std::string("area_of_interest: the ") + kBounds[i] + " bound is NaN");
+      return false;
+    }
+  }
+  if (area[1] > area[3]) {
+    raise_text(PyExc_ValueError, "area_of_interest: south (" + common::format_shortest(area[1]) +
+                                     ") is above north (" + common::format_shortest(area[3]) +
+                                     "); the order is (west, south, east, north)");
+    return false;
+  }
+  return true;
+}
+
 // Shared by the constructor and from_crs, which differ only in parameter names and the type created.
 PyObject* construct(const Signature& sig, PyObject* tp, PyObject* args, PyObject* kwargs) {
   PyObject* a[4];
@@ -49,7 +74,9 @@ PyObject* construct(const Signature& sig, PyObject* tp, PyObject* args, PyObject
   std::optional<std::array<double, 4>> area;
   if (a[3] != nullptr && a[3] != Py_None) {
     area.emplace();
-    if (!arg_to_double_tuple(a[3], "area_of_interest", 4, area->data())) return nullptr;
+    if (!arg_to_double_tuple(a[3], "area_of_interest", 4, area->data()) || !check_area_of_interest(*area)) {
+      return nullptr;
+    }
   }
   TransformerResult t = build_transformer(a[0], a[1], always_xy, area);
   if (!t.ok()) {

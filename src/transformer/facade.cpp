@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "crs/bound_crs.hpp"
 #include "crs/factory/create_operations.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
@@ -34,6 +35,12 @@ bool geographic_like(const crs::Crs& crs) {
   return false;
 }
 
+// Whether a side's values come north value first. Geocentric X, Y, Z keep their order whatever their axes
+// are called, also at the head of a compound CRS.
+bool north_value_first(const crs::Crs& crs) {
+  return !crs.first_axis_is_east() && crs.leading().kind() != crs::CrsKind::Geocentric;
+}
+
 double prime_meridian_of(const crs::Crs& crs) {
   const crs::Crs* c = &crs;
   if (const crs::CompoundCrs* comp = crs.as_compound()) {
@@ -44,18 +51,8 @@ double prime_meridian_of(const crs::Crs& crs) {
   return g == nullptr ? 0.0 : g->datum.prime_meridian.longitude;
 }
 
-double to_greenwich_longitude(const crs::Crs& crs, double lon) {
-  const double pm = prime_meridian_of(crs);
-  return pm == 0 ? lon : lon + pm * kRadToDeg;
-}
-
-std::optional<PointLL> selection_point(const crs::Crs& crs, const std::optional<crs::CompiledOperation>& projection,
-                                       double x, double y, double z) {
-  if (geographic_like(crs)) return PointLL{to_greenwich_longitude(crs, x), y};
-  if (!projection.has_value()) return std::nullopt;
-  auto r = engine::apply_operation(projection->operation, engine::Direction::Forward, Coord4{x, y, z, kInf});
-  if (!r.ok() || !std::isfinite(r->x) || !std::isfinite(r->y)) return std::nullopt;
-  return PointLL{to_greenwich_longitude(crs, r->x * kRadToDeg), r->y * kRadToDeg};
+double to_greenwich_longitude(double prime_meridian, double lon) {
+  return prime_meridian == 0 ? lon : lon + prime_meridian * kRadToDeg;
 }
 
 std::optional<crs::CompiledOperation> projection_only_operation(const crs::Crs& crs) {
@@ -104,32 +101,45 @@ std::string FacadeError::text() const {
 
 engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
                                       const crs::OperationOptions& options, crs::DatabaseLookup* lookup) {
-  std::vector<std::string> missing_grids;
-  std::vector<crs::CandidateOperation> list = crs::create_operations(source, target, options, lookup, &missing_grids);
+  // Both sides as they are transformed: a bound CRS as its source with the shift on its datum, which also
+  // decides how its points come and go (angles or metres, axis order).
+  MERIDRA_TRY(source, crs::fold_bound_crs(source));
+  MERIDRA_TRY(target, crs::fold_bound_crs(target));
+  std::vector<std::string> missing_grids, refusals;
+  std::vector<crs::CandidateOperation> list =
+      crs::create_operations(source, target, options, lookup, &missing_grids, &refusals);
   if (list.empty()) {
     const std::string pair = "from " + display_name(source) + " to " + display_name(target);
     const std::string none_found = "no coordinate operation found " + pair;
     deliver(sink, DiagnosticLevel::Error, none_found);
     // The caller is told which pair has no operation, not only that something failed.
-    if (missing_grids.empty()) return common::Err{OpError(OpErrorKind::Other, none_found)};
-    // The operations there are need grid files that are not installed: say which, and where they were
-    // looked for.
-    std::string names;
-    for (const std::string& n : missing_grids) names += (names.empty() ? "" : ", ") + n;
-    return common::Err{OpError(OpErrorKind::FileNotFoundOrInvalid,
-                               "no coordinate operation " + pair +
-                                   (missing_grids.size() == 1 ? ": the grid " : ": the grids ") + names +
-                                   (missing_grids.size() == 1 ? " it needs was" : " they need were") +
-                                   " not found on the grid search path (PROJ_DATA, PROJ_LIB)")};
+    if (missing_grids.empty() && refusals.empty()) return common::Err{OpError(OpErrorKind::Other, none_found)};
+    // The operations there are need grid files that are not installed, or methods that cannot be run: say
+    // which, and where the grids were looked for.
+    std::string why;
+    for (const std::string& r : refusals) why += (why.empty() ? "" : "; ") + r;
+    if (!missing_grids.empty()) {
+      std::string names;
+      for (const std::string& n : missing_grids) names += (names.empty() ? "" : ", ") + n;
+      why += std::string(why.empty() ? "" : "; ") + (missing_grids.size() == 1 ? "the grid " : "the grids ") + names +
+             (missing_grids.size() == 1 ? " it needs was" : " they need were") +
+             " not found on the grid search path (PROJ_DATA, PROJ_LIB)";
+    }
+    const OpErrorKind kind = missing_grids.empty() ? OpErrorKind::NotSupported : OpErrorKind::FileNotFoundOrInvalid;
+    return common::Err{OpError(kind, "no coordinate operation " + pair + ": " + why)};
   }
   std::optional<crs::CompiledOperation> source_projection, target_projection;
   std::vector<FacadeCandidate> candidates;
   std::optional<std::size_t> default_candidate;
+  // Between two height CRSs the horizontal ordinates are the longitude and latitude at which the operations
+  // read their grids or their slopes, and by which the candidate is chosen.
+  const bool height_pair =
+      source.unbound().kind() == crs::CrsKind::Vertical && target.unbound().kind() == crs::CrsKind::Vertical;
   if (list.size() >= 2) {
     source_projection = projection_only_operation(source);
     target_projection = projection_only_operation(target);
     if (geographic_like(source) || source_projection.has_value() || geographic_like(target) ||
-        target_projection.has_value()) {
+        target_projection.has_value() || height_pair) {
       const std::optional<std::size_t> chosen = select_by_area(list, source, target, lookup);
       for (std::size_t i = 0; i < list.size(); ++i) {
         // Each candidate was compiled when it was made: its operation moves over, except the first one's,
@@ -152,17 +162,29 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   f.source_projection_ = std::move(source_projection);
   f.target_projection_ = std::move(target_projection);
   f.candidates_ = std::move(candidates);
+  f.choice_facts_ = choice_facts_of(f.candidates_);
+  for (std::size_t i = 0; i < f.candidates_.size(); ++i) {
+    if (!f.candidates_[i].uses_grids) {
+      f.plain_candidate_ = i;
+      break;
+    }
+  }
   f.area_of_use_ = first.area_of_use;
   f.last_operation_ = std::make_shared<Facade::LastOperation>();
   f.last_operation_->name = first.name;
   f.settings_.per_point = f.candidates_.size() >= 2;
   f.source_ = std::move(source);
   f.target_ = std::move(target);
+  f.source_choice_ = {geographic_like(*f.source_) || height_pair, prime_meridian_of(*f.source_)};
+  f.target_choice_ = {geographic_like(*f.target_) || height_pair, prime_meridian_of(*f.target_)};
   f.source_side_ = Facade::side_of(*f.source_);
   f.target_side_ = Facade::side_of(*f.target_);
   // A height CRS has no horizontal axes of its own: the horizontal ordinates pass through it in the axis
-  // order and unit of the other side.
-  if (f.target_->unbound().kind() == crs::CrsKind::Vertical) {
+  // order and unit of the other side; between two, they are a latitude and a longitude in degrees, in that
+  // order as in the dataset's geographic CRSs.
+  if (height_pair) {
+    f.source_side_ = f.target_side_ = PointSide{true, true};
+  } else if (f.target_->unbound().kind() == crs::CrsKind::Vertical) {
     f.target_side_ = f.source_side_;
   } else if (f.source_->unbound().kind() == crs::CrsKind::Vertical) {
     f.source_side_ = f.target_side_;
@@ -196,8 +218,7 @@ std::optional<crs::UnitOfMeasure> angle_unit_of(const crs::Crs& crs) {
 }  // namespace
 
 PointSide Facade::side_of(const crs::Crs& crs) {
-  // A geocentric CRS keeps X, Y, Z in order whatever its axes are called.
-  PointSide side{geographic_like(crs), !crs.first_axis_is_east() && crs.unbound().kind() != crs::CrsKind::Geocentric};
+  PointSide side{geographic_like(crs), north_value_first(crs)};
   // Points come and go in the CRS's own angle unit; the degree keeps its exact constants.
   if (side.angular) {
     if (const std::optional<crs::UnitOfMeasure> unit = angle_unit_of(crs)) {
@@ -211,6 +232,11 @@ PointSide Facade::side_of(const crs::Crs& crs) {
 
 bool Facade::record_if_good(std::size_t index, const OpResult<Coord4>& r) const {
   if (!good(r)) return false;
+  note_last_operation(index);
+  return true;
+}
+
+void Facade::note_last_operation(std::size_t index) const {
   if (index < candidates_.size() && last_operation_ &&
       last_operation_->candidate.load(std::memory_order_acquire) != index) {
     const std::string& name = candidates_[index].name;
@@ -219,7 +245,27 @@ bool Facade::record_if_good(std::size_t index, const OpResult<Coord4>& r) const 
     last_operation_->name = name;
     last_operation_->candidate.store(index, std::memory_order_release);
   }
-  return true;
+}
+
+std::optional<std::size_t> Facade::first_choice(const PointLL& point, const ChoiceGrid* grid) const noexcept {
+  const std::size_t chosen = grid != nullptr ? grid->choose(point.lon, point.lat) : ChoiceGrid::kAsk;
+  if (chosen == ChoiceGrid::kAsk) return select_candidate_for_point(choice_facts_, point.lon, point.lat, {});
+  return chosen == static_cast<std::size_t>(-1) ? std::nullopt : std::optional<std::size_t>(chosen);
+}
+
+const ChoiceGrid& Facade::choice_grid() const {
+  std::call_once(choice_grid_->made, [this] { choice_grid_->grid = ChoiceGrid::build(choice_facts_); });
+  return choice_grid_->grid;
+}
+
+std::optional<PointLL> Facade::choice_point(double x, double y, double z, bool inverse) const {
+  const ChoiceSide& side = inverse ? target_choice_ : source_choice_;
+  if (side.geographic) return PointLL{to_greenwich_longitude(side.prime_meridian, x), y};
+  const std::optional<crs::CompiledOperation>& projection = inverse ? target_projection_ : source_projection_;
+  if (!projection.has_value()) return std::nullopt;
+  auto r = engine::apply_operation(projection->operation, engine::Direction::Forward, Coord4{x, y, z, kInf});
+  if (!r.ok() || !std::isfinite(r->x) || !std::isfinite(r->y)) return std::nullopt;
+  return PointLL{to_greenwich_longitude(side.prime_meridian, r->x * kRadToDeg), r->y * kRadToDeg};
 }
 
 OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>& point, Coord4 c,
@@ -227,21 +273,15 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
   if (!point.has_value() || !settings_.per_point) return engine::apply_operation(operation_, direction, c);
   const std::vector<FacadeCandidate>& cands = candidates_;
   ExclusionSlots slots;
-  std::optional<std::size_t> pick = select_candidate_for_point(cands, point->lon, point->lat, slots);
+  std::optional<std::size_t> pick = first_choice(*point, nullptr);
   for (int attempt = 0; pick.has_value() && attempt < 3; ++attempt) {
     auto r = engine::apply_operation(cands[*pick].operation.operation, direction, c);
     if (record_if_good(*pick, r)) return r;
     if (attempt == 2) break;
     slots[attempt] = *pick;
-    pick = select_candidate_for_point(cands, point->lon, point->lat, slots);
+    pick = select_candidate_for_point(choice_facts_, point->lon, point->lat, slots);
   }
-  std::optional<std::size_t> plain;
-  for (std::size_t i = 0; i < cands.size(); ++i) {
-    if (!cands[i].uses_grids) {
-      plain = i;
-      break;
-    }
-  }
+  const std::optional<std::size_t>& plain = plain_candidate_;
   const std::optional<std::size_t> first = default_candidate_.has_value() ? default_candidate_ : plain;
   if (first.has_value() && *first < cands.size()) {
     auto r = engine::apply_operation(cands[*first].operation.operation, direction, c);
@@ -255,8 +295,6 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
 }
 
 OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
-  const std::optional<crs::Crs>& in = call.inverse ? target_ : source_;
-  const std::optional<crs::CompiledOperation>& projection = call.inverse ? target_projection_ : source_projection_;
   const SideCall in_side(call.inverse ? target_side_ : source_side_, settings_.always_xy, call.radians);
   const SideCall out_side(call.inverse ? source_side_ : target_side_, settings_.always_xy, call.radians);
 
@@ -266,8 +304,7 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
   std::optional<PointLL> point;
   if (settings_.per_point) {
     const double to_degrees = in_side.to_degrees();
-    // Only a facade between CRSs has candidates to choose from.
-    point = selection_point(*in, projection, c.x * to_degrees, c.y * to_degrees, c.z);
+    point = choice_point(c.x * to_degrees, c.y * to_degrees, c.z, call.inverse);
   }
   // The operations take and give angles in radians.
   in_side.to_operation(c.x, c.y);
@@ -302,66 +339,6 @@ FacadeResult<engine::Coord2> Facade::transform_2d(double x, double y, PointCall 
   auto r = transform_3d(x, y, 0, call);
   if (!r.ok()) return common::Err{std::move(r).error()};
   return engine::Coord2{r->x, r->y};
-}
-
-void Facade::transform_block(double* x, double* y, double* z, std::size_t n, PointCall call,
-                             std::vector<std::pair<std::size_t, FacadeError>>& failures) const {
-  const bool area_check =
-      !call.inverse && area_of_use_.has_value() && settings_.area_check == AreaCheck::RejectOutside;
-  if (settings_.per_point || area_check) {
-    for (std::size_t i = 0; i < n; ++i) {
-      auto r = transform_3d(x[i], y[i], z != nullptr ? z[i] : 0.0, call);
-      if (!r.ok()) {
-        failures.emplace_back(i, std::move(r).error());
-        continue;
-      }
-      x[i] = r->x;
-      y[i] = r->y;
-      if (z != nullptr) z[i] = r->z;
-    }
-    return;
-  }
-  const SideCall in_side(call.inverse ? target_side_ : source_side_, settings_.always_xy, call.radians);
-  const SideCall out_side(call.inverse ? source_side_ : target_side_, settings_.always_xy, call.radians);
-  const bool non_finite_fails = non_finite_fails_;
-  const engine::Direction direction = call.inverse ? engine::Direction::Inverse : engine::Direction::Forward;
-  const std::size_t earlier_failures = failures.size();
-  double zs[engine::kBlockSize];
-  double ts[engine::kBlockSize];
-  engine::PointState states[engine::kBlockSize];
-  std::vector<std::pair<std::size_t, OpError>> errors;
-  for (std::size_t i = 0; i < n; i += engine::kBlockSize) {
-    const std::size_t count = std::min(engine::kBlockSize, n - i);
-    // A side given north value first runs with the caller's arrays crossed over.
-    double* bx = x + i;
-    double* by = y + i;
-    in_side.exchange(bx, by);
-    for (std::size_t k = 0; k < count; ++k) {
-      zs[k] = z != nullptr ? z[i + k] : 0.0;
-      ts[k] = point_time_;
-      states[k] = engine::PointState::Active;
-      in_side.to_operation(bx[k], by[k]);
-    }
-    errors.clear();
-    engine::CoordBlock b{bx, by, zs, ts, states, count, 0, &errors};
-    engine::apply_operation_block(operation_, direction, b);
-    for (const auto& [k, error] : errors) failures.emplace_back(i + k, FacadeError::projection(error));
-    for (std::size_t k = 0; k < count; ++k) {
-      if (states[k] == engine::PointState::Failed) continue;
-      if (non_finite_fails && !finite3(b.get(k))) {
-        failures.emplace_back(i + k, FacadeError::projection(OpError(OpErrorKind::CoordTransfmGeneric)));
-        continue;
-      }
-      double rx = bx[k], ry = by[k];
-      out_side.from_operation(rx, ry);
-      x[i + k] = rx;
-      y[i + k] = ry;
-      if (z != nullptr) z[i + k] = zs[k];
-    }
-  }
-  // Points fail step by step within a block, not in point order.
-  std::stable_sort(failures.begin() + static_cast<std::ptrdiff_t>(earlier_failures), failures.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 }  // namespace meridra::transformer

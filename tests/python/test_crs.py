@@ -117,18 +117,25 @@ def test_dispatch_to_readers():
     assert CRS(GEOG_WKT.replace("GEOGCRS", "geogcrs")).is_geographic
     assert CRS(EPSG_WKT1).is_geographic
     # DERIVEDPROJCRS is no dispatch keyword: the PROJ-string reader refuses it, the WKT reader reads it.
-    assert crs_error(CRS, DERIVED_WKT) == "missing required operation parameter"
+    assert crs_error(CRS, DERIVED_WKT).startswith('"DERIVEDPROJCRS[\\"dp\\",BASEPROJCRS[')
+    assert crs_error(CRS, DERIVED_WKT).endswith(
+        "; DERIVEDPROJCRS is not among them (CRS.from_wkt() reads it as WKT)")
     assert not CRS.from_wkt(DERIVED_WKT).is_projected
     # "EPSG :4326" is not a code; short texts go to the PROJ-string reader.
-    assert crs_error(CRS, "EPSG :4326") == "missing required operation parameter"
-    assert crs_error(CRS, "abc") == "missing required operation parameter"
+    assert crs_error(CRS, "EPSG :4326") == (
+        '"EPSG :4326" is read as a PROJ string and has no "+proj=": write "EPSG:4326"')
+    assert crs_error(CRS, "abc").startswith('"abc" is read as a PROJ string and has no "+proj=": a CRS is given')
     assert CRS(LONLAT) == CRS.from_string("  " + LONLAT)
 
 
 def test_typed_constructors_take_text_as_is():
-    assert crs_error(CRS.from_proj4, "EPSG:4326") == "missing required operation parameter"
-    assert crs_error(CRS.from_proj4, " " + GEOG_WKT) == "missing required operation parameter"
-    assert crs_error(CRS.from_wkt, LONLAT).startswith("invalid PROJ string syntax")
+    assert crs_error(CRS.from_proj4, "EPSG:4326") == (
+        '"EPSG:4326" is read as a PROJ string and has no "+proj=": it is an EPSG code, not a PROJ string '
+        "(CRS() and CRS.from_epsg() read it)")
+    assert crs_error(CRS.from_proj4, " " + GEOG_WKT).endswith(
+        'has no "+proj=": it is WKT, not a PROJ string (CRS() and CRS.from_wkt() read it)')
+    assert crs_error(CRS.from_wkt, LONLAT) == (
+        'WKT: the text begins with "+", as a PROJ string does, not with a CRS keyword')
     assert CRS.from_proj4(LONLAT).is_geographic
     with pytest.raises(TypeError) as exc:
         CRS.from_string(4326)
@@ -153,7 +160,8 @@ def test_crs_argument_is_copied():
         (DERIVED_WKT, "", "World Geodetic System 1984", "WGS84", None),
         (VERT_WKT, "vertical", None, None, 1),
         (COMPOUND_WKT, "compound", None, None, 3),
-        (BOUND_WKT, "", "D", "GRS80", 0),
+        # A bound CRS is its source (with the shift): its kind, datum and axes are the source's.
+        (BOUND_WKT, "geographic", "D", "GRS80", 2),
     ],
 )
 def test_kind_getters(definition, kinds, datum, ellipsoid, axes):

@@ -108,3 +108,30 @@ def test_a_geoid_height_needs_its_grid(tmp_path, monkeypatch):
         assert t.transform(5.0, 6.0, 100.0) == pytest.approx((5.0, 6.0, 70.0))
         assert t.transform(5.0, 6.0, 70.0, direction="INVERSE") == pytest.approx((5.0, 6.0, 100.0))
     assert Transformer.from_crs(4326, 5773, always_xy=True).transform(6.0, 5.0, 100.0) == pytest.approx((6.0, 5.0, 70.0))
+
+
+# Points carry no time, so none lies before a time window's t_epoch: with t_epoch and t_final both given a
+# grid shift leaves every point as it is, both ways, alone or inside a pipeline. With one of the two (or
+# neither) the window is open and the grid applies.
+@pytest.mark.parametrize("window, shifted", [
+    ("+t_epoch=2010 +t_final=2020", False),
+    ("+t_epoch=1900 +t_final=now", False),
+    ("+t_epoch=2010", True),
+    ("+t_final=2020", True),
+    ("", True),
+])
+def test_grid_shifts_with_a_time_window(grid_dir, window, shifted):
+    h = "+proj=hgridshift +grids=shift.gsb " + window
+    v = "+proj=vgridshift +grids=geoid.gtx +multiplier=1 " + window
+    for text in (h, v):
+        for t in (Transformer.from_pipeline(text), Transformer.from_pipeline("+proj=pipeline +step " + text)):
+            forward = t.transform(5.5, 4.25, 100.0)
+            back = t.transform(5.5, 4.25, 100.0, direction="INVERSE")
+            if not shifted:
+                assert forward == back == (5.5, 4.25, 100.0)
+            elif text is h:
+                # One degree north and half a degree east (the grid's 3600" and 1800").
+                assert forward == pytest.approx((6.0, 5.25, 100.0), abs=1e-9)
+                assert back == pytest.approx((5.0, 3.25, 100.0), abs=1e-9)
+            else:
+                assert forward == (5.5, 4.25, 130.0) and back == (5.5, 4.25, 70.0)

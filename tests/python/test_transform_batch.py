@@ -61,7 +61,9 @@ def test_numpy_inputs_read_as_sequences_would_be(utm):
     frozen.flags.writeable = False
     assert utm.transform(frozen, ys) == utm.transform(XS, YS)
     masked = np.ma.masked_array(xs, mask=[False, True, False, False])
-    assert utm.transform(masked, ys) == utm.transform(list(masked), YS)
+    # The masked element reads as NaN, a missing value, and comes back as NaN either way.
+    got, want = utm.transform(masked, ys), utm.transform(list(masked), YS)
+    assert np.isnan(got[0][1]) and np.array_equal(np.array(got), np.array(want), equal_nan=True)
     # A two-dimensional array is not an array of numbers.
     with pytest.raises(ProjError) as exc:
         utm.transform(np.zeros((2, 2)), np.zeros(2))

@@ -76,7 +76,8 @@ std::optional<CandidateOperation> compound_ballpark_candidate(const Crs& source,
   // The height is saved around the horizontal operation and restored after it. Toward or from geocentric
   // coordinates there is nothing to restore it into: the horizontal operation itself takes the height as
   // the ellipsoidal one into X, Y, Z (or gives it back), which is the ballpark vertical part there.
-  const bool geocentric_side = source.kind() == CrsKind::Geocentric || target.kind() == CrsKind::Geocentric;
+  const bool geocentric_side =
+      source.leading().kind() == CrsKind::Geocentric || target.leading().kind() == CrsKind::Geocentric;
   std::string text = geocentric_side ? pipeline_around({}, horizontal.operation.text, {})
                                      : pipeline_around({"+proj=push +v_3"}, horizontal.operation.text,
                                                        {"+proj=pop +v_3"});

@@ -41,6 +41,31 @@ StepDirection step_direction(std::optional<std::string>& current, const std::str
   return d;
 }
 
+// A conversion that changes only how a height is written: between height and depth (EPSG method 1068) or
+// to another unit (1069, 1104). Between the steps of a pipeline heights are metres up (height_frame.hpp),
+// the CRSs at its two ends turn theirs into that and back, so such a step is no step there.
+bool is_height_conversion(crs::DatabaseLookup& lookup, const std::string& code) {
+  const std::optional<std::string> method = lookup.conversion_method_code(code);
+  return method == "1068" || method == "1069" || method == "1104";
+}
+
+// The end of the step that lies on the vertical datum of `before`, the CRS that height conversions left
+// the chain at (their own CRSs, a depth or a height in feet on that datum, are not recorded): the step
+// starts there.
+std::optional<std::string> end_on_datum_of(crs::DatabaseLookup& lookup, const std::string& before,
+                                           const std::string& step_code) {
+  const std::optional<crs::OperationEndpoints> ends = lookup.operation_endpoints(step_code);
+  const std::optional<Crs> anchor = lookup.crs_by_code(before);
+  if (!ends.has_value() || !anchor.has_value() || anchor->as_vertical() == nullptr) return std::nullopt;
+  for (const std::string& end : {ends->first, ends->second}) {
+    const std::optional<Crs> c = lookup.crs_by_code(end);
+    if (c.has_value() && c->as_vertical() != nullptr && c->as_vertical()->datum == anchor->as_vertical()->datum) {
+      return end;
+    }
+  }
+  return std::nullopt;
+}
+
 void add_accuracy(ResolvedConcatenation& r, const std::optional<double>& accuracy) {
   if (!accuracy.has_value()) {
     r.has_accuracy = false;
@@ -71,8 +96,14 @@ std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, con
     current = ends->first;
   }
 
+  std::optional<std::string> before_conversions;
   for (const std::string& step_code : record.step_codes) {
+    if (!current.has_value() && before_conversions.has_value()) {
+      current = end_on_datum_of(lookup, *before_conversions, step_code);
+    }
+    const std::optional<std::string> before = current;
     const StepDirection dir = step_direction(current, step_code, lookup);
+    if (dir.from.has_value()) before_conversions.reset();
     if (auto helmert = lookup.helmert_by_code(step_code)) {
       std::optional<Crs> from_crs, to_crs;
       if (dir.from.has_value()) {
@@ -137,6 +168,11 @@ std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, con
       r.all_helmert = false;
       if (!inner->has_accuracy) r.has_accuracy = false;
       r.accuracy += inner->accuracy;
+      continue;
+    }
+    if (is_height_conversion(lookup, step_code)) {
+      if (before.has_value()) before_conversions = before;
+      r.all_helmert = false;
       continue;
     }
     return std::nullopt;

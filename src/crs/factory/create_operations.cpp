@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "common/ascii_case.hpp"
+#include "crs/bound_crs.hpp"
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/database_code.hpp"
 #include "crs/factory/database_candidates.hpp"
+#include "crs/factory/height_frame.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/step_text.hpp"
@@ -21,15 +23,16 @@ using List = std::vector<CandidateOperation>;
 
 bool needs_no_file(const std::string& name);
 
-// The grid files that hold database operations back, each named once, in the order met. A concatenated
-// operation that could not be built is only kept: what its grid steps lack is worked out (settle) when
-// the pair ends with no candidate at all, the one case the names are wanted for.
+// What holds database operations back: the grid files missing, each named once, in the order met, and
+// the records whose method cannot be run, each with its reason. A concatenated operation that could not be
+// built is only kept: what its grid steps lack is worked out (settle) when the pair ends with no candidate
+// at all, the one case the names are wanted for.
 class MissingGrids {
  public:
-  explicit MissingGrids(std::vector<std::string>* names) : names_(names) {}
-  void note(const std::string& name) {
-    if (names_ != nullptr && std::find(names_->begin(), names_->end(), name) == names_->end()) names_->push_back(name);
-  }
+  MissingGrids(std::vector<std::string>* names, std::vector<std::string>* refusals)
+      : names_(names), refusals_(refusals) {}
+  void note(const std::string& name) { add_once(names_, name); }
+  void refuse(const crs::DbGridTransformation& record) { add_once(refusals_, record.name + " " + record.refusal); }
   void keep_unbuilt(const crs::DbConcatenatedOperation& record) {
     if (names_ != nullptr) unbuilt_.push_back(record);
   }
@@ -38,6 +41,7 @@ class MissingGrids {
     for (const crs::DbConcatenatedOperation& record : unbuilt_) {
       for (const std::string& step : record.step_codes) {
         if (auto grid = lookup->grid_transformation_by_code(step)) {
+          if (!grid->refusal.empty()) refuse(*grid);
           for (const std::string& n : grid->grids) {
             if (!needs_no_file(n) && !grids::grid_file_exists(n)) note(n);
           }
@@ -47,9 +51,14 @@ class MissingGrids {
     unbuilt_.clear();
   }
   std::vector<std::string>* names() const noexcept { return names_; }
+  std::vector<std::string>* refusals() const noexcept { return refusals_; }
 
  private:
+  static void add_once(std::vector<std::string>* list, const std::string& text) {
+    if (list != nullptr && std::find(list->begin(), list->end(), text) == list->end()) list->push_back(text);
+  }
   std::vector<std::string>* names_;
+  std::vector<std::string>* refusals_;
   std::vector<crs::DbConcatenatedOperation> unbuilt_;
 };
 
@@ -129,6 +138,29 @@ std::optional<CandidateOperation> identity_candidate(const Crs& source, const Cr
   return c;
 }
 
+// The candidates between `source` and `target` with steps run before and after each; a candidate whose
+// wrapped text does not compile is dropped.
+List wrapped_in(const Crs& source, const Crs& target, const std::vector<std::string>& before,
+                const std::vector<std::string>& after, List candidates) {
+  List out;
+  for (CandidateOperation& c : candidates) {
+    auto op = instantiate_operation(source, target, pipeline_around(before, c.operation.text, after));
+    if (!op.ok()) continue;
+    c.operation = std::move(op).value();
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// The candidates run from and to the heights of the two CRSs: the operations take and give metres up,
+// a vertical CRS or the vertical part of a compound CRS may count in feet or downwards.
+List framed_by_heights(const Crs& source, const Crs& target, List candidates) {
+  const std::vector<std::string> before = height_to_operation_steps(source);
+  const std::vector<std::string> after = height_from_operation_steps(target);
+  if (before.empty() && after.empty()) return candidates;
+  return wrapped_in(source, target, before, after, std::move(candidates));
+}
+
 List compound_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
                          crs::DatabaseLookup* lookup, MissingGrids& missing) {
   const Crs& hs = horizontal_part(source);
@@ -136,7 +168,7 @@ List compound_candidates(const Crs& source, const Crs& target, const OperationOp
   if (hs.kind() == CrsKind::Compound || ht.kind() == CrsKind::Compound)
     return single(ballpark_hub_candidate(source, target));
   List out;
-  for (const CandidateOperation& h : create_operations(hs, ht, options, lookup, missing.names())) {
+  for (const CandidateOperation& h : create_operations(hs, ht, options, lookup, missing.names(), missing.refusals())) {
     append_one(out, compound_ballpark_candidate(source, target, h));
   }
   crs::sort_candidates(out, options, lookup);
@@ -167,14 +199,7 @@ List framed_by_projections(const Crs& source, const Crs& target, const std::opti
   if (target_base.has_value()) {
     after = {geographic_step_text(*target_base->as_geodetic(), true), projected_forward_step_text(target)};
   }
-  List out;
-  for (CandidateOperation& c : between_bases) {
-    auto op = instantiate_operation(source, target, pipeline_around(before, c.operation.text, after));
-    if (!op.ok()) continue;
-    c.operation = std::move(op).value();
-    out.push_back(std::move(c));
-  }
-  return out;
+  return wrapped_in(source, target, before, after, std::move(between_bases));
 }
 
 // The database candidates between the two CRSs, filtered and appended in their fixed group order. A projected
@@ -216,7 +241,12 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
     for (bool inverse : {false, true}) {
       for (const auto& r : inverse ? lookup.grid_transformations_between(*t, *s)
                                    : lookup.grid_transformations_between(*s, *t)) {
-        if (is_superseded("grid_transformation", r.code) || !grids_available(r.grids, options, missing)) continue;
+        if (is_superseded("grid_transformation", r.code)) continue;
+        if (!r.refusal.empty()) {
+          missing.refuse(r);
+          continue;
+        }
+        if (!grids_available(r.grids, options, missing)) continue;
         keep(grid_shift_candidate(source, target, r, inverse));
       }
     }
@@ -339,29 +369,42 @@ List geocentric_pair_candidates(const Crs& source, const Crs& target, const Oper
 
 std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& target,
                                                   const OperationOptions& options, crs::DatabaseLookup* lookup) {
-  return create_operations(source, target, options, lookup, nullptr);
+  return create_operations(source, target, options, lookup, nullptr, nullptr);
 }
 
 std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& target,
                                                   const OperationOptions& options, crs::DatabaseLookup* lookup,
-                                                  std::vector<std::string>* missing_grids) {
-  MissingGrids missing(missing_grids);
+                                                  std::vector<std::string>* missing_grids,
+                                                  std::vector<std::string>* refusals) {
+  // A bound CRS is transformed as its source with the shift to WGS 84 on its datum; one whose shift cannot
+  // be put there has no candidate, rather than one that leaves the shift out.
+  if (holds_bound_crs(source) || holds_bound_crs(target)) {
+    engine::OpResult<Crs> s = fold_bound_crs(source);
+    engine::OpResult<Crs> t = fold_bound_crs(target);
+    if (!s.ok() || !t.ok()) return {};
+    return create_operations(*s, *t, options, lookup, missing_grids, refusals);
+  }
+  MissingGrids missing(missing_grids, refusals);
   // A CRS without an EPSG code takes the operations of the code its datum is known by, if any.
   const auto s = lookup != nullptr ? database_code_of(source, *lookup) : crs::epsg_code(source);
   const auto t = lookup != nullptr ? database_code_of(target, *lookup) : crs::epsg_code(target);
   if (auto identity = identity_candidate(source, target, s, t, lookup)) return single(std::move(identity));
 
   if (source.kind() == CrsKind::Compound || target.kind() == CrsKind::Compound) {
-    return compound_candidates(source, target, options, lookup, missing);
+    // A vertical side that is not compound stands as its own horizontal part in the search of the
+    // horizontal parts, whose heights the compound candidates then set aside: it is framed here as well.
+    return framed_by_heights(source, target, compound_candidates(source, target, options, lookup, missing));
   }
   if ((geographic_or_projected(source) && target.kind() == CrsKind::Geocentric) ||
       (source.kind() == CrsKind::Geocentric && geographic_or_projected(target))) {
-    return geocentric_pair_candidates(source, target, options, lookup, s, t, missing);
+    return framed_by_heights(source, target,
+                             geocentric_pair_candidates(source, target, options, lookup, s, t, missing));
   }
   List out = lookup == nullptr ? List{} : database_candidates(source, target, options, *lookup, s, t, missing);
   if (out.empty() || (options.ensure_area_coverage && !crs::select_by_area(out, source, target, lookup))) {
     append_one(out, ballpark_hub_candidate(source, target));
   }
+  out = framed_by_heights(source, target, std::move(out));
   if (out.empty()) missing.settle(lookup);
   return out;
 }

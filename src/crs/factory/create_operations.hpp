@@ -17,10 +17,13 @@ std::vector<crs::CandidateOperation> create_operations(const Crs& source, const 
                                                                const crs::OperationOptions& options,
                                                                crs::DatabaseLookup* lookup);
 // The same, also adding to `missing_grids` (when given) each grid file, once, that held a database
-// operation back because the grid search path does not have it: why a pair may have no candidate.
+// operation back because the grid search path does not have it, and to `refusals` (when given) each
+// database operation whose method cannot be run, as its name and the reason: why a pair may have no
+// candidate.
 std::vector<crs::CandidateOperation> create_operations(const Crs& source, const Crs& target,
                                                        const crs::OperationOptions& options,
                                                        crs::DatabaseLookup* lookup,
-                                                       std::vector<std::string>* missing_grids);
+                                                       std::vector<std::string>* missing_grids,
+                                                       std::vector<std::string>* refusals = nullptr);
 
 }  // namespace meridra::crs

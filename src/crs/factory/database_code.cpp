@@ -4,6 +4,7 @@
 
 #include "crs/datum_name_key.hpp"
 #include "crs/factory/candidate.hpp"
+#include "crs/factory/step_text.hpp"
 #include "crs/identification_match.hpp"
 #include "crs/identify.hpp"
 
@@ -46,9 +47,13 @@ std::optional<std::string> identified_code(const Crs& crs, DatabaseLookup& looku
 }  // namespace
 
 std::optional<std::string> database_code_of(const Crs& crs, DatabaseLookup& lookup) {
+  const GeodeticCrs* base = crs.geodetic_base();
+  // A CRS that states its own shift to WGS 84 (a TOWGS84, a bound CRS's transformation) is transformed
+  // with that shift, as the text says, even when it also names its EPSG code: the dataset's operations
+  // for the code may be other shifts.
+  if (base != nullptr && towgs84_active(base->datum.towgs84)) return std::nullopt;
   if (auto code = epsg_code(crs)) return code;
   if (crs.kind() == CrsKind::Bound) return std::nullopt;
-  const GeodeticCrs* base = crs.geodetic_base();
   if (base == nullptr || base->datum.towgs84.has_value()) return std::nullopt;
   const NameMatch by_name = datum_by_name(base->datum, lookup);
   switch (by_name.found) {

@@ -12,8 +12,10 @@
 
 namespace meridra::crs {
 
-// The CRS's own EPSG code. Without one, and when the CRS carries no datum shift of its own (a towgs84, a
-// bound transformation), the code the database knows its datum by:
+// None for a CRS whose datum states its own shift to WGS 84 (a towgs84 that is not all zeros, a bound
+// CRS's transformation folded into it): that shift is its operation, whatever code it names. Otherwise the
+// CRS's own EPSG code. Without one, and when the CRS carries no datum shift at all, the code the database
+// knows its datum by:
 // - the current geographic 2D CRS of the one database datum whose name has the key of the CRS's datum
 //   name (datum_name_key: ESRI's "D_OSGB_1936" is "OSGB 1936") and whose figure (ellipsoid and prime
 //   meridian) is the CRS's datum's;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "compiler/step_setup.hpp"
+#include "crs/bound_crs.hpp"
 #include "crs/factory/compiled_operation.hpp"
 #include "crs/factory/step_text.hpp"
 
@@ -18,7 +19,15 @@ engine::OpStatus check_projected(const Crs& crs) {
     return common::Err{OpError::invalid_crs("unknown projection method \"" + name + "\"")};
   }
   engine::OpResult<CompiledOperation> op = instantiate_operation(crs, crs, projected_forward_step_text(crs));
-  if (!op.ok()) return common::Err{OpError::invalid_crs(op.error().fmt())};
+  if (!op.ok()) {
+    // A fixed text alone ("one of the operation parameters has an illegal value") does not say which part of
+    // the CRS it is about.
+    std::string text = op.error().fmt();
+    if (op.error().message().empty()) {
+      text = "the projection \"" + conversion.method + "\" cannot be set up from its parameters: " + text;
+    }
+    return common::Err{OpError::invalid_crs(std::move(text))};
+  }
   return common::Unit{};
 }
 
@@ -32,6 +41,12 @@ engine::OpStatus check_usable_crs(const Crs& crs) {
     for (const Crs& component : compound->components) MERIDRA_CHECK(check_usable_crs(component));
   }
   return common::Unit{};
+}
+
+engine::OpResult<Crs> usable_form(const Crs& crs) {
+  MERIDRA_TRY(Crs folded, fold_bound_crs(crs));
+  MERIDRA_CHECK(check_usable_crs(folded));
+  return folded;
 }
 
 }  // namespace meridra::crs

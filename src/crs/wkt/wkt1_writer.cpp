@@ -6,6 +6,7 @@
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
+#include "crs/bound_crs.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/wkt/wkt2_writer.hpp"
@@ -140,17 +141,6 @@ std::string geogcs1(const GeodeticCrs& g, std::size_t d) {
   return wkt_node(d, "GEOGCS", wkt_quoted(g.name), c);
 }
 
-// The bound CRS's source, carrying the bound's shift as its datum's TOWGS84 when the target is WGS 84.
-Crs unbind(const BoundCrs& bound) {
-  Crs source = *bound.source;
-  const GeodeticCrs* target = bound.target->geodetic_base();
-  GeodeticDatum* datum = own_geodetic_datum(source);
-  if (bound.transformation.has_value() && datum != nullptr && target != nullptr && datum_is_wgs84(target->datum)) {
-    datum->towgs84 = *bound.transformation;
-  }
-  return source;
-}
-
 }  // namespace
 
 std::string write_authority(const Identifier& identifier, std::size_t d) {
@@ -204,8 +194,12 @@ OpResult<std::string> write_wkt1_projcs(const ProjectedCrs& p, std::size_t d) {
 
 OpResult<std::string> write_wkt1(const Crs& crs, std::size_t d) {
   switch (crs.kind()) {
-    case CrsKind::Bound:
-      return write_wkt1(unbind(*crs.as_bound()), d);
+    case CrsKind::Bound: {
+      // Its source, carrying the shift as the datum's TOWGS84; a shift to another target than WGS 84 has
+      // no WKT1 form, and leaving it out would move the coordinates.
+      MERIDRA_TRY(Crs source, fold_bound_crs(crs));
+      return write_wkt1(source, d);
+    }
     case CrsKind::Geographic:
       return geogcs1(*crs.as_geodetic(), d);
     case CrsKind::Geocentric: {

@@ -16,8 +16,9 @@ engine::OpResult<std::string> write_wkt2(const Crs& crs, std::size_t depth, bool
 std::string write_base_crs(const GeodeticCrs& base, std::size_t depth, bool dialect_2019);
 engine::OpResult<std::string> write_bound_crs(const BoundCrs& bound, std::size_t depth, bool dialect_2019,
                                               bool suppress_ids);
-// The CRS as a bound CRS to WGS 84 when its datum's shift says something (not all zeros); none otherwise.
-// The source of the result no longer carries the shift.
+// The CRS as a bound CRS to WGS 84 when its datum has a shift (a null shift too, except on a built-in datum
+// such as WGS84 or NAD83, whose keyword implies it); none otherwise. The source of the result no longer
+// carries the shift.
 engine::OpResult<std::optional<BoundCrs>> bound_to_wgs84(const Crs& crs);
 
 }  // namespace meridra::crs

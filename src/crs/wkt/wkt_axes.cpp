@@ -61,24 +61,23 @@ CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d) 
       cs.axes[1].unit = angular;
     }
   }
+  // The ellipsoidal height keeps its own length unit (a height in feet beside angles in degrees).
+  const WktNode* height_unit = three_d && axes.size() >= 3 ? wkt_find_child(axes[2]->children, {"LENGTHUNIT", "UNIT"})
+                                                            : nullptr;
+  if (height_unit != nullptr) {
+    auto factor = wkt_first_number(height_unit->children);
+    if (factor.has_value() && *factor > 0 && std::isfinite(*factor) && std::fabs(*factor - 1) >= 1e-15) {
+      cs.axes[2].unit = UnitOfMeasure{wkt_name_or(height_unit->children, "unknown"), *factor, UnitKind::Linear};
+    }
+  }
   if (swapped(axes, is_east_west, is_north_south)) std::swap(cs.axes[0], cs.axes[1]);
   return cs;
 }
 
-CoordinateSystem wkt_projected_axes(const WktChildren& children, std::string unit_name, double factor) {
-  const UnitOfMeasure unit =
-      std::fabs(factor - 1) < 1e-15 ? unit_metre() : UnitOfMeasure{std::move(unit_name), factor, UnitKind::Linear};
-  // Two map axes in the text keep their order and directions (westing and southing included); anything
-  // else is easting then northing.
-  const std::vector<const WktNode*> axes = axis_nodes(children);
-  if (axes.size() >= 2) {
-    const AxisDirection first = direction_of(*axes[0]);
-    const AxisDirection second = direction_of(*axes[1]);
-    if ((is_east_west(first) && is_north_south(second)) || (is_north_south(first) && is_east_west(second))) {
-      return planar_axes(first, second, unit);
-    }
-  }
-  return planar_axes(AxisDirection::East, AxisDirection::North, unit);
+std::vector<AxisDirection> wkt_axis_directions(const WktChildren& children) {
+  std::vector<AxisDirection> out;
+  for (const WktNode* axis : axis_nodes(children)) out.push_back(direction_of(*axis));
+  return out;
 }
 
 CoordinateSystem wkt_vertical_axes(const WktChildren& children) {

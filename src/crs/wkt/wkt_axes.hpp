@@ -1,10 +1,11 @@
 // Reading the AXIS elements of a WKT CRS where they change the meaning of coordinates: the order of
-// the horizontal axes (longitude first, northing first), the directions of map axes (a grid counted
-// west and south), the unit of geographic axes and of vertical
-// axes, and a vertical axis pointing down. Names of axes are not kept: the model uses its own.
+// geographic axes (longitude first), the directions of map axes (a grid counted west and south), the unit
+// of geographic axes and of vertical axes, and a vertical axis pointing down. Names of axes are not kept:
+// the model uses its own.
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "crs/coordinate_system.hpp"
 #include "crs/wkt/wkt_tree.hpp"
@@ -14,9 +15,8 @@ namespace meridra::crs {
 // Geographic axes (2-D or 3-D) as the CRS node's AXIS children order them, in the angular unit of the
 // first axis (WKT2 ANGLEUNIT inside AXIS) or of the CRS (WKT1 UNIT, WKT2 ANGLEUNIT among its children).
 CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d);
-// The two map axes in the unit given, in the order and directions of the AXIS children when they name one
-// east-west and one north-south direction (Westing, Southing included), else Easting then Northing.
-CoordinateSystem wkt_projected_axes(const WktChildren& children, std::string unit_name, double factor);
+// The directions the AXIS children state, in their order (Unspecified for one the model does not name).
+std::vector<AxisDirection> wkt_axis_directions(const WktChildren& children);
 // One vertical axis: a depth when the AXIS points down, in the LENGTHUNIT of the axis or of the CRS.
 CoordinateSystem wkt_vertical_axes(const WktChildren& children);
 

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "common/ascii_case.hpp"
+#include "common/numbers.hpp"
+#include "common/quoted.hpp"
 #include "common/unicode.hpp"
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_text.hpp"
@@ -82,10 +84,18 @@ bool is_wgs84_name(std::string_view name) {
 OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children) {
   std::string name = wkt_name_or(children, "unknown");
   auto a = wkt_first_number(children);
-  if (!a.has_value()) return wkt_structure_error();
+  if (!a.has_value()) return wkt_missing("the ellipsoid " + common::quoted(name), "semi-major axis");
   auto rf = wkt_nth_number(children, 2);
-  // A reciprocal flattening of 0 (or none) is the customary way of writing a sphere.
+  auto refused = [&](std::string_view what, double value, std::string_view rule) {
+    return common::Err{engine::OpError(engine::OpErrorKind::IllegalArgValue,
+                                       "WKT: the ellipsoid " + common::quoted(name) + " has the " + std::string(what) +
+                                           " " + common::format_shortest(value) + ": " + std::string(rule))};
+  };
+  if (!(*a > 0)) return refused("semi-major axis", *a, "it must be greater than 0");
+  // A reciprocal flattening of 0 (or none) is the customary way of writing a sphere. Any other must exceed
+  // 1: the flattening 1/rf lies in [0, 1), and rf = 0.5 is no sphere though 2f - f² comes to 0.
   if (rf.has_value() && !(*rf == 0)) {
+    if (!(*rf > 1)) return refused("inverse flattening", *rf, "it is 0 for a sphere, else greater than 1");
     MERIDRA_TRY(Ellipsoid e, Ellipsoid::from_a_rf(*a, *rf));
     return WktEllipsoid{e, std::move(name)};
   }
@@ -167,7 +177,9 @@ OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
   if (const WktNode* ellipsoid = wkt_find_child(children, {"SPHEROID", "ELLIPSOID"})) {
     ensemble.ellipsoid_name = wkt_name_or(ellipsoid->children, "unknown");
     auto a = wkt_first_number(ellipsoid->children);
-    if (!a.has_value()) return wkt_structure_error();
+    if (!a.has_value()) {
+      return wkt_missing("the ellipsoid of ENSEMBLE " + common::quoted(ensemble.name), "semi-major axis");
+    }
     ensemble.a = *a;
     ensemble.rf = wkt_nth_number(ellipsoid->children, 2).value_or(0.0);
     ensemble.b = ensemble.rf == 0 ? ensemble.a : ensemble.a - ensemble.a / ensemble.rf;
@@ -181,11 +193,11 @@ OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
 
 OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children) {
   const WktNode* datum_node = wkt_find_child(children, {"DATUM"});
-  if (datum_node == nullptr) return wkt_structure_error();
+  if (datum_node == nullptr) return wkt_missing("GEOGCS", "DATUM");
   GeodeticDatum datum;
   datum.name = wkt_name_or(datum_node->children, "unknown");
   const WktNode* ellipsoid_node = wkt_find_child(datum_node->children, {"ELLIPSOID", "SPHEROID"});
-  if (ellipsoid_node == nullptr) return wkt_structure_error();
+  if (ellipsoid_node == nullptr) return wkt_missing("DATUM " + common::quoted(datum.name), "SPHEROID");
   MERIDRA_TRY(WktEllipsoid ellipsoid, wkt_ellipsoid(ellipsoid_node->children));
   datum.ellipsoid = ellipsoid.ellipsoid;
   std::optional<Towgs84> shift = read_towgs84_node(wkt_find_child(datum_node->children, {"TOWGS84"}));
@@ -207,14 +219,14 @@ OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children) {
   if (const WktNode* node = wkt_find_child(children, {"TRF", "GEODETICDATUM", "DATUM"})) {
     datum.name = wkt_name_or(node->children, "unknown");
     ellipsoid_node = wkt_find_child(node->children, {"SPHEROID", "ELLIPSOID"});
-    if (ellipsoid_node == nullptr) return wkt_structure_error();
+    if (ellipsoid_node == nullptr) return wkt_missing(node->keyword + " " + common::quoted(datum.name), "ELLIPSOID");
   } else {
     const WktNode* ensemble = wkt_find_child(children, {"ENSEMBLE"});
-    if (ensemble == nullptr) return wkt_structure_error();
+    if (ensemble == nullptr) return wkt_missing("the geodetic CRS", "DATUM or ENSEMBLE");
     datum.name = wkt_name_or(ensemble->children, "unknown");
     MERIDRA_TRY(datum.ensemble, wkt_datum_ensemble(ensemble->children));
     ellipsoid_node = wkt_find_child(ensemble->children, {"SPHEROID", "ELLIPSOID"});
-    if (ellipsoid_node == nullptr) return wkt_structure_error();
+    if (ellipsoid_node == nullptr) return wkt_missing("ENSEMBLE " + common::quoted(datum.name), "ELLIPSOID");
   }
   MERIDRA_TRY(WktEllipsoid ellipsoid, wkt_ellipsoid(ellipsoid_node->children));
   datum.ellipsoid = ellipsoid.ellipsoid;

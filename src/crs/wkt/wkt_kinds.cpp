@@ -53,6 +53,12 @@ bool is_coordinate_frame(const WktNode* method) {
   return false;
 }
 
+// The EPSG code of a METHOD's identifier, if it has one.
+std::optional<double> method_code(const WktNode& method) {
+  const WktNode* id = wkt_find_child(method.children, {"ID", "AUTHORITY"});
+  return id == nullptr ? std::nullopt : wkt_first_number(id->children);
+}
+
 }  // namespace
 
 OpResult<Crs> wkt_geogcs_to_crs(const WktChildren& children) {
@@ -151,6 +157,24 @@ std::optional<Towgs84> wkt_abridged_transformation(const WktChildren& children) 
   }
   if (rotation_or_scale) return Towgs84::seven(t.tx, t.ty, t.tz, t.rx, t.ry, t.rz, t.ds);
   return Towgs84::three(t.tx, t.ty, t.tz);
+}
+
+std::optional<std::string> wkt_abridged_foreign_method(const WktChildren& children) {
+  const WktNode* method = wkt_find_child(children, {"METHOD"});
+  if (method == nullptr) return std::nullopt;
+  const std::string written = wkt_first_text(method->children).value_or("");
+  const std::string name = normalised_parameter_name(written);
+  for (std::string_view helmert : {"geocentrictranslation", "positionvector", "coordinateframe", "helmert",
+                                   "bursawolf", "molodensky"}) {
+    if (name.find(helmert) != std::string::npos) return std::nullopt;
+  }
+  if (auto code = method_code(*method)) {
+    // Geocentric translations, position vector and coordinate frame, in each of their domains.
+    for (double c : {9603, 1031, 1035, 9606, 1033, 1037, 9607, 1032, 1038}) {
+      if (*code == c) return std::nullopt;
+    }
+  }
+  return written.empty() ? std::string("unknown") : written;
 }
 
 }  // namespace meridra::crs

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "crs/crs.hpp"
 #include "crs/wkt/wkt_tree.hpp"
@@ -18,5 +19,9 @@ Crs wkt_timecrs_to_crs(const WktChildren& children);
 // None when no translation, rotation or scale parameter is named. Coordinate-frame rotations (by
 // METHOD name or EPSG code) are turned into position-vector ones; parameter units are honoured.
 std::optional<Towgs84> wkt_abridged_transformation(const WktChildren& children);
+// The name of the abridged transformation's METHOD when it is not a Helmert-type shift (geocentric
+// translations, position vector, coordinate frame, Molodensky), by name or EPSG code: a grid file, say,
+// which no towgs84 can stand for. None for a Helmert-type method and when there is no METHOD.
+std::optional<std::string> wkt_abridged_foreign_method(const WktChildren& children);
 
 }  // namespace meridra::crs

@@ -12,6 +12,7 @@
 #include "common/saturating_cast.hpp"
 #include "common/unicode.hpp"
 #include "crs/epsg_projection.hpp"
+#include "crs/map_axes.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "crs/units.hpp"
@@ -70,13 +71,16 @@ std::optional<UtmZone> recognise_utm(const std::vector<KeyedValue>& values) {
   return UtmZone{zone, south};
 }
 
-// A linear unit other than the metre goes into the PROJ view as "to_meter" and into the axes.
-void apply_linear_unit(ProjectedCrs& crs, const WktChildren& children) {
+// A linear unit other than the metre goes into the PROJ view as "to_meter" and into the axes. The axes
+// the text states point the values: a westing or southing that the method does not give itself turns its
+// easting or northing round; their order does not change the values', which come east-west first.
+void apply_axes_and_unit(ProjectedCrs& crs, const WktChildren& children) {
   WktLinearUnit unit = wkt_projected_linear_unit(children);
-  if (!(std::fabs(unit.factor - 1) < 1e-15)) {
-    crs.conversion.proj_params.push_back(ProjParam{"to_meter", wkt_number_text(unit.factor)});
-  }
-  crs.coordinate_system = wkt_projected_axes(children, std::move(unit.name), unit.factor);
+  const bool metre = std::fabs(unit.factor - 1) < 1e-15;
+  if (!metre) crs.conversion.proj_params.push_back(ProjParam{"to_meter", wkt_number_text(unit.factor)});
+  crs.coordinate_system =
+      settle_map_axes(crs.conversion, wkt_axis_directions(children),
+                      metre ? unit_metre() : UnitOfMeasure{std::move(unit.name), unit.factor, UnitKind::Linear});
 }
 
 GeodeticCrs base_crs(GeodeticDatum datum, const WktChildren& base_children) {
@@ -279,13 +283,13 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
   ProjectedCrs crs;
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* geogcs = wkt_find_child(children, {"GEOGCS"});
-  if (geogcs == nullptr) return wkt_structure_error();
+  if (geogcs == nullptr) return wkt_missing("PROJCS", "GEOGCS");
   MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(geogcs->children));
   crs.base = base_crs(std::move(datum), geogcs->children);
   const WktNode* projection = wkt_find_child(children, {"PROJECTION"});
-  if (projection == nullptr) return wkt_structure_error();
+  if (projection == nullptr) return wkt_missing("PROJCS", "PROJECTION");
   auto projection_name = wkt_first_text(projection->children);
-  if (!projection_name.has_value()) return wkt_structure_error();
+  if (!projection_name.has_value()) return wkt_missing("PROJECTION", "method name");
 
   const double angular = wkt_angular_unit_factor(geogcs->children);
   const double linear = wkt_projected_linear_unit(children).factor;
@@ -320,7 +324,7 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
     crs.conversion = epsg_conversion(*method, std::string(method->name), values, crs.base.datum.ellipsoid);
     if (crs.conversion.method != "utm") crs.conversion.parameters = std::move(parameters);
     if (projects_on_semi_major_sphere(crs.conversion)) as_customary_text_datum(crs.base.datum);
-    apply_linear_unit(crs, children);
+    apply_axes_and_unit(crs, children);
     crs.identifier = wkt_identifier(children);
     return Crs(std::move(crs));
   }
@@ -355,7 +359,7 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
       }
     }
   }
-  apply_linear_unit(crs, children);
+  apply_axes_and_unit(crs, children);
   crs.identifier = wkt_identifier(children);
   return Crs(std::move(crs));
 }
@@ -364,14 +368,14 @@ OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children) {
   ProjectedCrs crs;
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* base = wkt_find_child(children, {"BASEGEOGCRS", "BASEGEODCRS", "BASEGEOGRAPHICCRS"});
-  if (base == nullptr) return wkt_structure_error();
+  if (base == nullptr) return wkt_missing("PROJCRS", "BASEGEOGCRS");
   MERIDRA_TRY(GeodeticDatum datum, wkt2_geodetic_datum(base->children));
   crs.base = base_crs(std::move(datum), base->children);
   const WktNode* conversion = wkt_find_child(children, {"CONVERSION"});
-  if (conversion == nullptr) return wkt_structure_error();
+  if (conversion == nullptr) return wkt_missing("PROJCRS", "CONVERSION");
   crs.conversion = wkt_conversion(conversion->children, crs.base.datum.ellipsoid);
   if (projects_on_semi_major_sphere(crs.conversion)) as_customary_text_datum(crs.base.datum);
-  apply_linear_unit(crs, children);
+  apply_axes_and_unit(crs, children);
   crs.identifier = wkt_identifier(children);
   crs.usage = wkt_usage(children);
   return crs;

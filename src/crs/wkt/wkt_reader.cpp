@@ -7,6 +7,7 @@
 
 #include "common/ascii_case.hpp"
 #include "common/saturating_cast.hpp"
+#include "common/unicode.hpp"
 #include "crs/wkt/wkt_axes.hpp"
 #include "crs/wkt/wkt_elements.hpp"
 #include "crs/wkt/wkt_kinds.hpp"
@@ -85,16 +86,26 @@ Crs wkt1_vertical_crs(const WktChildren& children) {
 OpResult<Crs> bound_crs(const WktChildren& children) {
   const WktNode* source = wkt_find_child(children, {"SOURCECRS"});
   const WktNode* target = wkt_find_child(children, {"TARGETCRS"});
-  if (source == nullptr || target == nullptr) return wkt_structure_error();
+  if (source == nullptr) return wkt_missing("BOUNDCRS", "SOURCECRS");
+  if (target == nullptr) return wkt_missing("BOUNDCRS", "TARGETCRS");
   const std::vector<const WktNode*> source_nodes = wkt_child_nodes(source->children);
   const std::vector<const WktNode*> target_nodes = wkt_child_nodes(target->children);
-  if (source_nodes.empty() || target_nodes.empty()) return wkt_structure_error();
+  if (source_nodes.empty()) return wkt_missing("SOURCECRS", "CRS");
+  if (target_nodes.empty()) return wkt_missing("TARGETCRS", "CRS");
   MERIDRA_TRY(Crs source_crs, wkt_node_to_crs(*source_nodes.front()));
   MERIDRA_TRY(Crs target_crs, wkt_node_to_crs(*target_nodes.front()));
   std::string name = source_crs.name();
   std::optional<Towgs84> transformation;
   if (const WktNode* abridged = wkt_find_child(children, {"ABRIDGEDTRANSFORMATION"})) {
     transformation = wkt_abridged_transformation(abridged->children);
+    // A shift we cannot take (a grid file's) must not be left out silently: the points would not move.
+    if (!transformation.has_value()) {
+      if (std::optional<std::string> method = wkt_abridged_foreign_method(abridged->children)) {
+        return common::Err{OpError::invalid_crs("the bound CRS \"" + name + "\" shifts its datum by the method \"" +
+                                                *method +
+                                                "\", which is not supported: only a Helmert shift to WGS 84 is")};
+      }
+    }
   }
   return Crs(BoundCrs{std::move(name), wkt_identifier(children), transformation, std::move(source_crs),
                       std::move(target_crs)});
@@ -104,10 +115,10 @@ OpResult<Crs> derived_projected_crs(const WktChildren& children) {
   DerivedProjectedCrs crs;
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* base = wkt_find_child(children, {"BASEPROJCRS"});
-  if (base == nullptr) return wkt_structure_error();
+  if (base == nullptr) return wkt_missing("DERIVEDPROJCRS", "BASEPROJCRS");
   MERIDRA_TRY(crs.base, wkt_projcrs(base->children));
   const WktNode* deriving = wkt_find_child(children, {"DERIVINGCONVERSION"});
-  if (deriving == nullptr) return wkt_structure_error();
+  if (deriving == nullptr) return wkt_missing("DERIVEDPROJCRS", "DERIVINGCONVERSION");
   crs.conversion = wkt_conversion(deriving->children, crs.base.base.datum.ellipsoid);
   crs.identifier = wkt_identifier(children);
   crs.usage = wkt_usage(children);
@@ -118,8 +129,13 @@ OpResult<Crs> derived_projected_crs(const WktChildren& children) {
 }  // namespace
 
 OpResult<Crs> parse_wkt(std::string_view text) {
+  text = common::skip_byte_order_mark(text);
+  // A PROJ string given where WKT is read (CRS.from_wkt) would fail on its first "+".
+  if (common::trim_unicode_whitespace(text).starts_with('+')) {
+    return wkt_structure_error("the text begins with \"+\", as a PROJ string does, not with a CRS keyword");
+  }
   MERIDRA_TRY(std::vector<WktToken> tokens, tokenize_wkt(text));
-  if (tokens.empty() || tokens.front().kind != WktToken::Kind::Word) return wkt_structure_error();
+  if (tokens.empty()) return wkt_structure_error("the text is empty");
   WktParser parser{tokens};
   // Tokens after the root node's closing bracket are ignored.
   MERIDRA_TRY(WktNode root, parse_wkt_node(parser));
@@ -129,7 +145,7 @@ OpResult<Crs> parse_wkt(std::string_view text) {
 
 OpResult<Crs> wkt_node_to_crs(const WktNode& node) {
   const std::string k = common::to_ascii_upper(node.keyword);
-  if (k.empty()) return wkt_structure_error();
+  if (k.empty()) return wkt_structure_error("a node without a keyword where a CRS belongs");
   const WktChildren& c = node.children;
   if (is_one_of(k, {"GEOGCRS", "GEODCRS", "GEODETICCRS", "GEOGRAPHICCRS", "BASEGEOGCRS", "BASEGEODCRS"})) {
     return geodetic_crs(c);
@@ -148,7 +164,7 @@ OpResult<Crs> wkt_node_to_crs(const WktNode& node) {
   if (k == "ENGCRS" || k == "ENGINEERINGCRS") return engineering_crs(c);
   if (k == "BOUNDCRS") return bound_crs(c);
   if (k == "COMPD_CS" || k == "COMPOUNDCRS") return wkt_compound_to_crs(node);
-  return wkt_structure_error();
+  return wkt_structure_error(node.keyword + "[ stands where a CRS belongs, and is no CRS keyword the reader knows");
 }
 
 OpResult<Crs> wkt_compound_to_crs(const WktNode& node) {
@@ -158,7 +174,9 @@ OpResult<Crs> wkt_compound_to_crs(const WktNode& node) {
     const std::string k = common::to_ascii_upper(child->keyword);
     if (!is_component_keyword(k)) {
       // Dropping a CRS we cannot read would silently change the meaning of the coordinates.
-      if (names_a_crs(k)) return wkt_structure_error();
+      if (names_a_crs(k)) {
+        return wkt_structure_error(node.keyword + " holds " + child->keyword + "[, which is no CRS the reader knows");
+      }
       continue;
     }
     MERIDRA_TRY(Crs component, wkt_node_to_crs(*child));

@@ -1,7 +1,9 @@
-// The WKT reader's entry: tokenizes a WKT1 or WKT2 text, builds its tree and turns the root node into a Crs by its
-// keyword. Every syntax or structure failure is kind InvalidSyntax without message; a number that is not one (a bare
-// word where a number belongs, digits too large for a double) is kind InvalidCrs with a message; ellipsoid values that
-// do not make an ellipsoid are kind IllegalArgValue. Pure functions; safe on any number of threads.
+// The WKT reader's entry: tokenizes a WKT1 or WKT2 text (a leading byte-order mark skipped), builds its tree and turns
+// the root node into a Crs by its keyword. Every syntax or structure failure is kind InvalidSyntax with a message that
+// begins "WKT: " and names the keyword (and for syntax the place) at fault; a number that is not one (a bare word
+// where a number belongs, digits too large for a double) is kind InvalidCrs with a message, and so is a bound CRS
+// whose transformation is no Helmert shift (a grid file's); ellipsoid values that do not make an ellipsoid are kind
+// IllegalArgValue. Pure functions; safe on any number of threads.
 #pragma once
 
 #include <string_view>

@@ -5,6 +5,8 @@
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
+#include "common/quoted.hpp"
+#include "common/utf8.hpp"
 
 namespace meridra::crs {
 
@@ -58,39 +60,53 @@ std::optional<double> scan_number(std::string_view text, std::size_t& i) {
 OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
   std::vector<WktToken> tokens;
   std::size_t i = 0;
+  // Characters before byte i: every byte except the continuation bytes of UTF-8 starts one.
+  std::size_t chars = 0;
+  std::size_t counted = 0;
+  auto character_at = [&](std::size_t byte) {
+    for (; counted < byte; ++counted) {
+      if ((static_cast<unsigned char>(text[counted]) & 0xC0) != 0x80) ++chars;
+    }
+    return chars;
+  };
+  auto place = [&](std::size_t byte) { return " at character " + std::to_string(character_at(byte)); };
   while (i < text.size()) {
     const char c = text[i];
+    const std::size_t start = i;
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
       ++i;
     } else if (c == '"') {
-      WktToken t{WktToken::Kind::Quoted, {}, 0};
-      if (!scan_quoted(text, i, t.text)) return wkt_structure_error();
+      WktToken t{WktToken::Kind::Quoted, {}, 0, character_at(start)};
+      if (!scan_quoted(text, i, t.text)) {
+        return wkt_structure_error("the quoted text that starts" + place(start) + " has no closing quote");
+      }
       tokens.push_back(std::move(t));
     } else if (c == '[' || c == '(') {
-      tokens.push_back({WktToken::Kind::Open, {}, 0});
+      tokens.push_back({WktToken::Kind::Open, {}, 0, character_at(start)});
       ++i;
     } else if (c == ']' || c == ')') {
-      tokens.push_back({WktToken::Kind::Close, {}, 0});
+      tokens.push_back({WktToken::Kind::Close, {}, 0, character_at(start)});
       ++i;
     } else if (c == ',') {
-      tokens.push_back({WktToken::Kind::Comma, {}, 0});
+      tokens.push_back({WktToken::Kind::Comma, {}, 0, character_at(start)});
       ++i;
     } else if (is_ascii_letter(c) || c == '_') {
-      const std::size_t start = i;
       while (i < text.size() && (is_ascii_letter(text[i]) || is_digit(text[i]) || text[i] == '_')) ++i;
-      tokens.push_back({WktToken::Kind::Word, std::string(text.substr(start, i - start)), 0});
+      tokens.push_back({WktToken::Kind::Word, std::string(text.substr(start, i - start)), 0, character_at(start)});
     } else if (is_digit(c) || c == '+' || c == '-' || c == '.') {
-      const std::size_t start = i;
       auto value = scan_number(text, i);
-      if (!value.has_value()) return wkt_structure_error();
+      const std::string_view written = text.substr(start, i - start);
+      if (!value.has_value()) {
+        return wkt_structure_error(common::quoted(written) + place(start) + " is not a number");
+      }
       // Digits too large for a double would read as an infinity, which no WKT text can write back.
       if (std::isinf(*value)) {
-        return common::Err{
-            OpError::invalid_crs("WKT number out of range: " + std::string(text.substr(start, i - start)))};
+        return common::Err{OpError::invalid_crs("WKT number out of range: " + std::string(written))};
       }
-      tokens.push_back({WktToken::Kind::Number, {}, *value});
+      tokens.push_back({WktToken::Kind::Number, {}, *value, character_at(start)});
     } else {
-      return wkt_structure_error();
+      const common::DecodedChar d = common::decode_utf8(text, i);
+      return wkt_structure_error("unexpected character " + common::quoted(text.substr(i, d.length)) + place(start));
     }
   }
   return tokens;
@@ -102,32 +118,68 @@ bool token_is(const WktParser& p, std::size_t at, WktToken::Kind kind) {
   return at < p.tokens.size() && p.tokens[at].kind == kind;
 }
 
-OpResult<WktValue> parse_value(WktParser& p);
+// What a message calls the token at `at`.
+std::string found_at(const WktParser& p, std::size_t at) {
+  if (at >= p.tokens.size()) return "the end of the text";
+  const WktToken& t = p.tokens[at];
+  std::string what;
+  switch (t.kind) {
+    case WktToken::Kind::Word: what = t.text; break;
+    case WktToken::Kind::Quoted: what = "a quoted text"; break;
+    case WktToken::Kind::Number: what = "a number"; break;
+    case WktToken::Kind::Open: what = "\"[\""; break;
+    case WktToken::Kind::Close: what = "\"]\""; break;
+    case WktToken::Kind::Comma: what = "\",\""; break;
+  }
+  return what + " at character " + std::to_string(t.at);
+}
+
+// The node whose bracket is open while its children are read, for messages.
+struct OpenNode {
+  std::string_view keyword;
+  std::size_t at;  // character of the keyword
+};
+
+common::Err<OpError> error_in(const WktParser& p, const OpenNode& node, std::string_view expected) {
+  const std::string where = std::string(node.keyword) + "[ (opened at character " + std::to_string(node.at) + ")";
+  if (p.position >= p.tokens.size()) {
+    return wkt_structure_error("the text ends inside " + where + ", before its \"]\"");
+  }
+  return wkt_structure_error("expected " + std::string(expected) + " in " + where + ", found " +
+                             found_at(p, p.position));
+}
+
+OpResult<WktValue> parse_value(WktParser& p, const OpenNode& parent);
 
 OpResult<WktNode> parse_node_body(WktParser& p) {
-  if (!token_is(p, p.position, WktToken::Kind::Word) || !token_is(p, p.position + 1, WktToken::Kind::Open)) {
-    return wkt_structure_error();
+  if (!token_is(p, p.position, WktToken::Kind::Word)) {
+    return wkt_structure_error("expected a keyword, found " + found_at(p, p.position));
+  }
+  if (!token_is(p, p.position + 1, WktToken::Kind::Open)) {
+    return wkt_structure_error("expected \"[\" after " + p.tokens[p.position].text + ", found " +
+                               found_at(p, p.position + 1));
   }
   WktNode node{p.tokens[p.position].text, {}};
+  const OpenNode open{node.keyword, p.tokens[p.position].at};
   p.position += 2;
   if (token_is(p, p.position, WktToken::Kind::Close)) {
     ++p.position;
     return node;
   }
   for (;;) {
-    MERIDRA_TRY(WktValue value, parse_value(p));
+    MERIDRA_TRY(WktValue value, parse_value(p, open));
     node.children.push_back(std::move(value));
     if (token_is(p, p.position, WktToken::Kind::Close)) {
       ++p.position;
       return node;
     }
-    if (!token_is(p, p.position, WktToken::Kind::Comma)) return wkt_structure_error();
+    if (!token_is(p, p.position, WktToken::Kind::Comma)) return error_in(p, open, "\",\" or \"]\"");
     ++p.position;
   }
 }
 
-OpResult<WktValue> parse_value(WktParser& p) {
-  if (p.position >= p.tokens.size()) return wkt_structure_error();
+OpResult<WktValue> parse_value(WktParser& p, const OpenNode& parent) {
+  if (p.position >= p.tokens.size()) return error_in(p, parent, "a value");
   const WktToken& t = p.tokens[p.position];
   switch (t.kind) {
     case WktToken::Kind::Number:
@@ -144,14 +196,17 @@ OpResult<WktValue> parse_value(WktParser& p) {
       ++p.position;
       return WktValue{WktWord{t.text}};
     default:
-      return wkt_structure_error();
+      return error_in(p, parent, "a value");
   }
 }
 
 }  // namespace
 
 OpResult<WktNode> parse_wkt_node(WktParser& parser) {
-  if (parser.depth >= kWktMaxDepth) return wkt_structure_error();
+  if (parser.depth >= kWktMaxDepth) {
+    return wkt_structure_error("more than " + std::to_string(kWktMaxDepth) + " levels of brackets, at " +
+                               found_at(parser, parser.position));
+  }
   ++parser.depth;
   OpResult<WktNode> node = parse_node_body(parser);
   --parser.depth;

@@ -20,6 +20,7 @@ struct WktToken {
   Kind kind = Kind::Word;
   std::string text;  // Word: as written; Quoted: doubled quotes collapsed
   double number = 0;
+  std::size_t at = 0;  // where the token starts: characters (not bytes) from the start of the text
 };
 
 struct WktNode;
@@ -50,15 +51,22 @@ struct WktParser {
   std::size_t depth = 0;
 };
 
-// The one failure of the WKT reader's syntax and structure checks: kind InvalidSyntax without a message.
-inline common::Err<engine::OpError> wkt_structure_error() {
-  return common::Err{engine::OpError(engine::OpErrorKind::InvalidSyntax)};
+// The failure of the WKT reader's syntax and structure checks: kind InvalidSyntax, whose message says that
+// the text was read as WKT and names what is wrong: the keyword, and for syntax the place (in characters
+// from the start of the text).
+inline common::Err<engine::OpError> wkt_structure_error(std::string what) {
+  return common::Err{engine::OpError(engine::OpErrorKind::InvalidSyntax, "WKT: " + std::move(what))};
+}
+// "{parent} has no {child}": an element the CRS cannot do without.
+inline common::Err<engine::OpError> wkt_missing(std::string_view parent, std::string_view child) {
+  return wkt_structure_error(std::string(parent) + " has no " + std::string(child));
 }
 
-// Every failure is kind InvalidSyntax without a message, except digits too large for a double: kind InvalidCrs naming
-// them.
+// Every failure is kind InvalidSyntax naming the character and its place, except digits too large for a
+// double: kind InvalidCrs naming them.
 engine::OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text);
-// `position` at the node's keyword; on success it is just past the closing bracket.
+// `position` at the node's keyword; on success it is just past the closing bracket. A failure names the
+// node whose bracket is open and the token found where another belongs.
 engine::OpResult<WktNode> parse_wkt_node(WktParser& parser);
 
 // Same length and equal bytes after folding ASCII A-Z to a-z.

@@ -1,9 +1,12 @@
 #include "crs/wkt/wkt_writer_elements.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
+#include "crs/fixed_method_parameters.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/wkt/wkt_elements.hpp"
 #include "crs/wkt/wkt_text.hpp"
@@ -229,6 +232,14 @@ std::string write_conversion(const Conversion& conversion, std::size_t depth, st
       children.push_back(write_parameter(described->name, *value, described->unit_kind, depth + 1));
     }
   }
+  // The values the method fixes (the Krovak Modified's evaluation point and coefficients), which the
+  // projection holds as constants: the text states them as the method defines them.
+  for (const ConversionParameter& p : fixed_method_parameters(conversion.method)) {
+    const bool given = std::any_of(
+        conversion.parameters.begin(), conversion.parameters.end(),
+        [&](const ConversionParameter& q) { return common::equals_ignore_ascii_case(q.name, p.name); });
+    if (!given) children.push_back(write_parameter(p.name, p.value, unit_kind_text(p.unit.kind), depth + 1));
+  }
   return wkt_node(depth, keyword, wkt_quoted(name), children);
 }
 
@@ -237,6 +248,7 @@ GeodeticDatum* own_geodetic_datum(Crs& crs) {
   if (auto* g = std::get_if<0>(&payload)) return &g->datum;
   if (auto* g = std::get_if<1>(&payload)) return &g->datum;
   if (auto* p = std::get_if<ProjectedCrs>(&payload)) return &p->base.datum;
+  if (auto* d = std::get_if<DerivedProjectedCrs>(&payload)) return &d->base.base.datum;
   return nullptr;
 }
 

@@ -54,7 +54,8 @@ std::optional<double> proj_param_number(const ProjParam& param);
 // Central meridian of a UTM zone text (6 zone - 183), -183 when the text is not an integer.
 double utm_central_meridian(const std::vector<ProjParam>& proj_params);
 
-// The datum of a Geographic or Geocentric CRS, or of a Projected CRS's base; nullptr for other kinds.
+// The datum of a Geographic or Geocentric CRS, or of the geodetic CRS under a Projected or DerivedProjected
+// one; nullptr for other kinds.
 GeodeticDatum* own_geodetic_datum(Crs& crs);
 
 }  // namespace meridra::crs

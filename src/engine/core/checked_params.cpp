@@ -16,8 +16,13 @@ std::optional<double> CheckedParams::finite_or_note(std::string_view key, std::o
   const bool written_non_finite =
       value.has_value() && !parse_leading_number(common::trim_unicode_whitespace(*entry->value)).has_value();
   if (written_non_finite && non_finite_ == NonFiniteTexts::Accepted) return value;
-  failed_ = true;
+  note_failure(key);
   return std::nullopt;
+}
+
+void CheckedParams::note_failure(std::string_view key) const {
+  if (!failed_) failed_key_ = std::string(key);
+  failed_ = true;
 }
 
 std::optional<double> CheckedParams::get_angle(std::string_view key) const {
@@ -34,13 +39,16 @@ std::optional<std::int64_t> CheckedParams::get_i64(std::string_view key) const {
   const ParamEntry* entry = list_.find(key);
   if (entry != nullptr && entry->value.has_value() &&
       !parse_leading_number(common::trim_unicode_whitespace(*entry->value)).has_value()) {
-    failed_ = true;
+    note_failure(key);
   }
   return std::nullopt;
 }
 
 OpStatus CheckedParams::status() const {
-  if (failed_) return illegal_value();
+  if (failed_) {
+    return common::Err{OpError(OpErrorKind::IllegalArgValue,
+                               written_param(list_, *failed_key_) + " does not read as a finite number")};
+  }
   return common::Unit{};
 }
 

@@ -1,6 +1,7 @@
 #include "transformations/transformations/helmert.hpp"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -55,6 +56,9 @@ Vec3 mat_mul(const Mat3& m, const Vec3& v) noexcept {
               m[2][0] * v[0] + m[2][1] * v[1] + m[2][2] * v[2]};
 }
 
+// A point without a time of its own: the reference epoch, or the observation epoch when one is given.
+constexpr double kNoTime = std::numeric_limits<double>::infinity();
+
 double f64_or_zero(const engine::ParamSource& p, std::string_view key) { return p.get_f64(key).value_or(0.0); }
 double arcsec_or_zero(const engine::ParamSource& p, std::string_view key) {
   return f64_or_zero(p, key) * engine::kArcSecToRad;
@@ -62,7 +66,10 @@ double arcsec_or_zero(const engine::ParamSource& p, std::string_view key) {
 
 }  // namespace
 
-double Helmert::dt_of(double t) const noexcept { return std::isfinite(t) ? t - t_epoch : t_epoch - t_epoch; }
+double Helmert::dt_of(double t) const noexcept {
+  if (t_obs.has_value()) return *t_obs - t_epoch;
+  return std::isfinite(t) ? t - t_epoch : t_epoch - t_epoch;
+}
 
 Mat3 Helmert::forward_matrix(double dt) const noexcept {
   const Mat3 r =
@@ -77,22 +84,28 @@ Mat3 Helmert::inverse_matrix(double dt) const noexcept {
 }
 
 void Helmert::prepare() noexcept {
-  constant_matrix_ = dopk[0] == 0.0 && dopk[1] == 0.0 && dopk[2] == 0.0;
+  // With an observation epoch every point is taken at that one time: the parameters are fixed there.
+  const double dt_obs = t_obs.has_value() ? *t_obs - t_epoch : 0.0;
+  const bool fixed_time = t_obs.has_value() && std::isfinite(dt_obs);
+  constant_matrix_ = fixed_time || (dopk[0] == 0.0 && dopk[1] == 0.0 && dopk[2] == 0.0);
   if (constant_matrix_) {
-    matrix_0_ = forward_matrix(0.0);
-    inverse_0_ = inverse_matrix(0.0);
+    matrix_0_ = forward_matrix(dt_obs);
+    inverse_0_ = inverse_matrix(dt_obs);
   }
   // Without rates the parameters at any epoch are those at the reference epoch: x + 0 * dt is x for every
   // finite dt (and dt stays finite while the epoch is far from the largest doubles), except that a
-  // translation of -0 would turn into +0 for a positive dt, so that one keeps the general path.
+  // translation of -0 would turn into +0 for a positive dt, so that one keeps the general path. At a fixed
+  // observation epoch the general path would compute the same at(dt_obs) for every point.
   const bool no_rates = dxyz[0] == 0.0 && dxyz[1] == 0.0 && dxyz[2] == 0.0 && dscale == 0.0 && dtheta == 0.0 &&
-                        constant_matrix_;
+                        constant_matrix_ && !t_obs.has_value();
   const auto negative_zero = [](double v) { return v == 0.0 && std::signbit(v); };
-  constant_epoch_ = no_rates && !fourparam && std::fabs(t_epoch) < 1e200 && !negative_zero(xyz_0[0]) &&
-                    !negative_zero(xyz_0[1]) && !negative_zero(xyz_0[2]);
+  constant_epoch_ = !fourparam && (fixed_time || (no_rates && std::fabs(t_epoch) < 1e200 &&
+                                                  !negative_zero(xyz_0[0]) && !negative_zero(xyz_0[1]) &&
+                                                  !negative_zero(xyz_0[2])));
   if (constant_epoch_) {
-    epoch_0_ = AtEpoch{xyz_0, scale_0, theta_0};
-    coeffs_0_ = HelmertCoeffs{xyz_0, refp, matrix_0_, inverse_0_, 1.0 + scale_0 * 1e-6, no_rotation && scale_0 == 0.0};
+    epoch_0_ = fixed_time ? at(dt_obs) : AtEpoch{xyz_0, scale_0, theta_0};
+    coeffs_0_ = HelmertCoeffs{epoch_0_.t, refp, matrix_0_, inverse_0_, 1.0 + epoch_0_.sigma * 1e-6,
+                              no_rotation && epoch_0_.sigma == 0.0};
   }
 }
 
@@ -137,11 +150,11 @@ Vec3 Helmert::inverse(const Vec3& x, double dt) const noexcept {
 }
 
 engine::OpResult<Coord3> Helmert::fwd3d(Coord3 c) const {
-  const Vec3 r = forward(Vec3{c.x, c.y, c.z}, t_epoch - t_epoch);
+  const Vec3 r = forward(Vec3{c.x, c.y, c.z}, dt_of(kNoTime));
   return Coord3{r[0], r[1], r[2]};
 }
 engine::OpResult<Coord3> Helmert::inv3d(Coord3 c) const {
-  const Vec3 r = inverse(Vec3{c.x, c.y, c.z}, t_epoch - t_epoch);
+  const Vec3 r = inverse(Vec3{c.x, c.y, c.z}, dt_of(kNoTime));
   return Coord3{r[0], r[1], r[2]};
 }
 engine::OpResult<Coord4> Helmert::fwd4d(Coord4 c) const {
@@ -222,6 +235,11 @@ SetupResult make_helmert(const engine::TransformationContext& ctx) {
   op.dtheta = arcsec_or_zero(p, "dtheta");
   op.dscale = f64_or_zero(p, "ds");
   op.t_epoch = f64_or_zero(p, "t_epoch");
+  // The observation epoch of every point: a value that does not read is refused rather than ignored.
+  if (p.has("t_obs")) {
+    op.t_obs = p.get_f64("t_obs");
+    if (!op.t_obs.has_value() || !std::isfinite(*op.t_obs)) return op_error(OpErrorKind::IllegalArgValue);
+  }
 
   if (p.get_bool("transpose")) return op_error(OpErrorKind::IllegalArgValue);
 

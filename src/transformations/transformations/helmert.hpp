@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "engine/core/coord_operation.hpp"
 #include "transformations/transformations/helmert_batch.hpp"
@@ -26,6 +27,8 @@ struct Helmert final : engine::CoordOperation {
   double theta_0 = 0;  // planar rotation of the 4-parameter form (radians)
   double dtheta = 0;   // radians per year
   double t_epoch = 0;  // reference epoch (decimal year)
+  // The observation epoch of every point (decimal year), when given: it stands in for the points' own time.
+  std::optional<double> t_obs;
   bool no_rotation = false;
   bool exact = false;
   bool fourparam = false;
@@ -46,7 +49,8 @@ struct Helmert final : engine::CoordOperation {
   // small-angle matrix itself (not its transpose), so that the inverse undoes the forward to rounding.
   Mat3 inverse_matrix(double dt) const noexcept;
   // Fixes the matrix (and, without any rate, the translation and scale) at the reference epoch when no
-  // rate makes them depend on time; call once the fields are final.
+  // rate makes them depend on time, or all of them at the observation epoch when one is given; call once
+  // the fields are final.
   void prepare() noexcept;
 
  private:

@@ -152,6 +152,9 @@ TEST(ToProjString, BoundCrsWritesItsSourceWithTheShift) {
       {bound(geographic(airy_datum()), std::nullopt),
        "+proj=longlat +a=6377563.396 +rf=299.3249646 +no_defs +type=crs"},
       {bound(projected("utm")), "+proj=utm +datum=WGS84 +towgs84=1,2,3 +units=m +no_defs +type=crs"},
+      // A bound CRS over a bound CRS: the outer shift is the one to WGS 84.
+      {bound(bound(geographic(airy_datum())), Towgs84::three(4, 5, 6)),
+       "+proj=longlat +a=6377563.396 +rf=299.3249646 +towgs84=4,5,6 +no_defs +type=crs"},
   };
   for (const auto& [crs, expected] : cases) {
     auto text = to_proj_string(crs);
@@ -160,10 +163,10 @@ TEST(ToProjString, BoundCrsWritesItsSourceWithTheShift) {
   }
   for (const Crs& crs :
        {Crs(BoundCrs{"b", std::nullopt, Towgs84::three(1, 2, 3), geographic(), geographic(airy_datum())}),
-        bound(vertical("v")), bound(bound(geographic(airy_datum())))}) {
+        bound(vertical("v"))}) {
     auto text = to_proj_string(crs);
     ASSERT_FALSE(text.ok());
-    EXPECT_EQ(text.error().kind(), engine::OpErrorKind::Other);
+    EXPECT_EQ(text.error().kind(), engine::OpErrorKind::InvalidCrs);
   }
 }
 

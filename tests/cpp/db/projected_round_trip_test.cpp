@@ -15,12 +15,14 @@
 #include "db/crs_by_code.hpp"
 #include "db/sql_rows.hpp"
 #include "db_fixture.hpp"
+#include "projected_fixture.hpp"
 #include "transformer/facade.hpp"
 
 namespace meridra::db {
 namespace {
 
 using testing::embedded;
+using testing::projected_codes;
 
 constexpr double kPi = 3.141592653589793;
 
@@ -29,17 +31,6 @@ constexpr double kPi = 3.141592653589793;
 // degrees (0.6 mm) over the cities' areas.
 constexpr double kColombiaUrbanTolerance = 1e-8;
 constexpr double kTolerance = 1e-9;
-
-std::vector<std::string> projected_codes() {
-  auto rows = embedded().query("SELECT code FROM projected_crs WHERE auth_name = 'EPSG' ORDER BY code");
-  EXPECT_TRUE(rows.ok());
-  std::vector<std::string> out;
-  if (!rows.ok()) return out;
-  for (const SqlRow& row : *rows) {
-    if (auto code = column_text(row, 0)) out.push_back(*code);
-  }
-  return out;
-}
 
 // Corners, middle and two inner points of an area (degrees of Greenwich), as (longitude, latitude).
 std::vector<std::pair<double, double>> points_of(const crs::Usage& area) {

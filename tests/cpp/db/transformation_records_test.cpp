@@ -148,21 +148,27 @@ TEST(TransformationText, GridNamesAndMethods) {
   ResolvedGrids ntv2 = resolve_transformation_grids(*db, "NTv2", "rgf93_ntf.gsb", "b.gsb");
   EXPECT_EQ(ntv2.names, (std::vector<std::string>{"fr_ign_ntf_r93.tif", "b2.tif"}));
   EXPECT_TRUE(ntv2.inverse);
-  EXPECT_EQ(grid_shift_proj_string("NTv2", ntv2.names, ntv2.inverse),
+  EXPECT_EQ(grid_shift_proj_string("NTv2", ntv2.names, ntv2.inverse).text,
             "+proj=hgridshift +grids=fr_ign_ntf_r93.tif,b2.tif +inv");
   EXPECT_FALSE(resolve_transformation_grids(*db, "NTv2", "c.gsb", "b.gsb").inverse);
+  // The keyword, and for a height the multiplier of the method's formula (vgridshift subtracts by default).
   struct Case {
     const char* method;
-    const char* keyword;
+    const char* text;
   };
-  for (const Case& c : {Case{"Vertical Offset by Grid Interpolation (asc)", "vgridshift"},
-                        Case{"Geographic3D to GravityRelatedHeight (EGM2008)", "vgridshift"},
-                        Case{"Geog3D to Geog2D+Depth (gtg)", "vgridshift"},
-                        Case{"New Zealand Deformation Model", "hgridshift"},
-                        Case{"Geocentric translations (geog2D domain) by grid (IGN)", "hgridshift"}}) {
-    EXPECT_EQ(grid_shift_proj_string(c.method, {"g.tif"}, false), std::string("+proj=") + c.keyword + " +grids=g.tif");
+  for (const Case& c : {Case{"Vertical Offset by Grid Interpolation (asc)", "vgridshift +grids=g.tif +multiplier=1"},
+                        Case{"Geographic3D to GravityRelatedHeight (EGM2008)", "vgridshift +grids=g.tif"},
+                        Case{"Geographic3D to GravityRelatedHeight (CI)",
+                             "vgridshift +grids=g.tif +multiplier=-0.3048"},
+                        Case{"Geog3D to Geog2D+Depth (gtg)", "vgridshift +grids=g.tif"},
+                        Case{"Vertical change by geoid grid difference (NRCan)", "vgridshift +grids=g.tif"},
+                        Case{"New Zealand Deformation Model", "hgridshift +grids=g.tif"},
+                        Case{"Geocentric translations (geog2D domain) by grid (IGN)", "hgridshift +grids=g.tif"}}) {
+    const GridShiftText text = grid_shift_proj_string(c.method, {"g.tif"}, false);
+    EXPECT_EQ(text.text, std::string("+proj=") + c.text);
+    EXPECT_EQ(text.refusal, "");
   }
-  EXPECT_EQ(grid_shift_proj_string("NTv2", {}, true), "");
+  EXPECT_EQ(grid_shift_proj_string("NTv2", {}, true).text, "");
   const OffsetParameter none{};
   EXPECT_EQ(geographic_offset_proj_string(embedded(), "EPSG", "9660", {1, "9104"}, {2, "9104"}, {3, "9001"}),
             "+proj=geogoffset +dlat=1 +dlon=2 +dh=3");

@@ -5,9 +5,11 @@
 // does not read (EPSG:3078 5470 km off); Cassini_Soldner and Hotine_Oblique_Mercator_Azimuth_Center were
 // not known. ESRI's names: Lambert_Conformal_Conic of every US State Plane .prj, Cassini, the Hotine and
 // rectified skew orthomorphic forms, the stereographic about a pole, none of them known. Each text must
-// place an interior point of the CRS's area within a millimetre of where the EPSG code places it.
+// place an interior point of the CRS's area within a millimetre of where the EPSG code places it; a grid
+// that counts west and south (the Gusterberg and St. Stephen Cassini-Soldner grids) says so in its AXIS.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -20,12 +22,13 @@
 #include "db/crs_by_code.hpp"
 #include "db/sql_rows.hpp"
 #include "db_fixture.hpp"
-#include "transformer/facade.hpp"
+#include "projected_fixture.hpp"
 
 namespace meridra::db {
 namespace {
 
 using testing::embedded;
+using testing::projection_of;
 
 constexpr double kPi = 3.141592653589793;
 
@@ -80,7 +83,29 @@ struct Parameter {
   double value;
 };
 
-// A PROJCS as GDAL and ESRI write it: the base in degrees from its prime meridian, lengths in the CRS's unit.
+// The AXIS elements GDAL writes for a grid the dataset counts west or south ("Southing", "Westing" of the
+// Gusterberg and St. Stephen grids), in the dataset's order; none for one of easting and northing.
+std::string stated_axes(const std::string& code) {
+  auto rows = embedded().query(
+      "SELECT a.orientation FROM projected_crs p JOIN axis a ON a.coordinate_system_code = p.coordinate_system_code "
+      "WHERE p.auth_name = 'EPSG' AND p.code = " + code + " ORDER BY a.coordinate_system_order");
+  EXPECT_TRUE(rows.ok()) << code;
+  std::string out;
+  bool turned = false;
+  for (const SqlRow& row : rows.ok() ? *rows : SqlRows{}) {
+    const std::string direction = column_text(row, 0).value_or("");
+    turned = turned || direction == "west" || direction == "south";
+    const char* name = direction == "west" ? "Westing" : direction == "south" ? "Southing"
+                       : direction == "east" ? "Easting" : "Northing";
+    std::string upper = direction;
+    for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    out += ",AXIS[\"" + std::string(name) + "\"," + upper + "]";
+  }
+  return turned ? out : "";
+}
+
+// A PROJCS as GDAL and ESRI write it: the base in degrees from its prime meridian, lengths in the CRS's unit,
+// the axes where they count west or south.
 std::string projcs(const crs::ProjectedCrs& truth, const std::string& projection,
                    const std::vector<Parameter>& parameters) {
   const engine::Ellipsoid& e = truth.base.datum.ellipsoid;
@@ -95,7 +120,8 @@ std::string projcs(const crs::ProjectedCrs& truth, const std::string& projection
     const bool length = p.name.find("asting") != std::string::npos || p.name.find("orthing") != std::string::npos;
     text += ",PARAMETER[\"" + p.name + "\"," + number(length ? p.value / unit : p.value) + "]";
   }
-  return text + ",UNIT[\"unit\"," + number(unit) + "]]";
+  const std::string code = truth.identifier.has_value() ? truth.identifier->code : "0";
+  return text + ",UNIT[\"unit\"," + number(unit) + "]" + stated_axes(code) + "]";
 }
 
 using Writer = std::vector<std::string> (*)(const crs::ProjectedCrs&, const std::map<std::string, double>&);
@@ -191,15 +217,6 @@ std::vector<std::string> lambert_2sp(const crs::ProjectedCrs& t, const std::map<
                   {"Standard_Parallel_2", value(p, {"Latitude of 2nd standard parallel"})},
                   {"Scale_Factor", 1},
                   {"Latitude_Of_Origin", value(p, {"Latitude of false origin"})}})};
-}
-
-// The projection of a CRS from its own base, without the database.
-std::optional<transformer::Facade> projection_of(const crs::Crs& crs) {
-  auto base = crs.base_crs();
-  if (!base.has_value()) return std::nullopt;
-  auto facade = transformer::build_facade(*base, crs, nullptr, crs::OperationOptions{}, nullptr);
-  if (!facade.ok()) return std::nullopt;
-  return std::move(facade).value();
 }
 
 TEST(Wkt1OfOtherWriters, EveryCrsOfTheMethodsPlacesPointsAsItsCode) {

@@ -144,9 +144,10 @@ class Connection final : public core::vdbe::ConnectionState,
   // Translates one parsed statement into a program of this connection.
   EngineResult<core::vdbe::Program> translate_program(parser::ParsedStatement statement, core::TranslationMode mode,
                                                       const TranslationBasis& basis);
-  // Translates one parsed statement into a statement of this connection.
-  EngineResult<std::unique_ptr<Statement>> translate_statement(parser::ParsedStatement statement,
-                                                               core::TranslationMode mode);
+  // A statement of this connection running one parsed statement, translated for it alone (never a
+  // program of the database's shared cache).
+  EngineResult<std::unique_ptr<Statement>> prepare_parsed(parser::ParsedStatement statement,
+                                                          core::TranslationMode mode);
   // A statement of this connection running `program`.
   std::unique_ptr<Statement> statement_of(std::shared_ptr<const core::vdbe::Program> program);
   // The database's shared programs, while main is this connection's only database (a temporary or

@@ -61,8 +61,8 @@ EngineResult<core::vdbe::Program> Connection::translate_program(parser::ParsedSt
   return at_statement_boundary([&] { return core::translate(std::move(statement), inputs); });
 }
 
-EngineResult<std::unique_ptr<Statement>> Connection::translate_statement(parser::ParsedStatement statement,
-                                                                         core::TranslationMode mode) {
+EngineResult<std::unique_ptr<Statement>> Connection::prepare_parsed(parser::ParsedStatement statement,
+                                                                    core::TranslationMode mode) {
   MERIDRA_TRY(TranslationBasis basis, translation_basis());
   MERIDRA_TRY(core::vdbe::Program program, translate_program(std::move(statement), mode, basis));
   return statement_of(std::make_shared<const core::vdbe::Program>(std::move(program)));
@@ -99,11 +99,11 @@ EngineResult<std::unique_ptr<Statement>> Connection::prepare(std::string_view sq
           "EXPLAIN QUERY PLAN is not supported via Connection::prepare(); use Connection::query() or "
           "Connection::execute() instead")};
     case parser::ParsedCommand::Kind::Explain:
-      return translate_statement(std::move(first->statement), core::TranslationMode::Explain);
+      return prepare_parsed(std::move(first->statement), core::TranslationMode::Explain);
     case parser::ParsedCommand::Kind::Plain: break;
   }
   if (!programs || !first->statement.get<parser::ParsedStatement::Select>()) {
-    return translate_statement(std::move(first->statement), core::TranslationMode::Normal);
+    return prepare_parsed(std::move(first->statement), core::TranslationMode::Normal);
   }
   MERIDRA_TRY(core::vdbe::Program program,
               translate_program(std::move(first->statement), core::TranslationMode::Normal, basis));
@@ -132,7 +132,7 @@ EngineResult<std::unique_ptr<Statement>> Connection::run_cmd(parser::ParsedComma
   const core::TranslationMode mode = command.kind == parser::ParsedCommand::Kind::Explain
                                          ? core::TranslationMode::Explain
                                          : core::TranslationMode::Normal;
-  return translate_statement(std::move(command.statement), mode);
+  return prepare_parsed(std::move(command.statement), mode);
 }
 
 EngineResult<std::string> Connection::explain_query_plan_text(parser::ParsedStatement statement) {

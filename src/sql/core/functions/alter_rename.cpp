@@ -99,30 +99,56 @@ SchemaRowValues row(const RowArgs& r, std::string name, std::string tbl_name, Va
           std::move(sql)};
 }
 
-EngineResult<Value> renamed_table_sql(const Value& sql, const std::string& from, const std::string& to) {
-  if (!sql.is_text()) return sql;
+// One RENAME TO as the rows of one database's schema table see it: the old and the new name, the
+// renamed table's database (its alias, normalised), and whether these rows are that database's own (else
+// they are the temp database's, whose TEMP triggers may be on the table).
+struct RenameScope {
+  std::string from;
+  std::string to;
+  std::string database;
+  bool own = true;
+};
+
+// Whether a trigger's ON clause names the renamed table: by its name, qualified with the table's
+// database or, among the rows of that database itself, not qualified.
+bool names_renamed_table(const parser::QualifiedName& on, const RenameScope& scope) {
+  if (normalize_ident(on.name.text) != name_key(scope.from)) return false;
+  if (on.db_name) return normalize_ident(on.db_name->text) == scope.database;
+  return scope.own;
+}
+
+// A row's sql after the rename, and whether the row's names follow it.
+struct RenamedSql {
+  Value sql;
+  bool follows = false;
+};
+
+EngineResult<RenamedSql> renamed_table_sql(const Value& sql, const RenameScope& scope) {
+  if (!sql.is_text()) return RenamedSql{sql, scope.own};
   const std::string_view text = sql.text_bytes();
   MERIDRA_TRY(parser::ParsedCommand command, read_stored(text, kRenameTable));
   parser::ParsedStatement& stmt = command.statement;
-  const std::string from_key = name_key(from);
+  const std::string from_key = name_key(scope.from);
+  // A trigger belongs to the table its ON clause names: left naming the old table it would never fire
+  // again, and would fire on a later table of that name. Its qualifier stays (a TEMP trigger's names the
+  // database of its table). References inside its body and inside views are not rewritten.
+  if (auto* trigger = stmt.get<parser::ParsedStatement::CreateTrigger>()) {
+    if (!names_renamed_table(trigger->tbl_name, scope)) return RenamedSql{sql, false};
+    trigger->tbl_name.name = sql_name(scope.to);
+    return RenamedSql{Value::text(stmt.write_tokens()), true};
+  }
+  if (!scope.own) return RenamedSql{sql, false};
   if (auto* table = stmt.get<parser::ParsedStatement::CreateTable>()) {
-    if (normalize_ident(table->tbl_name.name.text) != from_key) return sql;
-    table->tbl_name = parser::QualifiedName::single(sql_name(to));
-    return Value::text(stmt.write_tokens());
+    if (normalize_ident(table->tbl_name.name.text) != from_key) return RenamedSql{sql, true};
+    table->tbl_name = parser::QualifiedName::single(sql_name(scope.to));
+    return RenamedSql{Value::text(stmt.write_tokens()), true};
   }
   if (auto* index = stmt.get<parser::ParsedStatement::CreateIndex>()) {
-    if (normalize_ident(index->tbl_name.text) != from_key) return sql;
-    index->tbl_name = sql_name(to);
-    return Value::text(stmt.write_tokens());
+    if (normalize_ident(index->tbl_name.text) != from_key) return RenamedSql{sql, true};
+    index->tbl_name = sql_name(scope.to);
+    return RenamedSql{Value::text(stmt.write_tokens()), true};
   }
-  // A trigger belongs to the table its ON clause names: left naming the old table it would never fire
-  // again. References inside its body and inside views are not rewritten.
-  if (auto* trigger = stmt.get<parser::ParsedStatement::CreateTrigger>()) {
-    if (normalize_ident(trigger->tbl_name.name.text) != from_key) return sql;
-    trigger->tbl_name = parser::QualifiedName::single(sql_name(to));
-    return Value::text(stmt.write_tokens());
-  }
-  if (is_kept_create(stmt)) return sql;
+  if (is_kept_create(stmt)) return RenamedSql{sql, true};
   return malformed(kRenameTable, kExpectedCreate, text);
 }
 
@@ -204,21 +230,31 @@ EngineResult<Value> renamed_column_sql(const Value& sql, const std::string& tabl
 }  // namespace
 
 EngineResult<SchemaRowValues> exec_rename_table(std::span<const Value> args) {
-  MERIDRA_INVARIANT(args.size() == 7, "quorl_rename_table takes seven arguments");
+  MERIDRA_INVARIANT(args.size() == 9, "quorl_rename_table takes nine arguments");
   const RowArgs r = row_args(args);
-  const std::string from = unquote_param(text_arg(args[5], "rename_from parameter should be TEXT"));
-  const std::string to = unquote_param(text_arg(args[6], "rename_to parameter should be TEXT"));
+  RenameScope scope;
+  scope.from = unquote_param(text_arg(args[5], "rename_from parameter should be TEXT"));
+  scope.to = unquote_param(text_arg(args[6], "rename_to parameter should be TEXT"));
+  scope.database = name_key(text_arg(args[7], "table database parameter should be TEXT"));
+  scope.own = scope.database == name_key(text_arg(args[8], "rows database parameter should be TEXT"));
+  // Of another database's rows only the TEMP triggers can name the table; nothing else is read.
+  const bool trigger_row = r.type.is_text() && r.type.text_bytes() == "trigger";
+  if (!scope.own && !trigger_row) return row(r, std::string(r.name), std::string(r.tbl_name), r.sql);
 
-  const std::string from_key = name_key(from);
+  MERIDRA_TRY(RenamedSql renamed, renamed_table_sql(r.sql, scope));
+  if (!renamed.follows) return row(r, std::string(r.name), std::string(r.tbl_name), std::move(renamed.sql));
+  const std::string from_key = name_key(scope.from);
   const std::string prefix = "sqlite_autoindex_" + from_key + "_";
   const std::string name_lower = name_key(r.name);
+  // A trigger keeps its own name, whatever it is; a table's and its automatic indexes' names follow.
   std::string name;
-  if (name_lower.starts_with(prefix)) name = "sqlite_autoindex_" + to + "_" + name_lower.substr(prefix.size());
-  else if (name_lower == from_key) name = to;
+  if (trigger_row) name = std::string(r.name);
+  else if (name_lower.starts_with(prefix))
+    name = "sqlite_autoindex_" + scope.to + "_" + name_lower.substr(prefix.size());
+  else if (name_lower == from_key) name = scope.to;
   else name = std::string(r.name);
-  std::string tbl_name = name_key(r.tbl_name) == from_key ? to : std::string(r.tbl_name);
-  MERIDRA_TRY(Value sql, renamed_table_sql(r.sql, from, to));
-  return row(r, std::move(name), std::move(tbl_name), std::move(sql));
+  std::string tbl_name = name_key(r.tbl_name) == from_key ? scope.to : std::string(r.tbl_name);
+  return row(r, std::move(name), std::move(tbl_name), std::move(renamed.sql));
 }
 
 EngineResult<SchemaRowValues> exec_rename_column(std::span<const Value> args) {

@@ -15,10 +15,15 @@ namespace quorl::core {
 using SchemaRowValues = std::array<Value, 5>;
 
 // args: the five row values, the old and the new table name (as written; one pair of enclosing quotes is
-// removed). Autoindex names follow the table; CREATE TABLE and CREATE INDEX texts of the table are
-// rewritten; views and triggers are kept. Fails with the stored text's parse error or Corrupt for a row
-// whose text is not such a statement.
-// requires: 7 arguments, name and tbl_name Text, rootpage Integer, the parameters Text (else an
+// removed), the alias of the renamed table's database and the alias of the database whose schema row
+// this is. Among the table's own database's rows, the table's name and its autoindex names follow, and
+// the CREATE TABLE and CREATE INDEX texts of the table are rewritten. A trigger whose ON clause names the
+// table (qualified with its database, or unqualified among that database's own rows) gets the new name
+// there and in tbl_name; it keeps its own name, its qualifier and its body. Views are kept. Of another
+// database's rows (the temp database's, whose TEMP triggers may be on the table) only such triggers
+// change. Fails with the stored text's parse error or Corrupt for a row whose text is not a CREATE
+// statement.
+// requires: 9 arguments, name and tbl_name Text, rootpage Integer, the parameters Text (else an
 // invariant failure)
 EngineResult<SchemaRowValues> exec_rename_table(std::span<const Value> args);
 

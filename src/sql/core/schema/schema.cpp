@@ -10,9 +10,12 @@ namespace quorl::core {
 
 namespace {
 
+// The schema tables' older names.
 std::string table_key(std::string_view name) {
   std::string key = normalize_ident(name);
-  return key == "sqlite_master" ? std::string("sqlite_schema") : key;
+  if (key == "sqlite_master") return "sqlite_schema";
+  if (key == "sqlite_temp_master") return "sqlite_temp_schema";
+  return key;
 }
 
 const std::vector<std::shared_ptr<Index>>& no_indexes() {

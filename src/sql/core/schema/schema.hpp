@@ -23,7 +23,7 @@ class Schema {
   // A schema holding only the schema table "sqlite_schema" (root page 1).
   Schema();
 
-  // "sqlite_master" is looked up as "sqlite_schema".
+  // "sqlite_master" is looked up as "sqlite_schema", "sqlite_temp_master" as "sqlite_temp_schema".
   std::shared_ptr<const Table> get_table(std::string_view name) const;
   // The table of that name in the database the qualifier names ("main", "temp", an ATTACH alias), or
   // anywhere (as get_table) without one. A qualified name never reaches another database's table.

@@ -33,12 +33,29 @@ class Loader {
       : rows_(rows), schema_(schema), registry_(registry), notes_(notes) {}
 
   EngineStatus run() {
-    MERIDRA_CHECK(for_each_row(rows_, [&] { return handle_row(); }));
+    MERIDRA_CHECK(for_each_row(rows_, [&]() -> EngineStatus {
+      EngineStatus handled = handle_row();
+      if (handled.ok()) return handled;
+      return Err{malformed(row_name(), std::move(handled).error())};
+    }));
     MERIDRA_CHECK(load_deferred_indexes());
     return load_automatic_indexes();
   }
 
  private:
+  // A row the load cannot use stops it with an error that names the row's object, so that whoever must
+  // mend the file knows which row to look at.
+  static EngineError malformed(std::string_view object, const EngineError& cause) {
+    const std::string& why = cause.message().empty() ? cause.to_string() : cause.message();
+    return EngineError::corrupt("malformed database schema (" + std::string(object) + "): " + why);
+  }
+
+  std::string row_name() const {
+    const Value& name = rows_.column(kName);
+    if (name.is_text()) return std::string(name.text_bytes());
+    return name.is_null() ? std::string("NULL") : name.display_text();
+  }
+
   void warn(std::string text) {
     QUORL_TRACE_EVENT(warn, "quorl_core::util", text);
     if (notes_) notes_->skipped.push_back(std::move(text));
@@ -133,7 +150,9 @@ class Loader {
   EngineStatus load_deferred_indexes() {
     for (const DeferredIndex& entry : deferred_) {
       std::shared_ptr<BTreeTable> table = schema_.get_btree_table(entry.table_name);
-      if (!table) return Err{EngineError::corrupt("invariant: table must exist before index is added")};
+      if (!table) {
+        return Err{malformed(entry.name, EngineError::corrupt("invariant: table must exist before index is added"))};
+      }
       EngineResult<Index> index =
           parse_create_index_entry(entry.sql, static_cast<std::uint64_t>(entry.root_page), *table);
       if (!index.ok()) {
@@ -148,9 +167,14 @@ class Loader {
 
   EngineStatus load_automatic_indexes() {
     for (const auto& [table_name, entries] : automatic_) {
+      const std::string& first = entries.front().name;
       std::shared_ptr<BTreeTable> table = schema_.get_btree_table(table_name);
-      if (!table) return Err{EngineError::corrupt("invariant: table must exist before automatic index")};
-      MERIDRA_TRY(auto indexes, create_automatic_indexes(*table, entries));
+      if (!table) {
+        return Err{malformed(first, EngineError::corrupt("invariant: table must exist before automatic index"))};
+      }
+      EngineResult<std::vector<std::shared_ptr<Index>>> made = create_automatic_indexes(*table, entries);
+      if (!made.ok()) return Err{malformed(first, made.error())};
+      auto indexes = std::move(made).value();
       for (auto& index : indexes) schema_.add_index(std::move(index));
     }
     return Unit{};

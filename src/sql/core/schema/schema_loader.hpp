@@ -24,7 +24,9 @@ struct SchemaLoadNotes {
 // are skipped with a warning and the load goes on; so is a virtual table whose module fails with an
 // ExtensionError (none registered, the other kind, a failing create), its error kept in the notes.
 // `registry` instantiates virtual tables (none: every virtual-table row is skipped that way).
-// Every other failure stops the load with its error; objects added before it stay in the schema.
+// Every other failure of a row (a column of the wrong type, a CREATE TABLE text that cannot be used, an
+// index of no table) stops the load with Corrupt "malformed database schema (<the row's name>): <why>";
+// a failure to step the statement stops it with that error. Objects added before it stay in the schema.
 EngineStatus load_schema_rows(RowSource* statement, Schema& schema, VirtualTableRegistry* registry,
                               SchemaLoadNotes* notes = nullptr);
 

@@ -1,6 +1,6 @@
 // A page in memory (Page), its shared handle (PageRef) and the replaceable handle that b-tree code
 // holds (BTreePage). A page's state is one atomic flags word; its bytes live in a pooled Buffer
-// inside its PageContent (sqlite3_ondisk.hpp). Pages outlive their cache entry: a holder of an
+// inside its PageContent (btree_page_layout.hpp). Pages outlive their cache entry: a holder of an
 // evicted page finds it not loaded and without contents.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "sql/core/error.hpp"
-#include "sql/core/storage/sqlite3_ondisk.hpp"
+#include "sql/core/storage/btree_page_layout.hpp"
 
 namespace quorl::core {
 

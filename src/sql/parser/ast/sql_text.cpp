@@ -7,8 +7,9 @@ namespace quorl::parser {
 namespace {
 
 using K = TokenKind;
-#define TRY(expr) \
-  do {            \
+// Every writer returns false once its output has failed (a stream sink); the writing stops there.
+#define WRITE_OR_STOP(expr) \
+  do {                      \
     if (!(expr)) return false; \
   } while (0)
 
@@ -25,8 +26,8 @@ struct Writer {
   template <class T, class F>
   bool list(const std::vector<T>& items, F&& each) {
     for (size_t i = 0; i < items.size(); ++i) {
-      if (i) TRY(tok(K::COMMA));
-      TRY(each(items[i]));
+      if (i) WRITE_OR_STOP(tok(K::COMMA));
+      WRITE_OR_STOP(each(items[i]));
     }
     return true;
   }
@@ -35,13 +36,13 @@ struct Writer {
 
   bool qname(const QualifiedName& q) {
     if (q.db_name) {
-      TRY(name(*q.db_name));
-      TRY(tok(K::DOT));
+      WRITE_OR_STOP(name(*q.db_name));
+      WRITE_OR_STOP(tok(K::DOT));
     }
-    TRY(name(q.name));
+    WRITE_OR_STOP(name(q.name));
     if (q.alias) {
-      TRY(tok(K::AS));
-      TRY(name(*q.alias));
+      WRITE_OR_STOP(tok(K::AS));
+      WRITE_OR_STOP(name(*q.alias));
     }
     return true;
   }
@@ -96,23 +97,23 @@ struct Writer {
   bool direction(SortDirection d) { return tok(d == SortDirection::Asc ? K::ASC : K::DESC); }
 
   bool type(const Type& t) {
-    TRY(tok(K::IDENTIFIER, t.name));
+    WRITE_OR_STOP(tok(K::IDENTIFIER, t.name));
     if (t.size) {
-      TRY(tok(K::LEFT_PAREN));
-      TRY(expr(*t.size->first));
+      WRITE_OR_STOP(tok(K::LEFT_PAREN));
+      WRITE_OR_STOP(expr(*t.size->first));
       if (t.size->second) {
-        TRY(tok(K::COMMA));
-        TRY(expr(*t.size->second));
+        WRITE_OR_STOP(tok(K::COMMA));
+        WRITE_OR_STOP(expr(*t.size->second));
       }
-      TRY(tok(K::RIGHT_PAREN));
+      WRITE_OR_STOP(tok(K::RIGHT_PAREN));
     }
     return true;
   }
 
   bool sorted(const SortedColumn& c) {
-    TRY(expr(c.expr));
-    if (c.order) TRY(direction(*c.order));
-    if (c.nulls) TRY(tok(K::NULLS) && tok(*c.nulls == NullsPlacement::First ? K::FIRST : K::LAST));
+    WRITE_OR_STOP(expr(c.expr));
+    if (c.order) WRITE_OR_STOP(direction(*c.order));
+    if (c.nulls) WRITE_OR_STOP(tok(K::NULLS) && tok(*c.nulls == NullsPlacement::First ? K::FIRST : K::LAST));
     return true;
   }
   bool sorted_list(const std::vector<SortedColumn>& l) {
@@ -120,9 +121,9 @@ struct Writer {
   }
 
   bool indexed(const IndexedColumn& c) {
-    TRY(name(c.col_name));
-    if (c.collation_name) TRY(tok(K::COLLATE) && name(*c.collation_name));
-    if (c.order) TRY(direction(*c.order));
+    WRITE_OR_STOP(name(c.col_name));
+    if (c.collation_name) WRITE_OR_STOP(tok(K::COLLATE) && name(*c.collation_name));
+    if (c.order) WRITE_OR_STOP(direction(*c.order));
     return true;
   }
   bool indexed_list(const std::vector<IndexedColumn>& l) {
@@ -141,26 +142,26 @@ struct Writer {
   }
 
   bool window(const Window& win) {
-    TRY(tok(K::LEFT_PAREN));
-    if (win.base) TRY(name(*win.base));
-    if (win.partition_by) TRY(tok(K::PARTITION) && tok(K::BY) && exprs(*win.partition_by));
-    if (win.order_by) TRY(tok(K::ORDER) && tok(K::BY) && sorted_list(*win.order_by));
+    WRITE_OR_STOP(tok(K::LEFT_PAREN));
+    if (win.base) WRITE_OR_STOP(name(*win.base));
+    if (win.partition_by) WRITE_OR_STOP(tok(K::PARTITION) && tok(K::BY) && exprs(*win.partition_by));
+    if (win.order_by) WRITE_OR_STOP(tok(K::ORDER) && tok(K::BY) && sorted_list(*win.order_by));
     if (win.frame_clause) {
       auto& f = *win.frame_clause;
       static const K units[] = {K::GROUPS, K::RANGE, K::ROWS};
-      TRY(tok(units[static_cast<int>(f.mode)]));
+      WRITE_OR_STOP(tok(units[static_cast<int>(f.mode)]));
       if (f.end) {
-        TRY(tok(K::BETWEEN) && bound(f.start) && tok(K::AND) && bound(*f.end));
+        WRITE_OR_STOP(tok(K::BETWEEN) && bound(f.start) && tok(K::AND) && bound(*f.end));
       } else {
-        TRY(bound(f.start));
+        WRITE_OR_STOP(bound(f.start));
       }
       if (f.exclude) {
-        TRY(tok(K::EXCLUDE));
+        WRITE_OR_STOP(tok(K::EXCLUDE));
         switch (*f.exclude) {
-          case FrameExclude::NoOthers: TRY(tok(K::NO) && tok(K::OTHERS)); break;
-          case FrameExclude::CurrentRow: TRY(tok(K::CURRENT) && tok(K::ROW)); break;
-          case FrameExclude::Group: TRY(tok(K::GROUP)); break;
-          case FrameExclude::Ties: TRY(tok(K::TIES)); break;
+          case FrameExclude::NoOthers: WRITE_OR_STOP(tok(K::NO) && tok(K::OTHERS)); break;
+          case FrameExclude::CurrentRow: WRITE_OR_STOP(tok(K::CURRENT) && tok(K::ROW)); break;
+          case FrameExclude::Group: WRITE_OR_STOP(tok(K::GROUP)); break;
+          case FrameExclude::Ties: WRITE_OR_STOP(tok(K::TIES)); break;
         }
       }
     }
@@ -169,11 +170,12 @@ struct Writer {
 
   bool tail(const FunctionTail& t) {
     if (t.filter_clause)
-      TRY(tok(K::FILTER) && tok(K::LEFT_PAREN) && tok(K::WHERE) && expr(*t.filter_clause) && tok(K::RIGHT_PAREN));
+      WRITE_OR_STOP(tok(K::FILTER) && tok(K::LEFT_PAREN) && tok(K::WHERE) && expr(*t.filter_clause) &&
+                    tok(K::RIGHT_PAREN));
     if (t.over_clause) {
-      TRY(tok(K::OVER));
-      if (t.over_clause->is_name()) TRY(name(std::get<Name>(t.over_clause->v)));
-      else TRY(window(std::get<Window>(t.over_clause->v)));
+      WRITE_OR_STOP(tok(K::OVER));
+      if (t.over_clause->is_name()) WRITE_OR_STOP(name(std::get<Name>(t.over_clause->v)));
+      else WRITE_OR_STOP(window(std::get<Window>(t.over_clause->v)));
     }
     return true;
   }
@@ -182,20 +184,22 @@ struct Writer {
     return std::visit([this](auto& n) -> bool {
       using T = std::decay_t<decltype(n)>;
       if constexpr (std::is_same_v<T, Expr::Between>) {
-        TRY(expr(*n.lhs));
-        if (n.negated) TRY(tok(K::NOT));
+        WRITE_OR_STOP(expr(*n.lhs));
+        if (n.negated) WRITE_OR_STOP(tok(K::NOT));
         return tok(K::BETWEEN) && expr(*n.start) && tok(K::AND) && expr(*n.end);
       } else if constexpr (std::is_same_v<T, Expr::Binary>) {
         return expr(*n.lhs) && op(n.op) && expr(*n.rhs);
       } else if constexpr (std::is_same_v<T, Expr::Case>) {
-        TRY(tok(K::CASE));
-        if (n.base) TRY(expr(*n.base));
-        for (auto& p : n.when_then_pairs) TRY(tok(K::WHEN) && expr(p.first) && tok(K::THEN) && expr(p.second));
-        if (n.else_expr) TRY(tok(K::ELSE) && expr(*n.else_expr));
+        WRITE_OR_STOP(tok(K::CASE));
+        if (n.base) WRITE_OR_STOP(expr(*n.base));
+        for (auto& p : n.when_then_pairs) {
+          WRITE_OR_STOP(tok(K::WHEN) && expr(p.first) && tok(K::THEN) && expr(p.second));
+        }
+        if (n.else_expr) WRITE_OR_STOP(tok(K::ELSE) && expr(*n.else_expr));
         return tok(K::END);
       } else if constexpr (std::is_same_v<T, Expr::Cast>) {
-        TRY(tok(K::CAST) && tok(K::LEFT_PAREN) && expr(*n.expr) && tok(K::AS));
-        if (n.type_name) TRY(type(*n.type_name));
+        WRITE_OR_STOP(tok(K::CAST) && tok(K::LEFT_PAREN) && expr(*n.expr) && tok(K::AS));
+        if (n.type_name) WRITE_OR_STOP(type(*n.type_name));
         return tok(K::RIGHT_PAREN);
       } else if constexpr (std::is_same_v<T, Expr::Collate>) {
         return expr(*n.expr) && tok(K::COLLATE) && name(Name(n.collation));
@@ -204,14 +208,14 @@ struct Writer {
       } else if constexpr (std::is_same_v<T, Expr::Exists>) {
         return tok(K::EXISTS) && tok(K::LEFT_PAREN) && select(*n.select) && tok(K::RIGHT_PAREN);
       } else if constexpr (std::is_same_v<T, Expr::FunctionCall>) {
-        TRY(name(Name(n.name.text)) && tok(K::LEFT_PAREN));
-        if (n.distinctness) TRY(tok(*n.distinctness == Distinctness::Distinct ? K::DISTINCT : K::ALL));
-        if (n.args) TRY(exprs(*n.args));
-        if (n.order_by) TRY(tok(K::ORDER) && tok(K::BY) && sorted_list(*n.order_by));
-        TRY(tok(K::RIGHT_PAREN));
+        WRITE_OR_STOP(name(Name(n.name.text)) && tok(K::LEFT_PAREN));
+        if (n.distinctness) WRITE_OR_STOP(tok(*n.distinctness == Distinctness::Distinct ? K::DISTINCT : K::ALL));
+        if (n.args) WRITE_OR_STOP(exprs(*n.args));
+        if (n.order_by) WRITE_OR_STOP(tok(K::ORDER) && tok(K::BY) && sorted_list(*n.order_by));
+        WRITE_OR_STOP(tok(K::RIGHT_PAREN));
         return !n.filter_over || tail(*n.filter_over);
       } else if constexpr (std::is_same_v<T, Expr::FunctionCallStar>) {
-        TRY(name(Name(n.name.text)) && tok(K::LEFT_PAREN) && tok(K::STAR) && tok(K::RIGHT_PAREN));
+        WRITE_OR_STOP(name(Name(n.name.text)) && tok(K::LEFT_PAREN) && tok(K::STAR) && tok(K::RIGHT_PAREN));
         return !n.filter_over || tail(*n.filter_over);
       } else if constexpr (std::is_same_v<T, Expr::Id>) {
         return name(Name(n.id.text));
@@ -219,28 +223,28 @@ struct Writer {
                            std::is_same_v<T, Expr::Register>) {
         return true;
       } else if constexpr (std::is_same_v<T, Expr::InList>) {
-        TRY(expr(*n.lhs));
-        if (n.negated) TRY(tok(K::NOT));
-        TRY(tok(K::IN) && tok(K::LEFT_PAREN));
-        if (n.rhs) TRY(exprs(*n.rhs));
+        WRITE_OR_STOP(expr(*n.lhs));
+        if (n.negated) WRITE_OR_STOP(tok(K::NOT));
+        WRITE_OR_STOP(tok(K::IN) && tok(K::LEFT_PAREN));
+        if (n.rhs) WRITE_OR_STOP(exprs(*n.rhs));
         return tok(K::RIGHT_PAREN);
       } else if constexpr (std::is_same_v<T, Expr::InSelect>) {
-        TRY(expr(*n.lhs));
-        if (n.negated) TRY(tok(K::NOT));
+        WRITE_OR_STOP(expr(*n.lhs));
+        if (n.negated) WRITE_OR_STOP(tok(K::NOT));
         return tok(K::IN) && tok(K::LEFT_PAREN) && select(*n.rhs) && tok(K::RIGHT_PAREN);
       } else if constexpr (std::is_same_v<T, Expr::InTable>) {
-        TRY(expr(*n.lhs));
-        if (n.negated) TRY(tok(K::NOT));
-        TRY(tok(K::IN) && qname(n.rhs));
-        if (n.args) TRY(tok(K::LEFT_PAREN) && exprs(*n.args) && tok(K::RIGHT_PAREN));
+        WRITE_OR_STOP(expr(*n.lhs));
+        if (n.negated) WRITE_OR_STOP(tok(K::NOT));
+        WRITE_OR_STOP(tok(K::IN) && qname(n.rhs));
+        if (n.args) WRITE_OR_STOP(tok(K::LEFT_PAREN) && exprs(*n.args) && tok(K::RIGHT_PAREN));
         return true;
       } else if constexpr (std::is_same_v<T, Expr::IsNull>) {
         return expr(*n.expr) && tok(K::ISNULL);
       } else if constexpr (std::is_same_v<T, Expr::Like>) {
-        TRY(expr(*n.lhs));
-        if (n.negated) TRY(tok(K::NOT));
-        TRY(tok(K::LIKE_FAMILY, pattern_operator_text(n.op)) && expr(*n.rhs));
-        if (n.escape) TRY(tok(K::ESCAPE) && expr(*n.escape));
+        WRITE_OR_STOP(expr(*n.lhs));
+        if (n.negated) WRITE_OR_STOP(tok(K::NOT));
+        WRITE_OR_STOP(tok(K::LIKE_FAMILY, pattern_operator_text(n.op)) && expr(*n.rhs));
+        if (n.escape) WRITE_OR_STOP(tok(K::ESCAPE) && expr(*n.escape));
         return true;
       } else if constexpr (std::is_same_v<T, Expr::Literal>) {
         return literal(n.literal);
@@ -253,8 +257,8 @@ struct Writer {
       } else if constexpr (std::is_same_v<T, Expr::Qualified>) {
         return name(n.table) && tok(K::DOT) && name(n.column);
       } else if constexpr (std::is_same_v<T, Expr::Raise>) {
-        TRY(tok(K::RAISE) && tok(K::LEFT_PAREN) && resolve(n.resolve));
-        if (n.message) TRY(tok(K::COMMA) && expr(*n.message));
+        WRITE_OR_STOP(tok(K::RAISE) && tok(K::LEFT_PAREN) && resolve(n.resolve));
+        if (n.message) WRITE_OR_STOP(tok(K::COMMA) && expr(*n.message));
         return tok(K::RIGHT_PAREN);
       } else if constexpr (std::is_same_v<T, Expr::Subquery>) {
         return tok(K::LEFT_PAREN) && select(*n.select) && tok(K::RIGHT_PAREN);
@@ -273,7 +277,7 @@ struct Writer {
 
   bool alias(const std::optional<Alias>& a) {
     if (!a) return true;
-    if (a->kind == Alias::Kind::As) TRY(tok(K::AS));
+    if (a->kind == Alias::Kind::As) WRITE_OR_STOP(tok(K::AS));
     return name(a->name);
   }
 
@@ -290,15 +294,15 @@ struct Writer {
     if (o.comma) return tok(K::COMMA);
     if (o.type) {
       auto t = *o.type;
-      if (t.has(JoinType::NATURAL)) TRY(tok(K::JOIN_WORD, "NATURAL"));
+      if (t.has(JoinType::NATURAL)) WRITE_OR_STOP(tok(K::JOIN_WORD, "NATURAL"));
       if (t.has(JoinType::INNER)) {
-        if (t.has(JoinType::CROSS)) TRY(tok(K::JOIN_WORD, "CROSS"));
-        TRY(tok(K::JOIN_WORD, "INNER"));
+        if (t.has(JoinType::CROSS)) WRITE_OR_STOP(tok(K::JOIN_WORD, "CROSS"));
+        WRITE_OR_STOP(tok(K::JOIN_WORD, "INNER"));
       } else {
-        if (t.has(JoinType::LEFT) && t.has(JoinType::RIGHT)) TRY(tok(K::JOIN_WORD, "FULL"));
-        else if (t.has(JoinType::LEFT)) TRY(tok(K::JOIN_WORD, "LEFT"));
-        else if (t.has(JoinType::RIGHT)) TRY(tok(K::JOIN_WORD, "RIGHT"));
-        if (t.has(JoinType::OUTER)) TRY(tok(K::JOIN_WORD, "OUTER"));
+        if (t.has(JoinType::LEFT) && t.has(JoinType::RIGHT)) WRITE_OR_STOP(tok(K::JOIN_WORD, "FULL"));
+        else if (t.has(JoinType::LEFT)) WRITE_OR_STOP(tok(K::JOIN_WORD, "LEFT"));
+        else if (t.has(JoinType::RIGHT)) WRITE_OR_STOP(tok(K::JOIN_WORD, "RIGHT"));
+        if (t.has(JoinType::OUTER)) WRITE_OR_STOP(tok(K::JOIN_WORD, "OUTER"));
       }
     }
     return tok(K::JOIN);
@@ -308,15 +312,15 @@ struct Writer {
     return std::visit([this](auto& t) -> bool {
       using T = std::decay_t<decltype(t)>;
       if constexpr (std::is_same_v<T, TableSource::Table>) {
-        TRY(qname(t.name) && alias(t.alias));
+        WRITE_OR_STOP(qname(t.name) && alias(t.alias));
         if (t.hint) {
           if (t.hint->kind == IndexHint::Kind::NotIndexed) return tok(K::NOT) && tok(K::INDEXED);
           return tok(K::INDEXED) && tok(K::BY) && name(t.hint->name);
         }
         return true;
       } else if constexpr (std::is_same_v<T, TableSource::TableCall>) {
-        TRY(qname(t.name) && tok(K::LEFT_PAREN));
-        if (t.args) TRY(exprs(*t.args));
+        WRITE_OR_STOP(qname(t.name) && tok(K::LEFT_PAREN));
+        if (t.args) WRITE_OR_STOP(exprs(*t.args));
         return tok(K::RIGHT_PAREN) && alias(t.alias);
       } else if constexpr (std::is_same_v<T, TableSource::SubSelect>) {
         return tok(K::LEFT_PAREN) && select(*t.select) && tok(K::RIGHT_PAREN) && alias(t.alias);
@@ -328,14 +332,14 @@ struct Writer {
 
   bool from(const FromClause& f) {
     MERIDRA_INVARIANT(f.select != nullptr, "FromClause select is mandatory per AST invariant");
-    TRY(source(*f.select));
+    WRITE_OR_STOP(source(*f.select));
     if (f.joins)
       for (auto& j : *f.joins) {
-        TRY(join_op(j.op) && source(j.table));
+        WRITE_OR_STOP(join_op(j.op) && source(j.table));
         if (j.constraint) {
-          if (j.constraint->is_on()) TRY(tok(K::ON) && expr(std::get<Expr>(j.constraint->v)));
+          if (j.constraint->is_on()) WRITE_OR_STOP(tok(K::ON) && expr(std::get<Expr>(j.constraint->v)));
           else
-            TRY(tok(K::USING) && tok(K::LEFT_PAREN) && names(std::get<DistinctNames>(j.constraint->v)) &&
+            WRITE_OR_STOP(tok(K::USING) && tok(K::LEFT_PAREN) && names(std::get<DistinctNames>(j.constraint->v)) &&
                 tok(K::RIGHT_PAREN));
         }
       }
@@ -345,61 +349,61 @@ struct Writer {
   bool core(const SelectCore& c) {
     if (auto* rows = std::get_if<std::vector<ExprList>>(&c.v)) {
       if (rows->empty()) return true;
-      TRY(tok(K::VALUES));
+      WRITE_OR_STOP(tok(K::VALUES));
       return list(*rows, [this](const ExprList& r) { return tok(K::LEFT_PAREN) && exprs(r) && tok(K::RIGHT_PAREN); });
     }
     auto& in = *std::get<std::unique_ptr<SelectInner>>(c.v);
-    TRY(tok(K::SELECT));
-    if (in.distinctness) TRY(tok(*in.distinctness == Distinctness::Distinct ? K::DISTINCT : K::ALL));
-    TRY(columns(in.columns));
-    if (in.from) TRY(tok(K::FROM) && from(*in.from));
-    if (in.where_clause) TRY(tok(K::WHERE) && expr(*in.where_clause));
+    WRITE_OR_STOP(tok(K::SELECT));
+    if (in.distinctness) WRITE_OR_STOP(tok(*in.distinctness == Distinctness::Distinct ? K::DISTINCT : K::ALL));
+    WRITE_OR_STOP(columns(in.columns));
+    if (in.from) WRITE_OR_STOP(tok(K::FROM) && from(*in.from));
+    if (in.where_clause) WRITE_OR_STOP(tok(K::WHERE) && expr(*in.where_clause));
     if (in.group_by) {
-      TRY(tok(K::GROUP) && tok(K::BY) && exprs(in.group_by->exprs));
-      if (in.group_by->having) TRY(tok(K::HAVING) && expr(*in.group_by->having));
+      WRITE_OR_STOP(tok(K::GROUP) && tok(K::BY) && exprs(in.group_by->exprs));
+      if (in.group_by->having) WRITE_OR_STOP(tok(K::HAVING) && expr(*in.group_by->having));
     }
     if (in.window_clause) {
-      TRY(tok(K::WINDOW));
-      TRY(list(*in.window_clause,
+      WRITE_OR_STOP(tok(K::WINDOW));
+      WRITE_OR_STOP(list(*in.window_clause,
                [this](const WindowDef& d) { return name(d.name) && tok(K::AS) && window(d.window); }));
     }
     return true;
   }
 
   bool with(const With& wc) {
-    TRY(tok(K::WITH));
-    if (wc.recursive) TRY(tok(K::RECURSIVE));
+    WRITE_OR_STOP(tok(K::WITH));
+    if (wc.recursive) WRITE_OR_STOP(tok(K::RECURSIVE));
     return list(wc.ctes, [this](const CommonTableExpr& c) {
-      TRY(name(c.tbl_name));
-      if (c.columns) TRY(tok(K::LEFT_PAREN) && indexed_list(*c.columns) && tok(K::RIGHT_PAREN));
-      TRY(tok(K::AS));
-      if (c.materialized == Materialization::Materialized) TRY(tok(K::MATERIALIZED));
-      if (c.materialized == Materialization::NotMaterialized) TRY(tok(K::NOT) && tok(K::MATERIALIZED));
+      WRITE_OR_STOP(name(c.tbl_name));
+      if (c.columns) WRITE_OR_STOP(tok(K::LEFT_PAREN) && indexed_list(*c.columns) && tok(K::RIGHT_PAREN));
+      WRITE_OR_STOP(tok(K::AS));
+      if (c.materialized == Materialization::Materialized) WRITE_OR_STOP(tok(K::MATERIALIZED));
+      if (c.materialized == Materialization::NotMaterialized) WRITE_OR_STOP(tok(K::NOT) && tok(K::MATERIALIZED));
       return tok(K::LEFT_PAREN) && select(*c.select) && tok(K::RIGHT_PAREN);
     });
   }
 
   bool limit(const Limit& l) {
-    TRY(tok(K::LIMIT) && expr(l.expr));
-    if (l.offset) TRY(tok(K::OFFSET) && expr(*l.offset));
+    WRITE_OR_STOP(tok(K::LIMIT) && expr(l.expr));
+    if (l.offset) WRITE_OR_STOP(tok(K::OFFSET) && expr(*l.offset));
     return true;
   }
 
   bool select(const Select& s) {
-    if (s.with) TRY(with(*s.with));
-    TRY(core(s.body.select));
+    if (s.with) WRITE_OR_STOP(with(*s.with));
+    WRITE_OR_STOP(core(s.body.select));
     if (s.body.compounds)
       for (auto& c : *s.body.compounds) {
         switch (c.op) {
-          case CompoundOperator::Union: TRY(tok(K::UNION)); break;
-          case CompoundOperator::UnionAll: TRY(tok(K::UNION) && tok(K::ALL)); break;
-          case CompoundOperator::Except: TRY(tok(K::EXCEPT)); break;
-          case CompoundOperator::Intersect: TRY(tok(K::INTERSECT)); break;
+          case CompoundOperator::Union: WRITE_OR_STOP(tok(K::UNION)); break;
+          case CompoundOperator::UnionAll: WRITE_OR_STOP(tok(K::UNION) && tok(K::ALL)); break;
+          case CompoundOperator::Except: WRITE_OR_STOP(tok(K::EXCEPT)); break;
+          case CompoundOperator::Intersect: WRITE_OR_STOP(tok(K::INTERSECT)); break;
         }
-        TRY(core(c.select));
+        WRITE_OR_STOP(core(c.select));
       }
-    if (s.order_by) TRY(tok(K::ORDER) && tok(K::BY) && sorted_list(*s.order_by));
-    if (s.limit) TRY(limit(*s.limit));
+    if (s.order_by) WRITE_OR_STOP(tok(K::ORDER) && tok(K::BY) && sorted_list(*s.order_by));
+    if (s.limit) WRITE_OR_STOP(limit(*s.limit));
     return true;
   }
 
@@ -409,43 +413,43 @@ struct Writer {
     return tok(K::ON) && tok(K::CONFLICT) && resolve(*r);
   }
   bool defer(const DeferClause& d) {
-    if (!d.deferrable) TRY(tok(K::NOT));
-    TRY(tok(K::DEFERRABLE));
+    if (!d.deferrable) WRITE_OR_STOP(tok(K::NOT));
+    WRITE_OR_STOP(tok(K::DEFERRABLE));
     if (d.initially)
-      TRY(tok(K::INITIALLY) && tok(*d.initially == DeferInitially::Deferred ? K::DEFERRED : K::IMMEDIATE));
+      WRITE_OR_STOP(tok(K::INITIALLY) && tok(*d.initially == DeferInitially::Deferred ? K::DEFERRED : K::IMMEDIATE));
     return true;
   }
   bool fk_clause(const ForeignKeyClause& c) {
-    TRY(name(c.tbl_name));
-    if (c.columns) TRY(tok(K::LEFT_PAREN) && indexed_list(*c.columns) && tok(K::RIGHT_PAREN));
+    WRITE_OR_STOP(name(c.tbl_name));
+    if (c.columns) WRITE_OR_STOP(tok(K::LEFT_PAREN) && indexed_list(*c.columns) && tok(K::RIGHT_PAREN));
     for (auto& a : c.args) {
       if (a.kind == ForeignKeyArg::Kind::Match) {
-        TRY(tok(K::MATCH) && name(a.name));
+        WRITE_OR_STOP(tok(K::MATCH) && name(a.name));
         continue;
       }
       static const K events[] = {K::DELETE, K::INSERT, K::UPDATE};
-      TRY(tok(K::ON) && tok(events[static_cast<int>(a.kind)]));
+      WRITE_OR_STOP(tok(K::ON) && tok(events[static_cast<int>(a.kind)]));
       switch (a.action) {
-        case RefAction::SetNull: TRY(tok(K::SET) && tok(K::NULL_)); break;
-        case RefAction::SetDefault: TRY(tok(K::SET) && tok(K::DEFAULT)); break;
-        case RefAction::Cascade: TRY(tok(K::CASCADE)); break;
-        case RefAction::Restrict: TRY(tok(K::RESTRICT)); break;
-        case RefAction::NoAction: TRY(tok(K::NO) && tok(K::ACTION)); break;
+        case RefAction::SetNull: WRITE_OR_STOP(tok(K::SET) && tok(K::NULL_)); break;
+        case RefAction::SetDefault: WRITE_OR_STOP(tok(K::SET) && tok(K::DEFAULT)); break;
+        case RefAction::Cascade: WRITE_OR_STOP(tok(K::CASCADE)); break;
+        case RefAction::Restrict: WRITE_OR_STOP(tok(K::RESTRICT)); break;
+        case RefAction::NoAction: WRITE_OR_STOP(tok(K::NO) && tok(K::ACTION)); break;
       }
     }
     return true;
   }
   bool column_constraint(const NamedColumnConstraint& nc) {
-    if (nc.name) TRY(tok(K::CONSTRAINT) && name(*nc.name));
+    if (nc.name) WRITE_OR_STOP(tok(K::CONSTRAINT) && name(*nc.name));
     return std::visit([this](auto& c) -> bool {
       using T = std::decay_t<decltype(c)>;
       if constexpr (std::is_same_v<T, ColumnConstraint::PrimaryKey>) {
-        TRY(tok(K::PRIMARY) && tok(K::KEY));
-        if (c.order) TRY(direction(*c.order));
-        TRY(conflict_clause(c.conflict_clause));
+        WRITE_OR_STOP(tok(K::PRIMARY) && tok(K::KEY));
+        if (c.order) WRITE_OR_STOP(direction(*c.order));
+        WRITE_OR_STOP(conflict_clause(c.conflict_clause));
         return !c.auto_increment || tok(K::AUTOINCREMENT);
       } else if constexpr (std::is_same_v<T, ColumnConstraint::NotNull>) {
-        if (!c.nullable) TRY(tok(K::NOT));
+        if (!c.nullable) WRITE_OR_STOP(tok(K::NOT));
         return tok(K::NULL_) && conflict_clause(c.conflict_clause);
       } else if constexpr (std::is_same_v<T, ColumnConstraint::Unique>) {
         return tok(K::UNIQUE) && conflict_clause(c.conflict_clause);
@@ -458,27 +462,27 @@ struct Writer {
       } else if constexpr (std::is_same_v<T, ColumnConstraint::Collate>) {
         return tok(K::COLLATE) && name(c.collation_name);
       } else if constexpr (std::is_same_v<T, ColumnConstraint::ForeignKey>) {
-        TRY(tok(K::REFERENCES) && fk_clause(c.clause));
+        WRITE_OR_STOP(tok(K::REFERENCES) && fk_clause(c.clause));
         return !c.defer_clause || defer(*c.defer_clause);
       } else {
-        TRY(tok(K::AS) && tok(K::LEFT_PAREN) && expr(c.expr) && tok(K::RIGHT_PAREN));
+        WRITE_OR_STOP(tok(K::AS) && tok(K::LEFT_PAREN) && expr(c.expr) && tok(K::RIGHT_PAREN));
         return !c.typ || name(*c.typ);
       }
     }, nc.constraint.v);
   }
   bool column_def(const ColumnDefinition& c) {
-    TRY(name(c.col_name));
-    if (c.col_type) TRY(type(*c.col_type));
-    for (auto& cc : c.constraints) TRY(column_constraint(cc));
+    WRITE_OR_STOP(name(c.col_name));
+    if (c.col_type) WRITE_OR_STOP(type(*c.col_type));
+    for (auto& cc : c.constraints) WRITE_OR_STOP(column_constraint(cc));
     return true;
   }
   bool table_constraint(const NamedTableConstraint& nc) {
-    if (nc.name) TRY(tok(K::CONSTRAINT) && name(*nc.name));
+    if (nc.name) WRITE_OR_STOP(tok(K::CONSTRAINT) && name(*nc.name));
     return std::visit([this](auto& c) -> bool {
       using T = std::decay_t<decltype(c)>;
       if constexpr (std::is_same_v<T, TableConstraint::PrimaryKey>) {
-        TRY(tok(K::PRIMARY) && tok(K::KEY) && tok(K::LEFT_PAREN) && sorted_list(c.columns));
-        if (c.auto_increment) TRY(tok(K::AUTOINCREMENT));
+        WRITE_OR_STOP(tok(K::PRIMARY) && tok(K::KEY) && tok(K::LEFT_PAREN) && sorted_list(c.columns));
+        if (c.auto_increment) WRITE_OR_STOP(tok(K::AUTOINCREMENT));
         return tok(K::RIGHT_PAREN) && conflict_clause(c.conflict_clause);
       } else if constexpr (std::is_same_v<T, TableConstraint::Unique>) {
         return tok(K::UNIQUE) && tok(K::LEFT_PAREN) && sorted_list(c.columns) && tok(K::RIGHT_PAREN) &&
@@ -486,8 +490,9 @@ struct Writer {
       } else if constexpr (std::is_same_v<T, TableConstraint::Check>) {
         return tok(K::CHECK) && tok(K::LEFT_PAREN) && expr(c.expr) && tok(K::RIGHT_PAREN);
       } else {
-        TRY(tok(K::FOREIGN) && tok(K::KEY) && tok(K::LEFT_PAREN) && indexed_list(c.columns) && tok(K::RIGHT_PAREN));
-        TRY(tok(K::REFERENCES) && fk_clause(c.clause));
+        WRITE_OR_STOP(tok(K::FOREIGN) && tok(K::KEY) && tok(K::LEFT_PAREN) && indexed_list(c.columns) &&
+                      tok(K::RIGHT_PAREN));
+        WRITE_OR_STOP(tok(K::REFERENCES) && fk_clause(c.clause));
         return !c.defer_clause || defer(*c.defer_clause);
       }
     }, nc.constraint.v);
@@ -495,45 +500,47 @@ struct Writer {
   bool table_body(const TableBody& b) {
     if (auto* as = std::get_if<TableBody::AsSelect>(&b.v)) return tok(K::AS) && select(*as->select);
     auto& cc = std::get<TableBody::ColumnsAndConstraints>(b.v);
-    TRY(tok(K::LEFT_PAREN));
-    TRY(list(cc.columns, [this](const ColumnDefinition& c) { return column_def(c); }));
+    WRITE_OR_STOP(tok(K::LEFT_PAREN));
+    WRITE_OR_STOP(list(cc.columns, [this](const ColumnDefinition& c) { return column_def(c); }));
     // A list can be present and empty: "CONSTRAINT c" with nothing after it names no constraint and is
     // dropped, and a lone comma before the parenthesis would not read back.
     if (cc.constraints && !cc.constraints->empty()) {
-      TRY(tok(K::COMMA));
-      TRY(list(*cc.constraints, [this](const NamedTableConstraint& c) { return table_constraint(c); }));
+      WRITE_OR_STOP(tok(K::COMMA));
+      WRITE_OR_STOP(list(*cc.constraints, [this](const NamedTableConstraint& c) { return table_constraint(c); }));
     }
-    TRY(tok(K::RIGHT_PAREN));
-    if (cc.options.has(TableOptions::WITHOUT_ROWID)) TRY(tok(K::WITHOUT) && tok(K::IDENTIFIER, "ROWID"));
-    if (cc.options.has(TableOptions::WITHOUT_ROWID) && cc.options.has(TableOptions::STRICT)) TRY(tok(K::COMMA));
-    if (cc.options.has(TableOptions::STRICT)) TRY(tok(K::IDENTIFIER, "STRICT"));
+    WRITE_OR_STOP(tok(K::RIGHT_PAREN));
+    if (cc.options.has(TableOptions::WITHOUT_ROWID)) WRITE_OR_STOP(tok(K::WITHOUT) && tok(K::IDENTIFIER, "ROWID"));
+    if (cc.options.has(TableOptions::WITHOUT_ROWID) && cc.options.has(TableOptions::STRICT)) {
+      WRITE_OR_STOP(tok(K::COMMA));
+    }
+    if (cc.options.has(TableOptions::STRICT)) WRITE_OR_STOP(tok(K::IDENTIFIER, "STRICT"));
     return true;
   }
   bool set_clause(const SetClause& s) {
-    if (s.col_names.size() == 1) TRY(name(s.col_names.names()[0]));
-    else TRY(tok(K::LEFT_PAREN) && names(s.col_names) && tok(K::RIGHT_PAREN));
+    if (s.col_names.size() == 1) WRITE_OR_STOP(name(s.col_names.names()[0]));
+    else WRITE_OR_STOP(tok(K::LEFT_PAREN) && names(s.col_names) && tok(K::RIGHT_PAREN));
     return tok(K::EQUALS) && expr(s.expr);
   }
   bool sets(const std::vector<SetClause>& l) { return list(l, [this](const SetClause& s) { return set_clause(s); }); }
   bool upsert(const Upsert* u) {
     for (; u; u = u->next.get()) {
-      TRY(tok(K::ON) && tok(K::CONFLICT));
+      WRITE_OR_STOP(tok(K::ON) && tok(K::CONFLICT));
       if (u->index) {
-        TRY(tok(K::LEFT_PAREN) && sorted_list(u->index->targets) && tok(K::RIGHT_PAREN));
-        if (u->index->where_clause) TRY(tok(K::WHERE) && expr(*u->index->where_clause));
+        WRITE_OR_STOP(tok(K::LEFT_PAREN) && sorted_list(u->index->targets) && tok(K::RIGHT_PAREN));
+        if (u->index->where_clause) WRITE_OR_STOP(tok(K::WHERE) && expr(*u->index->where_clause));
       }
       if (u->do_clause->nothing) {
-        TRY(tok(K::DO) && tok(K::NOTHING));
+        WRITE_OR_STOP(tok(K::DO) && tok(K::NOTHING));
       } else {
-        TRY(tok(K::DO) && tok(K::UPDATE) && tok(K::SET) && sets(u->do_clause->sets));
-        if (u->do_clause->where_clause) TRY(tok(K::WHERE) && expr(*u->do_clause->where_clause));
+        WRITE_OR_STOP(tok(K::DO) && tok(K::UPDATE) && tok(K::SET) && sets(u->do_clause->sets));
+        if (u->do_clause->where_clause) WRITE_OR_STOP(tok(K::WHERE) && expr(*u->do_clause->where_clause));
       }
     }
     return true;
   }
   bool insert_verb(const std::optional<ResolveType>& r) {
     if (r == ResolveType::Replace) return tok(K::REPLACE);
-    TRY(tok(K::INSERT));
+    WRITE_OR_STOP(tok(K::INSERT));
     return !r || (tok(K::OR) && resolve(*r));
   }
   bool returning(const std::optional<std::vector<SelectColumn>>& r) {
@@ -548,17 +555,17 @@ struct Writer {
     return std::visit([this](auto& p) -> bool {
       using T = std::decay_t<decltype(p)>;
       if constexpr (std::is_same_v<T, std::unique_ptr<TriggerCommand::Update>>) {
-        TRY(tok(K::UPDATE));
-        if (p->or_conflict) TRY(tok(K::OR) && resolve(*p->or_conflict));
-        TRY(name(p->tbl_name) && tok(K::SET) && sets(p->sets));
-        if (p->from) TRY(tok(K::FROM) && from(*p->from));
+        WRITE_OR_STOP(tok(K::UPDATE));
+        if (p->or_conflict) WRITE_OR_STOP(tok(K::OR) && resolve(*p->or_conflict));
+        WRITE_OR_STOP(name(p->tbl_name) && tok(K::SET) && sets(p->sets));
+        if (p->from) WRITE_OR_STOP(tok(K::FROM) && from(*p->from));
         return !p->where_clause || (tok(K::WHERE) && expr(*p->where_clause));
       } else if constexpr (std::is_same_v<T, std::unique_ptr<TriggerCommand::Insert>>) {
-        TRY(insert_verb(p->or_conflict) && tok(K::INTO) && name(p->tbl_name));
-        if (p->col_names) TRY(tok(K::LEFT_PAREN) && names(*p->col_names) && tok(K::RIGHT_PAREN));
+        WRITE_OR_STOP(insert_verb(p->or_conflict) && tok(K::INTO) && name(p->tbl_name));
+        if (p->col_names) WRITE_OR_STOP(tok(K::LEFT_PAREN) && names(*p->col_names) && tok(K::RIGHT_PAREN));
         return select(*p->select) && upsert(p->upsert.get()) && returning(p->returning);
       } else if constexpr (std::is_same_v<T, std::unique_ptr<TriggerCommand::Delete>>) {
-        TRY(tok(K::DELETE) && tok(K::FROM) && name(p->tbl_name));
+        WRITE_OR_STOP(tok(K::DELETE) && tok(K::FROM) && name(p->tbl_name));
         return !p->where_clause || (tok(K::WHERE) && expr(*p->where_clause));
       } else {
         return select(*p.select);
@@ -571,7 +578,7 @@ struct Writer {
       using T = std::decay_t<decltype(alt)>;
       using S = ParsedStatement;
       if constexpr (std::is_same_v<T, std::unique_ptr<S::AlterTable>>) {
-        TRY(tok(K::ALTER) && tok(K::TABLE) && qname(alt->name));
+        WRITE_OR_STOP(tok(K::ALTER) && tok(K::TABLE) && qname(alt->name));
         return std::visit([this](auto& a) -> bool {
           using A = std::decay_t<decltype(a)>;
           if constexpr (std::is_same_v<A, AlterTableAction::RenameTo>)
@@ -585,76 +592,78 @@ struct Writer {
       } else if constexpr (std::is_same_v<T, S::Analyze>) {
         return tok(K::ANALYZE) && (!alt.name || qname(*alt.name));
       } else if constexpr (std::is_same_v<T, S::Attach>) {
-        TRY(tok(K::ATTACH));
-        if (alt.database_word) TRY(tok(K::DATABASE));
-        TRY(expr(alt.expr) && tok(K::AS) && expr(alt.db_name));
+        WRITE_OR_STOP(tok(K::ATTACH));
+        if (alt.database_word) WRITE_OR_STOP(tok(K::DATABASE));
+        WRITE_OR_STOP(expr(alt.expr) && tok(K::AS) && expr(alt.db_name));
         return !alt.key || (tok(K::KEY) && expr(*alt.key));
       } else if constexpr (std::is_same_v<T, S::Begin>) {
-        TRY(tok(K::BEGIN));
+        WRITE_OR_STOP(tok(K::BEGIN));
         if (alt.kind) {
           static const K kinds[] = {K::DEFERRED, K::IMMEDIATE, K::EXCLUSIVE};
-          TRY(tok(kinds[static_cast<int>(*alt.kind)]));
+          WRITE_OR_STOP(tok(kinds[static_cast<int>(*alt.kind)]));
         }
         return !alt.name || (tok(K::TRANSACTION) && name(*alt.name));
       } else if constexpr (std::is_same_v<T, S::Commit>) {
         return tok(K::COMMIT) && (!alt.name || (tok(K::TRANSACTION) && name(*alt.name)));
       } else if constexpr (std::is_same_v<T, S::CreateIndex>) {
-        TRY(tok(K::CREATE));
-        if (alt.unique) TRY(tok(K::UNIQUE));
-        TRY(tok(K::INDEX));
-        if (alt.if_not_exists) TRY(tok(K::IF) && tok(K::NOT) && tok(K::EXISTS));
-        TRY(qname(alt.idx_name) && tok(K::ON) && name(alt.tbl_name) && tok(K::LEFT_PAREN) && sorted_list(alt.columns) &&
-            tok(K::RIGHT_PAREN));
+        WRITE_OR_STOP(tok(K::CREATE));
+        if (alt.unique) WRITE_OR_STOP(tok(K::UNIQUE));
+        WRITE_OR_STOP(tok(K::INDEX));
+        if (alt.if_not_exists) WRITE_OR_STOP(tok(K::IF) && tok(K::NOT) && tok(K::EXISTS));
+        WRITE_OR_STOP(qname(alt.idx_name) && tok(K::ON) && name(alt.tbl_name) && tok(K::LEFT_PAREN) &&
+                      sorted_list(alt.columns) && tok(K::RIGHT_PAREN));
         return !alt.where_clause || (tok(K::WHERE) && expr(*alt.where_clause));
       } else if constexpr (std::is_same_v<T, S::CreateTable>) {
-        TRY(tok(K::CREATE));
-        if (alt.temporary) TRY(tok(K::TEMP));
-        TRY(tok(K::TABLE));
-        if (alt.if_not_exists) TRY(tok(K::IF) && tok(K::NOT) && tok(K::EXISTS));
+        WRITE_OR_STOP(tok(K::CREATE));
+        if (alt.temporary) WRITE_OR_STOP(tok(K::TEMP));
+        WRITE_OR_STOP(tok(K::TABLE));
+        if (alt.if_not_exists) WRITE_OR_STOP(tok(K::IF) && tok(K::NOT) && tok(K::EXISTS));
         return qname(alt.tbl_name) && table_body(*alt.body);
       } else if constexpr (std::is_same_v<T, std::unique_ptr<S::CreateTrigger>>) {
-        TRY(tok(K::CREATE));
-        if (alt->temporary) TRY(tok(K::TEMP));
-        TRY(tok(K::TRIGGER));
-        if (alt->if_not_exists) TRY(tok(K::IF) && tok(K::NOT) && tok(K::EXISTS));
-        TRY(qname(alt->trigger_name));
+        WRITE_OR_STOP(tok(K::CREATE));
+        if (alt->temporary) WRITE_OR_STOP(tok(K::TEMP));
+        WRITE_OR_STOP(tok(K::TRIGGER));
+        if (alt->if_not_exists) WRITE_OR_STOP(tok(K::IF) && tok(K::NOT) && tok(K::EXISTS));
+        WRITE_OR_STOP(qname(alt->trigger_name));
         if (alt->time) {
-          if (*alt->time == TriggerTime::Before) TRY(tok(K::BEFORE));
-          else if (*alt->time == TriggerTime::After) TRY(tok(K::AFTER));
-          else TRY(tok(K::INSTEAD) && tok(K::OF));
+          if (*alt->time == TriggerTime::Before) WRITE_OR_STOP(tok(K::BEFORE));
+          else if (*alt->time == TriggerTime::After) WRITE_OR_STOP(tok(K::AFTER));
+          else WRITE_OR_STOP(tok(K::INSTEAD) && tok(K::OF));
         }
         switch (alt->event.kind) {
-          case TriggerEvent::Kind::Delete: TRY(tok(K::DELETE)); break;
-          case TriggerEvent::Kind::Insert: TRY(tok(K::INSERT)); break;
-          case TriggerEvent::Kind::Update: TRY(tok(K::UPDATE)); break;
-          case TriggerEvent::Kind::UpdateOf: TRY(tok(K::UPDATE) && tok(K::OF) && names(*alt->event.columns)); break;
+          case TriggerEvent::Kind::Delete: WRITE_OR_STOP(tok(K::DELETE)); break;
+          case TriggerEvent::Kind::Insert: WRITE_OR_STOP(tok(K::INSERT)); break;
+          case TriggerEvent::Kind::Update: WRITE_OR_STOP(tok(K::UPDATE)); break;
+          case TriggerEvent::Kind::UpdateOf:
+            WRITE_OR_STOP(tok(K::UPDATE) && tok(K::OF) && names(*alt->event.columns));
+            break;
         }
-        TRY(tok(K::ON) && qname(alt->tbl_name));
-        if (alt->for_each_row) TRY(tok(K::FOR) && tok(K::EACH) && tok(K::ROW));
-        if (alt->when_clause) TRY(tok(K::WHEN) && expr(*alt->when_clause));
-        TRY(tok(K::BEGIN, "\n"));
-        for (auto& c : alt->commands) TRY(trigger_command(c) && tok(K::SEMICOLON, "\n"));
+        WRITE_OR_STOP(tok(K::ON) && qname(alt->tbl_name));
+        if (alt->for_each_row) WRITE_OR_STOP(tok(K::FOR) && tok(K::EACH) && tok(K::ROW));
+        if (alt->when_clause) WRITE_OR_STOP(tok(K::WHEN) && expr(*alt->when_clause));
+        WRITE_OR_STOP(tok(K::BEGIN, "\n"));
+        for (auto& c : alt->commands) WRITE_OR_STOP(trigger_command(c) && tok(K::SEMICOLON, "\n"));
         return tok(K::END);
       } else if constexpr (std::is_same_v<T, S::CreateView>) {
-        TRY(tok(K::CREATE));
-        if (alt.temporary) TRY(tok(K::TEMP));
-        TRY(tok(K::VIEW));
-        if (alt.if_not_exists) TRY(tok(K::IF) && tok(K::NOT) && tok(K::EXISTS));
-        TRY(qname(alt.view_name));
-        if (alt.columns) TRY(tok(K::LEFT_PAREN) && indexed_list(*alt.columns) && tok(K::RIGHT_PAREN));
+        WRITE_OR_STOP(tok(K::CREATE));
+        if (alt.temporary) WRITE_OR_STOP(tok(K::TEMP));
+        WRITE_OR_STOP(tok(K::VIEW));
+        if (alt.if_not_exists) WRITE_OR_STOP(tok(K::IF) && tok(K::NOT) && tok(K::EXISTS));
+        WRITE_OR_STOP(qname(alt.view_name));
+        if (alt.columns) WRITE_OR_STOP(tok(K::LEFT_PAREN) && indexed_list(*alt.columns) && tok(K::RIGHT_PAREN));
         return tok(K::AS) && select(*alt.select);
       } else if constexpr (std::is_same_v<T, std::unique_ptr<S::CreateVirtualTable>>) {
-        TRY(tok(K::CREATE) && tok(K::VIRTUAL) && tok(K::TABLE));
-        if (alt->if_not_exists) TRY(tok(K::IF) && tok(K::NOT) && tok(K::EXISTS));
-        TRY(qname(alt->tbl_name) && tok(K::USING) && name(alt->module_name) && tok(K::LEFT_PAREN));
-        if (alt->args) TRY(list(*alt->args, [this](const std::string& a) { return tok(K::ANY_TOKEN, a); }));
+        WRITE_OR_STOP(tok(K::CREATE) && tok(K::VIRTUAL) && tok(K::TABLE));
+        if (alt->if_not_exists) WRITE_OR_STOP(tok(K::IF) && tok(K::NOT) && tok(K::EXISTS));
+        WRITE_OR_STOP(qname(alt->tbl_name) && tok(K::USING) && name(alt->module_name) && tok(K::LEFT_PAREN));
+        if (alt->args) WRITE_OR_STOP(list(*alt->args, [this](const std::string& a) { return tok(K::ANY_TOKEN, a); }));
         return tok(K::RIGHT_PAREN);
       } else if constexpr (std::is_same_v<T, std::unique_ptr<S::Delete>>) {
-        if (alt->with) TRY(with(*alt->with));
-        TRY(tok(K::DELETE) && tok(K::FROM) && qname(alt->tbl_name) && hint(alt->indexed));
-        if (alt->where_clause) TRY(tok(K::WHERE) && expr(*alt->where_clause));
-        TRY(returning(alt->returning));
-        if (alt->order_by) TRY(tok(K::ORDER) && tok(K::BY) && sorted_list(*alt->order_by));
+        if (alt->with) WRITE_OR_STOP(with(*alt->with));
+        WRITE_OR_STOP(tok(K::DELETE) && tok(K::FROM) && qname(alt->tbl_name) && hint(alt->indexed));
+        if (alt->where_clause) WRITE_OR_STOP(tok(K::WHERE) && expr(*alt->where_clause));
+        WRITE_OR_STOP(returning(alt->returning));
+        if (alt->order_by) WRITE_OR_STOP(tok(K::ORDER) && tok(K::BY) && sorted_list(*alt->order_by));
         return !alt->limit || limit(*alt->limit);
       } else if constexpr (std::is_same_v<T, S::Detach>) {
         return tok(K::DETACH) && expr(alt.expr);
@@ -662,21 +671,21 @@ struct Writer {
                            std::is_same_v<T, S::DropTrigger> || std::is_same_v<T, S::DropView>) {
         K what = std::is_same_v<T, S::DropIndex> ? K::INDEX : std::is_same_v<T, S::DropTable> ? K::TABLE
                  : std::is_same_v<T, S::DropTrigger> ? K::TRIGGER : K::VIEW;
-        TRY(tok(K::DROP) && tok(what));
-        if (alt.if_exists) TRY(tok(K::IF) && tok(K::EXISTS));
+        WRITE_OR_STOP(tok(K::DROP) && tok(what));
+        if (alt.if_exists) WRITE_OR_STOP(tok(K::IF) && tok(K::EXISTS));
         if constexpr (std::is_same_v<T, S::DropIndex>) return qname(alt.idx_name);
         else if constexpr (std::is_same_v<T, S::DropTable>) return qname(alt.tbl_name);
         else if constexpr (std::is_same_v<T, S::DropTrigger>) return qname(alt.trigger_name);
         else return qname(alt.view_name);
       } else if constexpr (std::is_same_v<T, std::unique_ptr<S::Insert>>) {
-        if (alt->with) TRY(with(*alt->with));
-        TRY(insert_verb(alt->or_conflict) && tok(K::INTO) && qname(alt->tbl_name));
-        if (alt->columns) TRY(tok(K::LEFT_PAREN) && names(*alt->columns) && tok(K::RIGHT_PAREN));
-        if (alt->body.default_values) TRY(tok(K::DEFAULT) && tok(K::VALUES));
-        else TRY(select(*alt->body.select) && upsert(alt->body.upsert.get()));
+        if (alt->with) WRITE_OR_STOP(with(*alt->with));
+        WRITE_OR_STOP(insert_verb(alt->or_conflict) && tok(K::INTO) && qname(alt->tbl_name));
+        if (alt->columns) WRITE_OR_STOP(tok(K::LEFT_PAREN) && names(*alt->columns) && tok(K::RIGHT_PAREN));
+        if (alt->body.default_values) WRITE_OR_STOP(tok(K::DEFAULT) && tok(K::VALUES));
+        else WRITE_OR_STOP(select(*alt->body.select) && upsert(alt->body.upsert.get()));
         return returning(alt->returning);
       } else if constexpr (std::is_same_v<T, S::Pragma>) {
-        TRY(tok(K::PRAGMA) && qname(alt.name));
+        WRITE_OR_STOP(tok(K::PRAGMA) && qname(alt.name));
         if (!alt.body) return true;
         if (alt.body->call) return tok(K::LEFT_PAREN) && expr(alt.body->value) && tok(K::RIGHT_PAREN);
         return tok(K::EQUALS) && expr(alt.body->value);
@@ -685,32 +694,34 @@ struct Writer {
       } else if constexpr (std::is_same_v<T, S::Release>) {
         return tok(K::RELEASE) && name(alt.name);
       } else if constexpr (std::is_same_v<T, S::Rollback>) {
-        TRY(tok(K::ROLLBACK));
-        if (alt.tx_name) TRY(tok(K::TRANSACTION) && name(*alt.tx_name));
+        WRITE_OR_STOP(tok(K::ROLLBACK));
+        if (alt.tx_name) WRITE_OR_STOP(tok(K::TRANSACTION) && name(*alt.tx_name));
         return !alt.savepoint_name || (tok(K::TO) && name(*alt.savepoint_name));
       } else if constexpr (std::is_same_v<T, S::Savepoint>) {
         return tok(K::SAVEPOINT) && name(alt.name);
       } else if constexpr (std::is_same_v<T, S::Select>) {
         return select(*alt.select);
       } else if constexpr (std::is_same_v<T, std::unique_ptr<S::Update>>) {
-        if (alt->with) TRY(with(*alt->with));
-        TRY(tok(K::UPDATE));
-        if (alt->or_conflict) TRY(tok(K::OR) && resolve(*alt->or_conflict));
-        TRY(qname(alt->tbl_name) && hint(alt->indexed) && tok(K::SET) && sets(alt->sets));
-        if (alt->from) TRY(tok(K::FROM) && from(*alt->from));
-        if (alt->where_clause) TRY(tok(K::WHERE) && expr(*alt->where_clause));
-        TRY(returning(alt->returning));
-        if (alt->order_by) TRY(tok(K::ORDER) && tok(K::BY) && sorted_list(*alt->order_by));
+        if (alt->with) WRITE_OR_STOP(with(*alt->with));
+        WRITE_OR_STOP(tok(K::UPDATE));
+        if (alt->or_conflict) WRITE_OR_STOP(tok(K::OR) && resolve(*alt->or_conflict));
+        WRITE_OR_STOP(qname(alt->tbl_name) && hint(alt->indexed) && tok(K::SET) && sets(alt->sets));
+        if (alt->from) WRITE_OR_STOP(tok(K::FROM) && from(*alt->from));
+        if (alt->where_clause) WRITE_OR_STOP(tok(K::WHERE) && expr(*alt->where_clause));
+        WRITE_OR_STOP(returning(alt->returning));
+        if (alt->order_by) WRITE_OR_STOP(tok(K::ORDER) && tok(K::BY) && sorted_list(*alt->order_by));
         return !alt->limit || limit(*alt->limit);
       } else {
         static_assert(std::is_same_v<T, S::Vacuum>);
-        TRY(tok(K::VACUUM));
-        if (alt.name) TRY(name(*alt.name));
+        WRITE_OR_STOP(tok(K::VACUUM));
+        if (alt.name) WRITE_OR_STOP(name(*alt.name));
         return !alt.into || (tok(K::INTO) && expr(*alt.into));
       }
     }, s.v);
   }
 };
+
+#undef WRITE_OR_STOP
 
 template <class F>
 std::string to_string(F&& f) {

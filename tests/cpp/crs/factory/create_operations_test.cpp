@@ -103,6 +103,38 @@ TEST(CreateOperations, CompoundPairsWrapTheHorizontalCandidates) {
                   .empty());
 }
 
+// A bound CRS is transformed as its source with the bound shift on its datum: the projection and the
+// shift of a bound projected CRS both take part. The source's own shift (none here) is not the one used.
+TEST(CreateOperations, BoundCrsIsItsSourceWithTheShift) {
+  const Crs wgs84 = crs_of("+proj=longlat +datum=WGS84 +no_defs");
+  Crs tmerc = crs_of("+proj=tmerc +lon_0=9 +x_0=3500000 +ellps=bessel +units=m +no_defs");
+  Crs bound(BoundCrs{"b", std::nullopt, Towgs84::three(598.1, 73.7, 418.2), tmerc, wgs84});
+  auto list = create_operations(bound, wgs84, OperationOptions{}, nullptr);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].operation.text,
+            "+proj=pipeline +step +proj=tmerc +lon_0=9 +x_0=3500000 +units=m +ellps=bessel +inv +step +proj=cart "
+            "+ellps=bessel +step +proj=helmert +x=598.1 +y=73.7 +z=418.2 +step +proj=cart +ellps=WGS84 +inv");
+  // A shift to another datum than WGS 84 has no candidate, rather than one without the shift.
+  std::get<BoundCrs>(bound.payload()).target = crs_of(kIntl);
+  EXPECT_TRUE(create_operations(bound, crs_of(kWgs84), OperationOptions{}, nullptr).empty());
+}
+
+// A CRS that states its own shift to WGS 84 is transformed with it even when it names an EPSG code whose
+// database operations are other shifts; without a stated shift the code's operations are taken.
+TEST(CreateOperations, AStatedShiftOutranksTheCodesOperations) {
+  FakeLookup lookup;
+  lookup.helmert[{"1", "2"}] = {helmert_record("h1", "database shift", 1, 2, 3, 1.0)};
+  const Crs target = with_epsg(crs_of(kWgs84), "2");
+  auto stated = create_operations(with_epsg(crs_of(kIntl), "1"), target, OperationOptions{}, &lookup);
+  ASSERT_EQ(stated.size(), 1u);
+  EXPECT_NE(stated[0].operation.text.find("+proj=helmert +x=-87 +y=-98 +z=-121"), std::string::npos)
+      << stated[0].operation.text;
+  auto coded = create_operations(with_epsg(crs_of("+proj=longlat +ellps=intl +no_defs"), "1"), target,
+                                 OperationOptions{}, &lookup);
+  ASSERT_FALSE(coded.empty());
+  EXPECT_EQ(coded[0].name, "database shift");
+}
+
 // A compound CRS writes the PROJ text of its horizontal part and height unit, whatever its vertical
 // datum: two compound CRSs on one horizontal CRS with different heights are no identity of each other.
 TEST(CreateOperations, CompoundTextsAloneMakeNoIdentity) {
@@ -155,7 +187,8 @@ class DatabaseSearch : public ::testing::Test {
     return create_operations(source, target, options, &lookup);
   }
   FakeLookup lookup;
-  Crs source = with_epsg(crs_of(kIntl), "1");
+  // Coded CRSs that state no shift of their own: their operations are the database's.
+  Crs source = with_epsg(crs_of("+proj=longlat +ellps=intl +no_defs"), "1");
   Crs target = with_epsg(crs_of(kWgs84), "2");
 };
 

@@ -43,9 +43,10 @@ TEST(UsableCrs, ProjectionsTheEngineCannotBuildAreNamed) {
   EXPECT_EQ(refusal(bound_to_wgs84(crs_of("+proj=foo +ellps=GRS80"))), unknown);
   EXPECT_EQ(refusal(compound_over(crs_of("+proj=utm +zone=99 +ellps=GRS80"))), zone);
   EXPECT_EQ(refusal(compound_over(crs_of("+proj=utm +zone=32 +ellps=GRS80"))), "");
-  // A parameter the projection refuses without naming it still refuses the CRS.
+  // A parameter the projection refuses without naming it still refuses the CRS, named by its projection.
   EXPECT_EQ(refusal(crs_of("+proj=utm +zone=32 +a=6371000 +b=6371000")),
-            "Invalid CRS definition: one of the operation parameters has an illegal value");
+            "Invalid CRS definition: the projection \"utm\" cannot be set up from its parameters: one of the "
+            "operation parameters has an illegal value");
 }
 
 }  // namespace

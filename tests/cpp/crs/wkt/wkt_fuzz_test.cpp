@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "crs/bound_crs.hpp"
 #include "crs/wkt/wkt_reader.hpp"
 #include "crs/wkt/wkt_writer.hpp"
 
@@ -78,6 +79,11 @@ TEST(WktFuzz, MutatedTextsNeverCrash) {
     ++read_ok;
     for (std::uint8_t version : {0, 1, 2}) {
       auto written = write_wkt(*crs, version);
+      // WKT1 has no bound CRS: a shift to another target than WGS 84 has no TOWGS84 form and is refused.
+      if (version == 2 && holds_bound_crs(*crs) && !written.ok()) {
+        EXPECT_EQ(written.error().kind(), engine::OpErrorKind::InvalidCrs) << text;
+        continue;
+      }
       ASSERT_TRUE(written.ok()) << text;
       EXPECT_TRUE(parse_wkt(*written).ok()) << text << "\n" << *written;
     }

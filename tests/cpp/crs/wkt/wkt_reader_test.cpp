@@ -149,14 +149,51 @@ TEST(WktReader, KeywordDispatch) {
   EXPECT_EQ(eng.as_engineering()->datum_name, "unknown");
   const Crs vert = read("VERT_CS[\"v\",UNIT[\"metre\",1]]");
   EXPECT_EQ(vert.as_vertical()->datum.name, "v");
-  for (const char* bad : {"PROJECTEDCRS[\"x\"]", "VERTICALCRS[\"x\"]", "LOCAL_CS[\"x\"]", "GEOCCRS[\"x\"]", "",
-                          "  \n", "1", "\"GEOGCRS\"", "GEOGCS[\"g\",DATUM[\"d\"]]",
-                          "GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300]]] #"}) {
-    auto r = parse_wkt(bad);
-    ASSERT_FALSE(r.ok()) << bad;
-    EXPECT_EQ(r.error().kind(), engine::OpErrorKind::InvalidSyntax) << bad;
-    EXPECT_EQ(r.error().fmt(), "invalid PROJ string syntax") << bad;
+  // Each failure says the text was read as WKT and names the keyword at fault, and for syntax the place
+  // (characters from the start).
+  const struct {
+    const char* text;
+    const char* message;
+  } bad[] = {
+      {"PROJECTEDCRS[\"x\"]", "WKT: PROJECTEDCRS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
+      {"VERTICALCRS[\"x\"]", "WKT: VERTICALCRS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
+      {"LOCAL_CS[\"x\"]", "WKT: LOCAL_CS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
+      {"GEOCCRS[\"x\"]", "WKT: GEOCCRS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
+      {"", "WKT: the text is empty"},
+      {"  \n", "WKT: the text is empty"},
+      {"1", "WKT: expected a keyword, found a number at character 0"},
+      {"\"GEOGCRS\"", "WKT: expected a keyword, found a quoted text at character 0"},
+      {"GEOGCS", "WKT: expected \"[\" after GEOGCS, found the end of the text"},
+      {"GEOGCS[\"g\",DATUM[\"d\"]]", "WKT: DATUM \"d\" has no SPHEROID"},
+      {"GEOGCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300]]] #", "WKT: unexpected character \"#\" at character 51"},
+      // Truncated: the innermost open bracket is named with where it opened.
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,298.25",
+       "WKT: the text ends inside SPHEROID[ (opened at character 21), before its \"]\""},
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,",
+       "WKT: the text ends inside SPHEROID[ (opened at character 21), before its \"]\""},
+      // A missing comma: the token found in its place.
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137 298.25]]]",
+       "WKT: expected \",\" or \"]\" in SPHEROID[ (opened at character 21), found a number at character 42"},
+      {"GEOGCS[\"g\",,DATUM[\"d\"]]",
+       "WKT: expected a value in GEOGCS[ (opened at character 0), found \",\" at character 11"},
+      // Characters, not bytes: the two-byte letter counts once.
+      {"GEOGCS[\"\xC3\xA9\" DATUM]",
+       "WKT: expected \",\" or \"]\" in GEOGCS[ (opened at character 0), found DATUM at character 11"},
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1.2.3,0]]]", "WKT: \"1.2.3\" at character 34 is not a number"},
+      {"GEOGCS[\"g\",DATUM[\"d", "WKT: the quoted text that starts at character 17 has no closing quote"},
+      {"PROJCS[\"x\",FOO[\"a\"]]", "WKT: PROJCS has no GEOGCS"},
+      {"BOUNDCRS[TARGETCRS[ENGCRS[\"e\"]]]", "WKT: BOUNDCRS has no SOURCECRS"},
+      {"COMPOUNDCRS[\"c\",ENGCRS[\"e\"],FOOCRS[\"f\"]]",
+       "WKT: COMPOUNDCRS holds FOOCRS[, which is no CRS the reader knows"},
+  };
+  for (const auto& c : bad) {
+    auto r = parse_wkt(c.text);
+    ASSERT_FALSE(r.ok()) << c.text;
+    EXPECT_EQ(r.error().kind(), engine::OpErrorKind::InvalidSyntax) << c.text;
+    EXPECT_EQ(r.error().fmt(), c.message) << c.text;
   }
+  // A byte-order mark before the text (a .prj saved as "UTF-8 with BOM") is no part of it.
+  EXPECT_EQ(read(std::string("\xEF\xBB\xBF") + kGeogcs).kind(), CrsKind::Geographic);
   // Tokens after the root node are ignored when they tokenize.
   EXPECT_TRUE(parse_wkt("ENGCRS[\"e\"]]]").ok());
 }
@@ -242,6 +279,19 @@ TEST(WktReader, CompoundBoundDerived) {
   EXPECT_FALSE(bound.as_bound()->transformation.has_value());
   EXPECT_FALSE(parse_wkt(std::string("BOUNDCRS[SOURCECRS[],TARGETCRS[") + kGeogcs + "]]").ok());
   EXPECT_FALSE(parse_wkt(std::string("BOUNDCRS[SOURCECRS[") + kGeogcs + "]]").ok());
+  // A transformation no towgs84 can stand for (a grid file's) is refused with its method's name, never
+  // dropped; a Helmert-type method without parameters (by name or EPSG code) states no shift.
+  const std::string pair = std::string("BOUNDCRS[SOURCECRS[") + kGeogcs + "],TARGETCRS[" + kGeogcs + "],";
+  auto grid = parse_wkt(pair + "ABRIDGEDTRANSFORMATION[\"t\",METHOD[\"NTv2\"],PARAMETERFILE[\"f\",\"a.gsb\"]]]");
+  ASSERT_FALSE(grid.ok());
+  EXPECT_EQ(grid.error().kind(), engine::OpErrorKind::InvalidCrs);
+  EXPECT_NE(grid.error().fmt().find("by the method \"NTv2\", which is not supported"), std::string::npos);
+  for (const char* method : {"METHOD[\"Position Vector transformation (geog2D domain)\"]",
+                             "METHOD[\"Geocentric translations\"]", "METHOD[\"x\",ID[\"EPSG\",9603]]"}) {
+    auto helmert = parse_wkt(pair + "ABRIDGEDTRANSFORMATION[\"t\"," + method + "]]");
+    ASSERT_TRUE(helmert.ok()) << method;
+    EXPECT_FALSE(helmert->as_bound()->transformation.has_value());
+  }
 
   const std::string base = std::string("BASEPROJCRS[\"bp\",") + kBase2 + ",CONVERSION[\"c\",METHOD[\"x\"]]]";
   const Crs derived = read("DERIVEDPROJCRS[\"d\"," + base + ",DERIVINGCONVERSION[\"dc\",METHOD[\"y\"]]]");
@@ -284,8 +334,16 @@ TEST(WktReader, AxesOrderAndUnits) {
   EXPECT_EQ(axes1[0].direction, AxisDirection::East);
   EXPECT_EQ(axes1[0].unit, (UnitOfMeasure{"grad", 0.01570796326794897, UnitKind::Angular}));
 
+  // A projected CRS gives its values easting first whatever order its text lists the axes in, and its
+  // axes say so; a westing or southing turns the method's value round.
   const Crs northing = read(projcs(tm_params(10, 0) + ",AXIS[\"N\",NORTH],AXIS[\"E\",EAST]"));
-  EXPECT_EQ(northing.as_projected()->coordinate_system.axes[0].direction, AxisDirection::North);
+  EXPECT_EQ(northing.as_projected()->coordinate_system, easting_northing_metre_axes());
+  EXPECT_EQ(northing.as_projected()->conversion.proj_params,
+            read(projcs(tm_params(10, 0))).as_projected()->conversion.proj_params);
+  const Crs southing = read(projcs(tm_params(10, 0) + ",AXIS[\"S\",SOUTH],AXIS[\"E\",EAST]"));
+  EXPECT_EQ(southing.as_projected()->coordinate_system,
+            planar_axes(AxisDirection::East, AxisDirection::South, unit_metre()));
+  EXPECT_EQ(southing.as_projected()->conversion.proj_params.back(), (ProjParam{"axis", "esu"}));
 
   const Crs depth = read("VERTCRS[\"v\",VDATUM[\"d\"],CS[vertical,1],AXIS[\"depth (D)\",down,"
                          "LENGTHUNIT[\"foot\",0.3048]]]");

@@ -159,8 +159,11 @@ TEST(WktWriterKinds, ShiftsAndUnitsAreKept) {
   EXPECT_TRUE(contains(shifted, "    TARGETCRS[\n        GEOGCRS[\"WGS 84\",\n"));
   EXPECT_TRUE(contains(shifted, "PARAMETER[\"Z-axis translation\",3]"));
   EXPECT_TRUE(contains(wkt(read("+proj=longlat +ellps=GRS80 +towgs84=1,2,3"), 2), "TOWGS84[1,2,3,0,0,0,0]"));
-  // A null shift says nothing: no bound CRS.
-  EXPECT_TRUE(wkt(read("+proj=longlat +ellps=GRS80 +towgs84=0,0,0")).starts_with("GEOGCRS["));
+  // A null shift says the datum is WGS 84's, which a datum without a shift does not: the hub routes to
+  // other datums take it. Only on a built-in datum whose keyword implies it is it left unsaid.
+  EXPECT_TRUE(contains(wkt(read("+proj=longlat +ellps=GRS80 +towgs84=0,0,0")), "PARAMETER[\"Z-axis translation\",0]"));
+  EXPECT_TRUE(wkt(read("+proj=longlat +datum=WGS84")).starts_with("GEOGCRS["));
+  EXPECT_TRUE(wkt(read("+proj=longlat +datum=NAD83")).starts_with("GEOGCRS["));
 
   const Crs feet = read("+proj=utm +zone=32 +ellps=GRS80 +units=us-ft");
   EXPECT_TRUE(contains(wkt(feet), "AXIS[\"(E)\",east,\n"

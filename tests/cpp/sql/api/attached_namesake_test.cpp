@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "api_fixture.hpp"
+#include "schema_row_edit.hpp"
 #include "sql/core/io/file_io.hpp"
 
 namespace quorl {
@@ -72,11 +73,10 @@ TEST(AttachedNamesake, IntegrityCheckReadsTheDatabaseItNames) {
     const char* made[] = {"CREATE TABLE t(a INTEGER PRIMARY KEY, b)", "CREATE INDEX t_b ON t(b)",
                           "CREATE TABLE u(a INTEGER PRIMARY KEY, b)", "CREATE INDEX u_b ON u(b)",
                           "INSERT INTO t VALUES (1, 'one'), (2, 'two')",
-                          "INSERT INTO u VALUES (2, 'two'), (3, 'three'), (4, 'four')",
-                          "UPDATE sqlite_schema SET rootpage = (SELECT rootpage FROM sqlite_schema WHERE name = 'u_b') "
-                          "WHERE name = 't_b'"};
+                          "INSERT INTO u VALUES (2, 'two'), (3, 'three'), (4, 'four')"};
     for (const char* sql : made) ASSERT_EQ(query_text(*other, sql), "") << sql;
   }
+  testing::swap_in_root_page(dir.file("other.db"), "t_b", "u_b");
   auto c = open_file(dir.file("main.db"));
   const std::string made[] = {"CREATE TABLE t(a INTEGER PRIMARY KEY, b)",
                               "CREATE INDEX t_b ON t(b)",

@@ -103,7 +103,59 @@ TEST_F(SchemaLoad, AnUnreadableSchemaRowFailsTheOpen) {
   const std::string path = database_with({row("table", "t", -1, "CREATE TABLE t(a COLLATE klingon)")});
   auto db = Database::open_file(std::make_shared<core::FileIo>(), path);
   ASSERT_FALSE(db.ok());
-  EXPECT_EQ(db.error().to_string(), "Parse error: no such collation sequence: klingon");
+  EXPECT_EQ(db.error().to_string(),
+            "Corrupt database: malformed database schema (t): no such collation sequence: klingon");
+}
+
+// Rows that another writer left damaged: the open, and ATTACH, fail with an error naming the row's object,
+// never with a bare conversion error that leaves the reader to guess which of the rows is at fault.
+TEST_F(SchemaLoad, ADamagedSchemaRowIsNamed) {
+  using V = Value;
+  struct Case {
+    std::vector<Value> damaged;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{V::text("table"), V::text("t_a"), V::text("t_a"), V::null(), V::text("CREATE TABLE t_a(x)")},
+       "Corrupt database: malformed database schema (t_a): Expected integer value"},
+      {{V::text("table"), V::text("t_b"), V::text("t_b"), V::text("3"), V::text("CREATE TABLE t_b(x)")},
+       "Corrupt database: malformed database schema (t_b): Expected integer value"},
+      {{V::text("index"), V::text("i_a"), V::text("t"), V::real(2.5), V::text("CREATE INDEX i_a ON t(a)")},
+       "Corrupt database: malformed database schema (i_a): Expected integer value"},
+      {{V::text("table"), V::text("t_c"), V::text("t_c"), V::integer(5), V::null()},
+       "Corrupt database: malformed database schema (t_c): Expected text value"},
+      {{V::integer(7), V::text("t_d"), V::text("t_d"), V::integer(5), V::text("CREATE TABLE t_d(x)")},
+       "Corrupt database: malformed database schema (t_d): Expected text value"},
+      {{V::text("table"), V::null(), V::text("t_e"), V::integer(5), V::text("CREATE TABLE")},
+       "Corrupt database: malformed database schema (NULL): "},
+      {{V::text("index"), V::text("i_f"), V::text("gone"), V::integer(5), V::text("CREATE INDEX i_f ON gone(a)")},
+       "Corrupt database: malformed database schema (i_f): invariant: table must exist before index is added"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = database_with({row("table", "t", -1, "CREATE TABLE t(a)"), c.damaged});
+    auto db = Database::open_file(std::make_shared<core::FileIo>(), path);
+    ASSERT_FALSE(db.ok()) << c.error;
+    EXPECT_EQ(db.error().to_string().substr(0, c.error.size()), c.error);
+    auto attached = testing::query_rows(*testing::memory_connection(), "ATTACH '" + path + "' AS aux");
+    ASSERT_FALSE(attached.ok()) << c.error;
+    EXPECT_EQ(attached.error().to_string().substr(0, c.error.size()), c.error);
+  }
+}
+
+// A trigger another writer stored, whose body writes the schema table, is refused when it would fire: the
+// statement that fires it fails and writes nothing.
+TEST_F(SchemaLoad, AStoredTriggerMayNotWriteTheSchemaTable) {
+  const std::string path = database_with(
+      {row("table", "t", -1, "CREATE TABLE t(a)"),
+       {Value::text("trigger"), Value::text("wipe"), Value::text("t"), Value::integer(0),
+        Value::text("CREATE TRIGGER wipe AFTER INSERT ON t BEGIN UPDATE sqlite_master SET rootpage = NULL; END")}});
+  auto c = testing::connect(Database::open_file(std::make_shared<core::FileIo>(), path));
+  auto inserted = testing::query_rows(*c, "INSERT INTO t VALUES (1)");
+  ASSERT_FALSE(inserted.ok());
+  EXPECT_EQ(inserted.error().to_string(), "Parse error: table sqlite_master may not be modified");
+  EXPECT_EQ(*testing::query_rows(*c, "SELECT count(*) FROM t"), (std::vector<std::string>{"0"}));
+  EXPECT_EQ(*testing::query_rows(*c, "SELECT count(*) FROM sqlite_schema WHERE rootpage IS NULL"),
+            (std::vector<std::string>{"0"}));
 }
 
 TEST_F(SchemaLoad, StatisticsLoadWhenTheTableExists) {

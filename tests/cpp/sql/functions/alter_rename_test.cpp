@@ -24,9 +24,13 @@ std::vector<Value> schema_row(const char* type, const char* name, const char* tb
   return {T(type), T(name), T(tbl), I(root), std::move(sql)};
 }
 
-std::string rename_table(std::vector<Value> row, const char* from, const char* to) {
+// The renamed table is in `database`; the row is one of `rows_database`'s schema table.
+std::string rename_table(std::vector<Value> row, const char* from, const char* to, const char* database = "main",
+                         const char* rows_database = "main") {
   row.push_back(T(from));
   row.push_back(T(to));
+  row.push_back(T(database));
+  row.push_back(T(rows_database));
   return show_row(exec_rename_table(row));
 }
 
@@ -67,6 +71,53 @@ TEST(AlterRename, Table) {
     EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("CREATE TABLE \"T\"(a)")), from, "[u]"),
               "T:table | T:u | T:u | I:2 | T:CREATE TABLE u (a)") << from;
   }
+}
+
+// A trigger follows the table its ON clause names, in that table's database: its qualifier stays, its own
+// name and body are kept. A TEMP trigger lives in the temp database's schema table, and its qualifier
+// names the database of its table; there nothing but such triggers changes.
+TEST(AlterRename, TriggersFollowTheTableOfTheirDatabase) {
+  const Value temp_on_main = T("CREATE TEMP TRIGGER tr AFTER INSERT ON main.t BEGIN SELECT 1; END");
+  const Value temp_on_temp = T("CREATE TEMP TRIGGER tr AFTER INSERT ON t BEGIN SELECT 1; END");
+  const Value temp_on_aux = T("CREATE TEMP TRIGGER tr AFTER INSERT ON \"Aux\".T BEGIN SELECT 1; END");
+  const std::string kept_main = "T:trigger | T:tr | T:t | I:0 | T:" + std::string(temp_on_main.text_bytes());
+  const std::string kept_temp = "T:trigger | T:tr | T:t | I:0 | T:" + std::string(temp_on_temp.text_bytes());
+  struct Case {
+    Value sql;
+    const char* database;
+    const char* rows_database;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // main.t renamed: the temp database's trigger on main.t follows, keeping "main."
+      {temp_on_main, "main", "temp",
+       "T:trigger | T:tr | T:u | I:0 | T:CREATE TEMP TRIGGER tr AFTER INSERT ON main.u BEGIN\nSELECT 1;\nEND"},
+      {temp_on_temp, "main", "temp", kept_temp},  // on temp.t, a namesake
+      {temp_on_main, "aux", "temp", kept_main},   // on main.t, not aux.t
+      {temp_on_aux, "aux", "temp",
+       "T:trigger | T:tr | T:u | I:0 | T:CREATE TEMP TRIGGER tr AFTER INSERT ON \"Aux\".u BEGIN\nSELECT 1;\nEND"},
+      // temp.t renamed: the temp database's own unqualified trigger follows, the one on main.t does not.
+      {temp_on_temp, "temp", "temp",
+       "T:trigger | T:tr | T:u | I:0 | T:CREATE TEMP TRIGGER tr AFTER INSERT ON u BEGIN\nSELECT 1;\nEND"},
+      {temp_on_main, "temp", "temp", kept_main},
+      // A database's own trigger written with its qualifier keeps it.
+      {T("CREATE TRIGGER tr AFTER INSERT ON main.t BEGIN SELECT 1; END"), "main", "main",
+       "T:trigger | T:tr | T:u | I:0 | T:CREATE TRIGGER tr AFTER INSERT ON main.u BEGIN\nSELECT 1;\nEND"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(rename_table(schema_row("trigger", "tr", "t", 0, c.sql), "t", "u", c.database, c.rows_database),
+              c.expected)
+        << c.sql.text_bytes() << " / " << c.database << " / " << c.rows_database;
+  }
+  // A trigger named like the table keeps its name.
+  EXPECT_EQ(rename_table(schema_row("trigger", "t", "t", 0, T("CREATE TRIGGER t AFTER INSERT ON t BEGIN SELECT 1; "
+                                                              "END")), "t", "u"),
+            "T:trigger | T:t | T:u | I:0 | T:CREATE TRIGGER t AFTER INSERT ON u BEGIN\nSELECT 1;\nEND");
+  // The temp database's own table, index and autoindex of that name are not the renamed main.t.
+  EXPECT_EQ(rename_table(schema_row("table", "t", "t", 2, T("CREATE TABLE t(a)")), "t", "u", "main", "temp"),
+            "T:table | T:t | T:t | I:2 | T:CREATE TABLE t(a)");
+  EXPECT_EQ(rename_table(schema_row("index", "sqlite_autoindex_t_1", "t", 3, N()), "t", "u", "main", "temp"),
+            "T:index | T:sqlite_autoindex_t_1 | T:t | I:3 | NULL");
 }
 
 // A new name that is not a plain identifier is quoted in the rewritten statement, never spliced in bare.
@@ -122,8 +173,7 @@ TEST(AlterRename, MalformedRows) {
   // Rows that the translator never passes are broken invariants: catchable, never a crash.
   std::vector<Value> bad = schema_row("table", "t", "t", 2, T("CREATE TABLE t(a)"));
   bad[3] = T("2");
-  bad.push_back(T("t"));
-  bad.push_back(T("u"));
+  for (const char* p : {"t", "u", "main", "main"}) bad.push_back(T(p));
   EXPECT_THROW((void)exec_rename_table(bad), meridra::common::InvariantError);
   std::vector<Value> missing = schema_row("table", "t", "t", 2, T("CREATE TABLE t(a)"));
   for (const char* p : {"t", "zz", "b"}) missing.push_back(T(p));

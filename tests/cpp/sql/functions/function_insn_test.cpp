@@ -160,9 +160,9 @@ TEST_F(FunctionInsn, MathVectorJson) {
 
 TEST_F(FunctionInsn, AlterTableWritesFiveRegisters) {
   EXPECT_EQ(call(AlterTableFunc::RenameTable,
-                 {T("table"), T("t"), T("t"), I(2), T("CREATE TABLE t(a)"), T("t"), T("u")}),
+                 {T("table"), T("t"), T("t"), I(2), T("CREATE TABLE t(a)"), T("t"), T("u"), T("main"), T("main")}),
             "T:table");
-  const std::size_t dest = 8;
+  const std::size_t dest = 10;  // after the nine arguments
   EXPECT_EQ(show(reg(dest + 1)), "T:u");
   EXPECT_EQ(show(reg(dest + 2)), "T:u");
   EXPECT_EQ(show(reg(dest + 3)), "I:2");

@@ -102,25 +102,29 @@ TEST(SchemaLoader, AnUnusableIndexDoesNotStopTheOthers) {
       "skipping index of table t in sqlite_schema: Internal error: Column c is in index i4 but not found in table t");
 }
 
+// A row the load cannot use stops it, with an error that names the row's object.
 TEST(SchemaLoader, StoppingErrors) {
   struct Case { std::vector<Row> rows; const char* text; };
   const Case cases[] = {
       {{{Value::integer(1), text("t"), text("t"), Value::integer(2), text("x")}},
-       "Conversion error: Expected text value"},
-      {{{text("table"), text("t"), text("t"), Value::null(), text("CREATE TABLE t(a)")}},
-       "Conversion error: Expected integer value"},
+       "Corrupt database: malformed database schema (t): Expected text value"},
+      {{{text("table"), text("t_a"), text("t_a"), Value::null(), text("CREATE TABLE t_a(a)")}},
+       "Corrupt database: malformed database schema (t_a): Expected integer value"},
       {{{text("index"), text("i"), text("t"), Value::null(), text("CREATE INDEX i ON t(a)")}},
-       "Conversion error: Expected integer value"},
+       "Corrupt database: malformed database schema (i): Expected integer value"},
       {{{text("view"), text("v"), text("v"), Value::integer(0), Value::null()}},
-       "Conversion error: Expected text value"},
+       "Corrupt database: malformed database schema (v): Expected text value"},
+      {{{text("view"), Value::integer(12), text("v"), Value::integer(0), text("CREATE VIEW v AS SELECT 1")}},
+       "Corrupt database: malformed database schema (12): Expected text value"},
       {{row("table", "t", "t", 2, "CREATE TABLE t(a COLLATE klingon)")},
-       "Parse error: no such collation sequence: klingon"},
+       "Corrupt database: malformed database schema (t): no such collation sequence: klingon"},
       {{row("index", "i", "missing", 3, "CREATE INDEX i ON missing(a)")},
-       "Corrupt database: invariant: table must exist before index is added"},
+       "Corrupt database: malformed database schema (i): invariant: table must exist before index is added"},
       {{row("index", "auto", "missing", 3, nullptr)},
-       "Corrupt database: invariant: table must exist before automatic index"},
+       "Corrupt database: malformed database schema (auto): invariant: table must exist before automatic index"},
       {{row("table", "t", "t", 2, "CREATE TABLE t(a)"), row("index", "auto", "t", 3, nullptr)},
-       "Internal error: Cannot create automatic index for table without primary key or unique constraint"},
+       "Corrupt database: malformed database schema (auto): Cannot create automatic index for table without primary "
+       "key or unique constraint"},
   };
   for (const Case& c : cases) {
     Schema schema;
@@ -195,7 +199,8 @@ TEST(SchemaLoader, UnregisteredModuleIsSkipped) {
   Schema schema;
   auto st = load({row("table", "vt", "vt", 0, "CREATE VIRTUAL TABLE vt USING broken")}, schema, nullptr, &registry);
   ASSERT_FALSE(st.ok());
-  EXPECT_EQ(st.error().kind(), EngineError::Kind::ParseError);
+  EXPECT_EQ(st.error().to_string(),
+            "Corrupt database: malformed database schema (vt): Failed to parse schema from virtual table module");
 }
 
 }  // namespace

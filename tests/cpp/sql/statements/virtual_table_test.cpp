@@ -115,6 +115,10 @@ TEST(VirtualTables, CreateWriteReadAndDrop) {
   EXPECT_EQ(run(c, "CREATE VIRTUAL TABLE IF NOT EXISTS kv USING store"), "");
   EXPECT_EQ(run(c, "INSERT INTO kv VALUES ('x'), ('y')"), "");
   EXPECT_EQ(run(c, "INSERT INTO kv SELECT 'z'"), "Parse error: Virtual tables only support VALUES clause in INSERT");
+  EXPECT_EQ(run(c, "INSERT INTO kv VALUES ('z') RETURNING v"),
+            "Parse error: RETURNING is not supported for virtual tables");
+  EXPECT_EQ(run(c, "INSERT INTO kv VALUES ('z') ON CONFLICT DO NOTHING"),
+            "Parse error: ON CONFLICT is not supported for virtual tables");
   EXPECT_EQ(run(c, "SELECT v FROM kv"), "x; y");
   // The hidden column is read by name only: not by *, not by table_info, not by a row without a column list.
   EXPECT_EQ(run(c, "SELECT note FROM kv WHERE v = 'y'"), "hidden of y");

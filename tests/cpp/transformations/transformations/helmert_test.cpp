@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "../build_op.hpp"
 #include "transformations/number_list.hpp"
@@ -94,6 +95,44 @@ TEST(Helmert, TimeDependence) {
   EXPECT_DOUBLE_EQ(out.y, m * kappa * 4000000);
   EXPECT_DOUBLE_EQ(out.z, 0.01 * 10);
   expect_near(f->inv4d(out).value(), p, 1e-8, "15-parameter inverse");
+}
+
+// An observation epoch is the time of every point, whatever time the point carries: rates of 0.1 m a
+// year from 2010 to 2020 move X by 1 m, point by point and in blocks, both ways.
+TEST(Helmert, ObservationEpoch) {
+  auto h = op("helmert", "+dx=0.1 +t_epoch=2010 +t_obs=2020");
+  for (double t : {std::numeric_limits<double>::infinity(), std::nan(""), 2000.0}) {
+    EXPECT_DOUBLE_EQ(h->fwd4d({5, 0, 0, t}).value().x, 6.0) << t;
+    EXPECT_DOUBLE_EQ(h->inv4d({6, 0, 0, t}).value().x, 5.0) << t;
+  }
+  EXPECT_DOUBLE_EQ(h->fwd3d({5, 0, 0}).value().x, 6.0);
+  EXPECT_DOUBLE_EQ(h->inv3d({6, 0, 0}).value().x, 5.0);
+  constexpr double kNoTime = std::numeric_limits<double>::infinity();
+  double x[3] = {5, 7, -1}, y[3] = {0, 0, 0}, z[3] = {1, 2, 3}, t[3] = {kNoTime, kNoTime, kNoTime};
+  engine::PointState states[3] = {engine::PointState::Active, engine::PointState::Active, engine::PointState::Active};
+  std::vector<std::pair<std::size_t, engine::OpError>> errors;
+  engine::CoordBlock b{x, y, z, t, states, 3, 0, &errors};
+  h->fwd_block(b);
+  EXPECT_DOUBLE_EQ(x[0], 6.0);
+  EXPECT_DOUBLE_EQ(x[1], 8.0);
+  EXPECT_DOUBLE_EQ(x[2], 0.0);
+  h->inv_block(b);
+  EXPECT_DOUBLE_EQ(x[1], 7.0);
+
+  // 15 parameters at the observation epoch: the values of the time-dependence case above at dt = 10.
+  auto f = op("helmert", "+x=0.1 +rz=0.5 +drz=0.1 +s=0.01 +ds=0.02 +dz=0.01 +t_epoch=2000 +t_obs=2010 "
+                         "+convention=position_vector");
+  const double kappa = (0.5 + 0.1 * 10) * kOmega;
+  const double m = 1 + (0.01 + 0.02 * 10) * 1e-6;
+  const Coord4 out = f->fwd4d({4000000, 0, 0, std::numeric_limits<double>::infinity()}).value();
+  EXPECT_DOUBLE_EQ(out.x, 0.1 + m * 4000000);
+  EXPECT_DOUBLE_EQ(out.y, m * kappa * 4000000);
+  EXPECT_DOUBLE_EQ(out.z, 0.01 * 10);
+
+  // An observation epoch that does not read is refused, not taken as absent.
+  for (const char* bad : {"+dx=0.1 +t_obs=abc", "+dx=0.1 +t_obs", "+dx=0.1 +t_obs=inf"}) {
+    EXPECT_EQ(error_kind("helmert", bad), 3) << bad;
+  }
 }
 
 TEST(Helmert, FourParameterForm) {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "sql/core/storage/database_storage.hpp"
-#include "sql/core/storage/sqlite3_ondisk.hpp"
+#include "sql/core/storage/btree_page_layout.hpp"
 
 namespace quorl::core {
 

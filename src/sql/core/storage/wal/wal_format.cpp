@@ -1,7 +1,7 @@
 #include "sql/core/storage/wal/wal_format.hpp"
 
 #include "common/invariant.hpp"
-#include "sql/core/storage/sqlite3_ondisk.hpp"
+#include "sql/core/storage/btree_page_layout.hpp"
 
 namespace quorl::core {
 

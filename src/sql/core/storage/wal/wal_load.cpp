@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "sql/core/storage/sqlite3_ondisk.hpp"
+#include "sql/core/storage/btree_page_layout.hpp"
 #include "sql/core/storage/wal/wal_file.hpp"
 
 namespace quorl::core {

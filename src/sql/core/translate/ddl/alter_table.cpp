@@ -28,13 +28,11 @@ using Action = parser::AlterTableAction;
 
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
-// The rename loop: every row of sqlite_schema passes through the rename function and is written back;
-// `also` emits more work before the schema is read again.
-EngineResult<vdbe::ProgramBuilder> rewrite_schema_rows(const Schema& schema, std::size_t db, AlterTableFuncKind kind,
-                                                       const std::vector<std::string>& extra_args,
-                                                       vdbe::ProgramBuilder b,
-                                                       const std::function<void(vdbe::ProgramBuilder&)>& also = {}) {
-  MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
+// The rename loop over the schema table of database `rows_db`: every row passes through the rename
+// function and is written back.
+EngineStatus emit_schema_rows_rewrite(vdbe::ProgramBuilder& b, const Schema& schema, std::size_t rows_db,
+                                      AlterTableFuncKind kind, const std::vector<std::string>& extra_args) {
+  MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, rows_db));
   const BranchOffset loop = b.allocate_label();
   const BranchOffset end = b.allocate_label();
   b.emit_insn(insn::Rewind{.cursor_id = cursor, .pc_if_empty = end});
@@ -57,10 +55,31 @@ EngineResult<vdbe::ProgramBuilder> rewrite_schema_rows(const Schema& schema, std
                            .table_name = "sqlite_schema"});
   b.emit_insn(insn::Next{.cursor_id = cursor, .pc_if_next = loop});
   b.resolve_label_checked(end);
-  if (also) also(b);
+  return Unit{};
+}
+
+// The rename loop over the table's own database `db`; `also` emits more work before the schema is read
+// again.
+using MoreSchemaWork = std::function<EngineStatus(vdbe::ProgramBuilder&)>;
+
+EngineResult<vdbe::ProgramBuilder> rewrite_schema_rows(const Schema& schema, std::size_t db, AlterTableFuncKind kind,
+                                                       const std::vector<std::string>& extra_args,
+                                                       vdbe::ProgramBuilder b, const MoreSchemaWork& also = {}) {
+  MERIDRA_CHECK(emit_schema_rows_rewrite(b, schema, db, kind, extra_args));
+  if (also) MERIDRA_CHECK(also(b));
   b.emit_schema_reparse(db);
   b.epilogue(vdbe::TransactionMode::Write);
   return b;
+}
+
+// Whether TEMP triggers are on `table` of another database: they live in the temp database's schema
+// table, which the rename must then visit too.
+bool has_temp_triggers_of_other_database(const Schema& schema, const BTreeTable& table) {
+  if (table.db_index == 1) return false;
+  for (const auto& trigger : schema.get_triggers_of(table)) {
+    if (schema.trigger_database(*trigger) == std::optional<std::uint32_t>(1)) return true;
+  }
+  return false;
 }
 
 // The schema table of the table's own database as the generated UPDATE names it: main's is plain
@@ -93,7 +112,8 @@ EngineResult<vdbe::ProgramBuilder> store_table_text(const Schema& schema, const 
     return Err{EngineError::internal("ALTER TABLE: the generated UPDATE does not read back")};
   }
   auto* stmt = (*command)->statement.get<parser::ParsedStatement::Update>();
-  return translate_update(schema, std::move(*stmt), extensions, std::move(b), std::move(after));
+  return translate_update(schema, std::move(*stmt), extensions, std::move(b), std::move(after),
+                          SchemaTableWrite::AlterTable);
 }
 
 // The text of one column definition as SQL.
@@ -224,9 +244,24 @@ EngineResult<vdbe::ProgramBuilder> translate_alter_table(const Schema& schema,
     if (equals_ignore_ascii_case(std::string_view(new_name).substr(0, 7), "sqlite_")) {
       return Err{EngineError::parse("object name reserved for internal use: " + new_name)};
     }
+    const std::optional<std::string> database = schema.database_alias(static_cast<std::uint32_t>(db));
+    if (!database) return Err{EngineError::internal("ALTER TABLE: no alias for database " + std::to_string(db))};
+    const std::vector<std::string> args{written, rename->name.text, *database};
+    auto in_rows_of = [&](const std::string& rows_database) {
+      std::vector<std::string> all = args;
+      all.push_back(rows_database);
+      return all;
+    };
     return rewrite_schema_rows(
-        schema, db, AlterTableFuncKind::RenameTable, {written, rename->name.text}, std::move(b),
-        [&](vdbe::ProgramBuilder& pb) { emit_sequence_row_rename(pb, schema, *table, new_name); });
+        schema, db, AlterTableFuncKind::RenameTable, in_rows_of(*database), std::move(b),
+        [&](vdbe::ProgramBuilder& pb) -> EngineStatus {
+          emit_sequence_row_rename(pb, schema, *table, new_name);
+          // A TEMP trigger on the table keeps naming it, not a later table of the old name.
+          if (!has_temp_triggers_of_other_database(schema, *table)) return Unit{};
+          MERIDRA_CHECK(emit_schema_rows_rewrite(pb, schema, 1, AlterTableFuncKind::RenameTable, in_rows_of("temp")));
+          pb.emit_schema_reparse(1);
+          return Unit{};
+        });
   }
   if (auto* rename = std::get_if<Action::RenameColumn>(&stmt->action.v)) {
     if (!table->get_column(rename->old_name.text)) {

@@ -5,7 +5,7 @@
 #include "sql/core/translate/write/autoincrement.hpp"
 #include "sql/core/translate/write/schema_row_delete.hpp"
 #include "sql/core/translate/write/schema_rows.hpp"
-#include "sql/core/types/ascii.hpp"
+#include "sql/core/translate/write/system_tables.hpp"
 
 namespace quorl::core {
 
@@ -79,12 +79,6 @@ void emit_root_page_rewrite(ProgramBuilder& b, const Schema& schema, std::size_t
   b.resolve_label_checked(fix_end);
 }
 
-// sqlite_sequence and the like: tables whose rows the engine keeps for itself. The statistics tables may
-// go (ANALYZE makes them again).
-bool is_engine_kept_table(std::string_view name) {
-  return equals_ignore_ascii_case(name.substr(0, 7), "sqlite_") && !equals_ignore_ascii_case(name.substr(7, 4), "stat");
-}
-
 }  // namespace
 
 EngineResult<vdbe::ProgramBuilder> translate_drop_table(const Schema& schema, const parser::QualifiedName& name,
@@ -112,7 +106,8 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_table(const Schema& schema, co
       }
       break;
     case Table::Kind::BTree:
-      if (table->btree_table()->root_page == kSchemaRootPage || is_engine_kept_table(table->name())) {
+      // sqlite_sequence and the like: the statistics tables may go (ANALYZE makes them again).
+      if (is_schema_table(*table) || is_engine_kept_table(table->name())) {
         return Err{EngineError::parse("table " + written + " may not be dropped")};
       }
       break;

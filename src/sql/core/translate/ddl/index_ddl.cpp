@@ -7,6 +7,7 @@
 #include "sql/core/translate/write/identifier_text.hpp"
 #include "sql/core/translate/write/schema_row_delete.hpp"
 #include "sql/core/translate/write/schema_rows.hpp"
+#include "sql/core/translate/write/system_tables.hpp"
 
 namespace quorl::core {
 
@@ -54,6 +55,10 @@ EngineResult<std::shared_ptr<BTreeTable>> find_indexed_table(const Schema& schem
   }
   std::shared_ptr<BTreeTable> table = found->btree_table();
   if (!table) return Err{EngineError::parse("Error: table '" + tbl + "' is not a b-tree table.")};
+  // The engine writes these rows itself and would leave such an index stale.
+  if (is_schema_table(*found) || is_engine_kept_table(table->name)) {
+    return Err{EngineError::parse("table " + tbl + " may not be indexed")};
+  }
   if (!table->has_rowid) {
     return Err{EngineError::parse("indexes on WITHOUT ROWID table '" + table->name + "' are not supported.")};
   }

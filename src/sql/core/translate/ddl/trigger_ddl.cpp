@@ -8,6 +8,7 @@
 #include "sql/core/translate/write/identifier_text.hpp"
 #include "sql/core/translate/write/schema_row_delete.hpp"
 #include "sql/core/translate/write/schema_rows.hpp"
+#include "sql/core/translate/write/system_tables.hpp"
 #include "sql/parser/ast/copy.hpp"
 
 namespace quorl::core {
@@ -33,6 +34,27 @@ EngineStatus validate_trigger_row_references(const Trigger& trigger, const BTree
       MERIDRA_CHECK(check_trigger_select(*select->select, trigger.name));
     }
     MERIDRA_CHECK(trigger_command_to_statement(command, refs));
+  }
+  return Unit{};
+}
+
+// A body that writes a schema table would fail every statement that fires it: refused when the trigger
+// is made, as the statement would be.
+EngineStatus refuse_schema_table_writes(const Schema& schema, const Trigger& trigger) {
+  for (const parser::TriggerCommand& command : *trigger.commands) {
+    const parser::Name* target = std::visit(
+        [](const auto& c) -> const parser::Name* {
+          if constexpr (std::is_same_v<std::decay_t<decltype(c)>, parser::TriggerCommand::SelectCmd>) {
+            return nullptr;
+          } else {
+            return &c->tbl_name;
+          }
+        },
+        command.v);
+    if (!target) continue;
+    if (const std::shared_ptr<const Table> table = schema.get_table(target->text)) {
+      MERIDRA_CHECK(refuse_schema_table_write(*table, target->text));
+    }
   }
   return Unit{};
 }
@@ -111,6 +133,10 @@ EngineResult<vdbe::ProgramBuilder> translate_create_trigger(
   if (table->kind() != Table::Kind::View && time == parser::TriggerTime::InsteadOf) {
     return Err{EngineError::parse("cannot create INSTEAD OF trigger on table: " + table_name)};
   }
+  // The engine writes these rows itself, through instructions that fire no trigger.
+  if (is_schema_table(*table) || is_engine_kept_table(table->name())) {
+    return Err{EngineError::parse("cannot create trigger on system table: " + table_name)};
+  }
   if (table->kind() != Table::Kind::View && table->kind() != Table::Kind::BTree) {
     return Err{EngineError::parse("cannot create trigger on " + table_name +
                                   ": only ordinary tables and views can have triggers")};
@@ -128,6 +154,7 @@ EngineResult<vdbe::ProgramBuilder> translate_create_trigger(
       build_trigger_object(std::move(*statement.get<parser::ParsedStatement::CreateTrigger>()), sql);
   if (std::shared_ptr<BTreeTable> btree = table->btree_table())
     MERIDRA_CHECK(validate_trigger_row_references(trigger, *btree));
+  MERIDRA_CHECK(refuse_schema_table_writes(schema, trigger));
 
   MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
   emit_schema_entry(b, cursor, "trigger", stored_name, std::string(table->name()), std::nullopt, sql);

@@ -8,7 +8,6 @@
 #include "sql/core/translate/planner/binding.hpp"
 #include "sql/core/translate/planner/where_limit.hpp"
 #include "sql/core/translate/write/returning.hpp"
-#include "sql/core/translate/write/write_target.hpp"
 #include "sql/core/types/ascii.hpp"
 
 namespace quorl::core {
@@ -40,10 +39,10 @@ EngineResult<std::optional<std::size_t>> column_position(const Table& table, con
 }  // namespace
 
 EngineResult<Plan> build_update_plan(const Schema& schema, parser::ParsedStatement::Update stmt,
-                                     TableReferenceCounter& counter) {
+                                     TableReferenceCounter& counter, SchemaTableWrite schema_table) {
   MERIDRA_TRY(JoinedTable target,
-              plan_write_target(schema, stmt.tbl_name, {"UPDATE", stmt.with.has_value(), stmt.indexed.has_value()},
-                                counter));
+              plan_write_target(schema, stmt.tbl_name,
+                                {"UPDATE", stmt.with.has_value(), stmt.indexed.has_value(), schema_table}, counter));
   if (stmt.from) return Err{EngineError::parse("UPDATE ... FROM is not supported")};
   UpdatePlan plan;
   plan.or_conflict = stmt.or_conflict;
@@ -106,9 +105,10 @@ EngineResult<Plan> build_update_plan(const Schema& schema, parser::ParsedStateme
 
 EngineResult<vdbe::ProgramBuilder> translate_update(const Schema& schema, parser::ParsedStatement::Update stmt,
                                                     const ExtensionLookup* extensions, vdbe::ProgramBuilder b,
-                                                    std::function<void(vdbe::ProgramBuilder&)> after_update) {
+                                                    std::function<void(vdbe::ProgramBuilder&)> after_update,
+                                                    SchemaTableWrite schema_table) {
   TableReferenceCounter counter{b.next_table_reference_id, b.view_nesting_depth};
-  auto planned = build_update_plan(schema, std::move(stmt), counter);
+  auto planned = build_update_plan(schema, std::move(stmt), counter, schema_table);
   b.next_table_reference_id = counter.next_id;
   if (!planned.ok()) return Err{std::move(planned).error()};
   Plan plan = std::move(planned).value();

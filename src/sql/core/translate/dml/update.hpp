@@ -9,17 +9,22 @@
 #include "sql/core/translate/extension_lookup.hpp"
 #include "sql/core/translate/plan/plan.hpp"
 #include "sql/core/translate/plan/table_reference_counter.hpp"
+#include "sql/core/translate/write/write_target.hpp"
 #include "sql/core/vdbe/builder.hpp"
 #include "sql/parser/ast/statement.hpp"
 
 namespace quorl::core {
 
+// `schema_table`: whether the target may be a schema table (only ALTER TABLE's own UPDATE; a statement
+// writing one is refused with "table <name> may not be modified").
 EngineResult<Plan> build_update_plan(const Schema& schema, parser::ParsedStatement::Update stmt,
-                                     TableReferenceCounter& counter);
+                                     TableReferenceCounter& counter,
+                                     SchemaTableWrite schema_table = SchemaTableWrite::Refused);
 
 // `after_update` emits instructions after the row loop (ALTER TABLE's schema work); none for a statement.
 EngineResult<vdbe::ProgramBuilder> translate_update(const Schema& schema, parser::ParsedStatement::Update stmt,
                                                     const ExtensionLookup* extensions, vdbe::ProgramBuilder b,
-                                                    std::function<void(vdbe::ProgramBuilder&)> after_update = {});
+                                                    std::function<void(vdbe::ProgramBuilder&)> after_update = {},
+                                                    SchemaTableWrite schema_table = SchemaTableWrite::Refused);
 
 }  // namespace quorl::core

@@ -21,9 +21,10 @@ using meridra::common::Unit;
 namespace insn = vdbe::insn;
 using Resolve = parser::ResolveType;
 
-// One row's UPDATE, phase by phase. Registers: R the row's rowid (NULL in a WITHOUT ROWID table, which
-// has none), C .. C + n - 1 the new column values (the rowid alias's holds NULL: its value is the rowid),
-// N the new rowid when the statement assigns it, O .. the old values for the triggers.
+// One row's UPDATE, phase by phase. Registers: rowid_ the row's rowid (NULL in a WITHOUT ROWID table,
+// which has none), new_row_ .. new_row_ + columns_ - 1 the new column values (the rowid alias's holds
+// NULL: its value is the rowid), new_rowid_ the new rowid when the statement assigns it, old_row_ .. the
+// old values for the triggers.
 class UpdateRow {
  public:
   UpdateRow(ProgramBuilder& b, UpdatePlan& plan, EmitContext& ctx, const UpdateIndexes& indexes,
@@ -38,7 +39,7 @@ class UpdateRow {
     MERIDRA_CHECK(fire(TriggerTiming::Before));
     if (bt_) MERIDRA_CHECK(check_new_row());
     if (keyed_) {
-      record_row_ = emit_record_order_row(b_, *bt_, c_);
+      record_row_ = emit_record_order_row(b_, *bt_, new_row_);
       settle_key_conflict();
       write_keyed_row();
     } else {
@@ -46,7 +47,7 @@ class UpdateRow {
       write_row();
     }
     if (plan_.returning && !plan_.returning->empty()) {
-      MERIDRA_CHECK(emit_returning_row(b_, plan_.table_references, *t_, *plan_.returning, rowid_now(), c_,
+      MERIDRA_CHECK(emit_returning_row(b_, plan_.table_references, *t_, *plan_.returning, rowid_now(), new_row_,
                                        ctx_.resolver));
     }
     MERIDRA_CHECK(fire(TriggerTiming::After));
@@ -62,7 +63,7 @@ class UpdateRow {
     }
     return nullptr;
   }
-  std::size_t rowid_now() const { return nreg_.value_or(r_); }
+  std::size_t rowid_now() const { return new_rowid_.value_or(rowid_); }
   bool savepoint() const {
     return b_.nesting_depth == 0 &&
            (!plan_.or_conflict || *plan_.or_conflict == Resolve::Rollback || *plan_.or_conflict == Resolve::Abort);
@@ -85,7 +86,7 @@ class UpdateRow {
     }
     MERIDRA_CHECK(emit_constant_terms(b_, ctx_, plan_.table_references, plan_.where_clause,
                                       {JoinOrderMember{t_->internal_id, 0, false}}));
-    n_ = t_->table.column_list().size();
+    columns_ = t_->table.column_list().size();
     alias_ = rowid_alias_column(t_->table);
     // The new rowid's value: the rowid alias's assignment, or an assignment to the rowid of a table without one.
     rowid_value_ = alias_ ? set_for(*alias_) : (plan_.rowid_value ? &*plan_.rowid_value : nullptr);
@@ -94,21 +95,21 @@ class UpdateRow {
 
   // R, and the rowid's fate: a row that moves is looked up again (a trigger may have removed it).
   void locate() {
-    r_ = b_.alloc_registers(is_virtual_ ? n_ + 2 : n_ + 1);
-    c_ = is_virtual_ ? r_ + 2 : r_ + 1;
+    rowid_ = b_.alloc_registers(is_virtual_ ? columns_ + 2 : columns_ + 1);
+    new_row_ = is_virtual_ ? rowid_ + 2 : rowid_ + 1;
     if (keyed_) {
-      b_.emit_insn(insn::Null{.dest = r_, .dest_end = std::nullopt});
+      b_.emit_insn(insn::Null{.dest = rowid_, .dest_end = std::nullopt});
       if (update_assigns_key(plan_, *bt_)) old_key_ = emit_row_key(b_, *bt_, table_cursor_);
     } else if (rowid_value_) {
-      b_.emit_insn(insn::RowId{.cursor_id = table_cursor_, .dest = r_});
-      nreg_ = b_.alloc_register();
+      b_.emit_insn(insn::RowId{.cursor_id = table_cursor_, .dest = rowid_});
+      new_rowid_ = b_.alloc_register();
       gone_ = b_.allocate_label();
-      b_.emit_insn(insn::NotExists{.cursor = table_cursor_, .rowid_reg = r_, .target_pc = *gone_});
+      b_.emit_insn(insn::NotExists{.cursor = table_cursor_, .rowid_reg = rowid_, .target_pc = *gone_});
     } else {
-      b_.emit_insn(insn::RowId{.cursor_id = table_cursor_, .dest = r_});
-      b_.emit_insn(insn::IsNull{.reg = r_, .target_pc = end_});
+      b_.emit_insn(insn::RowId{.cursor_id = table_cursor_, .dest = rowid_});
+      b_.emit_insn(insn::IsNull{.reg = rowid_, .target_pc = end_});
     }
-    if (is_virtual_) b_.emit_insn(insn::Copy{.src_reg = r_, .dst_reg = r_ + 1, .amount = 0});
+    if (is_virtual_) b_.emit_insn(insn::Copy{.src_reg = rowid_, .dst_reg = rowid_ + 1, .amount = 0});
     if (ctx_.reg_offset) b_.emit_insn(insn::IfPos{.reg = *ctx_.reg_offset, .target_pc = next_row_, .decrement_by = 1});
   }
 
@@ -116,29 +117,29 @@ class UpdateRow {
   void load_old_row() {
     if (!triggers_) return;
     const auto& cols = t_->table.column_list();
-    old_row_ = b_.alloc_registers(n_);
-    for (std::size_t i = 0; i < n_; ++i) {
-      if (cols[i].is_rowid_alias) b_.emit_insn(insn::Copy{.src_reg = r_, .dst_reg = *old_row_ + i, .amount = 0});
+    old_row_ = b_.alloc_registers(columns_);
+    for (std::size_t i = 0; i < columns_; ++i) {
+      if (cols[i].is_rowid_alias) b_.emit_insn(insn::Copy{.src_reg = rowid_, .dst_reg = *old_row_ + i, .amount = 0});
       else b_.emit_table_column(table_cursor_, i, *old_row_ + i);
     }
   }
 
   EngineStatus load_new_values() {
     const auto& cols = t_->table.column_list();
-    for (std::size_t i = 0; i < n_; ++i) {
+    for (std::size_t i = 0; i < columns_; ++i) {
       if (const Expr* e = set_for(i)) {
         MERIDRA_CHECK(assign(i, *e));
       } else if (is_virtual_) {
-        b_.emit_insn(insn::VColumn{.cursor_id = table_cursor_, .column = i, .dest = c_ + i});
+        b_.emit_insn(insn::VColumn{.cursor_id = table_cursor_, .column = i, .dest = new_row_ + i});
       } else if (cols[i].is_rowid_alias) {
-        b_.emit_insn(insn::Null{.dest = c_ + i, .dest_end = std::nullopt});
+        b_.emit_insn(insn::Null{.dest = new_row_ + i, .dest_end = std::nullopt});
       } else {
         keep(i);
       }
     }
     if (rowid_value_ && !alias_) {
-      MERIDRA_CHECK(translate_expr(b_, &plan_.table_references, *rowid_value_, *nreg_, ctx_.resolver));
-      b_.emit_insn(insn::MustBeInt{.reg = *nreg_});
+      MERIDRA_CHECK(translate_expr(b_, &plan_.table_references, *rowid_value_, *new_rowid_, ctx_.resolver));
+      b_.emit_insn(insn::MustBeInt{.reg = *new_rowid_});
     }
     return Unit{};
   }
@@ -146,18 +147,20 @@ class UpdateRow {
   EngineStatus assign(std::size_t i, const Expr& e) {
     const Column& col = t_->table.column_list()[i];
     if (rowid_value_ && alias_ && i == *alias_ && !is_virtual_) {
-      MERIDRA_CHECK(translate_expr(b_, &plan_.table_references, e, *nreg_, ctx_.resolver));
-      b_.emit_insn(insn::MustBeInt{.reg = *nreg_});
-      b_.emit_insn(insn::Null{.dest = c_ + i, .dest_end = std::nullopt});
+      MERIDRA_CHECK(translate_expr(b_, &plan_.table_references, e, *new_rowid_, ctx_.resolver));
+      b_.emit_insn(insn::MustBeInt{.reg = *new_rowid_});
+      b_.emit_insn(insn::Null{.dest = new_row_ + i, .dest_end = std::nullopt});
       return Unit{};
     }
     // Computed for each row: the column affinity below converts the register in place, and a constant
     // hoisted into it would reach the next row converted (text '3.0' became 3.0, then 3).
-    MERIDRA_CHECK(translate_expr_no_constant_opt(b_, &plan_.table_references, e, c_ + i, ctx_.resolver));
+    MERIDRA_CHECK(translate_expr_no_constant_opt(b_, &plan_.table_references, e, new_row_ + i, ctx_.resolver));
     if (col.notnull && !bt_) {
       if (!col.name) return Err{EngineError::internal("Column name must be present")};
       b_.emit_insn(insn::HaltIfNull{
-          .target_reg = c_ + i, .description = std::string(t_->table.name()) + "." + *col.name, .err_code = 1299});
+          .target_reg = new_row_ + i,
+          .description = std::string(t_->table.name()) + "." + *col.name,
+          .err_code = 1299});
     }
     return Unit{};
   }
@@ -172,8 +175,8 @@ class UpdateRow {
         if (idx->columns[j].name == *col.name) from_index = j;
       }
     }
-    if (from_index) b_.emit_column(*index_cursor_, *from_index, c_ + i);
-    else b_.emit_table_column(table_cursor_, i, c_ + i);
+    if (from_index) b_.emit_column(*index_cursor_, *from_index, new_row_ + i);
+    else b_.emit_table_column(table_cursor_, i, new_row_ + i);
   }
 
   EngineStatus fire(TriggerTiming time) {
@@ -183,14 +186,14 @@ class UpdateRow {
       for (auto& [pos, e] : plan_.set_clauses) {
         if (const auto& name = t_->table.column_list()[pos].name) updated.push_back(*name);
       }
-      trigger_context_ = TriggerContext{RowRegisters{r_, *old_row_}, RowRegisters{rowid_now(), c_},
+      trigger_context_ = TriggerContext{RowRegisters{rowid_, *old_row_}, RowRegisters{rowid_now(), new_row_},
                                         TriggerEventKind::Update, std::move(updated), next_row_, bt_, time};
     }
     trigger_context_.time = time;
     MERIDRA_CHECK(compile_trigger_program(b_, ctx_.resolver, trigger_context_));
     // A BEFORE trigger may have deleted the row.
     if (time == TriggerTiming::Before) {
-      b_.emit_insn(insn::NotExists{.cursor = table_cursor_, .rowid_reg = r_, .target_pc = next_row_});
+      b_.emit_insn(insn::NotExists{.cursor = table_cursor_, .rowid_reg = rowid_, .target_pc = next_row_});
     }
     return Unit{};
   }
@@ -203,15 +206,15 @@ class UpdateRow {
     // A column the SET list leaves alone keeps the value it holds, exactly as stored: converting it again
     // could change its stored form (a real an index holds would come back as an integer in the row).
     std::string affinities = column_affinities(cols);
-    for (std::size_t i = 0; i < n_; ++i) {
+    for (std::size_t i = 0; i < columns_; ++i) {
       if (!set_for(i)) affinities[i] = affinity_letter(Affinity::Blob);
     }
-    b_.emit_insn(insn::Affinity{.start_reg = c_, .count = n_, .affinities = std::move(affinities)});
+    b_.emit_insn(insn::Affinity{.start_reg = new_row_, .count = columns_, .affinities = std::move(affinities)});
     // An assigned NULL in a NOT NULL column: OR IGNORE skips the row, OR REPLACE gives the column its default.
     for (auto& [pos, e] : plan_.set_clauses) {
       const bool key = keyed_ && cols[pos].primary_key;
       if ((!cols[pos].notnull && !key) || cols[pos].is_rowid_alias) continue;
-      MERIDRA_CHECK(emit_not_null_check(b_, *bt_, pos, c_ + pos, plan_.or_conflict, next_row_, savepoint(),
+      MERIDRA_CHECK(emit_not_null_check(b_, *bt_, pos, new_row_ + pos, plan_.or_conflict, next_row_, savepoint(),
                                         ctx_.resolver));
     }
     // The new row must pass the table's CHECK constraints; OR IGNORE leaves a row that does not.
@@ -220,11 +223,12 @@ class UpdateRow {
       MERIDRA_CHECK(bind_check_constraints(checks, *ctx_.resolver.schema, plan_.table_references));
       std::optional<BranchOffset> skip;
       if (plan_.or_conflict == Resolve::Ignore) skip = next_row_;
-      MERIDRA_CHECK(emit_check_constraints(b_, plan_.table_references, checks, rowid_now(), c_, ctx_.resolver, skip,
-                                           savepoint()));
+      MERIDRA_CHECK(emit_check_constraints(b_, plan_.table_references, checks, rowid_now(), new_row_, ctx_.resolver,
+                                           skip, savepoint()));
     }
     if (bt_->is_strict) {
-      b_.emit_insn(insn::TypeCheck{.start_reg = c_, .count = n_, .check_generated = true, .table_reference = bt_});
+      b_.emit_insn(
+          insn::TypeCheck{.start_reg = new_row_, .count = columns_, .check_generated = true, .table_reference = bt_});
     }
     return Unit{};
   }
@@ -237,7 +241,7 @@ class UpdateRow {
     for (auto& target : indexes) {
       const Index& idx = *target.index;
       // The rowid alias's key value is the (new) rowid, not its NULL column register.
-      keys_.push_back(emit_index_key_from_registers(b_, *bt_, idx, c_, rowid_now()));
+      keys_.push_back(emit_index_key_from_registers(b_, *bt_, idx, new_row_, rowid_now()));
       b_.emit_insn(insn::MakeRecord{.start_reg = keys_.back(), .count = idx.columns.size() + 1,
                                     .dest_reg = target.record_reg, .index_name = idx.name});
     }
@@ -258,7 +262,7 @@ class UpdateRow {
     }
     // A deleted row took the table cursor with it: the row being changed is found again.
     if (replaces && !rowid_value_) {
-      b_.emit_insn(insn::NotExists{.cursor = table_cursor_, .rowid_reg = r_, .target_pc = next_row_});
+      b_.emit_insn(insn::NotExists{.cursor = table_cursor_, .rowid_reg = rowid_, .target_pc = next_row_});
     }
   }
 
@@ -278,12 +282,13 @@ class UpdateRow {
       holder = b_.alloc_register();
       b_.emit_insn(insn::IdxRowId{.cursor_id = target.cursor, .dest = *holder});
       b_.emit_insn(insn::Eq{
-          .lhs = r_, .rhs = *holder, .target_pc = ok, .flags = vdbe::CmpInsFlags{}, .collation = b_.collation()});
+          .lhs = rowid_, .rhs = *holder, .target_pc = ok, .flags = vdbe::CmpInsFlags{}, .collation = b_.collation()});
       description = index_description(t_->table.name(), idx);
     } else {
       b_.emit_insn(insn::Eq{
-          .lhs = *nreg_, .rhs = r_, .target_pc = ok, .flags = vdbe::CmpInsFlags{}, .collation = b_.collation()});
-      b_.emit_insn(insn::NotExists{.cursor = table_cursor_, .rowid_reg = *nreg_, .target_pc = ok});
+          .lhs = *new_rowid_, .rhs = rowid_, .target_pc = ok, .flags = vdbe::CmpInsFlags{},
+          .collation = b_.collation()});
+      b_.emit_insn(insn::NotExists{.cursor = table_cursor_, .rowid_reg = *new_rowid_, .target_pc = ok});
       description = std::string(t_->table.name()) + "." + (alias_ ? cols[*alias_].name.value_or("") : "rowid");
     }
     bool replaces = false;
@@ -305,13 +310,14 @@ class UpdateRow {
   void write_row() {
     if (is_virtual_) {
       b_.emit_insn(
-          insn::VUpdate{.cursor_id = table_cursor_, .arg_count = n_ + 2, .start_reg = r_, .conflict_action = 0});
+          insn::VUpdate{
+              .cursor_id = table_cursor_, .arg_count = columns_ + 2, .start_reg = rowid_, .conflict_action = 0});
       return;
     }
     if (!bt_) return;
     const std::size_t q = b_.alloc_register();
-    b_.emit_insn(insn::MakeRecord{.start_reg = c_, .count = n_, .dest_reg = q, .index_name = std::nullopt});
-    if (rowid_value_) b_.emit_insn(insn::NotExists{.cursor = table_cursor_, .rowid_reg = r_, .target_pc = *gone_});
+    b_.emit_insn(insn::MakeRecord{.start_reg = new_row_, .count = columns_, .dest_reg = q, .index_name = std::nullopt});
+    if (rowid_value_) b_.emit_insn(insn::NotExists{.cursor = table_cursor_, .rowid_reg = rowid_, .target_pc = *gone_});
     for (auto& target : indexes_.rewritten) {
       const Index& idx = *target.index;
       const std::size_t d = emit_index_key_from_cursor(b_, *bt_, idx, table_cursor_);
@@ -365,10 +371,11 @@ class UpdateRow {
   void write_keyed_row() {
     const std::size_t q = b_.alloc_register();
     const std::string name = "__without_rowid_pk_" + bt_->name;
-    b_.emit_insn(insn::MakeRecord{.start_reg = record_row_, .count = n_, .dest_reg = q, .index_name = name});
+    b_.emit_insn(insn::MakeRecord{.start_reg = record_row_, .count = columns_, .dest_reg = q, .index_name = name});
     b_.emit_insn(insn::Delete{.cursor_id = table_cursor_});
     b_.emit_insn(insn::IdxInsert{.cursor_id = table_cursor_, .record_reg = q, .unpacked_start = record_row_,
-                                 .unpacked_count = static_cast<std::uint16_t>(n_), .flags = vdbe::IdxInsertFlags{}});
+                                 .unpacked_count = static_cast<std::uint16_t>(columns_),
+                                 .flags = vdbe::IdxInsertFlags{}});
     if (road_.moved) emit_add_row_key(b_, *road_.moved, record_row_);
   }
 
@@ -387,13 +394,13 @@ class UpdateRow {
   bool triggers_ = false;
   std::size_t table_cursor_ = 0;
   std::optional<std::size_t> index_cursor_;
-  std::size_t n_ = 0;
+  std::size_t columns_ = 0;
   std::optional<std::size_t> alias_;
   const Expr* rowid_value_ = nullptr;
-  std::size_t r_ = 0;
-  std::size_t c_ = 0;
+  std::size_t rowid_ = 0;
+  std::size_t new_row_ = 0;
   std::size_t record_row_ = 0;  // a WITHOUT ROWID table's new row in record order (emit_record_order_row)
-  std::optional<std::size_t> nreg_;
+  std::optional<std::size_t> new_rowid_;
   std::optional<BranchOffset> gone_;
   std::optional<std::size_t> old_row_;
   std::optional<std::size_t> old_key_;

@@ -8,6 +8,7 @@
 #include "sql/core/translate/write/autoincrement.hpp"
 #include "sql/core/translate/write/check_constraints.hpp"
 #include "sql/core/translate/write/returning.hpp"
+#include "sql/core/translate/write/system_tables.hpp"
 #include "sql/core/translate/write/unwritable_table.hpp"
 
 namespace quorl::core {
@@ -182,6 +183,7 @@ EngineResult<vdbe::ProgramBuilder> translate_insert(const Schema& schema, Insert
     default: return Err{EngineError::parse("no such table: " + written)};
   }
   const std::shared_ptr<BTreeTable> table = found->btree_table();
+  MERIDRA_CHECK(refuse_schema_table_write(*found, written));
   MERIDRA_CHECK(refuse_unwritable_table(schema, *found));
   if (!table->has_rowid)
     return translate_insert_without_rowid(schema, table, std::move(stmt), extensions, std::move(b));

@@ -96,6 +96,10 @@ EngineResult<Choice> named_target(const Schema& schema, const std::string& name,
     }
   }
   MERIDRA_CHECK(refuse_other_database(other_database, name));
+  // ANALYZE <database>: an attached database's statistics would live in that database.
+  if (schema.is_known_database(name)) {
+    return Err{EngineError::parse("ANALYZE of a database other than main is not supported: " + name)};
+  }
   return Err{EngineError::parse("no such table: " + name)};
 }
 
@@ -104,7 +108,11 @@ EngineResult<Choice> choose_targets(const Schema& schema, const std::optional<pa
   const std::string& name = target->name.text;
   if (target->db_name) {
     const std::string db = normalize_ident(target->db_name->text);
-    if (db != "main" && db != "temp") return Err{EngineError::parse("no such database: " + target->db_name->text)};
+    if (db != "main" && db != "temp") {
+      if (!schema.is_known_database(db)) return Err{EngineError::parse("no such database: " + target->db_name->text)};
+      return Err{EngineError::parse("ANALYZE of a table outside the main database is not supported: " +
+                                    target->db_name->text + "." + name)};
+    }
     return named_target(schema, name, db == "main");
   }
   const std::string bare = normalize_ident(name);

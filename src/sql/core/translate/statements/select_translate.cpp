@@ -62,10 +62,6 @@ Estimate estimate(const Plan& plan) {
 
 }  // namespace
 
-std::size_t estimate_cursor_count(const Plan& plan) { return estimate(plan).cursors; }
-std::size_t estimate_instruction_count(const Plan& plan) { return estimate(plan).instructions; }
-std::size_t estimate_label_count(const Plan& plan) { return estimate(plan).labels; }
-
 EngineResult<std::pair<vdbe::ProgramBuilder, std::size_t>> translate_select(const Schema& schema, parser::Select select,
                                                                             const ExtensionLookup* extensions,
                                                                             vdbe::ProgramBuilder b,

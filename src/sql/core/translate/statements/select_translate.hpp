@@ -18,9 +18,4 @@ EngineResult<std::pair<vdbe::ProgramBuilder, std::size_t>> translate_select(cons
                                                                             vdbe::ProgramBuilder b,
                                                                             QueryDestination destination);
 
-// Rough sizes of a plan's program, used only to grow the builder's lists in one step.
-std::size_t estimate_cursor_count(const Plan& plan);
-std::size_t estimate_instruction_count(const Plan& plan);
-std::size_t estimate_label_count(const Plan& plan);
-
 }  // namespace quorl::core

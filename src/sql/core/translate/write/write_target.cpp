@@ -1,5 +1,6 @@
 #include "sql/core/translate/write/write_target.hpp"
 
+#include "sql/core/translate/write/system_tables.hpp"
 #include "sql/core/translate/write/unwritable_table.hpp"
 
 namespace quorl::core {
@@ -37,6 +38,9 @@ EngineResult<JoinedTable> plan_write_target(const Schema& schema, const parser::
   }
   if (clauses.index_hint) {
     return Err{EngineError::parse(std::string("INDEXED BY and NOT INDEXED are not supported in ") + clauses.statement)};
+  }
+  if (clauses.schema_table == SchemaTableWrite::Refused) {
+    MERIDRA_CHECK(refuse_schema_table_write(*found, name.name.text));
   }
   MERIDRA_CHECK(refuse_unwritable_table(schema, *found));
   if (const std::shared_ptr<BTreeTable> btree = found->btree_table(); btree && !btree->has_rowid) {

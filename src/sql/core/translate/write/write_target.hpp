@@ -3,6 +3,7 @@
 // joined-table entry, and the rewrite that makes ORDER BY ... LIMIT choose exactly the rows it names.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "sql/core/schema/schema.hpp"
@@ -12,10 +13,15 @@
 
 namespace quorl::core {
 
+// Who writes: a statement may not write a schema table; the engine's own ALTER TABLE stores a table's new
+// definition through an UPDATE of its database's schema table.
+enum class SchemaTableWrite : std::uint8_t { Refused, AlterTable };
+
 struct WriteTargetClauses {
   const char* statement;  // "DELETE" or "UPDATE"
   bool with = false;
   bool index_hint = false;
+  SchemaTableWrite schema_table = SchemaTableWrite::Refused;
 };
 
 // The target of a DELETE or UPDATE as its plan's only joined table.

@@ -1,4 +1,4 @@
-#include "sql/core/storage/sqlite3_ondisk.hpp"
+#include "sql/core/storage/btree_page_layout.hpp"
 
 #include <string>
 

@@ -1,10 +1,10 @@
-#include "python/quoted.hpp"
+#include "common/quoted.hpp"
 
 #include <cstdio>
 
 #include "common/utf8.hpp"
 
-namespace meridra::python {
+namespace meridra::common {
 namespace {
 
 // Combining marks: shown escaped because on their own they would attach to the preceding quote.
@@ -57,4 +57,4 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-}  // namespace meridra::python
+}  // namespace meridra::common

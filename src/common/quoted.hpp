@@ -1,4 +1,4 @@
-// The quoted form of a text, as the reprs and a few error messages show user text: between double quotes,
+// The quoted form of a text, as reprs and error messages show user text: between double quotes,
 // with backslash escapes for quotes, backslashes, control characters and combining marks, so that a
 // message never carries a raw newline or a mark that would fuse with the quote before it.
 #pragma once
@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace meridra::python {
+namespace meridra::common {
 
 std::string quoted(std::string_view text);
 
-}  // namespace meridra::python
+}  // namespace meridra::common

@@ -1,0 +1,310 @@
+// Grid methods that change heights, each as its formula in the EPSG dataset says: geoid models H = h - N
+// (the Cayman Islands' in feet: H = h / 0.3048 - N), hydroid models D = zeta - h, vertical offsets
+// H2 = H1 + A, the NRCan geoid differences H2 = H1 - A; the reverse of each the same with the sign of the
+// grid's value turned. Every current operation of these methods is run at the middle of its area of use,
+// both ways, from its record's text and through a transformer between its two CRSs, against the formula
+// written out here with the grid's value interpolated by hand; the grids are written by the test under the
+// names the dataset gives. Methods whose formula a grid cannot follow are refused with the reason.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "compiler/compile.hpp"
+#include "db/sql_rows.hpp"
+#include "db/transformation_text.hpp"
+#include "db_fixture.hpp"
+#include "engine/core/angles.hpp"
+#include "epsg_dataset.hpp"
+#include "synthetic_grids.hpp"
+#include "transformer/facade.hpp"
+
+namespace meridra::db {
+namespace {
+
+using testing::dataset_rows;
+using testing::embedded;
+
+enum class Formula {
+  GeoidHeight,          // H = h - N
+  GeoidHeightInFeet,    // H = h / 0.3048 - N, H and N in feet of 0.3048 m
+  Depth,                // D = zeta - h
+  AddedOffset,          // H2 = H1 + A
+  SubtractedDifference, // H2 = H1 - A
+  Refused,              // a velocity times an epoch difference, or offsets from a TIN: no grid formula
+};
+
+// Every EPSG method that changes heights by an interpolated value, by code, with its formula.
+const std::map<int, Formula>& formulas() {
+  static const std::map<int, Formula> table = [] {
+    std::map<int, Formula> t;
+    for (int code : {1025, 1030, 1045, 1047, 1048, 1059, 1060, 1072, 1073, 1081, 1082, 1083, 1088, 1089, 1090, 1092,
+                     1093, 1094, 1095, 1096, 1097, 1098, 1099, 1100, 1103, 1105, 1106, 1117, 1118, 1123, 1124, 1131,
+                     1134, 1135, 1136, 1155, 1158, 9635, 9661, 9662, 9663, 9664, 9665}) {
+      t[code] = Formula::GeoidHeight;
+    }
+    for (int code : {1050, 1091}) t[code] = Formula::GeoidHeightInFeet;
+    for (int code : {1109, 1110, 1115, 1116, 1121, 1122, 1127, 1128, 1156, 1157}) t[code] = Formula::Depth;
+    for (int code : {1071, 1080, 1084, 1085, 1101, 1112, 1129, 1154, 1162, 9658}) t[code] = Formula::AddedOffset;
+    t[1126] = Formula::SubtractedDifference;
+    for (int code : {1113, 1137}) t[code] = Formula::Refused;
+    return t;
+  }();
+  return table;
+}
+
+// The value of a height of `h` metres (up) in the target's terms, metres up, given the grid's value `a`:
+// the formula as written, then turned to metres up (a depth counts down; the feet of the Cayman Islands'
+// heights are 0.3048 m).
+double forward_metres_up(Formula f, double h, double a) {
+  switch (f) {
+    case Formula::GeoidHeight:
+      return h - a;
+    case Formula::GeoidHeightInFeet:
+      return (h / 0.3048 - a) * 0.3048;
+    case Formula::Depth:
+      return -(a - h);
+    case Formula::AddedOffset:
+      return h + a;
+    case Formula::SubtractedDifference:
+      return h - a;
+    case Formula::Refused:
+      break;
+  }
+  return NAN;
+}
+
+struct Operation {
+  std::string code, name, source, target;
+  int method = 0;
+  std::vector<std::string> files;
+  double lon = 0, lat = 0;  // the middle of its area of use
+};
+
+// The current grid operations of the methods above, from the dataset itself, but those whose grid the
+// dataset names by a web address.
+std::vector<Operation> dataset_operations() {
+  std::string codes;
+  for (const auto& [code, formula] : formulas()) codes += (codes.empty() ? "" : ",") + std::to_string(code);
+  std::vector<Operation> out;
+  for (const SqlRow& row : dataset_rows(
+           "SELECT o.coord_op_code, o.coord_op_name, o.source_crs_code, o.target_crs_code, o.coord_op_method_code, "
+           "e.bbox_west_bound_lon, e.bbox_south_bound_lat, e.bbox_east_bound_lon, e.bbox_north_bound_lat FROM "
+           "epsg_coordoperation o JOIN epsg_usage u ON u.object_table_name = 'epsg_coordoperation' AND "
+           "u.object_code = o.coord_op_code JOIN epsg_extent e ON e.extent_code = u.extent_code WHERE "
+           "o.deprecated = 0 AND o.coord_op_type = 'transformation' AND o.coord_op_method_code IN (" + codes +
+           ") ORDER BY o.coord_op_code")) {
+    Operation op{column_text(row, 0).value_or(""), column_text(row, 1).value_or(""), column_text(row, 2).value_or(""),
+                 column_text(row, 3).value_or(""), static_cast<int>(column_number(row, 4).value_or(0))};
+    if (!out.empty() && out.back().code == op.code) continue;  // a second usage
+    const double west = column_number(row, 5).value_or(0), south = column_number(row, 6).value_or(0);
+    double east = column_number(row, 7).value_or(0);
+    const double north = column_number(row, 8).value_or(0);
+    if (east < west) east += 360;
+    op.lon = (west + east) / 2;
+    if (op.lon > 180) op.lon -= 360;
+    op.lat = (south + north) / 2;
+    bool on_search_path = true;
+    for (const SqlRow& file : dataset_rows("SELECT param_value_file_ref FROM epsg_coordoperationparamvalue WHERE "
+                                           "coord_op_code = " + op.code + " AND param_value_file_ref <> ''")) {
+      const std::string name = column_text(file, 0).value_or("");
+      // A file named by its address on the web has no name on the grid search path.
+      on_search_path = on_search_path && name.find('/') == std::string::npos;
+      op.files.push_back(name);
+    }
+    // Without a file the geoid height is one number (Saba): no grid.
+    if (on_search_path && !op.files.empty()) out.push_back(std::move(op));
+  }
+  return out;
+}
+
+using VerticalGrids = testing::GridDirectory;
+
+// Every operation's own text, run both ways at the middle of its area.
+TEST_F(VerticalGrids, EveryOperationOfAHeightMethodFollowsItsFormula) {
+  const std::vector<Operation> operations = dataset_operations();
+  for (const Operation& op : operations) {
+    for (const std::string& file : op.files) write(file, testing::world_gtx());
+  }
+  std::set<int> methods_met;
+  for (const Operation& op : operations) {
+    SCOPED_TRACE(op.code + " " + op.name);
+    const Formula formula = formulas().at(op.method);
+    std::optional<crs::DbGridTransformation> record = embedded().grid_transformation_by_code(op.code);
+    ASSERT_TRUE(record.has_value());
+    methods_met.insert(op.method);
+    if (formula == Formula::Refused) {
+      EXPECT_EQ(record->proj_string, "");
+      EXPECT_NE(record->refusal.find("cannot be run"), std::string::npos) << record->refusal;
+      continue;
+    }
+    EXPECT_EQ(record->refusal, "");
+    auto pj = engine::operation_from_proj_string(record->proj_string);
+    ASSERT_TRUE(pj.ok()) << record->proj_string;
+    const double h = 94.107, a = testing::world_value(op.lon, op.lat);
+    const double expected = forward_metres_up(formula, h, a);
+    const engine::Coord4 at{op.lon * engine::kDegToRad, op.lat * engine::kDegToRad, h,
+                            std::numeric_limits<double>::infinity()};
+    auto there = engine::apply_operation(*pj, engine::Direction::Forward, at);
+    ASSERT_TRUE(there.ok());
+    EXPECT_NEAR(there->z, expected, 1e-9);
+    auto back = engine::apply_operation(*pj, engine::Direction::Inverse, engine::Coord4{at.x, at.y, expected, at.t});
+    ASSERT_TRUE(back.ok());
+    EXPECT_NEAR(back->z, h, 1e-9);
+  }
+  // Every kind of formula met in the dataset.
+  std::set<Formula> kinds;
+  for (int m : methods_met) kinds.insert(formulas().at(m));
+  EXPECT_EQ(kinds.size(), 6u);
+  EXPECT_GT(operations.size(), 500u);
+}
+
+// Every grid method the database has operations of that says it works on heights has a formula above.
+TEST(VerticalGridMethods, EveryHeightMethodOfTheDatabaseHasAFormula) {
+  auto names = embedded().query("SELECT DISTINCT method_name FROM grid_transformation");
+  ASSERT_TRUE(names.ok());
+  std::size_t heights = 0;
+  for (const SqlRow& row : *names) {
+    const std::string name = column_text(row, 0).value_or("");
+    const SqlRows method = dataset_rows(
+        "SELECT coord_op_method_code FROM epsg_coordoperationmethod WHERE coord_op_method_name = '" + name + "'");
+    ASSERT_EQ(method.size(), 1u) << name;
+    const int code = static_cast<int>(column_number(method[0], 0).value_or(0));
+    const bool height_method = formulas().count(code) != 0;
+    // The rest shift latitude and longitude: their text is a horizontal grid shift.
+    const GridShiftText text = grid_shift_proj_string(name, {"g"}, false);
+    EXPECT_EQ(text.text.starts_with("+proj=vgridshift") || !text.refusal.empty(), height_method) << name;
+    heights += height_method ? 1 : 0;
+  }
+  EXPECT_EQ(heights, 60u);
+}
+
+// The vertical axis of a vertical CRS as the dataset gives it: down or up, and its unit in metres.
+struct HeightAxis {
+  bool down = false;
+  double metres = 1.0;
+};
+
+std::optional<HeightAxis> dataset_height_axis(const std::string& crs_code) {
+  const SqlRows rows = dataset_rows(
+      "SELECT a.coord_axis_orientation, u.factor_b / u.factor_c FROM epsg_coordinatereferencesystem c JOIN "
+      "epsg_coordinateaxis a ON a.coord_sys_code = c.coord_sys_code JOIN epsg_unitofmeasure u ON u.uom_code = "
+      "a.uom_code WHERE c.coord_ref_sys_kind = 'vertical' AND c.coord_ref_sys_code = " + crs_code);
+  if (rows.size() != 1) return std::nullopt;
+  return HeightAxis{column_text(rows[0], 0).value_or("") == "down", column_number(rows[0], 1).value_or(NAN)};
+}
+
+// A CRS's own value of a height of `metres` metres up: itself for a geographic CRS.
+double own_value(const std::optional<HeightAxis>& axis, double metres) {
+  if (!axis.has_value()) return metres;
+  return (axis->down ? -metres : metres) / axis->metres;
+}
+
+// How many operations of any kind the database records between two CRSs, either way.
+int operations_between(const std::string& a, const std::string& b) {
+  int count = 0;
+  for (const char* table : {"grid_transformation", "other_transformation", "helmert_transformation_table",
+                            "concatenated_operation"}) {
+    auto rows = embedded().query(std::string("SELECT count(*) FROM ") + table + " WHERE deprecated = 0 AND ((" +
+                                 "source_crs_code = " + a + " AND target_crs_code = " + b + ") OR (source_crs_code = " +
+                                 b + " AND target_crs_code = " + a + "))");
+    EXPECT_TRUE(rows.ok());
+    if (rows.ok()) count += static_cast<int>(column_number(rows->front(), 0).value_or(0));
+  }
+  return count;
+}
+
+// The same operations through a transformer between their two CRSs (geographic 3D to height or depth, one
+// height to another), in each CRS's own unit and direction, where the pair has these operations only.
+TEST_F(VerticalGrids, EveryPairOfAHeightMethodTransformsByItsFormula) {
+  const std::vector<Operation> operations = dataset_operations();
+  for (const Operation& op : operations) {
+    for (const std::string& file : op.files) write(file, testing::world_gtx());
+  }
+  std::size_t checked = 0, between_heights = 0;
+  for (const Operation& op : operations) {
+    const Formula formula = formulas().at(op.method);
+    const std::optional<crs::Crs> source = embedded().crs_by_code(op.source);
+    const std::optional<crs::Crs> target = embedded().crs_by_code(op.target);
+    if (formula == Formula::Refused || !source || !target || target->kind() == crs::CrsKind::Compound) continue;
+    // Another kind of operation between the pair could be the one taken.
+    int same_kind = 0;
+    for (const Operation& other : operations) {
+      const bool pair = (other.source == op.source && other.target == op.target) ||
+                        (other.source == op.target && other.target == op.source);
+      if (pair && formulas().at(other.method) == formula) ++same_kind;
+    }
+    if (operations_between(op.source, op.target) != same_kind) continue;
+    SCOPED_TRACE(op.code + " " + op.name);
+    const std::optional<HeightAxis> from = dataset_height_axis(op.source), to = dataset_height_axis(op.target);
+    ASSERT_TRUE(to.has_value());
+    auto facade = transformer::build_facade(*source, *target, nullptr, crs::OperationOptions{}, &embedded());
+    ASSERT_TRUE(facade.ok()) << facade.error().fmt();
+    const double h = 94.107;
+    const double expected = own_value(to, forward_metres_up(formula, h, testing::world_value(op.lon, op.lat)));
+    auto there = facade->transform_3d(op.lon, op.lat, own_value(from, h));
+    ASSERT_TRUE(there.ok()) << there.error().text();
+    EXPECT_NEAR(there->z, expected, 1e-9);
+    EXPECT_NEAR(there->x, op.lon, 1e-12);
+    EXPECT_NEAR(there->y, op.lat, 1e-12);
+    auto back = facade->transform_3d(op.lon, op.lat, expected, transformer::PointCall{true, false});
+    ASSERT_TRUE(back.ok()) << back.error().text();
+    EXPECT_NEAR(back->z, own_value(from, h), 1e-9);
+    ++checked;
+    between_heights += from.has_value() ? 1 : 0;
+  }
+  EXPECT_GT(checked, 350u);
+  EXPECT_GT(between_heights, 90u);
+}
+
+// An operation that cannot be run says why where a transformer between its CRSs is asked for.
+TEST(VerticalGridMethods, ARefusedMethodIsNamedWithItsReason) {
+  const std::optional<crs::Crs> from = embedded().crs_by_code("20035"), to = embedded().crs_by_code("20034");
+  ASSERT_TRUE(from.has_value() && to.has_value());
+  auto facade = transformer::build_facade(*from, *to, nullptr, crs::OperationOptions{}, &embedded());
+  ASSERT_FALSE(facade.ok());
+  EXPECT_NE(facade.error().fmt().find("Vertical Offset using NEU velocity grid (NTv2_Vel), which cannot be run: "
+                                      "its offset is the vertical velocity times the time between the source and "
+                                      "target epochs"),
+            std::string::npos)
+      << facade.error().fmt();
+}
+
+// A grid file recorded as running against the published direction holds the offsets of the way back: the
+// published forward subtracts its value, the reverse adds it. The NRCan byn example of the dataset:
+// CGVD28 397.140 m with an offset of -0.382 m is 396.758 m in CGVD2013.
+TEST_F(VerticalGrids, AGridOfTheWayBackTurnsTheSign) {
+  auto db = testing::database_of({
+      "CREATE TABLE grid_alternatives (original_grid_name TEXT, proj_grid_name TEXT, old_proj_grid_name TEXT, "
+      "inverse_direction INTEGER)",
+      "INSERT INTO grid_alternatives VALUES ('published.byn', 'back.gtx', NULL, 1)",
+      "INSERT INTO grid_alternatives VALUES ('forward.byn', 'ahead.gtx', NULL, 0)",
+  });
+  const std::vector<float> offsets(4, -0.382f);
+  write("ahead.gtx", testing::gtx_bytes(49, -101, 2, 2, 2, offsets));
+  const std::vector<float> turned(4, 0.382f);
+  write("back.gtx", testing::gtx_bytes(49, -101, 2, 2, 2, turned));
+  const char* method = "Vertical Offset by Grid Interpolation (NRCan byn)";
+  const engine::Coord4 at{-99.911405 * engine::kDegToRad, 49.885915 * engine::kDegToRad, 397.140, 0};
+  for (const char* published : {"forward.byn", "published.byn"}) {
+    SCOPED_TRACE(published);
+    const ResolvedGrids grids = resolve_transformation_grids(*db, method, published, std::nullopt);
+    const std::string text = grid_shift_proj_string(method, grids.names, grids.inverse).text;
+    auto pj = engine::operation_from_proj_string(text);
+    ASSERT_TRUE(pj.ok()) << text;
+    auto there = engine::apply_operation(*pj, engine::Direction::Forward, at);
+    ASSERT_TRUE(there.ok());
+    EXPECT_NEAR(there->z, 396.758, 1e-6);
+    auto back = engine::apply_operation(*pj, engine::Direction::Inverse, *there);
+    ASSERT_TRUE(back.ok());
+    EXPECT_NEAR(back->z, 397.140, 1e-6);
+  }
+}
+
+}  // namespace
+}  // namespace meridra::db

@@ -1,0 +1,171 @@
+"""A bound CRS (WKT2 BOUNDCRS) is its source CRS with the shift of its abridged transformation to WGS 84:
+it transforms as the source written with "+towgs84=" does, and it shows its source's kind, axes, datum and
+ellipsoid. The expected points are computed here with the guidance's formulas: geographic to geocentric on
+the source ellipsoid, the geocentric translation (or the Bursa-Wolf formula in the position-vector sense),
+back to geographic on WGS 84 by iteration, and the transverse Mercator series for a projected source. A
+bound CRS used to be transformed as its bare source (the shift, about 50 m here, was never applied), and
+one over a projected or geocentric CRS gave radians for metres or metres for degrees, without an error."""
+
+import pytest
+
+from meridra import CRS, CRSError, Transformer
+from test_datum_shifts import BESSEL, WGS84, bursa_wolf, bursa_wolf_reverse, geocentric, geodetic
+from test_epsg_database import tm_forward
+
+DHDN_SHIFT = (598.1, 73.7, 418.2)
+# DHDN to WGS 84 (1), position vector: translations (m), rotations (arc-seconds), scale difference (ppm).
+DHDN_SEVEN = ((582.0, 105.0, 414.0), (1.04, 0.35, -3.08), 8.3)
+# Gauss-Kruger zone 3 on the Bessel ellipsoid.
+GK3 = dict(lat0=0.0, lon0=9.0, k0=1.0, fe=3500000.0, fn=0.0)
+POINT = (10.0, 50.0)
+
+BESSEL_DATUM = 'DATUM["Deutsches Hauptdreiecksnetz",ELLIPSOID["Bessel 1841",6377397.155,299.1528128]]'
+DHDN = f'GEOGCRS["DHDN",{BESSEL_DATUM},CS[ellipsoidal,2],AXIS["lat",north],AXIS["lon",east],' \
+       'ANGLEUNIT["degree",0.0174532925199433]]'
+DHDN_GK3 = (
+    f'PROJCRS["DHDN / 3-degree Gauss-Kruger zone 3",BASEGEOGCRS["DHDN",{BESSEL_DATUM}],'
+    'CONVERSION["3-degree Gauss-Kruger zone 3",METHOD["Transverse Mercator"],'
+    'PARAMETER["Latitude of natural origin",0],PARAMETER["Longitude of natural origin",9],'
+    'PARAMETER["Scale factor at natural origin",1],PARAMETER["False easting",3500000],'
+    'PARAMETER["False northing",0]],CS[Cartesian,2],AXIS["easting",east],AXIS["northing",north],'
+    'LENGTHUNIT["metre",1]]'
+)
+DHDN_GEOCENTRIC = (
+    f'GEODCRS["DHDN geocentric",{BESSEL_DATUM},CS[Cartesian,3],AXIS["(X)",geocentricX],'
+    'AXIS["(Y)",geocentricY],AXIS["(Z)",geocentricZ],LENGTHUNIT["metre",1]]'
+)
+WGS84_TARGET = 'GEOGCRS["WGS 84",DATUM["World Geodetic System 1984",ELLIPSOID["WGS 84",6378137,298.257223563]]]'
+
+
+def translations(t):
+    names = ("X-axis translation", "Y-axis translation", "Z-axis translation")
+    return "".join(f',PARAMETER["{n}",{v!r}]' for n, v in zip(names, t))
+
+
+def rotations(r, ds):
+    names = ("X-axis rotation", "Y-axis rotation", "Z-axis rotation")
+    return "".join(f',PARAMETER["{n}",{v!r}]' for n, v in zip(names, r)) + \
+        f',PARAMETER["Scale difference",{1 + ds * 1e-6!r}]'
+
+
+def bound(source, method, parameters, target=WGS84_TARGET):
+    return (f"BOUNDCRS[SOURCECRS[{source}],TARGETCRS[{target}],"
+            f'ABRIDGEDTRANSFORMATION["t",METHOD["{method}"]{parameters}]]')
+
+
+def translated(lon, lat, h=0.0):
+    """The geocentric translations method: DHDN geographic to WGS 84 geographic."""
+    x, y, z = geocentric(lon, lat, BESSEL, h)
+    return geodetic([x + DHDN_SHIFT[0], y + DHDN_SHIFT[1], z + DHDN_SHIFT[2]], WGS84)
+
+
+def untranslated(lon, lat):
+    x, y, z = geocentric(lon, lat, WGS84)
+    return geodetic([x - DHDN_SHIFT[0], y - DHDN_SHIFT[1], z - DHDN_SHIFT[2]], BESSEL)
+
+
+GEOCENTRIC_TRANSLATIONS = bound(DHDN, "Geocentric translations", translations(DHDN_SHIFT))
+
+
+def test_the_shift_of_a_bound_geographic_crs_is_applied_both_ways():
+    want = translated(*POINT)
+    # The shift moves the point some 50 m: a bound CRS without it would stay at (10, 50).
+    assert abs(want[0] - POINT[0]) > 4e-4 and abs(want[1] - POINT[1]) > 1e-3
+    forward = Transformer.from_crs(GEOCENTRIC_TRANSLATIONS, 4326, always_xy=True)
+    assert forward.transform(*POINT, errcheck=True) == pytest.approx(want, abs=1e-9)
+    reverse = Transformer.from_crs(4326, GEOCENTRIC_TRANSLATIONS, always_xy=True)
+    assert reverse.transform(*want, errcheck=True) == pytest.approx(untranslated(*want), abs=1e-9)
+    # The same CRS written as a PROJ string gives the same points.
+    proj = Transformer.from_crs("+proj=longlat +ellps=bessel +towgs84=598.1,73.7,418.2", 4326, always_xy=True)
+    assert proj.transform(*POINT, errcheck=True) == pytest.approx(want, abs=1e-9)
+
+
+# The rotations of a seven-parameter shift in either convention the method names: the coordinate-frame
+# method turns the other way, so its rotations are the position-vector ones with their signs changed.
+@pytest.mark.parametrize("method, sign", [
+    ("Position Vector transformation (geog2D domain)", 1),
+    ("Coordinate Frame rotation (geog2D domain)", -1),
+])
+def test_seven_parameter_bound_crs_keeps_the_sense_of_its_rotations(method, sign):
+    t, r, ds = DHDN_SEVEN
+    text = bound(DHDN, method, translations(t) + rotations([sign * v for v in r], ds))
+    want = geodetic(bursa_wolf(geocentric(*POINT, BESSEL), t, r, ds), WGS84)
+    forward = Transformer.from_crs(text, 4326, always_xy=True)
+    assert forward.transform(*POINT, errcheck=True) == pytest.approx(want, abs=1e-9)
+    back = geodetic(bursa_wolf_reverse(geocentric(*want, WGS84), t, r, ds), BESSEL)
+    reverse = Transformer.from_crs(4326, text, always_xy=True)
+    assert reverse.transform(*want, errcheck=True) == pytest.approx(back, abs=1e-9)
+    # Written back (in the position-vector sense) and read again, the CRS is the same.
+    again = CRS(CRS(text).to_wkt())
+    assert again == CRS(text)
+    forward = Transformer.from_crs(again, 4326, always_xy=True)
+    assert forward.transform(*POINT, errcheck=True) == pytest.approx(want, abs=1e-9)
+
+
+def test_a_bound_projected_crs_is_its_projection_with_the_shift():
+    text = bound(DHDN_GK3, "Geocentric translations", translations(DHDN_SHIFT))
+    crs = CRS(text)
+    assert crs.is_projected and not crs.is_geographic
+    assert [(a.name, a.direction, a.unit_name) for a in crs.axis_info] == [
+        (a.name, a.direction, a.unit_name) for a in CRS(DHDN_GK3).axis_info]
+    assert crs.datum_name == "Deutsches Hauptdreiecksnetz"
+    assert crs.ellipsoid.semi_major_metre == 6377397.155
+    wgs84 = translated(*POINT)
+    grid = tm_forward(POINT[1], POINT[0], BESSEL, **GK3)
+    to_grid = Transformer.from_crs(4326, crs, always_xy=True)
+    on_bessel = untranslated(*wgs84)
+    assert to_grid.transform(*wgs84, errcheck=True) == pytest.approx(
+        tm_forward(on_bessel[1], on_bessel[0], BESSEL, **GK3), abs=1e-3)
+    from_grid = Transformer.from_crs(crs, 4326, always_xy=True)
+    assert from_grid.transform(*grid, errcheck=True) == pytest.approx(wgs84, abs=1e-8)
+
+
+def test_a_bound_geocentric_crs_shifts_its_x_y_z():
+    text = bound(DHDN_GEOCENTRIC, "Geocentric translations", translations(DHDN_SHIFT))
+    crs = CRS(text)
+    assert crs.is_geocentric
+    assert [a.direction for a in crs.axis_info] == ["geocentricX", "geocentricY", "geocentricZ"]
+    xyz = geocentric(*POINT, BESSEL, 250.0)
+    want = geodetic([v + s for v, s in zip(xyz, DHDN_SHIFT)], WGS84)
+    forward = Transformer.from_crs(crs, 4326, always_xy=True)
+    assert forward.transform(*xyz, errcheck=True)[:2] == pytest.approx(want, abs=1e-9)
+
+
+def test_a_bound_crs_is_its_source_with_the_shift():
+    crs = CRS(GEOCENTRIC_TRANSLATIONS)
+    assert crs.is_geographic
+    assert [(a.name, a.direction) for a in crs.axis_info] == [(a.name, a.direction) for a in CRS(DHDN).axis_info]
+    assert crs.name == "DHDN"
+    assert crs == CRS("+proj=longlat +ellps=bessel +towgs84=598.1,73.7,418.2")
+    assert crs != CRS(DHDN)
+    assert "+towgs84=598.1,73.7,418.2" in crs.to_proj4()
+
+
+def test_a_shift_to_another_datum_than_wgs_84_is_refused():
+    etrs89 = 'GEOGCRS["ETRS89",DATUM["European Terrestrial Reference System 1989",ELLIPSOID["GRS 1980",6378137,' \
+             '298.257222101]]]'
+    with pytest.raises(CRSError, match='only a shift to WGS 84 is supported'):
+        CRS(bound(DHDN, "Geocentric translations", translations(DHDN_SHIFT), target=etrs89))
+
+
+def test_a_shift_by_a_grid_file_is_refused_not_dropped():
+    # No towgs84 stands for a grid: read as the bare source, the points would not move.
+    grid = 'METHOD["NTv2",ID["EPSG",9615]],PARAMETERFILE["Latitude and longitude difference file","BETA2007.gsb"]'
+    text = f'BOUNDCRS[SOURCECRS[{DHDN}],TARGETCRS[{WGS84_TARGET}],ABRIDGEDTRANSFORMATION["t",{grid}]]'
+    with pytest.raises(CRSError, match='the bound CRS "DHDN" shifts its datum by the method "NTv2"'):
+        CRS(text)
+
+
+def test_a_bound_compound_crs_shifts_its_horizontal_part():
+    height = ('VERTCRS["DHHN92 height",VDATUM["Deutsches Haupthoehennetz 1992"],CS[vertical,1],'
+              'AXIS["gravity-related height (H)",up,LENGTHUNIT["metre",1]]]')
+    text = bound(f'COMPOUNDCRS["DHDN + DHHN92 height",{DHDN},{height}]', "Geocentric translations",
+                 translations(DHDN_SHIFT))
+    crs = CRS(text)
+    assert crs.is_compound
+    assert [a.direction for a in crs.axis_info] == ["north", "east", "up"]
+    # The point is shifted at its height; the height itself passes through (a ballpark vertical part).
+    lon, lat, h = Transformer.from_crs(crs, 4979, always_xy=True).transform(10.0, 50.0, 100.0, errcheck=True)
+    assert (lon, lat) == pytest.approx(translated(10.0, 50.0, 100.0), abs=1e-9)
+    assert h == 100.0
+    assert CRS(crs.to_wkt()) == crs

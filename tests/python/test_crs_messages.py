@@ -1,0 +1,129 @@
+"""A CRS text that is refused says what it was taken for, what is wrong with it, and what to write instead."""
+import pytest
+
+from meridra import CRS, CRSError, Transformer
+
+WKT1 = (
+    'GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],'
+    'UNIT["degree",0.0174532925199433]]'
+)
+BOM = "\ufeff"
+NO_PROJ = ' is read as a PROJ string and has no "+proj=": '
+GENERAL = ('a CRS is given as "EPSG:NNNN", as WKT (beginning with a keyword such as GEOGCRS, PROJCRS, GEOGCS or '
+           'PROJCS) or as a PROJ string ("+proj=...")')
+
+
+def message(*args, fn=CRS):
+    with pytest.raises(CRSError) as exc:
+        fn(*args)
+    return str(exc.value)
+
+
+@pytest.mark.parametrize("text, expected", [
+    ("4326", '"4326"' + NO_PROJ + 'an EPSG code is written "EPSG:4326" or given as the integer 4326'),
+    (" 27700 ", '"27700"' + NO_PROJ + 'an EPSG code is written "EPSG:27700" or given as the integer 27700'),
+    ("urn:ogc:def:crs:EPSG::4326", '"urn:ogc:def:crs:EPSG::4326"' + NO_PROJ + 'URNs are not read: write "EPSG:4326"'),
+    ("urn:ogc:def:crs:EPSG:9.8.15:2056",
+     '"urn:ogc:def:crs:EPSG:9.8.15:2056"' + NO_PROJ + 'URNs are not read: write "EPSG:2056"'),
+    ("urn:ogc:def:crs:OGC:1.3:CRS84", '"urn:ogc:def:crs:OGC:1.3:CRS84"' + NO_PROJ +
+     'URNs are not read; OGC:CRS84 is WGS 84 with longitude first: "EPSG:4326" with always_xy=True gives that order'),
+    ("OGC:CRS84", '"OGC:CRS84"' + NO_PROJ +
+     'OGC:CRS84 is WGS 84 with longitude first: "EPSG:4326" with always_xy=True gives that order'),
+    ("ESRI:102100", '"ESRI:102100"' + NO_PROJ +
+     'the authority "ESRI" is not known: only EPSG codes are read, written "EPSG:NNNN"'),
+    ("EPSG :4326", '"EPSG :4326"' + NO_PROJ + 'write "EPSG:4326"'),
+    ("WGS84", '"WGS84"' + NO_PROJ + GENERAL + "; CRS names are not looked up"),
+    ("ETRS89 / UTM zone 32N", '"ETRS89 / UTM zone 32N"' + NO_PROJ + GENERAL + "; CRS names are not looked up"),
+    ("+init=epsg:4326", '"+init=epsg:4326"' + NO_PROJ + '"+init=" files are not read: write "EPSG:4326"'),
+    ("+init=IGNF:LAMB93", '"+init=IGNF:LAMB93"' + NO_PROJ + '"+init=" files are not read'),
+    ('{"type": "GeographicCRS", "name": "WGS 84"}', '"{\\"type\\": \\"GeographicCRS\\", \\"name\\": \\"WGS 84\\"}"'
+     + NO_PROJ + 'PROJJSON (a JSON text) is not read: give the CRS as "EPSG:NNNN", WKT or a PROJ string'),
+    ("+ellps=GRS80 +units=m", '"+ellps=GRS80 +units=m"' + NO_PROJ + GENERAL),
+    # Long texts are cut short.
+    ("x" * 70, '"' + "x" * 60 + '"...' + NO_PROJ + GENERAL + "; CRS names are not looked up"),
+    # A blank after "=" makes the next parameter the method's name.
+    ("+proj= +ellps=GRS80", '"+proj= +ellps=GRS80" is read as a PROJ string, and its "+proj=" names no method '
+                            '("+ellps=GRS80" is the next parameter)'),
+    ("+ellps=GRS80 +proj=", '"+ellps=GRS80 +proj=" is read as a PROJ string, and its "+proj=" names no method'),
+])
+def test_texts_that_are_no_crs_say_what_they_were_taken_for(text, expected):
+    assert message(text) == expected
+    # The same text in a transformer fails the same way.
+    assert message(text, 4326, fn=Transformer.from_crs) == expected
+
+
+@pytest.mark.parametrize("text, expected", [
+    # Truncated: the open bracket is named with the place it was opened at (characters from the start).
+    (WKT1[:60], f'WKT: the text ends inside SPHEROID[ (opened at character {WKT1.index("SPHEROID")}), before its "]"'),
+    (WKT1[:-1], 'WKT: the text ends inside GEOGCS[ (opened at character 0), before its "]"'),
+    (WKT1.replace("6378137,", "6378137 "), 'WKT: expected "," or "]" in SPHEROID[ (opened at character 33), '
+                                            f"found a number at character {WKT1.index('298.257')}"),
+    (WKT1.replace('PRIMEM["Greenwich",0],', 'PRIMEM["Greenwich",0];'),
+     f'WKT: unexpected character ";" at character {WKT1.index(",UNIT")}'),
+    (WKT1.replace("SPHEROID", "SPHERE"), 'WKT: DATUM "WGS_1984" has no SPHEROID'),
+    ('PROJCS["x",GEOGCS' + WKT1[6:] + "]", "WKT: PROJCS has no PROJECTION"),
+    ('COMPOUNDCRS["c",' + WKT1 + ',VERTICALCRS["h"]]', "WKT: COMPOUNDCRS holds VERTICALCRS[, which is no CRS the "
+                                                       "reader knows"),
+])
+def test_wkt_that_does_not_read_names_the_keyword_and_the_place(text, expected):
+    assert message(text) == expected
+    assert message(text, fn=CRS.from_wkt) == expected
+
+
+def test_the_places_count_characters_as_python_does():
+    bad = WKT1.replace('"WGS 84"', '"WGS 84 \u00e9\u00e9"', 1).replace("6378137,", "6378137 ")
+    place = bad.index("298.257223563")
+    assert message(bad).endswith(f"found a number at character {place}")
+
+
+def test_a_leading_byte_order_mark_is_skipped():
+    plain = CRS(WKT1)
+    for text in (BOM + WKT1, BOM + "\n" + WKT1 + "\r\n", "  " + BOM + WKT1):
+        assert CRS(text) == plain
+        assert CRS.from_user_input(text) == plain
+    assert CRS.from_wkt(BOM + WKT1) == plain
+    lonlat = "+proj=longlat +datum=WGS84 +type=crs"
+    assert CRS(BOM + lonlat) == CRS(lonlat) == CRS.from_proj4(BOM + lonlat)
+    assert CRS(BOM + "EPSG:4326") == CRS(4326)
+    # A mark inside the text is no mark to skip.
+    assert message("EPSG:" + BOM + "4326") == 'invalid EPSG code: "EPSG:\\u{feff}4326"'
+
+
+@pytest.mark.parametrize("text", ["EPSG:4326", "epsg:4326", "  EPSG: 4326 ", "EPSG:+4326", BOM + "EPSG:4326"])
+def test_epsg_code_forms_that_are_read(text):
+    assert CRS(text).to_epsg() == 4326
+
+
+def test_texts_given_to_the_wrong_reader():
+    assert message(WKT1, fn=CRS.from_proj4).endswith(
+        NO_PROJ + "it is WKT, not a PROJ string (CRS() and CRS.from_wkt() read it)")
+    assert message("EPSG:4326", fn=CRS.from_proj4) == (
+        '"EPSG:4326"' + NO_PROJ + "it is an EPSG code, not a PROJ string (CRS() and CRS.from_epsg() read it)")
+    assert message("+proj=longlat +datum=WGS84", fn=CRS.from_wkt) == (
+        'WKT: the text begins with "+", as a PROJ string does, not with a CRS keyword')
+    # WKT under a keyword that does not start a WKT text goes to the PROJ-string reader, which says so.
+    derived = message('PROJECTEDCRS["p"]')
+    assert derived.startswith('"PROJECTEDCRS[\\"p\\"]"' + NO_PROJ + "a text is read as WKT when it begins with "
+                              "one of GEOGCRS, GEODCRS, PROJCRS,")
+    assert derived.endswith("; PROJECTEDCRS is not among them (CRS.from_wkt() reads it as WKT)")
+
+
+def test_crs_kinds_without_a_proj_string_say_so():
+    assert message(fn=CRS(5701).to_proj4) == (
+        'a vertical CRS ("ODN height") has no PROJ string: a PROJ string carries a height only as the unit '
+        "(+vunits) of a compound CRS's horizontal part")
+    engineering = CRS('ENGCRS["site grid",EDATUM["d"]]')
+    assert message(fn=engineering.to_proj4) == 'an engineering CRS ("site grid") has no PROJ string'
+
+
+@pytest.mark.parametrize("text, expected", [
+    ("+proj=longlat +ellps=foo", 'PROJ string: "+ellps=foo" names no ellipsoid the reader knows'),
+    ("+proj=longlat +datum=foo", 'PROJ string: "+datum=foo" names no datum the reader knows'),
+    ("+proj=longlat +ellps=GRS80 +datum=foo", 'PROJ string: "+datum=foo" names no datum the reader knows'),
+    ("+proj=longlat +R=-1", 'PROJ string: "+R=-1" is no sphere\'s radius: it must be a finite number greater than 0'),
+    ("+proj=longlat +a=6378137 +b=7000000", 'PROJ string: "+b=7000000" is no semi-minor axis: it must be greater '
+                                            "than 0 and at most the semi-major axis, 6378137"),
+    ("+proj=utm +zone=32 +units=furlong", 'Invalid CRS definition: "+units=furlong" names no built-in linear unit'),
+])
+def test_proj_string_parameters_that_cannot_be_used_are_named(text, expected):
+    assert message(text) == expected
