@@ -10,8 +10,8 @@
 //   VERTCON, GGXF): H2 = H1 + A, multiplier +1;
 // - the NRCan geoid difference grids (Vertical change by geoid grid difference): H2 = H1 - A, multiplier -1.
 // A method whose formula a grid shift cannot follow is refused with the reason: the NEU velocity grid needs
-// the points' epochs, the TIN offsets are no grid, and a vertical method without a rule here has no known
-// sign. Pure functions.
+// the epochs of its source and target CRSs, which the database does not hold, the TIN offsets are no grid,
+// and a vertical method without a rule here has no known sign. Pure functions.
 #pragma once
 
 #include <optional>

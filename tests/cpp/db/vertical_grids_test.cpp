@@ -18,6 +18,8 @@
 #include "compiler/compile.hpp"
 #include "db/sql_rows.hpp"
 #include "db/transformation_text.hpp"
+#include "db/vertical_grid_methods.hpp"
+#include "dataset_grid_operations.hpp"
 #include "db_fixture.hpp"
 #include "engine/core/angles.hpp"
 #include "epsg_dataset.hpp"
@@ -79,48 +81,13 @@ double forward_metres_up(Formula f, double h, double a) {
   return NAN;
 }
 
-struct Operation {
-  std::string code, name, source, target;
-  int method = 0;
-  std::vector<std::string> files;
-  double lon = 0, lat = 0;  // the middle of its area of use
-};
+using Operation = testing::DatasetGridOperation;
 
-// The current grid operations of the methods above, from the dataset itself, but those whose grid the
-// dataset names by a web address.
+// The current grid operations of the methods above, from the dataset itself.
 std::vector<Operation> dataset_operations() {
   std::string codes;
   for (const auto& [code, formula] : formulas()) codes += (codes.empty() ? "" : ",") + std::to_string(code);
-  std::vector<Operation> out;
-  for (const SqlRow& row : dataset_rows(
-           "SELECT o.coord_op_code, o.coord_op_name, o.source_crs_code, o.target_crs_code, o.coord_op_method_code, "
-           "e.bbox_west_bound_lon, e.bbox_south_bound_lat, e.bbox_east_bound_lon, e.bbox_north_bound_lat FROM "
-           "epsg_coordoperation o JOIN epsg_usage u ON u.object_table_name = 'epsg_coordoperation' AND "
-           "u.object_code = o.coord_op_code JOIN epsg_extent e ON e.extent_code = u.extent_code WHERE "
-           "o.deprecated = 0 AND o.coord_op_type = 'transformation' AND o.coord_op_method_code IN (" + codes +
-           ") ORDER BY o.coord_op_code")) {
-    Operation op{column_text(row, 0).value_or(""), column_text(row, 1).value_or(""), column_text(row, 2).value_or(""),
-                 column_text(row, 3).value_or(""), static_cast<int>(column_number(row, 4).value_or(0))};
-    if (!out.empty() && out.back().code == op.code) continue;  // a second usage
-    const double west = column_number(row, 5).value_or(0), south = column_number(row, 6).value_or(0);
-    double east = column_number(row, 7).value_or(0);
-    const double north = column_number(row, 8).value_or(0);
-    if (east < west) east += 360;
-    op.lon = (west + east) / 2;
-    if (op.lon > 180) op.lon -= 360;
-    op.lat = (south + north) / 2;
-    bool on_search_path = true;
-    for (const SqlRow& file : dataset_rows("SELECT param_value_file_ref FROM epsg_coordoperationparamvalue WHERE "
-                                           "coord_op_code = " + op.code + " AND param_value_file_ref <> ''")) {
-      const std::string name = column_text(file, 0).value_or("");
-      // A file named by its address on the web has no name on the grid search path.
-      on_search_path = on_search_path && name.find('/') == std::string::npos;
-      op.files.push_back(name);
-    }
-    // Without a file the geoid height is one number (Saba): no grid.
-    if (on_search_path && !op.files.empty()) out.push_back(std::move(op));
-  }
-  return out;
+  return testing::dataset_grid_operations(codes);
 }
 
 using VerticalGrids = testing::GridDirectory;
@@ -166,19 +133,16 @@ TEST_F(VerticalGrids, EveryOperationOfAHeightMethodFollowsItsFormula) {
 
 // Every grid method the database has operations of that says it works on heights has a formula above.
 TEST(VerticalGridMethods, EveryHeightMethodOfTheDatabaseHasAFormula) {
-  auto names = embedded().query("SELECT DISTINCT method_name FROM grid_transformation");
-  ASSERT_TRUE(names.ok());
   std::size_t heights = 0;
-  for (const SqlRow& row : *names) {
-    const std::string name = column_text(row, 0).value_or("");
-    const SqlRows method = dataset_rows(
-        "SELECT coord_op_method_code FROM epsg_coordoperationmethod WHERE coord_op_method_name = '" + name + "'");
-    ASSERT_EQ(method.size(), 1u) << name;
-    const int code = static_cast<int>(column_number(method[0], 0).value_or(0));
+  for (const auto& [name, code] : testing::database_grid_methods()) {
+    ASSERT_NE(code, 0) << name;
     const bool height_method = formulas().count(code) != 0;
-    // The rest shift latitude and longitude: their text is a horizontal grid shift.
+    // The rest move latitude and longitude or geocentric coordinates (grid_shift_methods_test.cpp): their
+    // text, when they have one, is no vertical grid shift.
     const GridShiftText text = grid_shift_proj_string(name, {"g"}, false);
-    EXPECT_EQ(text.text.starts_with("+proj=vgridshift") || !text.refusal.empty(), height_method) << name;
+    EXPECT_EQ(vertical_grid_use(name).has_value(), height_method) << name;
+    const bool vertical_text = text.text.starts_with("+proj=vgridshift");
+    EXPECT_EQ(vertical_text || (height_method && !text.refusal.empty()), height_method) << name;
     heights += height_method ? 1 : 0;
   }
   EXPECT_EQ(heights, 60u);
