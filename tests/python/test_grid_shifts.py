@@ -84,6 +84,42 @@ def test_construction_errors(grid_dir, pipeline, message):
     assert str(exc.value) == message
 
 
+def ngs_bin(nodes, south, west, step, order):
+    """An NGS binary geoid grid (GEOID models' .bin layout) in the byte order given ('<' or '>'): south-west
+    node and spacings, rows, columns and the kind 1, then the nodes from the southern row."""
+    rows, cols = len(nodes), len(nodes[0])
+    header = struct.pack(f"{order}4d3i", south, west, step, step, rows, cols, 1)
+    return header + struct.pack(f"{order}{rows * cols}f", *[v for row in nodes for v in row])
+
+
+# NAD83(2011) to NAVD88 height (EPSG:6319 to 5703) takes GEOID18, g2018u0.bin, published in NGS's binary
+# layout, in either byte order: H = h - N with N interpolated by hand; NGS gives its western longitude
+# east of Greenwich (260 for 100 W).
+@pytest.mark.parametrize("order", ["<", ">"])
+def test_an_ngs_binary_geoid_grid(tmp_path, monkeypatch, order):
+    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
+        monkeypatch.delenv(name, raising=False)
+    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+    (tmp_path / "g2018u0.bin").write_bytes(ngs_bin([[-28.0, -27.5], [-27.25, -26.0]], 38.0, 260.0, 1.0, order))
+    n = 0.5 * 0.75 * -28.0 + 0.5 * 0.25 * -27.5 + 0.5 * 0.75 * -27.25 + 0.5 * 0.25 * -26.0
+    t = Transformer.from_crs(6319, 5703, always_xy=True)
+    assert t.transform(-99.75, 38.5, 100.0) == pytest.approx((-99.75, 38.5, 100.0 - n), abs=1e-9)
+    assert t.transform(-99.75, 38.5, 100.0 - n, direction="INVERSE") == pytest.approx((-99.75, 38.5, 100.0),
+                                                                                      abs=1e-9)
+
+
+# A grid whose size is not exactly its header and values is no GTX grid: the error names the file and says
+# why, where an extra byte was once ignored and a 4-byte longer NGS file read with every value misplaced.
+def test_a_grid_that_fits_no_layout_is_named(grid_dir):
+    (grid_dir / "long.gtx").write_bytes(gtx(30.0, rows=2, cols=2) + b"\0")
+    with pytest.raises(ProjError) as exc:
+        Transformer.from_pipeline("+proj=vgridshift +grids=long.gtx")
+    assert str(exc.value) == (
+        'grid file "long.gtx" is no grid of heights that can be read (GeoTIFF, GTX or NGS binary): it has no TIFF '
+        "signature; as GTX, it has 57 bytes, where its header's 2 x 2 nodes make exactly 56 (40 bytes of header "
+        "and 4 per node); as NGS binary, its kind (bytes 40 to 43) reads 1 in neither byte order")
+
+
 def test_optional_missing_grids_pass_through(grid_dir):
     t = Transformer.from_pipeline("+proj=hgridshift +grids=@missing.gsb")
     assert t.transform(5.5, 4.25) == (5.5, 4.25)

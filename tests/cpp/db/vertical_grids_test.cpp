@@ -7,6 +7,7 @@
 // names the dataset gives. Methods whose formula a grid cannot follow are refused with the reason.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -92,11 +93,20 @@ std::vector<Operation> dataset_operations() {
 
 using VerticalGrids = testing::GridDirectory;
 
+// The file an operation's grid is published as, where the grid layer reads that layout: the NGS binary
+// geoid grids (the GEOID models' ".bin" files, also named by EPSG's gtx method for GEOID03), in both byte
+// orders by turns; GTX under every other name, as a grid is read by its content, not by its name.
+std::vector<std::uint8_t> published_grid(const Operation& op, const std::string& file) {
+  const bool ngs = op.method == 1134 || op.method == 1135 || (op.method == 9665 && file.ends_with(".bin"));
+  if (!ngs) return testing::world_gtx();
+  return testing::world_ngs_bin(std::stoi(op.code) % 2 == 0);
+}
+
 // Every operation's own text, run both ways at the middle of its area.
 TEST_F(VerticalGrids, EveryOperationOfAHeightMethodFollowsItsFormula) {
   const std::vector<Operation> operations = dataset_operations();
   for (const Operation& op : operations) {
-    for (const std::string& file : op.files) write(file, testing::world_gtx());
+    for (const std::string& file : op.files) write(file, published_grid(op, file));
   }
   std::set<int> methods_met;
   for (const Operation& op : operations) {
@@ -188,7 +198,7 @@ int operations_between(const std::string& a, const std::string& b) {
 TEST_F(VerticalGrids, EveryPairOfAHeightMethodTransformsByItsFormula) {
   const std::vector<Operation> operations = dataset_operations();
   for (const Operation& op : operations) {
-    for (const std::string& file : op.files) write(file, testing::world_gtx());
+    for (const std::string& file : op.files) write(file, published_grid(op, file));
   }
   std::size_t checked = 0, between_heights = 0;
   for (const Operation& op : operations) {
@@ -224,6 +234,57 @@ TEST_F(VerticalGrids, EveryPairOfAHeightMethodTransformsByItsFormula) {
   }
   EXPECT_GT(checked, 350u);
   EXPECT_GT(between_heights, 90u);
+}
+
+// NAD83(2011) to NAVD88 height by GEOID18 (EPSG:9229, method NGS bin) with its grid g2018u0.bin in the NGS
+// layout, little-endian as NGS publishes it and big-endian, its western longitude 0 to 360 east as NGS
+// gives it and -180 to 180: H = h - N, N interpolated by hand between the four nodes around the point; and
+// the reverse, h = H + N. The same for the compound CRS's record (EPSG:9595, Geog3D to Geog2D+GRH (NGS
+// bin)) from its own text. A GTX reader alone took the big-endian file as a GTX grid and read every node's
+// value from its western neighbour.
+TEST_F(VerticalGrids, NgsBinaryGeoidGridsBothByteOrders) {
+  // 3 x 4 nodes from 38 N, 100 W every 0.5 and 0.25 degrees, values multiples of 1/8 m.
+  auto node = [](int i, int j) { return -28.0 + ((i * 5 + j * 11) % 17) / 8.0; };
+  const double lat = 38.0 + 1.25 * 0.5, lon = -100.0 + 1.5 * 0.25;
+  const double n = 0.75 * 0.5 * node(1, 1) + 0.75 * 0.5 * node(1, 2) + 0.25 * 0.5 * node(2, 1) +
+                   0.25 * 0.5 * node(2, 2);
+  const double h = 94.107;
+  const std::optional<crs::Crs> nad83_2011 = embedded().crs_by_code("6319"), navd88 = embedded().crs_by_code("5703");
+  ASSERT_TRUE(nad83_2011 && navd88);
+  for (bool big : {false, true}) {
+    for (double west : {260.0, -100.0}) {
+      SCOPED_TRACE(std::string(big ? "big-endian" : "little-endian") + ", west " + std::to_string(west));
+      std::vector<std::uint8_t> file;
+      for (double v : {38.0, west, 0.5, 0.25}) testing::put_in_order(file, std::bit_cast<std::uint64_t>(v), 8, big);
+      for (int v : {3, 4, 1}) testing::put_in_order(file, static_cast<std::uint32_t>(v), 4, big);
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 4; ++j) {
+          testing::put_in_order(file, std::bit_cast<std::uint32_t>(static_cast<float>(node(i, j))), 4, big);
+        }
+      }
+      write("g2018u0.bin", file);
+      auto facade = transformer::build_facade(*nad83_2011, *navd88, nullptr, crs::OperationOptions{}, &embedded());
+      ASSERT_TRUE(facade.ok()) << facade.error().fmt();
+      auto there = facade->transform_3d(lon, lat, h);
+      ASSERT_TRUE(there.ok()) << there.error().text();
+      EXPECT_NEAR(there->z, h - n, 1e-9);
+      auto back = facade->transform_3d(lon, lat, h - n, transformer::PointCall{true, false});
+      ASSERT_TRUE(back.ok()) << back.error().text();
+      EXPECT_NEAR(back->z, h, 1e-9);
+
+      std::optional<crs::DbGridTransformation> compound = embedded().grid_transformation_by_code("9595");
+      ASSERT_TRUE(compound.has_value());
+      auto pj = engine::operation_from_proj_string(compound->proj_string);
+      ASSERT_TRUE(pj.ok()) << compound->proj_string;
+      const engine::Coord4 at{lon * engine::kDegToRad, lat * engine::kDegToRad, h, 0};
+      auto forward = engine::apply_operation(*pj, engine::Direction::Forward, at);
+      ASSERT_TRUE(forward.ok());
+      EXPECT_NEAR(forward->z, h - n, 1e-9);
+      auto reverse = engine::apply_operation(*pj, engine::Direction::Inverse, *forward);
+      ASSERT_TRUE(reverse.ok());
+      EXPECT_NEAR(reverse->z, h, 1e-9);
+    }
+  }
 }
 
 // An operation that cannot be run says why where a transformer between its CRSs is asked for.
