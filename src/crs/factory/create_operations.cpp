@@ -27,6 +27,10 @@ using List = std::vector<CandidateOperation>;
 
 bool needs_no_file(const std::string& name);
 
+void add_once(std::vector<std::string>* list, const std::string& text) {
+  if (list != nullptr && std::find(list->begin(), list->end(), text) == list->end()) list->push_back(text);
+}
+
 // What holds database operations back: the grid files missing, each named once, in the order met, and
 // the records whose method cannot be run, each with its reason. A concatenated operation that could not be
 // built is only kept: what its grid steps lack is worked out (settle) when the pair ends with no candidate
@@ -58,9 +62,6 @@ class MissingGrids {
   std::vector<std::string>* refusals() const noexcept { return refusals_; }
 
  private:
-  static void add_once(std::vector<std::string>* list, const std::string& text) {
-    if (list != nullptr && std::find(list->begin(), list->end(), text) == list->end()) list->push_back(text);
-  }
   std::vector<std::string>* names_;
   std::vector<std::string>* refusals_;
   std::vector<crs::DbConcatenatedOperation> unbuilt_;
@@ -128,8 +129,10 @@ Frames with_heights(const Crs& source, const Crs& target, const Frames& outer) {
 }
 
 // Sets the frames around the candidates and compiles each once; drops those whose framed text cannot be made
-// for the frames' CRSs or does not compile. Returns whether the compiler refused any.
-bool compile_kept(List& list, const Frames& frames) {
+// for the frames' CRSs or does not compile. Returns whether the compiler refused any; its reason (a grid
+// file that is there but cannot be read, and why) joins `refusals`, which the user is told when the pair is
+// left with no candidate.
+bool compile_kept(List& list, const Frames& frames, std::vector<std::string>* refusals) {
   List out;
   out.reserve(list.size());
   bool refused = false;
@@ -144,10 +147,11 @@ bool compile_kept(List& list, const Frames& frames) {
       c.operation = std::move(op).value();
     }
     if (!framed) continue;
-    if (compile_prepared(c.operation).ok()) {
+    if (engine::OpStatus compiled = compile_prepared(c.operation); compiled.ok()) {
       out.push_back(std::move(c));
     } else {
       refused = true;
+      add_once(refusals, c.name + " could not be compiled: " + compiled.error().fmt());
     }
   }
   list = std::move(out);
@@ -157,9 +161,10 @@ bool compile_kept(List& list, const Frames& frames) {
 // What a search keeps of its compiles: whether the compiler refused a candidate. When that leaves the pair
 // with none, the ballpark stands in (create_operations).
 struct Compiled {
+  std::vector<std::string>* refusals = nullptr;
   bool refused = false;
   void add(List& out, List candidates, const Frames& frames) {
-    refused = compile_kept(candidates, frames) || refused;
+    refused = compile_kept(candidates, frames, refusals) || refused;
     for (CandidateOperation& c : candidates) out.push_back(std::move(c));
   }
 };
@@ -588,7 +593,7 @@ List operations(const Crs& source, const Crs& target, const OperationOptions& op
   const auto t = lookup != nullptr ? database_code_of(target, *lookup) : crs::epsg_code(target);
   if (auto identity = identity_candidate(source, target, s, t, lookup)) {
     List out = single(std::move(identity));
-    compile_kept(out, outer);
+    compile_kept(out, outer, refusals);
     if (!out.empty()) return out;
   }
   // Every candidate below runs from and to the two CRSs' own heights.
@@ -618,11 +623,11 @@ List operations(const Crs& source, const Crs& target, const OperationOptions& op
 List framed_operations(const Crs& source, const Crs& target, const OperationOptions& options,
                        crs::DatabaseLookup* lookup, std::vector<std::string>* missing_grids,
                        std::vector<std::string>* refusals, const Frames& outer) {
-  Compiled compiled;
+  Compiled compiled{refusals};
   List out = operations(source, target, options, lookup, missing_grids, refusals, outer, compiled);
   if (out.empty() && compiled.refused) {
     out = single(prepared_ballpark_hub_candidate(source, target));
-    compile_kept(out, outer);
+    compile_kept(out, outer, refusals);
   }
   return out;
 }
