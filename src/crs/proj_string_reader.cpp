@@ -217,8 +217,8 @@ std::string conversion_method_name(std::string_view method, const ParamList& tok
 }
 
 // The unit of the heights that "+vto_meter=" (first) or "+vunits=" gives, as the step set-up reads them;
-// none for metres or when neither is there. A size that does not read as a positive number, or a unit name
-// the table does not list, fails rather than leave the heights in metres.
+// none when neither is there. A size that does not read as a positive number, or a unit name the table
+// does not list, fails rather than leave the heights in metres.
 OpResult<std::optional<UnitOfMeasure>> height_unit(const ParamList& tokens) {
   std::optional<UnitOfMeasure> unit;
   if (auto factor = value_of(tokens, "vto_meter"); factor && !common::trim_unicode_whitespace(*factor).empty()) {
@@ -237,7 +237,7 @@ OpResult<std::optional<UnitOfMeasure>> height_unit(const ParamList& tokens) {
       return common::Err{OpError(OpErrorKind::IllegalArgValue, "+vunits=" + *name + " is not a known linear unit")};
     }
   }
-  if (unit.has_value() && is_metre(*unit)) return std::optional<UnitOfMeasure>{};
+  if (unit.has_value() && is_metre(*unit)) return std::optional<UnitOfMeasure>{unit_metre()};
   return unit;
 }
 
@@ -375,8 +375,8 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   datum.name = datum.datum_keyword.value_or("Unknown");
 
   if (is_geographic_keyword(method)) {
-    // Heights in another unit than the metre make the third axis, the ellipsoidal height, part of the CRS:
-    // the transformations take it in that unit and give it back in it.
+    // A unit of heights makes the third axis, the ellipsoidal height, part of the CRS: the transformations
+    // take it in that unit and give it back in it.
     MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
     CoordinateSystem axes = unit.has_value() ? geographic_3d_axes() : geographic_2d_axes();
     if (unit.has_value()) axes.axes[2].unit = std::move(*unit);
@@ -384,7 +384,9 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   }
   if (method == "geocent") {
     MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
-    if (unit.has_value()) return common::Err{OpError(OpErrorKind::NotSupported, kGeocentricHeightUnitRefused)};
+    if (unit.has_value() && !is_metre(*unit)) {
+      return common::Err{OpError(OpErrorKind::NotSupported, kGeocentricHeightUnitRefused)};
+    }
     std::string name = datum.name;
     return Crs::geocentric(GeodeticCrs{std::move(datum), std::move(name), geocentric_axes(), {}, {}});
   }
@@ -402,11 +404,21 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
     const bool turned = (p.name == "False easting" && signs.x < 0) || (p.name == "False northing" && signs.y < 0);
     if (turned) p.value = 0.0 - p.value;
   }
-  // "units" and "to_meter" stay among the projection parameters only; "+axis=" also says which way the
-  // map axes point (a south-orientated grid counts west and south).
-  projected.coordinate_system = easting_northing_metre_axes();
+  // "units" and "to_meter" stay among the projection parameters, which the projection reads, and give the
+  // axes their unit; "+axis=" also says which way the map axes point (a south-orientated grid counts west
+  // and south).
+  const UnitOfMeasure unit = proj_view_linear_unit(projected.conversion.proj_params).value_or(unit_metre());
+  projected.coordinate_system = with_linear_unit(easting_northing_metre_axes(), unit);
   if (auto axis = value_of(tokens, "axis")) {
-    if (auto axes = planar_axes_of_proj_axis(*axis, unit_metre())) projected.coordinate_system = std::move(*axes);
+    if (auto axes = planar_axes_of_proj_axis(*axis, unit)) projected.coordinate_system = std::move(*axes);
+  }
+  // A unit of heights makes the ellipsoidal height the third axis, as on a geographic CRS: the heights
+  // are taken and given in it by the transformations, not by the projection.
+  MERIDRA_TRY(std::optional<UnitOfMeasure> heights, height_unit(tokens));
+  if (heights.has_value()) {
+    std::erase_if(projected.conversion.proj_params,
+                  [](const ProjParam& p) { return p.key == "vunits" || p.key == "vto_meter"; });
+    projected.coordinate_system = with_ellipsoidal_height(std::move(projected.coordinate_system), std::move(*heights));
   }
   return Crs(std::move(projected));
 }

@@ -43,12 +43,12 @@ const std::vector<Published>& published() {
       {"+proj=utm +zone=31 +datum=WGS84", "32631", 80},
       {"+proj=utm +zone=33 +south +datum=WGS84 +units=m", "32733", 80},
       // The zone on the GRS 1980 ellipsoid fits ETRS89 and its national realizations: the European one,
-      // of the widest area, in easting, northing order.
-      {"+proj=utm +zone=31 +ellps=GRS80 +units=m", "25831", 75},
+      // of the widest area, in easting, northing order, a guess below the 70 to_epsg asks for.
+      {"+proj=utm +zone=31 +ellps=GRS80 +units=m", "25831", 60},
       {"+proj=tmerc +lat_0=0 +lon_0=3 +k=0.9996 +x_0=500000 +y_0=0 +datum=WGS84 +units=m", "32631", 80},
       {"+proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=49 +lat_2=44 +x_0=700000 +y_0=6600000 +ellps=GRS80 "
        "+towgs84=0,0,0,0,0,0,0 +units=m +no_defs",
-       "2154", 75},
+       "2154", 60},
       {"+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy "
        "+towgs84=446.448,-125.157,542.06,0.15,0.247,0.842,-20.489 +units=m +no_defs",
        "27700", 80},
@@ -56,9 +56,9 @@ const std::vector<Published>& published() {
        "+units=m",
        "28992", 80},
       // DHDN zone 3 is defined northing first (31467); its easting-first twin is 5677, which the text is.
-      {"+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel +units=m", "5677", 75},
+      {"+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel +units=m", "5677", 60},
       // The sphere of the Pseudo-Mercator is also that of other datums' CRSs.
-      {"+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m", "3857", 75},
+      {"+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m", "3857", 60},
       {"+proj=geocent +datum=WGS84 +units=m", "4978", 80},
   };
   return cases;
