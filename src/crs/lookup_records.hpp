@@ -105,6 +105,26 @@ struct DbHelmertRoute {
   bool operator==(const DbHelmertRoute&) const = default;
 };
 
+// The operations recorded from some CRSs to others, each kind in accuracy order.
+struct DbOperationsBetween {
+  std::vector<DbHelmert> helmert;
+  std::vector<DbGridTransformation> grid;
+  std::vector<DbConcatenatedOperation> concatenated;
+  std::vector<DbOtherTransformation> other;
+};
+
+// A longitude rotation (EPSG method 9601) between two geographic CRSs: the target's longitudes are the
+// source's plus the angle. It turns by its own angle, which need not be the difference of the two prime
+// meridians (two datums on one meridian may differ by a rotation).
+struct DbLongitudeRotation {
+  std::optional<double> accuracy;
+  std::string code;
+  std::string name;
+  std::string source_crs_code, target_crs_code;
+  double angle = 0;  // degrees
+  bool operator==(const DbLongitudeRotation&) const = default;
+};
+
 // (source CRS code, target CRS code) of an operation.
 using OperationEndpoints = std::pair<std::string, std::string>;
 // (table name, code) of a superseded operation.

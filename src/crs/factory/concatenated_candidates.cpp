@@ -116,7 +116,7 @@ std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, con
       // Without a buildable CRS at the step's end, the chain's overall target closes the step.
       r.full_texts.push_back(cart_inverse_step_text(to_crs.has_value() ? *to_crs : target));
       r.helmert_texts.push_back(step_text);
-      auto op = instantiate_operation(source, target, pipeline_from_steps({step_text}));
+      auto op = prepare_operation(source, target, pipeline_from_steps({step_text}));
       if (!op.ok()) return std::nullopt;
       CandidateOperation c = make_candidate_record(std::move(op).value(), helmert->name, helmert_method(*helmert));
       c.accuracy = helmert->accuracy;
@@ -126,8 +126,10 @@ std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, con
       continue;
     }
     if (auto grid = lookup.grid_transformation_by_code(step_code)) {
+      // Compiled at once: a grid that is missing or unreadable ends the chain before its other steps are
+      // looked up.
       auto c = grid_shift_candidate(source, target, *grid, dir.inverted);
-      if (!c.has_value()) return std::nullopt;
+      if (!c.has_value() || !compile_prepared(c->operation).ok()) return std::nullopt;
       r.full_texts.push_back(dir.inverted ? invert_step_text(grid->proj_string) : grid->proj_string);
       r.steps.push_back(std::move(*c));
       r.all_helmert = false;
@@ -200,7 +202,7 @@ std::optional<CandidateOperation> concatenated_candidate(const Crs& source, cons
   pieces.push_back(keep ? "+proj=pop +v_3" : "");
   pieces.push_back(geographic_step_text_of(target, false));
   pieces.push_back(projected_forward_step_text(target));
-  auto op = instantiate_operation(source, target, pipeline_from_steps(pieces));
+  auto op = prepare_operation(source, target, pipeline_from_steps(pieces));
   if (!op.ok()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(op).value(), record.name, "Concatenated");
   if (r->has_accuracy) c.accuracy = r->accuracy;
@@ -211,7 +213,7 @@ std::optional<CandidateOperation> concatenated_candidate(const Crs& source, cons
 
 std::optional<CandidateOperation> invert_candidate(const CandidateOperation& candidate) {
   const CompiledOperation& op = candidate.operation;
-  auto inv = instantiate_operation(op.target, op.source, invert_step_text(op.text));
+  auto inv = prepare_operation(op.target, op.source, invert_step_text(op.text));
   if (!inv.ok()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(inv).value(), "Inverse of " + candidate.name,
                                                "Inverse of " + candidate.method);
