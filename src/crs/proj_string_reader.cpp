@@ -40,6 +40,9 @@ constexpr const char* kGeocentricHeightUnitRefused =
     "lengths along axes through the earth's centre, in the unit of +units, and none of them is a height that "
     "a unit of its own could apply to";
 
+constexpr const char* kGeocentricUnitRefused =
+    "+units or +to_meter other than metres is not supported on a geocentric CRS: its X, Y and Z are metres";
+
 constexpr std::array<std::string_view, 14> kStructuralKeys = {
     "proj", "ellps", "datum", "towgs84", "pm", "R", "a", "b", "rf", "f", "es", "e", "no_defs", "type"};
 
@@ -265,6 +268,27 @@ std::optional<OpError> not_one_crs(const ParamList& tokens) {
   return std::nullopt;
 }
 
+// The order "+axis=" gives a geographic CRS's latitude and longitude ("neu", their order as a CRS string
+// gives them anyway, or "enu", longitude first), the height up; none without one. Another direction is no
+// CRS this model holds (a latitude counted south, a height down), and would be dropped: refused.
+OpResult<std::optional<bool>> geographic_longitude_first(const ParamList& tokens) {
+  const std::optional<std::string> axis = value_of(tokens, "axis");
+  if (!axis.has_value()) return std::optional<bool>();
+  if (*axis == "enu" || *axis == "neu") return std::optional<bool>(*axis == "enu");
+  return common::Err{bad_parameter(tokens, "axis",
+                                   "is not supported on a geographic CRS: its latitude and longitude count north and "
+                                   "east and its height up; \"+axis=neu\" or \"+axis=enu\" (longitude first) "
+                                   "give their order")};
+}
+
+// A projected CRS's map axes may point any way; its height, the third letter, points up.
+engine::OpStatus projected_axis_checked(const ParamList& tokens) {
+  const std::optional<std::string> axis = value_of(tokens, "axis");
+  if (!axis.has_value() || axis->size() < 3 || (*axis)[2] == 'u') return common::Unit{};
+  return common::Err{bad_parameter(tokens, "axis",
+                                   "is not supported on a projected CRS: its height (the third letter) points up")};
+}
+
 bool is_geographic_keyword(std::string_view method) {
   return method == "latlon" || method == "lonlat" || method == "longlat" || method == "latlong";
 }
@@ -403,8 +427,10 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
     // A unit of heights makes the third axis, the ellipsoidal height, part of the CRS: the transformations
     // take it in that unit and give it back in it.
     MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
+    MERIDRA_TRY(std::optional<bool> longitude_first, geographic_longitude_first(tokens));
     CoordinateSystem axes = unit.has_value() ? geographic_3d_axes() : geographic_2d_axes();
     if (unit.has_value()) axes.axes[2].unit = std::move(*unit);
+    if (longitude_first.value_or(false)) std::swap(axes.axes[0], axes.axes[1]);
     return Crs::geographic(GeodeticCrs{std::move(datum), "unknown", std::move(axes), {}, {}});
   }
   if (method == "geocent") {
@@ -412,9 +438,19 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
     if (unit.has_value() && !is_metre(*unit)) {
       return common::Err{OpError(OpErrorKind::NotSupported, kGeocentricHeightUnitRefused)};
     }
+    // X, Y and Z are metres: a unit the text gives them would be dropped.
+    const std::optional<UnitOfMeasure> lengths = proj_view_linear_unit(conversion_params(tokens));
+    if (!lengths.has_value() ? tokens.has("units") || tokens.has("to_meter") : !is_metre(*lengths)) {
+      return common::Err{OpError(OpErrorKind::NotSupported, kGeocentricUnitRefused)};
+    }
+    if (std::optional<std::string> axis = value_of(tokens, "axis"); axis.has_value() && *axis != "enu") {
+      return common::Err{bad_parameter(tokens, "axis", "is not supported on a geocentric CRS: its X, Y and Z keep "
+                                                       "their order and directions")};
+    }
     std::string name = datum.name;
     return Crs::geocentric(GeodeticCrs{std::move(datum), std::move(name), geocentric_axes(), {}, {}});
   }
+  MERIDRA_CHECK(projected_axis_checked(tokens));
   ProjectedCrs projected;
   projected.base = GeodeticCrs{std::move(datum), "unknown", geographic_2d_axes(), {}, {}};
   projected.name = method;

@@ -186,8 +186,12 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
     }
     case CrsKind::Geographic: {
       const GeodeticDatum& d = crs.as_geodetic()->datum;
+      // Longitude first says so: a CRS string's latitude comes first otherwise.
+      const std::vector<Axis>& axes = crs.as_geodetic()->coordinate_system.axes;
+      const bool longitude_first = !axes.empty() && axes[0].direction == AxisDirection::East;
       parts = {"+proj=longlat", projstr_datum_part(d), projstr_towgs84_part(d), projstr_pm_part(d),
-               height_part(crs.as_geodetic()->coordinate_system), "+no_defs", "+type=crs"};
+               height_part(crs.as_geodetic()->coordinate_system), longitude_first ? "+axis=enu" : "", "+no_defs",
+               "+type=crs"};
       break;
     }
     case CrsKind::Geocentric:

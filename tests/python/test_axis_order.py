@@ -3,6 +3,7 @@ first), in the directions its axes state, and its axis_info and WKT say so. Chec
 formulas of IOGP Guidance Note 7-2 written out here."""
 
 import math
+import re
 
 import pytest
 from test_epsg_database import WGS84, tm_forward
@@ -280,3 +281,35 @@ def test_a_compound_led_by_a_geocentric_crs_keeps_x_y_z_in_order():
     assert Transformer.from_crs(4979, compound, always_xy=True).transform(10.0, 20.0, 30.0) == pytest.approx(
         xyz, abs=1e-6)
     assert Transformer.from_crs(compound, 4979).transform(*xyz) == pytest.approx((20.0, 10.0, 30.0), abs=1e-6)
+
+
+LONGITUDE_FIRST = ('GEOGCRS["WGS 84 (lon, lat)",DATUM["World Geodetic System 1984",ELLIPSOID["WGS 84",6378137,'
+                   '298.257223563]],CS[ellipsoidal,2],AXIS["lon",east],AXIS["lat",north],'
+                   'ANGLEUNIT["degree",0.0174532925199433]]')
+
+
+def test_a_longitude_first_geographic_crs_keeps_its_order_in_its_proj_string():
+    # Its PROJ string read back latitude first: 9 E 48 N went to UTM as 48 E 9 N. "+axis=enu" says so now, and
+    # a CRS string reads it (it was dropped).
+    crs = CRS(LONGITUDE_FIRST)
+    assert crs.to_proj4() == "+proj=longlat +datum=WGS84 +axis=enu +no_defs +type=crs"
+    expected = tm_forward(48.0, 9.0, WGS84, lat0=0, lon0=9, k0=0.9996, fe=500000, fn=0)
+    for each in (crs, CRS(crs.to_proj4()), CRS("+proj=longlat +datum=WGS84 +axis=enu")):
+        assert [a.direction for a in each.axis_info] == ["east", "north"]
+        assert Transformer.from_crs(each, 32632).transform(9.0, 48.0) == pytest.approx(expected, abs=1e-3)
+    assert [a.direction for a in CRS("+proj=longlat +datum=WGS84 +axis=neu").axis_info] == ["north", "east"]
+
+
+@pytest.mark.parametrize("text, message", [
+    # Dropped, these gave other values than they said: latitude and longitude unturned, metres for km, a
+    # height turned down while its axis said up.
+    ("+proj=longlat +datum=WGS84 +axis=wsu", '"+axis=wsu" is not supported on a geographic CRS'),
+    ("+proj=longlat +datum=WGS84 +axis=ned", '"+axis=ned" is not supported on a geographic CRS'),
+    ("+proj=geocent +datum=WGS84 +units=km", "other than metres is not supported on a geocentric CRS"),
+    ("+proj=geocent +datum=WGS84 +to_meter=1000", "other than metres is not supported on a geocentric CRS"),
+    ("+proj=geocent +datum=WGS84 +axis=neu", '"+axis=neu" is not supported on a geocentric CRS'),
+    ("+proj=utm +zone=32 +datum=WGS84 +axis=end", '"+axis=end" is not supported on a projected CRS'),
+])
+def test_axis_and_unit_parameters_a_crs_string_cannot_hold_are_refused(text, message):
+    with pytest.raises(CRSError, match=re.escape(message)):
+        CRS(text)
