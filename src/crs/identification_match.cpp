@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
 #include "crs/coordinate_system.hpp"
 #include "crs/projected_equivalence.hpp"
@@ -30,6 +31,19 @@ bool same_axes(const CoordinateSystem& x, const CoordinateSystem& y) {
   if (x.axes.size() < 2 || y.axes.size() < 2) return x.axes.size() == y.axes.size();
   for (std::size_t i = 0; i < 2; ++i) {
     if (x.axes[i].direction != y.axes[i].direction) return false;
+  }
+  return true;
+}
+
+bool same_axes_and_units(const CoordinateSystem& x, const CoordinateSystem& y) {
+  if (x.axes.size() != y.axes.size()) return false;
+  for (std::size_t i = 0; i < x.axes.size(); ++i) {
+    const Axis& a = x.axes[i];
+    const Axis& b = y.axes[i];
+    if (a.direction != b.direction || a.unit.kind != b.unit.kind ||
+        !(std::fabs(a.unit.factor / b.unit.factor - 1) < 1e-12)) {
+      return false;
+    }
   }
   return true;
 }
@@ -77,20 +91,28 @@ bool same_for_identification(const Crs& known, const Crs& candidate) {
       return same_projected(*known.as_projected(), *candidate.as_projected());
     case CrsKind::Geocentric:
       return same_figure(known.as_geodetic()->datum, candidate.as_geodetic()->datum);
+    case CrsKind::Vertical: {
+      // The datum by its name, the axis by its direction and unit.
+      const VerticalCrs& x = *known.as_vertical();
+      const VerticalCrs& y = *candidate.as_vertical();
+      const std::string& xd = x.datum.ensemble.has_value() ? x.datum.ensemble->name : x.datum.name;
+      const std::string& yd = y.datum.ensemble.has_value() ? y.datum.ensemble->name : y.datum.name;
+      return common::equals_ignore_ascii_case(xd, yd) && same_axes_and_units(x.coordinate_system, y.coordinate_system);
+    }
+    case CrsKind::Compound: {
+      const std::vector<Crs>& x = known.as_compound()->components;
+      const std::vector<Crs>& y = candidate.as_compound()->components;
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!same_for_identification(x[i].unbound(), y[i].unbound())) return false;
+      }
+      return true;
+    }
     case CrsKind::Geographic: {
       // Every axis counts here, its unit too: grads are not degrees, and a height makes another CRS.
       const GeodeticCrs& x = *known.as_geodetic();
       const GeodeticCrs& y = *candidate.as_geodetic();
-      if (x.coordinate_system.axes.size() != y.coordinate_system.axes.size()) return false;
-      for (std::size_t i = 0; i < x.coordinate_system.axes.size(); ++i) {
-        const Axis& a = x.coordinate_system.axes[i];
-        const Axis& b = y.coordinate_system.axes[i];
-        if (a.direction != b.direction || a.unit.kind != b.unit.kind ||
-            !(std::fabs(a.unit.factor / b.unit.factor - 1) < 1e-12)) {
-          return false;
-        }
-      }
-      return same_figure(x.datum, y.datum);
+      return same_axes_and_units(x.coordinate_system, y.coordinate_system) && same_figure(x.datum, y.datum);
     }
     default:
       return false;

@@ -111,6 +111,23 @@ std::optional<IdentifyCandidate> best_same_crs(const Crs& crs, DatabaseLookup& l
   return std::nullopt;
 }
 
+// A vertical or compound CRS has no key to search by: the database CRS of its name that is the same CRS
+// (for a compound CRS, component by component), a current one first, then the lowest code.
+std::optional<IdentifyCandidate> same_crs_named(const Crs& crs, DatabaseLookup& lookup) {
+  if (crs.name().empty() || crs.name() == "unknown") return std::nullopt;
+  std::vector<CrsCandidate> found = lookup.crs_named(crs.kind(), crs.name());
+  auto rank = [](const CrsCandidate& c) { return std::make_tuple(c.deprecated, c.code.size(), c.code); };
+  std::sort(found.begin(), found.end(),
+            [&](const CrsCandidate& x, const CrsCandidate& y) { return rank(x) < rank(y); });
+  for (const CrsCandidate& c : found) {
+    std::optional<Crs> built = lookup.crs_by_code(c.code);
+    if (built.has_value() && same_for_identification(crs, *built)) {
+      return IdentifyCandidate{c.name, c.code, "EPSG", kSameName};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup& lookup) {
@@ -134,6 +151,12 @@ std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup&
       // meridian, axes and their units): its semi-major axis alone told WGS 84 from no other datum.
       if (!stamped) {
         if (std::optional<IdentifyCandidate> same = best_same_crs(unbound, lookup, 0)) list.push_back(std::move(*same));
+      }
+      break;
+    case CrsKind::Vertical:
+    case CrsKind::Compound:
+      if (!stamped) {
+        if (std::optional<IdentifyCandidate> same = same_crs_named(unbound, lookup)) list.push_back(std::move(*same));
       }
       break;
     default:

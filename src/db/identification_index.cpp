@@ -4,10 +4,12 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/ascii_case.hpp"
 #include "crs/datum_name_key.hpp"
 #include "crs/identification_match.hpp"
 #include "db/crs_database_handle.hpp"
@@ -32,6 +34,8 @@ constexpr const char* kDatumAliases = "SELECT code, alias FROM geodetic_datum_al
 constexpr const char* kGeodetic = "SELECT code, datum_code FROM geodetic_crs";
 constexpr const char* kGeocentric =
     "SELECT code, datum_code, deprecated, name FROM geodetic_crs WHERE type='geocentric'";
+constexpr const char* kVerticalNames = "SELECT code, name, deprecated FROM vertical_crs WHERE auth_name = 'EPSG'";
+constexpr const char* kCompoundNames = "SELECT code, name, deprecated FROM compound_crs WHERE auth_name = 'EPSG'";
 constexpr const char* kGeographic =
     "SELECT code, datum_code, deprecated, name, type, coordinate_system_code FROM geodetic_crs "
     "WHERE type IN ('geographic 2D', 'geographic 3D')";
@@ -115,6 +119,9 @@ struct IdentificationIndex::Parts {
   bool geocentric_read = false;
   std::vector<GeocentricEntry> geocentric;
   std::unordered_set<std::string> geocentric_areas_read;
+
+  // The vertical and compound CRSs by their names lowered (A-Z), read when first asked.
+  std::optional<std::multimap<std::string, CrsCandidate>> vertical_names, compound_names;
 
   bool geographic_read = false;
   std::vector<GeographicEntry> geographic_crss;
@@ -286,6 +293,17 @@ void IdentificationIndex::Parts::read_geocentric(const CrsDatabase& db) {
   }
 }
 
+static std::multimap<std::string, CrsCandidate> named_list(const CrsDatabase& db, const char* sql) {
+  std::multimap<std::string, CrsCandidate> out;
+  for (const SqlRow& r : whole_list(db, sql)) {
+    const std::optional<std::string> code = column_text(r, 0), name = column_text(r, 1);
+    if (!code || !name) continue;
+    out.emplace(common::to_ascii_lower(*name),
+                CrsCandidate{*code, *name, "", column_number(r, 2).value_or(0) != 0, 0.0, ""});
+  }
+  return out;
+}
+
 void IdentificationIndex::Parts::read_geographic(const CrsDatabase& db) {
   if (geographic_read) return;
   geographic_read = true;
@@ -356,8 +374,9 @@ std::shared_ptr<IdentificationIndex> IdentificationIndex::of(const CrsDatabase& 
 }
 
 std::vector<std::string> IdentificationIndex::statements() {
-  return {kUnits,      kEllipsoids, kMeridians, kDatums,          kDatumAliases,    kGeodetic,
-          kGeocentric, kGeographic, kProjected, kPseudoMercators, conversions_sql()};
+  return {kUnits,       kEllipsoids,       kMeridians,     kDatums,     kDatumAliases,
+          kGeodetic,    kGeocentric,       kGeographic,    kProjected,  kPseudoMercators,
+          kVerticalNames, kCompoundNames, conversions_sql()};
 }
 
 std::vector<CrsCandidate> IdentificationIndex::projected_like(const CrsDatabase& db, const ProjectedKey& key) {
@@ -403,6 +422,21 @@ std::vector<CrsCandidate> IdentificationIndex::geocentric_like(const CrsDatabase
     }
     out.push_back(e.crs);
   }
+  return out;
+}
+
+std::vector<CrsCandidate> IdentificationIndex::crs_named(const CrsDatabase& db, crs::CrsKind kind,
+                                                         const std::string& name) {
+  std::lock_guard lock(mutex_);
+  Parts& p = *parts_;
+  std::optional<std::multimap<std::string, CrsCandidate>>* list = kind == crs::CrsKind::Vertical   ? &p.vertical_names
+                                                                   : kind == crs::CrsKind::Compound ? &p.compound_names
+                                                                                                    : nullptr;
+  if (list == nullptr) return {};
+  if (!list->has_value()) *list = named_list(db, kind == crs::CrsKind::Vertical ? kVerticalNames : kCompoundNames);
+  std::vector<CrsCandidate> out;
+  const auto [first, last] = (*list)->equal_range(common::to_ascii_lower(name));
+  for (auto it = first; it != last; ++it) out.push_back(it->second);
   return out;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "crs/crs.hpp"
 #include "crs/lookup_records.hpp"
 
 namespace meridra::db {
@@ -43,6 +44,8 @@ class IdentificationIndex {
   std::vector<crs::CrsCandidate> projected_like(const CrsDatabase& db, const crs::ProjectedKey& key);
   // The geocentric CRSs on this figure.
   std::vector<crs::CrsCandidate> geocentric_like(const CrsDatabase& db, const crs::FigureKey& figure);
+  // The vertical or compound CRSs of this name, ASCII case aside; none for another kind.
+  std::vector<crs::CrsCandidate> crs_named(const CrsDatabase& db, crs::CrsKind kind, const std::string& name);
   // The geographic 2D (`three_d`: 3D) CRSs on this figure, with the direction of their first axis.
   std::vector<crs::CrsCandidate> geographic_like(const CrsDatabase& db, const crs::FigureKey& figure, bool three_d);
   // The datums with a figure and a current geographic 2D CRS whose name or an alias has this key

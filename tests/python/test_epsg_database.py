@@ -283,3 +283,16 @@ def test_transformer_areas_and_inputs_by_code():
     t = Transformer.from_crs(CRS.from_epsg(27700), 4326)
     lat, lon = t.transform(*tm_forward(52.0, -1.0, AIRY, **BNG))
     assert (lat, lon) == pytest.approx(osgb36_to_wgs84(52.0, -1.0), abs=1e-8)
+
+
+@pytest.mark.parametrize("code", [5773, 9288, 5702, 9705, 7405, 8700])
+def test_vertical_and_compound_wkt_without_identifiers_finds_its_code(code):
+    # A height or compound CRS was found only by the code it carries: without its identifiers the WKT
+    # read back as no code. Its name and definition find it now; another unit or direction is another CRS.
+    wkt = re.sub(r",\s*ID\[[^\]]*\]", "", CRS.from_epsg(code).to_wkt())
+    assert CRS(wkt).to_epsg(min_confidence=90) == code
+    if code in (5773, 9288):
+        turned = wkt.replace(",up,", ",down,") if ",up," in wkt else wkt.replace(",down,", ",up,")
+        assert CRS(turned).to_epsg(min_confidence=0) is None
+        feet = re.sub(r'LENGTHUNIT\["metre",1\]', 'LENGTHUNIT["foot",0.3048]', wkt)
+        assert CRS(feet).to_epsg(min_confidence=0) is None

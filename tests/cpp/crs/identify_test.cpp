@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "common/ascii_case.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "crs_fixtures.hpp"
 
@@ -33,6 +34,14 @@ class FakeLookup : public crs::EmptyDatabaseLookup {
   std::vector<CrsCandidate> geocentric_crs_like(const FigureKey&) override {
     ++calls;
     return found;
+  }
+  std::vector<CrsCandidate> crs_named(CrsKind kind, const std::string& name) override {
+    ++calls;
+    std::vector<CrsCandidate> out;
+    for (const CrsCandidate& c : found) {
+      if (crss.at(c.code).kind() == kind && common::equals_ignore_ascii_case(c.name, name)) out.push_back(c);
+    }
+    return out;
   }
   std::vector<CrsCandidate> geographic_crs_like(const FigureKey&, bool three_d) override {
     ++calls;
@@ -143,6 +152,37 @@ TEST(IdentifyCrs, GeographicCrsIsMatchedByItsDefinition) {
   }
 }
 
+// A vertical or compound CRS without its code is the database CRS of its name that is the same CRS: the
+// datum by its name and the axis by its direction and unit, a compound CRS component by component.
+TEST(IdentifyCrs, VerticalAndCompoundCrsAreFoundByNameAndDefinition) {
+  const UnitOfMeasure foot{"foot", 0.3048, UnitKind::Linear};
+  auto height = [](std::string name, std::string datum, CoordinateSystem cs) {
+    return Crs(VerticalCrs{std::move(name), VerticalDatum{std::move(datum), std::nullopt, std::nullopt}, std::move(cs),
+                           std::nullopt, std::nullopt});
+  };
+  const Crs msl = height("MSL height", "Mean Sea Level", gravity_height_metre_axes());
+  FakeLookup lookup;
+  lookup.add(height("MSL height", "Mean Sea Level", gravity_height_axis_list(foot)), record("1", "MSL height", "-"));
+  lookup.add(height("MSL height", "Mean Sea Level", depth_axis_list(unit_metre())), record("2", "MSL height", "-"));
+  lookup.add(height("MSL height", "Other", gravity_height_metre_axes()), record("3", "MSL height", "-"));
+  EXPECT_EQ(identify_crs(msl, lookup), Candidates{});
+  lookup.add(msl, record("5714", "MSL height", "-", 1, true));
+  lookup.add(msl, record("5715", "MSL height", "-"));
+  // The current one before the deprecated one.
+  EXPECT_EQ(identify_crs(msl, lookup), (Candidates{{"MSL height", "5715", "EPSG", 90}}));
+  // Case aside, the name is the name.
+  Crs lower = msl;
+  std::get<VerticalCrs>(lower.payload()).name = "msl HEIGHT";
+  EXPECT_EQ(identify_crs(lower, lookup), (Candidates{{"MSL height", "5715", "EPSG", 90}}));
+
+  const Crs compound(CompoundCrs{"WGS 84 + MSL height", {geographic(), msl}, std::nullopt, std::nullopt});
+  lookup.add(Crs(CompoundCrs{"WGS 84 + MSL height", {geographic(airy_datum()), msl}, std::nullopt, std::nullopt}),
+             record("7", "WGS 84 + MSL height", "-"));
+  EXPECT_EQ(identify_crs(compound, lookup), Candidates{});
+  lookup.add(compound, record("9705", "WGS 84 + MSL height", "-"));
+  EXPECT_EQ(identify_crs(compound, lookup), (Candidates{{"WGS 84 + MSL height", "9705", "EPSG", 90}}));
+}
+
 TEST(IdentifyCrs, KindsWithoutASearchFindNothing) {
   struct Case {
     const char* what;
@@ -154,8 +194,8 @@ TEST(IdentifyCrs, KindsWithoutASearchFindNothing) {
       {"lower-case authority is not trusted", geographic().with_identifier({"epsg", "4326"}), true},
       {"other authority", geographic(airy_datum()).with_identifier({"IGNF", "X"}), true},
       {"bound follows its source", bound(geographic(airy_datum())), true},
-      {"vertical", vertical("NAVD88"), false},
-      {"compound", Crs(CompoundCrs{"c", {geographic()}, {}, {}}), false},
+      {"vertical", vertical("NAVD88"), true},
+      {"compound", Crs(CompoundCrs{"c", {geographic()}, {}, {}}), true},
       {"temporal", temporal("t"), false},
       {"engineering", engineering("e"), false},
   };

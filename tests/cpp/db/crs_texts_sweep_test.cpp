@@ -61,7 +61,9 @@ std::vector<Code> current_codes() {
 
 // The geodetic CRS under a CRS: its own, a projected CRS's base, a compound CRS's horizontal part's.
 const crs::GeodeticCrs* geodetic_of(const crs::Crs& crs) {
-  if (const crs::CompoundCrs* k = crs.as_compound()) return k->components.empty() ? nullptr : geodetic_of(k->components[0]);
+  if (const crs::CompoundCrs* k = crs.as_compound()) {
+    return k->components.empty() ? nullptr : geodetic_of(k->components[0]);
+  }
   return crs.geodetic_base();
 }
 
@@ -280,15 +282,14 @@ void compare(const Code& c, const crs::Crs& crs, const Form& form, Tally& tally,
     tally.fail(kind, form.name, "conversion", c.code);
   }
 
-  // The code back: carried by the WKT texts, found again from the definition otherwise; a text that cannot
-  // tell the datum gives none at the default confidence.
+  // The code back: carried by the WKT texts, found again from the definition and the name otherwise; a
+  // PROJ string, which cannot tell the datum, may give none at the default confidence.
   const std::string found = code_found(*back);
   if (found.empty()) {
-    const bool searchable = crs.kind() != crs::CrsKind::Vertical && crs.kind() != crs::CrsKind::Compound;
-    if (form.carries_identifiers || (searchable && !proj)) {
+    if (!proj) {
       tally.fail(kind, form.name, "no code", c.code);
     } else {
-      tally.lose(kind, form.name, proj ? "no code: several datums fit, or none in degrees" : "no code for this kind");
+      tally.lose(kind, form.name, "no code: several datums fit, or none in degrees");
     }
   } else if (found != c.code) {
     if (!form.carries_identifiers && same_crs_in_the_dataset(crs, *back, found)) {
