@@ -343,9 +343,13 @@ TEST(CrsTextsSweep, EveryCrsReadsBackFromItsTexts) {
   Tally tally;
   std::map<std::string, std::size_t> swept;
   std::size_t compared = 0;
+  std::vector<std::string> not_built;
   for (const Code& c : codes) {
     auto crs = crs_record_by_code(embedded(), "EPSG", c.code);
-    if (!crs.ok()) continue;  // the methods refused by design (README)
+    if (!crs.ok()) {
+      not_built.push_back(c.code);
+      continue;
+    }
     ++swept[c.kind];
     for (const Form& form : forms()) compare(c, *crs, form, tally, compared);
   }
@@ -354,6 +358,9 @@ TEST(CrsTextsSweep, EveryCrsReadsBackFromItsTexts) {
   report << compared << " points compared\nlosses:\n";
   for (const auto& [what, n] : tally.losses) report << "  " << what << ": " << n << "\n";
   std::cout << report.str();
+  // Only the CRSs refused by design stay out (README): the Tunisia Mining Grid, the two UTM grid systems
+  // and the two example wellbore CRSs, compound CRSs of engineering CRSs.
+  EXPECT_EQ(not_built, (std::vector<std::string>{"22300", "32600", "32700", "8820", "8821"}));
   EXPECT_GT(compared, 150000u);
   EXPECT_EQ(swept["projected"], 5400u);
   for (const auto& [what, list] : tally.failures) {
