@@ -76,6 +76,10 @@ class DatabaseLookup {
   virtual std::vector<CrsCandidate> projected_crs_like(const ProjectedKey& /*key*/) { return {}; }
   // The geocentric CRSs of the database on this figure. None by default.
   virtual std::vector<CrsCandidate> geocentric_crs_like(const FigureKey& /*figure*/) { return {}; }
+  // The vertical or compound CRSs of the database of this name (ASCII case aside). None by default.
+  virtual std::vector<CrsCandidate> crs_named(CrsKind /*kind*/, const std::string& /*name*/) { return {}; }
+  // The geographic 2D (or, `three_d`, 3D) CRSs of the database on this figure. None by default.
+  virtual std::vector<CrsCandidate> geographic_crs_like(const FigureKey& /*figure*/, bool /*three_d*/) { return {}; }
   // The datums of the database that have a current geographic 2D CRS and whose name or an alias has this
   // key (datum_name_key), any figure. None by default.
   virtual std::vector<DatumCandidate> datums_named(const std::string& /*name_key*/) { return {}; }

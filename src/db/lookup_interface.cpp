@@ -179,6 +179,14 @@ std::vector<crs::CrsCandidate> CrsDatabase::geocentric_crs_like(const crs::Figur
   return IdentificationIndex::of(*this)->geocentric_like(*this, figure);
 }
 
+std::vector<crs::CrsCandidate> CrsDatabase::geographic_crs_like(const crs::FigureKey& figure, bool three_d) {
+  return IdentificationIndex::of(*this)->geographic_like(*this, figure, three_d);
+}
+
+std::vector<crs::CrsCandidate> CrsDatabase::crs_named(crs::CrsKind kind, const std::string& name) {
+  return IdentificationIndex::of(*this)->crs_named(*this, kind, name);
+}
+
 std::vector<crs::DatumCandidate> CrsDatabase::datums_named(const std::string& name_key) {
   return IdentificationIndex::of(*this)->datums_named(*this, name_key);
 }

@@ -100,6 +100,22 @@ void deliver(const DiagnosticsSink* sink, DiagnosticLevel level, const std::stri
   sink->receiver(level, message);
 }
 
+// A derived projected CRS's deriving conversion is no step of any operation (the axis order reversal is
+// read as the projected CRS it makes): run as its base, or as nothing, its points came out wrong without a
+// word, in radians.
+engine::OpStatus transformable(const crs::Crs& crs) {
+  if (const crs::CompoundCrs* compound = crs.as_compound()) {
+    for (const crs::Crs& component : compound->components) MERIDRA_CHECK(transformable(component.unbound()));
+    return common::Unit{};
+  }
+  const crs::DerivedProjectedCrs* derived = crs.as_derived_projected();
+  if (derived == nullptr) return common::Unit{};
+  const std::string& method = derived->conversion.name.empty() ? derived->conversion.method : derived->conversion.name;
+  return common::Err{OpError(OpErrorKind::NotSupported, "the derived projected CRS \"" + derived->name +
+                                                            "\" derives its coordinates by the method \"" + method +
+                                                            "\", which no operation runs")};
+}
+
 }  // namespace
 
 std::string FacadeError::text() const {
@@ -113,6 +129,8 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   // decides how its points come and go (angles or metres, axis order).
   MERIDRA_TRY(source, crs::fold_bound_crs(source));
   MERIDRA_TRY(target, crs::fold_bound_crs(target));
+  MERIDRA_CHECK(transformable(source));
+  MERIDRA_CHECK(transformable(target));
   std::vector<std::string> missing_grids, refusals;
   std::vector<crs::CandidateOperation> list =
       crs::create_operations(source, target, options, lookup, &missing_grids, &refusals);
