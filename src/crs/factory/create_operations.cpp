@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
@@ -189,6 +191,17 @@ bool geographic_or_projected(const Crs& c) {
   return c.kind() == CrsKind::Geographic || c.kind() == CrsKind::Projected;
 }
 
+// A geographic 3D CRS writes the unit of its heights where its 2D twin writes none; between the two, heights
+// in metres are added or dropped and nothing else moves.
+std::string without_metre_heights(std::string text) {
+  static constexpr std::string_view kMetreHeights = " +vunits=m ";
+  text += ' ';
+  if (const std::size_t at = text.find(kMetreHeights); at != std::string::npos) {
+    text.erase(at, kMetreHeights.size() - 1);
+  }
+  return text;
+}
+
 std::optional<CandidateOperation> identity_candidate(const Crs& source, const Crs& target,
                                                      const std::optional<std::string>& s,
                                                      const std::optional<std::string>& t, crs::DatabaseLookup* lookup) {
@@ -197,7 +210,7 @@ std::optional<CandidateOperation> identity_candidate(const Crs& source, const Cr
   if (source.kind() == CrsKind::Compound || target.kind() == CrsKind::Compound) return std::nullopt;
   auto ps = to_proj_string(source);
   auto pt = to_proj_string(target);
-  if (!ps.ok() || !pt.ok() || *ps != *pt) return std::nullopt;
+  if (!ps.ok() || !pt.ok() || without_metre_heights(*ps) != without_metre_heights(*pt)) return std::nullopt;
   if (lookup != nullptr && s.has_value() && t.has_value()) {
     auto ds = lookup->datum_code(*s);
     auto dt = lookup->datum_code(*t);
@@ -642,3 +655,4 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
 }
 
 }  // namespace meridra::crs
+

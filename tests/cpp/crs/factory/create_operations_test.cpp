@@ -61,6 +61,23 @@ TEST(CreateOperations, IdentityForEqualTextsWithoutAskingTheDatabase) {
   EXPECT_EQ(lookup.calls, 0);
 }
 
+// The 3D and 2D twins of one datum only add or drop a height in metres: an identity both ways, which a
+// height in feet is not.
+TEST(CreateOperations, GeographicTwinsOfOneDatumAreAnIdentity) {
+  FakeLookup lookup;
+  const Crs twin3d = crs_of(std::string(kWgs84) + " +vunits=m");
+  for (const auto& [from, to] : {std::pair{twin3d, crs_of(kWgs84)}, std::pair{crs_of(kWgs84), twin3d}}) {
+    auto list = create_operations(from, to, OperationOptions{}, &lookup);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[0].name, "Identity transformation");
+    EXPECT_EQ(list[0].accuracy, std::optional<double>(0.0));
+  }
+  auto feet = create_operations(crs_of(std::string(kWgs84) + " +vunits=ft"), crs_of(kWgs84),
+                                OperationOptions{}, &lookup);
+  ASSERT_FALSE(feet.empty());
+  EXPECT_NE(feet[0].name, "Identity transformation");
+}
+
 TEST(CreateOperations, IdentityDependsOnDatumCodes) {
   FakeLookup lookup;
   lookup.datums["1"] = "6326";
