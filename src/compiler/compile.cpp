@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "compiler/init_ellipsoid.hpp"
+#include "compiler/malformed_text.hpp"
 #include "compiler/pipeline.hpp"
 #include "compiler/pipeline_opt.hpp"
 #include "compiler/tokenizer.hpp"
@@ -12,8 +13,6 @@
 namespace meridra::engine {
 
 namespace {
-
-OpError kind(OpErrorKind k) { return OpError(k); }
 
 bool is_bare(const ParamEntry& e, std::string_view key) { return e.key == key && !e.value; }
 
@@ -48,14 +47,20 @@ void propagate_io_units(std::vector<Pj>& steps) {
   }
 }
 
+// "+inv" and "+inverted" (bare) are one flag, on a single step, on a pipeline step and on a pipeline.
+bool inverts(const ParamList& params) { return any_bare(params, "inv") || any_bare(params, "inverted"); }
+
 }  // namespace
 
 OpResult<Pj> build_single_step(const ParamList& tokens, const FileProvider& files) {
+  // Outside a pipeline "+step" would be an ordinary parameter: the steps of a chain written without its
+  // "+proj=pipeline" head would run as one step, inverted wherever one of them says "+inv".
+  if (any_bare(tokens, "step")) return common::Err{step_outside_pipeline()};
+  if (std::optional<OpError> error = method_naming_error(tokens, StepPlace{})) return common::Err{std::move(*error)};
   const ParamEntry* proj = tokens.find("proj");
-  if (proj == nullptr || !proj->value) return common::Err{kind(OpErrorKind::MissingParam)};
   MERIDRA_TRY(Ellipsoid ellipsoid, init_ellipsoid(tokens));
   MERIDRA_TRY(Pj step, create_step(*proj->value, tokens, ellipsoid, files));
-  if (any_bare(tokens, "inv") || any_bare(tokens, "inverted")) step.inverted = true;
+  step.inverted = inverts(tokens);
   return step;
 }
 
@@ -66,23 +71,24 @@ OpResult<Pj> build_pipeline(const ParamList& tokens, const FileProvider& files) 
   for (const ParamEntry& e : tokens.entries()) {
     bool in_steps = !step_lists.empty();
     if (is_bare(e, "step")) {
-      if (!pipeline_seen) return common::Err{kind(OpErrorKind::InvalidOp)};
+      if (!pipeline_seen) return common::Err{before_first_step(e)};
       step_lists.emplace_back();
     } else if (e.key == "proj" && e.value && *e.value == "pipeline") {
-      if (pipeline_seen) return common::Err{kind(OpErrorKind::InvalidOp)};
+      if (pipeline_seen) return common::Err{nested_pipeline()};
       pipeline_seen = true;
     } else if (e.key == "proj") {
-      if (!in_steps) return common::Err{kind(OpErrorKind::InvalidOp)};
+      if (!in_steps) return common::Err{before_first_step(e)};
       step_lists.back().add(e);
     } else if (e.key == "o_proj" && !in_steps) {
-      return common::Err{kind(OpErrorKind::InvalidOp)};
+      return common::Err{before_first_step(e)};
     } else if (in_steps) {
       step_lists.back().add(e);
     } else {
       globals.add(e);
     }
   }
-  if (!pipeline_seen) return common::Err{kind(OpErrorKind::InvalidOp)};
+  // Unreachable from the texts the entry hands over (they all hold "+proj=pipeline").
+  if (!pipeline_seen) return common::Err{OpError(OpErrorKind::InvalidOp)};
 
   Ellipsoid pipeline_ellipsoid;
   if (has_ellipsoid_params(globals)) {
@@ -96,11 +102,14 @@ OpResult<Pj> build_pipeline(const ParamList& tokens, const FileProvider& files) 
   }
 
   std::vector<Pj> steps;
-  for (const ParamList& list : step_lists) {
-    if (list.empty()) return common::Err{kind(OpErrorKind::MissingParam)};
+  for (std::size_t i = 0; i < step_lists.size(); ++i) {
+    const ParamList& list = step_lists[i];
+    if (list.empty()) return common::Err{empty_step(i + 1)};
+    if (std::optional<OpError> error = method_naming_error(list, StepPlace{i + 1})) {
+      return common::Err{std::move(*error)};
+    }
     const ParamEntry* proj = list.find("proj");
-    if (proj == nullptr || !proj->value || proj->value->empty()) return common::Err{kind(OpErrorKind::MissingParam)};
-    bool inverted = any_bare(list, "inv");
+    bool inverted = inverts(list);
     bool omit_fwd = any_bare(list, "omit_fwd");
     bool omit_inv = any_bare(list, "omit_inv");
     Ellipsoid step_ellipsoid = pipeline_ellipsoid;
@@ -115,23 +124,23 @@ OpResult<Pj> build_pipeline(const ParamList& tokens, const FileProvider& files) 
     step.omit_inv = omit_inv;
     steps.push_back(std::move(step));
   }
-  if (steps.empty()) return common::Err{kind(OpErrorKind::MissingParam)};
+  if (steps.empty()) return common::Err{pipeline_without_steps()};
   steps = optimize_pipeline(std::move(steps));
-  if (steps.empty()) return common::Err{kind(OpErrorKind::MissingParam)};
+  if (steps.empty()) return common::Err{no_step_left()};
   propagate_io_units(steps);
 
-  bool pipeline_inverted = any_bare(globals, "inv");
+  const bool pipeline_inverted = inverts(globals);
   for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
     IoUnits out = comparable_units(output_side(steps[i]));
     IoUnits in = comparable_units(input_side(steps[i + 1]));
     if (out != IoUnits::Whatever && in != IoUnits::Whatever && out != in) {
-      return common::Err{kind(OpErrorKind::InvalidOp)};
+      return common::Err{units_do_not_meet(steps[i], out, steps[i + 1], in)};
     }
   }
   for (const Pj& s : steps) {
     bool skipped = pipeline_inverted ? s.omit_inv : s.omit_fwd;
     if (skipped || s.inverted == pipeline_inverted) continue;
-    if (!s.operation->has_inverse()) return common::Err{kind(OpErrorKind::NoInverseOp)};
+    if (!s.operation->has_inverse()) return common::Err{step_without_inverse(s)};
   }
 
   Pj result;

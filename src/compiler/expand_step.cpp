@@ -19,11 +19,14 @@ namespace meridra::engine {
 
 namespace {
 
-// Keys the inner pipeline of an expanded step must not see again.
+// Keys the inner pipeline of an expanded step must not see again. The step's direction and omission
+// flags belong to the step as a whole: inside, "+omit_fwd" would skip the projection whenever the inverted
+// step runs its inner pipeline forward.
 bool own_param_filter(std::string_view key) {
-  static constexpr std::string_view kKeys[] = {"R",    "a",     "e",     "f",       "b",
-                                               "rf",   "es",    "inv",   "axis",    "ellps",
-                                               "datum", "towgs84", "nadgrids", "inverted", "geoidgrids"};
+  static constexpr std::string_view kKeys[] = {"R",        "a",          "e",        "f",       "b",
+                                               "rf",       "es",         "inv",      "axis",    "ellps",
+                                               "datum",    "towgs84",    "nadgrids", "inverted", "geoidgrids",
+                                               "omit_fwd", "omit_inv"};
   return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
 }
 

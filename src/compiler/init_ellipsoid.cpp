@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "compiler/ellipsoid_shape.hpp"
 #include "engine/core/angles.hpp"
 #include "engine/core/builtin_tables.hpp"
 #include "engine/core/checked_params.hpp"
@@ -30,7 +31,10 @@ OpResult<std::optional<double>> spherify(const ParamList& params, double a, doub
   for (std::string_view key : {std::string_view("R_lat_a"), std::string_view("R_lat_g")}) {
     if (!params.has(key)) continue;
     std::optional<double> lat = params.get_angle(key);
-    if (!lat || std::fabs(*lat) > kHalfPi) return illegal_value();
+    if (!lat || std::fabs(*lat) > kHalfPi) {
+      return common::Err{OpError(OpErrorKind::IllegalArgValue,
+                                 written_param(params, key) + " is no latitude between -90 and 90 degrees")};
+    }
     double s = std::sin(*lat);
     double t = 1 - es * s * s;
     if (t == 0) return illegal_value();
@@ -56,63 +60,33 @@ bool has_ellipsoid_params(const ParamList& params) noexcept {
 }
 
 OpResult<Ellipsoid> init_ellipsoid(const ParamList& params) {
-  // "Given": present with a value that reads as a finite number; a value that does not read is kind IllegalArgValue,
-  // never a figure chosen as if it were absent.
+  // "Given": present with a value that reads as a number; a shape key that is bare, or whose value does not
+  // read or makes no ellipsoid, is refused by name, never taken as absent or as some other figure.
   const CheckedParams checked(params);
-  auto given = [&](std::string_view key) { return checked.get_f64(key); };
-  if (std::optional<double> r = given("R")) return Ellipsoid::sphere(*r);
-  MERIDRA_CHECK(checked.status());
+  MERIDRA_TRY(std::optional<Ellipsoid> sphere, sphere_of_radius(checked));
+  if (sphere.has_value()) return *sphere;
 
   std::optional<Ellipsoid> base;
   if (const ParamEntry* ellps = params.find("ellps")) {
-    MERIDRA_TRY(Ellipsoid named, Ellipsoid::named(ellps->value.value_or(std::string())));
-    base = named;
+    OpResult<Ellipsoid> named = Ellipsoid::named(ellps->value.value_or(std::string()));
+    if (!named.ok() && named.error().kind() == OpErrorKind::InvalidEllipsoid) {
+      return common::Err{unknown_ellipsoid_name(params)};
+    }
+    MERIDRA_CHECK(named);
+    base = *named;
   } else if (const ParamEntry* datum = params.find("datum")) {
     if (const DatumDef* def = datum_by_name(datum->value.value_or(std::string()))) {
       MERIDRA_TRY(Ellipsoid named, Ellipsoid::named(def->ellipsoid));
       base = named;
     }
   }
-
-  std::optional<double> a_given = given("a");
-  bool a_set = a_given.has_value() || base.has_value();
-  double a = a_given ? *a_given : (base ? base->a : 6378137.0);
-  double es = 0;
-
-  auto from_f = [&](double f) -> OpStatus {
-    if (!(f >= 0 && f < 1)) return illegal_value();
-    es = 2 * f - f * f;
-    return common::Unit{};
-  };
-  if (std::optional<double> rf = given("rf")) {
-    if (!(*rf > 0)) return illegal_value();
-    MERIDRA_CHECK(from_f(1 / *rf));
-    if (!a_set) a = 6378137.0;
-  } else if (std::optional<double> f = given("f")) {
-    if (!(*f >= 0)) return illegal_value();
-    MERIDRA_CHECK(from_f(*f));
-    if (!a_set) a = 6378137.0;
-  } else if (std::optional<double> es_given = given("es")) {
-    if (!(*es_given >= 0 && *es_given < 1)) return illegal_value();
-    es = *es_given;
-    if (!a_set) a = 6378137.0;
-  } else if (std::optional<double> e = given("e")) {
-    if (!(*e >= 0 && *e < 1)) return illegal_value();
-    es = *e * *e;
-    if (!a_set) a = 6378137.0;
-  } else if (std::optional<double> b = given("b")) {
-    if (!(*b > 0) || !a_set) return illegal_value();
-    MERIDRA_CHECK(from_f((a - *b) / a));
-  } else if (base) {
-    es = base->es;
-  } else if (a_given) {
-    es = 0;  // "a" alone is a sphere of radius a
-  } else {
+  MERIDRA_TRY(std::optional<Ellipsoid> shaped, shaped_ellipsoid(checked, base, ShapeForm::Derived));
+  if (!shaped.has_value() && !base.has_value()) {
     MERIDRA_TRY(Ellipsoid grs80, Ellipsoid::named("GRS80"));
-    a = grs80.a;
-    es = grs80.es;
+    base = grs80;
   }
-  MERIDRA_CHECK(checked.status());
+  const double a = shaped.has_value() ? shaped->a : base->a;
+  const double es = shaped.has_value() ? shaped->es : base->es;
 
   MERIDRA_TRY(std::optional<double> radius, spherify(params, a, es));
   if (radius) {

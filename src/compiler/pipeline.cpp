@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/core/block_stack.hpp"
 #include "engine/core/coord_stack.hpp"
 
 namespace meridra::engine {
@@ -80,12 +81,9 @@ void Pipeline::run_inv(CoordBlock& b) const {
 template <class Run>
 void Pipeline::in_frames(CoordBlock& b, Run run) const {
   if (!needs_stack_frame_) return run(b);
-  // What a push saves belongs to its own point: each point runs alone, in a frame of its own.
-  for (std::size_t i = 0; i < b.n; ++i) {
-    CoordStackFrame frame;
-    CoordBlock one = b.slice(i, 1);
-    run(one);
-  }
+  // What a push saves belongs to its own point: the block runs with stacks of its own for each point.
+  BlockStackFrame frame(b);
+  run(b);
 }
 
 void Pipeline::fwd_block(CoordBlock& b) const {

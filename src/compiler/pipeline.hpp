@@ -1,8 +1,8 @@
 // Pipeline: the operation of a compiled "+proj=pipeline" text, running its steps in order (reversed for
-// the inverse), each over the whole block of points, inside a fresh frame of the calling thread's
-// CoordStack. Only "push" and "pop" steps touch
-// that stack, so a pipeline without such steps of its own skips the frame: entering and leaving it would
-// cost more than many a step.
+// the inverse), each over the whole block of points. Only "push" and "pop" steps keep values aside, and
+// they keep them per point: on the point road in a fresh frame of the calling thread's CoordStack, on the
+// batch road in a BlockStack for the block. A pipeline without such steps of its own needs neither:
+// entering and leaving a frame would cost more than many a step.
 #pragma once
 
 #include <vector>
@@ -31,7 +31,7 @@ class Pipeline final : public CoordOperation {
  private:
   void run_fwd(CoordBlock& b) const;
   void run_inv(CoordBlock& b) const;
-  // The whole block through `run`, or point by point inside a stack frame each when a step pushes or pops.
+  // The whole block through `run`, inside a block stack frame when a step pushes or pops.
   template <class Run>
   void in_frames(CoordBlock& b, Run run) const;
   // One point through `step`, inside a stack frame when a step pushes or pops.

@@ -23,26 +23,32 @@ struct CommonParams {
   double from_greenwich = 0;
 };
 
+// A common parameter that cannot be used, named as written.
+common::Err<OpError> unusable(const ParamList& params, std::string_view key, std::string_view why) {
+  return common::Err{OpError(OpErrorKind::IllegalArgValue, written_param(params, key) + " " + std::string(why))};
+}
+
 // A unit factor from "to_meter" (a number or a quotient "n/d") or, failing that, a listed "units" name.
 OpResult<double> read_unit(const ParamList& params, std::string_view factor_key, std::string_view name_key) {
   const ParamEntry* factor = params.find(factor_key);
   std::string_view text = factor && factor->value ? common::trim_unicode_whitespace(*factor->value) : "";
   if (!text.empty()) {
+    constexpr std::string_view kNoFactor = "is no unit factor: metres per unit, greater than 0, or a quotient \"n/d\"";
     std::optional<LeadingNumber> num = parse_leading_number(text);
-    if (!num) return illegal_value();
+    if (!num) return unusable(params, factor_key, kNoFactor);
     double value = num->value;
     if (num->length < text.size() && text[num->length] == '/') {
       std::optional<LeadingNumber> den = parse_leading_number(text.substr(num->length + 1));
-      if (!den || den->value == 0) return illegal_value();
+      if (!den || den->value == 0) return unusable(params, factor_key, kNoFactor);
       value /= den->value;
     }
-    if (!(value > 0)) return illegal_value();
+    if (!(value > 0)) return unusable(params, factor_key, kNoFactor);
     return value;
   }
   if (const ParamEntry* name = params.find(name_key)) {
     const LinearUnitDef* unit = linear_unit_by_name(name->value.value_or(std::string()));
     // An unknown unit name must not silently mean metres: the coordinates would come out wrong.
-    if (unit == nullptr) return illegal_value();
+    if (unit == nullptr) return unusable(params, name_key, "names no built-in linear unit");
     return unit->factor;
   }
   return 1.0;
@@ -65,9 +71,13 @@ OpResult<CommonParams> read_common_params(const CheckedParams& params) {
   if (const ParamEntry* wrap = params.list().find("lon_wrap")) {
     double center = 0;
     if (wrap->value && !common::trim_unicode_whitespace(*wrap->value).empty()) {
-      MERIDRA_TRY(center, dms_to_rad(*wrap->value));
+      OpResult<double> angle = dms_to_rad(*wrap->value);
+      if (!angle.ok()) return unusable(params.list(), "lon_wrap", "is no longitude to centre the output on");
+      center = *angle;
     }
-    if (!std::isfinite(center) || !(std::fabs(center) < 62.83185307179586)) return illegal_value();
+    if (!std::isfinite(center) || !(std::fabs(center) < 62.83185307179586)) {
+      return unusable(params.list(), "lon_wrap", "is no longitude to centre the output on");
+    }
     c.lon_wrap_center = center;
   }
   if (const ParamEntry* pm = params.list().find("pm")) {
@@ -75,7 +85,7 @@ OpResult<CommonParams> read_common_params(const CheckedParams& params) {
     OpResult<double> offset = prime_meridian_offset(value);
     if (!offset.ok()) offset = dms_to_rad(value);
     // An unreadable prime meridian must not silently mean Greenwich.
-    if (!offset.ok()) return illegal_value();
+    if (!offset.ok()) return unusable(params.list(), "pm", "is neither a prime meridian's name nor a finite angle");
     c.from_greenwich = *offset;
   }
   return c;

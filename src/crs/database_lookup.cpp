@@ -2,6 +2,23 @@
 
 namespace meridra::crs {
 
+DbOperationsBetween DatabaseLookup::operations_between(const std::vector<std::string>& sources,
+                                                      const std::vector<std::string>& targets) {
+  DbOperationsBetween out;
+  auto append = [](auto& to, auto from) {
+    for (auto& r : from) to.push_back(std::move(r));
+  };
+  for (const std::string& s : sources) {
+    for (const std::string& t : targets) {
+      append(out.helmert, helmert_between(s, t));
+      append(out.grid, grid_transformations_between(s, t));
+      append(out.concatenated, concatenated_between(s, t));
+      append(out.other, other_transformations_between(s, t));
+    }
+  }
+  return out;
+}
+
 engine::OpResult<Crs> DatabaseLookup::epsg_crs(std::uint32_t code) {
   std::optional<Crs> found = crs_by_code(std::to_string(code));
   if (!found) return common::Err{engine::OpError(engine::OpErrorKind::FileNotFoundOrInvalid)};

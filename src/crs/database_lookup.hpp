@@ -35,6 +35,16 @@ class DatabaseLookup {
   // One pair per combination of the best Helmert to EPSG 4326 from each geodetic CRS on either datum.
   virtual std::vector<DbHubPair> helmert_via_wgs84(const std::string& source_datum_code,
                                                    const std::string& target_datum_code) = 0;
+  // The operations from any CRS of `sources` to any of `targets`: the four lists above in one answer. By
+  // default asked pair by pair; a database asks each list once.
+  virtual DbOperationsBetween operations_between(const std::vector<std::string>& sources,
+                                                 const std::vector<std::string>& targets);
+  // The current geodetic CRSs on the datum of this one (geographic 2D, geographic 3D, geocentric), which
+  // share its datum's records: the CRS itself first, then the others in the database's order. By default
+  // the CRS alone.
+  virtual std::vector<std::string> datum_twins(const std::string& crs_code) { return {crs_code}; }
+  // The longitude rotations recorded from any current geodetic CRS on this CRS's datum. None by default.
+  virtual std::vector<DbLongitudeRotation> longitude_rotations(const std::string& /*crs_code*/) { return {}; }
   // The datum of a geodetic CRS, or of a projected CRS's base geodetic CRS.
   virtual std::optional<std::string> datum_code(const std::string& crs_code) = 0;
   virtual std::optional<DbBbox> extent_bbox(const std::string& extent_code) = 0;
@@ -43,9 +53,11 @@ class DatabaseLookup {
   virtual std::optional<DbConcatenatedOperation> concatenated_by_code(const std::string& code) = 0;
   virtual std::optional<OperationEndpoints> operation_endpoints(const std::string& code) = 0;
   virtual std::optional<crs::Crs> crs_by_code(const std::string& crs_code) = 0;
-  // The Helmert transformations to EPSG 4326 from the current geodetic CRSs on this CRS's datum (none for
-  // WGS 84).
+  // The Helmert transformations to WGS 84 (EPSG 4326, or its geographic 3D and geocentric twins) from the
+  // current geodetic CRSs on this CRS's datum (none for WGS 84).
   virtual std::vector<DbHelmert> helmert_to_wgs84(const std::string& crs_code) = 0;
+  // Whether helmert_to_wgs84 would find anything, without reading the records.
+  virtual bool has_helmert_to_wgs84(const std::string& crs_code) { return !helmert_to_wgs84(crs_code).empty(); }
   // The routes to EPSG 4326 through one Helmert transformation and longitude rotations (none for WGS 84).
   virtual std::vector<DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) = 0;
   virtual std::vector<SupersededOperation> superseded_operations() = 0;
@@ -63,6 +75,9 @@ class DatabaseLookup {
   // The datums of the database that have a current geographic 2D CRS and whose name or an alias has this
   // key (datum_name_key), any figure. None by default.
   virtual std::vector<DatumCandidate> datums_named(const std::string& /*name_key*/) { return {}; }
+  // The EPSG method code of a conversion of the database (a step of a concatenated operation may be one).
+  // None by default.
+  virtual std::optional<std::string> conversion_method_code(const std::string& /*code*/) { return std::nullopt; }
 
   // The two that say why they found nothing, for the callers that report it. The CRS of an EPSG code:
   // by default crs_by_code's, kind FileNotFoundOrInvalid when there is none; a database may explain more

@@ -47,12 +47,6 @@ bool boxes_overlap(const GeoBox& c, const GeoBox& a) noexcept {
   return false;
 }
 
-bool box_contains_point(const GeoBox& b, double lon, double lat) noexcept {
-  if (!(b.south <= lat && lat <= b.north)) return false;
-  if (b.crosses_antimeridian()) return lon >= b.west || lon <= b.east;
-  return b.west <= lon && lon <= b.east;
-}
-
 double box_area(const GeoBox& b) noexcept {
   const double d = engine::kDegToRad;
   const double wrap = b.crosses_antimeridian() ? engine::kTwoPi : 0.0;

@@ -28,8 +28,13 @@ Usage usage_of(const GeoBox& box);
 // Whether `inner` lies within `outer`, and whether the two share any point (bounds included).
 bool box_contains(const GeoBox& outer, const GeoBox& inner) noexcept;
 bool boxes_overlap(const GeoBox& a, const GeoBox& b) noexcept;
-// Whether the point (longitude, latitude in degrees, longitude within [-180, 180]) lies in the box.
-bool box_contains_point(const GeoBox& box, double lon, double lat) noexcept;
+// Whether the point (longitude, latitude in degrees, longitude within [-180, 180]) lies in the box. Inline:
+// choosing a candidate per point asks it of every candidate.
+inline bool box_contains_point(const GeoBox& b, double lon, double lat) noexcept {
+  if (!(b.south <= lat && lat <= b.north)) return false;
+  if (b.crosses_antimeridian()) return lon >= b.west || lon <= b.east;
+  return b.west <= lon && lon <= b.east;
+}
 // The box's area on the unit sphere (steradians); a crossing box spans its two pieces.
 double box_area(const GeoBox& box) noexcept;
 

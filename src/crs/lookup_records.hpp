@@ -67,7 +67,7 @@ struct DbOtherTransformation {
   std::string code;
   std::string name;
   std::string method_name;
-  std::string proj_string;  // the ready PROJ text (geographic offsets, longitude rotations), may be empty
+  std::string proj_string;  // the ready PROJ text (geographic and height offsets, rotations), may be empty
   std::vector<std::string> grids;
   std::optional<std::string> extent_code;
   bool operator==(const DbOtherTransformation&) const = default;
@@ -103,6 +103,26 @@ struct DbHelmertRoute {
   std::optional<std::string> extent_code;
   double longitude_rotation = 0;  // degrees, summed over the rotation steps with their directions
   bool operator==(const DbHelmertRoute&) const = default;
+};
+
+// The operations recorded from some CRSs to others, each kind in accuracy order.
+struct DbOperationsBetween {
+  std::vector<DbHelmert> helmert;
+  std::vector<DbGridTransformation> grid;
+  std::vector<DbConcatenatedOperation> concatenated;
+  std::vector<DbOtherTransformation> other;
+};
+
+// A longitude rotation (EPSG method 9601) between two geographic CRSs: the target's longitudes are the
+// source's plus the angle. It turns by its own angle, which need not be the difference of the two prime
+// meridians (two datums on one meridian may differ by a rotation).
+struct DbLongitudeRotation {
+  std::optional<double> accuracy;
+  std::string code;
+  std::string name;
+  std::string source_crs_code, target_crs_code;
+  double angle = 0;  // degrees
+  bool operator==(const DbLongitudeRotation&) const = default;
 };
 
 // (source CRS code, target CRS code) of an operation.

@@ -7,6 +7,7 @@
 #include "common/numbers.hpp"
 #include "common/quoted.hpp"
 #include "common/unicode.hpp"
+#include "compiler/ellipsoid_shape.hpp"
 #include "compiler/tokenizer.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/name_tables.hpp"
@@ -52,9 +53,7 @@ std::optional<std::string> value_of(const ParamList& tokens, std::string_view ke
 // A parameter the reader cannot use, named as it was written: "PROJ string: "+ellps=foo" names ...".
 OpError bad_parameter(const ParamList& tokens, std::string_view key, std::string_view what,
                       OpErrorKind kind = OpErrorKind::IllegalArgValue) {
-  std::string written = "+" + std::string(key);
-  if (std::optional<std::string> value = value_of(tokens, key)) written += "=" + *value;
-  return OpError(kind, "PROJ string: " + common::quoted(written) + " " + std::string(what));
+  return OpError(kind, "PROJ string: " + engine::written_param(tokens, key) + " " + std::string(what));
 }
 
 // The first number read that failed, by name; success when every number read.
@@ -72,53 +71,42 @@ struct BuiltEllipsoid {
   std::optional<std::string> keyword;
 };
 
-OpResult<Ellipsoid> ellipsoid_from_shape(const CheckedParams& tokens, double a) {
-  if (auto rf = tokens.get_f64("rf")) return Ellipsoid::from_a_rf(a, *rf);
-  if (auto f = tokens.get_f64("f")) return Ellipsoid::from_a_f(a, *f);
-  if (auto es = tokens.get_f64("es")) return Ellipsoid::from_a_es(a, *es);
-  if (auto e = tokens.get_f64("e")) return Ellipsoid::from_a_es(a, *e * *e);
-  if (auto b = tokens.get_f64("b")) return Ellipsoid::from_a_b(a, *b);
-  return Ellipsoid::from_a_es(a, 0.0);
+// A refusal of the shared figure rules, as this reader words its messages.
+OpError from_proj_string(OpError error) {
+  return OpError(error.kind(), "PROJ string: " + error.fmt());
 }
 
-// The WGS84 default is named only when nothing at all spoke of the shape.
-std::optional<std::string> default_keyword(const ParamList& tokens) {
-  for (std::string_view key : {"a", "b", "R", "rf", "f", "es", "e"}) {
-    if (tokens.has(key)) return std::nullopt;
-  }
-  return std::string("WGS84");
-}
-
+// The figure as a step of the same text makes it: "+R=" alone, or a named base ("+ellps=", "+datum=")
+// whose axis and shape "+a=" and a shape key ("+rf=", "+f=", "+es=", "+e=", "+b=") replace. What makes no
+// ellipsoid is refused by name; WGS84, so named, when nothing speaks of a figure.
 OpResult<BuiltEllipsoid> build_ellipsoid(const CheckedParams& checked) {
   const ParamList& tokens = checked.list();
-  if (auto r = checked.get_f64("R")) {
-    OpResult<Ellipsoid> e = Ellipsoid::sphere(*r);
-    if (!e.ok()) return common::Err{bad_parameter(tokens, "R", "is no sphere's radius", e.error().kind())};
-    return BuiltEllipsoid{*e, std::nullopt};
-  }
+  OpResult<std::optional<Ellipsoid>> sphere = engine::sphere_of_radius(checked);
+  if (!sphere.ok()) return common::Err{from_proj_string(sphere.error())};
+  if (sphere->has_value()) return BuiltEllipsoid{**sphere, std::nullopt};
+  std::optional<Ellipsoid> base;
+  std::optional<std::string> keyword;
   if (auto ellps = value_of(tokens, "ellps")) {
     OpResult<Ellipsoid> e = Ellipsoid::named(*ellps);
     if (!e.ok()) {
       return common::Err{bad_parameter(tokens, "ellps", "names no ellipsoid the reader knows", e.error().kind())};
     }
-    return BuiltEllipsoid{*e, std::move(ellps)};
-  }
-  if (auto datum = value_of(tokens, "datum")) {
+    base = *e;
+    keyword = std::move(ellps);
+  } else if (auto datum = value_of(tokens, "datum")) {
     const engine::DatumDef* row = engine::datum_by_name(*datum);
     if (row == nullptr) return common::Err{bad_parameter(tokens, "datum", "names no datum the reader knows")};
     MERIDRA_TRY(Ellipsoid e, Ellipsoid::named(row->ellipsoid));
-    return BuiltEllipsoid{e, std::string(row->ellipsoid)};
+    base = e;
+    keyword = std::string(row->ellipsoid);
   }
-  if (auto a = checked.get_f64("a")) {
-    OpResult<Ellipsoid> e = ellipsoid_from_shape(checked, *a);
-    if (!e.ok()) {
-      return common::Err{bad_parameter(tokens, "a", "with the shape given (+b, +rf, +f, +es or +e) makes no ellipsoid",
-                                       e.error().kind())};
-    }
-    return BuiltEllipsoid{*e, std::nullopt};
-  }
+  OpResult<std::optional<Ellipsoid>> shaped = engine::shaped_ellipsoid(checked, base, engine::ShapeForm::AsWritten);
+  if (!shaped.ok()) return common::Err{from_proj_string(shaped.error())};
+  // A figure changed from the named one no longer carries its name.
+  if (shaped->has_value()) return BuiltEllipsoid{**shaped, std::nullopt};
+  if (base.has_value()) return BuiltEllipsoid{*base, std::move(keyword)};
   MERIDRA_TRY(Ellipsoid e, Ellipsoid::named("WGS84"));
-  return BuiltEllipsoid{e, default_keyword(tokens)};
+  return BuiltEllipsoid{e, std::string("WGS84")};
 }
 
 // A built-in datum keyword stands for its figure too, so it is kept only when that figure is the one in
@@ -241,6 +229,42 @@ OpResult<std::optional<UnitOfMeasure>> height_unit(const ParamList& tokens) {
   return unit;
 }
 
+// A text that names its method twice, or carries what only an operation or a pipeline has: "+inv" and the
+// like would turn a projection round in one direction of every transformation (the writers copy a
+// projection's parameters into its steps), and "+step" would open a step of its own.
+std::optional<OpError> not_one_crs(const ParamList& tokens) {
+  for (std::string_view key : {"inv", "inverted"}) {
+    if (tokens.has(key)) {
+      return bad_parameter(tokens, key,
+                           "turns an operation round, and a CRS has no direction: give the CRSs of a "
+                           "transformation in the order it runs",
+                           OpErrorKind::InvalidOp);
+    }
+  }
+  for (std::string_view key : {"omit_fwd", "omit_inv"}) {
+    if (tokens.has(key)) {
+      return bad_parameter(tokens, key, "leaves a step of a pipeline out, and a CRS is no pipeline",
+                           OpErrorKind::InvalidOp);
+    }
+  }
+  if (tokens.has("step")) {
+    return bad_parameter(tokens, "step", "opens a step of a pipeline, and a CRS is defined by one \"+proj=\"",
+                         OpErrorKind::InvalidOp);
+  }
+  const engine::ParamEntry* first = nullptr;
+  for (const engine::ParamEntry& e : tokens.entries()) {
+    if (e.key != "proj") continue;
+    if (first == nullptr) {
+      first = &e;
+      continue;
+    }
+    const std::string second = "+proj" + (e.value.has_value() ? "=" + *e.value : std::string());
+    return OpError(OpErrorKind::InvalidOp, "PROJ string: " + engine::written_param(tokens, "proj") + " and " +
+                                               common::quoted(second) + " both name the method, and a CRS has one");
+  }
+  return std::nullopt;
+}
+
 bool is_geographic_keyword(std::string_view method) {
   return method == "latlon" || method == "lonlat" || method == "longlat" || method == "latlong";
 }
@@ -355,6 +379,7 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
     return common::Err{proj_string_with_empty_method(text, *proj->value)};
   }
   const std::string& method = *proj->value;
+  if (std::optional<OpError> error = not_one_crs(tokens)) return common::Err{std::move(*error)};
   // A geoid model turns the CRS's heights into gravity-related ones, which the model has no place for:
   // dropped, it would leave every height ellipsoidal without a word.
   if (tokens.has("geoidgrids")) return common::Err{OpError(OpErrorKind::NotSupported, kGeoidGridsRefused)};

@@ -1,6 +1,10 @@
 #include "db/crs_by_code.hpp"
 
+#include <memory>
+#include <mutex>
+#include <string>
 #include <tuple>
+#include <unordered_map>
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
@@ -290,8 +294,36 @@ engine::OpResult<crs::Crs> crs_by_epsg_code(const CrsDatabase& db, std::uint32_t
   return found;
 }
 
+namespace {
+
+// The CRSs built from one image, by authority and code: the image never changes, so a CRS is built once
+// (on the embedded image, once per process) and copied out again. A transformer's two CRSs and the ends of
+// every step of the concatenated operations its search meets are mostly the same few.
+struct KeptCrss {
+  std::mutex mutex;
+  std::unordered_map<std::string, crs::Crs> by_key;
+};
+
+engine::OpResult<crs::Crs> built_crs(const CrsDatabase& db, std::string_view authority, std::string_view code);
+
+}  // namespace
+
 engine::OpResult<crs::Crs> crs_record_by_code(const CrsDatabase& db, std::string_view authority,
                                               std::string_view code) {
+  const std::shared_ptr<KeptCrss> kept = db.per_image<KeptCrss>();
+  std::string key = std::string(authority) + ":" + std::string(code);
+  {
+    std::lock_guard<std::mutex> lock(kept->mutex);
+    if (auto found = kept->by_key.find(key); found != kept->by_key.end()) return found->second;
+  }
+  MERIDRA_TRY(crs::Crs crs, built_crs(db, authority, code));
+  std::lock_guard<std::mutex> lock(kept->mutex);
+  return kept->by_key.emplace(std::move(key), std::move(crs)).first->second;
+}
+
+namespace {
+
+engine::OpResult<crs::Crs> built_crs(const CrsDatabase& db, std::string_view authority, std::string_view code) {
   MERIDRA_TRY(crs::Crs crs, crs_definition_from_rows(db, authority, code));
   const std::optional<std::string_view> table = usage_table(crs.kind());
   if (!table || !is_code_token(authority) || !is_code_token(code)) return crs;
@@ -306,6 +338,8 @@ engine::OpResult<crs::Crs> crs_record_by_code(const CrsDatabase& db, std::string
   if (usage) crs.set_usage(std::move(usage));
   return crs;
 }
+
+}  // namespace
 
 engine::OpResult<crs::Crs> crs_definition_from_rows(const CrsDatabase& db, std::string_view authority,
                                                     std::string_view code, int depth) {

@@ -78,6 +78,10 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<crs::DbOtherTransformation> other_transformations_between(const std::string& source_code,
                                                                         const std::string& target_code) override;
   std::optional<crs::DbOtherTransformation> other_transformation_by_code(const std::string& code) override;
+  crs::DbOperationsBetween operations_between(const std::vector<std::string>& sources,
+                                              const std::vector<std::string>& targets) override;
+  std::vector<std::string> datum_twins(const std::string& crs_code) override;
+  std::vector<crs::DbLongitudeRotation> longitude_rotations(const std::string& crs_code) override;
   std::vector<crs::DbHubPair> helmert_via_wgs84(const std::string& source_datum_code,
                                                 const std::string& target_datum_code) override;
   std::optional<std::string> datum_code(const std::string& crs_code) override;
@@ -88,6 +92,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::optional<crs::OperationEndpoints> operation_endpoints(const std::string& code) override;
   std::optional<crs::Crs> crs_by_code(const std::string& crs_code) override;
   std::vector<crs::DbHelmert> helmert_to_wgs84(const std::string& crs_code) override;
+  bool has_helmert_to_wgs84(const std::string& crs_code) override;
   std::vector<crs::DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) override;
   std::vector<crs::SupersededOperation> superseded_operations() override;
   std::optional<std::string> geographic_3d_code(const std::string& crs_code) override;
@@ -95,6 +100,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<crs::CrsCandidate> projected_crs_like(const crs::ProjectedKey& key) override;
   std::vector<crs::CrsCandidate> geocentric_crs_like(const crs::FigureKey& figure) override;
   std::vector<crs::DatumCandidate> datums_named(const std::string& name_key) override;
+  std::optional<std::string> conversion_method_code(const std::string& code) override;
   // The CRS with the reason a code has none (explain_crs_failure); the extent box of area_of_use.
   engine::OpResult<crs::Crs> epsg_crs(std::uint32_t code) override;
   engine::OpResult<std::optional<crs::GeoBox>> extent_box(std::string_view authority, std::string_view code) override;
@@ -106,6 +112,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::shared_ptr<SharedLists> lists_;
   // Rows of the statements run so far, by SQL text and bound values.
   mutable std::unordered_map<std::string, SqlRows> answered_;
+
   // The objects kept for the image when it is not the embedded one, by type.
   mutable std::unordered_map<std::type_index, std::shared_ptr<void>> objects_;
 

@@ -78,6 +78,17 @@ engine::OpResult<std::optional<crs::OperationEndpoints>> query_operation_endpoin
   return std::optional<crs::OperationEndpoints>{};
 }
 
+engine::OpResult<std::optional<std::string>> query_conversion_method_code(const CrsDatabase& db,
+                                                                          std::string_view authority,
+                                                                          std::string_view code) {
+  MERIDRA_CHECK(check_tokens(authority, code));
+  engine::OpResult<SqlRows> rows =
+      db.query(authority_code_rows_sql("method_code", "conversion_table", authority, code) << " LIMIT 1");
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  if (rows->empty()) return std::optional<std::string>{};
+  return column_text(rows->front(), 0);
+}
+
 engine::OpResult<std::optional<crs::DbBbox>> query_extent_bbox(const CrsDatabase& db, std::string_view authority,
                                                                std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));

@@ -29,6 +29,10 @@ engine::OpResult<std::vector<std::string>> query_geodetic_crs_codes_of_datum(con
 engine::OpResult<std::optional<crs::OperationEndpoints>> query_operation_endpoints(const CrsDatabase& db,
                                                                                  std::string_view authority,
                                                                                  std::string_view code);
+// The method code of a conversion; none for a code that is no conversion.
+engine::OpResult<std::optional<std::string>> query_conversion_method_code(const CrsDatabase& db,
+                                                                          std::string_view authority,
+                                                                          std::string_view code);
 // None for an unknown extent or one whose bounds are not all numbers.
 engine::OpResult<std::optional<crs::DbBbox>> query_extent_bbox(const CrsDatabase& db, std::string_view authority,
                                                                std::string_view code);

@@ -1,5 +1,9 @@
 // The database lookup interface over a handle: each operation runs its look-up and turns every failure
 // (an invalid code, a failed query, a missing row) into an empty answer.
+#include <mutex>
+#include <unordered_map>
+
+#include "db/angles.hpp"
 #include "db/crs_by_code.hpp"
 #include "db/crs_database_handle.hpp"
 #include "db/crs_lookups.hpp"
@@ -10,6 +14,12 @@
 
 namespace meridra::db {
 namespace {
+
+// The extent boxes extent_bbox has read from one image, by code (none for an extent without a box).
+struct KeptExtents {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::optional<crs::DbBbox>> by_code;
+};
 
 template <class Out, class In>
 std::vector<Out> converted_list(engine::OpResult<std::vector<In>> found) {
@@ -39,23 +49,62 @@ std::optional<std::string> geodetic_code_on_datum(CrsDatabase& db, const std::st
 
 std::vector<crs::DbHelmert> CrsDatabase::helmert_between(const std::string& source_code,
                                                          const std::string& target_code) {
-  return converted_list<crs::DbHelmert>(query_helmert_between(*this, source_code, target_code));
+  return converted_list<crs::DbHelmert>(query_helmert_between(*this, {source_code}, {target_code}));
 }
 
 std::vector<crs::DbGridTransformation> CrsDatabase::grid_transformations_between(const std::string& source_code,
                                                                                  const std::string& target_code) {
-  return converted_list<crs::DbGridTransformation>(query_grid_transformations_between(*this, source_code, target_code));
+  return converted_list<crs::DbGridTransformation>(
+      query_grid_transformations_between(*this, {source_code}, {target_code}));
 }
 
 std::vector<crs::DbConcatenatedOperation> CrsDatabase::concatenated_between(const std::string& source_code,
                                                                             const std::string& target_code) {
-  return converted_list<crs::DbConcatenatedOperation>(query_concatenated_between(*this, source_code, target_code));
+  return converted_list<crs::DbConcatenatedOperation>(query_concatenated_between(*this, {source_code}, {target_code}));
 }
 
 std::vector<crs::DbOtherTransformation> CrsDatabase::other_transformations_between(const std::string& source_code,
                                                                                    const std::string& target_code) {
   return converted_list<crs::DbOtherTransformation>(
-      query_other_transformations_between(*this, source_code, target_code));
+      query_other_transformations_between(*this, {source_code}, {target_code}));
+}
+
+crs::DbOperationsBetween CrsDatabase::operations_between(const std::vector<std::string>& sources,
+                                                         const std::vector<std::string>& targets) {
+  crs::DbOperationsBetween out;
+  out.helmert = converted_list<crs::DbHelmert>(query_helmert_between(*this, sources, targets));
+  out.grid = converted_list<crs::DbGridTransformation>(query_grid_transformations_between(*this, sources, targets));
+  out.concatenated = converted_list<crs::DbConcatenatedOperation>(query_concatenated_between(*this, sources, targets));
+  out.other = converted_list<crs::DbOtherTransformation>(query_other_transformations_between(*this, sources, targets));
+  return out;
+}
+
+std::vector<std::string> CrsDatabase::datum_twins(const std::string& crs_code) {
+  std::vector<std::string> out{crs_code};
+  const std::optional<std::string> datum = datum_code(crs_code);
+  if (!datum) return out;
+  engine::OpResult<std::vector<std::string>> codes = query_geodetic_crs_codes_of_datum(*this, *datum);
+  if (!codes.ok()) return out;
+  for (std::string& c : *codes) {
+    if (c != crs_code) out.push_back(std::move(c));
+  }
+  return out;
+}
+
+std::vector<crs::DbLongitudeRotation> CrsDatabase::longitude_rotations(const std::string& crs_code) {
+  std::vector<crs::DbLongitudeRotation> out;
+  for (OperationStepRecord& r : query_longitude_rotations_from(*this, datum_twins(crs_code))) {
+    if (r.target_crs_code.empty()) continue;
+    crs::DbLongitudeRotation rotation;
+    rotation.accuracy = r.accuracy;
+    rotation.code = std::move(r.code);
+    rotation.name = std::move(r.name);
+    rotation.source_crs_code = std::move(r.source_crs_code);
+    rotation.target_crs_code = std::move(r.target_crs_code);
+    rotation.angle = angle_to_degrees(*this, r.param1_value, r.param1_uom_code);
+    out.push_back(std::move(rotation));
+  }
+  return out;
 }
 
 std::optional<crs::DbOtherTransformation> CrsDatabase::other_transformation_by_code(const std::string& code) {
@@ -72,8 +121,17 @@ std::optional<crs::DbBbox> CrsDatabase::extent_bbox(const std::string& extent_co
   for (char c : extent_code) {
     if (!is_code_token(std::string_view(&c, 1))) return std::nullopt;
   }
+  // Kept for the image, as the CRSs are: the search, the ordering and the facade each ask for the boxes
+  // of the same candidates' extents.
+  const std::shared_ptr<KeptExtents> kept = per_image<KeptExtents>();
+  {
+    std::lock_guard<std::mutex> lock(kept->mutex);
+    if (auto found = kept->by_code.find(extent_code); found != kept->by_code.end()) return found->second;
+  }
   engine::OpResult<std::optional<crs::DbBbox>> found = query_extent_bbox(*this, "EPSG", extent_code);
-  return found.ok() ? std::move(found).value() : std::nullopt;
+  if (!found.ok()) return std::nullopt;
+  std::lock_guard<std::mutex> lock(kept->mutex);
+  return kept->by_code.emplace(extent_code, *found).first->second;
 }
 
 std::optional<crs::DbHelmert> CrsDatabase::helmert_by_code(const std::string& code) {
@@ -117,6 +175,11 @@ std::vector<crs::CrsCandidate> CrsDatabase::geocentric_crs_like(const crs::Figur
 
 std::vector<crs::DatumCandidate> CrsDatabase::datums_named(const std::string& name_key) {
   return IdentificationIndex::of(*this)->datums_named(*this, name_key);
+}
+
+std::optional<std::string> CrsDatabase::conversion_method_code(const std::string& code) {
+  engine::OpResult<std::optional<std::string>> found = query_conversion_method_code(*this, "EPSG", code);
+  return found.ok() ? std::move(found).value() : std::nullopt;
 }
 
 engine::OpResult<crs::Crs> CrsDatabase::epsg_crs(std::uint32_t code) { return crs_by_epsg_code(*this, code); }

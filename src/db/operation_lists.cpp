@@ -16,18 +16,27 @@ constexpr const char* kStepColumns =
 constexpr const char* kHelmertStepColumns = "code, name, accuracy, method_code, source_crs_code, target_crs_code";
 
 // "{select} WHERE source_crs_auth_name='EPSG' AND {source} AND target_crs_auth_name='EPSG' AND {target} AND
-// deprecated=0{clause}": every list between two EPSG CRSs.
-BoundSql between_sql(const CrsDatabase& db, std::string_view select, std::string_view source,
-                     std::string_view target) {
+// deprecated=0{clause}": every list between EPSG CRSs, from any of the sources to any of the targets.
+BoundSql between_sql(const CrsDatabase& db, std::string_view select, const CodeList& sources,
+                     const CodeList& targets) {
   BoundSql sql;
   sql << select << " WHERE source_crs_auth_name='EPSG' AND ";
-  sql.code_equals("source_crs_code", source) << " AND target_crs_auth_name='EPSG' AND ";
-  sql.code_equals("target_crs_code", target) << " AND deprecated=0" << authority_filter_clause(db);
+  sql.code_in("source_crs_code", sources) << " AND target_crs_auth_name='EPSG' AND ";
+  sql.code_in("target_crs_code", targets) << " AND deprecated=0" << authority_filter_clause(db);
   return sql;
 }
 
-engine::OpStatus check_codes(std::string_view source, std::string_view target) {
-  if (!is_name_token(source) || !is_name_token(target)) return op_error(OpErrorKind::IllegalArgValue);
+BoundSql between_sql(const CrsDatabase& db, std::string_view select, std::string_view source,
+                     std::string_view target) {
+  return between_sql(db, select, CodeList{std::string(source)}, CodeList{std::string(target)});
+}
+
+engine::OpStatus check_codes(const CodeList& sources, const CodeList& targets) {
+  for (const CodeList* list : {&sources, &targets}) {
+    for (const std::string& code : *list) {
+      if (!is_name_token(code)) return op_error(OpErrorKind::IllegalArgValue);
+    }
+  }
   return common::Unit{};
 }
 
@@ -115,11 +124,11 @@ std::string authority_filter_clause(const CrsDatabase& db) {
   return " AND auth_name IN (" + names + ")";
 }
 
-engine::OpResult<std::vector<HelmertRecord>> query_helmert_between(const CrsDatabase& db, std::string_view source,
-                                                                   std::string_view target) {
-  MERIDRA_CHECK(check_codes(source, target));
-  engine::OpResult<SqlRows> rows = db.query(
-      between_sql(db, std::string("SELECT ") + kHelmertColumns + " FROM helmert_transformation_table", source, target));
+engine::OpResult<std::vector<HelmertRecord>> query_helmert_between(const CrsDatabase& db, const CodeList& sources,
+                                                                   const CodeList& targets) {
+  MERIDRA_CHECK(check_codes(sources, targets));
+  const std::string select = std::string("SELECT ") + kHelmertColumns + " FROM helmert_transformation_table";
+  engine::OpResult<SqlRows> rows = db.query(between_sql(db, select, sources, targets));
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   std::vector<HelmertRecord> out;
   for (const SqlRow& row : *rows) {
@@ -129,11 +138,11 @@ engine::OpResult<std::vector<HelmertRecord>> query_helmert_between(const CrsData
 }
 
 engine::OpResult<std::vector<GridTransformationRecord>> query_grid_transformations_between(const CrsDatabase& db,
-                                                                                           std::string_view source,
-                                                                                           std::string_view target) {
-  MERIDRA_CHECK(check_codes(source, target));
-  engine::OpResult<SqlRows> rows = db.query(between_sql(
-      db, "SELECT code, name, accuracy, grid_name, grid2_name, method_name FROM grid_transformation", source, target));
+                                                                                           const CodeList& sources,
+                                                                                           const CodeList& targets) {
+  MERIDRA_CHECK(check_codes(sources, targets));
+  const std::string select = std::string("SELECT ") + kGridTransformationColumns + " FROM grid_transformation";
+  engine::OpResult<SqlRows> rows = db.query(between_sql(db, select, sources, targets));
   std::vector<GridTransformationRecord> out;
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) out.push_back(decode_grid_row(db, row));
@@ -141,10 +150,10 @@ engine::OpResult<std::vector<GridTransformationRecord>> query_grid_transformatio
 }
 
 engine::OpResult<std::vector<OtherTransformationRecord>> query_other_transformations_between(
-    const CrsDatabase& db, std::string_view source, std::string_view target) {
-  MERIDRA_CHECK(check_codes(source, target));
+    const CrsDatabase& db, const CodeList& sources, const CodeList& targets) {
+  MERIDRA_CHECK(check_codes(sources, targets));
   engine::OpResult<SqlRows> rows = db.query(between_sql(
-      db, std::string("SELECT ") + kOtherTransformationColumns + " FROM other_transformation", source, target));
+      db, std::string("SELECT ") + kOtherTransformationColumns + " FROM other_transformation", sources, targets));
   std::vector<OtherTransformationRecord> out;
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) {
@@ -156,10 +165,10 @@ engine::OpResult<std::vector<OtherTransformationRecord>> query_other_transformat
 }
 
 engine::OpResult<std::vector<ConcatenatedOperationRecord>> query_concatenated_between(const CrsDatabase& db,
-                                                                                      std::string_view source,
-                                                                                      std::string_view target) {
-  MERIDRA_CHECK(check_codes(source, target));
-  engine::OpResult<SqlRows> rows = db.query(between_sql(db, concatenated_select(), source, target));
+                                                                                      const CodeList& sources,
+                                                                                      const CodeList& targets) {
+  MERIDRA_CHECK(check_codes(sources, targets));
+  engine::OpResult<SqlRows> rows = db.query(between_sql(db, concatenated_select(), sources, targets));
   std::vector<ConcatenatedOperationRecord> out;
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) out.push_back(decode_concatenated_row(db, row));
@@ -170,7 +179,7 @@ std::vector<ConcatenatedOperationWithSteps> query_concatenated_with_steps_betwee
                                                                                   std::string_view source,
                                                                                   std::string_view target) {
   std::vector<ConcatenatedOperationWithSteps> out;
-  if (!check_codes(source, target).ok()) return out;
+  if (!is_name_token(source) || !is_name_token(target)) return out;
   engine::OpResult<SqlRows> rows = db.query(between_sql(db, concatenated_select(), source, target));
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) {
@@ -202,11 +211,15 @@ std::vector<ConcatenatedOperationWithSteps> query_concatenated_with_steps_betwee
 }
 
 std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabase& db, std::string_view source) {
+  return query_longitude_rotations_from(db, CodeList{std::string(source)});
+}
+
+std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabase& db, const CodeList& sources) {
   std::vector<OperationStepRecord> out;
-  if (!is_name_token(source)) return out;
+  if (sources.empty() || !check_codes(sources, sources).ok()) return out;
   BoundSql sql;
   sql << "SELECT " << kStepColumns << " FROM other_transformation WHERE source_crs_auth_name='EPSG' AND ";
-  sql.code_equals("source_crs_code", source) << " AND deprecated=0" << authority_filter_clause(db);
+  sql.code_in("source_crs_code", sources) << " AND deprecated=0" << authority_filter_clause(db);
   engine::OpResult<SqlRows> rows = db.query(sql);
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) {
@@ -218,6 +231,15 @@ std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabas
     out.push_back(std::move(s));
   }
   return out;
+}
+
+engine::OpResult<std::vector<std::string>> query_helmert_codes_between(const CrsDatabase& db, const CodeList& sources,
+                                                                       const CodeList& targets) {
+  MERIDRA_CHECK(check_codes(sources, targets));
+  engine::OpResult<SqlRows> rows =
+      db.query(between_sql(db, "SELECT code FROM helmert_transformation_table", sources, targets));
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  return first_column_texts(*rows);
 }
 
 engine::OpResult<std::vector<std::string>> query_helmert_codes_to_wgs84(const CrsDatabase& db,

@@ -41,21 +41,30 @@ std::string authority_filter_clause(const CrsDatabase& db);
 // The pieces of a comma-separated list, trimmed, empty ones dropped.
 std::vector<std::string> split_authority_list(std::string_view text);
 
-engine::OpResult<std::vector<HelmertRecord>> query_helmert_between(const CrsDatabase& db, std::string_view source,
-                                                                   std::string_view target);
+// Codes of CRSs, any of which a list may start or end at (one query whatever their number).
+using CodeList = std::vector<std::string>;
+
+// The operations from any CRS of `sources` to any of `targets`; kind IllegalArgValue for a code that is not
+// a name token.
+engine::OpResult<std::vector<HelmertRecord>> query_helmert_between(const CrsDatabase& db, const CodeList& sources,
+                                                                   const CodeList& targets);
 engine::OpResult<std::vector<GridTransformationRecord>> query_grid_transformations_between(const CrsDatabase& db,
-                                                                                           std::string_view source,
-                                                                                           std::string_view target);
+                                                                                           const CodeList& sources,
+                                                                                           const CodeList& targets);
 engine::OpResult<std::vector<OtherTransformationRecord>> query_other_transformations_between(
-    const CrsDatabase& db, std::string_view source, std::string_view target);
+    const CrsDatabase& db, const CodeList& sources, const CodeList& targets);
 engine::OpResult<std::vector<ConcatenatedOperationRecord>> query_concatenated_between(const CrsDatabase& db,
-                                                                                      std::string_view source,
-                                                                                      std::string_view target);
+                                                                                      const CodeList& sources,
+                                                                                      const CodeList& targets);
 std::vector<ConcatenatedOperationWithSteps> query_concatenated_with_steps_between(const CrsDatabase& db,
                                                                                   std::string_view source,
                                                                                   std::string_view target);
-// Other transformations of method 9601 (longitude rotation) from this CRS.
+// Other transformations of method 9601 (longitude rotation) from this CRS, or from any of these.
 std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabase& db, std::string_view source);
+std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabase& db, const CodeList& sources);
+// The codes alone of query_helmert_between's records.
+engine::OpResult<std::vector<std::string>> query_helmert_codes_between(const CrsDatabase& db, const CodeList& sources,
+                                                                       const CodeList& targets);
 engine::OpResult<std::vector<std::string>> query_helmert_codes_to_wgs84(const CrsDatabase& db,
                                                                         std::string_view source);
 

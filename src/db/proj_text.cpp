@@ -118,29 +118,23 @@ engine::OpResult<std::string> datum_proj_string(const CrsDatabase& db, std::stri
     part = "+ellps=GRS80";
   } else {
     MERIDRA_TRY(GeodeticDatumRecord datum, query_geodetic_datum(db, "EPSG", datum_code));
-    const std::string& e = datum.ellipsoid_code;
-    if (e == "7030") {
-      part = "+ellps=WGS84";
-    } else if (e == "7019") {
-      part = "+ellps=GRS80";
-    } else if (e == "7001") {
-      part = "+ellps=airy";
-    } else if (e == "7008") {
-      part = "+ellps=clrk66";
-    } else {
-      MERIDRA_TRY(EllipsoidRecord ellipsoid, query_ellipsoid(db, "EPSG", e));
-      const std::string a = format_shortest(ellipsoid.semi_major_axis);
-      if (ellipsoid.inv_flattening) {
-        part = "+a=" + a + " +rf=" + format_shortest(*ellipsoid.inv_flattening);
-      } else if (ellipsoid.semi_minor_axis) {
-        part = "+a=" + a + " +b=" + format_shortest(*ellipsoid.semi_minor_axis);
-      } else {
-        part = "+a=" + a + " +b=" + a;
-      }
-    }
+    MERIDRA_TRY(part, ellipsoid_proj_string(db, datum.ellipsoid_code));
   }
   if (std::optional<std::string> pm = prime_meridian_part(db, datum_code)) part += " " + *pm;
   return part;
+}
+
+engine::OpResult<std::string> ellipsoid_proj_string(const CrsDatabase& db, std::string_view ellipsoid_code) {
+  const std::string_view e = ellipsoid_code;
+  if (e == "7030") return std::string("+ellps=WGS84");
+  if (e == "7019") return std::string("+ellps=GRS80");
+  if (e == "7001") return std::string("+ellps=airy");
+  if (e == "7008") return std::string("+ellps=clrk66");
+  MERIDRA_TRY(EllipsoidRecord ellipsoid, query_ellipsoid(db, "EPSG", e));
+  const std::string a = format_shortest(ellipsoid.semi_major_axis);
+  if (ellipsoid.inv_flattening) return "+a=" + a + " +rf=" + format_shortest(*ellipsoid.inv_flattening);
+  if (ellipsoid.semi_minor_axis) return "+a=" + a + " +b=" + format_shortest(*ellipsoid.semi_minor_axis);
+  return "+a=" + a + " +b=" + a;
 }
 
 std::vector<ProjUnitParameter> conversion_parameters_in_proj_units(const CrsDatabase& db,

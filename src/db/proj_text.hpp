@@ -16,6 +16,9 @@ namespace meridra::db {
 // "+a=6378249.2 +rf=293.4660212936269 +pm=paris". Fails only when the datum or its ellipsoid cannot be read.
 engine::OpResult<std::string> datum_proj_string(const CrsDatabase& db, std::string_view datum_code);
 
+// The ellipsoid alone, for an EPSG ellipsoid code: "+ellps=GRS80", "+a=6378249.2 +b=6356515" ...
+engine::OpResult<std::string> ellipsoid_proj_string(const CrsDatabase& db, std::string_view ellipsoid_code);
+
 // A conversion parameter that has a PROJ key, with its value in the units PROJ takes: degrees for an
 // angle, metres for a length, other numbers as stored.
 struct ProjUnitParameter {

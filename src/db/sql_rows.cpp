@@ -1,5 +1,7 @@
 #include "db/sql_rows.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 
 #include "common/numbers.hpp"
@@ -99,6 +101,38 @@ BoundSql& BoundSql::bind(std::string_view value) {
 
 BoundSql& BoundSql::code_equals(std::string_view column, std::string_view code) {
   sql += code_predicate(column, code, next_parameter(params, code));
+  return *this;
+}
+
+BoundSql& BoundSql::code_in(std::string_view column, const std::vector<std::string>& codes) {
+  if (codes.size() == 1) return code_equals(column, codes.front());
+  if (codes.empty()) {
+    sql += "0";
+    return *this;
+  }
+  // All-digit codes are bound as integers, the form they are stored in: a cast of each value would keep
+  // the engine from reading the list through the column's index.
+  std::vector<std::int64_t> numbers;
+  for (const std::string& code : codes) {
+    std::int64_t n = 0;
+    const bool digits = !code.empty() && code.size() <= 18 &&
+                        std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits || std::from_chars(code.data(), code.data() + code.size(), n).ec != std::errc()) break;
+    numbers.push_back(n);
+  }
+  sql += column;
+  sql += " IN (";
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    if (i > 0) sql += ", ";
+    if (numbers.size() == codes.size()) {
+      params.push_back(strellum::SqlValue{sv::I64{numbers[i]}});
+      sql += "$" + common::format_int(static_cast<std::int64_t>(params.size()));
+    } else {
+      // The value side of code_predicate: "=" and what follows.
+      sql += std::string_view(code_predicate("", codes[i], next_parameter(params, codes[i]))).substr(1);
+    }
+  }
+  sql += ')';
   return *this;
 }
 

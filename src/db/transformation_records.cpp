@@ -66,10 +66,13 @@ const char* const kHelmertColumns =
     "code, name, accuracy, method_code, tx, ty, tz, translation_uom_code, rx, ry, rz, rotation_uom_code, "
     "scale_difference, scale_difference_uom_code, rate_tx, rate_ty, rate_tz, rate_translation_uom_code, rate_rx, "
     "rate_ry, rate_rz, rate_rotation_uom_code, rate_scale_difference, rate_scale_difference_uom_code, epoch, "
-    "epoch_uom_code, px, py, pz, pivot_uom_code";
+    "epoch_uom_code, px, py, pz, pivot_uom_code, (SELECT extent_code FROM usage WHERE "
+    "object_table_name='helmert_transformation' AND object_auth_name=helmert_transformation_table.auth_name AND "
+    "object_code=helmert_transformation_table.code LIMIT 1)";
 
 // The extent code of the operation's first usage row is read with the row, by a subquery through the
-// usage index, rather than by a statement of its own for each operation of a list.
+// usage index, rather than by a statement of its own for each operation of a list (so also above and
+// below).
 const char* const kConcatenatedColumns =
     "code, name, accuracy, source_crs_code, target_crs_code, (SELECT extent_code FROM usage WHERE "
     "object_table_name='concatenated_operation' AND object_auth_name=concatenated_operation.auth_name AND "
@@ -77,7 +80,14 @@ const char* const kConcatenatedColumns =
 
 const char* const kOtherTransformationColumns =
     "code, name, accuracy, method_auth_name, method_code, method_name, param1_value, param1_uom_code, param2_value, "
-    "param2_uom_code, param3_value, param3_uom_code, grid_name";
+    "param2_uom_code, param3_value, param3_uom_code, grid_name, proj_string, (SELECT extent_code FROM usage WHERE "
+    "object_table_name='other_transformation' AND object_auth_name=other_transformation.auth_name AND "
+    "object_code=other_transformation.code LIMIT 1)";
+
+const char* const kGridTransformationColumns =
+    "code, name, accuracy, grid_name, grid2_name, method_name, (SELECT extent_code FROM usage WHERE "
+    "object_table_name='grid_transformation' AND object_auth_name=grid_transformation.auth_name AND "
+    "object_code=grid_transformation.code LIMIT 1)";
 
 bool is_coordinate_frame_method(std::string_view method_code) noexcept {
   // 1066 is the time-specific coordinate frame rotation, a seven-parameter shift valid at one epoch.
@@ -121,7 +131,7 @@ std::optional<HelmertRecord> decode_helmert_row(const CrsDatabase& db, const Sql
     const auto p = converted(db, row, kPivot);
     r.pivot = crs::HelmertPivot{p[0], p[1], p[2]};
   }
-  r.extent_code = usage_extent_code_or_none(db, "helmert_transformation", r.code);
+  r.extent_code = column_text(row, 30);
   return r;
 }
 
@@ -141,9 +151,14 @@ std::optional<OtherTransformationRecord> decode_other_transformation_row(const C
   if (std::optional<std::string> grid = column_text(row, 12); grid && !grid->empty()) {
     r.grids.push_back(query_grid_alternative(db, *grid).name);
   }
-  r.proj_string = geographic_offset_proj_string(db, method_authority, r.method_code, parameter(6), parameter(8),
-                                                parameter(10));
-  r.extent_code = usage_extent_code_or_none(db, "other_transformation", r.code);
+  // The image holds the text of the methods that change heights; the offsets of latitude and longitude
+  // are written from their three parameters here.
+  r.proj_string = column_text(row, 13).value_or("");
+  if (r.proj_string.empty()) {
+    r.proj_string = geographic_offset_proj_string(db, method_authority, r.method_code, parameter(6), parameter(8),
+                                                  parameter(10));
+  }
+  r.extent_code = column_text(row, 14);
   return r;
 }
 
@@ -155,10 +170,10 @@ GridTransformationRecord decode_grid_row(const CrsDatabase& db, const SqlRow& ro
   const std::string grid_name = column_text(row, 3).value_or("");
   const std::optional<std::string> grid2_name = column_text(row, 4);
   const std::string method_name = column_text(row, 5).value_or("");
-  r.extent_code = usage_extent_code_or_none(db, "grid_transformation", r.code);
+  r.extent_code = column_text(row, 6);
   ResolvedGrids grids = resolve_transformation_grids(db, method_name, grid_name, grid2_name);
+  GridShiftText text = grid_transformation_text(db, r.code, method_name, grids);
   r.grids = std::move(grids.names);
-  GridShiftText text = grid_shift_proj_string(method_name, r.grids, grids.inverse);
   r.proj_string = std::move(text.text);
   r.refusal = std::move(text.refusal);
   return r;
@@ -176,9 +191,8 @@ engine::OpResult<HelmertRecord> query_helmert_by_code(const CrsDatabase& db, std
 engine::OpResult<GridTransformationRecord> query_grid_transformation_by_code(const CrsDatabase& db,
                                                                              std::string_view code) {
   if (!is_name_token(code)) return op_error(OpErrorKind::IllegalArgValue);
-  MERIDRA_TRY(SqlRow row, query_first_row(db, current_epsg_row_sql("code, name, accuracy, grid_name, grid2_name, "
-                                                                   "method_name",
-                                                                   "grid_transformation", code)));
+  MERIDRA_TRY(SqlRow row,
+              query_first_row(db, current_epsg_row_sql(kGridTransformationColumns, "grid_transformation", code)));
   if (!column_text(row, 0)) return op_error(OpErrorKind::Other);
   return decode_grid_row(db, row);
 }
@@ -223,22 +237,6 @@ std::vector<std::string> query_step_codes(const CrsDatabase& db, std::string_vie
   engine::OpResult<SqlRows> rows = db.query(step_rows_sql("step_code, step_direction", operation_code));
   if (!rows.ok()) return {};
   return first_column_texts(*rows);
-}
-
-engine::OpResult<std::optional<std::string>> query_usage_extent_code(const CrsDatabase& db, std::string_view table,
-                                                                     std::string_view authority,
-                                                                     std::string_view code) {
-  MERIDRA_CHECK(check_tokens(authority, code));
-  engine::OpResult<SqlRows> rows = db.query(usage_rows_sql("extent_code", table, authority, code) << " LIMIT 1");
-  if (!rows.ok()) return op_error(OpErrorKind::Other);
-  if (rows->empty()) return std::optional<std::string>{};
-  return column_text(rows->front(), 0);
-}
-
-std::optional<std::string> usage_extent_code_or_none(const CrsDatabase& db, std::string_view table,
-                                                     std::string_view code) {
-  engine::OpResult<std::optional<std::string>> found = query_usage_extent_code(db, table, "EPSG", code);
-  return found.ok() ? std::move(found).value() : std::nullopt;
 }
 
 }  // namespace meridra::db

@@ -37,9 +37,11 @@ struct OtherTransformationRecord : crs::DbOtherTransformation {
   std::string method_code;
 };
 
-// The 30 columns a Helmert row is read with, and the 13 of an other transformation.
+// The 31 columns a Helmert row is read with, the 15 of an other transformation and the 7 of a grid
+// transformation, each ending with the extent code of the operation's first usage.
 extern const char* const kHelmertColumns;
 extern const char* const kOtherTransformationColumns;
+extern const char* const kGridTransformationColumns;
 
 // EPSG methods whose rotations are in the coordinate-frame convention (the opposite sign).
 bool is_coordinate_frame_method(std::string_view method_code) noexcept;
@@ -66,13 +68,5 @@ engine::OpResult<ConcatenatedOperationRecord> query_concatenated_by_code(const C
 
 // The codes of an EPSG concatenated operation's steps in step order; empty when the query fails.
 std::vector<std::string> query_step_codes(const CrsDatabase& db, std::string_view operation_code);
-
-// The extent code of the first usage row of an object; `table` is a program constant.
-engine::OpResult<std::optional<std::string>> query_usage_extent_code(const CrsDatabase& db, std::string_view table,
-                                                                     std::string_view authority,
-                                                                     std::string_view code);
-// The same with every failure read as no extent.
-std::optional<std::string> usage_extent_code_or_none(const CrsDatabase& db, std::string_view table,
-                                                     std::string_view code);
 
 }  // namespace meridra::db

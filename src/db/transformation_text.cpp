@@ -4,7 +4,6 @@
 #include "common/numbers.hpp"
 #include "db/angles.hpp"
 #include "db/sql_rows.hpp"
-#include "db/vertical_grid_methods.hpp"
 
 namespace meridra::db {
 namespace {
@@ -42,30 +41,13 @@ ResolvedGrids resolve_transformation_grids(const CrsDatabase& db, std::string_vi
     out.inverse = first.inverse;
     const bool replaced = first.name != grid_name;
     out.names.push_back(std::move(first.name));
-    if (nadcon && replaced) return out;
+    if (nadcon && replaced) {
+      out.one_file_for_set = true;
+      return out;
+    }
   }
   if (grid2_name && !grid2_name->empty()) out.names.push_back(query_grid_alternative(db, *grid2_name).name);
   return out;
-}
-
-GridShiftText grid_shift_proj_string(std::string_view method_name, const std::vector<std::string>& names,
-                                     bool inverse) {
-  if (names.empty()) return {};
-  const std::optional<VerticalGridUse> vertical = vertical_grid_use(method_name);
-  if (vertical.has_value() && !vertical->refusal.empty()) return GridShiftText{"", vertical->refusal};
-  std::string text = vertical.has_value() ? "+proj=vgridshift +grids=" : "+proj=hgridshift +grids=";
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i) text += ",";
-    text += names[i];
-  }
-  // vgridshift subtracts its grid's value unless told otherwise.
-  if (vertical.has_value() && vertical->multiplier != -1.0) {
-    text += " +multiplier=" + common::format_shortest(vertical->multiplier);
-  }
-  // A file that runs against the published direction holds the offsets of the way back: the step runs
-  // inverted, which for a vertical grid subtracts what the multiplier would add.
-  if (inverse) text += " +inv";
-  return GridShiftText{std::move(text), {}};
 }
 
 std::string geographic_offset_proj_string(const CrsDatabase& db, std::string_view method_authority,

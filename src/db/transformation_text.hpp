@@ -1,8 +1,9 @@
-// The ready PROJ operation text of some transformation records: grid shifts ("+proj=hgridshift" or
-// "+proj=vgridshift" over the grid files to use, after the grid-alternatives table has named the files
-// that replace the published grids) and the three EPSG offset methods (longitude rotation, geographic 2D
-// and 3D offsets) as one "+proj=geogoffset" step. Nothing here fails: what cannot be read keeps the
-// published name or the stored value.
+// The ready PROJ operation text of some transformation records: grid transformations as their method's
+// formula says (a horizontal, vertical, general or geocentric grid shift over the grid files to use, after
+// the grid-alternatives table has named the files that replace the published grids; or the reason the
+// method cannot be run) and the three EPSG offset methods (longitude rotation, geographic 2D and 3D
+// offsets) as one "+proj=geogoffset" step. Nothing here fails: what cannot be read keeps the published name
+// or the stored value.
 #pragma once
 
 #include <optional>
@@ -26,6 +27,7 @@ GridAlternative query_grid_alternative(const CrsDatabase& db, std::string_view n
 struct ResolvedGrids {
   std::vector<std::string> names;  // zero, one or two
   bool inverse = false;            // from the first grid only
+  bool one_file_for_set = false;   // a NADCON method's offset files stand as their first grid's alternative
 };
 
 // A NADCON pair (latitude and longitude shift files) whose first file has an alternative is replaced by
@@ -34,13 +36,29 @@ ResolvedGrids resolve_transformation_grids(const CrsDatabase& db, std::string_vi
                                            std::string_view grid_name, const std::optional<std::string>& grid2_name);
 struct GridShiftText {
   std::string text;     // empty without names, or when the method is refused
-  std::string refusal;  // why a method that changes heights cannot be run (vertical_grid_methods.hpp)
+  std::string refusal;  // why the method cannot be run (vertical_grid_methods.hpp, grid_shift_methods.hpp)
 };
 
-// vgridshift, with the multiplier of the method's formula, for methods that change heights; hgridshift
-// for every other grid method. `inverse`: the file runs against the published direction.
+// What a record's text needs besides its method and grids.
+struct GridShiftContext {
+  bool one_file_for_set = false;  // see ResolvedGrids
+  // The ellipsoids of the source and target CRSs ("+ellps=GRS80", "+a=... +rf=..."), which a geocentric
+  // grid shift converts with; empty where not known.
+  std::string source_ellipsoid, target_ellipsoid;
+  bool two_dimensional = false;  // both CRSs are geographic 2D: the height comes out as it went in
+};
+
+// The text of a grid method (vertical_grid_methods.hpp, grid_shift_methods.hpp): vgridshift with the
+// multiplier of the method's formula for methods that change heights; hgridshift, gridshift or a pipeline
+// around xyzgridshift for the others; nothing, with the reason, for a method that cannot be run.
+// `inverse`: the file runs against the published direction.
 GridShiftText grid_shift_proj_string(std::string_view method_name, const std::vector<std::string>& names,
-                                     bool inverse);
+                                     bool inverse, const GridShiftContext& context = {});
+
+// grid_shift_proj_string for the grid transformation record `code`, with what its method needs of the
+// record's two CRSs read from the database.
+GridShiftText grid_transformation_text(const CrsDatabase& db, std::string_view code, std::string_view method_name,
+                                       const ResolvedGrids& grids);
 
 struct OffsetParameter {
   double value = 0;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/ascii_case.hpp"
+#include "db/grid_shift_methods.hpp"
 
 namespace meridra::db {
 namespace {
@@ -11,7 +12,7 @@ using common::contains_ignore_ascii_case;
 using common::starts_with_ignore_ascii_case;
 
 VerticalGridUse refused(std::string_view method_name, std::string_view why) {
-  return VerticalGridUse{0.0, "uses " + std::string(method_name) + ", which cannot be run: " + std::string(why)};
+  return VerticalGridUse{0.0, method_refusal(method_name, why)};
 }
 
 }  // namespace
@@ -32,7 +33,7 @@ std::optional<VerticalGridUse> vertical_grid_use(std::string_view method_name) {
   if (starts_with_ignore_ascii_case(m, "Vertical change by geoid grid difference")) return VerticalGridUse{-1.0, {}};
   if (starts_with_ignore_ascii_case(m, "Vertical Offset using NEU velocity grid")) {
     return refused(m, "its offset is the vertical velocity times the time between the source and target epochs, "
-                      "and points carry no epoch");
+                      "which the database does not hold");
   }
   if (starts_with_ignore_ascii_case(m, "Vertical Offset by TIN Interpolation")) {
     return refused(m, "its offsets come from a triangulated network in a JSON file, not from a grid");

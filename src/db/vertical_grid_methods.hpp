@@ -9,9 +9,11 @@
 // - vertical offsets by grid interpolation (NZLVD, BEV AT, gtx, asc, PL txt, NRCan byn, gtg, PatchJGD,
 //   VERTCON, GGXF): H2 = H1 + A, multiplier +1;
 // - the NRCan geoid difference grids (Vertical change by geoid grid difference): H2 = H1 - A, multiplier -1.
+// The layout in a method's name (gtx, NGS bin, byn ...) decides nothing: the grid layer reads a file by its
+// content (GeoTIFF, GTX, NGS binary) and refuses, naming it, a file of any other layout.
 // A method whose formula a grid shift cannot follow is refused with the reason: the NEU velocity grid needs
-// the points' epochs, the TIN offsets are no grid, and a vertical method without a rule here has no known
-// sign. Pure functions.
+// the epochs of its source and target CRSs, which the database does not hold, the TIN offsets are no grid,
+// and a vertical method without a rule here has no known sign. Pure functions.
 #pragma once
 
 #include <optional>

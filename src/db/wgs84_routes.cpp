@@ -115,19 +115,40 @@ std::vector<crs::DbHubPair> CrsDatabase::helmert_via_wgs84(const std::string& so
   return out;
 }
 
+namespace {
+
+// The CRSs of WGS 84's datum, EPSG 4326 first, then its 3D and geocentric twins: the records of some
+// datums end at WGS 84's geocentric CRS only.
+std::vector<std::string> wgs84_crss(const CrsDatabase& db) {
+  std::vector<std::string> hubs{kWgs84Crs};
+  for (std::string& code : value_or_empty(query_geodetic_crs_codes_of_datum(db, kWgs84Datum))) {
+    if (code != kWgs84Crs) hubs.push_back(std::move(code));
+  }
+  return hubs;
+}
+
+}  // namespace
+
 std::vector<crs::DbHelmert> CrsDatabase::helmert_to_wgs84(const std::string& crs_code) {
   std::vector<crs::DbHelmert> out;
   const std::optional<std::string> datum = non_wgs84_datum(*this, crs_code);
   if (!datum) return out;
-  for (const std::string& code : value_or_empty(query_geodetic_crs_codes_of_datum(*this, *datum))) {
-    for (crs::DbHelmert& h : helmert_between(code, kWgs84Crs)) {
-      const bool seen =
-          std::any_of(out.begin(), out.end(), [&](const crs::DbHelmert& o) { return o.code == h.code; });
-      if (!seen) out.push_back(std::move(h));
-    }
+  const std::vector<std::string> crss = value_or_empty(query_geodetic_crs_codes_of_datum(*this, *datum));
+  if (crss.empty()) return out;
+  for (HelmertRecord& record : value_or_empty(query_helmert_between(*this, crss, wgs84_crss(*this)))) {
+    crs::DbHelmert h = static_cast<crs::DbHelmert>(std::move(record));
+    const bool seen = std::any_of(out.begin(), out.end(), [&](const crs::DbHelmert& o) { return o.code == h.code; });
+    if (!seen) out.push_back(std::move(h));
   }
   sort_by_accuracy(out);
   return out;
+}
+
+bool CrsDatabase::has_helmert_to_wgs84(const std::string& crs_code) {
+  const std::optional<std::string> datum = non_wgs84_datum(*this, crs_code);
+  if (!datum) return false;
+  const std::vector<std::string> crss = value_or_empty(query_geodetic_crs_codes_of_datum(*this, *datum));
+  return !crss.empty() && !value_or_empty(query_helmert_codes_between(*this, crss, wgs84_crss(*this))).empty();
 }
 
 std::vector<crs::DbHelmertRoute> CrsDatabase::helmert_routes_to_wgs84(const std::string& crs_code) {

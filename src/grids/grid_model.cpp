@@ -77,6 +77,7 @@ std::string grid_source_debug(const GridSource& s) {
       return "NTv2 { path: \"" + n.path + "\", sub_grid: \"" + n.sub_grid + "\" }";
     }
     std::string operator()(const source::Gtx& g) const { return "Gtx { path: \"" + g.path + "\" }"; }
+    std::string operator()(const source::NgsBin& g) const { return "NgsBin { path: \"" + g.path + "\" }"; }
     std::string operator()(const source::Ctable2& c) const { return "Ctable2 { path: \"" + c.path + "\" }"; }
     std::string operator()(const source::GeoTiff& g) const { return "GeoTiff { path: \"" + g.path + "\" }"; }
     std::string operator()(const source::Memory&) const { return "Memory"; }

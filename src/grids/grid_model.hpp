@@ -60,12 +60,14 @@ struct GridBand {
 namespace source {
 struct NTv2 { std::string path; std::string sub_grid; bool operator==(const NTv2&) const = default; };
 struct Gtx { std::string path; bool operator==(const Gtx&) const = default; };
+struct NgsBin { std::string path; bool operator==(const NgsBin&) const = default; };
 struct Ctable2 { std::string path; bool operator==(const Ctable2&) const = default; };
 struct GeoTiff { std::string path; bool operator==(const GeoTiff&) const = default; };
 struct Memory { bool operator==(const Memory&) const = default; };
 }  // namespace source
 
-using GridSource = std::variant<source::NTv2, source::Gtx, source::Ctable2, source::GeoTiff, source::Memory>;
+using GridSource =
+    std::variant<source::NTv2, source::Gtx, source::NgsBin, source::Ctable2, source::GeoTiff, source::Memory>;
 
 enum class InterpolationMethod : std::uint8_t { Bilinear, Biquadratic };
 

@@ -13,7 +13,13 @@
 
 namespace meridra::grids {
 
-// Every malformed, truncated or inconsistent file fails as a whole with kind FileNotFoundOrInvalid.
+// Every malformed, truncated or inconsistent file fails as a whole with kind FileNotFoundOrInvalid and a
+// message that names the file and what does not fit: an overview header of other than 11 records (the
+// older NTv1 layout has 12), shifts not in seconds, or a subgrid whose node count is not its rows times its
+// columns or runs past the end of the file.
+// The file begins with the key of an NTv2 (or NTv1) overview header, "NUM_OREC".
+bool begins_like_ntv2(std::span<const std::uint8_t> bytes) noexcept;
+
 engine::OpResult<std::vector<GridSet>> read_ntv2(std::span<const std::uint8_t> bytes, const std::string& path);
 
 }  // namespace meridra::grids

@@ -51,21 +51,8 @@ double prime_meridian_of(const crs::Crs& crs) {
   return g == nullptr ? 0.0 : g->datum.prime_meridian.longitude;
 }
 
-double to_greenwich_longitude(const crs::Crs& crs, double lon) {
-  const double pm = prime_meridian_of(crs);
-  return pm == 0 ? lon : lon + pm * kRadToDeg;
-}
-
-// `angular`: the side's first two values are longitude and latitude (a geographic side, or a height CRS
-// whose horizontal ordinates are).
-std::optional<PointLL> selection_point(const crs::Crs& crs, bool angular,
-                                       const std::optional<crs::CompiledOperation>& projection, double x, double y,
-                                       double z) {
-  if (angular) return PointLL{to_greenwich_longitude(crs, x), y};
-  if (!projection.has_value()) return std::nullopt;
-  auto r = engine::apply_operation(projection->operation, engine::Direction::Forward, Coord4{x, y, z, kInf});
-  if (!r.ok() || !std::isfinite(r->x) || !std::isfinite(r->y)) return std::nullopt;
-  return PointLL{to_greenwich_longitude(crs, r->x * kRadToDeg), r->y * kRadToDeg};
+double to_greenwich_longitude(double prime_meridian, double lon) {
+  return prime_meridian == 0 ? lon : lon + prime_meridian * kRadToDeg;
 }
 
 std::optional<crs::CompiledOperation> projection_only_operation(const crs::Crs& crs) {
@@ -144,8 +131,8 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   std::optional<crs::CompiledOperation> source_projection, target_projection;
   std::vector<FacadeCandidate> candidates;
   std::optional<std::size_t> default_candidate;
-  // Between two height CRSs the horizontal ordinates are the longitude and latitude at which the grids of
-  // the operations are read.
+  // Between two height CRSs the horizontal ordinates are the longitude and latitude at which the operations
+  // read their grids or their slopes, and by which the candidate is chosen.
   const bool height_pair =
       source.unbound().kind() == crs::CrsKind::Vertical && target.unbound().kind() == crs::CrsKind::Vertical;
   if (list.size() >= 2) {
@@ -175,12 +162,21 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   f.source_projection_ = std::move(source_projection);
   f.target_projection_ = std::move(target_projection);
   f.candidates_ = std::move(candidates);
+  f.choice_facts_ = choice_facts_of(f.candidates_);
+  for (std::size_t i = 0; i < f.candidates_.size(); ++i) {
+    if (!f.candidates_[i].uses_grids) {
+      f.plain_candidate_ = i;
+      break;
+    }
+  }
   f.area_of_use_ = first.area_of_use;
   f.last_operation_ = std::make_shared<Facade::LastOperation>();
   f.last_operation_->name = first.name;
   f.settings_.per_point = f.candidates_.size() >= 2;
   f.source_ = std::move(source);
   f.target_ = std::move(target);
+  f.source_choice_ = {geographic_like(*f.source_) || height_pair, prime_meridian_of(*f.source_)};
+  f.target_choice_ = {geographic_like(*f.target_) || height_pair, prime_meridian_of(*f.target_)};
   f.source_side_ = Facade::side_of(*f.source_);
   f.target_side_ = Facade::side_of(*f.target_);
   // A height CRS has no horizontal axes of its own: the horizontal ordinates pass through it in the axis
@@ -236,6 +232,11 @@ PointSide Facade::side_of(const crs::Crs& crs) {
 
 bool Facade::record_if_good(std::size_t index, const OpResult<Coord4>& r) const {
   if (!good(r)) return false;
+  note_last_operation(index);
+  return true;
+}
+
+void Facade::note_last_operation(std::size_t index) const {
   if (index < candidates_.size() && last_operation_ &&
       last_operation_->candidate.load(std::memory_order_acquire) != index) {
     const std::string& name = candidates_[index].name;
@@ -244,7 +245,27 @@ bool Facade::record_if_good(std::size_t index, const OpResult<Coord4>& r) const 
     last_operation_->name = name;
     last_operation_->candidate.store(index, std::memory_order_release);
   }
-  return true;
+}
+
+std::optional<std::size_t> Facade::first_choice(const PointLL& point, const ChoiceGrid* grid) const noexcept {
+  const std::size_t chosen = grid != nullptr ? grid->choose(point.lon, point.lat) : ChoiceGrid::kAsk;
+  if (chosen == ChoiceGrid::kAsk) return select_candidate_for_point(choice_facts_, point.lon, point.lat, {});
+  return chosen == static_cast<std::size_t>(-1) ? std::nullopt : std::optional<std::size_t>(chosen);
+}
+
+const ChoiceGrid& Facade::choice_grid() const {
+  std::call_once(choice_grid_->made, [this] { choice_grid_->grid = ChoiceGrid::build(choice_facts_); });
+  return choice_grid_->grid;
+}
+
+std::optional<PointLL> Facade::choice_point(double x, double y, double z, bool inverse) const {
+  const ChoiceSide& side = inverse ? target_choice_ : source_choice_;
+  if (side.geographic) return PointLL{to_greenwich_longitude(side.prime_meridian, x), y};
+  const std::optional<crs::CompiledOperation>& projection = inverse ? target_projection_ : source_projection_;
+  if (!projection.has_value()) return std::nullopt;
+  auto r = engine::apply_operation(projection->operation, engine::Direction::Forward, Coord4{x, y, z, kInf});
+  if (!r.ok() || !std::isfinite(r->x) || !std::isfinite(r->y)) return std::nullopt;
+  return PointLL{to_greenwich_longitude(side.prime_meridian, r->x * kRadToDeg), r->y * kRadToDeg};
 }
 
 OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>& point, Coord4 c,
@@ -252,21 +273,15 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
   if (!point.has_value() || !settings_.per_point) return engine::apply_operation(operation_, direction, c);
   const std::vector<FacadeCandidate>& cands = candidates_;
   ExclusionSlots slots;
-  std::optional<std::size_t> pick = select_candidate_for_point(cands, point->lon, point->lat, slots);
+  std::optional<std::size_t> pick = first_choice(*point, nullptr);
   for (int attempt = 0; pick.has_value() && attempt < 3; ++attempt) {
     auto r = engine::apply_operation(cands[*pick].operation.operation, direction, c);
     if (record_if_good(*pick, r)) return r;
     if (attempt == 2) break;
     slots[attempt] = *pick;
-    pick = select_candidate_for_point(cands, point->lon, point->lat, slots);
+    pick = select_candidate_for_point(choice_facts_, point->lon, point->lat, slots);
   }
-  std::optional<std::size_t> plain;
-  for (std::size_t i = 0; i < cands.size(); ++i) {
-    if (!cands[i].uses_grids) {
-      plain = i;
-      break;
-    }
-  }
+  const std::optional<std::size_t>& plain = plain_candidate_;
   const std::optional<std::size_t> first = default_candidate_.has_value() ? default_candidate_ : plain;
   if (first.has_value() && *first < cands.size()) {
     auto r = engine::apply_operation(cands[*first].operation.operation, direction, c);
@@ -280,10 +295,7 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
 }
 
 OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
-  const std::optional<crs::Crs>& in = call.inverse ? target_ : source_;
-  const std::optional<crs::CompiledOperation>& projection = call.inverse ? target_projection_ : source_projection_;
-  const PointSide& in_point_side = call.inverse ? target_side_ : source_side_;
-  const SideCall in_side(in_point_side, settings_.always_xy, call.radians);
+  const SideCall in_side(call.inverse ? target_side_ : source_side_, settings_.always_xy, call.radians);
   const SideCall out_side(call.inverse ? source_side_ : target_side_, settings_.always_xy, call.radians);
 
   in_side.exchange(c.x, c.y);
@@ -292,8 +304,7 @@ OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {
   std::optional<PointLL> point;
   if (settings_.per_point) {
     const double to_degrees = in_side.to_degrees();
-    // Only a facade between CRSs has candidates to choose from.
-    point = selection_point(*in, in_point_side.angular, projection, c.x * to_degrees, c.y * to_degrees, c.z);
+    point = choice_point(c.x * to_degrees, c.y * to_degrees, c.z, call.inverse);
   }
   // The operations take and give angles in radians.
   in_side.to_operation(c.x, c.y);
@@ -328,66 +339,6 @@ FacadeResult<engine::Coord2> Facade::transform_2d(double x, double y, PointCall 
   auto r = transform_3d(x, y, 0, call);
   if (!r.ok()) return common::Err{std::move(r).error()};
   return engine::Coord2{r->x, r->y};
-}
-
-void Facade::transform_block(double* x, double* y, double* z, std::size_t n, PointCall call,
-                             std::vector<std::pair<std::size_t, FacadeError>>& failures) const {
-  const bool area_check =
-      !call.inverse && area_of_use_.has_value() && settings_.area_check == AreaCheck::RejectOutside;
-  if (settings_.per_point || area_check) {
-    for (std::size_t i = 0; i < n; ++i) {
-      auto r = transform_3d(x[i], y[i], z != nullptr ? z[i] : 0.0, call);
-      if (!r.ok()) {
-        failures.emplace_back(i, std::move(r).error());
-        continue;
-      }
-      x[i] = r->x;
-      y[i] = r->y;
-      if (z != nullptr) z[i] = r->z;
-    }
-    return;
-  }
-  const SideCall in_side(call.inverse ? target_side_ : source_side_, settings_.always_xy, call.radians);
-  const SideCall out_side(call.inverse ? source_side_ : target_side_, settings_.always_xy, call.radians);
-  const bool non_finite_fails = non_finite_fails_;
-  const engine::Direction direction = call.inverse ? engine::Direction::Inverse : engine::Direction::Forward;
-  const std::size_t earlier_failures = failures.size();
-  double zs[engine::kBlockSize];
-  double ts[engine::kBlockSize];
-  engine::PointState states[engine::kBlockSize];
-  std::vector<std::pair<std::size_t, OpError>> errors;
-  for (std::size_t i = 0; i < n; i += engine::kBlockSize) {
-    const std::size_t count = std::min(engine::kBlockSize, n - i);
-    // A side given north value first runs with the caller's arrays crossed over.
-    double* bx = x + i;
-    double* by = y + i;
-    in_side.exchange(bx, by);
-    for (std::size_t k = 0; k < count; ++k) {
-      zs[k] = z != nullptr ? z[i + k] : 0.0;
-      ts[k] = point_time_;
-      states[k] = engine::PointState::Active;
-      in_side.to_operation(bx[k], by[k]);
-    }
-    errors.clear();
-    engine::CoordBlock b{bx, by, zs, ts, states, count, 0, &errors};
-    engine::apply_operation_block(operation_, direction, b);
-    for (const auto& [k, error] : errors) failures.emplace_back(i + k, FacadeError::projection(error));
-    for (std::size_t k = 0; k < count; ++k) {
-      if (states[k] == engine::PointState::Failed) continue;
-      if (non_finite_fails && !finite3(b.get(k))) {
-        failures.emplace_back(i + k, FacadeError::projection(OpError(OpErrorKind::CoordTransfmGeneric)));
-        continue;
-      }
-      double rx = bx[k], ry = by[k];
-      out_side.from_operation(rx, ry);
-      x[i + k] = rx;
-      y[i + k] = ry;
-      if (z != nullptr) z[i + k] = zs[k];
-    }
-  }
-  // Points fail step by step within a block, not in point order.
-  std::stable_sort(failures.begin() + static_cast<std::ptrdiff_t>(earlier_failures), failures.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 }  // namespace meridra::transformer

@@ -29,6 +29,7 @@
 #include "engine/core/coord.hpp"
 #include "engine/core/op_error.hpp"
 #include "engine/core/pj.hpp"
+#include "transformer/choice_grid.hpp"
 #include "transformer/point_side.hpp"
 #include "transformer/selection.hpp"
 
@@ -100,9 +101,9 @@ class Facade {
   FacadeResult<engine::Coord3> transform_3d(double x, double y, double z, PointCall call = {}) const;
   FacadeResult<engine::Coord2> transform_2d(double x, double y, PointCall call = {}) const;
   // transform_3d over n points in place (z null: heights of 0, not written back), in blocks through the
-  // operation when one operation serves every point; a point that fails keeps its error in `failures`
-  // (appended in point order) and leaves its values undefined. Candidate choice and the area check run
-  // point by point.
+  // operations, with the same results bit for bit; a point that fails keeps its error in `failures`
+  // (appended in point order) and leaves its values undefined. Candidate choice and the area check are
+  // made point by point; the points that take one operation run through it together.
   void transform_block(double* x, double* y, double* z, std::size_t n, PointCall call,
                        std::vector<std::pair<std::size_t, FacadeError>>& failures) const;
 
@@ -137,12 +138,29 @@ class Facade {
   static constexpr std::size_t kNoCandidate = static_cast<std::size_t>(-1);
   static PointSide side_of(const crs::Crs& crs);
   Facade(engine::Pj operation, std::string text)
-      : operation_(std::move(operation)), operation_text_(std::move(text)) {}
+      : operation_(std::move(operation)),
+        operation_text_(std::move(text)),
+        choice_grid_(std::make_shared<LazyChoiceGrid>()) {}
 
   engine::OpResult<engine::Coord4> run(engine::Coord4 c, PointCall call) const;
   engine::OpResult<engine::Coord4> transform_with_candidates(const std::optional<PointLL>& point,
                                                              engine::Coord4 c, engine::Direction direction) const;
+  // The point's longitude and latitude (degrees, from Greenwich) that choose its candidate: x, y, z are
+  // the input side's values in its own axis order exchanged to east first, angles in degrees.
+  std::optional<PointLL> choice_point(double x, double y, double z, bool inverse) const;
+  // The candidate chosen for the point before any has failed there, from the table when one is given.
+  std::optional<std::size_t> first_choice(const PointLL& point, const ChoiceGrid* grid) const noexcept;
+  // The table of choices, made on the first call.
+  const ChoiceGrid& choice_grid() const;
   bool record_if_good(std::size_t index, const engine::OpResult<engine::Coord4>& r) const;
+  // Makes candidate `index` the last operation that succeeded.
+  void note_last_operation(std::size_t index) const;
+  // The two batch roads of transform_block (facade_block.cpp): every point through the one operation,
+  // or each point through the candidates chosen for it as transform_3d chooses them.
+  void transform_block_one_operation(double* x, double* y, double* z, std::size_t n, PointCall call,
+                                     std::vector<std::pair<std::size_t, FacadeError>>& failures) const;
+  void transform_block_by_choice(double* x, double* y, double* z, std::size_t n, PointCall call, bool area_check,
+                                 std::vector<std::pair<std::size_t, FacadeError>>& failures) const;
 
   engine::Pj operation_;
   std::string operation_text_;
@@ -153,10 +171,27 @@ class Facade {
   std::optional<crs::CompiledOperation> source_projection_;
   std::optional<crs::CompiledOperation> target_projection_;
   std::vector<FacadeCandidate> candidates_;
+  std::vector<ChoiceFacts> choice_facts_;  // of candidates_, in their order
+  // The table of choices over choice_facts_, made for the first array long enough to pay for it: with some
+  // thirty candidates it takes most of a millisecond, more than choosing for a few hundred points.
+  struct LazyChoiceGrid {
+    std::once_flag made;
+    ChoiceGrid grid;
+  };
+  std::shared_ptr<LazyChoiceGrid> choice_grid_;
+  std::optional<std::size_t> plain_candidate_;  // the first candidate that uses no grid
   std::optional<crs::Usage> area_of_use_;
   std::shared_ptr<LastOperation> last_operation_;
   PointSide source_side_;
   PointSide target_side_;
+  // What choosing a candidate needs of each side: whether its first two values are longitude and
+  // latitude (else a projection finds them), and its prime meridian, radians east of Greenwich.
+  struct ChoiceSide {
+    bool geographic = false;
+    double prime_meridian = 0;
+  };
+  ChoiceSide source_choice_;
+  ChoiceSide target_choice_;
   // The time coordinate of every point: none (infinity), between CRSs and through a pipeline alike.
   double point_time_ = std::numeric_limits<double>::infinity();
   // Between CRSs a result that is not finite is a failed point; a pipeline gives what its steps give.

@@ -41,9 +41,19 @@ double alternative_longitude(double lon) noexcept {
   return r - 180;
 }
 
-bool contains(const FacadeCandidate& c, double lon, double lat, double alt) noexcept {
+// Whether the box holds the point, without a branch on the point: points come in any order, and a
+// branch per bound of every candidate would be guessed wrong for many of them.
+bool holds(const crs::GeoBox& b, double lon, double lat) noexcept {
+  const bool in_lat = (b.south <= lat) & (lat <= b.north);
+  const bool in_lon = b.crosses_antimeridian() ? (lon >= b.west) | (lon <= b.east) : (b.west <= lon) & (lon <= b.east);
+  return in_lat & in_lon;
+}
+
+template <class Candidate>
+bool contains(const Candidate& c, double lon, double lat, double alt) noexcept {
   if (!c.extent.has_value()) return true;
-  return crs::box_contains_point(*c.extent, lon, lat) || crs::box_contains_point(*c.extent, alt, lat);
+  // The same answer as crs::box_contains_point for the longitude or its alternative.
+  return holds(*c.extent, lon, lat) | holds(*c.extent, alt, lat);
 }
 
 bool excluded(std::size_t i, const ExclusionSlots& slots) noexcept {
@@ -89,31 +99,61 @@ FacadeCandidate make_candidate(crs::CandidateOperation&& candidate, crs::Databas
   return candidate_with(std::move(compiled), candidate, lookup);
 }
 
-std::optional<std::size_t> select_candidate_for_point(const std::vector<FacadeCandidate>& candidates, double lon,
-                                                      double lat, const ExclusionSlots& slots) noexcept {
-  if (candidates.empty()) return std::nullopt;
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+// Both forms of the choice: over the candidates themselves and over their facts. The index is kept as a
+// plain number (kNone for none): held as an optional it goes through memory on every change.
+template <class Candidate>
+std::size_t select_in(const std::vector<Candidate>& candidates, double lon, double lat,
+                      const ExclusionSlots& slots) noexcept {
   const double alt = alternative_longitude(lon);
-  std::optional<std::size_t> best;
-  double best_key = 0;
+  std::size_t best = kNone;
+  // The facts of the best candidate so far, held apart from the list.
+  double best_key = 0, best_area = 0;
+  bool best_no_extent = false, best_preferred = false;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (excluded(i, slots)) continue;
-    const FacadeCandidate& c = candidates[i];
-    if (!contains(c, lon, lat, alt)) continue;
+    const Candidate& c = candidates[i];
     const double key = c.accuracy.value_or(-1.0);
-    if (!best.has_value()) {
+    const bool better = ((0 <= key) & (key < best_key)) |
+                        ((key == best_key) & (best_area > c.area_key) & (best_no_extent | !c.no_extent) &
+                         !best_preferred);
+    const bool take = !excluded(i, slots) & contains(c, lon, lat, alt) & ((best == kNone) | (better & !c.offshore));
+    if (take) {
       best = i;
       best_key = key;
-      continue;
-    }
-    const FacadeCandidate& b = candidates[*best];
-    const bool better = (0 <= key && key < best_key) ||
-                        (key == best_key && b.area_key > c.area_key && (b.no_extent || !c.no_extent) && !b.preferred);
-    if (better && !c.offshore) {
-      best = i;
-      best_key = key;
+      best_area = c.area_key;
+      best_no_extent = c.no_extent;
+      best_preferred = c.preferred;
     }
   }
   return best;
+}
+
+std::optional<std::size_t> index_or_none(std::size_t i) noexcept {
+  return i == kNone ? std::nullopt : std::optional<std::size_t>(i);
+}
+
+}  // namespace
+
+std::optional<std::size_t> select_candidate_for_point(const std::vector<FacadeCandidate>& candidates, double lon,
+                                                      double lat, const ExclusionSlots& slots) noexcept {
+  return index_or_none(select_in(candidates, lon, lat, slots));
+}
+
+std::vector<ChoiceFacts> choice_facts_of(const std::vector<FacadeCandidate>& candidates) {
+  std::vector<ChoiceFacts> out;
+  out.reserve(candidates.size());
+  for (const FacadeCandidate& c : candidates) {
+    out.push_back(ChoiceFacts{c.extent, c.accuracy, c.area_key, c.offshore, c.no_extent, c.preferred});
+  }
+  return out;
+}
+
+std::optional<std::size_t> select_candidate_for_point(const std::vector<ChoiceFacts>& facts, double lon, double lat,
+                                                      const ExclusionSlots& slots) noexcept {
+  return index_or_none(select_in(facts, lon, lat, slots));
 }
 
 }  // namespace meridra::transformer

@@ -33,6 +33,17 @@ struct FacadeCandidate {
   bool uses_grids = false;
 };
 
+// What the choice reads of a candidate. A facade keeps these side by side, apart from the compiled
+// operations, so that choosing for a point reads a few cache lines rather than one per candidate.
+struct ChoiceFacts {
+  std::optional<crs::GeoBox> extent;
+  std::optional<double> accuracy;
+  double area_key = 0;
+  bool offshore = false;
+  bool no_extent = false;
+  bool preferred = false;
+};
+
 // Up to two indices of candidates that already failed for the current point.
 using ExclusionSlots = std::array<std::optional<std::size_t>, 2>;
 
@@ -44,5 +55,9 @@ FacadeCandidate make_candidate(crs::CandidateOperation&& candidate, crs::Databas
 // The index of the chosen candidate, or none when no candidate contains the point.
 std::optional<std::size_t> select_candidate_for_point(const std::vector<FacadeCandidate>& candidates, double lon,
                                                       double lat, const ExclusionSlots& excluded) noexcept;
+// The same choice over the candidates' facts, in the candidates' order.
+std::vector<ChoiceFacts> choice_facts_of(const std::vector<FacadeCandidate>& candidates);
+std::optional<std::size_t> select_candidate_for_point(const std::vector<ChoiceFacts>& facts, double lon, double lat,
+                                                      const ExclusionSlots& excluded) noexcept;
 
 }  // namespace meridra::transformer

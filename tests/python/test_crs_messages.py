@@ -120,11 +120,10 @@ def test_crs_kinds_without_a_proj_string_say_so():
     ("+proj=longlat +ellps=foo", 'PROJ string: "+ellps=foo" names no ellipsoid the reader knows'),
     ("+proj=longlat +datum=foo", 'PROJ string: "+datum=foo" names no datum the reader knows'),
     ("+proj=longlat +ellps=GRS80 +datum=foo", 'PROJ string: "+datum=foo" names no datum the reader knows'),
-    ("+proj=longlat +R=-1", 'PROJ string: "+R=-1" is no sphere\'s radius'),
-    ("+proj=longlat +a=6378137 +b=7000000",
-     'PROJ string: "+a=6378137" with the shape given (+b, +rf, +f, +es or +e) makes no ellipsoid'),
-    ("+proj=utm +zone=32 +units=furlong", 'Invalid CRS definition: the projection "utm" cannot be set up from its '
-                                          "parameters: one of the operation parameters has an illegal value"),
+    ("+proj=longlat +R=-1", 'PROJ string: "+R=-1" is no sphere\'s radius: it must be a finite number greater than 0'),
+    ("+proj=longlat +a=6378137 +b=7000000", 'PROJ string: "+b=7000000" is no semi-minor axis: it must be greater '
+                                            "than 0 and at most the semi-major axis, 6378137"),
+    ("+proj=utm +zone=32 +units=furlong", 'Invalid CRS definition: "+units=furlong" names no built-in linear unit'),
 ])
 def test_proj_string_parameters_that_cannot_be_used_are_named(text, expected):
     assert message(text) == expected

@@ -38,24 +38,31 @@ def test_wkt_unit_sizes_must_be_above_zero(wkt, found):
         CRS(wkt)
 
 
-@pytest.mark.parametrize("text, crs_message", [
-    ("+proj=tmerc +lon_0=abc +ellps=GRS80", 'PROJ string: "+lon_0=abc" is not a finite number'),
-    ("+proj=tmerc +lat_0=-1e999 +ellps=GRS80", 'PROJ string: "+lat_0=-1e999" is not a finite number'),
+@pytest.mark.parametrize("text, crs_message, step_message", [
+    ("+proj=tmerc +lon_0=abc +ellps=GRS80", 'PROJ string: "+lon_0=abc" is not a finite number',
+     '"+lon_0=abc" does not read as a finite number'),
+    ("+proj=tmerc +lat_0=-1e999 +ellps=GRS80", 'PROJ string: "+lat_0=-1e999" is not a finite number',
+     '"+lat_0=-1e999" does not read as a finite number'),
     ("+proj=longlat +ellps=GRS80 +pm=3e333w",
-     'PROJ string: "+pm=3e333w" is neither a prime meridian\'s name nor a finite angle'),
+     'PROJ string: "+pm=3e333w" is neither a prime meridian\'s name nor a finite angle',
+     '"+pm=3e333w" is neither a prime meridian\'s name nor a finite angle'),
     ("+proj=longlat +ellps=GRS80 +pm=Paris",
-     'PROJ string: "+pm=Paris" is neither a prime meridian\'s name nor a finite angle'),
-    ("+proj=longlat +a=6378137 +rf=abc", 'PROJ string: "+rf=abc" is not a finite number'),
+     'PROJ string: "+pm=Paris" is neither a prime meridian\'s name nor a finite angle',
+     '"+pm=Paris" is neither a prime meridian\'s name nor a finite angle'),
+    ("+proj=longlat +a=6378137 +rf=abc", 'PROJ string: "+rf=abc" is not a finite number',
+     '"+rf=abc" does not read as a finite number'),
     ("+proj=tmerc +ellps=GRS80 +towgs84=1,2,3e999",
-     'PROJ string: "+towgs84=1,2,3e999" is not a list of 3 or 7 finite numbers'),
+     'PROJ string: "+towgs84=1,2,3e999" is not a list of 3 or 7 finite numbers',
+     "one of the operation parameters has an illegal value"),
 ])
-def test_operation_parameters_that_do_not_read(text, crs_message):
-    # Refused by the CRS reader, which names the parameter, and by the operation compiler (kind 3) alike.
+def test_operation_parameters_that_do_not_read(text, crs_message, step_message):
+    # Refused by the CRS reader and by the operation compiler (kind 3) alike, each naming the parameter.
     with pytest.raises(CRSError) as exc:
         CRS(text)
     assert str(exc.value) == crs_message
-    with pytest.raises(ProjError, match="one of the operation parameters has an illegal value"):
+    with pytest.raises(ProjError) as exc:
         Transformer.from_pipeline(text)
+    assert str(exc.value) == step_message
 
 
 def test_leading_number_followed_by_text_keeps_its_reading():

@@ -84,6 +84,42 @@ def test_construction_errors(grid_dir, pipeline, message):
     assert str(exc.value) == message
 
 
+def ngs_bin(nodes, south, west, step, order):
+    """An NGS binary geoid grid (GEOID models' .bin layout) in the byte order given ('<' or '>'): south-west
+    node and spacings, rows, columns and the kind 1, then the nodes from the southern row."""
+    rows, cols = len(nodes), len(nodes[0])
+    header = struct.pack(f"{order}4d3i", south, west, step, step, rows, cols, 1)
+    return header + struct.pack(f"{order}{rows * cols}f", *[v for row in nodes for v in row])
+
+
+# NAD83(2011) to NAVD88 height (EPSG:6319 to 5703) takes GEOID18, g2018u0.bin, published in NGS's binary
+# layout, in either byte order: H = h - N with N interpolated by hand; NGS gives its western longitude
+# east of Greenwich (260 for 100 W).
+@pytest.mark.parametrize("order", ["<", ">"])
+def test_an_ngs_binary_geoid_grid(tmp_path, monkeypatch, order):
+    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
+        monkeypatch.delenv(name, raising=False)
+    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+    (tmp_path / "g2018u0.bin").write_bytes(ngs_bin([[-28.0, -27.5], [-27.25, -26.0]], 38.0, 260.0, 1.0, order))
+    n = 0.5 * 0.75 * -28.0 + 0.5 * 0.25 * -27.5 + 0.5 * 0.75 * -27.25 + 0.5 * 0.25 * -26.0
+    t = Transformer.from_crs(6319, 5703, always_xy=True)
+    assert t.transform(-99.75, 38.5, 100.0) == pytest.approx((-99.75, 38.5, 100.0 - n), abs=1e-9)
+    assert t.transform(-99.75, 38.5, 100.0 - n, direction="INVERSE") == pytest.approx((-99.75, 38.5, 100.0),
+                                                                                      abs=1e-9)
+
+
+# A grid whose size is not exactly its header and values is no GTX grid: the error names the file and says
+# why, where an extra byte was once ignored and a 4-byte longer NGS file read with every value misplaced.
+def test_a_grid_that_fits_no_layout_is_named(grid_dir):
+    (grid_dir / "long.gtx").write_bytes(gtx(30.0, rows=2, cols=2) + b"\0")
+    with pytest.raises(ProjError) as exc:
+        Transformer.from_pipeline("+proj=vgridshift +grids=long.gtx")
+    assert str(exc.value) == (
+        'grid file "long.gtx" is no grid of heights that can be read (GeoTIFF, GTX or NGS binary): it has no TIFF '
+        "signature; as GTX, it has 57 bytes, where its header's 2 x 2 nodes make exactly 56 (40 bytes of header "
+        "and 4 per node); as NGS binary, its kind (bytes 40 to 43) reads 1 in neither byte order")
+
+
 def test_optional_missing_grids_pass_through(grid_dir):
     t = Transformer.from_pipeline("+proj=hgridshift +grids=@missing.gsb")
     assert t.transform(5.5, 4.25) == (5.5, 4.25)
@@ -135,3 +171,83 @@ def test_grid_shifts_with_a_time_window(grid_dir, window, shifted):
                 assert back == pytest.approx((5.0, 3.25, 100.0), abs=1e-9)
             else:
                 assert forward == (5.5, 4.25, 130.0) and back == (5.5, 4.25, 70.0)
+
+
+def translation_tiff(nodes, north, west, step):
+    """A GeoTIFF of three float bands (the X, Y and Z translations in metres) on the nodes given row by row
+    from the north, each row from the west, the first node at (north, west), `step` degrees apart."""
+    rows, cols = len(nodes), len(nodes[0])
+    entries = [(256, 4, 1, cols), (257, 4, 1, rows), (258, 3, 1, 32), (259, 3, 1, 1), (273, 4, 1, None),
+               (277, 3, 1, 3), (278, 4, 1, rows), (279, 4, 1, rows * cols * 12), (284, 3, 1, 1), (339, 3, 1, 3),
+               (33550, 12, 3, None), (33922, 12, 6, None)]
+    scale_at = 8 + 2 + 12 * len(entries) + 4
+    tie_at = scale_at + 24
+    data_at = tie_at + 48
+    places = {273: data_at, 33550: scale_at, 33922: tie_at}
+    ifd = struct.pack("<H", len(entries))
+    for tag, kind, count, value in entries:
+        value = places.get(tag, value)
+        ifd += struct.pack("<HHI", tag, kind, count) + struct.pack("<HH" if kind == 3 else "<I", *(
+            (value, 0) if kind == 3 else (value,)))
+    ifd += struct.pack("<I", 0)
+    data = b"".join(struct.pack("<3f", *node) for row in nodes for node in row)
+    return (b"II*\x00" + struct.pack("<I", 8) + ifd + struct.pack("<3d", step, step, 0) +
+            struct.pack("<6d", 0, 0, 0, west, north, 0) + data)
+
+
+def dms(d, m, s):
+    return d + m / 60 + s / 3600
+
+
+# EPSG's example of Geocentric translations (geog2D domain) by grid (IGN), NTF to RGF93 v1 by gr3df97a.txt:
+# the translations are read where the point lies in RGF93, between the four nodes the example gives, and
+# added to its geocentric NTF coordinates. NTF 48°50'40.2441"N, 2°25'32.4187"E is RGF93
+# 48°50'40.0050"N, 2°25'29.8960"E, and back (the example prints NTF to 0.001").
+def test_the_ign_translations_by_grid_give_the_example(tmp_path, monkeypatch):
+    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
+        monkeypatch.delenv(name, raising=False)
+    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+    nodes = [[(-168.275, -58.606, 320.189), (-168.253, -58.554, 320.165)],
+             [(-168.252, -58.630, 320.170), (-168.204, -58.594, 320.125)]]
+    (tmp_path / "gr3df97a.txt").write_bytes(translation_tiff(nodes, 48.9, 2.4, 0.1))
+    t = Transformer.from_crs(4275, 4171, always_xy=True)
+    lon, lat = t.transform(dms(2, 25, 32.4187), dms(48, 50, 40.2441), errcheck=True)
+    assert (lon, lat) == pytest.approx((dms(2, 25, 29.8960), dms(48, 50, 40.0050)), abs=0.00006 / 3600)
+    assert t.transform(dms(2, 25, 29.8960), dms(48, 50, 40.0050), direction="INVERSE", errcheck=True) == \
+        pytest.approx((dms(2, 25, 32.419), dms(48, 50, 40.244)), abs=0.0006 / 3600)
+
+
+# A NADCON transformation keeps its latitude offsets in one file and its longitude offsets in another; a
+# grid shift reads both from one file, so it is not run, even with files of those names that a grid shift
+# could read: NAD27 to NAD83 gives what it gives with no file there (its route through WGS 84).
+def test_a_nadcon_pair_is_not_read_as_one_grid(tmp_path, monkeypatch):
+    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
+        monkeypatch.delenv(name, raising=False)
+    empty = tmp_path / "empty"
+    empty.mkdir()
+    monkeypatch.setenv("PROJ_DATA", str(empty))
+    without = Transformer.from_crs(4267, 4269, always_xy=True).transform(-100.0, 40.0)
+    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+    for name in ("conus.las", "conus.los"):
+        (tmp_path / name).write_bytes(ntv2(0.5, -2.0, south=20, north=50, west=-130, east=-60))
+    t = Transformer.from_crs(4267, 4269, always_xy=True)
+    assert t.transform(-100.0, 40.0) == without
+
+
+# NAD27 to NAD83 in Canada by the NTv2 grid EPSG names for it (NTv2_0.gsb): a point the grid covers takes
+# the grid's shift; a point inside the operation's area but outside the grid falls back to the next
+# operation, here the route through WGS 84, as it does with no grid at all.
+def test_a_point_outside_its_grid_falls_back_to_the_next_operation(tmp_path, monkeypatch):
+    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
+        monkeypatch.delenv(name, raising=False)
+    empty = tmp_path / "empty"
+    empty.mkdir()
+    monkeypatch.setenv("PROJ_DATA", str(empty))
+    outside = (-100.0, 52.0)
+    without = Transformer.from_crs(4267, 4269, always_xy=True).transform(*outside)
+    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+    (tmp_path / "NTv2_0.gsb").write_bytes(ntv2(1.0, 2.0, south=44, north=50, west=-80, east=-70))
+    t = Transformer.from_crs(4267, 4269, always_xy=True)
+    assert t.transform(-75.0, 47.0) == pytest.approx((-75.0 + 2.0 / 3600, 47.0 + 1.0 / 3600), abs=1e-9)
+    assert t.transform(*outside) == without
+    assert without != pytest.approx(outside, abs=1e-6)

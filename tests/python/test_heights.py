@@ -205,7 +205,7 @@ def test_helmert_takes_the_observation_epoch():
     scale = Transformer.from_pipeline("+proj=helmert +ds=0.01 +dz=0.02 +t_epoch=2000 +t_obs=2010")
     x, y, z = scale.transform(4000000.0, 0.0, 5000000.0)
     assert (x, z) == pytest.approx((4000000.0 * (1 + 0.1e-6), 0.2 + 5000000.0 * (1 + 0.1e-6)), abs=1e-9)
-    with pytest.raises(ProjError, match="illegal value"):
+    with pytest.raises(ProjError, match='"[+]t_obs=soon" does not read as a finite number'):
         Transformer.from_pipeline("+proj=helmert +dx=0.1 +t_epoch=2010 +t_obs=soon")
 
 

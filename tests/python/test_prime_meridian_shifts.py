@@ -19,6 +19,7 @@ from meridra import Transformer
 GRAD = 0.9  # degrees
 WEB_MERCATOR_RADIUS = 6378137.0
 METRE = 1 / 111320  # degrees of latitude, about
+RADIAN_ARCSEC = 180 / math.pi * 3600
 
 
 def web_mercator(lon, lat):
@@ -54,8 +55,11 @@ CASES = [
     # a grid). Switzerland and Liechtenstein.
     pytest.param(4801, 1.0, BESSEL, dms(7, 26, 22.5), dms(7, 26, 22.5), shift((674.374, 15.056, 405.346)),
                  ((5.95 + 10.5) / 2, (45.81 + 47.81) / 2), None, None, id="Bern"),
-    # Monte Mario (Rome) to WGS 84 (1), 8175: 1262 then 1169. Sardinia.
-    pytest.param(4806, 1.0, INTL, dms(12, 27, 8.4), dms(12, 27, 8.4), shift((-225.0, -65.0, 9.0)),
+    # Monte Mario (Rome) to Monte Mario (1), 1262, then Monte Mario to WGS 84 (2), 1662, position vector,
+    # 4 m: Monte Mario's own record for Sardinia, more accurate than the concatenated operation that the
+    # dataset records from Monte Mario (Rome) itself (8175: 1262 then 1169, 44 m).
+    pytest.param(4806, 1.0, INTL, dms(12, 27, 8.4), dms(12, 27, 8.4),
+                 shift((-168.6, -34.0, 38.6), (-0.374, -0.679, -1.379), -9.48),
                  ((8.08 + 9.89) / 2, (38.82 + 41.31) / 2), None, None, id="Rome"),
     # Lisbon (Lisbon) to WGS 84 (2), 5838: 1756, then 1988, coordinate frame rotations (1.691, -0.41, 0.211)
     # arc-seconds and -4.598 ppm. Portugal mainland.
@@ -65,17 +69,30 @@ CASES = [
     # Batavia (Jakarta) to WGS 84 (1), 8178: 1759 then 8452. Bali, Java and western Sumatra.
     pytest.param(4813, 1.0, BESSEL, dms(106, 48, 27.79), dms(106, 48, 27.79), shift((-377.0, 681.0, -50.0)),
                  ((95.16 + 115.77) / 2, (-8.91 + 5.97) / 2), None, None, id="Jakarta"),
-    # Bogota 1975 (Bogota) to WGS 84 (1), 8174: 1755 then 1125. Colombia mainland.
-    pytest.param(4802, 1.0, INTL, dms(-74, -4, -51.3), dms(-74, -4, -51.3), shift((307.0, 304.0, -318.0)),
+    # Bogota 1975 (Bogota) to Bogota 1975 (1), 1755, then Bogota 1975 to WGS 84 (10), 15729, 1 m, coordinate
+    # frame, rotations published in radians: more accurate there than the dataset's concatenated operation
+    # from Bogota 1975 (Bogota) (8174: 1755 then 1125, 10 m). Colombia mainland.
+    pytest.param(4802, 1.0, INTL, dms(-74, -4, -51.3), dms(-74, -4, -51.3),
+                 shift((221.899, 274.136, -397.554),
+                       tuple(-r * RADIAN_ARCSEC for r in (1.361573e-05, -2.174431e-06, -1.36241e-05)), -2.199943),
                  ((-79.1 - 66.87) / 2, (-4.23 + 12.52) / 2), None, None, id="Bogota"),
     # MGI (Ferro) to WGS 84 (2), 3896: 3895 then 1618, position vector. Austria.
     pytest.param(4805, 1.0, BESSEL, dms(-17, -40), dms(-17, -40),
                  shift((577.326, 90.129, 463.919), (5.137, 1.474, 5.297), 2.4232),
                  ((9.53 + 17.17) / 2, (46.4 + 49.02) / 2), 31282, austria_central, id="Ferro-Austria"),
-    # MGI (Ferro) to WGS 84 (1), 3966: 3913 turns the longitude by 17 39 46.02 west, 13.98 arc-seconds less
-    # than the Ferro meridian, then MGI 1901 to WGS 84 (1), 3962. Former Yugoslavia, outside Austria.
-    pytest.param(4805, 1.0, BESSEL, dms(-17, -40), dms(-17, -39, -46.02), shift((682.0, -203.0, 480.0)),
+    # MGI (Ferro) to MGI 1901 (1), 3913, turns the longitude by 17 39 46.02 west, 13.98 arc-seconds less
+    # than the Ferro meridian (1 m); then MGI 1901's most accurate record there: MGI 1901 to WGS 84 (4),
+    # 3964 (Croatia) and (13), 8823 (Bosnia and Herzegovina), both 1 m, hold the point, and the smaller area
+    # wins, 8823, position vector. The dataset's concatenated operation from MGI (Ferro), 3966 (3913 then
+    # MGI 1901 to WGS 84 (1), 3962), is 6 m. Former Yugoslavia, outside Austria.
+    pytest.param(4805, 1.0, BESSEL, dms(-17, -40), dms(-17, -39, -46.02),
+                 shift((489.88, 183.912, 533.711), (5.76545, 4.69994, -12.58211), 1.00646),
                  ((13.38 + 23.04) / 2, (40.85 + 46.88) / 2), None, None, id="Ferro-Yugoslavia"),
+    # Carthage (Paris) to Carthage (1), 1881, 2.5969213 grads, then Carthage to WGS 84 (2), 1538, geocentric
+    # translations, 1 m, northern Tunisia: the middle of Carthage (Paris)'s area, where the dataset's
+    # concatenated operation from Carthage (Paris) runs Carthage to WGS 84 (1), 1130, 14 m.
+    pytest.param(4816, GRAD, CLARKE1880_IGN, 2.5969213 * GRAD, 2.5969213 * GRAD, shift((-260.1, 5.5, 432.2)),
+                 ((7.49 + 11.59) / 2, (30.23 + 37.4) / 2), None, None, id="Carthage-Paris"),
     # Belge 1950 (Brussels) and RT38 (Stockholm) have no operation to WGS 84, nor have their datums on
     # Greenwich: the ballpark turns the longitude by the meridian and leaves the datum as it is.
     pytest.param(4809, 1.0, INTL, dms(4, 22, 4.71), None, None, (4.5, 50.5), None, None, id="Brussels-ballpark"),

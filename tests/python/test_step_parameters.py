@@ -3,27 +3,31 @@ import pytest
 
 from meridra import CRS, CRSError, ProjError, Transformer
 
-ILLEGAL = "one of the operation parameters has an illegal value"
 MISSING = "missing required operation parameter"
 TOPO = "+proj=topocentric +X_0=6378137 +Y_0=0 +Z_0=0"
 
 
+NOT_A_NUMBER = " does not read as a finite number"
+NO_UNIT = " names no built-in linear unit"
+
+
 @pytest.mark.parametrize("text, message", [
-    # The defaults they would take (latitude of origin 0, metres, Greenwich, scale 1) move every point.
-    ("+proj=tmerc +ellps=GRS80 +lat_0=abc", ILLEGAL),
-    ("+proj=tmerc +ellps=GRS80 +lon_0=", ILLEGAL),
-    ("+proj=tmerc +ellps=GRS80 +units=furlong", ILLEGAL),
-    ("+proj=tmerc +ellps=GRS80 +vunits=cubit", ILLEGAL),
-    ("+proj=tmerc +ellps=GRS80 +pm=xyz", ILLEGAL),
-    ("+proj=tmerc +ellps=GRS80 +k=abc", ILLEGAL),
-    ("+proj=tmerc +ellps=GRS80 +x_0=1e999", ILLEGAL),
-    ("+proj=cart +ellps=GRS80 +units=furlong", ILLEGAL),
-    (TOPO + " +units=furlong", ILLEGAL),
+    # The defaults they would take (latitude of origin 0, metres, Greenwich, scale 1) move every point; the
+    # refusal names the parameter as written.
+    ("+proj=tmerc +ellps=GRS80 +lat_0=abc", '"+lat_0=abc"' + NOT_A_NUMBER),
+    ("+proj=tmerc +ellps=GRS80 +lon_0=", '"+lon_0="' + NOT_A_NUMBER),
+    ("+proj=tmerc +ellps=GRS80 +units=furlong", '"+units=furlong"' + NO_UNIT),
+    ("+proj=tmerc +ellps=GRS80 +vunits=cubit", '"+vunits=cubit"' + NO_UNIT),
+    ("+proj=tmerc +ellps=GRS80 +pm=xyz", '"+pm=xyz" is neither a prime meridian\'s name nor a finite angle'),
+    ("+proj=tmerc +ellps=GRS80 +k=abc", '"+k=abc"' + NOT_A_NUMBER),
+    ("+proj=tmerc +ellps=GRS80 +x_0=1e999", '"+x_0=1e999"' + NOT_A_NUMBER),
+    ("+proj=cart +ellps=GRS80 +units=furlong", '"+units=furlong"' + NO_UNIT),
+    (TOPO + " +units=furlong", '"+units=furlong"' + NO_UNIT),
     # topocentric's origin is its own: one it cannot read is missing; its height would default to 0.
     ("+proj=topocentric +X_0=abc +Y_0=0 +Z_0=0", MISSING),
     ("+proj=topocentric +lon_0=abc +lat_0=45", MISSING),
     ("+proj=topocentric +lon_0=10 +lat_0=abc", MISSING),
-    ("+proj=topocentric +lon_0=10 +lat_0=45 +h_0=abc", ILLEGAL),
+    ("+proj=topocentric +lon_0=10 +lat_0=45 +h_0=abc", '"+h_0=abc"' + NOT_A_NUMBER),
 ])
 def test_unreadable_step_parameters_refuse_the_step(text, message):
     for pipeline in (text, "+proj=pipeline +step " + text):

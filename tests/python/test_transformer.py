@@ -27,9 +27,48 @@ def test_pipeline_transformer_attributes():
     assert {t: 1}[t] == 1
 
 
+PIPELINE_FORM = 'a pipeline is written "+proj=pipeline +step +proj=NAME ... +step ..."'
+
+
 @pytest.mark.parametrize("pipeline, message", [
     ("+proj=nonsense", 'unknown projection or operation "nonsense"'),
-    ("+proj=utm +zone=32 +ellps=nonsense", "value does not correspond to an ellipsoid"),
+    ("+proj=utm +zone=32 +ellps=nonsense", '"+ellps=nonsense" names no built-in ellipsoid'),
+    # Malformed texts say what is wrong with them. The blank after "+proj=" joins the next parameter to it.
+    ("+proj= +ellps=GRS80", '"+proj=" names no method ("+ellps=GRS80" is the next parameter)'),
+    ("+proj=", '"+proj=" names no method'),
+    ("+proj", '"+proj" names no method: it is written "+proj=NAME"'),
+    ("+ellps=GRS80", 'no "+proj=" names the operation: it is written "+proj=NAME" (as in "+proj=utm +zone=32"), '
+                     "and " + PIPELINE_FORM),
+    ("+proj=utm +zone=32 +proj=merc",
+     '"+proj=utm" and "+proj=merc" both name the method, and a step has one; ' + PIPELINE_FORM),
+    ("+step +proj=utm +zone=32 +step +inv +proj=utm +zone=32",
+     '"+step" opens a pipeline step, but the text has no "+proj=pipeline": ' + PIPELINE_FORM),
+    ("+proj=pipeline", "the pipeline has no steps: " + PIPELINE_FORM),
+    ("+proj=pipeline +step", 'step 1 of the pipeline is empty: each "+step" is followed by its "+proj=NAME" and '
+                             "parameters"),
+    ("+proj=pipeline +step +proj=utm +zone=32 +step", 'step 2 of the pipeline is empty: each "+step" is followed by '
+                                                      'its "+proj=NAME" and parameters'),
+    ("+proj=pipeline +step +proj= +ellps=GRS80",
+     'step 1 of the pipeline: "+proj=" names no method ("+ellps=GRS80" is the next parameter)'),
+    ("+proj=pipeline +step +ellps=GRS80",
+     'step 1 of the pipeline: no "+proj=" names the operation: it is written "+proj=NAME" (as in '
+     '"+proj=utm +zone=32")'),
+    ("+proj=pipeline +step +proj=utm +zone=32 +proj=merc",
+     'step 1 of the pipeline: "+proj=utm" and "+proj=merc" both name the method, and a step has one; ' + PIPELINE_FORM),
+    ("+proj=pipeline +step +proj=pipeline +step +proj=utm +zone=32",
+     'a pipeline does not nest in a pipeline: "+proj=pipeline" stands once, at the head; write the inner '
+     'pipeline\'s steps in its place (its "+inv" as each step inverted, in reverse order)'),
+    ("+proj=pipeline +proj=utm +step +proj=merc",
+     '"+proj=utm" stands before the first "+step": it belongs to a step, and each step begins with "+step"'),
+    ("+step +proj=utm +proj=pipeline", '"+step" stands before "+proj=pipeline": ' + PIPELINE_FORM),
+    ("+proj=pipeline +step +proj=utm +zone=32 +omit_fwd +omit_inv",
+     'no step of the pipeline is left to run: every step is marked "+omit_fwd +omit_inv" or undone by the axis '
+     "swap next to it"),
+    ("+proj=pipeline +step +proj=utm +zone=32 +step +proj=merc",
+     'the step "+proj=utm" gives projected coordinates, and the step "+proj=merc" after it takes longitude and '
+     'latitude: is one of them meant to run inverse ("+inv")?'),
+    ("+proj=pipeline +step +proj=urm5 +n=0.5 +inv",
+     'the step "+proj=urm5" has no inverse, and the pipeline runs it inverse ("+inv")'),
 ])
 def test_pipeline_compile_errors(pipeline, message):
     with pytest.raises(ProjError) as exc:

@@ -5,48 +5,19 @@
 #include <set>
 
 #include "common/numbers.hpp"
+#include "dataset_facts.hpp"
+#include "offset_texts.hpp"
 
 namespace meridra::crsdb_builder {
 namespace {
 
 constexpr const char* kEpsg = "EPSG";
-// Deep enough for every chain of base CRSs and unit targets in the dataset; a longer one is a cycle.
-constexpr int kMaxChain = 16;
 
 Value text_value(std::string_view s) { return Value::text(std::string(s)); }
 Value code_value(std::optional<Code> c) { return c ? Value::integer(*c) : Value::null(); }
 Value authority_of(std::optional<Code> c) { return c ? text_value(kEpsg) : Value::null(); }
 Value number_value(std::optional<double> v) { return v ? Value::real(*v) : Value::null(); }
 Value flag_value(bool b) { return Value::integer(b ? 1 : 0); }
-
-// The size of a unit in the base unit of its kind: factor_b / factor_c, times the size of the unit it is
-// stated in when that is not itself a base unit. None for units no factor describes (sexagesimal forms).
-std::optional<double> unit_size(const EpsgDataset& d, Code unit) {
-  double size = 1.0;
-  for (int depth = 0; depth < kMaxChain; ++depth) {
-    auto u = d.units.find(unit);
-    if (u == d.units.end() || !u->second.factor_b || !u->second.factor_c || *u->second.factor_c == 0.0) {
-      return std::nullopt;
-    }
-    size *= *u->second.factor_b / *u->second.factor_c;
-    if (u->second.target == unit) return size;
-    unit = u->second.target;
-  }
-  return std::nullopt;
-}
-
-// The datum of a CRS, following base CRSs for derived ones (EPSG records many 2D CRSs as derived from
-// their 3D CRS, and some vertical CRSs from another vertical CRS).
-std::optional<Code> datum_of(const EpsgDataset& d, Code crs) {
-  for (int depth = 0; depth < kMaxChain; ++depth) {
-    auto c = d.crss.find(crs);
-    if (c == d.crss.end()) return std::nullopt;
-    if (c->second.datum) return c->second.datum;
-    if (!c->second.base) return std::nullopt;
-    crs = *c->second.base;
-  }
-  return std::nullopt;
-}
 
 enum class OperationTable { None, Helmert, Grid, Other, Concatenated };
 
@@ -95,13 +66,6 @@ constexpr HelmertGroup kHelmertGroups[] = {
     {{1047, 0, 0}, 1, 1029},        // parameter reference epoch, year
     {{8617, 8618, 8667}, 3, 9001},  // evaluation point, metre
 };
-
-const ParameterValueRow* parameter_of(const OperationRow& op, Code parameter) {
-  for (const ParameterValueRow& p : op.parameters) {
-    if (p.parameter == parameter) return &p;
-  }
-  return nullptr;
-}
 
 class Builder {
  public:
@@ -392,6 +356,10 @@ class Builder {
     }
     row.push_back(Value::null());  // grid files make a grid transformation
     row.push_back(flag_value(op.deprecated));
+    // The methods that change heights by a formula carry their operation text (their parameters are more
+    // than the three slots hold).
+    const std::string text = height_offset_text(d_, op);
+    row.push_back(text.empty() ? Value::null() : text_value(text));
     rows("other_transformation").push_back(std::move(row));
   }
 

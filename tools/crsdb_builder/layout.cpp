@@ -137,7 +137,7 @@ constexpr Column kOther[] = {{"auth_name", "TEXT"},           {"code", "INTEGER"
                              {"param1_uom_code", "INTEGER"},  {"param2_value", "REAL"},
                              {"param2_uom_code", "INTEGER"},  {"param3_value", "REAL"},
                              {"param3_uom_code", "INTEGER"},  {"grid_name", "TEXT"},
-                             {"deprecated", "INTEGER"}};
+                             {"deprecated", "INTEGER"},       {"proj_string", "TEXT"}};
 constexpr Column kConcatenated[] = {{"auth_name", "TEXT"},           {"code", "INTEGER"},
                                     {"name", "TEXT"},                {"source_crs_auth_name", "TEXT"},
                                     {"source_crs_code", "INTEGER"},  {"target_crs_auth_name", "TEXT"},

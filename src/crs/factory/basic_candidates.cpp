@@ -6,8 +6,9 @@
 namespace meridra::crs {
 namespace {
 
-std::optional<CompiledOperation> compile(const Crs& source, const Crs& target, std::string text) {
-  auto op = instantiate_operation(source, target, std::move(text));
+// Prepared only: create_operations compiles the candidates it keeps.
+std::optional<CompiledOperation> prepare(const Crs& source, const Crs& target, std::string text) {
+  auto op = prepare_operation(source, target, std::move(text));
   if (!op.ok()) return std::nullopt;
   return std::move(op).value();
 }
@@ -20,7 +21,7 @@ namespace {
 std::optional<CandidateOperation> conversion_candidate(const Crs& source, const Crs& target,
                                                        const std::vector<std::string>& steps, bool shifted,
                                                        const std::string& method) {
-  auto op = compile(source, target, pipeline_from_steps(steps));
+  auto op = prepare(source, target, pipeline_from_steps(steps));
   if (!op.has_value()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(*op), method + " conversion", method);
   if (!shifted) c.accuracy = 0.0;
@@ -47,7 +48,7 @@ std::optional<CandidateOperation> ballpark_hub_candidate(const Crs& source, cons
 std::optional<CandidateOperation> grid_shift_candidate(const Crs& source, const Crs& target,
                                                        const crs::DbGridTransformation& record, bool inverse) {
   std::string text = inverse ? invert_step_text(record.proj_string) : record.proj_string;
-  auto op = compile(source, target, std::move(text));
+  auto op = prepare(source, target, std::move(text));
   if (!op.has_value()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(*op), inverse ? "Inverse of " + record.name : record.name,
                                                "Grid-based shift");
@@ -62,7 +63,7 @@ std::optional<CandidateOperation> other_transformation_candidate(const Crs& sour
                                                                  bool inverse) {
   if (record.proj_string.empty()) return std::nullopt;
   std::string text = (inverse ? "+proj=pipeline +step +inv " : "+proj=pipeline +step ") + record.proj_string;
-  auto op = compile(source, target, std::move(text));
+  auto op = prepare(source, target, std::move(text));
   if (!op.has_value()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(*op), record.name, record.method_name);
   c.accuracy = record.accuracy;
@@ -81,7 +82,7 @@ std::optional<CandidateOperation> compound_ballpark_candidate(const Crs& source,
   std::string text = geocentric_side ? pipeline_around({}, horizontal.operation.text, {})
                                      : pipeline_around({"+proj=push +v_3"}, horizontal.operation.text,
                                                        {"+proj=pop +v_3"});
-  auto op = compile(source, target, std::move(text));
+  auto op = prepare(source, target, std::move(text));
   if (!op.has_value()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(*op), horizontal.name + " + ballpark vertical transformation",
                                                "Compound (horizontal + ballpark vertical)");

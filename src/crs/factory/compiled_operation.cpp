@@ -72,12 +72,38 @@ engine::OpResult<CompiledOperation> instantiate_operation(Crs source, Crs target
   return CompiledOperation{std::move(pj), std::move(source), std::move(target), std::move(text)};
 }
 
+engine::OpResult<CompiledOperation> prepare_operation(Crs source, Crs target, std::string text) {
+  if (!texts_safe(source) || !texts_safe(target)) {
+    return engine::illegal_value();
+  }
+  return CompiledOperation{engine::Pj{}, std::move(source), std::move(target), std::move(text)};
+}
+
+engine::OpStatus compile_prepared(CompiledOperation& op) {
+  if (is_compiled(op)) return common::Unit{};
+  MERIDRA_TRY(engine::Pj pj, engine::operation_from_proj_string(op.text));
+  op.operation = std::move(pj);
+  return common::Unit{};
+}
+
+namespace {
+
+// A prepared record runs by compiling its text for the call: slow, but the same result.
+engine::OpResult<engine::Coord4> apply(const CompiledOperation& op, engine::Direction direction,
+                                       engine::Coord4 c) {
+  if (is_compiled(op)) return engine::apply_operation(op.operation, direction, c);
+  MERIDRA_TRY(engine::Pj pj, engine::operation_from_proj_string(op.text));
+  return engine::apply_operation(pj, direction, c);
+}
+
+}  // namespace
+
 engine::OpResult<engine::Coord4> apply_forward(const CompiledOperation& op, engine::Coord4 c) {
-  return engine::apply_operation(op.operation, engine::Direction::Forward, c);
+  return apply(op, engine::Direction::Forward, c);
 }
 
 engine::OpResult<engine::Coord4> apply_inverse(const CompiledOperation& op, engine::Coord4 c) {
-  return engine::apply_operation(op.operation, engine::Direction::Inverse, c);
+  return apply(op, engine::Direction::Inverse, c);
 }
 
 }  // namespace meridra::crs

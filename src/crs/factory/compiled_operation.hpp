@@ -1,5 +1,6 @@
 // CompiledOperation: an engine operation compiled from pipeline text, with copies of the two CRSs it was
-// built for and the text itself. Immutable once built; const use (running it) is safe from many threads.
+// built for and the text itself (or, prepared, the text alone, compiled later). Immutable once compiled;
+// const use (running it) is safe from many threads.
 #pragma once
 
 #include <string>
@@ -22,7 +23,16 @@ struct CompiledOperation {
 // keywords or parameter texts could add or alter steps when written into the text (white space, quotes,
 // a "step" key) is refused with kind IllegalArgValue before anything is compiled.
 engine::OpResult<CompiledOperation> instantiate_operation(Crs source, Crs target, std::string text);
+// The same record with the same checks, but not compiled yet: its engine operation stays empty until
+// compile_prepared. The operation search writes each candidate's text, and wraps it in larger pipelines,
+// before it knows which candidates it keeps: each kept one is then compiled once.
+engine::OpResult<CompiledOperation> prepare_operation(Crs source, Crs target, std::string text);
+inline bool is_compiled(const CompiledOperation& op) noexcept { return op.operation.operation != nullptr; }
+// Compiles a prepared record's text in place (nothing to do when it is compiled); the engine's error
+// otherwise, the record left as it was.
+engine::OpStatus compile_prepared(CompiledOperation& op);
 
+// A prepared record is compiled for the call (its error returned).
 engine::OpResult<engine::Coord4> apply_forward(const CompiledOperation& op, engine::Coord4 c);
 engine::OpResult<engine::Coord4> apply_inverse(const CompiledOperation& op, engine::Coord4 c);
 

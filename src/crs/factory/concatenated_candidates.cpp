@@ -41,6 +41,31 @@ StepDirection step_direction(std::optional<std::string>& current, const std::str
   return d;
 }
 
+// A conversion that changes only how a height is written: between height and depth (EPSG method 1068) or
+// to another unit (1069, 1104). Between the steps of a pipeline heights are metres up (height_frame.hpp),
+// the CRSs at its two ends turn theirs into that and back, so such a step is no step there.
+bool is_height_conversion(crs::DatabaseLookup& lookup, const std::string& code) {
+  const std::optional<std::string> method = lookup.conversion_method_code(code);
+  return method == "1068" || method == "1069" || method == "1104";
+}
+
+// The end of the step that lies on the vertical datum of `before`, the CRS that height conversions left
+// the chain at (their own CRSs, a depth or a height in feet on that datum, are not recorded): the step
+// starts there.
+std::optional<std::string> end_on_datum_of(crs::DatabaseLookup& lookup, const std::string& before,
+                                           const std::string& step_code) {
+  const std::optional<crs::OperationEndpoints> ends = lookup.operation_endpoints(step_code);
+  const std::optional<Crs> anchor = lookup.crs_by_code(before);
+  if (!ends.has_value() || !anchor.has_value() || anchor->as_vertical() == nullptr) return std::nullopt;
+  for (const std::string& end : {ends->first, ends->second}) {
+    const std::optional<Crs> c = lookup.crs_by_code(end);
+    if (c.has_value() && c->as_vertical() != nullptr && c->as_vertical()->datum == anchor->as_vertical()->datum) {
+      return end;
+    }
+  }
+  return std::nullopt;
+}
+
 void add_accuracy(ResolvedConcatenation& r, const std::optional<double>& accuracy) {
   if (!accuracy.has_value()) {
     r.has_accuracy = false;
@@ -71,8 +96,14 @@ std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, con
     current = ends->first;
   }
 
+  std::optional<std::string> before_conversions;
   for (const std::string& step_code : record.step_codes) {
+    if (!current.has_value() && before_conversions.has_value()) {
+      current = end_on_datum_of(lookup, *before_conversions, step_code);
+    }
+    const std::optional<std::string> before = current;
     const StepDirection dir = step_direction(current, step_code, lookup);
+    if (dir.from.has_value()) before_conversions.reset();
     if (auto helmert = lookup.helmert_by_code(step_code)) {
       std::optional<Crs> from_crs, to_crs;
       if (dir.from.has_value()) {
@@ -85,7 +116,7 @@ std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, con
       // Without a buildable CRS at the step's end, the chain's overall target closes the step.
       r.full_texts.push_back(cart_inverse_step_text(to_crs.has_value() ? *to_crs : target));
       r.helmert_texts.push_back(step_text);
-      auto op = instantiate_operation(source, target, pipeline_from_steps({step_text}));
+      auto op = prepare_operation(source, target, pipeline_from_steps({step_text}));
       if (!op.ok()) return std::nullopt;
       CandidateOperation c = make_candidate_record(std::move(op).value(), helmert->name, helmert_method(*helmert));
       c.accuracy = helmert->accuracy;
@@ -95,8 +126,10 @@ std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, con
       continue;
     }
     if (auto grid = lookup.grid_transformation_by_code(step_code)) {
+      // Compiled at once: a grid that is missing or unreadable ends the chain before its other steps are
+      // looked up.
       auto c = grid_shift_candidate(source, target, *grid, dir.inverted);
-      if (!c.has_value()) return std::nullopt;
+      if (!c.has_value() || !compile_prepared(c->operation).ok()) return std::nullopt;
       r.full_texts.push_back(dir.inverted ? invert_step_text(grid->proj_string) : grid->proj_string);
       r.steps.push_back(std::move(*c));
       r.all_helmert = false;
@@ -139,6 +172,11 @@ std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, con
       r.accuracy += inner->accuracy;
       continue;
     }
+    if (is_height_conversion(lookup, step_code)) {
+      if (before.has_value()) before_conversions = before;
+      r.all_helmert = false;
+      continue;
+    }
     return std::nullopt;
   }
   return r;
@@ -164,7 +202,7 @@ std::optional<CandidateOperation> concatenated_candidate(const Crs& source, cons
   pieces.push_back(keep ? "+proj=pop +v_3" : "");
   pieces.push_back(geographic_step_text_of(target, false));
   pieces.push_back(projected_forward_step_text(target));
-  auto op = instantiate_operation(source, target, pipeline_from_steps(pieces));
+  auto op = prepare_operation(source, target, pipeline_from_steps(pieces));
   if (!op.ok()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(op).value(), record.name, "Concatenated");
   if (r->has_accuracy) c.accuracy = r->accuracy;
@@ -175,7 +213,7 @@ std::optional<CandidateOperation> concatenated_candidate(const Crs& source, cons
 
 std::optional<CandidateOperation> invert_candidate(const CandidateOperation& candidate) {
   const CompiledOperation& op = candidate.operation;
-  auto inv = instantiate_operation(op.target, op.source, invert_step_text(op.text));
+  auto inv = prepare_operation(op.target, op.source, invert_step_text(op.text));
   if (!inv.ok()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(inv).value(), "Inverse of " + candidate.name,
                                                "Inverse of " + candidate.method);

@@ -31,6 +31,17 @@ std::optional<CandidateOperation> helmert_candidate(const Crs& source, const Crs
                                                     const crs::DbHelmert& record, bool inverse);
 std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, const Crs& target,
                                                          const crs::DbHubPair& pair, crs::DatabaseLookup& lookup);
+// The first record forward, the second backwards, through WGS 84; the area is where both hold.
+std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, const Crs& target,
+                                                         const crs::DbHelmert& first, const crs::DbHelmert& second,
+                                                         std::optional<crs::Usage> area);
+// The pairs of a record from the source's datum to WGS 84 and one from the target's datum, every pair
+// whose two areas meet (a live record preferred to a superseded one on each side), in order of summed
+// accuracy; a pair that a no less accurate pair covers wholly is left out, since no point would take it.
+std::vector<CandidateOperation> helmert_pair_candidates(const Crs& source, const Crs& target,
+                                                        const std::string& source_code,
+                                                        const std::string& target_code, crs::DatabaseLookup& lookup,
+                                                        const SupersededSet& superseded);
 
 struct ResolvedConcatenation {
   bool has_accuracy = true;

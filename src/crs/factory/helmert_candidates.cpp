@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/database_candidates.hpp"
 #include "crs/factory/ordering.hpp"
@@ -40,11 +42,37 @@ std::optional<CandidateOperation> helmert_candidate(const Crs& source, const Crs
       geographic_step_text_of(target, false),
       projected_forward_step_text(target),
   });
-  auto op = instantiate_operation(source, target, std::move(text));
+  auto op = prepare_operation(source, target, std::move(text));
   if (!op.ok()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(op).value(), record.name, helmert_method(record));
   c.accuracy = record.accuracy;
   c.extent_code = record.extent_code;
+  return c;
+}
+
+std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, const Crs& target,
+                                                         const crs::DbHelmert& first, const crs::DbHelmert& second,
+                                                         std::optional<crs::Usage> area) {
+  std::optional<double> accuracy;
+  if (first.accuracy.has_value() || second.accuracy.has_value()) {
+    accuracy = first.accuracy.value_or(0.0) + second.accuracy.value_or(0.0);
+  }
+  std::string text = pipeline_from_steps({
+      projected_inverse_step_text(source),
+      geographic_step_text_of(source, true),
+      cart_step_text(source),
+      helmert_record_step_text(first, false),
+      helmert_record_step_text(second, true),
+      cart_inverse_step_text(target),
+      geographic_step_text_of(target, false),
+      projected_forward_step_text(target),
+  });
+  auto op = prepare_operation(source, target, std::move(text));
+  if (!op.ok()) return std::nullopt;
+  CandidateOperation c =
+      make_candidate_record(std::move(op).value(), first.name + " + " + second.name + " (via hub 4326)", "Helmert");
+  c.accuracy = accuracy;
+  c.area_of_use = std::move(area);
   return c;
 }
 
@@ -54,27 +82,104 @@ std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, cons
   if (!first.has_value()) return std::nullopt;
   auto second = lookup.helmert_by_code(pair.target_helmert_code);
   if (!second.has_value()) return std::nullopt;
-  std::optional<double> accuracy;
-  if (first->accuracy.has_value() || second->accuracy.has_value()) {
-    accuracy = first->accuracy.value_or(0.0) + second->accuracy.value_or(0.0);
+  return helmert_pair_candidate(source, target, *first, *second,
+                                crs::extent_intersection(first->extent_code, second->extent_code, lookup));
+}
+
+namespace {
+
+// A side's records to WGS 84, the superseded ones left out unless the side has no other.
+std::vector<crs::DbHelmert> live_records(std::vector<crs::DbHelmert> records, const SupersededSet& superseded) {
+  std::vector<crs::DbHelmert> live;
+  for (crs::DbHelmert& r : records) {
+    if (!superseded.count({"helmert_transformation", r.code})) live.push_back(r);
   }
-  std::string text = pipeline_from_steps({
-      projected_inverse_step_text(source),
-      geographic_step_text_of(source, true),
-      cart_step_text(source),
-      helmert_record_step_text(*first, false),
-      helmert_record_step_text(*second, true),
-      cart_inverse_step_text(target),
-      geographic_step_text_of(target, false),
-      projected_forward_step_text(target),
+  return live.empty() ? records : live;
+}
+
+struct HubPair {
+  std::size_t first, second;
+  std::optional<double> accuracy;
+  std::optional<crs::Usage> area;
+};
+
+std::optional<double> summed(const std::optional<double>& a, const std::optional<double>& b) {
+  if (!a.has_value() && !b.has_value()) return std::nullopt;
+  return a.value_or(0.0) + b.value_or(0.0);
+}
+
+// Whether pair q makes pair p needless for the choice per point, which takes the most accurate candidate
+// that holds the point and, among equally accurate ones, the one of smaller area: q is known to be more
+// accurate and its area holds p's, or as accurate on the same area.
+bool outdoes(const HubPair& q, const HubPair& p) {
+  if (!q.accuracy.has_value() || !p.accuracy.has_value() || !(*q.accuracy <= *p.accuracy)) return false;
+  if (*q.accuracy == *p.accuracy) {
+    return q.area.has_value() == p.area.has_value() && (!q.area.has_value() || box_of(*q.area) == box_of(*p.area));
+  }
+  if (!q.area.has_value()) return true;
+  if (!p.area.has_value()) return false;
+  return box_contains(box_of(*q.area), box_of(*p.area));
+}
+
+}  // namespace
+
+std::vector<CandidateOperation> helmert_pair_candidates(const Crs& source, const Crs& target,
+                                                        const std::string& source_code,
+                                                        const std::string& target_code, crs::DatabaseLookup& lookup,
+                                                        const SupersededSet& superseded) {
+  std::vector<CandidateOperation> out;
+  // Most datums have no record to WGS 84: asked first, without reading any record.
+  if (!lookup.has_helmert_to_wgs84(target_code) || !lookup.has_helmert_to_wgs84(source_code)) return out;
+  const std::vector<crs::DbHelmert> firsts = live_records(lookup.helmert_to_wgs84(source_code), superseded);
+  if (firsts.empty()) return out;
+  const std::vector<crs::DbHelmert> seconds = live_records(lookup.helmert_to_wgs84(target_code), superseded);
+  if (seconds.empty()) return out;
+  auto box_of_record = [&](const crs::DbHelmert& r) -> std::optional<GeoBox> {
+    return r.extent_code.has_value() ? lookup.extent_bbox(*r.extent_code) : std::nullopt;
+  };
+  std::vector<std::optional<GeoBox>> second_boxes;
+  for (const crs::DbHelmert& r : seconds) second_boxes.push_back(box_of_record(r));
+  // Every pair whose two areas meet: the area where a point may take it is their common part.
+  std::vector<HubPair> pairs;
+  for (std::size_t i = 0; i < firsts.size(); ++i) {
+    const std::optional<GeoBox> a = box_of_record(firsts[i]);
+    for (std::size_t j = 0; j < seconds.size(); ++j) {
+      const std::optional<GeoBox>& b = second_boxes[j];
+      if (a.has_value() && b.has_value() && !boxes_overlap(*a, *b)) continue;
+      std::optional<crs::Usage> area;
+      if (a.has_value() || b.has_value()) {
+        area = crs::extent_intersection(firsts[i].extent_code, seconds[j].extent_code, lookup);
+      }
+      pairs.push_back({i, j, summed(firsts[i].accuracy, seconds[j].accuracy), std::move(area)});
+    }
+  }
+  // A pair that another, no less accurate pair covers wholly is never chosen for a point: not built.
+  std::vector<bool> needless(pairs.size(), false);
+  for (std::size_t p = 0; p < pairs.size(); ++p) {
+    for (std::size_t q = 0; q < pairs.size() && !needless[p]; ++q) {
+      if (q == p || needless[q] || !outdoes(pairs[q], pairs[p])) continue;
+      // Of two that outdo each other (same accuracy, same area) the first is kept.
+      if (outdoes(pairs[p], pairs[q]) && p < q) continue;
+      needless[p] = true;
+    }
+  }
+  std::vector<std::size_t> order;
+  for (std::size_t p = 0; p < pairs.size(); ++p) {
+    if (!needless[p]) order.push_back(p);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    const std::optional<double>& a = pairs[x].accuracy;
+    const std::optional<double>& b = pairs[y].accuracy;
+    if (a.has_value() != b.has_value()) return a.has_value();
+    return a.has_value() && *a < *b;
   });
-  auto op = instantiate_operation(source, target, std::move(text));
-  if (!op.ok()) return std::nullopt;
-  CandidateOperation c = make_candidate_record(
-      std::move(op).value(), first->name + " + " + second->name + " (via hub " + pair.hub_crs_code + ")", "Helmert");
-  c.accuracy = accuracy;
-  c.area_of_use = crs::extent_intersection(first->extent_code, second->extent_code, lookup);
-  return c;
+  for (std::size_t p : order) {
+    if (auto c = helmert_pair_candidate(source, target, firsts[pairs[p].first], seconds[pairs[p].second],
+                                        pairs[p].area)) {
+      out.push_back(std::move(*c));
+    }
+  }
+  return out;
 }
 
 }  // namespace meridra::crs

@@ -64,7 +64,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
                                             push, cart_step_text(source), first, second, cart_inverse_step_text(target),
                                             pop, geographic_step_text_of(target, false),
                                             projected_forward_step_text(target)});
-    auto op = instantiate_operation(source, target, std::move(text));
+    auto op = prepare_operation(source, target, std::move(text));
     if (!op.ok()) continue;
     CandidateOperation c = make_candidate_record(
         std::move(op).value(), source_coded ? record.name + " (to WGS 84 hub)" : "Inverse of " + record.name,
@@ -107,7 +107,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
     pieces.push_back(geographic_step_text_of(target, false));
     if (!source_coded) pieces.push_back(offset);
     pieces.push_back(projected_forward_step_text(target));
-    auto op = instantiate_operation(source, target, pipeline_from_steps(pieces));
+    auto op = prepare_operation(source, target, pipeline_from_steps(pieces));
     if (!op.ok()) continue;
     CandidateOperation c = make_candidate_record(
         std::move(op).value(), source_coded ? record.name : "Inverse of " + record.name, "Concatenated");

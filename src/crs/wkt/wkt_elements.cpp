@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/ascii_case.hpp"
+#include "common/numbers.hpp"
 #include "common/quoted.hpp"
 #include "common/unicode.hpp"
 #include "crs/units.hpp"
@@ -85,8 +86,16 @@ OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children) {
   auto a = wkt_first_number(children);
   if (!a.has_value()) return wkt_missing("the ellipsoid " + common::quoted(name), "semi-major axis");
   auto rf = wkt_nth_number(children, 2);
-  // A reciprocal flattening of 0 (or none) is the customary way of writing a sphere.
+  auto refused = [&](std::string_view what, double value, std::string_view rule) {
+    return common::Err{engine::OpError(engine::OpErrorKind::IllegalArgValue,
+                                       "WKT: the ellipsoid " + common::quoted(name) + " has the " + std::string(what) +
+                                           " " + common::format_shortest(value) + ": " + std::string(rule))};
+  };
+  if (!(*a > 0)) return refused("semi-major axis", *a, "it must be greater than 0");
+  // A reciprocal flattening of 0 (or none) is the customary way of writing a sphere. Any other must exceed
+  // 1: the flattening 1/rf lies in [0, 1), and rf = 0.5 is no sphere though 2f - f² comes to 0.
   if (rf.has_value() && !(*rf == 0)) {
+    if (!(*rf > 1)) return refused("inverse flattening", *rf, "it is 0 for a sphere, else greater than 1");
     MERIDRA_TRY(Ellipsoid e, Ellipsoid::from_a_rf(*a, *rf));
     return WktEllipsoid{e, std::move(name)};
   }

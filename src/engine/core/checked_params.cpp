@@ -45,7 +45,10 @@ std::optional<std::int64_t> CheckedParams::get_i64(std::string_view key) const {
 }
 
 OpStatus CheckedParams::status() const {
-  if (failed_) return illegal_value();
+  if (failed_) {
+    return common::Err{OpError(OpErrorKind::IllegalArgValue,
+                               written_param(list_, *failed_key_) + " does not read as a finite number")};
+  }
   return common::Unit{};
 }
 

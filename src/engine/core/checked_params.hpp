@@ -37,7 +37,8 @@ class CheckedParams final : public ParamSource {
   bool get_bool(std::string_view key) const override { return list_.get_bool(key); }
   bool has(std::string_view key) const override { return list_.has(key); }
 
-  // Kind IllegalArgValue once a number read has failed, success otherwise.
+  // Kind IllegalArgValue, naming the first parameter that failed, once a number read has failed; success
+  // otherwise.
   OpStatus status() const;
   // The key of the first number read that failed, for a message that names it.
   const std::optional<std::string>& failed_key() const noexcept { return failed_key_; }

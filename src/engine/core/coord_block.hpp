@@ -25,6 +25,8 @@ enum class PointState : std::uint8_t {
   Finished = 2,  // stopped with its final value (an infinite or non-finite point)
 };
 
+class BlockStack;
+
 struct CoordBlock {
   double* x = nullptr;
   double* y = nullptr;
@@ -35,6 +37,9 @@ struct CoordBlock {
   std::size_t first = 0;  // index of x[0] in the block this one was sliced from
   // The errors of the failed points (indices in the outermost block), in the order they failed.
   std::vector<std::pair<std::size_t, OpError>>* errors = nullptr;
+  // The push/pop stacks of the points, while a pipeline with push or pop steps runs the block (none
+  // otherwise: a push or pop step alone then takes the calling thread's CoordStack, point by point).
+  BlockStack* stack = nullptr;
 
   bool active(std::size_t i) const noexcept { return state[i] == PointState::Active; }
   Coord4 get(std::size_t i) const noexcept { return Coord4{x[i], y[i], z[i], t[i]}; }

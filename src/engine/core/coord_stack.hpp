@@ -1,6 +1,7 @@
-// CoordStack: the per-thread stack of push/pop frames. Each frame holds four value stacks, one per
-// coordinate component. Pipeline runs enter a fresh frame before their first step and leave it after the
-// last, so values saved by "push" never leak from one run into another. Thread-local: every thread has
+// CoordStack: the per-thread stack of push/pop frames of the point road. Each frame holds four value
+// stacks, one per coordinate component. Pipeline runs enter a fresh frame before their first step and leave
+// it after the last, so values saved by "push" never leak from one run into another. (On the batch road a
+// pipeline keeps its points' values in a BlockStack instead.) Thread-local: every thread has
 // its own stack (created with one base frame on first use, released at thread exit) and no locks are
 // taken; a run must start and end on the same thread.
 #pragma once

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/sexagesimal.hpp"
 #include "engine/core/op_error.hpp"
 
 namespace meridra::engine {
@@ -23,6 +24,6 @@ std::optional<LeadingNumber> parse_leading_number(std::string_view text) noexcep
 OpResult<double> dms_to_rad(std::string_view text);
 
 // DDD.MMSSsss to decimal degrees.
-double dms_packed_to_degrees(double x);
+using common::dms_packed_to_degrees;
 
 }  // namespace meridra::engine

@@ -117,14 +117,15 @@ OpResult<Ellipsoid> Ellipsoid::from_a_b(double a, double b) {
 }
 
 OpResult<Ellipsoid> Ellipsoid::from_a_f(double a, double f) {
-  if (!(f == 0 || finite_positive(f))) return illegal_value();
+  if (!(f == 0 || (finite_positive(f) && f < 1))) return illegal_value();
   OpResult<Ellipsoid> el = from_a_es(a, 2 * f - f * f);
   if (el.ok() && f != 0) el->literal_f = f;
   return el;
 }
 
 OpResult<Ellipsoid> Ellipsoid::from_a_rf(double a, double rf) {
-  if (!finite_positive(rf)) return illegal_value();
+  // The flattening 1/rf lies in [0, 1): rf <= 1 is no ellipsoid, whatever 2/rf - 1/rf² comes to.
+  if (!(std::isfinite(rf) && rf > 1)) return illegal_value();
   double es = 2 / rf - 1 / (rf * rf);
   if (!std::isfinite(es) || es < 0 || es >= 1) return illegal_value();
   if (!finite_positive(a)) return illegal_value();

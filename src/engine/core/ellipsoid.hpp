@@ -38,6 +38,9 @@ struct Ellipsoid {
   std::optional<double> literal_b;   // the semi-minor axis exactly as given to from_a_b (not a sphere)
   std::optional<double> literal_f;   // the flattening exactly as given to from_a_f
 
+  // Each refuses with kind IllegalArgValue what makes no ellipsoid: a not finite and > 0, es outside [0, 1),
+  // b not in (0, a], a flattening outside [0, 1) (so rf must exceed 1). A flattening of 2 is not taken
+  // for the sphere that its 2f - f² = 0 would make.
   static OpResult<Ellipsoid> from_a_es(double a, double es);
   static OpResult<Ellipsoid> from_a_b(double a, double b);
   static OpResult<Ellipsoid> from_a_f(double a, double f);

@@ -1,6 +1,7 @@
 #include "engine/core/param_list.hpp"
 
 #include "common/numbers.hpp"
+#include "common/quoted.hpp"
 #include "common/unicode.hpp"
 #include "engine/core/dms.hpp"
 
@@ -58,5 +59,12 @@ bool param_flag(const ParamEntry* entry) noexcept {
 bool ParamList::get_bool(std::string_view key) const { return param_flag(find(key)); }
 
 bool ParamList::has(std::string_view key) const { return find(key) != nullptr; }
+
+std::string written_param(const ParamList& list, std::string_view key) {
+  std::string text = "+" + std::string(key);
+  const ParamEntry* e = list.find(key);
+  if (e != nullptr && e->value.has_value()) text += "=" + *e->value;
+  return common::quoted(text);
+}
 
 }  // namespace meridra::engine

@@ -68,4 +68,8 @@ class ParamList final : public ParamSource {
 // The flag rule of get_bool applied to one entry (nullptr: absent).
 bool param_flag(const ParamEntry* entry) noexcept;
 
+// The first entry with the key as the text wrote it, quoted for a message: "+rf=0.5", or "+rf" for a bare
+// or absent key.
+std::string written_param(const ParamList& list, std::string_view key);
+
 }  // namespace meridra::engine

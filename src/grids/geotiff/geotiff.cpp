@@ -11,6 +11,7 @@
 #include "compression/inflate.hpp"
 #include "compression/lzw/decoder.hpp"
 #include "grids/byte_order.hpp"
+#include "grids/grid_file_error.hpp"
 #include "grids/geotiff/predictor.hpp"
 #include "grids/subgrid_order.hpp"
 
@@ -23,7 +24,21 @@ using engine::OpError;
 using engine::OpErrorKind;
 
 OpError invalid() { return OpError(OpErrorKind::FileNotFoundOrInvalid); }
-OpError unsupported() { return OpError(OpErrorKind::NotSupported); }
+OpError invalid(std::string why) { return OpError(OpErrorKind::FileNotFoundOrInvalid, std::move(why)); }
+OpError unsupported(std::string why) { return OpError(OpErrorKind::NotSupported, std::move(why)); }
+
+std::string tag_text(std::uint16_t tag) { return "tag " + std::to_string(tag); }
+
+// The error as a caller of the reader sees it: the file named, with the reason the reader gave.
+OpError named(const std::string& path, const OpError& e) {
+  const std::string why = e.message().empty() ? "its TIFF structure or GeoTIFF tags are damaged" : e.message();
+  return grid_file_error(path, "is not a GeoTIFF grid that can be read: " + why, e.kind());
+}
+
+OpError chunk_beyond_file(std::uint32_t offset, std::uint32_t count) {
+  return invalid("a strip or tile of " + std::to_string(count) + " bytes at byte " + std::to_string(offset) +
+                 " runs past the end of the file");
+}
 
 // a * b, or none on overflow.
 std::optional<std::uint64_t> mul(std::uint64_t a, std::uint64_t b) {
@@ -51,7 +66,7 @@ engine::OpResult<std::uint16_t> tag_u16_or(Bytes file, const std::vector<TiffEnt
 engine::OpResult<std::vector<std::uint32_t>> required_list(Bytes file, const std::vector<TiffEntry>& entries,
                                                            std::uint16_t tag, bool big) {
   const TiffEntry* e = find_tiff_entry(entries, tag);
-  if (e == nullptr) return Err{invalid()};
+  if (e == nullptr) return Err{invalid("its image lacks the required " + tag_text(tag))};
   return read_tag_u32_array(file, *e, big);
 }
 
@@ -74,10 +89,13 @@ engine::OpStatus check_chunks(Bytes file, const std::vector<std::uint32_t>& offs
   used = std::min<std::uint64_t>({used, offsets.size(), counts.size()});
   std::uint64_t producible = 0;
   for (std::uint64_t k = 0; k < used; ++k) {
-    if (std::uint64_t{offsets[k]} + counts[k] > file.size()) return Err{invalid()};
+    if (std::uint64_t{offsets[k]} + counts[k] > file.size()) return Err{chunk_beyond_file(offsets[k], counts[k])};
     producible += max_decoded(counts[k], p.compression);
   }
-  if (producible < p.total_samples * sample_size(p.sample_type)) return Err{invalid()};
+  if (producible < p.total_samples * sample_size(p.sample_type)) {
+    return Err{invalid("its strips or tiles hold too few bytes for its " + std::to_string(p.width) + " x " +
+                       std::to_string(p.height) + " pixels")};
+  }
   return common::Unit{};
 }
 
@@ -86,7 +104,7 @@ engine::OpStatus check_chunks(Bytes file, const std::vector<std::uint32_t>& offs
 engine::OpResult<std::vector<std::uint8_t>> decode_chunk(Bytes file, std::uint32_t offset, std::uint32_t count,
                                                          std::uint64_t expected, std::uint64_t row_length,
                                                          std::uint64_t chunk_spp, const TiffRasterParams& p) {
-  if (std::uint64_t{offset} + count > file.size()) return Err{invalid()};
+  if (std::uint64_t{offset} + count > file.size()) return Err{chunk_beyond_file(offset, count)};
   MERIDRA_TRY(std::vector<std::uint8_t> data, decompress_chunk(file.subspan(offset, count), p.compression, expected));
   MERIDRA_CHECK(apply_predictor(data, expected, p.predictor, row_length, chunk_spp, sample_size(p.sample_type),
                                 p.big_endian));
@@ -251,7 +269,8 @@ engine::OpResult<TiffSampleType> sample_type_from_format(std::uint32_t format, s
   if (format == 2 && bits == 32) return TiffSampleType::Int32;
   if (format == 3 && bits == 32) return TiffSampleType::Float32;
   if (format == 3 && bits == 64) return TiffSampleType::Float64;
-  return Err{unsupported()};
+  return Err{unsupported("its samples are of " + std::to_string(bits) + " bits in sample format " +
+                         std::to_string(format) + ", which is not read")};
 }
 
 engine::OpResult<float> read_sample_f32(std::span<const std::uint8_t> chunk, std::uint64_t index, TiffSampleType type,
@@ -293,9 +312,9 @@ engine::OpResult<std::vector<std::uint8_t>> decompress_chunk(Bytes chunk, std::u
       break;
     }
     default:
-      return Err{invalid()};
+      return Err{invalid("its compression " + std::to_string(compression) + " is not read")};
   }
-  if (out.size() < expected) return Err{invalid()};
+  if (out.size() < expected) return Err{invalid("a strip or tile decodes to fewer bytes than it must hold")};
   return out;
 }
 
@@ -350,10 +369,12 @@ engine::OpResult<std::vector<GridBand>> build_grid_bands(const std::vector<float
 
 engine::OpResult<GridSet> read_geotiff_body(Bytes file, const std::vector<TiffEntry>& entries, bool big,
                                             const std::string& path) {
-  if (find_tiff_entry(entries, 34264) != nullptr) return Err{unsupported()};
+  if (find_tiff_entry(entries, 34264) != nullptr) {
+    return Err{unsupported("it is georeferenced by a model transformation (tag 34264), which is not read")};
+  }
   const TiffEntry* we = find_tiff_entry(entries, 256);
   const TiffEntry* he = find_tiff_entry(entries, 257);
-  if (we == nullptr || he == nullptr) return Err{invalid()};
+  if (we == nullptr || he == nullptr) return Err{invalid("its image lacks its width or height (tag 256, 257)")};
   MERIDRA_TRY(std::uint32_t width, read_tag_u32(file, *we, big));
   MERIDRA_TRY(std::uint32_t height, read_tag_u32(file, *he, big));
   if (width == 0 || height == 0) return Err{invalid()};
@@ -368,12 +389,12 @@ engine::OpResult<GridSet> read_geotiff_body(Bytes file, const std::vector<TiffEn
   if (planar != 1 && planar != 2) return Err{invalid()};
 
   const TiffEntry* scale_e = find_tiff_entry(entries, 33550);
-  if (scale_e == nullptr) return Err{invalid()};
+  if (scale_e == nullptr) return Err{invalid("its image lacks the pixel scale (tag 33550)")};
   MERIDRA_TRY(std::vector<double> scale, read_tag_f64_array(file, *scale_e, big));
   // Ordered comparisons: a NaN scale is not refused here.
   if (scale.size() < 2 || scale[0] <= 0 || scale[1] <= 0) return Err{invalid()};
   const TiffEntry* tie_e = find_tiff_entry(entries, 33922);
-  if (tie_e == nullptr) return Err{invalid()};
+  if (tie_e == nullptr) return Err{invalid("its image lacks the tie point (tag 33922)")};
   MERIDRA_TRY(std::vector<double> tie, read_tag_f64_array(file, *tie_e, big));
   if (tie.size() < 6) return Err{invalid()};
 
@@ -397,14 +418,20 @@ engine::OpResult<GridSet> read_geotiff_body(Bytes file, const std::vector<TiffEn
   p.height = height;
   p.samples_per_pixel = spp;
   auto total = mul(std::uint64_t{width} * height, spp);
-  if (!total || *total > kMaxSamples) return Err{invalid()};
+  if (!total || *total > kMaxSamples) {
+    return Err{invalid("its image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels of " +
+                       std::to_string(spp) + " samples is larger than a grid can be")};
+  }
   p.total_samples = *total;
   p.compression = compression;
   p.predictor = predictor;
   p.planar_configuration = planar;
   p.sample_type = type;
   p.big_endian = big;
-  if (compression == 1 && *total * sample_size(type) > file.size()) return Err{invalid()};
+  if (compression == 1 && *total * sample_size(type) > file.size()) {
+    return Err{invalid("its uncompressed image of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels needs more bytes than the file holds")};
+  }
 
   const std::optional<float> nodata = read_gdal_nodata(file, entries, big);
   const std::vector<GdalMetadataItem> items = read_gdal_metadata_tag(file, entries, big);
@@ -418,24 +445,41 @@ engine::OpResult<GridSet> read_geotiff_body(Bytes file, const std::vector<TiffEn
 }
 
 engine::OpResult<GridSet> read_geotiff(Bytes file, const std::string& path) {
-  MERIDRA_TRY(TiffHeader h, read_tiff_header(file));
-  MERIDRA_TRY(TiffIfd ifd, read_tiff_ifd(file, h.first_ifd, h.big_endian));
-  return read_geotiff_body(file, ifd.entries, h.big_endian, path);
+  auto h = read_tiff_header(file);
+  if (!h) return Err{named(path, h.error())};
+  auto ifd = read_tiff_ifd(file, h->first_ifd, h->big_endian);
+  if (!ifd) return Err{named(path, ifd.error())};
+  auto body = read_geotiff_body(file, ifd->entries, h->big_endian, path);
+  if (!body) return Err{named(path, body.error())};
+  return body;
 }
 
 engine::OpResult<std::vector<GridSet>> read_geotiff_ifds(Bytes file, const std::string& path) {
-  MERIDRA_TRY(TiffHeader h, read_tiff_header(file));
+  auto h = read_tiff_header(file);
+  if (!h) return Err{named(path, h.error())};
   std::vector<GridSet> out;
+  std::optional<OpError> first_error;
   std::set<std::uint32_t> visited;
-  std::uint32_t offset = h.first_ifd;
+  std::uint32_t offset = h->first_ifd;
   while (offset != 0 && visited.insert(offset).second) {
-    auto ifd = read_tiff_ifd(file, offset, h.big_endian);
-    if (!ifd) break;
-    auto body = read_geotiff_body(file, ifd->entries, h.big_endian, path);
-    if (body) out.push_back(std::move(body).value());
+    auto ifd = read_tiff_ifd(file, offset, h->big_endian);
+    if (!ifd) {
+      if (!first_error) first_error = ifd.error();
+      break;
+    }
+    auto body = read_geotiff_body(file, ifd->entries, h->big_endian, path);
+    if (body) {
+      out.push_back(std::move(body).value());
+    } else if (!first_error) {
+      first_error = body.error();
+    }
     offset = ifd->next_ifd_offset;
   }
-  if (out.empty()) return Err{invalid()};
+  // No image reads: the reason of the first, as a file that is no grid.
+  if (out.empty()) {
+    const std::string why = first_error ? first_error->message() : "";
+    return Err{named(path, OpError(OpErrorKind::FileNotFoundOrInvalid, why))};
+  }
   return out;
 }
 

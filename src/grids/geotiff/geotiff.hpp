@@ -37,6 +37,8 @@ struct TiffRasterParams {
 inline constexpr std::uint64_t kMaxSamples = 0x20000000;   // per image
 inline constexpr std::uint64_t kMaxChunkBytes = 0x80000000; // per decoded strip or tile
 
+// The three readers of a whole file fail with a message that names the file and the reason, as far as the
+// reader gave one (a size or a count beyond the end of the file, a missing tag, an unsupported feature).
 // The first image only.
 engine::OpResult<GridSet> read_geotiff(Bytes file, const std::string& path);
 // Every image that reads, nested subgrids before the grids that contain them.

@@ -1,5 +1,7 @@
 #include "grids/geotiff/tiff_structure.hpp"
 
+#include <string>
+
 #include "common/utf8.hpp"
 #include "grids/byte_order.hpp"
 
@@ -9,6 +11,15 @@ namespace {
 
 using common::Err;
 engine::OpError invalid() { return engine::OpError(engine::OpErrorKind::FileNotFoundOrInvalid); }
+engine::OpError invalid(std::string why) {
+  return engine::OpError(engine::OpErrorKind::FileNotFoundOrInvalid, std::move(why));
+}
+
+// The error of an entry whose values lie (partly) outside the file.
+engine::OpError beyond_file(const TiffEntry& e, std::uint64_t offset, std::uint64_t n) {
+  return invalid("the " + std::to_string(n) + " bytes of the values of its tag " + std::to_string(e.tag) +
+                 " at byte " + std::to_string(offset) + " run past the end of the file");
+}
 
 // True when [offset, offset + n) lies inside the file (no overflow: computed in 64 bits).
 bool inside(Bytes file, std::uint64_t offset, std::uint64_t n) { return offset + n <= file.size(); }
@@ -28,23 +39,33 @@ std::uint32_t tiff_type_size(std::uint16_t t) noexcept {
 }
 
 engine::OpResult<TiffHeader> read_tiff_header(Bytes file) {
-  if (file.size() < 8) return Err{invalid()};
+  if (file.size() < 8) {
+    return Err{invalid("it has " + std::to_string(file.size()) + " bytes, fewer than a TIFF header")};
+  }
   TiffHeader h;
   if (file[0] == 'I' && file[1] == 'I' && file[2] == 0x2A && file[3] == 0x00) {
     h.big_endian = false;
   } else if (file[0] == 'M' && file[1] == 'M' && file[2] == 0x00 && file[3] == 0x2A) {
     h.big_endian = true;
+  } else if ((file[0] == 'I' && file[1] == 'I' && file[2] == 0x2B) ||
+             (file[0] == 'M' && file[1] == 'M' && file[3] == 0x2B)) {
+    return Err{invalid("it is a BigTIFF file, which is not read")};
   } else {
-    return Err{invalid()};
+    return Err{invalid("it does not begin with a TIFF signature (II*, MM*)")};
   }
   h.first_ifd = load_u32(file.data() + 4, h.big_endian);
   return h;
 }
 
 engine::OpResult<TiffIfd> read_tiff_ifd(Bytes file, std::uint32_t offset, bool big) {
-  if (!inside(file, offset, 2)) return Err{invalid()};
+  if (!inside(file, offset, 2)) {
+    return Err{invalid("its image directory at byte " + std::to_string(offset) + " lies beyond the end of the file")};
+  }
   const std::uint16_t n = load_u16(file.data() + offset, big);
-  if (!inside(file, std::uint64_t{offset} + 2, 12ull * n)) return Err{invalid()};
+  if (!inside(file, std::uint64_t{offset} + 2, 12ull * n)) {
+    return Err{invalid("its image directory at byte " + std::to_string(offset) + " declares " + std::to_string(n) +
+                       " entries, which run past the end of the file")};
+  }
   TiffIfd ifd;
   ifd.entries.reserve(n);
   const std::uint8_t* p = file.data() + offset + 2;
@@ -74,11 +95,11 @@ engine::OpResult<std::uint32_t> read_tag_u32(Bytes file, const TiffEntry& e, boo
   if (std::uint64_t{e.count} * size > 4) {
     const std::uint32_t off = value_offset(e, big);
     if (e.field_type == kTiffShort) {
-      if (!inside(file, off, 2)) return Err{invalid()};
+      if (!inside(file, off, 2)) return Err{beyond_file(e, off, 2)};
       return std::uint32_t{load_u16(file.data() + off, big)};
     }
     if (e.field_type == kTiffLong) {
-      if (!inside(file, off, 4)) return Err{invalid()};
+      if (!inside(file, off, 4)) return Err{beyond_file(e, off, 4)};
       return load_u32(file.data() + off, big);
     }
     return Err{invalid()};
@@ -102,7 +123,8 @@ engine::OpResult<std::vector<double>> read_tag_f64_array(Bytes file, const TiffE
   if (size == 0) return Err{invalid()};
   const std::uint64_t total = std::uint64_t{e.count} * size;
   const std::uint32_t off = value_offset(e, big);
-  if (total < 5 || !inside(file, off, total)) return Err{invalid()};
+  if (total < 5) return Err{invalid()};
+  if (!inside(file, off, total)) return Err{beyond_file(e, off, total)};
   std::vector<double> out;
   out.reserve(e.count);
   const std::uint8_t* p = file.data() + off;
@@ -129,7 +151,7 @@ engine::OpResult<std::vector<std::uint32_t>> read_tag_u32_array(Bytes file, cons
   const std::uint8_t* p = e.value_bytes.data();
   if (total > 4) {
     const std::uint32_t off = value_offset(e, big);
-    if (!inside(file, off, total)) return Err{invalid()};
+    if (!inside(file, off, total)) return Err{beyond_file(e, off, total)};
     p = file.data() + off;
   }
   std::vector<std::uint32_t> out;
@@ -144,7 +166,7 @@ engine::OpResult<std::string> read_tag_ascii(Bytes file, const TiffEntry& e, boo
   const std::uint8_t* p = e.value_bytes.data();
   if (e.count > 4) {
     const std::uint32_t off = value_offset(e, big);
-    if (!inside(file, off, e.count)) return Err{invalid()};
+    if (!inside(file, off, e.count)) return Err{beyond_file(e, off, e.count)};
     p = file.data() + off;
   }
   std::string out;

@@ -1,5 +1,6 @@
 #include "transformations/conversions/push_pop.hpp"
 
+#include "engine/core/block_stack.hpp"
 #include "engine/core/debug_text.hpp"
 
 namespace meridra::transformations {
@@ -21,6 +22,19 @@ std::string which_text(std::string_view name, const engine::ComponentFlags& w) {
   return engine::DebugText(name).raw("which", flags).str();
 }
 
+// Saves or restores on the block's own stacks; a block that has none (a push or pop not run by a
+// pipeline) goes point by point through the thread's CoordStack.
+void save(const engine::CoordOperation& op, const engine::ComponentFlags& which, engine::CoordBlock& b, bool forward) {
+  if (b.stack == nullptr) return forward ? op.CoordOperation::fwd_block(b) : op.CoordOperation::inv_block(b);
+  b.stack->push(which, b);
+}
+
+void restore(const engine::CoordOperation& op, const engine::ComponentFlags& which, engine::CoordBlock& b,
+             bool forward) {
+  if (b.stack == nullptr) return forward ? op.CoordOperation::fwd_block(b) : op.CoordOperation::inv_block(b);
+  b.stack->pop(which, b);
+}
+
 }  // namespace
 
 std::string PushOp::fmt() const { return which_text("PushOp", which); }
@@ -29,6 +43,8 @@ engine::OpResult<Coord4> PushOp::fwd4d(Coord4 c) const {
   return c;
 }
 engine::OpResult<Coord4> PushOp::inv4d(Coord4 c) const { return engine::CoordStack::pop(which, c); }
+void PushOp::fwd_block(engine::CoordBlock& b) const { save(*this, which, b, true); }
+void PushOp::inv_block(engine::CoordBlock& b) const { restore(*this, which, b, false); }
 
 std::string PopOp::fmt() const { return which_text("PopOp", which); }
 engine::OpResult<Coord4> PopOp::fwd4d(Coord4 c) const { return engine::CoordStack::pop(which, c); }
@@ -36,6 +52,8 @@ engine::OpResult<Coord4> PopOp::inv4d(Coord4 c) const {
   engine::CoordStack::push(which, c);
   return c;
 }
+void PopOp::fwd_block(engine::CoordBlock& b) const { restore(*this, which, b, true); }
+void PopOp::inv_block(engine::CoordBlock& b) const { save(*this, which, b, false); }
 
 SetupResult make_push(const engine::TransformationContext& ctx) {
   PushOp op;

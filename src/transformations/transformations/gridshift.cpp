@@ -5,8 +5,8 @@
 #include "engine/core/debug_text.hpp"
 #include "grids/geotiff/geotiff.hpp"
 #include "grids/geotiff/metadata.hpp"
-#include "grids/gtx.hpp"
 #include "grids/ntv2.hpp"
+#include "grids/vertical_grid.hpp"
 
 namespace meridra::transformations {
 
@@ -25,8 +25,9 @@ std::optional<InterpolationMethod> method_of(const std::string& text) {
   return std::nullopt;
 }
 
-// The first file is not a GeoTIFF: NTv2 when it reads as such, else GTX for every file.
-engine::OpStatus load_ntv2_or_gtx(GridShift& op, const std::vector<GridFile>& files) {
+// The first file is not a GeoTIFF: NTv2 when it reads as such, else a grid of heights (GTX or NGS binary)
+// for every file. A first file that reads as neither fails with the error of the format it begins like.
+engine::OpStatus load_ntv2_or_vertical(GridShift& op, const std::vector<GridFile>& files) {
   auto first = grids::read_ntv2(files.front().bytes, files.front().name);
   if (first.ok() && !first->empty() && first->front().bands.size() >= 2) {
     op.kind = GridShiftKind::HorizontalArcSec;
@@ -38,11 +39,14 @@ engine::OpStatus load_ntv2_or_gtx(GridShift& op, const std::vector<GridFile>& fi
     return common::Unit{};
   }
   op.kind = GridShiftKind::Vertical;
-  auto gtx = grids::read_gtx(files.front().bytes, files.front().name);
-  if (!gtx.ok() || gtx->bands.size() != 1) return fail(OpErrorKind::FileNotFoundOrInvalid);
-  op.grids.push_back(std::move(gtx.value()));
+  auto heights = grids::read_vertical_grid(files.front().bytes, files.front().name);
+  if (!heights.ok()) {
+    const bool ntv2_like = !first.ok() && grids::begins_like_ntv2(files.front().bytes);
+    return common::Err{ntv2_like ? first.error() : heights.error()};
+  }
+  op.grids.push_back(std::move(heights.value()));
   for (std::size_t i = 1; i < files.size(); ++i) {
-    MERIDRA_TRY(auto set, grids::read_gtx(files[i].bytes, files[i].name));
+    MERIDRA_TRY(auto set, grids::read_vertical_grid(files[i].bytes, files[i].name));
     op.grids.push_back(std::move(set));
   }
   return common::Unit{};
@@ -205,7 +209,7 @@ SetupResult make_gridshift(const engine::TransformationContext& ctx) {
     if (is_geotiff(files.front().bytes)) {
       MERIDRA_CHECK(load_geotiff(op, files, method_given));
     } else {
-      MERIDRA_CHECK(load_ntv2_or_gtx(op, files));
+      MERIDRA_CHECK(load_ntv2_or_vertical(op, files));
     }
   }
   return make_setup(std::move(op), engine::IoUnits::Radians, engine::IoUnits::Radians);

@@ -1,7 +1,7 @@
 #include "transformations/transformations/vgridshift.hpp"
 
 #include "engine/core/debug_text.hpp"
-#include "grids/gtx.hpp"
+#include "grids/vertical_grid.hpp"
 #include "transformations/transformations/grid_loading.hpp"
 
 namespace meridra::transformations {
@@ -51,7 +51,7 @@ SetupResult make_vgridshift(const engine::TransformationContext& ctx) {
       MERIDRA_TRY(auto sets, load_geotiff_grid_sets(std::span<const GridFile>(&f, 1), GeoTiffStep::ReduceToVertical));
       for (grids::GridSet& s : sets) op.grids.push_back(std::move(s));
     } else {
-      MERIDRA_TRY(auto set, grids::read_gtx(f.bytes, f.name));
+      MERIDRA_TRY(auto set, grids::read_vertical_grid(f.bytes, f.name));
       op.grids.push_back(std::move(set));
     }
   }

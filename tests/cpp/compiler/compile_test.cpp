@@ -1,6 +1,7 @@
 #include "compiler/compile.hpp"
 
 #include <cmath>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -78,19 +79,37 @@ TEST(Compile, ErrorKindsOfMalformedTexts) {
       {"+proj=topocentric +X_0=6378137 +Y_0=0 +Z_0=0 +units=furlong", OpErrorKind::IllegalArgValue},
       {"+proj=topocentric +X_0=6378137 +Y_0=0 +Z_0=0 +pm=xyz", OpErrorKind::IllegalArgValue},
       {"+proj=topocentric +X_0=6378137 +Y_0=0 +Z_0=0", std::nullopt},
+      // A method named by the next parameter, or twice, and "+step" in a text that is no pipeline (where it
+      // would be an ordinary parameter, and a chain written without its head one step).
+      {"+proj= +ellps=GRS80", OpErrorKind::MissingParam},
+      {"+proj=pipeline +step +proj= +ellps=GRS80", OpErrorKind::MissingParam},
+      {"+proj=tmerc +proj=merc", OpErrorKind::InvalidOp},
+      {"+proj=pipeline +step +proj=tmerc +proj=merc", OpErrorKind::InvalidOp},
+      {"+proj=tmerc +step +proj=merc", OpErrorKind::InvalidOp},
+      {"+step +proj=tmerc", OpErrorKind::InvalidOp},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.kind) << c.text;
 }
 
-TEST(Compile, SingleStepInversionAndStepEntries) {
-  Pj inv = *operation_from_proj_string("+proj=tmerc +inv");
-  EXPECT_TRUE(inv.inverted);
+// "+inv" and "+inverted" are one flag wherever they stand: on a single step, on a pipeline step (also one
+// expanded around a datum shift) and on the pipeline itself.
+TEST(Compile, InversionFlagsMeanTheSameEverywhere) {
+  EXPECT_TRUE(operation_from_proj_string("+proj=tmerc +inv")->inverted);
   EXPECT_TRUE(operation_from_proj_string("+proj=tmerc +inverted")->inverted);
   EXPECT_FALSE(operation_from_proj_string("+proj=tmerc +inv=1")->inverted);
-  // +step entries without proj=pipeline are ordinary parameters of a single step.
-  Pj single = *operation_from_proj_string("+proj=tmerc +step +proj=merc");
-  EXPECT_EQ(single.op_name, "tmerc");
-  EXPECT_EQ(dynamic_cast<const Pipeline*>(single.operation.get()), nullptr);
+  for (const char* flag : {"+inv", "+inverted"}) {
+    for (const char* step : {"+proj=utm +zone=32", "+proj=utm +zone=32 +towgs84=1,2,3"}) {
+      const std::string text = std::string("+proj=pipeline +step ") + step + " " + flag;
+      Pj pj = *operation_from_proj_string(text);
+      const auto* pipe = dynamic_cast<const Pipeline*>(pj.operation.get());
+      ASSERT_NE(pipe, nullptr) << text;
+      EXPECT_TRUE(pipe->steps().front().inverted) << text;
+      EXPECT_FALSE(pj.inverted) << text;
+    }
+    Pj whole = *operation_from_proj_string(std::string("+proj=pipeline ") + flag + " +step +proj=utm +zone=32");
+    EXPECT_TRUE(whole.inverted) << flag;
+    EXPECT_EQ(whole.left, IoUnits::Projected) << flag;
+  }
 }
 
 // The ends of a program as it runs forward: an inverted projection takes metres and gives angles, however

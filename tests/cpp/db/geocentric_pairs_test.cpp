@@ -31,7 +31,8 @@ const PairCase kCases[] = {
     // Saba to WGS 84 (1), EPSG 10676, recorded between geographic 2D CRSs, 1 m; from the 3D CRS as well.
     {"10636", "4978", "Saba to WGS 84 (1)", 1.0, false},
     {"4978", "10636", "Saba to WGS 84 (1)", 1.0, false},
-    {"10635", "4978", "Saba to WGS 84 (1) (to WGS 84 hub)", 1.0, false},
+    // The geocentric CRS's twin on its datum: the record between the geographic 2D CRSs, as it is.
+    {"10635", "4978", "Saba to WGS 84 (1)", 1.0, false},
     // OSGB36 to WGS 84 (6), EPSG 1314, 2 m, with and without the grid's projection: the projected CRS takes
     // the records of its base, under their own names.
     {"4978", "27700", "OSGB36 to WGS 84 (6)", 2.0, false},

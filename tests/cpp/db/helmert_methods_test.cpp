@@ -44,7 +44,9 @@ std::unique_ptr<CrsDatabase> rows(const std::vector<std::string>& values) {
       "rotation_uom_code INTEGER, scale_difference REAL, scale_difference_uom_code INTEGER, rate_tx REAL, rate_ty "
       "REAL, rate_tz REAL, rate_translation_uom_code INTEGER, rate_rx REAL, rate_ry REAL, rate_rz REAL, "
       "rate_rotation_uom_code INTEGER, rate_scale_difference REAL, rate_scale_difference_uom_code INTEGER, epoch "
-      "REAL, epoch_uom_code INTEGER, px REAL, py REAL, pz REAL, pivot_uom_code INTEGER, deprecated INTEGER)"};
+      "REAL, epoch_uom_code INTEGER, px REAL, py REAL, pz REAL, pivot_uom_code INTEGER, deprecated INTEGER)",
+      // A row's extent is read with it, from the usage table (empty here: no extent).
+      "CREATE TABLE usage (object_table_name TEXT, object_auth_name TEXT, object_code INTEGER, extent_code INTEGER)"};
   for (const std::string& v : values) {
     sql.push_back("INSERT INTO helmert_transformation_table (auth_name, code, method_code, tx, ty, tz, rx, ry, rz, "
                   "scale_difference, deprecated) VALUES ('EPSG', " + v + ", 0)");

@@ -1,7 +1,7 @@
 // Grid files the height tests write themselves: a directory put on the grid search path for the lifetime
-// of a test, and a world grid in the GTX layout whose nodes are multiples of 1/8 m (exact in the file's
-// 32-bit floats) that change from node to node, with its value between the nodes interpolated bilinearly
-// by hand.
+// of a test, and a world grid in the GTX layout, or in the NGS binary layout in either byte order, whose
+// nodes are multiples of 1/8 m (exact in the file's 32-bit floats) that change from node to node, with its
+// value between the nodes interpolated bilinearly by hand.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -78,6 +78,25 @@ inline std::vector<std::uint8_t> world_gtx() {
     for (int j = 0; j < kWorldCols; ++j) values.push_back(static_cast<float>(world_node(i, j)));
   }
   return gtx_bytes(-90.0, -180.0, kWorldStep, kWorldRows, kWorldCols, values);
+}
+
+inline void put_in_order(std::vector<std::uint8_t>& out, std::uint64_t bits, int bytes, bool big) {
+  if (big) return put_big_endian(out, bits, bytes);
+  for (int k = 0; k < bytes; ++k) out.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
+}
+
+// The world grid in the NGS binary layout: its western column given as 180 E (NGS counts longitudes from 0
+// to 360 east), then rows, columns and the kind 1, and the values from the south.
+inline std::vector<std::uint8_t> world_ngs_bin(bool big) {
+  std::vector<std::uint8_t> out;
+  for (double v : {-90.0, 180.0, kWorldStep, kWorldStep}) put_in_order(out, std::bit_cast<std::uint64_t>(v), 8, big);
+  for (int v : {kWorldRows, kWorldCols, 1}) put_in_order(out, static_cast<std::uint32_t>(v), 4, big);
+  for (int i = 0; i < kWorldRows; ++i) {
+    for (int j = 0; j < kWorldCols; ++j) {
+      put_in_order(out, std::bit_cast<std::uint32_t>(static_cast<float>(world_node(i, j))), 4, big);
+    }
+  }
+  return out;
 }
 
 // The world grid's value at a point, between the four nodes around it.

@@ -69,6 +69,8 @@ TEST(HelmertRecords, UnitAndMethodRules) {
       "REAL, rate_tz REAL, rate_translation_uom_code INTEGER, rate_rx REAL, rate_ry REAL, rate_rz REAL, "
       "rate_rotation_uom_code INTEGER, rate_scale_difference REAL, rate_scale_difference_uom_code INTEGER, epoch "
       "REAL, epoch_uom_code INTEGER, px REAL, py REAL, pz REAL, pivot_uom_code INTEGER, deprecated INTEGER)",
+      // A row's extent is read with it, from the usage table (empty here: no extent).
+      "CREATE TABLE usage (object_table_name TEXT, object_auth_name TEXT, object_code INTEGER, extent_code INTEGER)",
       // The rows to test, written sparsely, then copied into the table's 32 columns.
       "CREATE TABLE h (code INTEGER, method_code INTEGER, tx REAL, translation_uom_code INTEGER, rx REAL, "
       "rotation_uom_code INTEGER, scale_difference REAL, rate_tx REAL, epoch REAL, px REAL, py REAL, pz REAL)",
@@ -109,7 +111,10 @@ TEST(TransformationRecords, GridsOffsetsAndConcatenations) {
   auto nadcon = query_grid_transformation_by_code(embedded(), "1241");
   ASSERT_TRUE(nadcon.ok());
   EXPECT_EQ(nadcon->grids, (std::vector<std::string>{"conus.las", "conus.los"}));
-  EXPECT_EQ(nadcon->proj_string, "+proj=hgridshift +grids=conus.las,conus.los");
+  // A latitude file and a longitude file, where a grid shift takes both offsets from one.
+  EXPECT_EQ(nadcon->proj_string, "");
+  EXPECT_EQ(nadcon->refusal, "uses NADCON, which cannot be run: its offsets are in separate files, one per ordinate, "
+                             "and a grid shift reads them from one file");
   auto anguilla = query_other_transformation_by_code(embedded(), "1447");
   ASSERT_TRUE(anguilla.ok());
   EXPECT_EQ(anguilla->proj_string, "+proj=geogoffset +dlat=-18 +dlon=4.4");
@@ -162,11 +167,18 @@ TEST(TransformationText, GridNamesAndMethods) {
                              "vgridshift +grids=g.tif +multiplier=-0.3048"},
                         Case{"Geog3D to Geog2D+Depth (gtg)", "vgridshift +grids=g.tif"},
                         Case{"Vertical change by geoid grid difference (NRCan)", "vgridshift +grids=g.tif"},
-                        Case{"New Zealand Deformation Model", "hgridshift +grids=g.tif"},
-                        Case{"Geocentric translations (geog2D domain) by grid (IGN)", "hgridshift +grids=g.tif"}}) {
+                        Case{"NTv1", "hgridshift +grids=g.tif"}}) {
     const GridShiftText text = grid_shift_proj_string(c.method, {"g.tif"}, false);
     EXPECT_EQ(text.text, std::string("+proj=") + c.text);
     EXPECT_EQ(text.refusal, "");
+  }
+  // A deformation model needs the points' epoch; geocentric translations need the ellipsoids of the
+  // record's CRSs, which a text made from the method and grids alone does not know.
+  for (const char* method :
+       {"New Zealand Deformation Model", "Geocentric translations (geog2D domain) by grid (IGN)"}) {
+    const GridShiftText text = grid_shift_proj_string(method, {"g.tif"}, false);
+    EXPECT_EQ(text.text, "");
+    EXPECT_EQ(text.refusal.rfind(std::string("uses ") + method + ", which cannot be run: ", 0), 0u) << text.refusal;
   }
   EXPECT_EQ(grid_shift_proj_string("NTv2", {}, true).text, "");
   const OffsetParameter none{};

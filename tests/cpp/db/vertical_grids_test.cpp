@@ -7,6 +7,7 @@
 // names the dataset gives. Methods whose formula a grid cannot follow are refused with the reason.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -18,6 +19,8 @@
 #include "compiler/compile.hpp"
 #include "db/sql_rows.hpp"
 #include "db/transformation_text.hpp"
+#include "db/vertical_grid_methods.hpp"
+#include "dataset_grid_operations.hpp"
 #include "db_fixture.hpp"
 #include "engine/core/angles.hpp"
 #include "epsg_dataset.hpp"
@@ -79,57 +82,31 @@ double forward_metres_up(Formula f, double h, double a) {
   return NAN;
 }
 
-struct Operation {
-  std::string code, name, source, target;
-  int method = 0;
-  std::vector<std::string> files;
-  double lon = 0, lat = 0;  // the middle of its area of use
-};
+using Operation = testing::DatasetGridOperation;
 
-// The current grid operations of the methods above, from the dataset itself, but those whose grid the
-// dataset names by a web address.
+// The current grid operations of the methods above, from the dataset itself.
 std::vector<Operation> dataset_operations() {
   std::string codes;
   for (const auto& [code, formula] : formulas()) codes += (codes.empty() ? "" : ",") + std::to_string(code);
-  std::vector<Operation> out;
-  for (const SqlRow& row : dataset_rows(
-           "SELECT o.coord_op_code, o.coord_op_name, o.source_crs_code, o.target_crs_code, o.coord_op_method_code, "
-           "e.bbox_west_bound_lon, e.bbox_south_bound_lat, e.bbox_east_bound_lon, e.bbox_north_bound_lat FROM "
-           "epsg_coordoperation o JOIN epsg_usage u ON u.object_table_name = 'epsg_coordoperation' AND "
-           "u.object_code = o.coord_op_code JOIN epsg_extent e ON e.extent_code = u.extent_code WHERE "
-           "o.deprecated = 0 AND o.coord_op_type = 'transformation' AND o.coord_op_method_code IN (" + codes +
-           ") ORDER BY o.coord_op_code")) {
-    Operation op{column_text(row, 0).value_or(""), column_text(row, 1).value_or(""), column_text(row, 2).value_or(""),
-                 column_text(row, 3).value_or(""), static_cast<int>(column_number(row, 4).value_or(0))};
-    if (!out.empty() && out.back().code == op.code) continue;  // a second usage
-    const double west = column_number(row, 5).value_or(0), south = column_number(row, 6).value_or(0);
-    double east = column_number(row, 7).value_or(0);
-    const double north = column_number(row, 8).value_or(0);
-    if (east < west) east += 360;
-    op.lon = (west + east) / 2;
-    if (op.lon > 180) op.lon -= 360;
-    op.lat = (south + north) / 2;
-    bool on_search_path = true;
-    for (const SqlRow& file : dataset_rows("SELECT param_value_file_ref FROM epsg_coordoperationparamvalue WHERE "
-                                           "coord_op_code = " + op.code + " AND param_value_file_ref <> ''")) {
-      const std::string name = column_text(file, 0).value_or("");
-      // A file named by its address on the web has no name on the grid search path.
-      on_search_path = on_search_path && name.find('/') == std::string::npos;
-      op.files.push_back(name);
-    }
-    // Without a file the geoid height is one number (Saba): no grid.
-    if (on_search_path && !op.files.empty()) out.push_back(std::move(op));
-  }
-  return out;
+  return testing::dataset_grid_operations(codes);
 }
 
 using VerticalGrids = testing::GridDirectory;
+
+// The file an operation's grid is published as, where the grid layer reads that layout: the NGS binary
+// geoid grids (the GEOID models' ".bin" files, also named by EPSG's gtx method for GEOID03), in both byte
+// orders by turns; GTX under every other name, as a grid is read by its content, not by its name.
+std::vector<std::uint8_t> published_grid(const Operation& op, const std::string& file) {
+  const bool ngs = op.method == 1134 || op.method == 1135 || (op.method == 9665 && file.ends_with(".bin"));
+  if (!ngs) return testing::world_gtx();
+  return testing::world_ngs_bin(std::stoi(op.code) % 2 == 0);
+}
 
 // Every operation's own text, run both ways at the middle of its area.
 TEST_F(VerticalGrids, EveryOperationOfAHeightMethodFollowsItsFormula) {
   const std::vector<Operation> operations = dataset_operations();
   for (const Operation& op : operations) {
-    for (const std::string& file : op.files) write(file, testing::world_gtx());
+    for (const std::string& file : op.files) write(file, published_grid(op, file));
   }
   std::set<int> methods_met;
   for (const Operation& op : operations) {
@@ -166,19 +143,16 @@ TEST_F(VerticalGrids, EveryOperationOfAHeightMethodFollowsItsFormula) {
 
 // Every grid method the database has operations of that says it works on heights has a formula above.
 TEST(VerticalGridMethods, EveryHeightMethodOfTheDatabaseHasAFormula) {
-  auto names = embedded().query("SELECT DISTINCT method_name FROM grid_transformation");
-  ASSERT_TRUE(names.ok());
   std::size_t heights = 0;
-  for (const SqlRow& row : *names) {
-    const std::string name = column_text(row, 0).value_or("");
-    const SqlRows method = dataset_rows(
-        "SELECT coord_op_method_code FROM epsg_coordoperationmethod WHERE coord_op_method_name = '" + name + "'");
-    ASSERT_EQ(method.size(), 1u) << name;
-    const int code = static_cast<int>(column_number(method[0], 0).value_or(0));
+  for (const auto& [name, code] : testing::database_grid_methods()) {
+    ASSERT_NE(code, 0) << name;
     const bool height_method = formulas().count(code) != 0;
-    // The rest shift latitude and longitude: their text is a horizontal grid shift.
+    // The rest move latitude and longitude or geocentric coordinates (grid_shift_methods_test.cpp): their
+    // text, when they have one, is no vertical grid shift.
     const GridShiftText text = grid_shift_proj_string(name, {"g"}, false);
-    EXPECT_EQ(text.text.starts_with("+proj=vgridshift") || !text.refusal.empty(), height_method) << name;
+    EXPECT_EQ(vertical_grid_use(name).has_value(), height_method) << name;
+    const bool vertical_text = text.text.starts_with("+proj=vgridshift");
+    EXPECT_EQ(vertical_text || (height_method && !text.refusal.empty()), height_method) << name;
     heights += height_method ? 1 : 0;
   }
   EXPECT_EQ(heights, 60u);
@@ -224,7 +198,7 @@ int operations_between(const std::string& a, const std::string& b) {
 TEST_F(VerticalGrids, EveryPairOfAHeightMethodTransformsByItsFormula) {
   const std::vector<Operation> operations = dataset_operations();
   for (const Operation& op : operations) {
-    for (const std::string& file : op.files) write(file, testing::world_gtx());
+    for (const std::string& file : op.files) write(file, published_grid(op, file));
   }
   std::size_t checked = 0, between_heights = 0;
   for (const Operation& op : operations) {
@@ -260,6 +234,57 @@ TEST_F(VerticalGrids, EveryPairOfAHeightMethodTransformsByItsFormula) {
   }
   EXPECT_GT(checked, 350u);
   EXPECT_GT(between_heights, 90u);
+}
+
+// NAD83(2011) to NAVD88 height by GEOID18 (EPSG:9229, method NGS bin) with its grid g2018u0.bin in the NGS
+// layout, little-endian as NGS publishes it and big-endian, its western longitude 0 to 360 east as NGS
+// gives it and -180 to 180: H = h - N, N interpolated by hand between the four nodes around the point; and
+// the reverse, h = H + N. The same for the compound CRS's record (EPSG:9595, Geog3D to Geog2D+GRH (NGS
+// bin)) from its own text. A GTX reader alone took the big-endian file as a GTX grid and read every node's
+// value from its western neighbour.
+TEST_F(VerticalGrids, NgsBinaryGeoidGridsBothByteOrders) {
+  // 3 x 4 nodes from 38 N, 100 W every 0.5 and 0.25 degrees, values multiples of 1/8 m.
+  auto node = [](int i, int j) { return -28.0 + ((i * 5 + j * 11) % 17) / 8.0; };
+  const double lat = 38.0 + 1.25 * 0.5, lon = -100.0 + 1.5 * 0.25;
+  const double n = 0.75 * 0.5 * node(1, 1) + 0.75 * 0.5 * node(1, 2) + 0.25 * 0.5 * node(2, 1) +
+                   0.25 * 0.5 * node(2, 2);
+  const double h = 94.107;
+  const std::optional<crs::Crs> nad83_2011 = embedded().crs_by_code("6319"), navd88 = embedded().crs_by_code("5703");
+  ASSERT_TRUE(nad83_2011 && navd88);
+  for (bool big : {false, true}) {
+    for (double west : {260.0, -100.0}) {
+      SCOPED_TRACE(std::string(big ? "big-endian" : "little-endian") + ", west " + std::to_string(west));
+      std::vector<std::uint8_t> file;
+      for (double v : {38.0, west, 0.5, 0.25}) testing::put_in_order(file, std::bit_cast<std::uint64_t>(v), 8, big);
+      for (int v : {3, 4, 1}) testing::put_in_order(file, static_cast<std::uint32_t>(v), 4, big);
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 4; ++j) {
+          testing::put_in_order(file, std::bit_cast<std::uint32_t>(static_cast<float>(node(i, j))), 4, big);
+        }
+      }
+      write("g2018u0.bin", file);
+      auto facade = transformer::build_facade(*nad83_2011, *navd88, nullptr, crs::OperationOptions{}, &embedded());
+      ASSERT_TRUE(facade.ok()) << facade.error().fmt();
+      auto there = facade->transform_3d(lon, lat, h);
+      ASSERT_TRUE(there.ok()) << there.error().text();
+      EXPECT_NEAR(there->z, h - n, 1e-9);
+      auto back = facade->transform_3d(lon, lat, h - n, transformer::PointCall{true, false});
+      ASSERT_TRUE(back.ok()) << back.error().text();
+      EXPECT_NEAR(back->z, h, 1e-9);
+
+      std::optional<crs::DbGridTransformation> compound = embedded().grid_transformation_by_code("9595");
+      ASSERT_TRUE(compound.has_value());
+      auto pj = engine::operation_from_proj_string(compound->proj_string);
+      ASSERT_TRUE(pj.ok()) << compound->proj_string;
+      const engine::Coord4 at{lon * engine::kDegToRad, lat * engine::kDegToRad, h, 0};
+      auto forward = engine::apply_operation(*pj, engine::Direction::Forward, at);
+      ASSERT_TRUE(forward.ok());
+      EXPECT_NEAR(forward->z, h - n, 1e-9);
+      auto reverse = engine::apply_operation(*pj, engine::Direction::Inverse, *forward);
+      ASSERT_TRUE(reverse.ok());
+      EXPECT_NEAR(reverse->z, h, 1e-9);
+    }
+  }
 }
 
 // An operation that cannot be run says why where a transformer between its CRSs is asked for.

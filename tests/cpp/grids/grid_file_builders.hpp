@@ -1,4 +1,4 @@
-// Builds NTv2 and GTX grid files for the reader and grid-operation tests.
+// Builds NTv2, GTX and NGS binary grid files for the reader and grid-operation tests.
 #pragma once
 
 #include <algorithm>
@@ -99,6 +99,18 @@ inline Bytes gtx_file(double south, double west, double dlat, double dlon, std::
   w.raw(&dlon, 8);
   w.raw(&rows, 4);
   w.raw(&cols, 4);
+  for (float v : values) w.f32(v);
+  return w.out;
+}
+
+// An NGS binary geoid grid in the given byte order: south-west node, steps, rows, columns and kind (4-byte
+// integers), then the values from the southern row.
+inline Bytes ngs_bin_file(double south, double west, double dlat, double dlon, std::int32_t rows, std::int32_t cols,
+                          const std::vector<float>& values, bool big, std::int32_t kind = 1) {
+  GridFileWriter w;
+  w.big = big;
+  for (double v : {south, west, dlat, dlon}) w.raw(&v, 8);
+  for (std::int32_t v : {rows, cols, kind}) w.raw(&v, 4);
   for (float v : values) w.f32(v);
   return w.out;
 }

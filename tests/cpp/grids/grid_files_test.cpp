@@ -1,13 +1,16 @@
-// NTv2 and GTX readers, with files built by the test.
+// NTv2, GTX and NGS binary readers, with files built by the test.
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "grids/gtx.hpp"
+#include "grids/ngs_bin.hpp"
 #include "grids/ntv2.hpp"
+#include "grids/vertical_grid.hpp"
 #include "grid_file_builders.hpp"
 
 namespace meridra::grids {
@@ -67,8 +70,10 @@ TEST(Ntv2, RejectsDamagedFiles) {
   const SubgridSpec ok{"A", "NONE", 0, 7200, 0, 3600, 3600, 3600};
   Bytes truncated = ntv2_file({ok});
   truncated.resize(truncated.size() - 5);
-  Bytes byte11 = ntv2_file({ok});
-  byte11[8] = 0;  // byte 8 zero but byte 11 not 11: read as little-endian, NUM_OREC unused
+  Bytes no_records = ntv2_file({ok});
+  no_records[8] = 0;  // NUM_OREC 0 in either byte order: no NTv2 overview header
+  Bytes ntv1_count = ntv2_file({ok}, true);
+  ntv1_count[11] = 12;  // the older NTv1 layout has 12 overview records and 8-byte shifts
   struct Case { Bytes data; bool ok; };
   const Case cases[] = {
       {Bytes(351, 0), false},
@@ -80,13 +85,23 @@ TEST(Ntv2, RejectsDamagedFiles) {
       {ntv2_file({{"A", "NONE", 0, 7200, 0, 3600, 3600, 3600, 1}}), false},   // count not rows x cols
       {ntv2_file({{"A", "NONE", 0, 7200, 0, 3600, std::nan(""), 3600}}), false},
       {ntv2_file({{"A", "NONE", 0, 1000, 0, 3600, 3600, 3600}}), true},  // less than half a spacing: one row
-      {byte11, true},
+      {no_records, false},
+      {ntv1_count, false},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    auto r = read_ntv2(cases[i].data, "x");
+    auto r = read_ntv2(cases[i].data, "x.gsb");
     EXPECT_EQ(r.ok(), cases[i].ok) << i;
-    if (!r.ok()) EXPECT_EQ(r.error().fmt(), "file not found or with invalid content");
+    if (!r.ok()) {
+      EXPECT_EQ(r.error().kind(), engine::OpErrorKind::FileNotFoundOrInvalid);
+      EXPECT_TRUE(r.error().fmt().starts_with("grid file \"x.gsb\" is not an NTv2 grid: ")) << r.error().fmt();
+    }
   }
+  EXPECT_NE(read_ntv2(ntv1_count, "x").error().fmt().find("declares 12 records (NUM_OREC, bytes 8 to 11) where an "
+                                                          "NTv2 file has 11"),
+            std::string::npos);
+  EXPECT_NE(read_ntv2(truncated, "x").error().fmt().find("declares 6 nodes of 16 bytes, more than the 91 bytes"),
+            std::string::npos)
+      << read_ntv2(truncated, "x").error().fmt();
   // NUM_FILE far beyond what the file holds.
   Bytes many = ntv2_file({ok});
   many[40] = 0xFF;
@@ -112,6 +127,39 @@ TEST(Gtx, ReadsRowsFromTheSouthAndMarksNoData) {
   EXPECT_TRUE(std::isnan(read_gtx(gtx_file(0, 0, 1, 1, 1, 1, {-88.88885f}), "g")->bands[0].values[0]));
 }
 
+// The published layout is the 40-byte header and 4 bytes per node, nothing more: a file of another size is
+// refused, and among them the NGS binary geoid grid, whose header of the same fields and a 4-byte kind makes
+// it 4 bytes longer. Taken as GTX, that file gave every node the value of its neighbour to the west (the
+// first node the kind, 1 read as a 32-bit real).
+TEST(Gtx, TakesOnlyAFileOfExactlyItsHeaderAndValues) {
+  const std::vector<float> values = {1, 2, 3, 4, 5, 6};
+  const Bytes exact = gtx_file(30, 250, 1, 1, 2, 3, values);
+  ASSERT_EQ(exact.size(), 40u + 4 * 6);
+  auto read = read_gtx(exact, "g.gtx");
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->bands[0].values, (std::vector<float>{4, 5, 6, 1, 2, 3}));
+  Bytes longer = exact;
+  longer.push_back(0);
+  Bytes shorter = exact;
+  shorter.pop_back();
+  const Bytes ngs = test::ngs_bin_file(30, 250, 1, 1, 2, 3, values, true);
+  struct Case { const Bytes& file; std::string why; };
+  const Case cases[] = {
+      {longer, "it has 65 bytes, where its header's 2 x 3 nodes make exactly 64 (40 bytes of header and 4 per node)"},
+      {shorter, "it has 63 bytes, where its header's 2 x 3 nodes make exactly 64"},
+      {ngs, "it has 68 bytes, where its header's 2 x 3 nodes make exactly 64"},
+      {Bytes(43, 0), "it has 43 bytes, fewer than the 40-byte header and one value"},
+      {gtx_file(90.5, 0, 1, 1, 1, 1, {1}), "its header (south latitude 90.5, west longitude 0, spacings 1 and 1 "
+                                           "degrees, 1 rows, 1 columns) is not that of a grid of latitude"},
+  };
+  for (const Case& c : cases) {
+    auto r = read_gtx(c.file, "g.bin");
+    ASSERT_FALSE(r.ok()) << c.why;
+    EXPECT_EQ(r.error().kind(), engine::OpErrorKind::FileNotFoundOrInvalid);
+    EXPECT_TRUE(r.error().fmt().starts_with("grid file \"g.bin\" is not a GTX grid: " + c.why)) << r.error().fmt();
+  }
+}
+
 TEST(Gtx, RejectsBadHeaders) {
   const Bytes bad[] = {
       Bytes(43, 0),
@@ -124,6 +172,29 @@ TEST(Gtx, RejectsBadHeaders) {
       gtx_file(0, 0, 1, 1, 10, 10, std::vector<float>(99, 0)),
   };
   for (const Bytes& b : bad) EXPECT_FALSE(read_gtx(b, "g").ok());
+}
+
+// Damaged files of every layout, with counts that may claim more than the file holds, end in an error or
+// a grid, never in a read past the end.
+TEST(GridFiles, MutatedFilesNeverCrash) {
+  const std::vector<float> values = {1, 2, 3, 4, 5, 6};
+  const Bytes seeds[] = {
+      gtx_file(24, 260, 0.5, 0.25, 2, 3, values),
+      test::ngs_bin_file(24, 260, 0.5, 0.25, 2, 3, values, false),
+      test::ngs_bin_file(24, -100, 0.5, 0.25, 2, 3, values, true),
+      ntv2_file({{"A", "NONE", 0, 7200, 0, 3600, 3600, 3600}, {"B", "A", 0, 3600, 0, 3600, 1800, 1800}}),
+  };
+  std::mt19937 rng(48);
+  for (int i = 0; i < 20000; ++i) {
+    Bytes m = seeds[rng() % std::size(seeds)];
+    const int flips = 1 + static_cast<int>(rng() % 6);
+    for (int k = 0; k < flips; ++k) m[rng() % m.size()] = static_cast<std::uint8_t>(rng());
+    if (rng() % 6 == 0) m.resize(rng() % (m.size() + 8));
+    (void)read_gtx(m, "x");
+    (void)read_ngs_bin(m, "x");
+    (void)read_vertical_grid(m, "x");
+    (void)read_ntv2(m, "x");
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace {
 
 using crs::testing::crs_of;
 using crs::testing::FakeLookup;
+using crs::testing::offset_record;
 using crs::testing::with_epsg;
 
 using engine::kRadToDeg;
@@ -85,18 +86,6 @@ TEST(BuildFacade, BallparkSelectionIsReportedAtLevelTwo) {
   EXPECT_EQ(messages, (std::vector<std::string>{
                           "selected ballpark (low-accuracy) coordinate operation: Ballpark geographic offset via WGS "
                           "84 geocentric hub"}));
-}
-
-crs::DbOtherTransformation offset_record(std::string code, std::string name, double accuracy, std::string extent,
-                                            std::string text) {
-  crs::DbOtherTransformation r;
-  r.code = std::move(code);
-  r.name = std::move(name);
-  r.accuracy = accuracy;
-  r.method_name = "Offset";
-  r.proj_string = std::move(text);
-  r.extent_code = std::move(extent);
-  return r;
 }
 
 // Three database operations between two coded CRSs: one that fails everywhere (its x offset is infinite)

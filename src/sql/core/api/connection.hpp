@@ -170,7 +170,6 @@ class Connection final : public core::vdbe::ConnectionState,
   // Pager::header_loads() when schema_ was last matched to the header; a header taken from another
   // connection's commit since may carry another schema version.
   std::uint64_t schema_header_loads_ = ~std::uint64_t{0};
-  bool following_schema_ = false;  // while the schema is read again (its own statements translate too)
   std::unique_ptr<core::ExtensionRegistry> syms_;
   std::vector<core::BuiltinExtension> extensions_;  // registered on it, and on the databases it opens
   std::int32_t cache_size_ = 0;

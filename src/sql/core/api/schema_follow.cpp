@@ -1,5 +1,6 @@
 // How a connection's schema follows the commits of the other connections of its database.
 #include "sql/core/api/connection.hpp"
+#include "sql/core/api/snapshot_reads.hpp"
 #include "sql/core/storage/pager/pager.hpp"
 #include "sql/core/vdbe/schema_reload.hpp"
 
@@ -8,10 +9,9 @@ namespace quorl {
 using meridra::common::Unit;
 
 EngineStatus Connection::follow_committed_schema() {
-  // Inside a transaction the snapshot is fixed; a read-only database never changes; the multi-version
-  // store keeps one schema for all connections.
-  if (following_schema_ || transaction_state != core::vdbe::TransactionState::None || read_only ||
-      database_->mv_store()) {
+  // Inside a transaction the snapshot is fixed (the schema is read again inside one, below); a read-only
+  // database never changes; the multi-version store keeps one schema for all connections.
+  if (transaction_state != core::vdbe::TransactionState::None || read_only || database_->mv_store()) {
     return Unit{};
   }
   core::Pager& pager = *pager_;
@@ -28,20 +28,25 @@ EngineStatus Connection::follow_committed_schema() {
     if (read == core::LockOutcome::Busy) return Unit{};
     pager.wal().end_read_tx();
   }
-  const std::uint32_t cookie = header_cookie();
-  const std::uint64_t loads = pager.header_loads();
   // No header was taken from another connection's commit since the schema was matched to it: a schema
   // change of this connection's own went into both.
-  if (loads == schema_header_loads_ || cookie == schema_cookie_) {
-    schema_header_loads_ = loads;
-    schema_cookie_ = cookie;
+  if (pager.header_loads() == schema_header_loads_ || header_cookie() == schema_cookie_) {
+    schema_header_loads_ = pager.header_loads();
+    schema_cookie_ = header_cookie();
     return Unit{};
   }
-  following_schema_ = true;
-  EngineStatus reloaded = core::vdbe::reload_main_schema(*this);
-  following_schema_ = false;
+  // The schema is read again in one snapshot, and described as of that snapshot's version: one of its own
+  // would be newer after a schema change committed meanwhile, and its statement would fail with "database
+  // schema has changed".
+  std::uint32_t cookie = 0;
+  std::uint64_t loads = 0;
+  MERIDRA_TRY(core::LockOutcome read, read_in_one_snapshot(*this, [&] {
+                cookie = header_cookie();
+                loads = pager.header_loads();
+                return core::vdbe::reload_main_schema(*this);
+              }));
   // A failed read leaves the old schema marked as old: the next statement tries again.
-  MERIDRA_CHECK(reloaded);
+  if (read == core::LockOutcome::Busy) return Unit{};
   schema_header_loads_ = loads;
   schema_cookie_ = cookie;
   return Unit{};

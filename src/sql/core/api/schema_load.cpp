@@ -1,6 +1,7 @@
 #include "sql/core/api/schema_load.hpp"
 
 #include "sql/core/api/connection.hpp"
+#include "sql/core/api/snapshot_reads.hpp"
 #include "sql/core/api/statement.hpp"
 #include "sql/core/schema/schema_loader.hpp"
 #include "sql/core/schema/stat1_loader.hpp"
@@ -39,18 +40,16 @@ EngineResult<SchemaAtOpen> load_schema_at_open(const std::shared_ptr<Database>& 
   // The reading connection registers no extension: the system's own (UUID, date-time) bring functions
   // alone, and a stored virtual table's module would have to come from one.
   MERIDRA_TRY(std::shared_ptr<Connection> connection, database->connect());
-  core::Pager& pager = *connection->pager();
-  MERIDRA_TRY(core::LockOutcome read, pager.begin_read_tx());
+  // One snapshot for every read: a schema change that another process commits meanwhile cannot fail the
+  // load's statements with "database schema has changed", and the schema and its version come from the
+  // same commit.
+  EngineResult<SchemaAtOpen> found = SchemaAtOpen{};
+  MERIDRA_TRY(core::LockOutcome read, read_in_one_snapshot(*connection, [&]() -> EngineStatus {
+                found = load_in_snapshot(*connection, *database);
+                if (!found.ok()) return Err{found.error()};
+                return Unit{};
+              }));
   if (read == core::LockOutcome::Busy) return Err{EngineError::busy()};
-  // One snapshot for every read, held as the connection's open transaction: its statements take no newer
-  // one, so a schema change that another process commits meanwhile cannot fail them with "database
-  // schema has changed", and the schema and its version come from the same commit.
-  connection->auto_commit = false;
-  connection->transaction_state = core::vdbe::TransactionState::Read;
-  EngineResult<SchemaAtOpen> found = load_in_snapshot(*connection, *database);
-  connection->transaction_state = core::vdbe::TransactionState::None;
-  connection->auto_commit = true;
-  pager.wal().end_read_tx();
   return found;
 }
 

@@ -48,17 +48,32 @@ bool lock_byte(int fd, off_t offset, short type, bool wait) {
 
 class PosixSharedMemory final : public SharedMemory {
  public:
-  PosixSharedMemory(int fd, std::string path, std::uint8_t* data, std::size_t size)
-      : fd_(fd), path_(std::move(path)), data_(data), size_(size) {}
+  PosixSharedMemory(int fd, std::string path, std::size_t size) : fd_(fd), path_(std::move(path)), size_(size) {}
   PosixSharedMemory(const PosixSharedMemory&) = delete;
   PosixSharedMemory& operator=(const PosixSharedMemory&) = delete;
   // Closing the file gives back every lock this process holds on it.
   ~PosixSharedMemory() override {
-    ::munmap(data_, size_);
+    if (data_) ::munmap(data_, size_);
     ::close(fd_);
   }
 
-  std::span<std::uint8_t> bytes() override { return {data_, size_}; }
+  // The blocks are reserved, never written: another process may have the file mapped and in use, and
+  // reserving a range that has its blocks changes nothing in it. (ftruncate alone would leave a hole.)
+  EngineStatus map() override {
+    int failed = 0;
+    do {
+      failed = ::posix_fallocate(fd_, 0, static_cast<off_t>(size_));
+    } while (failed == EINTR);
+    if (failed != 0) {
+      errno = failed;
+      return Err{io_error("reserve " + path_)};
+    }
+    void* data = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (data == MAP_FAILED) return Err{io_error("map " + path_)};
+    data_ = static_cast<std::uint8_t*>(data);
+    return Unit{};
+  }
+  std::span<std::uint8_t> bytes() override { return {data_, data_ ? size_ : 0}; }
   // The locks sit on bytes past the mapped ones, which nothing reads or writes.
   bool lock(std::uint32_t index, bool exclusive, bool wait) override {
     return lock_byte(fd_, static_cast<off_t>(size_ + index), exclusive ? F_WRLCK : F_RDLCK, wait);
@@ -77,8 +92,8 @@ class PosixSharedMemory final : public SharedMemory {
  private:
   int fd_;
   std::string path_;
-  std::uint8_t* data_;
   std::size_t size_;
+  std::uint8_t* data_ = nullptr;
 };
 
 class PosixFile final : public IoFile {
@@ -211,21 +226,7 @@ std::string FileIo::resolve_path(const std::string& path) {
 EngineResult<std::shared_ptr<SharedMemory>> FileIo::open_shared_memory(const std::string& path, std::size_t size) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return Err{io_error("open " + path)};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 ||
-      (static_cast<std::size_t>(st.st_size) < size && ::ftruncate(fd, static_cast<off_t>(size)) != 0)) {
-    EngineError e = io_error("size " + path);
-    ::close(fd);
-    return Err{std::move(e)};
-  }
-  void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (data == MAP_FAILED) {
-    EngineError e = io_error("map " + path);
-    ::close(fd);
-    return Err{std::move(e)};
-  }
-  return std::shared_ptr<SharedMemory>(
-      std::make_shared<PosixSharedMemory>(fd, path, static_cast<std::uint8_t*>(data), size));
+  return std::shared_ptr<SharedMemory>(std::make_shared<PosixSharedMemory>(fd, path, size));
 }
 
 void FileIo::remove_file(const std::string& path) { ::unlink(path.c_str()); }

@@ -23,7 +23,8 @@ class FileIo final : public IoBackend {
   std::shared_ptr<IoBackend> memory_io() override;
   std::optional<FileIdentity> file_identity(const std::string& path) override;
   std::string resolve_path(const std::string& path) override;
-  // A file mapped with MAP_SHARED; its byte locks are POSIX advisory record locks (fcntl).
+  // A file mapped with MAP_SHARED once its blocks are reserved (posix_fallocate); its byte locks are POSIX
+  // advisory record locks (fcntl).
   EngineResult<std::shared_ptr<SharedMemory>> open_shared_memory(const std::string& path, std::size_t size) override;
   void remove_file(const std::string& path) override;
 };

@@ -56,7 +56,12 @@ class IoFile {
 class SharedMemory {
  public:
   virtual ~SharedMemory() = default;
-  // The mapped bytes (all zero in a file that was just made).
+  // Gives the file its bytes on the device, then maps them: a page that is only a hole in the file would
+  // need a block at its first touch, and a file system without one left ends the process with a signal
+  // there. IOError with the system's text ("No space left on device") when there is no room. The byte
+  // locks work before it. requires: called once, before bytes().
+  virtual EngineStatus map() = 0;
+  // The mapped bytes (all zero in a file that was just made). requires: map() succeeded.
   virtual std::span<std::uint8_t> bytes() = 0;
   // Locks byte `index` (below 64) for this process, shared or exclusive; with `wait`, waits until it is
   // granted, else false at once when another process holds a lock that conflicts. Locking a byte this
@@ -96,8 +101,9 @@ class IoBackend {
   // the file the link leads to, which creating it makes. `path` itself when its directory is not there
   // (opening it fails) or the back end's files have no names outside it.
   virtual std::string resolve_path(const std::string& path) { return path; }
-  // Opens the shared memory file at `path`, made with `size` zero bytes when absent or shorter; null when
-  // the back end has none (its databases are seen by this process alone).
+  // Opens the shared memory file at `path` for `size` bytes, made when absent (SharedMemory::map then
+  // gives it those bytes, zero where the file had none); null when the back end has none (its databases
+  // are seen by this process alone).
   virtual EngineResult<std::shared_ptr<SharedMemory>> open_shared_memory(const std::string& path, std::size_t size) {
     return std::shared_ptr<SharedMemory>();
   }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "sql/core/io/file_io.hpp"
 #include "sql/core/io/memory.hpp"
 #include "sql/core/io/system.hpp"
 
@@ -137,88 +138,123 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_file(std::s
   // Processes meet in the log and the index named after the file itself, never after a link to it: two
   // that reached the file by different links would each keep a log of their own.
   const std::string path = io->resolve_path(given_path);
-  if (std::optional<FileIdentity> id = io->file_identity(path)) {
-    if (auto open = files.find(lock, *id)) return open;
-  }
-  MERIDRA_TRY(std::shared_ptr<IoFile> file, io->open_file(path, flags, true));
-  const std::optional<FileIdentity> id = file->identity();
-  if (id) {
-    // The path named another file a moment ago, or none: the file it names now may be open already.
-    if (auto open = files.find(lock, *id)) {
-      open->spare_files_.push_back(std::move(file));
-      return open;
+  // A try ends without a database when the path named another file by the time this process was in the
+  // index: the file it opened was removed (by an open that made it and failed) or replaced.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::optional<FileIdentity> before = io->file_identity(path);
+    if (before) {
+      if (auto open = files.find(lock, *before)) return open;
     }
+    MERIDRA_TRY(std::shared_ptr<IoFile> file, io->open_file(path, flags, true));
+    const std::optional<FileIdentity> id = file->identity();
+    if (id) {
+      // The path named another file a moment ago, or none: the file it names now may be open already.
+      if (auto open = files.find(lock, *id)) {
+        open->spare_files_.push_back(std::move(file));
+        return open;
+      }
+    }
+    const bool made = id && !before;
+    MERIDRA_TRY(std::shared_ptr<StorageDatabase> db, open_new_file(io, path, std::move(file), made, initialised));
+    if (!db) continue;
+    if (id) {
+      db->identity_ = id;
+      files.databases[*id] = db;
+    }
+    return db;
   }
-  MERIDRA_TRY(std::shared_ptr<StorageDatabase> db, open_new_file(std::move(io), path, std::move(file), initialised));
-  if (id) {
-    db->identity_ = id;
-    files.databases[*id] = db;
-  }
-  return db;
+  return Err{EngineError(EngineError::Kind::LockingError, "the database file keeps being replaced: " + path)};
 }
 
 EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_new_file(std::shared_ptr<IoBackend> io,
                                                                              const std::string& path,
-                                                                             std::shared_ptr<IoFile> file,
+                                                                             std::shared_ptr<IoFile> file, bool made,
                                                                              bool* initialised) {
   auto db = std::shared_ptr<StorageDatabase>(new StorageDatabase(), &StorageDatabase::close);
   db->io_ = std::move(io);
+  db->path_ = path;
   db->log_path_ = path + "-wal";
   db->file_ = std::move(file);
   db->storage_ = std::make_shared<DatabaseFile>(db->file_);
   // The first process to open the database makes page 1 and reads (or makes) the log; the others wait
   // for it and then read the log as far as its index says.
   bool first = true;
-  MERIDRA_TRY(db->index_, WalIndex::open(*db->io_, path, first));
+  MERIDRA_TRY(db->index_, WalIndex::open(*db->io_, path, made, first));
+  // A first process whose open failed removes the file it made: this one's handle may be on that file.
+  if (const std::optional<FileIdentity> id = db->file_->identity(); id && db->io_->file_identity(path) != id) {
+    return std::shared_ptr<StorageDatabase>();
+  }
+  if (EngineStatus set = db->set_up(first, initialised); !set.ok()) {
+    // No other process came in: they wait in the index until the first has set the database up. So the
+    // file goes too when this open made it, and a failed open leaves nothing behind.
+    db->discard_file_ = made && first && db->index_;
+    if (initialised) *initialised = false;
+    return Err{std::move(set).error()};
+  }
+  return db;
+}
+
+EngineStatus StorageDatabase::set_up(bool first, bool* initialised) {
   // A hard link is a name of the file that no resolution leads back to: a process that opened the file by
   // another name meets its peers in another index and writes another log. The first process of an index
   // that finds the file open in a process outside it refuses, before it has made or read a log.
-  const bool open_elsewhere = db->file_->mark_open();
-  if (db->index_ && first && open_elsewhere) {
-    db->index_->remove_file();
+  const bool open_elsewhere = file_->mark_open();
+  if (index_ && first && open_elsewhere) {
     return Err{EngineError(EngineError::Kind::LockingError,
-                           "database file is open in another process under another name (a hard link): " + path)};
+                           "database file is open in another process under another name (a hard link): " + path_)};
   }
-  MERIDRA_TRY(std::uint64_t size, db->file_->size());
+  MERIDRA_TRY(std::uint64_t size, file_->size());
   const bool fresh = first && size == 0;
   if (fresh) {
-    MERIDRA_CHECK(write_new_page1(*db->storage_, DatabaseHeader{}));
-    MERIDRA_CHECK(db->file_->sync());
-    MERIDRA_TRY(std::uint64_t written, db->file_->size());
+    MERIDRA_CHECK(write_new_page1(*storage_, DatabaseHeader{}));
+    MERIDRA_CHECK(file_->sync());
+    MERIDRA_TRY(std::uint64_t written, file_->size());
     size = written;
   }
   if (initialised) *initialised = fresh;
-  MERIDRA_CHECK(db->finish_open(size, db->log_path_, fresh, !first));
-  if (!db->index_) return db;
-  db->wal_->index = db->index_;
+  MERIDRA_CHECK(finish_open(size, log_path_, fresh, !first));
+  if (!index_) return Unit{};
+  wal_->index = index_;
   if (first) {
-    WalIndex::Commit commit = db->wal_->commit_state();
+    WalIndex::Commit commit = wal_->commit_state();
     {
-      std::lock_guard guard(db->header_->lock);
-      commit.database_size = db->header_->database_size;
+      std::lock_guard guard(header_->lock);
+      commit.database_size = header_->database_size;
     }
-    db->index_->initialise(commit);
-    return db;
+    index_->initialise(commit);
+    return Unit{};
   }
   // The log as far as the last commit, and the header of that commit.
-  WalFile reader(db->io_, db->page_size_, db->wal_, db->pool_);
+  WalFile reader(io_, page_size_, wal_, pool_);
   MERIDRA_TRY(LockOutcome read, reader.begin_read_tx());
   reader.end_read_tx();
   if (read == LockOutcome::Busy) return Err{EngineError::busy()};
-  return db;
+  return Unit{};
+}
+
+bool StorageDatabase::log_holds_no_frame() {
+  // An open that stopped before the page size was known never reached the log.
+  if (page_size_ == 0) return false;
+  std::shared_ptr<IoFile> log = wal_ ? wal_->file : nullptr;
+  if (!log) {
+    auto opened = io_->open_file(log_path_, kOpenReadOnly, false);
+    if (!opened.ok()) return false;
+    log = std::move(*opened);
+  }
+  auto size = log->size();
+  return size.ok() && *size < kWalHeaderSize + kWalFrameHeaderSize + std::uint64_t{page_size_};
 }
 
 void StorageDatabase::close(StorageDatabase* db) {
   OpenFiles& files = OpenFiles::get();
   std::unique_lock lock(files.mutex, std::defer_lock);
   if (db->identity_) lock.lock();
-  // The last process to close leaves nothing beside the database but a log with committed frames. No
-  // other process can open the database meanwhile: it waits for this one to let go of the index.
-  if (db->index_ && db->wal_ && db->index_->last_to_close()) {
-    auto size = db->wal_->file->size();
-    if (size.ok() && *size < kWalHeaderSize + kWalFrameHeaderSize + std::uint64_t{db->page_size_}) {
-      db->io_->remove_file(db->log_path_);
-    }
+  // The last process to close leaves nothing beside the database but a log with committed frames, and a
+  // failed open nothing at all. No other process can open the database meanwhile: it waits for this one
+  // to let go of the index.
+  if (db->index_ && db->index_->last_to_close()) {
+    if (db->log_holds_no_frame()) db->io_->remove_file(db->log_path_);
+    if (db->discard_file_) db->io_->remove_file(db->path_);
     db->index_->remove_file();
   }
   // The mark goes before the index: a process that then opens the file as the first of the index must

@@ -41,7 +41,8 @@ class StorageDatabase {
   // resolved (IoBackend::resolve_path), so that every link to the file names the same log. NotADB for a
   // file that does not begin with the magic; Corrupt for a bad page size; Busy when too many processes
   // have it open; LockingError when another process has it open under a name that resolves otherwise
-  // (a hard link).
+  // (a hard link). A failed open leaves no file behind that it made (the file itself when it made it, its
+  // log, the log's index) unless another process has the database open.
   static EngineResult<std::shared_ptr<StorageDatabase>> open_file(std::shared_ptr<IoBackend> io,
                                                                   const std::string& given_path, int flags,
                                                                   bool* initialised = nullptr);
@@ -68,11 +69,19 @@ class StorageDatabase {
   // (or made) by this process, or left to the first snapshot to read when `attach` (another process has
   // the database open and reads and writes the log).
   EngineStatus finish_open(std::uint64_t file_size, const std::string& wal_path, bool fresh, bool attach = false);
-  // The database in `file`, which this process did not have open yet.
+  // The database in `file`, which this process did not have open yet and which `made` tells whether this
+  // open created; null when by the time this process is in the log's index the path names another file
+  // (the caller opens the path again).
   static EngineResult<std::shared_ptr<StorageDatabase>> open_new_file(std::shared_ptr<IoBackend> io,
                                                                       const std::string& path,
-                                                                      std::shared_ptr<IoFile> file,
+                                                                      std::shared_ptr<IoFile> file, bool made,
                                                                       bool* initialised);
+  // The rest of open_new_file once the index is open: page 1 of a new file, the header, the log, and
+  // the index set up (the first process) or read (the others).
+  EngineStatus set_up(bool first, bool* initialised);
+  // Whether the log is shorter than one frame (so it holds no commit), read from the file; false when the
+  // open never reached it.
+  bool log_holds_no_frame();
   // The deleter of a database file's storage: the last process to close removes an unused log and the
   // log's index; the file leaves this process's open files only once it is closed.
   static void close(StorageDatabase* db);
@@ -88,7 +97,10 @@ class StorageDatabase {
   std::shared_ptr<WalShared> wal_;
   std::uint32_t page_size_ = 0;  // fixed at open
   std::shared_ptr<WalIndex> index_;
+  std::string path_;
   std::string log_path_;
+  // Set when an open that made the file failed before any other process came in: closing removes it.
+  bool discard_file_ = false;
   std::optional<FileIdentity> identity_;  // set while the database is in the process's open files
   // Handles on the same file opened while it was open already: closing one would drop the process's locks
   // on the file, so they are kept until the database closes.

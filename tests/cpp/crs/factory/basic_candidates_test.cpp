@@ -66,8 +66,12 @@ TEST(DatabaseRecordCandidates, GridAndOtherTransformationsInBothDirections) {
   ASSERT_TRUE(inv.has_value());
   EXPECT_EQ(inv->operation.text, "+proj=affine +xoff=1 +inv");
   EXPECT_EQ(inv->name, "Inverse of Shift");
-  g.proj_string = "+proj=hgridshift +grids=nowhere.gsb";  // grid files are read while compiling
-  EXPECT_FALSE(grid_shift_candidate(crs_of(kWgs84), crs_of(kIntl), g, false).has_value());
+  // Grid files are read while compiling, which the search does once it keeps a candidate: the candidate
+  // is written, and its operation does not compile.
+  g.proj_string = "+proj=hgridshift +grids=nowhere.gsb";
+  auto missing = grid_shift_candidate(crs_of(kWgs84), crs_of(kIntl), g, false);
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_FALSE(compile_prepared(missing->operation).ok());
 
   crs::DbOtherTransformation o;
   o.name = "Other";

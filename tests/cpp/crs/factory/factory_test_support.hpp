@@ -28,6 +28,19 @@ inline Crs with_area(Crs c, double w, double s, double e, double n) {
   return c;
 }
 
+// An other transformation of the fake database: a text the factory compiles as it stands.
+inline crs::DbOtherTransformation offset_record(std::string code, std::string name, double accuracy,
+                                                std::string extent, std::string text) {
+  crs::DbOtherTransformation r;
+  r.code = std::move(code);
+  r.name = std::move(name);
+  r.accuracy = accuracy;
+  r.method_name = "Offset";
+  r.proj_string = std::move(text);
+  r.extent_code = std::move(extent);
+  return r;
+}
+
 // Answers every lookup from maps keyed by the arguments; anything not filled in finds nothing. Counts the
 // calls so that tests can see whether the database was asked at all.
 class FakeLookup : public crs::EmptyDatabaseLookup {

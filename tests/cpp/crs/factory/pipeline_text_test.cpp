@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "compiler/compile.hpp"
 #include "crs/factory/step_text.hpp"
 #include "factory_test_support.hpp"
 
@@ -84,6 +85,32 @@ TEST(InvertStepText, AddsOrRemovesOneInversion) {
   for (const auto& [in, out] : cases) EXPECT_EQ(invert_step_text(in), out) << in;
   EXPECT_EQ(invert_step_text(invert_step_text("+proj=utm   +zone=32")), "+proj=utm +zone=32");
   EXPECT_EQ(invert_step_texts({"+proj=a", "+proj=b +inv"}), (std::vector<std::string>{"+proj=b", "+proj=a +inv"}));
+}
+
+// The factory's rewritings of a text run as the compiler runs the text itself: "+inverted" is an inversion
+// to both, on a single step, in a pipeline's head and in its steps. UTM zone 32 at the README's point.
+TEST(InvertStepText, RewritingsRunAsTheTextDoes) {
+  const double d = 0.017453292519943295;
+  const engine::Coord4 angles{11.5755 * d, 48.1374 * d, 0, 0};
+  const engine::Coord4 grid{691603.0319913502, 5334780.03090276, 0, 0};
+  auto expect_runs = [](const std::string& text, const engine::Coord4& from, const engine::Coord4& to) {
+    engine::OpResult<engine::Pj> pj = engine::operation_from_proj_string(text);
+    ASSERT_TRUE(pj.ok()) << text << ": " << pj.error().fmt();
+    engine::OpResult<engine::Coord4> r = engine::apply_operation(*pj, engine::Direction::Forward, from);
+    ASSERT_TRUE(r.ok()) << text;
+    const double tolerance = std::fabs(to.x) > 1000 ? 1e-4 : 1e-11;
+    EXPECT_NEAR(r->x, to.x, tolerance) << text;
+    EXPECT_NEAR(r->y, to.y, tolerance) << text;
+  };
+  const std::string utm = "+proj=utm +zone=32 +ellps=WGS84";
+  // Each runs the projection inverse: grid values to angles.
+  for (const std::string& text :
+       {utm + " +inverted", "+proj=pipeline +step " + utm + " +inverted", "+proj=pipeline +inverted +step " + utm}) {
+    expect_runs(text, grid, angles);
+    expect_runs(pipeline_around({}, text, {}), grid, angles);
+    expect_runs(invert_step_text(text), angles, grid);
+    expect_runs(pipeline_around({}, invert_step_text(text), {}), angles, grid);
+  }
 }
 
 TEST(PipelineFromSteps, DropsEmptyTexts) {

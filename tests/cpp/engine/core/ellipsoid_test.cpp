@@ -60,6 +60,10 @@ TEST(Ellipsoid, SphereAndConstructorValidation) {
       Ellipsoid::sphere(NAN),      Ellipsoid::from_a_es(1, 1),   Ellipsoid::from_a_es(1, -0.1),
       Ellipsoid::from_a_b(1, 2),   Ellipsoid::from_a_f(1, 1),    Ellipsoid::from_a_f(1, -0.5),
       Ellipsoid::from_a_rf(1, 0),  Ellipsoid::from_a_rf(0, 300), Ellipsoid::from_a_rf(1, NAN),
+      // A flattening of 1 or more is no ellipsoid (b = a(1 - f) <= 0), though 2f - f² of f = 2 is a
+      // sphere's 0 and of f = 1.5 the 0.75 of f = 0.5.
+      Ellipsoid::from_a_f(1, 2),   Ellipsoid::from_a_f(1, 1.5),  Ellipsoid::from_a_rf(1, 0.5),
+      Ellipsoid::from_a_rf(1, 0.75), Ellipsoid::from_a_rf(1, 1),
   };
   for (const auto& r : bad) {
     ASSERT_FALSE(r.ok());
@@ -146,12 +150,19 @@ TEST(InitEllipsoid, ParameterRules) {
       {"+es=1", OpErrorKind::IllegalArgValue},         {"+R=-5", OpErrorKind::IllegalArgValue},
       {"+R_lat_a=95", OpErrorKind::IllegalArgValue},   {"+R_lat_g", OpErrorKind::IllegalArgValue},
       {"+f=nan", OpErrorKind::IllegalArgValue},
+      // A flattening of 1 or more has 2f - f² of another figure (0 for f = 2), and a bare key no value.
+      {"+rf=0.5", OpErrorKind::IllegalArgValue},       {"+a=1 +f=2", OpErrorKind::IllegalArgValue},
+      {"+a=1 +f=1.5", OpErrorKind::IllegalArgValue},   {"+a=1 +rf", OpErrorKind::IllegalArgValue},
   };
   for (const Bad& b : bad) {
     auto r = from_text(b.text);
     ASSERT_FALSE(r.ok()) << b.text;
     EXPECT_EQ(r.error().kind(), b.kind) << b.text;
   }
+  // The refusal names the parameter as written.
+  EXPECT_EQ(from_text("+a=6378137 +rf=0.5").error().fmt(),
+            "\"+rf=0.5\" is no inverse flattening: it must be greater than 1");
+  EXPECT_EQ(from_text("+ellps=wgs84").error().fmt(), "\"+ellps=wgs84\" names no built-in ellipsoid");
 }
 
 }  // namespace

@@ -114,6 +114,67 @@ TEST(GeoTiff, TinyChunksCannotClaimHugeImages) {
   EXPECT_EQ(read_geotiff(w.finish(), "x").error().kind(), OpErrorKind::FileNotFoundOrInvalid);
 }
 
+// A count or an offset that claims more than the file holds is refused with what it claims, naming the file,
+// before anything is read from there: the entries of an image directory, the values of a tag, a strip, the
+// bytes of an uncompressed image; and so is a file that is no TIFF.
+TEST(GeoTiff, ClaimsBeyondTheFileAreRefusedNamingIt) {
+  const Buf good = test::make_geotiff(GeoTiffSpec{});
+  const std::uint32_t ifd_at = read_tiff_header(good)->first_ifd;
+  auto entry_at = [&](std::uint16_t tag) {
+    const std::vector<TiffEntry> entries = read_tiff_ifd(good, ifd_at, false)->entries;
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      if (entries[k].tag == tag) return ifd_at + 2 + 12 * k;
+    }
+    ADD_FAILURE() << tag;
+    return std::size_t{0};
+  };
+  auto put32 = [](Buf& b, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  Buf entries = good;
+  entries[ifd_at] = entries[ifd_at + 1] = 0xFF;
+  Buf tie_count = good;
+  put32(tie_count, entry_at(33922) + 4, 0x10000000);
+  Buf strip_bytes = good;
+  const std::size_t counts_entry = entry_at(279);
+  const std::uint32_t first_count_at = good[counts_entry + 8] | (good[counts_entry + 9] << 8) |
+                                       (good[counts_entry + 10] << 16) | (good[counts_entry + 11] << 24);
+  put32(strip_bytes, first_count_at, 0x00100000);  // the first strip's byte count
+  Buf image = good;
+  put32(image, entry_at(256) + 8, 1000);
+  put32(image, entry_at(257) + 8, 1000);
+  Buf far_ifd = good;
+  put32(far_ifd, 4, 0x7FFFFFF0);
+  const std::string text = "not a grid at all";
+  struct Case { const char* what; Buf file; std::string reason; };
+  const Case cases[] = {
+      {"entries", entries, "its image directory at byte " + std::to_string(ifd_at) + " declares 65535 entries, "
+                           "which run past the end of the file"},
+      {"tag values", tie_count, "bytes of the values of its tag 33922 at byte"},
+      {"strip", strip_bytes, "a strip or tile of 1048576 bytes at byte"},
+      {"image", image, "its uncompressed image of 1000 x 1000 pixels needs more bytes than the file holds"},
+      {"directory", far_ifd, "its image directory at byte 2147483632 lies beyond the end of the file"},
+      {"text", Buf(text.begin(), text.end()), "it does not begin with a TIFF signature"},
+  };
+  for (const Case& c : cases) {
+    for (bool all_images : {false, true}) {
+      const auto failure = [&]() -> std::optional<engine::OpError> {
+        if (all_images) {
+          auto r = read_geotiff_subgrids(c.file, "grid.tif");
+          return r.ok() ? std::nullopt : std::optional(r.error());
+        }
+        auto r = read_geotiff(c.file, "grid.tif");
+        return r.ok() ? std::nullopt : std::optional(r.error());
+      }();
+      ASSERT_TRUE(failure.has_value()) << c.what;
+      EXPECT_EQ(failure->kind(), OpErrorKind::FileNotFoundOrInvalid) << c.what;
+      const std::string message = failure->fmt();
+      EXPECT_TRUE(message.starts_with("grid file \"grid.tif\" is not a GeoTIFF grid that can be read: ")) << message;
+      EXPECT_NE(message.find(c.reason), std::string::npos) << c.what << ": " << message;
+    }
+  }
+}
+
 TEST(GeoTiff, NodataScaleOffsetAndSemantics) {
   GeoTiffSpec s;
   s.width = 2;

@@ -22,13 +22,16 @@
 #include <vector>
 
 #include "api_fixture.hpp"
+#include "child_process.hpp"
 #include "sql/core/io/file_io.hpp"
 
 namespace quorl {
 namespace {
 
+using testing::exit_status;
 using testing::names_in;
 using testing::query_text;
+using testing::spawn;
 
 std::shared_ptr<Connection> open_connection(const std::string& path) {
   return testing::connect(Database::open_file(std::make_shared<core::FileIo>(), path));
@@ -50,30 +53,6 @@ struct Pipe {
     (void)!::read(fds[0], &b, 1);
   }
 };
-
-// Runs `body` in a child process, which ends with its result (0: success) without running anything of
-// the parent's at exit.
-pid_t spawn(const std::function<int()>& body) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    int status = 1;
-    try {
-      status = body();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "child: %s\n", e.what());
-    }
-    std::fflush(nullptr);
-    ::_exit(status);
-  }
-  return pid;
-}
-
-int exit_status(pid_t pid) {
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 int failed(int status, const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());

@@ -1,12 +1,15 @@
 // An in-memory back end whose files have names: opening a path again gives the same file, so a
 // database and its log can be closed and opened again from the bytes that were written. Writes to a
 // file can be made to fail, as on a full disk, and so can syncs, as when the device reports an error
-// flushing bytes that were already handed to it (the bytes stay written).
+// flushing bytes that were already handed to it (the bytes stay written). The next read of any file can
+// run a step of the test first, which places another connection's work at an exact point of a read.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sql/core/io/memory.hpp"
@@ -20,7 +23,7 @@ class NamedMemoryIo final : public IoBackend {
     auto& entry = files_[path];
     if (!entry.file) entry.file = std::make_shared<MemoryFile>();
     if (!entry.faults) entry.faults = std::make_shared<Faults>();
-    return std::shared_ptr<IoFile>(std::make_shared<File>(entry.file, entry.faults));
+    return std::shared_ptr<IoFile>(std::make_shared<File>(entry.file, entry.faults, before_read_));
   }
   EngineStatus run_once() override { return meridra::common::Unit{}; }
   EngineResult<std::uint64_t> generate_random_number() override { return ++n_ * 0x9E3779B97F4A7C15ull; }
@@ -48,6 +51,10 @@ class NamedMemoryIo final : public IoBackend {
   void fail_writes(const std::string& path, bool fail) { faults(path).writes = fail; }
   // From now on every sync of the file at `path` fails (the writes before it are kept), or succeeds again.
   void fail_syncs(const std::string& path, bool fail) { faults(path).syncs = fail; }
+  // The next read of any file of this back end runs `step` first (once; a read inside it reads at once).
+  void before_next_read(std::function<void()> step) { *before_read_ = std::move(step); }
+  // Whether the step given last has run.
+  bool read_step_ran() const { return !*before_read_; }
 
  private:
   struct Faults {
@@ -57,11 +64,13 @@ class NamedMemoryIo final : public IoBackend {
 
   class File final : public IoFile {
    public:
-    File(std::shared_ptr<MemoryFile> file, std::shared_ptr<Faults> faults)
-        : file_(std::move(file)), faults_(std::move(faults)) {}
+    File(std::shared_ptr<MemoryFile> file, std::shared_ptr<Faults> faults,
+         std::shared_ptr<std::function<void()>> before_read)
+        : file_(std::move(file)), faults_(std::move(faults)), before_read_(std::move(before_read)) {}
     EngineStatus lock_file(bool exclusive) override { return file_->lock_file(exclusive); }
     EngineStatus unlock_file() override { return file_->unlock_file(); }
     EngineResult<std::size_t> pread(std::uint64_t offset, std::span<std::uint8_t> dest) override {
+      if (*before_read_) std::exchange(*before_read_, nullptr)();
       return file_->pread(offset, dest);
     }
     EngineResult<std::size_t> pwrite(std::uint64_t offset, std::span<const std::uint8_t> src) override {
@@ -79,6 +88,7 @@ class NamedMemoryIo final : public IoBackend {
    private:
     std::shared_ptr<MemoryFile> file_;
     std::shared_ptr<Faults> faults_;
+    std::shared_ptr<std::function<void()>> before_read_;
   };
   struct Entry {
     std::shared_ptr<MemoryFile> file;
@@ -92,6 +102,7 @@ class NamedMemoryIo final : public IoBackend {
   }
 
   std::map<std::string, Entry> files_;
+  std::shared_ptr<std::function<void()>> before_read_ = std::make_shared<std::function<void()>>();
   std::uint64_t n_ = 0;
 };
 

@@ -132,8 +132,7 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
 
 EngineResult<PagerCommitResult> Pager::checkpoint_after_commit() {
   if (!wal_->should_checkpoint()) return PagerCommitResult{};
-  MERIDRA_TRY(CheckpointResult cp, wal_->checkpoint(*db_file_, CheckpointMode::Passive));
-  if (synchronous_) MERIDRA_CHECK(db_file_->sync());
+  MERIDRA_TRY(CheckpointResult cp, wal_->checkpoint(*db_file_, CheckpointMode::Passive, synchronous_ != 0));
   return PagerCommitResult{PagerCommitKind::Checkpointed, std::move(cp)};
 }
 
@@ -236,7 +235,7 @@ EngineStatus Pager::rollback_to_savepoint(const std::string& name) {
 }
 
 EngineResult<CheckpointResult> Pager::wal_checkpoint(CheckpointMode mode) {
-  MERIDRA_TRY(CheckpointResult result, wal_->checkpoint(*db_file_, mode));
+  MERIDRA_TRY(CheckpointResult result, wal_->checkpoint(*db_file_, mode, synchronous_ != 0));
   for (std::uint64_t p : result.checkpointed_pages) (void)page_cache_->remove({p});
   // A checkpoint moves committed pages into the database file unchanged: a cache that was current
   // stays current, even when the log restarts under new salts.

@@ -57,7 +57,10 @@ class Wal {
   // otherwise, or when the log keeps no header.
   virtual bool snapshot_header(DatabaseHeader& out) = 0;
   virtual bool should_checkpoint() const = 0;
-  virtual EngineResult<CheckpointResult> checkpoint(DatabaseStorage& db, CheckpointMode mode) = 0;
+  // Copies committed frames into `db`; with `sync_database` the copies are synced before anything may let
+  // go of the frames they came from (a device that reports a lost write only when it is synced, as a full
+  // one may, then fails the checkpoint instead of losing the commits).
+  virtual EngineResult<CheckpointResult> checkpoint(DatabaseStorage& db, CheckpointMode mode, bool sync_database) = 0;
   virtual EngineStatus sync() = 0;
   virtual std::uint64_t max_frame_in_wal() const = 0;
   virtual std::uint64_t get_max_frame() const = 0;
@@ -100,7 +103,9 @@ class DummyWAL final : public Wal {
   bool publishes_header() const override { return false; }
   bool snapshot_header(DatabaseHeader&) override { return false; }
   bool should_checkpoint() const override { return false; }
-  EngineResult<CheckpointResult> checkpoint(DatabaseStorage&, CheckpointMode) override { return CheckpointResult{}; }
+  EngineResult<CheckpointResult> checkpoint(DatabaseStorage&, CheckpointMode, bool) override {
+    return CheckpointResult{};
+  }
   EngineStatus sync() override { return meridra::common::Unit{}; }
   std::uint64_t max_frame_in_wal() const override { return 0; }
   std::uint64_t get_max_frame() const override { return 0; }

@@ -33,8 +33,10 @@ EngineStatus WalFile::restart_log(CheckpointMode mode) {
   seal_wal_header(h);
   s.last_checksum = s.commit_checksum = {h.checksum_1, h.checksum_2};
   if (read_lock_index_ >= 0) snapshot_commit_ = {0, s.commit_checksum};
+  s.header_written = false;
   if (mode == CheckpointMode::Truncate) MERIDRA_CHECK(s.file->truncate(0));
   MERIDRA_CHECK(write_wal_header(*s.file, h));
+  s.header_written = true;
   return Unit{};
 }
 
@@ -82,7 +84,7 @@ EngineStatus WalFile::restart_if_unused(std::uint64_t safe, CheckpointMode mode,
   return Unit{};
 }
 
-EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, CheckpointMode mode) {
+EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, CheckpointMode mode, bool sync_database) {
   WalShared& s = *shared_;
   std::lock_guard checkpointing(s.checkpoint_mutex);
   CheckpointResult result;
@@ -153,6 +155,8 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
     if (!copied.ok()) break;
     result.checkpointed_pages.push_back(page);
   }
+  // On disk before the copy counts: the log may start again over the frames once it does.
+  if (copied.ok() && sync_database && !plan.empty()) copied = db.sync();
   std::lock_guard guard(s.mutex);
   if (!copied.ok()) {
     // Frames not yet copied stay in the log; the announced copy is over.

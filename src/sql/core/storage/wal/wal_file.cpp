@@ -279,6 +279,10 @@ EngineStatus WalFile::append_frame(Page& page, std::uint32_t db_size) {
   MERIDRA_INVARIANT(page.contents.has_value(), "append_frame: page has no contents");
   std::lock_guard guard(shared_->mutex);
   WalShared& s = *shared_;
+  if (!s.header_written) {
+    MERIDRA_CHECK(write_wal_header(*s.file, s.wal_header));
+    s.header_written = true;
+  }
   const std::uint64_t f = s.max_frame + 1;
   const WalHeader& h = s.wal_header;
   std::vector<std::uint8_t> frame(kWalFrameHeaderSize + page_size_, 0);

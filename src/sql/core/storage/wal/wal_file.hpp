@@ -66,6 +66,9 @@ struct WalShared {
   WalRwLock read_locks[5];
   WalRwLock writer_lock;
   bool loaded = false;
+  // False while the log file lacks the header of wal_header (its write failed when the log started again):
+  // the next frame appended writes it first, else the frames would follow no header.
+  bool header_written = true;
   // The database header as of commit_frame, published with each commit; null for a log without a
   // database (the log tests).
   std::shared_ptr<DatabaseHeader> committed_header;
@@ -129,7 +132,7 @@ class WalFile final : public Wal {
   bool publishes_header() const override { return shared_->committed_header != nullptr; }
   bool snapshot_header(DatabaseHeader& out) override;
   bool should_checkpoint() const override;
-  EngineResult<CheckpointResult> checkpoint(DatabaseStorage& db, CheckpointMode mode) override;
+  EngineResult<CheckpointResult> checkpoint(DatabaseStorage& db, CheckpointMode mode, bool sync_database) override;
   EngineStatus sync() override { return shared_->file->sync(); }
   std::uint64_t max_frame_in_wal() const override;
   std::uint64_t get_max_frame() const override { return max_frame_; }

@@ -58,16 +58,28 @@ WalIndex::Layout& WalIndex::layout() const {
   return *reinterpret_cast<Layout*>(memory_->bytes().data());
 }
 
-EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std::string& database_path, bool& first) {
+EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std::string& database_path,
+                                                       bool made_database, bool& first) {
   const std::string path = path_for(database_path);
-  // A try fails when the last process to close removed the file while this one waited on it, or when the
-  // first to open ended before it had set the file up; the next try meets the others in a fresh file.
+  // A try fails when the last process to close (or a first one that found no room for it) removed the file
+  // while this one waited on it, or when the first to open ended before it had set the file up; the next
+  // try meets the others in a fresh file.
   for (int attempt = 0; attempt < 1000; ++attempt) {
     MERIDRA_TRY(std::shared_ptr<SharedMemory> memory, io.open_shared_memory(path, kFileSize));
     if (!memory) return std::shared_ptr<WalIndex>();
     const bool alone = memory->lock(kOpenByte, true, false);
     if (!alone && !memory->lock(kOpenByte, false, true)) continue;
     if (!memory->still_linked()) continue;
+    if (EngineStatus mapped = memory->map(); !mapped.ok()) {
+      // Alone, this process made the file or found it left behind, and nobody else is in it: it goes (those
+      // waiting to open find it gone and try again), and so does a database file this open made (those
+      // that opened it too find their file gone once they are in the index).
+      if (alone) {
+        if (made_database) io.remove_file(database_path);
+        memory->remove();
+      }
+      return Err{std::move(mapped).error()};
+    }
     Layout& l = *reinterpret_cast<Layout*>(memory->bytes().data());
     if (alone) {
       MERIDRA_CHECK(memory->clear());

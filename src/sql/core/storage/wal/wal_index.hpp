@@ -52,8 +52,11 @@ class WalIndex {
 
   // Opens the index of the database at `database_path`, creating it when absent. `first` is set when no
   // other process has the database open: the caller then loads the log itself and calls initialise(),
-  // which lets the others in. Null when the back end has no shared memory.
-  static EngineResult<std::shared_ptr<WalIndex>> open(IoBackend& io, const std::string& database_path, bool& first);
+  // which lets the others in. Null when the back end has no shared memory. IOError when the file system
+  // has no room for the index; a first process then removes it, and the database file as well when
+  // `made_database` (this open made it), so that the failed open leaves nothing behind.
+  static EngineResult<std::shared_ptr<WalIndex>> open(IoBackend& io, const std::string& database_path,
+                                                      bool made_database, bool& first);
   static std::string path_for(const std::string& database_path) { return database_path + "-wal-index"; }
 
   WalIndex(const WalIndex&) = delete;

@@ -1,0 +1,80 @@
+#include "grids/lattice_file.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "grids/byte_order.hpp"
+#include "grids/grid_file_error.hpp"
+
+namespace meridra::grids {
+
+std::uint64_t LatticeHeader::nodes() const noexcept {
+  return static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(cols);
+}
+
+// Both counts are below 2^31, so neither the product nor the size overflows.
+std::uint64_t LatticeHeader::file_size() const noexcept { return header_bytes + 4 * nodes(); }
+
+GridExtent LatticeHeader::extent() const noexcept {
+  return GridExtent{south, west, south + dlat * (rows - 1), west + dlon * (cols - 1), dlat, dlon};
+}
+
+LatticeHeader read_lattice_header(std::span<const std::uint8_t> bytes, bool big, std::size_t header_bytes) {
+  const std::uint8_t* b = bytes.data();
+  LatticeHeader h;
+  h.south = load_f64(b, big);
+  h.west = load_f64(b + 8, big);
+  h.dlat = load_f64(b + 16, big);
+  h.dlon = load_f64(b + 24, big);
+  h.rows = static_cast<std::int32_t>(load_u32(b + 32, big));
+  h.cols = static_cast<std::int32_t>(load_u32(b + 36, big));
+  h.big_endian = big;
+  h.header_bytes = header_bytes;
+  return h;
+}
+
+std::optional<std::string> lattice_misfit(const LatticeHeader& h, std::uint64_t size) {
+  for (double v : {h.south, h.west, h.dlat, h.dlon}) {
+    if (!std::isfinite(v)) {
+      return "its south latitude, west longitude and spacings (bytes 0 to 31) are not all finite numbers";
+    }
+  }
+  if (h.rows <= 0 || h.cols <= 0 || !(h.dlat > 0) || !(h.dlon > 0) || std::fabs(h.south) > 90 ||
+      std::fabs(h.west) > 360) {
+    return "its header (south latitude " + header_number_text(h.south) + ", west longitude " +
+           header_number_text(h.west) + ", spacings " + header_number_text(h.dlat) + " and " +
+           header_number_text(h.dlon) + " degrees, " + std::to_string(h.rows) + " rows, " + std::to_string(h.cols) +
+           " columns) is not that of a grid of latitude and longitude";
+  }
+  if (size != h.file_size()) {
+    return "it has " + std::to_string(size) + " bytes, where its header's " +
+           node_count_text(static_cast<std::uint64_t>(h.rows), static_cast<std::uint64_t>(h.cols)) +
+           " make exactly " + std::to_string(h.file_size()) + " (" + std::to_string(h.header_bytes) +
+           " bytes of header and 4 per node)";
+  }
+  return std::nullopt;
+}
+
+std::string too_short_text(std::uint64_t size, std::size_t header_bytes) {
+  return "it has " + std::to_string(size) + " bytes, fewer than the " + std::to_string(header_bytes) +
+         "-byte header and one value";
+}
+
+GridBand read_lattice_band(std::span<const std::uint8_t> bytes, const LatticeHeader& h,
+                           bool (*no_data)(float)) {
+  GridBand band;
+  band.extent = h.extent();
+  const auto cols = static_cast<std::size_t>(h.cols);
+  band.values.resize(static_cast<std::size_t>(h.nodes()));
+  const std::uint8_t* p = bytes.data() + h.header_bytes;
+  for (std::int32_t r = 0; r < h.rows; ++r) {
+    float* row = band.values.data() + static_cast<std::size_t>(h.rows - 1 - r) * cols;
+    for (std::size_t c = 0; c < cols; ++c, p += 4) {
+      const float v = load_f32(p, h.big_endian);
+      row[c] = no_data(v) ? std::numeric_limits<float>::quiet_NaN() : v;
+    }
+  }
+  return band;
+}
+
+}  // namespace meridra::grids
