@@ -30,4 +30,18 @@ engine::OpResult<std::optional<Towgs84>> builtin_datum_towgs84(std::string_view 
   return std::visit(Convert{}, shift);
 }
 
+std::optional<std::string_view> builtin_datum_epsg_code(std::string_view keyword) {
+  struct Row {
+    std::string_view keyword, code;
+  };
+  static constexpr Row kRows[] = {{"WGS84", "6326"},  {"NAD83", "6269"},    {"NAD27", "6267"},
+                                  {"potsdam", "6314"}, {"carthage", "6223"}, {"hermannskogel", "6312"},
+                                  {"ire65", "6299"},   {"nzgd49", "6272"},   {"OSGB36", "6277"},
+                                  {"GGRS87", "6121"}};
+  for (const Row& row : kRows) {
+    if (row.keyword == keyword) return row.code;
+  }
+  return std::nullopt;
+}
+
 }  // namespace meridra::crs

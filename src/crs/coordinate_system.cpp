@@ -44,8 +44,17 @@ CoordinateSystem geographic_2d_axes() {
 }
 
 CoordinateSystem geographic_3d_axes() {
-  return {{latitude(), longitude(), Axis::make("Ellipsoidal height", "h", AxisDirection::Up, unit_metre())},
-          CoordinateSystemKind::Ellipsoidal3D};
+  return {{latitude(), longitude(), ellipsoidal_height_axis(unit_metre())}, CoordinateSystemKind::Ellipsoidal3D};
+}
+
+Axis ellipsoidal_height_axis(UnitOfMeasure unit) {
+  return Axis::make("Ellipsoidal height", "h", AxisDirection::Up, std::move(unit));
+}
+
+CoordinateSystem with_ellipsoidal_height(CoordinateSystem map_axes, UnitOfMeasure unit) {
+  map_axes.axes.push_back(ellipsoidal_height_axis(std::move(unit)));
+  map_axes.kind = CoordinateSystemKind::Cartesian3D;
+  return map_axes;
 }
 
 CoordinateSystem easting_northing_metre_axes() { return easting_northing_axes("metre", 1.0); }

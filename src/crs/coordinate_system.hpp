@@ -44,6 +44,10 @@ struct CoordinateSystem {
 CoordinateSystem geographic_2d_axes();
 // Latitude, Longitude in degrees, then ellipsoidal height in metres.
 CoordinateSystem geographic_3d_axes();
+// "Ellipsoidal height" (h), up, in the unit.
+Axis ellipsoidal_height_axis(UnitOfMeasure unit);
+// Two map axes and an ellipsoidal height after them in its own unit (a projected CRS string's "+vunits").
+CoordinateSystem with_ellipsoidal_height(CoordinateSystem map_axes, UnitOfMeasure unit);
 CoordinateSystem easting_northing_metre_axes();
 // Easting, Northing in a linear unit of the given name and size in metres.
 CoordinateSystem easting_northing_axes(std::string unit_name, double factor);

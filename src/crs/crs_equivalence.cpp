@@ -10,7 +10,10 @@ namespace meridra::crs {
 
 namespace {
 
-bool projected_equivalent(const ProjectedCrs& a, const ProjectedCrs& b) {
+// A UTM zone is the Transverse Mercator it stands for: a text that names the zone's parameters reads back
+// from its WKT as the zone.
+bool projected_equivalent(const ProjectedCrs& x, const ProjectedCrs& y) {
+  const ProjectedCrs a = as_transverse_mercator(x), b = as_transverse_mercator(y);
   return a.conversion.method == b.conversion.method && a.coordinate_system.kind == b.coordinate_system.kind &&
          GeodeticDatum::is_equivalent(on_map_figure(a).base.datum, on_map_figure(b).base.datum) &&
          conversions_and_units_agree(a, b);

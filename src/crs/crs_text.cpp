@@ -11,9 +11,9 @@ namespace meridra::crs {
 namespace {
 
 // Leading keywords that send a text to the WKT reader; anything else is read as a PROJ string.
-constexpr std::array<std::string_view, 15> kWktKeywords = {
-    "GEOGCRS", "GEODCRS", "PROJCRS", "BOUNDCRS", "COMPOUNDCRS", "VERTCRS", "ENGCRS", "TIMECRS",
-    "GEODETICCRS", "GEOGCS", "PROJCS", "GEOCCS", "VERT_CS", "COMPD_CS", "LOCAL_CS",
+constexpr std::array<std::string_view, 16> kWktKeywords = {
+    "GEOGCRS", "GEODCRS", "PROJCRS", "BOUNDCRS", "COMPOUNDCRS", "VERTCRS", "ENGCRS", "TIMECRS", "GEODETICCRS",
+    "GEOGCS", "PROJCS", "GEOCCS", "VERT_CS", "COMPD_CS", "LOCAL_CS", "DERIVEDPROJCRS",
 };
 
 common::Result<Crs, CrsTextError> read(engine::OpResult<Crs> crs) {

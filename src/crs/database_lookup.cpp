@@ -19,6 +19,12 @@ DbOperationsBetween DatabaseLookup::operations_between(const std::vector<std::st
   return out;
 }
 
+std::shared_ptr<const SupersededSet> DatabaseLookup::superseded_set() {
+  auto out = std::make_shared<SupersededSet>();
+  for (SupersededOperation& p : superseded_operations()) out->insert(std::move(p));
+  return out;
+}
+
 engine::OpResult<Crs> DatabaseLookup::epsg_crs(std::uint32_t code) {
   std::optional<Crs> found = crs_by_code(std::to_string(code));
   if (!found) return common::Err{engine::OpError(engine::OpErrorKind::FileNotFoundOrInvalid)};

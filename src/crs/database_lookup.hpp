@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,9 @@ class DatabaseLookup {
   // The routes to EPSG 4326 through one Helmert transformation and longitude rotations (none for WGS 84).
   virtual std::vector<DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) = 0;
   virtual std::vector<SupersededOperation> superseded_operations() = 0;
+  // The same as a set, which the search asks of every record it meets: by default made from
+  // superseded_operations on each call; a database keeps one for its image.
+  virtual std::shared_ptr<const SupersededSet> superseded_set();
   // The current geographic 3D CRS on the datum of this geodetic CRS (the one of lowest code), whose
   // operations to heights a geographic 2D CRS borrows. None by default.
   virtual std::optional<std::string> geographic_3d_code(const std::string& /*crs_code*/) { return std::nullopt; }
@@ -72,6 +76,10 @@ class DatabaseLookup {
   virtual std::vector<CrsCandidate> projected_crs_like(const ProjectedKey& /*key*/) { return {}; }
   // The geocentric CRSs of the database on this figure. None by default.
   virtual std::vector<CrsCandidate> geocentric_crs_like(const FigureKey& /*figure*/) { return {}; }
+  // The vertical or compound CRSs of the database of this name (ASCII case aside). None by default.
+  virtual std::vector<CrsCandidate> crs_named(CrsKind /*kind*/, const std::string& /*name*/) { return {}; }
+  // The geographic 2D (or, `three_d`, 3D) CRSs of the database on this figure. None by default.
+  virtual std::vector<CrsCandidate> geographic_crs_like(const FigureKey& /*figure*/, bool /*three_d*/) { return {}; }
   // The datums of the database that have a current geographic 2D CRS and whose name or an alias has this
   // key (datum_name_key), any figure. None by default.
   virtual std::vector<DatumCandidate> datums_named(const std::string& /*name_key*/) { return {}; }

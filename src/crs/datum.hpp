@@ -48,6 +48,9 @@ std::optional<PrimeMeridian> prime_meridian_named(const std::string& name);
 // The shift of a datum of the engine's built-in table: none for a grid-based datum; kind IllegalArgValue for an unknown
 // keyword or a definition that does not read. "WGS84" and "NAD83" give a null shift.
 engine::OpResult<std::optional<Towgs84>> builtin_datum_towgs84(std::string_view keyword);
+// The EPSG code of the geodetic datum a built-in datum keyword stands for ("NAD83": 6269, "potsdam": 6314);
+// none for a keyword the table does not list.
+std::optional<std::string_view> builtin_datum_epsg_code(std::string_view keyword);
 
 struct EnsembleMember {
   std::string name;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
 #include "crs/coordinate_system.hpp"
 #include "crs/projected_equivalence.hpp"
@@ -11,40 +12,10 @@
 namespace meridra::crs {
 namespace {
 
-constexpr double kUtmScale = 0.9996;
-constexpr double kUtmFalseEasting = 500000;
-constexpr double kUtmFalseNorthingSouth = 10000000;
-
 engine::ParamList params_of(const Conversion& conversion) {
   engine::ParamList list;
   for (const ProjParam& p : conversion.proj_params) list.add(p.key, p.value);
   return list;
-}
-
-// The central meridian of a UTM zone: zones are 6 degrees wide from 180 W.
-std::optional<double> utm_central_meridian(const engine::ParamList& params) {
-  const std::optional<double> zone = params.get_f64("zone");
-  if (!zone.has_value() || !std::isfinite(*zone)) return std::nullopt;
-  return 6.0 * *zone - 183.0;
-}
-
-// A UTM zone written out as the Transverse Mercator it stands for, so that it compares with one.
-ProjectedCrs without_utm(ProjectedCrs crs) {
-  if (crs.conversion.method != "utm") return crs;
-  const engine::ParamList params = params_of(crs.conversion);
-  const std::optional<double> meridian = utm_central_meridian(params);
-  if (!meridian.has_value()) return crs;
-  std::vector<ProjParam> out = {{"lat_0", "0"},
-                                {"lon_0", common::format_shortest(*meridian)},
-                                {"k_0", common::format_shortest(kUtmScale)},
-                                {"x_0", common::format_shortest(kUtmFalseEasting)},
-                                {"y_0", params.has("south") ? common::format_shortest(kUtmFalseNorthingSouth) : "0"}};
-  for (const ProjParam& p : crs.conversion.proj_params) {
-    if (p.key != "zone" && p.key != "south") out.push_back(p);
-  }
-  crs.conversion.method = "tmerc";
-  crs.conversion.proj_params = std::move(out);
-  return crs;
 }
 
 bool same_figure(const GeodeticDatum& x, const GeodeticDatum& y) {
@@ -55,16 +26,30 @@ bool same_figure(const GeodeticDatum& x, const GeodeticDatum& y) {
   return !x.towgs84.has_value() || !y.towgs84.has_value() || x.towgs84->close_to(*y.towgs84);
 }
 
+// The map axes: an ellipsoidal height after them (a CRS string's "+vunits") leaves the map as it is.
 bool same_axes(const CoordinateSystem& x, const CoordinateSystem& y) {
-  if (x.axes.size() != y.axes.size()) return false;
-  for (std::size_t i = 0; i < x.axes.size(); ++i) {
+  if (x.axes.size() < 2 || y.axes.size() < 2) return x.axes.size() == y.axes.size();
+  for (std::size_t i = 0; i < 2; ++i) {
     if (x.axes[i].direction != y.axes[i].direction) return false;
   }
   return true;
 }
 
+bool same_axes_and_units(const CoordinateSystem& x, const CoordinateSystem& y) {
+  if (x.axes.size() != y.axes.size()) return false;
+  for (std::size_t i = 0; i < x.axes.size(); ++i) {
+    const Axis& a = x.axes[i];
+    const Axis& b = y.axes[i];
+    if (a.direction != b.direction || a.unit.kind != b.unit.kind ||
+        !(std::fabs(a.unit.factor / b.unit.factor - 1) < 1e-12)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool same_projected(const ProjectedCrs& x, const ProjectedCrs& y) {
-  const ProjectedCrs a = on_map_figure(without_utm(x)), b = on_map_figure(without_utm(y));
+  const ProjectedCrs a = on_map_figure(as_transverse_mercator(x)), b = on_map_figure(as_transverse_mercator(y));
   return a.conversion.method == b.conversion.method && same_figure(a.base.datum, b.base.datum) &&
          same_axes(a.coordinate_system, b.coordinate_system) && conversions_and_units_agree(a, b);
 }
@@ -83,7 +68,7 @@ bool figures_agree(const FigureKey& x, const FigureKey& y) {
 std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs) {
   ProjectedKey key;
   key.figure = figure_key(on_map_figure(crs).base.datum);
-  const engine::ParamList params = params_of(without_utm(crs).conversion);
+  const engine::ParamList params = params_of(as_transverse_mercator(crs).conversion);
   // x_0 and y_0 are metres whatever the CRS's unit; the longitude is lon_0, or lonc for the projections
   // turned about their centre.
   auto number_or_zero = [&](std::string_view k, bool angle) -> std::optional<double> {
@@ -106,6 +91,29 @@ bool same_for_identification(const Crs& known, const Crs& candidate) {
       return same_projected(*known.as_projected(), *candidate.as_projected());
     case CrsKind::Geocentric:
       return same_figure(known.as_geodetic()->datum, candidate.as_geodetic()->datum);
+    case CrsKind::Vertical: {
+      // The datum by its name, the axis by its direction and unit.
+      const VerticalCrs& x = *known.as_vertical();
+      const VerticalCrs& y = *candidate.as_vertical();
+      const std::string& xd = x.datum.ensemble.has_value() ? x.datum.ensemble->name : x.datum.name;
+      const std::string& yd = y.datum.ensemble.has_value() ? y.datum.ensemble->name : y.datum.name;
+      return common::equals_ignore_ascii_case(xd, yd) && same_axes_and_units(x.coordinate_system, y.coordinate_system);
+    }
+    case CrsKind::Compound: {
+      const std::vector<Crs>& x = known.as_compound()->components;
+      const std::vector<Crs>& y = candidate.as_compound()->components;
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!same_for_identification(x[i].unbound(), y[i].unbound())) return false;
+      }
+      return true;
+    }
+    case CrsKind::Geographic: {
+      // Every axis counts here, its unit too: grads are not degrees, and a height makes another CRS.
+      const GeodeticCrs& x = *known.as_geodetic();
+      const GeodeticCrs& y = *candidate.as_geodetic();
+      return same_axes_and_units(x.coordinate_system, y.coordinate_system) && same_figure(x.datum, y.datum);
+    }
     default:
       return false;
   }

@@ -20,7 +20,8 @@ bool figures_agree(const FigureKey& x, const FigureKey& y);
 // None for a projected CRS whose false origin or longitude does not read as a number.
 std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs);
 
-// For Projected and Geocentric CRSs; false for other kinds.
+// For Geographic, Projected, Geocentric, Vertical (datum name and axis) and Compound (component by
+// component) CRSs; false for other kinds.
 bool same_for_identification(const Crs& known, const Crs& candidate);
 
 }  // namespace meridra::crs

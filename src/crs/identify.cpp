@@ -7,6 +7,7 @@
 
 #include "common/ascii_case.hpp"
 #include "crs/coordinate_system.hpp"
+#include "crs/datum_name_key.hpp"
 #include "crs/identification_match.hpp"
 
 namespace meridra::crs {
@@ -16,15 +17,9 @@ namespace {
 constexpr std::size_t kMaxCandidates = 5;
 constexpr std::int32_t kSameName = 90;
 constexpr std::int32_t kOneDatum = 80;
-constexpr std::int32_t kSeveralDatums = 75;
-
-bool has_code(const std::vector<IdentifyCandidate>& list, const std::string& code) {
-  return std::any_of(list.begin(), list.end(), [&](const IdentifyCandidate& c) { return c.code == code; });
-}
-
-void add_guess(std::vector<IdentifyCandidate>& list, const char* name, const char* code, std::int32_t confidence) {
-  if (!has_code(list, code)) list.push_back({name, code, "EPSG", confidence});
-}
+// One of several datums the definition cannot tell apart: below the 70 that to_epsg asks for by default,
+// so that a guess is never given as the code unless a lower confidence is asked for.
+constexpr std::int32_t kSeveralDatums = 60;
 
 const GeodeticDatum& datum_of(const Crs& crs) {
   if (const ProjectedCrs* p = crs.as_projected()) return p->base.datum;
@@ -42,6 +37,10 @@ std::vector<CrsCandidate> found_under_key(const Crs& crs, DatabaseLookup& lookup
     return {};
   }
   if (crs.kind() == CrsKind::Geocentric) return lookup.geocentric_crs_like(figure_key(crs.as_geodetic()->datum));
+  if (crs.kind() == CrsKind::Geographic) {
+    const GeodeticCrs& g = *crs.as_geodetic();
+    return lookup.geographic_crs_like(figure_key(g.datum), g.coordinate_system.axes.size() == 3);
+  }
   return {};
 }
 
@@ -51,18 +50,38 @@ std::string first_axis(const Crs& crs) {
   return axis.has_value() ? std::string(axis_direction_text(axis->direction)) : "";
 }
 
-// The first database CRS, in the order of preference, that is the same CRS: the one of the same name, the
-// one whose dataset axis order is the CRS's (of a UTM zone in easting, northing order and the same zone in
-// northing, easting order), a current one, the one of the widest area of use, the one of the lowest code.
-// Each is built and compared whole, so a candidate of the key that differs in another parameter is passed
-// over. None when that CRS's confidence is below `at_least`: the candidates that cannot reach it are never
-// built.
+// The database datums the text names on the CRS's figure: the one a built-in keyword stands for
+// ("+datum=NAD83"), else those the datum's name or an alias of theirs has the key of ("Deutsches
+// Hauptdreiecksnetz", ESRI's "D_Deutsches_Hauptdreiecksnetz").
+std::set<std::string> named_datums(const Crs& crs, DatabaseLookup& lookup) {
+  const GeodeticDatum& datum = datum_of(crs);
+  if (datum.datum_keyword.has_value()) {
+    const std::optional<std::string_view> code = builtin_datum_epsg_code(*datum.datum_keyword);
+    return code.has_value() ? std::set<std::string>{std::string(*code)} : std::set<std::string>{};
+  }
+  std::set<std::string> out;
+  const std::string key = datum_name_key(datum.name);
+  if (key.empty() || key == "unknown") return out;
+  for (const DatumCandidate& c : lookup.datums_named(key)) {
+    if (figures_agree(c.figure, figure_key(datum))) out.insert(c.datum_code);
+  }
+  return out;
+}
+
+// The first database CRS, in the order of preference, that is the same CRS: the one of the same name, one
+// on a datum the text names, a current one, the one whose dataset axis order is the CRS's (of a UTM zone in
+// easting, northing order and the same zone in northing, easting order), the one of the widest area of use,
+// the one of the lowest code. Each is built and compared whole, so a candidate of the key that differs in
+// another parameter is passed over. None when that CRS's confidence is below `at_least`: the candidates
+// that cannot reach it are never built.
 std::optional<IdentifyCandidate> best_same_crs(const Crs& crs, DatabaseLookup& lookup, std::int32_t at_least) {
   std::vector<CrsCandidate> found = found_under_key(crs, lookup);
+  if (found.empty()) return std::nullopt;
   const std::string axis = first_axis(crs);
+  const std::set<std::string> named = named_datums(crs, lookup);
   auto rank = [&](const CrsCandidate& c) {
-    return std::make_tuple(!named_alike(crs.name(), c.name), c.first_axis != axis, c.deprecated, -c.area,
-                           c.code.size(), c.code);
+    return std::make_tuple(!named_alike(crs.name(), c.name), !named.contains(c.datum_code), c.deprecated,
+                           c.first_axis != axis, -c.area, c.code.size(), c.code);
   };
   std::sort(found.begin(), found.end(),
             [&](const CrsCandidate& x, const CrsCandidate& y) { return rank(x) < rank(y); });
@@ -70,21 +89,41 @@ std::optional<IdentifyCandidate> best_same_crs(const Crs& crs, DatabaseLookup& l
   for (const CrsCandidate& c : found) datums.insert(c.datum_code);
   const std::optional<std::string>& keyword = datum_of(crs).datum_keyword;
   for (const CrsCandidate& c : found) {
-    // The most a candidate can score. It never rises along the order (the same name ranks first), so the
-    // first candidate below `at_least` ends the search: whichever is the same CRS scores too little.
-    const std::int32_t most = named_alike(crs.name(), c.name)                ? kSameName
-                              : keyword.has_value() || datums.size() == 1 ? kOneDatum
-                                                                            : kSeveralDatums;
+    // The most a candidate can score. It never rises along the order (the same name ranks first, then a
+    // named datum), so the first candidate below `at_least` ends the search: whichever is the same CRS
+    // scores too little.
+    // A name several datums share (the dataset gives "NAD83" to NAD83(HARN) as well) names none.
+    const bool named_datum = (named.size() == 1 && named.contains(c.datum_code)) || datums.size() == 1;
+    const std::int32_t most = named_alike(crs.name(), c.name)             ? kSameName
+                              : keyword.has_value() || named_datum ? kOneDatum
+                                                                   : kSeveralDatums;
     if (most < at_least) return std::nullopt;
     std::optional<Crs> built = lookup.crs_by_code(c.code);
     if (!built.has_value() || !same_for_identification(crs, *built)) continue;
-    // The text named the datum ("+datum=WGS84"), or the key leaves one datum only.
-    const bool one_datum = (keyword.has_value() && datum_of(*built).datum_keyword == keyword) || datums.size() == 1;
+    // The text named the datum ("+datum=WGS84", a WKT datum's name), or the key leaves one datum only.
+    const bool one_datum = named_datum || (keyword.has_value() && datum_of(*built).datum_keyword == keyword);
     const std::int32_t confidence = named_alike(crs.name(), c.name) ? kSameName
                                     : one_datum                     ? kOneDatum
                                                                     : kSeveralDatums;
     if (confidence < at_least) return std::nullopt;
     return IdentifyCandidate{c.name, c.code, "EPSG", confidence};
+  }
+  return std::nullopt;
+}
+
+// A vertical or compound CRS has no key to search by: the database CRS of its name that is the same CRS
+// (for a compound CRS, component by component), a current one first, then the lowest code.
+std::optional<IdentifyCandidate> same_crs_named(const Crs& crs, DatabaseLookup& lookup) {
+  if (crs.name().empty() || crs.name() == "unknown") return std::nullopt;
+  std::vector<CrsCandidate> found = lookup.crs_named(crs.kind(), crs.name());
+  auto rank = [](const CrsCandidate& c) { return std::make_tuple(c.deprecated, c.code.size(), c.code); };
+  std::sort(found.begin(), found.end(),
+            [&](const CrsCandidate& x, const CrsCandidate& y) { return rank(x) < rank(y); });
+  for (const CrsCandidate& c : found) {
+    std::optional<Crs> built = lookup.crs_by_code(c.code);
+    if (built.has_value() && same_for_identification(crs, *built)) {
+      return IdentifyCandidate{c.name, c.code, "EPSG", kSameName};
+    }
   }
   return std::nullopt;
 }
@@ -105,21 +144,19 @@ std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup&
 
   const Crs& unbound = crs.unbound();
   switch (unbound.kind()) {
-    case CrsKind::Geographic: {
-      // Strict tests: a NaN axis passes neither.
-      const double a = unbound.as_geodetic()->datum.ellipsoid.a;
-      if (std::fabs(a - 6378137.0) < 1.0) {
-        add_guess(list, "WGS 84", "4326", 70);
-        add_guess(list, "NAD83", "4269", 50);
-      }
-      if (std::fabs(a - 6377563.396) < 1.0) add_guess(list, "OSGB 1936", "4277", 40);
-      break;
-    }
+    case CrsKind::Geographic:
     case CrsKind::Projected:
     case CrsKind::Geocentric:
-      // A stamped CRS needs no search; the geographic guesses are never the code of these kinds.
+      // A stamped CRS needs no search. A geographic CRS is found by its whole definition too (figure, prime
+      // meridian, axes and their units): its semi-major axis alone told WGS 84 from no other datum.
       if (!stamped) {
         if (std::optional<IdentifyCandidate> same = best_same_crs(unbound, lookup, 0)) list.push_back(std::move(*same));
+      }
+      break;
+    case CrsKind::Vertical:
+    case CrsKind::Compound:
+      if (!stamped) {
+        if (std::optional<IdentifyCandidate> same = same_crs_named(unbound, lookup)) list.push_back(std::move(*same));
       }
       break;
     default:

@@ -1,10 +1,11 @@
 // Guessing which EPSG CRS a Crs is, with a confidence per answer: a stamped EPSG identifier is trusted
-// (100) together with its datum's code from the database (95). A projected or geocentric CRS known by its
-// definition alone is matched against the database's CRSs of its kind: one that is the same CRS (same
-// figure, and for a projected CRS the same method, parameters, axes and unit) scores 90 when its name is
-// the CRS's too, 80 when the text named its datum or all such CRSs share one datum, and 75 when several
-// datums fit and the one chosen is the most widely used. A geographic CRS is guessed from the semi-major
-// axis alone: WGS 84 (70), NAD83 (50) or OSGB 1936 (40); no other kind gets these geographic codes.
+// (100) together with its datum's code from the database (95). A geographic, projected or geocentric CRS
+// known by its definition alone is matched against the database's CRSs of its kind: one that is the same
+// CRS (same figure and prime meridian; for a geographic CRS the same axes and units, for a projected CRS
+// the same method, parameters, map axes and unit) scores 90 when its name is the CRS's too, 80 when the
+// text named its datum or all such CRSs share one datum, and 60 when several datums fit and the one chosen
+// is the most widely used: below the 70 that to_epsg asks for by default, since the text cannot say which.
+// A vertical or compound CRS is the database CRS of its name that is the same CRS (90).
 // Reads the CRS only.
 #pragma once
 

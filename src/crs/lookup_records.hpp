@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,7 @@ struct DbLongitudeRotation {
 using OperationEndpoints = std::pair<std::string, std::string>;
 // (table name, code) of a superseded operation.
 using SupersededOperation = std::pair<std::string, std::string>;
+using SupersededSet = std::set<SupersededOperation>;
 
 // The figure a CRS's datum puts coordinates on: the ellipsoid (semi-major axis in metres, eccentricity
 // squared) and the prime meridian's longitude from Greenwich in degrees.

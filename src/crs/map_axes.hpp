@@ -28,4 +28,15 @@ std::optional<AxisDirection> map_direction_named(std::string_view text) noexcept
 CoordinateSystem settle_map_axes(Conversion& conversion, const std::vector<AxisDirection>& stated,
                                  const UnitOfMeasure& unit);
 
+// The same two map axes with their values in the other order: the conversion's "+axis=" names them so
+// (the axis order reversal of a WKT derived projected CRS). Axes that are not one east-west and one
+// north-south direction stay as they are.
+CoordinateSystem reverse_map_axes(Conversion& conversion, const CoordinateSystem& axes);
+
+// Whether a text that states the CRS's map axes in their order, under the name of its conversion's method,
+// is read with its values the other way round: the values of a text's projected CRS come east-west first
+// unless the method's own orientation gives them otherwise (the Krovak's southing, westing), so a CRS whose
+// "+axis=" puts the northing first ("+axis=neu") is read back easting first from such a text.
+bool map_axes_read_reversed(const Conversion& conversion, const CoordinateSystem& axes);
+
 }  // namespace meridra::crs

@@ -40,6 +40,9 @@ constexpr const char* kGeocentricHeightUnitRefused =
     "lengths along axes through the earth's centre, in the unit of +units, and none of them is a height that "
     "a unit of its own could apply to";
 
+constexpr const char* kGeocentricUnitRefused =
+    "+units or +to_meter other than metres is not supported on a geocentric CRS: its X, Y and Z are metres";
+
 constexpr std::array<std::string_view, 14> kStructuralKeys = {
     "proj", "ellps", "datum", "towgs84", "pm", "R", "a", "b", "rf", "f", "es", "e", "no_defs", "type"};
 
@@ -205,8 +208,8 @@ std::string conversion_method_name(std::string_view method, const ParamList& tok
 }
 
 // The unit of the heights that "+vto_meter=" (first) or "+vunits=" gives, as the step set-up reads them;
-// none for metres or when neither is there. A size that does not read as a positive number, or a unit name
-// the table does not list, fails rather than leave the heights in metres.
+// none when neither is there. A size that does not read as a positive number, or a unit name the table
+// does not list, fails rather than leave the heights in metres.
 OpResult<std::optional<UnitOfMeasure>> height_unit(const ParamList& tokens) {
   std::optional<UnitOfMeasure> unit;
   if (auto factor = value_of(tokens, "vto_meter"); factor && !common::trim_unicode_whitespace(*factor).empty()) {
@@ -225,7 +228,7 @@ OpResult<std::optional<UnitOfMeasure>> height_unit(const ParamList& tokens) {
       return common::Err{OpError(OpErrorKind::IllegalArgValue, "+vunits=" + *name + " is not a known linear unit")};
     }
   }
-  if (unit.has_value() && is_metre(*unit)) return std::optional<UnitOfMeasure>{};
+  if (unit.has_value() && is_metre(*unit)) return std::optional<UnitOfMeasure>{unit_metre()};
   return unit;
 }
 
@@ -263,6 +266,27 @@ std::optional<OpError> not_one_crs(const ParamList& tokens) {
                                                common::quoted(second) + " both name the method, and a CRS has one");
   }
   return std::nullopt;
+}
+
+// The order "+axis=" gives a geographic CRS's latitude and longitude ("neu", their order as a CRS string
+// gives them anyway, or "enu", longitude first), the height up; none without one. Another direction is no
+// CRS this model holds (a latitude counted south, a height down), and would be dropped: refused.
+OpResult<std::optional<bool>> geographic_longitude_first(const ParamList& tokens) {
+  const std::optional<std::string> axis = value_of(tokens, "axis");
+  if (!axis.has_value()) return std::optional<bool>();
+  if (*axis == "enu" || *axis == "neu") return std::optional<bool>(*axis == "enu");
+  return common::Err{bad_parameter(tokens, "axis",
+                                   "is not supported on a geographic CRS: its latitude and longitude count north and "
+                                   "east and its height up; \"+axis=neu\" or \"+axis=enu\" (longitude first) "
+                                   "give their order")};
+}
+
+// A projected CRS's map axes may point any way; its height, the third letter, points up.
+engine::OpStatus projected_axis_checked(const ParamList& tokens) {
+  const std::optional<std::string> axis = value_of(tokens, "axis");
+  if (!axis.has_value() || axis->size() < 3 || (*axis)[2] == 'u') return common::Unit{};
+  return common::Err{bad_parameter(tokens, "axis",
+                                   "is not supported on a projected CRS: its height (the third letter) points up")};
 }
 
 bool is_geographic_keyword(std::string_view method) {
@@ -400,19 +424,33 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   datum.name = datum.datum_keyword.value_or("Unknown");
 
   if (is_geographic_keyword(method)) {
-    // Heights in another unit than the metre make the third axis, the ellipsoidal height, part of the CRS:
-    // the transformations take it in that unit and give it back in it.
+    // A unit of heights makes the third axis, the ellipsoidal height, part of the CRS: the transformations
+    // take it in that unit and give it back in it.
     MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
+    MERIDRA_TRY(std::optional<bool> longitude_first, geographic_longitude_first(tokens));
     CoordinateSystem axes = unit.has_value() ? geographic_3d_axes() : geographic_2d_axes();
     if (unit.has_value()) axes.axes[2].unit = std::move(*unit);
+    if (longitude_first.value_or(false)) std::swap(axes.axes[0], axes.axes[1]);
     return Crs::geographic(GeodeticCrs{std::move(datum), "unknown", std::move(axes), {}, {}});
   }
   if (method == "geocent") {
     MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
-    if (unit.has_value()) return common::Err{OpError(OpErrorKind::NotSupported, kGeocentricHeightUnitRefused)};
+    if (unit.has_value() && !is_metre(*unit)) {
+      return common::Err{OpError(OpErrorKind::NotSupported, kGeocentricHeightUnitRefused)};
+    }
+    // X, Y and Z are metres: a unit the text gives them would be dropped.
+    const std::optional<UnitOfMeasure> lengths = proj_view_linear_unit(conversion_params(tokens));
+    if (!lengths.has_value() ? tokens.has("units") || tokens.has("to_meter") : !is_metre(*lengths)) {
+      return common::Err{OpError(OpErrorKind::NotSupported, kGeocentricUnitRefused)};
+    }
+    if (std::optional<std::string> axis = value_of(tokens, "axis"); axis.has_value() && *axis != "enu") {
+      return common::Err{bad_parameter(tokens, "axis", "is not supported on a geocentric CRS: its X, Y and Z keep "
+                                                       "their order and directions")};
+    }
     std::string name = datum.name;
     return Crs::geocentric(GeodeticCrs{std::move(datum), std::move(name), geocentric_axes(), {}, {}});
   }
+  MERIDRA_CHECK(projected_axis_checked(tokens));
   ProjectedCrs projected;
   projected.base = GeodeticCrs{std::move(datum), "unknown", geographic_2d_axes(), {}, {}};
   projected.name = method;
@@ -427,11 +465,21 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
     const bool turned = (p.name == "False easting" && signs.x < 0) || (p.name == "False northing" && signs.y < 0);
     if (turned) p.value = 0.0 - p.value;
   }
-  // "units" and "to_meter" stay among the projection parameters only; "+axis=" also says which way the
-  // map axes point (a south-orientated grid counts west and south).
-  projected.coordinate_system = easting_northing_metre_axes();
+  // "units" and "to_meter" stay among the projection parameters, which the projection reads, and give the
+  // axes their unit; "+axis=" also says which way the map axes point (a south-orientated grid counts west
+  // and south).
+  const UnitOfMeasure unit = proj_view_linear_unit(projected.conversion.proj_params).value_or(unit_metre());
+  projected.coordinate_system = with_linear_unit(easting_northing_metre_axes(), unit);
   if (auto axis = value_of(tokens, "axis")) {
-    if (auto axes = planar_axes_of_proj_axis(*axis, unit_metre())) projected.coordinate_system = std::move(*axes);
+    if (auto axes = planar_axes_of_proj_axis(*axis, unit)) projected.coordinate_system = std::move(*axes);
+  }
+  // A unit of heights makes the ellipsoidal height the third axis, as on a geographic CRS: the heights
+  // are taken and given in it by the transformations, not by the projection.
+  MERIDRA_TRY(std::optional<UnitOfMeasure> heights, height_unit(tokens));
+  if (heights.has_value()) {
+    std::erase_if(projected.conversion.proj_params,
+                  [](const ProjParam& p) { return p.key == "vunits" || p.key == "vto_meter"; });
+    projected.coordinate_system = with_ellipsoidal_height(std::move(projected.coordinate_system), std::move(*heights));
   }
   return Crs(std::move(projected));
 }

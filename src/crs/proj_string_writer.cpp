@@ -131,11 +131,11 @@ bool counts_down(const Crs& vertical) {
   return vertical.kind() == CrsKind::Vertical && axis.has_value() && axis->direction == AxisDirection::Down;
 }
 
-// A geographic 3D CRS whose ellipsoidal heights are not in metres says their unit; in metres it says
-// nothing, as the text of a geographic 2D CRS.
-std::string geographic_height_part(const GeodeticCrs& geographic) {
-  const std::vector<Axis>& axes = geographic.coordinate_system.axes;
-  if (axes.size() != 3 || axes[2].unit.kind != UnitKind::Linear || is_metre(axes[2].unit)) return {};
+// A geographic or projected CRS with an ellipsoidal height as its third axis says the unit of its heights
+// ("+vunits=m" too), which makes the text read back with that axis.
+std::string height_part(const CoordinateSystem& cs) {
+  const std::vector<Axis>& axes = cs.axes;
+  if (axes.size() != 3 || axes[2].unit.kind != UnitKind::Linear) return {};
   return height_units_part(axes[2].unit.factor).value_or("");
 }
 
@@ -186,8 +186,12 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
     }
     case CrsKind::Geographic: {
       const GeodeticDatum& d = crs.as_geodetic()->datum;
+      // Longitude first says so: a CRS string's latitude comes first otherwise.
+      const std::vector<Axis>& axes = crs.as_geodetic()->coordinate_system.axes;
+      const bool longitude_first = !axes.empty() && axes[0].direction == AxisDirection::East;
       parts = {"+proj=longlat", projstr_datum_part(d), projstr_towgs84_part(d), projstr_pm_part(d),
-               geographic_height_part(*crs.as_geodetic()), "+no_defs", "+type=crs"};
+               height_part(crs.as_geodetic()->coordinate_system), longitude_first ? "+axis=enu" : "", "+no_defs",
+               "+type=crs"};
       break;
     }
     case CrsKind::Geocentric:
@@ -208,6 +212,7 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
       parts.push_back(projstr_towgs84_part(d));
       parts.push_back(projstr_pm_part(d));
       if (!unit_given) parts.push_back("+units=m");
+      parts.push_back(height_part(p.coordinate_system));
       parts.push_back("+no_defs");
       parts.push_back("+type=crs");
       break;

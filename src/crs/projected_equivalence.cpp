@@ -5,11 +5,13 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "common/ascii_case.hpp"
+#include "common/numbers.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/fixed_method_parameters.hpp"
 #include "crs/name_tables.hpp"
@@ -27,6 +29,10 @@ struct Reading {
 };
 
 using Readings = std::map<std::string, Reading, std::less<>>;
+
+constexpr double kUtmScale = 0.9996;
+constexpr double kUtmFalseEasting = 500000;
+constexpr double kUtmFalseNorthingSouth = 10000000;
 
 bool close(double x, double y) {
   return std::fabs(x - y) <= 1e-10 * std::fmax(1.0, std::fmax(std::fabs(x), std::fabs(y)));
@@ -48,11 +54,15 @@ Readings readings_of(const Conversion& conversion) {
   engine::ParamList list;
   for (const ProjParam& p : conversion.proj_params) list.add(p.key, p.value);
   Readings out;
+  std::set<std::string> decided;
   for (const ProjParam& p : conversion.proj_params) {
     // The unit is compared as the CRS's linear unit; "k_0" wins over "k" whatever their order.
     if (p.key == "units" || p.key == "to_meter" || (p.key == "k" && list.has("k_0"))) continue;
     const std::string key = p.key == "k" ? "k_0" : p.key;
-    if (out.contains(key)) continue;  // the first entry of a key decides, as it does for the operation
+    // The first entry of a key decides, as it does for the operation.
+    if (!decided.insert(key).second) continue;
+    // Easting, northing is what the absence of "+axis=" means.
+    if (key == "axis" && p.value == "enu") continue;
     Reading r;
     if (p.value.has_value()) {
       auto described = proj_to_epsg_parameter(key);
@@ -101,6 +111,26 @@ bool covered_by(const Readings& a, const Readings& b) {
 }
 
 }  // namespace
+
+ProjectedCrs as_transverse_mercator(ProjectedCrs crs) {
+  if (crs.conversion.method != "utm") return crs;
+  engine::ParamList params;
+  for (const ProjParam& p : crs.conversion.proj_params) params.add(p.key, p.value);
+  // Zones are 6 degrees wide from 180 W.
+  const std::optional<double> zone = params.get_f64("zone");
+  if (!zone.has_value() || !std::isfinite(*zone)) return crs;
+  std::vector<ProjParam> out = {{"lat_0", "0"},
+                                {"lon_0", common::format_shortest(6.0 * *zone - 183.0)},
+                                {"k_0", common::format_shortest(kUtmScale)},
+                                {"x_0", common::format_shortest(kUtmFalseEasting)},
+                                {"y_0", params.has("south") ? common::format_shortest(kUtmFalseNorthingSouth) : "0"}};
+  for (const ProjParam& p : crs.conversion.proj_params) {
+    if (p.key != "zone" && p.key != "south") out.push_back(p);
+  }
+  crs.conversion.method = "tmerc";
+  crs.conversion.proj_params = std::move(out);
+  return crs;
+}
 
 bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b) {
   const double ua = projected_linear_unit(a).factor;

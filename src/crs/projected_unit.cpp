@@ -5,28 +5,48 @@
 #include <string_view>
 
 #include "common/numbers.hpp"
+#include "common/unicode.hpp"
+#include "engine/core/dms.hpp"
 #include "engine/core/builtin_tables.hpp"
 
 namespace meridra::crs {
+
+std::optional<UnitOfMeasure> proj_view_linear_unit(const std::vector<ProjParam>& params) {
+  const ProjParam* to_meter = nullptr;
+  const ProjParam* units = nullptr;
+  for (const ProjParam& p : params) {
+    if (p.key == "to_meter" && to_meter == nullptr) to_meter = &p;
+    if (p.key == "units" && units == nullptr) units = &p;
+  }
+  const std::string_view size =
+      to_meter != nullptr && to_meter->value ? common::trim_unicode_whitespace(*to_meter->value) : "";
+  if (!size.empty()) {
+    const std::optional<engine::LeadingNumber> num = engine::parse_leading_number(size);
+    if (!num.has_value()) return std::nullopt;
+    double factor = num->value;
+    if (num->length < size.size() && size[num->length] == '/') {
+      const std::optional<engine::LeadingNumber> den = engine::parse_leading_number(size.substr(num->length + 1));
+      if (!den.has_value() || den->value == 0) return std::nullopt;
+      factor /= den->value;
+    }
+    if (!(factor > 0) || !std::isfinite(factor)) return std::nullopt;
+    if (is_metre({"", factor})) return unit_metre();
+    // A size of the unit table is that unit, under its name (0.3048 is the foot).
+    for (const engine::LinearUnitDef& known : engine::linear_unit_table()) {
+      if (known.factor == factor) return proj_linear_unit(known.name);
+    }
+    return UnitOfMeasure{"unknown", factor, UnitKind::Linear};
+  }
+  if (units != nullptr) return proj_linear_unit(units->value.value_or(""));
+  return std::nullopt;
+}
 
 UnitOfMeasure projected_linear_unit(const ProjectedCrs& crs) {
   const auto& axes = crs.coordinate_system.axes;
   if (!axes.empty() && axes.front().unit.kind == UnitKind::Linear && !is_metre(axes.front().unit)) {
     return axes.front().unit;
   }
-  for (const ProjParam& p : crs.conversion.proj_params) {
-    if (!p.value.has_value()) continue;
-    if (p.key == "to_meter") {
-      auto factor = common::parse_double(*p.value);
-      if (factor.has_value() && *factor > 0 && std::isfinite(*factor)) {
-        return UnitOfMeasure{is_metre({"", *factor}) ? "metre" : "unknown", *factor, UnitKind::Linear};
-      }
-    }
-    if (p.key == "units") {
-      if (std::optional<UnitOfMeasure> unit = proj_linear_unit(*p.value)) return std::move(*unit);
-    }
-  }
-  return unit_metre();
+  return proj_view_linear_unit(crs.conversion.proj_params).value_or(unit_metre());
 }
 
 }  // namespace meridra::crs

@@ -4,15 +4,20 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "crs/crs.hpp"
 #include "crs/units.hpp"
 
 namespace meridra::crs {
 
-// Its axes' unit when that is not the metre, else the PROJ view's first "units"/"to_meter" that reads,
-// else the metre.
+// Its axes' unit when that is not the metre, else the PROJ view's unit, else the metre.
 UnitOfMeasure projected_linear_unit(const ProjectedCrs& crs);
+
+// The unit of a projection's PROJ parameters as its step reads them: the first "+to_meter=" with a value
+// (a size in metres, or a quotient "n/d"; a size of the unit table under that unit's name), else the first
+// "+units=" by the unit table; none when neither is given or the one that counts does not read.
+std::optional<UnitOfMeasure> proj_view_linear_unit(const std::vector<ProjParam>& params);
 
 // The unit a PROJ unit keyword names ("m", "ft", "us-ft" ...), under the dataset's name for the metre, the
 // foot and the US survey foot and the table's description for the others; none for a keyword the table

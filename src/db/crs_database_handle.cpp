@@ -1,6 +1,7 @@
 #include "db/crs_database_handle.hpp"
 
 #include <mutex>
+#include <optional>
 #include <typeindex>
 
 #include "db/embedded_image.hpp"
@@ -43,6 +44,17 @@ class CrsDatabase::SharedLists {
     std::lock_guard lock(mutex_);
     return rows_.emplace(std::move(sql), std::move(rows)).first->second;
   }
+  // The rows of a keyed statement (query_kept), by statement_key.
+  std::optional<SqlRows> find_keyed(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto found = keyed_.find(key);
+    if (found == keyed_.end()) return std::nullopt;
+    return found->second;
+  }
+  void keep_keyed(std::string key, const SqlRows& rows) {
+    std::lock_guard lock(mutex_);
+    keyed_.emplace(std::move(key), rows);
+  }
   std::shared_ptr<void> kept(std::type_index type, const std::function<std::shared_ptr<void>()>& make) {
     std::lock_guard lock(mutex_);
     std::shared_ptr<void>& slot = objects_[type];
@@ -53,6 +65,7 @@ class CrsDatabase::SharedLists {
  private:
   mutable std::mutex mutex_;
   std::unordered_map<std::string, std::shared_ptr<const SqlRows>> rows_;
+  std::unordered_map<std::string, SqlRows> keyed_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> objects_;
 };
 
@@ -103,8 +116,11 @@ std::shared_ptr<void> CrsDatabase::kept_object(std::type_index type,
   return slot;
 }
 
-engine::OpResult<SqlRows> CrsDatabase::query(std::string_view sql, std::span<const strellum::SqlValue> params) const {
-  // The look-ups bind texts only; any other value is keyed by its diagnostic form.
+namespace {
+
+// A statement and its bound values as one text. The look-ups bind texts and integers; any other value is
+// keyed by its diagnostic form.
+std::string statement_key(std::string_view sql, std::span<const strellum::SqlValue> params) {
   std::string key(sql);
   for (const strellum::SqlValue& p : params) {
     key += '\0';
@@ -115,6 +131,22 @@ engine::OpResult<SqlRows> CrsDatabase::query(std::string_view sql, std::span<con
       key += p.debug();
     }
   }
+  return key;
+}
+
+}  // namespace
+
+engine::OpResult<SqlRows> CrsDatabase::query_kept(const BoundSql& bound) const {
+  if (!lists_) return query(bound);
+  std::string key = statement_key(bound.sql, bound.params);
+  if (std::optional<SqlRows> kept = lists_->find_keyed(key)) return std::move(*kept);
+  MERIDRA_TRY(SqlRows rows, source_->query(bound.sql, bound.params));
+  lists_->keep_keyed(std::move(key), rows);
+  return rows;
+}
+
+engine::OpResult<SqlRows> CrsDatabase::query(std::string_view sql, std::span<const strellum::SqlValue> params) const {
+  std::string key = statement_key(sql, params);
   if (auto found = answered_.find(key); found != answered_.end()) return found->second;
   MERIDRA_TRY(SqlRows rows, source_->query(sql, params));
   answered_.emplace(std::move(key), rows);

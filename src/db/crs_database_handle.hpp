@@ -47,6 +47,11 @@ class CrsDatabase final : public crs::DatabaseLookup {
   // gave the first time: those are kept for the life of the handle and handed out again.
   engine::OpResult<SqlRows> query(std::string_view sql, std::span<const strellum::SqlValue> params = {}) const;
   engine::OpResult<SqlRows> query(const BoundSql& bound) const { return query(bound.sql, bound.params); }
+  // The same for a statement that reads the rows of one key of the image (a code, a name): the datum of a
+  // CRS, the CRSs of a datum, a unit. Every transformer built asks such look-ups again, so on the embedded
+  // image, which never changes, the rows are kept once per process and shared by every handle; on any
+  // other image they are kept for the handle, as query keeps them.
+  engine::OpResult<SqlRows> query_kept(const BoundSql& bound) const;
   // The same for a statement that reads a whole list of the image rather than the rows of one code (the
   // superseded operations, for example). On the embedded image, which never changes, the rows are read
   // once per process and shared by every handle; on any other image they are read on each call.
@@ -95,10 +100,13 @@ class CrsDatabase final : public crs::DatabaseLookup {
   bool has_helmert_to_wgs84(const std::string& crs_code) override;
   std::vector<crs::DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) override;
   std::vector<crs::SupersededOperation> superseded_operations() override;
+  std::shared_ptr<const crs::SupersededSet> superseded_set() override;
   std::optional<std::string> geographic_3d_code(const std::string& crs_code) override;
   std::optional<std::string> geographic_2d_code(const std::string& crs_code) override;
   std::vector<crs::CrsCandidate> projected_crs_like(const crs::ProjectedKey& key) override;
   std::vector<crs::CrsCandidate> geocentric_crs_like(const crs::FigureKey& figure) override;
+  std::vector<crs::CrsCandidate> geographic_crs_like(const crs::FigureKey& figure, bool three_d) override;
+  std::vector<crs::CrsCandidate> crs_named(crs::CrsKind kind, const std::string& name) override;
   std::vector<crs::DatumCandidate> datums_named(const std::string& name_key) override;
   std::optional<std::string> conversion_method_code(const std::string& code) override;
   // The CRS with the reason a code has none (explain_crs_failure); the extent box of area_of_use.

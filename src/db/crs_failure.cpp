@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "db/components.hpp"
@@ -77,6 +78,24 @@ std::optional<std::pair<std::string, std::string>> unsupported_kind(const CrsDat
   return std::nullopt;
 }
 
+// The first component of a compound CRS that is of a kind no CRS table holds: its code and what
+// unsupported_kind gives for it (the dataset's example wellbore CRSs are made of engineering CRSs).
+std::optional<std::pair<std::string, std::pair<std::string, std::string>>> unsupported_component(
+    const CrsDatabase& db, std::string_view code) {
+  BoundSql sql;
+  sql << "SELECT horiz_crs_code, vertical_crs_code FROM compound_crs WHERE auth_name=";
+  sql.bind("EPSG") << " AND ";
+  sql.code_equals("code", code);
+  const std::optional<SqlRow> row = row_of(db, sql);
+  if (!row) return std::nullopt;
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::optional<std::string> component = column_text(*row, i);
+    if (!component) continue;
+    if (auto kind = unsupported_kind(db, *component)) return std::pair{*component, std::move(*kind)};
+  }
+  return std::nullopt;
+}
+
 // What else the code names in the dataset: "a geodetic datum (World Geodetic System 1984 ensemble)".
 std::optional<std::string> other_object(const CrsDatabase& db, std::string_view code) {
   struct Kind {
@@ -139,11 +158,22 @@ OpError explain_crs_failure(const CrsDatabase& db, std::string_view code, const 
       if (replaced) text += "; it " + deprecation_text(*replaced);
       return OpError(OpErrorKind::NotSupported, std::move(text));
     }
-    if (std::optional<std::string> other = other_object(db, code)) {
-      return OpError(failure.kind(), epsg + " is not a CRS in the EPSG dataset: it is the code of " + *other);
+    if (auto part = unsupported_component(db, code)) {
+      const auto& [component, kind] = *part;
+      std::string text = named(code, crs_name(db, code)) + " is a compound CRS whose part " +
+                         named(component, kind.first) + " is " + (kind.second == "engineering" ? "an " : "a ") +
+                         kind.second + " CRS, which meridra does not support";
+      if (replaced) text += "; it " + deprecation_text(*replaced);
+      return OpError(OpErrorKind::NotSupported, std::move(text));
     }
-    // A row of a CRS table that could not be read is not a missing code.
-    if (!crs_name(db, code)) return OpError(failure.kind(), epsg + " is not in the EPSG dataset" + dataset_version(db));
+    // A row of a CRS table that could not be read is not a missing code, nor another object's code
+    // (8821 is a compound CRS and an operation parameter's code).
+    if (!crs_name(db, code)) {
+      if (std::optional<std::string> other = other_object(db, code)) {
+        return OpError(failure.kind(), epsg + " is not a CRS in the EPSG dataset: it is the code of " + *other);
+      }
+      return OpError(failure.kind(), epsg + " is not in the EPSG dataset" + dataset_version(db));
+    }
   }
   const std::string head = named(code, crs_name(db, code));
   // The kinds whose text is a prefix and the message keep their prefix in front of the whole.

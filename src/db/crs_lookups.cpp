@@ -9,7 +9,7 @@ namespace {
 using engine::OpErrorKind;
 
 std::optional<std::string> column_of_first_row(const CrsDatabase& db, const BoundSql& sql, std::size_t column) {
-  engine::OpResult<SqlRows> rows = db.query(sql);
+  engine::OpResult<SqlRows> rows = db.query_kept(sql);
   if (!rows.ok() || rows->empty()) return std::nullopt;
   return column_text(rows->front(), column);
 }
@@ -32,7 +32,7 @@ engine::OpResult<std::optional<std::string>> query_ellipsoid_code_of_crs(const C
                                                                          std::string_view code) {
   MERIDRA_TRY(std::optional<std::string> datum, query_datum_code_of_crs(db, code));
   if (!datum || !is_name_token(*datum)) return std::optional<std::string>{};
-  engine::OpResult<SqlRows> rows = db.query(geodetic_datum_row_sql("EPSG", *datum));
+  engine::OpResult<SqlRows> rows = db.query_kept(geodetic_datum_row_sql("EPSG", *datum));
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   if (rows->empty()) return std::optional<std::string>{};
   return column_text(rows->front(), 1);
@@ -45,7 +45,7 @@ engine::OpResult<std::optional<std::string>> query_lowest_current_crs_of_datum(c
   BoundSql sql;
   sql << "SELECT code FROM geodetic_crs WHERE auth_name='EPSG' AND ";
   sql.code_equals("datum_code", datum_code) << " AND type='" << type << "' AND deprecated=0 ORDER BY code LIMIT 1";
-  engine::OpResult<SqlRows> rows = db.query(sql);
+  engine::OpResult<SqlRows> rows = db.query_kept(sql);
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   if (rows->empty()) return std::optional<std::string>{};
   return column_text(rows->front(), 0);
@@ -57,7 +57,7 @@ engine::OpResult<std::vector<std::string>> query_geodetic_crs_codes_of_datum(con
   BoundSql sql;
   sql << "SELECT code FROM geodetic_crs WHERE auth_name='EPSG' AND ";
   sql.code_equals("datum_code", datum_code) << " AND deprecated=0";
-  engine::OpResult<SqlRows> rows = db.query(sql);
+  engine::OpResult<SqlRows> rows = db.query_kept(sql);
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   return first_column_texts(*rows);
 }
@@ -69,8 +69,8 @@ engine::OpResult<std::optional<crs::OperationEndpoints>> query_operation_endpoin
   // The Helmert table itself, not its view: the view is read whole, the table through its key.
   for (const char* table : {"helmert_transformation_table", "grid_transformation", "other_transformation",
                             "concatenated_operation"}) {
-    engine::OpResult<SqlRows> rows =
-        db.query(authority_code_rows_sql("source_crs_code, target_crs_code", table, authority, code) << " LIMIT 1");
+    engine::OpResult<SqlRows> rows = db.query_kept(
+        authority_code_rows_sql("source_crs_code, target_crs_code", table, authority, code) << " LIMIT 1");
     if (!rows.ok() || rows->empty()) continue;
     std::optional<std::string> source = column_text(rows->front(), 0), target = column_text(rows->front(), 1);
     if (source && target) return std::optional<crs::OperationEndpoints>({std::move(*source), std::move(*target)});
@@ -83,7 +83,7 @@ engine::OpResult<std::optional<std::string>> query_conversion_method_code(const 
                                                                           std::string_view code) {
   MERIDRA_CHECK(check_tokens(authority, code));
   engine::OpResult<SqlRows> rows =
-      db.query(authority_code_rows_sql("method_code", "conversion_table", authority, code) << " LIMIT 1");
+      db.query_kept(authority_code_rows_sql("method_code", "conversion_table", authority, code) << " LIMIT 1");
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   if (rows->empty()) return std::optional<std::string>{};
   return column_text(rows->front(), 0);

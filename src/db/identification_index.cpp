@@ -4,10 +4,12 @@
 #include <cctype>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/ascii_case.hpp"
 #include "crs/datum_name_key.hpp"
 #include "crs/identification_match.hpp"
 #include "db/crs_database_handle.hpp"
@@ -32,6 +34,11 @@ constexpr const char* kDatumAliases = "SELECT code, alias FROM geodetic_datum_al
 constexpr const char* kGeodetic = "SELECT code, datum_code FROM geodetic_crs";
 constexpr const char* kGeocentric =
     "SELECT code, datum_code, deprecated, name FROM geodetic_crs WHERE type='geocentric'";
+constexpr const char* kVerticalNames = "SELECT code, name, deprecated FROM vertical_crs WHERE auth_name = 'EPSG'";
+constexpr const char* kCompoundNames = "SELECT code, name, deprecated FROM compound_crs WHERE auth_name = 'EPSG'";
+constexpr const char* kGeographic =
+    "SELECT code, datum_code, deprecated, name, type, coordinate_system_code FROM geodetic_crs "
+    "WHERE type IN ('geographic 2D', 'geographic 3D')";
 constexpr const char* kProjected = "SELECT code, geodetic_crs_code, conversion_code FROM projected_crs";
 constexpr const char* kPseudoMercators = "SELECT code FROM conversion_table WHERE method_code=1024";
 
@@ -80,6 +87,13 @@ struct GeocentricEntry {
   FigureKey figure;
 };
 
+struct GeographicEntry {
+  CrsCandidate crs;  // its area and first axis read when it is first a candidate
+  FigureKey figure;
+  bool three_d = false;
+  std::string cs_code;
+};
+
 }  // namespace
 
 struct IdentificationIndex::Parts {
@@ -106,12 +120,20 @@ struct IdentificationIndex::Parts {
   std::vector<GeocentricEntry> geocentric;
   std::unordered_set<std::string> geocentric_areas_read;
 
+  // The vertical and compound CRSs by their names lowered (A-Z), read when first asked.
+  std::optional<std::multimap<std::string, CrsCandidate>> vertical_names, compound_names;
+
+  bool geographic_read = false;
+  std::vector<GeographicEntry> geographic_crss;
+  std::unordered_set<std::string> geographic_details_read;
+
   void read_figures(const CrsDatabase& db);
   void read_names(const CrsDatabase& db);
   void read_projected(const CrsDatabase& db);
   void read_pseudo_mercators(const CrsDatabase& db);
   void read_conversions(const CrsDatabase& db, const std::vector<ProjectedEntry*>& entries);
   void read_geocentric(const CrsDatabase& db);
+  void read_geographic(const CrsDatabase& db);
   std::optional<std::string> geographic_code(const CrsDatabase& db, const std::string& datum);
   double area(const CrsDatabase& db, std::string_view table, const std::string& code) const;
   std::string first_axis(const CrsDatabase& db, const std::string& cs_code) const;
@@ -271,6 +293,32 @@ void IdentificationIndex::Parts::read_geocentric(const CrsDatabase& db) {
   }
 }
 
+static std::multimap<std::string, CrsCandidate> named_list(const CrsDatabase& db, const char* sql) {
+  std::multimap<std::string, CrsCandidate> out;
+  for (const SqlRow& r : whole_list(db, sql)) {
+    const std::optional<std::string> code = column_text(r, 0), name = column_text(r, 1);
+    if (!code || !name) continue;
+    out.emplace(common::to_ascii_lower(*name),
+                CrsCandidate{*code, *name, "", column_number(r, 2).value_or(0) != 0, 0.0, ""});
+  }
+  return out;
+}
+
+void IdentificationIndex::Parts::read_geographic(const CrsDatabase& db) {
+  if (geographic_read) return;
+  geographic_read = true;
+  read_figures(db);
+  for (const SqlRow& r : whole_list(db, kGeographic)) {
+    const std::optional<std::string> code = column_text(r, 0), datum = column_text(r, 1);
+    if (!code || !datum) continue;
+    auto figure = figures.find(*datum);
+    if (figure == figures.end()) continue;
+    geographic_crss.push_back(GeographicEntry{
+        CrsCandidate{*code, column_text(r, 3).value_or(""), *datum, column_number(r, 2).value_or(0) != 0, 0.0, ""},
+        figure->second, column_text(r, 4).value_or("") == "geographic 3D", column_text(r, 5).value_or("")});
+  }
+}
+
 // The widest extent of the object's usages, in square degrees (0 when it has none).
 double IdentificationIndex::Parts::area(const CrsDatabase& db, std::string_view table, const std::string& code) const {
   if (!is_name_token(code)) return 0;
@@ -326,8 +374,9 @@ std::shared_ptr<IdentificationIndex> IdentificationIndex::of(const CrsDatabase& 
 }
 
 std::vector<std::string> IdentificationIndex::statements() {
-  return {kUnits,      kEllipsoids, kMeridians,       kDatums,          kDatumAliases,    kGeodetic,
-          kGeocentric, kProjected,  kPseudoMercators, conversions_sql()};
+  return {kUnits,       kEllipsoids,       kMeridians,     kDatums,     kDatumAliases,
+          kGeodetic,    kGeocentric,       kGeographic,    kProjected,  kPseudoMercators,
+          kVerticalNames, kCompoundNames, conversions_sql()};
 }
 
 std::vector<CrsCandidate> IdentificationIndex::projected_like(const CrsDatabase& db, const ProjectedKey& key) {
@@ -370,6 +419,39 @@ std::vector<CrsCandidate> IdentificationIndex::geocentric_like(const CrsDatabase
     if (!p.geocentric_areas_read.count(e.crs.code)) {
       e.crs.area = p.area(db, "geodetic_crs", e.crs.code);
       p.geocentric_areas_read.insert(e.crs.code);
+    }
+    out.push_back(e.crs);
+  }
+  return out;
+}
+
+std::vector<CrsCandidate> IdentificationIndex::crs_named(const CrsDatabase& db, crs::CrsKind kind,
+                                                         const std::string& name) {
+  std::lock_guard lock(mutex_);
+  Parts& p = *parts_;
+  std::optional<std::multimap<std::string, CrsCandidate>>* list = kind == crs::CrsKind::Vertical   ? &p.vertical_names
+                                                                   : kind == crs::CrsKind::Compound ? &p.compound_names
+                                                                                                    : nullptr;
+  if (list == nullptr) return {};
+  if (!list->has_value()) *list = named_list(db, kind == crs::CrsKind::Vertical ? kVerticalNames : kCompoundNames);
+  std::vector<CrsCandidate> out;
+  const auto [first, last] = (*list)->equal_range(common::to_ascii_lower(name));
+  for (auto it = first; it != last; ++it) out.push_back(it->second);
+  return out;
+}
+
+std::vector<CrsCandidate> IdentificationIndex::geographic_like(const CrsDatabase& db, const FigureKey& figure,
+                                                               bool three_d) {
+  std::lock_guard lock(mutex_);
+  Parts& p = *parts_;
+  p.read_geographic(db);
+  std::vector<CrsCandidate> out;
+  for (GeographicEntry& e : p.geographic_crss) {
+    if (e.three_d != three_d || !crs::figures_agree(e.figure, figure)) continue;
+    if (!p.geographic_details_read.count(e.crs.code)) {
+      e.crs.area = p.area(db, "geodetic_crs", e.crs.code);
+      e.crs.first_axis = p.first_axis(db, e.cs_code);
+      p.geographic_details_read.insert(e.crs.code);
     }
     out.push_back(e.crs);
   }

@@ -1,5 +1,5 @@
-// The index that CRS identification and the search for a datum by name look things up in: the projected
-// and geocentric CRSs of a database image under the key that places their coordinates (figure, false
+// The index that CRS identification and the search for a datum by name look things up in: the projected,
+// geocentric and geographic CRSs of a database image under the key that places their coordinates (figure, false
 // origin, longitude of origin), and the datums under the key of their names and aliases.
 //
 // It is filled as look-ups need it, each part read once from the image through the handle of the look-up
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "crs/crs.hpp"
 #include "crs/lookup_records.hpp"
 
 namespace meridra::db {
@@ -43,6 +44,10 @@ class IdentificationIndex {
   std::vector<crs::CrsCandidate> projected_like(const CrsDatabase& db, const crs::ProjectedKey& key);
   // The geocentric CRSs on this figure.
   std::vector<crs::CrsCandidate> geocentric_like(const CrsDatabase& db, const crs::FigureKey& figure);
+  // The vertical or compound CRSs of this name, ASCII case aside; none for another kind.
+  std::vector<crs::CrsCandidate> crs_named(const CrsDatabase& db, crs::CrsKind kind, const std::string& name);
+  // The geographic 2D (`three_d`: 3D) CRSs on this figure, with the direction of their first axis.
+  std::vector<crs::CrsCandidate> geographic_like(const CrsDatabase& db, const crs::FigureKey& figure, bool three_d);
   // The datums with a figure and a current geographic 2D CRS whose name or an alias has this key
   // (crs::datum_name_key), in datum code order.
   std::vector<crs::DatumCandidate> datums_named(const CrsDatabase& db, const std::string& key);

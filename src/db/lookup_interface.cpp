@@ -21,6 +21,12 @@ struct KeptExtents {
   std::unordered_map<std::string, std::optional<crs::DbBbox>> by_code;
 };
 
+// The superseded operations of one image as a set.
+struct KeptSuperseded {
+  std::once_flag made;
+  std::shared_ptr<const crs::SupersededSet> set;
+};
+
 template <class Out, class In>
 std::vector<Out> converted_list(engine::OpResult<std::vector<In>> found) {
   std::vector<Out> out;
@@ -173,6 +179,14 @@ std::vector<crs::CrsCandidate> CrsDatabase::geocentric_crs_like(const crs::Figur
   return IdentificationIndex::of(*this)->geocentric_like(*this, figure);
 }
 
+std::vector<crs::CrsCandidate> CrsDatabase::geographic_crs_like(const crs::FigureKey& figure, bool three_d) {
+  return IdentificationIndex::of(*this)->geographic_like(*this, figure, three_d);
+}
+
+std::vector<crs::CrsCandidate> CrsDatabase::crs_named(crs::CrsKind kind, const std::string& name) {
+  return IdentificationIndex::of(*this)->crs_named(*this, kind, name);
+}
+
 std::vector<crs::DatumCandidate> CrsDatabase::datums_named(const std::string& name_key) {
   return IdentificationIndex::of(*this)->datums_named(*this, name_key);
 }
@@ -194,6 +208,13 @@ engine::OpResult<std::optional<crs::GeoBox>> CrsDatabase::extent_box(std::string
 std::vector<crs::SupersededOperation> CrsDatabase::superseded_operations() {
   engine::OpResult<std::vector<crs::SupersededOperation>> found = query_superseded_operations(*this);
   return found.ok() ? std::move(found).value() : std::vector<crs::SupersededOperation>{};
+}
+
+std::shared_ptr<const crs::SupersededSet> CrsDatabase::superseded_set() {
+  // Made once for the image: every search asks for it.
+  const std::shared_ptr<KeptSuperseded> kept = per_image<KeptSuperseded>();
+  std::call_once(kept->made, [&] { kept->set = DatabaseLookup::superseded_set(); });
+  return kept->set;
 }
 
 }  // namespace meridra::db

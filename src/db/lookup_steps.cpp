@@ -10,7 +10,7 @@ engine::OpStatus check_tokens(std::string_view authority, std::string_view code)
 }
 
 engine::OpResult<SqlRow> query_first_row(const CrsDatabase& db, const BoundSql& sql) {
-  engine::OpResult<SqlRows> rows = db.query(sql);
+  engine::OpResult<SqlRows> rows = db.query_kept(sql);
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   std::optional<SqlRow> row = first_row(std::move(rows).value());
   if (!row) return op_error(OpErrorKind::FileNotFoundOrInvalid);

@@ -4,6 +4,7 @@
 
 #include "common/ascii_case.hpp"
 #include "db/lookup_steps.hpp"
+#include "db/operation_ends.hpp"
 #include "db/row_texts.hpp"
 
 namespace meridra::db {
@@ -29,6 +30,15 @@ BoundSql between_sql(const CrsDatabase& db, std::string_view select, const CodeL
 BoundSql between_sql(const CrsDatabase& db, std::string_view select, std::string_view source,
                      std::string_view target) {
   return between_sql(db, select, CodeList{std::string(source)}, CodeList{std::string(target)});
+}
+
+// between_sql for the list of `table`, over the codes of each side that a record of the image joins to
+// the other side; none when no record does, and the list is empty without asking.
+std::optional<BoundSql> list_sql(const CrsDatabase& db, OperationEnds::Table table, std::string_view select,
+                                 const CodeList& sources, const CodeList& targets) {
+  const std::optional<OperationEnds::Ends> ends = OperationEnds::of(db)->joined(db, table, sources, targets);
+  if (!ends) return std::nullopt;
+  return between_sql(db, select, ends->sources, ends->targets);
 }
 
 engine::OpStatus check_codes(const CodeList& sources, const CodeList& targets) {
@@ -59,13 +69,13 @@ OperationStepRecord step_of_row(const SqlRow& row, std::string code, std::string
 // A step of a concatenated operation found as an other transformation (looked for first) or as a
 // Helmert transformation; grid transformations and nested operations are not steps here.
 std::optional<OperationStepRecord> resolve_step(const CrsDatabase& db, const std::string& code) {
-  if (engine::OpResult<SqlRows> others = db.query(current_epsg_row_sql(kStepColumns, "other_transformation", code)
+  if (engine::OpResult<SqlRows> others = db.query_kept(current_epsg_row_sql(kStepColumns, "other_transformation", code)
                                                   << " AND source_crs_auth_name='EPSG'");
       others.ok() && !others->empty()) {
     return step_of_row(others->front(), code, "other_transformation", true);
   }
   engine::OpResult<SqlRows> helmert =
-      db.query(current_epsg_row_sql(kHelmertStepColumns, "helmert_transformation_table", code));
+      db.query_kept(current_epsg_row_sql(kHelmertStepColumns, "helmert_transformation_table", code));
   if (!helmert.ok() || helmert->empty()) return std::nullopt;
   return step_of_row(helmert->front(), code, "helmert_transformation", false);
 }
@@ -128,7 +138,9 @@ engine::OpResult<std::vector<HelmertRecord>> query_helmert_between(const CrsData
                                                                    const CodeList& targets) {
   MERIDRA_CHECK(check_codes(sources, targets));
   const std::string select = std::string("SELECT ") + kHelmertColumns + " FROM helmert_transformation_table";
-  engine::OpResult<SqlRows> rows = db.query(between_sql(db, select, sources, targets));
+  const std::optional<BoundSql> sql = list_sql(db, OperationEnds::Table::Helmert, select, sources, targets);
+  if (!sql) return std::vector<HelmertRecord>{};
+  engine::OpResult<SqlRows> rows = db.query(*sql);
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   std::vector<HelmertRecord> out;
   for (const SqlRow& row : *rows) {
@@ -141,9 +153,11 @@ engine::OpResult<std::vector<GridTransformationRecord>> query_grid_transformatio
                                                                                            const CodeList& sources,
                                                                                            const CodeList& targets) {
   MERIDRA_CHECK(check_codes(sources, targets));
-  const std::string select = std::string("SELECT ") + kGridTransformationColumns + " FROM grid_transformation";
-  engine::OpResult<SqlRows> rows = db.query(between_sql(db, select, sources, targets));
   std::vector<GridTransformationRecord> out;
+  const std::string select = std::string("SELECT ") + kGridTransformationColumns + " FROM grid_transformation";
+  const std::optional<BoundSql> sql = list_sql(db, OperationEnds::Table::Grid, select, sources, targets);
+  if (!sql) return out;
+  engine::OpResult<SqlRows> rows = db.query(*sql);
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) out.push_back(decode_grid_row(db, row));
   return out;
@@ -152,9 +166,12 @@ engine::OpResult<std::vector<GridTransformationRecord>> query_grid_transformatio
 engine::OpResult<std::vector<OtherTransformationRecord>> query_other_transformations_between(
     const CrsDatabase& db, const CodeList& sources, const CodeList& targets) {
   MERIDRA_CHECK(check_codes(sources, targets));
-  engine::OpResult<SqlRows> rows = db.query(between_sql(
-      db, std::string("SELECT ") + kOtherTransformationColumns + " FROM other_transformation", sources, targets));
   std::vector<OtherTransformationRecord> out;
+  const std::optional<BoundSql> sql =
+      list_sql(db, OperationEnds::Table::Other,
+               std::string("SELECT ") + kOtherTransformationColumns + " FROM other_transformation", sources, targets);
+  if (!sql) return out;
+  engine::OpResult<SqlRows> rows = db.query(*sql);
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) {
     if (std::optional<OtherTransformationRecord> r = decode_other_transformation_row(db, row)) {
@@ -168,8 +185,11 @@ engine::OpResult<std::vector<ConcatenatedOperationRecord>> query_concatenated_be
                                                                                       const CodeList& sources,
                                                                                       const CodeList& targets) {
   MERIDRA_CHECK(check_codes(sources, targets));
-  engine::OpResult<SqlRows> rows = db.query(between_sql(db, concatenated_select(), sources, targets));
   std::vector<ConcatenatedOperationRecord> out;
+  const std::optional<BoundSql> sql =
+      list_sql(db, OperationEnds::Table::Concatenated, concatenated_select(), sources, targets);
+  if (!sql) return out;
+  engine::OpResult<SqlRows> rows = db.query(*sql);
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) out.push_back(decode_concatenated_row(db, row));
   return out;
@@ -180,7 +200,10 @@ std::vector<ConcatenatedOperationWithSteps> query_concatenated_with_steps_betwee
                                                                                   std::string_view target) {
   std::vector<ConcatenatedOperationWithSteps> out;
   if (!is_name_token(source) || !is_name_token(target)) return out;
-  engine::OpResult<SqlRows> rows = db.query(between_sql(db, concatenated_select(), source, target));
+  const std::optional<BoundSql> sql = list_sql(db, OperationEnds::Table::Concatenated, concatenated_select(),
+                                               {std::string(source)}, {std::string(target)});
+  if (!sql) return out;
+  engine::OpResult<SqlRows> rows = db.query(*sql);
   if (!rows.ok()) return out;
   for (const SqlRow& row : *rows) {
     std::optional<std::string> code = column_text(row, 0);
@@ -190,7 +213,7 @@ std::vector<ConcatenatedOperationWithSteps> query_concatenated_with_steps_betwee
     op.name = column_text(row, 1).value_or("");
     op.accuracy = column_number(row, 2);
     op.extent_code = column_text(row, 5);
-    engine::OpResult<SqlRows> steps = db.query(step_rows_sql("step_code, step_direction", op.code));
+    engine::OpResult<SqlRows> steps = db.query_kept(step_rows_sql("step_code, step_direction", op.code));
     const SqlRows no_steps;
     const SqlRows& step_rows = steps.ok() ? *steps : no_steps;
     op.all_steps_resolved = !step_rows.empty();
@@ -217,6 +240,7 @@ std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabas
 std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabase& db, const CodeList& sources) {
   std::vector<OperationStepRecord> out;
   if (sources.empty() || !check_codes(sources, sources).ok()) return out;
+  if (!OperationEnds::of(db)->may_rotate_from(db, sources)) return out;
   BoundSql sql;
   sql << "SELECT " << kStepColumns << " FROM other_transformation WHERE source_crs_auth_name='EPSG' AND ";
   sql.code_in("source_crs_code", sources) << " AND deprecated=0" << authority_filter_clause(db);
@@ -236,8 +260,10 @@ std::vector<OperationStepRecord> query_longitude_rotations_from(const CrsDatabas
 engine::OpResult<std::vector<std::string>> query_helmert_codes_between(const CrsDatabase& db, const CodeList& sources,
                                                                        const CodeList& targets) {
   MERIDRA_CHECK(check_codes(sources, targets));
-  engine::OpResult<SqlRows> rows =
-      db.query(between_sql(db, "SELECT code FROM helmert_transformation_table", sources, targets));
+  const std::optional<BoundSql> sql =
+      list_sql(db, OperationEnds::Table::Helmert, "SELECT code FROM helmert_transformation_table", sources, targets);
+  if (!sql) return std::vector<std::string>{};
+  engine::OpResult<SqlRows> rows = db.query(*sql);
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   return first_column_texts(*rows);
 }
@@ -245,8 +271,11 @@ engine::OpResult<std::vector<std::string>> query_helmert_codes_between(const Crs
 engine::OpResult<std::vector<std::string>> query_helmert_codes_to_wgs84(const CrsDatabase& db,
                                                                         std::string_view source) {
   if (!is_name_token(source)) return op_error(OpErrorKind::IllegalArgValue);
-  engine::OpResult<SqlRows> rows =
-      db.query(between_sql(db, "SELECT code FROM helmert_transformation_table", source, "4326"));
+  const std::optional<BoundSql> sql = list_sql(db, OperationEnds::Table::Helmert,
+                                               "SELECT code FROM helmert_transformation_table", {std::string(source)},
+                                               {"4326"});
+  if (!sql) return std::vector<std::string>{};
+  engine::OpResult<SqlRows> rows = db.query(*sql);
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   return first_column_texts(*rows);
 }

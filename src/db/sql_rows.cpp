@@ -122,14 +122,20 @@ BoundSql& BoundSql::code_in(std::string_view column, const std::vector<std::stri
   }
   sql += column;
   sql += " IN (";
-  for (std::size_t i = 0; i < codes.size(); ++i) {
+  // The list is filled up to eight codes (a power of two past that) with its last code, which a list
+  // matches once however often it holds it: a list of the three or the five CRSs of a datum is written in
+  // the same text, and the engine compiles it once per process.
+  std::size_t length = 8;
+  while (length < codes.size()) length *= 2;
+  for (std::size_t i = 0; i < length; ++i) {
+    const std::size_t k = std::min(i, codes.size() - 1);
     if (i > 0) sql += ", ";
     if (numbers.size() == codes.size()) {
-      params.push_back(strellum::SqlValue{sv::I64{numbers[i]}});
+      params.push_back(strellum::SqlValue{sv::I64{numbers[k]}});
       sql += "$" + common::format_int(static_cast<std::int64_t>(params.size()));
     } else {
       // The value side of code_predicate: "=" and what follows.
-      sql += std::string_view(code_predicate("", codes[i], next_parameter(params, codes[i]))).substr(1);
+      sql += std::string_view(code_predicate("", codes[k], next_parameter(params, codes[k]))).substr(1);
     }
   }
   sql += ')';

@@ -51,8 +51,9 @@ struct BoundSql {
   BoundSql& bind(std::string_view value);
   // Appends code_predicate of the column with the next parameter, bound to `code` as a text.
   BoundSql& code_equals(std::string_view column, std::string_view code);
-  // The column against several codes: code_equals for one, "{column} IN (...)" of the same casts for more.
-  // An empty list matches nothing.
+  // The column against several codes: code_equals for one; for more, "{column} IN (...)" of the codes,
+  // all-digit ones bound as integers and the others compared as code_predicate does, the list filled up to
+  // eight codes (a power of two past that) with its last code. An empty list matches nothing.
   BoundSql& code_in(std::string_view column, const std::vector<std::string>& codes);
 };
 

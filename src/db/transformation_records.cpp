@@ -234,7 +234,7 @@ ConcatenatedOperationRecord decode_concatenated_row(const CrsDatabase& db, const
 
 std::vector<std::string> query_step_codes(const CrsDatabase& db, std::string_view operation_code) {
   // The same text as the steps read with their directions, so a handle reads each list once.
-  engine::OpResult<SqlRows> rows = db.query(step_rows_sql("step_code, step_direction", operation_code));
+  engine::OpResult<SqlRows> rows = db.query_kept(step_rows_sql("step_code, step_direction", operation_code));
   if (!rows.ok()) return {};
   return first_column_texts(*rows);
 }

@@ -15,15 +15,15 @@ bool contains(const std::string& text, std::string_view part) { return text.find
 GridAlternative query_grid_alternative(const CrsDatabase& db, std::string_view name) {
   GridAlternative out{std::string(name), false};
   if (name.empty() || common::to_ascii_lower(name) == "null") return out;
-  const strellum::SqlValue bound{strellum::sql_value::Text{std::string(name)}};
-  const strellum::SqlValue params[] = {bound};
   // A name is looked up as the original grid name first, then as an old PROJ name, each through its index.
-  engine::OpResult<SqlRows> rows = db.query(
-      "SELECT proj_grid_name, inverse_direction FROM grid_alternatives WHERE original_grid_name=$1 LIMIT 1", params);
-  if (rows.ok() && rows->empty()) {
-    rows = db.query(
-        "SELECT proj_grid_name, inverse_direction FROM grid_alternatives WHERE old_proj_grid_name=$1 LIMIT 1", params);
-  }
+  auto named = [&](std::string_view column) {
+    BoundSql sql;
+    sql << "SELECT proj_grid_name, inverse_direction FROM grid_alternatives WHERE " << column << "=";
+    sql.bind(name) << " LIMIT 1";
+    return db.query_kept(sql);
+  };
+  engine::OpResult<SqlRows> rows = named("original_grid_name");
+  if (rows.ok() && rows->empty()) rows = named("old_proj_grid_name");
   if (!rows.ok() || rows->empty()) return out;
   const SqlRow& row = rows->front();
   if (std::optional<std::string> file = column_text(row, 0); file && !file->empty()) out.name = std::move(*file);

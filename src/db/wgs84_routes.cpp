@@ -7,6 +7,7 @@
 #include "db/crs_database_handle.hpp"
 #include "db/crs_lookups.hpp"
 #include "db/lookup_order.hpp"
+#include "db/operation_ends.hpp"
 #include "db/operation_lists.hpp"
 #include "db/transformation_records.hpp"
 
@@ -148,7 +149,13 @@ bool CrsDatabase::has_helmert_to_wgs84(const std::string& crs_code) {
   const std::optional<std::string> datum = non_wgs84_datum(*this, crs_code);
   if (!datum) return false;
   const std::vector<std::string> crss = value_or_empty(query_geodetic_crs_codes_of_datum(*this, *datum));
-  return !crss.empty() && !value_or_empty(query_helmert_codes_between(*this, crss, wgs84_crss(*this))).empty();
+  if (crss.empty()) return false;
+  // The index of the operations' ends answers without reading a record, where it can.
+  const std::vector<std::string> hubs = wgs84_crss(*this);
+  if (std::optional<bool> known = OperationEnds::of(*this)->join(*this, OperationEnds::Table::Helmert, crss, hubs)) {
+    return *known;
+  }
+  return !value_or_empty(query_helmert_codes_between(*this, crss, hubs)).empty();
 }
 
 std::vector<crs::DbHelmertRoute> CrsDatabase::helmert_routes_to_wgs84(const std::string& crs_code) {

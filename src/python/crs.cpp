@@ -279,10 +279,12 @@ PyMethodDef methods[] = {
      "An exact, already stamped \"EPSG\" identifier is used first (confidence 100). When the CRS\n"
      "carries none (for example one read from a raw PROJ string or from WKT without an authority\n"
      "code), the confidence-scored reverse lookup `identify_crs` runs against the embedded EPSG\n"
-     "database: a projected or geocentric CRS that is the same as a database CRS scores 90 when\n"
-     "the names agree, 80 when one datum fits, 75 when several do; a geographic CRS is guessed from\n"
-     "its ellipsoid (70, 50 or 40). The highest-confidence \"EPSG\" candidate whose score is at\n"
-     "least `min_confidence` is returned, or `None` if none qualifies."},
+     "database: a geographic, projected or geocentric CRS that is the same as a database CRS\n"
+     "(figure, prime meridian, axes and units; a projected CRS's method and parameters) scores 90\n"
+     "when the names agree, 80 when the text names the datum or one datum fits, and 60 when several\n"
+     "do (a guess, below the default); a vertical or compound CRS of a database CRS's name and\n"
+     "definition scores 90. The highest-confidence \"EPSG\" candidate whose score is at least\n"
+     "`min_confidence` is returned, or `None` if none qualifies."},
     {"to_wkt", as_cfunction(&to_wkt), kMethod,
      "to_wkt($self, version=None, pretty=False)\n--\n\nSerializes to WKT2:2019.\n\n"
      "`version` (a `str` or `None`) and `pretty` (a `bool`) are checked but not read: every\n"

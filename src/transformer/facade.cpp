@@ -55,12 +55,14 @@ double to_greenwich_longitude(double prime_meridian, double lon) {
   return prime_meridian == 0 ? lon : lon + prime_meridian * kRadToDeg;
 }
 
+// The operation from the CRS's coordinates to the longitude and latitude (radians) of its geodetic base,
+// prepared; none for a CRS whose points give them without one.
 std::optional<crs::CompiledOperation> projection_only_operation(const crs::Crs& crs) {
   if (crs.kind() == crs::CrsKind::Geographic) return std::nullopt;
   if (crs.kind() == crs::CrsKind::Geocentric) {
     // X, Y, Z place a point too: its longitude and latitude on the datum's ellipsoid choose among the
     // candidates as a geographic CRS's would.
-    auto op = crs::crs_to_crs_pipeline(crs, crs::geographic_3d_on_datum(*crs.as_geodetic()));
+    auto op = crs::crs_to_crs_prepared(crs, crs::geographic_3d_on_datum(*crs.as_geodetic()));
     if (!op.ok()) return std::nullopt;
     return std::move(op).value();
   }
@@ -75,9 +77,15 @@ std::optional<crs::CompiledOperation> projection_only_operation(const crs::Crs& 
     base = base->base_crs();
   }
   if (!base.has_value()) return std::nullopt;
-  auto op = crs::crs_to_crs_pipeline(*start, *base);
+  auto op = crs::crs_to_crs_prepared(*start, *base);
   if (!op.ok()) return std::nullopt;
   return std::move(op).value();
+}
+
+// The compiled operation; none when it does not compile.
+std::shared_ptr<const engine::Pj> compiled_projection(std::optional<crs::CompiledOperation> op) {
+  if (!op.has_value() || !crs::compile_prepared(*op).ok()) return nullptr;
+  return std::make_shared<const engine::Pj>(std::move(op->operation));
 }
 
 std::string display_name(const crs::Crs& crs) {
@@ -90,6 +98,22 @@ void deliver(const DiagnosticsSink* sink, DiagnosticLevel level, const std::stri
   if (level == DiagnosticLevel::Error && sink->threshold > DiagnosticThreshold::ErrorsAndNotices) return;
   if (level == DiagnosticLevel::Notice && sink->threshold == DiagnosticThreshold::Nothing) return;
   sink->receiver(level, message);
+}
+
+// A derived projected CRS's deriving conversion is no step of any operation (the axis order reversal is
+// read as the projected CRS it makes): run as its base, or as nothing, its points came out wrong without a
+// word, in radians.
+engine::OpStatus transformable(const crs::Crs& crs) {
+  if (const crs::CompoundCrs* compound = crs.as_compound()) {
+    for (const crs::Crs& component : compound->components) MERIDRA_CHECK(transformable(component.unbound()));
+    return common::Unit{};
+  }
+  const crs::DerivedProjectedCrs* derived = crs.as_derived_projected();
+  if (derived == nullptr) return common::Unit{};
+  const std::string& method = derived->conversion.name.empty() ? derived->conversion.method : derived->conversion.name;
+  return common::Err{OpError(OpErrorKind::NotSupported, "the derived projected CRS \"" + derived->name +
+                                                            "\" derives its coordinates by the method \"" + method +
+                                                            "\", which no operation runs")};
 }
 
 }  // namespace
@@ -105,6 +129,8 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   // decides how its points come and go (angles or metres, axis order).
   MERIDRA_TRY(source, crs::fold_bound_crs(source));
   MERIDRA_TRY(target, crs::fold_bound_crs(target));
+  MERIDRA_CHECK(transformable(source));
+  MERIDRA_CHECK(transformable(target));
   std::vector<std::string> missing_grids, refusals;
   std::vector<crs::CandidateOperation> list =
       crs::create_operations(source, target, options, lookup, &missing_grids, &refusals);
@@ -128,7 +154,7 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
     const OpErrorKind kind = missing_grids.empty() ? OpErrorKind::NotSupported : OpErrorKind::FileNotFoundOrInvalid;
     return common::Err{OpError(kind, "no coordinate operation " + pair + ": " + why)};
   }
-  std::optional<crs::CompiledOperation> source_projection, target_projection;
+  std::shared_ptr<const engine::Pj> source_projection, target_projection;
   std::vector<FacadeCandidate> candidates;
   std::optional<std::size_t> default_candidate;
   // Between two height CRSs the horizontal ordinates are the longitude and latitude at which the operations
@@ -136,19 +162,20 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   const bool height_pair =
       source.unbound().kind() == crs::CrsKind::Vertical && target.unbound().kind() == crs::CrsKind::Vertical;
   if (list.size() >= 2) {
-    source_projection = projection_only_operation(source);
-    target_projection = projection_only_operation(target);
-    if (geographic_like(source) || source_projection.has_value() || geographic_like(target) ||
-        target_projection.has_value() || height_pair) {
+    // Two sides of one projection and figure (their datums differ) share its operation.
+    std::optional<crs::CompiledOperation> from_source = projection_only_operation(source);
+    std::optional<crs::CompiledOperation> from_target = projection_only_operation(target);
+    const bool same = from_source.has_value() && from_target.has_value() && from_source->text == from_target->text;
+    source_projection = compiled_projection(std::move(from_source));
+    target_projection = same ? source_projection : compiled_projection(std::move(from_target));
+    if (geographic_like(source) || source_projection || geographic_like(target) || target_projection ||
+        height_pair) {
       const std::optional<std::size_t> chosen = select_by_area(list, source, target, lookup);
       for (std::size_t i = 0; i < list.size(); ++i) {
-        // Each candidate was compiled when it was made: its operation moves over, except the first one's,
-        // which also becomes the facade's own operation below.
-        std::optional<FacadeCandidate> fc =
-            i == 0 ? make_candidate(list[i], lookup) : std::optional(make_candidate(std::move(list[i]), lookup));
-        if (!fc.has_value()) continue;
+        // Each candidate was compiled when it was made: its operation moves over, the first one's too,
+        // which then stands as the facade's own operation.
         if (chosen.has_value() && *chosen == i) default_candidate = candidates.size();
-        candidates.push_back(std::move(*fc));
+        candidates.push_back(make_candidate(std::move(list[i]), lookup));
       }
     }
   }
@@ -156,7 +183,9 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   if (first.ballpark) {
     deliver(sink, DiagnosticLevel::Notice, "selected ballpark (low-accuracy) coordinate operation: " + first.name);
   }
-  Facade f(std::move(first.operation.operation), std::move(first.operation.text));
+  // Without candidates the first operation is the facade's own; with them it is the first candidate's.
+  Facade f = candidates.empty() ? Facade(std::move(first.operation.operation), std::move(first.operation.text))
+                                : Facade(engine::Pj{}, std::string{});
   f.default_candidate_ = default_candidate;
   f.primary_ = OperationSummary{first.accuracy, first.name, first.method, first.grid_names, first.ballpark};
   f.source_projection_ = std::move(source_projection);
@@ -261,16 +290,16 @@ const ChoiceGrid& Facade::choice_grid() const {
 std::optional<PointLL> Facade::choice_point(double x, double y, double z, bool inverse) const {
   const ChoiceSide& side = inverse ? target_choice_ : source_choice_;
   if (side.geographic) return PointLL{to_greenwich_longitude(side.prime_meridian, x), y};
-  const std::optional<crs::CompiledOperation>& projection = inverse ? target_projection_ : source_projection_;
-  if (!projection.has_value()) return std::nullopt;
-  auto r = engine::apply_operation(projection->operation, engine::Direction::Forward, Coord4{x, y, z, kInf});
+  const std::shared_ptr<const engine::Pj>& projection = inverse ? target_projection_ : source_projection_;
+  if (!projection) return std::nullopt;
+  auto r = engine::apply_operation(*projection, engine::Direction::Forward, Coord4{x, y, z, kInf});
   if (!r.ok() || !std::isfinite(r->x) || !std::isfinite(r->y)) return std::nullopt;
   return PointLL{to_greenwich_longitude(side.prime_meridian, r->x * kRadToDeg), r->y * kRadToDeg};
 }
 
 OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>& point, Coord4 c,
                                                    engine::Direction direction) const {
-  if (!point.has_value() || !settings_.per_point) return engine::apply_operation(operation_, direction, c);
+  if (!point.has_value() || !settings_.per_point) return engine::apply_operation(operation(), direction, c);
   const std::vector<FacadeCandidate>& cands = candidates_;
   ExclusionSlots slots;
   std::optional<std::size_t> pick = first_choice(*point, nullptr);
@@ -291,7 +320,7 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
     auto r = engine::apply_operation(cands[*plain].operation.operation, direction, c);
     if (record_if_good(*plain, r)) return r;
   }
-  return engine::apply_operation(operation_, direction, c);
+  return engine::apply_operation(operation(), direction, c);
 }
 
 OpResult<Coord4> Facade::run(Coord4 c, PointCall call) const {

@@ -110,9 +110,14 @@ class Facade {
   // The name of the candidate that last succeeded (the primary operation's name until then).
   std::optional<std::string> last_operation() const;
 
-  // The operation run when no candidate is chosen, and the pipeline text it was compiled from.
-  const engine::Pj& operation() const noexcept { return operation_; }
-  const std::string& operation_text() const noexcept { return operation_text_; }
+  // The operation run when no candidate is chosen, and the pipeline text it was compiled from: the first
+  // candidate's when there are candidates (held once, not compiled again for the facade).
+  const engine::Pj& operation() const noexcept {
+    return candidates_.empty() ? operation_ : candidates_.front().operation.operation;
+  }
+  const std::string& operation_text() const noexcept {
+    return candidates_.empty() ? operation_text_ : candidates_.front().operation.text;
+  }
   const OperationSummary& primary() const noexcept { return primary_; }
   // The two CRSs; none for a facade over a pipeline.
   const std::optional<crs::Crs>& source() const noexcept { return source_; }
@@ -162,14 +167,17 @@ class Facade {
   void transform_block_by_choice(double* x, double* y, double* z, std::size_t n, PointCall call, bool area_check,
                                  std::vector<std::pair<std::size_t, FacadeError>>& failures) const;
 
+  // The operation of a facade without candidates (see operation()); empty when there are candidates.
   engine::Pj operation_;
   std::string operation_text_;
   std::optional<crs::Crs> source_;
   std::optional<crs::Crs> target_;
   std::optional<std::size_t> default_candidate_;
   OperationSummary primary_;
-  std::optional<crs::CompiledOperation> source_projection_;
-  std::optional<crs::CompiledOperation> target_projection_;
+  // From each side's coordinates to its geodetic longitude and latitude, to choose a candidate by; one
+  // operation for both sides when their texts are the same.
+  std::shared_ptr<const engine::Pj> source_projection_;
+  std::shared_ptr<const engine::Pj> target_projection_;
   std::vector<FacadeCandidate> candidates_;
   std::vector<ChoiceFacts> choice_facts_;  // of candidates_, in their order
   // The table of choices over choice_facts_, made for the first array long enough to pay for it: with some

@@ -80,7 +80,7 @@ void Facade::transform_block_one_operation(double* x, double* y, double* z, std:
     }
     errors.clear();
     engine::CoordBlock b{bx, by, zs, ts, states, count, 0, &errors};
-    engine::apply_operation_block(operation_, direction, b);
+    engine::apply_operation_block(operation(), direction, b);
     for (const auto& [k, error] : errors) failures.emplace_back(i + k, FacadeError::projection(error));
     for (std::size_t k = 0; k < count; ++k) {
       if (states[k] == PointState::Failed) continue;
@@ -190,7 +190,7 @@ void Facade::transform_block_by_choice(double* x, double* y, double* z, std::siz
       while (roads[lead].stage == Stage::Done) ++lead;
       const Stage stage = roads[lead].stage;
       const std::size_t operation = roads[lead].operation;
-      const engine::Pj& pj = stage == Stage::Own ? operation_ : cands[operation].operation.operation;
+      const engine::Pj& pj = stage == Stage::Own ? this->operation() : cands[operation].operation.operation;
       for (std::size_t k = lead; k < count;) {
         std::size_t m = 0;
         for (; k < count && m < kBlockSize; ++k) {

@@ -3,12 +3,13 @@ first), in the directions its axes state, and its axis_info and WKT say so. Chec
 formulas of IOGP Guidance Note 7-2 written out here."""
 
 import math
+import re
 
 import pytest
 from test_epsg_database import WGS84, tm_forward
 from test_epsg_methods import check_crs_and_its_texts, dms
 
-from meridra import CRS, Transformer
+from meridra import CRS, CRSError, Transformer
 
 GRS80 = (6378137.0, 298.257222101)
 ZACH1812 = (6376045.0, 310.0)
@@ -137,6 +138,60 @@ def test_wkt_axes_say_how_the_values_come(wkt, directions, signs):
     assert written.index(f",{directions[0]},") < written.index(f",{directions[1]},")
 
 
+SWEREF99_TM_TEXT = "+proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=GRS80"
+
+
+@pytest.mark.parametrize("axis, directions, order, signs", [
+    ("neu", ["north", "east"], (1, 0), (1, 1)),
+    ("nwu", ["north", "west"], (1, 0), (1, -1)),
+    ("swu", ["south", "west"], (1, 0), (-1, -1)),
+    ("snu", None, None, None),
+    ("enu", ["east", "north"], (0, 1), (1, 1)),
+    ("esu", ["east", "south"], (0, 1), (1, -1)),
+    ("wnu", ["west", "north"], (0, 1), (-1, 1)),
+])
+def test_a_proj_axis_order_reads_back_from_its_wkt(axis, directions, order, signs):
+    # A PROJ string's "+axis=neu" gives the northing first, but its WKT read back easting first: a WKT
+    # reader takes a projected CRS's values east-west first whatever order the text lists (EPSG:3006's
+    # dataset text lists northing, easting). The text is now the CRS derived from its easting-first self by
+    # the axis order reversal (EPSG method 9843), which reads back in the CRS's own order.
+    text = f"{SWEREF99_TM_TEXT} +axis={axis}"
+    if directions is None:
+        with pytest.raises(CRSError):
+            CRS(text)
+        return
+    lon, lat = 16.2, 60.5
+    easting_northing = tm_forward(lat, lon, GRS80, **SWEREF99_TM)
+    expected = tuple(signs[i] * easting_northing[order[i]] for i in range(2))
+    crs = CRS(text)
+    written = crs.to_wkt()
+    assert written.startswith("DERIVEDPROJCRS[" if order == (1, 0) else "PROJCRS[")
+    back = CRS(written)
+    again = CRS(back.to_wkt())
+    geographic = CRS("+proj=longlat +ellps=GRS80")
+    for each in (crs, back, again, CRS(crs.to_proj4()), CRS(back.to_proj4())):
+        assert [a.direction for a in each.axis_info] == directions
+        assert each.is_projected and each == crs
+        t = Transformer.from_crs(geographic, each, always_xy=True)
+        assert t.transform(lon, lat) == pytest.approx(expected, abs=1e-4)
+        assert t.transform(*expected, direction="INVERSE") == pytest.approx((lon, lat), abs=1e-9)
+
+
+def test_a_derived_projected_crs_by_axis_order_reversal_is_read_in_its_own_order():
+    # Another writer's text of the same kind: the base's values reversed, by the method's code alone.
+    base = sweref99_wkt2(("easting (E)", "east"), ("northing (N)", "north"))
+    base = base[:base.index(",CS[Cartesian,2]")].replace("PROJCRS[", "BASEPROJCRS[", 1) + "]"
+    text = (f'DERIVEDPROJCRS["SWEREF99 TM (N,E)",{base},DERIVINGCONVERSION["swap",METHOD["axis order change",'
+            'ID["EPSG",9843]]],CS[Cartesian,2],AXIS["northing (N)",north,ORDER[1],LENGTHUNIT["metre",1]],'
+            'AXIS["easting (E)",east,ORDER[2],LENGTHUNIT["metre",1]],ID["EPSG",1234567]]')
+    crs = CRS(text)
+    assert [a.direction for a in crs.axis_info] == ["north", "east"]
+    assert crs.name == "SWEREF99 TM (N,E)" and crs.is_projected
+    easting, northing = tm_forward(60.5, 16.2, GRS80, **SWEREF99_TM)
+    t = Transformer.from_crs(4619, crs, always_xy=True)
+    assert t.transform(16.2, 60.5) == pytest.approx((northing, easting), abs=1e-4)
+
+
 def bonne_south_wkt2(first, second):
     """Lisbon 1890 / Portugal Bonne New (EPSG:5017) in the dataset's order of axes, southing first."""
     return ('PROJCRS["Lisbon 1890 / Portugal Bonne New",BASEGEOGCRS["Lisbon 1890",DATUM["Lisbon 1890",'
@@ -226,3 +281,35 @@ def test_a_compound_led_by_a_geocentric_crs_keeps_x_y_z_in_order():
     assert Transformer.from_crs(4979, compound, always_xy=True).transform(10.0, 20.0, 30.0) == pytest.approx(
         xyz, abs=1e-6)
     assert Transformer.from_crs(compound, 4979).transform(*xyz) == pytest.approx((20.0, 10.0, 30.0), abs=1e-6)
+
+
+LONGITUDE_FIRST = ('GEOGCRS["WGS 84 (lon, lat)",DATUM["World Geodetic System 1984",ELLIPSOID["WGS 84",6378137,'
+                   '298.257223563]],CS[ellipsoidal,2],AXIS["lon",east],AXIS["lat",north],'
+                   'ANGLEUNIT["degree",0.0174532925199433]]')
+
+
+def test_a_longitude_first_geographic_crs_keeps_its_order_in_its_proj_string():
+    # Its PROJ string read back latitude first: 9 E 48 N went to UTM as 48 E 9 N. "+axis=enu" says so now, and
+    # a CRS string reads it (it was dropped).
+    crs = CRS(LONGITUDE_FIRST)
+    assert crs.to_proj4() == "+proj=longlat +datum=WGS84 +axis=enu +no_defs +type=crs"
+    expected = tm_forward(48.0, 9.0, WGS84, lat0=0, lon0=9, k0=0.9996, fe=500000, fn=0)
+    for each in (crs, CRS(crs.to_proj4()), CRS("+proj=longlat +datum=WGS84 +axis=enu")):
+        assert [a.direction for a in each.axis_info] == ["east", "north"]
+        assert Transformer.from_crs(each, 32632).transform(9.0, 48.0) == pytest.approx(expected, abs=1e-3)
+    assert [a.direction for a in CRS("+proj=longlat +datum=WGS84 +axis=neu").axis_info] == ["north", "east"]
+
+
+@pytest.mark.parametrize("text, message", [
+    # Dropped, these gave other values than they said: latitude and longitude unturned, metres for km, a
+    # height turned down while its axis said up.
+    ("+proj=longlat +datum=WGS84 +axis=wsu", '"+axis=wsu" is not supported on a geographic CRS'),
+    ("+proj=longlat +datum=WGS84 +axis=ned", '"+axis=ned" is not supported on a geographic CRS'),
+    ("+proj=geocent +datum=WGS84 +units=km", "other than metres is not supported on a geocentric CRS"),
+    ("+proj=geocent +datum=WGS84 +to_meter=1000", "other than metres is not supported on a geocentric CRS"),
+    ("+proj=geocent +datum=WGS84 +axis=neu", '"+axis=neu" is not supported on a geocentric CRS'),
+    ("+proj=utm +zone=32 +datum=WGS84 +axis=end", '"+axis=end" is not supported on a projected CRS'),
+])
+def test_axis_and_unit_parameters_a_crs_string_cannot_hold_are_refused(text, message):
+    with pytest.raises(CRSError, match=re.escape(message)):
+        CRS(text)

@@ -31,7 +31,11 @@ def lcc_wkt(first, second):
 def test_the_order_of_the_standard_parallels_makes_no_other_projection(text):
     north_first, south_first = CRS(text(49, 44)), CRS(text(44, 49))
     assert north_first == south_first
-    assert north_first.to_epsg() == south_first.to_epsg() == 2154
+    # The WKT names its datum (RGF93); the PROJ string does not, and several datums share the figure: there
+    # the code is a guess, below the default confidence.
+    named = text is lcc_wkt
+    assert north_first.to_epsg(min_confidence=60) == south_first.to_epsg(min_confidence=60) == 2154
+    assert north_first.to_epsg() == south_first.to_epsg() == (2154 if named else None)
     want = lcc_forward(48.85, 2.35, GRS80, parallels=(49.0, 44.0), **LAMBERT_93)
     swapped = lcc_forward(48.85, 2.35, GRS80, parallels=(44.0, 49.0), **LAMBERT_93)
     assert swapped == pytest.approx(want, abs=1e-6)

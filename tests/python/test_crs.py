@@ -1,7 +1,7 @@
 import pytest
 
 import meridra
-from meridra import CRS, CRSError
+from meridra import CRS, CRSError, ProjError, Transformer
 
 LONLAT = "+proj=longlat +datum=WGS84 +no_defs +type=crs"
 UTM32 = "+proj=utm +zone=32 +datum=WGS84"
@@ -116,10 +116,8 @@ def test_dispatch_to_readers():
     assert CRS("  " + GEOG_WKT + "\n").name == "My geographic"
     assert CRS(GEOG_WKT.replace("GEOGCRS", "geogcrs")).is_geographic
     assert CRS(EPSG_WKT1).is_geographic
-    # DERIVEDPROJCRS is no dispatch keyword: the PROJ-string reader refuses it, the WKT reader reads it.
-    assert crs_error(CRS, DERIVED_WKT).startswith('"DERIVEDPROJCRS[\\"dp\\",BASEPROJCRS[')
-    assert crs_error(CRS, DERIVED_WKT).endswith(
-        "; DERIVEDPROJCRS is not among them (CRS.from_wkt() reads it as WKT)")
+    # DERIVEDPROJCRS goes to the WKT reader too (a northing-first CRS's own WKT is one).
+    assert not CRS(DERIVED_WKT).is_projected
     assert not CRS.from_wkt(DERIVED_WKT).is_projected
     # "EPSG :4326" is not a code; short texts go to the PROJ-string reader.
     assert crs_error(CRS, "EPSG :4326") == (
@@ -214,9 +212,10 @@ def test_to_epsg():
     stamped = CRS(EPSG_WKT1)
     assert stamped.to_epsg() == 4326
     assert stamped.to_epsg(min_confidence=101) == 4326
-    # Identification needs the database: by the ellipsoid alone WGS 84 scores 70.
+    # Identification needs the database: the datum the string names makes it WGS 84 with 80.
     assert CRS(LONLAT).to_epsg() == (4326 if HAVE_DATABASE else None)
-    assert CRS(LONLAT).to_epsg(71) is None
+    assert CRS(LONLAT).to_epsg(80) == (4326 if HAVE_DATABASE else None)
+    assert CRS(LONLAT).to_epsg(81) is None
     with pytest.raises(OverflowError) as exc:
         stamped.to_epsg(2**31)
     assert exc.value.__notes__ == ["while processing 'min_confidence'"]
@@ -256,6 +255,9 @@ def test_equality():
     derived = CRS.from_wkt(DERIVED_WKT)
     assert derived == CRS.from_wkt(DERIVED_WKT)
     assert derived != CRS.from_wkt(DERIVED_WKT.replace('"Affine"', '"Other"'))
+    # Its deriving conversion is no operation: transformed as its base, its points came out in radians.
+    with pytest.raises(ProjError, match='"dp" derives its coordinates by the method "Affine", which no operation'):
+        Transformer.from_crs(4326, derived)
     assert (a == "x") is False and (a != 4326) is True
     with pytest.raises(TypeError):
         a < b

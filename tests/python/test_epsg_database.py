@@ -3,6 +3,7 @@ between EPSG codes checked against values computed here independently (the trans
 EPSG Guidance Note 7-2 and the position-vector Helmert transformation with its published parameters)."""
 
 import math
+import re
 
 import pytest
 
@@ -186,40 +187,48 @@ def test_a_crs_of_an_unsupported_method_names_the_method(code, method):
 
 
 def test_identification_of_crss_without_their_code():
-    # A PROJ string and a WKT text of WGS 84 without an identifier: the ellipsoid makes it EPSG 4326.
-    assert CRS("+proj=longlat +datum=WGS84 +no_defs").to_epsg() == 4326
+    # A PROJ string and a WKT text of WGS 84 without an identifier: the datum the string names (80) and the
+    # name the WKT gives (90) make it EPSG 4326.
+    assert CRS("+proj=longlat +datum=WGS84 +no_defs").to_epsg(min_confidence=80) == 4326
     wkt = ('GEOGCRS["WGS 84",DATUM["World Geodetic System 1984",ELLIPSOID["WGS 84",6378137,298.257223563]],'
            'CS[ellipsoidal,2],AXIS["lat",north],AXIS["lon",east],ANGLEUNIT["degree",0.0174532925199433]]')
-    assert CRS(wkt).to_epsg() == 4326
+    assert CRS(wkt).to_epsg(min_confidence=90) == 4326
     # An identifier in the text is taken as it stands, and the database tells its datum.
     assert CRS(CRS.from_epsg(27700).to_wkt()).to_epsg() == 27700
-    # The Airy ellipsoid alone scores 40.
+    # The Airy ellipsoid is the figure of two datums (OSGB 1936 and OS (SN) 1980): the CRS of the wider area
+    # of use is a guess, given only when asked for below the default confidence.
     airy = CRS("+proj=longlat +ellps=airy +no_defs")
     assert airy.to_epsg() is None
-    assert airy.to_epsg(min_confidence=40) == 4277
+    assert airy.to_epsg(min_confidence=60) == 4279
+    # The semi-major axis of WGS 84 alone made any geographic CRS on it WGS 84, GRS 1980's too, and a datum
+    # named NAD83 was WGS 84 as well.
+    assert CRS("+proj=longlat +ellps=GRS80").to_epsg() is None
+    assert CRS("+proj=longlat +datum=NAD83").to_epsg() == 4269
+    assert CRS("+proj=longlat +datum=potsdam").to_epsg() == 4314
+    # A WKT text without identifiers names its CRS: TWD97 (GRS 1980) was given as WGS 84.
+    assert CRS(re.sub(r",\s*ID\[[^\]]*\]", "", CRS(3824).to_wkt())).to_epsg() == 3824
 
 
 # A projected or geocentric CRS written without its code is the database CRS of the same definition, never
 # the geographic CRS its ellipsoid suggests; the confidence says how sure (90 same name, 80 one datum fits,
-# 75 several do).
+# 60 several do: a guess, below the 70 to_epsg asks for by default).
 @pytest.mark.parametrize("text, code, certain", [
     ("+proj=utm +zone=31 +datum=WGS84", 32631, 80),
     ("+proj=utm +zone=19 +south +datum=WGS84", 32719, 80),
     ("+proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=49 +lat_2=44 +x_0=700000 +y_0=6600000 +ellps=GRS80 "
-     "+towgs84=0,0,0,0,0,0,0 +units=m +no_defs", 2154, 75),
-    ("+proj=utm +zone=32 +ellps=GRS80 +units=m", 25832, 75),
+     "+towgs84=0,0,0,0,0,0,0 +units=m +no_defs", 2154, 60),
+    ("+proj=utm +zone=32 +ellps=GRS80 +units=m", 25832, 60),
     ("+proj=geocent +datum=WGS84 +units=m", 4978, 80),
 ])
 def test_projected_and_geocentric_texts_find_their_crs(text, code, certain):
     crs = CRS(text)
-    assert crs.to_epsg() == code
+    assert crs.to_epsg() == (code if certain >= 70 else None)
     assert crs.to_epsg(min_confidence=certain) == code
     assert crs.to_epsg(min_confidence=certain + 1) is None
 
 
 @pytest.mark.parametrize("code", [32631, 27700, 2154, 3857, 28992, 2263, 4978])
 def test_wkt_without_identifiers_finds_its_code(code):
-    import re
     wkt = re.sub(r",\s*ID\[[^\]]*\]", "", CRS.from_epsg(code).to_wkt())
     assert not re.search(r"\bID\[", wkt)
     assert CRS(wkt).to_epsg(min_confidence=90) == code
@@ -274,3 +283,16 @@ def test_transformer_areas_and_inputs_by_code():
     t = Transformer.from_crs(CRS.from_epsg(27700), 4326)
     lat, lon = t.transform(*tm_forward(52.0, -1.0, AIRY, **BNG))
     assert (lat, lon) == pytest.approx(osgb36_to_wgs84(52.0, -1.0), abs=1e-8)
+
+
+@pytest.mark.parametrize("code", [5773, 9288, 5702, 9705, 7405, 8700])
+def test_vertical_and_compound_wkt_without_identifiers_finds_its_code(code):
+    # A height or compound CRS was found only by the code it carries: without its identifiers the WKT
+    # read back as no code. Its name and definition find it now; another unit or direction is another CRS.
+    wkt = re.sub(r",\s*ID\[[^\]]*\]", "", CRS.from_epsg(code).to_wkt())
+    assert CRS(wkt).to_epsg(min_confidence=90) == code
+    if code in (5773, 9288):
+        turned = wkt.replace(",up,", ",down,") if ",up," in wkt else wkt.replace(",down,", ",up,")
+        assert CRS(turned).to_epsg(min_confidence=0) is None
+        feet = re.sub(r'LENGTHUNIT\["metre",1\]', 'LENGTHUNIT["foot",0.3048]', wkt)
+        assert CRS(feet).to_epsg(min_confidence=0) is None

@@ -199,6 +199,43 @@ def dms(d, m, s):
     return d + m / 60 + s / 3600
 
 
+# A grid file that is on the search path but cannot be read is named in the error with the reader's reason,
+# beside the grids that are missing, rather than left out of it. WGS 84 to EGM2008 height has two records,
+# (1) on the 2.5' grid and (2) on the 1' grid; WGS 84 to EGM96 height one. The file written here is a GTX
+# header of 11 x 11 nodes with 10 values after it: 80 bytes, where the header asks for 40 + 4 * 121 = 524.
+EGM08_25 = "Und_min2.5x2.5_egm2008_isw=82_WGS84_TideFree"
+EGM08_1 = "Und_min1x1_egm2008_isw=82_WGS84_TideFree"
+
+
+@pytest.mark.parametrize("target, unreadable, missing", [
+    (3855, {"WGS 84 to EGM2008 height (1)": EGM08_25}, [EGM08_1]),
+    (3855, {"WGS 84 to EGM2008 height (1)": EGM08_25, "WGS 84 to EGM2008 height (2)": EGM08_1}, []),
+    (5773, {"WGS 84 to EGM96 height (1)": "WW15MGH.GRD"}, []),
+])
+def test_an_unreadable_grid_is_named_with_its_reason(tmp_path, monkeypatch, target, unreadable, missing):
+    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
+        monkeypatch.delenv(name, raising=False)
+    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+    truncated = gtx(30.0)[:40 + 4 * 10]
+    assert len(truncated) == 80
+    for name in unreadable.values():
+        (tmp_path / name).write_bytes(truncated)
+    with pytest.raises(ProjError) as exc:
+        Transformer.from_crs(4979, target)
+    message = str(exc.value)
+    assert message.startswith("no coordinate operation from WGS 84 to ")
+    for record, name in unreadable.items():
+        assert (f'{record} could not be compiled: grid file "{name}" is no grid of heights that can be read'
+                in message)
+    assert message.count("as GTX, it has 80 bytes, where its header's 11 x 11 nodes make exactly 524") == \
+        len(unreadable)
+    if missing:
+        assert message.endswith(f"the grid {missing[0]} it needs was not found on the grid search path "
+                                "(PROJ_DATA, PROJ_LIB)")
+    else:
+        assert "not found" not in message
+
+
 # EPSG's example of Geocentric translations (geog2D domain) by grid (IGN), NTF to RGF93 v1 by gr3df97a.txt:
 # the translations are read where the point lies in RGF93, between the four nodes the example gives, and
 # added to its geocentric NTF coordinates. NTF 48°50'40.2441"N, 2°25'32.4187"E is RGF93

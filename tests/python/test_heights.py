@@ -162,7 +162,10 @@ def test_a_geographic_crs_string_takes_its_heights_in_its_unit():
         assert back.transform(5, 52, 100 / FOOT, errcheck=True) == pytest.approx((5, 52, 100), abs=1e-9)
     by_size = CRS("+proj=longlat +datum=WGS84 +vto_meter=0.3048").axis_info[2]
     assert (by_size.unit_name, by_size.unit_conversion_factor) == ("foot", FOOT)
-    assert len(CRS("+proj=longlat +datum=WGS84 +vunits=m").axis_info) == 2
+    # A height unit makes the third axis, metres too; so the PROJ string of a geographic 3D CRS keeps it.
+    assert [a.unit_name for a in CRS("+proj=longlat +datum=WGS84 +vunits=m").axis_info] == ["degree", "degree", "metre"]
+    assert CRS(4979).to_proj4() == "+proj=longlat +datum=WGS84 +vunits=m +no_defs +type=crs"
+    assert len(CRS(CRS(4979).to_proj4()).axis_info) == 3
     projected = Transformer.from_crs(4979, "+proj=utm +zone=31 +datum=WGS84 +vunits=ft", always_xy=True)
     assert projected.transform(5, 52, 100)[2] == pytest.approx(100 / FOOT, rel=1e-12)
     with pytest.raises(CRSError, match=r"\+vunits=furlong is not a known linear unit"):

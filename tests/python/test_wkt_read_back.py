@@ -11,6 +11,7 @@ import pytest
 
 from meridra import CRS, Transformer
 from test_datum_shifts import BESSEL, WGS84, bursa_wolf, geocentric, geodetic
+from test_epsg_database import UTM31N, tm_forward
 
 AIRY = (6377563.396, 299.3249646)
 INTL = (6378388.0, 297.0)
@@ -149,3 +150,56 @@ def test_a_null_shift_reads_back_and_keeps_routes_through_wgs_84():
     assert abs(via_wgs84[0] - 3.0) > 1e-4
     got = Transformer.from_crs(back, 4230, always_xy=True).transform(3.0, 40.0, errcheck=True)
     assert got == pytest.approx(via_wgs84, abs=1e-8)
+
+
+# A projected CRS string in another unit than the metre gives its values in that unit, and says so: its
+# axes said metre while the values came in feet (the PROJ strings of 997 dataset CRSs). The unit is the one
+# the projection reads: "+to_meter=" (a size or a quotient) before "+units=", whatever their order.
+US_FOOT = 1200 / 3937
+
+
+@pytest.mark.parametrize("unit_text, name, size", [
+    ("+units=us-ft", "US survey foot", US_FOOT),
+    ("+to_meter=0.3048", "foot", 0.3048),
+    ("+to_meter=1200/3937", "US survey foot", US_FOOT),
+    ("+units=ft +to_meter=0.201166195164", "unknown", 0.201166195164),
+])
+def test_a_projected_string_in_another_unit_says_it(unit_text, name, size):
+    crs = CRS(f"+proj=utm +zone=31 +datum=WGS84 {unit_text}")
+    easting, northing = tm_forward(52.0, 4.0, WGS84, **UTM31N)
+    for each in (crs, read_back(crs), CRS(crs.to_proj4())):
+        assert [(a.unit_name, a.unit_conversion_factor) for a in each.axis_info] == [(name, size)] * 2
+        got = Transformer.from_crs(4326, each, always_xy=True).transform(4.0, 52.0, errcheck=True)
+        assert got == pytest.approx((easting / size, northing / size), abs=1e-3 / size)
+
+
+# A projected CRS string's unit of heights is its third axis, an ellipsoidal height: its WKT dropped it
+# (read back, 100 m came as 100 where the CRS gave 328.084 ft), and from a compound CRS's height the
+# projection's own unit conversion was set aside with the height, so the metres came through as feet.
+def test_the_heights_of_a_projected_string_keep_their_unit():
+    crs = CRS("+proj=utm +zone=31 +datum=WGS84 +vunits=ft")
+    assert [(a.direction, a.unit_name) for a in crs.axis_info] == [("east", "metre"), ("north", "metre"),
+                                                                    ("up", "foot")]
+    easting, northing = tm_forward(52.0, 4.0, WGS84, **UTM31N)
+    want = (easting, northing, 100 / 0.3048)
+    wgs84_height = CRS('COMPOUNDCRS["WGS 84 + h",' + CRS(4326).to_wkt() + ','
+                       'VERTCRS["h",VDATUM["h"],CS[vertical,1],AXIS["H",up,LENGTHUNIT["metre",1]]]]')
+    written = crs.to_wkt()
+    assert 'LENGTHUNIT["foot",0.3048]' in written and "CS[Cartesian,3]" in written
+    for each in (crs, read_back(crs), CRS(crs.to_proj4())):
+        assert len(each.axis_info) == 3 and each.axis_info[2].unit_name == "foot"
+        for source in (4979, wgs84_height):
+            t = Transformer.from_crs(source, each, always_xy=True)
+            assert t.transform(4.0, 52.0, 100.0, errcheck=True) == pytest.approx(want, abs=1e-3)
+            assert t.transform(*want, direction="INVERSE", errcheck=True) == pytest.approx((4.0, 52.0, 100.0),
+                                                                                         abs=1e-8)
+
+
+def test_a_utm_zone_written_as_its_transverse_mercator_is_that_zone():
+    # Read back from its WKT the Transverse Mercator with a zone's parameters is the zone; it compared
+    # unequal to the text it came from.
+    tm = CRS("+proj=tmerc +lat_0=0 +lon_0=15 +k=0.9996 +x_0=500000 +y_0=0 +ellps=GRS80")
+    zone = CRS("+proj=utm +zone=33 +ellps=GRS80")
+    assert tm == zone == read_back(tm)
+    assert tm != CRS("+proj=utm +zone=33 +south +ellps=GRS80")
+    assert tm != CRS("+proj=utm +zone=34 +ellps=GRS80")

@@ -35,14 +35,25 @@ CandidateOperation make_candidate_record(CompiledOperation op, std::string name,
   return c;
 }
 
-std::optional<CandidateOperation> ballpark_hub_candidate(const Crs& source, const Crs& target) {
-  auto op = crs_to_crs_pipeline(source, target);
+namespace {
+
+std::optional<CandidateOperation> ballpark_of(engine::OpResult<CompiledOperation> op) {
   if (!op.ok()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(op).value(),
                                                "Ballpark geographic offset via WGS 84 geocentric hub",
                                                "Ballpark geocentric hub");
   c.ballpark = true;
   return c;
+}
+
+}  // namespace
+
+std::optional<CandidateOperation> ballpark_hub_candidate(const Crs& source, const Crs& target) {
+  return ballpark_of(crs_to_crs_pipeline(source, target));
+}
+
+std::optional<CandidateOperation> prepared_ballpark_hub_candidate(const Crs& source, const Crs& target) {
+  return ballpark_of(crs_to_crs_prepared(source, target));
 }
 
 std::optional<CandidateOperation> grid_shift_candidate(const Crs& source, const Crs& target,
@@ -72,19 +83,26 @@ std::optional<CandidateOperation> other_transformation_candidate(const Crs& sour
   return c;
 }
 
-std::optional<CandidateOperation> compound_ballpark_candidate(const Crs& source, const Crs& target,
-                                                              const CandidateOperation& horizontal) {
+StepsAround compound_height_steps(const Crs& source, const Crs& target) {
   // The height is saved around the horizontal operation and restored after it. Toward or from geocentric
   // coordinates there is nothing to restore it into: the horizontal operation itself takes the height as
   // the ellipsoidal one into X, Y, Z (or gives it back), which is the ballpark vertical part there.
   const bool geocentric_side =
       source.leading().kind() == CrsKind::Geocentric || target.leading().kind() == CrsKind::Geocentric;
-  std::string text = geocentric_side ? pipeline_around({}, horizontal.operation.text, {})
-                                     : pipeline_around({"+proj=push +v_3"}, horizontal.operation.text,
-                                                       {"+proj=pop +v_3"});
-  auto op = prepare(source, target, std::move(text));
+  if (geocentric_side) return {};
+  return {{"+proj=push +v_3"}, {"+proj=pop +v_3"}};
+}
+
+std::optional<CandidateOperation> compound_ballpark_candidate(const Crs& source, const Crs& target,
+                                                              const CandidateOperation& horizontal) {
+  const StepsAround around = compound_height_steps(source, target);
+  auto op = prepare(source, target, pipeline_around(around.before, horizontal.operation.text, around.after));
   if (!op.has_value()) return std::nullopt;
-  CandidateOperation c = make_candidate_record(std::move(*op), horizontal.name + " + ballpark vertical transformation",
+  return compound_ballpark_record(horizontal, std::move(*op));
+}
+
+CandidateOperation compound_ballpark_record(const CandidateOperation& horizontal, CompiledOperation op) {
+  CandidateOperation c = make_candidate_record(std::move(op), horizontal.name + " + ballpark vertical transformation",
                                                "Compound (horizontal + ballpark vertical)");
   c.accuracy = horizontal.accuracy;
   c.grid_names = horizontal.grid_names;

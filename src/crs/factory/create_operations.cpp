@@ -27,6 +27,10 @@ using List = std::vector<CandidateOperation>;
 
 bool needs_no_file(const std::string& name);
 
+void add_once(std::vector<std::string>* list, const std::string& text) {
+  if (list != nullptr && std::find(list->begin(), list->end(), text) == list->end()) list->push_back(text);
+}
+
 // What holds database operations back: the grid files missing, each named once, in the order met, and
 // the records whose method cannot be run, each with its reason. A concatenated operation that could not be
 // built is only kept: what its grid steps lack is worked out (settle) when the pair ends with no candidate
@@ -58,9 +62,6 @@ class MissingGrids {
   std::vector<std::string>* refusals() const noexcept { return refusals_; }
 
  private:
-  static void add_once(std::vector<std::string>* list, const std::string& text) {
-    if (list != nullptr && std::find(list->begin(), list->end(), text) == list->end()) list->push_back(text);
-  }
   std::vector<std::string>* names_;
   std::vector<std::string>* refusals_;
   std::vector<crs::DbConcatenatedOperation> unbuilt_;
@@ -101,15 +102,72 @@ bool passes_filter(const CandidateOperation& c, const OperationOptions& options,
   return boxes_overlap(*e, *options.area_of_interest);
 }
 
-// Compiles the candidates that are only prepared, each once, and drops those that do not compile.
-void compile_kept(List& list) {
+// Steps set around the candidates of a search before they are compiled, so that each candidate is compiled
+// once, in the form it runs in: the heights of a vertical CRS turned into metres up and back, the height set
+// aside around the horizontal operation of a compound pair. A frame runs from and to its own CRSs and wraps
+// what the frames before it made.
+struct Frame {
+  const Crs* source;
+  const Crs* target;
+  std::vector<std::string> before, after;
+};
+using Frames = std::vector<Frame>;
+
+// `first`, then `outer`.
+Frames framed_in(Frame first, const Frames& outer) {
+  Frames out{std::move(first)};
+  out.insert(out.end(), outer.begin(), outer.end());
+  return out;
+}
+
+// The candidates run from and to the heights of the two CRSs, then in `outer`: the operations take and give
+// metres up, a vertical CRS or the vertical part of a compound CRS may count in feet or downwards.
+Frames with_heights(const Crs& source, const Crs& target, const Frames& outer) {
+  Frame heights{&source, &target, height_to_operation_steps(source), height_from_operation_steps(target)};
+  if (heights.before.empty() && heights.after.empty()) return outer;
+  return framed_in(std::move(heights), outer);
+}
+
+// Sets the frames around the candidates and compiles each once; drops those whose framed text cannot be made
+// for the frames' CRSs or does not compile. Returns whether the compiler refused any; its reason (a grid
+// file that is there but cannot be read, and why) joins `refusals`, which the user is told when the pair is
+// left with no candidate.
+bool compile_kept(List& list, const Frames& frames, std::vector<std::string>* refusals) {
   List out;
   out.reserve(list.size());
+  bool refused = false;
   for (CandidateOperation& c : list) {
-    if (compile_prepared(c.operation).ok()) out.push_back(std::move(c));
+    bool framed = true;
+    for (const Frame& f : frames) {
+      auto op = prepare_operation(*f.source, *f.target, pipeline_around(f.before, c.operation.text, f.after));
+      if (!op.ok()) {
+        framed = false;
+        break;
+      }
+      c.operation = std::move(op).value();
+    }
+    if (!framed) continue;
+    if (engine::OpStatus compiled = compile_prepared(c.operation); compiled.ok()) {
+      out.push_back(std::move(c));
+    } else {
+      refused = true;
+      add_once(refusals, c.name + " could not be compiled: " + compiled.error().fmt());
+    }
   }
   list = std::move(out);
+  return refused;
 }
+
+// What a search keeps of its compiles: whether the compiler refused a candidate. When that leaves the pair
+// with none, the ballpark stands in (create_operations).
+struct Compiled {
+  std::vector<std::string>* refusals = nullptr;
+  bool refused = false;
+  void add(List& out, List candidates, const Frames& frames) {
+    refused = compile_kept(candidates, frames, refusals) || refused;
+    for (CandidateOperation& c : candidates) out.push_back(std::move(c));
+  }
+};
 
 void append_one(List& out, std::optional<CandidateOperation> c) {
   if (c.has_value()) out.push_back(std::move(*c));
@@ -145,7 +203,7 @@ std::optional<CandidateOperation> identity_candidate(const Crs& source, const Cr
     auto dt = lookup->datum_code(*t);
     if (ds.has_value() && dt.has_value() && *ds != *dt) return std::nullopt;
   }
-  auto op = crs_to_crs_pipeline(source, target);
+  auto op = crs_to_crs_prepared(source, target);
   if (!op.ok()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(op).value(), "Identity transformation", "Identity");
   c.accuracy = 0.0;
@@ -166,27 +224,32 @@ List wrapped_in(const Crs& source, const Crs& target, const std::vector<std::str
   return out;
 }
 
-// The candidates run from and to the heights of the two CRSs: the operations take and give metres up,
-// a vertical CRS or the vertical part of a compound CRS may count in feet or downwards.
-List framed_by_heights(const Crs& source, const Crs& target, List candidates) {
-  const std::vector<std::string> before = height_to_operation_steps(source);
-  const std::vector<std::string> after = height_from_operation_steps(target);
-  if (before.empty() && after.empty()) return candidates;
-  return wrapped_in(source, target, before, after, std::move(candidates));
-}
+List framed_operations(const Crs& source, const Crs& target, const OperationOptions& options,
+                       crs::DatabaseLookup* lookup, std::vector<std::string>* missing_grids,
+                       std::vector<std::string>* refusals, const Frames& outer);
 
+// The compound pair's candidates, compiled in `frames`: those of the horizontal parts with the height set
+// aside around them, else the ballpark.
 List compound_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
-                         crs::DatabaseLookup* lookup, MissingGrids& missing) {
+                         crs::DatabaseLookup* lookup, MissingGrids& missing, const Frames& frames,
+                         Compiled& compiled) {
   const Crs& hs = horizontal_part(source);
   const Crs& ht = horizontal_part(target);
-  if (hs.kind() == CrsKind::Compound || ht.kind() == CrsKind::Compound)
-    return single(ballpark_hub_candidate(source, target));
   List out;
-  for (const CandidateOperation& h : create_operations(hs, ht, options, lookup, missing.names(), missing.refusals())) {
-    append_one(out, compound_ballpark_candidate(source, target, h));
+  if (hs.kind() == CrsKind::Compound || ht.kind() == CrsKind::Compound) {
+    compiled.add(out, single(prepared_ballpark_hub_candidate(source, target)), frames);
+    return out;
+  }
+  // The horizontal candidates come compiled in their compound form.
+  StepsAround height = compound_height_steps(source, target);
+  const Frames inner = framed_in(Frame{&source, &target, std::move(height.before), std::move(height.after)}, frames);
+  for (CandidateOperation& h :
+       framed_operations(hs, ht, options, lookup, missing.names(), missing.refusals(), inner)) {
+    CompiledOperation op = std::move(h.operation);
+    out.push_back(compound_ballpark_record(h, std::move(op)));
   }
   crs::sort_candidates(out, options, lookup);
-  if (out.empty()) return single(ballpark_hub_candidate(source, target));
+  if (out.empty()) compiled.add(out, single(prepared_ballpark_hub_candidate(source, target)), frames);
   return out;
 }
 
@@ -223,11 +286,8 @@ class Search {
   Search(const OperationOptions& options, crs::DatabaseLookup& lookup, MissingGrids& missing)
       : options(options), lookup(lookup), missing(missing) {}
   const SupersededSet& superseded() {
-    if (!superseded_.has_value()) {
-      superseded_.emplace();
-      if (options.discard_superseded) {
-        for (auto& p : lookup.superseded_operations()) superseded_->insert(std::move(p));
-      }
+    if (!superseded_) {
+      superseded_ = options.discard_superseded ? lookup.superseded_set() : std::make_shared<const SupersededSet>();
     }
     return *superseded_;
   }
@@ -238,7 +298,7 @@ class Search {
   MissingGrids& missing;
 
  private:
-  std::optional<SupersededSet> superseded_;
+  std::shared_ptr<const SupersededSet> superseded_;
 };
 
 // Which sides may still start with a longitude rotation to another CRS (a rotated side is not rotated again).
@@ -478,16 +538,19 @@ List through_geographic_candidates(const Crs& source, const Crs& target, const O
 // ballpark.
 List geocentric_pair_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
                                 crs::DatabaseLookup* lookup, const std::optional<std::string>& s,
-                                const std::optional<std::string>& t, MissingGrids& missing) {
+                                const std::optional<std::string>& t, MissingGrids& missing, const Frames& frames,
+                                Compiled& compiled) {
   const bool geocentric_source = source.kind() == CrsKind::Geocentric;
+  List out;
   if (same_datum(source, target, s, t, lookup)) {
     auto c = geocentric_source ? geocentric_to_geographic_candidate(source, target)
                                : geographic_to_geocentric_candidate(source, target);
-    return single(c.has_value() ? std::move(c) : ballpark_hub_candidate(source, target));
+    compiled.add(out, single(c.has_value() ? std::move(c) : prepared_ballpark_hub_candidate(source, target)), frames);
+    return out;
   }
-  List out = lookup == nullptr ? List{}
-                               : through_geographic_candidates(source, target, options, *lookup, s, t, missing);
-  compile_kept(out);
+  if (lookup != nullptr) {
+    compiled.add(out, through_geographic_candidates(source, target, options, *lookup, s, t, missing), frames);
+  }
   if (out.empty() || (options.ensure_area_coverage && !crs::select_by_area(out, source, target, lookup))) {
     const GeodeticCrs* bs = source.geodetic_base();
     const GeodeticCrs* bt = target.geodetic_base();
@@ -496,7 +559,8 @@ List geocentric_pair_candidates(const Crs& source, const Crs& target, const Oper
       shifted = geocentric_source ? geocentric_to_geographic_candidate(source, target)
                                   : geographic_to_geocentric_candidate(source, target);
     }
-    append_one(out, shifted.has_value() ? std::move(shifted) : ballpark_hub_candidate(source, target));
+    if (!shifted.has_value()) shifted = prepared_ballpark_hub_candidate(source, target);
+    compiled.add(out, single(std::move(shifted)), frames);
   }
   if (out.empty()) missing.settle(lookup);
   return out;
@@ -511,40 +575,60 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
 
 namespace {
 
-// The candidates, of which some may be only prepared (create_operations compiles them).
+// The candidates, each compiled once, in `outer` (the frames of the search this one serves).
 List operations(const Crs& source, const Crs& target, const OperationOptions& options, crs::DatabaseLookup* lookup,
-                std::vector<std::string>* missing_grids, std::vector<std::string>* refusals) {
+                std::vector<std::string>* missing_grids, std::vector<std::string>* refusals, const Frames& outer,
+                Compiled& compiled) {
   // A bound CRS is transformed as its source with the shift to WGS 84 on its datum; one whose shift cannot
   // be put there has no candidate, rather than one that leaves the shift out.
   if (holds_bound_crs(source) || holds_bound_crs(target)) {
     engine::OpResult<Crs> s = fold_bound_crs(source);
     engine::OpResult<Crs> t = fold_bound_crs(target);
     if (!s.ok() || !t.ok()) return {};
-    return operations(*s, *t, options, lookup, missing_grids, refusals);
+    return operations(*s, *t, options, lookup, missing_grids, refusals, outer, compiled);
   }
   MissingGrids missing(missing_grids, refusals);
   // A CRS without an EPSG code takes the operations of the code its datum is known by, if any.
   const auto s = lookup != nullptr ? database_code_of(source, *lookup) : crs::epsg_code(source);
   const auto t = lookup != nullptr ? database_code_of(target, *lookup) : crs::epsg_code(target);
-  if (auto identity = identity_candidate(source, target, s, t, lookup)) return single(std::move(identity));
-
+  if (auto identity = identity_candidate(source, target, s, t, lookup)) {
+    List out = single(std::move(identity));
+    compile_kept(out, outer, refusals);
+    if (!out.empty()) return out;
+  }
+  // Every candidate below runs from and to the two CRSs' own heights.
+  const Frames frames = with_heights(source, target, outer);
   if (source.kind() == CrsKind::Compound || target.kind() == CrsKind::Compound) {
     // A vertical side that is not compound stands as its own horizontal part in the search of the
     // horizontal parts, whose heights the compound candidates then set aside: it is framed here as well.
-    return framed_by_heights(source, target, compound_candidates(source, target, options, lookup, missing));
+    return compound_candidates(source, target, options, lookup, missing, frames, compiled);
   }
   if ((geographic_or_projected(source) && target.kind() == CrsKind::Geocentric) ||
       (source.kind() == CrsKind::Geocentric && geographic_or_projected(target))) {
-    return framed_by_heights(source, target,
-                             geocentric_pair_candidates(source, target, options, lookup, s, t, missing));
+    return geocentric_pair_candidates(source, target, options, lookup, s, t, missing, frames, compiled);
   }
-  List out = lookup == nullptr ? List{} : database_candidates(source, target, options, *lookup, s, t, missing);
-  compile_kept(out);
+  List out;
+  if (lookup != nullptr) {
+    compiled.add(out, database_candidates(source, target, options, *lookup, s, t, missing), frames);
+  }
   if (out.empty() || (options.ensure_area_coverage && !crs::select_by_area(out, source, target, lookup))) {
-    append_one(out, ballpark_hub_candidate(source, target));
+    compiled.add(out, single(prepared_ballpark_hub_candidate(source, target)), frames);
   }
-  out = framed_by_heights(source, target, std::move(out));
   if (out.empty()) missing.settle(lookup);
+  return out;
+}
+
+// The candidates in `outer`. A conversion or a compound candidate that did not compile leaves the ballpark
+// between the two CRSs, as it would have, when it leaves no candidate at all.
+List framed_operations(const Crs& source, const Crs& target, const OperationOptions& options,
+                       crs::DatabaseLookup* lookup, std::vector<std::string>* missing_grids,
+                       std::vector<std::string>* refusals, const Frames& outer) {
+  Compiled compiled{refusals};
+  List out = operations(source, target, options, lookup, missing_grids, refusals, outer, compiled);
+  if (out.empty() && compiled.refused) {
+    out = single(prepared_ballpark_hub_candidate(source, target));
+    compile_kept(out, outer, refusals);
+  }
   return out;
 }
 
@@ -554,12 +638,7 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
                                                   const OperationOptions& options, crs::DatabaseLookup* lookup,
                                                   std::vector<std::string>* missing_grids,
                                                   std::vector<std::string>* refusals) {
-  List out = operations(source, target, options, lookup, missing_grids, refusals);
-  const bool had_any = !out.empty();
-  compile_kept(out);
-  // A conversion or a compound candidate that did not compile leaves the ballpark, as it would have.
-  if (out.empty() && had_any) append_one(out, ballpark_hub_candidate(source, target));
-  return out;
+  return framed_operations(source, target, options, lookup, missing_grids, refusals, {});
 }
 
 }  // namespace meridra::crs

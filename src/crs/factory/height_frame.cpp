@@ -21,11 +21,11 @@ std::optional<Axis> vertical_axis_of(const Crs& crs) {
     }
   }
   // A geographic 3D CRS's third axis is its ellipsoidal height (in metres up, but for a CRS string's
-  // "+vunits").
-  if (c.kind() == CrsKind::Geographic) {
-    const std::vector<Axis>& axes = c.as_geodetic()->coordinate_system.axes;
-    if (axes.size() == 3) return axes[2];
-  }
+  // "+vunits"), and so is a projected CRS string's with "+vunits".
+  const CoordinateSystem* cs = c.kind() == CrsKind::Geographic ? &c.as_geodetic()->coordinate_system
+                               : c.kind() == CrsKind::Projected ? &c.as_projected()->coordinate_system
+                                                                : nullptr;
+  if (cs != nullptr && cs->axes.size() == 3) return cs->axes[2];
   return std::nullopt;
 }
 

@@ -111,6 +111,12 @@ Crs geographic_3d_on_datum(const GeodeticCrs& geodetic) {
 }
 
 engine::OpResult<CompiledOperation> crs_to_crs_pipeline(const Crs& source, const Crs& target) {
+  MERIDRA_TRY(CompiledOperation op, crs_to_crs_prepared(source, target));
+  MERIDRA_CHECK(compile_prepared(op));
+  return op;
+}
+
+engine::OpResult<CompiledOperation> crs_to_crs_prepared(const Crs& source, const Crs& target) {
   const GeodeticCrs* bs = source.geodetic_base();
   const GeodeticCrs* bt = target.geodetic_base();
   if (bs == nullptr || bt == nullptr) return common::Err{engine::OpError(engine::OpErrorKind::Other)};
@@ -138,7 +144,7 @@ engine::OpResult<CompiledOperation> crs_to_crs_pipeline(const Crs& source, const
   }
   if (target.kind() == CrsKind::Geographic) steps.push_back(geographic_step_text(*bt, false));
   steps.push_back(projected_forward_step_text(target));
-  return instantiate_operation(source, target, pipeline_from_steps(steps));
+  return prepare_operation(source, target, pipeline_from_steps(steps));
 }
 
 }  // namespace meridra::crs

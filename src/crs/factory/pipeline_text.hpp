@@ -32,5 +32,7 @@ Crs geographic_3d_on_datum(const GeodeticCrs& geodetic);
 // towgs84 shift, longitude, latitude and height carry over unchanged (to and from a geocentric CRS, on its
 // ellipsoid).
 engine::OpResult<CompiledOperation> crs_to_crs_pipeline(const Crs& source, const Crs& target);
+// The same pipeline, only prepared (compile_prepared compiles it).
+engine::OpResult<CompiledOperation> crs_to_crs_prepared(const Crs& source, const Crs& target);
 
 }  // namespace meridra::crs

@@ -6,8 +6,10 @@
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
+#include "common/quoted.hpp"
 #include "crs/bound_crs.hpp"
 #include "crs/epsg_projection.hpp"
+#include "crs/map_axes.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/wkt/wkt2_writer.hpp"
 #include "crs/wkt/wkt_text.hpp"
@@ -128,14 +130,26 @@ void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_
   }
 }
 
-std::string geogcs1(const GeodeticCrs& g, std::size_t d) {
+// The axes are stated when they are not latitude, longitude: longitude first, or an ellipsoidal height
+// after them (in metres: WKT1 has one unit for a GEOGCS, its angles').
+OpResult<std::string> geogcs1(const GeodeticCrs& g, std::size_t d) {
   const UnitOfMeasure angular = angular_unit_of(g.coordinate_system);
   std::vector<std::string> c = {write_wkt1_datum(g.datum, d + 1), primem1(g.datum.prime_meridian, angular, d + 1),
                                 unit1(angular, d + 1)};
   const auto& axes = g.coordinate_system.axes;
-  if (axes.size() >= 2 && is_east_west(axes[0].direction)) {
-    c.push_back(wkt_node(d + 1, "AXIS", "\"Longitude\",EAST", {}));
-    c.push_back(wkt_node(d + 1, "AXIS", "\"Latitude\",NORTH", {}));
+  const bool height = axes.size() == 3;
+  if (height && !(axes[2].unit.kind == UnitKind::Linear && is_metre(axes[2].unit))) {
+    return common::Err{engine::OpError(engine::OpErrorKind::Other,
+                                       "WKT1 cannot state the unit of the ellipsoidal heights of " +
+                                           common::quoted(g.name) + " (" + axes[2].unit.name +
+                                           "): read back, they would be metres; WKT2 states it")};
+  }
+  if (axes.size() >= 2 && (height || is_east_west(axes[0].direction))) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      const bool longitude = is_east_west(axes[i].direction);
+      c.push_back(wkt_node(d + 1, "AXIS", longitude ? "\"Longitude\",EAST" : "\"Latitude\",NORTH", {}));
+    }
+    if (height) c.push_back(wkt_node(d + 1, "AXIS", "\"Ellipsoidal height\",UP", {}));
   }
   if (g.identifier.has_value()) c.push_back(write_authority(*g.identifier, d + 1));
   return wkt_node(d, "GEOGCS", wkt_quoted(g.name), c);
@@ -166,7 +180,18 @@ std::string write_wkt1_datum(const GeodeticDatum& datum, std::size_t d) {
 }
 
 OpResult<std::string> write_wkt1_projcs(const ProjectedCrs& p, std::size_t d) {
-  std::vector<std::string> c = {geogcs1(p.base, d + 1)};
+  // WKT1 has no derived projected CRS to turn the values round with, as WKT2 has: read back, a northing
+  // stated first would still come second.
+  if (map_axes_read_reversed(p.conversion, p.coordinate_system)) {
+    return common::Err{engine::OpError(
+        engine::OpErrorKind::Other,
+        "WKT1 cannot state the axis order of the projected CRS " + common::quoted(p.name) + " (" +
+            std::string(axis_direction_text(p.coordinate_system.axes[0].direction)) + " first): read back, its " +
+            std::string(axis_direction_text(p.coordinate_system.axes[1].direction)) +
+            " value would come first; WKT2 states it")};
+  }
+  MERIDRA_TRY(std::string base, geogcs1(p.base, d + 1));
+  std::vector<std::string> c = {std::move(base)};
   std::string projection;
   if (p.conversion.method == "utm") {
     projection = "Transverse_Mercator";
@@ -179,10 +204,17 @@ OpResult<std::string> write_wkt1_projcs(const ProjectedCrs& p, std::size_t d) {
   const ParameterUnits units{projected_linear_unit(p), angular_unit_of(p.base.coordinate_system)};
   parameters1(p.conversion, units, d + 1, c);
   c.push_back(unit1(units.linear, d + 1));
-  // Axes other than easting then northing are stated: northing first, or a grid counted west and south.
+  // Axes other than easting then northing are stated: a grid counted west and south, or an ellipsoidal
+  // height after them (in the unit of the PROJCS, the one WKT1 has for it).
   const auto& axes = p.coordinate_system.axes;
-  if (axes.size() == 2 &&
-      !(axes[0].direction == AxisDirection::East && axes[1].direction == AxisDirection::North)) {
+  if (axes.size() == 3 && std::fabs(axes[2].unit.factor / units.linear.factor - 1) > 1e-12) {
+    return common::Err{engine::OpError(engine::OpErrorKind::Other,
+                                       "WKT1 cannot state the unit of the ellipsoidal heights of " +
+                                           common::quoted(p.name) + " (" + axes[2].unit.name + ") beside its " +
+                                           units.linear.name + ": WKT2 states it")};
+  }
+  if ((axes.size() == 2 || axes.size() == 3) &&
+      !(axes.size() == 2 && axes[0].direction == AxisDirection::East && axes[1].direction == AxisDirection::North)) {
     for (const Axis& a : axes) {
       const std::string direction = common::to_ascii_upper(axis_direction_text(a.direction));
       c.push_back(wkt_node(d + 1, "AXIS", wkt_quoted(a.name) + "," + direction, {}));

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "crs/map_axes.hpp"
 #include "crs/wkt/wkt_text.hpp"
 #include "crs/wkt/wkt_writer_elements.hpp"
 
@@ -45,14 +46,26 @@ void geographic_axes(const CoordinateSystem& cs, bool three_d, std::size_t d, st
   }
 }
 
-// The two map axes in their order and directions (a south-orientated grid counts west and south).
+// The two map axes in their order and directions (a south-orientated grid counts west and south), and an
+// ellipsoidal height after them in its own unit.
+bool has_height_axis(const CoordinateSystem& cs) { return cs.axes.size() == 3; }
+
+std::string projected_cs(const CoordinateSystem& cs, std::size_t d) {
+  return wkt_node(d, "CS", has_height_axis(cs) ? "Cartesian,3" : "Cartesian,2", {});
+}
+
 void projected_axes(const CoordinateSystem& cs, const UnitOfMeasure& unit, std::size_t d,
                     std::vector<std::string>& out) {
-  const CoordinateSystem& use = cs.axes.size() == 2 ? cs : easting_northing_metre_axes();
+  const CoordinateSystem& use = cs.axes.size() == 2 || has_height_axis(cs) ? cs : easting_northing_metre_axes();
   for (std::size_t i = 0; i < 2; ++i) {
     const Axis& a = use.axes[i];
     out.push_back(axis(d, axis_header("(" + a.abbreviation + ")", a.direction),
                        {order(d + 1, i + 1), write_unit(unit, d + 1)}));
+  }
+  if (has_height_axis(use)) {
+    const Axis& h = use.axes[2];
+    out.push_back(
+        axis(d, axis_header("ellipsoidal height (h)", h.direction), {order(d + 1, 3), write_unit(h.unit, d + 1)}));
   }
 }
 
@@ -63,6 +76,26 @@ void usage_and_id(const std::optional<Usage>& usage, const std::optional<Identif
 }
 
 std::string cs(std::size_t d, std::string_view header) { return wkt_node(d, "CS", header, {}); }
+
+std::string base_projected(const ProjectedCrs& p, std::size_t d, bool dialect_2019) {
+  return wkt_node(d, "BASEPROJCRS", wkt_quoted(p.name),
+                  {write_base_crs(p.base, d + 1, dialect_2019), write_conversion(p.conversion, d + 1, "CONVERSION")});
+}
+
+// A projected CRS whose values come in the other order than a PROJCRS stating its axes is read with (a
+// northing first from "+axis=neu", where the text's values come east-west first): the CRS derived from
+// itself by the axis order reversal, which reads back in its own order.
+std::string reversed_projected(const ProjectedCrs& p, std::size_t d, bool dialect_2019, bool suppress_ids) {
+  std::vector<std::string> c = {
+      base_projected(p, d + 1, dialect_2019),
+      wkt_node(d + 1, "DERIVINGCONVERSION", "\"Axis order reversal\"",
+               {wkt_node(d + 2, "METHOD", "\"Axis Order Reversal (2D)\"",
+                         {wkt_node(d + 3, "ID", "\"EPSG\",9843", {})})}),
+      projected_cs(p.coordinate_system, d + 1)};
+  projected_axes(p.coordinate_system, projected_linear_unit(p), d + 2, c);
+  usage_and_id(p.usage, p.identifier, suppress_ids, d + 1, c);
+  return wkt_node(d, "DERIVEDPROJCRS", wkt_quoted(p.name), c);
+}
 
 OpResult<Crs> wgs84_geographic() {
   GeodeticDatum datum;
@@ -166,18 +199,19 @@ OpResult<std::string> write_wkt2(const Crs& crs, std::size_t d, bool dialect_201
     }
     case CrsKind::Projected: {
       const ProjectedCrs& p = *crs.as_projected();
+      if (map_axes_read_reversed(p.conversion, p.coordinate_system)) {
+        return reversed_projected(p, d, dialect_2019, suppress_ids);
+      }
       c.push_back(write_base_crs(p.base, d + 1, dialect_2019));
       c.push_back(write_conversion(p.conversion, d + 1, "CONVERSION"));
-      c.push_back(cs(d + 1, "Cartesian,2"));
+      c.push_back(projected_cs(p.coordinate_system, d + 1));
       projected_axes(p.coordinate_system, projected_linear_unit(p), d + 2, c);
       usage_and_id(p.usage, p.identifier, suppress_ids, d + 1, c);
       return wkt_node(d, "PROJCRS", wkt_quoted(p.name), c);
     }
     case CrsKind::DerivedProjected: {
       const DerivedProjectedCrs& p = *crs.as_derived_projected();
-      c.push_back(wkt_node(d + 1, "BASEPROJCRS", wkt_quoted(p.base.name),
-                           {write_base_crs(p.base.base, d + 2, dialect_2019),
-                            write_conversion(p.base.conversion, d + 2, "CONVERSION")}));
+      c.push_back(base_projected(p.base, d + 1, dialect_2019));
       c.push_back(write_conversion(p.conversion, d + 1, "DERIVINGCONVERSION"));
       c.push_back(cs(d + 1, "Cartesian,2"));
       projected_axes(p.coordinate_system, unit_metre(), d + 2, c);

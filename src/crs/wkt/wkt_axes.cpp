@@ -80,6 +80,21 @@ std::vector<AxisDirection> wkt_axis_directions(const WktChildren& children) {
   return out;
 }
 
+std::optional<Axis> wkt_height_axis(const WktChildren& children, const UnitOfMeasure& unit) {
+  const std::vector<const WktNode*> axes = axis_nodes(children);
+  if (axes.size() != 3 || direction_of(*axes[2]) != AxisDirection::Up) return std::nullopt;
+  UnitOfMeasure own = unit;
+  if (const WktNode* node = wkt_find_child(axes[2]->children, {"LENGTHUNIT", "UNIT"})) {
+    auto factor = wkt_first_number(node->children);
+    if (factor.has_value() && *factor > 0 && std::isfinite(*factor)) {
+      own = std::fabs(*factor - 1) < 1e-15 ? unit_metre()
+                                            : UnitOfMeasure{wkt_name_or(node->children, "unknown"), *factor,
+                                                            UnitKind::Linear};
+    }
+  }
+  return ellipsoidal_height_axis(std::move(own));
+}
+
 CoordinateSystem wkt_vertical_axes(const WktChildren& children) {
   const std::vector<const WktNode*> axes = axis_nodes(children);
   UnitOfMeasure unit = unit_metre();

@@ -17,6 +17,9 @@ namespace meridra::crs {
 CoordinateSystem wkt_geographic_axes(const WktChildren& children, bool three_d);
 // The directions the AXIS children state, in their order (Unspecified for one the model does not name).
 std::vector<AxisDirection> wkt_axis_directions(const WktChildren& children);
+// The ellipsoidal height of a projected CRS with three axes: a third AXIS pointing up, in its own
+// LENGTHUNIT or UNIT, else in `unit` (the CRS's); none without one.
+std::optional<Axis> wkt_height_axis(const WktChildren& children, const UnitOfMeasure& unit);
 // One vertical axis: a depth when the AXIS points down, in the LENGTHUNIT of the axis or of the CRS.
 CoordinateSystem wkt_vertical_axes(const WktChildren& children);
 

@@ -61,10 +61,12 @@ std::optional<double> method_code(const WktNode& method) {
 
 }  // namespace
 
+// A third axis, the ellipsoidal height, makes the CRS three-dimensional.
 OpResult<Crs> wkt_geogcs_to_crs(const WktChildren& children) {
   MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(children));
+  const bool three_d = wkt_axis_directions(children).size() == 3;
   return Crs::geographic(GeodeticCrs{std::move(datum), wkt_name_or(children, "unknown"),
-                                     wkt_geographic_axes(children, false), wkt_identifier(children), std::nullopt});
+                                     wkt_geographic_axes(children, three_d), wkt_identifier(children), std::nullopt});
 }
 
 OpResult<Crs> wkt_geoccs_to_crs(const WktChildren& children) {

@@ -1,5 +1,6 @@
 #include "crs/wkt/wkt_projected.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -73,14 +74,23 @@ std::optional<UtmZone> recognise_utm(const std::vector<KeyedValue>& values) {
 
 // A linear unit other than the metre goes into the PROJ view as "to_meter" and into the axes. The axes
 // the text states point the values: a westing or southing that the method does not give itself turns its
-// easting or northing round; their order does not change the values', which come east-west first.
-void apply_axes_and_unit(ProjectedCrs& crs, const WktChildren& children) {
+// easting or northing round; their order does not change the values', which come east-west first. Axes
+// `reversed` by a derived CRS's axis order reversal are those of its base the other way round.
+void apply_axes_and_unit(ProjectedCrs& crs, const WktChildren& children, bool reversed = false) {
   WktLinearUnit unit = wkt_projected_linear_unit(children);
   const bool metre = std::fabs(unit.factor - 1) < 1e-15;
   if (!metre) crs.conversion.proj_params.push_back(ProjParam{"to_meter", wkt_number_text(unit.factor)});
-  crs.coordinate_system =
-      settle_map_axes(crs.conversion, wkt_axis_directions(children),
-                      metre ? unit_metre() : UnitOfMeasure{std::move(unit.name), unit.factor, UnitKind::Linear});
+  const UnitOfMeasure linear =
+      metre ? unit_metre() : UnitOfMeasure{std::move(unit.name), unit.factor, UnitKind::Linear};
+  std::vector<AxisDirection> stated = wkt_axis_directions(children);
+  const std::optional<Axis> height = wkt_height_axis(children, linear);
+  if (height.has_value()) stated.pop_back();
+  if (reversed) std::reverse(stated.begin(), stated.end());
+  crs.coordinate_system = settle_map_axes(crs.conversion, stated, linear);
+  if (reversed) crs.coordinate_system = reverse_map_axes(crs.conversion, crs.coordinate_system);
+  if (height.has_value()) {
+    crs.coordinate_system = with_ellipsoidal_height(std::move(crs.coordinate_system), height->unit);
+  }
 }
 
 GeodeticCrs base_crs(GeodeticDatum datum, const WktChildren& base_children) {
@@ -364,7 +374,10 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
   return Crs(std::move(crs));
 }
 
-OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children) {
+namespace {
+
+// The base, name and conversion of a PROJCRS (or BASEPROJCRS).
+OpResult<ProjectedCrs> projcrs_body(const WktChildren& children) {
   ProjectedCrs crs;
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* base = wkt_find_child(children, {"BASEGEOGCRS", "BASEGEODCRS", "BASEGEOGRAPHICCRS"});
@@ -375,9 +388,25 @@ OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children) {
   if (conversion == nullptr) return wkt_missing("PROJCRS", "CONVERSION");
   crs.conversion = wkt_conversion(conversion->children, crs.base.datum.ellipsoid);
   if (projects_on_semi_major_sphere(crs.conversion)) as_customary_text_datum(crs.base.datum);
+  return crs;
+}
+
+}  // namespace
+
+OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children) {
+  MERIDRA_TRY(ProjectedCrs crs, projcrs_body(children));
   apply_axes_and_unit(crs, children);
   crs.identifier = wkt_identifier(children);
   crs.usage = wkt_usage(children);
+  return crs;
+}
+
+OpResult<ProjectedCrs> wkt_axis_reversed_projcrs(const WktChildren& base, const WktChildren& derived) {
+  MERIDRA_TRY(ProjectedCrs crs, projcrs_body(base));
+  crs.name = wkt_name_or(derived, crs.name);
+  apply_axes_and_unit(crs, derived, true);
+  crs.identifier = wkt_identifier(derived);
+  crs.usage = wkt_usage(derived);
   return crs;
 }
 

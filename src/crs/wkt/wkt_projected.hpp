@@ -14,6 +14,10 @@ namespace meridra::crs {
 
 engine::OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children);
 engine::OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children);
+// A DERIVEDPROJCRS whose deriving conversion is the axis order reversal (EPSG method 9843), from its
+// BASEPROJCRS's and its own children: the base's projected CRS with its values in the other order, as
+// the derived CRS's axes state them, under the derived CRS's name, identifier and usage.
+engine::OpResult<ProjectedCrs> wkt_axis_reversed_projcrs(const WktChildren& base, const WktChildren& derived);
 // Never fails: missing pieces take their defaults. `ellipsoid` is the one the projection runs on (an
 // EPSG method's rule may depend on it).
 Conversion wkt_conversion(const WktChildren& children, const engine::Ellipsoid& ellipsoid);

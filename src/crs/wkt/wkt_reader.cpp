@@ -111,14 +111,30 @@ OpResult<Crs> bound_crs(const WktChildren& children) {
                       std::move(target_crs)});
 }
 
+// The axis order reversal, by its EPSG name or code: the values of the base in the other order.
+bool is_axis_order_reversal(const WktNode& deriving) {
+  const WktNode* method = wkt_find_child(deriving.children, {"METHOD"});
+  if (method == nullptr) return false;
+  if (common::equals_ignore_ascii_case(wkt_first_text(method->children).value_or(""), "Axis Order Reversal (2D)")) {
+    return true;
+  }
+  const WktNode* id = wkt_find_child(method->children, {"ID", "AUTHORITY"});
+  return id != nullptr && common::equals_ignore_ascii_case(wkt_first_text(id->children).value_or(""), "EPSG") &&
+         wkt_first_number(id->children) == 9843.0;
+}
+
 OpResult<Crs> derived_projected_crs(const WktChildren& children) {
   DerivedProjectedCrs crs;
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* base = wkt_find_child(children, {"BASEPROJCRS"});
   if (base == nullptr) return wkt_missing("DERIVEDPROJCRS", "BASEPROJCRS");
-  MERIDRA_TRY(crs.base, wkt_projcrs(base->children));
   const WktNode* deriving = wkt_find_child(children, {"DERIVINGCONVERSION"});
   if (deriving == nullptr) return wkt_missing("DERIVEDPROJCRS", "DERIVINGCONVERSION");
+  if (is_axis_order_reversal(*deriving)) {
+    MERIDRA_TRY(ProjectedCrs reversed, wkt_axis_reversed_projcrs(base->children, children));
+    return Crs(std::move(reversed));
+  }
+  MERIDRA_TRY(crs.base, wkt_projcrs(base->children));
   crs.conversion = wkt_conversion(deriving->children, crs.base.base.datum.ellipsoid);
   crs.identifier = wkt_identifier(children);
   crs.usage = wkt_usage(children);

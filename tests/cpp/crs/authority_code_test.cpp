@@ -17,7 +17,8 @@ TEST(CrsFromAuthorityCode, BuiltInCodes) {
   };
   const Case cases[] = {
       {"EPSG", "4326", CrsKind::Geographic, 2, "+proj=longlat +datum=WGS84 +no_defs +type=crs"},
-      {"epsg", "4979", CrsKind::Geographic, 3, "+proj=longlat +datum=WGS84 +no_defs +type=crs"},
+      // A geographic 3D CRS's text says its height unit, so that it reads back three-dimensional.
+      {"epsg", "4979", CrsKind::Geographic, 3, "+proj=longlat +datum=WGS84 +vunits=m +no_defs +type=crs"},
       {"EpSg", "4978", CrsKind::Geocentric, 3, "+proj=geocent +datum=WGS84 +units=m +no_defs +type=crs"},
       {"EPSG", "3857", CrsKind::Projected, 2,
        "+proj=merc +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +a=6378137 +b=6378137 +no_defs +type=crs"},

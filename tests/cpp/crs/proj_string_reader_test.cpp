@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "compiler/tokenizer.hpp"
 
@@ -187,8 +188,25 @@ TEST(ParseProjString, ProjectedKeepsItsParametersInOrder) {
                               ConversionParameter::make("Scale factor at natural origin", 0.9996, unit_unity()),
                               ConversionParameter::make("False easting", 500000, unit_metre()),
                           }));
-  // The linear unit stays a projection parameter; the axes are metres whatever it says.
-  EXPECT_EQ(tmerc.as_projected()->coordinate_system, easting_northing_metre_axes());
+  // The linear unit stays a projection parameter, which the projection reads, and is the axes' unit: they
+  // said metres while the values came in US survey feet.
+  EXPECT_EQ(tmerc.as_projected()->coordinate_system, easting_northing_axes("US survey foot", 1200.0 / 3937));
+  for (const auto& [text, name, size] : std::vector<std::tuple<std::string, std::string, double>>{
+           {"+proj=tmerc +to_meter=0.3048", "foot", 0.3048},
+           {"+proj=tmerc +to_meter=1200/3937", "US survey foot", 1200.0 / 3937},
+           {"+proj=tmerc +to_meter=0.201166195164", "unknown", 0.201166195164},
+           // "+to_meter=" comes first whatever the order, as the projection reads them.
+           {"+proj=tmerc +units=ft +to_meter=2", "unknown", 2.0},
+           {"+proj=tmerc +units=km", "kilometre", 1000.0}}) {
+    const CoordinateSystem cs = read(text.c_str()).as_projected()->coordinate_system;
+    EXPECT_EQ(cs, easting_northing_axes(name, size)) << text;
+  }
+  // A unit of heights is the third axis, an ellipsoidal height; the projection no longer holds it.
+  Crs heights = read("+proj=tmerc +units=ft +vunits=us-ft");
+  EXPECT_EQ(heights.as_projected()->coordinate_system,
+            with_ellipsoidal_height(easting_northing_axes("foot", 0.3048),
+                                    UnitOfMeasure{"US survey foot", 1200.0 / 3937, UnitKind::Linear}));
+  EXPECT_EQ(heights.as_projected()->conversion.proj_params, (std::vector<ProjParam>{{"units", "ft"}}));
 
   Crs k0 = read("+proj=tmerc +k_0=0.5 +k=0.9 +y_0=-10 +lon_0=3d30'");
   const auto& params = k0.as_projected()->conversion.parameters;

@@ -43,10 +43,16 @@ TEST(ToProjString, ReadAndWrittenBack) {
        "+proj=utm +zone=31 +south +units=m +ellps=GRS80 +no_defs +type=crs"},
       {"+proj=tmerc +lon_0=9 +k=0.9996 +ellps=GRS80",
        "+proj=tmerc +lon_0=9 +k=0.9996 +ellps=GRS80 +units=m +no_defs +type=crs"},
-      {"+proj=tmerc +vunits=m +ellps=GRS80", "+proj=tmerc +vunits=m +ellps=GRS80 +no_defs +type=crs"},
+      // The unit of heights is the third axis's, written after the datum and the map unit.
+      {"+proj=tmerc +vunits=m +ellps=GRS80", "+proj=tmerc +ellps=GRS80 +units=m +vunits=m +no_defs +type=crs"},
+      {"+proj=tmerc +units=ft +vunits=us-ft +ellps=GRS80",
+       "+proj=tmerc +units=ft +ellps=GRS80 +vunits=us-ft +no_defs +type=crs"},
       {"+proj=tmerc +to_meter=0.3048 +x_0=500000.0 +datum=NAD27",
        "+proj=tmerc +to_meter=0.3048 +x_0=500000.0 +datum=NAD27 +no_defs +type=crs"},
       {"+proj=longlat +ellps=GRS80 +pm=paris", "+proj=longlat +ellps=GRS80 +pm=paris +no_defs +type=crs"},
+      // Longitude first says so; latitude first is what a CRS string gives anyway.
+      {"+proj=longlat +datum=WGS84 +axis=enu", "+proj=longlat +datum=WGS84 +axis=enu +no_defs +type=crs"},
+      {"+proj=longlat +datum=WGS84 +axis=neu", "+proj=longlat +datum=WGS84 +no_defs +type=crs"},
       {"+proj=longlat +ellps=GRS80 +pm=-3.5", "+proj=longlat +ellps=GRS80 +pm=-3.5 +no_defs +type=crs"},
       {"+proj=longlat +ellps=GRS80 +pm=greenwich", "+proj=longlat +ellps=GRS80 +no_defs +type=crs"},
       // The shape key wins over the keyword it names, and the figure written is the one in use.

@@ -194,9 +194,9 @@ TEST(CrsByCode, CodesThatNameNoCrs) {
 }
 
 // The message says why a code gives no CRS, from the dataset's own facts: 6326 is the datum of WGS 84,
-// 7030 its ellipsoid, 9102 the degree; 5800 an engineering CRS; 3785 was replaced by 3857 in
-// 2009, 3315 by the four zones 3986-3989; 22300 is projected with the Tunisia Mining Grid, which is no
-// map projection.
+// 7030 its ellipsoid, 9102 the degree; 5800 an engineering CRS, 8820 and 8821 compound CRSs of them; 3785
+// was replaced by 3857 in 2009, 3315 by the four zones 3986-3989; 22300 is projected with the Tunisia
+// Mining Grid, which is no map projection.
 TEST(CrsByCode, MessagesSayWhyACodeGivesNoCrs) {
   using engine::OpErrorKind;
   const struct {
@@ -214,6 +214,16 @@ TEST(CrsByCode, MessagesSayWhyACodeGivesNoCrs) {
        "EPSG:9102 is not a CRS in the EPSG dataset: it is the code of a unit of measure (degree)"},
       {5800, OpErrorKind::NotSupported,
        "EPSG:5800 (Astra Minas Grid) is an engineering CRS, which meridra does not support"},
+      // The dataset's example wellbore CRSs are compound CRSs of engineering CRSs; 8821 is also the code of
+      // the parameter "Latitude of false origin", which it was said to be.
+      {8820, OpErrorKind::NotSupported,
+       "EPSG:8820 (EPSG example wellbore local cubic CRS - true north) is a compound CRS whose part EPSG:8377 "
+       "(EPSG example wellbore local horizontal CRS - true north) is an engineering CRS, which meridra does not "
+       "support"},
+      {8821, OpErrorKind::NotSupported,
+       "EPSG:8821 (EPSG example wellbore local cubic CRS - grid north (ft)) is a compound CRS whose part "
+       "EPSG:8896 (EPSG example wellbore local horizontal CRS - grid north (ft)) is an engineering CRS, which "
+       "meridra does not support"},
       {3785, OpErrorKind::Other,
        "EPSG:3785 (Popular Visualisation CRS / Mercator) is deprecated in the EPSG dataset, replaced by EPSG:3857; "
        "the conversion method Mercator (1SP) (Spherical) is not supported"},

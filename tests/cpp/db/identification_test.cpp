@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <regex>
 #include <thread>
 
+#include "crs/datum.hpp"
 #include "crs/datum_name_key.hpp"
 #include "crs/identification_match.hpp"
 #include "crs/identify.hpp"
@@ -18,7 +20,10 @@
 #include "db/crs_by_code.hpp"
 #include "db/embedded_image.hpp"
 #include "db/identification_index.hpp"
+#include "db/sql_rows.hpp"
 #include "db_fixture.hpp"
+#include "engine/core/builtin_tables.hpp"
+#include "engine/core/ellipsoid.hpp"
 
 namespace meridra::db {
 namespace {
@@ -43,12 +48,12 @@ const std::vector<Published>& published() {
       {"+proj=utm +zone=31 +datum=WGS84", "32631", 80},
       {"+proj=utm +zone=33 +south +datum=WGS84 +units=m", "32733", 80},
       // The zone on the GRS 1980 ellipsoid fits ETRS89 and its national realizations: the European one,
-      // of the widest area, in easting, northing order.
-      {"+proj=utm +zone=31 +ellps=GRS80 +units=m", "25831", 75},
+      // of the widest area, in easting, northing order, a guess below the 70 to_epsg asks for.
+      {"+proj=utm +zone=31 +ellps=GRS80 +units=m", "25831", 60},
       {"+proj=tmerc +lat_0=0 +lon_0=3 +k=0.9996 +x_0=500000 +y_0=0 +datum=WGS84 +units=m", "32631", 80},
       {"+proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=49 +lat_2=44 +x_0=700000 +y_0=6600000 +ellps=GRS80 "
        "+towgs84=0,0,0,0,0,0,0 +units=m +no_defs",
-       "2154", 75},
+       "2154", 60},
       {"+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy "
        "+towgs84=446.448,-125.157,542.06,0.15,0.247,0.842,-20.489 +units=m +no_defs",
        "27700", 80},
@@ -56,9 +61,9 @@ const std::vector<Published>& published() {
        "+units=m",
        "28992", 80},
       // DHDN zone 3 is defined northing first (31467); its easting-first twin is 5677, which the text is.
-      {"+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel +units=m", "5677", 75},
+      {"+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel +units=m", "5677", 60},
       // The sphere of the Pseudo-Mercator is also that of other datums' CRSs.
-      {"+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m", "3857", 75},
+      {"+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m", "3857", 60},
       {"+proj=geocent +datum=WGS84 +units=m", "4978", 80},
   };
   return cases;
@@ -168,6 +173,49 @@ TEST(Identification, ProjectedCrssOfTheDatasetWrittenWithoutTheirCode) {
         << code << " found " << by_wkt->code;
   }
   EXPECT_GT(checked, 600);
+}
+
+// A CRS string's "+datum=" keyword names an EPSG datum, which to_epsg prefers among the datums of its figure:
+// each keyword of the built-in table is the EPSG datum of this name, and that datum's ellipsoid in the dataset
+// is the one the keyword's row builds.
+TEST(Identification, DatumKeywordsNameTheirEpsgDatums) {
+  const std::map<std::string_view, std::pair<const char*, const char*>> expected = {
+      {"WGS84", {"6326", "World Geodetic System 1984"}},
+      {"GGRS87", {"6121", "Greek Geodetic Reference System 1987"}},
+      {"NAD83", {"6269", "North American Datum 1983"}},
+      {"NAD27", {"6267", "North American Datum 1927"}},
+      {"potsdam", {"6314", "Deutsches Hauptdreiecksnetz"}},
+      {"carthage", {"6223", "Carthage"}},
+      {"hermannskogel", {"6312", "Militar-Geographische Institut"}},
+      {"ire65", {"6299", "TM65"}},
+      {"nzgd49", {"6272", "New Zealand Geodetic Datum 1949"}},
+      {"OSGB36", {"6277", "Ordnance Survey of Great Britain 1936"}},
+  };
+  std::size_t rows = 0;
+  for (const engine::DatumDef& row : engine::datum_table()) {
+    ++rows;
+    const auto want = expected.find(row.name);
+    ASSERT_NE(want, expected.end()) << row.name;
+    const std::optional<std::string_view> code = crs::builtin_datum_epsg_code(row.name);
+    ASSERT_TRUE(code.has_value()) << row.name;
+    EXPECT_EQ(*code, want->second.first) << row.name;
+    auto found = embedded().query(
+        "SELECT d.name, e.semi_major_axis, e.inv_flattening, e.semi_minor_axis FROM geodetic_datum d "
+        "JOIN ellipsoid e ON e.code = d.ellipsoid_code WHERE d.auth_name = 'EPSG' AND d.code = " + std::string(*code));
+    ASSERT_TRUE(found.ok() && found->size() == 1) << row.name;
+    const SqlRow& datum = (*found)[0];
+    // The dataset calls the WGS 84 of its ensemble so.
+    EXPECT_TRUE(column_text(datum, 0).value_or("").starts_with(want->second.second)) << row.name;
+    // The same figure within a centimetre (the built-in Modified Airy's semi-minor axis is 2 mm off EPSG's).
+    const engine::Ellipsoid own = engine::Ellipsoid::named(row.ellipsoid).value();
+    const double a = column_number(datum, 1).value_or(0);
+    const std::optional<double> rf = column_number(datum, 2);
+    const double b = rf.has_value() ? a - a / *rf : column_number(datum, 3).value_or(0);
+    EXPECT_NEAR(own.a, a, 1e-6) << row.name;
+    EXPECT_NEAR(own.b, b, 0.01) << row.name;
+  }
+  EXPECT_EQ(rows, expected.size());
+  EXPECT_FALSE(crs::builtin_datum_epsg_code("wgs84").has_value());
 }
 
 // The datums of the image under the keys of their names and EPSG aliases: ESRI's spellings find them, a

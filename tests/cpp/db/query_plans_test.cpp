@@ -13,6 +13,7 @@
 #include "db/crs_by_code.hpp"
 #include "db/crs_database.hpp"
 #include "db/identification_index.hpp"
+#include "db/operation_ends.hpp"
 #include "db_fixture.hpp"
 #include "sql/core/api/connection.hpp"
 #include "sql/parser/parser/statement_reader.hpp"
@@ -31,11 +32,14 @@ constexpr const char* kListed[] = {
 };
 
 // Statements whose answer is a whole list of the image, read once per process (CrsDatabase::query_list,
-// and the lists the identification index is built from).
+// and the lists the identification index and the index of the operations' ends are built from).
 const std::set<std::string>& whole_lists() {
   static const std::set<std::string> lists = [] {
     std::set<std::string> out(std::begin(kListed), std::end(kListed));
     for (const std::string& sql : IdentificationIndex::statements()) out.insert(sql);
+    if (auto handle = CrsDatabase::open(); handle.ok()) {
+      for (const std::string& sql : OperationEnds::statements(**handle)) out.insert(sql);
+    }
     return out;
   }();
   return lists;

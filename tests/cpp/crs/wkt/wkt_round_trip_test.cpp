@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "crs/proj_string_reader.hpp"
 #include "crs/proj_string_writer.hpp"
@@ -98,9 +100,8 @@ TEST(WktRoundTrip, MeaningIsKept) {
       auto back = parse_wkt(*text);
       ASSERT_TRUE(back.ok()) << *text;
       const Crs got = with_shift_folded(*back);
-      // WKT1 has no temporal CRS of its own and no three-dimensional GEOGCS.
+      // WKT1 has no temporal CRS of its own.
       if (version == 2 && expected.kind() == CrsKind::Compound) continue;
-      if (version == 2 && expected.axis_count() == 3 && expected.kind() == CrsKind::Geographic) continue;
       EXPECT_TRUE(Crs::is_equivalent(got, expected)) << source << " version " << int(version) << "\n" << *text;
       EXPECT_EQ(got.first_axis_is_east(), expected.first_axis_is_east()) << source;
       for (std::size_t i = 0; i < expected.axis_count(); ++i) {
@@ -108,11 +109,71 @@ TEST(WktRoundTrip, MeaningIsKept) {
         auto b = expected.axis_at(i);
         ASSERT_TRUE(a.has_value() && b.has_value()) << source;
         EXPECT_EQ(a->direction, b->direction) << source << " axis " << i;
-        // A PROJ-read projected CRS keeps its unit in the PROJ view only.
-        const double want = expected.as_projected() != nullptr ? projected_linear_unit(*expected.as_projected()).factor
-                                                               : b->unit_factor;
-        EXPECT_NEAR(a->unit_factor, want, 1e-15 * want) << source << " axis " << i;
+        EXPECT_NEAR(a->unit_factor, b->unit_factor, 1e-15 * b->unit_factor) << source << " axis " << i;
       }
+    }
+  }
+}
+
+// The axes of a CRS, in their order, units and count, are those of its WKT read back. A PROJ string's
+// northing first ("+axis=neu") read back easting first from its PROJCRS, whose values a reader takes
+// east-west first whatever order it lists (as the dataset's texts list them): WKT2 writes it as the CRS
+// derived from its easting-first self by the axis order reversal, which WKT1 has no element for, so WKT1
+// refuses it. The ellipsoidal height of a PROJ string's "+vunits" is a third axis, in WKT1 only in the unit of
+// the coordinates beside it.
+TEST(WktRoundTrip, AxisOrdersAndHeightsOfEveryText) {
+  struct Case {
+    const char* source;
+    std::vector<std::pair<AxisDirection, double>> axes;
+    bool wkt1;
+  };
+  using D = AxisDirection;
+  const double ft = 0.3048;
+  const Case cases[] = {
+      {"+proj=utm +zone=32 +datum=WGS84 +axis=neu", {{D::North, 1}, {D::East, 1}}, false},
+      {"+proj=tmerc +lon_0=9 +ellps=GRS80 +axis=nwu +units=ft", {{D::North, ft}, {D::West, ft}}, false},
+      {"+proj=tmerc +lon_0=9 +ellps=GRS80 +axis=swu", {{D::South, 1}, {D::West, 1}}, false},
+      {"+proj=tmerc +lon_0=9 +ellps=GRS80 +axis=wsu", {{D::West, 1}, {D::South, 1}}, true},
+      {"+proj=tmerc +lon_0=9 +ellps=GRS80 +axis=esu", {{D::East, 1}, {D::South, 1}}, true},
+      // The Krovak gives southing, westing itself; westing first is the other order.
+      {"+proj=krovak +lat_0=49.5 +lon_0=24.8333333333 +alpha=30.28813972222 +k=0.9999 +ellps=bessel +axis=swu",
+       {{D::South, 1}, {D::West, 1}}, true},
+      {"+proj=krovak +lat_0=49.5 +lon_0=24.8333333333 +alpha=30.28813972222 +k=0.9999 +ellps=bessel +axis=neu",
+       {{D::North, 1}, {D::East, 1}}, false},
+      {"+proj=utm +zone=32 +datum=WGS84 +vunits=ft", {{D::East, 1}, {D::North, 1}, {D::Up, ft}}, false},
+      {"+proj=utm +zone=32 +datum=WGS84 +units=ft +vunits=ft", {{D::East, ft}, {D::North, ft}, {D::Up, ft}}, true},
+      {"+proj=utm +zone=32 +datum=WGS84 +axis=neu +vunits=m", {{D::North, 1}, {D::East, 1}, {D::Up, 1}}, false},
+      {"+proj=longlat +datum=WGS84 +vunits=m", {{D::North, kDegToRad}, {D::East, kDegToRad}, {D::Up, 1}}, true},
+      {"+proj=longlat +datum=WGS84 +vunits=ft", {{D::North, kDegToRad}, {D::East, kDegToRad}, {D::Up, ft}}, false},
+  };
+  for (const Case& c : cases) {
+    auto crs = parse_proj_string(c.source);
+    ASSERT_TRUE(crs.ok()) << c.source;
+    ASSERT_EQ(crs->axis_count(), c.axes.size()) << c.source;
+    for (std::uint8_t version : {0, 1, 2}) {
+      auto text = write_wkt(*crs, version);
+      if (version == 2 && !c.wkt1) {
+        EXPECT_FALSE(text.ok()) << c.source << "\n" << text.value_or("");
+        continue;
+      }
+      ASSERT_TRUE(text.ok()) << c.source << " version " << int(version);
+      auto back = parse_wkt(*text);
+      ASSERT_TRUE(back.ok()) << *text;
+      EXPECT_TRUE(Crs::is_equivalent(*back, *crs)) << c.source << "\n" << *text;
+      ASSERT_EQ(back->axis_count(), c.axes.size()) << c.source << "\n" << *text;
+      for (std::size_t i = 0; i < c.axes.size(); ++i) {
+        EXPECT_EQ(back->axis_at(i)->direction, c.axes[i].first) << c.source << " version " << int(version);
+        EXPECT_NEAR(back->axis_at(i)->unit_factor, c.axes[i].second, 1e-15) << c.source << " axis " << i;
+      }
+      auto proj = to_proj_string(*back);
+      ASSERT_TRUE(proj.ok());
+      auto again = parse_proj_string(*proj);
+      ASSERT_TRUE(again.ok()) << *proj;
+      EXPECT_EQ(again->as_geodetic() != nullptr ? again->as_geodetic()->coordinate_system
+                                                : again->as_projected()->coordinate_system,
+                back->as_geodetic() != nullptr ? back->as_geodetic()->coordinate_system
+                                               : back->as_projected()->coordinate_system)
+          << *proj;
     }
   }
 }
