@@ -24,7 +24,8 @@ EngineResult<std::shared_ptr<Connection>> Connection::create(std::shared_ptr<Dat
   {
     core::DatabaseHeader& header = *database->storage()->header();
     std::lock_guard guard(header.lock);
-    connection->cache_size_ = header.default_page_cache_size;
+    // The header's suggestion; a stored 0 suggests nothing, and the default applies.
+    connection->cache_size_ = header.default_page_cache_size != 0 ? header.default_page_cache_size : -2000;
   }
   connection->read_only = (database->open_flags() & 2) != 0;
   connection->database_ = std::move(database);

@@ -6,6 +6,7 @@
 
 #include "common/numbers.hpp"
 #include "sql/core/json/jsonb/strings.hpp"
+#include "sql/core/json/jsonb/validity.hpp"
 #include "sql/core/json/jsonb/writer.hpp"
 #include "sql/core/types/value_limits.hpp"
 
@@ -75,7 +76,7 @@ EngineStatus append_value(JsonbValue& out, const Value& v, TextConversion conver
       return meridra::common::Unit{};
     }
     case ValueKind::Blob: {
-      MERIDRA_CHECK(check_jsonb_root(v.as_blob()));
+      MERIDRA_CHECK(check_jsonb_blob(v.as_blob()));
       MERIDRA_CHECK(check_value_length(out.size() + v.as_blob().size()));
       out.insert(out.end(), v.as_blob().begin(), v.as_blob().end());
       return meridra::common::Unit{};

@@ -43,6 +43,10 @@ std::string Column::debug() const {
   out += flag(is_rowid_alias);
   out += ", notnull: ";
   out += flag(notnull);
+  if (notnull_conflict != resolve::Abort) {
+    out += ", notnull_conflict: ";
+    out += resolve_type_debug(notnull_conflict);
+  }
   out += ", default: ";
   out += default_expr ? "Some(..)" : "None";
   out += ", unique: ";

@@ -19,6 +19,7 @@ struct Column {
   bool primary_key = false;
   bool is_rowid_alias = false;
   bool notnull = false;
+  ResolveType notnull_conflict = resolve::Abort;  // its ON CONFLICT clause
   ExprRef default_expr;  // the DEFAULT expression, or null
   bool unique = false;
   ResolveType unique_conflict = resolve::Abort;

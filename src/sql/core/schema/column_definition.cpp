@@ -38,7 +38,11 @@ void apply_constraints(Column& column, std::vector<parser::NamedColumnConstraint
   for (parser::NamedColumnConstraint& named : constraints) {
     std::visit(Overloaded{
                    [&](CC::PrimaryKey&) { column.primary_key = true; },
-                   [&](CC::NotNull& n) { column.notnull = column.notnull || !n.nullable; },
+                   [&](CC::NotNull& n) {
+                     if (n.nullable) return;
+                     column.notnull = true;
+                     if (n.conflict_clause) column.notnull_conflict = *n.conflict_clause;
+                   },
                    [&](CC::Unique& u) {
                      column.unique = true;
                      if (u.conflict_clause && !(first_wins && conflict_set))

@@ -155,7 +155,10 @@ EngineResult<BTreeTable> parse_create_table_entry(std::string_view sql, std::uin
         if (pk->conflict_clause) table.primary_key_conflict = *pk->conflict_clause;
         table.has_autoincrement = table.has_autoincrement || pk->auto_increment;
       } else if (auto* nn = std::get_if<CC::NotNull>(&c.v)) {
-        if (!nn->nullable) column.notnull = true;
+        if (!nn->nullable) {
+          column.notnull = true;
+          if (nn->conflict_clause) column.notnull_conflict = *nn->conflict_clause;
+        }
       } else if (auto* u = std::get_if<CC::Unique>(&c.v)) {
         column.unique = true;
         column.unique_conflict = u->conflict_clause.value_or(resolve::Abort);

@@ -146,7 +146,10 @@ std::string create_table_sql(const BTreeTable& table) {
       out += " PRIMARY KEY";
       append_conflict(out, table.primary_key_conflict);
     }
-    if (c.notnull) out += " NOT NULL";
+    if (c.notnull) {
+      out += " NOT NULL";
+      append_conflict(out, c.notnull_conflict);
+    }
     if (c.collation) {
       out += " COLLATE ";
       out += collation_name(*c.collation);

@@ -31,7 +31,6 @@ EngineStatus decode_database_header(std::span<const std::uint8_t> b, DatabaseHea
   h.schema_cookie = get_u32(p + 40);
   h.schema_format = get_u32(p + 44);
   h.default_page_cache_size = static_cast<std::int32_t>(get_u32(p + 48));
-  if (h.default_page_cache_size == 0) h.default_page_cache_size = -2000;
   h.vacuum_mode_largest_root_page = get_u32(p + 52);
   h.text_encoding = get_u32(p + 56);
   h.user_version = get_u32(p + 60);
@@ -90,6 +89,16 @@ EngineStatus validate_database_header(const DatabaseHeaderFields& h) {
   if (h.usable_space() < kMinUsableSpace) {
     return Err{EngineError::corrupt("reserved space " + std::to_string(h.reserved_space) +
                                     " leaves a usable page size below 480 in database header")};
+  }
+  if (h.text_encoding > 1) {
+    const char* const names[] = {"UTF-16le", "UTF-16be"};
+    const std::string name = h.text_encoding <= 3 ? names[h.text_encoding - 2] : std::to_string(h.text_encoding);
+    return Err{EngineError::invalid_argument("unsupported text encoding " + name +
+                                             ": only UTF-8 databases are read and written")};
+  }
+  if (h.schema_format > kSchemaFormat) {
+    return Err{
+        EngineError::invalid_argument("unsupported file format: schema format " + std::to_string(h.schema_format))};
   }
   return Unit{};
 }

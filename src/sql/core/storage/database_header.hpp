@@ -33,7 +33,7 @@ struct DatabaseHeaderFields {
   std::uint32_t freelist_pages = 0;
   std::uint32_t schema_cookie = 0;
   std::uint32_t schema_format = 4;
-  std::int32_t default_page_cache_size = -2000;
+  std::int32_t default_page_cache_size = -2000;  // as stored: 0 means no suggestion
   std::uint32_t vacuum_mode_largest_root_page = 0;
   std::uint32_t text_encoding = 1;
   std::uint32_t user_version = 0;
@@ -54,18 +54,24 @@ struct DatabaseHeader : DatabaseHeaderFields {
 };
 
 inline constexpr std::size_t kDatabaseHeaderSize = 100;
+// The schema format this engine writes (DESC index order, the serial types of 0 and 1), and the newest
+// the file format knows.
+inline constexpr std::uint32_t kSchemaFormat = 4;
 // The smallest usable size the cell format allows (the local-payload limits underflow below it).
 inline constexpr std::size_t kMinUsableSpace = 480;
 
 // Copies every field of `from` into `to`, each under its lock (never both at once).
 void copy_header_fields(DatabaseHeader& to, DatabaseHeader& from);
-// Fills every field from the first 100 bytes; a stored default cache size of 0 reads as -2000.
-// Corrupt "database header is shorter than 100 bytes" for a shorter slice. Nothing else is checked.
+// Fills every field from the first 100 bytes as stored, so that writing the header back keeps every field
+// no change asked for. Corrupt "database header is shorter than 100 bytes" for a shorter slice. Nothing
+// else is checked.
 EngineStatus decode_database_header(std::span<const std::uint8_t> bytes, DatabaseHeaderFields& header);
 // Writes the 100 header bytes at positions 0..99 of `page` (never beyond).
 void encode_database_header(std::span<std::uint8_t> page, const DatabaseHeaderFields& header);
 // The checks an opened header must pass before any page is read: the page size (a power of two from
-// 512 to 65536) and a usable size of at least 480 bytes.
+// 512 to 65536), a usable size of at least 480 bytes, the UTF-8 text encoding (1, or 0 in a file that
+// has not set one yet: a UTF-16 database is refused, since its text would be read and written as UTF-8)
+// and a schema format of at most 4 ("unsupported file format").
 EngineStatus validate_database_header(const DatabaseHeaderFields& header);
 // Reads and decodes page 1's header from the storage; a short file gives Corrupt.
 EngineResult<std::shared_ptr<DatabaseHeader>> begin_read_database_header(DatabaseStorage& storage);

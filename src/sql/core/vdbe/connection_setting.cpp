@@ -40,8 +40,18 @@ EngineStatus write_setting(ConnectionSetting setting, std::int64_t value, Connec
     case ConnectionSetting::AutoVacuum: {
       {
         std::lock_guard<std::mutex> lock(pager.header().lock);
-        pager.header().vacuum_mode_largest_root_page = value == 0 ? 0 : 1;
-        pager.set_auto_vacuum_mode(value == 0 ? AutoVacuumMode::None : AutoVacuumMode::Full);
+        DatabaseHeader& h = pager.header();
+        const bool on = h.vacuum_mode_largest_root_page != 0;
+        const bool want = value != 0;
+        // The pointer map is there from the first page after page 1 or not at all: once the database has
+        // such a page, auto-vacuum can no longer be turned on or off, and the request changes nothing.
+        // Between full and incremental it can always change.
+        if (on != want && h.database_size > 1) return Unit{};
+        const std::uint32_t largest = !want ? 0 : on ? h.vacuum_mode_largest_root_page : 1;
+        const std::uint32_t incremental = value == 2 ? 1 : 0;
+        if (largest == h.vacuum_mode_largest_root_page && incremental == h.incremental_vacuum_enabled) return Unit{};
+        h.vacuum_mode_largest_root_page = largest;
+        h.incremental_vacuum_enabled = incremental;
       }
       return pager.write_database_header();
     }
@@ -54,7 +64,15 @@ std::int64_t read_setting(ConnectionSetting setting, ConnectionState& conn, Page
   switch (setting) {
     case ConnectionSetting::CacheSize: return conn.cache_size();
     case ConnectionSetting::Synchronous: return pager.synchronous();
-    case ConnectionSetting::AutoVacuum: return pager.auto_vacuum_mode() == AutoVacuumMode::None ? 0 : 1;
+    case ConnectionSetting::AutoVacuum: {
+      std::lock_guard<std::mutex> lock(pager.header().lock);
+      switch (pager.auto_vacuum_mode()) {
+        case AutoVacuumMode::None: return 0;
+        case AutoVacuumMode::Full: return 1;
+        case AutoVacuumMode::Incremental: return 2;
+      }
+      return 0;
+    }
     case ConnectionSetting::PageSize: return page_size_of(pager);
   }
   return 0;

@@ -22,7 +22,7 @@ class ProgramState;
 enum class ConnectionSetting : std::uint8_t {
   CacheSize,    // signed: pages when positive, KiB when negative (stored as given)
   Synchronous,  // 0 OFF, 1 NORMAL, 2 FULL, 3 EXTRA
-  AutoVacuum,   // 0 none, 1 full
+  AutoVacuum,   // 0 none, 1 full, 2 incremental
   PageSize,     // read only
 };
 

@@ -41,6 +41,14 @@ TEST(ColumnFromDefinition, AlterTableAddColumn) {
   EXPECT_EQ(col.unique_conflict, resolve::Fail);  // a later clause replaces an earlier one
   EXPECT_EQ(col.default_expr->display(), "2");
   EXPECT_EQ(col.collation, Collation::Rtrim);
+  // NOT NULL takes its own ON CONFLICT clause; a NULL constraint makes nothing NOT NULL.
+  const Column ignored = column_from_definition(definition("a NOT NULL ON CONFLICT IGNORE UNIQUE ON CONFLICT FAIL"));
+  EXPECT_TRUE(ignored.notnull);
+  EXPECT_EQ(ignored.notnull_conflict, resolve::Ignore);
+  EXPECT_EQ(ignored.unique_conflict, resolve::Fail);
+  const Column plain = column_from_definition(definition("a NULL UNIQUE ON CONFLICT REPLACE"));
+  EXPECT_FALSE(plain.notnull);
+  EXPECT_EQ(plain.notnull_conflict, resolve::Abort);
   EXPECT_THROW(column_from_definition(definition("a COLLATE nosuch")), meridra::common::InvariantError);
 }
 

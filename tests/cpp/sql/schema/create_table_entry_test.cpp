@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "sql/core/schema/create_table_text.hpp"
 
 namespace quorl::core {
@@ -120,6 +122,27 @@ TEST(CreateTableEntry, FallbackWriterShowsDefaults) {
   BTreeTable t = parse_ok("CREATE TABLE t(a INTEGER PRIMARY KEY, b TEXT UNIQUE DEFAULT 'x')");
   t.sql.clear();
   EXPECT_EQ(create_table_sql(t), "CREATE TABLE t ( a INTEGER PRIMARY KEY, b TEXT UNIQUE DEFAULT 'x' )");
+}
+
+// A NOT NULL constraint keeps its own ON CONFLICT clause (ABORT when none is written), apart from those of
+// UNIQUE and PRIMARY KEY, and the text written from the fields carries it back.
+TEST(CreateTableEntry, NotNullConflictClause) {
+  BTreeTable t = parse_ok(
+      "CREATE TABLE t(a NOT NULL ON CONFLICT IGNORE, b NOT NULL, c INTEGER NOT NULL ON CONFLICT REPLACE DEFAULT 1 "
+      "UNIQUE ON CONFLICT FAIL, d NULL, e NOT NULL ON CONFLICT ROLLBACK)");
+  const ResolveType want[] = {resolve::Ignore, resolve::Abort, resolve::Replace, resolve::Abort, resolve::Rollback};
+  const bool notnull[] = {true, true, true, false, true};
+  ASSERT_EQ(t.columns.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(t.columns[i].notnull, notnull[i]) << i;
+    EXPECT_EQ(t.columns[i].notnull_conflict, want[i]) << i;
+  }
+  EXPECT_EQ(t.columns[2].unique_conflict, resolve::Fail);
+  t.sql.clear();
+  const std::string written = create_table_sql(t);
+  BTreeTable back = parse_ok(written.c_str());
+  ASSERT_EQ(back.columns.size(), 5u);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(back.columns[i].notnull_conflict, want[i]) << written;
 }
 
 TEST(CreateTableEntry, AlteredTextReadsBack) {

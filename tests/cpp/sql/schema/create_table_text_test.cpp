@@ -23,6 +23,7 @@ TEST(CreateTableSql, WrittenFromFieldsWhenNoTextIsKept) {
 
   t.columns[1].unique_conflict = resolve::Replace;
   t.columns[1].notnull = true;
+  t.columns[1].notnull_conflict = resolve::Fail;
   t.columns[1].collation = Collation::NoCase;
   t.columns[1].ty_str = "VARCHAR";
   t.primary_key_conflict = resolve::Ignore;
@@ -37,7 +38,8 @@ TEST(CreateTableSql, WrittenFromFieldsWhenNoTextIsKept) {
   t.is_strict = true;
   EXPECT_EQ(create_table_sql(t),
             "CREATE TABLE t ( a INTEGER PRIMARY KEY ON CONFLICT IGNORE, b VARCHAR UNIQUE ON CONFLICT REPLACE NOT NULL "
-            "COLLATE NoCase, c , FOREIGN KEY (c) REFERENCES p (z) ON DELETE CASCADE ) WITHOUT ROWID, STRICT");
+            "ON CONFLICT FAIL COLLATE NoCase, c , FOREIGN KEY (c) REFERENCES p (z) ON DELETE CASCADE ) "
+            "WITHOUT ROWID, STRICT");
 
   t.sql = "CREATE TABLE t(a INTEGER PRIMARY KEY CHECK (a > 0), b varchar(10) NOT NULL COLLATE nocase) STRICT";
   EXPECT_EQ(create_table_sql(t), t.sql);

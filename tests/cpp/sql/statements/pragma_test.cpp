@@ -67,19 +67,35 @@ TEST(Pragma, HeaderValuesPersist) {
   EXPECT_EQ(db.query("PRAGMA user_version; PRAGMA schema_version; PRAGMA page_count"), "7; 1; 2");
 }
 
+// The mode lives in the header: offset 52 non-zero for auto-vacuum (the largest root page, 1 before any
+// table), offset 64 non-zero for incremental. On and off switch only before the first page after page 1.
 TEST(Pragma, AutoVacuumAndCheckpoint) {
   StatementDb db;
+  auto fields = [&] {
+    return std::to_string(db.pager->header().vacuum_mode_largest_root_page) + "," +
+           std::to_string(db.pager->header().incremental_vacuum_enabled);
+  };
   EXPECT_EQ(db.query("PRAGMA auto_vacuum"), "0");
   db.exec_ok("PRAGMA auto_vacuum = FULL");
   EXPECT_EQ(db.query("PRAGMA auto_vacuum"), "1");
-  EXPECT_EQ(db.pager->header().vacuum_mode_largest_root_page, 1u);
+  EXPECT_EQ(fields(), "1,0");
   db.exec_ok("PRAGMA auto_vacuum = none");
   EXPECT_EQ(db.query("PRAGMA auto_vacuum"), "0");
-  EXPECT_EQ(db.exec_error("PRAGMA auto_vacuum = incremental"),
-            "Invalid argument supplied: incremental auto_vacuum mode (auto_vacuum = 2) is not supported yet; use "
-            "'none' or 'full'");
-  EXPECT_EQ(db.exec_error("PRAGMA auto_vacuum = 2"), "Invalid argument supplied: invalid auto vacuum mode");
+  EXPECT_EQ(fields(), "0,0");
+  db.exec_ok("PRAGMA auto_vacuum = incremental");
+  EXPECT_EQ(db.query("PRAGMA auto_vacuum"), "2");
+  EXPECT_EQ(fields(), "1,1");
+  db.exec_ok("PRAGMA auto_vacuum = 1");
+  EXPECT_EQ(fields(), "1,0");
+  for (const char* bad : {"PRAGMA auto_vacuum = 3", "PRAGMA auto_vacuum = sideways", "PRAGMA auto_vacuum = 'full'"}) {
+    EXPECT_EQ(db.exec_error(bad), "Invalid argument supplied: invalid auto vacuum mode") << bad;
+  }
   db.exec_ok("CREATE TABLE t(a)");
+  EXPECT_EQ(fields(), "3,0");  // page 2 is the pointer map, page 3 the table's root
+  db.exec_ok("PRAGMA auto_vacuum = none");
+  EXPECT_EQ(db.query("PRAGMA auto_vacuum"), "1");
+  db.exec_ok("PRAGMA auto_vacuum = incremental");
+  EXPECT_EQ(fields(), "3,1");
   EXPECT_EQ(db.query("PRAGMA wal_checkpoint").substr(0, 2), "0|");
   EXPECT_EQ(db.query("PRAGMA wal_checkpoint(PASSIVE)").substr(0, 2), "0|");
   EXPECT_EQ(db.column_names("PRAGMA wal_checkpoint"), "busy,log,checkpointed");

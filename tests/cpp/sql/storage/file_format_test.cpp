@@ -23,7 +23,7 @@ TEST(DatabaseHeader, RoundTripAndSpecialValues) {
   EXPECT_EQ(back.page_size_bytes(), 65536u);
   EXPECT_EQ(back.usable_space(), 65528u);
   EXPECT_EQ(back.database_size, 77u);
-  EXPECT_EQ(back.default_page_cache_size, -2000);  // a stored 0 reads as the default
+  EXPECT_EQ(back.default_page_cache_size, 0);  // as stored: writing the header back keeps it
   EXPECT_EQ(back.magic, DatabaseHeaderFields{}.magic);
 }
 

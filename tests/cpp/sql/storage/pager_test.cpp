@@ -36,21 +36,62 @@ TEST(Pager, AllocationGrowsTheDatabaseAndWritesTheHeader) {
   EXPECT_EQ(get_u32(p1->contents->buffer->data() + 28), 2u);
 }
 
-TEST(Pager, PointerMapGeometryInFullAutoVacuum) {
-  EXPECT_TRUE(is_ptrmap_page(2, 4096));
-  EXPECT_TRUE(is_ptrmap_page(822, 4096));
-  EXPECT_FALSE(is_ptrmap_page(821, 4096));
-  EXPECT_EQ(ptrmap_page_of(821, 4096), 2u);
+// The map's geometry by the file format's rule: J = U / 5 entries a map page, map pages at 2, J + 3,
+// 2J + 4 ..., the one falling on the lock-byte page (file offset 2^30) moved to the page after it.
+TEST(Pager, PointerMapGeometryFollowsTheUsableSizeAndTheLockBytePage) {
+  EXPECT_TRUE(is_ptrmap_page(2, 4096, 4096));
+  EXPECT_TRUE(is_ptrmap_page(822, 4096, 4096));  // J = 819
+  EXPECT_FALSE(is_ptrmap_page(821, 4096, 4096));
+  EXPECT_EQ(ptrmap_page_of(821, 4096, 4096), 2u);
+  EXPECT_TRUE(is_ptrmap_page(803, 4096, 4000));  // 96 reserved bytes: J = 800
+  EXPECT_FALSE(is_ptrmap_page(822, 4096, 4000));
+  EXPECT_EQ(lock_byte_page(4096), 262145u);
+  EXPECT_EQ(lock_byte_page(65536), 16385u);
+  // 1024-byte pages with 250 reserved bytes: J = 154, and the lock-byte page 1048577 = 2 + 6765 * 155
+  // is where a map page would fall.
+  const std::uint64_t lock = 1048577;
+  EXPECT_EQ(lock_byte_page(1024), lock);
+  EXPECT_FALSE(is_ptrmap_page(lock, 1024, 774));
+  EXPECT_TRUE(is_ptrmap_page(lock + 1, 1024, 774));
+  EXPECT_EQ(ptrmap_page_of(lock + 2, 1024, 774), lock + 1);
+  EXPECT_EQ(ptrmap_page_of(lock - 1, 1024, 774), lock - 155);
+  EXPECT_FALSE(has_ptrmap_entry(lock, 1024, 774));
+  EXPECT_TRUE(has_ptrmap_entry(lock + 2, 1024, 774));
+}
+
+TEST(Pager, AllocationStepsOverTheLockBytePageAndPlacesMapPages) {
+  const std::uint64_t lock = 1048577;
+  for (bool auto_vacuum : {false, true}) {
+    auto pager = fresh_pager(1024);
+    pager->header().reserved_space = 250;
+    pager->header().vacuum_mode_largest_root_page = auto_vacuum ? 1 : 0;
+    pager->header().database_size = static_cast<std::uint32_t>(lock - 1);
+    auto page = pager->allocate_page();
+    ASSERT_TRUE(page.ok()) << page.error().to_string();
+    // Without a map the page after the lock-byte page; with one, the map page moved there comes first.
+    EXPECT_EQ((*page)->id, auto_vacuum ? lock + 2 : lock + 1);
+    EXPECT_EQ(pager->database_size(), auto_vacuum ? lock + 2 : lock + 1);
+  }
   auto pager = fresh_pager();
-  pager->set_auto_vacuum_mode(AutoVacuumMode::Full);
+  pager->header().vacuum_mode_largest_root_page = 1;
+  EXPECT_EQ(pager->auto_vacuum_mode(), AutoVacuumMode::Full);
   EXPECT_EQ((*pager->allocate_page())->id, 3u);  // page 2 becomes the pointer-map page
-  ASSERT_TRUE(pager->ptrmap_put(3, PtrmapType::RootPage, 0).ok());
+  ASSERT_TRUE(pager->ptrmap_put(3, PtrmapType::Overflow2, 77).ok());
   auto map = *pager->read_page(2);
-  EXPECT_EQ(map->contents->as_span()[0], 1);
+  const std::vector<std::uint8_t> entry(map->contents->as_span().begin(), map->contents->as_span().begin() + 5);
+  EXPECT_EQ(entry, (std::vector<std::uint8_t>{4, 0, 0, 0, 77}));
+  EXPECT_EQ(*pager->ptrmap_get(3), (PtrmapEntry{PtrmapType::Overflow2, 77}));
   EXPECT_EQ(pager->ptrmap_put(2, PtrmapType::RootPage, 0).error().message(),
             "Cannot set ptrmap entry for page 2: it's a header/ptrmap page or invalid.");
-  pager->set_auto_vacuum_mode(AutoVacuumMode::Incremental);
-  EXPECT_EQ(pager->create_btree(kCreateBTreeTable).error().kind(), EngineError::Kind::InvalidArgument);
+  EXPECT_EQ(pager->ptrmap_get(4).error().kind(), EngineError::Kind::Corrupt);  // beyond the database
+  auto incremental = fresh_pager();
+  incremental->header().vacuum_mode_largest_root_page = 1;
+  incremental->header().incremental_vacuum_enabled = 1;
+  EXPECT_EQ(incremental->auto_vacuum_mode(), AutoVacuumMode::Incremental);
+  EXPECT_EQ(*incremental->create_btree(kCreateBTreeTable), 3u);  // the first page after the map page
+  EXPECT_EQ(*incremental->create_btree(kCreateBTreeIndex), 4u);
+  EXPECT_EQ(incremental->header().vacuum_mode_largest_root_page, 4u);
+  EXPECT_EQ(*incremental->ptrmap_get(4), (PtrmapEntry{PtrmapType::RootPage, 0}));
 }
 
 TEST(Pager, FreeListTrunksFillThenChainAndReachPageOne) {

@@ -254,8 +254,7 @@ TEST(SelectResults, SubqueriesAndInLists) {
       {"SELECT 1 WHERE 3 IN (SELECT k FROM u)", {"1"}},
       {"SELECT id, (SELECT 'yes' WHERE t.code > 5000) FROM t ORDER BY id", {"1|NULL", "2|NULL", "3|yes", "4|NULL"}},
   });
-  EXPECT_EQ(e.error("SELECT 1 IN (SELECT k, v FROM u)"), "Parse error: subquery on the right-hand side of IN must "
-                                                         "return one column");
+  EXPECT_EQ(e.error("SELECT 1 IN (SELECT k, v FROM u)"), "Parse error: sub-select returns 2 columns - expected 1");
   // A compound in an expression is read as SELECT * FROM (compound), correlated arms included.
   expect_rows(
       e,

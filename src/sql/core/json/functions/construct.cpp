@@ -4,6 +4,7 @@
 #include "common/utf8.hpp"
 #include "sql/core/json/conversion.hpp"
 #include "sql/core/json/jsonb/strings.hpp"
+#include "sql/core/json/jsonb/validity.hpp"
 #include "sql/core/json/jsonb/writer.hpp"
 #include "sql/core/types/value_limits.hpp"
 
@@ -53,7 +54,7 @@ EngineResult<Value> exec_json(const Value& x, std::optional<std::string> indent)
       return Value::text(std::move(text), TextSubtype::Json);
     }
     case ValueKind::Blob: {
-      MERIDRA_CHECK(check_jsonb_root(x.as_blob()));
+      MERIDRA_CHECK(check_jsonb_blob(x.as_blob()));
       MERIDRA_TRY(std::string text, write(x.as_blob(), indent));
       return Value::text(std::move(text), TextSubtype::Json);
     }

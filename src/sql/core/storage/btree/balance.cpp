@@ -71,6 +71,9 @@ EngineStatus BTreeCursor::balance_root() {
   c->overflow_cells = std::move(r->overflow_cells);
   btree_init_page(*r, is_table_type(type) ? PageType::TableInterior : PageType::IndexInterior, h, u);
   r->write_u32(8, static_cast<std::uint32_t>(child->id));
+  // The child took over the root's children and cells, and their overflow chains.
+  MERIDRA_CHECK(pager_->ptrmap_children(root.page));
+  MERIDRA_CHECK(pager_->ptrmap_children(child));
   root.idx = 0;
   stack_[1] = Level{std::move(child), -1};
   depth_ = 1;

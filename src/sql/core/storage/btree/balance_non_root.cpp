@@ -481,6 +481,19 @@ EngineStatus BTreeCursor::absorb_only_child(NonRootBalance& b) {
   return Unit{};
 }
 
+// With auto-vacuum, the pointer map follows the pages, child pages and overflow chains that changed
+// hands: the new pages hang under the parent, and each page is the parent of what its cells point to.
+// (A divider the parent could not place is recorded when the parent is balanced in turn.)
+EngineStatus BTreeCursor::record_parents(const NonRootBalance& b) {
+  if (!pager_->keeps_pointer_map()) return Unit{};
+  MERIDRA_CHECK(pager_->ptrmap_children(stack_[b.parent_level].page));
+  for (std::size_t i = 0; i < b.k; ++i) {
+    MERIDRA_CHECK(pager_->ptrmap_put(b.pages[i]->id, PtrmapType::BTreeNode, static_cast<std::uint32_t>(b.parent_id)));
+    MERIDRA_CHECK(pager_->ptrmap_children(b.pages[i]));
+  }
+  return Unit{};
+}
+
 EngineStatus BTreeCursor::balance_non_root(int parent_level) {
   NonRootBalance b;
   MERIDRA_CHECK(find_siblings(parent_level, b));
@@ -492,6 +505,7 @@ EngineStatus BTreeCursor::balance_non_root(int parent_level) {
   MERIDRA_CHECK(link_pages(b));
   MERIDRA_CHECK(fill_pages(b));
   MERIDRA_CHECK(absorb_only_child(b));
+  MERIDRA_CHECK(record_parents(b));
   // The siblings the new split no longer needs (all of them when the root took over the only child).
   for (std::size_t i = b.k; i < b.sibling_count; ++i) {
     MERIDRA_CHECK(pager_->free_page(b.siblings[i], b.siblings[i]->id));

@@ -87,8 +87,10 @@ class BTreeCursor {
   EngineStatus insert(const BTreeKey& key);
   // Deletes the current entry; next() and prev() then continue from its neighbours.
   EngineStatus delete_current();
-  // Frees every page of the tree (root included) and the overflow chains of its cells.
-  EngineStatus destroy();
+  // Frees every page of the tree (root included) and the overflow chains of its cells. With auto-vacuum
+  // the largest root then moves into the freed root's place: the answer is the page it came from, 0 when
+  // no root moved (Pager::free_root_page).
+  EngineResult<std::uint32_t> destroy();
   // Counts entries and, for each of the first k key columns, how often the prefix changes.
   EngineResult<std::pair<std::uint64_t, std::vector<std::uint64_t>>> collect_index_stats(std::size_t k);
 
@@ -179,7 +181,10 @@ class BTreeCursor {
   EngineStatus assign_pages(NonRootBalance& b);
   EngineStatus link_pages(NonRootBalance& b);
   EngineStatus absorb_only_child(NonRootBalance& b);
+  EngineStatus record_parents(const NonRootBalance& b);
   void mark_dirty(const PageRef& page);
+  // With auto-vacuum, records b-tree page `page` as the parent of the cell's first overflow page.
+  EngineStatus ptrmap_cell_overflow(PageType type, const CellBytes& cell, std::uint64_t page);
   EngineStatus free_cell_overflow(PageType type, const CellBytes& cell);
 
   std::shared_ptr<Pager> pager_;

@@ -70,7 +70,7 @@ EngineResult<bool> BTreeCursor::key_exists_in_index(std::span<const ValueRef> ke
   return !keys_differ(rec->values().first(v), key);
 }
 
-EngineStatus BTreeCursor::destroy() {
+EngineResult<std::uint32_t> BTreeCursor::destroy() {
   const std::size_t u = pager_->usable_space();
   // Collect the tree's pages first (each once: a page reached twice is a damaged tree), freeing the
   // overflow chains of their cells, then release the pages themselves.
@@ -100,12 +100,13 @@ EngineStatus BTreeCursor::destroy() {
     pages.push_back(std::move(again));
   }
   for (const PageRef& page : pages) {
+    if (page->id == root_page_) continue;
     MERIDRA_TRY(PageRef fresh, pager_->read_page(page->id));
     MERIDRA_CHECK(pager_->free_page(fresh, fresh->id));
   }
   while (depth_ >= 0) stack_[depth_--] = Level{};
   has_record_ = false;
-  return Unit{};
+  return pager_->free_root_page(root_page_);
 }
 
 EngineResult<std::pair<std::uint64_t, std::vector<std::uint64_t>>> BTreeCursor::collect_index_stats(std::size_t k) {

@@ -23,6 +23,13 @@ EngineStatus BTreeCursor::free_cell_overflow(PageType type, const CellBytes& cel
   return clear_overflow_pages(*pager_, info->first_page, info->payload_size, info->local);
 }
 
+EngineStatus BTreeCursor::ptrmap_cell_overflow(PageType type, const CellBytes& cell, std::uint64_t page) {
+  if (!pager_->keeps_pointer_map()) return Unit{};
+  MERIDRA_TRY(auto info, cell_overflow(type, cell, pager_->usable_space()));
+  if (!info) return Unit{};
+  return pager_->ptrmap_put(info->first_page, PtrmapType::Overflow1, static_cast<std::uint32_t>(page));
+}
+
 EngineStatus BTreeCursor::overwrite_or_insert(PageType type, std::size_t i, bool replace, CellBytes cell) {
   const std::size_t u = pager_->usable_space();
   Level& top = stack_[depth_];
@@ -36,6 +43,8 @@ EngineStatus BTreeCursor::overwrite_or_insert(PageType type, std::size_t i, bool
     MERIDRA_CHECK(drop_cell(*again, i, u));
   }
   MERIDRA_TRY(PageContent * target, load(top));
+  // A cell that does not fit waits for the balance, which records where its overflow chain ends up.
+  MERIDRA_CHECK(ptrmap_cell_overflow(type, cell, top.page->id));
   return insert_into_cell(*target, i, cell, u);
 }
 
@@ -151,6 +160,7 @@ EngineStatus BTreeCursor::delete_current() {
     mark_dirty(inner.page);
     MERIDRA_CHECK(drop_cell(*ipc, k, u));
     // A longer replacement may not fit; it then waits as an overflow cell for the balance below.
+    MERIDRA_CHECK(ptrmap_cell_overflow(type, replacement, inner.page->id));
     MERIDRA_CHECK(insert_into_cell(*ipc, k, replacement, u));
     edited.assign(static_cast<std::size_t>(depth_) + 1, false);
     edited[static_cast<std::size_t>(level)] = true;

@@ -31,6 +31,15 @@ std::string IntegrityCheckError::to_string() const {
              ". content_area=" + f(3) + ", is_free_block=" + (fields.at(4) ? "true" : "false");
     case K::FragmentCountMismatch:
       return "Page " + f(0) + " unexpected fragmentation got=" + f(1) + ", expected=" + f(2);
+    case K::PtrmapEntryMismatch:
+      return "Bad pointer-map entry of page " + f(0) + ": expected=(" + f(1) + "," + f(2) + ") got=(" + f(3) + "," +
+             f(4) + ")";
+    case K::PageNeverUsed: return "Page " + f(0) + " is never used";
+    case K::PageReferencedTwice: return "Page " + f(0) + " is referenced twice";
+    case K::LargestRootMismatch:
+      return "Largest root page (" + f(0) + ") disagrees with the header (" + f(1) + ")";
+    case K::RootAfterOtherPage: return "Root page " + f(0) + " lies after page " + f(1) + ", which is not a root";
+    case K::IncrementalVacuumWithoutMap: return "Incremental vacuum is on while auto-vacuum is off";
   }
   return {};
 }

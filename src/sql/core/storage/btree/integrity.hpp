@@ -22,6 +22,13 @@ struct IntegrityCheckError {
     FreeblockBeyondPage,
     RangeOverlap,
     FragmentCountMismatch,
+    // The pointer map of an auto-vacuum database (pointer_map_check.hpp).
+    PtrmapEntryMismatch,
+    PageNeverUsed,
+    PageReferencedTwice,
+    LargestRootMismatch,
+    RootAfterOtherPage,
+    IncrementalVacuumWithoutMap,
   };
   Kind kind;
   std::vector<std::int64_t> fields;  // in the order of the display text

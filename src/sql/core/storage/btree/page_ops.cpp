@@ -289,6 +289,10 @@ EngineResult<CellBytes> fill_cell_payload(Pager& pager, PageType type, std::opti
       std::memcpy(page->contents->buffer->data() + 4, payload.data() + pos, k);
       if (last) {
         put_u32(last->contents->buffer->data(), static_cast<std::uint32_t>(page->id));
+        // The first page's entry names the b-tree page, which the cell's inserter knows.
+        if (pager.keeps_pointer_map()) {
+          MERIDRA_CHECK(pager.ptrmap_put(page->id, PtrmapType::Overflow2, static_cast<std::uint32_t>(last->id)));
+        }
       } else {
         first_id = static_cast<std::uint32_t>(page->id);
       }

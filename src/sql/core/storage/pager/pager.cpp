@@ -17,12 +17,6 @@ EngineError cache_error(const PageCacheError& e, const std::string& prefix) {
 
 }  // namespace
 
-bool is_ptrmap_page(std::uint64_t p, std::uint32_t page_size) {
-  return p >= 2 && (p - 2) % (page_size / 5 + 1) == 0;
-}
-
-std::uint64_t ptrmap_page_of(std::uint64_t d, std::uint32_t page_size) { return d - (d - 2) % (page_size / 5 + 1); }
-
 Pager::Pager(std::shared_ptr<DatabaseHeader> committed_header, std::shared_ptr<DatabaseStorage> db_file,
              std::shared_ptr<Wal> wal, std::shared_ptr<IoBackend> io, std::shared_ptr<PageCache> page_cache,
              std::shared_ptr<BufferPool> buffer_pool)
@@ -98,16 +92,21 @@ EngineStatus Pager::insert_new_page(const PageRef& page) {
 }
 
 EngineResult<PageRef> Pager::allocate_page() {
-  std::uint64_t s = header_->database_size;
-  std::uint64_t n = s + 1;
+  std::uint64_t n = std::uint64_t{header_->database_size} + 1;
   const std::uint32_t ps = page_size();
-  if (auto_vacuum_mode_ == AutoVacuumMode::Full && is_ptrmap_page(n, ps)) {
-    // The pointer-map page starts cleared, so no stale entries from a recycled buffer survive.
-    PageRef map = allocate_page_buffer(n, *buffer_pool_, 0);
-    std::memset(map->contents->buffer->data(), 0, map->contents->size());
-    MERIDRA_CHECK(insert_new_page(map));
+  const std::size_t u = usable_space();
+  const bool map = keeps_pointer_map();
+  // The lock-byte page is stepped over and never written; a map page that falls due is placed (cleared,
+  // so that no stale entries from a recycled buffer survive).
+  while (n == lock_byte_page(ps) || (map && is_ptrmap_page(n, ps, u))) {
+    if (n != lock_byte_page(ps)) {
+      PageRef map_page = allocate_page_buffer(n, *buffer_pool_, 0);
+      std::memset(map_page->contents->buffer->data(), 0, map_page->contents->size());
+      MERIDRA_CHECK(insert_new_page(map_page));
+    }
     n += 1;
   }
+  if (n > UINT32_MAX) return Err{EngineError(EngineError::Kind::IOError, "database or disk is full")};
   PageRef page = allocate_page_buffer(n, *buffer_pool_, 0);
   MERIDRA_CHECK(insert_new_page(page));
   header_->database_size = static_cast<std::uint32_t>(n);
@@ -127,55 +126,6 @@ EngineResult<PageRef> Pager::allocate_overflow_page() {
   return page;
 }
 
-EngineResult<std::uint32_t> Pager::create_btree(std::uint8_t flags) {
-  MERIDRA_INVARIANT(flags & (kCreateBTreeTable | kCreateBTreeIndex), "Invalid flags state");
-  PageType type = (flags & kCreateBTreeTable) ? PageType::TableLeaf : PageType::IndexLeaf;
-  switch (auto_vacuum_mode_) {
-    case AutoVacuumMode::None: {
-      MERIDRA_TRY(PageRef page, do_allocate_page(type, 0));
-      return static_cast<std::uint32_t>(page->id);
-    }
-    case AutoVacuumMode::Incremental:
-      return Err{EngineError::invalid_argument(
-          "incremental auto_vacuum mode is not supported yet; cannot allocate a b-tree root page")};
-    case AutoVacuumMode::Full: break;
-  }
-  if (header_->vacuum_mode_largest_root_page == 0) {
-    return Err{EngineError::corrupt("largest root page is 0 in an auto-vacuum database header")};
-  }
-  MERIDRA_TRY(PageRef page, do_allocate_page(type, 0));
-  auto root = static_cast<std::uint32_t>(page->id);
-  MERIDRA_CHECK(ptrmap_put(root, PtrmapType::RootPage, 0));
-  if (header_->vacuum_mode_largest_root_page < root) {
-    header_->vacuum_mode_largest_root_page = root;
-    MERIDRA_CHECK(write_database_header());
-  }
-  return root;
-}
-
-EngineStatus Pager::ptrmap_put(std::uint64_t d, PtrmapType type, std::uint32_t parent) {
-  const std::uint32_t ps = page_size();
-  if (d <= 2 || is_ptrmap_page(d, ps)) {
-    return Err{EngineError::internal("Cannot set ptrmap entry for page " + std::to_string(d) +
-                                     ": it's a header/ptrmap page or invalid.")};
-  }
-  std::uint64_t m = ptrmap_page_of(d, ps);
-  std::size_t offset = static_cast<std::size_t>(d - m - 1) * 5;
-  MERIDRA_TRY(PageRef map, read_page(m));
-  if (!map->contents) return Err{EngineError::internal("Ptrmap page " + std::to_string(m) + " content not loaded")};
-  auto bytes = map->contents->as_span();
-  if (offset + 5 > bytes.size()) {
-    return Err{EngineError::internal("Ptrmap offset " + std::to_string(offset) +
-                                     " + entry size 5 out of bounds for page " + std::to_string(m) +
-                                     " (actual data len " + std::to_string(bytes.size()) + ")")};
-  }
-  bytes[offset] = static_cast<std::uint8_t>(type);
-  put_u32(bytes.data() + offset + 1, parent);
-  map->set_dirty();
-  add_dirty(m);
-  return Unit{};
-}
-
 EngineStatus Pager::free_page(PageRef page, std::uint64_t n) {
   if (n < 2 || n > header_->database_size) {
     return Err{EngineError::corrupt("Invalid page number " + std::to_string(n) + " for free operation")};
@@ -186,6 +136,7 @@ EngineStatus Pager::free_page(PageRef page, std::uint64_t n) {
     MERIDRA_TRY(PageRef read, read_page(n));
     page = std::move(read);
   }
+  if (keeps_pointer_map()) MERIDRA_CHECK(ptrmap_put(n, PtrmapType::FreePage, 0));
   const std::uint32_t trunk = header_->freelist_trunk_page;
   if (trunk != 0) {
     MERIDRA_TRY(PageRef t, read_page(trunk));

@@ -29,12 +29,17 @@
 #include "sql/core/storage/database_header.hpp"
 #include "sql/core/storage/database_storage.hpp"
 #include "sql/core/storage/page_cache.hpp"
+#include "sql/core/storage/pager/pointer_map.hpp"
 #include "sql/core/storage/wal/wal.hpp"
 
 namespace quorl::core {
 
+// The auto-vacuum mode is the database header's: none while the largest-root-page field is 0, else
+// incremental when the incremental-vacuum field is non-zero, else full. Both auto-vacuum modes keep the
+// pointer map and the b-tree roots at the front of the file (every root page before every other page but
+// page 1 and the map pages), so that pages behind the roots can move without a change to the schema. This
+// engine never moves them at commit: the file keeps its free pages in both modes.
 enum class AutoVacuumMode { None, Full, Incremental };
-enum class PtrmapType : std::uint8_t { RootPage = 1, FreePage = 2, Overflow1 = 3, Overflow2 = 4, BTreeNode = 5 };
 
 // Flags of create_btree.
 inline constexpr std::uint8_t kCreateBTreeTable = 1;
@@ -56,10 +61,6 @@ struct PagerCommitResult {
   CheckpointResult checkpoint;
 };
 
-// Pointer-map geometry for page size P: page 2 and every (P/5 + 1)-th page after it hold the map.
-bool is_ptrmap_page(std::uint64_t page, std::uint32_t page_size);
-std::uint64_t ptrmap_page_of(std::uint64_t data_page, std::uint32_t page_size);
-
 class Pager {
  public:
   // `committed_header`: the database's header as of the log's last commit, shared by its pagers; the
@@ -70,23 +71,42 @@ class Pager {
   Pager(const Pager&) = delete;
   Pager& operator=(const Pager&) = delete;
 
-  // --- reads, allocation, free list, pointer map ---
+  // --- reads, allocation, free list ---
   // The page, loaded. Corrupt when `n` is 0 or beyond the database size.
   EngineResult<PageRef> read_page(std::uint64_t n);
   // Whether `page` is what read_page(n) would give now (the loaded page cached under n), without taking
   // a new reference: a cursor that kept the page from an earlier walk uses it again.
   bool still_current(const PageRef& page, std::uint64_t n);
   void add_dirty(std::uint64_t n) { dirty_pages_.insert(n); }
+  // A new page at the end of the database, stepping over the lock-byte page and, with auto-vacuum,
+  // placing the pointer-map pages that fall due. Its pointer-map entry is the caller's to write.
   EngineResult<PageRef> allocate_page();
   EngineResult<PageRef> do_allocate_page(PageType type, std::size_t header_offset);
   EngineResult<PageRef> allocate_overflow_page();
-  EngineResult<std::uint32_t> create_btree(std::uint8_t flags);
-  EngineStatus ptrmap_put(std::uint64_t data_page, PtrmapType type, std::uint32_t parent);
-  // Puts page `n` on the free list and writes the changed free-list fields into page 1.
+  // Puts page `n` on the free list (with auto-vacuum, marks it free in the pointer map) and writes the
+  // changed free-list fields into page 1.
   EngineStatus free_page(PageRef page, std::uint64_t n);
   EngineStatus update_dirty_page(std::uint64_t n, PageRef page);
   // Copies the in-memory header into page 1 and makes page 1 part of the next commit.
   EngineStatus write_database_header();
+
+  // --- b-tree roots and the pointer map (pager_autovacuum.cpp) ---
+  // A new empty b-tree (kCreateBTreeTable or kCreateBTreeIndex) and its root page. With auto-vacuum the
+  // root is the page after the largest root (map pages and the lock-byte page stepped over); the page
+  // that was there moves to the end of the file, or leaves the free list.
+  EngineResult<std::uint32_t> create_btree(std::uint8_t flags);
+  // Frees the root page of a b-tree whose other pages are freed already. With auto-vacuum the page of
+  // the largest root then moves into the freed root's place, and the answer is the page it came from (0
+  // when none moved): the schema must name the moved tree by its new root.
+  EngineResult<std::uint32_t> free_root_page(std::uint32_t root);
+  // The entry of page `page`. Corrupt for a page that has none (page 1, a map page, the lock-byte page,
+  // a page beyond the database) and for an entry of an unknown type.
+  EngineResult<PtrmapEntry> ptrmap_get(std::uint64_t page);
+  // Writes the entry of `page` (only when it changes). InternalError for a page that has none.
+  EngineStatus ptrmap_put(std::uint64_t page, PtrmapType type, std::uint32_t parent);
+  // With auto-vacuum, records `page` (a b-tree page) as the parent of the pages it refers to: its child
+  // pages and the first overflow page of each cell on it. Cells not yet placed on it are not looked at.
+  EngineStatus ptrmap_children(const PageRef& page);
 
   // --- transactions, savepoints, checkpoints ---
   // Starts a read transaction on the log. When a commit happened since this connection last read or
@@ -127,8 +147,8 @@ class Pager {
   const std::vector<PagerSavepoint>& savepoints() const { return savepoints_; }
   // Pages written to the log to make room in a full cache, since the pager was made.
   std::uint64_t spilled_pages() const { return spilled_pages_; }
-  AutoVacuumMode auto_vacuum_mode() const { return auto_vacuum_mode_; }
-  void set_auto_vacuum_mode(AutoVacuumMode m) { auto_vacuum_mode_ = m; }
+  AutoVacuumMode auto_vacuum_mode() const;
+  bool keeps_pointer_map() const { return auto_vacuum_mode() != AutoVacuumMode::None; }
   // 0 OFF (no syncs), 1 NORMAL, 2 FULL, 3 EXTRA; every mode but OFF syncs at commit.
   std::uint8_t synchronous() const { return synchronous_; }
   void set_synchronous(std::uint8_t mode) { synchronous_ = mode; }
@@ -155,6 +175,17 @@ class Pager {
   EngineStatus write_pending_frames(const std::vector<PageRef>& pages);
   // The checkpoint a commit runs once the log is long enough.
   EngineResult<PagerCommitResult> checkpoint_after_commit();
+  // Takes page `n` off the free list. Corrupt when it is not on it.
+  EngineStatus take_free_page(std::uint64_t n);
+  // Gives page object `a` the number of `b` and `b` the number of `a`: the bytes stay with their objects,
+  // so a cursor that holds one of them keeps reading the same contents under the new number.
+  EngineStatus exchange_page_numbers(const PageRef& a, const PageRef& b);
+  // Moves the content of page `from` (an entry `entry` in the map) to a new page at the end of the file
+  // and repoints its parent and its children there; `from` is left with a page object of its own, whose
+  // bytes the caller formats.
+  EngineResult<PageRef> move_page_to_end(std::uint64_t from, PtrmapEntry entry);
+  // Repoints the reference that `entry.parent` holds to page `from` at page `to`.
+  EngineStatus repoint_parent(PtrmapEntry entry, std::uint64_t from, std::uint64_t to);
 
   std::shared_ptr<DatabaseHeader> header_;     // this connection's
   std::shared_ptr<DatabaseHeader> committed_;  // the database's, as of the log's last commit
@@ -164,7 +195,6 @@ class Pager {
   std::shared_ptr<PageCache> page_cache_;
   std::shared_ptr<BufferPool> buffer_pool_;
   std::set<std::uint64_t> dirty_pages_;
-  AutoVacuumMode auto_vacuum_mode_ = AutoVacuumMode::None;
   std::vector<PagerSavepoint> savepoints_;
   std::uint8_t synchronous_ = 1;
   std::uint64_t spilled_pages_ = 0;

@@ -86,6 +86,18 @@ EngineResult<bool> Pager::spill_dirty_pages() {
 }
 
 EngineResult<PagerCommitResult> Pager::commit_tx() {
+  // The records this engine writes use the serial types of integers 0 and 1 and its indexes keep DESC
+  // order, which the file format allows from schema format 4: a file of an older format (or of none yet)
+  // takes format 4 with its first change.
+  if (!dirty_pages_.empty() || wal_->has_uncommitted_frames()) {
+    bool raise = false;
+    {
+      std::lock_guard<std::mutex> lock(header_->lock);
+      raise = header_->schema_format < kSchemaFormat;
+      if (raise) header_->schema_format = kSchemaFormat;
+    }
+    if (raise) MERIDRA_CHECK(write_database_header());
+  }
   if (dirty_pages_.empty() && wal_->has_uncommitted_frames()) {
     // Frames written by savepoints or spills still need a commit frame; page 1 carries it.
     MERIDRA_TRY(PageRef page1, read_page(1));

@@ -4,6 +4,7 @@
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/schema/key_term.hpp"
 #include "sql/core/translate/ddl/index_fill.hpp"
+#include "sql/core/translate/write/btree_destroy.hpp"
 #include "sql/core/translate/write/identifier_text.hpp"
 #include "sql/core/translate/write/schema_row_delete.hpp"
 #include "sql/core/translate/write/schema_rows.hpp"
@@ -201,8 +202,7 @@ EngineResult<vdbe::ProgramBuilder> translate_drop_index(const Schema& schema, co
   b.emit_schema_version_bump(db);
   const BranchOffset keep_tree = b.allocate_label();
   b.emit_insn(insn::IfNot{.reg = deleted, .target_pc = keep_tree, .jump_if_null = true});
-  const std::size_t former_root = b.alloc_register();
-  b.emit_insn(insn::Destroy{.root = index->root_page, .former_root_reg = former_root, .is_temp = db});
+  emit_destroy_btrees(b, schema, db, {index->root_page});
   b.resolve_label_checked(keep_tree);
   b.emit_insn(insn::DropIndex{.db = db, .index = index});
   b.epilogue(vdbe::TransactionMode::Write);

@@ -130,6 +130,13 @@ EngineStatus emit_from_clause_subqueries(ProgramBuilder& b, EmitContext& ctx, Ta
 
 namespace {
 
+// The subquery of a scalar value or of `lhs IN (...)` gives one column.
+EngineStatus expect_one_column(const SelectPlan& plan) {
+  if (plan.result_columns.size() == 1) return Unit{};
+  return Err{EngineError::parse("sub-select returns " + std::to_string(plan.result_columns.size()) +
+                                " columns - expected 1")};
+}
+
 parser::Select select_star_from(parser::Select inner) {
   parser::FromClause from;
   from.select = std::make_unique<parser::TableSource>(parser::TableSource{
@@ -177,6 +184,8 @@ EngineResult<PlannedSubquery> plan_expression_subquery(ProgramBuilder& b, const 
 
 EngineStatus emit_expression_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubquery planned, bool exists,
                                       std::size_t target) {
+  // A scalar subquery stands for one value: a SELECT of several columns is refused, never cut to its first.
+  if (!exists) MERIDRA_CHECK(expect_one_column(planned.plan));
   BranchOffset end = b.allocate_label();
   CorrelationProbe probe{planned.enclosing, planned.correlated};
   // The value is kept in a register of its own and copied to the target on every evaluation: code that
@@ -205,9 +214,7 @@ EngineStatus emit_expression_subquery(ProgramBuilder& b, const ExprEnv& env, Pla
 EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubquery planned, std::size_t lhs,
                               std::size_t target, bool negated, Affinity lhs_affinity, ExprCollation lhs_collation) {
   SelectPlan& plan = planned.plan;
-  if (plan.result_columns.size() != 1) {
-    return Err{EngineError::parse("subquery on the right-hand side of IN must return one column")};
-  }
+  MERIDRA_CHECK(expect_one_column(plan));
   // Both sides take the comparison's affinity, and the set is ordered by the comparison's collation, as
   // `lhs = value` would compare them.
   const Expr& rhs = plan.result_columns[0].expr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/schema/view_trigger_entry.hpp"
 #include "sql/core/translate/plan/plan_copy.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/ctes.hpp"
@@ -28,6 +29,28 @@ std::optional<std::string> alias_identifier(const std::optional<parser::Alias>& 
 JoinedTable schema_joined_table(Table table, std::string identifier, TableReferenceId id) {
   return JoinedTable{AccessOperation{AccessOperation::Scan{}}, std::move(table), std::move(identifier), id,
                      std::nullopt, ColumnUsedMask{}};
+}
+
+// Whether the name reaches the temporary database's schema table (sqlite_temp_schema, or any schema
+// table's name under the qualifier temp).
+bool names_temp_schema_table(std::optional<std::string_view> database, const std::string& name) {
+  const bool temp_name = name == "sqlite_temp_schema" || name == "sqlite_temp_master";
+  if (!database) return temp_name;
+  return normalize_ident(*database) == "temp" && (temp_name || name == "sqlite_schema" || name == "sqlite_master");
+}
+
+// The temporary database's schema table while that database is not made yet (it is made by the first
+// object created in it): a table of the schema table's columns without rows.
+const View& unmade_temp_schema_table() {
+  static const View view = [] {
+    auto parsed = parse_create_view_entry(
+        "CREATE VIEW sqlite_temp_schema(type, name, tbl_name, rootpage, sql) AS "
+        "SELECT NULL, NULL, NULL, NULL, NULL WHERE 0",
+        "sqlite_temp_schema");
+    MERIDRA_INVARIANT(parsed.ok(), "the empty temporary schema table parses");
+    return std::move(parsed).value();
+  }();
+  return view;
 }
 
 struct FromPlanner {
@@ -90,13 +113,19 @@ struct FromPlanner {
       return Unit{};
     }
     std::optional<std::string_view> database;
+    // The temporary database is there for every connection, made or not.
+    const bool temp_made = ctx.schema.is_known_database("temp");
     if (item.name.db_name) {
-      if (!ctx.schema.is_known_database(item.name.db_name->text)) {
+      const bool temp = normalize_ident(item.name.db_name->text) == "temp";
+      if (!ctx.schema.is_known_database(item.name.db_name->text) && !temp) {
         return Err{EngineError::parse("unknown database " + item.name.db_name->text)};
       }
       database = item.name.db_name->text;
     }
     auto table = ctx.schema.get_table_in_database(database, item.name.name.text);
+    if (!table && !temp_made && names_temp_schema_table(database, name)) {
+      return plan_view(unmade_temp_schema_table(), alias.value_or(name));
+    }
     if (!table) {
       for (auto& outer : refs.outer_query_refs) {
         if (outer.identifier != name) continue;

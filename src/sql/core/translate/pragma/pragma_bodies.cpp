@@ -168,15 +168,18 @@ EngineStatus update_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const par
       return Unit{};
     }
     case PragmaName::AutoVacuum: {
-      std::optional<std::string> word = bare_word(value);
-      if (!word) return Err{EngineError::invalid_argument("invalid auto vacuum mode")};
-      const std::string mode = meridra::common::to_lower_utf8(*word);
-      if (mode == "incremental") {
-        return Err{EngineError::invalid_argument(
-            "incremental auto_vacuum mode (auto_vacuum = 2) is not supported yet; use 'none' or 'full'")};
+      // NONE, FULL or INCREMENTAL, or their numbers 0, 1 and 2.
+      std::optional<std::int64_t> mode;
+      if (std::optional<std::string> word = bare_word(value)) {
+        const std::string lower = meridra::common::to_lower_utf8(*word);
+        const char* const names[] = {"none", "full", "incremental"};
+        const auto* hit = std::find(std::begin(names), std::end(names), lower);
+        if (hit != std::end(names)) mode = hit - std::begin(names);
+      } else if (auto number = parse_signed_number(value); number.ok() && number->is_integer()) {
+        mode = number->as_integer();
       }
-      if (mode != "none" && mode != "full") return Err{EngineError::invalid_argument("invalid auto vacuum mode")};
-      write_setting(b, ConnectionSetting::AutoVacuum, mode == "full" ? 1 : 0);
+      if (!mode || *mode < 0 || *mode > 2) return Err{EngineError::invalid_argument("invalid auto vacuum mode")};
+      write_setting(b, ConnectionSetting::AutoVacuum, *mode);
       return Unit{};
     }
     case PragmaName::CacheSize: {

@@ -108,15 +108,22 @@ EngineResult<Choice> choose_targets(const Schema& schema, const std::optional<pa
   const std::string& name = target->name.text;
   if (target->db_name) {
     const std::string db = normalize_ident(target->db_name->text);
-    if (db != "main" && db != "temp") {
-      if (!schema.is_known_database(db)) return Err{EngineError::parse("no such database: " + target->db_name->text)};
+    if (db != "main") {
+      if (db != "temp" && !schema.is_known_database(db)) {
+        return Err{EngineError::parse("no such database: " + target->db_name->text)};
+      }
       return Err{EngineError::parse("ANALYZE of a table outside the main database is not supported: " +
                                     target->db_name->text + "." + name)};
     }
-    return named_target(schema, name, db == "main");
+    return named_target(schema, name, true);
   }
   const std::string bare = normalize_ident(name);
-  if (bare == "main" || bare == "temp") return all_targets(schema);
+  if (bare == "main") return all_targets(schema);
+  // A database name comes before a table's, and the temporary database is there for every connection,
+  // made or not.
+  if (bare == "temp") {
+    return Err{EngineError::parse("ANALYZE of a database other than main is not supported: " + name)};
+  }
   return named_target(schema, name, false);
 }
 

@@ -34,6 +34,8 @@ EngineStatus emit_not_null_check(vdbe::ProgramBuilder& b, const BTreeTable& tabl
                                  bool savepoint, ExprEnv& env) {
   const Column& c = table.columns[column];
   const std::string description = table.name + "." + c.name.value_or("");
+  // The statement's OR clause, else the column's NOT NULL ... ON CONFLICT clause.
+  if (!resolution) resolution = c.notnull_conflict;
   if (resolution == Resolve::Ignore) {
     b.emit_insn(insn::IsNull{.reg = reg, .target_pc = skip_row});
     return meridra::common::Unit{};

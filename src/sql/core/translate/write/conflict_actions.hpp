@@ -30,7 +30,8 @@ void emit_delete_conflicting_row(vdbe::ProgramBuilder& b, const BTreeTable& tabl
 void emit_replace_row(vdbe::ProgramBuilder& b, const BTreeTable& table, std::size_t table_cursor,
                       std::size_t rowid_reg, const std::vector<IndexCursor>& indexes);
 
-// The NOT NULL check of column `column` of `table`, whose new value stands in `reg`. Under IGNORE a NULL
+// The NOT NULL check of column `column` of `table`, whose new value stands in `reg`, under `resolution`
+// (the statement's OR clause) or else the column's own NOT NULL ON CONFLICT clause. Under IGNORE a NULL
 // jumps to `skip_row`; under REPLACE it takes the column's default (a NULL default still fails); otherwise
 // a NULL stops the statement with "NOT NULL constraint failed: t.c", rolling back to the statement
 // savepoint first when `savepoint`.

@@ -6,6 +6,7 @@
 #include "sql/core/schema/schema_loader.hpp"
 #include "sql/core/schema/stat1_loader.hpp"
 #include "sql/core/storage/btree/integrity.hpp"
+#include "sql/core/storage/btree/pointer_map_check.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
 #include "sql/core/vdbe/schema_reload.hpp"
@@ -126,9 +127,10 @@ HandlerResult op_destroy(const Program& p, ProgramState& s, const Insn& i, const
   MERIDRA_TRY(auto pg, pager_of(p, s, in.is_temp, true, pager));
   if (!pg) return InsnFunctionStepResult::Busy;
   BTreeCursor cursor(pg, static_cast<std::uint32_t>(in.root));
-  MERIDRA_CHECK(cursor.destroy());
-  // Freed pages go to the free list; no page is moved into the freed root's place.
-  s.set(in.former_root_reg, Value::integer(0));
+  // With auto-vacuum the largest root moves into the freed root's place: the program rewrites the schema
+  // rows that name it and then reads the schema again.
+  MERIDRA_TRY(const std::uint32_t moved, cursor.destroy());
+  s.set(in.former_root_reg, Value::integer(moved));
   return advance(s);
 }
 
@@ -240,6 +242,7 @@ HandlerResult op_integrity_ck(const Program& p, ProgramState& s, const Insn& i, 
   MERIDRA_INVARIANT(pg != nullptr, "the program runs with a pager");
   std::vector<IntegrityCheckError> findings;
   for (std::size_t root : in.roots) MERIDRA_CHECK(integrity_check_tree(root, findings, *pg));
+  MERIDRA_CHECK(check_pointer_map(pg, findings));
   std::string text;
   for (const auto& f : findings) {
     if (!text.empty()) text += '\n';
