@@ -16,6 +16,7 @@
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/step_text.hpp"
+#include "crs/factory/vertical_leg.hpp"
 #include "crs/proj_string_writer.hpp"
 #include "engine/core/angles.hpp"
 #include "grids/search_path.hpp"
@@ -241,8 +242,68 @@ List framed_operations(const Crs& source, const Crs& target, const OperationOpti
                        crs::DatabaseLookup* lookup, std::vector<std::string>* missing_grids,
                        std::vector<std::string>* refusals, const Frames& outer);
 
-// The compound pair's candidates, compiled in `frames`: those of the horizontal parts with the height set
-// aside around them, else the ballpark.
+List database_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
+                         crs::DatabaseLookup& lookup, const std::optional<std::string>& source_code,
+                         const std::optional<std::string>& target_code, MissingGrids& missing);
+
+// The compound pair's candidates that change the height too, compiled in `frames`: each database operation
+// between the two sides' heights, run at the latitude and longitude of the CRS it is stated for (a
+// geographic side's own, else the source's horizontal part, or the target's beside a vertical source),
+// joined with each of the horizontal parts' candidates, which set the height aside. None where the heights
+// have no operation between them or a grid it needs is missing.
+List height_changing_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
+                                crs::DatabaseLookup& lookup, MissingGrids& missing, const Frames& frames,
+                                Compiled& compiled) {
+  const std::optional<Crs> vs = height_side(source);
+  const std::optional<Crs> vt = height_side(target);
+  if (!vs.has_value() || !vt.has_value()) return {};
+  const std::optional<std::string> s = database_code_of(*vs, lookup);
+  const std::optional<std::string> t = database_code_of(*vt, lookup);
+  if (!s.has_value() || !t.has_value() || *s == *t) return {};
+  List verticals = database_candidates(*vs, *vt, options, lookup, s, t, missing);
+  const Crs& hs = horizontal_part(source);
+  const Crs& ht = horizontal_part(target);
+  List out;
+  if (source.kind() == CrsKind::Vertical || target.kind() == CrsKind::Vertical) {
+    // The horizontal values pass through: they are the compound side's, at which the height changes.
+    const Crs& at = source.kind() == CrsKind::Vertical ? ht : hs;
+    for (CandidateOperation& v : verticals) {
+      const std::optional<std::vector<std::string>> steps = vertical_step_texts(at, v.operation.text);
+      if (!steps.has_value()) continue;
+      auto op = prepare_operation(source, target, pipeline_from_steps(*steps));
+      if (!op.ok()) continue;
+      v.operation = std::move(op).value();
+      compiled.add(out, single(std::move(v)), frames);
+    }
+    crs::sort_candidates(out, options, &lookup);
+    return out;
+  }
+  // Toward a geographic CRS the height changes at its own position, after the horizontal operation; from
+  // one, before it, at its position, as from a compound source at its horizontal part's.
+  const bool at_target = target.kind() == CrsKind::Geographic;
+  const StepsAround height = compound_height_steps(source, target);
+  for (const CandidateOperation& v : verticals) {
+    const std::optional<std::vector<std::string>> steps = vertical_step_texts(at_target ? ht : hs, v.operation.text);
+    if (!steps.has_value()) continue;
+    std::vector<std::string> before = height.before, after = height.after;
+    if (at_target) {
+      after.insert(after.end(), steps->begin(), steps->end());
+    } else {
+      before.insert(before.begin(), steps->begin(), steps->end());
+    }
+    const Frames inner = framed_in(Frame{&source, &target, std::move(before), std::move(after)}, frames);
+    for (CandidateOperation& h :
+         framed_operations(hs, ht, options, &lookup, missing.names(), missing.refusals(), inner)) {
+      CompiledOperation op = std::move(h.operation);
+      out.push_back(joined_record(h, v, std::move(op), lookup));
+    }
+  }
+  crs::sort_candidates(out, options, &lookup);
+  return out;
+}
+
+// The compound pair's candidates, compiled in `frames`: those that change the height as well, else those of
+// the horizontal parts with the height set aside around them, else the ballpark.
 List compound_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
                          crs::DatabaseLookup* lookup, MissingGrids& missing, const Frames& frames,
                          Compiled& compiled) {
@@ -252,6 +313,10 @@ List compound_candidates(const Crs& source, const Crs& target, const OperationOp
   if (hs.kind() == CrsKind::Compound || ht.kind() == CrsKind::Compound) {
     compiled.add(out, single(prepared_ballpark_hub_candidate(source, target)), frames);
     return out;
+  }
+  if (lookup != nullptr) {
+    out = height_changing_candidates(source, target, options, *lookup, missing, frames, compiled);
+    if (!out.empty()) return out;
   }
   // The horizontal candidates come compiled in their compound form.
   StepsAround height = compound_height_steps(source, target);

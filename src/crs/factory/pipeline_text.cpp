@@ -106,6 +106,21 @@ std::string pipeline_around(const std::vector<std::string>& before, std::string_
   return out;
 }
 
+std::optional<std::vector<std::string>> pipeline_step_texts(std::string_view text) {
+  static constexpr std::string_view kStep = " +step ";
+  const std::string whole = pipeline_around({}, text, {});
+  std::size_t at = whole.find(kStep);
+  if (at != kPipeline.size()) return std::nullopt;
+  std::vector<std::string> steps;
+  while (at != std::string::npos) {
+    const std::size_t start = at + kStep.size();
+    const std::size_t next = whole.find(kStep, start);
+    steps.push_back(whole.substr(start, next == std::string::npos ? std::string::npos : next - start));
+    at = next;
+  }
+  return steps;
+}
+
 Crs geographic_3d_on_datum(const GeodeticCrs& geodetic) {
   return Crs::geographic(GeodeticCrs{geodetic.datum, geodetic.name, geographic_3d_axes(), std::nullopt, std::nullopt});
 }

@@ -2,6 +2,7 @@
 // pipeline through the two datums' towgs84 shifts. Pure functions, safe on any thread.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,9 @@ std::vector<std::string> invert_step_texts(const std::vector<std::string>& steps
 // pipeline; an inverted pipeline is written as its steps reversed and each inverted. Empty texts are dropped.
 std::string pipeline_around(const std::vector<std::string>& before, std::string_view text,
                             const std::vector<std::string>& after);
+// The steps of `text` (one step or a pipeline, inverted or not) in the order they run, each one text, for
+// setting into a larger pipeline step by step; none for a pipeline with options of its own beside its steps.
+std::optional<std::vector<std::string>> pipeline_step_texts(std::string_view text);
 
 // The geographic 3D CRS on a geodetic CRS's datum, without an identifier: the longitude, latitude and
 // ellipsoidal height that a geocentric CRS's X, Y, Z are on its ellipsoid.

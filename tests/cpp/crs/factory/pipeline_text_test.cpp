@@ -113,6 +113,18 @@ TEST(InvertStepText, RewritingsRunAsTheTextDoes) {
   }
 }
 
+// A text's steps in the order they run, to be set one by one into a larger pipeline: an inverted pipeline
+// runs its steps backwards, each inverted; a pipeline with options of its own beside its steps has none.
+TEST(PipelineStepTexts, StepsInRunOrder) {
+  using Steps = std::vector<std::string>;
+  EXPECT_EQ(pipeline_step_texts("+proj=vgridshift +grids=g.gtx"), (Steps{"+proj=vgridshift +grids=g.gtx"}));
+  EXPECT_EQ(pipeline_step_texts("+proj=pipeline +step +proj=a +step +inv +proj=b"),
+            (Steps{"+proj=a", "+inv +proj=b"}));
+  EXPECT_EQ(pipeline_step_texts("+proj=pipeline +inv +step +proj=a +step +proj=b +x=1"),
+            (Steps{"+proj=b +x=1 +inv", "+proj=a +inv"}));
+  EXPECT_EQ(pipeline_step_texts("+proj=pipeline +ellps=GRS80 +step +proj=a"), std::nullopt);
+}
+
 TEST(PipelineFromSteps, DropsEmptyTexts) {
   EXPECT_EQ(pipeline_from_steps({}), "+proj=pipeline +step +proj=noop");
   EXPECT_EQ(pipeline_from_steps({"", ""}), "+proj=pipeline +step +proj=noop");

@@ -1,0 +1,37 @@
+// The vertical part of an operation between a compound CRS (horizontal + height) and a CRS with heights of
+// its own (a geographic CRS's ellipsoidal heights, a vertical CRS, another compound CRS): which CRSs its
+// heights are searched between, the steps that run a height operation where the pipeline holds the point in
+// some horizontal CRS, and the record of a horizontal candidate joined with a vertical one. Pure functions
+// of their arguments; the lookup, when given, is used from the calling thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crs/crs.hpp"
+#include "crs/database_lookup.hpp"
+#include "crs/factory/candidate.hpp"
+
+namespace meridra::crs {
+
+// The CRS whose heights a side of a compound pair carries: a compound CRS's vertical component, a
+// geographic CRS itself (its ellipsoidal heights), a vertical CRS itself. None for every other kind and for
+// a compound CRS that is not one horizontal and one vertical CRS, or whose horizontal part is no
+// geographic or projected CRS.
+std::optional<Crs> height_side(const Crs& crs);
+
+// The steps that run the height operation of `text` on a point held in the coordinates of `at` (a
+// geographic or projected CRS): the horizontal values set aside, turned into longitude and latitude from
+// Greenwich in radians for the operation, then given back unchanged, whatever the operation did to them.
+// None where `at` is of another kind, or `text` is a pipeline with options of its own.
+std::optional<std::vector<std::string>> vertical_step_texts(const Crs& at, std::string_view text);
+
+// The candidate of `horizontal` joined with `vertical`, running as `op`: both names, the sum of the
+// accuracies when both are known, the grids of both, the area common to both, ballpark when the horizontal
+// one is.
+CandidateOperation joined_record(const CandidateOperation& horizontal, const CandidateOperation& vertical,
+                                 CompiledOperation op, DatabaseLookup& lookup);
+
+}  // namespace meridra::crs

@@ -1,0 +1,186 @@
+"""Heights between a compound CRS (horizontal + height) and a CRS with heights of its own: the height
+changes by the dataset's operation between the two heights, run at the point's latitude and longitude,
+while the horizontal values go their own way. The geoid grids are written here under the names EPSG
+gives them; the expected heights are H = h - N with N interpolated bilinearly here, the offset-and-slope
+formula with the record's parameters, and the mean-tide formula; the expected Mercator coordinates are
+the projection's formulas."""
+import math
+import struct
+
+import numpy as np
+import pytest
+
+from meridra import Transformer
+from test_datum_shifts import GRS80
+from test_height_offset_records import evrf2019_mean_tide, height_slope
+
+WGS84 = (6378137.0, 298.257223563)
+
+
+def node(i, j):
+    """A node value that changes from node to node, a multiple of 1/8 m (exact in 32-bit floats)."""
+    return 12.0 + ((i * 7 + j * 13) % 11) / 8.0
+
+
+class Grid:
+    def __init__(self, south, west, step, rows, cols):
+        self.south, self.west, self.step, self.rows, self.cols = south, west, step, rows, cols
+
+    def gtx(self):
+        header = struct.pack(">4d2i", self.south, self.west, self.step, self.step, self.rows, self.cols)
+        values = [node(i, j) for i in range(self.rows) for j in range(self.cols)]
+        return header + struct.pack(f">{len(values)}f", *values)
+
+    def height(self, lon, lat):
+        fi, fj = (lat - self.south) / self.step, (lon - self.west) / self.step
+        i, j = int(fi), int(fj)
+        a, b = fi - i, fj - j
+        return ((1 - a) * (1 - b) * node(i, j) + (1 - a) * b * node(i, j + 1) + a * (1 - b) * node(i + 1, j)
+                + a * b * node(i + 1, j + 1))
+
+
+NZ_GRID = Grid(-48.0, 165.0, 0.5, 25, 25)
+NZ_NAME = "nzgeoid2016.gtx"  # NZGD2000 to NZVD2016 height (2), EPSG 9326
+EU_GRID = Grid(40.0, 0.0, 0.5, 31, 41)
+EGM_NAME = "Und_min2.5x2.5_egm2008_isw=82_WGS84_TideFree"  # WGS 84 to EGM2008 height (1), EPSG 3858
+
+
+@pytest.fixture
+def search_path(tmp_path, monkeypatch):
+    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
+        monkeypatch.delenv(name, raising=False)
+    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+    return tmp_path
+
+
+# A geographic 3D CRS and the compound CRS of its horizontal CRS and a gravity-related height: NZGD2000
+# (EPSG:4959) and NZGD2000 + NZVD2016 height (EPSG:9528), WGS 84 (EPSG:4979) and WGS 84 + EGM2008 height
+# (EPSG:9518). The latitude and longitude stay, the height is h - N, both ways, from either end, point by
+# point and as arrays.
+@pytest.mark.parametrize("geographic, compound, name, grid, points", [
+    (4959, 9528, NZ_NAME, NZ_GRID, [(174.7633, -41.2865), (170.5028, -45.8788), (166.1, -36.9)]),
+    (4979, 9518, EGM_NAME, EU_GRID, [(10.5, 50.2), (2.35, 48.86), (19.3, 41.1)]),
+])
+def test_a_geoid_height_takes_the_place_of_the_ellipsoidal_height(search_path, geographic, compound, name,
+                                                                  grid, points):
+    (search_path / name).write_bytes(grid.gtx())
+    h = 250.0
+    to_compound = Transformer.from_crs(geographic, compound, always_xy=True)
+    from_compound = Transformer.from_crs(compound, geographic, always_xy=True)
+    for lon, lat in points:
+        height = h - grid.height(lon, lat)
+        assert abs(height - h) > 10
+        assert to_compound.transform(lon, lat, h, errcheck=True) == pytest.approx((lon, lat, height), abs=1e-9)
+        assert to_compound.transform(lon, lat, height, direction="INVERSE", errcheck=True) == pytest.approx(
+            (lon, lat, h), abs=1e-9)
+        assert from_compound.transform(lon, lat, height, errcheck=True) == pytest.approx((lon, lat, h), abs=1e-9)
+        assert from_compound.transform(lon, lat, h, direction="INVERSE", errcheck=True) == pytest.approx(
+            (lon, lat, height), abs=1e-9)
+    # Latitude first, as the two CRSs state their axes.
+    lon, lat = points[0]
+    assert Transformer.from_crs(geographic, compound).transform(lat, lon, h) == pytest.approx(
+        (lat, lon, h - grid.height(lon, lat)), abs=1e-9)
+    lons, lats = np.array([p[0] for p in points]), np.array([p[1] for p in points])
+    got = to_compound.transform(lons, lats, np.full(len(points), h))
+    assert got[0] == pytest.approx(lons, abs=1e-9) and got[1] == pytest.approx(lats, abs=1e-9)
+    assert got[2] == pytest.approx([h - grid.height(lo, la) for lo, la in points], abs=1e-9)
+    assert from_compound.transform(lons, lats, got[2])[2] == pytest.approx([h] * len(points), abs=1e-9)
+
+
+# Without the grid the height still passes through, as it did before heights between compound CRSs
+# were transformed; with the grid it changes.
+def test_without_the_grid_the_height_passes_through(search_path):
+    t = Transformer.from_crs(4959, 9528, always_xy=True)
+    assert t.transform(174.7633, -41.2865, 250.0) == pytest.approx((174.7633, -41.2865, 250.0), abs=1e-9)
+
+
+def mercator(lon, lat, ellipsoid=WGS84):
+    """World Mercator (EPSG:3395): Mercator (variant A), natural origin at 0, 0, scale 1, no false values."""
+    a, rf = ellipsoid
+    e = math.sqrt((2 - 1 / rf) / rf)
+    phi = math.radians(lat)
+    es = e * math.sin(phi)
+    return (a * math.radians(lon),
+            a * math.log(math.tan(math.pi / 4 + phi / 2) * ((1 - es) / (1 + es)) ** (e / 2)))
+
+
+# A projected compound CRS: WGS 84 / World Mercator + EGM2008 height (EPSG:6893). Its eastings and
+# northings are the Mercator formulas' and its height h - N at the point's latitude and longitude; back,
+# the point and its ellipsoidal height come back from the grid coordinates.
+def test_a_projected_compound_crs_takes_the_geoid_height(search_path):
+    (search_path / EGM_NAME).write_bytes(EU_GRID.gtx())
+    h = 180.0
+    forward = Transformer.from_crs(4979, 6893, always_xy=True)
+    back = Transformer.from_crs(6893, 4979, always_xy=True)
+    for lon, lat in [(10.5, 50.2), (2.35, 48.86), (19.3, 41.1)]:
+        e, n = mercator(lon, lat)
+        height = h - EU_GRID.height(lon, lat)
+        assert forward.transform(lon, lat, h, errcheck=True) == pytest.approx((e, n, height), abs=1e-6)
+        got = back.transform(e, n, height, errcheck=True)
+        assert got[:2] == pytest.approx((lon, lat), abs=1e-9)
+        assert got[2] == pytest.approx(h, abs=1e-6)
+        assert forward.transform(e, n, height, direction="INVERSE", errcheck=True)[2] == pytest.approx(h, abs=1e-6)
+
+
+# Baltic 1957 height to EVRF2019 height (1) and to EVRF2019 mean-tide height (1), EPSG 9745 and 9744:
+# Vertical Offset and Slope with the evaluation point 49 deg 55' N, 15 deg 15' E on ETRS89 (GRS 1980),
+# A = 0.142 m and 0.130 m, inclinations 0.026" and 0.036" in latitude, 0.006" in longitude.
+LAT0, LON0 = 49 + 55 / 60, 15 + 15 / 60
+BALTIC = {9389: (0.142, 0.026, 0.006), 9390: (0.130, 0.036, 0.006)}
+POINTS = [(17.1, 48.15), (14.42, 50.09), (21.26, 48.72)]
+
+
+def baltic_to(height, lon, lat, evrf):
+    a, inc_lat, inc_lon = BALTIC[evrf]
+    return height_slope(height, lon, lat, LON0, LAT0, a, inc_lat, inc_lon, GRS80)
+
+
+# Between ETRS89 + Baltic 1957 height (EPSG:8360) and ETRS89 + EVRF2019 height (EPSG:9422) or mean-tide
+# height (EPSG:9423), and between the compound CRS and the height CRS alone (EPSG:9389, 9390), which takes
+# the compound side's latitude and longitude.
+@pytest.mark.parametrize("target, evrf", [(9422, 9389), (9423, 9390), (9389, 9389), (9390, 9390)])
+def test_an_offset_with_a_slope_joins_two_compound_crss(target, evrf):
+    h = 312.5
+    forward = Transformer.from_crs(8360, target, always_xy=True)
+    back = Transformer.from_crs(target, 8360, always_xy=True)
+    for lon, lat in POINTS:
+        want = baltic_to(h, lon, lat, evrf)
+        assert want - h == pytest.approx(BALTIC[evrf][0], abs=0.05)
+        assert forward.transform(lon, lat, h) == pytest.approx((lon, lat, want), abs=1e-9)
+        assert forward.transform(lon, lat, want, direction="INVERSE") == pytest.approx((lon, lat, h), abs=1e-9)
+        assert back.transform(lon, lat, want) == pytest.approx((lon, lat, h), abs=1e-9)
+    lon, lat = POINTS[0]
+    assert Transformer.from_crs(8360, target).transform(lat, lon, h) == pytest.approx(
+        (lat, lon, baltic_to(h, lon, lat, evrf)), abs=1e-9)
+
+
+# ETRS89 + EVRF2019 height (EPSG:9422) to ETRS89 + EVRF2019 mean-tide height (EPSG:9423) by the
+# mean-tide formula of EVRF2019 height to EVRF2019 mean-tide height (1), EPSG 9710, as between the two
+# height CRSs alone: the guidance's example point, 100.154 m, is 100.147 m.
+def test_the_mean_tide_height_of_a_compound_crs():
+    lat, lon = 50 + 55 / 60 + 1.5 / 3600, 14 + 29 / 60 + 13.5 / 3600
+    t = Transformer.from_crs(9422, 9423)
+    want = evrf2019_mean_tide(100.154, lat)
+    assert round(want, 3) == 100.147
+    assert t.transform(lat, lon, 100.154) == pytest.approx((lat, lon, want), abs=1e-9)
+    assert t.transform(lat, lon, want, direction="INVERSE")[2] == pytest.approx(100.154, abs=1e-9)
+    lats, lons = np.array([0.0, 45.0, lat]), np.array([5.0, 10.0, lon])
+    got = Transformer.from_crs(9423, 9422, always_xy=True).transform(lons, lats, np.full(3, 50.0))
+    for value, la in zip(got[2], lats):
+        assert evrf2019_mean_tide(value, la) == pytest.approx(50.0, abs=1e-9)
+
+
+# A compound CRS whose height axis points down: ETRS89-NLD [AGRS2010] (EPSG:11036) to ETRS89-NLD
+# [AGRS2010] + MSL-NLD depth (EPSG:9290) by nlgeo2018.gtx (EPSG 10466) gives the depth -(h - N), and
+# + NAP height (EPSG:9286, EPSG 9283 on the same grid) the height h - N; back, h from either.
+def test_a_compound_depth_is_the_geoid_height_turned_down(search_path):
+    grid = Grid(50.0, 3.0, 0.5, 9, 9)
+    (search_path / "nlgeo2018.gtx").write_bytes(grid.gtx())
+    h = 20.0
+    for lon, lat in [(5.5, 52.2), (4.9, 52.37), (6.56, 53.21)]:
+        height = h - grid.height(lon, lat)
+        for compound, value in ((9290, -height), (9286, height)):
+            t = Transformer.from_crs(11036, compound, always_xy=True)
+            assert t.transform(lon, lat, h, errcheck=True) == pytest.approx((lon, lat, value), abs=1e-9)
+            back = Transformer.from_crs(compound, 11036, always_xy=True)
+            assert back.transform(lon, lat, value, errcheck=True) == pytest.approx((lon, lat, h), abs=1e-9)
