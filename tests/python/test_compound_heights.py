@@ -11,7 +11,7 @@ import numpy as np
 import pytest
 
 from meridra import Transformer
-from test_datum_shifts import GRS80
+from test_datum_shifts import GRS80, geocentric, geodetic_with_height
 from test_height_offset_records import evrf2019_mean_tide, height_slope
 
 WGS84 = (6378137.0, 298.257223563)
@@ -85,6 +85,33 @@ def test_a_geoid_height_takes_the_place_of_the_ellipsoidal_height(search_path, g
     assert got[0] == pytest.approx(lons, abs=1e-9) and got[1] == pytest.approx(lats, abs=1e-9)
     assert got[2] == pytest.approx([h - grid.height(lo, la) for lo, la in points], abs=1e-9)
     assert from_compound.transform(lons, lats, got[2])[2] == pytest.approx([h] * len(points), abs=1e-9)
+
+
+# A geographic CRS on another datum than the compound CRS's: WGS 84 (EPSG:4979) to NZGD2000 + NZVD2016
+# height (EPSG:9528) and ETRS89 (EPSG:4937) to WGS 84 + EGM2008 height (EPSG:9518), each datum pair joined by
+# geocentric translations of zero (NZGD2000 to WGS 84 (1), EPSG 1565; ETRS89 to WGS 84 (1), EPSG 1149),
+# so that only the ellipsoid changes. The ellipsoidal height on the compound CRS's datum, h', gives the
+# height h' - N at the point's position on that datum; back, H + N is carried to the other datum.
+@pytest.mark.parametrize("geographic, own, compound, own_ellipsoid, name, grid, points", [
+    (4979, WGS84, 9528, GRS80, NZ_NAME, NZ_GRID, [(174.7633, -41.2865), (170.5028, -45.8788)]),
+    (4937, GRS80, 9518, WGS84, EGM_NAME, EU_GRID, [(10.5, 50.2), (19.3, 41.1)]),
+])
+def test_the_height_crosses_to_the_compound_crs_datum(search_path, geographic, own, compound, own_ellipsoid,
+                                                      name, grid, points):
+    (search_path / name).write_bytes(grid.gtx())
+    h = 250.0
+    forward = Transformer.from_crs(geographic, compound, always_xy=True)
+    back = Transformer.from_crs(compound, geographic, always_xy=True)
+    for lon, lat in points:
+        lon2, lat2, h2 = geodetic_with_height(geocentric(lon, lat, own, h), own_ellipsoid)
+        height = h2 - grid.height(lon2, lat2)
+        got = forward.transform(lon, lat, h, errcheck=True)
+        assert got[:2] == pytest.approx((lon2, lat2), abs=1e-10)
+        assert got[2] == pytest.approx(height, abs=1e-6)
+        lon3, lat3, h3 = geodetic_with_height(geocentric(lon, lat, own_ellipsoid, 80.0 + grid.height(lon, lat)), own)
+        got = back.transform(lon, lat, 80.0, errcheck=True)
+        assert got[:2] == pytest.approx((lon3, lat3), abs=1e-10)
+        assert got[2] == pytest.approx(h3, abs=1e-6)
 
 
 # Without the grid the height still passes through, as it did before heights between compound CRSs

@@ -246,11 +246,52 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
                          crs::DatabaseLookup& lookup, const std::optional<std::string>& source_code,
                          const std::optional<std::string>& target_code, MissingGrids& missing);
 
+// Each of `verticals` joined with each candidate between the horizontal parts `hs` and `ht`, the vertical
+// one run before them at `hs`'s position, or after them at `ht`'s (`at_target`), and `around` set about the
+// horizontal one.
+void append_joined(List& out, const Crs& source, const Crs& target, const Crs& hs, const Crs& ht,
+                   const List& verticals, bool at_target, const StepsAround& around, const OperationOptions& options,
+                   crs::DatabaseLookup& lookup, MissingGrids& missing, const Frames& frames) {
+  for (const CandidateOperation& v : verticals) {
+    const std::optional<std::vector<std::string>> steps = vertical_step_texts(at_target ? ht : hs, v.operation.text);
+    if (!steps.has_value()) continue;
+    std::vector<std::string> before = around.before, after = around.after;
+    if (at_target) {
+      after.insert(after.end(), steps->begin(), steps->end());
+    } else {
+      before.insert(before.begin(), steps->begin(), steps->end());
+    }
+    const Frames inner = framed_in(Frame{&source, &target, std::move(before), std::move(after)}, frames);
+    for (CandidateOperation& h :
+         framed_operations(hs, ht, options, &lookup, missing.names(), missing.refusals(), inner)) {
+      CompiledOperation op = std::move(h.operation);
+      out.push_back(joined_record(h, v, std::move(op), lookup));
+    }
+  }
+}
+
+// The geographic 3D CRS of a compound CRS's horizontal part (of its base when projected), from the
+// database; none when it has none.
+std::optional<Crs> horizontal_3d(const Crs& compound, crs::DatabaseLookup& lookup) {
+  const Crs& horizontal = horizontal_part(compound);
+  const std::optional<Crs> base = horizontal.kind() == CrsKind::Projected ? horizontal.base_crs() : horizontal;
+  if (!base.has_value() || base->kind() != CrsKind::Geographic) return std::nullopt;
+  const std::optional<std::string> code = crs::epsg_code(*base);
+  if (!code.has_value()) return std::nullopt;
+  const std::optional<std::string> three_d = base->axis_count() == 3 ? code : lookup.geographic_3d_code(*code);
+  if (!three_d.has_value()) return std::nullopt;
+  return lookup.crs_by_code(*three_d);
+}
+
 // The compound pair's candidates that change the height too, compiled in `frames`: each database operation
 // between the two sides' heights, run at the latitude and longitude of the CRS it is stated for (a
 // geographic side's own, else the source's horizontal part, or the target's beside a vertical source),
-// joined with each of the horizontal parts' candidates, which set the height aside. None where the heights
-// have no operation between them or a grid it needs is missing.
+// joined with each of the horizontal parts' candidates, which set the height aside. Between a geographic
+// CRS and a compound CRS on other datums, with no operation between the geographic CRS's heights and the
+// compound CRS's, the heights of the compound CRS's own datum stand between: the horizontal candidates
+// carry the ellipsoidal height from one datum to the other, and the operation between that datum's
+// geographic 3D CRS and the compound CRS's heights runs at the compound CRS's horizontal position. None
+// where the heights have no operation between them or a grid it needs is missing.
 List height_changing_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
                                 crs::DatabaseLookup& lookup, MissingGrids& missing, const Frames& frames,
                                 Compiled& compiled) {
@@ -280,22 +321,24 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
   }
   // Toward a geographic CRS the height changes at its own position, after the horizontal operation; from
   // one, before it, at its position, as from a compound source at its horizontal part's.
-  const bool at_target = target.kind() == CrsKind::Geographic;
-  const StepsAround height = compound_height_steps(source, target);
-  for (const CandidateOperation& v : verticals) {
-    const std::optional<std::vector<std::string>> steps = vertical_step_texts(at_target ? ht : hs, v.operation.text);
-    if (!steps.has_value()) continue;
-    std::vector<std::string> before = height.before, after = height.after;
-    if (at_target) {
-      after.insert(after.end(), steps->begin(), steps->end());
-    } else {
-      before.insert(before.begin(), steps->begin(), steps->end());
-    }
-    const Frames inner = framed_in(Frame{&source, &target, std::move(before), std::move(after)}, frames);
-    for (CandidateOperation& h :
-         framed_operations(hs, ht, options, &lookup, missing.names(), missing.refusals(), inner)) {
-      CompiledOperation op = std::move(h.operation);
-      out.push_back(joined_record(h, v, std::move(op), lookup));
+  const bool geographic_target = target.kind() == CrsKind::Geographic;
+  append_joined(out, source, target, hs, ht, verticals, geographic_target, compound_height_steps(source, target),
+                options, lookup, missing, frames);
+  const bool geographic_source = source.kind() == CrsKind::Geographic;
+  if (out.empty() && (geographic_source || geographic_target)) {
+    const Crs& compound = geographic_source ? target : source;
+    const Crs& geographic = geographic_source ? source : target;
+    const std::optional<Crs> own = horizontal_3d(compound, lookup);
+    const std::optional<std::string> own_code = own.has_value() ? crs::epsg_code(*own) : std::nullopt;
+    const std::optional<std::string> geographic_code = database_code_of(geographic, lookup);
+    if (own_code.has_value() && geographic_code.has_value() && lookup.datum_code(*own_code).has_value() &&
+        lookup.datum_code(*own_code) != lookup.datum_code(*geographic_code)) {
+      const std::optional<std::string> height_code = geographic_source ? t : s;
+      verticals = geographic_source
+                      ? database_candidates(*own, *vt, options, lookup, own_code, height_code, missing)
+                      : database_candidates(*vs, *own, options, lookup, height_code, own_code, missing);
+      append_joined(out, source, target, hs, ht, verticals, geographic_source, StepsAround{}, options, lookup,
+                    missing, frames);
     }
   }
   crs::sort_candidates(out, options, &lookup);
