@@ -11,8 +11,8 @@ import numpy as np
 import pytest
 
 from meridra import Transformer
-from test_datum_shifts import GRS80, geocentric, geodetic_with_height
-from test_height_offset_records import evrf2019_mean_tide, height_slope
+from test_datum_shifts import GRS80, INTL, full_matrix_reverse, geocentric, geodetic_with_height
+from test_height_offset_records import ISLANDS, evrf2019_mean_tide, height_slope
 
 WGS84 = (6378137.0, 298.257223563)
 
@@ -211,3 +211,29 @@ def test_a_compound_depth_is_the_geoid_height_turned_down(search_path):
             assert t.transform(lon, lat, h, errcheck=True) == pytest.approx((lon, lat, value), abs=1e-9)
             back = Transformer.from_crs(compound, 11036, always_xy=True)
             assert back.transform(lon, lat, value, errcheck=True) == pytest.approx((lon, lat, h), abs=1e-9)
+
+
+# BES2020 Saba and Sint Eustatius (EPSG:10638, 10738) to BES2020 + the island's height (EPSG:10644,
+# 10742): the island height is the ellipsoidal height on the island's old datum (the full-matrix shift of
+# EPSG 10646 and 10750 run backwards) less a geoid height of 0 m. The point's BES2020 latitude and
+# longitude stay, although the shift moves it some 100 m on its way; back, the ellipsoidal height is the
+# one whose island height is the one given, found here by iterating on the formula.
+@pytest.mark.parametrize("source, target, t, r, ds, point", ISLANDS)
+def test_an_island_height_in_a_compound_crs(source, target, t, r, ds, point):
+    compound = {10642: 10644, 10740: 10742}[target]
+
+    def island_height(h):
+        return geodetic_with_height(full_matrix_reverse(geocentric(*point, GRS80, h), t, r, ds), INTL)[2]
+
+    h = 25.0
+    height = island_height(h)
+    forward = Transformer.from_crs(source, compound, always_xy=True)
+    assert forward.transform(*point, h) == pytest.approx((*point, height), abs=1e-6)
+    given = 40.0
+    ellipsoidal = given
+    for _ in range(20):
+        ellipsoidal += given - island_height(ellipsoidal)
+    assert abs(ellipsoidal - given) > 1
+    back = Transformer.from_crs(compound, source, always_xy=True)
+    assert back.transform(*point, given) == pytest.approx((*point, ellipsoidal), abs=1e-5)
+    assert forward.transform(*point, given, direction="INVERSE") == pytest.approx((*point, ellipsoidal), abs=1e-5)

@@ -250,10 +250,12 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
 // one run before them at `hs`'s position, or after them at `ht`'s (`at_target`), and `around` set about the
 // horizontal one.
 void append_joined(List& out, const Crs& source, const Crs& target, const Crs& hs, const Crs& ht,
-                   const List& verticals, bool at_target, const StepsAround& around, const OperationOptions& options,
-                   crs::DatabaseLookup& lookup, MissingGrids& missing, const Frames& frames) {
+                   const List& verticals, bool at_target, HeightChange change, const StepsAround& around,
+                   const OperationOptions& options, crs::DatabaseLookup& lookup, MissingGrids& missing,
+                   const Frames& frames) {
   for (const CandidateOperation& v : verticals) {
-    const std::optional<std::vector<std::string>> steps = vertical_step_texts(at_target ? ht : hs, v.operation.text);
+    const std::optional<std::vector<std::string>> steps =
+        vertical_step_texts(at_target ? ht : hs, v.operation.text, change);
     if (!steps.has_value()) continue;
     std::vector<std::string> before = around.before, after = around.after;
     if (at_target) {
@@ -309,7 +311,8 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
     // The horizontal values pass through: they are the compound side's, at which the height changes.
     const Crs& at = source.kind() == CrsKind::Vertical ? ht : hs;
     for (CandidateOperation& v : verticals) {
-      const std::optional<std::vector<std::string>> steps = vertical_step_texts(at, v.operation.text);
+      const std::optional<std::vector<std::string>> steps =
+          vertical_step_texts(at, v.operation.text, HeightChange::Between);
       if (!steps.has_value()) continue;
       auto op = prepare_operation(source, target, pipeline_from_steps(*steps));
       if (!op.ok()) continue;
@@ -322,10 +325,13 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
   // Toward a geographic CRS the height changes at its own position, after the horizontal operation; from
   // one, before it, at its position, as from a compound source at its horizontal part's.
   const bool geographic_target = target.kind() == CrsKind::Geographic;
-  append_joined(out, source, target, hs, ht, verticals, geographic_target, compound_height_steps(source, target),
-                options, lookup, missing, frames);
   const bool geographic_source = source.kind() == CrsKind::Geographic;
-  if (out.empty() && (geographic_source || geographic_target)) {
+  const HeightChange change = geographic_target   ? HeightChange::ToEllipsoidal
+                              : geographic_source ? HeightChange::FromEllipsoidal
+                                                  : HeightChange::Between;
+  append_joined(out, source, target, hs, ht, verticals, geographic_target, change,
+                compound_height_steps(source, target), options, lookup, missing, frames);
+  if (out.empty() && change != HeightChange::Between) {
     const Crs& compound = geographic_source ? target : source;
     const Crs& geographic = geographic_source ? source : target;
     const std::optional<Crs> own = horizontal_3d(compound, lookup);
@@ -337,8 +343,8 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
       verticals = geographic_source
                       ? database_candidates(*own, *vt, options, lookup, own_code, height_code, missing)
                       : database_candidates(*vs, *own, options, lookup, height_code, own_code, missing);
-      append_joined(out, source, target, hs, ht, verticals, geographic_source, StepsAround{}, options, lookup,
-                    missing, frames);
+      append_joined(out, source, target, hs, ht, verticals, geographic_source, change, StepsAround{}, options,
+                    lookup, missing, frames);
     }
   }
   crs::sort_candidates(out, options, &lookup);

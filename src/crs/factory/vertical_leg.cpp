@@ -20,7 +20,8 @@ std::optional<Crs> height_side(const Crs& crs) {
   return vertical;
 }
 
-std::optional<std::vector<std::string>> vertical_step_texts(const Crs& at, std::string_view text) {
+std::optional<std::vector<std::string>> vertical_step_texts(const Crs& at, std::string_view text,
+                                                            HeightChange change) {
   if (at.kind() != CrsKind::Geographic && at.kind() != CrsKind::Projected) return std::nullopt;
   std::optional<std::vector<std::string>> inner = pipeline_step_texts(text);
   if (!inner.has_value()) return std::nullopt;
@@ -29,7 +30,28 @@ std::optional<std::vector<std::string>> vertical_step_texts(const Crs& at, std::
   // prime meridian.
   steps.push_back(at.kind() == CrsKind::Projected ? projected_inverse_step_text(at)
                                                   : geographic_step_text_of(at, true));
-  steps.insert(steps.end(), inner->begin(), inner->end());
+  // From the ellipsoidal height: the operation, then its inverse with the height it gave set aside, which
+  // the way back runs as the operation at the point's own position, then the inverse where that puts the
+  // point. To the ellipsoidal height, the same the other way round.
+  const std::vector<std::string> back = invert_step_texts(*inner);
+  auto append = [&steps](const std::vector<std::string>& more) { steps.insert(steps.end(), more.begin(), more.end()); };
+  switch (change) {
+    case HeightChange::Between:
+      append(*inner);
+      break;
+    case HeightChange::FromEllipsoidal:
+      append(*inner);
+      append({"+proj=push +v_3"});
+      append(back);
+      append({"+proj=pop +v_3"});
+      break;
+    case HeightChange::ToEllipsoidal:
+      append({"+proj=push +v_3"});
+      append(back);
+      append({"+proj=pop +v_3"});
+      append(*inner);
+      break;
+  }
   steps.emplace_back("+proj=pop +v_1 +v_2");
   steps.erase(std::remove(steps.begin(), steps.end(), std::string()), steps.end());
   return steps;

@@ -22,11 +22,21 @@ namespace meridra::crs {
 // geographic or projected CRS.
 std::optional<Crs> height_side(const Crs& crs);
 
+// What a height operation takes and gives: heights of two gravity-related surfaces, or ellipsoidal heights
+// and gravity-related ones, one way or the other. An operation stated from a geographic CRS may move the
+// point to another datum on the way (a datum shift before a geoid height): its inverse has to be run where
+// the stated operation puts the point.
+enum class HeightChange { Between, FromEllipsoidal, ToEllipsoidal };
+
 // The steps that run the height operation of `text` on a point held in the coordinates of `at` (a
 // geographic or projected CRS): the horizontal values set aside, turned into longitude and latitude from
 // Greenwich in radians for the operation, then given back unchanged, whatever the operation did to them.
-// None where `at` is of another kind, or `text` is a pipeline with options of its own.
-std::optional<std::vector<std::string>> vertical_step_texts(const Crs& at, std::string_view text);
+// Between ellipsoidal and gravity-related heights, the way back from the gravity-related height runs at
+// the position the operation from the ellipsoidal height reaches, found by running that first with the
+// height at hand: a height taken there and back comes back as it was. None where `at` is of another kind,
+// or `text` is a pipeline with options of its own.
+std::optional<std::vector<std::string>> vertical_step_texts(const Crs& at, std::string_view text,
+                                                            HeightChange change);
 
 // The candidate of `horizontal` joined with `vertical`, running as `op`: both names, the sum of the
 // accuracies when both are known, the grids of both, the area common to both, ballpark when the horizontal
