@@ -23,20 +23,24 @@ def node(i, j):
 
 
 class Grid:
-    def __init__(self, south, west, step, rows, cols):
+    """`lift`: a multiple of 1/8 m added to every node, so that two grids on one area differ."""
+
+    def __init__(self, south, west, step, rows, cols, lift=0.0):
         self.south, self.west, self.step, self.rows, self.cols = south, west, step, rows, cols
+        self.node = lambda i, j: node(i, j) + lift
 
     def gtx(self):
         header = struct.pack(">4d2i", self.south, self.west, self.step, self.step, self.rows, self.cols)
-        values = [node(i, j) for i in range(self.rows) for j in range(self.cols)]
+        values = [self.node(i, j) for i in range(self.rows) for j in range(self.cols)]
         return header + struct.pack(f">{len(values)}f", *values)
 
     def height(self, lon, lat):
         fi, fj = (lat - self.south) / self.step, (lon - self.west) / self.step
         i, j = int(fi), int(fj)
         a, b = fi - i, fj - j
-        return ((1 - a) * (1 - b) * node(i, j) + (1 - a) * b * node(i, j + 1) + a * (1 - b) * node(i + 1, j)
-                + a * b * node(i + 1, j + 1))
+        v = self.node
+        return ((1 - a) * (1 - b) * v(i, j) + (1 - a) * b * v(i, j + 1) + a * (1 - b) * v(i + 1, j)
+                + a * b * v(i + 1, j + 1))
 
 
 NZ_GRID = Grid(-48.0, 165.0, 0.5, 25, 25)
@@ -114,6 +118,26 @@ def test_the_height_crosses_to_the_compound_crs_datum(search_path, geographic, o
         assert got[2] == pytest.approx(h3, abs=1e-6)
 
 
+# Two compound CRSs on other datums whose heights no operation joins: NZGD2000 + NZVD2016 height
+# (EPSG:9528) to WGS 84 + EGM2008 height (EPSG:9518) goes through the ellipsoidal heights, h = H + N on
+# NZGD2000, carried to WGS 84 with the point (geocentric translations of zero), then h' - N' there on
+# the EGM2008 grid, written here over New Zealand 5 m above the NZ grid.
+def test_two_compound_crss_meet_through_their_ellipsoidal_heights(search_path):
+    egm = Grid(-48.0, 165.0, 0.5, 25, 25, lift=5.0)
+    (search_path / NZ_NAME).write_bytes(NZ_GRID.gtx())
+    (search_path / EGM_NAME).write_bytes(egm.gtx())
+    forward = Transformer.from_crs(9528, 9518, always_xy=True)
+    for lon, lat in [(174.7633, -41.2865), (170.5028, -45.8788)]:
+        lon2, lat2, h2 = geodetic_with_height(geocentric(lon, lat, GRS80, 60.0 + NZ_GRID.height(lon, lat)), WGS84)
+        height = h2 - egm.height(lon2, lat2)
+        assert height == pytest.approx(55.0, abs=1.0)
+        got = forward.transform(lon, lat, 60.0, errcheck=True)
+        assert got[:2] == pytest.approx((lon2, lat2), abs=1e-10)
+        assert got[2] == pytest.approx(height, abs=1e-6)
+        back = Transformer.from_crs(9518, 9528, always_xy=True).transform(*got, errcheck=True)
+        assert back == pytest.approx((lon, lat, 60.0), abs=1e-6)
+
+
 # Without the grid the height still passes through, as it did before heights between compound CRSs
 # were transformed; with the grid it changes.
 def test_without_the_grid_the_height_passes_through(search_path):
@@ -147,6 +171,13 @@ def test_a_projected_compound_crs_takes_the_geoid_height(search_path):
         assert got[:2] == pytest.approx((lon, lat), abs=1e-9)
         assert got[2] == pytest.approx(h, abs=1e-6)
         assert forward.transform(e, n, height, direction="INVERSE", errcheck=True)[2] == pytest.approx(h, abs=1e-6)
+    # From ETRS89 (EPSG:4937) the point and its height first cross to WGS 84 (zero translations).
+    from_etrs89 = Transformer.from_crs(4937, 6893, always_xy=True)
+    for lon, lat in [(10.5, 50.2), (19.3, 41.1)]:
+        lon2, lat2, h2 = geodetic_with_height(geocentric(lon, lat, GRS80, h), WGS84)
+        e, n = mercator(lon2, lat2)
+        assert from_etrs89.transform(lon, lat, h, errcheck=True) == pytest.approx(
+            (e, n, h2 - EU_GRID.height(lon2, lat2)), abs=1e-6)
 
 
 # Baltic 1957 height to EVRF2019 height (1) and to EVRF2019 mean-tide height (1), EPSG 9745 and 9744:

@@ -246,28 +246,73 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
                          crs::DatabaseLookup& lookup, const std::optional<std::string>& source_code,
                          const std::optional<std::string>& target_code, MissingGrids& missing);
 
-// Each of `verticals` joined with each candidate between the horizontal parts `hs` and `ht`, the vertical
-// one run before them at `hs`'s position, or after them at `ht`'s (`at_target`), and `around` set about the
-// horizontal one.
-void append_joined(List& out, const Crs& source, const Crs& target, const Crs& hs, const Crs& ht,
-                   const List& verticals, bool at_target, HeightChange change, const StepsAround& around,
-                   const OperationOptions& options, crs::DatabaseLookup& lookup, MissingGrids& missing,
-                   const Frames& frames) {
-  for (const CandidateOperation& v : verticals) {
-    const std::optional<std::vector<std::string>> steps =
-        vertical_step_texts(at_target ? ht : hs, v.operation.text, change);
-    if (!steps.has_value()) continue;
-    std::vector<std::string> before = around.before, after = around.after;
-    if (at_target) {
-      after.insert(after.end(), steps->begin(), steps->end());
-    } else {
-      before.insert(before.begin(), steps->begin(), steps->end());
-    }
-    const Frames inner = framed_in(Frame{&source, &target, std::move(before), std::move(after)}, frames);
-    for (CandidateOperation& h :
-         framed_operations(hs, ht, options, &lookup, missing.names(), missing.refusals(), inner)) {
-      CompiledOperation op = std::move(h.operation);
-      out.push_back(joined_record(h, v, std::move(op), lookup));
+// The height operations of a compound pair's candidates: those run before the horizontal one at the
+// source's horizontal position, and those run after it at the target's; none on a side without a list.
+// The horizontal candidates run between the horizontal parts, or between the geographic 3D CRSs
+// `through_source` and `through_target` of their datums in their place, which carry the ellipsoidal height
+// from one datum to the other.
+struct HeightLegs {
+  const List* before = nullptr;
+  HeightChange before_change = HeightChange::Between;
+  const List* after = nullptr;
+  HeightChange after_change = HeightChange::Between;
+  const Crs* through_source = nullptr;
+  const Crs* through_target = nullptr;
+};
+
+// The steps from a horizontal part to the geographic 3D CRS of its datum (`inverse`: back): a
+// projection's inverse gives longitudes from Greenwich, which the geographic CRS counts from its meridian.
+std::vector<std::string> to_geographic_3d_steps(const Crs& horizontal, const Crs& three_d, bool inverse) {
+  if (horizontal.kind() != CrsKind::Projected) return {};
+  if (inverse) return {geographic_step_text(*three_d.as_geodetic(), true), projected_forward_step_text(horizontal)};
+  return {projected_inverse_step_text(horizontal), geographic_step_text(*three_d.as_geodetic(), false)};
+}
+
+// Each combination of the legs' operations joined with each candidate between the horizontal parts, with
+// `around` set about the horizontal one.
+void append_joined(List& out, const Crs& source, const Crs& target, const HeightLegs& legs,
+                   const StepsAround& around, const OperationOptions& options, crs::DatabaseLookup& lookup,
+                   MissingGrids& missing, const Frames& frames) {
+  const Crs& hs = horizontal_part(source);
+  const Crs& ht = horizontal_part(target);
+  const std::size_t firsts = legs.before != nullptr ? legs.before->size() : 1;
+  const std::size_t seconds = legs.after != nullptr ? legs.after->size() : 1;
+  for (std::size_t i = 0; i < firsts; ++i) {
+    for (std::size_t j = 0; j < seconds; ++j) {
+      const CandidateOperation* first = legs.before != nullptr ? &(*legs.before)[i] : nullptr;
+      const CandidateOperation* second = legs.after != nullptr ? &(*legs.after)[j] : nullptr;
+      std::vector<std::string> before, after;
+      if (first != nullptr) {
+        auto steps = vertical_step_texts(hs, first->operation.text, legs.before_change);
+        if (!steps.has_value()) continue;
+        before = std::move(*steps);
+      }
+      before.insert(before.end(), around.before.begin(), around.before.end());
+      if (legs.through_source != nullptr) {
+        for (std::string& step : to_geographic_3d_steps(hs, *legs.through_source, false)) {
+          before.push_back(std::move(step));
+        }
+      }
+      if (legs.through_target != nullptr) after = to_geographic_3d_steps(ht, *legs.through_target, true);
+      after.insert(after.end(), around.after.begin(), around.after.end());
+      if (second != nullptr) {
+        auto steps = vertical_step_texts(ht, second->operation.text, legs.after_change);
+        if (!steps.has_value()) continue;
+        after.insert(after.end(), steps->begin(), steps->end());
+      }
+      const Frames inner = framed_in(Frame{&source, &target, std::move(before), std::move(after)}, frames);
+      const Crs& from = legs.through_source != nullptr ? *legs.through_source : hs;
+      const Crs& to = legs.through_target != nullptr ? *legs.through_target : ht;
+      for (CandidateOperation& h :
+           framed_operations(from, to, options, &lookup, missing.names(), missing.refusals(), inner)) {
+        CandidateOperation joined = std::move(h);
+        for (const CandidateOperation* leg : {first, second}) {
+          if (leg == nullptr) continue;
+          CompiledOperation op = std::move(joined.operation);
+          joined = joined_record(joined, *leg, std::move(op), lookup);
+        }
+        out.push_back(std::move(joined));
+      }
     }
   }
 }
@@ -326,27 +371,51 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
   // one, before it, at its position, as from a compound source at its horizontal part's.
   const bool geographic_target = target.kind() == CrsKind::Geographic;
   const bool geographic_source = source.kind() == CrsKind::Geographic;
-  const HeightChange change = geographic_target   ? HeightChange::ToEllipsoidal
-                              : geographic_source ? HeightChange::FromEllipsoidal
-                                                  : HeightChange::Between;
-  append_joined(out, source, target, hs, ht, verticals, geographic_target, change,
-                compound_height_steps(source, target), options, lookup, missing, frames);
-  if (out.empty() && change != HeightChange::Between) {
-    const Crs& compound = geographic_source ? target : source;
-    const Crs& geographic = geographic_source ? source : target;
-    const std::optional<Crs> own = horizontal_3d(compound, lookup);
-    const std::optional<std::string> own_code = own.has_value() ? crs::epsg_code(*own) : std::nullopt;
-    const std::optional<std::string> geographic_code = database_code_of(geographic, lookup);
-    if (own_code.has_value() && geographic_code.has_value() && lookup.datum_code(*own_code).has_value() &&
-        lookup.datum_code(*own_code) != lookup.datum_code(*geographic_code)) {
-      const std::optional<std::string> height_code = geographic_source ? t : s;
-      verticals = geographic_source
-                      ? database_candidates(*own, *vt, options, lookup, own_code, height_code, missing)
-                      : database_candidates(*vs, *own, options, lookup, height_code, own_code, missing);
-      append_joined(out, source, target, hs, ht, verticals, geographic_source, change, StepsAround{}, options,
-                    lookup, missing, frames);
-    }
+  const StepsAround aside = compound_height_steps(source, target);
+  if (geographic_target) {
+    append_joined(out, source, target, {nullptr, {}, &verticals, HeightChange::ToEllipsoidal}, aside, options,
+                  lookup, missing, frames);
+  } else {
+    const HeightChange change = geographic_source ? HeightChange::FromEllipsoidal : HeightChange::Between;
+    append_joined(out, source, target, {&verticals, change}, aside, options, lookup, missing, frames);
   }
+  if (!out.empty()) {
+    crs::sort_candidates(out, options, &lookup);
+    return out;
+  }
+  // Else through the ellipsoidal heights of the compound sides' own datums, which the horizontal candidates
+  // carry from one datum to the other.
+  const std::optional<Crs> own_source = geographic_source ? std::nullopt : horizontal_3d(source, lookup);
+  const std::optional<Crs> own_target = geographic_target ? std::nullopt : horizontal_3d(target, lookup);
+  const std::optional<std::string> geographic_code =
+      geographic_source ? database_code_of(source, lookup)
+                        : (geographic_target ? database_code_of(target, lookup) : std::nullopt);
+  const std::optional<std::string> own_code =
+      own_source.has_value() ? crs::epsg_code(*own_source)
+                             : (own_target.has_value() ? crs::epsg_code(*own_target) : std::nullopt);
+  // Beside a geographic CRS on the compound side's own datum, its own heights had the operations to try.
+  if ((geographic_source || geographic_target) &&
+      (!own_code.has_value() || !geographic_code.has_value() || !lookup.datum_code(*own_code).has_value() ||
+       lookup.datum_code(*own_code) == lookup.datum_code(*geographic_code))) {
+    return out;
+  }
+  List firsts, seconds;
+  if (own_source.has_value()) {
+    firsts = database_candidates(*vs, *own_source, options, lookup, s, crs::epsg_code(*own_source), missing);
+    if (firsts.empty()) return out;
+  }
+  if (own_target.has_value()) {
+    seconds = database_candidates(*own_target, *vt, options, lookup, crs::epsg_code(*own_target), t, missing);
+    if (seconds.empty()) return out;
+  }
+  if (!own_source.has_value() && !own_target.has_value()) return out;
+  const HeightLegs legs{own_source.has_value() ? &firsts : nullptr,
+                        HeightChange::ToEllipsoidal,
+                        own_target.has_value() ? &seconds : nullptr,
+                        HeightChange::FromEllipsoidal,
+                        own_source.has_value() ? &*own_source : nullptr,
+                        own_target.has_value() ? &*own_target : nullptr};
+  append_joined(out, source, target, legs, StepsAround{}, options, lookup, missing, frames);
   crs::sort_candidates(out, options, &lookup);
   return out;
 }
