@@ -399,6 +399,11 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
        lookup.datum_code(*own_code) == lookup.datum_code(*geographic_code))) {
     return out;
   }
+  // Each compound side needs its own datum's heights: a gravity-related height is never taken for an
+  // ellipsoidal one.
+  if ((!geographic_source && !own_source.has_value()) || (!geographic_target && !own_target.has_value())) {
+    return out;
+  }
   List firsts, seconds;
   if (own_source.has_value()) {
     firsts = database_candidates(*vs, *own_source, options, lookup, s, crs::epsg_code(*own_source), missing);
@@ -408,7 +413,6 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
     seconds = database_candidates(*own_target, *vt, options, lookup, crs::epsg_code(*own_target), t, missing);
     if (seconds.empty()) return out;
   }
-  if (!own_source.has_value() && !own_target.has_value()) return out;
   const HeightLegs legs{own_source.has_value() ? &firsts : nullptr,
                         HeightChange::ToEllipsoidal,
                         own_target.has_value() ? &seconds : nullptr,
