@@ -139,10 +139,14 @@ def test_two_compound_crss_meet_through_their_ellipsoidal_heights(search_path):
 
 
 # Without the grid the height still passes through, as it did before heights between compound CRSs
-# were transformed; with the grid it changes.
-def test_without_the_grid_the_height_passes_through(search_path):
+# were transformed; so it does where nothing joins the heights: OSGB36 / British National Grid + ODN height
+# (EPSG:7405) has no geographic 3D CRS on its datum to reach WGS 84 + EGM2008 height through, even with
+# the EGM2008 grid there.
+def test_without_an_operation_the_height_passes_through(search_path):
     t = Transformer.from_crs(4959, 9528, always_xy=True)
     assert t.transform(174.7633, -41.2865, 250.0) == pytest.approx((174.7633, -41.2865, 250.0), abs=1e-9)
+    (search_path / EGM_NAME).write_bytes(Grid(49.0, -8.0, 0.5, 13, 17).gtx())
+    assert Transformer.from_crs(7405, 9518, always_xy=True).transform(406885.5, 289126.6, 100.0)[2] == 100.0
 
 
 def mercator(lon, lat, ellipsoid=WGS84):
