@@ -14,6 +14,7 @@
 #include "transformations/transformations/helmert.hpp"
 #include "transformations/transformations/horner.hpp"
 #include "transformations/transformations/molodensky.hpp"
+#include "transformations/transformations/tide_system.hpp"
 #include "transformations/transformations/tinshift.hpp"
 #include "transformations/transformations/vert_offset.hpp"
 #include "transformations/transformations/vgridshift.hpp"
@@ -43,8 +44,9 @@ constexpr Entry kTransformations[] = {
     {"helmert", make_helmert},         {"tinshift", make_tinshift},
     {"defmodel", create_defmodel},     {"gridshift", make_gridshift},
     {"molodensky", make_molodensky},   {"geogoffset", make_geogoffset},
-    {"vertoffset", make_vert_offset},  {"hgridshift", make_hgridshift},
-    {"vgridshift", make_vgridshift},   {"molobadekas", make_molobadekas},
+    {"vertoffset", make_vert_offset},  {"tidesystem", make_tide_system},
+    {"hgridshift", make_hgridshift},   {"vgridshift", make_vgridshift},
+    {"molobadekas", make_molobadekas},
     {"deformation", make_deformation}, {"xyzgridshift", make_xyzgridshift},
 };
 

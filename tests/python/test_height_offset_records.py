@@ -65,3 +65,62 @@ def test_island_heights_through_the_shift_and_the_geoid_height(source, target, t
     want = geodetic_with_height(full_matrix_reverse(geocentric(*point, GRS80, h), t, r, ds), INTL)[2] - geoid_height
     got = Transformer.from_crs(source, target, always_xy=True).transform(*point, h)
     assert got[2] == pytest.approx(want, abs=1e-6)
+
+
+# EVRF2019 height to EVRF2019 mean-tide height (1), EPSG 9710, by its method's formula (zero-tide to
+# mean-tide heights, then the offset between the two surfaces); the method has no parameters.
+def evrf2019_mean_tide(h, lat):
+    s = math.sin(math.radians(lat))
+    return h + (0.29541 * s ** 2 + 0.00042 * s ** 4 - 0.0994) - 0.08593
+
+
+# The guidance's example: 100.154 m at 50 deg 55' 01.5" N, 14 deg 29' 13.5" E is 100.147 m.
+TIDE_LAT, TIDE_LON = 50 + 55 / 60 + 1.5 / 3600, 14 + 29 / 60 + 13.5 / 3600
+
+
+def test_the_evrf2019_mean_tide_height_of_the_guidance_example():
+    assert math.radians(TIDE_LAT) == pytest.approx(0.88867075, abs=5e-9)
+    want = evrf2019_mean_tide(100.154, TIDE_LAT)
+    assert round(want, 3) == 100.147
+    forward = Transformer.from_crs(9389, 9390)
+    assert forward.transform(TIDE_LAT, TIDE_LON, 100.154) == pytest.approx((TIDE_LAT, TIDE_LON, want), abs=1e-9)
+    assert forward.transform(TIDE_LAT, TIDE_LON, want, direction="INVERSE")[2] == pytest.approx(100.154, abs=1e-9)
+    back = Transformer.from_crs(9390, 9389, always_xy=True)
+    assert back.transform(TIDE_LON, TIDE_LAT, want) == pytest.approx((TIDE_LON, TIDE_LAT, 100.154), abs=1e-9)
+
+
+def test_the_evrf2019_mean_tide_height_depends_on_the_latitude_alone():
+    # At the equator the correction is the constant, at either pole all of it: -0.0994 - 0.08593 m and
+    # 0.29541 + 0.00042 - 0.0994 - 0.08593 m; the longitude does not count.
+    lats = np.array([0.0, 90.0, -90.0, 45.0, 50.0, 50.0])
+    lons = np.array([0.0, 0.0, 0.0, 10.0, -170.0, 25.0])
+    h = np.full(6, 10.0)
+    want = [10 - 0.0994 - 0.08593, 10 + 0.29541 + 0.00042 - 0.0994 - 0.08593,
+            10 + 0.29541 + 0.00042 - 0.0994 - 0.08593, 10 + 0.29541 / 2 + 0.00042 / 4 - 0.0994 - 0.08593,
+            evrf2019_mean_tide(10.0, 50.0), evrf2019_mean_tide(10.0, 50.0)]
+    t = Transformer.from_crs(9389, 9390, always_xy=True)
+    got = t.transform(lons, lats, h)
+    assert got[2] == pytest.approx(want, abs=1e-9)
+    assert t.transform(lons, lats, got[2], direction="INVERSE")[2] == pytest.approx(h, abs=1e-9)
+
+
+# The step alone: a height offset of sin2 sin^2(lat) + sin4 sin^4(lat) + dh metres, added forward and taken
+# off backward, the longitude and latitude passed through (in degrees at the ends of a pipeline).
+@pytest.mark.parametrize("params, offset", [
+    ("+sin2=0.29541 +sin4=0.00042 +dh=-0.18533",
+     lambda lat: evrf2019_mean_tide(0.0, lat)),
+    ("+sin2=1 +sin4=1", lambda lat: math.sin(math.radians(lat)) ** 2 + math.sin(math.radians(lat)) ** 4),
+    ("+dh=2.5", lambda lat: 2.5),
+    ("", lambda lat: 0.0),
+])
+def test_the_tide_system_step_alone(params, offset):
+    step = "+proj=tidesystem " + params
+    for lat in (0.0, 30.0, -30.0, TIDE_LAT, 90.0):
+        for text in (step, "+proj=pipeline +step " + step):
+            t = Transformer.from_pipeline(text)
+            lon, got_lat, z = t.transform(TIDE_LON, lat, 100.0)
+            assert (lon, got_lat) == pytest.approx((TIDE_LON, lat), abs=1e-12)
+            assert z == pytest.approx(100.0 + offset(lat), abs=1e-12)
+            assert t.transform(TIDE_LON, lat, z, direction="INVERSE")[2] == pytest.approx(100.0, abs=1e-12)
+        inverted = Transformer.from_pipeline("+proj=pipeline +step +inv " + step)
+        assert inverted.transform(TIDE_LON, lat, 100.0)[2] == pytest.approx(100.0 - offset(lat), abs=1e-12)

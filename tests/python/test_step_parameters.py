@@ -28,6 +28,10 @@ NO_UNIT = " names no built-in linear unit"
     ("+proj=topocentric +lon_0=abc +lat_0=45", MISSING),
     ("+proj=topocentric +lon_0=10 +lat_0=abc", MISSING),
     ("+proj=topocentric +lon_0=10 +lat_0=45 +h_0=abc", '"+h_0=abc"' + NOT_A_NUMBER),
+    # tidesystem's coefficients and constant would default to 0 and leave the height unchanged.
+    ("+proj=tidesystem +sin2=abc +sin4=0.00042 +dh=-0.18533", '"+sin2=abc"' + NOT_A_NUMBER),
+    ("+proj=tidesystem +sin2=0.29541 +dh=-0.18533 +sin4=", '"+sin4="' + NOT_A_NUMBER),
+    ("+proj=tidesystem +sin2=0.29541 +sin4=0.00042 +dh=-1e999", '"+dh=-1e999"' + NOT_A_NUMBER),
 ])
 def test_unreadable_step_parameters_refuse_the_step(text, message):
     for pipeline in (text, "+proj=pipeline +step " + text):

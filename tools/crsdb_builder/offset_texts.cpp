@@ -62,6 +62,15 @@ std::string constant_geoid_height(const EpsgDataset& d, const OperationRow& op) 
   return "+proj=geogoffset +dh=" + number(-*n);
 }
 
+// The method carries its numbers in its formula rather than in parameters: H2 = H1 + (0.29541 sin^2 lat +
+// 0.00042 sin^4 lat - 0.0994) - 0.08593, the change from zero-tide to mean-tide heights and the offset
+// between the two EVRF2019 surfaces.
+std::string evrf2019_mean_tide() {
+  constexpr double kSin2 = 0.29541, kSin4 = 0.00042, kTideConstant = -0.0994, kOffset = -0.08593;
+  return "+proj=tidesystem +sin2=" + number(kSin2) + " +sin4=" + number(kSin4) +
+         " +dh=" + number(kTideConstant + kOffset);
+}
+
 }  // namespace
 
 std::string height_offset_text(const EpsgDataset& d, const OperationRow& op) {
@@ -73,6 +82,7 @@ std::string height_offset_text(const EpsgDataset& d, const OperationRow& op) {
     case 9616: return vertical_offset(d, op, false);
     case 1046: return offset_and_slope(d, op);
     case 1136: return constant_geoid_height(d, op);
+    case 1107: return evrf2019_mean_tide();
     default: return "";
   }
 }

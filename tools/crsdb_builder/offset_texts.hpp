@@ -6,6 +6,8 @@
 // - 1046 Vertical Offset and Slope: H2 = H1 + A + IncLat rhoO (lat - latO) + IncLon nuO (lon - lonO) cos lat,
 //   rhoO and nuO the radii of curvature at latO of the ellipsoid of the horizontal CRS the record names.
 // - 1136 Geographic3D to GravityRelatedHeight with one geoid height N for the whole area: H = h - N.
+// - 1107 zero-tide height to mean-tide height (EVRF2019), no parameters: H2 = H1 + 0.29541 sin^2 lat +
+//   0.00042 sin^4 lat - 0.18533, the numbers of the method's formula.
 // A record whose parameters cannot be read (a missing value, a unit without a factor), or that joins a
 // depth to a height or gives a slope or a geoid height to depths, has no text.
 #pragma once

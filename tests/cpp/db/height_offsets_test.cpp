@@ -1,9 +1,11 @@
 // The EPSG methods that change heights by a formula of their parameters, between the CRSs their records
 // join: Vertical Offset (9616, X2 = X1 + A), Vertical Offset and Slope (1046, H2 = H1 + A + IncLat rhoO
-// (lat - latO) + IncLon nuO (lon - lonO) cos lat on the ellipsoid of the record's horizontal CRS) and
-// Geographic3D to GravityRelatedHeight with one geoid height (1136, H = h - N). The guidance's worked
-// examples to its digits, then every record of the dataset at the centre of its area, both ways, against
-// the formula written out here with the record's parameters read from the dataset itself.
+// (lat - latO) + IncLon nuO (lon - lonO) cos lat on the ellipsoid of the record's horizontal CRS),
+// Geographic3D to GravityRelatedHeight with one geoid height (1136, H = h - N), and EVRF2019 zero-tide
+// height to mean-tide height (1107, no parameters: H2 = H1 + (0.29541 sin^2 lat + 0.00042 sin^4 lat -
+// 0.0994) - 0.08593). The guidance's worked examples to its digits, then every record of the dataset at
+// the centre of its area, both ways, against the formula written out here with the record's parameters
+// read from the dataset itself.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -50,6 +52,13 @@ TEST(HeightOffsets, GuidanceExamples) {
   const transformer::Facade ln02 = facade("5728", "5730");
   EXPECT_NEAR(height_through(ln02, 9 + 40.0 / 60, 47 + 20.0 / 60, 473.0), 472.690, 0.0005);
   EXPECT_NEAR(height_through(ln02, 9 + 40.0 / 60, 47 + 20.0 / 60, 472.690, true), 473.0, 0.0005);
+  // EVRF2019 height to EVRF2019 mean-tide height (1), EPSG 9710: 100.154 m at 50 deg 55' 01.5" N,
+  // 14 deg 29' 13.5" E (0.88867075 rad) is 100.147 m.
+  const transformer::Facade tide = facade("9389", "9390");
+  const double lat = 50 + 55.0 / 60 + 1.5 / 3600, lon = 14 + 29.0 / 60 + 13.5 / 3600;
+  EXPECT_NEAR(lat * kDegree, 0.88867075, 5e-9);
+  EXPECT_NEAR(height_through(tide, lon, lat, 100.154), 100.147, 0.0005);
+  EXPECT_NEAR(height_through(tide, lon, lat, 100.147, true), 100.154, 0.0005);
 }
 
 // A parameter of the record in the named base unit: metres, radians; the packed sexagesimal degrees of
@@ -96,6 +105,10 @@ double formula(const std::string& op, int method, double lon_degrees, double lat
   const double lat = lat_degrees * kDegree, lon = lon_degrees * kDegree;
   if (method == 9616) return h + *parameter(op, 8603);
   if (method == 1136) return h - *parameter(op, 8604);
+  if (method == 1107) {
+    const double s = std::sin(lat);
+    return h + (0.29541 * s * s + 0.00042 * s * s * s * s - 0.0994) - 0.08593;
+  }
   const double lat0 = *parameter(op, 8617), lon0 = *parameter(op, 8618);
   const testing::DatasetEllipsoid e =
       testing::dataset_ellipsoid(std::to_string(static_cast<int>(parameter(op, 1037).value_or(0))));
@@ -111,7 +124,7 @@ double formula(const std::string& op, int method, double lon_degrees, double lat
 TEST(HeightOffsets, EveryRecordAtTheCentreOfItsArea) {
   const SqlRows records = dataset_rows(
       "SELECT coord_op_code, coord_op_method_code, source_crs_code, target_crs_code, coord_op_name FROM "
-      "epsg_coordoperation WHERE coord_op_method_code IN (9616, 1046, 1136) AND deprecated = 0 ORDER BY "
+      "epsg_coordoperation WHERE coord_op_method_code IN (9616, 1046, 1136, 1107) AND deprecated = 0 ORDER BY "
       "coord_op_code");
   std::size_t checked = 0, itself = 0;
   for (const SqlRow& record : records) {
@@ -141,8 +154,9 @@ TEST(HeightOffsets, EveryRecordAtTheCentreOfItsArea) {
       ADD_FAILURE() << e.what();
     }
   }
-  // 53 vertical offsets (16 of them between depths, X the depth), 42 with a slope, 2 constant geoid heights.
-  EXPECT_EQ(checked, 97u);
+  // 53 vertical offsets (16 of them between depths, X the depth), 42 with a slope, 2 constant geoid heights,
+  // 1 change of the tide system.
+  EXPECT_EQ(checked, 98u);
   EXPECT_GT(itself, 85u);
 }
 

@@ -34,6 +34,7 @@ TEST(Registry, EveryKeywordBuildsWithItsUnits) {
       {"molodensky", "+dx=1 +dy=1 +dz=1 +da=1 +df=0", "Molodensky", IoUnits::Radians, IoUnits::Radians},
       {"geogoffset", "", "Affine", IoUnits::Radians, IoUnits::Radians},
       {"vertoffset", "", "VertOffset", IoUnits::Radians, IoUnits::Radians},
+      {"tidesystem", "", "TideSystem", IoUnits::Radians, IoUnits::Radians},
       {"molobadekas", "+convention=coordinate_frame", "Helmert", IoUnits::Cartesian, IoUnits::Cartesian},
   };
   for (const Case& c : cases) {

@@ -34,6 +34,7 @@ TEST(Robustness, OddParametersAndCoordinates) {
       {"affine", "", {"xoff", "toff", "tshift", "s11", "s33", "tscale"}},
       {"geogoffset", "", {"dlon", "dlat", "dh"}},
       {"vertoffset", "", {"lat_0", "lon_0", "dh", "slope_lat"}},
+      {"tidesystem", "", {"sin2", "sin4", "dh"}},
       {"horner", "+deg=2 +fwd_u=1,2,3,4,5,6 +fwd_v=1,2,3,4,5,6",
        {"deg", "range", "inv_tolerance", "fwd_origin", "inv_origin", "fwd_u", "fwd_v", "inv_u", "inv_v", "fwd_c",
         "inv_c"}},
