@@ -186,7 +186,8 @@ class UpdateRow {
         if (const auto& name = t_->table.column_list()[pos].name) updated.push_back(*name);
       }
       trigger_context_ = TriggerContext{RowRegisters{rowid_, *old_row_}, RowRegisters{rowid_now(), new_row_},
-                                        TriggerEventKind::Update, std::move(updated), next_row_, bt_, time};
+                                        TriggerEventKind::Update, std::move(updated), next_row_, bt_, time,
+                                        plan_.or_conflict};
     }
     trigger_context_.time = time;
     MERIDRA_CHECK(compile_trigger_program(b_, ctx_.resolver, trigger_context_));

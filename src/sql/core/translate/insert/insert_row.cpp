@@ -46,7 +46,7 @@ class InsertRow {
     triggers_ = has_triggers_for_table(t_.env, table_);
     trigger_ = TriggerContext{.old_row = std::nullopt, .new_row = RowRegisters{rowid_, t_.first_column},
                               .event = TriggerEventKind::Insert, .updated_columns = {}, .skip_row_label = row_end_,
-                              .table = t_.table, .time = TriggerTiming::Before};
+                              .table = t_.table, .time = TriggerTiming::Before, .conflict = t_.or_conflict};
     MERIDRA_CHECK(fire(TriggerTiming::Before));
     MERIDRA_CHECK(check_row());
     make_index_entries();

@@ -59,7 +59,8 @@ class UpsertUpdate {
     trigger_ = TriggerContext{.old_row = RowRegisters{old_rowid_, old_first_},
                               .new_row = RowRegisters{new_rowid_, new_first_},
                               .event = TriggerEventKind::Update, .updated_columns = std::move(updated_columns_),
-                              .skip_row_label = site_.row_end, .table = site_.table, .time = TriggerTiming::Before};
+                              .skip_row_label = site_.row_end, .table = site_.table, .time = TriggerTiming::Before,
+                              .conflict = std::nullopt};
     MERIDRA_CHECK(fire(TriggerTiming::Before));
     MERIDRA_CHECK(check_new_row());
     check_key_conflicts();
