@@ -21,6 +21,11 @@ one of:
     ----
     <expected rows>
 
+    output                  as query, but errors are expected too: the lines after "----" are the rows
+    <sql>                   and the "Error: ..." lines, in the order the shell prints them (the shell
+    ----                    goes on after a failing statement)
+    <expected lines>
+
 Usage: run_sql_script.py SHELL SCRIPT [--fixtures DIR]
 """
 
@@ -58,8 +63,8 @@ def parse(text):
         if head[0] == "statement" and len(head) >= 2 and head[1] in ("ok", "error"):
             kind = "ok" if head[1] == "ok" else "error"
             arg = head[2] if len(head) > 2 else ""
-        elif head[0] == "query" and len(head) == 1:
-            kind, arg = "query", ""
+        elif head[0] in ("query", "output") and len(head) == 1:
+            kind, arg = head[0], ""
         else:
             raise SystemExit(f"line {i + 1}: unknown block header: {line!r}")
         i += 1
@@ -68,9 +73,9 @@ def parse(text):
             sql.append(lines[i])
             i += 1
         expected = None
-        if kind == "query":
+        if kind in ("query", "output"):
             if i >= len(lines) or lines[i] != "----":
-                raise SystemExit(f"line {start + 1}: a query block needs a '----' line")
+                raise SystemExit(f"line {start + 1}: a {kind} block needs a '----' line")
             i += 1
             expected = []
             while i < len(lines) and lines[i].strip():
@@ -100,9 +105,12 @@ def main():
             shutil.copyfile(source, target)
             db_args = [target]
         for b in blocks:
-            r = subprocess.run([args.shell] + db_args, input=b.sql.encode(), capture_output=True, timeout=300)
+            # The shell flushes its rows before each error, so one pipe keeps them in order.
+            merged = subprocess.STDOUT if b.kind == "output" else subprocess.PIPE
+            r = subprocess.run([args.shell] + db_args, input=b.sql.encode(), stdout=subprocess.PIPE, stderr=merged,
+                               timeout=300)
             out = r.stdout.decode(errors="replace")
-            err = r.stderr.decode(errors="replace")
+            err = r.stderr.decode(errors="replace") if r.stderr is not None else ""
             problem = None
             if b.kind == "ok":
                 if r.returncode != 0 or out or err:
@@ -115,7 +123,10 @@ def main():
                 got = out.split("\n")
                 if got and got[-1] == "":
                     got.pop()
-                if r.returncode != 0 or err or got != b.expected:
+                status = 0
+                if b.kind == "output" and any(line.startswith("Error: ") for line in b.expected):
+                    status = 1
+                if r.returncode != status or err or got != b.expected:
                     problem = "expected rows:\n  " + "\n  ".join(b.expected)
             if problem:
                 failures.append(f"{args.script}:{b.line}: {problem}\n--- sql\n{b.sql}--- exit {r.returncode}\n"

@@ -157,7 +157,7 @@ void ProgramBuilder::keep_labels_in_main_flow() {
 
 void ProgramBuilder::epilogue(TransactionMode mode) {
   if (nesting_depth != 0) return;
-  emit_insn(insn::Halt{.err_code = 0, .description = {}});
+  emit_insn(insn::Halt{.err_code = 0, .description = {}, .on_error = HaltAction::Abort});
   if (!init_label.is_label()) throw InvariantError("BranchOffset " + init_label.debug() + " is not a label");
   resolve_label_checked(init_label);
   if (mode != TransactionMode::None) {

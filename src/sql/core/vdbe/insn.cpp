@@ -37,6 +37,7 @@ void put(std::string& out, const CreateBTreeFlags& v) { out += "CreateBTreeFlags
 void put(std::string& out, CheckpointMode v) { out += checkpoint_mode_name(v); }
 void put(std::string& out, Cookie v) { out += cookie_name(v); }
 void put(std::string& out, SavepointAction v) { out += savepoint_action_name(v); }
+void put(std::string& out, HaltAction v) { out += halt_action_name(v); }
 void put(std::string& out, SortDirection v) { out += sort_direction_name(v); }
 void put(std::string& out, const RegisterOrLiteral& v) {
   out += v.kind == RegisterOrLiteral::Kind::Register ? "Register(" : "Literal(";

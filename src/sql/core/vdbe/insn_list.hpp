@@ -60,8 +60,9 @@
   I(ResultRow, op_result_row, F(Reg, start_reg) F(Num, count))                                            \
   I(Next, op_next, F(CursorId, cursor_id) F(BranchOffset, pc_if_next))                                      \
   I(Prev, op_prev, F(CursorId, cursor_id) F(BranchOffset, pc_if_prev))                                      \
-  I(Halt, op_halt, F(Word, err_code) F(Str, description))                                                   \
-  I(HaltIfNull, op_halt_if_null, F(Reg, target_reg) F(Str, description) F(Word, err_code))                  \
+  I(Halt, op_halt, F(Word, err_code) F(Str, description) F(HaltAction, on_error))                           \
+  I(HaltIfNull, op_halt_if_null, F(Reg, target_reg) F(Str, description) F(Word, err_code)                   \
+      F(HaltAction, on_error))                                                                              \
   I(Transaction, op_transaction, F(Bool, write) F(U32, schema_cookie))                                      \
   I(AutoCommit, op_auto_commit, F(Bool, auto_commit) F(Bool, rollback))                                     \
   I(Goto, op_goto, F(BranchOffset, target_pc))                                                              \

@@ -10,8 +10,6 @@ namespace quorl::core::vdbe {
 
 using meridra::common::Err;
 
-namespace {
-
 // A finished statement's count becomes the connection's: inside a transaction as well as at its commit.
 void count_changes(const Program& program, const ProgramState& state) {
   if (!program.change_cnt_on) return;
@@ -20,8 +18,6 @@ void count_changes(const Program& program, const ProgramState& state) {
   conn->last_change_count = state.n_change;
   conn->total_change_count += state.n_change;
 }
-
-}  // namespace
 
 EngineResult<StepResult> run_program_step(const Program& program, ProgramState& state,
                                           const std::shared_ptr<Pager>& pager,

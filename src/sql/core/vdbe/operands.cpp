@@ -27,6 +27,15 @@ const char* savepoint_action_name(SavepointAction a) noexcept {
   return "Begin";
 }
 
+const char* halt_action_name(HaltAction a) noexcept {
+  switch (a) {
+    case HaltAction::Abort: return "Abort";
+    case HaltAction::Fail: return "Fail";
+    case HaltAction::Rollback: return "Rollback";
+  }
+  return "Abort";
+}
+
 const char* checkpoint_mode_name(CheckpointMode m) noexcept {
   switch (m) {
     case CheckpointMode::Passive: return "Passive";

@@ -67,8 +67,13 @@ const char* cookie_name(Cookie c) noexcept;  // "SchemaVersion" ...
 
 enum class SortDirection : std::uint8_t { Asc = 0, Desc = 1 };
 enum class SavepointAction : std::uint8_t { Begin = 0, Release = 1, RollbackTo = 2 };
+// What a failing Halt does besides failing the statement: Abort undoes the statement's own work, Fail keeps
+// what the statement did before it stopped (committing it in auto-commit mode), Rollback rolls back the
+// whole transaction and leaves the connection in auto-commit mode.
+enum class HaltAction : std::uint8_t { Abort = 0, Fail = 1, Rollback = 2 };
 const char* sort_direction_name(SortDirection d) noexcept;
 const char* savepoint_action_name(SavepointAction a) noexcept;
+const char* halt_action_name(HaltAction a) noexcept;
 const char* checkpoint_mode_name(CheckpointMode m) noexcept;
 
 // The root page of OpenWrite: a register holding it, or the page number itself.

@@ -49,6 +49,22 @@ void abort_statement(const Program& program, ProgramState& state, const std::sha
   }
 }
 
+void roll_back_statement_transaction(const Program& program, ProgramState& state,
+                                     const std::shared_ptr<Pager>& pager) noexcept {
+  ConnectionState* run_on = state.connection_for(program);
+  if (!pager || !run_on) return;
+  ConnectionState& conn = *run_on;
+  if (!conn.mv_transactions.empty()) return abort_statement(program, state, pager);
+  try {
+    const std::uint32_t cookie = main_schema_cookie(*pager);
+    state.statement_savepoint_open = false;
+    if (!conn.auto_commit || conn.transaction_state != TransactionState::None) roll_back_transaction(conn, *pager);
+    reload_schema_after_rollback(conn, *pager, cookie);
+  } catch (...) {
+    // As for a failed statement: the constraint error is what the caller hears of.
+  }
+}
+
 void abort_interrupted_statement(const Program& program, ProgramState& state,
                                  const std::shared_ptr<Pager>& pager) noexcept {
   ConnectionState* run_on = state.connection_for(program);

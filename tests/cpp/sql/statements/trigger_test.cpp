@@ -147,15 +147,17 @@ TEST_F(Logged, UpdateAndDeleteTriggersSeeOldAndNew) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
-TEST_F(Logged, ATriggerThatFailsUndoesTheWholeStatement) {
+// RAISE(ABORT) undoes the whole statement; RAISE(FAIL) stops it keeping the rows it changed before.
+TEST_F(Logged, ATriggerThatAbortsUndoesTheWholeStatementOneThatFailsKeepsEarlierRows) {
   db.exec_ok("CREATE TRIGGER no_big BEFORE UPDATE ON t WHEN NEW.a > 100 BEGIN SELECT RAISE(ABORT, 'too big'); END;"
              "CREATE TRIGGER keep BEFORE DELETE ON t WHEN OLD.b = 'keep' BEGIN SELECT RAISE(FAIL, 'kept'); END;"
              "INSERT INTO t(a, b) VALUES (1, 'x'), (50, 'y'), (200, 'keep')");
   db.exec_ok("BEGIN");
   EXPECT_EQ(db.exec_error("UPDATE t SET a = a * 3"), "Runtime error: too big");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "1|NULL|1|'x'; 2|NULL|50|'y'; 3|NULL|200|'keep'");
   EXPECT_EQ(db.exec_error("DELETE FROM t"), "Runtime error: kept");
   db.exec_ok("COMMIT");
-  EXPECT_EQ(rows_text(db.table_rows("t")), "1|NULL|1|'x'; 2|NULL|50|'y'; 3|NULL|200|'keep'");
+  EXPECT_EQ(rows_text(db.table_rows("t")), "3|NULL|200|'keep'");
   db.exec_ok("UPDATE t SET a = 0 WHERE 0; DELETE FROM t WHERE 0");
 }
 

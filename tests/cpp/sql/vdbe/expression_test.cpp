@@ -121,9 +121,9 @@ TEST(ComparisonTest, CompareAndJump) {
   Program p = bare_program({insn::Compare{.start_reg_a = 1, .start_reg_b = 3, .count = 2, .collation = {}},
                             insn::Jump{.target_pc_lt = BranchOffset::offset(2), .target_pc_eq = BranchOffset::offset(3),
                                        .target_pc_gt = BranchOffset::offset(4)},
-                            insn::Halt{.err_code = 1811, .description = "less"},
-                            insn::Halt{.err_code = 1811, .description = "equal"},
-                            insn::Halt{.err_code = 1811, .description = "greater"}},
+                            insn::Halt{.err_code = 1811, .description = "less", .on_error = HaltAction::Abort},
+                            insn::Halt{.err_code = 1811, .description = "equal", .on_error = HaltAction::Abort},
+                            insn::Halt{.err_code = 1811, .description = "greater", .on_error = HaltAction::Abort}},
                            5);
   auto outcome = [&](std::vector<Value> regs) {
     ProgramState s(5, 0);
@@ -205,7 +205,7 @@ TEST(RegisterTest, MoveCopyAndSubroutines) {
 
   Program p = bare_program({insn::Gosub{.target_pc = BranchOffset::offset(3), .return_reg = 1},
                             insn::ResultRow{.start_reg = 2, .count = 1},
-                            insn::Halt{.err_code = 0, .description = {}},
+                            insn::Halt{.err_code = 0, .description = {}, .on_error = HaltAction::Abort},
                             insn::Integer{.value = 42, .dest = 2},
                             insn::Return{.return_reg = 1, .can_fallthrough = false}},
                            3);
@@ -220,7 +220,8 @@ TEST(RegisterTest, MoveCopyAndSubroutines) {
 
 TEST(RegisterTest, VariablesAndReset) {
   Program p = bare_program({insn::Variable{.index = 1, .dest = 1}, insn::Variable{.index = 2, .dest = 2},
-                            insn::ResultRow{.start_reg = 1, .count = 2}, insn::Halt{.err_code = 0, .description = {}}},
+                            insn::ResultRow{.start_reg = 1, .count = 2},
+                            insn::Halt{.err_code = 0, .description = {}, .on_error = HaltAction::Abort}},
                            3);
   ProgramState s(3, 0);
   EXPECT_FALSE(s.bind(1, T("a")).has_value());
@@ -235,7 +236,9 @@ TEST(RegisterTest, VariablesAndReset) {
 }
 
 TEST(InterpreterTest, InterruptStopsBeforeTheNextInstruction) {
-  Program p = bare_program({insn::Integer{.value = 1, .dest = 1}, insn::Halt{.err_code = 0, .description = {}}}, 2);
+  Program p = bare_program({insn::Integer{.value = 1, .dest = 1},
+                            insn::Halt{.err_code = 0, .description = {}, .on_error = HaltAction::Abort}},
+                           2);
   ProgramState s(2, 0);
   s.interrupt_requested = true;
   for (int k = 0; k < 2; ++k) {

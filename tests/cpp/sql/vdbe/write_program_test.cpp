@@ -120,7 +120,7 @@ TEST_F(WriteTest, SchemaChangeAndReadOnly) {
 TEST_F(WriteTest, HaltErrors) {
   auto halt = [&](std::size_t code, const char* description) {
     ProgramBuilder b = db.builder();
-    b.emit_insn(insn::Halt{.err_code = code, .description = description});
+    b.emit_insn(insn::Halt{.err_code = code, .description = description, .on_error = HaltAction::Abort});
     auto r = db.run(db.finish(std::move(b), TransactionMode::None));
     return r.ok() ? std::string("ok") : r.error().to_string();
   };
@@ -130,7 +130,8 @@ TEST_F(WriteTest, HaltErrors) {
   EXPECT_EQ(halt(2067, "x"), "Runtime error: undocumented halt error code 2067");
   ProgramBuilder b = db.builder();
   const auto reg = b.alloc_register();
-  b.emit_insn(insn::HaltIfNull{.target_reg = reg, .description = "t.id", .err_code = 1299});
+  b.emit_insn(
+      insn::HaltIfNull{.target_reg = reg, .description = "t.id", .err_code = 1299, .on_error = HaltAction::Abort});
   auto r = db.run(db.finish(std::move(b), TransactionMode::None));
   EXPECT_EQ(r.error().to_string(), "Runtime error: NOT NULL constraint failed: t.id (19)");
 }

@@ -57,7 +57,7 @@ void emit_append_sorted_keys(vdbe::ProgramBuilder& b, const BTreeTable& table, c
         insn::NoConflict{.cursor_id = cursors.index, .target_pc = unique_ok, .record_reg = probe, .num_regs = k});
     const std::string description = index_description(table.name, index);
     if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
-    b.emit_insn(insn::Halt{.err_code = 1555, .description = description});
+    b.emit_insn(insn::Halt{.err_code = 1555, .description = description, .on_error = vdbe::HaltAction::Abort});
     b.resolve_label_checked(unique_ok);
   }
   b.emit_insn(insn::SeekEnd{.cursor_id = cursors.index});

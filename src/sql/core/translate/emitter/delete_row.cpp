@@ -74,7 +74,7 @@ EngineStatus emit_delete_row(ProgramBuilder& b, DeletePlan& plan, EmitContext& c
       else b.emit_table_column(table_cursor, i, old_row + i);
     }
     trigger_context = TriggerContext{RowRegisters{j, old_row}, std::nullopt, TriggerEventKind::Delete, {}, next, bt,
-                                     TriggerTiming::Before};
+                                     TriggerTiming::Before, std::nullopt};
     MERIDRA_CHECK(compile_trigger_program(b, ctx.resolver, trigger_context));
     // A BEFORE trigger may have deleted the row already.
     b.emit_insn(insn::NotExists{.cursor = table_cursor, .rowid_reg = j, .target_pc = next});

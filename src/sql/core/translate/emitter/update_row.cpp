@@ -64,10 +64,8 @@ class UpdateRow {
     return nullptr;
   }
   std::size_t rowid_now() const { return new_rowid_.value_or(rowid_); }
-  bool savepoint() const {
-    return b_.nesting_depth == 0 &&
-           (!plan_.or_conflict || *plan_.or_conflict == Resolve::Rollback || *plan_.or_conflict == Resolve::Abort);
-  }
+  // Whether the statement savepoint is open (write_statements.cpp opens it).
+  bool savepoint() const { return b_.nesting_depth == 0; }
 
   EngineStatus prepare() {
     MERIDRA_INVARIANT(!plan_.table_references.joined_tables.empty() && !ctx_.loop_labels.empty(),
@@ -160,7 +158,8 @@ class UpdateRow {
       b_.emit_insn(insn::HaltIfNull{
           .target_reg = new_row_ + i,
           .description = std::string(t_->table.name()) + "." + *col.name,
-          .err_code = 1299});
+          .err_code = 1299,
+          .on_error = vdbe::HaltAction::Abort});
     }
     return Unit{};
   }
@@ -187,7 +186,8 @@ class UpdateRow {
         if (const auto& name = t_->table.column_list()[pos].name) updated.push_back(*name);
       }
       trigger_context_ = TriggerContext{RowRegisters{rowid_, *old_row_}, RowRegisters{rowid_now(), new_row_},
-                                        TriggerEventKind::Update, std::move(updated), next_row_, bt_, time};
+                                        TriggerEventKind::Update, std::move(updated), next_row_, bt_, time,
+                                        plan_.or_conflict};
     }
     trigger_context_.time = time;
     MERIDRA_CHECK(compile_trigger_program(b_, ctx_.resolver, trigger_context_));
@@ -224,7 +224,7 @@ class UpdateRow {
       std::optional<BranchOffset> skip;
       if (plan_.or_conflict == Resolve::Ignore) skip = next_row_;
       MERIDRA_CHECK(emit_check_constraints(b_, plan_.table_references, checks, rowid_now(), new_row_, ctx_.resolver,
-                                           skip, savepoint()));
+                                           skip, plan_.or_conflict, savepoint()));
     }
     if (bt_->is_strict) {
       b_.emit_insn(

@@ -153,9 +153,10 @@ EngineStatus emit_program_for_update(ProgramBuilder& b, UpdatePlan plan, const S
   }
   if (plan.table_references.joined_tables.empty())
     return Err{EngineError::internal("UPDATE Plan should have only one table reference")};
-  // The savepoint opens before anything can jump to the end, where it is released.
-  const bool savepoint = b.nesting_depth == 0 && (!plan.or_conflict || *plan.or_conflict == Resolve::Rollback ||
-                                                  *plan.or_conflict == Resolve::Abort);
+  // The savepoint opens before anything can jump to the end, where it is released. Whatever the OR clause,
+  // a row may still stop the statement as ABORT does (a trigger's RAISE(ABORT), a NULL without a default
+  // under REPLACE), and FAIL releases it keeping the rows done.
+  const bool savepoint = b.nesting_depth == 0;
   if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
   MERIDRA_TRY(const BranchOffset end, emit_write_frame(b, ctx, plan.table_references, plan.limit, plan.offset,
                                                        plan.limit_expr.get(), plan.offset_expr.get(),

@@ -34,7 +34,11 @@ EngineResult<std::size_t> translate_raise(vdbe::ProgramBuilder& b, parser::Resol
     b.emit_insn(insn::ChangeCounterSnapshot{.reg = innermost.change_counter_reg, .save = false});
     b.emit_insn(insn::Goto{.target_pc = innermost.skip_row_label});
   } else {
-    b.emit_insn(insn::Halt{.err_code = 1811, .description = std::move(text)});
+    // ABORT undoes the statement's work, FAIL keeps the rows it finished, ROLLBACK ends the transaction.
+    const vdbe::HaltAction action = kind == R::Rollback ? vdbe::HaltAction::Rollback
+                                    : kind == R::Fail   ? vdbe::HaltAction::Fail
+                                                        : vdbe::HaltAction::Abort;
+    b.emit_insn(insn::Halt{.err_code = 1811, .description = std::move(text), .on_error = action});
   }
   return target;
 }

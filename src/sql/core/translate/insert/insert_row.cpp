@@ -22,11 +22,6 @@ struct IndexEntry {
   std::size_t record;  // the entry
 };
 
-void emit_halt(vdbe::ProgramBuilder& b, const InsertRowTarget& t, int code, const std::string& description) {
-  if (t.statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
-  b.emit_insn(insn::Halt{.err_code = static_cast<std::size_t>(code), .description = description});
-}
-
 std::optional<std::size_t> rowid_alias(const BTreeTable& table) {
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     if (table.columns[i].is_rowid_alias) return i;
@@ -51,7 +46,7 @@ class InsertRow {
     triggers_ = has_triggers_for_table(t_.env, table_);
     trigger_ = TriggerContext{.old_row = std::nullopt, .new_row = RowRegisters{rowid_, t_.first_column},
                               .event = TriggerEventKind::Insert, .updated_columns = {}, .skip_row_label = row_end_,
-                              .table = t_.table, .time = TriggerTiming::Before};
+                              .table = t_.table, .time = TriggerTiming::Before, .conflict = t_.or_conflict};
     MERIDRA_CHECK(fire(TriggerTiming::Before));
     MERIDRA_CHECK(check_row());
     make_index_entries();
@@ -112,7 +107,7 @@ class InsertRow {
       std::optional<BranchOffset> skip;
       if (t_.or_conflict == Resolve::Ignore) skip = row_end_;
       MERIDRA_CHECK(emit_check_constraints(b_, *t_.target_refs, *t_.checks, rowid_, t_.first_column, t_.env, skip,
-                                           t_.statement_savepoint));
+                                           t_.or_conflict, t_.statement_savepoint));
     }
     return Unit{};
   }
@@ -194,10 +189,12 @@ class InsertRow {
     } else if (c.resolution == Resolve::Ignore) {
       b_.emit_insn(insn::Goto{.target_pc = row_end_});
     } else if (c.entry) {
-      emit_halt(b_, t_, 1555, index_description(table_.name, *c.entry->target->index));
+      emit_conflict_halt(b_, resolution, t_.statement_savepoint, 1555,
+                         index_description(table_.name, *c.entry->target->index));
     } else {
       const std::optional<std::size_t> alias = rowid_alias(table_);
-      emit_halt(b_, t_, 1555, table_.name + "." + (alias ? table_.columns[*alias].name.value_or("rowid") : "rowid"));
+      emit_conflict_halt(b_, resolution, t_.statement_savepoint, 1555,
+                         table_.name + "." + (alias ? table_.columns[*alias].name.value_or("rowid") : "rowid"));
     }
     b_.resolve_label_checked(ok);
     return replaced;

@@ -36,7 +36,7 @@ bool insert_needs_statement_savepoint(const Schema& schema, const BTreeTable& ta
                                       std::optional<parser::ResolveType> or_conflict, bool many_rows,
                                       std::size_t nesting_depth) {
   using R = parser::ResolveType;
-  if (nesting_depth != 0 || or_conflict == R::Fail) return false;
+  if (nesting_depth != 0) return false;
   if (many_rows || !schema.get_triggers_of(table).empty()) return true;
   if (or_conflict) return false;
   bool replace = table.primary_key_conflict == R::Replace;

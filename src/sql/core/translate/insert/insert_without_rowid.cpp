@@ -34,7 +34,7 @@ EngineStatus emit_without_rowid_row_checks(vdbe::ProgramBuilder& b, const std::s
   }
   std::optional<BranchOffset> skip_failed;
   if (or_conflict == R::Ignore) skip_failed = skip;
-  return emit_check_constraints(b, refs, checks, rowid, first, env, skip_failed, savepoint);
+  return emit_check_constraints(b, refs, checks, rowid, first, env, skip_failed, or_conflict, savepoint);
 }
 
 }  // namespace
@@ -107,8 +107,7 @@ EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& 
     } else if (resolution == R::Ignore) {
       pb.emit_insn(insn::Goto{.target_pc = skip});
     } else {
-      if (statement_savepoint) pb.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
-      pb.emit_insn(insn::Halt{.err_code = 1555, .description = without_rowid_key_description(table)});
+      emit_conflict_halt(pb, resolution, statement_savepoint, 1555, without_rowid_key_description(table));
     }
     pb.resolve_label_checked(ok);
     const std::size_t record = pb.alloc_register();

@@ -59,7 +59,8 @@ class UpsertUpdate {
     trigger_ = TriggerContext{.old_row = RowRegisters{old_rowid_, old_first_},
                               .new_row = RowRegisters{new_rowid_, new_first_},
                               .event = TriggerEventKind::Update, .updated_columns = std::move(updated_columns_),
-                              .skip_row_label = site_.row_end, .table = site_.table, .time = TriggerTiming::Before};
+                              .skip_row_label = site_.row_end, .table = site_.table, .time = TriggerTiming::Before,
+                              .conflict = std::nullopt};
     MERIDRA_CHECK(fire(TriggerTiming::Before));
     MERIDRA_CHECK(check_new_row());
     check_key_conflicts();
@@ -177,7 +178,8 @@ class UpsertUpdate {
       const Column& c = table_.columns[i];
       if (!c.notnull || c.is_rowid_alias) continue;
       b_.emit_insn(insn::HaltIfNull{.target_reg = new_first_ + i,
-                                    .description = table_.name + "." + c.name.value_or(""), .err_code = 1299});
+                                    .description = table_.name + "." + c.name.value_or(""), .err_code = 1299,
+                                    .on_error = vdbe::HaltAction::Abort});
     }
     if (table_.is_strict) {
       b_.emit_insn(insn::TypeCheck{.start_reg = new_first_, .count = n_, .check_generated = true,
@@ -185,7 +187,7 @@ class UpsertUpdate {
     }
     if (site_.checks && !site_.checks->empty()) {
       MERIDRA_CHECK(emit_check_constraints(b_, *site_.target_refs, *site_.checks, new_rowid_, new_first_, site_.env,
-                                           std::nullopt, false));
+                                           std::nullopt, std::nullopt, false));
     }
     return Unit{};
   }
@@ -198,7 +200,8 @@ class UpsertUpdate {
       b_.emit_insn(insn::Eq{.lhs = new_rowid_, .rhs = old_rowid_, .target_pc = same, .flags = vdbe::CmpInsFlags{},
                             .collation = std::nullopt});
       b_.emit_insn(insn::NotExists{.cursor = cursor_, .rowid_reg = new_rowid_, .target_pc = same});
-      b_.emit_insn(insn::Halt{.err_code = 1555, .description = table_.name + ".rowid"});
+      b_.emit_insn(
+          insn::Halt{.err_code = 1555, .description = table_.name + ".rowid", .on_error = vdbe::HaltAction::Abort});
       b_.resolve_label_checked(same);
     }
     for (const IndexCursor& ic : site_.indexes) {
@@ -213,7 +216,8 @@ class UpsertUpdate {
       b_.emit_insn(insn::IdxRowId{.cursor_id = ic.cursor, .dest = holder});
       b_.emit_insn(insn::Eq{.lhs = holder, .rhs = old_rowid_, .target_pc = ok, .flags = vdbe::CmpInsFlags{},
                             .collation = std::nullopt});
-      b_.emit_insn(insn::Halt{.err_code = 1555, .description = index_description(table_.name, index)});
+      b_.emit_insn(insn::Halt{.err_code = 1555, .description = index_description(table_.name, index),
+                              .on_error = vdbe::HaltAction::Abort});
       b_.resolve_label_checked(ok);
     }
   }

@@ -95,6 +95,10 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, cons
       done = validate_trigger_select(b, *select->select, refs, trigger.name);
     } else {
       auto statement = trigger_command_to_statement(command, refs);
+      if (statement.ok() && context.conflict) {
+        if (auto* insert = statement->get<parser::ParsedStatement::Insert>()) insert->or_conflict = context.conflict;
+        if (auto* update = statement->get<parser::ParsedStatement::Update>()) update->or_conflict = context.conflict;
+      }
       done = statement.ok() ? translate_body_statement(b, env, std::move(statement).value())
                             : EngineStatus(Err{std::move(statement).error()});
     }

@@ -15,6 +15,7 @@
 #include "sql/core/schema/trigger.hpp"
 #include "sql/core/translate/expr/expr_env.hpp"
 #include "sql/core/vdbe/builder.hpp"
+#include "sql/parser/ast/statement.hpp"
 
 namespace quorl::core {
 
@@ -36,6 +37,9 @@ struct TriggerContext {
   vdbe::BranchOffset skip_row_label;         // abandons the row (RAISE(IGNORE))
   std::shared_ptr<BTreeTable> table;
   TriggerTiming time = TriggerTiming::Before;
+  // The OR clause of the statement that fires the trigger: when there is one, the INSERT and UPDATE
+  // statements of the body take it in place of their own.
+  std::optional<parser::ResolveType> conflict;
 };
 
 // Whether any trigger fires for the table (whatever its time and event).

@@ -5,6 +5,7 @@
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/planner/binding.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
+#include "sql/core/translate/write/conflict_actions.hpp"
 #include "sql/core/translate/write/row_register_binding.hpp"
 #include "sql/core/types/ascii.hpp"
 #include "sql/parser/ast/copy.hpp"
@@ -74,7 +75,7 @@ EngineStatus bind_check_constraints(std::vector<CheckConstraint>& checks, const 
 EngineStatus emit_check_constraints(vdbe::ProgramBuilder& b, const TableReferences& refs,
                                     const std::vector<CheckConstraint>& checks, std::size_t rowid_reg,
                                     std::size_t first_column, ExprEnv& env, std::optional<vdbe::BranchOffset> skip_row,
-                                    bool savepoint) {
+                                    std::optional<parser::ResolveType> resolution, bool savepoint) {
   if (checks.empty()) return Unit{};
   const RowRegisterBinding row(env, refs.joined_tables.front(), rowid_reg, first_column);
   for (const CheckConstraint& check : checks) {
@@ -85,8 +86,7 @@ EngineStatus emit_check_constraints(vdbe::ProgramBuilder& b, const TableReferenc
     if (skip_row) {
       b.emit_insn(insn::Goto{.target_pc = *skip_row});
     } else {
-      if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
-      b.emit_insn(insn::Halt{.err_code = 275, .description = check.label});
+      emit_conflict_halt(b, resolution, savepoint, 275, check.label);
     }
     b.resolve_label_checked(passed);
   }

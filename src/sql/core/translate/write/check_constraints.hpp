@@ -33,10 +33,11 @@ EngineStatus bind_check_constraints(std::vector<CheckConstraint>& checks, const 
 
 // Tests every constraint on the row whose column i is in first_column + i and whose rowid is in rowid_reg.
 // A false one jumps to `skip_row` when given (OR IGNORE); otherwise it stops the statement with "CHECK
-// constraint failed: {label}", rolling back to the statement savepoint first when `savepoint`.
+// constraint failed: {label}" under the statement's OR clause `resolution` (FAIL keeps the statement's
+// earlier rows, ROLLBACK rolls back the transaction, anything else aborts), as emit_conflict_halt does.
 EngineStatus emit_check_constraints(vdbe::ProgramBuilder& b, const TableReferences& refs,
                                     const std::vector<CheckConstraint>& checks, std::size_t rowid_reg,
                                     std::size_t first_column, ExprEnv& env, std::optional<vdbe::BranchOffset> skip_row,
-                                    bool savepoint);
+                                    std::optional<parser::ResolveType> resolution, bool savepoint);
 
 }  // namespace quorl::core

@@ -29,6 +29,21 @@ void emit_replace_row(vdbe::ProgramBuilder& b, const BTreeTable& table, std::siz
   b.resolve_label_checked(gone);
 }
 
+vdbe::HaltAction halt_action(std::optional<Resolve> resolution) {
+  if (resolution == Resolve::Rollback) return vdbe::HaltAction::Rollback;
+  if (resolution == Resolve::Fail) return vdbe::HaltAction::Fail;
+  return vdbe::HaltAction::Abort;
+}
+
+void emit_conflict_halt(vdbe::ProgramBuilder& b, std::optional<Resolve> resolution, bool savepoint,
+                        std::size_t err_code, const std::string& description) {
+  const vdbe::HaltAction action = halt_action(resolution);
+  if (savepoint && action != vdbe::HaltAction::Fail) {
+    b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
+  }
+  b.emit_insn(insn::Halt{.err_code = err_code, .description = description, .on_error = action});
+}
+
 EngineStatus emit_not_null_check(vdbe::ProgramBuilder& b, const BTreeTable& table, std::size_t column,
                                  std::size_t reg, std::optional<Resolve> resolution, vdbe::BranchOffset skip_row,
                                  bool savepoint, ExprEnv& env) {
@@ -40,9 +55,11 @@ EngineStatus emit_not_null_check(vdbe::ProgramBuilder& b, const BTreeTable& tabl
     b.emit_insn(insn::IsNull{.reg = reg, .target_pc = skip_row});
     return meridra::common::Unit{};
   }
+  const vdbe::HaltAction action = halt_action(resolution);
   const bool use_default = resolution == Resolve::Replace && c.default_expr;
-  if (!use_default && !savepoint) {
-    b.emit_insn(insn::HaltIfNull{.target_reg = reg, .description = description, .err_code = 1299});
+  const bool roll_back = savepoint && action != vdbe::HaltAction::Fail;
+  if (!use_default && !roll_back) {
+    b.emit_insn(insn::HaltIfNull{.target_reg = reg, .description = description, .err_code = 1299, .on_error = action});
     return meridra::common::Unit{};
   }
   const vdbe::BranchOffset present = b.allocate_label();
@@ -54,7 +71,7 @@ EngineStatus emit_not_null_check(vdbe::ProgramBuilder& b, const BTreeTable& tabl
   } else {
     b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
   }
-  b.emit_insn(insn::HaltIfNull{.target_reg = reg, .description = description, .err_code = 1299});
+  b.emit_insn(insn::HaltIfNull{.target_reg = reg, .description = description, .err_code = 1299, .on_error = action});
   b.resolve_label_checked(present);
   return meridra::common::Unit{};
 }
@@ -62,11 +79,7 @@ EngineStatus emit_not_null_check(vdbe::ProgramBuilder& b, const BTreeTable& tabl
 void emit_constraint_halt(vdbe::ProgramBuilder& b, std::optional<Resolve> statement_resolution,
                           std::optional<Resolve> constraint_resolution, const std::string& description) {
   const auto in_force = statement_resolution ? statement_resolution : constraint_resolution;
-  const bool no_rollback = (in_force && (*in_force == Resolve::Fail || *in_force == Resolve::Ignore ||
-                                         *in_force == Resolve::Replace)) ||
-                           b.nesting_depth > 0;
-  if (!no_rollback) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
-  b.emit_insn(insn::Halt{.err_code = 1555, .description = description});
+  emit_conflict_halt(b, in_force, b.nesting_depth == 0, 1555, description);
 }
 
 std::vector<std::size_t> replace_last(const std::vector<Resolve>& resolutions) {

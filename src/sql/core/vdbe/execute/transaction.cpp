@@ -85,19 +85,48 @@ HandlerResult op_transaction(const Program& p, ProgramState& s, const Insn& i, c
   return advance(s);
 }
 
+namespace {
+
+// The end of a statement that fails with `error` under the Halt's `action` (see statement_abort.hpp).
+// Under Fail the statement savepoint is released, keeping the statement's rows (they count as its
+// changes), and an auto-commit transaction commits first; that commit may wait for I/O, and the Halt,
+// run again, resumes it.
+HandlerResult fail_statement(const Program& p, ProgramState& s, const PagerRef& pager, const MvccStoreRef& store,
+                             HaltAction action, EngineError error) {
+  if (action == HaltAction::Rollback) {
+    roll_back_statement_transaction(p, s, pager);
+  } else if (action == HaltAction::Fail) {
+    if (s.statement_savepoint_open && s.commit_phase != CommitPhase::Committing) {
+      ConnectionState& conn = connection(p, s);
+      MERIDRA_TRY(bool started_transaction, main_pager(pager).release_savepoint(kStatementSavepoint));
+      s.statement_savepoint_open = false;
+      MERIDRA_CHECK(savepoint_other_databases(conn, SavepointAction::Release, kStatementSavepoint));
+      if (started_transaction) conn.auto_commit = true;
+    }
+    MERIDRA_TRY(StepResult committed, commit_txn(p, pager, s, store));
+    if (committed == StepResult::IO) return InsnFunctionStepResult::IO;
+    count_changes(p, s);
+  }
+  // Abort: the statement's work is undone where the error leaves the interpreter.
+  return Err{std::move(error)};
+}
+
+}  // namespace
+
 HandlerResult op_halt(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
                       const MvccStoreRef& store) {
   const auto& in = i.expect<insn::Halt>();
-  // A failing halt leaves the pages alone: the statement's own changes are undone by statement abort
-  // (interpreter), and the changes of earlier statements of an open transaction must survive.
   if (in.err_code != 0) {
-    switch (in.err_code) {
-      case 275: return Err{constraint("CHECK constraint failed: " + in.description + " (19)")};
-      case 1299: return Err{constraint("NOTNULL constraint failed: " + in.description + " (19)")};
-      case 1555: return Err{constraint("UNIQUE constraint failed: " + in.description + " (19)")};
-      case 1811: return Err{constraint(in.description)};
-      default: return Err{constraint("undocumented halt error code " + std::to_string(in.err_code))};
-    }
+    EngineError error = [&] {
+      switch (in.err_code) {
+        case 275: return constraint("CHECK constraint failed: " + in.description + " (19)");
+        case 1299: return constraint("NOTNULL constraint failed: " + in.description + " (19)");
+        case 1555: return constraint("UNIQUE constraint failed: " + in.description + " (19)");
+        case 1811: return constraint(in.description);
+        default: return constraint("undocumented halt error code " + std::to_string(in.err_code));
+      }
+    }();
+    return fail_statement(p, s, pager, store, in.on_error, std::move(error));
   }
   return from_step(commit_txn(p, pager, s, store));
 }
@@ -107,11 +136,14 @@ HandlerResult op_halt_if_null(const Program& p, ProgramState& s, const Insn& i, 
   const auto& in = i.expect<insn::HaltIfNull>();
   if (!s.value(in.target_reg).is_null()) return advance(s);
   if (in.err_code != 0) {
-    switch (in.err_code) {
-      case 1299: return Err{constraint("NOT NULL constraint failed: " + in.description + " (19)")};
-      case 1555: return Err{constraint("UNIQUE constraint failed: " + in.description + " (19)")};
-      default: return Err{constraint("undocumented halt error code " + std::to_string(in.err_code))};
-    }
+    EngineError error = [&] {
+      switch (in.err_code) {
+        case 1299: return constraint("NOT NULL constraint failed: " + in.description + " (19)");
+        case 1555: return constraint("UNIQUE constraint failed: " + in.description + " (19)");
+        default: return constraint("undocumented halt error code " + std::to_string(in.err_code));
+      }
+    }();
+    return fail_statement(p, s, pager, store, in.on_error, std::move(error));
   }
   return from_step(commit_txn(p, pager, s, store));
 }
