@@ -1,0 +1,286 @@
+#include "crs/factory/database_search.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "common/numbers.hpp"
+#include "crs/factory/basic_candidates.hpp"
+#include "crs/factory/compiled_operation.hpp"
+#include "crs/factory/database_candidates.hpp"
+#include "crs/factory/ordering.hpp"
+#include "crs/factory/pipeline_text.hpp"
+#include "crs/factory/step_text.hpp"
+#include "crs/geo_box.hpp"
+#include "engine/core/angles.hpp"
+
+namespace meridra::crs::detail {
+namespace {
+
+bool geographic_2d(const Crs& c) { return c.kind() == CrsKind::Geographic && c.axis_count() == 2; }
+
+// The code whose database operations a CRS's side of the pair uses: a geographic 2D CRS paired with a
+// vertical CRS borrows those of the geographic 3D CRS on its datum, since heights are transformed from
+// ellipsoidal heights, which the 2D CRS carries only as its third ordinate.
+std::optional<std::string> operations_code(const Crs& side, const Crs& other, const std::optional<std::string>& code,
+                                           crs::DatabaseLookup& lookup) {
+  if (!code.has_value() || other.kind() != CrsKind::Vertical || !geographic_2d(side)) return code;
+  if (auto three_d = lookup.geographic_3d_code(*code)) return three_d;
+  return code;
+}
+
+bool passes_filter(const CandidateOperation& c, const OperationOptions& options, crs::DatabaseLookup& lookup) {
+  if (options.max_accuracy.has_value() && c.accuracy.has_value() && *c.accuracy > *options.max_accuracy) return false;
+  if (!options.area_of_interest.has_value() || !c.extent_code.has_value()) return true;
+  auto e = lookup.extent_bbox(*c.extent_code);
+  if (!e.has_value()) return true;
+  return boxes_overlap(*e, *options.area_of_interest);
+}
+
+// The candidates between `source` and `target` with steps run before and after each, prepared: a
+// candidate whose wrapped text does not compile is dropped when create_operations compiles them.
+List wrapped_in(const Crs& source, const Crs& target, const std::vector<std::string>& before,
+                const std::vector<std::string>& after, List candidates) {
+  List out;
+  for (CandidateOperation& c : candidates) {
+    auto op = prepare_operation(source, target, pipeline_around(before, c.operation.text, after));
+    if (!op.ok()) continue;
+    c.operation = std::move(op).value();
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+// The base geographic CRS whose stored operations a projected side of the pair takes: the dataset records a
+// datum's shifts (Helmert, grid, offset and concatenated operations, in either direction) between geographic
+// CRSs only. None for any other side, when the CRS or its base has no EPSG code, and beside a CRS of another
+// kind than geographic or projected (a height beside a projected CRS keeps the projected coordinates).
+std::optional<Crs> searched_base(const Crs& side, const std::optional<std::string>& code, const Crs& other) {
+  if (!code.has_value() || side.kind() != CrsKind::Projected) return std::nullopt;
+  if (other.kind() != CrsKind::Geographic && other.kind() != CrsKind::Projected) return std::nullopt;
+  std::optional<Crs> base = side.base_crs();
+  if (!base.has_value() || !crs::epsg_code(*base).has_value()) return std::nullopt;
+  return base;
+}
+
+// The candidates between the bases, run from and to the projected sides that stood in for them: the
+// projection's inverse gives longitudes from Greenwich, which the base's own steps take from its meridian.
+List framed_by_projections(const Crs& source, const Crs& target, const std::optional<Crs>& source_base,
+                           const std::optional<Crs>& target_base, List between_bases) {
+  std::vector<std::string> before, after;
+  if (source_base.has_value()) {
+    before = {projected_inverse_step_text(source), geographic_step_text(*source_base->as_geodetic(), false)};
+  }
+  if (target_base.has_value()) {
+    after = {geographic_step_text(*target_base->as_geodetic(), true), projected_forward_step_text(target)};
+  }
+  return wrapped_in(source, target, before, after, std::move(between_bases));
+}
+
+// What one database search between two CRSs keeps: the options, the lookup, the grids that held records
+// back and the superseded operations (read once, when first wanted).
+class Search {
+ public:
+  Search(const OperationOptions& options, crs::DatabaseLookup& lookup, MissingGrids& missing)
+      : options(options), lookup(lookup), missing(missing) {}
+  const SupersededSet& superseded() {
+    if (!superseded_) {
+      superseded_ = options.discard_superseded ? lookup.superseded_set() : std::make_shared<const SupersededSet>();
+    }
+    return *superseded_;
+  }
+  bool is_superseded(const char* table, const std::string& code) { return superseded().count({table, code}) != 0; }
+
+  const OperationOptions& options;
+  crs::DatabaseLookup& lookup;
+  MissingGrids& missing;
+
+ private:
+  std::shared_ptr<const SupersededSet> superseded_;
+};
+
+// Which sides may still start with a longitude rotation to another CRS (a rotated side is not rotated again).
+struct Rotations {
+  bool source = true, target = true;
+};
+
+List search_between(const Crs& source, const Crs& target, const std::optional<std::string>& s,
+                    const std::optional<std::string>& t, Search& search, Rotations rotations);
+
+// The records between the two CRSs' codes, and between the other CRSs of their datums (geographic 2D and
+// 3D, geocentric), which EPSG records a datum's shifts between as it sees fit: ITRF2014 to ETRF2000
+// between the geocentric CRSs only, Lao 1993's between the geographic 2D CRSs only. A record between twins
+// runs from and to the CRSs asked for, on their datums' ellipsoids.
+void append_recorded(const Crs& source, const Crs& target, const std::string& s, const std::string& t,
+                     bool across_datums, Search& search, CodeSet& used_codes,
+                     const std::function<void(std::optional<CandidateOperation>)>& keep) {
+  crs::DatabaseLookup& lookup = search.lookup;
+  const std::vector<std::string> sources = across_datums ? lookup.datum_twins(s) : std::vector<std::string>{s};
+  const std::vector<std::string> targets = across_datums ? lookup.datum_twins(t) : std::vector<std::string>{t};
+  const crs::DbOperationsBetween forward = lookup.operations_between(sources, targets);
+  const crs::DbOperationsBetween backward = lookup.operations_between(targets, sources);
+  for (bool inverse : {false, true}) {
+    for (const auto& r : (inverse ? backward : forward).helmert) {
+      if (search.is_superseded("helmert_transformation", r.code)) continue;
+      used_codes.insert(r.code);
+      keep(helmert_candidate(source, target, r, inverse));
+    }
+  }
+  for (bool inverse : {false, true}) {
+    for (const auto& r : (inverse ? backward : forward).grid) {
+      if (search.is_superseded("grid_transformation", r.code)) continue;
+      if (!r.refusal.empty()) {
+        search.missing.refuse(r);
+        continue;
+      }
+      if (!grids_available(r.grids, search.options, search.missing)) continue;
+      keep(grid_shift_candidate(source, target, r, inverse));
+    }
+  }
+  for (const auto& r : forward.concatenated) {
+    if (search.is_superseded("concatenated_operation", r.code)) continue;
+    std::optional<CandidateOperation> c = concatenated_candidate(source, target, r, lookup, 0);
+    if (!c.has_value()) search.missing.keep_unbuilt(r);
+    if (c.has_value()) used_codes.insert(r.code);
+    keep(std::move(c));
+  }
+  // One recorded the other way runs backwards, as its steps do: without it the way back from WGS 84 to
+  // a CRS whose only shift is concatenated (Garoua, Kousseri) took the ballpark, some 100 m off.
+  for (const auto& r : backward.concatenated) {
+    if (search.is_superseded("concatenated_operation", r.code)) continue;
+    std::optional<CandidateOperation> c = concatenated_candidate(target, source, r, lookup, 0);
+    if (!c.has_value()) search.missing.keep_unbuilt(r);
+    if (c.has_value()) used_codes.insert(r.code);
+    keep(c.has_value() ? invert_candidate(*c) : std::nullopt);
+  }
+  for (bool inverse : {false, true}) {
+    for (const auto& r : (inverse ? backward : forward).other) {
+      if (search.is_superseded("other_transformation", r.code) ||
+          !grids_available(r.grids, search.options, search.missing)) {
+        continue;
+      }
+      keep(other_transformation_candidate(source, target, r, inverse));
+    }
+  }
+}
+
+double meridian_degrees(const Crs& crs) {
+  const GeodeticCrs* g = crs.geodetic_base();
+  return g == nullptr ? 0.0 : g->datum.prime_meridian.longitude * engine::kRadToDeg;
+}
+
+// The step that turns longitudes from Greenwich of `from` into those of `to`, where `to`'s longitudes are
+// `from`'s plus the rotation's angle: from Greenwich, a longitude of `from` is its own plus its meridian,
+// and one of `to` its own plus `to`'s meridian. Empty when nothing is left to turn.
+std::string rotation_step_text(const Crs& from, const Crs& to, double angle) {
+  const double turn = angle + meridian_degrees(to) - meridian_degrees(from);
+  if (std::fabs(turn) < 1e-13) return {};
+  return "+proj=geogoffset +dlat=0 +dlon=" + common::format_shortest(turn * 3600.0);
+}
+
+// The routes that start (or end) with a longitude rotation from the source's (target's) datum to another
+// datum, then take that CRS's candidates: Monte Mario (Rome) to WGS 84 is the rotation to Monte Mario and
+// then Monte Mario's shift that holds the point, Tokyo 1892 to WGS 84 the rotation to Tokyo and Tokyo's.
+void append_rotated(const Crs& source, const Crs& target, const std::optional<std::string>& s,
+                    const std::optional<std::string>& t, const std::optional<std::string>& ds,
+                    const std::optional<std::string>& dt, Search& search, Rotations rotations,
+                    const std::function<void(std::optional<CandidateOperation>)>& keep) {
+  crs::DatabaseLookup& lookup = search.lookup;
+  for (bool on_source : {true, false}) {
+    const std::optional<std::string>& code = on_source ? s : t;
+    if (!code.has_value() || !(on_source ? rotations.source : rotations.target)) continue;
+    const Crs& side = on_source ? source : target;
+    if (side.kind() != CrsKind::Geographic) continue;
+    for (const crs::DbLongitudeRotation& r : lookup.longitude_rotations(*code)) {
+      if (search.is_superseded("other_transformation", r.code)) continue;
+      // A rotation to the other side's datum is a record between the two, met as such.
+      const std::optional<std::string> datum = lookup.datum_code(r.target_crs_code);
+      if (!datum.has_value() || datum == ds || datum == dt) continue;
+      const std::optional<Crs> turned = crs_by_code_or_builtin(lookup, r.target_crs_code);
+      if (!turned.has_value() || turned->kind() != CrsKind::Geographic) continue;
+      Rotations inner = rotations;
+      (on_source ? inner.source : inner.target) = false;
+      List found = on_source ? search_between(*turned, target, r.target_crs_code, t, search, inner)
+                             : search_between(source, *turned, s, r.target_crs_code, search, inner);
+      std::string turn = rotation_step_text(side, *turned, r.angle);
+      if (!on_source && !turn.empty()) turn = invert_step_text(turn);
+      for (CandidateOperation& c : found) {
+        if (c.ballpark) continue;
+        const std::string text =
+            on_source ? pipeline_around({geographic_step_text_of(source, true), turn,
+                                         geographic_step_text_of(*turned, false)},
+                                        c.operation.text, {})
+                      : pipeline_around({}, c.operation.text,
+                                        {geographic_step_text_of(*turned, true), turn,
+                                         geographic_step_text_of(target, false)});
+        auto op = prepare_operation(source, target, text);
+        if (!op.ok()) continue;
+        c.operation = std::move(op).value();
+        // A rotation is exact unless the dataset says otherwise.
+        if (c.accuracy.has_value()) c.accuracy = *c.accuracy + r.accuracy.value_or(0.0);
+        c.name = on_source ? r.name + " + " + c.name : c.name + " + Inverse of " + r.name;
+        c.method = "Concatenated";
+        c.steps.clear();
+        keep(std::move(c));
+      }
+    }
+  }
+}
+
+// The database candidates between the two CRSs, filtered, in their fixed group order, unsorted.
+List search_between(const Crs& source, const Crs& target, const std::optional<std::string>& s,
+                    const std::optional<std::string>& t, Search& search, Rotations rotations) {
+  crs::DatabaseLookup& lookup = search.lookup;
+  List out;
+  auto keep = [&](std::optional<CandidateOperation> c) {
+    if (c.has_value() && passes_filter(*c, search.options, lookup)) out.push_back(std::move(*c));
+  };
+  const std::optional<std::string> ds = s.has_value() ? lookup.datum_code(*s) : std::nullopt;
+  const std::optional<std::string> dt = t.has_value() ? lookup.datum_code(*t) : std::nullopt;
+  const bool across_datums = ds.has_value() && dt.has_value() && *ds != *dt;
+  CodeSet used_codes;  // the Helmert and concatenated operations offered here, which the hub routes skip
+  if (s.has_value() && t.has_value()) append_recorded(source, target, *s, *t, across_datums, search, used_codes, keep);
+  if (across_datums) {
+    for (CandidateOperation& c : helmert_pair_candidates(source, target, *s, *t, lookup, search.superseded())) {
+      keep(std::move(c));
+    }
+  }
+  // Through WGS 84 for a side known by its definition's shift alone. Between two coded CRSs, one of them on
+  // WGS 84, the records of the datums' CRSs (and the routes through longitude rotations) are met above.
+  if (!s.has_value() || !t.has_value()) {
+    for (CandidateOperation& c :
+         wgs84_hub_candidates(source, target, lookup, s, t, search.superseded(), used_codes)) {
+      keep(std::move(c));
+    }
+  }
+  // A route through a rotation adds its steps' accuracies: none outdoes an exact record between the two.
+  const bool exact = std::any_of(out.begin(), out.end(), [](const CandidateOperation& c) { return c.accuracy == 0.0; });
+  if (across_datums && !exact) append_rotated(source, target, s, t, ds, dt, search, rotations, keep);
+  return out;
+}
+
+}  // namespace
+
+List database_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
+                         crs::DatabaseLookup& lookup, const std::optional<std::string>& source_code,
+                         const std::optional<std::string>& target_code, MissingGrids& missing) {
+  const std::optional<Crs> source_base = searched_base(source, source_code, target);
+  const std::optional<Crs> target_base = searched_base(target, target_code, source);
+  if (source_base.has_value() || target_base.has_value()) {
+    List found = database_candidates(source_base.value_or(source), target_base.value_or(target), options, lookup,
+                                     source_base ? crs::epsg_code(*source_base) : source_code,
+                                     target_base ? crs::epsg_code(*target_base) : target_code, missing);
+    return framed_by_projections(source, target, source_base, target_base, std::move(found));
+  }
+  const std::optional<std::string> s = operations_code(source, target, source_code, lookup);
+  const std::optional<std::string> t = operations_code(target, source, target_code, lookup);
+  Search search(options, lookup, missing);
+  List out = search_between(source, target, s, t, search, Rotations{});
+  crs::sort_candidates(out, options, &lookup);
+  return out;
+}
+
+}  // namespace meridra::crs::detail

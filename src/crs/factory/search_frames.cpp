@@ -1,0 +1,115 @@
+#include "crs/factory/search_frames.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "common/ascii_case.hpp"
+#include "crs/factory/compiled_operation.hpp"
+#include "crs/factory/height_frame.hpp"
+#include "crs/factory/pipeline_text.hpp"
+#include "grids/search_path.hpp"
+
+namespace meridra::crs::detail {
+namespace {
+
+void add_once(std::vector<std::string>* list, const std::string& text) {
+  if (list != nullptr && std::find(list->begin(), list->end(), text) == list->end()) list->push_back(text);
+}
+
+bool needs_no_file(const std::string& name) { return name.empty() || common::equals_ignore_ascii_case(name, "null"); }
+
+void append_one(List& out, std::optional<CandidateOperation> c) {
+  if (c.has_value()) out.push_back(std::move(*c));
+}
+
+}  // namespace
+
+void MissingGrids::note(const std::string& name) { add_once(names_, name); }
+
+void MissingGrids::refuse(const crs::DbGridTransformation& record) {
+  add_once(refusals_, record.name + " " + record.refusal);
+}
+
+void MissingGrids::settle(crs::DatabaseLookup* lookup) {
+  if (lookup == nullptr) return;
+  for (const crs::DbConcatenatedOperation& record : unbuilt_) {
+    for (const std::string& step : record.step_codes) {
+      if (auto grid = lookup->grid_transformation_by_code(step)) {
+        if (!grid->refusal.empty()) refuse(*grid);
+        for (const std::string& n : grid->grids) {
+          if (!needs_no_file(n) && !grids::grid_file_exists(n)) note(n);
+        }
+      }
+    }
+  }
+  unbuilt_.clear();
+}
+
+bool grids_available(const std::vector<std::string>& names, const OperationOptions& options, MissingGrids& missing) {
+  if (options.allow_missing_grids) return true;
+  for (const std::string& n : names) {
+    if (needs_no_file(n)) continue;
+    if (!grids::grid_file_exists(n)) {
+      missing.note(n);
+      return false;
+    }
+  }
+  return true;
+}
+
+Frames framed_in(Frame first, const Frames& outer) {
+  Frames out{std::move(first)};
+  out.insert(out.end(), outer.begin(), outer.end());
+  return out;
+}
+
+Frames with_heights(const Crs& source, const Crs& target, const Frames& outer) {
+  Frame heights{&source, &target, height_to_operation_steps(source), height_from_operation_steps(target)};
+  if (heights.before.empty() && heights.after.empty()) return outer;
+  return framed_in(std::move(heights), outer);
+}
+
+bool compile_kept(List& list, const Frames& frames, std::vector<std::string>* refusals) {
+  List out;
+  out.reserve(list.size());
+  bool refused = false;
+  for (CandidateOperation& c : list) {
+    bool framed = true;
+    for (const Frame& f : frames) {
+      auto op = prepare_operation(*f.source, *f.target, pipeline_around(f.before, c.operation.text, f.after));
+      if (!op.ok()) {
+        framed = false;
+        break;
+      }
+      c.operation = std::move(op).value();
+    }
+    if (!framed) continue;
+    if (engine::OpStatus compiled = compile_prepared(c.operation); compiled.ok()) {
+      out.push_back(std::move(c));
+    } else {
+      refused = true;
+      add_once(refusals, c.name + " could not be compiled: " + compiled.error().fmt());
+    }
+  }
+  list = std::move(out);
+  return refused;
+}
+
+void Compiled::add(List& out, List candidates, const Frames& frames) {
+  refused = compile_kept(candidates, frames, refusals) || refused;
+  for (CandidateOperation& c : candidates) out.push_back(std::move(c));
+}
+
+List single(std::optional<CandidateOperation> c) {
+  List out;
+  append_one(out, std::move(c));
+  return out;
+}
+
+const Crs& horizontal_part(const Crs& crs) {
+  const CompoundCrs* c = crs.as_compound();
+  if (c == nullptr || c->components.empty()) return crs;
+  return c->components.front();
+}
+
+}  // namespace meridra::crs::detail

@@ -1,0 +1,90 @@
+// The machinery one operation search between two CRSs shares with the searches it starts: what held
+// database operations back (grid files missing, methods refused), the frames of steps set around the
+// candidates so that each is compiled once in the form it runs in, and the small list helpers of the
+// candidate builders. For the operation factory's own files; runs on the caller's thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "crs/crs.hpp"
+#include "crs/database_lookup.hpp"
+#include "crs/factory/candidate.hpp"
+
+namespace meridra::crs::detail {
+
+using List = std::vector<CandidateOperation>;
+
+// What holds database operations back: the grid files missing, each named once, in the order met, and
+// the records whose method cannot be run, each with its reason. A concatenated operation that could not be
+// built is only kept: what its grid steps lack is worked out (settle) when the pair ends with no candidate
+// at all, the one case the names are wanted for.
+class MissingGrids {
+ public:
+  MissingGrids(std::vector<std::string>* names, std::vector<std::string>* refusals)
+      : names_(names), refusals_(refusals) {}
+  void note(const std::string& name);
+  void refuse(const crs::DbGridTransformation& record);
+  void keep_unbuilt(const crs::DbConcatenatedOperation& record) {
+    if (names_ != nullptr) unbuilt_.push_back(record);
+  }
+  void settle(crs::DatabaseLookup* lookup);
+  std::vector<std::string>* names() const noexcept { return names_; }
+  std::vector<std::string>* refusals() const noexcept { return refusals_; }
+
+ private:
+  std::vector<std::string>* names_;
+  std::vector<std::string>* refusals_;
+  std::vector<crs::DbConcatenatedOperation> unbuilt_;
+};
+
+// The first grid of the record that is not on the search path is the reason it is skipped.
+bool grids_available(const std::vector<std::string>& names, const OperationOptions& options, MissingGrids& missing);
+
+// Steps set around the candidates of a search before they are compiled, so that each candidate is compiled
+// once, in the form it runs in: the heights of a vertical CRS turned into metres up and back, the height set
+// aside around the horizontal operation of a compound pair. A frame runs from and to its own CRSs and wraps
+// what the frames before it made.
+struct Frame {
+  const Crs* source;
+  const Crs* target;
+  std::vector<std::string> before, after;
+};
+using Frames = std::vector<Frame>;
+
+// `first`, then `outer`.
+Frames framed_in(Frame first, const Frames& outer);
+
+// The candidates run from and to the heights of the two CRSs, then in `outer`: the operations take and give
+// metres up, a vertical CRS or the vertical part of a compound CRS may count in feet or downwards.
+Frames with_heights(const Crs& source, const Crs& target, const Frames& outer);
+
+// Sets the frames around the candidates and compiles each once; drops those whose framed text cannot be made
+// for the frames' CRSs or does not compile. Returns whether the compiler refused any; its reason (a grid
+// file that is there but cannot be read, and why) joins `refusals`, which the user is told when the pair is
+// left with no candidate.
+bool compile_kept(List& list, const Frames& frames, std::vector<std::string>* refusals);
+
+// What a search keeps of its compiles: whether the compiler refused a candidate. When that leaves the pair
+// with none, the ballpark stands in (create_operations).
+struct Compiled {
+  std::vector<std::string>* refusals = nullptr;
+  bool refused = false;
+  void add(List& out, List candidates, const Frames& frames);
+};
+
+// `c` alone in a list, or none.
+List single(std::optional<CandidateOperation> c);
+
+// The first component of a compound CRS; any other CRS stands as its own horizontal part.
+const Crs& horizontal_part(const Crs& crs);
+
+// The candidates in `outer`. A conversion or a compound candidate that did not compile leaves the ballpark
+// between the two CRSs, as it would have, when it leaves no candidate at all. The search itself, defined
+// with its entry (create_operations.cpp) and entered again by the search of a compound pair's parts.
+List framed_operations(const Crs& source, const Crs& target, const OperationOptions& options,
+                       crs::DatabaseLookup* lookup, std::vector<std::string>* missing_grids,
+                       std::vector<std::string>* refusals, const Frames& outer);
+
+}  // namespace meridra::crs::detail
