@@ -68,6 +68,12 @@ class DatabaseLookup {
   // The current geographic 3D CRS on the datum of this geodetic CRS (the one of lowest code), whose
   // operations to heights a geographic 2D CRS borrows. None by default.
   virtual std::optional<std::string> geographic_3d_code(const std::string& /*crs_code*/) { return std::nullopt; }
+  // The current geographic 3D CRSs (codes, ascending) that a current grid, other or concatenated record
+  // joins to this vertical CRS, either way: where a compound CRS's heights meet ellipsoidal heights when its
+  // own datum has none joined to them. None by default.
+  virtual std::vector<std::string> geographic_3d_crss_joined_to_heights(const std::string& /*vertical_code*/) {
+    return {};
+  }
   // The same for the geographic 2D CRS on the datum, whose operations a geocentric CRS borrows: EPSG
   // records most datum shifts between geographic 2D CRSs. None by default.
   virtual std::optional<std::string> geographic_2d_code(const std::string& /*crs_code*/) { return std::nullopt; }

@@ -103,6 +103,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::shared_ptr<const crs::SupersededSet> superseded_set() override;
   std::optional<std::string> geographic_3d_code(const std::string& crs_code) override;
   std::optional<std::string> geographic_2d_code(const std::string& crs_code) override;
+  std::vector<std::string> geographic_3d_crss_joined_to_heights(const std::string& vertical_code) override;
   std::vector<crs::CrsCandidate> projected_crs_like(const crs::ProjectedKey& key) override;
   std::vector<crs::CrsCandidate> geocentric_crs_like(const crs::FigureKey& figure) override;
   std::vector<crs::CrsCandidate> geographic_crs_like(const crs::FigureKey& figure, bool three_d) override;

@@ -9,6 +9,7 @@
 #include "db/crs_lookups.hpp"
 #include "db/identification_index.hpp"
 #include "db/lookup_order.hpp"
+#include "db/operation_ends.hpp"
 #include "db/operation_lists.hpp"
 #include "db/transformation_records.hpp"
 
@@ -169,6 +170,17 @@ std::optional<std::string> CrsDatabase::geographic_3d_code(const std::string& cr
 
 std::optional<std::string> CrsDatabase::geographic_2d_code(const std::string& crs_code) {
   return geodetic_code_on_datum(*this, crs_code, "geographic 2D");
+}
+
+std::vector<std::string> CrsDatabase::geographic_3d_crss_joined_to_heights(const std::string& vertical_code) {
+  std::vector<std::string> out;
+  for (std::string& code : OperationEnds::of(*this)->joined_to(*this, vertical_code)) {
+    const std::optional<crs::Crs> found = crs_by_code(code);
+    if (found.has_value() && found->kind() == crs::CrsKind::Geographic && found->axis_count() == 3) {
+      out.push_back(std::move(code));
+    }
+  }
+  return out;
 }
 
 std::vector<crs::CrsCandidate> CrsDatabase::projected_crs_like(const crs::ProjectedKey& key) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -155,6 +156,29 @@ std::optional<OperationEnds::Ends> OperationEnds::joined(const CrsDatabase& db, 
     if (found->second[j]) out.targets.push_back(targets[j]);
   }
   if (out.sources.empty()) return std::nullopt;
+  return out;
+}
+
+std::vector<std::string> OperationEnds::joined_to(const CrsDatabase& db, const std::string& code) {
+  const std::optional<Code> wanted = integer_code(code);
+  if (!wanted) return {};
+  std::vector<Code> found;
+  std::lock_guard lock(mutex_);
+  for (Table t : {Table::Grid, Table::Other, Table::Concatenated}) {
+    const Tables::Ends& ends = tables_->table(db, static_cast<std::size_t>(t));
+    for (const auto& [source, targets] : ends.targets_of) {
+      for (Code target : targets) {
+        if (source == *wanted) found.push_back(target);
+        if (target == *wanted) found.push_back(source);
+      }
+    }
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  std::vector<std::string> out;
+  for (Code c : found) {
+    if (c != *wanted) out.push_back(std::to_string(c));
+  }
   return out;
 }
 

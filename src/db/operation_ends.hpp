@@ -52,6 +52,10 @@ class OperationEnds {
   };
   std::optional<Ends> joined(const CrsDatabase& db, Table table, const std::vector<std::string>& sources,
                              const std::vector<std::string>& targets);
+  // The codes (as plain numbers, ascending, each once) that the records of the grid, other and
+  // concatenated tables join to `code`, from it or to it; none when `code` is not a plain number. A table
+  // that cannot be read adds nothing.
+  std::vector<std::string> joined_to(const CrsDatabase& db, const std::string& code);
   // False when no current longitude rotation (an other transformation of method 9601) has an EPSG source
   // CRS among `sources`.
   bool may_rotate_from(const CrsDatabase& db, const std::vector<std::string>& sources);

@@ -272,3 +272,47 @@ def test_an_island_height_in_a_compound_crs(source, target, t, r, ds, point):
     back = Transformer.from_crs(compound, source, always_xy=True)
     assert back.transform(*point, given) == pytest.approx((*point, ellipsoidal), abs=1e-5)
     assert forward.transform(*point, given, direction="INVERSE") == pytest.approx((*point, ellipsoidal), abs=1e-5)
+
+
+# A compound CRS whose own datum has no ellipsoidal heights joined to its heights: RD + NAP height
+# (EPSG:7415) on Amersfoort, whose NAP heights the dataset joins only to ETRS89-NLD [AGRS2010] (EPSG:11036)
+# by nlgeo2018.gtx (EPSG 9283). From WGS 84 3D (EPSG:4979) the point and its height are carried to
+# ETRS89-NLD (ETRS89-NLD [AGRS2010] to WGS 84 (1), EPSG 11040: geocentric translations of zero, so only
+# the ellipsoid changes, GRS 1980 for WGS 84), the NAP height is h' - N at the ETRS89-NLD latitude and
+# longitude, and the easting and northing are those of that ETRS89-NLD point taken to RD alone (with the
+# NAP height as the height the datum shift sees, as it is set aside). Back, and to WGS 84 + EGM2008 height
+# (EPSG:9518), the height h' = H + N at the ETRS89-NLD position of the RD point is carried to WGS 84 (less
+# the EGM2008 geoid height there). Without the grid the height passes through.
+NL_POINTS = [(5.5, 52.2), (4.9, 52.37), (6.56, 53.21)]
+
+
+def test_heights_meet_through_the_ellipsoidal_heights_of_another_datum(search_path):
+    h = 45.0
+    forward = Transformer.from_crs(4979, 7415, always_xy=True)
+    assert forward.transform(5.5, 52.2, h)[2] == h
+    grid = Grid(50.0, 3.0, 0.5, 9, 9)
+    egm = Grid(50.0, 3.0, 0.5, 9, 9, lift=30.0)
+    (search_path / "nlgeo2018.gtx").write_bytes(grid.gtx())
+    (search_path / EGM_NAME).write_bytes(egm.gtx())
+    forward = Transformer.from_crs(4979, 7415, always_xy=True)
+    back = Transformer.from_crs(7415, 4979, always_xy=True)
+    to_egm = Transformer.from_crs(7415, 9518, always_xy=True)
+    etrs_to_rd = Transformer.from_crs(11036, 28992, always_xy=True)
+    rd_to_etrs = Transformer.from_crs(28992, 11036, always_xy=True)
+    for lon, lat in NL_POINTS:
+        lon2, lat2, h2 = geodetic_with_height(geocentric(lon, lat, WGS84, h), GRS80)
+        height = h2 - grid.height(lon2, lat2)
+        assert abs(height - h) > 10
+        e, n = etrs_to_rd.transform(lon2, lat2, height)[:2]
+        got = forward.transform(lon, lat, h, errcheck=True)
+        assert got[:2] == pytest.approx((e, n), abs=1e-6)
+        assert got[2] == pytest.approx(height, abs=1e-6)
+        lon_e, lat_e = rd_to_etrs.transform(e, n, 12.5)[:2]
+        ellipsoidal = 12.5 + grid.height(lon_e, lat_e)
+        lon_w, lat_w, h_w = geodetic_with_height(geocentric(lon_e, lat_e, GRS80, ellipsoidal), WGS84)
+        got = back.transform(e, n, 12.5, errcheck=True)
+        assert got[:2] == pytest.approx((lon_w, lat_w), abs=1e-10)
+        assert got[2] == pytest.approx(h_w, abs=1e-6)
+        got = to_egm.transform(e, n, 12.5, errcheck=True)
+        assert got[:2] == pytest.approx((lon_w, lat_w), abs=1e-10)
+        assert got[2] == pytest.approx(h_w - egm.height(lon_w, lat_w), abs=1e-6)

@@ -20,8 +20,10 @@ namespace {
 // The height operations of a compound pair's candidates: those run before the horizontal one at the
 // source's horizontal position, and those run after it at the target's; none on a side without a list.
 // The horizontal candidates run between the horizontal parts, or between the geographic 3D CRSs
-// `through_source` and `through_target` of their datums in their place, which carry the ellipsoidal height
-// from one datum to the other.
+// `through_source` and `through_target` in their place, which carry the ellipsoidal height from one datum
+// to the other. A through-CRS is on its compound side's own datum, or on another datum when a path is
+// given: the candidates between the compound side's horizontal part and it, run with the height set aside;
+// the height operation then runs at the through-CRS's position.
 struct HeightLegs {
   const List* before = nullptr;
   HeightChange before_change = HeightChange::Between;
@@ -29,6 +31,8 @@ struct HeightLegs {
   HeightChange after_change = HeightChange::Between;
   const Crs* through_source = nullptr;
   const Crs* through_target = nullptr;
+  const List* source_path = nullptr;
+  const List* target_path = nullptr;
 };
 
 // The steps from a horizontal part to the geographic 3D CRS of its datum (`inverse`: back): a
@@ -39,50 +43,106 @@ std::vector<std::string> to_geographic_3d_steps(const Crs& horizontal, const Crs
   return {projected_inverse_step_text(horizontal), geographic_step_text(*three_d.as_geodetic(), false)};
 }
 
-// Each combination of the legs' operations joined with each candidate between the horizontal parts, with
-// `around` set about the horizontal one.
+// The steps of a horizontal candidate with the height set aside around them; none where its text cannot be
+// split into steps.
+std::optional<std::vector<std::string>> height_aside(const CandidateOperation& path) {
+  std::optional<std::vector<std::string>> steps = pipeline_step_texts(path.operation.text);
+  if (!steps.has_value()) return std::nullopt;
+  steps->insert(steps->begin(), "+proj=push +v_3");
+  steps->push_back("+proj=pop +v_3");
+  return steps;
+}
+
+// The entries of `list`, or one none without a list.
+std::vector<const CandidateOperation*> entries(const List* list) {
+  if (list == nullptr) return {nullptr};
+  std::vector<const CandidateOperation*> out;
+  for (const CandidateOperation& c : *list) out.push_back(&c);
+  return out;
+}
+
+// The steps before the horizontal candidates: the source's height operation at its horizontal position,
+// or, on a path, the path with the height aside and then the height operation at the through-CRS's.
+std::optional<std::vector<std::string>> source_steps(const Crs& hs, const HeightLegs& legs,
+                                                     const CandidateOperation* leg,
+                                                     const CandidateOperation* path) {
+  std::vector<std::string> out;
+  if (path != nullptr) {
+    std::optional<std::vector<std::string>> aside = height_aside(*path);
+    if (!aside.has_value()) return std::nullopt;
+    out = std::move(*aside);
+  }
+  if (leg != nullptr) {
+    auto steps = vertical_step_texts(path != nullptr ? *legs.through_source : hs, leg->operation.text,
+                                     legs.before_change);
+    if (!steps.has_value()) return std::nullopt;
+    out.insert(out.end(), steps->begin(), steps->end());
+  }
+  return out;
+}
+
+// The steps after them, mirrored.
+std::optional<std::vector<std::string>> target_steps(const Crs& ht, const HeightLegs& legs,
+                                                     const CandidateOperation* leg,
+                                                     const CandidateOperation* path) {
+  std::vector<std::string> out;
+  if (leg != nullptr) {
+    auto steps = vertical_step_texts(path != nullptr ? *legs.through_target : ht, leg->operation.text,
+                                     legs.after_change);
+    if (!steps.has_value()) return std::nullopt;
+    out = std::move(*steps);
+  }
+  if (path != nullptr) {
+    std::optional<std::vector<std::string>> aside = height_aside(*path);
+    if (!aside.has_value()) return std::nullopt;
+    out.insert(out.end(), aside->begin(), aside->end());
+  }
+  return out;
+}
+
+// Each combination of the legs' operations and paths joined with each candidate between the horizontal
+// parts (or the through-CRSs), with `around` set about the horizontal one.
 void append_joined(List& out, const Crs& source, const Crs& target, const HeightLegs& legs,
                    const StepsAround& around, const OperationOptions& options, crs::DatabaseLookup& lookup,
                    MissingGrids& missing, const Frames& frames) {
   const Crs& hs = horizontal_part(source);
   const Crs& ht = horizontal_part(target);
-  const std::size_t firsts = legs.before != nullptr ? legs.before->size() : 1;
-  const std::size_t seconds = legs.after != nullptr ? legs.after->size() : 1;
-  for (std::size_t i = 0; i < firsts; ++i) {
-    for (std::size_t j = 0; j < seconds; ++j) {
-      const CandidateOperation* first = legs.before != nullptr ? &(*legs.before)[i] : nullptr;
-      const CandidateOperation* second = legs.after != nullptr ? &(*legs.after)[j] : nullptr;
-      std::vector<std::string> before, after;
-      if (first != nullptr) {
-        auto steps = vertical_step_texts(hs, first->operation.text, legs.before_change);
-        if (!steps.has_value()) continue;
-        before = std::move(*steps);
-      }
-      before.insert(before.end(), around.before.begin(), around.before.end());
-      if (legs.through_source != nullptr) {
-        for (std::string& step : to_geographic_3d_steps(hs, *legs.through_source, false)) {
-          before.push_back(std::move(step));
+  for (const CandidateOperation* first : entries(legs.before)) {
+    for (const CandidateOperation* source_path : entries(legs.source_path)) {
+      std::optional<std::vector<std::string>> head = source_steps(hs, legs, first, source_path);
+      if (!head.has_value()) continue;
+      for (const CandidateOperation* second : entries(legs.after)) {
+        for (const CandidateOperation* target_path : entries(legs.target_path)) {
+          std::optional<std::vector<std::string>> tail = target_steps(ht, legs, second, target_path);
+          if (!tail.has_value()) continue;
+          std::vector<std::string> before = *head, after;
+          before.insert(before.end(), around.before.begin(), around.before.end());
+          if (legs.through_source != nullptr && source_path == nullptr) {
+            for (std::string& step : to_geographic_3d_steps(hs, *legs.through_source, false)) {
+              before.push_back(std::move(step));
+            }
+          }
+          if (legs.through_target != nullptr && target_path == nullptr) {
+            after = to_geographic_3d_steps(ht, *legs.through_target, true);
+          }
+          after.insert(after.end(), around.after.begin(), around.after.end());
+          after.insert(after.end(), tail->begin(), tail->end());
+          const Frames inner = framed_in(Frame{&source, &target, std::move(before), std::move(after)}, frames);
+          const Crs& from = legs.through_source != nullptr ? *legs.through_source : hs;
+          const Crs& to = legs.through_target != nullptr ? *legs.through_target : ht;
+          for (CandidateOperation& h :
+               framed_operations(from, to, options, &lookup, missing.names(), missing.refusals(), inner)) {
+            CandidateOperation joined = std::move(h);
+            for (const CandidateOperation* part : {source_path, first, second, target_path}) {
+              if (part == nullptr) continue;
+              const bool ballpark = joined.ballpark || part->ballpark;
+              CompiledOperation op = std::move(joined.operation);
+              joined = joined_record(joined, *part, std::move(op), lookup);
+              joined.ballpark = ballpark;
+            }
+            out.push_back(std::move(joined));
+          }
         }
-      }
-      if (legs.through_target != nullptr) after = to_geographic_3d_steps(ht, *legs.through_target, true);
-      after.insert(after.end(), around.after.begin(), around.after.end());
-      if (second != nullptr) {
-        auto steps = vertical_step_texts(ht, second->operation.text, legs.after_change);
-        if (!steps.has_value()) continue;
-        after.insert(after.end(), steps->begin(), steps->end());
-      }
-      const Frames inner = framed_in(Frame{&source, &target, std::move(before), std::move(after)}, frames);
-      const Crs& from = legs.through_source != nullptr ? *legs.through_source : hs;
-      const Crs& to = legs.through_target != nullptr ? *legs.through_target : ht;
-      for (CandidateOperation& h :
-           framed_operations(from, to, options, &lookup, missing.names(), missing.refusals(), inner)) {
-        CandidateOperation joined = std::move(h);
-        for (const CandidateOperation* leg : {first, second}) {
-          if (leg == nullptr) continue;
-          CompiledOperation op = std::move(joined.operation);
-          joined = joined_record(joined, *leg, std::move(op), lookup);
-        }
-        out.push_back(std::move(joined));
       }
     }
   }
@@ -101,6 +161,71 @@ std::optional<Crs> horizontal_3d(const Crs& compound, crs::DatabaseLookup& looku
   return lookup.crs_by_code(*three_d);
 }
 
+// The datum of a compound CRS's horizontal part (of its base when projected); none when unknown.
+std::optional<std::string> horizontal_datum(const Crs& compound, crs::DatabaseLookup& lookup) {
+  const Crs& horizontal = horizontal_part(compound);
+  const std::optional<Crs> base = horizontal.kind() == CrsKind::Projected ? horizontal.base_crs() : horizontal;
+  if (!base.has_value()) return std::nullopt;
+  const std::optional<std::string> code = crs::epsg_code(*base);
+  return code.has_value() ? lookup.datum_code(*code) : std::nullopt;
+}
+
+// The geographic 3D CRS whose ellipsoidal heights a compound side's heights meet, with the operations
+// between the two (from the heights on the source side, to them on the target side), and the best few
+// horizontal candidates between the side's horizontal part and it when it is on another datum (none on
+// its own).
+struct Through {
+  Crs crs;
+  List legs;
+  List path;
+};
+
+constexpr std::size_t kPathCandidates = 2;
+
+// The compound side's own datum's geographic 3D CRS when an operation joins its heights to the side's,
+// else the first other one the dataset joins to them that has such an operation and a horizontal
+// candidate to the side's horizontal part other than the ballpark (else the first with the ballpark),
+// not `beside`, the other side's CRS, whose operations were tried. None when there is none, or every one
+// needs a grid that is missing.
+std::optional<Through> through_crs(const Crs& compound, const Crs& vertical, const std::string& vertical_code,
+                                   bool source_side, const std::optional<std::string>& beside,
+                                   const OperationOptions& options, crs::DatabaseLookup& lookup,
+                                   MissingGrids& missing) {
+  const auto legs_with = [&](const Crs& three_d, const std::optional<std::string>& code) {
+    return source_side ? database_candidates(vertical, three_d, options, lookup, vertical_code, code, missing)
+                       : database_candidates(three_d, vertical, options, lookup, code, vertical_code, missing);
+  };
+  const std::optional<Crs> own = horizontal_3d(compound, lookup);
+  const std::optional<std::string> own_code = own.has_value() ? crs::epsg_code(*own) : std::nullopt;
+  if (own.has_value()) {
+    List legs = legs_with(*own, own_code);
+    if (!legs.empty()) return Through{*own, std::move(legs), {}};
+  }
+  const Crs& horizontal = horizontal_part(compound);
+  std::optional<Through> found;
+  for (const std::string& code : lookup.geographic_3d_crss_joined_to_heights(vertical_code)) {
+    if (code == beside || code == own_code) continue;
+    std::optional<Crs> other = lookup.crs_by_code(code);
+    if (!other.has_value()) continue;
+    List legs = legs_with(*other, code);
+    if (legs.empty()) continue;
+    List path = source_side ? framed_operations(horizontal, *other, options, &lookup, missing.names(),
+                                                missing.refusals(), {})
+                            : framed_operations(*other, horizontal, options, &lookup, missing.names(),
+                                                missing.refusals(), {});
+    if (path.empty()) continue;
+    if (path.size() > kPathCandidates) path.erase(path.begin() + kPathCandidates, path.end());
+    // The first one reached by a database operation rather than the ballpark, else the first one.
+    const bool ballpark = path.front().ballpark;
+    if (!found.has_value()) found = Through{std::move(*other), std::move(legs), std::move(path)};
+    if (!ballpark) {
+      if (found->path.front().ballpark) found = Through{std::move(*other), std::move(legs), std::move(path)};
+      break;
+    }
+  }
+  return found;
+}
+
 // The compound pair's candidates that change the height too, compiled in `frames`: each database operation
 // between the two sides' heights, run at the latitude and longitude of the CRS it is stated for (a
 // geographic side's own, else the source's horizontal part, or the target's beside a vertical source),
@@ -108,8 +233,11 @@ std::optional<Crs> horizontal_3d(const Crs& compound, crs::DatabaseLookup& looku
 // CRS and a compound CRS on other datums, with no operation between the geographic CRS's heights and the
 // compound CRS's, the heights of the compound CRS's own datum stand between: the horizontal candidates
 // carry the ellipsoidal height from one datum to the other, and the operation between that datum's
-// geographic 3D CRS and the compound CRS's heights runs at the compound CRS's horizontal position. None
-// where the heights have no operation between them or a grid it needs is missing.
+// geographic 3D CRS and the compound CRS's heights runs at the compound CRS's horizontal position. Where
+// the dataset joins those heights to no geographic 3D CRS of the compound CRS's own datum but to one of
+// another datum, that one stands between: the height operation runs at its position, and the horizontal
+// candidates between it and the compound CRS's horizontal part run with the height set aside. None where
+// the heights have no operation between them or a grid it needs is missing.
 List height_changing_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
                                 crs::DatabaseLookup& lookup, MissingGrids& missing, const Frames& frames,
                                 Compiled& compiled) {
@@ -154,42 +282,37 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
     crs::sort_candidates(out, options, &lookup);
     return out;
   }
-  // Else through the ellipsoidal heights of the compound sides' own datums, which the horizontal candidates
-  // carry from one datum to the other.
-  const std::optional<Crs> own_source = geographic_source ? std::nullopt : horizontal_3d(source, lookup);
-  const std::optional<Crs> own_target = geographic_target ? std::nullopt : horizontal_3d(target, lookup);
+  // Else through ellipsoidal heights which the horizontal candidates carry from one datum to the other.
   const std::optional<std::string> geographic_code =
       geographic_source ? database_code_of(source, lookup)
                         : (geographic_target ? database_code_of(target, lookup) : std::nullopt);
-  const std::optional<std::string> own_code =
-      own_source.has_value() ? crs::epsg_code(*own_source)
-                             : (own_target.has_value() ? crs::epsg_code(*own_target) : std::nullopt);
   // Beside a geographic CRS on the compound side's own datum, its own heights had the operations to try.
-  if ((geographic_source || geographic_target) &&
-      (!own_code.has_value() || !geographic_code.has_value() || !lookup.datum_code(*own_code).has_value() ||
-       lookup.datum_code(*own_code) == lookup.datum_code(*geographic_code))) {
-    return out;
+  if (geographic_source || geographic_target) {
+    const std::optional<std::string> own = horizontal_datum(geographic_source ? target : source, lookup);
+    if (!own.has_value() || !geographic_code.has_value() || own == lookup.datum_code(*geographic_code)) return out;
   }
-  // Each compound side needs its own datum's heights: a gravity-related height is never taken for an
-  // ellipsoidal one.
-  if ((!geographic_source && !own_source.has_value()) || (!geographic_target && !own_target.has_value())) {
-    return out;
+  // Each compound side needs ellipsoidal heights joined to its own: a gravity-related height is never taken
+  // for an ellipsoidal one.
+  std::optional<Through> from, to;
+  if (!geographic_source) {
+    from = through_crs(source, *vs, *s, true, geographic_code, options, lookup, missing);
+    if (!from.has_value()) return out;
   }
-  List firsts, seconds;
-  if (own_source.has_value()) {
-    firsts = database_candidates(*vs, *own_source, options, lookup, s, crs::epsg_code(*own_source), missing);
-    if (firsts.empty()) return out;
+  if (!geographic_target) {
+    to = through_crs(target, *vt, *t, false, geographic_code, options, lookup, missing);
+    if (!to.has_value()) return out;
   }
-  if (own_target.has_value()) {
-    seconds = database_candidates(*own_target, *vt, options, lookup, crs::epsg_code(*own_target), t, missing);
-    if (seconds.empty()) return out;
-  }
-  const HeightLegs legs{own_source.has_value() ? &firsts : nullptr,
+  const auto path_of = [](const std::optional<Through>& side) -> const List* {
+    return side.has_value() && !side->path.empty() ? &side->path : nullptr;
+  };
+  const HeightLegs legs{from.has_value() ? &from->legs : nullptr,
                         HeightChange::ToEllipsoidal,
-                        own_target.has_value() ? &seconds : nullptr,
+                        to.has_value() ? &to->legs : nullptr,
                         HeightChange::FromEllipsoidal,
-                        own_source.has_value() ? &*own_source : nullptr,
-                        own_target.has_value() ? &*own_target : nullptr};
+                        from.has_value() ? &from->crs : nullptr,
+                        to.has_value() ? &to->crs : nullptr,
+                        path_of(from),
+                        path_of(to)};
   append_joined(out, source, target, legs, StepsAround{}, options, lookup, missing, frames);
   crs::sort_candidates(out, options, &lookup);
   return out;
