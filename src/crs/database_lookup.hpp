@@ -44,6 +44,11 @@ class DatabaseLookup {
   // share its datum's records: the CRS itself first, then the others in the database's order. By default
   // the CRS alone.
   virtual std::vector<std::string> datum_twins(const std::string& crs_code) { return {crs_code}; }
+  // The current vertical CRSs on the vertical datum of this one, which differ from it only in the unit or
+  // the direction of their axis (NAVD88 height in metres, feet and US feet; a height and a depth): the CRS
+  // itself first, then the others in code order. EPSG records a vertical datum's operations for one of them
+  // and joins the others by conversions. By default the CRS alone.
+  virtual std::vector<std::string> vertical_twins(const std::string& crs_code) { return {crs_code}; }
   // The longitude rotations recorded from any current geodetic CRS on this CRS's datum. None by default.
   virtual std::vector<DbLongitudeRotation> longitude_rotations(const std::string& /*crs_code*/) { return {}; }
   // The datum of a geodetic CRS, or of a projected CRS's base geodetic CRS.
@@ -69,8 +74,8 @@ class DatabaseLookup {
   // operations to heights a geographic 2D CRS borrows. None by default.
   virtual std::optional<std::string> geographic_3d_code(const std::string& /*crs_code*/) { return std::nullopt; }
   // The current geographic 3D CRSs (codes, ascending) that a current grid, other or concatenated record
-  // joins to this vertical CRS, either way: where a compound CRS's heights meet ellipsoidal heights when its
-  // own datum has none joined to them. None by default.
+  // joins to this vertical CRS or one of its vertical twins, either way: where a compound CRS's heights
+  // meet ellipsoidal heights when its own datum has none joined to them. None by default.
   virtual std::vector<std::string> geographic_3d_crss_joined_to_heights(const std::string& /*vertical_code*/) {
     return {};
   }

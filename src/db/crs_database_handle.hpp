@@ -86,6 +86,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   crs::DbOperationsBetween operations_between(const std::vector<std::string>& sources,
                                               const std::vector<std::string>& targets) override;
   std::vector<std::string> datum_twins(const std::string& crs_code) override;
+  std::vector<std::string> vertical_twins(const std::string& crs_code) override;
   std::vector<crs::DbLongitudeRotation> longitude_rotations(const std::string& crs_code) override;
   std::vector<crs::DbHubPair> helmert_via_wgs84(const std::string& source_datum_code,
                                                 const std::string& target_datum_code) override;

@@ -62,6 +62,18 @@ engine::OpResult<std::vector<std::string>> query_geodetic_crs_codes_of_datum(con
   return first_column_texts(*rows);
 }
 
+engine::OpResult<std::vector<std::string>> query_vertical_crs_codes_on_datum_of(const CrsDatabase& db,
+                                                                                std::string_view code) {
+  if (!is_name_token(code)) return op_error(OpErrorKind::IllegalArgValue);
+  BoundSql sql;
+  sql << "SELECT b.code FROM vertical_crs a JOIN vertical_crs b ON b.datum_auth_name=a.datum_auth_name AND "
+         "b.datum_code=a.datum_code WHERE a.auth_name='EPSG' AND ";
+  sql.code_equals("a.code", code) << " AND b.auth_name='EPSG' AND b.deprecated=0 ORDER BY b.code";
+  engine::OpResult<SqlRows> rows = db.query_kept(sql);
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  return first_column_texts(*rows);
+}
+
 engine::OpResult<std::optional<crs::OperationEndpoints>> query_operation_endpoints(const CrsDatabase& db,
                                                                                  std::string_view authority,
                                                                                  std::string_view code) {

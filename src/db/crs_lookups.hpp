@@ -25,6 +25,10 @@ engine::OpResult<std::optional<std::string>> query_lowest_current_crs_of_datum(c
 // The non-deprecated geodetic CRSs of a datum, in row order.
 engine::OpResult<std::vector<std::string>> query_geodetic_crs_codes_of_datum(const CrsDatabase& db,
                                                                              std::string_view datum_code);
+// The non-deprecated vertical CRSs on the vertical datum of the vertical CRS `code` (itself included when
+// current), in code order; none for a code that is no vertical CRS.
+engine::OpResult<std::vector<std::string>> query_vertical_crs_codes_on_datum_of(const CrsDatabase& db,
+                                                                                std::string_view code);
 // Looked for among Helmert, grid, other and concatenated operations, in this order.
 engine::OpResult<std::optional<crs::OperationEndpoints>> query_operation_endpoints(const CrsDatabase& db,
                                                                                  std::string_view authority,

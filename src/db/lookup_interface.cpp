@@ -1,5 +1,6 @@
 // The database lookup interface over a handle: each operation runs its look-up and turns every failure
 // (an invalid code, a failed query, a missing row) into an empty answer.
+#include <algorithm>
 #include <mutex>
 #include <unordered_map>
 
@@ -172,14 +173,30 @@ std::optional<std::string> CrsDatabase::geographic_2d_code(const std::string& cr
   return geodetic_code_on_datum(*this, crs_code, "geographic 2D");
 }
 
+std::vector<std::string> CrsDatabase::vertical_twins(const std::string& crs_code) {
+  std::vector<std::string> out{crs_code};
+  engine::OpResult<std::vector<std::string>> codes = query_vertical_crs_codes_on_datum_of(*this, crs_code);
+  if (!codes.ok()) return out;
+  for (std::string& c : *codes) {
+    if (c != crs_code) out.push_back(std::move(c));
+  }
+  return out;
+}
+
 std::vector<std::string> CrsDatabase::geographic_3d_crss_joined_to_heights(const std::string& vertical_code) {
   std::vector<std::string> out;
-  for (std::string& code : OperationEnds::of(*this)->joined_to(*this, vertical_code)) {
-    const std::optional<crs::Crs> found = crs_by_code(code);
-    if (found.has_value() && found->kind() == crs::CrsKind::Geographic && found->axis_count() == 3) {
-      out.push_back(std::move(code));
+  for (const std::string& twin : vertical_twins(vertical_code)) {
+    for (std::string& code : OperationEnds::of(*this)->joined_to(*this, twin)) {
+      const std::optional<crs::Crs> found = crs_by_code(code);
+      if (found.has_value() && found->kind() == crs::CrsKind::Geographic && found->axis_count() == 3) {
+        out.push_back(std::move(code));
+      }
     }
   }
+  std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

@@ -316,3 +316,34 @@ def test_heights_meet_through_the_ellipsoidal_heights_of_another_datum(search_pa
         got = to_egm.transform(e, n, 12.5, errcheck=True)
         assert got[:2] == pytest.approx((lon_w, lat_w), abs=1e-10)
         assert got[2] == pytest.approx(h_w - egm.height(lon_w, lat_w), abs=1e-6)
+
+
+# NAVD88 height in metres, in feet and in US survey feet (EPSG:5703, 8228, 6360) are one vertical datum:
+# EPSG records its geoid model for the heights in metres only, and joins the others by conversions of the
+# unit. The heights in feet take that operation in their unit, alone and in the compound CRSs of the State
+# Plane zones in feet (NAD83 / Arizona East (ft) + NAVD88 height (ft), EPSG:8700), where they once passed
+# the ellipsoidal height through; two vertical CRSs of one datum differ by their unit or direction alone.
+US_GRID = Grid(32.0, -113.0, 0.5, 9, 9)
+US_NAME = "g2018u0.bin"  # NAD83(2011) to NAVD88 height (3), GEOID18 (read by its content, here GTX)
+FOOT, US_FOOT = 0.3048, 1200.0 / 3937.0
+
+
+def test_heights_in_feet_take_the_operations_of_their_vertical_datum(search_path):
+    (search_path / US_NAME).write_bytes(US_GRID.gtx())
+    lon, lat, h = -111.3, 33.7, 100.0
+    n = US_GRID.height(lon, lat)
+    assert Transformer.from_crs(5703, 6360, always_xy=True).transform(lon, lat, 100.0) == pytest.approx(
+        (lon, lat, 100.0 / US_FOOT), abs=1e-9)
+    assert Transformer.from_crs(8228, 6360).transform(1.0, 2.0, 100.0) == pytest.approx(
+        (1.0, 2.0, 100.0 * FOOT / US_FOOT), abs=1e-9)
+    assert Transformer.from_crs(5714, 5715).transform(1.0, 2.0, 100.0) == pytest.approx((1.0, 2.0, -100.0))
+    for code, unit in ((5703, 1.0), (6360, US_FOOT), (8228, FOOT)):
+        t = Transformer.from_crs(6319, code, always_xy=True)
+        assert t.transform(lon, lat, h)[2] == pytest.approx((h - n) / unit, abs=1e-6)
+        assert t.transform(lon, lat, (h - n) / unit, direction="INVERSE")[2] == pytest.approx(h, abs=1e-6)
+    t = Transformer.from_crs(6319, 8700, always_xy=True)
+    x, y, z = t.transform(lon, lat, h)
+    assert z == pytest.approx((h - n) / FOOT, abs=1e-6)
+    assert (x, y) == pytest.approx(Transformer.from_crs(6319, 2222, always_xy=True).transform(lon, lat), abs=1e-3)
+    assert Transformer.from_crs(8700, 6319, always_xy=True).transform(x, y, z) == pytest.approx((lon, lat, h),
+                                                                                               abs=1e-6)

@@ -36,6 +36,25 @@ std::string without_metre_heights(std::string text) {
   return text;
 }
 
+// Two vertical CRSs on one vertical datum differ in the unit or direction of their axis alone (NAVD88
+// height in metres and in US feet, a height and a depth): the frames of their heights make the whole
+// operation, between which nothing else moves.
+std::optional<CandidateOperation> vertical_twin_candidate(const Crs& source, const Crs& target,
+                                                          const std::optional<std::string>& s,
+                                                          const std::optional<std::string>& t,
+                                                          crs::DatabaseLookup* lookup) {
+  if (lookup == nullptr || !s.has_value() || !t.has_value() || *s == *t) return std::nullopt;
+  if (source.kind() != CrsKind::Vertical || target.kind() != CrsKind::Vertical) return std::nullopt;
+  const std::vector<std::string> twins = lookup->vertical_twins(*s);
+  if (std::find(twins.begin(), twins.end(), *t) == twins.end()) return std::nullopt;
+  auto op = prepare_operation(source, target, "+proj=noop");
+  if (!op.ok()) return std::nullopt;
+  CandidateOperation c = make_candidate_record(std::move(op).value(), "Change of height unit or direction",
+                                               "Identity");
+  c.accuracy = 0.0;
+  return c;
+}
+
 std::optional<CandidateOperation> identity_candidate(const Crs& source, const Crs& target,
                                                      const std::optional<std::string>& s,
                                                      const std::optional<std::string>& t, crs::DatabaseLookup* lookup) {
@@ -163,6 +182,11 @@ List operations(const Crs& source, const Crs& target, const OperationOptions& op
   }
   // Every candidate below runs from and to the two CRSs' own heights.
   const Frames frames = with_heights(source, target, outer);
+  if (auto twin = vertical_twin_candidate(source, target, s, t, lookup)) {
+    List out = single(std::move(twin));
+    compile_kept(out, frames, refusals);
+    if (!out.empty()) return out;
+  }
   if (source.kind() == CrsKind::Compound || target.kind() == CrsKind::Compound) {
     // A vertical side that is not compound stands as its own horizontal part in the search of the
     // horizontal parts, whose heights the compound candidates then set aside: it is framed here as well.

@@ -102,6 +102,10 @@ class Search {
   std::shared_ptr<const SupersededSet> superseded_;
 };
 
+bool holds_none(const crs::DbOperationsBetween& records) {
+  return records.helmert.empty() && records.grid.empty() && records.concatenated.empty() && records.other.empty();
+}
+
 // Which sides may still start with a longitude rotation to another CRS (a rotated side is not rotated again).
 struct Rotations {
   bool source = true, target = true;
@@ -118,10 +122,20 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
                      bool across_datums, Search& search, CodeSet& used_codes,
                      const std::function<void(std::optional<CandidateOperation>)>& keep) {
   crs::DatabaseLookup& lookup = search.lookup;
-  const std::vector<std::string> sources = across_datums ? lookup.datum_twins(s) : std::vector<std::string>{s};
-  const std::vector<std::string> targets = across_datums ? lookup.datum_twins(t) : std::vector<std::string>{t};
-  const crs::DbOperationsBetween forward = lookup.operations_between(sources, targets);
-  const crs::DbOperationsBetween backward = lookup.operations_between(targets, sources);
+  std::vector<std::string> sources = across_datums ? lookup.datum_twins(s) : std::vector<std::string>{s};
+  std::vector<std::string> targets = across_datums ? lookup.datum_twins(t) : std::vector<std::string>{t};
+  crs::DbOperationsBetween forward = lookup.operations_between(sources, targets);
+  crs::DbOperationsBetween backward = lookup.operations_between(targets, sources);
+  // A vertical CRS that no record joins takes the records of the vertical CRSs on its datum, which differ
+  // from it in the unit or direction of their axis alone (EPSG records NAVD88's geoid models for its
+  // heights in metres, not for those in feet).
+  const bool vertical = source.kind() == CrsKind::Vertical || target.kind() == CrsKind::Vertical;
+  if (vertical && holds_none(forward) && holds_none(backward)) {
+    if (source.kind() == CrsKind::Vertical) sources = lookup.vertical_twins(s);
+    if (target.kind() == CrsKind::Vertical) targets = lookup.vertical_twins(t);
+    forward = lookup.operations_between(sources, targets);
+    backward = lookup.operations_between(targets, sources);
+  }
   for (bool inverse : {false, true}) {
     for (const auto& r : (inverse ? backward : forward).helmert) {
       if (search.is_superseded("helmert_transformation", r.code)) continue;
