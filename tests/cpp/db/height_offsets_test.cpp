@@ -213,5 +213,40 @@ TEST(HeightOffsets, ConcatenationsThroughHeightConversions) {
   EXPECT_EQ(checked, 17u);
 }
 
+// The vertical CRSs of one vertical datum differ in the unit and direction of their axis alone (NAVD88
+// height in metres, feet and US feet; a height and its depth): every pair of current ones transforms, the
+// value times the ratio of their units' sizes in metres, turned where one axis points down, as the
+// dataset's axes and units give them. A CRS derived from another by a change of its unit or direction has
+// no datum of its own in the dataset: its base's is its datum.
+TEST(HeightOffsets, VerticalCrssOfOneDatumDifferByUnitAndDirection) {
+  const std::string per_crs =
+      "SELECT c.coord_ref_sys_code AS code, coalesce(c.datum_code, (SELECT b.datum_code FROM "
+      "epsg_coordinatereferencesystem b WHERE b.coord_ref_sys_code = c.base_crs_code)) AS datum, "
+      "u.factor_b / u.factor_c AS f, "
+      "a.coord_axis_orientation AS o FROM epsg_coordinatereferencesystem c JOIN epsg_coordinateaxis a ON "
+      "a.coord_sys_code = c.coord_sys_code JOIN epsg_unitofmeasure u ON u.uom_code = a.uom_code WHERE "
+      "c.coord_ref_sys_kind = 'vertical' AND c.deprecated = 0";
+  const SqlRows rows = dataset_rows("SELECT x.code, y.code, x.f, x.o, y.f, y.o FROM (" + per_crs + ") x JOIN (" +
+                                    per_crs + ") y ON x.datum = y.datum AND x.code <> y.code");
+  std::size_t checked = 0;
+  for (const SqlRow& row : rows) {
+    const std::string source = *column_text(row, 0), target = *column_text(row, 1);
+    SCOPED_TRACE(source + " -> " + target);
+    auto metres_up = [&](int at) {
+      return *column_number(row, at) * (*column_text(row, at + 1) == "down" ? -1.0 : 1.0);
+    };
+    try {
+      const transformer::Facade f = facade(source, target);
+      const double want = 100.0 * metres_up(2) / metres_up(4);
+      EXPECT_NEAR(height_through(f, 5.0, 50.0, 100.0), want, 1e-9);
+      EXPECT_NEAR(height_through(f, 5.0, 50.0, want, true), 100.0, 1e-9);
+      ++checked;
+    } catch (const std::runtime_error& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  EXPECT_EQ(checked, 92u);
+}
+
 }  // namespace
 }  // namespace meridra::db
