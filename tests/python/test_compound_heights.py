@@ -49,14 +49,6 @@ EU_GRID = Grid(40.0, 0.0, 0.5, 31, 41)
 EGM_NAME = "Und_min2.5x2.5_egm2008_isw=82_WGS84_TideFree"  # WGS 84 to EGM2008 height (1), EPSG 3858
 
 
-@pytest.fixture
-def search_path(tmp_path, monkeypatch):
-    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
-        monkeypatch.delenv(name, raising=False)
-    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
-    return tmp_path
-
-
 # A geographic 3D CRS and the compound CRS of its horizontal CRS and a gravity-related height: NZGD2000
 # (EPSG:4959) and NZGD2000 + NZVD2016 height (EPSG:9528), WGS 84 (EPSG:4979) and WGS 84 + EGM2008 height
 # (EPSG:9518). The latitude and longitude stay, the height is h - N, both ways, from either end, point by
@@ -65,9 +57,9 @@ def search_path(tmp_path, monkeypatch):
     (4959, 9528, NZ_NAME, NZ_GRID, [(174.7633, -41.2865), (170.5028, -45.8788), (166.1, -36.9)]),
     (4979, 9518, EGM_NAME, EU_GRID, [(10.5, 50.2), (2.35, 48.86), (19.3, 41.1)]),
 ])
-def test_a_geoid_height_takes_the_place_of_the_ellipsoidal_height(search_path, geographic, compound, name,
+def test_a_geoid_height_takes_the_place_of_the_ellipsoidal_height(grid_search_path, geographic, compound, name,
                                                                   grid, points):
-    (search_path / name).write_bytes(grid.gtx())
+    (grid_search_path / name).write_bytes(grid.gtx())
     h = 250.0
     to_compound = Transformer.from_crs(geographic, compound, always_xy=True)
     from_compound = Transformer.from_crs(compound, geographic, always_xy=True)
@@ -100,9 +92,9 @@ def test_a_geoid_height_takes_the_place_of_the_ellipsoidal_height(search_path, g
     (4979, WGS84, 9528, GRS80, NZ_NAME, NZ_GRID, [(174.7633, -41.2865), (170.5028, -45.8788)]),
     (4937, GRS80, 9518, WGS84, EGM_NAME, EU_GRID, [(10.5, 50.2), (19.3, 41.1)]),
 ])
-def test_the_height_crosses_to_the_compound_crs_datum(search_path, geographic, own, compound, own_ellipsoid,
+def test_the_height_crosses_to_the_compound_crs_datum(grid_search_path, geographic, own, compound, own_ellipsoid,
                                                       name, grid, points):
-    (search_path / name).write_bytes(grid.gtx())
+    (grid_search_path / name).write_bytes(grid.gtx())
     h = 250.0
     forward = Transformer.from_crs(geographic, compound, always_xy=True)
     back = Transformer.from_crs(compound, geographic, always_xy=True)
@@ -122,10 +114,10 @@ def test_the_height_crosses_to_the_compound_crs_datum(search_path, geographic, o
 # (EPSG:9528) to WGS 84 + EGM2008 height (EPSG:9518) goes through the ellipsoidal heights, h = H + N on
 # NZGD2000, carried to WGS 84 with the point (geocentric translations of zero), then h' - N' there on
 # the EGM2008 grid, written here over New Zealand 5 m above the NZ grid.
-def test_two_compound_crss_meet_through_their_ellipsoidal_heights(search_path):
+def test_two_compound_crss_meet_through_their_ellipsoidal_heights(grid_search_path):
     egm = Grid(-48.0, 165.0, 0.5, 25, 25, lift=5.0)
-    (search_path / NZ_NAME).write_bytes(NZ_GRID.gtx())
-    (search_path / EGM_NAME).write_bytes(egm.gtx())
+    (grid_search_path / NZ_NAME).write_bytes(NZ_GRID.gtx())
+    (grid_search_path / EGM_NAME).write_bytes(egm.gtx())
     forward = Transformer.from_crs(9528, 9518, always_xy=True)
     for lon, lat in [(174.7633, -41.2865), (170.5028, -45.8788)]:
         lon2, lat2, h2 = geodetic_with_height(geocentric(lon, lat, GRS80, 60.0 + NZ_GRID.height(lon, lat)), WGS84)
@@ -142,10 +134,10 @@ def test_two_compound_crss_meet_through_their_ellipsoidal_heights(search_path):
 # were transformed; so it does where nothing joins the heights: OSGB36 / British National Grid + ODN height
 # (EPSG:7405) has no geographic 3D CRS on its datum to reach WGS 84 + EGM2008 height through, even with
 # the EGM2008 grid there.
-def test_without_an_operation_the_height_passes_through(search_path):
+def test_without_an_operation_the_height_passes_through(grid_search_path):
     t = Transformer.from_crs(4959, 9528, always_xy=True)
     assert t.transform(174.7633, -41.2865, 250.0) == pytest.approx((174.7633, -41.2865, 250.0), abs=1e-9)
-    (search_path / EGM_NAME).write_bytes(Grid(49.0, -8.0, 0.5, 13, 17).gtx())
+    (grid_search_path / EGM_NAME).write_bytes(Grid(49.0, -8.0, 0.5, 13, 17).gtx())
     assert Transformer.from_crs(7405, 9518, always_xy=True).transform(406885.5, 289126.6, 100.0)[2] == 100.0
 
 
@@ -162,8 +154,8 @@ def mercator(lon, lat, ellipsoid=WGS84):
 # A projected compound CRS: WGS 84 / World Mercator + EGM2008 height (EPSG:6893). Its eastings and
 # northings are the Mercator formulas' and its height h - N at the point's latitude and longitude; back,
 # the point and its ellipsoidal height come back from the grid coordinates.
-def test_a_projected_compound_crs_takes_the_geoid_height(search_path):
-    (search_path / EGM_NAME).write_bytes(EU_GRID.gtx())
+def test_a_projected_compound_crs_takes_the_geoid_height(grid_search_path):
+    (grid_search_path / EGM_NAME).write_bytes(EU_GRID.gtx())
     h = 180.0
     forward = Transformer.from_crs(4979, 6893, always_xy=True)
     back = Transformer.from_crs(6893, 4979, always_xy=True)
@@ -235,9 +227,9 @@ def test_the_mean_tide_height_of_a_compound_crs():
 # A compound CRS whose height axis points down: ETRS89-NLD [AGRS2010] (EPSG:11036) to ETRS89-NLD
 # [AGRS2010] + MSL-NLD depth (EPSG:9290) by nlgeo2018.gtx (EPSG 10466) gives the depth -(h - N), and
 # + NAP height (EPSG:9286, EPSG 9283 on the same grid) the height h - N; back, h from either.
-def test_a_compound_depth_is_the_geoid_height_turned_down(search_path):
+def test_a_compound_depth_is_the_geoid_height_turned_down(grid_search_path):
     grid = Grid(50.0, 3.0, 0.5, 9, 9)
-    (search_path / "nlgeo2018.gtx").write_bytes(grid.gtx())
+    (grid_search_path / "nlgeo2018.gtx").write_bytes(grid.gtx())
     h = 20.0
     for lon, lat in [(5.5, 52.2), (4.9, 52.37), (6.56, 53.21)]:
         height = h - grid.height(lon, lat)
@@ -286,14 +278,14 @@ def test_an_island_height_in_a_compound_crs(source, target, t, r, ds, point):
 NL_POINTS = [(5.5, 52.2), (4.9, 52.37), (6.56, 53.21)]
 
 
-def test_heights_meet_through_the_ellipsoidal_heights_of_another_datum(search_path):
+def test_heights_meet_through_the_ellipsoidal_heights_of_another_datum(grid_search_path):
     h = 45.0
     forward = Transformer.from_crs(4979, 7415, always_xy=True)
     assert forward.transform(5.5, 52.2, h)[2] == h
     grid = Grid(50.0, 3.0, 0.5, 9, 9)
     egm = Grid(50.0, 3.0, 0.5, 9, 9, lift=30.0)
-    (search_path / "nlgeo2018.gtx").write_bytes(grid.gtx())
-    (search_path / EGM_NAME).write_bytes(egm.gtx())
+    (grid_search_path / "nlgeo2018.gtx").write_bytes(grid.gtx())
+    (grid_search_path / EGM_NAME).write_bytes(egm.gtx())
     forward = Transformer.from_crs(4979, 7415, always_xy=True)
     back = Transformer.from_crs(7415, 4979, always_xy=True)
     to_egm = Transformer.from_crs(7415, 9518, always_xy=True)
@@ -328,8 +320,8 @@ US_NAME = "g2018u0.bin"  # NAD83(2011) to NAVD88 height (3), GEOID18 (read by it
 FOOT, US_FOOT = 0.3048, 1200.0 / 3937.0
 
 
-def test_heights_in_feet_take_the_operations_of_their_vertical_datum(search_path):
-    (search_path / US_NAME).write_bytes(US_GRID.gtx())
+def test_heights_in_feet_take_the_operations_of_their_vertical_datum(grid_search_path):
+    (grid_search_path / US_NAME).write_bytes(US_GRID.gtx())
     lon, lat, h = -111.3, 33.7, 100.0
     n = US_GRID.height(lon, lat)
     assert Transformer.from_crs(5703, 6360, always_xy=True).transform(lon, lat, 100.0) == pytest.approx(

@@ -39,10 +39,7 @@ def ntv2(lat_sec, lon_sec_east, south=0, north=10, west=0, east=10):
 
 
 @pytest.fixture
-def grid_dir(tmp_path, monkeypatch):
-    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
-        monkeypatch.delenv(name, raising=False)
-    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+def grid_dir(tmp_path, grid_search_path):
     (tmp_path / "geoid.gtx").write_bytes(gtx(30.0))
     (tmp_path / "shift.gsb").write_bytes(ntv2(3600.0, 1800.0))
     return tmp_path
@@ -96,10 +93,7 @@ def ngs_bin(nodes, south, west, step, order):
 # layout, in either byte order: H = h - N with N interpolated by hand; NGS gives its western longitude
 # east of Greenwich (260 for 100 W).
 @pytest.mark.parametrize("order", ["<", ">"])
-def test_an_ngs_binary_geoid_grid(tmp_path, monkeypatch, order):
-    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
-        monkeypatch.delenv(name, raising=False)
-    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+def test_an_ngs_binary_geoid_grid(tmp_path, grid_search_path, order):
     (tmp_path / "g2018u0.bin").write_bytes(ngs_bin([[-28.0, -27.5], [-27.25, -26.0]], 38.0, 260.0, 1.0, order))
     n = 0.5 * 0.75 * -28.0 + 0.5 * 0.25 * -27.5 + 0.5 * 0.75 * -27.25 + 0.5 * 0.25 * -26.0
     t = Transformer.from_crs(6319, 5703, always_xy=True)
@@ -129,10 +123,7 @@ def test_optional_missing_grids_pass_through(grid_dir):
 # transformer says which grid it lacks; with a grid of that name (here a GTX file, 30 m everywhere over
 # 0-10 N, 0-10 E) the gravity-related height is the ellipsoidal height less the geoid's 30 m, from the
 # geographic 2D CRS (its third ordinate taken as the height) as from the 3D one.
-def test_a_geoid_height_needs_its_grid(tmp_path, monkeypatch):
-    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
-        monkeypatch.delenv(name, raising=False)
-    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+def test_a_geoid_height_needs_its_grid(tmp_path, grid_search_path):
     for source in (4326, 4979):
         with pytest.raises(ProjError) as exc:
             Transformer.from_crs(source, 5773)
@@ -212,10 +203,7 @@ EGM08_1 = "Und_min1x1_egm2008_isw=82_WGS84_TideFree"
     (3855, {"WGS 84 to EGM2008 height (1)": EGM08_25, "WGS 84 to EGM2008 height (2)": EGM08_1}, []),
     (5773, {"WGS 84 to EGM96 height (1)": "WW15MGH.GRD"}, []),
 ])
-def test_an_unreadable_grid_is_named_with_its_reason(tmp_path, monkeypatch, target, unreadable, missing):
-    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
-        monkeypatch.delenv(name, raising=False)
-    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+def test_an_unreadable_grid_is_named_with_its_reason(tmp_path, grid_search_path, target, unreadable, missing):
     truncated = gtx(30.0)[:40 + 4 * 10]
     assert len(truncated) == 80
     for name in unreadable.values():
@@ -240,10 +228,7 @@ def test_an_unreadable_grid_is_named_with_its_reason(tmp_path, monkeypatch, targ
 # the translations are read where the point lies in RGF93, between the four nodes the example gives, and
 # added to its geocentric NTF coordinates. NTF 48°50'40.2441"N, 2°25'32.4187"E is RGF93
 # 48°50'40.0050"N, 2°25'29.8960"E, and back (the example prints NTF to 0.001").
-def test_the_ign_translations_by_grid_give_the_example(tmp_path, monkeypatch):
-    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
-        monkeypatch.delenv(name, raising=False)
-    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+def test_the_ign_translations_by_grid_give_the_example(tmp_path, grid_search_path):
     nodes = [[(-168.275, -58.606, 320.189), (-168.253, -58.554, 320.165)],
              [(-168.252, -58.630, 320.170), (-168.204, -58.594, 320.125)]]
     (tmp_path / "gr3df97a.txt").write_bytes(translation_tiff(nodes, 48.9, 2.4, 0.1))

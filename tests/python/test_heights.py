@@ -41,10 +41,7 @@ def geoid_height(lon, lat, value=node):
 
 
 @pytest.fixture
-def nlgeo(tmp_path, monkeypatch):
-    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
-        monkeypatch.delenv(name, raising=False)
-    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+def nlgeo(tmp_path, grid_search_path):
     (tmp_path / "nlgeo2018.gtx").write_bytes(gtx())
     return tmp_path
 
@@ -75,10 +72,7 @@ def test_a_depth_is_the_height_turned_down(nlgeo):
 # ways. With one grid on the search path the other pair is refused with the name of its grid, never
 # answered from the grid that is there.
 @pytest.mark.parametrize("present", [("nlgeo2018.gtx", "nllat2018.gtx"), ("nlgeo2018.gtx",), ("nllat2018.gtx",)])
-def test_each_depth_reads_its_own_grid(tmp_path, monkeypatch, present):
-    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
-        monkeypatch.delenv(name, raising=False)
-    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+def test_each_depth_reads_its_own_grid(tmp_path, grid_search_path, present):
     surfaces = {9288: ("nlgeo2018.gtx", node), 9287: ("nllat2018.gtx", lat_node)}
     for name, value in surfaces.values():
         if name in present:

@@ -173,10 +173,7 @@ NTF_LAT_SHIFT, NTF_LON_SHIFT = 2.0, -3.0
 
 
 @pytest.fixture
-def french_grid(tmp_path, monkeypatch):
-    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
-        monkeypatch.delenv(name, raising=False)
-    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
+def french_grid(tmp_path, grid_search_path):
     (tmp_path / "rgf93_ntf.gsb").write_bytes(ntv2(NTF_LAT_SHIFT, NTF_LON_SHIFT, south=40, north=53, west=-6, east=11))
 
 

@@ -35,14 +35,6 @@ def bilinear(south, west, step, rows, lon, lat):
             + a * b * v[i + 1][j + 1])
 
 
-@pytest.fixture
-def grids(tmp_path, monkeypatch):
-    for name in ("PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"):
-        monkeypatch.delenv(name, raising=False)
-    monkeypatch.setenv("PROJ_DATA", str(tmp_path))
-    return tmp_path
-
-
 # The examples of the grid offset methods, as (source, target, file, nodes SW and SE then NW and NE, grid
 # south, west and spacing, the point, the source height, the target height given).
 EXAMPLES = {
@@ -57,9 +49,9 @@ EXAMPLES = {
 
 
 @pytest.mark.parametrize("example", sorted(EXAMPLES))
-def test_a_vertical_offset_is_added(grids, example):
+def test_a_vertical_offset_is_added(grid_search_path, example):
     source, target, name, rows, south, west, step, (lon, lat), h1, h2 = EXAMPLES[example]
-    write_gtx(grids, name, south, west, step, rows)
+    write_gtx(grid_search_path, name, south, west, step, rows)
     offset = bilinear(south, west, step, rows, lon, lat)
     t = Transformer.from_crs(source, target, always_xy=True)
     z = t.transform(lon, lat, h1, errcheck=True)[2]
@@ -76,8 +68,8 @@ def test_a_vertical_offset_is_added(grids, example):
 
 # Vertical Offset by Grid Interpolation (BEV AT): GHA height to EVRF2000 Austria height, an offset of
 # -0.463 m at 48.27091391 N, 16.29473899 E (the example gives no nodes: every node holds it).
-def test_the_austrian_offset_grid(grids):
-    write_gtx(grids, "GV_HoehenGrid_V1.csv", 46, 9, 1, [[-0.463] * 10] * 5)
+def test_the_austrian_offset_grid(grid_search_path):
+    write_gtx(grid_search_path, "GV_HoehenGrid_V1.csv", 46, 9, 1, [[-0.463] * 10] * 5)
     lon, lat = 16.29473899, 48.27091391
     t = Transformer.from_crs(5778, 9274, always_xy=True)
     assert t.transform(lon, lat, 558.613, errcheck=True)[2] == pytest.approx(558.150, abs=1e-6)
@@ -86,8 +78,8 @@ def test_the_austrian_offset_grid(grids):
 
 # Vertical change by geoid grid difference (NRCan): CGVD28 height to CGVD2013a(2010) height, a height
 # difference of 0.382 m at 49 53 09.293 N, 99 54 41.057 W that is subtracted.
-def test_the_canadian_geoid_difference_is_subtracted(grids):
-    write_gtx(grids, "HT2_2010v70_CGG2013a.byn", 49, -101, 1, [[0.382] * 3] * 2)
+def test_the_canadian_geoid_difference_is_subtracted(grid_search_path):
+    write_gtx(grid_search_path, "HT2_2010v70_CGG2013a.byn", 49, -101, 1, [[0.382] * 3] * 2)
     lon, lat = -dms(99, 54, 41.057), dms(49, 53, 9.293)
     t = Transformer.from_crs(5713, 9245, always_xy=True)
     assert t.transform(lon, lat, 397.140, errcheck=True)[2] == pytest.approx(396.758, abs=1e-6)
@@ -97,8 +89,8 @@ def test_the_canadian_geoid_difference_is_subtracted(grids):
 
 # Geographic3D to GravityRelatedHeight (CI): CIGD11 to GCVD54 height (ft), H = h / 0.3048 - N with the
 # separation N in feet: 60.96 m above the ellipsoid where N is 50 ft is 150 ft.
-def test_the_cayman_separation_is_in_feet(grids):
-    write_gtx(grids, "GCGM0811.TXT", 19, -82, 1, [[50.0] * 3] * 2)
+def test_the_cayman_separation_is_in_feet(grid_search_path):
+    write_gtx(grid_search_path, "GCGM0811.TXT", 19, -82, 1, [[50.0] * 3] * 2)
     t = Transformer.from_crs(6134, 6130, always_xy=True)
     assert t.transform(-81.2, 19.3, 60.96, errcheck=True)[2] == pytest.approx(150.0, abs=1e-9)
     assert t.transform(-81.2, 19.3, 150.0, errcheck=True, direction="INVERSE")[2] == pytest.approx(60.96, abs=1e-9)
@@ -106,9 +98,9 @@ def test_the_cayman_separation_is_in_feet(grids):
 
 # ETRS89-AUT [2002] to GHA height (2) chains the geoid model to EVRF2000 Austria with the offset grid run
 # backwards: GHA = (h - N) - A. With N = 47.85 m and the example's offset, 606 m is 558.613 m.
-def test_a_chain_runs_the_offset_backwards(grids):
-    write_gtx(grids, "GEOID_GRS80_Oesterreich.csv", 46, 9, 1, [[47.85] * 10] * 5)
-    write_gtx(grids, "GV_HoehenGrid_V1.csv", 46, 9, 1, [[-0.463] * 10] * 5)
+def test_a_chain_runs_the_offset_backwards(grid_search_path):
+    write_gtx(grid_search_path, "GEOID_GRS80_Oesterreich.csv", 46, 9, 1, [[47.85] * 10] * 5)
+    write_gtx(grid_search_path, "GV_HoehenGrid_V1.csv", 46, 9, 1, [[-0.463] * 10] * 5)
     t = Transformer.from_crs(11056, 5778, always_xy=True)
     lon, lat = 16.29473899, 48.27091391
     z = t.transform(lon, lat, 606.0, errcheck=True)[2]
@@ -123,7 +115,7 @@ def test_a_chain_runs_the_offset_backwards(grids):
     (8675, 5717, "Vertical Offset by TIN Interpolation (JSON), which cannot be run: its offsets come from a "
                  "triangulated network"),
 ])
-def test_methods_without_a_grid_formula_are_refused(grids, source, target, reason):
+def test_methods_without_a_grid_formula_are_refused(grid_search_path, source, target, reason):
     with pytest.raises(ProjError) as error:
         Transformer.from_crs(source, target)
     assert reason in str(error.value)
