@@ -228,6 +228,40 @@ TEST(Upsert, DoUpdateFiresTheUpdateTriggers) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
+// Of several ON CONFLICT clauses the first one written whose target the row breaks is the one that runs,
+// whatever the order of the constraints in the table (the rowid's included); a target-less DO NOTHING
+// covers only what no earlier clause names. The row (1, 2) breaks a on row 1 and b on row 2.
+TEST(Upsert, ClausesAreTakenInTheOrderWritten) {
+  const struct {
+    const char* clauses;
+    const char* rows;
+  } cases[] = {
+      {"ON CONFLICT(b) DO UPDATE SET n = 'b' ON CONFLICT(a) DO UPDATE SET n = 'a'", "1|1|'r1'; 2|2|'b'"},
+      {"ON CONFLICT(a) DO UPDATE SET n = 'a' ON CONFLICT(b) DO UPDATE SET n = 'b'", "1|1|'a'; 2|2|'r2'"},
+      {"ON CONFLICT(b) DO UPDATE SET n = 'b' ON CONFLICT DO NOTHING", "1|1|'r1'; 2|2|'b'"},
+      {"ON CONFLICT(b) DO NOTHING ON CONFLICT(a) DO UPDATE SET n = 'a'", "1|1|'r1'; 2|2|'r2'"},
+      {"ON CONFLICT(c) DO UPDATE SET n = 'c' ON CONFLICT(a) DO UPDATE SET n = 'a'", "1|1|'a'; 2|2|'r2'"},
+  };
+  for (const auto& c : cases) {
+    StatementDb db;
+    db.exec_ok("CREATE TABLE up(a UNIQUE, b UNIQUE, c UNIQUE, n);"
+               "INSERT INTO up VALUES (1, 1, 1, 'r1'), (2, 2, 2, 'r2')");
+    db.exec_ok(std::string("INSERT INTO up VALUES (1, 2, 9, 'new') ") + c.clauses);
+    EXPECT_EQ(db.query("SELECT rowid, a, n FROM up"), c.rows) << c.clauses;
+    EXPECT_EQ(db.check_integrity(), "ok");
+  }
+  // The rowid is one target among the others: (1, 'y') breaks the rowid on row 1 and k on row 2.
+  for (const char* order : {"ON CONFLICT(k) DO UPDATE SET n = 'k' ON CONFLICT(id) DO UPDATE SET n = 'id'",
+                            "ON CONFLICT(id) DO UPDATE SET n = 'id' ON CONFLICT(k) DO UPDATE SET n = 'k'"}) {
+    StatementDb db;
+    db.exec_ok("CREATE TABLE r(id INTEGER PRIMARY KEY, k UNIQUE, n); INSERT INTO r VALUES (1, 'x', ''), (2, 'y', '')");
+    db.exec_ok(std::string("INSERT INTO r VALUES (1, 'y', 'new') ") + order);
+    const bool k_first = std::string(order).starts_with("ON CONFLICT(k)");
+    EXPECT_EQ(db.query("SELECT id, n FROM r"), k_first ? "1|''; 2|'k'" : "1|'id'; 2|''") << order;
+    EXPECT_EQ(db.check_integrity(), "ok");
+  }
+}
+
 TEST(Upsert, TargetRefusals) {
   StatementDb db;
   db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a, b, x, UNIQUE(a, b))");
