@@ -37,7 +37,8 @@ struct BuilderOptions {
 };
 
 // One trigger whose body is being compiled inline (innermost last): RAISE(IGNORE) abandons the row
-// through `skip_row_label` and restores the change count saved in `change_counter_reg`.
+// through `skip_row_label` and restores the change count and last inserted rowid saved in
+// `change_counter_reg` and the register after it.
 struct TriggerStackEntry {
   std::string trigger_name;
   BranchOffset skip_row_label;

@@ -299,6 +299,46 @@ TEST(Insert, Returning) {
   EXPECT_EQ(db.query("INSERT INTO t VALUES (8, 'q', 5) ON CONFLICT DO NOTHING RETURNING id"), "");
 }
 
+// last_insert_rowid() is the rowid of the last row an INSERT added: a trigger's INSERTs set it while the
+// trigger runs (its body sees its own rows' rowids) and it goes back when the trigger ends, also when a
+// RAISE(IGNORE) leaves the body; an UPDATE, an UPSERT that took its DO UPDATE and a DELETE leave it.
+// Each case starts with last_insert_rowid() at 50 (the row of p just inserted).
+TEST(Insert, LastInsertRowidIsTheStatementsOwnRow) {
+  const struct {
+    const char* trigger;
+    const char* statement;
+    const char* last;
+    const char* log;
+  } cases[] = {
+      {"AFTER INSERT ON p BEGIN INSERT INTO q(w) VALUES (1), (2), (3); END", "INSERT INTO p(v) VALUES ('a')", "51",
+       ""},
+      {"BEFORE INSERT ON p BEGIN INSERT INTO q(w) VALUES (1), (2), (3); END", "INSERT INTO p(v) VALUES ('a')", "51",
+       ""},
+      {"AFTER INSERT ON p BEGIN INSERT INTO q(w) VALUES (1), (2); INSERT INTO log VALUES (last_insert_rowid()); END",
+       "INSERT INTO p(v) VALUES ('a'), ('b')", "52", "2; 4"},
+      {"BEFORE INSERT ON p WHEN NEW.v = 'skip' BEGIN INSERT INTO q(w) VALUES (1); SELECT RAISE(IGNORE); END",
+       "INSERT INTO p(v) VALUES ('skip')", "50", ""},
+      {"AFTER UPDATE ON p BEGIN INSERT INTO q(w) VALUES (1); END", "UPDATE p SET v = 'u'", "50", ""},
+      {"AFTER DELETE ON p BEGIN INSERT INTO q(w) VALUES (1); END", "DELETE FROM p", "50", ""},
+      {"AFTER INSERT ON q BEGIN INSERT INTO log VALUES (1); END",
+       "INSERT INTO p VALUES (50, 'a') ON CONFLICT(id) DO UPDATE SET v = 'u'", "50", ""},
+      {"AFTER INSERT ON q BEGIN INSERT INTO log VALUES (1); END",
+       "INSERT INTO p VALUES (50, 'a') ON CONFLICT(id) DO UPDATE SET id = 70", "50", ""},
+      {"AFTER INSERT ON q BEGIN INSERT INTO log VALUES (1); END", "UPDATE p SET id = 60", "50", ""},
+  };
+  for (const auto& c : cases) {
+    StatementDb db;
+    db.exec_ok("CREATE TABLE p(id INTEGER PRIMARY KEY, v); CREATE TABLE q(id INTEGER PRIMARY KEY, w);"
+               "CREATE TABLE log(x); INSERT INTO p VALUES (50, 'first')");
+    db.exec_ok(std::string("CREATE TRIGGER tr ") + c.trigger);
+    EXPECT_EQ(db.query("SELECT last_insert_rowid()"), "50");
+    db.exec_ok(c.statement);
+    EXPECT_EQ(db.query("SELECT last_insert_rowid()"), c.last) << c.trigger << " / " << c.statement;
+    EXPECT_EQ(db.query("SELECT x FROM log"), c.log) << c.trigger << " / " << c.statement;
+    EXPECT_EQ(db.check_integrity(), "ok");
+  }
+}
+
 TEST(WithoutRowid, KeyConflictsAndChecks) {
   StatementDb db;
   db.exec_ok("CREATE TABLE w(a, b, c, PRIMARY KEY(a, b)) WITHOUT ROWID");

@@ -220,7 +220,7 @@ class InsertRow {
     b_.emit_insn(insn::MakeRecord{.start_reg = t_.first_column, .count = n_, .dest_reg = t_.record_reg,
                                   .index_name = std::nullopt});
     b_.emit_insn(insn::Insert{.cursor = t_.table_cursor, .key_reg = rowid_, .record_reg = t_.record_reg,
-                              .flag = vdbe::InsertFlags{}, .table_name = table_.name});
+                              .flag = vdbe::InsertFlags{vdbe::InsertFlags::kLastRowid}, .table_name = table_.name});
   }
 
   vdbe::ProgramBuilder& b_;

@@ -1,6 +1,7 @@
 // What DDL, ATTACH/DETACH, ANALYZE and the PRAGMAs need beyond row access: the header's cookies and
 // page count, creating and freeing B-trees, rebuilding the in-memory schema, removing dropped objects
-// from it, attaching databases, index statistics, integrity checks, and the change counter's snapshot.
+// from it, attaching databases, index statistics, integrity checks, and the snapshot of a trigger body's
+// frame.
 #include <mutex>
 
 #include "sql/core/schema/schema_loader.hpp"
@@ -252,19 +253,28 @@ HandlerResult op_integrity_ck(const Program& p, ProgramState& s, const Insn& i, 
   return advance(s);
 }
 
+// The frame of a trigger body: the statement's change count in `reg` and the connection's last inserted
+// rowid in `reg + 1`. Restoring both when the body ends (or RAISE(IGNORE) leaves it) keeps the rows the
+// body wrote out of the statement's count and gives back the rowid the statement had before the trigger
+// ran, while the body's own INSERTs set it for the rest of the body.
 HandlerResult op_change_counter_snapshot(const Program& p, ProgramState& s, const Insn& i, const PagerRef&,
                                          const MvccStoreRef&) {
   const auto& in = i.expect<insn::ChangeCounterSnapshot>();
+  ConnectionState* conn = s.connection_for(p);
   if (in.save) {
     s.set(in.reg, Value::integer(s.n_change));
+    s.set(in.reg + 1, Value::integer(conn ? conn->last_insert_rowid : 0));
     return advance(s);
   }
-  const Value& v = s.value(in.reg);
-  if (!v.is_integer()) {
-    return Err{EngineError::internal("ChangeCounterSnapshot: register " + std::to_string(in.reg) + " holds " +
-                                     v.debug() + ", expected an integer")};
+  for (std::size_t reg : {in.reg, in.reg + 1}) {
+    const Value& v = s.value(reg);
+    if (!v.is_integer()) {
+      return Err{EngineError::internal("ChangeCounterSnapshot: register " + std::to_string(reg) + " holds " +
+                                       v.debug() + ", expected an integer")};
+    }
   }
-  s.n_change = v.as_integer();
+  s.n_change = s.value(in.reg).as_integer();
+  if (conn) conn->last_insert_rowid = s.value(in.reg + 1).as_integer();
   return advance(s);
 }
 
