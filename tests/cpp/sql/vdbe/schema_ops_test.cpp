@@ -91,7 +91,7 @@ TEST_F(SchemaOpsTest, StatisticsAndIntegrity) {
   });
   EXPECT_EQ(empty_stat, rows_debug({{N()}}));
   EXPECT_EQ(run([&](ProgramBuilder& b) {
-              const auto r = b.alloc_register();
+              const auto r = b.alloc_registers(2);
               b.emit_insn(insn::IntegrityCk{
                   .max_errors = 0, .roots = {1, t->root_page, idx->root_page}, .message_register = r});
               b.emit_insn(insn::ResultRow{.start_reg = r, .count = 1});

@@ -7,7 +7,7 @@
 #include "sql/core/schema/schema_loader.hpp"
 #include "sql/core/schema/stat1_loader.hpp"
 #include "sql/core/storage/btree/integrity.hpp"
-#include "sql/core/storage/btree/pointer_map_check.hpp"
+#include "sql/core/storage/btree/page_usage_check.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
 #include "sql/core/vdbe/schema_reload.hpp"
@@ -228,6 +228,8 @@ HandlerResult op_idx_stat(const Program& p, ProgramState& s, const Insn& i, cons
   return advance(s);
 }
 
+// The page check of one database: the text of every finding ("ok" when none) in `message_register`, and
+// in the register after it 1 when the b-trees themselves are sound (their rows may be read), else 0.
 HandlerResult op_integrity_ck(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
                               const MvccStoreRef&) {
   const auto& in = i.expect<insn::IntegrityCk>();
@@ -243,13 +245,16 @@ HandlerResult op_integrity_ck(const Program& p, ProgramState& s, const Insn& i, 
   MERIDRA_INVARIANT(pg != nullptr, "the program runs with a pager");
   std::vector<IntegrityCheckError> findings;
   for (std::size_t root : in.roots) MERIDRA_CHECK(integrity_check_tree(root, findings, *pg));
-  MERIDRA_CHECK(check_pointer_map(pg, findings));
+  const bool trees_sound = findings.empty();
+  MERIDRA_CHECK(check_page_usage(pg, std::vector<std::uint64_t>(in.roots.begin(), in.roots.end()), findings));
   std::string text;
   for (const auto& f : findings) {
     if (!text.empty()) text += '\n';
     text += f.to_string();
   }
   s.set(in.message_register, Value::text(findings.empty() ? std::string("ok") : std::move(text)));
+  // Whether the rows of the trees may be read for the index comparison that follows.
+  s.set(in.message_register + 1, Value::integer(trees_sound ? 1 : 0));
   return advance(s);
 }
 
