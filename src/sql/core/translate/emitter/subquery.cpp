@@ -164,7 +164,8 @@ EngineResult<PlannedSubquery> plan_expression_subquery(ProgramBuilder& b, const 
     ids.insert(o.internal_id.value);
   }
   TableReferenceCounter counter{b.next_table_reference_id, b.view_nesting_depth};
-  PlanningContext ctx{*env.schema, env.extensions, counter};
+  // The subquery sees the common table expressions its enclosing query saw.
+  PlanningContext ctx{*env.schema, env.extensions, counter, enclosing.ctes};
   parser::Select body = parser::copy_select(select);
   // A compound is read as SELECT * FROM (compound): its rows come from a FROM-clause subquery.
   if (body.body.compounds && !body.body.compounds->empty()) body = select_star_from(std::move(body));

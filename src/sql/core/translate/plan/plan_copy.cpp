@@ -82,10 +82,16 @@ JoinedTable copy_joined_table(const JoinedTable& t) {
                      t.col_used_mask, t.read_by_subqueries, t.not_indexed, t.indexed_by};
 }
 
+JoinedTable share_joined_table(const JoinedTable& t) {
+  return JoinedTable{copy_access_operation(t.op), t.table, t.identifier, t.internal_id, t.join_info,
+                     t.col_used_mask, t.read_by_subqueries, t.not_indexed, t.indexed_by};
+}
+
 TableReferences copy_table_references(const TableReferences& t) {
   TableReferences out;
   out.joined_tables.reserve(t.joined_tables.size());
   for (auto& j : t.joined_tables) out.joined_tables.push_back(copy_joined_table(j));
+  out.ctes = t.ctes;
   out.outer_query_refs.reserve(t.outer_query_refs.size());
   for (auto& o : t.outer_query_refs) {
     out.outer_query_refs.push_back(
