@@ -5,6 +5,7 @@
 #include "common/invariant.hpp"
 #include "sql/core/translate/emitter/compound_select.hpp"
 #include "sql/core/translate/emitter/select_emit.hpp"
+#include "sql/core/translate/expr/ephemeral_index.hpp"
 #include "sql/core/translate/optimizer/optimizer.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
 #include "sql/core/translate/planner/select_planner.hpp"
@@ -70,19 +71,6 @@ class ReentryGuard {
   BranchOffset label_;
   std::uint32_t once_at_;
 };
-
-std::shared_ptr<Index> in_subquery_index(std::uint32_t emitted) {
-  auto idx = std::make_shared<Index>();
-  idx->name = "in_subquery_" + std::to_string(emitted);
-  idx->root_page = 0;
-  idx->unique = false;
-  idx->ephemeral = true;
-  idx->has_rowid = false;
-  IndexColumn c;
-  c.name = "value";
-  idx->columns.push_back(std::move(c));
-  return idx;
-}
 
 }  // namespace
 
@@ -221,7 +209,7 @@ EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubq
   const Expr& rhs = plan.result_columns[0].expr;
   const Affinity affinity = comparison_affinity(lhs_affinity, expr_comparison_affinity(rhs, &plan.table_references));
   const ExprCollation collation = combine_collations(lhs_collation, expr_collation(rhs, &plan.table_references));
-  auto index = in_subquery_index(b.offset());
+  auto index = ephemeral_index("in_subquery_" + std::to_string(b.offset()), {"value"});
   CorrelationProbe probe{planned.enclosing, planned.correlated};
   if (collation.kind != ExprCollation::Kind::None && collation.collation != Collation::Binary) {
     index->columns[0].collation = collation.collation;

@@ -62,6 +62,13 @@ struct SeekDef {
   std::optional<SeekKey> seek;
   std::optional<TerminationKey> termination;
   IterationDirection iter_dir = IterationDirection::Forwards;
+  // A range bounded on both sides (x > 10 AND x < 20): the value of the termination key's last entry,
+  // where the seek key's last entry holds the other bound; none when both keys share their entries.
+  std::optional<Expr> termination_bound;
+  Affinity termination_bound_affinity = Affinity::Blob;
+  // The comparison behind each key entry and then the termination bound's, seen with the column on the
+  // left (an IN list as an equality): what EXPLAIN QUERY PLAN shows.
+  std::vector<parser::Operator> constraint_ops;
 };
 
 // The access path of one joined table: a scan (through the table, or an index when `index` is set), the

@@ -13,7 +13,11 @@ std::unique_ptr<Expr> copy_boxed(const std::unique_ptr<Expr>& e) {
 }
 
 SeekDef copy_seek_def(const SeekDef& s) {
-  return SeekDef{copy_order_by(s.key), s.key_affinity, s.seek, s.termination, s.iter_dir};
+  SeekDef out{copy_order_by(s.key), s.key_affinity, s.seek, s.termination, s.iter_dir};
+  if (s.termination_bound) out.termination_bound = parser::copy_expr(*s.termination_bound);
+  out.termination_bound_affinity = s.termination_bound_affinity;
+  out.constraint_ops = s.constraint_ops;
+  return out;
 }
 
 std::vector<Aggregate> copy_aggregates(const std::vector<Aggregate>& aggs) {
