@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/ascii_case.hpp"
+#include "crs/name_tables.hpp"
 #include "engine/core/angles.hpp"
 
 namespace meridra::crs {
@@ -173,8 +174,8 @@ constexpr std::string_view kTrueScaleMethods[] = {
     "Polar Stereographic (variant C)",
 };
 
-constexpr std::string_view kAngleKeys[] = {"lonc",  "lat_0",  "lon_0",  "lat_1",  "lat_2",  "alpha",
-                                           "gamma", "lat_ts", "plat_0", "plon_0", "phdg_0", "azi"};
+constexpr std::string_view kAngleKeys[] = {"lonc",   "lat_0",  "lon_0",  "lat_1",  "lat_2", "lon_1", "lon_2",
+                                           "alpha",  "gamma",  "lat_ts", "plat_0", "plon_0", "phdg_0", "azi"};
 constexpr std::string_view kLengthKeys[] = {"h", "x_0", "y_0", "h_0", "X_0", "Y_0", "Z_0"};
 
 // The Belgian Lambert turns the grid about the cone's apex by 29.2985 arc-seconds: EPSG's
@@ -335,6 +336,21 @@ std::optional<std::string_view> proj_key_for_parameter(std::string_view method_n
       return row.key;
     }
     return proj_key_in_method(method_name, row.key);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> epsg_parameter_for_key(std::string_view method_name, std::string_view key) {
+  const std::string_view wanted = key == "k" ? "k_0" : key;
+  const auto reads_back = [&](std::string_view name) {
+    const std::optional<std::string_view> back = proj_key_for_parameter(method_name, name);
+    return back.has_value() && (*back == wanted || (wanted == "k_0" && *back == "k"));
+  };
+  if (const std::optional<EpsgParameter> named = proj_to_epsg_parameter(wanted); named && reads_back(named->name)) {
+    return named->name;
+  }
+  for (const ParameterRow& row : kParameters) {
+    if (reads_back(row.parameter)) return row.parameter;
   }
   return std::nullopt;
 }

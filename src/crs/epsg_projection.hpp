@@ -56,6 +56,10 @@ const EpsgMethod* epsg_method_for_projection(std::string_view keyword, const std
 std::optional<std::string_view> epsg_parameter_name(std::string_view parameter_name);
 // The PROJ key of an EPSG parameter of the method; none for a parameter without one.
 std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name);
+// The EPSG name under which the method states a PROJ key: the name the name tables give the key, else the
+// first of the parameter table's, that the method reads back as that key (the scale's k and k_0 are one);
+// none when no parameter stands for the key in the method.
+std::optional<std::string_view> epsg_parameter_for_key(std::string_view method_name, std::string_view key);
 // The key the method's projection reads for a quantity named by its usual key (the WKT1 names give
 // those): a first standard parallel is the latitude of true scale ("lat_ts") of the methods that have
 // one; the longitude of a centre is "lonc" for the oblique Mercator and "lon_0" for every other

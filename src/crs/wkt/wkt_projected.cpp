@@ -128,6 +128,15 @@ std::optional<std::string_view> parameter_key(const EpsgMethod& method, std::str
   return std::nullopt;
 }
 
+// The PROJ key of a parameter of a method the EPSG table does not hold (a projection only PROJ has, named by
+// its keyword): an accepted spelling of the name tables, else an EPSG parameter name (blanks or
+// underscores) such as the points of a two-point method or a viewpoint's height.
+std::optional<std::string_view> other_method_parameter_key(std::string_view method_name, std::string_view name) {
+  if (auto key = proj_parameter_key(name)) return key;
+  if (auto key = proj_key_for_parameter(method_name, name)) return key;
+  return proj_key_for_parameter(method_name, spaced(name));
+}
+
 // The conversion of an EPSG method from the values of its parameters (degrees and metres), keyed as
 // PROJ takes them: the method's flags and rules come from the same builder as the database's text.
 Conversion epsg_conversion(const EpsgMethod& method, std::string name, const std::vector<KeyedValue>& values,
@@ -341,13 +350,11 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
   std::vector<KeyedValue> values;
   for (const WktNode* node : wkt_child_nodes(children)) {
     if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
-    auto key = proj_parameter_key(wkt_name_or(node->children, ""));
+    auto key = other_method_parameter_key(*projection_name, wkt_name_or(node->children, ""));
     if (!key.has_value()) continue;
     double value = wkt_first_number(node->children).value_or(0.0);
-    if (auto described = proj_to_epsg_parameter(*key)) {
-      if (described->unit_kind == "length") value = value * linear;
-      if (described->unit_kind == "angle") value = wkt_angle_in_degrees(value, angular);
-    }
+    if (proj_key_kind(*key) == ProjKeyKind::Length) value = value * linear;
+    if (proj_key_kind(*key) == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
     values.push_back(KeyedValue{*key, value});
   }
 
@@ -467,7 +474,7 @@ Conversion wkt_conversion(const WktChildren& children, const engine::Ellipsoid& 
   c.name = method_name;
   c.method = method;
   for (Reading& r : readings) {
-    if (auto key = proj_parameter_key(r.name)) {
+    if (auto key = other_method_parameter_key(method_name, r.name)) {
       c.proj_params.push_back(ProjParam{std::string(*key), wkt_number_text(r.value)});
     }
     c.parameters.push_back(ConversionParameter::make(std::move(r.name), r.value, unit_for_kind(r.kind)));
