@@ -32,10 +32,10 @@ ParamList with_value(const ParamList& params, std::string_view key, std::string 
 // another. A projection that ignores the value builds the same one to the last bit, so any difference at
 // all counts (a scale of 1e-320 is a scale too).
 bool value_matters(const ParamList& params, std::string_view keyword, const Ellipsoid& ellipsoid,
-                   const Pj& step, std::string_view key, std::string other) {
+                   const std::string& computed, std::string_view key, std::string other) {
   ProjectionTrace trace;
   OpResult<Pj> moved = init_projection_traced(keyword, with_value(params, key, std::move(other)), ellipsoid, trace);
-  return !moved.ok() || computation_text(step) != computation_text(*moved);
+  return !moved.ok() || computed != computation_text(*moved);
 }
 
 // Half a degree towards the equator: no pole becomes another aspect, and the equator stays inside the
@@ -85,6 +85,11 @@ OpResult<ProjectionReading> read_projection(std::string_view text) {
   const std::optional<std::string_view> sphere = sphere_choice_key(params);
   // The frame reads the scale from k_0, and from k only when k_0 holds no number.
   const bool scale_from_k0 = params.get_f64("k_0").has_value();
+  std::optional<std::string> computed;  // the step's text, once another value is tried
+  const auto matters = [&](std::string_view key, std::string other) {
+    if (!computed.has_value()) computed = computation_text(reading.step);
+    return value_matters(params, keyword, ellipsoid, *computed, key, std::move(other));
+  };
   for (const ParamEntry& e : params.entries()) {
     const std::string_view key = e.key;
     if (key == "proj" || contains(reading.keys, key)) continue;
@@ -95,13 +100,13 @@ OpResult<ProjectionReading> read_projection(std::string_view text) {
     if (key == "z_0" || key == "over" || key == "geoc" || key == "lon_wrap") used = true;
     if (!used && key == "lat_0" && !trace.phi0_fixed) {
       if (const std::optional<double> phi0 = params.get_angle("lat_0")) {
-        used = value_matters(params, keyword, ellipsoid, reading.step, key, moved_latitude(*phi0));
+        used = matters(key, moved_latitude(*phi0));
       }
     }
     const bool scale_key = key == (scale_from_k0 ? "k_0" : "k");
     if (!used && scale_key && !trace.k0_fixed) {
       if (const std::optional<double> k = params.get_f64(key)) {
-        used = value_matters(params, keyword, ellipsoid, reading.step, key, moved_scale(*k));
+        used = matters(key, moved_scale(*k));
       }
     }
     if (used) reading.keys.emplace_back(key);

@@ -89,8 +89,9 @@ std::vector<ConversionParameter> parameters_in_use(const Conversion& conversion,
   const engine::ProjectionTrace& trace = reading.trace;
   const engine::Pj& step = reading.step;
   std::vector<ConversionParameter> out;
+  // A value that is no finite number is no text's number: left out, the check of what reads back names it.
   const auto add = [&](std::string_view key, std::optional<double> value) {
-    if (!value.has_value()) return;
+    if (!value.has_value() || !std::isfinite(*value)) return;
     const std::optional<std::string_view> name = epsg_parameter_for_key(method_name, key);
     if (!name.has_value()) return;
     const UnitOfMeasure unit = proj_key_kind(key) == ProjKeyKind::Angle    ? unit_degree()

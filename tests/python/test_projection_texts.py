@@ -231,15 +231,19 @@ def test_what_wkt_cannot_state_is_refused_by_name(text, unstated):
     CRS(crs.to_proj4())
 
 
-def test_krovak_czech_is_the_westing_and_southing():
+def test_krovak_czech_is_the_westing_and_southing_which_wkt_cannot_state():
     grid = S_JTSK  # the projection's own constants, from Greenwich here
     points = [(16.849772, 50.209012), (14.4, 50.1)]
     expected = []
     for lon, lat in points:
         southing, westing = krovak_forward(lat, lon, BESSEL1841, **grid)
         expected.append((westing, southing))
-    for crs in (CRS("+proj=krovak +czech +ellps=bessel"), CRS(CRS("+proj=krovak +czech +ellps=bessel").to_proj4())):
-        assert flat(projected(crs, points, "+ellps=bessel")) == pytest.approx(flat(expected), abs=1e-3)
+    crs = CRS("+proj=krovak +czech +ellps=bessel")
+    for each in (crs, CRS(crs.to_proj4())):
+        assert flat(projected(each, points, "+ellps=bessel")) == pytest.approx(flat(expected), abs=1e-3)
+    # Read back from its WKT it gave the easting and northing, minus the westing and southing.
+    with pytest.raises(CRSError, match='"\\+czech"'):
+        crs.to_wkt()
 
 
 # Parameters a projection does not read are not written: the transverse Mercator computes with the

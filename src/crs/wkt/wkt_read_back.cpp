@@ -115,8 +115,12 @@ engine::OpStatus check_projections_read_back(const Crs& crs, std::string_view te
   }
   if (!any) return common::Unit{};
   const engine::OpResult<Crs> back = parse_wkt(text);
+  if (!back.ok()) {
+    return common::Err{OpError(OpErrorKind::Other, "the WKT written for " + common::quoted(crs.name()) +
+                                                       " does not read back: " + back.error().fmt())};
+  }
   std::vector<Projection> read_back;
-  if (back.ok()) collect(*back, read_back);
+  collect(*back, read_back);
   for (std::size_t i = 0; i < originals.size(); ++i) {
     if (!steps[i].has_value()) continue;
     const Projection& original = originals[i];

@@ -14,7 +14,8 @@
 namespace meridra::crs {
 
 // Kind Other naming the CRS, its projection and the parameters the text does not state, when `text` (WKT
-// written from `crs`) reads back with another projection; success otherwise.
+// written from `crs`) reads back with another projection, or with the reader's error when it does not read
+// back at all; success otherwise, and without reading the text for a CRS that has no projection.
 engine::OpStatus check_projections_read_back(const Crs& crs, std::string_view text);
 
 }  // namespace meridra::crs
