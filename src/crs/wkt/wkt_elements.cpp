@@ -74,13 +74,6 @@ std::optional<std::string> ellipsoid_alias(std::string_view name) {
   return std::nullopt;
 }
 
-bool is_wgs84_name(std::string_view name) {
-  for (std::string_view needle : {"world geodetic system 1984", "wgs 84", "wgs_1984", "wgs84"}) {
-    if (common::contains_ignore_ascii_case(name, needle)) return true;
-  }
-  return false;
-}
-
 OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children) {
   std::string name = wkt_name_or(children, "unknown");
   auto a = wkt_first_number(children);

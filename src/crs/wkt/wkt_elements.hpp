@@ -29,8 +29,6 @@ struct WktLinearUnit {
 
 // The engine keyword of a well-known ellipsoid name ("WGS 84" -> "WGS84"), compared lower-cased.
 std::optional<std::string> ellipsoid_alias(std::string_view name);
-// The name spells WGS 84 ("World Geodetic System 1984", "WGS 84", "WGS_1984", "WGS84" anywhere in it).
-bool is_wgs84_name(std::string_view name);
 
 // Kind InvalidSyntax without a semi-major axis; kind IllegalArgValue from the ellipsoid constructors.
 engine::OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children);
