@@ -8,6 +8,7 @@
 #include "common/ascii_case.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/unicode.hpp"
+#include "crs/wkt/wkt_abridged_transformation.hpp"
 #include "crs/wkt/wkt_axes.hpp"
 #include "crs/wkt/wkt_elements.hpp"
 #include "crs/wkt/wkt_kinds.hpp"
@@ -97,15 +98,7 @@ OpResult<Crs> bound_crs(const WktChildren& children) {
   std::string name = source_crs.name();
   std::optional<Towgs84> transformation;
   if (const WktNode* abridged = wkt_find_child(children, {"ABRIDGEDTRANSFORMATION"})) {
-    transformation = wkt_abridged_transformation(abridged->children);
-    // A shift we cannot take (a grid file's) must not be left out silently: the points would not move.
-    if (!transformation.has_value()) {
-      if (std::optional<std::string> method = wkt_abridged_foreign_method(abridged->children)) {
-        return common::Err{OpError::invalid_crs("the bound CRS \"" + name + "\" shifts its datum by the method \"" +
-                                                *method +
-                                                "\", which is not supported: only a Helmert shift to WGS 84 is")};
-      }
-    }
+    MERIDRA_TRY(transformation, wkt_abridged_transformation(abridged->children, name));
   }
   return Crs(BoundCrs{std::move(name), wkt_identifier(children), transformation, std::move(source_crs),
                       std::move(target_crs)});

@@ -27,7 +27,7 @@ const char* const kSeeds[] = {
     "AXIS[\"(N)\",north,ORDER[1],LENGTHUNIT[\"foot\",0.3048]],AXIS[\"(E)\",east],"
     "USAGE[SCOPE[\"s\"],AREA[\"a\"],BBOX[1,2,3,4]],ID[\"EPSG\",2154]]],TARGETCRS[GEOGCRS[\"WGS 84\","
     "DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,298.257223563]],CS[ellipsoidal,3]]],"
-    "ABRIDGEDTRANSFORMATION[\"t\",METHOD[\"Coordinate Frame\"],PARAMETER[\"X-axis translation\",1],"
+    "ABRIDGEDTRANSFORMATION[\"t\",METHOD[\"Coordinate Frame rotation\"],PARAMETER[\"X-axis translation\",1],"
     "PARAMETER[\"Scale difference\",1.0000024,SCALEUNIT[\"unity\",1]]]]",
     "COMPOUNDCRS[\"c\",VERTCRS[\"v\",VDATUM[\"d\"],CS[vertical,1],AXIS[\"d\",down,LENGTHUNIT[\"ft\",0.3048]]],"
     "TIMECRS[\"t\",TDATUM[\"d\",TIMEORIGIN[\"0\"]],TIMEUNIT[\"s\"]],ENGCRS[\"e\",EDATUM[\"x\"]],"

@@ -355,50 +355,5 @@ TEST(WktReader, AxesOrderAndUnits) {
       gravity_height_metre_axes());
 }
 
-WktChildren transformation(const std::string& body) {
-  auto tokens = tokenize_wkt("ABRIDGEDTRANSFORMATION[\"t\"," + body + "]");
-  EXPECT_TRUE(tokens.ok());
-  WktParser parser{*tokens};
-  auto node = parse_wkt_node(parser);
-  EXPECT_TRUE(node.ok()) << body;
-  return node->children;
-}
-
-TEST(WktReader, AbridgedTransformation) {
-  struct Case {
-    const char* body;
-    std::optional<Towgs84> expected;
-  };
-  const Case cases[] = {
-      {"PARAMETER[\"X-axis translation\",-87],PARAMETER[\"Y-axis translation\",-98],"
-       "PARAMETER[\"Z-axis translation\",-121]",
-       Towgs84::three(-87, -98, -121)},
-      {"PARAMETER[\"X_AXIS_TRANSLATION\",0],PARAMETER[\"y axis translation\",0],PARAMETER[\"Z-Axis-Translation\",0]",
-       Towgs84::three(0, 0, 0)},
-      {"PARAMETER[\"X-axis translation\",1],PARAMETER[\"X-axis rotation\",0]", Towgs84::seven(1, 0, 0, 0, 0, 0, 0)},
-      {"PARAMETER[\"Scale difference\",1]", Towgs84::seven(0, 0, 0, 0, 0, 0, 0)},
-      {"PARAMETER[\"Other\",1]", std::nullopt},
-      // Coordinate-frame rotations turn the other way; by name or by EPSG code.
-      {"METHOD[\"Coordinate Frame rotation (geog2D domain)\"],PARAMETER[\"X-axis rotation\",1],"
-       "PARAMETER[\"Z-axis rotation\",-2]",
-       Towgs84::seven(0, 0, 0, -1, 0, 2, 0)},
-      {"METHOD[\"CF\",ID[\"EPSG\",9607]],PARAMETER[\"Y-axis rotation\",3]", Towgs84::seven(0, 0, 0, 0, -3, 0, 0)},
-      // Units: rotations into arc-seconds, translations into metres, scale in parts per million.
-      {"PARAMETER[\"X-axis translation\",10,LENGTHUNIT[\"km\",1000]],"
-       "PARAMETER[\"X-axis rotation\",1,ANGLEUNIT[\"radian\",1]],"
-       "PARAMETER[\"Y-axis rotation\",2,ANGLEUNIT[\"arc-second\",4.84813681109536E-06]],"
-       "PARAMETER[\"Scale difference\",2.5,SCALEUNIT[\"parts per million\",1E-06]]",
-       Towgs84::seven(10000, 0, 0, 1 / 4.84813681109536e-06, 2, 0, 2.5)},
-      // A factor gives back the difference it was written from, not its cancellation noise.
-      {"PARAMETER[\"Scale difference\",1.0000025,SCALEUNIT[\"unity\",1]]", Towgs84::seven(0, 0, 0, 0, 0, 0, 2.5)},
-      {"PARAMETER[\"Scale difference\",0.999979511]", Towgs84::seven(0, 0, 0, 0, 0, 0, -20.489)},
-  };
-  for (const Case& c : cases) {
-    auto t = wkt_abridged_transformation(transformation(c.body));
-    EXPECT_EQ(t, c.expected) << c.body;
-    if (t.has_value() && c.expected.has_value()) EXPECT_EQ(t->kind, c.expected->kind) << c.body;
-  }
-}
-
 }  // namespace
 }  // namespace meridra::crs

@@ -123,7 +123,8 @@ TEST(WktWriterKinds, BoundTransformations) {
                               "        PARAMETER[\"Z-axis translation\",3]]]"))
       << three;
   EXPECT_TRUE(three.starts_with("BOUNDCRS[\n    SOURCECRS[\n        GEOGCRS[\"s\",\n"));
-  const std::string seven = bound(",ABRIDGEDTRANSFORMATION[\"x\",PARAMETER[\"Z-axis rotation\",0.5]]");
+  const std::string seven = bound(",ABRIDGEDTRANSFORMATION[\"x\",METHOD[\"Position Vector transformation (geog2D "
+                                  "domain)\"],PARAMETER[\"Z-axis rotation\",0.5]]");
   EXPECT_TRUE(seven.ends_with("        METHOD[\"Position Vector transformation (geog2D domain)\"],\n"
                               "        PARAMETER[\"X-axis translation\",0],\n"
                               "        PARAMETER[\"Y-axis translation\",0],\n"
