@@ -52,8 +52,15 @@ const EpsgMethod* epsg_method_by_code(std::uint32_t code);
 // flags; none for a keyword no EPSG method has.
 const EpsgMethod* epsg_method_for_projection(std::string_view keyword, const std::vector<ProjParam>& params);
 
+// A parameter name as texts vary its spelling: ASCII letters lower-cased, blanks and underscores dropped
+// ("Central Meridian", "centralMeridian" and "central_meridian" give "centralmeridian").
+std::string parameter_name_key(std::string_view name);
 // The parameter's name as the EPSG dataset writes it, for a name the parameter table knows.
 std::optional<std::string_view> epsg_parameter_name(std::string_view parameter_name);
+// The same for a name spelt with other case, blanks or underscores (parameter_name_key).
+std::optional<std::string_view> epsg_parameter_spelled(std::string_view parameter_name);
+// The key, when it is one the parameter table gives for a parameter ("lat_0", "lonc", "k" ...; exactly).
+std::optional<std::string_view> parameter_table_key(std::string_view key);
 // The PROJ key of an EPSG parameter of the method; none for a parameter without one.
 std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name);
 // The key the method's projection reads for a quantity named by its usual key (the WKT1 names give

@@ -254,7 +254,7 @@ def test_equality():
     assert CRS(COMPOUND_WKT) == CRS(COMPOUND_WKT.replace('"c"', '"other"'))
     derived = CRS.from_wkt(DERIVED_WKT)
     assert derived == CRS.from_wkt(DERIVED_WKT)
-    assert derived != CRS.from_wkt(DERIVED_WKT.replace('"Affine"', '"Other"'))
+    assert derived != CRS.from_wkt(DERIVED_WKT.replace('"Affine"', '"axisswap"'))
     # Its deriving conversion is no operation: transformed as its base, its points came out in radians.
     with pytest.raises(ProjError, match='"dp" derives its coordinates by the method "Affine", which no operation'):
         Transformer.from_crs(4326, derived)

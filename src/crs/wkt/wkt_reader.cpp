@@ -128,7 +128,7 @@ OpResult<Crs> derived_projected_crs(const WktChildren& children) {
     return Crs(std::move(reversed));
   }
   MERIDRA_TRY(crs.base, wkt_projcrs(base->children));
-  crs.conversion = wkt_conversion(deriving->children, crs.base.base.datum.ellipsoid);
+  MERIDRA_TRY(crs.conversion, wkt_conversion(deriving->children, crs.base.base.datum.ellipsoid));
   crs.identifier = wkt_identifier(children);
   crs.usage = wkt_usage(children);
   crs.coordinate_system = easting_northing_metre_axes();

@@ -116,7 +116,8 @@ TEST(WktAbridgedTransformation, RefusesWhatNoTowgs84Says) {
       {"METHOD[\"Geocentric translations (geog2D domain) by grid (IGN)\"],PARAMETER[\"X-axis translation\",100]",
        "the bound CRS \"b\" shifts its datum by the method \"Geocentric translations (geog2D domain) by grid (IGN)\", "
        "which is not supported: only a Helmert shift to WGS 84 is"},
-      {"METHOD[\"Position Vector transformation (geog2D domain)\",ID[\"EPSG\",1054]],PARAMETER[\"X-axis translation\",100]",
+      {"METHOD[\"Position Vector transformation (geog2D domain)\",ID[\"EPSG\",1054]],"
+       "PARAMETER[\"X-axis translation\",100]",
        "the bound CRS \"b\" shifts its datum by the method \"Position Vector transformation (geog2D domain)\" "
        "(EPSG method 1054), which is not supported: only a Helmert shift to WGS 84 is"},
       {"METHOD[\"Coordinate Frame rotation full matrix (geog2D)\"],PARAMETER[\"X-axis translation\",100]",
@@ -178,7 +179,8 @@ TEST(WktAbridgedTransformation, MolodenskyBadekasTurnsAboutItsEvaluationPoint) {
   for (const std::string& body :
        {"METHOD[\"Molodensky-Badekas (CF geog2D domain)\",ID[\"EPSG\",9636]]" + rest +
             parameters(rotations, cf, 3, arc_second.c_str()),
-        "METHOD[\"Molodensky-Badekas (PV geog2D domain)\"]" + rest + parameters(rotations, pv, 3, arc_second.c_str())}) {
+        "METHOD[\"Molodensky-Badekas (PV geog2D domain)\"]" + rest +
+            parameters(rotations, pv, 3, arc_second.c_str())}) {
     auto shift = read(body);
     ASSERT_TRUE(shift.ok() && shift->has_value()) << body;
     const Xyz got = bursa_wolf(**shift, la_canoa);

@@ -32,7 +32,8 @@ const char* const kSeeds[] = {
     "COMPOUNDCRS[\"c\",VERTCRS[\"v\",VDATUM[\"d\"],CS[vertical,1],AXIS[\"d\",down,LENGTHUNIT[\"ft\",0.3048]]],"
     "TIMECRS[\"t\",TDATUM[\"d\",TIMEORIGIN[\"0\"]],TIMEUNIT[\"s\"]],ENGCRS[\"e\",EDATUM[\"x\"]],"
     "DERIVEDPROJCRS[\"d\",BASEPROJCRS[\"b\",BASEGEODCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",1,0]]],"
-    "CONVERSION[\"c\"]],DERIVINGCONVERSION[\"x\"]],COMPD_CS[\"w\",GEOCCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",2,3]]],"
+    "CONVERSION[\"c\",METHOD[\"Transverse Mercator\"]]],DERIVINGCONVERSION[\"x\",METHOD[\"Affine\"]]],"
+    "COMPD_CS[\"w\",GEOCCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",2,3]]],"
     "VERT_CS[\"v\",VERT_DATUM[\"d\",2005]]],ID[\"EPSG\",1]]",
 };
 

@@ -66,7 +66,7 @@ TEST(WktReader, Wkt1UtmRecognition) {
 
 TEST(WktReader, Wkt1UnitsAndUnknownProjection) {
   const Crs feet = read(projcs(
-      "PROJECTION[\"Lambert_Conformal_Conic_2SP\"],PARAMETER[\"false_easting\",2000000],PARAMETER[\"foo\",1]",
+      "PROJECTION[\"Lambert_Conformal_Conic_2SP\"],PARAMETER[\"false_easting\",2000000]",
       "UNIT[\"US survey foot\",0.3048006096012192]"));
   const ProjectedCrs& p = *feet.as_projected();
   EXPECT_EQ(p.conversion.method, "lcc");
@@ -78,12 +78,11 @@ TEST(WktReader, Wkt1UnitsAndUnknownProjection) {
   EXPECT_EQ(p.coordinate_system, easting_northing_axes("US survey foot", 0.3048006096012192));
 
   const Crs grads = read(std::string("PROJCS[\"p\",GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,300]],") +
-                         "UNIT[\"grad\",0.01570796326794897]],PROJECTION[\"Mystery_Proj\"]," +
-                         "PARAMETER[\"latitude_of_origin\",100],PARAMETER[\"latitude_of_origin\",1]," +
-                         "PARAMETER[\"unheard_of\",5]]");
+                         "UNIT[\"grad\",0.01570796326794897]],PROJECTION[\"Robin\"]," +
+                         "PARAMETER[\"latitude_of_origin\",100],PARAMETER[\"latitude_of_origin\",1]]");
   const ProjectedCrs& g = *grads.as_projected();
-  EXPECT_EQ(g.conversion.method, "mystery_proj");
-  EXPECT_EQ(g.conversion.name, "Mystery_Proj");
+  EXPECT_EQ(g.conversion.method, "robin");
+  EXPECT_EQ(g.conversion.name, "Robin");
   ASSERT_EQ(g.conversion.proj_params.size(), 2u);
   EXPECT_EQ(g.conversion.proj_params[0].value, "90.00000000000003");
 
@@ -93,6 +92,45 @@ TEST(WktReader, Wkt1UnitsAndUnknownProjection) {
     auto r = parse_wkt(bad);
     ASSERT_FALSE(r.ok()) << bad;
     EXPECT_EQ(r.error().kind(), engine::OpErrorKind::InvalidSyntax);
+  }
+}
+
+// A parameter name is matched in any case, with blanks or underscores or neither; a name no table knows,
+// whose value would be left out with its default taken, is refused by name, and so is a method name that
+// neither the tables nor the engine know, which would otherwise be copied into the operation text.
+TEST(WktReader, NamesTheTablesDoNotKnowAreRefused) {
+  for (const char* name : {"central_meridian", "Central Meridian", "centralMeridian", "CENTRAL_MERIDIAN"}) {
+    const std::string text = projcs("PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],"
+                                    "PARAMETER[\"" + std::string(name) + "\",9],PARAMETER[\"scale_factor\",0.9996],"
+                                    "PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0]");
+    // Central meridian 9 with UTM's other values is UTM zone 32 (6 x 32 - 183 = 9).
+    EXPECT_EQ(read(text).as_projected()->conversion.proj_params, (std::vector<ProjParam>{{"zone", "32"}})) << name;
+  }
+  const std::string wkt2_base = std::string("PROJCRS[\"p\",") + kBase2 + ",CONVERSION[\"c\",";
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {projcs("PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"central_meridan\",9]"),
+       "the parameter \"central_meridan\" of the projection \"Transverse_Mercator\" is not known: its value would "
+       "be left out"},
+      {projcs("PROJECTION[\"Robin\"],PARAMETER[\"unheard_of\",5]"),
+       "the parameter \"unheard_of\" of the projection \"Robin\" is not known: its value would be left out"},
+      {projcs("PROJECTION[\"Mystery_Proj\"],PARAMETER[\"central_meridian\",9]"),
+       "unknown projection method \"Mystery_Proj\""},
+      {wkt2_base + "METHOD[\"tmerc +lat_0=10\"],PARAMETER[\"Longitude of natural origin\",9]]]",
+       "unknown projection method \"tmerc +lat_0=10\""},
+      {wkt2_base + "PARAMETER[\"Longitude of natural origin\",9]]]", "unknown projection method \"c\""},
+      {"DERIVEDPROJCRS[\"d\",BASEPROJCRS[\"bp\"," + std::string(kBase2) +
+           ",CONVERSION[\"c\",METHOD[\"Transverse Mercator\"]]],DERIVINGCONVERSION[\"dc\",METHOD[\"+proj=x\"]]]",
+       "unknown projection method \"+proj=x\""},
+  };
+  for (const Case& c : cases) {
+    auto r = parse_wkt(c.text);
+    ASSERT_FALSE(r.ok()) << c.text;
+    EXPECT_EQ(r.error().kind(), engine::OpErrorKind::InvalidCrs) << c.text;
+    EXPECT_EQ(r.error().message(), c.message) << c.text;
   }
 }
 
@@ -134,7 +172,7 @@ TEST(WktReader, Wkt2ConversionUnitsAndUtm) {
   EXPECT_EQ(named.as_projected()->conversion.method, "eqc");
   EXPECT_FALSE(parse_wkt(std::string("PROJCRS[\"p\",") + kBase2 + "]").ok());
   EXPECT_TRUE(parse_wkt(std::string("PROJCRS[\"p\",basegeographicCRS") +
-                        std::string(kBase2).substr(11) + ",CONVERSION[\"x\"]]")
+                        std::string(kBase2).substr(11) + ",CONVERSION[\"x\",METHOD[\"Transverse Mercator\"]]]")
                   .ok());
 }
 
@@ -293,9 +331,10 @@ TEST(WktReader, CompoundBoundDerived) {
     EXPECT_FALSE(helmert->as_bound()->transformation.has_value());
   }
 
-  const std::string base = std::string("BASEPROJCRS[\"bp\",") + kBase2 + ",CONVERSION[\"c\",METHOD[\"x\"]]]";
-  const Crs derived = read("DERIVEDPROJCRS[\"d\"," + base + ",DERIVINGCONVERSION[\"dc\",METHOD[\"y\"]]]");
-  EXPECT_EQ(derived.as_derived_projected()->conversion.method, "y");
+  const std::string base =
+      std::string("BASEPROJCRS[\"bp\",") + kBase2 + ",CONVERSION[\"c\",METHOD[\"Transverse Mercator\"]]]";
+  const Crs derived = read("DERIVEDPROJCRS[\"d\"," + base + ",DERIVINGCONVERSION[\"dc\",METHOD[\"Affine\"]]]");
+  EXPECT_EQ(derived.as_derived_projected()->conversion.method, "affine");
   EXPECT_FALSE(parse_wkt("DERIVEDPROJCRS[\"d\"," + base + "]").ok());
 }
 

@@ -98,7 +98,7 @@ TEST(WktWriterKinds, CompoundIdentifiers) {
   // A projected component of an identified compound keeps its base's identifier.
   const std::string projected =
       wkt(read("COMPOUNDCRS[\"c\",PROJCRS[\"p\",BASEGEOGCRS[\"b\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300]],"
-               "ID[\"EPSG\",7]],CONVERSION[\"x\"],ID[\"EPSG\",8]],ID[\"EPSG\",9]]"));
+               "ID[\"EPSG\",7]],CONVERSION[\"x\",METHOD[\"Transverse Mercator\"]],ID[\"EPSG\",8]],ID[\"EPSG\",9]]"));
   EXPECT_TRUE(contains(projected, "ID[\"EPSG\",7]"));
   EXPECT_FALSE(contains(projected, "ID[\"EPSG\",8]"));
   // WKT1 writes every component's AUTHORITY.
