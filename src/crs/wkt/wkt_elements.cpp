@@ -33,12 +33,23 @@ PrimeMeridian read_prime_meridian(const WktNode* primem, double factor) {
                        wkt_first_number(primem->children).value_or(0.0) * factor};
 }
 
-// Whether the value is the longitude of a prime meridian of the built-in table (Paris, Rome, Ferro ...) in
-// degrees, to 5e-8 degrees (5 mm): 2.337229166666667 and EPSG's 2.33722917 are both Paris.
+// The prime meridians of the EPSG dataset that the engine's table gives otherwise (Madrid, Copenhagen) or
+// not at all (Paris RGS, which ATF (Paris) uses in grads).
+constexpr std::string_view kEpsgOnlyMeridians[] = {"3d41'14.55\"W", "12d34'39.9\"E", "2d20'13.95\"E"};
+
+bool is_longitude_of(std::string_view dms, double degrees) {
+  const OpResult<double> radians = engine::dms_to_rad(dms);
+  return radians.ok() && *radians != 0 && std::fabs(*radians * kRadToDeg - degrees) < 5e-8;
+}
+
+// Whether the value is the longitude of a known prime meridian (Paris, Rome, Ferro ...; the engine's table
+// and EPSG's) in degrees, to 5e-8 degrees (5 mm): 2.337229166666667 and EPSG's 2.33722917 are both Paris.
 bool is_prime_meridian_in_degrees(double value) {
   for (const engine::PrimeMeridianDef& row : engine::prime_meridian_table()) {
-    const OpResult<double> radians = engine::dms_to_rad(row.longitude);
-    if (radians.ok() && *radians != 0 && std::fabs(*radians * kRadToDeg - value) < 5e-8) return true;
+    if (is_longitude_of(row.longitude, value)) return true;
+  }
+  for (std::string_view dms : kEpsgOnlyMeridians) {
+    if (is_longitude_of(dms, value)) return true;
   }
   return false;
 }
