@@ -77,6 +77,23 @@ transformer::Facade projection_of(const crs::Crs& crs) {
   return std::move(facade).value();
 }
 
+// The number of points inside the sample's extent that both facades place within a micrometre of each
+// other (points neither can place do not count; one placing a point the other cannot fails).
+int compare_points(const transformer::Facade& own, const transformer::Facade& read, const Sample& s,
+                   const std::string& what) {
+  int placed = 0;
+  for (const auto& [lon, lat] : points_in(s)) {
+    auto a = own.transform_2d(lon, lat);
+    auto b = read.transform_2d(lon, lat);
+    EXPECT_EQ(a.ok(), b.ok()) << s.code << " at " << lon << " " << lat;
+    if (!a.ok() || !b.ok()) continue;
+    EXPECT_NEAR(a->x, b->x, 1e-6) << s.code << " " << s.method << " " << what;
+    EXPECT_NEAR(a->y, b->y, 1e-6) << s.code << " " << s.method << " " << what;
+    ++placed;
+  }
+  return placed;
+}
+
 TEST(EpsgWktRoundTrip, EveryMethodGivesTheSameCoordinates) {
   const std::vector<Sample> all = samples(2);
   std::map<std::string, int> methods;
@@ -102,17 +119,9 @@ TEST(EpsgWktRoundTrip, EveryMethodGivesTheSameCoordinates) {
           << crs::to_proj_string(*back).value_or("");
       EXPECT_EQ(back->axis_at(0)->direction, crs->axis_at(0)->direction) << s.code;
       EXPECT_EQ(back->axis_at(1)->direction, crs->axis_at(1)->direction) << s.code;
-      const transformer::Facade read = projection_of(*back);
-      for (const auto& [lon, lat] : points_in(s)) {
-        auto a = own.transform_2d(lon, lat);
-        auto b = read.transform_2d(lon, lat);
-        ASSERT_EQ(a.ok(), b.ok()) << s.code << " at " << lon << " " << lat;
-        if (!a.ok()) continue;
-        EXPECT_NEAR(a->x, b->x, 1e-6) << s.code << " " << s.method << " WKT version " << int(version);
-        EXPECT_NEAR(a->y, b->y, 1e-6) << s.code << " " << s.method << " WKT version " << int(version);
-        ++methods[s.method];
-        ++compared;
-      }
+      const int placed = compare_points(own, projection_of(*back), s, "WKT version " + std::to_string(version));
+      methods[s.method] += placed;
+      compared += placed;
     }
   }
   EXPECT_GT(compared, 400);
@@ -173,16 +182,7 @@ TEST(EpsgWktRoundTrip, Wkt1ParameterNamesReadInAnySpelling) {
       const std::string variant = respelt(*text, spell);
       auto back = crs::parse_wkt(variant);
       ASSERT_TRUE(back.ok()) << s.code << "\n" << variant << "\n" << back.error().fmt();
-      const transformer::Facade read = projection_of(*back);
-      for (const auto& [lon, lat] : points_in(s)) {
-        auto a = own.transform_2d(lon, lat);
-        auto b = read.transform_2d(lon, lat);
-        ASSERT_EQ(a.ok(), b.ok()) << s.code << " at " << lon << " " << lat;
-        if (!a.ok()) continue;
-        EXPECT_NEAR(a->x, b->x, 1e-6) << s.code << " " << s.method << "\n" << variant;
-        EXPECT_NEAR(a->y, b->y, 1e-6) << s.code << " " << s.method << "\n" << variant;
-        ++compared;
-      }
+      compared += compare_points(own, projection_of(*back), s, variant);
     }
     auto wrong = crs::parse_wkt(respelt(*text, &misspelt));
     ASSERT_FALSE(wrong.ok()) << s.code << "\n" << respelt(*text, &misspelt);
