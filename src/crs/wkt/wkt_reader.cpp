@@ -31,8 +31,8 @@ bool is_one_of(std::string_view keyword, std::initializer_list<std::string_view>
 
 bool is_component_keyword(std::string_view upper) {
   return is_one_of(upper, {"ENGCRS", "GEOGCS", "GEOCCS", "PROJCS", "VERTCS", "GEOGCRS", "GEODCRS", "PROJCRS",
-                           "VERTCRS", "TIMECRS", "VERT_CS", "BOUNDCRS", "COMPD_CS", "GEODETICCRS", "COMPOUNDCRS",
-                           "GEOGRAPHICCRS", "DERIVEDPROJCRS", "ENGINEERINGCRS"});
+                           "VERTCRS", "TIMECRS", "VERT_CS", "BOUNDCRS", "COMPD_CS", "LOCAL_CS", "GEODETICCRS",
+                           "COMPOUNDCRS", "GEOGRAPHICCRS", "DERIVEDPROJCRS", "ENGINEERINGCRS"});
 }
 
 // Keywords of CRS elements end in "CRS" or "CS"; the other children of a compound CRS (identifiers,
@@ -65,10 +65,11 @@ OpResult<Crs> geodetic_crs(const WktChildren& children) {
   return Crs::geographic(std::move(crs));
 }
 
+// WKT1's LOCAL_CS is the engineering CRS of WKT2, its LOCAL_DATUM the engineering datum.
 Crs engineering_crs(const WktChildren& children) {
   EngineeringCrs crs;
   crs.name = wkt_name_or(children, "unknown");
-  const WktNode* datum = wkt_find_child(children, {"EDATUM", "ENGINEERINGDATUM"});
+  const WktNode* datum = wkt_find_child(children, {"EDATUM", "ENGINEERINGDATUM", "LOCAL_DATUM"});
   crs.datum_name = datum == nullptr ? "unknown" : wkt_name_or(datum->children, "unknown");
   crs.identifier = wkt_identifier(children);
   return Crs(std::move(crs));
@@ -170,7 +171,7 @@ OpResult<Crs> wkt_node_to_crs(const WktNode& node) {
   if (k == "VERTCRS") return wkt_vertcrs_to_crs(c);
   if (k == "VERT_CS" || k == "VERTCS") return wkt1_vertical_crs(c);
   if (k == "TIMECRS") return wkt_timecrs_to_crs(c);
-  if (k == "ENGCRS" || k == "ENGINEERINGCRS") return engineering_crs(c);
+  if (k == "ENGCRS" || k == "ENGINEERINGCRS" || k == "LOCAL_CS") return engineering_crs(c);
   if (k == "BOUNDCRS") return bound_crs(c);
   if (k == "COMPD_CS" || k == "COMPOUNDCRS") return wkt_compound_to_crs(node);
   return wkt_structure_error(node.keyword + "[ stands where a CRS belongs, and is no CRS keyword the reader knows");

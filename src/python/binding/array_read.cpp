@@ -11,9 +11,11 @@
 namespace meridra::python {
 namespace {
 
-// A sequence of numbers: a str is a sequence too, of characters, and is refused like any non-sequence.
+// A sequence of numbers: a str is a sequence too, of characters, and bytes and bytearray of byte values,
+// which are data, not coordinates; they are refused like any non-sequence.
 bool check_sequence(PyObject* obj) {
-  if (!PyUnicode_Check(obj) && PySequence_Check(obj)) return true;
+  const bool text_or_bytes = PyUnicode_Check(obj) || PyBytes_Check(obj) || PyByteArray_Check(obj);
+  if (!text_or_bytes && PySequence_Check(obj)) return true;
   raise_text(PyExc_TypeError, "'" + python_type_name(obj) + "' object is not a sequence of numbers");
   return false;
 }
@@ -65,8 +67,8 @@ bool for_each_item(PyObject* obj, F&& item) {
 }
 
 bool push_float(PyObject* item, std::vector<double>& out) {
-  const double v = PyFloat_AsDouble(item);
-  if (v == -1.0 && PyErr_Occurred()) return false;
+  double v = 0;
+  if (!real_to_double(item, v)) return false;
   out.push_back(v);
   return true;
 }

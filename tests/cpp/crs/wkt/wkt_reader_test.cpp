@@ -185,6 +185,15 @@ TEST(WktReader, KeywordDispatch) {
   EXPECT_EQ(read(std::string(kBase2)).kind(), CrsKind::Geographic);
   const Crs eng = read("ENGCRS[\"e\"]");
   EXPECT_EQ(eng.as_engineering()->datum_name, "unknown");
+  // WKT1's local CRS is an engineering CRS, alone and in a compound CRS.
+  const Crs local = read("LOCAL_CS[\"site grid\",LOCAL_DATUM[\"site\",32767],UNIT[\"metre\",1],AXIS[\"X\",EAST],"
+                         "AXIS[\"Y\",NORTH],AUTHORITY[\"X\",\"7\"]]");
+  EXPECT_EQ(local.name(), "site grid");
+  EXPECT_EQ(local.as_engineering()->datum_name, "site");
+  EXPECT_EQ(local.identifier(), (Identifier{"X", "7"}));
+  const Crs with_height = read("COMPD_CS[\"c\",LOCAL_CS[\"l\",LOCAL_DATUM[\"d\",0]],VERT_CS[\"h\"]]");
+  ASSERT_EQ(with_height.as_compound()->components.size(), 2u);
+  EXPECT_EQ(with_height.as_compound()->components[0].kind(), CrsKind::Engineering);
   const Crs vert = read("VERT_CS[\"v\",UNIT[\"metre\",1]]");
   EXPECT_EQ(vert.as_vertical()->datum.name, "v");
   // Each failure says the text was read as WKT and names the keyword at fault, and for syntax the place
@@ -195,7 +204,7 @@ TEST(WktReader, KeywordDispatch) {
   } bad[] = {
       {"PROJECTEDCRS[\"x\"]", "WKT: PROJECTEDCRS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
       {"VERTICALCRS[\"x\"]", "WKT: VERTICALCRS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
-      {"LOCAL_CS[\"x\"]", "WKT: LOCAL_CS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
+      {"FITTED_CS[\"x\"]", "WKT: FITTED_CS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
       {"GEOCCRS[\"x\"]", "WKT: GEOCCRS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
       {"", "WKT: the text is empty"},
       {"  \n", "WKT: the text is empty"},
@@ -305,7 +314,7 @@ TEST(WktReader, CompoundBoundDerived) {
   EXPECT_TRUE(read("COMPOUNDCRS[\"c\"]").as_compound()->components.empty());
   EXPECT_EQ(read("COMPOUNDCRS[\"c\",COMPOUNDCRS[\"d\",ENGCRS[\"e\"]]]").as_compound()->components.size(), 1u);
   // A component that cannot be read fails the whole CRS instead of vanishing.
-  for (const char* bad : {"COMPOUNDCRS[\"c\",VERTICALCRS[\"v\"],ENGCRS[\"e\"]]", "COMPD_CS[\"c\",LOCAL_CS[\"l\"]]",
+  for (const char* bad : {"COMPOUNDCRS[\"c\",VERTICALCRS[\"v\"],ENGCRS[\"e\"]]", "COMPD_CS[\"c\",FITTED_CS[\"f\"]]",
                           "COMPOUNDCRS[\"c\",PROJCRS[\"p\",BASEGEOGCRS[\"b\",DATUM[\"d\",ELLIPSOID[\"s\",1,0]]]]]"}) {
     auto r = parse_wkt(bad);
     ASSERT_FALSE(r.ok()) << bad;
