@@ -126,18 +126,23 @@ bool note_while_processing(const char* name) {
 // its dtype (complex64, clongdouble, a 0-d complex array), which are no subclass of it.
 bool is_complex_number(PyObject* obj) {
   if (PyFloat_Check(obj) || PyLong_Check(obj)) return false;
-  if (PyComplex_Check(obj)) return true;
+  return PyComplex_Check(obj) || numpy_dtype_kind(obj) == 'c';
+}
+
+std::optional<char> numpy_dtype_kind(PyObject* obj) {
   PyRef dtype = PyRef::steal(PyObject_GetAttrString(obj, "dtype"));
-  if (!dtype) {
-    PyErr_Clear();
-    return false;
-  }
-  PyRef kind = PyRef::steal(PyObject_GetAttrString(dtype.get(), "kind"));
+  PyRef kind = dtype ? PyRef::steal(PyObject_GetAttrString(dtype.get(), "kind")) : PyRef();
   if (!kind) {
     PyErr_Clear();
-    return false;
+    return std::nullopt;
   }
-  return PyUnicode_Check(kind.get()) && PyUnicode_CompareWithASCIIString(kind.get(), "c") == 0;
+  Py_ssize_t n = 0;
+  const char* text = PyUnicode_Check(kind.get()) ? PyUnicode_AsUTF8AndSize(kind.get(), &n) : nullptr;
+  if (text == nullptr || n != 1) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return text[0];
 }
 
 bool real_to_double(PyObject* obj, double& out) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ bool note_while_processing(const char* name);
 bool real_to_double(PyObject* obj, double& out);
 // Whether real_to_double refuses obj as a complex number. Sets no error.
 bool is_complex_number(PyObject* obj);
+// The one-letter kind of obj's NumPy dtype ('b', 'i', 'u', 'f', 'c' ...); none when obj has none. Sets no
+// error.
+std::optional<char> numpy_dtype_kind(PyObject* obj);
 
 // Conversions of one argument; on failure the conversion's own exception is set, with the note above.
 bool arg_to_double(PyObject* obj, const char* name, double& out);
