@@ -7,11 +7,12 @@ cell system's quadratic transfer.
 """
 import math
 
+import mpmath
 import pytest
 
 from meridra import ProjError, Transformer
 
-mp = pytest.importorskip("mpmath").mp
+mp = mpmath.mp
 mp.dps = 40
 
 R = 6371000.0
