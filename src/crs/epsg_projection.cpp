@@ -317,6 +317,29 @@ std::optional<std::string_view> epsg_parameter_name(std::string_view parameter_n
   return std::nullopt;
 }
 
+std::string parameter_name_key(std::string_view name) {
+  std::string key;
+  for (char c : name) {
+    if (c != ' ' && c != '_') key.push_back(common::ascii_lower(c));
+  }
+  return key;
+}
+
+std::optional<std::string_view> epsg_parameter_spelled(std::string_view parameter_name) {
+  const std::string key = parameter_name_key(parameter_name);
+  for (const ParameterRow& row : kParameters) {
+    if (parameter_name_key(row.parameter) == key) return row.parameter;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> parameter_table_key(std::string_view key) {
+  for (const ParameterRow& row : kParameters) {
+    if (row.key == key) return row.key;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name) {
   // The Bonne's natural origin lies on its one standard parallel, which PROJ's bonne reads as lat_1.
   if (common::equals_ignore_ascii_case(parameter_name, "Latitude of natural origin")) {
@@ -337,6 +360,22 @@ std::optional<std::string_view> proj_key_for_parameter(std::string_view method_n
     }
     return proj_key_in_method(method_name, row.key);
   }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> parameter_key_in_method(std::string_view method_name, std::string_view name) {
+  if (auto key = proj_key_for_parameter(method_name, name)) return key;
+  std::string spaced(name);
+  for (char& ch : spaced) {
+    if (ch == '_') ch = ' ';
+  }
+  if (auto key = proj_key_for_parameter(method_name, spaced)) return key;
+  if (auto key = proj_parameter_key(name)) return proj_key_in_method(method_name, *key);
+  if (auto spelled = epsg_parameter_spelled(name)) return proj_key_for_parameter(method_name, *spelled);
+  if (auto spelled = parameter_alias_spelled(name)) {
+    return proj_key_in_method(method_name, *proj_parameter_key(*spelled));
+  }
+  if (auto key = parameter_table_key(name)) return proj_key_in_method(method_name, *key);
   return std::nullopt;
 }
 

@@ -110,8 +110,8 @@ void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_
     // those WKT1 has no name for (the points of a two-point method, a height).
     const bool wkt1_method = epsg_to_wkt1_method(conv.name).has_value() || epsg_method_by_name(conv.name) == nullptr;
     for (const ConversionParameter& p : *stated) {
-      auto key = proj_key_for_parameter(conv.name, p.name);
-      if (!key.has_value()) key = proj_parameter_key(p.name);
+      // The key of the parameter by the name as its text spelt it, as the reader takes it.
+      const std::optional<std::string_view> key = parameter_key_in_method(conv.name, p.name);
       if (!key.has_value()) continue;
       std::string name = underscored(p.name);
       if (wkt1_method) {

@@ -69,10 +69,6 @@ std::string write_usage(const Usage& usage, std::size_t depth) {
          wkt_node(depth + 1, "BBOX", box, {}) + "]";
 }
 
-bool datum_is_wgs84(const GeodeticDatum& datum) {
-  return (datum.datum_keyword.has_value() && *datum.datum_keyword == "WGS84") || is_wgs84_name(datum.name);
-}
-
 std::string ellipsoid_wkt_name(const GeodeticDatum& datum) {
   if (datum.ellipsoid_name.has_value()) return *datum.ellipsoid_name;
   if (datum_is_wgs84(datum) || is_wgs84_figure(datum.ellipsoid)) return "WGS 84";
@@ -274,15 +270,6 @@ std::string write_conversion(const Conversion& conversion, std::size_t depth, st
     if (!given) children.push_back(write_parameter(p.name, p.value, unit_kind_text(p.unit.kind), depth + 1));
   }
   return wkt_node(depth, keyword, wkt_quoted(name), children);
-}
-
-GeodeticDatum* own_geodetic_datum(Crs& crs) {
-  auto& payload = crs.payload();
-  if (auto* g = std::get_if<0>(&payload)) return &g->datum;
-  if (auto* g = std::get_if<1>(&payload)) return &g->datum;
-  if (auto* p = std::get_if<ProjectedCrs>(&payload)) return &p->base.datum;
-  if (auto* d = std::get_if<DerivedProjectedCrs>(&payload)) return &d->base.base.datum;
-  return nullptr;
 }
 
 }  // namespace meridra::crs

@@ -31,8 +31,6 @@ std::string wkt_node(std::size_t depth, std::string_view keyword, std::string_vi
 
 std::string write_id(const Identifier& identifier, std::size_t depth);
 std::string write_usage(const Usage& usage, std::size_t depth);
-// The datum's keyword is "WGS84" or its name spells WGS 84.
-bool datum_is_wgs84(const GeodeticDatum& datum);
 std::string ellipsoid_wkt_name(const GeodeticDatum& datum);
 std::string inverse_flattening_text(const engine::Ellipsoid& ellipsoid);
 std::string write_datum(const GeodeticDatum& datum, std::size_t depth);
@@ -66,9 +64,5 @@ bool has_proj_key(const std::vector<ProjParam>& proj_params, std::string_view ke
 std::optional<double> proj_param_number(const ProjParam& param);
 // Central meridian of a UTM zone text (6 zone - 183), -183 when the text is not an integer.
 double utm_central_meridian(const std::vector<ProjParam>& proj_params);
-
-// The datum of a Geographic or Geocentric CRS, or of the geodetic CRS under a Projected or DerivedProjected
-// one; nullptr for other kinds.
-GeodeticDatum* own_geodetic_datum(Crs& crs);
 
 }  // namespace meridra::crs

@@ -98,7 +98,7 @@ TEST(WktWriterKinds, CompoundIdentifiers) {
   // A projected component of an identified compound keeps its base's identifier.
   const std::string projected =
       wkt(read("COMPOUNDCRS[\"c\",PROJCRS[\"p\",BASEGEOGCRS[\"b\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300]],"
-               "ID[\"EPSG\",7]],CONVERSION[\"x\"],ID[\"EPSG\",8]],ID[\"EPSG\",9]]"));
+               "ID[\"EPSG\",7]],CONVERSION[\"x\",METHOD[\"Transverse Mercator\"]],ID[\"EPSG\",8]],ID[\"EPSG\",9]]"));
   EXPECT_TRUE(contains(projected, "ID[\"EPSG\",7]"));
   EXPECT_FALSE(contains(projected, "ID[\"EPSG\",8]"));
   // WKT1 writes every component's AUTHORITY.
@@ -123,7 +123,8 @@ TEST(WktWriterKinds, BoundTransformations) {
                               "        PARAMETER[\"Z-axis translation\",3]]]"))
       << three;
   EXPECT_TRUE(three.starts_with("BOUNDCRS[\n    SOURCECRS[\n        GEOGCRS[\"s\",\n"));
-  const std::string seven = bound(",ABRIDGEDTRANSFORMATION[\"x\",PARAMETER[\"Z-axis rotation\",0.5]]");
+  const std::string seven = bound(",ABRIDGEDTRANSFORMATION[\"x\",METHOD[\"Position Vector transformation (geog2D "
+                                  "domain)\"],PARAMETER[\"Z-axis rotation\",0.5]]");
   EXPECT_TRUE(seven.ends_with("        METHOD[\"Position Vector transformation (geog2D domain)\"],\n"
                               "        PARAMETER[\"X-axis translation\",0],\n"
                               "        PARAMETER[\"Y-axis translation\",0],\n"
