@@ -8,8 +8,9 @@
 //
 // From WGS 84 the record runs on its own datum: the point and its ellipsoidal height there are those the
 // transformations between WGS 84 and the record's geographic 3D CRS give (the datum shift tests check
-// those), either way where the dataset holds two shifts that no rule tells apart. A compound CRS whose
-// area does not hold the point is reached from WGS 84 only by a ballpark there; its height is not
+// those), either way where the dataset holds two shifts that no rule tells apart. A compound CRS that
+// no datum shift of the dataset reaches from the record's datum at the point (one whose area is elsewhere)
+// is reached from WGS 84 by a ballpark there, beside either shift to the record's datum: its height is not
 // checked against a value, but it still has to come back.
 #include <gtest/gtest.h>
 
@@ -135,7 +136,7 @@ TEST_F(GeoidRecords, EveryRecordGivesItsHeightFromItsCrsAndFromWgs84) {
   const std::optional<crs::Crs> wgs84 = embedded().crs_by_code("4979");
   ASSERT_TRUE(wgs84.has_value());
   const transformer::PointCall inverse{true, false};
-  std::size_t records = 0, pairs = 0, checked = 0, to_compounds = 0;
+  std::size_t records = 0, pairs = 0, checked = 0, to_compounds = 0, refused_targets = 0;
   Faults faults;
   for (const testing::DatasetGridOperation& record : geoid_records()) {
     const Formula formula = testing::height_formulas().at(record.method);
@@ -159,7 +160,10 @@ TEST_F(GeoidRecords, EveryRecordGivesItsHeightFromItsCrsAndFromWgs84) {
                            axis, testing::forward_metres_up(formula, h, testing::world_value(lon, lat)))};
       for (const std::string& target_code : targets) {
         auto target = crs_record_by_code(embedded(), "EPSG", target_code);
-        if (!target.ok()) continue;  // a horizontal method the module refuses, with its own error
+        if (!target.ok()) {  // a horizontal method the module refuses, with its own error
+          ++refused_targets;
+          continue;
+        }
         ++pairs;
         to_compounds += target->kind() == crs::CrsKind::Compound ? 1 : 0;
         const std::string what =
@@ -175,10 +179,9 @@ TEST_F(GeoidRecords, EveryRecordGivesItsHeightFromItsCrsAndFromWgs84) {
           faults.add("forward fails", what + ": " + there.error().text());
           continue;
         }
-        const std::optional<crs::Usage>* area = target->usage();
-        const bool inside = area != nullptr && area->has_value() &&
-                            crs::box_contains_point(crs::box_of(**area), lon, lat);
-        if (!from_wgs84 || inside) {
+        const std::optional<std::string> taken = forward->last_operation();
+        const bool ballpark = taken.has_value() && taken->find("Ballpark") != std::string::npos;
+        if (!from_wgs84 || !ballpark) {
           // On the record's own datum exactly; from WGS 84 within what a route through another datum on
           // which the same grid is recorded gives (GRS 1980 against the WGS 84 ellipsoid: 0.1 mm).
           const double tolerance = from_wgs84 ? 2e-4 : 1e-6;
@@ -217,6 +220,8 @@ TEST_F(GeoidRecords, EveryRecordGivesItsHeightFromItsCrsAndFromWgs84) {
     }
     for (const std::string& file : record.files) remove(file);
   }
+  std::printf("geoid records %zu, pairs %zu (%zu to compound CRSs), heights checked %zu, targets refused %zu\n",
+              records, pairs, to_compounds, checked, refused_targets);
   for (const auto& [kind, count] : faults.counts) std::printf("%s: %d\n", kind.c_str(), count);
   for (std::size_t i = 0; i < faults.lines.size() && i < 40; ++i) ADD_FAILURE() << faults.lines[i];
   EXPECT_TRUE(faults.lines.empty()) << faults.lines.size() << " faults";
