@@ -15,8 +15,6 @@ using engine::OpResult;
 namespace {
 
 constexpr double kEps = 1e-10;
-// Where the homolosine's lobes switch from sinusoidal to Mollweide (40 44' 11.8").
-constexpr double kPhiB = 0.7109879899933945;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // Mollweide's |y| limit, sqrt 2, with slack.
 constexpr double kMollMaxY = 1.414213572373095;
@@ -48,43 +46,83 @@ OpResult<double> piece_x(const engine::CoordOperation& op, double lam, double ph
   return r->x;
 }
 
-// Latitude windows of the homolosine's bands: northern Mollweide, northern and southern sinusoidal,
-// southern Mollweide.
-constexpr double kNorthMollLat[2] = {kPhiB - kEps, kHalfPi + kEps};
-constexpr double kNorthSinuLat[2] = {-kEps, kPhiB + kEps};
-constexpr double kSouthSinuLat[2] = {-kPhiB - kEps, kEps};
-constexpr double kSouthMollLat[2] = {-kHalfPi - kEps, -kPhiB + kEps};
+// The homolosine's joint: its sinusoidal and Mollweide halves join where their parallels have one length
+// (about 40 44' 12"; the Album prints the rounded 40 44' 11.8", where the two parallels still differ by
+// 2.2e-7 of the radius, a step of metres on the map). The sinusoidal parallel is the longer at the equator
+// and the shorter at 60 degrees, and their difference falls monotonically in between. Both being
+// equal-area, the scale along the meridian agrees there as well, so shifting the Mollweide part by `shift`
+// (toward the equator) to meet the sinusoidal y leaves neither a step nor a kink at the joint.
+struct HomolosineJoint {
+  double phi = 0;
+  double shift = 0;
+};
 
-LobeWindow window(const double (&lat)[2], double lon_lo, double lon_hi) {
-  return {lat[0], lat[1], lon_lo, lon_hi};
+OpResult<HomolosineJoint> homolosine_joint(const engine::CoordOperation& sinu, const engine::CoordOperation& moll) {
+  bool failed = false;
+  auto longer_sinusoidal = [&](double phi) {
+    auto xs = piece_x(sinu, 1, phi);
+    auto xm = piece_x(moll, 1, phi);
+    if (!xs || !xm) failed = true;
+    return ValueSlope{failed ? 0.0 : *xm - *xs, std::nan("")};
+  };
+  const double phi = monotone_root(longer_sinusoidal, 0.0, kPi / 3, kPi / 6);
+  if (failed) return other_error();
+  MERIDRA_TRY(double ys, piece_y(sinu, 0, phi));
+  MERIDRA_TRY(double ym, piece_y(moll, 0, phi));
+  return HomolosineJoint{phi, ys - ym};
 }
+
+struct LatitudeRange {
+  double min, max;
+};
+
+// Latitude bounds of a band, the homolosine's joint latitude given.
+LatitudeRange band_latitudes(LatitudeBand band, double joint) {
+  switch (band) {
+    case LatitudeBand::NorthMollweide: return {joint - kEps, kHalfPi + kEps};
+    case LatitudeBand::NorthSinusoidal: return {-kEps, joint + kEps};
+    case LatitudeBand::SouthSinusoidal: return {-joint - kEps, kEps};
+    case LatitudeBand::SouthMollweide: return {-kHalfPi - kEps, -joint + kEps};
+    case LatitudeBand::North: return {-kEps, kInf};
+    case LatitudeBand::South: return {-kInf, kEps};
+  }
+  return {kInf, -kInf};
+}
+
+constexpr LatitudeBand kNorthMollLat = LatitudeBand::NorthMollweide;
+constexpr LatitudeBand kNorthSinuLat = LatitudeBand::NorthSinusoidal;
+constexpr LatitudeBand kSouthSinuLat = LatitudeBand::SouthSinusoidal;
+constexpr LatitudeBand kSouthMollLat = LatitudeBand::SouthMollweide;
+
+LobeWindow window(LatitudeBand band, double lon_lo, double lon_hi) { return {band, lon_lo, lon_hi}; }
 
 // Longitude windows of a zone between two interruption meridians (degrees), widened by eps.
 double west(double d) { return d <= -180 ? -kPi - kEps : deg(d) - kEps; }
 double east(double d) { return d >= 180 ? kPi + kEps : deg(d) + kEps; }
 
-int igh_zone(double lam, double phi) {
-  if (phi >= kPhiB) return lam <= deg(-40) ? 0 : 1;
+// The sinusoidal takes the joint latitude itself, as goode does: both halves give the same point there.
+int igh_zone(double lam, double phi, double joint) {
+  if (phi > joint) return lam <= deg(-40) ? 0 : 1;
   if (phi >= 0) return lam <= deg(-40) ? 2 : 3;
   int south = lam <= deg(-100) ? 0 : lam <= deg(-20) ? 1 : lam <= deg(80) ? 2 : 3;
-  return (phi >= -kPhiB ? 4 : 8) + south;
+  return (phi >= -joint ? 4 : 8) + south;
 }
 
-int igh_o_zone(double lam, double phi) {
+int igh_o_zone(double lam, double phi, double joint) {
   if (phi >= 0) {
     int north = lam <= deg(-90) ? 0 : lam < deg(60) ? 1 : 2;
-    return (phi >= kPhiB ? 0 : 3) + north;
+    return (phi > joint ? 0 : 3) + north;
   }
   int south = lam <= deg(-60) ? 0 : lam < deg(90) ? 1 : 2;
-  return (phi >= -kPhiB ? 6 : 9) + south;
+  return (phi >= -joint ? 6 : 9) + south;
 }
 
-int imoll_zone(double lam, double phi) {
+int imoll_zone(double lam, double phi, double) {
   if (phi >= 0) return lam <= deg(-40) ? 0 : 1;
   return 2 + (lam <= deg(-100) ? 0 : lam <= deg(-20) ? 1 : lam <= deg(80) ? 2 : 3);
 }
 
-int imoll_o_zone(double lam, double phi) {
+int imoll_o_zone(double lam, double phi, double) {
   if (phi >= 0) return lam <= deg(-90) ? 0 : lam < deg(60) ? 1 : 2;
   return 3 + (lam <= deg(-60) ? 0 : lam < deg(90) ? 1 : 2);
 }
@@ -112,8 +150,8 @@ const LobeLayout kIghO{
     kInf};
 
 // The interrupted Mollweide's latitude windows have no polar bound.
-constexpr double kNorthLat[2] = {-kEps, kInf};
-constexpr double kSouthLat[2] = {-kInf, kEps};
+constexpr LatitudeBand kNorthLat = LatitudeBand::North;
+constexpr LatitudeBand kSouthLat = LatitudeBand::South;
 
 const LobeLayout kImoll{
     "Imoll",
@@ -138,8 +176,8 @@ struct LobeSpec {
 };
 
 OpResult<engine::OperationSetup> build(const LobeLayout& layout, const std::vector<LobeSpec>& specs,
-                                       const std::vector<double>& x0, double dy) {
-  Interrupted state{&layout, {}};
+                                       const std::vector<double>& x0, double dy, double joint) {
+  Interrupted state{&layout, {}, joint};
   state.lobes.reserve(specs.size());
   for (std::size_t i = 0; i < specs.size(); ++i) {
     MERIDRA_TRY(engine::CoordOperationPtr op, piece(specs[i].keyword));
@@ -148,24 +186,15 @@ OpResult<engine::OperationSetup> build(const LobeLayout& layout, const std::vect
   return boxed(std::move(state));
 }
 
-// The homolosine: the Mollweide lobes are moved by dy so that they meet the sinusoidal ones at phi_b.
-OpResult<engine::OperationSetup> homolosine(const LobeLayout& layout, const std::vector<LobeSpec>& specs,
-                                            bool mollweide_first) {
+// The interrupted homolosine: every lobe is Goode's homolosine about its own central meridian, the
+// Mollweide lobes moved by the joint's shift so that they meet the sinusoidal ones at the joint.
+OpResult<engine::OperationSetup> homolosine(const LobeLayout& layout, const std::vector<LobeSpec>& specs) {
   MERIDRA_TRY(engine::CoordOperationPtr sinu, piece("sinu"));
   MERIDRA_TRY(engine::CoordOperationPtr moll, piece("moll"));
-  double ys, ym;
-  if (mollweide_first) {
-    MERIDRA_TRY(double m, piece_y(*moll, 0, kPhiB));
-    MERIDRA_TRY(double s, piece_y(*sinu, 0, kPhiB));
-    ys = s, ym = m;
-  } else {
-    MERIDRA_TRY(double s, piece_y(*sinu, 0, kPhiB));
-    MERIDRA_TRY(double m, piece_y(*moll, 0, kPhiB));
-    ys = s, ym = m;
-  }
+  MERIDRA_TRY(HomolosineJoint joint, homolosine_joint(*sinu, *moll));
   std::vector<double> x0;
   for (const LobeSpec& s : specs) x0.push_back(deg(s.lam0_deg));
-  return build(layout, specs, x0, ys - ym);
+  return build(layout, specs, x0, joint.shift, joint.phi);
 }
 
 // One join of the interrupted Mollweide: zone k continues zone r at meridian lam_m (degrees); a southern
@@ -189,13 +218,13 @@ OpResult<engine::OperationSetup> mollweide_lobes(const LobeLayout& layout, const
     MERIDRA_TRY(double xk, piece_x(*moll, lam_m - lam0_k, phi_k));
     x0[j.k] = ((xr + x0[j.r]) - (xk + lam0_k)) + lam0_k;
   }
-  return build(layout, specs, x0, 0);
+  return build(layout, specs, x0, 0, 0);
 }
 
 }  // namespace
 
 OpResult<Coord2> Interrupted::fwd(Coord2 lp) const {
-  const Lobe& lobe = lobes[layout->zone_of(lp.x, lp.y)];
+  const Lobe& lobe = lobes[layout->zone_of(lp.x, lp.y, joint)];
   MERIDRA_TRY(Coord2 xy, lobe.op->fwd(Coord2{lp.x - lobe.lam0, lp.y}));
   return Coord2{xy.x + lobe.x0, xy.y + lobe.y0};
 }
@@ -208,7 +237,8 @@ OpResult<Coord2> Interrupted::inv(Coord2 xy) const {
     if (!r) continue;
     double lam = r->x + lobe.lam0, phi = r->y;
     const LobeWindow& w = layout->windows[k];
-    if (phi >= w.lat_min && phi <= w.lat_max && lam >= w.lon_min && lam <= w.lon_max) return Coord2{lam, phi};
+    const LatitudeRange lat = band_latitudes(w.band, joint);
+    if (phi >= lat.min && phi <= lat.max && lam >= w.lon_min && lam <= w.lon_max) return Coord2{lam, phi};
   }
   return outside_domain();
 }
@@ -238,37 +268,21 @@ OpResult<engine::OperationSetup> igh_setup(const engine::ProjectionContext&) {
   return homolosine(kIgh,
                     {{"moll", -100, 1}, {"moll", 30, 1}, {"sinu", -100, 0}, {"sinu", 30, 0},
                      {"sinu", -160, 0}, {"sinu", -60, 0}, {"sinu", 20, 0}, {"sinu", 140, 0},
-                     {"moll", -160, -1}, {"moll", -60, -1}, {"moll", 20, -1}, {"moll", 140, -1}},
-                    false);
+                     {"moll", -160, -1}, {"moll", -60, -1}, {"moll", 20, -1}, {"moll", 140, -1}});
 }
 
 OpResult<engine::OperationSetup> igh_o_setup(const engine::ProjectionContext&) {
   return homolosine(kIghO,
                     {{"moll", -140, 1}, {"moll", -10, 1}, {"moll", 130, 1}, {"sinu", -140, 0},
                      {"sinu", -10, 0}, {"sinu", 130, 0}, {"sinu", -110, 0}, {"sinu", 20, 0},
-                     {"sinu", 150, 0}, {"moll", -110, -1}, {"moll", 20, -1}, {"moll", 150, -1}},
-                    true);
+                     {"sinu", 150, 0}, {"moll", -110, -1}, {"moll", 20, -1}, {"moll", 150, -1}});
 }
 
 OpResult<engine::OperationSetup> goode_setup(const engine::ProjectionContext&) {
   MERIDRA_TRY(engine::CoordOperationPtr sinu, piece("sinu"));
   MERIDRA_TRY(engine::CoordOperationPtr moll, piece("moll"));
-  // The two halves join where their parallels have one length (about 40 44' 12"): the sinusoidal parallel
-  // is the longer at the equator and the shorter at 60 degrees, and their difference falls monotonically
-  // in between. Both being equal-area, the scale along the meridian agrees there as well, so shifting the
-  // Mollweide part to meet the sinusoidal y leaves neither a step nor a kink at the joint.
-  bool failed = false;
-  auto longer_sinusoidal = [&](double phi) {
-    auto xs = piece_x(*sinu, 1, phi);
-    auto xm = piece_x(*moll, 1, phi);
-    if (!xs || !xm) failed = true;
-    return ValueSlope{failed ? 0.0 : *xm - *xs, std::nan("")};
-  };
-  double phi_joint = monotone_root(longer_sinusoidal, 0.0, kPi / 3, kPi / 6);
-  if (failed) return other_error();
-  MERIDRA_TRY(double ys, piece_y(*sinu, 0, phi_joint));
-  MERIDRA_TRY(double ym, piece_y(*moll, 0, phi_joint));
-  return boxed(Goode{std::move(sinu), std::move(moll), phi_joint, ys - ym});
+  MERIDRA_TRY(HomolosineJoint joint, homolosine_joint(*sinu, *moll));
+  return boxed(Goode{std::move(sinu), std::move(moll), joint.phi, joint.shift});
 }
 
 OpResult<engine::OperationSetup> imoll_setup(const engine::ProjectionContext&) {

@@ -36,23 +36,29 @@ struct Lobe {
   double y0 = 0;
 };
 
-// Where the inverse accepts a lobe's answer (bounds inclusive).
+// The latitudes a lobe covers: the homolosine's bands poleward and equatorward of its joint latitude,
+// and the interrupted Mollweide's hemispheres.
+enum class LatitudeBand { NorthMollweide, NorthSinusoidal, SouthSinusoidal, SouthMollweide, North, South };
+
+// Where the inverse accepts a lobe's answer (bounds inclusive, widened by a little).
 struct LobeWindow {
-  double lat_min, lat_max, lon_min, lon_max;
+  LatitudeBand band;
+  double lon_min, lon_max;
 };
 
 // The lobe layout of one interrupted projection: its name, the inverse windows in zone order, and the
-// forward's choice of zone (index into the lobes) for a longitude and latitude.
+// forward's choice of zone (index into the lobes) for a longitude and latitude, the joint latitude given.
 struct LobeLayout {
   const char* name;
   std::vector<LobeWindow> windows;
-  int (*zone_of)(double lam, double phi);
+  int (*zone_of)(double lam, double phi, double joint);
   double max_abs_y;  // an inverse beyond this |y| fails at once (infinity: no such limit)
 };
 
 struct Interrupted {
   const LobeLayout* layout = nullptr;
   std::vector<Lobe> lobes;
+  double joint = 0;  // the homolosine's joint latitude (radians); unused by the Mollweide layouts
 
   std::string fmt() const { return std::string("<") + layout->name + ">"; }
   engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;

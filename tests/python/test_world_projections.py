@@ -137,6 +137,45 @@ def test_goode_is_continuous_at_the_joint_and_agrees_with_the_interrupted_form()
             assert y == pytest.approx(gy, abs=1e-5)
 
 
+# The interrupted homolosines: each lobe is Goode's homolosine about the lobe's central meridian, moved by
+# that meridian on the map. (northern lobes, southern lobes), each a central meridian and its longitudes.
+INTERRUPTED_HOMOLOSINES = {
+    "igh": ([(-100, -180, -40), (30, -40, 180)], [(-160, -180, -100), (-60, -100, -20), (20, -20, 80),
+                                                 (140, 80, 180)]),
+    "igh_o": ([(-140, -180, -90), (-10, -90, 60), (130, 60, 180)], [(-110, -180, -60), (20, -60, 90),
+                                                                   (150, 90, 180)]),
+}
+
+
+def interrupted_homolosine(name, lon, lat):
+    north, south = INTERRUPTED_HOMOLOSINES[name]
+    for lam0, west, east in north if lat >= 0 else south:
+        if west < lon < east:
+            x, y = goode(lon - lam0, lat)
+            return x + R * mp.radians(lam0), y
+    raise AssertionError("on an interruption")
+
+
+@pytest.mark.parametrize("name", ["igh", "igh_o"])
+def test_interrupted_homolosine_joins_its_lobes_where_the_formulas_meet(name):
+    text = f"+proj={name} +R={R}"
+    joint = float(mp.degrees(JOINT))
+    lons = (-170, -123.4, -30, -5, 33.3, 75, 100, 179)
+    for lat in (0, 30, 40.7366, 40.73666, 41, 60, 89.9, -40.7366, -40.73666, -41, -75):
+        for lon in lons:
+            close(run(text, lon, lat), interrupted_homolosine(name, lon, lat), 1e-6)
+    # No step at the joint: the Album's rounded latitude 40 44' 11.8" used to make x jump by up to 2.4 m
+    # there (at lon -30, 1.45 m).
+    for sign in (1, -1):
+        for lon in lons:
+            below = run(text, lon, sign * joint * (1 - 1e-12))
+            above = run(text, lon, sign * joint * (1 + 1e-12))
+            assert abs(below[0] - above[0]) < 1e-4 and abs(below[1] - above[1]) < 1e-4, (lon, sign, below, above)
+            for lat in (sign * joint * (1 - 1e-9), sign * joint * (1 + 1e-9)):
+                x, y = run(text, lon, lat)
+                assert run_inverse(text, x, y) == pytest.approx((lon, lat), abs=1e-9)
+
+
 # (pole, central meridian of a lobe, longitudes inside that lobe) of the interrupted forms.
 HOMOLOSINE_LOBES = [(90, -100, [-170, -100, -41]), (90, 30, [-39, 30, 170]), (-90, -160, [-179, -101]),
                     (-90, -60, [-99, -21]), (-90, 20, [-19, 79]), (-90, 140, [81, 179])]

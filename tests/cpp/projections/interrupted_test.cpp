@@ -14,8 +14,6 @@ namespace {
 
 using engine::Coord2;
 
-constexpr double kPhiB = 0.7109879899933945;
-
 std::vector<Coord2> world_grid() {
   std::vector<Coord2> pts;
   for (double lat = -85; lat <= 85; lat += 8.5)
@@ -38,19 +36,28 @@ TEST(Interrupted, LobedProjectionsRoundTrip) {
   EXPECT_EQ(built("goode").operation->fmt().rfind("Goode { sinu: Sinu", 0), 0u);
 }
 
-// The lobes meet without a step: the Mollweide lobes at phi_b continue the sinusoidal y, and every
-// interrupted-Mollweide join continues its neighbour's x on the equator.
+// The lobes meet without a step: the Mollweide lobes continue the sinusoidal ones in x and y at the joint
+// latitude, where the two projections' parallels have one length (0.7109888814838444, 40 44' 11.98", at 40
+// digits; at the Album's rounded 40 44' 11.8" they differ by 2.2e-7), and every interrupted-Mollweide join
+// continues its neighbour's x on the equator.
 TEST(Interrupted, SeamsJoin) {
+  constexpr double kJoint = 0.7109888814838444;
+  constexpr double kPrinted = 0.7109879899933945;
   for (const char* kw : {"igh", "igh_o"}) {
     engine::OperationSetup op_owner = built(kw);
     const auto& op = *op_owner.operation;
-    for (double lon : {-150.0, -30.0, 100.0}) {
-      auto at = op.fwd(Coord2{lon * kDegToRad, kPhiB});
-      auto below = op.fwd(Coord2{lon * kDegToRad, std::nextafter(kPhiB, 0.0)});
-      EXPECT_NEAR(at->y, kPhiB, 1e-12) << kw;
-      EXPECT_NEAR(below->y, kPhiB, 1e-12) << kw;
-      auto south = op.fwd(Coord2{lon * kDegToRad, -kPhiB - 1e-12});
-      EXPECT_NEAR(south->y, -kPhiB, 1e-11) << kw;
+    for (double lon : {-150.0, -30.0, 100.0, 175.0}) {
+      for (double sign : {1.0, -1.0}) {
+        for (double phi : {kJoint, kPrinted}) {
+          SCOPED_TRACE(std::string(kw) + " " + std::to_string(lon) + " " + std::to_string(sign * phi));
+          auto below = op.fwd(Coord2{lon * kDegToRad, sign * phi * (1 - 1e-13)});
+          auto above = op.fwd(Coord2{lon * kDegToRad, sign * phi * (1 + 1e-13)});
+          ASSERT_TRUE(below.has_value() && above.has_value());
+          EXPECT_NEAR(below->x, above->x, 1e-12);
+          EXPECT_NEAR(below->y, sign * phi, 1e-12);
+          EXPECT_NEAR(above->y, sign * phi, 1e-12);
+        }
+      }
     }
   }
   struct Seam {
