@@ -155,3 +155,23 @@ def test_ed50_to_dhdn_through_wgs84_takes_the_pair_that_holds_the_point(point):
 
 def test_ed50_to_dhdn_at_the_reported_point():
     assert Transformer.from_crs(4230, 4314).transform(50.0, 10.0) == pytest.approx((50.000341, 10.000071), abs=5e-7)
+
+
+# Where the dataset records a shift each way between two CRSs with one accuracy (WGS 84 to GDA2020 (3) and
+# GDA2020 to WGS 84 (2), 3 m; Reunion 1947 to RGR92 (1) and back, 0.1 m; SKTRF09 to JTSK03 (1) and back,
+# 1 mm), the transformer each way takes the same one, the other inverted: the way back undoes the way there,
+# as the first transformer run inversely does. Ties go by the records' names, so between GDA2020 and WGS 84
+# it is GDA2020 to WGS 84 (2), the null shift between the two ellipsoids (about 1 m from the other).
+@pytest.mark.parametrize("source, target, point", [
+    (4979, 7843, (135.0, -25.0, 100.0)), (7843, 4979, (135.0, -25.0, 100.0)), (4326, 7844, (133.4, -34.5)),
+    (4626, 4627, (55.5, -21.1)), (4627, 4626, (55.5, -21.1)), (8351, 11076, (19.7, 48.7))])
+def test_the_transformer_back_runs_the_same_record_inverted(source, target, point):
+    there = Transformer.from_crs(source, target, always_xy=True)
+    back = Transformer.from_crs(target, source, always_xy=True)
+    p = there.transform(*point)
+    assert_near(back.transform(*p), point, 0.001, f"{target} -> {source}")
+    assert_near(back.transform(*p), there.transform(*p, direction="INVERSE"), 0.001)
+    if {source, target} == {4979, 7843}:
+        ellipsoids = (WGS84, GRS80) if source == 4979 else (GRS80, WGS84)
+        want = geodetic_with_height(geocentric(point[0], point[1], ellipsoids[0], point[2]), ellipsoids[1])
+        assert_near(p, want, 0.001, "the null shift")

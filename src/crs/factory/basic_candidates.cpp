@@ -61,7 +61,7 @@ std::optional<CandidateOperation> grid_shift_candidate(const Crs& source, const 
   std::string text = inverse ? invert_step_text(record.proj_string) : record.proj_string;
   auto op = prepare(source, target, std::move(text));
   if (!op.has_value()) return std::nullopt;
-  CandidateOperation c = make_candidate_record(std::move(*op), inverse ? "Inverse of " + record.name : record.name,
+  CandidateOperation c = make_candidate_record(std::move(*op), inverse ? kInverseName + record.name : record.name,
                                                "Grid-based shift");
   c.accuracy = record.accuracy;
   c.grid_names = record.grids;

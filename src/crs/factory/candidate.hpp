@@ -33,6 +33,14 @@ struct CandidateOperation {
   bool ballpark = false;
 };
 
+// What candidate names add to the names of the records they are made of: a candidate of several records
+// joins their names, one run against its record's direction is named as the record's inverse, and the
+// routes through WGS 84 say so after the records' names.
+inline constexpr const char* kJoinedNames = " + ";
+inline constexpr const char* kInverseName = "Inverse of ";
+inline constexpr const char* kViaHubName = " (via hub 4326)";
+inline constexpr const char* kToHubName = " (to WGS 84 hub)";
+
 // The code of the CRS's own identifier when its authority is exactly "EPSG".
 std::optional<std::string> epsg_code(const crs::Crs& crs);
 

@@ -225,7 +225,7 @@ std::optional<CandidateOperation> invert_candidate(const CandidateOperation& can
   const CompiledOperation& op = candidate.operation;
   auto inv = prepare_operation(op.target, op.source, invert_step_text(op.text));
   if (!inv.ok()) return std::nullopt;
-  CandidateOperation c = make_candidate_record(std::move(inv).value(), "Inverse of " + candidate.name,
+  CandidateOperation c = make_candidate_record(std::move(inv).value(), kInverseName + candidate.name,
                                                "Inverse of " + candidate.method);
   c.accuracy = candidate.accuracy;
   c.extent_code = candidate.extent_code;

@@ -269,7 +269,7 @@ void append_rotated(const Crs& source, const Crs& target, const std::optional<st
         c.operation = std::move(op).value();
         // A rotation is exact unless the dataset says otherwise.
         if (c.accuracy.has_value()) c.accuracy = *c.accuracy + r.accuracy.value_or(0.0);
-        c.name = on_source ? r.name + " + " + c.name : c.name + " + Inverse of " + r.name;
+        c.name = on_source ? r.name + kJoinedNames + c.name : c.name + kJoinedNames + kInverseName + r.name;
         c.method = "Concatenated";
         c.steps.clear();
         keep(std::move(c));
@@ -327,7 +327,7 @@ List database_candidates(const Crs& source, const Crs& target, const OperationOp
   const std::optional<std::string> t = operations_code(target, source, target_code, lookup);
   Search search(options, lookup, missing);
   List out = search_between(source, target, s, t, search, Rotations{});
-  crs::sort_candidates(out, options, &lookup);
+  crs::sort_candidates_either_way(out, options, &lookup);
   return out;
 }
 

@@ -70,7 +70,7 @@ std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, cons
   auto op = prepare_operation(source, target, std::move(text));
   if (!op.ok()) return std::nullopt;
   CandidateOperation c =
-      make_candidate_record(std::move(op).value(), first.name + " + " + second.name + " (via hub 4326)", "Helmert");
+      make_candidate_record(std::move(op).value(), first.name + kJoinedNames + second.name + kViaHubName, "Helmert");
   c.accuracy = accuracy;
   c.area_of_use = std::move(area);
   return c;

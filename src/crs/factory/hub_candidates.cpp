@@ -67,7 +67,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
     auto op = prepare_operation(source, target, std::move(text));
     if (!op.ok()) continue;
     CandidateOperation c = make_candidate_record(
-        std::move(op).value(), source_coded ? record.name + " (to WGS 84 hub)" : "Inverse of " + record.name,
+        std::move(op).value(), source_coded ? record.name + kToHubName : kInverseName + record.name,
         helmert_method(record));
     c.accuracy = record.accuracy;
     c.extent_code = record.extent_code;
@@ -110,7 +110,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
     auto op = prepare_operation(source, target, pipeline_from_steps(pieces));
     if (!op.ok()) continue;
     CandidateOperation c = make_candidate_record(
-        std::move(op).value(), source_coded ? record.name : "Inverse of " + record.name, "Concatenated");
+        std::move(op).value(), source_coded ? record.name : kInverseName + record.name, "Concatenated");
     c.accuracy = record.accuracy;
     c.extent_code = record.extent_code;
     out.push_back(std::move(c));

@@ -80,18 +80,23 @@ Ordering compare_candidates(const CandidateOperation& a, const CandidateOperatio
 namespace {
 
 // The names of the records a candidate is made of, each as the record names it whichever way it runs, in
-// name order: the same for a candidate and its counterpart in the search the other way.
+// name order: the same for a candidate and its counterpart in the search the other way. The words that say
+// how a record runs are left out: "Inverse of" before a record run backwards, and the hub the route goes
+// through after the last record (a route through WGS 84 names its records in the order it runs them).
 std::vector<std::string_view> record_names(const std::string& name) {
-  static constexpr std::string_view kJoin = " + ", kInverse = "Inverse of ";
-  std::vector<std::string_view> out;
+  const std::string_view join = kJoinedNames, inverse = kInverseName;
   std::string_view rest = name;
+  for (const std::string_view hub : {std::string_view(kViaHubName), std::string_view(kToHubName)}) {
+    if (rest.ends_with(hub)) rest.remove_suffix(hub.size());
+  }
+  std::vector<std::string_view> out;
   while (true) {
-    const std::size_t at = rest.find(kJoin);
+    const std::size_t at = rest.find(join);
     std::string_view part = rest.substr(0, at);
-    while (part.starts_with(kInverse)) part.remove_prefix(kInverse.size());
+    while (part.starts_with(inverse)) part.remove_prefix(inverse.size());
     out.push_back(part);
     if (at == std::string_view::npos) break;
-    rest.remove_prefix(at + kJoin.size());
+    rest.remove_prefix(at + join.size());
   }
   std::sort(out.begin(), out.end());
   return out;

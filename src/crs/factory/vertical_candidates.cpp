@@ -99,7 +99,7 @@ std::optional<CandidateOperation> joined(const Crs& source, const Crs& target, c
   c.ballpark = ballpark;
   std::string name;
   for (const auto& [part, inverted] : parts) {
-    name += (name.empty() ? "" : " + ") + std::string(inverted ? "Inverse of " : "") + part->name;
+    name += std::string(name.empty() ? "" : kJoinedNames) + (inverted ? kInverseName : "") + part->name;
   }
   c.name = std::move(name);
   return c;

@@ -68,7 +68,7 @@ std::optional<std::vector<std::string>> vertical_step_texts(const Crs& at, std::
 
 CandidateOperation joined_record(const CandidateOperation& horizontal, const CandidateOperation& vertical,
                                  CompiledOperation op, DatabaseLookup& lookup) {
-  CandidateOperation c = make_candidate_record(std::move(op), horizontal.name + " + " + vertical.name,
+  CandidateOperation c = make_candidate_record(std::move(op), horizontal.name + kJoinedNames + vertical.name,
                                                "Compound (horizontal + vertical)");
   if (horizontal.accuracy.has_value() && vertical.accuracy.has_value()) {
     c.accuracy = *horizontal.accuracy + *vertical.accuracy;

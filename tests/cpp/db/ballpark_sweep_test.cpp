@@ -20,14 +20,9 @@ namespace meridra::db {
 namespace {
 
 using testing::embedded;
+using testing::embedded_rows;
+using testing::row_text;
 
-SqlRows rows_of(const std::string& sql) {
-  auto rows = embedded().query(sql);
-  EXPECT_TRUE(rows.ok()) << sql;
-  return rows.ok() ? std::move(rows).value() : SqlRows{};
-}
-
-std::string text(const SqlRow& row, std::size_t i) { return column_text(row, i).value_or(""); }
 double number(const SqlRow& row, std::size_t i) { return column_number(row, i).value_or(0.0); }
 
 struct Box {
@@ -59,13 +54,14 @@ struct Dataset {
 
   Dataset() {
     const std::string crss = "SELECT code, datum_code FROM geodetic_crs WHERE auth_name='EPSG' AND deprecated=0";
-    for (const SqlRow& r : rows_of(crss)) {
-      datum_of[text(r, 0)] = text(r, 1);
-      crss_of[text(r, 1)].push_back(text(r, 0));
+    for (const SqlRow& r : embedded_rows(crss)) {
+      datum_of[row_text(r, 0)] = row_text(r, 1);
+      crss_of[row_text(r, 1)].push_back(row_text(r, 0));
     }
     std::set<std::string> superseded;
-    for (const SqlRow& r : rows_of("SELECT superseded_code FROM supersession WHERE superseded_auth_name='EPSG'")) {
-      superseded.insert(text(r, 0));
+    const std::string supersession = "SELECT superseded_code FROM supersession WHERE superseded_auth_name='EPSG'";
+    for (const SqlRow& r : embedded_rows(supersession)) {
+      superseded.insert(row_text(r, 0));
     }
     const std::string extent =
         "JOIN usage u ON u.object_table_name='{}' AND u.object_auth_name=o.auth_name AND u.object_code=o.code "
@@ -73,42 +69,42 @@ struct Dataset {
     auto with_extent = [&](const std::string& table, const std::string& select, const std::string& where) {
       std::string join = extent;
       join.replace(join.find("{}"), 2, table == "helmert_transformation_table" ? "helmert_transformation" : table);
-      return rows_of("SELECT " + select + ", e.west_lon, e.south_lat, e.east_lon, e.north_lat FROM " + table +
+      return embedded_rows("SELECT " + select + ", e.west_lon, e.south_lat, e.east_lon, e.north_lat FROM " + table +
                      " o " + join + " WHERE o.auth_name='EPSG' AND o.deprecated=0 AND " + where);
     };
     auto record = [&](const SqlRow& r, std::size_t at) {
       const Box box{number(r, at), number(r, at + 1), number(r, at + 2), number(r, at + 3)};
-      return Record{text(r, 1), text(r, 2), box};
+      return Record{row_text(r, 1), row_text(r, 2), box};
     };
     std::set<std::string> helmert_codes, rotation_codes;
     for (const SqlRow& r : with_extent("helmert_transformation_table", "o.code, o.source_crs_code, o.target_crs_code",
                                        "o.source_crs_auth_name='EPSG' AND o.target_crs_auth_name='EPSG'")) {
-      helmert_codes.insert(text(r, 0));
-      if (!superseded.count(text(r, 0))) shifts.push_back(record(r, 3));
+      helmert_codes.insert(row_text(r, 0));
+      if (!superseded.count(row_text(r, 0))) shifts.push_back(record(r, 3));
     }
     for (const SqlRow& r : with_extent("other_transformation", "o.code, o.source_crs_code, o.target_crs_code",
                                        "o.method_code=9601 AND o.source_crs_auth_name='EPSG'")) {
-      rotation_codes.insert(text(r, 0));
-      if (!superseded.count(text(r, 0))) rotations.push_back(record(r, 3));
+      rotation_codes.insert(row_text(r, 0));
+      if (!superseded.count(row_text(r, 0))) rotations.push_back(record(r, 3));
     }
     // Concatenated operations whose every step is a Helmert record or a longitude rotation.
     std::map<std::string, std::vector<std::string>> steps;
-    for (const SqlRow& r : rows_of("SELECT operation_code, step_code FROM concatenated_operation_step")) {
-      steps[text(r, 0)].push_back(text(r, 1));
+    for (const SqlRow& r : embedded_rows("SELECT operation_code, step_code FROM concatenated_operation_step")) {
+      steps[row_text(r, 0)].push_back(row_text(r, 1));
     }
     for (const SqlRow& r : with_extent("concatenated_operation", "o.code, o.source_crs_code, o.target_crs_code",
                                        "o.source_crs_auth_name='EPSG' AND o.target_crs_auth_name='EPSG'")) {
-      const std::vector<std::string>& s = steps[text(r, 0)];
-      bool plain = !s.empty() && !superseded.count(text(r, 0));
+      const std::vector<std::string>& s = steps[row_text(r, 0)];
+      bool plain = !s.empty() && !superseded.count(row_text(r, 0));
       for (const std::string& step : s) plain = plain && (helmert_codes.count(step) || rotation_codes.count(step));
       if (plain) shifts.push_back(record(r, 3));
     }
-    for (const SqlRow& r : rows_of(
+    for (const SqlRow& r : embedded_rows(
              "SELECT g.code, e.west_lon, e.south_lat, e.east_lon, e.north_lat FROM geodetic_crs g JOIN usage u ON "
              "u.object_table_name='geodetic_crs' AND u.object_auth_name=g.auth_name AND u.object_code=g.code JOIN "
              "extent e ON e.auth_name=u.extent_auth_name AND e.code=u.extent_code WHERE g.auth_name='EPSG' AND "
              "g.deprecated=0 AND g.type IN ('geographic 2D', 'geographic 3D') AND g.datum_code<>6326")) {
-      geographic.emplace(text(r, 0), Box{number(r, 1), number(r, 2), number(r, 3), number(r, 4)});
+      geographic.emplace(row_text(r, 0), Box{number(r, 1), number(r, 2), number(r, 3), number(r, 4)});
     }
   }
 

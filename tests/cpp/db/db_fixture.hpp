@@ -11,6 +11,7 @@
 
 #include "db/crs_database_handle.hpp"
 #include "db/embedded_image.hpp"
+#include "db/sql_rows.hpp"
 #include "sql/compat/compat_connection.hpp"
 #include "sql/core/api/database.hpp"
 
@@ -24,6 +25,16 @@ inline CrsDatabase& embedded() {
   }();
   return *database;
 }
+
+// The rows of a query on the embedded image; a query that fails fails the test and gives none.
+inline SqlRows embedded_rows(const std::string& sql) {
+  auto rows = embedded().query(sql);
+  EXPECT_TRUE(rows.ok()) << sql;
+  return rows.ok() ? std::move(rows).value() : SqlRows{};
+}
+
+// A column read as text, the empty text when it reads as none.
+inline std::string row_text(const SqlRow& row, std::size_t i) { return column_text(row, i).value_or(""); }
 
 // A new in-memory database holding what `statements` create and insert.
 inline std::unique_ptr<CrsDatabase> database_of(const std::vector<std::string>& statements) {

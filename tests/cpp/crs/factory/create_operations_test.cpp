@@ -224,6 +224,23 @@ TEST_F(DatabaseSearch, GroupOrderSortAndTrailingBallpark) {
   EXPECT_EQ(run(no_coverage).size(), 5u);
 }
 
+// Records that rank alike, one recorded each way between the two CRSs: the search from the source and
+// the one from the target list them in one order, that of their names (not the order in which each search
+// meets them, its own direction first), so that a transformer and the one built the other way choose the
+// same record.
+TEST_F(DatabaseSearch, EquallyRankedRecordsInOneOrderEitherWay) {
+  lookup.helmert[{"1", "2"}] = {helmert_record("h1", "B to A", 1, 2, 3, 3.0)};
+  lookup.helmert[{"2", "1"}] = {helmert_record("h2", "A to B", 4, 5, 6, 3.0)};
+  lookup.others[{"1", "2"}] = {other("o1", "C to D", 3.0)};
+  lookup.others[{"2", "1"}] = {other("o2", "B to C", 3.0)};
+  OperationOptions options;
+  options.ensure_area_coverage = false;
+  const auto there = run(options);
+  const auto back = create_operations(target, source, options, &lookup);
+  EXPECT_EQ(names(there), (std::vector<std::string>{"A to B", "B to A", "B to C", "C to D"}));
+  EXPECT_EQ(names(back), names(there));
+}
+
 TEST_F(DatabaseSearch, AccuracyAndAreaFilters) {
   lookup.others[{"1", "2"}] = {other("o1", "exact limit", 1.0), other("o2", "too coarse", 1.5),
                                other("o3", "unknown", std::nullopt), other("o4", "near", 0.5, "near"),
@@ -231,7 +248,8 @@ TEST_F(DatabaseSearch, AccuracyAndAreaFilters) {
   OperationOptions options;
   options.ensure_area_coverage = false;
   options.max_accuracy = 1.0;
-  EXPECT_EQ(names(run(options)), (std::vector<std::string>{"near", "far", "exact limit", "unknown"}));
+  // Equally accurate candidates in the order of their records' names.
+  EXPECT_EQ(names(run(options)), (std::vector<std::string>{"far", "near", "exact limit", "unknown"}));
   options.max_accuracy.reset();
   options.area_of_interest = GeoBox{170, 0, -170, 10};
   EXPECT_EQ(names(run(options)), (std::vector<std::string>{"near", "exact limit", "too coarse", "unknown"}));
@@ -255,7 +273,7 @@ TEST_F(DatabaseSearch, GridCheckUnlessMissingGridsAreAllowed) {
   options.ensure_area_coverage = false;
   EXPECT_EQ(names(run(options)), std::vector<std::string>{"present"});
   options.allow_missing_grids = true;
-  EXPECT_EQ(names(run(options)), (std::vector<std::string>{"present", "missing"}));
+  EXPECT_EQ(names(run(options)), (std::vector<std::string>{"missing", "present"}));
   if (saved.has_value()) {
     setenv("PROJ_DATA", saved->c_str(), 1);
   } else {

@@ -71,6 +71,34 @@ TEST(SortCandidates, NanAccuracyIsHandledWithoutBreakingTheSort) {
   }
 }
 
+// Candidates that rank alike go in the order of the names of their records, whichever way each record
+// runs: the words that say so ("Inverse of", the hub a route passes) play no part, so the searches of a
+// pair one way and the other order the candidates alike.
+TEST(SortCandidates, EitherWayByRecordNamesWithoutTheWordsOfTheirDirection) {
+  auto sorted = [](const std::vector<std::string>& list) {
+    std::vector<CandidateOperation> out;
+    for (const std::string& name : list) out.push_back(candidate(name, 1.0));
+    sort_candidates_either_way(out, OperationOptions{}, nullptr);
+    return names(out);
+  };
+  EXPECT_EQ(sorted({"B to A", "Inverse of A to B"}), (std::vector<std::string>{"Inverse of A to B", "B to A"}));
+  // A route through WGS 84 names its records in the order it runs them, and the hub after the last one.
+  EXPECT_EQ(sorted({"M (a)", "M + N (via hub 4326)"}), (std::vector<std::string>{"M + N (via hub 4326)", "M (a)"}));
+  EXPECT_EQ(sorted({"Inverse of M (a)", "N + M (via hub 4326)"}),
+            (std::vector<std::string>{"N + M (via hub 4326)", "Inverse of M (a)"}));
+  // A route from a CRS known by its definition's shift names the hub after the record; the way back not.
+  EXPECT_EQ(sorted({"M (a)", "M (to WGS 84 hub)"}), (std::vector<std::string>{"M (to WGS 84 hub)", "M (a)"}));
+  EXPECT_EQ(sorted({"Inverse of M (a)", "Inverse of M"}),
+            (std::vector<std::string>{"Inverse of M", "Inverse of M (a)"}));
+  // The ranking keys come first.
+  EXPECT_EQ(sorted({"B", "A"}), (std::vector<std::string>{"A", "B"}));
+  std::vector<CandidateOperation> ranked;
+  ranked.push_back(candidate("A", 2.0));
+  ranked.push_back(candidate("B", 1.0));
+  sort_candidates_either_way(ranked, OperationOptions{}, nullptr);
+  EXPECT_EQ(names(ranked), (std::vector<std::string>{"B", "A"}));
+}
+
 TEST(PairAreaOfUse, SmallerAreaWinsTiesGoToTheSource) {
   auto s = testing::with_area(crs_of("+proj=longlat +ellps=WGS84"), 0, 0, 10, 10);
   auto t = testing::with_area(crs_of("+proj=longlat +ellps=GRS80"), 0, 0, 5, 5);
