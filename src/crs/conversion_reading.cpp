@@ -15,7 +15,7 @@ namespace {
 // Keys the CRS's own parts hold (datum, figure, prime meridian), which a conversion's PROJ view never
 // speaks for.
 bool is_crs_key(std::string_view key) noexcept {
-  for (std::string_view k : {"proj", "ellps", "datum", "towgs84", "pm", "no_defs", "type"}) {
+  for (std::string_view k : {"proj", "ellps", "datum", "towgs84", "nadgrids", "pm", "no_defs", "type"}) {
     if (key == k) return true;
   }
   return false;

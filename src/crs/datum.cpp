@@ -39,6 +39,8 @@ bool GeodeticDatum::is_equivalent(const GeodeticDatum& x, const GeodeticDatum& y
   if (!(std::fabs(x.ellipsoid.a - y.ellipsoid.a) < 0.001)) return false;
   if (!(std::fabs(x.ellipsoid.es - y.ellipsoid.es) < 1e-11)) return false;
   if (!(std::fabs(x.prime_meridian.longitude - y.prime_meridian.longitude) < 1e-12)) return false;
+  if (x.nadgrids != y.nadgrids) return false;
+  if (x.nadgrids.has_value()) return true;
   // A datum with a null shift declares itself WGS 84-aligned; one without declares nothing, so they differ.
   if (!x.towgs84.has_value() || !y.towgs84.has_value()) return x.towgs84.has_value() == y.towgs84.has_value();
   return x.towgs84->close_to(*y.towgs84);

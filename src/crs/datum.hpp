@@ -80,8 +80,13 @@ struct GeodeticDatum {
   std::optional<Identifier> identifier;
   std::optional<DatumEnsemble> ensemble;  // when present it stands for the datum
   std::optional<Towgs84> towgs84;
+  // The grid files that shift the datum's longitudes and latitudes to WGS 84 ("+nadgrids=", comma-separated
+  // as written; "@" before a file that may be missing). When present they are the datum's shift, and the
+  // towgs84 is not used.
+  std::optional<std::string> nadgrids;
 
-  // Same figure (a within 1 mm, es within 1e-11), prime meridian within 1e-12 rad and the same shift.
+  // Same figure (a within 1 mm, es within 1e-11), prime meridian within 1e-12 rad and the same shift (the
+  // same grid files, or the same towgs84).
   // Names, keywords, identifiers and ensembles are not compared; a NaN anywhere makes the datums differ.
   static bool is_equivalent(const GeodeticDatum& x, const GeodeticDatum& y) noexcept;
   bool operator==(const GeodeticDatum&) const = default;

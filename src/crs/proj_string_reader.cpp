@@ -44,8 +44,11 @@ constexpr const char* kGeocentricHeightUnitRefused =
 constexpr const char* kGeocentricUnitRefused =
     "+units or +to_meter other than metres is not supported on a geocentric CRS: its X, Y and Z are metres";
 
-constexpr std::array<std::string_view, 14> kStructuralKeys = {
-    "proj", "ellps", "datum", "towgs84", "pm", "R", "a", "b", "rf", "f", "es", "e", "no_defs", "type"};
+// The keys of the CRS's own parts; "nadgrids" is the datum's shift, which a projection's step must not
+// apply a second time.
+constexpr std::array<std::string_view, 15> kStructuralKeys = {"proj", "ellps", "datum",   "towgs84", "nadgrids",
+                                                              "pm",   "R",     "a",       "b",       "rf",
+                                                              "f",    "es",    "e",       "no_defs", "type"};
 
 // The value of the first token with the key: the empty text for a bare key, none when absent.
 std::optional<std::string> value_of(const ParamList& tokens, std::string_view key) {
@@ -142,6 +145,17 @@ OpResult<std::optional<Towgs84>> read_towgs84(const ParamList& tokens) {
     return *builtin;
   }
   return std::optional<Towgs84>();
+}
+
+// The datum's shift to WGS 84 by grid files, for every kind of CRS: dropped, the points would go unshifted
+// without a word. A key without grids names nothing to shift by.
+OpResult<std::optional<std::string>> read_nadgrids(const ParamList& tokens) {
+  const std::optional<std::string> grids = value_of(tokens, "nadgrids");
+  if (!grids.has_value()) return std::optional<std::string>();
+  if (common::trim_unicode_whitespace(*grids).empty()) {
+    return common::Err{bad_parameter(tokens, "nadgrids", "names no grid file")};
+  }
+  return grids;
 }
 
 // A prime meridian that is neither a built-in name nor an angle is kind IllegalArgValue: taken as Greenwich it would
@@ -451,6 +465,7 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   datum.ellipsoid_keyword = std::move(built.keyword);
   datum.datum_keyword = datum_keyword_in_use(tokens, datum.ellipsoid_keyword);
   MERIDRA_TRY(datum.towgs84, read_towgs84(tokens));
+  MERIDRA_TRY(datum.nadgrids, read_nadgrids(tokens));
   MERIDRA_TRY(datum.prime_meridian, read_prime_meridian(tokens));
   MERIDRA_CHECK(numbers_read(checked));
   datum.name = datum.datum_keyword.value_or("Unknown");

@@ -30,8 +30,8 @@ std::string epsg_method_name(std::string_view keyword);
 // any ASCII case with "_" standing for a blank as in WKT1 names; none for other names.
 std::optional<std::string_view> proj_keyword_of_method_name(std::string_view name);
 
-// True for every key except the structural and shape keys (proj, ellps, datum, towgs84, pm, R, a, b, rf,
-// f, es, e, no_defs, type): such keys belong to the projection.
+// True for every key except the structural and shape keys (proj, ellps, datum, towgs84, nadgrids, pm, R, a,
+// b, rf, f, es, e, no_defs, type): such keys belong to the projection.
 bool is_conversion_param_key(std::string_view key) noexcept;
 std::optional<ProjParam> first_conversion_param(const engine::ParamList& tokens);
 std::vector<ProjParam> conversion_params(const engine::ParamList& tokens);

@@ -19,7 +19,8 @@ namespace {
 using common::format_shortest;
 
 // Keys the datum part writes itself, and keys that say the output unit is already given.
-constexpr std::string_view kNeverWritten[] = {"pm", "type", "proj", "ellps", "datum", "no_defs", "towgs84"};
+constexpr std::string_view kNeverWritten[] = {"pm",      "type",    "proj",    "ellps",
+                                              "datum",   "no_defs", "towgs84", "nadgrids"};
 constexpr std::string_view kUnitKeys[] = {"units", "vunits", "to_meter", "vto_meter"};
 
 template <std::size_t N>
@@ -82,7 +83,9 @@ std::string projstr_datum_part(const GeodeticDatum& datum) {
   return part;
 }
 
-std::string projstr_towgs84_part(const GeodeticDatum& datum) {
+namespace {
+
+std::string towgs84_part(const GeodeticDatum& datum) {
   if (!datum.towgs84.has_value()) return {};
   const Towgs84& shift = *datum.towgs84;
   if (datum.datum_keyword.has_value()) {
@@ -94,6 +97,12 @@ std::string projstr_towgs84_part(const GeodeticDatum& datum) {
   }
   if (shift.all_zero()) return {};
   return towgs84_text(shift);
+}
+
+}  // namespace
+
+std::string projstr_towgs84_part(const GeodeticDatum& datum) {
+  return join({towgs84_part(datum), datum.nadgrids.has_value() ? "+nadgrids=" + *datum.nadgrids : ""});
 }
 
 std::string projstr_pm_part(const GeodeticDatum& datum) {
@@ -194,7 +203,8 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
       break;
     }
     case CrsKind::Geocentric:
-      parts = {"+proj=geocent", projstr_datum_part(crs.as_geodetic()->datum), "+units=m", "+no_defs", "+type=crs"};
+      parts = {"+proj=geocent", projstr_datum_part(crs.as_geodetic()->datum),
+               projstr_towgs84_part(crs.as_geodetic()->datum), "+units=m", "+no_defs", "+type=crs"};
       break;
     case CrsKind::Projected: {
       const ProjectedCrs& p = *crs.as_projected();

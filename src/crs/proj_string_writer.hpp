@@ -21,7 +21,8 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs);
 // the figure was defined by as stated ("+rf=RF", "+b=B", "+f=F"), "+rf=RF" when none was stated; a datum
 // keyword the engine does not know is followed by the ellipsoid.
 std::string projstr_datum_part(const GeodeticDatum& datum);
-// "+towgs84=..." when the shift says something the datum part does not; may be empty.
+// "+towgs84=..." when the shift says something the datum part does not, then "+nadgrids=..." when the datum
+// is shifted by grid files; may be empty.
 std::string projstr_towgs84_part(const GeodeticDatum& datum);
 // "+pm=name" for a built-in prime meridian, "+pm=degrees" for another; empty at Greenwich.
 std::string projstr_pm_part(const GeodeticDatum& datum);

@@ -199,6 +199,15 @@ def test_names_and_display_text():
     assert repr(stamped) == 'CRS("EPSG:4326")'
 
 
+# A geocentric CRS's shift to WGS 84 is written with it: read back from its text, it shifts X, Y and Z as
+# the CRS does (the translations alone here).
+def test_a_geocentric_crs_writes_its_shift():
+    crs = CRS("+proj=geocent +ellps=intl +towgs84=100,200,300")
+    assert crs.to_proj4() == "+proj=geocent +ellps=intl +towgs84=100,200,300 +units=m +no_defs +type=crs"
+    for c in (crs, CRS(crs.to_proj4())):
+        assert Transformer.from_crs(c, 4978).transform(4e6, 1e6, 4e6) == (4000100.0, 1000200.0, 4000300.0)
+
+
 def test_writers():
     crs = CRS(LONLAT)
     assert crs.to_proj4() == LONLAT

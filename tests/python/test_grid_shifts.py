@@ -4,7 +4,7 @@ import struct
 
 import pytest
 
-from meridra import ProjError, Transformer
+from meridra import CRS, CRSError, ProjError, Transformer
 
 
 def gtx(value, south=0.0, west=0.0, rows=11, cols=11):
@@ -16,9 +16,10 @@ def record(key, payload):
     return key.ljust(8).encode() + payload
 
 
-def ntv2(lat_sec, lon_sec_east, south=0, north=10, west=0, east=10):
+def ntv2(lat_sec, lon_sec_east, south=0, north=10, west=0, east=10, node=None):
     """One subgrid over south..north and west..east (whole degrees, 0..10 N and 0..10 E unless given) in
-    1-degree steps, every node holding the same shifts."""
+    1-degree steps, every node holding the same shifts, or node(lat, lon) = (lat_sec, lon_sec_east) at the
+    node of that latitude and longitude."""
     text = lambda v: v.ljust(8).encode()
     out = record("NUM_OREC", struct.pack("<i4x", 11)) + record("NUM_SREC", struct.pack("<i4x", 11))
     out += record("NUM_FILE", struct.pack("<i4x", 1)) + record("GS_TYPE", text("SECONDS"))
@@ -34,7 +35,13 @@ def ntv2(lat_sec, lon_sec_east, south=0, north=10, west=0, east=10):
         out += record(key, struct.pack("<d", value))
     nodes = (north - south + 1) * (east - west + 1)
     out += record("GS_COUNT", struct.pack("<i4x", nodes))
-    out += struct.pack("<4f", lat_sec, -lon_sec_east, 0, 0) * nodes
+    if node is None:
+        return out + struct.pack("<4f", lat_sec, -lon_sec_east, 0, 0) * nodes
+    # Rows from the south, each row from the east westward.
+    for lat in range(south, north + 1):
+        for lon in range(east, west - 1, -1):
+            dlat, dlon = node(lat, lon)
+            out += struct.pack("<4f", dlat, -dlon, 0, 0)
     return out
 
 
@@ -282,3 +289,114 @@ def test_a_point_outside_its_grid_falls_back_to_the_next_operation(tmp_path, mon
     assert t.transform(-75.0, 47.0) == pytest.approx((-75.0 + 2.0 / 3600, 47.0 + 1.0 / 3600), abs=1e-9)
     assert t.transform(*outside) == without
     assert without != pytest.approx(outside, abs=1e-6)
+
+
+# A grid whose nodes differ from one another (shifts in arc-seconds that float32 holds exactly), and the
+# shift at a point as the bilinear interpolation of the four nodes around it, in degrees.
+def varying_node(lat, lon):
+    return 1.5 + ((3 * lon + 5 * lat) % 7) * 0.25, -2.0 + ((2 * lon + 3 * lat) % 5) * 0.375
+
+
+def bilinear_shift(lon, lat):
+    i, j = math.floor(lon), math.floor(lat)
+    fx, fy = lon - i, lat - j
+    corners = ((i, j, (1 - fx) * (1 - fy)), (i + 1, j, fx * (1 - fy)), (i, j + 1, (1 - fx) * fy),
+               (i + 1, j + 1, fx * fy))
+    dlat = sum(w * varying_node(b, a)[0] for a, b, w in corners)
+    dlon = sum(w * varying_node(b, a)[1] for a, b, w in corners)
+    return dlon / 3600, dlat / 3600
+
+
+GEOGRAPHIC_ON_GRID = "+proj=longlat +ellps=bessel +nadgrids={} +no_defs"
+PROJECTED_ON_GRID = "+proj=tmerc +lon_0=5 +k=0.9996 +x_0=500000 +ellps=bessel {}+units=m +no_defs"
+
+
+@pytest.fixture
+def varying_grid(grid_search_path):
+    (grid_search_path / "varying.gsb").write_bytes(ntv2(0, 0, node=varying_node))
+    return grid_search_path
+
+
+# A CRS string's +nadgrids is its datum's shift to WGS 84: the grid's bilinear shift there, undone on the way
+# back, for a geographic CRS as for a projected one, whose projection itself stays the plain projection.
+def test_a_crs_shifted_by_its_grid_both_ways(varying_grid):
+    geographic = GEOGRAPHIC_ON_GRID.format("varying.gsb")
+    there = Transformer.from_crs(geographic, 4326, always_xy=True)
+    back = Transformer.from_crs(4326, geographic, always_xy=True)
+    for lon, lat in ((5.5, 4.25), (0.2, 9.9), (7.75, 0.5), (3.0, 6.0)):
+        dlon, dlat = bilinear_shift(lon, lat)
+        assert there.transform(lon, lat) == pytest.approx((lon + dlon, lat + dlat), abs=1e-12)
+        assert back.transform(lon + dlon, lat + dlat) == pytest.approx((lon, lat), abs=1e-10)
+
+    projected = PROJECTED_ON_GRID.format("+nadgrids=varying.gsb ")
+    plain = PROJECTED_ON_GRID.format("")
+    unprojected = Transformer.from_crs(plain, "+proj=longlat +ellps=bessel", always_xy=True)
+    there = Transformer.from_crs(projected, 4326, always_xy=True)
+    back = Transformer.from_crs(4326, projected, always_xy=True)
+    for easting, northing in ((455000.0, 470000.0), (300000.0, 1000000.0), (640000.0, 60000.0)):
+        lon, lat = unprojected.transform(easting, northing)
+        dlon, dlat = bilinear_shift(lon, lat)
+        assert there.transform(easting, northing) == pytest.approx((lon + dlon, lat + dlat), abs=1e-12)
+        assert back.transform(lon + dlon, lat + dlat) == pytest.approx((easting, northing), abs=1e-5)
+        # Between the two CRSs on the one grid nothing shifts: the projection alone.
+        assert Transformer.from_crs(projected, geographic, always_xy=True).transform(easting, northing) == \
+            pytest.approx((lon, lat), abs=1e-12)
+    # The grid is written once, as the datum's, and read back as such.
+    assert CRS(projected).to_proj4().count("+nadgrids=varying.gsb") == 1
+    for text in (geographic, projected):
+        written = CRS(text).to_proj4()
+        assert "+nadgrids=varying.gsb" in written
+        assert Transformer.from_crs(written, 4326, always_xy=True).transform(*(
+            (5.5, 4.25) if text == geographic else (455000.0, 470000.0))) == \
+            Transformer.from_crs(text, 4326, always_xy=True).transform(*(
+                (5.5, 4.25) if text == geographic else (455000.0, 470000.0)))
+    # A point outside the grid has no shift: it fails rather than going unshifted.
+    assert all(math.isinf(v) for v in there.transform(2000000.0, 5000000.0))
+    with pytest.raises(ProjError):
+        Transformer.from_crs(geographic, 4326, always_xy=True).transform(50, 50, errcheck=True)
+    # WKT has no form for the grid here: refused, not dropped.
+    with pytest.raises(CRSError, match="varying.gsb"):
+        CRS(geographic).to_wkt()
+
+
+# A grid the CRS needs and that is not there: no transformer, naming the grid, never the unshifted point.
+# One marked optional ("@") is passed over when missing.
+@pytest.mark.parametrize("text", [GEOGRAPHIC_ON_GRID, PROJECTED_ON_GRID.replace("{}", "+nadgrids={} ")])
+def test_a_crs_whose_grid_is_missing(grid_search_path, text):
+    with pytest.raises(ProjError, match="foo.gsb"):
+        Transformer.from_crs(4326, text.format("foo.gsb"), always_xy=True)
+    with pytest.raises(ProjError, match="foo.gsb"):
+        Transformer.from_crs(text.format("foo.gsb"), 4326, always_xy=True)
+    optional = text.format("@foo.gsb")
+    plain = text.format("@foo.gsb").replace(" +nadgrids=@foo.gsb", "")
+    point = (9.5, 50.0) if "longlat" in text else (455000.0, 470000.0)
+    assert Transformer.from_crs(optional, 4326, always_xy=True).transform(*point) == \
+        Transformer.from_crs(plain, 4326, always_xy=True).transform(*point)
+
+
+def unshifted(lon, lat):
+    """The point that the grid's shift takes to (lon, lat)."""
+    x, y = lon, lat
+    for _ in range(50):
+        dlon, dlat = bilinear_shift(x, y)
+        x, y = lon - dlon, lat - dlat
+    return x, y
+
+
+# Between a CRS shifted by its grid and one shifted by its towgs84, both meet in WGS 84: the grid's shift,
+# then the Helmert shift of the other datum undone in X, Y, Z on its ellipsoid; the way back the Helmert
+# shift from the point at height 0 (a 2D CRS has no other), then the grid's shift undone.
+def test_a_crs_shifted_by_its_grid_meets_one_shifted_by_its_towgs84(varying_grid):
+    from test_datum_shifts import INTL, WGS84, bursa_wolf, bursa_wolf_reverse, geocentric, geodetic
+    geographic = GEOGRAPHIC_ON_GRID.format("varying.gsb")
+    helmert = "+proj=longlat +ellps=intl +towgs84=-87,-98,-121 +no_defs"
+    there = Transformer.from_crs(geographic, helmert, always_xy=True)
+    back = Transformer.from_crs(helmert, geographic, always_xy=True)
+    for lon, lat in ((5.5, 4.25), (2.2, 8.8)):
+        dlon, dlat = bilinear_shift(lon, lat)
+        want = geodetic(bursa_wolf_reverse(geocentric(lon + dlon, lat + dlat, WGS84), (-87, -98, -121),
+                                           (0, 0, 0), 0), INTL)
+        assert there.transform(lon, lat) == pytest.approx(want, abs=1e-9)
+        assert back.transform(*want) == pytest.approx(
+            unshifted(*geodetic(bursa_wolf(geocentric(*want, INTL), (-87, -98, -121), (0, 0, 0), 0), WGS84)),
+            abs=1e-9)

@@ -116,9 +116,14 @@ std::optional<CandidateOperation> geographic_to_geocentric_candidate(const Crs& 
   const GeodeticCrs* bs = source.geodetic_base();
   const GeodeticCrs* bt = target.geodetic_base();
   if (bs == nullptr || bt == nullptr) return std::nullopt;
+  std::vector<std::string> steps = {projected_inverse_step_text(source), geographic_step_text_of(source, true)};
+  if (shifts_by_grids(bs->datum, bt->datum)) {
+    const std::vector<std::string> route = grid_route_steps(bs->datum, false, bt->datum, true);
+    steps.insert(steps.end(), route.begin(), route.end());
+    return conversion_candidate(source, target, steps, true, "Geographic to geocentric");
+  }
   DatumShiftSteps shift = datum_shift_steps(bs->datum, bt->datum);
-  std::vector<std::string> steps = {projected_inverse_step_text(source), geographic_step_text_of(source, true),
-                                    cart_step_text(source)};
+  steps.push_back(cart_step_text(source));
   steps.insert(steps.end(), shift.steps.begin(), shift.steps.end());
   return conversion_candidate(source, target, steps, shift.applies, "Geographic to geocentric");
 }
@@ -127,12 +132,13 @@ std::optional<CandidateOperation> geocentric_to_geographic_candidate(const Crs& 
   const GeodeticCrs* bs = source.geodetic_base();
   const GeodeticCrs* bt = target.geodetic_base();
   if (bs == nullptr || bt == nullptr) return std::nullopt;
+  const bool grids = shifts_by_grids(bs->datum, bt->datum);
   DatumShiftSteps shift = datum_shift_steps(bs->datum, bt->datum);
-  std::vector<std::string> steps = shift.steps;
-  steps.push_back("+proj=cart " + ellipsoid_step_text(shift.applies ? bt->datum : bs->datum) + " +inv");
+  std::vector<std::string> steps = grids ? grid_route_steps(bs->datum, true, bt->datum, false) : shift.steps;
+  if (!grids) steps.push_back("+proj=cart " + ellipsoid_step_text(shift.applies ? bt->datum : bs->datum) + " +inv");
   steps.push_back(geographic_step_text_of(target, false));
   steps.push_back(projected_forward_step_text(target));
-  return conversion_candidate(source, target, steps, shift.applies, "Geocentric to geographic");
+  return conversion_candidate(source, target, steps, grids || shift.applies, "Geocentric to geographic");
 }
 
 }  // namespace meridra::crs

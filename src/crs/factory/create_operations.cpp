@@ -149,7 +149,8 @@ List geocentric_pair_candidates(const Crs& source, const Crs& target, const Oper
     const GeodeticCrs* bs = source.geodetic_base();
     const GeodeticCrs* bt = target.geodetic_base();
     std::optional<CandidateOperation> shifted;
-    if (bs != nullptr && bt != nullptr && datum_shift_steps(bs->datum, bt->datum).applies) {
+    if (bs != nullptr && bt != nullptr &&
+        (datum_shift_steps(bs->datum, bt->datum).applies || shifts_by_grids(bs->datum, bt->datum))) {
       shifted = geocentric_source ? geocentric_to_geographic_candidate(source, target)
                                   : geographic_to_geocentric_candidate(source, target);
     }

@@ -51,10 +51,12 @@ std::optional<std::string> identified_code(const Crs& crs, DatabaseLookup& looku
 
 std::optional<std::string> database_code_of(const Crs& crs, DatabaseLookup& lookup) {
   const GeodeticCrs* base = crs.geodetic_base();
-  // A CRS that states its own shift to WGS 84 (a TOWGS84, a bound CRS's transformation) is transformed
-  // with that shift, as the text says, even when it also names its EPSG code: the dataset's operations
-  // for the code may be other shifts.
-  if (base != nullptr && towgs84_active(base->datum.towgs84)) return std::nullopt;
+  // A CRS that states its own shift to WGS 84 (a TOWGS84, grid files, a bound CRS's transformation) is
+  // transformed with that shift, as the text says, even when it also names its EPSG code: the dataset's
+  // operations for the code may be other shifts.
+  if (base != nullptr && (towgs84_active(base->datum.towgs84) || base->datum.nadgrids.has_value())) {
+    return std::nullopt;
+  }
   if (auto code = epsg_code(crs)) return code;
   if (crs.kind() == CrsKind::Bound) return std::nullopt;
   if (base == nullptr || base->datum.towgs84.has_value()) return std::nullopt;

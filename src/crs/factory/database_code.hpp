@@ -12,8 +12,8 @@
 
 namespace meridra::crs {
 
-// None for a CRS whose datum states its own shift to WGS 84 (a towgs84 that is not all zeros, a bound
-// CRS's transformation folded into it): that shift is its operation, whatever code it names. Otherwise the
+// None for a CRS whose datum states its own shift to WGS 84 (a towgs84 that is not all zeros, grid files, a
+// bound CRS's transformation folded into it): that shift is its operation, whatever code it names. Otherwise the
 // CRS's own EPSG code. Without one, and when the CRS carries no datum shift at all, the code the database
 // knows its datum by:
 // - the current geographic 2D CRS of the one database datum whose name has the key of the CRS's datum

@@ -29,7 +29,8 @@ std::optional<Towgs84> hub_parameters(const Crs& crs, const std::optional<std::s
     return std::nullopt;
   }
   const GeodeticCrs* g = crs.geodetic_base();
-  if (g == nullptr) return std::nullopt;
+  // A datum shifted by grid files meets WGS 84 in longitude and latitude, not by a Helmert step.
+  if (g == nullptr || g->datum.nadgrids.has_value()) return std::nullopt;
   return g->datum.towgs84;
 }
 

@@ -145,7 +145,10 @@ engine::OpResult<CompiledOperation> crs_to_crs_prepared(const Crs& source, const
   steps.push_back(projected_inverse_step_text(source));
   const bool s_active = towgs84_active(ds.towgs84);
   const bool t_active = towgs84_active(dt.towgs84);
-  if (!GeodeticDatum::is_equivalent(ds, dt) && (s_active || t_active)) {
+  if (shifts_by_grids(ds, dt)) {
+    const std::vector<std::string> route = grid_route_steps(ds, !source_geodetic_side, dt, !target_geodetic_side);
+    steps.insert(steps.end(), route.begin(), route.end());
+  } else if (!GeodeticDatum::is_equivalent(ds, dt) && (s_active || t_active)) {
     if (source_geodetic_side) steps.push_back("+proj=cart " + ellipsoid_step_text(ds));
     if (s_active) steps.push_back(helmert_step_text(*ds.towgs84, false));
     if (t_active) steps.push_back(helmert_step_text(*dt.towgs84, true));

@@ -17,7 +17,7 @@ using common::format_shortest;
 using engine::kRadToDeg;
 
 bool is_skipped_key(std::string_view key) noexcept {
-  for (std::string_view k : {"no_defs", "type", "proj", "ellps", "datum", "towgs84", "pm"}) {
+  for (std::string_view k : {"no_defs", "type", "proj", "ellps", "datum", "towgs84", "nadgrids", "pm"}) {
     if (key == k) return true;
   }
   return false;
@@ -199,6 +199,52 @@ bool towgs84_active(const std::optional<Towgs84>& t) noexcept {
   if (!t.has_value()) return false;
   return nonzero(t->tx) || nonzero(t->ty) || nonzero(t->tz) || nonzero(t->rx) || nonzero(t->ry) || nonzero(t->rz) ||
          nonzero(t->ds);
+}
+
+bool shifts_by_grids(const GeodeticDatum& source, const GeodeticDatum& target) {
+  return (source.nadgrids.has_value() || target.nadgrids.has_value()) &&
+         !GeodeticDatum::is_equivalent(source, target);
+}
+
+std::vector<std::string> grid_route_steps(const GeodeticDatum& source, bool from_geocentric,
+                                          const GeodeticDatum& target, bool to_geocentric) {
+  std::vector<std::string> out;
+  bool geocentric = from_geocentric;
+  std::string figure = ellipsoid_step_text(source);  // the ellipsoid the coordinates are on
+  const std::string wgs84 = "+ellps=WGS84";
+  const auto to_geodetic = [&] {
+    if (geocentric) out.push_back("+proj=cart " + figure + " +inv");
+    geocentric = false;
+  };
+  const auto to_cartesian = [&] {
+    if (!geocentric) out.push_back("+proj=cart " + figure);
+    geocentric = true;
+  };
+  // To WGS 84: the grids shift longitude and latitude and keep the height; a towgs84 shifts X, Y, Z.
+  if (source.nadgrids.has_value()) {
+    to_geodetic();
+    out.push_back("+proj=hgridshift +grids=" + *source.nadgrids);
+    figure = wgs84;
+  } else if (towgs84_active(source.towgs84)) {
+    to_cartesian();
+    out.push_back(helmert_step_text(*source.towgs84, false));
+    figure = wgs84;
+  }
+  // From WGS 84. A datum with neither takes the coordinates of WGS 84 as its own, as the ballpark does.
+  if (target.nadgrids.has_value()) {
+    to_geodetic();
+    out.push_back("+proj=hgridshift +grids=" + *target.nadgrids + " +inv");
+  } else if (towgs84_active(target.towgs84)) {
+    to_cartesian();
+    out.push_back(helmert_step_text(*target.towgs84, true));
+  }
+  figure = ellipsoid_step_text(target);
+  if (to_geocentric) {
+    to_cartesian();
+  } else {
+    to_geodetic();
+  }
+  return out;
 }
 
 DatumShiftSteps datum_shift_steps(const GeodeticDatum& source, const GeodeticDatum& target) {

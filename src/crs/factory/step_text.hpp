@@ -46,12 +46,21 @@ std::vector<std::string> helmert_chain_texts_reversed(const HelmertChain& steps)
 // The towgs84 is active when present with at least one value not equal to zero (NaN counts as not zero).
 bool towgs84_active(const std::optional<Towgs84>& t) noexcept;
 
+// Whether the datums differ and either is shifted to WGS 84 by grid files (its towgs84 then unused).
+bool shifts_by_grids(const GeodeticDatum& source, const GeodeticDatum& target);
+// The steps from coordinates on the source datum (longitude, latitude in radians from Greenwich and height,
+// or X, Y, Z when `from_geocentric`) to those on the target datum (X, Y, Z when `to_geocentric`), through
+// WGS 84: each datum joins it by its grids (longitude and latitude move, the height is kept) or by its
+// towgs84 (in X, Y, Z); a datum with neither takes WGS 84's coordinates as its own.
+std::vector<std::string> grid_route_steps(const GeodeticDatum& source, bool from_geocentric,
+                                          const GeodeticDatum& target, bool to_geocentric);
+
 struct DatumShiftSteps {
   std::vector<std::string> steps;
   bool applies = false;
 };
 // Source datum -> WGS 84 -> target datum in geocentric coordinates, when the datums differ and at least
-// one has an active towgs84.
+// one has an active towgs84. Datums shifted by grids take grid_route_steps instead.
 DatumShiftSteps datum_shift_steps(const GeodeticDatum& source, const GeodeticDatum& target);
 
 }  // namespace meridra::crs

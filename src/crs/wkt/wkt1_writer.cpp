@@ -279,6 +279,15 @@ OpResult<std::string> write_wkt1(const Crs& crs, std::size_t d) {
 }
 
 OpResult<std::string> write_wkt(const Crs& crs, std::uint8_t version) {
+  // WKT has no element for a datum shifted by grid files that this system reads back: written without it,
+  // the text would transform as if there were no shift.
+  const GeodeticCrs* base = crs.leading().geodetic_base();
+  if (base != nullptr && base->datum.nadgrids.has_value()) {
+    return common::Err{engine::OpError::invalid_crs("the CRS " + common::quoted(crs.name()) +
+                                            " shifts its datum by the grid files " +
+                                            common::quoted(*base->datum.nadgrids) +
+                                            " (+nadgrids), which WKT cannot hold here: use its PROJ string")};
+  }
   MERIDRA_TRY(std::string text, version == 0   ? write_wkt2(crs, 0, true, false)
                                 : version == 1 ? write_wkt2(crs, 0, false, false)
                                                : write_wkt1(crs, 0));

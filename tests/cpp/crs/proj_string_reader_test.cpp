@@ -369,11 +369,11 @@ TEST(ParseProjString, Failures) {
 }
 
 TEST(ConversionParamKeys, StructuralKeysAreNotConversionParameters) {
-  for (const char* key : {"proj", "ellps", "datum", "towgs84", "pm", "R", "a", "b", "rf", "f", "es", "e",
-                          "no_defs", "type"}) {
+  for (const char* key : {"proj", "ellps", "datum", "towgs84", "nadgrids", "pm", "R", "a", "b", "rf", "f", "es",
+                          "e", "no_defs", "type"}) {
     EXPECT_FALSE(is_conversion_param_key(key)) << key;
   }
-  for (const char* key : {"", "r", "A", "ellps ", "lat_0", "units", "proj1", "nadgrids", "k"}) {
+  for (const char* key : {"", "r", "A", "ellps ", "lat_0", "units", "proj1", "geoidgrids", "k"}) {
     EXPECT_TRUE(is_conversion_param_key(key)) << key;
   }
   auto tokens = engine::tokenize_proj_string("+proj=merc +a=1 +lat_ts=0 +no_defs +k");
