@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "sql/core/io/memory.hpp"
@@ -113,17 +115,46 @@ TEST(WalLog, DummyLogHasNoFrames) {
   EXPECT_FALSE(dummy.should_checkpoint());
 }
 
-TEST(WalLog, DamagedHeadersFailTheOpen) {
-  LogFixture f;
-  f.open();
-  auto b = f.bytes();
-  b[9] ^= 1;  // page size field, checksum now wrong
-  f.set_bytes(b);
-  auto r = open_wal_file(*f.io, "db-wal", 512, false);
-  ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error().message().find("WAL header checksum mismatch. Expected ("), std::string::npos);
-  f.set_bytes(std::vector<std::uint8_t>(20, 0));
-  EXPECT_EQ(open_wal_file(*f.io, "db-wal", 512, false).error().message(), "WAL file too small for header");
+// A log whose header is not valid holds no valid frame: it opens empty under a new, valid header, and the
+// frames that followed the old one are gone from the file.
+TEST(WalLog, ADamagedHeaderStartsTheLogAgain) {
+  struct Damage {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> apply;
+  };
+  const Damage damages[] = {
+      {"checksum", [](std::vector<std::uint8_t>& b) { b[9] ^= 1; }},  // the page size field, its checksum now wrong
+      {"shorter than a header", [](std::vector<std::uint8_t>& b) { b.resize(20); }},
+      {"another page size", [](std::vector<std::uint8_t>& b) {
+         b[10] = 4;  // 1024, with the checksum sealed again below
+       }},
+  };
+  for (const Damage& d : damages) {
+    LogFixture f;
+    {
+      auto wal = f.open();
+      ASSERT_EQ(*wal->begin_read_tx(), LockOutcome::Ok);
+      ASSERT_EQ(*wal->begin_write_tx(), LockOutcome::Ok);
+      f.append(*wal, 2, 0xA1, 2);
+    }
+    auto b = f.bytes();
+    ASSERT_EQ(b.size(), 32u + 536u);  // the header, then one frame of a 512-byte page
+    d.apply(b);
+    if (std::string(d.what) == "another page size") {
+      WalHeader h = decode_wal_header(b);
+      seal_wal_header(h);
+      const auto sealed = encode_wal_header(h);
+      std::copy(sealed.begin(), sealed.end(), b.begin());
+    }
+    f.set_bytes(b);
+    auto r = open_wal_file(*f.io, "db-wal", 512, false);
+    ASSERT_TRUE(r.ok()) << d.what << ": " << r.error().to_string();
+    EXPECT_EQ((*r)->max_frame, 0u) << d.what;
+    EXPECT_EQ(*f.file->size(), 512u) << d.what;
+    auto again = open_wal_file(*f.io, "db-wal", 512, false);
+    ASSERT_TRUE(again.ok()) << d.what;
+    EXPECT_EQ((*again)->wal_header.salt_1, (*r)->wal_header.salt_1) << d.what;
+  }
 }
 
 TEST(WalLog, FindFrameRespectsTheReadersSnapshot) {
