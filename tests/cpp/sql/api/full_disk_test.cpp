@@ -172,9 +172,9 @@ TEST(FullDisk, CommitsAndCheckpointsFailWithAnIoErrorAndLoseNothing) {
     }
     f.expect_no_space(last, "the transaction that found no room");
     if (!writer->auto_commit) (void)query_text(*writer, "ROLLBACK");
-    // A checkpoint copies into the database file, which has no room to grow.
+    // A checkpoint copies into the database file, which has no room to grow: it fails with that error.
     const std::string checkpoint = query_text(*writer, "PRAGMA wal_checkpoint");
-    f.expect(checkpoint.rfind("1|", 0) == 0, "checkpoint with no room: " + checkpoint);
+    f.expect_no_space(checkpoint, "checkpoint with no room");
     for (auto* c : {&writer, &reader}) {
       f.expect_eq(query_text(**c, "SELECT count(*), max(k) FROM t"), count + "|" + count, "rows after the failures");
       f.expect_eq(query_text(**c, "PRAGMA integrity_check"), "ok", "integrity after the failures");
@@ -293,7 +293,8 @@ TEST(FullDisk, ACheckpointWhoseCopiesFailToSyncKeepsTheLog) {
   const std::uint64_t frames = c->pager()->wal().max_frame_in_wal();
   ASSERT_GT(frames, 0u);
   io->fail_syncs("sync.db", true);
-  EXPECT_EQ(query_text(*c, "PRAGMA wal_checkpoint").substr(0, 2), "1|");
+  const std::string failed = query_text(*c, "PRAGMA wal_checkpoint");
+  EXPECT_EQ(failed.rfind("error: I/O error", 0), 0u) << failed;
   EXPECT_EQ(c->pager()->wal().max_frame_in_wal(), frames);
   io->fail_syncs("sync.db", false);
   const std::string all = std::to_string(frames);

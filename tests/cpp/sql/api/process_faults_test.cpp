@@ -72,7 +72,9 @@ bool transfer(Connection& c, int a, int b, int amount, int fill) {
                                       " WHERE id = " + std::to_string(a));
     if (r.empty()) r = query_text(c, "UPDATE acct SET bal = bal + " + std::to_string(amount) +
                                          " WHERE id = " + std::to_string(b));
-    if (r.empty() && fill > 0) r = query_text(c, "INSERT INTO filler VALUES (randomblob(" + std::to_string(fill) + "))");
+    if (r.empty() && fill > 0) {
+      r = query_text(c, "INSERT INTO filler VALUES (randomblob(" + std::to_string(fill) + "))");
+    }
     if (r.empty()) r = query_text(c, "COMMIT");
     if (r.empty()) return true;
     (void)query_text(c, "ROLLBACK");
