@@ -7,12 +7,16 @@ cd "$(dirname "$0")/../src"
 failed=0
 # rule WHAT DIR PATTERN [ALLOWED]: no file under DIR includes a path that starts with PATTERN, except the
 # paths that are exactly ALLOWED (both extended regular expressions).
-# With FILES set to a glob, only the files of that name are looked at (the headers, say).
+# With FILES set to a glob, only the files of that name are looked at (the headers, say); with EXCEPT set to
+# globs, files of those names are not, and with EXCEPT_DIRS set to folder names, neither are those folders.
 rule() {
   local what=$1 dir=$2 pattern=$3 allowed=${4:-}
   [[ -e $dir ]] || return 0
   local found files=(--include='*.hpp' --include='*.cpp' --include='*.h')
   [[ -n ${FILES:-} ]] && files=(--include="$FILES")
+  local skip
+  for skip in ${EXCEPT:-}; do files+=(--exclude="$skip"); done
+  for skip in ${EXCEPT_DIRS:-}; do files+=(--exclude-dir="$skip"); done
   found=$(grep -rnE "${files[@]}" "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($pattern)" "$dir")
   if [[ -n $found && -n $allowed ]]; then
     found=$(grep -vE ":[[:space:]]*#[[:space:]]*include[[:space:]]*\"($allowed)\"" <<<"$found")
@@ -34,6 +38,13 @@ for dir in projections transformations grids compression; do
 done
 rule "compiler/ never includes crs/, transformer/, db/ or python/" compiler 'crs/|transformer/|db/|python/'
 rule "crs/ never includes transformer/, db/ or python/" crs 'transformer/|db/|python/'
+# In crs/ the model, the PROJ-string reader and writer and the bound-CRS folding stand under the WKT reader
+# and writers of crs/wkt/, which build on them; crs_text, which chooses the reader a text goes to, stands
+# above both.
+EXCEPT='crs_text.cpp' EXCEPT_DIRS='wkt factory' rule \
+  "crs/ under the WKT folder never includes crs/wkt/ (only crs_text, the reader dispatch, stands above it)" \
+  crs 'crs/wkt/'
+EXCEPT='crs_text.cpp' rule "nothing in crs/ includes crs_text, the dispatch above every reader" crs 'crs/crs_text\.hpp'
 rule "transformer/ never includes db/ or python/: the CRS database's lookup is handed in from above" \
   transformer 'db/|python/'
 # The Python face stands on transformer/ and crs/ (and opens the database through db/): every point goes

@@ -23,6 +23,7 @@ need=()
 "$PY" -c "import pytest" 2>/dev/null || need+=(pytest)
 "$PY" -c "import numpy" 2>/dev/null || need+=(numpy)
 "$PY" -c "import mypy" 2>/dev/null || need+=(mypy)
+"$PY" -c "import mpmath" 2>/dev/null || need+=(mpmath)
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v ninja >/dev/null 2>&1 || need+=(ninja)
 if ((${#need[@]})); then

@@ -61,6 +61,9 @@ OpResult<Pj> build_single_step(const ParamList& tokens, const FileProvider& file
   MERIDRA_TRY(Ellipsoid ellipsoid, init_ellipsoid(tokens));
   MERIDRA_TRY(Pj step, create_step(*proj->value, tokens, ellipsoid, files));
   step.inverted = inverts(tokens);
+  // Applied forward, an inverted step runs its operation's inverse: a forward-only projection is refused
+  // here, as in a pipeline, rather than giving infinities for every point.
+  if (step.inverted && !step.operation->has_inverse()) return common::Err{inverted_step_without_inverse(step)};
   return step;
 }
 

@@ -14,22 +14,24 @@ namespace {
 // The first present R_* key picks the radius of an equivalent sphere.
 OpResult<std::optional<double>> spherify(const ParamList& params, double a, double es) {
   double b = a * std::sqrt(1 - es);
-  if (params.has("R_A")) {
+  const std::optional<std::string_view> choice = sphere_choice_key(params);
+  if (!choice.has_value()) return std::optional<double>();
+  if (*choice == "R_A") {
     return std::optional<double>(
         a * (1 - es * (0.16666666666666666 + es * (0.04722222222222222 + es * 0.022156084656084655))));
   }
-  if (params.has("R_V")) {
+  if (*choice == "R_V") {
     return std::optional<double>(
         a * (1 - es * (0.16666666666666666 + es * (0.06944444444444445 + es * 0.04243827160493827))));
   }
-  if (params.has("R_a")) return std::optional<double>((a + b) / 2);
-  if (params.has("R_g")) return std::optional<double>(std::sqrt(a * b));
-  if (params.has("R_h")) {
+  if (*choice == "R_a") return std::optional<double>((a + b) / 2);
+  if (*choice == "R_g") return std::optional<double>(std::sqrt(a * b));
+  if (*choice == "R_h") {
     if (a + b == 0) return illegal_value();
     return std::optional<double>(2 * a * b / (a + b));
   }
   for (std::string_view key : {std::string_view("R_lat_a"), std::string_view("R_lat_g")}) {
-    if (!params.has(key)) continue;
+    if (*choice != key) continue;
     std::optional<double> lat = params.get_angle(key);
     if (!lat || std::fabs(*lat) > kHalfPi) {
       return common::Err{OpError(OpErrorKind::IllegalArgValue,
@@ -41,12 +43,17 @@ OpResult<std::optional<double>> spherify(const ParamList& params, double a, doub
     if (key == "R_lat_a") return std::optional<double>(a * (1 - es + t) / (2 * t * std::sqrt(t)));
     return std::optional<double>(b / t);
   }
-  if (params.has("R_C")) return std::optional<double>(b);
-  return std::optional<double>();
+  return std::optional<double>(b);  // R_C
 }
 
-
 }  // namespace
+
+std::optional<std::string_view> sphere_choice_key(const ParamList& params) {
+  for (std::string_view key : {"R_A", "R_V", "R_a", "R_g", "R_h", "R_lat_a", "R_lat_g", "R_C"}) {
+    if (params.has(key)) return key;
+  }
+  return std::nullopt;
+}
 
 bool has_ellipsoid_params(const ParamList& params) noexcept {
   for (const ParamEntry& e : params.entries()) {

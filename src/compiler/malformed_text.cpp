@@ -121,4 +121,8 @@ OpError step_without_inverse(const Pj& step) {
                  step_name(step) + " has no inverse, and the pipeline runs it inverse (\"+inv\")");
 }
 
+OpError inverted_step_without_inverse(const Pj& step) {
+  return OpError(OpErrorKind::NoInverseOp, step_name(step) + " has no inverse, and \"+inv\" runs it inverse");
+}
+
 }  // namespace meridra::engine

@@ -40,5 +40,7 @@ OpError no_step_left();
 OpError units_do_not_meet(const Pj& before, IoUnits gives, const Pj& after, IoUnits takes);
 // Kind NoInverseOp: the pipeline runs `step` inverse, and it has no inverse.
 OpError step_without_inverse(const Pj& step);
+// Kind NoInverseOp: a single step written with "+inv" (or "+inverted") has no inverse.
+OpError inverted_step_without_inverse(const Pj& step);
 
 }  // namespace meridra::engine

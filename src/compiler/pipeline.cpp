@@ -1,5 +1,6 @@
 #include "compiler/pipeline.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -76,6 +77,11 @@ void Pipeline::run_inv(CoordBlock& b) const {
     if (it->omit_inv) continue;
     it->apply_inv_block(b);
   }
+}
+
+bool Pipeline::has_inverse() const {
+  return std::all_of(steps_.begin(), steps_.end(),
+                     [](const Pj& s) { return s.omit_inv || s.inverted || s.operation->has_inverse(); });
 }
 
 template <class Run>

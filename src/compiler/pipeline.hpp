@@ -26,7 +26,10 @@ class Pipeline final : public CoordOperation {
   OpResult<Coord4> inv4d(Coord4 c) const override;
   void fwd_block(CoordBlock& b) const override;
   void inv_block(CoordBlock& b) const override;
-  bool has_inverse() const override { return true; }
+  // Whether the steps can run in reverse: every step that runs there (not "+omit_inv") and runs its
+  // operation inverse (not inverted) has an inverse. A projection step rewritten into a pipeline around its
+  // datum shift or axis order keeps its projection inside, and an inverted such step needs its inverse.
+  bool has_inverse() const override;
 
  private:
   void run_fwd(CoordBlock& b) const;

@@ -1,5 +1,6 @@
 #include "compiler/step_setup.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/unicode.hpp"
@@ -147,12 +148,55 @@ Pj transformation_step(std::string_view keyword, const Ellipsoid& el, const Comm
   return pj;
 }
 
+// The parameters as a projection's constructor reads them, with each key it asks for noted once.
+class AskedParams final : public ParamSource {
+ public:
+  AskedParams(const ParamSource& inner, std::vector<std::string>& asked) noexcept : inner_(inner), asked_(asked) {}
+
+  std::optional<double> get_angle(std::string_view key) const override { return note(key).get_angle(key); }
+  std::optional<double> get_f64(std::string_view key) const override { return note(key).get_f64(key); }
+  std::optional<std::int64_t> get_i64(std::string_view key) const override { return note(key).get_i64(key); }
+  std::optional<std::string> get_str(std::string_view key) const override { return note(key).get_str(key); }
+  bool get_bool(std::string_view key) const override { return note(key).get_bool(key); }
+  bool has(std::string_view key) const override { return note(key).has(key); }
+
+ private:
+  const ParamSource& note(std::string_view key) const {
+    if (std::find(asked_.begin(), asked_.end(), key) == asked_.end()) asked_.emplace_back(key);
+    return inner_;
+  }
+
+  const ParamSource& inner_;
+  std::vector<std::string>& asked_;
+};
+
 // An operation whose origin parameters are its own and whose constructor refuses an unreadable one as
 // missing: "topocentric" (X_0, Y_0, Z_0 or lon_0, lat_0, h_0). Its refusal stands; any other unreadable
 // number still fails the step once the constructor is done.
 bool reads_its_own_origin(std::string_view keyword) { return keyword == "topocentric"; }
 
 }  // namespace
+
+OpResult<Pj> init_projection_traced(std::string_view keyword, const ParamList& params, const Ellipsoid& ellipsoid,
+                                    ProjectionTrace& trace) {
+  const CheckedParams checked(params);
+  MERIDRA_TRY(CommonParams c, read_common_params(checked));
+  MERIDRA_CHECK(checked.status());
+  if (!projections::is_projection_keyword(keyword)) {
+    return common::Err{OpError(OpErrorKind::InvalidOp, "unknown projection \"" + std::string(keyword) + "\"")};
+  }
+  trace = ProjectionTrace{};
+  const AskedParams asked(checked, trace.asked);
+  ProjectionContext ctx{ellipsoid, asked, c.phi0, c.k0};
+  MERIDRA_TRY(OperationSetup setup, projections::projection_by_name(keyword, ctx));
+  MERIDRA_CHECK(checked.status());
+  trace.lam0_fixed = setup.lam0.has_value();
+  trace.phi0_fixed = setup.phi0.has_value();
+  trace.k0_fixed = setup.k0.has_value();
+  trace.x0_fixed = setup.x0.has_value();
+  trace.y0_fixed = setup.y0.has_value();
+  return projection_step(keyword, ellipsoid, c, std::move(setup));
+}
 
 bool is_operation_keyword(std::string_view keyword) {
   return projections::is_projection_keyword(keyword) || transformations::is_transformation_keyword(keyword);

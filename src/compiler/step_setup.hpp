@@ -3,7 +3,9 @@
 // every field of the Pj.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/file_provider.hpp"
 #include "engine/core/param_list.hpp"
@@ -17,5 +19,22 @@ bool is_operation_keyword(std::string_view keyword);
 // Kind InvalidOp naming the keyword when neither registry knows it.
 OpResult<Pj> init_common_params(std::string_view keyword, const ParamList& params, const Ellipsoid& ellipsoid,
                                 const FileProvider& files);
+
+// What a projection's set-up took from its parameters: the keys its constructor asked for (present or
+// not, each once, in the order asked), and the common values it fixed itself (the central meridian of a
+// UTM zone, the origin of UPS), which the text's lon_0, lat_0, k_0, x_0 or y_0 then no longer give.
+struct ProjectionTrace {
+  std::vector<std::string> asked;
+  bool lam0_fixed = false;
+  bool phi0_fixed = false;
+  bool k0_fixed = false;
+  bool x0_fixed = false;
+  bool y0_fixed = false;
+};
+
+// The step of a projection keyword as init_common_params sets it up, with what the set-up read noted in
+// `trace`. Kind InvalidOp for a keyword no projection has.
+OpResult<Pj> init_projection_traced(std::string_view keyword, const ParamList& params, const Ellipsoid& ellipsoid,
+                                    ProjectionTrace& trace);
 
 }  // namespace meridra::engine

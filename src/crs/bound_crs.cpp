@@ -3,8 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "crs/wkt/wkt_writer_elements.hpp"
-
 namespace meridra::crs {
 namespace {
 

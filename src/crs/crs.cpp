@@ -83,6 +83,15 @@ const Crs& Crs::leading() const {
   return *c;
 }
 
+GeodeticDatum* own_geodetic_datum(Crs& crs) {
+  auto& payload = crs.payload();
+  if (auto* g = std::get_if<index_of(CrsKind::Geographic)>(&payload)) return &g->datum;
+  if (auto* g = std::get_if<index_of(CrsKind::Geocentric)>(&payload)) return &g->datum;
+  if (auto* p = std::get_if<ProjectedCrs>(&payload)) return &p->base.datum;
+  if (auto* d = std::get_if<DerivedProjectedCrs>(&payload)) return &d->base.base.datum;
+  return nullptr;
+}
+
 const GeodeticCrs* Crs::geodetic_base() const {
   const Crs& c = unbound();
   if (const GeodeticCrs* g = c.as_geodetic()) return g;

@@ -220,4 +220,8 @@ class Crs {
 // `name` or keeping its own name; a three-axis one is returned as it is. Other kinds: kind Other.
 engine::OpResult<Crs> promote_to_3d(const Crs& crs, std::optional<std::string> name = std::nullopt);
 
+// The datum of a Geographic or Geocentric CRS, or of the geodetic CRS under a Projected or DerivedProjected
+// one, to change in place; nullptr for other kinds (bound CRSs are not followed).
+GeodeticDatum* own_geodetic_datum(Crs& crs);
+
 }  // namespace meridra::crs

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <span>
 #include <string_view>
 
 #include "common/result.hpp"
@@ -31,12 +29,5 @@ using EpsgResolver = std::function<engine::OpResult<Crs>(std::uint32_t code)>;
 // Reads `text` with Unicode white space around it and a leading byte-order mark ignored; "EPSG:" and the
 // WKT keywords match in any ASCII case, and white space may stand around the code.
 common::Result<Crs, CrsTextError> read_crs_text(std::string_view text, const EpsgResolver& resolve_epsg);
-
-// The keywords that send a text to the WKT reader when it begins with one of them (in any ASCII case).
-std::span<const std::string_view> wkt_leading_keywords() noexcept;
-bool starts_with_wkt_keyword(std::string_view text) noexcept;
-
-// An optional "+", then ASCII digits only, at most 4294967295.
-std::optional<std::uint32_t> parse_epsg_code(std::string_view text) noexcept;
 
 }  // namespace meridra::crs

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/ascii_case.hpp"
 
 namespace meridra::crs {
 
@@ -41,6 +42,17 @@ bool GeodeticDatum::is_equivalent(const GeodeticDatum& x, const GeodeticDatum& y
   // A datum with a null shift declares itself WGS 84-aligned; one without declares nothing, so they differ.
   if (!x.towgs84.has_value() || !y.towgs84.has_value()) return x.towgs84.has_value() == y.towgs84.has_value();
   return x.towgs84->close_to(*y.towgs84);
+}
+
+bool is_wgs84_name(std::string_view name) {
+  for (std::string_view needle : {"world geodetic system 1984", "wgs 84", "wgs_1984", "wgs84"}) {
+    if (common::contains_ignore_ascii_case(name, needle)) return true;
+  }
+  return false;
+}
+
+bool datum_is_wgs84(const GeodeticDatum& datum) {
+  return (datum.datum_keyword.has_value() && *datum.datum_keyword == "WGS84") || is_wgs84_name(datum.name);
 }
 
 }  // namespace meridra::crs

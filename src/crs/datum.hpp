@@ -87,6 +87,12 @@ struct GeodeticDatum {
   bool operator==(const GeodeticDatum&) const = default;
 };
 
+// The name spells WGS 84 ("World Geodetic System 1984", "WGS 84", "WGS_1984", "WGS84" anywhere in it, in
+// any ASCII case); "WGS 1984" does not.
+bool is_wgs84_name(std::string_view name);
+// The datum's keyword is "WGS84" or its name spells WGS 84.
+bool datum_is_wgs84(const GeodeticDatum& datum);
+
 struct VerticalDatum {
   std::string name;
   std::optional<Identifier> identifier;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/ascii_case.hpp"
+#include "crs/name_tables.hpp"
 #include "engine/core/angles.hpp"
 
 namespace meridra::crs {
@@ -173,8 +174,8 @@ constexpr std::string_view kTrueScaleMethods[] = {
     "Polar Stereographic (variant C)",
 };
 
-constexpr std::string_view kAngleKeys[] = {"lonc",  "lat_0",  "lon_0",  "lat_1",  "lat_2",  "alpha",
-                                           "gamma", "lat_ts", "plat_0", "plon_0", "phdg_0", "azi"};
+constexpr std::string_view kAngleKeys[] = {"lonc",   "lat_0",  "lon_0",  "lat_1",  "lat_2", "lon_1", "lon_2",
+                                           "alpha",  "gamma",  "lat_ts", "plat_0", "plon_0", "phdg_0", "azi"};
 constexpr std::string_view kLengthKeys[] = {"h", "x_0", "y_0", "h_0", "X_0", "Y_0", "Z_0"};
 
 // The Belgian Lambert turns the grid about the cone's apex by 29.2985 arc-seconds: EPSG's
@@ -316,6 +317,29 @@ std::optional<std::string_view> epsg_parameter_name(std::string_view parameter_n
   return std::nullopt;
 }
 
+std::string parameter_name_key(std::string_view name) {
+  std::string key;
+  for (char c : name) {
+    if (c != ' ' && c != '_') key.push_back(common::ascii_lower(c));
+  }
+  return key;
+}
+
+std::optional<std::string_view> epsg_parameter_spelled(std::string_view parameter_name) {
+  const std::string key = parameter_name_key(parameter_name);
+  for (const ParameterRow& row : kParameters) {
+    if (parameter_name_key(row.parameter) == key) return row.parameter;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> parameter_table_key(std::string_view key) {
+  for (const ParameterRow& row : kParameters) {
+    if (row.key == key) return row.key;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name) {
   // The Bonne's natural origin lies on its one standard parallel, which PROJ's bonne reads as lat_1.
   if (common::equals_ignore_ascii_case(parameter_name, "Latitude of natural origin")) {
@@ -335,6 +359,37 @@ std::optional<std::string_view> proj_key_for_parameter(std::string_view method_n
       return row.key;
     }
     return proj_key_in_method(method_name, row.key);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> parameter_key_in_method(std::string_view method_name, std::string_view name) {
+  if (auto key = proj_key_for_parameter(method_name, name)) return key;
+  std::string spaced(name);
+  for (char& ch : spaced) {
+    if (ch == '_') ch = ' ';
+  }
+  if (auto key = proj_key_for_parameter(method_name, spaced)) return key;
+  if (auto key = proj_parameter_key(name)) return proj_key_in_method(method_name, *key);
+  if (auto spelled = epsg_parameter_spelled(name)) return proj_key_for_parameter(method_name, *spelled);
+  if (auto spelled = parameter_alias_spelled(name)) {
+    return proj_key_in_method(method_name, *proj_parameter_key(*spelled));
+  }
+  if (auto key = parameter_table_key(name)) return proj_key_in_method(method_name, *key);
+  return std::nullopt;
+}
+
+std::optional<std::string_view> epsg_parameter_for_key(std::string_view method_name, std::string_view key) {
+  const std::string_view wanted = key == "k" ? "k_0" : key;
+  const auto reads_back = [&](std::string_view name) {
+    const std::optional<std::string_view> back = proj_key_for_parameter(method_name, name);
+    return back.has_value() && (*back == wanted || (wanted == "k_0" && *back == "k"));
+  };
+  if (const std::optional<EpsgParameter> named = proj_to_epsg_parameter(wanted); named && reads_back(named->name)) {
+    return named->name;
+  }
+  for (const ParameterRow& row : kParameters) {
+    if (reads_back(row.parameter)) return row.parameter;
   }
   return std::nullopt;
 }

@@ -52,10 +52,28 @@ const EpsgMethod* epsg_method_by_code(std::uint32_t code);
 // flags; none for a keyword no EPSG method has.
 const EpsgMethod* epsg_method_for_projection(std::string_view keyword, const std::vector<ProjParam>& params);
 
+// A parameter name as texts vary its spelling: ASCII letters lower-cased, blanks and underscores dropped
+// ("Central Meridian", "centralMeridian" and "central_meridian" give "centralmeridian").
+std::string parameter_name_key(std::string_view name);
 // The parameter's name as the EPSG dataset writes it, for a name the parameter table knows.
 std::optional<std::string_view> epsg_parameter_name(std::string_view parameter_name);
+// The same for a name spelt with other case, blanks or underscores (parameter_name_key).
+std::optional<std::string_view> epsg_parameter_spelled(std::string_view parameter_name);
+// The key, when it is one the parameter table gives for a parameter ("lat_0", "lonc", "k" ...; exactly).
+std::optional<std::string_view> parameter_table_key(std::string_view key);
 // The PROJ key of an EPSG parameter of the method; none for a parameter without one.
 std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name);
+// The PROJ key of a parameter of the method by any name texts give it: its EPSG name (also with underscores
+// for blanks), else the WKT1 and other spellings of the name tables, as the method's projection reads it
+// (WKT1 calls the true-scale latitude of a Mercator (2SP) or an equidistant cylindrical its
+// standard_parallel_1, which is PROJ's lat_ts there, and the centre of a Hotine oblique Mercator its
+// longitude_of_center, PROJ's lonc), else any of these in other case, with blanks, underscores or neither
+// ("Central Meridian", "centralMeridian"), else the PROJ key itself; none for a name no table knows.
+std::optional<std::string_view> parameter_key_in_method(std::string_view method_name, std::string_view name);
+// The EPSG name under which the method states a PROJ key: the name the name tables give the key, else the
+// first of the parameter table's, that the method reads back as that key (the scale's k and k_0 are one);
+// none when no parameter stands for the key in the method.
+std::optional<std::string_view> epsg_parameter_for_key(std::string_view method_name, std::string_view key);
 // The key the method's projection reads for a quantity named by its usual key (the WKT1 names give
 // those): a first standard parallel is the latitude of true scale ("lat_ts") of the methods that have
 // one; the longitude of a centre is "lonc" for the oblique Mercator and "lon_0" for every other

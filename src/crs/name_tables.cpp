@@ -274,6 +274,14 @@ std::optional<std::string_view> proj_parameter_key(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<std::string_view> parameter_alias_spelled(std::string_view name) {
+  const std::string key = parameter_name_key(name);
+  for (const AliasRow& row : PARAMETER_ALIASES) {
+    if (parameter_name_key(row.name) == key) return row.name;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string_view> proj_to_wkt1_parameter(std::string_view proj_key) {
   const ParameterRow* row = find_parameter(proj_key);
   if (row == nullptr) return std::nullopt;

@@ -7,7 +7,7 @@
 #include "common/quoted.hpp"
 #include "common/unicode.hpp"
 #include "compiler/tokenizer.hpp"
-#include "crs/crs_text.hpp"
+#include "crs/crs_text_forms.hpp"
 
 namespace meridra::crs {
 namespace {

@@ -9,6 +9,7 @@
 #include "common/unicode.hpp"
 #include "compiler/ellipsoid_shape.hpp"
 #include "compiler/tokenizer.hpp"
+#include "crs/conversion_reading.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/not_a_proj_string.hpp"
@@ -195,8 +196,26 @@ std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams&
 // "+R_A" of the spherical forms) names the EPSG method that has it, so that the WKT keeps it. "lcc" alone
 // names no EPSG method: two standard parallels make the 2SP variant, one the 1SP variant, so that WKT
 // texts name a method readers know.
-std::string conversion_method_name(std::string_view method, const ParamList& tokens,
-                                   const std::vector<ProjParam>& params) {
+// The stereographic is the EPSG polar one only about a pole: the variant A with its scale at the pole, the
+// variant B with its standard parallel elsewhere. About any other point "stere" is the oblique
+// stereographic on the conformal latitude, which is not the EPSG Oblique Stereographic (that is
+// "sterea", on the Gauss sphere) and has no EPSG method.
+std::string stereographic_method_name(const ParamList& tokens, const engine::ProjectionReading* reading) {
+  const double phi0 = reading != nullptr ? reading->step.phi0 : tokens.get_angle("lat_0").value_or(0.0);
+  const auto at_pole = [](double phi) { return std::fabs(std::fabs(phi) - engine::kHalfPi) < 1e-10; };
+  if (!at_pole(phi0)) return "Stereographic";
+  const std::optional<double> lat_ts = tokens.has("lat_ts") ? tokens.get_angle("lat_ts") : std::nullopt;
+  return lat_ts.has_value() && !at_pole(*lat_ts) ? "Polar Stereographic (variant B)"
+                                                 : "Polar Stereographic (variant A)";
+}
+
+std::string conversion_method_name(std::string_view method, const ParamList& tokens, std::vector<ProjParam> params,
+                                   const engine::ProjectionReading* reading) {
+  // UPS is the polar stereographic (variant A) whose origin, scale and false origin it fixes.
+  if (method == "ups") return "Polar Stereographic (variant A)";
+  if (method == "stere") return stereographic_method_name(tokens, reading);
+  // "+no_off" is the oblique Mercator's other spelling of "+no_uoff".
+  if (method == "omerc" && tokens.get_bool("no_off")) params.push_back(ProjParam{"no_uoff", std::nullopt});
   const EpsgMethod* epsg = epsg_method_for_projection(method, params);
   if (epsg != nullptr && !epsg->projection.flags.empty()) return std::string(epsg->name);
   if (method == "lcc") {
@@ -287,6 +306,19 @@ engine::OpStatus projected_axis_checked(const ParamList& tokens) {
   if (!axis.has_value() || axis->size() < 3 || (*axis)[2] == 'u') return common::Unit{};
   return common::Err{bad_parameter(tokens, "axis",
                                    "is not supported on a projected CRS: its height (the third letter) points up")};
+}
+
+// An angle of a projection beyond 1e15 degrees, where a double no longer tells whole degrees apart, is no
+// angle: written out in full it is too long for the angle reader, and comes back as another number.
+engine::OpStatus angles_in_range(const ParamList& tokens) {
+  for (const engine::ParamEntry& e : tokens.entries()) {
+    if (proj_key_kind(e.key) != ProjKeyKind::Angle) continue;
+    const std::optional<double> radians = tokens.get_angle(e.key);
+    if (radians.has_value() && std::fabs(*radians * kRadToDeg) >= 1e15) {
+      return common::Err{bad_parameter(tokens, e.key, "is no angle: it is 1e15 degrees or more")};
+    }
+  }
+  return common::Unit{};
 }
 
 bool is_geographic_keyword(std::string_view method) {
@@ -451,14 +483,23 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
     return Crs::geocentric(GeodeticCrs{std::move(datum), std::move(name), geocentric_axes(), {}, {}});
   }
   MERIDRA_CHECK(projected_axis_checked(tokens));
+  MERIDRA_CHECK(angles_in_range(tokens));
   ProjectedCrs projected;
   projected.base = GeodeticCrs{std::move(datum), "unknown", geographic_2d_axes(), {}, {}};
   projected.name = method;
   projected.conversion.method = method;
-  projected.conversion.parameters = read_conversion_parameters(checked);
+  std::vector<ConversionParameter> written = read_conversion_parameters(checked);
   MERIDRA_CHECK(numbers_read(checked));
   projected.conversion.proj_params = conversion_params(tokens);
-  projected.conversion.name = conversion_method_name(method, tokens, projected.conversion.proj_params);
+  // The parameters are those the projection computes with, found by setting it up; a text that sets no
+  // projection up (an unknown keyword, a zone 61) keeps those it writes.
+  const OpResult<engine::ProjectionReading> reading =
+      read_conversion(projected.conversion, projected.base.datum.ellipsoid);
+  projected.conversion.name = conversion_method_name(method, tokens, projected.conversion.proj_params,
+                                                     reading.ok() ? &*reading : nullptr);
+  projected.conversion.parameters =
+      reading.ok() && method != "utm" ? parameters_in_use(projected.conversion, projected.conversion.name, *reading)
+                                      : std::move(written);
   // A west- or south-orientated grid's own false easting and northing are x_0 and y_0 turned round.
   const FalseOriginSigns signs = false_origin_signs(projected.conversion.name);
   for (ConversionParameter& p : projected.conversion.parameters) {
@@ -468,7 +509,14 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   // "units" and "to_meter" stay among the projection parameters, which the projection reads, and give the
   // axes their unit; "+axis=" also says which way the map axes point (a south-orientated grid counts west
   // and south).
-  const UnitOfMeasure unit = proj_view_linear_unit(projected.conversion.proj_params).value_or(unit_metre());
+  const std::optional<UnitOfMeasure> stated_unit = proj_view_linear_unit(projected.conversion.proj_params);
+  // A size that is no positive finite number of metres ("+to_meter=1e999") would leave the axes in metres
+  // while the projection divides by it.
+  if (auto size = value_of(tokens, "to_meter");
+      !stated_unit.has_value() && size.has_value() && !common::trim_unicode_whitespace(*size).empty()) {
+    return common::Err{bad_parameter(tokens, "to_meter", "is not a size in metres")};
+  }
+  const UnitOfMeasure unit = stated_unit.value_or(unit_metre());
   projected.coordinate_system = with_linear_unit(easting_northing_metre_axes(), unit);
   if (auto axis = value_of(tokens, "axis")) {
     if (auto axes = planar_axes_of_proj_axis(*axis, unit)) projected.coordinate_system = std::move(*axes);

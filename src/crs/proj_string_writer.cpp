@@ -10,7 +10,6 @@
 #include "crs/bound_crs.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/units.hpp"
-#include "crs/wkt/wkt_writer_elements.hpp"
 #include "engine/core/builtin_tables.hpp"
 
 namespace meridra::crs {

@@ -12,6 +12,7 @@
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
+#include "crs/conversion_reading.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/fixed_method_parameters.hpp"
 #include "crs/name_tables.hpp"
@@ -50,12 +51,17 @@ std::optional<double> value_when_absent(std::string_view key) {
   return std::nullopt;
 }
 
-Readings readings_of(const Conversion& conversion) {
+// `in_use`, when given, holds the keys the projection reads: the other projection parameters are left out.
+Readings readings_of(const Conversion& conversion, const std::vector<std::string>* in_use = nullptr) {
   engine::ParamList list;
   for (const ProjParam& p : conversion.proj_params) list.add(p.key, p.value);
   Readings out;
   std::set<std::string> decided;
   for (const ProjParam& p : conversion.proj_params) {
+    if (in_use != nullptr && !is_step_frame_key(p.key) &&
+        std::find(in_use->begin(), in_use->end(), p.key) == in_use->end()) {
+      continue;
+    }
     // The unit is compared as the CRS's linear unit; "k_0" wins over "k" whatever their order.
     if (p.key == "units" || p.key == "to_meter" || (p.key == "k" && list.has("k_0"))) continue;
     const std::string key = p.key == "k" ? "k_0" : p.key;
@@ -138,7 +144,13 @@ bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b) {
   if (!(std::fabs(ua - ub) <= 1e-10 * std::fmax(ua, ub))) return false;
   const Readings ra = readings_of(a.conversion);
   const Readings rb = readings_of(b.conversion);
-  return covered_by(ra, rb) && covered_by(rb, ra);
+  if (covered_by(ra, rb) && covered_by(rb, ra)) return true;
+  const auto used_a = read_conversion(a.conversion, a.base.datum.ellipsoid);
+  const auto used_b = read_conversion(b.conversion, b.base.datum.ellipsoid);
+  if (!used_a.ok() || !used_b.ok()) return false;
+  const Readings in_use_a = readings_of(a.conversion, &used_a->keys);
+  const Readings in_use_b = readings_of(b.conversion, &used_b->keys);
+  return covered_by(in_use_a, in_use_b) && covered_by(in_use_b, in_use_a);
 }
 
 ProjectedCrs on_map_figure(ProjectedCrs crs) {

@@ -18,6 +18,9 @@ namespace meridra::crs {
 // - every parameter only the EPSG view holds (a name without a PROJ key) agrees in the same way, in SI
 //   units;
 // - the linear units ("units"/"to_meter" or the axes) have sizes within 1e-10 relative.
+// Where the two disagree so, a PROJ parameter the projection does not read ("+alpha" of a Krovak, "+lonc"
+// of a transverse Mercator, a lat_0 the Mercator ignores) is left out on both sides and they are compared
+// again: it changes nothing the CRS computes.
 // NaN agrees with nothing.
 bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b);
 

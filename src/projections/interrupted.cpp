@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "projections/monotone_root.hpp"
 #include "projections/projection_support.hpp"
 #include "projections/registry.hpp"
 
@@ -16,9 +17,6 @@ namespace {
 constexpr double kEps = 1e-10;
 // Where the homolosine's lobes switch from sinusoidal to Mollweide (40 44' 11.8").
 constexpr double kPhiB = 0.7109879899933945;
-// The switch latitude of the uninterrupted homolosine (40 44') and its Mollweide shift.
-constexpr double kPhiS = 0.7109307819790236;
-constexpr double kGoodeShift = 0.0528;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 // Mollweide's |y| limit, sqrt 2, with slack.
 constexpr double kMollMaxY = 1.414213572373095;
@@ -216,19 +214,24 @@ OpResult<Coord2> Interrupted::inv(Coord2 xy) const {
 }
 
 std::string Goode::fmt() const {
-  return engine::DebugText("Goode").raw("sinu", sinu->fmt()).raw("moll", moll->fmt()).str();
+  return engine::DebugText("Goode")
+      .raw("sinu", sinu->fmt())
+      .raw("moll", moll->fmt())
+      .field("phi_joint", phi_joint)
+      .field("shift", shift)
+      .str();
 }
 
 OpResult<Coord2> Goode::fwd(Coord2 lp) const {
-  if (std::fabs(lp.y) <= kPhiS) return sinu->fwd(lp);
+  if (std::fabs(lp.y) <= phi_joint) return sinu->fwd(lp);
   MERIDRA_TRY(Coord2 xy, moll->fwd(lp));
-  return Coord2{xy.x, lp.y >= 0 ? xy.y - kGoodeShift : xy.y + kGoodeShift};
+  return Coord2{xy.x, lp.y >= 0 ? xy.y + shift : xy.y - shift};
 }
 
 OpResult<Coord2> Goode::inv(Coord2 xy) const {
-  // On the unit sphere the sinusoidal y is the latitude, so the switch latitude bounds y too.
-  if (std::fabs(xy.y) <= kPhiS) return sinu->inv(xy);
-  return moll->inv(Coord2{xy.x, xy.y >= 0 ? xy.y + kGoodeShift : xy.y - kGoodeShift});
+  // On the unit sphere the sinusoidal y is the latitude, so the joint latitude bounds y too.
+  if (std::fabs(xy.y) <= phi_joint) return sinu->inv(xy);
+  return moll->inv(Coord2{xy.x, xy.y >= 0 ? xy.y - shift : xy.y + shift});
 }
 
 OpResult<engine::OperationSetup> igh_setup(const engine::ProjectionContext&) {
@@ -250,7 +253,22 @@ OpResult<engine::OperationSetup> igh_o_setup(const engine::ProjectionContext&) {
 OpResult<engine::OperationSetup> goode_setup(const engine::ProjectionContext&) {
   MERIDRA_TRY(engine::CoordOperationPtr sinu, piece("sinu"));
   MERIDRA_TRY(engine::CoordOperationPtr moll, piece("moll"));
-  return boxed(Goode{std::move(sinu), std::move(moll)});
+  // The two halves join where their parallels have one length (about 40 44' 12"): the sinusoidal parallel
+  // is the longer at the equator and the shorter at 60 degrees, and their difference falls monotonically
+  // in between. Both being equal-area, the scale along the meridian agrees there as well, so shifting the
+  // Mollweide part to meet the sinusoidal y leaves neither a step nor a kink at the joint.
+  bool failed = false;
+  auto longer_sinusoidal = [&](double phi) {
+    auto xs = piece_x(*sinu, 1, phi);
+    auto xm = piece_x(*moll, 1, phi);
+    if (!xs || !xm) failed = true;
+    return ValueSlope{failed ? 0.0 : *xm - *xs, std::nan("")};
+  };
+  double phi_joint = monotone_root(longer_sinusoidal, 0.0, kPi / 3, kPi / 6);
+  if (failed) return other_error();
+  MERIDRA_TRY(double ys, piece_y(*sinu, 0, phi_joint));
+  MERIDRA_TRY(double ym, piece_y(*moll, 0, phi_joint));
+  return boxed(Goode{std::move(sinu), std::move(moll), phi_joint, ys - ym});
 }
 
 OpResult<engine::OperationSetup> imoll_setup(const engine::ProjectionContext&) {

@@ -59,9 +59,14 @@ struct Interrupted {
   engine::OpResult<engine::Coord2> inv(engine::Coord2 xy) const;
 };
 
+// Goode's homolosine: the sinusoidal equatorward of phi_joint, the latitude where the two projections'
+// parallels have one length, and Mollweide poleward of it, moved by shift (toward the equator) so that
+// the two meet there.
 struct Goode {
   engine::CoordOperationPtr sinu;
   engine::CoordOperationPtr moll;
+  double phi_joint = 0;
+  double shift = 0;
 
   std::string fmt() const;
   engine::OpResult<engine::Coord2> fwd(engine::Coord2 lp) const;

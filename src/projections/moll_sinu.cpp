@@ -1,7 +1,9 @@
 #include "projections/moll_sinu.hpp"
 
+#include <array>
 #include <cmath>
 
+#include "projections/monotone_root.hpp"
 #include "projections/projection_support.hpp"
 
 namespace meridra::projections {
@@ -13,22 +15,56 @@ using engine::aasin;
 namespace {
 
 struct MollTheta {
-  double theta;        // the auxiliary angle
-  double theta_prime;  // 2 theta when converged, the last iterate otherwise
-  bool converged;
+  double theta;  // the auxiliary angle
+  double cos_theta, sin_theta;
 };
 
-// theta' + sin theta' = c_p sin phi by Newton; the triple root at the poles converges only linearly, so
-// the iteration may run out and then the pole itself is taken.
-MollTheta moll_theta(double c_p, double phi) {
-  double k = c_p * std::sin(phi);
-  double t = phi;
-  for (int i = 0; i < 30; ++i) {
-    double v = (t + std::sin(t) - k) / (1 + std::cos(t));
-    t -= v;
-    if (std::fabs(v) < 1e-7) return {t / 2, t, true};
+// The series u - sin u = u^3/3! - u^5/5! + ... to u^21/21!, whose next term is below the rounding for u < 1.
+constexpr std::array<double, 10> kUMinusSinU = [] {
+  std::array<double, 10> c{};
+  double factorial = 6;
+  for (int k = 1; k <= 10; ++k) {
+    if (k > 1) factorial *= (2 * k) * (2 * k + 1);
+    c[k - 1] = (k % 2 ? 1 : -1) / factorial;
   }
-  return {t < 0 ? -kHalfPi : kHalfPi, t, false};
+  return c;
+}();
+
+// u - sin u, by its series below 1 where the two would cancel: the leading u^3 / 6 keeps every digit.
+double u_minus_sin_u(double u) {
+  if (u >= 1) return u - std::sin(u);
+  double u2 = u * u, sum = 0;
+  for (std::size_t i = kUMinusSinU.size(); i-- > 0;) sum = sum * u2 + kUMinusSinU[i];
+  return sum * u * u2;
+}
+
+// 2 theta + sin 2 theta = c_p sin phi, with c_p standing for pi in Mollweide itself. There the root at
+// the pole is a triple one, where Newton crawls and any tolerance stops it well short of the pole, leaving
+// the pole a line rather than a point. So near the pole the distance u = pi - 2 theta is solved from
+// u - sin u = pi - c_p |sin phi|, whose root is simple for u > 0, with 1 - |sin phi| written
+// cos^2 phi / (1 + |sin phi|) to keep its digits; the rest of the map solves for 2 theta directly.
+MollTheta moll_theta(double c_p, double phi) {
+  double sign = phi < 0 ? -1.0 : 1.0;
+  double a = std::fabs(std::sin(phi));
+  // The double nearest the pole stands for the pole: its cosine is 0, not the 6e-17 of its rounding, so
+  // that Mollweide's pole is the point u = 0.
+  double c = std::fabs(phi) == kHalfPi ? 0.0 : std::cos(phi);
+  double r = (kPi - c_p) + c_p * (c * c / (1 + a));
+  if (r < 1) {
+    double u = monotone_root(
+        [r](double v) {
+          double h = std::sin(0.5 * v);
+          return ValueSlope{u_minus_sin_u(v) - r, 2 * h * h};
+        },
+        0.0, kPi, std::cbrt(6 * r));
+    double h = 0.5 * u;
+    return {sign * (kHalfPi - h), std::sin(h), sign * std::cos(h)};
+  }
+  double k = c_p * a;
+  double t = monotone_root([k](double v) { return ValueSlope{v + std::sin(v) - k, 1 + std::cos(v)}; }, 0.0,
+                           kPi, 0.5 * k);
+  double h = 0.5 * t;
+  return {sign * h, std::cos(h), sign * std::sin(h)};
 }
 
 }  // namespace
@@ -38,8 +74,8 @@ std::string MollConstants::fmt(const char* name) const {
 }
 
 OpResult<Coord2> MollConstants::fwd(Coord2 lp) const {
-  double theta = moll_theta(c_p, lp.y).theta;
-  return Coord2{c_x * lp.x * std::cos(theta), c_y * std::sin(theta)};
+  MollTheta t = moll_theta(c_p, lp.y);
+  return Coord2{c_x * lp.x * t.cos_theta, c_y * t.sin_theta};
 }
 
 OpResult<Coord2> MollConstants::inv(Coord2 xy) const {
@@ -51,12 +87,13 @@ OpResult<Coord2> MollConstants::inv(Coord2 xy) const {
 
 OpResult<DualPair> Moll::fwd_dual(Dual lam, Dual phi) const {
   MollTheta t = moll_theta(c_p, phi.v);
-  // Implicit derivative of theta' + sin theta' = c_p sin phi, halved. At the unconverged pole the
-  // denominator vanishes; the derivative is taken as 0 there (the parallel degenerates to a point).
-  double den = std::cos(t.theta_prime) + 1;
-  double d = t.converged && den != 0 ? c_p * std::cos(phi.v) / den * 0.5 : 0.0;
-  Dual theta{t.theta, d * phi.d1, d * phi.d2};
-  return DualPair{c_x * lam * cos(theta), c_y * sin(theta)};
+  // Implicit derivative of 2 theta + sin 2 theta = c_p sin phi: c_p cos phi / (4 cos^2 theta). At the
+  // pole it grows without bound; it is taken as 0 there (the parallel degenerates to a point).
+  double den = 4 * t.cos_theta * t.cos_theta;
+  double d = den != 0 ? c_p * std::cos(phi.v) / den : 0.0;
+  Dual cos_theta{t.cos_theta, -t.sin_theta * d * phi.d1, -t.sin_theta * d * phi.d2};
+  Dual sin_theta{t.sin_theta, t.cos_theta * d * phi.d1, t.cos_theta * d * phi.d2};
+  return DualPair{c_x * lam * cos_theta, c_y * sin_theta};
 }
 
 OpResult<DualPair> Moll::inv_dual(Dual x, Dual y) const {

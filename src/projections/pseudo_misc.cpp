@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "projections/monotone_root.hpp"
 #include "projections/projection_support.hpp"
 
 namespace meridra::projections {
@@ -110,16 +111,40 @@ OpResult<Coord2> NellH::fwd(Coord2 lp) const {
   return Coord2{0.5 * lp.x * (1 + std::cos(lp.y)), 2 * (lp.y - std::tan(lp.y / 2))};
 }
 
+// y = 2 (phi - tan(phi/2)) rises monotonically from 0 to pi - 2 at the pole, where its slope
+// cos phi / cos^2(phi/2) vanishes: a double root there, so a Newton loop from the equator stalls short of
+// the pole. The equatorward half solves for phi itself; the poleward half solves for the distance from the
+// pole, delta = pi/2 - phi, from the distance of y below the pole's y,
+// D(delta) = 2 (delta - 2 tan(delta/2) / (1 + tan(delta/2))), which is about delta^2 and has a simple root.
 OpResult<Coord2> NellH::inv(Coord2 xy) const {
-  double p = 0.5 * xy.y;
-  double theta = 0;
-  for (int i = 0; i < 9; ++i) {
-    double c = std::cos(theta / 2);
-    double v = (theta - std::tan(theta / 2) - p) / (1 - 0.5 / (c * c));
-    theta -= v;
-    if (std::fabs(v) < 1e-7) return Coord2{2 * xy.x / (1 + std::cos(theta)), theta};
+  // pi - 2 - |y| without a rounding where it matters, near the pole's y: fl(pi) - 2 is exact, and so is
+  // its difference with a |y| within a factor 2 of it; then the tail pi - fl(pi).
+  constexpr double kPiTail = 1.2246467991473532e-16;
+  // How far past the pole's y a point still counts as the pole: the rounding of a forward and its scaling.
+  constexpr double kPoleSlack = 1e-10;
+  double p = std::fabs(xy.y);
+  double below = ((kPi - 2) - p) + kPiTail;
+  if (!(below >= -kPoleSlack)) return outside_domain();
+  double phi;
+  if (p < 0.5 * (kPi - 2)) {
+    phi = monotone_root(
+        [p](double v) {
+          double c = std::cos(0.5 * v);
+          return ValueSlope{2 * (v - std::tan(0.5 * v)) - p, 2 - 1 / (c * c)};
+        },
+        0.0, kHalfPi, p);
+  } else {
+    double d = below <= 0 ? 0.0
+                          : monotone_root(
+                                [below](double v) {
+                                  double t = std::tan(0.5 * v);
+                                  return ValueSlope{2 * (v - 2 * t / (1 + t)) - below, 4 * t / ((1 + t) * (1 + t))};
+                                },
+                                0.0, kHalfPi, std::sqrt(below));
+    phi = kHalfPi - d;
   }
-  return Coord2{2 * xy.x, p < 0 ? -kHalfPi : kHalfPi};
+  if (xy.y < 0) phi = -phi;
+  return Coord2{2 * xy.x / (1 + std::cos(phi)), phi};
 }
 
 OpResult<engine::OperationSetup> loxim_setup(const engine::ProjectionContext& ctx) {

@@ -75,5 +75,8 @@ struct AutoTmerc {
 engine::OpResult<engine::OperationSetup> tmerc_new(const engine::ProjectionContext& ctx);
 engine::OpResult<engine::OperationSetup> etmerc_new(const engine::ProjectionContext& ctx);
 engine::OpResult<engine::OperationSetup> utm_new(const engine::ProjectionContext& ctx);
+// The UTM zone (1 to 60) of a "utm" step's parameters: its "zone", else the zone of its "lon_0" (the zone
+// of the meridian 0, 31, when neither is given). Kind IllegalArgValue naming a "zone" that is no zone.
+engine::OpResult<int> utm_zone(const engine::ParamSource& params);
 
 }  // namespace meridra::projections

@@ -66,23 +66,26 @@ OpResult<OperationSetup> etmerc_new(const engine::ProjectionContext& ctx) {
   return build(TmercAlgorithm::PoderEngsager, ctx.ellipsoid, ctx.phi0, ctx.k0, true);
 }
 
+OpResult<int> utm_zone(const engine::ParamSource& params) {
+  if (params.has("zone")) {
+    std::optional<std::int64_t> zone = params.get_i64("zone");
+    if (!zone || *zone < 1 || *zone > 60) {
+      return common::Err{engine::OpError(engine::OpErrorKind::IllegalArgValue,
+                                         "invalid UTM zone \"" + params.get_str("zone").value_or("") +
+                                             "\": zones are numbered 1 to 60")};
+    }
+    return static_cast<int>(*zone);
+  }
+  const double lam = engine::wrap_longitude(params.get_angle("lon_0").value_or(0.0));
+  return std::clamp(common::saturating_cast<int>(std::floor((lam + kPi) * (30 / kPi))), 0, 59) + 1;
+}
+
 OpResult<OperationSetup> utm_new(const engine::ProjectionContext& ctx) {
   const engine::Ellipsoid& el = ctx.ellipsoid;
   if (el.es == 0) return illegal_value();
   bool south = ctx.params.get_bool("south");
-  int zone_index = 0;
-  if (ctx.params.has("zone")) {
-    std::optional<std::int64_t> zone = ctx.params.get_i64("zone");
-    if (!zone || *zone < 1 || *zone > 60) {
-      return common::Err{engine::OpError(engine::OpErrorKind::IllegalArgValue,
-                                         "invalid UTM zone \"" + ctx.params.get_str("zone").value_or("") +
-                                             "\": zones are numbered 1 to 60")};
-    }
-    zone_index = static_cast<int>(*zone - 1);
-  } else {
-    const double lam = engine::wrap_longitude(ctx.params.get_angle("lon_0").value_or(0.0));
-    zone_index = std::clamp(common::saturating_cast<int>(std::floor((lam + kPi) * (30 / kPi))), 0, 59);
-  }
+  MERIDRA_TRY(const int zone, utm_zone(ctx.params));
+  const int zone_index = zone - 1;
   MERIDRA_TRY(TmercAlgorithm algo, choose_algorithm(ctx.params, el.es > 0.1));
   MERIDRA_TRY(OperationSetup setup, build(algo, el, 0.0, 0.9996, false));
   setup.lam0 = (zone_index + 0.5) * kPi / 30 - kPi;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "crs/crs_text.hpp"
+#include "crs/crs_text_forms.hpp"
 #include "crs/identify.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "crs/proj_string_writer.hpp"

@@ -4,6 +4,7 @@
 
 #include "common/ascii_case.hpp"
 #include "crs/crs_text.hpp"
+#include "crs/crs_text_forms.hpp"
 #include "crs/factory/usable_crs.hpp"
 #include "crs/proj_string_writer.hpp"
 #include "db/crs_database.hpp"

@@ -164,10 +164,11 @@ PyObject* transform_arrays(const PyTransformer& t, PyObject* xx, PyObject* yy, P
   return PyTuple_Pack(3, lists[0].get(), lists[1].get(), lists[2].get());
 }
 
-// Python's float conversion of obj, or none with the error cleared.
+// Python's float conversion of obj, or none with the error cleared (an array, say). A complex number is
+// refused before (real_to_double).
 std::optional<double> try_float(PyObject* obj) {
-  const double v = PyFloat_AsDouble(obj);
-  if (v == -1.0 && PyErr_Occurred()) {
+  double v = 0;
+  if (!real_to_double(obj, v)) {
     PyErr_Clear();
     return std::nullopt;
   }
@@ -185,14 +186,19 @@ PyObject* transformer_transform(PyObject* self, PyObject* args, PyObject* kwargs
     PointOptions o;
     Direction d;
     if (!sig.extract(args, kwargs, a) || !read_options(a[3], a[4], a[5], o) || !parse(o, d)) return nullptr;
+    for (PyObject* scalar : {a[0], a[1]}) {
+      double unused = 0;
+      // A complex scalar is refused with its own error, not tried as an array (whose complex items the
+      // array reading refuses).
+      if (!PySequence_Check(scalar) && is_complex_number(scalar) && !real_to_double(scalar, unused)) return nullptr;
+    }
     const std::optional<double> x = try_float(a[0]);
     const std::optional<double> y = try_float(a[1]);
     if (!x || !y) return transform_arrays(t, a[0], a[1], a[2], d, o);
     engine::Coord3 p{*x, *y, 0.0};
     const bool three_d = a[2] != nullptr && a[2] != Py_None;
     if (three_d) {
-      p.z = PyFloat_AsDouble(a[2]);
-      if (p.z == -1.0 && PyErr_Occurred()) return nullptr;  // the conversion's own error, unchanged
+      if (!real_to_double(a[2], p.z)) return nullptr;  // the conversion's own error, unchanged
     }
     if (!one_point(t, p, three_d, d, o)) return nullptr;
     return three_d ? Py_BuildValue("(ddd)", p.x, p.y, p.z) : Py_BuildValue("(dd)", p.x, p.y);

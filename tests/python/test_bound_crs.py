@@ -169,3 +169,72 @@ def test_a_bound_compound_crs_shifts_its_horizontal_part():
     assert (lon, lat) == pytest.approx(translated(10.0, 50.0, 100.0), abs=1e-9)
     assert h == 100.0
     assert CRS(crs.to_wkt()) == crs
+
+
+# A shift by a method no towgs84 is is refused whatever its name begins with: France's geocentric
+# translations interpolated in a grid (EPSG 9655) were once taken with no shift at all (2.35 E, 48.85 N
+# stayed put), a Molodensky-Badekas one as a coordinate-frame rotation without its evaluation point.
+@pytest.mark.parametrize("method", [
+    'METHOD["Geocentric translation by Grid Interpolation (IGN)",ID["EPSG",9655]]',
+    'METHOD["Geocentric translations (geog2D domain) by grid (IGN)"]',
+])
+def test_a_shift_by_geocentric_translations_in_a_grid_is_refused(method):
+    ntf = 'GEOGCRS["NTF",DATUM["Nouvelle Triangulation Francaise",ELLIPSOID["Clarke 1880 (IGN)",6378249.2,' \
+          '293.466021293627]]]'
+    text = (f'BOUNDCRS[SOURCECRS[{ntf}],TARGETCRS[{WGS84_TARGET}],ABRIDGEDTRANSFORMATION["NTF to WGS 84",{method},'
+            'PARAMETERFILE["Geocentric translation file","gr3df97a.txt"]]]')
+    with pytest.raises(CRSError, match='the bound CRS "NTF" shifts its datum by the method .* which is not supported'):
+        Transformer.from_crs(text, 4326, always_xy=True)
+
+
+LA_CANOA = ('GEODCRS["La Canoa geocentric",DATUM["La Canoa",ELLIPSOID["International 1924",6378388,297]],'
+            'CS[Cartesian,3],AXIS["(X)",geocentricX],AXIS["(Y)",geocentricY],AXIS["(Z)",geocentricZ],'
+            'LENGTHUNIT["metre",1]]')
+
+
+def la_canoa_to_wgs84(method, sign):
+    metre, arc_second = 'LENGTHUNIT["metre",1]', 'ANGLEUNIT["arc-second",4.84813681109536E-06]'
+    values = [("X-axis translation", -270.933, metre), ("Y-axis translation", 115.599, metre),
+              ("Z-axis translation", -360.226, metre), ("X-axis rotation", sign * -5.266, arc_second),
+              ("Y-axis rotation", sign * -1.238, arc_second), ("Z-axis rotation", sign * 2.381, arc_second),
+              ("Scale difference", -5.109, 'SCALEUNIT["parts per million",1E-06]'),
+              ("Ordinate 1 of evaluation point", 2464351.59, metre),
+              ("Ordinate 2 of evaluation point", -5783466.61, metre),
+              ("Ordinate 3 of evaluation point", 974809.81, metre)]
+    parameters = "".join(f',PARAMETER["{n}",{v!r},{u}]' for n, v, u in values)
+    return (f'BOUNDCRS[SOURCECRS[{LA_CANOA}],TARGETCRS[{WGS84_TARGET}],'
+            f'ABRIDGEDTRANSFORMATION["La Canoa to WGS 84",{method}{parameters}]]')
+
+
+# IOGP Guidance Note 7-2's Molodensky-Badekas example (La Canoa to REGVEN, whose values EPSG 1772 takes to
+# WGS 84): the geocentric point, rotated and scaled about the evaluation point, lands on the published
+# digits, in the coordinate-frame sense (EPSG 9636) and in the position-vector one (EPSG 1063, rotations
+# turned round); written back and read again the CRS lands there too.
+@pytest.mark.parametrize("method, sign", [
+    ('METHOD["Molodensky-Badekas (CF geog2D domain)",ID["EPSG",9636]]', 1),
+    ('METHOD["Molodensky-Badekas (PV geog2D domain)",ID["EPSG",1063]]', -1),
+])
+def test_a_molodensky_badekas_bound_crs_turns_about_its_evaluation_point(method, sign):
+    la_canoa, regven = (2550408.96, -5749912.26, 1054891.11), (2550138.46, -5749799.87, 1054530.82)
+    crs = CRS(la_canoa_to_wgs84(method, sign))
+    assert Transformer.from_crs(crs, 4978).transform(*la_canoa) == pytest.approx(regven, abs=0.01)
+    assert Transformer.from_crs(CRS(crs.to_wkt()), 4978).transform(*la_canoa) == pytest.approx(regven, abs=0.01)
+    assert Transformer.from_crs(4978, crs).transform(*regven) == pytest.approx(la_canoa, abs=0.01)
+
+
+# EPSG states a scale difference as the difference (6.7E-06 in unity, 6.7 in parts per million); a text may
+# also give the factor 1.0000067. All three are the same shift; a value in unity that is neither (5.109, a
+# difference in parts per million written without its unit) is refused.
+def test_a_scale_difference_in_unity_is_the_difference_or_the_factor():
+    t, r, _ = DHDN_SEVEN
+    want = geodetic(bursa_wolf(geocentric(*POINT, BESSEL), t, r, 6.7), WGS84)
+    seven = translations(t) + "".join(f',PARAMETER["{n}",{v!r}]' for n, v in
+                                      zip(("X-axis rotation", "Y-axis rotation", "Z-axis rotation"), r))
+    method = "Position Vector transformation (geog2D domain)"
+    for scale in ('6.7E-06,SCALEUNIT["unity",1]', '1.0000067,SCALEUNIT["unity",1]',
+                  '6.7,SCALEUNIT["parts per million",1E-06]'):
+        text = bound(DHDN, method, seven + f',PARAMETER["Scale difference",{scale}]')
+        got = Transformer.from_crs(text, 4326, always_xy=True).transform(*POINT, errcheck=True)
+        assert got == pytest.approx(want, abs=1e-9), scale
+    with pytest.raises(CRSError, match="has the scale difference 5.109 in unity, which is neither a difference"):
+        CRS(bound(DHDN, method, seven + ',PARAMETER["Scale difference",5.109,SCALEUNIT["unity",1]]'))

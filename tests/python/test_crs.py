@@ -126,6 +126,16 @@ def test_dispatch_to_readers():
     assert CRS(LONLAT) == CRS.from_string("  " + LONLAT)
 
 
+# WKT1's LOCAL_CS, among the keywords a WKT text begins with, is read as the engineering CRS it is (WKT2's
+# ENGCRS), where it was refused as no CRS keyword the reader knew.
+def test_a_local_cs_is_an_engineering_crs():
+    local = CRS('LOCAL_CS["site grid",LOCAL_DATUM["site",32767],UNIT["metre",1],AXIS["X",EAST],AXIS["Y",NORTH]]')
+    assert local.name == "site grid"
+    assert not (local.is_geographic or local.is_projected or local.is_geocentric or local.is_vertical)
+    assert local == CRS('ENGCRS["site grid",EDATUM["site"]]')
+    assert crs_error(local.to_proj4) == 'an engineering CRS ("site grid") has no PROJ string'
+
+
 def test_typed_constructors_take_text_as_is():
     assert crs_error(CRS.from_proj4, "EPSG:4326") == (
         '"EPSG:4326" is read as a PROJ string and has no "+proj=": it is an EPSG code, not a PROJ string '
@@ -254,7 +264,7 @@ def test_equality():
     assert CRS(COMPOUND_WKT) == CRS(COMPOUND_WKT.replace('"c"', '"other"'))
     derived = CRS.from_wkt(DERIVED_WKT)
     assert derived == CRS.from_wkt(DERIVED_WKT)
-    assert derived != CRS.from_wkt(DERIVED_WKT.replace('"Affine"', '"Other"'))
+    assert derived != CRS.from_wkt(DERIVED_WKT.replace('"Affine"', '"axisswap"'))
     # Its deriving conversion is no operation: transformed as its base, its points came out in radians.
     with pytest.raises(ProjError, match='"dp" derives its coordinates by the method "Affine", which no operation'):
         Transformer.from_crs(4326, derived)

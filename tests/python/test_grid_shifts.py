@@ -70,8 +70,17 @@ def test_points_outside_every_grid(grid_dir):
 
 @pytest.mark.parametrize("pipeline, message", [
     ("+proj=hgridshift", "missing required operation parameter"),
-    ("+proj=hgridshift +grids=missing.gsb", "file not found or with invalid content"),
-    ("+proj=vgridshift +grids=/dev/zero", "file not found or with invalid content"),
+    # A grid that cannot be read is named, with where it was looked for.
+    ("+proj=hgridshift +grids=missing.gsb",
+     'grid file "missing.gsb" was not found as a readable regular file on the grid search path (PROJ_DATA, '
+     'PROJ_LIB)'),
+    ("+proj=vgridshift +grids=nosuch.gtx",
+     'grid file "nosuch.gtx" was not found as a readable regular file on the grid search path (PROJ_DATA, '
+     'PROJ_LIB)'),
+    ("+proj=hgridshift +grids=shift.gsb,nosuch.gsb",
+     'grid file "nosuch.gsb" was not found as a readable regular file on the grid search path (PROJ_DATA, '
+     'PROJ_LIB)'),
+    ("+proj=vgridshift +grids=/dev/zero", 'grid file "/dev/zero" is no readable regular file'),
     ("+proj=gridshift +grids=shift.gsb +interpolation=cubic",
      "one of the operation parameters has an illegal value"),
 ])

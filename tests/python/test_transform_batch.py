@@ -91,6 +91,33 @@ def test_array_form_errors(utm, xx, yy, zz, message):
     assert str(exc.value) == message
 
 
+# A complex number is no coordinate: NumPy's float conversion of one keeps its real part and drops the
+# imaginary one (with a warning at most), so a complex array transformed as if its imaginary parts were 0.
+# bytes and bytearray are sequences of byte values, data rather than numbers, and were read as uint8
+# coordinates. All are refused, in arrays, point lists and scalars.
+def test_complex_numbers_and_bytes_are_no_coordinates(utm):
+    np = pytest.importorskip("numpy")
+    for xx in (np.array([9 + 1j, 10]), np.array([9, 10], dtype=np.complex64), [np.complex128(9), 10.0], b"\x09\x0a",
+               bytearray(b"\x09\x0a")):
+        with pytest.raises(ProjError) as exc:
+            utm.transform(xx, [48.0, 49.0])
+        assert str(exc.value) == "x must be a number or a sequence/array of numbers", xx
+    for points in ([(np.complex64(9), 48.0)], [b"\x09\x30"], [bytearray(b"\x09\x30")]):
+        with pytest.raises(TypeError):
+            utm.itransform(points)
+        with pytest.raises(TypeError):
+            utm.transform_many(points)
+    complex_float = ("' object cannot be converted to 'float': it is a complex number, whose imaginary part "
+                     "would be lost")
+    for scalar in (np.complex128(9), np.complex64(9), 9 + 0j):
+        name = type(scalar).__name__
+        for call in (lambda: utm.transform(scalar, 48.0), lambda: utm.transform(9.0, 48.0, scalar),
+                     lambda: utm.transform_point(scalar, 48.0)):
+            with pytest.raises(TypeError) as exc:
+                call()
+            assert str(exc.value) == "'" + name + complex_float
+
+
 def test_empty_and_identity(utm):
     assert utm.transform([], []) == ([], [])
     assert utm.transform([], [], []) == ([], [], [])

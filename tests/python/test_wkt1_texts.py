@@ -260,3 +260,56 @@ def test_krovak_texts_reproduce_the_published_example():
     assert [a.direction for a in CRS(south_west).axis_info] == ["south", "west"]
     t = Transformer.from_crs(ESRI_SJTSK, south_west)
     assert t.transform(point[1], point[0]) == pytest.approx((1050538.63, 568991.00), abs=0.005)
+
+
+def utm_32n(central_meridian_name):
+    return projcs("WGS_1984_UTM_Zone_32N", ESRI_WGS84, "Transverse_Mercator", [
+        ("False_Easting", 500000.0), ("False_Northing", 0.0), (central_meridian_name, 9.0), ("Scale_Factor", 0.9996),
+        ("Latitude_Of_Origin", 0.0)])
+
+
+# A parameter's name is matched in any case, with blanks or underscores between its words or neither: each
+# spelling puts the central meridian at 9 E, where UTM zone 32 has its easting 500000 and its scale
+# 0.9996. A name no table knows was dropped and its default taken (the central meridian 0, 665 km west);
+# it is refused with its name.
+@pytest.mark.parametrize("name", ["Central Meridian", "centralMeridian", "CENTRAL MERIDIAN"])
+def test_parameter_names_in_any_spelling(name):
+    t = Transformer.from_crs(4326, CRS(utm_32n(name)), always_xy=True)
+    easting, northing = t.transform(9.0, 48.0)
+    assert easting == pytest.approx(500000.0, abs=1e-6)
+    assert t.transform(9.0, 0.0) == pytest.approx((500000.0, 0.0), abs=1e-6)
+
+
+def test_a_parameter_no_table_knows_is_refused_by_name():
+    with pytest.raises(CRSError) as exc:
+        CRS(utm_32n("central_meridan"))
+    assert str(exc.value) == ('Invalid CRS definition: the parameter "central_meridan" of the projection '
+                              '"Transverse_Mercator" is not known: its value would be left out')
+
+
+# NTF (Paris) / Lambert zone II as ESRI's .prj states it: its PRIMEM in degrees (2.337229166666667) beside
+# its angles in grads, a value that only ever means the Paris meridian in degrees (2.5969213 grads). Read in
+# grads it put every point 17.8 km east of EPSG:27572. From NTF (Paris) geographic in grads (EPSG:4807), 52
+# grads on the Paris meridian is the natural origin (600000, 2200000), and a point away from it lands where
+# the Lambert formula puts it, as EPSG:27572 does.
+def test_the_paris_meridian_of_an_esri_prj_in_grads():
+    prj = projcs("NTF_Paris_Lambert_Zone_II", 'GEOGCS["GCS_NTF_Paris",DATUM["D_NTF",SPHEROID["Clarke_1880_IGN",'
+                 '6378249.2,293.4660212936269]],PRIMEM["Paris",2.337229166666667],UNIT["Grad",0.01570796326794897]]',
+                 "Lambert_Conformal_Conic", [
+                     ("False_Easting", 600000.0), ("False_Northing", 2200000.0), ("Central_Meridian", 0.0),
+                     ("Standard_Parallel_1", 52.0), ("Scale_Factor", 0.99987742), ("Latitude_Of_Origin", 52.0)])
+    expected = lcc_forward(49.5 * 0.9, 1.25 * 0.9, (6378249.2, 293.4660212936265), lat_origin=46.8, lon_origin=0,
+                           easting=600000, northing=2200000, k0=0.99987742)
+    for target in (CRS(prj), CRS(27572)):
+        t = Transformer.from_crs(4807, target, always_xy=True)
+        assert t.transform(0, 52) == pytest.approx((600000.0, 2200000.0), abs=1e-6)
+        assert t.transform(1.25, 49.5) == pytest.approx(expected, abs=1e-4)
+    assert Transformer.from_crs(prj, 27572, always_xy=True).transform(*expected) == pytest.approx(expected, abs=1e-6)
+
+
+# A GEOCCS states its PRIMEM in degrees (its UNIT is a length): the Paris meridian at 2.33722917 degrees,
+# which was read in radians (133.9 degrees).
+def test_the_prime_meridian_of_a_geoccs_is_in_degrees():
+    geoccs = ('GEOCCS["NTF (Paris) geocentric",DATUM["Nouvelle_Triangulation_Francaise_Paris",SPHEROID['
+              '"Clarke 1880 (IGN)",6378249.2,293.4660212936269]],PRIMEM["Paris",2.33722917],UNIT["metre",1]]')
+    assert 'PRIMEM["Paris",2.33722917,' in CRS(geoccs).to_wkt()

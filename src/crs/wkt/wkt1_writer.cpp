@@ -13,6 +13,7 @@
 #include "crs/name_tables.hpp"
 #include "crs/wkt/wkt2_writer.hpp"
 #include "crs/wkt/wkt_text.hpp"
+#include "crs/wkt/wkt_read_back.hpp"
 #include "crs/wkt/wkt_tree.hpp"
 #include "crs/wkt/wkt_writer_elements.hpp"
 
@@ -91,7 +92,7 @@ std::string underscored(std::string_view name) {
 
 void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_t d, std::vector<std::string>& out) {
   if (conv.method == "utm") {
-    const bool south = has_proj_key(conv.proj_params, "south");
+    const bool south = utm_is_south(conv.proj_params);
     out.push_back(write_plain_parameter("latitude_of_origin", 0, d));
     out.push_back(write_plain_parameter("central_meridian", units.angle(utm_central_meridian(conv.proj_params)), d));
     out.push_back(write_plain_parameter("scale_factor", 0.9996, d));
@@ -99,27 +100,29 @@ void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_
     out.push_back(write_plain_parameter("false_northing", units.length(south ? 10000000 : 0), d));
     return;
   }
-  if (!conv.parameters.empty()) {
+  // A conversion that holds only its PROJ view states what its projection computes with.
+  std::optional<std::vector<ConversionParameter>> stated = conv.parameters;
+  if (stated->empty()) stated = parameters_in_use_of(conv, conv.name);
+  if (stated.has_value()) {
     // An EPSG method WKT1 has no name for keeps the EPSG names of its parameters, blanks as
     // underscores, which the reader maps back through the same method; every other method takes the
-    // WKT1 names of its parameters (by the key the name stands for in the method).
+    // WKT1 names of its parameters (by the key the name stands for in the method), and the EPSG names of
+    // those WKT1 has no name for (the points of a two-point method, a height).
     const bool wkt1_method = epsg_to_wkt1_method(conv.name).has_value() || epsg_method_by_name(conv.name) == nullptr;
-    for (const ConversionParameter& p : conv.parameters) {
-      auto key = proj_key_for_parameter(conv.name, p.name);
-      if (!key.has_value()) key = proj_parameter_key(p.name);
+    for (const ConversionParameter& p : *stated) {
+      // The key of the parameter by the name as its text spelt it, as the reader takes it.
+      const std::optional<std::string_view> key = parameter_key_in_method(conv.name, p.name);
       if (!key.has_value()) continue;
       std::string name = underscored(p.name);
       if (wkt1_method) {
-        auto wkt1 = proj_to_wkt1_parameter(*key == "k" ? "k_0" : *key);
-        if (!wkt1.has_value()) continue;
-        name = std::string(*wkt1);
+        if (auto wkt1 = proj_to_wkt1_parameter(*key == "k" ? "k_0" : *key)) name = std::string(*wkt1);
       }
       out.push_back(write_plain_parameter(name, units.convert(p.value, unit_kind_of(*key)), d));
     }
     return;
   }
   for (const ProjParam& p : conv.proj_params) {
-    if (p.key == "zone" || p.key == "south") continue;
+    if (p.key == "zone" || p.key == "south" || !exact_proj_to_epsg_parameter(p.key).has_value()) continue;
     auto name = proj_to_wkt1_parameter(p.key);
     const std::optional<double> number = proj_param_number(p);
     if (!name.has_value() || !number.has_value()) continue;
@@ -276,9 +279,11 @@ OpResult<std::string> write_wkt1(const Crs& crs, std::size_t d) {
 }
 
 OpResult<std::string> write_wkt(const Crs& crs, std::uint8_t version) {
-  if (version == 0) return write_wkt2(crs, 0, true, false);
-  if (version == 1) return write_wkt2(crs, 0, false, false);
-  return write_wkt1(crs, 0);
+  MERIDRA_TRY(std::string text, version == 0   ? write_wkt2(crs, 0, true, false)
+                                : version == 1 ? write_wkt2(crs, 0, false, false)
+                                               : write_wkt1(crs, 0));
+  MERIDRA_CHECK(check_projections_read_back(crs, text));
+  return text;
 }
 
 }  // namespace meridra::crs

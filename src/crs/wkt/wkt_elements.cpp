@@ -9,6 +9,7 @@
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_text.hpp"
 #include "engine/core/builtin_tables.hpp"
+#include "engine/core/dms.hpp"
 
 namespace meridra::crs {
 
@@ -30,6 +31,39 @@ PrimeMeridian read_prime_meridian(const WktNode* primem, double factor) {
   if (primem == nullptr) return PrimeMeridian::greenwich();
   return PrimeMeridian{wkt_name_or(primem->children, "Greenwich"),
                        wkt_first_number(primem->children).value_or(0.0) * factor};
+}
+
+// The prime meridians of the EPSG dataset that the engine's table gives otherwise (Madrid, Copenhagen) or
+// not at all (Paris RGS, which ATF (Paris) uses in grads).
+constexpr std::string_view kEpsgOnlyMeridians[] = {"3d41'14.55\"W", "12d34'39.9\"E", "2d20'13.95\"E"};
+
+bool is_longitude_of(std::string_view dms, double degrees) {
+  const OpResult<double> radians = engine::dms_to_rad(dms);
+  return radians.ok() && *radians != 0 && std::fabs(*radians * kRadToDeg - degrees) < 5e-8;
+}
+
+// Whether the value is the longitude of a known prime meridian (Paris, Rome, Ferro ...; the engine's table
+// and EPSG's) in degrees, to 5e-8 degrees (5 mm): 2.337229166666667 and EPSG's 2.33722917 are both Paris.
+bool is_prime_meridian_in_degrees(double value) {
+  for (const engine::PrimeMeridianDef& row : engine::prime_meridian_table()) {
+    if (is_longitude_of(row.longitude, value)) return true;
+  }
+  for (std::string_view dms : kEpsgOnlyMeridians) {
+    if (is_longitude_of(dms, value)) return true;
+  }
+  return false;
+}
+
+// WKT1 states a GEOGCS's PRIMEM in the GEOGCS's angular unit, but ESRI's .prj texts write it in degrees
+// whatever that unit is (PRIMEM["Paris",2.337229166666667] beside UNIT["Grad",0.01570796326794897]): a
+// value that is a known meridian's longitude in degrees is that meridian, since no known meridian lies at
+// that number in another unit (Paris is 2.5969213 grads).
+PrimeMeridian read_wkt1_prime_meridian(const WktNode* primem, double factor) {
+  if (primem != nullptr && factor != kDegToRad) {
+    const std::optional<double> value = wkt_first_number(primem->children);
+    if (value.has_value() && is_prime_meridian_in_degrees(*value)) factor = kDegToRad;
+  }
+  return read_prime_meridian(primem, factor);
 }
 
 std::optional<Towgs84> read_towgs84_node(const WktNode* node) {
@@ -72,13 +106,6 @@ std::optional<std::string> ellipsoid_alias(std::string_view name) {
     if (row.lowered == lowered) return std::string(row.keyword);
   }
   return std::nullopt;
-}
-
-bool is_wgs84_name(std::string_view name) {
-  for (std::string_view needle : {"world geodetic system 1984", "wgs 84", "wgs_1984", "wgs84"}) {
-    if (common::contains_ignore_ascii_case(name, needle)) return true;
-  }
-  return false;
 }
 
 OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children) {
@@ -191,7 +218,7 @@ OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
   return ensemble;
 }
 
-OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children) {
+OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children, double angular_factor) {
   const WktNode* datum_node = wkt_find_child(children, {"DATUM"});
   if (datum_node == nullptr) return wkt_missing("GEOGCS", "DATUM");
   GeodeticDatum datum;
@@ -201,8 +228,7 @@ OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children) {
   MERIDRA_TRY(WktEllipsoid ellipsoid, wkt_ellipsoid(ellipsoid_node->children));
   datum.ellipsoid = ellipsoid.ellipsoid;
   std::optional<Towgs84> shift = read_towgs84_node(wkt_find_child(datum_node->children, {"TOWGS84"}));
-  datum.prime_meridian =
-      read_prime_meridian(wkt_find_child(children, {"PRIMEM"}), wkt_angular_unit_factor(children));
+  datum.prime_meridian = read_wkt1_prime_meridian(wkt_find_child(children, {"PRIMEM"}), angular_factor);
   if (!shift.has_value() && is_wgs84_name(datum.name)) {
     mark_wgs84(datum);
   } else {

@@ -29,8 +29,6 @@ struct WktLinearUnit {
 
 // The engine keyword of a well-known ellipsoid name ("WGS 84" -> "WGS84"), compared lower-cased.
 std::optional<std::string> ellipsoid_alias(std::string_view name);
-// The name spells WGS 84 ("World Geodetic System 1984", "WGS 84", "WGS_1984", "WGS84" anywhere in it).
-bool is_wgs84_name(std::string_view name);
 
 // Kind InvalidSyntax without a semi-major axis; kind IllegalArgValue from the ellipsoid constructors.
 engine::OpResult<WktEllipsoid> wkt_ellipsoid(const WktChildren& children);
@@ -45,8 +43,10 @@ double wkt_angle_in_degrees(double value, double factor);
 double wkt_angular_unit_factor(const WktChildren& children);
 WktLinearUnit wkt_projected_linear_unit(const WktChildren& children);
 engine::OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children);
-// Children of GEOGCS (DATUM, its SPHEROID and TOWGS84, and the GEOGCS's PRIMEM and UNIT).
-engine::OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children);
+// Children of GEOGCS or GEOCCS (DATUM, its SPHEROID and TOWGS84, and the CRS's PRIMEM), with the angular
+// unit the PRIMEM is stated in (radians per unit): a GEOGCS's own UNIT, the degree in a GEOCCS, whose UNIT
+// is its linear one.
+engine::OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children, double angular_factor);
 // Children of a WKT2 geodetic CRS or base CRS (datum or ensemble, and PRIMEM).
 engine::OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children);
 

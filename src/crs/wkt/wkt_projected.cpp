@@ -12,6 +12,8 @@
 #include "common/numbers.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/unicode.hpp"
+#include "common/quoted.hpp"
+#include "compiler/step_setup.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/map_axes.hpp"
 #include "crs/name_tables.hpp"
@@ -117,15 +119,39 @@ const EpsgMethod* epsg_method_of(std::string_view name) {
   return epsg_method_by_name(spaced(name));
 }
 
-// The PROJ key of a WKT parameter of the method: by its EPSG name (also with underscores), else by the
-// WKT1 and other spellings of the name tables, as the method's projection reads it. WKT1 calls the
-// true-scale latitude of a Mercator (2SP) or an equidistant cylindrical its standard_parallel_1, which is
-// PROJ's lat_ts there, and the centre of a Hotine oblique Mercator its longitude_of_center, PROJ's lonc.
+// The PROJ key of a WKT parameter of the method (crs/epsg_projection.hpp, parameter_key_in_method).
 std::optional<std::string_view> parameter_key(const EpsgMethod& method, std::string_view name) {
-  if (auto key = proj_key_for_parameter(method.name, name)) return key;
-  if (auto key = proj_key_for_parameter(method.name, spaced(name))) return key;
-  if (auto key = proj_parameter_key(name)) return proj_key_in_method(method.name, *key);
-  return std::nullopt;
+  return parameter_key_in_method(method.name, name);
+}
+
+// The PROJ key of a parameter of a method the EPSG table does not know (its PROJ keyword names it), by
+// any spelling of the name tables.
+std::optional<std::string_view> keyword_method_parameter_key(std::string_view name) {
+  if (auto key = proj_parameter_key(name)) return key;
+  if (auto spelled = parameter_alias_spelled(name)) return proj_parameter_key(*spelled);
+  if (auto spelled = epsg_parameter_spelled(name)) return proj_key_for_parameter("", *spelled);
+  return parameter_table_key(name);
+}
+
+// A parameter no table knows would be left out and its default taken, wherever the text meant it to go (a
+// misspelt central meridian leaves the meridian 0).
+common::Err<OpError> unknown_parameter(std::string_view name, std::string_view method) {
+  return common::Err{OpError::invalid_crs("the parameter " + common::quoted(name) + " of the projection " +
+                                          common::quoted(method) + " is not known: its value would be left out")};
+}
+
+// A method name that names no method the tables or the engine know; as the operation's keyword it would
+// be copied into the operation text as written.
+common::Err<OpError> unknown_method(std::string_view name) {
+  return common::Err{OpError::invalid_crs("unknown projection method " + common::quoted(name))};
+}
+
+// The engine's keyword for a method name the tables lack: the name itself, lower-cased, when the engine has
+// an operation of that name ("robin", as the writers name a projection EPSG has no method for).
+OpResult<std::string> keyword_of_unlisted_method(std::string_view name) {
+  std::string keyword = lowered(name);
+  if (!engine::is_operation_keyword(keyword)) return unknown_method(name);
+  return keyword;
 }
 
 // The conversion of an EPSG method from the values of its parameters (degrees and metres), keyed as
@@ -154,6 +180,13 @@ struct Wkt1Parameter {
 
 void drop_key(std::vector<Wkt1Parameter>& parameters, std::string_view key) {
   std::erase_if(parameters, [key](const Wkt1Parameter& p) { return p.keyed.key == key; });
+}
+
+constexpr std::uint32_t kKrovak = 9819;
+
+// ESRI's X_Scale and Y_Scale of a Krovak, which say which way its axes point (krovak_orientation).
+bool is_krovak_orientation_parameter(std::string_view name) {
+  return common::equals_ignore_ascii_case(name, "X_Scale") || common::equals_ignore_ascii_case(name, "Y_Scale");
 }
 
 // The number of a WKT1 parameter no PROJ key stands for (ESRI's X_Scale and Y_Scale), by its name.
@@ -246,7 +279,7 @@ const EpsgMethod* esri_lambert_variant(const EpsgMethod& two_parallels, std::vec
 OpResult<const EpsgMethod*> settle_wkt1_method(std::string_view name, const EpsgMethod& method,
                                                const WktChildren& children, std::vector<Wkt1Parameter>& parameters) {
   if (method.code == 9810) return polar_stereographic_variant(method, parameters);
-  if (method.code == 9819) return krovak_orientation(method, children, parameters);
+  if (method.code == kKrovak) return krovak_orientation(method, children, parameters);
   if (common::equals_ignore_ascii_case(name, "Lambert_Conformal_Conic")) {
     return esri_lambert_variant(method, parameters);
   }
@@ -294,7 +327,7 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* geogcs = wkt_find_child(children, {"GEOGCS"});
   if (geogcs == nullptr) return wkt_missing("PROJCS", "GEOGCS");
-  MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(geogcs->children));
+  MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(geogcs->children, wkt_angular_unit_factor(geogcs->children)));
   crs.base = base_crs(std::move(datum), geogcs->children);
   const WktNode* projection = wkt_find_child(children, {"PROJECTION"});
   if (projection == nullptr) return wkt_missing("PROJCS", "PROJECTION");
@@ -309,7 +342,10 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
       if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
       const std::string name = wkt_name_or(node->children, "");
       auto key = parameter_key(*named, name);
-      if (!key.has_value()) continue;
+      if (!key.has_value()) {
+        if (named->code == kKrovak && is_krovak_orientation_parameter(name)) continue;
+        return unknown_parameter(name, *projection_name);
+      }
       double value = wkt_first_number(node->children).value_or(0.0);
       if (proj_key_kind(*key) == ProjKeyKind::Length) value = value * linear;
       if (proj_key_kind(*key) == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
@@ -338,27 +374,32 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
     crs.identifier = wkt_identifier(children);
     return Crs(std::move(crs));
   }
+  auto keyword = wkt1_to_proj_method(*projection_name);
+  if (!keyword.has_value()) keyword = proj_keyword_of_method_name(*projection_name);
+  std::string method;
+  if (keyword.has_value()) {
+    method = std::string(*keyword);
+  } else {
+    MERIDRA_TRY(method, keyword_of_unlisted_method(*projection_name));
+  }
   std::vector<KeyedValue> values;
   for (const WktNode* node : wkt_child_nodes(children)) {
     if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
-    auto key = proj_parameter_key(wkt_name_or(node->children, ""));
-    if (!key.has_value()) continue;
+    const std::string name = wkt_name_or(node->children, "");
+    auto key = keyword_method_parameter_key(name);
+    if (!key.has_value()) return unknown_parameter(name, *projection_name);
     double value = wkt_first_number(node->children).value_or(0.0);
-    if (auto described = proj_to_epsg_parameter(*key)) {
-      if (described->unit_kind == "length") value = value * linear;
-      if (described->unit_kind == "angle") value = wkt_angle_in_degrees(value, angular);
-    }
+    if (proj_key_kind(*key) == ProjKeyKind::Length) value = value * linear;
+    if (proj_key_kind(*key) == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
     values.push_back(KeyedValue{*key, value});
   }
 
-  auto keyword = wkt1_to_proj_method(*projection_name);
-  if (!keyword.has_value()) keyword = proj_keyword_of_method_name(*projection_name);
   std::optional<UtmZone> utm;
-  if (keyword.has_value() && *keyword == "tmerc" && !values.empty()) utm = recognise_utm(values);
+  if (method == "tmerc" && !values.empty()) utm = recognise_utm(values);
   if (utm.has_value()) {
     crs.conversion = utm_conversion("Transverse Mercator", utm->zone, utm->south);
   } else {
-    crs.conversion.method = keyword.has_value() ? std::string(*keyword) : lowered(*projection_name);
+    crs.conversion.method = method;
     auto epsg = wkt1_to_epsg_method(*projection_name);
     crs.conversion.name = epsg.has_value() ? std::string(*epsg) : *projection_name;
     for (const KeyedValue& v : values) {
@@ -386,7 +427,7 @@ OpResult<ProjectedCrs> projcrs_body(const WktChildren& children) {
   crs.base = base_crs(std::move(datum), base->children);
   const WktNode* conversion = wkt_find_child(children, {"CONVERSION"});
   if (conversion == nullptr) return wkt_missing("PROJCRS", "CONVERSION");
-  crs.conversion = wkt_conversion(conversion->children, crs.base.datum.ellipsoid);
+  MERIDRA_TRY(crs.conversion, wkt_conversion(conversion->children, crs.base.datum.ellipsoid));
   if (projects_on_semi_major_sphere(crs.conversion)) as_customary_text_datum(crs.base.datum);
   return crs;
 }
@@ -410,7 +451,7 @@ OpResult<ProjectedCrs> wkt_axis_reversed_projcrs(const WktChildren& base, const 
   return crs;
 }
 
-Conversion wkt_conversion(const WktChildren& children, const engine::Ellipsoid& ellipsoid) {
+OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::Ellipsoid& ellipsoid) {
   const std::string own_name = wkt_name_or(children, "unknown");
   std::string method_name = own_name;
   if (const WktNode* method = wkt_find_child(children, {"METHOD", "PROJECTION"})) {
@@ -455,7 +496,12 @@ Conversion wkt_conversion(const WktChildren& children, const engine::Ellipsoid& 
   }
   auto keyword = epsg_to_proj_method(method_name);
   if (!keyword.has_value()) keyword = proj_keyword_of_method_name(method_name);
-  const std::string method = keyword.has_value() ? std::string(*keyword) : lowered(method_name);
+  std::string method;
+  if (keyword.has_value()) {
+    method = std::string(*keyword);
+  } else {
+    MERIDRA_TRY(method, keyword_of_unlisted_method(method_name));
+  }
   if (method == "tmerc") {
     std::vector<KeyedValue> values;
     for (const Reading& r : readings) {
@@ -467,7 +513,7 @@ Conversion wkt_conversion(const WktChildren& children, const engine::Ellipsoid& 
   c.name = method_name;
   c.method = method;
   for (Reading& r : readings) {
-    if (auto key = proj_parameter_key(r.name)) {
+    if (auto key = keyword_method_parameter_key(r.name)) {
       c.proj_params.push_back(ProjParam{std::string(*key), wkt_number_text(r.value)});
     }
     c.parameters.push_back(ConversionParameter::make(std::move(r.name), r.value, unit_for_kind(r.kind)));

@@ -18,9 +18,9 @@ engine::OpResult<ProjectedCrs> wkt_projcrs(const WktChildren& children);
 // BASEPROJCRS's and its own children: the base's projected CRS with its values in the other order, as
 // the derived CRS's axes state them, under the derived CRS's name, identifier and usage.
 engine::OpResult<ProjectedCrs> wkt_axis_reversed_projcrs(const WktChildren& base, const WktChildren& derived);
-// Never fails: missing pieces take their defaults. `ellipsoid` is the one the projection runs on (an
-// EPSG method's rule may depend on it).
-Conversion wkt_conversion(const WktChildren& children, const engine::Ellipsoid& ellipsoid);
+// Missing pieces take their defaults. `ellipsoid` is the one the projection runs on (an EPSG method's rule
+// may depend on it). Kind InvalidCrs for a method name that neither the tables nor the engine know.
+engine::OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::Ellipsoid& ellipsoid);
 Conversion utm_conversion(std::string name, std::int32_t zone, bool south);
 
 }  // namespace meridra::crs

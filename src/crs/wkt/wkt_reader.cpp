@@ -8,6 +8,7 @@
 #include "common/ascii_case.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/unicode.hpp"
+#include "crs/wkt/wkt_abridged_transformation.hpp"
 #include "crs/wkt/wkt_axes.hpp"
 #include "crs/wkt/wkt_elements.hpp"
 #include "crs/wkt/wkt_kinds.hpp"
@@ -30,8 +31,8 @@ bool is_one_of(std::string_view keyword, std::initializer_list<std::string_view>
 
 bool is_component_keyword(std::string_view upper) {
   return is_one_of(upper, {"ENGCRS", "GEOGCS", "GEOCCS", "PROJCS", "VERTCS", "GEOGCRS", "GEODCRS", "PROJCRS",
-                           "VERTCRS", "TIMECRS", "VERT_CS", "BOUNDCRS", "COMPD_CS", "GEODETICCRS", "COMPOUNDCRS",
-                           "GEOGRAPHICCRS", "DERIVEDPROJCRS", "ENGINEERINGCRS"});
+                           "VERTCRS", "TIMECRS", "VERT_CS", "BOUNDCRS", "COMPD_CS", "LOCAL_CS", "GEODETICCRS",
+                           "COMPOUNDCRS", "GEOGRAPHICCRS", "DERIVEDPROJCRS", "ENGINEERINGCRS"});
 }
 
 // Keywords of CRS elements end in "CRS" or "CS"; the other children of a compound CRS (identifiers,
@@ -64,10 +65,11 @@ OpResult<Crs> geodetic_crs(const WktChildren& children) {
   return Crs::geographic(std::move(crs));
 }
 
+// WKT1's LOCAL_CS is the engineering CRS of WKT2, its LOCAL_DATUM the engineering datum.
 Crs engineering_crs(const WktChildren& children) {
   EngineeringCrs crs;
   crs.name = wkt_name_or(children, "unknown");
-  const WktNode* datum = wkt_find_child(children, {"EDATUM", "ENGINEERINGDATUM"});
+  const WktNode* datum = wkt_find_child(children, {"EDATUM", "ENGINEERINGDATUM", "LOCAL_DATUM"});
   crs.datum_name = datum == nullptr ? "unknown" : wkt_name_or(datum->children, "unknown");
   crs.identifier = wkt_identifier(children);
   return Crs(std::move(crs));
@@ -97,15 +99,7 @@ OpResult<Crs> bound_crs(const WktChildren& children) {
   std::string name = source_crs.name();
   std::optional<Towgs84> transformation;
   if (const WktNode* abridged = wkt_find_child(children, {"ABRIDGEDTRANSFORMATION"})) {
-    transformation = wkt_abridged_transformation(abridged->children);
-    // A shift we cannot take (a grid file's) must not be left out silently: the points would not move.
-    if (!transformation.has_value()) {
-      if (std::optional<std::string> method = wkt_abridged_foreign_method(abridged->children)) {
-        return common::Err{OpError::invalid_crs("the bound CRS \"" + name + "\" shifts its datum by the method \"" +
-                                                *method +
-                                                "\", which is not supported: only a Helmert shift to WGS 84 is")};
-      }
-    }
+    MERIDRA_TRY(transformation, wkt_abridged_transformation(abridged->children, name));
   }
   return Crs(BoundCrs{std::move(name), wkt_identifier(children), transformation, std::move(source_crs),
                       std::move(target_crs)});
@@ -135,7 +129,7 @@ OpResult<Crs> derived_projected_crs(const WktChildren& children) {
     return Crs(std::move(reversed));
   }
   MERIDRA_TRY(crs.base, wkt_projcrs(base->children));
-  crs.conversion = wkt_conversion(deriving->children, crs.base.base.datum.ellipsoid);
+  MERIDRA_TRY(crs.conversion, wkt_conversion(deriving->children, crs.base.base.datum.ellipsoid));
   crs.identifier = wkt_identifier(children);
   crs.usage = wkt_usage(children);
   crs.coordinate_system = easting_northing_metre_axes();
@@ -177,7 +171,7 @@ OpResult<Crs> wkt_node_to_crs(const WktNode& node) {
   if (k == "VERTCRS") return wkt_vertcrs_to_crs(c);
   if (k == "VERT_CS" || k == "VERTCS") return wkt1_vertical_crs(c);
   if (k == "TIMECRS") return wkt_timecrs_to_crs(c);
-  if (k == "ENGCRS" || k == "ENGINEERINGCRS") return engineering_crs(c);
+  if (k == "ENGCRS" || k == "ENGINEERINGCRS" || k == "LOCAL_CS") return engineering_crs(c);
   if (k == "BOUNDCRS") return bound_crs(c);
   if (k == "COMPD_CS" || k == "COMPOUNDCRS") return wkt_compound_to_crs(node);
   return wkt_structure_error(node.keyword + "[ stands where a CRS belongs, and is no CRS keyword the reader knows");

@@ -6,11 +6,13 @@
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
+#include "crs/conversion_reading.hpp"
 #include "crs/fixed_method_parameters.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/wkt/wkt_elements.hpp"
 #include "crs/wkt/wkt_text.hpp"
 #include "engine/core/builtin_tables.hpp"
+#include "projections/tmerc.hpp"
 
 namespace meridra::crs {
 
@@ -65,10 +67,6 @@ std::string write_usage(const Usage& usage, std::size_t depth) {
          wkt_node(depth + 1, "SCOPE", wkt_quoted(usage.scope.value_or("Geodesy")), {}) + ",\n" +
          wkt_node(depth + 1, "AREA", wkt_quoted(usage.area.value_or("World")), {}) + ",\n" +
          wkt_node(depth + 1, "BBOX", box, {}) + "]";
-}
-
-bool datum_is_wgs84(const GeodeticDatum& datum) {
-  return (datum.datum_keyword.has_value() && *datum.datum_keyword == "WGS84") || is_wgs84_name(datum.name);
 }
 
 std::string ellipsoid_wkt_name(const GeodeticDatum& datum) {
@@ -166,11 +164,38 @@ std::string write_parameter(std::string_view name, double value, std::string_vie
   return wkt_node(depth, "PARAMETER", wkt_quoted(name) + "," + wkt_number_text(value), children);
 }
 
+std::optional<EpsgParameter> exact_proj_to_epsg_parameter(std::string_view key) {
+  // The projections read their keys as written: "+LAT_0" is no latitude of origin to any of them.
+  const std::optional<EpsgParameter> described = proj_to_epsg_parameter(key);
+  if (!described.has_value() || proj_parameter_key(described->name) != key) return std::nullopt;
+  return described;
+}
+
+std::optional<std::vector<ConversionParameter>> parameters_in_use_of(const Conversion& conversion,
+                                                                     std::string_view method_name) {
+  // Which parameters a projection reads does not depend on the figure it runs on.
+  const engine::OpResult<engine::Ellipsoid> figure = engine::Ellipsoid::named("GRS80");
+  if (!figure.ok()) return std::nullopt;
+  const engine::OpResult<engine::ProjectionReading> reading = read_conversion(conversion, *figure);
+  if (!reading.ok()) return std::nullopt;
+  return parameters_in_use(conversion, method_name, *reading);
+}
+
 std::string utm_zone_text(const std::vector<ProjParam>& proj_params) {
+  // The zone the projection computes with: without "+zone", the zone of "+lon_0" (31 without either),
+  // never a zone 0 on the meridian 183 W.
+  if (const engine::OpResult<int> zone = projections::utm_zone(proj_param_list(proj_params)); zone.ok()) {
+    return common::format_int(*zone);
+  }
   for (const ProjParam& p : proj_params) {
     if (p.key == "zone" && p.value.has_value()) return *p.value;
   }
   return "0";
+}
+
+bool utm_is_south(const std::vector<ProjParam>& proj_params) {
+  // As the projection reads the flag: "+south=false" is north.
+  return proj_param_list(proj_params).get_bool("south");
 }
 
 bool has_proj_key(const std::vector<ProjParam>& proj_params, std::string_view key) {
@@ -197,7 +222,7 @@ double utm_central_meridian(const std::vector<ProjParam>& proj_params) {
 
 std::string write_conversion(const Conversion& conversion, std::size_t depth, std::string_view keyword) {
   const bool utm = conversion.method == "utm";
-  const bool south = has_proj_key(conversion.proj_params, "south");
+  const bool south = utm_is_south(conversion.proj_params);
   std::string name;
   if (utm) {
     name = "UTM zone " + utm_zone_text(conversion.proj_params) + (south ? "S" : "N");
@@ -223,10 +248,14 @@ std::string write_conversion(const Conversion& conversion, std::size_t depth, st
     for (const ConversionParameter& p : conversion.parameters) {
       children.push_back(write_parameter(p.name, p.value, unit_kind_text(p.unit.kind), depth + 1));
     }
+  } else if (std::optional<std::vector<ConversionParameter>> in_use = parameters_in_use_of(conversion, method)) {
+    for (const ConversionParameter& p : *in_use) {
+      children.push_back(write_parameter(p.name, p.value, unit_kind_text(p.unit.kind), depth + 1));
+    }
   } else {
     for (const ProjParam& p : conversion.proj_params) {
       if (!p.value.has_value() || p.key == "zone" || p.key == "south") continue;
-      auto described = proj_to_epsg_parameter(p.key);
+      auto described = exact_proj_to_epsg_parameter(p.key);
       const std::optional<double> value = proj_param_number(p);
       if (!described.has_value() || !value.has_value()) continue;
       children.push_back(write_parameter(described->name, *value, described->unit_kind, depth + 1));
@@ -241,15 +270,6 @@ std::string write_conversion(const Conversion& conversion, std::size_t depth, st
     if (!given) children.push_back(write_parameter(p.name, p.value, unit_kind_text(p.unit.kind), depth + 1));
   }
   return wkt_node(depth, keyword, wkt_quoted(name), children);
-}
-
-GeodeticDatum* own_geodetic_datum(Crs& crs) {
-  auto& payload = crs.payload();
-  if (auto* g = std::get_if<0>(&payload)) return &g->datum;
-  if (auto* g = std::get_if<1>(&payload)) return &g->datum;
-  if (auto* p = std::get_if<ProjectedCrs>(&payload)) return &p->base.datum;
-  if (auto* d = std::get_if<DerivedProjectedCrs>(&payload)) return &d->base.base.datum;
-  return nullptr;
 }
 
 }  // namespace meridra::crs

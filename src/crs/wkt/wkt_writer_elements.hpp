@@ -14,6 +14,7 @@
 #include "crs/crs.hpp"
 #include "crs/datum.hpp"
 #include "crs/identifier.hpp"
+#include "crs/name_tables.hpp"
 #include "crs/projected_unit.hpp"
 #include "crs/units.hpp"
 
@@ -30,8 +31,6 @@ std::string wkt_node(std::size_t depth, std::string_view keyword, std::string_vi
 
 std::string write_id(const Identifier& identifier, std::size_t depth);
 std::string write_usage(const Usage& usage, std::size_t depth);
-// The datum's keyword is "WGS84" or its name spells WGS 84.
-bool datum_is_wgs84(const GeodeticDatum& datum);
 std::string ellipsoid_wkt_name(const GeodeticDatum& datum);
 std::string inverse_flattening_text(const engine::Ellipsoid& ellipsoid);
 std::string write_datum(const GeodeticDatum& datum, std::size_t depth);
@@ -46,16 +45,24 @@ std::string write_unit(const UnitOfMeasure& unit, std::size_t depth);
 std::string write_conversion(const Conversion& conversion, std::size_t depth, std::string_view keyword);
 std::string write_parameter(std::string_view name, double value, std::string_view unit_kind, std::size_t depth);
 std::string write_plain_parameter(std::string_view name, double value, std::size_t depth);
+// The zone of a UTM conversion as the projection takes it ("+zone", else the zone of "+lon_0"); the zone
+// text as written when it is no zone 1 to 60, "0" without one.
 std::string utm_zone_text(const std::vector<ProjParam>& proj_params);
+// The parameter of a PROJ key of the name tables, for the key written as the projections read it (lower
+// case); none for other keys.
+std::optional<EpsgParameter> exact_proj_to_epsg_parameter(std::string_view key);
+// For a conversion that holds only its PROJ view: the parameters its projection computes with, named for
+// the method; none when its text sets no projection up.
+std::optional<std::vector<ConversionParameter>> parameters_in_use_of(const Conversion& conversion,
+                                                                     std::string_view method_name);
+// Whether a UTM conversion is a southern zone, by "+south" as the projection reads the flag.
+bool utm_is_south(const std::vector<ProjParam>& proj_params);
+
 bool has_proj_key(const std::vector<ProjParam>& proj_params, std::string_view key);
 // The value of a PROJ-view parameter when it reads as a finite number; none otherwise (bare, text, "inf"),
 // so that a writer leaves it out rather than putting another number in its place.
 std::optional<double> proj_param_number(const ProjParam& param);
 // Central meridian of a UTM zone text (6 zone - 183), -183 when the text is not an integer.
 double utm_central_meridian(const std::vector<ProjParam>& proj_params);
-
-// The datum of a Geographic or Geocentric CRS, or of the geodetic CRS under a Projected or DerivedProjected
-// one; nullptr for other kinds.
-GeodeticDatum* own_geodetic_datum(Crs& crs);
 
 }  // namespace meridra::crs

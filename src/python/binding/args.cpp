@@ -122,9 +122,42 @@ bool note_while_processing(const char* name) {
   return false;
 }
 
-bool arg_to_double(PyObject* obj, const char* name, double& out) {
+// Python's complex and its subclasses (NumPy's complex128), and what NumPy calls complex by the kind of
+// its dtype (complex64, clongdouble, a 0-d complex array), which are no subclass of it.
+bool is_complex_number(PyObject* obj) {
+  if (PyFloat_Check(obj) || PyLong_Check(obj)) return false;
+  return PyComplex_Check(obj) || numpy_dtype_kind(obj) == 'c';
+}
+
+std::optional<char> numpy_dtype_kind(PyObject* obj) {
+  PyRef dtype = PyRef::steal(PyObject_GetAttrString(obj, "dtype"));
+  PyRef kind = dtype ? PyRef::steal(PyObject_GetAttrString(dtype.get(), "kind")) : PyRef();
+  if (!kind) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  Py_ssize_t n = 0;
+  const char* text = PyUnicode_Check(kind.get()) ? PyUnicode_AsUTF8AndSize(kind.get(), &n) : nullptr;
+  if (text == nullptr || n != 1) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+  return text[0];
+}
+
+bool real_to_double(PyObject* obj, double& out) {
+  if (is_complex_number(obj)) {
+    raise_text(PyExc_TypeError, "'" + python_type_name(obj) +
+                                    "' object cannot be converted to 'float': it is a complex number, whose "
+                                    "imaginary part would be lost");
+    return false;
+  }
   out = PyFloat_AsDouble(obj);
-  if (out == -1.0 && PyErr_Occurred()) return note_while_processing(name);
+  return !(out == -1.0 && PyErr_Occurred());
+}
+
+bool arg_to_double(PyObject* obj, const char* name, double& out) {
+  if (!real_to_double(obj, out)) return note_while_processing(name);
   return true;
 }
 
@@ -235,8 +268,7 @@ bool arg_to_double_tuple(PyObject* obj, const char* name, std::size_t n, double*
     return note_while_processing(name);
   }
   for (std::size_t i = 0; i < n; ++i) {
-    out[i] = PyFloat_AsDouble(PyTuple_GetItem(obj, static_cast<Py_ssize_t>(i)));
-    if (out[i] == -1.0 && PyErr_Occurred()) return note_while_processing(name);
+    if (!real_to_double(PyTuple_GetItem(obj, static_cast<Py_ssize_t>(i)), out[i])) return note_while_processing(name);
   }
   return true;
 }

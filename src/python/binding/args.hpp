@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,16 @@ std::string join_quoted_names(const std::vector<std::string>& names);
 // message. Returns false so callers can `return note_while_processing(...)`.
 bool note_while_processing(const char* name);
 
+// Python's float conversion of a real number. A complex number (Python's complex, a NumPy complex scalar
+// or 0-d array), which that conversion would take by its real part alone (NumPy warns and drops the
+// imaginary part), is refused with TypeError. On failure the error is set and false returned.
+bool real_to_double(PyObject* obj, double& out);
+// Whether real_to_double refuses obj as a complex number. Sets no error.
+bool is_complex_number(PyObject* obj);
+// The one-letter kind of obj's NumPy dtype ('b', 'i', 'u', 'f', 'c' ...); none when obj has none. Sets no
+// error.
+std::optional<char> numpy_dtype_kind(PyObject* obj);
+
 // Conversions of one argument; on failure the conversion's own exception is set, with the note above.
 bool arg_to_double(PyObject* obj, const char* name, double& out);
 bool arg_to_int64(PyObject* obj, const char* name, long long& out);
@@ -54,7 +65,7 @@ bool arg_to_uint32(PyObject* obj, const char* name, unsigned& out);
 // A Python bool or a NumPy boolean; integers are refused.
 bool arg_to_bool(PyObject* obj, const char* name, bool& out);
 bool arg_to_string(PyObject* obj, const char* name, std::string& out);
-// A tuple (or tuple subclass) of exactly n items, each through Python's float conversion.
+// A tuple (or tuple subclass) of exactly n items, each through real_to_double.
 bool arg_to_double_tuple(PyObject* obj, const char* name, std::size_t n, double* out);
 // The binding layer's refusal of a value of the wrong type: TypeError "'{type}' object cannot be
 // converted to '{target}'", both named as Python names them ('int', 'str', 'tuple', 'Coordinate').

@@ -11,9 +11,11 @@
 namespace meridra::python {
 namespace {
 
-// A sequence of numbers: a str is a sequence too, of characters, and is refused like any non-sequence.
+// A sequence of numbers: a str is a sequence too, of characters, and bytes and bytearray of byte values,
+// which are data, not coordinates; they are refused like any non-sequence.
 bool check_sequence(PyObject* obj) {
-  if (!PyUnicode_Check(obj) && PySequence_Check(obj)) return true;
+  const bool text_or_bytes = PyUnicode_Check(obj) || PyBytes_Check(obj) || PyByteArray_Check(obj);
+  if (!text_or_bytes && PySequence_Check(obj)) return true;
   raise_text(PyExc_TypeError, "'" + python_type_name(obj) + "' object is not a sequence of numbers");
   return false;
 }
@@ -65,10 +67,32 @@ bool for_each_item(PyObject* obj, F&& item) {
 }
 
 bool push_float(PyObject* item, std::vector<double>& out) {
+  double v = 0;
+  if (!real_to_double(item, v)) return false;
+  out.push_back(v);
+  return true;
+}
+
+// An item of a container whose items are known to be real numbers.
+bool push_real(PyObject* item, std::vector<double>& out) {
   const double v = PyFloat_AsDouble(item);
   if (v == -1.0 && PyErr_Occurred()) return false;
   out.push_back(v);
   return true;
+}
+
+// Whether every item of obj is a real number by its NumPy dtype (boolean, integer or floating kind), so
+// that its items need not be asked one by one whether they are complex (two attribute look-ups each).
+bool items_known_real(PyObject* obj) {
+  if (PyList_CheckExact(obj) || PyTuple_CheckExact(obj)) return false;
+  const std::optional<char> kind = numpy_dtype_kind(obj);
+  return kind == 'b' || kind == 'i' || kind == 'u' || kind == 'f';
+}
+
+// The numbers of a sequence, appended to out.
+bool push_numbers(PyObject* obj, std::vector<double>& out) {
+  if (items_known_real(obj)) return for_each_item(obj, [&](PyObject* item) { return push_real(item, out); });
+  return for_each_item(obj, [&](PyObject* item) { return push_float(item, out); });
 }
 
 std::string attr_text(PyObject* obj, const char* name) {
@@ -143,7 +167,7 @@ bool read_number_array(PyObject* obj, std::vector<double>& out) {
     return true;
   }
   out.reserve(length_hint(obj));
-  if (for_each_item(obj, [&](PyObject* item) { return push_float(item, out); })) return true;
+  if (push_numbers(obj, out)) return true;
   out.clear();
   return false;
 }
@@ -158,7 +182,7 @@ bool read_point_list(PyObject* obj, std::vector<double>& values, std::vector<std
   const bool ok = for_each_item(obj, [&](PyObject* point) {
     if (!check_sequence(point)) return false;
     const std::size_t before = values.size();
-    if (!for_each_item(point, [&](PyObject* item) { return push_float(item, values); })) return false;
+    if (!push_numbers(point, values)) return false;
     lengths.push_back(values.size() - before);
     return true;
   });

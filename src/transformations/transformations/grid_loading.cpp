@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "common/quoted.hpp"
 #include "common/unicode.hpp"
 #include "engine/core/debug_text.hpp"
 #include "grids/geotiff/geotiff.hpp"
@@ -93,13 +94,22 @@ engine::OpResult<engine::FileBytes> read_grid_bytes(const engine::FileProvider* 
   if (provider != nullptr) {
     if (auto bytes = provider->get(name)) return std::move(*bytes);
   }
+  const std::vector<std::string> directories = grids::grid_search_paths();
   if (!name.empty()) {
-    for (const std::string& dir : grids::grid_search_paths()) {
+    for (const std::string& dir : directories) {
       const std::filesystem::path full = std::filesystem::path(dir) / name;  // an absolute name replaces dir
       if (auto bytes = read_regular_file(full.string())) return std::move(*bytes);
     }
   }
-  return common::Err{engine::OpError{OpErrorKind::FileNotFoundOrInvalid}};
+  // The name and where it was looked for, so that the user knows which file to put where.
+  std::string why = "was not found as a readable regular file on the grid search path (PROJ_DATA, PROJ_LIB)";
+  if (directories.empty()) {
+    why = "was not looked for: no grid search directory is set (PROJ_DATA, PROJ_LIB)";
+  } else if (std::filesystem::path(name).is_absolute()) {
+    why = "is no readable regular file";
+  }
+  return common::Err{
+      engine::OpError{OpErrorKind::FileNotFoundOrInvalid, "grid file " + common::quoted(name) + " " + why}};
 }
 
 engine::OpResult<std::vector<GridFile>> load_grid_list(const engine::FileProvider* provider, std::string_view list) {

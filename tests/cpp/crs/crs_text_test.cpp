@@ -1,6 +1,7 @@
 // Which reader a CRS text goes to: "EPSG:" codes to the resolver the caller hands in, WKT by its leading
 // keyword, anything else to the PROJ-string reader.
 #include "crs/crs_text.hpp"
+#include "crs/crs_text_forms.hpp"
 
 #include <gtest/gtest.h>
 

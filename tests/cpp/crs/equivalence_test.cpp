@@ -113,8 +113,18 @@ TEST(CrsEquivalence, ProjectedComparesMethodKindDatumParametersAndUnits) {
        changed(tm, [](ProjectedCrs& p) { p.conversion.proj_params[0].value = "1"; }), false},
       {"scale stated as its default", projected("tmerc"),
        changed(projected_payload("tmerc"), [](ProjectedCrs& p) { p.conversion.proj_params = {{"k_0", "1"}}; }), true},
-      {"a parameter without a default on one side", tmerc,
-       changed(tm, [](ProjectedCrs& p) { p.conversion.proj_params.push_back({"lat_ts", "0"}); }), false},
+      {"a parameter without a default on one side", projected("merc"),
+       changed(projected_payload("merc"), [](ProjectedCrs& p) { p.conversion.proj_params = {{"lat_ts", "0"}}; }),
+       false},
+      // The transverse Mercator reads no "lat_ts" and no "lonc", and a key only as written.
+      {"parameters the projection does not read", tmerc,
+       changed(tm,
+               [](ProjectedCrs& p) {
+                 p.conversion.proj_params.push_back({"lat_ts", "10"});
+                 p.conversion.proj_params.push_back({"lonc", "115"});
+                 p.conversion.proj_params.push_back({"LAT_0", "4"});
+               }),
+       true},
       {"text values", tmerc, changed(tm, [](ProjectedCrs& p) { p.conversion.proj_params.push_back({"axis", "wsu"}); }),
        false},
       {"a parameter only the EPSG view holds",

@@ -256,6 +256,65 @@ TEST(ParseProjString, ConversionParametersCoverEveryTableKey) {
             ConversionParameter::make("Latitude of standard parallel", 70, unit_degree()));
 }
 
+// The conversion's parameters are those the projection computes with, under names its method reads back
+// as the same keys: none for keys it ignores ("+lonc" of a transverse Mercator, "+LAT_0", which no
+// projection reads), the values UPS fixes itself, and the keys of the Laborde's azimuth, Colombia Urban's
+// height and the oblique Mercator's two points. The method is the one the CRS is: UPS is the polar
+// stereographic (variant A); "+proj=stere" about another point than a pole is the (oblique) Stereographic.
+TEST(ParseProjString, ConversionHoldsWhatTheProjectionComputesWith) {
+  using P = ConversionParameter;
+  struct Case {
+    const char* text;
+    const char* method;
+    std::vector<ConversionParameter> parameters;
+  };
+  const Case cases[] = {
+      {"+proj=tmerc +lonc=115 +LAT_0=4 +lat_ts=3 +ellps=WGS84", "Transverse Mercator", {}},
+      {"+proj=ups +south +lon_0=10 +ellps=WGS84", "Polar Stereographic (variant A)",
+       {P::make("Latitude of natural origin", -90, unit_degree()),
+        P::make("Longitude of natural origin", 0, unit_degree()),
+        P::make("Scale factor at natural origin", 0.994, unit_unity()), P::make("False easting", 2e6, unit_metre()),
+        P::make("False northing", 2e6, unit_metre())}},
+      {"+proj=labrd +lat_0=-18.9 +lon_0=46.4 +azi=18.9 +k=0.9995 +ellps=intl", "Laborde Oblique Mercator",
+       {P::make("Latitude of natural origin", -18.9, unit_degree()),
+        P::make("Longitude of natural origin", 46.4, unit_degree()),
+        P::make("Scale factor at natural origin", 0.9995, unit_unity()),
+        P::make("Azimuth of initial line", 18.9, unit_degree())}},
+      {"+proj=col_urban +lat_0=4.68 +lon_0=-74.15 +h_0=2550 +ellps=GRS80", "Colombia Urban",
+       {P::make("Latitude of natural origin", 4.68, unit_degree()),
+        P::make("Longitude of natural origin", -74.15, unit_degree()),
+        P::make("Projection plane origin height", 2550, unit_metre())}},
+      {"+proj=omerc +lat_0=40 +lat_1=30 +lon_1=-10 +lat_2=55 +lon_2=20 +ellps=GRS80",
+       "Hotine Oblique Mercator (variant B)",
+       {P::make("Latitude of natural origin", 40, unit_degree()),
+        P::make("Latitude of 1st standard parallel", 30, unit_degree()),
+        P::make("Longitude of 1st point", -10, unit_degree()),
+        P::make("Latitude of 2nd standard parallel", 55, unit_degree()),
+        P::make("Longitude of 2nd point", 20, unit_degree())}},
+      {"+proj=omerc +lat_0=4 +lonc=115 +alpha=53 +no_off +ellps=GRS80", "Hotine Oblique Mercator (variant A)",
+       {P::make("Latitude of natural origin", 4, unit_degree()),
+        P::make("Longitude of projection centre", 115, unit_degree()),
+        P::make("Azimuth of initial line", 53, unit_degree())}},
+      {"+proj=stere +lat_0=52 +lon_0=10 +k_0=0.9999 +ellps=GRS80", "Stereographic",
+       {P::make("Latitude of natural origin", 52, unit_degree()),
+        P::make("Longitude of natural origin", 10, unit_degree()),
+        P::make("Scale factor at natural origin", 0.9999, unit_unity())}},
+      {"+proj=stere +lat_0=-90 +lat_ts=-71 +k_0=1 +ellps=WGS84", "Polar Stereographic (variant B)",
+       {P::make("Latitude of natural origin", -90, unit_degree()),
+        P::make("Latitude of standard parallel", -71, unit_degree())}},
+      {"+proj=stere +lat_0=90 +lat_ts=90 +k_0=0.994 +ellps=WGS84", "Polar Stereographic (variant A)",
+       {P::make("Latitude of natural origin", 90, unit_degree()),
+        P::make("Scale factor at natural origin", 0.994, unit_unity()),
+        P::make("Latitude of standard parallel", 90, unit_degree())}},
+  };
+  for (const Case& c : cases) {
+    const Crs crs = read(c.text);
+    ASSERT_EQ(crs.kind(), CrsKind::Projected) << c.text;
+    EXPECT_EQ(crs.as_projected()->conversion.name, c.method) << c.text;
+    EXPECT_EQ(crs.as_projected()->conversion.parameters, c.parameters) << c.text;
+  }
+}
+
 TEST(ParseProjString, Failures) {
   const std::pair<const char*, OpErrorKind> cases[] = {
       {"+ellps=GRS80", OpErrorKind::MissingParam},
@@ -295,6 +354,11 @@ TEST(ParseProjString, Failures) {
       {"+proj=tmerc +k_0=nan +ellps=GRS80", OpErrorKind::IllegalArgValue},
       {"+proj=tmerc +x_0=1e400 +ellps=GRS80", OpErrorKind::IllegalArgValue},
       {"+proj=lcc +lat_1=45 +lat_2=x +ellps=GRS80", OpErrorKind::IllegalArgValue},
+      // A unit size the axes cannot take while the projection divides by it, and an angle so large that
+      // no text writes it out in a form the angle reader takes back.
+      {"+proj=tmerc +to_meter=1e999 +ellps=GRS80", OpErrorKind::IllegalArgValue},
+      {"+proj=tmerc +to_meter=abc +ellps=GRS80", OpErrorKind::IllegalArgValue},
+      {"+proj=tmerc +lon_0=1e308 +ellps=GRS80", OpErrorKind::IllegalArgValue},
   };
   for (const auto& [text, kind] : cases) {
     auto crs = parse_proj_string(text);

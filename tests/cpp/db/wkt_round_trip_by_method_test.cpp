@@ -5,6 +5,7 @@
 // shared by the database's text and the readers.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <string>
@@ -76,6 +77,23 @@ transformer::Facade projection_of(const crs::Crs& crs) {
   return std::move(facade).value();
 }
 
+// The number of points inside the sample's extent that both facades place within a micrometre of each
+// other (points neither can place do not count; one placing a point the other cannot fails).
+int compare_points(const transformer::Facade& own, const transformer::Facade& read, const Sample& s,
+                   const std::string& what) {
+  int placed = 0;
+  for (const auto& [lon, lat] : points_in(s)) {
+    auto a = own.transform_2d(lon, lat);
+    auto b = read.transform_2d(lon, lat);
+    EXPECT_EQ(a.ok(), b.ok()) << s.code << " at " << lon << " " << lat;
+    if (!a.ok() || !b.ok()) continue;
+    EXPECT_NEAR(a->x, b->x, 1e-6) << s.code << " " << s.method << " " << what;
+    EXPECT_NEAR(a->y, b->y, 1e-6) << s.code << " " << s.method << " " << what;
+    ++placed;
+  }
+  return placed;
+}
+
 TEST(EpsgWktRoundTrip, EveryMethodGivesTheSameCoordinates) {
   const std::vector<Sample> all = samples(2);
   std::map<std::string, int> methods;
@@ -101,20 +119,79 @@ TEST(EpsgWktRoundTrip, EveryMethodGivesTheSameCoordinates) {
           << crs::to_proj_string(*back).value_or("");
       EXPECT_EQ(back->axis_at(0)->direction, crs->axis_at(0)->direction) << s.code;
       EXPECT_EQ(back->axis_at(1)->direction, crs->axis_at(1)->direction) << s.code;
-      const transformer::Facade read = projection_of(*back);
-      for (const auto& [lon, lat] : points_in(s)) {
-        auto a = own.transform_2d(lon, lat);
-        auto b = read.transform_2d(lon, lat);
-        ASSERT_EQ(a.ok(), b.ok()) << s.code << " at " << lon << " " << lat;
-        if (!a.ok()) continue;
-        EXPECT_NEAR(a->x, b->x, 1e-6) << s.code << " " << s.method << " WKT version " << int(version);
-        EXPECT_NEAR(a->y, b->y, 1e-6) << s.code << " " << s.method << " WKT version " << int(version);
-        ++methods[s.method];
-        ++compared;
-      }
+      const int placed = compare_points(own, projection_of(*back), s, "WKT version " + std::to_string(version));
+      methods[s.method] += placed;
+      compared += placed;
     }
   }
   EXPECT_GT(compared, 400);
+}
+
+// The WKT1 text with the name of every PARAMETER spelt otherwise by `spell`.
+std::string respelt(const std::string& text, std::string (*spell)(const std::string&)) {
+  static const std::string kKey = "PARAMETER[\"";
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t found; (found = text.find(kKey, at)) != std::string::npos;) {
+    const std::size_t name = found + kKey.size();
+    const std::size_t end = text.find('"', name);
+    out += text.substr(at, name - at) + spell(text.substr(name, end - name));
+    at = end;
+  }
+  return out + text.substr(at);
+}
+
+// "false_easting" -> "FALSE EASTING"
+std::string spaced_upper(const std::string& name) {
+  std::string out;
+  for (char c : name) out.push_back(c == '_' ? ' ' : static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  return out;
+}
+
+// "false_easting" -> "falseEasting"
+std::string camel(const std::string& name) {
+  std::string out;
+  bool word_start = false;
+  for (char c : name) {
+    if (c == '_' || c == ' ') {
+      word_start = !out.empty();
+      continue;
+    }
+    const auto u = static_cast<unsigned char>(c);
+    out.push_back(static_cast<char>(word_start ? std::toupper(u) : out.empty() ? std::tolower(u) : c));
+    word_start = false;
+  }
+  return out;
+}
+
+std::string misspelt(const std::string& name) { return name + "x"; }
+
+// Every WKT1 parameter name the methods of the dataset are written with reads in other spellings (upper
+// case with blanks, camel case) as the parameter it names, placing points as the CRS does; with a letter
+// too many it is refused by name, where it was dropped and its default taken.
+TEST(EpsgWktRoundTrip, Wkt1ParameterNamesReadInAnySpelling) {
+  int compared = 0, refused = 0;
+  for (const Sample& s : samples(1)) {
+    auto crs = crs_record_by_code(embedded(), "EPSG", s.code);
+    if (!crs.ok()) continue;
+    auto text = crs::write_wkt(*crs, 2);
+    ASSERT_TRUE(text.ok()) << s.code;
+    if (text->find("PARAMETER[") == std::string::npos) continue;
+    const transformer::Facade own = projection_of(*crs);
+    for (auto spell : {&spaced_upper, &camel}) {
+      const std::string variant = respelt(*text, spell);
+      auto back = crs::parse_wkt(variant);
+      ASSERT_TRUE(back.ok()) << s.code << "\n" << variant << "\n" << back.error().fmt();
+      compared += compare_points(own, projection_of(*back), s, variant);
+    }
+    auto wrong = crs::parse_wkt(respelt(*text, &misspelt));
+    ASSERT_FALSE(wrong.ok()) << s.code << "\n" << respelt(*text, &misspelt);
+    EXPECT_EQ(wrong.error().kind(), engine::OpErrorKind::InvalidCrs);
+    EXPECT_NE(wrong.error().message().find("x\" of the projection"), std::string::npos) << wrong.error().message();
+    ++refused;
+  }
+  EXPECT_GT(compared, 200);
+  EXPECT_GE(refused, 40);
 }
 
 }  // namespace

@@ -86,14 +86,23 @@ TEST(Interrupted, GapsAndOutlineFail) {
   EXPECT_EQ(kind_of(imoll.inv(Coord2{0, 1.4142135623730951 + 2e-8})), 9);
   auto gap = imoll.fwd(Coord2{-20 * kDegToRad, -80 * kDegToRad});
   EXPECT_EQ(kind_of(imoll.inv(Coord2{gap->x, gap->y - 0.02})), 9);
-  // Goode: the Mollweide part moved 0.0528 towards the equator; the switch latitude is sinusoidal.
+  // Goode: the Mollweide part moved towards the equator to meet the sinusoidal where their parallels have
+  // one length, 40 44' 11.98" (0.7109888814838444, and the shift -0.0528035273685408, at 40 digits).
   engine::OperationSetup goode_owner = built("goode");
-    const auto& goode = *goode_owner.operation;
+  const auto& goode = *goode_owner.operation;
   engine::OperationSetup moll_owner = built("moll");
-    const auto& moll = *moll_owner.operation;
-  EXPECT_NEAR(goode.fwd(Coord2{0.3, 1.0})->y, moll.fwd(Coord2{0.3, 1.0})->y - 0.0528, 1e-15);
-  EXPECT_NEAR(goode.fwd(Coord2{0.3, -1.0})->y, moll.fwd(Coord2{0.3, -1.0})->y + 0.0528, 1e-15);
-  EXPECT_EQ(goode.fwd(Coord2{0.3, 0.7109307819790236})->y, 0.7109307819790236);
+  const auto& moll = *moll_owner.operation;
+  EXPECT_NEAR(goode.fwd(Coord2{0.3, 1.0})->y, moll.fwd(Coord2{0.3, 1.0})->y - 0.0528035273685408, 1e-15);
+  EXPECT_NEAR(goode.fwd(Coord2{0.3, -1.0})->y, moll.fwd(Coord2{0.3, -1.0})->y + 0.0528035273685408, 1e-15);
+  const double joint = 0.7109888814838444;
+  for (double side : {1 - 1e-13, 1 + 1e-13}) {
+    for (double sign : {1.0, -1.0}) {
+      auto xy = goode.fwd(Coord2{0.3, sign * joint * side});
+      EXPECT_NEAR(xy->x, 0.3 * std::cos(joint), 1e-13);
+      EXPECT_NEAR(xy->y, sign * joint, 1e-13);
+    }
+  }
+  EXPECT_EQ(goode.fwd(Coord2{0.3, 0.7109})->y, 0.7109);
 }
 
 TEST(Interrupted, InternationalMapPolyconic) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "crs/units.hpp"
+#include "crs/wkt/wkt_reader.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -17,6 +18,12 @@ WktChildren children_of(const std::string& text) {
   auto node = parse_wkt_node(parser);
   EXPECT_TRUE(node.ok()) << text;
   return node.ok() ? node->children : WktChildren{};
+}
+
+// A GEOGCS's datum, its PRIMEM in the GEOGCS's own angular unit.
+engine::OpResult<GeodeticDatum> geogcs_datum(const std::string& text) {
+  const WktChildren children = children_of(text);
+  return wkt1_datum(children, wkt_angular_unit_factor(children));
 }
 
 TEST(WktElements, Ellipsoid) {
@@ -70,24 +77,38 @@ TEST(WktElements, Wkt1DatumShiftsAndWgs84) {
        Towgs84::seven(0, 0, 0, 0, 0, 0, 0)},
   };
   for (const Case& c : cases) {
-    auto datum = wkt1_datum(children_of(std::string("GEOGCS[\"g\",") + c.datum + "]"));
+    auto datum = geogcs_datum((std::string("GEOGCS[\"g\",") + c.datum + "]"));
     ASSERT_TRUE(datum.ok()) << c.datum;
     EXPECT_EQ(datum->datum_keyword.has_value(), c.keyword) << c.datum;
     EXPECT_EQ(datum->towgs84, c.shift) << c.datum;
   }
-  auto missing = wkt1_datum(children_of("GEOGCS[\"g\",PRIMEM[\"Greenwich\",0]]"));
+  auto missing = geogcs_datum(("GEOGCS[\"g\",PRIMEM[\"Greenwich\",0]]"));
   EXPECT_FALSE(missing.ok());
-  EXPECT_FALSE(wkt1_datum(children_of("GEOGCS[\"g\",DATUM[\"d\"]]")).ok());
+  EXPECT_FALSE(geogcs_datum(("GEOGCS[\"g\",DATUM[\"d\"]]")).ok());
 }
 
+// WKT1 states the prime meridian in the GEOGCS's unit, but ESRI writes it in degrees whatever the unit:
+// Paris is 2.5969213 grads, 2.33722917 degrees (2.5969213 x 0.9), and either reads as Paris; any other
+// value is in the unit. A GEOCCS, whose unit is a length, states it in degrees.
 TEST(WktElements, PrimeMeridianUnits) {
-  auto grads =
-      wkt1_datum(children_of("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],PRIMEM[\"Paris\",2.33722917],UNIT["
-                             "\"grad\",0.015707963267949]]"));
-  ASSERT_TRUE(grads.ok());
-  EXPECT_EQ(grads->prime_meridian.name, "Paris");
-  EXPECT_EQ(grads->prime_meridian.longitude, 2.33722917 * 0.015707963267949);
-  auto degrees = wkt1_datum(children_of("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],PRIMEM[\"Paris\",2]]"));
+  const double paris = 2.5969213 * 0.9 * kDegToRad;
+  for (const char* primem : {"PRIMEM[\"Paris\",2.5969213]", "PRIMEM[\"Paris\",2.33722917]",
+                             "PRIMEM[\"Paris\",2.337229166666667]"}) {
+    auto grads = geogcs_datum(std::string("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],") + primem +
+                              ",UNIT[\"Grad\",0.01570796326794897]]");
+    ASSERT_TRUE(grads.ok());
+    EXPECT_EQ(grads->prime_meridian.name, "Paris");
+    EXPECT_NEAR(grads->prime_meridian.longitude, paris, 1e-9) << primem;
+  }
+  auto other = geogcs_datum("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],PRIMEM[\"p\",2.3],UNIT["
+                            "\"grad\",0.015707963267949]]");
+  ASSERT_TRUE(other.ok());
+  EXPECT_EQ(other->prime_meridian.longitude, 2.3 * 0.015707963267949);
+  auto geoccs = parse_wkt("GEOCCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378249.2,293.4660212936269]],"
+                          "PRIMEM[\"Paris\",2.33722917],UNIT[\"metre\",1]]");
+  ASSERT_TRUE(geoccs.ok());
+  EXPECT_NEAR(geoccs->as_geodetic()->datum.prime_meridian.longitude, paris, 1e-9);
+  auto degrees = geogcs_datum(("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",1,300]],PRIMEM[\"Paris\",2]]"));
   ASSERT_TRUE(degrees.ok());
   EXPECT_EQ(degrees->prime_meridian.longitude, 2 * kDegToRad);
   // WKT2: the PRIMEM's own unit counts, not the axes'.
@@ -126,13 +147,13 @@ TEST(WktElements, Wkt2KeywordsOnlyForBuiltInNames) {
     EXPECT_TRUE(datum->ellipsoid_name.has_value());
   }
   // WKT1 names the same built-in figures and datums.
-  auto airy = wkt1_datum(children_of("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"airy\",6377563.396,299.3249646]]]"));
+  auto airy = geogcs_datum(("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"airy\",6377563.396,299.3249646]]]"));
   ASSERT_TRUE(airy.ok());
   EXPECT_EQ(airy->ellipsoid_keyword, "airy");
-  auto nad83 = wkt1_datum(children_of("GEOGCS[\"g\",DATUM[\"NAD83\",SPHEROID[\"GRS80\",6378137,298.257222101]]]"));
+  auto nad83 = geogcs_datum(("GEOGCS[\"g\",DATUM[\"NAD83\",SPHEROID[\"GRS80\",6378137,298.257222101]]]"));
   ASSERT_TRUE(nad83.ok());
   EXPECT_EQ(nad83->datum_keyword, "NAD83");
-  auto wkt1 = wkt1_datum(children_of("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"Clarke 1866\",6378206.4,294.97]]]"));
+  auto wkt1 = geogcs_datum(("GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"Clarke 1866\",6378206.4,294.97]]]"));
   ASSERT_TRUE(wkt1.ok());
   EXPECT_EQ(wkt1->ellipsoid_keyword, std::nullopt);
 }

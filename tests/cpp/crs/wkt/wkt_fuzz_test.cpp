@@ -27,12 +27,13 @@ const char* const kSeeds[] = {
     "AXIS[\"(N)\",north,ORDER[1],LENGTHUNIT[\"foot\",0.3048]],AXIS[\"(E)\",east],"
     "USAGE[SCOPE[\"s\"],AREA[\"a\"],BBOX[1,2,3,4]],ID[\"EPSG\",2154]]],TARGETCRS[GEOGCRS[\"WGS 84\","
     "DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,298.257223563]],CS[ellipsoidal,3]]],"
-    "ABRIDGEDTRANSFORMATION[\"t\",METHOD[\"Coordinate Frame\"],PARAMETER[\"X-axis translation\",1],"
+    "ABRIDGEDTRANSFORMATION[\"t\",METHOD[\"Coordinate Frame rotation\"],PARAMETER[\"X-axis translation\",1],"
     "PARAMETER[\"Scale difference\",1.0000024,SCALEUNIT[\"unity\",1]]]]",
     "COMPOUNDCRS[\"c\",VERTCRS[\"v\",VDATUM[\"d\"],CS[vertical,1],AXIS[\"d\",down,LENGTHUNIT[\"ft\",0.3048]]],"
     "TIMECRS[\"t\",TDATUM[\"d\",TIMEORIGIN[\"0\"]],TIMEUNIT[\"s\"]],ENGCRS[\"e\",EDATUM[\"x\"]],"
     "DERIVEDPROJCRS[\"d\",BASEPROJCRS[\"b\",BASEGEODCRS[\"g\",DATUM[\"d\",ELLIPSOID[\"s\",1,0]]],"
-    "CONVERSION[\"c\"]],DERIVINGCONVERSION[\"x\"]],COMPD_CS[\"w\",GEOCCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",2,3]]],"
+    "CONVERSION[\"c\",METHOD[\"Transverse Mercator\"]]],DERIVINGCONVERSION[\"x\",METHOD[\"Affine\"]]],"
+    "COMPD_CS[\"w\",GEOCCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",2,3]]],"
     "VERT_CS[\"v\",VERT_DATUM[\"d\",2005]]],ID[\"EPSG\",1]]",
 };
 

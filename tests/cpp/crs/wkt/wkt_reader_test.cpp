@@ -66,7 +66,7 @@ TEST(WktReader, Wkt1UtmRecognition) {
 
 TEST(WktReader, Wkt1UnitsAndUnknownProjection) {
   const Crs feet = read(projcs(
-      "PROJECTION[\"Lambert_Conformal_Conic_2SP\"],PARAMETER[\"false_easting\",2000000],PARAMETER[\"foo\",1]",
+      "PROJECTION[\"Lambert_Conformal_Conic_2SP\"],PARAMETER[\"false_easting\",2000000]",
       "UNIT[\"US survey foot\",0.3048006096012192]"));
   const ProjectedCrs& p = *feet.as_projected();
   EXPECT_EQ(p.conversion.method, "lcc");
@@ -78,12 +78,11 @@ TEST(WktReader, Wkt1UnitsAndUnknownProjection) {
   EXPECT_EQ(p.coordinate_system, easting_northing_axes("US survey foot", 0.3048006096012192));
 
   const Crs grads = read(std::string("PROJCS[\"p\",GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,300]],") +
-                         "UNIT[\"grad\",0.01570796326794897]],PROJECTION[\"Mystery_Proj\"]," +
-                         "PARAMETER[\"latitude_of_origin\",100],PARAMETER[\"latitude_of_origin\",1]," +
-                         "PARAMETER[\"unheard_of\",5]]");
+                         "UNIT[\"grad\",0.01570796326794897]],PROJECTION[\"Robin\"]," +
+                         "PARAMETER[\"latitude_of_origin\",100],PARAMETER[\"latitude_of_origin\",1]]");
   const ProjectedCrs& g = *grads.as_projected();
-  EXPECT_EQ(g.conversion.method, "mystery_proj");
-  EXPECT_EQ(g.conversion.name, "Mystery_Proj");
+  EXPECT_EQ(g.conversion.method, "robin");
+  EXPECT_EQ(g.conversion.name, "Robin");
   ASSERT_EQ(g.conversion.proj_params.size(), 2u);
   EXPECT_EQ(g.conversion.proj_params[0].value, "90.00000000000003");
 
@@ -93,6 +92,45 @@ TEST(WktReader, Wkt1UnitsAndUnknownProjection) {
     auto r = parse_wkt(bad);
     ASSERT_FALSE(r.ok()) << bad;
     EXPECT_EQ(r.error().kind(), engine::OpErrorKind::InvalidSyntax);
+  }
+}
+
+// A parameter name is matched in any case, with blanks or underscores or neither; a name no table knows,
+// whose value would be left out with its default taken, is refused by name, and so is a method name that
+// neither the tables nor the engine know, which would otherwise be copied into the operation text.
+TEST(WktReader, NamesTheTablesDoNotKnowAreRefused) {
+  for (const char* name : {"central_meridian", "Central Meridian", "centralMeridian", "CENTRAL_MERIDIAN"}) {
+    const std::string text = projcs("PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],"
+                                    "PARAMETER[\"" + std::string(name) + "\",9],PARAMETER[\"scale_factor\",0.9996],"
+                                    "PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0]");
+    // Central meridian 9 with UTM's other values is UTM zone 32 (6 x 32 - 183 = 9).
+    EXPECT_EQ(read(text).as_projected()->conversion.proj_params, (std::vector<ProjParam>{{"zone", "32"}})) << name;
+  }
+  const std::string wkt2_base = std::string("PROJCRS[\"p\",") + kBase2 + ",CONVERSION[\"c\",";
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {projcs("PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"central_meridan\",9]"),
+       "the parameter \"central_meridan\" of the projection \"Transverse_Mercator\" is not known: its value would "
+       "be left out"},
+      {projcs("PROJECTION[\"Robin\"],PARAMETER[\"unheard_of\",5]"),
+       "the parameter \"unheard_of\" of the projection \"Robin\" is not known: its value would be left out"},
+      {projcs("PROJECTION[\"Mystery_Proj\"],PARAMETER[\"central_meridian\",9]"),
+       "unknown projection method \"Mystery_Proj\""},
+      {wkt2_base + "METHOD[\"tmerc +lat_0=10\"],PARAMETER[\"Longitude of natural origin\",9]]]",
+       "unknown projection method \"tmerc +lat_0=10\""},
+      {wkt2_base + "PARAMETER[\"Longitude of natural origin\",9]]]", "unknown projection method \"c\""},
+      {"DERIVEDPROJCRS[\"d\",BASEPROJCRS[\"bp\"," + std::string(kBase2) +
+           ",CONVERSION[\"c\",METHOD[\"Transverse Mercator\"]]],DERIVINGCONVERSION[\"dc\",METHOD[\"+proj=x\"]]]",
+       "unknown projection method \"+proj=x\""},
+  };
+  for (const Case& c : cases) {
+    auto r = parse_wkt(c.text);
+    ASSERT_FALSE(r.ok()) << c.text;
+    EXPECT_EQ(r.error().kind(), engine::OpErrorKind::InvalidCrs) << c.text;
+    EXPECT_EQ(r.error().message(), c.message) << c.text;
   }
 }
 
@@ -134,7 +172,7 @@ TEST(WktReader, Wkt2ConversionUnitsAndUtm) {
   EXPECT_EQ(named.as_projected()->conversion.method, "eqc");
   EXPECT_FALSE(parse_wkt(std::string("PROJCRS[\"p\",") + kBase2 + "]").ok());
   EXPECT_TRUE(parse_wkt(std::string("PROJCRS[\"p\",basegeographicCRS") +
-                        std::string(kBase2).substr(11) + ",CONVERSION[\"x\"]]")
+                        std::string(kBase2).substr(11) + ",CONVERSION[\"x\",METHOD[\"Transverse Mercator\"]]]")
                   .ok());
 }
 
@@ -147,6 +185,15 @@ TEST(WktReader, KeywordDispatch) {
   EXPECT_EQ(read(std::string(kBase2)).kind(), CrsKind::Geographic);
   const Crs eng = read("ENGCRS[\"e\"]");
   EXPECT_EQ(eng.as_engineering()->datum_name, "unknown");
+  // WKT1's local CRS is an engineering CRS, alone and in a compound CRS.
+  const Crs local = read("LOCAL_CS[\"site grid\",LOCAL_DATUM[\"site\",32767],UNIT[\"metre\",1],AXIS[\"X\",EAST],"
+                         "AXIS[\"Y\",NORTH],AUTHORITY[\"X\",\"7\"]]");
+  EXPECT_EQ(local.name(), "site grid");
+  EXPECT_EQ(local.as_engineering()->datum_name, "site");
+  EXPECT_EQ(local.identifier(), (Identifier{"X", "7"}));
+  const Crs with_height = read("COMPD_CS[\"c\",LOCAL_CS[\"l\",LOCAL_DATUM[\"d\",0]],VERT_CS[\"h\"]]");
+  ASSERT_EQ(with_height.as_compound()->components.size(), 2u);
+  EXPECT_EQ(with_height.as_compound()->components[0].kind(), CrsKind::Engineering);
   const Crs vert = read("VERT_CS[\"v\",UNIT[\"metre\",1]]");
   EXPECT_EQ(vert.as_vertical()->datum.name, "v");
   // Each failure says the text was read as WKT and names the keyword at fault, and for syntax the place
@@ -157,7 +204,7 @@ TEST(WktReader, KeywordDispatch) {
   } bad[] = {
       {"PROJECTEDCRS[\"x\"]", "WKT: PROJECTEDCRS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
       {"VERTICALCRS[\"x\"]", "WKT: VERTICALCRS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
-      {"LOCAL_CS[\"x\"]", "WKT: LOCAL_CS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
+      {"FITTED_CS[\"x\"]", "WKT: FITTED_CS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
       {"GEOCCRS[\"x\"]", "WKT: GEOCCRS[ stands where a CRS belongs, and is no CRS keyword the reader knows"},
       {"", "WKT: the text is empty"},
       {"  \n", "WKT: the text is empty"},
@@ -267,7 +314,7 @@ TEST(WktReader, CompoundBoundDerived) {
   EXPECT_TRUE(read("COMPOUNDCRS[\"c\"]").as_compound()->components.empty());
   EXPECT_EQ(read("COMPOUNDCRS[\"c\",COMPOUNDCRS[\"d\",ENGCRS[\"e\"]]]").as_compound()->components.size(), 1u);
   // A component that cannot be read fails the whole CRS instead of vanishing.
-  for (const char* bad : {"COMPOUNDCRS[\"c\",VERTICALCRS[\"v\"],ENGCRS[\"e\"]]", "COMPD_CS[\"c\",LOCAL_CS[\"l\"]]",
+  for (const char* bad : {"COMPOUNDCRS[\"c\",VERTICALCRS[\"v\"],ENGCRS[\"e\"]]", "COMPD_CS[\"c\",FITTED_CS[\"f\"]]",
                           "COMPOUNDCRS[\"c\",PROJCRS[\"p\",BASEGEOGCRS[\"b\",DATUM[\"d\",ELLIPSOID[\"s\",1,0]]]]]"}) {
     auto r = parse_wkt(bad);
     ASSERT_FALSE(r.ok()) << bad;
@@ -293,9 +340,10 @@ TEST(WktReader, CompoundBoundDerived) {
     EXPECT_FALSE(helmert->as_bound()->transformation.has_value());
   }
 
-  const std::string base = std::string("BASEPROJCRS[\"bp\",") + kBase2 + ",CONVERSION[\"c\",METHOD[\"x\"]]]";
-  const Crs derived = read("DERIVEDPROJCRS[\"d\"," + base + ",DERIVINGCONVERSION[\"dc\",METHOD[\"y\"]]]");
-  EXPECT_EQ(derived.as_derived_projected()->conversion.method, "y");
+  const std::string base =
+      std::string("BASEPROJCRS[\"bp\",") + kBase2 + ",CONVERSION[\"c\",METHOD[\"Transverse Mercator\"]]]";
+  const Crs derived = read("DERIVEDPROJCRS[\"d\"," + base + ",DERIVINGCONVERSION[\"dc\",METHOD[\"Affine\"]]]");
+  EXPECT_EQ(derived.as_derived_projected()->conversion.method, "affine");
   EXPECT_FALSE(parse_wkt("DERIVEDPROJCRS[\"d\"," + base + "]").ok());
 }
 
@@ -353,51 +401,6 @@ TEST(WktReader, AxesOrderAndUnits) {
   EXPECT_EQ(
       read("VERT_CS[\"v\",VERT_DATUM[\"d\",2005],UNIT[\"metre\",1],AXIS[\"H\",UP]]").as_vertical()->coordinate_system,
       gravity_height_metre_axes());
-}
-
-WktChildren transformation(const std::string& body) {
-  auto tokens = tokenize_wkt("ABRIDGEDTRANSFORMATION[\"t\"," + body + "]");
-  EXPECT_TRUE(tokens.ok());
-  WktParser parser{*tokens};
-  auto node = parse_wkt_node(parser);
-  EXPECT_TRUE(node.ok()) << body;
-  return node->children;
-}
-
-TEST(WktReader, AbridgedTransformation) {
-  struct Case {
-    const char* body;
-    std::optional<Towgs84> expected;
-  };
-  const Case cases[] = {
-      {"PARAMETER[\"X-axis translation\",-87],PARAMETER[\"Y-axis translation\",-98],"
-       "PARAMETER[\"Z-axis translation\",-121]",
-       Towgs84::three(-87, -98, -121)},
-      {"PARAMETER[\"X_AXIS_TRANSLATION\",0],PARAMETER[\"y axis translation\",0],PARAMETER[\"Z-Axis-Translation\",0]",
-       Towgs84::three(0, 0, 0)},
-      {"PARAMETER[\"X-axis translation\",1],PARAMETER[\"X-axis rotation\",0]", Towgs84::seven(1, 0, 0, 0, 0, 0, 0)},
-      {"PARAMETER[\"Scale difference\",1]", Towgs84::seven(0, 0, 0, 0, 0, 0, 0)},
-      {"PARAMETER[\"Other\",1]", std::nullopt},
-      // Coordinate-frame rotations turn the other way; by name or by EPSG code.
-      {"METHOD[\"Coordinate Frame rotation (geog2D domain)\"],PARAMETER[\"X-axis rotation\",1],"
-       "PARAMETER[\"Z-axis rotation\",-2]",
-       Towgs84::seven(0, 0, 0, -1, 0, 2, 0)},
-      {"METHOD[\"CF\",ID[\"EPSG\",9607]],PARAMETER[\"Y-axis rotation\",3]", Towgs84::seven(0, 0, 0, 0, -3, 0, 0)},
-      // Units: rotations into arc-seconds, translations into metres, scale in parts per million.
-      {"PARAMETER[\"X-axis translation\",10,LENGTHUNIT[\"km\",1000]],"
-       "PARAMETER[\"X-axis rotation\",1,ANGLEUNIT[\"radian\",1]],"
-       "PARAMETER[\"Y-axis rotation\",2,ANGLEUNIT[\"arc-second\",4.84813681109536E-06]],"
-       "PARAMETER[\"Scale difference\",2.5,SCALEUNIT[\"parts per million\",1E-06]]",
-       Towgs84::seven(10000, 0, 0, 1 / 4.84813681109536e-06, 2, 0, 2.5)},
-      // A factor gives back the difference it was written from, not its cancellation noise.
-      {"PARAMETER[\"Scale difference\",1.0000025,SCALEUNIT[\"unity\",1]]", Towgs84::seven(0, 0, 0, 0, 0, 0, 2.5)},
-      {"PARAMETER[\"Scale difference\",0.999979511]", Towgs84::seven(0, 0, 0, 0, 0, 0, -20.489)},
-  };
-  for (const Case& c : cases) {
-    auto t = wkt_abridged_transformation(transformation(c.body));
-    EXPECT_EQ(t, c.expected) << c.body;
-    if (t.has_value() && c.expected.has_value()) EXPECT_EQ(t->kind, c.expected->kind) << c.body;
-  }
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST(WktWriterKinds, CompoundIdentifiers) {
   // A projected component of an identified compound keeps its base's identifier.
   const std::string projected =
       wkt(read("COMPOUNDCRS[\"c\",PROJCRS[\"p\",BASEGEOGCRS[\"b\",DATUM[\"d\",ELLIPSOID[\"s\",6378137,300]],"
-               "ID[\"EPSG\",7]],CONVERSION[\"x\"],ID[\"EPSG\",8]],ID[\"EPSG\",9]]"));
+               "ID[\"EPSG\",7]],CONVERSION[\"x\",METHOD[\"Transverse Mercator\"]],ID[\"EPSG\",8]],ID[\"EPSG\",9]]"));
   EXPECT_TRUE(contains(projected, "ID[\"EPSG\",7]"));
   EXPECT_FALSE(contains(projected, "ID[\"EPSG\",8]"));
   // WKT1 writes every component's AUTHORITY.
@@ -123,7 +123,8 @@ TEST(WktWriterKinds, BoundTransformations) {
                               "        PARAMETER[\"Z-axis translation\",3]]]"))
       << three;
   EXPECT_TRUE(three.starts_with("BOUNDCRS[\n    SOURCECRS[\n        GEOGCRS[\"s\",\n"));
-  const std::string seven = bound(",ABRIDGEDTRANSFORMATION[\"x\",PARAMETER[\"Z-axis rotation\",0.5]]");
+  const std::string seven = bound(",ABRIDGEDTRANSFORMATION[\"x\",METHOD[\"Position Vector transformation (geog2D "
+                                  "domain)\"],PARAMETER[\"Z-axis rotation\",0.5]]");
   EXPECT_TRUE(seven.ends_with("        METHOD[\"Position Vector transformation (geog2D domain)\"],\n"
                               "        PARAMETER[\"X-axis translation\",0],\n"
                               "        PARAMETER[\"Y-axis translation\",0],\n"
@@ -175,19 +176,31 @@ TEST(WktWriterKinds, ShiftsAndUnitsAreKept) {
 }
 
 TEST(WktWriterKinds, Wkt1ProjectedParameters) {
-  // Values copied from the PROJ view: "9.0" stays as written; a value that is not one finite number is
-  // left out, so that it can neither break the structure nor read back as another number.
+  // A conversion that holds only its PROJ view states the numbers its projection computes with; a value
+  // that is not one WKT number never reaches the text, where it could break the structure: the projection
+  // reads "1],AUTHORITY..." as a latitude of 1 and "inf" as an infinite false northing, which no text
+  // states, so the writer refuses, naming the projection.
   ProjectedCrs p = *read("+proj=tmerc +ellps=GRS80").as_projected();
   p.conversion.parameters.clear();
-  p.conversion.proj_params = {{"lon_0", "9.0"}, {"zone", "5"}, {"lat_0", "1],AUTHORITY[\"x\",\"y\""},
-                              {"k_0", std::nullopt}, {"x_0", "-1e3"}, {"y_0", "inf"}};
+  p.conversion.proj_params = {{"lon_0", "9.0"}, {"zone", "5"}, {"k_0", std::nullopt}, {"x_0", "-1e3"}};
   const std::string text = wkt(Crs(p), 2);
-  EXPECT_TRUE(contains(text, "    PARAMETER[\"central_meridian\",9.0],\n"
-                             "    PARAMETER[\"false_easting\",-1e3],\n"))
+  EXPECT_TRUE(contains(text, "    PARAMETER[\"central_meridian\",9],\n"
+                             "    PARAMETER[\"false_easting\",-1000],\n"))
       << text;
   EXPECT_FALSE(contains(text, "latitude_of_origin")) << text;
   EXPECT_FALSE(contains(text, "false_northing")) << text;
   EXPECT_TRUE(parse_wkt(text).ok());
+  ProjectedCrs bad = p;
+  bad.conversion.proj_params.push_back({"lat_0", "1],AUTHORITY[\"x\",\"y\""});
+  bad.conversion.proj_params.push_back({"y_0", "inf"});
+  for (std::uint8_t version : {0, 2}) {
+    const engine::OpResult<std::string> refused = write_wkt(Crs(bad), version);
+    ASSERT_FALSE(refused.ok());
+    const std::string message = refused.error().fmt();
+    EXPECT_TRUE(message.starts_with("WKT cannot state ") && contains(message, "+lat_0=1],AUTHORITY[") &&
+                contains(message, "+y_0=inf"))
+        << message;
+  }
 
   const std::string south = wkt(read("+proj=utm +zone=33 +south +ellps=GRS80"), 2);
   EXPECT_TRUE(contains(south, "    PROJECTION[\"Transverse_Mercator\"],\n"
@@ -198,7 +211,9 @@ TEST(WktWriterKinds, Wkt1ProjectedParameters) {
                               "    PARAMETER[\"false_northing\",10000000],\n"
                               "    UNIT[\"metre\",1]]"));
 
+  // A method the engine does not know computes nothing, so nothing is lost.
   ProjectedCrs odd = p;
+  odd.conversion.method = "fancy";
   odd.conversion.name = "My fancy projection";
   EXPECT_TRUE(contains(wkt(Crs(odd), 2), "PROJECTION[\"My_fancy_projection\"]"));
   odd.conversion.name = "";

@@ -43,7 +43,11 @@ TEST_F(GridFiles, OptionalEntriesMaySkipRequiredOnesMayNot) {
   ASSERT_EQ(ok->size(), 2u);
   EXPECT_EQ((*ok)[0].name, "a.bin");
   EXPECT_EQ((*ok)[1].bytes, (Bytes{3}));
-  EXPECT_EQ(load_grid_list(nullptr, "a.bin,d.bin").error().kind(), OpErrorKind::FileNotFoundOrInvalid);
+  // The grid that cannot be read is named.
+  const auto missing = load_grid_list(nullptr, "a.bin,d.bin");
+  EXPECT_EQ(missing.error().kind(), OpErrorKind::FileNotFoundOrInvalid);
+  EXPECT_EQ(missing.error().fmt(), "grid file \"d.bin\" was not found as a readable regular file on the grid search "
+                                   "path (PROJ_DATA, PROJ_LIB)");
   EXPECT_TRUE(load_grid_list(nullptr, "@,@missing").value().empty());
 }
 
@@ -67,7 +71,11 @@ TEST_F(GridFiles, ProviderComesFirstThenSearchDirectoriesInOrder) {
   // An absolute name replaces the directory but still needs a search directory.
   EXPECT_EQ(read_grid_bytes(nullptr, path("g.bin")).value(), (Bytes{1}));
   ::unsetenv("PROJ_DATA");
-  EXPECT_EQ(read_grid_bytes(nullptr, path("g.bin")).error().kind(), OpErrorKind::FileNotFoundOrInvalid);
+  const auto unsearched = read_grid_bytes(nullptr, path("g.bin"));
+  EXPECT_EQ(unsearched.error().kind(), OpErrorKind::FileNotFoundOrInvalid);
+  EXPECT_EQ(unsearched.error().fmt(), "grid file \"" + path("g.bin") +
+                                          "\" was not looked for: no grid search directory is set (PROJ_DATA, "
+                                          "PROJ_LIB)");
 }
 
 TEST_F(GridFiles, OnlyRegularFilesOfBoundedSizeAreRead) {

@@ -1,0 +1,118 @@
+#include "crs/conversion_reading.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/numbers.hpp"
+#include "common/unicode.hpp"
+#include "crs/epsg_projection.hpp"
+#include "crs/units.hpp"
+#include "engine/core/param_list.hpp"
+
+namespace meridra::crs {
+namespace {
+
+// Keys the CRS's own parts hold (datum, figure, prime meridian), which a conversion's PROJ view never
+// speaks for.
+bool is_crs_key(std::string_view key) noexcept {
+  for (std::string_view k : {"proj", "ellps", "datum", "towgs84", "pm", "no_defs", "type"}) {
+    if (key == k) return true;
+  }
+  return false;
+}
+
+// The keys the step frame reads for the origin, scale and false origin, which come first.
+bool is_origin_key(std::string_view key) noexcept {
+  for (std::string_view k : {"lat_0", "lon_0", "k_0", "k", "x_0", "y_0"}) {
+    if (key == k) return true;
+  }
+  return false;
+}
+
+bool contains(const std::vector<std::string>& keys, std::string_view key) {
+  return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+// A value the projection fixes, in degrees, with the last bits that radians leave on a round number
+// (90.00000000000001 for the pole) taken off.
+double fixed_degrees(double radians) {
+  const double degrees = radians * kRadToDeg;
+  const double rounded = std::round(degrees * 1e9) / 1e9;
+  return std::fabs(rounded - degrees) <= 1e-12 * std::fmax(1.0, std::fabs(degrees)) ? rounded : degrees;
+}
+
+// A value of the text: an angle in degrees (a plain decimal as written, other forms through radians), a
+// length or number as it reads; none for a bare key or a text.
+std::optional<double> text_value(const engine::ParamList& params, std::string_view key) {
+  if (proj_key_kind(key) != ProjKeyKind::Angle) return params.get_f64(key);
+  const std::optional<double> radians = params.get_angle(key);
+  if (!radians.has_value()) return std::nullopt;
+  if (auto plain = common::parse_double(common::trim_unicode_whitespace(*params.find(key)->value))) return plain;
+  return *radians * kRadToDeg;
+}
+
+}  // namespace
+
+bool is_step_frame_key(std::string_view key) noexcept {
+  for (std::string_view k : {"axis", "units", "to_meter", "vunits", "vto_meter", "nadgrids", "geoidgrids",
+                             "towgs84", "datum", "ellps", "pm"}) {
+    if (key == k) return true;
+  }
+  return false;
+}
+
+engine::ParamList proj_param_list(const std::vector<ProjParam>& proj_params) {
+  engine::ParamList list;
+  for (const ProjParam& p : proj_params) list.add(p.key, p.value);
+  return list;
+}
+
+std::string conversion_step_text(const Conversion& conversion, const engine::Ellipsoid& ellipsoid) {
+  const bool semi_major_sphere = projects_on_semi_major_sphere(conversion);
+  std::string text = "+proj=" + (semi_major_sphere ? std::string("webmerc") : conversion.method);
+  for (const ProjParam& p : conversion.proj_params) {
+    if (is_crs_key(p.key)) continue;
+    text += " +" + p.key;
+    if (p.value.has_value()) text += "=" + *p.value;
+  }
+  return text + " +a=" + common::format_shortest(ellipsoid.a) + " +es=" + common::format_shortest(ellipsoid.es);
+}
+
+engine::OpResult<engine::ProjectionReading> read_conversion(const Conversion& conversion,
+                                                            const engine::Ellipsoid& ellipsoid) {
+  return engine::read_projection(conversion_step_text(conversion, ellipsoid));
+}
+
+std::vector<ConversionParameter> parameters_in_use(const Conversion& conversion, std::string_view method_name,
+                                                   const engine::ProjectionReading& reading) {
+  const engine::ParamList params = proj_param_list(conversion.proj_params);
+  const engine::ProjectionTrace& trace = reading.trace;
+  const engine::Pj& step = reading.step;
+  std::vector<ConversionParameter> out;
+  // A value that is no finite number is no text's number: left out, the check of what reads back names it.
+  const auto add = [&](std::string_view key, std::optional<double> value) {
+    if (!value.has_value() || !std::isfinite(*value)) return;
+    const std::optional<std::string_view> name = epsg_parameter_for_key(method_name, key);
+    if (!name.has_value()) return;
+    const UnitOfMeasure unit = proj_key_kind(key) == ProjKeyKind::Angle    ? unit_degree()
+                               : proj_key_kind(key) == ProjKeyKind::Length ? unit_metre()
+                                                                           : unit_unity();
+    out.push_back(ConversionParameter::make(std::string(*name), *value, unit));
+  };
+  const auto in_use = [&](std::string_view key) {
+    return contains(reading.keys, key) ? text_value(params, key) : std::nullopt;
+  };
+  add("lat_0", trace.phi0_fixed ? fixed_degrees(step.phi0) : in_use("lat_0"));
+  add("lon_0", trace.lam0_fixed ? fixed_degrees(step.lam0) : in_use("lon_0"));
+  std::optional<double> scale = trace.k0_fixed ? step.k0 : in_use("k_0");
+  if (!scale.has_value()) scale = in_use("k");
+  add("k_0", scale);
+  add("x_0", trace.x0_fixed ? step.x0 : in_use("x_0"));
+  add("y_0", trace.y0_fixed ? step.y0 : in_use("y_0"));
+  for (const std::string& key : reading.keys) {
+    if (!is_origin_key(key)) add(key, in_use(key));
+  }
+  return out;
+}
+
+}  // namespace meridra::crs

@@ -1,0 +1,42 @@
+// What the projection of a conversion computes with, found by setting its PROJ view up on the figure of
+// its datum (compiler/projection_reading.hpp), and the EPSG view that states exactly that: a parameter for
+// every entry the projection reads, under the name its method reads back as the same key, and the values
+// the projection fixes itself (UPS's pole, scale and false origin). Entries the projection ignores get no
+// parameter, whatever their key ("+lonc" of a transverse Mercator, "+LAT_0"). Pure; any thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/projection_reading.hpp"
+#include "crs/conversion.hpp"
+#include "engine/core/ellipsoid.hpp"
+#include "engine/core/op_error.hpp"
+#include "engine/core/param_list.hpp"
+
+namespace meridra::crs {
+
+// The PROJ view as the engine's parameter list.
+engine::ParamList proj_param_list(const std::vector<ProjParam>& proj_params);
+
+// The projection step of the conversion on the ellipsoid: "+proj=", the keyword it runs (the Mercator on
+// the semi-major sphere for the Pseudo-Mercator), its PROJ parameters and the figure.
+std::string conversion_step_text(const Conversion& conversion, const engine::Ellipsoid& ellipsoid);
+
+// Keys of a PROJ view that the step around the projection reads rather than the projection: the axis
+// order, the units, grids and datum shifts. A projection's reading never counts them.
+bool is_step_frame_key(std::string_view key) noexcept;
+
+engine::OpResult<engine::ProjectionReading> read_conversion(const Conversion& conversion,
+                                                            const engine::Ellipsoid& ellipsoid);
+
+// The parameters the reading says the projection computes with, in the order origin, scale, false origin,
+// then the others as the text gives them; named for `method_name` (the conversion's EPSG name). An entry
+// no parameter name of the method stands for (a flag such as "+south", "+no_rot") has none: the method's
+// name or nothing states it.
+std::vector<ConversionParameter> parameters_in_use(const Conversion& conversion, std::string_view method_name,
+                                                   const engine::ProjectionReading& reading);
+
+}  // namespace meridra::crs

@@ -1,0 +1,138 @@
+#include "crs/wkt/wkt_read_back.hpp"
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/quoted.hpp"
+#include "compiler/projection_reading.hpp"
+#include "compiler/same_computation.hpp"
+#include "crs/conversion_reading.hpp"
+#include "crs/epsg_projection.hpp"
+#include "crs/wkt/wkt_reader.hpp"
+#include "engine/core/param_list.hpp"
+
+namespace meridra::crs {
+
+using engine::OpError;
+using engine::OpErrorKind;
+
+namespace {
+
+// A projection of a CRS: its conversion, the datum whose figure it runs on, the name of its CRS.
+struct Projection {
+  const Conversion* conversion;
+  const GeodeticDatum* datum;
+  const std::string* crs_name;
+};
+
+void collect(const Crs& crs, std::vector<Projection>& out) {
+  switch (crs.kind()) {
+    case CrsKind::Projected: {
+      const ProjectedCrs& p = *crs.as_projected();
+      out.push_back(Projection{&p.conversion, &p.base.datum, &p.name});
+      return;
+    }
+    case CrsKind::DerivedProjected: {
+      const ProjectedCrs& p = crs.as_derived_projected()->base;
+      out.push_back(Projection{&p.conversion, &p.base.datum, &p.name});
+      return;
+    }
+    case CrsKind::Compound:
+      for (const Crs& component : crs.as_compound()->components) collect(component, out);
+      return;
+    case CrsKind::Bound:
+      collect(*crs.as_bound()->source, out);
+      return;
+    default:
+      return;
+  }
+}
+
+std::string proj_text(const Conversion& conversion) {
+  std::string text = "+proj=" + conversion.method;
+  for (const ProjParam& p : conversion.proj_params) text += " +" + p.key + (p.value ? "=" + *p.value : "");
+  return text;
+}
+
+// The first entry of `key` as written: "+south", "+lat_1=30".
+std::string written_entry(const Conversion& conversion, std::string_view key) {
+  for (const ProjParam& p : conversion.proj_params) {
+    if (p.key == key) return "+" + p.key + (p.value ? "=" + *p.value : "");
+  }
+  return "+" + std::string(key);
+}
+
+// Whether the read-back conversion holds the entry of `key` as the original does: the same number (angles
+// as angles), or the same text, or both bare. The scale is one value under either of its keys.
+bool entry_kept(const engine::ParamList& original, const engine::ParamList& back, std::string_view key) {
+  std::string_view back_key = key;
+  if (key == "k" || key == "k_0") back_key = back.get_f64("k_0").has_value() ? "k_0" : "k";
+  const engine::ParamEntry* a = original.find(key);
+  const engine::ParamEntry* b = back.find(back_key);
+  if (a == nullptr || b == nullptr) return a == b;
+  const bool angle = proj_key_kind(key) == ProjKeyKind::Angle;
+  const std::optional<double> x = angle ? original.get_angle(key) : original.get_f64(key);
+  const std::optional<double> y = angle ? back.get_angle(back_key) : back.get_f64(back_key);
+  if (x.has_value() && y.has_value()) return std::fabs(*x - *y) <= 1e-11 * std::fmax(1.0, std::fabs(*x));
+  return a->value == b->value;
+}
+
+OpError not_stated(const Projection& original, const Conversion* back) {
+  const Conversion& conversion = *original.conversion;
+  std::string unstated;
+  if (back != nullptr) {
+    const engine::OpResult<engine::ProjectionReading> reading =
+        read_conversion(conversion, original.datum->ellipsoid);
+    const engine::ParamList own = proj_param_list(conversion.proj_params);
+    const engine::ParamList other = proj_param_list(back->proj_params);
+    if (reading.ok()) {
+      for (const std::string& key : reading->keys) {
+        if (entry_kept(own, other, key)) continue;
+        unstated += (unstated.empty() ? "" : ", ") + common::quoted(written_entry(conversion, key));
+      }
+    }
+  }
+  const std::string what = unstated.empty() ? "the projection" : unstated + " of the projection";
+  return OpError(OpErrorKind::Other, "WKT cannot state " + what + " " + common::quoted(proj_text(conversion)) +
+                                         " of " + common::quoted(*original.crs_name) +
+                                         ": read back, the CRS would compute another projection");
+}
+
+}  // namespace
+
+engine::OpStatus check_projections_read_back(const Crs& crs, std::string_view text) {
+  std::vector<Projection> originals;
+  collect(crs, originals);
+  std::vector<std::optional<engine::Pj>> steps;
+  bool any = false;
+  for (const Projection& p : originals) {
+    engine::OpResult<engine::Pj> step =
+        engine::set_up_projection(conversion_step_text(*p.conversion, p.datum->ellipsoid));
+    any = any || step.ok();
+    steps.push_back(step.ok() ? std::optional<engine::Pj>(std::move(step).value()) : std::nullopt);
+  }
+  if (!any) return common::Unit{};
+  const engine::OpResult<Crs> back = parse_wkt(text);
+  if (!back.ok()) {
+    return common::Err{OpError(OpErrorKind::Other, "the WKT written for " + common::quoted(crs.name()) +
+                                                       " does not read back: " + back.error().fmt())};
+  }
+  std::vector<Projection> read_back;
+  collect(*back, read_back);
+  for (std::size_t i = 0; i < originals.size(); ++i) {
+    if (!steps[i].has_value()) continue;
+    const Projection& original = originals[i];
+    if (i >= read_back.size()) return common::Err{not_stated(original, nullptr)};
+    // On the original's figure: whether the datum reads back is the datum's own concern.
+    const engine::OpResult<engine::Pj> step =
+        engine::set_up_projection(conversion_step_text(*read_back[i].conversion, original.datum->ellipsoid));
+    if (!step.ok() || !engine::same_computation(*steps[i], *step)) {
+      return common::Err{not_stated(original, read_back[i].conversion)};
+    }
+  }
+  return common::Unit{};
+}
+
+}  // namespace meridra::crs
