@@ -156,24 +156,26 @@ void ProgramBuilder::keep_labels_in_main_flow() {
   }
 }
 
+bool ProgramBuilder::reads_main() const {
+  for (const Entry& e : insns_) {
+    if (const auto* open = e.insn.get_if<insn::OpenRead>(); open && open->db == 0) return true;
+  }
+  return false;
+}
+
 void ProgramBuilder::epilogue(TransactionMode mode) {
   if (nesting_depth != 0) return;
   emit_insn(insn::Halt{.err_code = 0, .description = {}, .on_error = HaltAction::Abort});
   if (!init_label.is_label()) throw InvariantError("BranchOffset " + init_label.debug() + " is not a label");
   resolve_label_checked(init_label);
-  // A program that reads a b-tree of main reads it in a snapshot, whatever its own FROM clause says
-  // (a SELECT of scalar subqueries only has none): without one its reads would meet whatever the log
-  // and the file hold as other processes commit and checkpoint, pages of several commits mixed.
   // A program that changes only the temporary database or attached ones (each begins its own write
   // transaction when it opens a cursor there) reads main at most: main's write lock, which a writer of
   // another process may hold, is not its to take.
-  bool main_read = false, main_written = false, other_written = false;
+  bool main_written = false, other_written = false;
   for (const Entry& e : insns_) {
-    if (const auto* open = e.insn.get_if<insn::OpenRead>()) main_read = main_read || open->db == 0;
     const std::optional<std::size_t> db = written_database(e.insn);
     if (db) (*db == 0 ? main_written : other_written) = true;
   }
-  if (mode == TransactionMode::None && main_read) mode = TransactionMode::Read;
   if (mode == TransactionMode::Write && setting_actions.empty() && other_written && !main_written) {
     mode = TransactionMode::Read;
   }
