@@ -74,9 +74,18 @@ class DatabaseLookup {
   // operations to heights a geographic 2D CRS borrows. None by default.
   virtual std::optional<std::string> geographic_3d_code(const std::string& /*crs_code*/) { return std::nullopt; }
   // The current geographic 3D CRSs (codes, ascending) that a current grid, other or concatenated record
-  // joins to this vertical CRS or one of its vertical twins, either way: where a compound CRS's heights
-  // meet ellipsoidal heights when its own datum has none joined to them. None by default.
+  // joins to this vertical CRS or one of its vertical twins, either way, or to one of its compound CRSs
+  // of compounds_of_heights from a geographic 3D CRS of that compound CRS's datum: where a compound or
+  // vertical CRS's heights meet ellipsoidal heights. None by default.
   virtual std::vector<std::string> geographic_3d_crss_joined_to_heights(const std::string& /*vertical_code*/) {
+    return {};
+  }
+  // The current compound CRSs of a geographic 2D CRS on the datum of the geodetic CRS `geodetic_code` and
+  // this vertical CRS: EPSG records some geoid models only to such a compound CRS (Slovakia's, Ibiza's),
+  // which then stand for records to the vertical CRS's heights from the geographic 3D CRSs of that datum.
+  // None by default.
+  virtual std::vector<std::string> compounds_of_heights(const std::string& /*vertical_code*/,
+                                                        const std::string& /*geodetic_code*/) {
     return {};
   }
   // The same for the geographic 2D CRS on the datum, whose operations a geocentric CRS borrows: EPSG

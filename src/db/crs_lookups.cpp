@@ -74,6 +74,24 @@ engine::OpResult<std::vector<std::string>> query_vertical_crs_codes_on_datum_of(
   return first_column_texts(*rows);
 }
 
+engine::OpResult<std::vector<CompoundOfHeights>> query_compounds_of_heights(const CrsDatabase& db,
+                                                                            std::string_view code) {
+  if (!is_name_token(code)) return op_error(OpErrorKind::IllegalArgValue);
+  BoundSql sql;
+  sql << "SELECT c.code, g.datum_code FROM compound_crs c JOIN geodetic_crs g ON g.auth_name=c.horiz_crs_auth_name "
+         "AND g.code=c.horiz_crs_code WHERE c.auth_name='EPSG' AND c.deprecated=0 AND "
+         "c.vertical_crs_auth_name='EPSG' AND ";
+  sql.code_equals("c.vertical_crs_code", code) << " AND g.type='geographic 2D' ORDER BY c.code";
+  engine::OpResult<SqlRows> rows = db.query_kept(sql);
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  std::vector<CompoundOfHeights> out;
+  for (const SqlRow& row : *rows) {
+    std::optional<std::string> compound = column_text(row, 0), datum = column_text(row, 1);
+    if (compound && datum) out.push_back({std::move(*compound), std::move(*datum)});
+  }
+  return out;
+}
+
 engine::OpResult<std::optional<crs::OperationEndpoints>> query_operation_endpoints(const CrsDatabase& db,
                                                                                  std::string_view authority,
                                                                                  std::string_view code) {

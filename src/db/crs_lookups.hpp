@@ -29,6 +29,14 @@ engine::OpResult<std::vector<std::string>> query_geodetic_crs_codes_of_datum(con
 // current), in code order; none for a code that is no vertical CRS.
 engine::OpResult<std::vector<std::string>> query_vertical_crs_codes_on_datum_of(const CrsDatabase& db,
                                                                                 std::string_view code);
+// The non-deprecated compound CRSs whose vertical component is the vertical CRS `code` and whose horizontal
+// component is a geographic 2D CRS, each with that CRS's datum, in code order.
+struct CompoundOfHeights {
+  std::string code;
+  std::string horizontal_datum;
+};
+engine::OpResult<std::vector<CompoundOfHeights>> query_compounds_of_heights(const CrsDatabase& db,
+                                                                            std::string_view code);
 // Looked for among Helmert, grid, other and concatenated operations, in this order.
 engine::OpResult<std::optional<crs::OperationEndpoints>> query_operation_endpoints(const CrsDatabase& db,
                                                                                  std::string_view authority,

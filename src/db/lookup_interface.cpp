@@ -185,18 +185,36 @@ std::vector<std::string> CrsDatabase::vertical_twins(const std::string& crs_code
 
 std::vector<std::string> CrsDatabase::geographic_3d_crss_joined_to_heights(const std::string& vertical_code) {
   std::vector<std::string> out;
-  for (const std::string& twin : vertical_twins(vertical_code)) {
-    for (std::string& code : OperationEnds::of(*this)->joined_to(*this, twin)) {
-      const std::optional<crs::Crs> found = crs_by_code(code);
-      if (found.has_value() && found->kind() == crs::CrsKind::Geographic && found->axis_count() == 3) {
-        out.push_back(std::move(code));
-      }
+  // A record to a compound CRS gives its heights from a geographic 3D CRS on its horizontal CRS's datum.
+  const auto add_joined = [&](const std::string& code, const std::optional<std::string>& on_datum) {
+    for (std::string& joined : OperationEnds::of(*this)->joined_to(*this, code)) {
+      const std::optional<crs::Crs> found = crs_by_code(joined);
+      if (!found.has_value() || found->kind() != crs::CrsKind::Geographic || found->axis_count() != 3) continue;
+      if (on_datum.has_value() && datum_code(joined) != on_datum) continue;
+      out.push_back(std::move(joined));
     }
+  };
+  for (const std::string& twin : vertical_twins(vertical_code)) add_joined(twin, std::nullopt);
+  engine::OpResult<std::vector<CompoundOfHeights>> compounds = query_compounds_of_heights(*this, vertical_code);
+  if (compounds.ok()) {
+    for (const CompoundOfHeights& c : *compounds) add_joined(c.code, c.horizontal_datum);
   }
   std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
   });
   out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::vector<std::string> CrsDatabase::compounds_of_heights(const std::string& vertical_code,
+                                                          const std::string& geodetic_code) {
+  const std::optional<std::string> datum = datum_code(geodetic_code);
+  engine::OpResult<std::vector<CompoundOfHeights>> compounds = query_compounds_of_heights(*this, vertical_code);
+  std::vector<std::string> out;
+  if (!datum.has_value() || !compounds.ok()) return out;
+  for (CompoundOfHeights& c : *compounds) {
+    if (c.horizontal_datum == *datum) out.push_back(std::move(c.code));
+  }
   return out;
 }
 

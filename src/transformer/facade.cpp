@@ -211,12 +211,17 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   // A height CRS has no horizontal axes of its own: the horizontal ordinates pass through it in the axis
   // order and unit of the other side; between two, they are a latitude and a longitude in degrees, in that
   // order as in the dataset's geographic CRSs.
+  // The candidate for a point is chosen by those ordinates too, in either direction.
   if (height_pair) {
     f.source_side_ = f.target_side_ = PointSide{true, true};
   } else if (f.target_->unbound().kind() == crs::CrsKind::Vertical) {
     f.target_side_ = f.source_side_;
+    f.target_choice_ = f.source_choice_;
+    f.target_projection_ = f.source_projection_;
   } else if (f.source_->unbound().kind() == crs::CrsKind::Vertical) {
     f.source_side_ = f.target_side_;
+    f.source_choice_ = f.target_choice_;
+    f.source_projection_ = f.target_projection_;
   }
   return f;
 }

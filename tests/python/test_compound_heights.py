@@ -10,7 +10,7 @@ import struct
 import numpy as np
 import pytest
 
-from meridra import Transformer
+from meridra import ProjError, Transformer
 from test_datum_shifts import GRS80, INTL, full_matrix_reverse, geocentric, geodetic_with_height
 from test_height_offset_records import ISLANDS, evrf2019_mean_tide, height_slope
 
@@ -130,15 +130,20 @@ def test_two_compound_crss_meet_through_their_ellipsoidal_heights(grid_search_pa
         assert back == pytest.approx((lon, lat, 60.0), abs=1e-6)
 
 
-# Without the grid the height still passes through, as it did before heights between compound CRSs
-# were transformed; so it does where nothing joins the heights: OSGB36 / British National Grid + ODN height
-# (EPSG:7405) has no geographic 3D CRS on its datum to reach WGS 84 + EGM2008 height through, even with
-# the EGM2008 grid there.
-def test_without_an_operation_the_height_passes_through(grid_search_path):
-    t = Transformer.from_crs(4959, 9528, always_xy=True)
-    assert t.transform(174.7633, -41.2865, 250.0) == pytest.approx((174.7633, -41.2865, 250.0), abs=1e-9)
+# Without the grid the height is not passed through as though nothing joined it: the transformer is
+# refused, naming the grid the dataset's operation needs; so where the dataset joins the heights only
+# through the ellipsoidal heights of another datum: OSGB36 / British National Grid + ODN height (EPSG:7405)
+# meets WGS 84 + EGM2008 height through ETRS89's, by the OSGM15 model. Where nothing in the dataset joins
+# the heights, the height passes through: SHD height of SVY21 + SHD height (EPSG:6917) has no operation.
+def test_a_height_passes_through_only_where_nothing_joins_it(grid_search_path):
+    with pytest.raises(ProjError, match=f"the grids New_Zealand_Quasigeoid_2016.csv, {NZ_NAME} they need were not "
+                                        "found on the grid search path"):
+        Transformer.from_crs(4959, 9528, always_xy=True)
     (grid_search_path / EGM_NAME).write_bytes(Grid(49.0, -8.0, 0.5, 13, 17).gtx())
-    assert Transformer.from_crs(7405, 9518, always_xy=True).transform(406885.5, 289126.6, 100.0)[2] == 100.0
+    with pytest.raises(ProjError, match="OSTN15_OSGM15_GB.txt they need were not found"):
+        Transformer.from_crs(7405, 9518, always_xy=True)
+    t = Transformer.from_crs(4979, 6917, always_xy=True)
+    assert t.transform(103.8, 1.35, 100.0, errcheck=True)[2] == 100.0
 
 
 def mercator(lon, lat, ellipsoid=WGS84):
@@ -274,14 +279,15 @@ def test_an_island_height_in_a_compound_crs(source, target, t, r, ds, point):
 # longitude, and the easting and northing are those of that ETRS89-NLD point taken to RD alone (with the
 # NAP height as the height the datum shift sees, as it is set aside). Back, and to WGS 84 + EGM2008 height
 # (EPSG:9518), the height h' = H + N at the ETRS89-NLD position of the RD point is carried to WGS 84 (less
-# the EGM2008 geoid height there). Without the grid the height passes through.
+# the EGM2008 geoid height there). Without the grid there is no transformer, rather than one that passes the
+# height through.
 NL_POINTS = [(5.5, 52.2), (4.9, 52.37), (6.56, 53.21)]
 
 
 def test_heights_meet_through_the_ellipsoidal_heights_of_another_datum(grid_search_path):
     h = 45.0
-    forward = Transformer.from_crs(4979, 7415, always_xy=True)
-    assert forward.transform(5.5, 52.2, h)[2] == h
+    with pytest.raises(ProjError, match="the grid nlgeo2018.gtx it needs was not found"):
+        Transformer.from_crs(4979, 7415, always_xy=True)
     grid = Grid(50.0, 3.0, 0.5, 9, 9)
     egm = Grid(50.0, 3.0, 0.5, 9, 9, lift=30.0)
     (grid_search_path / "nlgeo2018.gtx").write_bytes(grid.gtx())

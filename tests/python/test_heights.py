@@ -9,6 +9,7 @@ import struct
 import pytest
 
 from meridra import CRS, CRSError, ProjError, Transformer
+from test_compound_heights import Grid
 
 FOOT = 0.3048
 US_FOOT = 1200 / 3937
@@ -47,6 +48,9 @@ def nlgeo(tmp_path, grid_search_path):
 
 
 LON, LAT, H = 5.97284, 52.16503, 94.107
+
+# Over Arizona and northern California, for GEOID18 (NAD83(2011) to NAVD88 height (3), g2018u0.bin).
+US_GRID = Grid(30.0, -125.0, 0.5, 25, 31)
 
 
 # ETRS89-NLD [AGRS2010] (EPSG:11036) to NAP height (EPSG:5709) gives H = h - N; to MSL-NLD depth
@@ -91,24 +95,28 @@ def test_each_depth_reads_its_own_grid(tmp_path, grid_search_path, present):
         assert from_depth.transform(LON, LAT, depth, errcheck=True)[2] == pytest.approx(H, abs=1e-9)
 
 
-# Where a height passes through a compound CRS it does so in the compound CRS's unit and sign: NAD83 /
-# Arizona East (ft) + NAVD88 height (ft) counts in feet of 0.3048 m, NAD83 / California zone 1 (ftUS) +
-# NAVD88 height (ftUS) in US survey feet, ETRS89-NLD + MSL-NLD depth downwards; and back.
-@pytest.mark.parametrize("code, unit, value", [
-    (8700, "foot", 100 / FOOT),
-    (8714, "US survey foot", 100 / US_FOOT),
-    (9290, "metre", -100.0),
+# Heights come and go in a compound CRS's unit and sign: NAD83 / Arizona East (ft) + NAVD88 height (ft)
+# counts in feet of 0.3048 m, NAD83 / California zone 1 (ftUS) + NAVD88 height (ftUS) in US survey feet,
+# ETRS89-NLD + MSL-NLD depth downwards. From the geographic 3D CRS of the geoid model's record (NAD83(2011),
+# EPSG:6319, GEOID18; ETRS89-NLD [AGRS2010], EPSG:11036, nlgeo2018) the value is h - N in that unit and
+# sign, and back.
+@pytest.mark.parametrize("code, unit, source, scale", [
+    (8700, "foot", 6319, 1 / FOOT),
+    (8714, "US survey foot", 6319, 1 / US_FOOT),
+    (9290, "metre", 11036, -1.0),
 ])
-def test_a_height_passes_through_in_the_compound_crs_unit(code, unit, value):
+def test_a_height_comes_in_the_compound_crs_unit(nlgeo, code, unit, source, scale):
+    (nlgeo / "g2018u0.bin").write_bytes(US_GRID.gtx())
     assert CRS(code).axis_info[2].unit_name == unit
-    t = Transformer.from_crs(4979, code, always_xy=True)
+    t = Transformer.from_crs(source, code, always_xy=True)
     lon, lat = {8700: (-111, 33.5), 8714: (-122.5, 41), 9290: (LON, LAT)}[code]
-    x, y, z = t.transform(lon, lat, 100)
-    assert z == pytest.approx(value, rel=1e-12)
-    assert t.transform(x, y, z, direction="INVERSE")[2] == pytest.approx(100, rel=1e-12)
+    value = (100 - (geoid_height(lon, lat) if code == 9290 else US_GRID.height(lon, lat))) * scale
+    x, y, z = t.transform(lon, lat, 100, errcheck=True)
+    assert z == pytest.approx(value, abs=1e-9)
+    assert t.transform(x, y, z, direction="INVERSE")[2] == pytest.approx(100, abs=1e-9)
     # The same compound CRS as the source takes its own unit in.
-    back = Transformer.from_crs(code, 4979, always_xy=True)
-    assert back.transform(x, y, value)[2] == pytest.approx(100, rel=1e-12)
+    back = Transformer.from_crs(code, source, always_xy=True)
+    assert back.transform(x, y, value)[2] == pytest.approx(100, abs=1e-9)
 
 
 # Between a compound CRS and a vertical CRS on the same depth (ETRS89-NLD + MSL-NLD depth, EPSG:9290, and
@@ -169,26 +177,32 @@ def test_a_geographic_crs_string_takes_its_heights_in_its_unit():
             CRS(text)
 
 
-# A compound CRS's PROJ string reads back as a CRS that transforms as the compound CRS does, heights in its
-# unit both ways: NAD27 + NGVD29 height (ftUS) (EPSG:7406) on the ellipsoid it names, NAD83 / California
-# zone 1 (ftUS) + NAVD88 height (ftUS) (EPSG:8714) to WGS 84. A depth's text would turn its sign: it has none.
+# A compound CRS's PROJ string reads back as a CRS that places points as the compound CRS does, with heights
+# in its unit both ways: NAD27 + NGVD29 height (ftUS) (EPSG:7406) on the ellipsoid it names, NAD83 /
+# California zone 1 (ftUS) + NAVD88 height (ftUS) (EPSG:8714) from WGS 84. A PROJ string names no vertical
+# datum: its heights are those of the ellipsoid, in its unit, where the compound CRS's take the geoid model
+# (GEOID18 here). A depth's text would turn its sign: it has none.
 @pytest.mark.parametrize("code, target, lon, lat", [
     (7406, "+proj=longlat +ellps=clrk66 +no_defs +type=crs", -100, 40),
     (8714, 4979, -122.5, 41),
 ])
-def test_a_compound_crs_reads_back_from_its_proj_string(code, target, lon, lat):
+def test_a_compound_crs_reads_back_from_its_proj_string(grid_search_path, code, target, lon, lat):
+    (grid_search_path / "g2018u0.bin").write_bytes(US_GRID.gtx())
     compound = CRS(code)
     written = CRS(compound.to_proj4())
     assert written.axis_info[-1].unit_name == "US survey foot" or not written.is_geographic
     own = Transformer.from_crs(target, compound, always_xy=True)
     again = Transformer.from_crs(target, written, always_xy=True)
     x, y, z = own.transform(lon, lat, 100, errcheck=True)
-    assert z == pytest.approx(100 / US_FOOT, rel=1e-12)
+    if code == 7406:  # on a datum the text alone names, nothing joins the heights: they pass through
+        assert z == pytest.approx(100 / US_FOOT, rel=1e-12)
     # 1 mm: 1e-8 degree is less than 1.2 mm; 0.003 ftUS is 0.9 mm.
     horizontal = 1e-8 if written.is_geographic else 3e-3
-    assert again.transform(lon, lat, 100, errcheck=True) == pytest.approx((x, y, z), abs=horizontal)
-    assert again.transform(x, y, z, direction="INVERSE", errcheck=True)[:2] == pytest.approx((lon, lat), abs=1e-8)
-    assert again.transform(x, y, z, direction="INVERSE", errcheck=True)[2] == pytest.approx(100, abs=1e-9)
+    assert again.transform(lon, lat, 100, errcheck=True)[:2] == pytest.approx((x, y), abs=horizontal)
+    assert again.transform(lon, lat, 100, errcheck=True)[2] == pytest.approx(100 / US_FOOT, rel=1e-12)
+    assert again.transform(x, y, 100 / US_FOOT, direction="INVERSE", errcheck=True)[:2] == pytest.approx(
+        (lon, lat), abs=1e-8)
+    assert again.transform(x, y, 100 / US_FOOT, direction="INVERSE", errcheck=True)[2] == pytest.approx(100, abs=1e-9)
     with pytest.raises(CRSError, match="depth"):
         CRS(9290).to_proj4()
 

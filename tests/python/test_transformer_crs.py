@@ -72,7 +72,7 @@ BAD_ZONE = 'Invalid CRS definition: invalid UTM zone "{}": zones are numbered 1 
     (lambda: CRS("+proj=utm +zone=99 +ellps=GRS80"), CRSError, BAD_ZONE.format(99)),
     (lambda: CRS("+proj=utm +zone=0 +datum=WGS84"), CRSError, BAD_ZONE.format(0)),
     (lambda: Transformer.from_crs(4326, "+proj=utm +zone=61 +ellps=GRS80"), CRSError, BAD_ZONE.format(61)),
-    (lambda: Transformer.from_crs(4979, 5701), ProjError, "no coordinate operation found from WGS 84 to ODN height"),
+    (lambda: Transformer.from_crs(4979, 6916), ProjError, "no coordinate operation found from WGS 84 to SHD height"),
     (lambda: Transformer.from_pipeline("+proj=pipeline +step +proj=foo"), ProjError,
      'unknown projection or operation "foo"'),
 ], ids=["crs", "from_proj4", "from_user_input", "from_crs", "wkt1", "from_wkt", "utm_99", "utm_0", "from_crs_utm_61",

@@ -206,6 +206,7 @@ constexpr IndexLayout kIndexes[] = {
     {"projected_crs_key", "projected_crs", "auth_name, code", true},
     {"vertical_crs_key", "vertical_crs", "auth_name, code", true},
     {"compound_crs_key", "compound_crs", "auth_name, code", true},
+    {"compound_crs_vertical", "compound_crs", "vertical_crs_code", false},
     {"unsupported_crs_key", "unsupported_crs", "auth_name, code", true},
     {"deprecation_deprecated", "deprecation", "deprecated_auth_name, deprecated_code", false},
     {"axis_key", "axis", "coordinate_system_auth_name, coordinate_system_code, coordinate_system_order", true},

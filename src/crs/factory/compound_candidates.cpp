@@ -1,5 +1,6 @@
 #include "crs/factory/compound_candidates.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/step_text.hpp"
+#include "crs/factory/vertical_candidates.hpp"
 #include "crs/factory/vertical_leg.hpp"
 
 namespace meridra::crs::detail {
@@ -180,8 +182,6 @@ struct Through {
   List path;
 };
 
-constexpr std::size_t kPathCandidates = 2;
-
 // The compound side's own datum's geographic 3D CRS when an operation joins its heights to the side's,
 // else the first other one the dataset joins to them that has such an operation and a horizontal
 // candidate to the side's horizontal part other than the ballpark (else the first with the ballpark),
@@ -214,7 +214,7 @@ std::optional<Through> through_crs(const Crs& compound, const Crs& vertical, con
                             : framed_operations(*other, horizontal, options, &lookup, missing.names(),
                                                 missing.refusals(), {});
     if (path.empty()) continue;
-    if (path.size() > kPathCandidates) path.erase(path.begin() + kPathCandidates, path.end());
+    path = covering(std::move(path), lookup);
     // The first one reached by a database operation rather than the ballpark, else the first one.
     const bool ballpark = path.front().ballpark;
     if (!found.has_value()) found = Through{std::move(*other), std::move(legs), std::move(path)};
@@ -254,6 +254,8 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
   if (source.kind() == CrsKind::Vertical || target.kind() == CrsKind::Vertical) {
     // The horizontal values pass through: they are the compound side's, at which the height changes.
     const Crs& at = source.kind() == CrsKind::Vertical ? ht : hs;
+    // Heights that no record joins may meet as ellipsoidal heights, taken at that position.
+    if (verticals.empty()) verticals = heights_through_candidates(*vs, *vt, options, lookup, s, t, missing);
     for (CandidateOperation& v : verticals) {
       const std::optional<std::vector<std::string>> steps =
           vertical_step_texts(at, v.operation.text, HeightChange::Between);
@@ -263,7 +265,7 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
       v.operation = std::move(op).value();
       compiled.add(out, single(std::move(v)), frames);
     }
-    crs::sort_candidates(out, options, &lookup);
+    crs::sort_candidates_either_way(out, options, &lookup);
     return out;
   }
   // Toward a geographic CRS the height changes at its own position, after the horizontal operation; from
@@ -279,7 +281,7 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
     append_joined(out, source, target, {&verticals, change}, aside, options, lookup, missing, frames);
   }
   if (!out.empty()) {
-    crs::sort_candidates(out, options, &lookup);
+    crs::sort_candidates_either_way(out, options, &lookup);
     return out;
   }
   // Else through ellipsoidal heights which the horizontal candidates carry from one datum to the other.
@@ -314,7 +316,7 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
                         path_of(from),
                         path_of(to)};
   append_joined(out, source, target, legs, StepsAround{}, options, lookup, missing, frames);
-  crs::sort_candidates(out, options, &lookup);
+  crs::sort_candidates_either_way(out, options, &lookup);
   return out;
 }
 
@@ -331,8 +333,13 @@ List compound_candidates(const Crs& source, const Crs& target, const OperationOp
     return out;
   }
   if (lookup != nullptr) {
+    const std::size_t held_back = missing.held_back();
     out = height_changing_candidates(source, target, options, *lookup, missing, frames, compiled);
     if (!out.empty()) return out;
+    // The dataset joins the two heights, by records that cannot run here (a grid missing, a method that
+    // cannot be run): a height passed through as it came would be a wrong answer given as a right one, so
+    // the pair has no candidate, and the user is told what is missing.
+    if (missing.held_back() != held_back) return out;
   }
   // The horizontal candidates come compiled in their compound form.
   StepsAround height = compound_height_steps(source, target);
@@ -342,7 +349,7 @@ List compound_candidates(const Crs& source, const Crs& target, const OperationOp
     CompiledOperation op = std::move(h.operation);
     out.push_back(compound_ballpark_record(h, std::move(op)));
   }
-  crs::sort_candidates(out, options, lookup);
+  crs::sort_candidates_either_way(out, options, lookup);
   if (out.empty()) compiled.add(out, single(prepared_ballpark_hub_candidate(source, target)), frames);
   return out;
 }

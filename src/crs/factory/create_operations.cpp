@@ -15,6 +15,7 @@
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/search_frames.hpp"
 #include "crs/factory/step_text.hpp"
+#include "crs/factory/vertical_candidates.hpp"
 #include "crs/proj_string_writer.hpp"
 
 namespace meridra::crs {
@@ -171,6 +172,14 @@ List operations(const Crs& source, const Crs& target, const OperationOptions& op
     if (!s.ok() || !t.ok()) return {};
     return operations(*s, *t, options, lookup, missing_grids, refusals, outer, compiled);
   }
+  if (lookup != nullptr) {
+    const std::optional<Crs> s = with_component_codes(source, *lookup);
+    const std::optional<Crs> t = with_component_codes(target, *lookup);
+    if (s.has_value() || t.has_value()) {
+      return operations(s.value_or(source), t.value_or(target), options, lookup, missing_grids, refusals, outer,
+                        compiled);
+    }
+  }
   MissingGrids missing(missing_grids, refusals);
   // A CRS without an EPSG code takes the operations of the code its datum is known by, if any.
   const auto s = lookup != nullptr ? database_code_of(source, *lookup) : crs::epsg_code(source);
@@ -199,6 +208,10 @@ List operations(const Crs& source, const Crs& target, const OperationOptions& op
   List out;
   if (lookup != nullptr) {
     compiled.add(out, database_candidates(source, target, options, *lookup, s, t, missing), frames);
+    // Heights that no record joins directly may meet as the ellipsoidal heights of another datum.
+    if (out.empty() && (source.kind() == CrsKind::Vertical || target.kind() == CrsKind::Vertical)) {
+      compiled.add(out, heights_through_candidates(source, target, options, *lookup, s, t, missing), frames);
+    }
   }
   if (out.empty() || (options.ensure_area_coverage && !crs::select_by_area(out, source, target, lookup))) {
     compiled.add(out, single(prepared_ballpark_hub_candidate(source, target)), frames);

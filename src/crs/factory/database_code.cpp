@@ -1,6 +1,9 @@
 #include "crs/factory/database_code.hpp"
 
+#include <algorithm>
 #include <set>
+#include <type_traits>
+#include <variant>
 
 #include "crs/datum_name_key.hpp"
 #include "crs/factory/candidate.hpp"
@@ -65,6 +68,58 @@ std::optional<std::string> database_code_of(const Crs& crs, DatabaseLookup& look
       break;
   }
   return identified_code(crs, lookup);
+}
+
+namespace {
+
+// The CRS with every null shift to WGS 84 dropped: a datum that states a shift of zeros and one that
+// states none place coordinates alike (a datum read from the database's PROJ text carries the null shift
+// of its keyword, the same datum read from WKT none).
+void drop_null_shifts(Crs& crs) {
+  std::visit(
+      [](auto& payload) {
+        using T = std::decay_t<decltype(payload)>;
+        const auto drop = [](GeodeticDatum& d) {
+          if (d.towgs84.has_value() && !towgs84_active(d.towgs84)) d.towgs84.reset();
+        };
+        if constexpr (std::is_same_v<T, GeodeticCrs>) drop(payload.datum);
+        if constexpr (std::is_same_v<T, ProjectedCrs>) drop(payload.base.datum);
+        if constexpr (std::is_same_v<T, DerivedProjectedCrs>) drop(payload.base.base.datum);
+        if constexpr (std::is_same_v<T, CompoundCrs>) {
+          for (Crs& c : payload.components) drop_null_shifts(c);
+        }
+      },
+      crs.payload());
+}
+
+bool same_but_null_shifts(Crs a, Crs b) {
+  drop_null_shifts(a);
+  drop_null_shifts(b);
+  return Crs::is_equivalent(a, b);
+}
+
+}  // namespace
+
+std::optional<Crs> with_component_codes(const Crs& crs, DatabaseLookup& lookup) {
+  const CompoundCrs* compound = crs.as_compound();
+  if (compound == nullptr) return std::nullopt;
+  const auto unnamed = [](const Crs& component) { return !epsg_code(component).has_value(); };
+  if (std::none_of(compound->components.begin(), compound->components.end(), unnamed)) return std::nullopt;
+  const std::optional<std::string> code = epsg_code(crs);
+  if (!code.has_value()) return std::nullopt;
+  const std::optional<Crs> recorded = lookup.crs_by_code(*code);
+  const CompoundCrs* parts = recorded.has_value() ? recorded->as_compound() : nullptr;
+  if (parts == nullptr || parts->components.size() != compound->components.size() ||
+      !same_but_null_shifts(crs, *recorded)) {
+    return std::nullopt;
+  }
+  Crs out = crs;
+  CompoundCrs& named = std::get<CompoundCrs>(out.payload());
+  for (std::size_t i = 0; i < named.components.size(); ++i) {
+    const std::optional<Identifier>& id = parts->components[i].identifier();
+    if (unnamed(named.components[i]) && id.has_value()) named.components[i].set_identifier(*id);
+  }
+  return out;
 }
 
 }  // namespace meridra::crs

@@ -24,4 +24,11 @@ namespace meridra::crs {
 // None otherwise: in particular when several datums fit the name, since nothing tells which one is meant.
 std::optional<std::string> database_code_of(const Crs& crs, DatabaseLookup& lookup);
 
+// A compound CRS that names its EPSG code while its components name none (the WKT2 text of an identified
+// compound CRS identifies it at its head only), with each component given the code of the database's
+// component in its place, when the database's CRS of that code is the same CRS: the components then take
+// their database operations by their codes, as those of the compound CRS made from the code do. None when
+// there is nothing to give.
+std::optional<Crs> with_component_codes(const Crs& crs, DatabaseLookup& lookup);
+
 }  // namespace meridra::crs

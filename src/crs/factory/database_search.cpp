@@ -136,6 +136,30 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
     forward = lookup.operations_between(sources, targets);
     backward = lookup.operations_between(targets, sources);
   }
+  // Between a geographic CRS and heights, the grid records to the compound CRSs of a geographic 2D CRS on
+  // its datum and these heights change the height alone, as a record to the heights would: EPSG records
+  // some geoid models only so (Slovakia's, Ibiza's, the latest of Greenland's depths). One whose grids a
+  // record to the heights already reads adds nothing.
+  if (vertical) {
+    const bool heights_first = source.kind() == CrsKind::Vertical;
+    if ((heights_first ? target : source).kind() == CrsKind::Geographic) {
+      const std::vector<std::string> compounds = lookup.compounds_of_heights(heights_first ? s : t,
+                                                                             heights_first ? t : s);
+      if (!compounds.empty()) {
+        const std::vector<std::string>& geographic = heights_first ? targets : sources;
+        const auto add_new = [&](std::vector<crs::DbGridTransformation>& to, crs::DbOperationsBetween more) {
+          for (crs::DbGridTransformation& r : more.grid) {
+            const auto same_grids = [&](const crs::DbGridTransformation& known) { return known.grids == r.grids; };
+            if (std::none_of(forward.grid.begin(), forward.grid.end(), same_grids) &&
+                std::none_of(backward.grid.begin(), backward.grid.end(), same_grids)) {
+              to.push_back(std::move(r));
+            }
+          }
+        };
+        add_new(heights_first ? backward.grid : forward.grid, lookup.operations_between(geographic, compounds));
+      }
+    }
+  }
   for (bool inverse : {false, true}) {
     for (const auto& r : (inverse ? backward : forward).helmert) {
       if (search.is_superseded("helmert_transformation", r.code)) continue;
@@ -143,9 +167,19 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
       keep(helmert_candidate(source, target, r, inverse));
     }
   }
+  // A superseded grid record gives way to the current ones between the same CRSs that can run. Between
+  // heights, where each of those lacks its grid, the superseded record whose grid is there still serves: a
+  // height has no ballpark to fall back on.
+  bool current_runs = !vertical;
   for (bool inverse : {false, true}) {
     for (const auto& r : (inverse ? backward : forward).grid) {
-      if (search.is_superseded("grid_transformation", r.code)) continue;
+      current_runs = current_runs || (!search.is_superseded("grid_transformation", r.code) && r.refusal.empty() &&
+                                      (search.options.allow_missing_grids || grid_files_found(r.grids)));
+    }
+  }
+  for (bool inverse : {false, true}) {
+    for (const auto& r : (inverse ? backward : forward).grid) {
+      if (current_runs && search.is_superseded("grid_transformation", r.code)) continue;
       if (!r.refusal.empty()) {
         search.missing.refuse(r);
         continue;

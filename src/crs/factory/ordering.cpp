@@ -1,6 +1,10 @@
 #include "crs/factory/ordering.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace meridra::crs {
 namespace {
@@ -73,20 +77,58 @@ Ordering compare_candidates(const CandidateOperation& a, const CandidateOperatio
   return Ordering::Equal;
 }
 
+namespace {
+
+// The names of the records a candidate is made of, each as the record names it whichever way it runs, in
+// name order: the same for a candidate and its counterpart in the search the other way.
+std::vector<std::string_view> record_names(const std::string& name) {
+  static constexpr std::string_view kJoin = " + ", kInverse = "Inverse of ";
+  std::vector<std::string_view> out;
+  std::string_view rest = name;
+  while (true) {
+    const std::size_t at = rest.find(kJoin);
+    std::string_view part = rest.substr(0, at);
+    while (part.starts_with(kInverse)) part.remove_prefix(kInverse.size());
+    out.push_back(part);
+    if (at == std::string_view::npos) break;
+    rest.remove_prefix(at + kJoin.size());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+template <class Compare>
+void insertion_sort(std::vector<CandidateOperation>& list, Compare less) {
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    std::size_t j = i;
+    while (j > 0 && less(list[i], list[j - 1])) --j;
+    if (j == i) continue;
+    CandidateOperation moving = std::move(list[i]);
+    for (std::size_t k = i; k > j; --k) list[k] = std::move(list[k - 1]);
+    list[j] = std::move(moving);
+  }
+}
+
+}  // namespace
+
 void sort_candidates(std::vector<CandidateOperation>& list, const OperationOptions& options,
                      crs::DatabaseLookup* lookup) {
   // A NaN accuracy is "equal" to every accuracy, so the comparator is not a strict weak ordering and the
   // standard sorts may misbehave on it. A stable insertion sort is well defined for any comparator: an
   // element moves in front of an earlier one only when it compares strictly less, and candidate lists
   // are short.
-  for (std::size_t i = 1; i < list.size(); ++i) {
-    std::size_t j = i;
-    while (j > 0 && compare_candidates(list[i], list[j - 1], options, lookup) == Ordering::Less) --j;
-    if (j == i) continue;
-    CandidateOperation moving = std::move(list[i]);
-    for (std::size_t k = i; k > j; --k) list[k] = std::move(list[k - 1]);
-    list[j] = std::move(moving);
-  }
+  insertion_sort(list, [&](const CandidateOperation& a, const CandidateOperation& b) {
+    return compare_candidates(a, b, options, lookup) == Ordering::Less;
+  });
+}
+
+void sort_candidates_either_way(std::vector<CandidateOperation>& list, const OperationOptions& options,
+                                crs::DatabaseLookup* lookup) {
+  insertion_sort(list, [&](const CandidateOperation& a, const CandidateOperation& b) {
+    const Ordering order = compare_candidates(a, b, options, lookup);
+    if (order != Ordering::Equal) return order == Ordering::Less;
+    return record_names(a.name) < record_names(b.name);
+  });
 }
 
 std::optional<GeoBox> pair_area_of_use(const crs::Crs& source, const crs::Crs& target) {
@@ -119,6 +161,10 @@ std::optional<crs::Usage> extent_intersection(const std::optional<std::string>& 
   std::optional<crs::GeoBox> a, b;
   if (first.has_value()) a = lookup.extent_bbox(*first);
   if (second.has_value()) b = lookup.extent_bbox(*second);
+  return box_intersection(a, b);
+}
+
+std::optional<crs::Usage> box_intersection(const std::optional<GeoBox>& a, const std::optional<GeoBox>& b) {
   if (!a.has_value() && !b.has_value()) return std::nullopt;
   if (!a.has_value()) return usage_of(*b);
   if (!b.has_value()) return usage_of(*a);

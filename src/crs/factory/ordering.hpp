@@ -21,6 +21,11 @@ Ordering compare_candidates(const CandidateOperation& a, const CandidateOperatio
 // where comparing them would break the ordering's transitivity (see the .cpp).
 void sort_candidates(std::vector<CandidateOperation>& list, const OperationOptions& options,
                      crs::DatabaseLookup* lookup);
+// The same, candidates the comparator holds equal then ordered by the names of the records they are made
+// of, whichever way each runs: the searches of a pair one way and the other list such candidates alike,
+// so that a transformer and the one the other way choose the same candidate for a point.
+void sort_candidates_either_way(std::vector<CandidateOperation>& list, const OperationOptions& options,
+                                crs::DatabaseLookup* lookup);
 
 std::optional<GeoBox> candidate_box(const CandidateOperation& candidate, crs::DatabaseLookup* lookup);
 bool area_of_use_score(const CandidateOperation& candidate, const OperationOptions& options,
@@ -33,5 +38,7 @@ std::optional<std::size_t> select_by_area(const std::vector<CandidateOperation>&
 // The common part of two database extents; crossing boxes are intersected piecewise.
 std::optional<crs::Usage> extent_intersection(const std::optional<std::string>& first,
                                               const std::optional<std::string>& second, crs::DatabaseLookup& lookup);
+// The same for two boxes, either of which may be unknown (the other then stands alone).
+std::optional<crs::Usage> box_intersection(const std::optional<GeoBox>& a, const std::optional<GeoBox>& b);
 
 }  // namespace meridra::crs

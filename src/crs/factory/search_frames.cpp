@@ -6,6 +6,7 @@
 #include "common/ascii_case.hpp"
 #include "crs/factory/compiled_operation.hpp"
 #include "crs/factory/height_frame.hpp"
+#include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "grids/search_path.hpp"
 
@@ -24,9 +25,13 @@ void append_one(List& out, std::optional<CandidateOperation> c) {
 
 }  // namespace
 
-void MissingGrids::note(const std::string& name) { add_once(names_, name); }
+void MissingGrids::note(const std::string& name) {
+  ++held_back_;
+  add_once(names_, name);
+}
 
 void MissingGrids::refuse(const crs::DbGridTransformation& record) {
+  ++held_back_;
   add_once(refusals_, record.name + " " + record.refusal);
 }
 
@@ -103,6 +108,21 @@ void Compiled::add(List& out, List candidates, const Frames& frames) {
 List single(std::optional<CandidateOperation> c) {
   List out;
   append_one(out, std::move(c));
+  return out;
+}
+
+List covering(List path, crs::DatabaseLookup& lookup) {
+  List out;
+  std::vector<std::optional<GeoBox>> kept;
+  for (CandidateOperation& c : path) {
+    const std::optional<GeoBox> box = candidate_box(c, &lookup);
+    const bool covered = std::any_of(kept.begin(), kept.end(), [&](const std::optional<GeoBox>& k) {
+      return !k.has_value() || (box.has_value() && box_contains(*k, *box));
+    });
+    if (covered) continue;
+    kept.push_back(box);
+    out.push_back(std::move(c));
+  }
   return out;
 }
 

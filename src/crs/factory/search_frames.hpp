@@ -30,6 +30,9 @@ class MissingGrids {
     if (names_ != nullptr) unbuilt_.push_back(record);
   }
   void settle(crs::DatabaseLookup* lookup);
+  // How many records a missing grid or a method that cannot be run has held back so far: a search that
+  // finds none of its own can tell whether the dataset had any.
+  std::size_t held_back() const noexcept { return held_back_; }
   std::vector<std::string>* names() const noexcept { return names_; }
   std::vector<std::string>* refusals() const noexcept { return refusals_; }
 
@@ -37,6 +40,7 @@ class MissingGrids {
   std::vector<std::string>* names_;
   std::vector<std::string>* refusals_;
   std::vector<crs::DbConcatenatedOperation> unbuilt_;
+  std::size_t held_back_ = 0;
 };
 
 // The first grid of the record that is not on the search path is the reason it is skipped.
@@ -76,6 +80,11 @@ struct Compiled {
 
 // `c` alone in a list, or none.
 List single(std::optional<CandidateOperation> c);
+
+// The horizontal candidates of a path worth joining with height operations: the best, then each other
+// whose area no better one wholly covers, where a point could take none of those (NAD83(HARN) reaches
+// NAD83(NSRS2007) in Alaska only through WGS 84).
+List covering(List path, crs::DatabaseLookup& lookup);
 
 // The first component of a compound CRS; any other CRS stands as its own horizontal part.
 const Crs& horizontal_part(const Crs& crs);

@@ -20,36 +20,45 @@ std::optional<Crs> height_side(const Crs& crs) {
   return vertical;
 }
 
+std::vector<std::string> height_where_path_leads(const std::vector<std::string>& path,
+                                                const std::vector<std::string>& body) {
+  std::vector<std::string> steps = path;
+  steps.insert(steps.end(), body.begin(), body.end());
+  steps.emplace_back("+proj=push +v_3");
+  for (std::string& step : invert_step_texts(body)) steps.push_back(std::move(step));
+  for (std::string& step : invert_step_texts(path)) steps.push_back(std::move(step));
+  steps.emplace_back("+proj=pop +v_3");
+  return steps;
+}
+
 std::optional<std::vector<std::string>> vertical_step_texts(const Crs& at, std::string_view text,
                                                             HeightChange change) {
   if (at.kind() != CrsKind::Geographic && at.kind() != CrsKind::Projected) return std::nullopt;
   std::optional<std::vector<std::string>> inner = pipeline_step_texts(text);
   if (!inner.has_value()) return std::nullopt;
+  // To longitude and latitude from Greenwich in radians: the projection's inverse gives them, a
+  // geographic CRS counts its longitudes from its own prime meridian. These steps run forward in both
+  // directions of the pipeline: run inverse, the pipeline meets their inverse first, so they stand twice,
+  // once each way, around the height operation.
+  std::vector<std::string> to_position{at.kind() == CrsKind::Projected ? projected_inverse_step_text(at)
+                                                                       : geographic_step_text_of(at, true)};
+  if (to_position.front().empty()) to_position.clear();
   std::vector<std::string> steps{"+proj=push +v_1 +v_2"};
-  // The projection's inverse gives longitudes from Greenwich; a geographic CRS counts them from its own
-  // prime meridian.
-  steps.push_back(at.kind() == CrsKind::Projected ? projected_inverse_step_text(at)
-                                                  : geographic_step_text_of(at, true));
-  // From the ellipsoidal height: the operation, then its inverse with the height it gave set aside, which
-  // the way back runs as the operation at the point's own position, then the inverse where that puts the
-  // point. To the ellipsoidal height, the same the other way round.
-  const std::vector<std::string> back = invert_step_texts(*inner);
   auto append = [&steps](const std::vector<std::string>& more) { steps.insert(steps.end(), more.begin(), more.end()); };
   switch (change) {
     case HeightChange::Between:
+      append(to_position);
       append(*inner);
+      append(invert_step_texts(to_position));
       break;
+    // From the ellipsoidal height: the operation, then its inverse with the height it gave set aside, which
+    // the way back runs as the operation at the point's own position, then the inverse where that puts the
+    // point. To the ellipsoidal height, the same the other way round.
     case HeightChange::FromEllipsoidal:
-      append(*inner);
-      append({"+proj=push +v_3"});
-      append(back);
-      append({"+proj=pop +v_3"});
+      append(height_where_path_leads(to_position, *inner));
       break;
     case HeightChange::ToEllipsoidal:
-      append({"+proj=push +v_3"});
-      append(back);
-      append({"+proj=pop +v_3"});
-      append(*inner);
+      append(invert_step_texts(height_where_path_leads(to_position, invert_step_texts(*inner))));
       break;
   }
   steps.emplace_back("+proj=pop +v_1 +v_2");
@@ -68,14 +77,9 @@ CandidateOperation joined_record(const CandidateOperation& horizontal, const Can
   for (const std::string& n : vertical.grid_names) {
     if (std::find(c.grid_names.begin(), c.grid_names.end(), n) == c.grid_names.end()) c.grid_names.push_back(n);
   }
-  if (horizontal.area_of_use.has_value()) {
-    c.area_of_use = horizontal.area_of_use;
-  } else if (horizontal.extent_code.has_value() && vertical.extent_code.has_value()) {
-    c.area_of_use = extent_intersection(horizontal.extent_code, vertical.extent_code, lookup);
-  } else {
-    c.extent_code = horizontal.extent_code.has_value() ? horizontal.extent_code : vertical.extent_code;
-    c.area_of_use = vertical.area_of_use;
-  }
+  // Where both hold: the same area whichever way the pair is searched, so that a transformer and the one
+  // the other way choose alike.
+  c.area_of_use = box_intersection(candidate_box(horizontal, &lookup), candidate_box(vertical, &lookup));
   c.ballpark = horizontal.ballpark;
   return c;
 }

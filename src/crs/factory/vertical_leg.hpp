@@ -28,19 +28,27 @@ std::optional<Crs> height_side(const Crs& crs);
 // the stated operation puts the point.
 enum class HeightChange { Between, FromEllipsoidal, ToEllipsoidal };
 
+// The steps that run `body` (a height operation) where `path` takes the point, then take the point back
+// along `path`, keeping the height `body` gave. Run inverse, they too take the point along `path` first,
+// with the height at hand, so that the way back runs at the position the way there ran at: a height taken
+// there and back comes back as it was. The horizontal values come back as `path` gives them back; a
+// caller that needs them exactly sets them aside around these steps.
+std::vector<std::string> height_where_path_leads(const std::vector<std::string>& path,
+                                                const std::vector<std::string>& body);
+
 // The steps that run the height operation of `text` on a point held in the coordinates of `at` (a
 // geographic or projected CRS): the horizontal values set aside, turned into longitude and latitude from
-// Greenwich in radians for the operation, then given back unchanged, whatever the operation did to them.
-// Between ellipsoidal and gravity-related heights, the way back from the gravity-related height runs at
-// the position the operation from the ellipsoidal height reaches, found by running that first with the
-// height at hand: a height taken there and back comes back as it was. None where `at` is of another kind,
-// or `text` is a pipeline with options of its own.
+// Greenwich in radians for the operation, then given back unchanged, whatever the operation did to them;
+// in both directions of the pipeline the operation sees longitude and latitude. Between ellipsoidal and
+// gravity-related heights, the way back from the gravity-related height runs at the position the
+// operation from the ellipsoidal height reaches, found by running that first with the height at hand.
+// None where `at` is of another kind, or `text` is a pipeline with options of its own.
 std::optional<std::vector<std::string>> vertical_step_texts(const Crs& at, std::string_view text,
                                                             HeightChange change);
 
 // The candidate of `horizontal` joined with `vertical`, running as `op`: both names, the sum of the
-// accuracies when both are known, the grids of both, the area common to both, ballpark when the horizontal
-// one is.
+// accuracies when both are known, the grids of both, the area common to both (either one's alone when the
+// other's is unknown), ballpark when the horizontal one is.
 CandidateOperation joined_record(const CandidateOperation& horizontal, const CandidateOperation& vertical,
                                  CompiledOperation op, DatabaseLookup& lookup);
 

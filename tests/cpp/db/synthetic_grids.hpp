@@ -44,6 +44,10 @@ class GridDirectory : public ::testing::Test {
     std::ofstream(dir_ + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                              static_cast<std::streamsize>(bytes.size()));
   }
+  void remove(const std::string& name) const {
+    std::error_code ec;
+    std::filesystem::remove(dir_ + "/" + name, ec);
+  }
 
  private:
   static constexpr const char* kNames[3] = {"PROJ_DATA", "PROJ_LIB", "PROJ_USER_WRITABLE_DIRECTORY"};
