@@ -28,13 +28,9 @@ namespace {
 constexpr std::int64_t kRows = 10'000;
 
 using bench::die;
+using bench::execute;
 using bench::must;
 using bench::run_to_end;
-
-void execute(Connection& c, const std::string& sql) {
-  auto s = must(c.prepare(sql), sql.c_str());
-  (void)must(run_to_end(*s), sql.c_str());
-}
 
 // A database in memory or in a fresh temporary directory with t(k INTEGER PRIMARY KEY, v) of kRows rows.
 struct Fixture {

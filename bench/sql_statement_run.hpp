@@ -39,6 +39,12 @@ inline EngineResult<std::int64_t> run_to_end(Statement& s) {
   }
 }
 
+// Prepares and runs one statement to its end; a failure ends the program.
+inline void execute(Connection& c, const std::string& sql) {
+  auto s = must(c.prepare(sql), sql.c_str());
+  (void)must(run_to_end(*s), sql.c_str());
+}
+
 // Times `s` run once per iteration with a key from 1 to `rows` bound to ?1; a stride coprime with the
 // row count visits keys all over the tree, not one hot path. With `returns_key` the statement's first
 // column must be the key.

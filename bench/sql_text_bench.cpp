@@ -24,13 +24,9 @@ namespace {
 
 constexpr std::int64_t kRows = 1'000'000;
 
+using bench::execute;
 using bench::must;
 using bench::run_to_end;
-
-void execute(Connection& c, const char* sql) {
-  auto s = must(c.prepare(sql), sql);
-  (void)must(run_to_end(*s), sql);
-}
 
 struct Fixture {
   std::shared_ptr<Database> db;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/numbers.hpp"
+#include "common/utf8.hpp"
 #include "sql/core/functions/database_version.hpp"
 #include "sql/core/types/value_limits.hpp"
 #include "sql/core/types/value_order.hpp"
@@ -27,13 +28,10 @@ Value exec_char(std::span<const Value> args) {
   std::string out;
   for (const Value& v : args) {
     if (!v.is_integer()) continue;
-    const auto b = static_cast<std::uint8_t>(static_cast<std::uint64_t>(v.as_integer()) & 0xFF);
-    if (b < 0x80) {
-      out.push_back(static_cast<char>(b));
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-      out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-    }
+    // The character of the code point itself; a number that names no character (negative, past U+10FFFF,
+    // a UTF-16 surrogate) gives U+FFFD, so the text stays well-formed UTF-8.
+    const std::int64_t n = v.as_integer();
+    meridra::common::append_utf8(out, n < 0 || n > 0x10FFFF ? char32_t{0xFFFD} : static_cast<char32_t>(n));
   }
   return Value::text(std::move(out));
 }

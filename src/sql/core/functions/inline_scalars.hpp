@@ -10,8 +10,8 @@
 
 namespace quorl::core {
 
-// One character per Integer argument, its code point the integer's low byte (0-255); other arguments add
-// nothing.
+// One character per Integer argument, the character of that code point (U+FFFD for a number that names
+// none: negative, a surrogate, past U+10FFFF); other arguments add nothing.
 Value exec_char(std::span<const Value> args);
 
 // The text forms of the arguments joined (NULL adds nothing; a blob adds its bytes unchanged).

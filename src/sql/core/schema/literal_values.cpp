@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "sql/core/types/ascii.hpp"
 #include "sql/core/types/numeric_literal.hpp"
 
 namespace quorl::core {
@@ -11,6 +12,24 @@ namespace {
 const parser::Literal* numeric_literal(const parser::Expr& e) {
   auto* lit = std::get_if<parser::Expr::Literal>(&e.v);
   return lit && lit->literal.kind == parser::Literal::Kind::Numeric ? &lit->literal : nullptr;
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<Value> blob_literal(std::string_view hex) {
+  Blob out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    const int hi = hex_digit(hex[i]);
+    const int lo = hex_digit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+  }
+  return Value::blob(std::move(out));
 }
 
 }  // namespace
@@ -25,6 +44,33 @@ EngineResult<Value> parse_signed_number(const parser::Expr& expression) {
   }
   return meridra::common::Err{
       EngineError::invalid_argument("signed-number must follow the format: ([+|-] numeric-literal)")};
+}
+
+std::optional<Value> constant_default_value(const parser::Expr& expression) {
+  if (auto* id = std::get_if<parser::Expr::Id>(&expression.v)) {
+    if (equals_ignore_ascii_case(id->id.text, "true")) return Value::integer(1);
+    if (equals_ignore_ascii_case(id->id.text, "false")) return Value::integer(0);
+    return std::nullopt;
+  }
+  if (expression.is<parser::Expr::Unary>()) {
+    auto number = parse_signed_number(expression);
+    return number.ok() ? std::optional<Value>(std::move(*number)) : std::nullopt;
+  }
+  auto* lit = std::get_if<parser::Expr::Literal>(&expression.v);
+  if (!lit) return std::nullopt;
+  switch (lit->literal.kind) {
+    case parser::Literal::Kind::Numeric: {
+      auto number = parse_numeric_literal(lit->literal.text);
+      return number.ok() ? std::optional<Value>(std::move(*number)) : std::nullopt;
+    }
+    case parser::Literal::Kind::String: {
+      auto bytes = parser::collect_unquoted_bytes(parser::unquote(lit->literal.text));
+      return Value::text(std::string(bytes.begin(), bytes.end()));
+    }
+    case parser::Literal::Kind::Blob: return blob_literal(lit->literal.text);
+    case parser::Literal::Kind::Null: return Value::null();
+    default: return std::nullopt;
+  }
 }
 
 }  // namespace quorl::core

@@ -41,6 +41,8 @@ struct FromClauseSubquery {
   std::shared_ptr<Plan> plan;
   std::vector<Column> columns;
   std::optional<std::size_t> result_columns_start_reg;
+  // The levels of FROM-clause subqueries a read of this one nests, itself included.
+  std::size_t nesting = 1;
 };
 
 }  // namespace quorl::core

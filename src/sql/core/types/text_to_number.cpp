@@ -217,12 +217,10 @@ std::optional<Value> checked_cast_text_to_numeric(std::string_view text) {
     return Value::real(meridra::common::parse_double(p.prefix).value_or(0.0));
   }
   if (auto i = meridra::common::parse_int64(p.prefix)) return Value::integer(*i);
-  // Too large for 64 bits: keep 15 significant digits of the double.
-  const double x = meridra::common::parse_double(p.prefix).value_or(0.0);
-  if (x == 0.0 || !std::isfinite(x)) return Value::real(x);
-  const double digits = std::ceil(std::log10(std::fabs(x)));
-  const double g = std::pow(10.0, 15.0 - digits);
-  return Value::real(std::round(x * g) / g);
+  // Too large for 64 bits: the real nearest to the digits, the value the same text takes in a NUMERIC
+  // column, so that the column compares equal to the cast. (Cutting it to 15 significant digits through
+  // x * 10^k rounded twice, and moved 88013453844128641451 to ...287e+19 where it reads ...286e+19.)
+  return Value::real(meridra::common::parse_double(p.prefix).value_or(0.0));
 }
 
 Value text_to_integer_value(std::string_view text) {

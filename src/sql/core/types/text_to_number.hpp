@@ -40,7 +40,7 @@ struct NumericPrefix {
 NumericPrefix parse_numeric_prefix(std::string_view text) noexcept;
 
 // CAST to NUMERIC: Integer or Float of the numeric prefix, none without one. An integer prefix too large
-// for 64 bits becomes a Float rounded to 15 significant digits.
+// for 64 bits becomes the Float nearest to it.
 std::optional<Value> checked_cast_text_to_numeric(std::string_view text);
 
 // CAST to INTEGER: the whole text as a 64-bit integer, else the integer of its '-' and leading digits,

@@ -6,8 +6,8 @@
 #include "common/invariant.hpp"
 #include "sql/core/schema/database_id.hpp"
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/schema/literal_values.hpp"
 #include "sql/core/types/ascii.hpp"
-#include "sql/core/types/text_to_number.hpp"
 #include "sql/core/vdbe/builder.hpp"
 #include "sql/core/vdbe/conversions.hpp"
 
@@ -18,43 +18,9 @@ using meridra::common::InvariantError;
 
 namespace {
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The value of a DEFAULT that is a literal; none for any other expression (CURRENT_TIME and friends, a
-// keyword, an expression to evaluate).
-std::optional<Value> literal_default(const ExprRef& expr) {
-  if (!expr || !expr->is<parser::Expr::Literal>()) return std::nullopt;
-  const parser::Literal& lit = expr->as<parser::Expr::Literal>().literal;
-  switch (lit.kind) {
-    case parser::Literal::Kind::Numeric: {
-      TextNumber n = parse_text_as_numeric(lit.text);
-      if (n.kind == TextNumberKind::Real) return Value::real(n.value);
-      if (n.kind == TextNumberKind::None) return Value::integer(0);
-      const std::optional<std::int64_t> i = exact_text_integer(lit.text);
-      return i ? Value::integer(*i) : Value::real(n.value);
-    }
-    case parser::Literal::Kind::String: {
-      auto bytes = parser::collect_unquoted_bytes(parser::unquote(lit.text));
-      return Value::text(std::string(bytes.begin(), bytes.end()));
-    }
-    case parser::Literal::Kind::Blob: {
-      Blob out;
-      for (std::size_t i = 0; i + 1 < lit.text.size(); i += 2) {
-        const int hi = hex_digit(lit.text[i]);
-        const int lo = hex_digit(lit.text[i + 1]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
-      }
-      return Value::blob(std::move(out));
-    }
-    case parser::Literal::Kind::Null: return Value::null();
-    default: return std::nullopt;
-  }
+// The value a row written before its table gained the column reads: the DEFAULT when it is a constant.
+std::optional<Value> default_value(const ExprRef& expr) {
+  return expr ? constant_default_value(*expr) : std::nullopt;
 }
 
 }  // namespace
@@ -67,7 +33,7 @@ void ProgramBuilder::emit_column(std::size_t cursor_id, std::size_t column, std:
     if (column >= type.table->columns.size()) {
       throw InvariantError("column " + std::to_string(column) + " out of range of table " + type.table->name);
     }
-    def = literal_default(type.table->columns[column].default_expr);
+    def = default_value(type.table->columns[column].default_expr);
     // A row written before its table gained the column reads the DEFAULT as the column would have stored
     // it: under the column's affinity (DEFAULT '1e3' in an INT column is the integer 1000), so that the
     // value an index built over such rows holds is the value a read of the row gives.
@@ -76,7 +42,7 @@ void ProgramBuilder::emit_column(std::size_t cursor_id, std::size_t column, std:
     if (column >= type.index->columns.size()) {
       throw InvariantError("column " + std::to_string(column) + " out of range of index " + type.index->name);
     }
-    def = literal_default(type.index->columns[column].default_expr);
+    def = default_value(type.index->columns[column].default_expr);
   }
   emit_insn(insn::Column{.cursor_id = cursor_id, .column = column, .dest = dest, .default_ = std::move(def)});
 }

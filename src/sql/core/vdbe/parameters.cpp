@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
+#include <string>
 
 namespace quorl::core::vdbe {
 
@@ -27,6 +28,23 @@ EngineResult<std::size_t> parse_index(std::string_view digits, std::string_view 
   if (ec != std::errc() || ptr != digits.data() + digits.size()) return fail("invalid digit found in string");
   if (value == 0) return fail("number would be zero for non-zero type");
   return value;
+}
+
+// A numbered parameter ?NNN the statement's writer gave names one of the variables 1 to 32766 (the
+// dialect's limit on a statement's variables): ?0 or a larger number is the writer's error.
+EngineStatus check_variable_number(std::string_view digits) {
+  constexpr std::size_t kMaxVariableNumber = 32766;
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return meridra::common::Unit{};
+  }
+  // Leading zeros count for nothing (?007 is ?7); more than five digits are past the limit anyway.
+  const std::string_view significant = digits.substr(std::min(digits.find_first_not_of('0'), digits.size()));
+  std::size_t value = 0;
+  if (significant.size() <= 5) std::from_chars(significant.data(), significant.data() + significant.size(), value);
+  if (value == 0 || value > kMaxVariableNumber) {
+    return Err{EngineError::parse("variable number must be between ?1 and ?" + std::to_string(kMaxVariableNumber))};
+  }
+  return meridra::common::Unit{};
 }
 
 std::size_t after(std::size_t index) {
@@ -63,6 +81,7 @@ EngineResult<std::size_t> Parameters::push(std::string_view name) {
     list.push_back({Parameter::Kind::Named, std::string(name), index});
     return index;
   }
+  MERIDRA_CHECK(check_variable_number(name));
   MERIDRA_TRY(std::size_t index, parse_index(name, name));
   // Numbers are taken in the order of the text: "?1" then "?" are 1 and 2, so the next free index is
   // always past every number seen.

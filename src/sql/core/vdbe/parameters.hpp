@@ -27,8 +27,8 @@ struct Parameters {
 
   // Registers one parameter expression (its text as the lexer delivered it) and returns its index:
   // anonymous "?" takes the next index, a name keeps the index of its first appearance, "?N" is N, and
-  // "__param_N" is N. An unreadable number fails with InternalError
-  // "failed to parse parameter index '{}': {}".
+  // "__param_N" is N. A "?N" whose N is 0 or past 32766 fails with ParseError "variable number must be
+  // between ?1 and ?32766"; an unreadable number with InternalError "failed to parse parameter index '{}': {}".
   EngineResult<std::size_t> push(std::string_view name);
   // The index of the Named entry with exactly that name, 0 when there is none.
   std::size_t index_of(std::string_view name) const noexcept;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sql/core/functions/database_version.hpp"
@@ -14,8 +16,19 @@ namespace {
 using namespace test;
 
 TEST(InlineScalars, CharConcatConcatWs) {
-  EXPECT_EQ(show(exec_char(std::vector<Value>{I(65), I(233), I(256)})), std::string("T:A\xC3\xA9") + '\0');
-  EXPECT_EQ(show(exec_char(std::vector<Value>{T("65"), N(), I(-191)})), "T:A");
+  // Each integer gives the character of that code point, in the UTF-8 form RFC 3629 gives it; a number
+  // that names no character gives U+FFFD (EF BF BD).
+  struct Char { std::int64_t code_point; std::string utf8; };
+  const Char chars[] = {
+      {0, std::string(1, '\0')}, {65, "A"}, {233, "\xC3\xA9"}, {256, "\xC4\x80"}, {8364, "\xE2\x82\xAC"},
+      {0xFFFF, "\xEF\xBF\xBF"}, {128512, "\xF0\x9F\x98\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {0x110000, "\xEF\xBF\xBD"}, {0xD800, "\xEF\xBF\xBD"}, {-191, "\xEF\xBF\xBD"},
+      {INT64_MIN, "\xEF\xBF\xBD"},
+  };
+  for (const Char& c : chars) {
+    EXPECT_EQ(show(exec_char(std::vector<Value>{I(c.code_point)})), "T:" + c.utf8) << c.code_point;
+  }
+  EXPECT_EQ(show(exec_char(std::vector<Value>{I(65), T("65"), N(), I(8364), F(66.0)})), "T:A\xE2\x82\xAC");
   EXPECT_EQ(show(exec_char({})), "T:");
 
   EXPECT_EQ(show(exec_concat(std::vector<Value>{N()})), "T:");

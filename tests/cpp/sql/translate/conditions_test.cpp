@@ -131,5 +131,46 @@ TEST(Conditions, OnceRunSubqueriesKeepTheirValueForEveryRow) {
   for (const auto& c : cases) EXPECT_EQ(rows_text(e.rows(c.sql)), c.rows) << c.sql;
 }
 
+// `x IN (v1, ..., vn)` with ten or more fixed values is answered by one lookup in the values, put once into
+// an index, instead of n comparisons per row; the answer is the comparisons' own: 1 when x equals a value
+// (under the comparison's affinity and collation), else NULL when x or a value is NULL, else 0, and NOT IN
+// the opposite. Each expectation is worked out from the rows by hand.
+TEST(Conditions, LongInListsAreLookedUp) {
+  Engine e;
+  e.table("CREATE TABLE v(k INTEGER, s TEXT COLLATE NOCASE, b)",
+          {{I(1), T("a"), I(1)}, {I(2), T("B"), T("2")}, {I(3), T("c"), N()}, {N(), T("d"), I(4)},
+           {I(10), T("E"), Value::real(10.0)}, {I(11), T("f"), T("x")}});
+  const struct {
+    const char* sql;
+    V rows;
+    bool looked_up;
+  } cases[] = {
+      {"SELECT k FROM v WHERE k IN (1, 3, 5, 7, 9, 11, 13, 15, 17, 19)", {"1", "3", "11"}, true},
+      {"SELECT k FROM v WHERE k NOT IN (1, 3, 5, 7, 9, 11, 13, 15, 17, 19)", {"2", "10"}, true},
+      {"SELECT k FROM v WHERE k IN (1, 3, 5, 7, 9, 11, 13, 15, 17, NULL)", {"1", "3", "11"}, true},
+      {"SELECT count(*) FROM v WHERE k NOT IN (1, 3, 5, 7, 9, 11, 13, 15, 17, NULL)", {"0"}, true},
+      {"SELECT k, k IN (1, 3, 5, 7, 9, 11, 13, 15, 17, NULL) FROM v",
+       {"1|1", "2|NULL", "3|1", "NULL|NULL", "10|NULL", "11|1"}, true},
+      {"SELECT k, k NOT IN (-1, 3, 5, 7, 9, 12, 13, 15, 17, 10) FROM v",
+       {"1|1", "2|1", "3|0", "NULL|NULL", "10|0", "11|1"}, true},
+      // The column's INTEGER affinity turns the texts into numbers, as k = '1' does.
+      {"SELECT k FROM v WHERE k IN ('1', '2', 'x', '4', '5', '6', '7', '8', '9', '0')", {"1", "2"}, true},
+      // NOCASE orders and matches the values.
+      {"SELECT s FROM v WHERE s IN ('A', 'b', 'Z', 'y', 'x', 'w', 'v', 'u', 't', 's')", {"a", "B"}, true},
+      // No affinity: the text '2' is no integer 2, the real 10.0 is the integer 10.
+      {"SELECT b FROM v WHERE b IN (1, 2, 3, 4, 5, 6, 7, 8, 9, 10)", {"1", "4", "10.0"}, true},
+      {"SELECT k FROM v WHERE k IN (1, 1, 1, 1, 1, 1, 1, 1, 1, 1)", {"1"}, true},
+      {"SELECT k FROM v WHERE -k IN (-1, -2, -3, +4, (5), 6, 7, 8, 9, -99)", {"1", "2", "3"}, true},
+      // Short lists, and lists with a value that varies by row, are compared value by value.
+      {"SELECT k FROM v WHERE k IN (1, 3, 5, 7, 9, 11, 13, 15, 17)", {"1", "3", "11"}, false},
+      // (k = b: the text '2' takes k's INTEGER affinity, the real 10.0 equals 10.)
+      {"SELECT k FROM v WHERE k IN (1, 3, 5, 7, 9, 11, 13, 15, 17, b)", {"1", "2", "3", "10", "11"}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rows_text(e.rows(c.sql)), c.rows) << c.sql;
+    EXPECT_EQ(e.program_has(c.sql, "Found"), c.looked_up) << c.sql;
+  }
+}
+
 }  // namespace
 }  // namespace quorl::core

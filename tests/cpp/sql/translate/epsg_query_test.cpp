@@ -67,7 +67,8 @@ TEST(EpsgQueries, AccessPathsOfTheLookupShapes) {
       {"SELECT coord_ref_sys_name FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code = '4326'",
        "QUERY PLAN\n`--SEARCH epsg_coordinatereferencesystem USING INTEGER PRIMARY KEY (rowid=?)\n"},
       {"SELECT coord_axis_abbreviation FROM epsg_coordinateaxis WHERE coord_sys_code = 6422",
-       "QUERY PLAN\n`--SEARCH epsg_coordinateaxis USING INDEX sqlite_autoindex_epsg_coordinateaxis_1\n"},
+       "QUERY PLAN\n`--SEARCH epsg_coordinateaxis USING INDEX sqlite_autoindex_epsg_coordinateaxis_1 "
+       "(coord_sys_code=?)\n"},
       {"SELECT c.coord_ref_sys_name, d.datum_name FROM epsg_coordinatereferencesystem c "
        "JOIN epsg_datum d ON d.datum_code = c.datum_code WHERE c.coord_ref_sys_code = 4326",
        "QUERY PLAN\n|--SEARCH c USING INTEGER PRIMARY KEY (rowid=?)\n"

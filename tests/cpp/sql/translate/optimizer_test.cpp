@@ -283,9 +283,9 @@ TEST(ExplainQueryPlan, TreeOfScansAndSearches) {
   } cases[] = {
       {"SELECT * FROM r", "QUERY PLAN\n`--SCAN r\n"},
       {"SELECT * FROM t AS x WHERE rowid = 5", "QUERY PLAN\n`--SEARCH x USING INTEGER PRIMARY KEY (rowid=?)\n"},
-      {"SELECT * FROM t AS x WHERE rowid > 5", "QUERY PLAN\n`--SEARCH x USING INTEGER PRIMARY KEY (rowid=?)\n"},
+      {"SELECT * FROM t AS x WHERE rowid > 5", "QUERY PLAN\n`--SEARCH x USING INTEGER PRIMARY KEY (rowid>?)\n"},
       // w is sought by r's x: r's loop is the outer one, whatever the FROM order.
-      {"SELECT * FROM w, r WHERE w.k = r.x", "QUERY PLAN\n|--SCAN r\n   `--SEARCH w USING INDEX w_k\n"},
+      {"SELECT * FROM w, r WHERE w.k = r.x", "QUERY PLAN\n|--SCAN r\n   `--SEARCH w USING INDEX w_k (k=?)\n"},
       {"SELECT 1 UNION SELECT 2", "QUERY PLAN\nUNION\nQUERY PLAN\n"},
       {"SELECT a FROM t UNION ALL SELECT x FROM r ORDER BY 1 DESC LIMIT 3",
        "QUERY PLAN\n`--SCAN t\nUNION ALL\nQUERY PLAN\n`--SCAN r\nLIMIT: 3\nOFFSET: 0\nORDER BY:\n  - 1 DESC\n"},

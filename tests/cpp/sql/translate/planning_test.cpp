@@ -71,7 +71,6 @@ TEST(SelectPlanning, ErrorsOfEachClause) {
       {"WITH c(x, y) AS (SELECT 1) SELECT * FROM c", "Parse error: table c has 1 values for 2 columns"},
       {"WITH t AS (SELECT 1) SELECT 2", "Parse error: CTE name t conflicts with catalog table name"},
       {"WITH b AS (SELECT x FROM a), a AS (SELECT 1 AS x) SELECT * FROM b", "Parse error: Table a not found"},
-      {"WITH c AS (SELECT 1 AS x) SELECT * FROM (SELECT x FROM c)", "Parse error: Table c not found"},
   };
   for (auto& c : cases) EXPECT_EQ(plan_error(s, c.sql), c.error) << c.sql;
   // One table more than a table set holds is refused, not an internal stop.

@@ -93,10 +93,16 @@ TEST(RowidAccess, SeeksWithoutAnAliasColumn) {
   for (const auto& c : cases) EXPECT_EQ(rows_text(e.rows(c.sql)), c.rows) << c.sql;
   EXPECT_EQ(rows_text(e.rows("SELECT a FROM t WHERE rowid = ?1", {I(4)})), V{"four"});
 
-  const std::string search = "QUERY PLAN\n`--SEARCH t USING INTEGER PRIMARY KEY (rowid=?)\n";
-  for (const char* sql : {"SELECT a FROM t WHERE rowid = ?", "SELECT a FROM t WHERE _rowid_ = 2",
-                          "SELECT a FROM t WHERE oid > 2", "SELECT a FROM t WHERE rowid >= 2 AND rowid < 4"}) {
-    EXPECT_EQ(plan_text(e, sql), search) << sql;
+  const struct {
+    const char* sql;
+    const char* bounds;
+  } searches[] = {{"SELECT a FROM t WHERE rowid = ?", "(rowid=?)"},
+                  {"SELECT a FROM t WHERE _rowid_ = 2", "(rowid=?)"},
+                  {"SELECT a FROM t WHERE oid > 2", "(rowid>?)"},
+                  {"SELECT a FROM t WHERE rowid >= 2 AND rowid < 4", "(rowid>=? AND rowid<?)"}};
+  for (const auto& s : searches) {
+    EXPECT_EQ(plan_text(e, s.sql), std::string("QUERY PLAN\n`--SEARCH t USING INTEGER PRIMARY KEY ") + s.bounds + "\n")
+        << s.sql;
   }
   // A declared column named oid is a column like any other: no rowid search.
   EXPECT_EQ(plan_text(e, "SELECT 1 FROM c WHERE oid = 1"), "QUERY PLAN\n`--SCAN c\n");

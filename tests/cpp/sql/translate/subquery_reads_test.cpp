@@ -98,7 +98,7 @@ TEST(SubqueryReads, CorrelatedSubqueriesWaitForTheRowsTheyRead) {
     return p.ok() ? explain_query_plan_text(*p) : "error: " + p.error().to_string();
   };
   EXPECT_EQ(plan("SELECT id FROM p WHERE code = (SELECT max(code) FROM p)"),
-            "QUERY PLAN\n`--SEARCH p USING INDEX p_code\n");
+            "QUERY PLAN\n`--SEARCH p USING INDEX p_code (code=?)\n");
   EXPECT_EQ(plan("SELECT id FROM p WHERE code = (SELECT max(q.code) FROM p AS q WHERE q.id < p.id)"),
             "QUERY PLAN\n`--SCAN p\n");
 }

@@ -175,8 +175,12 @@ TEST(NumericPrefix, KindsAndPrefixes) {
 TEST(CastReaders, NumericAndInteger) {
   struct Case { const char* text; std::optional<Value> want; };
   const Case numeric[] = {
-      {"12345678901234567890", Value::real(1.23456789012346e19)},
-      {"-12345678901234567890", Value::real(-1.23456789012346e19)},
+      // Past 64 bits: the double nearest to the digits (the compiler's reading of the same literal), as a
+      // NUMERIC column stores the text; not cut to 15 digits.
+      {"12345678901234567890", Value::real(12345678901234567890.0)},
+      {"-12345678901234567890", Value::real(-12345678901234567890.0)},
+      {"88013453844128641451", Value::real(88013453844128641451.0)},
+      {"9223372036854775808", Value::real(9223372036854775808.0)},
       {"3.5abc", Value::real(3.5)},
       {"42", Value::integer(42)},
       {".", Value::real(0.0)},

@@ -200,11 +200,15 @@ TEST(ParametersTest, IndexesFollowNamesAndNumbers) {
   EXPECT_EQ(*p.push(""), 6u);
   EXPECT_EQ(*p.push("__param_1"), 1u);
   EXPECT_EQ(p.index_of(":a"), 2u);
-  EXPECT_EQ(p.push("0").error().message(),
-            "failed to parse parameter index '0': number would be zero for non-zero type");
+  // A numbered parameter names one of the variables 1 to 32766: ?0 and larger numbers are the statement
+  // writer's error; a planner-made name that cannot be read is an internal one.
+  for (const char* n : {"0", "000", "32767", "99999999999999999999999"}) {
+    EXPECT_EQ(p.push(n).error().to_string(), "Parse error: variable number must be between ?1 and ?32766") << n;
+  }
+  EXPECT_EQ(*p.push("32766"), 32766u);
   EXPECT_EQ(p.push("1x").error().message(), "failed to parse parameter index '1x': invalid digit found in string");
-  EXPECT_EQ(p.push("99999999999999999999999").error().message(),
-            "failed to parse parameter index '99999999999999999999999': number too large to fit in target type");
+  EXPECT_EQ(p.push("__param_0").error().message(),
+            "failed to parse parameter index '0': number would be zero for non-zero type");
 }
 
 // A name seen before while the list is full: the push reallocates the list the earlier entry lives in,

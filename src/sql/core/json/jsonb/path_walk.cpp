@@ -57,6 +57,8 @@ class Walker {
       } else {
         switch (el.kind) {
           case PathElement::Kind::Root: {
+            // The document always exists: inserting at '$' itself leaves it as it is.
+            if (refuse_existing_) return Err{walk_error("Cant replace")};
             MERIDRA_CHECK(read_jsonb_header(bytes(), pos));
             entry.step = 1;
             entry.base_pos = pos;

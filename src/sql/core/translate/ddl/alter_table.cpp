@@ -6,6 +6,7 @@
 #include "sql/core/schema/column_definition.hpp"
 #include "sql/core/schema/create_table_text.hpp"
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/schema/literal_values.hpp"
 #include "sql/core/translate/ddl/create_table.hpp"
 #include "sql/core/translate/dml/update.hpp"
 #include "sql/core/translate/write/autoincrement.hpp"
@@ -127,13 +128,9 @@ std::string column_definition_text(parser::ColumnDefinition definition, parser::
   return text.substr(text.starts_with(prefix) ? prefix.size() : 0);
 }
 
-bool constant_default(const parser::Expr& e) {
-  auto* lit = std::get_if<parser::Expr::Literal>(&e.v);
-  if (!lit) return false;
-  using K = parser::Literal::Kind;
-  return lit->literal.kind == K::Numeric || lit->literal.kind == K::String || lit->literal.kind == K::Blob ||
-         lit->literal.kind == K::Null;
-}
+// The rows already stored read the new column's DEFAULT without a program to evaluate it, so it must be a
+// constant: a literal, a signed number, TRUE or FALSE.
+bool constant_default(const parser::Expr& e) { return constant_default_value(e).has_value(); }
 
 bool is_null_literal(const parser::Expr* e) {
   auto* lit = e ? std::get_if<parser::Expr::Literal>(&e->v) : nullptr;

@@ -1,6 +1,8 @@
 #include "sql/core/translate/display/explain_query_plan.hpp"
 
+#include <algorithm>
 #include <sstream>
+#include <string>
 
 namespace quorl::core {
 namespace {
@@ -27,12 +29,39 @@ std::string scan_name(const JoinedTable& t) {
   return t.identifier;
 }
 
-// "SEARCH x USING INDEX i" or "SEARCH x USING INTEGER PRIMARY KEY (rowid=?)" with a verb.
-std::string search_text(const std::string& verb, const JoinedTable& t) {
-  if (auto* s = std::get_if<AccessOperation::Seek>(&t.op.v); s && s->index) {
-    return verb + t.identifier + " USING INDEX " + s->index->name;
+const char* comparison_text(parser::Operator op) {
+  switch (op) {
+    case parser::Operator::Greater: return ">?";
+    case parser::Operator::GreaterEquals: return ">=?";
+    case parser::Operator::Less: return "<?";
+    case parser::Operator::LessEquals: return "<=?";
+    default: return "=?";
   }
-  return verb + t.identifier + " USING INTEGER PRIMARY KEY (rowid=?)";
+}
+
+// "(a=? AND b>? AND b<?)": the comparisons a seek stands for, each on its key column (the two bounds of a
+// range both on the last); `column` names key entry i.
+template <class ColumnName>
+std::string constraints_text(const SeekDef& def, ColumnName column) {
+  std::string out;
+  for (std::size_t i = 0; i < def.constraint_ops.size(); ++i) {
+    out += (i ? " AND " : "(") + column(std::min(i, def.key.size() - 1)) + comparison_text(def.constraint_ops[i]);
+  }
+  return out.empty() ? out : out + ")";
+}
+
+// "SEARCH x USING INDEX i (a=?)" or "SEARCH x USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)" with a verb.
+std::string search_text(const std::string& verb, const JoinedTable& t) {
+  auto* s = std::get_if<AccessOperation::Seek>(&t.op.v);
+  if (s && s->index) {
+    const auto& columns = s->index->columns;
+    auto name = [&](std::size_t i) { return i < columns.size() ? columns[i].name : std::string("?"); };
+    const std::string bounds = constraints_text(s->seek_def, name);
+    return verb + t.identifier + " USING INDEX " + s->index->name + (bounds.empty() ? "" : " " + bounds);
+  }
+  const std::string bounds = s ? constraints_text(s->seek_def, [](std::size_t) { return std::string("rowid"); })
+                               : std::string("(rowid=?)");
+  return verb + t.identifier + " USING INTEGER PRIMARY KEY " + bounds;
 }
 
 // The tables in the order their loops nest (the optimizer's join order; the FROM order before it ran).

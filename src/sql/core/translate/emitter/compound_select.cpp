@@ -80,6 +80,10 @@ void emit_row_to_destination(ProgramBuilder& b, std::size_t start, std::size_t n
   b.emit_insn(insn::SorterInsert{.cursor_id = s.cursor_id, .record_reg = s.reg_sorter_data});
 }
 
+QueryDestination into_index(const Dedupe& d) {
+  return QueryDestination{QueryDestination::EphemeralIndex{d.cursor, d.index}};
+}
+
 std::size_t row_registers(ProgramBuilder& b, const QueryDestination& dest, std::size_t n) {
   if (auto* y = std::get_if<QueryDestination::CoroutineYield>(&dest.v)) return y->yield_reg + 1;
   return b.alloc_registers(n);
@@ -160,71 +164,104 @@ struct ArmEmitter {
     return Unit{};
   }
 
-  // One level of the compound: the last arm against everything before it.
-  EngineStatus arm(CompoundSelectPlan& plan, const Counters& counters, std::optional<std::size_t> result_start) {
-    SelectPlan& right = plan.right_most;
-    if (plan.left.empty()) return query(right, result_start, counters, plan.limit, plan.offset);
-    auto [previous, op] = std::move(plan.left.back());
-    plan.left.pop_back();
-    CompoundSelectPlan rest;
-    rest.left = std::move(plan.left);
-    rest.right_most = std::move(previous);
-    rest.limit = plan.limit;
-    rest.offset = plan.offset;
-    const std::size_t n = right.result_columns.size();
-    switch (op) {
+  // A compound is a left-deep tree: level k joins the rows of arms 0 .. k-1 to arm k by the operator written
+  // before arm k. Each level first decides where the rows of the levels below it go (the index of a UNION,
+  // EXCEPT or INTERSECT, or on to its own destination under UNION ALL), outermost level first; then the
+  // first arm runs, and each level adds its own arm and reads its result out, innermost first. Two loops
+  // rather than a recursion over the levels: a compound of many thousand arms must not exhaust the stack.
+  struct Level {
+    CompoundOperator op = CompoundOperator::UnionAll;
+    QueryDestination real;  // where the level's rows go
+    Counters counters;      // the LIMIT and OFFSET its rows count against
+    Dedupe index{};         // UNION: the index its rows collect in; EXCEPT and INTERSECT: the left rows'
+    bool shared = false;    // a UNION collecting into the index of the UNION above it
+  };
+
+  // Where the rows below level k go; returns the counters they count against.
+  Counters route_below(Level& level, SelectPlan& right, SelectPlan& below, const Counters& counters) {
+    level.counters = counters;
+    level.real = right.query_destination;
+    switch (level.op) {
       case CompoundOperator::Union: {
-        QueryDestination real = right.query_destination;
-        const bool shared = std::holds_alternative<QueryDestination::EphemeralIndex>(real.v);
-        Dedupe u = shared ? Dedupe{std::get<QueryDestination::EphemeralIndex>(real.v).cursor_id,
-                                   std::get<QueryDestination::EphemeralIndex>(real.v).index}
-                          : open_dedupe_index(b, right, "union", collations);
-        rest.right_most.query_destination = QueryDestination{QueryDestination::EphemeralIndex{u.cursor, u.index}};
-        MERIDRA_CHECK(arm(rest, Counters{}, result_start));
-        right.query_destination = QueryDestination{QueryDestination::EphemeralIndex{u.cursor, u.index}};
+        auto* into = std::get_if<QueryDestination::EphemeralIndex>(&level.real.v);
+        level.shared = into != nullptr;
+        level.index =
+            level.shared ? Dedupe{into->cursor_id, into->index} : open_dedupe_index(b, right, "union", collations);
+        below.query_destination = into_index(level.index);
+        return Counters{};
+      }
+      case CompoundOperator::UnionAll:
+        if (std::holds_alternative<QueryDestination::EphemeralIndex>(level.real.v) ||
+            std::holds_alternative<QueryDestination::Sorter>(level.real.v)) {
+          below.query_destination = level.real;
+        }
+        return counters;
+      case CompoundOperator::Except:
+      case CompoundOperator::Intersect: {
+        const bool except = level.op == CompoundOperator::Except;
+        level.index = open_dedupe_index(b, right, except ? "except" : "intersect", collations);
+        below.query_destination = into_index(level.index);
+        return Counters{};
+      }
+    }
+    return counters;
+  }
+
+  // Level k's own arm, then its rows to its destination.
+  EngineStatus finish_level(const Level& level, SelectPlan& right, const CompoundSelectPlan& plan,
+                            std::optional<std::size_t> result_start) {
+    switch (level.op) {
+      case CompoundOperator::Union: {
+        right.query_destination = into_index(level.index);
         MERIDRA_CHECK(query(right, result_start, Counters{}, std::nullopt, std::nullopt));
-        if (!shared) {
+        if (!level.shared) {
           BranchOffset end = b.allocate_label();
-          emit_index_readout(b, u.cursor, u.index->columns.size(), real, counters, end);
+          const Dedupe& u = level.index;
+          emit_index_readout(b, u.cursor, u.index->columns.size(), level.real, level.counters, end);
           b.resolve_label_checked(end);
         }
         return Unit{};
       }
       case CompoundOperator::UnionAll: {
-        if (std::holds_alternative<QueryDestination::EphemeralIndex>(right.query_destination.v) ||
-            std::holds_alternative<QueryDestination::Sorter>(right.query_destination.v)) {
-          rest.right_most.query_destination = right.query_destination;
-        }
-        MERIDRA_CHECK(arm(rest, counters, result_start));
         BranchOffset skip = b.allocate_label();
-        if (counters.limit)
-          b.emit_insn(insn::IfNot{.reg = counters.limit->reg_limit, .target_pc = skip, .jump_if_null = true});
-        MERIDRA_CHECK(query(right, result_start, counters, plan.limit, plan.offset));
+        if (level.counters.limit)
+          b.emit_insn(insn::IfNot{.reg = level.counters.limit->reg_limit, .target_pc = skip, .jump_if_null = true});
+        MERIDRA_CHECK(query(right, result_start, level.counters, plan.limit, plan.offset));
         b.resolve_label_checked(skip);
         return Unit{};
       }
       case CompoundOperator::Except:
       case CompoundOperator::Intersect: {
-        const bool except = op == CompoundOperator::Except;
-        QueryDestination real = right.query_destination;
-        Dedupe a = open_dedupe_index(b, right, except ? "except" : "intersect", collations);
-        rest.right_most.query_destination = QueryDestination{QueryDestination::EphemeralIndex{a.cursor, a.index}};
-        MERIDRA_CHECK(arm(rest, Counters{}, result_start));
+        const bool except = level.op == CompoundOperator::Except;
         Dedupe p = open_dedupe_index(b, right, except ? "except_probe" : "intersect_probe", collations);
-        right.query_destination = QueryDestination{QueryDestination::EphemeralIndex{p.cursor, p.index}};
+        right.query_destination = into_index(p);
         MERIDRA_CHECK(query(right, result_start, Counters{}, std::nullopt, std::nullopt));
         BranchOffset end = b.allocate_label();
+        const Dedupe& a = level.index;
         if (except) {
           emit_except_probe_removal(b, p.cursor, p.index->columns.size(), a.cursor);
-          emit_index_readout(b, a.cursor, a.index->columns.size(), real, counters, end);
+          emit_index_readout(b, a.cursor, a.index->columns.size(), level.real, level.counters, end);
         } else {
-          emit_intersect_readout(b, p.cursor, p.index->columns.size(), a.cursor, real, counters, end);
+          emit_intersect_readout(b, p.cursor, p.index->columns.size(), a.cursor, level.real, level.counters, end);
         }
         b.resolve_label_checked(end);
-        (void)n;
         return Unit{};
       }
     }
+    return Unit{};
+  }
+
+  EngineStatus arm(CompoundSelectPlan& plan, const Counters& counters, std::optional<std::size_t> result_start) {
+    const std::size_t n = plan.left.size() + 1;
+    auto arm_at = [&](std::size_t k) -> SelectPlan& { return k + 1 == n ? plan.right_most : plan.left[k].first; };
+    std::vector<Level> levels(n);  // levels[0], the first arm alone, is no join
+    Counters below = counters;
+    for (std::size_t k = n; k-- > 1;) {
+      levels[k].op = plan.left[k - 1].second;
+      below = route_below(levels[k], arm_at(k), arm_at(k - 1), below);
+    }
+    MERIDRA_CHECK(query(arm_at(0), result_start, below, plan.limit, plan.offset));
+    for (std::size_t k = 1; k < n; ++k) MERIDRA_CHECK(finish_level(levels[k], arm_at(k), plan, result_start));
     return Unit{};
   }
 

@@ -5,6 +5,7 @@
 #include "common/invariant.hpp"
 #include "sql/core/translate/emitter/compound_select.hpp"
 #include "sql/core/translate/emitter/select_emit.hpp"
+#include "sql/core/translate/expr/ephemeral_index.hpp"
 #include "sql/core/translate/optimizer/optimizer.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
 #include "sql/core/translate/planner/select_planner.hpp"
@@ -70,19 +71,6 @@ class ReentryGuard {
   BranchOffset label_;
   std::uint32_t once_at_;
 };
-
-std::shared_ptr<Index> in_subquery_index(std::uint32_t emitted) {
-  auto idx = std::make_shared<Index>();
-  idx->name = "in_subquery_" + std::to_string(emitted);
-  idx->root_page = 0;
-  idx->unique = false;
-  idx->ephemeral = true;
-  idx->has_rowid = false;
-  IndexColumn c;
-  c.name = "value";
-  idx->columns.push_back(std::move(c));
-  return idx;
-}
 
 }  // namespace
 
@@ -164,7 +152,8 @@ EngineResult<PlannedSubquery> plan_expression_subquery(ProgramBuilder& b, const 
     ids.insert(o.internal_id.value);
   }
   TableReferenceCounter counter{b.next_table_reference_id, b.view_nesting_depth};
-  PlanningContext ctx{*env.schema, env.extensions, counter};
+  // The subquery sees the common table expressions its enclosing query saw.
+  PlanningContext ctx{*env.schema, env.extensions, counter, enclosing.ctes};
   parser::Select body = parser::copy_select(select);
   // A compound is read as SELECT * FROM (compound): its rows come from a FROM-clause subquery.
   if (body.body.compounds && !body.body.compounds->empty()) body = select_star_from(std::move(body));
@@ -220,7 +209,7 @@ EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubq
   const Expr& rhs = plan.result_columns[0].expr;
   const Affinity affinity = comparison_affinity(lhs_affinity, expr_comparison_affinity(rhs, &plan.table_references));
   const ExprCollation collation = combine_collations(lhs_collation, expr_collation(rhs, &plan.table_references));
-  auto index = in_subquery_index(b.offset());
+  auto index = ephemeral_index("in_subquery_" + std::to_string(b.offset()), {"value"});
   CorrelationProbe probe{planned.enclosing, planned.correlated};
   if (collation.kind != ExprCollation::Kind::None && collation.collation != Collation::Binary) {
     index->columns[0].collation = collation.collation;

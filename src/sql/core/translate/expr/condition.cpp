@@ -1,6 +1,7 @@
 #include "sql/core/translate/expr/condition.hpp"
 
 #include "sql/core/translate/expr/binary_emit.hpp"
+#include "sql/core/translate/expr/in_list_lookup.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/plan/comparison_traits.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
@@ -25,12 +26,14 @@ struct Conditions {
     return Unit{};
   }
 
-  EngineStatus in_list(const Expr::InList& n, ConditionMetadata m) {
+  EngineStatus in_list(const Expr::InList& n, const Expr& e, ConditionMetadata m) {
     if (!n.rhs || n.rhs->empty()) {
       if (!n.negated) b.emit_insn(insn::Goto{.target_pc = m.jump_target_when_false});
       else if (m.jump_if_condition_is_true) b.emit_insn(insn::Goto{.target_pc = m.jump_target_when_true});
       return Unit{};
     }
+    // A long list of fixed values is looked up as a value (1, 0 or NULL), not compared value by value.
+    if (in_list_lookup_applies(n, refs)) return value_then_jump(e, m);
     const std::size_t l = b.alloc_register();
     MERIDRA_CHECK(translate_expr(b, refs, *n.lhs, l, env));
     BranchOffset match = m.jump_if_condition_is_true ? m.jump_target_when_true : b.allocate_label();
@@ -100,7 +103,7 @@ struct Conditions {
       else b.emit_insn(insn::IsNull{.reg = r, .target_pc = m.jump_target_when_false});
       return Unit{};
     }
-    if (auto* n = std::get_if<Expr::InList>(&e.v)) return in_list(*n, m);
+    if (auto* n = std::get_if<Expr::InList>(&e.v)) return in_list(*n, e, m);
     if (auto* n = std::get_if<Expr::Like>(&e.v)) {
       const std::size_t r = b.alloc_register();
       MERIDRA_CHECK(translate_pattern_match(

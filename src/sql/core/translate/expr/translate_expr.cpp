@@ -9,6 +9,7 @@
 #include "sql/core/translate/expr/expression_subquery.hpp"
 #include "sql/core/translate/expr/function_call.hpp"
 #include "sql/core/translate/expr/function_lookup.hpp"
+#include "sql/core/translate/expr/in_list_lookup.hpp"
 #include "sql/core/translate/expr/raise.hpp"
 #include "sql/core/translate/plan/comparison_traits.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
@@ -376,6 +377,7 @@ struct Translator {
     }
     const std::size_t l = b.alloc_register();
     MERIDRA_CHECK(expr(*n.lhs, l));
+    if (in_list_lookup_applies(n, refs)) return emit_in_list_lookup(b, refs, n, l, target, env);
     for (std::size_t i = 0; i < n.rhs->size(); ++i) {
       const std::size_t dest = i == 0 ? target : b.alloc_register();
       MERIDRA_CHECK(in_list_element(*n.lhs, l, (*n.rhs)[i], n.negated, dest));

@@ -2,6 +2,7 @@
 
 #include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/planner/rewrite.hpp"
 #include "sql/core/types/ascii.hpp"
 
 namespace quorl::core {
@@ -102,7 +103,8 @@ EngineStatus emit_values_row(vdbe::ProgramBuilder& b, const parser::ExprList& ro
       MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, row[*m.value_index], dest, env));
       if (m.column->is_rowid_alias) b.emit_insn(insn::SoftNull{.reg = target});
     } else if (m.default_expr) {
-      MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, *m.default_expr, target, env));
+      MERIDRA_TRY(const Expr value, rewritten_copy(*m.default_expr));
+      MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, value, target, env));
     } else if (m.column->is_rowid_alias) {
       // The rowid register stays empty; the row gets a new rowid.
     } else if (is_key_column(m, key_names)) {
@@ -135,7 +137,8 @@ EngineStatus emit_source_row(vdbe::ProgramBuilder& b, const ColumnMappings& mapp
     } else if (m.column->is_rowid_alias) {
       b.emit_insn(insn::SoftNull{.reg = target});
     } else if (m.default_expr) {
-      MERIDRA_CHECK(translate_expr(b, nullptr, *m.default_expr, target, env));
+      MERIDRA_TRY(const Expr value, rewritten_copy(*m.default_expr));
+      MERIDRA_CHECK(translate_expr(b, nullptr, value, target, env));
     } else if (is_key_column(m, key_names)) {
       return Err{not_nullable(m)};
     } else {

@@ -49,10 +49,11 @@ EngineResult<AccessOperation> keyed_access(const AccessChoice& a, const TableCon
     MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, true));
     return AccessOperation{AccessOperation::Seek{a.index, std::move(def)}};
   }
-  if (a.refs.size() != 1) {
+  if (a.refs.size() != 1 && !(a.refs.size() == 2 && ends_in_two_sided_range(a.refs))) {
     meridra::common::invariant_failed(
-        ("expected exactly one constraint for rowid seek, got " + std::to_string(a.refs.size())).c_str(), __FILE__,
-        __LINE__);
+        ("expected one constraint or one two-sided range for rowid seek, got " + std::to_string(a.refs.size()))
+            .c_str(),
+        __FILE__, __LINE__);
   }
   const ColumnConstraint& c = set.constraints[a.refs.front().constraint_vec_pos];
   if (c.op == Operator::Equals) return AccessOperation{AccessOperation::RowidEq{constraint_other_side(c, terms)}};
@@ -73,12 +74,10 @@ void drop_satisfied_sort(RequiredOrderSource source, std::optional<std::vector<O
   }
 }
 
-}  // namespace
-
-EngineResult<SeekDef> build_seek_def(const std::vector<ColumnConstraint>& constraints,
-                                     const std::vector<ConstraintRef>& refs, IterationDirection dir,
-                                     const std::vector<WhereTerm>& terms, bool index_key) {
-  MERIDRA_INVARIANT(!refs.empty(), "key is non-empty (caller always passes a non-empty key list)");
+// The seek of equalities and at most one range bound, the last ref.
+EngineResult<SeekDef> one_sided_seek_def(const std::vector<ColumnConstraint>& constraints,
+                                         const std::vector<ConstraintRef>& refs, IterationDirection dir,
+                                         const std::vector<WhereTerm>& terms, bool index_key) {
   SeekDef def;
   def.iter_dir = dir;
   for (auto& r : refs) {
@@ -148,7 +147,41 @@ EngineResult<SeekDef> build_seek_def(const std::vector<ColumnConstraint>& constr
   }
   def.seek = seek;
   def.termination = term;
+  for (auto& r : refs) def.constraint_ops.push_back(constraints[r.constraint_vec_pos].op);
   return def;
+}
+
+}  // namespace
+
+EngineResult<SeekDef> build_seek_def(const std::vector<ColumnConstraint>& constraints,
+                                     const std::vector<ConstraintRef>& refs, IterationDirection dir,
+                                     const std::vector<WhereTerm>& terms, bool index_key) {
+  MERIDRA_INVARIANT(!refs.empty(), "key is non-empty (caller always passes a non-empty key list)");
+  if (!ends_in_two_sided_range(refs)) return one_sided_seek_def(constraints, refs, dir, terms, index_key);
+  // Two bounds on the last key column: each alone gives a seek of the whole key on one side of the range
+  // and stops at the end of the equalities on the other. In the order the cursor walks, one of them is met
+  // first: its seek starts the range, and the other's termination (its key with its own bound) ends it.
+  std::vector<ConstraintRef> first(refs.begin(), refs.end() - 1);
+  std::vector<ConstraintRef> second(refs.begin(), refs.end() - 2);
+  second.push_back(refs.back());
+  MERIDRA_TRY(SeekDef a, one_sided_seek_def(constraints, first, dir, terms, index_key));
+  MERIDRA_TRY(SeekDef b, one_sided_seek_def(constraints, second, dir, terms, index_key));
+  const std::size_t c = a.key.size();
+  const bool a_starts = a.seek && a.seek->len == c;
+  SeekDef& start = a_starts ? a : b;
+  SeekDef& end = a_starts ? b : a;
+  MERIDRA_INVARIANT(start.seek && start.seek->len == c && end.termination && end.termination->len == c,
+                    "each bound of a two-sided range gives one whole side");
+  start.termination = end.termination;
+  start.termination_bound = std::move(end.key.back().expr);
+  start.termination_bound_affinity = end.key_affinity.back();
+  start.constraint_ops.push_back(end.constraint_ops.back());
+  // The plan names the lower bound first, whichever end the cursor starts from.
+  auto& ops = start.constraint_ops;
+  if (ops[ops.size() - 1] == Operator::Greater || ops[ops.size() - 1] == Operator::GreaterEquals) {
+    std::swap(ops[ops.size() - 1], ops[ops.size() - 2]);
+  }
+  return std::move(start);
 }
 
 EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(

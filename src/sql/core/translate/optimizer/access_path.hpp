@@ -17,7 +17,8 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
     TableReferences& refs, const Schema& schema, std::vector<WhereTerm>& terms,
     std::optional<std::vector<OrderByItem>>& order_by, std::optional<GroupBy>& group_by);
 
-// The seek of the given constraint refs (equalities, then at most one range) in the given direction;
+// The seek of the given constraint refs (equalities, then a range bound, or two on the same column from
+// either side) in the given direction;
 // `index_key` is set for an index (whose keys may be NULL), clear for the rowid.
 EngineResult<SeekDef> build_seek_def(const std::vector<ColumnConstraint>& constraints,
                                      const std::vector<ConstraintRef>& refs, IterationDirection dir,

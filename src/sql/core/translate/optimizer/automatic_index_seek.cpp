@@ -22,7 +22,7 @@ std::shared_ptr<Index> automatic_index(const JoinedTable& t, const std::vector<s
   idx->on_conflict = parser::ResolveType::Abort;
   const auto& cols = t.table.column_list();
   std::vector<IndexColumn> used;
-  for (std::size_t i = 0; i < cols.size() && i < ColumnUsedMask::kCapacity; ++i) {
+  for (std::size_t i = 0; i < cols.size(); ++i) {
     if (!t.col_used_mask.test(i)) continue;
     MERIDRA_INVARIANT(cols[i].name.has_value(), "index column name should always be set");
     used.push_back(IndexColumn{*cols[i].name, SortOrder::Asc, i, cols[i].collation, cols[i].default_expr});

@@ -67,32 +67,10 @@ double selectivity(Operator op, const Column* column, double rows) {
   return 0.4;
 }
 
-// A value of an IN list known before any loop runs, the same for every row: a literal or a parameter
-// (a list is read once per run of the statement).
-bool fixed_value(const Expr& e) {
-  if (e.is<Expr::Literal>() || e.is<Expr::Variable>()) return true;
-  if (auto* u = std::get_if<Expr::Unary>(&e.v)) {
-    return (u->op == parser::UnaryOperator::Negative || u->op == parser::UnaryOperator::Positive) &&
-           fixed_value(*u->expr);
-  }
-  if (auto* p = std::get_if<Expr::Parenthesized>(&e.v)) return p->exprs.size() == 1 && fixed_value(p->exprs.front());
-  return false;
-}
-
-// The comparison's collation and affinity of `column IN (values)` when every value is fixed and all of
-// them compare with the column alike.
+// The comparison of `column IN (values)` as a seek key: all values fixed and comparing alike.
 std::optional<std::pair<Collation, Affinity>> in_list_comparison(const Expr::InList& in, const TableReferences& refs) {
-  if (in.negated || !in.rhs || in.rhs->empty()) return std::nullopt;
-  std::optional<std::pair<Collation, Affinity>> out;
-  for (const Expr& v : *in.rhs) {
-    if (!fixed_value(v)) return std::nullopt;
-    const std::pair<Collation, Affinity> each{
-        combine_collations(expr_collation(*in.lhs, &refs), expr_collation(v, &refs)).collation,
-        comparison_affinity(expr_comparison_affinity(*in.lhs, &refs), expr_comparison_affinity(v, &refs))};
-    if (out && *out != each) return std::nullopt;
-    out = each;
-  }
-  return out;
+  if (in.negated) return std::nullopt;
+  return uniform_in_list_comparison(in, &refs);
 }
 
 }  // namespace
@@ -104,21 +82,44 @@ bool constraint_usable_for_key(const ColumnConstraint& c, const Table& table, st
   return index_affinity_compatible(c.affinity, col->affinity());
 }
 
+namespace {
+
+bool bounds_from_below(Operator op) { return op == Operator::Greater || op == Operator::GreaterEquals; }
+bool bounds_from_above(Operator op) { return op == Operator::Less || op == Operator::LessEquals; }
+
+}  // namespace
+
 void normalize_candidate_refs(std::vector<ConstraintRef>& refs, const std::vector<ColumnConstraint>& constraints) {
   std::stable_sort(refs.begin(), refs.end(),
                    [](const ConstraintRef& a, const ConstraintRef& b) { return a.index_col_pos < b.index_col_pos; });
   std::vector<ConstraintRef> out;
   bool in_list = false;
-  for (auto& r : refs) {
+  for (std::size_t i = 0; i < refs.size(); ++i) {
+    const ConstraintRef& r = refs[i];
     if (!out.empty() && out.back().index_col_pos == r.index_col_pos) continue;
     if (r.index_col_pos != out.size()) break;
     const ColumnConstraint& c = constraints[r.constraint_vec_pos];
     if (c.in_list && in_list) break;
     in_list = in_list || c.in_list;
     out.push_back(r);
-    if (c.op != Operator::Equals) break;
+    if (c.op == Operator::Equals) continue;
+    // The range may take a bound from the other side on the same column too (x > 10 AND x < 20), so the
+    // read ends at the upper bound instead of running on to the end of the index.
+    for (std::size_t j = i + 1; j < refs.size() && refs[j].index_col_pos == r.index_col_pos; ++j) {
+      const Operator other = constraints[refs[j].constraint_vec_pos].op;
+      if ((bounds_from_below(c.op) && bounds_from_above(other)) ||
+          (bounds_from_above(c.op) && bounds_from_below(other))) {
+        out.push_back(refs[j]);
+        break;
+      }
+    }
+    break;
   }
   refs = std::move(out);
+}
+
+bool ends_in_two_sided_range(const std::vector<ConstraintRef>& refs) {
+  return refs.size() >= 2 && refs[refs.size() - 1].index_col_pos == refs[refs.size() - 2].index_col_pos;
 }
 
 namespace {

@@ -69,7 +69,11 @@ std::vector<ConstraintRef> usable_constraint_prefix(const std::vector<ColumnCons
 Expr constraint_other_side(const ColumnConstraint& c, const std::vector<WhereTerm>& terms);
 
 // The normalisation of a candidate's refs: by index column, first per column, a gap-free run from column
-// 0, cut after the first non-equality and before a second IN list (a seek walks one list of values).
+// 0, cut after the first non-equality and before a second IN list (a seek walks one list of values). The
+// first non-equality, a range bound, may be followed by a bound from the other side on the same column.
 void normalize_candidate_refs(std::vector<ConstraintRef>& refs, const std::vector<ColumnConstraint>& constraints);
+
+// Whether refs end in a range bounded on both sides: their last two bound the same key column.
+bool ends_in_two_sided_range(const std::vector<ConstraintRef>& refs);
 
 }  // namespace quorl::core

@@ -9,6 +9,7 @@
 #include "sql/core/translate/plan/plan_copy.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/rewrite.hpp"
+#include "sql/core/translate/planner/where_limit.hpp"
 #include "sql/core/types/numeric.hpp"
 #include "sql/core/types/numeric_literal.hpp"
 
@@ -31,9 +32,40 @@ struct Rewriter {
     }
     return Unit{};
   }
+  // A term that is a BETWEEN becomes two terms, one per comparison, so that each may bound a seek as the
+  // same comparisons written with AND do (x BETWEEN 10 AND 20 reads the rows of 10 to 20 and no others).
   EngineStatus terms(std::vector<WhereTerm>& t) {
-    for (auto& w : t) MERIDRA_CHECK((*this)(w.expr));
+    std::vector<WhereTerm> out;
+    out.reserve(t.size());
+    for (auto& w : t) {
+      const bool between = is_between(w.expr);
+      MERIDRA_CHECK((*this)(w.expr));
+      if (!between) {
+        out.push_back(std::move(w));
+        continue;
+      }
+      Expr e = std::move(w.expr);
+      while (auto* p = std::get_if<Expr::Parenthesized>(&e.v)) {
+        Expr inner = std::move(p->exprs.front());
+        e = std::move(inner);
+      }
+      ExprList parts;
+      split_conjuncts(std::move(e), parts);
+      for (auto& part : parts) out.push_back(WhereTerm{std::move(part), w.from_outer_join, w.consumed});
+    }
+    t = std::move(out);
     return Unit{};
+  }
+
+ private:
+  static bool is_between(const Expr& e) {
+    const Expr* n = &e;
+    while (auto* p = std::get_if<Expr::Parenthesized>(&n->v)) {
+      if (p->exprs.size() != 1) return false;
+      n = &p->exprs.front();
+    }
+    auto* b = std::get_if<Expr::Between>(&n->v);
+    return b && !b->negated;
   }
 };
 

@@ -78,8 +78,12 @@ std::optional<RequiredOrder> compute_required_order(std::optional<std::vector<Or
     directions.push_back((*group_by->sort_order)[std::min(i, group_by->sort_order->size() - 1)]);
   }
   exprs = std::move(reordered);
-  MERIDRA_INVARIANT(exprs.size() >= order_by->size(), "GROUP BY must cover the ORDER BY terms it absorbs");
-  for (std::size_t i = 0; i < order_by->size(); ++i) directions[i] = (*order_by)[i].direction;
+  // Each GROUP BY expression takes the direction of the ORDER BY term it stands for. A key repeated in the
+  // GROUP BY (GROUP BY c, c, a) takes its term's direction at every place, so the terms that follow keep
+  // theirs: giving the n-th term's direction to the n-th expression would put a's DESC on the second c.
+  for (std::size_t i = 0; i < perm.size(); ++i) {
+    if (key[perm[i]] != SIZE_MAX) directions[i] = (*order_by)[key[perm[i]]].direction;
+  }
   group_by->sort_order = std::move(directions);
   order_by.reset();
 

@@ -1,4 +1,4 @@
-// The small bit sets of a plan: the columns a statement reads of one table (ColumnUsedMask, 128 columns),
+// The small bit sets of a plan: the columns a statement reads of one table (ColumnUsedMask, any number),
 // the tables an expression depends on (TableBitSet, table at FROM position i is bit i + 1, positions
 // 0..126), and the aggregates an expression contains (AggregateMask, 64 bits that saturate). Plain values,
 // freely copied.
@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "sql/core/error.hpp"
 
@@ -16,18 +17,20 @@ using Bits128 = unsigned __int128;
 
 class ColumnUsedMask {
  public:
-  static constexpr std::size_t kCapacity = 128;
-  // Fails with InternalError "ColumnUsedMask only supports up to 128 columns" for a position of 128 or more.
-  EngineStatus set(std::size_t column);
-  bool test(std::size_t column) const noexcept { return column < kCapacity && ((bits_ >> column) & 1) != 0; }
-  bool empty() const noexcept { return bits_ == 0; }
-  Bits128 bits() const noexcept { return bits_; }
+  void set(std::size_t column);
+  bool test(std::size_t column) const noexcept;
+  bool empty() const noexcept { return low_ == 0 && high_.empty(); }
   // Whether every column of this set is in `other`.
-  bool is_subset_of(Bits128 other) const noexcept { return (bits_ & ~other) == 0; }
+  bool is_subset_of(const ColumnUsedMask& other) const noexcept;
+  // Whether `column` is the one column of the set.
+  bool is_only(std::size_t column) const noexcept;
   bool operator==(const ColumnUsedMask&) const = default;
 
  private:
-  Bits128 bits_ = 0;
+  // The first 128 columns in place, the rest (a wide table's) in 64-bit words from column 128 on, only as
+  // far as the last one set.
+  Bits128 low_ = 0;
+  std::vector<std::uint64_t> high_;
 };
 
 class TableBitSet {

@@ -90,4 +90,30 @@ bool index_affinity_compatible(Affinity comparison, Affinity column) {
   return numeric(column);
 }
 
+bool fixed_value(const Expr& e) {
+  if (e.is<Expr::Literal>() || e.is<Expr::Variable>()) return true;
+  if (auto* u = std::get_if<Expr::Unary>(&e.v)) {
+    return (u->op == parser::UnaryOperator::Negative || u->op == parser::UnaryOperator::Positive) &&
+           fixed_value(*u->expr);
+  }
+  if (auto* p = std::get_if<Expr::Parenthesized>(&e.v)) return p->exprs.size() == 1 && fixed_value(p->exprs.front());
+  return false;
+}
+
+std::optional<std::pair<Collation, Affinity>> uniform_in_list_comparison(const Expr::InList& in,
+                                                                         const TableReferences* refs) {
+  if (!in.rhs || in.rhs->empty()) return std::nullopt;
+  const ExprCollation lhs_collation = expr_collation(*in.lhs, refs);
+  const Affinity lhs_affinity = expr_comparison_affinity(*in.lhs, refs);
+  std::optional<std::pair<Collation, Affinity>> out;
+  for (const Expr& v : *in.rhs) {
+    if (!fixed_value(v)) return std::nullopt;
+    const std::pair<Collation, Affinity> each{combine_collations(lhs_collation, expr_collation(v, refs)).collation,
+                                              comparison_affinity(lhs_affinity, expr_comparison_affinity(v, refs))};
+    if (out && *out != each) return std::nullopt;
+    out = each;
+  }
+  return out;
+}
+
 }  // namespace quorl::core

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include "sql/core/translate/plan/plan.hpp"
 #include "sql/core/types/affinity.hpp"
@@ -37,6 +38,15 @@ ExprCollation combine_collations(ExprCollation lhs, ExprCollation rhs);
 // first arm, left to right, whose column carries a collation. None when no arm's column does.
 std::optional<Collation> result_column_collation(const SelectPlan& plan, std::size_t i);
 std::optional<Collation> result_column_collation(const Plan& plan, std::size_t i);
+
+// A value of an IN list known before any loop runs, the same for every row: a literal or a parameter,
+// signed or in parentheses (a list of them is read once per run of the statement).
+bool fixed_value(const Expr& e);
+
+// The collation and affinity every comparison of `lhs IN (values)` takes when every value is fixed and all
+// of them compare with lhs alike; none otherwise, and for an empty list.
+std::optional<std::pair<Collation, Affinity>> uniform_in_list_comparison(const Expr::InList& in,
+                                                                         const TableReferences* refs);
 
 // Whether a comparison under `comparison` affinity can be answered by an index over a column of affinity
 // `column` once the probe takes the column's affinity: values stored in the column then compare as the

@@ -14,6 +14,20 @@ const char* Plan::kind_name() const noexcept {
   return names[v.index()];
 }
 
+CteScope::~CteScope() {
+  // Each link whose only owner is the one being released goes now, before the one it reaches, so a chain of
+  // thousands of CTEs takes no nesting of destructors.
+  std::shared_ptr<const CteScope> next = std::move(before);
+  while (next && next.use_count() == 1) next = std::move(next->before);
+}
+
+const CteScope* CteScope::find(const std::shared_ptr<const CteScope>& scope, std::string_view identifier) {
+  for (const CteScope* s = scope.get(); s; s = s->before.get()) {
+    if (s->definition.identifier == identifier) return s;
+  }
+  return nullptr;
+}
+
 namespace {
 
 // Identity of the schema object behind a table value; null for kinds that are never shared.
@@ -42,10 +56,16 @@ bool TableReferences::references_table(const Table& table) const {
 
 EngineStatus TableReferences::set_column_used(TableReferenceId id, std::size_t column) {
   for (auto& t : joined_tables) {
-    if (t.internal_id == id) return t.col_used_mask.set(column);
+    if (t.internal_id == id) {
+      t.col_used_mask.set(column);
+      return meridra::common::Unit{};
+    }
   }
   for (auto& t : outer_query_refs) {
-    if (t.internal_id == id) return t.col_used_mask.set(column);
+    if (t.internal_id == id) {
+      t.col_used_mask.set(column);
+      return meridra::common::Unit{};
+    }
   }
   return meridra::common::Err{
       EngineError::internal("table with internal id " + id.display() + " not found in table references")};

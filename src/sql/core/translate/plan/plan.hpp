@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -61,6 +62,13 @@ struct SeekDef {
   std::optional<SeekKey> seek;
   std::optional<TerminationKey> termination;
   IterationDirection iter_dir = IterationDirection::Forwards;
+  // A range bounded on both sides (x > 10 AND x < 20): the value of the termination key's last entry,
+  // where the seek key's last entry holds the other bound; none when both keys share their entries.
+  std::optional<Expr> termination_bound;
+  Affinity termination_bound_affinity = Affinity::Blob;
+  // The comparison behind each key entry and then the termination bound's, seen with the column on the
+  // left (an IN list as an equality): what EXPLAIN QUERY PLAN shows.
+  std::vector<parser::Operator> constraint_ops;
 };
 
 // The access path of one joined table: a scan (through the table, or an index when `index` is set), the
@@ -115,14 +123,35 @@ struct OuterQueryReference {
   ColumnUsedMask col_used_mask;
 };
 
+// The common table expressions a FROM clause may name: a list, the latest definition first, each node
+// holding one planned CTE and reaching the ones visible before it. Nodes are shared and never changed
+// (a reference to a CTE takes its own copy of the definition), so a WITH clause costs one node per CTE.
+struct CteScope {
+  CteScope(JoinedTable definition, std::shared_ptr<const CteScope> before)
+      : definition(std::move(definition)), before(std::move(before)) {}
+  // Releases a long chain link by link rather than by nested destructor calls.
+  ~CteScope();
+  CteScope(const CteScope&) = delete;
+  CteScope& operator=(const CteScope&) = delete;
+
+  // The scope's node for `identifier`, the latest definition of that name; null when none is in scope.
+  static const CteScope* find(const std::shared_ptr<const CteScope>& scope, std::string_view identifier);
+
+  JoinedTable definition;
+  mutable std::shared_ptr<const CteScope> before;  // mutable only for the destructor's unlinking
+};
+
 struct TableReferences {
   std::vector<JoinedTable> joined_tables;
   std::vector<OuterQueryReference> outer_query_refs;
+  // The common table expressions in scope where the query was planned; its expression subqueries, planned
+  // when they are emitted, see the same ones.
+  std::shared_ptr<const CteScope> ctes;
 
   // Whether a joined table or outer reference holds this very schema object (B-tree, pseudo, virtual).
   bool references_table(const Table& table) const;
   void push_joined_table(JoinedTable table) { joined_tables.push_back(std::move(table)); }
-  // Marks a column read. Fails for a position of 128 or more; an unknown id is an internal error.
+  // Marks a column read; an unknown id is an internal error.
   EngineStatus set_column_used(TableReferenceId id, std::size_t column);
 
   const JoinedTable* find_joined(TableReferenceId id) const;

@@ -13,7 +13,11 @@ std::unique_ptr<Expr> copy_boxed(const std::unique_ptr<Expr>& e) {
 }
 
 SeekDef copy_seek_def(const SeekDef& s) {
-  return SeekDef{copy_order_by(s.key), s.key_affinity, s.seek, s.termination, s.iter_dir};
+  SeekDef out{copy_order_by(s.key), s.key_affinity, s.seek, s.termination, s.iter_dir};
+  if (s.termination_bound) out.termination_bound = parser::copy_expr(*s.termination_bound);
+  out.termination_bound_affinity = s.termination_bound_affinity;
+  out.constraint_ops = s.constraint_ops;
+  return out;
 }
 
 std::vector<Aggregate> copy_aggregates(const std::vector<Aggregate>& aggs) {
@@ -82,10 +86,16 @@ JoinedTable copy_joined_table(const JoinedTable& t) {
                      t.col_used_mask, t.read_by_subqueries, t.not_indexed, t.indexed_by};
 }
 
+JoinedTable share_joined_table(const JoinedTable& t) {
+  return JoinedTable{copy_access_operation(t.op), t.table, t.identifier, t.internal_id, t.join_info,
+                     t.col_used_mask, t.read_by_subqueries, t.not_indexed, t.indexed_by};
+}
+
 TableReferences copy_table_references(const TableReferences& t) {
   TableReferences out;
   out.joined_tables.reserve(t.joined_tables.size());
   for (auto& j : t.joined_tables) out.joined_tables.push_back(copy_joined_table(j));
+  out.ctes = t.ctes;
   out.outer_query_refs.reserve(t.outer_query_refs.size());
   for (auto& o : t.outer_query_refs) {
     out.outer_query_refs.push_back(

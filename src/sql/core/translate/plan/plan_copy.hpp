@@ -12,6 +12,9 @@ SelectPlan copy_select_plan(const SelectPlan& p);
 // A table value whose FROM-clause subquery (if it is one) gets its own copy of the plan.
 Table copy_table(const Table& t);
 JoinedTable copy_joined_table(const JoinedTable& t);
+// A copy that shares t's subquery plan (if it has one) instead of copying it: for a reference inside a
+// definition that is itself only ever read through a deep copy (a CTE's body naming an earlier CTE).
+JoinedTable share_joined_table(const JoinedTable& t);
 TableReferences copy_table_references(const TableReferences& t);
 AccessOperation copy_access_operation(const AccessOperation& op);
 std::vector<OrderByItem> copy_order_by(const std::vector<OrderByItem>& items);

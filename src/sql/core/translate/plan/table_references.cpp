@@ -1,5 +1,7 @@
 #include "sql/core/translate/plan/table_references.hpp"
 
+#include <algorithm>
+
 #include "sql/core/translate/plan/comparison_traits.hpp"
 
 namespace quorl::core {
@@ -106,26 +108,41 @@ JoinedTable new_from_clause_subquery(std::string identifier, Plan plan, std::opt
       sub.columns.push_back(std::move(col));
     }
   }
+  // One level above the deepest subquery it reads (a CTE read in its FROM clause holds that CTE's plan).
+  auto deepest = [&](const SelectPlan& p) {
+    for (const JoinedTable& t : p.table_references.joined_tables) {
+      if (const FromClauseSubquery* inner = t.table.subquery()) sub.nesting = std::max(sub.nesting, inner->nesting + 1);
+    }
+  };
+  if (const SelectPlan* s = plan.select()) deepest(*s);
+  if (const CompoundSelectPlan* c = plan.compound()) {
+    for (const auto& [arm, op] : c->left) deepest(arm);
+    deepest(c->right_most);
+  }
   sub.plan = std::make_shared<Plan>(std::move(plan));
   return JoinedTable{AccessOperation{AccessOperation::Scan{}}, Table::subquery(std::move(sub)), std::move(identifier),
                      id, std::move(join_info), ColumnUsedMask{}};
+}
+
+EngineStatus check_subquery_nesting(const JoinedTable& table) {
+  const FromClauseSubquery* sub = table.table.subquery();
+  if (!sub || sub->nesting <= kMaxSubqueryNesting) return meridra::common::Unit{};
+  return meridra::common::Err{EngineError::parse("too many levels of nested subqueries (at most " +
+                                                 std::to_string(kMaxSubqueryNesting) + ")")};
 }
 
 bool index_is_covering(const JoinedTable& table, const Index& index) {
   auto bt = table.table.btree_table();
   if (!bt) return false;
   if (table.col_used_mask.empty() || table.read_by_subqueries) return false;
-  Bits128 index_mask = 0;
-  for (auto& ic : index.columns) {
-    if (ic.pos_in_table < ColumnUsedMask::kCapacity) index_mask |= Bits128{1} << ic.pos_in_table;
-  }
+  ColumnUsedMask index_mask;
+  for (auto& ic : index.columns) index_mask.set(ic.pos_in_table);
   if (bt->has_rowid && bt->primary_key_columns.size() == 1) {
     auto found = bt->get_column(bt->primary_key_columns[0].first);
-    if (found && found->second->is_rowid_alias && found->first < ColumnUsedMask::kCapacity) {
-      Bits128 alias_bit = Bits128{1} << found->first;
+    if (found && found->second->is_rowid_alias) {
       // A table read only for its rowid is cheaper through the table itself.
-      if (table.col_used_mask.bits() == alias_bit) return false;
-      index_mask |= alias_bit;
+      if (table.col_used_mask.is_only(found->first)) return false;
+      index_mask.set(found->first);
     }
   }
   return table.col_used_mask.is_subset_of(index_mask);

@@ -40,6 +40,12 @@ std::optional<std::pair<ColumnType, std::string>> column_type_for_expr(const Exp
 JoinedTable new_from_clause_subquery(std::string identifier, Plan plan, std::optional<JoinInfo> join_info,
                                      TableReferenceId id);
 
+// FROM-clause subqueries nest at most this deep (a chain of CTEs each reading the one before it nests one
+// level per CTE): planning and code generation walk the levels recursively, so deeper nesting is refused
+// with "too many levels of nested subqueries" rather than run out of stack.
+inline constexpr std::size_t kMaxSubqueryNesting = 1000;
+EngineStatus check_subquery_nesting(const JoinedTable& table);
+
 // Whether reading `index` alone gives every column the statement uses of the table.
 bool index_is_covering(const JoinedTable& table, const Index& index);
 // The access path reads through an index that covers the table.

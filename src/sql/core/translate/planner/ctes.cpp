@@ -75,10 +75,10 @@ void renumber_subquery_plan_ids(Plan& plan, TableReferenceCounter& counter) {
   }
 }
 
-EngineResult<std::vector<JoinedTable>> plan_ctes(PlanningContext& ctx, parser::With with,
-                                                 const std::vector<OuterQueryReference>& outer) {
+EngineResult<std::shared_ptr<const CteScope>> plan_ctes(PlanningContext& ctx, parser::With with,
+                                                        const std::vector<OuterQueryReference>& outer) {
   if (with.recursive) return Err{EngineError::parse("Recursive CTEs are not yet supported")};
-  std::vector<JoinedTable> planned;
+  std::shared_ptr<const CteScope> scope = ctx.ctes;
   for (auto& cte : with.ctes) {
     if (cte.materialized == parser::Materialization::Materialized) {
       return Err{EngineError::parse("Materialized CTEs are not yet supported")};
@@ -92,15 +92,15 @@ EngineResult<std::vector<JoinedTable>> plan_ctes(PlanningContext& ctx, parser::W
         return Err{EngineError::parse("CTE name " + cte.tbl_name.text + " conflicts with WITH table name " + name)};
       }
     }
-    std::vector<OuterQueryReference> body_outer;
-    body_outer.reserve(outer.size() + planned.size());
-    for (auto& o : outer)
-      body_outer.push_back(OuterQueryReference{o.identifier, o.internal_id, copy_table(o.table), o.col_used_mask});
-    for (auto& p : planned)
-      body_outer.push_back(OuterQueryReference{p.identifier, p.internal_id, copy_table(p.table), ColumnUsedMask{}});
-    MERIDRA_TRY(Plan plan,
-                prepare_select_plan(ctx, std::move(*cte.select), body_outer, QueryDestination::pending_coroutine()));
-    JoinedTable table = new_from_clause_subquery(name, std::move(plan), std::nullopt, ctx.counter.take());
+    // The body sees the CTEs before it by name only (the earlier ones are no outer references: their
+    // columns are not the body's to read), and shares their plans until the CTE itself is named.
+    EngineResult<Plan> planned = [&] {
+      CteScopeGuard body_scope(ctx, scope, true);
+      return prepare_select_plan(ctx, std::move(*cte.select), outer, QueryDestination::pending_coroutine());
+    }();
+    if (!planned.ok()) return Err{std::move(planned).error()};
+    JoinedTable table = new_from_clause_subquery(name, std::move(planned).value(), std::nullopt, ctx.counter.take());
+    MERIDRA_CHECK(check_subquery_nesting(table));
     // WITH c(x, y) AS (...): the columns are read by the listed names.
     if (cte.columns) {
       auto& columns = table.table.subquery()->columns;
@@ -111,9 +111,9 @@ EngineResult<std::vector<JoinedTable>> plan_ctes(PlanningContext& ctx, parser::W
       for (std::size_t i = 0; i < columns.size(); ++i)
         columns[i].name = normalize_ident((*cte.columns)[i].col_name.text);
     }
-    planned.push_back(std::move(table));
+    scope = std::make_shared<const CteScope>(std::move(table), std::move(scope));
   }
-  return planned;
+  return scope;
 }
 
 }  // namespace quorl::core

@@ -55,7 +55,6 @@ const View& unmade_temp_schema_table() {
 
 struct FromPlanner {
   PlanningContext& ctx;
-  const std::vector<JoinedTable>& ctes;
   std::vector<WhereTerm>& terms;
   TableReferences& refs;
 
@@ -64,13 +63,18 @@ struct FromPlanner {
       return Err{EngineError::parse("too many levels of view nesting (possible circular view definition)")};
     }
     ++ctx.counter.view_depth;
-    auto planned = view.select ? prepare_select_plan(ctx, parser::copy_select(*view.select), {},
-                                                     QueryDestination::pending_coroutine())
-                               : EngineResult<Plan>(Err{EngineError::internal("view without a SELECT")});
+    // A view's body names the schema's tables, never the CTEs of the statement that reads the view.
+    auto planned = [&] {
+      CteScopeGuard no_ctes(ctx, nullptr, ctx.defining_cte);
+      return view.select ? prepare_select_plan(ctx, parser::copy_select(*view.select), {},
+                                               QueryDestination::pending_coroutine())
+                         : EngineResult<Plan>(Err{EngineError::internal("view without a SELECT")});
+    }();
     if (ctx.counter.view_depth > 0) --ctx.counter.view_depth;
     if (!planned.ok()) return Err{std::move(planned).error()};
     JoinedTable table =
         new_from_clause_subquery(identifier, std::move(planned).value(), std::nullopt, ctx.counter.take());
+    MERIDRA_CHECK(check_subquery_nesting(table));
     if (view.explicit_column_names) {
       auto* sub = table.table.subquery();
       const auto& names = *view.explicit_column_names;
@@ -103,13 +107,18 @@ struct FromPlanner {
   EngineStatus plan_table(TableSource::Table item) {
     const std::string name = normalize_ident(item.name.name.text);
     auto alias = alias_identifier(item.alias);
-    for (auto& cte : ctes) {
-      if (cte.identifier != name) continue;
-      JoinedTable copy = copy_joined_table(cte);
-      copy.internal_id = ctx.counter.take();
-      if (alias) copy.identifier = *alias;
-      if (auto* sub = copy.table.subquery(); sub && sub->plan) renumber_subquery_plan_ids(*sub->plan, ctx.counter);
-      refs.push_joined_table(std::move(copy));
+    if (const CteScope* cte = item.name.db_name ? nullptr : CteScope::find(ctx.ctes, name)) {
+      // Inside another CTE's body the reference shares the definition: the body is read only through a
+      // copy, made where that CTE is named, which copies this one too. Anywhere else it is a copy of its
+      // own, with fresh table numbers.
+      JoinedTable reference =
+          ctx.defining_cte ? share_joined_table(cte->definition) : copy_joined_table(cte->definition);
+      reference.internal_id = ctx.counter.take();
+      if (alias) reference.identifier = *alias;
+      if (auto* sub = reference.table.subquery(); sub && sub->plan && !ctx.defining_cte) {
+        renumber_subquery_plan_ids(*sub->plan, ctx.counter);
+      }
+      refs.push_joined_table(std::move(reference));
       return Unit{};
     }
     std::optional<std::string_view> database;
@@ -187,8 +196,10 @@ struct FromPlanner {
                                                QueryDestination::pending_coroutine()));
     std::string identifier =
         alias_identifier(sub.alias).value_or("subquery_" + std::to_string(refs.joined_tables.size()));
-    refs.push_joined_table(
-        new_from_clause_subquery(std::move(identifier), std::move(plan), std::nullopt, ctx.counter.take()));
+    JoinedTable table =
+        new_from_clause_subquery(std::move(identifier), std::move(plan), std::nullopt, ctx.counter.take());
+    MERIDRA_CHECK(check_subquery_nesting(table));
+    refs.push_joined_table(std::move(table));
     return Unit{};
   }
 
@@ -245,8 +256,8 @@ struct FromPlanner {
           parser::box(Expr{Expr::Column{std::nullopt, rt.internal_id, *right, rcols[*right].is_rowid_alias}})}};
       terms.push_back(
           WhereTerm{std::move(eq), outer ? std::optional<TableReferenceId>(rt.internal_id) : std::nullopt, false});
-      MERIDRA_CHECK(lt.col_used_mask.set(left->second));
-      MERIDRA_CHECK(rt.col_used_mask.set(*right));
+      lt.col_used_mask.set(left->second);
+      rt.col_used_mask.set(*right);
     }
     return Unit{};
   }
@@ -306,10 +317,9 @@ struct FromPlanner {
 }  // namespace
 
 EngineStatus plan_from_clause(PlanningContext& ctx, std::optional<parser::FromClause> from,
-                              const std::vector<JoinedTable>& ctes, std::vector<WhereTerm>& terms,
-                              TableReferences& refs) {
+                              std::vector<WhereTerm>& terms, TableReferences& refs) {
   if (!from || !from->select) return Unit{};
-  FromPlanner planner{ctx, ctes, terms, refs};
+  FromPlanner planner{ctx, terms, refs};
   MERIDRA_CHECK(planner.plan_source(std::move(*from->select)));
   if (from->joins) {
     for (auto& j : *from->joins) MERIDRA_CHECK(planner.plan_join(std::move(j)));

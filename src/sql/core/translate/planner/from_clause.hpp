@@ -13,8 +13,9 @@
 
 namespace quorl::core {
 
+// A table name is looked up among the context's common table expressions first (unless it names a
+// database), then in the schema.
 EngineStatus plan_from_clause(PlanningContext& ctx, std::optional<parser::FromClause> from,
-                              const std::vector<JoinedTable>& ctes, std::vector<WhereTerm>& terms,
-                              TableReferences& refs);
+                              std::vector<WhereTerm>& terms, TableReferences& refs);
 
 }  // namespace quorl::core

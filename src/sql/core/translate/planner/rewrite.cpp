@@ -77,4 +77,12 @@ EngineStatus rewrite_tree(Expr& e, std::size_t& next_parameter) {
   return visit_expr_mut(e, [&](Expr& n) { return rewrite_expr(n, next_parameter); });
 }
 
+EngineResult<Expr> rewritten_copy(const Expr& e) {
+  Expr copy = parser::copy_expr(e);
+  // The text the schema keeps is read without a statement around it: any ? in it is numbered afresh.
+  std::size_t next_parameter = 1;
+  MERIDRA_CHECK(rewrite_tree(copy, next_parameter));
+  return copy;
+}
+
 }  // namespace quorl::core

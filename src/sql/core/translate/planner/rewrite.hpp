@@ -23,4 +23,8 @@ EngineStatus rewrite_expr(parser::Expr& node, std::size_t& next_parameter);
 // visit_expr_mut with rewrite_expr over a whole expression.
 EngineStatus rewrite_tree(parser::Expr& e, std::size_t& next_parameter);
 
+// A rewritten copy of an expression the schema keeps as written (a column's DEFAULT): code generation takes
+// it in the form a statement's own expressions reach it in, while the schema's text stays as it was.
+EngineResult<parser::Expr> rewritten_copy(const parser::Expr& e);
+
 }  // namespace quorl::core

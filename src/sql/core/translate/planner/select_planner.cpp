@@ -100,7 +100,7 @@ struct OneSelectPlanner {
         if (keep_column_in_star(cols[i], hidden.empty() ? nullptr : &hidden)) {
           plan.result_columns.push_back(ResultSetColumn{column_reference(t, i), std::nullopt, AggregateMask{}});
         }
-        MERIDRA_CHECK(t.col_used_mask.set(i));
+        t.col_used_mask.set(i);
       }
     }
     return Unit{};
@@ -114,7 +114,7 @@ struct OneSelectPlanner {
       for (std::size_t i = 0; i < cols.size(); ++i) {
         if (!keep_column_in_star(cols[i], nullptr)) continue;
         plan.result_columns.push_back(ResultSetColumn{column_reference(t, i), std::nullopt, AggregateMask{}});
-        MERIDRA_CHECK(t.col_used_mask.set(i));
+        t.col_used_mask.set(i);
       }
       return Unit{};
     }
@@ -194,7 +194,7 @@ struct OneSelectPlanner {
     return Unit{};
   }
 
-  EngineResult<SelectPlan> plan_inner(parser::SelectInner& in, ArmInputs& arm, const std::vector<JoinedTable>& ctes,
+  EngineResult<SelectPlan> plan_inner(parser::SelectInner& in, ArmInputs& arm,
                                       const std::vector<OuterQueryReference>& outer, QueryDestination destination) {
     if (in.columns.empty()) return Err{EngineError::parse("SELECT without columns is not allowed")};
     if (in.window_clause) return Err{EngineError::parse("WINDOW clause is not supported")};
@@ -202,7 +202,8 @@ struct OneSelectPlanner {
       plan.table_references.outer_query_refs.push_back(
           OuterQueryReference{o.identifier, o.internal_id, o.table, o.col_used_mask});
     }
-    MERIDRA_CHECK(plan_from_clause(ctx, std::move(in.from), ctes, plan.where_clause, plan.table_references));
+    plan.table_references.ctes = ctx.ctes;
+    MERIDRA_CHECK(plan_from_clause(ctx, std::move(in.from), plan.where_clause, plan.table_references));
     reserve_result_columns_and_join_order(in.columns);
     plan.query_destination = std::move(destination);
     plan.distinctness = in.distinctness == parser::Distinctness::Distinct ? PlanDistinctness::make_distinct()
@@ -222,7 +223,6 @@ struct OneSelectPlanner {
 };
 
 EngineResult<SelectPlan> prepare_one_select_plan(PlanningContext& ctx, parser::SelectCore core, ArmInputs arm,
-                                                 const std::vector<JoinedTable>& ctes,
                                                  const std::vector<OuterQueryReference>& outer,
                                                  QueryDestination destination) {
   if (auto* rows = std::get_if<std::vector<ExprList>>(&core.v)) {
@@ -243,7 +243,7 @@ EngineResult<SelectPlan> prepare_one_select_plan(PlanningContext& ctx, parser::S
     return plan;
   }
   OneSelectPlanner planner{ctx, SelectPlan{}};
-  return planner.plan_inner(*std::get<std::unique_ptr<parser::SelectInner>>(core.v), arm, ctes, outer,
+  return planner.plan_inner(*std::get<std::unique_ptr<parser::SelectInner>>(core.v), arm, outer,
                             std::move(destination));
 }
 
@@ -340,25 +340,28 @@ EngineResult<Plan> prepare_select_plan(PlanningContext& ctx, parser::Select sele
   }
   if (compound && select.order_by) wrap_values_arms(select);
   std::optional<parser::With> with_copy;
-  std::vector<JoinedTable> ctes;
+  // The WITH clause's CTEs are in scope for the rest of this SELECT: its arms, their FROM-clause
+  // subqueries and (through the plans' table references) their expression subqueries.
+  std::optional<CteScopeGuard> scope;
   if (select.with) {
     with_copy = parser::copy_with(*select.with);
-    MERIDRA_TRY(ctes, plan_ctes(ctx, std::move(*select.with), outer));
+    MERIDRA_TRY(std::shared_ptr<const CteScope> ctes, plan_ctes(ctx, std::move(*select.with), outer));
+    scope.emplace(ctx, std::move(ctes), ctx.defining_cte);
   }
   if (!compound) {
     ArmInputs arm{select.limit.get(), std::move(select.order_by), std::move(with_copy)};
-    MERIDRA_TRY(SelectPlan plan, prepare_one_select_plan(ctx, std::move(select.body.select), std::move(arm), ctes,
-                                                         outer, std::move(destination)));
+    MERIDRA_TRY(SelectPlan plan, prepare_one_select_plan(ctx, std::move(select.body.select), std::move(arm), outer,
+                                                         std::move(destination)));
     return Plan{std::move(plan)};
   }
   CompoundSelectPlan out;
   out.left.reserve(select.body.compounds->size());
   MERIDRA_TRY(SelectPlan previous, prepare_one_select_plan(ctx, std::move(select.body.select),
-                                                           ArmInputs{nullptr, std::nullopt, std::move(with_copy)}, ctes,
+                                                           ArmInputs{nullptr, std::nullopt, std::move(with_copy)},
                                                            outer, destination));
   for (auto& part : *select.body.compounds) {
     MERIDRA_TRY(SelectPlan next,
-                prepare_one_select_plan(ctx, std::move(part.select), ArmInputs{}, ctes, outer, destination));
+                prepare_one_select_plan(ctx, std::move(part.select), ArmInputs{}, outer, destination));
     out.left.emplace_back(std::move(previous), part.op);
     previous = std::move(next);
   }

@@ -5,6 +5,7 @@
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/planner/binding.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
+#include "sql/core/translate/planner/rewrite.hpp"
 #include "sql/core/translate/write/conflict_actions.hpp"
 #include "sql/core/translate/write/row_register_binding.hpp"
 #include "sql/core/types/ascii.hpp"
@@ -67,8 +68,13 @@ EngineResult<std::vector<CheckConstraint>> table_check_constraints(const BTreeTa
 }
 
 EngineStatus bind_check_constraints(std::vector<CheckConstraint>& checks, const Schema& schema, TableReferences& refs) {
-  for (CheckConstraint& check : checks)
+  // Bound, then rewritten as a statement's own WHERE is (BETWEEN, TRUE and FALSE, the truth tests): the
+  // constraint's text comes from the schema, which keeps it as written.
+  std::size_t next_parameter = 1;
+  for (CheckConstraint& check : checks) {
     MERIDRA_CHECK(bind_column_references(check.expr, BindingContext{refs, nullptr, schema}));
+    MERIDRA_CHECK(rewrite_tree(check.expr, next_parameter));
+  }
   return Unit{};
 }
 

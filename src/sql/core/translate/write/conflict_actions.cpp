@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/planner/rewrite.hpp"
 #include "sql/core/translate/write/index_key.hpp"
 #include "sql/core/types/affinity.hpp"
 
@@ -65,7 +66,8 @@ EngineStatus emit_not_null_check(vdbe::ProgramBuilder& b, const BTreeTable& tabl
   const vdbe::BranchOffset present = b.allocate_label();
   b.emit_insn(insn::NotNull{.reg = reg, .target_pc = present});
   if (use_default) {
-    MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, *c.default_expr, reg, env));
+    MERIDRA_TRY(const Expr value, rewritten_copy(*c.default_expr));
+    MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, value, reg, env));
     b.emit_insn(
         insn::Affinity{.start_reg = reg, .count = 1, .affinities = std::string(1, affinity_letter(c.affinity()))});
   } else {

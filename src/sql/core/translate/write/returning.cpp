@@ -2,6 +2,7 @@
 
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/planner/binding.hpp"
+#include "sql/core/translate/planner/rewrite.hpp"
 #include "sql/core/translate/write/row_register_binding.hpp"
 #include "sql/parser/ast/copy.hpp"
 
@@ -14,12 +15,16 @@ namespace insn = vdbe::insn;
 EngineResult<std::vector<ResultSetColumn>> bind_returning(const Schema& schema, TableReferences& refs,
                                                           const std::vector<parser::SelectColumn>& items) {
   std::vector<ResultSetColumn> out;
+  std::size_t next_parameter = 1;
   const JoinedTable& target = refs.joined_tables.front();
   for (const parser::SelectColumn& item : items) {
     if (std::holds_alternative<parser::SelectColumn::ExprColumn>(item.v)) {
       const auto& column = std::get<parser::SelectColumn::ExprColumn>(item.v);
       Expr e = parser::copy_expr(column.expr);
       MERIDRA_CHECK(bind_column_references(e, BindingContext{refs, nullptr, schema}));
+      // INSERT's list reaches code generation without passing the optimizer: it is rewritten here as
+      // every other clause is there.
+      MERIDRA_CHECK(rewrite_tree(e, next_parameter));
       std::optional<std::string> alias;
       if (column.alias) alias = column.alias->name.display();
       out.push_back(ResultSetColumn{std::move(e), std::move(alias), {}});

@@ -1,7 +1,7 @@
 #include "sql/core/translate/emitter/loop/in_list_loop.hpp"
 
 #include "common/invariant.hpp"
-#include "sql/core/translate/emitter/ephemeral_index.hpp"
+#include "sql/core/translate/expr/ephemeral_index.hpp"
 #include "sql/core/translate/emitter/loop/seek_key.hpp"
 #include "sql/core/translate/emitter/result_row.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"

@@ -1,7 +1,7 @@
 #include "sql/core/translate/emitter/loop/loop_setup.hpp"
 
 #include "common/invariant.hpp"
-#include "sql/core/translate/emitter/ephemeral_index.hpp"
+#include "sql/core/translate/expr/ephemeral_index.hpp"
 #include "sql/core/translate/emitter/loop/open_cursors.hpp"
 #include "sql/core/translate/emitter/table_cursors.hpp"
 #include "sql/core/translate/plan/comparison_traits.hpp"

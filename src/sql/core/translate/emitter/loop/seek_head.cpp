@@ -84,6 +84,15 @@ EngineResult<std::size_t> emit_range_end_key(LoopNest& nest, const SeekDef& def,
     if (!is_nonnull(def.key[p].expr, nest.refs)) b.emit_insn(insn::IsNull{.reg = k + p, .target_pc = l.exit});
     return Unit{};
   };
+  if (def.termination_bound) {
+    // The seek has read its key: the last entry now takes the range's other bound, which the end test
+    // compares against (an IN list loop computes the start key again before its next seek).
+    const std::size_t last = k + t_len - 1;
+    MERIDRA_CHECK(translate_expr_no_constant_opt(b, &nest.refs, *def.termination_bound, last, nest.ctx.resolver));
+    apply_affinity(b, last, def.termination_bound_affinity);
+    if (!is_nonnull(*def.termination_bound, nest.refs)) b.emit_insn(insn::IsNull{.reg = last, .target_pc = l.exit});
+    return t_len;
+  }
   if (!def.termination->null_pad) {
     for (std::size_t p = s_len; p < t_len; ++p) MERIDRA_CHECK(end_key_into(p));
     return t_len;

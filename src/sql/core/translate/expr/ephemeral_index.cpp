@@ -1,4 +1,4 @@
-#include "sql/core/translate/emitter/ephemeral_index.hpp"
+#include "sql/core/translate/expr/ephemeral_index.hpp"
 
 namespace quorl::core {
 
