@@ -40,7 +40,9 @@ struct DatabaseHeaderFields {
   std::uint32_t incremental_vacuum_enabled = 0;
   std::uint32_t application_id = 0;
   std::array<std::uint8_t, 20> reserved_for_expansion{};
-  std::uint32_t version_valid_for = 3047000;
+  // The change counter as of the header's last write: a reader trusts `database_size` only while the two
+  // are equal, so every write of the header sets it (Pager::write_database_header).
+  std::uint32_t version_valid_for = 1;
   std::uint32_t version_number = 3047000;
 
   // The page size with the 1 = 65536 rule applied.

@@ -37,7 +37,8 @@ struct BuilderOptions {
 };
 
 // One trigger whose body is being compiled inline (innermost last): RAISE(IGNORE) abandons the row
-// through `skip_row_label` and restores the change count saved in `change_counter_reg`.
+// through `skip_row_label` and restores the change count and last inserted rowid saved in
+// `change_counter_reg` and the register after it.
 struct TriggerStackEntry {
   std::string trigger_name;
   BranchOffset skip_row_label;
@@ -45,11 +46,15 @@ struct TriggerStackEntry {
 };
 
 // An AUTOINCREMENT table whose largest rowid an INSERT being built keeps in a register: an INSERT into the
-// same table compiled within it (a trigger body) uses that register rather than a copy of its own.
+// same table compiled within it (a trigger body) uses that register rather than a copy of its own. The
+// INSERT writes the sequence row in a subroutine (`flush`, returning through `flush_return_reg`) after its
+// last row, and before any Halt that keeps the rows written so far.
 struct AutoincrementEntry {
   std::size_t db = 0;
   std::string table;  // normalised name
   std::size_t largest_reg = 0;
+  BranchOffset flush;
+  std::size_t flush_return_reg = 0;
 };
 
 class ProgramBuilder {
@@ -117,6 +122,9 @@ class ProgramBuilder {
   // an index cursor whose records hold the key columns first, so the position is mapped through it.
   void emit_table_column(std::size_t cursor_id, std::size_t table_column, std::size_t dest);
   void emit_schema_version_bump(std::size_t db);
+  // Before a Halt that keeps the statement's rows (FAIL): calls the subroutine of every INSERT being built
+  // that writes an AUTOINCREMENT sequence row, so the rows kept raise their sequences as committed rows do.
+  void emit_autoincrement_flushes();
   void emit_schema_reparse(std::size_t db);
   void add_pragma_result_column(std::string name);
   // ALTER TABLE DROP COLUMN: rewrites every row of the table without the dropped column.

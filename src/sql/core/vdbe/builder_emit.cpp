@@ -1,6 +1,7 @@
-// The emission routines several translators share: a column read with its declared default, schema
-// version bumps and reparses, PRAGMA result columns, the rewrite of ALTER TABLE DROP COLUMN, the deletion
-// of a table's trigger rows, and the database of a DDL target.
+// The emission routines several translators share: a column read with its declared default, the calls
+// that write AUTOINCREMENT sequences before a FAIL, schema version bumps and reparses, PRAGMA result
+// columns, the rewrite of ALTER TABLE DROP COLUMN, the deletion of a table's trigger rows, and the database
+// of a DDL target.
 #include <cstdlib>
 
 #include "common/invariant.hpp"
@@ -56,6 +57,12 @@ void ProgramBuilder::emit_table_column(std::size_t cursor_id, std::size_t table_
     if (columns[j].pos_in_table == table_column) return emit_column(cursor_id, j, dest);
   }
   throw InvariantError("column " + std::to_string(table_column) + " not held by the records of " + type.index->name);
+}
+
+void ProgramBuilder::emit_autoincrement_flushes() {
+  for (const AutoincrementEntry& entry : autoincrement_stack) {
+    emit_insn(insn::Gosub{.target_pc = entry.flush, .return_reg = entry.flush_return_reg});
+  }
 }
 
 void ProgramBuilder::emit_schema_version_bump(std::size_t db) {

@@ -359,7 +359,9 @@ class Explainer {
     r_.p4 = Value::text(i.table_name);
   }
   void operator()(const insn::ChangeCounterSnapshot& i) {
-    set(low32(i.reg), i.save, 0, i.save ? "r[" + str(i.reg) + "]=changes()" : "changes()=r[" + str(i.reg) + "]");
+    const std::string regs = "r[" + str(i.reg) + ".." + str(i.reg + 1) + "]";
+    set(low32(i.reg), i.save, 0,
+        i.save ? regs + "=changes(),last_insert_rowid()" : "changes(),last_insert_rowid()=" + regs);
   }
   void operator()(const insn::DropIndex& i) {
     const std::string name = i.index ? i.index->name : std::string();

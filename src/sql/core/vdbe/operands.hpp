@@ -109,13 +109,17 @@ struct CmpInsFlags {
 
 // Insert's flags: bit 0 marks the write-back of an UPDATE, which the change counter does not count; bit 1
 // a row of the engine's own record keeping (AUTOINCREMENT's sequence row), which changes neither the
-// change count nor the last inserted rowid.
+// change count nor the last inserted rowid; bit 2 a row an INSERT adds, whose rowid becomes the
+// connection's last inserted rowid (no other write changes it: not an UPDATE's or an UPSERT's rewrite,
+// not the rows of a temporary table, CREATE TABLE AS, ALTER TABLE or ANALYZE).
 struct InsertFlags {
   static constexpr std::uint8_t kUpdate = 1;
   static constexpr std::uint8_t kRecordKeeping = 2;
+  static constexpr std::uint8_t kLastRowid = 4;
   std::uint8_t bits = 0;
   bool is_update() const noexcept { return (bits & kUpdate) != 0; }
   bool is_record_keeping() const noexcept { return (bits & kRecordKeeping) != 0; }
+  bool sets_last_rowid() const noexcept { return (bits & kLastRowid) != 0; }
   bool operator==(const InsertFlags&) const = default;
 };
 

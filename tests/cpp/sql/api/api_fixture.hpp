@@ -102,6 +102,24 @@ inline EngineResult<std::vector<std::string>> query_rows(Connection& c, std::str
   return rows_of(*s);
 }
 
+// The big-endian 32-bit number at byte `offset` of a closed file (a header field, a page's link).
+inline std::uint32_t read_u32(const std::string& path, std::size_t offset) {
+  std::ifstream f(path, std::ios::binary);
+  f.seekg(static_cast<std::streamoff>(offset));
+  unsigned char b[4] = {};
+  f.read(reinterpret_cast<char*>(b), 4);
+  return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
+}
+
+// Writes `v` big-endian at byte `offset` of a closed file, as another program would change it.
+inline void write_u32(const std::string& path, std::size_t offset, std::uint32_t v) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                     static_cast<char>(v)};
+  f.write(b, 4);
+}
+
 // The rows of a query as one text, one line per row, or "error: " and the error's display text.
 inline std::string query_text(Connection& c, std::string_view sql) {
   auto r = query_rows(c, sql);

@@ -64,8 +64,9 @@ TEST(AttachedNamesake, WritesKeepTheAttachedTablesIndexAndFireItsTrigger) {
 
 // PRAGMA <db>.integrity_check checks that database's trees and indexes: other.db's index t_b is made to
 // name u_b's tree, which holds (two, 2), (three, 3), (four, 4): t's row 1 (one) has no entry there, and
-// three entries stand for t's two rows. Main and the temporary database, each with a table t and an
-// index of their own, are sound, and a check of one never reads another's.
+// three entries stand for t's two rows, and t_b's own tree (page 3) is left to nothing. Main and the
+// temporary database, each with a table t and an index of their own, are sound, and a check of one never
+// reads another's.
 TEST(AttachedNamesake, IntegrityCheckReadsTheDatabaseItNames) {
   testing::TempDir dir;
   {
@@ -86,7 +87,7 @@ TEST(AttachedNamesake, IntegrityCheckReadsTheDatabaseItNames) {
                               "INSERT INTO temp.t VALUES ('temp')",
                               "ATTACH '" + dir.file("other.db") + "' AS other"};
   for (const std::string& sql : made) ASSERT_EQ(query_text(*c, sql), "") << sql;
-  const std::string broken = "row 1 missing from index t_b\nwrong # of entries in index t_b";
+  const std::string broken = "Page 3 is never used\nrow 1 missing from index t_b\nwrong # of entries in index t_b";
   const struct {
     const char* sql;
     std::string rows;

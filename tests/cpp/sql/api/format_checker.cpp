@@ -52,6 +52,12 @@ class Checker {
       problem("header size " + std::to_string(n_) + " pages, file " + std::to_string(bytes_.size() / ps_));
     }
     if (h[21] != 64 || h[22] != 32 || h[23] != 32) problem("payload fractions are not 64, 32, 32");
+    // The page count at offset 28 is current only while the version-valid-for number (offset 92) equals
+    // the change counter (offset 24); otherwise a reader takes it as stale and goes by the file's length.
+    if (be32(h + 92) != be32(h + 24)) {
+      problem("version-valid-for " + std::to_string(be32(h + 92)) + " differs from the change counter " +
+              std::to_string(be32(h + 24)));
+    }
     out_.largest_root_field = be32(h + 52);
     out_.incremental_field = be32(h + 64);
     use_.assign(n_ + 1, std::nullopt);

@@ -1,8 +1,9 @@
 // An independent reader of the database file format for tests: it reads a closed database file byte by
 // byte, by the rules of the format alone (none of the engine's code), and lists every rule the file
-// breaks. It follows the b-trees that the schema table names, their overflow chains and the free list,
-// and gives every page a role; in an auto-vacuum file it also checks each pointer-map entry against that
-// role, that every root lies before every other page and that the header names the largest root.
+// breaks. It checks that the header vouches for its page count (the version-valid-for number equals the
+// change counter), follows the b-trees that the schema table names, their overflow chains and the free
+// list, and gives every page a role; in an auto-vacuum file it also checks each pointer-map entry against
+// that role, that every root lies before every other page and that the header names the largest root.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,8 @@ namespace quorl {
 namespace {
 
 using testing::query_text;
+using testing::read_u32;
+using testing::write_u32;
 
 EngineResult<std::shared_ptr<Database>> open_database(const std::string& path) {
   return Database::open_file(std::make_shared<core::FileIo>(), path);
@@ -27,22 +29,6 @@ std::shared_ptr<Connection> open_connection(const std::string& path) {
   auto c = testing::connect(open_database(path));
   run(*c, "PRAGMA synchronous = OFF");
   return c;
-}
-
-std::uint32_t read_u32(const std::string& path, std::size_t offset) {
-  std::ifstream f(path, std::ios::binary);
-  f.seekg(static_cast<std::streamoff>(offset));
-  unsigned char b[4] = {};
-  f.read(reinterpret_cast<char*>(b), 4);
-  return std::uint32_t{b[0]} << 24 | std::uint32_t{b[1]} << 16 | std::uint32_t{b[2]} << 8 | b[3];
-}
-
-void write_u32(const std::string& path, std::size_t offset, std::uint32_t v) {
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekp(static_cast<std::streamoff>(offset));
-  const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                     static_cast<char>(v)};
-  f.write(b, 4);
 }
 
 // A file with rows, a user version, an application id and a free list (a dropped table's pages).
@@ -106,6 +92,39 @@ TEST(HeaderFields, AreReadAtOpenAndKeptByLaterWrites) {
     run(*c, "INSERT INTO t(v) VALUES (1)");
   }
   EXPECT_EQ(read_u32(old_format, 44), 4u);
+}
+
+// Every write of the header makes its version-valid-for number (offset 92) the change counter (offset
+// 24), so that readers trust its page count: in a new file, and in a file whose offset 92 another writer
+// left stale, once the engine writes the file: a change of the header's fields, or a transaction whose
+// commit page 1 carries with none of them changed.
+TEST(HeaderFields, TheVersionValidForNumberIsTheChangeCounter) {
+  testing::TempDir dir;
+  const std::string path = dir.file("v.db");
+  make_file(path);
+  EXPECT_EQ(read_u32(path, 92), read_u32(path, 24));
+  const testing::FileCheck made = testing::check_database_file(path);
+  EXPECT_TRUE(made.problems.empty()) << testing::problems_text(made);
+  const std::vector<std::vector<const char*>> changes = {
+      {"INSERT INTO t(v) VALUES (zeroblob(5000))"},
+      {"PRAGMA user_version = 8"},
+      {"CREATE TABLE w(a)"},
+      {"BEGIN", "DELETE FROM t WHERE k < 5", "SAVEPOINT s", "RELEASE s", "COMMIT"},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.front());
+    write_u32(path, 24, 41);
+    write_u32(path, 92, 3047000);
+    {
+      auto c = open_connection(path);
+      for (const char* sql : change) run(*c, sql);
+    }
+    EXPECT_EQ(read_u32(path, 24), 41u);
+    EXPECT_EQ(read_u32(path, 92), 41u);
+    const testing::FileCheck check = testing::check_database_file(path);
+    EXPECT_TRUE(check.problems.empty()) << testing::problems_text(check);
+    EXPECT_EQ(query_text(*open_connection(path), "PRAGMA integrity_check"), "ok");
+  }
 }
 
 // What the engine cannot keep it refuses to open, main or attached: a UTF-16 database (its text would be

@@ -1,8 +1,15 @@
 // PRAGMA integrity_check finds indexes that do not match their tables, in a file whose schema rows another
-// writer changed (statements may not: the schema table is written by DDL alone).
+// writer changed (statements may not: the schema table is written by DDL alone), and pages whose use the
+// file does not account for, in a file without auto-vacuum another writer left.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
 #include "api_fixture.hpp"
+#include "format_checker.hpp"
 #include "schema_row_edit.hpp"
 #include "sql/core/io/file_io.hpp"
 
@@ -13,8 +20,9 @@ using testing::query_text;
 
 // Index t_b is made to name u_b's tree, which holds (two, 2), (three, 3), (four, 4): t's row 1 (one) has no
 // entry there, and three entries stand for t's two rows. Index v_b names w_b's tree, which holds v's one
-// row and another: no row is missing, the count is wrong. u and w themselves agree with that tree. A
-// temporary table of the same name does not hide main's t from the check.
+// row and another: no row is missing, the count is wrong. u and w themselves agree with that tree. The
+// trees t_b and v_b had (pages 3 and 7) are left to nothing. A temporary table of the same name does not
+// hide main's t from the check.
 TEST(IntegrityCheckDamage, IndexesNamingAnotherTree) {
   testing::TempDir dir;
   const std::string path = dir.file("damaged.db");
@@ -34,10 +42,66 @@ TEST(IntegrityCheckDamage, IndexesNamingAnotherTree) {
   testing::swap_in_root_page(path, "v_b", "w_b");
   auto c = testing::connect(Database::open_file(std::make_shared<core::FileIo>(), path));
   const std::string found =
+      "Page 3 is never used\nPage 7 is never used\n"
       "row 1 missing from index t_b\nwrong # of entries in index t_b\nwrong # of entries in index v_b";
   EXPECT_EQ(query_text(*c, "PRAGMA integrity_check"), found);
   ASSERT_EQ(query_text(*c, "CREATE TEMP TABLE t(x)"), "");
   EXPECT_EQ(query_text(*c, "PRAGMA integrity_check"), found);
+}
+
+// A file without auto-vacuum whose free list holds a dropped table's pages, changed byte by byte: a page
+// appended that nothing uses (the header's page count raised with it), a free-list page count in the
+// header that differs from the list, and a free-list leaf the list no longer names (the page is then used
+// by nothing). The page numbers come from an independent reader of the file.
+TEST(IntegrityCheckDamage, PagesNothingUsesAndAWrongFreeListCount) {
+  testing::TempDir dir;
+  const std::string made = dir.file("made.db");
+  {
+    auto c = testing::connect(Database::open_file(std::make_shared<core::FileIo>(), made));
+    const char* sql[] = {"CREATE TABLE t(a)", "INSERT INTO t VALUES (zeroblob(3000))", "CREATE TABLE g(b)",
+                         "INSERT INTO g VALUES (zeroblob(20000))", "DROP TABLE g"};
+    for (const char* s : sql) ASSERT_EQ(query_text(*c, s), "") << s;
+  }
+  const testing::FileCheck sound = testing::check_database_file(made);
+  ASSERT_TRUE(sound.problems.empty()) << testing::problems_text(sound);
+  const std::uint32_t pages = sound.page_count;
+  const std::uint32_t free_pages = sound.free_pages;
+  ASSERT_GE(free_pages, 3u);
+  const std::uint32_t trunk = testing::read_u32(made, 32);
+  const std::size_t trunk_at = std::size_t{trunk - 1} * sound.page_size;
+  const std::uint32_t leaves = testing::read_u32(made, trunk_at + 4);
+  const std::uint32_t last_leaf = testing::read_u32(made, trunk_at + 8 + 4 * (leaves - 1));
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+    std::string found;
+  } cases[] = {
+      {"a page appended",
+       [&](const std::string& path) {
+         std::ofstream(path, std::ios::binary | std::ios::app) << std::string(sound.page_size, '\0');
+         testing::write_u32(path, 28, pages + 1);
+       },
+       "Page " + std::to_string(pages + 1) + " is never used"},
+      {"the header's free-list count",
+       [&](const std::string& path) { testing::write_u32(path, 36, free_pages + 2); },
+       "Free-list page count in the header is " + std::to_string(free_pages + 2) + " but the free list holds " +
+           std::to_string(free_pages) + " pages"},
+      {"a leaf left out of the free list",
+       [&](const std::string& path) {
+         testing::write_u32(path, trunk_at + 4, leaves - 1);
+         testing::write_u32(path, 36, free_pages - 1);
+       },
+       "Page " + std::to_string(last_leaf) + " is never used"},
+  };
+  for (const auto& k : cases) {
+    const std::string path = dir.file(std::string(k.name) + ".db");
+    std::filesystem::copy_file(made, path);
+    k.damage(path);
+    auto c = testing::connect(Database::open_file(std::make_shared<core::FileIo>(), path));
+    EXPECT_EQ(query_text(*c, "PRAGMA integrity_check"), k.found) << k.name;
+    // The rows are all there: the damage is in the pages' bookkeeping alone.
+    EXPECT_EQ(query_text(*c, "SELECT length(a) FROM t"), "3000") << k.name;
+  }
 }
 
 }  // namespace

@@ -42,6 +42,44 @@ TEST(Autoincrement, FailedStatementsLeaveTheSequence) {
   EXPECT_EQ(rows_text(db.table_rows("sqlite_sequence")), "1|'t'|4");
 }
 
+// Rows a FAIL keeps stay and raise the sequence as committed rows do, so their rowids are never handed out
+// again: under the statement's OR FAIL, a column's NOT NULL ON CONFLICT FAIL, a trigger's RAISE(FAIL)
+// before the table has a sequence row, and an INSERT OR FAIL in a trigger's body (which keeps the row that
+// fired it too).
+TEST(Autoincrement, RowsAFailKeepsRaiseTheSequence) {
+  const struct {
+    const char* setup;
+    const char* failing;
+    const char* error;
+    const char* kept;
+  } cases[] = {
+      {"CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, a UNIQUE); INSERT INTO t(a) VALUES ('x')",
+       "INSERT OR FAIL INTO t(a) VALUES ('y'), ('z'), ('x')", "Runtime error: UNIQUE constraint failed: t.a (19)",
+       "1|'x'; 2|'y'; 3|'z'"},
+      {"CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, a NOT NULL ON CONFLICT FAIL)",
+       "INSERT INTO t(a) VALUES (1), (2), (NULL)", "Runtime error: NOT NULL constraint failed: t.a (19)", "1|1; 2|2"},
+      {"CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, a);"
+       "CREATE TRIGGER f BEFORE INSERT ON t WHEN NEW.a = 3 BEGIN SELECT RAISE(FAIL, 'three'); END",
+       "INSERT INTO t(a) VALUES (1), (2), (3), (4)", "Runtime error: three", "1|1; 2|2"},
+      {"CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, a); CREATE TABLE u(b UNIQUE); INSERT INTO u VALUES (3);"
+       "CREATE TRIGGER f AFTER INSERT ON t BEGIN INSERT OR FAIL INTO u VALUES (NEW.a); END",
+       "INSERT INTO t(a) VALUES (1), (2), (3), (4)", "Runtime error: UNIQUE constraint failed: u.b (19)",
+       "1|1; 2|2; 3|3"},
+  };
+  for (const auto& c : cases) {
+    StatementDb db;
+    db.exec_ok(c.setup);
+    EXPECT_EQ(db.exec_error(c.failing), c.error) << c.failing;
+    EXPECT_EQ(db.query("SELECT id, a FROM t ORDER BY id"), c.kept) << c.failing;
+    EXPECT_EQ(db.query("SELECT seq >= (SELECT max(id) FROM t) FROM sqlite_sequence WHERE name = 't'"), "1")
+        << c.failing;
+    const std::string largest = db.query("SELECT max(id) FROM t");
+    db.exec_ok("DELETE FROM t; INSERT INTO t(a) VALUES (9)");
+    EXPECT_EQ(db.query("SELECT id > " + largest + " FROM t"), "1") << c.failing;
+    EXPECT_EQ(db.check_integrity(), "ok");
+  }
+}
+
 // The sequence row is renamed with its table and deleted with it; a new table of the old name starts at 1.
 TEST(Autoincrement, TheSequenceRowFollowsItsTable) {
   StatementDb db;

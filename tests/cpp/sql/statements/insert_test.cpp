@@ -228,6 +228,40 @@ TEST(Upsert, DoUpdateFiresTheUpdateTriggers) {
   EXPECT_EQ(db.check_integrity(), "ok");
 }
 
+// Of several ON CONFLICT clauses the first one written whose target the row breaks is the one that runs,
+// whatever the order of the constraints in the table (the rowid's included); a target-less DO NOTHING
+// covers only what no earlier clause names. The row (1, 2) breaks a on row 1 and b on row 2.
+TEST(Upsert, ClausesAreTakenInTheOrderWritten) {
+  const struct {
+    const char* clauses;
+    const char* rows;
+  } cases[] = {
+      {"ON CONFLICT(b) DO UPDATE SET n = 'b' ON CONFLICT(a) DO UPDATE SET n = 'a'", "1|1|'r1'; 2|2|'b'"},
+      {"ON CONFLICT(a) DO UPDATE SET n = 'a' ON CONFLICT(b) DO UPDATE SET n = 'b'", "1|1|'a'; 2|2|'r2'"},
+      {"ON CONFLICT(b) DO UPDATE SET n = 'b' ON CONFLICT DO NOTHING", "1|1|'r1'; 2|2|'b'"},
+      {"ON CONFLICT(b) DO NOTHING ON CONFLICT(a) DO UPDATE SET n = 'a'", "1|1|'r1'; 2|2|'r2'"},
+      {"ON CONFLICT(c) DO UPDATE SET n = 'c' ON CONFLICT(a) DO UPDATE SET n = 'a'", "1|1|'a'; 2|2|'r2'"},
+  };
+  for (const auto& c : cases) {
+    StatementDb db;
+    db.exec_ok("CREATE TABLE up(a UNIQUE, b UNIQUE, c UNIQUE, n);"
+               "INSERT INTO up VALUES (1, 1, 1, 'r1'), (2, 2, 2, 'r2')");
+    db.exec_ok(std::string("INSERT INTO up VALUES (1, 2, 9, 'new') ") + c.clauses);
+    EXPECT_EQ(db.query("SELECT rowid, a, n FROM up"), c.rows) << c.clauses;
+    EXPECT_EQ(db.check_integrity(), "ok");
+  }
+  // The rowid is one target among the others: (1, 'y') breaks the rowid on row 1 and k on row 2.
+  for (const char* order : {"ON CONFLICT(k) DO UPDATE SET n = 'k' ON CONFLICT(id) DO UPDATE SET n = 'id'",
+                            "ON CONFLICT(id) DO UPDATE SET n = 'id' ON CONFLICT(k) DO UPDATE SET n = 'k'"}) {
+    StatementDb db;
+    db.exec_ok("CREATE TABLE r(id INTEGER PRIMARY KEY, k UNIQUE, n); INSERT INTO r VALUES (1, 'x', ''), (2, 'y', '')");
+    db.exec_ok(std::string("INSERT INTO r VALUES (1, 'y', 'new') ") + order);
+    const bool k_first = std::string(order).starts_with("ON CONFLICT(k)");
+    EXPECT_EQ(db.query("SELECT id, n FROM r"), k_first ? "1|''; 2|'k'" : "1|'id'; 2|''") << order;
+    EXPECT_EQ(db.check_integrity(), "ok");
+  }
+}
+
 TEST(Upsert, TargetRefusals) {
   StatementDb db;
   db.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a, b, x, UNIQUE(a, b))");
@@ -263,6 +297,46 @@ TEST(Insert, Returning) {
                "RETURNING id, a, b"),
       "8|'z'|6; 9|'n'|0");
   EXPECT_EQ(db.query("INSERT INTO t VALUES (8, 'q', 5) ON CONFLICT DO NOTHING RETURNING id"), "");
+}
+
+// last_insert_rowid() is the rowid of the last row an INSERT added: a trigger's INSERTs set it while the
+// trigger runs (its body sees its own rows' rowids) and it goes back when the trigger ends, also when a
+// RAISE(IGNORE) leaves the body; an UPDATE, an UPSERT that took its DO UPDATE and a DELETE leave it.
+// Each case starts with last_insert_rowid() at 50 (the row of p just inserted).
+TEST(Insert, LastInsertRowidIsTheStatementsOwnRow) {
+  const struct {
+    const char* trigger;
+    const char* statement;
+    const char* last;
+    const char* log;
+  } cases[] = {
+      {"AFTER INSERT ON p BEGIN INSERT INTO q(w) VALUES (1), (2), (3); END", "INSERT INTO p(v) VALUES ('a')", "51",
+       ""},
+      {"BEFORE INSERT ON p BEGIN INSERT INTO q(w) VALUES (1), (2), (3); END", "INSERT INTO p(v) VALUES ('a')", "51",
+       ""},
+      {"AFTER INSERT ON p BEGIN INSERT INTO q(w) VALUES (1), (2); INSERT INTO log VALUES (last_insert_rowid()); END",
+       "INSERT INTO p(v) VALUES ('a'), ('b')", "52", "2; 4"},
+      {"BEFORE INSERT ON p WHEN NEW.v = 'skip' BEGIN INSERT INTO q(w) VALUES (1); SELECT RAISE(IGNORE); END",
+       "INSERT INTO p(v) VALUES ('skip')", "50", ""},
+      {"AFTER UPDATE ON p BEGIN INSERT INTO q(w) VALUES (1); END", "UPDATE p SET v = 'u'", "50", ""},
+      {"AFTER DELETE ON p BEGIN INSERT INTO q(w) VALUES (1); END", "DELETE FROM p", "50", ""},
+      {"AFTER INSERT ON q BEGIN INSERT INTO log VALUES (1); END",
+       "INSERT INTO p VALUES (50, 'a') ON CONFLICT(id) DO UPDATE SET v = 'u'", "50", ""},
+      {"AFTER INSERT ON q BEGIN INSERT INTO log VALUES (1); END",
+       "INSERT INTO p VALUES (50, 'a') ON CONFLICT(id) DO UPDATE SET id = 70", "50", ""},
+      {"AFTER INSERT ON q BEGIN INSERT INTO log VALUES (1); END", "UPDATE p SET id = 60", "50", ""},
+  };
+  for (const auto& c : cases) {
+    StatementDb db;
+    db.exec_ok("CREATE TABLE p(id INTEGER PRIMARY KEY, v); CREATE TABLE q(id INTEGER PRIMARY KEY, w);"
+               "CREATE TABLE log(x); INSERT INTO p VALUES (50, 'first')");
+    db.exec_ok(std::string("CREATE TRIGGER tr ") + c.trigger);
+    EXPECT_EQ(db.query("SELECT last_insert_rowid()"), "50");
+    db.exec_ok(c.statement);
+    EXPECT_EQ(db.query("SELECT last_insert_rowid()"), c.last) << c.trigger << " / " << c.statement;
+    EXPECT_EQ(db.query("SELECT x FROM log"), c.log) << c.trigger << " / " << c.statement;
+    EXPECT_EQ(db.check_integrity(), "ok");
+  }
 }
 
 TEST(WithoutRowid, KeyConflictsAndChecks) {

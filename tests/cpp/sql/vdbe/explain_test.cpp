@@ -19,7 +19,7 @@ TEST(ExplainTest, LineLayout) {
             "0     Noop               0     0     0                    0   ; x");
   // Long opcode names push the following columns right.
   EXPECT_EQ(line(p, insn::ChangeCounterSnapshot{.reg = 1, .save = true}),
-            "0     ChangeCounterSnapshot  1     1     0                    0   r[1]=changes()");
+            "0     ChangeCounterSnapshot  1     1     0                    0   r[1..2]=changes(),last_insert_rowid()");
   EXPECT_EQ(explain_instruction(p, 7, insn::Noop{}, "  ", std::nullopt),
             "7       Noop             0     0     0                    0   ");
 }

@@ -91,7 +91,7 @@ TEST_F(SchemaOpsTest, StatisticsAndIntegrity) {
   });
   EXPECT_EQ(empty_stat, rows_debug({{N()}}));
   EXPECT_EQ(run([&](ProgramBuilder& b) {
-              const auto r = b.alloc_register();
+              const auto r = b.alloc_registers(2);
               b.emit_insn(insn::IntegrityCk{
                   .max_errors = 0, .roots = {1, t->root_page, idx->root_page}, .message_register = r});
               b.emit_insn(insn::ResultRow{.start_reg = r, .count = 1});
@@ -100,28 +100,31 @@ TEST_F(SchemaOpsTest, StatisticsAndIntegrity) {
             rows_debug({{T("ok")}}));
 }
 
+// The frame of a trigger body: the change count and the last inserted rowid, both given back at its end.
 TEST_F(SchemaOpsTest, ChangeCounterSnapshotRestores) {
   auto t = db.create_table("t", {"a"}, {});
+  db.conn->last_insert_rowid = 42;
   EXPECT_EQ(run([&](ProgramBuilder& b) {
               const auto cur = b.alloc_cursor_id(CursorType::btree_table(t));
-              const auto saved = b.alloc_register();
+              const auto saved = b.alloc_registers(2);
               const auto key = b.alloc_register();
               const auto rec = b.alloc_register();
-              const auto out = b.alloc_register();
+              const auto out = b.alloc_registers(2);
               b.emit_insn(insn::OpenWrite{
                   .cursor_id = cur, .root_page = RegisterOrLiteral::literal(t->root_page), .name = "t", .db = 0});
               b.emit_insn(insn::ChangeCounterSnapshot{.reg = saved, .save = true});
-              b.emit_insn(insn::Integer{.value = 1, .dest = key});
+              b.emit_insn(insn::Integer{.value = 7, .dest = key});
               b.emit_insn(insn::MakeRecord{.start_reg = key, .count = 1, .dest_reg = rec, .index_name = {}});
-              b.emit_insn(
-                  insn::Insert{.cursor = cur, .key_reg = key, .record_reg = rec, .flag = {}, .table_name = "t"});
+              b.emit_insn(insn::Insert{.cursor = cur, .key_reg = key, .record_reg = rec,
+                                       .flag = InsertFlags{InsertFlags::kLastRowid}, .table_name = "t"});
               b.emit_insn(insn::ChangeCounterSnapshot{.reg = out, .save = true});
               b.emit_insn(insn::ChangeCounterSnapshot{.reg = saved, .save = false});
-              b.emit_insn(insn::ResultRow{.start_reg = out, .count = 1});
+              b.emit_insn(insn::ResultRow{.start_reg = out, .count = 2});
             },
             TransactionMode::Write, ChangeTarget{ChangeTarget::Kind::Insert, 0, t->root_page}),
-            rows_debug({{I(1)}}));
+            rows_debug({{I(1), I(7)}}));
   EXPECT_EQ(db.conn->last_change_count, 0);
+  EXPECT_EQ(db.conn->last_insert_rowid, 42);
   EXPECT_EQ(run([](ProgramBuilder& b) {
               b.emit_insn(insn::ChangeCounterSnapshot{.reg = b.alloc_register(), .save = false});
             }),

@@ -25,7 +25,8 @@ struct WriteTest : ::testing::Test {
     emit_load(b, value, val);
     b.emit_insn(insn::MakeRecord{.start_reg = val, .count = 1, .dest_reg = rec, .index_name = {}});
     b.emit_insn(insn::Insert{.cursor = cur, .key_reg = key, .record_reg = rec,
-                             .flag = InsertFlags{static_cast<std::uint8_t>(update ? 1 : 0)}, .table_name = "t"});
+                             .flag = update ? InsertFlags{InsertFlags::kUpdate} : InsertFlags{InsertFlags::kLastRowid},
+                             .table_name = "t"});
     std::optional<ChangeTarget> target;
     if (kind) target = ChangeTarget{*kind, 0, t->root_page};
     else target = ChangeTarget{ChangeTarget::Kind::Insert, 0, t->root_page + 1};
@@ -58,9 +59,9 @@ TEST_F(WriteTest, InsertCommitsAndCounts) {
   // The same row id again replaces the row and counts again.
   db.run_ok(insert_program(5, I(55)));
   EXPECT_EQ(db.conn->total_change_count, 2);
-  // An UPDATE's write-back sets the last row id and counts the row updated.
+  // An UPDATE's write-back counts the row updated and leaves the last inserted row id.
   db.run_ok(insert_program(1, I(11), ChangeTarget::Kind::Update, true));
-  EXPECT_EQ(db.conn->last_insert_rowid, 1);
+  EXPECT_EQ(db.conn->last_insert_rowid, 5);
   EXPECT_EQ(db.conn->last_change_count, 1);
   // A row written by a DELETE, or into a table that is not the statement's target, is no change of it.
   db.run_ok(insert_program(6, I(66), ChangeTarget::Kind::Delete));

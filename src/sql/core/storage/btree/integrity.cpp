@@ -36,6 +36,8 @@ std::string IntegrityCheckError::to_string() const {
              f(4) + ")";
     case K::PageNeverUsed: return "Page " + f(0) + " is never used";
     case K::PageReferencedTwice: return "Page " + f(0) + " is referenced twice";
+    case K::FreelistCountMismatch:
+      return "Free-list page count in the header is " + f(0) + " but the free list holds " + f(1) + " pages";
     case K::LargestRootMismatch:
       return "Largest root page (" + f(0) + ") disagrees with the header (" + f(1) + ")";
     case K::RootAfterOtherPage: return "Root page " + f(0) + " lies after page " + f(1) + ", which is not a root";

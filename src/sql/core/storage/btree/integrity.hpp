@@ -22,10 +22,11 @@ struct IntegrityCheckError {
     FreeblockBeyondPage,
     RangeOverlap,
     FragmentCountMismatch,
-    // The pointer map of an auto-vacuum database (pointer_map_check.hpp).
+    // The use of the pages (page_usage_check.hpp), with the pointer map of an auto-vacuum database.
     PtrmapEntryMismatch,
     PageNeverUsed,
     PageReferencedTwice,
+    FreelistCountMismatch,
     LargestRootMismatch,
     RootAfterOtherPage,
     IncrementalVacuumWithoutMap,

@@ -182,6 +182,8 @@ EngineStatus Pager::write_database_header() {
   page1->set_dirty();
   add_dirty(1);
   if (!page1->contents) return Err{EngineError::internal("page 1 contents missing while writing database header")};
+  // The size and free list written here are current: the version-valid-for number says so to readers.
+  header_->version_valid_for = header_->change_counter;
   encode_database_header(page1->contents->as_span(), *header_);
   return Unit{};
 }

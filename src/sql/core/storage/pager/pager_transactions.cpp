@@ -108,6 +108,17 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
     page1->set_dirty();
     add_dirty(1);
   }
+  if (dirty_pages_.count(1)) {
+    // Page 1 goes out with a header whose version-valid-for number vouches for its page count, also when
+    // the transaction wrote none of the header's fields (the page carries the commit, or a b-tree cell)
+    // and the file came with a stale one.
+    bool stale = false;
+    {
+      std::lock_guard<std::mutex> lock(header_->lock);
+      stale = header_->version_valid_for != header_->change_counter;
+    }
+    if (stale) MERIDRA_CHECK(write_database_header());
+  }
   MERIDRA_TRY(std::vector<PageRef> pages, collect_dirty_pages());
   MERIDRA_CHECK(append_pages(pages, true));
   fault_point("commit.appended");

@@ -9,6 +9,7 @@
 #include "sql/core/translate/emitter/update_row.hpp"
 #include "sql/core/translate/emitter/write_loop.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
+#include "sql/core/translate/planner/expr_failure.hpp"
 #include "sql/core/translate/planner/target_reads.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
 
@@ -66,6 +67,14 @@ bool update_reads_target(const UpdatePlan& plan, const Schema& schema, const BTr
 bool delete_reads_target(const DeletePlan& plan, const Schema& schema, const BTreeTable& table) {
   if (fires_triggers(schema, table, TriggerEventKind::Delete)) return true;
   return reads_table(returning_exprs(where_exprs(plan.where_clause), plan.result_columns), schema, table);
+}
+
+// Whether the DELETE may stop with an error once it has deleted a row: a trigger may refuse a row, and
+// the WHERE (evaluated row by row between deletions) or RETURNING (after each deletion) may fail.
+bool delete_may_fail_part_way(const DeletePlan& plan, const ExprEnv& env, const BTreeTable& table) {
+  if (has_triggers_for_table(env, table)) return true;
+  const std::vector<const Expr*> exprs = returning_exprs(where_exprs(plan.where_clause), plan.result_columns);
+  return std::any_of(exprs.begin(), exprs.end(), [](const Expr* e) { return expr_may_fail(*e); });
 }
 
 // Whether the UPDATE gives rows new keys (rowids, or the primary key of a WITHOUT ROWID table): a moved row
@@ -199,10 +208,11 @@ EngineStatus emit_program_for_delete(ProgramBuilder& b, DeletePlan plan, const S
     return Err{EngineError::internal("DELETE: no table reference found")};
   const JoinedTable& t = plan.table_references.joined_tables.front();
   auto bt = t.table.btree_table();
-  // A DELETE whose triggers stop it part way (RAISE) leaves none of its deletions; the savepoint opens
-  // before anything can jump to the end, where it is released. Without triggers nothing refuses a row, and
-  // the savepoint (which makes the pager write its pending pages) is spared.
-  const bool savepoint = b.nesting_depth == 0 && bt && has_triggers_for_table(ctx.resolver, *bt);
+  // A DELETE that stops part way (a trigger's RAISE, an error in its WHERE or RETURNING) leaves none of
+  // its deletions; the savepoint opens before anything can jump to the end, where it is released. When
+  // nothing evaluated between the deletions can fail, the savepoint (which makes the pager write its
+  // pending pages) is spared.
+  const bool savepoint = b.nesting_depth == 0 && bt && delete_may_fail_part_way(plan, ctx.resolver, *bt);
   if (savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Begin, .name = "_stmt"});
   // OFFSET is honoured as UPDATE honours it: the first rows that qualify are kept.
   MERIDRA_TRY(const BranchOffset end, emit_write_frame(b, ctx, plan.table_references, plan.limit, plan.offset,

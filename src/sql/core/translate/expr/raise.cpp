@@ -38,6 +38,7 @@ EngineResult<std::size_t> translate_raise(vdbe::ProgramBuilder& b, parser::Resol
     const vdbe::HaltAction action = kind == R::Rollback ? vdbe::HaltAction::Rollback
                                     : kind == R::Fail   ? vdbe::HaltAction::Fail
                                                         : vdbe::HaltAction::Abort;
+    if (action == vdbe::HaltAction::Fail) b.emit_autoincrement_flushes();
     b.emit_insn(insn::Halt{.err_code = 1811, .description = std::move(text), .on_error = action});
   }
   return target;

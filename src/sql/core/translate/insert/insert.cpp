@@ -121,7 +121,8 @@ EngineResult<vdbe::ProgramBuilder> insert_into_rowid_table(const Schema& schema,
   }
   MERIDRA_TRY(InsertSource source, take_insert_source(stmt.body));
   const bool statement_savepoint =
-      insert_needs_statement_savepoint(schema, *table, stmt.or_conflict, source.select != nullptr, b.nesting_depth);
+      insert_needs_statement_savepoint(schema, *table, stmt.or_conflict, source.select != nullptr,
+                                       stmt.returning, b.nesting_depth);
 
   const std::size_t n = table->columns.size();
   const std::size_t table_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(table));

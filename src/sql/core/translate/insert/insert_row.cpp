@@ -1,5 +1,8 @@
 #include "sql/core/translate/insert/insert_row.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/insert/column_mapping.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
@@ -125,7 +128,9 @@ class InsertRow {
   }
 
   // The uniqueness conflicts the row may meet: its rowid (only a supplied one can meet a row) and each
-  // UNIQUE key. Those an UPSERT clause answers, or that skip the row or stop the statement, are settled
+  // UNIQUE key. Those the targets of ON CONFLICT clauses name come first, in the order the clauses are
+  // written, so the first clause whose target the row breaks is the one that runs; the others follow in
+  // table order. Those an UPSERT clause answers, or that skip the row or stop the statement, are settled
   // before any REPLACE deletes a row the row would otherwise have left in place.
   EngineStatus settle_conflicts() {
     std::vector<Conflict> conflicts;
@@ -141,6 +146,10 @@ class InsertRow {
       conflicts.push_back({&e, t_.or_conflict.value_or(index.on_conflict), action,
                            t_.upsert && (t_.upsert->catch_all_do_nothing || action)});
     }
+    std::stable_sort(conflicts.begin(), conflicts.end(), [](const Conflict& x, const Conflict& y) {
+      const std::size_t last = std::numeric_limits<std::size_t>::max();
+      return (x.action ? x.action->clause : last) < (y.action ? y.action->clause : last);
+    });
     std::vector<Resolve> resolutions;
     for (const Conflict& c : conflicts) resolutions.push_back(c.answered ? Resolve::Abort : c.resolution);
     bool replaced = false;
@@ -211,7 +220,7 @@ class InsertRow {
     b_.emit_insn(insn::MakeRecord{.start_reg = t_.first_column, .count = n_, .dest_reg = t_.record_reg,
                                   .index_name = std::nullopt});
     b_.emit_insn(insn::Insert{.cursor = t_.table_cursor, .key_reg = rowid_, .record_reg = t_.record_reg,
-                              .flag = vdbe::InsertFlags{}, .table_name = table_.name});
+                              .flag = vdbe::InsertFlags{vdbe::InsertFlags::kLastRowid}, .table_name = table_.name});
   }
 
   vdbe::ProgramBuilder& b_;

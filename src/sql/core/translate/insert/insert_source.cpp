@@ -1,5 +1,6 @@
 #include "sql/core/translate/insert/insert_source.hpp"
 
+#include "sql/core/translate/planner/expr_failure.hpp"
 #include "sql/core/translate/planner/rewrite.hpp"
 #include "sql/core/translate/planner/target_reads.hpp"
 #include "sql/core/translate/statements/select_translate.hpp"
@@ -34,10 +35,12 @@ std::shared_ptr<BTreeTable> copy_table(std::size_t n) {
 
 bool insert_needs_statement_savepoint(const Schema& schema, const BTreeTable& table,
                                       std::optional<parser::ResolveType> or_conflict, bool many_rows,
+                                      const std::optional<std::vector<parser::SelectColumn>>& returning,
                                       std::size_t nesting_depth) {
   using R = parser::ResolveType;
   if (nesting_depth != 0) return false;
   if (many_rows || !schema.get_triggers_of(table).empty()) return true;
+  if (returning && result_columns_may_fail(*returning)) return true;
   if (or_conflict) return false;
   bool replace = table.primary_key_conflict == R::Replace;
   for (const auto& index : schema.get_indices_of(table)) replace = replace || index->on_conflict == R::Replace;

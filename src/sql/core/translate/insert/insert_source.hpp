@@ -32,11 +32,13 @@ EngineResult<InsertSource> take_insert_source(parser::InsertBody& body);
 // Whether the statement opens the statement savepoint, so that a failure undoes all it wrote: never inside
 // a trigger program; for several rows always (under FAIL too, whose failure releases it and keeps the rows
 // written before the failing one, while a trigger's RAISE(ABORT) still undoes them all); for one row only
-// when the row can change something before a check refuses it (triggers of the table; a REPLACE resolution
-// of one constraint beside others that halt). A savepoint makes the pager
-// write its pending pages, so statements that do not need one do without.
+// when the row can change something before a check refuses it or an error stops the statement (triggers
+// of the table; a REPLACE resolution of one constraint beside others that halt; a RETURNING list, computed
+// once the row is written, that may fail). A savepoint makes the pager write its pending pages, so
+// statements that do not need one do without.
 bool insert_needs_statement_savepoint(const Schema& schema, const BTreeTable& table,
                                       std::optional<parser::ResolveType> or_conflict, bool many_rows,
+                                      const std::optional<std::vector<parser::SelectColumn>>& returning,
                                       std::size_t nesting_depth);
 
 struct InsertFrame {

@@ -52,7 +52,8 @@ EngineResult<vdbe::ProgramBuilder> translate_insert_without_rowid(const Schema& 
     return Err{EngineError::parse("INSERT with triggers" + refusal)};
   MERIDRA_TRY(InsertSource source, take_insert_source(stmt.body));
   const bool statement_savepoint =
-      insert_needs_statement_savepoint(schema, table, stmt.or_conflict, source.select != nullptr, b.nesting_depth);
+      insert_needs_statement_savepoint(schema, table, stmt.or_conflict, source.select != nullptr,
+                                       stmt.returning, b.nesting_depth);
 
   const std::shared_ptr<Index> key_index = Index::without_rowid_primary_key(table);
   const std::size_t n = table.columns.size();

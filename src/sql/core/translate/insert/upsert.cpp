@@ -281,7 +281,8 @@ const UpsertAction* ResolvedUpsert::for_rowid() const { return rowid_action ? &*
 EngineResult<ResolvedUpsert> resolve_upsert_target(const Schema& schema, const BTreeTable& table,
                                                    const parser::Upsert& upsert) {
   ResolvedUpsert out;
-  for (const parser::Upsert* clause = &upsert; clause; clause = clause->next.get()) {
+  std::size_t position = 0;
+  for (const parser::Upsert* clause = &upsert; clause; clause = clause->next.get(), ++position) {
     if (!clause->index) {
       if (!clause->do_clause->nothing) {
         return Err{EngineError::parse("ON CONFLICT DO UPDATE requires a conflict target")};
@@ -300,6 +301,7 @@ EngineResult<ResolvedUpsert> resolve_upsert_target(const Schema& schema, const B
       target.insert(normalize_ident(id->id.text));
     }
     MERIDRA_TRY(UpsertAction action, copy_action(*clause->do_clause));
+    action.clause = position;
     const Column* alias = nullptr;
     for (const Column& c : table.columns) {
       if (c.is_rowid_alias) {

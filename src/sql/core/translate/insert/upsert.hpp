@@ -22,6 +22,7 @@
 namespace quorl::core {
 
 struct UpsertAction {
+  std::size_t clause = 0;  // its place in the chain: a row's conflicts are answered by the first clause
   bool do_nothing = true;
   std::vector<parser::SetClause> sets;  // DO UPDATE
   std::optional<parser::Expr> where_clause;

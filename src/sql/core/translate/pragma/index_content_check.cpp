@@ -95,14 +95,20 @@ std::vector<std::shared_ptr<BTreeTable>> database_btree_tables(const Schema& sch
 
 void emit_index_content_check(vdbe::ProgramBuilder& b, const Schema& schema, std::size_t db, std::size_t message) {
   const BranchOffset done = b.allocate_label();
-  const std::size_t ok = b.alloc_register();
-  b.emit_insn(insn::String8{.value = "ok", .dest = ok});
-  b.emit_insn(insn::Ne{.lhs = message, .rhs = ok, .target_pc = done, .flags = vdbe::CmpInsFlags{},
-                       .collation = std::nullopt});
+  b.emit_insn(insn::IfNot{.reg = message + 1, .target_pc = done, .jump_if_null = true});
   const Findings f{b.alloc_register(), b.alloc_register(), b.alloc_register()};
   b.emit_insn(insn::String8{.value = "", .dest = f.found});
   b.emit_insn(insn::String8{.value = "", .dest = f.separator});
   b.emit_insn(insn::String8{.value = "\n", .dest = f.line_feed});
+  // What the page check found about the pages' use comes first.
+  const std::size_t ok = b.alloc_register();
+  const BranchOffset fresh = b.allocate_label();
+  b.emit_insn(insn::String8{.value = "ok", .dest = ok});
+  b.emit_insn(insn::Eq{.lhs = message, .rhs = ok, .target_pc = fresh, .flags = vdbe::CmpInsFlags{},
+                       .collation = std::nullopt});
+  b.emit_insn(insn::Copy{.src_reg = message, .dst_reg = f.found, .amount = 0});
+  b.emit_insn(insn::Copy{.src_reg = f.line_feed, .dst_reg = f.separator, .amount = 0});
+  b.resolve_label_checked(fresh);
   for (const std::shared_ptr<BTreeTable>& table : database_btree_tables(schema, db)) {
     // A WITHOUT ROWID table's rows live in its key's tree; it is given no other index here.
     if (!table->has_rowid) continue;

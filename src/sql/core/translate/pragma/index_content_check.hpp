@@ -18,9 +18,10 @@ namespace quorl::core {
 // a plain name of the schema finds; none for a database the schema does not hold.
 std::vector<std::shared_ptr<BTreeTable>> database_btree_tables(const Schema& schema, std::size_t db);
 
-// Emits the comparison. `message` holds the page check's text when it runs: the comparison runs only
-// when that is "ok" (a damaged tree is reported as such, not read), and then each finding replaces "ok"
-// or is added on a line of its own: "row {rowid} missing from index {index}" and
+// Emits the comparison. `message` holds the page check's text when it runs and `message + 1` whether the
+// trees themselves are sound: the comparison runs only when they are (a damaged tree is reported as such,
+// not read), and then each finding replaces "ok" or is added on a line of its own after what the page
+// check found (a page nothing uses ...): "row {rowid} missing from index {index}" and
 // "wrong # of entries in index {index}".
 void emit_index_content_check(vdbe::ProgramBuilder& b, const Schema& schema, std::size_t db, std::size_t message);
 

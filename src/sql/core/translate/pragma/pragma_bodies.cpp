@@ -125,7 +125,7 @@ EngineStatus emit_pragma(vdbe::ProgramBuilder& b, PragmaName pragma, const parse
     case PragmaName::PageCount: b.emit_insn(insn::PageCount{.db = target.database, .dest = w}); break;
     case PragmaName::LegacyFileFormat: return Unit{};
     case PragmaName::IntegrityCheck: {
-      const std::size_t message = b.alloc_register();
+      const std::size_t message = b.alloc_registers(2);  // the text, and whether the trees are sound
       std::vector<std::size_t> roots = integrity_roots(target.schema, target.database);
       if (roots.empty()) {
         // The temporary database before anything made it holds nothing to check.

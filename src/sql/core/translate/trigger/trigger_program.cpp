@@ -85,8 +85,9 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, cons
     MERIDRA_CHECK(translate_condition_expr(b, &none, when, ConditionMetadata{false, passes, end}, env));
     b.resolve_label_checked(passes);
   }
-  // The rows the body changes are not changes of the statement that fired the trigger.
-  const std::size_t saved = b.alloc_register();
+  // The rows the body changes are not changes of the statement that fired the trigger, and the rowids
+  // its INSERTs set as the last inserted one go back when it ends.
+  const std::size_t saved = b.alloc_registers(2);
   b.emit_insn(insn::ChangeCounterSnapshot{.reg = saved, .save = true});
   b.trigger_stack.push_back(vdbe::TriggerStackEntry{trigger.name, context.skip_row_label, saved});
   for (const parser::TriggerCommand& command : *trigger.commands) {

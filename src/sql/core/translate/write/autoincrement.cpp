@@ -56,7 +56,9 @@ EngineResult<AutoincrementSequence> plan_autoincrement(vdbe::ProgramBuilder& b, 
   out.largest_reg = out.name_reg + 1;
   out.row_rowid_reg = b.alloc_register();
   out.initial_reg = b.alloc_register();
-  b.autoincrement_stack.push_back({out.db, table.name, out.largest_reg});
+  out.flush = b.allocate_label();
+  out.flush_return_reg = b.alloc_register();
+  b.autoincrement_stack.push_back({out.db, table.name, out.largest_reg, out.flush, out.flush_return_reg});
   b.emit_insn(insn::String8{.value = table.declared_name.empty() ? table.name : table.declared_name,
                             .dest = out.name_reg});
   b.mark_last_insn_constant();
@@ -105,6 +107,11 @@ void emit_autoincrement_note_rowid(vdbe::ProgramBuilder& b, const AutoincrementS
 void end_autoincrement(vdbe::ProgramBuilder& b, const AutoincrementSequence& s) {
   if (!s.owner) return;
   b.autoincrement_stack.pop_back();
+  // The write is a subroutine: called here, and by every FAIL that keeps the rows written so far.
+  const BranchOffset after = b.allocate_label();
+  b.emit_insn(insn::Gosub{.target_pc = s.flush, .return_reg = s.flush_return_reg});
+  b.emit_insn(insn::Goto{.target_pc = after});
+  b.resolve_label_checked(s.flush);
   const BranchOffset unchanged = b.allocate_label();
   b.emit_insn(insn::Le{.lhs = s.largest_reg, .rhs = s.initial_reg, .target_pc = unchanged,
                        .flags = vdbe::CmpInsFlags{}, .collation = std::nullopt});
@@ -124,6 +131,8 @@ void end_autoincrement(vdbe::ProgramBuilder& b, const AutoincrementSequence& s) 
                            .table_name = s.sequence->name});
   b.emit_insn(insn::Close{.cursor_id = cursor});
   b.resolve_label_checked(unchanged);
+  b.emit_insn(insn::Return{.return_reg = s.flush_return_reg, .can_fallthrough = false});
+  b.resolve_label_checked(after);
 }
 
 void emit_sequence_row_delete(vdbe::ProgramBuilder& b, const Schema& schema, const BTreeTable& table) {

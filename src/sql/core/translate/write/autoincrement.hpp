@@ -29,6 +29,8 @@ struct AutoincrementSequence {
   std::size_t name_reg = 0;       // the table's name; largest_reg follows it (the row's record)
   std::size_t row_rowid_reg = 0;  // the sequence row's rowid, NULL while it has none
   std::size_t initial_reg = 0;    // the value read
+  vdbe::BranchOffset flush;       // the subroutine that writes the sequence row
+  std::size_t flush_return_reg = 0;
 };
 
 // Plans the sequence of `table` for an INSERT: nothing without AUTOINCREMENT; the register of an enclosing
@@ -44,7 +46,8 @@ void emit_autoincrement_read(vdbe::ProgramBuilder& b, const AutoincrementSequenc
 void emit_autoincrement_note_rowid(vdbe::ProgramBuilder& b, const AutoincrementSequence& sequence,
                                    std::size_t rowid_reg);
 
-// After the last row: writes the sequence row when the largest rowid grew; takes the table off the builder.
+// After the last row: writes the sequence row when the largest rowid grew, in the subroutine a FAIL calls
+// too (ProgramBuilder::emit_autoincrement_flushes); takes the table off the builder.
 void end_autoincrement(vdbe::ProgramBuilder& b, const AutoincrementSequence& sequence);
 
 // DROP TABLE: deletes the table's sequence row (nothing without AUTOINCREMENT or sqlite_sequence). Rows are

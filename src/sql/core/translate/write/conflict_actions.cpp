@@ -42,6 +42,7 @@ void emit_conflict_halt(vdbe::ProgramBuilder& b, std::optional<Resolve> resoluti
   if (savepoint && action != vdbe::HaltAction::Fail) {
     b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
   }
+  if (action == vdbe::HaltAction::Fail) b.emit_autoincrement_flushes();
   b.emit_insn(insn::Halt{.err_code = err_code, .description = description, .on_error = action});
 }
 
@@ -59,7 +60,8 @@ EngineStatus emit_not_null_check(vdbe::ProgramBuilder& b, const BTreeTable& tabl
   const vdbe::HaltAction action = halt_action(resolution);
   const bool use_default = resolution == Resolve::Replace && c.default_expr;
   const bool roll_back = savepoint && action != vdbe::HaltAction::Fail;
-  if (!use_default && !roll_back) {
+  const bool keeps_rows = action == vdbe::HaltAction::Fail && !b.autoincrement_stack.empty();
+  if (!use_default && !roll_back && !keeps_rows) {
     b.emit_insn(insn::HaltIfNull{.target_reg = reg, .description = description, .err_code = 1299, .on_error = action});
     return meridra::common::Unit{};
   }
@@ -70,9 +72,11 @@ EngineStatus emit_not_null_check(vdbe::ProgramBuilder& b, const BTreeTable& tabl
     MERIDRA_CHECK(translate_expr_no_constant_opt(b, nullptr, value, reg, env));
     b.emit_insn(
         insn::Affinity{.start_reg = reg, .count = 1, .affinities = std::string(1, affinity_letter(c.affinity()))});
-  } else {
+    if (keeps_rows) b.emit_insn(insn::NotNull{.reg = reg, .target_pc = present});
+  } else if (roll_back) {
     b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::RollbackTo, .name = "_stmt"});
   }
+  if (keeps_rows) b.emit_autoincrement_flushes();
   b.emit_insn(insn::HaltIfNull{.target_reg = reg, .description = description, .err_code = 1299, .on_error = action});
   b.resolve_label_checked(present);
   return meridra::common::Unit{};

@@ -77,9 +77,10 @@ std::string trigger_row_filter(std::string_view stored_name) {
   return "type = 'trigger' AND name = '" + escape_single_quotes(stored_name) + "'";
 }
 
-void emit_schema_change_tail(ProgramBuilder& b, std::size_t db, std::string filter) {
+void emit_schema_change_tail(ProgramBuilder& b, std::size_t db, std::string filter, bool statement_savepoint) {
   b.emit_schema_version_bump(db);
   b.emit_insn(insn::ParseSchema{.db = db, .where_clause = std::move(filter)});
+  if (statement_savepoint) b.emit_insn(insn::Savepoint{.op = vdbe::SavepointAction::Release, .name = "_stmt"});
   b.epilogue(vdbe::TransactionMode::Write);
 }
 

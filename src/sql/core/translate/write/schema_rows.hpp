@@ -49,7 +49,9 @@ std::string index_row_filter(std::string_view stored_name);
 std::string trigger_row_filter(std::string_view stored_name);
 
 // The end of a CREATE program: schema cookie bump (database 0), ParseSchema of the rows `filter`
-// selects, epilogue with a write transaction.
-void emit_schema_change_tail(ProgramBuilder& b, std::size_t db, std::string filter);
+// selects, the release of the statement savepoint when the program opened it, epilogue with a write
+// transaction.
+void emit_schema_change_tail(ProgramBuilder& b, std::size_t db, std::string filter,
+                             bool statement_savepoint = false);
 
 }  // namespace quorl::core

@@ -62,7 +62,9 @@ HandlerResult op_insert(const Program& p, ProgramState& s, const Insn& i, const 
   MERIDRA_CHECK(make_room_for_write(slot, rec->payload().size()));
   MERIDRA_CHECK(slot.cursor->insert(TableRowId{key.as_integer(), rec->payload()}));
   if (slot.cursor->root_page() == kSchemaRoot || in.flag.is_record_keeping()) return advance(s);
-  if (ConnectionState* conn = s.connection_for(p)) conn->last_insert_rowid = key.as_integer();
+  if (ConnectionState* conn = s.connection_for(p); conn && in.flag.sets_last_rowid()) {
+    conn->last_insert_rowid = key.as_integer();
+  }
   if (slot.change_target && p.change_target->counts(false)) ++s.n_change;
   return advance(s);
 }

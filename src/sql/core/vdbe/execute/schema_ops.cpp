@@ -1,12 +1,13 @@
 // What DDL, ATTACH/DETACH, ANALYZE and the PRAGMAs need beyond row access: the header's cookies and
 // page count, creating and freeing B-trees, rebuilding the in-memory schema, removing dropped objects
-// from it, attaching databases, index statistics, integrity checks, and the change counter's snapshot.
+// from it, attaching databases, index statistics, integrity checks, and the snapshot of a trigger body's
+// frame.
 #include <mutex>
 
 #include "sql/core/schema/schema_loader.hpp"
 #include "sql/core/schema/stat1_loader.hpp"
 #include "sql/core/storage/btree/integrity.hpp"
-#include "sql/core/storage/btree/pointer_map_check.hpp"
+#include "sql/core/storage/btree/page_usage_check.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
 #include "sql/core/vdbe/schema_reload.hpp"
@@ -227,6 +228,8 @@ HandlerResult op_idx_stat(const Program& p, ProgramState& s, const Insn& i, cons
   return advance(s);
 }
 
+// The page check of one database: the text of every finding ("ok" when none) in `message_register`, and
+// in the register after it 1 when the b-trees themselves are sound (their rows may be read), else 0.
 HandlerResult op_integrity_ck(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
                               const MvccStoreRef&) {
   const auto& in = i.expect<insn::IntegrityCk>();
@@ -242,29 +245,41 @@ HandlerResult op_integrity_ck(const Program& p, ProgramState& s, const Insn& i, 
   MERIDRA_INVARIANT(pg != nullptr, "the program runs with a pager");
   std::vector<IntegrityCheckError> findings;
   for (std::size_t root : in.roots) MERIDRA_CHECK(integrity_check_tree(root, findings, *pg));
-  MERIDRA_CHECK(check_pointer_map(pg, findings));
+  const bool trees_sound = findings.empty();
+  MERIDRA_CHECK(check_page_usage(pg, std::vector<std::uint64_t>(in.roots.begin(), in.roots.end()), findings));
   std::string text;
   for (const auto& f : findings) {
     if (!text.empty()) text += '\n';
     text += f.to_string();
   }
   s.set(in.message_register, Value::text(findings.empty() ? std::string("ok") : std::move(text)));
+  // Whether the rows of the trees may be read for the index comparison that follows.
+  s.set(in.message_register + 1, Value::integer(trees_sound ? 1 : 0));
   return advance(s);
 }
 
+// The frame of a trigger body: the statement's change count in `reg` and the connection's last inserted
+// rowid in `reg + 1`. Restoring both when the body ends (or RAISE(IGNORE) leaves it) keeps the rows the
+// body wrote out of the statement's count and gives back the rowid the statement had before the trigger
+// ran, while the body's own INSERTs set it for the rest of the body.
 HandlerResult op_change_counter_snapshot(const Program& p, ProgramState& s, const Insn& i, const PagerRef&,
                                          const MvccStoreRef&) {
   const auto& in = i.expect<insn::ChangeCounterSnapshot>();
+  ConnectionState* conn = s.connection_for(p);
   if (in.save) {
     s.set(in.reg, Value::integer(s.n_change));
+    s.set(in.reg + 1, Value::integer(conn ? conn->last_insert_rowid : 0));
     return advance(s);
   }
-  const Value& v = s.value(in.reg);
-  if (!v.is_integer()) {
-    return Err{EngineError::internal("ChangeCounterSnapshot: register " + std::to_string(in.reg) + " holds " +
-                                     v.debug() + ", expected an integer")};
+  for (std::size_t reg : {in.reg, in.reg + 1}) {
+    const Value& v = s.value(reg);
+    if (!v.is_integer()) {
+      return Err{EngineError::internal("ChangeCounterSnapshot: register " + std::to_string(reg) + " holds " +
+                                       v.debug() + ", expected an integer")};
+    }
   }
-  s.n_change = v.as_integer();
+  s.n_change = s.value(in.reg).as_integer();
+  if (conn) conn->last_insert_rowid = s.value(in.reg + 1).as_integer();
   return advance(s);
 }
 

@@ -1,4 +1,4 @@
-#include "sql/core/storage/btree/pointer_map_check.hpp"
+#include "sql/core/storage/btree/page_usage_check.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -60,11 +60,12 @@ class ExpectedMap {
     return Unit{};
   }
 
-  EngineStatus free_list() {
+  // Walks the free list from the header's first trunk; the number of pages it holds, trunks included.
+  EngineResult<std::uint64_t> free_list(std::uint32_t trunk) {
     const std::size_t max_leaves = pager_.usable_space() / 4 - 2;
-    std::uint32_t trunk = pager_.header().freelist_trunk_page;
+    std::uint64_t pages = 0;
     while (trunk != 0) {
-      if (!fresh(trunk)) return Unit{};
+      if (!fresh(trunk)) return pages;
       MERIDRA_CHECK(expect(trunk, {PtrmapType::FreePage, 0}));
       MERIDRA_TRY(PageRef page, pager_.read_page(trunk));
       MERIDRA_TRY(PageContent * pc, page->contents_or_err());
@@ -72,27 +73,31 @@ class ExpectedMap {
       if (k > max_leaves) {
         return Err{EngineError::corrupt("free-list trunk page " + std::to_string(trunk) + " is damaged")};
       }
+      pages += 1 + k;
       for (std::uint32_t j = 0; j < k; ++j) {
         const std::uint32_t leaf = pc->read_u32(8 + 4 * j);
         if (fresh(leaf)) MERIDRA_CHECK(expect(leaf, {PtrmapType::FreePage, 0}));
       }
       trunk = pc->read_u32(0);
     }
-    return Unit{};
+    return pages;
   }
 
-  // Compares the map with the expectations, page by page.
-  EngineStatus compare(std::uint64_t largest_root) {
+  // Page by page: a page nothing refers to (the lock-byte page holds nothing, and the pointer map's own
+  // pages are not referred to), and in an auto-vacuum database (`largest_root` set) the map compared
+  // with the expectations.
+  EngineStatus compare(std::optional<std::uint64_t> largest_root) {
     const std::uint32_t ps = pager_.page_size();
     const std::size_t u = pager_.usable_space();
     std::optional<std::uint64_t> first_other;  // the first page that is not a root
-    for (std::uint64_t p = 3; p <= size_; ++p) {
-      if (!has_ptrmap_entry(p, ps, u)) continue;
+    for (std::uint64_t p = 2; p <= size_; ++p) {
+      if (p == lock_byte_page(ps) || (largest_root && is_ptrmap_page(p, ps, u))) continue;
       const std::optional<PtrmapEntry>& want = expected_[p];
       if (!want) {
         findings_.push_back({K::PageNeverUsed, {num(p)}});
         continue;
       }
+      if (!largest_root) continue;
       if (want->type != PtrmapType::RootPage && !first_other) first_other = p;
       const std::uint64_t map = ptrmap_page_of(p, ps, u);
       MERIDRA_TRY(PageRef page, pager_.read_page(map));
@@ -105,8 +110,8 @@ class ExpectedMap {
                               static_cast<std::int64_t>(got.type), num(got.parent)}});
       }
     }
-    if (first_other && *first_other < largest_root) {
-      findings_.push_back({K::RootAfterOtherPage, {num(largest_root), num(*first_other)}});
+    if (largest_root && first_other && *first_other < *largest_root) {
+      findings_.push_back({K::RootAfterOtherPage, {num(*largest_root), num(*first_other)}});
     }
     return Unit{};
   }
@@ -171,24 +176,29 @@ EngineResult<std::vector<std::uint64_t>> schema_roots(const std::shared_ptr<Page
 
 }  // namespace
 
-EngineStatus check_pointer_map(const std::shared_ptr<Pager>& pager, std::vector<IntegrityCheckError>& findings) {
+EngineStatus check_page_usage(const std::shared_ptr<Pager>& pager, const std::vector<std::uint64_t>& known_roots,
+                              std::vector<IntegrityCheckError>& findings) {
   std::uint32_t largest = 0;
   std::uint32_t incremental = 0;
+  std::uint32_t first_trunk = 0;
+  std::uint32_t free_pages = 0;
   {
     std::lock_guard<std::mutex> lock(pager->header().lock);
     largest = pager->header().vacuum_mode_largest_root_page;
     incremental = pager->header().incremental_vacuum_enabled;
+    first_trunk = pager->header().freelist_trunk_page;
+    free_pages = pager->header().freelist_pages;
   }
-  if (largest == 0) {
-    if (incremental != 0) findings.push_back({K::IncrementalVacuumWithoutMap, {}});
-    return Unit{};
-  }
+  if (largest == 0 && incremental != 0) findings.push_back({K::IncrementalVacuumWithoutMap, {}});
   MERIDRA_TRY(std::vector<std::uint64_t> roots, schema_roots(pager));
+  roots.insert(roots.end(), known_roots.begin(), known_roots.end());
   std::sort(roots.begin(), roots.end());
   roots.erase(std::unique(roots.begin(), roots.end()), roots.end());
   ExpectedMap map(*pager, findings);
   for (std::uint64_t root : roots) MERIDRA_CHECK(map.tree(root));
-  MERIDRA_CHECK(map.free_list());
+  MERIDRA_TRY(const std::uint64_t listed, map.free_list(first_trunk));
+  if (listed != free_pages) findings.push_back({K::FreelistCountMismatch, {num(free_pages), num(listed)}});
+  if (largest == 0) return map.compare(std::nullopt);
   if (roots.back() != largest) findings.push_back({K::LargestRootMismatch, {num(roots.back()), num(largest)}});
   return map.compare(roots.back());
 }
