@@ -157,6 +157,28 @@ TEST(WalLog, ADamagedHeaderStartsTheLogAgain) {
   }
 }
 
+// A process that takes over the log after a peer ended while starting it again (the file cut to nothing,
+// its new header not yet written) finds no commit in it: the log starts again under a valid header with
+// new salts, where reading it used to fail as corrupt on every try.
+TEST(WalLog, TheLastCommitOfALogLeftWithoutAHeaderIsNone) {
+  LogFixture f;
+  auto wal = f.open();
+  const WalHeader before = wal->shared()->wal_header;
+  for (const std::size_t left : {std::size_t{0}, std::size_t{20}}) {
+    f.set_bytes(std::vector<std::uint8_t>(left, 0x5A));
+    auto commit = last_commit_in_log(*f.io, *wal->shared(), 512);
+    ASSERT_TRUE(commit.ok()) << left << ": " << commit.error().to_string();
+    EXPECT_EQ(commit->frame, 0u) << left;
+    EXPECT_NE(commit->salts, (std::uint64_t{before.salt_1} << 32) | before.salt_2) << left;
+    // The header written is the one the commit names, and a later open reads it.
+    auto reopened = open_wal_file(*f.io, "db-wal", 512, false);
+    ASSERT_TRUE(reopened.ok()) << left;
+    const WalHeader& h = (*reopened)->wal_header;
+    EXPECT_EQ((std::uint64_t{h.salt_1} << 32) | h.salt_2, commit->salts) << left;
+    EXPECT_EQ(WalChecksum(h.checksum_1, h.checksum_2), commit->checksum) << left;
+  }
+}
+
 TEST(WalLog, FindFrameRespectsTheReadersSnapshot) {
   LogFixture f;
   auto writer = f.open();
