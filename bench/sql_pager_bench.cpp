@@ -8,6 +8,13 @@
 //                             statement dirties far more pages than the cache holds. Counters: the
 //                             process's peak resident memory during the statement (MiB) and the log's
 //                             size after it.
+//   LogOfLargeTransaction/N/C INSERT INTO dst SELECT of N rows into a table indexed on a random key, in one
+//                             transaction on a database file with a page cache of C pages: the index's
+//                             pages are changed in random order, with C = 100 far more of them than the
+//                             cache holds, so the same pages are evicted and changed again. Counters:
+//                             the frames the log holds after the statement, the pages of the database,
+//                             frames per page (at most 1 when each changed page is written once) and
+//                             the log's size.
 //   LargeValue/M/F            INSERT of one zeroblob of M MB into a table (indexed on its other
 //                             column), in memory (F = 0) or in a database file (F = 1), with the
 //                             default page cache: the value's overflow pages far outnumber its slots.
@@ -43,13 +50,13 @@ EngineResult<std::int64_t> run(Connection& c, const std::string& sql) {
 
 void execute(Connection& c, const std::string& sql) { (void)must(run(c, sql), sql.c_str()); }
 
-// Fills `table` (its first column 1..kRows, a short text beside it) in one transaction; the cache is
+// Fills `table` (its first column 1..rows, a short text beside it) in one transaction; the cache is
 // large enough for the load whatever the pager does with a full cache.
-void load(Connection& c, const char* table) {
+void load(Connection& c, const char* table, std::int64_t rows = kRows) {
   execute(c, "PRAGMA cache_size = 100000");
   execute(c, "BEGIN");
   auto insert = must(c.prepare(std::string("INSERT INTO ") + table + " VALUES (?1, 'row')"), "prepare");
-  for (std::int64_t i = 1; i <= kRows; ++i) {
+  for (std::int64_t i = 1; i <= rows; ++i) {
     insert->reset();
     insert->bind_at(1, core::Value::integer(i));
     (void)must(run_to_end(*insert), "insert");
@@ -128,6 +135,46 @@ void BM_InsertSelect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+void BM_LogOfLargeTransaction(benchmark::State& state) {
+  const std::int64_t rows = state.range(0);
+  char pattern[] = "/tmp/sql_pager_bench.XXXXXX";
+  if (!mkdtemp(pattern)) die("mkdtemp failed");
+  const std::filesystem::path dir = pattern;
+  auto io = std::make_shared<core::FileIo>();
+  double frames = 0, pages = 0, log_mib = 0;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string path = (dir / ("bench" + std::to_string(round++) + ".db")).string();
+    auto db = must(Database::open_file(io, path), "open");
+    auto c = must(db->connect(), "connect");
+    execute(*c, "CREATE TABLE src(a INTEGER, b TEXT)");
+    load(*c, "src", rows);
+    execute(*c, "PRAGMA wal_checkpoint");
+    execute(*c, "CREATE TABLE dst(a INTEGER, k INTEGER, b TEXT)");
+    execute(*c, "CREATE INDEX dst_k ON dst(k)");
+    // The log starts again with this transaction (the next writer restarts a log copied whole).
+    execute(*c, "PRAGMA wal_checkpoint");
+    execute(*c, "PRAGMA cache_size = " + std::to_string(state.range(1)));
+    state.ResumeTiming();
+    execute(*c, "INSERT INTO dst SELECT a, random(), b FROM src");
+    state.PauseTiming();
+    frames = static_cast<double>(c->pager()->wal().max_frame_in_wal());
+    const std::uint64_t log_bytes = std::filesystem::file_size(path + "-wal");
+    pages = static_cast<double>(must(run(*c, "PRAGMA page_count"), "page_count"));
+    log_mib = static_cast<double>(log_bytes) / (1024.0 * 1024.0);
+    c.reset();
+    db.reset();
+    state.ResumeTiming();
+  }
+  std::filesystem::remove_all(dir);
+  state.counters["frames"] = frames;
+  state.counters["db_pages"] = pages;
+  state.counters["frames_per_page"] = pages > 0 ? frames / pages : 0;
+  state.counters["log_MiB"] = log_mib;
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
 void BM_LargeValue(benchmark::State& state) {
   const std::int64_t bytes = state.range(0) * 1'000'000;
   const bool in_file = state.range(1) != 0;
@@ -152,6 +199,10 @@ void BM_LargeValue(benchmark::State& state) {
 
 BENCHMARK(BM_IndexLookupAfterWrite)->Arg(2000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertSelect)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LogOfLargeTransaction)
+    ->ArgsProduct({{50000, 200000}, {100, 2000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_LargeValue)->ArgsProduct({{5, 10, 20, 40}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

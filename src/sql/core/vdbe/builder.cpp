@@ -5,6 +5,7 @@
 
 #include "common/invariant.hpp"
 #include "common/trace.hpp"
+#include "sql/core/vdbe/database_writes.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -155,11 +156,29 @@ void ProgramBuilder::keep_labels_in_main_flow() {
   }
 }
 
+bool ProgramBuilder::reads_main() const {
+  for (const Entry& e : insns_) {
+    if (const auto* open = e.insn.get_if<insn::OpenRead>(); open && open->db == 0) return true;
+  }
+  return false;
+}
+
 void ProgramBuilder::epilogue(TransactionMode mode) {
   if (nesting_depth != 0) return;
   emit_insn(insn::Halt{.err_code = 0, .description = {}, .on_error = HaltAction::Abort});
   if (!init_label.is_label()) throw InvariantError("BranchOffset " + init_label.debug() + " is not a label");
   resolve_label_checked(init_label);
+  // A program that changes only the temporary database or attached ones (each begins its own write
+  // transaction when it opens a cursor there) reads main at most: main's write lock, which a writer of
+  // another process may hold, is not its to take.
+  bool main_written = false, other_written = false;
+  for (const Entry& e : insns_) {
+    const std::optional<std::size_t> db = written_database(e.insn);
+    if (db) (*db == 0 ? main_written : other_written) = true;
+  }
+  if (mode == TransactionMode::Write && setting_actions.empty() && other_written && !main_written) {
+    mode = TransactionMode::Read;
+  }
   if (mode != TransactionMode::None) {
     emit_insn(insn::Transaction{.write = mode == TransactionMode::Write, .schema_cookie = schema_version});
   }

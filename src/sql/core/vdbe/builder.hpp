@@ -140,6 +140,8 @@ class ProgramBuilder {
 
   // --- finishing ---
   void epilogue(TransactionMode mode);
+  // Whether the program emitted so far opens a b-tree of the main database for reading.
+  bool reads_main() const;
   Program build(std::shared_ptr<const Schema> schema, std::shared_ptr<ConnectionState> connection,
                 bool change_cnt_on) &&;
 

@@ -1,6 +1,7 @@
 #include "sql/core/vdbe/statement_abort.hpp"
 
 #include "sql/core/storage/pager/pager.hpp"
+#include "sql/core/vdbe/database_writes.hpp"
 #include "sql/core/vdbe/other_databases.hpp"
 #include "sql/core/vdbe/schema_reload.hpp"
 
@@ -18,6 +19,8 @@ void roll_back_transaction(ConnectionState& conn, Pager& pager) {
 bool writes(const Program& program) {
   for (const InsnEntry& entry : program.instructions) {
     if (const auto* begin = entry.insn.get_if<insn::Transaction>(); begin && begin->write) return true;
+    // A program that writes only the temporary or an attached database reads main at most.
+    if (written_database(entry.insn)) return true;
   }
   return false;
 }

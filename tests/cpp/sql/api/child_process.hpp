@@ -1,14 +1,30 @@
-// Child processes of the engine API tests: a body run in a process of its own, and how it ended.
+// Child processes of the engine API tests: a body run in a process of its own, how it ended, the pipes
+// that carry signals and numbers between them, and statements retried while the database is busy.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api_fixture.hpp"
+#include "sql/core/io/file_io.hpp"
 
 namespace quorl::testing {
+
+// A connection to the database file at `path`, opened by this process.
+inline std::shared_ptr<Connection> open_connection(const std::string& path) {
+  return connect(Database::open_file(std::make_shared<core::FileIo>(), path));
+}
 
 // Runs `body` in a child process, which ends with its result (0: success) without running anything of
 // the parent's at exit.
@@ -33,6 +49,58 @@ inline int exit_status(pid_t pid) {
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A pipe between processes: one-byte signals, or numbers of which the reader takes what has arrived.
+struct Pipe {
+  int fds[2] = {-1, -1};
+  Pipe() {
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  }
+  ~Pipe() {
+    ::close(fds[0]);
+    ::close(fds[1]);
+  }
+  void send() const { (void)!::write(fds[1], "x", 1); }
+  void wait() const {
+    char b;
+    (void)!::read(fds[0], &b, 1);
+  }
+  void send_number(std::int64_t n) const { (void)!::write(fds[1], &n, sizeof n); }
+  // Every number sent so far that nobody has read, without waiting for more.
+  std::vector<std::int64_t> numbers() const {
+    const int flags = ::fcntl(fds[0], F_GETFL);
+    ::fcntl(fds[0], F_SETFL, flags | O_NONBLOCK);
+    std::vector<std::int64_t> out;
+    std::int64_t n = 0;
+    while (::read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) out.push_back(n);
+    ::fcntl(fds[0], F_SETFL, flags);
+    return out;
+  }
+};
+
+inline int failed(int status, const std::string& what) {
+  std::fprintf(stderr, "%s\n", what.c_str());
+  return status;
+}
+
+// Runs `sql` until it is not refused as busy; false when it fails otherwise.
+inline bool run_retrying(Connection& c, const std::string& sql, std::string* out = nullptr) {
+  for (int attempt = 0; attempt < 100000; ++attempt) {
+    std::string r = query_text(c, sql);
+    if (r == "error: Database is busy") {
+      if (!c.auto_commit) (void)query_text(c, "ROLLBACK");
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      continue;
+    }
+    if (out) *out = r;
+    if (r.rfind("error: ", 0) == 0) {
+      std::fprintf(stderr, "%s: %s\n", sql.c_str(), r.c_str());
+      return false;
+    }
+    return true;
+  }
+  return false;
 }
 
 }  // namespace quorl::testing

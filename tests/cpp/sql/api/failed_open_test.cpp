@@ -45,7 +45,6 @@ TEST(FailedOpen, LeavesNoFileBehind) {
       {"shorter than a header", "SQLite format", "", "Corrupt database: database header is shorter than 100 bytes"},
       {"bad page size", header_only(0x01, 0x00), "", "Corrupt database: invalid page size 256"},
       {"page 1 holds no b-tree page", header_only(0x10, 0x00), "", "Corrupt database: "},
-      {"a log with a damaged header", "", std::string(5000, 'w'), "Corrupt database: WAL header checksum mismatch"},
   };
   for (const FailedOpenCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -172,9 +172,9 @@ TEST(FullDisk, CommitsAndCheckpointsFailWithAnIoErrorAndLoseNothing) {
     }
     f.expect_no_space(last, "the transaction that found no room");
     if (!writer->auto_commit) (void)query_text(*writer, "ROLLBACK");
-    // A checkpoint copies into the database file, which has no room to grow.
+    // A checkpoint copies into the database file, which has no room to grow: it fails with that error.
     const std::string checkpoint = query_text(*writer, "PRAGMA wal_checkpoint");
-    f.expect(checkpoint.rfind("1|", 0) == 0, "checkpoint with no room: " + checkpoint);
+    f.expect_no_space(checkpoint, "checkpoint with no room");
     for (auto* c : {&writer, &reader}) {
       f.expect_eq(query_text(**c, "SELECT count(*), max(k) FROM t"), count + "|" + count, "rows after the failures");
       f.expect_eq(query_text(**c, "PRAGMA integrity_check"), "ok", "integrity after the failures");
@@ -268,9 +268,12 @@ TEST(FullDisk, ALogStartedAgainWithNoRoomForItsHeaderGetsItBeforeItsNextFrame) {
   auto c = testing::connect(Database::open_file(io, "restart.db"));
   ASSERT_EQ(query_text(*c, "CREATE TABLE t(k INTEGER PRIMARY KEY, v TEXT)"), "");
   ASSERT_EQ(query_text(*c, "INSERT INTO t VALUES (1, 'a'), (2, 'b'), (3, 'c')"), "");
-  // Every frame reaches the database file and the log starts again, but its new header finds no room.
+  // Every frame reaches the database file; the next writer starts the log again, but its new header (and
+  // its frame) find no room.
   io->fail_writes("restart.db-wal", true);
-  EXPECT_EQ(query_text(*c, "PRAGMA wal_checkpoint").substr(0, 2), "1|");
+  EXPECT_EQ(query_text(*c, "PRAGMA wal_checkpoint").substr(0, 2), "0|");
+  EXPECT_EQ(query_text(*c, "INSERT INTO t VALUES (4, 'd')").rfind("error: I/O error", 0), 0u);
+  EXPECT_EQ(query_text(*c, kRows), "a,b,c");
   io->fail_writes("restart.db-wal", false);
   ASSERT_EQ(query_text(*c, "INSERT INTO t VALUES (4, 'd')"), "");
   EXPECT_EQ(query_text(*c, kRows), "a,b,c,d");
@@ -290,11 +293,12 @@ TEST(FullDisk, ACheckpointWhoseCopiesFailToSyncKeepsTheLog) {
   const std::uint64_t frames = c->pager()->wal().max_frame_in_wal();
   ASSERT_GT(frames, 0u);
   io->fail_syncs("sync.db", true);
-  EXPECT_EQ(query_text(*c, "PRAGMA wal_checkpoint").substr(0, 2), "1|");
+  const std::string failed = query_text(*c, "PRAGMA wal_checkpoint");
+  EXPECT_EQ(failed.rfind("error: I/O error", 0), 0u) << failed;
   EXPECT_EQ(c->pager()->wal().max_frame_in_wal(), frames);
   io->fail_syncs("sync.db", false);
-  EXPECT_EQ(query_text(*c, "PRAGMA wal_checkpoint").substr(0, 2), "0|");
-  EXPECT_EQ(c->pager()->wal().max_frame_in_wal(), 0u);
+  const std::string all = std::to_string(frames);
+  EXPECT_EQ(query_text(*c, "PRAGMA wal_checkpoint"), "0|" + all + "|" + all);
   EXPECT_EQ(query_text(*c, kRows), "a,b,c");
 }
 

@@ -29,54 +29,13 @@ namespace quorl {
 namespace {
 
 using testing::exit_status;
+using testing::open_connection;
 using testing::names_in;
 using testing::query_text;
 using testing::spawn;
-
-std::shared_ptr<Connection> open_connection(const std::string& path) {
-  return testing::connect(Database::open_file(std::make_shared<core::FileIo>(), path));
-}
-
-// A one-byte signal between processes.
-struct Pipe {
-  int fds[2] = {-1, -1};
-  Pipe() {
-    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-  }
-  ~Pipe() {
-    ::close(fds[0]);
-    ::close(fds[1]);
-  }
-  void send() const { (void)!::write(fds[1], "x", 1); }
-  void wait() const {
-    char b;
-    (void)!::read(fds[0], &b, 1);
-  }
-};
-
-int failed(int status, const std::string& what) {
-  std::fprintf(stderr, "%s\n", what.c_str());
-  return status;
-}
-
-// Runs `sql` until it is not refused as busy; false when it fails otherwise.
-bool run_retrying(Connection& c, const std::string& sql, std::string* out = nullptr) {
-  for (int attempt = 0; attempt < 100000; ++attempt) {
-    std::string r = query_text(c, sql);
-    if (r == "error: Database is busy") {
-      if (!c.auto_commit) (void)query_text(c, "ROLLBACK");
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-      continue;
-    }
-    if (out) *out = r;
-    if (r.rfind("error: ", 0) == 0) {
-      std::fprintf(stderr, "%s: %s\n", sql.c_str(), r.c_str());
-      return false;
-    }
-    return true;
-  }
-  return false;
-}
+using testing::Pipe;
+using testing::failed;
+using testing::run_retrying;
 
 void create_table(const std::string& path) {
   auto c = open_connection(path);
@@ -349,6 +308,44 @@ TEST(Processes, OpensBesideAProcessThatFlipsAnIndexNeverFail) {
   EXPECT_EQ(mismatches, 0) << "of " << opens << " opens";
   EXPECT_GT(with_index, 0);
   EXPECT_GT(without_index, 0);
+}
+
+// Tables in the temporary database and in an attached in-memory one are made, written and dropped while
+// another process holds the main file's write lock: they need no lock of main's but a read.
+TEST(Processes, TempAndAttachedMemoryTablesAreWrittenBesideAnotherProcessWriter) {
+  testing::TempDir dir;
+  const std::string path = dir.file("temp.db");
+  create_table(path);
+  Pipe holding, release;
+  const pid_t child = spawn([&] {
+    auto c = open_connection(path);
+    if (query_text(*c, "BEGIN IMMEDIATE") != "" || query_text(*c, "INSERT INTO t(p) VALUES (1)") != "") return 2;
+    holding.send();
+    release.wait();
+    return query_text(*c, "COMMIT") == "" ? 0 : 3;
+  });
+  auto c = open_connection(path);
+  holding.wait();
+  const std::pair<const char*, const char*> steps[] = {
+      {"CREATE TEMP TABLE d(x)", ""},
+      {"INSERT INTO temp.d VALUES (5)", ""},
+      {"CREATE INDEX temp.d_x ON d(x)", ""},
+      {"SELECT x FROM temp.d", "5"},
+      {"ATTACH ':memory:' AS m", ""},
+      {"CREATE TABLE m.e(y)", ""},
+      {"INSERT INTO m.e VALUES (3)", ""},
+      {"CREATE VIEW m.v AS SELECT y * 2 AS z FROM e", ""},
+      {"SELECT z FROM m.v", "6"},
+      {"DROP TABLE temp.d", ""},
+      {"SELECT count(*) FROM temp.sqlite_master", "0"},
+      // Main itself stays the other process's to write.
+      {"INSERT INTO t(p) VALUES (2)", "error: Database is busy"},
+  };
+  for (const auto& [sql, want] : steps) EXPECT_EQ(query_text(*c, sql), want) << sql;
+  release.send();
+  EXPECT_EQ(exit_status(child), 0);
+  EXPECT_EQ(query_text(*c, "SELECT group_concat(p) FROM t"), "1");
+  EXPECT_EQ(query_text(*c, "SELECT y FROM m.e"), "3");
 }
 
 }  // namespace

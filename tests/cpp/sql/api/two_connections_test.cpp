@@ -15,13 +15,14 @@ TEST(TwoConnections, EachStatementSeesTheOtherConnectionsLastCommit) {
   auto reader = *db->connect();
   ASSERT_EQ(query_text(*writer, "CREATE TABLE t(k INTEGER PRIMARY KEY, v TEXT)"), "");
   ASSERT_EQ(query_text(*writer, "INSERT INTO t VALUES (1, 'one'), (2, 'two')"), "");
-  // The log is emptied, so the next commit holds the changed table page and nothing else.
+  // The log is copied whole, so the next writer starts it again and its commit holds the changed table
+  // page and nothing else.
   const std::string checkpoint = query_text(*writer, "PRAGMA wal_checkpoint");
   ASSERT_EQ(checkpoint.substr(0, 2), "0|") << checkpoint;
-  ASSERT_EQ(writer->pager()->wal().max_frame_in_wal(), 0u);
   EXPECT_EQ(query_text(*reader, "SELECT v FROM t WHERE k = 1"), "one");
   EXPECT_EQ(query_text(*reader, "SELECT v FROM t WHERE k = 1"), "one");
   ASSERT_EQ(query_text(*writer, "UPDATE t SET v = 'uno' WHERE k = 1"), "");
+  ASSERT_EQ(writer->pager()->wal().max_frame_in_wal(), 1u);
   EXPECT_EQ(query_text(*reader, "SELECT v FROM t WHERE k = 1"), "uno");
   // An open write transaction shows nothing to the other connection until it commits.
   ASSERT_EQ(query_text(*writer, "BEGIN"), "");

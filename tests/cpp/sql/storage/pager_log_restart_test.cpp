@@ -1,5 +1,5 @@
-// How the log empties: commits checkpoint it once it is long enough, and it starts again from its first
-// frame only when no reader's snapshot still reaches into it.
+// How the log empties: commits checkpoint it once it is long enough, and the next writer starts it again
+// from its first frame only when no reader's snapshot still reaches into it.
 #include <gtest/gtest.h>
 
 #include "../io/named_memory_io.hpp"
@@ -40,9 +40,11 @@ TEST(PagerLogRestart, AReaderAtTheLastCommitKeepsItsSnapshotThroughACheckpoint) 
   ASSERT_EQ(*reader->begin_read_tx(), LockOutcome::Ok);
   EXPECT_EQ(byte_of(*reader->read_page(2)), 2);
   reader->wal().end_read_tx();
-  // With no reader left, a checkpoint empties the log.
+  // With no reader left, a checkpoint copies the whole log, and the next writer starts it again.
   ASSERT_TRUE(writer->wal_checkpoint(CheckpointMode::Passive).ok());
-  EXPECT_EQ(writer->wal().max_frame_in_wal(), 0u);
+  ASSERT_GT(writer->wal().max_frame_in_wal(), 1u);
+  commit_byte(*writer, 2, 3);
+  EXPECT_EQ(writer->wal().max_frame_in_wal(), 1u);
 }
 
 TEST(PagerLogRestart, ACheckpointThatFailsAfterTheCommitLeavesTheCommitInPlace) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "sql/core/io/memory.hpp"
@@ -113,17 +115,68 @@ TEST(WalLog, DummyLogHasNoFrames) {
   EXPECT_FALSE(dummy.should_checkpoint());
 }
 
-TEST(WalLog, DamagedHeadersFailTheOpen) {
+// A log whose header is not valid holds no valid frame: it opens empty under a new, valid header, and the
+// frames that followed the old one are gone from the file.
+TEST(WalLog, ADamagedHeaderStartsTheLogAgain) {
+  struct Damage {
+    const char* what;
+    std::function<void(std::vector<std::uint8_t>&)> apply;
+  };
+  const Damage damages[] = {
+      {"checksum", [](std::vector<std::uint8_t>& b) { b[9] ^= 1; }},  // the page size field, its checksum now wrong
+      {"shorter than a header", [](std::vector<std::uint8_t>& b) { b.resize(20); }},
+      {"another page size", [](std::vector<std::uint8_t>& b) {
+         b[10] = 4;  // 1024, with the checksum sealed again below
+       }},
+  };
+  for (const Damage& d : damages) {
+    LogFixture f;
+    {
+      auto wal = f.open();
+      ASSERT_EQ(*wal->begin_read_tx(), LockOutcome::Ok);
+      ASSERT_EQ(*wal->begin_write_tx(), LockOutcome::Ok);
+      f.append(*wal, 2, 0xA1, 2);
+    }
+    auto b = f.bytes();
+    ASSERT_EQ(b.size(), 32u + 536u);  // the header, then one frame of a 512-byte page
+    d.apply(b);
+    if (std::string(d.what) == "another page size") {
+      WalHeader h = decode_wal_header(b);
+      seal_wal_header(h);
+      const auto sealed = encode_wal_header(h);
+      std::copy(sealed.begin(), sealed.end(), b.begin());
+    }
+    f.set_bytes(b);
+    auto r = open_wal_file(*f.io, "db-wal", 512, false);
+    ASSERT_TRUE(r.ok()) << d.what << ": " << r.error().to_string();
+    EXPECT_EQ((*r)->max_frame, 0u) << d.what;
+    EXPECT_EQ(*f.file->size(), 512u) << d.what;
+    auto again = open_wal_file(*f.io, "db-wal", 512, false);
+    ASSERT_TRUE(again.ok()) << d.what;
+    EXPECT_EQ((*again)->wal_header.salt_1, (*r)->wal_header.salt_1) << d.what;
+  }
+}
+
+// A process that takes over the log after a peer ended while starting it again (the file cut to nothing,
+// its new header not yet written) finds no commit in it: the log starts again under a valid header with
+// new salts, where reading it used to fail as corrupt on every try.
+TEST(WalLog, TheLastCommitOfALogLeftWithoutAHeaderIsNone) {
   LogFixture f;
-  f.open();
-  auto b = f.bytes();
-  b[9] ^= 1;  // page size field, checksum now wrong
-  f.set_bytes(b);
-  auto r = open_wal_file(*f.io, "db-wal", 512, false);
-  ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error().message().find("WAL header checksum mismatch. Expected ("), std::string::npos);
-  f.set_bytes(std::vector<std::uint8_t>(20, 0));
-  EXPECT_EQ(open_wal_file(*f.io, "db-wal", 512, false).error().message(), "WAL file too small for header");
+  auto wal = f.open();
+  const WalHeader before = wal->shared()->wal_header;
+  for (const std::size_t left : {std::size_t{0}, std::size_t{20}}) {
+    f.set_bytes(std::vector<std::uint8_t>(left, 0x5A));
+    auto commit = last_commit_in_log(*f.io, *wal->shared(), 512);
+    ASSERT_TRUE(commit.ok()) << left << ": " << commit.error().to_string();
+    EXPECT_EQ(commit->frame, 0u) << left;
+    EXPECT_NE(commit->salts, (std::uint64_t{before.salt_1} << 32) | before.salt_2) << left;
+    // The header written is the one the commit names, and a later open reads it.
+    auto reopened = open_wal_file(*f.io, "db-wal", 512, false);
+    ASSERT_TRUE(reopened.ok()) << left;
+    const WalHeader& h = (*reopened)->wal_header;
+    EXPECT_EQ((std::uint64_t{h.salt_1} << 32) | h.salt_2, commit->salts) << left;
+    EXPECT_EQ(WalChecksum(h.checksum_1, h.checksum_2), commit->checksum) << left;
+  }
 }
 
 TEST(WalLog, FindFrameRespectsTheReadersSnapshot) {

@@ -2,6 +2,7 @@
 // and checkpoints.
 #include <algorithm>
 
+#include "sql/core/io/fault_point.hpp"
 #include "sql/core/storage/pager/pager.hpp"
 #include "sql/core/types/ascii.hpp"
 
@@ -43,10 +44,12 @@ EngineResult<LockOutcome> Pager::begin_write_tx() { return wal_->begin_write_tx(
 
 EngineStatus Pager::append_pages(const std::vector<PageRef>& pages, bool commit) {
   const std::uint32_t db_size = header_->database_size;
+  // The frames up to the newest savepoint's hold the state it returns to: they are never written over.
+  const std::uint64_t keep_through = savepoints_.empty() ? 0 : savepoints_.back().wal_max_frame;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     // Only the last frame of a commit carries the database size: it marks the transaction complete.
     bool last = commit && i + 1 == pages.size();
-    MERIDRA_CHECK(wal_->append_frame(*pages[i], last ? db_size : 0));
+    MERIDRA_CHECK(wal_->write_page_frame(*pages[i], last ? db_size : 0, keep_through));
     dirty_pages_.erase(pages[i]->id);
   }
   return Unit{};
@@ -82,6 +85,7 @@ EngineResult<bool> Pager::spill_dirty_pages() {
   if (pages.empty()) return false;
   MERIDRA_CHECK(write_pending_frames(pages));
   spilled_pages_ += pages.size();
+  fault_point("commit.spilled");
   return true;
 }
 
@@ -117,6 +121,7 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
   }
   MERIDRA_TRY(std::vector<PageRef> pages, collect_dirty_pages());
   MERIDRA_CHECK(append_pages(pages, true));
+  fault_point("commit.appended");
   // The frames, commit mark and all, may be on disk once handed to the file, but no snapshot sees them
   // before they are synced: a failed sync reports the commit as failed, and the rollback that follows
   // drops the frames, which the next commit writes over from the last commit on (its checksums chain
@@ -124,6 +129,7 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
   // whole on disk, and the next open then counts them as committed: an I/O error at commit leaves the
   // outcome open, it does not say that nothing was written.
   if (synchronous_) MERIDRA_CHECK(wal_->sync());
+  fault_point("commit.synced");
   wal_->publish_commit(header_.get());
   if (!wal_->publishes_header()) copy_header_fields(*committed_, *header_);
   // Committed. The snapshot this transaction read from is over: held, it would keep the checkpoint
@@ -256,7 +262,11 @@ EngineResult<CheckpointResult> Pager::wal_checkpoint(CheckpointMode mode) {
 
 EngineStatus Pager::checkpoint_shutdown() {
   if (synchronous_) (void)wal_->sync();
-  if (!wal_checkpoint(CheckpointMode::Truncate).ok()) (void)wal_checkpoint(CheckpointMode::Passive);
+  // The log is emptied (which takes the write lock for a moment) only when no other process may be
+  // writing: a close must never refuse another process's writer. Otherwise the copy is a passive one.
+  if (wal_->other_processes_open() || !wal_checkpoint(CheckpointMode::Truncate).ok()) {
+    (void)wal_checkpoint(CheckpointMode::Passive);
+  }
   if (page_cache_.use_count() == 1) (void)page_cache_->clear();
   return Unit{};
 }

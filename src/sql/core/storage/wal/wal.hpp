@@ -46,6 +46,14 @@ class Wal {
   // Appends the page as the next frame; a non-zero `db_size` marks the frame as a transaction's last.
   // Other connections see none of the frames before publish_commit.
   virtual EngineStatus append_frame(Page& page, std::uint32_t db_size) = 0;
+  // As append_frame, except that a page whose newest frame this write transaction wrote after frame
+  // `keep_through` (a state it may roll back to) and after its start takes that frame over in place, so
+  // that a transaction writes a page it changes again and again into the log once. A commit frame is
+  // always appended.
+  virtual EngineStatus write_page_frame(Page& page, std::uint32_t db_size, std::uint64_t keep_through) {
+    (void)keep_through;
+    return append_frame(page, db_size);
+  }
   // Makes the frames this connection's write transaction appended committed, its last being a commit
   // frame: from now on new snapshots see them, with `header` (when given) as the database header of the
   // commit. Called once the frames are synced, so no snapshot ever sees a commit that may yet be lost.
@@ -82,6 +90,8 @@ class Wal {
   virtual bool write_tx_open() const = 0;
   // Whether this connection holds it.
   virtual bool holds_write_tx() const = 0;
+  // Whether another process has the database open.
+  virtual bool other_processes_open() const { return false; }
 };
 
 class DummyWAL final : public Wal {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "sql/core/io/fault_point.hpp"
 #include "sql/core/storage/wal/wal_file.hpp"
 
 namespace quorl::core {
@@ -34,9 +35,13 @@ EngineStatus WalFile::restart_log(CheckpointMode mode) {
   s.last_checksum = s.commit_checksum = {h.checksum_1, h.checksum_2};
   if (read_lock_index_ >= 0) snapshot_commit_ = {0, s.commit_checksum};
   s.header_written = false;
-  if (mode == CheckpointMode::Truncate) MERIDRA_CHECK(s.file->truncate(0));
+  if (mode == CheckpointMode::Truncate) {
+    MERIDRA_CHECK(s.file->truncate(0));
+    fault_point("restart.truncated");
+  }
   MERIDRA_CHECK(write_wal_header(*s.file, h));
   s.header_written = true;
+  fault_point("restart.written");
   return Unit{};
 }
 
@@ -67,12 +72,18 @@ EngineStatus WalFile::restart_if_unused(std::uint64_t safe, CheckpointMode mode,
       s.writer_lock.unlock();
     }
   } release{s, took_writer};
+  return restart_now(mode, result);
+}
+
+EngineStatus WalFile::restart_now(CheckpointMode mode, CheckpointResult& result) {
+  WalShared& s = *shared_;
   if (s.index) {
     const std::optional<WalIndex::Commit> now = s.index->read_commit();
     if (!now || !(*now == s.commit_state())) return Unit{};
     if (!s.index->claim_restart()) return Unit{};
     s.index->begin_change();
   }
+  fault_point("restart.claimed");
   const std::pair<std::uint64_t, WalChecksum> before{s.commit_frame, s.commit_checksum};
   EngineStatus restarted = restart_log(mode);
   publish_oldest();
@@ -81,6 +92,30 @@ EngineStatus WalFile::restart_if_unused(std::uint64_t safe, CheckpointMode mode,
   if (s.index) s.index_version = s.index->end_restart(s.commit_state());
   MERIDRA_CHECK(restarted);
   result.restart.emplace(before, std::pair<std::uint64_t, WalChecksum>{s.commit_frame, s.commit_checksum});
+  return Unit{};
+}
+
+EngineStatus WalFile::restart_for_writer() {
+  WalShared& s = *shared_;
+  // Only a log whose every frame is in the database file, read by no other snapshot, starts again.
+  if (s.commit_frame == 0 || s.max_frame != s.commit_frame || another_reader()) return Unit{};
+  const std::uint64_t backfilled = s.index ? s.index->nbackfills() : s.nbackfills;
+  if (backfilled < s.commit_frame) return Unit{};
+  // No checkpoint may read the old frames while new ones take their place; one running now (in this
+  // process or another) keeps the log as it is. Tries only: a writer never waits for a checkpoint.
+  std::unique_lock checkpointing(s.checkpoint_mutex, std::try_to_lock);
+  if (!checkpointing.owns_lock()) return Unit{};
+  if (s.index && !s.index->lock_checkpointer()) return Unit{};
+  struct Unlock {
+    WalIndex* index;
+    ~Unlock() {
+      if (index) index->unlock_checkpointer();
+    }
+  } unlock{s.index.get()};
+  CheckpointResult unused;
+  // A new header that could not be written is written before the first frame that follows it (so the
+  // error, if it lasts, is that append's): the writer goes on either way.
+  (void)restart_now(CheckpointMode::Passive, unused);
   return Unit{};
 }
 
@@ -154,9 +189,11 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
     copied = db.write_page(page, buffer->span());
     if (!copied.ok()) break;
     result.checkpointed_pages.push_back(page);
+    fault_point("checkpoint.copying");
   }
   // On disk before the copy counts: the log may start again over the frames once it does.
   if (copied.ok() && sync_database && !plan.empty()) copied = db.sync();
+  fault_point("checkpoint.copied");
   std::lock_guard guard(s.mutex);
   if (!copied.ok()) {
     // Frames not yet copied stay in the log; the announced copy is over.
@@ -166,7 +203,11 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
   if (s.index) s.index->end_backfill(safe);
   result.num_wal_frames = s.max_frame;
   result.num_checkpointed_frames = safe;
-  MERIDRA_CHECK(restart_if_unused(safe, mode, result));
+  // A passive or full checkpoint leaves the log as it is: the next writer starts it again (it holds the
+  // write lock anyway). Only a restarting or truncating one takes the write lock to do it now.
+  if (mode == CheckpointMode::Restart || mode == CheckpointMode::Truncate) {
+    MERIDRA_CHECK(restart_if_unused(safe, mode, result));
+  }
   if (!result.restart) {
     s.nbackfills = std::max(s.nbackfills, safe);
     if (safe > 0) {

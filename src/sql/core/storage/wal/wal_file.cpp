@@ -164,7 +164,7 @@ EngineStatus WalFile::recover_commit() {
     ~Unlock() { index.unlock_writer(); }
   } unlock{*s.index};
   if (s.index->read_commit()) return Unit{};
-  MERIDRA_TRY(WalIndex::Commit commit, last_commit_in_log(s));
+  MERIDRA_TRY(WalIndex::Commit commit, last_commit_in_log(*io_, s, page_size_));
   s.index->publish_commit(commit);
   return Unit{};
 }
@@ -192,7 +192,7 @@ EngineResult<LockOutcome> WalFile::lock_index_writer() {
   // A writer that ended left its frames past the last commit, which the next commit writes over; when it
   // ended while publishing, the last commit is the one its log holds.
   if (claim == WalIndex::Claim::TookOver && !s.index->read_commit()) {
-    auto commit = last_commit_in_log(s);
+    auto commit = last_commit_in_log(*io_, s, page_size_);
     if (!commit.ok()) {
       s.index->unlock_writer();
       return Err{std::move(commit).error()};
@@ -226,9 +226,16 @@ EngineResult<LockOutcome> WalFile::begin_write_tx() {
     s.writer_lock.unlock();
     return LockOutcome::Busy;
   }
+  holds_writer_lock_ = true;
+  if (EngineStatus restarted = restart_for_writer(); !restarted.ok()) {
+    if (s.index) s.index->unlock_writer();
+    s.writer_lock.unlock();
+    holds_writer_lock_ = false;
+    return Err{std::move(restarted).error()};
+  }
   start_frame_ = s.max_frame;
   start_checksum_ = s.last_checksum;
-  holds_writer_lock_ = true;
+  s.rechecksum_from = 0;
   return LockOutcome::Ok;
 }
 
@@ -275,6 +282,76 @@ EngineStatus WalFile::read_frame_raw(std::uint64_t frame, std::span<std::uint8_t
   return Unit{};
 }
 
+std::vector<std::uint8_t> WalFile::encode_frame(const Page& page, std::uint32_t db_size) const {
+  const WalHeader& h = shared_->wal_header;
+  std::vector<std::uint8_t> frame(kWalFrameHeaderSize + page_size_, 0);
+  put_u32(frame.data(), static_cast<std::uint32_t>(page.id));
+  put_u32(frame.data() + 4, db_size);
+  put_u32(frame.data() + 8, h.salt_1);
+  put_u32(frame.data() + 12, h.salt_2);
+  auto bytes = page.contents->as_span();
+  std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), page_size_), frame.begin() + kWalFrameHeaderSize);
+  return frame;
+}
+
+WalChecksum WalFile::seal_frame(std::span<std::uint8_t> frame, WalChecksum running) const {
+  const bool be = shared_->wal_header.big_endian_checksum();
+  WalChecksum c = wal_checksum(frame.first(8), be, running);
+  c = wal_checksum(frame.subspan(kWalFrameHeaderSize, page_size_), be, c);
+  put_u32(frame.data() + 16, c.first);
+  put_u32(frame.data() + 20, c.second);
+  return c;
+}
+
+EngineStatus WalFile::write_page_frame(Page& page, std::uint32_t db_size, std::uint64_t keep_through) {
+  MERIDRA_INVARIANT(page.contents.has_value(), "write_page_frame: page has no contents");
+  if (db_size == 0 && holds_writer_lock_) {
+    std::lock_guard guard(shared_->mutex);
+    WalShared& s = *shared_;
+    // Only a frame this transaction wrote past every state it may return to (its start, a savepoint)
+    // can take the page's newer bytes: nothing else reads it, and no rollback needs what it held.
+    const std::uint64_t floor = std::max({keep_through, start_frame_, s.commit_frame});
+    auto it = s.frame_cache.find(page.id);
+    if (it != s.frame_cache.end() && !it->second.empty() && it->second.back() > floor) {
+      const std::uint64_t f = it->second.back();
+      std::vector<std::uint8_t> frame = encode_frame(page, 0);
+      // The checksums from this frame on are made right before the transaction's commit frame chains on
+      // from them; until then the frames are this writer's alone, and a crash ends them anyway.
+      MERIDRA_TRY(std::size_t n, s.file->pwrite(wal_frame_offset(f, page_size_), frame));
+      (void)n;
+      page.clear_dirty();
+      s.rechecksum_from = s.rechecksum_from == 0 ? f : std::min(s.rechecksum_from, f);
+      ++s.frames_rewritten;
+      return Unit{};
+    }
+  }
+  return append_frame(page, db_size);
+}
+
+EngineStatus WalFile::rechain_checksums() {
+  WalShared& s = *shared_;
+  if (s.rechecksum_from == 0) return Unit{};
+  const std::uint64_t from = s.rechecksum_from;
+  WalChecksum running{s.wal_header.checksum_1, s.wal_header.checksum_2};
+  std::vector<std::uint8_t> frame(kWalFrameHeaderSize + page_size_, 0);
+  if (from > 1) {
+    // Every frame before the first one written over carries its right checksum.
+    MERIDRA_TRY(std::size_t n, s.file->pread(wal_frame_offset(from - 1, page_size_), std::span(frame).first(24)));
+    if (n < kWalFrameHeaderSize) return Err{EngineError::corrupt("the log ends inside a frame this writer wrote")};
+    running = {get_u32(frame.data() + 16), get_u32(frame.data() + 20)};
+  }
+  for (std::uint64_t f = from; f <= s.max_frame; ++f) {
+    MERIDRA_TRY(std::size_t n, s.file->pread(wal_frame_offset(f, page_size_), frame));
+    if (n < frame.size()) return Err{EngineError::corrupt("the log ends inside a frame this writer wrote")};
+    running = seal_frame(frame, running);
+    MERIDRA_TRY(std::size_t w, s.file->pwrite(wal_frame_offset(f, page_size_) + 16, std::span(frame).subspan(16, 8)));
+    (void)w;
+  }
+  s.last_checksum = running;
+  s.rechecksum_from = 0;
+  return Unit{};
+}
+
 EngineStatus WalFile::append_frame(Page& page, std::uint32_t db_size) {
   MERIDRA_INVARIANT(page.contents.has_value(), "append_frame: page has no contents");
   std::lock_guard guard(shared_->mutex);
@@ -283,20 +360,11 @@ EngineStatus WalFile::append_frame(Page& page, std::uint32_t db_size) {
     MERIDRA_CHECK(write_wal_header(*s.file, s.wal_header));
     s.header_written = true;
   }
+  // A commit frame chains on from every frame before it.
+  if (db_size != 0) MERIDRA_CHECK(rechain_checksums());
   const std::uint64_t f = s.max_frame + 1;
-  const WalHeader& h = s.wal_header;
-  std::vector<std::uint8_t> frame(kWalFrameHeaderSize + page_size_, 0);
-  put_u32(frame.data(), static_cast<std::uint32_t>(page.id));
-  put_u32(frame.data() + 4, db_size);
-  put_u32(frame.data() + 8, h.salt_1);
-  put_u32(frame.data() + 12, h.salt_2);
-  auto bytes = page.contents->as_span();
-  std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), page_size_), frame.begin() + kWalFrameHeaderSize);
-  bool be = h.big_endian_checksum();
-  WalChecksum c = wal_checksum(std::span<const std::uint8_t>(frame.data(), 8), be, s.last_checksum);
-  c = wal_checksum(std::span<const std::uint8_t>(frame.data() + kWalFrameHeaderSize, page_size_), be, c);
-  put_u32(frame.data() + 16, c.first);
-  put_u32(frame.data() + 20, c.second);
+  std::vector<std::uint8_t> frame = encode_frame(page, db_size);
+  const WalChecksum c = seal_frame(frame, s.last_checksum);
   MERIDRA_TRY(std::size_t n, s.file->pwrite(wal_frame_offset(f, page_size_), frame));
   (void)n;
   page.clear_dirty();
@@ -386,6 +454,9 @@ void WalFile::rollback_to_frame_locked(std::uint64_t frame, WalChecksum checksum
   std::erase_if(s.pages_in_frames, [&](std::uint64_t p) { return !s.frame_cache.count(p); });
   s.max_frame = frame;
   s.last_checksum = checksum;
+  // Frames written over after `frame` are gone; one written over at or before it still needs its chain
+  // (and `checksum`, taken while it did, is made right with it).
+  if (s.rechecksum_from > frame) s.rechecksum_from = 0;
   if (s.commit_frame > frame) {
     s.commit_frame = frame;
     s.commit_checksum = checksum;

@@ -85,6 +85,10 @@ struct WalShared {
   std::optional<std::uint64_t> published_oldest;
   // The index's version number when its commit was last seen to be this state's (odd: none).
   std::uint64_t index_version = 1;
+  // The first uncommitted frame written over in place, from which the checksums no longer chain (0: none).
+  std::uint64_t rechecksum_from = 0;
+  // Frames written over in place instead of appended, since the log was opened.
+  std::uint64_t frames_rewritten = 0;
 
   // The last commit as the index names it. requires: mutex held.
   WalIndex::Commit commit_state() const;
@@ -106,8 +110,9 @@ EngineStatus write_wal_header(IoFile& file, const WalHeader& header);
 // mutex held, no uncommitted frames, and a snapshot that keeps the log from restarting meanwhile.
 EngineStatus read_log_to(WalShared& s, const WalIndex::Commit& commit);
 // The last commit that the log file holds, read from its first byte (after a writer ended in the middle of
-// publishing its commit). requires: the write lock.
-EngineResult<WalIndex::Commit> last_commit_in_log(const WalShared& s);
+// publishing its commit); a log without a valid header starts again (a new header of `page_size`) and
+// holds none. requires: the write lock.
+EngineResult<WalIndex::Commit> last_commit_in_log(IoBackend& io, const WalShared& s, std::uint32_t page_size);
 // Sets the committed header from the newest page 1 of the log up to its last commit, else from the
 // database file (its size then corrected from the file's when the header does not keep it).
 EngineStatus load_committed_header(WalShared& s);
@@ -128,6 +133,7 @@ class WalFile final : public Wal {
   EngineStatus read_frame(std::uint64_t frame, Page& page, BufferPool& pool) override;
   EngineStatus read_frame_raw(std::uint64_t frame, std::span<std::uint8_t> dest) override;
   EngineStatus append_frame(Page& page, std::uint32_t db_size) override;
+  EngineStatus write_page_frame(Page& page, std::uint32_t db_size, std::uint64_t keep_through) override;
   void publish_commit(const DatabaseHeaderFields* header) override;
   bool publishes_header() const override { return shared_->committed_header != nullptr; }
   bool snapshot_header(DatabaseHeader& out) override;
@@ -146,11 +152,18 @@ class WalFile final : public Wal {
   bool has_uncommitted_frames() const override;
   bool write_tx_open() const override;
   bool holds_write_tx() const override { return holds_writer_lock_; }
+  bool other_processes_open() const override { return shared_->index && shared_->index->others_open(); }
 
   const std::shared_ptr<WalShared>& shared() const { return shared_; }
 
  private:
   void end_read_tx_locked();
+  // The frame of `page` with its header; its checksum is sealed by seal_frame.
+  std::vector<std::uint8_t> encode_frame(const Page& page, std::uint32_t db_size) const;
+  // Fills the frame's checksum, chained on from `running`, and returns it.
+  WalChecksum seal_frame(std::span<std::uint8_t> frame, WalChecksum running) const;
+  // Makes the checksums of the frames from rechecksum_from on chain again. requires: mutex held.
+  EngineStatus rechain_checksums();
   void rollback_to_frame_locked(std::uint64_t frame, WalChecksum checksum);
   // Whether another connection holds a read snapshot. Its frame numbers would name the frames of a
   // restarted log, so the log may start again only when there is none.
@@ -160,6 +173,12 @@ class WalFile final : public Wal {
   // The restart of a checkpoint that copied every frame up to `safe`: done when nothing, in this process
   // or another, still needs the old log. requires: mutex held.
   EngineStatus restart_if_unused(std::uint64_t safe, CheckpointMode mode, CheckpointResult& result);
+  // The restart itself, unless another process's snapshot or commit came between. requires: mutex, the
+  // writer lock and the checkpoint lock held (of this process and of the index).
+  EngineStatus restart_now(CheckpointMode mode, CheckpointResult& result);
+  // A writer about to append starts the log again when a checkpoint has copied all of it and nothing
+  // reads it, so that the log does not grow without end. requires: mutex and the writer locks held.
+  EngineStatus restart_for_writer();
   // The reader slot of a new snapshot at the commit `m`: one marked `m`, a free one marked anew, else the
   // held one with the highest mark below; false when none will do.
   bool choose_slot(std::uint64_t m, int& slot, std::uint32_t& mark);

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <thread>
 
+#include "sql/core/io/fault_point.hpp"
+
 namespace quorl::core {
 
 using meridra::common::Err;
@@ -141,6 +143,7 @@ void WalIndex::begin_change() {
 std::uint64_t WalIndex::publish_commit(const Commit& commit) {
   Layout& l = layout();
   begin_change();
+  fault_point("index.publishing");
   // A log that started again has nothing copied yet (also when the process that restarted it ended
   // before it published, and the next writer publishes the commit it reads from the log).
   if (at(l.salts).load(std::memory_order_relaxed) != commit.salts) at(l.nbackfills).store(0, std::memory_order_relaxed);
@@ -267,6 +270,13 @@ void WalIndex::reap_checkpointer() {
   std::uint64_t holder = at(l.checkpointer).load();
   if (holder == 0 || holder == slot_ + 1 || slot_alive(static_cast<std::uint32_t>(holder - 1))) return;
   if (at(l.checkpointer).compare_exchange_strong(holder, 0)) at(l.target).store(0);
+}
+
+bool WalIndex::others_open() {
+  for (std::uint32_t s = 0; s < kSlots; ++s) {
+    if (s != slot_ && slot_alive(s)) return true;
+  }
+  return false;
 }
 
 bool WalIndex::last_to_close() { return memory_->lock(kOpenByte, true, false); }

@@ -110,6 +110,9 @@ class WalIndex {
   // write lock is left to lock_writer. Called by a reader that has waited too long.
   void reap_checkpointer();
 
+  // Whether another process has the database open now.
+  bool others_open();
+
   // --- closing ---
   // Whether this process is the last with the database open; if so, no other can open it until this
   // index is gone (the caller may then remove the log and the index file).

@@ -22,17 +22,25 @@ std::string pair_text(WalChecksum c) {
 
 std::uint64_t salts_of(const WalHeader& h) { return std::uint64_t{h.salt_1} << 32 | h.salt_2; }
 
-EngineResult<std::shared_ptr<WalShared>> new_log(IoBackend& io, std::shared_ptr<IoFile> file, std::uint32_t page_size) {
-  auto shared = std::make_shared<WalShared>();
-  shared->file = std::move(file);
+// A header with new random salts, written at the start of `file`: the frames after it, whatever they
+// are, carry other salts and are no part of the log.
+EngineResult<WalHeader> write_new_header(IoBackend& io, IoFile& file, std::uint32_t page_size) {
   MERIDRA_TRY(std::uint64_t r1, io.generate_random_number());
   MERIDRA_TRY(std::uint64_t r2, io.generate_random_number());
-  WalHeader& h = shared->wal_header;
+  WalHeader h;
   h.page_size = page_size;
   h.salt_1 = static_cast<std::uint32_t>(r1);
   h.salt_2 = static_cast<std::uint32_t>(r2);
   seal_wal_header(h);
-  MERIDRA_CHECK(write_wal_header(*shared->file, h));
+  MERIDRA_CHECK(write_wal_header(file, h));
+  return h;
+}
+
+EngineResult<std::shared_ptr<WalShared>> new_log(IoBackend& io, std::shared_ptr<IoFile> file, std::uint32_t page_size) {
+  auto shared = std::make_shared<WalShared>();
+  shared->file = std::move(file);
+  MERIDRA_TRY(shared->wal_header, write_new_header(io, *shared->file, page_size));
+  const WalHeader& h = shared->wal_header;
   shared->last_checksum = shared->commit_checksum = {h.checksum_1, h.checksum_2};
   shared->loaded = true;
   return shared;
@@ -152,9 +160,17 @@ EngineResult<std::shared_ptr<WalShared>> open_wal_file(IoBackend& io, const std:
   MERIDRA_TRY(std::shared_ptr<IoFile> file, io.open_file(path, 1, false));
   MERIDRA_TRY(std::uint64_t size, file->size());
   if (fresh_database || size == 0) return new_log(io, std::move(file), page_size);
+  auto header = read_header(*file);
+  if (!header.ok() && header.error().kind() != EngineError::Kind::Corrupt) return Err{std::move(header).error()};
+  if (!header.ok() || header->page_size != page_size) {
+    // A log whose header is damaged (or names another page size) holds no valid frame: the database is
+    // what its file holds, and the log starts again.
+    MERIDRA_CHECK(file->truncate(0));
+    return new_log(io, std::move(file), page_size);
+  }
   auto shared = std::make_shared<WalShared>();
   shared->file = std::move(file);
-  MERIDRA_TRY(WalHeader h, read_header(*shared->file));
+  const WalHeader h = *header;
   reset_to_header(*shared, h);
   MERIDRA_TRY(FrameScan scan, scan_frames(*shared, std::numeric_limits<std::uint64_t>::max()));
   adopt_scan(*shared, scan);
@@ -199,10 +215,19 @@ EngineStatus read_log_to(WalShared& s, const WalIndex::Commit& commit) {
   return load_committed_header(s);
 }
 
-EngineResult<WalIndex::Commit> last_commit_in_log(const WalShared& s) {
+EngineResult<WalIndex::Commit> last_commit_in_log(IoBackend& io, const WalShared& s, std::uint32_t page_size) {
   WalShared log;
   log.file = s.file;
-  MERIDRA_TRY(WalHeader h, read_header(*log.file));
+  auto header = read_header(*log.file);
+  if (!header.ok() && header.error().kind() != EngineError::Kind::Corrupt) return Err{std::move(header).error()};
+  if (!header.ok()) {
+    // A process that ended while it started the log again (between the file's truncation and its new
+    // header) leaves no valid header, and so no valid frame: every frame was in the database file before
+    // the restart began. The log starts again here, under new salts that every process then reads.
+    MERIDRA_TRY(WalHeader fresh, write_new_header(io, *log.file, page_size));
+    return WalIndex::Commit{salts_of(fresh), 0, {fresh.checksum_1, fresh.checksum_2}, 0};
+  }
+  const WalHeader h = *header;
   reset_to_header(log, h);
   MERIDRA_TRY(FrameScan scan, scan_frames(log, std::numeric_limits<std::uint64_t>::max()));
   return WalIndex::Commit{salts_of(h), scan.commit_frame, scan.commit_checksum, scan.commit_db_size};

@@ -115,7 +115,11 @@ EngineStatus emit_program_for_select(ProgramBuilder& b, SelectPlan plan, const S
     b.epilogue(vdbe::TransactionMode::Read);
   } else {
     MERIDRA_CHECK(emit_query(b, plan, ctx));
-    b.epilogue(plan.table_references.joined_tables.empty() ? vdbe::TransactionMode::None : vdbe::TransactionMode::Read);
+    // A SELECT without tables of its own may read them in its subqueries: it reads in a snapshot then,
+    // or its reads would meet whatever the log and the file hold as other processes commit and
+    // checkpoint, pages of several commits mixed.
+    const bool reads = !plan.table_references.joined_tables.empty() || b.reads_main();
+    b.epilogue(reads ? vdbe::TransactionMode::Read : vdbe::TransactionMode::None);
   }
   set_program_result_columns(b, plan.result_columns);
   append_table_references(b, std::move(plan.table_references));

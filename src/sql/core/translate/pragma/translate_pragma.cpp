@@ -47,6 +47,9 @@ EngineResult<vdbe::ProgramBuilder> translate_pragma(const Schema& schema, const 
     MERIDRA_CHECK(update_pragma(b, *pragma, stmt.body->value, target));
     mode = vdbe::TransactionMode::Write;
   }
+  // A checkpoint begins no transaction: it copies what every snapshot of every connection allows, and a
+  // write lock it held would refuse the writers it must never stop.
+  if (*pragma == PragmaName::WalCheckpoint) mode = vdbe::TransactionMode::None;
   b.epilogue(mode);
   return b;
 }

@@ -225,6 +225,10 @@ HandlerResult op_checkpoint(const Program&, ProgramState& s, const Insn& i, cons
                             const MvccStoreRef&) {
   const auto& in = i.expect<insn::Checkpoint>();
   auto r = main_pager(pager).wal_checkpoint(in.checkpoint_mode);
+  // A checkpoint held back by locks answers 1 in its first column; one that failed (no room in the
+  // database file, a sync that failed) is the statement's error, as for a commit: a bare 1 would read as
+  // "try again later" where the disk needs attention. Its frames stay in the log either way.
+  if (!r.ok() && r.error().kind() != EngineError::Kind::Busy) return Err{std::move(r).error()};
   if (r.ok()) {
     s.set(in.dest, Value::integer(0));
     s.set(in.dest + 1, Value::integer(static_cast<std::int64_t>(r->num_wal_frames)));

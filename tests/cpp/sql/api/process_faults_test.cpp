@@ -1,0 +1,283 @@
+// Processes that share a database file while one of them is killed at a chosen place of its commit, its
+// checkpoint or its restart of the log (a fault point armed in the child). The process that lives on
+// (this one, which has the file open throughout and read it before) must then read one committed state
+// in every transaction, see the later commits of other processes, write, and never call the file
+// corrupt. The data: 32 accounts whose balances sum to 32,000, each change of a balance recorded in
+// `moves` by a trigger, so that every committed state has each balance equal to 1000 plus its moves.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include <string>
+#include <vector>
+
+#include "api_fixture.hpp"
+#include "child_process.hpp"
+#include "sql/core/io/fault_point.hpp"
+#include "sql/core/io/file_io.hpp"
+
+namespace quorl {
+namespace {
+
+using core::FaultAction;
+using testing::exit_status;
+using testing::open_connection;
+using testing::Pipe;
+using testing::query_text;
+using testing::run_retrying;
+using testing::spawn;
+
+void create_accounts(const std::string& path) {
+  auto c = open_connection(path);
+  for (const char* sql : {
+           "CREATE TABLE acct(id INTEGER PRIMARY KEY, bal INTEGER NOT NULL, pad BLOB)",
+           "CREATE TABLE moves(n INTEGER PRIMARY KEY, id INTEGER, delta INTEGER, pad BLOB)",
+           "CREATE TABLE filler(b BLOB)",
+           "CREATE TRIGGER record AFTER UPDATE OF bal ON acct BEGIN "
+           "INSERT INTO moves(id, delta, pad) VALUES (new.id, new.bal - old.bal, randomblob(200)); END",
+       }) {
+    ASSERT_EQ(query_text(*c, sql), "") << sql;
+  }
+  std::string accounts = "INSERT INTO acct VALUES (1, 1000, randomblob(500))";
+  for (int id = 2; id <= 32; ++id) accounts += ", (" + std::to_string(id) + ", 1000, randomblob(500))";
+  ASSERT_EQ(query_text(*c, accounts), "");
+}
+
+// The number of moves, the accounts whose balance disagrees with their moves, and the sum of balances,
+// in one read transaction.
+constexpr char kCheck[] =
+    "SELECT (SELECT count(*) FROM moves), (SELECT count(*) FROM acct a WHERE bal != 1000 + "
+    "coalesce((SELECT sum(delta) FROM moves m WHERE m.id = a.id), 0)), (SELECT sum(bal) FROM acct)";
+
+std::string checked_read(Connection& c) {
+  std::string out;
+  if (!run_retrying(c, "BEGIN DEFERRED")) return "BEGIN failed";
+  out = query_text(c, kCheck);
+  (void)query_text(c, "COMMIT");
+  return out;
+}
+
+std::string consistent(std::int64_t moves) { return std::to_string(moves) + "|0|32000"; }
+
+// One transfer of `amount` from account `a` to `b` (two moves), with `fill` bytes of other pages changed
+// in the same transaction.
+bool transfer(Connection& c, int a, int b, int amount, int fill) {
+  for (int attempt = 0; attempt < 20000; ++attempt) {
+    if (!run_retrying(c, "BEGIN IMMEDIATE")) return false;
+    std::string r = query_text(c, "UPDATE acct SET bal = bal - " + std::to_string(amount) +
+                                      " WHERE id = " + std::to_string(a));
+    if (r.empty()) r = query_text(c, "UPDATE acct SET bal = bal + " + std::to_string(amount) +
+                                         " WHERE id = " + std::to_string(b));
+    if (r.empty() && fill > 0) {
+      r = query_text(c, "INSERT INTO filler VALUES (randomblob(" + std::to_string(fill) + "))");
+    }
+    if (r.empty()) r = query_text(c, "COMMIT");
+    if (r.empty()) return true;
+    (void)query_text(c, "ROLLBACK");
+    if (r != "error: Database is busy") {
+      std::fprintf(stderr, "transfer: %s\n", r.c_str());
+      return false;
+    }
+  }
+  return false;
+}
+
+std::int64_t moves_now(Connection& c) {
+  std::string n = query_text(c, "SELECT count(*) FROM moves");
+  return n.empty() || n[0] == 'e' ? -1 : std::stoll(n);
+}
+
+// What the child that is killed does until the armed place ends it: transfers (each reported with the
+// moves it leaves once committed), each followed by a passive checkpoint or by closing the database (its
+// close runs a truncating checkpoint) when asked; `fill` bytes more per transaction and a cache of `cache`
+// pages make transactions spill pages to the log before they commit.
+enum class After { Nothing, Checkpoint, Close };
+struct Workload {
+  After after;
+  int fill;
+  int cache;
+};
+
+int doomed_child(const std::string& path, const std::string& place, int after, const Workload& w, const Pipe& report) {
+  core::arm_fault_point(place, FaultAction::Kill, after);
+  std::shared_ptr<Connection> c;
+  for (int i = 0; i < 400; ++i) {
+    if (!c) {
+      c = open_connection(path);
+      if (w.cache > 0) (void)query_text(*c, "PRAGMA cache_size = " + std::to_string(w.cache));
+    }
+    if (!transfer(*c, 1 + i % 32, 1 + (i * 7 + 3) % 32, 1 + i % 5, w.fill)) return 2;
+    report.send_number(moves_now(*c));
+    if (w.after == After::Checkpoint) (void)query_text(*c, "PRAGMA wal_checkpoint(PASSIVE)");
+    if (w.after == After::Close) c.reset();
+  }
+  return 0;  // the place was never passed
+}
+
+// A healthy process: transfers and checkpoints, then the moves it leaves.
+int healthy_child(const std::string& path, const Pipe& report) {
+  auto c = open_connection(path);
+  for (int i = 0; i < 12; ++i) {
+    if (!transfer(*c, 1 + (i * 5) % 32, 1 + (i * 11 + 1) % 32, 3, i % 3 == 0 ? 9000 : 0)) return 2;
+    if (i % 4 == 3) (void)query_text(*c, "PRAGMA wal_checkpoint(PASSIVE)");
+  }
+  if (query_text(*c, "PRAGMA integrity_check") != "ok") return 3;
+  report.send_number(moves_now(*c));
+  return 0;
+}
+
+struct FaultCase {
+  const char* place;
+  int after;  // passes of the place that go by before it kills
+  Workload work;
+};
+
+class KilledPeer : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(KilledPeer, LeavesTheLiveProcessAConsistentCurrentView) {
+  const FaultCase& fc = GetParam();
+  testing::TempDir dir;
+  const std::string path = dir.file("bank.db");
+  create_accounts(path);
+  // This process keeps the file open throughout, has read it, and holds a frame index and a page cache.
+  auto live = open_connection(path);
+  ASSERT_EQ(checked_read(*live), consistent(0));
+  ASSERT_TRUE(transfer(*live, 1, 2, 10, 0));
+  ASSERT_EQ(checked_read(*live), consistent(2));
+
+  Pipe report;
+  const pid_t doomed = spawn([&] { return doomed_child(path, fc.place, fc.after, fc.work, report); });
+  ASSERT_EQ(exit_status(doomed), 128 + SIGKILL) << "the child never passed " << fc.place;
+  const std::vector<std::int64_t> reported = report.numbers();
+  const std::int64_t committed = reported.empty() ? 2 : reported.back();
+
+  // The killed transaction counts or not (the outcome of a commit cut short is open), never in part.
+  const std::string after_kill = checked_read(*live);
+  EXPECT_TRUE(after_kill == consistent(committed) || after_kill == consistent(committed + 2))
+      << fc.place << ": " << after_kill << " (committed " << committed << ")";
+  const std::int64_t seen = moves_now(*live);
+  // This process writes, and the next read sees its commit.
+  EXPECT_TRUE(transfer(*live, 3, 4, 7, 0)) << fc.place;
+  EXPECT_EQ(checked_read(*live), consistent(seen + 2)) << fc.place;
+
+  // Another process commits and checkpoints; this one sees exactly what it left.
+  const pid_t healthy = spawn([&] { return healthy_child(path, report); });
+  EXPECT_EQ(exit_status(healthy), 0) << fc.place;
+  const std::vector<std::int64_t> after = report.numbers();
+  ASSERT_EQ(after.size(), 1u) << fc.place;
+  EXPECT_EQ(after.back(), seen + 2 + 24) << fc.place;
+  EXPECT_EQ(checked_read(*live), consistent(after.back())) << fc.place;
+  EXPECT_EQ(query_text(*live, "PRAGMA integrity_check"), "ok") << fc.place;
+  EXPECT_EQ(query_text(*live, "PRAGMA wal_checkpoint").substr(0, 2), "0|") << fc.place;
+  EXPECT_EQ(checked_read(*live), consistent(after.back())) << fc.place;
+  live.reset();
+  auto again = open_connection(path);
+  EXPECT_EQ(checked_read(*again), consistent(after.back())) << fc.place;
+  EXPECT_EQ(query_text(*again, "PRAGMA integrity_check"), "ok") << fc.place;
+}
+
+// The state of a child: stopped by a signal, ended (with its status), or still running.
+enum class ChildState { Running, Stopped, Ended };
+ChildState child_state(pid_t pid, int* status = nullptr) {
+  int st = 0;
+  const pid_t r = ::waitpid(pid, &st, WNOHANG | WUNTRACED);
+  if (r == 0) return ChildState::Running;
+  if (WIFSTOPPED(st)) return ChildState::Stopped;
+  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return ChildState::Ended;
+}
+
+// A passive checkpoint, of a log with frames or of an empty one, never holds the write lock: a process
+// that checkpoints and stops where a log restart would begin leaves every writer free to commit.
+TEST(PassiveCheckpoint, NeverRefusesAWriter) {
+  for (const bool empty_log : {false, true}) {
+    SCOPED_TRACE(empty_log ? "an empty log" : "a log with frames");
+    testing::TempDir dir;
+    const std::string path = dir.file("cp.db");
+    create_accounts(path);
+    auto live = open_connection(path);
+    ASSERT_TRUE(transfer(*live, 1, 2, 5, 0));
+    if (empty_log) {
+      // The last process to close copies the log into the file and removes it: the next open starts one.
+      live.reset();
+      live = open_connection(path);
+    }
+    Pipe done;
+    const pid_t checkpointer = spawn([&] {
+      auto c = open_connection(path);
+      core::arm_fault_point("restart.claimed", FaultAction::Stop);
+      const std::string r = query_text(*c, "PRAGMA wal_checkpoint(PASSIVE)");
+      done.send_number(r.rfind("0|", 0) == 0 ? 1 : 0);
+      return 0;
+    });
+    // The child either stops where it holds whatever a restart needs, or finishes its checkpoint.
+    int status = -1;
+    ChildState state = ChildState::Running;
+    for (int i = 0; i < 20000 && state == ChildState::Running; ++i) {
+      state = child_state(checkpointer, &status);
+      if (state == ChildState::Running) std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    ASSERT_NE(state, ChildState::Running);
+    const std::string inserted = query_text(*live, "INSERT INTO filler VALUES (x'01')");
+    const bool stopped = state == ChildState::Stopped;
+    if (stopped) {
+      ::kill(checkpointer, SIGKILL);
+      EXPECT_EQ(exit_status(checkpointer), 128 + SIGKILL);
+    }
+    EXPECT_EQ(inserted, "") << (stopped ? "while the checkpointer stopped inside its restart" : "");
+    EXPECT_FALSE(stopped) << "a passive checkpoint started the log again";
+    if (!stopped) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(done.numbers(), std::vector<std::int64_t>{1});
+    }
+    EXPECT_EQ(checked_read(*live), consistent(2));
+  }
+}
+
+constexpr Workload kPlain{After::Nothing, 0, 0};
+constexpr Workload kSpilling{After::Nothing, 60000, 10};
+constexpr Workload kPassive{After::Checkpoint, 0, 0};
+constexpr Workload kClosing{After::Close, 0, 0};
+
+// A SELECT whose only tables are in its subqueries reads in a snapshot of its own like any other: in a
+// deferred transaction it sees what other processes committed before it began, all of one commit.
+TEST(SubqueryReads, SeeOtherProcessesCommits) {
+  testing::TempDir dir;
+  const std::string path = dir.file("bank.db");
+  create_accounts(path);
+  auto live = open_connection(path);
+  ASSERT_EQ(checked_read(*live), consistent(0));
+  for (int round = 1; round <= 3; ++round) {
+    const pid_t child = spawn([&] {
+      auto c = open_connection(path);
+      for (int i = 0; i < 3; ++i) {
+        if (!transfer(*c, i + 1, i + 2, round, 0)) return 2;
+      }
+      return 0;
+    });
+    ASSERT_EQ(exit_status(child), 0);
+    EXPECT_EQ(checked_read(*live), consistent(6 * round)) << round;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, KilledPeer,
+    ::testing::Values(FaultCase{"commit.spilled", 3, kSpilling}, FaultCase{"commit.appended", 3, kPlain},
+                      FaultCase{"commit.synced", 3, kPlain}, FaultCase{"index.publishing", 3, kPlain},
+                      FaultCase{"checkpoint.copying", 5, kPassive}, FaultCase{"checkpoint.copied", 2, kPassive},
+                      FaultCase{"restart.claimed", 2, kPassive}, FaultCase{"restart.written", 2, kPassive},
+                      FaultCase{"restart.claimed", 1, kClosing}, FaultCase{"restart.written", 1, kClosing}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) {
+      std::string name = std::string(info.param.place) + "_" + std::to_string(info.index);
+      for (char& ch : name) {
+        if (ch == '.') ch = '_';
+      }
+      return name;
+    });
+
+}  // namespace
+}  // namespace quorl
