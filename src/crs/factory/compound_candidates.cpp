@@ -142,7 +142,8 @@ void append_joined(List& out, const Crs& source, const Crs& target, const Height
               joined = joined_record(joined, *part, std::move(op), lookup);
               joined.ballpark = ballpark;
             }
-            out.push_back(std::move(joined));
+            // A horizontal route and a height record whose areas do not meet serve no point together.
+            if (!holds_no_point(joined)) out.push_back(std::move(joined));
           }
         }
       }
