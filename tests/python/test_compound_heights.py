@@ -110,6 +110,28 @@ def test_the_height_crosses_to_the_compound_crs_datum(grid_search_path, geograph
         assert got[2] == pytest.approx(h3, abs=1e-6)
 
 
+# Toward geocentric coordinates a compound CRS's height is the ellipsoidal height H + N, as toward the
+# geographic 3D CRS of the geocentric CRS's datum (it was taken for an ellipsoidal height, N off): WGS 84 +
+# EGM2008 height (EPSG:9518) on WGS 84's own datum, and NZGD2000 + NZVD2016 height (EPSG:9528), carried to
+# WGS 84 by geocentric translations of zero, which keep X, Y, Z; those by the geodetic-to-geocentric
+# formula on the compound CRS's ellipsoid; and back.
+@pytest.mark.parametrize("compound, own, name, grid, points", [
+    (9518, WGS84, EGM_NAME, EU_GRID, [(10.5, 50.2), (19.3, 41.1)]),
+    (9528, GRS80, NZ_NAME, NZ_GRID, [(174.7633, -41.2865), (170.5028, -45.8788)]),
+])
+def test_a_compound_crs_reaches_geocentric_coordinates_at_its_ellipsoidal_height(grid_search_path, compound, own,
+                                                                                name, grid, points):
+    (grid_search_path / name).write_bytes(grid.gtx())
+    forward = Transformer.from_crs(compound, 4978, always_xy=True)
+    back = Transformer.from_crs(4978, compound, always_xy=True)
+    for lon, lat in points:
+        xyz = geocentric(lon, lat, own, 60.0 + grid.height(lon, lat))  # the same on WGS 84: nil translations
+        got = forward.transform(lon, lat, 60.0, errcheck=True)
+        assert got == pytest.approx(xyz, abs=1e-4)
+        assert forward.transform(*got, direction="INVERSE", errcheck=True) == pytest.approx((lon, lat, 60.0), abs=1e-6)
+        assert back.transform(*got, errcheck=True) == pytest.approx((lon, lat, 60.0), abs=1e-6)
+
+
 # Two compound CRSs on other datums whose heights no operation joins: NZGD2000 + NZVD2016 height
 # (EPSG:9528) to WGS 84 + EGM2008 height (EPSG:9518) goes through the ellipsoidal heights, h = H + N on
 # NZGD2000, carried to WGS 84 with the point (geocentric translations of zero), then h' - N' there on

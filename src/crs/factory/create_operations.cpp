@@ -16,6 +16,7 @@
 #include "crs/factory/search_frames.hpp"
 #include "crs/factory/step_text.hpp"
 #include "crs/factory/vertical_candidates.hpp"
+#include "crs/factory/vertical_leg.hpp"
 #include "crs/proj_string_writer.hpp"
 
 namespace meridra::crs {
@@ -161,6 +162,38 @@ List geocentric_pair_candidates(const Crs& source, const Crs& target, const Oper
   return out;
 }
 
+// Between a compound CRS of gravity-related heights and a geocentric CRS: the geographic 3D CRS of the
+// geocentric CRS's datum, whose ellipsoidal heights X, Y, Z hold, with the frame that turns its coordinates
+// into X, Y, Z (or back). The compound CRS's heights meet ellipsoidal heights there by the dataset's geoid
+// records, as toward that geographic 3D CRS itself: taken for ellipsoidal heights as they stand, they would
+// put X, Y, Z the geoid's height off (tens of metres). None for another pair, or without that geographic 3D
+// CRS.
+struct GeocentricMeeting {
+  Crs three_d;
+  Frame frame;
+};
+
+std::optional<GeocentricMeeting> geocentric_meeting(const Crs& source, const Crs& target,
+                                                    crs::DatabaseLookup* lookup) {
+  if (lookup == nullptr) return std::nullopt;
+  const bool geocentric_source = source.kind() == CrsKind::Geocentric;
+  if (!geocentric_source && target.kind() != CrsKind::Geocentric) return std::nullopt;
+  const Crs& compound = geocentric_source ? target : source;
+  const std::optional<Crs> heights = compound.kind() == CrsKind::Compound ? height_side(compound) : std::nullopt;
+  if (!heights.has_value() || heights->kind() != CrsKind::Vertical) return std::nullopt;
+  const std::optional<std::string> code = database_code_of(geocentric_source ? source : target, *lookup);
+  const std::optional<std::string> three_d_code = code.has_value() ? lookup->geographic_3d_code(*code) : std::nullopt;
+  std::optional<Crs> three_d = three_d_code.has_value() ? lookup->crs_by_code(*three_d_code) : std::nullopt;
+  if (!three_d.has_value() || three_d->kind() != CrsKind::Geographic) return std::nullopt;
+  Frame frame{&source, &target, {}, {}};
+  if (geocentric_source) {
+    frame.before = {cart_inverse_step_text(*three_d), geographic_step_text_of(*three_d, false)};
+  } else {
+    frame.after = {geographic_step_text_of(*three_d, true), cart_step_text(*three_d)};
+  }
+  return GeocentricMeeting{std::move(*three_d), std::move(frame)};
+}
+
 // The candidates, each compiled once, in `outer` (the frames of the search this one serves).
 List operations(const Crs& source, const Crs& target, const OperationOptions& options, crs::DatabaseLookup* lookup,
                 std::vector<std::string>* missing_grids, std::vector<std::string>* refusals, const Frames& outer,
@@ -180,6 +213,13 @@ List operations(const Crs& source, const Crs& target, const OperationOptions& op
       return operations(s.value_or(source), t.value_or(target), options, lookup, missing_grids, refusals, outer,
                         compiled);
     }
+  }
+  if (std::optional<GeocentricMeeting> meeting = geocentric_meeting(source, target, lookup)) {
+    const bool geocentric_source = source.kind() == CrsKind::Geocentric;
+    const Frames frames = framed_in(std::move(meeting->frame), outer);
+    return geocentric_source
+               ? operations(meeting->three_d, target, options, lookup, missing_grids, refusals, frames, compiled)
+               : operations(source, meeting->three_d, options, lookup, missing_grids, refusals, frames, compiled);
   }
   MissingGrids missing(missing_grids, refusals);
   // A CRS without an EPSG code takes the operations of the code its datum is known by, if any.

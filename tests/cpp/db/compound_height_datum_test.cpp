@@ -27,13 +27,14 @@
 #include "db/crs_by_code.hpp"
 #include "db_fixture.hpp"
 #include "epsg_dataset.hpp"
+#include "guidance_formulas.hpp"
+#include "other_datum_heights.hpp"
 #include "transformer/facade.hpp"
 
 namespace meridra::db {
 namespace {
 
 using testing::embedded;
-using Xyz = std::array<double, 3>;
 
 constexpr double kDegree = 0.017453292519943295;
 constexpr double kHeight = 100.0;
@@ -132,48 +133,6 @@ Outcome run(const Placed& s, const crs::Crs& wgs84) {
   return out;
 }
 
-// Guidance Note 7-2: geodetic to geocentric coordinates and back (iterated to convergence).
-Xyz geocentric(const testing::DatasetEllipsoid& e, double lon, double lat, double h) {
-  const double n = e.a / std::sqrt(1 - e.e2 * std::sin(lat) * std::sin(lat));
-  return {(n + h) * std::cos(lat) * std::cos(lon), (n + h) * std::cos(lat) * std::sin(lon),
-          (n * (1 - e.e2) + h) * std::sin(lat)};
-}
-
-std::array<double, 2> geodetic(const testing::DatasetEllipsoid& e, const Xyz& p) {
-  const double r = std::hypot(p[0], p[1]);
-  double lat = std::atan2(p[2], r * (1 - e.e2));
-  for (int i = 0; i < 10; ++i) {
-    const double n = e.a / std::sqrt(1 - e.e2 * std::sin(lat) * std::sin(lat));
-    const double h = r / std::cos(lat) - n;
-    lat = std::atan2(p[2], r * (1 - e.e2 * n / (n + h)));
-  }
-  return {std::atan2(p[1], p[0]), lat};
-}
-
-// A parameter of a record in metres, radians or parts, from the dataset's value and unit.
-double parameter(const std::string& op, int parameter_code) {
-  const SqlRows rows = testing::dataset_rows(
-      "SELECT v.parameter_value * u.factor_b / u.factor_c FROM epsg_coordoperationparamvalue v JOIN "
-      "epsg_unitofmeasure u ON u.uom_code = v.uom_code WHERE v.coord_op_code = " + op +
-      " AND v.parameter_code = " + std::to_string(parameter_code));
-  return rows.empty() ? NAN : column_number(rows[0], 0).value_or(NAN);
-}
-
-// The coordinate frame rotation (EPSG method 9607) of record `op` between the geographic CRSs `from` and
-// `to`, at a longitude and latitude in degrees and the height kHeight: X' = T + (1 + dS) R X with
-// R = [[1, rZ, -rY], [-rZ, 1, rX], [rY, -rX, 1]].
-std::array<double, 2> coordinate_frame(const std::string& op, const std::string& from, const std::string& to,
-                                       double lon, double lat) {
-  const Xyz t{parameter(op, 8605), parameter(op, 8606), parameter(op, 8607)};
-  const double rx = parameter(op, 8608), ry = parameter(op, 8609), rz = parameter(op, 8610);
-  const double m = 1 + parameter(op, 8611);
-  const Xyz x = geocentric(testing::dataset_ellipsoid(from), lon * kDegree, lat * kDegree, kHeight);
-  const Xyz y{t[0] + m * (x[0] + rz * x[1] - ry * x[2]), t[1] + m * (-rz * x[0] + x[1] + rx * x[2]),
-              t[2] + m * (ry * x[0] - rx * x[1] + x[2])};
-  const std::array<double, 2> g = geodetic(testing::dataset_ellipsoid(to), y);
-  return {g[0] / kDegree, g[1] / kDegree};
-}
-
 class HeightsOnAnotherDatum : public testing::GridDirectory {
  protected:
   void SetUp() override {
@@ -250,100 +209,28 @@ TEST_F(HeightsOnAnotherDatum, NAD83CSRSFollowsTheCoordinateFrameRotationOfItsRec
     const auto there = forward->transform_3d(lon, lat, kHeight);
     ASSERT_TRUE(there.ok());
     // NAD83(CSRS) to WGS 84 (2), EPSG:1946.
-    const std::array<double, 2> want = coordinate_frame("1946", "4617", "4326", lon, lat);
+    const std::array<double, 2> want = testing::coordinate_frame("1946", "4617", "4326", lon, lat, kHeight);
     EXPECT_LT(metres_apart(there->x, there->y, want[0], want[1]), 0.001)
         << lon << " " << lat << ": " << forward->last_operation().value_or("");
     EXPECT_NEAR(there->z, kHeight + testing::world_value(there->x, there->y), 1e-3);
   }
 }
 
-// The current compound CRSs of the dataset whose vertical CRS has a geoid record from a geographic 3D CRS
-// on another datum than the compound CRS's horizontal one and none on that one, each with the middle of
-// the common part of its area and the first such record's.
-struct Subject {
-  std::string compound;
-  double lon = 0, lat = 0;
-};
-
-struct Box {
-  double west = NAN, south = NAN, east = NAN, north = NAN;
-};
-
-std::optional<Box> dataset_box(const std::string& table, const std::string& code) {
-  const SqlRows rows = testing::dataset_rows(
-      "SELECT e.bbox_west_bound_lon, e.bbox_south_bound_lat, e.bbox_east_bound_lon, e.bbox_north_bound_lat FROM "
-      "epsg_usage u JOIN epsg_extent e ON e.extent_code = u.extent_code WHERE u.object_table_name = '" + table +
-      "' AND u.object_code = " + code + " ORDER BY u.usage_code LIMIT 1");
-  if (rows.empty()) return std::nullopt;
-  return Box{column_number(rows[0], 0).value_or(NAN), column_number(rows[0], 1).value_or(NAN),
-             column_number(rows[0], 2).value_or(NAN), column_number(rows[0], 3).value_or(NAN)};
-}
-
-// The middle of the common part of two boxes that do not cross the antimeridian; none where they do not
-// meet or one crosses.
-std::optional<std::array<double, 2>> middle_of_both(const Box& a, const Box& b) {
-  if (a.east < a.west || b.east < b.west) return std::nullopt;
-  const double west = std::max(a.west, b.west), east = std::min(a.east, b.east);
-  const double south = std::max(a.south, b.south), north = std::min(a.north, b.north);
-  if (!(west < east) || !(south < north)) return std::nullopt;
-  return std::array<double, 2>{(west + east) / 2, (south + north) / 2};
-}
-
-std::string datum_of(const std::string& crs_code) {
-  const SqlRows rows = testing::dataset_rows(
-      "SELECT COALESCE(c.datum_code, b.datum_code) FROM epsg_coordinatereferencesystem c LEFT JOIN "
-      "epsg_coordinatereferencesystem b ON b.coord_ref_sys_code = c.base_crs_code WHERE c.coord_ref_sys_code = " +
-      crs_code);
-  return rows.empty() ? "" : column_text(rows[0], 0).value_or("");
-}
-
-std::vector<Subject> heights_on_other_datums(std::size_t& meeting_nowhere) {
-  std::map<std::string, std::vector<testing::DatasetGridOperation>> records;
-  for (const testing::DatasetGridOperation& r : testing::geoid_records()) {
-    records[testing::vertical_of(r.target)].push_back(r);
-  }
-  std::vector<Subject> out;
-  for (const SqlRow& row : testing::dataset_rows(
-           "SELECT coord_ref_sys_code, cmpd_horizcrs_code, cmpd_vertcrs_code FROM epsg_coordinatereferencesystem "
-           "WHERE deprecated = 0 AND coord_ref_sys_kind = 'compound' ORDER BY coord_ref_sys_code")) {
-    const std::string code = column_text(row, 0).value_or(""), vertical = column_text(row, 2).value_or("");
-    const auto found = records.find(vertical);
-    if (found == records.end()) continue;
-    const std::string own = datum_of(column_text(row, 1).value_or("0"));
-    const testing::DatasetGridOperation* other = nullptr;
-    bool on_own = false;
-    for (const testing::DatasetGridOperation& r : found->second) {
-      if (datum_of(r.source) == own) on_own = true;
-      else if (other == nullptr) other = &r;
-    }
-    if (on_own || other == nullptr) continue;
-    const std::optional<Box> mine = dataset_box("epsg_coordinatereferencesystem", code);
-    const std::optional<Box> its = dataset_box("epsg_coordoperation", other->code);
-    const std::optional<std::array<double, 2>> at =
-        mine.has_value() && its.has_value() ? middle_of_both(*mine, *its) : std::nullopt;
-    if (!at.has_value()) {
-      ++meeting_nowhere;
-      continue;
-    }
-    out.push_back(Subject{code, (*at)[0], (*at)[1]});
-  }
-  return out;
-}
-
 TEST_F(HeightsOnAnotherDatum, EveryCompoundCrsTakesItsHorizontalCrssDirectRoute) {
   std::size_t meeting_nowhere = 0, swept = 0, compared = 0, not_set_up = 0;
   std::vector<std::string> faults;
   std::set<std::string> wrong;
-  for (const Subject& subject : heights_on_other_datums(meeting_nowhere)) {
-    const std::optional<Placed> s = set_up(subject.compound, *wgs84_, subject.lon, subject.lat);
+  for (const testing::OtherDatumCompound& subject : testing::heights_on_other_datums(meeting_nowhere)) {
+    // The middle of the common part of its area and its record's.
+    const double lon = (subject.box.west + subject.box.east) / 2, lat = (subject.box.south + subject.box.north) / 2;
+    const std::optional<Placed> s = set_up(subject.compound, *wgs84_, lon, lat);
     if (!s.has_value()) {  // a horizontal method the module refuses, or a point its projection cannot take
       ++not_set_up;
       continue;
     }
     ++swept;
     const Outcome o = run(*s, *wgs84_);
-    const std::string what = subject.compound + " at " + std::to_string(subject.lon) + " " +
-                             std::to_string(subject.lat) + ": ";
+    const std::string what = subject.compound + " at " + std::to_string(lon) + " " + std::to_string(lat) + ": ";
     if (!o.compound.has_value()) {
       faults.push_back(what + o.why);
       continue;

@@ -67,11 +67,13 @@ inline double forward_metres_up(Formula f, double h, double a) {
 
 // The file an operation's grid is published as, where the grid layer reads that layout: the NGS binary
 // geoid grids (the GEOID models' ".bin" files, also named by EPSG's gtx method for GEOID03), in both byte
-// orders by turns; GTX under every other name, as a grid is read by its content, not by its name.
-inline std::vector<std::uint8_t> published_grid(const DatasetGridOperation& op, const std::string& file) {
+// orders by turns; GTX under every other name, as a grid is read by its content, not by its name. Every
+// node `lift` metres higher (a multiple of 1/8 m).
+inline std::vector<std::uint8_t> published_grid(const DatasetGridOperation& op, const std::string& file,
+                                                double lift = 0) {
   const bool ngs = op.method == 1134 || op.method == 1135 || (op.method == 9665 && file.ends_with(".bin"));
-  if (!ngs) return world_gtx();
-  return world_ngs_bin(std::stoi(op.code) % 2 == 0);
+  if (!ngs) return world_gtx(lift);
+  return world_ngs_bin(std::stoi(op.code) % 2 == 0, lift);
 }
 
 // The vertical axis of a vertical CRS as the dataset gives it: down or up, and its unit in metres.

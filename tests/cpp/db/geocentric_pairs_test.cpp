@@ -43,9 +43,10 @@ const PairCase kCases[] = {
     // Lake (Venezuela) has no operation to any other datum.
     {"4249", "4978", "Ballpark geographic offset via WGS 84 geocentric hub", std::nullopt, true},
     {"4978", "4249", "Ballpark geographic offset via WGS 84 geocentric hub", std::nullopt, true},
-    // A compound CRS's height has no shift of its own: the horizontal datum shift with a ballpark height.
-    {"7405", "4978", "OSGB36 to WGS 84 (6) + ballpark vertical transformation", 2.0, true},
-    {"4978", "7405", "OSGB36 to WGS 84 (6) + ballpark vertical transformation", 2.0, true},
+    // A compound CRS whose heights no record joins to ellipsoidal heights (NAD27 + NGVD29 height (ftUS)):
+    // the horizontal datum shift with a ballpark height, as toward WGS 84 geographic 3D.
+    {"7406", "4978", "NAD27 to WGS 84 (88) + ballpark vertical transformation", 1.0, true},
+    {"4978", "7406", "NAD27 to WGS 84 (88) + ballpark vertical transformation", 1.0, true},
 };
 
 TEST(GeocentricPairs, DatumShiftOrBallparkAcrossDatums) {
@@ -63,6 +64,28 @@ TEST(GeocentricPairs, DatumShiftOrBallparkAcrossDatums) {
     // Across datums nothing claims to be exact.
     if (c.accuracy != 0.0) {
       for (const crs::CandidateOperation& other : list) EXPECT_NE(other.accuracy, 0.0) << other.name;
+    }
+  }
+}
+
+// A compound CRS whose heights a geoid record joins to ellipsoidal heights meets a geocentric CRS where it
+// meets the geographic 3D CRS of the geocentric CRS's datum: the geoid's grid missing, neither pair has a
+// candidate (a height taken for an ellipsoidal one would be the geoid's height off), and the user is told
+// which grid is missing. OSGB36 / British National Grid + ODN height: ETRS89 to ODN height (1), by OSGM15.
+TEST(GeocentricPairs, HeightsThatMeetEllipsoidalHeightsByAGridNeedTheGrid) {
+  const std::optional<crs::Crs> compound = embedded().crs_by_code("7405");
+  ASSERT_TRUE(compound.has_value());
+  for (const char* other : {"4978", "4979"}) {
+    SCOPED_TRACE(other);
+    const std::optional<crs::Crs> wgs84 = embedded().crs_by_code(other);
+    ASSERT_TRUE(wgs84.has_value());
+    for (const bool from_compound : {true, false}) {
+      std::vector<std::string> missing;
+      const std::vector<crs::CandidateOperation> list =
+          crs::create_operations(from_compound ? *compound : *wgs84, from_compound ? *wgs84 : *compound,
+                                 crs::OperationOptions{}, &embedded(), &missing);
+      EXPECT_TRUE(list.empty()) << list.front().name;
+      EXPECT_FALSE(missing.empty());
     }
   }
 }

@@ -1,7 +1,8 @@
 // Grid files the height tests write themselves: a directory put on the grid search path for the lifetime
 // of a test, and a world grid in the GTX layout, or in the NGS binary layout in either byte order, whose
 // nodes are multiples of 1/8 m (exact in the file's 32-bit floats) that change from node to node, with its
-// value between the nodes interpolated bilinearly by hand.
+// value between the nodes interpolated bilinearly by hand. A lift (a multiple of 1/8 m) added to every node
+// tells one model's grid from another's where a height passes through two of them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -76,10 +77,10 @@ constexpr double kWorldStep = 2.0;
 
 inline double world_node(int i, int j) { return 20.0 + ((i * 7 + j * 13) % 23) / 8.0; }
 
-inline std::vector<std::uint8_t> world_gtx() {
+inline std::vector<std::uint8_t> world_gtx(double lift = 0) {
   std::vector<float> values;
   for (int i = 0; i < kWorldRows; ++i) {
-    for (int j = 0; j < kWorldCols; ++j) values.push_back(static_cast<float>(world_node(i, j)));
+    for (int j = 0; j < kWorldCols; ++j) values.push_back(static_cast<float>(world_node(i, j) + lift));
   }
   return gtx_bytes(-90.0, -180.0, kWorldStep, kWorldRows, kWorldCols, values);
 }
@@ -91,25 +92,25 @@ inline void put_in_order(std::vector<std::uint8_t>& out, std::uint64_t bits, int
 
 // The world grid in the NGS binary layout: its western column given as 180 E (NGS counts longitudes from 0
 // to 360 east), then rows, columns and the kind 1, and the values from the south.
-inline std::vector<std::uint8_t> world_ngs_bin(bool big) {
+inline std::vector<std::uint8_t> world_ngs_bin(bool big, double lift = 0) {
   std::vector<std::uint8_t> out;
   for (double v : {-90.0, 180.0, kWorldStep, kWorldStep}) put_in_order(out, std::bit_cast<std::uint64_t>(v), 8, big);
   for (int v : {kWorldRows, kWorldCols, 1}) put_in_order(out, static_cast<std::uint32_t>(v), 4, big);
   for (int i = 0; i < kWorldRows; ++i) {
     for (int j = 0; j < kWorldCols; ++j) {
-      put_in_order(out, std::bit_cast<std::uint32_t>(static_cast<float>(world_node(i, j))), 4, big);
+      put_in_order(out, std::bit_cast<std::uint32_t>(static_cast<float>(world_node(i, j) + lift)), 4, big);
     }
   }
   return out;
 }
 
 // The world grid's value at a point, between the four nodes around it.
-inline double world_value(double lon, double lat) {
+inline double world_value(double lon, double lat, double lift = 0) {
   const double fi = (lat + 90.0) / kWorldStep, fj = (lon + 180.0) / kWorldStep;
   const int i = static_cast<int>(fi), j = static_cast<int>(fj);
   const double a = fi - i, b = fj - j;
   return (1 - a) * (1 - b) * world_node(i, j) + (1 - a) * b * world_node(i, j + 1) +
-         a * (1 - b) * world_node(i + 1, j) + a * b * world_node(i + 1, j + 1);
+         a * (1 - b) * world_node(i + 1, j) + a * b * world_node(i + 1, j + 1) + lift;
 }
 
 }  // namespace meridra::db::testing
