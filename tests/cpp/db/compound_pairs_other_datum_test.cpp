@@ -1,8 +1,8 @@
 // Compound CRSs whose heights the dataset joins only to the ellipsoidal heights of another datum (the geoid
 // record is stated from a geographic 3D CRS on a datum other than the compound CRS's horizontal one),
-// transformed to another such compound CRS, to WGS 84 geographic 3D (EPSG:4979) and to WGS 84 geocentric
-// (EPSG:4978), and back: forward, inverse and the transformer built the other way agree and give the point
-// back, and the values are the independent ones.
+// transformed to another such compound CRS, to one whose heights are recorded on its own datum, to WGS 84
+// geographic 3D (EPSG:4979) and to WGS 84 geocentric (EPSG:4978), and back: forward, inverse and the
+// transformer built the other way agree and give the point back, and the values are the independent ones.
 //
 // Every geoid file is written as the synthetic world grid lifted by its own multiple of 1/2 m, so that two
 // models never cancel: a height that passes through the wrong model, or through none, is metres off.
@@ -287,7 +287,11 @@ TEST_F(CompoundPairsOnOtherDatums, BothWaysGiveTheHeightsOfBothGeoidsAndTheDirec
 // ellipsoidal height, 20 to 30 m off here.
 TEST_F(CompoundPairsOnOtherDatums, TowardGeocentricTheGeoidHeightsHold) {
   for (const auto& [code, lon, lat] : std::vector<std::tuple<std::string, double, double>>{
-           {"6649", -75.0, 45.0}, {"7405", -1.5, 52.5}, {"7415", 5.0, 52.0}, {"7421", 2.0, 47.0}, {"10660", 19.0, 47.0}}) {
+           {"6649", -75.0, 45.0},
+           {"7405", -1.5, 52.5},
+           {"7415", 5.0, 52.0},
+           {"7421", 2.0, 47.0},
+           {"10660", 19.0, 47.0}}) {
     SCOPED_TRACE(code);
     const OtherDatumCompound* a = subject(code);
     ASSERT_NE(a, nullptr);
@@ -318,9 +322,18 @@ TEST_F(CompoundPairsOnOtherDatums, TowardGeocentricTheGeoidHeightsHold) {
 }
 
 // Every pair of such compound CRSs of the dataset on two horizontal datums whose areas (with their records')
-// meet, at the middle of the common part, and every such compound CRS toward WGS 84 geographic 3D and
-// geocentric at the middle of its own.
+// meet, at the middle of the common part; each of them and WGS 84 + EGM2008 height (EPSG:9518), whose
+// heights are recorded on its own datum, both ways; and every such compound CRS toward WGS 84 geographic
+// 3D and geocentric at the middle of its own area.
 TEST_F(CompoundPairsOnOtherDatums, EveryPairOfTheDatasetAndEveryOneTowardWgs84) {
+  OtherDatumCompound egm2008{"9518", "4326", "3855", {}, {-180, -90, 180, 90}};
+  for (const testing::DatasetGridOperation& r : testing::geoid_records()) {
+    if (testing::vertical_of(r.target) == egm2008.vertical) egm2008.records.push_back(r);
+  }
+  ASSERT_FALSE(egm2008.records.empty());
+  std::vector<const OtherDatumCompound*> partners;
+  for (const OtherDatumCompound& b : subjects_) partners.push_back(&b);
+  partners.push_back(&egm2008);
   std::size_t pairs = 0, compared = 0, singles = 0;
   std::vector<std::string> faults;
   for (const OtherDatumCompound& a : subjects_) {
@@ -328,7 +341,8 @@ TEST_F(CompoundPairsOnOtherDatums, EveryPairOfTheDatasetAndEveryOneTowardWgs84) 
     if (!placed(a.horizontal, lon, lat, kHeight).has_value()) continue;  // a projection that cannot take it
     ++singles;
     for (const std::string& fault : wgs84_faults(a, lon, lat)) faults.push_back(a.compound + ": " + fault);
-    for (const OtherDatumCompound& b : subjects_) {
+    for (const OtherDatumCompound* partner : partners) {
+      const OtherDatumCompound& b = *partner;
       if (&a == &b || testing::datum_of(a.horizontal) == testing::datum_of(b.horizontal)) continue;
       const std::optional<testing::Box> both = testing::common_part(a.box, b.box);
       if (!both.has_value()) continue;
@@ -336,10 +350,15 @@ TEST_F(CompoundPairsOnOtherDatums, EveryPairOfTheDatasetAndEveryOneTowardWgs84) 
       if (!placed(a.horizontal, x, y, kHeight).has_value() || !placed(b.horizontal, x, y, kHeight).has_value()) {
         continue;
       }
-      ++pairs;
-      for (const std::string& fault : pair_faults(a, b, x, y, compared)) {
-        faults.push_back(a.compound + " -> " + b.compound + " at " + std::to_string(x) + " " + std::to_string(y) +
-                         ": " + fault);
+      for (const bool back : {false, true}) {
+        if (back && &b != &egm2008) continue;  // the other pairs come round the other way themselves
+        const OtherDatumCompound& from = back ? b : a;
+        const OtherDatumCompound& to = back ? a : b;
+        ++pairs;
+        for (const std::string& fault : pair_faults(from, to, x, y, compared)) {
+          faults.push_back(from.compound + " -> " + to.compound + " at " + std::to_string(x) + " " +
+                           std::to_string(y) + ": " + fault);
+        }
       }
     }
   }
