@@ -280,8 +280,8 @@ def test_datum_name_of_several_datums_keeps_the_ballpark():
 # as between their geographic CRSs), between the conversions to and from X, Y, Z. OSGB36 to WGS 84 (6), EPSG
 # 1314, position vector; ETRS89 to WGS 84 (1), EPSG 1149, is the null shift; Saba to WGS 84 (1), EPSG 10676,
 # the full matrix. Lake (Venezuela) has no operation: the ballpark keeps longitude, latitude and height, as
-# between two geographic CRSs, on the geocentric side's ellipsoid. A compound CRS's gravity height goes in
-# as the ellipsoidal height.
+# between two geographic CRSs, on the geocentric side's ellipsoid. A compound CRS's height takes its geoid's
+# height there, as toward WGS 84 3D (test_compound_heights.py).
 GRS80 = (6378137.0, 298.257222101)
 OSGB36_TO_WGS84 = dict(t=(446.448, -125.157, 542.06), r=(0.15, 0.247, 0.842), ds=-20.489)
 SABA_TO_WGS84 = dict(t=(1138.7432, -2064.4761, 110.7016), r=(-214.615206, 479.360036, -164.703951),
@@ -320,12 +320,6 @@ def geocentric_pair_cases():
              "ETRS89-geocentric-to-OSGB36"),
         case(4277, 4936, (*EDINBURGH, 50.0), bursa_wolf(geocentric(*EDINBURGH, AIRY, 50.0), **OSGB36_TO_WGS84),
              "OSGB36-to-ETRS89-geocentric"),
-        case(7405, 4978, on_grid(*BIRMINGHAM, 100.0), bursa_wolf(geocentric(*BIRMINGHAM, AIRY, 100.0),
-                                                                 **OSGB36_TO_WGS84),
-             "British-National-Grid-and-ODN-height-to-WGS84-geocentric"),
-        case(4978, 7405, wgs84_birmingham,
-             on_grid(*geodetic_with_height(bursa_wolf_reverse(wgs84_birmingham, **OSGB36_TO_WGS84), AIRY)),
-             "WGS84-geocentric-to-British-National-Grid-and-ODN-height"),
         case(4249, 4978, (*MARACAIBO, 30.0), geocentric(*MARACAIBO, WGS84, 30.0), "Lake-to-WGS84-geocentric-ballpark"),
         case(4978, 4249, geocentric(*MARACAIBO, WGS84, 30.0), (*MARACAIBO, 30.0), "WGS84-geocentric-to-Lake-ballpark"),
     ]
