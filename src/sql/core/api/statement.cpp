@@ -5,6 +5,7 @@
 #include "sql/core/api/statement_boundary.hpp"
 #include "sql/core/vdbe/interpreter.hpp"
 #include "sql/core/vdbe/statement_abort.hpp"
+#include "sql/core/vdbe/statement_runs.hpp"
 
 namespace quorl {
 
@@ -27,6 +28,7 @@ void Statement::abandon_run() noexcept {
   // takes back what it wrote. Pending I/O may stand between the writes of one row, as an interruption.
   if (run_ == Run::AtRow) core::vdbe::abort_statement(*program_, state_, pager_);
   if (run_ == Run::AtIo) core::vdbe::abort_interrupted_statement(*program_, state_, pager_);
+  if (core::vdbe::ConnectionState* conn = state_.connection_for(*program_)) core::vdbe::end_run(*conn, state_);
   run_ = Run::NotBegun;
 }
 
@@ -39,6 +41,18 @@ EngineResult<StepResult> Statement::step() {
       run_ = Run::Done;
       return StepResult::Done;
     }
+    core::vdbe::ConnectionState* conn = state_.connection_for(*program_);
+    if (conn) core::vdbe::begin_step(*conn, state_);
+    // The step is over however it ends, a thrown invariant failure included.
+    struct EndStep {
+      core::vdbe::ConnectionState* conn;
+      core::vdbe::ProgramState& state;
+      const Run& run;
+      ~EndStep() {
+        if (conn) core::vdbe::end_step(*conn, state, run == Run::AtRow || run == Run::AtIo);
+      }
+    } end_step{conn, state_, run_};
+    run_ = Run::Stopped;
     EngineResult<StepResult> r = core::vdbe::run_program_step(*program_, state_, pager_, mv_store_);
     run_ = !r.ok() ? Run::Stopped
            : *r == StepResult::Done      ? Run::Done

@@ -63,6 +63,11 @@ class ConnectionState {
   std::int64_t last_insert_rowid = 0;
   // The database was opened read-only: a write transaction is refused.
   bool read_only = false;
+  // Statements whose run has begun and not ended (stepped to a row or to pending I/O, not yet reset), and
+  // those of them inside a step now (see statement_runs.hpp). An auto-commit transaction lasts while any
+  // of them runs: the last to end ends it.
+  std::size_t statements_open = 0;
+  std::size_t statements_stepping = 0;
 
   // The cache size setting (PRAGMA cache_size): pages when positive, KiB when negative.
   virtual std::int32_t cache_size() const noexcept { return cache_size_; }

@@ -5,6 +5,7 @@
 #include "common/invariant.hpp"
 #include "common/trace.hpp"
 #include "sql/core/vdbe/statement_abort.hpp"
+#include "sql/core/vdbe/statement_runs.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -80,16 +81,23 @@ EngineResult<StepResult> commit_txn(const Program& program, const std::shared_pt
   }
   QUORL_TRACE_EVENT(debug, "quorl_core::vdbe", "Halt auto_commit {}");
   if (!conn.auto_commit && state.commit_phase != CommitPhase::Committing) return StepResult::Done;
+  // A statement run inside another's step reads and writes in that one's transaction, which goes on.
+  if (state.run_kind == RunKind::Nested) return StepResult::Done;
+  // Another statement still reads: the snapshots stay, and what this one wrote is committed and read on
+  // from, as the new state of its connection.
+  const bool others = other_statements_open(conn, state);
   for (std::size_t i = std::max<std::size_t>(1, state.next_attached_to_commit); i < conn.database_count(); ++i) {
     auto tx = conn.database_transaction_state(i);
-    if (!tx || *tx == TransactionState::None) continue;
+    if (!tx || *tx == TransactionState::None || (others && *tx == TransactionState::Read)) continue;
     state.next_attached_to_commit = i;
     MERIDRA_CHECK(conn.commit_database_transaction(i));
+    if (others) MERIDRA_CHECK(conn.begin_database_transaction(i, false));
   }
   state.next_attached_to_commit = 1;
   switch (conn.transaction_state) {
     case TransactionState::None: break;
     case TransactionState::Read:
+      if (others) break;
       conn.transaction_state = TransactionState::None;
       if (pager) pager->wal().end_read_tx();
       break;
@@ -99,6 +107,7 @@ EngineResult<StepResult> commit_txn(const Program& program, const std::shared_pt
       auto r = pager->commit_tx();
       if (!r.ok()) return Err{std::move(r).error()};
       conn.transaction_state = TransactionState::None;
+      if (others) MERIDRA_CHECK(resume_reading(conn, *pager));
       break;
     }
   }

@@ -4,16 +4,21 @@
 #include "sql/core/vdbe/database_writes.hpp"
 #include "sql/core/vdbe/other_databases.hpp"
 #include "sql/core/vdbe/schema_reload.hpp"
+#include "sql/core/vdbe/statement_runs.hpp"
 
 namespace quorl::core::vdbe {
 
 namespace {
 
-void roll_back_transaction(ConnectionState& conn, Pager& pager) {
+// The connection's whole transaction goes. A statement nested in another's step leaves it to that one,
+// which hears of the failure; other statements that still read go on in a new snapshot.
+void roll_back_transaction(ConnectionState& conn, Pager& pager, const ProgramState& state) {
+  if (state.run_kind == RunKind::Nested) return;
   pager.rollback_tx();
   roll_back_other_databases(conn);
   conn.auto_commit = true;
   conn.transaction_state = TransactionState::None;
+  if (other_statements_open(conn, state)) (void)resume_reading(conn, pager);
 }
 
 bool writes(const Program& program) {
@@ -41,9 +46,12 @@ void abort_statement(const Program& program, ProgramState& state, const std::sha
       (void)savepoint_other_databases(conn, SavepointAction::RollbackTo, kStatementSavepoint);
       (void)savepoint_other_databases(conn, SavepointAction::Release, kStatementSavepoint);
       auto started = pager->release_savepoint(kStatementSavepoint);
-      if (started.ok() && *started) roll_back_transaction(conn, *pager);
+      if (started.ok() && *started) roll_back_transaction(conn, *pager, state);
+    } else if (conn.auto_commit && conn.transaction_state == TransactionState::Read &&
+               other_statements_open(conn, state)) {
+      // A reader that fails beside others that still read leaves their snapshot.
     } else if (conn.auto_commit && conn.transaction_state != TransactionState::None) {
-      roll_back_transaction(conn, *pager);
+      roll_back_transaction(conn, *pager, state);
     }
     // A schema change the failed statement made in memory goes with its rows.
     reload_schema_after_rollback(conn, *pager, cookie);
@@ -61,7 +69,9 @@ void roll_back_statement_transaction(const Program& program, ProgramState& state
   try {
     const std::uint32_t cookie = main_schema_cookie(*pager);
     state.statement_savepoint_open = false;
-    if (!conn.auto_commit || conn.transaction_state != TransactionState::None) roll_back_transaction(conn, *pager);
+    if (!conn.auto_commit || conn.transaction_state != TransactionState::None) {
+      roll_back_transaction(conn, *pager, state);
+    }
     reload_schema_after_rollback(conn, *pager, cookie);
   } catch (...) {
     // As for a failed statement: the constraint error is what the caller hears of.
@@ -77,7 +87,7 @@ void abort_interrupted_statement(const Program& program, ProgramState& state,
   try {
     const std::uint32_t cookie = main_schema_cookie(*pager);
     state.statement_savepoint_open = false;
-    if (conn.transaction_state != TransactionState::None) roll_back_transaction(conn, *pager);
+    if (conn.transaction_state != TransactionState::None) roll_back_transaction(conn, *pager, state);
     reload_schema_after_rollback(conn, *pager, cookie);
   } catch (...) {
     // As for a failed statement: the interruption is what the caller hears of.

@@ -73,7 +73,11 @@ class Pager {
 
   // --- reads, allocation, free list ---
   // The page, loaded. Corrupt when `n` is 0 or beyond the database size.
+  // requires: a read transaction (begin_read_tx); without one, InternalError and nothing is read.
   EngineResult<PageRef> read_page(std::uint64_t n);
+  // InternalError unless this connection holds a read snapshot: pages and header fields read outside one
+  // may be of no commit at all, once other connections and processes commit and checkpoint.
+  EngineStatus require_read_tx() const;
   // Whether `page` is what read_page(n) would give now (the loaded page cached under n), without taking
   // a new reference: a cursor that kept the page from an earlier walk uses it again.
   bool still_current(const PageRef& page, std::uint64_t n);
