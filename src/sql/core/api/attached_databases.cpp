@@ -137,6 +137,13 @@ EngineResult<core::LockOutcome> Connection::begin_database_transaction(std::size
   if (entry->transaction_state == TransactionState::None) {
     MERIDRA_TRY(core::LockOutcome r, entry->pager->begin_read_tx());
     if (r == core::LockOutcome::Busy) return r;
+    // The statement was translated against the schema the entry holds: a snapshot of another schema
+    // version (a change committed since by another connection or process) has other tables at other
+    // root pages, and the statement must be prepared again.
+    if (entry->schema_cookie && *entry->schema_cookie != core::vdbe::header_schema_cookie(*entry->pager)) {
+      entry->pager->wal().end_read_tx();
+      return Err{EngineError(EngineError::Kind::SchemaChanged)};
+    }
     entry->transaction_state = TransactionState::Read;
   }
   if (write && entry->transaction_state != TransactionState::Write) {
@@ -307,6 +314,13 @@ EngineStatus Connection::reload_database_schema(std::size_t db, std::optional<st
   statement.reset();
   fresh.assign_database_index(static_cast<std::uint32_t>(db));
   entry->schema->replace(std::move(fresh));
+  // Read in a transaction of the entry, the version is the one of the rows; read in a snapshot the
+  // statement took itself, it may be newer than the rows: unknown then, and the next statement reads again.
+  if (entry->transaction_state != TransactionState::None) {
+    entry->schema_cookie = core::vdbe::header_schema_cookie(*entry->pager);
+  } else {
+    entry->schema_cookie.reset();
+  }
   return Unit{};
 }
 

@@ -140,6 +140,10 @@ class Connection final : public core::vdbe::ConnectionState,
   // from sqlite_schema. Inside one the schema stays the transaction's: it is the one of its snapshot,
   // with the transaction's own changes.
   EngineStatus follow_committed_schema();
+  // The same for every attached database outside a transaction on it: its schema is read again, in a
+  // snapshot of it, when its schema version is not the one the schema describes (another process or
+  // connection changed it, or it was never matched since the ATTACH).
+  EngineStatus follow_attached_schemas();
   EngineResult<TranslationBasis> translation_basis();
   // Translates one parsed statement into a program of this connection.
   EngineResult<core::vdbe::Program> translate_program(parser::ParsedStatement statement, core::TranslationMode mode,

@@ -38,7 +38,7 @@ void abort_statement(const Program& program, ProgramState& state, const std::sha
   ConnectionState& conn = *run_on;
   if (!conn.mv_transactions.empty()) return;
   try {
-    const std::uint32_t cookie = main_schema_cookie(*pager);
+    const std::uint32_t cookie = header_schema_cookie(*pager);
     if (state.statement_savepoint_open) {
       state.statement_savepoint_open = false;
       (void)pager->rollback_to_savepoint(kStatementSavepoint);
@@ -67,7 +67,7 @@ void roll_back_statement_transaction(const Program& program, ProgramState& state
   ConnectionState& conn = *run_on;
   if (!conn.mv_transactions.empty()) return abort_statement(program, state, pager);
   try {
-    const std::uint32_t cookie = main_schema_cookie(*pager);
+    const std::uint32_t cookie = header_schema_cookie(*pager);
     state.statement_savepoint_open = false;
     if (!conn.auto_commit || conn.transaction_state != TransactionState::None) {
       roll_back_transaction(conn, *pager, state);
@@ -85,7 +85,7 @@ void abort_interrupted_statement(const Program& program, ProgramState& state,
   ConnectionState& conn = *run_on;
   if (!conn.mv_transactions.empty()) return;
   try {
-    const std::uint32_t cookie = main_schema_cookie(*pager);
+    const std::uint32_t cookie = header_schema_cookie(*pager);
     state.statement_savepoint_open = false;
     if (conn.transaction_state != TransactionState::None) roll_back_transaction(conn, *pager, state);
     reload_schema_after_rollback(conn, *pager, cookie);

@@ -120,5 +120,107 @@ INSTANTIATE_TEST_SUITE_P(
                    "INSERT INTO filler VALUES (x'01')"}),
     [](const ::testing::TestParamInfo<ReaderCase>& info) { return "case" + std::to_string(info.index); });
 
+struct SchemaCase {
+  const char* what;
+  std::vector<const char*> setup;  // run by the process that creates the file
+  const char* change;              // run by another process, which then closes
+  const char* read;                // run by this process afterwards
+  const char* expected;
+};
+
+class SchemaOfAnotherProcess : public ::testing::TestWithParam<SchemaCase> {};
+
+// This process has the file open, its schema read, when another process changes the schema by a statement
+// that reads the schema back before it sets the schema version: the change, version and all, is committed
+// with the statement, and this process reads by the new schema.
+TEST_P(SchemaOfAnotherProcess, ReachesAConnectionThatHasTheFileOpen) {
+  const SchemaCase& sc = GetParam();
+  testing::TempDir dir;
+  const std::string path = dir.file("schema.db");
+  {
+    auto c = open_connection(path);
+    for (const char* sql : sc.setup) ASSERT_EQ(query_text(*c, sql), "") << sql;
+  }
+  auto live = open_connection(path);
+  const std::string version = query_text(*live, "PRAGMA schema_version");
+  ASSERT_EQ(query_text(*live, "SELECT count(*) FROM sqlite_schema").rfind("error", 0), std::string::npos);
+  const pid_t child = spawn([&] {
+    auto c = open_connection(path);
+    return run_retrying(*c, sc.change) ? 0 : 2;
+  });
+  ASSERT_EQ(exit_status(child), 0) << sc.what;
+  EXPECT_NE(query_text(*live, "PRAGMA schema_version"), version) << sc.what;
+  EXPECT_EQ(query_text(*live, sc.read), sc.expected) << sc.what;
+  EXPECT_EQ(query_text(*live, "PRAGMA integrity_check"), "ok") << sc.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, SchemaOfAnotherProcess,
+    ::testing::Values(
+        // The table that keeps the AUTOINCREMENT sequences is created with the first such table.
+        SchemaCase{"a first AUTOINCREMENT table",
+                   {"CREATE TABLE x(a)"},
+                   "CREATE TABLE s(a INTEGER PRIMARY KEY AUTOINCREMENT, b)",
+                   "SELECT count(*), (SELECT count(*) FROM sqlite_sequence) FROM s",
+                   "0|0"},
+        // With auto-vacuum the root of t (the last one) moves into the place of g's dropped root.
+        SchemaCase{"a dropped table whose root another table's takes",
+                   {"PRAGMA auto_vacuum = FULL", "CREATE TABLE g(a)", "INSERT INTO g VALUES (zeroblob(9000))",
+                    "CREATE TABLE d(x INTEGER PRIMARY KEY)",
+                    "INSERT INTO d VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)",
+                    "CREATE TABLE t(k INTEGER PRIMARY KEY, v)",
+                    "INSERT INTO t SELECT a.x * 100 + b.x * 10 + c.x + 1, zeroblob(300) FROM d a, d b, d c "
+                    "WHERE a.x < 2"},
+                   "DROP TABLE g",
+                   "SELECT count(*), sum(k), sum(length(v)) FROM t",
+                   "200|20100|60000"}),
+    [](const ::testing::TestParamInfo<SchemaCase>& info) { return "case" + std::to_string(info.index); });
+
+// An attached database that another process changes: its header fields (read by PRAGMA) and its schema
+// are those of its last commit, not of what this connection last read there.
+TEST(AttachedDatabaseOfAnotherProcess, IsReadAsItsLastCommitLeftIt) {
+  testing::TempDir dir;
+  const std::string path = dir.file("main.db");
+  const std::string aux = dir.file("aux.db");
+  {
+    auto c = open_connection(aux);
+    ASSERT_EQ(query_text(*c, "CREATE TABLE w(k INTEGER PRIMARY KEY, v)"), "");
+    ASSERT_EQ(query_text(*c, "INSERT INTO w VALUES (1, 'one')"), "");
+  }
+  auto live = open_connection(path);
+  ASSERT_EQ(query_text(*live, "ATTACH '" + aux + "' AS aux"), "");
+  ASSERT_EQ(query_text(*live, "SELECT v FROM aux.w"), "one");
+  ASSERT_EQ(query_text(*live, "PRAGMA aux.user_version"), "0");
+  const std::string pages = query_text(*live, "PRAGMA aux.page_count");
+  // Prepared by the schema that the other process is about to change.
+  auto stale = live->prepare("SELECT v FROM aux.w ORDER BY k");
+  ASSERT_TRUE(stale.ok());
+  testing::Pipe report;
+  const pid_t child = spawn([&] {
+    auto c = open_connection(aux);
+    for (const char* sql : {"PRAGMA user_version = 5", "DROP TABLE w", "CREATE TABLE filler(b)",
+                            "INSERT INTO filler VALUES (zeroblob(20000))",
+                            "CREATE TABLE w(k INTEGER PRIMARY KEY, v, extra)",
+                            "INSERT INTO w VALUES (2, 'two', 'x'), (3, 'three', 'y')"}) {
+      if (!run_retrying(*c, sql)) return 2;
+    }
+    report.send_number(std::stoll(query_text(*c, "PRAGMA page_count")));
+    return 0;
+  });
+  ASSERT_EQ(exit_status(child), 0);
+  const std::vector<std::int64_t> reported = report.numbers();
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_NE(std::to_string(reported[0]), pages);
+  // Run now it would read the old table's root page: it is refused, and prepared again it reads the new.
+  auto stale_rows = testing::rows_of(**stale);
+  ASSERT_FALSE(stale_rows.ok());
+  EXPECT_EQ(stale_rows.error().kind(), EngineError::Kind::SchemaChanged);
+  EXPECT_EQ(query_text(*live, "PRAGMA aux.user_version"), "5");
+  EXPECT_EQ(query_text(*live, "PRAGMA aux.page_count"), std::to_string(reported[0]));
+  EXPECT_EQ(query_text(*live, "SELECT k, v, extra FROM aux.w ORDER BY k"), "2|two|x\n3|three|y");
+  EXPECT_EQ(query_text(*live, "SELECT length(b) FROM aux.filler"), "20000");
+  EXPECT_EQ(query_text(*live, "PRAGMA aux.integrity_check"), "ok");
+}
+
 }  // namespace
 }  // namespace quorl
