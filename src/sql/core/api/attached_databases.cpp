@@ -182,24 +182,32 @@ EngineResult<core::LockOutcome> Connection::begin_main_transaction(bool write) {
   return core::LockOutcome::Ok;
 }
 
-EngineStatus Connection::commit_database_transaction(std::size_t db) {
+EngineStatus Connection::commit_database_transaction(std::size_t db, bool keep_reading) {
   AttachedDatabase* entry = slot(db);
   if (db == 0 || !entry) return Unit{};
   if (entry->transaction_state == TransactionState::Write) {
-    MERIDRA_CHECK(entry->pager->commit_tx());
-  } else if (entry->transaction_state == TransactionState::Read) {
-    entry->pager->wal().end_read_tx();
+    auto committed = entry->pager->commit_tx(keep_reading);
+    // A failed checkpoint after the commit leaves it committed, and the write lock given back.
+    if (!committed.ok() && entry->pager->wal().holds_write_tx()) return Err{std::move(committed).error()};
+    entry->transaction_state = keep_reading && entry->pager->wal().holds_read_tx() ? TransactionState::Read
+                                                                                  : TransactionState::None;
+    if (!committed.ok()) return Err{std::move(committed).error()};
+    return Unit{};
   }
-  entry->transaction_state = TransactionState::None;
+  if (entry->transaction_state == TransactionState::Read && !keep_reading) {
+    entry->pager->wal().end_read_tx();
+    entry->transaction_state = TransactionState::None;
+  }
   return Unit{};
 }
 
-void Connection::rollback_database_transaction(std::size_t db) {
+void Connection::rollback_database_transaction(std::size_t db, bool keep_reading) {
   AttachedDatabase* entry = slot(db);
   if (db == 0 || !entry || entry->same_as_main) return;
-  if (entry->transaction_state == TransactionState::Write) entry->pager->rollback_tx();
-  entry->pager->wal().end_read_tx();
-  entry->transaction_state = TransactionState::None;
+  if (entry->transaction_state == TransactionState::Write) entry->pager->rollback_tx(keep_reading);
+  if (!keep_reading) entry->pager->wal().end_read_tx();
+  entry->transaction_state = keep_reading && entry->pager->wal().holds_read_tx() ? TransactionState::Read
+                                                                                : TransactionState::None;
 }
 
 EngineResult<AttachedDatabase> Connection::open_entry(std::string_view path, std::string alias, bool attached,

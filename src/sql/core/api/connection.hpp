@@ -95,8 +95,8 @@ class Connection final : public core::vdbe::ConnectionState,
   std::optional<core::vdbe::TransactionState> database_transaction_state(std::size_t db) const override;
   EngineResult<std::shared_ptr<core::Pager>> database_pager(std::size_t db) override;
   EngineResult<core::LockOutcome> begin_database_transaction(std::size_t db, bool write) override;
-  EngineStatus commit_database_transaction(std::size_t db) override;
-  void rollback_database_transaction(std::size_t db) override;
+  EngineStatus commit_database_transaction(std::size_t db, bool keep_reading) override;
+  void rollback_database_transaction(std::size_t db, bool keep_reading) override;
   EngineStatus ensure_temp_database() override;
   std::optional<std::size_t> find_database(std::string_view name) const override;
   EngineResult<std::unique_ptr<core::RowSource>> prepare_rows(std::string_view sql) override;

@@ -42,6 +42,14 @@ EngineResult<StepResult> Statement::step() {
       return StepResult::Done;
     }
     core::vdbe::ConnectionState* conn = state_.connection_for(*program_);
+    if (conn && !mv_store_ && pager_ && state_.run_kind == core::vdbe::RunKind::Open && state_.snapshot != 0 &&
+        (!pager_->wal().holds_read_tx() || pager_->snapshots_begun() != state_.snapshot)) {
+      // The snapshot the statement read its rows in has ended (a ROLLBACK beside it), and another may
+      // have begun: its next rows would be of another commit.
+      abandon_run();
+      run_ = Run::Stopped;
+      return Err{EngineError::internal("the statement's read snapshot ended before the statement did")};
+    }
     if (conn) core::vdbe::begin_step(*conn, state_);
     // The step is over however it ends, a thrown invariant failure included.
     struct EndStep {

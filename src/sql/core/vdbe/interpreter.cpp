@@ -90,8 +90,8 @@ EngineResult<StepResult> commit_txn(const Program& program, const std::shared_pt
     auto tx = conn.database_transaction_state(i);
     if (!tx || *tx == TransactionState::None || (others && *tx == TransactionState::Read)) continue;
     state.next_attached_to_commit = i;
-    MERIDRA_CHECK(conn.commit_database_transaction(i));
-    if (others) MERIDRA_CHECK(conn.begin_database_transaction(i, false));
+    // Other statements still reading keep a snapshot of the commit, taken before its write lock goes back.
+    MERIDRA_CHECK(conn.commit_database_transaction(i, others));
   }
   state.next_attached_to_commit = 1;
   switch (conn.transaction_state) {
@@ -104,10 +104,15 @@ EngineResult<StepResult> commit_txn(const Program& program, const std::shared_pt
     case TransactionState::Write: {
       QUORL_TRACE_SPAN("step_end_write_txn");
       MERIDRA_INVARIANT(pager != nullptr, "a write transaction has a pager");
-      auto r = pager->commit_tx();
+      // The statements that still read go on in a snapshot of this commit, taken before the write lock
+      // goes back.
+      auto r = pager->commit_tx(others);
+      // A failed checkpoint after the commit leaves it committed, and the write lock given back.
+      if (r.ok() || !pager->wal().holds_write_tx()) {
+        conn.transaction_state = others && pager->wal().holds_read_tx() ? TransactionState::Read
+                                                                          : TransactionState::None;
+      }
       if (!r.ok()) return Err{std::move(r).error()};
-      conn.transaction_state = TransactionState::None;
-      if (others) MERIDRA_CHECK(resume_reading(conn, *pager));
       break;
     }
   }

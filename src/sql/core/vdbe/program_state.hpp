@@ -170,6 +170,9 @@ class ProgramState {
   // a step now.
   RunKind run_kind = RunKind::NotBegun;
   bool stepping = false;
+  // The main pager's snapshots_begun() when the run's Transaction began or joined the connection's
+  // transaction: the snapshot it reads in (0 before, and for a run that reads no table).
+  std::uint64_t snapshot = 0;
 
   // Compiled patterns of LIKE (without ESCAPE), GLOB and REGEXP keyed by pattern text, used when the
   // Function instruction marks its pattern constant.

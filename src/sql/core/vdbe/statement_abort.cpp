@@ -11,14 +11,15 @@ namespace quorl::core::vdbe {
 namespace {
 
 // The connection's whole transaction goes. A statement nested in another's step leaves it to that one,
-// which hears of the failure; other statements that still read go on in a new snapshot.
+// which hears of the failure; other statements that still read go on in the snapshots the transaction
+// began in.
 void roll_back_transaction(ConnectionState& conn, Pager& pager, const ProgramState& state) {
   if (state.run_kind == RunKind::Nested) return;
-  pager.rollback_tx();
-  roll_back_other_databases(conn);
+  const bool others = other_statements_open(conn, state);
+  pager.rollback_tx(others);
+  roll_back_other_databases(conn, others);
   conn.auto_commit = true;
-  conn.transaction_state = TransactionState::None;
-  if (other_statements_open(conn, state)) (void)resume_reading(conn, pager);
+  conn.transaction_state = others && pager.wal().holds_read_tx() ? TransactionState::Read : TransactionState::None;
 }
 
 bool writes(const Program& program) {

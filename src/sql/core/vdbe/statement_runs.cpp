@@ -1,7 +1,5 @@
 #include "sql/core/vdbe/statement_runs.hpp"
 
-#include "sql/core/storage/pager/pager.hpp"
-
 namespace quorl::core::vdbe {
 
 void begin_step(ConnectionState& conn, ProgramState& state) noexcept {
@@ -30,6 +28,7 @@ void end_step(ConnectionState& conn, ProgramState& state, bool goes_on) noexcept
 void end_run(ConnectionState& conn, ProgramState& state) noexcept {
   if (state.run_kind == RunKind::Open) --conn.statements_open;
   state.run_kind = RunKind::NotBegun;
+  state.snapshot = 0;
 }
 
 bool other_statements_open(const ConnectionState& conn, const ProgramState& state) noexcept {
@@ -38,12 +37,6 @@ bool other_statements_open(const ConnectionState& conn, const ProgramState& stat
     case RunKind::Inner: return false;
     default: return conn.statements_open > 0;
   }
-}
-
-EngineStatus resume_reading(ConnectionState& conn, Pager& main) {
-  MERIDRA_TRY(LockOutcome read, main.begin_read_tx());
-  if (read == LockOutcome::Ok) conn.transaction_state = TransactionState::Read;
-  return meridra::common::Unit{};
 }
 
 }  // namespace quorl::core::vdbe

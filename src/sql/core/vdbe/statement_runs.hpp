@@ -13,10 +13,6 @@
 #include "sql/core/vdbe/connection_state.hpp"
 #include "sql/core/vdbe/program_state.hpp"
 
-namespace quorl::core {
-class Pager;
-}
-
 namespace quorl::core::vdbe {
 
 // A step of the run begins: the run's kind is settled at its first step, and it counts as stepping.
@@ -27,9 +23,5 @@ void end_step(ConnectionState& connection, ProgramState& state, bool goes_on) no
 void end_run(ConnectionState& connection, ProgramState& state) noexcept;
 // Whether another statement of the connection has an open run, besides the one of `state`.
 bool other_statements_open(const ConnectionState& connection, const ProgramState& state) noexcept;
-// After the connection's transaction on main ended (a commit, a rollback) while other statements still
-// read: a new snapshot for them, of the commit just made unless another came since. When every reader
-// slot is taken none is held, and their next page read fails instead of reading outside one.
-EngineStatus resume_reading(ConnectionState& connection, Pager& main);
 
 }  // namespace quorl::core::vdbe

@@ -31,6 +31,8 @@ using testing::query_text;
 using testing::run_retrying;
 using testing::spawn;
 using testing::checked_read;
+using testing::ChildState;
+using testing::stopped_or_ended;
 using testing::consistent;
 using testing::create_accounts;
 using testing::moves_now;
@@ -125,17 +127,6 @@ TEST_P(KilledPeer, LeavesTheLiveProcessAConsistentCurrentView) {
   EXPECT_EQ(query_text(*again, "PRAGMA integrity_check"), "ok") << fc.place;
 }
 
-// The state of a child: stopped by a signal, ended (with its status), or still running.
-enum class ChildState { Running, Stopped, Ended };
-ChildState child_state(pid_t pid, int* status = nullptr) {
-  int st = 0;
-  const pid_t r = ::waitpid(pid, &st, WNOHANG | WUNTRACED);
-  if (r == 0) return ChildState::Running;
-  if (WIFSTOPPED(st)) return ChildState::Stopped;
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  return ChildState::Ended;
-}
-
 // A passive checkpoint, of a log with frames or of an empty one, never holds the write lock: a process
 // that checkpoints and stops where a log restart would begin leaves every writer free to commit.
 TEST(PassiveCheckpoint, NeverRefusesAWriter) {
@@ -161,11 +152,7 @@ TEST(PassiveCheckpoint, NeverRefusesAWriter) {
     });
     // The child either stops where it holds whatever a restart needs, or finishes its checkpoint.
     int status = -1;
-    ChildState state = ChildState::Running;
-    for (int i = 0; i < 20000 && state == ChildState::Running; ++i) {
-      state = child_state(checkpointer, &status);
-      if (state == ChildState::Running) std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    const ChildState state = stopped_or_ended(checkpointer, &status);
     ASSERT_NE(state, ChildState::Running);
     const std::string inserted = query_text(*live, "INSERT INTO filler VALUES (x'01')");
     const bool stopped = state == ChildState::Stopped;

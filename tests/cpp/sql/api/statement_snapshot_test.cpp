@@ -1,17 +1,20 @@
 // A statement reads one committed state from its first page to its last, whatever other processes commit
 // and checkpoint meanwhile: the snapshot it began in stays while a statement it runs inside itself (the
 // statement behind a pragma table) or another statement of its connection ends, or a write of its
-// connection commits beside it. The schema changes another process commits reach the connections that have
-// the file open, for main and for attached databases, and the header fields of an attached database are
-// read in a snapshot of it. The data: the bank of bank_accounts.hpp.
+// connection commits or fails beside it, with no moment between for another process's commit; a ROLLBACK
+// that ends its snapshot ends it too. The schema changes another process commits reach the connections
+// that have the file open, for main and for attached databases, and the header fields of an attached
+// database are read in a snapshot of it. The data: the bank of bank_accounts.hpp.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "api_fixture.hpp"
 #include "bank_accounts.hpp"
 #include "child_process.hpp"
+#include "sql/core/io/fault_point.hpp"
 
 namespace quorl {
 namespace {
@@ -20,6 +23,7 @@ using testing::checked_read;
 using testing::consistent;
 using testing::create_accounts;
 using testing::exit_status;
+using testing::failed;
 using testing::open_connection;
 using testing::query_text;
 using testing::run_retrying;
@@ -119,6 +123,86 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"another statement of the connection writes and commits", "SELECT id, bal, pad FROM acct",
                    "INSERT INTO filler VALUES (x'01')"}),
     [](const ::testing::TestParamInfo<ReaderCase>& info) { return "case" + std::to_string(info.index); });
+
+struct WindowCase {
+  const char* what;
+  bool attached;  // the bank is an attached database of the live connection
+  bool fails;     // the write beside the reader fails (UNIQUE) and is rolled back, else it commits
+  int skip;       // the write locks given back before the one of the bank
+};
+
+class StatementSnapshotAfterAWrite : public ::testing::TestWithParam<WindowCase> {};
+
+// The live process reads in a process of its own, and stops where the statement beside its reader has
+// ended its write and given the write lock back; another process commits and checkpoints then. The
+// reader, continued, goes on in the state its connection left (its own commit, or the snapshot it began
+// in after a rollback), never in a newer one that came between.
+TEST_P(StatementSnapshotAfterAWrite, LeavesNoMomentForAnotherCommit) {
+  const WindowCase& wc = GetParam();
+  testing::TempDir dir;
+  const std::string path = dir.file("bank.db");
+  create_accounts(path);
+  const std::string bank = wc.attached ? "aux." : "";
+  const pid_t live = spawn([&] {
+    auto c = open_connection(wc.attached ? dir.file("main.db") : path);
+    if (wc.attached && query_text(*c, "ATTACH '" + path + "' AS aux") != "") return 2;
+    auto prepared = c->prepare("SELECT id, bal, pad FROM " + bank + "acct");
+    if (!prepared.ok()) return failed(3, prepared.error().to_string());
+    Statement& reader = **prepared;
+    std::string row = next_row(reader);
+    if (row.substr(0, 7) != "1|1000|") return failed(4, row);
+    core::arm_fault_point(wc.fails ? "rollback.unlocked" : "commit.unlocked", core::FaultAction::Stop, wc.skip);
+    const std::string beside = query_text(*c, wc.fails ? "INSERT INTO " + bank + "acct VALUES (1, 0, NULL)"
+                                                       : "INSERT INTO " + bank + "filler VALUES (x'01')");
+    core::disarm_fault_point();
+    if ((beside.rfind("error", 0) == 0) != wc.fails) return failed(5, beside);
+    int rows = 1;
+    for (row = next_row(reader); row != "done"; row = next_row(reader)) {
+      ++rows;
+      if (row.substr(0, row.find('|', row.find('|') + 1)) != std::to_string(rows) + "|1000") return failed(6, row);
+    }
+    return rows == 32 ? 0 : failed(7, std::to_string(rows) + " rows");
+  });
+  ASSERT_EQ(testing::stopped_or_ended(live), testing::ChildState::Stopped) << wc.what;
+  EXPECT_EQ(pay_account_one(path), 0) << wc.what;
+  ::kill(live, SIGCONT);
+  EXPECT_EQ(exit_status(live), 0) << wc.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, StatementSnapshotAfterAWrite,
+    ::testing::Values(WindowCase{"a write that commits", false, false, 0},
+                      WindowCase{"a write that fails", false, true, 0},
+                      WindowCase{"a write of an attached database that commits", true, false, 0},
+                      // Main's write lock, taken for the statement's savepoint, goes back first.
+                      WindowCase{"a write of an attached database that fails", true, true, 1}),
+    [](const ::testing::TestParamInfo<WindowCase>& info) { return "case" + std::to_string(info.index); });
+
+// A ROLLBACK ends the transaction, and the snapshot with it, while a statement of it still reads: the
+// statement fails on its next step with an internal error, whatever began since (nothing, or another
+// statement's snapshot of what another process committed meanwhile), instead of reading on in another
+// commit.
+TEST(StatementSnapshotAfterARollback, EndsTheStatementsThatReadInIt) {
+  for (const char* next : {"", "SELECT count(*) FROM moves"}) {
+    SCOPED_TRACE(*next ? "another statement reads before" : "nothing runs before");
+    testing::TempDir dir;
+    const std::string path = dir.file("bank.db");
+    create_accounts(path);
+    auto live = open_connection(path);
+    ASSERT_EQ(query_text(*live, "BEGIN DEFERRED"), "");
+    auto prepared = live->prepare("SELECT id, bal, pad FROM acct");
+    ASSERT_TRUE(prepared.ok());
+    ASSERT_EQ(next_row(**prepared).substr(0, 7), "1|1000|");
+    ASSERT_EQ(query_text(*live, "ROLLBACK"), "");
+    const pid_t child = spawn([&] { return pay_account_one(path); });
+    ASSERT_EQ(exit_status(child), 0);
+    if (*next) EXPECT_EQ(query_text(*live, next), "62");
+    const std::string row = next_row(**prepared);
+    EXPECT_EQ(row.rfind("error: Internal error", 0), 0u) << row;
+    prepared->reset();
+    EXPECT_EQ(checked_read(*live), consistent(62));
+  }
+}
 
 struct SchemaCase {
   const char* what;

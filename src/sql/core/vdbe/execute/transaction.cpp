@@ -78,6 +78,7 @@ HandlerResult op_transaction(const Program& p, ProgramState& s, const Insn& i, c
   }
   MERIDRA_TRY(LockOutcome lock, begin_main(conn, pg, in.write));
   if (lock == LockOutcome::Busy) return InsnFunctionStepResult::Busy;
+  s.snapshot = pg.snapshots_begun();
   // The schema version is the one of the snapshot just taken: a program translated against another
   // schema must not run on it.
   if (schema_changed()) return Err{EngineError(EngineError::Kind::SchemaChanged)};
