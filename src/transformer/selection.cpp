@@ -82,6 +82,7 @@ FacadeCandidate candidate_with(crs::CompiledOperation compiled, const crs::Candi
   }
   out.offshore = is_offshore(candidate.name);
   out.preferred = is_preferred(candidate.name);
+  out.fallback = candidate.fallback;
   out.uses_grids = !candidate.grid_names.empty();
   return out;
 }
@@ -112,20 +113,23 @@ std::size_t select_in(const std::vector<Candidate>& candidates, double lon, doub
   std::size_t best = kNone;
   // The facts of the best candidate so far, held apart from the list.
   double best_key = 0, best_area = 0;
-  bool best_no_extent = false, best_preferred = false;
+  bool best_no_extent = false, best_preferred = false, best_fallback = false;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const Candidate& c = candidates[i];
     const double key = c.accuracy.value_or(-1.0);
     const bool better = ((0 <= key) & (key < best_key)) |
                         ((key == best_key) & (best_area > c.area_key) & (best_no_extent | !c.no_extent) &
                          !best_preferred);
-    const bool take = !excluded(i, slots) & contains(c, lon, lat, alt) & ((best == kNone) | (better & !c.offshore));
+    // A fallback, ordered after the others, displaces none of them, whatever its accuracy.
+    const bool may_displace = !c.offshore & (!c.fallback | best_fallback);
+    const bool take = !excluded(i, slots) & contains(c, lon, lat, alt) & ((best == kNone) | (better & may_displace));
     if (take) {
       best = i;
       best_key = key;
       best_area = c.area_key;
       best_no_extent = c.no_extent;
       best_preferred = c.preferred;
+      best_fallback = c.fallback;
     }
   }
   return best;
@@ -146,7 +150,7 @@ std::vector<ChoiceFacts> choice_facts_of(const std::vector<FacadeCandidate>& can
   std::vector<ChoiceFacts> out;
   out.reserve(candidates.size());
   for (const FacadeCandidate& c : candidates) {
-    out.push_back(ChoiceFacts{c.extent, c.accuracy, c.area_key, c.offshore, c.no_extent, c.preferred});
+    out.push_back(ChoiceFacts{c.extent, c.accuracy, c.area_key, c.offshore, c.no_extent, c.preferred, c.fallback});
   }
   return out;
 }

@@ -1,6 +1,7 @@
 // Per-point candidate selection: a facade keeps every usable candidate as a FacadeCandidate (a compiled
 // operation plus the facts the choice needs) and picks, per point, the most accurate candidate whose extent
-// contains it, then the smallest extent. Building reads the database; choosing allocates nothing.
+// contains it, then the smallest extent; a fallback only where no other candidate contains the point.
+// Building reads the database; choosing allocates nothing.
 #pragma once
 
 #include <array>
@@ -30,6 +31,7 @@ struct FacadeCandidate {
   bool offshore = false;
   bool no_extent = false;
   bool preferred = false;
+  bool fallback = false;
   bool uses_grids = false;
 };
 
@@ -42,6 +44,7 @@ struct ChoiceFacts {
   bool offshore = false;
   bool no_extent = false;
   bool preferred = false;
+  bool fallback = false;
 };
 
 // Up to two indices of candidates that already failed for the current point.

@@ -273,14 +273,15 @@ def test_an_island_height_in_a_compound_crs(source, target, t, r, ds, point):
 
 # A compound CRS whose own datum has no ellipsoidal heights joined to its heights: RD + NAP height
 # (EPSG:7415) on Amersfoort, whose NAP heights the dataset joins only to ETRS89-NLD [AGRS2010] (EPSG:11036)
-# by nlgeo2018.gtx (EPSG 9283). From WGS 84 3D (EPSG:4979) the point and its height are carried to
-# ETRS89-NLD (ETRS89-NLD [AGRS2010] to WGS 84 (1), EPSG 11040: geocentric translations of zero, so only
-# the ellipsoid changes, GRS 1980 for WGS 84), the NAP height is h' - N at the ETRS89-NLD latitude and
-# longitude, and the easting and northing are those of that ETRS89-NLD point taken to RD alone (with the
-# NAP height as the height the datum shift sees, as it is set aside). Back, and to WGS 84 + EGM2008 height
-# (EPSG:9518), the height h' = H + N at the ETRS89-NLD position of the RD point is carried to WGS 84 (less
-# the EGM2008 geoid height there). Without the grid there is no transformer, rather than one that passes the
-# height through.
+# by nlgeo2018.gtx (EPSG 9283). From WGS 84 3D (EPSG:4979) the easting and northing are those of the direct
+# route from WGS 84 to RD (Amersfoort to WGS 84 (4), run at the point's height), as RD alone gives them:
+# the way through ETRS89-NLD, two other datum shifts, is there for the height alone. That height is h' - N,
+# h' the ellipsoidal height carried to ETRS89-NLD (ETRS89-NLD [AGRS2010] to WGS 84 (1), EPSG 11040:
+# geocentric translations of zero, so only the ellipsoid changes, GRS 1980 for WGS 84), N at the ETRS89-NLD
+# latitude and longitude. Back, and to WGS 84 + EGM2008 height (EPSG:9518), the height h' = H + N at the
+# ETRS89-NLD position of the RD point is carried to WGS 84 (less the EGM2008 geoid height there), and the
+# latitude and longitude are those RD alone gives at that height. Without the grid there is no
+# transformer, rather than one that passes the height through.
 NL_POINTS = [(5.5, 52.2), (4.9, 52.37), (6.56, 53.21)]
 
 
@@ -295,25 +296,29 @@ def test_heights_meet_through_the_ellipsoidal_heights_of_another_datum(grid_sear
     forward = Transformer.from_crs(4979, 7415, always_xy=True)
     back = Transformer.from_crs(7415, 4979, always_xy=True)
     to_egm = Transformer.from_crs(7415, 9518, always_xy=True)
-    etrs_to_rd = Transformer.from_crs(11036, 28992, always_xy=True)
+    wgs84_to_rd = Transformer.from_crs(4979, 28992, always_xy=True)
+    rd_to_wgs84 = Transformer.from_crs(28992, 4326, always_xy=True)
     rd_to_etrs = Transformer.from_crs(28992, 11036, always_xy=True)
     for lon, lat in NL_POINTS:
         lon2, lat2, h2 = geodetic_with_height(geocentric(lon, lat, WGS84, h), GRS80)
         height = h2 - grid.height(lon2, lat2)
         assert abs(height - h) > 10
-        e, n = etrs_to_rd.transform(lon2, lat2, height)[:2]
+        e, n = wgs84_to_rd.transform(lon, lat, h)[:2]
         got = forward.transform(lon, lat, h, errcheck=True)
         assert got[:2] == pytest.approx((e, n), abs=1e-6)
         assert got[2] == pytest.approx(height, abs=1e-6)
+        # Through ETRS89-NLD the point lands a millimetre or two away from the direct route's.
+        through = Transformer.from_crs(11036, 28992, always_xy=True).transform(lon2, lat2, h)[:2]
+        assert 1e-4 < math.dist(through, (e, n)) < 0.01
         lon_e, lat_e = rd_to_etrs.transform(e, n, 12.5)[:2]
         ellipsoidal = 12.5 + grid.height(lon_e, lat_e)
-        lon_w, lat_w, h_w = geodetic_with_height(geocentric(lon_e, lat_e, GRS80, ellipsoidal), WGS84)
+        h_w = geodetic_with_height(geocentric(lon_e, lat_e, GRS80, ellipsoidal), WGS84)[2]
         got = back.transform(e, n, 12.5, errcheck=True)
-        assert got[:2] == pytest.approx((lon_w, lat_w), abs=1e-10)
+        assert got[:2] == pytest.approx(rd_to_wgs84.transform(e, n, got[2])[:2], abs=1e-10)
         assert got[2] == pytest.approx(h_w, abs=1e-6)
         got = to_egm.transform(e, n, 12.5, errcheck=True)
-        assert got[:2] == pytest.approx((lon_w, lat_w), abs=1e-10)
-        assert got[2] == pytest.approx(h_w - egm.height(lon_w, lat_w), abs=1e-6)
+        assert got[:2] == pytest.approx(rd_to_wgs84.transform(e, n, got[2])[:2], abs=1e-10)
+        assert got[2] == pytest.approx(h_w - egm.height(*got[:2]), abs=1e-6)
 
 
 # NAVD88 height in metres, in feet and in US survey feet (EPSG:5703, 8228, 6360) are one vertical datum:

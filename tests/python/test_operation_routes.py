@@ -10,7 +10,7 @@ import math
 import pytest
 from test_datum_shifts import ARCSEC, BESSEL, INTL, WGS84, bursa_wolf, bursa_wolf_reverse, geocentric, geodetic
 from test_datum_shifts import geodetic_with_height
-from test_epsg_methods import CLARKE1880_IGN, GRS80, dms
+from test_epsg_methods import CLARKE1866, CLARKE1880_IGN, GRS80, dms, lcc_forward
 
 from meridra import Transformer
 
@@ -175,3 +175,25 @@ def test_the_transformer_back_runs_the_same_record_inverted(source, target, poin
         ellipsoids = (WGS84, GRS80) if source == 4979 else (GRS80, WGS84)
         want = geodetic_with_height(geocentric(point[0], point[1], ellipsoids[0], point[2]), ellipsoids[1])
         assert_near(p, want, 0.001, "the null shift")
+
+
+# American Samoa 1962 to WGS 84 (1): geocentric translations -115, 118, 426 m on Clarke 1866, over Tutuila
+# and the Manu'a islands. The grid American Samoa Lambert (EPSG:2194, LCC 1SP at 14 deg 16' S, 170 W, false
+# easting 500000 US survey feet) serves the whole territory; Swains Island lies in its area, outside the
+# record's and the datum's. From the grid the point takes the datum's shift as it does from American Samoa
+# 1962 itself: it took the ballpark there (no shift, some 550 m off), only because the grid's area is larger.
+US_FOOT = 1200 / 3937
+SAMOA_LAMBERT = dict(ellipsoid=CLARKE1866, lat_origin=dms(-14, -16), lon_origin=-170.0, easting=152400.3048006096,
+                     northing=0.0)
+
+
+@pytest.mark.parametrize("point", [(-171.08, -11.05), (-170.7, -14.3), (-168.15, -14.55)])
+def test_a_projected_crs_takes_the_shift_its_base_takes_everywhere_in_its_area(point):
+    lon, lat = point
+    x, y = (v / US_FOOT for v in lcc_forward(lat, lon, **SAMOA_LAMBERT))
+    want = shifted(lon, lat, CLARKE1866, WGS84, t=(-115.0, 118.0, 426.0))[:2]
+    assert_near(Transformer.from_crs(4169, 4326, always_xy=True).transform(lon, lat), want, 0.001, "4169")
+    assert_near(Transformer.from_crs(2194, 4326, always_xy=True).transform(x, y), want, 0.001, "2194 -> 4326")
+    # Back at a height of 0 on WGS 84 rather than on Clarke 1866: millimetres apart.
+    back = Transformer.from_crs(4326, 2194, always_xy=True).transform(*want)
+    assert back == pytest.approx((x, y), abs=0.03)

@@ -31,6 +31,9 @@ struct CandidateOperation {
   std::optional<std::string> extent_code;
   std::optional<crs::Usage> area_of_use;
   bool ballpark = false;
+  // Runs a point only where no candidate without this mark holds it: a compound candidate whose horizontal
+  // values come through the datum its heights are recorded on, beyond the areas of the direct routes.
+  bool fallback = false;
 };
 
 // What candidate names add to the names of the records they are made of: a candidate of several records

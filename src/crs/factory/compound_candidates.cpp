@@ -1,6 +1,7 @@
 #include "crs/factory/compound_candidates.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -102,11 +103,110 @@ std::optional<std::vector<std::string>> target_steps(const Crs& ht, const Height
   return out;
 }
 
+// The frame that gives the horizontal values of `direct` (a route between the two sides' horizontal parts)
+// and the height of `route` (which reaches a compound side's heights through another datum). The height
+// operation has to run at the same place whichever way the pair is run, and in the transformer built the
+// other way: where `route` takes the point as it stands on the compound side (`from_source`, else the
+// target). From a compound source: the horizontal values set aside, `route`, the way back along `route`'s
+// horizontal values alone, the values set aside back with the height `route` gave, then `direct` with the
+// height aside. Run inverse, `direct` runs back first, and `route` runs back from where its own horizontal
+// values take that point. Toward a compound target the same steps run inverted: `direct`, then `route`
+// from where its horizontal values come from for that point. None where a text cannot be split into steps.
+std::optional<Frame> horizontal_values_of(const CandidateOperation& direct, const CandidateOperation& route,
+                                          bool from_source, const Crs& source, const Crs& target) {
+  const std::optional<std::vector<std::string>> there = height_aside(direct);
+  const std::optional<std::vector<std::string>> along = height_aside(route);
+  if (!there.has_value() || !along.has_value()) return std::nullopt;
+  std::vector<std::string> way_back = invert_step_texts(*along);
+  if (from_source) {
+    way_back.emplace_back("+proj=pop +v_1 +v_2");
+    way_back.insert(way_back.end(), there->begin(), there->end());
+    return Frame{&source, &target, {"+proj=push +v_1 +v_2"}, std::move(way_back)};
+  }
+  std::vector<std::string> before = *there;
+  before.emplace_back("+proj=push +v_1 +v_2");
+  before.insert(before.end(), way_back.begin(), way_back.end());
+  return Frame{&source, &target, std::move(before), {"+proj=pop +v_1 +v_2"}};
+}
+
+// The accuracy of the operations together, none when one's is unknown.
+std::optional<double> accuracy_of(std::initializer_list<const CandidateOperation*> parts) {
+  double sum = 0;
+  for (const CandidateOperation* part : parts) {
+    if (part == nullptr) continue;
+    if (!part->accuracy.has_value()) return std::nullopt;
+    sum += *part->accuracy;
+  }
+  return sum;
+}
+
+// `c` with its text to be compiled again (in other frames): a compiled operation is not copied.
+CandidateOperation uncompiled_copy(const CandidateOperation& c) {
+  CandidateOperation out{c.accuracy, CompiledOperation{engine::Pj{}, c.operation.source, c.operation.target,
+                                                       c.operation.text}};
+  out.name = c.name;
+  for (const CandidateOperation& step : c.steps) out.steps.push_back(uncompiled_copy(step));
+  out.grid_names = c.grid_names;
+  out.method = c.method;
+  out.extent_code = c.extent_code;
+  out.area_of_use = c.area_of_use;
+  out.ballpark = c.ballpark;
+  out.fallback = c.fallback;
+  return out;
+}
+
+// Whether one of the direct routes joined with `route` holds every point `route` holds.
+bool covered_by(const CandidateOperation& route, const std::vector<const CandidateOperation*>& joined,
+                crs::DatabaseLookup& lookup) {
+  const std::optional<GeoBox> box = candidate_box(route, &lookup);
+  return std::any_of(joined.begin(), joined.end(), [&](const CandidateOperation* d) {
+    const std::optional<GeoBox> held = candidate_box(*d, &lookup);
+    return !held.has_value() || (box.has_value() && box_contains(*held, *box));
+  });
+}
+
+// A candidate that reaches a compound side's heights through another datum (the path of its legs): its
+// horizontal values are each direct route's between the horizontal parts, joined with it (`direct`, those
+// other than the ballpark), and the candidate's own route through the other datum gives the height alone.
+// Such a join is as accurate as the direct route and the height operations (`heights`) together: the
+// horizontal values of the route through the other datum (a ballpark, at times) move the height by a
+// fraction of a millimetre. The candidate gives the horizontal values too, as a fallback, where none of
+// the direct routes holds the point, and not at all where one holds every point it holds. Each is compiled
+// in `frames`, around `route`'s text.
+void append_through_other_datum(List& out, CandidateOperation route, const std::optional<double>& heights,
+                                bool from_source, const List& direct, const Crs& source, const Crs& target,
+                                crs::DatabaseLookup& lookup, MissingGrids& missing, const Frames& frames) {
+  std::vector<const CandidateOperation*> joined_with;
+  for (const CandidateOperation& d : direct) {
+    const std::optional<Frame> values = horizontal_values_of(d, route, from_source, source, target);
+    if (!values.has_value()) continue;
+    List one;
+    one.push_back(uncompiled_copy(route));
+    compile_kept(one, framed_in(*values, frames), missing.refusals());
+    for (CandidateOperation& c : one) {
+      CompiledOperation op = std::move(c.operation);
+      CandidateOperation joined = joined_record(d, c, std::move(op), lookup);
+      joined.accuracy = d.accuracy.has_value() && heights.has_value() ? std::optional(*d.accuracy + *heights)
+                                                                      : std::nullopt;
+      if (holds_no_point(joined)) continue;
+      out.push_back(std::move(joined));
+      joined_with.push_back(&d);
+    }
+  }
+  if (covered_by(route, joined_with, lookup)) return;
+  route.fallback = !direct.empty();
+  List one;
+  one.push_back(std::move(route));
+  compile_kept(one, frames, missing.refusals());
+  for (CandidateOperation& c : one) out.push_back(std::move(c));
+}
+
 // Each combination of the legs' operations and paths joined with each candidate between the horizontal
-// parts (or the through-CRSs), with `around` set about the horizontal one.
+// parts (or the through-CRSs), with `around` set about the horizontal one. A combination with a path takes
+// its horizontal values from the `direct` routes (append_through_other_datum).
 void append_joined(List& out, const Crs& source, const Crs& target, const HeightLegs& legs,
                    const StepsAround& around, const OperationOptions& options, crs::DatabaseLookup& lookup,
-                   MissingGrids& missing, const Frames& frames) {
+                   MissingGrids& missing, const Frames& frames, const List& direct = {}) {
   const Crs& hs = horizontal_part(source);
   const Crs& ht = horizontal_part(target);
   for (const CandidateOperation* first : entries(legs.before)) {
@@ -129,7 +229,11 @@ void append_joined(List& out, const Crs& source, const Crs& target, const Height
           }
           after.insert(after.end(), around.after.begin(), around.after.end());
           after.insert(after.end(), tail->begin(), tail->end());
-          const Frames inner = framed_in(Frame{&source, &target, std::move(before), std::move(after)}, frames);
+          // Through another datum, the candidates are compiled once in their own frame alone, then in
+          // each of the direct routes' frames.
+          const bool other_datum = source_path != nullptr || target_path != nullptr;
+          Frame own{&source, &target, std::move(before), std::move(after)};
+          const Frames inner = other_datum ? Frames{std::move(own)} : framed_in(std::move(own), frames);
           const Crs& from = legs.through_source != nullptr ? *legs.through_source : hs;
           const Crs& to = legs.through_target != nullptr ? *legs.through_target : ht;
           for (CandidateOperation& h :
@@ -142,7 +246,14 @@ void append_joined(List& out, const Crs& source, const Crs& target, const Height
               joined = joined_record(joined, *part, std::move(op), lookup);
               joined.ballpark = ballpark;
             }
-            out.push_back(std::move(joined));
+            // A horizontal route and a height record whose areas do not meet serve no point together.
+            if (holds_no_point(joined)) continue;
+            if (other_datum) {
+              append_through_other_datum(out, std::move(joined), accuracy_of({first, second}),
+                                         source_path != nullptr, direct, source, target, lookup, missing, frames);
+            } else {
+              out.push_back(std::move(joined));
+            }
           }
         }
       }
@@ -236,8 +347,10 @@ std::optional<Through> through_crs(const Crs& compound, const Crs& vertical, con
 // geographic 3D CRS and the compound CRS's heights runs at the compound CRS's horizontal position. Where
 // the dataset joins those heights to no geographic 3D CRS of the compound CRS's own datum but to one of
 // another datum, that one stands between: the height operation runs at its position, and the horizontal
-// candidates between it and the compound CRS's horizontal part run with the height set aside. None where
-// the heights have no operation between them or a grid it needs is missing.
+// candidates between it and the compound CRS's horizontal part run with the height set aside; that way
+// gives the height alone, and the direct routes between the horizontal parts the horizontal values,
+// wherever one holds the point. None where the heights have no operation between them or a grid it needs
+// is missing.
 List height_changing_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
                                 crs::DatabaseLookup& lookup, MissingGrids& missing, const Frames& frames,
                                 Compiled& compiled) {
@@ -307,6 +420,16 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
   const auto path_of = [](const std::optional<Through>& side) -> const List* {
     return side.has_value() && !side->path.empty() ? &side->path : nullptr;
   };
+  // Where a side's heights are recorded on another datum, the direct routes between the horizontal parts
+  // give the horizontal values: the route to that datum is there for the height, and a point moved to
+  // another datum and on is moved by the shifts of both, which disagree with the direct one by up to
+  // metres (NAD83(CSRS) reaches ITRF2008, on which CGVD2013's geoid is recorded, by the ballpark alone).
+  List direct;
+  if (path_of(from) != nullptr || path_of(to) != nullptr) {
+    for (CandidateOperation& d : framed_operations(hs, ht, options, &lookup, nullptr, nullptr, {})) {
+      if (!d.ballpark) direct.push_back(std::move(d));
+    }
+  }
   const HeightLegs legs{from.has_value() ? &from->legs : nullptr,
                         HeightChange::ToEllipsoidal,
                         to.has_value() ? &to->legs : nullptr,
@@ -315,7 +438,7 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
                         to.has_value() ? &to->crs : nullptr,
                         path_of(from),
                         path_of(to)};
-  append_joined(out, source, target, legs, StepsAround{}, options, lookup, missing, frames);
+  append_joined(out, source, target, legs, StepsAround{}, options, lookup, missing, frames, direct);
   crs::sort_candidates_either_way(out, options, &lookup);
   return out;
 }

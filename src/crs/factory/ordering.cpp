@@ -14,8 +14,22 @@ std::optional<GeoBox> usage_box(const std::optional<crs::Usage>& u) {
   return box_of(*u);
 }
 
-std::optional<GeoBox> crs_area(const crs::Crs& crs) {
+// The area a CRS's datum shifts are judged over. A projected CRS is transformed as its base geographic CRS
+// between its projection's inverse and forward, so the base's area stands for it: judged over the grid's own
+// area, which may be larger than its datum's (American Samoa Lambert's holds Swains Island, the datum only
+// Tutuila and Manu'a) or smaller, a point in it took another operation than from the base (the ballpark
+// where the base's record serves, or a record where the base takes the ballpark).
+std::optional<GeoBox> crs_area(const crs::Crs& crs, crs::DatabaseLookup* lookup) {
   const crs::Crs& c = crs.unbound();
+  if (c.kind() == crs::CrsKind::Projected && lookup != nullptr) {
+    const std::optional<crs::Crs> base = c.base_crs();
+    const std::optional<std::string> code = base.has_value() ? epsg_code(*base) : std::nullopt;
+    if (code.has_value()) {
+      const std::optional<crs::Crs> recorded = lookup->crs_by_code(*code);
+      const std::optional<crs::Usage>* usage = recorded.has_value() ? recorded->usage() : nullptr;
+      if (usage != nullptr && usage->has_value()) return usage_box(*usage);
+    }
+  }
   const std::optional<crs::Usage>* usage = c.usage();
   if (usage == nullptr) return std::nullopt;
   return usage_box(*usage);
@@ -54,6 +68,10 @@ std::optional<GeoBox> candidate_box(const CandidateOperation& candidate, crs::Da
   return std::nullopt;
 }
 
+bool holds_no_point(const CandidateOperation& candidate) {
+  return candidate.area_of_use.has_value() && candidate.area_of_use->south > candidate.area_of_use->north;
+}
+
 bool area_of_use_score(const CandidateOperation& candidate, const OperationOptions& options,
                        crs::DatabaseLookup* lookup) {
   if (!options.area_of_interest.has_value()) return false;
@@ -65,6 +83,7 @@ bool area_of_use_score(const CandidateOperation& candidate, const OperationOptio
 Ordering compare_candidates(const CandidateOperation& a, const CandidateOperation& b,
                             const OperationOptions& options, crs::DatabaseLookup* lookup) {
   if (a.ballpark != b.ballpark) return a.ballpark ? Ordering::Greater : Ordering::Less;
+  if (a.fallback != b.fallback) return a.fallback ? Ordering::Greater : Ordering::Less;
   if (a.accuracy.has_value() != b.accuracy.has_value())
     return a.accuracy.has_value() ? Ordering::Less : Ordering::Greater;
   if (a.accuracy.has_value()) {
@@ -136,9 +155,9 @@ void sort_candidates_either_way(std::vector<CandidateOperation>& list, const Ope
   });
 }
 
-std::optional<GeoBox> pair_area_of_use(const crs::Crs& source, const crs::Crs& target) {
-  auto s = crs_area(source);
-  auto t = crs_area(target);
+std::optional<GeoBox> pair_area_of_use(const crs::Crs& source, const crs::Crs& target, crs::DatabaseLookup* lookup) {
+  auto s = crs_area(source, lookup);
+  auto t = crs_area(target, lookup);
   if (!s.has_value()) return t;
   if (!t.has_value()) return s;
   const double as = box_area(*s);
@@ -150,7 +169,7 @@ std::optional<GeoBox> pair_area_of_use(const crs::Crs& source, const crs::Crs& t
 std::optional<std::size_t> select_by_area(const std::vector<CandidateOperation>& candidates,
                                           const crs::Crs& source, const crs::Crs& target,
                                           crs::DatabaseLookup* lookup) {
-  auto area = pair_area_of_use(source, target);
+  auto area = pair_area_of_use(source, target, lookup);
   if (!area.has_value()) return std::nullopt;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const CandidateOperation& c = candidates[i];

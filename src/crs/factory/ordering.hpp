@@ -1,6 +1,7 @@
-// The geometry and ordering rules of the operation factory: candidate order (ballpark last, known and
-// smaller accuracy first, then whether the candidate's area contains the area of interest), the areas of
-// candidates and CRS pairs, and the choice of the candidate that covers a CRS pair's area.
+// The geometry and ordering rules of the operation factory: candidate order (ballpark last, after the
+// fallbacks, known and smaller accuracy first, then whether the candidate's area contains the area of
+// interest), the areas of candidates and CRS pairs, and the choice of the candidate that covers a CRS
+// pair's area.
 // Pure functions; the lookup, when given, is used from the calling thread only.
 #pragma once
 
@@ -28,10 +29,18 @@ void sort_candidates_either_way(std::vector<CandidateOperation>& list, const Ope
                                 crs::DatabaseLookup* lookup);
 
 std::optional<GeoBox> candidate_box(const CandidateOperation& candidate, crs::DatabaseLookup* lookup);
+// Whether the candidate's own area is the empty box: the common part of its parts' areas, which do not
+// meet. Such a candidate holds no point, so it is never the one chosen for a point, and it must not be the
+// one run where none is (it led the list of a compound pair by its accuracy, ahead of those that hold
+// points, and ran for every point outside them).
+bool holds_no_point(const CandidateOperation& candidate);
 bool area_of_use_score(const CandidateOperation& candidate, const OperationOptions& options,
                        crs::DatabaseLookup* lookup);
 
-std::optional<GeoBox> pair_area_of_use(const crs::Crs& source, const crs::Crs& target);
+// The smaller of the two CRSs' areas; a projected CRS known to the lookup by its base's code counts with the
+// area of that base, whose operations it takes.
+std::optional<GeoBox> pair_area_of_use(const crs::Crs& source, const crs::Crs& target,
+                                       crs::DatabaseLookup* lookup = nullptr);
 std::optional<std::size_t> select_by_area(const std::vector<CandidateOperation>& candidates,
                                           const crs::Crs& source, const crs::Crs& target,
                                           crs::DatabaseLookup* lookup);

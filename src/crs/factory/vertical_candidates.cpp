@@ -97,6 +97,7 @@ std::optional<CandidateOperation> joined(const Crs& source, const Crs& target, c
     ballpark = ballpark || parts[i].first->ballpark;
   }
   c.ballpark = ballpark;
+  if (holds_no_point(c)) return std::nullopt;
   std::string name;
   for (const auto& [part, inverted] : parts) {
     name += std::string(name.empty() ? "" : kJoinedNames) + (inverted ? kInverseName : "") + part->name;

@@ -95,4 +95,24 @@ inline double own_value(const std::optional<HeightAxis>& axis, double metres) {
   return (axis->down ? -metres : metres) / axis->metres;
 }
 
+// The geoid and hydroid records: those that turn an ellipsoidal height into another by a grid.
+inline std::vector<DatasetGridOperation> geoid_records() {
+  std::string codes;
+  for (const auto& [code, formula] : height_formulas()) {
+    if (formula == Formula::GeoidHeight || formula == Formula::GeoidHeightInFeet || formula == Formula::Depth) {
+      codes += (codes.empty() ? "" : ",") + std::to_string(code);
+    }
+  }
+  return dataset_grid_operations(codes);
+}
+
+// The vertical CRS a record gives heights in: its target, or its compound target's vertical component.
+inline std::string vertical_of(const std::string& target) {
+  const SqlRows rows = dataset_rows(
+      "SELECT coord_ref_sys_kind, cmpd_vertcrs_code FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code = " +
+      target);
+  if (rows.empty() || column_text(rows[0], 0).value_or("") != "compound") return target;
+  return column_text(rows[0], 1).value_or(target);
+}
+
 }  // namespace meridra::db::testing

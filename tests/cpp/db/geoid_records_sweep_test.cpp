@@ -35,26 +35,6 @@ namespace {
 using testing::embedded;
 using testing::Formula;
 
-// The geoid and hydroid records: those that turn an ellipsoidal height into another by a grid.
-std::vector<testing::DatasetGridOperation> geoid_records() {
-  std::string codes;
-  for (const auto& [code, formula] : testing::height_formulas()) {
-    if (formula == Formula::GeoidHeight || formula == Formula::GeoidHeightInFeet || formula == Formula::Depth) {
-      codes += (codes.empty() ? "" : ",") + std::to_string(code);
-    }
-  }
-  return testing::dataset_grid_operations(codes);
-}
-
-// The vertical CRS a record gives heights in: its target, or its compound target's vertical component.
-std::string vertical_of(const std::string& target) {
-  const SqlRows rows = testing::dataset_rows(
-      "SELECT coord_ref_sys_kind, cmpd_vertcrs_code FROM epsg_coordinatereferencesystem WHERE coord_ref_sys_code = " +
-      target);
-  if (rows.empty() || column_text(rows[0], 0).value_or("") != "compound") return target;
-  return column_text(rows[0], 1).value_or(target);
-}
-
 // The current compound CRSs whose vertical component is `vertical`.
 std::vector<std::string> compounds_on(const std::string& vertical) {
   std::vector<std::string> out;
@@ -138,14 +118,14 @@ TEST_F(GeoidRecords, EveryRecordGivesItsHeightFromItsCrsAndFromWgs84) {
   const transformer::PointCall inverse{true, false};
   std::size_t records = 0, pairs = 0, checked = 0, to_compounds = 0, refused_targets = 0;
   Faults faults;
-  for (const testing::DatasetGridOperation& record : geoid_records()) {
+  for (const testing::DatasetGridOperation& record : testing::geoid_records()) {
     const Formula formula = testing::height_formulas().at(record.method);
     const std::optional<crs::Crs> own = embedded().crs_by_code(record.source);
     ASSERT_TRUE(own.has_value()) << record.code;
-    const std::optional<testing::HeightAxis> axis = testing::dataset_height_axis(vertical_of(record.target));
+    const std::optional<testing::HeightAxis> axis = testing::dataset_height_axis(testing::vertical_of(record.target));
     ASSERT_TRUE(axis.has_value()) << record.code;
     std::vector<std::string> targets{record.target};
-    for (const std::string& c : compounds_on(vertical_of(record.target))) {
+    for (const std::string& c : compounds_on(testing::vertical_of(record.target))) {
       if (c != record.target) targets.push_back(c);
     }
     for (const std::string& file : record.files) write(file, testing::published_grid(record, file));

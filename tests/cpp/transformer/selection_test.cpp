@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <tuple>
 
 #include "../crs/factory/factory_test_support.hpp"
 #include "crs/factory/basic_candidates.hpp"
@@ -107,6 +108,31 @@ TEST(SelectCandidateForPoint, AccuracyThenSmallestExtentWithNameExceptions) {
   cases.back().list.push_back(fc("a", 1.0, big));
   cases.back().list.push_back(fc("b", kNan, small));
   for (const Case& c : cases) EXPECT_EQ(pick(c.list, 0, 0), c.expected) << c.what;
+}
+
+// A fallback (a compound route whose horizontal values come through another datum) serves a point only
+// where no other candidate holds it, however accurate it is; among fallbacks the usual rules choose.
+TEST(SelectCandidateForPoint, AFallbackRunsOnlyWhereNoOtherCandidateHoldsThePoint) {
+  const crs::GeoBox big{-20, -20, 20, 20}, small{-5, -5, 5, 5};
+  auto fallback = [](FacadeCandidate c) {
+    c.fallback = true;
+    return c;
+  };
+  const std::vector<FacadeCandidate> list =
+      list_of(fc("direct", 2.0, small), fallback(fc("through", 1.0, big)), fallback(fc("finer", 0.5, big)));
+  const std::vector<ChoiceFacts> facts = choice_facts_of(list);
+  for (const auto& [lon, lat, expected] : {std::tuple<double, double, std::optional<std::size_t>>{0, 0, 0},
+                                           {10, 10, 2}, {30, 30, std::nullopt}}) {
+    EXPECT_EQ(pick(list, lon, lat), expected) << lon << " " << lat;
+    EXPECT_EQ(select_candidate_for_point(facts, lon, lat, {}), expected) << lon << " " << lat;
+  }
+  EXPECT_EQ(pick(list, 0, 0, {0, std::nullopt}), std::optional<std::size_t>(2));
+  crs::CandidateOperation record = crs::make_candidate_record(
+      std::move(crs::crs_to_crs_pipeline(crs_of("+proj=longlat +ellps=WGS84"), crs_of("+proj=longlat +ellps=WGS84")))
+          .value(),
+      "through", "Test");
+  record.fallback = true;
+  EXPECT_TRUE(make_candidate(record, nullptr)->fallback);
 }
 
 TEST(SelectCandidateForPoint, ExclusionSlotsSkipFailedCandidates) {

@@ -35,6 +35,9 @@ std::vector<std::string> names(const std::vector<CandidateOperation>& list) {
 TEST(SortCandidates, BallparkLastThenKnownSmallerAccuracyThenAreaScore) {
   std::vector<CandidateOperation> list;
   list.push_back(candidate("ballpark", 0.1, true));
+  // A fallback, however accurate, comes after every other candidate but the ballpark.
+  list.push_back(candidate("fallback", 0.01));
+  list.back().fallback = true;
   list.push_back(candidate("unknown", std::nullopt));
   list.push_back(candidate("coarse", 5.0));
   list.push_back(candidate("fine", 1.0));
@@ -42,12 +45,12 @@ TEST(SortCandidates, BallparkLastThenKnownSmallerAccuracyThenAreaScore) {
   list.push_back(candidate("unknown2", std::nullopt));
   OperationOptions options;
   sort_candidates(list, options, nullptr);
-  EXPECT_EQ(names(list),
-            (std::vector<std::string>{"fine", "fine-contains", "coarse", "unknown", "unknown2", "ballpark"}));
+  EXPECT_EQ(names(list), (std::vector<std::string>{"fine", "fine-contains", "coarse", "unknown", "unknown2",
+                                                   "fallback", "ballpark"}));
   options.area_of_interest = GeoBox{5, 5, 10, 10};
   sort_candidates(list, options, nullptr);
-  EXPECT_EQ(names(list),
-            (std::vector<std::string>{"fine-contains", "fine", "coarse", "unknown", "unknown2", "ballpark"}));
+  EXPECT_EQ(names(list), (std::vector<std::string>{"fine-contains", "fine", "coarse", "unknown", "unknown2",
+                                                   "fallback", "ballpark"}));
 }
 
 // A NaN accuracy compares equal to every accuracy, so the order is no strict weak ordering; the sort must
