@@ -46,6 +46,9 @@ BuildStatus check_image(const std::vector<std::uint8_t>& image) {
     if (r[0].is_integer()) roots.push_back(static_cast<std::uint64_t>(r[0].as_integer()));
   }));
   std::shared_ptr<quorl::core::Pager> pager = (*database)->storage()->connect();
+  // The walk reads pages, which a pager does only inside a read snapshot.
+  auto read = pager->begin_read_tx();
+  if (!read.ok()) return common::Err{"the image does not open: " + read.error().to_string()};
   std::string report;
   for (std::uint64_t root : roots) {
     std::vector<quorl::core::IntegrityCheckError> findings;

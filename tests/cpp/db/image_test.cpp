@@ -94,6 +94,8 @@ TEST(EmbeddedImage, EveryTreePassesTheIntegrityCheck) {
     trees.emplace_back(*column_text(row, 0), static_cast<std::uint64_t>(*column_number(row, 1)));
   }
   auto pager = (*storage)->connect();
+  // A pager reads pages only inside a read snapshot.
+  ASSERT_TRUE(pager->begin_read_tx().ok());
   for (const auto& [name, root] : trees) {
     std::vector<quorl::core::IntegrityCheckError> findings;
     EXPECT_TRUE(quorl::core::integrity_check_tree(root, findings, *pager).ok()) << name;

@@ -2,7 +2,9 @@
 // added with ATTACH (index 2 and up). Each is a complete database with a connection of its own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "sql/core/api/shared_schema.hpp"
@@ -27,6 +29,8 @@ struct AttachedDatabase {
   // other's pages, and the one write lock of the file keeps the second from writing at all).
   bool same_as_main = false;
   core::vdbe::TransactionState transaction_state = core::vdbe::TransactionState::None;
+  // The schema version of the database that `schema` describes; none until it is read in a snapshot.
+  std::optional<std::uint32_t> schema_cookie;
 };
 
 }  // namespace quorl

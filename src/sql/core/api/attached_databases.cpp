@@ -137,6 +137,13 @@ EngineResult<core::LockOutcome> Connection::begin_database_transaction(std::size
   if (entry->transaction_state == TransactionState::None) {
     MERIDRA_TRY(core::LockOutcome r, entry->pager->begin_read_tx());
     if (r == core::LockOutcome::Busy) return r;
+    // The statement was translated against the schema the entry holds: a snapshot of another schema
+    // version (a change committed since by another connection or process) has other tables at other
+    // root pages, and the statement must be prepared again.
+    if (entry->schema_cookie && *entry->schema_cookie != core::vdbe::header_schema_cookie(*entry->pager)) {
+      entry->pager->wal().end_read_tx();
+      return Err{EngineError(EngineError::Kind::SchemaChanged)};
+    }
     entry->transaction_state = TransactionState::Read;
   }
   if (write && entry->transaction_state != TransactionState::Write) {
@@ -175,24 +182,32 @@ EngineResult<core::LockOutcome> Connection::begin_main_transaction(bool write) {
   return core::LockOutcome::Ok;
 }
 
-EngineStatus Connection::commit_database_transaction(std::size_t db) {
+EngineStatus Connection::commit_database_transaction(std::size_t db, bool keep_reading) {
   AttachedDatabase* entry = slot(db);
   if (db == 0 || !entry) return Unit{};
   if (entry->transaction_state == TransactionState::Write) {
-    MERIDRA_CHECK(entry->pager->commit_tx());
-  } else if (entry->transaction_state == TransactionState::Read) {
-    entry->pager->wal().end_read_tx();
+    auto committed = entry->pager->commit_tx(keep_reading);
+    // A failed checkpoint after the commit leaves it committed, and the write lock given back.
+    if (!committed.ok() && entry->pager->wal().holds_write_tx()) return Err{std::move(committed).error()};
+    entry->transaction_state = keep_reading && entry->pager->wal().holds_read_tx() ? TransactionState::Read
+                                                                                  : TransactionState::None;
+    if (!committed.ok()) return Err{std::move(committed).error()};
+    return Unit{};
   }
-  entry->transaction_state = TransactionState::None;
+  if (entry->transaction_state == TransactionState::Read && !keep_reading) {
+    entry->pager->wal().end_read_tx();
+    entry->transaction_state = TransactionState::None;
+  }
   return Unit{};
 }
 
-void Connection::rollback_database_transaction(std::size_t db) {
+void Connection::rollback_database_transaction(std::size_t db, bool keep_reading) {
   AttachedDatabase* entry = slot(db);
   if (db == 0 || !entry || entry->same_as_main) return;
-  if (entry->transaction_state == TransactionState::Write) entry->pager->rollback_tx();
-  entry->pager->wal().end_read_tx();
-  entry->transaction_state = TransactionState::None;
+  if (entry->transaction_state == TransactionState::Write) entry->pager->rollback_tx(keep_reading);
+  if (!keep_reading) entry->pager->wal().end_read_tx();
+  entry->transaction_state = keep_reading && entry->pager->wal().holds_read_tx() ? TransactionState::Read
+                                                                                : TransactionState::None;
 }
 
 EngineResult<AttachedDatabase> Connection::open_entry(std::string_view path, std::string alias, bool attached,
@@ -307,6 +322,13 @@ EngineStatus Connection::reload_database_schema(std::size_t db, std::optional<st
   statement.reset();
   fresh.assign_database_index(static_cast<std::uint32_t>(db));
   entry->schema->replace(std::move(fresh));
+  // Read in a transaction of the entry, the version is the one of the rows; read in a snapshot the
+  // statement took itself, it may be newer than the rows: unknown then, and the next statement reads again.
+  if (entry->transaction_state != TransactionState::None) {
+    entry->schema_cookie = core::vdbe::header_schema_cookie(*entry->pager);
+  } else {
+    entry->schema_cookie.reset();
+  }
   return Unit{};
 }
 

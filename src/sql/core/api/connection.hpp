@@ -95,8 +95,8 @@ class Connection final : public core::vdbe::ConnectionState,
   std::optional<core::vdbe::TransactionState> database_transaction_state(std::size_t db) const override;
   EngineResult<std::shared_ptr<core::Pager>> database_pager(std::size_t db) override;
   EngineResult<core::LockOutcome> begin_database_transaction(std::size_t db, bool write) override;
-  EngineStatus commit_database_transaction(std::size_t db) override;
-  void rollback_database_transaction(std::size_t db) override;
+  EngineStatus commit_database_transaction(std::size_t db, bool keep_reading) override;
+  void rollback_database_transaction(std::size_t db, bool keep_reading) override;
   EngineStatus ensure_temp_database() override;
   std::optional<std::size_t> find_database(std::string_view name) const override;
   EngineResult<std::unique_ptr<core::RowSource>> prepare_rows(std::string_view sql) override;
@@ -140,6 +140,10 @@ class Connection final : public core::vdbe::ConnectionState,
   // from sqlite_schema. Inside one the schema stays the transaction's: it is the one of its snapshot,
   // with the transaction's own changes.
   EngineStatus follow_committed_schema();
+  // The same for every attached database outside a transaction on it: its schema is read again, in a
+  // snapshot of it, when its schema version is not the one the schema describes (another process or
+  // connection changed it, or it was never matched since the ATTACH).
+  EngineStatus follow_attached_schemas();
   EngineResult<TranslationBasis> translation_basis();
   // Translates one parsed statement into a program of this connection.
   EngineResult<core::vdbe::Program> translate_program(parser::ParsedStatement statement, core::TranslationMode mode,

@@ -41,6 +41,7 @@ bool shareable(const core::vdbe::Program& program) {
 
 EngineResult<Connection::TranslationBasis> Connection::translation_basis() {
   MERIDRA_CHECK(follow_committed_schema());
+  MERIDRA_CHECK(follow_attached_schemas());
   TranslationBasis basis;
   MERIDRA_TRY(basis.schema, translation_schema());
   core::DatabaseHeader& header = *pager_->header_handle();

@@ -1,4 +1,6 @@
 // How a connection's schema follows the commits of the other connections of its database.
+#include <mutex>
+
 #include "sql/core/api/connection.hpp"
 #include "sql/core/api/snapshot_reads.hpp"
 #include "sql/core/storage/pager/pager.hpp"
@@ -49,6 +51,30 @@ EngineStatus Connection::follow_committed_schema() {
   if (read == core::LockOutcome::Busy) return Unit{};
   schema_header_loads_ = loads;
   schema_cookie_ = cookie;
+  return Unit{};
+}
+
+EngineStatus Connection::follow_attached_schemas() {
+  for (std::size_t db = 2; db < attached_.size(); ++db) {
+    AttachedDatabase* entry = slot(db);
+    if (!entry || entry->same_as_main || entry->transaction_state != core::vdbe::TransactionState::None) continue;
+    core::Pager& pager = *entry->pager;
+    MERIDRA_TRY(core::LockOutcome read, pager.begin_read_tx());
+    // Every reader slot is taken: the statement's own read of the database decides.
+    if (read == core::LockOutcome::Busy) continue;
+    struct End {
+      AttachedDatabase& entry;
+      ~End() {
+        entry.transaction_state = core::vdbe::TransactionState::None;
+        entry.pager->wal().end_read_tx();
+      }
+    } end{*entry};
+    if (entry->schema_cookie == core::vdbe::header_schema_cookie(pager)) continue;
+    // Read in the snapshot just taken, held as the entry's transaction, so that the version and the rows
+    // are of one commit.
+    entry->transaction_state = core::vdbe::TransactionState::Read;
+    MERIDRA_CHECK(reload_database_schema(db, std::nullopt));
+  }
   return Unit{};
 }
 

@@ -17,7 +17,7 @@ namespace {
 // The load's reads. requires: the connection holds its snapshot as an open read transaction.
 EngineResult<SchemaAtOpen> load_in_snapshot(Connection& connection, Database& database) {
   SchemaAtOpen found;
-  found.schema_cookie = core::vdbe::main_schema_cookie(*connection.pager());
+  found.schema_cookie = core::vdbe::header_schema_cookie(*connection.pager());
   MERIDRA_TRY(std::unique_ptr<Statement> statement, connection.query("SELECT * FROM sqlite_schema"));
   // The rows are loaded into a private copy and published whole: the statement's own instructions read
   // the schema while they run, so no lock may be held across the stepping.

@@ -5,6 +5,7 @@
 #include "sql/core/api/statement_boundary.hpp"
 #include "sql/core/vdbe/interpreter.hpp"
 #include "sql/core/vdbe/statement_abort.hpp"
+#include "sql/core/vdbe/statement_runs.hpp"
 
 namespace quorl {
 
@@ -27,6 +28,7 @@ void Statement::abandon_run() noexcept {
   // takes back what it wrote. Pending I/O may stand between the writes of one row, as an interruption.
   if (run_ == Run::AtRow) core::vdbe::abort_statement(*program_, state_, pager_);
   if (run_ == Run::AtIo) core::vdbe::abort_interrupted_statement(*program_, state_, pager_);
+  if (core::vdbe::ConnectionState* conn = state_.connection_for(*program_)) core::vdbe::end_run(*conn, state_);
   run_ = Run::NotBegun;
 }
 
@@ -39,6 +41,26 @@ EngineResult<StepResult> Statement::step() {
       run_ = Run::Done;
       return StepResult::Done;
     }
+    core::vdbe::ConnectionState* conn = state_.connection_for(*program_);
+    if (conn && !mv_store_ && pager_ && state_.run_kind == core::vdbe::RunKind::Open && state_.snapshot != 0 &&
+        (!pager_->wal().holds_read_tx() || pager_->snapshots_begun() != state_.snapshot)) {
+      // The snapshot the statement read its rows in has ended (a ROLLBACK beside it), and another may
+      // have begun: its next rows would be of another commit.
+      abandon_run();
+      run_ = Run::Stopped;
+      return Err{EngineError::internal("the statement's read snapshot ended before the statement did")};
+    }
+    if (conn) core::vdbe::begin_step(*conn, state_);
+    // The step is over however it ends, a thrown invariant failure included.
+    struct EndStep {
+      core::vdbe::ConnectionState* conn;
+      core::vdbe::ProgramState& state;
+      const Run& run;
+      ~EndStep() {
+        if (conn) core::vdbe::end_step(*conn, state, run == Run::AtRow || run == Run::AtIo);
+      }
+    } end_step{conn, state_, run_};
+    run_ = Run::Stopped;
     EngineResult<StepResult> r = core::vdbe::run_program_step(*program_, state_, pager_, mv_store_);
     run_ = !r.ok() ? Run::Stopped
            : *r == StepResult::Done      ? Run::Done

@@ -22,7 +22,7 @@ EngineResult<LockOutcome> ConnectionState::begin_database_transaction(std::size_
   return Err{no_such_database(db)};
 }
 
-EngineStatus ConnectionState::commit_database_transaction(std::size_t db) { return Err{no_such_database(db)}; }
+EngineStatus ConnectionState::commit_database_transaction(std::size_t db, bool) { return Err{no_such_database(db)}; }
 
 EngineStatus ConnectionState::ensure_temp_database() { return Err{unavailable("the temporary database")}; }
 

@@ -63,6 +63,11 @@ class ConnectionState {
   std::int64_t last_insert_rowid = 0;
   // The database was opened read-only: a write transaction is refused.
   bool read_only = false;
+  // Statements whose run has begun and not ended (stepped to a row or to pending I/O, not yet reset), and
+  // those of them inside a step now (see statement_runs.hpp). An auto-commit transaction lasts while any
+  // of them runs: the last to end ends it.
+  std::size_t statements_open = 0;
+  std::size_t statements_stepping = 0;
 
   // The cache size setting (PRAGMA cache_size): pages when positive, KiB when negative.
   virtual std::int32_t cache_size() const noexcept { return cache_size_; }
@@ -85,10 +90,12 @@ class ConnectionState {
   virtual EngineResult<std::shared_ptr<Pager>> database_pager(std::size_t db);
   // Begins a read (or write) transaction on entry `db` unless it holds one; database 0 does nothing.
   virtual EngineResult<LockOutcome> begin_database_transaction(std::size_t db, bool write);
-  // Commits entry `db`'s transaction through its own pager and resets its state.
-  virtual EngineStatus commit_database_transaction(std::size_t db);
-  // Discards entry `db`'s transaction and resets its state.
-  virtual void rollback_database_transaction(std::size_t db) {}
+  // Commits entry `db`'s transaction through its own pager and resets its state. `keep_reading`: other
+  // statements still read there, and keep a snapshot, of this commit (see Pager::commit_tx).
+  virtual EngineStatus commit_database_transaction(std::size_t db, bool keep_reading);
+  // Discards entry `db`'s transaction and resets its state; with `keep_reading` the snapshot the
+  // transaction began in stays for the statements that still read in it.
+  virtual void rollback_database_transaction(std::size_t db, bool keep_reading) {}
   // Makes the temporary database (index 1) exist.
   virtual EngineStatus ensure_temp_database();
   // The index of the database a name denotes (quotes and ASCII case ignored: "main", "temp", an alias),

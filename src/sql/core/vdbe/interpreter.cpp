@@ -5,6 +5,7 @@
 #include "common/invariant.hpp"
 #include "common/trace.hpp"
 #include "sql/core/vdbe/statement_abort.hpp"
+#include "sql/core/vdbe/statement_runs.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -80,25 +81,38 @@ EngineResult<StepResult> commit_txn(const Program& program, const std::shared_pt
   }
   QUORL_TRACE_EVENT(debug, "quorl_core::vdbe", "Halt auto_commit {}");
   if (!conn.auto_commit && state.commit_phase != CommitPhase::Committing) return StepResult::Done;
+  // A statement run inside another's step reads and writes in that one's transaction, which goes on.
+  if (state.run_kind == RunKind::Nested) return StepResult::Done;
+  // Another statement still reads: the snapshots stay, and what this one wrote is committed and read on
+  // from, as the new state of its connection.
+  const bool others = other_statements_open(conn, state);
   for (std::size_t i = std::max<std::size_t>(1, state.next_attached_to_commit); i < conn.database_count(); ++i) {
     auto tx = conn.database_transaction_state(i);
-    if (!tx || *tx == TransactionState::None) continue;
+    if (!tx || *tx == TransactionState::None || (others && *tx == TransactionState::Read)) continue;
     state.next_attached_to_commit = i;
-    MERIDRA_CHECK(conn.commit_database_transaction(i));
+    // Other statements still reading keep a snapshot of the commit, taken before its write lock goes back.
+    MERIDRA_CHECK(conn.commit_database_transaction(i, others));
   }
   state.next_attached_to_commit = 1;
   switch (conn.transaction_state) {
     case TransactionState::None: break;
     case TransactionState::Read:
+      if (others) break;
       conn.transaction_state = TransactionState::None;
       if (pager) pager->wal().end_read_tx();
       break;
     case TransactionState::Write: {
       QUORL_TRACE_SPAN("step_end_write_txn");
       MERIDRA_INVARIANT(pager != nullptr, "a write transaction has a pager");
-      auto r = pager->commit_tx();
+      // The statements that still read go on in a snapshot of this commit, taken before the write lock
+      // goes back.
+      auto r = pager->commit_tx(others);
+      // A failed checkpoint after the commit leaves it committed, and the write lock given back.
+      if (r.ok() || !pager->wal().holds_write_tx()) {
+        conn.transaction_state = others && pager->wal().holds_read_tx() ? TransactionState::Read
+                                                                          : TransactionState::None;
+      }
       if (!r.ok()) return Err{std::move(r).error()};
-      conn.transaction_state = TransactionState::None;
       break;
     }
   }

@@ -58,9 +58,9 @@ EngineStatus savepoint_other_databases(ConnectionState& conn, SavepointAction op
   return meridra::common::Unit{};
 }
 
-void roll_back_other_databases(ConnectionState& conn) noexcept {
+void roll_back_other_databases(ConnectionState& conn, bool keep_reading) noexcept {
   const std::vector<std::size_t> written = databases_in_transaction(conn, true);
-  for (std::size_t db : databases_in_transaction(conn, false)) conn.rollback_database_transaction(db);
+  for (std::size_t db : databases_in_transaction(conn, false)) conn.rollback_database_transaction(db, keep_reading);
   reload_schemas(conn, written);
 }
 

@@ -22,7 +22,7 @@ class ConnectionState;
 EngineStatus savepoint_other_databases(ConnectionState& connection, SavepointAction op, const std::string& name);
 
 // Rolls back every other database's transaction (a ROLLBACK, or a failed statement that began the
-// transaction).
-void roll_back_other_databases(ConnectionState& connection) noexcept;
+// transaction); `keep_reading`: other statements still read, in the snapshots the transactions began in.
+void roll_back_other_databases(ConnectionState& connection, bool keep_reading = false) noexcept;
 
 }  // namespace quorl::core::vdbe

@@ -33,6 +33,12 @@ namespace quorl::core::vdbe {
 
 class Program;
 
+// A statement's run among its connection's (statement_runs.hpp): not begun; open, counted among the
+// connection's open statements; nested, begun inside another statement's step while the connection held a
+// transaction, which it reads and writes in and leaves to that statement; inner, begun inside another's
+// step while the connection held none, so that it takes its own and ends it, like a statement on its own.
+enum class RunKind : std::uint8_t { NotBegun, Open, Nested, Inner };
+
 // A B-tree cursor in a slot, with the interpreter's null-row mark (set by NullRow: the row reads as all
 // NULL until the cursor next moves), and whether it owns a temporary tree in a private database.
 struct BTreeSlot {
@@ -160,6 +166,13 @@ class ProgramState {
   std::size_t next_attached_to_commit = 1;
   // The statement savepoint ("_stmt") is open: the statement's own changes can be undone if it fails.
   bool statement_savepoint_open = false;
+  // How this run stands among its connection's statements (statement_runs.hpp), and whether it is inside
+  // a step now.
+  RunKind run_kind = RunKind::NotBegun;
+  bool stepping = false;
+  // The main pager's snapshots_begun() when the run's Transaction began or joined the connection's
+  // transaction: the snapshot it reads in (0 before, and for a run that reads no table).
+  std::uint64_t snapshot = 0;
 
   // Compiled patterns of LIKE (without ESCAPE), GLOB and REGEXP keyed by pattern text, used when the
   // Function instruction marks its pattern constant.

@@ -27,14 +27,14 @@ EngineStatus reload_main_schema(ConnectionState& conn) {
   return meridra::common::Unit{};
 }
 
-std::uint32_t main_schema_cookie(Pager& pager) {
+std::uint32_t header_schema_cookie(Pager& pager) {
   std::lock_guard<std::mutex> lock(pager.header().lock);
   return pager.header().schema_cookie;
 }
 
 void reload_schema_after_rollback(ConnectionState& conn, Pager& pager, std::uint32_t cookie_before) noexcept {
   try {
-    if (main_schema_cookie(pager) != cookie_before) (void)reload_main_schema(conn);
+    if (header_schema_cookie(pager) != cookie_before) (void)reload_main_schema(conn);
   } catch (...) {
     // The rollback itself stands; the schema is reloaded at the latest when a schema change runs again.
   }

@@ -18,8 +18,8 @@ class ConnectionState;
 
 EngineStatus reload_main_schema(ConnectionState& connection);
 
-// The schema cookie of the main database's header now.
-std::uint32_t main_schema_cookie(Pager& pager);
+// The schema cookie in the header `pager` holds now (of main, or of an attached database).
+std::uint32_t header_schema_cookie(Pager& pager);
 
 // After a rollback: reloads the schema when the rollback moved the schema cookie away from
 // `cookie_before`. A failed reload leaves the schema as it was.

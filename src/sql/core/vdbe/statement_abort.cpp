@@ -4,16 +4,22 @@
 #include "sql/core/vdbe/database_writes.hpp"
 #include "sql/core/vdbe/other_databases.hpp"
 #include "sql/core/vdbe/schema_reload.hpp"
+#include "sql/core/vdbe/statement_runs.hpp"
 
 namespace quorl::core::vdbe {
 
 namespace {
 
-void roll_back_transaction(ConnectionState& conn, Pager& pager) {
-  pager.rollback_tx();
-  roll_back_other_databases(conn);
+// The connection's whole transaction goes. A statement nested in another's step leaves it to that one,
+// which hears of the failure; other statements that still read go on in the snapshots the transaction
+// began in.
+void roll_back_transaction(ConnectionState& conn, Pager& pager, const ProgramState& state) {
+  if (state.run_kind == RunKind::Nested) return;
+  const bool others = other_statements_open(conn, state);
+  pager.rollback_tx(others);
+  roll_back_other_databases(conn, others);
   conn.auto_commit = true;
-  conn.transaction_state = TransactionState::None;
+  conn.transaction_state = others && pager.wal().holds_read_tx() ? TransactionState::Read : TransactionState::None;
 }
 
 bool writes(const Program& program) {
@@ -33,7 +39,7 @@ void abort_statement(const Program& program, ProgramState& state, const std::sha
   ConnectionState& conn = *run_on;
   if (!conn.mv_transactions.empty()) return;
   try {
-    const std::uint32_t cookie = main_schema_cookie(*pager);
+    const std::uint32_t cookie = header_schema_cookie(*pager);
     if (state.statement_savepoint_open) {
       state.statement_savepoint_open = false;
       (void)pager->rollback_to_savepoint(kStatementSavepoint);
@@ -41,9 +47,12 @@ void abort_statement(const Program& program, ProgramState& state, const std::sha
       (void)savepoint_other_databases(conn, SavepointAction::RollbackTo, kStatementSavepoint);
       (void)savepoint_other_databases(conn, SavepointAction::Release, kStatementSavepoint);
       auto started = pager->release_savepoint(kStatementSavepoint);
-      if (started.ok() && *started) roll_back_transaction(conn, *pager);
+      if (started.ok() && *started) roll_back_transaction(conn, *pager, state);
+    } else if (conn.auto_commit && conn.transaction_state == TransactionState::Read &&
+               other_statements_open(conn, state)) {
+      // A reader that fails beside others that still read leaves their snapshot.
     } else if (conn.auto_commit && conn.transaction_state != TransactionState::None) {
-      roll_back_transaction(conn, *pager);
+      roll_back_transaction(conn, *pager, state);
     }
     // A schema change the failed statement made in memory goes with its rows.
     reload_schema_after_rollback(conn, *pager, cookie);
@@ -59,9 +68,11 @@ void roll_back_statement_transaction(const Program& program, ProgramState& state
   ConnectionState& conn = *run_on;
   if (!conn.mv_transactions.empty()) return abort_statement(program, state, pager);
   try {
-    const std::uint32_t cookie = main_schema_cookie(*pager);
+    const std::uint32_t cookie = header_schema_cookie(*pager);
     state.statement_savepoint_open = false;
-    if (!conn.auto_commit || conn.transaction_state != TransactionState::None) roll_back_transaction(conn, *pager);
+    if (!conn.auto_commit || conn.transaction_state != TransactionState::None) {
+      roll_back_transaction(conn, *pager, state);
+    }
     reload_schema_after_rollback(conn, *pager, cookie);
   } catch (...) {
     // As for a failed statement: the constraint error is what the caller hears of.
@@ -75,9 +86,9 @@ void abort_interrupted_statement(const Program& program, ProgramState& state,
   ConnectionState& conn = *run_on;
   if (!conn.mv_transactions.empty()) return;
   try {
-    const std::uint32_t cookie = main_schema_cookie(*pager);
+    const std::uint32_t cookie = header_schema_cookie(*pager);
     state.statement_savepoint_open = false;
-    if (conn.transaction_state != TransactionState::None) roll_back_transaction(conn, *pager);
+    if (conn.transaction_state != TransactionState::None) roll_back_transaction(conn, *pager, state);
     reload_schema_after_rollback(conn, *pager, cookie);
   } catch (...) {
     // As for a failed statement: the interruption is what the caller hears of.

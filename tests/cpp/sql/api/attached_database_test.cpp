@@ -56,7 +56,7 @@ TEST(AttachedDatabases, DetachRefusals) {
   EXPECT_EQ(c->database_transaction_state(2), TransactionState::Write);
   EXPECT_EQ(error_text(c->detach_database("aux")), "Transaction error: database aux is locked");
   EXPECT_EQ(c->database_index("aux"), 2u);
-  ASSERT_TRUE(c->commit_database_transaction(2).ok());
+  ASSERT_TRUE(c->commit_database_transaction(2, false).ok());
   EXPECT_EQ(c->database_transaction_state(2), TransactionState::None);
   EXPECT_TRUE(c->detach_database("aux").ok());
   EXPECT_EQ(c->database_index("aux"), std::nullopt);

@@ -51,6 +51,27 @@ inline int exit_status(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The state of a child: stopped by a signal, ended (with its status), or still running.
+enum class ChildState { Running, Stopped, Ended };
+inline ChildState child_state(pid_t pid, int* status = nullptr) {
+  int st = 0;
+  const pid_t r = ::waitpid(pid, &st, WNOHANG | WUNTRACED);
+  if (r == 0) return ChildState::Running;
+  if (WIFSTOPPED(st)) return ChildState::Stopped;
+  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return ChildState::Ended;
+}
+
+// Waits up to ten seconds for the child to stop (at a fault place it passed) or end.
+inline ChildState stopped_or_ended(pid_t pid, int* status = nullptr) {
+  ChildState state = ChildState::Running;
+  for (int i = 0; i < 20000 && state == ChildState::Running; ++i) {
+    state = child_state(pid, status);
+    if (state == ChildState::Running) std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return state;
+}
+
 // A pipe between processes: one-byte signals, or numbers of which the reader takes what has arrived.
 struct Pipe {
   int fds[2] = {-1, -1};

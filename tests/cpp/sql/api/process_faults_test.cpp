@@ -2,8 +2,7 @@
 // checkpoint or its restart of the log (a fault point armed in the child). The process that lives on
 // (this one, which has the file open throughout and read it before) must then read one committed state
 // in every transaction, see the later commits of other processes, write, and never call the file
-// corrupt. The data: 32 accounts whose balances sum to 32,000, each change of a balance recorded in
-// `moves` by a trigger, so that every committed state has each balance equal to 1000 plus its moves.
+// corrupt. The data: the bank of bank_accounts.hpp.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "api_fixture.hpp"
+#include "bank_accounts.hpp"
 #include "child_process.hpp"
 #include "sql/core/io/fault_point.hpp"
 #include "sql/core/io/file_io.hpp"
@@ -30,66 +30,13 @@ using testing::Pipe;
 using testing::query_text;
 using testing::run_retrying;
 using testing::spawn;
-
-void create_accounts(const std::string& path) {
-  auto c = open_connection(path);
-  for (const char* sql : {
-           "CREATE TABLE acct(id INTEGER PRIMARY KEY, bal INTEGER NOT NULL, pad BLOB)",
-           "CREATE TABLE moves(n INTEGER PRIMARY KEY, id INTEGER, delta INTEGER, pad BLOB)",
-           "CREATE TABLE filler(b BLOB)",
-           "CREATE TRIGGER record AFTER UPDATE OF bal ON acct BEGIN "
-           "INSERT INTO moves(id, delta, pad) VALUES (new.id, new.bal - old.bal, randomblob(200)); END",
-       }) {
-    ASSERT_EQ(query_text(*c, sql), "") << sql;
-  }
-  std::string accounts = "INSERT INTO acct VALUES (1, 1000, randomblob(500))";
-  for (int id = 2; id <= 32; ++id) accounts += ", (" + std::to_string(id) + ", 1000, randomblob(500))";
-  ASSERT_EQ(query_text(*c, accounts), "");
-}
-
-// The number of moves, the accounts whose balance disagrees with their moves, and the sum of balances,
-// in one read transaction.
-constexpr char kCheck[] =
-    "SELECT (SELECT count(*) FROM moves), (SELECT count(*) FROM acct a WHERE bal != 1000 + "
-    "coalesce((SELECT sum(delta) FROM moves m WHERE m.id = a.id), 0)), (SELECT sum(bal) FROM acct)";
-
-std::string checked_read(Connection& c) {
-  std::string out;
-  if (!run_retrying(c, "BEGIN DEFERRED")) return "BEGIN failed";
-  out = query_text(c, kCheck);
-  (void)query_text(c, "COMMIT");
-  return out;
-}
-
-std::string consistent(std::int64_t moves) { return std::to_string(moves) + "|0|32000"; }
-
-// One transfer of `amount` from account `a` to `b` (two moves), with `fill` bytes of other pages changed
-// in the same transaction.
-bool transfer(Connection& c, int a, int b, int amount, int fill) {
-  for (int attempt = 0; attempt < 20000; ++attempt) {
-    if (!run_retrying(c, "BEGIN IMMEDIATE")) return false;
-    std::string r = query_text(c, "UPDATE acct SET bal = bal - " + std::to_string(amount) +
-                                      " WHERE id = " + std::to_string(a));
-    if (r.empty()) r = query_text(c, "UPDATE acct SET bal = bal + " + std::to_string(amount) +
-                                         " WHERE id = " + std::to_string(b));
-    if (r.empty() && fill > 0) {
-      r = query_text(c, "INSERT INTO filler VALUES (randomblob(" + std::to_string(fill) + "))");
-    }
-    if (r.empty()) r = query_text(c, "COMMIT");
-    if (r.empty()) return true;
-    (void)query_text(c, "ROLLBACK");
-    if (r != "error: Database is busy") {
-      std::fprintf(stderr, "transfer: %s\n", r.c_str());
-      return false;
-    }
-  }
-  return false;
-}
-
-std::int64_t moves_now(Connection& c) {
-  std::string n = query_text(c, "SELECT count(*) FROM moves");
-  return n.empty() || n[0] == 'e' ? -1 : std::stoll(n);
-}
+using testing::checked_read;
+using testing::ChildState;
+using testing::stopped_or_ended;
+using testing::consistent;
+using testing::create_accounts;
+using testing::moves_now;
+using testing::transfer;
 
 // What the child that is killed does until the armed place ends it: transfers (each reported with the
 // moves it leaves once committed), each followed by a passive checkpoint or by closing the database (its
@@ -180,17 +127,6 @@ TEST_P(KilledPeer, LeavesTheLiveProcessAConsistentCurrentView) {
   EXPECT_EQ(query_text(*again, "PRAGMA integrity_check"), "ok") << fc.place;
 }
 
-// The state of a child: stopped by a signal, ended (with its status), or still running.
-enum class ChildState { Running, Stopped, Ended };
-ChildState child_state(pid_t pid, int* status = nullptr) {
-  int st = 0;
-  const pid_t r = ::waitpid(pid, &st, WNOHANG | WUNTRACED);
-  if (r == 0) return ChildState::Running;
-  if (WIFSTOPPED(st)) return ChildState::Stopped;
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-  return ChildState::Ended;
-}
-
 // A passive checkpoint, of a log with frames or of an empty one, never holds the write lock: a process
 // that checkpoints and stops where a log restart would begin leaves every writer free to commit.
 TEST(PassiveCheckpoint, NeverRefusesAWriter) {
@@ -216,11 +152,7 @@ TEST(PassiveCheckpoint, NeverRefusesAWriter) {
     });
     // The child either stops where it holds whatever a restart needs, or finishes its checkpoint.
     int status = -1;
-    ChildState state = ChildState::Running;
-    for (int i = 0; i < 20000 && state == ChildState::Running; ++i) {
-      state = child_state(checkpointer, &status);
-      if (state == ChildState::Running) std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
+    const ChildState state = stopped_or_ended(checkpointer, &status);
     ASSERT_NE(state, ChildState::Running);
     const std::string inserted = query_text(*live, "INSERT INTO filler VALUES (x'01')");
     const bool stopped = state == ChildState::Stopped;

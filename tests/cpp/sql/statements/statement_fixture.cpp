@@ -142,6 +142,8 @@ EngineStatus FixtureConnection::update_schema(std::size_t db, const std::functio
 }
 
 EngineResult<std::unique_ptr<RowSource>> FixtureConnection::prepare_rows(std::string_view sql) {
+  // The rows are read at once, in the statement's transaction or (after a rollback) a snapshot of their own.
+  ReadScope read(*pager_, *this);
   if (sql == "SELECT tbl, idx, stat FROM sqlite_stat1") {
     auto stat1 = main_schema->get_btree_table("sqlite_stat1");
     if (!stat1) return Err{EngineError::parse("no such table: sqlite_stat1")};

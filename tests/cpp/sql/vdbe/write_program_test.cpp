@@ -283,7 +283,7 @@ class AttachedConnection final : public TestConnection {
     if (db == 1) return std::nullopt;
     return db == 2 ? TransactionState::Read : TransactionState::None;
   }
-  EngineStatus commit_database_transaction(std::size_t db) override {
+  EngineStatus commit_database_transaction(std::size_t db, bool) override {
     committed.push_back(db);
     return meridra::common::Unit{};
   }

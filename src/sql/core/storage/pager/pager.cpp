@@ -15,6 +15,10 @@ EngineError cache_error(const PageCacheError& e, const std::string& prefix) {
   return EngineError::internal(prefix + e.debug_string());
 }
 
+EngineError read_outside_transaction(const std::string& what) {
+  return EngineError::internal(what + " read outside a read transaction");
+}
+
 }  // namespace
 
 Pager::Pager(std::shared_ptr<DatabaseHeader> committed_header, std::shared_ptr<DatabaseStorage> db_file,
@@ -31,6 +35,11 @@ Pager::Pager(std::shared_ptr<DatabaseHeader> committed_header, std::shared_ptr<D
 }
 
 EngineResult<PageRef> Pager::read_page(std::uint64_t n) {
+  // A page is one commit's only inside a read snapshot: outside one, the log's newest frame, the file and
+  // the cache (kept from an earlier snapshot) may each hold another commit's version as other connections
+  // and processes commit and checkpoint, and one walk of a b-tree would mix them. A read there is a fault
+  // of whatever began no transaction; it fails here instead of answering from a state no commit had.
+  if (!wal_->holds_read_tx()) return Err{read_outside_transaction("page " + std::to_string(n))};
   if (auto hit = page_cache_->get({n})) {
     if ((*hit)->is_loaded() || (*hit)->is_locked()) return std::move(*hit);
   }
@@ -60,7 +69,14 @@ EngineResult<PageRef> Pager::read_page(std::uint64_t n) {
   return page;
 }
 
+EngineStatus Pager::require_read_tx() const {
+  if (!wal_->holds_read_tx()) return Err{read_outside_transaction("database header")};
+  return Unit{};
+}
+
 bool Pager::still_current(const PageRef& page, std::uint64_t n) {
+  // Outside a snapshot nothing is current: the caller reads the page again, and read_page refuses.
+  if (!wal_->holds_read_tx()) return false;
   return page && page->id == n && page->is_loaded() && page_cache_->touch({n}) == page.get();
 }
 

@@ -73,7 +73,11 @@ class Pager {
 
   // --- reads, allocation, free list ---
   // The page, loaded. Corrupt when `n` is 0 or beyond the database size.
+  // requires: a read transaction (begin_read_tx); without one, InternalError and nothing is read.
   EngineResult<PageRef> read_page(std::uint64_t n);
+  // InternalError unless this connection holds a read snapshot: pages and header fields read outside one
+  // may be of no commit at all, once other connections and processes commit and checkpoint.
+  EngineStatus require_read_tx() const;
   // Whether `page` is what read_page(n) would give now (the loaded page cached under n), without taking
   // a new reference: a cursor that kept the page from an earlier walk uses it again.
   bool still_current(const PageRef& page, std::uint64_t n);
@@ -118,10 +122,14 @@ class Pager {
   // connection's header as the committed one, then checkpoints a long log. An error of that checkpoint
   // is returned, but the transaction stays committed and ended. An error before (a write or the sync)
   // leaves the transaction open for rollback_tx, which takes its frames back.
-  EngineResult<PagerCommitResult> commit_tx();
+  // `keep_reading`: other statements of the connection still read; a snapshot of this very commit is
+  // taken before the write lock goes back, so that no other commit comes between (none is held when
+  // every reader slot is taken).
+  EngineResult<PagerCommitResult> commit_tx(bool keep_reading = false);
   // Drops every change of the write transaction, takes the committed header back (a writer only) and
-  // ends the transaction on the log.
-  void rollback_tx();
+  // ends the transaction on the log; with `keep_reading`, the read snapshot it began in stays for the
+  // statements that still read in it.
+  void rollback_tx(bool keep_reading = false);
   EngineStatus clear_page_cache();
   EngineStatus begin_savepoint(const std::string& name, bool starts_transaction);
   EngineResult<bool> release_savepoint(const std::string& name);
@@ -134,6 +142,10 @@ class Pager {
   const std::shared_ptr<DatabaseHeader>& header_handle() const { return header_; }
   // How often begin_read_tx took the header of a newer commit than the one this connection knew.
   std::uint64_t header_loads() const { return header_loads_; }
+  // Counts the read snapshots begun: a statement that reads on across steps compares it with the count it
+  // began at, and a snapshot taken since (its own ended, another statement began one) stops it. The one a
+  // commit takes for the statements still reading continues theirs and is not counted.
+  std::uint64_t snapshots_begun() const { return snapshots_begun_; }
   // Whether this connection's cache and header are those of the log's last commit.
   bool knows_last_commit() const { return seen_commit_ == wal_->last_commit(); }
   std::size_t usable_space() const { return header_->usable_space(); }
@@ -199,6 +211,7 @@ class Pager {
   std::uint8_t synchronous_ = 1;
   std::uint64_t spilled_pages_ = 0;
   std::uint64_t header_loads_ = 0;
+  std::uint64_t snapshots_begun_ = 0;
   // The log's last commit (Wal::last_commit) that the cached pages reflect; none when unknown.
   std::optional<std::pair<std::uint64_t, WalChecksum>> seen_commit_;
 };

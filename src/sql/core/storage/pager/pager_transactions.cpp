@@ -15,6 +15,7 @@ using meridra::common::Unit;
 EngineResult<LockOutcome> Pager::begin_read_tx() {
   MERIDRA_TRY(LockOutcome outcome, wal_->begin_read_tx());
   if (outcome == LockOutcome::Busy) return outcome;
+  ++snapshots_begun_;
   const auto commit = wal_->snapshot_commit();
   // The snapshot ends at the last commit unless every reader slot was held at an older mark.
   const bool latest = wal_->get_max_frame() == commit.first;
@@ -89,7 +90,7 @@ EngineResult<bool> Pager::spill_dirty_pages() {
   return true;
 }
 
-EngineResult<PagerCommitResult> Pager::commit_tx() {
+EngineResult<PagerCommitResult> Pager::commit_tx(bool keep_reading) {
   // The records this engine writes use the serial types of integers 0 and 1 and its indexes keep DESC
   // order, which the file format allows from schema format 4: a file of an older format (or of none yet)
   // takes format 4 with its first change.
@@ -141,9 +142,17 @@ EngineResult<PagerCommitResult> Pager::commit_tx() {
   // database file), so the cache stays for the next transaction. No other commit can come between:
   // this connection still holds the write lock.
   seen_commit_ = wal_->last_commit();
+  // Taken under the write lock, the snapshot ends at this commit: the statements still reading go on
+  // from it, the state their connection made, with nothing of another's mixed in. It keeps the cache.
+  if (keep_reading) {
+    const std::uint64_t begun = snapshots_begun_;
+    (void)begin_read_tx();
+    snapshots_begun_ = begun;
+  }
   // The write lock goes back even when the checkpoint failed: the commit stands, and a rollback after
   // the reported error must not reach its frames.
   wal_->end_write_tx();
+  fault_point("commit.unlocked");
   return result;
 }
 
@@ -195,15 +204,19 @@ EngineStatus Pager::load_header_of_snapshot() {
   return Unit{};
 }
 
-void Pager::rollback_tx() {
+void Pager::rollback_tx(bool keep_reading) {
   (void)clear_page_cache();
   seen_commit_.reset();
   // A writer's header carries the rolled-back size, free list and schema version; its transaction began
   // at the last commit, whose header is the committed one. A reader changed nothing in its own.
-  if (wal_->holds_write_tx()) copy_header_fields(*header_, *committed_);
+  const bool writer = wal_->holds_write_tx();
+  if (writer) copy_header_fields(*header_, *committed_);
   wal_->rollback();
   wal_->end_write_tx();
-  wal_->end_read_tx();
+  if (writer) fault_point("rollback.unlocked");
+  // The log is back at the snapshot the transaction began in, which a reader still needs. Only the
+  // cache is gone: it held the rolled-back pages.
+  if (!keep_reading) wal_->end_read_tx();
   savepoints_.clear();
 }
 

@@ -37,6 +37,9 @@ class Wal {
   virtual EngineResult<LockOutcome> begin_write_tx() = 0;
   virtual LockOutcome end_read_tx() = 0;
   virtual LockOutcome end_write_tx() = 0;
+  // Whether this connection holds a read snapshot (between a successful begin_read_tx and
+  // end_read_tx): the only time its page reads name one commit.
+  virtual bool holds_read_tx() const = 0;
   // The newest frame of the page visible to this connection.
   virtual EngineResult<std::optional<std::uint64_t>> find_frame(std::uint64_t page) = 0;
   // Reads the frame's page bytes into `page` (which becomes loaded).
@@ -100,6 +103,8 @@ class DummyWAL final : public Wal {
   EngineResult<LockOutcome> begin_write_tx() override { return LockOutcome::Ok; }
   LockOutcome end_read_tx() override { return LockOutcome::Ok; }
   LockOutcome end_write_tx() override { return LockOutcome::Ok; }
+  // An ephemeral database has one connection and no log: every read sees its one state.
+  bool holds_read_tx() const override { return true; }
   EngineResult<std::optional<std::uint64_t>> find_frame(std::uint64_t) override {
     return std::optional<std::uint64_t>{};
   }

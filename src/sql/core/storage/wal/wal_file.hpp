@@ -129,6 +129,7 @@ class WalFile final : public Wal {
   EngineResult<LockOutcome> begin_write_tx() override;
   LockOutcome end_read_tx() override;
   LockOutcome end_write_tx() override;
+  bool holds_read_tx() const override { return read_lock_index_ >= 0; }
   EngineResult<std::optional<std::uint64_t>> find_frame(std::uint64_t page) override;
   EngineStatus read_frame(std::uint64_t frame, Page& page, BufferPool& pool) override;
   EngineStatus read_frame_raw(std::uint64_t frame, std::span<std::uint8_t> dest) override;

@@ -20,8 +20,9 @@ using namespace exec;
 
 namespace {
 
-// The pager of database `db`; for an attached database a write transaction is begun first when
-// `write` (none comes back when the database is busy).
+// The pager of database `db`; for an attached database a read transaction, or a write transaction when
+// `write`, is begun first (none comes back when the database is busy): its header is the one of a snapshot
+// then, not of whatever the connection last read there. Main's transaction is the program's own.
 EngineResult<std::shared_ptr<Pager>> pager_of(const Program& p, const ProgramState& s, std::size_t db, bool write,
                                               const PagerRef& main) {
   if (db == 0) {
@@ -29,10 +30,8 @@ EngineResult<std::shared_ptr<Pager>> pager_of(const Program& p, const ProgramSta
     return main;
   }
   ConnectionState& conn = connection(p, s);
-  if (write) {
-    MERIDRA_TRY(LockOutcome lock, conn.begin_database_transaction(db, true));
-    if (lock == LockOutcome::Busy) return std::shared_ptr<Pager>();
-  }
+  MERIDRA_TRY(LockOutcome lock, conn.begin_database_transaction(db, write));
+  if (lock == LockOutcome::Busy) return std::shared_ptr<Pager>();
   return conn.database_pager(db);
 }
 
@@ -73,6 +72,8 @@ HandlerResult op_read_cookie(const Program& p, ProgramState& s, const Insn& i, c
                              const MvccStoreRef&) {
   const auto& in = i.expect<insn::ReadCookie>();
   MERIDRA_TRY(auto pg, pager_of(p, s, in.db, false, pager));
+  if (!pg) return InsnFunctionStepResult::Busy;
+  MERIDRA_CHECK(pg->require_read_tx());
   std::int64_t value;
   {
     std::lock_guard<std::mutex> lock(pg->header().lock);
@@ -103,6 +104,8 @@ HandlerResult op_page_count(const Program& p, ProgramState& s, const Insn& i, co
                             const MvccStoreRef&) {
   const auto& in = i.expect<insn::PageCount>();
   MERIDRA_TRY(auto pg, pager_of(p, s, in.db, false, pager));
+  if (!pg) return InsnFunctionStepResult::Busy;
+  MERIDRA_CHECK(pg->require_read_tx());
   std::int64_t pages;
   {
     std::lock_guard<std::mutex> lock(pg->header().lock);

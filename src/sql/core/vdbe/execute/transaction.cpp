@@ -78,6 +78,7 @@ HandlerResult op_transaction(const Program& p, ProgramState& s, const Insn& i, c
   }
   MERIDRA_TRY(LockOutcome lock, begin_main(conn, pg, in.write));
   if (lock == LockOutcome::Busy) return InsnFunctionStepResult::Busy;
+  s.snapshot = pg.snapshots_begun();
   // The schema version is the one of the snapshot just taken: a program translated against another
   // schema must not run on it.
   if (schema_changed()) return Err{EngineError(EngineError::Kind::SchemaChanged)};
@@ -158,7 +159,7 @@ HandlerResult op_auto_commit(const Program& p, ProgramState& s, const Insn& i, c
       conn.auto_commit = in.auto_commit;
       return from_step(commit_txn(p, pager, s, store));
     }
-    const std::uint32_t cookie = main_schema_cookie(main_pager(pager));
+    const std::uint32_t cookie = header_schema_cookie(main_pager(pager));
     main_pager(pager).rollback_tx();
     roll_back_other_databases(conn);
     conn.auto_commit = true;
@@ -211,7 +212,7 @@ HandlerResult op_savepoint(const Program& p, ProgramState& s, const Insn& i, con
       return from_step(commit_txn(p, pager, s, store));
     }
     case SavepointAction::RollbackTo: {
-      const std::uint32_t cookie = main_schema_cookie(pg);
+      const std::uint32_t cookie = header_schema_cookie(pg);
       MERIDRA_CHECK(pg.rollback_to_savepoint(in.name));
       reload_schema_after_rollback(conn, pg, cookie);
       MERIDRA_CHECK(savepoint_other_databases(conn, SavepointAction::RollbackTo, in.name));

@@ -1,0 +1,27 @@
+// The runs of a connection's statements, counted so that a transaction the connection holds outside
+// BEGIN ends with the last statement that reads in it, not with the first that ends. A run is open from
+// its first step until it is done, fails or is reset; while an open statement waits at a row, another one
+// may run to its end beside it, and the snapshot the first one reads must stay. A statement that begins
+// inside another's step (the schema read of ParseSchema, the statement behind a pragma table) is nested
+// when the connection holds a transaction then: it reads and writes in that transaction and never ends or
+// commits it. Begun while the connection holds none (the schema read after a ROLLBACK), it is an inner
+// run that takes its own snapshot and ends it.
+// Thread-safety: the connection's thread, as the statements themselves.
+#pragma once
+
+#include "sql/core/error.hpp"
+#include "sql/core/vdbe/connection_state.hpp"
+#include "sql/core/vdbe/program_state.hpp"
+
+namespace quorl::core::vdbe {
+
+// A step of the run begins: the run's kind is settled at its first step, and it counts as stepping.
+void begin_step(ConnectionState& connection, ProgramState& state) noexcept;
+// The step has returned; `goes_on`: it stopped at a row or at pending I/O, and the run is still open.
+void end_step(ConnectionState& connection, ProgramState& state, bool goes_on) noexcept;
+// The run is over (done, failed, reset or abandoned): it no longer counts.
+void end_run(ConnectionState& connection, ProgramState& state) noexcept;
+// Whether another statement of the connection has an open run, besides the one of `state`.
+bool other_statements_open(const ConnectionState& connection, const ProgramState& state) noexcept;
+
+}  // namespace quorl::core::vdbe
