@@ -129,11 +129,13 @@ std::optional<Frame> horizontal_values_of(const CandidateOperation& direct, cons
   return Frame{&source, &target, std::move(before), {"+proj=pop +v_1 +v_2"}};
 }
 
-// The accuracy of the operations together, none when one's is unknown.
+// The accuracy of the records among the operations together, none when one's is unknown. A ballpark adds
+// nothing: a route with one is ranked as a fallback (append_through_other_datum), after every route of
+// records, and among such routes by their records.
 std::optional<double> accuracy_of(std::initializer_list<const CandidateOperation*> parts) {
   double sum = 0;
   for (const CandidateOperation* part : parts) {
-    if (part == nullptr) continue;
+    if (part == nullptr || part->ballpark) continue;
     if (!part->accuracy.has_value()) return std::nullopt;
     sum += *part->accuracy;
   }
@@ -167,13 +169,18 @@ bool covered_by(const CandidateOperation& route, const std::vector<const Candida
 
 // A candidate that reaches a compound side's heights through another datum (the path of its legs): its
 // horizontal values are each direct route's between the horizontal parts, joined with it (`direct`, those
-// other than the ballpark), and the candidate's own route through the other datum gives the height alone.
-// Such a join is as accurate as the direct route and the height operations (`heights`) together: the
-// horizontal values of the route through the other datum (a ballpark, at times) move the height by a
-// fraction of a millimetre. The candidate gives the horizontal values too, as a fallback, where none of
-// the direct routes holds the point, and not at all where one holds every point it holds. Each is compiled
-// in `frames`, around `route`'s text.
-void append_through_other_datum(List& out, CandidateOperation route, const std::optional<double>& heights,
+// other than the ballpark), and the candidate's own route through the other datum gives the height alone:
+// the datum shift to the other datum gives the ellipsoidal height there and the place where the geoid is
+// read. Such a join is ranked by the direct route and the records of the route (`records`) together, so
+// that at each point the route is the one the datum shifts alone would take there. A route with a
+// ballpark on it is a fallback, taken only where no route of records holds the point: the ballpark puts
+// the point on the other datum up to hundreds of metres from where a record does (OSGB36 to ETRS89 by
+// the ballpark reads OSGM02 over 100 m away, centimetres off). The candidate gives the horizontal values
+// too, as a fallback, where none of the direct routes holds the point, and not at all where one holds
+// every point it holds; it too is ranked by its records, so that the datum shift to the other datum is
+// the best one at the point also where a ballpark goes on from there (NAD83(HARN) on to Mexico ITRF2008).
+// Each is compiled in `frames`, around `route`'s text.
+void append_through_other_datum(List& out, CandidateOperation route, const std::optional<double>& records,
                                 bool from_source, const List& direct, const Crs& source, const Crs& target,
                                 crs::DatabaseLookup& lookup, MissingGrids& missing, const Frames& frames) {
   std::vector<const CandidateOperation*> joined_with;
@@ -186,8 +193,9 @@ void append_through_other_datum(List& out, CandidateOperation route, const std::
     for (CandidateOperation& c : one) {
       CompiledOperation op = std::move(c.operation);
       CandidateOperation joined = joined_record(d, c, std::move(op), lookup);
-      joined.accuracy = d.accuracy.has_value() && heights.has_value() ? std::optional(*d.accuracy + *heights)
+      joined.accuracy = d.accuracy.has_value() && records.has_value() ? std::optional(*d.accuracy + *records)
                                                                       : std::nullopt;
+      joined.fallback = route.ballpark;
       if (holds_no_point(joined)) continue;
       out.push_back(std::move(joined));
       joined_with.push_back(&d);
@@ -195,6 +203,7 @@ void append_through_other_datum(List& out, CandidateOperation route, const std::
   }
   if (covered_by(route, joined_with, lookup)) return;
   route.fallback = !direct.empty();
+  route.accuracy = records;
   List one;
   one.push_back(std::move(route));
   compile_kept(one, frames, missing.refusals());
@@ -238,6 +247,7 @@ void append_joined(List& out, const Crs& source, const Crs& target, const Height
           const Crs& to = legs.through_target != nullptr ? *legs.through_target : ht;
           for (CandidateOperation& h :
                framed_operations(from, to, options, &lookup, missing.names(), missing.refusals(), inner)) {
+            const std::optional<double> records = accuracy_of({&h, source_path, first, second, target_path});
             CandidateOperation joined = std::move(h);
             for (const CandidateOperation* part : {source_path, first, second, target_path}) {
               if (part == nullptr) continue;
@@ -249,7 +259,7 @@ void append_joined(List& out, const Crs& source, const Crs& target, const Height
             // A horizontal route and a height record whose areas do not meet serve no point together.
             if (holds_no_point(joined)) continue;
             if (other_datum) {
-              append_through_other_datum(out, std::move(joined), accuracy_of({first, second}),
+              append_through_other_datum(out, std::move(joined), records,
                                          source_path != nullptr, direct, source, target, lookup, missing, frames);
             } else {
               out.push_back(std::move(joined));

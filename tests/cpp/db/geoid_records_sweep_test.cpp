@@ -8,10 +8,11 @@
 //
 // From WGS 84 the record runs on its own datum: the point and its ellipsoidal height there are those the
 // transformations between WGS 84 and the record's geographic 3D CRS give (the datum shift tests check
-// those), either way where the dataset holds two shifts that no rule tells apart. A compound CRS that
-// no datum shift of the dataset reaches from the record's datum at the point (one whose area is elsewhere)
-// is reached from WGS 84 by a ballpark there, beside either shift to the record's datum: its height is not
-// checked against a value, but it still has to come back.
+// those), either way where the dataset holds two shifts that no rule tells apart; to a compound CRS on
+// another datum too, whatever route joins the record's datum to the compound CRS's horizontal one (the
+// ballpark, at times: a record's geoid is read where the datum shift puts the point). Only where the
+// dataset has no shift between WGS 84 and the record's datum at the point, and the ballpark stands in,
+// is the height not checked against a value; it still has to come back.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -93,18 +94,30 @@ struct Faults {
   }
 };
 
+bool took_ballpark(const transformer::Facade& f) {
+  const std::optional<std::string> taken = f.last_operation();
+  return taken.has_value() && taken->find("Ballpark") != std::string::npos;
+}
+
 // The heights of the point at `lon`, `lat`, `h` of WGS 84 on the record's datum: from the transformer
-// from WGS 84 to the record's CRS and from the inverse of the one the other way.
-std::vector<double> heights_on_datum(const crs::Crs& wgs84, const crs::Crs& own, double lon, double lat, double h,
-                                     Formula formula, const std::optional<testing::HeightAxis>& axis) {
-  std::vector<double> out;
+// from WGS 84 to the record's CRS and from the inverse of the one the other way; `by_ballpark` tells
+// whether both took the ballpark there.
+struct OnDatum {
+  std::vector<double> heights;
+  bool by_ballpark = true;
+};
+
+OnDatum heights_on_datum(const crs::Crs& wgs84, const crs::Crs& own, double lon, double lat, double h,
+                         Formula formula, const std::optional<testing::HeightAxis>& axis) {
+  OnDatum out;
   std::string why;
   for (const bool reverse : {false, true}) {
     std::optional<transformer::Facade> f = reverse ? facade(own, wgs84, why) : facade(wgs84, own, why);
     if (!f.has_value()) continue;
     auto there = f->transform_3d(lon, lat, h, transformer::PointCall{reverse, false});
     if (!there.ok()) continue;
-    out.push_back(testing::own_value(
+    out.by_ballpark = out.by_ballpark && took_ballpark(*f);
+    out.heights.push_back(testing::own_value(
         axis, testing::forward_metres_up(formula, there->z, testing::world_value(there->x, there->y))));
   }
   return out;
@@ -134,10 +147,12 @@ TEST_F(GeoidRecords, EveryRecordGivesItsHeightFromItsCrsAndFromWgs84) {
     for (const bool from_wgs84 : {false, true}) {
       if (from_wgs84 && record.source == "4979") continue;
       const crs::Crs& source = from_wgs84 ? *wgs84 : *own;
-      const std::vector<double> expected =
+      const OnDatum on_datum =
           from_wgs84 ? heights_on_datum(*wgs84, *own, lon, lat, h, formula, axis)
-                     : std::vector<double>{testing::own_value(
-                           axis, testing::forward_metres_up(formula, h, testing::world_value(lon, lat)))};
+                     : OnDatum{{testing::own_value(
+                                   axis, testing::forward_metres_up(formula, h, testing::world_value(lon, lat)))},
+                               false};
+      const std::vector<double>& expected = on_datum.heights;
       for (const std::string& target_code : targets) {
         auto target = crs_record_by_code(embedded(), "EPSG", target_code);
         if (!target.ok()) {  // a horizontal method the module refuses, with its own error
@@ -159,9 +174,7 @@ TEST_F(GeoidRecords, EveryRecordGivesItsHeightFromItsCrsAndFromWgs84) {
           faults.add("forward fails", what + ": " + there.error().text());
           continue;
         }
-        const std::optional<std::string> taken = forward->last_operation();
-        const bool ballpark = taken.has_value() && taken->find("Ballpark") != std::string::npos;
-        if (!from_wgs84 || !ballpark) {
+        if (!on_datum.by_ballpark || !took_ballpark(*forward)) {
           // On the record's own datum exactly; from WGS 84 within what a route through another datum on
           // which the same grid is recorded gives (GRS 1980 against the WGS 84 ellipsoid: 0.1 mm).
           const double tolerance = from_wgs84 ? 2e-4 : 1e-6;
