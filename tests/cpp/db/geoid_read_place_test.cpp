@@ -77,7 +77,8 @@ void check_odn_points(const transformer::Facade& projected, const transformer::F
   const testing::DatasetEllipsoid grs80 = testing::dataset_ellipsoid("4937");
   const testing::DatasetEllipsoid wgs84 = testing::dataset_ellipsoid("4979");
   constexpr double kHeight = 60.0;
-  for (const auto& [lon, lat] : std::vector<std::array<double, 2>>{{-1.8904, 52.4862}, {-2.13, 52.27}, {-1.66, 52.83}}) {
+  const std::vector<std::array<double, 2>> points{{-1.8904, 52.4862}, {-2.13, 52.27}, {-1.66, 52.83}};
+  for (const auto& [lon, lat] : points) {
     SCOPED_TRACE(std::to_string(lon) + " " + std::to_string(lat));
     const auto en = projected.transform_3d(lon, lat, 0);
     ASSERT_TRUE(en.ok());
