@@ -5,18 +5,13 @@
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
+#include "crs/conversion_reading.hpp"
 #include "crs/coordinate_system.hpp"
 #include "crs/projected_equivalence.hpp"
 #include "engine/core/param_list.hpp"
 
 namespace meridra::crs {
 namespace {
-
-engine::ParamList params_of(const Conversion& conversion) {
-  engine::ParamList list;
-  for (const ProjParam& p : conversion.proj_params) list.add(p.key, p.value);
-  return list;
-}
 
 bool same_figure(const GeodeticDatum& x, const GeodeticDatum& y) {
   if (!(std::fabs(x.ellipsoid.a - y.ellipsoid.a) < 0.001)) return false;
@@ -68,7 +63,7 @@ bool figures_agree(const FigureKey& x, const FigureKey& y) {
 std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs) {
   ProjectedKey key;
   key.figure = figure_key(on_map_figure(crs).base.datum);
-  const engine::ParamList params = params_of(as_transverse_mercator(crs).conversion);
+  const engine::ParamList params = proj_param_list(as_transverse_mercator(crs).conversion.proj_params);
   // x_0 and y_0 are metres whatever the CRS's unit; the longitude is lon_0, or lonc for the projections
   // turned about their centre.
   auto number_or_zero = [&](std::string_view k, bool angle) -> std::optional<double> {

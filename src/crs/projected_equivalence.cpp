@@ -53,8 +53,7 @@ std::optional<double> value_when_absent(std::string_view key) {
 
 // `in_use`, when given, holds the keys the projection reads: the other projection parameters are left out.
 Readings readings_of(const Conversion& conversion, const std::vector<std::string>* in_use = nullptr) {
-  engine::ParamList list;
-  for (const ProjParam& p : conversion.proj_params) list.add(p.key, p.value);
+  const engine::ParamList list = proj_param_list(conversion.proj_params);
   Readings out;
   std::set<std::string> decided;
   for (const ProjParam& p : conversion.proj_params) {
@@ -120,8 +119,7 @@ bool covered_by(const Readings& a, const Readings& b) {
 
 ProjectedCrs as_transverse_mercator(ProjectedCrs crs) {
   if (crs.conversion.method != "utm") return crs;
-  engine::ParamList params;
-  for (const ProjParam& p : crs.conversion.proj_params) params.add(p.key, p.value);
+  const engine::ParamList params = proj_param_list(crs.conversion.proj_params);
   // Zones are 6 degrees wide from 180 W.
   const std::optional<double> zone = params.get_f64("zone");
   if (!zone.has_value() || !std::isfinite(*zone)) return crs;
