@@ -12,15 +12,6 @@
 namespace meridra::crs {
 namespace {
 
-// Keys the CRS's own parts hold (datum, figure, prime meridian), which a conversion's PROJ view never
-// speaks for.
-bool is_crs_key(std::string_view key) noexcept {
-  for (std::string_view k : {"proj", "ellps", "datum", "towgs84", "nadgrids", "pm", "no_defs", "type"}) {
-    if (key == k) return true;
-  }
-  return false;
-}
-
 // The keys the step frame reads for the origin, scale and false origin, which come first.
 bool is_origin_key(std::string_view key) noexcept {
   for (std::string_view k : {"lat_0", "lon_0", "k_0", "k", "x_0", "y_0"}) {
@@ -53,6 +44,13 @@ std::optional<double> text_value(const engine::ParamList& params, std::string_vi
 
 }  // namespace
 
+bool is_crs_part_key(std::string_view key) noexcept {
+  for (std::string_view k : {"proj", "ellps", "datum", "towgs84", "nadgrids", "pm", "no_defs", "type"}) {
+    if (key == k) return true;
+  }
+  return false;
+}
+
 bool is_step_frame_key(std::string_view key) noexcept {
   for (std::string_view k : {"axis", "units", "to_meter", "vunits", "vto_meter", "nadgrids", "geoidgrids",
                              "towgs84", "datum", "ellps", "pm"}) {
@@ -71,7 +69,7 @@ std::string conversion_step_text(const Conversion& conversion, const engine::Ell
   const bool semi_major_sphere = projects_on_semi_major_sphere(conversion);
   std::string text = "+proj=" + (semi_major_sphere ? std::string("webmerc") : conversion.method);
   for (const ProjParam& p : conversion.proj_params) {
-    if (is_crs_key(p.key)) continue;
+    if (is_crs_part_key(p.key)) continue;
     text += " +" + p.key;
     if (p.value.has_value()) text += "=" + *p.value;
   }

@@ -25,6 +25,11 @@ engine::ParamList proj_param_list(const std::vector<ProjParam>& proj_params);
 // the semi-major sphere for the Pseudo-Mercator), its PROJ parameters and the figure.
 std::string conversion_step_text(const Conversion& conversion, const engine::Ellipsoid& ellipsoid);
 
+// Keys of a PROJ CRS string that the CRS's own parts hold (the keyword, datum, figure, shift to WGS 84,
+// prime meridian) and the flags of the string itself: a conversion's PROJ view never speaks for them, and
+// its step text never writes them.
+bool is_crs_part_key(std::string_view key) noexcept;
+
 // Keys of a PROJ view that the step around the projection reads rather than the projection: the axis
 // order, the units, grids and datum shifts. A projection's reading never counts them.
 bool is_step_frame_key(std::string_view key) noexcept;

@@ -8,6 +8,7 @@
 #include "common/numbers.hpp"
 #include "common/quoted.hpp"
 #include "crs/bound_crs.hpp"
+#include "crs/conversion_reading.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/units.hpp"
 #include "engine/core/builtin_tables.hpp"
@@ -18,9 +19,7 @@ namespace {
 
 using common::format_shortest;
 
-// Keys the datum part writes itself, and keys that say the output unit is already given.
-constexpr std::string_view kNeverWritten[] = {"pm",      "type",    "proj",    "ellps",
-                                              "datum",   "no_defs", "towgs84", "nadgrids"};
+// Keys that say the output unit is already given.
 constexpr std::string_view kUnitKeys[] = {"units", "vunits", "to_meter", "vto_meter"};
 
 template <std::size_t N>
@@ -211,7 +210,7 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
       parts.push_back("+proj=" + p.conversion.method);
       bool unit_given = false;
       for (const ProjParam& param : p.conversion.proj_params) {
-        if (one_of(param.key, kNeverWritten)) continue;
+        if (is_crs_part_key(param.key)) continue;  // the datum part writes them itself
         unit_given = unit_given || one_of(param.key, kUnitKeys);
         parts.push_back(param.value.has_value() ? "+" + param.key + "=" + *param.value : "+" + param.key);
       }

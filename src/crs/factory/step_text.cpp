@@ -5,6 +5,7 @@
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
+#include "crs/conversion_reading.hpp"
 #include "crs/epsg_projection.hpp"
 #include "engine/core/angles.hpp"
 #include "engine/core/builtin_tables.hpp"
@@ -15,13 +16,6 @@ namespace {
 using common::format_shortest;
 
 using engine::kRadToDeg;
-
-bool is_skipped_key(std::string_view key) noexcept {
-  for (std::string_view k : {"no_defs", "type", "proj", "ellps", "datum", "towgs84", "nadgrids", "pm"}) {
-    if (key == k) return true;
-  }
-  return false;
-}
 
 // A NaN counts as not zero.
 bool nonzero(double v) noexcept { return !(v == 0.0); }
@@ -68,7 +62,7 @@ std::string prime_meridian_step_text(const GeodeticDatum& datum) {
 std::string conversion_params_text(const std::vector<ProjParam>& pairs) {
   std::vector<std::string> parts;
   for (const ProjParam& p : pairs) {
-    if (is_skipped_key(p.key)) continue;
+    if (is_crs_part_key(p.key)) continue;
     parts.push_back(p.value.has_value() ? "+" + p.key + "=" + *p.value : "+" + p.key);
   }
   return join_step_parts(parts);
