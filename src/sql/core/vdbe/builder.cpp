@@ -171,13 +171,19 @@ void ProgramBuilder::epilogue(TransactionMode mode) {
   // A program that changes only the temporary database or attached ones (each begins its own write
   // transaction when it opens a cursor there) reads main at most: main's write lock, which a writer of
   // another process may hold, is not its to take.
-  bool main_written = false, other_written = false;
-  for (const Entry& e : insns_) {
-    const std::optional<std::size_t> db = written_database(e.insn);
-    if (db) (*db == 0 ? main_written : other_written) = true;
-  }
-  if (mode == TransactionMode::Write && setting_actions.empty() && other_written && !main_written) {
-    mode = TransactionMode::Read;
+  // Only a write program is looked at: any other keeps its mode, and most programs are reads.
+  if (mode == TransactionMode::Write && setting_actions.empty()) {
+    bool main_written = false, other_written = false;
+    for (const Entry& e : insns_) {
+      const std::optional<std::size_t> db = written_database(e.insn);
+      if (!db) continue;
+      if (*db == 0) {
+        main_written = true;
+        break;
+      }
+      other_written = true;
+    }
+    if (other_written && !main_written) mode = TransactionMode::Read;
   }
   if (mode != TransactionMode::None) {
     emit_insn(insn::Transaction{.write = mode == TransactionMode::Write, .schema_cookie = schema_version});

@@ -11,6 +11,18 @@ namespace quorl::core {
 using meridra::common::Err;
 using meridra::common::Unit;
 
+namespace {
+
+// Gives the index's checkpointer lock back when the scope ends (a log without an index holds none).
+struct CheckpointerUnlock {
+  WalIndex* index;
+  ~CheckpointerUnlock() {
+    if (index) index->unlock_checkpointer();
+  }
+};
+
+}  // namespace
+
 bool WalFile::another_reader() const {
   std::uint32_t readers = 0;
   for (const WalRwLock& slot : shared_->read_locks) readers += slot.readers();
@@ -106,12 +118,7 @@ EngineStatus WalFile::restart_for_writer() {
   std::unique_lock checkpointing(s.checkpoint_mutex, std::try_to_lock);
   if (!checkpointing.owns_lock()) return Unit{};
   if (s.index && !s.index->lock_checkpointer()) return Unit{};
-  struct Unlock {
-    WalIndex* index;
-    ~Unlock() {
-      if (index) index->unlock_checkpointer();
-    }
-  } unlock{s.index.get()};
+  const CheckpointerUnlock unlock{s.index.get()};
   CheckpointResult unused;
   // A new header that could not be written is written before the first frame that follows it (so the
   // error, if it lasts, is that append's): the writer goes on either way.
@@ -130,12 +137,7 @@ EngineResult<CheckpointResult> WalFile::checkpoint(DatabaseStorage& db, Checkpoi
     result.num_checkpointed_frames = std::max(s.nbackfills, s.index->nbackfills());
     return result;
   }
-  struct Unlock {
-    WalIndex* index;
-    ~Unlock() {
-      if (index) index->unlock_checkpointer();
-    }
-  } unlock{s.index.get()};
+  const CheckpointerUnlock unlock{s.index.get()};
   // The plan: for each page, its newest frame that every snapshot may see, unless it is already in the
   // database file. Frames up to `safe` are never written over while they are being copied: the log
   // restarts only here, and appends and rollbacks touch frames past the last commit only.

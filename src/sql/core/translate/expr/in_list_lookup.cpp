@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 
-#include "common/invariant.hpp"
 #include "sql/core/translate/expr/ephemeral_index.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/plan/comparison_traits.hpp"
@@ -14,15 +13,20 @@ using meridra::common::Unit;
 using vdbe::BranchOffset;
 namespace insn = vdbe::insn;
 
+std::optional<std::pair<Collation, Affinity>> in_list_lookup_comparison(const Expr::InList& in,
+                                                                        const TableReferences* refs) {
+  if (!in.rhs || in.rhs->size() < kInListLookupMinimum) return std::nullopt;
+  return uniform_in_list_comparison(in, refs);
+}
+
 bool in_list_lookup_applies(const Expr::InList& in, const TableReferences* refs) {
-  return in.rhs && in.rhs->size() >= kInListLookupMinimum && uniform_in_list_comparison(in, refs).has_value();
+  return in_list_lookup_comparison(in, refs).has_value();
 }
 
 EngineStatus emit_in_list_lookup(vdbe::ProgramBuilder& b, const TableReferences* refs, const Expr::InList& in,
-                                 std::size_t lhs, std::size_t target, const ExprEnv& env) {
-  const auto comparison = uniform_in_list_comparison(in, refs);
-  MERIDRA_INVARIANT(comparison.has_value(), "an IN list looked up has fixed values that compare alike");
-  const auto [collation, affinity] = *comparison;
+                                 std::pair<Collation, Affinity> comparison, std::size_t lhs, std::size_t target,
+                                 const ExprEnv& env) {
+  const auto [collation, affinity] = comparison;
   // Both sides take the comparison's affinity, as `lhs = value` converts them, and the index orders and
   // matches the values by the comparison's collation.
   const std::string affinities = affinity == Affinity::Blob ? "" : std::string(1, affinity_letter(affinity));

@@ -5,9 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <utility>
 
 #include "sql/core/translate/expr/expr_env.hpp"
 #include "sql/core/translate/plan/plan.hpp"
+#include "sql/core/types/affinity.hpp"
+#include "sql/core/types/collation.hpp"
 #include "sql/core/vdbe/builder.hpp"
 
 namespace quorl::core {
@@ -16,14 +20,19 @@ namespace quorl::core {
 // (bench/sql_range_bench.cpp, InListShort).
 inline constexpr std::size_t kInListLookupMinimum = 10;
 
-// Whether the list is long enough and all its values are fixed and compare with lhs alike (one collation,
-// one affinity), so that one lookup answers every comparison.
+// The collation and affinity of every comparison of the list when it is long enough and all its values
+// are fixed and compare with lhs alike (one collation, one affinity), so that one lookup answers every
+// comparison; none otherwise.
+std::optional<std::pair<Collation, Affinity>> in_list_lookup_comparison(const Expr::InList& in,
+                                                                        const TableReferences* refs);
+// Whether in_list_lookup_comparison gives one.
 bool in_list_lookup_applies(const Expr::InList& in, const TableReferences* refs);
 
 // The value of the IN (or NOT IN) into `target`: 1 when the left value (in register `lhs`, which the
 // lookup converts in place) is among the values, else NULL when it is NULL or a value is NULL, else 0
-// (NOT IN the opposite, NULL alike). requires: in_list_lookup_applies(in, refs)
+// (NOT IN the opposite, NULL alike). requires: `comparison` is in_list_lookup_comparison(in, refs)
 EngineStatus emit_in_list_lookup(vdbe::ProgramBuilder& b, const TableReferences* refs, const Expr::InList& in,
-                                 std::size_t lhs, std::size_t target, const ExprEnv& env);
+                                 std::pair<Collation, Affinity> comparison, std::size_t lhs, std::size_t target,
+                                 const ExprEnv& env);
 
 }  // namespace quorl::core

@@ -377,7 +377,9 @@ struct Translator {
     }
     const std::size_t l = b.alloc_register();
     MERIDRA_CHECK(expr(*n.lhs, l));
-    if (in_list_lookup_applies(n, refs)) return emit_in_list_lookup(b, refs, n, l, target, env);
+    if (const auto comparison = in_list_lookup_comparison(n, refs)) {
+      return emit_in_list_lookup(b, refs, n, *comparison, l, target, env);
+    }
     for (std::size_t i = 0; i < n.rhs->size(); ++i) {
       const std::size_t dest = i == 0 ? target : b.alloc_register();
       MERIDRA_CHECK(in_list_element(*n.lhs, l, (*n.rhs)[i], n.negated, dest));
