@@ -186,13 +186,7 @@ EngineStatus Connection::commit_database_transaction(std::size_t db, bool keep_r
   AttachedDatabase* entry = slot(db);
   if (db == 0 || !entry) return Unit{};
   if (entry->transaction_state == TransactionState::Write) {
-    auto committed = entry->pager->commit_tx(keep_reading);
-    // A failed checkpoint after the commit leaves it committed, and the write lock given back.
-    if (!committed.ok() && entry->pager->wal().holds_write_tx()) return Err{std::move(committed).error()};
-    entry->transaction_state = keep_reading && entry->pager->wal().holds_read_tx() ? TransactionState::Read
-                                                                                  : TransactionState::None;
-    if (!committed.ok()) return Err{std::move(committed).error()};
-    return Unit{};
+    return core::vdbe::commit_write_transaction(*entry->pager, keep_reading, entry->transaction_state);
   }
   if (entry->transaction_state == TransactionState::Read && !keep_reading) {
     entry->pager->wal().end_read_tx();
@@ -206,8 +200,7 @@ void Connection::rollback_database_transaction(std::size_t db, bool keep_reading
   if (db == 0 || !entry || entry->same_as_main) return;
   if (entry->transaction_state == TransactionState::Write) entry->pager->rollback_tx(keep_reading);
   if (!keep_reading) entry->pager->wal().end_read_tx();
-  entry->transaction_state = keep_reading && entry->pager->wal().holds_read_tx() ? TransactionState::Read
-                                                                                : TransactionState::None;
+  entry->transaction_state = core::vdbe::state_after_end(entry->pager->wal(), keep_reading);
 }
 
 EngineResult<AttachedDatabase> Connection::open_entry(std::string_view path, std::string alias, bool attached,

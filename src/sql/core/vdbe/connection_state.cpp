@@ -1,5 +1,7 @@
 #include "sql/core/vdbe/connection_state.hpp"
 
+#include "sql/core/storage/pager/pager.hpp"
+
 namespace quorl::core::vdbe {
 
 using meridra::common::Err;
@@ -12,6 +14,14 @@ EngineError unavailable(const char* what) {
   return EngineError::internal(std::string(what) + " is not available on this connection");
 }
 }  // namespace
+
+EngineStatus commit_write_transaction(Pager& pager, bool keep_reading, TransactionState& state) {
+  auto committed = pager.commit_tx(keep_reading);
+  // A failed checkpoint after the commit leaves it committed, and the write lock given back.
+  if (committed.ok() || !pager.wal().holds_write_tx()) state = state_after_end(pager.wal(), keep_reading);
+  if (!committed.ok()) return Err{std::move(committed).error()};
+  return meridra::common::Unit{};
+}
 
 EngineResult<std::shared_ptr<Pager>> ConnectionState::database_pager(std::size_t db) {
   return Err{no_such_database(db)};

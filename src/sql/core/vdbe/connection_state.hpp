@@ -38,6 +38,17 @@ namespace quorl::core::vdbe {
 // transaction state.
 enum class TransactionState : std::uint8_t { Write = 0, Read = 1, None = 2 };
 
+// The state a transaction leaves on a database whose log is `wal` once it has been committed or rolled
+// back there: Read where statements still read (`keep_reading`) and kept a snapshot, else None.
+inline TransactionState state_after_end(const Wal& wal, bool keep_reading) {
+  return keep_reading && wal.holds_read_tx() ? TransactionState::Read : TransactionState::None;
+}
+
+// Commits the write transaction `state` holds on `pager` (Pager::commit_tx) and sets `state` to what the
+// commit leaves (state_after_end). A failure before the commit leaves the transaction open, `state` still
+// Write, for a rollback; a failed checkpoint after it is returned with the commit standing.
+EngineStatus commit_write_transaction(Pager& pager, bool keep_reading, TransactionState& state);
+
 // One database of a connection's list as PRAGMA database_list shows it: its index, its name ("main",
 // "temp" or the ATTACH alias) and the path of its file (empty for a database in memory).
 struct DatabaseListEntry {

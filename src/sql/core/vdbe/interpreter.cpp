@@ -106,13 +106,7 @@ EngineResult<StepResult> commit_txn(const Program& program, const std::shared_pt
       MERIDRA_INVARIANT(pager != nullptr, "a write transaction has a pager");
       // The statements that still read go on in a snapshot of this commit, taken before the write lock
       // goes back.
-      auto r = pager->commit_tx(others);
-      // A failed checkpoint after the commit leaves it committed, and the write lock given back.
-      if (r.ok() || !pager->wal().holds_write_tx()) {
-        conn.transaction_state = others && pager->wal().holds_read_tx() ? TransactionState::Read
-                                                                          : TransactionState::None;
-      }
-      if (!r.ok()) return Err{std::move(r).error()};
+      MERIDRA_CHECK(commit_write_transaction(*pager, others, conn.transaction_state));
       break;
     }
   }

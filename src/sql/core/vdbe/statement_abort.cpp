@@ -19,7 +19,7 @@ void roll_back_transaction(ConnectionState& conn, Pager& pager, const ProgramSta
   pager.rollback_tx(others);
   roll_back_other_databases(conn, others);
   conn.auto_commit = true;
-  conn.transaction_state = others && pager.wal().holds_read_tx() ? TransactionState::Read : TransactionState::None;
+  conn.transaction_state = state_after_end(pager.wal(), others);
 }
 
 bool writes(const Program& program) {
