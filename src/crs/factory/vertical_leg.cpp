@@ -20,14 +20,24 @@ std::optional<Crs> height_side(const Crs& crs) {
   return vertical;
 }
 
+bool one_vertical_datum(const std::string& a, const std::string& b, DatabaseLookup& lookup) {
+  if (a == b) return true;
+  const std::vector<std::string> twins = lookup.vertical_twins(a);
+  return std::find(twins.begin(), twins.end(), b) != twins.end();
+}
+
 std::vector<std::string> height_where_path_leads(const std::vector<std::string>& path,
                                                 const std::vector<std::string>& body) {
   std::vector<std::string> steps = path;
   steps.insert(steps.end(), body.begin(), body.end());
-  steps.emplace_back("+proj=push +v_3");
-  for (std::string& step : invert_step_texts(body)) steps.push_back(std::move(step));
-  for (std::string& step : invert_step_texts(path)) steps.push_back(std::move(step));
-  steps.emplace_back("+proj=pop +v_3");
+  // The way back serves the inverse alone: forward, the caller gives the horizontal values back itself.
+  std::vector<std::string> back{"+proj=push +v_3"};
+  for (std::string& step : invert_step_texts(body)) back.push_back(std::move(step));
+  for (std::string& step : invert_step_texts(path)) back.push_back(std::move(step));
+  back.emplace_back("+proj=pop +v_3");
+  for (std::string& step : back) {
+    if (!step.empty()) steps.push_back(std::move(step) + " +omit_fwd");
+  }
   return steps;
 }
 
