@@ -54,6 +54,9 @@ class DatabaseLookup {
   // The datum of a geodetic CRS, or of a projected CRS's base geodetic CRS.
   virtual std::optional<std::string> datum_code(const std::string& crs_code) = 0;
   virtual std::optional<DbBbox> extent_bbox(const std::string& extent_code) = 0;
+  // The name of an extent ("Slovakia"), by which a point outside it is told where an operation holds.
+  // None by default.
+  virtual std::optional<std::string> extent_name(const std::string& /*extent_code*/) { return std::nullopt; }
   virtual std::optional<DbHelmert> helmert_by_code(const std::string& code) = 0;
   virtual std::optional<DbGridTransformation> grid_transformation_by_code(const std::string& code) = 0;
   virtual std::optional<DbConcatenatedOperation> concatenated_by_code(const std::string& code) = 0;

@@ -92,6 +92,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
                                                 const std::string& target_datum_code) override;
   std::optional<std::string> datum_code(const std::string& crs_code) override;
   std::optional<crs::DbBbox> extent_bbox(const std::string& extent_code) override;
+  std::optional<std::string> extent_name(const std::string& extent_code) override;
   std::optional<crs::DbHelmert> helmert_by_code(const std::string& code) override;
   std::optional<crs::DbGridTransformation> grid_transformation_by_code(const std::string& code) override;
   std::optional<crs::DbConcatenatedOperation> concatenated_by_code(const std::string& code) override;

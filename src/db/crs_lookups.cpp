@@ -133,6 +133,15 @@ engine::OpResult<std::optional<crs::DbBbox>> query_extent_bbox(const CrsDatabase
   return std::optional<crs::DbBbox>(crs::DbBbox{*west, *south, *east, *north});
 }
 
+engine::OpResult<std::optional<std::string>> query_extent_name(const CrsDatabase& db, std::string_view authority,
+                                                               std::string_view code) {
+  MERIDRA_CHECK(check_tokens(authority, code));
+  engine::OpResult<SqlRows> rows = db.query(authority_code_rows_sql("name", "extent", authority, code));
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  if (rows->empty()) return std::optional<std::string>{};
+  return column_text(rows->front(), 0);
+}
+
 engine::OpResult<std::vector<crs::SupersededOperation>> query_superseded_operations(const CrsDatabase& db) {
   engine::OpResult<std::shared_ptr<const SqlRows>> rows = db.query_list(
       "SELECT superseded_table_name, superseded_code FROM supersession WHERE superseded_auth_name='EPSG' AND "

@@ -46,6 +46,9 @@ engine::OpResult<std::optional<std::string>> query_conversion_method_code(const 
                                                                           std::string_view authority,
                                                                           std::string_view code);
 // None for an unknown extent or one whose bounds are not all numbers.
+// The name of an extent; none when the image has no such extent.
+engine::OpResult<std::optional<std::string>> query_extent_name(const CrsDatabase& db, std::string_view authority,
+                                                               std::string_view code);
 engine::OpResult<std::optional<crs::DbBbox>> query_extent_bbox(const CrsDatabase& db, std::string_view authority,
                                                                std::string_view code);
 engine::OpResult<std::vector<crs::SupersededOperation>> query_superseded_operations(const CrsDatabase& db);

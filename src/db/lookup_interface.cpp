@@ -142,6 +142,14 @@ std::optional<crs::DbBbox> CrsDatabase::extent_bbox(const std::string& extent_co
   return kept->by_code.emplace(extent_code, *found).first->second;
 }
 
+std::optional<std::string> CrsDatabase::extent_name(const std::string& extent_code) {
+  for (char c : extent_code) {
+    if (!is_code_token(std::string_view(&c, 1))) return std::nullopt;
+  }
+  engine::OpResult<std::optional<std::string>> found = query_extent_name(*this, "EPSG", extent_code);
+  return found.ok() ? std::move(found).value() : std::nullopt;
+}
+
 std::optional<crs::DbHelmert> CrsDatabase::helmert_by_code(const std::string& code) {
   return converted_one<crs::DbHelmert>(query_helmert_by_code(*this, code));
 }

@@ -7,7 +7,9 @@
 #include "crs/bound_crs.hpp"
 #include "crs/factory/create_operations.hpp"
 #include "crs/factory/ordering.hpp"
+#include "common/numbers.hpp"
 #include "crs/factory/pipeline_text.hpp"
+#include "crs/factory/vertical_leg.hpp"
 #include "engine/core/angles.hpp"
 
 namespace meridra::transformer {
@@ -116,6 +118,34 @@ engine::OpStatus transformable(const crs::Crs& crs) {
                                                             "\", which no operation runs")};
 }
 
+// Where the heights change by grids that hold in their areas alone (a geoid model), and no candidate stands
+// for the places outside them (no ballpark between heights), the error of a point outside them all, naming
+// the areas: a model run outside its area gives a height from nowhere, or its grid's edge. None for another
+// pair, and where a candidate runs by a formula (an offset holds as it is written anywhere).
+std::optional<std::string> heights_bound(const crs::Crs& source, const crs::Crs& target,
+                                         const std::vector<crs::CandidateOperation>& list,
+                                         crs::DatabaseLookup* lookup) {
+  const auto heights = [](const crs::Crs& c) {
+    const crs::CrsKind kind = c.unbound().kind();
+    return kind == crs::CrsKind::Vertical || kind == crs::CrsKind::Compound;
+  };
+  if (list.empty() || lookup == nullptr || (!heights(source) && !heights(target))) return std::nullopt;
+  std::vector<std::string> areas;
+  for (const crs::CandidateOperation& c : list) {
+    const std::optional<crs::GeoBox> box = crs::candidate_box(c, lookup);
+    if (!box.has_value() || c.grid_names.empty()) return std::nullopt;
+    std::optional<std::string> name = crs::area_name(c, *lookup);
+    if (!name.has_value()) {
+      name = common::format_shortest(box->west) + ", " + common::format_shortest(box->south) + ", " +
+             common::format_shortest(box->east) + ", " + common::format_shortest(box->north);
+    }
+    if (std::find(areas.begin(), areas.end(), *name) == areas.end()) areas.push_back(std::move(*name));
+  }
+  std::string names;
+  for (const std::string& a : areas) names += (names.empty() ? "" : "; ") + a;
+  return "the point is outside the areas of the operations between these heights (" + names + ")";
+}
+
 }  // namespace
 
 std::string FacadeError::text() const {
@@ -161,7 +191,8 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   // read their grids or their slopes, and by which the candidate is chosen.
   const bool height_pair =
       source.unbound().kind() == crs::CrsKind::Vertical && target.unbound().kind() == crs::CrsKind::Vertical;
-  if (list.size() >= 2) {
+  const std::optional<std::string> outside_heights = heights_bound(source, target, list, lookup);
+  if (list.size() >= 2 || outside_heights.has_value()) {
     // Two sides of one projection and figure (their datums differ) share its operation.
     std::optional<crs::CompiledOperation> from_source = projection_only_operation(source);
     std::optional<crs::CompiledOperation> from_target = projection_only_operation(target);
@@ -201,7 +232,8 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   f.area_of_use_ = first.area_of_use;
   f.last_operation_ = std::make_shared<Facade::LastOperation>();
   f.last_operation_->name = first.name;
-  f.settings_.per_point = f.candidates_.size() >= 2;
+  f.settings_.per_point = f.candidates_.size() >= 2 || (outside_heights.has_value() && !f.candidates_.empty());
+  if (!f.candidates_.empty()) f.outside_heights_ = outside_heights;
   f.source_ = std::move(source);
   f.target_ = std::move(target);
   f.source_choice_ = {geographic_like(*f.source_) || height_pair, prime_meridian_of(*f.source_)};
@@ -308,6 +340,9 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
   const std::vector<FacadeCandidate>& cands = candidates_;
   ExclusionSlots slots;
   std::optional<std::size_t> pick = first_choice(*point, nullptr);
+  if (!pick.has_value() && outside_heights_.has_value()) {
+    return common::Err{OpError(OpErrorKind::NoOperation, *outside_heights_)};
+  }
   for (int attempt = 0; pick.has_value() && attempt < 3; ++attempt) {
     auto r = engine::apply_operation(cands[*pick].operation.operation, direction, c);
     if (record_if_good(*pick, r)) return r;

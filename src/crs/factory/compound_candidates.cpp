@@ -359,6 +359,9 @@ void append_joined(List& out, const Crs& source, const Crs& target, const Height
             }
             // A horizontal route and a height record whose areas do not meet serve no point together.
             if (holds_no_point(joined)) continue;
+            // A ballpark between the horizontal parts of one datum adds nothing to the records' accuracy:
+            // joined with the height records, it ranks by theirs, as the vertical CRS alone does.
+            if (joined.ballpark) joined.accuracy = records;
             if (other_datum) {
               std::optional<TowardTarget> toward;
               if (toward_target) {
@@ -414,14 +417,15 @@ struct Through {
 };
 
 // The compound side's own datum's geographic 3D CRS when an operation joins its heights to the side's,
-// else the first other one the dataset joins to them that has such an operation and a horizontal
-// candidate to the side's horizontal part other than the ballpark (else the first with the ballpark),
-// not `beside`, the other side's CRS, whose operations were tried. None when there is none, or every one
-// needs a grid that is missing.
-std::optional<Through> through_crs(const Crs& compound, const Crs& vertical, const std::string& vertical_code,
-                                   bool source_side, const std::optional<std::string>& beside,
-                                   const OperationOptions& options, crs::DatabaseLookup& lookup,
-                                   MissingGrids& missing) {
+// else every other one the dataset joins to them that has such an operation and a horizontal candidate to
+// the side's horizontal part other than the ballpark (else the first with the ballpark), not `beside`, the
+// other side's CRS, whose operations were tried: each model of the heights serves the points of its own
+// area (Baltic 1957 heights in Czechia and in Slovakia). None when there is none, or every one needs a
+// grid that is missing.
+std::vector<Through> through_crss(const Crs& compound, const Crs& vertical, const std::string& vertical_code,
+                                  bool source_side, const std::optional<std::string>& beside,
+                                  const OperationOptions& options, crs::DatabaseLookup& lookup,
+                                  MissingGrids& missing) {
   const auto legs_with = [&](const Crs& three_d, const std::optional<std::string>& code) {
     return source_side ? database_candidates(vertical, three_d, options, lookup, vertical_code, code, missing)
                        : database_candidates(three_d, vertical, options, lookup, code, vertical_code, missing);
@@ -430,10 +434,14 @@ std::optional<Through> through_crs(const Crs& compound, const Crs& vertical, con
   const std::optional<std::string> own_code = own.has_value() ? crs::epsg_code(*own) : std::nullopt;
   if (own.has_value()) {
     List legs = legs_with(*own, own_code);
-    if (!legs.empty()) return Through{*own, std::move(legs), {}};
+    if (!legs.empty()) {
+      std::vector<Through> one;
+      one.push_back(Through{*own, std::move(legs), {}});
+      return one;
+    }
   }
   const Crs& horizontal = horizontal_part(compound);
-  std::optional<Through> found;
+  std::vector<Through> found, by_ballpark;
   for (const std::string& code : lookup.geographic_3d_crss_joined_to_heights(vertical_code)) {
     if (code == beside || code == own_code) continue;
     std::optional<Crs> other = lookup.crs_by_code(code);
@@ -446,14 +454,11 @@ std::optional<Through> through_crs(const Crs& compound, const Crs& vertical, con
                                                 missing.refusals(), {});
     if (path.empty()) continue;
     path = covering(std::move(path), lookup);
-    // The first one reached by a database operation rather than the ballpark, else the first one.
-    const bool ballpark = path.front().ballpark;
-    if (!found.has_value()) found = Through{std::move(*other), std::move(legs), std::move(path)};
-    if (!ballpark) {
-      if (found->path.front().ballpark) found = Through{std::move(*other), std::move(legs), std::move(path)};
-      break;
-    }
+    // Those reached by a database operation rather than the ballpark, else the first one.
+    std::vector<Through>& into = path.front().ballpark ? by_ballpark : found;
+    into.push_back(Through{std::move(*other), std::move(legs), std::move(path)});
   }
+  if (found.empty() && !by_ballpark.empty()) found.push_back(std::move(by_ballpark.front()));
   return found;
 }
 
@@ -529,37 +534,50 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
   if ((geographic_source || geographic_target) && !geographic_code.has_value()) return out;
   // Each compound side needs ellipsoidal heights joined to its own: a gravity-related height is never taken
   // for an ellipsoidal one.
-  std::optional<Through> from, to;
+  std::vector<Through> froms, tos;
   if (!geographic_source) {
-    from = through_crs(source, *vs, *s, true, geographic_code, options, lookup, missing);
-    if (!from.has_value()) return out;
+    froms = through_crss(source, *vs, *s, true, geographic_code, options, lookup, missing);
+    if (froms.empty()) return out;
   }
   if (!geographic_target) {
-    to = through_crs(target, *vt, *t, false, geographic_code, options, lookup, missing);
-    if (!to.has_value()) return out;
+    tos = through_crss(target, *vt, *t, false, geographic_code, options, lookup, missing);
+    if (tos.empty()) return out;
   }
-  const auto path_of = [](const std::optional<Through>& side) -> const List* {
-    return side.has_value() && !side->path.empty() ? &side->path : nullptr;
+  const auto path_of = [](const Through* side) -> const List* {
+    return side != nullptr && !side->path.empty() ? &side->path : nullptr;
+  };
+  const auto any_path = [&](const std::vector<Through>& sides) {
+    return std::any_of(sides.begin(), sides.end(), [&](const Through& t) { return path_of(&t) != nullptr; });
   };
   // Where a side's heights are recorded on another datum, the direct routes between the horizontal parts
   // give the horizontal values: the route to that datum is there for the height, and a point moved to
   // another datum and on is moved by the shifts of both, which disagree with the direct one by up to
   // metres (NAD83(CSRS) reaches ITRF2008, on which CGVD2013's geoid is recorded, by the ballpark alone).
   List direct;
-  if (path_of(from) != nullptr || path_of(to) != nullptr) {
+  if (any_path(froms) || any_path(tos)) {
     for (CandidateOperation& d : framed_operations(hs, ht, options, &lookup, nullptr, nullptr, {})) {
       if (!d.ballpark) direct.push_back(std::move(d));
     }
   }
-  const HeightLegs legs{from.has_value() ? &from->legs : nullptr,
-                        HeightChange::ToEllipsoidal,
-                        to.has_value() ? &to->legs : nullptr,
-                        HeightChange::FromEllipsoidal,
-                        from.has_value() ? &from->crs : nullptr,
-                        to.has_value() ? &to->crs : nullptr,
-                        path_of(from),
-                        path_of(to)};
-  append_joined(out, source, target, legs, StepsAround{}, options, lookup, missing, frames, direct);
+  const auto each = [](const std::vector<Through>& sides) {
+    std::vector<const Through*> out;
+    for (const Through& t : sides) out.push_back(&t);
+    if (out.empty()) out.push_back(nullptr);
+    return out;
+  };
+  for (const Through* from : each(froms)) {
+    for (const Through* to : each(tos)) {
+      const HeightLegs legs{from != nullptr ? &from->legs : nullptr,
+                            HeightChange::ToEllipsoidal,
+                            to != nullptr ? &to->legs : nullptr,
+                            HeightChange::FromEllipsoidal,
+                            from != nullptr ? &from->crs : nullptr,
+                            to != nullptr ? &to->crs : nullptr,
+                            path_of(from),
+                            path_of(to)};
+      append_joined(out, source, target, legs, StepsAround{}, options, lookup, missing, frames, direct);
+    }
+  }
   crs::sort_candidates_either_way(out, options, &lookup);
   return out;
 }

@@ -216,7 +216,13 @@ std::optional<CandidateOperation> concatenated_candidate(const Crs& source, cons
   auto op = prepare_operation(source, target, pipeline_from_steps(pieces));
   if (!op.ok()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(op).value(), record.name, "Concatenated");
-  if (r->has_accuracy) c.accuracy = r->accuracy;
+  // The dataset states the accuracy of the whole chain where it knows it (JGD2024 to JGD2024 (vertical)
+  // height (2): 0.04 m, though its steps' add up to 0.06 m); the steps' sum stands in where it does not.
+  if (record.accuracy.has_value()) {
+    c.accuracy = record.accuracy;
+  } else if (r->has_accuracy) {
+    c.accuracy = r->accuracy;
+  }
   c.extent_code = record.extent_code;
   c.steps = std::move(r->steps);
   c.against_record = false;

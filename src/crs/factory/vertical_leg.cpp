@@ -76,6 +76,12 @@ std::optional<std::vector<std::string>> vertical_step_texts(const Crs& at, std::
   return steps;
 }
 
+std::optional<std::string> area_name(const CandidateOperation& c, DatabaseLookup& lookup) {
+  if (c.area_of_use.has_value() && c.area_of_use->area.has_value()) return c.area_of_use->area;
+  if (c.extent_code.has_value()) return lookup.extent_name(*c.extent_code);
+  return std::nullopt;
+}
+
 CandidateOperation joined_record(const CandidateOperation& horizontal, const CandidateOperation& vertical,
                                  CompiledOperation op, DatabaseLookup& lookup) {
   CandidateOperation c = make_candidate_record(std::move(op), horizontal.name + kJoinedNames + vertical.name,
@@ -90,6 +96,18 @@ CandidateOperation joined_record(const CandidateOperation& horizontal, const Can
   // Where both hold: the same area whichever way the pair is searched, so that a transformer and the one
   // the other way choose alike.
   c.area_of_use = box_intersection(candidate_box(horizontal, &lookup), candidate_box(vertical, &lookup));
+  // Named as the smaller of the two areas that has a name, the nearer to the common one: where no
+  // candidate holds a point, the user is told where the records hold.
+  if (c.area_of_use.has_value()) {
+    const std::optional<GeoBox> a = candidate_box(horizontal, &lookup), b = candidate_box(vertical, &lookup);
+    const bool vertical_first = !a.has_value() || (b.has_value() && box_area(*b) <= box_area(*a));
+    const CandidateOperation* order[] = {vertical_first ? &vertical : &horizontal,
+                                         vertical_first ? &horizontal : &vertical};
+    for (const CandidateOperation* part : order) {
+      c.area_of_use->area = area_name(*part, lookup);
+      if (c.area_of_use->area.has_value()) break;
+    }
+  }
   c.ballpark = horizontal.ballpark;
   return c;
 }

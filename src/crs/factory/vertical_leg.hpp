@@ -51,9 +51,12 @@ std::vector<std::string> height_where_path_leads(const std::vector<std::string>&
 std::optional<std::vector<std::string>> vertical_step_texts(const Crs& at, std::string_view text,
                                                             HeightChange change);
 
+// The name of the area where the candidate holds: its area's, or its record's extent's; none when unknown.
+std::optional<std::string> area_name(const CandidateOperation& c, DatabaseLookup& lookup);
+
 // The candidate of `horizontal` joined with `vertical`, running as `op`: both names, the sum of the
 // accuracies when both are known, the grids of both, the area common to both (either one's alone when the
-// other's is unknown), ballpark when the horizontal one is.
+// other's is unknown) named by the first of the two that names its area, ballpark when the horizontal one is.
 CandidateOperation joined_record(const CandidateOperation& horizontal, const CandidateOperation& vertical,
                                  CompiledOperation op, DatabaseLookup& lookup);
 
