@@ -387,5 +387,52 @@ TEST_F(CompoundPairsOnOtherDatums, EveryPairOfTheDatasetAndEveryOneTowardWgs84) 
   EXPECT_GT(compared, 60u);
 }
 
+// Every such compound CRS from the geographic 3D CRS of its own horizontal datum, at the middle of its
+// area and its record's, and back: the height is the record's h' - N on the record's datum, h' the height
+// given carried there by the geographic CRSs' own transformer; it passed the height through.
+TEST_F(CompoundPairsOnOtherDatums, EveryOneFromItsOwnDatumsGeographic3dCrs) {
+  std::size_t swept = 0;
+  std::vector<std::string> faults;
+  for (const OtherDatumCompound& a : subjects_) {
+    const SqlRows own_rows = testing::dataset_rows(
+        "SELECT coord_ref_sys_code FROM epsg_coordinatereferencesystem WHERE deprecated = 0 AND "
+        "coord_ref_sys_kind = 'geographic 3D' AND datum_code = " + testing::datum_of(a.horizontal) +
+        " ORDER BY coord_ref_sys_code LIMIT 1");
+    if (own_rows.empty()) continue;
+    const std::string own = column_text(own_rows[0], 0).value_or("");
+    const double lon = (a.box.west + a.box.east) / 2, lat = (a.box.south + a.box.north) / 2;
+    const std::optional<engine::Coord3> p = placed(own, lon, lat, kHeight);
+    std::optional<transformer::Facade> forward = facade(own, a.compound), back = facade(a.compound, own);
+    const std::string what = own + " -> " + a.compound + ": ";
+    if (!p.has_value() || !forward.has_value() || !back.has_value()) {
+      faults.push_back(what + "no transformer");
+      continue;
+    }
+    ++swept;
+    const auto there = forward->transform_3d(p->x, p->y, p->z);
+    if (!there.ok()) {
+      faults.push_back(what + there.error().text());
+      continue;
+    }
+    const testing::DatasetGridOperation* record = record_taken(a, forward->last_operation().value_or(""));
+    if (record == nullptr) {
+      faults.push_back(what + "no geoid record taken: " + forward->last_operation().value_or(""));
+      continue;
+    }
+    const std::optional<double> n = geoid_height(*record, lon, lat);
+    const std::optional<double> h = ellipsoidal_on(own, record->source, lon, lat, kHeight);
+    if (!n.has_value() || !h.has_value() || !(std::fabs(there->z - (*h - *n)) < 1e-3)) {
+      faults.push_back(what + "height " + std::to_string(there->z) + " for " +
+                       (n.has_value() && h.has_value() ? std::to_string(*h - *n) : std::string("none")));
+    }
+    const auto home = back->transform_3d(there->x, there->y, there->z);
+    if (!home.ok() || std::fabs(home->z - kHeight) > 1e-3) faults.push_back(what + "the way back");
+  }
+  std::printf("compound CRSs from their own datum's geographic 3D CRS %zu\n", swept);
+  for (std::size_t i = 0; i < faults.size() && i < 40; ++i) ADD_FAILURE() << faults[i];
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults";
+  EXPECT_GT(swept, 20u);
+}
+
 }  // namespace
 }  // namespace meridra::db
