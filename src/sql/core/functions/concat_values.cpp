@@ -31,9 +31,9 @@ std::size_t byte_size(const Value& v) {
 
 }  // namespace
 
-EngineResult<Value> concat_values(const Value& left, const Value& right) {
+EngineResult<Value> concat_values(const Value& left, const Value& right, std::size_t limit) {
   if (left.is_null() || right.is_null()) return Value::null();
-  MERIDRA_CHECK(check_value_length(byte_size(left) + byte_size(right)));
+  MERIDRA_CHECK(check_value_length(byte_size(left) + byte_size(right), limit));
   if (left.is_blob() && right.is_blob()) {
     Blob out = left.as_blob();
     out.insert(out.end(), right.as_blob().begin(), right.as_blob().end());
