@@ -43,8 +43,16 @@ TEST(ValueScalars, InstrReplaceSubstr) {
       {"substr('hello',10)", [] { return exec_substring(T("hello"), I(10), nullptr); }, "T:"},
       {"substr('hello',-2)", [] { return exec_substring(T("hello"), I(-2), nullptr); }, "T:lo"},
       {"substr(NULL,1)", [] { return exec_substring(N(), I(1), nullptr); }, "NULL"},
-      {"substr(12345,1)", [] { return exec_substring(I(12345), I(1), nullptr); }, "NULL"},
-      {"substr('abc','2')", [] { return exec_substring(T("abc"), T("2"), nullptr); }, "NULL"},
+      {"substr(12345,2)", [] { return exec_substring(I(12345), I(2), nullptr); }, "T:2345"},
+      {"substr('abc','2')", [] { return exec_substring(T("abc"), T("2"), nullptr); }, "T:bc"},
+      {"substr('abc',NULL)", [] { return exec_substring(T("abc"), N(), nullptr); }, "NULL"},
+      {"substr('h\xC3\xA9llo',2,2)",
+       [] {
+         const Value two = I(2);
+         return exec_substring(T("h\xC3\xA9llo"), I(2), &two);
+       },
+       "T:\xC3\xA9l"},
+      {"substr(x'C3A9',2)", [] { return exec_substring(B({0xC3, 0xA9}), I(2), nullptr); }, "B:A9"},
   });
   // Start and length at the 64-bit limits saturate instead of wrapping.
   const Value len_neg = I(-2), len_zero_pos = I(2), three = I(3), huge = I(INT64_MAX), tiny = I(INT64_MIN);
@@ -54,8 +62,9 @@ TEST(ValueScalars, InstrReplaceSubstr) {
   EXPECT_EQ(show(exec_substring(T("hello"), tiny, &huge)), "T:hell");
   EXPECT_EQ(show(exec_substring(T("hello"), huge, &huge)), "T:");
   EXPECT_EQ(show(exec_substring(T("hello"), I(2), &tiny)), "T:h");
-  const Value not_int = T("2");
-  EXPECT_EQ(show(exec_substring(T("hello"), I(2), &not_int)), "T:ello");
+  const Value text_two = T("2"), real_two = F(2.0);
+  EXPECT_EQ(show(exec_substring(T("hello"), I(2), &text_two)), "T:el");
+  EXPECT_EQ(show(exec_substring(T("hello"), real_two, &real_two)), "T:el");
 }
 
 TEST(ValueScalars, CaseAndTrim) {
