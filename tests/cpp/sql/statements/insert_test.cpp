@@ -61,7 +61,7 @@ TEST(Insert, RowidNamesInTheColumnList) {
 
 TEST(Insert, Refusals) {
   StatementDb db;
-  db.exec_ok("CREATE TABLE t(a, b, c); CREATE VIEW v AS SELECT 1; CREATE TABLE k(k TEXT PRIMARY KEY, v)");
+  db.exec_ok("CREATE TABLE t(a, b, c); CREATE VIEW v AS SELECT 1; CREATE TABLE k(k TEXT PRIMARY KEY, v) WITHOUT ROWID");
   const struct {
     const char* sql;
     const char* error;
