@@ -1,6 +1,6 @@
 // The value rule of the || operator (the Concat instruction): NULL on either side gives NULL; two blobs
-// give a blob; anything else a text of both sides, numbers written by their shortest round-trip decimal
-// (1.0 as 1) except beside a blob, where a float takes its SQL text form.
+// give a blob; anything else a text of both sides, numbers in their SQL text form (Value::display_text:
+// 2.0 as '2.0'), as CAST(x AS TEXT) and concat() write them.
 #pragma once
 
 #include <cstddef>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sql/core/functions/blob_random.hpp"
+#include "sql/core/functions/cast.hpp"
 #include "sql/core/functions/concat_values.hpp"
 #include "sql/core/functions/quote_hex.hpp"
 #include "sql/core/functions/text_case_trim.hpp"
@@ -175,13 +176,19 @@ TEST(ValueScalars, ZeroblobRandomblobRandom) {
 
 TEST(ValueScalars, ConcatValues) {
   run_cases({
-      {"1 || 2.0", [] { return concat_values(I(1), F(2.0)); }, "T:12"},
+      // A real is written as CAST(x AS TEXT) writes it, the same beside a blob or not.
+      {"1 || 2.0", [] { return concat_values(I(1), F(2.0)); }, "T:12.0"},
       {"1.5 || 'a'", [] { return concat_values(F(1.5), T("a")); }, "T:1.5a"},
       {"'a' || NULL", [] { return concat_values(T("a"), N()); }, "NULL"},
       {"NULL || x'41'", [] { return concat_values(N(), B({0x41})); }, "NULL"},
       {"x'41' || x'42'", [] { return concat_values(B({0x41}), B({0x42})); }, "B:4142"},
       {"x'41' || 1.0", [] { return concat_values(B({0x41}), F(1.0)); }, "T:A1.0"},
-      {"1e20 || ''", [] { return concat_values(F(1e20), T("")); }, "T:100000000000000000000"},
+      {"1e20 || ''", [] { return concat_values(F(1e20), T("")); }, "T:" + cast_to_text(F(1e20)).display_text()},
+      {"0.1 || ''", [] { return concat_values(F(0.1), T("")); }, "T:0.1"},
+      // The limit is checked before the value is built.
+      {"'abc' || 'de' within 5", [] { return concat_values(T("abc"), T("de"), 5); }, "T:abcde"},
+      {"'abc' || 'def' within 5", [] { return concat_values(T("abc"), T("def"), 5); },
+       "E:Runtime error: string or blob too big"},
       {"-3 || x'FF'", [] { return concat_values(I(-3), B({0xFF})); }, "T:-3\xFF"},
   });
 }
