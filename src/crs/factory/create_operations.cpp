@@ -207,8 +207,8 @@ List operations(const Crs& source, const Crs& target, const OperationOptions& op
     return operations(*s, *t, options, lookup, missing_grids, refusals, outer, compiled);
   }
   if (lookup != nullptr) {
-    const std::optional<Crs> s = with_component_codes(source, *lookup);
-    const std::optional<Crs> t = with_component_codes(target, *lookup);
+    const std::optional<Crs> s = with_database_codes(source, *lookup);
+    const std::optional<Crs> t = with_database_codes(target, *lookup);
     if (s.has_value() || t.has_value()) {
       return operations(s.value_or(source), t.value_or(target), options, lookup, missing_grids, refusals, outer,
                         compiled);
