@@ -397,15 +397,6 @@ std::optional<Crs> horizontal_3d(const Crs& compound, crs::DatabaseLookup& looku
   return lookup.crs_by_code(*three_d);
 }
 
-// The datum of a compound CRS's horizontal part (of its base when projected); none when unknown.
-std::optional<std::string> horizontal_datum(const Crs& compound, crs::DatabaseLookup& lookup) {
-  const Crs& horizontal = horizontal_part(compound);
-  const std::optional<Crs> base = horizontal.kind() == CrsKind::Projected ? horizontal.base_crs() : horizontal;
-  if (!base.has_value()) return std::nullopt;
-  const std::optional<std::string> code = crs::epsg_code(*base);
-  return code.has_value() ? lookup.datum_code(*code) : std::nullopt;
-}
-
 // The geographic 3D CRS whose ellipsoidal heights a compound side's heights meet, with the operations
 // between the two (from the heights on the source side, to them on the target side), and the best few
 // horizontal candidates between the side's horizontal part and it when it is on another datum (none on

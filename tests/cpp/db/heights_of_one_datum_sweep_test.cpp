@@ -46,7 +46,8 @@ std::vector<Compound> compounds() {
   for (const SqlRow& row : testing::dataset_rows(
            "SELECT coord_ref_sys_code, cmpd_horizcrs_code, cmpd_vertcrs_code FROM epsg_coordinatereferencesystem "
            "WHERE deprecated = 0 AND coord_ref_sys_kind = 'compound' ORDER BY coord_ref_sys_code")) {
-    out.push_back({column_text(row, 0).value_or(""), column_text(row, 1).value_or(""), column_text(row, 2).value_or("")});
+    out.push_back(
+        {column_text(row, 0).value_or(""), column_text(row, 1).value_or(""), column_text(row, 2).value_or("")});
   }
   return out;
 }
