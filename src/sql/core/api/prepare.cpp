@@ -44,6 +44,13 @@ EngineResult<Connection::TranslationBasis> Connection::translation_basis() {
   MERIDRA_CHECK(follow_attached_schemas());
   TranslationBasis basis;
   MERIDRA_TRY(basis.schema, translation_schema());
+  basis.database_versions.resize(attached_.size());
+  for (std::size_t i = 1; i < attached_.size(); ++i) {
+    // The main file under another name is checked by main's Transaction instruction.
+    if (const AttachedDatabase* entry = slot(i); entry && !entry->same_as_main) {
+      basis.database_versions[i] = entry->schema_cookie;
+    }
+  }
   core::DatabaseHeader& header = *pager_->header_handle();
   std::lock_guard guard(header.lock);
   basis.schema_cookie = header.schema_cookie;
@@ -59,7 +66,10 @@ EngineResult<core::vdbe::Program> Connection::translate_program(parser::ParsedSt
   inputs.extensions = this;
   inputs.schema_cookie = basis.schema_cookie;
   inputs.mode = mode;
-  return at_statement_boundary([&] { return core::translate(std::move(statement), inputs); });
+  MERIDRA_TRY(core::vdbe::Program program,
+              at_statement_boundary([&] { return core::translate(std::move(statement), inputs); }));
+  program.database_schema_versions = basis.database_versions;
+  return program;
 }
 
 EngineResult<std::unique_ptr<Statement>> Connection::prepare_parsed(parser::ParsedStatement statement,
