@@ -5,6 +5,7 @@
 #include "sql/core/api/statement_boundary.hpp"
 #include "sql/core/translate/explain_statement.hpp"
 #include "sql/core/translate/translate.hpp"
+#include "sql/core/vdbe/schema_reload.hpp"
 #include "sql/parser/parser/statement_reader.hpp"
 
 namespace quorl {
@@ -47,9 +48,14 @@ EngineResult<Connection::TranslationBasis> Connection::translation_basis() {
   basis.database_versions.resize(attached_.size());
   for (std::size_t i = 1; i < attached_.size(); ++i) {
     // The main file under another name is checked by main's Transaction instruction.
-    if (const AttachedDatabase* entry = slot(i); entry && !entry->same_as_main) {
-      basis.database_versions[i] = entry->schema_cookie;
-    }
+    const AttachedDatabase* entry = slot(i);
+    if (!entry || entry->same_as_main) continue;
+    // Inside a transaction of the database (and in the temporary database, which no one else changes)
+    // the schema is the one of its header, this connection's own schema changes and all; outside one, the
+    // one it was last read at.
+    const bool own = entry->transaction_state != core::vdbe::TransactionState::None || !entry->attached;
+    basis.database_versions[i] = own ? std::optional(core::vdbe::header_schema_cookie(*entry->pager))
+                                     : entry->schema_cookie;
   }
   core::DatabaseHeader& header = *pager_->header_handle();
   std::lock_guard guard(header.lock);
