@@ -183,6 +183,12 @@ std::vector<std::string> CrsDatabase::vertical_twins(const std::string& crs_code
   return out;
 }
 
+std::vector<std::string> CrsDatabase::vertical_crss_on_datum(const std::string& datum_code,
+                                                             const std::string& name) {
+  engine::OpResult<std::vector<std::string>> codes = query_vertical_crs_codes_on_datum(*this, datum_code, name);
+  return codes.ok() ? std::move(codes).value() : std::vector<std::string>{};
+}
+
 std::vector<std::string> CrsDatabase::geographic_3d_crss_joined_to_heights(const std::string& vertical_code) {
   std::vector<std::string> out;
   // A record to a compound CRS gives its heights from a geographic 3D CRS on its horizontal CRS's datum.
@@ -232,6 +238,13 @@ std::vector<crs::CrsCandidate> CrsDatabase::geographic_crs_like(const crs::Figur
 
 std::vector<crs::CrsCandidate> CrsDatabase::crs_named(crs::CrsKind kind, const std::string& name) {
   return IdentificationIndex::of(*this)->crs_named(*this, kind, name);
+}
+
+std::vector<crs::CrsCandidate> CrsDatabase::compound_crss_of(const std::string& horizontal_code,
+                                                             const std::string& vertical_code) {
+  engine::OpResult<std::vector<crs::CrsCandidate>> found =
+      query_compound_crss_of(*this, horizontal_code, vertical_code);
+  return found.ok() ? std::move(found).value() : std::vector<crs::CrsCandidate>{};
 }
 
 std::vector<crs::DatumCandidate> CrsDatabase::datums_named(const std::string& name_key) {
