@@ -28,7 +28,8 @@ void create_table(Connection& c) {
   for (const char* sql : {"CREATE TABLE t(k INTEGER PRIMARY KEY, v INTEGER NOT NULL, pad TEXT)",
                           "CREATE TABLE d(x INTEGER PRIMARY KEY)",
                           "INSERT INTO d VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)",
-                          "INSERT INTO t SELECT a.x * 100 + b.x * 10 + e.x, 0, hex(zeroblob(180)) FROM d a, d b, d e"}) {
+                          "INSERT INTO t SELECT a.x * 100 + b.x * 10 + e.x, 0, hex(zeroblob(180)) "
+                          "FROM d a, d b, d e"}) {
     ASSERT_EQ(query_text(c, sql), "") << sql;
   }
 }

@@ -33,8 +33,8 @@ struct Holder {
       if (query_text(*c, "BEGIN IMMEDIATE") != "") return 2;
       held.send();
       go.wait();
-      for (const char* sql : {"UPDATE acct SET bal = bal - 7 WHERE id = 3", "UPDATE acct SET bal = bal + 7 WHERE id = 4",
-                              "COMMIT"}) {
+      for (const char* sql :
+           {"UPDATE acct SET bal = bal - 7 WHERE id = 3", "UPDATE acct SET bal = bal + 7 WHERE id = 4", "COMMIT"}) {
         if (const std::string r = query_text(*c, sql); !r.empty()) return testing::failed(3, r);
       }
       return 0;
@@ -61,7 +61,9 @@ TEST(WritesBesideAWriter, ARefusedAutoCommitWriteLeavesNoTransaction) {
   for (const char* bank : {"", "aux."}) {
     for (const std::string& pattern : writes) {
       std::string write = pattern;
-      for (std::size_t at = write.find("{}"); at != std::string::npos; at = write.find("{}")) write.replace(at, 2, bank);
+      for (std::size_t at = write.find("{}"); at != std::string::npos; at = write.find("{}")) {
+        write.replace(at, 2, bank);
+      }
       SCOPED_TRACE(write);
       testing::TempDir dir;
       const std::string path = dir.file("bank.db");
@@ -108,7 +110,8 @@ TEST(WritesBesideAWriter, TemporaryAndMemoryDatabasesAreWrittenBesideMainsWriter
       {"INSERT INTO m.e VALUES (1), (2)", "SELECT group_concat(x) FROM m.e"},
       {"INSERT INTO m.e SELECT x * 10 FROM m.e", "SELECT group_concat(x) FROM m.e"},
       {"UPDATE m.e SET x = -x", "SELECT group_concat(x) FROM m.e"},
-      {"CREATE TEMP TABLE d2 AS SELECT id, bal FROM main.acct WHERE id < 3", "SELECT group_concat(id || ':' || bal) FROM d2"},
+      {"CREATE TEMP TABLE d2 AS SELECT id, bal FROM main.acct WHERE id < 3",
+       "SELECT group_concat(id || ':' || bal) FROM d2"},
       {"CREATE TABLE m.e2 AS SELECT x FROM temp.d", "SELECT count(*) FROM m.e2"},
   };
   const std::vector<std::string> expected = {"1,2",     "1,2,11,12",  "101,102,111,112", "101,102",
