@@ -98,6 +98,12 @@ class DatabaseLookup {
   virtual std::vector<CrsCandidate> geocentric_crs_like(const FigureKey& /*figure*/) { return {}; }
   // The vertical or compound CRSs of the database of this name (ASCII case aside). None by default.
   virtual std::vector<CrsCandidate> crs_named(CrsKind /*kind*/, const std::string& /*name*/) { return {}; }
+  // The current compound CRSs of the database made of this horizontal CRS and this vertical CRS, in code
+  // order, with their names. None by default.
+  virtual std::vector<CrsCandidate> compound_crss_of(const std::string& /*horizontal_code*/,
+                                                     const std::string& /*vertical_code*/) {
+    return {};
+  }
   // The geographic 2D (or, `three_d`, 3D) CRSs of the database on this figure. None by default.
   virtual std::vector<CrsCandidate> geographic_crs_like(const FigureKey& /*figure*/, bool /*three_d*/) { return {}; }
   // The datums of the database that have a current geographic 2D CRS and whose name or an alias has this

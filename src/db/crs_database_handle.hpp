@@ -111,6 +111,8 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<crs::CrsCandidate> geocentric_crs_like(const crs::FigureKey& figure) override;
   std::vector<crs::CrsCandidate> geographic_crs_like(const crs::FigureKey& figure, bool three_d) override;
   std::vector<crs::CrsCandidate> crs_named(crs::CrsKind kind, const std::string& name) override;
+  std::vector<crs::CrsCandidate> compound_crss_of(const std::string& horizontal_code,
+                                                  const std::string& vertical_code) override;
   std::vector<crs::DatumCandidate> datums_named(const std::string& name_key) override;
   std::optional<std::string> conversion_method_code(const std::string& code) override;
   // The CRS with the reason a code has none (explain_crs_failure); the extent box of area_of_use.

@@ -92,6 +92,29 @@ engine::OpResult<std::vector<CompoundOfHeights>> query_compounds_of_heights(cons
   return out;
 }
 
+engine::OpResult<std::vector<crs::CrsCandidate>> query_compound_crss_of(const CrsDatabase& db,
+                                                                        std::string_view horizontal_code,
+                                                                        std::string_view vertical_code) {
+  if (!is_name_token(horizontal_code) || !is_name_token(vertical_code)) return op_error(OpErrorKind::IllegalArgValue);
+  BoundSql sql;
+  sql << "SELECT code, name FROM compound_crs WHERE auth_name='EPSG' AND deprecated=0 AND "
+         "horiz_crs_auth_name='EPSG' AND vertical_crs_auth_name='EPSG' AND ";
+  sql.code_equals("horiz_crs_code", horizontal_code) << " AND ";
+  sql.code_equals("vertical_crs_code", vertical_code) << " ORDER BY code";
+  engine::OpResult<SqlRows> rows = db.query(sql);
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  std::vector<crs::CrsCandidate> out;
+  for (const SqlRow& row : *rows) {
+    std::optional<std::string> code = column_text(row, 0), name = column_text(row, 1);
+    if (!code) continue;
+    crs::CrsCandidate found;
+    found.code = std::move(*code);
+    found.name = name.value_or("");
+    out.push_back(std::move(found));
+  }
+  return out;
+}
+
 engine::OpResult<std::optional<crs::OperationEndpoints>> query_operation_endpoints(const CrsDatabase& db,
                                                                                  std::string_view authority,
                                                                                  std::string_view code) {

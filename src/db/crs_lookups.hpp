@@ -37,6 +37,11 @@ struct CompoundOfHeights {
 };
 engine::OpResult<std::vector<CompoundOfHeights>> query_compounds_of_heights(const CrsDatabase& db,
                                                                             std::string_view code);
+// The non-deprecated EPSG compound CRSs of these two EPSG CRSs (code and name), in code order. Kind
+// IllegalArgValue for a code that is not a name token.
+engine::OpResult<std::vector<crs::CrsCandidate>> query_compound_crss_of(const CrsDatabase& db,
+                                                                        std::string_view horizontal_code,
+                                                                        std::string_view vertical_code);
 // Looked for among Helmert, grid, other and concatenated operations, in this order.
 engine::OpResult<std::optional<crs::OperationEndpoints>> query_operation_endpoints(const CrsDatabase& db,
                                                                                  std::string_view authority,

@@ -234,6 +234,13 @@ std::vector<crs::CrsCandidate> CrsDatabase::crs_named(crs::CrsKind kind, const s
   return IdentificationIndex::of(*this)->crs_named(*this, kind, name);
 }
 
+std::vector<crs::CrsCandidate> CrsDatabase::compound_crss_of(const std::string& horizontal_code,
+                                                             const std::string& vertical_code) {
+  engine::OpResult<std::vector<crs::CrsCandidate>> found =
+      query_compound_crss_of(*this, horizontal_code, vertical_code);
+  return found.ok() ? std::move(found).value() : std::vector<crs::CrsCandidate>{};
+}
+
 std::vector<crs::DatumCandidate> CrsDatabase::datums_named(const std::string& name_key) {
   return IdentificationIndex::of(*this)->datums_named(*this, name_key);
 }
