@@ -49,6 +49,12 @@ class DatabaseLookup {
   // itself first, then the others in code order. EPSG records a vertical datum's operations for one of them
   // and joins the others by conversions. By default the CRS alone.
   virtual std::vector<std::string> vertical_twins(const std::string& crs_code) { return {crs_code}; }
+  // The current vertical CRSs (codes, ascending) on the vertical datum of this EPSG code, or, with an empty
+  // code, on the vertical datums of this name (ASCII case aside). None by default.
+  virtual std::vector<std::string> vertical_crss_on_datum(const std::string& /*datum_code*/,
+                                                          const std::string& /*name*/) {
+    return {};
+  }
   // The longitude rotations recorded from any current geodetic CRS on this CRS's datum. None by default.
   virtual std::vector<DbLongitudeRotation> longitude_rotations(const std::string& /*crs_code*/) { return {}; }
   // The datum of a geodetic CRS, or of a projected CRS's base geodetic CRS.

@@ -87,6 +87,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
                                               const std::vector<std::string>& targets) override;
   std::vector<std::string> datum_twins(const std::string& crs_code) override;
   std::vector<std::string> vertical_twins(const std::string& crs_code) override;
+  std::vector<std::string> vertical_crss_on_datum(const std::string& datum_code, const std::string& name) override;
   std::vector<crs::DbLongitudeRotation> longitude_rotations(const std::string& crs_code) override;
   std::vector<crs::DbHubPair> helmert_via_wgs84(const std::string& source_datum_code,
                                                 const std::string& target_datum_code) override;

@@ -183,6 +183,12 @@ std::vector<std::string> CrsDatabase::vertical_twins(const std::string& crs_code
   return out;
 }
 
+std::vector<std::string> CrsDatabase::vertical_crss_on_datum(const std::string& datum_code,
+                                                             const std::string& name) {
+  engine::OpResult<std::vector<std::string>> codes = query_vertical_crs_codes_on_datum(*this, datum_code, name);
+  return codes.ok() ? std::move(codes).value() : std::vector<std::string>{};
+}
+
 std::vector<std::string> CrsDatabase::geographic_3d_crss_joined_to_heights(const std::string& vertical_code) {
   std::vector<std::string> out;
   // A record to a compound CRS gives its heights from a geographic 3D CRS on its horizontal CRS's datum.

@@ -6,6 +6,7 @@
 
 #include "crs/bound_crs.hpp"
 #include "crs/factory/create_operations.hpp"
+#include "crs/factory/database_code.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "engine/core/angles.hpp"
@@ -131,9 +132,17 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   MERIDRA_TRY(target, crs::fold_bound_crs(target));
   MERIDRA_CHECK(transformable(source));
   MERIDRA_CHECK(transformable(target));
+  // A side without identifiers that is a dataset CRS by its definition is searched and its operations chosen
+  // as its code's are; the facade keeps the sides as given.
+  const std::optional<crs::Crs> coded_source = lookup != nullptr ? crs::with_database_codes(source, *lookup)
+                                                                 : std::nullopt;
+  const std::optional<crs::Crs> coded_target = lookup != nullptr ? crs::with_database_codes(target, *lookup)
+                                                                 : std::nullopt;
+  const crs::Crs& searched_source = coded_source.has_value() ? *coded_source : source;
+  const crs::Crs& searched_target = coded_target.has_value() ? *coded_target : target;
   std::vector<std::string> missing_grids, refusals;
   std::vector<crs::CandidateOperation> list =
-      crs::create_operations(source, target, options, lookup, &missing_grids, &refusals);
+      crs::create_operations(searched_source, searched_target, options, lookup, &missing_grids, &refusals);
   if (list.empty()) {
     const std::string pair = "from " + display_name(source) + " to " + display_name(target);
     const std::string none_found = "no coordinate operation found " + pair;
@@ -170,7 +179,7 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
     target_projection = same ? source_projection : compiled_projection(std::move(from_target));
     if (geographic_like(source) || source_projection || geographic_like(target) || target_projection ||
         height_pair) {
-      const std::optional<std::size_t> chosen = select_by_area(list, source, target, lookup);
+      const std::optional<std::size_t> chosen = select_by_area(list, searched_source, searched_target, lookup);
       for (std::size_t i = 0; i < list.size(); ++i) {
         // Each candidate was compiled when it was made: its operation moves over, the first one's too,
         // which then stands as the facade's own operation.

@@ -206,14 +206,6 @@ List operations(const Crs& source, const Crs& target, const OperationOptions& op
     if (!s.ok() || !t.ok()) return {};
     return operations(*s, *t, options, lookup, missing_grids, refusals, outer, compiled);
   }
-  if (lookup != nullptr) {
-    const std::optional<Crs> s = with_component_codes(source, *lookup);
-    const std::optional<Crs> t = with_component_codes(target, *lookup);
-    if (s.has_value() || t.has_value()) {
-      return operations(s.value_or(source), t.value_or(target), options, lookup, missing_grids, refusals, outer,
-                        compiled);
-    }
-  }
   if (std::optional<GeocentricMeeting> meeting = geocentric_meeting(source, target, lookup)) {
     const bool geocentric_source = source.kind() == CrsKind::Geocentric;
     const Frames frames = framed_in(std::move(meeting->frame), outer);
@@ -286,6 +278,16 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
                                                   const OperationOptions& options, crs::DatabaseLookup* lookup,
                                                   std::vector<std::string>* missing_grids,
                                                   std::vector<std::string>* refusals) {
+  // The CRSs without identifiers that are dataset CRSs are searched as their codes, once: the searches of
+  // their parts start from the parts of the coded CRSs.
+  if (lookup != nullptr) {
+    const std::optional<Crs> s = with_database_codes(source, *lookup);
+    const std::optional<Crs> t = with_database_codes(target, *lookup);
+    if (s.has_value() || t.has_value()) {
+      return detail::framed_operations(s.value_or(source), t.value_or(target), options, lookup, missing_grids,
+                                       refusals, {});
+    }
+  }
   return detail::framed_operations(source, target, options, lookup, missing_grids, refusals, {});
 }
 
