@@ -87,11 +87,13 @@ class CrsDatabase final : public crs::DatabaseLookup {
                                               const std::vector<std::string>& targets) override;
   std::vector<std::string> datum_twins(const std::string& crs_code) override;
   std::vector<std::string> vertical_twins(const std::string& crs_code) override;
+  std::vector<std::string> vertical_crss_on_datum(const std::string& datum_code, const std::string& name) override;
   std::vector<crs::DbLongitudeRotation> longitude_rotations(const std::string& crs_code) override;
   std::vector<crs::DbHubPair> helmert_via_wgs84(const std::string& source_datum_code,
                                                 const std::string& target_datum_code) override;
   std::optional<std::string> datum_code(const std::string& crs_code) override;
   std::optional<crs::DbBbox> extent_bbox(const std::string& extent_code) override;
+  std::optional<std::string> extent_name(const std::string& extent_code) override;
   std::optional<crs::DbHelmert> helmert_by_code(const std::string& code) override;
   std::optional<crs::DbGridTransformation> grid_transformation_by_code(const std::string& code) override;
   std::optional<crs::DbConcatenatedOperation> concatenated_by_code(const std::string& code) override;
