@@ -76,7 +76,12 @@ void ProgramBuilder::emit_autoincrement_flushes() {
 }
 
 void ProgramBuilder::emit_schema_version_bump(std::size_t db) {
-  if (db != 0) return;
+  // Every database's own version moves on with its schema: another process (or connection) that has the
+  // file open, as main or attached, reads its schema again by it and never runs a program of the old one.
+  if (db != 0) {
+    emit_insn(insn::SetCookie{.db = db, .cookie = Cookie::SchemaVersion, .value = 1, .p5 = kSetCookieAdd});
+    return;
+  }
   emit_insn(insn::SetCookie{.db = 0,
                             .cookie = Cookie::SchemaVersion,
                             .value = static_cast<std::int32_t>(schema_version + 1),

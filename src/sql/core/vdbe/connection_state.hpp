@@ -84,6 +84,10 @@ class ConnectionState {
   // of them runs: the last to end ends it.
   std::size_t statements_open = 0;
   std::size_t statements_stepping = 0;
+  // Of the open statements, those begun outside a transaction: a ROLLBACK keeps the snapshot they read in.
+  std::size_t statements_open_outside = 0;
+  // ROLLBACKs of a whole transaction so far: a statement begun inside the transaction ends with it.
+  std::uint64_t rollbacks = 0;
 
   // The cache size setting (PRAGMA cache_size): pages when positive, KiB when negative.
   virtual std::int32_t cache_size() const noexcept { return cache_size_; }
