@@ -36,7 +36,9 @@ std::string axis_faults(const std::string& code, const std::vector<std::string>&
   if (!crs.ok()) return code + ": " + crs.error().message();
   if (crs->axis_count() != want.size()) return code + ": " + std::to_string(crs->axis_count()) + " axes";
   for (std::size_t i = 0; i < want.size(); ++i) {
-    if (crs::axis_direction_text(crs->axis_at(i)->direction) != want[i]) return code + ": axis " + std::to_string(i + 1) + " points elsewhere";
+    if (crs::axis_direction_text(crs->axis_at(i)->direction) != want[i]) {
+      return code + ": axis " + std::to_string(i + 1) + " points elsewhere";
+    }
   }
   return "";
 }
