@@ -18,7 +18,7 @@ EngineStatus optimize_select(SelectPlan& plan, const Schema& schema);
 enum class ConstantTruth : std::uint8_t { AlwaysTrue, AlwaysFalse };
 std::optional<ConstantTruth> constant_truth(const Expr& e);
 
-// What DELETE and UPDATE save before choosing the target's access path, to undo that choice.
+// What UPDATE saves before choosing its target's access path, to undo a choice the UPDATE would spoil.
 struct AccessSnapshot {
   std::vector<bool> consumed;
   std::optional<std::vector<OrderByItem>> order_by;
