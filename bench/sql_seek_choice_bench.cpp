@@ -18,7 +18,7 @@
 //   JoinConstant/2         ... WHERE c.id = ?            (the rowid first)
 // d: 200,000 rows, id = rowid = x, an index on x. Each iteration removes rows by x and puts them back:
 //   DeleteByIndex/0        DELETE FROM d WHERE x = ?, then one INSERT
-//   DeleteByIndex/1        DELETE FROM d WHERE x IN (?, ? + 7, ? + 13), then three INSERTs
+//   DeleteByIndex/1        DELETE FROM d WHERE x IN (?, ?, ?) (k, k + 7, k + 13), then three INSERTs
 // s: 200,000 rows, a = i % 10000 (20 rows a value), b = i % 2000 (100 rows a value), indexes on a and b,
 // statistics from ANALYZE:
 //   InListCost             SELECT count(pad) FROM s WHERE a IN (500 values) AND b = 7   (100 rows)
@@ -44,6 +44,7 @@ using bench::execute;
 using bench::insert_numbers;
 using bench::must;
 using bench::run_keyed;
+using bench::run_to_end;
 
 constexpr std::int64_t kRows = 1 << 20;
 constexpr std::int64_t kKeyRows = 200000;
@@ -197,7 +198,7 @@ BENCHMARK(BM_JoinConstant)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 // Removes the rows of x = key (and key + 7, key + 13 for the list) and puts them back.
 void BM_DeleteByIndex(benchmark::State& state) {
   const bool list = state.range(0) != 0;
-  auto remove = must(deletions().prepare(list ? "DELETE FROM d WHERE x IN (?1, ?1 + 7, ?1 + 13)"
+  auto remove = must(deletions().prepare(list ? "DELETE FROM d WHERE x IN (?1, ?2, ?3)"
                                               : "DELETE FROM d WHERE x = ?1"),
                      "delete");
   auto put_back = must(deletions().prepare("INSERT INTO d VALUES (?1, ?1, 'row')"), "insert");
@@ -206,7 +207,7 @@ void BM_DeleteByIndex(benchmark::State& state) {
   std::int64_t key = 1;
   for (auto _ : state) {
     remove->reset();
-    remove->bind_at(1, core::Value::integer(key));
+    for (std::size_t i = 0; i < n; ++i) remove->bind_at(i + 1, core::Value::integer(key + offsets[i]));
     // A row the DELETE missed would make its INSERT fail on the rowid.
     if (!run_to_end(*remove).ok()) {
       state.SkipWithError("delete");
