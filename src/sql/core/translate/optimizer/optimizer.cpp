@@ -193,9 +193,17 @@ EngineStatus optimize_plan(Plan& plan, const Schema& schema) {
       d->contains_constant_false_condition = true;
       return Unit{};
     }
-    // Any path serves: a DELETE that walks an index collects the rows' keys before it removes a row, so
-    // the entries it removes are never those under its walk.
-    return optimize_single_target(d->table_references, d->where_clause, d->order_by, schema);
+    if (d->table_references.joined_tables.empty()) return Unit{};
+    // A seek through an index serves: a DELETE that walks an index collects the rows' keys before it
+    // removes a row, so the entries it removes are never those under its walk. A walk through a whole
+    // index (a covering index read for its smaller rows) saves less than the collecting costs: the table's
+    // own walk reads those rows.
+    auto& first = d->table_references.joined_tables.front();
+    AccessSnapshot snapshot = snapshot_first_table_access(first, d->where_clause, d->order_by);
+    MERIDRA_CHECK(optimize_single_target(d->table_references, d->where_clause, d->order_by, schema));
+    if (first.op.is_scan() && first.op.index())
+      restore_first_table_access(std::move(snapshot), first, d->where_clause, d->order_by);
+    return Unit{};
   }
   auto& u = std::get<UpdatePlan>(plan.v);
   Rewriter rw;
