@@ -1,12 +1,14 @@
 // RecordSorter: the in-memory sorter behind a sorter cursor (ORDER BY, GROUP BY). Records are copied in,
 // sorted once by their leading key values (each key ascending or descending, texts under the key's
 // collation), and delivered one by one in that order; records with equal keys keep their insertion order.
-// One statement's thread.
+// A sorter told to keep only the first k records (ORDER BY ... LIMIT) holds no more than k while they
+// come in, and delivers the same k records a full sort would begin with. One statement's thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "sql/core/error.hpp"
@@ -23,9 +25,19 @@ class RecordSorter {
   RecordSorter(std::vector<SortDirection> order, const std::vector<std::optional<Collation>>& collations,
                std::size_t memory_limit = kDefaultMemoryLimit);
 
-  // Appends a copy of the record. A record shorter than the sort key, or a sorter that would grow past
-  // its memory limit, is refused with an error.
+  // Keeps only the `count` records that sort first (of records with equal keys, those inserted first);
+  // 0 keeps every record. requires: no record was inserted yet.
+  void keep_first(std::size_t count) noexcept { keep_ = count; }
+
+  // Appends a copy of the record, unless the sorter keeps its first k records and already holds k that
+  // sort before it. A record shorter than the sort key, or a sorter that would grow past its memory
+  // limit, is refused with an error.
   EngineStatus insert(const ImmutableRecord& record);
+  // Whether a record that begins with these sort keys would be kept, were it inserted now: false only
+  // when the sorter keeps its first k records and holds k that it would deliver before such a record.
+  // requires: keys.size() == key_count()
+  bool keeps(std::span<const ValueRef> keys) const;
+
   // Sorts the pending records and makes the first one current; false when there are none.
   bool sort();
   // Moves to the next record; false when none is left.
@@ -33,16 +45,29 @@ class RecordSorter {
 
   bool has_current() const noexcept { return current_.has_value(); }
   const ImmutableRecord* current() const noexcept { return current_ ? &*current_ : nullptr; }
-  std::size_t pending() const noexcept { return records_.size(); }
+  std::size_t pending() const noexcept { return entries_.size(); }
   std::size_t key_count() const noexcept { return order_.size(); }
 
   static constexpr std::size_t kDefaultMemoryLimit = std::size_t{1} << 30;
 
  private:
-  std::strong_ordering compare(const ImmutableRecord& a, const ImmutableRecord& b) const;
+  // A record and its insertion number, which orders records of equal keys.
+  struct Entry {
+    ImmutableRecord record;
+    std::uint64_t number = 0;
+  };
 
-  // Before the sort in insertion order; after it in reverse sort order, so the next record is the last.
-  std::vector<ImmutableRecord> records_;
+  // The order of two records by their leading sort keys.
+  std::strong_ordering compare(std::span<const ValueRef> a, std::span<const ValueRef> b) const;
+  // Whether entry a is delivered before entry b.
+  bool before(const Entry& a, const Entry& b) const;
+  static std::size_t cost(const ImmutableRecord& record) noexcept;
+
+  // Before the sort in insertion order, or, when only the first k are kept, a heap whose top is the
+  // entry delivered last; after the sort in reverse order, so the next record is the last.
+  std::vector<Entry> entries_;
+  std::uint64_t inserted_ = 0;
+  std::size_t keep_ = 0;
   std::optional<ImmutableRecord> current_;
   std::vector<SortDirection> order_;
   std::vector<Collation> collations_;

@@ -313,5 +313,48 @@ TEST(SorterTest, OrderOfRecords) {
   EXPECT_EQ(too_much.error().message(), "sorter memory limit of 64 bytes exceeded");
 }
 
+// A sorter that keeps its first k records (ORDER BY ... LIMIT k) holds at most k while records come in
+// and delivers exactly the first k of the full sort, the earliest inserted first among equal keys. The
+// records: keys 0..9 and NULL repeating in a scrambled order, each with its insertion number.
+TEST(SorterTest, KeepsFirstRecords) {
+  constexpr int kRecords = 500;
+  auto key_of = [](int i) { return (i * 37) % 11; };  // 10 stands for NULL
+  auto key_value = [&](int i) { return key_of(i) == 10 ? N() : I(key_of(i)); };
+  for (SortDirection direction : {SortDirection::Asc, SortDirection::Desc}) {
+    // The full order, worked out here: NULL below every number, equal keys by insertion.
+    std::vector<int> expected(kRecords);
+    for (int i = 0; i < kRecords; ++i) expected[i] = i;
+    auto rank = [&](int i) { return key_of(i) == 10 ? -1 : key_of(i); };
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+      return direction == SortDirection::Asc ? rank(a) < rank(b) : rank(a) > rank(b);
+    });
+    for (std::size_t keep : {std::size_t{1}, std::size_t{7}, std::size_t{46}, std::size_t{499}, std::size_t{800}}) {
+      RecordSorter s({direction}, {});
+      s.keep_first(keep);
+      for (int i = 0; i < kRecords; ++i) {
+        const std::vector<Value> row{key_value(i), I(i)};
+        ASSERT_TRUE(s.insert(ImmutableRecord::from_values(std::span<const Value>(row))).ok());
+        ASSERT_LE(s.pending(), keep);
+      }
+      std::vector<int> got;
+      for (bool on = s.sort(); on; on = s.next()) got.push_back(static_cast<int>(s.current()->get(1).as_integer()));
+      const std::size_t n = std::min<std::size_t>(keep, kRecords);
+      EXPECT_EQ(got, std::vector<int>(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(n)))
+          << "keep " << keep;
+    }
+  }
+  // Records that are never delivered take no memory: 10,000 records of 100 bytes through a sorter of
+  // 4,096 bytes that keeps 3.
+  RecordSorter bounded({SortDirection::Asc}, {}, 4096);
+  bounded.keep_first(3);
+  for (int i = 0; i < 10000; ++i) {
+    const std::vector<Value> row{I(10000 - i), T(std::string(100, 'x'))};
+    auto added = bounded.insert(ImmutableRecord::from_values(std::span<const Value>(row)));
+    ASSERT_TRUE(added.ok()) << added.error().message();
+  }
+  ASSERT_TRUE(bounded.sort());
+  EXPECT_EQ(bounded.current()->get(0).as_integer(), 1);
+}
+
 }  // namespace
 }  // namespace quorl::core::vdbe::testing
