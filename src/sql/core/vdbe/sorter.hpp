@@ -14,6 +14,7 @@
 #include "sql/core/error.hpp"
 #include "sql/core/types/collation.hpp"
 #include "sql/core/types/record.hpp"
+#include "sql/core/vdbe/record_arena.hpp"
 #include "sql/core/vdbe/operands.hpp"
 
 namespace quorl::core::vdbe {
@@ -44,31 +45,45 @@ class RecordSorter {
   bool next();
 
   bool has_current() const noexcept { return current_.has_value(); }
-  const ImmutableRecord* current() const noexcept { return current_ ? &*current_ : nullptr; }
+  // The current record, valid until the next call of next(); null before the sort and after the last.
+  const RecordArena::Stored* current() const noexcept { return current_ ? &*current_ : nullptr; }
   std::size_t pending() const noexcept { return entries_.size(); }
   std::size_t key_count() const noexcept { return order_.size(); }
 
   static constexpr std::size_t kDefaultMemoryLimit = std::size_t{1} << 30;
 
  private:
-  // A record and its insertion number, which orders records of equal keys.
+  // What of the first key stands in an entry itself: an integer, or the first 8 bytes of a text under
+  // the binary collation (texts whose first bytes agree are compared whole).
+  enum class Lead : std::uint8_t { None, Integer, TextPrefix };
+
+  // A record's copy in the arena and its insertion number, which orders records of equal keys.
   struct Entry {
-    ImmutableRecord record;
+    RecordArena::Stored record;
     std::uint64_t number = 0;
+    std::uint64_t lead_bits = 0;   // the integer (as its bits) or the text's prefix, big-endian
+    std::uint8_t lead_length = 0;  // the text's length in bytes, 9 for any text longer than 8
+    Lead lead = Lead::None;
   };
 
-  // The order of two records by their leading sort keys.
-  std::strong_ordering compare(std::span<const ValueRef> a, std::span<const ValueRef> b) const;
+  Entry entry_of(const RecordArena::Stored& record);
+  // The order of two records by their sort keys, from key `from` on.
+  std::strong_ordering compare(std::span<const ValueRef> a, std::span<const ValueRef> b, std::size_t from = 0) const;
   // Whether entry a is delivered before entry b.
   bool before(const Entry& a, const Entry& b) const;
-  static std::size_t cost(const ImmutableRecord& record) noexcept;
+  // The same, comparing the records' keys from key `from` on (those before are equal).
+  bool before_from(const Entry& a, const Entry& b, std::size_t from) const;
+  static std::size_t cost(std::size_t payload_size, std::size_t value_count) noexcept;
+  // Copies the kept records into a new arena, leaving the space of those that were dropped.
+  void compact();
 
   // Before the sort in insertion order, or, when only the first k are kept, a heap whose top is the
   // entry delivered last; after the sort in reverse order, so the next record is the last.
   std::vector<Entry> entries_;
+  RecordArena arena_;
   std::uint64_t inserted_ = 0;
   std::size_t keep_ = 0;
-  std::optional<ImmutableRecord> current_;
+  std::optional<RecordArena::Stored> current_;
   std::vector<SortDirection> order_;
   std::vector<Collation> collations_;
   std::size_t memory_limit_;

@@ -57,10 +57,15 @@ HandlerResult op_sorter_sort(const Program&, ProgramState& s, const Insn& i, con
 
 HandlerResult op_sorter_data(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::SorterData>();
-  const ImmutableRecord* rec = s.cursor(in.cursor_id).as_sorter().current();
+  const RecordArena::Stored* rec = s.cursor(in.cursor_id).as_sorter().current();
   if (rec) {
-    s.reg(in.dest_reg) = Register::record(*rec);
-    s.cursor(in.pseudo_cursor).as_pseudo().record = *rec;
+    // Both copies go into the storage of the row before, which a sorted run fills again and again.
+    Register& dest = s.reg(in.dest_reg);
+    if (!dest.record_if()) dest = Register::record(ImmutableRecord());
+    dest.record_if()->assign_copy(rec->payload(), rec->values());
+    std::optional<ImmutableRecord>& pseudo = s.cursor(in.pseudo_cursor).as_pseudo().record;
+    if (!pseudo) pseudo.emplace();
+    pseudo->assign_copy(rec->payload(), rec->values());
   }
   return advance(s);
 }
