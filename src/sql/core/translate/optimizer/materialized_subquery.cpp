@@ -35,7 +35,7 @@ std::vector<ConstraintRef> key_refs(const TableConstraintSet& set, const std::ve
     if (c.in_list || c.table_column == kRowidColumn) continue;
     if (std::find(columns.begin(), columns.end(), c.table_column) != columns.end()) continue;
     const ConstraintRef r{i, out.size(), SortDirection::Asc};
-    if (usable_constraint_prefix(set.constraints, {r}, prefix, prefix.size()).empty()) continue;
+    if (usable_constraints(set.constraints, {r}, prefix, prefix.size()).empty()) continue;
     columns.push_back(c.table_column);
     out.push_back(r);
     if (c.op != Operator::Equals) break;
