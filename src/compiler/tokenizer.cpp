@@ -1,6 +1,8 @@
 #include "compiler/tokenizer.hpp"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
@@ -18,6 +20,17 @@ std::string normalise(std::string_view text) {
   char32_t last = 0;  // last character kept (0: none)
   std::size_t pos = 0;
   while (pos < text.size()) {
+    // ASCII other than the separators, the blanks and the quote, which is nearly every byte of a text, is
+    // copied as it is.
+    const unsigned char byte = static_cast<unsigned char>(text[pos]);
+    if (!quoted && byte > 0x20 && byte < 0x80 && byte != '"' && byte != '=' && byte != ',') {
+      if (pending_separator && !out.empty() && last != U'=' && last != U',') out.push_back(' ');
+      out.push_back(static_cast<char>(byte));
+      pending_separator = false;
+      last = byte;
+      ++pos;
+      continue;
+    }
     common::DecodedChar d = common::decode_utf8(text, pos);
     std::string_view raw = text.substr(pos, d.length);
     pos += d.length;
@@ -61,7 +74,9 @@ bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == 
 
 ParamList tokenize_proj_string(std::string_view text) {
   std::string norm = normalise(text);
-  ParamList list;
+  // One entry a token: as many as the blanks between them, and one more.
+  std::vector<ParamEntry> entries;
+  entries.reserve(static_cast<std::size_t>(std::count(norm.begin(), norm.end(), ' ')) + 1);
   std::size_t i = 0;
   while (i < norm.size()) {
     while (i < norm.size() && is_ascii_space(norm[i])) ++i;
@@ -73,12 +88,12 @@ ParamList tokenize_proj_string(std::string_view text) {
     if (piece.empty()) continue;
     std::size_t eq = piece.find('=');
     if (eq == std::string_view::npos) {
-      list.add(std::string(piece), std::nullopt);
+      entries.push_back(ParamEntry{std::string(piece), std::nullopt});
     } else {
-      list.add(std::string(piece.substr(0, eq)), std::string(piece.substr(eq + 1)));
+      entries.push_back(ParamEntry{std::string(piece.substr(0, eq)), std::string(piece.substr(eq + 1))});
     }
   }
-  return list;
+  return ParamList(std::move(entries));
 }
 
 }  // namespace meridra::engine
