@@ -15,6 +15,10 @@
 //                             the frames the log holds after the statement, the pages of the database,
 //                             frames per page (at most 1 when each changed page is written once) and
 //                             the log's size.
+//   LogOfManyStatements/S/C   S statements in one transaction, each an UPDATE of every row of a table of
+//                             1000 rows (about 110 pages) on a database file, with a page cache of C
+//                             pages: every statement changes the pages the ones before it wrote to the
+//                             log. Counters as for LogOfLargeTransaction.
 //   LargeValue/M/F            INSERT of one zeroblob of M MB into a table (indexed on its other
 //                             column), in memory (F = 0) or in a database file (F = 1), with the
 //                             default page cache: the value's overflow pages far outnumber its slots.
@@ -135,8 +139,11 @@ void BM_InsertSelect(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-void BM_LogOfLargeTransaction(benchmark::State& state) {
-  const std::int64_t rows = state.range(0);
+// Once per iteration: a new database file that `setup` fills (not timed), then `transaction` on it; the
+// counters report the log it left: its frames, the database's pages, frames per page (at most 1 when each
+// changed page is written once) and the log's size.
+template <typename Setup, typename Transaction>
+void measure_log(benchmark::State& state, const Setup& setup, const Transaction& transaction) {
   char pattern[] = "/tmp/sql_pager_bench.XXXXXX";
   if (!mkdtemp(pattern)) die("mkdtemp failed");
   const std::filesystem::path dir = pattern;
@@ -148,21 +155,13 @@ void BM_LogOfLargeTransaction(benchmark::State& state) {
     const std::string path = (dir / ("bench" + std::to_string(round++) + ".db")).string();
     auto db = must(Database::open_file(io, path), "open");
     auto c = must(db->connect(), "connect");
-    execute(*c, "CREATE TABLE src(a INTEGER, b TEXT)");
-    load(*c, "src", rows);
-    execute(*c, "PRAGMA wal_checkpoint");
-    execute(*c, "CREATE TABLE dst(a INTEGER, k INTEGER, b TEXT)");
-    execute(*c, "CREATE INDEX dst_k ON dst(k)");
-    // The log starts again with this transaction (the next writer restarts a log copied whole).
-    execute(*c, "PRAGMA wal_checkpoint");
-    execute(*c, "PRAGMA cache_size = " + std::to_string(state.range(1)));
+    setup(*c);
     state.ResumeTiming();
-    execute(*c, "INSERT INTO dst SELECT a, random(), b FROM src");
+    transaction(*c);
     state.PauseTiming();
     frames = static_cast<double>(c->pager()->wal().max_frame_in_wal());
-    const std::uint64_t log_bytes = std::filesystem::file_size(path + "-wal");
     pages = static_cast<double>(must(run(*c, "PRAGMA page_count"), "page_count"));
-    log_mib = static_cast<double>(log_bytes) / (1024.0 * 1024.0);
+    log_mib = static_cast<double>(std::filesystem::file_size(path + "-wal")) / (1024.0 * 1024.0);
     c.reset();
     db.reset();
     state.ResumeTiming();
@@ -172,7 +171,43 @@ void BM_LogOfLargeTransaction(benchmark::State& state) {
   state.counters["db_pages"] = pages;
   state.counters["frames_per_page"] = pages > 0 ? frames / pages : 0;
   state.counters["log_MiB"] = log_mib;
+}
+
+void BM_LogOfLargeTransaction(benchmark::State& state) {
+  const std::int64_t rows = state.range(0);
+  auto setup = [&](Connection& c) {
+    execute(c, "CREATE TABLE src(a INTEGER, b TEXT)");
+    load(c, "src", rows);
+    execute(c, "PRAGMA wal_checkpoint");
+    execute(c, "CREATE TABLE dst(a INTEGER, k INTEGER, b TEXT)");
+    execute(c, "CREATE INDEX dst_k ON dst(k)");
+    // The log starts again with this transaction (the next writer restarts a log copied whole).
+    execute(c, "PRAGMA wal_checkpoint");
+    execute(c, "PRAGMA cache_size = " + std::to_string(state.range(1)));
+  };
+  measure_log(state, setup, [](Connection& c) { execute(c, "INSERT INTO dst SELECT a, random(), b FROM src"); });
   state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void BM_LogOfManyStatements(benchmark::State& state) {
+  const std::int64_t statements = state.range(0);
+  auto setup = [&](Connection& c) {
+    execute(c, "CREATE TABLE t(k INTEGER PRIMARY KEY, v INTEGER, pad TEXT)");
+    execute(c, "CREATE TABLE d(x INTEGER PRIMARY KEY)");
+    execute(c, "INSERT INTO d VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)");
+    execute(c, "INSERT INTO t SELECT a.x * 100 + b.x * 10 + e.x, 0, hex(zeroblob(180)) FROM d a, d b, d e");
+    execute(c, "PRAGMA wal_checkpoint");
+    execute(c, "PRAGMA cache_size = " + std::to_string(state.range(1)));
+  };
+  measure_log(state, setup, [&](Connection& c) {
+    execute(c, "BEGIN");
+    for (std::int64_t i = 0; i < statements; ++i) execute(c, "UPDATE t SET v = v + 1");
+    execute(c, "COMMIT");
+    if (must(run(c, "SELECT min(v) = max(v) AND min(v) = " + std::to_string(statements) + " FROM t"), "check") != 1) {
+      die("the updates were lost");
+    }
+  });
+  state.SetItemsProcessed(state.iterations() * statements);
 }
 
 void BM_LargeValue(benchmark::State& state) {
@@ -201,6 +236,10 @@ BENCHMARK(BM_IndexLookupAfterWrite)->Arg(2000)->Arg(100000)->Unit(benchmark::kMi
 BENCHMARK(BM_InsertSelect)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LogOfLargeTransaction)
     ->ArgsProduct({{50000, 200000}, {100, 2000}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(BM_LogOfManyStatements)
+    ->ArgsProduct({{40}, {5, 2000}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_LargeValue)->ArgsProduct({{5, 10, 20, 40}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);

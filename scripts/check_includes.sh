@@ -28,6 +28,53 @@ rule() {
   fi
 }
 
+# no_loop WHAT DIR: no file under DIR includes, directly or through others of DIR, a file that includes
+# it back, a header and its .cpp counting as one (their path without the extension). In a folder whose
+# files stand in no named order the includes themselves set it, and the one that closes a loop is the
+# one that runs upward. Every loop is printed with its include lines.
+no_loop() {
+  local what=$1 dir=$2
+  [[ -e $dir ]] || return 0
+  local edges
+  edges=$(grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' \
+      "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$dir/" "$dir" |
+    sed -E 's|^([^:]*)\.[a-z]+:[0-9]+:[^"]*"([^"]*)\.[a-z]+".*|\1 \2|' | awk '$1 != $2')
+  [[ -n $edges ]] || return 0
+  if ! command -v tsort >/dev/null; then
+    echo "include rule not checked: $what (tsort, of coreutils, is missing)"
+    failed=1
+    return 0
+  fi
+  # tsort names each loop it finds on its error output, one member a line after a line that says so.
+  local loops
+  loops=$(tsort <<<"$edges" 2>&1 >/dev/null | sed -nE 's/^tsort: //p')
+  [[ -n $loops ]] || return 0
+  echo "include rule broken: $what"
+  local members=() line
+  while IFS= read -r line; do
+    if [[ $line == *"input contains a loop"* ]]; then
+      ((${#members[@]})) && print_loop "${members[@]}"
+      members=()
+    else
+      members+=("$line")
+    fi
+  done <<<"$loops"
+  ((${#members[@]})) && print_loop "${members[@]}"
+  failed=1
+}
+
+# The include lines by which the files of these units include one another.
+print_loop() {
+  local alternatives
+  alternatives=$(IFS='|'; echo "$*")
+  echo "  a loop of ${*}:"
+  local unit
+  for unit in "$@"; do
+    grep -nE "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($alternatives)\.[a-z]+\"" \
+      "$unit".hpp "$unit".cpp "$unit".h 2>/dev/null | grep -vE "\"$unit\.[a-z]+\"" | sed 's/^/    /'
+  done
+}
+
 # The coordinate library: engine/ (the kernel: core/ and geodesic/) is what the projections,
 # transformations and grids build on; the compiler (PROJ text to pipelines) sits above them.
 rule "engine/ never includes projections/, transformations/, grids/, the compiler or the layers above" \
@@ -45,6 +92,9 @@ EXCEPT='crs_text.cpp' EXCEPT_DIRS='wkt factory' rule \
   "crs/ under the WKT folder never includes crs/wkt/ (only crs_text, the reader dispatch, stands above it)" \
   crs 'crs/wkt/'
 EXCEPT='crs_text.cpp' rule "nothing in crs/ includes crs_text, the dispatch above every reader" crs 'crs/crs_text\.hpp'
+# Within crs/ the name tables stand under the projection builder, the readers and writers, identification
+# and the factory, and each of those under what builds on it: no include closes a loop among them.
+no_loop "no include in crs/ runs upward: none closes a loop of its files" crs
 rule "transformer/ never includes db/ or python/: the CRS database's lookup is handed in from above" \
   transformer 'db/|python/'
 # The Python face stands on transformer/ and crs/ (and opens the database through db/): every point goes
@@ -82,6 +132,7 @@ for ((i = 0; i < ${#translate_stages[@]}; i++)); do
     "sql/core/translate/(${above:+($above)/|}$translate_entry)"
 done
 for dir in sql/core/translate/*/; do
+  [[ -d $dir ]] || continue
   stage=$(basename "$dir")
   if [[ " ${translate_stages[*]} " != *" $stage "* ]]; then
     echo "include rule broken: translate/$stage has no place among the stages"

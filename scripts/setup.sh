@@ -22,6 +22,8 @@ need=()
 "$PY" -c "import scikit_build_core" 2>/dev/null || need+=("scikit-build-core>=0.10")
 "$PY" -c "import pytest" 2>/dev/null || need+=(pytest)
 "$PY" -c "import numpy" 2>/dev/null || need+=(numpy)
+# The missing values of pandas' nullable columns are tested with pandas itself (a few seconds to install).
+"$PY" -c "import pandas" 2>/dev/null || need+=(pandas)
 "$PY" -c "import mypy" 2>/dev/null || need+=(mypy)
 "$PY" -c "import mpmath" 2>/dev/null || need+=(mpmath)
 command -v cmake >/dev/null 2>&1 || need+=(cmake)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "compiler/init_ellipsoid.hpp"
@@ -9,6 +10,7 @@
 #include "compiler/pipeline.hpp"
 #include "compiler/pipeline_opt.hpp"
 #include "compiler/tokenizer.hpp"
+#include "transformations/conversions/push_pop.hpp"
 
 namespace meridra::engine {
 
@@ -45,6 +47,59 @@ void propagate_io_units(std::vector<Pj>& steps) {
     IoUnits prev = output_side(steps[i - 1]);
     if (open(steps[i]) && prev != IoUnits::Whatever) steps[i].left = steps[i].right = comparable_units(prev);
   }
+}
+
+// The first place along the steps `run` (indices into `steps`, in order) where one step gives other units
+// than the next takes, a step that takes and gives whatever it is given passing on its neighbours' units.
+std::optional<OpError> units_along(const std::vector<Pj>& steps, const std::vector<std::size_t>& run) {
+  struct Sides {
+    IoUnits in, out;
+  };
+  std::vector<Sides> sides;
+  for (std::size_t i : run) sides.push_back({input_side(steps[i]), output_side(steps[i])});
+  const auto open = [](const Sides& s) { return s.in == IoUnits::Whatever && s.out == IoUnits::Whatever; };
+  for (std::size_t k = sides.size(); k-- > 1;) {
+    if (open(sides[k - 1]) && sides[k].in != IoUnits::Whatever) sides[k - 1].in = sides[k - 1].out = sides[k].in;
+  }
+  for (std::size_t k = 1; k < sides.size(); ++k) {
+    if (open(sides[k]) && sides[k - 1].out != IoUnits::Whatever) sides[k].in = sides[k].out = sides[k - 1].out;
+  }
+  for (std::size_t k = 0; k + 1 < sides.size(); ++k) {
+    const IoUnits out = comparable_units(sides[k].out), in = comparable_units(sides[k + 1].in);
+    if (out != IoUnits::Whatever && in != IoUnits::Whatever && out != in) {
+      return units_do_not_meet(steps[run[k]], out, steps[run[k + 1]], in);
+    }
+  }
+  return std::nullopt;
+}
+
+// Whether the steps meet in units as one run takes them (`forward`, else the inverse run: the steps in
+// reverse order, each inverted), leaving out the steps that run the other way only. A "pop" of the
+// horizontal values gives them back in the units they had at their "push".
+bool run_meets(const std::vector<Pj>& steps, bool forward) {
+  IoUnits current = IoUnits::Whatever;
+  std::vector<IoUnits> pushed;
+  for (std::size_t n = 0; n < steps.size(); ++n) {
+    const Pj& s = steps[forward ? n : steps.size() - 1 - n];
+    if (forward ? s.omit_fwd : s.omit_inv) continue;
+    const bool runs_inverse = s.inverted != !forward;
+    const IoUnits in = comparable_units(runs_inverse ? s.right : s.left);
+    const IoUnits out = comparable_units(runs_inverse ? s.left : s.right);
+    if (in != IoUnits::Whatever && current != IoUnits::Whatever && in != current) return false;
+    const auto* push = dynamic_cast<const transformations::PushOp*>(s.operation.get());
+    const auto* pop = dynamic_cast<const transformations::PopOp*>(s.operation.get());
+    const engine::ComponentFlags* which = push != nullptr ? &push->which : pop != nullptr ? &pop->which : nullptr;
+    const bool horizontal = which != nullptr && (*which)[0] && (*which)[1];
+    if (horizontal && (push != nullptr) != runs_inverse) {
+      pushed.push_back(current);
+    } else if (horizontal && !pushed.empty()) {
+      current = pushed.back();
+      pushed.pop_back();
+    } else if (out != IoUnits::Whatever) {
+      current = out;
+    }
+  }
+  return true;
 }
 
 // "+inv" and "+inverted" (bare) are one flag, on a single step, on a pipeline step and on a pipeline.
@@ -130,16 +185,17 @@ OpResult<Pj> build_pipeline(const ParamList& tokens, const FileProvider& files) 
   if (steps.empty()) return common::Err{pipeline_without_steps()};
   steps = optimize_pipeline(std::move(steps));
   if (steps.empty()) return common::Err{no_step_left()};
+  // The units meet along the steps as written, or else along each run's own steps: where steps run one way
+  // only ("+omit_fwd", "+omit_inv"), each run has to meet only the steps it does not leave out, in the order
+  // it runs them, with the horizontal values a "pop" gives back in the units of their "push".
+  std::vector<std::size_t> all(steps.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) all[i] = i;
+  if (std::optional<OpError> error = units_along(steps, all)) {
+    if (!run_meets(steps, true) || !run_meets(steps, false)) return common::Err{std::move(*error)};
+  }
   propagate_io_units(steps);
 
   const bool pipeline_inverted = inverts(globals);
-  for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
-    IoUnits out = comparable_units(output_side(steps[i]));
-    IoUnits in = comparable_units(input_side(steps[i + 1]));
-    if (out != IoUnits::Whatever && in != IoUnits::Whatever && out != in) {
-      return common::Err{units_do_not_meet(steps[i], out, steps[i + 1], in)};
-    }
-  }
   for (const Pj& s : steps) {
     bool skipped = pipeline_inverted ? s.omit_inv : s.omit_fwd;
     if (skipped || s.inverted == pipeline_inverted) continue;

@@ -23,8 +23,14 @@ common::Result<Crs, CrsTextError> read_crs_text(std::string_view text, const Eps
       common::trim_unicode_whitespace(common::skip_byte_order_mark(common::trim_unicode_whitespace(text)));
   if (trimmed.empty()) return common::Err{CrsTextError{CrsTextError::Kind::Empty, {}}};
   if (common::starts_with_ignore_ascii_case(trimmed, "EPSG:")) {
-    const std::optional<std::uint32_t> code = parse_epsg_code(common::trim_unicode_whitespace(trimmed.substr(5)));
-    if (!code) return common::Err{CrsTextError{CrsTextError::Kind::InvalidEpsgCode, {}}};
+    const std::string_view digits = common::trim_unicode_whitespace(trimmed.substr(5));
+    const std::optional<std::uint32_t> code = parse_epsg_code(digits);
+    if (!code) {
+      if (auto pair = parse_epsg_code_pair(digits)) {
+        return common::Err{CrsTextError{CrsTextError::Kind::EpsgCodePair, {}, *pair}};
+      }
+      return common::Err{CrsTextError{CrsTextError::Kind::InvalidEpsgCode, {}}};
+    }
     return read(resolve_epsg(*code));
   }
   if (starts_with_wkt_keyword(trimmed)) return read(parse_wkt(trimmed));

@@ -3,6 +3,7 @@
 // place that chooses among the readers. Stateless: any thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -17,10 +18,14 @@ struct CrsTextError {
   enum class Kind : std::uint8_t {
     Empty,            // nothing but white space
     InvalidEpsgCode,  // "EPSG:" followed by no code
+    EpsgCodePair,     // "EPSG:" followed by two codes joined by "+", in `codes`
     NotRead,          // the reader's (or the EPSG resolver's) error, in `error`
   };
   Kind kind = Kind::NotRead;
   engine::OpError error;
+  // A horizontal CRS's code and a vertical CRS's, as users write the compound CRS of the two: no code the
+  // dataset has, and no form the readers take, but one whose message can name what is read instead.
+  std::array<std::uint32_t, 2> codes{};
 };
 
 // The CRS of an EPSG code, from the caller's database.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/ascii_case.hpp"
+#include "common/unicode.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -34,6 +35,18 @@ std::optional<std::uint32_t> parse_epsg_code(std::string_view text) noexcept {
     if (v > 0xFFFFFFFFull) return std::nullopt;
   }
   return static_cast<std::uint32_t>(v);
+}
+
+std::optional<std::array<std::uint32_t, 2>> parse_epsg_code_pair(std::string_view text) noexcept {
+  const std::size_t plus = text.find('+', 1);
+  if (plus == std::string_view::npos) return std::nullopt;
+  const std::string_view second = common::trim_unicode_whitespace(text.substr(plus + 1));
+  if (second.empty() || second.front() == '+') return std::nullopt;
+  const std::string_view first = common::trim_unicode_whitespace(text.substr(0, plus));
+  const std::optional<std::uint32_t> horizontal = parse_epsg_code(first);
+  const std::optional<std::uint32_t> vertical = parse_epsg_code(second);
+  if (!horizontal || !vertical) return std::nullopt;
+  return std::array<std::uint32_t, 2>{*horizontal, *vertical};
 }
 
 }  // namespace meridra::crs

@@ -3,6 +3,7 @@
 // messages of a text that reads as no PROJ string (not_a_proj_string) name them. Pure functions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,5 +17,8 @@ bool starts_with_wkt_keyword(std::string_view text) noexcept;
 
 // An optional "+", then ASCII digits only, at most 4294967295.
 std::optional<std::uint32_t> parse_epsg_code(std::string_view text) noexcept;
+// Two codes joined by "+" ("6428+6360", white space allowed around each): the first as parse_epsg_code
+// reads it, the second ASCII digits only, so that "4326++5773" is no pair.
+std::optional<std::array<std::uint32_t, 2>> parse_epsg_code_pair(std::string_view text) noexcept;
 
 }  // namespace meridra::crs

@@ -49,11 +49,20 @@ class DatabaseLookup {
   // itself first, then the others in code order. EPSG records a vertical datum's operations for one of them
   // and joins the others by conversions. By default the CRS alone.
   virtual std::vector<std::string> vertical_twins(const std::string& crs_code) { return {crs_code}; }
+  // The current vertical CRSs (codes, ascending) on the vertical datum of this EPSG code, or, with an empty
+  // code, on the vertical datums of this name (ASCII case aside). None by default.
+  virtual std::vector<std::string> vertical_crss_on_datum(const std::string& /*datum_code*/,
+                                                          const std::string& /*name*/) {
+    return {};
+  }
   // The longitude rotations recorded from any current geodetic CRS on this CRS's datum. None by default.
   virtual std::vector<DbLongitudeRotation> longitude_rotations(const std::string& /*crs_code*/) { return {}; }
   // The datum of a geodetic CRS, or of a projected CRS's base geodetic CRS.
   virtual std::optional<std::string> datum_code(const std::string& crs_code) = 0;
   virtual std::optional<DbBbox> extent_bbox(const std::string& extent_code) = 0;
+  // The name of an extent ("Slovakia"), by which a point outside it is told where an operation holds.
+  // None by default.
+  virtual std::optional<std::string> extent_name(const std::string& /*extent_code*/) { return std::nullopt; }
   virtual std::optional<DbHelmert> helmert_by_code(const std::string& code) = 0;
   virtual std::optional<DbGridTransformation> grid_transformation_by_code(const std::string& code) = 0;
   virtual std::optional<DbConcatenatedOperation> concatenated_by_code(const std::string& code) = 0;
@@ -98,6 +107,12 @@ class DatabaseLookup {
   virtual std::vector<CrsCandidate> geocentric_crs_like(const FigureKey& /*figure*/) { return {}; }
   // The vertical or compound CRSs of the database of this name (ASCII case aside). None by default.
   virtual std::vector<CrsCandidate> crs_named(CrsKind /*kind*/, const std::string& /*name*/) { return {}; }
+  // The current compound CRSs of the database made of this horizontal CRS and this vertical CRS, in code
+  // order, with their names. None by default.
+  virtual std::vector<CrsCandidate> compound_crss_of(const std::string& /*horizontal_code*/,
+                                                     const std::string& /*vertical_code*/) {
+    return {};
+  }
   // The geographic 2D (or, `three_d`, 3D) CRSs of the database on this figure. None by default.
   virtual std::vector<CrsCandidate> geographic_crs_like(const FigureKey& /*figure*/, bool /*three_d*/) { return {}; }
   // The datums of the database that have a current geographic 2D CRS and whose name or an alias has this

@@ -1,14 +1,14 @@
-// The PROJ projection of an EPSG conversion method. Two name tables (EPSG method name to PROJ projection
-// keyword with the flags some methods need, such as "axis=wsu" or "R_A"; EPSG parameter name to PROJ
-// parameter key) and the builder that turns the method and its parameter values into the projection's
-// PROJ parameters, with the rules that depend on the method: the first standard parallel that is a
-// latitude of true scale, the natural origin of the Lambert 1SP variant B and of the Bonne, the Belgian
-// rotation of the Lambert 2SP, the pole of the polar stereographic variants B and C and the false origin
-// of the variant C, the false origin of the west- and south-orientated grids, and the keys a projection
-// reads for a centre's longitude ("lonc" only for the oblique Mercator) and the Laborde's azimuth ("azi").
-// The database's PROJ text and the WKT readers both go through it, so that a CRS read back from its WKT
-// runs the projection the database gives it. Names compare after folding ASCII A-Z to a-z, otherwise
-// exactly. Constant tables and pure functions; thread-safe.
+// The PROJ projection of an EPSG conversion method. The parameter table (EPSG parameter name to PROJ
+// parameter key; the methods' PROJ keywords are crs/epsg_methods.hpp's) and the builder that turns the
+// method and its parameter values into the projection's PROJ parameters, with the rules that depend on
+// the method: the first standard parallel that is a latitude of true scale, the natural origin of the
+// Lambert 1SP variant B and of the Bonne, the Belgian rotation of the Lambert 2SP, the pole of the polar
+// stereographic variants B and C and the false origin of the variant C, the false origin of the west- and
+// south-orientated grids, and the keys a projection reads for a centre's longitude ("lonc" only for the
+// oblique Mercator) and the Laborde's azimuth ("azi"). The database's PROJ text and the WKT readers both
+// go through it, so that a CRS read back from its WKT runs the projection the database gives it. Names
+// compare after folding ASCII A-Z to a-z, otherwise exactly. Constant tables and pure functions;
+// thread-safe.
 #pragma once
 
 #include <array>
@@ -21,43 +21,24 @@
 #include <vector>
 
 #include "crs/conversion.hpp"
+#include "crs/epsg_methods.hpp"
 #include "engine/core/ellipsoid.hpp"
 
 namespace meridra::crs {
 
-struct ProjProjection {
-  std::string_view name;   // the PROJ keyword, e.g. "tmerc"
-  std::string_view flags;  // blank-separated extra keys without "+", often empty
-  bool operator==(const ProjProjection&) const = default;
-};
-
-// The method as the EPSG dataset names it (with its case) and its EPSG code (0 for methods that only
-// PROJ knows), for a method with a PROJ projection.
-struct EpsgMethod {
-  std::string_view name;
-  std::uint32_t code;
-  ProjProjection projection;
-};
-
 std::optional<ProjProjection> proj_projection_for_method(std::string_view method_name);
-const EpsgMethod* epsg_method_by_name(std::string_view method_name);
 // The Pseudo-Mercator in its customary PROJ view: the Mercator ("merc") on the sphere of the datum's
 // semi-major axis. The datum keeps its own ellipsoid, on which its geodetic latitudes and any datum shift
 // are computed; only the map formula and the PROJ text take the sphere.
 bool projects_on_semi_major_sphere(const Conversion& conversion);
-// The method of an EPSG code; none for 0 and for a code without a PROJ projection.
-const EpsgMethod* epsg_method_by_code(std::uint32_t code);
 // The EPSG method a PROJ projection with these parameters stands for: among the methods of the keyword,
 // the one whose flags all occur among the parameters (the most flags first), else the first one without
 // flags; none for a keyword no EPSG method has.
 const EpsgMethod* epsg_method_for_projection(std::string_view keyword, const std::vector<ProjParam>& params);
 
-// A parameter name as texts vary its spelling: ASCII letters lower-cased, blanks and underscores dropped
-// ("Central Meridian", "centralMeridian" and "central_meridian" give "centralmeridian").
-std::string parameter_name_key(std::string_view name);
 // The parameter's name as the EPSG dataset writes it, for a name the parameter table knows.
 std::optional<std::string_view> epsg_parameter_name(std::string_view parameter_name);
-// The same for a name spelt with other case, blanks or underscores (parameter_name_key).
+// The same for a name spelt with other case, blanks or underscores (parameter_name_key, crs/name_tables.hpp).
 std::optional<std::string_view> epsg_parameter_spelled(std::string_view parameter_name);
 // The key, when it is one the parameter table gives for a parameter ("lat_0", "lonc", "k" ...; exactly).
 std::optional<std::string_view> parameter_table_key(std::string_view key);

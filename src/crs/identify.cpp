@@ -74,7 +74,7 @@ std::set<std::string> named_datums(const Crs& crs, DatabaseLookup& lookup) {
 // the one of the lowest code. Each is built and compared whole, so a candidate of the key that differs in
 // another parameter is passed over. None when that CRS's confidence is below `at_least`: the candidates
 // that cannot reach it are never built.
-std::optional<IdentifyCandidate> best_same_crs(const Crs& crs, DatabaseLookup& lookup, std::int32_t at_least) {
+std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& lookup, std::int32_t at_least) {
   std::vector<CrsCandidate> found = found_under_key(crs, lookup);
   if (found.empty()) return std::nullopt;
   const std::string axis = first_axis(crs);
@@ -106,14 +106,14 @@ std::optional<IdentifyCandidate> best_same_crs(const Crs& crs, DatabaseLookup& l
                                     : one_datum                     ? kOneDatum
                                                                     : kSeveralDatums;
     if (confidence < at_least) return std::nullopt;
-    return IdentifyCandidate{c.name, c.code, "EPSG", confidence};
+    return DefinitionMatch{IdentifyCandidate{c.name, c.code, "EPSG", confidence}, std::move(*built)};
   }
   return std::nullopt;
 }
 
 // A vertical or compound CRS has no key to search by: the database CRS of its name that is the same CRS
 // (for a compound CRS, component by component), a current one first, then the lowest code.
-std::optional<IdentifyCandidate> same_crs_named(const Crs& crs, DatabaseLookup& lookup) {
+std::optional<DefinitionMatch> same_crs_named(const Crs& crs, DatabaseLookup& lookup) {
   if (crs.name().empty() || crs.name() == "unknown") return std::nullopt;
   std::vector<CrsCandidate> found = lookup.crs_named(crs.kind(), crs.name());
   auto rank = [](const CrsCandidate& c) { return std::make_tuple(c.deprecated, c.code.size(), c.code); };
@@ -122,7 +122,7 @@ std::optional<IdentifyCandidate> same_crs_named(const Crs& crs, DatabaseLookup& 
   for (const CrsCandidate& c : found) {
     std::optional<Crs> built = lookup.crs_by_code(c.code);
     if (built.has_value() && same_for_identification(crs, *built)) {
-      return IdentifyCandidate{c.name, c.code, "EPSG", kSameName};
+      return DefinitionMatch{IdentifyCandidate{c.name, c.code, "EPSG", kSameName}, std::move(*built)};
     }
   }
   return std::nullopt;
@@ -150,13 +150,17 @@ std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup&
       // A stamped CRS needs no search. A geographic CRS is found by its whole definition too (figure, prime
       // meridian, axes and their units): its semi-major axis alone told WGS 84 from no other datum.
       if (!stamped) {
-        if (std::optional<IdentifyCandidate> same = best_same_crs(unbound, lookup, 0)) list.push_back(std::move(*same));
+        if (std::optional<DefinitionMatch> same = best_same_crs(unbound, lookup, 0)) {
+          list.push_back(std::move(same->candidate));
+        }
       }
       break;
     case CrsKind::Vertical:
     case CrsKind::Compound:
       if (!stamped) {
-        if (std::optional<IdentifyCandidate> same = same_crs_named(unbound, lookup)) list.push_back(std::move(*same));
+        if (std::optional<DefinitionMatch> same = same_crs_named(unbound, lookup)) {
+          list.push_back(std::move(same->candidate));
+        }
       }
       break;
     default:
@@ -172,11 +176,28 @@ std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup&
   return list;
 }
 
+std::optional<DefinitionMatch> database_crs_by_definition(const Crs& crs, crs::DatabaseLookup& lookup,
+                                                         std::int32_t at_least) {
+  const Crs& unbound = crs.unbound();
+  switch (unbound.kind()) {
+    case CrsKind::Geographic:
+    case CrsKind::Projected:
+    case CrsKind::Geocentric:
+      return best_same_crs(unbound, lookup, at_least);
+    case CrsKind::Vertical:
+    case CrsKind::Compound:
+      if (kSameName < at_least) return std::nullopt;
+      return same_crs_named(unbound, lookup);
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<IdentifyCandidate> identify_by_definition(const Crs& crs, crs::DatabaseLookup& lookup,
                                                        std::int32_t at_least) {
-  const Crs& unbound = crs.unbound();
-  if (unbound.kind() != CrsKind::Projected && unbound.kind() != CrsKind::Geocentric) return std::nullopt;
-  return best_same_crs(unbound, lookup, at_least);
+  std::optional<DefinitionMatch> found = database_crs_by_definition(crs, lookup, at_least);
+  if (!found.has_value()) return std::nullopt;
+  return std::move(found->candidate);
 }
 
 }  // namespace meridra::crs

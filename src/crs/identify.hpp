@@ -30,10 +30,17 @@ struct IdentifyCandidate {
 // At most five candidates, highest confidence first. Never fails.
 std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup& lookup);
 
-// The database CRS that the search by definition finds the same as a projected or geocentric CRS (after
-// its bound CRS is followed), as identify_crs ranks and scores it, when its confidence is `at_least` or
-// more; none otherwise, and for other kinds. Unlike identify_crs it does not look at an EPSG identifier,
-// and it builds no database CRS that could not score `at_least`.
+// The database CRS that the search by definition finds the same as a CRS (after its bound CRS is followed),
+// as identify_crs ranks and scores it, when its confidence is `at_least` or more; none otherwise, and for
+// kinds identify_crs does not search. Unlike identify_crs it does not look at an EPSG identifier, and it
+// builds no database CRS that could not score `at_least`.
+struct DefinitionMatch {
+  IdentifyCandidate candidate;
+  Crs crs;  // the database's CRS of the candidate's code
+};
+std::optional<DefinitionMatch> database_crs_by_definition(const Crs& crs, crs::DatabaseLookup& lookup,
+                                                         std::int32_t at_least);
+// The same, its candidate alone.
 std::optional<IdentifyCandidate> identify_by_definition(const Crs& crs, crs::DatabaseLookup& lookup,
                                                        std::int32_t at_least);
 

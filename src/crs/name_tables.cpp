@@ -3,7 +3,7 @@
 #include <span>
 
 #include "common/ascii_case.hpp"
-#include "crs/epsg_projection.hpp"
+#include "crs/epsg_methods.hpp"
 
 namespace meridra::crs {
 
@@ -272,6 +272,14 @@ std::optional<std::string_view> proj_parameter_key(std::string_view name) {
     if (common::equals_ignore_ascii_case(row.name, name)) return row.proj;
   }
   return std::nullopt;
+}
+
+std::string parameter_name_key(std::string_view name) {
+  std::string key;
+  for (char c : name) {
+    if (c != ' ' && c != '_') key.push_back(common::ascii_lower(c));
+  }
+  return key;
 }
 
 std::optional<std::string_view> parameter_alias_spelled(std::string_view name) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace meridra::crs {
@@ -37,8 +38,10 @@ std::optional<std::uint32_t> epsg_method_code(std::string_view epsg_name);
 
 // The PROJ key of a parameter given by any of its accepted EPSG or WKT1 spellings.
 std::optional<std::string_view> proj_parameter_key(std::string_view name);
-// The accepted spelling with the same parameter_name_key (crs/epsg_projection.hpp); none when no spelling
-// has it.
+// A parameter name as texts vary its spelling: ASCII letters lower-cased, blanks and underscores dropped
+// ("Central Meridian", "centralMeridian" and "central_meridian" give "centralmeridian").
+std::string parameter_name_key(std::string_view name);
+// The accepted spelling with the same parameter_name_key; none when no spelling has it.
 std::optional<std::string_view> parameter_alias_spelled(std::string_view name);
 std::optional<std::string_view> proj_to_wkt1_parameter(std::string_view proj_key);
 std::optional<EpsgParameter> proj_to_epsg_parameter(std::string_view proj_key);

@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 
 #include "db/crs_database_handle.hpp"
 
@@ -38,6 +39,11 @@ engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> open_crs_database() {
 engine::OpResult<crs::Crs> crs_from_epsg(std::uint32_t code) {
   MERIDRA_TRY(std::unique_ptr<crs::DatabaseLookup> database, open_crs_database());
   return database->epsg_crs(code);
+}
+
+engine::OpResult<std::vector<crs::CrsCandidate>> compound_crss_of(std::uint32_t horizontal, std::uint32_t vertical) {
+  MERIDRA_TRY(std::unique_ptr<crs::DatabaseLookup> database, open_crs_database());
+  return database->compound_crss_of(std::to_string(horizontal), std::to_string(vertical));
 }
 
 engine::OpResult<std::optional<crs::GeoBox>> area_of_use(std::string_view authority, std::string_view code) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "crs/crs.hpp"
 #include "crs/database_lookup.hpp"
@@ -34,6 +35,10 @@ engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> open_crs_database();
 // not available; kind FileNotFoundOrInvalid (or the database's own explanation) when it holds no CRS of
 // that code.
 engine::OpResult<crs::Crs> crs_from_epsg(std::uint32_t code);
+
+// The current compound CRSs of the EPSG CRSs `horizontal` and `vertical` (codes and names, in code order);
+// kind Other when the database is not available.
+engine::OpResult<std::vector<crs::CrsCandidate>> compound_crss_of(std::uint32_t horizontal, std::uint32_t vertical);
 
 // The database's extent box of an object; kind Other when the database is not available.
 engine::OpResult<std::optional<crs::GeoBox>> area_of_use(std::string_view authority, std::string_view code);

@@ -87,11 +87,13 @@ class CrsDatabase final : public crs::DatabaseLookup {
                                               const std::vector<std::string>& targets) override;
   std::vector<std::string> datum_twins(const std::string& crs_code) override;
   std::vector<std::string> vertical_twins(const std::string& crs_code) override;
+  std::vector<std::string> vertical_crss_on_datum(const std::string& datum_code, const std::string& name) override;
   std::vector<crs::DbLongitudeRotation> longitude_rotations(const std::string& crs_code) override;
   std::vector<crs::DbHubPair> helmert_via_wgs84(const std::string& source_datum_code,
                                                 const std::string& target_datum_code) override;
   std::optional<std::string> datum_code(const std::string& crs_code) override;
   std::optional<crs::DbBbox> extent_bbox(const std::string& extent_code) override;
+  std::optional<std::string> extent_name(const std::string& extent_code) override;
   std::optional<crs::DbHelmert> helmert_by_code(const std::string& code) override;
   std::optional<crs::DbGridTransformation> grid_transformation_by_code(const std::string& code) override;
   std::optional<crs::DbConcatenatedOperation> concatenated_by_code(const std::string& code) override;
@@ -111,6 +113,8 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<crs::CrsCandidate> geocentric_crs_like(const crs::FigureKey& figure) override;
   std::vector<crs::CrsCandidate> geographic_crs_like(const crs::FigureKey& figure, bool three_d) override;
   std::vector<crs::CrsCandidate> crs_named(crs::CrsKind kind, const std::string& name) override;
+  std::vector<crs::CrsCandidate> compound_crss_of(const std::string& horizontal_code,
+                                                  const std::string& vertical_code) override;
   std::vector<crs::DatumCandidate> datums_named(const std::string& name_key) override;
   std::optional<std::string> conversion_method_code(const std::string& code) override;
   // The CRS with the reason a code has none (explain_crs_failure); the extent box of area_of_use.

@@ -74,6 +74,25 @@ engine::OpResult<std::vector<std::string>> query_vertical_crs_codes_on_datum_of(
   return first_column_texts(*rows);
 }
 
+engine::OpResult<std::vector<std::string>> query_vertical_crs_codes_on_datum(const CrsDatabase& db,
+                                                                             std::string_view datum_code,
+                                                                             std::string_view name) {
+  BoundSql sql;
+  sql << "SELECT c.code FROM vertical_crs c JOIN vertical_datum d ON d.auth_name=c.datum_auth_name AND "
+         "d.code=c.datum_code WHERE c.auth_name='EPSG' AND c.deprecated=0 AND d.auth_name='EPSG' AND ";
+  if (!datum_code.empty()) {
+    if (!is_name_token(datum_code)) return op_error(OpErrorKind::IllegalArgValue);
+    sql.code_equals("d.code", datum_code);
+  } else {
+    sql << "d.name=";
+    sql.bind(name) << " COLLATE NOCASE";
+  }
+  sql << " ORDER BY c.code";
+  engine::OpResult<SqlRows> rows = db.query_kept(sql);
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  return first_column_texts(*rows);
+}
+
 engine::OpResult<std::vector<CompoundOfHeights>> query_compounds_of_heights(const CrsDatabase& db,
                                                                             std::string_view code) {
   if (!is_name_token(code)) return op_error(OpErrorKind::IllegalArgValue);
@@ -88,6 +107,29 @@ engine::OpResult<std::vector<CompoundOfHeights>> query_compounds_of_heights(cons
   for (const SqlRow& row : *rows) {
     std::optional<std::string> compound = column_text(row, 0), datum = column_text(row, 1);
     if (compound && datum) out.push_back({std::move(*compound), std::move(*datum)});
+  }
+  return out;
+}
+
+engine::OpResult<std::vector<crs::CrsCandidate>> query_compound_crss_of(const CrsDatabase& db,
+                                                                        std::string_view horizontal_code,
+                                                                        std::string_view vertical_code) {
+  if (!is_name_token(horizontal_code) || !is_name_token(vertical_code)) return op_error(OpErrorKind::IllegalArgValue);
+  BoundSql sql;
+  sql << "SELECT code, name FROM compound_crs WHERE auth_name='EPSG' AND deprecated=0 AND "
+         "horiz_crs_auth_name='EPSG' AND vertical_crs_auth_name='EPSG' AND ";
+  sql.code_equals("horiz_crs_code", horizontal_code) << " AND ";
+  sql.code_equals("vertical_crs_code", vertical_code) << " ORDER BY code";
+  engine::OpResult<SqlRows> rows = db.query(sql);
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  std::vector<crs::CrsCandidate> out;
+  for (const SqlRow& row : *rows) {
+    std::optional<std::string> code = column_text(row, 0), name = column_text(row, 1);
+    if (!code) continue;
+    crs::CrsCandidate found;
+    found.code = std::move(*code);
+    found.name = name.value_or("");
+    out.push_back(std::move(found));
   }
   return out;
 }
@@ -131,6 +173,15 @@ engine::OpResult<std::optional<crs::DbBbox>> query_extent_bbox(const CrsDatabase
                               east = column_number(row, 2), north = column_number(row, 3);
   if (!west || !south || !east || !north) return std::optional<crs::DbBbox>{};
   return std::optional<crs::DbBbox>(crs::DbBbox{*west, *south, *east, *north});
+}
+
+engine::OpResult<std::optional<std::string>> query_extent_name(const CrsDatabase& db, std::string_view authority,
+                                                               std::string_view code) {
+  MERIDRA_CHECK(check_tokens(authority, code));
+  engine::OpResult<SqlRows> rows = db.query(authority_code_rows_sql("name", "extent", authority, code));
+  if (!rows.ok()) return op_error(OpErrorKind::Other);
+  if (rows->empty()) return std::optional<std::string>{};
+  return column_text(rows->front(), 0);
 }
 
 engine::OpResult<std::vector<crs::SupersededOperation>> query_superseded_operations(const CrsDatabase& db) {

@@ -29,6 +29,11 @@ engine::OpResult<std::vector<std::string>> query_geodetic_crs_codes_of_datum(con
 // current), in code order; none for a code that is no vertical CRS.
 engine::OpResult<std::vector<std::string>> query_vertical_crs_codes_on_datum_of(const CrsDatabase& db,
                                                                                 std::string_view code);
+// The non-deprecated vertical CRSs on the vertical datum of this code, or, with an empty code, on the vertical
+// datums of this name (ASCII case aside), in code order.
+engine::OpResult<std::vector<std::string>> query_vertical_crs_codes_on_datum(const CrsDatabase& db,
+                                                                             std::string_view datum_code,
+                                                                             std::string_view name);
 // The non-deprecated compound CRSs whose vertical component is the vertical CRS `code` and whose horizontal
 // component is a geographic 2D CRS, each with that CRS's datum, in code order.
 struct CompoundOfHeights {
@@ -37,6 +42,11 @@ struct CompoundOfHeights {
 };
 engine::OpResult<std::vector<CompoundOfHeights>> query_compounds_of_heights(const CrsDatabase& db,
                                                                             std::string_view code);
+// The non-deprecated EPSG compound CRSs of these two EPSG CRSs (code and name), in code order. Kind
+// IllegalArgValue for a code that is not a name token.
+engine::OpResult<std::vector<crs::CrsCandidate>> query_compound_crss_of(const CrsDatabase& db,
+                                                                        std::string_view horizontal_code,
+                                                                        std::string_view vertical_code);
 // Looked for among Helmert, grid, other and concatenated operations, in this order.
 engine::OpResult<std::optional<crs::OperationEndpoints>> query_operation_endpoints(const CrsDatabase& db,
                                                                                  std::string_view authority,
@@ -46,6 +56,9 @@ engine::OpResult<std::optional<std::string>> query_conversion_method_code(const 
                                                                           std::string_view authority,
                                                                           std::string_view code);
 // None for an unknown extent or one whose bounds are not all numbers.
+// The name of an extent; none when the image has no such extent.
+engine::OpResult<std::optional<std::string>> query_extent_name(const CrsDatabase& db, std::string_view authority,
+                                                               std::string_view code);
 engine::OpResult<std::optional<crs::DbBbox>> query_extent_bbox(const CrsDatabase& db, std::string_view authority,
                                                                std::string_view code);
 engine::OpResult<std::vector<crs::SupersededOperation>> query_superseded_operations(const CrsDatabase& db);

@@ -142,6 +142,14 @@ std::optional<crs::DbBbox> CrsDatabase::extent_bbox(const std::string& extent_co
   return kept->by_code.emplace(extent_code, *found).first->second;
 }
 
+std::optional<std::string> CrsDatabase::extent_name(const std::string& extent_code) {
+  for (char c : extent_code) {
+    if (!is_code_token(std::string_view(&c, 1))) return std::nullopt;
+  }
+  engine::OpResult<std::optional<std::string>> found = query_extent_name(*this, "EPSG", extent_code);
+  return found.ok() ? std::move(found).value() : std::nullopt;
+}
+
 std::optional<crs::DbHelmert> CrsDatabase::helmert_by_code(const std::string& code) {
   return converted_one<crs::DbHelmert>(query_helmert_by_code(*this, code));
 }
@@ -181,6 +189,12 @@ std::vector<std::string> CrsDatabase::vertical_twins(const std::string& crs_code
     if (c != crs_code) out.push_back(std::move(c));
   }
   return out;
+}
+
+std::vector<std::string> CrsDatabase::vertical_crss_on_datum(const std::string& datum_code,
+                                                             const std::string& name) {
+  engine::OpResult<std::vector<std::string>> codes = query_vertical_crs_codes_on_datum(*this, datum_code, name);
+  return codes.ok() ? std::move(codes).value() : std::vector<std::string>{};
 }
 
 std::vector<std::string> CrsDatabase::geographic_3d_crss_joined_to_heights(const std::string& vertical_code) {
@@ -232,6 +246,13 @@ std::vector<crs::CrsCandidate> CrsDatabase::geographic_crs_like(const crs::Figur
 
 std::vector<crs::CrsCandidate> CrsDatabase::crs_named(crs::CrsKind kind, const std::string& name) {
   return IdentificationIndex::of(*this)->crs_named(*this, kind, name);
+}
+
+std::vector<crs::CrsCandidate> CrsDatabase::compound_crss_of(const std::string& horizontal_code,
+                                                             const std::string& vertical_code) {
+  engine::OpResult<std::vector<crs::CrsCandidate>> found =
+      query_compound_crss_of(*this, horizontal_code, vertical_code);
+  return found.ok() ? std::move(found).value() : std::vector<crs::CrsCandidate>{};
 }
 
 std::vector<crs::DatumCandidate> CrsDatabase::datums_named(const std::string& name_key) {

@@ -10,6 +10,7 @@
 #include "db/crs_database.hpp"
 #include "python/binding/args.hpp"
 #include "python/crs_object.hpp"
+#include "python/epsg_code_pair.hpp"
 #include "python/errors.hpp"
 #include "common/quoted.hpp"
 
@@ -62,6 +63,8 @@ CrsResult parse_crs_string(std::string_view text) {
       return common::Err{crs_error_from(std::string("empty CRS string"))};
     case crs::CrsTextError::Kind::InvalidEpsgCode:
       return common::Err{crs_error_from("invalid EPSG code: " + quoted(text))};
+    case crs::CrsTextError::Kind::EpsgCodePair:
+      return common::Err{crs_error_from(epsg_code_pair_message(text, crs.error().codes))};
     case crs::CrsTextError::Kind::NotRead:
       break;
   }

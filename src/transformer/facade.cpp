@@ -6,8 +6,11 @@
 
 #include "crs/bound_crs.hpp"
 #include "crs/factory/create_operations.hpp"
+#include "crs/factory/database_code.hpp"
 #include "crs/factory/ordering.hpp"
+#include "common/numbers.hpp"
 #include "crs/factory/pipeline_text.hpp"
+#include "crs/factory/vertical_leg.hpp"
 #include "engine/core/angles.hpp"
 
 namespace meridra::transformer {
@@ -116,6 +119,34 @@ engine::OpStatus transformable(const crs::Crs& crs) {
                                                             "\", which no operation runs")};
 }
 
+// Where the heights change by grids that hold in their areas alone (a geoid model), and no candidate stands
+// for the places outside them (no ballpark between heights), the error of a point outside them all, naming
+// the areas: a model run outside its area gives a height from nowhere, or its grid's edge. None for another
+// pair, and where a candidate runs by a formula (an offset holds as it is written anywhere).
+std::optional<std::string> heights_bound(const crs::Crs& source, const crs::Crs& target,
+                                         const std::vector<crs::CandidateOperation>& list,
+                                         crs::DatabaseLookup* lookup) {
+  const auto heights = [](const crs::Crs& c) {
+    const crs::CrsKind kind = c.unbound().kind();
+    return kind == crs::CrsKind::Vertical || kind == crs::CrsKind::Compound;
+  };
+  if (list.empty() || lookup == nullptr || (!heights(source) && !heights(target))) return std::nullopt;
+  std::vector<std::string> areas;
+  for (const crs::CandidateOperation& c : list) {
+    const std::optional<crs::GeoBox> box = crs::candidate_box(c, lookup);
+    if (!box.has_value() || c.grid_names.empty()) return std::nullopt;
+    std::optional<std::string> name = crs::area_name(c, *lookup);
+    if (!name.has_value()) {
+      name = common::format_shortest(box->west) + ", " + common::format_shortest(box->south) + ", " +
+             common::format_shortest(box->east) + ", " + common::format_shortest(box->north);
+    }
+    if (std::find(areas.begin(), areas.end(), *name) == areas.end()) areas.push_back(std::move(*name));
+  }
+  std::string names;
+  for (const std::string& a : areas) names += (names.empty() ? "" : "; ") + a;
+  return "the point is outside the areas of the operations between these heights (" + names + ")";
+}
+
 }  // namespace
 
 std::string FacadeError::text() const {
@@ -131,9 +162,17 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   MERIDRA_TRY(target, crs::fold_bound_crs(target));
   MERIDRA_CHECK(transformable(source));
   MERIDRA_CHECK(transformable(target));
+  // A side without identifiers that is a dataset CRS by its definition is searched and its operations chosen
+  // as its code's are; the facade keeps the sides as given.
+  const std::optional<crs::Crs> coded_source = lookup != nullptr ? crs::with_database_codes(source, *lookup)
+                                                                 : std::nullopt;
+  const std::optional<crs::Crs> coded_target = lookup != nullptr ? crs::with_database_codes(target, *lookup)
+                                                                 : std::nullopt;
+  const crs::Crs& searched_source = coded_source.has_value() ? *coded_source : source;
+  const crs::Crs& searched_target = coded_target.has_value() ? *coded_target : target;
   std::vector<std::string> missing_grids, refusals;
   std::vector<crs::CandidateOperation> list =
-      crs::create_operations(source, target, options, lookup, &missing_grids, &refusals);
+      crs::create_operations(searched_source, searched_target, options, lookup, &missing_grids, &refusals);
   if (list.empty()) {
     const std::string pair = "from " + display_name(source) + " to " + display_name(target);
     const std::string none_found = "no coordinate operation found " + pair;
@@ -161,7 +200,8 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   // read their grids or their slopes, and by which the candidate is chosen.
   const bool height_pair =
       source.unbound().kind() == crs::CrsKind::Vertical && target.unbound().kind() == crs::CrsKind::Vertical;
-  if (list.size() >= 2) {
+  const std::optional<std::string> outside_heights = heights_bound(source, target, list, lookup);
+  if (list.size() >= 2 || outside_heights.has_value()) {
     // Two sides of one projection and figure (their datums differ) share its operation.
     std::optional<crs::CompiledOperation> from_source = projection_only_operation(source);
     std::optional<crs::CompiledOperation> from_target = projection_only_operation(target);
@@ -170,7 +210,7 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
     target_projection = same ? source_projection : compiled_projection(std::move(from_target));
     if (geographic_like(source) || source_projection || geographic_like(target) || target_projection ||
         height_pair) {
-      const std::optional<std::size_t> chosen = select_by_area(list, source, target, lookup);
+      const std::optional<std::size_t> chosen = select_by_area(list, searched_source, searched_target, lookup);
       for (std::size_t i = 0; i < list.size(); ++i) {
         // Each candidate was compiled when it was made: its operation moves over, the first one's too,
         // which then stands as the facade's own operation.
@@ -201,7 +241,8 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   f.area_of_use_ = first.area_of_use;
   f.last_operation_ = std::make_shared<Facade::LastOperation>();
   f.last_operation_->name = first.name;
-  f.settings_.per_point = f.candidates_.size() >= 2;
+  f.settings_.per_point = f.candidates_.size() >= 2 || (outside_heights.has_value() && !f.candidates_.empty());
+  if (!f.candidates_.empty()) f.outside_heights_ = outside_heights;
   f.source_ = std::move(source);
   f.target_ = std::move(target);
   f.source_choice_ = {geographic_like(*f.source_) || height_pair, prime_meridian_of(*f.source_)};
@@ -308,6 +349,9 @@ OpResult<Coord4> Facade::transform_with_candidates(const std::optional<PointLL>&
   const std::vector<FacadeCandidate>& cands = candidates_;
   ExclusionSlots slots;
   std::optional<std::size_t> pick = first_choice(*point, nullptr);
+  if (!pick.has_value() && outside_heights_.has_value()) {
+    return common::Err{OpError(OpErrorKind::NoOperation, *outside_heights_)};
+  }
   for (int attempt = 0; pick.has_value() && attempt < 3; ++attempt) {
     auto r = engine::apply_operation(cands[*pick].operation.operation, direction, c);
     if (record_if_good(*pick, r)) return r;

@@ -189,6 +189,10 @@ class Facade {
   std::shared_ptr<LazyChoiceGrid> choice_grid_;
   std::optional<std::size_t> plain_candidate_;  // the first candidate that uses no grid
   std::optional<crs::Usage> area_of_use_;
+  // The error of a point that no candidate holds where the heights change by records valid in their
+  // areas alone (a geoid model outside its area), naming those areas; none where the candidates' fallbacks
+  // serve such a point.
+  std::optional<std::string> outside_heights_;
   std::shared_ptr<LastOperation> last_operation_;
   PointSide source_side_;
   PointSide target_side_;

@@ -178,6 +178,10 @@ void Facade::transform_block_by_choice(double* x, double* y, double* z, std::siz
       if (auto pick = first_choice(*road.point, grid)) {
         road.stage = Stage::Attempt0;
         road.operation = *pick;
+      } else if (outside_heights_.has_value()) {
+        failures.emplace_back(i + k, FacadeError::projection(OpError(OpErrorKind::NoOperation, *outside_heights_)));
+        road.stage = Stage::Done;
+        --pending;
       } else {
         advance(road, Stage::Attempt2);
       }

@@ -302,7 +302,8 @@ def test_an_island_height_in_a_compound_crs(source, target, t, r, ds, point):
 # geocentric translations of zero, so only the ellipsoid changes, GRS 1980 for WGS 84), N at the ETRS89-NLD
 # latitude and longitude. Back, and to WGS 84 + EGM2008 height (EPSG:9518), the height h' = H + N at the
 # ETRS89-NLD position of the RD point is carried to WGS 84 (less the EGM2008 geoid height there), and the
-# latitude and longitude are those RD alone gives at that height. Without the grid there is no
+# latitude and longitude are those the direct route takes to the RD point at that height (toward WGS 84 3D)
+# or those RD alone gives at that height (toward EGM2008's 2D CRS). Without the grid there is no
 # transformer, rather than one that passes the height through.
 NL_POINTS = [(5.5, 52.2), (4.9, 52.37), (6.56, 53.21)]
 
@@ -336,7 +337,8 @@ def test_heights_meet_through_the_ellipsoidal_heights_of_another_datum(grid_sear
         ellipsoidal = 12.5 + grid.height(lon_e, lat_e)
         h_w = geodetic_with_height(geocentric(lon_e, lat_e, GRS80, ellipsoidal), WGS84)[2]
         got = back.transform(e, n, 12.5, errcheck=True)
-        assert got[:2] == pytest.approx(rd_to_wgs84.transform(e, n, got[2])[:2], abs=1e-10)
+        # The way back is the exact inverse of the way there: the direct route takes that point to RD.
+        assert wgs84_to_rd.transform(*got)[:2] == pytest.approx((e, n), abs=1e-6)
         assert got[2] == pytest.approx(h_w, abs=1e-6)
         got = to_egm.transform(e, n, 12.5, errcheck=True)
         assert got[:2] == pytest.approx(rd_to_wgs84.transform(e, n, got[2])[:2], abs=1e-10)

@@ -127,3 +127,41 @@ def test_crs_kinds_without_a_proj_string_say_so():
 ])
 def test_proj_string_parameters_that_cannot_be_used_are_named(text, expected):
     assert message(text) == expected
+
+
+PAIR = " is read as an EPSG code, and a code names one CRS: "
+JOINS = "a compound CRS joins a horizontal CRS and a vertical one, and "
+
+
+@pytest.mark.parametrize("text, expected", [
+    # The dataset's own compound CRS of the two (EPSG:9707 and 7405 are made of exactly these).
+    ("EPSG:4326+5773", "the compound CRS of EPSG:4326 and EPSG:5773 is EPSG:9707 (WGS 84 + EGM96 height): "
+                       'write "EPSG:9707"'),
+    (" epsg: 27700 + 5701", "the compound CRS of EPSG:27700 and EPSG:5701 is EPSG:7405 (OSGB36 / British National "
+                            'Grid + ODN height): write "EPSG:7405"'),
+    # None in the dataset: a compound WKT text of the two is read.
+    ("EPSG:6428+6360", "the EPSG dataset has no compound CRS of EPSG:6428 (NAD83(2011) / Colorado Central (ftUS)) "
+                       "and EPSG:6360 (NAVD88 height (ftUS)); write one COMPOUNDCRS (WKT2) or COMPD_CS (WKT1) text "
+                       "that holds the WKT of each, as to_wkt() writes it"),
+    # Two codes that make no compound CRS say why.
+    ("EPSG:4326+4326", JOINS + "EPSG:4326 (WGS 84) is no vertical CRS"),
+    ("EPSG:5701+27700", JOINS + "EPSG:5701 (ODN height) is no horizontal CRS"),
+    ("EPSG:27700+7405", JOINS + "EPSG:7405 (OSGB36 / British National Grid + ODN height) is no vertical CRS"),
+    ("EPSG:99999+5701", "EPSG:99999 is not in the EPSG dataset"),
+])
+def test_a_horizontal_and_a_vertical_code_joined_by_plus_name_what_is_read(text, expected):
+    for fn in (CRS, lambda t: Transformer.from_crs(t, 4979)):
+        got = message(text, fn=fn)
+        assert got.startswith(f'"{text}"' + PAIR + expected), got
+
+
+def test_what_the_code_pair_message_asks_for_is_read():
+    assert CRS("EPSG:9707").name == "WGS 84 + EGM96 height"
+    assert CRS("EPSG:9707").is_compound
+    horizontal, vertical = CRS("EPSG:6428"), CRS("EPSG:6360")
+    both = CRS(f'COMPOUNDCRS["NAD83(2011) / Colorado Central (ftUS) + NAVD88 height (ftUS)",'
+               f"{horizontal.to_wkt()},{vertical.to_wkt()}]")
+    assert both.is_compound
+    # A US state plane grid states easting first (EPSG coordinate system 4497).
+    assert [a.direction for a in both.axis_info] == ["east", "north", "up"]
+    assert [a.unit_name for a in both.axis_info] == ["US survey foot"] * 3

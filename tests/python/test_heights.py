@@ -67,8 +67,8 @@ def test_a_depth_is_the_height_turned_down(nlgeo):
     from_depth = Transformer.from_crs(9288, 11036, always_xy=True)
     assert from_depth.transform(LON, LAT, -height)[2] == pytest.approx(H, abs=1e-9)
     assert from_depth.transform(LON, LAT, H, direction="INVERSE")[2] == pytest.approx(-height, abs=1e-9)
-    xs, ys, zs = to_depth.transform([LON, 4.5], [LAT, 51.25], [H, 10.0])
-    assert list(zs) == pytest.approx([-height, -(10.0 - geoid_height(4.5, 51.25))], abs=1e-9)
+    xs, ys, zs = to_depth.transform([LON, 4.5], [LAT, 51.5], [H, 10.0])
+    assert list(zs) == pytest.approx([-height, -(10.0 - geoid_height(4.5, 51.5))], abs=1e-9)
 
 
 # ETRS89-NLD to LAT-NLD depth (EPSG:9287) reads the tide's grid nllat2018.gtx (EPSG:10350), to MSL-NLD

@@ -116,3 +116,82 @@ def test_areas_of_interest_that_name_a_place():
         assert t.area_of_interest == area
     t = Transformer.from_crs(4326, 32632, always_xy=True, area_of_interest=(6.0, 47.0, 12.0, 55.0))
     assert t.transform(*LL) == pytest.approx(EN, abs=1e-6)
+
+
+# A nullable column keeps a missing value as its dtype's `na_value`, an object no float conversion takes
+# (pandas' NA); pandas' own float columns call their dtype's kind "f" as NumPy's do.
+class NotANumber:
+    def __float__(self):
+        raise TypeError("float() argument must be a string or a real number, not 'NotANumber'")
+
+    def __repr__(self):
+        return "<NA>"
+
+
+class NullableDtype:
+    def __init__(self, na_value, kind):
+        self.na_value = na_value
+        if kind is not None:
+            self.kind = kind
+
+
+class NullableColumn:
+    """A sequence with a dtype, as pandas' Series and extension arrays are."""
+
+    def __init__(self, values, na_value, kind="f"):
+        self.values = list(values)
+        self.dtype = NullableDtype(na_value, kind)
+
+    def __len__(self):
+        return len(self.values)
+
+    def __getitem__(self, i):
+        return self.values[i]
+
+
+@pytest.mark.parametrize("kind", ["f", "i", None])
+def test_a_missing_value_of_a_nullable_column_reads_as_nan(kind):
+    t = Transformer.from_crs(4326, 32632, always_xy=True)
+    na = NotANumber()
+    xs, ys = t.transform(NullableColumn([LL[0], na, 11.0], na, kind), NullableColumn([LL[1], 48.0, na], na, kind))
+    assert (xs[0], ys[0]) == pytest.approx(EN, abs=1e-6)
+    assert all_nan((xs[1], ys[1], xs[2], ys[2]))
+    # A missing height is missing too, and the point with it comes back as NaN.
+    xs, ys, zs = t.transform([LL[0], LL[0]], [LL[1], LL[1]], NullableColumn([0.0, na], na, kind))
+    assert not any(math.isnan(v) for v in (xs[0], ys[0], zs[0]))
+    assert all_nan((xs[1], ys[1], zs[1]))
+    with pytest.raises(ProjError) as exc:
+        t.transform(NullableColumn([LL[0], na], na, kind), [LL[1], 48.0], errcheck=True)
+    assert str(exc.value) == "point 1: transformed coordinate is not finite"
+
+
+def test_only_the_columns_own_missing_value_reads_as_nan():
+    t = Transformer.from_crs(4326, 32632, always_xy=True)
+    na, other = NotANumber(), NotANumber()
+    # Another object that refuses a float conversion is no missing value of the column; nor is the
+    # missing value in a container that declares none.
+    for xx in (NullableColumn([LL[0], other], na), [LL[0], na], NullableColumn([LL[0], "11"], na)):
+        with pytest.raises(ProjError) as exc:
+            t.transform(xx, [LL[1], 48.0])
+        assert str(exc.value) == "x must be a number or a sequence/array of numbers"
+    # Point lists keep the conversion's own error.
+    with pytest.raises(TypeError):
+        t.itransform([(LL[0], na)])
+
+
+def test_pandas_nullable_columns_give_nan_for_missing_values():
+    pd = pytest.importorskip("pandas")
+    t = Transformer.from_crs(4326, 32632, always_xy=True)
+    frame = pd.DataFrame({"lon": [LL[0], None, 11.0], "lat": [LL[1], 48.0, None]}, dtype="Float64")
+    assert frame["lon"].isna().tolist() == [False, True, False]
+    xs, ys = t.transform(frame["lon"], frame["lat"])
+    assert (xs[0], ys[0]) == pytest.approx(EN, abs=1e-6)
+    assert all_nan((xs[1], ys[1], xs[2], ys[2]))
+    # Integer columns and pandas' own arrays alike.
+    ints = pd.array([11, pd.NA], dtype="Int64")
+    xs, ys = t.transform(ints, pd.array([48, 48], dtype="Int64"))
+    assert (xs[0], ys[0]) == pytest.approx(t.transform(11, 48), abs=1e-9)
+    assert all_nan((xs[1], ys[1]))
+    # The results put back into the frame are missing where the input was.
+    frame["e"], frame["n"] = t.transform(frame["lon"], frame["lat"])
+    assert frame["e"].isna().tolist() == [False, True, True]

@@ -36,6 +36,12 @@ check("one error line", err.count("\n"), 1)
 code, out, err = run([], "SELECT x'zz';\nSELECT 2;\nSELECT 'open;\nSELECT 3;")
 check("bad token", (code, out, err.count("\n"), err.startswith("Error: ")), (1, "2\n", 2, True))
 
+# An engine message that begins "Error: " itself is shown once with that word, not twice.
+code, out, err = run([], "CREATE TABLE t(a);\nCREATE INDEX i ON t(a);\nCREATE INDEX i ON t(a);\n"
+                         "CREATE INDEX j ON nosuch(a);")
+check("one Error: prefix", (code, err), (1, "Error: Parse error: index with name 'i' already exists.\n"
+                                            "Error: Parse error: table 'nosuch' does not exist.\n"))
+
 # -bail stops at the first failing statement.
 code, out, err = run(["-bail"], "SELECT 1;\nSELECT FROM;\nSELECT 2;")
 check("bail", (code, out, err.startswith("Error: ")), (1, "1\n", True))

@@ -56,13 +56,13 @@ int main(int argc, char** argv) {
   try {
     auto database = quorl::Database::open_by_path(std::make_shared<quorl::core::FileIo>(), path ? path : "");
     if (!database.ok()) {
-      report(database.error().to_string());
+      report(quorl::shell::error_text(database.error()));
       return 1;
     }
     warn((*database)->open_warnings());
     auto connection = (*database)->connect(quorl::core::builtin_extensions());
     if (!connection.ok()) {
-      report(connection.error().to_string());
+      report(quorl::shell::error_text(connection.error()));
       return 1;
     }
     const std::string sql((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());

@@ -14,7 +14,7 @@ struct Run {
 };
 
 Run failed(const EngineError& e) {
-  return {e.kind() == EngineError::Kind::SchemaChanged ? Outcome::SchemaChanged : Outcome::Failed, e.to_string()};
+  return {e.kind() == EngineError::Kind::SchemaChanged ? Outcome::SchemaChanged : Outcome::Failed, error_text(e)};
 }
 
 // One attempt: the prepared statement (or the plan text when there is none) to its end. A SchemaChanged
@@ -50,7 +50,7 @@ Run attempt(Connection& connection, EngineResult<std::unique_ptr<Statement>> pre
         break;
       case StepResult::IO: {
         auto io = s.run_once();
-        if (!io.ok()) return {Outcome::Failed, io.error().to_string()};
+        if (!io.ok()) return {Outcome::Failed, error_text(io.error())};
         break;
       }
       case StepResult::Done: return {};
@@ -61,6 +61,12 @@ Run attempt(Connection& connection, EngineResult<std::unique_ptr<Statement>> pre
 }
 
 }  // namespace
+
+std::string error_text(const EngineError& e) {
+  constexpr std::string_view kOwnPrefix = "Error: ";
+  if (!e.message().starts_with(kOwnPrefix)) return e.to_string();
+  return EngineError(e.kind(), e.message().substr(kOwnPrefix.size())).to_string();
+}
 
 std::optional<std::string> run_prepared(Connection& connection, std::string_view sql,
                                         EngineResult<std::unique_ptr<Statement>> prepared, std::FILE* out) {

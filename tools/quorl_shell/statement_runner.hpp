@@ -16,6 +16,10 @@
 
 namespace quorl::shell {
 
+// The text the shell shows of an engine error, after its own "Error: ": the engine's display text, less
+// the "Error: " that some messages begin with themselves (CREATE INDEX's), which would repeat it.
+std::string error_text(const EngineError& e);
+
 // Runs the first statement of `sql` on the connection, printing on `out`; the error text on failure.
 std::optional<std::string> run_statement(Connection& connection, std::string_view sql, std::FILE* out);
 

@@ -46,11 +46,14 @@ std::vector<ScriptPiece> split_statements(std::string_view sql) {
   parser::TokenScanner scanner(sql);
   std::size_t start = 0;
   // Position of the token in the current statement (counted up to 3, enough to recognise CREATE [TEMP]
-  // TRIGGER), whether the statement is a trigger, and whether the last token was END.
+  // TRIGGER), whether the statement is a trigger, whether the last token was a ";" of its body, and
+  // whether it was the END that closes the body: an END directly after such a ";". Every other END (of a
+  // CASE, nested or not) stands inside a body statement, before its ";".
   int seen = 0;
   bool create = false;
   bool temp = false;
   bool trigger = false;
+  bool after_semicolon = false;
   bool after_end = false;
   for (;;) {
     if (seen == 0) {
@@ -76,7 +79,7 @@ std::vector<ScriptPiece> split_statements(std::string_view sql) {
       scanner.reset(parser::TokenScanner::Mark{start, 1, 1});
       seen = 0;
       create = temp = trigger = false;
-      after_end = false;
+      after_semicolon = after_end = false;
       continue;
     }
     const auto& token = std::get<std::optional<parser::ScannedToken>>(r);
@@ -87,14 +90,15 @@ std::vector<ScriptPiece> split_statements(std::string_view sql) {
       start = token->end;
       seen = 0;
       create = temp = trigger = false;
-      after_end = false;
+      after_semicolon = after_end = false;
       continue;
     }
     if (seen == 0) create = kind == TokenKind::CREATE;
     if (seen == 1 && create) temp = kind == TokenKind::TEMP;
     if (create && kind == TokenKind::TRIGGER && (seen == 1 || (seen == 2 && temp))) trigger = true;
     if (seen < 3) ++seen;
-    after_end = kind == TokenKind::END;
+    after_end = after_semicolon && kind == TokenKind::END;
+    after_semicolon = kind == TokenKind::SEMICOLON;
   }
   if (start < sql.size()) out.push_back({Kind::Statement, sql.substr(start)});
   return out;

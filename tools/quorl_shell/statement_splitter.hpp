@@ -1,6 +1,7 @@
 // Splits an SQL script into its statements, so that a statement that fails to parse does not take the
 // rest of the script with it. A statement ends at a ";" token; inside CREATE TRIGGER the ";" after each
-// body statement does not end it, only the one after the closing END does. Quotes and comments are the
+// body statement does not end it, only the one after the closing END does, the END that follows a body
+// statement's ";" (a CASE's END comes before its statement's ";"). Quotes and comments are the
 // tokenizer's, so a ";" inside them never splits. A line whose first non-blank character is "." where a
 // statement would begin is a shell command of its own, up to the end of that line: no SQL statement can
 // begin with ".", and taking the line as the start of one would join it to the statement after it.

@@ -66,6 +66,7 @@ std::optional<CandidateOperation> grid_shift_candidate(const Crs& source, const 
   c.accuracy = record.accuracy;
   c.grid_names = record.grids;
   c.extent_code = record.extent_code;
+  c.against_record = inverse;
   return c;
 }
 
@@ -80,6 +81,7 @@ std::optional<CandidateOperation> other_transformation_candidate(const Crs& sour
   c.accuracy = record.accuracy;
   c.grid_names = record.grids;
   c.extent_code = record.extent_code;
+  c.against_record = inverse;
   return c;
 }
 

@@ -19,6 +19,11 @@ struct OperationOptions {
   bool ensure_area_coverage = true;       // add the ballpark candidate when nothing covers the pair's area
   bool discard_superseded = true;
   bool allow_missing_grids = false;
+  // Set for the search of a compound pair's horizontal parts, around which the pair's height is set aside:
+  // a datum shift between CRSs without heights that moves heights comes back as the exact inverse of its
+  // way there at that height (height_kept_steps). Between CRSs without heights alone each way runs the
+  // shift at the height at hand, as the guidance has it for two-dimensional CRSs.
+  bool exact_way_back = false;
 };
 
 struct CandidateOperation {
@@ -34,6 +39,11 @@ struct CandidateOperation {
   // Runs a point only where no candidate without this mark holds it: a compound candidate whose horizontal
   // values come through the datum its heights are recorded on, beyond the areas of the direct routes.
   bool fallback = false;
+  // Whether the candidate runs its one record against the record's direction; none where it is not one
+  // record's. Where the way back has to be the exact inverse of the way there (a compound pair's height set
+  // aside around a shift that moves heights), the record's own direction is the one that runs as written,
+  // as it does between CRSs without heights.
+  std::optional<bool> against_record;
 };
 
 // What candidate names add to the names of the records they are made of: a candidate of several records

@@ -9,6 +9,7 @@
 
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/compiled_operation.hpp"
+#include "crs/factory/database_candidates.hpp"
 #include "crs/factory/database_code.hpp"
 #include "crs/factory/database_search.hpp"
 #include "crs/factory/ordering.hpp"
@@ -47,10 +48,25 @@ std::vector<std::string> to_geographic_3d_steps(const Crs& horizontal, const Crs
 }
 
 // The steps of a horizontal candidate with the height set aside around them; none where its text cannot be
-// split into steps.
+// split into steps. A candidate to or from a CRS with heights carries the height it is given as an
+// ellipsoidal one and may move it (a shift through geocentric coordinates): its way back is then the exact
+// inverse of its way there at the height set aside (height_kept_steps), so that the transformers built
+// either way are one another's inverse too. The way that runs as written is the one from the CRS with
+// heights, else its record's own direction (of a route of several records, the one of the two texts that
+// reads first). Between CRSs without heights the candidate sets the height aside itself.
 std::optional<std::vector<std::string>> height_aside(const CandidateOperation& path) {
   std::optional<std::vector<std::string>> steps = pipeline_step_texts(path.operation.text);
   if (!steps.has_value()) return std::nullopt;
+  const Crs& from = path.operation.source;
+  const Crs& to = path.operation.target;
+  if (!keeps_height_2d(from, to)) {
+    // From a CRS with heights to one without, the height given is the ellipsoidal height the shift takes:
+    // that way runs as written, the other as its exact inverse.
+    const bool heights_from = from.axis_count() == 3, heights_to = to.axis_count() == 3;
+    const bool against = heights_from != heights_to ? heights_to
+                                                    : path.against_record.value_or(reads_after_inverse(*steps));
+    return height_kept_steps(*steps, against, true);
+  }
   steps->insert(steps->begin(), "+proj=push +v_3");
   steps->push_back("+proj=pop +v_3");
   return steps;
@@ -103,30 +119,92 @@ std::optional<std::vector<std::string>> target_steps(const Crs& ht, const Height
   return out;
 }
 
-// The frame that gives the horizontal values of `direct` (a route between the two sides' horizontal parts)
+// A route toward a compound target whose heights are recorded on another datum, in its pieces: the steps
+// that carry the ellipsoidal height to the other datum's geographic 3D CRS (from a compound source, after
+// its own height operation at its own position, which keeps the horizontal values), the height operation
+// there, and the path from that CRS to the target's horizontal part.
+struct TowardTarget {
+  std::vector<std::string> carry, leg, path;
+};
+
+// The steps that give the horizontal values of `direct` (a route between the two sides' horizontal parts)
 // and the height of `route` (which reaches a compound side's heights through another datum). The height
 // operation has to run at the same place whichever way the pair is run, and in the transformer built the
 // other way: where `route` takes the point as it stands on the compound side (`from_source`, else the
-// target). From a compound source: the horizontal values set aside, `route`, the way back along `route`'s
-// horizontal values alone, the values set aside back with the height `route` gave, then `direct` with the
-// height aside. Run inverse, `direct` runs back first, and `route` runs back from where its own horizontal
-// values take that point. Toward a compound target the same steps run inverted: `direct`, then `route`
-// from where its horizontal values come from for that point. None where a text cannot be split into steps.
-std::optional<Frame> horizontal_values_of(const CandidateOperation& direct, const CandidateOperation& route,
-                                          bool from_source, const Crs& source, const Crs& target) {
+// target). From a compound source: the horizontal values set aside, `route`, the values set aside back
+// with the height `route` gave, then `direct` with the height aside. Run inverse, `direct` runs back
+// first, and `route` runs back from where its own horizontal values take that point (the way there along
+// them runs in that direction alone). Toward a compound target, from its pieces (`toward`): the ellipsoidal
+// height carried to the other datum at the point as given, `direct`, then the height operation where the
+// path back from the target's horizontal values puts the point on the other datum; run inverse, the steps
+// of the transformer the other way: the path, the height operation, the height carried back, `direct` back
+// at the height that gives. Each direction runs each step once. None where a text cannot be split into
+// steps.
+std::optional<std::vector<std::string>> horizontal_values_of(const CandidateOperation& direct,
+                                                             const CandidateOperation& route, bool from_source,
+                                                             const std::optional<TowardTarget>& toward) {
   const std::optional<std::vector<std::string>> there = height_aside(direct);
-  const std::optional<std::vector<std::string>> along = height_aside(route);
-  if (!there.has_value() || !along.has_value()) return std::nullopt;
-  std::vector<std::string> way_back = invert_step_texts(*along);
-  if (from_source) {
-    way_back.emplace_back("+proj=pop +v_1 +v_2");
-    way_back.insert(way_back.end(), there->begin(), there->end());
-    return Frame{&source, &target, {"+proj=push +v_1 +v_2"}, std::move(way_back)};
+  if (!there.has_value()) return std::nullopt;
+  const auto one_way = [](std::vector<std::string>& out, const std::vector<std::string>& steps, const char* way) {
+    for (const std::string& step : steps) out.push_back(step + way);
+  };
+  const auto aside = [](const std::vector<std::string>& steps) {
+    std::vector<std::string> out{"+proj=push +v_3"};
+    out.insert(out.end(), steps.begin(), steps.end());
+    out.emplace_back("+proj=pop +v_3");
+    return out;
+  };
+  std::vector<std::string> out;
+  if (!from_source && toward.has_value()) {
+    // Forward: the height carried to the other datum at the point as given; `direct` at the height given,
+    // the carried one held meanwhile in the place of the first value (a height does not go back on the
+    // height's own stack above the one given); the height operation where the path back from the target's
+    // horizontal values puts the point on the other datum.
+    static constexpr const char* kSwap = "+proj=axisswap +order=3,2,1";
+    std::vector<std::string> forward{"+proj=push +v_3", "+proj=push +v_1 +v_2"};
+    forward.insert(forward.end(), toward->carry.begin(), toward->carry.end());
+    for (const char* step : {"+proj=pop +v_1 +v_2", kSwap, "+proj=push +v_1", kSwap, "+proj=pop +v_3"}) {
+      forward.emplace_back(step);
+    }
+    forward.insert(forward.end(), there->begin(), there->end());
+    for (const char* step : {kSwap, "+proj=pop +v_1", kSwap, "+proj=push +v_1 +v_2"}) forward.emplace_back(step);
+    const std::vector<std::string> path = aside(toward->path);
+    for (std::string& step : invert_step_texts(path)) forward.push_back(std::move(step));
+    forward.insert(forward.end(), toward->leg.begin(), toward->leg.end());
+    forward.emplace_back("+proj=pop +v_1 +v_2");
+    one_way(out, forward, " +omit_inv");
+    // Inverse: from the target's horizontal values along the path, the height operation, the height
+    // carried back, then `direct` back at the height that gives, as the transformer the other way does.
+    std::vector<std::string> back = *there;
+    back.emplace_back("+proj=push +v_1 +v_2");
+    back.insert(back.end(), toward->carry.begin(), toward->carry.end());
+    back.insert(back.end(), toward->leg.begin(), toward->leg.end());
+    back.insert(back.end(), path.begin(), path.end());
+    back.emplace_back("+proj=pop +v_1 +v_2");
+    one_way(out, back, " +omit_fwd");
+    return out;
   }
-  std::vector<std::string> before = *there;
-  before.emplace_back("+proj=push +v_1 +v_2");
-  before.insert(before.end(), way_back.begin(), way_back.end());
-  return Frame{&source, &target, std::move(before), {"+proj=pop +v_1 +v_2"}};
+  const std::optional<std::vector<std::string>> along = height_aside(route);
+  const std::optional<std::vector<std::string>> steps = pipeline_step_texts(route.operation.text);
+  if (!along.has_value() || !steps.has_value()) return std::nullopt;
+  // The way back serves the direction in which the height operation runs from the point as it stands on
+  // the target side alone: the values set aside are given back in the other.
+  std::vector<std::string> way_back;
+  one_way(way_back, invert_step_texts(*along), from_source ? " +omit_fwd" : " +omit_inv");
+  if (from_source) {
+    out.emplace_back("+proj=push +v_1 +v_2");
+    out.insert(out.end(), steps->begin(), steps->end());
+    out.insert(out.end(), way_back.begin(), way_back.end());
+    out.emplace_back("+proj=pop +v_1 +v_2");
+    out.insert(out.end(), there->begin(), there->end());
+    return out;
+  }
+  out = *there;
+  out.emplace_back("+proj=push +v_1 +v_2");
+  out.insert(out.end(), way_back.begin(), way_back.end());
+  out.insert(out.end(), steps->begin(), steps->end());
+  out.emplace_back("+proj=pop +v_1 +v_2");
+  return out;
 }
 
 // The accuracy of the records among the operations together, none when one's is unknown. A ballpark adds
@@ -181,15 +259,16 @@ bool covered_by(const CandidateOperation& route, const std::vector<const Candida
 // the best one at the point also where a ballpark goes on from there (NAD83(HARN) on to Mexico ITRF2008).
 // Each is compiled in `frames`, around `route`'s text.
 void append_through_other_datum(List& out, CandidateOperation route, const std::optional<double>& records,
-                                bool from_source, const List& direct, const Crs& source, const Crs& target,
+                                bool from_source, const std::optional<TowardTarget>& toward, const List& direct,
                                 crs::DatabaseLookup& lookup, MissingGrids& missing, const Frames& frames) {
   std::vector<const CandidateOperation*> joined_with;
   for (const CandidateOperation& d : direct) {
-    const std::optional<Frame> values = horizontal_values_of(d, route, from_source, source, target);
+    const std::optional<std::vector<std::string>> values = horizontal_values_of(d, route, from_source, toward);
     if (!values.has_value()) continue;
     List one;
     one.push_back(uncompiled_copy(route));
-    compile_kept(one, framed_in(*values, frames), missing.refusals());
+    one.back().operation.text = pipeline_from_steps(*values);
+    compile_kept(one, frames, missing.refusals());
     for (CandidateOperation& c : one) {
       CompiledOperation op = std::move(c.operation);
       CandidateOperation joined = joined_record(d, c, std::move(op), lookup);
@@ -208,6 +287,24 @@ void append_through_other_datum(List& out, CandidateOperation route, const std::
   one.push_back(std::move(route));
   compile_kept(one, frames, missing.refusals());
   for (CandidateOperation& c : one) out.push_back(std::move(c));
+}
+
+// The pieces of a route toward a compound target (see TowardTarget): `text` carries the height, `leg` is
+// the target's height operation (none where the target's heights are the other datum's ellipsoidal ones),
+// `path` the path. None where a text cannot be split into steps.
+std::optional<TowardTarget> toward_target_pieces(const std::string& text, const HeightLegs& legs,
+                                                 const CandidateOperation* leg, const CandidateOperation& path) {
+  std::optional<std::vector<std::string>> carry = pipeline_step_texts(text);
+  std::optional<std::vector<std::string>> path_steps = pipeline_step_texts(path.operation.text);
+  if (!carry.has_value() || !path_steps.has_value()) return std::nullopt;
+  TowardTarget out{std::move(*carry), {}, std::move(*path_steps)};
+  if (leg != nullptr) {
+    std::optional<std::vector<std::string>> steps =
+        vertical_step_texts(*legs.through_target, leg->operation.text, legs.after_change);
+    if (!steps.has_value()) return std::nullopt;
+    out.leg = std::move(*steps);
+  }
+  return out;
 }
 
 // Each combination of the legs' operations and paths joined with each candidate between the horizontal
@@ -239,8 +336,12 @@ void append_joined(List& out, const Crs& source, const Crs& target, const Height
           after.insert(after.end(), around.after.begin(), around.after.end());
           after.insert(after.end(), tail->begin(), tail->end());
           // Through another datum, the candidates are compiled once in their own frame alone, then in
-          // each of the direct routes' frames.
+          // each of the direct routes' frames. Toward a compound target alone their own frame leaves out
+          // the target's height operation and path, which the direct routes' frames set elsewhere.
           const bool other_datum = source_path != nullptr || target_path != nullptr;
+          const bool toward_target = source_path == nullptr && target_path != nullptr;
+          const std::size_t tail_size = tail->size();
+          if (toward_target) after.resize(after.size() - tail_size);
           Frame own{&source, &target, std::move(before), std::move(after)};
           const Frames inner = other_datum ? Frames{std::move(own)} : framed_in(std::move(own), frames);
           const Crs& from = legs.through_source != nullptr ? *legs.through_source : hs;
@@ -258,9 +359,21 @@ void append_joined(List& out, const Crs& source, const Crs& target, const Height
             }
             // A horizontal route and a height record whose areas do not meet serve no point together.
             if (holds_no_point(joined)) continue;
+            // A ballpark between the horizontal parts of one datum adds nothing to the records' accuracy:
+            // joined with the height records, it ranks by theirs, as the vertical CRS alone does.
+            if (joined.ballpark) joined.accuracy = records;
             if (other_datum) {
-              append_through_other_datum(out, std::move(joined), records,
-                                         source_path != nullptr, direct, source, target, lookup, missing, frames);
+              std::optional<TowardTarget> toward;
+              if (toward_target) {
+                toward = toward_target_pieces(joined.operation.text, legs, second, *target_path);
+                if (!toward.has_value()) continue;
+                // The route on its own, for the points no direct route holds: compiled again in full.
+                auto whole = prepare_operation(source, target, pipeline_around({}, joined.operation.text, *tail));
+                if (!whole.ok()) continue;
+                joined.operation = std::move(whole).value();
+              }
+              append_through_other_datum(out, std::move(joined), records, source_path != nullptr, toward, direct,
+                                         lookup, missing, frames);
             } else {
               out.push_back(std::move(joined));
             }
@@ -284,15 +397,6 @@ std::optional<Crs> horizontal_3d(const Crs& compound, crs::DatabaseLookup& looku
   return lookup.crs_by_code(*three_d);
 }
 
-// The datum of a compound CRS's horizontal part (of its base when projected); none when unknown.
-std::optional<std::string> horizontal_datum(const Crs& compound, crs::DatabaseLookup& lookup) {
-  const Crs& horizontal = horizontal_part(compound);
-  const std::optional<Crs> base = horizontal.kind() == CrsKind::Projected ? horizontal.base_crs() : horizontal;
-  if (!base.has_value()) return std::nullopt;
-  const std::optional<std::string> code = crs::epsg_code(*base);
-  return code.has_value() ? lookup.datum_code(*code) : std::nullopt;
-}
-
 // The geographic 3D CRS whose ellipsoidal heights a compound side's heights meet, with the operations
 // between the two (from the heights on the source side, to them on the target side), and the best few
 // horizontal candidates between the side's horizontal part and it when it is on another datum (none on
@@ -304,14 +408,15 @@ struct Through {
 };
 
 // The compound side's own datum's geographic 3D CRS when an operation joins its heights to the side's,
-// else the first other one the dataset joins to them that has such an operation and a horizontal
-// candidate to the side's horizontal part other than the ballpark (else the first with the ballpark),
-// not `beside`, the other side's CRS, whose operations were tried. None when there is none, or every one
-// needs a grid that is missing.
-std::optional<Through> through_crs(const Crs& compound, const Crs& vertical, const std::string& vertical_code,
-                                   bool source_side, const std::optional<std::string>& beside,
-                                   const OperationOptions& options, crs::DatabaseLookup& lookup,
-                                   MissingGrids& missing) {
+// else every other one the dataset joins to them that has such an operation and a horizontal candidate to
+// the side's horizontal part other than the ballpark (else the first with the ballpark), not `beside`, the
+// other side's CRS, whose operations were tried: each model of the heights serves the points of its own
+// area (Baltic 1957 heights in Czechia and in Slovakia). None when there is none, or every one needs a
+// grid that is missing.
+std::vector<Through> through_crss(const Crs& compound, const Crs& vertical, const std::string& vertical_code,
+                                  bool source_side, const std::optional<std::string>& beside,
+                                  const OperationOptions& options, crs::DatabaseLookup& lookup,
+                                  MissingGrids& missing) {
   const auto legs_with = [&](const Crs& three_d, const std::optional<std::string>& code) {
     return source_side ? database_candidates(vertical, three_d, options, lookup, vertical_code, code, missing)
                        : database_candidates(three_d, vertical, options, lookup, code, vertical_code, missing);
@@ -320,10 +425,14 @@ std::optional<Through> through_crs(const Crs& compound, const Crs& vertical, con
   const std::optional<std::string> own_code = own.has_value() ? crs::epsg_code(*own) : std::nullopt;
   if (own.has_value()) {
     List legs = legs_with(*own, own_code);
-    if (!legs.empty()) return Through{*own, std::move(legs), {}};
+    if (!legs.empty()) {
+      std::vector<Through> one;
+      one.push_back(Through{*own, std::move(legs), {}});
+      return one;
+    }
   }
   const Crs& horizontal = horizontal_part(compound);
-  std::optional<Through> found;
+  std::vector<Through> found, by_ballpark;
   for (const std::string& code : lookup.geographic_3d_crss_joined_to_heights(vertical_code)) {
     if (code == beside || code == own_code) continue;
     std::optional<Crs> other = lookup.crs_by_code(code);
@@ -336,14 +445,11 @@ std::optional<Through> through_crs(const Crs& compound, const Crs& vertical, con
                                                 missing.refusals(), {});
     if (path.empty()) continue;
     path = covering(std::move(path), lookup);
-    // The first one reached by a database operation rather than the ballpark, else the first one.
-    const bool ballpark = path.front().ballpark;
-    if (!found.has_value()) found = Through{std::move(*other), std::move(legs), std::move(path)};
-    if (!ballpark) {
-      if (found->path.front().ballpark) found = Through{std::move(*other), std::move(legs), std::move(path)};
-      break;
-    }
+    // Those reached by a database operation rather than the ballpark, else the first one.
+    std::vector<Through>& into = path.front().ballpark ? by_ballpark : found;
+    into.push_back(Through{std::move(*other), std::move(legs), std::move(path)});
   }
+  if (found.empty() && !by_ballpark.empty()) found.push_back(std::move(by_ballpark.front()));
   return found;
 }
 
@@ -369,7 +475,9 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
   if (!vs.has_value() || !vt.has_value()) return {};
   const std::optional<std::string> s = database_code_of(*vs, lookup);
   const std::optional<std::string> t = database_code_of(*vt, lookup);
-  if (!s.has_value() || !t.has_value() || *s == *t) return {};
+  // Heights of one vertical datum pass through, in the target's unit and direction: going through the
+  // ellipsoidal heights of each side's model would take two models, on two datums, for one surface.
+  if (!s.has_value() || !t.has_value() || one_vertical_datum(*s, *t, lookup)) return {};
   List verticals = database_candidates(*vs, *vt, options, lookup, s, t, missing);
   const Crs& hs = horizontal_part(source);
   const Crs& ht = horizontal_part(target);
@@ -411,53 +519,69 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
   const std::optional<std::string> geographic_code =
       geographic_source ? database_code_of(source, lookup)
                         : (geographic_target ? database_code_of(target, lookup) : std::nullopt);
-  // Beside a geographic CRS on the compound side's own datum, its own heights had the operations to try.
-  if (geographic_source || geographic_target) {
-    const std::optional<std::string> own = horizontal_datum(geographic_source ? target : source, lookup);
-    if (!own.has_value() || !geographic_code.has_value() || own == lookup.datum_code(*geographic_code)) return out;
-  }
+  // Beside a geographic CRS on the compound side's own datum whose heights no record joins to the
+  // compound side's, those of another datum stand between as they do for the vertical CRS alone (NAD83(CSRS)
+  // 3D to NAD83(CSRS) + CGVD2013 height, whose geoid is recorded on ITRF2008).
+  if ((geographic_source || geographic_target) && !geographic_code.has_value()) return out;
   // Each compound side needs ellipsoidal heights joined to its own: a gravity-related height is never taken
   // for an ellipsoidal one.
-  std::optional<Through> from, to;
+  std::vector<Through> froms, tos;
   if (!geographic_source) {
-    from = through_crs(source, *vs, *s, true, geographic_code, options, lookup, missing);
-    if (!from.has_value()) return out;
+    froms = through_crss(source, *vs, *s, true, geographic_code, options, lookup, missing);
+    if (froms.empty()) return out;
   }
   if (!geographic_target) {
-    to = through_crs(target, *vt, *t, false, geographic_code, options, lookup, missing);
-    if (!to.has_value()) return out;
+    tos = through_crss(target, *vt, *t, false, geographic_code, options, lookup, missing);
+    if (tos.empty()) return out;
   }
-  const auto path_of = [](const std::optional<Through>& side) -> const List* {
-    return side.has_value() && !side->path.empty() ? &side->path : nullptr;
+  const auto path_of = [](const Through* side) -> const List* {
+    return side != nullptr && !side->path.empty() ? &side->path : nullptr;
+  };
+  const auto any_path = [&](const std::vector<Through>& sides) {
+    return std::any_of(sides.begin(), sides.end(), [&](const Through& t) { return path_of(&t) != nullptr; });
   };
   // Where a side's heights are recorded on another datum, the direct routes between the horizontal parts
   // give the horizontal values: the route to that datum is there for the height, and a point moved to
   // another datum and on is moved by the shifts of both, which disagree with the direct one by up to
   // metres (NAD83(CSRS) reaches ITRF2008, on which CGVD2013's geoid is recorded, by the ballpark alone).
   List direct;
-  if (path_of(from) != nullptr || path_of(to) != nullptr) {
+  if (any_path(froms) || any_path(tos)) {
     for (CandidateOperation& d : framed_operations(hs, ht, options, &lookup, nullptr, nullptr, {})) {
       if (!d.ballpark) direct.push_back(std::move(d));
     }
   }
-  const HeightLegs legs{from.has_value() ? &from->legs : nullptr,
-                        HeightChange::ToEllipsoidal,
-                        to.has_value() ? &to->legs : nullptr,
-                        HeightChange::FromEllipsoidal,
-                        from.has_value() ? &from->crs : nullptr,
-                        to.has_value() ? &to->crs : nullptr,
-                        path_of(from),
-                        path_of(to)};
-  append_joined(out, source, target, legs, StepsAround{}, options, lookup, missing, frames, direct);
+  const auto each = [](const std::vector<Through>& sides) {
+    std::vector<const Through*> out;
+    for (const Through& t : sides) out.push_back(&t);
+    if (out.empty()) out.push_back(nullptr);
+    return out;
+  };
+  for (const Through* from : each(froms)) {
+    for (const Through* to : each(tos)) {
+      const HeightLegs legs{from != nullptr ? &from->legs : nullptr,
+                            HeightChange::ToEllipsoidal,
+                            to != nullptr ? &to->legs : nullptr,
+                            HeightChange::FromEllipsoidal,
+                            from != nullptr ? &from->crs : nullptr,
+                            to != nullptr ? &to->crs : nullptr,
+                            path_of(from),
+                            path_of(to)};
+      append_joined(out, source, target, legs, StepsAround{}, options, lookup, missing, frames, direct);
+    }
+  }
   crs::sort_candidates_either_way(out, options, &lookup);
   return out;
 }
 
 }  // namespace
 
-List compound_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
+List compound_candidates(const Crs& source, const Crs& target, const OperationOptions& given,
                          crs::DatabaseLookup* lookup, MissingGrids& missing, const Frames& frames,
                          Compiled& compiled) {
+  // The pair's height is set aside around every horizontal candidate: the way back has to give the point
+  // back, at whatever height the shifts run.
+  OperationOptions options = given;
+  options.exact_way_back = true;
   const Crs& hs = horizontal_part(source);
   const Crs& ht = horizontal_part(target);
   List out;

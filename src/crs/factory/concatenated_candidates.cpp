@@ -194,30 +194,38 @@ std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, con
 
 std::optional<CandidateOperation> concatenated_candidate(const Crs& source, const Crs& target,
                                                          const crs::DbConcatenatedOperation& record,
-                                                         crs::DatabaseLookup& lookup, int depth) {
+                                                         crs::DatabaseLookup& lookup, int depth,
+                                                         bool exact_way_back) {
   auto r = resolve_concatenated(source, target, record, lookup, depth);
   if (!r.has_value()) return std::nullopt;
   // Between two CRSs without height the caller's third ordinate passes through, as in a single Helmert
   // shift: the ellipsoidal height a shift gives is no height of either CRS.
-  const bool keep = keeps_height_2d(source, target);
-  std::vector<std::string> pieces = {projected_inverse_step_text(source), geographic_step_text_of(source, true),
-                                     keep ? "+proj=push +v_3" : ""};
+  std::vector<std::string> shift;
   if (r->all_helmert) {
-    pieces.push_back(cart_step_text(source));
-    pieces.insert(pieces.end(), r->helmert_texts.begin(), r->helmert_texts.end());
-    pieces.push_back(cart_inverse_step_text(target));
+    shift.push_back(cart_step_text(source));
+    shift.insert(shift.end(), r->helmert_texts.begin(), r->helmert_texts.end());
+    shift.push_back(cart_inverse_step_text(target));
   } else {
-    pieces.insert(pieces.end(), r->full_texts.begin(), r->full_texts.end());
+    shift = r->full_texts;
   }
-  pieces.push_back(keep ? "+proj=pop +v_3" : "");
+  if (keeps_height_2d(source, target)) shift = height_kept_steps(shift, false, exact_way_back);
+  std::vector<std::string> pieces = {projected_inverse_step_text(source), geographic_step_text_of(source, true)};
+  pieces.insert(pieces.end(), shift.begin(), shift.end());
   pieces.push_back(geographic_step_text_of(target, false));
   pieces.push_back(projected_forward_step_text(target));
   auto op = prepare_operation(source, target, pipeline_from_steps(pieces));
   if (!op.ok()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(op).value(), record.name, "Concatenated");
-  if (r->has_accuracy) c.accuracy = r->accuracy;
+  // The dataset states the accuracy of the whole chain where it knows it (JGD2024 to JGD2024 (vertical)
+  // height (2): 0.04 m, though its steps' add up to 0.06 m); the steps' sum stands in where it does not.
+  if (record.accuracy.has_value()) {
+    c.accuracy = record.accuracy;
+  } else if (r->has_accuracy) {
+    c.accuracy = r->accuracy;
+  }
   c.extent_code = record.extent_code;
   c.steps = std::move(r->steps);
+  c.against_record = false;
   return c;
 }
 
@@ -231,6 +239,7 @@ std::optional<CandidateOperation> invert_candidate(const CandidateOperation& can
   c.extent_code = candidate.extent_code;
   c.area_of_use = candidate.area_of_use;
   c.ballpark = candidate.ballpark;
+  if (candidate.against_record.has_value()) c.against_record = !*candidate.against_record;
   return c;
 }
 

@@ -38,17 +38,27 @@ std::string without_metre_heights(std::string text) {
   return text;
 }
 
-// Two vertical CRSs on one vertical datum differ in the unit or direction of their axis alone (NAVD88
-// height in metres and in US feet, a height and a depth): the frames of their heights make the whole
-// operation, between which nothing else moves.
-std::optional<CandidateOperation> vertical_twin_candidate(const Crs& source, const Crs& target,
-                                                          const std::optional<std::string>& s,
-                                                          const std::optional<std::string>& t,
-                                                          crs::DatabaseLookup* lookup) {
-  if (lookup == nullptr || !s.has_value() || !t.has_value() || *s == *t) return std::nullopt;
-  if (source.kind() != CrsKind::Vertical || target.kind() != CrsKind::Vertical) return std::nullopt;
-  const std::vector<std::string> twins = lookup->vertical_twins(*s);
-  if (std::find(twins.begin(), twins.end(), *t) == twins.end()) return std::nullopt;
+// Heights of one vertical datum on both sides: two vertical CRSs that differ in the unit or direction of
+// their axis alone (NAVD88 height in metres and in US feet, a height and a depth), or a compound CRS and
+// its own vertical CRS or such a twin of it. The frames of their heights make the whole operation, between
+// which nothing else moves: the horizontal values of a compound side are given back as they came, as
+// toward any other vertical CRS.
+std::optional<CandidateOperation> same_heights_candidate(const Crs& source, const Crs& target,
+                                                         crs::DatabaseLookup* lookup) {
+  if (lookup == nullptr) return std::nullopt;
+  const auto vertical_or_compound = [](const Crs& c) {
+    return c.kind() == CrsKind::Vertical || c.kind() == CrsKind::Compound;
+  };
+  if (source.kind() != CrsKind::Vertical && target.kind() != CrsKind::Vertical) return std::nullopt;
+  if (!vertical_or_compound(source) || !vertical_or_compound(target)) return std::nullopt;
+  const std::optional<Crs> vs = height_side(source);
+  const std::optional<Crs> vt = height_side(target);
+  if (!vs.has_value() || !vt.has_value() || vs->kind() != CrsKind::Vertical || vt->kind() != CrsKind::Vertical) {
+    return std::nullopt;
+  }
+  const std::optional<std::string> s = database_code_of(*vs, *lookup);
+  const std::optional<std::string> t = database_code_of(*vt, *lookup);
+  if (!s.has_value() || !t.has_value() || !one_vertical_datum(*s, *t, *lookup)) return std::nullopt;
   auto op = prepare_operation(source, target, "+proj=noop");
   if (!op.ok()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(op).value(), "Change of height unit or direction",
@@ -206,14 +216,6 @@ List operations(const Crs& source, const Crs& target, const OperationOptions& op
     if (!s.ok() || !t.ok()) return {};
     return operations(*s, *t, options, lookup, missing_grids, refusals, outer, compiled);
   }
-  if (lookup != nullptr) {
-    const std::optional<Crs> s = with_component_codes(source, *lookup);
-    const std::optional<Crs> t = with_component_codes(target, *lookup);
-    if (s.has_value() || t.has_value()) {
-      return operations(s.value_or(source), t.value_or(target), options, lookup, missing_grids, refusals, outer,
-                        compiled);
-    }
-  }
   if (std::optional<GeocentricMeeting> meeting = geocentric_meeting(source, target, lookup)) {
     const bool geocentric_source = source.kind() == CrsKind::Geocentric;
     const Frames frames = framed_in(std::move(meeting->frame), outer);
@@ -232,7 +234,7 @@ List operations(const Crs& source, const Crs& target, const OperationOptions& op
   }
   // Every candidate below runs from and to the two CRSs' own heights.
   const Frames frames = with_heights(source, target, outer);
-  if (auto twin = vertical_twin_candidate(source, target, s, t, lookup)) {
+  if (auto twin = same_heights_candidate(source, target, lookup)) {
     List out = single(std::move(twin));
     compile_kept(out, frames, refusals);
     if (!out.empty()) return out;
@@ -286,6 +288,16 @@ std::vector<CandidateOperation> create_operations(const Crs& source, const Crs& 
                                                   const OperationOptions& options, crs::DatabaseLookup* lookup,
                                                   std::vector<std::string>* missing_grids,
                                                   std::vector<std::string>* refusals) {
+  // The CRSs without identifiers that are dataset CRSs are searched as their codes, once: the searches of
+  // their parts start from the parts of the coded CRSs.
+  if (lookup != nullptr) {
+    const std::optional<Crs> s = with_database_codes(source, *lookup);
+    const std::optional<Crs> t = with_database_codes(target, *lookup);
+    if (s.has_value() || t.has_value()) {
+      return detail::framed_operations(s.value_or(source), t.value_or(target), options, lookup, missing_grids,
+                                       refusals, {});
+    }
+  }
   return detail::framed_operations(source, target, options, lookup, missing_grids, refusals, {});
 }
 

@@ -24,9 +24,10 @@ std::string helmert_method(const crs::DbHelmert& record);
 // "+proj=push +v_3" / "+proj=pop +v_3" when both CRSs have exactly two axes of their own.
 bool keeps_height_2d(const Crs& source, const Crs& target);
 
-// `inverse`: the record runs from the target CRS to the source CRS.
+// `inverse`: the record runs from the target CRS to the source CRS. `exact_way_back`: see OperationOptions.
 std::optional<CandidateOperation> helmert_candidate(const Crs& source, const Crs& target,
-                                                    const crs::DbHelmert& record, bool inverse);
+                                                    const crs::DbHelmert& record, bool inverse,
+                                                    bool exact_way_back = false);
 std::optional<CandidateOperation> helmert_pair_candidate(const Crs& source, const Crs& target,
                                                          const crs::DbHubPair& pair, crs::DatabaseLookup& lookup);
 // The first record forward, the second backwards, through WGS 84; the area is where both hold.
@@ -55,7 +56,8 @@ std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, con
                                                           crs::DatabaseLookup& lookup, int depth);
 std::optional<CandidateOperation> concatenated_candidate(const Crs& source, const Crs& target,
                                                          const crs::DbConcatenatedOperation& record,
-                                                         crs::DatabaseLookup& lookup, int depth);
+                                                         crs::DatabaseLookup& lookup, int depth,
+                                                         bool exact_way_back = false);
 std::optional<CandidateOperation> invert_candidate(const CandidateOperation& candidate);
 std::optional<Crs> crs_by_code_or_builtin(crs::DatabaseLookup& lookup, const std::string& code);
 // Whether the grid search path holds every file of a record's grid list (an empty name and "null", in
@@ -68,6 +70,6 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
                                                      const std::optional<std::string>& source_code,
                                                      const std::optional<std::string>& target_code,
                                                      const SupersededSet& superseded,
-                                                     const CodeSet& used_codes);
+                                                     const CodeSet& used_codes, bool exact_way_back = false);
 
 }  // namespace meridra::crs

@@ -4,6 +4,7 @@
 #include <set>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "crs/datum_name_key.hpp"
 #include "crs/factory/candidate.hpp"
@@ -47,6 +48,20 @@ std::optional<std::string> identified_code(const Crs& crs, DatabaseLookup& looku
   return std::nullopt;
 }
 
+// The code of a database vertical CRS on the vertical datum of a vertical CRS: by the datum's EPSG code, else
+// by its name (an ensemble's for an ensemble). The vertical CRSs on one datum share its records (they differ
+// in the unit or direction of their axis alone), so any of them serves: the first, in code order.
+std::optional<std::string> vertical_datum_code(const VerticalCrs& vertical, DatabaseLookup& lookup) {
+  const VerticalDatum& datum = vertical.datum;
+  const std::optional<Identifier>& id = datum.ensemble.has_value() ? datum.ensemble->identifier : datum.identifier;
+  std::vector<std::string> codes;
+  if (id.has_value() && id->authority == "EPSG") codes = lookup.vertical_crss_on_datum(id->code, "");
+  const std::string& name = datum.ensemble.has_value() ? datum.ensemble->name : datum.name;
+  if (codes.empty() && !name.empty() && name != "unknown") codes = lookup.vertical_crss_on_datum("", name);
+  if (codes.empty()) return std::nullopt;
+  return codes.front();
+}
+
 }  // namespace
 
 std::optional<std::string> database_code_of(const Crs& crs, DatabaseLookup& lookup) {
@@ -59,6 +74,7 @@ std::optional<std::string> database_code_of(const Crs& crs, DatabaseLookup& look
   }
   if (auto code = epsg_code(crs)) return code;
   if (crs.kind() == CrsKind::Bound) return std::nullopt;
+  if (const VerticalCrs* vertical = crs.as_vertical()) return vertical_datum_code(*vertical, lookup);
   if (base == nullptr || base->datum.towgs84.has_value()) return std::nullopt;
   const NameMatch by_name = datum_by_name(base->datum, lookup);
   switch (by_name.found) {
@@ -102,25 +118,108 @@ bool same_but_null_shifts(Crs a, Crs b) {
 
 }  // namespace
 
-std::optional<Crs> with_component_codes(const Crs& crs, DatabaseLookup& lookup) {
-  const CompoundCrs* compound = crs.as_compound();
-  if (compound == nullptr) return std::nullopt;
-  const auto unnamed = [](const Crs& component) { return !epsg_code(component).has_value(); };
-  if (std::none_of(compound->components.begin(), compound->components.end(), unnamed)) return std::nullopt;
-  const std::optional<std::string> code = epsg_code(crs);
-  if (!code.has_value()) return std::nullopt;
-  const std::optional<Crs> recorded = lookup.crs_by_code(*code);
+namespace {
+
+// A datum's null shift to WGS 84 says nothing where the datum is WGS 84 itself ("+datum=WGS84" carries one).
+bool states_no_shift(const GeodeticCrs* base) {
+  if (base == nullptr) return true;
+  const GeodeticDatum& d = base->datum;
+  if (d.nadgrids.has_value() || towgs84_active(d.towgs84)) return false;
+  return !d.towgs84.has_value() || datum_is_wgs84(d);
+}
+
+Identifier epsg_identifier(const std::string& code) { return Identifier{"EPSG", code}; }
+
+bool stamp(Crs& crs, DatabaseLookup& lookup);
+
+// A compound CRS's components take the codes of the database compound CRS `recorded` where it is the same
+// CRS, else each its own; whether any was given one.
+bool stamp_components(CompoundCrs& compound, const std::optional<Crs>& recorded, DatabaseLookup& lookup) {
+  bool changed = false;
   const CompoundCrs* parts = recorded.has_value() ? recorded->as_compound() : nullptr;
-  if (parts == nullptr || parts->components.size() != compound->components.size() ||
-      !same_but_null_shifts(crs, *recorded)) {
-    return std::nullopt;
+  if (parts != nullptr && parts->components.size() == compound.components.size() &&
+      same_but_null_shifts(Crs(compound), *recorded)) {
+    for (std::size_t i = 0; i < compound.components.size(); ++i) {
+      const std::optional<Identifier>& id = parts->components[i].identifier();
+      if (!epsg_code(compound.components[i]).has_value() && id.has_value()) {
+        compound.components[i].set_identifier(*id);
+        changed = true;
+      }
+    }
   }
+  for (Crs& component : compound.components) changed = stamp(component, lookup) || changed;
+  return changed;
+}
+
+// The base of a projected CRS without a code takes the code of the database CRS's base, or of the
+// geographic 2D CRS of the one datum its datum's name names on its figure: the records of a datum are stated
+// between geographic CRSs, which the search reaches through the base's code.
+bool stamp_base(ProjectedCrs& projected, const std::optional<Crs>& recorded, DatabaseLookup& lookup) {
+  if (projected.base.identifier.has_value()) return false;
+  const ProjectedCrs* same = recorded.has_value() ? recorded->as_projected() : nullptr;
+  if (same != nullptr && same->base.identifier.has_value()) {
+    projected.base.identifier = same->base.identifier;
+    return true;
+  }
+  if (projected.base.datum.towgs84.has_value() && !datum_is_wgs84(projected.base.datum)) return false;
+  const NameMatch by_name = datum_by_name(projected.base.datum, lookup);
+  if (by_name.found != ByName::One) return false;
+  projected.base.identifier = epsg_identifier(by_name.code);
+  return true;
+}
+
+// Whether the database CRS `found` is on the datum the CRS's datum name names, where it names one.
+bool on_named_datum(const Crs& crs, const std::string& found, DatabaseLookup& lookup) {
+  const GeodeticCrs* base = crs.geodetic_base();
+  if (base == nullptr) return true;
+  const NameMatch by_name = datum_by_name(base->datum, lookup);
+  return by_name.found != ByName::One || lookup.datum_code(by_name.code) == lookup.datum_code(found);
+}
+
+// Gives the CRS (and the CRSs in it) the EPSG codes of the database CRSs it is; whether it gave any.
+bool stamp(Crs& crs, DatabaseLookup& lookup) {
+  if (crs.kind() == CrsKind::Bound || !states_no_shift(crs.geodetic_base())) return false;
+  std::optional<Crs> recorded;
+  bool changed = false;
+  if (const std::optional<std::string> code = epsg_code(crs)) {
+    const CompoundCrs* compound = crs.as_compound();
+    const auto unnamed = [](const Crs& component) { return !epsg_code(component).has_value(); };
+    if (compound != nullptr && std::any_of(compound->components.begin(), compound->components.end(), unnamed)) {
+      recorded = lookup.crs_by_code(*code);
+    }
+  } else if (std::optional<DefinitionMatch> found = database_crs_by_definition(crs, lookup, kOneDatum)) {
+    if (on_named_datum(crs, found->candidate.code, lookup)) {
+      crs.set_identifier(epsg_identifier(found->candidate.code));
+      recorded = std::move(found->crs);
+      changed = true;
+    }
+  }
+  if (CompoundCrs* compound = std::get_if<CompoundCrs>(&crs.payload())) {
+    return stamp_components(*compound, recorded, lookup) || changed;
+  }
+  if (ProjectedCrs* projected = std::get_if<ProjectedCrs>(&crs.payload())) {
+    return stamp_base(*projected, recorded, lookup) || changed;
+  }
+  return changed;
+}
+
+// Whether the CRS or a CRS in it has no code where stamp may give one.
+bool lacks_codes(const Crs& crs) {
+  if (crs.kind() == CrsKind::Bound) return false;
+  if (!epsg_code(crs).has_value()) return true;
+  if (const CompoundCrs* compound = crs.as_compound()) {
+    return std::any_of(compound->components.begin(), compound->components.end(), lacks_codes);
+  }
+  if (const ProjectedCrs* projected = crs.as_projected()) return !projected->base.identifier.has_value();
+  return false;
+}
+
+}  // namespace
+
+std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup) {
+  if (!lacks_codes(crs)) return std::nullopt;
   Crs out = crs;
-  CompoundCrs& named = std::get<CompoundCrs>(out.payload());
-  for (std::size_t i = 0; i < named.components.size(); ++i) {
-    const std::optional<Identifier>& id = parts->components[i].identifier();
-    if (unnamed(named.components[i]) && id.has_value()) named.components[i].set_identifier(*id);
-  }
+  if (!stamp(out, lookup)) return std::nullopt;
   return out;
 }
 

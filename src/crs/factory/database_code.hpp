@@ -14,8 +14,9 @@ namespace meridra::crs {
 
 // None for a CRS whose datum states its own shift to WGS 84 (a towgs84 that is not all zeros, grid files, a
 // bound CRS's transformation folded into it): that shift is its operation, whatever code it names. Otherwise the
-// CRS's own EPSG code. Without one, and when the CRS carries no datum shift at all, the code the database
-// knows its datum by:
+// CRS's own EPSG code. Without one, for a vertical CRS, a database vertical CRS on its vertical datum (by the
+// datum's EPSG code, else its name), whose records the vertical CRSs of that datum share. Otherwise, when the
+// CRS carries no datum shift at all, the code the database knows its datum by:
 // - the current geographic 2D CRS of the one database datum whose name has the key of the CRS's datum
 //   name (datum_name_key: ESRI's "D_OSGB_1936" is "OSGB 1936") and whose figure (ellipsoid and prime
 //   meridian) is the CRS's datum's;
@@ -24,11 +25,14 @@ namespace meridra::crs {
 // None otherwise: in particular when several datums fit the name, since nothing tells which one is meant.
 std::optional<std::string> database_code_of(const Crs& crs, DatabaseLookup& lookup);
 
-// A compound CRS that names its EPSG code while its components name none (the WKT2 text of an identified
-// compound CRS identifies it at its head only), with each component given the code of the database's
-// component in its place, when the database's CRS of that code is the same CRS: the components then take
-// their database operations by their codes, as those of the compound CRS made from the code do. None when
-// there is nothing to give.
-std::optional<Crs> with_component_codes(const Crs& crs, DatabaseLookup& lookup);
+// The CRS with the EPSG codes of the database CRSs it is, where it states no shift of its own (a null one
+// on WGS 84 is none), so that it takes their operations as the CRSs of those codes do: a CRS read from a
+// text without identifiers (a WKT without ID, a PROJ string) whose definition identification finds the same
+// as a database CRS's on the datum the text names (confidence 80 or more), that CRS's code; a projected
+// CRS's base the code of that CRS's base, or of the geographic 2D CRS of the one datum its datum's name
+// names; a compound CRS's components the codes of the database compound CRS's components where it is that
+// CRS (a WKT2 text of a compound CRS identifies it at its head only), else each its own. None when there is
+// nothing to give.
+std::optional<Crs> with_database_codes(const Crs& crs, DatabaseLookup& lookup);
 
 }  // namespace meridra::crs

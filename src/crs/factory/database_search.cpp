@@ -164,7 +164,7 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
     for (const auto& r : (inverse ? backward : forward).helmert) {
       if (search.is_superseded("helmert_transformation", r.code)) continue;
       used_codes.insert(r.code);
-      keep(helmert_candidate(source, target, r, inverse));
+      keep(helmert_candidate(source, target, r, inverse, search.options.exact_way_back));
     }
   }
   // A superseded grid record gives way to the current ones between the same CRSs that can run. Between
@@ -190,7 +190,8 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
   }
   for (const auto& r : forward.concatenated) {
     if (search.is_superseded("concatenated_operation", r.code)) continue;
-    std::optional<CandidateOperation> c = concatenated_candidate(source, target, r, lookup, 0);
+    std::optional<CandidateOperation> c =
+        concatenated_candidate(source, target, r, lookup, 0, search.options.exact_way_back);
     if (!c.has_value()) search.missing.keep_unbuilt(r);
     if (c.has_value()) used_codes.insert(r.code);
     keep(std::move(c));
@@ -199,7 +200,8 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
   // a CRS whose only shift is concatenated (Garoua, Kousseri) took the ballpark, some 100 m off.
   for (const auto& r : backward.concatenated) {
     if (search.is_superseded("concatenated_operation", r.code)) continue;
-    std::optional<CandidateOperation> c = concatenated_candidate(target, source, r, lookup, 0);
+    std::optional<CandidateOperation> c =
+        concatenated_candidate(target, source, r, lookup, 0, search.options.exact_way_back);
     if (!c.has_value()) search.missing.keep_unbuilt(r);
     if (c.has_value()) used_codes.insert(r.code);
     keep(c.has_value() ? invert_candidate(*c) : std::nullopt);
@@ -300,7 +302,8 @@ List search_between(const Crs& source, const Crs& target, const std::optional<st
   // WGS 84, the records of the datums' CRSs (and the routes through longitude rotations) are met above.
   if (!s.has_value() || !t.has_value()) {
     for (CandidateOperation& c :
-         wgs84_hub_candidates(source, target, lookup, s, t, search.superseded(), used_codes)) {
+         wgs84_hub_candidates(source, target, lookup, s, t, search.superseded(), used_codes,
+                              search.options.exact_way_back)) {
       keep(std::move(c));
     }
   }

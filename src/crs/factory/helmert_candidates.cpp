@@ -29,24 +29,21 @@ bool keeps_height_2d(const Crs& source, const Crs& target) {
 }
 
 std::optional<CandidateOperation> helmert_candidate(const Crs& source, const Crs& target,
-                                                    const crs::DbHelmert& record, bool inverse) {
-  const bool keep = keeps_height_2d(source, target);
-  std::string text = pipeline_from_steps({
-      projected_inverse_step_text(source),
-      geographic_step_text_of(source, true),
-      keep ? "+proj=push +v_3" : "",
-      cart_step_text(source),
-      helmert_record_step_text(record, inverse),
-      cart_inverse_step_text(target),
-      keep ? "+proj=pop +v_3" : "",
-      geographic_step_text_of(target, false),
-      projected_forward_step_text(target),
-  });
+                                                    const crs::DbHelmert& record, bool inverse, bool exact_way_back) {
+  std::vector<std::string> shift{cart_step_text(source), helmert_record_step_text(record, inverse),
+                                 cart_inverse_step_text(target)};
+  if (keeps_height_2d(source, target)) shift = height_kept_steps(shift, inverse, exact_way_back);
+  std::vector<std::string> steps{projected_inverse_step_text(source), geographic_step_text_of(source, true)};
+  steps.insert(steps.end(), shift.begin(), shift.end());
+  steps.push_back(geographic_step_text_of(target, false));
+  steps.push_back(projected_forward_step_text(target));
+  std::string text = pipeline_from_steps(steps);
   auto op = prepare_operation(source, target, std::move(text));
   if (!op.ok()) return std::nullopt;
   CandidateOperation c = make_candidate_record(std::move(op).value(), record.name, helmert_method(record));
   c.accuracy = record.accuracy;
   c.extent_code = record.extent_code;
+  c.against_record = inverse;
   return c;
 }
 

@@ -38,7 +38,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
                                                      const std::optional<std::string>& source_code,
                                                      const std::optional<std::string>& target_code,
                                                      const SupersededSet& superseded,
-                                                     const CodeSet& used_codes) {
+                                                     const CodeSet& used_codes, bool exact_way_back) {
   std::vector<CandidateOperation> out;
   const auto source_hub = hub_parameters(source, source_code, lookup);
   const auto target_hub = hub_parameters(target, target_code, lookup);
@@ -53,18 +53,19 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
   const std::string& code = source_coded ? *source_code : *target_code;
   const Towgs84& hub = source_coded ? *target_hub : *source_hub;
   const bool keep = keeps_height_2d(source, target);
-  const std::string push = keep ? "+proj=push +v_3" : "";
-  const std::string pop = keep ? "+proj=pop +v_3" : "";
   const std::string hub_step = any_nonzero(hub) ? helmert_step_text(hub, source_coded) : "";
 
   for (const crs::DbHelmert& record : lookup.helmert_to_wgs84(code)) {
     if (superseded.count({"helmert_transformation", record.code}) || used_codes.count(record.code)) continue;
     const std::string first = source_coded ? helmert_record_step_text(record, false) : hub_step;
     const std::string second = source_coded ? hub_step : helmert_record_step_text(record, true);
-    std::string text = pipeline_from_steps({projected_inverse_step_text(source), geographic_step_text_of(source, true),
-                                            push, cart_step_text(source), first, second, cart_inverse_step_text(target),
-                                            pop, geographic_step_text_of(target, false),
-                                            projected_forward_step_text(target)});
+    std::vector<std::string> shift{cart_step_text(source), first, second, cart_inverse_step_text(target)};
+    if (keep) shift = height_kept_steps(shift, !source_coded, exact_way_back);
+    std::vector<std::string> steps{projected_inverse_step_text(source), geographic_step_text_of(source, true)};
+    steps.insert(steps.end(), shift.begin(), shift.end());
+    steps.push_back(geographic_step_text_of(target, false));
+    steps.push_back(projected_forward_step_text(target));
+    std::string text = pipeline_from_steps(steps);
     auto op = prepare_operation(source, target, std::move(text));
     if (!op.ok()) continue;
     CandidateOperation c = make_candidate_record(
@@ -72,6 +73,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
         helmert_method(record));
     c.accuracy = record.accuracy;
     c.extent_code = record.extent_code;
+    c.against_record = !source_coded;
     out.push_back(std::move(c));
   }
 
@@ -98,13 +100,13 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
         source_coded ? helmert_chain_texts(chain) : helmert_chain_texts_reversed(chain);
     std::vector<std::string> pieces = {projected_inverse_step_text(source), geographic_step_text_of(source, true)};
     if (source_coded) pieces.push_back(offset);
-    pieces.push_back(push);
-    pieces.push_back(cart_step_text(source));
-    if (!source_coded) pieces.push_back(hub_step);
-    pieces.insert(pieces.end(), step_texts.begin(), step_texts.end());
-    if (source_coded) pieces.push_back(hub_step);
-    pieces.push_back(cart_inverse_step_text(target));
-    pieces.push_back(pop);
+    std::vector<std::string> shift{cart_step_text(source)};
+    if (!source_coded) shift.push_back(hub_step);
+    shift.insert(shift.end(), step_texts.begin(), step_texts.end());
+    if (source_coded) shift.push_back(hub_step);
+    shift.push_back(cart_inverse_step_text(target));
+    if (keep) shift = height_kept_steps(shift, !source_coded, exact_way_back);
+    pieces.insert(pieces.end(), shift.begin(), shift.end());
     pieces.push_back(geographic_step_text_of(target, false));
     if (!source_coded) pieces.push_back(offset);
     pieces.push_back(projected_forward_step_text(target));
@@ -114,6 +116,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
         std::move(op).value(), source_coded ? record.name : kInverseName + record.name, "Concatenated");
     c.accuracy = record.accuracy;
     c.extent_code = record.extent_code;
+    c.against_record = !source_coded;
     out.push_back(std::move(c));
   }
   return out;

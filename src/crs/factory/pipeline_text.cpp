@@ -1,5 +1,7 @@
 #include "crs/factory/pipeline_text.hpp"
 
+#include <algorithm>
+
 #include "common/unicode.hpp"
 #include "crs/factory/step_text.hpp"
 
@@ -41,7 +43,91 @@ std::optional<std::string> without_inversion(std::string_view text) {
   return out;
 }
 
+constexpr std::string_view kOmitForward = "+omit_fwd";
+constexpr std::string_view kOmitInverse = "+omit_inv";
+
+// A step that runs one way only, inverted: its inversion flag toggled and the way it runs turned round (a
+// step left out of the forward run of a pipeline is left out of the inverse run of the inverted one). None
+// for a step that runs both ways.
+std::optional<std::string> with_other_way(std::string_view text) {
+  bool one_way = false, inverted = false;
+  std::string out;
+  for (std::string_view t : tokens_of(text)) {
+    if (is_inversion(t)) {
+      inverted = true;
+      continue;
+    }
+    if (t == kOmitForward || t == kOmitInverse) {
+      one_way = true;
+      t = t == kOmitForward ? kOmitInverse : kOmitForward;
+    }
+    if (!out.empty()) out += ' ';
+    out += t;
+  }
+  if (!one_way) return std::nullopt;
+  if (!inverted) out += " +inv";
+  return out;
+}
+
+// The steps, each run in one direction only.
+void append_one_way(std::vector<std::string>& out, const std::vector<std::string>& steps, std::string_view way) {
+  for (const std::string& step : steps) out.push_back(step + " " + std::string(way));
+}
+
+// See height_kept_steps: `shift` in the direction whose forward run is the plain one.
+std::vector<std::string> plain_forward_height_kept(const std::vector<std::string>& shift) {
+  std::vector<std::string> out{"+proj=push +v_3"};
+  out.insert(out.end(), shift.begin(), shift.end());
+  out.push_back("+proj=pop +v_3 " + std::string(kOmitInverse));
+  // Run inverse, read from the end: the point and its height set aside, a first inverse at that height, the
+  // height back for the shift forward from there, which gives the height the shift reaches at the point,
+  // at which the inverse runs again from the point as given.
+  std::vector<std::string> back{"+proj=push +v_1 +v_2"};
+  std::vector<std::string> inverse = invert_step_texts(shift);
+  back.insert(back.end(), inverse.begin(), inverse.end());
+  back.emplace_back("+proj=pop +v_3");
+  back.emplace_back("+proj=push +v_3");
+  back.insert(back.end(), shift.begin(), shift.end());
+  back.emplace_back("+proj=pop +v_1 +v_2 +v_3");
+  append_one_way(out, back, kOmitForward);
+  return out;
+}
+
+// Whether a step may change the height: through geocentric coordinates, by Molodensky's formulas, by a
+// height offset or a height grid. Projections and longitude and latitude grids keep it.
+bool may_move_height(std::string_view step) {
+  for (std::string_view t : tokens_of(step)) {
+    for (std::string_view name : {"+proj=cart", "+proj=molodensky", "+proj=geogoffset", "+proj=vgridshift",
+                                  "+proj=xyzgridshift", "+proj=deformation"}) {
+      if (t == name) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+std::vector<std::string> height_kept_steps(const std::vector<std::string>& shift, bool against_record, bool exact) {
+  std::vector<std::string> steps;
+  for (const std::string& s : shift) {
+    if (!s.empty()) steps.push_back(s);
+  }
+  if (!exact || std::none_of(steps.begin(), steps.end(), may_move_height)) {
+    steps.insert(steps.begin(), "+proj=push +v_3");
+    steps.emplace_back("+proj=pop +v_3");
+    return steps;
+  }
+  if (!against_record) return plain_forward_height_kept(steps);
+  return invert_step_texts(plain_forward_height_kept(invert_step_texts(steps)));
+}
+
+bool reads_after_inverse(const std::vector<std::string>& steps) {
+  // Each text inverted twice: the same step written one way whatever way it was written.
+  std::string as_written, inverted;
+  for (const std::string& step : invert_step_texts(invert_step_texts(steps))) as_written += step + '\n';
+  for (const std::string& step : invert_step_texts(steps)) inverted += step + '\n';
+  return as_written > inverted;
+}
 
 std::string pipeline_from_steps(const std::vector<std::string>& steps) {
   std::string out;
@@ -56,6 +142,7 @@ std::string pipeline_from_steps(const std::vector<std::string>& steps) {
 std::string invert_step_text(std::string_view text) {
   std::string_view t = common::trim_unicode_whitespace(text);
   if (t.substr(0, kPipeline.size()) != kPipeline) {
+    if (auto one_way = with_other_way(t)) return *one_way;
     if (auto stripped = without_inversion(t)) return *stripped;
     return std::string(t) + " +inv";
   }

@@ -15,7 +15,8 @@ namespace meridra::crs {
 
 // Empty texts are dropped; no step left gives the noop pipeline.
 std::string pipeline_from_steps(const std::vector<std::string>& steps);
-// Adds or removes one "+inv" (on a pipeline: in front of its first "+step").
+// Adds or removes one "+inv" (on a pipeline: in front of its first "+step"); a step that runs one way
+// only ("+omit_fwd", "+omit_inv") then runs the other way only.
 std::string invert_step_text(std::string_view text);
 // The chain reversed, every text inverted.
 std::vector<std::string> invert_step_texts(const std::vector<std::string>& steps);
@@ -27,6 +28,22 @@ std::string pipeline_around(const std::vector<std::string>& before, std::string_
 // The steps of `text` (one step or a pipeline, inverted or not) in the order they run, each one text, for
 // setting into a larger pipeline step by step; none for a pipeline with options of its own beside its steps.
 std::optional<std::vector<std::string>> pipeline_step_texts(std::string_view text);
+
+// The steps that run `shift` (a datum shift through geocentric coordinates, which moves the height too)
+// between CRSs without heights: the caller's third value is given back as it came, and the shift runs at
+// it. Run one way, the shift runs as written; run the other way, the inverse is the exact inverse of that
+// at the same height: it runs again at the height the shift reaches from a first inverse, rather than at
+// the height at hand, which differs from it by as much as the shift moves heights (a shift by hundreds of
+// metres came back millimetres off). The way that runs as written is the record's own (`against_record`:
+// `shift` runs its record backwards), so that a transformer and the one built the other way are one
+// another's exact inverse. A shift that keeps the height (a projection, a grid of longitude and latitude
+// offsets) runs as written both ways. Empty texts are dropped.
+// `exact` false: the shift runs at the height at hand both ways, as written one way and inverted the other.
+std::vector<std::string> height_kept_steps(const std::vector<std::string>& shift, bool against_record, bool exact);
+
+// Whether the steps, read as text, come after their inverse: of a route and its inverse written as steps,
+// exactly one does (unless the two read the same), whichever way each was built.
+bool reads_after_inverse(const std::vector<std::string>& steps);
 
 // The geographic 3D CRS on a geodetic CRS's datum, without an identifier: the longitude, latitude and
 // ellipsoidal height that a geocentric CRS's X, Y, Z are on its ellipsoid.

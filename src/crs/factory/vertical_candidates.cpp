@@ -152,20 +152,19 @@ List geographic_and_heights(const Crs& source, const Crs& target, bool heights_f
 }
 
 // Between two heights: from the source's heights to the ellipsoidal heights they meet, then, by each
-// horizontal candidate worth joining, to those the target's heights meet (the same, where both meet one
-// geographic 3D CRS), there to the target's heights. The horizontal values are those of the first.
+// horizontal candidate worth joining, to those the target's heights meet (none between the same geographic
+// 3D CRS), there to the target's heights. The horizontal values are those of the first.
 List heights_and_heights(const Crs& source, const Crs& target, const std::string& s, const std::string& t,
                          const OperationOptions& options, crs::DatabaseLookup& lookup, MissingGrids& missing) {
   List out;
   const std::vector<Meeting> from = meetings(source, s, std::nullopt, options, lookup, missing);
   const std::vector<Meeting> to = meetings(target, t, std::nullopt, options, lookup, missing);
-  bool common = false;
-  for (const Meeting& a : from) {
-    for (const Meeting& b : to) common = common || a.code == b.code;
-  }
+  // Every pair of meetings: where both heights meet one geographic 3D CRS, the models recorded elsewhere
+  // may still be the ones whose areas hold the point (AHD's model for Tasmania is recorded on GDA2020, AHD
+  // (Tasmania) height's on GDA94), and a route through a datum shift ranks after one without by the shift's
+  // accuracy.
   for (const Meeting& a : from) {
     for (const Meeting& b : to) {
-      if (common && a.code != b.code) continue;
       List paths;
       if (a.code != b.code) {
         paths = covering(framed_operations(a.at, b.at, options, &lookup, missing.names(), missing.refusals(), {}),

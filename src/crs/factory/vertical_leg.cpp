@@ -20,14 +20,24 @@ std::optional<Crs> height_side(const Crs& crs) {
   return vertical;
 }
 
+bool one_vertical_datum(const std::string& a, const std::string& b, DatabaseLookup& lookup) {
+  if (a == b) return true;
+  const std::vector<std::string> twins = lookup.vertical_twins(a);
+  return std::find(twins.begin(), twins.end(), b) != twins.end();
+}
+
 std::vector<std::string> height_where_path_leads(const std::vector<std::string>& path,
                                                 const std::vector<std::string>& body) {
   std::vector<std::string> steps = path;
   steps.insert(steps.end(), body.begin(), body.end());
-  steps.emplace_back("+proj=push +v_3");
-  for (std::string& step : invert_step_texts(body)) steps.push_back(std::move(step));
-  for (std::string& step : invert_step_texts(path)) steps.push_back(std::move(step));
-  steps.emplace_back("+proj=pop +v_3");
+  // The way back serves the inverse alone: forward, the caller gives the horizontal values back itself.
+  std::vector<std::string> back{"+proj=push +v_3"};
+  for (std::string& step : invert_step_texts(body)) back.push_back(std::move(step));
+  for (std::string& step : invert_step_texts(path)) back.push_back(std::move(step));
+  back.emplace_back("+proj=pop +v_3");
+  for (std::string& step : back) {
+    if (!step.empty()) steps.push_back(std::move(step) + " +omit_fwd");
+  }
   return steps;
 }
 
@@ -66,6 +76,12 @@ std::optional<std::vector<std::string>> vertical_step_texts(const Crs& at, std::
   return steps;
 }
 
+std::optional<std::string> area_name(const CandidateOperation& c, DatabaseLookup& lookup) {
+  if (c.area_of_use.has_value() && c.area_of_use->area.has_value()) return c.area_of_use->area;
+  if (c.extent_code.has_value()) return lookup.extent_name(*c.extent_code);
+  return std::nullopt;
+}
+
 CandidateOperation joined_record(const CandidateOperation& horizontal, const CandidateOperation& vertical,
                                  CompiledOperation op, DatabaseLookup& lookup) {
   CandidateOperation c = make_candidate_record(std::move(op), horizontal.name + kJoinedNames + vertical.name,
@@ -80,6 +96,18 @@ CandidateOperation joined_record(const CandidateOperation& horizontal, const Can
   // Where both hold: the same area whichever way the pair is searched, so that a transformer and the one
   // the other way choose alike.
   c.area_of_use = box_intersection(candidate_box(horizontal, &lookup), candidate_box(vertical, &lookup));
+  // Named as the smaller of the two areas that has a name, the nearer to the common one: where no
+  // candidate holds a point, the user is told where the records hold.
+  if (c.area_of_use.has_value()) {
+    const std::optional<GeoBox> a = candidate_box(horizontal, &lookup), b = candidate_box(vertical, &lookup);
+    const bool vertical_first = !a.has_value() || (b.has_value() && box_area(*b) <= box_area(*a));
+    const CandidateOperation* order[] = {vertical_first ? &vertical : &horizontal,
+                                         vertical_first ? &horizontal : &vertical};
+    for (const CandidateOperation* part : order) {
+      c.area_of_use->area = area_name(*part, lookup);
+      if (c.area_of_use->area.has_value()) break;
+    }
+  }
   c.ballpark = horizontal.ballpark;
   return c;
 }

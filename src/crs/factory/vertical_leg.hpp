@@ -22,17 +22,22 @@ namespace meridra::crs {
 // geographic or projected CRS.
 std::optional<Crs> height_side(const Crs& crs);
 
+// Whether the vertical CRSs of codes `a` and `b` count heights from one surface: the same CRS, or two of
+// one vertical datum that differ in the unit or the direction of their axis alone (NAVD88 height in metres
+// and in feet, a height and a depth). Between such heights nothing but the unit or the sign changes.
+bool one_vertical_datum(const std::string& a, const std::string& b, DatabaseLookup& lookup);
+
 // What a height operation takes and gives: heights of two gravity-related surfaces, or ellipsoidal heights
 // and gravity-related ones, one way or the other. An operation stated from a geographic CRS may move the
 // point to another datum on the way (a datum shift before a geoid height): its inverse has to be run where
 // the stated operation puts the point.
 enum class HeightChange { Between, FromEllipsoidal, ToEllipsoidal };
 
-// The steps that run `body` (a height operation) where `path` takes the point, then take the point back
-// along `path`, keeping the height `body` gave. Run inverse, they too take the point along `path` first,
-// with the height at hand, so that the way back runs at the position the way there ran at: a height taken
-// there and back comes back as it was. The horizontal values come back as `path` gives them back; a
-// caller that needs them exactly sets them aside around these steps.
+// The steps that run `body` (a height operation) where `path` takes the point, keeping the height `body`
+// gave. Run inverse, they take the point along `path` first, with the height at hand, so that the way back
+// runs at the position the way there ran at: a height taken there and back comes back as it was. The
+// horizontal values are left where `path` takes them forward: the caller sets them aside around these
+// steps and gives them back.
 std::vector<std::string> height_where_path_leads(const std::vector<std::string>& path,
                                                 const std::vector<std::string>& body);
 
@@ -46,9 +51,12 @@ std::vector<std::string> height_where_path_leads(const std::vector<std::string>&
 std::optional<std::vector<std::string>> vertical_step_texts(const Crs& at, std::string_view text,
                                                             HeightChange change);
 
+// The name of the area where the candidate holds: its area's, or its record's extent's; none when unknown.
+std::optional<std::string> area_name(const CandidateOperation& c, DatabaseLookup& lookup);
+
 // The candidate of `horizontal` joined with `vertical`, running as `op`: both names, the sum of the
 // accuracies when both are known, the grids of both, the area common to both (either one's alone when the
-// other's is unknown), ballpark when the horizontal one is.
+// other's is unknown) named by the first of the two that names its area, ballpark when the horizontal one is.
 CandidateOperation joined_record(const CandidateOperation& horizontal, const CandidateOperation& vertical,
                                  CompiledOperation op, DatabaseLookup& lookup);
 

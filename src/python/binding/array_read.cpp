@@ -1,6 +1,7 @@
 #include "python/binding/array_read.hpp"
 
 #include <bit>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -81,6 +82,43 @@ bool push_real(PyObject* item, std::vector<double>& out) {
   return true;
 }
 
+// A nullable column (pandas' Float64 or Int64) keeps a missing value as its dtype's `na_value` (pandas'
+// NA), which refuses every float conversion: that item is read as NaN, as a float column's missing value
+// is. The container's missing value is looked up once, when one of its items first fails to convert, so
+// a column with none costs nothing.
+class MissingValue {
+ public:
+  explicit MissingValue(PyObject* container) : container_(container) {}
+
+  // Requires: item's conversion failed and its error is set. True, with the error cleared, when item is
+  // the container's missing value; false, with the error kept, otherwise.
+  bool clears_failure_of(PyObject* item) {
+    PyObject* type = nullptr;
+    PyObject* value = nullptr;
+    PyObject* tb = nullptr;
+    PyErr_Fetch(&type, &value, &tb);
+    if (!looked_up_) {
+      looked_up_ = true;
+      PyRef dtype = PyRef::steal(PyObject_GetAttrString(container_, "dtype"));
+      if (dtype) na_value_ = PyRef::steal(PyObject_GetAttrString(dtype.get(), "na_value"));
+      PyErr_Clear();
+    }
+    if (na_value_ && item == na_value_.get()) {
+      Py_XDECREF(type);
+      Py_XDECREF(value);
+      Py_XDECREF(tb);
+      return true;
+    }
+    PyErr_Restore(type, value, tb);
+    return false;
+  }
+
+ private:
+  PyObject* container_;
+  PyRef na_value_;
+  bool looked_up_ = false;
+};
+
 // Whether every item of obj is a real number by its NumPy dtype (boolean, integer or floating kind), so
 // that its items need not be asked one by one whether they are complex (two attribute look-ups each).
 bool items_known_real(PyObject* obj) {
@@ -89,10 +127,19 @@ bool items_known_real(PyObject* obj) {
   return kind == 'b' || kind == 'i' || kind == 'u' || kind == 'f';
 }
 
-// The numbers of a sequence, appended to out.
+// The numbers of a sequence, appended to out; its missing values (MissingValue) as NaN.
 bool push_numbers(PyObject* obj, std::vector<double>& out) {
-  if (items_known_real(obj)) return for_each_item(obj, [&](PyObject* item) { return push_real(item, out); });
-  return for_each_item(obj, [&](PyObject* item) { return push_float(item, out); });
+  MissingValue missing(obj);
+  const auto push_missing = [&](PyObject* item) {
+    if (!missing.clears_failure_of(item)) return false;
+    out.push_back(std::numeric_limits<double>::quiet_NaN());
+    return true;
+  };
+  // pandas' nullable float columns, too, call their dtype's kind "f".
+  if (items_known_real(obj)) {
+    return for_each_item(obj, [&](PyObject* item) { return push_real(item, out) || push_missing(item); });
+  }
+  return for_each_item(obj, [&](PyObject* item) { return push_float(item, out) || push_missing(item); });
 }
 
 std::string attr_text(PyObject* obj, const char* name) {

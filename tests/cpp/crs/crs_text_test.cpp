@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,35 @@ TEST(ReadCrsText, EmptyTextsAndCodesThatAreNone) {
     auto crs = read_crs_text(text, resolver.function());
     ASSERT_FALSE(crs.ok()) << text;
     EXPECT_EQ(crs.error().kind, kind) << text;
+    EXPECT_TRUE(resolver.asked.empty()) << text;
+  }
+}
+
+// A horizontal CRS's code and a vertical CRS's joined by "+" are no code: the caller is handed both, to
+// say what is read instead, and the resolver is asked for neither.
+TEST(ReadCrsText, TwoCodesJoinedByPlusAreHandedBackAsAPair) {
+  using Pair = std::array<std::uint32_t, 2>;
+  const std::pair<const char*, Pair> pairs[] = {
+      {"EPSG:6428+6360", {6428, 6360}},
+      {" epsg: 4326 + 5773 ", {4326, 5773}},
+      {"EPSG:+27700+5701", {27700, 5701}},
+      {"EPSG:0+4294967295", {0, 4294967295u}},
+  };
+  for (const auto& [text, codes] : pairs) {
+    Resolver resolver;
+    auto crs = read_crs_text(text, resolver.function());
+    ASSERT_FALSE(crs.ok()) << text;
+    EXPECT_EQ(crs.error().kind, CrsTextError::Kind::EpsgCodePair) << text;
+    EXPECT_EQ(crs.error().codes, codes) << text;
+    EXPECT_TRUE(resolver.asked.empty()) << text;
+  }
+  // Anything else after "EPSG:" that is no code stays an invalid code.
+  for (const char* text : {"EPSG:4326++5773", "EPSG:4326+", "EPSG:+5773+", "EPSG:4326+5773+5701", "EPSG:4326+57x3",
+                           "EPSG:4326+4294967296", "EPSG:4326 5773", "EPSG:4326-5773"}) {
+    Resolver resolver;
+    auto crs = read_crs_text(text, resolver.function());
+    ASSERT_FALSE(crs.ok()) << text;
+    EXPECT_EQ(crs.error().kind, CrsTextError::Kind::InvalidEpsgCode) << text;
     EXPECT_TRUE(resolver.asked.empty()) << text;
   }
 }

@@ -59,12 +59,12 @@ bool is_ballpark(const transformer::Facade& f) {
   return taken.has_value() && taken->find("Ballpark") != std::string::npos;
 }
 
-// Whether the point came back: to 1e-7 degree or 1 cm in a projected CRS, and 1 mm in height. A datum shift
-// between geographic 2D CRSs runs at the height at hand, which differs there and back by the ellipsoidal
-// height it gave and which was set aside: a shift of hundreds of metres (Bonaire's, with a scale of 13 ppm)
-// comes back a few millimetres off, on its own as in a compound CRS.
+// Whether the point came back: to a millimetre, in height and in position (1e-8 degree, 1 mm in a
+// projected CRS). A datum shift between geographic 2D CRSs runs at the height at hand, set aside around it,
+// which it moves by as much as hundreds of metres (Bonaire's, with a scale of 13 ppm): the way back runs it
+// at the height it reached, not at the one given back, which came back a few millimetres off.
 bool gives_back(const transformer::FacadeResult<engine::Coord3>& r, const engine::Coord3& p, bool angular) {
-  const double tolerance = angular ? 1e-7 : 1e-2;
+  const double tolerance = angular ? 1e-8 : 1e-3;
   return r.ok() && std::fabs(r->x - p.x) < tolerance && std::fabs(r->y - p.y) < tolerance &&
          std::fabs(r->z - p.z) < 1e-3;
 }
@@ -73,6 +73,25 @@ std::string text_of(const engine::Coord3& p) {
   char b[96];
   std::snprintf(b, sizeof b, "%.10g %.10g %.6g", p.x, p.y, p.z);
   return b;
+}
+
+// The point near `guess` (degrees) that `f` takes to `target` at `target`'s height: Newton's method on
+// differences of a millionth of a degree; none where `f` fails.
+std::optional<engine::Coord3> solved(const transformer::Facade& f, engine::Coord3 guess, const engine::Coord3& target) {
+  constexpr double kStep = 1e-6;
+  for (int i = 0; i < 8; ++i) {
+    const auto at = f.transform_3d(guess.x, guess.y, target.z);
+    const auto east = f.transform_3d(guess.x + kStep, guess.y, target.z);
+    const auto north = f.transform_3d(guess.x, guess.y + kStep, target.z);
+    if (!at.ok() || !east.ok() || !north.ok()) return std::nullopt;
+    const double a = (east->x - at->x) / kStep, b = (north->x - at->x) / kStep;
+    const double c = (east->y - at->y) / kStep, d = (north->y - at->y) / kStep;
+    const double dx = target.x - at->x, dy = target.y - at->y, det = a * d - b * c;
+    guess.x += (d * dx - b * dy) / det;
+    guess.y += (a * dy - c * dx) / det;
+  }
+  guess.z = target.z;
+  return guess;
 }
 
 // A compound CRS of the dataset with its horizontal CRS, and the point given in the horizontal CRS's own
@@ -179,12 +198,17 @@ TEST_F(HeightsOnAnotherDatum, TheHorizontalValuesAreTheDirectRoutesAndTheHeightI
     EXPECT_EQ(o.horizontal_ballpark, c.via != nullptr) << "the case's premise";
     engine::Coord3 expected = *o.horizontal;
     if (c.via != nullptr) {
+      // The point there is the one the record from that datum takes to the point given: the route runs
+      // the record backwards as the exact inverse of its own direction at the height given.
       const std::optional<crs::Crs> via = embedded().crs_by_code(c.via);
       ASSERT_TRUE(via.has_value());
       std::optional<transformer::Facade> to_via = facade(s->horizontal, *via), on = facade(*via, *wgs84_);
-      ASSERT_TRUE(to_via.has_value() && on.has_value());
-      const auto at = to_via->transform_3d(s->point.x, s->point.y, kHeight);
-      ASSERT_TRUE(at.ok());
+      std::optional<transformer::Facade> from_via = facade(*via, s->horizontal);
+      ASSERT_TRUE(to_via.has_value() && on.has_value() && from_via.has_value());
+      const auto first = to_via->transform_3d(s->point.x, s->point.y, kHeight);
+      ASSERT_TRUE(first.ok());
+      const std::optional<engine::Coord3> at = solved(*from_via, *first, s->point);
+      ASSERT_TRUE(at.has_value());
       const auto there = on->transform_3d(at->x, at->y, kHeight);
       ASSERT_TRUE(there.ok());
       expected = *there;

@@ -87,12 +87,12 @@ bool same_point(const engine::Coord3& a, const engine::Coord3& b, bool in_metres
   return metres_apart(a, b, in_metres) < 1e-3 && std::fabs(a.z - b.z) < 1e-3;
 }
 
-// Whether a point came back: to 1 mm in height, and to 1e-7 degree or 1 cm in a projected CRS. A datum
-// shift between geographic 2D CRSs runs at the height at hand, which differs there and back (a shift of
-// hundreds of metres, Bonaire's, comes back millimetres off), and a shift to a projected CRS's own frame
-// and the projection's inverse (London Survey Grid 2025's) a millimetre off, in the horizontal CRS alone.
+// Whether a point came back: to a millimetre, in height and in position (1e-8 degree, 1 mm in a projected
+// CRS). A datum shift between the horizontal CRSs runs at the height at hand, set aside around it, which
+// it moves by as much as hundreds of metres (Bonaire's, Saba's): the way back runs it at the height it
+// reached, not at the one given back, which came back millimetres off.
 bool came_back(const engine::Coord3& a, const engine::Coord3& b, bool in_metres) {
-  const double tolerance = in_metres ? 1e-2 : 1e-7;
+  const double tolerance = in_metres ? 1e-3 : 1e-8;
   return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance && std::fabs(a.z - b.z) < 1e-3;
 }
 
@@ -163,12 +163,21 @@ std::vector<std::string> pair_faults(const OtherDatumCompound& a, const OtherDat
   if (!(std::fabs(there->z - *want) < 1e-3)) {
     out.push_back("height " + std::to_string(there->z) + " for " + std::to_string(*want) + ", taking " + taken);
   }
-  // The horizontal values: the horizontal CRSs' own route, at the height the compound route runs it at.
+  // The horizontal values: the horizontal CRSs' own route, at the height the compound route runs it at. A
+  // shift that moves heights runs as its record states it one way and, in a compound pair, as the exact
+  // inverse of that the other way (the pair's point has to come back): there the horizontal CRSs' route
+  // the other way gives the point back from them.
   const auto flat = alone->transform_3d(p->x, p->y, there->z);
   if (flat.ok() && !is_ballpark(*alone)) {
     ++compared;
     const double off = metres_apart(*there, *flat, in_metres);
-    if (!(off < 1e-3)) out.push_back(std::to_string(off) + " m from the horizontal CRSs' route, taking " + taken);
+    std::optional<transformer::Facade> alone_back = facade(b.horizontal, a.horizontal);
+    const auto flat_back = alone_back.has_value() ? alone_back->transform_3d(there->x, there->y, there->z) : flat;
+    const double back_off = flat_back.ok() && alone_back.has_value() ? metres_apart(*flat_back, *p, back_in_metres)
+                                                                     : INFINITY;
+    if (!(off < 1e-3) && !(back_off < 1e-3)) {
+      out.push_back(std::to_string(off) + " m from the horizontal CRSs' route, taking " + taken);
+    }
   }
   // Back: inverse, and the transformer built the other way; and both ways from a point of `b`.
   const auto inverse = forward->transform_3d(there->x, there->y, there->z, transformer::PointCall{true, false});
@@ -213,6 +222,13 @@ std::vector<std::string> wgs84_faults(const OtherDatumCompound& a, double lon, d
   if (!lonlat.has_value()) {
     const auto flat = alone->transform_3d(p->x, p->y, g->z);
     if (flat.ok() && !is_ballpark(*alone)) lonlat = std::array<double, 2>{flat->x, flat->y};
+    // A shift that moves heights runs toward WGS 84 3D as the exact inverse of its way from there, at the
+    // height set aside: the route from WGS 84 3D takes the point back to the one given.
+    std::optional<transformer::Facade> from_3d = facade("4979", a.horizontal);
+    if (flat.ok() && from_3d.has_value() && !same_point(*g, {flat->x, flat->y, g->z}, false)) {
+      const auto q = from_3d->transform_3d(g->x, g->y, g->z);
+      if (q.ok() && metres_apart(*q, *p, projected(a.horizontal)) < 1e-3) lonlat = std::array<double, 2>{g->x, g->y};
+    }
   }
   const engine::Coord3 want{lonlat.has_value() ? (*lonlat)[0] : g->x, lonlat.has_value() ? (*lonlat)[1] : g->y, *h};
   if (!same_point(*g, want, false)) out.push_back("4979: " + text_of(*g) + " for " + text_of(want));
@@ -369,6 +385,53 @@ TEST_F(CompoundPairsOnOtherDatums, EveryPairOfTheDatasetAndEveryOneTowardWgs84) 
   EXPECT_GT(singles, 60u);
   EXPECT_GT(pairs, 200u);
   EXPECT_GT(compared, 60u);
+}
+
+// Every such compound CRS from the geographic 3D CRS of its own horizontal datum, at the middle of its
+// area and its record's, and back: the height is the record's h' - N on the record's datum, h' the height
+// given carried there by the geographic CRSs' own transformer; it passed the height through.
+TEST_F(CompoundPairsOnOtherDatums, EveryOneFromItsOwnDatumsGeographic3dCrs) {
+  std::size_t swept = 0;
+  std::vector<std::string> faults;
+  for (const OtherDatumCompound& a : subjects_) {
+    const SqlRows own_rows = testing::dataset_rows(
+        "SELECT coord_ref_sys_code FROM epsg_coordinatereferencesystem WHERE deprecated = 0 AND "
+        "coord_ref_sys_kind = 'geographic 3D' AND datum_code = " + testing::datum_of(a.horizontal) +
+        " ORDER BY coord_ref_sys_code LIMIT 1");
+    if (own_rows.empty()) continue;
+    const std::string own = column_text(own_rows[0], 0).value_or("");
+    const double lon = (a.box.west + a.box.east) / 2, lat = (a.box.south + a.box.north) / 2;
+    const std::optional<engine::Coord3> p = placed(own, lon, lat, kHeight);
+    std::optional<transformer::Facade> forward = facade(own, a.compound), back = facade(a.compound, own);
+    const std::string what = own + " -> " + a.compound + ": ";
+    if (!p.has_value() || !forward.has_value() || !back.has_value()) {
+      faults.push_back(what + "no transformer");
+      continue;
+    }
+    ++swept;
+    const auto there = forward->transform_3d(p->x, p->y, p->z);
+    if (!there.ok()) {
+      faults.push_back(what + there.error().text());
+      continue;
+    }
+    const testing::DatasetGridOperation* record = record_taken(a, forward->last_operation().value_or(""));
+    if (record == nullptr) {
+      faults.push_back(what + "no geoid record taken: " + forward->last_operation().value_or(""));
+      continue;
+    }
+    const std::optional<double> n = geoid_height(*record, lon, lat);
+    const std::optional<double> h = ellipsoidal_on(own, record->source, lon, lat, kHeight);
+    if (!n.has_value() || !h.has_value() || !(std::fabs(there->z - (*h - *n)) < 1e-3)) {
+      faults.push_back(what + "height " + std::to_string(there->z) + " for " +
+                       (n.has_value() && h.has_value() ? std::to_string(*h - *n) : std::string("none")));
+    }
+    const auto home = back->transform_3d(there->x, there->y, there->z);
+    if (!home.ok() || std::fabs(home->z - kHeight) > 1e-3) faults.push_back(what + "the way back");
+  }
+  std::printf("compound CRSs from their own datum's geographic 3D CRS %zu\n", swept);
+  for (std::size_t i = 0; i < faults.size() && i < 40; ++i) ADD_FAILURE() << faults[i];
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults";
+  EXPECT_GT(swept, 20u);
 }
 
 }  // namespace

@@ -31,12 +31,15 @@
 #include "db/crs_by_code.hpp"
 #include "db/sql_rows.hpp"
 #include "db_fixture.hpp"
+#include "texts_without_identifiers.hpp"
 #include "transformer/facade.hpp"
 
 namespace meridra::db {
 namespace {
 
 using testing::embedded;
+using testing::millimetre_in;
+using testing::without_identifiers;
 
 struct Code {
   std::string code;
@@ -110,29 +113,6 @@ std::vector<std::pair<double, double>> points_of(const crs::Crs& crs) {
     out.emplace_back(lon, area.south + fy * (area.north - area.south));
   }
   return out;
-}
-
-// A millimetre in the unit of an axis (an angle of 1e-8 degrees).
-double tolerance_of(const std::optional<crs::AxisInfo>& axis) {
-  if (!axis.has_value()) return 1e-3;
-  if (axis->unit_factor < 0.01 && axis->unit_name != "millimetre") return 1e-8 * crs::kDegToRad / axis->unit_factor;
-  return 1e-3 / axis->unit_factor;
-}
-
-// The text without its identifiers (every ID[...] element), as another writer or a user may give it.
-std::string without_identifiers(std::string text) {
-  for (std::size_t at = text.find("ID["); at != std::string::npos; at = text.find("ID[", at)) {
-    if (at == 0 || (text[at - 1] != ' ' && text[at - 1] != '\n' && text[at - 1] != ',')) {
-      ++at;
-      continue;
-    }
-    const std::size_t start = text.rfind(',', at);
-    const std::size_t end = text.find(']', at);
-    if (start == std::string::npos || end == std::string::npos) break;
-    text.erase(start, end + 1 - start);
-    at = start;
-  }
-  return text;
 }
 
 struct Form {
@@ -317,8 +297,8 @@ void compare(const Code& c, const crs::Crs& crs, const Form& form, Tally& tally,
       const crs::Crs& side = inverse ? *neutral : crs;
       // Points come east value first; a geocentric side keeps X, Y, Z.
       const bool swap = !side.first_axis_is_east() && side.leading().kind() != crs::CrsKind::Geocentric;
-      const double tx = tolerance_of(side.axis_at(swap ? 1 : 0)), ty = tolerance_of(side.axis_at(swap ? 0 : 1));
-      const double tz = tolerance_of(side.axis_at(side.axis_count() == 1 ? 0 : 2));
+      const double tx = millimetre_in(side.axis_at(swap ? 1 : 0)), ty = millimetre_in(side.axis_at(swap ? 0 : 1));
+      const double tz = millimetre_in(side.axis_at(side.axis_count() == 1 ? 0 : 2));
       const bool agree = a.ok() && b.ok() && std::fabs(a->x - b->x) <= tx && std::fabs(a->y - b->y) <= ty &&
                          std::fabs(a->z - b->z) <= tz;
       if (a.ok()) ++compared;

@@ -26,6 +26,7 @@
 #include "crs/factory/usable_crs.hpp"
 #include "crs/wkt/wkt_writer.hpp"
 #include "dataset_heights.hpp"
+#include "other_datum_heights.hpp"
 #include "db/crs_by_code.hpp"
 #include "db_fixture.hpp"
 #include "transformer/facade.hpp"
@@ -171,6 +172,14 @@ TEST_F(GeoidRecords, EveryRecordGivesItsHeightFromItsCrsAndFromWgs84) {
         }
         const auto there = forward->transform_3d(lon, lat, h);
         if (!there.ok()) {
+          // A compound CRS of the heights whose horizontal CRS does not hold the point (Irish Grid + BI
+          // height in Britain) is told so, naming where its operations hold.
+          const std::optional<testing::Box> area = testing::dataset_box("epsg_coordinatereferencesystem", target_code);
+          const bool outside = area.has_value() && (lon < area->west || lon > area->east || lat < area->south ||
+                                                    lat > area->north);
+          if (outside && there.error().text().find("outside the areas of the operations") != std::string::npos) {
+            continue;
+          }
           faults.add("forward fails", what + ": " + there.error().text());
           continue;
         }

@@ -139,8 +139,9 @@ EngineResult<core::LockOutcome> Connection::begin_database_transaction(std::size
     if (r == core::LockOutcome::Busy) return r;
     // The statement was translated against the schema the entry holds: a snapshot of another schema
     // version (a change committed since by another connection or process) has other tables at other
-    // root pages, and the statement must be prepared again.
-    if (entry->schema_cookie && *entry->schema_cookie != core::vdbe::header_schema_cookie(*entry->pager)) {
+    // root pages, and the statement must be prepared again. The temporary database has no other writer.
+    if (entry->attached && entry->schema_cookie &&
+        *entry->schema_cookie != core::vdbe::header_schema_cookie(*entry->pager)) {
       entry->pager->wal().end_read_tx();
       return Err{EngineError(EngineError::Kind::SchemaChanged)};
     }

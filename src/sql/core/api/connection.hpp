@@ -128,17 +128,19 @@ class Connection final : public core::vdbe::ConnectionState,
       const std::vector<core::VirtualIndexOrderBy>& order_by) const override;
 
  private:
-  // What a translation reads: the schema snapshot and the database header's schema cookie.
+  // What a translation reads: the schema snapshot and the database header's schema cookie, and the schema
+  // version of each other database that the schema describes, where known (by index; none for main).
   struct TranslationBasis {
     std::shared_ptr<const core::Schema> schema;
     std::uint32_t schema_cookie = 0;
+    std::vector<std::optional<std::uint32_t>> database_versions;
   };
 
   Connection() = default;
   // Outside a transaction, takes the header of the log's last commit and, when another connection's
   // commit changed the schema version since this connection's schema was read, reads the schema again
   // from sqlite_schema. Inside one the schema stays the transaction's: it is the one of its snapshot,
-  // with the transaction's own changes.
+  // with the transaction's own changes. A transaction begun that has no snapshot yet takes it here.
   EngineStatus follow_committed_schema();
   // The same for every attached database outside a transaction on it: its schema is read again, in a
   // snapshot of it, when its schema version is not the one the schema describes (another process or

@@ -5,6 +5,7 @@
 #include "sql/core/api/statement_boundary.hpp"
 #include "sql/core/translate/explain_statement.hpp"
 #include "sql/core/translate/translate.hpp"
+#include "sql/core/vdbe/schema_reload.hpp"
 #include "sql/parser/parser/statement_reader.hpp"
 
 namespace quorl {
@@ -44,6 +45,18 @@ EngineResult<Connection::TranslationBasis> Connection::translation_basis() {
   MERIDRA_CHECK(follow_attached_schemas());
   TranslationBasis basis;
   MERIDRA_TRY(basis.schema, translation_schema());
+  basis.database_versions.resize(attached_.size());
+  for (std::size_t i = 1; i < attached_.size(); ++i) {
+    // The main file under another name is checked by main's Transaction instruction.
+    const AttachedDatabase* entry = slot(i);
+    if (!entry || entry->same_as_main) continue;
+    // Inside a transaction of the database (and in the temporary database, which no one else changes)
+    // the schema is the one of its header, this connection's own schema changes and all; outside one, the
+    // one it was last read at.
+    const bool own = entry->transaction_state != core::vdbe::TransactionState::None || !entry->attached;
+    basis.database_versions[i] = own ? std::optional(core::vdbe::header_schema_cookie(*entry->pager))
+                                     : entry->schema_cookie;
+  }
   core::DatabaseHeader& header = *pager_->header_handle();
   std::lock_guard guard(header.lock);
   basis.schema_cookie = header.schema_cookie;
@@ -59,7 +72,10 @@ EngineResult<core::vdbe::Program> Connection::translate_program(parser::ParsedSt
   inputs.extensions = this;
   inputs.schema_cookie = basis.schema_cookie;
   inputs.mode = mode;
-  return at_statement_boundary([&] { return core::translate(std::move(statement), inputs); });
+  MERIDRA_TRY(core::vdbe::Program program,
+              at_statement_boundary([&] { return core::translate(std::move(statement), inputs); }));
+  program.database_schema_versions = basis.database_versions;
+  return program;
 }
 
 EngineResult<std::unique_ptr<Statement>> Connection::prepare_parsed(parser::ParsedStatement statement,

@@ -23,6 +23,21 @@ EngineStatus Connection::follow_committed_schema() {
     std::lock_guard<std::mutex> guard(pager.header().lock);
     return pager.header().schema_cookie;
   };
+  if (!auto_commit) {
+    // A transaction begun (BEGIN DEFERRED, SAVEPOINT) takes its snapshot with its first statement, which is
+    // translated by the schema of that snapshot: taken here and held as the transaction's, so that no
+    // commit of another connection or process comes between the schema read and the statement's reads.
+    MERIDRA_TRY(core::LockOutcome read, pager.begin_read_tx());
+    // Every reader slot is taken: the statement's own Transaction instruction decides.
+    if (read == core::LockOutcome::Busy) return Unit{};
+    transaction_state = core::vdbe::TransactionState::Read;
+    if (pager.header_loads() != schema_header_loads_ && header_cookie() != schema_cookie_) {
+      MERIDRA_CHECK(core::vdbe::reload_main_schema(*this));
+    }
+    schema_header_loads_ = pager.header_loads();
+    schema_cookie_ = header_cookie();
+    return Unit{};
+  }
   if (!pager.knows_last_commit()) {
     MERIDRA_TRY(core::LockOutcome read, pager.begin_read_tx());
     // Every reader slot is taken: the statement's own transaction decides, and a schema version that

@@ -42,12 +42,23 @@ EngineResult<StepResult> Statement::step() {
       return StepResult::Done;
     }
     core::vdbe::ConnectionState* conn = state_.connection_for(*program_);
-    if (conn && !mv_store_ && pager_ && state_.run_kind == core::vdbe::RunKind::Open && state_.snapshot != 0 &&
-        (!pager_->wal().holds_read_tx() || pager_->snapshots_begun() != state_.snapshot)) {
-      // The snapshot the statement read its rows in has ended (a ROLLBACK beside it), and another may
-      // have begun: its next rows would be of another commit.
+    const bool rolled_back = conn && !mv_store_ && core::vdbe::rolled_back_since(*conn, state_);
+    if (rolled_back && state_.began_in_transaction) {
       abandon_run();
       run_ = Run::Stopped;
+      return Err{EngineError(EngineError::Kind::TxError, "the transaction the statement read in was rolled back")};
+    }
+    if (conn && !mv_store_ && pager_ && state_.run_kind == core::vdbe::RunKind::Open && state_.snapshot != 0 &&
+        (!pager_->wal().holds_read_tx() || pager_->snapshots_begun() != state_.snapshot)) {
+      // The snapshot the statement read its rows in has ended, and another may have begun: its next rows
+      // would be of another commit.
+      abandon_run();
+      run_ = Run::Stopped;
+      if (rolled_back) {
+        return Err{EngineError(EngineError::Kind::TxError,
+                               "a transaction that wrote beside the statement was rolled back: the statement may "
+                               "have read its changes")};
+      }
       return Err{EngineError::internal("the statement's read snapshot ended before the statement did")};
     }
     if (conn) core::vdbe::begin_step(*conn, state_);

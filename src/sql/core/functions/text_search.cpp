@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/utf8.hpp"
 #include "sql/core/functions/cast.hpp"
 #include "sql/core/functions/text_form.hpp"
+#include "sql/core/types/numeric.hpp"
 #include "sql/core/types/value_limits.hpp"
 
 namespace quorl::core {
@@ -18,6 +21,22 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   std::int64_t r;
   if (!__builtin_add_overflow(a, b, &r)) return r;
   return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+// The units [from, to) substr takes of `n`: start `s` counted from 1 (0 before the first unit, negative
+// from the end), `count` units on from there (negative: the units before it; none: to the end), cut to
+// the value. Sums saturate, so starts and lengths at the 64-bit limits cut as far as they can.
+struct Slice {
+  std::size_t from;
+  std::size_t to;
+};
+
+Slice slice_of(std::int64_t n, std::int64_t s, std::optional<std::int64_t> count) {
+  const std::int64_t a = s >= 0 ? s - 1 : saturating_add(n, s);
+  const std::int64_t b = count ? saturating_add(a, *count) : n;
+  const std::int64_t lo = std::clamp<std::int64_t>(std::min(a, b), 0, n);
+  const std::int64_t hi = std::clamp<std::int64_t>(std::max(a, b), 0, n);
+  return {static_cast<std::size_t>(lo), static_cast<std::size_t>(hi)};
 }
 
 Value found_at(std::size_t pos) {
@@ -59,16 +78,25 @@ EngineResult<Value> exec_replace(const Value& x, const Value& pattern, const Val
   return Value::text(std::move(out));
 }
 
-Value exec_substring(const Value& text, const Value& start, const Value* length) {
-  if (!text.is_text() || !start.is_integer()) return Value::null();
-  const std::string_view t = text.text_bytes();
-  const std::int64_t n = static_cast<std::int64_t>(t.size());
-  const std::int64_t s = start.as_integer();
-  const std::int64_t a = s >= 0 ? s - 1 : saturating_add(n, s);
-  const std::int64_t b = (length != nullptr && length->is_integer()) ? saturating_add(a, length->as_integer()) : n;
-  const std::int64_t lo = std::clamp<std::int64_t>(std::min(a, b), 0, n);
-  const std::int64_t hi = std::clamp<std::int64_t>(std::max(a, b), 0, n);
-  return Value::text(std::string(t.substr(static_cast<std::size_t>(lo), static_cast<std::size_t>(hi - lo))));
+Value exec_substring(const Value& x, const Value& start, const Value* length) {
+  if (x.is_null() || start.is_null() || (length != nullptr && length->is_null())) return Value::null();
+  const std::int64_t s = value_as_integer(start).value_or(0);
+  const std::optional<std::int64_t> count = length != nullptr ? value_as_integer(*length) : std::nullopt;
+  if (x.is_blob()) {
+    const Blob& bytes = x.as_blob();
+    const Slice cut = slice_of(static_cast<std::int64_t>(bytes.size()), s, count);
+    return Value::blob(Blob(bytes.begin() + cut.from, bytes.begin() + cut.to));
+  }
+  return with_text_form(x, [&](std::string_view t) {
+    const Slice cut = slice_of(static_cast<std::int64_t>(meridra::common::utf8_length(t)), s, count);
+    // Characters to bytes: walk to the first character taken, then over the ones taken.
+    std::size_t at = 0;
+    std::size_t chars = 0;
+    for (; chars < cut.from; ++chars) at += meridra::common::decode_utf8(t, at).length;
+    const std::size_t begin = at;
+    for (; chars < cut.to; ++chars) at += meridra::common::decode_utf8(t, at).length;
+    return Value::text(std::string(t.substr(begin, at - begin)));
+  });
 }
 
 }  // namespace quorl::core

@@ -1,4 +1,5 @@
-// instr, replace and substr/substring: searches and slices that count bytes of the UTF-8 text.
+// instr, replace and substr/substring: searches and slices of text and blobs. instr counts bytes of the
+// UTF-8 text; substr counts characters of a text and bytes of a blob.
 #pragma once
 
 #include "sql/core/error.hpp"
@@ -15,9 +16,11 @@ Value exec_instr(const Value& haystack, const Value& needle);
 // blob too big" when the result would exceed the engine's value length.
 EngineResult<Value> exec_replace(const Value& x, const Value& pattern, const Value& replacement);
 
-// NULL unless `text` is a Text and `start` an Integer (no conversion); `length` (null when absent) counts
-// only when it is an Integer. Positions are bytes: start >= 1 counts from the front (0 acts as a position
-// before the first byte), a negative start from the end, a negative length takes the bytes before start.
-Value exec_substring(const Value& text, const Value& start, const Value* length);
+// NULL when any argument is NULL (`length` is null when absent). A blob is cut in bytes and gives a blob;
+// any other value is cut in characters of its text form (123 as '123') and gives a text. `start` and
+// `length` are read as integers as the bitwise operators read them (2.0 and '2' are 2): start >= 1 counts
+// from the front (0 acts as a position before the first character), a negative start from the end; a
+// negative length takes the characters before start; no length takes the rest.
+Value exec_substring(const Value& x, const Value& start, const Value* length);
 
 }  // namespace quorl::core

@@ -178,12 +178,14 @@ std::optional<std::int64_t> exact_text_integer(std::string_view text) noexcept {
 NumericPrefix parse_numeric_prefix(std::string_view text) noexcept {
   const std::string_view t = meridra::common::trim_unicode_whitespace(text);
   constexpr NumericPrefix none{NumericPrefixKind::None, {}};
-  if (t.empty() || is_exponent_letter(t[0])) return none;
-  if (t[0] == '.' && t.size() > 1 && is_exponent_letter(t[1])) return none;
+  // The sign belongs to the number ('+5' is 5 wherever text is read as a number); what follows it is
+  // read as a text without the sign: not from an exponent letter, nor from a point before one.
+  const std::size_t start = !t.empty() && (t[0] == '-' || t[0] == '+') ? 1 : 0;
+  const std::string_view body = t.substr(start);
+  if (body.empty() || is_exponent_letter(body[0])) return none;
+  if (body[0] == '.' && body.size() > 1 && is_exponent_letter(body[1])) return none;
 
-  std::size_t i = 0;
-  if (t[0] == '-') ++i;
-  const std::size_t start = i;
+  std::size_t i = start;
   bool seen_dot = false;
   bool seen_exp = false;
   std::size_t exp_pos = 0;   // index of the exponent letter
@@ -227,7 +229,7 @@ Value text_to_integer_value(std::string_view text) {
   const std::string_view t = meridra::common::trim_unicode_whitespace(text);
   if (t.empty()) return Value::integer(0);
   if (auto whole = meridra::common::parse_int64(t)) return Value::integer(*whole);
-  std::size_t i = t[0] == '-' ? 1 : 0;
+  std::size_t i = t[0] == '-' || t[0] == '+' ? 1 : 0;
   const std::size_t digits_start = i;
   while (i < t.size() && is_ascii_digit(t[i])) ++i;
   if (i == digits_start) return Value::integer(0);

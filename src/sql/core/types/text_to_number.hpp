@@ -35,15 +35,15 @@ struct NumericPrefix {
   std::string_view prefix;  // a slice of the argument
 };
 
-// The numeric prefix of a text after trimming Unicode white space: an optional '-', digits, at most one
-// '.', at most one exponent letter with an optional sign (a dangling exponent is cut off).
+// The numeric prefix of a text after trimming Unicode white space: an optional sign ('+' or '-'), digits,
+// at most one '.', at most one exponent letter with an optional sign (a dangling exponent is cut off).
 NumericPrefix parse_numeric_prefix(std::string_view text) noexcept;
 
 // CAST to NUMERIC: Integer or Float of the numeric prefix, none without one. An integer prefix too large
 // for 64 bits becomes the Float nearest to it.
 std::optional<Value> checked_cast_text_to_numeric(std::string_view text);
 
-// CAST to INTEGER: the whole text as a 64-bit integer, else the integer of its '-' and leading digits,
+// CAST to INTEGER: the whole text as a 64-bit integer, else the integer of its sign and leading digits,
 // else 0. Always an Integer.
 Value text_to_integer_value(std::string_view text);
 

@@ -121,6 +121,14 @@ class ProgramBuilder {
   // The column at `table_column` of the table a table cursor reads: a WITHOUT ROWID table's cursor is
   // an index cursor whose records hold the key columns first, so the position is mapped through it.
   void emit_table_column(std::size_t cursor_id, std::size_t table_column, std::size_t dest);
+  // A column value as a query reads it: a REAL column's integer becomes a real (RealAffinity after the
+  // read), since a file may hold a whole real of such a column as an integer. For the rows a statement
+  // writes or has written (OLD and NEW, RETURNING, the columns an UPDATE keeps), which must show what a
+  // SELECT of the row shows. `column` is the table column read.
+  void emit_table_column_as_read(std::size_t cursor_id, std::size_t table_column, const Column& column,
+                                 std::size_t dest);
+  // RealAffinity on `reg` when `column` is a REAL column; the second half of emit_table_column_as_read.
+  void emit_read_affinity(const Column& column, std::size_t reg);
   void emit_schema_version_bump(std::size_t db);
   // Before a Halt that keeps the statement's rows (FAIL): calls the subroutine of every INSERT being built
   // that writes an AUTOINCREMENT sequence row, so the rows kept raise their sequences as committed rows do.

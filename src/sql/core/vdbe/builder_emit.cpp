@@ -59,6 +59,16 @@ void ProgramBuilder::emit_table_column(std::size_t cursor_id, std::size_t table_
   throw InvariantError("column " + std::to_string(table_column) + " not held by the records of " + type.index->name);
 }
 
+void ProgramBuilder::emit_table_column_as_read(std::size_t cursor_id, std::size_t table_column, const Column& column,
+                                               std::size_t dest) {
+  emit_table_column(cursor_id, table_column, dest);
+  emit_read_affinity(column, dest);
+}
+
+void ProgramBuilder::emit_read_affinity(const Column& column, std::size_t reg) {
+  if (column.ty == ColumnType::Real) emit_insn(insn::RealAffinity{.register_ = reg});
+}
+
 void ProgramBuilder::emit_autoincrement_flushes() {
   for (const AutoincrementEntry& entry : autoincrement_stack) {
     emit_insn(insn::Gosub{.target_pc = entry.flush, .return_reg = entry.flush_return_reg});
@@ -66,7 +76,12 @@ void ProgramBuilder::emit_autoincrement_flushes() {
 }
 
 void ProgramBuilder::emit_schema_version_bump(std::size_t db) {
-  if (db != 0) return;
+  // Every database's own version moves on with its schema: another process (or connection) that has the
+  // file open, as main or attached, reads its schema again by it and never runs a program of the old one.
+  if (db != 0) {
+    emit_insn(insn::SetCookie{.db = db, .cookie = Cookie::SchemaVersion, .value = 1, .p5 = kSetCookieAdd});
+    return;
+  }
   emit_insn(insn::SetCookie{.db = 0,
                             .cookie = Cookie::SchemaVersion,
                             .value = static_cast<std::int32_t>(schema_version + 1),

@@ -26,6 +26,7 @@
 #include "sql/core/schema/virtual_table.hpp"
 #include "sql/core/storage/wal/wal.hpp"
 #include "sql/core/types/value.hpp"
+#include "sql/core/types/value_limits.hpp"
 #include "sql/core/vdbe/vtab_cursor.hpp"
 
 namespace quorl::core {
@@ -74,11 +75,19 @@ class ConnectionState {
   std::int64_t last_insert_rowid = 0;
   // The database was opened read-only: a write transaction is refused.
   bool read_only = false;
+  // The longest text or blob an expression of this connection's statements builds (the result of || or
+  // of a function); a longer one stops the statement with "string or blob too big". A caller may narrow
+  // it below kMaxValueLength, never widen it past (the functions check that bound before they allocate).
+  std::size_t value_length_limit = kMaxValueLength;
   // Statements whose run has begun and not ended (stepped to a row or to pending I/O, not yet reset), and
   // those of them inside a step now (see statement_runs.hpp). An auto-commit transaction lasts while any
   // of them runs: the last to end ends it.
   std::size_t statements_open = 0;
   std::size_t statements_stepping = 0;
+  // Of the open statements, those begun outside a transaction: a ROLLBACK keeps the snapshot they read in.
+  std::size_t statements_open_outside = 0;
+  // ROLLBACKs of a whole transaction so far: a statement begun inside the transaction ends with it.
+  std::uint64_t rollbacks = 0;
 
   // The cache size setting (PRAGMA cache_size): pages when positive, KiB when negative.
   virtual std::int32_t cache_size() const noexcept { return cache_size_; }

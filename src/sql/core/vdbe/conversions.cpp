@@ -6,7 +6,6 @@
 #include "common/numbers.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/utf8.hpp"
-#include "sql/core/types/value_order.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -113,12 +112,10 @@ bool apply_affinity(Value& value, Affinity affinity) {
   if (starts_with_hex_prefix(value.text_bytes())) return false;
   std::optional<WholeNumber> n = read_whole_number(value.text_bytes());
   if (!n) return false;
-  // A REAL column holds the real the text denotes. An integer text stays an integer only when a double
-  // holds it exactly: '9007199254740993' kept as that integer would sit in an index as a key no read of
-  // the column (which gives the real 9007199254740992.0) can find.
+  // A REAL column holds the real the text denotes, '2' as 2.0: whatever sees the value before it is
+  // stored (RETURNING, a trigger's NEW, CHECK, an index key) sees what a read of the column gives.
   if (affinity == Affinity::Real && n->value.is_integer()) {
-    const double d = static_cast<double>(n->value.as_integer());
-    if (compare_integer_float(n->value.as_integer(), d) != 0) n->value = Value::real(d);
+    n->value = Value::real(static_cast<double>(n->value.as_integer()));
   }
   // Under INTEGER a real-looking text keeps the real it denotes ('3.0' stays 3.0, while the real 3.0
   // itself becomes 3): files written with that rule hold such reals, so it stays. Only NUMERIC narrows a

@@ -47,7 +47,12 @@ EngineResult<StepResult> run_program_step(const Program& program, ProgramState& 
           return StepResult::Done;
         case InsnFunctionStepResult::IO: return StepResult::IO;
         case InsnFunctionStepResult::Row: return StepResult::Row;
-        case InsnFunctionStepResult::Busy: return StepResult::Busy;
+        case InsnFunctionStepResult::Busy:
+          // Refused, the statement leaves what a failed one leaves: nothing of its own, and no transaction
+          // that it began, whatever database refused it. Stepped again, it runs from its start.
+          abort_statement(program, state, pager);
+          state.rewind();
+          return StepResult::Busy;
         case InsnFunctionStepResult::Interrupt:
           abort_interrupted_statement(program, state, pager);
           return StepResult::Interrupt;

@@ -64,6 +64,10 @@ enum class Cookie : std::uint8_t {
   ApplicationId = 8,
 };
 const char* cookie_name(Cookie c) noexcept;  // "SchemaVersion" ...
+// SetCookie's p5 flag: `value` is added to the field the write transaction reads, not stored in it. A schema
+// change of a database other than main raises that database's schema version so, since its translation
+// knows main's version alone.
+inline constexpr std::uint16_t kSetCookieAdd = 2;
 
 enum class SortDirection : std::uint8_t { Asc = 0, Desc = 1 };
 enum class SavepointAction : std::uint8_t { Begin = 0, Release = 1, RollbackTo = 2 };

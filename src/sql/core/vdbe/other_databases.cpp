@@ -2,8 +2,12 @@
 
 #include <vector>
 
+#include "common/invariant.hpp"
 #include "sql/core/storage/pager/pager.hpp"
 #include "sql/core/vdbe/connection_state.hpp"
+#include "sql/core/vdbe/program.hpp"
+#include "sql/core/vdbe/program_state.hpp"
+#include "sql/core/vdbe/schema_reload.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -21,9 +25,8 @@ std::vector<std::size_t> databases_in_transaction(const ConnectionState& conn, b
   return out;
 }
 
-// After a rollback: the schema of each database that was writing is read again (DDL in a temporary or
-// attached database leaves its schema version as it was, so the version cannot tell). A failed reload
-// leaves the schema as it was; the rollback stands.
+// After a rollback: the schema of each database that was writing is read again, so that a schema change it
+// made in memory goes with its rows. A failed reload leaves the schema as it was; the rollback stands.
 void reload_schemas(ConnectionState& conn, const std::vector<std::size_t>& dbs) noexcept {
   for (std::size_t db : dbs) {
     try {
@@ -34,6 +37,25 @@ void reload_schemas(ConnectionState& conn, const std::vector<std::size_t>& dbs) 
 }
 
 }  // namespace
+
+EngineResult<std::shared_ptr<Pager>> open_other_database(const Program& p, ProgramState& s, std::size_t db,
+                                                        bool write) {
+  ConnectionState* conn = s.connection_for(p);
+  MERIDRA_INVARIANT(conn != nullptr, "a program that opens another database runs on a connection");
+  MERIDRA_TRY(LockOutcome lock, conn->begin_database_transaction(db, write));
+  if (lock == LockOutcome::Busy) return std::shared_ptr<Pager>();
+  MERIDRA_TRY(std::shared_ptr<Pager> pager, conn->database_pager(db));
+  const std::uint64_t bit = db < 64 ? std::uint64_t{1} << db : 0;
+  if ((s.databases_checked & bit) == 0) {
+    s.databases_checked |= bit;
+    const auto& versions = p.database_schema_versions;
+    // Checked once: the run's own schema changes move the version on after it.
+    if (db < versions.size() && versions[db] && *versions[db] != header_schema_cookie(*pager)) {
+      return meridra::common::Err{EngineError(EngineError::Kind::SchemaChanged)};
+    }
+  }
+  return pager;
+}
 
 EngineStatus savepoint_other_databases(ConnectionState& conn, SavepointAction op, const std::string& name) {
   const std::vector<std::size_t> dbs = databases_in_transaction(conn, true);

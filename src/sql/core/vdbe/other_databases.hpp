@@ -7,14 +7,30 @@
 // Thread-safety: the connection's thread.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include "sql/core/error.hpp"
 #include "sql/core/vdbe/operands.hpp"
 
+namespace quorl::core {
+class Pager;
+}
+
 namespace quorl::core::vdbe {
 
 class ConnectionState;
+class Program;
+class ProgramState;
+
+// The pager of database `db` (1 and up) for an instruction of the run `state` of `program`: a read (or,
+// with `write`, a write) transaction is begun on it unless one is open. At the run's first use of the
+// database its schema version is checked against the one the program was translated by: SchemaChanged when
+// another connection or process changed the schema since, as main's Transaction instruction does. Null
+// when the database refuses the transaction as busy.
+EngineResult<std::shared_ptr<Pager>> open_other_database(const Program& program, ProgramState& state, std::size_t db,
+                                                        bool write);
 
 // Applies a savepoint operation of main to every other database holding a write transaction. A
 // database that does not know the savepoint (it began to write after it was released) is passed over;

@@ -62,6 +62,10 @@ class Program {
   // and never runs it.
   bool explain = false;
   std::shared_ptr<const Schema> schema;
+  // The schema version of each database other than main (by index) that the program was translated by,
+  // where known: run in a snapshot of one at another version, it would read tables at roots they no longer
+  // have. Main's is its Transaction instruction's.
+  std::vector<std::optional<std::uint32_t>> database_schema_versions;
   // The connection it was translated for; none for a program shared between connections, whose
   // executions are each given theirs (ProgramState::connection).
   std::shared_ptr<ConnectionState> connection;

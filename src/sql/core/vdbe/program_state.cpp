@@ -50,6 +50,11 @@ ProgramState::ProgramState(std::size_t register_count, std::size_t cursor_count)
       ended_coroutine_(register_count, false) {}
 
 void ProgramState::reset() {
+  rewind();
+  bound_parameters_.clear();
+}
+
+void ProgramState::rewind() {
   pc = 0;
   for (auto& c : cursors_) c.reset();
   for (auto& r : registers_) r.set_null();
@@ -63,8 +68,8 @@ void ProgramState::reset() {
   regexp_cache.clear();
   json_cache.reset();
   interrupt_requested.store(false);
-  bound_parameters_.clear();
   statement_savepoint_open = false;
+  databases_checked = 0;
   n_change = 0;
 }
 

@@ -104,6 +104,8 @@ class ProgramState {
   // ended coroutines, the LIKE, GLOB, REGEXP and JSON caches emptied, the interrupt cleared, parameters unbound,
   // the change count at 0. The connection stays.
   void reset();
+  // The same with the parameters kept bound: the next step runs the program again from its start.
+  void rewind();
 
   // The connection this execution runs on: its own when given, else the one `program` was translated
   // for; null when neither names one.
@@ -173,6 +175,13 @@ class ProgramState {
   // The main pager's snapshots_begun() when the run's Transaction began or joined the connection's
   // transaction: the snapshot it reads in (0 before, and for a run that reads no table).
   std::uint64_t snapshot = 0;
+  // The databases other than main (a bit per index) whose schema version this run has checked against the
+  // program's (Program::database_schema_versions), which it does at its first use of each.
+  std::uint64_t databases_checked = 0;
+  // The connection's count of ROLLBACKs when the run began, and whether it began inside a transaction:
+  // a ROLLBACK since ends that transaction, and what it read with it (see statement_runs.hpp).
+  std::uint64_t rollbacks_at_begin = 0;
+  bool began_in_transaction = false;
 
   // Compiled patterns of LIKE (without ESCAPE), GLOB and REGEXP keyed by pattern text, used when the
   // Function instruction marks its pattern constant.

@@ -7,6 +7,9 @@ void begin_step(ConnectionState& conn, ProgramState& state) noexcept {
     if (conn.statements_stepping == 0) {
       state.run_kind = RunKind::Open;
       ++conn.statements_open;
+      state.rollbacks_at_begin = conn.rollbacks;
+      state.began_in_transaction = !conn.auto_commit;
+      if (conn.auto_commit) ++conn.statements_open_outside;
     } else {
       state.run_kind = conn.transaction_state == TransactionState::None ? RunKind::Inner : RunKind::Nested;
     }
@@ -26,9 +29,16 @@ void end_step(ConnectionState& conn, ProgramState& state, bool goes_on) noexcept
 }
 
 void end_run(ConnectionState& conn, ProgramState& state) noexcept {
-  if (state.run_kind == RunKind::Open) --conn.statements_open;
+  if (state.run_kind == RunKind::Open) {
+    --conn.statements_open;
+    if (!state.began_in_transaction) --conn.statements_open_outside;
+  }
   state.run_kind = RunKind::NotBegun;
   state.snapshot = 0;
+}
+
+bool rolled_back_since(const ConnectionState& conn, const ProgramState& state) noexcept {
+  return state.run_kind == RunKind::Open && state.rollbacks_at_begin != conn.rollbacks;
 }
 
 bool other_statements_open(const ConnectionState& conn, const ProgramState& state) noexcept {

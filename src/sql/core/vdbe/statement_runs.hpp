@@ -21,6 +21,11 @@ void begin_step(ConnectionState& connection, ProgramState& state) noexcept;
 void end_step(ConnectionState& connection, ProgramState& state, bool goes_on) noexcept;
 // The run is over (done, failed, reset or abandoned): it no longer counts.
 void end_run(ConnectionState& connection, ProgramState& state) noexcept;
+// Whether a ROLLBACK of a whole transaction ran on the connection since the (open) run began. A run begun
+// inside that transaction may have read its changes, which are gone: it goes no further. A run begun
+// outside it reads on in the snapshot it began in, which the ROLLBACK keeps, unless the transaction wrote:
+// the pages it holds may be the ones the transaction changed, and it goes no further either.
+bool rolled_back_since(const ConnectionState& connection, const ProgramState& state) noexcept;
 // Whether another statement of the connection has an open run, besides the one of `state`.
 bool other_statements_open(const ConnectionState& connection, const ProgramState& state) noexcept;
 

@@ -118,10 +118,14 @@ TEST_F(Concatenation, StepStoredBackwardsIsInverted) {
 
 TEST_F(Concatenation, MissingAccuracyUnknownStepAndGridFraming) {
   lookup.helmert_codes["B"].accuracy.reset();
-  record.accuracy = 5.0;
   auto no_acc = concatenated_candidate(crs_of(kIntl), crs_of(kWgs84), record, lookup, 0);
   ASSERT_TRUE(no_acc.has_value());
   EXPECT_FALSE(no_acc->accuracy.has_value());
+  // The accuracy the record states for the whole chain stands, whatever its steps' are.
+  record.accuracy = 5.0;
+  auto stated = concatenated_candidate(crs_of(kIntl), crs_of(kWgs84), record, lookup, 0);
+  ASSERT_TRUE(stated.has_value());
+  EXPECT_EQ(stated->accuracy, std::optional<double>(5.0));
 
   crs::DbConcatenatedOperation with_other = record;
   with_other.step_codes = {"A", "rotation"};  // a step the lookup does not know: not resolvable

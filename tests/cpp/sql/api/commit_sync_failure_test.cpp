@@ -119,5 +119,36 @@ TEST(CommitSyncFailure, AFileCopiedRightAfterTheFailureOpensIntact) {
   }
 }
 
+// A new log's header that cannot be synced at open (a new database; a log gone, or with a damaged header)
+// fails the open with the device's error, as a failed sync at commit fails the commit; once the device
+// syncs again the database opens with what it held.
+TEST(CommitSyncFailure, ANewLogWhoseHeaderCannotBeSyncedFailsTheOpen) {
+  enum class Log { None, Gone, Damaged };
+  for (const Log log : {Log::None, Log::Gone, Log::Damaged}) {
+    SCOPED_TRACE(static_cast<int>(log));
+    auto io = std::make_shared<core::NamedMemoryIo>();
+    if (log != Log::None) {
+      open_with_rows(io).reset();
+      auto wal = *io->open_file("fail.db-wal", 0, false);
+      if (log == Log::Gone) {
+        ASSERT_TRUE(wal->truncate(0).ok());
+      } else {
+        const std::uint8_t junk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        ASSERT_TRUE(wal->pwrite(0, junk).ok());
+      }
+    }
+    io->fail_syncs("fail.db-wal", true);
+    auto failed = Database::open_file(io, "fail.db");
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().to_string(), "I/O error: Input/output error");
+    io->fail_syncs("fail.db-wal", false);
+    auto db = *Database::open_file(io, "fail.db");
+    auto c = *db->connect();
+    EXPECT_EQ(query_text(*c, kTables), log == Log::None ? "" : "t");
+    if (log != Log::None) EXPECT_EQ(query_text(*c, kRows), kBefore);
+    EXPECT_EQ(query_text(*c, "PRAGMA integrity_check"), "ok");
+  }
+}
+
 }  // namespace
 }  // namespace quorl

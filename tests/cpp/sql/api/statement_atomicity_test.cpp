@@ -5,10 +5,12 @@
 // must then hold exactly what the same transaction without the failing statement leaves.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "api_fixture.hpp"
+#include "sql/core/types/value_limits.hpp"
 
 namespace quorl {
 namespace {
@@ -107,29 +109,111 @@ struct Wrapper {
   const char* close;
 };
 
+// The database a case starts from, how to show it, and the longest value its connection builds.
+struct Setting {
+  std::vector<std::string> schema;
+  std::string (*contents)(Connection&);
+  std::size_t value_length_limit = core::kMaxValueLength;
+};
+
+Setting default_setting() { return {std::vector<std::string>(std::begin(kSchema), std::end(kSchema)), contents}; }
+
 // The database after `open; INSERT; statement; INSERT; close`, and what the statement gave.
-std::pair<std::string, std::string> after(const Wrapper& wrapper, const std::string* statement) {
+std::pair<std::string, std::string> after(const Wrapper& wrapper, const std::string* statement,
+                                          const Setting& setting = default_setting()) {
   auto c = testing::memory_connection();
-  for (const char* sql : kSchema) EXPECT_EQ(query_text(*c, sql), "") << sql;
+  c->value_length_limit = setting.value_length_limit;
+  for (const std::string& sql : setting.schema) EXPECT_EQ(query_text(*c, sql), "") << sql;
   EXPECT_EQ(run_all(*c, {wrapper.open, "INSERT INTO log VALUES ('before')"}), "");
   const std::string result = statement ? query_text(*c, *statement) : "";
   EXPECT_EQ(run_all(*c, {"INSERT INTO log VALUES ('after')", wrapper.close}), "");
-  return {contents(*c), result};
+  return {setting.contents(*c), result};
 }
 
-TEST(StatementAtomicity, AFailingStatementLeavesNothingInsideATransaction) {
+// Every case of `cases` run in BEGIN ... COMMIT and in SAVEPOINT ... RELEASE must fail with its error and
+// leave the database as the transaction without it leaves it.
+void expect_atomic(const std::vector<Case>& cases, const Setting& setting) {
   for (const Wrapper& wrapper : {Wrapper{"BEGIN", "COMMIT"}, Wrapper{"SAVEPOINT sp", "RELEASE sp"}}) {
-    const std::string untouched = after(wrapper, nullptr).first;
+    const std::string untouched = after(wrapper, nullptr, setting).first;
     ASSERT_NE(untouched.find("log|before\nlog|after\n"), std::string::npos) << untouched;
     ASSERT_NE(untouched.find("\nok\n"), std::string::npos) << untouched;
-    for (const Case& k : cases()) {
-      const auto [held, result] = after(wrapper, &k.sql);
+    for (const Case& k : cases) {
+      const auto [held, result] = after(wrapper, &k.sql, setting);
       // The error ends the statement's output (RETURNING rows before it may come first).
       EXPECT_TRUE(result.size() >= k.error.size() && result.ends_with(k.error))
           << wrapper.open << ", " << k.name << ": " << result;
       EXPECT_EQ(held, untouched) << wrapper.open << ", " << k.name;
     }
   }
+}
+
+TEST(StatementAtomicity, AFailingStatementLeavesNothingInsideATransaction) {
+  expect_atomic(cases(), default_setting());
+}
+
+// A value too long to build stops a statement as any other error does. The connection's longest value is
+// narrowed to 1000 bytes so that row 3's text of 600 bytes meets it: v || v and the functions that build
+// longer text (printf, replace, zeroblob, the JSON builders) fail there, after rows 1 and 2 were done.
+// A || between the writes of a DELETE or after a one-row INSERT, REPLACE or UPSERT must open the
+// statement's savepoint as a function call there does.
+constexpr std::size_t kNarrowLimit = 1000;
+const std::string kLongText(600, 'x');
+const std::string kTooBig = "error: Runtime error: string or blob too big";
+
+std::string long_value_contents(Connection& c) {
+  return run_all(c, {"SELECT 't', k, length(v), u FROM t", "SELECT 'log', * FROM log",
+                     "SELECT name FROM sqlite_schema", "PRAGMA integrity_check"});
+}
+
+Setting long_value_setting() {
+  return {{"CREATE TABLE t(k INTEGER PRIMARY KEY, v, u UNIQUE)",
+           "INSERT INTO t VALUES (1, 'a', 1), (2, 'b', 2), (3, '" + kLongText + "', 3), (4, 'd', 4)",
+           "CREATE TABLE log(x)"},
+          long_value_contents, kNarrowLimit};
+}
+
+std::vector<Case> too_long_cases() {
+  const std::string lit = "'" + kLongText + "'";
+  return {
+      {"DELETE, WHERE ||", "DELETE FROM t WHERE v || v IS NOT NULL", kTooBig},
+      {"DELETE, WHERE || of a column and a literal", "DELETE FROM t WHERE v || " + lit + " || 'y' > ''", kTooBig},
+      {"DELETE, RETURNING ||", "DELETE FROM t RETURNING k, v || v", kTooBig},
+      {"DELETE, WHERE printf", "DELETE FROM t WHERE printf('%s%s', v, v) IS NOT NULL", kTooBig},
+      {"DELETE, WHERE replace", "DELETE FROM t WHERE replace(v, 'x', 'xx') IS NOT NULL", kTooBig},
+      {"DELETE, WHERE zeroblob", "DELETE FROM t WHERE zeroblob(length(v) * 2) IS NOT NULL", kTooBig},
+      {"DELETE, RETURNING json_array", "DELETE FROM t RETURNING json_array(v, v)", kTooBig},
+      {"DELETE, RETURNING upper of ||", "DELETE FROM t RETURNING upper(v || v)", kTooBig},
+      {"UPDATE, RETURNING ||", "UPDATE t SET u = u + 10 RETURNING v || v", kTooBig},
+      {"INSERT one row, RETURNING ||", "INSERT INTO t(v) VALUES (" + lit + ") RETURNING v || v", kTooBig},
+      {"INSERT one row, RETURNING printf", "INSERT INTO t(v) VALUES (" + lit + ") RETURNING printf('%s%s', v, v)",
+       kTooBig},
+      {"INSERT ... SELECT, RETURNING ||", "INSERT INTO t(v) SELECT v FROM t RETURNING v || v", kTooBig},
+      {"REPLACE one row, RETURNING ||", "REPLACE INTO t VALUES (1, " + lit + ", 1) RETURNING v || v", kTooBig},
+      {"REPLACE one row, RETURNING json_object",
+       "REPLACE INTO t VALUES (1, " + lit + ", 1) RETURNING json_object('a', v, 'b', v)", kTooBig},
+      {"UPSERT one row, RETURNING ||",
+       "INSERT INTO t VALUES (1, 'z', 9) ON CONFLICT(k) DO UPDATE SET v = " + lit + " RETURNING v || v", kTooBig},
+      {"UPSERT one row, WHERE ||",
+       "INSERT INTO t VALUES (3, 'z', 9) ON CONFLICT(k) DO UPDATE SET v = 'n' WHERE v || v IS NOT NULL", kTooBig},
+      {"UPSERT, WHERE ||",
+       "INSERT INTO t VALUES (1, 'z', 9), (3, 'z', 8) ON CONFLICT(k) DO UPDATE SET v = 'n' WHERE v || v > ''",
+       kTooBig},
+  };
+}
+
+TEST(StatementAtomicity, AValueTooLongToBuildLeavesNothingInsideATransaction) {
+  expect_atomic(too_long_cases(), long_value_setting());
+}
+
+// The narrowed limit is the connection's alone, and values up to it are built.
+TEST(StatementAtomicity, TheLongestValueIsTheConnections) {
+  auto narrow = testing::memory_connection();
+  narrow->value_length_limit = 10;
+  EXPECT_EQ(query_text(*narrow, "SELECT '12345' || '12345', length(printf('%s%s', '12345', '12345'))"),
+            "1234512345|10");
+  EXPECT_EQ(query_text(*narrow, "SELECT '12345' || '123456'"), kTooBig);
+  EXPECT_EQ(query_text(*narrow, "SELECT zeroblob(11)"), kTooBig);
+  EXPECT_EQ(query_text(*testing::memory_connection(), "SELECT length('12345' || '123456')"), "11");
 }
 
 }  // namespace

@@ -174,12 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(WindowCase{"a write that commits", false, false, 0},
                       WindowCase{"a write that fails", false, true, 0},
                       WindowCase{"a write of an attached database that commits", true, false, 0},
-                      // Main's write lock, taken for the statement's savepoint, goes back first.
-                      WindowCase{"a write of an attached database that fails", true, true, 1}),
+                      // The statement's savepoint takes no write lock of main: the bank's is the one.
+                      WindowCase{"a write of an attached database that fails", true, true, 0}),
     [](const ::testing::TestParamInfo<WindowCase>& info) { return "case" + std::to_string(info.index); });
 
-// A ROLLBACK ends the transaction, and the snapshot with it, while a statement of it still reads: the
-// statement fails on its next step with an internal error, whatever began since (nothing, or another
+// A ROLLBACK ends the transaction, and the snapshot with it, while a statement begun in it still reads: the
+// statement fails on its next step with an error that says so, whatever began since (nothing, or another
 // statement's snapshot of what another process committed meanwhile), instead of reading on in another
 // commit.
 TEST(StatementSnapshotAfterARollback, EndsTheStatementsThatReadInIt) {
@@ -198,7 +198,7 @@ TEST(StatementSnapshotAfterARollback, EndsTheStatementsThatReadInIt) {
     ASSERT_EQ(exit_status(child), 0);
     if (*next) EXPECT_EQ(query_text(*live, next), "62");
     const std::string row = next_row(**prepared);
-    EXPECT_EQ(row.rfind("error: Internal error", 0), 0u) << row;
+    EXPECT_EQ(row, "error: Transaction error: the transaction the statement read in was rolled back");
     prepared->reset();
     EXPECT_EQ(checked_read(*live), consistent(62));
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sql/core/functions/blob_random.hpp"
+#include "sql/core/functions/cast.hpp"
 #include "sql/core/functions/concat_values.hpp"
 #include "sql/core/functions/quote_hex.hpp"
 #include "sql/core/functions/text_case_trim.hpp"
@@ -43,8 +44,16 @@ TEST(ValueScalars, InstrReplaceSubstr) {
       {"substr('hello',10)", [] { return exec_substring(T("hello"), I(10), nullptr); }, "T:"},
       {"substr('hello',-2)", [] { return exec_substring(T("hello"), I(-2), nullptr); }, "T:lo"},
       {"substr(NULL,1)", [] { return exec_substring(N(), I(1), nullptr); }, "NULL"},
-      {"substr(12345,1)", [] { return exec_substring(I(12345), I(1), nullptr); }, "NULL"},
-      {"substr('abc','2')", [] { return exec_substring(T("abc"), T("2"), nullptr); }, "NULL"},
+      {"substr(12345,2)", [] { return exec_substring(I(12345), I(2), nullptr); }, "T:2345"},
+      {"substr('abc','2')", [] { return exec_substring(T("abc"), T("2"), nullptr); }, "T:bc"},
+      {"substr('abc',NULL)", [] { return exec_substring(T("abc"), N(), nullptr); }, "NULL"},
+      {"substr('h\xC3\xA9llo',2,2)",
+       [] {
+         const Value two = I(2);
+         return exec_substring(T("h\xC3\xA9llo"), I(2), &two);
+       },
+       "T:\xC3\xA9l"},
+      {"substr(x'C3A9',2)", [] { return exec_substring(B({0xC3, 0xA9}), I(2), nullptr); }, "B:A9"},
   });
   // Start and length at the 64-bit limits saturate instead of wrapping.
   const Value len_neg = I(-2), len_zero_pos = I(2), three = I(3), huge = I(INT64_MAX), tiny = I(INT64_MIN);
@@ -54,8 +63,9 @@ TEST(ValueScalars, InstrReplaceSubstr) {
   EXPECT_EQ(show(exec_substring(T("hello"), tiny, &huge)), "T:hell");
   EXPECT_EQ(show(exec_substring(T("hello"), huge, &huge)), "T:");
   EXPECT_EQ(show(exec_substring(T("hello"), I(2), &tiny)), "T:h");
-  const Value not_int = T("2");
-  EXPECT_EQ(show(exec_substring(T("hello"), I(2), &not_int)), "T:ello");
+  const Value text_two = T("2"), real_two = F(2.0);
+  EXPECT_EQ(show(exec_substring(T("hello"), I(2), &text_two)), "T:el");
+  EXPECT_EQ(show(exec_substring(T("hello"), real_two, &real_two)), "T:el");
 }
 
 TEST(ValueScalars, CaseAndTrim) {
@@ -166,13 +176,19 @@ TEST(ValueScalars, ZeroblobRandomblobRandom) {
 
 TEST(ValueScalars, ConcatValues) {
   run_cases({
-      {"1 || 2.0", [] { return concat_values(I(1), F(2.0)); }, "T:12"},
+      // A real is written as CAST(x AS TEXT) writes it, the same beside a blob or not.
+      {"1 || 2.0", [] { return concat_values(I(1), F(2.0)); }, "T:12.0"},
       {"1.5 || 'a'", [] { return concat_values(F(1.5), T("a")); }, "T:1.5a"},
       {"'a' || NULL", [] { return concat_values(T("a"), N()); }, "NULL"},
       {"NULL || x'41'", [] { return concat_values(N(), B({0x41})); }, "NULL"},
       {"x'41' || x'42'", [] { return concat_values(B({0x41}), B({0x42})); }, "B:4142"},
       {"x'41' || 1.0", [] { return concat_values(B({0x41}), F(1.0)); }, "T:A1.0"},
-      {"1e20 || ''", [] { return concat_values(F(1e20), T("")); }, "T:100000000000000000000"},
+      {"1e20 || ''", [] { return concat_values(F(1e20), T("")); }, "T:" + cast_to_text(F(1e20)).display_text()},
+      {"0.1 || ''", [] { return concat_values(F(0.1), T("")); }, "T:0.1"},
+      // The limit is checked before the value is built.
+      {"'abc' || 'de' within 5", [] { return concat_values(T("abc"), T("de"), 5); }, "T:abcde"},
+      {"'abc' || 'def' within 5", [] { return concat_values(T("abc"), T("def"), 5); },
+       "E:Runtime error: string or blob too big"},
       {"-3 || x'FF'", [] { return concat_values(I(-3), B({0xFF})); }, "T:-3\xFF"},
   });
 }

@@ -13,8 +13,7 @@ TEST(Insert, ValuesTakeTheColumnAffinity) {
   db.exec_ok("INSERT INTO t VALUES ('42', '1.5', 42, '7', '8', '9'), ('4x', '3', 1.5, ' 12 ', 5, 'a'),"
              "('0x10', '1e2', NULL, '2.0', x'01', 3.5)");
   EXPECT_EQ(rows_text(db.table_rows("t")),
-            "1|42|1.5r|'42'|7|'8'|'9'; 2|'4x'|3|'1.5'|12|5|'a'; 3|'0x10'|100.0r|NULL|2|x'01'|3.5r");
-  // A whole number in a REAL column may be stored as an integer; it reads back as a real.
+            "1|42|1.5r|'42'|7|'8'|'9'; 2|'4x'|3.0r|'1.5'|12|5|'a'; 3|'0x10'|100.0r|NULL|2|x'01'|3.5r");
   EXPECT_EQ(db.query("SELECT r, typeof(r) FROM t WHERE rowid = 2"), "3.0r|'real'");
   db.exec_ok("CREATE INDEX ti ON t(i)");
   EXPECT_EQ(db.query("SELECT rowid FROM t WHERE i = 42"), "1");
@@ -62,7 +61,7 @@ TEST(Insert, RowidNamesInTheColumnList) {
 
 TEST(Insert, Refusals) {
   StatementDb db;
-  db.exec_ok("CREATE TABLE t(a, b, c); CREATE VIEW v AS SELECT 1; CREATE TABLE k(k TEXT PRIMARY KEY, v)");
+  db.exec_ok("CREATE TABLE t(a, b, c); CREATE VIEW v AS SELECT 1; CREATE TABLE k(k TEXT PRIMARY KEY, v) WITHOUT ROWID");
   const struct {
     const char* sql;
     const char* error;

@@ -159,7 +159,12 @@ TEST(NumericPrefix, KindsAndPrefixes) {
       {"\xE2\x80\x83 42 ", NumericPrefixKind::Integer, "42"},  // Unicode white space trimmed
       {"1e5e6", NumericPrefixKind::Real, "1e5"},
       {".", NumericPrefixKind::Real, "."},
-      {"+5", NumericPrefixKind::None, ""},
+      {"+5", NumericPrefixKind::Integer, "+5"},
+      {"+2.5e1x", NumericPrefixKind::Real, "+2.5e1"},
+      {"+", NumericPrefixKind::None, ""},
+      {"+e5", NumericPrefixKind::None, ""},
+      {"-e5", NumericPrefixKind::None, ""},
+      {"+-5", NumericPrefixKind::None, ""},
       {"-", NumericPrefixKind::None, ""},
       {".e5", NumericPrefixKind::None, ""},
       {"e5", NumericPrefixKind::None, ""},
@@ -194,7 +199,7 @@ TEST(CastReaders, NumericAndInteger) {
   }
   struct IntCase { const char* text; std::int64_t want; };
   const IntCase ints[] = {
-      {" 42 ", 42}, {"+5", 5}, {"+5x", 0}, {"-5x", -5}, {"5.9", 5}, {"99999999999999999999", 0}, {"", 0},
+      {" 42 ", 42}, {"+5", 5}, {"+5x", 5}, {"-5x", -5}, {"5.9", 5}, {"99999999999999999999", 0}, {"", 0},
       {"-9223372036854775808", kMin}, {"x", 0},
   };
   for (const IntCase& c : ints) EXPECT_EQ(text_to_integer_value(c.text).as_integer(), c.want) << c.text;

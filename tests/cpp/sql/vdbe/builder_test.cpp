@@ -125,11 +125,13 @@ TEST(BuilderTest, NestedBuilderHasNoPrologueOrEpilogue) {
   Program p = std::move(b).build(nullptr, nullptr, false);
   ASSERT_EQ(p.instructions.size(), 1u);
   ProgramBuilder r;
+  // Another database's schema version is raised from the one its write transaction reads (p5 2: add).
   r.emit_schema_reparse(2);
-  ASSERT_EQ(r.offset(), 1u);
-  EXPECT_EQ(r.insn_at(0).opcode(), Opcode::ParseSchema);
+  ASSERT_EQ(r.offset(), 2u);
+  EXPECT_EQ(r.insn_at(0).debug(), "SetCookie { db: 2, cookie: SchemaVersion, value: 1, p5: 2 }");
+  EXPECT_EQ(r.insn_at(1).opcode(), Opcode::ParseSchema);
   r.emit_schema_reparse(0);
-  EXPECT_EQ(r.insn_at(1).debug(), "SetCookie { db: 0, cookie: SchemaVersion, value: 1, p5: 0 }");
+  EXPECT_EQ(r.insn_at(2).debug(), "SetCookie { db: 0, cookie: SchemaVersion, value: 1, p5: 0 }");
 }
 
 TEST(BuilderTest, MisuseIsAnInvariantFailure) {

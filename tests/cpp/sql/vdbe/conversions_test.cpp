@@ -65,7 +65,8 @@ TEST(ConversionsTest, ColumnAffinities) {
   EXPECT_EQ(affinity(B({1}), Affinity::Numeric), "+" + B({1}).debug());
   EXPECT_EQ(affinity(F(2251799813685248.0), Affinity::Integer), "-" + F(2251799813685248.0).debug());
   EXPECT_EQ(affinity(I(5), Affinity::Real), "+" + F(5.0).debug());
-  EXPECT_EQ(affinity(T("5"), Affinity::Real), "+" + I(5).debug());
+  EXPECT_EQ(affinity(T("5"), Affinity::Real), "+" + F(5.0).debug());
+  EXPECT_EQ(affinity(T(" -7 "), Affinity::Real), "+" + F(-7.0).debug());
   // An integer text a double cannot hold becomes the real a read of the column gives.
   EXPECT_EQ(affinity(T("9007199254740993"), Affinity::Real), "+" + F(9007199254740992.0).debug());
   EXPECT_EQ(affinity(T("9223372036854775807"), Affinity::Real), "+" + F(9223372036854775808.0).debug());

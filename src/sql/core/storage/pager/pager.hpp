@@ -53,6 +53,9 @@ struct PagerSavepoint {
   // Taken before this connection held the log's write lock (a savepoint that has only read so far):
   // rolling back to it drops everything the write transaction wrote, whatever the log held then.
   bool before_write = false;
+  // The log's undo record then (Wal::undo_mark): the frames up to wal_max_frame written over in place
+  // since are given back from it.
+  std::size_t undo_mark = 0;
 };
 
 enum class PagerCommitKind { WalWritten, Checkpointed };
@@ -146,8 +149,9 @@ class Pager {
   // began at, and a snapshot taken since (its own ended, another statement began one) stops it. The one a
   // commit takes for the statements still reading continues theirs and is not counted.
   std::uint64_t snapshots_begun() const { return snapshots_begun_; }
-  // Whether this connection's cache and header are those of the log's last commit.
-  bool knows_last_commit() const { return seen_commit_ == wal_->last_commit(); }
+  // Whether this connection's cache and header are those of the log's last commit, in this process and
+  // in every other that has the file open.
+  bool knows_last_commit() const { return seen_commit_ == wal_->last_commit() && !wal_->commits_unread(); }
   std::size_t usable_space() const { return header_->usable_space(); }
   std::uint32_t page_size() const { return header_->page_size_bytes(); }
   std::uint32_t database_size() const { return header_->database_size; }

@@ -45,12 +45,14 @@ EngineResult<LockOutcome> Pager::begin_write_tx() { return wal_->begin_write_tx(
 
 EngineStatus Pager::append_pages(const std::vector<PageRef>& pages, bool commit) {
   const std::uint32_t db_size = header_->database_size;
-  // The frames up to the newest savepoint's hold the state it returns to: they are never written over.
+  // The frames up to the newest savepoint's hold the state it returns to: written over, they are kept in
+  // the log's undo record first.
   const std::uint64_t keep_through = savepoints_.empty() ? 0 : savepoints_.back().wal_max_frame;
+  const std::size_t undo_from = savepoints_.empty() ? 0 : savepoints_.back().undo_mark;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     // Only the last frame of a commit carries the database size: it marks the transaction complete.
     bool last = commit && i + 1 == pages.size();
-    MERIDRA_CHECK(wal_->write_page_frame(*pages[i], last ? db_size : 0, keep_through));
+    MERIDRA_CHECK(wal_->write_page_frame(*pages[i], last ? db_size : 0, keep_through, undo_from));
     dirty_pages_.erase(pages[i]->id);
   }
   return Unit{};
@@ -227,7 +229,8 @@ EngineStatus Pager::begin_savepoint(const std::string& name, bool starts_transac
     MERIDRA_CHECK(write_pending_frames(pages));
   }
   auto [frame, checksum] = wal_->max_frame();
-  savepoints_.push_back(PagerSavepoint{name, frame, checksum, starts_transaction, !wal_->holds_write_tx()});
+  savepoints_.push_back(
+      PagerSavepoint{name, frame, checksum, starts_transaction, !wal_->holds_write_tx(), wal_->undo_mark()});
   return Unit{};
 }
 
@@ -242,6 +245,11 @@ EngineResult<bool> Pager::release_savepoint(const std::string& name) {
   MERIDRA_TRY(std::size_t i, find_savepoint(name));
   bool starts = savepoints_[i].starts_transaction;
   savepoints_.erase(savepoints_.begin() + static_cast<std::ptrdiff_t>(i), savepoints_.end());
+  if (savepoints_.empty()) {
+    wal_->release_undo(0, 0);
+  } else {
+    wal_->release_undo(savepoints_.back().undo_mark, savepoints_.back().wal_max_frame);
+  }
   return starts;
 }
 
@@ -259,6 +267,8 @@ EngineStatus Pager::rollback_to_savepoint(const std::string& name) {
     wal_->rollback();
   } else {
     MERIDRA_CHECK(wal_->rollback_to_frame(sp.wal_max_frame, sp.wal_checksum));
+    // Frames up to the savepoint's written over since take back the bytes they held then.
+    MERIDRA_CHECK(wal_->undo_to(sp.undo_mark));
     wal_->set_max_frame(sp.wal_max_frame);
   }
   return load_header_of_snapshot();

@@ -49,13 +49,32 @@ class Wal {
   // Appends the page as the next frame; a non-zero `db_size` marks the frame as a transaction's last.
   // Other connections see none of the frames before publish_commit.
   virtual EngineStatus append_frame(Page& page, std::uint32_t db_size) = 0;
-  // As append_frame, except that a page whose newest frame this write transaction wrote after frame
-  // `keep_through` (a state it may roll back to) and after its start takes that frame over in place, so
-  // that a transaction writes a page it changes again and again into the log once. A commit frame is
-  // always appended.
-  virtual EngineStatus write_page_frame(Page& page, std::uint32_t db_size, std::uint64_t keep_through) {
+  // As append_frame, except that a page whose newest frame this write transaction wrote (after its start)
+  // takes that frame over in place, whichever statement of the transaction wrote it, so that a transaction
+  // writes a page it changes again and again into the log once. A frame at or before `keep_through` holds
+  // a state the transaction may roll back to (its newest savepoint's): its bytes are kept first in the
+  // undo record (undo_to gives them back), unless a record from `undo_from` on (the undo_mark() of that
+  // savepoint) keeps them already. A commit frame is always appended.
+  virtual EngineStatus write_page_frame(Page& page, std::uint32_t db_size, std::uint64_t keep_through,
+                                        std::size_t undo_from) {
     (void)keep_through;
+    (void)undo_from;
     return append_frame(page, db_size);
+  }
+  // The length of the write transaction's undo record now: a savepoint keeps it as its mark.
+  virtual std::size_t undo_mark() const { return 0; }
+  // Writes the frames kept in the undo record since `mark` back (newest first) where the log still holds
+  // them, and forgets those records: after rollback_to_frame to a savepoint, its frames are as they were.
+  virtual EngineStatus undo_to(std::size_t mark) {
+    (void)mark;
+    return meridra::common::Unit{};
+  }
+  // A savepoint was released and the one whose mark is `from` (its frames up to `keep_through`) is the
+  // newest again: of the records since `from`, only the first of each frame up to `keep_through` is still
+  // needed. from 0 and keep_through 0 (no savepoint left) forget them all.
+  virtual void release_undo(std::size_t from, std::uint64_t keep_through) {
+    (void)from;
+    (void)keep_through;
   }
   // Makes the frames this connection's write transaction appended committed, its last being a commit
   // frame: from now on new snapshots see them, with `header` (when given) as the database header of the
@@ -95,6 +114,8 @@ class Wal {
   virtual bool holds_write_tx() const = 0;
   // Whether another process has the database open.
   virtual bool other_processes_open() const { return false; }
+  // Whether another process has published a commit that this process has not read from the log yet.
+  virtual bool commits_unread() const { return false; }
 };
 
 class DummyWAL final : public Wal {

@@ -236,6 +236,7 @@ EngineResult<LockOutcome> WalFile::begin_write_tx() {
   start_frame_ = s.max_frame;
   start_checksum_ = s.last_checksum;
   s.rechecksum_from = 0;
+  forget_undo();
   return LockOutcome::Ok;
 }
 
@@ -246,6 +247,7 @@ LockOutcome WalFile::end_write_tx() {
   if (shared_->index) shared_->index->unlock_writer();
   shared_->writer_lock.unlock();
   holds_writer_lock_ = false;
+  forget_undo();
   return LockOutcome::Ok;
 }
 
@@ -303,17 +305,28 @@ WalChecksum WalFile::seal_frame(std::span<std::uint8_t> frame, WalChecksum runni
   return c;
 }
 
-EngineStatus WalFile::write_page_frame(Page& page, std::uint32_t db_size, std::uint64_t keep_through) {
+EngineStatus WalFile::write_page_frame(Page& page, std::uint32_t db_size, std::uint64_t keep_through,
+                                      std::size_t undo_from) {
   MERIDRA_INVARIANT(page.contents.has_value(), "write_page_frame: page has no contents");
   if (db_size == 0 && holds_writer_lock_) {
     std::lock_guard guard(shared_->mutex);
     WalShared& s = *shared_;
-    // Only a frame this transaction wrote past every state it may return to (its start, a savepoint)
-    // can take the page's newer bytes: nothing else reads it, and no rollback needs what it held.
-    const std::uint64_t floor = std::max({keep_through, start_frame_, s.commit_frame});
+    // Only a frame this transaction wrote can take the page's newer bytes: nothing else reads it. One that
+    // a savepoint may return to is kept in the undo record first, once for each savepoint.
+    const std::uint64_t floor = std::max(start_frame_, s.commit_frame);
     auto it = s.frame_cache.find(page.id);
     if (it != s.frame_cache.end() && !it->second.empty() && it->second.back() > floor) {
       const std::uint64_t f = it->second.back();
+      if (f <= keep_through) {
+        const auto kept = undo_newest_.find(f);
+        if (kept == undo_newest_.end() || kept->second < undo_from) {
+          std::vector<std::uint8_t> old(kWalFrameHeaderSize + page_size_, 0);
+          MERIDRA_TRY(std::size_t n, s.file->pread(wal_frame_offset(f, page_size_), old));
+          if (n < old.size()) return Err{EngineError::corrupt("the log ends inside a frame this writer wrote")};
+          undo_newest_[f] = undo_.size();
+          undo_.push_back(FrameUndo{f, std::move(old)});
+        }
+      }
       std::vector<std::uint8_t> frame = encode_frame(page, 0);
       // The checksums from this frame on are made right before the transaction's commit frame chains on
       // from them; until then the frames are this writer's alone, and a crash ends them anyway.
@@ -326,6 +339,50 @@ EngineStatus WalFile::write_page_frame(Page& page, std::uint32_t db_size, std::u
     }
   }
   return append_frame(page, db_size);
+}
+
+EngineStatus WalFile::undo_to(std::size_t mark) {
+  std::lock_guard guard(shared_->mutex);
+  WalShared& s = *shared_;
+  EngineStatus restored = Unit{};
+  for (std::size_t i = undo_.size(); i > mark && restored.ok(); --i) {
+    const FrameUndo& kept = undo_[i - 1];
+    // A frame past the log's end now was appended after the savepoint: it is gone anyway.
+    if (kept.frame > s.max_frame) continue;
+    auto written = s.file->pwrite(wal_frame_offset(kept.frame, page_size_), kept.bytes);
+    if (!written.ok()) restored = Err{std::move(written).error()};
+    // Its checksum chains from the frames before it as they were: made right before the commit frame.
+    s.rechecksum_from = s.rechecksum_from == 0 ? kept.frame : std::min(s.rechecksum_from, kept.frame);
+  }
+  undo_.resize(std::min(mark, undo_.size()));
+  index_undo();
+  return restored;
+}
+
+void WalFile::release_undo(std::size_t from, std::uint64_t keep_through) {
+  if (from >= undo_.size()) return;
+  // The first record of a frame since `from` holds it as the savepoint found it; a frame past the
+  // savepoint's end was written after it, and rolling back to it drops that frame anyway.
+  std::vector<FrameUndo> kept(std::make_move_iterator(undo_.begin()),
+                              std::make_move_iterator(undo_.begin() + static_cast<std::ptrdiff_t>(from)));
+  std::unordered_map<std::uint64_t, bool> seen;
+  for (std::size_t i = from; i < undo_.size(); ++i) {
+    if (undo_[i].frame <= keep_through && seen.emplace(undo_[i].frame, true).second) {
+      kept.push_back(std::move(undo_[i]));
+    }
+  }
+  undo_ = std::move(kept);
+  index_undo();
+}
+
+void WalFile::forget_undo() {
+  undo_.clear();
+  undo_newest_.clear();
+}
+
+void WalFile::index_undo() {
+  undo_newest_.clear();
+  for (std::size_t i = 0; i < undo_.size(); ++i) undo_newest_[undo_[i].frame] = i;
 }
 
 EngineStatus WalFile::rechain_checksums() {
@@ -425,6 +482,12 @@ bool WalFile::has_uncommitted_frames() const {
   return shared_->max_frame > shared_->commit_frame;
 }
 
+bool WalFile::commits_unread() const {
+  std::lock_guard guard(shared_->mutex);
+  const WalShared& s = *shared_;
+  return s.index && (!s.indexed || s.index->version() != s.index_version);
+}
+
 bool WalFile::write_tx_open() const {
   std::lock_guard guard(shared_->mutex);
   return shared_->writer_lock.state() == 2;
@@ -436,6 +499,7 @@ void WalFile::rollback() {
   if (!holds_writer_lock_) return;
   std::lock_guard guard(shared_->mutex);
   rollback_to_frame_locked(start_frame_, start_checksum_);
+  forget_undo();
 }
 
 EngineStatus WalFile::rollback_to_frame(std::uint64_t frame, WalChecksum checksum) {

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "sql/core/io/io.hpp"
@@ -134,7 +135,11 @@ class WalFile final : public Wal {
   EngineStatus read_frame(std::uint64_t frame, Page& page, BufferPool& pool) override;
   EngineStatus read_frame_raw(std::uint64_t frame, std::span<std::uint8_t> dest) override;
   EngineStatus append_frame(Page& page, std::uint32_t db_size) override;
-  EngineStatus write_page_frame(Page& page, std::uint32_t db_size, std::uint64_t keep_through) override;
+  EngineStatus write_page_frame(Page& page, std::uint32_t db_size, std::uint64_t keep_through,
+                                std::size_t undo_from) override;
+  std::size_t undo_mark() const override { return undo_.size(); }
+  EngineStatus undo_to(std::size_t mark) override;
+  void release_undo(std::size_t from, std::uint64_t keep_through) override;
   void publish_commit(const DatabaseHeaderFields* header) override;
   bool publishes_header() const override { return shared_->committed_header != nullptr; }
   bool snapshot_header(DatabaseHeader& out) override;
@@ -154,6 +159,7 @@ class WalFile final : public Wal {
   bool write_tx_open() const override;
   bool holds_write_tx() const override { return holds_writer_lock_; }
   bool other_processes_open() const override { return shared_->index && shared_->index->others_open(); }
+  bool commits_unread() const override;
 
   const std::shared_ptr<WalShared>& shared() const { return shared_; }
 
@@ -205,6 +211,16 @@ class WalFile final : public Wal {
   std::uint64_t start_frame_ = 0;
   WalChecksum start_checksum_{0, 0};
   bool holds_writer_lock_ = false;  // between a successful begin_write_tx and end_write_tx
+  // The bytes (header and page) of frames this write transaction wrote over in place while a savepoint
+  // needed them, in the order they were written over; and for each frame, its newest record.
+  struct FrameUndo {
+    std::uint64_t frame = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<FrameUndo> undo_;
+  std::unordered_map<std::uint64_t, std::size_t> undo_newest_;
+  void forget_undo();
+  void index_undo();
 };
 
 }  // namespace quorl::core

@@ -93,8 +93,7 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
     if (slot == kSlots) return Err{EngineError::busy()};
     first = alone;
     auto index = std::shared_ptr<WalIndex>(new WalIndex(std::move(memory), slot));
-    // The slot may have been left by a process that ended: nothing of its snapshots is left open.
-    at(l.oldest[slot]).store(0);
+    if (!alone) index->take_over_slot();
     return index;
   }
   return Err{EngineError(EngineError::Kind::LockingError, "could not open the log index " + path)};
@@ -154,6 +153,26 @@ std::uint64_t WalIndex::publish_commit(const Commit& commit) {
   const std::uint64_t published = at(l.version).load(std::memory_order_relaxed) + 1;
   at(l.version).store(published, std::memory_order_release);
   return published;
+}
+
+void WalIndex::take_over_slot() {
+  Layout& l = layout();
+  const std::uint64_t mine = slot_ + 1;
+  // The slot may have been left by a process that ended: nothing of its snapshots is left open.
+  at(l.oldest[slot_]).store(0);
+  // Nor a checkpoint or log restart it was in: its target goes, under the lock, as lock_checkpointer drops
+  // a dead holder's. Left, it would hold every snapshot back, and no other process could reap it: they
+  // see this slot alive.
+  std::uint64_t holder = mine;
+  if (at(l.checkpointer).compare_exchange_strong(holder, mine)) {
+    at(l.target).store(0);
+    unlock_checkpointer();
+  }
+  // A write lock it held is abandoned, with its frames past the last commit, as lock_writer takes over a
+  // dead writer's. When it ended in the middle of publishing a commit, the lock stays for this process to
+  // take over at its first read (set up at open), which publishes the last commit the log holds.
+  holder = mine;
+  if ((at(l.version).load() & 1) == 0) at(l.writer).compare_exchange_strong(holder, 0);
 }
 
 bool WalIndex::slot_alive(std::uint32_t slot) {
@@ -269,7 +288,11 @@ void WalIndex::reap_checkpointer() {
   Layout& l = layout();
   std::uint64_t holder = at(l.checkpointer).load();
   if (holder == 0 || holder == slot_ + 1 || slot_alive(static_cast<std::uint32_t>(holder - 1))) return;
-  if (at(l.checkpointer).compare_exchange_strong(holder, 0)) at(l.target).store(0);
+  // Taken over, its target dropped and given back: a checkpoint that takes the lock meanwhile keeps its
+  // own target, which a store after a plain release could wipe.
+  if (!at(l.checkpointer).compare_exchange_strong(holder, slot_ + 1)) return;
+  at(l.target).store(0);
+  unlock_checkpointer();
 }
 
 bool WalIndex::others_open() {

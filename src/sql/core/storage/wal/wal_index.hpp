@@ -123,6 +123,9 @@ class WalIndex {
   struct Layout;
   WalIndex(std::shared_ptr<SharedMemory> memory, std::uint32_t slot);
   Layout& layout() const;
+  // Ends what the process that had this process's slot before left claimed (it has ended): its snapshots,
+  // its checkpoint, and its write lock unless it ended while publishing a commit.
+  void take_over_slot();
   // Whether the process in `slot` still has the database open.
   bool slot_alive(std::uint32_t slot);
 

@@ -40,6 +40,9 @@ EngineResult<std::shared_ptr<WalShared>> new_log(IoBackend& io, std::shared_ptr<
   auto shared = std::make_shared<WalShared>();
   shared->file = std::move(file);
   MERIDRA_TRY(shared->wal_header, write_new_header(io, *shared->file, page_size));
+  // A device that cannot keep the new log's header cannot keep its commits: the open fails with its error
+  // rather than the first commit, or a commit reported done.
+  MERIDRA_CHECK(shared->file->sync());
   const WalHeader& h = shared->wal_header;
   shared->last_checksum = shared->commit_checksum = {h.checksum_1, h.checksum_2};
   shared->loaded = true;

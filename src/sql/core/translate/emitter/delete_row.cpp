@@ -23,7 +23,7 @@ std::size_t emit_row_values(ProgramBuilder& b, const JoinedTable& t, std::size_t
     if (t.table.kind() == Table::Kind::Virtual)
       b.emit_insn(insn::VColumn{.cursor_id = table_cursor, .column = i, .dest = c + i});
     else if (columns[i].is_rowid_alias) b.emit_insn(insn::Copy{.src_reg = rowid, .dst_reg = c + i, .amount = 0});
-    else b.emit_table_column(table_cursor, i, c + i);
+    else b.emit_table_column_as_read(table_cursor, i, columns[i], c + i);
   }
   return c;
 }
@@ -71,7 +71,7 @@ EngineStatus emit_delete_row(ProgramBuilder& b, DeletePlan& plan, EmitContext& c
     const std::size_t old_row = b.alloc_registers(std::max<std::size_t>(n, 1));
     for (std::size_t i = 0; i < n; ++i) {
       if (bt->columns[i].is_rowid_alias) b.emit_insn(insn::Copy{.src_reg = j, .dst_reg = old_row + i, .amount = 0});
-      else b.emit_table_column(table_cursor, i, old_row + i);
+      else b.emit_table_column_as_read(table_cursor, i, bt->columns[i], old_row + i);
     }
     trigger_context = TriggerContext{RowRegisters{j, old_row}, std::nullopt, TriggerEventKind::Delete, {}, next, bt,
                                      TriggerTiming::Before, std::nullopt};

@@ -118,7 +118,7 @@ class UpdateRow {
     old_row_ = b_.alloc_registers(columns_);
     for (std::size_t i = 0; i < columns_; ++i) {
       if (cols[i].is_rowid_alias) b_.emit_insn(insn::Copy{.src_reg = rowid_, .dst_reg = *old_row_ + i, .amount = 0});
-      else b_.emit_table_column(table_cursor_, i, *old_row_ + i);
+      else b_.emit_table_column_as_read(table_cursor_, i, cols[i], *old_row_ + i);
     }
   }
 
@@ -164,7 +164,8 @@ class UpdateRow {
     return Unit{};
   }
 
-  // An unassigned column keeps its value, read from the loop's index when it holds the column.
+  // An unassigned column keeps its value, read from the loop's index when it holds the column, and as a
+  // query reads it (NEW, RETURNING and CHECK see a REAL column's value as a real).
   void keep(std::size_t i) {
     const Column& col = t_->table.column_list()[i];
     std::optional<std::size_t> from_index;
@@ -176,6 +177,7 @@ class UpdateRow {
     }
     if (from_index) b_.emit_column(*index_cursor_, *from_index, new_row_ + i);
     else b_.emit_table_column(table_cursor_, i, new_row_ + i);
+    b_.emit_read_affinity(col, new_row_ + i);
   }
 
   EngineStatus fire(TriggerTiming time) {
@@ -203,8 +205,9 @@ class UpdateRow {
   // CHECK and STRICT.
   EngineStatus check_new_row() {
     const auto& cols = bt_->columns;
-    // A column the SET list leaves alone keeps the value it holds, exactly as stored: converting it again
-    // could change its stored form (a real an index holds would come back as an integer in the row).
+    // A column the SET list leaves alone keeps the value it holds, as a read gives it (keep): converting
+    // it again could change its stored form (a real an index holds would come back as an integer in the
+    // row).
     std::string affinities = column_affinities(cols);
     for (std::size_t i = 0; i < columns_; ++i) {
       if (!set_for(i)) affinities[i] = affinity_letter(Affinity::Blob);

@@ -335,7 +335,7 @@ struct Translator {
     }
     if (index_position) b.emit_column(cursor, *index_position, target);
     else b.emit_table_column(cursor, n.column, target);
-    if (column.ty == ColumnType::Real) b.emit_insn(insn::RealAffinity{.register_ = target});
+    b.emit_read_affinity(column, target);
     return Unit{};
   }
 

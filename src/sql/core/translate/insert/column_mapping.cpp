@@ -14,7 +14,6 @@ using meridra::common::Unit;
 namespace insn = vdbe::insn;
 
 bool is_key_column(const ColumnMapping& m, const std::vector<std::string>& key_names) {
-  if (m.column->primary_key) return true;
   if (!m.column->name) return false;
   for (const std::string& k : key_names) {
     if (equals_ignore_ascii_case(k, *m.column->name)) return true;

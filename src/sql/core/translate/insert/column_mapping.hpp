@@ -36,8 +36,9 @@ EngineResult<ColumnMappings> build_column_mappings(std::string_view table_name, 
                                                    std::size_t value_count, bool has_rowid);
 
 // Loads one VALUES row: column i into first_column + i, the rowid's value (the rowid alias's or one named
-// by a rowid name) into `rowid_reg` (the alias's own register emptied). A key column left without value or
-// default is "column {} is not nullable".
+// by a rowid name) into `rowid_reg` (the alias's own register emptied). A column named in `key_names` (the
+// key of a WITHOUT ROWID table, which cannot hold NULL) left without value or default is "column {} is
+// not nullable"; any other column so left is NULL, a rowid table's PRIMARY KEY that is not its rowid too.
 EngineStatus emit_values_row(vdbe::ProgramBuilder& b, const parser::ExprList& row, const ColumnMappings& mappings,
                              std::size_t first_column, std::size_t rowid_reg, const ExprEnv& env,
                              const std::vector<std::string>& key_names);

@@ -133,7 +133,9 @@ EngineResult<vdbe::ProgramBuilder> insert_into_rowid_table(const Schema& schema,
   MERIDRA_TRY(InsertTargetBindings bound, bind_insert_target(schema, table, stmt, b));
 
   const std::size_t R_reg = b.alloc_registers(n + 2);
-  const std::vector<std::string> key_names = primary_key_names(*table);
+  // A rowid table's PRIMARY KEY, when not the rowid, takes NULL like any column: a row that leaves it
+  // out goes in as one that gives it NULL does.
+  const std::vector<std::string> key_names;
   bool rowid_given = false;
   MERIDRA_TRY(const AutoincrementSequence sequence, plan_autoincrement(b, schema, *table));
   ExprEnv env{&schema, extensions, {}, {}};

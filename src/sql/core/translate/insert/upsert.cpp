@@ -82,7 +82,7 @@ class UpsertUpdate {
       if (table_.columns[i].is_rowid_alias) {
         b_.emit_insn(insn::Null{.dest = old_first_ + i, .dest_end = std::nullopt});
       } else {
-        b_.emit_column(cursor_, i, old_first_ + i);
+        b_.emit_table_column_as_read(cursor_, i, table_.columns[i], old_first_ + i);
       }
     }
     old_rowid_ = b_.alloc_register();

@@ -14,7 +14,8 @@ bool node_may_fail(const parser::Expr& n) {
     return true;
   }
   if (const auto* binary = std::get_if<Expr::Binary>(&n.v)) {
-    return binary->op == parser::Operator::ArrowRight || binary->op == parser::Operator::ArrowRightShift;
+    return binary->op == parser::Operator::ArrowRight || binary->op == parser::Operator::ArrowRightShift ||
+           binary->op == parser::Operator::Concat;
   }
   return false;
 }

@@ -4,7 +4,8 @@
 // already written. Judged from the tree, so a yes may be too careful but a no is sure: column values,
 // literals, parameters, comparisons, arithmetic (an integer that overflows becomes a real, a division by
 // zero gives NULL), CAST, CASE, COLLATE, IN a list of values and the truth tests never fail; a function
-// call, a subquery, LIKE, GLOB and REGEXP (a bad ESCAPE, a bad pattern), the JSON arrows and RAISE may.
+// call, a subquery, LIKE, GLOB and REGEXP (a bad ESCAPE, a bad pattern), the JSON arrows and RAISE may,
+// and so may || (its result can pass the longest value the connection builds: "string or blob too big").
 #pragma once
 
 #include <vector>

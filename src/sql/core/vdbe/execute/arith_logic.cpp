@@ -118,9 +118,9 @@ HandlerResult op_bit_not(const Program&, ProgramState& s, const Insn& i, const P
   return advance(s);
 }
 
-HandlerResult op_concat(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+HandlerResult op_concat(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::Concat>();
-  MERIDRA_TRY(Value v, concat_values(s.value(in.lhs), s.value(in.rhs)));
+  MERIDRA_TRY(Value v, concat_values(s.value(in.lhs), s.value(in.rhs), exec::value_length_limit(p, s)));
   s.set(in.dest, std::move(v));
   return advance(s);
 }

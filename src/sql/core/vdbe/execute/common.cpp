@@ -1,5 +1,9 @@
 #include "sql/core/vdbe/execute/common.hpp"
 
+#include <algorithm>
+
+#include "sql/core/types/value_limits.hpp"
+
 namespace quorl::core::vdbe::exec {
 
 using meridra::common::InvariantError;
@@ -8,6 +12,19 @@ ConnectionState& connection(const Program& program, const ProgramState& s) {
   ConnectionState* conn = s.connection_for(program);
   if (!conn) throw InvariantError("the program was built without a connection");
   return *conn;
+}
+
+std::size_t value_length_limit(const Program& program, const ProgramState& s) {
+  const ConnectionState* conn = s.connection_for(program);
+  return conn ? std::min(conn->value_length_limit, kMaxValueLength) : kMaxValueLength;
+}
+
+EngineStatus check_built_value(const Program& program, const ProgramState& s, const Value& v) {
+  std::size_t length = 0;
+  if (v.is_text()) length = v.text_bytes().size();
+  else if (v.is_blob()) length = v.as_blob().size();
+  else return meridra::common::Unit{};
+  return check_value_length(length, value_length_limit(program, s));
 }
 
 const CursorType& cursor_type(const Program& program, std::size_t id) {

@@ -31,6 +31,12 @@ inline HandlerResult branch(ProgramState& s, bool take, const BranchOffset& targ
 // instructions cannot run.
 ConnectionState& connection(const Program& program, const ProgramState& s);
 
+// The connection's value_length_limit; kMaxValueLength for an execution without a connection.
+std::size_t value_length_limit(const Program& program, const ProgramState& s);
+
+// OK unless `v` is a text or blob longer than value_length_limit ("string or blob too big").
+EngineStatus check_built_value(const Program& program, const ProgramState& s, const Value& v);
+
 // The kind the builder recorded for cursor `id`.
 const CursorType& cursor_type(const Program& program, std::size_t id);
 

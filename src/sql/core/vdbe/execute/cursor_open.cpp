@@ -5,6 +5,7 @@
 #include "sql/core/storage/database.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
+#include "sql/core/vdbe/other_databases.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -16,15 +17,13 @@ namespace {
 
 constexpr std::size_t kEphemeralCachePages = 2000;
 
-// The pager of database `db`: the step's own for 0, else the attached database's, after beginning a
-// read (or write) transaction on it. Busy passes through as a result.
-EngineResult<std::optional<std::shared_ptr<Pager>>> database_pager(const Program& p, const ProgramState& s,
+// The pager of database `db`: the step's own for 0, else the other database's (open_other_database).
+// Busy passes through as a result.
+EngineResult<std::optional<std::shared_ptr<Pager>>> database_pager(const Program& p, ProgramState& s,
                                                                   std::size_t db, bool write, const PagerRef& main) {
   if (db == 0) return std::optional<std::shared_ptr<Pager>>(main);
-  ConnectionState& conn = connection(p, s);
-  MERIDRA_TRY(LockOutcome lock, conn.begin_database_transaction(db, write));
-  if (lock == LockOutcome::Busy) return std::optional<std::shared_ptr<Pager>>();
-  MERIDRA_TRY(auto pager, conn.database_pager(db));
+  MERIDRA_TRY(std::shared_ptr<Pager> pager, open_other_database(p, s, db, write));
+  if (!pager) return std::optional<std::shared_ptr<Pager>>();
   return std::optional<std::shared_ptr<Pager>>(std::move(pager));
 }
 

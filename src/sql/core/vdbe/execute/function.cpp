@@ -84,6 +84,7 @@ HandlerResult op_function(const Program& program, ProgramState& s, const Insn& i
       func.variant());
   if (!result.ok()) return Err{std::move(result).error()};
   if (result->has_value()) {
+    MERIDRA_CHECK(exec::check_built_value(program, s, **result));
     check_dest(s, in.dest, 1);
     s.set(in.dest, std::move(**result));
   }

@@ -10,6 +10,7 @@
 #include "sql/core/storage/btree/page_usage_check.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
+#include "sql/core/vdbe/other_databases.hpp"
 #include "sql/core/vdbe/schema_reload.hpp"
 
 namespace quorl::core::vdbe {
@@ -23,16 +24,13 @@ namespace {
 // The pager of database `db`; for an attached database a read transaction, or a write transaction when
 // `write`, is begun first (none comes back when the database is busy): its header is the one of a snapshot
 // then, not of whatever the connection last read there. Main's transaction is the program's own.
-EngineResult<std::shared_ptr<Pager>> pager_of(const Program& p, const ProgramState& s, std::size_t db, bool write,
+EngineResult<std::shared_ptr<Pager>> pager_of(const Program& p, ProgramState& s, std::size_t db, bool write,
                                               const PagerRef& main) {
   if (db == 0) {
     MERIDRA_INVARIANT(main != nullptr, "the program runs with a pager");
     return main;
   }
-  ConnectionState& conn = connection(p, s);
-  MERIDRA_TRY(LockOutcome lock, conn.begin_database_transaction(db, write));
-  if (lock == LockOutcome::Busy) return std::shared_ptr<Pager>();
-  return conn.database_pager(db);
+  return open_other_database(p, s, db, write);
 }
 
 std::int64_t read_cookie(const DatabaseHeaderFields& h, Cookie c) {
@@ -94,7 +92,8 @@ HandlerResult op_set_cookie(const Program& p, ProgramState& s, const Insn& i, co
     if (!field) {
       return Err{EngineError::internal(std::string(cookie_name(in.cookie)) + " is not yet implemented for SetCookie")};
     }
-    *field = static_cast<std::uint32_t>(in.value);
+    const auto value = static_cast<std::uint32_t>(in.value);
+    *field = (in.p5 & kSetCookieAdd) ? *field + value : value;
   }
   MERIDRA_CHECK(pg->write_database_header());
   return advance(s);
@@ -240,10 +239,8 @@ HandlerResult op_integrity_ck(const Program& p, ProgramState& s, const Insn& i, 
   std::shared_ptr<Pager> pg = pager;
   if (in.db != 0) {
     // Another database's pages are read inside a read transaction of its own, as a cursor on it would.
-    ConnectionState& conn = connection(p, s);
-    MERIDRA_TRY(LockOutcome lock, conn.begin_database_transaction(in.db, false));
-    if (lock == LockOutcome::Busy) return InsnFunctionStepResult::Busy;
-    MERIDRA_TRY(pg, conn.database_pager(in.db));
+    MERIDRA_TRY(pg, open_other_database(p, s, in.db, false));
+    if (!pg) return InsnFunctionStepResult::Busy;
   }
   MERIDRA_INVARIANT(pg != nullptr, "the program runs with a pager");
   std::vector<IntegrityCheckError> findings;

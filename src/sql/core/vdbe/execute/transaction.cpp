@@ -12,6 +12,7 @@
 #include "sql/core/vdbe/other_databases.hpp"
 #include "sql/core/vdbe/schema_reload.hpp"
 #include "sql/core/vdbe/statement_abort.hpp"
+#include "sql/core/vdbe/statement_runs.hpp"
 
 namespace quorl::core::vdbe {
 
@@ -160,10 +161,23 @@ HandlerResult op_auto_commit(const Program& p, ProgramState& s, const Insn& i, c
       return from_step(commit_txn(p, pager, s, store));
     }
     const std::uint32_t cookie = header_schema_cookie(main_pager(pager));
-    main_pager(pager).rollback_tx();
-    roll_back_other_databases(conn);
+    // A statement begun before the transaction is not the transaction's to end: it reads on in the snapshot
+    // it began in, which the transaction began in too and the rollback returns to. One begun inside ends.
+    // So does every one when the transaction wrote: the pages a statement holds may be ones it changed, and
+    // read on they would give rows of a state that was never committed.
+    auto changed = [](Pager& pg) { return !pg.dirty_pages().empty() || pg.wal().has_uncommitted_frames(); };
+    bool wrote = main_pager(pager).wal().holds_write_tx() && changed(main_pager(pager));
+    for (std::size_t db = 1; db < conn.database_count() && !wrote; ++db) {
+      if (conn.database_transaction_state(db) != TransactionState::Write) continue;
+      auto other = conn.database_pager(db);
+      wrote = !other.ok() || changed(**other);
+    }
+    const bool keep_reading = conn.statements_open_outside > 0 && !wrote;
+    main_pager(pager).rollback_tx(keep_reading);
+    roll_back_other_databases(conn, keep_reading);
+    ++conn.rollbacks;
     conn.auto_commit = true;
-    conn.transaction_state = TransactionState::None;
+    conn.transaction_state = state_after_end(main_pager(pager).wal(), keep_reading);
     reload_schema_after_rollback(conn, main_pager(pager), cookie);
     return InsnFunctionStepResult::Done;
   }
@@ -195,10 +209,12 @@ HandlerResult op_savepoint(const Program& p, ProgramState& s, const Insn& i, con
         MERIDRA_CHECK(pg.begin_savepoint(in.name, true));
         return advance(s);
       }
-      MERIDRA_TRY(LockOutcome lock, begin_main(conn, pg, true));
+      // The statement's savepoint takes no lock of main of its own: the program's Transaction took what it
+      // needs there, the write lock only when it writes main. One that writes only the temporary database or
+      // attached ones goes on beside another process's writer of main.
+      MERIDRA_TRY(LockOutcome lock, begin_main(conn, pg, false));
       if (lock == LockOutcome::Busy) return InsnFunctionStepResult::Busy;
       conn.auto_commit = false;
-      conn.transaction_state = TransactionState::Write;
       MERIDRA_CHECK(pg.begin_savepoint(in.name, true));
       s.statement_savepoint_open = s.statement_savepoint_open || in.name == kStatementSavepoint;
       return advance(s);

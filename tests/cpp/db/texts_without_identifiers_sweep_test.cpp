@@ -1,0 +1,280 @@
+// Every current CRS of the dataset written as a text without identifiers (its WKT2 with every ID removed, as
+// many files store it) is transformed as the CRS of its code is: the same point, within a millimetre in the
+// target's units, at the middle of the CRS's area of use, from WGS 84; and from WGS 84 written as text
+// ("+proj=longlat +datum=WGS84", its WKT2 without IDs, its WKT1 without AUTHORITY) every CRS given by its code
+// is reached as from EPSG:4326. The code's transformation is the truth here: a text that states the same
+// definition takes the same records, and only the records can place a point tens or hundreds of metres from
+// where the ballpark, a base without its datum's records or an output left in radians puts it.
+//
+// Heights too, with a grid under every file name the dataset's height records give, each a distinct smooth
+// field (a lift of its own on every node), so that a height passed through, read from no model or from
+// another model, shows: every compound CRS from the geographic 3D CRS of its horizontal datum and every
+// vertical CRS from WGS 84, given by code and without identifiers; and every compound CRS from WGS 84 3D written
+// as "+proj=longlat +datum=WGS84 +vunits=m" as from EPSG:4979, both ways.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "crs/crs_text.hpp"
+#include "crs/factory/usable_crs.hpp"
+#include "crs/wkt/wkt_writer.hpp"
+#include "dataset_heights.hpp"
+#include "db/crs_by_code.hpp"
+#include "db_fixture.hpp"
+#include "texts_without_identifiers.hpp"
+#include "transformer/facade.hpp"
+
+namespace meridra::db {
+namespace {
+
+using testing::embedded;
+using Result = transformer::FacadeResult<engine::Coord3>;
+
+std::vector<std::string> current_codes(const std::string& sql) {
+  std::vector<std::string> out;
+  for (const SqlRow& row : testing::embedded_rows(sql)) out.push_back(testing::row_text(row, 0));
+  return out;
+}
+
+// A text read as the Python module reads it.
+std::optional<crs::Crs> read_text(const std::string& text) {
+  auto read = crs::read_crs_text(text, [](std::uint32_t code) { return embedded().epsg_crs(code); });
+  if (!read.ok()) return std::nullopt;
+  auto usable = crs::usable_form(*read);
+  if (!usable.ok()) return std::nullopt;
+  return std::move(usable).value();
+}
+
+// The CRS's WKT (`version` 0: WKT2, 2: WKT1) without its identifiers, read back.
+std::optional<crs::Crs> without_ids(const crs::Crs& crs, int version = 0) {
+  auto text = crs::write_wkt(crs, version);
+  if (!text.ok()) return std::nullopt;
+  return read_text(testing::without_identifiers(std::move(text).value()));
+}
+
+std::optional<transformer::Facade> facade(const crs::Crs& source, const crs::Crs& target) {
+  auto built = transformer::build_facade(source, target, nullptr, crs::OperationOptions{}, &embedded());
+  if (!built.ok()) return std::nullopt;
+  return std::move(built).value();
+}
+
+// The middle of the CRS's area of use, longitude and latitude in degrees.
+std::optional<std::pair<double, double>> middle_of(const crs::Crs& crs) {
+  const std::optional<crs::Usage>* usage = crs.usage();
+  if (usage == nullptr || !usage->has_value()) return std::nullopt;
+  const crs::Usage& area = **usage;
+  const double east = area.east < area.west ? area.east + 360 : area.east;
+  double lon = (area.west + east) / 2;
+  lon -= 360 * std::round(lon / 360);
+  return std::pair{lon, (area.south + area.north) / 2};
+}
+
+std::string text_of(const Result& r) {
+  if (!r.ok()) return r.error().text();
+  std::ostringstream out;
+  out.precision(12);
+  out << r->x << " " << r->y << " " << r->z;
+  return out.str();
+}
+
+// Within a millimetre in the units of `side` (points come east value first; a height side passes the other
+// side's longitude and latitude through); both failing agrees.
+bool agree(const Result& a, const Result& b, const crs::Crs& side) {
+  if (!a.ok() || !b.ok()) return a.ok() == b.ok();
+  const bool height = side.kind() == crs::CrsKind::Vertical;
+  const bool swap = !height && !side.first_axis_is_east() && side.leading().kind() != crs::CrsKind::Geocentric;
+  const crs::AxisInfo degree{"", "", "degree", crs::kDegToRad, crs::AxisDirection::East};
+  const double tx = height ? testing::millimetre_in(degree) : testing::millimetre_in(side.axis_at(swap ? 1 : 0));
+  const double ty = height ? testing::millimetre_in(degree) : testing::millimetre_in(side.axis_at(swap ? 0 : 1));
+  const double tz = testing::millimetre_in(side.axis_count() >= 3 || height ? side.axis_at(side.axis_count() - 1)
+                                                                             : std::nullopt);
+  return std::fabs(a->x - b->x) <= tx && std::fabs(a->y - b->y) <= ty && std::fabs(a->z - b->z) <= tz;
+}
+
+struct Faults {
+  std::map<std::string, std::vector<std::string>> by_kind;
+  void add(const std::string& kind, const std::string& code, const std::string& detail = "") {
+    by_kind[kind].push_back(code + (detail.empty() ? "" : " (" + detail + ")"));
+  }
+  void report() const {
+    for (const auto& [kind, list] : by_kind) {
+      std::ostringstream codes;
+      for (std::size_t i = 0; i < list.size() && i < 12; ++i) codes << list[i] << "; ";
+      ADD_FAILURE() << kind << ": " << list.size() << " CRSs: " << codes.str();
+    }
+  }
+};
+
+// The point from `source` by the transformer to `target`, and back from there by its inverse, compared with
+// those of `truth`, the transformer of the same pair by codes: what differs is added to `faults` as `form`.
+void compare(const std::string& form, const std::string& code, const transformer::Facade& truth,
+             const std::optional<transformer::Facade>& other, const crs::Crs& source, const crs::Crs& target,
+             double x, double y, double z, Faults& faults) {
+  const Result want = truth.transform_3d(x, y, z);
+  if (!other.has_value()) return faults.add(form + ": no transformation", code);
+  const Result got = other->transform_3d(x, y, z);
+  if (!agree(want, got, target)) return faults.add(form, code, text_of(got) + " where the code gives " + text_of(want));
+  if (!want.ok()) return;
+  const transformer::PointCall inverse{true, false};
+  const Result back = truth.transform_3d(want->x, want->y, want->z, inverse);
+  const Result again = other->transform_3d(want->x, want->y, want->z, inverse);
+  if (!agree(back, again, source)) {
+    faults.add(form + " (back)", code, text_of(again) + " where the code gives " + text_of(back));
+  }
+}
+
+crs::Crs by_code(const std::string& code) {
+  auto found = crs_record_by_code(embedded(), "EPSG", code);
+  MERIDRA_INVARIANT(found.ok(), "a CRS of the dataset builds");
+  return std::move(found).value();
+}
+
+TEST(TextsWithoutIdentifiers, EveryCrsPlacesPointsAsItsCodeFromWgs84AsText) {
+  const crs::Crs wgs84 = by_code("4326");
+  std::vector<std::pair<std::string, crs::Crs>> sources;
+  for (auto [name, text] : {std::pair{"+proj=longlat +datum=WGS84", read_text("+proj=longlat +datum=WGS84")},
+                            std::pair{"WGS 84 as WKT2 without identifiers", without_ids(wgs84)},
+                            std::pair{"WGS 84 as WKT1 without identifiers", without_ids(wgs84, 2)}}) {
+    ASSERT_TRUE(text.has_value()) << name;
+    sources.emplace_back(name, std::move(*text));
+  }
+  const std::vector<std::string> codes = current_codes(
+      "SELECT code FROM projected_crs WHERE auth_name = 'EPSG' AND deprecated = 0 UNION ALL SELECT code FROM "
+      "geodetic_crs WHERE auth_name = 'EPSG' AND deprecated = 0 ORDER BY code");
+  Faults faults;
+  std::size_t compared = 0;
+  for (const std::string& code : codes) {
+    auto found = crs_record_by_code(embedded(), "EPSG", code);
+    if (!found.ok()) continue;  // refused by design (README): the Tunisia Mining Grid, the UTM grid systems
+    const crs::Crs& target = *found;
+    const std::optional<std::pair<double, double>> middle = middle_of(target);
+    const std::optional<transformer::Facade> truth = facade(wgs84, target);
+    if (!middle.has_value() || !truth.has_value()) continue;
+    const auto [lon, lat] = *middle;
+    ++compared;
+    const std::optional<crs::Crs> text = without_ids(target);
+    if (!text.has_value()) {
+      faults.add("WKT2 without identifiers not read", code);
+    } else {
+      compare("to the CRS without identifiers", code, *truth, facade(wgs84, *text), wgs84, target, lon, lat, 0,
+              faults);
+    }
+    for (const auto& [name, source] : sources) {
+      compare(std::string("from ") + name, code, *truth, facade(source, target), wgs84, target, lon, lat, 0, faults);
+    }
+  }
+  std::cout << compared << " geodetic and projected CRSs compared\n";
+  EXPECT_GT(compared, 6500u);
+  faults.report();
+}
+
+class HeightsWithoutIdentifiers : public testing::GridDirectory {
+ protected:
+  // A distinct field per file: the world grid with a lift of its own (multiples of 1/8 m, up to 12.5 m).
+  std::size_t write_grids() {
+    std::string methods;
+    for (const auto& [method, formula] : testing::height_formulas()) {
+      if (formula != testing::Formula::Refused) methods += (methods.empty() ? "" : ",") + std::to_string(method);
+    }
+    std::map<std::string, double> lifts;
+    for (const testing::DatasetGridOperation& op : testing::dataset_grid_operations(methods)) {
+      for (const std::string& file : op.files) {
+        if (lifts.contains(file)) continue;
+        const double lift = static_cast<double>(lifts.size() % 101) / 8.0;
+        lifts[file] = lift;
+        write(file, testing::published_grid(op, file, lift));
+      }
+    }
+    return lifts.size();
+  }
+};
+
+// The geographic 3D CRS of the datum of a compound CRS's horizontal part (of its base when projected);
+// WGS 84's where the dataset has none.
+crs::Crs own_datum_3d(const crs::Crs& compound) {
+  const crs::Crs& horizontal = compound.as_compound()->components.front();
+  const std::optional<crs::Crs> base = horizontal.kind() == crs::CrsKind::Projected ? horizontal.base_crs()
+                                                                                    : std::optional(horizontal);
+  const std::optional<crs::Identifier> id = base.has_value() ? base->identifier() : std::nullopt;
+  const std::optional<std::string> three_d = id.has_value() ? embedded().geographic_3d_code(id->code) : std::nullopt;
+  return by_code(three_d.value_or("4979"));
+}
+
+TEST_F(HeightsWithoutIdentifiers, EveryCompoundAndVerticalCrsTakesItsCodesHeights) {
+  ASSERT_GT(write_grids(), 100u);
+  const crs::Crs wgs84 = by_code("4979");
+  const std::optional<crs::Crs> wgs84_text = read_text("+proj=longlat +datum=WGS84 +vunits=m");
+  ASSERT_TRUE(wgs84_text.has_value());
+  Faults faults;
+  std::size_t compounds = 0, verticals = 0, moved = 0;
+  const double h = 100.0;
+  for (const std::string& code :
+       current_codes("SELECT code FROM compound_crs WHERE auth_name = 'EPSG' AND deprecated = 0 ORDER BY code")) {
+    auto found = crs_record_by_code(embedded(), "EPSG", code);
+    if (!found.ok()) continue;  // the example wellbore CRSs, on engineering CRSs
+    const crs::Crs& target = *found;
+    const std::optional<std::pair<double, double>> middle = middle_of(target);
+    if (!middle.has_value()) continue;
+    const auto [lon, lat] = *middle;
+    const crs::Crs own = own_datum_3d(target);
+    const std::optional<transformer::Facade> truth = facade(own, target);
+    const std::optional<crs::Crs> text = without_ids(target);
+    if (!text.has_value()) {
+      faults.add("WKT2 without identifiers not read", code);
+      continue;
+    }
+    if (!truth.has_value()) {
+      // Where the code has no transformation, the text has none either: a height passed through in its
+      // place would be a wrong answer.
+      if (facade(own, *text).has_value()) faults.add("transformed where its code is not", code);
+      continue;
+    }
+    ++compounds;
+    const Result there = truth->transform_3d(lon, lat, h);
+    // A height changed by a model (or a depth): a height passed through would be 100 in the CRS's unit.
+    if (there.ok() && std::fabs(std::fabs(there->z * target.axis_at(2)->unit_factor) - h) > 1.0) ++moved;
+    {
+      compare("compound without identifiers from its datum's 3D CRS", code, *truth, facade(own, *text), own, target,
+              lon, lat, h, faults);
+    }
+    if (const std::optional<transformer::Facade> from_wgs84 = facade(wgs84, target)) {
+      compare("compound from +proj=longlat +datum=WGS84 +vunits=m", code, *from_wgs84, facade(*wgs84_text, target),
+              wgs84, target, lon, lat, h, faults);
+    }
+  }
+  for (const std::string& code :
+       current_codes("SELECT code FROM vertical_crs WHERE auth_name = 'EPSG' AND deprecated = 0 ORDER BY code")) {
+    const crs::Crs target = by_code(code);
+    const std::optional<std::pair<double, double>> middle = middle_of(target);
+    const std::optional<transformer::Facade> truth = facade(wgs84, target);
+    const std::optional<crs::Crs> text = without_ids(target);
+    if (!text.has_value()) {
+      faults.add("vertical WKT2 without identifiers not read", code);
+      continue;
+    }
+    if (!truth.has_value()) {
+      if (facade(wgs84, *text).has_value()) faults.add("vertical transformed where its code is not", code);
+      continue;
+    }
+    if (!middle.has_value()) continue;
+    ++verticals;
+    compare("vertical without identifiers from 4979", code, *truth, facade(wgs84, *text), wgs84, target,
+            middle->first, middle->second, h, faults);
+  }
+  std::cout << compounds << " compound CRSs (" << moved << " with a height changed by a model), " << verticals
+            << " vertical CRSs reached from WGS 84\n";
+  EXPECT_GT(compounds, 500u);
+  EXPECT_GT(moved, 300u);
+  EXPECT_GT(verticals, 120u);
+  faults.report();
+}
+
+}  // namespace
+}  // namespace meridra::db
