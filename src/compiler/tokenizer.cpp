@@ -11,6 +11,11 @@ namespace meridra::engine {
 
 namespace {
 
+// ASCII other than the separators, the blanks and the quote.
+bool is_plain_byte(unsigned char byte) {
+  return byte > 0x20 && byte < 0x80 && byte != '"' && byte != '=' && byte != ',';
+}
+
 // Pass 1: runs of white space outside double quotes become one blank, and disappear around "=" and ",".
 std::string normalise(std::string_view text) {
   std::string out;
@@ -20,11 +25,25 @@ std::string normalise(std::string_view text) {
   char32_t last = 0;  // last character kept (0: none)
   std::size_t pos = 0;
   while (pos < text.size()) {
-    // ASCII other than the separators, the blanks and the quote, which is nearly every byte of a text, is
-    // copied as it is.
+    // Plain bytes, nearly every byte of a text, are copied as they are, a run at a time; a plain blank,
+    // nearly every other byte, separates.
     const unsigned char byte = static_cast<unsigned char>(text[pos]);
-    if (!quoted && byte > 0x20 && byte < 0x80 && byte != '"' && byte != '=' && byte != ',') {
+    if (!quoted && is_plain_byte(byte)) {
       if (pending_separator && !out.empty() && last != U'=' && last != U',') out.push_back(' ');
+      std::size_t end = pos + 1;
+      while (end < text.size() && is_plain_byte(static_cast<unsigned char>(text[end]))) ++end;
+      out.append(text, pos, end - pos);
+      pending_separator = false;
+      last = static_cast<unsigned char>(text[end - 1]);
+      pos = end;
+      continue;
+    }
+    if (!quoted && byte == ' ') {
+      pending_separator = true;
+      ++pos;
+      continue;
+    }
+    if (!quoted && (byte == '=' || byte == ',')) {
       out.push_back(static_cast<char>(byte));
       pending_separator = false;
       last = byte;

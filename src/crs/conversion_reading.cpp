@@ -127,6 +127,7 @@ std::vector<ConversionParameter> parameters_in_use(const Conversion& conversion,
   const engine::ProjectionTrace& trace = reading.trace;
   const engine::Pj& step = reading.step;
   std::vector<ConversionParameter> out;
+  out.reserve(reading.keys.size() + 5);
   // A value that is no finite number is no text's number: left out, the check of what reads back names it.
   const auto add = [&](std::string_view key, std::optional<double> value) {
     if (!value.has_value() || !std::isfinite(*value)) return;
