@@ -89,6 +89,11 @@ std::vector<std::shared_ptr<SharedSchema>> Connection::database_schemas() const 
 
 std::size_t Connection::database_count() const { return std::max<std::size_t>(attached_.size(), 1); }
 
+std::uint64_t Connection::database_identity(std::size_t db) const {
+  const AttachedDatabase* entry = slot(db);
+  return entry ? entry->identity : 0;
+}
+
 std::optional<TransactionState> Connection::database_transaction_state(std::size_t db) const {
   const AttachedDatabase* entry = slot(db);
   if (!entry) return std::nullopt;
@@ -220,6 +225,7 @@ EngineResult<AttachedDatabase> Connection::open_entry(std::string_view path, std
   }
   entry.alias = std::move(alias);
   entry.attached = attached;
+  entry.identity = ++last_identity_;
   if (entry.database->storage() == database_->storage()) {
     entry.same_as_main = true;
     entry.pager = pager_;

@@ -176,7 +176,7 @@ class ProgramState {
   // transaction: the snapshot it reads in (0 before, and for a run that reads no table).
   std::uint64_t snapshot = 0;
   // The databases other than main (a bit per index) whose schema version this run has checked against the
-  // program's (Program::database_schema_versions), which it does at its first use of each.
+  // program's (Program::other_databases), which it does at its first use of each.
   std::uint64_t databases_checked = 0;
   // The connection's count of ROLLBACKs when the run began, and whether it began inside a transaction:
   // a ROLLBACK since ends that transaction, and what it read with it (see statement_runs.hpp).
