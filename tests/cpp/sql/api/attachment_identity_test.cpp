@@ -38,7 +38,8 @@ struct TwoFiles {
   std::string main = dir.file("main.db");
   TwoFiles() {
     make_file(first, {"CREATE TABLE pad(x)", "CREATE TABLE t(a INTEGER, b TEXT)",
-                      "INSERT INTO pad VALUES ('pad of first')", "INSERT INTO t VALUES (1, 'first one'), (2, 'first two')"});
+                      "INSERT INTO pad VALUES ('pad of first')",
+                      "INSERT INTO t VALUES (1, 'first one'), (2, 'first two')"});
     make_file(second, {"CREATE TABLE t(a INTEGER, b TEXT)", "CREATE TABLE pad(x)",
                        "INSERT INTO pad VALUES ('pad of second')", "INSERT INTO t VALUES (7, 'second seven')"});
   }
