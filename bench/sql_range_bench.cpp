@@ -62,18 +62,9 @@ constexpr std::int64_t kRows = 1 << 20;
 constexpr std::int64_t kListRows = 20000;
 
 using bench::execute;
+using bench::insert_numbers;
 using bench::must;
 using bench::run_to_end;
-
-// Inserts the rows 1 .. n through `sql`, each with its number bound to ?1.
-void insert_numbers(Connection& c, const char* sql, std::int64_t n) {
-  auto insert = must(c.prepare(sql), sql);
-  for (std::int64_t i = 1; i <= n; ++i) {
-    insert->reset();
-    insert->bind_at(1, core::Value::integer(i));
-    (void)must(run_to_end(*insert), sql);
-  }
-}
 
 // The connection to the database of t and s, filled on first use.
 Connection& tables() {
@@ -93,15 +84,7 @@ Connection& tables() {
 }
 
 void count_rows(benchmark::State& state, const std::string& sql, std::int64_t expected) {
-  auto s = must(tables().prepare(sql), sql.c_str());
-  for (auto _ : state) {
-    s->reset();
-    auto r = run_to_end(*s);
-    if (!r.ok() || *r != expected) {
-      state.SkipWithError(r.ok() ? ("wrong count " + std::to_string(*r)).c_str() : r.error().to_string().c_str());
-      return;
-    }
-  }
+  bench::count_rows(state, tables(), sql, expected);
 }
 
 std::string range(const char* column, std::int64_t low) {

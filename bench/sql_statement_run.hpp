@@ -45,6 +45,29 @@ inline void execute(Connection& c, const std::string& sql) {
   (void)must(run_to_end(*s), sql.c_str());
 }
 
+// Inserts the rows 1 .. n through `sql`, each with its number bound to ?1; a failure ends the program.
+inline void insert_numbers(Connection& c, const char* sql, std::int64_t n) {
+  auto insert = must(c.prepare(sql), sql);
+  for (std::int64_t i = 1; i <= n; ++i) {
+    insert->reset();
+    insert->bind_at(1, core::Value::integer(i));
+    (void)must(run_to_end(*insert), sql);
+  }
+}
+
+// Times `sql` run to its end once per iteration; its first column must be `expected`.
+inline void count_rows(benchmark::State& state, Connection& c, const std::string& sql, std::int64_t expected) {
+  auto s = must(c.prepare(sql), sql.c_str());
+  for (auto _ : state) {
+    s->reset();
+    auto r = run_to_end(*s);
+    if (!r.ok() || *r != expected) {
+      state.SkipWithError(r.ok() ? ("wrong count " + std::to_string(*r)).c_str() : r.error().to_string().c_str());
+      return;
+    }
+  }
+}
+
 // Times `s` run once per iteration with a key from 1 to `rows` bound to ?1; a stride coprime with the
 // row count visits keys all over the tree, not one hot path. With `returns_key` the statement's first
 // column must be the key.

@@ -85,4 +85,11 @@ std::size_t utf8_length(std::string_view text) noexcept {
   return count;
 }
 
+std::size_t utf8_position(std::string_view text, std::size_t offset) noexcept {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && i <= offset; ++count) i += decode_utf8(text, i).length;
+  return offset < text.size() ? count : count + 1;
+}
+
 }  // namespace meridra::common

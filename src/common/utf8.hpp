@@ -35,4 +35,8 @@ std::string to_utf8_lossy(std::string_view text);
 // Number of code points, counting each invalid byte as one.
 std::size_t utf8_length(std::string_view text) noexcept;
 
+// The 1-based number of the character that holds byte `offset`, counted as utf8_length counts: a byte
+// inside a multi-byte character gives that character; an offset at or past the end gives length + 1.
+std::size_t utf8_position(std::string_view text, std::size_t offset) noexcept;
+
 }  // namespace meridra::common

@@ -27,6 +27,19 @@ TEST(Utf8, DecodesAndRejectsMalformedWithoutOverrun) {
   EXPECT_EQ(out, "\xE2\x82\xAC");
 }
 
+TEST(Utf8, PositionOfByteCountsCharacters) {
+  // a (byte 0), e acute (1-2), euro sign (3-5), U+1F600 (6-9); then stray bytes, each one character.
+  const std::string s = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
+  const std::string stray = "\x80\x80" "a";
+  struct Case { const std::string* text; std::size_t offset; std::size_t position; };
+  const Case cases[] = {
+      {&s, 0, 1}, {&s, 1, 2}, {&s, 2, 2}, {&s, 3, 3}, {&s, 5, 3}, {&s, 6, 4}, {&s, 9, 4}, {&s, 10, 5},
+      {&s, 1000, 5}, {&stray, 1, 2}, {&stray, 2, 3}, {&stray, 3, 4},
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_position(*c.text, c.offset), c.position) << c.offset;
+  EXPECT_EQ(utf8_position("", 0), 1u);
+}
+
 TEST(Unicode, WhiteSpaceSet) {
   for (char32_t c : {U' ', U'\t', U'\n', U'\u00A0', U'\u2003', U'\u3000', U'\u0085', U'\u2028'}) {
     EXPECT_TRUE(is_unicode_whitespace(c)) << static_cast<unsigned>(c);

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "common/numbers.hpp"
 #include "common/utf8.hpp"
 #include "sql/core/functions/database_version.hpp"
+#include "sql/core/types/numeric.hpp"
 #include "sql/core/types/value_limits.hpp"
 #include "sql/core/types/value_order.hpp"
 
@@ -27,10 +29,12 @@ std::size_t text_size_bound(const Value& v) {
 Value exec_char(std::span<const Value> args) {
   std::string out;
   for (const Value& v : args) {
-    if (!v.is_integer()) continue;
+    // Each argument is read as an integer the usual way (65.0 and '65' are 65); NULL gives nothing.
+    const std::optional<std::int64_t> code = value_as_integer(v);
+    if (!code) continue;
     // The character of the code point itself; a number that names no character (negative, past U+10FFFF,
     // a UTF-16 surrogate) gives U+FFFD, so the text stays well-formed UTF-8.
-    const std::int64_t n = v.as_integer();
+    const std::int64_t n = *code;
     meridra::common::append_utf8(out, n < 0 || n > 0x10FFFF ? char32_t{0xFFFD} : static_cast<char32_t>(n));
   }
   return Value::text(std::move(out));

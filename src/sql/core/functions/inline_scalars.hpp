@@ -10,8 +10,9 @@
 
 namespace quorl::core {
 
-// One character per Integer argument, the character of that code point (U+FFFD for a number that names
-// none: negative, a surrogate, past U+10FFFF); other arguments add nothing.
+// One character per argument that is not NULL: the character of the code point the argument reads as an
+// integer (65.0 and '65' as 65), U+FFFD for a number that names none (negative, a surrogate, past
+// U+10FFFF). NULL adds nothing.
 Value exec_char(std::span<const Value> args);
 
 // The text forms of the arguments joined (NULL adds nothing; a blob adds its bytes unchanged).

@@ -39,8 +39,14 @@ Slice slice_of(std::int64_t n, std::int64_t s, std::optional<std::int64_t> count
   return {static_cast<std::size_t>(lo), static_cast<std::size_t>(hi)};
 }
 
+// What instr gives for a find's byte offset: the 1-based byte in a blob, the 1-based character in a text.
 Value found_at(std::size_t pos) {
   return Value::integer(pos == std::string_view::npos ? 0 : static_cast<std::int64_t>(pos) + 1);
+}
+
+Value found_at(std::string_view text, std::size_t pos) {
+  if (pos == std::string_view::npos) return Value::integer(0);
+  return Value::integer(static_cast<std::int64_t>(meridra::common::utf8_position(text, pos)));
 }
 
 }  // namespace
@@ -51,7 +57,7 @@ Value exec_instr(const Value& haystack, const Value& needle) {
     return found_at(blob_chars(haystack.as_blob()).find(blob_chars(needle.as_blob())));
   }
   return with_text_form(haystack, [&](std::string_view h) {
-    return with_text_form(needle, [&](std::string_view n) { return found_at(h.find(n)); });
+    return with_text_form(needle, [&](std::string_view n) { return found_at(h, h.find(n)); });
   });
 }
 

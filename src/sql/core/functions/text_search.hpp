@@ -1,5 +1,5 @@
-// instr, replace and substr/substring: searches and slices of text and blobs. instr counts bytes of the
-// UTF-8 text; substr counts characters of a text and bytes of a blob.
+// instr, replace and substr/substring: searches and slices of text and blobs. instr and substr count
+// characters of a text and bytes of a blob.
 #pragma once
 
 #include "sql/core/error.hpp"
@@ -7,8 +7,9 @@
 
 namespace quorl::core {
 
-// NULL when either is NULL; two blobs search bytes; otherwise the text forms. The 1-based byte offset of
-// the first occurrence, 0 when there is none; an empty needle gives 1.
+// NULL when either is NULL; two blobs search bytes and give the 1-based byte of the first occurrence;
+// otherwise the text forms are searched and give the 1-based character. 0 when there is none; an empty
+// needle gives 1.
 Value exec_instr(const Value& haystack, const Value& needle);
 
 // NULL when any is NULL; the three converted by CAST to TEXT; every non-overlapping occurrence of the

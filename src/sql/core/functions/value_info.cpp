@@ -34,8 +34,9 @@ bool is_soundex_vowel(char c) {
 Value exec_length(const Value& v) {
   if (v.is_null()) return Value::null();
   if (v.is_blob()) return Value::integer(static_cast<std::int64_t>(v.as_blob().size()));
+  // A text ends at its first NUL for length, as it does for C strings: 'a' || char(0) || 'b' has length 1.
   return with_text_form(v, [](std::string_view t) {
-    return Value::integer(static_cast<std::int64_t>(meridra::common::utf8_length(t)));
+    return Value::integer(static_cast<std::int64_t>(meridra::common::utf8_length(t.substr(0, t.find('\0')))));
   });
 }
 

@@ -6,8 +6,8 @@
 
 namespace quorl::core {
 
-// NULL gives NULL; a blob its byte count; otherwise the characters (length) or bytes (octet_length) of
-// the text form.
+// NULL gives NULL; a blob its byte count; otherwise the characters before the first NUL character
+// (length) or all the bytes (octet_length) of the text form.
 Value exec_length(const Value& v);
 Value exec_octet_length(const Value& v);
 

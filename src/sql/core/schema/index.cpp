@@ -10,7 +10,7 @@ IndexColumn index_column_for(const BTreeTable& table, std::size_t pos, std::stri
   return IndexColumn{normalize_ident(name), order, pos, column.collation, column.default_expr};
 }
 
-std::vector<std::size_t> without_rowid_record_columns(const BTreeTable& table) {
+std::vector<std::size_t> without_rowid_key_columns(const BTreeTable& table) {
   std::vector<std::size_t> out;
   std::vector<bool> taken(table.columns.size(), false);
   for (const auto& [key_name, order] : table.primary_key_columns) {
@@ -19,6 +19,13 @@ std::vector<std::size_t> without_rowid_record_columns(const BTreeTable& table) {
     taken[found->first] = true;
     out.push_back(found->first);
   }
+  return out;
+}
+
+std::vector<std::size_t> without_rowid_record_columns(const BTreeTable& table) {
+  std::vector<std::size_t> out = without_rowid_key_columns(table);
+  std::vector<bool> taken(table.columns.size(), false);
+  for (std::size_t i : out) taken[i] = true;
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
     if (!taken[i]) out.push_back(i);
   }

@@ -48,6 +48,8 @@ IndexKeyInfo index_key_info(const Index& index);
 // row tree by the leading fields of each record, whatever the order the columns were declared in.
 // A key entry that names no column (a damaged schema) is left out.
 std::vector<std::size_t> without_rowid_record_columns(const BTreeTable& table);
+// The leading part of those positions: the PRIMARY KEY columns, in key order.
+std::vector<std::size_t> without_rowid_key_columns(const BTreeTable& table);
 
 // An index column for the table column at `pos`, found by `name` (normalised here).
 IndexColumn index_column_for(const BTreeTable& table, std::size_t pos, std::string_view name, SortOrder order);

@@ -28,7 +28,9 @@ TEST(InlineScalars, CharConcatConcatWs) {
   for (const Char& c : chars) {
     EXPECT_EQ(show(exec_char(std::vector<Value>{I(c.code_point)})), "T:" + c.utf8) << c.code_point;
   }
-  EXPECT_EQ(show(exec_char(std::vector<Value>{I(65), T("65"), N(), I(8364), F(66.0)})), "T:A\xE2\x82\xAC");
+  // Arguments read as integers the usual way; NULL adds nothing.
+  EXPECT_EQ(show(exec_char(std::vector<Value>{I(65), T("66"), N(), I(8364), F(67.9), B({0x36, 0x38})})),
+            "T:AB\xE2\x82\xAC" "CD");
   EXPECT_EQ(show(exec_char({})), "T:");
 
   EXPECT_EQ(show(exec_concat(std::vector<Value>{N()})), "T:");

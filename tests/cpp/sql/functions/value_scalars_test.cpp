@@ -32,7 +32,10 @@ void run_cases(const std::vector<Case>& cases) {
 TEST(ValueScalars, InstrReplaceSubstr) {
   run_cases({
       {"instr('abc','')", [] { return exec_instr(T("abc"), T("")); }, "I:1"},
-      {"instr('héllo','l')", [] { return exec_instr(T("h\xC3\xA9llo"), T("l")); }, "I:4"},
+      {"instr('héllo','l')", [] { return exec_instr(T("h\xC3\xA9llo"), T("l")); }, "I:3"},
+      {"instr('€𝄞x','x')", [] { return exec_instr(T("\xE2\x82\xAC\xF0\x9D\x84\x9Ex"), T("x")); }, "I:3"},
+      {"instr(x'C3A96C',x'6C')", [] { return exec_instr(B({0xC3, 0xA9, 0x6C}), B({0x6C})); }, "I:3"},
+      {"instr(x'C3A96C','l')", [] { return exec_instr(B({0xC3, 0xA9, 0x6C}), T("l")); }, "I:2"},
       {"instr(x'0102',x'02')", [] { return exec_instr(B({1, 2}), B({2})); }, "I:2"},
       {"instr(x'01',x'0102')", [] { return exec_instr(B({1}), B({1, 2})); }, "I:0"},
       {"instr(NULL,'a')", [] { return exec_instr(N(), T("a")); }, "NULL"},
@@ -124,6 +127,8 @@ TEST(ValueScalars, LengthUnicodeTypeofNullif) {
       {"length('héllo')", [] { return exec_length(T("h\xC3\xA9llo")); }, "I:5"},
       {"octet_length('héllo')", [] { return exec_octet_length(T("h\xC3\xA9llo")); }, "I:6"},
       {"length(x'0001')", [] { return exec_length(B({0, 1})); }, "I:2"},
+      {"length('é\\0b')", [] { return exec_length(T(std::string("\xC3\xA9\0b", 4))); }, "I:1"},
+      {"octet_length('é\\0b')", [] { return exec_octet_length(T(std::string("\xC3\xA9\0b", 4))); }, "I:4"},
       {"length(NULL)", [] { return exec_length(N()); }, "NULL"},
       {"length(-1.5)", [] { return exec_length(F(-1.5)); }, "I:4"},
       {"unicode('')", [] { return exec_unicode(T("")); }, "NULL"},

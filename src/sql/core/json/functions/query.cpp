@@ -1,5 +1,6 @@
 #include "sql/core/json/functions/query.hpp"
 
+#include "common/utf8.hpp"
 #include "sql/core/json/conversion.hpp"
 #include "sql/core/json/jsonb/located_element.hpp"
 #include "sql/core/json/jsonb/path_walk.hpp"
@@ -122,7 +123,9 @@ EngineResult<Value> exec_json_error_position(const Value& x) {
       auto parsed = parse_complete_json(x.text_bytes());
       if (parsed.ok()) return Value::integer(0);
       if (!parsed.error().position) return Err{EngineError::internal("failed to determine json error position")};
-      return Value::integer(static_cast<std::int64_t>(*parsed.error().position) + 1);
+      // The parser knows the fault's byte; the position is the character that holds it.
+      return Value::integer(
+          static_cast<std::int64_t>(meridra::common::utf8_position(x.text_bytes(), *parsed.error().position)));
     }
     case ValueKind::Blob:
       return Err{EngineError::parse("Unsupported")};

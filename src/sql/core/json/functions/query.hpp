@@ -29,7 +29,7 @@ EngineResult<Value> exec_json_array_length(const Value& doc, const Value* path, 
 // json_valid(X): 1 when X converts to JSONB, else 0; NULL for NULL.
 EngineResult<Value> exec_json_valid(const Value& x);
 
-// json_error_position(X): 0 when X parses, else the 1-based byte position of the fault.
+// json_error_position(X): 0 when X parses, else the 1-based character of the fault.
 EngineResult<Value> exec_json_error_position(const Value& x);
 
 }  // namespace quorl::core

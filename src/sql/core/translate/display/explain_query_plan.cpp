@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string>
 
+#include "sql/core/translate/plan/table_references.hpp"
+
 namespace quorl::core {
 namespace {
 
@@ -50,14 +52,17 @@ std::string constraints_text(const SeekDef& def, ColumnName column) {
   return out.empty() ? out : out + ")";
 }
 
-// "SEARCH x USING INDEX i (a=?)" or "SEARCH x USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)" with a verb.
+// "SEARCH x USING INDEX i (a=?)", "SEARCH x USING PRIMARY KEY (a=?)" (a WITHOUT ROWID table's own key)
+// or "SEARCH x USING INTEGER PRIMARY KEY (rowid>? AND rowid<?)" with a verb.
 std::string search_text(const std::string& verb, const JoinedTable& t) {
   auto* s = std::get_if<AccessOperation::Seek>(&t.op.v);
-  if (s && s->index) {
-    const auto& columns = s->index->columns;
+  const std::shared_ptr<Index> key = s ? (s->index ? s->index : table_key_index(t.table)) : nullptr;
+  if (key) {
+    const auto& columns = key->columns;
     auto name = [&](std::size_t i) { return i < columns.size() ? columns[i].name : std::string("?"); };
     const std::string bounds = constraints_text(s->seek_def, name);
-    return verb + t.identifier + " USING INDEX " + s->index->name + (bounds.empty() ? "" : " " + bounds);
+    const std::string how = s->index ? " USING INDEX " + s->index->name : std::string(" USING PRIMARY KEY");
+    return verb + t.identifier + how + (bounds.empty() ? "" : " " + bounds);
   }
   const std::string bounds = s ? constraints_text(s->seek_def, [](std::size_t) { return std::string("rowid"); })
                                : std::string("(rowid=?)");

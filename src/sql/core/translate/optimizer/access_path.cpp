@@ -42,10 +42,11 @@ void consume_seek_terms(const AccessChoice& a, const TableConstraintSet& set, st
   }
 }
 
-// The read of a table whose chosen access has a key: one rowid, a rowid range, or an index range.
+// The read of a table whose chosen access has a key: one rowid, a rowid range or list, an index range, or
+// a range of a WITHOUT ROWID table's own key (sought as an index is, its keys being records).
 EngineResult<AccessOperation> keyed_access(const AccessChoice& a, const TableConstraintSet& set,
-                                           const std::vector<WhereTerm>& terms) {
-  if (a.index) {
+                                           const std::vector<WhereTerm>& terms, const JoinedTable& t) {
+  if (a.index || table_key_index(t.table)) {
     MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, true));
     return AccessOperation{AccessOperation::Seek{a.index, std::move(def)}};
   }
@@ -56,7 +57,8 @@ EngineResult<AccessOperation> keyed_access(const AccessChoice& a, const TableCon
         __FILE__, __LINE__);
   }
   const ColumnConstraint& c = set.constraints[a.refs.front().constraint_vec_pos];
-  if (c.op == Operator::Equals) return AccessOperation{AccessOperation::RowidEq{constraint_other_side(c, terms)}};
+  if (c.op == Operator::Equals && !c.in_list)
+    return AccessOperation{AccessOperation::RowidEq{constraint_other_side(c, terms)}};
   MERIDRA_TRY(SeekDef def, build_seek_def(set.constraints, a.refs, a.iter_dir, terms, false));
   return AccessOperation{AccessOperation::Seek{nullptr, std::move(def)}};
 }
@@ -209,7 +211,7 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
     const TableConstraintSet& set = sets[pos];
     if (!a.refs.empty()) {
       consume_seek_terms(a, set, terms);
-      MERIDRA_TRY(t.op, keyed_access(a, set, terms));
+      MERIDRA_TRY(t.op, keyed_access(a, set, terms, t));
       continue;
     }
     // The automatic index leads back to the row by the rowid, or by the primary key of a table without

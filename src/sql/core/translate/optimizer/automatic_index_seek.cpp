@@ -52,7 +52,7 @@ std::vector<ConstraintRef> key_candidates(const JoinedTable& t, const TableConst
       cand.push_back(ConstraintRef{i, c.table_column, SortDirection::Asc});
     }
   }
-  return usable_constraint_prefix(set.constraints, cand, prefix, prefix.size());
+  return usable_constraints(set.constraints, cand, prefix, prefix.size());
 }
 
 }  // namespace

@@ -90,8 +90,15 @@ bool bounds_from_above(Operator op) { return op == Operator::Less || op == Opera
 }  // namespace
 
 void normalize_candidate_refs(std::vector<ConstraintRef>& refs, const std::vector<ColumnConstraint>& constraints) {
-  std::stable_sort(refs.begin(), refs.end(),
-                   [](const ConstraintRef& a, const ConstraintRef& b) { return a.index_col_pos < b.index_col_pos; });
+  // On one column a single value seeks fewer rows than a list of them, and either fewer than a range.
+  auto rank = [&](const ConstraintRef& r) {
+    const ColumnConstraint& c = constraints[r.constraint_vec_pos];
+    return c.op != Operator::Equals ? 2 : c.in_list ? 1 : 0;
+  };
+  std::stable_sort(refs.begin(), refs.end(), [&](const ConstraintRef& a, const ConstraintRef& b) {
+    if (a.index_col_pos != b.index_col_pos) return a.index_col_pos < b.index_col_pos;
+    return rank(a) < rank(b);
+  });
   std::vector<ConstraintRef> out;
   bool in_list = false;
   for (std::size_t i = 0; i < refs.size(); ++i) {
@@ -124,12 +131,12 @@ bool ends_in_two_sided_range(const std::vector<ConstraintRef>& refs) {
 
 namespace {
 
-// The indexes a table's seek may consider. A WITHOUT ROWID table's secondary index leads back to the row
-// by key, not by rowid, which the loop's deferred seek cannot follow: such a table is scanned. NOT INDEXED
-// leaves no index to consider, INDEXED BY only the one named.
+// The indexes a table's seek may consider. An index of a WITHOUT ROWID table leads back to the row by the
+// key its entries end with, as the loop's deferred seek follows it. NOT INDEXED leaves no index to
+// consider, INDEXED BY only the one named.
 std::vector<std::shared_ptr<Index>> seekable_indexes(const JoinedTable& t, const Schema& schema) {
   static const std::vector<std::shared_ptr<Index>> no_indexes;
-  const bool seekable = t.table.kind() == Table::Kind::BTree && t.table.btree_table()->has_rowid;
+  const bool seekable = t.table.kind() == Table::Kind::BTree && t.table.btree_table();
   std::vector<std::shared_ptr<Index>> indexes;
   for (auto& idx : seekable ? schema.get_indices_of(*t.table.btree_table()) : no_indexes) {
     if (!t.not_indexed && (!t.indexed_by || idx->name == *t.indexed_by)) indexes.push_back(idx);
@@ -161,17 +168,22 @@ TableConstraintSet empty_constraint_set(const JoinedTable& t, const std::vector<
   return set;
 }
 
-// `column IN (values)` on a column of t (never its rowid) whose values qualify (see in_list_comparison).
+// A list read value by value never costs more than this share of a scan: a scan tests the list on every
+// row of the table, a seek reads only the rows of the values, so even a list whose values each may match
+// many rows (the estimate without statistics) is sought.
+constexpr double kListSelectivityCap = 0.5;
+
+// `column IN (values)` on a column (or the rowid) of t whose values qualify (see in_list_comparison).
 void add_in_list_constraint(TableConstraintSet& set, const JoinedTable& t, std::size_t ti, const Expr::InList& in,
                             const TableReferences& refs, std::optional<std::size_t> rowid_key) {
   auto column = operand_column(*in.lhs, t.internal_id, rowid_key);
   auto comparison = in_list_comparison(in, refs);
-  if (!column || *column == kRowidColumn || !comparison) return;
-  const Column* col = t.table.get_column_at(*column);
-  MERIDRA_INVARIANT(col != nullptr, "constraint column out of range");
+  if (!column || !comparison) return;
+  const Column* col = *column == kRowidColumn ? nullptr : t.table.get_column_at(*column);
+  MERIDRA_INVARIANT(col != nullptr || *column == kRowidColumn, "constraint column out of range");
   const double each = selectivity(Operator::Equals, col, set.row_estimate);
   ColumnConstraint c{ti, true, Operator::Equals, *column, TableBitSet{},
-                     std::min(1.0, each * static_cast<double>(in.rhs->size())), comparison->first,
+                     std::min(kListSelectivityCap, each * static_cast<double>(in.rhs->size())), comparison->first,
                      comparison->second};
   c.in_list = true;
   set.constraints.push_back(c);
@@ -243,30 +255,51 @@ EngineStatus add_subquery_reads(TableConstraintSet& set, const std::vector<Where
   return meridra::common::Unit{};
 }
 
-// Each candidate takes the constraints on its key columns that its key can be sought by, then keeps the
-// leading part of them a seek can use.
+// The ref of constraint p on the key columns `cols` (the first `width` of them), when the key orders the
+// column as the constraint compares it.
+std::optional<ConstraintRef> key_ref(const ColumnConstraint& c, std::size_t p, const Table& table,
+                                     const std::vector<IndexColumn>& cols, std::size_t width) {
+  for (std::size_t j = 0; j < std::min(width, cols.size()); ++j) {
+    if (cols[j].pos_in_table != c.table_column) continue;
+    if (!constraint_usable_for_key(c, table, cols[j].collation)) return std::nullopt;
+    return ConstraintRef{p, j, cols[j].order == SortOrder::Desc ? SortDirection::Desc : SortDirection::Asc};
+  }
+  return std::nullopt;
+}
+
+// Each candidate takes the constraints on its key columns that its key can be sought by: an index's
+// columns, the rowid, or the PRIMARY KEY columns that order a WITHOUT ROWID table's own tree.
 void attach_constraints_to_candidates(TableConstraintSet& set, const JoinedTable& t,
                                       const std::vector<std::shared_ptr<Index>>& indexes,
                                       std::optional<std::size_t> rowid_key) {
+  const std::shared_ptr<Index> own_key = table_key_index(t.table);
   for (std::size_t p = 0; p < set.constraints.size(); ++p) {
     const ColumnConstraint& c = set.constraints[p];
-    if (rowid_key && c.table_column == *rowid_key && !c.in_list) {
+    if (rowid_key && c.table_column == *rowid_key) {
       // Rowids are integers: any comparison converts a probe the way the rowid seek does.
       set.candidates.back().refs.push_back(ConstraintRef{p, 0, SortDirection::Asc});
+    } else if (own_key) {
+      if (auto r = key_ref(c, p, t.table, own_key->columns, table_key_width(t.table)))
+        set.candidates.back().refs.push_back(*r);
     }
     for (std::size_t i = 0; i < indexes.size(); ++i) {
-      auto& cols = indexes[i]->columns;
-      for (std::size_t j = 0; j < cols.size(); ++j) {
-        if (cols[j].pos_in_table != c.table_column) continue;
-        if (constraint_usable_for_key(c, t.table, cols[j].collation)) {
-          set.candidates[i].refs.push_back(ConstraintRef{
-              p, j, cols[j].order == SortOrder::Desc ? SortDirection::Desc : SortDirection::Asc});
-        }
-        break;
-      }
+      if (auto r = key_ref(c, p, t.table, indexes[i]->columns, indexes[i]->columns.size()))
+        set.candidates[i].refs.push_back(*r);
     }
   }
-  for (auto& cand : set.candidates) normalize_candidate_refs(cand.refs, set.constraints);
+}
+
+// An equality on the only column of a UNIQUE index (as the index compares it) matches one row at most.
+void mark_unique_equalities(TableConstraintSet& set, const JoinedTable& t,
+                            const std::vector<std::shared_ptr<Index>>& indexes) {
+  for (ColumnConstraint& c : set.constraints) {
+    if (c.op != Operator::Equals || c.in_list) continue;
+    for (const auto& idx : indexes) {
+      if (!idx->unique || idx->columns.size() != 1 || idx->columns[0].pos_in_table != c.table_column) continue;
+      if (!constraint_usable_for_key(c, t.table, idx->columns[0].collation)) continue;
+      c.selectivity = std::min(c.selectivity, 1.0 / std::max(set.row_estimate, 1.0));
+    }
+  }
 }
 
 EngineResult<TableConstraintSet> table_constraints(const JoinedTable& t, const std::vector<WhereTerm>& terms,
@@ -282,6 +315,7 @@ EngineResult<TableConstraintSet> table_constraints(const JoinedTable& t, const s
   std::stable_partition(set.constraints.begin(), set.constraints.end(),
                         [](const ColumnConstraint& c) { return c.op == Operator::Equals; });
   attach_constraints_to_candidates(set, t, indexes, rowid_key);
+  mark_unique_equalities(set, t, indexes);
   return set;
 }
 
@@ -299,30 +333,30 @@ EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const st
   return out;
 }
 
-std::vector<ConstraintRef> usable_constraint_prefix(const std::vector<ColumnConstraint>& constraints,
-                                                    const std::vector<ConstraintRef>& refs,
-                                                    const std::vector<JoinOrderMember>& join_order, std::size_t n) {
-  MERIDRA_INVARIANT(n > 0, "usable_constraint_prefix needs a table to place");
+std::vector<ConstraintRef> usable_constraints(const std::vector<ColumnConstraint>& constraints,
+                                              const std::vector<ConstraintRef>& refs,
+                                              const std::vector<JoinOrderMember>& join_order, std::size_t n) {
+  MERIDRA_INVARIANT(n > 0 && n <= join_order.size(), "usable_constraints needs a table to place");
   const std::size_t t = join_order[n - 1].original_idx;
   MERIDRA_INVARIANT(TableBitSet::table_position_fits(t), "table_no must be less than 127");
-  std::vector<ConstraintRef> out;
-  if (n == 1) {
-    for (auto& r : refs) {
-      if (!constraints[r.constraint_vec_pos].other_side_tables.empty()) break;
-      out.push_back(r);
-    }
-    return out;
-  }
   TableBitSet prefix;
   for (std::size_t i = 0; i + 1 < n; ++i) {
     MERIDRA_INVARIANT(TableBitSet::table_position_fits(join_order[i].original_idx), "table_no must be less than 127");
     prefix.add_table(join_order[i].original_idx);
   }
+  std::vector<ConstraintRef> out;
   for (auto& r : refs) {
     const TableBitSet& other = constraints[r.constraint_vec_pos].other_side_tables;
-    if (other.contains_table(t) || !other.is_subset_of(prefix)) break;
-    out.push_back(r);
+    if (!other.contains_table(t) && other.is_subset_of(prefix)) out.push_back(r);
   }
+  return out;
+}
+
+std::vector<ConstraintRef> usable_key_refs(const std::vector<ColumnConstraint>& constraints,
+                                           const std::vector<ConstraintRef>& refs,
+                                           const std::vector<JoinOrderMember>& join_order, std::size_t n) {
+  std::vector<ConstraintRef> out = usable_constraints(constraints, refs, join_order, n);
+  normalize_candidate_refs(out, constraints);
   return out;
 }
 

@@ -29,8 +29,8 @@ struct ColumnConstraint {
   Collation collation = Collation::Binary;  // the comparison's collation
   Affinity affinity = Affinity::Blob;       // the comparison's affinity
   // `column IN (v1, v2, ...)` over values known before any loop (literals and parameters): an equality
-  // with each value in turn, sought value by value through an index (never the rowid). The values share
-  // one collation and affinity.
+  // with each value in turn, sought value by value (through an index, the rowid or a WITHOUT ROWID
+  // table's key). The values share one collation and affinity.
   bool in_list = false;
 };
 
@@ -40,16 +40,19 @@ struct ConstraintRef {
   SortDirection sort_order = SortDirection::Asc;
 };
 
+// One way to seek a table: an index, or the table's own key (its rowid, or the PRIMARY KEY of a WITHOUT
+// ROWID table). `refs` holds every constraint its key columns could take, by key column; which of them a
+// seek uses depends on the tables open before it (usable_key_refs).
 struct AccessCandidate {
   std::vector<ConstraintRef> refs;
   std::optional<std::vector<std::int64_t>> index_stats;
-  std::shared_ptr<Index> index;  // null for the rowid
+  std::shared_ptr<Index> index;  // null for the table's own key
 };
 
 struct TableConstraintSet {
   TableReferenceId table_id;
   std::vector<ColumnConstraint> constraints;
-  std::vector<AccessCandidate> candidates;  // indexes in schema order, then the rowid
+  std::vector<AccessCandidate> candidates;  // indexes in schema order, then the table's own key
   double row_estimate = 1'000'000.0;
 };
 
@@ -60,17 +63,26 @@ EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const st
 // Whether constraint `c` of table `table` may bind a key column ordered by `collation` of the table column.
 bool constraint_usable_for_key(const ColumnConstraint& c, const Table& table, std::optional<Collation> key_collation);
 
-// The longest leading part of `refs` usable when the table is entry n - 1 of the join order.
-std::vector<ConstraintRef> usable_constraint_prefix(const std::vector<ColumnConstraint>& constraints,
-                                                    const std::vector<ConstraintRef>& refs,
-                                                    const std::vector<JoinOrderMember>& join_order, std::size_t n);
+// The refs usable when the table is entry n - 1 of the join order: those whose other side reads only
+// tables placed before it (none at all for the first entry), in their order.
+std::vector<ConstraintRef> usable_constraints(const std::vector<ColumnConstraint>& constraints,
+                                              const std::vector<ConstraintRef>& refs,
+                                              const std::vector<JoinOrderMember>& join_order, std::size_t n);
+
+// The key a candidate's seek takes when the table is entry n - 1 of the join order: its usable refs,
+// normalised. A constant bound is usable wherever the table stands, so a join term on the same column
+// that is not yet usable never hides it.
+std::vector<ConstraintRef> usable_key_refs(const std::vector<ColumnConstraint>& constraints,
+                                           const std::vector<ConstraintRef>& refs,
+                                           const std::vector<JoinOrderMember>& join_order, std::size_t n);
 
 // A copy of the operand on the other side of the constraint's comparison.
 Expr constraint_other_side(const ColumnConstraint& c, const std::vector<WhereTerm>& terms);
 
-// The normalisation of a candidate's refs: by index column, first per column, a gap-free run from column
-// 0, cut after the first non-equality and before a second IN list (a seek walks one list of values). The
-// first non-equality, a range bound, may be followed by a bound from the other side on the same column.
+// The normalisation of a candidate's refs: by index column, first per column (an equality before a range
+// bound, a single value before an IN list), a gap-free run from column 0, cut after the first
+// non-equality and before a second IN list (a seek walks one list of values). The first non-equality, a
+// range bound, may be followed by a bound from the other side on the same column.
 void normalize_candidate_refs(std::vector<ConstraintRef>& refs, const std::vector<ColumnConstraint>& constraints);
 
 // Whether refs end in a range bounded on both sides: their last two bound the same key column.

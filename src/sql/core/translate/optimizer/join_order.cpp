@@ -1,5 +1,6 @@
 #include "sql/core/translate/optimizer/join_order.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -104,7 +105,7 @@ Bits128 next_combination(Bits128 v) {
 
 double estimate_access_cost(bool covering, const std::vector<ColumnConstraint>& constraints,
                             const std::vector<ConstraintRef>& usable, double lhs_rows, double row_estimate,
-                            const std::optional<std::vector<std::int64_t>>& index_stats) {
+                            const std::optional<std::vector<std::int64_t>>& index_stats, bool unique_key) {
   std::size_t equalities = 0;
   while (equalities < usable.size() && constraints[usable[equalities].constraint_vec_pos].op == Operator::Equals)
     ++equalities;
@@ -115,9 +116,46 @@ double estimate_access_cost(bool covering, const std::vector<ColumnConstraint>& 
   } else {
     for (auto& r : usable) x *= constraints[r.constraint_vec_pos].selectivity;
   }
+  // Every column of a unique key taken by one value: one row at most.
+  const bool single_values = std::none_of(usable.begin(), usable.end(), [&](const ConstraintRef& r) {
+    return constraints[r.constraint_vec_pos].in_list;
+  });
+  if (unique_key && single_values) x = std::min(x, 1.0 / std::max(row_estimate, 1.0));
   const double f = covering ? 0.9 : 1.0;
   return std::ceil(lhs_rows * (row_estimate * x) * f / 50.0);
 }
+
+namespace {
+
+// Whether reading the key `cols` (its first `width` columns) in direction `dir` gives the leading columns
+// of the required order, and in which direction to read it.
+std::optional<IterationDirection> key_gives_order(const RequiredOrder& order, TableReferenceId id,
+                                                  const std::vector<IndexColumn>& cols, std::size_t width) {
+  const std::size_t m = std::min(order.columns.size(), width);
+  bool all_same = true, all_opposite = true;
+  for (std::size_t i = 0; i < m; ++i) {
+    const OrderColumn& oc = order.columns[i];
+    if (!(oc.table_id == id) || oc.rowid || oc.column != cols[i].pos_in_table) return std::nullopt;
+    const SortDirection key_dir = cols[i].order == SortOrder::Desc ? SortDirection::Desc : SortDirection::Asc;
+    all_same = all_same && oc.direction == key_dir;
+    all_opposite = all_opposite && oc.direction != key_dir;
+  }
+  if (m == 0 || !(all_same || all_opposite)) return std::nullopt;
+  return all_same ? IterationDirection::Forwards : IterationDirection::Backwards;
+}
+
+// The same for the rowid order of a table with rowids.
+std::optional<IterationDirection> rowid_gives_order(const RequiredOrder& order, TableReferenceId id,
+                                                    const JoinedTable& table) {
+  const auto alias = rowid_alias_column(table.table);
+  const bool has_rowid = table.table.btree_table() && table.table.btree_table()->has_rowid;
+  if (order.columns.empty()) return std::nullopt;
+  const OrderColumn& oc = order.columns.front();
+  if (!(oc.table_id == id) || !(oc.rowid ? has_rowid : alias && oc.column == *alias)) return std::nullopt;
+  return oc.direction == SortDirection::Asc ? IterationDirection::Forwards : IterationDirection::Backwards;
+}
+
+}  // namespace
 
 AccessChoice choose_access_for_table(const JoinedTable& table, const TableConstraintSet& set,
                                      const std::vector<JoinOrderMember>& join_order,
@@ -126,38 +164,28 @@ AccessChoice choose_access_for_table(const JoinedTable& table, const TableConstr
   const TableReferenceId id = join_order.back().table_id;
   const double rows = set.row_estimate;
   AccessChoice best{{}, scan_cost(lhs_rows, rows), nullptr, IterationDirection::Forwards};
-  const auto alias = rowid_alias_column(table.table);
-  const bool has_rowid = table.table.btree_table() && table.table.btree_table()->has_rowid;
+  const std::shared_ptr<Index> own_key = table_key_index(table.table);
   for (auto& cand : set.candidates) {
-    const std::size_t k = cand.index ? cand.index->columns.size() : 1;
     const bool covering = cand.index && index_is_covering(table, *cand.index);
-    auto usable = usable_constraint_prefix(set.constraints, cand.refs, join_order, join_order.size());
-    const double cost = estimate_access_cost(covering, set.constraints, usable, lhs_rows, rows, cand.index_stats);
+    auto usable = usable_key_refs(set.constraints, cand.refs, join_order, join_order.size());
+    // The table's own key is unique: its rowid, or a WITHOUT ROWID table's PRIMARY KEY whole.
+    const std::size_t key_width = cand.index ? cand.index->columns.size() : own_key ? table_key_width(table.table) : 1;
+    const bool unique_key = (cand.index ? cand.index->unique : true) && usable.size() == key_width &&
+                            std::all_of(usable.begin(), usable.end(), [&](const ConstraintRef& r) {
+                              return set.constraints[r.constraint_vec_pos].op == Operator::Equals;
+                            });
+    const double cost =
+        estimate_access_cost(covering, set.constraints, usable, lhs_rows, rows, cand.index_stats, unique_key);
     double bonus = 0;
     IterationDirection dir = IterationDirection::Forwards;
     if (order) {
-      const std::size_t m = std::min(order->columns.size(), k);
-      bool match = true, all_same = true, all_opposite = true;
-      for (std::size_t i = 0; i < m && match; ++i) {
-        const OrderColumn& oc = order->columns[i];
-        if (!(oc.table_id == id)) {
-          match = false;
-          break;
-        }
-        SortDirection index_dir = SortDirection::Asc;
-        if (cand.index) {
-          const auto& ic = cand.index->columns[i];
-          match = !oc.rowid && oc.column == ic.pos_in_table;
-          index_dir = ic.order == SortOrder::Desc ? SortDirection::Desc : SortDirection::Asc;
-        } else {
-          match = oc.rowid ? has_rowid : alias && oc.column == *alias;
-        }
-        all_same = all_same && oc.direction == index_dir;
-        all_opposite = all_opposite && oc.direction != index_dir;
-      }
-      if (match && m > 0 && (all_same || all_opposite)) {
+      std::optional<IterationDirection> gives;
+      if (cand.index) gives = key_gives_order(*order, id, cand.index->columns, cand.index->columns.size());
+      else if (own_key) gives = key_gives_order(*order, id, own_key->columns, key_width);
+      else gives = rowid_gives_order(*order, id, table);
+      if (gives) {
         bonus = 1;
-        dir = all_same ? IterationDirection::Forwards : IterationDirection::Backwards;
+        dir = *gives;
       }
     }
     if (cost < best.cost + bonus) best = AccessChoice{std::move(usable), cost, cand.index, dir};

@@ -26,9 +26,11 @@ EngineResult<std::optional<JoinSearchResult>> compute_best_join_order(const std:
                                                                       const std::vector<TableConstraintSet>& sets,
                                                                       std::vector<AccessChoice>& choices);
 
+// The cost of reading a table through a key bound by `usable`, once per row of the tables before it;
+// `unique_key`: the refs bind every column of a unique key (one row each, unless one is a list).
 double estimate_access_cost(bool covering, const std::vector<ColumnConstraint>& constraints,
                             const std::vector<ConstraintRef>& usable, double lhs_rows, double row_estimate,
-                            const std::optional<std::vector<std::int64_t>>& index_stats);
+                            const std::optional<std::vector<std::int64_t>>& index_stats, bool unique_key);
 
 AccessChoice choose_access_for_table(const JoinedTable& table, const TableConstraintSet& set,
                                      const std::vector<JoinOrderMember>& join_order,

@@ -102,6 +102,51 @@ bool plan_satisfies_order(const JoinN& plan, const std::vector<AccessChoice>& ch
   return loops_giving_order(plan, choices, tables, order) > 0;
 }
 
+namespace {
+
+// How far reading the key `cols` (an index's columns, or the first `width` of a WITHOUT ROWID table's own
+// key) carries the required order from its column i on: the next column to match, the order's length once
+// it is complete, or none when the key breaks it. Past the key the order goes on only over distinct keys:
+// rows sharing one would reach the next loop once per row, each time in that loop's order.
+std::optional<std::size_t> key_carries_order(const RequiredOrder& order, std::size_t i, const JoinedTable& t,
+                                             const AccessChoice& a, const std::vector<IndexColumn>& cols,
+                                             std::size_t width, bool distinct_keys) {
+  const std::size_t n = order.columns.size();
+  auto want = [&](SortDirection index_dir) {
+    return a.iter_dir == IterationDirection::Forwards ? index_dir : opposite(index_dir);
+  };
+  std::size_t matched = 0;
+  for (std::size_t k = 0; k < width; ++k) {
+    const IndexColumn& ic = cols[k];
+    if (i == n) return i;
+    const OrderColumn& oc = order.columns[i];
+    const SortDirection dir = ic.order == SortOrder::Desc ? SortDirection::Desc : SortDirection::Asc;
+    if (!(oc.table_id == t.internal_id) || oc.rowid || oc.column != ic.pos_in_table || oc.direction != want(dir)) {
+      return std::nullopt;
+    }
+    // An index ordered under a collation of its own (b COLLATE NOCASE) does not give the column's order.
+    const Column* column = t.table.get_column_at(ic.pos_in_table);
+    if (!column || ic.collation.value_or(Collation::Binary) != column->collation.value_or(Collation::Binary))
+      return std::nullopt;
+    ++i;
+    ++matched;
+  }
+  if (i == n) return i;
+  if (!distinct_keys || matched != width) return std::nullopt;
+  return i;
+}
+
+// Whether an index's keys are distinct: unique, and never NULL (NULLs never conflict).
+bool index_keys_distinct(const JoinedTable& t, const Index& index) {
+  if (!index.unique) return false;
+  return std::all_of(index.columns.begin(), index.columns.end(), [&](const IndexColumn& ic) {
+    const Column* c = t.table.get_column_at(ic.pos_in_table);
+    return c && (c->notnull || c->is_rowid_alias);
+  });
+}
+
+}  // namespace
+
 std::size_t loops_giving_order(const JoinN& plan, const std::vector<AccessChoice>& choices,
                                const std::vector<JoinedTable>& tables, const RequiredOrder& order) {
   std::size_t i = 0;
@@ -112,45 +157,27 @@ std::size_t loops_giving_order(const JoinN& plan, const std::vector<AccessChoice
     const JoinedTable& t = tables[pos];
     const AccessChoice& a = choices[choice_pos];
     if (!(order.columns[i].table_id == t.internal_id)) return 0;
-    auto want = [&](SortDirection index_dir) {
-      return a.iter_dir == IterationDirection::Forwards ? index_dir : opposite(index_dir);
-    };
+    std::optional<std::size_t> next;
     if (a.index) {
-      const auto& cols = a.index->columns;
-      std::size_t matched = 0;
-      for (auto& ic : cols) {
-        if (i == n) return loops;
-        const OrderColumn& oc = order.columns[i];
-        const SortDirection dir = ic.order == SortOrder::Desc ? SortDirection::Desc : SortDirection::Asc;
-        if (!(oc.table_id == t.internal_id) || oc.rowid || oc.column != ic.pos_in_table || oc.direction != want(dir)) {
-          return 0;
-        }
-        // An index ordered under a collation of its own (b COLLATE NOCASE) does not give the column's order.
-        const Column* column = t.table.get_column_at(ic.pos_in_table);
-        if (!column || ic.collation.value_or(Collation::Binary) != column->collation.value_or(Collation::Binary))
-          return 0;
-        ++i;
-        ++matched;
-      }
-      if (i == n) return loops;
-      // Rows sharing the index key would reach the next loop in that loop's order once per row, so the
-      // order carries on only when the key is unique and never NULL.
-      bool distinct_keys = a.index->unique && matched == cols.size();
-      for (auto& ic : cols) {
-        const Column* c = t.table.get_column_at(ic.pos_in_table);
-        distinct_keys = distinct_keys && c && (c->notnull || c->is_rowid_alias);
-      }
-      if (!distinct_keys) return 0;
+      next = key_carries_order(order, i, t, a, a.index->columns, a.index->columns.size(),
+                               index_keys_distinct(t, *a.index));
+    } else if (const std::shared_ptr<Index> own_key = table_key_index(t.table)) {
+      // A WITHOUT ROWID table is read in the order of its PRIMARY KEY, whose values are never NULL.
+      next = key_carries_order(order, i, t, a, own_key->columns, table_key_width(t.table), true);
     } else {
       // A table read in its own order gives its rows in rowid order.
       auto alias = rowid_alias_column(t.table);
       if (!t.table.btree_table() || !t.table.btree_table()->has_rowid) return 0;
       const OrderColumn& oc = order.columns[i];
       const bool is_rowid = oc.rowid || (alias && oc.column == *alias);
-      if (!is_rowid || oc.direction != want(SortDirection::Asc)) return 0;
-      ++i;
-      if (i == n) return loops;
+      const SortDirection want =
+          a.iter_dir == IterationDirection::Forwards ? SortDirection::Asc : SortDirection::Desc;
+      if (!is_rowid || oc.direction != want) return 0;
+      next = i + 1;
     }
+    if (!next) return 0;
+    i = *next;
+    if (i == n) return loops;
   }
   return 0;
 }

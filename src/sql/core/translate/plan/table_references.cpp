@@ -56,6 +56,18 @@ std::optional<std::size_t> rowid_alias_column(const Table& table) {
   return std::nullopt;
 }
 
+std::shared_ptr<Index> table_key_index(const Table& table) {
+  const std::shared_ptr<BTreeTable> bt = table.btree_table();
+  if (!bt || bt->has_rowid) return nullptr;
+  return Index::without_rowid_primary_key(*bt);
+}
+
+std::size_t table_key_width(const Table& table) {
+  const std::shared_ptr<BTreeTable> bt = table.btree_table();
+  if (!bt || bt->has_rowid) return 0;
+  return without_rowid_key_columns(*bt).size();
+}
+
 std::optional<std::string> result_column_name(const ResultSetColumn& column, const TableReferences& refs) {
   if (column.alias) return column.alias;
   if (auto* c = std::get_if<Expr::Column>(&column.expr.v)) {

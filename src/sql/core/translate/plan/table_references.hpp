@@ -54,4 +54,10 @@ bool reads_from_covering_index(const JoinedTable& table);
 // The first column of the table that is the rowid alias.
 std::optional<std::size_t> rowid_alias_column(const Table& table);
 
+// The index that stands for a WITHOUT ROWID table's own B-tree (Index::without_rowid_primary_key): its
+// first table_key_width columns are the PRIMARY KEY the rows are ordered and sought by. Null for any
+// other table, whose own order is the rowid's.
+std::shared_ptr<Index> table_key_index(const Table& table);
+std::size_t table_key_width(const Table& table);
+
 }  // namespace quorl::core

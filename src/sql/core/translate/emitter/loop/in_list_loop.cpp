@@ -11,12 +11,12 @@ namespace quorl::core {
 using vdbe::CursorType;
 namespace insn = vdbe::insn;
 
-EngineResult<InListLoop> start_in_list(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs, const Index& index,
-                                       const SeekDef& def, std::size_t q, const TableLoopLabels& l) {
+EngineResult<InListLoop> start_in_list(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs,
+                                       std::optional<Collation> collation, const SeekDef& def, std::size_t q,
+                                       const TableLoopLabels& l) {
   const auto& in = std::get<Expr::InList>(def.key[q].expr.v);
-  MERIDRA_INVARIANT(in.rhs && q < index.columns.size(), "an IN list seek needs its values and its index column");
-  auto values =
-      ephemeral_index("in_list_" + std::to_string(b.offset()), {in.lhs->display()}, {index.columns[q].collation});
+  MERIDRA_INVARIANT(in.rhs.has_value(), "an IN list seek needs its values");
+  auto values = ephemeral_index("in_list_" + std::to_string(b.offset()), {in.lhs->display()}, {collation});
   const bool column_desc = def.key[q].direction == SortDirection::Desc;
   InListLoop loop{b.alloc_cursor_id(CursorType::btree_index(values)), b.allocate_label(), b.allocate_label(),
                   column_desc != (def.iter_dir == IterationDirection::Backwards)};

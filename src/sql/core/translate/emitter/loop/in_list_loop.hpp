@@ -1,4 +1,4 @@
-// The loop over the values of an IN list that one key entry of an index seek takes: one seek per value.
+// The loop over the values of an IN list that one key entry of a seek takes: one seek per value.
 #pragma once
 
 #include <cstddef>
@@ -12,9 +12,11 @@ namespace quorl::core {
 // their seeks would find the same rows twice), NULLs left out (they equal nothing). Built once per run of
 // the statement (the values are literals and parameters); read from the start each time the loop opens,
 // in the order the index gives the column, so that the rows still come in index order.
-// Requires: key entry q is an IN list with its values, and q is a column of `index`. After: the code
-// stands at the loop's top, with the value's cursor on the current value; no value jumps to l.exit.
-EngineResult<InListLoop> start_in_list(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs, const Index& index,
-                                       const SeekDef& def, std::size_t q, const TableLoopLabels& l);
+// `collation` is the sought column's (none: binary, as for the rowid).
+// Requires: key entry q is an IN list with its values. After: the code stands at the loop's top, with the
+// value's cursor on the current value; no value jumps to l.exit.
+EngineResult<InListLoop> start_in_list(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs,
+                                       std::optional<Collation> collation, const SeekDef& def, std::size_t q,
+                                       const TableLoopLabels& l);
 
 }  // namespace quorl::core

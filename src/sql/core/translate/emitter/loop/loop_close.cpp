@@ -1,7 +1,10 @@
 #include "sql/core/translate/emitter/loop/loop_close.hpp"
 
+#include <algorithm>
+
 #include "common/invariant.hpp"
 #include "sql/core/translate/emitter/table_cursors.hpp"
+#include "sql/core/translate/plan/table_references.hpp"
 
 namespace quorl::core {
 namespace {
@@ -34,6 +37,15 @@ EngineStatus emit_scan_advance(ProgramBuilder& b, const JoinedTable& t, const Ac
   }
 }
 
+// Whether the seek takes every column of a WITHOUT ROWID table's key by one value: its PRIMARY KEY holds
+// that value once at most, so there is no next row to step to (as for one rowid).
+bool seeks_one_key(const JoinedTable& t, const AccessOperation::Seek& s) {
+  const SeekDef& def = s.seek_def;
+  if (s.index || !table_key_index(t.table) || def.key.size() != table_key_width(t.table)) return false;
+  return std::all_of(def.constraint_ops.begin(), def.constraint_ops.end(),
+                     [](parser::Operator op) { return op == parser::Operator::Equals; });
+}
+
 // Resolves l.next_row and moves the seek to its next row; at the end of its range an IN list seek goes on
 // with its next value.
 EngineStatus emit_seek_advance(ProgramBuilder& b, const JoinedTable& t, TableCursors cursors,
@@ -43,7 +55,9 @@ EngineStatus emit_seek_advance(ProgramBuilder& b, const JoinedTable& t, TableCur
   const auto* s = std::get_if<AccessOperation::Seek>(&t.op.v);
   if (!s) return Unit{};
   MERIDRA_INVARIANT(cursors.index || cursors.table, "Either index or table cursor must be opened");
-  emit_step(b, cursors.index ? *cursors.index : *cursors.table, s->seek_def.iter_dir, l.start);
+  if (!seeks_one_key(t, *s)) {
+    emit_step(b, cursors.index ? *cursors.index : *cursors.table, s->seek_def.iter_dir, l.start);
+  }
   if (const auto& in = l.in_list) {
     b.resolve_label_checked(in->next);
     emit_step(b, in->cursor, in->backwards ? IterationDirection::Backwards : IterationDirection::Forwards, in->top);

@@ -7,6 +7,7 @@
 #include "sql/core/translate/emitter/loop/seek_key.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/optimizer/access_path.hpp"
+#include "sql/core/translate/plan/table_references.hpp"
 
 namespace quorl::core {
 namespace {
@@ -15,11 +16,17 @@ using meridra::common::Err;
 using meridra::common::Unit;
 namespace insn = vdbe::insn;
 
-// The cursor a seek moves and the registers its key takes (entry p in key_reg + p).
+// The cursor a seek moves and the registers its key takes (entry p in key_reg + p). An index-kind cursor
+// (an index, or a WITHOUT ROWID table's own tree) is sought by key records, a rowid table by its rowid.
 struct SeekTarget {
   std::size_t cursor = 0;
   bool is_index = false;
   std::size_t key_reg = 0;
+  std::shared_ptr<Index> key;  // the columns the key entries stand for; null for the rowid
+
+  std::optional<Collation> key_collation(std::size_t p) const {
+    return key && p < key->columns.size() ? key->columns[p].collation : std::nullopt;
+  }
 };
 
 // Positions the cursor at the start of the range (its first or last entry when there is no start key)
@@ -44,8 +51,7 @@ EngineResult<BranchOffset> emit_range_start(LoopNest& nest, const AccessOperatio
     if (def.key[p].expr.is<Expr::InList>()) in_key = p;
   }
   if (in_key) {
-    if (!at.is_index || !s.index) return Err{EngineError::internal("an IN list is sought through an index only")};
-    MERIDRA_TRY(InListLoop loop, start_in_list(b, nest.ctx, nest.refs, *s.index, def, *in_key, l));
+    MERIDRA_TRY(InListLoop loop, start_in_list(b, nest.ctx, nest.refs, at.key_collation(*in_key), def, *in_key, l));
     miss = loop.next;
     l.in_list = loop;
   }
@@ -106,7 +112,7 @@ EngineResult<std::size_t> emit_range_end_key(LoopNest& nest, const SeekDef& def,
 
 // At the top of each iteration: leaves the range once the cursor has passed its end key.
 void emit_range_end_test(ProgramBuilder& b, const SeekDef& def, const SeekTarget& at, std::size_t end_width,
-                         BranchOffset miss, TableCursors cursors, const TableLoopLabels& l) {
+                         BranchOffset miss, TableCursors cursors) {
   if (!def.termination) return;
   if (at.is_index) {
     b.emit_insn(idx_end_insn(def.termination->op, at.cursor, at.key_reg, end_width, miss));
@@ -114,8 +120,9 @@ void emit_range_end_test(ProgramBuilder& b, const SeekDef& def, const SeekTarget
   }
   const std::size_t w = b.alloc_register();
   b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = w});
-  // Rowids are integers: the probe is compared under integer affinity, and a NULL ends the range.
-  b.emit_insn(rowid_end_insn(def.termination->op, w, at.key_reg, l.exit,
+  // Rowids are integers: the probe is compared under integer affinity, and a NULL ends the range (or the
+  // rowids of this value of an IN list).
+  b.emit_insn(rowid_end_insn(def.termination->op, w, at.key_reg, miss,
                              vdbe::CmpInsFlags{}.with_affinity(Affinity::Integer).with_jump_if_null(),
                              b.collation()));
 }
@@ -137,14 +144,18 @@ EngineStatus open_seek(LoopNest& nest, const JoinedTable& t, const AccessOperati
                        TableLoopLabels& l) {
   ProgramBuilder& b = nest.b;
   if (s.index && s.index->ephemeral) MERIDRA_CHECK(build_automatic_index(b, t, *s.index, cursors));
-  const bool is_index = cursors.index.has_value();
-  MERIDRA_INVARIANT(is_index || cursors.table.has_value(), "Either index or table cursor must be opened");
+  MERIDRA_INVARIANT(cursors.index.has_value() || cursors.table.has_value(),
+                    "Either index or table cursor must be opened");
   const SeekDef& def = s.seek_def;
-  const SeekTarget at{is_index ? *cursors.index : *cursors.table, is_index, b.alloc_registers(def.key.size())};
+  // Without an index of its own the seek walks the table's tree: by rowid, or by a WITHOUT ROWID table's key.
+  std::shared_ptr<Index> key = s.index ? s.index : table_key_index(t.table);
+  const bool is_index = key != nullptr;
+  const SeekTarget at{cursors.index ? *cursors.index : *cursors.table, is_index, b.alloc_registers(def.key.size()),
+                      std::move(key)};
   MERIDRA_TRY(BranchOffset miss, emit_range_start(nest, s, at, l));
   MERIDRA_TRY(std::size_t end_width, emit_range_end_key(nest, def, at, l));
   b.resolve_label_checked(l.start);
-  emit_range_end_test(b, def, at, end_width, miss, cursors, l);
+  emit_range_end_test(b, def, at, end_width, miss, cursors);
   return Unit{};
 }
 

@@ -1,0 +1,155 @@
+// Statements whose cost turns on the access path chosen (a seek or a scan), through SQL text on in-memory
+// databases the benchmark fills itself. Each statement is prepared once and run to its end per iteration.
+//
+// t: 2^20 rows, id = rowid = x = 1 .. 1048576, pad text; an index on x, no statistics.
+//   RowidEq                SELECT pad FROM t WHERE id = ?                    (the single-row reference)
+//   RowidInList/n          SELECT count(pad) FROM t WHERE id IN (n rowids spread over the table)
+//   IndexInList/n          SELECT count(pad) FROM t WHERE x IN (n values): pad is not in the index
+// kw, kr: 200,000 rows each, key k = 1 .. 200000 with v and pad; kw WITHOUT ROWID keyed by k, kr a rowid
+// table with k as its INTEGER PRIMARY KEY (the reference the WITHOUT ROWID table is measured against):
+//   KeyLookup/0|1          SELECT v FROM kr|kw WHERE k = ?
+//   KeyUpdate/0|1          UPDATE kr|kw SET v = v + 1 WHERE k = ?
+//   KeyRange/0|1           SELECT sum(v) FROM kr|kw WHERE k BETWEEN ? AND ? + 99
+//   KeyJoin/0|1            SELECT count(*) FROM probe JOIN kr|kw ON k = probe.key   (1,000 probe rows)
+// customer: 20,000 rows (id, email UNIQUE, name); orders: 200,000 rows (customer_id indexed, ten orders a
+// customer); no statistics. A constant on one side of the join:
+//   JoinConstant/0         ... WHERE o.customer_id = ?   (the orders' index first)
+//   JoinConstant/1         ... WHERE c.email = ?         (the UNIQUE index first)
+//   JoinConstant/2         ... WHERE c.id = ?            (the rowid first)
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "sql/core/api/connection.hpp"
+#include "sql/core/api/database.hpp"
+#include "sql/core/api/statement.hpp"
+#include "sql_statement_run.hpp"
+
+namespace quorl {
+namespace {
+
+using bench::count_rows;
+using bench::execute;
+using bench::insert_numbers;
+using bench::must;
+using bench::run_keyed;
+
+constexpr std::int64_t kRows = 1 << 20;
+constexpr std::int64_t kKeyRows = 200000;
+constexpr std::int64_t kCustomers = 20000;
+
+std::shared_ptr<Connection> new_database() {
+  auto c = must(must(Database::open_memory(), "open")->connect(), "connect");
+  execute(*c, "PRAGMA cache_size = 100000");
+  return c;
+}
+
+Connection& numbers() {
+  static const std::shared_ptr<Connection> c = [] {
+    auto c = new_database();
+    execute(*c, "CREATE TABLE t(id INTEGER PRIMARY KEY, x INTEGER, pad TEXT)");
+    execute(*c, "CREATE INDEX t_x ON t(x)");
+    execute(*c, "BEGIN");
+    insert_numbers(*c, "INSERT INTO t VALUES (?1, ?1, 'row')", kRows);
+    execute(*c, "COMMIT");
+    return c;
+  }();
+  return *c;
+}
+
+Connection& keyed() {
+  static const std::shared_ptr<Connection> c = [] {
+    auto c = new_database();
+    execute(*c, "CREATE TABLE kr(k INTEGER PRIMARY KEY, v INTEGER, pad TEXT)");
+    execute(*c, "CREATE TABLE kw(k INTEGER PRIMARY KEY, v INTEGER, pad TEXT) WITHOUT ROWID");
+    execute(*c, "CREATE TABLE probe(key INTEGER)");
+    execute(*c, "BEGIN");
+    insert_numbers(*c, "INSERT INTO kr VALUES (?1, ?1 % 97, 'row')", kKeyRows);
+    insert_numbers(*c, "INSERT INTO kw VALUES (?1, ?1 % 97, 'row')", kKeyRows);
+    insert_numbers(*c, "INSERT INTO probe VALUES (?1 * 199)", 1000);
+    execute(*c, "COMMIT");
+    return c;
+  }();
+  return *c;
+}
+
+Connection& shop() {
+  static const std::shared_ptr<Connection> c = [] {
+    auto c = new_database();
+    execute(*c, "CREATE TABLE customer(id INTEGER PRIMARY KEY, email TEXT UNIQUE, name TEXT)");
+    execute(*c, "CREATE TABLE orders(id INTEGER PRIMARY KEY, customer_id INTEGER, total INTEGER)");
+    execute(*c, "CREATE INDEX orders_customer ON orders(customer_id)");
+    execute(*c, "BEGIN");
+    insert_numbers(*c, "INSERT INTO customer VALUES (?1, 'c' || ?1 || '@shop', 'name' || ?1)", kCustomers);
+    insert_numbers(*c, "INSERT INTO orders VALUES (?1, (?1 * 7919) % 20000 + 1, ?1 % 50)", kCustomers * 10);
+    execute(*c, "COMMIT");
+    return c;
+  }();
+  return *c;
+}
+
+// n values spread over 1 .. kRows, all of them present.
+std::string spread_list(std::int64_t n) {
+  std::string out = "(";
+  for (std::int64_t i = 0; i < n; ++i) out += (i ? ", " : "") + std::to_string(i * (kRows / n) + 1);
+  return out + ")";
+}
+
+void BM_RowidEq(benchmark::State& state) {
+  auto s = must(numbers().prepare("SELECT id FROM t WHERE id = ?1"), "rowid eq");
+  run_keyed(state, *s, kRows, true);
+}
+BENCHMARK(BM_RowidEq)->Unit(benchmark::kMicrosecond);
+
+void BM_RowidInList(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  count_rows(state, numbers(), "SELECT count(pad) FROM t WHERE id IN " + spread_list(n), n);
+}
+BENCHMARK(BM_RowidInList)->Arg(1)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_IndexInList(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  count_rows(state, numbers(), "SELECT count(pad) FROM t WHERE x IN " + spread_list(n), n);
+}
+BENCHMARK(BM_IndexInList)->Arg(90)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+const char* key_table(benchmark::State& state) { return state.range(0) ? "kw" : "kr"; }
+
+void BM_KeyLookup(benchmark::State& state) {
+  auto s = must(keyed().prepare(std::string("SELECT k FROM ") + key_table(state) + " WHERE k = ?1"), "lookup");
+  run_keyed(state, *s, kKeyRows, true);
+}
+BENCHMARK(BM_KeyLookup)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_KeyUpdate(benchmark::State& state) {
+  auto s = must(keyed().prepare(std::string("UPDATE ") + key_table(state) + " SET v = v + 1 WHERE k = ?1"), "update");
+  run_keyed(state, *s, kKeyRows, false);
+}
+BENCHMARK(BM_KeyUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_KeyRange(benchmark::State& state) {
+  auto s = must(keyed().prepare(std::string("SELECT ?1, sum(v) FROM ") + key_table(state) +
+                                " WHERE k BETWEEN ?1 AND ?1 + 99"),
+                "range");
+  run_keyed(state, *s, kKeyRows, true);
+}
+BENCHMARK(BM_KeyRange)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_KeyJoin(benchmark::State& state) {
+  count_rows(state, keyed(),
+             std::string("SELECT count(*) FROM probe JOIN ") + key_table(state) + " AS k ON k.k = probe.key", 1000);
+}
+BENCHMARK(BM_KeyJoin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_JoinConstant(benchmark::State& state) {
+  static const char* const where[] = {"o.customer_id = ?1", "c.email = 'c' || ?1 || '@shop'", "c.id = ?1"};
+  const std::string sql = "SELECT ?1, count(o.total) FROM orders o JOIN customer c ON c.id = o.customer_id WHERE " +
+                          std::string(where[state.range(0)]);
+  auto s = must(shop().prepare(sql), sql.c_str());
+  run_keyed(state, *s, kCustomers, true);
+}
+BENCHMARK(BM_JoinConstant)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace quorl
