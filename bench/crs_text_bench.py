@@ -1,10 +1,12 @@
-"""Cost of reading and writing a projected CRS's texts: a PROJ string read (the projection is set up to find
-which parameters it computes with), and the WKT written (read back to check that it states the projection
-the CRS computes) and read. Goals: each under 100 microseconds. Each line gives the median of the repeats,
-which the goal is judged by, and the fastest repeat, which shows the cost itself when other work shares
-the machine.
+"""Cost of reading and writing a projected CRS's texts: a PROJ string read (the projection is set up once
+to find which parameters it computes with), the WKT written (read back to check that it states the
+projection the CRS computes, once per CRS object) and read. Goals: each under 100 microseconds; writing a
+CRS's WKT at most half of reading it, and reading a PROJ string at most 0.6 of reading the WKT of the same
+CRS. The cases take turns in rounds of a batch of calls each; a line gives the median of a call's cost over
+the rounds, which the goals are judged by, and the fastest round, which shows the cost itself when other
+work shares the machine; a ratio is the median of the ratios within each round.
 
-    PYTHONPATH=build/dev python3 bench/crs_text_bench.py [--repeat R]
+    PYTHONPATH=build/dev python3 bench/crs_text_bench.py [--rounds R] [--calls N]
 """
 import argparse
 import statistics
@@ -18,8 +20,8 @@ OMERC = "+proj=omerc +lat_0=4 +lonc=115 +alpha=53.31582047 +gamma=53.13010236 +k
 
 
 def cases():
-    tmerc, bng, omerc = CRS(TMERC), CRS.from_epsg(27700), CRS(OMERC)
-    bng_wkt = bng.to_wkt()
+    tmerc, bng, omerc, utm = CRS(TMERC), CRS.from_epsg(27700), CRS(OMERC), CRS(UTM)
+    tmerc_wkt, bng_wkt, omerc_wkt, utm_wkt = tmerc.to_wkt(), bng.to_wkt(), omerc.to_wkt(), utm.to_wkt()
     return [
         ("CRS(PROJ string) tmerc", lambda: CRS(TMERC)),
         ("CRS(PROJ string) utm", lambda: CRS(UTM)),
@@ -28,26 +30,51 @@ def cases():
         ("to_wkt omerc from a PROJ string", omerc.to_wkt),
         ("to_wkt EPSG:27700", bng.to_wkt),
         ("CRS(WKT of EPSG:27700)", lambda: CRS(bng_wkt)),
+        ("CRS(WKT of tmerc)", lambda: CRS(tmerc_wkt)),
+        ("CRS(WKT of utm)", lambda: CRS(utm_wkt)),
+        ("CRS(WKT of omerc)", lambda: CRS(omerc_wkt)),
     ]
 
 
-def times_us(fn, repeat):
-    fn()
-    times = []
-    for _ in range(repeat):
-        start = time.perf_counter()
+# (numerator, denominator, goal): the ratios the issue of these costs asks for.
+RATIOS = [
+    ("to_wkt EPSG:27700", "CRS(WKT of EPSG:27700)", 0.5),
+    ("to_wkt tmerc from a PROJ string", "CRS(WKT of tmerc)", 0.5),
+    ("to_wkt omerc from a PROJ string", "CRS(WKT of omerc)", 0.5),
+    ("CRS(PROJ string) tmerc", "CRS(WKT of tmerc)", 0.6),
+    ("CRS(PROJ string) utm", "CRS(WKT of utm)", 0.6),
+    ("CRS(PROJ string) omerc", "CRS(WKT of omerc)", 0.6),
+]
+
+
+def batch_us(fn, calls):
+    start = time.perf_counter()
+    for _ in range(calls):
         fn()
-        times.append((time.perf_counter() - start) * 1e6)
-    return statistics.median(times), min(times)
+    return (time.perf_counter() - start) * 1e6 / calls
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--repeat", type=int, default=2000)
+    parser.add_argument("--rounds", type=int, default=40)
+    parser.add_argument("--calls", type=int, default=100, help="calls of each case per round")
     args = parser.parse_args()
-    for label, fn in cases():
-        us, best = times_us(fn, args.repeat)
-        print(f"{label:34s} {us:8.1f} us (fastest {best:.1f})   goal < 100 us{'' if us < 100 else '   (not met)'}")
+    todo = cases()
+    for _, fn in todo:
+        fn()
+    # The cases take turns, round by round, so that a change in what else runs on the machine falls on all
+    # of them alike; a ratio is taken within each round.
+    rounds = {label: [] for label, _ in todo}
+    for _ in range(args.rounds):
+        for label, fn in todo:
+            rounds[label].append(batch_us(fn, args.calls))
+    for label, _ in todo:
+        us, best = statistics.median(rounds[label]), min(rounds[label])
+        print(f"{label:34s} {us:8.1f} us (fastest round {best:.1f})   goal < 100 us{'' if us < 100 else '   (not met)'}")
+    for numerator, denominator, goal in RATIOS:
+        ratio = statistics.median(a / b for a, b in zip(rounds[numerator], rounds[denominator]))
+        met = "" if ratio <= goal else "   (not met)"
+        print(f"{numerator} / {denominator}: {ratio:.2f}   goal <= {goal}{met}")
 
 
 if __name__ == "__main__":

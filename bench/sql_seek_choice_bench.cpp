@@ -16,6 +16,16 @@
 //   JoinConstant/0         ... WHERE o.customer_id = ?   (the orders' index first)
 //   JoinConstant/1         ... WHERE c.email = ?         (the UNIQUE index first)
 //   JoinConstant/2         ... WHERE c.id = ?            (the rowid first)
+// d: 200,000 rows, id = rowid = x, an index on x. Each iteration removes rows by x and puts them back:
+//   DeleteByIndex/0        DELETE FROM d WHERE x = ?, then one INSERT
+//   DeleteByIndex/1        DELETE FROM d WHERE x IN (?, ?, ?) (k, k + 7, k + 13), then three INSERTs
+// s: 200,000 rows, a = i % 10000 (20 rows a value), b = i % 2000 (100 rows a value), indexes on a and b,
+// statistics from ANALYZE:
+//   InListCost             SELECT count(pad) FROM s WHERE a IN (500 values) AND b = 7   (100 rows)
+// tiny_customer, tiny_orders: 40 rows each (an order per customer), indexed as customer and orders,
+// statistics from ANALYZE:
+//   SmallTable/0           SELECT id FROM tiny_customer WHERE id = ?
+//   SmallTable/1           SELECT count(*) FROM tiny_orders o JOIN tiny_customer c ON c.id = o.customer_id
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -34,6 +44,7 @@ using bench::execute;
 using bench::insert_numbers;
 using bench::must;
 using bench::run_keyed;
+using bench::run_to_end;
 
 constexpr std::int64_t kRows = 1 << 20;
 constexpr std::int64_t kKeyRows = 200000;
@@ -84,6 +95,39 @@ Connection& shop() {
     insert_numbers(*c, "INSERT INTO customer VALUES (?1, 'c' || ?1 || '@shop', 'name' || ?1)", kCustomers);
     insert_numbers(*c, "INSERT INTO orders VALUES (?1, (?1 * 7919) % 20000 + 1, ?1 % 50)", kCustomers * 10);
     execute(*c, "COMMIT");
+    return c;
+  }();
+  return *c;
+}
+
+Connection& deletions() {
+  static const std::shared_ptr<Connection> c = [] {
+    auto c = new_database();
+    execute(*c, "CREATE TABLE d(id INTEGER PRIMARY KEY, x INTEGER, pad TEXT)");
+    execute(*c, "CREATE INDEX d_x ON d(x)");
+    execute(*c, "BEGIN");
+    insert_numbers(*c, "INSERT INTO d VALUES (?1, ?1, 'row')", kKeyRows);
+    execute(*c, "COMMIT");
+    return c;
+  }();
+  return *c;
+}
+
+Connection& statistics() {
+  static const std::shared_ptr<Connection> c = [] {
+    auto c = new_database();
+    execute(*c, "CREATE TABLE s(id INTEGER PRIMARY KEY, a INTEGER, b INTEGER, pad TEXT)");
+    execute(*c, "CREATE INDEX s_a ON s(a)");
+    execute(*c, "CREATE INDEX s_b ON s(b)");
+    execute(*c, "CREATE TABLE tiny_customer(id INTEGER PRIMARY KEY, email TEXT UNIQUE, name TEXT)");
+    execute(*c, "CREATE TABLE tiny_orders(id INTEGER PRIMARY KEY, customer_id INTEGER, total INTEGER)");
+    execute(*c, "CREATE INDEX tiny_orders_customer ON tiny_orders(customer_id)");
+    execute(*c, "BEGIN");
+    insert_numbers(*c, "INSERT INTO s VALUES (?1, ?1 % 10000, ?1 % 2000, 'row')", kKeyRows);
+    insert_numbers(*c, "INSERT INTO tiny_customer VALUES (?1, 'c' || ?1 || '@shop', 'name' || ?1)", 40);
+    insert_numbers(*c, "INSERT INTO tiny_orders VALUES (?1, (?1 * 7) % 40 + 1, ?1 % 50)", 40);
+    execute(*c, "COMMIT");
+    execute(*c, "ANALYZE");
     return c;
   }();
   return *c;
@@ -150,6 +194,56 @@ void BM_JoinConstant(benchmark::State& state) {
   run_keyed(state, *s, kCustomers, true);
 }
 BENCHMARK(BM_JoinConstant)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// Removes the rows of x = key (and key + 7, key + 13 for the list) and puts them back.
+void BM_DeleteByIndex(benchmark::State& state) {
+  const bool list = state.range(0) != 0;
+  auto remove = must(deletions().prepare(list ? "DELETE FROM d WHERE x IN (?1, ?2, ?3)"
+                                              : "DELETE FROM d WHERE x = ?1"),
+                     "delete");
+  auto put_back = must(deletions().prepare("INSERT INTO d VALUES (?1, ?1, 'row')"), "insert");
+  const std::int64_t offsets[] = {0, 7, 13};
+  const std::size_t n = list ? 3 : 1;
+  std::int64_t key = 1;
+  for (auto _ : state) {
+    remove->reset();
+    for (std::size_t i = 0; i < n; ++i) remove->bind_at(i + 1, core::Value::integer(key + offsets[i]));
+    // A row the DELETE missed would make its INSERT fail on the rowid.
+    if (!run_to_end(*remove).ok()) {
+      state.SkipWithError("delete");
+      return;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      put_back->reset();
+      put_back->bind_at(1, core::Value::integer(key + offsets[i]));
+      if (!run_to_end(*put_back).ok()) {
+        state.SkipWithError("insert");
+        return;
+      }
+    }
+    key = (key + 7919) % (kKeyRows - 20) + 1;
+  }
+}
+BENCHMARK(BM_DeleteByIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_InListCost(benchmark::State& state) {
+  // a = 20 j + 7: five of the values (7, 2007, ... 8007) are those of b = 7, twenty rows each.
+  std::string list = "(";
+  for (int j = 0; j < 500; ++j) list += (j ? ", " : "") + std::to_string(20 * j + 7);
+  count_rows(state, statistics(), "SELECT count(pad) FROM s WHERE a IN " + list + ") AND b = 7", 100);
+}
+BENCHMARK(BM_InListCost)->Unit(benchmark::kMicrosecond);
+
+void BM_SmallTable(benchmark::State& state) {
+  if (state.range(0) == 0) {
+    auto s = must(statistics().prepare("SELECT id FROM tiny_customer WHERE id = ?1"), "small lookup");
+    run_keyed(state, *s, 40, true);
+    return;
+  }
+  count_rows(state, statistics(),
+             "SELECT count(*) FROM tiny_orders o JOIN tiny_customer c ON c.id = o.customer_id", 40);
+}
+BENCHMARK(BM_SmallTable)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quorl

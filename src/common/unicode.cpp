@@ -127,8 +127,10 @@ std::string to_lower_full_utf8(std::string_view text) {
 }
 
 bool is_unicode_whitespace(char32_t cp) noexcept {
+  // The ranges rise: the walk ends at the first range above the code point (the third for ASCII text).
   for (const auto& r : unicode_tables::kWhiteSpace) {
-    if (cp >= r.first && cp <= r.last) return true;
+    if (cp < r.first) return false;
+    if (cp <= r.last) return true;
   }
   return false;
 }

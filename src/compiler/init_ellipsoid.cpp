@@ -46,6 +46,16 @@ OpResult<std::optional<double>> spherify(const ParamList& params, double a, doub
   return std::optional<double>(b);  // R_C
 }
 
+// The sphere the first R_* key chooses for the figure (a, es), else the figure itself.
+OpResult<Ellipsoid> sphere_or(const ParamList& params, double a, double es) {
+  MERIDRA_TRY(std::optional<double> radius, spherify(params, a, es));
+  if (radius) {
+    if (!(*radius > 0)) return illegal_value();
+    return Ellipsoid::sphere(*radius);
+  }
+  return Ellipsoid::from_a_es(a, es);
+}
+
 }  // namespace
 
 std::optional<std::string_view> sphere_choice_key(const ParamList& params) {
@@ -94,13 +104,12 @@ OpResult<Ellipsoid> init_ellipsoid(const ParamList& params) {
   }
   const double a = shaped.has_value() ? shaped->a : base->a;
   const double es = shaped.has_value() ? shaped->es : base->es;
+  return sphere_or(params, a, es);
+}
 
-  MERIDRA_TRY(std::optional<double> radius, spherify(params, a, es));
-  if (radius) {
-    if (!(*radius > 0)) return illegal_value();
-    return Ellipsoid::sphere(*radius);
-  }
-  return Ellipsoid::from_a_es(a, es);
+OpResult<Ellipsoid> with_sphere_choice(const ParamList& params, const Ellipsoid& figure) {
+  if (!sphere_choice_key(params).has_value()) return figure;
+  return sphere_or(params, figure.a, figure.es);
 }
 
 }  // namespace meridra::engine

@@ -12,6 +12,10 @@ namespace meridra::engine {
 
 OpResult<Ellipsoid> init_ellipsoid(const ParamList& params);
 
+// The figure a step of `params` computes on when its own figure is `figure`: the sphere its R_* key
+// chooses, else the figure itself (as init_ellipsoid ends with the figure the list describes).
+OpResult<Ellipsoid> with_sphere_choice(const ParamList& params, const Ellipsoid& figure);
+
 // True when the list defines its own ellipsoid (any entry with key R, a, ellps, datum, rf, f, es, e or b).
 bool has_ellipsoid_params(const ParamList& params) noexcept;
 

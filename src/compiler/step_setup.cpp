@@ -148,26 +148,38 @@ Pj transformation_step(std::string_view keyword, const Ellipsoid& el, const Comm
   return pj;
 }
 
-// The parameters as a projection's constructor reads them, with each key it asks for noted once.
+// The parameters as a projection's constructor reads them, with each key it asks for noted once, and
+// the keys it reads as angles or numbers noted apart.
 class AskedParams final : public ParamSource {
  public:
-  AskedParams(const ParamSource& inner, std::vector<std::string>& asked) noexcept : inner_(inner), asked_(asked) {}
+  AskedParams(const ParamSource& inner, ProjectionTrace& trace) noexcept : inner_(inner), trace_(trace) {}
 
-  std::optional<double> get_angle(std::string_view key) const override { return note(key).get_angle(key); }
-  std::optional<double> get_f64(std::string_view key) const override { return note(key).get_f64(key); }
-  std::optional<std::int64_t> get_i64(std::string_view key) const override { return note(key).get_i64(key); }
+  std::optional<double> get_angle(std::string_view key) const override {
+    return note(key, &trace_.asked_angles).get_angle(key);
+  }
+  std::optional<double> get_f64(std::string_view key) const override {
+    return note(key, &trace_.asked_numbers).get_f64(key);
+  }
+  std::optional<std::int64_t> get_i64(std::string_view key) const override {
+    return note(key, &trace_.asked_numbers).get_i64(key);
+  }
   std::optional<std::string> get_str(std::string_view key) const override { return note(key).get_str(key); }
   bool get_bool(std::string_view key) const override { return note(key).get_bool(key); }
   bool has(std::string_view key) const override { return note(key).has(key); }
 
  private:
-  const ParamSource& note(std::string_view key) const {
-    if (std::find(asked_.begin(), asked_.end(), key) == asked_.end()) asked_.emplace_back(key);
+  static void add_once(std::vector<std::string>& keys, std::string_view key) {
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.emplace_back(key);
+  }
+
+  const ParamSource& note(std::string_view key, std::vector<std::string>* kind = nullptr) const {
+    add_once(trace_.asked, key);
+    if (kind != nullptr) add_once(*kind, key);
     return inner_;
   }
 
   const ParamSource& inner_;
-  std::vector<std::string>& asked_;
+  ProjectionTrace& trace_;
 };
 
 // An operation whose origin parameters are its own and whose constructor refuses an unreadable one as
@@ -186,8 +198,8 @@ OpResult<Pj> init_projection_traced(std::string_view keyword, const ParamList& p
     return common::Err{OpError(OpErrorKind::InvalidOp, "unknown projection \"" + std::string(keyword) + "\"")};
   }
   trace = ProjectionTrace{};
-  const AskedParams asked(checked, trace.asked);
-  ProjectionContext ctx{ellipsoid, asked, c.phi0, c.k0};
+  const AskedParams asked(checked, trace);
+  ProjectionContext ctx{ellipsoid, asked, ContextValue(c.phi0, &trace.phi0_read), ContextValue(c.k0, &trace.k0_read)};
   MERIDRA_TRY(OperationSetup setup, projections::projection_by_name(keyword, ctx));
   MERIDRA_CHECK(checked.status());
   trace.lam0_fixed = setup.lam0.has_value();

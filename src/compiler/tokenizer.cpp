@@ -1,6 +1,8 @@
 #include "compiler/tokenizer.hpp"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "common/unicode.hpp"
 #include "common/utf8.hpp"
@@ -8,6 +10,11 @@
 namespace meridra::engine {
 
 namespace {
+
+// ASCII other than the separators, the blanks and the quote.
+bool is_plain_byte(unsigned char byte) {
+  return byte > 0x20 && byte < 0x80 && byte != '"' && byte != '=' && byte != ',';
+}
 
 // Pass 1: runs of white space outside double quotes become one blank, and disappear around "=" and ",".
 std::string normalise(std::string_view text) {
@@ -18,6 +25,31 @@ std::string normalise(std::string_view text) {
   char32_t last = 0;  // last character kept (0: none)
   std::size_t pos = 0;
   while (pos < text.size()) {
+    // Plain bytes, nearly every byte of a text, are copied as they are, a run at a time; a plain blank,
+    // nearly every other byte, separates.
+    const unsigned char byte = static_cast<unsigned char>(text[pos]);
+    if (!quoted && is_plain_byte(byte)) {
+      if (pending_separator && !out.empty() && last != U'=' && last != U',') out.push_back(' ');
+      std::size_t end = pos + 1;
+      while (end < text.size() && is_plain_byte(static_cast<unsigned char>(text[end]))) ++end;
+      out.append(text, pos, end - pos);
+      pending_separator = false;
+      last = static_cast<unsigned char>(text[end - 1]);
+      pos = end;
+      continue;
+    }
+    if (!quoted && byte == ' ') {
+      pending_separator = true;
+      ++pos;
+      continue;
+    }
+    if (!quoted && (byte == '=' || byte == ',')) {
+      out.push_back(static_cast<char>(byte));
+      pending_separator = false;
+      last = byte;
+      ++pos;
+      continue;
+    }
     common::DecodedChar d = common::decode_utf8(text, pos);
     std::string_view raw = text.substr(pos, d.length);
     pos += d.length;
@@ -61,7 +93,9 @@ bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == 
 
 ParamList tokenize_proj_string(std::string_view text) {
   std::string norm = normalise(text);
-  ParamList list;
+  // One entry a token: as many as the blanks between them, and one more.
+  std::vector<ParamEntry> entries;
+  entries.reserve(static_cast<std::size_t>(std::count(norm.begin(), norm.end(), ' ')) + 1);
   std::size_t i = 0;
   while (i < norm.size()) {
     while (i < norm.size() && is_ascii_space(norm[i])) ++i;
@@ -73,12 +107,12 @@ ParamList tokenize_proj_string(std::string_view text) {
     if (piece.empty()) continue;
     std::size_t eq = piece.find('=');
     if (eq == std::string_view::npos) {
-      list.add(std::string(piece), std::nullopt);
+      entries.push_back(ParamEntry{std::string(piece), std::nullopt});
     } else {
-      list.add(std::string(piece.substr(0, eq)), std::string(piece.substr(eq + 1)));
+      entries.push_back(ParamEntry{std::string(piece.substr(0, eq)), std::string(piece.substr(eq + 1))});
     }
   }
-  return list;
+  return ParamList(std::move(entries));
 }
 
 }  // namespace meridra::engine

@@ -27,6 +27,11 @@ struct ProjParam {
   bool operator==(const ProjParam&) const = default;
 };
 
+// The parameter as a PROJ text writes it: "+south", "+lat_1=30". An empty value is written as the bare key,
+// which every reader takes alike (a flag, or the empty text): "+foo=" followed by another key would read
+// as foo's value.
+std::string proj_param_text(const ProjParam& param);
+
 struct Conversion {
   std::string name;    // EPSG method name, e.g. "Transverse Mercator"
   std::string method;  // PROJ projection keyword, e.g. "tmerc" or "utm"

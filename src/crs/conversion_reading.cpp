@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
 
 #include "common/numbers.hpp"
 #include "common/unicode.hpp"
@@ -32,17 +36,46 @@ double fixed_degrees(double radians) {
   return std::fabs(rounded - degrees) <= 1e-12 * std::fmax(1.0, std::fabs(degrees)) ? rounded : degrees;
 }
 
-// A value of the text: an angle in degrees (a plain decimal as written, other forms through radians), a
-// length or number as it reads; none for a bare key or a text.
+// A value of the text: an angle in degrees, a length or number as it reads; none for a bare key or a text.
 std::optional<double> text_value(const engine::ParamList& params, std::string_view key) {
   if (proj_key_kind(key) != ProjKeyKind::Angle) return params.get_f64(key);
-  const std::optional<double> radians = params.get_angle(key);
-  if (!radians.has_value()) return std::nullopt;
-  if (auto plain = common::parse_double(common::trim_unicode_whitespace(*params.find(key)->value))) return plain;
-  return *radians * kRadToDeg;
+  return angle_in_degrees(params, params, key);
+}
+
+// The EPSG parameter name a key reads back as in a method (epsg_parameter_for_key), learned once per method
+// and key and kept: it depends on nothing else, and the parameters of every conversion read ask for it. The
+// names of methods are the tables' and the keys those projections read, so the store stays small; it
+// stops growing at a size no such set reaches.
+std::optional<std::string_view> parameter_name_for_key(std::string_view method_name, std::string_view key) {
+  static std::shared_mutex mutex;
+  static std::unordered_map<std::string, std::optional<std::string_view>> known;
+  constexpr std::size_t kMostKept = 4096;
+  std::string id;
+  id.reserve(method_name.size() + key.size() + 1);
+  id.append(method_name).append(1, '\n').append(key);
+  {
+    const std::shared_lock lock(mutex);
+    if (const auto it = known.find(id); it != known.end()) return it->second;
+  }
+  const std::optional<std::string_view> name = epsg_parameter_for_key(method_name, key);
+  const std::unique_lock lock(mutex);
+  if (known.size() < kMostKept) known.emplace(std::move(id), name);
+  return name;
 }
 
 }  // namespace
+
+std::optional<double> angle_in_degrees(const engine::ParamSource& source, const engine::ParamList& list,
+                                       std::string_view key) {
+  const engine::ParamEntry* entry = list.find(key);
+  if (entry != nullptr && entry->value.has_value()) {
+    const std::optional<double> plain = common::parse_double(common::trim_unicode_whitespace(*entry->value));
+    if (plain.has_value() && std::isfinite(*plain)) return plain;
+  }
+  const std::optional<double> radians = source.get_angle(key);
+  if (!radians.has_value()) return std::nullopt;
+  return *radians * kRadToDeg;
+}
 
 bool is_crs_part_key(std::string_view key) noexcept {
   for (std::string_view k : {"proj", "ellps", "datum", "towgs84", "nadgrids", "pm", "no_defs", "type"}) {
@@ -60,25 +93,32 @@ bool is_step_frame_key(std::string_view key) noexcept {
 }
 
 engine::ParamList proj_param_list(const std::vector<ProjParam>& proj_params) {
-  engine::ParamList list;
-  for (const ProjParam& p : proj_params) list.add(p.key, p.value);
-  return list;
+  std::vector<engine::ParamEntry> entries;
+  entries.reserve(proj_params.size());
+  for (const ProjParam& p : proj_params) entries.push_back(engine::ParamEntry{p.key, p.value});
+  return engine::ParamList(std::move(entries));
 }
 
-std::string conversion_step_text(const Conversion& conversion, const engine::Ellipsoid& ellipsoid) {
+engine::ParamList conversion_step_params(const Conversion& conversion) {
+  std::vector<engine::ParamEntry> entries;
+  entries.reserve(conversion.proj_params.size() + 1);
   const bool semi_major_sphere = projects_on_semi_major_sphere(conversion);
-  std::string text = "+proj=" + (semi_major_sphere ? std::string("webmerc") : conversion.method);
+  entries.push_back(engine::ParamEntry{"proj", semi_major_sphere ? std::string("webmerc") : conversion.method});
   for (const ProjParam& p : conversion.proj_params) {
     if (is_crs_part_key(p.key)) continue;
-    text += " +" + p.key;
-    if (p.value.has_value()) text += "=" + *p.value;
+    // As the step's text writes it: an empty value is the bare key.
+    entries.push_back(engine::ParamEntry{p.key, p.value.has_value() && p.value->empty() ? std::nullopt : p.value});
   }
-  return text + " +a=" + common::format_shortest(ellipsoid.a) + " +es=" + common::format_shortest(ellipsoid.es);
+  return engine::ParamList(std::move(entries));
 }
 
 engine::OpResult<engine::ProjectionReading> read_conversion(const Conversion& conversion,
                                                             const engine::Ellipsoid& ellipsoid) {
-  return engine::read_projection(conversion_step_text(conversion, ellipsoid));
+  return engine::read_projection(conversion_step_params(conversion), ellipsoid);
+}
+
+engine::OpResult<engine::Pj> set_up_conversion(const Conversion& conversion, const engine::Ellipsoid& ellipsoid) {
+  return engine::set_up_projection(conversion_step_params(conversion), ellipsoid);
 }
 
 std::vector<ConversionParameter> parameters_in_use(const Conversion& conversion, std::string_view method_name,
@@ -87,10 +127,11 @@ std::vector<ConversionParameter> parameters_in_use(const Conversion& conversion,
   const engine::ProjectionTrace& trace = reading.trace;
   const engine::Pj& step = reading.step;
   std::vector<ConversionParameter> out;
+  out.reserve(reading.keys.size() + 5);
   // A value that is no finite number is no text's number: left out, the check of what reads back names it.
   const auto add = [&](std::string_view key, std::optional<double> value) {
     if (!value.has_value() || !std::isfinite(*value)) return;
-    const std::optional<std::string_view> name = epsg_parameter_for_key(method_name, key);
+    const std::optional<std::string_view> name = parameter_name_for_key(method_name, key);
     if (!name.has_value()) return;
     const UnitOfMeasure unit = proj_key_kind(key) == ProjKeyKind::Angle    ? unit_degree()
                                : proj_key_kind(key) == ProjKeyKind::Length ? unit_metre()

@@ -18,12 +18,18 @@
 
 namespace meridra::crs {
 
+// An angle key in degrees, read by `source` from `list`: a plain decimal is taken as written, so that
+// "46.5" stays exactly 46.5 rather than coming back from radians an ulp away; other forms (degrees,
+// minutes and seconds) go through radians. None where `source` reads no angle.
+std::optional<double> angle_in_degrees(const engine::ParamSource& source, const engine::ParamList& list,
+                                       std::string_view key);
+
 // The PROJ view as the engine's parameter list.
 engine::ParamList proj_param_list(const std::vector<ProjParam>& proj_params);
 
-// The projection step of the conversion on the ellipsoid: "+proj=", the keyword it runs (the Mercator on
-// the semi-major sphere for the Pseudo-Mercator), its PROJ parameters and the figure.
-std::string conversion_step_text(const Conversion& conversion, const engine::Ellipsoid& ellipsoid);
+// The projection step of the conversion: "+proj=", the keyword it runs (the Mercator on the semi-major
+// sphere for the Pseudo-Mercator) and its PROJ parameters, as the list a step's text of them reads as.
+engine::ParamList conversion_step_params(const Conversion& conversion);
 
 // Keys of a PROJ CRS string that the CRS's own parts hold (the keyword, datum, figure, shift to WGS 84,
 // prime meridian) and the flags of the string itself: a conversion's PROJ view never speaks for them, and
@@ -34,8 +40,10 @@ bool is_crs_part_key(std::string_view key) noexcept;
 // order, the units, grids and datum shifts. A projection's reading never counts them.
 bool is_step_frame_key(std::string_view key) noexcept;
 
+// The projection of the conversion set up on the ellipsoid, with what it reads; the step alone.
 engine::OpResult<engine::ProjectionReading> read_conversion(const Conversion& conversion,
                                                             const engine::Ellipsoid& ellipsoid);
+engine::OpResult<engine::Pj> set_up_conversion(const Conversion& conversion, const engine::Ellipsoid& ellipsoid);
 
 // The parameters the reading says the projection computes with, in the order origin, scale, false origin,
 // then the others as the text gives them; named for `method_name` (the conversion's EPSG name). An entry

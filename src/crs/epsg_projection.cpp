@@ -225,25 +225,48 @@ std::optional<std::string_view> parameter_table_key(std::string_view key) {
   return std::nullopt;
 }
 
-std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name) {
-  // The Bonne's natural origin lies on its one standard parallel, which PROJ's bonne reads as lat_1.
-  if (common::equals_ignore_ascii_case(parameter_name, "Latitude of natural origin")) {
-    const EpsgMethod* method = epsg_method_by_name(method_name);
-    if (method != nullptr && method->projection.name == "bonne") return "lat_1";
-  }
-  // The 1SP variant B has its one standard parallel at the natural origin and its grid origin at a
-  // false origin elsewhere: PROJ's lat_1 and lat_0.
-  if (common::equals_ignore_ascii_case(method_name, "Lambert Conic Conformal (1SP variant B)") &&
-      common::equals_ignore_ascii_case(parameter_name, "Latitude of natural origin")) {
-    return "lat_1";
-  }
-  for (const ParameterRow& row : kParameters) {
-    if (!common::equals_ignore_ascii_case(row.parameter, parameter_name)) continue;
-    // The first point of a two-point method is no standard parallel.
-    if (row.key == "lat_1" && !common::equals_ignore_ascii_case(parameter_name, "Latitude of 1st standard parallel")) {
-      return row.key;
+namespace {
+
+// proj_key_in_method with the method's row looked up once (nullptr: a name the table does not have).
+std::string_view key_in_method(const EpsgMethod* method, std::string_view method_name, std::string_view key) {
+  if (method == nullptr) return key;
+  const std::string_view projection = method->projection.name;
+  if (key == "lat_1") {
+    for (std::string_view m : kTrueScaleMethods) {
+      if (common::equals_ignore_ascii_case(m, method_name)) return "lat_ts";
     }
-    return proj_key_in_method(method_name, row.key);
+  }
+  // Only the oblique Mercator reads the longitude of its centre as "lonc"; any other projection given
+  // "lonc" alone would sit on the meridian 0.
+  if (key == "lonc" && projection != "omerc") return "lon_0";
+  if (key == "lon_0" && projection == "omerc") return "lonc";
+  if (key == "alpha" && projection == "labrd") return "azi";
+  return key;
+}
+
+// The key a parameter of the table reads as in the method (the row's own parameter name).
+std::string_view key_of_row(const EpsgMethod* method, std::string_view method_name, const ParameterRow& row) {
+  if (common::equals_ignore_ascii_case(row.parameter, "Latitude of natural origin")) {
+    // The Bonne's natural origin lies on its one standard parallel, which PROJ's bonne reads as lat_1.
+    if (method != nullptr && method->projection.name == "bonne") return "lat_1";
+    // The 1SP variant B has its one standard parallel at the natural origin and its grid origin at a
+    // false origin elsewhere: PROJ's lat_1 and lat_0.
+    if (common::equals_ignore_ascii_case(method_name, "Lambert Conic Conformal (1SP variant B)")) return "lat_1";
+  }
+  // The first point of a two-point method is no standard parallel.
+  if (row.key == "lat_1" && !common::equals_ignore_ascii_case(row.parameter, "Latitude of 1st standard parallel")) {
+    return row.key;
+  }
+  return key_in_method(method, method_name, row.key);
+}
+
+}  // namespace
+
+std::optional<std::string_view> proj_key_for_parameter(std::string_view method_name, std::string_view parameter_name) {
+  for (const ParameterRow& row : kParameters) {
+    if (common::equals_ignore_ascii_case(row.parameter, parameter_name)) {
+      return key_of_row(epsg_method_by_name(method_name), method_name, row);
+    }
   }
   return std::nullopt;
 }
@@ -266,34 +289,27 @@ std::optional<std::string_view> parameter_key_in_method(std::string_view method_
 
 std::optional<std::string_view> epsg_parameter_for_key(std::string_view method_name, std::string_view key) {
   const std::string_view wanted = key == "k" ? "k_0" : key;
-  const auto reads_back = [&](std::string_view name) {
-    const std::optional<std::string_view> back = proj_key_for_parameter(method_name, name);
-    return back.has_value() && (*back == wanted || (wanted == "k_0" && *back == "k"));
+  // The method is looked up once: this runs for every parameter of every conversion read.
+  const EpsgMethod* method = epsg_method_by_name(method_name);
+  const auto reads_back = [&](const ParameterRow& row) {
+    const std::string_view back = key_of_row(method, method_name, row);
+    return back == wanted || (wanted == "k_0" && back == "k");
   };
-  if (const std::optional<EpsgParameter> named = proj_to_epsg_parameter(wanted); named && reads_back(named->name)) {
-    return named->name;
+  if (const std::optional<EpsgParameter> named = proj_to_epsg_parameter(wanted)) {
+    for (const ParameterRow& row : kParameters) {
+      if (!common::equals_ignore_ascii_case(row.parameter, named->name)) continue;
+      if (reads_back(row)) return named->name;
+      break;
+    }
   }
   for (const ParameterRow& row : kParameters) {
-    if (reads_back(row.parameter)) return row.parameter;
+    if (reads_back(row)) return row.parameter;
   }
   return std::nullopt;
 }
 
 std::string_view proj_key_in_method(std::string_view method_name, std::string_view key) {
-  const EpsgMethod* method = epsg_method_by_name(method_name);
-  if (method == nullptr) return key;
-  const std::string_view projection = method->projection.name;
-  if (key == "lat_1") {
-    for (std::string_view m : kTrueScaleMethods) {
-      if (common::equals_ignore_ascii_case(m, method_name)) return "lat_ts";
-    }
-  }
-  // Only the oblique Mercator reads the longitude of its centre as "lonc"; any other projection given
-  // "lonc" alone would sit on the meridian 0.
-  if (key == "lonc" && projection != "omerc") return "lon_0";
-  if (key == "lon_0" && projection == "omerc") return "lonc";
-  if (key == "alpha" && projection == "labrd") return "azi";
-  return key;
+  return key_in_method(epsg_method_by_name(method_name), method_name, key);
 }
 
 ProjKeyKind proj_key_kind(std::string_view key) {

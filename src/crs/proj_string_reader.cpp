@@ -1,5 +1,6 @@
 #include "crs/proj_string_reader.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -66,7 +67,13 @@ OpError bad_parameter(const ParamList& tokens, std::string_view key, std::string
 // The first number read that failed, by name; success when every number read.
 engine::OpStatus numbers_read(const CheckedParams& checked) {
   if (const std::optional<std::string>& key = checked.failed_key()) {
-    return common::Err{bad_parameter(checked.list(), *key, "is not a finite number")};
+    const std::optional<std::string> value = value_of(checked.list(), *key);
+    const bool trailing = value.has_value() &&
+                          engine::parse_leading_number(common::trim_unicode_whitespace(*value)).has_value() &&
+                          !common::parse_double(common::trim_unicode_whitespace(*value)).has_value();
+    return common::Err{bad_parameter(checked.list(), *key,
+                                     trailing ? "is not a finite number: characters follow the number"
+                                              : "is not a finite number")};
   }
   return checked.status();
 }
@@ -116,6 +123,17 @@ OpResult<BuiltEllipsoid> build_ellipsoid(const CheckedParams& checked) {
   return BuiltEllipsoid{e, std::string("WGS84")};
 }
 
+// A datum keyword the table does not know names no figure: kept, it is written beside the "+ellps=" the
+// figure was built from, and the text reads back. Beside a figure of numbers ("+R=7", "+a= +rf=") the text
+// written would not read, the keyword coming first; such a keyword is refused, as it is where it decides
+// the figure or the shift.
+engine::OpStatus unknown_datum_beside_named_figure(const ParamList& tokens, const BuiltEllipsoid& built) {
+  const std::optional<std::string> datum = value_of(tokens, "datum");
+  if (!datum.has_value() || engine::datum_by_name(*datum) != nullptr) return common::Unit{};
+  if (tokens.has("ellps") && built.keyword.has_value()) return common::Unit{};
+  return common::Err{bad_parameter(tokens, "datum", "names no datum the reader knows")};
+}
+
 // A built-in datum keyword stands for its figure too, so it is kept only when that figure is the one in
 // use: "+R=10 +datum=WGS84" is a sphere, and writing "+datum=WGS84" back would change it. A keyword the
 // table does not know names no figure (writers follow it with the figure) and is always kept.
@@ -155,8 +173,24 @@ OpResult<std::optional<std::string>> read_nadgrids(const ParamList& tokens) {
   if (common::trim_unicode_whitespace(*grids).empty()) {
     return common::Err{bad_parameter(tokens, "nadgrids", "names no grid file")};
   }
+  // Every name of the list names a grid ("@" marks one optional): an empty one ("a.gsb,") names none, and
+  // written back before another key it would take that key into the list.
+  std::string_view rest = *grids;
+  for (;;) {
+    const std::size_t comma = rest.find(',');
+    std::string_view name = common::trim_unicode_whitespace(rest.substr(0, comma));
+    if (!name.empty() && name.front() == '@') name.remove_prefix(1);
+    if (name.empty()) return common::Err{bad_parameter(tokens, "nadgrids", "names no grid file in one of its places")};
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
   return grids;
 }
+
+// An angle beyond 1e15 degrees, where a double no longer tells whole degrees apart, is no angle: written
+// out in full it is too long for the angle reader, and comes back as another number.
+constexpr const char* kBeyondAngles = "is no angle: it is 1e15 degrees or more";
+bool beyond_angles(double radians) { return std::fabs(radians * kRadToDeg) >= 1e15; }
 
 // A prime meridian that is neither a built-in name nor an angle is kind IllegalArgValue: taken as Greenwich it would
 // move every longitude. A bare key holds no value to misread.
@@ -164,43 +198,37 @@ OpResult<PrimeMeridian> read_prime_meridian(const ParamList& tokens) {
   const engine::ParamEntry* pm = tokens.find("pm");
   if (pm == nullptr || !pm->value.has_value()) return PrimeMeridian::greenwich();
   if (auto named = prime_meridian_named(*pm->value)) return *named;
-  OpResult<double> angle = engine::dms_to_rad(*pm->value);
+  OpResult<double> angle = engine::dms_to_rad_whole(*pm->value);
   if (!angle.ok()) {
     return common::Err{bad_parameter(tokens, "pm", "is neither a prime meridian's name nor a finite angle")};
   }
+  if (beyond_angles(*angle)) return common::Err{bad_parameter(tokens, "pm", kBeyondAngles)};
   return PrimeMeridian{*pm->value, *angle};
 }
 
-// An angle key in degrees. A plain decimal is taken as written, so that "46.5" stays exactly 46.5 rather
-// than coming back from radians an ulp away; other forms (DMS) go through radians.
-std::optional<double> angle_in_degrees(const CheckedParams& tokens, std::string_view key) {
-  auto radians = tokens.get_angle(key);
-  if (!radians.has_value()) return std::nullopt;
-  const engine::ParamEntry* entry = tokens.list().find(key);
-  if (auto plain = common::parse_double(common::trim_unicode_whitespace(*entry->value))) return plain;
-  return *radians * kRadToDeg;
-}
 
 // Every key the name tables know becomes a typed parameter, so that the WKT writers, which print this
 // list, keep standard parallels, azimuths and the like. The origin, scale and false origin come first.
-std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams& tokens) {
+// Every value is read, and refused when it is no number; the list itself is made only when `wanted` (the
+// parameters the projection computes with take its place when it sets up).
+std::vector<ConversionParameter> read_conversion_parameters(const CheckedParams& tokens, bool wanted) {
   std::vector<ConversionParameter> out;
   auto add = [&](std::string_view key, std::optional<double> value) {
-    if (!value.has_value()) return;
+    if (!wanted || !value.has_value()) return;
     auto described = proj_to_epsg_parameter(key);
     if (!described.has_value()) return;
     out.push_back(
         ConversionParameter::make(std::string(described->name), *value, unit_for_kind(described->unit_kind)));
   };
-  add("lat_0", angle_in_degrees(tokens, "lat_0"));
-  add("lon_0", angle_in_degrees(tokens, "lon_0"));
+  add("lat_0", angle_in_degrees(tokens, tokens.list(), "lat_0"));
+  add("lon_0", angle_in_degrees(tokens, tokens.list(), "lon_0"));
   auto k = tokens.get_f64("k_0");
   if (!k.has_value()) k = tokens.get_f64("k");
   add("k_0", k);
   add("x_0", tokens.get_f64("x_0"));
   add("y_0", tokens.get_f64("y_0"));
   for (std::string_view key : {"lat_1", "lat_2", "lat_ts", "lonc", "alpha", "gamma"}) {
-    add(key, angle_in_degrees(tokens, key));
+    add(key, angle_in_degrees(tokens, tokens.list(), key));
   }
   return out;
 }
@@ -322,15 +350,83 @@ engine::OpStatus projected_axis_checked(const ParamList& tokens) {
                                    "is not supported on a projected CRS: its height (the third letter) points up")};
 }
 
-// An angle of a projection beyond 1e15 degrees, where a double no longer tells whole degrees apart, is no
-// angle: written out in full it is too long for the angle reader, and comes back as another number.
+// The angles of a projection, within the range of angles (beyond_angles).
 engine::OpStatus angles_in_range(const ParamList& tokens) {
   for (const engine::ParamEntry& e : tokens.entries()) {
     if (proj_key_kind(e.key) != ProjKeyKind::Angle) continue;
     const std::optional<double> radians = tokens.get_angle(e.key);
-    if (radians.has_value() && std::fabs(*radians * kRadToDeg) >= 1e15) {
-      return common::Err{bad_parameter(tokens, e.key, "is no angle: it is 1e15 degrees or more")};
+    if (radians.has_value() && beyond_angles(*radians)) return common::Err{bad_parameter(tokens, e.key, kBeyondAngles)};
+  }
+  return common::Unit{};
+}
+
+// The values the step frame reads besides the origin, scale and false origin (read with the conversion's
+// parameters): a vertical offset and the longitude the output is centred on ("+lon_wrap" bare is 0).
+void frame_values_read(const CheckedParams& checked) {
+  checked.get_f64("z_0");
+  const std::optional<std::string> wrap = value_of(checked.list(), "lon_wrap");
+  if (wrap.has_value() && !common::trim_unicode_whitespace(*wrap).empty()) checked.get_angle("lon_wrap");
+}
+
+// The values the projection read, read again as the reader reads its own: a number or an angle, and
+// nothing after it. The projection itself takes the leading number, as an operation's step does.
+engine::OpStatus projection_values_read(const ParamList& tokens, const engine::ProjectionTrace& trace) {
+  const CheckedParams checked(tokens, engine::NonFiniteTexts::Accepted, engine::TrailingText::Refused);
+  for (const std::string& key : trace.asked_angles) checked.get_angle(key);
+  for (const std::string& key : trace.asked_numbers) {
+    if (std::find(trace.asked_angles.begin(), trace.asked_angles.end(), key) == trace.asked_angles.end()) {
+      checked.get_f64(key);
     }
+  }
+  return numbers_read(checked);
+}
+
+// An angle written with its seconds mark ("52d09'22.178\"N"), as the angle without it ("52d09'22.178N": a
+// bare number after the minutes counts seconds). A double quote in a PROJ text opens a quoted part, which
+// no operation text may hold; the same angle without it makes the CRS usable.
+void drop_seconds_mark(std::optional<std::string>& value) {
+  if (!value.has_value() || value->find('"') == std::string::npos) return;
+  std::string unmarked = *value;
+  std::erase(unmarked, '"');
+  const OpResult<double> as_read = engine::dms_to_rad_whole(*value);
+  const OpResult<double> as_kept = engine::dms_to_rad_whole(unmarked);
+  if (as_read.ok() && as_kept.ok() && *as_read == *as_kept) value = std::move(unmarked);
+}
+
+// The PROJ view keeps what the projection reads and what the CRS's axes take from it (their unit, their
+// directions, the unit of heights); any other entry means nothing to the CRS, and written back it could
+// only mislead ("+foo=" took the next key as its value). An empty value reads as the bare key does.
+void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionReading& reading) {
+  const auto listed = [](const std::vector<std::string>& keys, std::string_view key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+  };
+  std::erase_if(params, [&](const ProjParam& p) {
+    for (std::string_view axes_key : {"units", "to_meter", "vunits", "vto_meter", "axis"}) {
+      if (p.key == axes_key) return false;
+    }
+    return !listed(reading.keys, p.key);
+  });
+  for (ProjParam& p : params) {
+    if (p.value.has_value() && p.value->empty()) p.value.reset();
+    if (listed(reading.trace.asked_angles, p.key) || p.key == "lat_0" || p.key == "lon_0" || p.key == "lon_wrap") {
+      drop_seconds_mark(p.value);
+    }
+  }
+}
+
+// Whether the entry, written before another, stays apart from it: blanks after "=" or "," are dropped
+// when a text is read.
+bool written_apart(const ProjParam& p) {
+  const std::optional<std::string>& v = p.value;
+  return !v.has_value() || v->empty() || (v->back() != ',' && v->back() != '=');
+}
+
+engine::OpStatus entries_written_apart(const std::vector<ProjParam>& params) {
+  for (const ProjParam& p : params) {
+    if (written_apart(p)) continue;
+    return common::Err{OpError(OpErrorKind::IllegalArgValue,
+                               "PROJ string: " + common::quoted(proj_param_text(p)) +
+                                   " cannot be written back: the next key would be read as part of its value")};
   }
   return common::Unit{};
 }
@@ -454,12 +550,14 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   // dropped, it would leave every height ellipsoidal without a word.
   if (tokens.has("geoidgrids")) return common::Err{OpError(OpErrorKind::NotSupported, kGeoidGridsRefused)};
   // Numbers that do not read, overflow or are not finite fail the read (kind IllegalArgValue): taken as absent they
-  // would become defaults, and kept they would write WKT that does not read back.
-  const CheckedParams checked(tokens, engine::NonFiniteTexts::Refused);
+  // would become defaults, and kept they would write WKT that does not read back. So do numbers followed by
+  // other characters ("46.95x", "46.9524055/555556"), which the text written back would keep.
+  const CheckedParams checked(tokens, engine::NonFiniteTexts::Refused, engine::TrailingText::Refused);
 
   OpResult<BuiltEllipsoid> read_figure = build_ellipsoid(checked);
   MERIDRA_CHECK(numbers_read(checked));
   MERIDRA_TRY(BuiltEllipsoid built, std::move(read_figure));
+  MERIDRA_CHECK(unknown_datum_beside_named_figure(tokens, built));
   GeodeticDatum datum;
   datum.ellipsoid = built.ellipsoid;
   datum.ellipsoid_keyword = std::move(built.keyword);
@@ -469,6 +567,11 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   MERIDRA_TRY(datum.prime_meridian, read_prime_meridian(tokens));
   MERIDRA_CHECK(numbers_read(checked));
   datum.name = datum.datum_keyword.value_or("Unknown");
+  // The texts the writers copy as read.
+  std::vector<ProjParam> copied;
+  if (datum.datum_keyword.has_value()) copied.push_back(ProjParam{"datum", datum.datum_keyword});
+  if (datum.nadgrids.has_value()) copied.push_back(ProjParam{"nadgrids", datum.nadgrids});
+  MERIDRA_CHECK(entries_written_apart(copied));
 
   if (is_geographic_keyword(method)) {
     // A unit of heights makes the third axis, the ellipsoidal height, part of the CRS: the transformations
@@ -503,13 +606,19 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   projected.base = GeodeticCrs{std::move(datum), "unknown", geographic_2d_axes(), {}, {}};
   projected.name = method;
   projected.conversion.method = method;
-  std::vector<ConversionParameter> written = read_conversion_parameters(checked);
-  MERIDRA_CHECK(numbers_read(checked));
   projected.conversion.proj_params = conversion_params(tokens);
   // The parameters are those the projection computes with, found by setting it up; a text that sets no
-  // projection up (an unknown keyword, a zone 61) keeps those it writes.
+  // projection up (an unknown keyword, a zone 61) keeps those it writes, as does UTM, which fixes them.
   const OpResult<engine::ProjectionReading> reading =
       read_conversion(projected.conversion, projected.base.datum.ellipsoid);
+  std::vector<ConversionParameter> written = read_conversion_parameters(checked, !reading.ok() || method == "utm");
+  frame_values_read(checked);
+  MERIDRA_CHECK(numbers_read(checked));
+  if (reading.ok()) {
+    MERIDRA_CHECK(projection_values_read(tokens, reading->trace));
+    keep_entries_read(projected.conversion.proj_params, *reading);
+    MERIDRA_CHECK(entries_written_apart(projected.conversion.proj_params));
+  }
   projected.conversion.name = conversion_method_name(method, tokens, projected.conversion.proj_params,
                                                      reading.ok() ? &*reading : nullptr);
   projected.conversion.parameters =

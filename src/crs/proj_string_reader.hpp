@@ -19,9 +19,12 @@ namespace meridra::crs {
 
 // A leading byte-order mark is skipped. Kind MissingParam without a "proj" value, with a message that says what
 // the text looks like instead (crs/not_a_proj_string.hpp); kind IllegalArgValue for an unknown datum that decides
-// the ellipsoid or shift, a bad towgs84 list, bad ellipsoid numbers, a prime meridian that is neither a name nor
-// an angle, or a number the reader takes (shape, conversion parameter) that holds no number, overflows or is not
-// finite; kind InvalidEllipsoid for an unknown "ellps" keyword.
+// the ellipsoid or shift or stands beside a figure of numbers, a bad towgs84 list, bad ellipsoid numbers, a prime
+// meridian that is neither a name nor an angle, a number the reader or the projection takes (shape, conversion
+// parameter) that holds no number, has other characters after it ("46.95x"), overflows or is not finite, or a
+// value that written back would run into the next key; kind InvalidEllipsoid for an unknown "ellps" keyword.
+// A projected CRS keeps of the projection's entries those the projection reads (found by setting it up once)
+// and those the axes take their unit and directions from.
 engine::OpResult<Crs> parse_proj_string(std::string_view text);
 
 // The EPSG method name of a "+proj=" keyword ("utm" -> "Transverse Mercator"); other keywords unchanged.

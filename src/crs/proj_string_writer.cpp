@@ -212,7 +212,7 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
       for (const ProjParam& param : p.conversion.proj_params) {
         if (is_crs_part_key(param.key)) continue;  // the datum part writes them itself
         unit_given = unit_given || one_of(param.key, kUnitKeys);
-        parts.push_back(param.value.has_value() ? "+" + param.key + "=" + *param.value : "+" + param.key);
+        parts.push_back(proj_param_text(param));
       }
       const GeodeticDatum& d = p.base.datum;
       // The Pseudo-Mercator's customary text names the sphere its map is computed on, not its datum.

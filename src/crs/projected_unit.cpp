@@ -21,13 +21,17 @@ std::optional<UnitOfMeasure> proj_view_linear_unit(const std::vector<ProjParam>&
   const std::string_view size =
       to_meter != nullptr && to_meter->value ? common::trim_unicode_whitespace(*to_meter->value) : "";
   if (!size.empty()) {
+    // A size, or a quotient "n/d" of two, and nothing after it: "0.3048x" is no size the CRS could keep.
     const std::optional<engine::LeadingNumber> num = engine::parse_leading_number(size);
     if (!num.has_value()) return std::nullopt;
     double factor = num->value;
     if (num->length < size.size() && size[num->length] == '/') {
-      const std::optional<engine::LeadingNumber> den = engine::parse_leading_number(size.substr(num->length + 1));
-      if (!den.has_value() || den->value == 0) return std::nullopt;
+      const std::string_view denominator = size.substr(num->length + 1);
+      const std::optional<engine::LeadingNumber> den = engine::parse_leading_number(denominator);
+      if (!den.has_value() || den->value == 0 || den->length != denominator.size()) return std::nullopt;
       factor /= den->value;
+    } else if (num->length != size.size()) {
+      return std::nullopt;
     }
     if (!(factor > 0) || !std::isfinite(factor)) return std::nullopt;
     if (is_metre({"", factor})) return unit_metre();

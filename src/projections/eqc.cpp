@@ -107,12 +107,14 @@ engine::OpResult<engine::OperationSetup> eqc_new(const engine::ProjectionContext
 engine::OpResult<engine::OperationSetup> cea_new(const engine::ProjectionContext& ctx) {
   const engine::Ellipsoid& ell = ctx.ellipsoid;
   Cea q;
-  q.k0 = ctx.k0;
   double phits = 0;
+  // A latitude of true scale gives the scale; the frame's scale counts only without one.
   if (ctx.params.has("lat_ts")) {
     phits = ctx.params.get_angle("lat_ts").value_or(0.0);
     q.k0 = std::cos(phits);
     if (q.k0 < 0) return illegal_value();
+  } else {
+    q.k0 = ctx.k0;
   }
   q.e = ell.e;
   q.one_es = ell.one_es;

@@ -140,7 +140,7 @@ std::string Krovak::fmt() const {
 engine::OpResult<engine::OperationSetup> krovak_new(const engine::ProjectionContext& ctx, bool modified) {
   const engine::ParamSource& params = ctx.params;
   const double phi0 = params.get_angle("lat_0").value_or(kDefaultPhi0);
-  const double k0 = params.get_f64("k_0") || params.get_f64("k") ? ctx.k0 : kDefaultK0;
+  const double k0 = params.get_f64("k_0") || params.get_f64("k") ? double(ctx.k0) : kDefaultK0;
   Krovak kr;
   const double c0 = std::cos(phi0);
   kr.alpha = std::sqrt(1 + kEs * c0 * c0 * c0 * c0 / kOneEs);

@@ -1,5 +1,8 @@
 #include "projections/registry.hpp"
 
+#include <string_view>
+#include <unordered_map>
+
 #include "projections/families.hpp"
 
 namespace meridra::projections {
@@ -13,13 +16,20 @@ constexpr Family (*kChain[])() = {
     oblique_family,         polyhedral_family,  interrupted_family,     satellite_family,
 };
 
-const FamilyEntry* find_keyword(std::string_view keyword) {
+// Every keyword with the entry that decides it, made once: a text is read by asking for its keyword
+// several times, and the chain holds some hundreds, many of one length.
+std::unordered_map<std::string_view, const FamilyEntry*> keyword_index() {
+  std::unordered_map<std::string_view, const FamilyEntry*> index;
   for (Family (*family)() : kChain) {
-    for (const FamilyEntry& entry : family()) {
-      if (entry.keyword == keyword) return &entry;
-    }
+    for (const FamilyEntry& entry : family()) index.emplace(entry.keyword, &entry);
   }
-  return nullptr;
+  return index;
+}
+
+const FamilyEntry* find_keyword(std::string_view keyword) {
+  static const std::unordered_map<std::string_view, const FamilyEntry*> index = keyword_index();
+  const auto it = index.find(keyword);
+  return it != index.end() ? it->second : nullptr;
 }
 
 }  // namespace

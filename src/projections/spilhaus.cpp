@@ -96,7 +96,7 @@ OpResult<engine::OperationSetup> spilhaus_setup(const engine::ProjectionContext&
   double lon_c = first_angle(p, {"lon_0", "o_lon_c"}).value_or(1.1684927327799668);
   double lat_c;
   if (!p.has("lat_0") && !p.has("o_lat_c")) {
-    lat_c = ctx.phi0 != 0 ? ctx.phi0 : -0.865050047336962;
+    lat_c = ctx.phi0 != 0 ? double(ctx.phi0) : -0.865050047336962;
   } else {
     lat_c = first_angle(p, {"lat_0", "o_lat_c"}).value_or(-0.865050047336962);
   }

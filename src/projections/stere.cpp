@@ -23,7 +23,7 @@ double conformal_lat(double phi, double sinphi, double e) {
 
 }  // namespace
 
-Stere Stere::make(const engine::Ellipsoid& ellipsoid, double phi0, double k0, double lat_ts) {
+Stere Stere::make(const engine::Ellipsoid& ellipsoid, double phi0, engine::ContextValue k0, double lat_ts) {
   Stere st;
   const double e = ellipsoid.e;
   st.spherical = ellipsoid.es == 0;

@@ -24,8 +24,9 @@ struct Stere {
   bool uses_kernels = false;  // the sphere, or an ellipsoid the conformal series serves
   StereCoeffs kernel;
 
-  // The state of any aspect; never fails.
-  static Stere make(const engine::Ellipsoid& ellipsoid, double phi0, double k0, double lat_ts);
+  // The state of any aspect; never fails. The scale is read only by the aspects that take it: about a pole
+  // a latitude of true scale other than the pole gives the scale itself.
+  static Stere make(const engine::Ellipsoid& ellipsoid, double phi0, engine::ContextValue k0, double lat_ts);
 
   std::string fmt() const;
   engine::OpResult<Xy> fwd(Xy lp) const;

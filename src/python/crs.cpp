@@ -170,8 +170,8 @@ PyObject* to_wkt(PyObject* self, PyObject* args, PyObject* kwargs) {
     }
     if (a[1] != nullptr && !arg_to_bool(a[1], "pretty", pretty)) return nullptr;
     // Both arguments are checked but neither changes the text: the one form written is WKT2:2019.
-    return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
-      return written_text(crs::write_wkt(value, 0));
+    return with_shared_payload<PyCRS>(self, [&](const PyCRS& p) -> PyObject* {
+      return written_text(crs::write_wkt(p.value, 0, &p.wkt_proof));
     });
   });
 }

@@ -1,6 +1,7 @@
 #include "python/crs_input.hpp"
 
 #include <string>
+#include <utility>
 
 #include "common/ascii_case.hpp"
 #include "crs/crs_text.hpp"
@@ -50,7 +51,7 @@ CrsResult crs_from_epsg_code(std::uint32_t code) {
 
 CrsResult usable_crs(common::Result<crs::Crs, engine::OpError> read) {
   if (!read.ok()) return common::Err{crs_error_from(read.error())};
-  engine::OpResult<crs::Crs> usable = crs::usable_form(*read);
+  engine::OpResult<crs::Crs> usable = crs::usable_form(std::move(*read));
   if (!usable.ok()) return common::Err{crs_error_from(usable.error())};
   return std::move(usable).value();
 }

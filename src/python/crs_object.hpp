@@ -5,12 +5,15 @@
 #include <optional>
 
 #include "crs/crs.hpp"
+#include "crs/wkt/wkt_read_back.hpp"
 #include "python/binding/py.hpp"
 
 namespace meridra::python {
 
 struct PyCRS {
   crs::Crs value;
+  // The WKT versions whose text of `value` is known to read back: checked at the first to_wkt() only.
+  mutable crs::WktReadBackProof wkt_proof = {};
 };
 
 // A new CRS object holding the value; null with an exception set on failure.

@@ -65,11 +65,14 @@ def test_operation_parameters_that_do_not_read(text, crs_message, step_message):
     assert str(exc.value) == step_message
 
 
-def test_leading_number_followed_by_text_keeps_its_reading():
+def test_leading_number_followed_by_text_keeps_its_reading_in_a_step_only():
+    # An operation's step takes the leading number, as operation texts always have; a CRS keeps its text
+    # and would write "9abc" back, so it refuses it by name (it took the 9, as it took 46.95 of "46.95x").
     t = Transformer.from_pipeline("+proj=tmerc +lon_0=9abc +ellps=GRS80")
     x, y = t.transform(9.0, 45.0)
     assert abs(x) < 1e-9
-    assert CRS("+proj=tmerc +lon_0=9abc +ellps=GRS80") == CRS("+proj=tmerc +lon_0=9 +ellps=GRS80")
+    with pytest.raises(CRSError, match=r'^PROJ string: "\+lon_0=9abc" is not a finite number: characters follow'):
+        CRS("+proj=tmerc +lon_0=9abc +ellps=GRS80")
 
 
 def _random_proj_strings(count):

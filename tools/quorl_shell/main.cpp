@@ -8,8 +8,6 @@
 // "Warning: " and the message on standard error. The shell has no commands of its own: a line beginning
 // with "." where a statement would begin fails as "unknown command: " and the command's name.
 #include <cstdio>
-#include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +32,15 @@ void warn(const std::vector<std::string>& messages) {
   if (messages.empty()) return;
   std::fflush(stdout);
   for (const std::string& message : messages) std::fprintf(stderr, "Warning: %s\n", message.c_str());
+}
+
+// The whole of `in`, read in large blocks: a script of many statements is read once, not a character at
+// a time through the stream's synchronised buffer.
+std::string read_all(std::FILE* in) {
+  std::string text;
+  char block[1 << 16];
+  for (std::size_t n; (n = std::fread(block, 1, sizeof block, in)) > 0;) text.append(block, n);
+  return text;
 }
 
 int usage() {
@@ -65,7 +72,7 @@ int main(int argc, char** argv) {
       report(quorl::shell::error_text(connection.error()));
       return 1;
     }
-    const std::string sql((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    const std::string sql = read_all(stdin);
     bool failed = false;
     for (const quorl::shell::ScriptPiece& piece : quorl::shell::split_statements(sql)) {
       std::optional<std::string> error;

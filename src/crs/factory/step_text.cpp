@@ -63,7 +63,7 @@ std::string conversion_params_text(const std::vector<ProjParam>& pairs) {
   std::vector<std::string> parts;
   for (const ProjParam& p : pairs) {
     if (is_crs_part_key(p.key)) continue;
-    parts.push_back(p.value.has_value() ? "+" + p.key + "=" + *p.value : "+" + p.key);
+    parts.push_back(proj_param_text(p));
   }
   return join_step_parts(parts);
 }

@@ -1,6 +1,7 @@
 #include "crs/factory/usable_crs.hpp"
 
 #include <string>
+#include <utility>
 
 #include "compiler/step_setup.hpp"
 #include "crs/bound_crs.hpp"
@@ -43,10 +44,13 @@ engine::OpStatus check_usable_crs(const Crs& crs) {
   return common::Unit{};
 }
 
-engine::OpResult<Crs> usable_form(const Crs& crs) {
-  MERIDRA_TRY(Crs folded, fold_bound_crs(crs));
-  MERIDRA_CHECK(check_usable_crs(folded));
-  return folded;
+engine::OpResult<Crs> usable_form(Crs crs) {
+  // Nearly every CRS read holds no bound CRS, and is handed on as it is rather than copied by the fold.
+  if (holds_bound_crs(crs)) {
+    MERIDRA_TRY(crs, fold_bound_crs(crs));
+  }
+  MERIDRA_CHECK(check_usable_crs(crs));
+  return crs;
 }
 
 }  // namespace meridra::crs

@@ -18,6 +18,6 @@ engine::OpStatus check_usable_crs(const Crs& crs);
 
 // The CRS with its bound CRSs folded into their sources (fold_bound_crs), checked as check_usable_crs
 // does; the error of either.
-engine::OpResult<Crs> usable_form(const Crs& crs);
+engine::OpResult<Crs> usable_form(Crs crs);
 
 }  // namespace meridra::crs

@@ -278,7 +278,7 @@ OpResult<std::string> write_wkt1(const Crs& crs, std::size_t d) {
   return write_wkt2(crs, d, true, false);
 }
 
-OpResult<std::string> write_wkt(const Crs& crs, std::uint8_t version) {
+OpResult<std::string> write_wkt(const Crs& crs, std::uint8_t version, WktReadBackProof* proof) {
   // WKT has no element for a datum shifted by grid files that this system reads back: written without it,
   // the text would transform as if there were no shift.
   const GeodeticCrs* base = crs.leading().geodetic_base();
@@ -291,7 +291,9 @@ OpResult<std::string> write_wkt(const Crs& crs, std::uint8_t version) {
   MERIDRA_TRY(std::string text, version == 0   ? write_wkt2(crs, 0, true, false)
                                 : version == 1 ? write_wkt2(crs, 0, false, false)
                                                : write_wkt1(crs, 0));
+  if (proof != nullptr && proof->holds(version)) return text;
   MERIDRA_CHECK(check_projections_read_back(crs, text));
+  if (proof != nullptr) proof->add(version);
   return text;
 }
 

@@ -74,13 +74,26 @@ std::optional<Towgs84> read_towgs84_node(const WktNode* node) {
   return std::nullopt;
 }
 
+// Whether the figure the text states is the built-in one of that keyword, within rounding: the semi-major
+// axes within 0.1 mm and the eccentricities squared within 1e-11 (the semi-minor axes within about 0.03
+// mm). Texts round the defining numbers in their last digits; a figure further off is another figure.
+bool is_builtin_figure(const Ellipsoid& stated, std::string_view keyword) {
+  const OpResult<Ellipsoid> named = Ellipsoid::named(keyword);
+  return named.ok() && std::fabs(named->a - stated.a) <= 1e-4 && std::fabs(named->es - stated.es) <= 1e-11;
+}
+
 // Only names the engine knows become keywords: a PROJ text written from the datum must read back, and an
-// arbitrary name ("Clarke 1866") after "+ellps=" would neither read nor stay one token. A datum keyword
-// also stands for its figure, so it is set only when that figure is the one the text gives.
+// arbitrary name ("Clarke 1866") after "+ellps=" would neither read nor stay one token. A keyword stands
+// for its figure wherever it is written, so it is set only when that figure is the one the text states: a
+// name is a name, and "Bessel 1841" with other numbers computes with those numbers. A datum keyword also
+// stands for its figure, so it is set only when that figure is the one the text gives.
 void set_builtin_keywords(GeodeticDatum& datum, std::string_view ellipsoid_name) {
   datum.ellipsoid_keyword = ellipsoid_alias(ellipsoid_name);
   if (!datum.ellipsoid_keyword.has_value() && engine::ellipsoid_def_by_name(ellipsoid_name) != nullptr) {
     datum.ellipsoid_keyword = std::string(ellipsoid_name);
+  }
+  if (datum.ellipsoid_keyword.has_value() && !is_builtin_figure(datum.ellipsoid, *datum.ellipsoid_keyword)) {
+    datum.ellipsoid_keyword.reset();
   }
   const engine::DatumDef* row = engine::datum_by_name(datum.name);
   if (row != nullptr && datum.ellipsoid_keyword.has_value() && *datum.ellipsoid_keyword == row->ellipsoid) {
@@ -179,6 +192,35 @@ double wkt_angular_unit_factor(const WktChildren& children) {
   return wkt_angle_factor(wkt_first_number(unit->children).value_or(kDegToRad));
 }
 
+namespace {
+
+// Whether a unit's name is that of a length: the metre and its multiples, the feet, yards, chains, links,
+// miles, fathoms and inches of the unit tables, under their names or keywords.
+bool names_a_length(std::string_view name) {
+  const std::string lowered = common::to_ascii_lower(common::trim_unicode_whitespace(name));
+  for (std::string_view word : {"metre", "meter", "foot", "feet", "yard", "chain", "link", "mile", "fathom", "inch"}) {
+    if (lowered.find(word) != std::string::npos) return true;
+  }
+  for (const engine::LinearUnitDef& unit : engine::linear_unit_table()) {
+    if (lowered == unit.name) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+OpResult<double> wkt1_geogcs_angular_unit_factor(const WktChildren& children) {
+  if (const WktNode* unit = wkt_find_child(children, {"UNIT"})) {
+    const std::string name = wkt_name_or(unit->children, "");
+    if (names_a_length(name)) {
+      return common::Err{OpError::invalid_crs(
+          "WKT: the GEOGCS " + common::quoted(wkt_name_or(children, "unknown")) + " has the unit " +
+          common::quoted(name) + ", a length: its latitude and longitude take an angle unit (UNIT[\"degree\",...])")};
+    }
+  }
+  return wkt_angular_unit_factor(children);
+}
+
 WktLinearUnit wkt_projected_linear_unit(const WktChildren& children) {
   const WktNode* unit = nullptr;
   for (const WktNode* node : wkt_child_nodes(children)) {
@@ -229,7 +271,7 @@ OpResult<GeodeticDatum> wkt1_datum(const WktChildren& children, double angular_f
   datum.ellipsoid = ellipsoid.ellipsoid;
   std::optional<Towgs84> shift = read_towgs84_node(wkt_find_child(datum_node->children, {"TOWGS84"}));
   datum.prime_meridian = read_wkt1_prime_meridian(wkt_find_child(children, {"PRIMEM"}), angular_factor);
-  if (!shift.has_value() && is_wgs84_name(datum.name)) {
+  if (!shift.has_value() && is_wgs84_name(datum.name) && is_builtin_figure(datum.ellipsoid, "WGS84")) {
     mark_wgs84(datum);
   } else {
     set_builtin_keywords(datum, ellipsoid.name);
@@ -259,7 +301,7 @@ OpResult<GeodeticDatum> wkt2_geodetic_datum(const WktChildren& children) {
   const WktNode* primem = wkt_find_child(children, {"PRIMEM"});
   datum.prime_meridian =
       read_prime_meridian(primem, primem == nullptr ? kDegToRad : wkt_angular_unit_factor(primem->children));
-  if (is_wgs84_name(datum.name)) {
+  if (is_wgs84_name(datum.name) && is_builtin_figure(datum.ellipsoid, "WGS84")) {
     mark_wgs84(datum);
   } else {
     set_builtin_keywords(datum, ellipsoid.name);

@@ -20,7 +20,8 @@ constexpr std::string_view kDefaultTimeOrigin = "2000-01-01T00:00:00Z";
 
 // A third axis, the ellipsoidal height, makes the CRS three-dimensional.
 OpResult<Crs> wkt_geogcs_to_crs(const WktChildren& children) {
-  MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(children, wkt_angular_unit_factor(children)));
+  MERIDRA_TRY(const double angular, wkt1_geogcs_angular_unit_factor(children));
+  MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(children, angular));
   const bool three_d = wkt_axis_directions(children).size() == 3;
   return Crs::geographic(GeodeticCrs{std::move(datum), wkt_name_or(children, "unknown"),
                                      wkt_geographic_axes(children, three_d), wkt_identifier(children), std::nullopt});

@@ -327,14 +327,14 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* geogcs = wkt_find_child(children, {"GEOGCS"});
   if (geogcs == nullptr) return wkt_missing("PROJCS", "GEOGCS");
-  MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(geogcs->children, wkt_angular_unit_factor(geogcs->children)));
+  MERIDRA_TRY(const double angular, wkt1_geogcs_angular_unit_factor(geogcs->children));
+  MERIDRA_TRY(GeodeticDatum datum, wkt1_datum(geogcs->children, angular));
   crs.base = base_crs(std::move(datum), geogcs->children);
   const WktNode* projection = wkt_find_child(children, {"PROJECTION"});
   if (projection == nullptr) return wkt_missing("PROJCS", "PROJECTION");
   auto projection_name = wkt_first_text(projection->children);
   if (!projection_name.has_value()) return wkt_missing("PROJECTION", "method name");
 
-  const double angular = wkt_angular_unit_factor(geogcs->children);
   const double linear = wkt_projected_linear_unit(children).factor;
   if (const EpsgMethod* named = epsg_method_of(*projection_name)) {
     std::vector<Wkt1Parameter> read;

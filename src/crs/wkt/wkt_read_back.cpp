@@ -8,10 +8,12 @@
 #include "common/quoted.hpp"
 #include "compiler/projection_reading.hpp"
 #include "compiler/same_computation.hpp"
+#include "compiler/step_setup.hpp"
 #include "crs/conversion_reading.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/wkt/wkt_reader.hpp"
 #include "engine/core/param_list.hpp"
+#include "projections/registry.hpp"
 
 namespace meridra::crs {
 
@@ -52,14 +54,14 @@ void collect(const Crs& crs, std::vector<Projection>& out) {
 
 std::string proj_text(const Conversion& conversion) {
   std::string text = "+proj=" + conversion.method;
-  for (const ProjParam& p : conversion.proj_params) text += " +" + p.key + (p.value ? "=" + *p.value : "");
+  for (const ProjParam& p : conversion.proj_params) text += " " + proj_param_text(p);
   return text;
 }
 
 // The first entry of `key` as written: "+south", "+lat_1=30".
 std::string written_entry(const Conversion& conversion, std::string_view key) {
   for (const ProjParam& p : conversion.proj_params) {
-    if (p.key == key) return "+" + p.key + (p.value ? "=" + *p.value : "");
+    if (p.key == key) return proj_param_text(p);
   }
   return "+" + std::string(key);
 }
@@ -105,11 +107,22 @@ OpError not_stated(const Projection& original, const Conversion* back) {
 engine::OpStatus check_projections_read_back(const Crs& crs, std::string_view text) {
   std::vector<Projection> originals;
   collect(crs, originals);
+  for (const Projection& p : originals) {
+    const std::string& method = p.conversion->method;
+    // An operation that is no projection ("affine", "helmert", "set") computes, as a CRS's conversion,
+    // with parameters that no WKT method has a name for: written, the text would read back without them.
+    if (engine::is_operation_keyword(method) && !projections::is_projection_keyword(method)) {
+      return common::Err{OpError(OpErrorKind::Other,
+                                 "WKT cannot state the operation " + common::quoted(proj_text(*p.conversion)) +
+                                     " of " + common::quoted(*p.crs_name) +
+                                     ": it is no projection, and no WKT method has its parameters")};
+    }
+  }
   std::vector<std::optional<engine::Pj>> steps;
   bool any = false;
   for (const Projection& p : originals) {
     engine::OpResult<engine::Pj> step =
-        engine::set_up_projection(conversion_step_text(*p.conversion, p.datum->ellipsoid));
+        set_up_conversion(*p.conversion, p.datum->ellipsoid);
     any = any || step.ok();
     steps.push_back(step.ok() ? std::optional<engine::Pj>(std::move(step).value()) : std::nullopt);
   }
@@ -127,7 +140,7 @@ engine::OpStatus check_projections_read_back(const Crs& crs, std::string_view te
     if (i >= read_back.size()) return common::Err{not_stated(original, nullptr)};
     // On the original's figure: whether the datum reads back is the datum's own concern.
     const engine::OpResult<engine::Pj> step =
-        engine::set_up_projection(conversion_step_text(*read_back[i].conversion, original.datum->ellipsoid));
+        set_up_conversion(*read_back[i].conversion, original.datum->ellipsoid);
     if (!step.ok() || !engine::same_computation(*steps[i], *step)) {
       return common::Err{not_stated(original, read_back[i].conversion)};
     }

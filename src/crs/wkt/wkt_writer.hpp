@@ -8,11 +8,15 @@
 #include <string>
 
 #include "crs/crs.hpp"
+#include "crs/wkt/wkt_read_back.hpp"
 #include "engine/core/op_error.hpp"
 
 namespace meridra::crs {
 
-engine::OpResult<std::string> write_wkt(const Crs& crs, std::uint8_t version);
+// The text is checked to read back as the projections the CRS computes (check_projections_read_back),
+// unless `proof`, kept with this CRS value since it was made, says it did once for the version; a check
+// that passes is added to it.
+engine::OpResult<std::string> write_wkt(const Crs& crs, std::uint8_t version, WktReadBackProof* proof = nullptr);
 engine::OpResult<std::string> write_wkt1(const Crs& crs, std::size_t depth);
 std::string write_wkt1_datum(const GeodeticDatum& datum, std::size_t depth);
 engine::OpResult<std::string> write_wkt1_projcs(const ProjectedCrs& projected, std::size_t depth);

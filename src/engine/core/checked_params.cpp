@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/numbers.hpp"
 #include "common/unicode.hpp"
 #include "engine/core/dms.hpp"
 
@@ -25,15 +26,36 @@ void CheckedParams::note_failure(std::string_view key) const {
   failed_ = true;
 }
 
+std::optional<std::optional<double>> CheckedParams::whole_value(std::string_view key, bool angle) const {
+  if (trailing_ == TrailingText::Ignored) return std::nullopt;
+  const ParamEntry* entry = list_.find(key);
+  if (entry == nullptr || !entry->value.has_value()) return std::nullopt;
+  const std::string_view text = common::trim_unicode_whitespace(*entry->value);
+  if (angle) {
+    if (const OpResult<double> whole = dms_to_rad_whole(text); whole.ok()) return std::optional<double>(*whole);
+  } else if (const std::optional<double> whole = common::parse_double(text)) {
+    return whole;
+  }
+  // A value that holds no number at all is the readers' own failure, noted as before.
+  if (!parse_leading_number(text).has_value() && !(angle && dms_to_rad(text).ok())) return std::nullopt;
+  note_failure(key);
+  return std::optional<double>();
+}
+
 std::optional<double> CheckedParams::get_angle(std::string_view key) const {
+  if (const std::optional<std::optional<double>> whole = whole_value(key, true)) return finite_or_note(key, *whole);
   return finite_or_note(key, list_.get_angle(key));
 }
 
 std::optional<double> CheckedParams::get_f64(std::string_view key) const {
+  if (const std::optional<std::optional<double>> whole = whole_value(key, false)) return finite_or_note(key, *whole);
   return finite_or_note(key, list_.get_f64(key));
 }
 
 std::optional<std::int64_t> CheckedParams::get_i64(std::string_view key) const {
+  if (const std::optional<std::optional<double>> whole = whole_value(key, false); whole && !whole->has_value()) {
+    return std::nullopt;
+  }
   std::optional<std::int64_t> value = list_.get_i64(key);
   if (value.has_value()) return value;
   const ParamEntry* entry = list_.find(key);

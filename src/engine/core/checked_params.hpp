@@ -20,10 +20,16 @@ namespace meridra::engine {
 // Operations take them as written; CRS readers refuse them, since a CRS must write WKT that reads back.
 enum class NonFiniteTexts { Accepted, Refused };
 
+// Whether characters after a value's number are ignored ("46.95x" is 46.95, as operations take it) or make
+// the value unreadable. CRS readers refuse them: a CRS keeps its texts as written, and "+lat_0=46.95x"
+// written back would say what the CRS did not compute with.
+enum class TrailingText { Ignored, Refused };
+
 class CheckedParams final : public ParamSource {
  public:
-  explicit CheckedParams(const ParamList& list, NonFiniteTexts non_finite = NonFiniteTexts::Accepted) noexcept
-      : list_(list), non_finite_(non_finite) {}
+  explicit CheckedParams(const ParamList& list, NonFiniteTexts non_finite = NonFiniteTexts::Accepted,
+                         TrailingText trailing = TrailingText::Ignored) noexcept
+      : list_(list), non_finite_(non_finite), trailing_(trailing) {}
   CheckedParams(const CheckedParams&) = delete;
   CheckedParams& operator=(const CheckedParams&) = delete;
 
@@ -45,9 +51,14 @@ class CheckedParams final : public ParamSource {
 
  private:
   std::optional<double> finite_or_note(std::string_view key, std::optional<double> value) const;
+  // Where text after a number is refused: the value read whole (an angle or a number), or an empty value
+  // with the failure noted when text follows its number; none where the list's own reading decides (text
+  // after a number is taken, or the key is absent, bare, or holds no number at all).
+  std::optional<std::optional<double>> whole_value(std::string_view key, bool angle) const;
 
   const ParamList& list_;
   NonFiniteTexts non_finite_;
+  TrailingText trailing_;
   void note_failure(std::string_view key) const;
 
   mutable bool failed_ = false;

@@ -9,12 +9,30 @@
 
 namespace meridra::engine {
 
+// A common value the step frame hands a projection's constructor. A set-up that wants to know whether the
+// projection computes with the value (a CRS writer states only what it does) points it at a flag, which
+// every read then sets; the projections themselves read it as a plain double.
+class ContextValue {
+ public:
+  ContextValue(double value) noexcept : value_(value) {}  // NOLINT: reads as the double it holds
+  ContextValue(double value, bool* read) noexcept : value_(value), read_(read) {}
+
+  operator double() const noexcept {  // NOLINT: as above
+    if (read_ != nullptr) *read_ = true;
+    return value_;
+  }
+
+ private:
+  double value_;
+  bool* read_ = nullptr;
+};
+
 // The single argument of every projection constructor and family dispatcher.
 struct ProjectionContext {
   const Ellipsoid& ellipsoid;
   const ParamSource& params;
-  double phi0;  // lat_0 as an angle, radians; 0 when absent or unreadable
-  double k0;    // k_0, else k; 1.0 when both are absent
+  ContextValue phi0;  // lat_0 as an angle, radians; 0 when absent or unreadable
+  ContextValue k0;    // k_0, else k; 1.0 when both are absent
 
   // phi0 and k0 read from `params` as the step set-up reads them.
   static ProjectionContext from_params(const Ellipsoid& ellipsoid, const ParamSource& params) {

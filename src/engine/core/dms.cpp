@@ -50,12 +50,19 @@ std::optional<LeadingNumber> parse_leading_number(std::string_view text) noexcep
   return LeadingNumber{*v, i};
 }
 
-OpResult<double> dms_to_rad(std::string_view text) {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// The angle at the start of `text` and the bytes it took, leading blanks included.
+struct ReadAngle {
+  double radians = 0;
+  std::size_t end = 0;
+};
+
+OpResult<ReadAngle> read_angle(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\f' ||
-                             text[i] == '\r')) {
-    ++i;
-  }
+  while (i < text.size() && is_blank(text[i])) ++i;
   std::size_t end = i;
   while (end < text.size() && is_angle_byte(static_cast<unsigned char>(text[end]))) ++end;
   std::string_view token = text.substr(i, std::min<std::size_t>(end - i, 63));
@@ -111,10 +118,25 @@ OpResult<double> dms_to_rad(std::string_view text) {
   if (!std::isfinite(sum)) return illegal_value();
   if (pos < token.size()) {
     char c = token[pos];
-    if (c == 'N' || c == 'n' || c == 'E' || c == 'e') return sum;
-    if (c == 'S' || c == 's' || c == 'W' || c == 'w') return -sum;
+    if (c == 'N' || c == 'n' || c == 'E' || c == 'e') return ReadAngle{sum, i + pos + 1};
+    if (c == 'S' || c == 's' || c == 'W' || c == 'w') return ReadAngle{-sum, i + pos + 1};
   }
-  return negative ? -sum : sum;
+  return ReadAngle{negative ? -sum : sum, i + pos};
+}
+
+}  // namespace
+
+OpResult<double> dms_to_rad(std::string_view text) {
+  MERIDRA_TRY(const ReadAngle angle, read_angle(text));
+  return angle.radians;
+}
+
+OpResult<double> dms_to_rad_whole(std::string_view text) {
+  MERIDRA_TRY(const ReadAngle angle, read_angle(text));
+  for (std::size_t i = angle.end; i < text.size(); ++i) {
+    if (!is_blank(text[i])) return illegal_value();
+  }
+  return angle.radians;
 }
 
 }  // namespace meridra::engine

@@ -8,8 +8,14 @@
 namespace meridra::engine {
 
 const ParamEntry* ParamList::find(std::string_view key) const noexcept {
+  // Asked for a hundred times and more while a text is read: keys of one length mostly differ in their
+  // first or last letter ("lat_0", "lon_0", "lat_1"), which are compared before the whole key.
+  const std::size_t n = key.size();
   for (const ParamEntry& e : entries_) {
-    if (e.key == key) return &e;
+    if (e.key.size() != n) continue;
+    if (n == 0) return &e;
+    if (e.key.front() != key.front() || e.key.back() != key.back()) continue;
+    if (std::string_view(e.key) == key) return &e;
   }
   return nullptr;
 }

@@ -41,6 +41,11 @@ TEST(ProjectionReading, KeysTheProjectionComputesWith) {
       // About a pole with a standard parallel elsewhere, the stereographic ignores its scale.
       {"+proj=stere +lat_0=90 +lat_ts=70 +k_0=2 +ellps=GRS80", {"lat_0", "lat_ts"}},
       {"+proj=stere +lat_0=90 +k_0=2 +ellps=GRS80", {"lat_0", "k_0"}},
+      // A latitude of true scale gives the cylindrical equal-area its scale too.
+      {"+proj=cea +lat_ts=30 +k_0=2 +ellps=GRS80", {"lat_ts"}},
+      {"+proj=cea +k_0=2 +ellps=GRS80", {"k_0"}},
+      // The cube's face is chosen by the latitude of origin, whichever value within a face it is.
+      {"+proj=qsc +lat_0=30 +ellps=GRS80", {"lat_0"}},
       // The Krovak fixes its cone axis; it reads its own latitude of origin and scale.
       {"+proj=krovak +alpha=30 +lat_0=49 +k=0.9999 +ellps=bessel", {"lat_0", "k"}},
       // The oblique Mercator's centre is lonc; its two-point form is read only without an azimuth.

@@ -21,7 +21,7 @@ TEST(CrsFromAuthorityCode, BuiltInCodes) {
       {"epsg", "4979", CrsKind::Geographic, 3, "+proj=longlat +datum=WGS84 +vunits=m +no_defs +type=crs"},
       {"EpSg", "4978", CrsKind::Geocentric, 3, "+proj=geocent +datum=WGS84 +units=m +no_defs +type=crs"},
       {"EPSG", "3857", CrsKind::Projected, 2,
-       "+proj=merc +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +a=6378137 +b=6378137 +no_defs +type=crs"},
+       "+proj=merc +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +units=m +a=6378137 +b=6378137 +no_defs +type=crs"},
   };
   for (const Case& c : cases) {
     auto crs = crs_from_authority_code(c.authority, c.code);

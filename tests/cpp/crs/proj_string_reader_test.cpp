@@ -158,12 +158,38 @@ TEST(ParseProjString, PrimeMeridian) {
   }
 }
 
-TEST(ParseProjString, LeadingNumberFollowedByTextKeepsItsReading) {
-  const Crs crs = read("+proj=tmerc +lon_0=5abc +x_0=100m +ellps=GRS80");
-  const auto& params = crs.as_projected()->conversion.parameters;
-  ASSERT_EQ(params.size(), 2u);
-  EXPECT_EQ(params[0].value, 5);
-  EXPECT_EQ(params[1].value, 100);
+TEST(ParseProjString, NumbersFollowedByOtherCharactersAreRefusedByName) {
+  // The CRS would keep "5abc" and write it back; taken as 5 it computed with what no text of it says. The
+  // projection's own keys ("+lat_1" of the conic, "+h" of the satellite views) are held to it too.
+  const std::pair<const char*, const char*> refused[] = {
+      {"+proj=tmerc +lon_0=5abc +ellps=GRS80", "+lon_0=5abc"},
+      {"+proj=tmerc +x_0=100m +ellps=GRS80", "+x_0=100m"},
+      {"+proj=somerc +lat_0=46.95x +ellps=bessel", "+lat_0=46.95x"},
+      {"+proj=somerc +lat_0=46.9524055/555556 +ellps=bessel", "+lat_0=46.9524055/555556"},
+      {"+proj=lcc +lat_1=20x +lat_2=50 +ellps=GRS80", "+lat_1=20x"},
+      {"+proj=geos +h=35785831m +ellps=GRS80", "+h=35785831m"},
+      {"+proj=tmerc +z_0=1x +ellps=GRS80", "+z_0=1x"},
+      {"+proj=longlat +R=6371000m", "+R=6371000m"},
+      {"+proj=longlat +a=6378137 +rf=298.3abc", "+rf=298.3abc"},
+  };
+  for (const auto& [text, written] : refused) {
+    const engine::OpResult<Crs> crs = parse_proj_string(text);
+    ASSERT_FALSE(crs.ok()) << text;
+    EXPECT_EQ(crs.error().kind(), OpErrorKind::IllegalArgValue) << text;
+    EXPECT_EQ(crs.error().message(), "PROJ string: \"" + std::string(written) +
+                                         "\" is not a finite number: characters follow the number")
+        << text;
+  }
+  // The angle forms the reader takes stay: degrees, minutes and seconds with a hemisphere, radians.
+  const std::pair<const char*, double> angles[] = {
+      {"46d30'N", 46.5}, {"46d30'S", -46.5}, {"-46d30", -46.5}, {"46d30'36\"", 46.51}, {"0.5r", 0.5 * kRadToDeg}};
+  for (const auto& [value, degrees] : angles) {
+    const std::string text = std::string("+proj=tmerc +ellps=GRS80 +lat_0=") + value;
+    const Crs crs = read(text.c_str());
+    const auto& params = crs.as_projected()->conversion.parameters;
+    ASSERT_FALSE(params.empty()) << text;
+    EXPECT_NEAR(params[0].value, degrees, 1e-12) << text;
+  }
 }
 
 TEST(ParseProjString, ProjectedKeepsItsParametersInOrder) {
@@ -324,6 +350,15 @@ TEST(ParseProjString, Failures) {
       {"+proj +ellps=GRS80", OpErrorKind::MissingParam},
       {"+proj=longlat +datum=nosuch +ellps=GRS80", OpErrorKind::IllegalArgValue},
       {"+proj=longlat +datum=nosuch", OpErrorKind::IllegalArgValue},
+      // An unknown datum stands only beside the "+ellps=" its figure is built from: written back beside a
+      // figure of numbers it would come first and the text would not read.
+      {"+proj=longlat +datum=nosuch +towgs84=1,2,3 +R=7", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +datum=nosuch +towgs84=1,2,3 +ellps=GRS80 +R=7", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +datum=nosuch +towgs84=1,2,3 +a=6378137 +rf=300", OpErrorKind::IllegalArgValue},
+      // A value the text would write before another key and so join to it: an empty grid name, a datum
+      // keyword ending in ",".
+      {"+proj=longlat +ellps=GRS80 +nadgrids=a.gsb,", OpErrorKind::IllegalArgValue},
+      {"+proj=longlat +ellps=GRS80 +towgs84=1,2,3 +datum=nosuch,", OpErrorKind::IllegalArgValue},
       {"+proj=longlat +ellps=GRS80 +towgs84=1,2", OpErrorKind::IllegalArgValue},
       {"+proj=longlat +ellps=GRS80 +towgs84=1,2,3,4,5,6,7,8", OpErrorKind::IllegalArgValue},
       {"+proj=longlat +ellps=GRS80 +towgs84=1,2,3,", OpErrorKind::IllegalArgValue},

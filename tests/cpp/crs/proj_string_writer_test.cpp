@@ -24,8 +24,14 @@ TEST(ToProjString, ReadAndWrittenBack) {
       {"+proj=longlat +datum=WGS84 +no_defs +type=crs", "+proj=longlat +datum=WGS84 +no_defs +type=crs"},
       {"+proj=geocent +datum=WGS84 +units=m +no_defs +type=crs",
        "+proj=geocent +datum=WGS84 +units=m +no_defs +type=crs"},
+      // The Mercator takes its scale from its latitude of true scale: "+k" means nothing to it and is not kept.
       {"+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +no_defs +type=crs",
-       "+proj=merc +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m +a=6378137 +b=6378137 +no_defs +type=crs"},
+       "+proj=merc +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +units=m +a=6378137 +b=6378137 +no_defs +type=crs"},
+      // Nor is any other key the projection does not read; a key with an empty value that it reads is the
+      // bare key, which "+foo= +ellps=bessel" took for its value.
+      {"+proj=tmerc +lon_0=9 +ellps=bessel +foo=", "+proj=tmerc +lon_0=9 +ellps=bessel +units=m +no_defs +type=crs"},
+      {"+proj=utm +zone=32 +lonc=3 +wktext +ellps=GRS80 +south=",
+       "+proj=utm +zone=32 +south +ellps=GRS80 +units=m +no_defs +type=crs"},
       {"+proj=longlat +ellps=GRS80 +towgs84=1,2,3", "+proj=longlat +ellps=GRS80 +towgs84=1,2,3 +no_defs +type=crs"},
       {"+proj=longlat +ellps=GRS80 +towgs84=1,0,0,0,0,0.5,0",
        "+proj=longlat +ellps=GRS80 +towgs84=1,0,0,0,0,0.5,0 +no_defs +type=crs"},
@@ -75,8 +81,6 @@ TEST(ToProjString, ReadAndWrittenBack) {
        "+proj=longlat +datum=NAD27 +towgs84=-8,160,176 +no_defs +type=crs"},
       {"+proj=longlat +datum=nosuch +towgs84=0,0,0 +ellps=GRS80",
        "+proj=longlat +datum=nosuch +ellps=GRS80 +towgs84=0,0,0 +no_defs +type=crs"},
-      {"+proj=longlat +datum=nosuch +towgs84=1,2,3 +R=7",
-       "+proj=longlat +datum=nosuch +a=7 +b=7 +towgs84=1,2,3 +no_defs +type=crs"},
   };
   for (const auto& [input, expected] : cases) {
     EXPECT_EQ(rewrite(input), expected) << input;

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -157,6 +158,10 @@ class Connection final : public core::vdbe::ConnectionState,
                                                           core::TranslationMode mode);
   // A statement of this connection running `program`.
   std::unique_ptr<Statement> statement_of(std::shared_ptr<const core::vdbe::Program> program);
+  // The statement of `sql` read in its literal form (literal_form.hpp), its program translated once per
+  // form and schema; null when the text has no literal form or that form does not translate, and the
+  // text is then prepared as written.
+  std::unique_ptr<Statement> prepare_literal_form(std::string_view sql);
   // The database's shared programs, while main is this connection's only database (a temporary or
   // attached one changes what names resolve to); null otherwise.
   ProgramCache* shared_programs() const;
@@ -183,6 +188,13 @@ class Connection final : public core::vdbe::ConnectionState,
   std::vector<std::optional<AttachedDatabase>> attached_;
   std::uint64_t last_identity_ = 0;  // the identity given to the last entry opened
   std::string query_plan_;
+  // The programs of literal forms, by the form's text, each with the schema cookie it was translated
+  // against (its schema snapshot is the program's own); a few dozen at most.
+  struct LiteralProgram {
+    std::uint32_t schema_cookie = 0;
+    std::shared_ptr<const core::vdbe::Program> program;
+  };
+  std::unordered_map<std::string, LiteralProgram> literal_programs_;
   std::vector<std::string> warnings_;
   bool closed_ = false;
 };

@@ -1,6 +1,7 @@
 // Statement preparation (Connection::prepare) and command execution (Connection::query, run_cmd).
 #include "common/trace.hpp"
 #include "sql/core/api/connection.hpp"
+#include "sql/core/api/literal_form.hpp"
 #include "sql/core/api/statement.hpp"
 #include "sql/core/api/statement_boundary.hpp"
 #include "sql/core/translate/explain_statement.hpp"
@@ -91,6 +92,38 @@ std::unique_ptr<Statement> Connection::statement_of(std::shared_ptr<const core::
   return std::make_unique<Statement>(std::move(program), database_->mv_store(), pager_, shared_from_this());
 }
 
+std::unique_ptr<Statement> Connection::prepare_literal_form(std::string_view sql) {
+  constexpr std::size_t kLiteralPrograms = 32;
+  std::optional<LiteralForm> form = literal_form(sql);
+  if (!form) return nullptr;
+  auto basis = translation_basis();
+  if (!basis.ok()) return nullptr;
+  std::shared_ptr<const core::vdbe::Program> program;
+  if (auto kept = literal_programs_.find(form->parameterized);
+      kept != literal_programs_.end() && kept->second.schema_cookie == basis->schema_cookie &&
+      kept->second.program->schema == basis->schema) {
+    program = kept->second.program;
+  } else {
+    auto first = read_first_command(form->parameterized);
+    if (!first.ok() || !*first || (*first)->kind != parser::ParsedCommand::Kind::Plain) return nullptr;
+    auto translated = translate_program(std::move((*first)->statement), core::TranslationMode::Normal, *basis);
+    if (!translated.ok() || translated->parameters.count() != form->values.size()) return nullptr;
+    // A program writing a virtual table is bound to the module's instance: it serves its own statement only,
+    // as such a program is never shared either.
+    const bool keep = shareable(*translated);
+    // A kept program runs for every statement of the form: it must not hold this connection alive.
+    if (keep) translated->connection.reset();
+    program = std::make_shared<const core::vdbe::Program>(std::move(translated).value());
+    if (keep) {
+      if (literal_programs_.size() >= kLiteralPrograms) literal_programs_.clear();
+      literal_programs_.insert_or_assign(form->parameterized, LiteralProgram{basis->schema_cookie, program});
+    }
+  }
+  std::unique_ptr<Statement> statement = statement_of(std::move(program));
+  statement->take_literal_values(std::move(form->values));
+  return statement;
+}
+
 ProgramCache* Connection::shared_programs() const {
   if (!database_->program_cache()) return nullptr;
   for (std::size_t i = 1; i < attached_.size(); ++i) {
@@ -102,6 +135,7 @@ ProgramCache* Connection::shared_programs() const {
 EngineResult<std::unique_ptr<Statement>> Connection::prepare(std::string_view sql) {
   QUORL_TRACE_SPAN("prepare");
   if (sql.empty()) return Err{no_statements()};
+  if (std::unique_ptr<Statement> literal = prepare_literal_form(sql)) return literal;
   // A text seen before on a database sharing its programs skips parsing and translation. The key is the
   // whole text: its first command, which is what a statement runs, follows from it.
   ProgramCache* programs = shared_programs();
@@ -137,6 +171,7 @@ EngineResult<std::unique_ptr<Statement>> Connection::prepare(std::string_view sq
 EngineResult<std::unique_ptr<Statement>> Connection::query(std::string_view sql) {
   QUORL_TRACE_SPAN("query");
   query_plan_.clear();
+  if (std::unique_ptr<Statement> literal = prepare_literal_form(sql)) return literal;
   MERIDRA_TRY(std::optional<parser::ParsedCommand> first, read_first_command(sql));
   if (!first) return std::unique_ptr<Statement>();
   return run_cmd(std::move(*first));

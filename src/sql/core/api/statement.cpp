@@ -85,7 +85,23 @@ EngineResult<StepResult> Statement::step() {
 
 EngineStatus Statement::run_once() { return pager_->io()->run_once(); }
 
-void Statement::bind_at(std::size_t index, core::Value value) { state_.bind(index, std::move(value)); }
+void Statement::bind_at(std::size_t index, core::Value value) {
+  if (!literals_) state_.bind(index, std::move(value));
+}
+
+const core::vdbe::Parameters& Statement::parameters() const noexcept {
+  static const core::vdbe::Parameters none;
+  return literals_ ? none : program_->parameters;
+}
+
+void Statement::take_literal_values(std::vector<core::Value> values) {
+  literals_ = std::move(values);
+  bind_literals();
+}
+
+void Statement::bind_literals() {
+  for (std::size_t i = 0; i < literals_->size(); ++i) state_.bind(i + 1, (*literals_)[i]);
+}
 
 std::size_t Statement::column_count() const {
   return listing_ ? core::vdbe::ExplainListing::column_count : program_->output_columns.size();
@@ -119,6 +135,7 @@ const core::Value& Statement::row_value(std::size_t index) const {
 void Statement::reset() {
   abandon_run();
   state_.reset();
+  if (literals_) bind_literals();
   if (listing_) listing_->reset();
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sql/core/error.hpp"
 #include "sql/core/ext/vtab/module_connection.hpp"
@@ -63,7 +64,12 @@ class Statement final : public core::ModuleStatement, public core::RowSource {
   void reset() override;
 
   const core::vdbe::Program& program() const noexcept { return *program_; }
-  const core::vdbe::Parameters& parameters() const noexcept { return program_->parameters; }
+  // The parameters a caller binds: none for a statement read in its literal form, whose program's
+  // parameters are its literals.
+  const core::vdbe::Parameters& parameters() const noexcept;
+  // Makes the statement one read in its literal form (literal_form.hpp): the values of its literals are
+  // bound as the program's parameters, now and after every reset, and no caller's binding replaces them.
+  void take_literal_values(std::vector<core::Value> values);
   core::vdbe::ProgramState& state() noexcept { return state_; }
 
  private:
@@ -73,6 +79,9 @@ class Statement final : public core::ModuleStatement, public core::RowSource {
   std::shared_ptr<core::MvccStore> mv_store_;
   // Present when the program is an EXPLAIN statement's: the rows stepping yields instead of running it.
   std::optional<core::vdbe::ExplainListing> listing_;
+  // The values of the literals of a statement read in its literal form.
+  std::optional<std::vector<core::Value>> literals_;
+  void bind_literals();
   // Undoes the work of a run that began and has not ended.
   void abandon_run() noexcept;
 

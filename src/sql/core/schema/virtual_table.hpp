@@ -41,6 +41,10 @@ struct FromClauseSubquery {
   std::shared_ptr<Plan> plan;
   std::vector<Column> columns;
   std::optional<std::size_t> result_columns_start_reg;
+  // Code generation of a subquery whose rows are kept (materialized) and that reads an enclosing query's
+  // row or a trigger's: the register that says its rows are kept for the current run of its query,
+  // cleared where that query starts. Absent when the rows are kept once for the whole statement.
+  std::optional<std::size_t> kept_rows_flag_reg;
   // The levels of FROM-clause subqueries a read of this one nests, itself included.
   std::size_t nesting = 1;
 };

@@ -48,8 +48,13 @@ EngineStatus corrupt(std::string message) { return meridra::common::Err{EngineEr
 }  // namespace
 
 template <class Get>
-ImmutableRecord ImmutableRecord::build(std::size_t count, Get get) {
-  std::vector<std::uint64_t> types(count);
+void ImmutableRecord::build_into(ImmutableRecord& rec, std::size_t count, Get get) {
+  // The serial types of a record of a few columns are kept on the stack: records are built for every
+  // row an INSERT writes or a sorter takes.
+  constexpr std::size_t kFew = 32;
+  std::uint64_t few[kFew];
+  std::vector<std::uint64_t> many(count > kFew ? count : 0);
+  std::uint64_t* const types = count > kFew ? many.data() : few;
   std::size_t serial_bytes = 0;
   std::size_t body_bytes = 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -59,12 +64,16 @@ ImmutableRecord ImmutableRecord::build(std::size_t count, Get get) {
   }
   const std::size_t h = header_size(serial_bytes);
 
-  ImmutableRecord rec;
+  // The record's storage is reused: its capacity stays from the records built in it before.
+  rec.recreating_ = false;
   rec.payload_.assign(h + body_bytes, 0);
-  rec.values_.reserve(count);
+  rec.values_.resize(count);
+  ValueRef* const out = rec.values_.data();
   std::uint8_t* const base = rec.payload_.data();
   std::size_t pos = write_varint_to_slice(std::span(base, rec.payload_.size()), h);
-  for (std::uint64_t t : types) pos += write_varint_to_slice(std::span(base + pos, rec.payload_.size() - pos), t);
+  for (std::size_t i = 0; i < count; ++i) {
+    pos += write_varint_to_slice(std::span(base + pos, rec.payload_.size() - pos), types[i]);
+  }
 
   std::size_t body = h;
   for (std::size_t i = 0; i < count; ++i) {
@@ -72,33 +81,33 @@ ImmutableRecord ImmutableRecord::build(std::size_t count, Get get) {
     const std::uint64_t t = types[i];
     switch (v.kind()) {
       case ValueKind::Null:
-        rec.values_.push_back(ValueRef::null());
+        out[i] = ValueRef::null();
         break;
       case ValueKind::Integer: {
         if (t >= 1 && t <= 6) {
           write_be(base + body, static_cast<std::uint64_t>(v.as_integer()), kIntWidth[t]);
           body += kIntWidth[t];
         }
-        rec.values_.push_back(ValueRef::integer(v.as_integer()));
+        out[i] = ValueRef::integer(v.as_integer());
         break;
       }
       case ValueKind::Float:
         write_be(base + body, std::bit_cast<std::uint64_t>(v.as_float()), 8);
         body += 8;
-        rec.values_.push_back(ValueRef::real(v.as_float()));
+        out[i] = ValueRef::real(v.as_float());
         break;
       case ValueKind::Text: {
         std::string_view bytes = v.text_bytes();
         if (!bytes.empty()) std::memcpy(base + body, bytes.data(), bytes.size());
-        rec.values_.push_back(ValueRef::text(std::string_view(reinterpret_cast<const char*>(base + body), bytes.size()),
-                                             v.as_text().subtype));
+        out[i] = ValueRef::text(std::string_view(reinterpret_cast<const char*>(base + body), bytes.size()),
+                                v.as_text().subtype);
         body += bytes.size();
         break;
       }
       case ValueKind::Blob: {
         const Blob& bytes = v.as_blob();
         if (!bytes.empty()) std::memcpy(base + body, bytes.data(), bytes.size());
-        rec.values_.push_back(ValueRef::blob(BlobRef(base + body, bytes.size())));
+        out[i] = ValueRef::blob(BlobRef(base + body, bytes.size()));
         body += bytes.size();
         break;
       }
@@ -106,15 +115,22 @@ ImmutableRecord ImmutableRecord::build(std::size_t count, Get get) {
   }
   MERIDRA_INVARIANT(body == rec.payload_.size() && rec.payload_.data() == base,
                     "record payload sized once and never moved");
-  return rec;
 }
 
 ImmutableRecord ImmutableRecord::from_values(std::span<const Value> values) {
-  return build(values.size(), [&](std::size_t i) -> const Value& { return values[i]; });
+  ImmutableRecord rec;
+  build_into(rec, values.size(), [&](std::size_t i) -> const Value& { return values[i]; });
+  return rec;
 }
 
 ImmutableRecord ImmutableRecord::from_values(std::span<const Value* const> values) {
-  return build(values.size(), [&](std::size_t i) -> const Value& { return *values[i]; });
+  ImmutableRecord rec;
+  rec.assign_values(values);
+  return rec;
+}
+
+void ImmutableRecord::assign_values(std::span<const Value* const> values) {
+  build_into(*this, values.size(), [&](std::size_t i) -> const Value& { return *values[i]; });
 }
 
 ImmutableRecord ImmutableRecord::with_capacity(std::size_t payload_capacity, std::size_t value_capacity) {
@@ -124,31 +140,30 @@ ImmutableRecord ImmutableRecord::with_capacity(std::size_t payload_capacity, std
   return rec;
 }
 
-void ImmutableRecord::repoint_from(const ImmutableRecord& source) {
-  payload_ = source.payload_;
-  recreating_ = source.recreating_;
-  values_.clear();
-  values_.reserve(source.values_.size());
-  const std::uint8_t* old_base = source.payload_.data();
-  const std::uint8_t* new_base = payload_.data();
-  for (const ValueRef& v : source.values_) {
-    switch (v.kind()) {
-      case ValueKind::Text: {
-        auto offset = reinterpret_cast<const std::uint8_t*>(v.as_text().bytes.data()) - old_base;
-        values_.push_back(ValueRef::text(
-            std::string_view(reinterpret_cast<const char*>(new_base + offset), v.as_text().bytes.size()),
-            v.as_text().subtype));
-        break;
-      }
-      case ValueKind::Blob: {
-        auto offset = v.as_blob().data() - old_base;
-        values_.push_back(ValueRef::blob(BlobRef(new_base + offset, v.as_blob().size())));
-        break;
-      }
-      default:
-        values_.push_back(v);
+ValueRef rebased_value(const ValueRef& v, const std::uint8_t* from, const std::uint8_t* to) {
+  switch (v.kind()) {
+    case ValueKind::Text: {
+      const auto offset = reinterpret_cast<const std::uint8_t*>(v.as_text().bytes.data()) - from;
+      return ValueRef::text(std::string_view(reinterpret_cast<const char*>(to + offset), v.as_text().bytes.size()),
+                            v.as_text().subtype);
     }
+    case ValueKind::Blob: return ValueRef::blob(BlobRef(to + (v.as_blob().data() - from), v.as_blob().size()));
+    default: return v;
   }
+}
+
+void ImmutableRecord::assign_copy(std::span<const std::uint8_t> payload, std::span<const ValueRef> values) {
+  payload_.assign(payload.begin(), payload.end());
+  recreating_ = false;
+  values_.resize(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values_[i] = rebased_value(values[i], payload.data(), payload_.data());
+  }
+}
+
+void ImmutableRecord::repoint_from(const ImmutableRecord& source) {
+  assign_copy(source.payload_, source.values_);
+  recreating_ = source.recreating_;
 }
 
 ImmutableRecord::ImmutableRecord(const ImmutableRecord& other) { repoint_from(other); }

@@ -29,6 +29,11 @@ class ImmutableRecord {
   // The record of these values, in order (the MakeRecord instruction and every index key).
   static ImmutableRecord from_values(std::span<const Value> values);
   static ImmutableRecord from_values(std::span<const Value* const> values);
+  // Makes this the record of these values, in the storage it already has where that is large enough.
+  void assign_values(std::span<const Value* const> values);
+  // Makes this a copy of the record whose payload and values (pointing into that payload) are given,
+  // in the storage it already has where that is large enough.
+  void assign_copy(std::span<const std::uint8_t> payload, std::span<const ValueRef> values);
 
   std::span<const std::uint8_t> payload() const noexcept { return payload_; }
   std::span<const ValueRef> values() const noexcept { return values_; }
@@ -43,13 +48,17 @@ class ImmutableRecord {
  private:
   friend EngineStatus read_record(std::span<const std::uint8_t> payload, ImmutableRecord& record);
   template <class Get>
-  static ImmutableRecord build(std::size_t count, Get get);
+  static void build_into(ImmutableRecord& rec, std::size_t count, Get get);
   void repoint_from(const ImmutableRecord& source);
 
   std::vector<std::uint8_t> payload_;
   std::vector<ValueRef> values_;
   bool recreating_ = false;
 };
+
+// A value of a record whose payload starts at `from`, pointing at the same place of a copy of that
+// payload starting at `to` (texts and blobs; other values are the same).
+ValueRef rebased_value(const ValueRef& v, const std::uint8_t* from, const std::uint8_t* to);
 
 // Decodes a payload (the cell's whole payload, overflow included) into `record`, replacing its contents.
 // A malformed payload gives Corrupt with the reason; the record is then partial and must not be used.

@@ -268,7 +268,8 @@ class Explainer {
     r_.p4 = Value::text(agg_name(i.func));
   }
   void operator()(const insn::SorterOpen& i) {
-    set(low32(i.cursor_id), low32(i.columns), 0, "cursor=" + str(i.cursor_id));
+    set(low32(i.cursor_id), low32(i.columns), i.keep_reg ? low32(*i.keep_reg) : 0,
+        "cursor=" + str(i.cursor_id) + (i.keep_reg ? " keep=r[" + str(*i.keep_reg) + "]" : ""));
     std::string keys;
     for (std::size_t k = 0; k < std::min(i.order.size(), i.collations.size()); ++k) {
       keys += ',';
@@ -280,6 +281,11 @@ class Explainer {
   void operator()(const insn::SorterInsert& i) {
     set(low32(i.cursor_id), low32(i.record_reg), 0, "key=r[" + str(i.record_reg) + "]");
     r_.p4 = Value::integer(0);
+  }
+  void operator()(const insn::SorterSkip& i) {
+    set(low32(i.cursor_id), p_target(i.target_pc), low32(i.key_reg),
+        "if key=[" + str(i.key_reg) + ".." + str(i.key_reg + i.key_count - 1) + "] is not kept goto " +
+            s_target(i.target_pc));
   }
   void operator()(const insn::SorterSort& i) { set(low32(i.cursor_id), p_target(i.pc_if_empty), 0, ""); }
   void operator()(const insn::SorterData& i) {

@@ -1,5 +1,5 @@
 // The instruction set, defined once. Every instruction is one line: its name (which is also its opcode,
-// by position: Init is 0, Savepoint 126), the handler that runs it, and its operand fields in declared
+// by position: Init is 0, SorterSkip 127), the handler that runs it, and its operand fields in declared
 // order. The operand structs, the opcode enumeration, the names, the debug form, the label resolution
 // and the handler table are all expanded from this list, so they cannot drift apart.
 //
@@ -96,7 +96,7 @@
   I(AggStep, op_agg_step, F(Reg, acc_reg) F(Reg, col) F(Reg, delimiter) F(AggFunc, func) F(OptCollation, collation)) \
   I(AggFinal, op_agg_final, F(Reg, register_) F(AggFunc, func))                                             \
   I(SorterOpen, op_sorter_open, F(CursorId, cursor_id) F(Num, columns) F(SortOrderList, order)              \
-      F(CollationList, collations))                                                                         \
+      F(CollationList, collations) F(OptReg, keep_reg))                                                     \
   I(SorterInsert, op_sorter_insert, F(CursorId, cursor_id) F(Reg, record_reg))                              \
   I(SorterSort, op_sorter_sort, F(CursorId, cursor_id) F(BranchOffset, pc_if_empty))                        \
   I(SorterData, op_sorter_data, F(CursorId, cursor_id) F(Reg, dest_reg) F(CursorId, pseudo_cursor))         \
@@ -151,5 +151,7 @@
   I(Count, op_count, F(CursorId, cursor_id) F(Reg, target_reg) F(Bool, exact))                              \
   I(IdxStat, op_idx_stat, F(CursorId, cursor_id) F(Num, num_cols) F(Reg, dest))                           \
   I(IntegrityCk, op_integrity_ck, F(Word, max_errors) F(PageList, roots) F(Reg, message_register) F(Word, db)) \
-  I(Savepoint, op_savepoint, F(SavepointAction, op) F(Str, name))
+  I(Savepoint, op_savepoint, F(SavepointAction, op) F(Str, name))                                          \
+  I(SorterSkip, op_sorter_skip, F(CursorId, cursor_id) F(Reg, key_reg) F(Num, key_count)                   \
+      F(BranchOffset, target_pc))
 // clang-format on

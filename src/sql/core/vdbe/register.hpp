@@ -31,6 +31,7 @@ class Register {
   Value* value_if() noexcept { return std::get_if<0>(&v_); }
   AggContext* aggregate_if() noexcept { return std::get_if<1>(&v_); }
   const ImmutableRecord* record_if() const noexcept { return std::get_if<2>(&v_); }
+  ImmutableRecord* record_if() noexcept { return std::get_if<2>(&v_); }
 
   void set_value(Value v) { v_.emplace<0>(std::move(v)); }
   void set_null() { v_.emplace<0>(); }

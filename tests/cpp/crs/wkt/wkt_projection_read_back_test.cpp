@@ -167,3 +167,48 @@ TEST(WktProjectionReadBack, EveryKeywordInEveryDialect) {
 
 }  // namespace
 }  // namespace meridra::crs
+
+namespace meridra::crs {
+namespace {
+
+TEST(WktReadBackProof, KeptPerVersionOnlyForTextsThatReadBack) {
+  // A text that reads back is proven once for its version; one that does not is refused every time and
+  // proves nothing.
+  const Crs zone = *parse_proj_string("+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +ellps=airy");
+  WktReadBackProof proof;
+  EXPECT_FALSE(proof.holds(0));
+  const engine::OpResult<std::string> first = write_wkt(zone, 0, &proof);
+  ASSERT_TRUE(first.ok());
+  EXPECT_TRUE(proof.holds(0));
+  EXPECT_FALSE(proof.holds(1) || proof.holds(2));
+  EXPECT_EQ(*write_wkt(zone, 0, &proof), *first);
+  const WktReadBackProof copied = proof;
+  EXPECT_TRUE(copied.holds(0));
+
+  const Crs unstated = *parse_proj_string("+proj=omerc +lat_0=4 +lonc=115 +alpha=53 +no_rot +ellps=evrst69");
+  WktReadBackProof none;
+  for (int i = 0; i < 2; ++i) {
+    const engine::OpResult<std::string> refused = write_wkt(unstated, 0, &none);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().fmt().rfind("WKT cannot state ", 0), 0u) << refused.error().fmt();
+  }
+  EXPECT_FALSE(none.holds(0));
+}
+
+TEST(WktReadBack, AnOperationTakenAsAProjectionIsRefusedByName) {
+  // Its WKT read back with METHOD["affine"] and no parameter: the offsets were lost.
+  for (const char* text : {"+proj=affine +xoff=1000 +yoff=-500 +ellps=GRS80", "+proj=geogoffset +dlat=10 +ellps=GRS80",
+                           "+proj=set +v_1=7 +ellps=GRS80", "+proj=helmert +x=10 +ellps=GRS80"}) {
+    const engine::OpResult<Crs> crs = parse_proj_string(text);
+    ASSERT_TRUE(crs.ok()) << text;
+    for (std::uint8_t version : {0, 1, 2}) {
+      const engine::OpResult<std::string> wkt = write_wkt(*crs, version);
+      ASSERT_FALSE(wkt.ok()) << text;
+      const std::string keyword = std::string(text).substr(0, std::string(text).find(' '));
+      EXPECT_EQ(wkt.error().fmt().rfind("WKT cannot state the operation \"" + keyword, 0), 0u) << wkt.error().fmt();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace meridra::crs

@@ -1,10 +1,14 @@
 #include "engine/core/dms.hpp"
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "engine/core/angles.hpp"
+#include "engine/core/checked_params.hpp"
 
 namespace meridra::engine {
 namespace {
@@ -58,6 +62,47 @@ TEST(DmsToRad, RejectedFormsAreKind3) {
     ASSERT_FALSE(r.ok()) << text;
     EXPECT_EQ(r.error().kind(), OpErrorKind::IllegalArgValue) << text;
   }
+}
+
+TEST(DmsToRadWhole, TheWholeTextIsTheAngle) {
+  // The forms dms_to_rad takes, blanks around them aside; and what it takes only by leaving the rest.
+  const std::pair<const char*, double> whole[] = {
+      {"12.5", 12.5}, {" 12d30' ", 12.5}, {"12d30'36\"N", 12.51}, {"12d30'36N", 12.51}, {"-12d30", -12.5},
+      {"12\xc2\xb0" "30'W", -12.5}, {"10S", -10}, {"1e1", 10}, {"46.95e", 46.95},
+  };
+  for (const auto& [text, degrees] : whole) {
+    auto r = dms_to_rad_whole(text);
+    ASSERT_TRUE(r.ok()) << text;
+    EXPECT_NEAR(*r, degrees * kDegToRad, 1e-15) << text;
+  }
+  EXPECT_DOUBLE_EQ(*dms_to_rad_whole("0.2r"), 0.2);
+  for (const char* text : {"12abc", "46.95x", "46.9524055/555556", "1r2", "12d30'36\"Nx", "10 W", "12.5.5", ""}) {
+    ASSERT_FALSE(dms_to_rad_whole(text).ok()) << text;
+    if (*text != '\0') EXPECT_TRUE(dms_to_rad(text).ok()) << text;
+  }
+}
+
+TEST(CheckedParams, TextAfterANumberWhereTheReaderRefusesIt) {
+  const ParamList list(
+      {{"a", "46.95x"}, {"b", "46d30'N"}, {"c", "5abc"}, {"d", "5"}, {"e", "abc"}, {"f", std::nullopt}});
+  // Taken as operations take it: the leading number.
+  const CheckedParams lenient(list);
+  EXPECT_NEAR(*lenient.get_angle("a"), 46.95 * kDegToRad, 1e-15);
+  EXPECT_EQ(*lenient.get_f64("c"), 5);
+  EXPECT_TRUE(lenient.status().ok());
+  // Refused, the first such value named; the whole forms read alike.
+  const CheckedParams strict(list, NonFiniteTexts::Refused, TrailingText::Refused);
+  EXPECT_NEAR(*strict.get_angle("b"), 46.5 * kDegToRad, 1e-15);
+  EXPECT_EQ(*strict.get_f64("d"), 5);
+  EXPECT_FALSE(strict.get_f64("f").has_value());
+  EXPECT_TRUE(strict.status().ok());
+  EXPECT_FALSE(strict.get_angle("a").has_value());
+  EXPECT_FALSE(strict.get_f64("c").has_value());
+  EXPECT_FALSE(strict.get_i64("c").has_value());
+  EXPECT_EQ(strict.failed_key(), std::optional<std::string>("a"));
+  const CheckedParams no_number(list, NonFiniteTexts::Refused, TrailingText::Refused);
+  EXPECT_FALSE(no_number.get_f64("e").has_value());
+  EXPECT_EQ(no_number.failed_key(), std::optional<std::string>("e"));
 }
 
 TEST(DmsPacked, ReadsMinutesAndSecondsFromTheRoundedText) {

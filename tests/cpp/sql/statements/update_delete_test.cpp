@@ -200,8 +200,9 @@ TEST_F(Shop, Refusals) {
 }
 
 // One pass finds and changes each row unless the row work may read or change the target beyond the row
-// at hand (a subquery over it, a trigger of the statement's event, a row moved to a new key, a REPLACE):
-// only then are the rows' keys collected first, in a temporary tree. The common statements do without.
+// at hand (a subquery over it, a trigger of the statement's event, a row moved to a new key, a REPLACE),
+// or a DELETE walks an index whose entries it removes: only then are the rows' keys collected first, in a
+// temporary tree. The common statements do without.
 TEST(Update, RowsAreCollectedFirstOnlyWhereTheRowWorkMayReadTheTarget) {
   StatementDb db;
   db.exec_ok("CREATE TABLE p(id INTEGER PRIMARY KEY, code INTEGER, name TEXT UNIQUE); CREATE INDEX p_code ON p(code);"
@@ -214,7 +215,8 @@ TEST(Update, RowsAreCollectedFirstOnlyWhereTheRowWorkMayReadTheTarget) {
   } cases[] = {
       {"UPDATE p SET name = 'x' WHERE code = 20", false},
       {"UPDATE p SET code = code + 1 WHERE code > 10 RETURNING id, code", false},
-      {"DELETE FROM p WHERE name > 'b'", false},
+      {"DELETE FROM p WHERE length(name) > 1", false},
+      {"DELETE FROM p WHERE id > 3", false},
       {"UPDATE p SET code = (SELECT max(x) FROM other)", false},
       {"UPDATE w SET v = v + 1 WHERE k > 0", false},
       {"DELETE FROM w WHERE v = 5", false},
@@ -224,6 +226,8 @@ TEST(Update, RowsAreCollectedFirstOnlyWhereTheRowWorkMayReadTheTarget) {
       {"UPDATE p SET name = 'x' WHERE EXISTS (SELECT 1 FROM p AS q WHERE q.code = p.code + 10)", true},
       {"UPDATE p SET name = 'x' RETURNING (SELECT count(*) FROM p)", true},
       {"DELETE FROM p WHERE code IN (SELECT code + 10 FROM p)", true},
+      {"DELETE FROM p WHERE name > 'b'", true},
+      {"DELETE FROM p WHERE code = 20", true},
       {"UPDATE p SET id = id + 10", true},
       {"UPDATE OR REPLACE p SET name = 'x'", true},
       {"UPDATE w SET k = k + 1", true},

@@ -471,6 +471,52 @@ TEST(SelectResults, LimitOffsetAndTheCountShortcut) {
   EXPECT_EQ(rows_text(e.rows("SELECT id FROM t ORDER BY id LIMIT ?", {N()})), (V{"1", "2", "3", "4"}));
 }
 
+// ORDER BY ... LIMIT opens its sorter with the count of rows it keeps, the LIMIT plus the OFFSET as they
+// are when the sorter opens; GROUP BY's sorter, and a sort without LIMIT, keep every row. Whatever the
+// bound values (NULL, negative, zero, an OFFSET past the rows), the rows are those of the full sort.
+TEST(SelectResults, OrderByLimitKeepsOnlyTheRowsItDelivers) {
+  Engine e = shop(false);
+  auto keeps_rows = [&](const std::string& sql) {
+    auto program = e.prepare(sql);
+    EXPECT_TRUE(program.ok()) << sql;
+    if (!program.ok()) return false;
+    return std::any_of(program->instructions.begin(), program->instructions.end(), [](const auto& i) {
+      const auto* open = i.insn.template get_if<vdbe::insn::SorterOpen>();
+      return open && open->keep_reg.has_value();
+    });
+  };
+  EXPECT_TRUE(keeps_rows("SELECT val FROM g ORDER BY grp LIMIT 2"));
+  EXPECT_TRUE(keeps_rows("SELECT val FROM g ORDER BY grp DESC LIMIT ?1 OFFSET ?2"));
+  EXPECT_TRUE(keeps_rows("SELECT grp, count(*) FROM g GROUP BY grp ORDER BY 2 LIMIT 1"));
+  EXPECT_FALSE(keeps_rows("SELECT val FROM g ORDER BY grp"));
+  EXPECT_FALSE(keeps_rows("SELECT grp, count(*) FROM g GROUP BY grp"));
+  // g sorted by grp DESC, val: 7, 5, 6, 1, 2.
+  struct Bound {
+    Value limit, offset;
+    V rows;
+  };
+  for (const Bound& b : std::vector<Bound>{{I(2), I(0), {"7", "5"}},
+                                           {I(2), I(1), {"5", "6"}},
+                                           {N(), I(0), {"7", "5", "6", "1", "2"}},
+                                           {I(-1), I(3), {"1", "2"}},
+                                           {I(0), I(0), {}},
+                                           {I(2), I(-3), {"7", "5"}},
+                                           {I(10), I(4), {"2"}},
+                                           {I(3), N(), {"7", "5", "6"}}}) {
+    EXPECT_EQ(rows_text(e.rows("SELECT val FROM g ORDER BY grp DESC, val LIMIT ?1 OFFSET ?2", {b.limit, b.offset})),
+              b.rows)
+        << b.limit.display_text() << " " << b.offset.display_text();
+  }
+  // A row the sorter will not keep still fails the statement when a result column fails for it, and
+  // still counts for DISTINCT: the rows are those of the full sort.
+  EXPECT_NE(e.error("SELECT val, json(CASE WHEN grp = 3 THEN 'bad' ELSE '1' END) FROM g ORDER BY grp LIMIT 1")
+                .find("malformed JSON"),
+            std::string::npos);
+  e.table("CREATE TABLE h(val INTEGER, label TEXT)", {{I(1), T("a")}, {I(2), T("b")}, {I(0), T("c")}, {I(9), T("c")}});
+  EXPECT_EQ(rows_text(e.rows("SELECT DISTINCT label FROM h ORDER BY val DESC LIMIT 2")),
+            rows_text(e.rows("SELECT * FROM (SELECT DISTINCT label FROM h ORDER BY val DESC) LIMIT 2")));
+}
+
 // A compound's LIMIT or OFFSET from a parameter, and VALUES arms under a compound ORDER BY, are read as
 // SELECT * FROM (compound) and SELECT * FROM (VALUES ...).
 TEST(SelectResults, CompoundsWithParameterLimitsAndValuesArms) {

@@ -313,5 +313,122 @@ TEST(SorterTest, OrderOfRecords) {
   EXPECT_EQ(too_much.error().message(), "sorter memory limit of 64 bytes exceeded");
 }
 
+// The first key in every kind and both directions: NULL, then numbers by value (integers and reals
+// mixed), then texts byte by byte (long ones alike in their first eight bytes, one with a NUL byte at
+// its end), then blobs; equal keys in insertion order. The order is worked out here from those rules.
+TEST(SorterTest, OrderOfEveryKindOfFirstKey) {
+  const std::vector<Value> keys = {T("abcdefgh1"), I(5), T("ab"), N(), T(std::string("ab\0", 3)), F(2.5),
+                                   T("abcdefgh0"), I(-3), B({1, 2}), T("b"), I(5), F(5.0), T("abcdefgh1"),
+                                   T(""), I(INT64_MIN), N(), B({1})};
+  auto rank = [](const Value& v) {
+    switch (v.kind()) {
+      case ValueKind::Null: return 0;
+      case ValueKind::Integer:
+      case ValueKind::Float: return 1;
+      case ValueKind::Text: return 2;
+      case ValueKind::Blob: return 3;
+    }
+    return 4;
+  };
+  auto number = [](const Value& v) {
+    return v.kind() == ValueKind::Integer ? static_cast<long double>(v.as_integer())
+                                          : static_cast<long double>(v.as_float());
+  };
+  auto less = [&](const Value& a, const Value& b) {
+    if (rank(a) != rank(b)) return rank(a) < rank(b);
+    if (rank(a) == 1) return number(a) < number(b);
+    if (rank(a) == 2) return a.text_bytes() < b.text_bytes();
+    if (rank(a) == 3) return a.as_blob() < b.as_blob();
+    return false;
+  };
+  for (SortDirection direction : {SortDirection::Asc, SortDirection::Desc}) {
+    std::vector<std::size_t> expected(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+      return direction == SortDirection::Asc ? less(keys[a], keys[b]) : less(keys[b], keys[a]);
+    });
+    RecordSorter s({direction}, {});
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      const std::vector<Value> row{keys[i], I(static_cast<std::int64_t>(i))};
+      ASSERT_TRUE(s.insert(ImmutableRecord::from_values(std::span<const Value>(row))).ok());
+    }
+    std::vector<std::size_t> got;
+    for (bool on = s.sort(); on; on = s.next()) {
+      got.push_back(static_cast<std::size_t>(s.current()->get(1).as_integer()));
+    }
+    EXPECT_EQ(got, expected);
+  }
+}
+
+// Records of every size, one larger than the blocks the sorter keeps its copies in and many that fill
+// several blocks, come out whole: each text is made again here from its key and compared byte by byte.
+TEST(SorterTest, RecordsOfAnySizeComeOutWhole) {
+  auto text_of = [](std::int64_t key) {
+    const std::size_t size = key % 97 == 0 ? (std::size_t{1} << 19) + static_cast<std::size_t>(key) : key % 300;
+    std::string text(size, 'a');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + (key + static_cast<std::int64_t>(i)) % 26);
+    return text;
+  };
+  RecordSorter s({SortDirection::Desc}, {});
+  constexpr std::int64_t kRows = 3000;
+  for (std::int64_t i = 0; i < kRows; ++i) {
+    const std::int64_t key = i * 7919 % kRows;
+    const std::vector<Value> row{I(key), T(text_of(key)), B({static_cast<std::uint8_t>(key % 256)})};
+    ASSERT_TRUE(s.insert(ImmutableRecord::from_values(std::span<const Value>(row))).ok());
+  }
+  std::int64_t expected = kRows - 1;
+  for (bool on = s.sort(); on; on = s.next(), --expected) {
+    const RecordArena::Stored& rec = *s.current();
+    ASSERT_EQ(rec.get(0).as_integer(), expected);
+    ASSERT_EQ(rec.get(1).as_text().bytes, text_of(expected));
+    ASSERT_EQ(rec.get(2).as_blob().size(), 1u);
+    ASSERT_EQ(rec.get(2).as_blob().data()[0], static_cast<std::uint8_t>(expected % 256));
+  }
+  EXPECT_EQ(expected, -1);
+}
+
+// A sorter that keeps its first k records (ORDER BY ... LIMIT k) holds at most k while records come in
+// and delivers exactly the first k of the full sort, the earliest inserted first among equal keys. The
+// records: keys 0..9 and NULL repeating in a scrambled order, each with its insertion number.
+TEST(SorterTest, KeepsFirstRecords) {
+  constexpr int kRecords = 500;
+  auto key_of = [](int i) { return (i * 37) % 11; };  // 10 stands for NULL
+  auto key_value = [&](int i) { return key_of(i) == 10 ? N() : I(key_of(i)); };
+  for (SortDirection direction : {SortDirection::Asc, SortDirection::Desc}) {
+    // The full order, worked out here: NULL below every number, equal keys by insertion.
+    std::vector<int> expected(kRecords);
+    for (int i = 0; i < kRecords; ++i) expected[i] = i;
+    auto rank = [&](int i) { return key_of(i) == 10 ? -1 : key_of(i); };
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+      return direction == SortDirection::Asc ? rank(a) < rank(b) : rank(a) > rank(b);
+    });
+    for (std::size_t keep : {std::size_t{1}, std::size_t{7}, std::size_t{46}, std::size_t{499}, std::size_t{800}}) {
+      RecordSorter s({direction}, {});
+      s.keep_first(keep);
+      for (int i = 0; i < kRecords; ++i) {
+        const std::vector<Value> row{key_value(i), I(i)};
+        ASSERT_TRUE(s.insert(ImmutableRecord::from_values(std::span<const Value>(row))).ok());
+        ASSERT_LE(s.pending(), keep);
+      }
+      std::vector<int> got;
+      for (bool on = s.sort(); on; on = s.next()) got.push_back(static_cast<int>(s.current()->get(1).as_integer()));
+      const std::size_t n = std::min<std::size_t>(keep, kRecords);
+      EXPECT_EQ(got, std::vector<int>(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(n)))
+          << "keep " << keep;
+    }
+  }
+  // Records that are never delivered take no memory: 10,000 records of 100 bytes through a sorter of
+  // 4,096 bytes that keeps 3.
+  RecordSorter bounded({SortDirection::Asc}, {}, 4096);
+  bounded.keep_first(3);
+  for (int i = 0; i < 10000; ++i) {
+    const std::vector<Value> row{I(10000 - i), T(std::string(100, 'x'))};
+    auto added = bounded.insert(ImmutableRecord::from_values(std::span<const Value>(row)));
+    ASSERT_TRUE(added.ok()) << added.error().message();
+  }
+  ASSERT_TRUE(bounded.sort());
+  EXPECT_EQ(bounded.current()->get(0).as_integer(), 1);
+}
+
 }  // namespace
 }  // namespace quorl::core::vdbe::testing

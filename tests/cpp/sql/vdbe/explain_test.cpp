@@ -56,6 +56,13 @@ TEST(ExplainTest, OperandsAndComments) {
                                  .collations = {std::nullopt, Collation::NoCase}})
                 .p4.display_text(),
             "k(2,B,-NoCase)");
+  EXPECT_EQ(row(insn::SorterOpen{.cursor_id = 0, .columns = 1, .order = {SortDirection::Asc}, .collations = {},
+                                 .keep_reg = 4})
+                .comment,
+            "cursor=0 keep=r[4]");
+  EXPECT_EQ(row(insn::SorterSkip{.cursor_id = 0, .key_reg = 5, .key_count = 2, .target_pc = BranchOffset::offset(9)})
+                .comment,
+            "if key=[5..6] is not kept goto 9");
   EXPECT_EQ(
       row(insn::Eq{.lhs = 1, .rhs = 2, .target_pc = BranchOffset::offset(9), .flags = {}, .collation = {}}).comment,
       "if r[1]==r[2] goto 9");

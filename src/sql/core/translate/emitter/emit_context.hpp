@@ -25,6 +25,7 @@ struct LimitCtx {
 struct SorterMeta {
   std::size_t cursor_id = 0;
   std::size_t reg_sorter_data = 0;
+  bool keeps_first = false;  // the sorter keeps only the rows a LIMIT lets through
 };
 
 // The values of an IN list a seek walks: an ephemeral index of the distinct values, read in the order of

@@ -4,6 +4,7 @@
 #include "sql/core/schema/expr_equivalence.hpp"
 #include "sql/core/translate/emitter/result_row.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/planner/expr_failure.hpp"
 
 namespace quorl::core {
 namespace {
@@ -37,7 +38,7 @@ EngineStatus open_order_by_sorter(ProgramBuilder& b, EmitContext& ctx, const std
                                   const TableReferences& refs) {
   const std::size_t s = b.alloc_cursor_id(vdbe::CursorType::sorter());
   const std::size_t d = b.alloc_register();
-  ctx.meta_sort = SorterMeta{s, d};
+  ctx.meta_sort = SorterMeta{s, d, false};
   vdbe::SortOrderList order;
   vdbe::CollationList collations;
   for (auto& item : order_by) {
@@ -45,8 +46,15 @@ EngineStatus open_order_by_sorter(ProgramBuilder& b, EmitContext& ctx, const std
     order.push_back(direction(item.direction));
     collations.push_back(coll);
   }
+  // Under a LIMIT only the rows it (with its OFFSET) lets through need be kept: the registers are loaded
+  // before the sorter opens.
+  std::optional<std::size_t> keep;
+  if (ctx.limit_ctx && ctx.limit_ctx->initialize_here) {
+    keep = ctx.reg_limit_offset_sum ? *ctx.reg_limit_offset_sum : ctx.limit_ctx->reg_limit;
+    ctx.meta_sort->keeps_first = true;
+  }
   b.emit_insn(insn::SorterOpen{.cursor_id = s, .columns = order_by.size(), .order = std::move(order),
-                               .collations = std::move(collations)});
+                               .collations = std::move(collations), .keep_reg = keep});
   return Unit{};
 }
 
@@ -76,6 +84,16 @@ EngineStatus emit_sorter_record(ProgramBuilder& b, EmitContext& ctx, SelectPlan&
   const std::size_t r = b.alloc_registers(width);
   for (std::size_t t = 0; t < k; ++t)
     MERIDRA_CHECK(translate_expr(b, &plan.table_references, keys[t].expr, r + t, ctx.resolver));
+  // A row the sorter would not keep is left before its other columns are computed, unless computing
+  // them may fail (the statement fails for that row all the same) or DISTINCT must see the row.
+  std::optional<BranchOffset> skipped;
+  bool may_fail = false;
+  for (std::size_t i = 0; i < n; ++i) may_fail = may_fail || (!paired[i] && expr_may_fail(plan.result_columns[i].expr));
+  if (ctx.meta_sort->keeps_first && !distinct && !may_fail) {
+    skipped = b.allocate_label();
+    b.emit_insn(insn::SorterSkip{.cursor_id = ctx.meta_sort->cursor_id, .key_reg = r, .key_count = k,
+                                 .target_pc = *skipped});
+  }
   std::vector<std::size_t> skip;
   std::size_t m = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -96,6 +114,7 @@ EngineStatus emit_sorter_record(ProgramBuilder& b, EmitContext& ctx, SelectPlan&
   b.emit_insn(insn::MakeRecord{
       .start_reg = r, .count = width, .dest_reg = ctx.meta_sort->reg_sorter_data, .index_name = std::nullopt});
   b.emit_insn(insn::SorterInsert{.cursor_id = ctx.meta_sort->cursor_id, .record_reg = ctx.meta_sort->reg_sorter_data});
+  if (skipped) b.resolve_label_checked(*skipped);
   return Unit{};
 }
 

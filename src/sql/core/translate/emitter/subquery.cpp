@@ -102,15 +102,28 @@ EngineStatus emit_from_clause_subqueries(ProgramBuilder& b, EmitContext& ctx, Ta
     auto* sub = t.table.subquery();
     if (!sub) continue;
     if (!sub->plan) return Err{EngineError::parse("FROM-clause subquery body must be a SELECT")};
+    // Rows kept for the whole statement must not depend on an enclosing query's row: the subquery's reads
+    // of one are noted on the way out through an environment of its own.
+    CorrelationProbe probe;
+    for (auto& o : refs.outer_query_refs) probe.enclosing_tables.insert(o.internal_id.value);
+    ExprEnv noting{.schema = ctx.resolver.schema, .extensions = ctx.resolver.extensions, .outer = &ctx.resolver,
+                   .correlation = &probe};
+    const ExprEnv* outer = t.op.index() ? &noting : &ctx.resolver;
     if (auto* s = sub->plan->select()) {
-      MERIDRA_TRY(std::size_t r, emit_subquery(b, *s, *ctx.resolver.schema, ctx.resolver.extensions, &ctx.resolver));
+      MERIDRA_TRY(std::size_t r, emit_subquery(b, *s, *ctx.resolver.schema, ctx.resolver.extensions, outer));
       sub->result_columns_start_reg = r;
     } else if (sub->plan->compound()) {
-      MERIDRA_TRY(std::size_t r, emit_compound_select_body(b, *sub->plan, *ctx.resolver.schema, ctx.resolver.extensions,
-                                                            &ctx.resolver));
+      MERIDRA_TRY(std::size_t r,
+                  emit_compound_select_body(b, *sub->plan, *ctx.resolver.schema, ctx.resolver.extensions, outer));
       sub->result_columns_start_reg = r;
     } else {
       return Err{EngineError::parse("FROM-clause subquery body must be a SELECT")};
+    }
+    // A trigger's body runs once for each row it fires for, on tables that change in between: rows kept
+    // there are kept for one run of their query, as are rows that read an enclosing query's row.
+    if (t.op.index() && (probe.reads_enclosing || !b.trigger_stack.empty())) {
+      sub->kept_rows_flag_reg = b.alloc_register();
+      b.emit_insn(insn::Integer{.value = 0, .dest = *sub->kept_rows_flag_reg});
     }
   }
   return Unit{};

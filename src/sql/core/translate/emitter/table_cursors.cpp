@@ -28,6 +28,9 @@ TableCursors open_loop_cursors(const JoinedTable& t, vdbe::ProgramBuilder& b, Op
       out.index = b.alloc_cursor_id_keyed(CursorKey::index_of(t.internal_id, index), CursorType::btree_index(index));
     } else if (auto vt = t.table.virtual_table()) {
       out.table = b.alloc_cursor_id_keyed(CursorKey::table(t.internal_id), CursorType::virtual_table_of(vt));
+    } else if (t.table.subquery()) {
+      // The index that keeps a subquery's rows.
+      out.index = b.alloc_cursor_id_keyed(CursorKey::index_of(t.internal_id, index), CursorType::btree_index(index));
     }
     return out;
   }

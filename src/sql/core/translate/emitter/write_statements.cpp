@@ -219,7 +219,10 @@ EngineStatus emit_program_for_delete(ProgramBuilder& b, DeletePlan plan, const S
                                                        plan.limit_expr.get(), plan.offset_expr.get(),
                                                        plan.contains_constant_false_condition, OperationMode::DELETE));
   const std::vector<JoinOrderMember> order{JoinOrderMember{t.internal_id, 0, false}};
-  if (bt && delete_reads_target(plan, schema, *bt)) {
+  // Walking an index while removing its entries could step past or onto an entry just removed: a walk
+  // through an index collects the keys of the rows first, as a statement whose row work reads the target
+  // does.
+  if (bt && (t.op.index() || delete_reads_target(plan, schema, *bt))) {
     const RowKeySet keys = open_row_key_set(b, *bt, "delete_keys");
     MERIDRA_CHECK(emit_collect_row_keys(b, ctx, plan.table_references, plan.where_clause, order, keys));
     const std::size_t table_cursor = b.resolve_cursor_id(vdbe::CursorKey::table(t.internal_id));

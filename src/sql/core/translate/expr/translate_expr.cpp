@@ -16,6 +16,7 @@
 #include "sql/core/translate/planner/aggregates.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
 #include "sql/core/translate/planner/loop_placement.hpp"
+#include "sql/core/types/ascii.hpp"
 #include "sql/core/types/numeric_literal.hpp"
 
 namespace quorl::core {
@@ -446,19 +447,7 @@ struct Translator {
       case K::String:
         b.emit_insn(insn::String8{.value = string_literal_value(n.literal.text), .dest = target});
         return Unit{};
-      case K::Blob: {
-        std::vector<std::uint8_t> bytes;
-        const std::string& h = n.literal.text;
-        auto nibble = [](char c) -> std::uint8_t {
-          if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
-          if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
-          return static_cast<std::uint8_t>(c - 'A' + 10);
-        };
-        for (std::size_t i = 0; i + 1 < h.size(); i += 2)
-          bytes.push_back(static_cast<std::uint8_t>(nibble(h[i]) << 4 | nibble(h[i + 1])));
-        b.emit_insn(insn::Blob{.value = std::move(bytes), .dest = target});
-        return Unit{};
-      }
+      case K::Blob: b.emit_insn(insn::Blob{.value = blob_literal_value(n.literal.text), .dest = target}); return Unit{};
       case K::Null:
         b.emit_insn(insn::Null{.dest = target, .dest_end = std::nullopt});
         return Unit{};
@@ -570,6 +559,15 @@ bool Translator::expressions_equivalent_deterministic(const Expr& l, const Expr&
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> blob_literal_value(std::string_view hex) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<std::uint8_t>(hex_digit_value(hex[i]) << 4 | hex_digit_value(hex[i + 1])));
+  }
+  return bytes;
+}
 
 std::string string_literal_value(std::string_view token) {
   MERIDRA_INVARIANT(token.size() >= 2, "a string literal token keeps its quotes");

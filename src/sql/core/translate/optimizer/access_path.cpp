@@ -5,6 +5,7 @@
 #include "common/invariant.hpp"
 #include "sql/core/translate/optimizer/automatic_index_seek.hpp"
 #include "sql/core/translate/optimizer/join_order.hpp"
+#include "sql/core/translate/optimizer/materialized_subquery.hpp"
 #include "sql/core/translate/optimizer/order.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/parser/ast/copy.hpp"
@@ -214,6 +215,14 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
       MERIDRA_TRY(t.op, keyed_access(a, set, terms, t));
       continue;
     }
+    std::vector<JoinOrderMember> prefix(join_order.begin(), join_order.begin() + static_cast<std::ptrdiff_t>(p) + 1);
+    if (t.table.subquery()) {
+      MERIDRA_TRY(std::optional<AccessOperation> kept, materialized_subquery_access(t, set, prefix, terms));
+      t.op = kept ? std::move(*kept) : AccessOperation{AccessOperation::Scan{a.iter_dir, nullptr}};
+      // The kept rows come in the order of their key, not the order the subquery gave them in.
+      if (kept && p < order_loops) order_loops = 0;
+      continue;
+    }
     // The automatic index leads back to the row by the rowid, or by the primary key of a table without
     // rowid (its entries end with it).
     if (p == 0 || a.index || t.table.kind() != Table::Kind::BTree || !t.table.btree_table() || t.not_indexed ||
@@ -221,7 +230,6 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
       t.op = AccessOperation{AccessOperation::Scan{a.iter_dir, a.index}};
       continue;
     }
-    std::vector<JoinOrderMember> prefix(join_order.begin(), join_order.begin() + static_cast<std::ptrdiff_t>(p) + 1);
     MERIDRA_TRY(std::optional<AccessOperation> seek, automatic_index_seek(t, a, set, prefix, terms));
     if (!seek) {
       t.op = AccessOperation{AccessOperation::Scan{a.iter_dir, nullptr}};

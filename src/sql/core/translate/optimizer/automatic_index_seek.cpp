@@ -45,10 +45,11 @@ std::vector<ConstraintRef> key_candidates(const JoinedTable& t, const TableConst
   std::vector<ConstraintRef> cand;
   for (std::size_t i = 0; i < set.constraints.size(); ++i) {
     const ColumnConstraint& c = set.constraints[i];
-    // The rowid is no column an automatic index could hold; an IN list is left to the declared indexes.
+    // The rowid (or its alias column) is sought as it stands: an index of it would only copy the table's
+    // own order. An IN list is left to the declared indexes.
     if (c.in_list) continue;
     const Column* col = c.table_column == kRowidColumn ? nullptr : t.table.get_column_at(c.table_column);
-    if (col && constraint_usable_for_key(c, t.table, col->collation)) {
+    if (col && !col->is_rowid_alias && constraint_usable_for_key(c, t.table, col->collation)) {
       cand.push_back(ConstraintRef{i, c.table_column, SortDirection::Asc});
     }
   }

@@ -186,6 +186,7 @@ void add_in_list_constraint(TableConstraintSet& set, const JoinedTable& t, std::
                      std::min(kListSelectivityCap, each * static_cast<double>(in.rhs->size())), comparison->first,
                      comparison->second};
   c.in_list = true;
+  c.list_length = in.rhs->size();
   set.constraints.push_back(c);
 }
 

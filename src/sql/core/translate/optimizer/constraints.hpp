@@ -32,6 +32,7 @@ struct ColumnConstraint {
   // with each value in turn, sought value by value (through an index, the rowid or a WITHOUT ROWID
   // table's key). The values share one collation and affinity.
   bool in_list = false;
+  std::size_t list_length = 0;  // the values an IN list names (repeats included): the seeks it makes at most
 };
 
 struct ConstraintRef {

@@ -17,7 +17,10 @@ namespace {
 
 using parser::Operator;
 
-double scan_cost(double lhs_rows, double rows) { return std::ceil(lhs_rows * rows / 50.0); }
+double rows_cost(double visited) { return std::ceil(visited / 50.0); }
+
+// Equal costs go to the plan that visits fewer rows; the first found keeps a full tie.
+bool cheaper(const JoinN& a, const JoinN& b) { return a.cost < b.cost || (a.cost == b.cost && a.visited < b.visited); }
 
 JoinOrderMember member_for(const std::vector<JoinedTable>& tables, std::size_t pos, bool with_outer) {
   return JoinOrderMember{tables[pos].internal_id, pos, with_outer && tables[pos].is_outer_join_rhs()};
@@ -79,7 +82,7 @@ std::optional<JoinN> greedy_plan(const std::vector<JoinedTable>& tables, const s
       if (restrictions[k].intersects(placed)) continue;
       auto join_order = order_with(tables, plan ? &*plan : nullptr, k);
       auto c = join_lhs_and_rhs(plan ? &*plan : nullptr, tables[k], sets[k], join_order, order, choices, inf);
-      if (c && (!best || c->cost < best->cost)) best = std::move(c);
+      if (c && (!best || cheaper(*c, *best))) best = std::move(c);
     }
     if (!best) return std::nullopt;
     placed.add_table(best->members.back().first);
@@ -103,26 +106,29 @@ Bits128 next_combination(Bits128 v) {
 
 }  // namespace
 
-double estimate_access_cost(bool covering, const std::vector<ColumnConstraint>& constraints,
+double estimate_access_rows(bool covering, const std::vector<ColumnConstraint>& constraints,
                             const std::vector<ConstraintRef>& usable, double lhs_rows, double row_estimate,
                             const std::optional<std::vector<std::int64_t>>& index_stats, bool unique_key) {
   std::size_t equalities = 0;
-  while (equalities < usable.size() && constraints[usable[equalities].constraint_vec_pos].op == Operator::Equals)
+  // An IN list is sought value by value: the rows of its key are those of one value times the values.
+  double seeks = 1.0;
+  while (equalities < usable.size() && constraints[usable[equalities].constraint_vec_pos].op == Operator::Equals) {
+    const ColumnConstraint& c = constraints[usable[equalities].constraint_vec_pos];
+    if (c.in_list) seeks *= static_cast<double>(std::max<std::size_t>(c.list_length, 1));
     ++equalities;
+  }
   double x = 1.0;
   if (index_stats && !index_stats->empty() && equalities > 0) {
-    x = static_cast<double>((*index_stats)[std::min(index_stats->size(), equalities) - 1]) /
+    x = seeks * static_cast<double>((*index_stats)[std::min(index_stats->size(), equalities) - 1]) /
         std::max(row_estimate, 1.0);
   } else {
+    // A list's selectivity already counts its values.
     for (auto& r : usable) x *= constraints[r.constraint_vec_pos].selectivity;
   }
-  // Every column of a unique key taken by one value: one row at most.
-  const bool single_values = std::none_of(usable.begin(), usable.end(), [&](const ConstraintRef& r) {
-    return constraints[r.constraint_vec_pos].in_list;
-  });
-  if (unique_key && single_values) x = std::min(x, 1.0 / std::max(row_estimate, 1.0));
+  // Every column of a unique key taken by one value: one row at most, one per value for a list.
+  if (unique_key) x = std::min(x, seeks / std::max(row_estimate, 1.0));
   const double f = covering ? 0.9 : 1.0;
-  return std::ceil(lhs_rows * (row_estimate * x) * f / 50.0);
+  return lhs_rows * (row_estimate * x) * f;
 }
 
 namespace {
@@ -163,7 +169,8 @@ AccessChoice choose_access_for_table(const JoinedTable& table, const TableConstr
   MERIDRA_INVARIANT(!join_order.empty(), "choose_access_for_table needs a join order");
   const TableReferenceId id = join_order.back().table_id;
   const double rows = set.row_estimate;
-  AccessChoice best{{}, scan_cost(lhs_rows, rows), nullptr, IterationDirection::Forwards};
+  const double scan_rows = lhs_rows * rows;
+  AccessChoice best{{}, rows_cost(scan_rows), nullptr, IterationDirection::Forwards, scan_rows};
   const std::shared_ptr<Index> own_key = table_key_index(table.table);
   for (auto& cand : set.candidates) {
     const bool covering = cand.index && index_is_covering(table, *cand.index);
@@ -174,8 +181,9 @@ AccessChoice choose_access_for_table(const JoinedTable& table, const TableConstr
                             std::all_of(usable.begin(), usable.end(), [&](const ConstraintRef& r) {
                               return set.constraints[r.constraint_vec_pos].op == Operator::Equals;
                             });
-    const double cost =
-        estimate_access_cost(covering, set.constraints, usable, lhs_rows, rows, cand.index_stats, unique_key);
+    const double visited =
+        estimate_access_rows(covering, set.constraints, usable, lhs_rows, rows, cand.index_stats, unique_key);
+    const double cost = rows_cost(visited);
     double bonus = 0;
     IterationDirection dir = IterationDirection::Forwards;
     if (order) {
@@ -188,7 +196,10 @@ AccessChoice choose_access_for_table(const JoinedTable& table, const TableConstr
         dir = *gives;
       }
     }
-    if (cost < best.cost + bonus) best = AccessChoice{std::move(usable), cost, cand.index, dir};
+    // Costs are rounded up, so those of a small table's reads (under 50 rows) all tie: a tie goes to the
+    // read that visits fewer rows. A key that every row shares visits as many as the scan, which keeps it.
+    if (cost < best.cost + bonus || (cost == best.cost && visited < best.visited))
+      best = AccessChoice{std::move(usable), cost, cand.index, dir, visited};
   }
   return best;
 }
@@ -202,6 +213,7 @@ std::optional<JoinN> join_lhs_and_rhs(const JoinN* lhs, const JoinedTable& table
   const double lhs_cost = lhs ? lhs->cost : 0.0;
   if (bound < lhs_cost + a.cost) return std::nullopt;
   const double a_cost = a.cost;
+  const double a_visited = a.visited;
   choices.push_back(std::move(a));
   MERIDRA_INVARIANT(!join_order.empty(), "join order must end with the table to add");
   JoinN out;
@@ -215,6 +227,7 @@ std::optional<JoinN> join_lhs_and_rhs(const JoinN* lhs, const JoinedTable& table
   }
   out.output_rows = meridra::common::saturating_cast<std::uint64_t>(std::ceil(lhs_rows * set.row_estimate * product));
   out.cost = lhs_cost + a_cost;
+  out.visited = (lhs ? lhs->visited : 0.0) + a_visited;
   return out;
 }
 
@@ -243,7 +256,8 @@ EngineResult<std::optional<JoinSearchResult>> compute_best_join_order(const std:
   const double bound = result.best.cost;
 
   if (n > kMaxExhaustiveJoinTables) {
-    if (auto greedy = greedy_plan(tables, order, sets, choices, restrictions); greedy && greedy->cost < bound) {
+    auto greedy = greedy_plan(tables, order, sets, choices, restrictions);
+    if (greedy && greedy->cost < bound) {
       result.best_satisfies_order = order && plan_satisfies_order(*greedy, choices, tables, *order);
       result.best = std::move(*greedy);
     }
@@ -278,8 +292,10 @@ EngineResult<std::optional<JoinSearchResult>> compute_best_join_order(const std:
         auto c = join_lhs_and_rhs(&it->second, tables[k], sets[k], join_order, order, choices, bound);
         if (!c) continue;
         const bool sat = order && plan_satisfies_order(*c, choices, tables, *order);
-        if (c->cost < bound) {
-          if (!best_for_set || c->cost < best_for_set->cost) best_for_set = std::move(c);
+        // A whole plan that costs what the FROM order costs may still win the tie (visiting fewer rows);
+        // a part of one that costs as much cannot.
+        if (c->cost < bound || (s == n && c->cost == bound)) {
+          if (!best_for_set || cheaper(*c, *best_for_set)) best_for_set = std::move(c);
         } else if (sat) {
           if (!alternative_for_set || c->cost < alternative_for_set->cost) alternative_for_set = std::move(c);
         }
@@ -287,9 +303,13 @@ EngineResult<std::optional<JoinSearchResult>> compute_best_join_order(const std:
       if (s == n) {
         if (alternative_for_set && alternative_for_set->cost < bound)
           result.alternative = std::move(alternative_for_set);
-        if (best_for_set && best_for_set->cost < bound) {
-          result.best_satisfies_order = order && plan_satisfies_order(*best_for_set, choices, tables, *order);
-          result.best = std::move(*best_for_set);
+        if (best_for_set && cheaper(*best_for_set, result.best)) {
+          const bool sat = order && plan_satisfies_order(*best_for_set, choices, tables, *order);
+          // A tie never trades the order the FROM order gives for a sort.
+          if (best_for_set->cost < result.best.cost || sat || !result.best_satisfies_order) {
+            result.best_satisfies_order = sat;
+            result.best = std::move(*best_for_set);
+          }
         }
       } else if (best_for_set) {
         memo.insert_or_assign(set, std::move(*best_for_set));

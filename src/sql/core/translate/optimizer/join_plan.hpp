@@ -18,12 +18,14 @@ struct AccessChoice {
   double cost = 0;
   std::shared_ptr<Index> index;      // null for a scan or the rowid
   IterationDirection iter_dir = IterationDirection::Forwards;
+  double visited = 0;  // the estimated rows the read visits, before `cost` rounds them
 };
 
 struct JoinN {
   std::vector<std::pair<std::size_t, std::size_t>> members;  // (FROM position, access-choice position)
   std::uint64_t output_rows = 0;
   double cost = 0;
+  double visited = 0;  // the rows its reads visit, before their costs round them: what breaks a tie
 };
 
 struct OrderColumn {

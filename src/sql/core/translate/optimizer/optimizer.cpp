@@ -104,10 +104,8 @@ ConstantTruth negate(ConstantTruth t) {
 }
 
 EngineStatus optimize_single_target(TableReferences& refs, std::vector<WhereTerm>& terms,
-                                    std::optional<std::vector<OrderByItem>>& order_by, const Schema& schema,
-                                    std::optional<AccessSnapshot>& snapshot) {
+                                    std::optional<std::vector<OrderByItem>>& order_by, const Schema& schema) {
   if (refs.joined_tables.empty()) return Unit{};
-  snapshot = snapshot_first_table_access(refs.joined_tables.front(), terms, order_by);
   std::optional<GroupBy> no_group_by;
   MERIDRA_CHECK(optimize_table_access(refs, schema, terms, order_by, no_group_by));
   return Unit{};
@@ -195,13 +193,16 @@ EngineStatus optimize_plan(Plan& plan, const Schema& schema) {
       d->contains_constant_false_condition = true;
       return Unit{};
     }
-    std::optional<AccessSnapshot> snapshot;
-    MERIDRA_CHECK(optimize_single_target(d->table_references, d->where_clause, d->order_by, schema, snapshot));
-    if (snapshot && !d->table_references.joined_tables.empty()) {
-      auto& first = d->table_references.joined_tables.front();
-      // A DELETE removes index entries while it walks, so it never walks an index.
-      if (first.op.index()) restore_first_table_access(std::move(*snapshot), first, d->where_clause, d->order_by);
-    }
+    if (d->table_references.joined_tables.empty()) return Unit{};
+    // A seek through an index serves: a DELETE that walks an index collects the rows' keys before it
+    // removes a row, so the entries it removes are never those under its walk. A walk through a whole
+    // index (a covering index read for its smaller rows) saves less than the collecting costs: the table's
+    // own walk reads those rows.
+    auto& first = d->table_references.joined_tables.front();
+    AccessSnapshot snapshot = snapshot_first_table_access(first, d->where_clause, d->order_by);
+    MERIDRA_CHECK(optimize_single_target(d->table_references, d->where_clause, d->order_by, schema));
+    if (first.op.is_scan() && first.op.index())
+      restore_first_table_access(std::move(snapshot), first, d->where_clause, d->order_by);
     return Unit{};
   }
   auto& u = std::get<UpdatePlan>(plan.v);
@@ -219,13 +220,12 @@ EngineStatus optimize_plan(Plan& plan, const Schema& schema) {
     u.contains_constant_false_condition = true;
     return Unit{};
   }
-  std::optional<AccessSnapshot> snapshot;
-  MERIDRA_CHECK(optimize_single_target(u.table_references, u.where_clause, u.order_by, schema, snapshot));
-  if (snapshot && !u.table_references.joined_tables.empty()) {
-    auto& first = u.table_references.joined_tables.front();
-    if (!access_survives_update(first, u))
-      restore_first_table_access(std::move(*snapshot), first, u.where_clause, u.order_by);
-  }
+  if (u.table_references.joined_tables.empty()) return Unit{};
+  auto& first = u.table_references.joined_tables.front();
+  AccessSnapshot snapshot = snapshot_first_table_access(first, u.where_clause, u.order_by);
+  MERIDRA_CHECK(optimize_single_target(u.table_references, u.where_clause, u.order_by, schema));
+  if (!access_survives_update(first, u))
+    restore_first_table_access(std::move(snapshot), first, u.where_clause, u.order_by);
   return Unit{};
 }
 

@@ -18,7 +18,8 @@ EngineStatus optimize_select(SelectPlan& plan, const Schema& schema);
 enum class ConstantTruth : std::uint8_t { AlwaysTrue, AlwaysFalse };
 std::optional<ConstantTruth> constant_truth(const Expr& e);
 
-// What DELETE and UPDATE save before choosing the target's access path, to undo that choice.
+// What UPDATE and DELETE save before choosing the target's access path, to undo a choice that would spoil
+// the statement or cost it more than it saves.
 struct AccessSnapshot {
   std::vector<bool> consumed;
   std::optional<std::vector<OrderByItem>> order_by;

@@ -60,7 +60,7 @@ HandlerResult op_column(const Program& p, ProgramState& s, const Insn& i, const 
       break;
     }
     case CursorType::Kind::Sorter: {
-      const ImmutableRecord* rec = s.cursor(in.cursor_id).as_sorter().current();
+      const RecordArena::Stored* rec = s.cursor(in.cursor_id).as_sorter().current();
       if (!rec) dest.set_null();
       else if (in.column < rec->size()) store_ref(dest, rec->get(in.column));
       else store_default(dest, in.default_);
@@ -125,17 +125,26 @@ HandlerResult op_type_check(const Program&, ProgramState& s, const Insn& i, cons
 HandlerResult op_make_record(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::MakeRecord>();
   std::span<const Register> regs = s.register_range(in.start_reg, in.count);
-  std::vector<const Value*> values;
-  values.reserve(regs.size());
+  // A record of a few values (most are) is made without a list on the heap, in the storage of the record
+  // the register held before.
+  constexpr std::size_t kFew = 32;
+  const Value* few[kFew];
+  std::vector<const Value*> many(regs.size() > kFew ? regs.size() : 0);
+  const std::span<const Value*> values(regs.size() > kFew ? many.data() : few, regs.size());
   std::size_t bytes = 0;
-  for (const Register& r : regs) {
-    const Value& v = r.get_value();
+  for (std::size_t k = 0; k < regs.size(); ++k) {
+    const Value& v = regs[k].get_value();
     if (v.is_text()) bytes += v.text_bytes().size();
     else if (v.is_blob()) bytes += v.as_blob().size();
-    values.push_back(&v);
+    values[k] = &v;
   }
   if (bytes > kMaxValueLength) return Err{string_or_blob_too_big()};
-  s.reg(in.dest_reg) = Register::record(ImmutableRecord::from_values(std::span<const Value* const>(values)));
+  Register& dest = s.reg(in.dest_reg);
+  if (ImmutableRecord* kept = dest.record_if()) {
+    kept->assign_values(values);
+  } else {
+    dest = Register::record(ImmutableRecord::from_values(std::span<const Value* const>(values)));
+  }
   return advance(s);
 }
 

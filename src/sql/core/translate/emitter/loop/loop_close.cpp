@@ -32,7 +32,11 @@ EngineStatus emit_scan_advance(ProgramBuilder& b, const JoinedTable& t, const Ac
       MERIDRA_INVARIANT(cursors.table.has_value(), "Virtual tables do not support covering indexes");
       b.emit_insn(insn::VNext{.cursor_id = *cursors.table, .pc_if_next = l.start});
       return Unit{};
-    case Table::Kind::FromClauseSubquery: b.emit_insn(insn::Goto{.target_pc = l.start}); return Unit{};
+    case Table::Kind::FromClauseSubquery:
+      // Kept rows are read from their index; otherwise the coroutine yields the next row.
+      if (cursors.index) emit_step(b, *cursors.index, s.iter_dir, l.start);
+      else b.emit_insn(insn::Goto{.target_pc = l.start});
+      return Unit{};
     default: return Err{EngineError::internal("Unsupported table reference type in a loop")};
   }
 }
@@ -50,7 +54,9 @@ bool seeks_one_key(const JoinedTable& t, const AccessOperation::Seek& s) {
 // with its next value.
 EngineStatus emit_seek_advance(ProgramBuilder& b, const JoinedTable& t, TableCursors cursors,
                                const TableLoopLabels& l) {
-  if (t.table.subquery()) return Err{EngineError::internal("Subqueries do not support index seeks")};
+  if (t.table.subquery() && !cursors.index) {
+    return Err{EngineError::internal("a subquery is sought only in its kept rows")};
+  }
   b.resolve_label_here(l.next_row);
   const auto* s = std::get_if<AccessOperation::Seek>(&t.op.v);
   if (!s) return Unit{};

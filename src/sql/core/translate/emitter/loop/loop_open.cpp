@@ -54,7 +54,9 @@ EngineStatus open_loop(LoopNest& nest, std::size_t k) {
   if (auto* s = std::get_if<AccessOperation::Scan>(&t.op.v)) {
     MERIDRA_CHECK(open_scan(nest, t, *s, cursors, l));
   } else {
-    if (t.table.subquery()) return Err{EngineError::internal("Subqueries do not support index seeks")};
+    if (t.table.subquery() && !t.op.index()) {
+      return Err{EngineError::internal("a subquery is sought only in its kept rows")};
+    }
     if (auto* r = std::get_if<AccessOperation::RowidEq>(&t.op.v)) {
       MERIDRA_CHECK(open_rowid_lookup(nest, *r, cursors, l));
     } else {

@@ -1,6 +1,7 @@
 #include "sql/core/translate/emitter/loop/scan_head.hpp"
 
 #include "common/invariant.hpp"
+#include "sql/core/translate/emitter/loop/kept_subquery.hpp"
 #include "sql/core/translate/emitter/loop/virtual_table_filter.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
 
@@ -11,13 +12,16 @@ using meridra::common::Err;
 using meridra::common::Unit;
 namespace insn = vdbe::insn;
 
-EngineStatus open_subquery_coroutine(ProgramBuilder& b, const JoinedTable& t, const TableLoopLabels& l) {
-  const auto* sub = t.table.subquery();
-  const SelectPlan* sp = sub->plan ? (sub->plan->select()     ? sub->plan->select()
-                                      : sub->plan->compound() ? &sub->plan->compound()->right_most
-                                                              : nullptr)
-                                   : nullptr;
-  auto* y = sp ? std::get_if<QueryDestination::CoroutineYield>(&sp->query_destination.v) : nullptr;
+EngineStatus open_subquery_coroutine(ProgramBuilder& b, const JoinedTable& t, TableCursors cursors,
+                                     const TableLoopLabels& l) {
+  if (cursors.index) {
+    const Index& index = *t.op.index();
+    MERIDRA_CHECK(keep_subquery_rows(b, t, index, nullptr, *cursors.index));
+    b.emit_insn(insn::Rewind{.cursor_id = *cursors.index, .pc_if_empty = l.exit});
+    b.resolve_label_checked(l.start);
+    return read_kept_row(b, t, index, *cursors.index);
+  }
+  const QueryDestination::CoroutineYield* y = subquery_coroutine(t);
   if (!y) return Err{EngineError::parse("subquery table has no coroutine destination")};
   b.emit_insn(insn::InitCoroutine{.yield_reg = y->yield_reg, .jump_on_definition = BranchOffset::offset(0),
                                   .start_offset = y->coroutine_implementation_start});
@@ -65,7 +69,7 @@ EngineStatus open_scan(LoopNest& nest, const JoinedTable& t, const AccessOperati
     case Table::Kind::Pseudo: return Err{EngineError::internal("Pseudo tables should not loop")};
     case Table::Kind::View:
       return Err{EngineError::parse("view must be expanded into a subquery before the main loop")};
-    case Table::Kind::FromClauseSubquery: return open_subquery_coroutine(b, t, l);
+    case Table::Kind::FromClauseSubquery: return open_subquery_coroutine(b, t, cursors, l);
     case Table::Kind::Virtual: {
       MERIDRA_INVARIANT(cursors.table.has_value(), "Virtual tables do not support covering indexes");
       auto vt = t.table.virtual_table();

@@ -3,6 +3,7 @@
 #include "common/invariant.hpp"
 #include "sql/core/translate/emitter/loop/automatic_index_build.hpp"
 #include "sql/core/translate/emitter/loop/in_list_loop.hpp"
+#include "sql/core/translate/emitter/loop/kept_subquery.hpp"
 #include "sql/core/translate/emitter/loop/seek_instructions.hpp"
 #include "sql/core/translate/emitter/loop/seek_key.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
@@ -143,7 +144,13 @@ EngineStatus open_rowid_lookup(LoopNest& nest, const AccessOperation::RowidEq& r
 EngineStatus open_seek(LoopNest& nest, const JoinedTable& t, const AccessOperation::Seek& s, TableCursors cursors,
                        TableLoopLabels& l) {
   ProgramBuilder& b = nest.b;
-  if (s.index && s.index->ephemeral) MERIDRA_CHECK(build_automatic_index(b, t, *s.index, cursors));
+  const bool kept_subquery = t.table.subquery() != nullptr;
+  if (kept_subquery) {
+    if (!s.index || !cursors.index) return Err{EngineError::internal("a subquery is sought only in its kept rows")};
+    MERIDRA_CHECK(keep_subquery_rows(b, t, *s.index, &s.seek_def, *cursors.index));
+  } else if (s.index && s.index->ephemeral) {
+    MERIDRA_CHECK(build_automatic_index(b, t, *s.index, cursors));
+  }
   MERIDRA_INVARIANT(cursors.index.has_value() || cursors.table.has_value(),
                     "Either index or table cursor must be opened");
   const SeekDef& def = s.seek_def;
@@ -156,6 +163,7 @@ EngineStatus open_seek(LoopNest& nest, const JoinedTable& t, const AccessOperati
   MERIDRA_TRY(std::size_t end_width, emit_range_end_key(nest, def, at, l));
   b.resolve_label_checked(l.start);
   emit_range_end_test(b, def, at, end_width, miss, cursors);
+  if (kept_subquery) return read_kept_row(b, t, *s.index, *cursors.index);
   return Unit{};
 }
 
