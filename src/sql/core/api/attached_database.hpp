@@ -31,6 +31,9 @@ struct AttachedDatabase {
   core::vdbe::TransactionState transaction_state = core::vdbe::TransactionState::None;
   // The schema version of the database that `schema` describes; none until it is read in a snapshot.
   std::optional<std::uint32_t> schema_cookie;
+  // Which opening of a database this entry is (ConnectionState::database_identity): never 0, and never
+  // the same for two entries of one connection, even where they open the same file.
+  std::uint64_t identity = 0;
 };
 
 }  // namespace quorl

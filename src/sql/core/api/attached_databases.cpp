@@ -89,6 +89,11 @@ std::vector<std::shared_ptr<SharedSchema>> Connection::database_schemas() const 
 
 std::size_t Connection::database_count() const { return std::max<std::size_t>(attached_.size(), 1); }
 
+std::uint64_t Connection::database_identity(std::size_t db) const {
+  const AttachedDatabase* entry = slot(db);
+  return entry ? entry->identity : 0;
+}
+
 std::optional<TransactionState> Connection::database_transaction_state(std::size_t db) const {
   const AttachedDatabase* entry = slot(db);
   if (!entry) return std::nullopt;
@@ -134,7 +139,8 @@ EngineResult<core::LockOutcome> Connection::begin_database_transaction(std::size
   AttachedDatabase* entry = slot(db);
   if (!entry) return Err{no_such_database_index(db)};
   if (entry->same_as_main) return begin_main_transaction(write);
-  if (entry->transaction_state == TransactionState::None) {
+  const bool began = entry->transaction_state == TransactionState::None;
+  if (began) {
     MERIDRA_TRY(core::LockOutcome r, entry->pager->begin_read_tx());
     if (r == core::LockOutcome::Busy) return r;
     // The statement was translated against the schema the entry holds: a snapshot of another schema
@@ -149,7 +155,15 @@ EngineResult<core::LockOutcome> Connection::begin_database_transaction(std::size
   }
   if (write && entry->transaction_state != TransactionState::Write) {
     MERIDRA_TRY(core::LockOutcome r, entry->pager->begin_write_tx());
-    if (r == core::LockOutcome::Busy) return r;
+    if (r == core::LockOutcome::Busy) {
+      // The read begun here ends here, as main's does: kept inside a transaction, its snapshot would be
+      // older than the commit that freed the write lock, and refuse every later write of the transaction.
+      if (began) {
+        entry->pager->wal().end_read_tx();
+        entry->transaction_state = TransactionState::None;
+      }
+      return r;
+    }
     entry->transaction_state = TransactionState::Write;
     // The savepoints open on main (a SAVEPOINT, the statement savepoint of the statement now writing)
     // are opened here too, at the start of this database's writing: rolling back to one of them takes
@@ -220,6 +234,7 @@ EngineResult<AttachedDatabase> Connection::open_entry(std::string_view path, std
   }
   entry.alias = std::move(alias);
   entry.attached = attached;
+  entry.identity = ++last_identity_;
   if (entry.database->storage() == database_->storage()) {
     entry.same_as_main = true;
     entry.pager = pager_;

@@ -94,6 +94,7 @@ class Connection final : public core::vdbe::ConnectionState,
   EngineStatus update_schema(std::size_t db, const std::function<void(core::Schema&)>& change) override;
   std::size_t database_count() const override;
   std::optional<core::vdbe::TransactionState> database_transaction_state(std::size_t db) const override;
+  std::uint64_t database_identity(std::size_t db) const override;
   EngineResult<std::shared_ptr<core::Pager>> database_pager(std::size_t db) override;
   EngineResult<core::LockOutcome> begin_database_transaction(std::size_t db, bool write) override;
   EngineStatus commit_database_transaction(std::size_t db, bool keep_reading) override;
@@ -129,12 +130,12 @@ class Connection final : public core::vdbe::ConnectionState,
       const std::vector<core::VirtualIndexOrderBy>& order_by) const override;
 
  private:
-  // What a translation reads: the schema snapshot and the database header's schema cookie, and the schema
-  // version of each other database that the schema describes, where known (by index; none for main).
+  // What a translation reads: the schema snapshot and the database header's schema cookie, and each other
+  // database that the schema describes, with its schema version where known (by index; none for main).
   struct TranslationBasis {
     std::shared_ptr<const core::Schema> schema;
     std::uint32_t schema_cookie = 0;
-    std::vector<std::optional<std::uint32_t>> database_versions;
+    std::vector<core::vdbe::OtherDatabaseBasis> other_databases;
   };
 
   Connection() = default;
@@ -185,6 +186,7 @@ class Connection final : public core::vdbe::ConnectionState,
   std::vector<core::BuiltinExtension> extensions_;  // registered on it, and on the databases it opens
   std::int32_t cache_size_ = 0;
   std::vector<std::optional<AttachedDatabase>> attached_;
+  std::uint64_t last_identity_ = 0;  // the identity given to the last entry opened
   std::string query_plan_;
   // The programs of literal forms, by the form's text, each with the schema cookie it was translated
   // against (its schema snapshot is the program's own); a few dozen at most.

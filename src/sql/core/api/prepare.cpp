@@ -46,17 +46,19 @@ EngineResult<Connection::TranslationBasis> Connection::translation_basis() {
   MERIDRA_CHECK(follow_attached_schemas());
   TranslationBasis basis;
   MERIDRA_TRY(basis.schema, translation_schema());
-  basis.database_versions.resize(attached_.size());
+  basis.other_databases.resize(attached_.size());
   for (std::size_t i = 1; i < attached_.size(); ++i) {
-    // The main file under another name is checked by main's Transaction instruction.
     const AttachedDatabase* entry = slot(i);
-    if (!entry || entry->same_as_main) continue;
+    if (!entry) continue;
+    basis.other_databases[i].identity = entry->identity;
+    // The main file under another name is checked by main's Transaction instruction.
+    if (entry->same_as_main) continue;
     // Inside a transaction of the database (and in the temporary database, which no one else changes)
     // the schema is the one of its header, this connection's own schema changes and all; outside one, the
     // one it was last read at.
     const bool own = entry->transaction_state != core::vdbe::TransactionState::None || !entry->attached;
-    basis.database_versions[i] = own ? std::optional(core::vdbe::header_schema_cookie(*entry->pager))
-                                     : entry->schema_cookie;
+    basis.other_databases[i].schema_version =
+        own ? std::optional(core::vdbe::header_schema_cookie(*entry->pager)) : entry->schema_cookie;
   }
   core::DatabaseHeader& header = *pager_->header_handle();
   std::lock_guard guard(header.lock);
@@ -75,7 +77,7 @@ EngineResult<core::vdbe::Program> Connection::translate_program(parser::ParsedSt
   inputs.mode = mode;
   MERIDRA_TRY(core::vdbe::Program program,
               at_statement_boundary([&] { return core::translate(std::move(statement), inputs); }));
-  program.database_schema_versions = basis.database_versions;
+  program.other_databases = basis.other_databases;
   return program;
 }
 

@@ -108,6 +108,10 @@ class ConnectionState {
   virtual std::optional<TransactionState> database_transaction_state(std::size_t db) const { return std::nullopt; }
   // The pager of entry `db` (db >= 1).
   virtual EngineResult<std::shared_ptr<Pager>> database_pager(std::size_t db);
+  // Which opening of a database entry `db` (db >= 1) is: a number the connection gives each database it
+  // adds to its list (ATTACH, the temporary database) and never gives again, so that a program tells the
+  // file it was translated for from another one put in its place; 0 for an empty slot.
+  virtual std::uint64_t database_identity(std::size_t db) const { return 0; }
   // Begins a read (or write) transaction on entry `db` unless it holds one; database 0 does nothing.
   virtual EngineResult<LockOutcome> begin_database_transaction(std::size_t db, bool write);
   // Commits entry `db`'s transaction through its own pager and resets its state. `keep_reading`: other

@@ -23,6 +23,7 @@ void count_changes(const Program& program, const ProgramState& state) {
 EngineResult<StepResult> run_program_step(const Program& program, ProgramState& state,
                                           const std::shared_ptr<Pager>& pager,
                                           const std::shared_ptr<MvccStore>& mv_store) {
+  if (state.ended_busy) return Err{EngineError::busy()};
   try {
     for (;;) {
       if (state.interrupt_requested.load(std::memory_order_relaxed)) {
@@ -46,13 +47,20 @@ EngineResult<StepResult> run_program_step(const Program& program, ProgramState& 
           count_changes(program, state);
           return StepResult::Done;
         case InsnFunctionStepResult::IO: return StepResult::IO;
-        case InsnFunctionStepResult::Row: return StepResult::Row;
-        case InsnFunctionStepResult::Busy:
+        case InsnFunctionStepResult::Row:
+          state.handed_out_row = true;
+          return StepResult::Row;
+        case InsnFunctionStepResult::Busy: {
           // Refused, the statement leaves what a failed one leaves: nothing of its own, and no transaction
-          // that it began, whatever database refused it. Stepped again, it runs from its start.
+          // that it began, whatever database refused it. Stepped again, it runs from its start, unless
+          // the caller has had rows of it: those would come again, and it ends with the error instead.
           abort_statement(program, state, pager);
+          const bool handed_out_row = state.handed_out_row;
           state.rewind();
-          return StepResult::Busy;
+          if (!handed_out_row) return StepResult::Busy;
+          state.ended_busy = true;
+          return Err{EngineError::busy()};
+        }
         case InsnFunctionStepResult::Interrupt:
           abort_interrupted_statement(program, state, pager);
           return StepResult::Interrupt;

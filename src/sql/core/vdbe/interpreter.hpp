@@ -5,6 +5,9 @@
 // FAIL, whose changes stay. commit_txn is the end-of-statement commit
 // that Halt, HaltIfNull, AutoCommit and Savepoint share: it commits when the connection is in auto-commit
 // mode.
+// A statement found busy leaves nothing of its own and runs from its start when stepped again; one found
+// busy after it handed out a row ends with the busy error instead (run again, it would hand that row out
+// a second time), and answers it at every step until it is reset.
 // A broken invariant inside a handler ends the step with InternalError; the process never stops. An
 // interrupted statement leaves what abort_interrupted_statement leaves.
 #pragma once

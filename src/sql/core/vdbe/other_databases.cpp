@@ -42,15 +42,21 @@ EngineResult<std::shared_ptr<Pager>> open_other_database(const Program& p, Progr
                                                         bool write) {
   ConnectionState* conn = s.connection_for(p);
   MERIDRA_INVARIANT(conn != nullptr, "a program that opens another database runs on a connection");
+  const std::uint64_t bit = db < 64 ? std::uint64_t{1} << db : 0;
+  const bool first_use = (s.databases_checked & bit) == 0;
+  const OtherDatabaseBasis* basis = db < p.other_databases.size() ? &p.other_databases[db] : nullptr;
+  // Another database in the slot (or none) since the translation: its tables, if any, are not the ones
+  // the program knows. Once used in the run, the database stays attached until the run ends.
+  if (first_use && basis && basis->identity != 0 && conn->database_identity(db) != basis->identity) {
+    return meridra::common::Err{EngineError(EngineError::Kind::SchemaChanged)};
+  }
   MERIDRA_TRY(LockOutcome lock, conn->begin_database_transaction(db, write));
   if (lock == LockOutcome::Busy) return std::shared_ptr<Pager>();
   MERIDRA_TRY(std::shared_ptr<Pager> pager, conn->database_pager(db));
-  const std::uint64_t bit = db < 64 ? std::uint64_t{1} << db : 0;
-  if ((s.databases_checked & bit) == 0) {
+  if (first_use) {
     s.databases_checked |= bit;
-    const auto& versions = p.database_schema_versions;
     // Checked once: the run's own schema changes move the version on after it.
-    if (db < versions.size() && versions[db] && *versions[db] != header_schema_cookie(*pager)) {
+    if (basis && basis->schema_version && *basis->schema_version != header_schema_cookie(*pager)) {
       return meridra::common::Err{EngineError(EngineError::Kind::SchemaChanged)};
     }
   }

@@ -26,9 +26,10 @@ class ProgramState;
 
 // The pager of database `db` (1 and up) for an instruction of the run `state` of `program`: a read (or,
 // with `write`, a write) transaction is begun on it unless one is open. At the run's first use of the
-// database its schema version is checked against the one the program was translated by: SchemaChanged when
-// another connection or process changed the schema since, as main's Transaction instruction does. Null
-// when the database refuses the transaction as busy.
+// database its identity and schema version are checked against the ones the program was translated by:
+// SchemaChanged when another file (or none) took its place in the list, or another connection or process
+// changed the schema since, as main's Transaction instruction does. Null when the database refuses the
+// transaction as busy.
 EngineResult<std::shared_ptr<Pager>> open_other_database(const Program& program, ProgramState& state, std::size_t db,
                                                         bool write);
 

@@ -49,6 +49,13 @@ struct ChangeTarget {
   bool counts(bool removal) const noexcept { return removal == (kind == Kind::Delete); }
 };
 
+// A database other than main as a program was translated by it: which opening of a database its index
+// denoted (ConnectionState::database_identity, 0 for none), and its schema version where known.
+struct OtherDatabaseBasis {
+  std::uint64_t identity = 0;
+  std::optional<std::uint32_t> schema_version;
+};
+
 class Program {
  public:
   std::vector<InsnEntry> instructions;
@@ -62,10 +69,10 @@ class Program {
   // and never runs it.
   bool explain = false;
   std::shared_ptr<const Schema> schema;
-  // The schema version of each database other than main (by index) that the program was translated by,
-  // where known: run in a snapshot of one at another version, it would read tables at roots they no longer
-  // have. Main's is its Transaction instruction's.
-  std::vector<std::optional<std::uint32_t>> database_schema_versions;
+  // Each database other than main (by index) as the program was translated by it: run on another file
+  // under that index (after DETACH and ATTACH), or in a snapshot of the same file at another schema
+  // version, it would read tables at roots they do not have there. Main's is its Transaction instruction's.
+  std::vector<OtherDatabaseBasis> other_databases;
   // The connection it was translated for; none for a program shared between connections, whose
   // executions are each given theirs (ProgramState::connection).
   std::shared_ptr<ConnectionState> connection;

@@ -70,6 +70,8 @@ void ProgramState::rewind() {
   interrupt_requested.store(false);
   statement_savepoint_open = false;
   databases_checked = 0;
+  handed_out_row = false;
+  ended_busy = false;
   n_change = 0;
 }
 

@@ -175,13 +175,17 @@ class ProgramState {
   // The main pager's snapshots_begun() when the run's Transaction began or joined the connection's
   // transaction: the snapshot it reads in (0 before, and for a run that reads no table).
   std::uint64_t snapshot = 0;
-  // The databases other than main (a bit per index) whose schema version this run has checked against the
-  // program's (Program::database_schema_versions), which it does at its first use of each.
+  // The databases other than main (a bit per index) whose identity and schema version this run has checked
+  // against the program's (Program::other_databases), which it does at its first use of each.
   std::uint64_t databases_checked = 0;
   // The connection's count of ROLLBACKs when the run began, and whether it began inside a transaction:
   // a ROLLBACK since ends that transaction, and what it read with it (see statement_runs.hpp).
   std::uint64_t rollbacks_at_begin = 0;
   bool began_in_transaction = false;
+  // The run has handed out a row; and, refused as busy after that, it has ended with the busy error,
+  // which every step answers until the next run (see run_program_step).
+  bool handed_out_row = false;
+  bool ended_busy = false;
 
   // Compiled patterns of LIKE (without ESCAPE), GLOB and REGEXP keyed by pattern text, used when the
   // Function instruction marks its pattern constant.

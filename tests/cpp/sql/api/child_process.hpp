@@ -105,6 +105,39 @@ inline int failed(int status, const std::string& what) {
   return status;
 }
 
+// A process that holds the write lock of the database at `path` (BEGIN IMMEDIATE) from its construction
+// until release(), then runs `then` in that transaction and commits; release() answers its exit status
+// (at every call).
+struct WriteLockHolder {
+  Pipe held, go;
+  pid_t pid = -1;
+  int status = -1;
+  WriteLockHolder(const std::string& path, const std::vector<std::string>& then) {
+    pid = spawn([this, &path, &then] {
+      auto c = open_connection(path);
+      if (query_text(*c, "BEGIN IMMEDIATE") != "") return 2;
+      held.send();
+      go.wait();
+      for (const std::string& sql : then) {
+        if (const std::string r = query_text(*c, sql); !r.empty()) return failed(3, sql + ": " + r);
+      }
+      return query_text(*c, "COMMIT").empty() ? 0 : 4;
+    });
+    held.wait();
+  }
+  WriteLockHolder(const WriteLockHolder&) = delete;
+  WriteLockHolder& operator=(const WriteLockHolder&) = delete;
+  ~WriteLockHolder() { (void)release(); }
+  int release() {
+    if (pid > 0) {
+      go.send();
+      status = exit_status(pid);
+      pid = -1;
+    }
+    return status;
+  }
+};
+
 // Runs `sql` until it is not refused as busy; false when it fails otherwise.
 inline bool run_retrying(Connection& c, const std::string& sql, std::string* out = nullptr) {
   for (int attempt = 0; attempt < 100000; ++attempt) {

@@ -18,33 +18,15 @@ using testing::checked_read;
 using testing::consistent;
 using testing::exit_status;
 using testing::open_connection;
-using testing::Pipe;
 using testing::query_text;
 using testing::spawn;
 
-// A process that holds the write lock of the bank at `path` from `held` until `go`, then makes one
-// transfer (two moves) in that transaction and commits.
-struct Holder {
-  Pipe held, go;
-  pid_t pid = -1;
-  explicit Holder(const std::string& path) {
-    pid = spawn([this, path] {
-      auto c = open_connection(path);
-      if (query_text(*c, "BEGIN IMMEDIATE") != "") return 2;
-      held.send();
-      go.wait();
-      for (const char* sql :
-           {"UPDATE acct SET bal = bal - 7 WHERE id = 3", "UPDATE acct SET bal = bal + 7 WHERE id = 4", "COMMIT"}) {
-        if (const std::string r = query_text(*c, sql); !r.empty()) return testing::failed(3, r);
-      }
-      return 0;
-    });
-    held.wait();
-  }
-  int release() {
-    go.send();
-    return exit_status(pid);
-  }
+// A process that holds the write lock of the bank at `path` until released, then makes one transfer (two
+// moves) in that transaction and commits.
+struct Holder : testing::WriteLockHolder {
+  explicit Holder(const std::string& path)
+      : WriteLockHolder(path,
+                        {"UPDATE acct SET bal = bal - 7 WHERE id = 3", "UPDATE acct SET bal = bal + 7 WHERE id = 4"}) {}
 };
 
 // A refused write of the bank, the bank being main ("") or attached ("aux."): nothing of it stays, no
