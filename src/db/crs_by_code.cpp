@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
@@ -118,29 +119,38 @@ crs::UnitKind unit_kind(std::string_view type) {
   return crs::UnitKind::Scale;
 }
 
-// The angle unit of a geographic CRS's latitude and longitude when it is not the degree (the grad of
-// EPSG:4807 NTF (Paris) and of the projected CRSs on it), from the CRS's coordinate system; none for the
-// degree or when the coordinate system cannot be read.
-std::optional<crs::UnitOfMeasure> geographic_angle_unit(const CrsDatabase& db, std::string_view authority,
-                                                        std::string_view code) {
+// What a geographic CRS's coordinate system says beyond the latitude-first degrees its PROJ text gives:
+// the angle unit when it is not the degree (the grad of EPSG:4807 NTF (Paris) and of the projected CRSs on
+// it), and whether longitude comes first (the "(lon-lat)" CRSs of the French overseas datums, EPSG:7084
+// and others). Nothing when the coordinate system cannot be read.
+struct GeographicAxes {
+  std::optional<crs::UnitOfMeasure> angle;
+  bool longitude_first = false;
+};
+
+GeographicAxes geographic_axes(const CrsDatabase& db, std::string_view authority, std::string_view code) {
+  GeographicAxes out;
   engine::OpResult<SqlRows> cs = db.query(
       authority_code_rows_sql("coordinate_system_auth_name, coordinate_system_code", "geodetic_crs", authority, code));
-  if (!cs.ok() || cs->empty()) return std::nullopt;
+  if (!cs.ok() || cs->empty()) return out;
   const std::optional<std::string> cs_authority = column_text(cs->front(), 0);
   const std::optional<std::string> cs_code = column_text(cs->front(), 1);
-  if (!cs_authority || !cs_code || !is_code_token(*cs_authority) || !is_code_token(*cs_code)) return std::nullopt;
-  engine::OpResult<SqlRows> axes = db.query(axis_rows_sql("uom_auth_name, uom_code", *cs_authority, *cs_code));
-  if (!axes.ok() || axes->empty()) return std::nullopt;
+  if (!cs_authority || !cs_code || !is_code_token(*cs_authority) || !is_code_token(*cs_code)) return out;
+  engine::OpResult<SqlRows> axes =
+      db.query(axis_rows_sql("uom_auth_name, uom_code, orientation", *cs_authority, *cs_code));
+  if (!axes.ok() || axes->empty()) return out;
+  const std::string first = column_text(axes->front(), 2).value_or("");
+  out.longitude_first = crs::map_direction_named(first) == crs::AxisDirection::East;
   const std::optional<std::string> uom_authority = column_text(axes->front(), 0);
   const std::optional<std::string> uom_code = column_text(axes->front(), 1);
-  if (!uom_authority || !uom_code || !is_code_token(*uom_authority) || !is_code_token(*uom_code)) return std::nullopt;
+  if (!uom_authority || !uom_code || !is_code_token(*uom_authority) || !is_code_token(*uom_code)) return out;
   // Nearly every geographic CRS is in degrees: the two degree codes need no look-up.
-  if (*uom_authority == "EPSG" && (*uom_code == "9122" || *uom_code == "9102")) return std::nullopt;
+  if (*uom_authority == "EPSG" && (*uom_code == "9122" || *uom_code == "9102")) return out;
   engine::OpResult<UnitOfMeasureRecord> unit = query_unit_of_measure(db, *uom_authority, *uom_code);
-  if (!unit.ok() || unit->type != "angle" || !(unit->conv_factor > 0)) return std::nullopt;
+  if (!unit.ok() || unit->type != "angle" || !(unit->conv_factor > 0)) return out;
   crs::UnitOfMeasure angle{unit->name, unit->conv_factor, crs::UnitKind::Angular};
-  if (crs::is_degree(angle)) return std::nullopt;
-  return angle;
+  if (!crs::is_degree(angle)) out.angle = angle;
+  return out;
 }
 
 void set_angle_unit(crs::CoordinateSystem& cs, const std::optional<crs::UnitOfMeasure>& unit) {
@@ -162,7 +172,9 @@ engine::OpResult<crs::Crs> geodetic_crs(const CrsDatabase& db, const GeodeticCrs
     crs::CoordinateSystem& cs = std::get<0>(crs.payload()).coordinate_system;
     // The ellipsoidal height of a geographic 3D CRS is an axis of its own, which the PROJ text cannot say.
     if (g.type == "geographic 3D") cs = crs::geographic_3d_axes();
-    set_angle_unit(cs, geographic_angle_unit(db, authority, code));
+    const GeographicAxes axes = geographic_axes(db, authority, code);
+    set_angle_unit(cs, axes.angle);
+    if (axes.longitude_first && cs.axes.size() >= 2) std::swap(cs.axes[0], cs.axes[1]);
   }
   MERIDRA_CHECK(attach_datum_record(db, crs, g.datum_code));
   return crs;
@@ -201,7 +213,7 @@ engine::OpResult<crs::Crs> projected_crs(const CrsDatabase& db, const ProjectedC
     projected.base.name = base.name;
     projected.base.identifier = crs::Identifier{"EPSG", p.geodetic_crs_code};
     refresh_geodetic_datum(db, projected.base.datum, base.datum_code);
-    set_angle_unit(projected.base.coordinate_system, geographic_angle_unit(db, "EPSG", p.geodetic_crs_code));
+    set_angle_unit(projected.base.coordinate_system, geographic_axes(db, "EPSG", p.geodetic_crs_code).angle);
     // The values count in the directions of the dataset's axes: a westing or southing of a method that
     // gives easting and northing is that value turned round.
     const crs::UnitOfMeasure linear{unit.name, unit.factor, crs::UnitKind::Linear};

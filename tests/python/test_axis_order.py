@@ -6,6 +6,7 @@ import math
 import re
 
 import pytest
+from test_compound_heights import Grid
 from test_epsg_database import WGS84, tm_forward
 from test_epsg_methods import check_crs_and_its_texts, dms
 
@@ -298,6 +299,37 @@ def test_a_longitude_first_geographic_crs_keeps_its_order_in_its_proj_string():
         assert [a.direction for a in each.axis_info] == ["east", "north"]
         assert Transformer.from_crs(each, 32632).transform(9.0, 48.0) == pytest.approx(expected, abs=1e-3)
     assert [a.direction for a in CRS("+proj=longlat +datum=WGS84 +axis=neu").axis_info] == ["north", "east"]
+
+
+# The dataset's "(lon-lat)" CRSs (ETRS89-FRA [RGF93 v1] (lon-lat), EPSG:7084 and 7042; RGNC15 (lon-lat),
+# EPSG:10312) state longitude first: from the CRS of the same datum latitude first the values are the same,
+# in the other order. They were latitude first, so a point in the dataset's order had its two values
+# exchanged.
+@pytest.mark.parametrize("code, base, height", [(7084, 4171, None), (7042, 4965, 80.0), (10312, 10310, None)])
+def test_a_longitude_first_crs_of_the_dataset_takes_longitude_first(code, base, height):
+    crs = CRS.from_epsg(code)
+    assert [a.direction for a in crs.axis_info][:2] == ["east", "north"]
+    west, south, east, north = crs.area_of_use
+    lon, lat = (west + east) / 2, (south + north) / 2
+    point = (lat, lon) if height is None else (lat, lon, height)
+    want = (lon, lat) if height is None else (lon, lat, height)
+    assert Transformer.from_crs(base, crs).transform(*point) == pytest.approx(want, abs=1e-9)
+    assert Transformer.from_crs(crs, base).transform(*want) == pytest.approx(point, abs=1e-9)
+    assert CRS(crs.to_wkt()).axis_info[0].direction == "east"
+
+
+# RGNC15 (lon-lat) + NGNC08 height (EPSG:10318) from RGNC15 (EPSG:10309, latitude first): longitude,
+# latitude and H = h - N, N read from a synthetic RANC15.tac (RGNC15 to NGNC08 height (1)) under the CRS's own
+# order, and back.
+def test_the_compound_crs_on_a_longitude_first_crs_takes_longitude_first(grid_search_path):
+    grid = Grid(-24.0, 162.0, 0.5, 13, 13)
+    (grid_search_path / "RANC15.tac").write_bytes(grid.gtx())
+    lon, lat, h = 165.5, -21.5, 100.0
+    assert [a.direction for a in CRS.from_epsg(10318).axis_info] == ["east", "north", "up"]
+    want = (lon, lat, h - grid.height(lon, lat))
+    forward = Transformer.from_crs(10309, 10318)
+    assert forward.transform(lat, lon, h, errcheck=True) == pytest.approx(want, abs=1e-9)
+    assert Transformer.from_crs(10318, 10309).transform(*want, errcheck=True) == pytest.approx((lat, lon, h), abs=1e-9)
 
 
 @pytest.mark.parametrize("text, message", [

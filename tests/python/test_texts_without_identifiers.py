@@ -164,3 +164,29 @@ def test_a_vertical_datum_of_its_own_has_no_records(nl_geoid):
     target = depth_in_feet('VDATUM["Sea level of my harbour"]')
     got = Transformer.from_crs(11036, target, always_xy=True).transform(*NL_POINT, 100.0)
     assert got[2] == pytest.approx(-100.0 / FOOT, abs=1e-8)
+
+
+EGM_GRID = Grid(40.0, 0.0, 0.5, 31, 41, lift=9.0)
+EGM_POINT = (10.0, 50.0)
+
+
+# A geographic CRS with heights that the dataset does not hold (a datum of its own on the WGS 84 ellipsoid,
+# or one whose text states its shift to WGS 84) beside WGS 84 + EGM2008 height (EPSG:9518): its heights are
+# ellipsoidal all the same, so the gravity-related height is h - N (N from a synthetic EGM2008 grid written
+# here), as toward EGM2008 height alone, and back h = H + N. The compound CRS passed the height through,
+# both ways, while the vertical CRS alone took the model.
+@pytest.mark.parametrize("text", ["+proj=longlat +ellps=WGS84 +vunits=m", "+proj=longlat +ellps=WGS84",
+                                  "+proj=longlat +ellps=GRS80 +towgs84=0,0,0 +vunits=m"])
+def test_ellipsoidal_heights_without_a_code_meet_a_compound_crs_through_its_model(grid_search_path, text):
+    (grid_search_path / "Und_min2.5x2.5_egm2008_isw=82_WGS84_TideFree").write_bytes(EGM_GRID.gtx())
+    lon, lat = EGM_POINT
+    h = 100.0
+    height = h - EGM_GRID.height(lon, lat)
+    assert abs(height - h) > 10
+    for target in (9518, 3855):
+        forward = Transformer.from_crs(text, target, always_xy=True)
+        got = forward.transform(lon, lat, h, errcheck=True)
+        assert got == pytest.approx((lon, lat, height), abs=1e-6)
+        assert forward.transform(*got, direction="INVERSE", errcheck=True) == pytest.approx((lon, lat, h), abs=1e-6)
+    back = Transformer.from_crs(9518, text, always_xy=True)
+    assert back.transform(lon, lat, height, errcheck=True) == pytest.approx((lon, lat, h), abs=1e-6)

@@ -475,10 +475,18 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
   if (!vs.has_value() || !vt.has_value()) return {};
   const std::optional<std::string> s = database_code_of(*vs, lookup);
   const std::optional<std::string> t = database_code_of(*vt, lookup);
+  // A geographic CRS beside a compound CRS has ellipsoidal heights whether or not the dataset holds it (a
+  // datum of its own, a text's shift to WGS 84): without a code they meet the compound CRS's heights
+  // through the geographic 3D CRSs those are recorded from, below, as for the vertical CRS alone.
+  const bool codeless_geographic = (!s.has_value() && source.kind() == CrsKind::Geographic) ||
+                                   (!t.has_value() && target.kind() == CrsKind::Geographic);
+  const bool one_code = s.has_value() != t.has_value();
+  const bool vertical_side = source.kind() == CrsKind::Vertical || target.kind() == CrsKind::Vertical;
+  if ((!s.has_value() || !t.has_value()) && (!codeless_geographic || !one_code || vertical_side)) return {};
   // Heights of one vertical datum pass through, in the target's unit and direction: going through the
   // ellipsoidal heights of each side's model would take two models, on two datums, for one surface.
-  if (!s.has_value() || !t.has_value() || one_vertical_datum(*s, *t, lookup)) return {};
-  List verticals = database_candidates(*vs, *vt, options, lookup, s, t, missing);
+  if (!codeless_geographic && one_vertical_datum(*s, *t, lookup)) return {};
+  List verticals = codeless_geographic ? List{} : database_candidates(*vs, *vt, options, lookup, s, t, missing);
   const Crs& hs = horizontal_part(source);
   const Crs& ht = horizontal_part(target);
   List out;
@@ -522,7 +530,7 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
   // Beside a geographic CRS on the compound side's own datum whose heights no record joins to the
   // compound side's, those of another datum stand between as they do for the vertical CRS alone (NAD83(CSRS)
   // 3D to NAD83(CSRS) + CGVD2013 height, whose geoid is recorded on ITRF2008).
-  if ((geographic_source || geographic_target) && !geographic_code.has_value()) return out;
+  if ((geographic_source || geographic_target) && !geographic_code.has_value() && !codeless_geographic) return out;
   // Each compound side needs ellipsoidal heights joined to its own: a gravity-related height is never taken
   // for an ellipsoidal one.
   std::vector<Through> froms, tos;

@@ -10,7 +10,10 @@
 // field (a lift of its own on every node), so that a height passed through, read from no model or from
 // another model, shows: every compound CRS from the geographic 3D CRS of its horizontal datum and every
 // vertical CRS from WGS 84, given by code and without identifiers; and every compound CRS from WGS 84 3D written
-// as "+proj=longlat +datum=WGS84 +vunits=m" as from EPSG:4979, both ways.
+// as "+proj=longlat +datum=WGS84 +vunits=m" as from EPSG:4979, both ways. From a geographic 3D CRS the dataset
+// does not hold ("+proj=longlat +ellps=WGS84 +vunits=m", a datum of its own) every compound CRS whose vertical
+// CRS alone takes a model there takes one too: it passed the ellipsoidal height through. (Which model: the
+// two searches may rank the models of another datum apart; the count is printed.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -212,8 +215,10 @@ TEST_F(HeightsWithoutIdentifiers, EveryCompoundAndVerticalCrsTakesItsCodesHeight
   const crs::Crs wgs84 = by_code("4979");
   const std::optional<crs::Crs> wgs84_text = read_text("+proj=longlat +datum=WGS84 +vunits=m");
   ASSERT_TRUE(wgs84_text.has_value());
+  const std::optional<crs::Crs> codeless = read_text("+proj=longlat +ellps=WGS84 +vunits=m");
+  ASSERT_TRUE(codeless.has_value());
   Faults faults;
-  std::size_t compounds = 0, verticals = 0, moved = 0;
+  std::size_t compounds = 0, verticals = 0, moved = 0, from_codeless = 0, other_model = 0;
   const double h = 100.0;
   for (const std::string& code :
        current_codes("SELECT code FROM compound_crs WHERE auth_name = 'EPSG' AND deprecated = 0 ORDER BY code")) {
@@ -248,6 +253,28 @@ TEST_F(HeightsWithoutIdentifiers, EveryCompoundAndVerticalCrsTakesItsCodesHeight
       compare("compound from +proj=longlat +datum=WGS84 +vunits=m", code, *from_wgs84, facade(*wgs84_text, target),
               wgs84, target, lon, lat, h, faults);
     }
+    const crs::Crs& vertical = target.as_compound()->components.back();
+    if (const std::optional<transformer::Facade> alone = facade(*codeless, vertical)) {
+      const Result height = alone->transform_3d(lon, lat, h);
+      if (height.ok() && std::isfinite(height->z)) {
+        ++from_codeless;
+        const std::optional<transformer::Facade> joined = facade(*codeless, target);
+        const Result got = joined.has_value() ? joined->transform_3d(lon, lat, h) : height;
+        // Every node of every grid here is 12 m or more: a height a model changed is that far from h, but
+        // for a record of its own (the islands' constant geoid height of 0 m on their old datums).
+        const bool changed = std::fabs(std::fabs(height->z * vertical.axis_at(0)->unit_factor) - h) > 1.0;
+        const bool kept = got.ok() && !(std::fabs(std::fabs(got->z * vertical.axis_at(0)->unit_factor) - h) > 1.0);
+        const std::string taken = joined.has_value() ? joined->last_operation().value_or("") : "";
+        const bool recorded = taken.find(" to " + vertical.name()) != std::string::npos;
+        if (!joined.has_value() || !got.ok() || (changed && kept && !recorded)) {
+          faults.add("compound from a geographic 3D CRS without a code", code,
+                     (joined.has_value() ? text_of(got) : std::string("no transformation")) +
+                         " where its vertical CRS gives " + text_of(height) + ", taking " + taken);
+        } else if (!(std::fabs(got->z - height->z) < 1e-6)) {
+          ++other_model;
+        }
+      }
+    }
   }
   for (const std::string& code :
        current_codes("SELECT code FROM vertical_crs WHERE auth_name = 'EPSG' AND deprecated = 0 ORDER BY code")) {
@@ -268,11 +295,13 @@ TEST_F(HeightsWithoutIdentifiers, EveryCompoundAndVerticalCrsTakesItsCodesHeight
     compare("vertical without identifiers from 4979", code, *truth, facade(wgs84, *text), wgs84, target,
             middle->first, middle->second, h, faults);
   }
-  std::cout << compounds << " compound CRSs (" << moved << " with a height changed by a model), " << verticals
-            << " vertical CRSs reached from WGS 84\n";
+  std::cout << compounds << " compound CRSs (" << moved << " with a height changed by a model, " << from_codeless
+            << " from a geographic 3D CRS without a code, " << other_model << " of those by another model than "
+            << "its vertical CRS alone), " << verticals << " vertical CRSs reached from WGS 84\n";
   EXPECT_GT(compounds, 500u);
   EXPECT_GT(moved, 300u);
   EXPECT_GT(verticals, 120u);
+  EXPECT_GT(from_codeless, 300u);
   faults.report();
 }
 
