@@ -1,10 +1,13 @@
 """Cost of reading and writing a projected CRS's texts: a PROJ string read (the projection is set up once
-to find which parameters it computes with), the WKT written (read back to check that it states the
-projection the CRS computes, once per CRS object) and read. Goals: each under 100 microseconds; writing a
-CRS's WKT at most half of reading it, and reading a PROJ string at most 0.6 of reading the WKT of the same
-CRS. The cases take turns in rounds of a batch of calls each; a line gives the median of a call's cost over
-the rounds, which the goals are judged by, and the fastest round, which shows the cost itself when other
-work shares the machine; a ratio is the median of the ratios within each round.
+to find which parameters it computes with), the WKT written and read. A written WKT is read back to check
+that it states the projection the CRS computes; an object keeps the check's result, and the process keeps it
+for the text and the projections it was written from, so the first to_wkt of a fresh object ("first
+to_wkt ...", timed on objects made before the batch) pays the check only for a definition the process has
+not written before. Goals: each under 100 microseconds; writing a CRS's WKT at most half of reading it, also
+at a fresh object's first to_wkt, and reading a PROJ string at most 0.6 of reading the WKT of the same CRS.
+The cases take turns in rounds of a batch of calls each; a line gives the median of a call's cost over the
+rounds, which the goals are judged by, and the fastest round, which shows the cost itself when other work
+shares the machine; a ratio is the median of the ratios within each round.
 
     PYTHONPATH=build/dev python3 bench/crs_text_bench.py [--rounds R] [--calls N]
 """
@@ -19,6 +22,13 @@ UTM = "+proj=utm +zone=32 +datum=WGS84"
 OMERC = "+proj=omerc +lat_0=4 +lonc=115 +alpha=53.31582047 +gamma=53.13010236 +k=0.99984 +ellps=evrst69"
 
 
+class Fresh:
+    """A case timing the first to_wkt() of objects made by `make` before each batch, one object a call."""
+
+    def __init__(self, make):
+        self.make = make
+
+
 def cases():
     tmerc, bng, omerc, utm = CRS(TMERC), CRS.from_epsg(27700), CRS(OMERC), CRS(UTM)
     tmerc_wkt, bng_wkt, omerc_wkt, utm_wkt = tmerc.to_wkt(), bng.to_wkt(), omerc.to_wkt(), utm.to_wkt()
@@ -29,6 +39,10 @@ def cases():
         ("to_wkt tmerc from a PROJ string", tmerc.to_wkt),
         ("to_wkt omerc from a PROJ string", omerc.to_wkt),
         ("to_wkt EPSG:27700", bng.to_wkt),
+        ("first to_wkt EPSG:27700", Fresh(lambda: CRS.from_epsg(27700))),
+        ("first to_wkt WKT of EPSG:27700", Fresh(lambda: CRS(bng_wkt))),
+        ("first to_wkt tmerc PROJ string", Fresh(lambda: CRS(TMERC))),
+        ("first to_wkt omerc PROJ string", Fresh(lambda: CRS(OMERC))),
         ("CRS(WKT of EPSG:27700)", lambda: CRS(bng_wkt)),
         ("CRS(WKT of tmerc)", lambda: CRS(tmerc_wkt)),
         ("CRS(WKT of utm)", lambda: CRS(utm_wkt)),
@@ -41,6 +55,10 @@ RATIOS = [
     ("to_wkt EPSG:27700", "CRS(WKT of EPSG:27700)", 0.5),
     ("to_wkt tmerc from a PROJ string", "CRS(WKT of tmerc)", 0.5),
     ("to_wkt omerc from a PROJ string", "CRS(WKT of omerc)", 0.5),
+    ("first to_wkt EPSG:27700", "CRS(WKT of EPSG:27700)", 0.5),
+    ("first to_wkt WKT of EPSG:27700", "CRS(WKT of EPSG:27700)", 0.5),
+    ("first to_wkt tmerc PROJ string", "CRS(WKT of tmerc)", 0.5),
+    ("first to_wkt omerc PROJ string", "CRS(WKT of omerc)", 0.5),
     ("CRS(PROJ string) tmerc", "CRS(WKT of tmerc)", 0.6),
     ("CRS(PROJ string) utm", "CRS(WKT of utm)", 0.6),
     ("CRS(PROJ string) omerc", "CRS(WKT of omerc)", 0.6),
@@ -48,6 +66,12 @@ RATIOS = [
 
 
 def batch_us(fn, calls):
+    if isinstance(fn, Fresh):
+        objects = [fn.make() for _ in range(calls)]
+        start = time.perf_counter()
+        for obj in objects:
+            obj.to_wkt()
+        return (time.perf_counter() - start) * 1e6 / calls
     start = time.perf_counter()
     for _ in range(calls):
         fn()
@@ -61,7 +85,7 @@ def main():
     args = parser.parse_args()
     todo = cases()
     for _, fn in todo:
-        fn()
+        batch_us(fn, 1)
     # The cases take turns, round by round, so that a change in what else runs on the machine falls on all
     # of them alike; a ratio is taken within each round.
     rounds = {label: [] for label, _ in todo}

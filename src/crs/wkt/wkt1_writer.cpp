@@ -292,7 +292,7 @@ OpResult<std::string> write_wkt(const Crs& crs, std::uint8_t version, WktReadBac
                                 : version == 1 ? write_wkt2(crs, 0, false, false)
                                                : write_wkt1(crs, 0));
   if (proof != nullptr && proof->holds(version)) return text;
-  MERIDRA_CHECK(check_projections_read_back(crs, text));
+  MERIDRA_CHECK(check_projections_read_back_once(crs, text));
   if (proof != nullptr) proof->add(version);
   return text;
 }

@@ -1,8 +1,11 @@
 #include "crs/wkt/wkt_read_back.hpp"
 
 #include <cmath>
+#include <cstddef>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/quoted.hpp"
@@ -102,7 +105,75 @@ OpError not_stated(const Projection& original, const Conversion* back) {
                                          ": read back, the CRS would compute another projection");
 }
 
+// What the check reads of one projection: its conversion and the figure it runs on (the CRS's name only
+// goes into a refusal's message).
+struct CheckedProjection {
+  Conversion conversion;
+  engine::Ellipsoid ellipsoid;
+};
+
+bool same_projections(const std::vector<CheckedProjection>& kept, const std::vector<Projection>& now) {
+  if (kept.size() != now.size()) return false;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (!(kept[i].conversion == *now[i].conversion) || !(kept[i].ellipsoid == now[i].datum->ellipsoid)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The texts that passed, each with the projections it passed for. Bounded: past the bound everything kept
+// is dropped, and a text is checked again when it next comes.
+class PassedChecks {
+ public:
+  bool holds(const std::string& text, const std::vector<Projection>& projections) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = passed_.find(text);
+    if (found == passed_.end()) return false;
+    for (const std::vector<CheckedProjection>& kept : found->second) {
+      if (same_projections(kept, projections)) return true;
+    }
+    return false;
+  }
+
+  void add(const std::string& text, const std::vector<Projection>& projections) {
+    std::vector<CheckedProjection> kept;
+    kept.reserve(projections.size());
+    for (const Projection& p : projections) kept.push_back(CheckedProjection{*p.conversion, p.datum->ellipsoid});
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ >= kBound) {
+      passed_.clear();
+      count_ = 0;
+    }
+    passed_[text].push_back(std::move(kept));
+    ++count_;
+  }
+
+ private:
+  static constexpr std::size_t kBound = 512;
+  mutable std::mutex mutex_;
+  std::unordered_map<std::string, std::vector<std::vector<CheckedProjection>>> passed_;
+  std::size_t count_ = 0;
+};
+
+PassedChecks& passed_checks() {
+  static PassedChecks passed;
+  return passed;
+}
+
 }  // namespace
+
+engine::OpStatus check_projections_read_back_once(const Crs& crs, std::string_view text) {
+  std::vector<Projection> projections;
+  collect(crs, projections);
+  // Without a projection the check reads nothing: nothing to keep.
+  if (projections.empty()) return check_projections_read_back(crs, text);
+  const std::string key(text);
+  if (passed_checks().holds(key, projections)) return common::Unit{};
+  MERIDRA_CHECK(check_projections_read_back(crs, text));
+  passed_checks().add(key, projections);
+  return common::Unit{};
+}
 
 engine::OpStatus check_projections_read_back(const Crs& crs, std::string_view text) {
   std::vector<Projection> originals;

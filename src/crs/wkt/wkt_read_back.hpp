@@ -48,4 +48,11 @@ class WktReadBackProof {
 // and without reading the text for a CRS that has no projection.
 engine::OpStatus check_projections_read_back(const Crs& crs, std::string_view text);
 
+// check_projections_read_back, run once in the process for a text and the projections it was written from:
+// what passed is kept with exactly what the check reads (the text, and each projection's conversion and
+// figure) and not read again when the same text comes with equal projections, from whichever CRS value (a
+// second object of one definition, a CRS read back from its own text). Two definitions that write one text
+// are each checked: the text alone proves nothing. A refusal is not kept. Any thread.
+engine::OpStatus check_projections_read_back_once(const Crs& crs, std::string_view text);
+
 }  // namespace meridra::crs

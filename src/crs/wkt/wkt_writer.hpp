@@ -14,8 +14,9 @@
 namespace meridra::crs {
 
 // The text is checked to read back as the projections the CRS computes (check_projections_read_back),
-// unless `proof`, kept with this CRS value since it was made, says it did once for the version; a check
-// that passes is added to it.
+// unless `proof`, kept with this CRS value since it was made, says it did once for the version, or the
+// process checked the same text of the same projections before (check_projections_read_back_once); a check
+// that passes is added to `proof`.
 engine::OpResult<std::string> write_wkt(const Crs& crs, std::uint8_t version, WktReadBackProof* proof = nullptr);
 engine::OpResult<std::string> write_wkt1(const Crs& crs, std::size_t depth);
 std::string write_wkt1_datum(const GeodeticDatum& datum, std::size_t depth);
