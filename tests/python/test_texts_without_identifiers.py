@@ -9,6 +9,7 @@ is joined to WGS 84 by (Tokyo 1892's Korea belts), the meridian of its datum (CH
 or was judged over its own area instead of its base's (DHDN's zone 1 offshore); WGS 84 given as
 `+proj=longlat +datum=WGS84` or as WKT without identifiers took the ballpark to them; a compound or
 vertical CRS without identifiers passed its height through or found no operation."""
+import math
 import re
 
 import pytest
@@ -190,3 +191,30 @@ def test_ellipsoidal_heights_without_a_code_meet_a_compound_crs_through_its_mode
         assert forward.transform(*got, direction="INVERSE", errcheck=True) == pytest.approx((lon, lat, h), abs=1e-6)
     back = Transformer.from_crs(9518, text, always_xy=True)
     assert back.transform(lon, lat, height, errcheck=True) == pytest.approx((lon, lat, h), abs=1e-6)
+
+
+def geocentric_wgs84(lon, lat, h):
+    a, f = 6378137.0, 1 / 298.257223563
+    e2 = f * (2 - f)
+    phi, lam = math.radians(lat), math.radians(lon)
+    n = a / math.sqrt(1 - e2 * math.sin(phi) ** 2)
+    return ((n + h) * math.cos(phi) * math.cos(lam), (n + h) * math.cos(phi) * math.sin(lam),
+            (n * (1 - e2) + h) * math.sin(phi))
+
+
+# A geocentric CRS the dataset does not hold meets WGS 84 + EGM2008 height (EPSG:9518) through the
+# ellipsoidal heights X, Y, Z hold on its ellipsoid, as a geographic CRS without a code does: the
+# gravity-related height is h - N (N from the synthetic grid), and back X, Y, Z are those of h = H + N.
+# The height passed through as an ellipsoidal one, both ways (X, Y, Z some 22 m off).
+def test_a_geocentric_crs_without_a_code_meets_a_compound_crs_through_its_model(grid_search_path):
+    (grid_search_path / "Und_min2.5x2.5_egm2008_isw=82_WGS84_TideFree").write_bytes(EGM_GRID.gtx())
+    text = "+proj=geocent +ellps=WGS84"
+    lon, lat = EGM_POINT
+    h = 100.0
+    height = h - EGM_GRID.height(lon, lat)
+    assert abs(height - h) > 10
+    xyz = geocentric_wgs84(lon, lat, h)
+    forward = Transformer.from_crs(text, 9518, always_xy=True)
+    assert forward.transform(*xyz, errcheck=True) == pytest.approx((lon, lat, height), abs=1e-6)
+    back = Transformer.from_crs(9518, text, always_xy=True)
+    assert back.transform(lon, lat, height, errcheck=True) == pytest.approx(xyz, abs=1e-4)

@@ -176,8 +176,8 @@ List geocentric_pair_candidates(const Crs& source, const Crs& target, const Oper
 // geocentric CRS's datum, whose ellipsoidal heights X, Y, Z hold, with the frame that turns its coordinates
 // into X, Y, Z (or back). The compound CRS's heights meet ellipsoidal heights there by the dataset's geoid
 // records, as toward that geographic 3D CRS itself: taken for ellipsoidal heights as they stand, they would
-// put X, Y, Z the geoid's height off (tens of metres). None for another pair, or without that geographic 3D
-// CRS.
+// put X, Y, Z the geoid's height off (tens of metres). A geocentric CRS without a code meets them at the
+// geographic 3D CRS on its datum. None for another pair, or without that geographic 3D CRS.
 struct GeocentricMeeting {
   Crs three_d;
   Frame frame;
@@ -191,9 +191,13 @@ std::optional<GeocentricMeeting> geocentric_meeting(const Crs& source, const Crs
   const Crs& compound = geocentric_source ? target : source;
   const std::optional<Crs> heights = compound.kind() == CrsKind::Compound ? height_side(compound) : std::nullopt;
   if (!heights.has_value() || heights->kind() != CrsKind::Vertical) return std::nullopt;
-  const std::optional<std::string> code = database_code_of(geocentric_source ? source : target, *lookup);
+  const Crs& geocentric = geocentric_source ? source : target;
+  const std::optional<std::string> code = database_code_of(geocentric, *lookup);
   const std::optional<std::string> three_d_code = code.has_value() ? lookup->geographic_3d_code(*code) : std::nullopt;
   std::optional<Crs> three_d = three_d_code.has_value() ? lookup->crs_by_code(*three_d_code) : std::nullopt;
+  // One the dataset does not hold meets them at the geographic 3D CRS on its own datum, whose heights
+  // meet the compound CRS's as a geographic CRS without a code does.
+  if (!code.has_value()) three_d = geographic_3d_on_datum(*geocentric.as_geodetic());
   if (!three_d.has_value() || three_d->kind() != CrsKind::Geographic) return std::nullopt;
   Frame frame{&source, &target, {}, {}};
   if (geocentric_source) {
