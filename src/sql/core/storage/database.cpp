@@ -186,7 +186,8 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_new_file(st
   if (db->index_ && !first && id) {
     if (const std::optional<FileIdentity> theirs = db->index_->database(); theirs && theirs != id) {
       return Err{EngineError(EngineError::Kind::LockingError,
-                             "database file was replaced while another process has the file it replaced open: " + path)};
+                             "database file was replaced while another process has the file it replaced open: " +
+                                 path)};
     }
   }
   if (EngineStatus set = db->set_up(first, initialised); !set.ok()) {

@@ -42,8 +42,9 @@ class StorageDatabase {
   // file that does not begin with the magic; Corrupt for a bad page size; LockingError when as many
   // processes have it open as one file serves (WalIndex::kSlots), when another process has it open under
   // a name that resolves otherwise (a hard link), and when the file was renamed over the path of another
-  // whose log is still there (open in another process, or left by one that ended without closing). A failed open leaves no file behind that it made (the file itself when it made it, its
-  // log, the log's index) unless another process has the database open.
+  // whose log is still there (open in another process, or left by one that ended without closing). A
+  // failed open leaves no file behind that it made (the file itself when it made it, its log, the log's
+  // index) unless another process has the database open.
   static EngineResult<std::shared_ptr<StorageDatabase>> open_file(std::shared_ptr<IoBackend> io,
                                                                   const std::string& given_path, int flags,
                                                                   bool* initialised = nullptr);

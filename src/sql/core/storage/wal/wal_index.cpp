@@ -121,8 +121,8 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
     while (slot < kSlots && !memory->lock(slot_byte(slot), true, false)) ++slot;
     if (slot == kSlots) {
       return Err{EngineError(EngineError::Kind::LockingError,
-                             std::to_string(kSlots) + " processes have the database open, as many as one file serves: " +
-                                 database_path)};
+                             std::to_string(kSlots) +
+                                 " processes have the database open, as many as one file serves: " + database_path)};
     }
     first = alone;
     auto index = std::shared_ptr<WalIndex>(new WalIndex(std::move(memory), slot));
