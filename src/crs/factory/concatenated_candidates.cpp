@@ -4,7 +4,7 @@
 #include "crs/factory/database_candidates.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/step_text.hpp"
-#include "grids/search_path.hpp"
+#include "grids/grid_probe.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -80,7 +80,10 @@ void add_accuracy(ResolvedConcatenation& r, const std::optional<double>& accurac
 
 bool grid_files_found(const std::vector<std::string>& names) {
   for (const std::string& n : names) {
-    if (!n.empty() && !common::equals_ignore_ascii_case(n, "null") && !grids::grid_file_exists(n)) return false;
+    if (!n.empty() && !common::equals_ignore_ascii_case(n, "null") &&
+        grids::check_grid_file(n).state != grids::GridFileState::Readable) {
+      return false;
+    }
   }
   return true;
 }

@@ -184,7 +184,7 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
         search.missing.refuse(r);
         continue;
       }
-      if (!grids_available(r.grids, search.options, search.missing)) continue;
+      if (!grids_available(r.grids, search.options, search.missing, r.name)) continue;
       keep(grid_shift_candidate(source, target, r, inverse));
     }
   }
@@ -209,7 +209,7 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
   for (bool inverse : {false, true}) {
     for (const auto& r : (inverse ? backward : forward).other) {
       if (search.is_superseded("other_transformation", r.code) ||
-          !grids_available(r.grids, search.options, search.missing)) {
+          !grids_available(r.grids, search.options, search.missing, r.name)) {
         continue;
       }
       keep(other_transformation_candidate(source, target, r, inverse));

@@ -8,7 +8,7 @@
 #include "crs/factory/height_frame.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
-#include "grids/search_path.hpp"
+#include "grids/grid_probe.hpp"
 
 namespace meridra::crs::detail {
 namespace {
@@ -30,6 +30,11 @@ void MissingGrids::note(const std::string& name) {
   add_once(names_, name);
 }
 
+void MissingGrids::unreadable(const std::string& record, const std::string& why) {
+  ++held_back_;
+  add_once(refusals_, record + " cannot be used: " + why);
+}
+
 void MissingGrids::refuse(const crs::DbGridTransformation& record) {
   ++held_back_;
   add_once(refusals_, record.name + " " + record.refusal);
@@ -42,7 +47,10 @@ void MissingGrids::settle(crs::DatabaseLookup* lookup) {
       if (auto grid = lookup->grid_transformation_by_code(step)) {
         if (!grid->refusal.empty()) refuse(*grid);
         for (const std::string& n : grid->grids) {
-          if (!needs_no_file(n) && !grids::grid_file_exists(n)) note(n);
+          if (needs_no_file(n)) continue;
+          const grids::GridFileCheck check = grids::check_grid_file(n);
+          if (check.state == grids::GridFileState::Missing) note(n);
+          if (check.state == grids::GridFileState::Unreadable) unreadable(grid->name, check.why);
         }
       }
     }
@@ -50,12 +58,18 @@ void MissingGrids::settle(crs::DatabaseLookup* lookup) {
   unbuilt_.clear();
 }
 
-bool grids_available(const std::vector<std::string>& names, const OperationOptions& options, MissingGrids& missing) {
+bool grids_available(const std::vector<std::string>& names, const OperationOptions& options, MissingGrids& missing,
+                     const std::string& record) {
   if (options.allow_missing_grids) return true;
   for (const std::string& n : names) {
     if (needs_no_file(n)) continue;
-    if (!grids::grid_file_exists(n)) {
+    const grids::GridFileCheck check = grids::check_grid_file(n);
+    if (check.state == grids::GridFileState::Missing) {
       missing.note(n);
+      return false;
+    }
+    if (check.state == grids::GridFileState::Unreadable) {
+      missing.unreadable(record, check.why);
       return false;
     }
   }
@@ -92,7 +106,10 @@ bool compile_kept(List& list, const Frames& frames, std::vector<std::string>* re
     if (engine::OpStatus compiled = compile_prepared(c.operation); compiled.ok()) {
       out.push_back(std::move(c));
     } else {
-      refused = true;
+      // A grid file that is there but cannot be read holds its candidate back as a missing grid does: the
+      // reason is told, and no ballpark stands in for it, which would hand a compound CRS's ellipsoidal
+      // height back as its gravity-related one.
+      if (compiled.error().kind() != engine::OpErrorKind::FileNotFoundOrInvalid) refused = true;
       add_once(refusals, c.name + " could not be compiled: " + compiled.error().fmt());
     }
   }

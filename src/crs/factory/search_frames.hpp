@@ -25,6 +25,9 @@ class MissingGrids {
   MissingGrids(std::vector<std::string>* names, std::vector<std::string>* refusals)
       : names_(names), refusals_(refusals) {}
   void note(const std::string& name);
+  // A grid file that is there but cannot be read holds its record back as a missing one does: the record's
+  // name and `why` (the reader's message, which names the file) join the refusals.
+  void unreadable(const std::string& record, const std::string& why);
   void refuse(const crs::DbGridTransformation& record);
   void keep_unbuilt(const crs::DbConcatenatedOperation& record) {
     if (names_ != nullptr) unbuilt_.push_back(record);
@@ -43,8 +46,10 @@ class MissingGrids {
   std::size_t held_back_ = 0;
 };
 
-// The first grid of the record that is not on the search path is the reason it is skipped.
-bool grids_available(const std::vector<std::string>& names, const OperationOptions& options, MissingGrids& missing);
+// The first grid of the record that is not on the search path, or is there but cannot be read, is the
+// reason it is skipped.
+bool grids_available(const std::vector<std::string>& names, const OperationOptions& options, MissingGrids& missing,
+                     const std::string& record);
 
 // Steps set around the candidates of a search before they are compiled, so that each candidate is compiled
 // once, in the form it runs in: the heights of a vertical CRS turned into metres up and back, the height set
@@ -65,9 +70,10 @@ Frames framed_in(Frame first, const Frames& outer);
 Frames with_heights(const Crs& source, const Crs& target, const Frames& outer);
 
 // Sets the frames around the candidates and compiles each once; drops those whose framed text cannot be made
-// for the frames' CRSs or does not compile. Returns whether the compiler refused any; its reason (a grid
-// file that is there but cannot be read, and why) joins `refusals`, which the user is told when the pair is
-// left with no candidate.
+// for the frames' CRSs or does not compile. Returns whether the compiler refused any for another reason than
+// a file it could not read: a grid file that is there but cannot be read holds its candidate back as a
+// missing grid does. Every reason (for a grid file, the file and why) joins `refusals`, which the user is
+// told when the pair is left with no candidate.
 bool compile_kept(List& list, const Frames& frames, std::vector<std::string>* refusals);
 
 // What a search keeps of its compiles: whether the compiler refused a candidate. When that leaves the pair
