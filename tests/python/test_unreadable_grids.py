@@ -1,5 +1,5 @@
 """A grid file that is on the search path but cannot be read (a download cut short, a web page saved under
-the grid's name, a grid in a format that is not read) holds back the operations that need it exactly as a
+the grid's name, a grid in a format that is not read, or not read as the operation reads it) holds back the operations that need it exactly as a
 missing file does: a compound CRS whose heights the dataset joins by a geoid model is refused, naming the
 file and why, as its vertical CRS alone is, where it once handed back the ellipsoidal height as its
 gravity-related one; and the grids said not to be found are only those that are not there."""
@@ -10,6 +10,7 @@ import struct
 import pytest
 
 from meridra import CRS, ProjError, Transformer
+from test_grid_shifts import ntv2
 
 NOT_FOUND = re.compile(r"the grids? (.*?) (?:it needs was|they need were) not found on the grid search path")
 
@@ -46,7 +47,13 @@ def gravsoft_binary():
     return out
 
 
-BROKEN = {"half downloaded": half_downloaded, "web page": web_page, "Gravsoft binary": gravsoft_binary}
+def horizontal_offsets():
+    """A whole NTv2 file over the Netherlands: a grid, but of horizontal offsets, where heights are read."""
+    return ntv2(1.0, 1.0, south=50, north=55, west=2, east=8)
+
+
+BROKEN = {"half downloaded": half_downloaded, "web page": web_page, "Gravsoft binary": gravsoft_binary,
+          "NTv2 offsets": horizontal_offsets}
 
 
 def assert_refused_naming(source, target, names):
