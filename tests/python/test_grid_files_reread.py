@@ -57,3 +57,24 @@ def test_a_grid_cut_short_after_a_build_gives_no_value_where_its_rows_are_gone(g
     # The next build sees the header's size no longer met and refuses the file.
     with pytest.raises(ProjError, match='cannot be used: grid file "nlgeo2018.gtx" is no grid of heights'):
         Transformer.from_crs(4937, 5709)
+
+
+# Batch transforms run without the interpreter lock: threads sharing one transformer whose grid has not been
+# sampled yet read its rows as they reach them, and each gets what one thread alone gets.
+def test_threads_sharing_a_transformer_read_the_grid_once_and_agree(grid_search_path):
+    from concurrent.futures import ThreadPoolExecutor
+
+    side = 200
+    values = [40.0 + (i % 17) * 0.25 + (i // side % 13) * 0.5 for i in range(side * side)]
+    path = grid_search_path / "nlgeo2018.gtx"
+    write(path, struct.pack(">4d2i", 50.0, 2.0, 0.02, 0.03, side, side) + struct.pack(f">{side * side}f", *values),
+          7200)
+    lons = [4.6 + 1.8 * k / 4000 for k in range(4000)]
+    lats = [51.8 + 1.0 * ((k * 7919) % 4000) / 4000 for k in range(4000)]
+    shared = Transformer.from_crs(4937, 5709, always_xy=True)
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        results = list(pool.map(lambda _: shared.transform(lons, lats, [45.0] * len(lons))[2], range(16)))
+    alone = Transformer.from_crs(4937, 5709, always_xy=True).transform(lons, lats, [45.0] * len(lons))[2]
+    assert all(not math.isinf(z) for z in alone)
+    for r in results:
+        assert r == alone

@@ -99,13 +99,20 @@ std::vector<std::string> samples(const std::vector<GridSet>& sets) {
   return out;
 }
 
+// The file written into `dir`, read whole and opened by offset.
+struct BothReads {
+  engine::OpResult<std::vector<GridSet>> whole, opened;
+};
+BothReads read_both(const test::GridFileDir& dir, const Format& f) {
+  const std::string path = dir.write(f.name, f.bytes);
+  return {read_whole(f, path), open_file(f, path)};
+}
+
 TEST(GridFilesOnDisk, EachFormatSamplesAsTheWholeFileDoes) {
   test::GridFileDir dir;
   for (const Format& f : formats()) {
     SCOPED_TRACE(f.name);
-    const std::string path = dir.write(f.name, f.bytes);
-    auto whole = read_whole(f, path);
-    auto opened = open_file(f, path);
+    auto [whole, opened] = read_both(dir, f);
     ASSERT_TRUE(whole.ok()) << whole.error().fmt();
     ASSERT_TRUE(opened.ok()) << opened.error().fmt();
     ASSERT_EQ(opened->size(), whole->size());
@@ -177,15 +184,14 @@ TEST(GridFilesOnDisk, ThreadsSamplingOneGridAgreeWithTheWholeFile) {
   test::GridFileDir dir;
   for (const Format& f : formats()) {
     SCOPED_TRACE(f.name);
-    const std::string path = dir.write(f.name, f.bytes);
-    auto whole = read_whole(f, path);
-    auto opened = open_file(f, path);
+    auto [whole, opened] = read_both(dir, f);
     ASSERT_TRUE(whole.ok() && opened.ok());
     const std::vector<std::string> expected = samples(*whole);
+    const std::vector<GridSet>& sets = *opened;
     std::vector<std::vector<std::string>> got(8);
     std::vector<std::thread> threads;
     for (std::size_t t = 0; t < got.size(); ++t) {
-      threads.emplace_back([&, t] { got[t] = samples(*opened); });
+      threads.emplace_back([&got, &sets, t] { got[t] = samples(sets); });
     }
     for (std::thread& t : threads) t.join();
     for (const auto& g : got) EXPECT_EQ(g, expected);
