@@ -41,9 +41,6 @@ class ExtensionRegistry final : public VirtualTableRegistry {
   std::size_t function_count() const noexcept { return functions_.size(); }
   std::size_t module_count() const noexcept { return modules_.size(); }
 
-  // The registration record whose ctx is this registry (builtin VFS list empty).
-  ExtensionApi api() noexcept;
-
   // VirtualTableRegistry, for the schema loader.
   std::shared_ptr<VirtualTable> find_instance(std::string_view name) const override;
   EngineResult<std::shared_ptr<VirtualTable>> create_from_module(std::string_view table_name,
