@@ -28,11 +28,13 @@ struct ColumnConstraint {
   double selectivity = 1.0;
   Collation collation = Collation::Binary;  // the comparison's collation
   Affinity affinity = Affinity::Blob;       // the comparison's affinity
-  // `column IN (v1, v2, ...)` over values known before any loop (literals and parameters): an equality
-  // with each value in turn, sought value by value (through an index, the rowid or a WITHOUT ROWID
-  // table's key). The values share one collation and affinity.
+  // `column IN (v1, v2, ...)` over values known before any loop (literals and parameters), or `column IN
+  // (SELECT ...)`: an equality with each value in turn, sought value by value (through an index, the rowid
+  // or a WITHOUT ROWID table's key). The values share one collation and affinity.
   bool in_list = false;
-  std::size_t list_length = 0;  // the values an IN list names (repeats included): the seeks it makes at most
+  // The values an IN list names (repeats included), or those a subquery is taken to give: the seeks it
+  // makes at most.
+  std::size_t list_length = 0;
 };
 
 struct ConstraintRef {
