@@ -57,6 +57,10 @@ struct TableConstraintSet {
   std::vector<ColumnConstraint> constraints;
   std::vector<AccessCandidate> candidates;  // indexes in schema order, then the table's own key
   double row_estimate = 1'000'000.0;
+  // What the statement pays for a row it reads through one of the table's indexes, in rows of a walk of
+  // the table: 1 for a query, more for a DELETE, which collects the keys of such rows and seeks each row
+  // again to remove it.
+  double index_row_price = 1.0;
 };
 
 EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const std::vector<WhereTerm>& terms,

@@ -181,8 +181,9 @@ AccessChoice choose_access_for_table(const JoinedTable& table, const TableConstr
                             std::all_of(usable.begin(), usable.end(), [&](const ConstraintRef& r) {
                               return set.constraints[r.constraint_vec_pos].op == Operator::Equals;
                             });
-    const double visited =
-        estimate_access_rows(covering, set.constraints, usable, lhs_rows, rows, cand.index_stats, unique_key);
+    const double visited = (cand.index ? set.index_row_price : 1.0) *
+                           estimate_access_rows(covering, set.constraints, usable, lhs_rows, rows, cand.index_stats,
+                                                unique_key);
     const double cost = rows_cost(visited);
     double bonus = 0;
     IterationDirection dir = IterationDirection::Forwards;

@@ -103,11 +103,22 @@ ConstantTruth negate(ConstantTruth t) {
   return t == ConstantTruth::AlwaysTrue ? ConstantTruth::AlwaysFalse : ConstantTruth::AlwaysTrue;
 }
 
+// A DELETE that finds its rows through an index collects their keys first and then seeks each row again
+// by its key, to remove it with all its index entries; a walk of the table tests each row where it stands
+// and removes it there. Costs count a row a query reads through an index as one row of a walk of the
+// table; for each row it finds, such a DELETE pays about four times what the query pays (in memory, about
+// 7 us against 2 us a row, the removal itself aside, which both roads pay), and a DELETE's walk of the
+// table about what a query's does. So the DELETE prices its index rows four times, and a part of the
+// table estimated at a quarter or more is removed by a walk of the table (a range bounded on one side
+// is estimated at 0.4 of the rows without statistics, one bounded on both sides at 0.16).
+constexpr double kDeleteIndexRowPrice = 4.0;
+
 EngineStatus optimize_single_target(TableReferences& refs, std::vector<WhereTerm>& terms,
-                                    std::optional<std::vector<OrderByItem>>& order_by, const Schema& schema) {
+                                    std::optional<std::vector<OrderByItem>>& order_by, const Schema& schema,
+                                    double index_row_price = 1.0) {
   if (refs.joined_tables.empty()) return Unit{};
   std::optional<GroupBy> no_group_by;
-  MERIDRA_CHECK(optimize_table_access(refs, schema, terms, order_by, no_group_by));
+  MERIDRA_CHECK(optimize_table_access(refs, schema, terms, order_by, no_group_by, index_row_price));
   return Unit{};
 }
 
@@ -195,12 +206,16 @@ EngineStatus optimize_plan(Plan& plan, const Schema& schema) {
     }
     if (d->table_references.joined_tables.empty()) return Unit{};
     // A seek through an index serves: a DELETE that walks an index collects the rows' keys before it
-    // removes a row, so the entries it removes are never those under its walk. A walk through a whole
-    // index (a covering index read for its smaller rows) saves less than the collecting costs: the table's
-    // own walk reads those rows.
+    // removes a row, so the entries it removes are never those under its walk. It is chosen by its cost,
+    // the collecting counted. A walk through a whole index (a covering index read for its smaller rows)
+    // saves less than the collecting costs: the table's own walk reads those rows.
     auto& first = d->table_references.joined_tables.front();
     AccessSnapshot snapshot = snapshot_first_table_access(first, d->where_clause, d->order_by);
-    MERIDRA_CHECK(optimize_single_target(d->table_references, d->where_clause, d->order_by, schema));
+    // A LIMIT bounds the rows either road visits; a walk of an index that gives the ORDER BY stops after
+    // them where the table's walk reads every row to sort them: its index rows keep the query's price.
+    const bool limited = d->limit || d->limit_expr;
+    MERIDRA_CHECK(optimize_single_target(d->table_references, d->where_clause, d->order_by, schema,
+                                         limited ? 1.0 : kDeleteIndexRowPrice));
     if (first.op.is_scan() && first.op.index())
       restore_first_table_access(std::move(snapshot), first, d->where_clause, d->order_by);
     return Unit{};
