@@ -189,7 +189,8 @@ EngineResult<SeekDef> build_seek_def(const std::vector<ColumnConstraint>& constr
 
 EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
     TableReferences& refs, const Schema& schema, std::vector<WhereTerm>& terms,
-    std::optional<std::vector<OrderByItem>>& order_by, std::optional<GroupBy>& group_by, double index_row_price) {
+    std::optional<std::vector<OrderByItem>>& order_by, std::optional<GroupBy>& group_by,
+    IndexRowPrice index_row_price) {
   using Result = std::optional<std::vector<JoinOrderMember>>;
   auto required = compute_required_order(order_by, group_by);
   MERIDRA_TRY(auto sets, extract_where_constraints(terms, refs, schema));

@@ -105,17 +105,18 @@ ConstantTruth negate(ConstantTruth t) {
 
 // A DELETE that finds its rows through an index collects their keys first and then seeks each row again
 // by its key, to remove it with all its index entries; a walk of the table tests each row where it stands
-// and removes it there. Costs count a row a query reads through an index as one row of a walk of the
-// table; for each row it finds, such a DELETE pays about four times what the query pays (in memory, about
-// 7 us against 2 us a row, the removal itself aside, which both roads pay), and a DELETE's walk of the
-// table about what a query's does. So the DELETE prices its index rows four times, and a part of the
-// table estimated at a quarter or more is removed by a walk of the table (a range bounded on one side
-// is estimated at 0.4 of the rows without statistics, one bounded on both sides at 0.16).
-constexpr double kDeleteIndexRowPrice = 4.0;
+// and removes it there. Measured in memory, a row found so costs about 7 us beyond its removal (which both
+// roads pay), where the walk spends about 0.17 us a row: forty rows of the walk, the price where
+// statistics (or a unique key) count the rows the index gives. Where only the planner's guess stands for
+// them (a guess made to rank a query's reads: 1% of the table an equality, 0.4 a range bound), a row is
+// priced four times, what the DELETE pays per row found against what a query pays (about 2 us): a range
+// bounded on one side is then walked, an equality, a short IN list and a range bounded on both sides
+// (0.16) keep the index.
+constexpr IndexRowPrice kDeleteIndexRowPrice{40.0, 4.0};
 
 EngineStatus optimize_single_target(TableReferences& refs, std::vector<WhereTerm>& terms,
                                     std::optional<std::vector<OrderByItem>>& order_by, const Schema& schema,
-                                    double index_row_price = 1.0) {
+                                    IndexRowPrice index_row_price = {}) {
   if (refs.joined_tables.empty()) return Unit{};
   std::optional<GroupBy> no_group_by;
   MERIDRA_CHECK(optimize_table_access(refs, schema, terms, order_by, no_group_by, index_row_price));
@@ -215,7 +216,7 @@ EngineStatus optimize_plan(Plan& plan, const Schema& schema) {
     // them where the table's walk reads every row to sort them: its index rows keep the query's price.
     const bool limited = d->limit || d->limit_expr;
     MERIDRA_CHECK(optimize_single_target(d->table_references, d->where_clause, d->order_by, schema,
-                                         limited ? 1.0 : kDeleteIndexRowPrice));
+                                         limited ? IndexRowPrice{} : kDeleteIndexRowPrice));
     if (first.op.is_scan() && first.op.index())
       restore_first_table_access(std::move(snapshot), first, d->where_clause, d->order_by);
     return Unit{};
