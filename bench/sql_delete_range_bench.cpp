@@ -34,8 +34,7 @@ constexpr std::int64_t kGroupedRows = 200000;
 
 Connection& scattered() {
   static const std::shared_ptr<Connection> c = [] {
-    auto c = must(must(Database::open_memory(), "open")->connect(), "connect");
-    execute(*c, "PRAGMA cache_size = 200000");
+    auto c = bench::memory_database(200000);
     execute(*c, "CREATE TABLE t(id INTEGER PRIMARY KEY, k INTEGER, pad TEXT)");
     execute(*c, "BEGIN");
     insert_numbers(*c, "INSERT INTO t VALUES (?1, ?1 * 7919 % 1048576, 'row ' || ?1)", kRows);
@@ -48,8 +47,7 @@ Connection& scattered() {
 
 Connection& grouped() {
   static const std::shared_ptr<Connection> c = [] {
-    auto c = must(must(Database::open_memory(), "open")->connect(), "connect");
-    execute(*c, "PRAGMA cache_size = 100000");
+    auto c = bench::memory_database(100000);
     execute(*c, "CREATE TABLE g(id INTEGER PRIMARY KEY, grp INTEGER, pad TEXT)");
     execute(*c, "BEGIN");
     insert_numbers(*c, "INSERT INTO g VALUES (?1, ?1 % 10, 'row ' || ?1)", kGroupedRows);

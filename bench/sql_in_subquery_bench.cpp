@@ -29,14 +29,12 @@ namespace {
 using bench::count_rows;
 using bench::execute;
 using bench::insert_numbers;
-using bench::must;
 
 constexpr std::int64_t kCustomers = 20000;
 
 Connection& shop() {
   static const std::shared_ptr<Connection> c = [] {
-    auto c = must(must(Database::open_memory(), "open")->connect(), "connect");
-    execute(*c, "PRAGMA cache_size = 100000");
+    auto c = bench::memory_database(100000);
     execute(*c, "CREATE TABLE customer(id INTEGER PRIMARY KEY, name TEXT)");
     execute(*c, "CREATE TABLE orders(id INTEGER PRIMARY KEY, customer_id INTEGER, total INTEGER)");
     execute(*c, "CREATE INDEX orders_customer ON orders(customer_id)");
