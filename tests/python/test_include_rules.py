@@ -85,3 +85,10 @@ def test_includes_that_run_one_way_pass(tmp_path):
     assert "include rule broken" not in out
     assert code == 0, out
 
+
+
+def test_the_source_tree_keeps_every_include_rule():
+    # The repository's own tree: no include runs upward in any folder, and no rule is broken elsewhere.
+    done = subprocess.run(["bash", str(SCRIPT)], capture_output=True, text=True)
+    assert "include rule" not in done.stdout, done.stdout
+    assert done.returncode == 0, done.stdout + done.stderr
