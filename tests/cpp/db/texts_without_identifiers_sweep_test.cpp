@@ -28,6 +28,7 @@
 #include "crs/crs_text.hpp"
 #include "crs/factory/usable_crs.hpp"
 #include "crs/wkt/wkt_writer.hpp"
+#include "crs_texts_as_read.hpp"
 #include "dataset_heights.hpp"
 #include "db/crs_by_code.hpp"
 #include "db_fixture.hpp"
@@ -46,20 +47,11 @@ std::vector<std::string> current_codes(const std::string& sql) {
   return out;
 }
 
-// A text read as the Python module reads it.
-std::optional<crs::Crs> read_text(const std::string& text) {
-  auto read = crs::read_crs_text(text, [](std::uint32_t code) { return embedded().epsg_crs(code); });
-  if (!read.ok()) return std::nullopt;
-  auto usable = crs::usable_form(*read);
-  if (!usable.ok()) return std::nullopt;
-  return std::move(usable).value();
-}
-
 // The CRS's WKT (`version` 0: WKT2, 2: WKT1) without its identifiers, read back.
 std::optional<crs::Crs> without_ids(const crs::Crs& crs, int version = 0) {
   auto text = crs::write_wkt(crs, version);
   if (!text.ok()) return std::nullopt;
-  return read_text(testing::without_identifiers(std::move(text).value()));
+  return testing::read_as_python(testing::without_identifiers(std::move(text).value()));
 }
 
 std::optional<transformer::Facade> facade(const crs::Crs& source, const crs::Crs& target) {
@@ -142,7 +134,7 @@ crs::Crs by_code(const std::string& code) {
 TEST(TextsWithoutIdentifiers, EveryCrsPlacesPointsAsItsCodeFromWgs84AsText) {
   const crs::Crs wgs84 = by_code("4326");
   std::vector<std::pair<std::string, crs::Crs>> sources;
-  for (auto [name, text] : {std::pair{"+proj=longlat +datum=WGS84", read_text("+proj=longlat +datum=WGS84")},
+  for (auto [name, text] : {std::pair{"+proj=longlat +datum=WGS84", testing::read_as_python("+proj=longlat +datum=WGS84")},
                             std::pair{"WGS 84 as WKT2 without identifiers", without_ids(wgs84)},
                             std::pair{"WGS 84 as WKT1 without identifiers", without_ids(wgs84, 2)}}) {
     ASSERT_TRUE(text.has_value()) << name;
@@ -213,9 +205,9 @@ crs::Crs own_datum_3d(const crs::Crs& compound) {
 TEST_F(HeightsWithoutIdentifiers, EveryCompoundAndVerticalCrsTakesItsCodesHeights) {
   ASSERT_GT(write_grids(), 100u);
   const crs::Crs wgs84 = by_code("4979");
-  const std::optional<crs::Crs> wgs84_text = read_text("+proj=longlat +datum=WGS84 +vunits=m");
+  const std::optional<crs::Crs> wgs84_text = testing::read_as_python("+proj=longlat +datum=WGS84 +vunits=m");
   ASSERT_TRUE(wgs84_text.has_value());
-  const std::optional<crs::Crs> codeless = read_text("+proj=longlat +ellps=WGS84 +vunits=m");
+  const std::optional<crs::Crs> codeless = testing::read_as_python("+proj=longlat +ellps=WGS84 +vunits=m");
   ASSERT_TRUE(codeless.has_value());
   Faults faults;
   std::size_t compounds = 0, verticals = 0, moved = 0, from_codeless = 0, other_model = 0;
