@@ -144,9 +144,13 @@ std::optional<std::uint32_t> identify_epsg(const crs::Crs& value, int min_confid
 
 // A stamped code is the answer where the dataset's CRS of that code computes as this one does (another
 // projection or figure under the code is found by its definition instead).
-bool stamp_holds(const crs::Crs& value) {
+bool stamp_holds(const PyCRS& p) {
+  if (std::optional<bool> known = p.stamp.known()) return *known;
   engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> database = db::open_crs_database();
-  return !database.ok() || crs::stamp_holds(value, **database);
+  if (!database.ok()) return true;
+  const bool holds = crs::stamp_holds(p.value, **database);
+  p.stamp.keep(holds);
+  return holds;
 }
 
 PyObject* to_epsg(PyObject* self, PyObject* args, PyObject* kwargs) {
@@ -156,9 +160,10 @@ PyObject* to_epsg(PyObject* self, PyObject* args, PyObject* kwargs) {
     int min_confidence = 70;
     if (!sig.extract(args, kwargs, a)) return nullptr;
     if (a[0] != nullptr && !arg_to_int32(a[0], "min_confidence", min_confidence)) return nullptr;
-    return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
+    return with_shared_payload<PyCRS>(self, [&](const PyCRS& p) -> PyObject* {
+      const crs::Crs& value = p.value;
       std::optional<std::uint32_t> code = stamped_epsg_code(value);
-      if (code && !stamp_holds(value)) code.reset();
+      if (code && !stamp_holds(p)) code.reset();
       if (!code) code = identify_epsg(value, min_confidence);
       if (!code) Py_RETURN_NONE;
       return PyLong_FromUnsignedLong(*code);
