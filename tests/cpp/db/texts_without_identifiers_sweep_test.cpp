@@ -39,6 +39,7 @@ namespace meridra::db {
 namespace {
 
 using testing::embedded;
+using testing::read_as_python;
 using Result = transformer::FacadeResult<engine::Coord3>;
 
 std::vector<std::string> current_codes(const std::string& sql) {
@@ -51,7 +52,7 @@ std::vector<std::string> current_codes(const std::string& sql) {
 std::optional<crs::Crs> without_ids(const crs::Crs& crs, int version = 0) {
   auto text = crs::write_wkt(crs, version);
   if (!text.ok()) return std::nullopt;
-  return testing::read_as_python(testing::without_identifiers(std::move(text).value()));
+  return read_as_python(testing::without_identifiers(std::move(text).value()));
 }
 
 std::optional<transformer::Facade> facade(const crs::Crs& source, const crs::Crs& target) {
@@ -134,7 +135,7 @@ crs::Crs by_code(const std::string& code) {
 TEST(TextsWithoutIdentifiers, EveryCrsPlacesPointsAsItsCodeFromWgs84AsText) {
   const crs::Crs wgs84 = by_code("4326");
   std::vector<std::pair<std::string, crs::Crs>> sources;
-  for (auto [name, text] : {std::pair{"+proj=longlat +datum=WGS84", testing::read_as_python("+proj=longlat +datum=WGS84")},
+  for (auto [name, text] : {std::pair{"+proj=longlat +datum=WGS84", read_as_python("+proj=longlat +datum=WGS84")},
                             std::pair{"WGS 84 as WKT2 without identifiers", without_ids(wgs84)},
                             std::pair{"WGS 84 as WKT1 without identifiers", without_ids(wgs84, 2)}}) {
     ASSERT_TRUE(text.has_value()) << name;
@@ -205,9 +206,9 @@ crs::Crs own_datum_3d(const crs::Crs& compound) {
 TEST_F(HeightsWithoutIdentifiers, EveryCompoundAndVerticalCrsTakesItsCodesHeights) {
   ASSERT_GT(write_grids(), 100u);
   const crs::Crs wgs84 = by_code("4979");
-  const std::optional<crs::Crs> wgs84_text = testing::read_as_python("+proj=longlat +datum=WGS84 +vunits=m");
+  const std::optional<crs::Crs> wgs84_text = read_as_python("+proj=longlat +datum=WGS84 +vunits=m");
   ASSERT_TRUE(wgs84_text.has_value());
-  const std::optional<crs::Crs> codeless = testing::read_as_python("+proj=longlat +ellps=WGS84 +vunits=m");
+  const std::optional<crs::Crs> codeless = read_as_python("+proj=longlat +ellps=WGS84 +vunits=m");
   ASSERT_TRUE(codeless.has_value());
   Faults faults;
   std::size_t compounds = 0, verticals = 0, moved = 0, from_codeless = 0, other_model = 0;

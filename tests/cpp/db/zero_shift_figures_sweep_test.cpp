@@ -100,8 +100,10 @@ struct Form {
 };
 
 std::vector<Form> zero_shift_texts(const Figure& f) {
-  const std::string figure = "+a=" + common::format_shortest(f.a) + (f.rf > 0 ? " +rf=" + common::format_shortest(f.rf) : " +b=" + common::format_shortest(f.a));
-  const std::string wkt1 = "GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\"," + common::format_shortest(f.a) + "," + common::format_shortest(f.rf) +
+  const std::string a = common::format_shortest(f.a);
+  const std::string rf = common::format_shortest(f.rf);
+  const std::string figure = "+a=" + a + (f.rf > 0 ? " +rf=" + rf : " +b=" + a);
+  const std::string wkt1 = "GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\"," + a + "," + rf +
                            "],TOWGS84[0,0,0,0,0,0,0]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
   return {{"+towgs84=0,0,0", "+proj=longlat " + figure + " +towgs84=0,0,0"},
           {"+towgs84= 7 zeros", "+proj=longlat " + figure + " +towgs84=0,0,0,0,0,0,0"},
@@ -172,8 +174,11 @@ TEST(ZeroShiftFigures, EveryFigureChangesThroughGeocentricCoordinates) {
       if (form.text.starts_with('+')) {
         const std::optional<crs::Crs> three_d = testing::read_as_python(form.text + " +vunits=m");
         const Point want = geodetic_to_geodetic_through_geocentric(points[0], kWgs84A, wgs84_es, f.a, f.es);
-        const std::optional<Point> got = three_d.has_value() ? through(wgs84_3d, *three_d, points[0]) : std::nullopt;
-        if (!got.has_value() || std::fabs(got->h - want.h) > 1e-3) fault(f, form.name, "the height is not the figure's");
+        const std::optional<Point> got =
+            three_d.has_value() ? through(wgs84_3d, *three_d, points[0]) : std::nullopt;
+        if (!got.has_value() || std::fabs(got->h - want.h) > 1e-3) {
+          fault(f, form.name, "the height is not the figure's");
+        }
       }
     }
     const Point want = geodetic_to_geodetic_through_geocentric(points[0], kWgs84A, wgs84_es, f.a, f.es);
@@ -191,8 +196,9 @@ TEST(ZeroShiftFigures, EveryFigureChangesThroughGeocentricCoordinates) {
 // nothing, and the writers leave it out.
 TEST(ZeroShiftFigures, OnTheWgs84FigureNothingMoves) {
   const crs::Crs wgs84 = by_code("4326");
-  for (const std::string text : {"+proj=longlat +ellps=WGS84 +towgs84=0,0,0", "+proj=longlat +ellps=GRS80 +towgs84=0,0,0",
-                                 "+proj=longlat +a=6378137 +rf=298.257223563 +towgs84=0,0,0,0,0,0,0"}) {
+  for (const std::string text :
+       {"+proj=longlat +ellps=WGS84 +towgs84=0,0,0", "+proj=longlat +ellps=GRS80 +towgs84=0,0,0",
+        "+proj=longlat +a=6378137 +rf=298.257223563 +towgs84=0,0,0,0,0,0,0"}) {
     const std::optional<crs::Crs> crs = testing::read_as_python(text);
     ASSERT_TRUE(crs.has_value()) << text;
     auto facade = transformer::build_facade(wgs84, *crs, nullptr, crs::OperationOptions{}, &embedded());
