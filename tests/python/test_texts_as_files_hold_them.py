@@ -144,10 +144,9 @@ ESRI_CALIFORNIA_1 = (
     'UNIT["Foot_US",0.3048006096012192]]')
 
 
-# ESRI's VERTCS of NAVD88 height (ftUS). ESRI spells the datum "North_American_Vertical_Datum_1988"; the
-# dataset's name is written here, since matching ESRI's spelling of vertical datums is the names' business.
-def esri_vertcs(direction=1.0, shift=0.0):
-    return ('VERTCS["NAVD88_height_(ftUS)",VDATUM["North American Vertical Datum 1988"],'
+# ESRI's VERTCS of NAVD88 height (ftUS), its datum in ESRI's spelling or the dataset's.
+def esri_vertcs(direction=1.0, shift=0.0, datum="North_American_Vertical_Datum_1988"):
+    return (f'VERTCS["NAVD88_height_(ftUS)",VDATUM["{datum}"],'
             f'PARAMETER["Vertical_Shift",{shift}],PARAMETER["Direction",{direction}],'
             'UNIT["Foot_US",0.3048006096012192]]')
 
@@ -161,10 +160,11 @@ LON, LAT, H = -122.5, 41.0, 100.0
 # it is the compound CRS of the two, as NAD83 / California zone 1 (ftUS) + NAVD88 height (ftUS) (EPSG:8714)
 # is: H = (h - N) / ftUS with the geoid, both ways. A geographic CRS with ESRI's VERTCS likewise, and
 # Direction -1 counts depths, down.
-def test_an_esri_vertical_pair_is_a_compound_crs(grid_search_path):
+@pytest.mark.parametrize("datum", ["North_American_Vertical_Datum_1988", "North American Vertical Datum 1988"])
+def test_an_esri_vertical_pair_is_a_compound_crs(grid_search_path, datum):
     (grid_search_path / "g2018u0.bin").write_bytes(US_GRID.gtx())
     height = (H - US_GRID.height(LON, LAT)) / US_FOOT
-    pair = CRS(ESRI_CALIFORNIA_1 + "," + esri_vertcs())
+    pair = CRS(ESRI_CALIFORNIA_1 + "," + esri_vertcs(datum=datum))
     assert pair.is_compound and pair.axis_info[2].unit_name == "Foot_US"
     ours = Transformer.from_crs(6319, pair, always_xy=True)
     codes = Transformer.from_crs(6319, 8714, always_xy=True)
@@ -173,10 +173,10 @@ def test_an_esri_vertical_pair_is_a_compound_crs(grid_search_path):
     assert abs(z - H / US_FOOT) > 30
     assert (x, y, z) == pytest.approx(codes.transform(LON, LAT, H, errcheck=True), abs=3e-3)
     assert ours.transform(x, y, z, direction="INVERSE", errcheck=True) == pytest.approx((LON, LAT, H), abs=1e-8)
-    geographic = CRS(ESRI_NAD83 + "," + esri_vertcs())
+    geographic = CRS(ESRI_NAD83 + "," + esri_vertcs(datum=datum))
     assert Transformer.from_crs(6319, geographic, always_xy=True).transform(LON, LAT, H, errcheck=True)[2] == (
         pytest.approx(height, abs=1e-9))
-    depth = CRS(ESRI_NAD83 + "," + esri_vertcs(direction=-1.0))
+    depth = CRS(ESRI_NAD83 + "," + esri_vertcs(direction=-1.0, datum=datum))
     assert depth.axis_info[2].direction == "down"
     assert Transformer.from_crs(6319, depth, always_xy=True).transform(LON, LAT, H, errcheck=True)[2] == (
         pytest.approx(-height, abs=1e-9))
