@@ -45,6 +45,9 @@ struct FromClauseSubquery {
   // row or a trigger's: the register that says its rows are kept for the current run of its query,
   // cleared where that query starts. Absent when the rows are kept once for the whole statement.
   std::optional<std::size_t> kept_rows_flag_reg;
+  // Code generation of a subquery whose rows are kept and that reads a table the statement may write while
+  // it runs: the rows are read again each time its loop opens.
+  bool kept_rows_refilled = false;
   // The levels of FROM-clause subqueries a read of this one nests, itself included.
   std::size_t nesting = 1;
 };
