@@ -201,7 +201,7 @@ TEST(TextsWithoutIdentifiers, EsriPrjTextsAreTheirCodes) {
     const std::optional<std::string> prj = testing::esri_prj(target);
     const std::optional<std::pair<double, double>> middle = middle_of(target);
     if (!prj.has_value() || !middle.has_value()) continue;
-    const std::optional<crs::Crs> text = read_text(*prj);
+    const std::optional<crs::Crs> text = read_as_python(*prj);
     if (!text.has_value()) {
       faults.add("not read", code, *prj);
       continue;
