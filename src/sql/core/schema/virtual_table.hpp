@@ -40,6 +40,9 @@ struct FromClauseSubquery {
   std::string name;
   std::shared_ptr<Plan> plan;
   std::vector<Column> columns;
+  // Per column: its collation comes from a COLLATE of the expression it stands for, and so wins over the
+  // other operand's column collation in a comparison, as that COLLATE does inline.
+  std::vector<bool> explicit_collations;
   std::optional<std::size_t> result_columns_start_reg;
   // Code generation of a subquery whose rows are kept (materialized) and that reads an enclosing query's
   // row or a trigger's: the register that says its rows are kept for the current run of its query,

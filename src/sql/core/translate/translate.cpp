@@ -47,7 +47,7 @@ EngineResult<vdbe::ProgramBuilder> translate_statement(const Schema& schema, par
         } else if constexpr (std::is_same_v<T, S::CreateTable>) {
           return translate_create_table(schema, std::move(s), extensions, std::move(b));
         } else if constexpr (std::is_same_v<T, std::unique_ptr<S::CreateTrigger>>) {
-          return translate_create_trigger(schema, std::move(s), std::move(b));
+          return translate_create_trigger(schema, std::move(s), extensions, std::move(b));
         } else if constexpr (std::is_same_v<T, S::CreateView>) {
           return translate_create_view(schema, std::move(s), std::move(b));
         } else if constexpr (std::is_same_v<T, std::unique_ptr<S::CreateVirtualTable>>) {
