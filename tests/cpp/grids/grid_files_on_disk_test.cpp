@@ -309,6 +309,76 @@ TEST(GridFilesOnDisk, AFileThatShrinksAfterOpeningGivesNoValueWhereItsRowsAreGon
   EXPECT_EQ(*after, *before);
 }
 
+// A strip or tile that lies (partly) past the end of the file, or whose stored bytes are too few for what it
+// must decode to, is found when the file is opened, though its directories are whole: the build refuses
+// the file, naming it and why, before any strip or tile is read.
+TEST(GridFilesOnDisk, AStripOrTileOutsideTheFileOrTooSmallIsRefusedWhenOpened) {
+  test::GeoTiffSpec strips = lattice_tiff(false);
+  strips.rows_per_strip = 4;  // 8 strips of 4 x 2000 nodes, 32000 bytes each uncompressed
+  test::GeoTiffSpec tiles = lattice_tiff(true);
+  tiles.layout = test::Layout::Tiles;
+  tiles.tile_width = 256;
+  tiles.tile_length = 16;
+  tiles.compression = 8;
+  struct Case {
+    const char* name;
+    test::GeoTiffSpec spec;
+    // Changes the offset and byte count of chunk k, given the size of the file without them.
+    std::function<void(std::size_t k, std::uint32_t file_size, std::uint32_t& offset, std::uint32_t& count)> move;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"strip past the end", strips,
+       [](std::size_t k, std::uint32_t size, std::uint32_t& offset, std::uint32_t&) { if (k == 3) offset = size + 64; },
+       "a strip or tile of 32000 bytes at byte "},
+      {"strip running over the end", strips,
+       [](std::size_t k, std::uint32_t size, std::uint32_t& offset, std::uint32_t& count) {
+         if (k == 6) offset = size - count / 2;
+       },
+       "a strip or tile of 32000 bytes at byte "},
+      {"tile counted past the end", tiles,
+       [](std::size_t k, std::uint32_t size, std::uint32_t& offset, std::uint32_t& count) {
+         if (k == 5) count = size - offset + 1;
+       },
+       "runs past the end of the file"},
+      {"uncompressed strip too short", strips,
+       [](std::size_t k, std::uint32_t, std::uint32_t&, std::uint32_t& count) { if (k == 2) count = 31999; },
+       "its strips or tiles hold too few bytes for its 2000 x 30 pixels"},
+      {"deflated tile too short", tiles,
+       [](std::size_t k, std::uint32_t, std::uint32_t&, std::uint32_t& count) { if (k == 1) count = 4; },
+       "its strips or tiles hold too few bytes for its 2000 x 30 pixels"},
+  };
+  test::GridFileDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The strips or tiles first, then the directory that says where they lie (as moved).
+    test::TiffWriter w(c.spec.big);
+    std::vector<std::uint32_t> offsets, counts;
+    for (const Bytes& stored : test::geotiff_chunks(c.spec)) {
+      offsets.push_back(w.blob(stored));
+      counts.push_back(static_cast<std::uint32_t>(stored.size()));
+    }
+    const std::vector<test::TiffTag> intact_tags = test::geotiff_tags(w, c.spec, offsets, counts);
+    std::uint32_t size = static_cast<std::uint32_t>(w.size());
+    for (const test::TiffTag& t : intact_tags) size += 12 + (t.payload.size() > 4 ? t.payload.size() : 0);
+    size += 2 + 4 + 64;  // the entry count, the next directory's offset and room for padding
+    for (std::size_t k = 0; k < offsets.size(); ++k) c.move(k, size, offsets[k], counts[k]);
+    w.ifd(test::geotiff_tags(w, c.spec, offsets, counts));
+    Bytes bytes = w.finish();
+    ASSERT_LE(bytes.size(), size);
+    bytes.resize(size, 0);  // the size the offsets were moved against
+    const std::string path = dir.write(c.name, bytes);
+    auto file = FileSource::open(path, std::uint64_t{1} << 31);
+    ASSERT_NE(file, nullptr);
+    const auto opened = read_grid_file(file, path, GridReading::GeoTiffImages);
+    ASSERT_FALSE(opened->sets.ok());
+    const std::string message = opened->sets.error().fmt();
+    EXPECT_NE(message.find("grid file \"" + path + "\" is not a GeoTIFF grid that can be read: "), std::string::npos)
+        << message;
+    EXPECT_NE(message.find(c.why), std::string::npos) << message;
+  }
+}
+
 // A strip or tile whose stored bytes do not decode is found when a point first needs it: the file read
 // whole is refused; the file opened gives no value at the points that need that block, the intact values
 // everywhere else (never a value made of damaged bytes), the same at every try and from every thread.
