@@ -22,6 +22,7 @@ import argparse
 import json
 import os
 import resource
+import shutil
 import statistics
 import struct
 import subprocess
@@ -163,6 +164,8 @@ def main():
                                       "--runs", str(args.runs)], env=env, capture_output=True, text=True,
                                      check=True, cwd=tempfile.gettempdir())
                 results[(tree, grid)].append(json.loads(out.stdout))
+    for folder in folders.values():  # the 100 MB grids are not left behind
+        shutil.rmtree(folder, ignore_errors=True)
     keys = ["first build", "build", "first points", "points", "max RSS"]
     aggregate = statistics.median if args.stat == "median" else min
     print(f"{args.stat} of {args.rounds} rounds; times in ms, memory in MB")
