@@ -202,7 +202,8 @@ class Crs {
   const GeodeticCrs* geodetic_base() const;
 
   // Same kind and the same meaning; names, axis names and directions, identifiers and usages are not
-  // compared. Projected CRSs also need their conversion parameters and linear units to agree.
+  // compared, but a vertical CRS's datum is known by its name alone, in any of its spellings
+  // (datum_name_key). Projected CRSs also need their conversion parameters and linear units to agree.
   static bool is_equivalent(const Crs& a, const Crs& b);
 
   void set_identifier(Identifier identifier);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "crs/crs.hpp"
+#include "crs/datum_name_key.hpp"
 #include "crs/projected_equivalence.hpp"
 
 namespace meridra::crs {
@@ -46,7 +47,10 @@ bool Crs::is_equivalent(const Crs& a, const Crs& b) {
              x.coordinate_system.kind == y.coordinate_system.kind && projected_equivalent(x.base, y.base);
     }
     case CrsKind::Vertical:
-      return vertical_datum_name(a.as_vertical()->datum) == vertical_datum_name(b.as_vertical()->datum);
+      // Spellings of one name name one datum ("North_American_Vertical_Datum_1988" is "North American
+      // Vertical Datum 1988", "British Isles height" the "British Isles height ensemble").
+      return datum_name_key(vertical_datum_name(a.as_vertical()->datum)) ==
+             datum_name_key(vertical_datum_name(b.as_vertical()->datum));
     case CrsKind::Compound: {
       const auto& x = a.as_compound()->components;
       const auto& y = b.as_compound()->components;

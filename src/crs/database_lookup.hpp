@@ -50,7 +50,9 @@ class DatabaseLookup {
   // and joins the others by conversions. By default the CRS alone.
   virtual std::vector<std::string> vertical_twins(const std::string& crs_code) { return {crs_code}; }
   // The current vertical CRSs (codes, ascending) on the vertical datum of this EPSG code, or, with an empty
-  // code, on the vertical datums of this name (ASCII case aside). None by default.
+  // code, on the one vertical datum this name names as a datum's name names it (datum_name_key: its name
+  // or an alias in any ASCII case, ESRI's spelling, an ensemble's name without "ensemble"); none where the
+  // name names several. None by default.
   virtual std::vector<std::string> vertical_crss_on_datum(const std::string& /*datum_code*/,
                                                           const std::string& /*name*/) {
     return {};

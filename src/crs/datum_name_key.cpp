@@ -17,6 +17,23 @@ bool word_break(char c) {
   }
 }
 
+// The abbreviation points and apostrophes that ESRI's names leave out ("St. Kitts" is "St_Kitts").
+bool dropped(char c) { return c == '.' || c == '\''; }
+
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+// A year of the 1900s that stands alone or ends the word ("1989", "etrs1989") as the dataset's
+// abbreviations write it ("89", "etrs89"). Years of the 2000s stay whole: the dataset writes them so
+// ("GDA2020", "RH2000"), and "RH00" is Rikets hojdsystem 1900.
+std::string with_short_year(std::string word) {
+  const std::size_t n = word.size();
+  if (n >= 4 && word.compare(n - 4, 2, "19") == 0 && digit(word[n - 2]) && digit(word[n - 1]) &&
+      (n == 4 || !digit(word[n - 5]))) {
+    word.erase(n - 4, 2);
+  }
+  return word;
+}
+
 }  // namespace
 
 std::string datum_name_key(std::string_view name) {
@@ -25,13 +42,13 @@ std::string datum_name_key(std::string_view name) {
   std::string key;
   std::string word;
   auto end_word = [&] {
-    if (!word.empty() && word != "datum") key += (key.empty() ? "" : " ") + word;
+    if (!word.empty() && word != "datum" && word != "ensemble") key += with_short_year(word);
     word.clear();
   };
   for (char c : name) {
     if (word_break(c)) {
       end_word();
-    } else {
+    } else if (!dropped(c)) {
       word += common::ascii_lower(c);
     }
   }

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
 #include "crs/conversion_reading.hpp"
 #include "crs/coordinate_system.hpp"
+#include "crs/datum_name_key.hpp"
 #include "crs/projected_equivalence.hpp"
 #include "engine/core/param_list.hpp"
 
@@ -46,7 +46,8 @@ bool same_axes_and_units(const CoordinateSystem& x, const CoordinateSystem& y) {
 bool same_projected(const ProjectedCrs& x, const ProjectedCrs& y) {
   const ProjectedCrs a = on_map_figure(as_transverse_mercator(x)), b = on_map_figure(as_transverse_mercator(y));
   return a.conversion.method == b.conversion.method && same_figure(a.base.datum, b.base.datum) &&
-         same_axes(a.coordinate_system, b.coordinate_system) && conversions_and_units_agree(a, b);
+         same_axes(a.coordinate_system, b.coordinate_system) &&
+         conversions_and_units_agree(a, b, ParameterTolerance::DatasetRounding);
 }
 
 }  // namespace
@@ -87,12 +88,12 @@ bool same_for_identification(const Crs& known, const Crs& candidate) {
     case CrsKind::Geocentric:
       return same_figure(known.as_geodetic()->datum, candidate.as_geodetic()->datum);
     case CrsKind::Vertical: {
-      // The datum by its name, the axis by its direction and unit.
+      // The datum by its name in any spelling, the axis by its direction and unit.
       const VerticalCrs& x = *known.as_vertical();
       const VerticalCrs& y = *candidate.as_vertical();
       const std::string& xd = x.datum.ensemble.has_value() ? x.datum.ensemble->name : x.datum.name;
       const std::string& yd = y.datum.ensemble.has_value() ? y.datum.ensemble->name : y.datum.name;
-      return common::equals_ignore_ascii_case(xd, yd) && same_axes_and_units(x.coordinate_system, y.coordinate_system);
+      return datum_name_key(xd) == datum_name_key(yd) && same_axes_and_units(x.coordinate_system, y.coordinate_system);
     }
     case CrsKind::Compound: {
       const std::vector<Crs>& x = known.as_compound()->components;

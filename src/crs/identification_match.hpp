@@ -2,8 +2,10 @@
 // searched by, and whether a database CRS found that way is the same CRS. "The same" is read the way the
 // operations read the CRSs: the same ellipsoid and prime meridian (datum shifts must agree where both
 // CRSs state one: a text may add "+towgs84" to a datum the database states none for), and for projected
-// CRSs the same method and parameters within the equality tolerance, the same axes and the same unit. A
-// UTM zone is the Transverse Mercator it stands for. Pure functions.
+// CRSs the same method and parameters within the equality tolerance or the rounding of the dataset's
+// values (a text may state the exact false easting the dataset rounds to a thousandth of a foot), the same
+// axes and the same unit. A UTM zone is the Transverse Mercator it stands for. Vertical datums meet by the
+// key of their names. Pure functions.
 #pragma once
 
 #include <optional>

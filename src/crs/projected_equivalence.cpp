@@ -39,8 +39,20 @@ bool close(double x, double y) {
   return std::fabs(x - y) <= 1e-10 * std::fmax(1.0, std::fmax(std::fabs(x), std::fabs(y)));
 }
 
-bool same_reading(const Reading& x, const Reading& y) {
-  if (x.number.has_value() && y.number.has_value()) return close(*x.number, *y.number);
+// Half the last decimal the dataset writes false origins (metres) and scale factors with.
+constexpr double kRoundedFalseOrigin = 5e-4;
+constexpr double kRoundedScale = 5e-10;
+
+bool close_as(std::string_view key, double x, double y, ParameterTolerance tolerance) {
+  if (close(x, y)) return true;
+  if (tolerance != ParameterTolerance::DatasetRounding) return false;
+  if (key == "x_0" || key == "y_0") return std::fabs(x - y) <= kRoundedFalseOrigin;
+  if (key == "k_0") return std::fabs(x - y) <= kRoundedScale;
+  return false;
+}
+
+bool same_reading(std::string_view key, const Reading& x, const Reading& y, ParameterTolerance tolerance) {
+  if (x.number.has_value() && y.number.has_value()) return close_as(key, *x.number, *y.number, tolerance);
   return x.number.has_value() == y.number.has_value() && x.text == y.text;
 }
 
@@ -102,17 +114,23 @@ Readings readings_of(const Conversion& conversion, const std::vector<std::string
 }
 
 // Every reading of `a` is matched in `b`, or is the value its absence means.
-bool covered_by(const Readings& a, const Readings& b) {
+bool covered_by(const Readings& a, const Readings& b, ParameterTolerance tolerance) {
   for (const auto& [key, reading] : a) {
     auto match = b.find(key);
     if (match != b.end()) {
-      if (!same_reading(reading, match->second)) return false;
+      if (!same_reading(key, reading, match->second, tolerance)) return false;
       continue;
     }
     auto absent = value_when_absent(key);
-    if (!absent.has_value() || !reading.number.has_value() || !close(*reading.number, *absent)) return false;
+    if (!absent.has_value() || !reading.number.has_value() || !close_as(key, *reading.number, *absent, tolerance)) {
+      return false;
+    }
   }
   return true;
+}
+
+bool covered_both_ways(const Readings& a, const Readings& b, ParameterTolerance tolerance) {
+  return covered_by(a, b, tolerance) && covered_by(b, a, tolerance);
 }
 
 }  // namespace
@@ -137,18 +155,19 @@ ProjectedCrs as_transverse_mercator(ProjectedCrs crs) {
 }
 
 bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b) {
+  return conversions_and_units_agree(a, b, ParameterTolerance::Exact);
+}
+
+bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b, ParameterTolerance tolerance) {
   const double ua = projected_linear_unit(a).factor;
   const double ub = projected_linear_unit(b).factor;
   if (!(std::fabs(ua - ub) <= 1e-10 * std::fmax(ua, ub))) return false;
-  const Readings ra = readings_of(a.conversion);
-  const Readings rb = readings_of(b.conversion);
-  if (covered_by(ra, rb) && covered_by(rb, ra)) return true;
+  if (covered_both_ways(readings_of(a.conversion), readings_of(b.conversion), tolerance)) return true;
   const auto used_a = read_conversion(a.conversion, a.base.datum.ellipsoid);
   const auto used_b = read_conversion(b.conversion, b.base.datum.ellipsoid);
   if (!used_a.ok() || !used_b.ok()) return false;
-  const Readings in_use_a = readings_of(a.conversion, &used_a->keys);
-  const Readings in_use_b = readings_of(b.conversion, &used_b->keys);
-  return covered_by(in_use_a, in_use_b) && covered_by(in_use_b, in_use_a);
+  return covered_both_ways(readings_of(a.conversion, &used_a->keys), readings_of(b.conversion, &used_b->keys),
+                           tolerance);
 }
 
 ProjectedCrs on_map_figure(ProjectedCrs crs) {

@@ -24,6 +24,14 @@ namespace meridra::crs {
 // NaN agrees with nothing.
 bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b);
 
+// How closely numbers have to agree: as above, or also within the rounding of the EPSG dataset's values,
+// with `b` the dataset's CRS. The dataset writes a false easting or northing to the millimetre or the
+// thousandth of a foot (6561666.667 US survey feet, where a text may state the 2000 km it stands for as
+// 6561666.666666666) and a scale factor to nine decimals (0.999941177 for 1 - 1/17000): false origins
+// within half a millimetre and scale factors within 5e-10 agree then.
+enum class ParameterTolerance { Exact, DatasetRounding };
+bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b, ParameterTolerance tolerance);
+
 // A UTM zone written out as the Transverse Mercator it stands for (its zone's central meridian, scale
 // 0.9996, false easting 500 km, false northing 10000 km south of the equator), so that it compares with one;
 // any other CRS as it is.

@@ -75,19 +75,11 @@ engine::OpResult<std::vector<std::string>> query_vertical_crs_codes_on_datum_of(
 }
 
 engine::OpResult<std::vector<std::string>> query_vertical_crs_codes_on_datum(const CrsDatabase& db,
-                                                                             std::string_view datum_code,
-                                                                             std::string_view name) {
+                                                                             std::string_view datum_code) {
+  if (!is_name_token(datum_code)) return op_error(OpErrorKind::IllegalArgValue);
   BoundSql sql;
-  sql << "SELECT c.code FROM vertical_crs c JOIN vertical_datum d ON d.auth_name=c.datum_auth_name AND "
-         "d.code=c.datum_code WHERE c.auth_name='EPSG' AND c.deprecated=0 AND d.auth_name='EPSG' AND ";
-  if (!datum_code.empty()) {
-    if (!is_name_token(datum_code)) return op_error(OpErrorKind::IllegalArgValue);
-    sql.code_equals("d.code", datum_code);
-  } else {
-    sql << "d.name=";
-    sql.bind(name) << " COLLATE NOCASE";
-  }
-  sql << " ORDER BY c.code";
+  sql << "SELECT code FROM vertical_crs WHERE auth_name='EPSG' AND deprecated=0 AND datum_auth_name='EPSG' AND ";
+  sql.code_equals("datum_code", datum_code) << " ORDER BY code";
   engine::OpResult<SqlRows> rows = db.query_kept(sql);
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   return first_column_texts(*rows);

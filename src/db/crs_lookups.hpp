@@ -29,11 +29,9 @@ engine::OpResult<std::vector<std::string>> query_geodetic_crs_codes_of_datum(con
 // current), in code order; none for a code that is no vertical CRS.
 engine::OpResult<std::vector<std::string>> query_vertical_crs_codes_on_datum_of(const CrsDatabase& db,
                                                                                 std::string_view code);
-// The non-deprecated vertical CRSs on the vertical datum of this code, or, with an empty code, on the vertical
-// datums of this name (ASCII case aside), in code order.
+// The non-deprecated vertical CRSs on the vertical datum of this code, in code order.
 engine::OpResult<std::vector<std::string>> query_vertical_crs_codes_on_datum(const CrsDatabase& db,
-                                                                             std::string_view datum_code,
-                                                                             std::string_view name);
+                                                                             std::string_view datum_code);
 // The non-deprecated compound CRSs whose vertical component is the vertical CRS `code` and whose horizontal
 // component is a geographic 2D CRS, each with that CRS's datum, in code order.
 struct CompoundOfHeights {

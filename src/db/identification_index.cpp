@@ -10,10 +10,10 @@
 #include <unordered_set>
 
 #include "common/ascii_case.hpp"
-#include "crs/datum_name_key.hpp"
 #include "crs/identification_match.hpp"
 #include "db/crs_database_handle.hpp"
 #include "db/crs_lookups.hpp"
+#include "db/datum_names.hpp"
 #include "db/identification_rows.hpp"
 #include "db/row_texts.hpp"
 
@@ -29,8 +29,11 @@ constexpr const char* kUnits = "SELECT code, type, conv_factor FROM unit_of_meas
 constexpr const char* kEllipsoids =
     "SELECT code, semi_major_axis, inv_flattening, semi_minor_axis, uom_code FROM ellipsoid";
 constexpr const char* kMeridians = "SELECT auth_name, code, name, longitude, uom_code FROM prime_meridian";
-constexpr const char* kDatums = "SELECT code, ellipsoid_code, prime_meridian_code, name FROM geodetic_datum";
+constexpr const char* kDatums =
+    "SELECT code, ellipsoid_code, prime_meridian_code, name, ensemble_accuracy FROM geodetic_datum";
 constexpr const char* kDatumAliases = "SELECT code, alias FROM geodetic_datum_alias";
+constexpr const char* kVerticalDatums = "SELECT code, name, ensemble_accuracy FROM vertical_datum";
+constexpr const char* kVerticalDatumAliases = "SELECT code, alias FROM vertical_datum_alias";
 constexpr const char* kGeodetic = "SELECT code, datum_code FROM geodetic_crs";
 constexpr const char* kGeocentric =
     "SELECT code, datum_code, deprecated, name FROM geodetic_crs WHERE type='geocentric'";
@@ -48,15 +51,12 @@ std::string conversions_sql() { return "SELECT " + std::string(kConversionColumn
 // text and back, far below any difference between two grids.
 constexpr double kMetres = 0.01;
 constexpr double kDegrees = 1e-6;
+// Wider than the millimetre within which figures_agree takes two semi-major axes for one.
+constexpr double kFigureMetres = 0.002;
 
 // One conversion read through its key costs about a fifth of what reading every conversion costs per
 // row: past this many, the whole list is read instead.
 constexpr std::size_t kConversionSeeks = 400;
-
-// Codes are numbers: the shorter text is the lower code.
-bool lower_code(const std::string& x, const std::string& y) {
-  return x.size() != y.size() ? x.size() < y.size() : x < y;
-}
 
 // Longitudes that differ by whole turns are the same meridian; an unknown one (NaN) meets any.
 bool same_longitude(double x, double y) {
@@ -69,11 +69,6 @@ SqlRows whole_list(const CrsDatabase& db, const std::string& sql) {
   engine::OpResult<SqlRows> rows = db.read_whole(sql);
   return rows.ok() ? std::move(rows).value() : SqlRows{};
 }
-
-struct NamedDatum {
-  std::string key;  // of the datum's name or an alias
-  std::string datum_code;
-};
 
 struct ProjectedEntry {
   std::string code, datum, conversion;
@@ -102,13 +97,19 @@ struct IdentificationIndex::Parts {
   UnitTable units;
   std::unordered_map<std::string, FigureKey> figures;  // by datum code
   std::map<std::string, std::vector<std::string>> datum_names;  // name and aliases, by datum code
+  std::set<std::string> ensembles;  // datum codes
 
   bool names_read = false;
-  std::vector<NamedDatum> names;  // in key order, then datum code order
+  DatumNames names;  // of the datums with a figure
+  std::optional<DatumNames> vertical_datum_names;
   std::unordered_map<std::string, std::optional<std::string>> geographic;  // by datum code, as found so far
 
   bool projected_read = false;
   std::vector<ProjectedEntry> projected;
+  // The projected CRSs by the semi-major axis of their datum's figure, and, once their conversions are read,
+  // by their false easting: (value, index in `projected`), sorted.
+  std::vector<std::pair<double, std::size_t>> by_semi_major_axis;
+  std::multimap<double, std::size_t> by_false_easting;
   bool pseudo_mercators_read = false;
   std::unordered_set<std::string> pseudo_mercators;  // conversion codes
   std::unordered_map<std::string, std::optional<PlacingParameters>> conversions;  // as read so far
@@ -129,9 +130,14 @@ struct IdentificationIndex::Parts {
 
   void read_figures(const CrsDatabase& db);
   void read_names(const CrsDatabase& db);
+  const DatumNames& read_vertical_names(const CrsDatabase& db);
   void read_projected(const CrsDatabase& db);
   void read_pseudo_mercators(const CrsDatabase& db);
   void read_conversions(const CrsDatabase& db, const std::vector<ProjectedEntry*>& entries);
+  bool on_figure(const ProjectedEntry& e, const FigureKey& figure, bool sphere) const;
+  bool under_key(const ProjectedEntry& e, const ProjectedKey& key) const;
+  std::vector<ProjectedEntry*> on_figure_walk(const FigureKey& figure, bool sphere);
+  std::vector<ProjectedEntry*> on_figure_indexed(const FigureKey& figure, bool sphere);
   void read_geocentric(const CrsDatabase& db);
   void read_geographic(const CrsDatabase& db);
   std::optional<std::string> geographic_code(const CrsDatabase& db, const std::string& datum);
@@ -175,6 +181,7 @@ void IdentificationIndex::Parts::read_figures(const CrsDatabase& db) {
     auto m = meridian ? meridians.find(*meridian) : meridians.end();
     figures[*code] = FigureKey{e->second.first, e->second.second, m == meridians.end() ? 0.0 : m->second};
     if (auto name = column_text(r, 3)) datum_names[*code].push_back(*name);
+    if (column_number(r, 4).has_value()) ensembles.insert(*code);
   }
 }
 
@@ -188,16 +195,29 @@ void IdentificationIndex::Parts::read_names(const CrsDatabase& db) {
     if (code && alias) all[*code].push_back(*alias);
   }
   for (const auto& [code, texts] : all) {
-    if (!figures.count(code)) continue;
-    std::set<std::string> keys;
-    for (const std::string& text : texts) keys.insert(crs::datum_name_key(text));
-    for (const std::string& key : keys) {
-      if (!key.empty()) names.push_back({key, code});
-    }
+    if (figures.count(code)) names.add(code, texts, ensembles.count(code) != 0);
   }
-  std::sort(names.begin(), names.end(), [](const NamedDatum& x, const NamedDatum& y) {
-    return x.key != y.key ? x.key < y.key : lower_code(x.datum_code, y.datum_code);
-  });
+  names.finish();
+}
+
+const DatumNames& IdentificationIndex::Parts::read_vertical_names(const CrsDatabase& db) {
+  if (vertical_datum_names.has_value()) return *vertical_datum_names;
+  std::map<std::string, std::vector<std::string>> all;
+  std::set<std::string> vertical_ensembles;
+  for (const SqlRow& r : whole_list(db, kVerticalDatums)) {
+    const std::optional<std::string> code = column_text(r, 0), name = column_text(r, 1);
+    if (!code || !name) continue;
+    all[*code].push_back(*name);
+    if (column_number(r, 2).has_value()) vertical_ensembles.insert(*code);
+  }
+  for (const SqlRow& r : whole_list(db, kVerticalDatumAliases)) {
+    const std::optional<std::string> code = column_text(r, 0), alias = column_text(r, 1);
+    if (code && alias && all.count(*code)) all[*code].push_back(*alias);
+  }
+  DatumNames out;
+  for (const auto& [code, texts] : all) out.add(code, texts, vertical_ensembles.count(code) != 0);
+  out.finish();
+  return vertical_datum_names.emplace(std::move(out));
 }
 
 std::optional<std::string> IdentificationIndex::Parts::geographic_code(const CrsDatabase& db,
@@ -234,6 +254,9 @@ void IdentificationIndex::Parts::read_projected(const CrsDatabase& db) {
     e.figure = figure->second;
     projected.push_back(std::move(e));
   }
+  by_semi_major_axis.reserve(projected.size());
+  for (std::size_t i = 0; i < projected.size(); ++i) by_semi_major_axis.emplace_back(projected[i].figure.a, i);
+  std::sort(by_semi_major_axis.begin(), by_semi_major_axis.end());
 }
 
 void IdentificationIndex::Parts::read_pseudo_mercators(const CrsDatabase& db) {
@@ -274,8 +297,54 @@ void IdentificationIndex::Parts::read_conversions(const CrsDatabase& db, const s
     auto found = conversions.find(e->conversion);
     if (found == conversions.end() && !conversions_all_read) continue;
     e->conversion_read = true;
-    if (found != conversions.end() && found->second) e->key = projected_key_of(e->figure, *found->second);
+    if (found != conversions.end() && found->second) {
+      e->key = projected_key_of(e->figure, *found->second);
+      // A false easting that is no number meets no key.
+      if (!std::isnan(e->key->false_easting)) {
+        by_false_easting.emplace(e->key->false_easting, static_cast<std::size_t>(e - projected.data()));
+      }
+    }
   }
+}
+
+// Whether the entry's datum is on the figure. The Pseudo-Mercator's CRSs are keyed by the sphere of their
+// datum's semi-major axis, so a spherical figure also meets CRSs of every datum of that semi-major axis.
+bool IdentificationIndex::Parts::on_figure(const ProjectedEntry& e, const FigureKey& figure, bool sphere) const {
+  const FigureKey spherical{e.figure.a, 0.0, e.figure.prime_meridian};
+  return crs::figures_agree(e.figure, figure) ||
+         (sphere && pseudo_mercators.count(e.conversion) && crs::figures_agree(spherical, figure));
+}
+
+bool IdentificationIndex::Parts::under_key(const ProjectedEntry& e, const ProjectedKey& key) const {
+  if (!e.key) return false;
+  const ProjectedKey& k = *e.key;
+  return k.false_easting >= key.false_easting - kMetres && k.false_easting <= key.false_easting + kMetres &&
+         std::fabs(k.false_northing - key.false_northing) <= kMetres && same_longitude(k.longitude, key.longitude) &&
+         crs::figures_agree(k.figure, key.figure);
+}
+
+std::vector<ProjectedEntry*> IdentificationIndex::Parts::on_figure_walk(const FigureKey& figure, bool sphere) {
+  std::vector<ProjectedEntry*> out;
+  for (ProjectedEntry& e : projected) {
+    if (on_figure(e, figure, sphere)) out.push_back(&e);
+  }
+  return out;
+}
+
+// The same entries, in the same order, from those of the figure's semi-major axis (figures_agree holds it
+// within a millimetre, and a sphere keeps its datum's semi-major axis).
+std::vector<ProjectedEntry*> IdentificationIndex::Parts::on_figure_indexed(const FigureKey& figure, bool sphere) {
+  std::vector<std::size_t> found;
+  auto it = std::lower_bound(by_semi_major_axis.begin(), by_semi_major_axis.end(),
+                             std::pair{figure.a - kFigureMetres, std::size_t{0}});
+  for (; it != by_semi_major_axis.end() && it->first <= figure.a + kFigureMetres; ++it) {
+    if (on_figure(projected[it->second], figure, sphere)) found.push_back(it->second);
+  }
+  std::sort(found.begin(), found.end());
+  std::vector<ProjectedEntry*> out;
+  out.reserve(found.size());
+  for (std::size_t i : found) out.push_back(&projected[i]);
+  return out;
 }
 
 void IdentificationIndex::Parts::read_geocentric(const CrsDatabase& db) {
@@ -374,8 +443,8 @@ std::shared_ptr<IdentificationIndex> IdentificationIndex::of(const CrsDatabase& 
 }
 
 std::vector<std::string> IdentificationIndex::statements() {
-  return {kUnits,       kEllipsoids,       kMeridians,     kDatums,     kDatumAliases,
-          kGeodetic,    kGeocentric,       kGeographic,    kProjected,  kPseudoMercators,
+  return {kUnits,       kEllipsoids,     kMeridians,      kDatums,          kDatumAliases,  kVerticalDatums,
+          kVerticalDatumAliases, kGeodetic, kGeocentric, kGeographic, kProjected, kPseudoMercators,
           kVerticalNames, kCompoundNames, conversions_sql()};
 }
 
@@ -383,28 +452,33 @@ std::vector<CrsCandidate> IdentificationIndex::projected_like(const CrsDatabase&
   std::lock_guard lock(mutex_);
   Parts& p = *parts_;
   p.read_projected(db);
-  // The Pseudo-Mercator's CRSs are keyed by the sphere of their datum's semi-major axis, so a spherical
-  // figure also meets CRSs of every datum of that semi-major axis.
   const bool sphere = std::fabs(key.figure.es) < 1e-11;
   if (sphere) p.read_pseudo_mercators(db);
-  std::vector<ProjectedEntry*> on_figure;
-  for (ProjectedEntry& e : p.projected) {
-    const FigureKey spherical{e.figure.a, 0.0, e.figure.prime_meridian};
-    if (crs::figures_agree(e.figure, key.figure) ||
-        (sphere && p.pseudo_mercators.count(e.conversion) && crs::figures_agree(spherical, key.figure))) {
-      on_figure.push_back(&e);
-    }
+  p.read_conversions(db, p.on_figure_indexed(key.figure, sphere));
+  // Those of the false easting, in the order of the list the image gave.
+  std::vector<std::size_t> found;
+  const auto last = p.by_false_easting.upper_bound(key.false_easting + kMetres);
+  for (auto it = p.by_false_easting.lower_bound(key.false_easting - kMetres); it != last; ++it) {
+    const ProjectedEntry& e = p.projected[it->second];
+    if (p.on_figure(e, key.figure, sphere) && p.under_key(e, key)) found.push_back(it->second);
   }
-  p.read_conversions(db, on_figure);
+  std::sort(found.begin(), found.end());
   std::vector<CrsCandidate> out;
+  for (std::size_t i : found) out.push_back(p.projected_candidate(db, p.projected[i]));
+  return out;
+}
+
+std::vector<std::string> IdentificationIndex::projected_like_by_walk(const CrsDatabase& db, const ProjectedKey& key) {
+  std::lock_guard lock(mutex_);
+  Parts& p = *parts_;
+  p.read_projected(db);
+  const bool sphere = std::fabs(key.figure.es) < 1e-11;
+  if (sphere) p.read_pseudo_mercators(db);
+  const std::vector<ProjectedEntry*> on_figure = p.on_figure_walk(key.figure, sphere);
+  p.read_conversions(db, on_figure);
+  std::vector<std::string> out;
   for (const ProjectedEntry* e : on_figure) {
-    if (!e->key) continue;
-    const ProjectedKey& k = *e->key;
-    if (k.false_easting >= key.false_easting - kMetres && k.false_easting <= key.false_easting + kMetres &&
-        std::fabs(k.false_northing - key.false_northing) <= kMetres && same_longitude(k.longitude, key.longitude) &&
-        crs::figures_agree(k.figure, key.figure)) {
-      out.push_back(p.projected_candidate(db, *e));
-    }
+    if (p.under_key(*e, key)) out.push_back(e->code);
   }
   return out;
 }
@@ -463,14 +537,17 @@ std::vector<crs::DatumCandidate> IdentificationIndex::datums_named(const CrsData
   Parts& p = *parts_;
   p.read_names(db);
   std::vector<crs::DatumCandidate> out;
-  auto first = std::lower_bound(p.names.begin(), p.names.end(), key,
-                                [](const NamedDatum& d, const std::string& k) { return d.key < k; });
-  for (auto it = first; it != p.names.end() && it->key == key; ++it) {
-    if (std::optional<std::string> geographic = p.geographic_code(db, it->datum_code)) {
-      out.push_back(crs::DatumCandidate{it->datum_code, *geographic, p.figures.at(it->datum_code)});
+  for (const std::string& code : p.names.named(key)) {
+    if (std::optional<std::string> geographic = p.geographic_code(db, code)) {
+      out.push_back(crs::DatumCandidate{code, *geographic, p.figures.at(code)});
     }
   }
   return out;
+}
+
+std::vector<std::string> IdentificationIndex::vertical_datums_named(const CrsDatabase& db, const std::string& key) {
+  std::lock_guard lock(mutex_);
+  return parts_->read_vertical_names(db).named(key);
 }
 
 }  // namespace meridra::db

@@ -1,6 +1,6 @@
 // The index that CRS identification and the search for a datum by name look things up in: the projected,
 // geocentric and geographic CRSs of a database image under the key that places their coordinates (figure, false
-// origin, longitude of origin), and the datums under the key of their names and aliases.
+// origin, longitude of origin), and the geodetic and vertical datums under the key of their names and aliases.
 //
 // It is filled as look-ups need it, each part read once from the image through the handle of the look-up
 // that first needs it, so that a question pays only for what answers it: a datum's name reads the datums,
@@ -41,16 +41,23 @@ class IdentificationIndex {
   //
   // The projected CRSs whose key is this one within rounding (1 cm, 1e-6 degree, and the figure's own
   // tolerances), any method.
+  // Found through the CRSs ordered by their figure's semi-major axis and by their false easting, not by a
+  // walk of every projected CRS of the image.
   std::vector<crs::CrsCandidate> projected_like(const CrsDatabase& db, const crs::ProjectedKey& key);
+  // The codes of the same CRSs by a walk of every projected CRS, in the same order: what the index has to
+  // find.
+  std::vector<std::string> projected_like_by_walk(const CrsDatabase& db, const crs::ProjectedKey& key);
   // The geocentric CRSs on this figure.
   std::vector<crs::CrsCandidate> geocentric_like(const CrsDatabase& db, const crs::FigureKey& figure);
   // The vertical or compound CRSs of this name, ASCII case aside; none for another kind.
   std::vector<crs::CrsCandidate> crs_named(const CrsDatabase& db, crs::CrsKind kind, const std::string& name);
   // The geographic 2D (`three_d`: 3D) CRSs on this figure, with the direction of their first axis.
   std::vector<crs::CrsCandidate> geographic_like(const CrsDatabase& db, const crs::FigureKey& figure, bool three_d);
-  // The datums with a figure and a current geographic 2D CRS whose name or an alias has this key
-  // (crs::datum_name_key), in datum code order.
+  // The datums with a figure and a current geographic 2D CRS that this key (crs::datum_name_key) names
+  // (DatumNames), in datum code order.
   std::vector<crs::DatumCandidate> datums_named(const CrsDatabase& db, const std::string& key);
+  // The vertical datums this key names, likewise.
+  std::vector<std::string> vertical_datums_named(const CrsDatabase& db, const std::string& key);
 
  private:
   struct Parts;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "crs/datum_name_key.hpp"
 #include "db/angles.hpp"
 #include "db/crs_by_code.hpp"
 #include "db/crs_database_handle.hpp"
@@ -198,7 +199,15 @@ std::vector<std::string> CrsDatabase::vertical_twins(const std::string& crs_code
 
 std::vector<std::string> CrsDatabase::vertical_crss_on_datum(const std::string& datum_code,
                                                              const std::string& name) {
-  engine::OpResult<std::vector<std::string>> codes = query_vertical_crs_codes_on_datum(*this, datum_code, name);
+  std::string code = datum_code;
+  if (code.empty()) {
+    // A name that several datums carry alike names none of them.
+    const std::vector<std::string> named =
+        IdentificationIndex::of(*this)->vertical_datums_named(*this, crs::datum_name_key(name));
+    if (named.size() != 1) return {};
+    code = named.front();
+  }
+  engine::OpResult<std::vector<std::string>> codes = query_vertical_crs_codes_on_datum(*this, code);
   return codes.ok() ? std::move(codes).value() : std::vector<std::string>{};
 }
 

@@ -14,7 +14,7 @@ import re
 
 import pytest
 
-from meridra import CRS, Transformer
+from meridra import CRS, ProjError, Transformer
 from test_compound_heights import Grid
 
 FOOT = 0.3048
@@ -160,11 +160,12 @@ def test_a_users_vertical_crs_on_a_dataset_vertical_datum_takes_its_records(nl_g
     assert forward.transform(*got, direction="INVERSE") == pytest.approx((lon, lat, h), abs=1e-8)
 
 
-# A vertical datum the dataset does not know gives no record: the height passes through as before.
+# A vertical datum the dataset does not know gives no record: the compound CRS is refused, as its vertical CRS
+# alone is, where it passed the ellipsoidal height through as the depth.
 def test_a_vertical_datum_of_its_own_has_no_records(nl_geoid):
     target = depth_in_feet('VDATUM["Sea level of my harbour"]')
-    got = Transformer.from_crs(11036, target, always_xy=True).transform(*NL_POINT, 100.0)
-    assert got[2] == pytest.approx(-100.0 / FOOT, abs=1e-8)
+    with pytest.raises(ProjError, match="no coordinate operation found"):
+        Transformer.from_crs(11036, target, always_xy=True)
 
 
 EGM_GRID = Grid(40.0, 0.0, 0.5, 31, 41, lift=9.0)

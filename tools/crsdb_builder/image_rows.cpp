@@ -124,6 +124,15 @@ class Builder {
 
   // Geodetic datums (static, dynamic and ensembles of them) and vertical datums (and their ensembles).
   // An ensemble has no ellipsoid or prime meridian of its own: its members' serve.
+  // Texts name a datum by its aliases too ("OSGB 1936", "ED50", "NAVD88"): CRSs read without a code find it so.
+  void aliases(Code code, const char* table) {
+    auto found = d_.datum_aliases.find(code);
+    if (found == d_.datum_aliases.end()) return;
+    for (const std::string& alias : found->second) {
+      rows(table).push_back({text_value(kEpsg), Value::integer(code), text_value(alias)});
+    }
+  }
+
   void datums() {
     for (const auto& [code, datum] : d_.datums) {
       const std::vector<EnsembleMemberRow>* members = nullptr;
@@ -149,16 +158,12 @@ class Builder {
         geodetic_datums_.insert(code);
         rows("geodetic_datum").push_back({text_value(kEpsg), Value::integer(code), text_value(datum.name),
                                           code_value(ellipsoid), code_value(meridian), number_value(accuracy)});
-        // Texts name a datum by its aliases too ("OSGB 1936", "ED50"): CRSs read without a code find it so.
-        if (auto aliases = d_.datum_aliases.find(code); aliases != d_.datum_aliases.end()) {
-          for (const std::string& alias : aliases->second) {
-            rows("geodetic_datum_alias").push_back({text_value(kEpsg), Value::integer(code), text_value(alias)});
-          }
-        }
+        aliases(code, "geodetic_datum_alias");
       } else if (kind == "vertical") {
         vertical_datums_.insert(code);
         rows("vertical_datum")
             .push_back({text_value(kEpsg), Value::integer(code), text_value(datum.name), number_value(accuracy)});
+        aliases(code, "vertical_datum_alias");
       } else {
         continue;
       }

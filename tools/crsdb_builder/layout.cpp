@@ -166,6 +166,7 @@ constexpr TableLayout kTables[] = {
     {"geodetic_datum", kGeodeticDatum},
     {"geodetic_datum_alias", kDatumAlias},
     {"vertical_datum", kVerticalDatum},
+    {"vertical_datum_alias", kDatumAlias},
     {"geodetic_datum_ensemble_member", kEnsembleMember},
     {"vertical_datum_ensemble_member", kEnsembleMember},
     {"geodetic_crs", kGeodeticCrs},

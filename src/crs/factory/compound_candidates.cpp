@@ -247,7 +247,7 @@ void append_through_other_datum(List& out, CandidateOperation route, const std::
     List one;
     one.push_back(uncompiled_copy(route));
     one.back().operation.text = pipeline_from_steps(*values);
-    compile_kept(one, frames, missing.refusals());
+    compile_kept(one, frames, missing);
     for (CandidateOperation& c : one) {
       CompiledOperation op = std::move(c.operation);
       CandidateOperation joined = joined_record(d, c, std::move(op), lookup);
@@ -264,7 +264,7 @@ void append_through_other_datum(List& out, CandidateOperation route, const std::
   route.accuracy = records;
   List one;
   one.push_back(std::move(route));
-  compile_kept(one, frames, missing.refusals());
+  compile_kept(one, frames, missing);
   for (CandidateOperation& c : one) out.push_back(std::move(c));
 }
 
@@ -536,6 +536,21 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
   return out;
 }
 
+// Whether one side's heights are of a vertical datum the dataset does not know (by its code, its name or an
+// alias in any spelling), the other side has heights too (a geographic CRS's ellipsoidal heights, a vertical
+// CRS), and they are not of one datum: nothing can tell whether any operation joins them, so there is none.
+// A height passes through between heights of one datum, and where the dataset knows that nothing joins them.
+bool heights_of_unknown_datum(const Crs& source, const Crs& target, crs::DatabaseLookup& lookup) {
+  const std::optional<Crs> vs = height_side(source);
+  const std::optional<Crs> vt = height_side(target);
+  if (!vs.has_value() || !vt.has_value()) return false;
+  const auto unknown = [&](const Crs& heights) {
+    return heights.kind() == CrsKind::Vertical && !database_code_of(heights, lookup).has_value();
+  };
+  if (!unknown(*vs) && !unknown(*vt)) return false;
+  return !(vs->kind() == CrsKind::Vertical && vt->kind() == CrsKind::Vertical && Crs::is_equivalent(*vs, *vt));
+}
+
 }  // namespace
 
 List compound_candidates(const Crs& source, const Crs& target, const OperationOptions& given,
@@ -560,6 +575,9 @@ List compound_candidates(const Crs& source, const Crs& target, const OperationOp
     // cannot be run): a height passed through as it came would be a wrong answer given as a right one, so
     // the pair has no candidate, and the user is told what is missing.
     if (missing.held_back() != held_back) return out;
+    // Nor does a height pass through where the vertical CRS alone is refused for a vertical datum the
+    // dataset does not know.
+    if (heights_of_unknown_datum(source, target, *lookup)) return out;
   }
   // The horizontal candidates come compiled in their compound form.
   StepsAround height = compound_height_steps(source, target);

@@ -5,38 +5,56 @@
 namespace meridra::crs {
 namespace {
 
-struct KeyCase {
-  const char* name;
-  const char* key;
+struct SpellingCase {
+  const char* one;
+  const char* other;
 };
 
-// ESRI's names of a datum and EPSG's meet under one key; names of different datums keep different keys.
+// ESRI's names of a datum and EPSG's, its aliases and GDAL's name of an ensemble meet under one key.
 TEST(DatumNameKey, SpellingsOfOneDatumMeet) {
-  const KeyCase cases[] = {
-      {"D_OSGB_1936", "osgb 1936"},
-      {"OSGB 1936", "osgb 1936"},
-      {"D_European_1950", "european 1950"},
-      {"European Datum 1950", "european 1950"},
-      {"D_North_American_1927", "north american 1927"},
-      {"North American Datum 1927", "north american 1927"},
-      {"Militar-Geographische Institut", "militar geographische institut"},
-      {"D_Militar_Geographische_Institut", "militar geographische institut"},
-      {"NAD83 (High Accuracy Reference Network)", "nad83 high accuracy reference network"},
-      {"S-JTSK [JTSK03]", "s jtsk jtsk03"},
-      // Only the leading "D_" is ESRI's: elsewhere it is part of the name.
-      {"Datum 73", "73"},
-      {"D_", "d"},
-      {"AD_D_1950", "ad d 1950"},
-      // Punctuation other than the word breaks tells datums apart.
-      {"CH1903", "ch1903"},
-      {"D_CH1903+", "ch1903+"},
-      {"CR-SIRGAS epoch 2014.59", "cr sirgas epoch 2014.59"},
-      // UTF-8 stays as it is; only ASCII letters are lowered.
-      {"Réseau Géodésique Français 1993", "réseau géodésique français 1993"},
-      {"Datum", ""},
-      {"", ""},
+  const SpellingCase cases[] = {
+      {"D_OSGB_1936", "OSGB 1936"},
+      {"D_European_1950", "European Datum 1950"},
+      {"D_North_American_1927", "North American Datum 1927"},
+      {"D_Militar_Geographische_Institut", "Militar-Geographische Institut"},
+      {"NAD83 (High Accuracy Reference Network)", "nad83_high_accuracy_reference_network"},
+      // ESRI leaves out points and apostrophes.
+      {"D_St_Kitts_1955", "St. Kitts 1955"},
+      {"D_Mporaloko", "M'poraloko"},
+      {"D_Cote_dIvoire", "Cote d'Ivoire"},
+      // A year written in full where the dataset abbreviates it.
+      {"D_ETRS_1989", "ETRS89"},
+      {"D_GDA_1994", "GDA94"},
+      {"D_NAD_1983_2011", "NAD83(2011)"},
+      {"NAVD 1988", "NAVD88"},
+      {"D_WGS_1984", "WGS 84"},
+      {"North_American_Vertical_Datum_1988", "North American Vertical Datum 1988"},
+      // An ensemble is named as the datum it stands for.
+      {"British Isles height", "British Isles height ensemble"},
+      {"World Geodetic System 1984", "World Geodetic System 1984 ensemble"},
+      {"Datum 73", "D_Datum_73"},
   };
-  for (const KeyCase& c : cases) EXPECT_EQ(datum_name_key(c.name), c.key) << c.name;
+  for (const SpellingCase& c : cases) EXPECT_EQ(datum_name_key(c.one), datum_name_key(c.other)) << c.one;
+}
+
+// Names of different datums keep different keys: punctuation other than the word breaks, points and
+// apostrophes tells datums apart, and a year of the 2000s is not one of the 1900s.
+TEST(DatumNameKey, NamesOfDifferentDatumsDiffer) {
+  const SpellingCase cases[] = {
+      {"CH1903", "CH1903+"},
+      {"Rikets hojdsystem 2000", "Rikets hojdsystem 1900"},
+      {"RH2000", "RH00"},
+      {"ETRS89", "ETRF89"},
+      {"NAD83(2011)", "NAD83(HARN)"},
+      {"GDA94", "GDA2020"},
+      {"AD_D_1950", "D_1950"},
+      {"Réseau Géodésique Français 1993", "Reseau Geodesique Francais 1993"},
+  };
+  for (const SpellingCase& c : cases) EXPECT_NE(datum_name_key(c.one), datum_name_key(c.other)) << c.one;
+  // ESRI's "D_" is a prefix only: alone it is the name.
+  EXPECT_FALSE(datum_name_key("D_").empty());
+  EXPECT_TRUE(datum_name_key("Datum").empty());
+  EXPECT_TRUE(datum_name_key("").empty());
 }
 
 }  // namespace

@@ -105,9 +105,9 @@ TEST(Identification, AnswersDoNotDependOnWhatWasAskedFirst) {
     ASSERT_TRUE(handle.ok());
     if (reversed) std::reverse(all.begin(), all.end());
     // A datum's name first or last: it reads the datums and figures the projected CRSs read too.
-    if (reversed) EXPECT_EQ((*handle)->datums_named("osgb 1936").size(), 1u);
+    if (reversed) EXPECT_EQ((*handle)->datums_named(crs::datum_name_key("OSGB 1936")).size(), 1u);
     for (const auto& [crs, c] : all) expect_found(crs, c, **handle);
-    if (!reversed) EXPECT_EQ((*handle)->datums_named("osgb 1936").size(), 1u);
+    if (!reversed) EXPECT_EQ((*handle)->datums_named(crs::datum_name_key("OSGB 1936")).size(), 1u);
   }
 
   IdentificationIndex index;
@@ -239,13 +239,68 @@ TEST(Identification, DatumsByName) {
   // Mhast (onshore), Mhast (offshore) and Malongo 1987, whose alias is Mhast.
   EXPECT_EQ(codes("D_Mhast"), (Codes{"6259:4259", "6704:4704", "6705:4705"}));
   EXPECT_TRUE(codes("D_No_Such_Datum").empty());
+  // ESRI's spellings of the dataset's abbreviations, points and apostrophes: ETRS89 is the ensemble, which
+  // ETRS89-IRE [ETRF2000] is also called; RGF93 the first version, RGF93 v1.
+  EXPECT_EQ(codes("D_ETRS_1989"), Codes{"6258:4258"});
+  EXPECT_EQ(codes("D_GDA_1994"), Codes{"6283:4283"});
+  EXPECT_EQ(codes("D_NAD_1983_2011"), Codes{"1116:6318"});
+  EXPECT_EQ(codes("D_RGF_1993"), Codes{"6171:4171"});
+  EXPECT_EQ(codes("D_St_Kitts_1955"), Codes{"6605:4605"});
+  EXPECT_EQ(codes("D_Mporaloko"), Codes{"6266:4266"});
+  // A datum's own alias is not a name derived from another's: NAD83(CSRS) is not NAD83(CSRS)v1.
+  EXPECT_EQ(codes("NAD83(CSRS)"), Codes{"6140:4617"});
   // The figure comes with the datum: Airy 1830.
-  const std::vector<crs::DatumCandidate> osgb = embedded().datums_named("osgb 1936");
+  const std::vector<crs::DatumCandidate> osgb = embedded().datums_named(crs::datum_name_key("OSGB 1936"));
   ASSERT_EQ(osgb.size(), 1u);
   EXPECT_NEAR(osgb[0].figure.a, 6377563.396, 1e-6);
   const double f = 1 / 299.3249646;
   EXPECT_NEAR(osgb[0].figure.es, 2 * f - f * f, 1e-15);
   EXPECT_EQ(osgb[0].figure.prime_meridian, 0.0);
+}
+
+// The index finds the same projected CRSs as a walk of every one, in the same order, under the key of every
+// projected CRS of the dataset (the Pseudo-Mercator's under the sphere its map is computed on), and under
+// keys a little off it: the false origin 9 mm and 11 mm away, the longitude 2e-6 degree away.
+TEST(Identification, ProjectedIndexFindsWhatTheWalkFinds) {
+  const std::shared_ptr<IdentificationIndex> index = IdentificationIndex::of(embedded());
+  std::size_t keys = 0, found = 0;
+  for (const SqlRow& row : testing::embedded_rows("SELECT code FROM projected_crs ORDER BY code")) {
+    const std::string code = testing::row_text(row, 0);
+    auto crs = crs_record_by_code(embedded(), "EPSG", code);
+    if (!crs.ok() || crs->as_projected() == nullptr) continue;
+    const std::optional<crs::ProjectedKey> key = crs::projected_key(*crs->as_projected());
+    if (!key.has_value()) continue;
+    std::vector<crs::ProjectedKey> near = {*key, *key, *key, *key};
+    near[1].false_easting += 0.009;
+    near[2].false_northing -= 0.011;
+    near[3].longitude += 2e-6;
+    for (const crs::ProjectedKey& k : near) {
+      std::vector<std::string> indexed;
+      for (const crs::CrsCandidate& c : index->projected_like(embedded(), k)) indexed.push_back(c.code);
+      EXPECT_EQ(indexed, index->projected_like_by_walk(embedded(), k)) << code;
+      ++keys;
+      found += indexed.size();
+    }
+  }
+  EXPECT_GT(keys, 4 * 5500u);
+  EXPECT_GT(found, keys / 2);
+}
+
+// The vertical datums by the keys of their names and aliases: ESRI's spelling, the dataset's alias, the year
+// in full, an ensemble's name without " ensemble" (which a member's alias shares: DVR90 is the ensemble).
+TEST(Identification, VerticalDatumsByName) {
+  auto codes = [](const std::string& name) { return embedded().vertical_crss_on_datum("", name); };
+  const std::vector<std::string> navd88 = codes("North American Vertical Datum 1988");
+  ASSERT_FALSE(navd88.empty());
+  EXPECT_EQ(navd88.front(), "5703");
+  for (const char* name : {"North_American_Vertical_Datum_1988", "NAVD88", "NAVD 1988", "navd88"}) {
+    EXPECT_EQ(codes(name), navd88) << name;
+  }
+  EXPECT_EQ(codes("British Isles height"), std::vector<std::string>{"9451"});
+  EXPECT_EQ(codes("Dansk Vertikal Reference 1990"), std::vector<std::string>{"5799"});
+  // Lallemand and IGN69 are both called NGF: neither is meant.
+  EXPECT_TRUE(codes("NGF").empty());
+  EXPECT_TRUE(codes("Sea level of my harbour").empty());
 }
 
 }  // namespace

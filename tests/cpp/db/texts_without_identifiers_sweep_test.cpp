@@ -4,7 +4,8 @@
 // ("+proj=longlat +datum=WGS84", its WKT2 without IDs, its WKT1 without AUTHORITY) every CRS given by its code
 // is reached as from EPSG:4326. The code's transformation is the truth here: a text that states the same
 // definition takes the same records, and only the records can place a point tens or hundreds of metres from
-// where the ballpark, a base without its datum's records or an output left in radians puts it.
+// where the ballpark, a base without its datum's records or an output left in radians puts it. So is every
+// geographic 2D and projected CRS that ESRI writes alike, written as its .prj states it (esri_prj.hpp).
 //
 // Heights too, with a grid under every file name the dataset's height records give, each a distinct smooth
 // field (a lift of its own on every node), so that a height passed through, read from no model or from
@@ -26,9 +27,12 @@
 #include <vector>
 
 #include "crs/crs_text.hpp"
+#include "crs/identification_match.hpp"
+#include "crs/identify.hpp"
 #include "crs/factory/usable_crs.hpp"
 #include "crs/wkt/wkt_writer.hpp"
 #include "dataset_heights.hpp"
+#include "esri_prj.hpp"
 #include "db/crs_by_code.hpp"
 #include "db_fixture.hpp"
 #include "texts_without_identifiers.hpp"
@@ -175,6 +179,58 @@ TEST(TextsWithoutIdentifiers, EveryCrsPlacesPointsAsItsCodeFromWgs84AsText) {
   }
   std::cout << compared << " geodetic and projected CRSs compared\n";
   EXPECT_GT(compared, 6500u);
+  faults.report();
+}
+
+// The code identification gives at the 70 to_epsg asks for by default; empty for none.
+std::string code_found(const crs::Crs& crs) {
+  for (const crs::IdentifyCandidate& f : crs::identify_crs(crs, embedded())) {
+    if (f.confidence >= 70) return f.code;
+  }
+  return "";
+}
+
+// Every geographic 2D and projected CRS of the dataset that ESRI writes alike, as its .prj states it
+// (testing::esri_prj: ESRI's names of the datum and the methods, exact false origins in feet), is found as
+// its code (or a twin: a CRS of the same definition on the same datum) and places points as its code does
+// from WGS 84 and back, within a millimetre.
+TEST(TextsWithoutIdentifiers, EsriPrjTextsAreTheirCodes) {
+  const crs::Crs wgs84 = by_code("4326");
+  const std::vector<std::string> codes = current_codes(
+      "SELECT code FROM projected_crs WHERE auth_name = 'EPSG' AND deprecated = 0 UNION ALL SELECT code FROM "
+      "geodetic_crs WHERE auth_name = 'EPSG' AND deprecated = 0 AND type = 'geographic 2D' ORDER BY code");
+  Faults faults;
+  std::size_t compared = 0;
+  for (const std::string& code : codes) {
+    auto found = crs_record_by_code(embedded(), "EPSG", code);
+    if (!found.ok()) continue;
+    const crs::Crs& target = *found;
+    const std::optional<std::string> prj = testing::esri_prj(target);
+    const std::optional<std::pair<double, double>> middle = middle_of(target);
+    if (!prj.has_value() || !middle.has_value()) continue;
+    const std::optional<crs::Crs> text = read_text(*prj);
+    if (!text.has_value()) {
+      faults.add("not read", code, *prj);
+      continue;
+    }
+    ++compared;
+    const std::string identified = code_found(*text);
+    if (identified != code) {
+      auto twin = identified.empty() ? engine::OpResult<crs::Crs>(common::Err{engine::OpError(
+                                           engine::OpErrorKind::Other)})
+                                     : crs_record_by_code(embedded(), "EPSG", identified);
+      if (!twin.ok() || embedded().datum_code(identified) != embedded().datum_code(code) ||
+          !crs::same_for_identification(*text, *twin)) {
+        faults.add("identified as another code", code, identified.empty() ? "none" : identified);
+      }
+    }
+    const std::optional<transformer::Facade> truth = facade(wgs84, target);
+    if (!truth.has_value()) continue;
+    compare("from WGS 84", code, *truth, facade(wgs84, *text), wgs84, target, middle->first, middle->second, 0,
+            faults);
+  }
+  std::cout << compared << " ESRI .prj texts compared\n";
+  EXPECT_GT(compared, 3000u);
   faults.report();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "crs/factory/create_operations.hpp"
+#include "crs/datum_name_key.hpp"
 #include "crs/identification_match.hpp"
 #include "factory_test_support.hpp"
 
@@ -35,10 +36,11 @@ FigureKey other_figure() {
 
 TEST(DatabaseCode, DatumKnownByNameAndFigure) {
   FakeLookup lookup;
-  lookup.named_datums["osgb 1936"] = {{"6277", "4277", airy_figure()}};
-  lookup.named_datums["twice"] = {{"1", "4001", airy_figure()}, {"2", "4002", airy_figure()}};
-  lookup.named_datums["one of two figures"] = {{"1", "4001", airy_figure()}, {"2", "4002", other_figure()}};
-  lookup.named_datums["elsewhere"] = {{"3", "4003", other_figure()}};
+  lookup.named_datums[datum_name_key("OSGB 1936")] = {{"6277", "4277", airy_figure()}};
+  lookup.named_datums[datum_name_key("Twice")] = {{"1", "4001", airy_figure()}, {"2", "4002", airy_figure()}};
+  lookup.named_datums[datum_name_key("One of two figures")] = {{"1", "4001", airy_figure()},
+                                                              {"2", "4002", other_figure()}};
+  lookup.named_datums[datum_name_key("Elsewhere")] = {{"3", "4003", other_figure()}};
   struct Case {
     const char* datum;
     std::optional<std::string> code;
@@ -59,7 +61,7 @@ TEST(DatabaseCode, DatumKnownByNameAndFigure) {
 
 TEST(DatabaseCode, OwnCodeAndOwnShiftComeFirst) {
   FakeLookup lookup;
-  lookup.named_datums["osgb 1936"] = {{"6277", "4277", airy_figure()}};
+  lookup.named_datums[datum_name_key("OSGB 1936")] = {{"6277", "4277", airy_figure()}};
   EXPECT_EQ(database_code_of(with_epsg(airy_named("D_OSGB_1936"), "4001"), lookup), std::optional<std::string>("4001"));
   // A CRS that carries its own shift to WGS 84 is transformed by it, whatever its datum's name.
   Crs shifted = crs_of("+proj=longlat +ellps=airy +towgs84=446.448,-125.157,542.06 +no_defs");
@@ -71,7 +73,7 @@ TEST(DatabaseCode, OwnCodeAndOwnShiftComeFirst) {
 // the ballpark; an unknown datum keeps the ballpark.
 TEST(DatabaseCode, OperationSearchUsesTheDatumsCode) {
   FakeLookup lookup;
-  lookup.named_datums["osgb 1936"] = {{"6277", "4277", airy_figure()}};
+  lookup.named_datums[datum_name_key("OSGB 1936")] = {{"6277", "4277", airy_figure()}};
   lookup.helmert[{"4277", "4326"}] = {helmert_record("1314", "OSGB36 to WGS 84 (6)", 446.448, -125.157, 542.06, 2.0)};
   OperationOptions options;
   options.ensure_area_coverage = false;
