@@ -98,6 +98,11 @@ class DatabaseLookup {
   virtual std::vector<std::string> geographic_3d_crss_joined_to_heights(const std::string& /*vertical_code*/) {
     return {};
   }
+  // Whether a current grid, other or concatenated record joins this vertical CRS or one of its vertical
+  // twins to another CRS, either way: whether the dataset joins its heights to other heights at all
+  // (DVR90 height to EVRF2019 height by grid), where heights that no record joins pass through beside
+  // other heights. False by default.
+  virtual bool heights_have_records(const std::string& /*vertical_code*/) { return false; }
   // The current compound CRSs of a geographic 2D CRS on the datum of the geodetic CRS `geodetic_code` and
   // this vertical CRS or one of its vertical twins: EPSG records some geoid models only to such a compound
   // CRS (Slovakia's, Ibiza's), which then stand for records to the vertical CRS's heights from the

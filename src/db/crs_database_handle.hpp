@@ -108,6 +108,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::optional<std::string> geographic_3d_code(const std::string& crs_code) override;
   std::optional<std::string> geographic_2d_code(const std::string& crs_code) override;
   std::vector<std::string> geographic_3d_crss_joined_to_heights(const std::string& vertical_code) override;
+  bool heights_have_records(const std::string& vertical_code) override;
   std::vector<std::string> compounds_of_heights(const std::string& vertical_code,
                                                 const std::string& geodetic_code) override;
   std::vector<crs::CrsCandidate> projected_crs_like(const crs::ProjectedKey& key) override;

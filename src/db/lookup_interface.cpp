@@ -235,6 +235,16 @@ std::vector<std::string> CrsDatabase::geographic_3d_crss_joined_to_heights(const
   return out;
 }
 
+bool CrsDatabase::heights_have_records(const std::string& vertical_code) {
+  // A record between two twins (a height and its depth) joins no other heights.
+  const std::vector<std::string> twins = vertical_twins(vertical_code);
+  const auto twin = [&](const std::string& code) { return std::find(twins.begin(), twins.end(), code) != twins.end(); };
+  return std::any_of(twins.begin(), twins.end(), [&](const std::string& code) {
+    const std::vector<std::string> joined = OperationEnds::of(*this)->joined_to(*this, code);
+    return !std::all_of(joined.begin(), joined.end(), twin);
+  });
+}
+
 std::vector<std::string> CrsDatabase::compounds_of_heights(const std::string& vertical_code,
                                                           const std::string& geodetic_code) {
   const std::optional<std::string> datum = datum_code(geodetic_code);

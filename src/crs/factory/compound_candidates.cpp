@@ -551,6 +551,21 @@ bool heights_of_unknown_datum(const Crs& source, const Crs& target, crs::Databas
   return !(vs->kind() == CrsKind::Vertical && vt->kind() == CrsKind::Vertical && Crs::is_equivalent(*vs, *vt));
 }
 
+// Whether the two sides have heights of two vertical datums (not one datum in two units or directions) and
+// the dataset joins one side's vertical heights to other heights by records: where none of those reaches
+// the other side here, the vertical CRS alone is refused toward it, and so is the compound CRS on it. A
+// height passes through only between heights that the dataset joins to nothing (SHD height, NG95
+// height): DVR90 heights, which EPSG joins to EVRF2019 heights, are not WGS 84 ellipsoidal heights.
+bool heights_recorded_elsewhere(const Crs& source, const Crs& target, crs::DatabaseLookup& lookup) {
+  const std::optional<Crs> vs = height_side(source);
+  const std::optional<Crs> vt = height_side(target);
+  if (!vs.has_value() || !vt.has_value()) return false;
+  const std::optional<std::string> s = vs->kind() == CrsKind::Vertical ? database_code_of(*vs, lookup) : std::nullopt;
+  const std::optional<std::string> t = vt->kind() == CrsKind::Vertical ? database_code_of(*vt, lookup) : std::nullopt;
+  if (s.has_value() && t.has_value() && one_vertical_datum(*s, *t, lookup)) return false;
+  return (s.has_value() && lookup.heights_have_records(*s)) || (t.has_value() && lookup.heights_have_records(*t));
+}
+
 }  // namespace
 
 List compound_candidates(const Crs& source, const Crs& target, const OperationOptions& given,
@@ -578,6 +593,8 @@ List compound_candidates(const Crs& source, const Crs& target, const OperationOp
     // Nor does a height pass through where the vertical CRS alone is refused for a vertical datum the
     // dataset does not know.
     if (heights_of_unknown_datum(source, target, *lookup)) return out;
+    // Nor where the dataset joins its heights to others by records that do not reach the other side here.
+    if (heights_recorded_elsewhere(source, target, *lookup)) return out;
   }
   // The horizontal candidates come compiled in their compound form.
   StepsAround height = compound_height_steps(source, target);

@@ -6,7 +6,9 @@
 // in another unit or direction (a height and its depth), from both; and every geographic 3D CRS on the
 // datum of a geoid record's source (another axis order) against that source, to the record's heights. The
 // heights are compared in metres up, at the middle of each area and at the middle of each record's area of
-// the vertical datum that the area holds; a point one of them refuses (inf) the other has to refuse too.
+// the vertical datum that the area holds; a point one of them refuses (inf) the other has to refuse too, and
+// where the vertical CRS alone has no transformer the compound CRS passes its height through only if the
+// dataset joins the heights of its vertical datum to no other CRS.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,9 +86,10 @@ class OnePointOneRecord : public testing::DistinctHeightGrids {
  protected:
   void SetUp() override {
     testing::DistinctHeightGrids::SetUp();
-    codeless_ = crs_of_text("+proj=longlat +ellps=WGS84 +vunits=m");
+    codeless_ = crs_of_text(kCodeless);
     wgs84_ = testing::epsg_crs_of("4979");
-    ASSERT_TRUE(codeless_.has_value() && wgs84_.has_value());
+    wkt_ = crs_of_text(kWkt);
+    ASSERT_TRUE(codeless_.has_value() && wgs84_.has_value() && wkt_.has_value());
     for (const testing::DatasetGridOperation& r : testing::geoid_records()) {
       records_[testing::datum_of(testing::vertical_of(r.target))].push_back(r);
     }
@@ -112,14 +115,35 @@ class OnePointOneRecord : public testing::DistinctHeightGrids {
   }
 
   std::vector<std::pair<std::string, const crs::Crs*>> sources() const {
-    return {{"4979", &*wgs84_}, {"+proj=longlat +ellps=WGS84 +vunits=m", &*codeless_}};
+    return {{"4979", &*wgs84_}, {kCodeless, &*codeless_}, {"a WKT of WGS 84 3D without identifiers", &*wkt_}};
   }
 
-  std::optional<crs::Crs> codeless_, wgs84_;
+  // A geographic 3D CRS on the WGS 84 ellipsoid and a datum of its own; and WGS 84 3D as a WKT without
+  // identifiers writes it, in longitude-latitude order.
+  static constexpr const char* kCodeless = "+proj=longlat +ellps=WGS84 +vunits=m";
+  static constexpr const char* kWkt =
+      "GEOGCRS[\"WGS 84 3D\",DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,298.257223563]],"
+      "CS[ellipsoidal,3],AXIS[\"longitude\",east,ANGLEUNIT[\"degree\",0.0174532925199433]],AXIS[\"latitude\","
+      "north,ANGLEUNIT[\"degree\",0.0174532925199433]],AXIS[\"ellipsoidal height\",up,LENGTHUNIT[\"metre\",1]]]";
+
+  std::optional<crs::Crs> codeless_, wgs84_, wkt_;
   std::map<std::string, std::vector<testing::DatasetGridOperation>> records_;
 };
 
 constexpr double kHeight = 100.0;
+
+// Whether a current transformation or concatenated operation of the dataset joins a vertical CRS of this
+// one's datum to a CRS of another datum (records between a height and its depth join nothing else).
+bool heights_joined_to_others(const std::string& vertical_code) {
+  const std::string on_datum =
+      "(SELECT t.coord_ref_sys_code FROM epsg_coordinatereferencesystem t JOIN epsg_coordinatereferencesystem v "
+      "ON v.datum_code = t.datum_code WHERE v.coord_ref_sys_code = " + vertical_code + ")";
+  return !testing::dataset_rows(
+              "SELECT 1 FROM epsg_coordoperation WHERE deprecated = 0 AND coord_op_type IN ('transformation', "
+              "'concatenated operation') AND ((source_crs_code IN " + on_datum + " AND target_crs_code NOT IN " +
+              on_datum + ") OR (target_crs_code IN " + on_datum + " AND source_crs_code NOT IN " + on_datum + "))")
+              .empty();
+}
 
 TEST_F(OnePointOneRecord, EveryCompoundCrsTakesTheRecordOfItsVerticalCrs) {
   Faults faults;
@@ -134,14 +158,16 @@ TEST_F(OnePointOneRecord, EveryCompoundCrsTakesTheRecordOfItsVerticalCrs) {
     if (!compound.has_value() || !vertical.has_value() || !area.has_value()) continue;  // an engineering base
     ++compounds;
     const double up = testing::metres_up_per_unit(vertical_code);
+    const bool joined_to_others = heights_joined_to_others(vertical_code);
     for (const auto& [name, source] : sources()) {
       const std::optional<transformer::Facade> joined = facade_between(*source, *compound);
       const std::optional<transformer::Facade> alone = facade_between(*source, *vertical);
       for (const auto& [lon, lat] : points_in(*area, vertical_code)) {
         const Height with = height_of(joined, lon, lat, kHeight, up);
-        // Heights that nothing in the dataset joins to ellipsoidal heights: the vertical CRS alone has no
+        // Heights that nothing in the dataset joins to any other: the vertical CRS alone has no
         // transformer, and the compound CRS passes its height through.
-        if (!alone.has_value() && with.metres.has_value() && std::fabs(*with.metres - kHeight) < 1e-9) {
+        if (!joined_to_others && !alone.has_value() && with.metres.has_value() &&
+            std::fabs(*with.metres - kHeight) < 1e-9) {
           ++unjoined;
           continue;
         }
