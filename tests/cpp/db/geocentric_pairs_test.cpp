@@ -43,10 +43,10 @@ const PairCase kCases[] = {
     // Lake (Venezuela) has no operation to any other datum.
     {"4249", "4978", "Ballpark geographic offset via WGS 84 geocentric hub", std::nullopt, true},
     {"4978", "4249", "Ballpark geographic offset via WGS 84 geocentric hub", std::nullopt, true},
-    // A compound CRS whose heights no record joins to ellipsoidal heights (NAD27 + NGVD29 height (ftUS)):
-    // the horizontal datum shift with a ballpark height, as toward WGS 84 geographic 3D.
-    {"7406", "4978", "NAD27 to WGS 84 (88) + ballpark vertical transformation", 1.0, true},
-    {"4978", "7406", "NAD27 to WGS 84 (88) + ballpark vertical transformation", 1.0, true},
+    // A compound CRS whose heights no record joins to any other (SVY21 + SHD height): the horizontal datum
+    // shift, SVY21 to WGS 84 (1) (EPSG 8886, 1 m), with a ballpark height, as toward WGS 84 geographic 3D.
+    {"6917", "4978", "SVY21 to WGS 84 (1) + ballpark vertical transformation", 1.0, true},
+    {"4978", "6917", "SVY21 to WGS 84 (1) + ballpark vertical transformation", 1.0, true},
 };
 
 TEST(GeocentricPairs, DatumShiftOrBallparkAcrossDatums) {
@@ -64,6 +64,28 @@ TEST(GeocentricPairs, DatumShiftOrBallparkAcrossDatums) {
     // Across datums nothing claims to be exact.
     if (c.accuracy != 0.0) {
       for (const crs::CandidateOperation& other : list) EXPECT_NE(other.accuracy, 0.0) << other.name;
+    }
+  }
+}
+
+// A compound CRS whose heights the dataset joins to other heights alone, none of which reaches WGS 84's
+// ellipsoidal heights, has no candidate toward a geocentric CRS, as toward WGS 84 geographic 3D and as its
+// vertical CRS alone: NAD27 + NGVD29 height (ftUS), whose heights VERTCON joins to NAVD88 heights, and
+// ETRS89 / UTM zone 32N + DVR90 height, whose heights a grid joins to EVRF2019 heights. Nothing is missing.
+TEST(GeocentricPairs, HeightsJoinedToOtherHeightsAreNoEllipsoidalHeights) {
+  const std::optional<crs::Crs> geocentric = embedded().crs_by_code("4978");
+  ASSERT_TRUE(geocentric.has_value());
+  for (const char* code : {"7406", "7416"}) {
+    SCOPED_TRACE(code);
+    const std::optional<crs::Crs> compound = embedded().crs_by_code(code);
+    ASSERT_TRUE(compound.has_value());
+    for (const bool from_compound : {true, false}) {
+      std::vector<std::string> missing;
+      const std::vector<crs::CandidateOperation> list =
+          crs::create_operations(from_compound ? *compound : *geocentric, from_compound ? *geocentric : *compound,
+                                 crs::OperationOptions{}, &embedded(), &missing);
+      EXPECT_TRUE(list.empty()) << list.front().name;
+      EXPECT_TRUE(missing.empty());
     }
   }
 }
