@@ -68,46 +68,34 @@ TEST(GeocentricPairs, DatumShiftOrBallparkAcrossDatums) {
   }
 }
 
-// A compound CRS whose heights the dataset joins to other heights alone, none of which reaches WGS 84's
-// ellipsoidal heights, has no candidate toward a geocentric CRS, as toward WGS 84 geographic 3D and as its
-// vertical CRS alone: NAD27 + NGVD29 height (ftUS), whose heights VERTCON joins to NAVD88 heights, and
-// ETRS89 / UTM zone 32N + DVR90 height, whose heights a grid joins to EVRF2019 heights. Nothing is missing.
-TEST(GeocentricPairs, HeightsJoinedToOtherHeightsAreNoEllipsoidalHeights) {
-  const std::optional<crs::Crs> geocentric = embedded().crs_by_code("4978");
-  ASSERT_TRUE(geocentric.has_value());
-  for (const char* code : {"7406", "7416"}) {
-    SCOPED_TRACE(code);
-    const std::optional<crs::Crs> compound = embedded().crs_by_code(code);
+// A compound CRS whose heights are no ellipsoidal heights and cannot be made ones here has no candidate
+// toward a geocentric CRS, as toward WGS 84 geographic 3D (where it meets the geographic 3D CRS of the
+// geocentric CRS's datum) and as its vertical CRS alone: a height taken for an ellipsoidal one would be off
+// by the geoid's height. Where a geoid record joins the heights but its grid is missing, the user is told
+// which grid (OSGB36 / British National Grid + ODN height: ETRS89 to ODN height (1), by OSGM15); where the
+// dataset joins them to other heights alone, nothing is missing (NAD27 + NGVD29 height (ftUS), whose
+// heights VERTCON joins to NAVD88 heights; ETRS89 / UTM zone 32N + DVR90 height, whose heights a grid joins
+// to EVRF2019 heights).
+TEST(GeocentricPairs, HeightsThatAreNoEllipsoidalHeightsHaveNoCandidate) {
+  struct Case {
+    const char* compound;
+    bool grid_missing;
+  };
+  for (const Case& c : {Case{"7405", true}, Case{"7406", false}, Case{"7416", false}}) {
+    const std::optional<crs::Crs> compound = embedded().crs_by_code(c.compound);
     ASSERT_TRUE(compound.has_value());
-    for (const bool from_compound : {true, false}) {
-      std::vector<std::string> missing;
-      const std::vector<crs::CandidateOperation> list =
-          crs::create_operations(from_compound ? *compound : *geocentric, from_compound ? *geocentric : *compound,
-                                 crs::OperationOptions{}, &embedded(), &missing);
-      EXPECT_TRUE(list.empty()) << list.front().name;
-      EXPECT_TRUE(missing.empty());
-    }
-  }
-}
-
-// A compound CRS whose heights a geoid record joins to ellipsoidal heights meets a geocentric CRS where it
-// meets the geographic 3D CRS of the geocentric CRS's datum: the geoid's grid missing, neither pair has a
-// candidate (a height taken for an ellipsoidal one would be the geoid's height off), and the user is told
-// which grid is missing. OSGB36 / British National Grid + ODN height: ETRS89 to ODN height (1), by OSGM15.
-TEST(GeocentricPairs, HeightsThatMeetEllipsoidalHeightsByAGridNeedTheGrid) {
-  const std::optional<crs::Crs> compound = embedded().crs_by_code("7405");
-  ASSERT_TRUE(compound.has_value());
-  for (const char* other : {"4978", "4979"}) {
-    SCOPED_TRACE(other);
-    const std::optional<crs::Crs> wgs84 = embedded().crs_by_code(other);
-    ASSERT_TRUE(wgs84.has_value());
-    for (const bool from_compound : {true, false}) {
-      std::vector<std::string> missing;
-      const std::vector<crs::CandidateOperation> list =
-          crs::create_operations(from_compound ? *compound : *wgs84, from_compound ? *wgs84 : *compound,
-                                 crs::OperationOptions{}, &embedded(), &missing);
-      EXPECT_TRUE(list.empty()) << list.front().name;
-      EXPECT_FALSE(missing.empty());
+    for (const char* other : {"4978", "4979"}) {
+      SCOPED_TRACE(std::string(c.compound) + " and " + other);
+      const std::optional<crs::Crs> wgs84 = embedded().crs_by_code(other);
+      ASSERT_TRUE(wgs84.has_value());
+      for (const bool from_compound : {true, false}) {
+        std::vector<std::string> missing;
+        const std::vector<crs::CandidateOperation> list =
+            crs::create_operations(from_compound ? *compound : *wgs84, from_compound ? *wgs84 : *compound,
+                                   crs::OperationOptions{}, &embedded(), &missing);
+        EXPECT_TRUE(list.empty()) << list.front().name;
+        EXPECT_EQ(missing.empty(), !c.grid_missing);
+      }
     }
   }
 }
