@@ -15,7 +15,7 @@
 #include "db/crs_database_handle.hpp"
 #include "db/crs_lookups.hpp"
 #include "db/datum_names.hpp"
-#include "db/false_origin_cells.hpp"
+#include "db/projected_key_cells.hpp"
 #include "db/identification_rows.hpp"
 #include "db/row_texts.hpp"
 
@@ -90,11 +90,11 @@ struct GeographicEntry {
 };
 
 // The projected CRSs on one figure of a datum (the same semi-major axis, eccentricity and prime meridian,
-// as the image gives them), filed by their false origin once their conversions are read.
+// as the image gives them), filed by the rest of their key once their conversions are read.
 struct FigureGroup {
   FigureKey figure;
   std::vector<std::size_t> entries;  // in `projected`, in the order of the list the image gave
-  FalseOriginCells cells{kMetres};
+  ProjectedKeyCells cells{kMetres, kDegrees};
   bool all_read = false;               // every entry's conversion read
   bool pseudo_mercators_read = false;  // the conversions of its Pseudo-Mercators read
 };
@@ -313,7 +313,7 @@ void IdentificationIndex::Parts::read_conversions(const CrsDatabase& db, const s
     e->conversion_read = true;
     if (found != conversions.end() && found->second) {
       e->key = projected_key_of(e->figure, *found->second);
-      figure_groups[e->group].cells.add(e->key->false_easting, e->key->false_northing,
+      figure_groups[e->group].cells.add(e->key->false_easting, e->key->false_northing, e->key->longitude,
                                         static_cast<std::size_t>(e - projected.data()));
     }
   }
@@ -465,7 +465,7 @@ std::vector<CrsCandidate> IdentificationIndex::projected_like(const CrsDatabase&
   const bool sphere = std::fabs(key.figure.es) < 1e-11;
   if (sphere) p.read_pseudo_mercators(db);
   // The groups of the figure; for a sphere, the Pseudo-Mercators of the groups of its radius too. Within
-  // them, the CRSs near the key's false origin; then those under the key, in the order of the list the
+  // them, the CRSs of the cells near the key; then those under the key, in the order of the list the
   // image gave.
   std::vector<std::size_t> found;
   for (FigureGroup& group : p.figure_groups) {
@@ -473,7 +473,7 @@ std::vector<CrsCandidate> IdentificationIndex::projected_like(const CrsDatabase&
     const bool whole = crs::figures_agree(group.figure, key.figure);
     if (!whole && !(sphere && crs::figures_agree(spherical, key.figure))) continue;
     p.read_group(db, group, !whole);
-    for (std::size_t i : group.cells.near(key.false_easting, key.false_northing)) {
+    for (std::size_t i : group.cells.near(key.false_easting, key.false_northing, key.longitude)) {
       const ProjectedEntry& e = p.projected[i];
       if (p.on_figure(e, key.figure, sphere) && p.under_key(e, key)) found.push_back(i);
     }
