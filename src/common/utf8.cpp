@@ -1,5 +1,8 @@
 #include "common/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace meridra::common {
 
 DecodedChar decode_utf8(std::string_view text, std::size_t pos) noexcept {
@@ -82,6 +85,35 @@ std::string to_utf8_lossy(std::string_view text) {
 std::size_t utf8_length(std::string_view text) noexcept {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); ++count) i += decode_utf8(text, i).length;
+  return count;
+}
+
+std::size_t utf8_length_to_nul(std::string_view text) noexcept {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  constexpr std::uint64_t kHigh = 0x8080808080808080ull;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char b = s[i];
+    if (b == 0) break;
+    if (b >= 0x80) {
+      // A NUL is never part of a longer character (continuation bytes are 0x80-0xBF): decoding stops at it.
+      i += decode_utf8(text, i).length;
+      ++count;
+      continue;
+    }
+    // Eight ASCII bytes of which none is NUL are eight characters.
+    std::uint64_t w = 0;
+    if (n - i >= 8 && (std::memcpy(&w, s + i, 8), (w & kHigh) == 0 && ((w - kOnes) & ~w & kHigh) == 0)) {
+      i += 8;
+      count += 8;
+      continue;
+    }
+    ++i;
+    ++count;
+  }
   return count;
 }
 

@@ -35,6 +35,10 @@ std::string to_utf8_lossy(std::string_view text);
 // Number of code points, counting each invalid byte as one.
 std::size_t utf8_length(std::string_view text) noexcept;
 
+// Number of code points before the first NUL byte (in the whole text when it has none), counted as
+// utf8_length counts, in one pass that decodes only the bytes past ASCII.
+std::size_t utf8_length_to_nul(std::string_view text) noexcept;
+
 // The 1-based number of the character that holds byte `offset`, counted as utf8_length counts: a byte
 // inside a multi-byte character gives that character; an offset at or past the end gives length + 1.
 std::size_t utf8_position(std::string_view text, std::size_t offset) noexcept;

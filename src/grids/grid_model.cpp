@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/numbers.hpp"
+#include "grids/lazy_rows.hpp"
 
 namespace meridra::grids {
 
@@ -27,6 +28,10 @@ std::uint64_t GridExtent::rows() const noexcept { return node_count(ur_lat - ll_
 bool GridExtent::is_global() const noexcept { return (ur_lon - ll_lon) + lon_inc >= 359.9999999; }
 double GridExtent::east_limit() const noexcept {
   return is_global() ? ll_lon + static_cast<double>(cols()) * lon_inc : ur_lon;
+}
+
+std::uint64_t GridBand::node_count() const noexcept {
+  return lazy != nullptr ? lazy->rows() * lazy->cols() : values.size();
 }
 
 std::string GridExtent::debug() const {
@@ -89,7 +94,7 @@ std::string GridSet::debug() const {
   std::string out = "GridSet { bands: [";
   for (std::size_t i = 0; i < bands.size(); ++i) {
     if (i > 0) out += ", ";
-    out += "GridBand { extent: " + bands[i].extent.debug() + ", values: [" + std::to_string(bands[i].values.size()) +
+    out += "GridBand { extent: " + bands[i].extent.debug() + ", values: [" + std::to_string(bands[i].node_count()) +
            " values], semantics: " + bands[i].semantics.debug() + " }";
   }
   return out + "], source: " + grid_source_debug(source) + " }";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -46,12 +47,21 @@ struct BandSemantics {
   bool operator==(const BandSemantics&) const = default;
 };
 
+class LazyRows;
+
 // One band: rows x cols values, row 0 the northern row, column 0 the western column; NaN or infinity
 // marks a node without data.
 struct GridBand {
   GridExtent extent;
   std::vector<float> values;
   BandSemantics semantics;
+  // A band read from a file keeps its nodes there until they are sampled: band `lazy_band` of `lazy`,
+  // shared by the copies of the band. `values` is then empty.
+  std::shared_ptr<const LazyRows> lazy;
+  std::size_t lazy_band = 0;
+
+  // The number of values the band holds (rows x cols for a band read from a file).
+  std::uint64_t node_count() const noexcept;
 
   // Bilinear value at (lat, lon) in degrees; none outside the band or next to a node without data.
   std::optional<double> sample(double lat, double lon) const noexcept;

@@ -1,10 +1,12 @@
 // Bilinear and biquadratic sampling of the grid model.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 #include "common/saturating_cast.hpp"
 #include "grids/grid_model.hpp"
+#include "grids/lazy_rows.hpp"
 
 namespace meridra::grids {
 
@@ -33,6 +35,32 @@ std::uint64_t floor_index(double v) noexcept {
 }
 
 bool usable(double v) noexcept { return std::isfinite(v); }
+
+// The values of one row of a band that are there: all `cols` of a well-formed band, fewer at the end of a
+// band made in memory with too few values, none for a row of a file that cannot be read.
+struct RowView {
+  const float* values = nullptr;
+  std::uint64_t count = 0;
+  // The value in column c, or none beyond the values there.
+  std::optional<double> at(std::uint64_t c) const noexcept {
+    if (c >= count) return std::nullopt;
+    return static_cast<double>(values[c]);
+  }
+};
+
+RowView row_of(const GridBand& band, std::uint64_t r, std::uint64_t cols) noexcept {
+  if (band.lazy != nullptr) {
+    const float* p = band.lazy->row(band.lazy_band, r);
+    if (p == nullptr) return {};
+    return RowView{p, std::min(cols, band.lazy->cols())};
+  }
+  const std::uint64_t n = band.values.size();
+  // r < rows and cols <= n / r + 1 in a well-formed band, so the product is checked by division first.
+  if (cols == 0 || r >= n / cols + 1) return {};
+  const std::uint64_t start = r * cols;
+  if (start >= n) return {};
+  return RowView{band.values.data() + start, std::min(cols, n - start)};
+}
 
 // The biquadratic rule of one band; none when the point or a stencil node has no value.
 std::optional<double> biquadratic(const GridBand& band, double lat, double lon) {
@@ -97,13 +125,12 @@ std::optional<double> biquadratic(const GridBand& band, double lat, double lon) 
   double q[3];
   const double h = u * 0.5 * (u - 1);
   for (int k = 0; k < 3; ++k) {
-    const std::uint64_t row = rows - 1 - static_cast<std::uint64_t>(j + k);
+    const RowView row = row_of(band, rows - 1 - static_cast<std::uint64_t>(j + k), cols);
     double node[3];
     for (int c = 0; c < 3; ++c) {
-      const std::uint64_t idx = row * cols + static_cast<std::uint64_t>(i + c);
-      if (idx >= band.values.size()) return std::nullopt;
-      node[c] = static_cast<double>(band.values[idx]);
-      if (!usable(node[c])) return std::nullopt;
+      const std::optional<double> v = row.at(static_cast<std::uint64_t>(i + c));
+      if (!v || !usable(*v)) return std::nullopt;
+      node[c] = *v;
     }
     const double a = node[0], b = node[1], cc = node[2];
     q[k] = ((cc - b) - (b - a)) * h + (b - a) * u + a;
@@ -136,13 +163,10 @@ std::optional<double> GridBand::sample(double lat, double lon) const noexcept {
     c1 = c0 + 1 < cols - 1 ? c0 + 1 : cols - 1;
   }
   if (r0 >= rows || c0 >= cols || c1 >= cols || r1 >= rows) return std::nullopt;
-  const std::uint64_t n = values.size();
-  // Index products cannot overflow here: r < rows and c < cols with rows x cols nodes in a well-formed
-  // band; a malformed band is caught by the size test.
-  if (r0 >= n / cols + 1 || r1 >= n / cols + 1) return std::nullopt;
-  const std::uint64_t i00 = r0 * cols + c0, i01 = r0 * cols + c1, i10 = r1 * cols + c0, i11 = r1 * cols + c1;
-  if (i00 >= n || i01 >= n || i10 >= n || i11 >= n) return std::nullopt;
-  const double s00 = values[i00], s01 = values[i01], s10 = values[i10], s11 = values[i11];
+  const RowView north = row_of(*this, r0, cols), south = row_of(*this, r1, cols);
+  const std::optional<double> n00 = north.at(c0), n01 = north.at(c1), n10 = south.at(c0), n11 = south.at(c1);
+  if (!n00 || !n01 || !n10 || !n11) return std::nullopt;
+  const double s00 = *n00, s01 = *n01, s10 = *n10, s11 = *n11;
   if (!usable(s00) || !usable(s01) || !usable(s10) || !usable(s11)) return std::nullopt;
   const double fy = y - static_cast<double>(r0);
   const double fx = x - static_cast<double>(c0);

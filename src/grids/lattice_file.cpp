@@ -5,6 +5,7 @@
 
 #include "grids/byte_order.hpp"
 #include "grids/grid_file_error.hpp"
+#include "grids/lazy_rows.hpp"
 
 namespace meridra::grids {
 
@@ -60,6 +61,44 @@ std::string too_short_text(std::uint64_t size, std::size_t header_bytes) {
          "-byte header and one value";
 }
 
+namespace {
+
+void decode_row(const std::uint8_t* p, std::size_t cols, bool big, bool (*no_data)(float), float* out) {
+  for (std::size_t c = 0; c < cols; ++c, p += 4) {
+    const float v = load_f32(p, big);
+    out[c] = no_data(v) ? std::numeric_limits<float>::quiet_NaN() : v;
+  }
+}
+
+// The file holds its rows from the south: the model's rows first .. first + count - 1 are the file's
+// rows rows - first - count .. rows - first - 1, read at once and turned over.
+class LatticeRows final : public RowSource {
+ public:
+  LatticeRows(std::shared_ptr<const FileSource> file, const LatticeHeader& h, bool (*no_data)(float))
+      : file_(std::move(file)), h_(h), no_data_(no_data) {}
+
+  bool read_rows(std::uint64_t first, std::uint64_t count, float* out) const override {
+    const auto rows = static_cast<std::uint64_t>(h_.rows);
+    const auto cols = static_cast<std::uint64_t>(h_.cols);
+    if (first + count > rows) return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count * cols * 4));
+    const std::uint64_t file_row = rows - first - count;
+    if (!file_->read_at(h_.header_bytes + file_row * cols * 4, bytes)) return false;
+    for (std::uint64_t i = 0; i < count; ++i) {
+      decode_row(bytes.data() + (count - 1 - i) * cols * 4, static_cast<std::size_t>(cols), h_.big_endian,
+                 no_data_, out + i * cols);
+    }
+    return true;
+  }
+
+ private:
+  std::shared_ptr<const FileSource> file_;
+  LatticeHeader h_;
+  bool (*no_data_)(float);
+};
+
+}  // namespace
+
 GridBand read_lattice_band(std::span<const std::uint8_t> bytes, const LatticeHeader& h,
                            bool (*no_data)(float)) {
   GridBand band;
@@ -67,13 +106,17 @@ GridBand read_lattice_band(std::span<const std::uint8_t> bytes, const LatticeHea
   const auto cols = static_cast<std::size_t>(h.cols);
   band.values.resize(static_cast<std::size_t>(h.nodes()));
   const std::uint8_t* p = bytes.data() + h.header_bytes;
-  for (std::int32_t r = 0; r < h.rows; ++r) {
-    float* row = band.values.data() + static_cast<std::size_t>(h.rows - 1 - r) * cols;
-    for (std::size_t c = 0; c < cols; ++c, p += 4) {
-      const float v = load_f32(p, h.big_endian);
-      row[c] = no_data(v) ? std::numeric_limits<float>::quiet_NaN() : v;
-    }
+  for (std::int32_t r = 0; r < h.rows; ++r, p += 4 * cols) {
+    decode_row(p, cols, h.big_endian, no_data, band.values.data() + static_cast<std::size_t>(h.rows - 1 - r) * cols);
   }
+  return band;
+}
+
+GridBand lazy_lattice_band(std::shared_ptr<const FileSource> file, const LatticeHeader& h, bool (*no_data)(float)) {
+  GridBand band;
+  band.extent = h.extent();
+  band.lazy = std::make_shared<const LazyRows>(static_cast<std::uint64_t>(h.rows), static_cast<std::uint64_t>(h.cols),
+                                               1, std::make_unique<LatticeRows>(std::move(file), h, no_data));
   return band;
 }
 

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "grids/file_source.hpp"
 #include "grids/grid_model.hpp"
 
 namespace meridra::grids {
@@ -42,5 +44,9 @@ std::string too_short_text(std::uint64_t size, std::size_t header_bytes);
 // `no_data` holds made NaN. Requires lattice_misfit to have found nothing.
 GridBand read_lattice_band(std::span<const std::uint8_t> bytes, const LatticeHeader& h,
                            bool (*no_data)(float));
+
+// The same band with its values left in `file` and read when first sampled. Requires lattice_misfit to
+// have found nothing for the file's size.
+GridBand lazy_lattice_band(std::shared_ptr<const FileSource> file, const LatticeHeader& h, bool (*no_data)(float));
 
 }  // namespace meridra::grids

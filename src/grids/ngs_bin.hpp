@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -23,8 +24,15 @@ namespace meridra::grids {
 // longitude and the file is exactly the header and its values (44 bytes and 4 per node); else why the bytes
 // are no NGS binary grid. A GTX grid of the same nodes is 4 bytes shorter and never fits.
 common::Result<LatticeHeader, std::string> ngs_bin_header(std::span<const std::uint8_t> bytes);
+// The same for a file of `size` bytes that begins with `head` (its first 44 bytes, or all of a shorter
+// file).
+common::Result<LatticeHeader, std::string> ngs_bin_header(std::span<const std::uint8_t> head, std::uint64_t size);
 
 // Every failed check is kind FileNotFoundOrInvalid, with a message that names the file and the misfit.
 engine::OpResult<GridSet> read_ngs_bin(std::span<const std::uint8_t> bytes, const std::string& path);
+// The same checks on the header and size of `file` (beginning with `head`); the values stay in the file
+// until sampled.
+engine::OpResult<GridSet> open_ngs_bin(std::shared_ptr<const FileSource> file, std::span<const std::uint8_t> head,
+                                       const std::string& path);
 
 }  // namespace meridra::grids

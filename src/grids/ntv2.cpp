@@ -9,6 +9,7 @@
 #include "common/ascii_case.hpp"
 #include "grids/byte_order.hpp"
 #include "grids/grid_file_error.hpp"
+#include "grids/lazy_rows.hpp"
 #include "grids/record_text.hpp"
 #include "grids/subgrid_order.hpp"
 
@@ -52,6 +53,57 @@ std::vector<std::size_t> depths(const std::vector<Subgrid>& subs) {
   return out;
 }
 
+// The file's rows run from the south, each from the east westward, 16 bytes a node (latitude shift,
+// longitude shift positive west, two accuracies); the model wants rows from the north, columns from the
+// west and longitude shifts positive east. Decodes the model's rows first .. first + count - 1, given the
+// bytes of the file's rows rows - first - count .. rows - first - 1, into the two bands' rows.
+void decode_rows(const std::uint8_t* bytes, std::uint64_t count, std::uint64_t cols, bool big, float* lat,
+                 float* lon) {
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint8_t* node = bytes + (count - 1 - i) * cols * kNodeSize;
+    for (std::uint64_t c = 0; c < cols; ++c, node += kNodeSize) {
+      const std::uint64_t at = i * cols + (cols - 1 - c);
+      lat[at] = load_f32(node, big);
+      lon[at] = -load_f32(node + 4, big);
+    }
+  }
+}
+
+class Ntv2Rows final : public RowSource {
+ public:
+  Ntv2Rows(std::shared_ptr<const FileSource> file, std::uint64_t nodes_at, std::uint64_t rows, std::uint64_t cols,
+           bool big)
+      : file_(std::move(file)), nodes_at_(nodes_at), rows_(rows), cols_(cols), big_(big) {}
+
+  bool read_rows(std::uint64_t first, std::uint64_t count, float* out) const override {
+    if (first + count > rows_) return false;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count * cols_ * kNodeSize));
+    if (!file_->read_at(nodes_at_ + (rows_ - first - count) * cols_ * kNodeSize, bytes)) return false;
+    decode_rows(bytes.data(), count, cols_, big_, out, out + count * cols_);
+    return true;
+  }
+
+ private:
+  std::shared_ptr<const FileSource> file_;
+  std::uint64_t nodes_at_, rows_, cols_;
+  bool big_;
+};
+
+// The file's bytes: all of them in memory, or a file read by offset whose nodes stay there until sampled.
+struct Ntv2Input {
+  std::span<const std::uint8_t> memory;
+  std::shared_ptr<const FileSource> file;
+  std::uint64_t size() const noexcept { return file != nullptr ? file->size() : memory.size(); }
+  bool read(std::uint64_t offset, std::span<std::uint8_t> out) const {
+    if (file != nullptr) return file->read_at(offset, out);
+    if (offset > memory.size() || memory.size() - offset < out.size()) return false;
+    std::copy_n(memory.data() + offset, out.size(), out.data());
+    return true;
+  }
+};
+
+engine::OpResult<std::vector<GridSet>> read_ntv2_from(const Ntv2Input& in, const std::string& path);
+
 }  // namespace
 
 bool begins_like_ntv2(std::span<const std::uint8_t> bytes) noexcept {
@@ -59,13 +111,25 @@ bool begins_like_ntv2(std::span<const std::uint8_t> bytes) noexcept {
 }
 
 engine::OpResult<std::vector<GridSet>> read_ntv2(std::span<const std::uint8_t> bytes, const std::string& path) {
+  return read_ntv2_from(Ntv2Input{bytes, nullptr}, path);
+}
+
+engine::OpResult<std::vector<GridSet>> open_ntv2(std::shared_ptr<const FileSource> file, const std::string& path) {
+  return read_ntv2_from(Ntv2Input{{}, std::move(file)}, path);
+}
+
+namespace {
+
+engine::OpResult<std::vector<GridSet>> read_ntv2_from(const Ntv2Input& in, const std::string& path) {
   using common::Err;
   auto misfit = [&](const std::string& why) { return Err{grid_file_error(path, "is not an NTv2 grid: " + why)}; };
-  const std::size_t len = bytes.size();
+  const std::uint64_t len = in.size();
   if (len < 2 * kHeaderSize) {
     return misfit("it has " + std::to_string(len) + " bytes, fewer than the overview and one subgrid header (352)");
   }
-  const std::uint8_t* b = bytes.data();
+  std::uint8_t overview[kHeaderSize];
+  if (!in.read(0, overview)) return misfit("its overview header could not be read");
+  const std::uint8_t* b = overview;
   // NUM_OREC is 11 in every NTv2 file, and so tells the byte order; the older NTv1 layout has 12 records
   // and 8-byte shifts, which read as NTv2 would be taken from the wrong places.
   const std::uint32_t records_le = load_u32(b + 8, false), records_be = load_u32(b + 8, true);
@@ -82,12 +146,14 @@ engine::OpResult<std::vector<GridSet>> read_ntv2(std::span<const std::uint8_t> b
 
   std::vector<Subgrid> subs;
   // A damaged header may declare far more subgrids than the file can hold: reserve only what fits.
-  subs.reserve(std::min<std::size_t>(num_file, (len - kHeaderSize) / kHeaderSize));
-  std::size_t g = kHeaderSize;
+  subs.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(num_file, (len - kHeaderSize) / kHeaderSize)));
+  std::uint64_t g = kHeaderSize;
+  std::uint8_t header[kHeaderSize];
   for (std::uint32_t k = 0; k < num_file; ++k) {
     const std::string which = "subgrid " + std::to_string(k + 1) + " of " + std::to_string(num_file);
     if (g > len || len - g < kHeaderSize) return misfit("the file ends before the header of its " + which);
-    const std::uint8_t* h = b + g;
+    if (!in.read(g, header)) return misfit("the header of its " + which + " could not be read");
+    const std::uint8_t* h = header;
     Subgrid sub;
     sub.name = record_text(h + 8);
     sub.parent = record_text(h + 24);
@@ -126,23 +192,25 @@ engine::OpResult<std::vector<GridSet>> read_ntv2(std::span<const std::uint8_t> b
                     std::to_string(len - g - kHeaderSize) + " bytes that follow its header");
     }
 
-    GridBand lat_band{e, std::vector<float>(static_cast<std::size_t>(gs_count)), {}};
-    GridBand lon_band{e, std::vector<float>(static_cast<std::size_t>(gs_count)), {}};
-    // File nodes run from the south row northward, each row from the east westward; the model wants
-    // rows from the north and columns from the west.
-    const std::uint8_t* node = h + kHeaderSize;
-    for (std::uint64_t r = 0; r < rows; ++r) {
-      for (std::uint64_t c = 0; c < cols; ++c, node += kNodeSize) {
-        const std::size_t idx = static_cast<std::size_t>((rows - 1 - r) * cols + (cols - 1 - c));
-        lat_band.values[idx] = load_f32(node, big);
-        lon_band.values[idx] = -load_f32(node + 4, big);  // stored positive west
-      }
+    GridBand lat_band{e, {}, {}};
+    GridBand lon_band{e, {}, {}};
+    if (in.file != nullptr) {
+      auto nodes = std::make_shared<const LazyRows>(
+          rows, cols, 2, std::make_unique<Ntv2Rows>(in.file, g + kHeaderSize, rows, cols, big));
+      lat_band.lazy = nodes;
+      lon_band.lazy = std::move(nodes);
+      lon_band.lazy_band = 1;
+    } else {
+      lat_band.values.resize(static_cast<std::size_t>(gs_count));
+      lon_band.values.resize(static_cast<std::size_t>(gs_count));
+      decode_rows(in.memory.data() + g + kHeaderSize, rows, cols, big, lat_band.values.data(),
+                  lon_band.values.data());
     }
     sub.set.bands.push_back(std::move(lat_band));
     sub.set.bands.push_back(std::move(lon_band));
     sub.set.source = source::NTv2{path, sub.name};
     subs.push_back(std::move(sub));
-    g += kHeaderSize + static_cast<std::size_t>(node_bytes);
+    g += kHeaderSize + node_bytes;
   }
 
   const std::vector<std::size_t> depth = depths(subs);
@@ -151,5 +219,7 @@ engine::OpResult<std::vector<GridSet>> read_ntv2(std::span<const std::uint8_t> b
   for (Subgrid& sub : subs) sets.push_back(std::move(sub.set));
   return deepest_first(std::move(sets), depth);
 }
+
+}  // namespace
 
 }  // namespace meridra::grids

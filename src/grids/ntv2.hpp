@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "engine/core/op_error.hpp"
+#include "grids/file_source.hpp"
 #include "grids/grid_model.hpp"
 
 namespace meridra::grids {
@@ -21,5 +23,7 @@ namespace meridra::grids {
 bool begins_like_ntv2(std::span<const std::uint8_t> bytes) noexcept;
 
 engine::OpResult<std::vector<GridSet>> read_ntv2(std::span<const std::uint8_t> bytes, const std::string& path);
+// The same checks on the headers of `file`, read by offset; the nodes stay in the file until sampled.
+engine::OpResult<std::vector<GridSet>> open_ntv2(std::shared_ptr<const FileSource> file, const std::string& path);
 
 }  // namespace meridra::grids

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
 #include "engine/core/op_error.hpp"
+#include "grids/file_source.hpp"
 #include "grids/grid_model.hpp"
 
 namespace meridra::grids {
@@ -16,5 +18,8 @@ namespace meridra::grids {
 // A file that fits neither is kind FileNotFoundOrInvalid, with a message that names it and says why it fits
 // neither layout.
 engine::OpResult<GridSet> read_vertical_grid(std::span<const std::uint8_t> bytes, const std::string& path);
+// The same from the header and size of `file`: a file whose size is not what its header gives is refused
+// here, and the values stay in the file until sampled.
+engine::OpResult<GridSet> open_vertical_grid(std::shared_ptr<const FileSource> file, const std::string& path);
 
 }  // namespace meridra::grids

@@ -229,7 +229,7 @@ def test_an_unreadable_grid_is_named_with_its_reason(tmp_path, grid_search_path,
     message = str(exc.value)
     assert message.startswith("no coordinate operation from WGS 84 to ")
     for record, name in unreadable.items():
-        assert (f'{record} could not be compiled: grid file "{name}" is no grid of heights that can be read'
+        assert (f'{record} cannot be used: grid file "{name}" is no grid of heights that can be read'
                 in message)
     assert message.count("as GTX, it has 80 bytes, where its header's 11 x 11 nodes make exactly 524") == \
         len(unreadable)

@@ -268,7 +268,7 @@ void append_through_other_datum(List& out, CandidateOperation route, const std::
     List one;
     one.push_back(uncompiled_copy(route));
     one.back().operation.text = pipeline_from_steps(*values);
-    compile_kept(one, frames, missing.refusals());
+    compile_kept(one, frames, missing);
     for (CandidateOperation& c : one) {
       CompiledOperation op = std::move(c.operation);
       CandidateOperation joined = joined_record(d, c, std::move(op), lookup);
@@ -285,7 +285,7 @@ void append_through_other_datum(List& out, CandidateOperation route, const std::
   route.accuracy = records;
   List one;
   one.push_back(std::move(route));
-  compile_kept(one, frames, missing.refusals());
+  compile_kept(one, frames, missing);
   for (CandidateOperation& c : one) out.push_back(std::move(c));
 }
 

@@ -3,8 +3,8 @@
 #include "crs/factory/basic_candidates.hpp"
 #include "crs/factory/database_candidates.hpp"
 #include "crs/factory/pipeline_text.hpp"
+#include "crs/factory/search_frames.hpp"
 #include "crs/factory/step_text.hpp"
-#include "grids/search_path.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -78,13 +78,6 @@ void add_accuracy(ResolvedConcatenation& r, const std::optional<double>& accurac
 
 }  // namespace
 
-bool grid_files_found(const std::vector<std::string>& names) {
-  for (const std::string& n : names) {
-    if (!n.empty() && !common::equals_ignore_ascii_case(n, "null") && !grids::grid_file_exists(n)) return false;
-  }
-  return true;
-}
-
 std::optional<Crs> crs_by_code_or_builtin(crs::DatabaseLookup& lookup, const std::string& code) {
   if (auto c = lookup.crs_by_code(code)) return c;
   auto builtin = crs_from_authority_code("EPSG", code);
@@ -137,7 +130,7 @@ std::optional<ResolvedConcatenation> resolve_concatenated(const Crs& source, con
     if (auto grid = lookup.grid_transformation_by_code(step_code)) {
       // A method that cannot be run or a grid file that is missing ends the chain before its other steps
       // are looked up; a file that is there is read once, when the whole chain is compiled.
-      if (grid->proj_string.empty() || !grid_files_found(grid->grids)) return std::nullopt;
+      if (grid->proj_string.empty() || !detail::grid_files_found(grid->grids, grid->proj_string)) return std::nullopt;
       auto c = grid_shift_candidate(source, target, *grid, dir.inverted);
       if (!c.has_value()) return std::nullopt;
       r.full_texts.push_back(dir.inverted ? invert_step_text(grid->proj_string) : grid->proj_string);

@@ -60,9 +60,6 @@ std::optional<CandidateOperation> concatenated_candidate(const Crs& source, cons
                                                          bool exact_way_back = false);
 std::optional<CandidateOperation> invert_candidate(const CandidateOperation& candidate);
 std::optional<Crs> crs_by_code_or_builtin(crs::DatabaseLookup& lookup, const std::string& code);
-// Whether the grid search path holds every file of a record's grid list (an empty name and "null", in
-// any case, need none).
-bool grid_files_found(const std::vector<std::string>& names);
 
 std::optional<Towgs84> hub_parameters(const Crs& crs, const std::optional<std::string>& code,
                                       crs::DatabaseLookup& lookup);

@@ -8,7 +8,7 @@
 #include "crs/factory/height_frame.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
-#include "grids/search_path.hpp"
+#include "grids/grid_probe.hpp"
 
 namespace meridra::crs::detail {
 namespace {
@@ -19,6 +19,13 @@ void add_once(std::vector<std::string>* list, const std::string& text) {
 
 bool needs_no_file(const std::string& name) { return name.empty() || common::equals_ignore_ascii_case(name, "null"); }
 
+// What the step reads from its grid files: the height steps heights, the horizontal grid shift offsets.
+grids::GridUse grid_use(const std::string& step_text) {
+  if (step_text.find("+proj=vgridshift") != std::string::npos) return grids::GridUse::Heights;
+  if (step_text.find("+proj=hgridshift") != std::string::npos) return grids::GridUse::HorizontalOffsets;
+  return grids::GridUse::Either;
+}
+
 void append_one(List& out, std::optional<CandidateOperation> c) {
   if (c.has_value()) out.push_back(std::move(*c));
 }
@@ -28,6 +35,11 @@ void append_one(List& out, std::optional<CandidateOperation> c) {
 void MissingGrids::note(const std::string& name) {
   ++held_back_;
   add_once(names_, name);
+}
+
+void MissingGrids::unreadable(const std::string& record, const std::string& why) {
+  ++held_back_;
+  add_once(refusals_, record + " cannot be used: " + why);
 }
 
 void MissingGrids::refuse(const crs::DbGridTransformation& record) {
@@ -42,7 +54,10 @@ void MissingGrids::settle(crs::DatabaseLookup* lookup) {
       if (auto grid = lookup->grid_transformation_by_code(step)) {
         if (!grid->refusal.empty()) refuse(*grid);
         for (const std::string& n : grid->grids) {
-          if (!needs_no_file(n) && !grids::grid_file_exists(n)) note(n);
+          if (needs_no_file(n)) continue;
+          const grids::GridFileCheck check = grids::check_grid_file(n, grid_use(grid->proj_string));
+          if (check.state == grids::GridFileState::Missing) note(n);
+          if (check.state == grids::GridFileState::Unreadable) unreadable(grid->name, check.why);
         }
       }
     }
@@ -50,12 +65,27 @@ void MissingGrids::settle(crs::DatabaseLookup* lookup) {
   unbuilt_.clear();
 }
 
-bool grids_available(const std::vector<std::string>& names, const OperationOptions& options, MissingGrids& missing) {
+bool grids_available(const std::vector<std::string>& names, const OperationOptions& options, MissingGrids& missing,
+                     const std::string& record, const std::string& step_text) {
   if (options.allow_missing_grids) return true;
   for (const std::string& n : names) {
     if (needs_no_file(n)) continue;
-    if (!grids::grid_file_exists(n)) {
+    const grids::GridFileCheck check = grids::check_grid_file(n, grid_use(step_text));
+    if (check.state == grids::GridFileState::Missing) {
       missing.note(n);
+      return false;
+    }
+    if (check.state == grids::GridFileState::Unreadable) {
+      missing.unreadable(record, check.why);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool grid_files_found(const std::vector<std::string>& names, const std::string& step_text) {
+  for (const std::string& n : names) {
+    if (!needs_no_file(n) && grids::check_grid_file(n, grid_use(step_text)).state != grids::GridFileState::Readable) {
       return false;
     }
   }
@@ -74,7 +104,8 @@ Frames with_heights(const Crs& source, const Crs& target, const Frames& outer) {
   return framed_in(std::move(heights), outer);
 }
 
-bool compile_kept(List& list, const Frames& frames, std::vector<std::string>* refusals) {
+bool compile_kept(List& list, const Frames& frames, std::vector<std::string>* refusals,
+                  std::size_t* file_refusals) {
   List out;
   out.reserve(list.size());
   bool refused = false;
@@ -92,11 +123,25 @@ bool compile_kept(List& list, const Frames& frames, std::vector<std::string>* re
     if (engine::OpStatus compiled = compile_prepared(c.operation); compiled.ok()) {
       out.push_back(std::move(c));
     } else {
-      refused = true;
+      // A grid file that is there but cannot be read holds its candidate back as a missing grid does: the
+      // reason is told, and no ballpark stands in for it, which would hand a compound CRS's ellipsoidal
+      // height back as its gravity-related one.
+      if (compiled.error().kind() != engine::OpErrorKind::FileNotFoundOrInvalid) {
+        refused = true;
+      } else if (file_refusals != nullptr) {
+        ++*file_refusals;
+      }
       add_once(refusals, c.name + " could not be compiled: " + compiled.error().fmt());
     }
   }
   list = std::move(out);
+  return refused;
+}
+
+bool compile_kept(List& list, const Frames& frames, MissingGrids& missing) {
+  std::size_t files = 0;
+  const bool refused = compile_kept(list, frames, missing.refusals(), &files);
+  missing.hold_back(files);
   return refused;
 }
 

@@ -4,6 +4,7 @@
 // candidate builders. For the operation factory's own files; runs on the caller's thread.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ class MissingGrids {
   MissingGrids(std::vector<std::string>* names, std::vector<std::string>* refusals)
       : names_(names), refusals_(refusals) {}
   void note(const std::string& name);
+  // A grid file that is there but cannot be read holds its record back as a missing one does: the record's
+  // name and `why` (the reader's message, which names the file) join the refusals.
+  void unreadable(const std::string& record, const std::string& why);
   void refuse(const crs::DbGridTransformation& record);
   void keep_unbuilt(const crs::DbConcatenatedOperation& record) {
     if (names_ != nullptr) unbuilt_.push_back(record);
@@ -33,6 +37,7 @@ class MissingGrids {
   // How many records a missing grid or a method that cannot be run has held back so far: a search that
   // finds none of its own can tell whether the dataset had any.
   std::size_t held_back() const noexcept { return held_back_; }
+  void hold_back(std::size_t count) noexcept { held_back_ += count; }
   std::vector<std::string>* names() const noexcept { return names_; }
   std::vector<std::string>* refusals() const noexcept { return refusals_; }
 
@@ -43,8 +48,14 @@ class MissingGrids {
   std::size_t held_back_ = 0;
 };
 
-// The first grid of the record that is not on the search path is the reason it is skipped.
-bool grids_available(const std::vector<std::string>& names, const OperationOptions& options, MissingGrids& missing);
+// The first grid of the record that is not on the search path, or is there but cannot be read, is the
+// reason it is skipped.
+bool grids_available(const std::vector<std::string>& names, const OperationOptions& options, MissingGrids& missing,
+                     const std::string& record, const std::string& step_text);
+
+// Whether the grid search path holds every file of a record's grid list, each one readable as the record's
+// step text reads it (an empty name and "null", in any case, need none).
+bool grid_files_found(const std::vector<std::string>& names, const std::string& step_text);
 
 // Steps set around the candidates of a search before they are compiled, so that each candidate is compiled
 // once, in the form it runs in: the heights of a vertical CRS turned into metres up and back, the height set
@@ -65,10 +76,15 @@ Frames framed_in(Frame first, const Frames& outer);
 Frames with_heights(const Crs& source, const Crs& target, const Frames& outer);
 
 // Sets the frames around the candidates and compiles each once; drops those whose framed text cannot be made
-// for the frames' CRSs or does not compile. Returns whether the compiler refused any; its reason (a grid
-// file that is there but cannot be read, and why) joins `refusals`, which the user is told when the pair is
-// left with no candidate.
-bool compile_kept(List& list, const Frames& frames, std::vector<std::string>* refusals);
+// for the frames' CRSs or does not compile. Returns whether the compiler refused any for another reason than
+// a file it could not read: a grid file that is there but cannot be read holds its candidate back as a
+// missing grid does. Every reason (for a grid file, the file and why) joins `refusals`, which the user is
+// told when the pair is left with no candidate.
+bool compile_kept(List& list, const Frames& frames, std::vector<std::string>* refusals,
+                  std::size_t* file_refusals = nullptr);
+// The same in a search that keeps `missing`: each candidate held back by a grid file that is there but
+// cannot be read as its step reads it (an NTv2 file under a geoid model's name) counts as held back.
+bool compile_kept(List& list, const Frames& frames, MissingGrids& missing);
 
 // What a search keeps of its compiles: whether the compiler refused a candidate. When that leaves the pair
 // with none, the ballpark stands in (create_operations).

@@ -444,6 +444,11 @@ engine::OpResult<GridSet> read_geotiff_body(Bytes file, const std::vector<TiffEn
   return set;
 }
 
+bool has_tiff_signature(std::span<const std::uint8_t> b) noexcept {
+  return b.size() >= 4 && ((b[0] == 0x49 && b[1] == 0x49 && b[2] == 0x2A && b[3] == 0x00) ||
+                           (b[0] == 0x4D && b[1] == 0x4D && b[2] == 0x00 && b[3] == 0x2A));
+}
+
 engine::OpResult<GridSet> read_geotiff(Bytes file, const std::string& path) {
   auto h = read_tiff_header(file);
   if (!h) return Err{named(path, h.error())};

@@ -33,6 +33,9 @@ struct TiffRasterParams {
   bool big_endian = false;
 };
 
+// The TIFF signature, "II*\0" or "MM\0*", at the start of the bytes.
+bool has_tiff_signature(std::span<const std::uint8_t> bytes) noexcept;
+
 // Limits that bound what a hostile file can make the reader allocate.
 inline constexpr std::uint64_t kMaxSamples = 0x20000000;   // per image
 inline constexpr std::uint64_t kMaxChunkBytes = 0x80000000; // per decoded strip or tile

@@ -1,6 +1,5 @@
 #include "transformations/transformations/cartesian_grid.hpp"
 
-#include "grids/geotiff/geotiff.hpp"
 #include "transformations/conversions/geocentric.hpp"
 #include "transformations/transformations/grid_loading.hpp"
 
@@ -8,11 +7,15 @@ namespace meridra::transformations {
 
 engine::OpResult<CartesianGrid> load_cartesian_grid(const engine::TransformationContext& ctx, bool with_metadata) {
   const std::string name = ctx.params.get_str("grids").value_or("");
-  MERIDRA_TRY(const engine::FileBytes bytes, read_grid_bytes(&ctx.files, name));
+  MERIDRA_TRY(const GridFile file, open_grid_file(&ctx.files, name));
   CartesianGrid out;
-  MERIDRA_TRY(out.grid, grids::read_geotiff(bytes, name));
   if (with_metadata) {
-    MERIDRA_TRY(out.metadata, grids::read_geotiff_metadata(bytes));
+    MERIDRA_TRY(FirstImage image, first_geotiff_image(file));
+    out.grid = std::move(image.set);
+    out.metadata = std::move(image.metadata);
+  } else {
+    MERIDRA_TRY(auto sets, grid_sets_of(file, grids::GridReading::GeoTiffFirst));
+    out.grid = std::move(sets.front());
   }
   return out;
 }

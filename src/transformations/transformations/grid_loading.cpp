@@ -1,17 +1,14 @@
 #include "transformations/transformations/grid_loading.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <filesystem>
 
 #include "common/quoted.hpp"
 #include "common/unicode.hpp"
 #include "engine/core/debug_text.hpp"
 #include "grids/geotiff/geotiff.hpp"
+#include "grids/ntv2.hpp"
 #include "grids/search_path.hpp"
+#include "grids/vertical_grid.hpp"
 
 namespace meridra::transformations {
 
@@ -20,20 +17,6 @@ namespace {
 using engine::OpErrorKind;
 using grids::BandRole;
 using grids::BandUnit;
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const noexcept { return fd_; }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -67,75 +50,117 @@ std::vector<GridListEntry> split_grid_list(std::string_view list) {
 }
 
 std::optional<engine::FileBytes> read_regular_file(const std::string& path) {
-  // Opened without blocking so that a FIFO cannot stall the open; the type and size are then checked on
-  // the open descriptor, so the file cannot be swapped between the check and the read.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  if (size > kMaxGridFileBytes) return std::nullopt;
-  engine::FileBytes bytes(static_cast<std::size_t>(size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (n == 0) break;  // the file shrank while being read: keep what is there
-    done += static_cast<std::size_t>(n);
-  }
-  bytes.resize(done);
-  return bytes;
+  const std::shared_ptr<const grids::FileSource> file = grids::FileSource::open(path, kMaxGridFileBytes);
+  if (file == nullptr) return std::nullopt;
+  return file->read_all();
 }
 
-engine::OpResult<engine::FileBytes> read_grid_bytes(const engine::FileProvider* provider, const std::string& name) {
-  if (provider != nullptr) {
-    if (auto bytes = provider->get(name)) return std::move(*bytes);
-  }
-  const std::vector<std::string> directories = grids::grid_search_paths();
-  if (!name.empty()) {
-    for (const std::string& dir : directories) {
-      const std::filesystem::path full = std::filesystem::path(dir) / name;  // an absolute name replaces dir
-      if (auto bytes = read_regular_file(full.string())) return std::move(*bytes);
-    }
-  }
-  // The name and where it was looked for, so that the user knows which file to put where.
+namespace {
+
+// The name and where it was looked for, so that the user knows which file to put where.
+engine::OpError not_found(const std::string& name, const std::vector<std::string>& directories) {
   std::string why = "was not found as a readable regular file on the grid search path (PROJ_DATA, PROJ_LIB)";
   if (directories.empty()) {
     why = "was not looked for: no grid search directory is set (PROJ_DATA, PROJ_LIB)";
   } else if (std::filesystem::path(name).is_absolute()) {
     why = "is no readable regular file";
   }
-  return common::Err{
-      engine::OpError{OpErrorKind::FileNotFoundOrInvalid, "grid file " + common::quoted(name) + " " + why}};
+  return engine::OpError{OpErrorKind::FileNotFoundOrInvalid, "grid file " + common::quoted(name) + " " + why};
+}
+
+}  // namespace
+
+engine::OpResult<engine::FileBytes> read_grid_bytes(const engine::FileProvider* provider, const std::string& name) {
+  MERIDRA_TRY(GridFile file, open_grid_file(provider, name));
+  if (file.file == nullptr) return std::move(file.bytes);
+  if (auto bytes = file.file->read_all()) return std::move(*bytes);
+  return common::Err{not_found(name, grids::grid_search_paths())};
+}
+
+engine::OpResult<GridFile> open_grid_file(const engine::FileProvider* provider, const std::string& name) {
+  if (provider != nullptr) {
+    if (auto bytes = provider->get(name)) return GridFile{name, std::move(*bytes), nullptr};
+  }
+  const std::vector<std::string> directories = grids::grid_search_paths();
+  if (!name.empty()) {
+    for (const std::string& dir : directories) {
+      const std::filesystem::path full = std::filesystem::path(dir) / name;  // an absolute name replaces dir
+      if (auto file = grids::FileSource::open(full.string(), kMaxGridFileBytes)) return GridFile{name, {}, file};
+    }
+  }
+  return common::Err{not_found(name, directories)};
 }
 
 engine::OpResult<std::vector<GridFile>> load_grid_list(const engine::FileProvider* provider, std::string_view list) {
   std::vector<GridFile> files;
   for (GridListEntry& entry : split_grid_list(list)) {
-    auto bytes = read_grid_bytes(provider, entry.name);
-    if (!bytes.ok()) {
+    auto file = open_grid_file(provider, entry.name);
+    if (!file.ok()) {
       if (entry.optional) continue;
-      return common::Err{bytes.error()};
+      return common::Err{file.error()};
     }
-    files.push_back(GridFile{std::move(entry.name), std::move(bytes.value())});
+    files.push_back(std::move(file).value());
   }
   return files;
 }
 
-bool is_geotiff(const engine::FileBytes& b) noexcept {
-  if (b.size() < 4) return false;
-  return (b[0] == 0x49 && b[1] == 0x49 && b[2] == 0x2A && b[3] == 0x00) ||
-         (b[0] == 0x4D && b[1] == 0x4D && b[2] == 0x00 && b[3] == 0x2A);
+bool is_geotiff(const engine::FileBytes& b) noexcept { return grids::has_tiff_signature(b); }
+
+bool is_geotiff(const GridFile& f) {
+  if (f.file == nullptr) return is_geotiff(f.bytes);
+  const std::optional<engine::FileBytes> head = f.file->head(4);
+  return head.has_value() && is_geotiff(*head);
+}
+
+bool begins_like_ntv2(const GridFile& f) {
+  if (f.file == nullptr) return grids::begins_like_ntv2(f.bytes);
+  const std::optional<engine::FileBytes> head = f.file->head(8);
+  return head.has_value() && grids::begins_like_ntv2(*head);
+}
+
+engine::OpResult<std::vector<grids::GridSet>> grid_sets_of(const GridFile& f, grids::GridReading how) {
+  if (f.file != nullptr) {
+    const std::shared_ptr<const grids::CachedGrid> cached = grids::read_grid_file(f.file, f.name, how);
+    return cached->sets;
+  }
+  switch (how) {
+    case grids::GridReading::Heights: {
+      MERIDRA_TRY(grids::GridSet set, grids::read_vertical_grid(f.bytes, f.name));
+      std::vector<grids::GridSet> sets;
+      sets.push_back(std::move(set));
+      return sets;
+    }
+    case grids::GridReading::Ntv2:
+      return grids::read_ntv2(f.bytes, f.name);
+    case grids::GridReading::GeoTiffImages:
+      return grids::read_geotiff_subgrids(f.bytes, f.name);
+    case grids::GridReading::GeoTiffFirst:
+      break;
+  }
+  MERIDRA_TRY(grids::GridSet first, grids::read_geotiff(f.bytes, f.name));
+  std::vector<grids::GridSet> sets;
+  sets.push_back(std::move(first));
+  return sets;
+}
+
+engine::OpResult<FirstImage> first_geotiff_image(const GridFile& f) {
+  if (f.file != nullptr) {
+    const std::shared_ptr<const grids::CachedGrid> cached =
+        grids::read_grid_file(f.file, f.name, grids::GridReading::GeoTiffFirst);
+    if (!cached->sets.ok()) return common::Err{cached->sets.error()};
+    if (!cached->metadata.ok()) return common::Err{cached->metadata.error()};
+    return FirstImage{cached->sets->front(), *cached->metadata};
+  }
+  MERIDRA_TRY(grids::GridSet first, grids::read_geotiff(f.bytes, f.name));
+  MERIDRA_TRY(auto metadata, grids::read_geotiff_metadata(f.bytes));
+  return FirstImage{std::move(first), std::move(metadata)};
 }
 
 engine::OpResult<std::vector<grids::GridSet>> load_geotiff_grid_sets(std::span<const GridFile> files,
                                                                      GeoTiffStep step) {
   std::vector<grids::GridSet> out;
   for (const GridFile& f : files) {
-    MERIDRA_TRY(auto sets, grids::read_geotiff_subgrids(f.bytes, f.name));
+    MERIDRA_TRY(auto sets, grid_sets_of(f, grids::GridReading::GeoTiffImages));
     for (grids::GridSet& s : sets) {
       if (step == GeoTiffStep::ReduceToVertical) {
         MERIDRA_TRY(auto reduced, reduce_to_vertical_band(std::move(s)));

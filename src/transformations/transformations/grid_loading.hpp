@@ -2,7 +2,8 @@
 // list, where a named file's bytes come from (the context's file provider, then the grid search
 // directories), which reader a file goes to, and the helpers several grid operations share (the band
 // plan of horizontal offsets, the reduction to a vertical band, the first grid set with data at a point).
-// Runs inside constructors only; nothing is cached.
+// Runs inside constructors only. A file found on the search path is read through the process's grid
+// cache: its header when it is opened, the rest when sampled, once for all the builds that name it.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,9 @@
 #include "engine/core/coord.hpp"
 #include "engine/core/file_provider.hpp"
 #include "engine/core/op_error.hpp"
+#include "grids/file_source.hpp"
+#include "grids/geotiff/metadata.hpp"
+#include "grids/grid_cache.hpp"
 #include "grids/grid_model.hpp"
 
 namespace meridra::transformations {
@@ -25,12 +29,12 @@ using engine::kArcSecToRad;
 using engine::kDegToRad;
 using engine::kRadToDeg;
 
-// Files larger than this are refused before any byte is read.
-inline constexpr std::uint64_t kMaxGridFileBytes = std::uint64_t{1} << 31;
+using grids::kMaxGridFileBytes;
 
 struct GridFile {
   std::string name;  // the entry as written, trimmed, without its "@"
-  engine::FileBytes bytes;
+  engine::FileBytes bytes;  // the file provider's bytes, when it had the file
+  std::shared_ptr<const grids::FileSource> file;  // else the file found on the search path
 };
 
 struct HShiftPlan {
@@ -59,11 +63,29 @@ std::optional<engine::FileBytes> read_regular_file(const std::string& path);
 // the grid search directories; kind FileNotFoundOrInvalid when neither has it.
 engine::OpResult<engine::FileBytes> read_grid_bytes(const engine::FileProvider* provider, const std::string& name);
 
-// Optional entries that cannot be read are dropped; a required one ends the call with its error.
+// The provider's bytes for the name as written, else the first readable regular file of that name along
+// the grid search directories, opened (nothing of it read yet); the error of read_grid_bytes when neither
+// has it.
+engine::OpResult<GridFile> open_grid_file(const engine::FileProvider* provider, const std::string& name);
+
+// Optional entries that cannot be found are dropped; a required one ends the call with its error.
 engine::OpResult<std::vector<GridFile>> load_grid_list(const engine::FileProvider* provider, std::string_view list);
 
 // The TIFF signature: "II*\0" or "MM\0*".
 bool is_geotiff(const engine::FileBytes& bytes) noexcept;
+bool is_geotiff(const GridFile& file);
+// The file begins with the key of an NTv2 overview header.
+bool begins_like_ntv2(const GridFile& file);
+
+// The grid sets of the file read the given way (the readers' errors as they are): a provider's bytes are
+// read at once, a file on the search path through the grid cache.
+engine::OpResult<std::vector<grids::GridSet>> grid_sets_of(const GridFile& file, grids::GridReading how);
+// The GeoTIFF's first image, and the metadata of its first IFD.
+struct FirstImage {
+  grids::GridSet set;
+  std::optional<std::vector<grids::GdalMetadataItem>> metadata;
+};
+engine::OpResult<FirstImage> first_geotiff_image(const GridFile& file);
 
 enum class GeoTiffStep : std::uint8_t { Identity, ReduceToVertical };
 

@@ -28,33 +28,34 @@ std::optional<InterpolationMethod> method_of(const std::string& text) {
 // The first file is not a GeoTIFF: NTv2 when it reads as such, else a grid of heights (GTX or NGS binary)
 // for every file. A first file that reads as neither fails with the error of the format it begins like.
 engine::OpStatus load_ntv2_or_vertical(GridShift& op, const std::vector<GridFile>& files) {
-  auto first = grids::read_ntv2(files.front().bytes, files.front().name);
+  auto first = grid_sets_of(files.front(), grids::GridReading::Ntv2);
   if (first.ok() && !first->empty() && first->front().bands.size() >= 2) {
     op.kind = GridShiftKind::HorizontalArcSec;
     op.grids = std::move(first.value());
     for (std::size_t i = 1; i < files.size(); ++i) {
-      MERIDRA_TRY(auto sets, grids::read_ntv2(files[i].bytes, files[i].name));
+      MERIDRA_TRY(auto sets, grid_sets_of(files[i], grids::GridReading::Ntv2));
       for (grids::GridSet& s : sets) op.grids.push_back(std::move(s));
     }
     return common::Unit{};
   }
   op.kind = GridShiftKind::Vertical;
-  auto heights = grids::read_vertical_grid(files.front().bytes, files.front().name);
+  auto heights = grid_sets_of(files.front(), grids::GridReading::Heights);
   if (!heights.ok()) {
-    const bool ntv2_like = !first.ok() && grids::begins_like_ntv2(files.front().bytes);
+    const bool ntv2_like = !first.ok() && begins_like_ntv2(files.front());
     return common::Err{ntv2_like ? first.error() : heights.error()};
   }
-  op.grids.push_back(std::move(heights.value()));
+  for (grids::GridSet& s : heights.value()) op.grids.push_back(std::move(s));
   for (std::size_t i = 1; i < files.size(); ++i) {
-    MERIDRA_TRY(auto set, grids::read_vertical_grid(files[i].bytes, files[i].name));
-    op.grids.push_back(std::move(set));
+    MERIDRA_TRY(auto sets, grid_sets_of(files[i], grids::GridReading::Heights));
+    for (grids::GridSet& s : sets) op.grids.push_back(std::move(s));
   }
   return common::Unit{};
 }
 
 engine::OpStatus load_geotiff(GridShift& op, const std::vector<GridFile>& files, bool method_given) {
-  MERIDRA_TRY(const grids::GridSet first, grids::read_geotiff(files.front().bytes, files.front().name));
-  MERIDRA_TRY(const auto metadata, grids::read_geotiff_metadata(files.front().bytes));
+  MERIDRA_TRY(const FirstImage image, first_geotiff_image(files.front()));
+  const grids::GridSet& first = image.set;
+  const auto& metadata = image.metadata;
   std::optional<std::string> type;
   if (metadata) type = grids::find_metadata_value(*metadata, "TYPE");
   if (!method_given && metadata) {
@@ -206,7 +207,7 @@ SetupResult make_gridshift(const engine::TransformationContext& ctx) {
   op.no_z_transform = p.get_bool("no_z_transform");
   MERIDRA_TRY(auto files, load_grid_list(&ctx.files, p.get_str("grids").value_or("")));
   if (!files.empty()) {
-    if (is_geotiff(files.front().bytes)) {
+    if (is_geotiff(files.front())) {
       MERIDRA_CHECK(load_geotiff(op, files, method_given));
     } else {
       MERIDRA_CHECK(load_ntv2_or_vertical(op, files));

@@ -60,7 +60,7 @@ SetupResult make_hgridshift(const engine::TransformationContext& ctx) {
   HGridShift op;
   op.window = read_time_window(p);
   MERIDRA_TRY(auto files, load_grid_list(&ctx.files, p.get_str("grids").value_or("")));
-  if (!files.empty() && is_geotiff(files.front().bytes)) {
+  if (!files.empty() && is_geotiff(files.front())) {
     MERIDRA_TRY(auto sets, load_geotiff_grid_sets(files, GeoTiffStep::Identity));
     if (sets.empty() || sets.front().bands.size() < 2) return op_error(OpErrorKind::NotSupported);
     op.hplan = horizontal_shift_plan(sets.front());
@@ -68,7 +68,7 @@ SetupResult make_hgridshift(const engine::TransformationContext& ctx) {
     op.grids = std::move(sets);
   } else {
     for (const GridFile& f : files) {
-      MERIDRA_TRY(auto sets, grids::read_ntv2(f.bytes, f.name));
+      MERIDRA_TRY(auto sets, grid_sets_of(f, grids::GridReading::Ntv2));
       if (sets.empty()) return op_error(OpErrorKind::FileNotFoundOrInvalid);
       for (grids::GridSet& s : sets) {
         if (s.bands.size() < 2) return op_error(OpErrorKind::FileNotFoundOrInvalid);

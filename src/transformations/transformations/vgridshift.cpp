@@ -1,7 +1,6 @@
 #include "transformations/transformations/vgridshift.hpp"
 
 #include "engine/core/debug_text.hpp"
-#include "grids/vertical_grid.hpp"
 #include "transformations/transformations/grid_loading.hpp"
 
 namespace meridra::transformations {
@@ -46,18 +45,21 @@ SetupResult make_vgridshift(const engine::TransformationContext& ctx) {
   op.window = read_time_window(p);
   const std::string list = p.get_str("grids").value_or("");
   MERIDRA_TRY(auto files, load_grid_list(&ctx.files, list));
+  bool first_tiff = false;
   for (const GridFile& f : files) {
-    if (is_geotiff(f.bytes)) {
+    const bool tiff = is_geotiff(f);
+    if (&f == &files.front()) first_tiff = tiff;
+    if (tiff) {
       MERIDRA_TRY(auto sets, load_geotiff_grid_sets(std::span<const GridFile>(&f, 1), GeoTiffStep::ReduceToVertical));
       for (grids::GridSet& s : sets) op.grids.push_back(std::move(s));
     } else {
-      MERIDRA_TRY(auto set, grids::read_vertical_grid(f.bytes, f.name));
-      op.grids.push_back(std::move(set));
+      MERIDRA_TRY(auto sets, grid_sets_of(f, grids::GridReading::Heights));
+      for (grids::GridSet& s : sets) op.grids.push_back(std::move(s));
     }
   }
   // The NOAA VERTCON grids in GeoTIFF form already hold metres where their GTX originals held millimetres,
   // so the 0.001 that older definitions carry for them would shrink the offset a thousandfold.
-  if (!files.empty() && is_geotiff(files.front().bytes) && op.multiplier == 0.001 &&
+  if (first_tiff && op.multiplier == 0.001 &&
       (list == "vertconw.gtx" || list == "vertconc.gtx" || list == "vertcone.gtx")) {
     op.multiplier = 1.0;
   }

@@ -27,6 +27,21 @@ TEST(Utf8, DecodesAndRejectsMalformedWithoutOverrun) {
   EXPECT_EQ(out, "\xE2\x82\xAC");
 }
 
+// The count up to the first NUL is the count of the text cut there, whatever stands around the NUL: a
+// character cut short by it, stray bytes, none at all; runs of ASCII of every length around it (the count
+// takes eight bytes at a time).
+TEST(Utf8, LengthToNulCountsTheTextCutAtIt) {
+  using namespace std::string_literals;
+  for (const std::string& text :
+       {""s, "abc"s, "a\0b"s, "\0"s, "\xC3\xA9\xE2\x82\xAC\0\xF0\x9F\x98\x80"s, "\xE2\x82\0x"s, "\xC3\0"s,
+        "\x80\x80" "a\0\0"s, "\xF0\x9F\x98\x80\xED\xA0\x80"s, std::string(300, 'a') + "\xC3\xA9",
+        std::string(13, 'a') + "\0bc"s, std::string(8, 'a') + "\0"s + std::string(8, 'b'),
+        std::string(16, 'b') + "\xC3\xA9" + std::string(9, 'c') + "\0"s, std::string(7, 'd') + "\xE2\x82\xAC"}) {
+    EXPECT_EQ(utf8_length_to_nul(text), utf8_length(text.substr(0, text.find('\0')))) << text;
+  }
+  EXPECT_EQ(utf8_length_to_nul("\xC3\xA9t\xC3\xA9\0\xC3\xA9"s), 3u);
+}
+
 TEST(Utf8, PositionOfByteCountsCharacters) {
   // a (byte 0), e acute (1-2), euro sign (3-5), U+1F600 (6-9); then stray bytes, each one character.
   const std::string s = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";

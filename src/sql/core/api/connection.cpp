@@ -43,7 +43,9 @@ void Connection::close() noexcept {
   closed_ = true;
   try {
     attached_.clear();
-    if (pager_) {
+    // A child made by fork lets go of its parent's connection without a checkpoint: the file is the
+    // parent's to copy and empty.
+    if (pager_ && !database_->storage()->inherited()) {
       EngineStatus st = pager_->checkpoint_shutdown();
       if (!st.ok()) {
         QUORL_TRACE_EVENT(warn, "quorl_core",
@@ -53,6 +55,11 @@ void Connection::close() noexcept {
   } catch (...) {
     // Dropping never fails.
   }
+}
+
+EngineStatus Connection::usable_in_this_process() const {
+  if (database_->storage()->inherited()) return Err{core::WalIndex::inherited_error()};
+  return Unit{};
 }
 
 std::shared_ptr<core::IoBackend> Connection::io_backend() { return database_->io(); }

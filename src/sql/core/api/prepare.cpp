@@ -134,6 +134,7 @@ ProgramCache* Connection::shared_programs() const {
 
 EngineResult<std::unique_ptr<Statement>> Connection::prepare(std::string_view sql) {
   QUORL_TRACE_SPAN("prepare");
+  MERIDRA_CHECK(usable_in_this_process());
   if (sql.empty()) return Err{no_statements()};
   if (std::unique_ptr<Statement> literal = prepare_literal_form(sql)) return literal;
   // A text seen before on a database sharing its programs skips parsing and translation. The key is the
@@ -170,6 +171,7 @@ EngineResult<std::unique_ptr<Statement>> Connection::prepare(std::string_view sq
 
 EngineResult<std::unique_ptr<Statement>> Connection::query(std::string_view sql) {
   QUORL_TRACE_SPAN("query");
+  MERIDRA_CHECK(usable_in_this_process());
   query_plan_.clear();
   if (std::unique_ptr<Statement> literal = prepare_literal_form(sql)) return literal;
   MERIDRA_TRY(std::optional<parser::ParsedCommand> first, read_first_command(sql));

@@ -36,7 +36,7 @@ Value exec_length(const Value& v) {
   if (v.is_blob()) return Value::integer(static_cast<std::int64_t>(v.as_blob().size()));
   // A text ends at its first NUL for length, as it does for C strings: 'a' || char(0) || 'b' has length 1.
   return with_text_form(v, [](std::string_view t) {
-    return Value::integer(static_cast<std::int64_t>(meridra::common::utf8_length(t.substr(0, t.find('\0')))));
+    return Value::integer(static_cast<std::int64_t>(meridra::common::utf8_length_to_nul(t)));
   });
 }
 

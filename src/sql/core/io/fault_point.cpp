@@ -37,6 +37,8 @@ void fault_point(std::string_view name) {
   Armed& a = armed();
   if (!a.on.load(std::memory_order_acquire) || a.name != name) return;
   if (a.skip.fetch_sub(1) > 0) return;
+  // Once: a process stopped here and continued goes on past this place the next times.
+  a.on.store(false);
   ::raise(a.action == FaultAction::Kill ? SIGKILL : SIGSTOP);
 }
 

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "sql/core/io/memory.hpp"
+#include "sql/core/io/shared_descriptor.hpp"
 #include "sql/core/io/system.hpp"
 
 namespace quorl::core {
@@ -23,10 +24,6 @@ using meridra::common::Unit;
 
 EngineError io_error(const std::string& what) {
   return EngineError(EngineError::Kind::IOError, what + ": " + std::strerror(errno));
-}
-
-FileIdentity identity_of(const struct stat& st) {
-  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 // The byte of a database file that each process holding the file open keeps locked shared: past the end of
@@ -48,13 +45,14 @@ bool lock_byte(int fd, off_t offset, short type, bool wait) {
 
 class PosixSharedMemory final : public SharedMemory {
  public:
-  PosixSharedMemory(int fd, std::string path, std::size_t size) : fd_(fd), path_(std::move(path)), size_(size) {}
+  PosixSharedMemory(std::unique_ptr<SharedDescriptor> file, std::string path, std::size_t size)
+      : file_(std::move(file)), path_(std::move(path)), size_(size) {}
   PosixSharedMemory(const PosixSharedMemory&) = delete;
   PosixSharedMemory& operator=(const PosixSharedMemory&) = delete;
-  // Closing the file gives back every lock this process holds on it.
+  // The descriptor closes (and with it every lock this process holds on the file) once no other open of the
+  // file in the process uses it.
   ~PosixSharedMemory() override {
     if (data_) ::munmap(data_, size_);
-    ::close(fd_);
   }
 
   // The blocks are reserved, never written: another process may have the file mapped and in use, and
@@ -62,35 +60,51 @@ class PosixSharedMemory final : public SharedMemory {
   EngineStatus map() override {
     int failed = 0;
     do {
-      failed = ::posix_fallocate(fd_, 0, static_cast<off_t>(size_));
+      failed = ::posix_fallocate(file_->fd(), 0, static_cast<off_t>(size_));
     } while (failed == EINTR);
     if (failed != 0) {
       errno = failed;
       return Err{io_error("reserve " + path_)};
     }
-    void* data = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    void* data = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, file_->fd(), 0);
     if (data == MAP_FAILED) return Err{io_error("map " + path_)};
     data_ = static_cast<std::uint8_t*>(data);
     return Unit{};
   }
   std::span<std::uint8_t> bytes() override { return {data_, data_ ? size_ : 0}; }
-  // The locks sit on bytes past the mapped ones, which nothing reads or writes.
+  // The locks sit on bytes past the mapped ones, which nothing reads or writes. A child made by fork holds
+  // none through what it inherited, and takes none.
   bool lock(std::uint32_t index, bool exclusive, bool wait) override {
-    return lock_byte(fd_, static_cast<off_t>(size_ + index), exclusive ? F_WRLCK : F_RDLCK, wait);
+    if (file_->inherited()) return false;
+    return lock_byte(file_->fd(), static_cast<off_t>(size_ + index), exclusive ? F_WRLCK : F_RDLCK, wait);
   }
-  void unlock(std::uint32_t index) override { (void)lock_byte(fd_, static_cast<off_t>(size_ + index), F_UNLCK, false); }
+  void unlock(std::uint32_t index) override {
+    if (!file_->inherited()) (void)lock_byte(file_->fd(), static_cast<off_t>(size_ + index), F_UNLCK, false);
+  }
+  // One probe of the whole range: the system reports a conflicting lock of another process only.
+  bool locked_elsewhere(std::uint32_t index, std::uint32_t count) override {
+    if (file_->inherited()) return true;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = static_cast<off_t>(size_ + index);
+    probe.l_len = static_cast<off_t>(count);
+    return ::fcntl(file_->fd(), F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+  }
   bool still_linked() override {
-    struct stat named {}, open {};
-    return ::stat(path_.c_str(), &named) == 0 && ::fstat(fd_, &open) == 0 && identity_of(named) == identity_of(open);
+    return file_identity_at(path_) == file_->identity();
   }
-  void remove() override { ::unlink(path_.c_str()); }
+  void remove() override {
+    if (!file_->inherited()) ::unlink(path_.c_str());
+  }
   EngineStatus clear() override {
+    if (file_->inherited()) return Err{inherited_file_error(path_)};
     std::memset(data_, 0, size_);
     return Unit{};
   }
 
  private:
-  int fd_;
+  std::unique_ptr<SharedDescriptor> file_;
   std::string path_;
   std::size_t size_;
   std::uint8_t* data_ = nullptr;
@@ -98,27 +112,28 @@ class PosixSharedMemory final : public SharedMemory {
 
 class PosixFile final : public IoFile {
  public:
-  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  PosixFile(std::unique_ptr<SharedDescriptor> file, std::string path, bool writable)
+      : file_(std::move(file)), path_(std::move(path)), writable_(writable) {}
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
-  ~PosixFile() override { ::close(fd_); }
 
   // Advisory whole-file locks, never waited for: another holder is a LockingError.
   EngineStatus lock_file(bool exclusive) override {
-    if (::flock(fd_, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    if (file_->inherited()) return Err{inherited_file_error(path_)};
+    if (::flock(file_->fd(), (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
       return Err{EngineError(EngineError::Kind::LockingError, "file is locked: " + path_)};
     }
     return Unit{};
   }
   EngineStatus unlock_file() override {
-    ::flock(fd_, LOCK_UN);
+    if (!file_->inherited()) ::flock(file_->fd(), LOCK_UN);
     return Unit{};
   }
 
   EngineResult<std::size_t> pread(std::uint64_t offset, std::span<std::uint8_t> dest) override {
     std::size_t done = 0;
     while (done < dest.size()) {
-      ssize_t n = ::pread(fd_, dest.data() + done, dest.size() - done, static_cast<off_t>(offset + done));
+      ssize_t n = ::pread(file_->fd(), dest.data() + done, dest.size() - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
         return Err{io_error("read " + path_)};
@@ -130,9 +145,10 @@ class PosixFile final : public IoFile {
   }
 
   EngineResult<std::size_t> pwrite(std::uint64_t offset, std::span<const std::uint8_t> src) override {
+    MERIDRA_CHECK(may_change("write "));
     std::size_t done = 0;
     while (done < src.size()) {
-      ssize_t n = ::pwrite(fd_, src.data() + done, src.size() - done, static_cast<off_t>(offset + done));
+      ssize_t n = ::pwrite(file_->fd(), src.data() + done, src.size() - done, static_cast<off_t>(offset + done));
       if (n < 0) {
         if (errno == EINTR) continue;
         return Err{io_error("write " + path_)};
@@ -143,43 +159,55 @@ class PosixFile final : public IoFile {
   }
 
   EngineStatus sync() override {
-    if (::fsync(fd_) != 0) return Err{io_error("sync " + path_)};
+    if (file_->inherited()) return Err{inherited_file_error(path_)};
+    if (::fsync(file_->fd()) != 0) return Err{io_error("sync " + path_)};
     return Unit{};
   }
 
   EngineResult<std::uint64_t> size() override {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return Err{io_error("stat " + path_)};
+    if (::fstat(file_->fd(), &st) != 0) return Err{io_error("stat " + path_)};
     return static_cast<std::uint64_t>(st.st_size);
   }
 
   EngineStatus truncate(std::uint64_t len) override {
-    if (::ftruncate(fd_, static_cast<off_t>(len)) != 0) return Err{io_error("truncate " + path_)};
+    MERIDRA_CHECK(may_change("truncate "));
+    if (::ftruncate(file_->fd(), static_cast<off_t>(len)) != 0) return Err{io_error("truncate " + path_)};
     return Unit{};
   }
 
-  std::optional<FileIdentity> identity() override {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) return std::nullopt;
-    return identity_of(st);
-  }
+  std::optional<FileIdentity> identity() override { return file_->identity(); }
 
   // Record locks belong to the process and the file, not to the handle or the name: every process that
   // marks the file, under whichever name, sees the others' marks, and one that ends drops its own.
   bool mark_open() override {
-    if (!lock_byte(fd_, kOpenMarkByte, F_RDLCK, false)) return false;
+    if (file_->inherited() || !lock_byte(file_->fd(), kOpenMarkByte, F_RDLCK, false)) return false;
     struct flock probe {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     probe.l_start = kOpenMarkByte;
     probe.l_len = 1;
-    return ::fcntl(fd_, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    return ::fcntl(file_->fd(), F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
   }
-  void release_open_mark() override { (void)lock_byte(fd_, kOpenMarkByte, F_UNLCK, false); }
+  void release_open_mark() override {
+    if (!file_->inherited()) (void)lock_byte(file_->fd(), kOpenMarkByte, F_UNLCK, false);
+  }
 
  private:
-  int fd_;
+  // A file opened for reading only may share a descriptor opened for writing: it refuses to change the
+  // file as the system would refuse its own descriptor.
+  EngineStatus may_change(const char* what) {
+    if (file_->inherited()) return Err{inherited_file_error(path_)};
+    if (!writable_) {
+      errno = EBADF;
+      return Err{io_error(what + path_)};
+    }
+    return Unit{};
+  }
+
+  std::unique_ptr<SharedDescriptor> file_;
   std::string path_;
+  bool writable_;
 };
 
 }  // namespace
@@ -187,21 +215,17 @@ class PosixFile final : public IoFile {
 WallClock FileIo::current_time() { return system_wall_clock(); }
 
 EngineResult<std::shared_ptr<IoFile>> FileIo::open_file(const std::string& path, int flags, bool) {
-  const int mode = (flags & kOpenReadOnly) ? O_RDONLY : (O_RDWR | ((flags & kOpenCreate) ? O_CREAT : 0));
-  int fd = ::open(path.c_str(), mode | O_CLOEXEC, 0644);
-  if (fd < 0) return Err{io_error("open " + path)};
-  return std::shared_ptr<IoFile>(std::make_shared<PosixFile>(fd, path));
+  const bool writable = (flags & kOpenReadOnly) == 0;
+  const int mode = writable ? (O_RDWR | ((flags & kOpenCreate) ? O_CREAT : 0)) : O_RDONLY;
+  MERIDRA_TRY(std::unique_ptr<SharedDescriptor> file, SharedDescriptor::open(path, mode));
+  return std::shared_ptr<IoFile>(std::make_shared<PosixFile>(std::move(file), path, writable));
 }
 
 EngineResult<std::uint64_t> FileIo::generate_random_number() { return system_random_u64(); }
 
 std::shared_ptr<IoBackend> FileIo::memory_io() { return std::make_shared<MemoryIo>(); }
 
-std::optional<FileIdentity> FileIo::file_identity(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return identity_of(st);
-}
+std::optional<FileIdentity> FileIo::file_identity(const std::string& path) { return file_identity_at(path); }
 
 std::string FileIo::resolve_path(const std::string& path) {
   namespace fs = std::filesystem;
@@ -224,9 +248,8 @@ std::string FileIo::resolve_path(const std::string& path) {
 }
 
 EngineResult<std::shared_ptr<SharedMemory>> FileIo::open_shared_memory(const std::string& path, std::size_t size) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return Err{io_error("open " + path)};
-  return std::shared_ptr<SharedMemory>(std::make_shared<PosixSharedMemory>(fd, path, size));
+  MERIDRA_TRY(std::unique_ptr<SharedDescriptor> file, SharedDescriptor::open(path, O_RDWR | O_CREAT));
+  return std::shared_ptr<SharedMemory>(std::make_shared<PosixSharedMemory>(std::move(file), path, size));
 }
 
 void FileIo::remove_file(const std::string& path) { ::unlink(path.c_str()); }

@@ -63,11 +63,15 @@ class SharedMemory {
   virtual EngineStatus map() = 0;
   // The mapped bytes (all zero in a file that was just made). requires: map() succeeded.
   virtual std::span<std::uint8_t> bytes() = 0;
-  // Locks byte `index` (below 64) for this process, shared or exclusive; with `wait`, waits until it is
-  // granted, else false at once when another process holds a lock that conflicts. Locking a byte this
-  // process holds changes the kind of its lock.
+  // Locks byte `index` for this process, shared or exclusive; with `wait`, waits until it is granted, else
+  // false at once when another process holds a lock that conflicts. Locking a byte this process holds
+  // changes the kind of its lock. The byte lies past the mapped ones, at offset size + index of the file.
+  // A child made by fork takes no lock through a file it inherited (false), and gives none back.
   virtual bool lock(std::uint32_t index, bool exclusive, bool wait) = 0;
   virtual void unlock(std::uint32_t index) = 0;
+  // Whether another process holds a lock on any of the `count` bytes from `index` (true in a child made
+  // by fork that inherited the file: it cannot tell).
+  virtual bool locked_elsewhere(std::uint32_t index, std::uint32_t count) = 0;
   // Whether the path it was opened at still names this file: a process that finds it removed or
   // replaced opens the path again, so that all meet in one file.
   virtual bool still_linked() = 0;

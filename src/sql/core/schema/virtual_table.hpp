@@ -40,11 +40,17 @@ struct FromClauseSubquery {
   std::string name;
   std::shared_ptr<Plan> plan;
   std::vector<Column> columns;
+  // Per column: its collation comes from a COLLATE of the expression it stands for, and so wins over the
+  // other operand's column collation in a comparison, as that COLLATE does inline.
+  std::vector<bool> explicit_collations;
   std::optional<std::size_t> result_columns_start_reg;
   // Code generation of a subquery whose rows are kept (materialized) and that reads an enclosing query's
   // row or a trigger's: the register that says its rows are kept for the current run of its query,
   // cleared where that query starts. Absent when the rows are kept once for the whole statement.
   std::optional<std::size_t> kept_rows_flag_reg;
+  // Code generation of a subquery whose rows are kept and that reads a table the statement may write while
+  // it runs: the rows are read again each time its loop opens.
+  bool kept_rows_refilled = false;
   // The levels of FROM-clause subqueries a read of this one nests, itself included.
   std::size_t nesting = 1;
 };

@@ -149,10 +149,8 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_file(std::s
     const std::optional<FileIdentity> id = file->identity();
     if (id) {
       // The path named another file a moment ago, or none: the file it names now may be open already.
-      if (auto open = files.find(lock, *id)) {
-        open->spare_files_.push_back(std::move(file));
-        return open;
-      }
+      // The handle shares the open database's descriptor (SharedDescriptor): dropping it closes nothing.
+      if (auto open = files.find(lock, *id)) return open;
     }
     const bool made = id && !before;
     MERIDRA_TRY(std::shared_ptr<StorageDatabase> db, open_new_file(io, path, std::move(file), made, initialised));
@@ -179,10 +177,18 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_new_file(st
   // The first process to open the database makes page 1 and reads (or makes) the log; the others wait
   // for it and then read the log as far as its index says.
   bool first = true;
-  MERIDRA_TRY(db->index_, WalIndex::open(*db->io_, path, made, first));
+  const std::optional<FileIdentity> id = db->file_->identity();
+  MERIDRA_TRY(db->index_, WalIndex::open(*db->io_, path, id, made, first));
   // A first process whose open failed removes the file it made: this one's handle may be on that file.
-  if (const std::optional<FileIdentity> id = db->file_->identity(); id && db->io_->file_identity(path) != id) {
-    return std::shared_ptr<StorageDatabase>();
+  if (id && db->io_->file_identity(path) != id) return std::shared_ptr<StorageDatabase>();
+  // Another file was renamed over the path while processes have the old one open: their log and index
+  // are the old file's, and this one's pages must never be read through that log.
+  if (db->index_ && !first && id) {
+    if (const std::optional<FileIdentity> theirs = db->index_->database(); theirs && theirs != id) {
+      return Err{EngineError(EngineError::Kind::LockingError,
+                             "database file was replaced while another process has the file it replaced open: " +
+                                 path)};
+    }
   }
   if (EngineStatus set = db->set_up(first, initialised); !set.ok()) {
     // No other process came in: they wait in the index until the first has set the database up. So the
@@ -249,6 +255,12 @@ void StorageDatabase::close(StorageDatabase* db) {
   OpenFiles& files = OpenFiles::get();
   std::unique_lock lock(files.mutex, std::defer_lock);
   if (db->identity_) lock.lock();
+  // A child made by fork that lets go of its parent's database changes nothing that the processes share:
+  // WalIndex and the files refuse it, and the parent's open files are no entries of the child's.
+  if (db->inherited()) {
+    delete db;
+    return;
+  }
   // The last process to close leaves nothing beside the database but a log with committed frames, and a
   // failed open nothing at all. No other process can open the database meanwhile: it waits for this one
   // to let go of the index.

@@ -39,10 +39,12 @@ class StorageDatabase {
   // when this process has it open already. An empty file first gets the new-database page 1
   // (`initialised` tells whether it did). The log is the file "<path>-wal", with `path` the given one
   // resolved (IoBackend::resolve_path), so that every link to the file names the same log. NotADB for a
-  // file that does not begin with the magic; Corrupt for a bad page size; Busy when too many processes
-  // have it open; LockingError when another process has it open under a name that resolves otherwise
-  // (a hard link). A failed open leaves no file behind that it made (the file itself when it made it, its
-  // log, the log's index) unless another process has the database open.
+  // file that does not begin with the magic; Corrupt for a bad page size; LockingError when as many
+  // processes have it open as one file serves (WalIndex::kSlots), when another process has it open under
+  // a name that resolves otherwise (a hard link), and when the file was renamed over the path of another
+  // whose log is still there (open in another process, or left by one that ended without closing). A
+  // failed open leaves no file behind that it made (the file itself when it made it, its log, the log's
+  // index) unless another process has the database open.
   static EngineResult<std::shared_ptr<StorageDatabase>> open_file(std::shared_ptr<IoBackend> io,
                                                                   const std::string& given_path, int flags,
                                                                   bool* initialised = nullptr);
@@ -61,6 +63,8 @@ class StorageDatabase {
   const std::shared_ptr<WalShared>& wal_shared() const { return wal_; }
   const std::shared_ptr<IoBackend>& io() const { return io_; }
   const std::shared_ptr<DatabaseStorage>& storage() const { return storage_; }
+  // Whether another process opened it: this one is a child made by fork, which must open the file itself.
+  bool inherited() const { return index_ && index_->inherited(); }
 
  private:
   StorageDatabase() = default;
@@ -102,9 +106,6 @@ class StorageDatabase {
   // Set when an open that made the file failed before any other process came in: closing removes it.
   bool discard_file_ = false;
   std::optional<FileIdentity> identity_;  // set while the database is in the process's open files
-  // Handles on the same file opened while it was open already: closing one would drop the process's locks
-  // on the file, so they are kept until the database closes.
-  std::vector<std::shared_ptr<IoFile>> spare_files_;
 };
 
 }  // namespace quorl::core

@@ -18,6 +18,7 @@
 #include "sql/core/translate/statements/select_translate.hpp"
 #include "sql/core/translate/statements/transaction.hpp"
 #include "sql/core/translate/trigger/nested_statement.hpp"
+#include "sql/core/translate/write/tables_written.hpp"
 
 namespace quorl::core {
 
@@ -46,7 +47,7 @@ EngineResult<vdbe::ProgramBuilder> translate_statement(const Schema& schema, par
         } else if constexpr (std::is_same_v<T, S::CreateTable>) {
           return translate_create_table(schema, std::move(s), extensions, std::move(b));
         } else if constexpr (std::is_same_v<T, std::unique_ptr<S::CreateTrigger>>) {
-          return translate_create_trigger(schema, std::move(s), std::move(b));
+          return translate_create_trigger(schema, std::move(s), extensions, std::move(b));
         } else if constexpr (std::is_same_v<T, S::CreateView>) {
           return translate_create_view(schema, std::move(s), std::move(b));
         } else if constexpr (std::is_same_v<T, std::unique_ptr<S::CreateVirtualTable>>) {
@@ -94,19 +95,27 @@ bool counts_changes(const parser::ParsedStatement& statement) {
   return statement.get<S::Delete>() || statement.get<S::Insert>() || statement.get<S::Update>();
 }
 
+namespace {
+
+// The table an INSERT, UPDATE or DELETE writes, as written; null for any other statement.
+const parser::QualifiedName* written_table(const parser::ParsedStatement& statement) {
+  using S = parser::ParsedStatement;
+  if (auto* i = statement.get<S::Insert>()) return &i->tbl_name;
+  if (auto* u = statement.get<S::Update>()) return &u->tbl_name;
+  if (auto* d = statement.get<S::Delete>()) return &d->tbl_name;
+  return nullptr;
+}
+
+}  // namespace
+
 std::optional<vdbe::ChangeTarget> change_target(const parser::ParsedStatement& statement, const Schema& schema) {
   using S = parser::ParsedStatement;
   using Kind = vdbe::ChangeTarget::Kind;
-  const parser::QualifiedName* name = nullptr;
-  Kind kind = Kind::Insert;
-  if (auto* i = statement.get<S::Insert>()) {
-    name = &i->tbl_name;
-  } else if (auto* u = statement.get<S::Update>()) {
-    name = &u->tbl_name, kind = Kind::Update;
-  } else if (auto* d = statement.get<S::Delete>()) {
-    name = &d->tbl_name, kind = Kind::Delete;
-  }
+  const parser::QualifiedName* name = written_table(statement);
   if (!name) return std::nullopt;
+  const Kind kind = statement.get<S::Update>()   ? Kind::Update
+                    : statement.get<S::Delete>() ? Kind::Delete
+                                                 : Kind::Insert;
   std::optional<std::string_view> database;
   if (name->db_name) database = name->db_name->text;
   // A view or a virtual table has no b-tree of its own: nothing is counted (an unknown name fails
@@ -125,6 +134,9 @@ EngineResult<vdbe::Program> translate(parser::ParsedStatement statement, const T
   b.connection = inputs.connection;
   b.emit_prologue();
   b.schema_version = inputs.schema_cookie;
+  if (const parser::QualifiedName* written = written_table(statement)) {
+    b.tables_written = tables_a_write_may_change(*inputs.schema, written->name.text);
+  }
   MERIDRA_CHECK(number_statement_parameters(statement, b.parameters));
   const auto* pragma = statement.get<parser::ParsedStatement::Pragma>();
   MERIDRA_TRY(vdbe::ProgramBuilder filled,

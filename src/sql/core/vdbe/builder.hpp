@@ -169,6 +169,10 @@ class ProgramBuilder {
   std::vector<TriggerStackEntry> trigger_stack;
   // The AUTOINCREMENT tables of the INSERTs being built, outermost first.
   std::vector<AutoincrementEntry> autoincrement_stack;
+  // The tables (normalised names) the statement may write while it runs, the writes of the triggers it
+  // fires included; empty for a statement that writes no rows. Rows kept on the side across the reads of
+  // a query (a materialized subquery, an automatic index) over one of them are read again at each use.
+  std::vector<std::string> tables_written;
   BranchOffset init_label;
   BranchOffset start_offset;
 

@@ -31,7 +31,11 @@ EngineStatus RecordSorter::insert(const ImmutableRecord& record) {
   const std::size_t freed =
       full ? cost(entries_.front().record.payload().size(), entries_.front().record.size()) : 0;
   if (memory_used_ - freed + added > memory_limit_) {
-    return Err{EngineError::internal("sorter memory limit of " + std::to_string(memory_limit_) + " bytes exceeded")};
+    // A sort is held in memory whole (nothing spills to a file): past the limit the statement fails, a
+    // limit of the engine rather than a fault of it.
+    return Err{EngineError(EngineError::Kind::Constraint,
+                           "the rows to sort need more than the sorter's memory limit of " +
+                               std::to_string(memory_limit_) + " bytes")};
   }
   memory_used_ = memory_used_ - freed + added;
   const Entry entry = entry_of(arena_.store(record.payload(), record.values()));

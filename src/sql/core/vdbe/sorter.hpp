@@ -31,8 +31,9 @@ class RecordSorter {
   void keep_first(std::size_t count) noexcept { keep_ = count; }
 
   // Appends a copy of the record, unless the sorter keeps its first k records and already holds k that
-  // sort before it. A record shorter than the sort key, or a sorter that would grow past its memory
-  // limit, is refused with an error.
+  // sort before it. A record shorter than the sort key is refused with an internal error; one that would
+  // grow the sorter past its memory limit with the run-time error "the rows to sort need more than the
+  // sorter's memory limit of N bytes".
   EngineStatus insert(const ImmutableRecord& record);
   // Whether a record that begins with these sort keys would be kept, were it inserted now: false only
   // when the sorter keeps its first k records and holds k that it would deliver before such a record.

@@ -744,6 +744,9 @@ std::string write_table_body(const TableBody& body) {
 std::string write_select(const Select& select) {
   return to_string([&](auto& w) { w.select(select); });
 }
+std::string write_trigger_command(const TriggerCommand& command) {
+  return to_string([&](auto& w) { w.trigger_command(command); });
+}
 std::string write_expr(const Expr& e) {
   return to_string([&](auto& w) { w.expr(e); });
 }

@@ -13,6 +13,7 @@ namespace quorl::parser {
 std::string write_statement(const ParsedStatement& stmt);  // same as ParsedStatement::write_tokens
 std::string write_table_body(const TableBody& body);       // the body of a CREATE TABLE alone
 std::string write_select(const Select& select);
+std::string write_trigger_command(const TriggerCommand& command);  // one statement of a trigger's body
 std::string write_expr(const Expr& e);                     // same as Expr::display
 // Display through a stream; false when the stream failed (the text written so far stays).
 bool write_expr(const Expr& e, std::ostream& out);

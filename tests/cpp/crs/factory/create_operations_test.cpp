@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../../grids/grid_file_builders.hpp"
 #include "factory_test_support.hpp"
 #include "grids/search_path.hpp"
 
@@ -259,7 +260,12 @@ TEST_F(DatabaseSearch, GridCheckUnlessMissingGridsAreAllowed) {
   // A grid directory of our own, named through the environment as the grid layer reads it.
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "meridra_factory_grids";
   std::filesystem::create_directories(dir);
-  std::ofstream(dir / "present.tif") << "grid";
+  // A grid its reader reads (a GTX grid of 2 x 2 nodes): a file there that cannot be read holds its record
+  // back as a missing one does.
+  const test::Bytes grid = test::gtx_file(0, 0, 1, 1, 2, 2, {1, 2, 3, 4});
+  std::ofstream(dir / "present.tif", std::ios::binary)
+      .write(reinterpret_cast<const char*>(grid.data()), static_cast<std::streamsize>(grid.size()));
+  std::ofstream(dir / "unreadable.tif") << "grid";
   const char* old_data = std::getenv("PROJ_DATA");
   const std::optional<std::string> saved = old_data ? std::optional<std::string>(old_data) : std::nullopt;
   setenv("PROJ_DATA", dir.string().c_str(), 1);
@@ -268,12 +274,13 @@ TEST_F(DatabaseSearch, GridCheckUnlessMissingGridsAreAllowed) {
     return r;
   };
   lookup.others[{"1", "2"}] = {with_grids(other("o1", "present", 1.0), {"NULL", "", "present.tif"}),
-                               with_grids(other("o2", "missing", 1.0), {"null", "missing.tif"})};
+                               with_grids(other("o2", "missing", 1.0), {"null", "missing.tif"}),
+                               with_grids(other("o3", "unreadable", 1.0), {"unreadable.tif"})};
   OperationOptions options;
   options.ensure_area_coverage = false;
   EXPECT_EQ(names(run(options)), std::vector<std::string>{"present"});
   options.allow_missing_grids = true;
-  EXPECT_EQ(names(run(options)), (std::vector<std::string>{"missing", "present"}));
+  EXPECT_EQ(names(run(options)), (std::vector<std::string>{"missing", "present", "unreadable"}));
   if (saved.has_value()) {
     setenv("PROJ_DATA", saved->c_str(), 1);
   } else {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +90,13 @@ struct Pipe {
     (void)!::read(fds[0], &b, 1);
   }
   void send_number(std::int64_t n) const { (void)!::write(fds[1], &n, sizeof n); }
+  // The next number sent, waiting up to 30 seconds for it (-1 when none came).
+  std::int64_t wait_number() const {
+    struct pollfd ready {fds[0], POLLIN, 0};
+    std::int64_t n = -1;
+    if (::poll(&ready, 1, 30000) != 1) return -1;
+    return ::read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n) ? n : -1;
+  }
   // Every number sent so far that nobody has read, without waiting for more.
   std::vector<std::int64_t> numbers() const {
     const int flags = ::fcntl(fds[0], F_GETFL);
@@ -97,6 +106,24 @@ struct Pipe {
     while (::read(fds[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n)) out.push_back(n);
     ::fcntl(fds[0], F_SETFL, flags);
     return out;
+  }
+};
+
+// Kills and reaps, when a test ends, the children it started that are still there (a test that fails
+// half way leaves them waiting on a pipe otherwise).
+struct ChildrenReaper {
+  std::vector<pid_t> pids;
+  pid_t add(pid_t pid) {
+    pids.push_back(pid);
+    return pid;
+  }
+  ~ChildrenReaper() {
+    for (pid_t pid : pids) {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) != 0) continue;  // reaped already, or ended just now
+      ::kill(pid, SIGKILL);
+      (void)::waitpid(pid, &status, 0);
+    }
   }
 };
 

@@ -228,6 +228,9 @@ class NoRoomForSharedMemory final : public core::IoBackend {
     std::span<std::uint8_t> bytes() override { return {}; }
     bool lock(std::uint32_t index, bool exclusive, bool wait) override { return memory_->lock(index, exclusive, wait); }
     void unlock(std::uint32_t index) override { memory_->unlock(index); }
+    bool locked_elsewhere(std::uint32_t index, std::uint32_t count) override {
+      return memory_->locked_elsewhere(index, count);
+    }
     bool still_linked() override { return memory_->still_linked(); }
     void remove() override { memory_->remove(); }
     EngineStatus clear() override { return memory_->clear(); }

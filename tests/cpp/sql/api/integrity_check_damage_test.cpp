@@ -49,6 +49,62 @@ TEST(IntegrityCheckDamage, IndexesNamingAnotherTree) {
   EXPECT_EQ(query_text(*c, "PRAGMA integrity_check"), found);
 }
 
+// Indexes that disagree with their tables, in a WITHOUT ROWID table w (a file made elsewhere brings such
+// indexes; this engine makes none), whose entries hold x and then the key a, and in a rowid table r. Each
+// is the index of another table whose INTEGER PRIMARY KEY holds the same keys (the entries are the same
+// (x, a)), moved onto w or r in its schema row. w and r hold the keys 1-6; the indexes ending in _x come
+// from tables that hold 1-5 and 7 (row 6 has no entry, and the entry of 7, which holds row 6's x, leads to
+// no row), those ending in _y from tables that hold 1-6 and 8 (every row has its entry, and one is left
+// over). A search through an entry that leads to no row fails as damage, where it answered a row of NULLs.
+TEST(IntegrityCheckDamage, IndexesWithEntriesOfRowsTheTableLacks) {
+  testing::TempDir dir;
+  const std::string path = dir.file("damaged.db");
+  const std::string rows = "(1, 'b', 'one'), (2, 'c', 'two'), (3, 'd', 'three'), (4, 'e', 'four'), (5, 'f', 'five')";
+  {
+    auto c = testing::connect(Database::open_file(std::make_shared<core::FileIo>(), path));
+    for (const std::string table : {"w", "r"}) {
+      const std::string made[] = {
+          "CREATE TABLE " + table + "(a INTEGER PRIMARY KEY, x TEXT, y)" + (table == "w" ? " WITHOUT ROWID" : ""),
+          "CREATE TABLE " + table + "v(a INTEGER PRIMARY KEY, x TEXT, y)",
+          "CREATE INDEX " + table + "v_x ON " + table + "v(x)",
+          "CREATE TABLE " + table + "u(a INTEGER PRIMARY KEY, x TEXT, y)",
+          "CREATE INDEX " + table + "u_x ON " + table + "u(x)",
+          "INSERT INTO " + table + " VALUES " + rows + ", (6, 'g', 'six')",
+          "INSERT INTO " + table + "v VALUES " + rows + ", (7, 'g', 'seven')",
+          "INSERT INTO " + table + "u VALUES " + rows + ", (6, 'g', 'six'), (8, 'i', 'eight')"};
+      for (const std::string& sql : made) ASSERT_EQ(query_text(*c, sql), "") << sql;
+    }
+    ASSERT_EQ(query_text(*c, "PRAGMA integrity_check"), "ok");
+  }
+  testing::edit_schema_rows(path, [](std::vector<core::Value>& row) {
+    for (const std::string table : {"w", "r"}) {
+      for (const auto& [from, to] : {std::pair<std::string, std::string>{table + "v_x", table + "_x"},
+                                     {table + "u_x", table + "_y"}}) {
+        if (!row[1].is_text() || row[1].text_bytes() != from) continue;
+        row[1] = core::Value::text(to);
+        row[2] = core::Value::text(table);
+        row[4] = core::Value::text("CREATE INDEX " + to + " ON " + table + "(x)");
+      }
+    }
+  });
+  auto c = testing::connect(Database::open_file(std::make_shared<core::FileIo>(), path));
+  EXPECT_EQ(query_text(*c, "PRAGMA integrity_check"),
+            "row 6 missing from index w_x\nwrong # of entries in index w_y\n"
+            "row 6 missing from index r_x\nwrong # of entries in index r_y");
+  for (const auto& [table, row] : {std::pair<std::string, std::string>{"w", "key"}, {"r", "rowid"}}) {
+    const std::string from = " FROM " + table + " INDEXED BY " + table;
+    // Through an entry whose row is there a search finds the row; through one whose row is not it fails.
+    EXPECT_EQ(query_text(*c, "SELECT a, y" + from + "_x WHERE x = 'c'"), "2|two");
+    EXPECT_EQ(query_text(*c, "SELECT a, y" + from + "_x WHERE x = 'g'"),
+              "error: Corrupt database: an entry of index " + table + "_x leads to no row of " + table + " (" + row +
+                  " 7)");
+    EXPECT_EQ(query_text(*c, "SELECT a, y" + from + "_y WHERE x > 'f'"),
+              "error: Corrupt database: an entry of index " + table + "_y leads to no row of " + table + " (" + row +
+                  " 8)");
+    EXPECT_EQ(query_text(*c, "SELECT a, y FROM " + table + " NOT INDEXED WHERE x > 'f'"), "6|six");
+  }
+}
+
 // A file without auto-vacuum whose free list holds a dropped table's pages, changed byte by byte: a page
 // appended that nothing uses (the header's page count raised with it), a free-list page count in the
 // header that differs from the list, and a free-list leaf the list no longer names (the page is then used

@@ -152,7 +152,9 @@ TEST_F(SchemaLoad, AStoredTriggerMayNotWriteTheSchemaTable) {
   auto c = testing::connect(Database::open_file(std::make_shared<core::FileIo>(), path));
   auto inserted = testing::query_rows(*c, "INSERT INTO t VALUES (1)");
   ASSERT_FALSE(inserted.ok());
-  EXPECT_EQ(inserted.error().to_string(), "Parse error: table sqlite_master may not be modified");
+  // The write fails naming the trigger that cannot run, and the statement in it.
+  EXPECT_EQ(inserted.error().to_string(), "Parse error: trigger wipe cannot run UPDATE sqlite_master SET rootpage = "
+                                          "NULL: table sqlite_master may not be modified");
   EXPECT_EQ(*testing::query_rows(*c, "SELECT count(*) FROM t"), (std::vector<std::string>{"0"}));
   EXPECT_EQ(*testing::query_rows(*c, "SELECT count(*) FROM sqlite_schema WHERE rootpage IS NULL"),
             (std::vector<std::string>{"0"}));

@@ -144,6 +144,12 @@ Outcome FuzzDb::run(std::string_view sql, const std::vector<core::Value>& params
   }
 }
 
+std::string FuzzDb::query_plan(std::string_view sql) {
+  auto done = conn_->query("EXPLAIN QUERY PLAN " + std::string(sql));
+  if (!done.ok()) return "error: " + done.error().to_string();
+  return conn_->take_query_plan();
+}
+
 std::string FuzzDb::run_all(const std::vector<std::string>& statements) {
   for (const std::string& sql : statements) {
     Outcome o = run(sql);

@@ -43,6 +43,8 @@ class FuzzDb {
   std::vector<Outcome> run_repeatedly(std::string_view sql, int times);
   // Runs every statement, ordinary errors ignored; the first fault's text is returned ("" when none).
   std::string run_all(const std::vector<std::string>& statements);
+  // The EXPLAIN QUERY PLAN text of the statement `sql`, or "error: " and the error's text.
+  std::string query_plan(std::string_view sql);
 
  private:
   explicit FuzzDb(std::shared_ptr<Connection> conn) : conn_(std::move(conn)) {}

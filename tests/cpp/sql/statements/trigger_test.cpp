@@ -103,6 +103,64 @@ TEST_F(Logged, CreateTriggerRefusals) {
   EXPECT_TRUE(db.schema()->has_trigger("x"));
 }
 
+// A trigger whose WHEN clause or body no write of its table could translate is refused when it is made,
+// naming the trigger and the statement, and the table stays writable; one stored by another program (or
+// one whose body's table was dropped since) fails the writes that fire it with the same message. A body
+// that runs is taken as before, a WHEN or a body with a subquery where one may stand among them.
+TEST_F(Logged, TriggersThatCannotRun) {
+  const struct {
+    const char* event;
+    const char* body;
+    const char* error;  // after "Parse error: trigger tr cannot run "
+  } cases[] = {
+      {"AFTER INSERT ON t", "INSERT INTO log(what) VALUES ((SELECT count(*) FROM log))",
+       "INSERT INTO log (what) VALUES ((SELECT count (*) FROM log)): scalar subquery requires an enclosing query "
+       "with table references"},
+      {"BEFORE UPDATE OF a ON t", "UPDATE log SET x = 1 WHERE what IN (SELECT 1) OR EXISTS (SELECT * FROM nosuch)",
+       "UPDATE log SET x = 1 WHERE what IN (SELECT 1) OR EXISTS (SELECT * FROM nosuch): Table nosuch not found"},
+      {"AFTER DELETE ON t", "DELETE FROM log WHERE nosuchfn(x)", "DELETE FROM log WHERE nosuchfn (x): unknown function "
+                                                                  "nosuchfn"},
+      {"AFTER INSERT ON t", "INSERT INTO log VALUES (1, 2, 3)",
+       "INSERT INTO log VALUES (1, 2, 3): table log has 2 columns but 3 values were supplied"},
+      {"AFTER INSERT ON t", "DELETE FROM log; UPDATE log SET nocolumn = NEW.a",
+       "UPDATE log SET nocolumn = NEW.a: column 'nocolumn' not found in table 'log'"},
+      {"AFTER INSERT ON t", "INSERT INTO log SELECT * FROM t, log",
+       "INSERT INTO log SELECT * FROM t, log: table log has 2 columns but 5 values were supplied"},
+  };
+  for (const auto& c : cases) {
+    const std::string create =
+        std::string("CREATE TRIGGER tr ") + c.event + " BEGIN " + c.body + "; END";
+    const std::string error = std::string("Parse error: trigger tr cannot run ") + c.error;
+    EXPECT_EQ(db.exec_error(create), error) << c.body;
+    EXPECT_FALSE(db.schema()->has_trigger("tr"));
+    // Stored by another program, the trigger is read and fails the writes it fires, naming itself.
+    StatementDb other;
+    other.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a, b); CREATE TABLE log(what, x);"
+                  "INSERT INTO t VALUES (1, 1, 1)");
+    other.put_row("sqlite_schema", 100, {T("trigger"), T("tr"), T("t"), I(0), T(create)});
+    other.reopen();
+    const std::string write = std::string(c.event).starts_with("AFTER INSERT") ? "INSERT INTO t VALUES (2, 2, 2)"
+                              : std::string(c.event).starts_with("AFTER DELETE") ? "DELETE FROM t"
+                                                                                 : "UPDATE t SET a = 5";
+    EXPECT_EQ(other.exec_error(write), error) << c.body;
+    EXPECT_EQ(other.query("SELECT id, a FROM t NOT INDEXED"), "1|1") << c.body;
+    EXPECT_EQ(other.check_integrity(), "ok");
+  }
+  // The table is written as before; triggers that run are made, WHEN and body subqueries among them.
+  db.exec_ok("CREATE TRIGGER ok1 AFTER INSERT ON t WHEN (SELECT count(*) FROM log) < 2 BEGIN "
+             "INSERT INTO log SELECT 'n', count(*) FROM log; UPDATE log SET x = (SELECT max(id) FROM t) "
+             "WHERE what = 'n'; END");
+  db.exec_ok("INSERT INTO t(a) VALUES (7); INSERT INTO t(a) VALUES (8); INSERT INTO t(a) VALUES (9)");
+  EXPECT_EQ(db.query("SELECT what, x FROM log ORDER BY +x"), "'n'|2; 'n'|2");
+  // A table the body writes dropped later: the writes that fire the trigger fail, naming it.
+  db.exec_ok("CREATE TABLE gone(k); CREATE TRIGGER ok2 AFTER DELETE ON t BEGIN INSERT INTO gone VALUES (OLD.id); END;"
+             "DROP TABLE gone");
+  EXPECT_EQ(db.exec_error("DELETE FROM t WHERE id = 1"),
+            "Parse error: trigger ok2 cannot run INSERT INTO gone VALUES (OLD.id): no such table: gone");
+  EXPECT_EQ(db.query("SELECT count(*) FROM t NOT INDEXED"), "3");
+  EXPECT_EQ(db.check_integrity(), "ok");
+}
+
 TEST_F(Logged, RaiseOutsideATriggerAndItsMessages) {
   EXPECT_EQ(db.exec_error("SELECT RAISE(ABORT, 'x')"), "Parse error: RAISE() may only be used within a "
                                                        "trigger-program");

@@ -310,7 +310,9 @@ TEST(SorterTest, OrderOfRecords) {
   auto too_much = small.insert(
       ImmutableRecord::from_values(std::span<const Value>(std::vector<Value>{T(std::string(100, 'x')), I(1)})));
   ASSERT_FALSE(too_much.ok());
-  EXPECT_EQ(too_much.error().message(), "sorter memory limit of 64 bytes exceeded");
+  // Past the limit the statement fails with a plain error naming it, not an internal one.
+  EXPECT_EQ(too_much.error().to_string(), "Runtime error: the rows to sort need more than the sorter's memory "
+                                          "limit of 64 bytes");
 }
 
 // The first key in every kind and both directions: NULL, then numbers by value (integers and reals

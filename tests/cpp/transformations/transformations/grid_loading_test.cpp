@@ -42,7 +42,9 @@ TEST_F(GridFiles, OptionalEntriesMaySkipRequiredOnesMayNot) {
   ASSERT_TRUE(ok.ok());
   ASSERT_EQ(ok->size(), 2u);
   EXPECT_EQ((*ok)[0].name, "a.bin");
-  EXPECT_EQ((*ok)[1].bytes, (Bytes{3}));
+  // A file on the search path is opened, to be read by offset.
+  ASSERT_NE((*ok)[1].file, nullptr);
+  EXPECT_EQ((*ok)[1].file->read_all(), (Bytes{3}));
   // The grid that cannot be read is named.
   const auto missing = load_grid_list(nullptr, "a.bin,d.bin");
   EXPECT_EQ(missing.error().kind(), OpErrorKind::FileNotFoundOrInvalid);

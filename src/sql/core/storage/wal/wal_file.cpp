@@ -90,6 +90,7 @@ void WalFile::publish_snapshot(std::uint64_t mark) {
 }
 
 EngineResult<LockOutcome> WalFile::begin_read_tx() {
+  if (shared_->index && shared_->index->inherited()) return Err{WalIndex::inherited_error()};
   std::unique_lock guard(shared_->mutex);
   // A new snapshot replaces the old one: its reader slot is given back first.
   end_read_tx_locked();
@@ -203,6 +204,7 @@ EngineResult<LockOutcome> WalFile::lock_index_writer() {
 }
 
 EngineResult<LockOutcome> WalFile::begin_write_tx() {
+  if (shared_->index && shared_->index->inherited()) return Err{WalIndex::inherited_error()};
   std::lock_guard guard(shared_->mutex);
   WalShared& s = *shared_;
   if (!s.writer_lock.write_lock()) return LockOutcome::Busy;

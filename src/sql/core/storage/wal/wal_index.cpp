@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "sql/core/io/fault_point.hpp"
+#include "sql/core/io/system.hpp"
 
 namespace quorl::core {
 
@@ -11,13 +12,13 @@ using meridra::common::Err;
 
 namespace {
 
-// "quorlWI1": the layout below, version 1.
-constexpr std::uint64_t kMagic = 0x31495777726F7571ULL;
-constexpr std::size_t kFileSize = 4096;
+// "quorlWI2": the layout below, version 2.
+constexpr std::uint64_t kMagic = 0x32495777726F7571ULL;
 // Byte locks: shared by every process while it has the database open (exclusive by the first to open and
 // the last to close), then one per process slot, exclusive for as long as its process is there.
 constexpr std::uint32_t kOpenByte = 0;
 constexpr std::uint32_t slot_byte(std::uint32_t slot) { return 1 + slot; }
+static_assert(WalIndex::slot_lock_offset(0) == WalIndex::kFileSize + slot_byte(0));
 
 std::uint64_t pack(WalChecksum c) { return std::uint64_t{c.first} << 32 | c.second; }
 WalChecksum unpack(std::uint64_t v) { return {static_cast<std::uint32_t>(v >> 32), static_cast<std::uint32_t>(v)}; }
@@ -39,14 +40,25 @@ struct WalIndex::Layout {
   std::uint64_t target;        // 0, the frame a checkpoint copies up to, or kRestarting
   std::uint64_t writer;        // 0 or the slot of the writing process + 1
   std::uint64_t checkpointer;  // 0 or the slot of the checkpointing process + 1
+  std::uint64_t database_device;  // the database file the log belongs to (both 0: not recorded)
+  std::uint64_t database_inode;
   std::uint64_t oldest[kSlots];  // 0, or the oldest frame the slot's snapshots read + 1
 };
 static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free, "atomics in shared memory must not lock");
 
 WalIndex::WalIndex(std::shared_ptr<SharedMemory> memory, std::uint32_t slot)
-    : memory_(std::move(memory)), slot_(slot) {}
+    : memory_(std::move(memory)), slot_(slot), process_(system_process_id()) {}
+
+bool WalIndex::inherited() const { return process_ != system_process_id(); }
+
+EngineError WalIndex::inherited_error() {
+  return EngineError(EngineError::Kind::LockingError,
+                     "database opened by the parent of this process (a child made by fork opens its databases itself)");
+}
 
 WalIndex::~WalIndex() {
+  // What a child made by fork inherited is its parent's: the slot, the locks, the snapshots.
+  if (inherited()) return;
   Layout& l = layout();
   at(l.oldest[slot_]).store(0);
   std::uint64_t mine = slot_ + 1;
@@ -61,7 +73,8 @@ WalIndex::Layout& WalIndex::layout() const {
 }
 
 EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std::string& database_path,
-                                                       bool made_database, bool& first) {
+                                                       std::optional<FileIdentity> database, bool made_database,
+                                                       bool& first) {
   const std::string path = path_for(database_path);
   // A try fails when the last process to close (or a first one that found no room for it) removed the file
   // while this one waited on it, or when the first to open ended before it had set the file up; the next
@@ -84,13 +97,33 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
     }
     Layout& l = *reinterpret_cast<Layout*>(memory->bytes().data());
     if (alone) {
+      // An index left by a process that ended without closing names the file its log was written for:
+      // when another file has taken the path since, that log is not this file's. (A file this open made
+      // reads no log: it starts a new one.)
+      if (at(l.magic).load() == kMagic && !made_database && database) {
+        const FileIdentity recorded{at(l.database_device).load(), at(l.database_inode).load()};
+        if (recorded != FileIdentity{} && recorded != *database) {
+          return Err{EngineError(EngineError::Kind::LockingError,
+                                 "the log beside the database was written for another file that had its name: " +
+                                     database_path + " (move " + database_path + "-wal and " + path +
+                                     " away to open the file without it)")};
+        }
+      }
       MERIDRA_CHECK(memory->clear());
+      if (database) {
+        at(l.database_device).store(database->device);
+        at(l.database_inode).store(database->inode);
+      }
     } else if (at(l.magic).load() != kMagic) {
       continue;
     }
     std::uint32_t slot = 0;
     while (slot < kSlots && !memory->lock(slot_byte(slot), true, false)) ++slot;
-    if (slot == kSlots) return Err{EngineError::busy()};
+    if (slot == kSlots) {
+      return Err{EngineError(EngineError::Kind::LockingError,
+                             std::to_string(kSlots) +
+                                 " processes have the database open, as many as one file serves: " + database_path)};
+    }
     first = alone;
     auto index = std::shared_ptr<WalIndex>(new WalIndex(std::move(memory), slot));
     if (!alone) index->take_over_slot();
@@ -100,6 +133,7 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
 }
 
 void WalIndex::initialise(const Commit& commit) {
+  if (inherited()) return;
   Layout& l = layout();
   at(l.version).store(0);
   at(l.salts).store(commit.salts);
@@ -109,6 +143,13 @@ void WalIndex::initialise(const Commit& commit) {
   at(l.magic).store(kMagic);
   // From exclusive to shared: the processes waiting to open come in.
   (void)memory_->lock(kOpenByte, false, false);
+}
+
+std::optional<FileIdentity> WalIndex::database() const {
+  Layout& l = layout();
+  const FileIdentity recorded{at(l.database_device).load(), at(l.database_inode).load()};
+  if (recorded == FileIdentity{}) return std::nullopt;
+  return recorded;
 }
 
 std::uint64_t WalIndex::version() const { return at(layout().version).load(std::memory_order_acquire); }
@@ -133,6 +174,7 @@ std::optional<WalIndex::Commit> WalIndex::read_commit(std::uint64_t* version) co
 }
 
 void WalIndex::begin_change() {
+  if (inherited()) return;
   Layout& l = layout();
   const std::uint64_t v = at(l.version).load(std::memory_order_relaxed);
   if ((v & 1) == 0) at(l.version).store(v + 1, std::memory_order_relaxed);
@@ -140,6 +182,7 @@ void WalIndex::begin_change() {
 }
 
 std::uint64_t WalIndex::publish_commit(const Commit& commit) {
+  if (inherited()) return version();
   Layout& l = layout();
   begin_change();
   fault_point("index.publishing");
@@ -175,29 +218,37 @@ void WalIndex::take_over_slot() {
   if ((at(l.version).load() & 1) == 0) at(l.writer).compare_exchange_strong(holder, 0);
 }
 
-bool WalIndex::slot_alive(std::uint32_t slot) {
-  if (!memory_->lock(slot_byte(slot), true, false)) return true;
+bool WalIndex::take_from_ended(std::uint64_t& field, std::uint64_t holder, const char* place) {
+  const std::string name(place);
+  fault_point(name + ".holder_read");
+  const auto slot = static_cast<std::uint32_t>(holder - 1);
+  // Held exclusive by this process, the byte keeps every opener out of the slot until the claim is taken.
+  if (!memory_->lock(slot_byte(slot), true, false)) return false;
+  fault_point(name + ".holder_dead");
+  const bool took = at(field).compare_exchange_strong(holder, slot_ + 1);
   memory_->unlock(slot_byte(slot));
-  return false;
+  return took;
 }
 
 WalIndex::Claim WalIndex::lock_writer() {
+  if (inherited()) return Claim::Busy;
   Layout& l = layout();
   std::uint64_t holder = 0;
   if (at(l.writer).compare_exchange_strong(holder, slot_ + 1)) return Claim::Ok;
   // This process never asks while it holds the lock (its own writer lock comes first), so a holder in its
   // own slot is a process that had the slot before and ended.
   if (holder == slot_ + 1) return Claim::TookOver;
-  if (slot_alive(static_cast<std::uint32_t>(holder - 1))) return Claim::Busy;
-  return at(l.writer).compare_exchange_strong(holder, slot_ + 1) ? Claim::TookOver : Claim::Busy;
+  return take_from_ended(l.writer, holder, "writer") ? Claim::TookOver : Claim::Busy;
 }
 
 void WalIndex::unlock_writer() {
+  if (inherited()) return;
   std::uint64_t mine = slot_ + 1;
   at(layout().writer).compare_exchange_strong(mine, 0);
 }
 
 void WalIndex::set_oldest(std::optional<std::uint64_t> mark) {
+  if (inherited()) return;
   auto oldest = at(layout().oldest[slot_]);
   const std::uint64_t next = mark ? *mark + 1 : 0;
   // A mark that holds checkpoints back further is ordered before the reader looks at the checkpoint
@@ -217,23 +268,24 @@ bool WalIndex::snapshot_safe(std::uint64_t mark, std::uint64_t salts) const {
 }
 
 bool WalIndex::lock_checkpointer() {
+  if (inherited()) return false;
   Layout& l = layout();
   std::uint64_t holder = 0;
   if (at(l.checkpointer).compare_exchange_strong(holder, slot_ + 1)) return true;
-  if (holder != slot_ + 1 && slot_alive(static_cast<std::uint32_t>(holder - 1))) return false;
-  if (!at(l.checkpointer).compare_exchange_strong(holder, slot_ + 1)) return false;
+  if (holder != slot_ + 1 && !take_from_ended(l.checkpointer, holder, "checkpointer")) return false;
   at(l.target).store(0);
   return true;
 }
 
 void WalIndex::unlock_checkpointer() {
+  if (inherited()) return;
   std::uint64_t mine = slot_ + 1;
   at(layout().checkpointer).compare_exchange_strong(mine, 0);
 }
 
 std::uint64_t WalIndex::claim_backfill(std::uint64_t wanted) {
   Layout& l = layout();
-  if (wanted == 0) return 0;
+  if (wanted == 0 || inherited()) return 0;
   at(l.target).store(wanted);
   for (std::uint32_t s = 0; s < kSlots && wanted > 0; ++s) {
     if (s == slot_) continue;
@@ -253,6 +305,7 @@ std::uint64_t WalIndex::claim_backfill(std::uint64_t wanted) {
 }
 
 void WalIndex::end_backfill(std::uint64_t frame) {
+  if (inherited()) return;
   Layout& l = layout();
   if (frame > at(l.nbackfills).load()) at(l.nbackfills).store(frame);
   at(l.target).store(0);
@@ -261,6 +314,7 @@ void WalIndex::end_backfill(std::uint64_t frame) {
 std::uint64_t WalIndex::nbackfills() const { return at(layout().nbackfills).load(); }
 
 bool WalIndex::claim_restart() {
+  if (inherited()) return false;
   Layout& l = layout();
   at(l.target).store(kRestarting);
   for (std::uint32_t s = 0; s < kSlots; ++s) {
@@ -277,6 +331,7 @@ bool WalIndex::claim_restart() {
 }
 
 std::uint64_t WalIndex::end_restart(const Commit& commit) {
+  if (inherited()) return version();
   Layout& l = layout();
   at(l.nbackfills).store(0);
   const std::uint64_t published = publish_commit(commit);
@@ -285,25 +340,23 @@ std::uint64_t WalIndex::end_restart(const Commit& commit) {
 }
 
 void WalIndex::reap_checkpointer() {
+  if (inherited()) return;
   Layout& l = layout();
-  std::uint64_t holder = at(l.checkpointer).load();
-  if (holder == 0 || holder == slot_ + 1 || slot_alive(static_cast<std::uint32_t>(holder - 1))) return;
+  const std::uint64_t holder = at(l.checkpointer).load();
+  if (holder == 0 || holder == slot_ + 1) return;
   // Taken over, its target dropped and given back: a checkpoint that takes the lock meanwhile keeps its
   // own target, which a store after a plain release could wipe.
-  if (!at(l.checkpointer).compare_exchange_strong(holder, slot_ + 1)) return;
+  if (!take_from_ended(l.checkpointer, holder, "reap")) return;
   at(l.target).store(0);
   unlock_checkpointer();
 }
 
-bool WalIndex::others_open() {
-  for (std::uint32_t s = 0; s < kSlots; ++s) {
-    if (s != slot_ && slot_alive(s)) return true;
-  }
-  return false;
+bool WalIndex::others_open() { return memory_->locked_elsewhere(slot_byte(0), kSlots); }
+
+bool WalIndex::last_to_close() { return !inherited() && memory_->lock(kOpenByte, true, false); }
+
+void WalIndex::remove_file() {
+  if (!inherited()) memory_->remove();
 }
-
-bool WalIndex::last_to_close() { return memory_->lock(kOpenByte, true, false); }
-
-void WalIndex::remove_file() { memory_->remove(); }
 
 }  // namespace quorl::core

@@ -1,6 +1,8 @@
 // WalIndex: what the processes that have one database file open share about its log, in a small file
 // beside it ("<database>-wal-index") that each of them maps into memory. Each process keeps a frame
 // index of the log of its own (WalShared); the shared file holds what they must agree on:
+// - the database file the log belongs to (device and inode): a process that opens the path and finds
+//   that another file is there now (renamed over it) is refused, and never reads the log into that file.
 // - the last published commit: the log's generation (its salts), the commit frame and the running
 //   checksum there, under a sequence counter that is odd while it changes. A process that finds it moved
 //   reads the new frames from the log file (or the whole log, after a restart).
@@ -14,9 +16,13 @@
 // Every change of a transaction is plain memory work; system calls are needed only to open and close, and
 // to find out whether a process that holds a lock or a slot has ended: each process keeps its slot's byte
 // locked for as long as it has the database open, and the system drops that lock when the process ends.
+// A lock whose holder ended is taken over under the byte lock of the holder's slot, so that no process can
+// take that slot (and with it a claim of the same number) between the check and the take.
 // A byte locked shared by every process while it has the database open tells the last one to close
 // (it alone gets it exclusive) that it may remove the log and this file, and the first to open that it
 // must (re)build the state from the log.
+// A child made by fork inherits its parent's WalIndex but none of its locks: there the object never
+// changes what the processes share (its locks are refused, the rest does nothing), not even when it goes.
 // Thread-safety: every operation may be called from any thread; the fields are atomics in shared memory.
 // The caller (WalFile) holds its WalShared mutex around them, which orders the threads of one process.
 #pragma once
@@ -34,7 +40,11 @@ namespace quorl::core {
 
 class WalIndex {
  public:
-  static constexpr std::uint32_t kSlots = 56;
+  // How many processes may have the database open at once; the next open is refused with a LockingError
+  // that says so.
+  static constexpr std::uint32_t kSlots = 4000;
+  // The size of the index file; the byte locks lie past it.
+  static constexpr std::size_t kFileSize = 32768;
   // A checkpoint target that stands for a restart of the log.
   static constexpr std::uint64_t kRestarting = ~std::uint64_t{0};
 
@@ -50,14 +60,20 @@ class WalIndex {
   };
   enum class Claim { Busy, Ok, TookOver };
 
-  // Opens the index of the database at `database_path`, creating it when absent. `first` is set when no
-  // other process has the database open: the caller then loads the log itself and calls initialise(),
-  // which lets the others in. Null when the back end has no shared memory. IOError when the file system
-  // has no room for the index; a first process then removes it, and the database file as well when
-  // `made_database` (this open made it), so that the failed open leaves nothing behind.
+  // Opens the index of the database at `database_path`, whose file is `database`, creating it when absent.
+  // `first` is set when no other process has the database open: the caller then loads the log itself and
+  // calls initialise(), which lets the others in. Null when the back end has no shared memory. IOError
+  // when the file system has no room for the index; a first process then removes it, and the database
+  // file as well when `made_database` (this open made it), so that the failed open leaves nothing behind.
+  // LockingError when every process slot is taken, and when a first process finds the index of an
+  // earlier one that ended without closing, written for another file (the log it left is that file's).
   static EngineResult<std::shared_ptr<WalIndex>> open(IoBackend& io, const std::string& database_path,
-                                                      bool made_database, bool& first);
+                                                      std::optional<FileIdentity> database, bool made_database,
+                                                      bool& first);
   static std::string path_for(const std::string& database_path) { return database_path + "-wal-index"; }
+  // Where the byte that the process in `slot` keeps locked while it has the database open lies in the
+  // index file.
+  static constexpr std::uint64_t slot_lock_offset(std::uint32_t slot) { return kFileSize + 1 + slot; }
 
   WalIndex(const WalIndex&) = delete;
   WalIndex& operator=(const WalIndex&) = delete;
@@ -65,6 +81,12 @@ class WalIndex {
 
   // The first process publishes the log it loaded and lets the others in. requires: `first` from open.
   void initialise(const Commit& commit);
+  // The database file the processes in the index have open (none: not recorded).
+  std::optional<FileIdentity> database() const;
+  // Whether another process made this object: this one is a child made by fork that inherited it.
+  bool inherited() const;
+  // The refusal of any use of a database that a child made by fork inherited.
+  static EngineError inherited_error();
 
   // --- the last commit ---
   // The published commit; none while a writer is in the middle of publishing (after a moment of waiting).
@@ -110,7 +132,8 @@ class WalIndex {
   // write lock is left to lock_writer. Called by a reader that has waited too long.
   void reap_checkpointer();
 
-  // Whether another process has the database open now.
+  // Whether another process has the database open now (true where the object is inherited: it cannot
+  // tell).
   bool others_open();
 
   // --- closing ---
@@ -126,11 +149,15 @@ class WalIndex {
   // Ends what the process that had this process's slot before left claimed (it has ended): its snapshots,
   // its checkpoint, and its write lock unless it ended while publishing a commit.
   void take_over_slot();
-  // Whether the process in `slot` still has the database open.
-  bool slot_alive(std::uint32_t slot);
+  // Takes the claim in `field` (the writer or the checkpointer) from `holder`, the slot number + 1 of a
+  // process other than this one, when that process has ended: under the holder slot's byte lock, which no
+  // process can then take. False when it lives, or when the claim changed meanwhile. The fault places
+  // `place`.holder_read and `place`.holder_dead come before and after the check.
+  bool take_from_ended(std::uint64_t& field, std::uint64_t holder, const char* place);
 
   std::shared_ptr<SharedMemory> memory_;
   std::uint32_t slot_;
+  std::uint64_t process_;  // the process that made this object
 };
 
 }  // namespace quorl::core

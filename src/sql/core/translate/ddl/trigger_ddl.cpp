@@ -4,6 +4,7 @@
 #include "sql/core/schema/view_trigger_entry.hpp"
 #include "sql/core/types/ascii.hpp"
 #include "sql/core/translate/trigger/row_references.hpp"
+#include "sql/core/translate/trigger/trigger_program.hpp"
 #include "sql/core/translate/trigger/trigger_select.hpp"
 #include "sql/core/translate/write/identifier_text.hpp"
 #include "sql/core/translate/write/schema_row_delete.hpp"
@@ -99,7 +100,8 @@ EngineResult<TriggerTable> find_trigger_table(const Schema& schema,
 }  // namespace
 
 EngineResult<vdbe::ProgramBuilder> translate_create_trigger(
-    const Schema& schema, std::unique_ptr<parser::ParsedStatement::CreateTrigger> stmt, vdbe::ProgramBuilder b) {
+    const Schema& schema, std::unique_ptr<parser::ParsedStatement::CreateTrigger> stmt,
+    const ExtensionLookup* extensions, vdbe::ProgramBuilder b) {
   b.reserve(30);
   std::optional<std::string_view> db_name;
   if (stmt->trigger_name.db_name) db_name = stmt->trigger_name.db_name->text;
@@ -155,6 +157,12 @@ EngineResult<vdbe::ProgramBuilder> translate_create_trigger(
   if (std::shared_ptr<BTreeTable> btree = table->btree_table())
     MERIDRA_CHECK(validate_trigger_row_references(trigger, *btree));
   MERIDRA_CHECK(refuse_schema_table_writes(schema, trigger));
+  // A trigger whose body no write of its table could translate would make every such write fail: it is
+  // refused now, with the error those writes would meet. (A view's INSTEAD OF trigger never runs.)
+  if (std::shared_ptr<BTreeTable> btree = table->btree_table()) {
+    const ExprEnv env{.schema = &schema, .extensions = extensions};
+    MERIDRA_CHECK(check_trigger_translates(b, env, trigger, std::move(btree), static_cast<std::uint32_t>(db)));
+  }
 
   MERIDRA_TRY(std::size_t cursor, open_schema_table_for_write(b, schema, db));
   emit_schema_entry(b, cursor, "trigger", stored_name, std::string(table->name()), std::nullopt, sql);

@@ -4,6 +4,7 @@
 #include "sql/core/schema/expr_equivalence.hpp"
 #include "sql/core/translate/emitter/result_row.hpp"
 #include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/plan/comparison_traits.hpp"
 #include "sql/core/translate/planner/expr_failure.hpp"
 
 namespace quorl::core {
@@ -31,7 +32,10 @@ EngineResult<std::optional<Collation>> order_by_key_collation(const Expr& e, con
     MERIDRA_TRY(Collation coll, collation_from_name(c->collation));
     return std::optional<Collation>(coll);
   }
-  return std::optional<Collation>{};
+  // A key orders as it compares: parentheses, unary plus and CAST keep the collation of what they hold.
+  const ExprCollation c = expr_collation(e, &refs);
+  if (c.kind == ExprCollation::Kind::None) return std::optional<Collation>{};
+  return std::optional<Collation>(c.collation);
 }
 
 EngineStatus open_order_by_sorter(ProgramBuilder& b, EmitContext& ctx, const std::vector<OrderByItem>& order_by,

@@ -4,6 +4,7 @@
 
 #include "common/invariant.hpp"
 #include "sql/core/translate/emitter/compound_select.hpp"
+#include "sql/core/translate/emitter/loop/written_tables.hpp"
 #include "sql/core/translate/emitter/select_emit.hpp"
 #include "sql/core/translate/expr/ephemeral_index.hpp"
 #include "sql/core/translate/optimizer/optimizer.hpp"
@@ -109,6 +110,7 @@ EngineStatus emit_from_clause_subqueries(ProgramBuilder& b, EmitContext& ctx, Ta
     ExprEnv noting{.schema = ctx.resolver.schema, .extensions = ctx.resolver.extensions, .outer = &ctx.resolver,
                    .correlation = &probe};
     const ExprEnv* outer = t.op.index() ? &noting : &ctx.resolver;
+    const std::size_t first_cursor = b.cursors().size();
     if (auto* s = sub->plan->select()) {
       MERIDRA_TRY(std::size_t r, emit_subquery(b, *s, *ctx.resolver.schema, ctx.resolver.extensions, outer));
       sub->result_columns_start_reg = r;
@@ -118,6 +120,11 @@ EngineStatus emit_from_clause_subqueries(ProgramBuilder& b, EmitContext& ctx, Ta
       sub->result_columns_start_reg = r;
     } else {
       return Err{EngineError::parse("FROM-clause subquery body must be a SELECT")};
+    }
+    // Rows kept from a table the statement writes would miss its writes: they are read at each use.
+    if (t.op.index() && cursors_read_written_table(b, first_cursor)) {
+      sub->kept_rows_refilled = true;
+      continue;
     }
     // A trigger's body runs once for each row it fires for, on tables that change in between: rows kept
     // there are kept for one run of their query, as are rows that read an enclosing query's row.

@@ -192,12 +192,27 @@ class UpdateRow {
                                         plan_.or_conflict};
     }
     trigger_context_.time = time;
+    const std::uint32_t before = b_.offset();
     MERIDRA_CHECK(compile_trigger_program(b_, ctx_.resolver, trigger_context_));
+    const bool any_fires = b_.offset() != before;
     // A BEFORE trigger may have deleted the row.
     if (time == TriggerTiming::Before) {
       b_.emit_insn(insn::NotExists{.cursor = table_cursor_, .rowid_reg = rowid_, .target_pc = next_row_});
+      if (any_fires) reload_unassigned();
     }
     return Unit{};
+  }
+
+  // A BEFORE trigger (or one its body fires) may also have changed the row: a column the statement does
+  // not assign takes the value the row holds now, so that the row written back and the index entries made
+  // from it agree with the entries the trigger's own writes left. An assigned column keeps its new value.
+  void reload_unassigned() {
+    const auto& cols = t_->table.column_list();
+    for (std::size_t i = 0; i < columns_; ++i) {
+      if (set_for(i) || cols[i].is_rowid_alias) continue;
+      b_.emit_table_column(table_cursor_, i, new_row_ + i);
+      b_.emit_read_affinity(cols[i], new_row_ + i);
+    }
   }
 
   // The assigned values stored as the columns' affinities make them, and the checks that refuse the row

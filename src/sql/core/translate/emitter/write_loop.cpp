@@ -1,5 +1,7 @@
 #include "sql/core/translate/emitter/write_loop.hpp"
 
+#include <utility>
+
 #include "sql/core/translate/emitter/main_loop.hpp"
 #include "sql/core/translate/expr/condition.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
@@ -33,6 +35,11 @@ EngineStatus emit_collect_row_keys(ProgramBuilder& b, EmitContext& ctx, TableRef
                                    const RowKeySet& keys) {
   const JoinedTable& t = refs.joined_tables.front();
   const BranchOffset collected = b.allocate_label();
+  // A statement's first pass ends before it writes anything: rows its WHERE keeps on the side stay true
+  // to their tables throughout. A statement of a trigger's body runs again after other writes, and keeps
+  // them only as long as its outer statement allows.
+  std::vector<std::string> written;
+  if (b.nesting_depth == 0) written = std::exchange(b.tables_written, {});
   MERIDRA_CHECK(open_table_loop(b, ctx, refs, order, where, std::nullopt, std::nullopt));
   MERIDRA_CHECK(emit_constant_terms(b, ctx, refs, where, order));
   const std::size_t table_cursor = b.resolve_cursor_id(vdbe::CursorKey::table(t.internal_id));
@@ -42,6 +49,7 @@ EngineStatus emit_collect_row_keys(ProgramBuilder& b, EmitContext& ctx, TableRef
   emit_add_row_key(b, keys, emit_row_key(b, *t.table.btree_table(), table_cursor));
   if (ctx.limit_ctx) b.emit_insn(insn::DecrJumpZero{.reg = ctx.limit_ctx->reg_limit, .target_pc = collected});
   MERIDRA_CHECK(close_table_loop(b, ctx, refs, order));
+  if (b.nesting_depth == 0) b.tables_written = std::move(written);
   b.resolve_label_checked(collected);
   // The second pass reaches each row through the table cursor: an index the first walked is not on the
   // row, and the row's columns are read from the table.

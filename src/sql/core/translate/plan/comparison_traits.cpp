@@ -6,7 +6,16 @@ namespace quorl::core {
 
 Affinity expr_comparison_affinity(const Expr& e, const TableReferences* refs) {
   const Expr* n = &e;
-  while (auto* c = std::get_if<Expr::Collate>(&n->v)) n = c->expr.get();
+  // COLLATE and parentheses around one expression leave its affinity as it is.
+  for (;;) {
+    if (auto* c = std::get_if<Expr::Collate>(&n->v)) {
+      n = c->expr.get();
+    } else if (auto* p = std::get_if<Expr::Parenthesized>(&n->v); p && p->exprs.size() == 1) {
+      n = &p->exprs.front();
+    } else {
+      break;
+    }
+  }
   if (auto* cast = std::get_if<Expr::Cast>(&n->v)) {
     if (!cast->type_name) return Affinity::Blob;
     // Type names compare without regard to case, as declared column types do.
@@ -43,7 +52,11 @@ ExprCollation expr_collation(const Expr& e, const TableReferences* refs) {
   if (auto* col = std::get_if<Expr::Column>(&e.v)) {
     const Table* t = refs ? refs->find_table(col->table) : nullptr;
     const Column* c = t ? t->get_column_at(col->column) : nullptr;
-    return ExprCollation{c && c->collation ? *c->collation : Collation::Binary, ExprCollation::Kind::Implicit};
+    const FromClauseSubquery* sub = t ? t->subquery() : nullptr;
+    const bool explicit_one =
+        sub && col->column < sub->explicit_collations.size() && sub->explicit_collations[col->column];
+    return ExprCollation{c && c->collation ? *c->collation : Collation::Binary,
+                         explicit_one ? ExprCollation::Kind::Explicit : ExprCollation::Kind::Implicit};
   }
   if (auto* reg = std::get_if<Expr::Register>(&e.v); reg && !reg->collation.empty()) {
     auto coll = collation_from_name(reg->collation);
@@ -66,21 +79,32 @@ ExprCollation combine_collations(ExprCollation lhs, ExprCollation rhs) {
   return rhs.kind == K::Explicit ? rhs : lhs;
 }
 
+ExprCollation result_column_expr_collation(const SelectPlan& plan, std::size_t i) {
+  if (i >= plan.result_columns.size() || !plan.values.empty()) return ExprCollation{};
+  return expr_collation(plan.result_columns[i].expr, &plan.table_references);
+}
+
+ExprCollation result_column_expr_collation(const Plan& plan, std::size_t i) {
+  if (auto* s = plan.select()) return result_column_expr_collation(*s, i);
+  auto* c = plan.compound();
+  if (!c) return ExprCollation{};
+  for (auto& [arm, op] : c->left) {
+    const ExprCollation coll = result_column_expr_collation(arm, i);
+    if (coll.kind != ExprCollation::Kind::None) return coll;
+  }
+  return result_column_expr_collation(c->right_most, i);
+}
+
 std::optional<Collation> result_column_collation(const SelectPlan& plan, std::size_t i) {
-  if (i >= plan.result_columns.size() || !plan.values.empty()) return std::nullopt;
-  const ExprCollation c = expr_collation(plan.result_columns[i].expr, &plan.table_references);
+  const ExprCollation c = result_column_expr_collation(plan, i);
   if (c.kind == ExprCollation::Kind::None) return std::nullopt;
   return c.collation;
 }
 
 std::optional<Collation> result_column_collation(const Plan& plan, std::size_t i) {
-  if (auto* s = plan.select()) return result_column_collation(*s, i);
-  auto* c = plan.compound();
-  if (!c) return std::nullopt;
-  for (auto& [arm, op] : c->left) {
-    if (auto coll = result_column_collation(arm, i)) return coll;
-  }
-  return result_column_collation(c->right_most, i);
+  const ExprCollation c = result_column_expr_collation(plan, i);
+  if (c.kind == ExprCollation::Kind::None) return std::nullopt;
+  return c.collation;
 }
 
 bool index_affinity_compatible(Affinity comparison, Affinity column) {

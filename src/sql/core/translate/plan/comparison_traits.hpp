@@ -14,15 +14,16 @@
 namespace quorl::core {
 
 // The affinity an operand brings to a comparison: a column's declared affinity, Integer for the rowid, a
-// CAST's type affinity, Blob (none) for anything else. COLLATE is looked through.
+// CAST's type affinity, Blob (none) for anything else. COLLATE and parentheses are looked through.
 Affinity expr_comparison_affinity(const Expr& e, const TableReferences* refs);
 
 // The affinity applied to both operands: the one side's when the other has none; none when both are
 // Text; else Numeric.
 Affinity comparison_affinity(Affinity lhs, Affinity rhs);
 
-// The collation an expression carries into a comparison: explicit for COLLATE, implicit for a column
-// (its declared collation, Binary when none; also under unary + and CAST), none otherwise.
+// The collation an expression carries into a comparison: explicit for COLLATE (also a column of a subquery
+// made of one), implicit for a column (its declared collation, Binary when none; also under unary + and
+// CAST), none otherwise. Parentheses around one expression are looked through.
 struct ExprCollation {
   enum class Kind : std::uint8_t { Implicit, Explicit, None };
   Collation collation = Collation::Binary;
@@ -38,6 +39,9 @@ ExprCollation combine_collations(ExprCollation lhs, ExprCollation rhs);
 // first arm, left to right, whose column carries a collation. None when no arm's column does.
 std::optional<Collation> result_column_collation(const SelectPlan& plan, std::size_t i);
 std::optional<Collation> result_column_collation(const Plan& plan, std::size_t i);
+// The same with its kind: a column read through a subquery compares as the expression it stands for.
+ExprCollation result_column_expr_collation(const SelectPlan& plan, std::size_t i);
+ExprCollation result_column_expr_collation(const Plan& plan, std::size_t i);
 
 // A value of an IN list known before any loop runs, the same for every row: a literal or a parameter,
 // signed or in parentheses (a list of them is read once per run of the statement).

@@ -22,6 +22,19 @@ const SelectPlan* columns_source(const Plan& plan) {
   return nullptr;
 }
 
+// The type whose name gives the affinity: a column of a subquery that is not a plain column reference
+// (a CAST, the rowid, a COLLATE ...) is declared so, and compares as its expression does inline.
+ColumnType type_of_affinity(Affinity a) {
+  switch (a) {
+    case Affinity::Integer: return ColumnType::Integer;
+    case Affinity::Text: return ColumnType::Text;
+    case Affinity::Real: return ColumnType::Real;
+    case Affinity::Numeric: return ColumnType::Numeric;
+    case Affinity::Blob: break;
+  }
+  return ColumnType::Blob;
+}
+
 }  // namespace
 
 std::string find_table_reference_by_internal_id(const std::vector<const TableReferences*>& levels,
@@ -90,6 +103,9 @@ std::optional<std::string> result_column_name(const ResultSetColumn& column, con
 }
 
 std::optional<std::pair<ColumnType, std::string>> column_type_for_expr(const Expr& e, const TableReferences& refs) {
+  if (auto* p = std::get_if<Expr::Parenthesized>(&e.v); p && p->exprs.size() == 1) {
+    return column_type_for_expr(p->exprs.front(), refs);
+  }
   auto* c = std::get_if<Expr::Column>(&e.v);
   if (!c) return std::nullopt;
   const Table* t = refs.find_table(c->table);
@@ -112,11 +128,13 @@ JoinedTable new_from_clause_subquery(std::string identifier, Plan plan, std::opt
         col.ty = type->first;
         col.ty_str = type->second;
       } else {
-        col.ty = ColumnType::Blob;
-        col.ty_str = "BLOB";
+        col.ty = type_of_affinity(expr_comparison_affinity(rc.expr, &source->table_references));
+        col.ty_str = column_type_name(col.ty);
       }
       // A column read through the subquery compares and sorts as the expression it stands for.
-      col.collation = result_column_collation(plan, sub.columns.size());
+      const ExprCollation collation = result_column_expr_collation(plan, sub.columns.size());
+      if (collation.kind != ExprCollation::Kind::None) col.collation = collation.collation;
+      sub.explicit_collations.push_back(collation.kind == ExprCollation::Kind::Explicit);
       sub.columns.push_back(std::move(col));
     }
   }

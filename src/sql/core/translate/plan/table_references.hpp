@@ -32,11 +32,12 @@ class PlanRenderContext : public parser::RenderContext {
 // for a rowid reference; none for any other expression.
 std::optional<std::string> result_column_name(const ResultSetColumn& column, const TableReferences& refs);
 
-// The declared type (class and text) of a direct column reference; none for anything else.
+// The declared type (class and text) of a direct column reference, in parentheses or not; none for
+// anything else.
 std::optional<std::pair<ColumnType, std::string>> column_type_for_expr(const Expr& e, const TableReferences& refs);
 
 // The joined table of a FROM-clause subquery, view or common table expression: its columns come from the
-// plan's (first) SELECT's result columns.
+// plan's (first) SELECT's result columns, each with the affinity and collation its expression has inline.
 JoinedTable new_from_clause_subquery(std::string identifier, Plan plan, std::optional<JoinInfo> join_info,
                                      TableReferenceId id);
 

@@ -1,6 +1,7 @@
 #include "sql/core/translate/planner/target_reads.hpp"
 
 #include "sql/core/schema/ident.hpp"
+#include "sql/core/translate/plan/table_reference_counter.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
 
 namespace quorl::core {
@@ -103,14 +104,26 @@ class Finder {
     if (name.db_name) db = name.db_name->text;
     std::shared_ptr<const Table> found = schema_.get_table_in_database(db, name.name.text);
     if (!found) return normalize_ident(name.name.text) == table_.name;
-    if (found->kind() == Table::Kind::View) return true;
+    if (found->kind() == Table::Kind::View) return view_reads_target(*found);
     return found->btree_table().get() == &table_ || found->name() == table_.name;
+  }
+
+  // A view reads what its body reads. A body that cannot be read, or views nested deeper than planning
+  // follows them (a loop of views in a damaged schema), count as reading the table.
+  bool view_reads_target(const Table& table) {
+    const std::shared_ptr<View> view = table.view();
+    if (!view || !view->select || view_depth_ >= TableReferenceCounter::kMaxViewDepth) return true;
+    ++view_depth_;
+    const bool reads = select(*view->select);
+    --view_depth_;
+    return reads;
   }
 
   bool expr_box(const parser::ExprBox& e) { return e && expr(*e); }
 
   const Schema& schema_;
   const BTreeTable& table_;
+  std::uint32_t view_depth_ = 0;
 };
 
 }  // namespace

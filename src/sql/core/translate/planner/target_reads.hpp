@@ -1,8 +1,9 @@
 // Whether a SELECT, or the subqueries of an expression, may read a given table: a FROM item (in any arm,
-// subquery, common table expression or expression subquery) names the table, or names a view, whose body
-// may. Judged from the text, so a yes may be too careful but a no is sure. An INSERT ... SELECT that reads
-// its own target first copies the SELECT's rows, so the rows it writes cannot feed it; an UPDATE or DELETE
-// whose WHERE, new values or RETURNING read the target collects the rows to change before changing any.
+// subquery, common table expression or expression subquery) names the table, or names a view whose body
+// may (read the same way). Judged from the text, so a yes may be too careful but a no is sure. An
+// INSERT ... SELECT that reads its own target first copies the SELECT's rows, so the rows it writes cannot
+// feed it; an UPDATE or DELETE whose WHERE, new values or RETURNING read the target collects the rows to
+// change before changing any.
 #pragma once
 
 #include "sql/core/schema/schema.hpp"

@@ -26,9 +26,33 @@ void add_finding(vdbe::ProgramBuilder& b, const Findings& f, std::size_t text) {
   b.emit_insn(insn::Copy{.src_reg = f.line_feed, .dst_reg = f.separator, .amount = 0});
 }
 
+// The registers that name the row under the table cursor in a finding: its rowid, or for a WITHOUT
+// ROWID table the values of its PRIMARY KEY joined by commas.
+std::size_t emit_row_name(vdbe::ProgramBuilder& b, const BTreeTable& table, std::size_t cursor) {
+  const std::size_t name = b.alloc_register();
+  if (table.has_rowid) {
+    b.emit_insn(insn::RowId{.cursor_id = cursor, .dest = name});
+    return name;
+  }
+  const std::vector<std::size_t> primary_key = without_rowid_key_columns(table);
+  const std::size_t value = b.alloc_register();
+  const std::size_t comma = b.alloc_register();
+  b.emit_insn(insn::String8{.value = ",", .dest = comma});
+  for (std::size_t j = 0; j < primary_key.size(); ++j) {
+    b.emit_table_column(cursor, primary_key[j], j == 0 ? name : value);
+    if (j == 0) continue;
+    b.emit_insn(insn::Concat{.lhs = name, .rhs = comma, .dest = name});
+    b.emit_insn(insn::Concat{.lhs = name, .rhs = value, .dest = name});
+  }
+  return name;
+}
+
 void check_table(vdbe::ProgramBuilder& b, const std::shared_ptr<BTreeTable>& table,
                  const std::vector<std::shared_ptr<Index>>& indexes, std::size_t db, const Findings& f) {
-  const std::size_t table_cursor = b.alloc_cursor_id(vdbe::CursorType::btree_table(table));
+  // A WITHOUT ROWID table's rows are the entries of its key's tree, read through that key's index.
+  const std::size_t table_cursor =
+      b.alloc_cursor_id(table->has_rowid ? vdbe::CursorType::btree_table(table)
+                                         : vdbe::CursorType::btree_index(Index::without_rowid_primary_key(*table)));
   b.emit_insn(insn::OpenRead{.cursor_id = table_cursor, .root_page = table->root_page, .db = db});
   std::vector<std::size_t> index_cursors;
   for (const auto& index : indexes) {
@@ -42,6 +66,7 @@ void check_table(vdbe::ProgramBuilder& b, const std::shared_ptr<BTreeTable>& tab
   const std::size_t part = b.alloc_register();
   b.emit_insn(insn::Integer{.value = 0, .dest = rows});
   b.emit_insn(insn::Integer{.value = 1, .dest = one});
+  const std::size_t key_width = table->has_rowid ? 1 : without_rowid_key_columns(*table).size();
 
   const BranchOffset scanned = b.allocate_label();
   const BranchOffset loop = b.allocate_label();
@@ -49,12 +74,13 @@ void check_table(vdbe::ProgramBuilder& b, const std::shared_ptr<BTreeTable>& tab
   b.resolve_label_checked(loop);
   for (std::size_t i = 0; i < indexes.size(); ++i) {
     const Index& index = *indexes[i];
-    const std::size_t key = emit_index_key_from_cursor(b, *table, index, table_cursor);
+    const std::size_t key = table->has_rowid ? emit_index_key_from_cursor(b, *table, index, table_cursor)
+                                             : emit_without_rowid_index_key_from_cursor(b, *table, index, table_cursor);
     const BranchOffset present = b.allocate_label();
     b.emit_insn(insn::Found{.cursor_id = index_cursors[i], .target_pc = present, .record_reg = key,
-                            .num_regs = index.columns.size() + 1});
+                            .num_regs = index.columns.size() + key_width});
     b.emit_insn(insn::String8{.value = "row ", .dest = text});
-    b.emit_insn(insn::Concat{.lhs = text, .rhs = key + index.columns.size(), .dest = text});
+    b.emit_insn(insn::Concat{.lhs = text, .rhs = emit_row_name(b, *table, table_cursor), .dest = text});
     b.emit_insn(insn::String8{.value = " missing from index " + index.name, .dest = part});
     b.emit_insn(insn::Concat{.lhs = text, .rhs = part, .dest = text});
     add_finding(b, f, text);
@@ -110,8 +136,6 @@ void emit_index_content_check(vdbe::ProgramBuilder& b, const Schema& schema, std
   b.emit_insn(insn::Copy{.src_reg = f.line_feed, .dst_reg = f.separator, .amount = 0});
   b.resolve_label_checked(fresh);
   for (const std::shared_ptr<BTreeTable>& table : database_btree_tables(schema, db)) {
-    // A WITHOUT ROWID table's rows live in its key's tree; it is given no other index here.
-    if (!table->has_rowid) continue;
     const auto& indexes = schema.get_indices_of(*table);
     if (!indexes.empty()) check_table(b, table, indexes, db, f);
   }

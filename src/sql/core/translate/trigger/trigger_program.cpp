@@ -10,6 +10,7 @@
 #include "sql/core/translate/trigger/row_references.hpp"
 #include "sql/core/translate/trigger/trigger_select.hpp"
 #include "sql/parser/ast/copy.hpp"
+#include "sql/parser/ast/sql_text.hpp"
 
 namespace quorl::core {
 
@@ -51,17 +52,31 @@ EngineStatus translate_body_statement(vdbe::ProgramBuilder& b, const ExprEnv& en
   return Unit{};
 }
 
+constexpr std::string_view kRecursionLimit = "too many levels of trigger recursion";
+
+// An error met translating a trigger's WHEN clause or body statement, with the trigger and the part of it
+// named: a write that fires the trigger fails with it, and so does the CREATE TRIGGER that would store it.
+// An error that names a trigger already (one fired inside this one's body) passes on unchanged, naming the
+// innermost.
+EngineError in_trigger(EngineError error, const Trigger& trigger, const std::string& part) {
+  const std::string& m = error.message();
+  if (m.starts_with("trigger ") || m.starts_with(kRecursionLimit) || m.starts_with("unsupported SELECT in body")) {
+    return error;
+  }
+  return EngineError(error.kind(), "trigger " + trigger.name + " cannot run " + part + ": " + m);
+}
+
+// `database`: where the trigger is stored (1 for TEMP), none when the schema does not know.
 EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, const TriggerContext& context,
-                         const Trigger& trigger) {
+                         const Trigger& trigger, std::optional<std::uint32_t> database) {
   if (b.trigger_stack.size() >= kMaxTriggerDepth) {
-    return Err{EngineError::parse("too many levels of trigger recursion (limit " + std::to_string(kMaxTriggerDepth) +
+    return Err{EngineError::parse(std::string(kRecursionLimit) + " (limit " + std::to_string(kMaxTriggerDepth) +
                                   ") at trigger " + trigger.name)};
   }
   // The names of a trigger's WHEN and body are read as the file format rules: a TEMP trigger's as any
   // statement's (temp, main, then the attached databases), a stored trigger's in its own database only.
   // The schema reaching here may be one narrowed for an enclosing trigger's body.
   const Schema& full = outer_env.schema->full_schema();
-  const std::optional<std::uint32_t> database = full.trigger_database(trigger);
   std::optional<Schema> narrowed;
   if (database && *database != 1 && full.combined()) narrowed.emplace(full.with_plain_names_of(*database));
   ExprEnv env{.schema = narrowed ? &*narrowed : &full,
@@ -82,7 +97,8 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, cons
     MERIDRA_CHECK(rewrite_tree(when, next_parameter));
     const BranchOffset passes = b.allocate_label();
     TableReferences none;
-    MERIDRA_CHECK(translate_condition_expr(b, &none, when, ConditionMetadata{false, passes, end}, env));
+    EngineStatus tested = translate_condition_expr(b, &none, when, ConditionMetadata{false, passes, end}, env);
+    if (!tested.ok()) return Err{in_trigger(std::move(tested).error(), trigger, "its WHEN clause")};
     b.resolve_label_checked(passes);
   }
   // The rows the body changes are not changes of the statement that fired the trigger, and the rowids
@@ -102,6 +118,7 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, cons
       }
       done = statement.ok() ? translate_body_statement(b, env, std::move(statement).value())
                             : EngineStatus(Err{std::move(statement).error()});
+      if (!done.ok()) return Err{in_trigger(std::move(done).error(), trigger, parser::write_trigger_command(command))};
     }
     if (!done.ok()) return done;
   }
@@ -122,9 +139,27 @@ EngineStatus compile_trigger_program(vdbe::ProgramBuilder& b, const ExprEnv& env
   if (context.time == TriggerTiming::InsteadOf || !env.schema) return Unit{};
   for (const auto& trigger : env.schema->get_triggers_of(*context.table)) {
     if (!fires(*trigger, context, b)) continue;
-    MERIDRA_CHECK(compile_one(b, env, context, *trigger));
+    MERIDRA_CHECK(compile_one(b, env, context, *trigger, env.schema->full_schema().trigger_database(*trigger)));
   }
   return Unit{};
+}
+
+EngineStatus check_trigger_translates(const vdbe::ProgramBuilder& outer, const ExprEnv& env, const Trigger& trigger,
+                                      std::shared_ptr<BTreeTable> table, std::uint32_t database) {
+  vdbe::ProgramBuilder b;
+  b.connection = outer.connection;
+  b.schema_version = outer.schema_version;
+  TriggerContext context;
+  context.event = trigger.event.kind;
+  context.time = trigger.time;
+  // Stand-in registers for the row: what the body reads of NEW and OLD is only translated here.
+  const RowRegisters row{b.alloc_register(), b.alloc_registers(table->columns.size())};
+  if (context.event != TriggerEventKind::Insert) context.old_row = row;
+  if (context.event != TriggerEventKind::Delete) context.new_row = row;
+  if (trigger.event.update_columns) context.updated_columns = *trigger.event.update_columns;
+  context.skip_row_label = b.allocate_label();
+  context.table = std::move(table);
+  return compile_one(b, env, context, trigger, database);
 }
 
 }  // namespace quorl::core

@@ -45,7 +45,15 @@ struct TriggerContext {
 // Whether any trigger fires for the table (whatever its time and event).
 bool has_triggers_for_table(const ExprEnv& env, const BTreeTable& table);
 
-// Emits the bodies of the table's triggers of the context's time and event, in trigger-name order.
+// Emits the bodies of the table's triggers of the context's time and event, in trigger-name order. A WHEN
+// clause or body statement that cannot be translated fails with an error that names the trigger and the
+// statement ("trigger t2_ins cannot run INSERT INTO log ...: ...").
 EngineStatus compile_trigger_program(vdbe::ProgramBuilder& b, const ExprEnv& env, const TriggerContext& context);
+
+// Translates the trigger, stored in `database`, as a row of its event on `table` would fire it, into a
+// builder of its own that is then dropped (`outer` lends its connection): a trigger that no write could
+// fire is refused when it is made, with the error every such write would meet.
+EngineStatus check_trigger_translates(const vdbe::ProgramBuilder& outer, const ExprEnv& env, const Trigger& trigger,
+                                      std::shared_ptr<BTreeTable> table, std::uint32_t database);
 
 }  // namespace quorl::core

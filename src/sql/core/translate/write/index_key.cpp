@@ -41,6 +41,16 @@ std::size_t emit_index_key_from_cursor(vdbe::ProgramBuilder& b, const BTreeTable
   return key;
 }
 
+std::size_t emit_without_rowid_index_key_from_cursor(vdbe::ProgramBuilder& b, const BTreeTable& table,
+                                                     const Index& index, std::size_t cursor) {
+  const std::vector<std::size_t> primary_key = without_rowid_key_columns(table);
+  const std::size_t k = index.columns.size();
+  const std::size_t key = b.alloc_registers(k + primary_key.size());
+  for (std::size_t j = 0; j < k; ++j) b.emit_table_column(cursor, index.columns[j].pos_in_table, key + j);
+  for (std::size_t j = 0; j < primary_key.size(); ++j) b.emit_table_column(cursor, primary_key[j], key + k + j);
+  return key;
+}
+
 std::string index_description(std::string_view table_name, const Index& index) {
   std::string out;
   for (std::size_t j = 0; j < index.columns.size(); ++j) {

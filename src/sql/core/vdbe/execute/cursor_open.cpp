@@ -4,6 +4,7 @@
 #include "sql/core/io/memory.hpp"
 #include "sql/core/storage/database.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
+#include "sql/core/vdbe/execute/deferred_seek.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
 #include "sql/core/vdbe/other_databases.hpp"
 
@@ -83,6 +84,7 @@ HandlerResult op_open_read(const Program& p, ProgramState& s, const Insn& i, con
   MERIDRA_TRY(auto db_pager, database_pager(p, s, in.db, false, pager));
   if (!db_pager) return InsnFunctionStepResult::Busy;
   MERIDRA_TRY(auto cursor, open_btree(p, s, store, type, in.db, in.root_page, *db_pager));
+  drop_deferred_seek(s, in.cursor_id);
   s.cursor_slot(in.cursor_id).emplace(Cursor::btree(std::move(cursor)));
   return advance(s);
 }
@@ -103,6 +105,7 @@ HandlerResult op_open_write(const Program& p, ProgramState& s, const Insn& i, co
   MERIDRA_TRY(auto db_pager, database_pager(p, s, in.db, true, pager));
   if (!db_pager) return InsnFunctionStepResult::Busy;
   MERIDRA_TRY(auto cursor, open_btree(p, s, store, effective, in.db, root, *db_pager));
+  drop_deferred_seek(s, in.cursor_id);
   Cursor& opened = s.cursor_slot(in.cursor_id).emplace(Cursor::btree(std::move(cursor)));
   const std::optional<ChangeTarget>& target = p.change_target;
   opened.as_btree().change_target = target && target->db == in.db && target->root_page == root;
@@ -153,12 +156,15 @@ HandlerResult op_open_ephemeral(const Program& p, ProgramState& s, const Insn& i
   MERIDRA_CHECK(cursor->rewind());
   Cursor slot = Cursor::btree(std::move(cursor));
   slot.as_btree().ephemeral = true;
+  drop_deferred_seek(s, cursor_id);
   s.cursor_slot(cursor_id).emplace(std::move(slot));
   return advance(s);
 }
 
 HandlerResult op_close(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
-  s.cursor_slot(i.expect<insn::Close>().cursor_id).reset();
+  const std::size_t cursor_id = i.expect<insn::Close>().cursor_id;
+  drop_deferred_seek(s, cursor_id);
+  s.cursor_slot(cursor_id).reset();
   return advance(s);
 }
 

@@ -4,6 +4,20 @@
 
 namespace quorl::core::vdbe::exec {
 
+namespace {
+
+// Every entry of an index stands for a row of its table: one that leads to no row is an index that
+// disagrees with its table (a file damaged, or written so elsewhere), which a read reports rather than
+// answer with a row of NULLs.
+EngineError entry_without_row(const Program& program, std::size_t index_id, const std::string& key) {
+  const CursorType& type = cursor_type(program, index_id);
+  const std::string index = type.index ? type.index->name : std::string("?");
+  const std::string table = type.index ? type.index->table_name : std::string("?");
+  return EngineError::corrupt("an entry of index " + index + " leads to no row of " + table + " (" + key + ")");
+}
+
+}  // namespace
+
 EngineStatus finish_deferred_seek(const Program& program, ProgramState& state, std::size_t cursor_id) {
   const auto [index_id, table_id] = *state.pending_seeks[cursor_id];
   state.pending_seeks[cursor_id].reset();
@@ -12,7 +26,8 @@ EngineStatus finish_deferred_seek(const Program& program, ProgramState& state, s
   table.null_row = false;
   MERIDRA_TRY(std::optional<std::int64_t> rowid, index.rowid());
   if (rowid) {
-    MERIDRA_CHECK(table.cursor->seek(*rowid, SeekOperator::GE, true));
+    MERIDRA_TRY(const bool found, table.cursor->seek(*rowid, SeekOperator::GE, true));
+    if (!found) return meridra::common::Err{entry_without_row(program, index_id, "rowid " + std::to_string(*rowid))};
     return meridra::common::Unit{};
   }
   // An index of a table without row ids: the entry's values after the index columns are the table's key.
@@ -22,7 +37,12 @@ EngineStatus finish_deferred_seek(const Program& program, ProgramState& state, s
   const std::size_t n = type.index->columns.size();
   if (rec->size() <= n) return meridra::common::Unit{};
   std::vector<ValueRef> key(rec->values().begin() + static_cast<std::ptrdiff_t>(n), rec->values().end());
-  MERIDRA_CHECK(table.cursor->seek(std::span<const ValueRef>(key), SeekOperator::GE, true));
+  MERIDRA_TRY(const bool found, table.cursor->seek(std::span<const ValueRef>(key), SeekOperator::GE, true));
+  if (!found) {
+    std::string named = "key";
+    for (std::size_t j = 0; j < key.size(); ++j) named += (j == 0 ? " " : ", ") + key[j].to_owned().display_text();
+    return meridra::common::Err{entry_without_row(program, index_id, named)};
+  }
   return meridra::common::Unit{};
 }
 

@@ -4,6 +4,7 @@
 // last insert row id.
 #include "sql/core/types/index_key.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
+#include "sql/core/vdbe/execute/deferred_seek.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
 
 namespace quorl::core::vdbe {
@@ -57,6 +58,7 @@ HandlerResult op_insert(const Program& p, ProgramState& s, const Insn& i, const 
   if (!rec) throw InvariantError("Insert: record_reg holds " + s.reg(in.record_reg).debug());
   const Value& key = s.value(in.key_reg);
   if (!key.is_integer()) throw InvariantError("Insert: key_reg holds " + key.debug() + ", expected an integer");
+  drop_deferred_seek(s, in.cursor);
   BTreeSlot& slot = s.cursor(in.cursor).as_btree();
   slot.null_row = false;
   MERIDRA_CHECK(make_room_for_write(slot, rec->payload().size()));
@@ -71,6 +73,8 @@ HandlerResult op_insert(const Program& p, ProgramState& s, const Insn& i, const 
 
 HandlerResult op_delete(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::Delete>();
+  // The row under the cursor is the one a pending seek names.
+  MERIDRA_CHECK(complete_deferred_seek(p, s, in.cursor_id));
   MERIDRA_CHECK(btree(s, in.cursor_id).delete_current());
   if (s.cursor(in.cursor_id).as_btree().change_target && p.change_target->counts(true)) ++s.n_change;
   return advance(s);
@@ -80,6 +84,7 @@ HandlerResult op_idx_insert(const Program& p, ProgramState& s, const Insn& i, co
   const auto& in = i.expect<insn::IdxInsert>();
   const CursorType& type = cursor_type(p, in.cursor_id);
   if (type.kind != CursorType::Kind::BTreeIndex) throw InvariantError("IdxInsert: not a BTree index cursor");
+  drop_deferred_seek(s, in.cursor_id);
   BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
   BTreeCursor& c = *slot.cursor;
   const ImmutableRecord* rec = s.reg(in.record_reg).record_if();
@@ -100,6 +105,7 @@ HandlerResult op_idx_insert(const Program& p, ProgramState& s, const Insn& i, co
 
 HandlerResult op_idx_delete(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::IdxDelete>();
+  drop_deferred_seek(s, in.cursor_id);
   BTreeCursor& c = btree(s, in.cursor_id);
   std::vector<ValueRef> key = register_key(s, in.start_reg, in.num_regs);
   MERIDRA_TRY(bool found, c.seek(std::span<const ValueRef>(key), SeekOperator::GE, true));

@@ -6,6 +6,7 @@
 #include "sql/core/types/text_to_number.hpp"
 #include "sql/core/vdbe/conversions.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
+#include "sql/core/vdbe/execute/deferred_seek.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
 
 namespace quorl::core::vdbe {
@@ -76,7 +77,7 @@ HandlerResult op_null_row(const Program& p, ProgramState& s, const Insn& i, cons
   // A seek still pending from the last index entry (the unmatched side of a LEFT JOIN read through an
   // index) would move the cursor back onto that row at its next read, and the row of NULLs would read
   // that row's values.
-  if (in.cursor_id < s.pending_seeks.size()) s.pending_seeks[in.cursor_id].reset();
+  drop_deferred_seek(s, in.cursor_id);
   return advance(s);
 }
 

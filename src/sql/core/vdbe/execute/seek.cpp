@@ -8,6 +8,7 @@
 #include "sql/core/types/value_order.hpp"
 #include "sql/core/vdbe/conversions.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
+#include "sql/core/vdbe/execute/deferred_seek.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
 
 namespace quorl::core::vdbe {
@@ -50,6 +51,7 @@ std::optional<std::int64_t> exact_rowid(const Value& key) {
 HandlerResult op_seek_rowid(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::SeekRowid>();
   (void)in.target_pc.target_index();
+  drop_deferred_seek(s, in.cursor_id);
   BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
   slot.null_row = false;
   const Value& v = s.value(in.src_reg);
@@ -64,7 +66,9 @@ HandlerResult op_seek_rowid(const Program&, ProgramState& s, const Insn& i, cons
 }
 
 HandlerResult op_seek_end(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
-  MERIDRA_CHECK(btree(s, i.expect<insn::SeekEnd>().cursor_id).seek_end());
+  const std::size_t cursor_id = i.expect<insn::SeekEnd>().cursor_id;
+  drop_deferred_seek(s, cursor_id);
+  MERIDRA_CHECK(btree(s, cursor_id).seek_end());
   return advance(s);
 }
 
@@ -97,6 +101,7 @@ HandlerResult op_seek(const Program&, ProgramState& s, const Insn& i, const Page
     target = &lt.target_pc, op = SeekOperator::LT;
   }
   if (!target->is_offset()) throw InvariantError("target_pc should be an offset, is: " + target->debug());
+  drop_deferred_seek(s, cursor_id);
   BTreeSlot& slot = s.cursor(cursor_id).as_btree();
   slot.null_row = false;
   BTreeCursor& c = *slot.cursor;
@@ -174,6 +179,7 @@ HandlerResult op_idx_lt(const Program&, ProgramState& s, const Insn& i, const Pa
 
 HandlerResult op_no_conflict(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::NoConflict>();
+  drop_deferred_seek(s, in.cursor_id);
   BTreeCursor& c = btree(s, in.cursor_id);
   MERIDRA_TRY(std::vector<ValueRef> key,
               probe_key(s, in.record_reg, in.num_regs, "NoConflict: exepected a record in the register"));
@@ -195,6 +201,7 @@ HandlerResult op_found(const Program&, ProgramState& s, const Insn& i, const Pag
     const auto& in = i.expect<insn::NotFound>();
     cursor_id = in.cursor_id, record_reg = in.record_reg, num_regs = in.num_regs, target = &in.target_pc;
   }
+  drop_deferred_seek(s, cursor_id);
   BTreeCursor& c = btree(s, cursor_id);
   MERIDRA_TRY(std::vector<ValueRef> key,
               probe_key(s, record_reg, num_regs, "NotFound: exepected a record in the register"));
@@ -205,6 +212,7 @@ HandlerResult op_found(const Program&, ProgramState& s, const Insn& i, const Pag
 HandlerResult op_not_exists(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::NotExists>();
   expect_btree_type(p, in.cursor, "NotExists");
+  drop_deferred_seek(s, in.cursor);
   BTreeSlot& slot = s.cursor(in.cursor).as_btree();
   slot.null_row = false;
   const Value& v = s.value(in.rowid_reg);

@@ -1,6 +1,7 @@
 #include "sql/core/translate/emitter/loop/automatic_index_build.hpp"
 
 #include "common/invariant.hpp"
+#include "sql/core/translate/emitter/loop/written_tables.hpp"
 
 namespace quorl::core {
 
@@ -12,12 +13,14 @@ EngineStatus build_automatic_index(ProgramBuilder& b, const JoinedTable& t, cons
   MERIDRA_INVARIANT(cursors.table.has_value(), "an ephemeral index must have a source table cursor");
   MERIDRA_INVARIANT(cursors.index.has_value(), "an ephemeral index must have an index cursor");
   BranchOffset built = b.allocate_label();
-  b.emit_insn(insn::Once{.target_pc_when_reentered = built});
+  // Built once per run of the statement, unless the statement may write the table: then each time the
+  // loop opens, so that the seeks find the rows the table holds now.
+  auto bt = t.table.btree_table();
+  if (!bt || !statement_may_write(b, bt->name)) b.emit_insn(insn::Once{.target_pc_when_reentered = built});
   b.emit_insn(insn::OpenAutoindex{.cursor_id = *cursors.index});
   BranchOffset top = b.allocate_label();
   b.emit_insn(insn::Rewind{.cursor_id = *cursors.table, .pc_if_empty = built});
   b.resolve_label_checked(top);
-  auto bt = t.table.btree_table();
   const std::size_t c = idx.columns.size();
   // Each entry ends with what finds its row in the table again (a column the index lacks, such as one
   // a subquery reads, is read from the table's row): the rowid, or for a table without rowids its

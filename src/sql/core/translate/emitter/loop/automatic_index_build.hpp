@@ -1,5 +1,6 @@
 // The automatic index a seek reads when the table has no index fit for it: filled once per run of the
-// statement from a scan of the whole table, before the loop first opens.
+// statement from a scan of the whole table, before the loop first opens (each time it opens when the
+// statement may write the table, see written_tables.hpp).
 #pragma once
 
 #include "sql/core/translate/emitter/emit_context.hpp"

@@ -32,9 +32,10 @@ EngineStatus keep_subquery_rows(ProgramBuilder& b, const JoinedTable& t, const I
     return Err{EngineError::internal("the kept subquery's index does not match its row")};
   }
   const BranchOffset kept = b.allocate_label();
+  // Rows read again at each use (kept_rows_refilled) pass no guard.
   if (sub->kept_rows_flag_reg) {
     b.emit_insn(insn::If{.reg = *sub->kept_rows_flag_reg, .target_pc = kept, .jump_if_null = false});
-  } else {
+  } else if (!sub->kept_rows_refilled) {
     b.emit_insn(insn::Once{.target_pc_when_reentered = kept});
   }
   b.emit_insn(insn::OpenEphemeral{.cursor_id = cursor, .is_table = false});

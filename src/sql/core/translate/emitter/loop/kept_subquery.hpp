@@ -16,7 +16,8 @@ const QueryDestination::CoroutineYield* subquery_coroutine(const JoinedTable& t)
 // Fills the index behind `cursor` with the subquery's rows: the key entries of `def` (none for a scan)
 // with their comparison's affinity, a sequence number, then the row. The rows are kept once for the
 // statement, or once per run of the subquery's query when the subquery reads an enclosing query's row
-// (its kept_rows_flag_reg is set).
+// (its kept_rows_flag_reg is set), or read again each time the loop opens when the statement may write a
+// table they come from (its kept_rows_refilled is set).
 EngineStatus keep_subquery_rows(ProgramBuilder& b, const JoinedTable& t, const Index& index, const SeekDef* def,
                                 std::size_t cursor);
 
