@@ -118,6 +118,11 @@ def side_by_side(trees, rounds, calls):
                                   str(calls)], env=env, capture_output=True, text=True, check=True,
                                  cwd=tempfile.gettempdir())
             runs[tree].append(json.loads(out.stdout))
+    for label in runs[next(iter(trees))][0]:
+        line = f"{label:34s}"
+        for tree in trees:
+            line += f"   {tree} {statistics.median(x for r in runs[tree] for x in r[label]):8.1f} us"
+        print(line)
     for numerator, denominator, goal in RATIOS:
         line = f"{numerator} / {denominator}:"
         for tree in trees:
