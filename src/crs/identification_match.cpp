@@ -43,11 +43,37 @@ bool same_axes_and_units(const CoordinateSystem& x, const CoordinateSystem& y) {
   return true;
 }
 
+// What of a projected CRS identification compares (its map figure and its datum's shift, its conversion,
+// its axes), in the form compared: a UTM zone as its transverse Mercator, a map on the sphere of its
+// semi-major axis on that sphere. The names, identifiers and ensemble of its datum and base are left out:
+// they are not compared, and copied they would cost more than the comparison (an ensemble lists its every
+// realization).
+ProjectedCrs compared_form(const ProjectedCrs& crs) {
+  ProjectedCrs out;
+  out.base.datum.ellipsoid = crs.base.datum.ellipsoid;
+  out.base.datum.prime_meridian = crs.base.datum.prime_meridian;
+  out.base.datum.towgs84 = crs.base.datum.towgs84;
+  out.conversion = crs.conversion;
+  out.coordinate_system = crs.coordinate_system;
+  return on_map_figure(as_transverse_mercator(std::move(out)));
+}
+
 bool same_projected(const ProjectedCrs& x, const ProjectedCrs& y) {
-  const ProjectedCrs a = on_map_figure(as_transverse_mercator(x)), b = on_map_figure(as_transverse_mercator(y));
+  const ProjectedCrs a = compared_form(x), b = compared_form(y);
   return a.conversion.method == b.conversion.method && same_figure(a.base.datum, b.base.datum) &&
          same_axes(a.coordinate_system, b.coordinate_system) &&
          conversions_and_units_agree(a, b, ParameterTolerance::DatasetRounding);
+}
+
+bool same_ellipsoid_and_meridian(const GeodeticDatum& x, const GeodeticDatum& y) {
+  return figures_agree(figure_key(x), figure_key(y));
+}
+
+bool computes_as_projected(const ProjectedCrs& x, const ProjectedCrs& y) {
+  const ProjectedCrs a = as_transverse_mercator(x), b = as_transverse_mercator(y);
+  return a.conversion.method == b.conversion.method && same_ellipsoid_and_meridian(a.base.datum, b.base.datum) &&
+         same_ellipsoid_and_meridian(on_map_figure(a).base.datum, on_map_figure(b).base.datum) &&
+         conversions_and_units_agree(a, b);
 }
 
 }  // namespace
@@ -63,8 +89,9 @@ bool figures_agree(const FigureKey& x, const FigureKey& y) {
 
 std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs) {
   ProjectedKey key;
-  key.figure = figure_key(on_map_figure(crs).base.datum);
-  const engine::ParamList params = proj_param_list(as_transverse_mercator(crs).conversion.proj_params);
+  const ProjectedCrs compared = compared_form(crs);
+  key.figure = figure_key(compared.base.datum);
+  const engine::ParamList params = proj_param_list(compared.conversion.proj_params);
   // x_0 and y_0 are metres whatever the CRS's unit; the longitude is lon_0, or lonc for the projections
   // turned about their centre.
   auto number_or_zero = [&](std::string_view k, bool angle) -> std::optional<double> {
@@ -112,6 +139,33 @@ bool same_for_identification(const Crs& known, const Crs& candidate) {
     }
     default:
       return false;
+  }
+}
+
+bool computes_as(const Crs& known_bound, const Crs& coded_bound) {
+  const Crs& known = known_bound.unbound();
+  const Crs& coded = coded_bound.unbound();
+  if (known.kind() != coded.kind()) return false;
+  switch (known.kind()) {
+    case CrsKind::Geographic:
+    case CrsKind::Geocentric:
+      return same_ellipsoid_and_meridian(known.as_geodetic()->datum, coded.as_geodetic()->datum);
+    case CrsKind::Projected:
+      return computes_as_projected(*known.as_projected(), *coded.as_projected());
+    case CrsKind::DerivedProjected:
+      return known.as_derived_projected()->conversion.method == coded.as_derived_projected()->conversion.method &&
+             computes_as_projected(known.as_derived_projected()->base, coded.as_derived_projected()->base);
+    case CrsKind::Compound: {
+      const std::vector<Crs>& x = known.as_compound()->components;
+      const std::vector<Crs>& y = coded.as_compound()->components;
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!computes_as(x[i], y[i])) return false;
+      }
+      return true;
+    }
+    default:
+      return true;
   }
 }
 

@@ -45,8 +45,9 @@ using WktChildren = std::vector<WktValue>;
 // The most node levels a text may nest (the root counts as the first).
 inline constexpr std::size_t kWktMaxDepth = 64;
 
+// The tree builder takes the text of each token it reads out of the list.
 struct WktParser {
-  const std::vector<WktToken>& tokens;
+  std::vector<WktToken>& tokens;
   std::size_t position = 0;
   std::size_t depth = 0;
 };
@@ -68,6 +69,9 @@ engine::OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text);
 // `position` at the node's keyword; on success it is just past the closing bracket. A failure names the
 // node whose bracket is open and the token found where another belongs.
 engine::OpResult<WktNode> parse_wkt_node(WktParser& parser);
+
+// What a message calls the token at `at` ("a quoted text at character 12", "the end of the text").
+std::string wkt_found_at(const WktParser& parser, std::size_t at);
 
 // Same length and equal bytes after folding ASCII A-Z to a-z.
 bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept;
