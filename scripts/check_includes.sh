@@ -39,6 +39,23 @@ no_loop() {
   edges=$(grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' \
       "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$dir/" "$dir" |
     sed -E 's|^([^:]*)\.[a-z]+:[0-9]+:[^"]*"([^"]*)\.[a-z]+".*|\1 \2|' | awk '$1 != $2')
+  report_loops "$what" print_loop "$edges"
+}
+
+# no_folder_loop WHAT: the top folders of src/, each taken whole, include one another in no loop. Every loop
+# is printed with the include lines that cross between its folders.
+no_folder_loop() {
+  local what=$1 edges
+  edges=$(grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' \
+      "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"[^\"/]+/" . |
+    sed -nE 's|^\./([^/:]+)/[^"]*"([^/"]+)/.*|\1 \2|p' | awk '$1 != $2 && !seen[$0]++')
+  report_loops "$what" print_folder_loop "$edges"
+}
+
+# report_loops WHAT PRINT EDGES: the loops of the graph EDGES (a "from to" pair a line), each handed to
+# the function PRINT with its members; any loop breaks the rule WHAT.
+report_loops() {
+  local what=$1 print=$2 edges=$3
   [[ -n $edges ]] || return 0
   if ! command -v tsort >/dev/null; then
     echo "include rule not checked: $what (tsort, of coreutils, is missing)"
@@ -53,14 +70,27 @@ no_loop() {
   local members=() line
   while IFS= read -r line; do
     if [[ $line == *"input contains a loop"* ]]; then
-      ((${#members[@]})) && print_loop "${members[@]}"
+      ((${#members[@]})) && "$print" "${members[@]}"
       members=()
     else
       members+=("$line")
     fi
   done <<<"$loops"
-  ((${#members[@]})) && print_loop "${members[@]}"
+  ((${#members[@]})) && "$print" "${members[@]}"
   failed=1
+}
+
+# The include lines by which the files of these folders include files of another of them.
+print_folder_loop() {
+  local alternatives
+  alternatives=$(IFS='|'; echo "$*")
+  echo "  a loop of ${*}:"
+  local folder
+  for folder in "$@"; do
+    grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' \
+      "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"($alternatives)/" "$folder" |
+      grep -vE "\"$folder/" | sed 's/^/    /'
+  done
 }
 
 # The include lines by which the files of these units include one another.
@@ -92,9 +122,6 @@ EXCEPT='crs_text.cpp' EXCEPT_DIRS='wkt factory' rule \
   "crs/ under the WKT folder never includes crs/wkt/ (only crs_text, the reader dispatch, stands above it)" \
   crs 'crs/wkt/'
 EXCEPT='crs_text.cpp' rule "nothing in crs/ includes crs_text, the dispatch above every reader" crs 'crs/crs_text\.hpp'
-# Within crs/ the name tables stand under the projection builder, the readers and writers, identification
-# and the factory, and each of those under what builds on it: no include closes a loop among them.
-no_loop "no include in crs/ runs upward: none closes a loop of its files" crs
 rule "transformer/ never includes db/ or python/: the CRS database's lookup is handed in from above" \
   transformer 'db/|python/'
 # The Python face stands on transformer/ and crs/ (and opens the database through db/): every point goes
@@ -151,5 +178,16 @@ rule "abi/ (the records of the extension interface) stands on nothing of the eng
 # the shell): nothing in the engine names them.
 rule "sql/core never includes sql/extensions/" sql/core 'sql/extensions/'
 rule "sql/core never includes the coordinate library" sql 'engine/|projections/|transformations/|grids/|crs/|transformer/|db/|python/'
+
+
+# Within every folder the files stand in an order of their own (in crs/ the name tables under the projection
+# builder, the readers and writers, identification and the factory; in the SQL engine the stages above),
+# and no include closes a loop among them: each top folder is checked with all its subfolders, and the
+# top folders themselves include one another in no loop, so no loop of files can cross two of them.
+for dir in */; do
+  dir=${dir%/}
+  no_loop "no include in $dir/ runs upward: none closes a loop of its files" "$dir"
+done
+no_folder_loop "no include runs upward between the folders of src/: none closes a loop of folders"
 
 exit $failed

@@ -10,8 +10,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "db/allowed_authorities.hpp"
 #include "db/crs_database_handle.hpp"
-#include "db/operation_lists.hpp"
+#include "db/sql_rows.hpp"
 
 namespace meridra::db {
 namespace {

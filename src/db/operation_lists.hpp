@@ -32,15 +32,6 @@ struct ConcatenatedOperationWithSteps {
   bool all_steps_resolved = false;         // at least one step row, and every one resolved
 };
 
-// The authorities allowed for operations between CRSs of these two authorities: the first non-empty list
-// of the preference table for (s, t), (s, any), (any, t), (any, any); else [s] or [s, t].
-std::vector<std::string> query_allowed_authorities(const CrsDatabase& db, std::string_view source_authority,
-                                                   std::string_view target_authority);
-// " AND auth_name IN ('PROJ','EPSG',...)" for EPSG to EPSG, or empty when any authority is allowed.
-std::string authority_filter_clause(const CrsDatabase& db);
-// The pieces of a comma-separated list, trimmed, empty ones dropped.
-std::vector<std::string> split_authority_list(std::string_view text);
-
 // Codes of CRSs, any of which a list may start or end at (one query whatever their number).
 using CodeList = std::vector<std::string>;
 

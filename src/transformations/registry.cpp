@@ -7,7 +7,7 @@
 #include "transformations/conversions/topocentric.hpp"
 #include "transformations/conversions/unit_convert.hpp"
 #include "transformations/transformations/affine.hpp"
-#include "transformations/transformations/defmodel.hpp"
+#include "transformations/transformations/defmodel_reader.hpp"
 #include "transformations/transformations/deformation.hpp"
 #include "transformations/transformations/gridshift.hpp"
 #include "transformations/transformations/hgridshift.hpp"

@@ -7,8 +7,9 @@
 // non-finite input gives NaN results. A Geodesic is immutable; any number of threads may share one.
 #pragma once
 
-#include <array>
 #include <string>
+
+#include "engine/geodesic/geodesic_constants.hpp"
 
 namespace meridra::engine {
 
@@ -35,10 +36,10 @@ struct GeodesicRawInverse {
   double a12, s12, salp1, calp1, salp2, calp2, m12, M12, M21, S12;
 };
 
-class Geodesic {
+class Geodesic : public GeodesicConstants {
  public:
   // No validation; the projections pass a = 1 and the flattening of their ellipsoid, in [0, 1).
-  Geodesic(double a, double f);
+  Geodesic(double a, double f) : GeodesicConstants(a, f) {}
 
   GeodesicDirect direct(double lat1, double lon1, double azi1, double s12) const;
   GeodesicInverse inverse(double lat1, double lon1, double lat2, double lon2) const;
@@ -52,11 +53,6 @@ class Geodesic {
 
   // "Geodesic" with every field by name, the arrays element by element.
   std::string debug_text() const;
-
-  double a, f, f1, e2, ep2, n, b, c2, etol2;
-  std::array<double, 6> a3x;
-  std::array<double, 15> c3x;
-  std::array<double, 21> c4x;
 };
 
 namespace geodesic {

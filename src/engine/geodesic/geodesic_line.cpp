@@ -12,7 +12,7 @@ namespace meridra::engine {
 using namespace geodesic;
 namespace caps_bits = geodesic_caps;
 
-GeodesicLine::GeodesicLine(const Geodesic& g, double lat1, double lon1, double azi1, unsigned caps)
+GeodesicLine::GeodesicLine(const GeodesicConstants& g, double lat1, double lon1, double azi1, unsigned caps)
     : a_(g.a), f_(g.f), b_(g.b), c2_(g.c2), f1_(g.f1) {
   azi1_ = ang_normalize(azi1);
   std::tie(salp1_, calp1_) = sincosd(ang_round(azi1_));

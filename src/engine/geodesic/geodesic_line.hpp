@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/geodesic/geodesic.hpp"
+#include "engine/geodesic/geodesic_constants.hpp"
 #include "engine/geodesic/series.hpp"
 
 namespace meridra::engine {
@@ -43,7 +43,7 @@ struct GeodesicPosition {
 
 class GeodesicLine {
  public:
-  GeodesicLine(const Geodesic& g, double lat1, double lon1, double azi1, unsigned caps);
+  GeodesicLine(const GeodesicConstants& g, double lat1, double lon1, double azi1, unsigned caps);
 
   // The position at distance s12_a12 (or at arc s12_a12 degrees with kArcMode). Without kArcMode the
   // line needs kDistanceIn, otherwise every output is NaN.

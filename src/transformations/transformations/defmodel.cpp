@@ -9,7 +9,6 @@
 #include "common/saturating_cast.hpp"
 #include "engine/core/angles.hpp"
 #include "engine/core/debug_text.hpp"
-#include "transformations/transformations/defmodel_reader.hpp"
 
 namespace meridra::transformations {
 namespace {
@@ -278,19 +277,6 @@ engine::OpResult<Coord4> Defmodel::inv4d(Coord4 c) const {
     }
   }
   return op_error(OpErrorKind::CoordTransfmGeneric);
-}
-
-SetupResult create_defmodel(const engine::TransformationContext& ctx) {
-  const auto name = ctx.params.get_str("model");
-  if (!name) return op_error(OpErrorKind::MissingParam);
-  const auto bytes = ctx.files.get(*name);
-  if (!bytes) return op_error(OpErrorKind::FileNotFoundOrInvalid);
-  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  MERIDRA_TRY(Defmodel m, read_defmodel(text, ctx.files));
-  m.a = ctx.ellipsoid.a;
-  m.b = ctx.ellipsoid.b;
-  m.es = ctx.ellipsoid.es;
-  return make_setup(std::move(m), engine::IoUnits::Radians, engine::IoUnits::Radians);
 }
 
 }  // namespace meridra::transformations

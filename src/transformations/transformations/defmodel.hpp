@@ -36,10 +36,4 @@ struct Defmodel final : engine::CoordOperation {
 std::optional<engine::Coord3> defmodel_eval(const Defmodel& m, double lon, double lat, double z, double t,
                                             bool inverse) noexcept;
 
-// Reads the master file named by "model" and every component grid from the context's file provider only. Kind
-// MissingParam without "model"; kind FileNotFoundOrInvalid for a missing or non-UTF-8 master file and for a component
-// grid that is missing, unreadable or of a kind the model's units cannot take; kind IllegalArgValue for any fault of
-// the JSON.
-SetupResult create_defmodel(const engine::TransformationContext& ctx);
-
 }  // namespace meridra::transformations

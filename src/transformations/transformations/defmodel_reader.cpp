@@ -289,4 +289,17 @@ engine::OpResult<Defmodel> read_defmodel(std::string_view text, const engine::Fi
   return m;
 }
 
+SetupResult create_defmodel(const engine::TransformationContext& ctx) {
+  const auto name = ctx.params.get_str("model");
+  if (!name) return op_error(OpErrorKind::MissingParam);
+  const auto bytes = ctx.files.get(*name);
+  if (!bytes) return op_error(OpErrorKind::FileNotFoundOrInvalid);
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  MERIDRA_TRY(Defmodel m, read_defmodel(text, ctx.files));
+  m.a = ctx.ellipsoid.a;
+  m.b = ctx.ellipsoid.b;
+  m.es = ctx.ellipsoid.es;
+  return make_setup(std::move(m), engine::IoUnits::Radians, engine::IoUnits::Radians);
+}
+
 }  // namespace meridra::transformations

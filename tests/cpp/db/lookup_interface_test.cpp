@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "db/allowed_authorities.hpp"
 #include "db/crs_lookups.hpp"
 #include "db/lookup_order.hpp"
 #include "db/operation_lists.hpp"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "db/allowed_authorities.hpp"
 #include "db/crs_lookups.hpp"
 #include "db/operation_ends.hpp"
 #include "db/operation_lists.hpp"

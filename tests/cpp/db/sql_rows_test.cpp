@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "db/operation_lists.hpp"
+#include "db/allowed_authorities.hpp"
 
 namespace meridra::db {
 namespace {

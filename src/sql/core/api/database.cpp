@@ -4,7 +4,7 @@
 
 #include "common/numbers.hpp"
 #include "common/trace.hpp"
-#include "sql/core/api/schema_load.hpp"
+#include "sql/core/api/schema_at_open.hpp"
 #include "sql/core/functions/database_version.hpp"
 #include "sql/core/io/file_io.hpp"
 #include "sql/core/io/memory.hpp"

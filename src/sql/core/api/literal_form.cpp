@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/expr/literal_value.hpp"
 #include "sql/core/types/numeric_literal.hpp"
 #include "sql/parser/lexer/scanner.hpp"
 

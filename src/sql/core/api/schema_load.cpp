@@ -1,6 +1,5 @@
-#include "sql/core/api/schema_load.hpp"
-
 #include "sql/core/api/connection.hpp"
+#include "sql/core/api/schema_at_open.hpp"
 #include "sql/core/api/snapshot_reads.hpp"
 #include "sql/core/api/statement.hpp"
 #include "sql/core/schema/schema_loader.hpp"
@@ -13,6 +12,15 @@ using meridra::common::Err;
 using meridra::common::Unit;
 
 namespace {
+
+// Reads "SELECT tbl, idx, stat FROM sqlite_stat1" into `schema`'s statistics when it holds that table.
+// requires: `connection` translates against `schema`.
+EngineStatus load_statistics(Connection& connection, core::Schema& schema) {
+  if (!schema.get_table("sqlite_stat1")) return Unit{};
+  MERIDRA_TRY(std::unique_ptr<Statement> statement, connection.query("SELECT tbl, idx, stat FROM sqlite_stat1"));
+  schema.statistics().clear();
+  return core::load_stat1_rows(statement.get(), schema);
+}
 
 // The load's reads. requires: the connection holds its snapshot as an open read transaction.
 EngineResult<SchemaAtOpen> load_in_snapshot(Connection& connection, Database& database) {
@@ -51,13 +59,6 @@ EngineResult<SchemaAtOpen> load_schema_at_open(const std::shared_ptr<Database>& 
               }));
   if (read == core::LockOutcome::Busy) return Err{EngineError::busy()};
   return found;
-}
-
-EngineStatus load_statistics(Connection& connection, core::Schema& schema) {
-  if (!schema.get_table("sqlite_stat1")) return Unit{};
-  MERIDRA_TRY(std::unique_ptr<Statement> statement, connection.query("SELECT tbl, idx, stat FROM sqlite_stat1"));
-  schema.statistics().clear();
-  return core::load_stat1_rows(statement.get(), schema);
 }
 
 }  // namespace quorl

@@ -1,6 +1,5 @@
 #include "sql/core/ext/extension_registry.hpp"
 
-#include "sql/core/ext/registration.hpp"
 #include "sql/core/ext/vtab/virtual_table_ops.hpp"
 
 namespace quorl::core {
@@ -42,11 +41,6 @@ std::shared_ptr<const RegisteredModule> ExtensionRegistry::find_module(std::stri
 
 std::shared_ptr<VirtualTable> ExtensionRegistry::find_virtual_table(std::string_view name) const {
   return find_in(virtual_tables_, name);
-}
-
-ExtensionApi ExtensionRegistry::api() noexcept {
-  return ExtensionApi{this,    quorl_register_scalar_function, quorl_register_aggregate_function,
-                      quorl_register_vtab_module, quorl_register_vfs, nullptr, 0};
 }
 
 std::shared_ptr<VirtualTable> ExtensionRegistry::find_instance(std::string_view name) const {

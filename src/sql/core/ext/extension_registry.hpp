@@ -11,18 +11,13 @@
 #include <string_view>
 
 #include "sql/core/ext/extension_api.hpp"
+#include "sql/core/ext/registered_module.hpp"
 #include "sql/core/schema/row_source.hpp"
 #include "sql/core/schema/virtual_table.hpp"
 
 namespace quorl::core {
 
-// A registered virtual-table module: a copy of the extension's record and the kind it serves.
-struct RegisteredModule {
-  VTabModuleImpl implementation;
-  VTabKind kind;
-};
-
-class ExtensionRegistry final : public VirtualTableRegistry {
+class ExtensionRegistry final : public VirtualTableRegistry, public ModuleLookup {
  public:
   ExtensionRegistry() = default;
   ExtensionRegistry(const ExtensionRegistry&) = delete;
@@ -35,14 +30,11 @@ class ExtensionRegistry final : public VirtualTableRegistry {
   void remove_virtual_table(std::string_view name);
 
   std::shared_ptr<const ExternalFunc> find_function(std::string_view name) const;
-  std::shared_ptr<const RegisteredModule> find_module(std::string_view name) const;
+  std::shared_ptr<const RegisteredModule> find_module(std::string_view name) const override;
   std::shared_ptr<VirtualTable> find_virtual_table(std::string_view name) const;
 
   std::size_t function_count() const noexcept { return functions_.size(); }
   std::size_t module_count() const noexcept { return modules_.size(); }
-
-  // The registration record whose ctx is this registry (builtin VFS list empty).
-  ExtensionApi api() noexcept;
 
   // VirtualTableRegistry, for the schema loader.
   std::shared_ptr<VirtualTable> find_instance(std::string_view name) const override;

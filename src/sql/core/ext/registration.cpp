@@ -92,9 +92,14 @@ extern "C" ResultCode quorl_register_vfs(const char* name, const void* vfs) {
   }
 }
 
+ExtensionApi registration_api(ExtensionRegistry& registry) noexcept {
+  return ExtensionApi{&registry, quorl_register_scalar_function, quorl_register_aggregate_function,
+                      quorl_register_vtab_module, quorl_register_vfs, nullptr, 0};
+}
+
 std::optional<std::string> register_builtin_extensions(ExtensionRegistry& registry,
                                                        std::span<const BuiltinExtension> extensions) {
-  const ExtensionApi api = registry.api();
+  const ExtensionApi api = registration_api(registry);
   for (const BuiltinExtension& extension : extensions) {
     if (extension.register_all(&api) != 0) return std::string(extension.failure_message);
   }

@@ -33,6 +33,10 @@ ResultCode quorl_register_vtab_module(void* ctx, const char* name, const VTabMod
 ResultCode quorl_register_vfs(const char* name, const void* vfs);
 }
 
+// The registration record whose ctx is `registry`, carrying the four callbacks above (builtin VFS list
+// empty): what an extension's register-all entry is handed.
+ExtensionApi registration_api(ExtensionRegistry& registry) noexcept;
+
 // Runs the register-all entries of `extensions` in order with a record whose ctx is `registry`, stopping at
 // the first that answers nonzero with its message ("Failed to register uuid extension" ...); then
 // registers the record's built-in VFS list.

@@ -3,8 +3,7 @@
 #include "common/numbers.hpp"
 #include "common/utf8.hpp"
 #include "sql/core/types/debug_text.hpp"
-#include "sql/core/types/value_order.hpp"
-#include "sql/core/types/value_ref.hpp"
+#include "sql/core/types/integer_float_order.hpp"
 
 namespace quorl::core {
 

@@ -5,15 +5,11 @@
 #include <compare>
 #include <cstdint>
 
+#include "sql/core/types/integer_float_order.hpp"
 #include "sql/core/types/value.hpp"
 #include "sql/core/types/value_ref.hpp"
 
 namespace quorl::core {
-
-// An integer against a float by their exact values (unordered for a NaN). Rounding the integer to the
-// nearest double instead would make 2^53 + 1 equal to 2^53.0 and that equal to 2^53, while the two
-// integers differ: an order that is not transitive, which sends B-tree searches the wrong way.
-std::partial_ordering compare_integer_float(std::int64_t i, double d) noexcept;
 
 // Less, equivalent, greater, or unordered when a NaN float meets a number. Text and blobs compare by
 // bytes (no collation; the subtype is ignored), the shorter of two equal prefixes first.

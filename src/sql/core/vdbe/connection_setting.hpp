@@ -1,23 +1,15 @@
 // Connection settings that PRAGMA statements read and change: the page cache size, the synchronous mode,
 // the auto-vacuum mode and the page size. A PRAGMA program carries its setting actions, which run when the
-// program's transaction has begun (Transaction), so a setting changes when the statement runs and every
-// time it runs, never merely because it was prepared, and a read gives the value of that moment.
+// program's transaction has begun (Transaction, see execute/setting_action.hpp), so a setting changes when
+// the statement runs and every time it runs, never merely because it was prepared, and a read gives the
+// value of that moment.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-#include "sql/core/error.hpp"
-
-namespace quorl::core {
-class Pager;
-}
-
 namespace quorl::core::vdbe {
-
-class ConnectionState;
-class ProgramState;
 
 enum class ConnectionSetting : std::uint8_t {
   CacheSize,    // signed: pages when positive, KiB when negative (stored as given)
@@ -31,12 +23,5 @@ struct SettingAction {
   std::optional<std::int64_t> write;     // the new value
   std::optional<std::size_t> read_into;  // the register that receives the value (after any write)
 };
-
-// Upper bound of the page cache's capacity in pages, whatever size is asked for.
-inline constexpr std::int64_t kMaxCachePages = std::int64_t{1} << 20;
-
-// Carries out one action on the connection and the main database's pager.
-EngineStatus run_setting_action(const SettingAction& action, ConnectionState& connection, Pager& pager,
-                                ProgramState& state);
 
 }  // namespace quorl::core::vdbe

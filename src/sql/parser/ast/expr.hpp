@@ -120,6 +120,8 @@ struct Expr {
   // A node from one of the variant's records, e.g. Expr{Expr::Binary{...}}.
   template <class T, class = std::enable_if_t<is_alternative<std::decay_t<T>>::value>>
   Expr(T&& alt) : v(std::forward<T>(alt)) {}
+  // The default constructor, these three and the builders below are defined in expr_nodes.cpp, above
+  // select.hpp, where the Select an expression may hold is complete.
   Expr(Expr&&) noexcept;
   Expr& operator=(Expr&&) noexcept;
   ~Expr();
@@ -150,9 +152,5 @@ struct Expr {
 };
 
 ExprBox box(Expr e);
-
-// 1 + the greatest stored height among the node's children (a subquery counts its deepest expression).
-uint32_t child_height(const Expr& e);
-uint32_t select_height(const Select& s);
 
 }  // namespace quorl::parser

@@ -2,6 +2,7 @@
 
 #include "common/invariant.hpp"
 #include "common/trace.hpp"
+#include "sql/parser/ast/tree_height.hpp"
 #include "sql/parser/parser/parser_tables.hpp"
 
 namespace quorl::parser {

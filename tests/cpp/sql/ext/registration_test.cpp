@@ -26,7 +26,7 @@ char* heap_name(const char* s) {
 
 TEST(Registration, FunctionsReplaceByExactName) {
   ExtensionRegistry registry;
-  ExtensionApi api = registry.api();
+  ExtensionApi api = registration_api(registry);
   EXPECT_EQ(api.register_scalar_function(api.ctx, "f", first_fn), ResultCode::OK);
   EXPECT_EQ(api.register_scalar_function(api.ctx, "f", second_fn), ResultCode::OK);
   auto f = registry.find_function("f");
@@ -46,7 +46,7 @@ TEST(Registration, FunctionsReplaceByExactName) {
 
 TEST(Registration, ModulesTakeOverTheirNameAndCheckTheKind) {
   ExtensionRegistry registry;
-  ExtensionApi api = registry.api();
+  ExtensionApi api = registration_api(registry);
   VTabModuleImpl module{};
   EXPECT_EQ(api.register_vtab_module(api.ctx, heap_name("series"), &module, 1), ResultCode::OK);
   ASSERT_TRUE(registry.find_module("series"));

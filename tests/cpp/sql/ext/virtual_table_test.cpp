@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fake_module_connection.hpp"
+#include "sql/core/ext/extension_registry.hpp"
 #include "sql/core/ext/vtab/virtual_table_cursor.hpp"
 #include "sql/core/ext/vtab/virtual_table_ops.hpp"
 

@@ -4,6 +4,7 @@
 
 #include "ext_test_util.hpp"
 #include "sql/core/ext/extension_registry.hpp"
+#include "sql/core/ext/registration.hpp"
 #include "sql/extensions/time/time_value.hpp"
 
 namespace quorl::core {
@@ -266,7 +267,7 @@ TEST(TimeFunctions, TruncateRoundAndFormat) {
 
 TEST(TimeExtension, Registration) {
   ExtensionRegistry registry;
-  const ExtensionApi api = registry.api();
+  const ExtensionApi api = registration_api(registry);
   ASSERT_EQ(register_time_extension(&api), 0);
   EXPECT_EQ(registry.function_count(), 52u);
   for (const char* name :

@@ -4,6 +4,7 @@
 
 #include "ext_test_util.hpp"
 #include "sql/core/ext/extension_registry.hpp"
+#include "sql/core/ext/registration.hpp"
 #include "sql/extensions/uuid/uuid_codec.hpp"
 
 namespace quorl::core {
@@ -135,7 +136,7 @@ TEST(UuidExtension, NoArguments) {
 
 TEST(UuidExtension, Registration) {
   ExtensionRegistry registry;
-  const ExtensionApi api = registry.api();
+  const ExtensionApi api = registration_api(registry);
   ASSERT_EQ(register_uuid_extension(&api), 0);
   for (const char* name : {"uuid4_str", "gen_random_uuid", "uuid4", "uuid7_str", "uuid7", "uuid7_timestamp_ms",
                            "uuid_str", "uuid_blob"}) {

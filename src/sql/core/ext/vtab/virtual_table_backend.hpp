@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "sql/core/ext/extension_registry.hpp"
+#include "sql/core/ext/registered_module.hpp"
 #include "sql/core/ext/vtab/connection_record.hpp"
 
 namespace quorl::core {

@@ -76,18 +76,18 @@ EngineResult<std::vector<Column>> parse_declared_schema(std::string_view text) {
 
 EngineResult<std::shared_ptr<VirtualTable>> virtual_table_from_module(std::string_view table_name,
                                                                      std::string_view module_name, ExtValueList args,
-                                                                     const ExtensionRegistry& registry) {
-  MERIDRA_TRY(InstantiatedModule module, instantiate_module(module_name, registry.find_module(module_name),
+                                                                     const ModuleLookup& modules) {
+  MERIDRA_TRY(InstantiatedModule module, instantiate_module(module_name, modules.find_module(module_name),
                                                             std::move(args), VTabKind::VirtualTable));
   std::string name(table_name.empty() ? module_name : table_name);
   return make_external(std::move(name), std::nullopt, VirtualTable::Kind::VirtualTable, std::move(module));
 }
 
 EngineResult<std::shared_ptr<VirtualTable>> table_valued_function(
-    std::string_view name, std::optional<std::vector<ExprRef>> args, const ExtensionRegistry& registry,
+    std::string_view name, std::optional<std::vector<ExprRef>> args, const ModuleLookup& modules,
     const PragmaResolver& resolve_pragma) {
   std::optional<std::vector<ExprRef>>& kept = args;
-  if (auto entry = registry.find_module(name)) {
+  if (auto entry = modules.find_module(name)) {
     ExtValueList values;
     if (args) {
       for (const ExprRef& e : *args) values.push_back(e ? literal_arg_to_ext_value(*e) : ExtValue::null());

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "sql/core/error.hpp"
-#include "sql/core/ext/extension_registry.hpp"
+#include "sql/core/ext/registered_module.hpp"
 #include "sql/core/ext/vtab/virtual_table_backend.hpp"
 #include "sql/core/schema/column.hpp"
 #include "sql/core/schema/virtual_table.hpp"
@@ -44,7 +44,7 @@ EngineResult<std::vector<Column>> parse_declared_schema(std::string_view text);
 // CREATE VIRTUAL TABLE: a table named `table_name` (the module name when empty).
 EngineResult<std::shared_ptr<VirtualTable>> virtual_table_from_module(std::string_view table_name,
                                                                      std::string_view module_name, ExtValueList args,
-                                                                     const ExtensionRegistry& registry);
+                                                                     const ModuleLookup& modules);
 
 // A PRAGMA function: its declared CREATE TABLE text and its settings.
 struct PragmaFunction {
@@ -59,7 +59,7 @@ using PragmaResolver = std::function<EngineResult<PragmaFunction>(std::string_vi
 // literal arguments passed to create), else a name beginning "pragma_" through `resolve_pragma`, else
 // ParseError "No such table-valued function: {}". The table keeps the argument expressions.
 EngineResult<std::shared_ptr<VirtualTable>> table_valued_function(
-    std::string_view name, std::optional<std::vector<ExprRef>> args, const ExtensionRegistry& registry,
+    std::string_view name, std::optional<std::vector<ExprRef>> args, const ModuleLookup& modules,
     const PragmaResolver& resolve_pragma);
 
 // DML on a module table: the module's update with the values (old rowid, new rowid, columns as the

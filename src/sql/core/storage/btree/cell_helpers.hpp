@@ -6,7 +6,14 @@
 #include <span>
 #include <vector>
 
-#include "sql/core/storage/btree/page_ops.hpp"
+#include "sql/core/storage/pager/pager.hpp"
+
+namespace quorl::core {
+
+// The bytes of one cell, as they lie on a page.
+using CellBytes = std::vector<std::uint8_t>;
+
+}  // namespace quorl::core
 
 namespace quorl::core::cells {
 

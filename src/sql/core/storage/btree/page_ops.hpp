@@ -8,11 +8,10 @@
 #include <span>
 #include <vector>
 
+#include "sql/core/storage/btree/cell_helpers.hpp"
 #include "sql/core/storage/pager/pager.hpp"
 
 namespace quorl::core {
-
-using CellBytes = std::vector<std::uint8_t>;
 
 // The first byte of the cell content area (a stored 0 means 65536).
 std::size_t content_area_start(const PageContent& pc);

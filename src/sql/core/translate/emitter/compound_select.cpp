@@ -1,9 +1,9 @@
 #include "sql/core/translate/emitter/compound_select.hpp"
 
 #include "common/invariant.hpp"
+#include "sql/core/translate/emitter/nested_query.hpp"
 #include "sql/core/translate/emitter/order_by.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
-#include "sql/core/translate/emitter/select_emit.hpp"
 #include "sql/core/translate/plan/comparison_traits.hpp"
 #include "sql/core/translate/plan/plan_copy.hpp"
 #include "sql/core/translate/plan/table_references.hpp"

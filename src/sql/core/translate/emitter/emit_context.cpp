@@ -1,6 +1,6 @@
 #include "sql/core/translate/emitter/emit_context.hpp"
 
-#include "sql/core/translate/emitter/group_by.hpp"
+#include "sql/core/translate/emitter/group_by_meta.hpp"
 
 namespace quorl::core {
 

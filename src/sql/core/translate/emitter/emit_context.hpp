@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "sql/core/translate/emitter/group_by_meta.hpp"
 #include "sql/core/translate/expr/expr_env.hpp"
 #include "sql/core/translate/plan/plan.hpp"
 #include "sql/core/vdbe/builder.hpp"
@@ -49,8 +50,6 @@ struct LeftJoinMeta {
   BranchOffset label_set_match;
   BranchOffset label_check_match;
 };
-
-struct GroupByMeta;  // group_by.hpp
 
 struct EmitContext {
   EmitContext(ProgramBuilder& b, const Schema& schema, const ExtensionLookup* extensions, std::size_t table_count,

@@ -5,17 +5,14 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 
+#include "sql/core/translate/expr/sub_translate.hpp"
 #include "sql/core/translate/plan/plan.hpp"
 #include "sql/core/vdbe/builder.hpp"
 
 namespace quorl::core {
 
 using vdbe::ProgramBuilder;
-
-// Translates a subexpression into a register (the caller's translator).
-using SubTranslate = std::function<EngineResult<std::size_t>(const Expr&, std::size_t)>;
 
 EngineStatus emit_binary_operator(ProgramBuilder& b, parser::Operator op, std::size_t lhs, std::size_t rhs,
                                   std::size_t target, const Expr& lhs_expr, const Expr& rhs_expr,

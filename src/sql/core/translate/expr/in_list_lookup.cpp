@@ -4,7 +4,6 @@
 #include <string>
 
 #include "sql/core/translate/expr/ephemeral_index.hpp"
-#include "sql/core/translate/expr/translate_expr.hpp"
 #include "sql/core/translate/plan/comparison_traits.hpp"
 
 namespace quorl::core {
@@ -23,9 +22,9 @@ bool in_list_lookup_applies(const Expr::InList& in, const TableReferences* refs)
   return in_list_lookup_comparison(in, refs).has_value();
 }
 
-EngineStatus emit_in_list_lookup(vdbe::ProgramBuilder& b, const TableReferences* refs, const Expr::InList& in,
+EngineStatus emit_in_list_lookup(vdbe::ProgramBuilder& b, const Expr::InList& in,
                                  std::pair<Collation, Affinity> comparison, std::size_t lhs, std::size_t target,
-                                 const ExprEnv& env) {
+                                 const SubTranslate& translate_value) {
   const auto [collation, affinity] = comparison;
   // Both sides take the comparison's affinity, as `lhs = value` converts them, and the index orders and
   // matches the values by the comparison's collation.
@@ -42,7 +41,7 @@ EngineStatus emit_in_list_lookup(vdbe::ProgramBuilder& b, const TableReferences*
   b.emit_insn(insn::Integer{.value = 0, .dest = has_null});
   for (const Expr& value : *in.rhs) {
     BranchOffset is_null = b.allocate_label(), next = b.allocate_label();
-    MERIDRA_CHECK(translate_expr_no_constant_opt(b, refs, value, v, env));
+    MERIDRA_CHECK(translate_value(value, v));
     b.emit_insn(insn::IsNull{.reg = v, .target_pc = is_null});
     if (!affinities.empty()) b.emit_insn(insn::Affinity{.start_reg = v, .count = 1, .affinities = affinities});
     b.emit_insn(insn::MakeRecord{.start_reg = v, .count = 1, .dest_reg = record, .index_name = index->name});

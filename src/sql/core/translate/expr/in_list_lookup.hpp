@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "sql/core/translate/expr/expr_env.hpp"
+#include "sql/core/translate/expr/sub_translate.hpp"
 #include "sql/core/translate/plan/plan.hpp"
 #include "sql/core/types/affinity.hpp"
 #include "sql/core/types/collation.hpp"
@@ -30,9 +30,10 @@ bool in_list_lookup_applies(const Expr::InList& in, const TableReferences* refs)
 
 // The value of the IN (or NOT IN) into `target`: 1 when the left value (in register `lhs`, which the
 // lookup converts in place) is among the values, else NULL when it is NULL or a value is NULL, else 0
-// (NOT IN the opposite, NULL alike). requires: `comparison` is in_list_lookup_comparison(in, refs)
-EngineStatus emit_in_list_lookup(vdbe::ProgramBuilder& b, const TableReferences* refs, const Expr::InList& in,
+// (NOT IN the opposite, NULL alike). The values are translated by `translate_value`, in code that runs
+// once per execution, so it hoists nothing. requires: `comparison` is in_list_lookup_comparison(in, refs)
+EngineStatus emit_in_list_lookup(vdbe::ProgramBuilder& b, const Expr::InList& in,
                                  std::pair<Collation, Affinity> comparison, std::size_t lhs, std::size_t target,
-                                 const ExprEnv& env);
+                                 const SubTranslate& translate_value);
 
 }  // namespace quorl::core

@@ -1,6 +1,6 @@
 #include "sql/core/translate/expr/raise.hpp"
 
-#include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/expr/literal_value.hpp"
 
 namespace quorl::core {
 

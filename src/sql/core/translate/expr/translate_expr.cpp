@@ -1,6 +1,5 @@
 #include "sql/core/translate/expr/translate_expr.hpp"
 
-#include "common/invariant.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/unicode.hpp"
 #include "sql/core/functions/resolve_function.hpp"
@@ -10,13 +9,13 @@
 #include "sql/core/translate/expr/function_call.hpp"
 #include "sql/core/translate/expr/function_lookup.hpp"
 #include "sql/core/translate/expr/in_list_lookup.hpp"
+#include "sql/core/translate/expr/literal_value.hpp"
 #include "sql/core/translate/expr/raise.hpp"
 #include "sql/core/translate/plan/comparison_traits.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/aggregates.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
 #include "sql/core/translate/planner/loop_placement.hpp"
-#include "sql/core/types/ascii.hpp"
 #include "sql/core/types/numeric_literal.hpp"
 
 namespace quorl::core {
@@ -379,7 +378,8 @@ struct Translator {
     const std::size_t l = b.alloc_register();
     MERIDRA_CHECK(expr(*n.lhs, l));
     if (const auto comparison = in_list_lookup_comparison(n, refs)) {
-      return emit_in_list_lookup(b, refs, n, *comparison, l, target, env);
+      auto value = [this](const Expr& x, std::size_t t) { return translate_expr_no_constant_opt(b, refs, x, t, env); };
+      return emit_in_list_lookup(b, n, *comparison, l, target, value);
     }
     for (std::size_t i = 0; i < n.rhs->size(); ++i) {
       const std::size_t dest = i == 0 ? target : b.alloc_register();
@@ -559,27 +559,6 @@ bool Translator::expressions_equivalent_deterministic(const Expr& l, const Expr&
 }
 
 }  // namespace
-
-std::vector<std::uint8_t> blob_literal_value(std::string_view hex) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(hex.size() / 2);
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-    bytes.push_back(static_cast<std::uint8_t>(hex_digit_value(hex[i]) << 4 | hex_digit_value(hex[i + 1])));
-  }
-  return bytes;
-}
-
-std::string string_literal_value(std::string_view token) {
-  MERIDRA_INVARIANT(token.size() >= 2, "a string literal token keeps its quotes");
-  std::string_view inner = token.substr(1, token.size() - 2);
-  std::string out;
-  out.reserve(inner.size());
-  for (std::size_t i = 0; i < inner.size(); ++i) {
-    out.push_back(inner[i]);
-    if (inner[i] == '\'' && i + 1 < inner.size() && inner[i + 1] == '\'') ++i;
-  }
-  return out;
-}
 
 EngineResult<std::size_t> translate_expr(ProgramBuilder& b, const TableReferences* refs, const Expr& e,
                                          std::size_t target, const ExprEnv& env) {

@@ -6,10 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "sql/core/translate/expr/expr_env.hpp"
 #include "sql/core/translate/plan/plan.hpp"
@@ -25,11 +21,5 @@ EngineResult<std::size_t> translate_expr(ProgramBuilder& b, const TableReference
 // As translate_expr, but nothing it emits is hoisted: for code that runs only when control reaches it.
 EngineResult<std::size_t> translate_expr_no_constant_opt(ProgramBuilder& b, const TableReferences* refs,
                                                          const Expr& e, std::size_t target, const ExprEnv& env);
-
-// The value of an SQL string literal token: quotes removed, doubled quotes made single.
-std::string string_literal_value(std::string_view token);
-
-// The bytes of a blob literal from its hex digits (the text between x' and ', an even number of them).
-std::vector<std::uint8_t> blob_literal_value(std::string_view hex);
 
 }  // namespace quorl::core

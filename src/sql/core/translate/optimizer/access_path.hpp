@@ -19,13 +19,6 @@ EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
     std::optional<std::vector<OrderByItem>>& order_by, std::optional<GroupBy>& group_by,
     IndexRowPrice index_row_price = {});
 
-// The seek of the given constraint refs (equalities, then a range bound, or two on the same column from
-// either side) in the given direction;
-// `index_key` is set for an index (whose keys may be NULL), clear for the rowid.
-EngineResult<SeekDef> build_seek_def(const std::vector<ColumnConstraint>& constraints,
-                                     const std::vector<ConstraintRef>& refs, IterationDirection dir,
-                                     const std::vector<WhereTerm>& terms, bool index_key);
-
 // True only when the expression can never be NULL.
 bool is_nonnull(const Expr& e, const TableReferences& refs);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/invariant.hpp"
-#include "sql/core/translate/optimizer/access_path.hpp"
+#include "sql/core/translate/optimizer/seek_def.hpp"
 
 namespace quorl::core {
 namespace {

@@ -1,6 +1,6 @@
 #include "sql/core/translate/optimizer/expression_select.hpp"
 
-#include "sql/core/translate/optimizer/optimizer.hpp"
+#include "sql/core/translate/optimizer/nested_optimization.hpp"
 #include "sql/core/translate/planner/select_planner.hpp"
 #include "sql/parser/ast/copy.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sql/core/translate/optimizer/access_path.hpp"
+#include "sql/core/translate/optimizer/seek_def.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
 
 namespace quorl::core {

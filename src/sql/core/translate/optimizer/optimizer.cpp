@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/trace.hpp"
-#include "sql/core/translate/expr/translate_expr.hpp"
+#include "sql/core/translate/expr/literal_value.hpp"
 #include "sql/core/translate/optimizer/access_path.hpp"
 #include "sql/core/translate/optimizer/lift_common_subexpressions.hpp"
 #include "sql/core/translate/plan/plan_copy.hpp"

@@ -2,17 +2,17 @@
 // expressions normalised (BETWEEN, TRUE/FALSE), constant-true WHERE terms dropped, a constant-false one
 // cutting the statement short, conjuncts shared by all arms of an OR lifted, then the join order and the
 // access path of every table chosen. It recurses into FROM-clause subqueries and compound arms. A plan is
-// optimized once.
+// optimized once. The entry, optimize_plan, is declared in nested_optimization.hpp and defined here.
 #pragma once
 
 #include <optional>
 
 #include "sql/core/schema/schema.hpp"
+#include "sql/core/translate/optimizer/nested_optimization.hpp"
 #include "sql/core/translate/plan/plan.hpp"
 
 namespace quorl::core {
 
-EngineStatus optimize_plan(Plan& plan, const Schema& schema);
 EngineStatus optimize_select(SelectPlan& plan, const Schema& schema);
 
 enum class ConstantTruth : std::uint8_t { AlwaysTrue, AlwaysFalse };

@@ -6,7 +6,7 @@
 #include "sql/core/translate/plan/plan_copy.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
-#include "sql/core/translate/planner/select_planner.hpp"
+#include "sql/core/translate/planner/nested_select.hpp"
 
 namespace quorl::core {
 namespace {

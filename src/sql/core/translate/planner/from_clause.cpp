@@ -8,7 +8,7 @@
 #include "sql/core/translate/plan/plan_copy.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/ctes.hpp"
-#include "sql/core/translate/planner/select_planner.hpp"
+#include "sql/core/translate/planner/nested_select.hpp"
 #include "sql/core/translate/planner/where_limit.hpp"
 #include "sql/parser/ast/copy.hpp"
 

@@ -6,9 +6,11 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "sql/core/error.hpp"
 #include "sql/core/schema/btree_table.hpp"
-#include "sql/core/translate/trigger/trigger_program.hpp"
+#include "sql/core/translate/trigger/row_registers.hpp"
 #include "sql/parser/ast/statement.hpp"
 
 namespace quorl::core {

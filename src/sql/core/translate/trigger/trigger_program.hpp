@@ -14,6 +14,7 @@
 
 #include "sql/core/schema/trigger.hpp"
 #include "sql/core/translate/expr/expr_env.hpp"
+#include "sql/core/translate/trigger/row_registers.hpp"
 #include "sql/core/vdbe/builder.hpp"
 #include "sql/parser/ast/statement.hpp"
 
@@ -21,13 +22,6 @@ namespace quorl::core {
 
 using TriggerEventKind = TriggerEvent::Kind;
 using TriggerTiming = TriggerTime;
-
-// Where a row stands: its rowid and its columns (column i in first_column_reg + i, the rowid alias
-// included).
-struct RowRegisters {
-  std::size_t rowid_reg = 0;
-  std::size_t first_column_reg = 0;
-};
 
 struct TriggerContext {
   std::optional<RowRegisters> old_row;  // DELETE, UPDATE

@@ -8,6 +8,7 @@
 
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
+#include "sql/core/vdbe/execute/setting_action.hpp"
 #include "sql/core/vdbe/interpreter.hpp"
 #include "sql/core/vdbe/other_databases.hpp"
 #include "sql/core/vdbe/schema_reload.hpp"

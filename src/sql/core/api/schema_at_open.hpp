@@ -1,5 +1,8 @@
 // The last stage of every database open: the stored schema and the optimiser statistics read through a
-// temporary connection into the new database's schema.
+// temporary connection into the new database's schema. Opening a database thus runs statements on a
+// connection to it, while a connection stands above the database it is made on (connection.hpp includes
+// database.hpp): the stage is declared here, under the open (database.cpp), and defined above the
+// connection, in schema_load.cpp.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +14,7 @@
 
 namespace quorl {
 
-class Connection;
 class Database;
-
-namespace core {
-class Schema;
-}
 
 // What the load found beside the schema itself.
 struct SchemaAtOpen {
@@ -26,13 +24,9 @@ struct SchemaAtOpen {
   std::uint32_t schema_cookie = 0;
 };
 
-// Reads "SELECT * FROM sqlite_schema" into the schema, then the statistics (below), both from one snapshot:
-// schema changes that other processes commit meanwhile neither fail the open nor mix into what it read.
-// Every failure other than a missing virtual-table module fails the open.
+// Reads "SELECT * FROM sqlite_schema" into the schema, then the optimiser statistics of sqlite_stat1, both
+// from one snapshot: schema changes that other processes commit meanwhile neither fail the open nor mix
+// into what it read. Every failure other than a missing virtual-table module fails the open.
 EngineResult<SchemaAtOpen> load_schema_at_open(const std::shared_ptr<Database>& database);
-
-// Reads "SELECT tbl, idx, stat FROM sqlite_stat1" into `schema`'s statistics when it holds that table.
-// requires: `connection` translates against `schema`.
-EngineStatus load_statistics(Connection& connection, core::Schema& schema);
 
 }  // namespace quorl

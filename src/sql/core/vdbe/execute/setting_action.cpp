@@ -1,4 +1,4 @@
-#include "sql/core/vdbe/connection_setting.hpp"
+#include "sql/core/vdbe/execute/setting_action.hpp"
 
 #include <algorithm>
 #include <mutex>
