@@ -89,6 +89,12 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, cons
   for (const auto& [expr, reg] : outer_env.cached_exprs) env.cached_exprs.emplace_back(parser::copy_expr(expr), reg);
   const RowReferences refs{context.old_row, context.new_row, context.table.get()};
   const BranchOffset end = b.allocate_label();
+  // Each firing is a run of the trigger's program of its own: what its WHEN clause and body keep once (an
+  // uncorrelated subquery's value, rows of a view or an IN list, an automatic index) is kept for this
+  // firing alone, and read again at the next, which sees this row's NEW and OLD and every write since.
+  const BranchOffset first = b.allocate_label();
+  b.emit_insn(insn::ResetOnce{.first = first, .end = end});
+  b.resolve_label_checked(first);
   if (trigger.when_clause) {
     parser::Expr when = parser::copy_expr(*trigger.when_clause);
     MERIDRA_CHECK(rewrite_row_references(when, refs));
