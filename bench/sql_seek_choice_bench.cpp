@@ -50,11 +50,7 @@ constexpr std::int64_t kRows = 1 << 20;
 constexpr std::int64_t kKeyRows = 200000;
 constexpr std::int64_t kCustomers = 20000;
 
-std::shared_ptr<Connection> new_database() {
-  auto c = must(must(Database::open_memory(), "open")->connect(), "connect");
-  execute(*c, "PRAGMA cache_size = 100000");
-  return c;
-}
+std::shared_ptr<Connection> new_database() { return bench::memory_database(100000); }
 
 Connection& numbers() {
   static const std::shared_ptr<Connection> c = [] {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "sql/core/api/connection.hpp"
+#include "sql/core/api/database.hpp"
 #include "sql/core/api/statement.hpp"
 
 namespace quorl::bench {
@@ -43,6 +44,13 @@ inline EngineResult<std::int64_t> run_to_end(Statement& s) {
 inline void execute(Connection& c, const std::string& sql) {
   auto s = must(c.prepare(sql), sql.c_str());
   (void)must(run_to_end(*s), sql.c_str());
+}
+
+// A connection to a new database in memory whose page cache holds `cache_pages` pages.
+inline std::shared_ptr<Connection> memory_database(int cache_pages) {
+  auto c = must(must(Database::open_memory(), "open")->connect(), "connect");
+  execute(*c, "PRAGMA cache_size = " + std::to_string(cache_pages));
+  return c;
 }
 
 // Inserts the rows 1 .. n through `sql`, each with its number bound to ?1; a failure ends the program.

@@ -8,10 +8,12 @@
 namespace meridra::crs {
 namespace {
 
-// Leading keywords that send a text to the WKT reader; anything else is read as a PROJ string.
-constexpr std::array<std::string_view, 16> kWktKeywords = {
+// Leading keywords that send a text to the WKT reader, every CRS keyword it reads at the root (ESRI's VERTCS
+// among them); anything else is read as a PROJ string.
+constexpr std::array<std::string_view, 21> kWktKeywords = {
     "GEOGCRS", "GEODCRS", "PROJCRS", "BOUNDCRS", "COMPOUNDCRS", "VERTCRS", "ENGCRS", "TIMECRS", "GEODETICCRS",
-    "GEOGCS", "PROJCS", "GEOCCS", "VERT_CS", "COMPD_CS", "LOCAL_CS", "DERIVEDPROJCRS",
+    "GEOGCS", "PROJCS", "GEOCCS", "VERT_CS", "COMPD_CS", "LOCAL_CS", "DERIVEDPROJCRS", "VERTCS", "GEOGRAPHICCRS",
+    "ENGINEERINGCRS", "BASEGEOGCRS", "BASEGEODCRS",
 };
 
 }  // namespace

@@ -46,6 +46,19 @@ bool GeodeticDatum::is_equivalent(const GeodeticDatum& x, const GeodeticDatum& y
   return x.towgs84->close_to(*y.towgs84);
 }
 
+bool has_wgs84_figure(const engine::Ellipsoid& ellipsoid) noexcept {
+  // WGS 84's semi-axes: a = 6378137 m, b = a (1 - 1/298.257223563).
+  constexpr double kA = 6378137.0;
+  constexpr double kB = 6356752.314245179;
+  constexpr double kMillimetre = 1e-3;
+  return std::fabs(ellipsoid.a - kA) < kMillimetre && std::fabs(ellipsoid.b - kB) < kMillimetre;
+}
+
+bool towgs84_moves(const GeodeticDatum& datum) noexcept {
+  if (!datum.towgs84.has_value()) return false;
+  return !datum.towgs84->all_zero() || !has_wgs84_figure(datum.ellipsoid);
+}
+
 bool is_wgs84_name(std::string_view name) {
   for (std::string_view needle : {"world geodetic system 1984", "wgs 84", "wgs_1984", "wgs84"}) {
     if (common::contains_ignore_ascii_case(name, needle)) return true;

@@ -92,6 +92,16 @@ struct GeodeticDatum {
   bool operator==(const GeodeticDatum&) const = default;
 };
 
+// The figure is WGS 84's to a millimetre: both semi-axes within 1 mm of its own, so that a change between the
+// two figures through geocentric coordinates moves no point by as much (GRS 1980's semi-minor axis is 0.1 mm
+// from WGS 84's). A NaN is no such figure.
+bool has_wgs84_figure(const engine::Ellipsoid& ellipsoid) noexcept;
+// The datum's towgs84 moves coordinates: a value other than 0 (a NaN counts), or a null shift on a figure
+// other than WGS 84's. A null shift says that the datum's geocentric coordinates are WGS 84's, so on another
+// figure its latitudes and heights change with the figure; only on WGS 84's own figure it moves nothing. No
+// towgs84 moves nothing (the datum takes WGS 84's coordinates as its own, as the ballpark does).
+bool towgs84_moves(const GeodeticDatum& datum) noexcept;
+
 // The name spells WGS 84 ("World Geodetic System 1984", "WGS 84", "WGS_1984", "WGS84" anywhere in it, in
 // any ASCII case); "WGS 1984" does not.
 bool is_wgs84_name(std::string_view name);

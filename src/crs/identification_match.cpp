@@ -50,6 +50,17 @@ bool same_projected(const ProjectedCrs& x, const ProjectedCrs& y) {
          conversions_and_units_agree(a, b, ParameterTolerance::DatasetRounding);
 }
 
+bool same_ellipsoid_and_meridian(const GeodeticDatum& x, const GeodeticDatum& y) {
+  return figures_agree(figure_key(x), figure_key(y));
+}
+
+bool computes_as_projected(const ProjectedCrs& x, const ProjectedCrs& y) {
+  const ProjectedCrs a = as_transverse_mercator(x), b = as_transverse_mercator(y);
+  return a.conversion.method == b.conversion.method && same_ellipsoid_and_meridian(a.base.datum, b.base.datum) &&
+         same_ellipsoid_and_meridian(on_map_figure(a).base.datum, on_map_figure(b).base.datum) &&
+         conversions_and_units_agree(a, b);
+}
+
 }  // namespace
 
 FigureKey figure_key(const GeodeticDatum& datum) {
@@ -112,6 +123,33 @@ bool same_for_identification(const Crs& known, const Crs& candidate) {
     }
     default:
       return false;
+  }
+}
+
+bool computes_as(const Crs& known_bound, const Crs& coded_bound) {
+  const Crs& known = known_bound.unbound();
+  const Crs& coded = coded_bound.unbound();
+  if (known.kind() != coded.kind()) return false;
+  switch (known.kind()) {
+    case CrsKind::Geographic:
+    case CrsKind::Geocentric:
+      return same_ellipsoid_and_meridian(known.as_geodetic()->datum, coded.as_geodetic()->datum);
+    case CrsKind::Projected:
+      return computes_as_projected(*known.as_projected(), *coded.as_projected());
+    case CrsKind::DerivedProjected:
+      return known.as_derived_projected()->conversion.method == coded.as_derived_projected()->conversion.method &&
+             computes_as_projected(known.as_derived_projected()->base, coded.as_derived_projected()->base);
+    case CrsKind::Compound: {
+      const std::vector<Crs>& x = known.as_compound()->components;
+      const std::vector<Crs>& y = coded.as_compound()->components;
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        if (!computes_as(x[i], y[i])) return false;
+      }
+      return true;
+    }
+    default:
+      return true;
   }
 }
 

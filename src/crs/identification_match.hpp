@@ -26,4 +26,10 @@ std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs);
 // component) CRSs; false for other kinds.
 bool same_for_identification(const Crs& known, const Crs& candidate);
 
+// Whether `known` computes as `coded` (the database's CRS of the EPSG code `known` is stamped with) does: the
+// same kind, the same figure and prime meridian, and for a projected CRS the same map (method, parameters,
+// unit, the figure the map is computed on); component by component for a compound CRS, each after its bound
+// CRS is followed. Names, axes and datum shifts are not compared: of those a stamp is trusted.
+bool computes_as(const Crs& known, const Crs& coded);
+
 }  // namespace meridra::crs

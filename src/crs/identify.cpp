@@ -130,12 +130,22 @@ std::optional<DefinitionMatch> same_crs_named(const Crs& crs, DatabaseLookup& lo
 
 }  // namespace
 
+bool stamp_holds(const Crs& crs, crs::DatabaseLookup& lookup) {
+  const std::optional<Identifier>& id = crs.identifier();
+  if (!id.has_value()) return false;
+  const std::optional<Crs> coded = lookup.crs_by_code(id->code);
+  return !coded.has_value() || computes_as(crs, *coded);
+}
+
 std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup& lookup) {
   std::vector<IdentifyCandidate> list;
 
-  // The CRS's own stamp is looked at before bound CRSs are followed: a bound CRS may carry the code.
+  // The CRS's own stamp is looked at before bound CRSs are followed: a bound CRS may carry the code. It is
+  // trusted unless the CRS of that code computes otherwise (another projection or figure: the usual WKT1 of
+  // the Pseudo-Mercator without its EXTENSION is the ellipsoidal Mercator, whatever its AUTHORITY says); the
+  // CRS is then found by its definition.
   const bool stamped = crs.identifier().has_value() && crs.identifier()->authority == "EPSG" &&
-                       !crs.identifier()->code.empty();
+                       !crs.identifier()->code.empty() && stamp_holds(crs, lookup);
   if (stamped) {
     const auto& id = crs.identifier();
     list.push_back({crs.name(), id->code, "EPSG", 100});

@@ -27,7 +27,13 @@ struct IdentifyCandidate {
   bool operator==(const IdentifyCandidate&) const = default;
 };
 
-// At most five candidates, highest confidence first. Never fails.
+// Whether the CRS's identifier may be trusted as an EPSG code: the dataset's CRS of that code computes as the
+// CRS does (computes_as, crs/identification_match.hpp), or the dataset has no CRS of that code to tell. False
+// without an identifier.
+bool stamp_holds(const Crs& crs, crs::DatabaseLookup& lookup);
+
+// At most five candidates, highest confidence first. Never fails. A stamped EPSG identifier counts only where
+// stamp_holds.
 std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup& lookup);
 
 // The database CRS that the search by definition finds the same as a CRS (after its bound CRS is followed),

@@ -10,6 +10,7 @@
 #include "common/unicode.hpp"
 #include "compiler/ellipsoid_shape.hpp"
 #include "compiler/tokenizer.hpp"
+#include "crs/angle_range.hpp"
 #include "crs/conversion_reading.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/name_tables.hpp"
@@ -187,11 +188,6 @@ OpResult<std::optional<std::string>> read_nadgrids(const ParamList& tokens) {
   return grids;
 }
 
-// An angle beyond 1e15 degrees, where a double no longer tells whole degrees apart, is no angle: written
-// out in full it is too long for the angle reader, and comes back as another number.
-constexpr const char* kBeyondAngles = "is no angle: it is 1e15 degrees or more";
-bool beyond_angles(double radians) { return std::fabs(radians * kRadToDeg) >= 1e15; }
-
 // A prime meridian that is neither a built-in name nor an angle is kind IllegalArgValue: taken as Greenwich it would
 // move every longitude. A bare key holds no value to misread.
 OpResult<PrimeMeridian> read_prime_meridian(const ParamList& tokens) {
@@ -350,7 +346,7 @@ engine::OpStatus projected_axis_checked(const ParamList& tokens) {
                                    "is not supported on a projected CRS: its height (the third letter) points up")};
 }
 
-// The angles of a projection, within the range of angles (beyond_angles).
+// The angles of a projection, within the range of angles (crs/angle_range.hpp).
 engine::OpStatus angles_in_range(const ParamList& tokens) {
   for (const engine::ParamEntry& e : tokens.entries()) {
     if (proj_key_kind(e.key) != ProjKeyKind::Angle) continue;
@@ -415,10 +411,11 @@ void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionR
 }
 
 // Whether the entry, written before another, stays apart from it: blanks after "=" or "," are dropped
-// when a text is read.
+// when a text is read, so a value or a bare key ending in either ("+x,") takes the next key into itself.
 bool written_apart(const ProjParam& p) {
   const std::optional<std::string>& v = p.value;
-  return !v.has_value() || v->empty() || (v->back() != ',' && v->back() != '=');
+  const std::string_view last = v.has_value() ? std::string_view(*v) : std::string_view(p.key);
+  return last.empty() || (last.back() != ',' && last.back() != '=');
 }
 
 engine::OpStatus entries_written_apart(const std::vector<ProjParam>& params) {
@@ -426,7 +423,7 @@ engine::OpStatus entries_written_apart(const std::vector<ProjParam>& params) {
     if (written_apart(p)) continue;
     return common::Err{OpError(OpErrorKind::IllegalArgValue,
                                "PROJ string: " + common::quoted(proj_param_text(p)) +
-                                   " cannot be written back: the next key would be read as part of its value")};
+                                   " cannot be written back: the next key would be read as part of it")};
   }
   return common::Unit{};
 }
@@ -617,8 +614,10 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   if (reading.ok()) {
     MERIDRA_CHECK(projection_values_read(tokens, reading->trace));
     keep_entries_read(projected.conversion.proj_params, *reading);
-    MERIDRA_CHECK(entries_written_apart(projected.conversion.proj_params));
   }
+  // What sets up no projection (geoc, a conversion of latitudes) keeps every entry, as written: each must
+  // stay apart from the figure's keys written after it, or the operations run on another figure.
+  MERIDRA_CHECK(entries_written_apart(projected.conversion.proj_params));
   projected.conversion.name = conversion_method_name(method, tokens, projected.conversion.proj_params,
                                                      reading.ok() ? &*reading : nullptr);
   projected.conversion.parameters =

@@ -94,7 +94,8 @@ std::string towgs84_part(const GeodeticDatum& datum) {
     if (builtin.ok() && builtin->has_value() && (*builtin)->same_values(shift)) return {};
     return towgs84_text(shift);
   }
-  if (shift.all_zero()) return {};
+  // A null shift on WGS 84's figure moves nothing; on another figure it is a change of figure (towgs84_moves).
+  if (!towgs84_moves(datum)) return {};
   return towgs84_text(shift);
 }
 

@@ -142,6 +142,17 @@ std::optional<std::uint32_t> identify_epsg(const crs::Crs& value, int min_confid
   return crs::parse_epsg_code(best->code);
 }
 
+// A stamped code is the answer where the dataset's CRS of that code computes as this one does (another
+// projection or figure under the code is found by its definition instead).
+bool stamp_holds(const PyCRS& p) {
+  if (std::optional<bool> known = p.stamp.known()) return *known;
+  engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> database = db::open_crs_database();
+  if (!database.ok()) return true;
+  const bool holds = crs::stamp_holds(p.value, **database);
+  p.stamp.keep(holds);
+  return holds;
+}
+
 PyObject* to_epsg(PyObject* self, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
     static const Signature sig("CRS.to_epsg()", {{"min_confidence", false}});
@@ -149,8 +160,10 @@ PyObject* to_epsg(PyObject* self, PyObject* args, PyObject* kwargs) {
     int min_confidence = 70;
     if (!sig.extract(args, kwargs, a)) return nullptr;
     if (a[0] != nullptr && !arg_to_int32(a[0], "min_confidence", min_confidence)) return nullptr;
-    return with_crs(self, [&](const crs::Crs& value) -> PyObject* {
+    return with_shared_payload<PyCRS>(self, [&](const PyCRS& p) -> PyObject* {
+      const crs::Crs& value = p.value;
       std::optional<std::uint32_t> code = stamped_epsg_code(value);
+      if (code && !stamp_holds(p)) code.reset();
       if (!code) code = identify_epsg(value, min_confidence);
       if (!code) Py_RETURN_NONE;
       return PyLong_FromUnsignedLong(*code);
@@ -277,15 +290,17 @@ PyMethodDef methods[] = {
     {"to_epsg", as_cfunction(&to_epsg), kMethod,
      "to_epsg($self, min_confidence=70)\n--\n\n"
      "Returns the EPSG code of this CRS, or `None` if no candidate meets `min_confidence`.\n\n"
-     "An exact, already stamped \"EPSG\" identifier is used first (confidence 100). When the CRS\n"
-     "carries none (for example one read from a raw PROJ string or from WKT without an authority\n"
-     "code), the confidence-scored reverse lookup `identify_crs` runs against the embedded EPSG\n"
-     "database: a geographic, projected or geocentric CRS that is the same as a database CRS\n"
-     "(figure, prime meridian, axes and units; a projected CRS's method and parameters) scores 90\n"
-     "when the names agree, 80 when the text names the datum or one datum fits, and 60 when several\n"
-     "do (a guess, below the default); a vertical or compound CRS of a database CRS's name and\n"
-     "definition scores 90. The highest-confidence \"EPSG\" candidate whose score is at least\n"
-     "`min_confidence` is returned, or `None` if none qualifies."},
+     "An exact, already stamped \"EPSG\" identifier is used first (confidence 100), where the\n"
+     "dataset's CRS of that code computes as this one does (the same projection and figure). When\n"
+     "the CRS carries none (for example one read from a raw PROJ string or from WKT without an\n"
+     "authority code), or one of another projection or figure, the confidence-scored reverse\n"
+     "lookup `identify_crs` runs against the embedded EPSG database: a geographic, projected or\n"
+     "geocentric CRS that is the same as a database CRS (figure, prime meridian, axes and units; a\n"
+     "projected CRS's method and parameters) scores 90 when the names agree, 80 when the text names\n"
+     "the datum or one datum fits, and 60 when several do (a guess, below the default); a vertical\n"
+     "or compound CRS of a database CRS's name and definition scores 90. The highest-confidence\n"
+     "\"EPSG\" candidate whose score is at least `min_confidence` is returned, or `None` if none\n"
+     "qualifies."},
     {"to_wkt", as_cfunction(&to_wkt), kMethod,
      "to_wkt($self, version=None, pretty=False)\n--\n\nSerializes to WKT2:2019.\n\n"
      "`version` (a `str` or `None`) and `pretty` (a `bool`) are checked but not read: every\n"

@@ -27,6 +27,11 @@ std::optional<std::string> no_pair(std::array<std::uint32_t, 2> codes,
     return "a compound CRS joins a horizontal CRS and a vertical one, and " + named(codes[0], *parts[0]) +
            " is no horizontal CRS";
   }
+  // A geographic 3D or geocentric CRS beside a vertical CRS would give a point two heights.
+  if (horizontal == crs::CrsKind::Geocentric || parts[0]->axis_count() >= 3) {
+    return "a compound CRS joins a horizontal CRS and a vertical one, and " + named(codes[0], *parts[0]) +
+           " has a height of its own";
+  }
   if (parts[1]->kind() != crs::CrsKind::Vertical) {
     return "a compound CRS joins a horizontal CRS and a vertical one, and " + named(codes[1], *parts[1]) +
            " is no vertical CRS";

@@ -69,7 +69,7 @@ std::optional<std::string> database_code_of(const Crs& crs, DatabaseLookup& look
   // A CRS that states its own shift to WGS 84 (a TOWGS84, grid files, a bound CRS's transformation) is
   // transformed with that shift, as the text says, even when it also names its EPSG code: the dataset's
   // operations for the code may be other shifts.
-  if (base != nullptr && (towgs84_active(base->datum.towgs84) || base->datum.nadgrids.has_value())) {
+  if (base != nullptr && (towgs84_moves(base->datum) || base->datum.nadgrids.has_value())) {
     return std::nullopt;
   }
   if (auto code = epsg_code(crs)) return code;
@@ -98,7 +98,7 @@ void drop_null_shifts(Crs& crs) {
       [](auto& payload) {
         using T = std::decay_t<decltype(payload)>;
         const auto drop = [](GeodeticDatum& d) {
-          if (d.towgs84.has_value() && !towgs84_active(d.towgs84)) d.towgs84.reset();
+          if (d.towgs84.has_value() && !towgs84_moves(d)) d.towgs84.reset();
         };
         if constexpr (std::is_same_v<T, GeodeticCrs>) drop(payload.datum);
         if constexpr (std::is_same_v<T, ProjectedCrs>) drop(payload.base.datum);
@@ -124,7 +124,7 @@ namespace {
 bool states_no_shift(const GeodeticCrs* base) {
   if (base == nullptr) return true;
   const GeodeticDatum& d = base->datum;
-  if (d.nadgrids.has_value() || towgs84_active(d.towgs84)) return false;
+  if (d.nadgrids.has_value() || towgs84_moves(d)) return false;
   return !d.towgs84.has_value() || datum_is_wgs84(d);
 }
 

@@ -12,7 +12,7 @@
 
 namespace meridra::crs {
 
-// None for a CRS whose datum states its own shift to WGS 84 (a towgs84 that is not all zeros, grid files, a
+// None for a CRS whose datum states its own shift to WGS 84 (a towgs84 that moves coordinates, grid files, a
 // bound CRS's transformation folded into it): that shift is its operation, whatever code it names. Otherwise the
 // CRS's own EPSG code. Without one, for a vertical CRS, a database vertical CRS on its vertical datum (by the
 // datum's EPSG code, else its name), whose records the vertical CRSs of that datum share. Otherwise, when the

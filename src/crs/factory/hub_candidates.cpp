@@ -12,13 +12,6 @@ namespace {
 
 using engine::kRadToDeg;
 
-bool nonzero(double v) noexcept { return !(v == 0.0); }
-
-bool any_nonzero(const Towgs84& t) noexcept {
-  return nonzero(t.tx) || nonzero(t.ty) || nonzero(t.tz) || nonzero(t.rx) || nonzero(t.ry) || nonzero(t.rz) ||
-         nonzero(t.ds);
-}
-
 }  // namespace
 
 std::optional<Towgs84> hub_parameters(const Crs& crs, const std::optional<std::string>& code,
@@ -53,7 +46,7 @@ std::vector<CandidateOperation> wgs84_hub_candidates(const Crs& source, const Cr
   const std::string& code = source_coded ? *source_code : *target_code;
   const Towgs84& hub = source_coded ? *target_hub : *source_hub;
   const bool keep = keeps_height_2d(source, target);
-  const std::string hub_step = any_nonzero(hub) ? helmert_step_text(hub, source_coded) : "";
+  const std::string hub_step = helmert_step_text(hub, source_coded);
 
   for (const crs::DbHelmert& record : lookup.helmert_to_wgs84(code)) {
     if (superseded.count({"helmert_transformation", record.code}) || used_codes.count(record.code)) continue;

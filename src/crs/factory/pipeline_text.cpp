@@ -230,8 +230,8 @@ engine::OpResult<CompiledOperation> crs_to_crs_prepared(const Crs& source, const
   std::vector<std::string> steps;
   if (source.kind() == CrsKind::Geographic) steps.push_back(geographic_step_text(*bs, true));
   steps.push_back(projected_inverse_step_text(source));
-  const bool s_active = towgs84_active(ds.towgs84);
-  const bool t_active = towgs84_active(dt.towgs84);
+  const bool s_active = towgs84_moves(ds);
+  const bool t_active = towgs84_moves(dt);
   if (shifts_by_grids(ds, dt)) {
     const std::vector<std::string> route = grid_route_steps(ds, !source_geodetic_side, dt, !target_geodetic_side);
     steps.insert(steps.end(), route.begin(), route.end());

@@ -145,7 +145,11 @@ std::string helmert_text(const Towgs84& t, bool full_matrix, bool inverse) {
 
 }  // namespace
 
-std::string helmert_step_text(const Towgs84& t, bool inverse) { return helmert_text(t, false, inverse); }
+std::string helmert_step_text(const Towgs84& t, bool inverse) {
+  // all_zero is false for a NaN, which stays in the step to fail it.
+  if (t.all_zero()) return {};
+  return helmert_text(t, false, inverse);
+}
 
 std::string helmert_record_step_text(const crs::DbHelmert& r, bool inverse) {
   if (r.pivot.has_value()) {
@@ -189,12 +193,6 @@ std::vector<std::string> helmert_chain_texts_reversed(const HelmertChain& steps)
   return out;
 }
 
-bool towgs84_active(const std::optional<Towgs84>& t) noexcept {
-  if (!t.has_value()) return false;
-  return nonzero(t->tx) || nonzero(t->ty) || nonzero(t->tz) || nonzero(t->rx) || nonzero(t->ry) || nonzero(t->rz) ||
-         nonzero(t->ds);
-}
-
 bool shifts_by_grids(const GeodeticDatum& source, const GeodeticDatum& target) {
   return (source.nadgrids.has_value() || target.nadgrids.has_value()) &&
          !GeodeticDatum::is_equivalent(source, target);
@@ -219,7 +217,7 @@ std::vector<std::string> grid_route_steps(const GeodeticDatum& source, bool from
     to_geodetic();
     out.push_back("+proj=hgridshift +grids=" + *source.nadgrids);
     figure = wgs84;
-  } else if (towgs84_active(source.towgs84)) {
+  } else if (towgs84_moves(source)) {
     to_cartesian();
     out.push_back(helmert_step_text(*source.towgs84, false));
     figure = wgs84;
@@ -228,7 +226,7 @@ std::vector<std::string> grid_route_steps(const GeodeticDatum& source, bool from
   if (target.nadgrids.has_value()) {
     to_geodetic();
     out.push_back("+proj=hgridshift +grids=" + *target.nadgrids + " +inv");
-  } else if (towgs84_active(target.towgs84)) {
+  } else if (towgs84_moves(target)) {
     to_cartesian();
     out.push_back(helmert_step_text(*target.towgs84, true));
   }
@@ -244,8 +242,8 @@ std::vector<std::string> grid_route_steps(const GeodeticDatum& source, bool from
 DatumShiftSteps datum_shift_steps(const GeodeticDatum& source, const GeodeticDatum& target) {
   DatumShiftSteps out;
   if (GeodeticDatum::is_equivalent(source, target)) return out;
-  const bool s = towgs84_active(source.towgs84);
-  const bool t = towgs84_active(target.towgs84);
+  const bool s = towgs84_moves(source);
+  const bool t = towgs84_moves(target);
   if (!s && !t) return out;
   out.applies = true;
   if (s) out.steps.push_back(helmert_step_text(*source.towgs84, false));

@@ -32,7 +32,8 @@ std::string projected_forward_step_text(const Crs& crs);
 std::string cart_step_text(const Crs& crs);
 std::string cart_inverse_step_text(const Crs& crs);
 
-// The Bursa-Wolf shift of towgs84 parameters (position vector, small-angle rotation matrix).
+// The Bursa-Wolf shift of towgs84 parameters (position vector, small-angle rotation matrix); empty for a shift
+// of zeros, which moves no X, Y, Z (pipeline texts leave empty steps out).
 std::string helmert_step_text(const Towgs84& params, bool inverse);
 // A "molobadekas" step when the record has a pivot point, else a "helmert" step; the exact rotation
 // matrix only for the records of EPSG's full-matrix methods, written as their coordinate-frame matrix of
@@ -42,9 +43,6 @@ std::string helmert_record_step_text(const crs::DbHelmert& record, bool inverse)
 using HelmertChain = std::vector<std::pair<crs::DbHelmert, bool>>;  // (record, inverted)
 std::vector<std::string> helmert_chain_texts(const HelmertChain& steps);
 std::vector<std::string> helmert_chain_texts_reversed(const HelmertChain& steps);
-
-// The towgs84 is active when present with at least one value not equal to zero (NaN counts as not zero).
-bool towgs84_active(const std::optional<Towgs84>& t) noexcept;
 
 // Whether the datums differ and either is shifted to WGS 84 by grid files (its towgs84 then unused).
 bool shifts_by_grids(const GeodeticDatum& source, const GeodeticDatum& target);
@@ -60,7 +58,7 @@ struct DatumShiftSteps {
   bool applies = false;
 };
 // Source datum -> WGS 84 -> target datum in geocentric coordinates, when the datums differ and at least
-// one has an active towgs84. Datums shifted by grids take grid_route_steps instead.
+// one has a towgs84 that moves coordinates (towgs84_moves). Datums shifted by grids take grid_route_steps instead.
 DatumShiftSteps datum_shift_steps(const GeodeticDatum& source, const GeodeticDatum& target);
 
 }  // namespace meridra::crs

@@ -169,7 +169,7 @@ std::string write_wkt1_datum(const GeodeticDatum& datum, std::size_t d) {
   std::vector<std::string> c = {wkt_node(
       d + 1, "SPHEROID",
       wkt_quoted(ellipsoid_wkt_name(datum)) + "," + wkt_number_text(e.a) + "," + inverse_flattening_text(e), {})};
-  if (datum.towgs84.has_value() && !datum.towgs84->all_zero()) {
+  if (towgs84_moves(datum)) {
     const Towgs84& t = *datum.towgs84;
     std::string header;
     for (double v : {t.tx, t.ty, t.tz, t.rx, t.ry, t.rz, t.ds}) {

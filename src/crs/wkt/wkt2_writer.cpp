@@ -117,7 +117,7 @@ OpResult<std::optional<BoundCrs>> bound_to_wgs84(const Crs& crs) {
   // A null shift says the datum coincides with WGS 84, which is not what a datum without a shift says (its
   // relation to WGS 84 unknown): it is written too, except on the built-in datums whose keyword implies it.
   if (datum == nullptr || !datum->towgs84.has_value() ||
-      (datum->towgs84->all_zero() && datum->datum_keyword.has_value())) {
+      (!towgs84_moves(*datum) && datum->datum_keyword.has_value())) {
     return std::optional<BoundCrs>();
   }
   Towgs84 shift = *datum->towgs84;

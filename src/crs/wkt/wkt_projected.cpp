@@ -21,6 +21,7 @@
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_axes.hpp"
 #include "crs/wkt/wkt_elements.hpp"
+#include "crs/wkt/wkt_proj4_extension.hpp"
 #include "crs/wkt/wkt_text.hpp"
 
 namespace meridra::crs {
@@ -286,6 +287,27 @@ OpResult<const EpsgMethod*> settle_wkt1_method(std::string_view name, const Epsg
   return &method;
 }
 
+constexpr std::uint32_t kMercatorA = 9804;
+constexpr std::uint32_t kMercatorB = 9805;
+constexpr std::uint32_t kPseudoMercator = 1024;
+
+// A Mercator whose EXTENSION["PROJ4"] states the Pseudo-Mercator's customary text is the Pseudo-Mercator
+// (crs/wkt/wkt_proj4_extension.hpp), which has no scale and no standard parallel of its own.
+OpResult<const EpsgMethod*> with_proj4_extension(const EpsgMethod& method, const WktChildren& children,
+                                                 double semi_major, std::vector<Wkt1Parameter>& parameters) {
+  if (method.code != kMercatorA && method.code != kMercatorB) return &method;
+  MercatorValues body;
+  body.lon_0 = value_of(parameters, "lon_0").value_or(0.0);
+  body.x_0 = value_of(parameters, "x_0").value_or(0.0);
+  body.y_0 = value_of(parameters, "y_0").value_or(0.0);
+  body.k = value_of(parameters, "k_0").value_or(value_of(parameters, "k").value_or(1.0));
+  body.lat_ts = value_of(parameters, "lat_ts").value_or(0.0);
+  MERIDRA_TRY(const bool spherical, wkt1_extension_states_pseudo_mercator(children, semi_major, body));
+  if (!spherical) return &method;
+  for (std::string_view key : {"k_0", "k", "lat_ts"}) drop_key(parameters, key);
+  return epsg_method_by_code(kPseudoMercator);
+}
+
 UnitOfMeasure unit_of_key(std::string_view key) {
   switch (proj_key_kind(key)) {
     case ProjKeyKind::Angle: return unit_degree();
@@ -360,6 +382,7 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
                                    ConversionParameter::make(std::move(epsg_name), value, unit_of_key(*key))});
     }
     MERIDRA_TRY(const EpsgMethod* method, settle_wkt1_method(*projection_name, *named, children, read));
+    MERIDRA_TRY(method, with_proj4_extension(*method, children, crs.base.datum.ellipsoid.a, read));
     MERIDRA_INVARIANT(method != nullptr, "a method the WKT1 reader settles on is in the EPSG method table");
     std::vector<KeyedValue> values;
     std::vector<ConversionParameter> parameters;

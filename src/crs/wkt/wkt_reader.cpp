@@ -8,9 +8,11 @@
 #include "common/ascii_case.hpp"
 #include "common/saturating_cast.hpp"
 #include "common/unicode.hpp"
+#include "crs/angle_range.hpp"
 #include "crs/wkt/wkt_abridged_transformation.hpp"
 #include "crs/wkt/wkt_axes.hpp"
 #include "crs/wkt/wkt_elements.hpp"
+#include "crs/wkt/wkt_esri_vertical_pair.hpp"
 #include "crs/wkt/wkt_kinds.hpp"
 #include "crs/wkt/wkt_projected.hpp"
 
@@ -75,12 +77,38 @@ Crs engineering_crs(const WktChildren& children) {
   return Crs(std::move(crs));
 }
 
-Crs wkt1_vertical_crs(const WktChildren& children) {
+// ESRI's VERTCS says which way its values count by PARAMETER["Direction",1] (up: heights) or -1 (down:
+// depths), and moves its datum by PARAMETER["Vertical_Shift"]. A depth read as a height would turn every
+// value's sign, and an offset dropped would move every value by it: neither is passed over.
+OpResult<bool> esri_vertical_counts_down(const WktChildren& children) {
+  bool down = false;
+  for (const WktNode* node : wkt_child_nodes(children)) {
+    if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
+    const std::string name = wkt_name_or(node->children, "");
+    const std::optional<double> value = wkt_first_number(node->children);
+    if (common::equals_ignore_ascii_case(name, "Direction")) {
+      if (value != 1.0 && value != -1.0) {
+        return wkt_structure_error("VERTCS's PARAMETER[\"Direction\"] is neither 1 (heights, counted up) nor -1 "
+                                   "(depths, counted down)");
+      }
+      down = value == -1.0;
+    } else if (common::equals_ignore_ascii_case(name, "Vertical_Shift") && value != 0.0) {
+      return common::Err{OpError(OpErrorKind::NotSupported,
+                                 "WKT: VERTCS's PARAMETER[\"Vertical_Shift\"] is not 0: a vertical CRS offset from "
+                                 "its datum is not supported")};
+    }
+  }
+  return down;
+}
+
+OpResult<Crs> wkt1_vertical_crs(const WktChildren& children) {
   VerticalCrs crs;
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* datum = wkt_find_child(children, {"VERT_DATUM", "VERTICALDATUM", "VDATUM"});
   crs.datum.name = datum == nullptr ? crs.name : wkt_name_or(datum->children, crs.name);
   crs.coordinate_system = wkt_vertical_axes(children);
+  MERIDRA_TRY(const bool down, esri_vertical_counts_down(children));
+  if (down) crs.coordinate_system = depth_axis_list(crs.coordinate_system.axes.front().unit);
   crs.identifier = wkt_identifier(children);
   return Crs(std::move(crs));
 }
@@ -136,6 +164,18 @@ OpResult<Crs> derived_projected_crs(const WktChildren& children) {
   return Crs(std::move(crs));
 }
 
+// ESRI's "PROJCS[...],VERTCS[...]" (or GEOGCS): the compound CRS of the two, "{horizontal} + {vertical}".
+OpResult<Crs> esri_vertical_pair(const WktNode& root, WktParser& parser) {
+  MERIDRA_TRY(WktNode vertical, wkt_esri_vertical_after(root, parser));
+  MERIDRA_TRY(Crs horizontal_crs, wkt_root_to_crs(root));
+  MERIDRA_TRY(Crs vertical_crs, wkt_root_to_crs(vertical));
+  CompoundCrs compound;
+  compound.name = horizontal_crs.name() + " + " + vertical_crs.name();
+  compound.components.push_back(std::move(horizontal_crs));
+  compound.components.push_back(std::move(vertical_crs));
+  return Crs(std::move(compound));
+}
+
 }  // namespace
 
 OpResult<Crs> parse_wkt(std::string_view text) {
@@ -147,8 +187,17 @@ OpResult<Crs> parse_wkt(std::string_view text) {
   MERIDRA_TRY(std::vector<WktToken> tokens, tokenize_wkt(text));
   if (tokens.empty()) return wkt_structure_error("the text is empty");
   WktParser parser{tokens};
-  // Tokens after the root node's closing bracket are ignored.
   MERIDRA_TRY(WktNode root, parse_wkt_node(parser));
+  OpResult<Crs> crs = parser.position != tokens.size() ? esri_vertical_pair(root, parser) : wkt_root_to_crs(root);
+  if (crs.ok()) {
+    if (std::optional<std::string> angle = angle_beyond_range(*crs)) {
+      return common::Err{OpError::invalid_crs("WKT: " + *angle + " " + kBeyondAngles)};
+    }
+  }
+  return crs;
+}
+
+OpResult<Crs> wkt_root_to_crs(const WktNode& root) {
   MERIDRA_CHECK(wkt_check_numbers(root));
   return wkt_node_to_crs(root);
 }

@@ -118,8 +118,9 @@ bool token_is(const WktParser& p, std::size_t at, WktToken::Kind kind) {
   return at < p.tokens.size() && p.tokens[at].kind == kind;
 }
 
-// What a message calls the token at `at`.
-std::string found_at(const WktParser& p, std::size_t at) {
+}  // namespace
+
+std::string wkt_found_at(const WktParser& p, std::size_t at) {
   if (at >= p.tokens.size()) return "the end of the text";
   const WktToken& t = p.tokens[at];
   std::string what;
@@ -134,6 +135,8 @@ std::string found_at(const WktParser& p, std::size_t at) {
   return what + " at character " + std::to_string(t.at);
 }
 
+namespace {
+
 // The node whose bracket is open while its children are read, for messages.
 struct OpenNode {
   std::string_view keyword;
@@ -146,18 +149,18 @@ common::Err<OpError> error_in(const WktParser& p, const OpenNode& node, std::str
     return wkt_structure_error("the text ends inside " + where + ", before its \"]\"");
   }
   return wkt_structure_error("expected " + std::string(expected) + " in " + where + ", found " +
-                             found_at(p, p.position));
+                             wkt_found_at(p, p.position));
 }
 
 OpResult<WktValue> parse_value(WktParser& p, const OpenNode& parent);
 
 OpResult<WktNode> parse_node_body(WktParser& p) {
   if (!token_is(p, p.position, WktToken::Kind::Word)) {
-    return wkt_structure_error("expected a keyword, found " + found_at(p, p.position));
+    return wkt_structure_error("expected a keyword, found " + wkt_found_at(p, p.position));
   }
   if (!token_is(p, p.position + 1, WktToken::Kind::Open)) {
     return wkt_structure_error("expected \"[\" after " + p.tokens[p.position].text + ", found " +
-                               found_at(p, p.position + 1));
+                               wkt_found_at(p, p.position + 1));
   }
   WktNode node{p.tokens[p.position].text, {}};
   const OpenNode open{node.keyword, p.tokens[p.position].at};
@@ -205,7 +208,7 @@ OpResult<WktValue> parse_value(WktParser& p, const OpenNode& parent) {
 OpResult<WktNode> parse_wkt_node(WktParser& parser) {
   if (parser.depth >= kWktMaxDepth) {
     return wkt_structure_error("more than " + std::to_string(kWktMaxDepth) + " levels of brackets, at " +
-                               found_at(parser, parser.position));
+                               wkt_found_at(parser, parser.position));
   }
   ++parser.depth;
   OpResult<WktNode> node = parse_node_body(parser);

@@ -69,6 +69,9 @@ engine::OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text);
 // node whose bracket is open and the token found where another belongs.
 engine::OpResult<WktNode> parse_wkt_node(WktParser& parser);
 
+// What a message calls the token at `at` ("a quoted text at character 12", "the end of the text").
+std::string wkt_found_at(const WktParser& parser, std::size_t at);
+
 // Same length and equal bytes after folding ASCII A-Z to a-z.
 bool wkt_keyword_eq(std::string_view a, std::string_view b) noexcept;
 

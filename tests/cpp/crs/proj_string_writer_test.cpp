@@ -63,7 +63,8 @@ TEST(ToProjString, ReadAndWrittenBack) {
       {"+proj=longlat +ellps=GRS80 +pm=greenwich", "+proj=longlat +ellps=GRS80 +no_defs +type=crs"},
       // The shape key wins over the keyword it names, and the figure written is the one in use.
       {"+proj=longlat +R=10 +ellps=GRS80", "+proj=longlat +a=10 +b=10 +no_defs +type=crs"},
-      {"+proj=longlat +R=10 +datum=WGS84", "+proj=longlat +a=10 +b=10 +no_defs +type=crs"},
+      // The datum's null shift stays where its figure does not: on another figure it changes the figure.
+      {"+proj=longlat +R=10 +datum=WGS84", "+proj=longlat +a=10 +b=10 +towgs84=0,0,0 +no_defs +type=crs"},
       {"+proj=longlat +ellps=GRS80 +datum=WGS84", "+proj=longlat +ellps=GRS80 +no_defs +type=crs"},
       {"+proj=longlat +ellps=bessel +datum=hermannskogel", "+proj=longlat +datum=hermannskogel +no_defs +type=crs"},
       {"+proj=longlat +R=7 +datum=hermannskogel",

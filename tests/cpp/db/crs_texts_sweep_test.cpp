@@ -29,6 +29,7 @@
 #include "crs/wkt/wkt_reader.hpp"
 #include "crs/wkt/wkt_writer.hpp"
 #include "db/crs_by_code.hpp"
+#include "crs_texts_as_read.hpp"
 #include "db/sql_rows.hpp"
 #include "db_fixture.hpp"
 #include "texts_without_identifiers.hpp"
@@ -172,16 +173,6 @@ bool in_degrees(const crs::Crs& crs) {
   return g == nullptr || g->coordinate_system.axes.empty() || crs::is_degree(g->coordinate_system.axes[0].unit);
 }
 
-// The code identification gives at the 70 to_epsg asks for by default; empty for none.
-std::string code_found(const crs::Crs& crs) {
-  const crs::IdentifyCandidate* best = nullptr;
-  const std::vector<crs::IdentifyCandidate> found = crs::identify_crs(crs, embedded());
-  for (const crs::IdentifyCandidate& f : found) {
-    if (f.confidence >= 70 && (best == nullptr || f.confidence >= best->confidence)) best = &f;
-  }
-  return best == nullptr ? "" : best->code;
-}
-
 // Whether the database CRS `found` is the CRS read back, on the CRS's datum: the dataset states some grids
 // twice on one datum (a 3-degree Gauss-Kruger zone and the 6-degree zone of the same meridian), and the PROJ
 // string of a compound CRS is its horizontal CRS (with an ellipsoidal height: WGS 84 + EGM2008 height is
@@ -264,7 +255,7 @@ void compare(const Code& c, const crs::Crs& crs, const Form& form, Tally& tally,
 
   // The code back: carried by the WKT texts, found again from the definition and the name otherwise; a
   // PROJ string, which cannot tell the datum, may give none at the default confidence.
-  const std::string found = code_found(*back);
+  const std::string found = testing::code_found(*back);
   if (found.empty()) {
     if (!proj) {
       tally.fail(kind, form.name, "no code", c.code);

@@ -31,6 +31,7 @@
 #include "crs/identify.hpp"
 #include "crs/factory/usable_crs.hpp"
 #include "crs/wkt/wkt_writer.hpp"
+#include "crs_texts_as_read.hpp"
 #include "dataset_heights.hpp"
 #include "esri_prj.hpp"
 #include "db/crs_by_code.hpp"
@@ -42,6 +43,7 @@ namespace meridra::db {
 namespace {
 
 using testing::embedded;
+using testing::read_as_python;
 using Result = transformer::FacadeResult<engine::Coord3>;
 
 std::vector<std::string> current_codes(const std::string& sql) {
@@ -50,20 +52,11 @@ std::vector<std::string> current_codes(const std::string& sql) {
   return out;
 }
 
-// A text read as the Python module reads it.
-std::optional<crs::Crs> read_text(const std::string& text) {
-  auto read = crs::read_crs_text(text, [](std::uint32_t code) { return embedded().epsg_crs(code); });
-  if (!read.ok()) return std::nullopt;
-  auto usable = crs::usable_form(*read);
-  if (!usable.ok()) return std::nullopt;
-  return std::move(usable).value();
-}
-
 // The CRS's WKT (`version` 0: WKT2, 2: WKT1) without its identifiers, read back.
 std::optional<crs::Crs> without_ids(const crs::Crs& crs, int version = 0) {
   auto text = crs::write_wkt(crs, version);
   if (!text.ok()) return std::nullopt;
-  return read_text(testing::without_identifiers(std::move(text).value()));
+  return read_as_python(testing::without_identifiers(std::move(text).value()));
 }
 
 std::optional<transformer::Facade> facade(const crs::Crs& source, const crs::Crs& target) {
@@ -146,7 +139,7 @@ crs::Crs by_code(const std::string& code) {
 TEST(TextsWithoutIdentifiers, EveryCrsPlacesPointsAsItsCodeFromWgs84AsText) {
   const crs::Crs wgs84 = by_code("4326");
   std::vector<std::pair<std::string, crs::Crs>> sources;
-  for (auto [name, text] : {std::pair{"+proj=longlat +datum=WGS84", read_text("+proj=longlat +datum=WGS84")},
+  for (auto [name, text] : {std::pair{"+proj=longlat +datum=WGS84", read_as_python("+proj=longlat +datum=WGS84")},
                             std::pair{"WGS 84 as WKT2 without identifiers", without_ids(wgs84)},
                             std::pair{"WGS 84 as WKT1 without identifiers", without_ids(wgs84, 2)}}) {
     ASSERT_TRUE(text.has_value()) << name;
@@ -208,7 +201,7 @@ TEST(TextsWithoutIdentifiers, EsriPrjTextsAreTheirCodes) {
     const std::optional<std::string> prj = testing::esri_prj(target);
     const std::optional<std::pair<double, double>> middle = middle_of(target);
     if (!prj.has_value() || !middle.has_value()) continue;
-    const std::optional<crs::Crs> text = read_text(*prj);
+    const std::optional<crs::Crs> text = read_as_python(*prj);
     if (!text.has_value()) {
       faults.add("not read", code, *prj);
       continue;
@@ -269,9 +262,9 @@ crs::Crs own_datum_3d(const crs::Crs& compound) {
 TEST_F(HeightsWithoutIdentifiers, EveryCompoundAndVerticalCrsTakesItsCodesHeights) {
   ASSERT_GT(write_grids(), 100u);
   const crs::Crs wgs84 = by_code("4979");
-  const std::optional<crs::Crs> wgs84_text = read_text("+proj=longlat +datum=WGS84 +vunits=m");
+  const std::optional<crs::Crs> wgs84_text = read_as_python("+proj=longlat +datum=WGS84 +vunits=m");
   ASSERT_TRUE(wgs84_text.has_value());
-  const std::optional<crs::Crs> codeless = read_text("+proj=longlat +ellps=WGS84 +vunits=m");
+  const std::optional<crs::Crs> codeless = read_as_python("+proj=longlat +ellps=WGS84 +vunits=m");
   ASSERT_TRUE(codeless.has_value());
   Faults faults;
   std::size_t compounds = 0, verticals = 0, moved = 0, from_codeless = 0, other_model = 0;

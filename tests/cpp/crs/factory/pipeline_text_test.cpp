@@ -28,8 +28,12 @@ TEST(CrsToCrsPipeline, ExactTexts) {
        "+proj=pipeline +step +proj=cart +ellps=intl +step +proj=helmert +x=-87 +y=-98 +z=-121 +step +proj=cart "
        "+ellps=WGS84 +inv +step +proj=utm +zone=32 +units=m +ellps=WGS84"},
       {{kUtm32, kWgs84}, "+proj=pipeline +step +proj=utm +zone=32 +units=m +ellps=WGS84 +inv"},
-      // A towgs84 of seven zeros is no shift: the datums differ but nothing is active.
-      {{"+proj=longlat +ellps=intl +towgs84=0,0,0,0,0,0,0 +no_defs", kWgs84}, "+proj=pipeline +step +proj=noop"},
+      // A towgs84 of seven zeros on another figure than WGS 84's says the datum's X, Y, Z are WGS 84's: the
+      // change of figure goes through them, with no Helmert step.
+      {{"+proj=longlat +ellps=intl +towgs84=0,0,0,0,0,0,0 +no_defs", kWgs84},
+       "+proj=pipeline +step +proj=cart +ellps=intl +step +proj=cart +ellps=WGS84 +inv"},
+      // On WGS 84's figure (GRS 1980's within a millimetre) it moves nothing.
+      {{"+proj=longlat +ellps=GRS80 +towgs84=0,0,0 +no_defs", kWgs84}, "+proj=pipeline +step +proj=noop"},
       {{"+proj=longlat +a=6370997 +b=6370997 +pm=paris +no_defs", kWgs84},
        "+proj=pipeline +step +inv +proj=longlat +a=6370997 +b=6370997 +pm=paris"},
       {{"+proj=geocent +ellps=intl +towgs84=-87,-98,-121 +no_defs", "+proj=geocent +ellps=WGS84 +no_defs"},

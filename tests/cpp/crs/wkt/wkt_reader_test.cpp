@@ -241,8 +241,12 @@ TEST(WktReader, KeywordDispatch) {
   }
   // A byte-order mark before the text (a .prj saved as "UTF-8 with BOM") is no part of it.
   EXPECT_EQ(read(std::string("\xEF\xBB\xBF") + kGeogcs).kind(), CrsKind::Geographic);
-  // Tokens after the root node are ignored when they tokenize.
-  EXPECT_TRUE(parse_wkt("ENGCRS[\"e\"]]]").ok());
+  // A text holds one CRS: what follows it is refused, naming its place.
+  const auto after = parse_wkt("ENGCRS[\"e\"]]]");
+  ASSERT_FALSE(after.ok());
+  EXPECT_NE(after.error().fmt().find("the text goes on after the CRS ENGCRS[...] is complete: \"]\" at character 11"),
+            std::string::npos)
+      << after.error().fmt();
 }
 
 TEST(WktReader, NumbersThatAreNotNumbersFailWithTheirPlace) {

@@ -83,6 +83,12 @@ TEST(SqlMetamorphic, ChangeCountsAreTheRowsWritten) { run_relation(change_counts
 TEST(SqlMetamorphic, AttachedAndTemporaryDatabasesRollBackWithMain) {
   run_relation(attached_transactions_relation(), 20, 4);
 }
+TEST(SqlMetamorphic, InSubquerySeeksFindTheRowsOfTheTermTestedOnEachRow) {
+  run_relation(in_subquery_reads_relation(), 40, 25);
+}
+TEST(SqlMetamorphic, InSubquerySeeksInWritesChangeTheRowsOfTheTermTestedOnEachRow) {
+  run_relation(in_subquery_writes_relation(), 40, 10);
+}
 
 }  // namespace
 }  // namespace quorl::metamorphic

@@ -46,6 +46,8 @@ struct QueryCase {
   long limit = -1;
   long offset = 0;
   std::vector<std::string> writes;
+  std::string write_head;  // a write the relation gives its WHERE: "DELETE FROM t", "UPDATE t SET ..."
+  std::string write_tail;  // and what follows its WHERE (" RETURNING *")
   std::string index_hint;       // an index of the first table to name in INDEXED BY
   std::vector<std::string> values;  // literal operand values of an expression
   std::string other_table;          // a table the relation joins the query's result to ...

@@ -71,5 +71,7 @@ const Relation& analyzed_joins_relation();
 const Relation& self_join_groups_relation();
 const Relation& change_counts_relation();
 const Relation& attached_transactions_relation();
+const Relation& in_subquery_reads_relation();
+const Relation& in_subquery_writes_relation();
 
 }  // namespace quorl::metamorphic

@@ -4,13 +4,13 @@
 
 #include "common/invariant.hpp"
 #include "sql/core/translate/emitter/compound_select.hpp"
+#include "sql/core/translate/emitter/loop/seek_key.hpp"
 #include "sql/core/translate/emitter/loop/written_tables.hpp"
+#include "sql/core/translate/emitter/result_row.hpp"
 #include "sql/core/translate/emitter/select_emit.hpp"
 #include "sql/core/translate/expr/ephemeral_index.hpp"
-#include "sql/core/translate/optimizer/optimizer.hpp"
+#include "sql/core/translate/optimizer/expression_select.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
-#include "sql/core/translate/planner/select_planner.hpp"
-#include "sql/parser/ast/copy.hpp"
 
 namespace quorl::core {
 namespace {
@@ -145,48 +145,19 @@ EngineStatus expect_one_column(const SelectPlan& plan) {
                                 " columns - expected 1")};
 }
 
-parser::Select select_star_from(parser::Select inner) {
-  parser::FromClause from;
-  from.select = std::make_unique<parser::TableSource>(parser::TableSource{
-      parser::TableSource::SubSelect{std::make_unique<parser::Select>(std::move(inner)), std::nullopt}});
-  auto core = std::make_unique<parser::SelectInner>();
-  core->columns.push_back(parser::SelectColumn{parser::SelectColumn::Star{}});
-  core->from = std::move(from);
-  parser::Select outer;
-  outer.body.select = parser::SelectCore{std::move(core)};
-  return outer;
-}
-
 }  // namespace
 
 EngineResult<PlannedSubquery> plan_expression_subquery(ProgramBuilder& b, const ExprEnv& env,
                                                        const TableReferences& enclosing, const parser::Select& select) {
-  std::vector<OuterQueryReference> outer;
   std::set<std::size_t> ids;
-  for (auto& t : enclosing.joined_tables) {
-    outer.push_back(OuterQueryReference{t.identifier, t.internal_id, t.table, ColumnUsedMask{}});
-    ids.insert(t.internal_id.value);
-  }
-  for (auto& o : enclosing.outer_query_refs) {
-    outer.push_back(OuterQueryReference{o.identifier, o.internal_id, o.table, ColumnUsedMask{}});
-    ids.insert(o.internal_id.value);
-  }
+  for (auto& t : enclosing.joined_tables) ids.insert(t.internal_id.value);
+  for (auto& o : enclosing.outer_query_refs) ids.insert(o.internal_id.value);
   TableReferenceCounter counter{b.next_table_reference_id, b.view_nesting_depth};
-  // The subquery sees the common table expressions its enclosing query saw.
-  PlanningContext ctx{*env.schema, env.extensions, counter, enclosing.ctes};
-  parser::Select body = parser::copy_select(select);
-  // A compound is read as SELECT * FROM (compound): its rows come from a FROM-clause subquery.
-  if (body.body.compounds && !body.body.compounds->empty()) body = select_star_from(std::move(body));
-  auto planned = prepare_select_plan(ctx, std::move(body), outer, QueryDestination::pending_coroutine());
+  auto planned = plan_expression_select(*env.schema, env.extensions, counter, enclosing, select);
   b.next_table_reference_id = counter.next_id;
   b.view_nesting_depth = counter.view_depth;
   if (!planned.ok()) return Err{std::move(planned).error()};
-  Plan plan = std::move(planned).value();
-  if (plan.compound()) return Err{EngineError::parse("compound SELECT not supported in subquery expression yet")};
-  if (!plan.select()) return Err{EngineError::parse("unsupported subquery in expression position")};
-  MERIDRA_CHECK(optimize_plan(plan, *env.schema));
-  if (!plan.select()) return Err{EngineError::internal("optimize_plan must not change the plan variant")};
-  PlannedSubquery out{std::move(*plan.select()), false, ids};
+  PlannedSubquery out{std::move(planned).value(), false, ids};
   out.correlated = reads_outer(out.plan, ids);
   return out;
 }
@@ -226,9 +197,7 @@ EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubq
   MERIDRA_CHECK(expect_one_column(plan));
   // Both sides take the comparison's affinity, and the set is ordered by the comparison's collation, as
   // `lhs = value` would compare them.
-  const Expr& rhs = plan.result_columns[0].expr;
-  const Affinity affinity = comparison_affinity(lhs_affinity, expr_comparison_affinity(rhs, &plan.table_references));
-  const ExprCollation collation = combine_collations(lhs_collation, expr_collation(rhs, &plan.table_references));
+  const auto [affinity, collation] = in_subquery_comparison(lhs_affinity, lhs_collation, plan);
   auto index = ephemeral_index("in_subquery_" + std::to_string(b.offset()), {"value"});
   CorrelationProbe probe{planned.enclosing, planned.correlated};
   if (collation.kind != ExprCollation::Kind::None && collation.collation != Collation::Binary) {
@@ -280,6 +249,31 @@ EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubq
   b.resolve_label_checked(empty);
   b.emit_insn(insn::Integer{.value = negated ? 1 : 0, .dest = target});
   b.resolve_label_checked(done);
+  return Unit{};
+}
+
+EngineStatus emit_in_subquery_values(ProgramBuilder& b, const ExprEnv& env, const TableReferences& enclosing,
+                                     const parser::Select& select, std::size_t cursor, const std::string& index_name,
+                                     Affinity affinity) {
+  MERIDRA_TRY(PlannedSubquery planned, plan_expression_subquery(b, env, enclosing, select));
+  MERIDRA_CHECK(expect_one_column(planned.plan));
+  CorrelationProbe probe{planned.enclosing, planned.correlated};
+  ReentryGuard guard(b);
+  b.emit_insn(insn::OpenEphemeral{.cursor_id = cursor, .is_table = false});
+  MERIDRA_TRY(std::size_t r, emit_subquery(b, planned.plan, *env.schema, env.extensions, &env, &probe));
+  auto* dest = std::get_if<QueryDestination::CoroutineYield>(&planned.plan.query_destination.v);
+  if (!dest) return Err{EngineError::internal("expression subquery must use CoroutineYield destination")};
+  const std::size_t v = b.alloc_register();
+  BranchOffset next = b.allocate_label(), end = b.allocate_label();
+  b.resolve_label_here(next);
+  b.emit_insn(insn::Yield{.yield_reg = dest->yield_reg, .end_offset = end});
+  b.emit_insn(insn::Copy{.src_reg = r, .dst_reg = v, .amount = 0});
+  apply_affinity(b, v, affinity);
+  b.emit_insn(insn::IsNull{.reg = v, .target_pc = next});
+  emit_skip_if_seen(b, DistinctCtx{cursor, index_name, next}, 1, v);
+  b.emit_insn(insn::Goto{.target_pc = next});
+  b.resolve_label_checked(end);
+  guard.finish(probe.reads_enclosing);
   return Unit{};
 }
 

@@ -34,4 +34,14 @@ EngineStatus emit_expression_subquery(ProgramBuilder& b, const ExprEnv& env, Pla
 EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubquery planned, std::size_t lhs,
                               std::size_t target, bool negated, Affinity lhs_affinity, ExprCollation lhs_collation);
 
+// The values of `lhs IN (select)` that a seek by them visits, into the ephemeral index `cursor` (one column,
+// named `index_name`, ordered by the collation the term compares under): each value the subquery gives,
+// converted under `affinity` (the term's), once however often it comes (the index answers repeats), NULLs
+// left out (they equal nothing). Opens the index itself. The values are made once per run of the
+// statement, or each time this code is reached when the subquery reads a table of `enclosing` or of a
+// query around it.
+EngineStatus emit_in_subquery_values(ProgramBuilder& b, const ExprEnv& env, const TableReferences& enclosing,
+                                     const parser::Select& select, std::size_t cursor, const std::string& index_name,
+                                     Affinity affinity);
+
 }  // namespace quorl::core

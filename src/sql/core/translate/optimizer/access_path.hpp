@@ -13,9 +13,11 @@
 
 namespace quorl::core {
 
+// `index_row_price`: what a row read through an index costs the statement, for every table.
 EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
     TableReferences& refs, const Schema& schema, std::vector<WhereTerm>& terms,
-    std::optional<std::vector<OrderByItem>>& order_by, std::optional<GroupBy>& group_by);
+    std::optional<std::vector<OrderByItem>>& order_by, std::optional<GroupBy>& group_by,
+    IndexRowPrice index_row_price = {});
 
 // The seek of the given constraint refs (equalities, then a range bound, or two on the same column from
 // either side) in the given direction;

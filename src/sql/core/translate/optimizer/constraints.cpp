@@ -4,6 +4,7 @@
 
 #include "common/invariant.hpp"
 #include "sql/core/schema/statistics.hpp"
+#include "sql/core/translate/optimizer/in_subquery_key.hpp"
 #include "sql/core/translate/plan/comparison_traits.hpp"
 #include "sql/core/translate/plan/table_references.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
@@ -190,6 +191,27 @@ void add_in_list_constraint(TableConstraintSet& set, const JoinedTable& t, std::
   set.constraints.push_back(c);
 }
 
+// `column IN (SELECT ...)` on a column (or the rowid) of t whose values compare as the key orders them
+// (see in_subquery_key_comparison). The subquery's values are not known before it runs: a guess of how
+// many stands for them.
+void add_in_subquery_constraint(TableConstraintSet& set, const JoinedTable& t, std::size_t ti,
+                                const Expr::InSelect& in, const TableReferences& refs, const Schema& schema,
+                                std::optional<std::size_t> rowid_key) {
+  auto column = operand_column(*in.lhs, t.internal_id, rowid_key);
+  if (!column) return;
+  auto comparison = in_subquery_key_comparison(in, refs, schema);
+  if (!comparison) return;
+  const Column* col = *column == kRowidColumn ? nullptr : t.table.get_column_at(*column);
+  MERIDRA_INVARIANT(col != nullptr || *column == kRowidColumn, "constraint column out of range");
+  const double each = selectivity(Operator::Equals, col, set.row_estimate);
+  ColumnConstraint c{ti, true, Operator::Equals, *column, TableBitSet{},
+                     std::min(kListSelectivityCap, each * static_cast<double>(kInSubqueryValues)),
+                     comparison->first, comparison->second};
+  c.in_list = true;
+  c.list_length = kInSubqueryValues;
+  set.constraints.push_back(c);
+}
+
 // A comparison gives a constraint for each of its sides that is a column (or the rowid) of t.
 EngineStatus add_comparison_constraints(TableConstraintSet& set, const JoinedTable& t, std::size_t ti,
                                         const Expr::Binary& b, const TableReferences& refs,
@@ -223,19 +245,25 @@ EngineStatus add_comparison_constraints(TableConstraintSet& set, const JoinedTab
 
 // The constraints the WHERE and ON terms put on t's columns.
 EngineStatus add_term_constraints(TableConstraintSet& set, const JoinedTable& t, const std::vector<WhereTerm>& terms,
-                                  const TableReferences& refs, std::optional<std::size_t> rowid_key) {
+                                  const TableReferences& refs, const Schema& schema,
+                                  std::optional<std::size_t> rowid_key) {
   for (std::size_t ti = 0; ti < terms.size(); ++ti) {
     const WhereTerm& term = terms[ti];
     MERIDRA_TRY(const Expr* e, strip_parens(term.expr));
     auto* b = std::get_if<Expr::Binary>(&e->v);
     auto* in = std::get_if<Expr::InList>(&e->v);
-    if ((!b || !is_constraint_operator(b->op)) && !in) continue;
+    auto* in_select = std::get_if<Expr::InSelect>(&e->v);
+    if ((!b || !is_constraint_operator(b->op)) && !in && !in_select) continue;
     if (term.from_outer_join && *term.from_outer_join != t.internal_id) continue;
     // A WHERE term on the optional side of a LEFT JOIN must be tested on the NULL row too, so it cannot
     // be enforced by that table's seek.
     if (!term.from_outer_join && t.is_outer_join_rhs()) continue;
     if (in) {
       add_in_list_constraint(set, t, ti, *in, refs, rowid_key);
+      continue;
+    }
+    if (in_select) {
+      add_in_subquery_constraint(set, t, ti, *in_select, refs, schema, rowid_key);
       continue;
     }
     MERIDRA_CHECK(add_comparison_constraints(set, t, ti, *b, refs, rowid_key));
@@ -310,7 +338,7 @@ EngineResult<TableConstraintSet> table_constraints(const JoinedTable& t, const s
   if (!rowid_key && t.table.kind() == Table::Kind::BTree && t.table.btree_table()->has_rowid) rowid_key = kRowidColumn;
   const std::vector<std::shared_ptr<Index>> indexes = seekable_indexes(t, schema);
   TableConstraintSet set = empty_constraint_set(t, indexes, schema);
-  MERIDRA_CHECK(add_term_constraints(set, t, terms, refs, rowid_key));
+  MERIDRA_CHECK(add_term_constraints(set, t, terms, refs, schema, rowid_key));
   MERIDRA_CHECK(add_subquery_reads(set, terms, refs, schema));
   // Equalities first: a key is sought by its equalities, then at most one range.
   std::stable_partition(set.constraints.begin(), set.constraints.end(),

@@ -28,11 +28,13 @@ struct ColumnConstraint {
   double selectivity = 1.0;
   Collation collation = Collation::Binary;  // the comparison's collation
   Affinity affinity = Affinity::Blob;       // the comparison's affinity
-  // `column IN (v1, v2, ...)` over values known before any loop (literals and parameters): an equality
-  // with each value in turn, sought value by value (through an index, the rowid or a WITHOUT ROWID
-  // table's key). The values share one collation and affinity.
+  // `column IN (v1, v2, ...)` over values known before any loop (literals and parameters), or `column IN
+  // (SELECT ...)`: an equality with each value in turn, sought value by value (through an index, the rowid
+  // or a WITHOUT ROWID table's key). The values share one collation and affinity.
   bool in_list = false;
-  std::size_t list_length = 0;  // the values an IN list names (repeats included): the seeks it makes at most
+  // The values an IN list names (repeats included), or those a subquery is taken to give: the seeks it
+  // makes at most.
+  std::size_t list_length = 0;
 };
 
 struct ConstraintRef {
@@ -50,11 +52,21 @@ struct AccessCandidate {
   std::shared_ptr<Index> index;  // null for the table's own key
 };
 
+// What a statement pays for a row it reads through one of a table's indexes, in rows of a walk of the
+// table. A query's costs count such a row as one row of the walk. A DELETE pays more: it collects the keys
+// of such rows and seeks each row again to remove it. `counted` prices a read whose rows statistics (or a
+// unique key) count, `guessed` one whose rows only the planner's guess stands for.
+struct IndexRowPrice {
+  double counted = 1.0;
+  double guessed = 1.0;
+};
+
 struct TableConstraintSet {
   TableReferenceId table_id;
   std::vector<ColumnConstraint> constraints;
   std::vector<AccessCandidate> candidates;  // indexes in schema order, then the table's own key
   double row_estimate = 1'000'000.0;
+  IndexRowPrice index_row_price;
 };
 
 EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const std::vector<WhereTerm>& terms,

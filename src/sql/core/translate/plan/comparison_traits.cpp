@@ -79,6 +79,14 @@ ExprCollation combine_collations(ExprCollation lhs, ExprCollation rhs) {
   return rhs.kind == K::Explicit ? rhs : lhs;
 }
 
+InSubqueryComparison in_subquery_comparison(Affinity lhs_affinity, ExprCollation lhs_collation,
+                                            const SelectPlan& subquery) {
+  const Expr& rhs = subquery.result_columns.front().expr;
+  return InSubqueryComparison{
+      comparison_affinity(lhs_affinity, expr_comparison_affinity(rhs, &subquery.table_references)),
+      combine_collations(lhs_collation, expr_collation(rhs, &subquery.table_references))};
+}
+
 ExprCollation result_column_expr_collation(const SelectPlan& plan, std::size_t i) {
   if (i >= plan.result_columns.size() || !plan.values.empty()) return ExprCollation{};
   return expr_collation(plan.result_columns[i].expr, &plan.table_references);

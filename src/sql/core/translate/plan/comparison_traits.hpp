@@ -35,6 +35,15 @@ ExprCollation expr_collation(const Expr& e, const TableReferences* refs);
 // of the right, then the implicit one of the left, then of the right; Binary when none.
 ExprCollation combine_collations(ExprCollation lhs, ExprCollation rhs);
 
+// What `lhs IN (SELECT ...)` compares under: the affinity and collation of lhs = the subquery's one result
+// column, from the left operand's (given) and that column's. requires: the subquery has a result column.
+struct InSubqueryComparison {
+  Affinity affinity = Affinity::Blob;
+  ExprCollation collation;
+};
+InSubqueryComparison in_subquery_comparison(Affinity lhs_affinity, ExprCollation lhs_collation,
+                                            const SelectPlan& subquery);
+
 // The collation that orders and compares result column i of a SELECT; of a compound SELECT, the one of the
 // first arm, left to right, whose column carries a collation. None when no arm's column does.
 std::optional<Collation> result_column_collation(const SelectPlan& plan, std::size_t i);

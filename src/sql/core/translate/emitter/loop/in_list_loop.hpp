@@ -1,4 +1,5 @@
-// The loop over the values of an IN list that one key entry of a seek takes: one seek per value.
+// The loop over the values of an IN list (or of an IN subquery) that one key entry of a seek takes: one
+// seek per value.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +14,10 @@ namespace quorl::core {
 // the statement (the values are literals and parameters); read from the start each time the loop opens,
 // in the order the index gives the column, so that the rows still come in index order.
 // `collation` is the sought column's (none: binary, as for the rowid).
-// Requires: key entry q is an IN list with its values. After: the code stands at the loop's top, with the
-// value's cursor on the current value; no value jumps to l.exit.
+// An IN subquery's values are made by running it (see emit_in_subquery_values), once per run of the
+// statement unless it reads a table of an enclosing loop or query.
+// Requires: key entry q is an IN list with its values, or an IN subquery. After: the code stands at the
+// loop's top, with the value's cursor on the current value; no value jumps to l.exit.
 EngineResult<InListLoop> start_in_list(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs,
                                        std::optional<Collation> collation, const SeekDef& def, std::size_t q,
                                        const TableLoopLabels& l);

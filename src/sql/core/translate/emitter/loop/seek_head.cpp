@@ -49,7 +49,7 @@ EngineResult<BranchOffset> emit_range_start(LoopNest& nest, const AccessOperatio
   const std::size_t s_len = def.seek->len;
   std::optional<std::size_t> in_key;
   for (std::size_t p = 0; p < s_len; ++p) {
-    if (def.key[p].expr.is<Expr::InList>()) in_key = p;
+    if (def.key[p].expr.is<Expr::InList>() || def.key[p].expr.is<Expr::InSelect>()) in_key = p;
   }
   if (in_key) {
     MERIDRA_TRY(InListLoop loop, start_in_list(b, nest.ctx, nest.refs, at.key_collation(*in_key), def, *in_key, l));
@@ -86,7 +86,8 @@ EngineResult<std::size_t> emit_range_end_key(LoopNest& nest, const SeekDef& def,
   // A NULL bound compares true with nothing: the range is empty (the term it stands for is not
   // tested again, so the loop must not run on up to wherever NULL sorts).
   auto end_key_into = [&](std::size_t p) -> EngineStatus {
-    if (def.key[p].expr.is<Expr::InList>()) return Err{EngineError::internal("an IN list bounds no range")};
+    if (def.key[p].expr.is<Expr::InList>() || def.key[p].expr.is<Expr::InSelect>())
+      return Err{EngineError::internal("an IN list bounds no range")};
     MERIDRA_CHECK(seek_key_into(b, nest.ctx, nest.refs, def, p, k + p));
     if (!is_nonnull(def.key[p].expr, nest.refs)) b.emit_insn(insn::IsNull{.reg = k + p, .target_pc = l.exit});
     return Unit{};
