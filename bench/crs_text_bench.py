@@ -10,9 +10,20 @@ rounds, which the goals are judged by, and the fastest round, which shows the co
 shares the machine; a ratio is the median of the ratios within each round.
 
     PYTHONPATH=build/dev python3 bench/crs_text_bench.py [--rounds R] [--calls N]
+
+With --tree LABEL=PATH given for each build tree (the one before a change, built in a folder of its own,
+and the one after), each runs in processes of its own, taking turns round by round, and the ratios of each
+are given side by side.
+
+    python3 bench/crs_text_bench.py --tree before=build/base --tree after=build/dev [--rounds R]
 """
 import argparse
+import json
+import os
 import statistics
+import subprocess
+import sys
+import tempfile
 import time
 
 from meridra import CRS
@@ -20,6 +31,8 @@ from meridra import CRS
 TMERC = "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy"
 UTM = "+proj=utm +zone=32 +datum=WGS84"
 OMERC = "+proj=omerc +lat_0=4 +lonc=115 +alpha=53.31582047 +gamma=53.13010236 +k=0.99984 +ellps=evrst69"
+KROVAK = ("+proj=krovak +lat_0=49.5 +lon_0=24.83333333333333 +alpha=30.28813972222222 +k=0.9999 +x_0=0 +y_0=0 "
+          "+ellps=bessel +units=m +no_defs")
 
 
 class Fresh:
@@ -32,10 +45,12 @@ class Fresh:
 def cases():
     tmerc, bng, omerc, utm = CRS(TMERC), CRS.from_epsg(27700), CRS(OMERC), CRS(UTM)
     tmerc_wkt, bng_wkt, omerc_wkt, utm_wkt = tmerc.to_wkt(), bng.to_wkt(), omerc.to_wkt(), utm.to_wkt()
+    krovak_wkt = CRS(KROVAK).to_wkt()
     return [
         ("CRS(PROJ string) tmerc", lambda: CRS(TMERC)),
         ("CRS(PROJ string) utm", lambda: CRS(UTM)),
         ("CRS(PROJ string) omerc", lambda: CRS(OMERC)),
+        ("CRS(PROJ string) krovak", lambda: CRS(KROVAK)),
         ("to_wkt tmerc from a PROJ string", tmerc.to_wkt),
         ("to_wkt omerc from a PROJ string", omerc.to_wkt),
         ("to_wkt EPSG:27700", bng.to_wkt),
@@ -47,6 +62,7 @@ def cases():
         ("CRS(WKT of tmerc)", lambda: CRS(tmerc_wkt)),
         ("CRS(WKT of utm)", lambda: CRS(utm_wkt)),
         ("CRS(WKT of omerc)", lambda: CRS(omerc_wkt)),
+        ("CRS(WKT of krovak)", lambda: CRS(krovak_wkt)),
     ]
 
 
@@ -62,6 +78,7 @@ RATIOS = [
     ("CRS(PROJ string) tmerc", "CRS(WKT of tmerc)", 0.6),
     ("CRS(PROJ string) utm", "CRS(WKT of utm)", 0.6),
     ("CRS(PROJ string) omerc", "CRS(WKT of omerc)", 0.6),
+    ("CRS(PROJ string) krovak", "CRS(WKT of krovak)", 0.6),
 ]
 
 
@@ -78,21 +95,57 @@ def batch_us(fn, calls):
     return (time.perf_counter() - start) * 1e6 / calls
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--rounds", type=int, default=40)
-    parser.add_argument("--calls", type=int, default=100, help="calls of each case per round")
-    args = parser.parse_args()
+def measure(rounds_wanted, calls):
     todo = cases()
     for _, fn in todo:
         batch_us(fn, 1)
     # The cases take turns, round by round, so that a change in what else runs on the machine falls on all
     # of them alike; a ratio is taken within each round.
     rounds = {label: [] for label, _ in todo}
-    for _ in range(args.rounds):
+    for _ in range(rounds_wanted):
         for label, fn in todo:
-            rounds[label].append(batch_us(fn, args.calls))
-    for label, _ in todo:
+            rounds[label].append(batch_us(fn, calls))
+    return rounds
+
+
+def side_by_side(trees, rounds, calls):
+    """Each build tree in processes of its own, taking turns round by round; the ratios of each."""
+    runs = {tree: [] for tree in trees}
+    for _ in range(rounds):
+        for tree, path in trees.items():
+            env = dict(os.environ, PYTHONPATH=os.path.abspath(path))
+            out = subprocess.run([sys.executable, os.path.abspath(__file__), "--json", "--rounds", "5", "--calls",
+                                  str(calls)], env=env, capture_output=True, text=True, check=True,
+                                 cwd=tempfile.gettempdir())
+            runs[tree].append(json.loads(out.stdout))
+    for label in runs[next(iter(trees))][0]:
+        line = f"{label:34s}"
+        for tree in trees:
+            line += f"   {tree} {statistics.median(x for r in runs[tree] for x in r[label]):8.1f} us"
+        print(line)
+    for numerator, denominator, goal in RATIOS:
+        line = f"{numerator} / {denominator}:"
+        for tree in trees:
+            ratio = statistics.median(a / b for r in runs[tree] for a, b in zip(r[numerator], r[denominator]))
+            line += f"   {tree} {ratio:.2f}{'' if ratio <= goal else ' (not met)'}"
+        print(f"{line}   goal <= {goal}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--rounds", type=int, default=40)
+    parser.add_argument("--calls", type=int, default=100, help="calls of each case per round")
+    parser.add_argument("--tree", action="append", help="LABEL=PATH of a build tree: trees side by side")
+    parser.add_argument("--json", action="store_true", help=argparse.SUPPRESS)
+    args = parser.parse_args()
+    if args.tree:
+        side_by_side(dict(t.split("=", 1) for t in args.tree), args.rounds, args.calls)
+        return
+    rounds = measure(args.rounds, args.calls)
+    if args.json:
+        print(json.dumps(rounds))
+        return
+    for label in rounds:
         us, best = statistics.median(rounds[label]), min(rounds[label])
         print(f"{label:34s} {us:8.1f} us (fastest round {best:.1f})   goal < 100 us{'' if us < 100 else '   (not met)'}")
     for numerator, denominator, goal in RATIOS:

@@ -1,21 +1,31 @@
 """Cost of building a transformer toward a CRS given as a text without identifiers (its WKT2 with every ID
-removed, as many files store it), against the same toward its EPSG code, from EPSG:4326. A text has to be
-read and identified (its definition found among the dataset's CRSs) before its code's operations are
-searched; goal: at most 1.25 times the code's cost for each CRS. "text" passes the text each time (read
-and identified at each build); "object" passes one CRS object made from the text, which keeps what its
-identification found. The cases take turns in rounds of a batch of builds each; a line gives the median of
-a build's cost over the rounds and the median of the ratios within each round.
+removed, as many files store it, or a "+datum=WGS84" UTM string), against the same toward its EPSG code,
+from EPSG:4326. A text has to be read and identified (its definition found among the dataset's CRSs)
+before its code's operations are searched; goal: at most 1.25 times the code's cost for each CRS. "text"
+passes the text each time (read and identified at each build); "object" passes one CRS object made from
+the text, which keeps what its identification found. "first" is the wall time of a process's first build
+toward the UTM string (the identification's index made then), against its first build toward the code.
 
-    PYTHONPATH=build/dev python3 bench/text_against_code_bench.py [--rounds R] [--calls N]
+Each build tree (the one before a change, built in a folder of its own, and the one after) runs in its own
+processes, taking turns with the others in every round, so that they are measured side by side in one run.
+Within a process the cases take turns in rounds of a batch of builds each; a line gives the median of a
+build's processor time over the rounds and the median of the ratios within each round.
+
+    python3 bench/text_against_code_bench.py [--tree before=build/base] [--tree after=build/dev] [--rounds R]
 """
 import argparse
+import json
+import os
 import re
 import statistics
+import subprocess
+import sys
+import tempfile
 import time
 
-from meridra import CRS, Transformer
-
 CODES = [3067, 25832, 2154, 32633, 2056, 31467, 27700]
+UTM = ("+proj=utm +zone=33 +datum=WGS84 +units=m +no_defs +type=crs", 32633)
+FORMS = ("code", "text", "object")
 
 
 def without_identifiers(text):
@@ -23,37 +33,84 @@ def without_identifiers(text):
 
 
 def batch_us(target, calls):
-    start = time.perf_counter()
+    from meridra import Transformer
+    start = time.process_time()
     for _ in range(calls):
         Transformer.from_crs(4326, target, always_xy=True)
-    return (time.perf_counter() - start) * 1e6 / calls
+    return (time.process_time() - start) * 1e6 / calls
+
+
+def measure(rounds, calls):
+    from meridra import CRS
+    cases = {}
+    for code in CODES:
+        text = without_identifiers(CRS.from_epsg(code).to_wkt())
+        cases[f"EPSG:{code}"] = {"code": code, "text": text, "object": CRS(text)}
+    text, code = UTM
+    cases[f"utm string ({code})"] = {"code": code, "text": text, "object": CRS(text)}
+    for targets in cases.values():
+        for target in targets.values():
+            batch_us(target, 2)
+    out = {label: {form: [] for form in FORMS} for label in cases}
+    for _ in range(rounds):
+        for label, targets in cases.items():
+            for form, target in targets.items():
+                out[label][form].append(batch_us(target, calls))
+    return out
+
+
+def first_build(form):
+    from meridra import Transformer
+    target = UTM[0] if form == "text" else UTM[1]
+    start = time.perf_counter()
+    Transformer.from_crs(4326, target, always_xy=True)
+    return (time.perf_counter() - start) * 1000
+
+
+def run(path, *args):
+    env = dict(os.environ, PYTHONPATH=os.path.abspath(path))
+    out = subprocess.run([sys.executable, os.path.abspath(__file__), *args], env=env, capture_output=True,
+                         text=True, check=True, cwd=tempfile.gettempdir())
+    return json.loads(out.stdout)
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--rounds", type=int, default=15)
-    parser.add_argument("--calls", type=int, default=40, help="builds of each case per round")
+    parser.add_argument("--tree", action="append", help="LABEL=PATH of a build tree holding the module")
+    parser.add_argument("--rounds", type=int, default=5, help="processes of each tree")
+    parser.add_argument("--inner", type=int, default=5, help="rounds within a process")
+    parser.add_argument("--calls", type=int, default=20, help="builds of each case per round")
+    parser.add_argument("--measure", action="store_true", help=argparse.SUPPRESS)
+    parser.add_argument("--first", help=argparse.SUPPRESS)
     args = parser.parse_args()
-    cases = []
-    for code in CODES:
-        text = without_identifiers(CRS.from_epsg(code).to_wkt())
-        cases.append((code, {"code": code, "text": text, "object": CRS(text)}))
-    for _, targets in cases:
-        for target in targets.values():
-            batch_us(target, 2)
-    rounds = {(code, form): [] for code, targets in cases for form in targets}
+    if args.measure:
+        print(json.dumps(measure(args.inner, args.calls)))
+        return
+    if args.first:
+        print(json.dumps(first_build(args.first)))
+        return
+    trees = dict(t.split("=", 1) for t in (args.tree or ["before=build/base", "after=build/dev"]))
+    runs = {tree: [] for tree in trees}
+    firsts = {(tree, form): [] for tree in trees for form in ("code", "text")}
     for _ in range(args.rounds):
-        for code, targets in cases:
-            for form, target in targets.items():
-                rounds[(code, form)].append(batch_us(target, args.calls))
-    for code, _ in cases:
-        by_code = rounds[(code, "code")]
-        line = f"EPSG:{code:<6} code {statistics.median(by_code):7.1f} us"
-        for form in ("text", "object"):
-            ratio = statistics.median(a / b for a, b in zip(rounds[(code, form)], by_code))
-            met = "" if ratio <= 1.25 else " (not met)"
-            line += f"   {form} {statistics.median(rounds[(code, form)]):7.1f} us = {ratio:.2f}x{met}"
+        for tree, path in trees.items():
+            runs[tree].append(run(path, "--measure", "--inner", str(args.inner), "--calls", str(args.calls)))
+            for form in ("code", "text"):
+                firsts[(tree, form)].append(run(path, "--first", form))
+    labels = list(runs[next(iter(trees))][0])
+    for label in labels:
+        line = f"{label:20}"
+        for tree in trees:
+            rounds = {form: [x for r in runs[tree] for x in r[label][form]] for form in FORMS}
+            line += f" | {tree}: code {statistics.median(rounds['code']):6.1f} us"
+            for form in ("text", "object"):
+                ratio = statistics.median(a / b for a, b in zip(rounds[form], rounds["code"]))
+                line += f" {form} {ratio:.2f}x{'' if ratio <= 1.25 else '!'}"
         print(line)
+    for tree in trees:
+        code, text = (statistics.median(firsts[(tree, form)]) for form in ("code", "text"))
+        print(f"{tree}: first build in a process, utm string {text:.1f} ms, EPSG:{UTM[1]} {code:.1f} ms")
+    print("(! marks a ratio above the goal of 1.25)")
 
 
 if __name__ == "__main__":

@@ -18,6 +18,7 @@ namespace {
 
 struct CommonParams {
   double lam0 = 0, phi0 = 0, x0 = 0, y0 = 0, z0 = 0, k0 = 1;
+  bool lam0_given = false, phi0_given = false, k0_given = false;  // read from the text, not defaulted
   double to_meter = 1, vto_meter = 1;
   bool over = false, geoc = false;
   std::optional<double> lon_wrap_center;
@@ -57,14 +58,18 @@ OpResult<double> read_unit(const ParamList& params, std::string_view factor_key,
 
 OpResult<CommonParams> read_common_params(const CheckedParams& params) {
   CommonParams c;
-  c.lam0 = params.get_angle("lon_0").value_or(0.0);
-  c.phi0 = params.get_angle("lat_0").value_or(0.0);
+  const std::optional<double> lam0 = params.get_angle("lon_0"), phi0 = params.get_angle("lat_0");
+  c.lam0 = lam0.value_or(0.0);
+  c.lam0_given = lam0.has_value();
+  c.phi0 = phi0.value_or(0.0);
+  c.phi0_given = phi0.has_value();
   c.x0 = params.get_f64("x_0").value_or(0.0);
   c.y0 = params.get_f64("y_0").value_or(0.0);
   c.z0 = params.get_f64("z_0").value_or(0.0);
   std::optional<double> k = params.get_f64("k_0");
   if (!k) k = params.get_f64("k");
   c.k0 = k.value_or(1.0);
+  c.k0_given = k.has_value();
   MERIDRA_TRY(c.to_meter, read_unit(params.list(), "to_meter", "units"));
   MERIDRA_TRY(c.vto_meter, read_unit(params.list(), "vto_meter", "vunits"));
   c.over = params.get_bool("over");
@@ -182,6 +187,19 @@ class AskedParams final : public ParamSource {
   ProjectionTrace& trace_;
 };
 
+// What the frame hands the projection's constructor; with a trace, its reads of lat_0 and the scale are
+// noted there.
+ProjectionContext context_of(const Ellipsoid& ellipsoid, const ParamSource& params, const CommonParams& c,
+                             ProjectionTrace* trace) {
+  return ProjectionContext{ellipsoid,
+                           params,
+                           ContextValue(c.phi0, trace != nullptr ? &trace->phi0_read : nullptr, c.phi0_given),
+                           ContextValue(c.k0, trace != nullptr ? &trace->k0_read : nullptr, c.k0_given),
+                           ContextValue(c.lam0, nullptr, c.lam0_given),
+                           c.x0,
+                           c.y0};
+}
+
 // An operation whose origin parameters are its own and whose constructor refuses an unreadable one as
 // missing: "topocentric" (X_0, Y_0, Z_0 or lon_0, lat_0, h_0). Its refusal stands; any other unreadable
 // number still fails the step once the constructor is done.
@@ -199,7 +217,7 @@ OpResult<Pj> init_projection_traced(std::string_view keyword, const ParamList& p
   }
   trace = ProjectionTrace{};
   const AskedParams asked(checked, trace);
-  ProjectionContext ctx{ellipsoid, asked, ContextValue(c.phi0, &trace.phi0_read), ContextValue(c.k0, &trace.k0_read)};
+  ProjectionContext ctx = context_of(ellipsoid, asked, c, &trace);
   MERIDRA_TRY(OperationSetup setup, projections::projection_by_name(keyword, ctx));
   MERIDRA_CHECK(checked.status());
   trace.lam0_fixed = setup.lam0.has_value();
@@ -228,7 +246,7 @@ OpResult<Pj> init_common_params(std::string_view keyword, const ParamList& param
     return common::Err{
         OpError(OpErrorKind::InvalidOp, "unknown projection or operation \"" + std::string(keyword) + "\"")};
   }
-  ProjectionContext ctx{ellipsoid, checked, c.phi0, c.k0};
+  ProjectionContext ctx = context_of(ellipsoid, checked, c, nullptr);
   OpResult<OperationSetup> proj = projections::projection_by_name(keyword, ctx);
   if (proj.ok() || proj.error().kind() != OpErrorKind::InvalidOp) {
     MERIDRA_CHECK(checked.status());

@@ -81,20 +81,32 @@ class DatabaseLookup {
   // The same as a set, which the search asks of every record it meets: by default made from
   // superseded_operations on each call; a database keeps one for its image.
   virtual std::shared_ptr<const SupersededSet> superseded_set();
+  // The operations the dataset marks as superseded by one between other CRSs, as a set: a geoid model
+  // succeeded by one recorded on another datum (GEOID99 on NAD83(HARN) by GEOID03 on NAD83(FBN)). Such a
+  // record still serves its own pair of CRSs; among routes to heights through several datums it gives way.
+  // None by default.
+  virtual std::shared_ptr<const SupersededSet> superseded_elsewhere_set() {
+    return std::make_shared<const SupersededSet>();
+  }
   // The current geographic 3D CRS on the datum of this geodetic CRS (the one of lowest code), whose
   // operations to heights a geographic 2D CRS borrows. None by default.
   virtual std::optional<std::string> geographic_3d_code(const std::string& /*crs_code*/) { return std::nullopt; }
   // The current geographic 3D CRSs (codes, ascending) that a current grid, other or concatenated record
-  // joins to this vertical CRS or one of its vertical twins, either way, or to one of its compound CRSs
+  // joins to this vertical CRS or one of its vertical twins, either way, or to one of their compound CRSs
   // of compounds_of_heights from a geographic 3D CRS of that compound CRS's datum: where a compound or
   // vertical CRS's heights meet ellipsoidal heights. None by default.
   virtual std::vector<std::string> geographic_3d_crss_joined_to_heights(const std::string& /*vertical_code*/) {
     return {};
   }
+  // Whether a current grid, other or concatenated record joins this vertical CRS or one of its vertical
+  // twins to another CRS, either way: whether the dataset joins its heights to other heights at all
+  // (DVR90 height to EVRF2019 height by grid), where heights that no record joins pass through beside
+  // other heights. False by default.
+  virtual bool heights_have_records(const std::string& /*vertical_code*/) { return false; }
   // The current compound CRSs of a geographic 2D CRS on the datum of the geodetic CRS `geodetic_code` and
-  // this vertical CRS: EPSG records some geoid models only to such a compound CRS (Slovakia's, Ibiza's),
-  // which then stand for records to the vertical CRS's heights from the geographic 3D CRSs of that datum.
-  // None by default.
+  // this vertical CRS or one of its vertical twins: EPSG records some geoid models only to such a compound
+  // CRS (Slovakia's, Ibiza's), which then stand for records to the vertical CRS's heights from the
+  // geographic 3D CRSs of that datum. None by default.
   virtual std::vector<std::string> compounds_of_heights(const std::string& /*vertical_code*/,
                                                         const std::string& /*geodetic_code*/) {
     return {};

@@ -43,8 +43,23 @@ bool same_axes_and_units(const CoordinateSystem& x, const CoordinateSystem& y) {
   return true;
 }
 
+// What of a projected CRS identification compares (its map figure and its datum's shift, its conversion,
+// its axes), in the form compared: a UTM zone as its transverse Mercator, a map on the sphere of its
+// semi-major axis on that sphere. The names, identifiers and ensemble of its datum and base are left out:
+// they are not compared, and copied they would cost more than the comparison (an ensemble lists its every
+// realization).
+ProjectedCrs compared_form(const ProjectedCrs& crs) {
+  ProjectedCrs out;
+  out.base.datum.ellipsoid = crs.base.datum.ellipsoid;
+  out.base.datum.prime_meridian = crs.base.datum.prime_meridian;
+  out.base.datum.towgs84 = crs.base.datum.towgs84;
+  out.conversion = crs.conversion;
+  out.coordinate_system = crs.coordinate_system;
+  return on_map_figure(as_transverse_mercator(std::move(out)));
+}
+
 bool same_projected(const ProjectedCrs& x, const ProjectedCrs& y) {
-  const ProjectedCrs a = on_map_figure(as_transverse_mercator(x)), b = on_map_figure(as_transverse_mercator(y));
+  const ProjectedCrs a = compared_form(x), b = compared_form(y);
   return a.conversion.method == b.conversion.method && same_figure(a.base.datum, b.base.datum) &&
          same_axes(a.coordinate_system, b.coordinate_system) &&
          conversions_and_units_agree(a, b, ParameterTolerance::DatasetRounding);
@@ -74,8 +89,9 @@ bool figures_agree(const FigureKey& x, const FigureKey& y) {
 
 std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs) {
   ProjectedKey key;
-  key.figure = figure_key(on_map_figure(crs).base.datum);
-  const engine::ParamList params = proj_param_list(as_transverse_mercator(crs).conversion.proj_params);
+  const ProjectedCrs compared = compared_form(crs);
+  key.figure = figure_key(compared.base.datum);
+  const engine::ParamList params = proj_param_list(compared.conversion.proj_params);
   // x_0 and y_0 are metres whatever the CRS's unit; the longitude is lon_0, or lonc for the projections
   // turned about their centre.
   auto number_or_zero = [&](std::string_view k, bool angle) -> std::optional<double> {

@@ -104,9 +104,11 @@ class CrsDatabase final : public crs::DatabaseLookup {
   std::vector<crs::DbHelmertRoute> helmert_routes_to_wgs84(const std::string& crs_code) override;
   std::vector<crs::SupersededOperation> superseded_operations() override;
   std::shared_ptr<const crs::SupersededSet> superseded_set() override;
+  std::shared_ptr<const crs::SupersededSet> superseded_elsewhere_set() override;
   std::optional<std::string> geographic_3d_code(const std::string& crs_code) override;
   std::optional<std::string> geographic_2d_code(const std::string& crs_code) override;
   std::vector<std::string> geographic_3d_crss_joined_to_heights(const std::string& vertical_code) override;
+  bool heights_have_records(const std::string& vertical_code) override;
   std::vector<std::string> compounds_of_heights(const std::string& vertical_code,
                                                 const std::string& geodetic_code) override;
   std::vector<crs::CrsCandidate> projected_crs_like(const crs::ProjectedKey& key) override;

@@ -176,10 +176,15 @@ engine::OpResult<std::optional<std::string>> query_extent_name(const CrsDatabase
   return column_text(rows->front(), 0);
 }
 
-engine::OpResult<std::vector<crs::SupersededOperation>> query_superseded_operations(const CrsDatabase& db) {
+engine::OpResult<std::vector<crs::SupersededOperation>> query_superseded_operations(const CrsDatabase& db,
+                                                                                   bool same_ends) {
   engine::OpResult<std::shared_ptr<const SqlRows>> rows = db.query_list(
-      "SELECT superseded_table_name, superseded_code FROM supersession WHERE superseded_auth_name='EPSG' AND "
-      "replacement_auth_name='EPSG' AND superseded_table_name=replacement_table_name AND same_source_target_crs=1");
+      same_ends ? "SELECT superseded_table_name, superseded_code FROM supersession WHERE superseded_auth_name='EPSG' "
+                  "AND replacement_auth_name='EPSG' AND superseded_table_name=replacement_table_name AND "
+                  "same_source_target_crs=1"
+                : "SELECT superseded_table_name, superseded_code FROM supersession WHERE superseded_auth_name='EPSG' "
+                  "AND replacement_auth_name='EPSG' AND superseded_table_name=replacement_table_name AND "
+                  "same_source_target_crs=0");
   if (!rows.ok()) return op_error(OpErrorKind::Other);
   std::vector<crs::SupersededOperation> out;
   for (const SqlRow& row : **rows) {

@@ -59,6 +59,9 @@ engine::OpResult<std::optional<std::string>> query_extent_name(const CrsDatabase
                                                                std::string_view code);
 engine::OpResult<std::optional<crs::DbBbox>> query_extent_bbox(const CrsDatabase& db, std::string_view authority,
                                                                std::string_view code);
-engine::OpResult<std::vector<crs::SupersededOperation>> query_superseded_operations(const CrsDatabase& db);
+// The operations superseded by one of the same kind: between the same source and target CRSs
+// (`same_ends`), else between others.
+engine::OpResult<std::vector<crs::SupersededOperation>> query_superseded_operations(const CrsDatabase& db,
+                                                                                   bool same_ends);
 
 }  // namespace meridra::db

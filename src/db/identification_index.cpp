@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,6 +15,7 @@
 #include "db/crs_database_handle.hpp"
 #include "db/crs_lookups.hpp"
 #include "db/datum_names.hpp"
+#include "db/projected_key_cells.hpp"
 #include "db/identification_rows.hpp"
 #include "db/row_texts.hpp"
 
@@ -51,9 +53,6 @@ std::string conversions_sql() { return "SELECT " + std::string(kConversionColumn
 // text and back, far below any difference between two grids.
 constexpr double kMetres = 0.01;
 constexpr double kDegrees = 1e-6;
-// Wider than the millimetre within which figures_agree takes two semi-major axes for one.
-constexpr double kFigureMetres = 0.002;
-
 // One conversion read through its key costs about a fifth of what reading every conversion costs per
 // row: past this many, the whole list is read instead.
 constexpr std::size_t kConversionSeeks = 400;
@@ -73,6 +72,7 @@ SqlRows whole_list(const CrsDatabase& db, const std::string& sql) {
 struct ProjectedEntry {
   std::string code, datum, conversion;
   FigureKey figure;  // of its datum
+  std::size_t group = 0;  // in IdentificationIndex::Parts::figure_groups
   bool conversion_read = false;
   std::optional<ProjectedKey> key;  // once its conversion is read; none when the image has no such conversion
 };
@@ -87,6 +87,16 @@ struct GeographicEntry {
   FigureKey figure;
   bool three_d = false;
   std::string cs_code;
+};
+
+// The projected CRSs on one figure of a datum (the same semi-major axis, eccentricity and prime meridian,
+// as the image gives them), filed by the rest of their key once their conversions are read.
+struct FigureGroup {
+  FigureKey figure;
+  std::vector<std::size_t> entries;  // in `projected`, in the order of the list the image gave
+  ProjectedKeyCells cells{kMetres, kDegrees};
+  bool all_read = false;               // every entry's conversion read
+  bool pseudo_mercators_read = false;  // the conversions of its Pseudo-Mercators read
 };
 
 }  // namespace
@@ -106,10 +116,9 @@ struct IdentificationIndex::Parts {
 
   bool projected_read = false;
   std::vector<ProjectedEntry> projected;
-  // The projected CRSs by the semi-major axis of their datum's figure, and, once their conversions are read,
-  // by their false easting: (value, index in `projected`), sorted.
-  std::vector<std::pair<double, std::size_t>> by_semi_major_axis;
-  std::multimap<double, std::size_t> by_false_easting;
+  // The projected CRSs by the figure of their datum: a few dozen figures, which a search compares with
+  // its key's; within one, the CRSs by their false origin.
+  std::vector<FigureGroup> figure_groups;
   bool pseudo_mercators_read = false;
   std::unordered_set<std::string> pseudo_mercators;  // conversion codes
   std::unordered_map<std::string, std::optional<PlacingParameters>> conversions;  // as read so far
@@ -137,7 +146,7 @@ struct IdentificationIndex::Parts {
   bool on_figure(const ProjectedEntry& e, const FigureKey& figure, bool sphere) const;
   bool under_key(const ProjectedEntry& e, const ProjectedKey& key) const;
   std::vector<ProjectedEntry*> on_figure_walk(const FigureKey& figure, bool sphere);
-  std::vector<ProjectedEntry*> on_figure_indexed(const FigureKey& figure, bool sphere);
+  void read_group(const CrsDatabase& db, FigureGroup& group, bool pseudo_mercators_only);
   void read_geocentric(const CrsDatabase& db);
   void read_geographic(const CrsDatabase& db);
   std::optional<std::string> geographic_code(const CrsDatabase& db, const std::string& datum);
@@ -254,9 +263,14 @@ void IdentificationIndex::Parts::read_projected(const CrsDatabase& db) {
     e.figure = figure->second;
     projected.push_back(std::move(e));
   }
-  by_semi_major_axis.reserve(projected.size());
-  for (std::size_t i = 0; i < projected.size(); ++i) by_semi_major_axis.emplace_back(projected[i].figure.a, i);
-  std::sort(by_semi_major_axis.begin(), by_semi_major_axis.end());
+  std::map<std::tuple<double, double, double>, std::size_t> group_of;
+  for (std::size_t i = 0; i < projected.size(); ++i) {
+    const FigureKey& f = projected[i].figure;
+    const auto [at, added] = group_of.try_emplace({f.a, f.es, f.prime_meridian}, figure_groups.size());
+    if (added) figure_groups.push_back(FigureGroup{f, {}});
+    projected[i].group = at->second;
+    figure_groups[at->second].entries.push_back(i);
+  }
 }
 
 void IdentificationIndex::Parts::read_pseudo_mercators(const CrsDatabase& db) {
@@ -299,10 +313,8 @@ void IdentificationIndex::Parts::read_conversions(const CrsDatabase& db, const s
     e->conversion_read = true;
     if (found != conversions.end() && found->second) {
       e->key = projected_key_of(e->figure, *found->second);
-      // A false easting that is no number meets no key.
-      if (!std::isnan(e->key->false_easting)) {
-        by_false_easting.emplace(e->key->false_easting, static_cast<std::size_t>(e - projected.data()));
-      }
+      figure_groups[e->group].cells.add(e->key->false_easting, e->key->false_northing, e->key->longitude,
+                                        static_cast<std::size_t>(e - projected.data()));
     }
   }
 }
@@ -331,20 +343,18 @@ std::vector<ProjectedEntry*> IdentificationIndex::Parts::on_figure_walk(const Fi
   return out;
 }
 
-// The same entries, in the same order, from those of the figure's semi-major axis (figures_agree holds it
-// within a millimetre, and a sphere keeps its datum's semi-major axis).
-std::vector<ProjectedEntry*> IdentificationIndex::Parts::on_figure_indexed(const FigureKey& figure, bool sphere) {
-  std::vector<std::size_t> found;
-  auto it = std::lower_bound(by_semi_major_axis.begin(), by_semi_major_axis.end(),
-                             std::pair{figure.a - kFigureMetres, std::size_t{0}});
-  for (; it != by_semi_major_axis.end() && it->first <= figure.a + kFigureMetres; ++it) {
-    if (on_figure(projected[it->second], figure, sphere)) found.push_back(it->second);
+// Reads the conversions of the group's CRSs, or of its Pseudo-Mercators only, once: a conversion that
+// could not be read is looked for again at the next search.
+void IdentificationIndex::Parts::read_group(const CrsDatabase& db, FigureGroup& group, bool pseudo_mercators_only) {
+  bool& done = pseudo_mercators_only ? group.pseudo_mercators_read : group.all_read;
+  if (done || group.all_read) return;
+  std::vector<ProjectedEntry*> entries;
+  for (std::size_t i : group.entries) {
+    ProjectedEntry& e = projected[i];
+    if (!e.conversion_read && (!pseudo_mercators_only || pseudo_mercators.count(e.conversion))) entries.push_back(&e);
   }
-  std::sort(found.begin(), found.end());
-  std::vector<ProjectedEntry*> out;
-  out.reserve(found.size());
-  for (std::size_t i : found) out.push_back(&projected[i]);
-  return out;
+  read_conversions(db, entries);
+  done = std::all_of(entries.begin(), entries.end(), [](const ProjectedEntry* e) { return e->conversion_read; });
 }
 
 void IdentificationIndex::Parts::read_geocentric(const CrsDatabase& db) {
@@ -454,13 +464,19 @@ std::vector<CrsCandidate> IdentificationIndex::projected_like(const CrsDatabase&
   p.read_projected(db);
   const bool sphere = std::fabs(key.figure.es) < 1e-11;
   if (sphere) p.read_pseudo_mercators(db);
-  p.read_conversions(db, p.on_figure_indexed(key.figure, sphere));
-  // Those of the false easting, in the order of the list the image gave.
+  // The groups of the figure; for a sphere, the Pseudo-Mercators of the groups of its radius too. Within
+  // them, the CRSs of the cells near the key; then those under the key, in the order of the list the
+  // image gave.
   std::vector<std::size_t> found;
-  const auto last = p.by_false_easting.upper_bound(key.false_easting + kMetres);
-  for (auto it = p.by_false_easting.lower_bound(key.false_easting - kMetres); it != last; ++it) {
-    const ProjectedEntry& e = p.projected[it->second];
-    if (p.on_figure(e, key.figure, sphere) && p.under_key(e, key)) found.push_back(it->second);
+  for (FigureGroup& group : p.figure_groups) {
+    const FigureKey spherical{group.figure.a, 0.0, group.figure.prime_meridian};
+    const bool whole = crs::figures_agree(group.figure, key.figure);
+    if (!whole && !(sphere && crs::figures_agree(spherical, key.figure))) continue;
+    p.read_group(db, group, !whole);
+    for (std::size_t i : group.cells.near(key.false_easting, key.false_northing, key.longitude)) {
+      const ProjectedEntry& e = p.projected[i];
+      if (p.on_figure(e, key.figure, sphere) && p.under_key(e, key)) found.push_back(i);
+    }
   }
   std::sort(found.begin(), found.end());
   std::vector<CrsCandidate> out;

@@ -30,6 +30,11 @@ struct KeptSuperseded {
   std::shared_ptr<const crs::SupersededSet> set;
 };
 
+struct KeptSupersededElsewhere {
+  std::once_flag made;
+  std::shared_ptr<const crs::SupersededSet> set;
+};
+
 template <class Out, class In>
 std::vector<Out> converted_list(engine::OpResult<std::vector<In>> found) {
   std::vector<Out> out;
@@ -217,9 +222,10 @@ std::vector<std::string> CrsDatabase::geographic_3d_crss_joined_to_heights(const
       out.push_back(std::move(joined));
     }
   };
-  for (const std::string& twin : vertical_twins(vertical_code)) add_joined(twin, std::nullopt);
-  engine::OpResult<std::vector<CompoundOfHeights>> compounds = query_compounds_of_heights(*this, vertical_code);
-  if (compounds.ok()) {
+  for (const std::string& twin : vertical_twins(vertical_code)) {
+    add_joined(twin, std::nullopt);
+    engine::OpResult<std::vector<CompoundOfHeights>> compounds = query_compounds_of_heights(*this, twin);
+    if (!compounds.ok()) continue;
     for (const CompoundOfHeights& c : *compounds) add_joined(c.code, c.horizontal_datum);
   }
   std::sort(out.begin(), out.end(), [](const std::string& a, const std::string& b) {
@@ -229,14 +235,29 @@ std::vector<std::string> CrsDatabase::geographic_3d_crss_joined_to_heights(const
   return out;
 }
 
+bool CrsDatabase::heights_have_records(const std::string& vertical_code) {
+  // A record between two twins (a height and its depth) joins no other heights.
+  const std::vector<std::string> twins = vertical_twins(vertical_code);
+  const auto twin = [&](const std::string& code) { return std::find(twins.begin(), twins.end(), code) != twins.end(); };
+  return std::any_of(twins.begin(), twins.end(), [&](const std::string& code) {
+    const std::vector<std::string> joined = OperationEnds::of(*this)->joined_to(*this, code);
+    return !std::all_of(joined.begin(), joined.end(), twin);
+  });
+}
+
 std::vector<std::string> CrsDatabase::compounds_of_heights(const std::string& vertical_code,
                                                           const std::string& geodetic_code) {
   const std::optional<std::string> datum = datum_code(geodetic_code);
-  engine::OpResult<std::vector<CompoundOfHeights>> compounds = query_compounds_of_heights(*this, vertical_code);
   std::vector<std::string> out;
-  if (!datum.has_value() || !compounds.ok()) return out;
-  for (CompoundOfHeights& c : *compounds) {
-    if (c.horizontal_datum == *datum) out.push_back(std::move(c.code));
+  if (!datum.has_value()) return out;
+  // Slovakia's model is recorded to ETRS89-SVK [SKTRF09] + Baltic 1957 height, which gives Baltic 1957
+  // depths as well.
+  for (const std::string& twin : vertical_twins(vertical_code)) {
+    engine::OpResult<std::vector<CompoundOfHeights>> compounds = query_compounds_of_heights(*this, twin);
+    if (!compounds.ok()) continue;
+    for (CompoundOfHeights& c : *compounds) {
+      if (c.horizontal_datum == *datum) out.push_back(std::move(c.code));
+    }
   }
   return out;
 }
@@ -283,7 +304,7 @@ engine::OpResult<std::optional<crs::GeoBox>> CrsDatabase::extent_box(std::string
 }
 
 std::vector<crs::SupersededOperation> CrsDatabase::superseded_operations() {
-  engine::OpResult<std::vector<crs::SupersededOperation>> found = query_superseded_operations(*this);
+  engine::OpResult<std::vector<crs::SupersededOperation>> found = query_superseded_operations(*this, true);
   return found.ok() ? std::move(found).value() : std::vector<crs::SupersededOperation>{};
 }
 
@@ -291,6 +312,19 @@ std::shared_ptr<const crs::SupersededSet> CrsDatabase::superseded_set() {
   // Made once for the image: every search asks for it.
   const std::shared_ptr<KeptSuperseded> kept = per_image<KeptSuperseded>();
   std::call_once(kept->made, [&] { kept->set = DatabaseLookup::superseded_set(); });
+  return kept->set;
+}
+
+std::shared_ptr<const crs::SupersededSet> CrsDatabase::superseded_elsewhere_set() {
+  const std::shared_ptr<KeptSupersededElsewhere> kept = per_image<KeptSupersededElsewhere>();
+  std::call_once(kept->made, [&] {
+    auto set = std::make_shared<crs::SupersededSet>();
+    engine::OpResult<std::vector<crs::SupersededOperation>> found = query_superseded_operations(*this, false);
+    if (found.ok()) {
+      for (crs::SupersededOperation& p : *found) set->insert(std::move(p));
+    }
+    kept->set = std::move(set);
+  });
   return kept->set;
 }
 

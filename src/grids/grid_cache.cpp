@@ -35,29 +35,6 @@ Cache& cache() {
   return *c;
 }
 
-// A GeoTIFF read whole: its bands' values move into storage shared by the copies of each set, so that
-// every build that takes the sets copies no values.
-void share_values(std::vector<GridSet>& sets) {
-  for (GridSet& set : sets) {
-    if (set.bands.empty()) continue;
-    const GridExtent& e = set.bands.front().extent;
-    const std::uint64_t rows = e.rows(), cols = e.cols();
-    bool regular = rows > 0 && cols > 0;
-    for (const GridBand& b : set.bands) {
-      regular = regular && b.lazy == nullptr && b.extent == e && b.values.size() == rows * cols;
-    }
-    if (!regular) continue;
-    std::vector<std::vector<float>> values;
-    for (GridBand& b : set.bands) values.push_back(std::move(b.values));
-    auto shared = std::make_shared<const LazyRows>(rows, cols, std::move(values));
-    for (std::size_t i = 0; i < set.bands.size(); ++i) {
-      set.bands[i].values.clear();
-      set.bands[i].lazy = shared;
-      set.bands[i].lazy_band = i;
-    }
-  }
-}
-
 CachedGrid read_now(const std::shared_ptr<const FileSource>& file, const std::string& name, GridReading how) {
   switch (how) {
     case GridReading::Heights: {
@@ -70,22 +47,16 @@ CachedGrid read_now(const std::shared_ptr<const FileSource>& file, const std::st
     case GridReading::Ntv2:
       return CachedGrid{open_ntv2(file, name)};
     case GridReading::GeoTiffImages:
+      return CachedGrid{read_geotiff_subgrids(GridInput(file), name)};
     case GridReading::GeoTiffFirst:
       break;
   }
-  const std::optional<std::vector<std::uint8_t>> bytes = file->read_all();
-  if (!bytes) return CachedGrid{common::Err{grid_file_error(name, "could not be read")}};
-  if (how == GridReading::GeoTiffImages) {
-    auto sets = read_geotiff_subgrids(*bytes, name);
-    if (sets.ok()) share_values(*sets);
-    return CachedGrid{std::move(sets)};
-  }
-  auto first = read_geotiff(*bytes, name);
+  const GridInput input(file);
+  auto first = read_geotiff(input, name);
   if (!first.ok()) return CachedGrid{common::Err{std::move(first).error()}};
   std::vector<GridSet> sets;
   sets.push_back(std::move(first).value());
-  share_values(sets);
-  return CachedGrid{std::move(sets), read_geotiff_metadata(*bytes)};
+  return CachedGrid{std::move(sets), read_geotiff_metadata(input)};
 }
 
 std::int64_t now_ns() {
@@ -131,7 +102,7 @@ std::shared_ptr<const CachedGrid> read_grid_file(std::shared_ptr<const FileSourc
       }
     }
   }
-  // Read without the lock: a GeoTIFF is read whole, and other builds need not wait for it.
+  // Read without the lock: other builds need not wait for this file's structure to be read.
   auto grid = std::make_shared<const CachedGrid>(read_now(file, name, how));
   std::lock_guard<std::mutex> lock(c.mutex);
   ++c.reads;

@@ -36,31 +36,40 @@ std::uint64_t floor_index(double v) noexcept {
 
 bool usable(double v) noexcept { return std::isfinite(v); }
 
-// The values of one row of a band that are there: all `cols` of a well-formed band, fewer at the end of a
-// band made in memory with too few values, none for a row of a file that cannot be read.
-struct RowView {
-  const float* values = nullptr;
-  std::uint64_t count = 0;
-  // The value in column c, or none beyond the values there.
-  std::optional<double> at(std::uint64_t c) const noexcept {
-    if (c >= count) return std::nullopt;
-    return static_cast<double>(values[c]);
+// The values of one row of a band that are there, reached column by column: all `cols` of a well-formed
+// band held in memory, fewer at the end of a band made in memory with too few values; of a band read from a
+// file, those of the block the column asked for lies in (a block may hold part of a row), none where the
+// block cannot be read.
+class RowView {
+ public:
+  RowView(const GridBand& band, std::uint64_t r, std::uint64_t cols) noexcept : band_(band), r_(r), cols_(cols) {
+    if (band.lazy != nullptr) {
+      cols_ = std::min(cols, band.lazy->cols());
+      return;
+    }
+    const std::uint64_t n = band.values.size();
+    // r < rows and cols <= n / r + 1 in a well-formed band, so the product is checked by division first.
+    if (cols == 0 || r >= n / cols + 1) return;
+    const std::uint64_t start = r * cols;
+    if (start >= n) return;
+    span_ = LazyRows::RowSpan{band.values.data() + start, 0, std::min(cols, n - start)};
   }
-};
 
-RowView row_of(const GridBand& band, std::uint64_t r, std::uint64_t cols) noexcept {
-  if (band.lazy != nullptr) {
-    const float* p = band.lazy->row(band.lazy_band, r);
-    if (p == nullptr) return {};
-    return RowView{p, std::min(cols, band.lazy->cols())};
+  // The value in column c, or none beyond the values there.
+  std::optional<double> at(std::uint64_t c) noexcept {
+    if (c - span_.first >= span_.count) {  // also when c < first: the difference wraps around
+      if (band_.lazy == nullptr || c >= cols_) return std::nullopt;
+      span_ = band_.lazy->row(band_.lazy_band, r_, c);
+      if (c - span_.first >= span_.count) return std::nullopt;
+    }
+    return static_cast<double>(span_.values[c - span_.first]);
   }
-  const std::uint64_t n = band.values.size();
-  // r < rows and cols <= n / r + 1 in a well-formed band, so the product is checked by division first.
-  if (cols == 0 || r >= n / cols + 1) return {};
-  const std::uint64_t start = r * cols;
-  if (start >= n) return {};
-  return RowView{band.values.data() + start, std::min(cols, n - start)};
-}
+
+ private:
+  const GridBand& band_;
+  std::uint64_t r_, cols_;
+  LazyRows::RowSpan span_;
+};
 
 // The biquadratic rule of one band; none when the point or a stencil node has no value.
 std::optional<double> biquadratic(const GridBand& band, double lat, double lon) {
@@ -125,7 +134,7 @@ std::optional<double> biquadratic(const GridBand& band, double lat, double lon) 
   double q[3];
   const double h = u * 0.5 * (u - 1);
   for (int k = 0; k < 3; ++k) {
-    const RowView row = row_of(band, rows - 1 - static_cast<std::uint64_t>(j + k), cols);
+    RowView row(band, rows - 1 - static_cast<std::uint64_t>(j + k), cols);
     double node[3];
     for (int c = 0; c < 3; ++c) {
       const std::optional<double> v = row.at(static_cast<std::uint64_t>(i + c));
@@ -163,7 +172,7 @@ std::optional<double> GridBand::sample(double lat, double lon) const noexcept {
     c1 = c0 + 1 < cols - 1 ? c0 + 1 : cols - 1;
   }
   if (r0 >= rows || c0 >= cols || c1 >= cols || r1 >= rows) return std::nullopt;
-  const RowView north = row_of(*this, r0, cols), south = row_of(*this, r1, cols);
+  RowView north(*this, r0, cols), south(*this, r1, cols);
   const std::optional<double> n00 = north.at(c0), n01 = north.at(c1), n10 = south.at(c0), n11 = south.at(c1);
   if (!n00 || !n01 || !n10 || !n11) return std::nullopt;
   const double s00 = *n00, s01 = *n01, s10 = *n10, s11 = *n11;

@@ -72,15 +72,16 @@ void decode_row(const std::uint8_t* p, std::size_t cols, bool big, bool (*no_dat
 
 // The file holds its rows from the south: the model's rows first .. first + count - 1 are the file's
 // rows rows - first - count .. rows - first - 1, read at once and turned over.
-class LatticeRows final : public RowSource {
+class LatticeRows final : public BlockSource {
  public:
   LatticeRows(std::shared_ptr<const FileSource> file, const LatticeHeader& h, bool (*no_data)(float))
       : file_(std::move(file)), h_(h), no_data_(no_data) {}
 
-  bool read_rows(std::uint64_t first, std::uint64_t count, float* out) const override {
+  bool read_block(const NodeBlock& block, float* out) const override {
     const auto rows = static_cast<std::uint64_t>(h_.rows);
     const auto cols = static_cast<std::uint64_t>(h_.cols);
-    if (first + count > rows) return false;
+    const std::uint64_t first = block.first_row, count = block.rows;
+    if (first + count > rows || block.first_col != 0 || block.cols != cols) return false;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count * cols * 4));
     const std::uint64_t file_row = rows - first - count;
     if (!file_->read_at(h_.header_bytes + file_row * cols * 4, bytes)) return false;

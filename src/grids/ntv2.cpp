@@ -9,6 +9,7 @@
 #include "common/ascii_case.hpp"
 #include "grids/byte_order.hpp"
 #include "grids/grid_file_error.hpp"
+#include "grids/grid_input.hpp"
 #include "grids/lazy_rows.hpp"
 #include "grids/record_text.hpp"
 #include "grids/subgrid_order.hpp"
@@ -69,14 +70,15 @@ void decode_rows(const std::uint8_t* bytes, std::uint64_t count, std::uint64_t c
   }
 }
 
-class Ntv2Rows final : public RowSource {
+class Ntv2Rows final : public BlockSource {
  public:
   Ntv2Rows(std::shared_ptr<const FileSource> file, std::uint64_t nodes_at, std::uint64_t rows, std::uint64_t cols,
            bool big)
       : file_(std::move(file)), nodes_at_(nodes_at), rows_(rows), cols_(cols), big_(big) {}
 
-  bool read_rows(std::uint64_t first, std::uint64_t count, float* out) const override {
-    if (first + count > rows_) return false;
+  bool read_block(const NodeBlock& block, float* out) const override {
+    const std::uint64_t first = block.first_row, count = block.rows;
+    if (first + count > rows_ || block.first_col != 0 || block.cols != cols_) return false;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count * cols_ * kNodeSize));
     if (!file_->read_at(nodes_at_ + (rows_ - first - count) * cols_ * kNodeSize, bytes)) return false;
     decode_rows(bytes.data(), count, cols_, big_, out, out + count * cols_);
@@ -89,20 +91,7 @@ class Ntv2Rows final : public RowSource {
   bool big_;
 };
 
-// The file's bytes: all of them in memory, or a file read by offset whose nodes stay there until sampled.
-struct Ntv2Input {
-  std::span<const std::uint8_t> memory;
-  std::shared_ptr<const FileSource> file;
-  std::uint64_t size() const noexcept { return file != nullptr ? file->size() : memory.size(); }
-  bool read(std::uint64_t offset, std::span<std::uint8_t> out) const {
-    if (file != nullptr) return file->read_at(offset, out);
-    if (offset > memory.size() || memory.size() - offset < out.size()) return false;
-    std::copy_n(memory.data() + offset, out.size(), out.data());
-    return true;
-  }
-};
-
-engine::OpResult<std::vector<GridSet>> read_ntv2_from(const Ntv2Input& in, const std::string& path);
+engine::OpResult<std::vector<GridSet>> read_ntv2_from(const GridInput& in, const std::string& path);
 
 }  // namespace
 
@@ -111,16 +100,16 @@ bool begins_like_ntv2(std::span<const std::uint8_t> bytes) noexcept {
 }
 
 engine::OpResult<std::vector<GridSet>> read_ntv2(std::span<const std::uint8_t> bytes, const std::string& path) {
-  return read_ntv2_from(Ntv2Input{bytes, nullptr}, path);
+  return read_ntv2_from(GridInput(bytes), path);
 }
 
 engine::OpResult<std::vector<GridSet>> open_ntv2(std::shared_ptr<const FileSource> file, const std::string& path) {
-  return read_ntv2_from(Ntv2Input{{}, std::move(file)}, path);
+  return read_ntv2_from(GridInput(std::move(file)), path);
 }
 
 namespace {
 
-engine::OpResult<std::vector<GridSet>> read_ntv2_from(const Ntv2Input& in, const std::string& path) {
+engine::OpResult<std::vector<GridSet>> read_ntv2_from(const GridInput& in, const std::string& path) {
   using common::Err;
   auto misfit = [&](const std::string& why) { return Err{grid_file_error(path, "is not an NTv2 grid: " + why)}; };
   const std::uint64_t len = in.size();
@@ -194,17 +183,19 @@ engine::OpResult<std::vector<GridSet>> read_ntv2_from(const Ntv2Input& in, const
 
     GridBand lat_band{e, {}, {}};
     GridBand lon_band{e, {}, {}};
-    if (in.file != nullptr) {
+    if (in.file() != nullptr) {
       auto nodes = std::make_shared<const LazyRows>(
-          rows, cols, 2, std::make_unique<Ntv2Rows>(in.file, g + kHeaderSize, rows, cols, big));
+          rows, cols, 2, std::make_unique<Ntv2Rows>(in.file(), g + kHeaderSize, rows, cols, big));
       lat_band.lazy = nodes;
       lon_band.lazy = std::move(nodes);
       lon_band.lazy_band = 1;
     } else {
+      std::vector<std::uint8_t> unused;  // bytes in memory are viewed where they are
+      const auto nodes = in.view(g + kHeaderSize, node_bytes, unused);
+      if (!nodes) return misfit("the nodes of its " + which + " could not be read");
       lat_band.values.resize(static_cast<std::size_t>(gs_count));
       lon_band.values.resize(static_cast<std::size_t>(gs_count));
-      decode_rows(in.memory.data() + g + kHeaderSize, rows, cols, big, lat_band.values.data(),
-                  lon_band.values.data());
+      decode_rows(nodes->data(), rows, cols, big, lat_band.values.data(), lon_band.values.data());
     }
     sub.set.bands.push_back(std::move(lat_band));
     sub.set.bands.push_back(std::move(lon_band));

@@ -138,9 +138,10 @@ std::string Krovak::fmt() const {
 }
 
 engine::OpResult<engine::OperationSetup> krovak_new(const engine::ProjectionContext& ctx, bool modified) {
-  const engine::ParamSource& params = ctx.params;
-  const double phi0 = params.get_angle("lat_0").value_or(kDefaultPhi0);
-  const double k0 = params.get_f64("k_0") || params.get_f64("k") ? double(ctx.k0) : kDefaultK0;
+  // The origin, scale and false origin as the frame read them: read again here, each would be parsed and,
+  // in a CRS text, checked a second time.
+  const double phi0 = ctx.phi0.given() ? double(ctx.phi0) : kDefaultPhi0;
+  const double k0 = ctx.k0.given() ? double(ctx.k0) : kDefaultK0;
   Krovak kr;
   const double c0 = std::cos(phi0);
   kr.alpha = std::sqrt(1 + kEs * c0 * c0 * c0 * c0 / kOneEs);
@@ -155,20 +156,17 @@ engine::OpResult<engine::OperationSetup> krovak_new(const engine::ProjectionCont
   kr.n = kN;
   kr.ad = kAd;
   kr.e = kE;
-  kr.easting_northing = !params.get_bool("czech");
+  kr.easting_northing = !ctx.params.get_bool("czech");
   kr.modified = modified;
   const double a = ctx.ellipsoid.a;
   kr.a_scale = kBesselA / a;
-  if (auto x0 = params.get_f64("x_0")) {
-    kr.fwd_corr_x = 2 * *x0 / a;
-    kr.inv_corr_x = 2 * *x0 / kBesselA;
-  }
-  if (auto y0 = params.get_f64("y_0")) {
-    kr.fwd_corr_y = 2 * *y0 / a;
-    kr.inv_corr_y = 2 * *y0 / kBesselA;
-  }
+  const double x0 = ctx.x0, y0 = ctx.y0;
+  kr.fwd_corr_x = 2 * x0 / a;
+  kr.inv_corr_x = 2 * x0 / kBesselA;
+  kr.fwd_corr_y = 2 * y0 / a;
+  kr.inv_corr_y = 2 * y0 / kBesselA;
   engine::OperationSetup setup = boxed(kr);
-  if (!params.get_angle("lon_0")) setup.lam0 = kDefaultLam0;
+  if (!ctx.lam0.given()) setup.lam0 = kDefaultLam0;
   return setup;
 }
 

@@ -365,4 +365,14 @@ std::optional<crs::Crs> crs_object_value(PyObject* obj) {
   return Cls::payload(obj).value;
 }
 
+std::shared_ptr<crs::KeptDatabaseCodes> crs_object_kept_codes(PyObject* obj) {
+  if (!Cls::check(crs_type(), obj)) return nullptr;
+  SharedBorrow b(Cls::borrow(obj));
+  if (!b.ok()) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  return Cls::payload(obj).kept_codes;
+}
+
 }  // namespace meridra::python

@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "crs/crs.hpp"
+#include "crs/factory/kept_database_codes.hpp"
 #include "crs/wkt/wkt_read_back.hpp"
 #include "python/binding/py.hpp"
 
@@ -42,6 +44,8 @@ struct PyCRS {
   mutable crs::WktReadBackProof wkt_proof = {};
   // Whether its stamped EPSG code may be given: found at the first to_epsg() only.
   mutable StampCheck stamp = {};
+  // The dataset CRS that identification found `value` to be, kept at its first transformer for the others.
+  std::shared_ptr<crs::KeptDatabaseCodes> kept_codes = std::make_shared<crs::KeptDatabaseCodes>();
 };
 
 // A new CRS object holding the value; null with an exception set on failure.
@@ -49,5 +53,8 @@ PyObject* make_crs_object(crs::Crs value);
 
 // A copy of the value when obj is a CRS object; none otherwise (no exception set).
 std::optional<crs::Crs> crs_object_value(PyObject* obj);
+
+// Where a CRS object keeps its identification; nullptr for anything else (no exception set).
+std::shared_ptr<crs::KeptDatabaseCodes> crs_object_kept_codes(PyObject* obj);
 
 }  // namespace meridra::python

@@ -37,9 +37,12 @@ TransformerResult build_transformer(PyObject* first, PyObject* second, bool alwa
   if (!target.ok()) return common::Err{std::move(target).error()};
   crs::OperationOptions options;
   if (area) options.area_of_interest = crs::GeoBox{(*area)[0], (*area)[1], (*area)[2], (*area)[3]};
+  // A CRS object keeps what its first transformer's identification found, for the transformers after it.
+  const std::shared_ptr<crs::KeptDatabaseCodes> kept_source = crs_object_kept_codes(first);
+  const std::shared_ptr<crs::KeptDatabaseCodes> kept_target = crs_object_kept_codes(second);
   // One facade serves both directions: the candidates are searched once.
-  engine::OpResult<transformer::Facade> facade =
-      facade_between(std::move(source).value(), std::move(target).value(), options);
+  engine::OpResult<transformer::Facade> facade = facade_between(std::move(source).value(), std::move(target).value(),
+                                                                options, {kept_source.get(), kept_target.get()});
   if (!facade.ok()) return common::Err{proj_error_from(facade.error())};
   facade->settings().always_xy = always_xy;
   return PyTransformer(std::move(facade).value(), area);
@@ -254,10 +257,13 @@ ClassDef describe() {
 PyObject* transformer_type() { return Cls::type(&describe); }
 
 engine::OpResult<transformer::Facade> facade_between(crs::Crs source, crs::Crs target,
-                                                     const crs::OperationOptions& options) {
+                                                     const crs::OperationOptions& options,
+                                                     const transformer::KeptIdentifications& kept) {
   std::unique_ptr<crs::DatabaseLookup> lookup;
   if (auto opened = db::open_crs_database(); opened.ok()) lookup = std::move(opened).value();
-  return transformer::build_facade(std::move(source), std::move(target), nullptr, options, lookup.get());
+  // Without the database nothing was searched, and nothing is kept.
+  return transformer::build_facade(std::move(source), std::move(target), nullptr, options, lookup.get(),
+                                   lookup != nullptr ? kept : transformer::KeptIdentifications{});
 }
 
 

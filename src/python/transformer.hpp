@@ -23,9 +23,10 @@ struct PyTransformer {
 };
 
 // The facade between two CRSs with the CRS database open for the build (without it, from the CRS
-// definitions alone).
+// definitions alone); `kept` holds the identifications of sides that are CRS objects.
 engine::OpResult<transformer::Facade> facade_between(crs::Crs source, crs::Crs target,
-                                                     const crs::OperationOptions& options = {});
+                                                     const crs::OperationOptions& options = {},
+                                                     const transformer::KeptIdentifications& kept = {});
 
 // The transform methods (defined beside the point road and the batch loop). `self` is a Transformer.
 PyObject* transformer_transform(PyObject* self, PyObject* args, PyObject* kwargs);

@@ -147,6 +147,15 @@ std::optional<std::string> heights_bound(const crs::Crs& source, const crs::Crs&
   return "the point is outside the areas of the operations between these heights (" + names + ")";
 }
 
+// The side with the EPSG codes of the dataset CRSs it is (with_database_codes), from where it is kept when
+// it is; none without a database.
+std::shared_ptr<const std::optional<crs::Crs>> coded_form(const crs::Crs& side, crs::KeptDatabaseCodes* kept,
+                                                          crs::DatabaseLookup* lookup) {
+  if (lookup == nullptr) return std::make_shared<const std::optional<crs::Crs>>();
+  if (kept != nullptr) return kept->of(side, *lookup);
+  return std::make_shared<const std::optional<crs::Crs>>(crs::with_database_codes(side, *lookup));
+}
+
 }  // namespace
 
 std::string FacadeError::text() const {
@@ -155,7 +164,8 @@ std::string FacadeError::text() const {
 }
 
 engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
-                                      const crs::OperationOptions& options, crs::DatabaseLookup* lookup) {
+                                      const crs::OperationOptions& options, crs::DatabaseLookup* lookup,
+                                      const KeptIdentifications& kept) {
   // Both sides as they are transformed: a bound CRS as its source with the shift on its datum, which also
   // decides how its points come and go (angles or metres, axis order).
   MERIDRA_TRY(source, crs::fold_bound_crs(source));
@@ -164,12 +174,10 @@ engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const Di
   MERIDRA_CHECK(transformable(target));
   // A side without identifiers that is a dataset CRS by its definition is searched and its operations chosen
   // as its code's are; the facade keeps the sides as given.
-  const std::optional<crs::Crs> coded_source = lookup != nullptr ? crs::with_database_codes(source, *lookup)
-                                                                 : std::nullopt;
-  const std::optional<crs::Crs> coded_target = lookup != nullptr ? crs::with_database_codes(target, *lookup)
-                                                                 : std::nullopt;
-  const crs::Crs& searched_source = coded_source.has_value() ? *coded_source : source;
-  const crs::Crs& searched_target = coded_target.has_value() ? *coded_target : target;
+  const std::shared_ptr<const std::optional<crs::Crs>> coded_source = coded_form(source, kept.source, lookup);
+  const std::shared_ptr<const std::optional<crs::Crs>> coded_target = coded_form(target, kept.target, lookup);
+  const crs::Crs& searched_source = coded_source->has_value() ? **coded_source : source;
+  const crs::Crs& searched_target = coded_target->has_value() ? **coded_target : target;
   std::vector<std::string> missing_grids, refusals;
   std::vector<crs::CandidateOperation> list =
       crs::create_operations(searched_source, searched_target, options, lookup, &missing_grids, &refusals);

@@ -26,6 +26,7 @@
 #include "crs/database_lookup.hpp"
 #include "crs/factory/candidate.hpp"
 #include "crs/factory/compiled_operation.hpp"
+#include "crs/factory/kept_database_codes.hpp"
 #include "engine/core/coord.hpp"
 #include "engine/core/op_error.hpp"
 #include "engine/core/pj.hpp"
@@ -53,6 +54,12 @@ class FacadeError {
 
 template <class T>
 using FacadeResult = common::Result<T, FacadeError>;
+
+// Where each side's identification is kept (a CRS object's), or nullptr for a side that keeps none.
+struct KeptIdentifications {
+  crs::KeptDatabaseCodes* source = nullptr;
+  crs::KeptDatabaseCodes* target = nullptr;
+};
 
 // The levels of build diagnostics: no operation found, and a ballpark operation chosen.
 enum class DiagnosticLevel : std::uint8_t { Error = 1, Notice = 2 };
@@ -131,7 +138,8 @@ class Facade {
 
  private:
   friend engine::OpResult<Facade> build_facade(crs::Crs, crs::Crs, const DiagnosticsSink*,
-                                               const crs::OperationOptions&, crs::DatabaseLookup*);
+                                               const crs::OperationOptions&, crs::DatabaseLookup*,
+                                               const KeptIdentifications&);
   friend engine::OpResult<Facade> build_pipeline_facade(std::string_view);
   struct LastOperation {
     std::mutex mutex;
@@ -212,11 +220,14 @@ class Facade {
 };
 
 // Builds the facade between two CRSs with the lookup the caller opened (or none: candidates from the CRS
-// definitions alone); the lookup is used only during the call. No candidate at all: kind Other with the
+// definitions alone); the lookup is used only during the call. `kept` holds what the identification of a
+// side found before, where the side is a CRS object that keeps it (requires: the same CRS, and a lookup of
+// the same database, as when it was kept). No candidate at all: kind Other with the
 // text "no coordinate operation found from {} to {}" (the two CRS names, "<unnamed>" for a CRS without
 // one), or kind FileNotFoundOrInvalid naming the grids that the pair's operations need and that are missing.
 engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
-                                      const crs::OperationOptions& options, crs::DatabaseLookup* lookup);
+                                      const crs::OperationOptions& options, crs::DatabaseLookup* lookup,
+                                      const KeptIdentifications& kept = {});
 
 // Compiles a PROJ pipeline (or any single operation text) into a facade with no CRSs and no candidates:
 // points go in the pipeline's own axis order, and an end that takes radians takes degrees unless a call

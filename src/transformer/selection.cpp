@@ -83,6 +83,7 @@ FacadeCandidate candidate_with(crs::CompiledOperation compiled, const crs::Candi
   out.offshore = is_offshore(candidate.name);
   out.preferred = is_preferred(candidate.name);
   out.fallback = candidate.fallback;
+  out.ballpark = candidate.ballpark;
   out.uses_grids = !candidate.grid_names.empty();
   return out;
 }
@@ -113,15 +114,18 @@ std::size_t select_in(const std::vector<Candidate>& candidates, double lon, doub
   std::size_t best = kNone;
   // The facts of the best candidate so far, held apart from the list.
   double best_key = 0, best_area = 0;
-  bool best_no_extent = false, best_preferred = false, best_fallback = false;
+  bool best_no_extent = false, best_preferred = false, best_ballpark = false;
+  std::uint8_t best_fallback = 0;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const Candidate& c = candidates[i];
     const double key = c.accuracy.value_or(-1.0);
     const bool better = ((0 <= key) & (key < best_key)) |
                         ((key == best_key) & (best_area > c.area_key) & (best_no_extent | !c.no_extent) &
                          !best_preferred);
-    // A fallback, ordered after the others, displaces none of them, whatever its accuracy.
-    const bool may_displace = !c.offshore & (!c.fallback | best_fallback);
+    // A fallback, ordered after the others, displaces none of lower mark, whatever its accuracy; nor does a
+    // candidate with a ballpark in it, ordered after those of records alone, which it may rank with by the
+    // records it joins (a ballpark between horizontal parts beside a height record).
+    const bool may_displace = !c.offshore & (c.fallback <= best_fallback) & (!c.ballpark | best_ballpark);
     const bool take = !excluded(i, slots) & contains(c, lon, lat, alt) & ((best == kNone) | (better & may_displace));
     if (take) {
       best = i;
@@ -130,6 +134,7 @@ std::size_t select_in(const std::vector<Candidate>& candidates, double lon, doub
       best_no_extent = c.no_extent;
       best_preferred = c.preferred;
       best_fallback = c.fallback;
+      best_ballpark = c.ballpark;
     }
   }
   return best;
@@ -150,7 +155,8 @@ std::vector<ChoiceFacts> choice_facts_of(const std::vector<FacadeCandidate>& can
   std::vector<ChoiceFacts> out;
   out.reserve(candidates.size());
   for (const FacadeCandidate& c : candidates) {
-    out.push_back(ChoiceFacts{c.extent, c.accuracy, c.area_key, c.offshore, c.no_extent, c.preferred, c.fallback});
+    out.push_back(
+        ChoiceFacts{c.extent, c.accuracy, c.area_key, c.offshore, c.no_extent, c.preferred, c.fallback, c.ballpark});
   }
   return out;
 }

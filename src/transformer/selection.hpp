@@ -1,11 +1,13 @@
 // Per-point candidate selection: a facade keeps every usable candidate as a FacadeCandidate (a compiled
 // operation plus the facts the choice needs) and picks, per point, the most accurate candidate whose extent
-// contains it, then the smallest extent; a fallback only where no other candidate contains the point.
+// contains it, then the smallest extent; a fallback only where no other candidate contains the point, and a
+// candidate with a ballpark in it only where none made of records alone does.
 // Building reads the database; choosing allocates nothing.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -31,7 +33,8 @@ struct FacadeCandidate {
   bool offshore = false;
   bool no_extent = false;
   bool preferred = false;
-  bool fallback = false;
+  std::uint8_t fallback = 0;  // the candidate's mark (crs::CandidateOperation::fallback)
+  bool ballpark = false;
   bool uses_grids = false;
 };
 
@@ -44,7 +47,8 @@ struct ChoiceFacts {
   bool offshore = false;
   bool no_extent = false;
   bool preferred = false;
-  bool fallback = false;
+  std::uint8_t fallback = 0;
+  bool ballpark = false;
 };
 
 // Up to two indices of candidates that already failed for the current point.

@@ -8,8 +8,8 @@ one over a projected or geocentric CRS gave radians for metres or metres for deg
 
 import pytest
 
-from meridra import CRS, CRSError, Transformer
-from test_datum_shifts import BESSEL, WGS84, bursa_wolf, bursa_wolf_reverse, geocentric, geodetic
+from meridra import CRS, CRSError, ProjError, Transformer
+from test_datum_shifts import BESSEL, GRS80, WGS84, bursa_wolf, bursa_wolf_reverse, geocentric, geodetic
 from test_epsg_database import tm_forward
 
 DHDN_SHIFT = (598.1, 73.7, 418.2)
@@ -17,6 +17,7 @@ DHDN_SHIFT = (598.1, 73.7, 418.2)
 DHDN_SEVEN = ((582.0, 105.0, 414.0), (1.04, 0.35, -3.08), 8.3)
 # Gauss-Kruger zone 3 on the Bessel ellipsoid.
 GK3 = dict(lat0=0.0, lon0=9.0, k0=1.0, fe=3500000.0, fn=0.0)
+UTM32N = dict(lat0=0.0, lon0=9.0, k0=0.9996, fe=500000.0, fn=0.0)
 POINT = (10.0, 50.0)
 
 BESSEL_DATUM = 'DATUM["Deutsches Hauptdreiecksnetz",ELLIPSOID["Bessel 1841",6377397.155,299.1528128]]'
@@ -164,10 +165,17 @@ def test_a_bound_compound_crs_shifts_its_horizontal_part():
     crs = CRS(text)
     assert crs.is_compound
     assert [a.direction for a in crs.axis_info] == ["north", "east", "up"]
-    # The point is shifted at its height; the height itself passes through (a ballpark vertical part).
-    lon, lat, h = Transformer.from_crs(crs, 4979, always_xy=True).transform(10.0, 50.0, 100.0, errcheck=True)
-    assert (lon, lat) == pytest.approx(translated(10.0, 50.0, 100.0), abs=1e-9)
+    # Toward ETRS89 / UTM zone 32N + DHHN92 height (EPSG:5555) the point is shifted at its height (ETRS89
+    # meets WGS 84 by translations of zero) and projected; the height, of one datum, passes through.
+    e, n, h = Transformer.from_crs(crs, 5555, always_xy=True).transform(10.0, 50.0, 100.0, errcheck=True)
+    lon, lat = translated(10.0, 50.0, 100.0)
+    assert (e, n) == pytest.approx(tm_forward(lat, lon, GRS80, **UTM32N), abs=1e-3)
     assert h == 100.0
+    # DHHN92 heights are no ellipsoidal heights: toward WGS 84 3D the compound CRS is refused, as DHHN92
+    # height alone is (the dataset joins it to EVRF heights only).
+    for source, target in ((crs, 4979), (4979, crs), (4979, 5783)):
+        with pytest.raises(ProjError, match="^no coordinate operation found from "):
+            Transformer.from_crs(source, target)
     assert CRS(crs.to_wkt()) == crs
 
 

@@ -5,12 +5,13 @@ gives them; the expected heights are H = h - N with N interpolated bilinearly he
 formula with the record's parameters, and the mean-tide formula; the expected Mercator coordinates are
 the projection's formulas."""
 import math
+import re
 import struct
 
 import numpy as np
 import pytest
 
-from meridra import ProjError, Transformer
+from meridra import CRS, ProjError, Transformer
 from test_datum_shifts import GRS80, INTL, full_matrix_reverse, geocentric, geodetic_with_height
 from test_height_offset_records import ISLANDS, evrf2019_mean_tide, height_slope
 
@@ -166,6 +167,26 @@ def test_a_height_passes_through_only_where_nothing_joins_it(grid_search_path):
         Transformer.from_crs(7405, 9518, always_xy=True)
     t = Transformer.from_crs(4979, 6917, always_xy=True)
     assert t.transform(103.8, 1.35, 100.0, errcheck=True)[2] == 100.0
+
+
+# Where the dataset joins a vertical datum's heights to other heights (DVR90 height to EVRF2019 height by
+# grid, RH2000 and EVRF2000 heights to EVRF2019 heights, NGVD29 to NAVD88 by VERTCON, Catania 1965 height
+# from RDN2008 by a model) and nothing of it reaches a geographic CRS's ellipsoidal heights, the vertical
+# CRS alone is refused, and so is every compound CRS on it: its height is no ellipsoidal height passed
+# through. DVR90 height is the ensemble's, whose members' models (dvr90_2023.tif ...) are recorded to the
+# members alone; with those grids there but unreadable the compound CRSs are refused alike.
+JOINED_ELSEWHERE = [(7416, 5799), (4097, 5799), (5628, 5613), (7406, 5702), (9422, 9389), (7409, 5730),
+                    (9724, 9721), (10686, 5779)]
+
+
+@pytest.mark.parametrize("compound, vertical", JOINED_ELSEWHERE)
+def test_a_compound_crs_is_refused_where_its_vertical_crs_is(grid_search_path, compound, vertical):
+    (grid_search_path / "dvr90_2023.tif").write_bytes(b"<!DOCTYPE html><html><body>Not Found</body></html>\n")
+    for source in (4979, 4937, 4258, "+proj=longlat +ellps=WGS84 +vunits=m"):
+        for target in (vertical, compound):
+            with pytest.raises(ProjError, match=f"^no coordinate operation (found )?from .+ to "
+                                                f"{re.escape(CRS(target).name)}"):
+                Transformer.from_crs(source, target)
 
 
 def mercator(lon, lat, ellipsoid=WGS84):

@@ -191,11 +191,17 @@ def test_a_compound_crs_reads_back_from_its_proj_string(grid_search_path, code, 
     compound = CRS(code)
     written = CRS(compound.to_proj4())
     assert written.axis_info[-1].unit_name == "US survey foot" or not written.is_geographic
-    own = Transformer.from_crs(target, compound, always_xy=True)
     again = Transformer.from_crs(target, written, always_xy=True)
-    x, y, z = own.transform(lon, lat, 100, errcheck=True)
-    if code == 7406:  # on a datum the text alone names, nothing joins the heights: they pass through
-        assert z == pytest.approx(100 / US_FOOT, rel=1e-12)
+    if code == 7406:
+        # NGVD29 heights, which VERTCON joins to NAVD88 heights, are no ellipsoidal heights: from a datum
+        # the text alone names the compound CRS is refused, as NGVD29 height alone is. Its PROJ string's
+        # heights are the ellipsoid's; between the two datums the ballpark moves no latitude or longitude.
+        for vertical_or_compound in (5702, compound):
+            with pytest.raises(ProjError, match="^no coordinate operation found from "):
+                Transformer.from_crs(target, vertical_or_compound)
+        x, y = lon, lat
+    else:
+        x, y, _ = Transformer.from_crs(target, compound, always_xy=True).transform(lon, lat, 100, errcheck=True)
     # 1 mm: 1e-8 degree is less than 1.2 mm; 0.003 ftUS is 0.9 mm.
     horizontal = 1e-8 if written.is_geographic else 3e-3
     assert again.transform(lon, lat, 100, errcheck=True)[:2] == pytest.approx((x, y), abs=horizontal)

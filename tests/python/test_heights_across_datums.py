@@ -180,7 +180,10 @@ def test_the_model_of_the_area_gives_the_height(grid_search_path):
 # GEOID_GRS80_Oesterreich.csv) the height is h - N on ETRS89-AUT (translations of zero from WGS 84); with
 # the one on MGI (EPSG 9277, GEOID_BESSEL_Oesterreich.csv, written here 47 m below, as the Bessel ellipsoid
 # lies there) it is h - N on MGI, the point carried there by MGI to WGS 84 (3) (EPSG 1618) backwards; with
-# both, the one on the compound CRS's own datum. From ETRS89-AUT the ETRS89-AUT model, on its height.
+# both, the one EVRF2000 Austria height alone (EPSG:9274) takes at the point, the compound CRS's own datum
+# notwithstanding: ETRS89-AUT's, whose route (ETRS89-AUT to WGS 84 (1), 1 m, and the model, 0.05 m) is more
+# accurate than MGI's (MGI to WGS 84 (3), 1.5 m; MGI to WGS 84 (8) does not hold the point). From
+# ETRS89-AUT the ETRS89-AUT model, on its height.
 MGI_TO_WGS84 = ((577.326, 90.129, 463.919), (5.137, 1.474, 5.297), 2.4232)
 
 
@@ -191,7 +194,7 @@ def test_a_model_takes_the_height_of_its_own_datum(grid_search_path, files):
     for key in files:
         write(grid_search_path, [grids[key][0]], grids[key][1])
     lon, lat = 13.35, 47.71
-    if "bessel" in files:
+    if files == ["bessel"]:
         on_mgi = geodetic_with_height(bursa_wolf_reverse(geocentric(lon, lat, WGS84, H), *MGI_TO_WGS84), BESSEL)
         want = on_mgi[2] - grids["bessel"][1].height(*on_mgi[:2])
         assert abs(on_mgi[2] - H) > 40
@@ -202,6 +205,8 @@ def test_a_model_takes_the_height_of_its_own_datum(grid_search_path, files):
     result = forward.transform(lon, lat, H, errcheck=True)
     # The seven-parameter shift's way back is the engine's own, within a millimetre of the one iterated here.
     assert result[2] == pytest.approx(want, abs=1e-3)
+    alone = Transformer.from_crs(4979, 9274, always_xy=True).transform(lon, lat, H, errcheck=True)
+    assert alone[2] == pytest.approx(result[2], abs=1e-9)
     round_trips(forward, Transformer.from_crs(9501, 4979, always_xy=True), (lon, lat, H), result, xy=1e-7)
     if "grs80" in files:
         t = Transformer.from_crs(11056, 9501, always_xy=True)

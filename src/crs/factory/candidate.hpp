@@ -3,6 +3,7 @@
 // list that holds it and moved, never shared.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,9 +37,16 @@ struct CandidateOperation {
   std::optional<std::string> extent_code;
   std::optional<crs::Usage> area_of_use;
   bool ballpark = false;
-  // Runs a point only where no candidate without this mark holds it: a compound candidate whose horizontal
-  // values come through the datum its heights are recorded on, beyond the areas of the direct routes.
-  bool fallback = false;
+  // Runs a point only where no candidate of a lower mark (of the same ballpark flag) holds it, however
+  // accurate it is; 0 for most. A route to heights with a ballpark on its way (1), and beside a geographic
+  // CRS a compound candidate whose horizontal values come through the datum its heights are recorded on,
+  // beyond the areas of the direct routes (2, and 3 with such a route to the heights).
+  std::uint8_t fallback = 0;
+  // Made of a record the dataset marks as superseded, kept because no current record between the same CRSs
+  // can run, or because the record that succeeds it is stated between other CRSs (a geoid model recorded
+  // on another datum: GEOID99 on NAD83(HARN), succeeded in turn up to GEOID18 on NAD83(2011)). Among routes
+  // to heights through several datums it gives way to a current one that holds its whole area.
+  bool superseded = false;
   // Whether the candidate runs its one record against the record's direction; none where it is not one
   // record's. Where the way back has to be the exact inverse of the way there (a compound pair's height set
   // aside around a shift that moves heights), the record's own direction is the one that runs as written,

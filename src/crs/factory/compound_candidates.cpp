@@ -12,6 +12,8 @@
 #include "crs/factory/database_candidates.hpp"
 #include "crs/factory/database_code.hpp"
 #include "crs/factory/database_search.hpp"
+#include "crs/factory/geographic_heights.hpp"
+#include "crs/factory/height_aside.hpp"
 #include "crs/factory/ordering.hpp"
 #include "crs/factory/pipeline_text.hpp"
 #include "crs/factory/step_text.hpp"
@@ -45,31 +47,6 @@ std::vector<std::string> to_geographic_3d_steps(const Crs& horizontal, const Crs
   if (horizontal.kind() != CrsKind::Projected) return {};
   if (inverse) return {geographic_step_text(*three_d.as_geodetic(), true), projected_forward_step_text(horizontal)};
   return {projected_inverse_step_text(horizontal), geographic_step_text(*three_d.as_geodetic(), false)};
-}
-
-// The steps of a horizontal candidate with the height set aside around them; none where its text cannot be
-// split into steps. A candidate to or from a CRS with heights carries the height it is given as an
-// ellipsoidal one and may move it (a shift through geocentric coordinates): its way back is then the exact
-// inverse of its way there at the height set aside (height_kept_steps), so that the transformers built
-// either way are one another's inverse too. The way that runs as written is the one from the CRS with
-// heights, else its record's own direction (of a route of several records, the one of the two texts that
-// reads first). Between CRSs without heights the candidate sets the height aside itself.
-std::optional<std::vector<std::string>> height_aside(const CandidateOperation& path) {
-  std::optional<std::vector<std::string>> steps = pipeline_step_texts(path.operation.text);
-  if (!steps.has_value()) return std::nullopt;
-  const Crs& from = path.operation.source;
-  const Crs& to = path.operation.target;
-  if (!keeps_height_2d(from, to)) {
-    // From a CRS with heights to one without, the height given is the ellipsoidal height the shift takes:
-    // that way runs as written, the other as its exact inverse.
-    const bool heights_from = from.axis_count() == 3, heights_to = to.axis_count() == 3;
-    const bool against = heights_from != heights_to ? heights_to
-                                                    : path.against_record.value_or(reads_after_inverse(*steps));
-    return height_kept_steps(*steps, against, true);
-  }
-  steps->insert(steps->begin(), "+proj=push +v_3");
-  steps->push_back("+proj=pop +v_3");
-  return steps;
 }
 
 // The entries of `list`, or one none without a list.
@@ -209,11 +186,12 @@ std::optional<std::vector<std::string>> horizontal_values_of(const CandidateOper
 
 // The accuracy of the records among the operations together, none when one's is unknown. A ballpark adds
 // nothing: a route with one is ranked as a fallback (append_through_other_datum), after every route of
-// records, and among such routes by their records.
+// records, and among such routes by their records (those of a route through another datum that has a
+// ballpark on its way count).
 std::optional<double> accuracy_of(std::initializer_list<const CandidateOperation*> parts) {
   double sum = 0;
   for (const CandidateOperation* part : parts) {
-    if (part == nullptr || part->ballpark) continue;
+    if (part == nullptr || (part->ballpark && !part->accuracy.has_value())) continue;
     if (!part->accuracy.has_value()) return std::nullopt;
     sum += *part->accuracy;
   }
@@ -232,6 +210,7 @@ CandidateOperation uncompiled_copy(const CandidateOperation& c) {
   out.area_of_use = c.area_of_use;
   out.ballpark = c.ballpark;
   out.fallback = c.fallback;
+  out.superseded = c.superseded;
   return out;
 }
 
@@ -409,13 +388,11 @@ struct Through {
 
 // The compound side's own datum's geographic 3D CRS when an operation joins its heights to the side's,
 // else every other one the dataset joins to them that has such an operation and a horizontal candidate to
-// the side's horizontal part other than the ballpark (else the first with the ballpark), not `beside`, the
-// other side's CRS, whose operations were tried: each model of the heights serves the points of its own
-// area (Baltic 1957 heights in Czechia and in Slovakia). None when there is none, or every one needs a
-// grid that is missing.
+// the side's horizontal part other than the ballpark (else the first with the ballpark): each model of the
+// heights serves the points of its own area (Baltic 1957 heights in Czechia and in Slovakia). None when
+// there is none, or every one needs a grid that is missing.
 std::vector<Through> through_crss(const Crs& compound, const Crs& vertical, const std::string& vertical_code,
-                                  bool source_side, const std::optional<std::string>& beside,
-                                  const OperationOptions& options, crs::DatabaseLookup& lookup,
+                                  bool source_side, const OperationOptions& options, crs::DatabaseLookup& lookup,
                                   MissingGrids& missing) {
   const auto legs_with = [&](const Crs& three_d, const std::optional<std::string>& code) {
     return source_side ? database_candidates(vertical, three_d, options, lookup, vertical_code, code, missing)
@@ -434,7 +411,7 @@ std::vector<Through> through_crss(const Crs& compound, const Crs& vertical, cons
   const Crs& horizontal = horizontal_part(compound);
   std::vector<Through> found, by_ballpark;
   for (const std::string& code : lookup.geographic_3d_crss_joined_to_heights(vertical_code)) {
-    if (code == beside || code == own_code) continue;
+    if (code == own_code) continue;
     std::optional<Crs> other = lookup.crs_by_code(code);
     if (!other.has_value()) continue;
     List legs = legs_with(*other, code);
@@ -456,17 +433,17 @@ std::vector<Through> through_crss(const Crs& compound, const Crs& vertical, cons
 // The compound pair's candidates that change the height too, compiled in `frames`: each database operation
 // between the two sides' heights, run at the latitude and longitude of the CRS it is stated for (a
 // geographic side's own, else the source's horizontal part, or the target's beside a vertical source),
-// joined with each of the horizontal parts' candidates, which set the height aside. Between a geographic
-// CRS and a compound CRS on other datums, with no operation between the geographic CRS's heights and the
-// compound CRS's, the heights of the compound CRS's own datum stand between: the horizontal candidates
-// carry the ellipsoidal height from one datum to the other, and the operation between that datum's
-// geographic 3D CRS and the compound CRS's heights runs at the compound CRS's horizontal position. Where
-// the dataset joins those heights to no geographic 3D CRS of the compound CRS's own datum but to one of
-// another datum, that one stands between: the height operation runs at its position, and the horizontal
-// candidates between it and the compound CRS's horizontal part run with the height set aside; that way
-// gives the height alone, and the direct routes between the horizontal parts the horizontal values,
-// wherever one holds the point. None where the heights have no operation between them or a grid it needs
-// is missing.
+// joined with each of the horizontal parts' candidates, which set the height aside. Beside a geographic
+// CRS those are the operations between it and the compound CRS's vertical CRS alone, through the datums
+// the heights' records start from where no record joins the two. Between two compound CRSs whose heights
+// no operation joins, the heights of each one's own datum stand between: the horizontal candidates carry
+// the ellipsoidal height from one datum to the other, and the operation between that datum's geographic
+// 3D CRS and the compound CRS's heights runs at the compound CRS's horizontal position. Where the dataset
+// joins those heights to no geographic 3D CRS of the compound CRS's own datum but to one of another datum,
+// that one stands between: the height operation runs at its position, and the horizontal candidates
+// between it and the compound CRS's horizontal part run with the height set aside; that way gives the
+// height alone, and the direct routes between the horizontal parts the horizontal values, wherever one
+// holds the point. None where the heights have no operation between them or a grid it needs is missing.
 List height_changing_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
                                 crs::DatabaseLookup& lookup, MissingGrids& missing, const Frames& frames,
                                 Compiled& compiled) {
@@ -507,41 +484,31 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
     crs::sort_candidates_either_way(out, options, &lookup);
     return out;
   }
-  // Toward a geographic CRS the height changes at its own position, after the horizontal operation; from
-  // one, before it, at its position, as from a compound source at its horizontal part's.
-  const bool geographic_target = target.kind() == CrsKind::Geographic;
-  const bool geographic_source = source.kind() == CrsKind::Geographic;
-  const StepsAround aside = compound_height_steps(source, target);
-  if (geographic_target) {
-    append_joined(out, source, target, {nullptr, {}, &verticals, HeightChange::ToEllipsoidal}, aside, options,
-                  lookup, missing, frames);
-  } else {
-    const HeightChange change = geographic_source ? HeightChange::FromEllipsoidal : HeightChange::Between;
-    append_joined(out, source, target, {&verticals, change}, aside, options, lookup, missing, frames);
+  if (source.kind() == CrsKind::Geographic || target.kind() == CrsKind::Geographic) {
+    // Beside a geographic CRS the compound CRS's heights are its vertical CRS's: the operations between the
+    // geographic CRS and the vertical CRS alone, which where no record joins the two reach the heights
+    // through the ellipsoidal heights of the datums their records start from, whatever datum the compound
+    // CRS's horizontal part is on, ranked alike (ODN heights by OSGM15 on ETRS89-GBR [OSNet v2009] in the
+    // WSPG Grid too, where its datum's own route took OSGM02 on ETRS89; NGF-IGN69 heights beside
+    // Lambert-93 on RGF93 v1 by RAF18 on RGF93 v2, not by RGF93 v1's ggf97a, half a metre less accurate).
+    const bool whole = verticals.empty();
+    if (whole) verticals = heights_through_candidates(*vs, *vt, options, lookup, s, t, missing);
+    return heights_beside_geographic(source, target, HeightsBeside{verticals, whole}, options, lookup, missing,
+                                     frames, compiled);
   }
+  const StepsAround aside = compound_height_steps(source, target);
+  append_joined(out, source, target, {&verticals, HeightChange::Between}, aside, options, lookup, missing, frames);
   if (!out.empty()) {
     crs::sort_candidates_either_way(out, options, &lookup);
     return out;
   }
   // Else through ellipsoidal heights which the horizontal candidates carry from one datum to the other.
-  const std::optional<std::string> geographic_code =
-      geographic_source ? database_code_of(source, lookup)
-                        : (geographic_target ? database_code_of(target, lookup) : std::nullopt);
-  // Beside a geographic CRS on the compound side's own datum whose heights no record joins to the
-  // compound side's, those of another datum stand between as they do for the vertical CRS alone (NAD83(CSRS)
-  // 3D to NAD83(CSRS) + CGVD2013 height, whose geoid is recorded on ITRF2008).
-  if ((geographic_source || geographic_target) && !geographic_code.has_value() && !codeless_geographic) return out;
   // Each compound side needs ellipsoidal heights joined to its own: a gravity-related height is never taken
   // for an ellipsoidal one.
-  std::vector<Through> froms, tos;
-  if (!geographic_source) {
-    froms = through_crss(source, *vs, *s, true, geographic_code, options, lookup, missing);
-    if (froms.empty()) return out;
-  }
-  if (!geographic_target) {
-    tos = through_crss(target, *vt, *t, false, geographic_code, options, lookup, missing);
-    if (tos.empty()) return out;
-  }
+  const std::vector<Through> froms = through_crss(source, *vs, *s, true, options, lookup, missing);
+  if (froms.empty()) return out;
+  const std::vector<Through> tos = through_crss(target, *vt, *t, false, options, lookup, missing);
+  if (tos.empty()) return out;
   const auto path_of = [](const Through* side) -> const List* {
     return side != nullptr && !side->path.empty() ? &side->path : nullptr;
   };
@@ -558,22 +525,10 @@ List height_changing_candidates(const Crs& source, const Crs& target, const Oper
       if (!d.ballpark) direct.push_back(std::move(d));
     }
   }
-  const auto each = [](const std::vector<Through>& sides) {
-    std::vector<const Through*> out;
-    for (const Through& t : sides) out.push_back(&t);
-    if (out.empty()) out.push_back(nullptr);
-    return out;
-  };
-  for (const Through* from : each(froms)) {
-    for (const Through* to : each(tos)) {
-      const HeightLegs legs{from != nullptr ? &from->legs : nullptr,
-                            HeightChange::ToEllipsoidal,
-                            to != nullptr ? &to->legs : nullptr,
-                            HeightChange::FromEllipsoidal,
-                            from != nullptr ? &from->crs : nullptr,
-                            to != nullptr ? &to->crs : nullptr,
-                            path_of(from),
-                            path_of(to)};
+  for (const Through& from : froms) {
+    for (const Through& to : tos) {
+      const HeightLegs legs{&from.legs,     HeightChange::ToEllipsoidal, &to.legs,      HeightChange::FromEllipsoidal,
+                            &from.crs,      &to.crs,                     path_of(&from), path_of(&to)};
       append_joined(out, source, target, legs, StepsAround{}, options, lookup, missing, frames, direct);
     }
   }
@@ -594,6 +549,21 @@ bool heights_of_unknown_datum(const Crs& source, const Crs& target, crs::Databas
   };
   if (!unknown(*vs) && !unknown(*vt)) return false;
   return !(vs->kind() == CrsKind::Vertical && vt->kind() == CrsKind::Vertical && Crs::is_equivalent(*vs, *vt));
+}
+
+// Whether the two sides have heights of two vertical datums (not one datum in two units or directions) and
+// the dataset joins one side's vertical heights to other heights by records: where none of those reaches
+// the other side here, the vertical CRS alone is refused toward it, and so is the compound CRS on it. A
+// height passes through only between heights that the dataset joins to nothing (SHD height, NG95
+// height): DVR90 heights, which EPSG joins to EVRF2019 heights, are not WGS 84 ellipsoidal heights.
+bool heights_recorded_elsewhere(const Crs& source, const Crs& target, crs::DatabaseLookup& lookup) {
+  const std::optional<Crs> vs = height_side(source);
+  const std::optional<Crs> vt = height_side(target);
+  if (!vs.has_value() || !vt.has_value()) return false;
+  const std::optional<std::string> s = vs->kind() == CrsKind::Vertical ? database_code_of(*vs, lookup) : std::nullopt;
+  const std::optional<std::string> t = vt->kind() == CrsKind::Vertical ? database_code_of(*vt, lookup) : std::nullopt;
+  if (s.has_value() && t.has_value() && one_vertical_datum(*s, *t, lookup)) return false;
+  return (s.has_value() && lookup.heights_have_records(*s)) || (t.has_value() && lookup.heights_have_records(*t));
 }
 
 }  // namespace
@@ -623,6 +593,8 @@ List compound_candidates(const Crs& source, const Crs& target, const OperationOp
     // Nor does a height pass through where the vertical CRS alone is refused for a vertical datum the
     // dataset does not know.
     if (heights_of_unknown_datum(source, target, *lookup)) return out;
+    // Nor where the dataset joins its heights to others by records that do not reach the other side here.
+    if (heights_recorded_elsewhere(source, target, *lookup)) return out;
   }
   // The horizontal candidates come compiled in their compound form.
   StepsAround height = compound_height_steps(source, target);

@@ -81,7 +81,7 @@ List framed_by_projections(const Crs& source, const Crs& target, const std::opti
 }
 
 // What one database search between two CRSs keeps: the options, the lookup, the grids that held records
-// back and the superseded operations (read once, when first wanted).
+// back and the superseded operations (each set read once, when first wanted).
 class Search {
  public:
   Search(const OperationOptions& options, crs::DatabaseLookup& lookup, MissingGrids& missing)
@@ -93,13 +93,21 @@ class Search {
     return *superseded_;
   }
   bool is_superseded(const char* table, const std::string& code) { return superseded().count({table, code}) != 0; }
+  // Superseded by a record between the same CRSs, or by one between others.
+  bool is_superseded_anywhere(const char* table, const std::string& code) {
+    if (!elsewhere_) {
+      elsewhere_ = options.discard_superseded ? lookup.superseded_elsewhere_set()
+                                              : std::make_shared<const SupersededSet>();
+    }
+    return is_superseded(table, code) || elsewhere_->count({table, code}) != 0;
+  }
 
   const OperationOptions& options;
   crs::DatabaseLookup& lookup;
   MissingGrids& missing;
 
  private:
-  std::shared_ptr<const SupersededSet> superseded_;
+  std::shared_ptr<const SupersededSet> superseded_, elsewhere_;
 };
 
 bool holds_none(const crs::DbOperationsBetween& records) {
@@ -122,14 +130,21 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
                      bool across_datums, Search& search, CodeSet& used_codes,
                      const std::function<void(std::optional<CandidateOperation>)>& keep) {
   crs::DatabaseLookup& lookup = search.lookup;
-  std::vector<std::string> sources = across_datums ? lookup.datum_twins(s) : std::vector<std::string>{s};
-  std::vector<std::string> targets = across_datums ? lookup.datum_twins(t) : std::vector<std::string>{t};
+  const bool vertical = source.kind() == CrsKind::Vertical || target.kind() == CrsKind::Vertical;
+  // Beside heights a geographic CRS carries the ellipsoidal heights of its datum, whichever of the datum's
+  // CRSs a record is stated from: RGNC15's model is recorded from its longitude-first CRS alone, and its
+  // latitude-first twin reached NGNC08 heights through another datum's model.
+  const auto codes_of = [&](const Crs& side, const std::string& code) {
+    const bool beside_heights = vertical && side.kind() == CrsKind::Geographic;
+    return across_datums || beside_heights ? lookup.datum_twins(code) : std::vector<std::string>{code};
+  };
+  std::vector<std::string> sources = codes_of(source, s);
+  std::vector<std::string> targets = codes_of(target, t);
   crs::DbOperationsBetween forward = lookup.operations_between(sources, targets);
   crs::DbOperationsBetween backward = lookup.operations_between(targets, sources);
   // A vertical CRS that no record joins takes the records of the vertical CRSs on its datum, which differ
   // from it in the unit or direction of their axis alone (EPSG records NAVD88's geoid models for its
   // heights in metres, not for those in feet).
-  const bool vertical = source.kind() == CrsKind::Vertical || target.kind() == CrsKind::Vertical;
   if (vertical && holds_none(forward) && holds_none(backward)) {
     if (source.kind() == CrsKind::Vertical) sources = lookup.vertical_twins(s);
     if (target.kind() == CrsKind::Vertical) targets = lookup.vertical_twins(t);
@@ -185,7 +200,9 @@ void append_recorded(const Crs& source, const Crs& target, const std::string& s,
         continue;
       }
       if (!grids_available(r.grids, search.options, search.missing, r.name, r.proj_string)) continue;
-      keep(grid_shift_candidate(source, target, r, inverse));
+      std::optional<CandidateOperation> c = grid_shift_candidate(source, target, r, inverse);
+      if (c.has_value()) c->superseded = search.is_superseded_anywhere("grid_transformation", r.code);
+      keep(std::move(c));
     }
   }
   for (const auto& r : forward.concatenated) {

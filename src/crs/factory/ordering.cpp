@@ -83,7 +83,7 @@ bool area_of_use_score(const CandidateOperation& candidate, const OperationOptio
 Ordering compare_candidates(const CandidateOperation& a, const CandidateOperation& b,
                             const OperationOptions& options, crs::DatabaseLookup* lookup) {
   if (a.ballpark != b.ballpark) return a.ballpark ? Ordering::Greater : Ordering::Less;
-  if (a.fallback != b.fallback) return a.fallback ? Ordering::Greater : Ordering::Less;
+  if (a.fallback != b.fallback) return a.fallback > b.fallback ? Ordering::Greater : Ordering::Less;
   if (a.accuracy.has_value() != b.accuracy.has_value())
     return a.accuracy.has_value() ? Ordering::Less : Ordering::Greater;
   if (a.accuracy.has_value()) {

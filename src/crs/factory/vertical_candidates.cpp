@@ -1,5 +1,7 @@
 #include "crs/factory/vertical_candidates.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -83,20 +85,33 @@ std::string height_pipeline(const Steps& chain, bool inverse) {
 }
 
 // The candidate of `parts` (each in the direction named in its name) running `text`: both names, the sum
-// of the accuracies, the grids of all, the area common to all, ballpark when any part is.
+// of the accuracies, the grids of all, the area common to all, ballpark when any part is, superseded when
+// any part's record is. A ballpark on the way adds nothing to the accuracy: such a route is a fallback,
+// taken only where no route of records holds the point, and among such routes (from a geographic CRS the
+// dataset does not hold, every route) ranked by its records, as the compound CRSs' routes are.
 std::optional<CandidateOperation> joined(const Crs& source, const Crs& target, const std::string& text,
                                          const std::vector<std::pair<const CandidateOperation*, bool>>& parts,
                                          crs::DatabaseLookup& lookup) {
   auto op = prepare_operation(source, target, text);
   if (!op.ok() || parts.size() < 2) return std::nullopt;
   CandidateOperation c = joined_record(*parts[0].first, *parts[1].first, std::move(op).value(), lookup);
-  bool ballpark = parts[0].first->ballpark || parts[1].first->ballpark;
   for (std::size_t i = 2; i < parts.size(); ++i) {
     CompiledOperation moved = std::move(c.operation);
     c = joined_record(c, *parts[i].first, std::move(moved), lookup);
-    ballpark = ballpark || parts[i].first->ballpark;
   }
-  c.ballpark = ballpark;
+  std::optional<double> records = 0.0;
+  for (const auto& [part, inverted] : parts) {
+    c.ballpark = c.ballpark || part->ballpark;
+    c.fallback = std::max(c.fallback, part->fallback);
+    c.superseded = c.superseded || part->superseded;
+    if (part->ballpark && !part->accuracy.has_value()) continue;
+    records = records.has_value() && part->accuracy.has_value() ? std::optional(*records + *part->accuracy)
+                                                                : std::nullopt;
+  }
+  if (c.ballpark) {
+    c.accuracy = records;
+    c.fallback = std::max<std::uint8_t>(c.fallback, 1);
+  }
   if (holds_no_point(c)) return std::nullopt;
   std::string name;
   for (const auto& [part, inverted] : parts) {
@@ -202,6 +217,34 @@ List heights_and_heights(const Crs& source, const Crs& target, const std::string
   return out;
 }
 
+// The routes but those made of a superseded record where a route of current records, no more of a
+// fallback, holds the whole area: EPSG marks the model it succeeds as superseded, also where the successor
+// is recorded on another datum (GEOID99 on NAD83(HARN), GEOID09 on NAD83(NSRS2007), GEOID12B and GEOID18
+// on NAD83(2011), in turn). Where the successor's grid is missing, its route is not among them, and the
+// superseded model still serves.
+List without_superseded_routes(List routes, crs::DatabaseLookup& lookup) {
+  std::vector<std::optional<GeoBox>> current;
+  std::vector<std::uint8_t> current_fallback;
+  for (const CandidateOperation& c : routes) {
+    if (c.superseded) continue;
+    current.push_back(candidate_box(c, &lookup));
+    current_fallback.push_back(c.fallback);
+  }
+  List out;
+  for (CandidateOperation& c : routes) {
+    bool succeeded = false;
+    if (c.superseded) {
+      const std::optional<GeoBox> box = candidate_box(c, &lookup);
+      for (std::size_t i = 0; i < current.size() && !succeeded; ++i) {
+        const bool holds = !current[i].has_value() || (box.has_value() && box_contains(*current[i], *box));
+        succeeded = holds && current_fallback[i] <= c.fallback;
+      }
+    }
+    if (!succeeded) out.push_back(std::move(c));
+  }
+  return out;
+}
+
 }  // namespace
 
 List heights_through_candidates(const Crs& source, const Crs& target, const OperationOptions& options,
@@ -221,6 +264,7 @@ List heights_through_candidates(const Crs& source, const Crs& target, const Oper
     out = geographic_and_heights(source, target, true, target, target_code, source, *source_code, options, lookup,
                                  missing);
   }
+  out = without_superseded_routes(std::move(out), lookup);
   crs::sort_candidates_either_way(out, options, &lookup);
   return out;
 }

@@ -23,12 +23,15 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // copied unchanged, so UTF-8 inside quotes survives as it is.
 bool scan_quoted(std::string_view text, std::size_t& i, std::string& out) {
   ++i;
-  while (i < text.size()) {
-    const char c = text[i++];
-    if (c != '"') {
-      out.push_back(c);
-      continue;
+  for (;;) {
+    // The bytes up to the next quote, at once: a name is tens of bytes long.
+    const std::size_t quote = text.find('"', i);
+    if (quote == std::string_view::npos) {
+      i = text.size();
+      return false;
     }
+    out.append(text.substr(i, quote - i));
+    i = quote + 1;
     if (i < text.size() && text[i] == '"') {
       out.push_back('"');
       ++i;
@@ -36,7 +39,6 @@ bool scan_quoted(std::string_view text, std::size_t& i, std::string& out) {
     }
     return true;
   }
-  return false;
 }
 
 // The longest run of digits, points and exponent marks, with a sign only first or right after an
@@ -59,6 +61,8 @@ std::optional<double> scan_number(std::string_view text, std::size_t& i) {
 
 OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
   std::vector<WktToken> tokens;
+  // A token takes about five characters of a usual text (a keyword, a bracket, a number, a comma).
+  tokens.reserve(text.size() / 4);
   std::size_t i = 0;
   // Characters before byte i: every byte except the continuation bytes of UTF-8 starts one.
   std::size_t chars = 0;
@@ -162,13 +166,17 @@ OpResult<WktNode> parse_node_body(WktParser& p) {
     return wkt_structure_error("expected \"[\" after " + p.tokens[p.position].text + ", found " +
                                wkt_found_at(p, p.position + 1));
   }
-  WktNode node{p.tokens[p.position].text, {}};
+  // Each token is read once: its text moves into the tree.
+  WktNode node{std::move(p.tokens[p.position].text), {}};
   const OpenNode open{node.keyword, p.tokens[p.position].at};
   p.position += 2;
   if (token_is(p, p.position, WktToken::Kind::Close)) {
     ++p.position;
     return node;
   }
+  // Most nodes hold a name and a few values (a unit, an axis, an identifier): room for four spares the
+  // vector its growth from one.
+  node.children.reserve(4);
   for (;;) {
     MERIDRA_TRY(WktValue value, parse_value(p, open));
     node.children.push_back(std::move(value));
@@ -183,21 +191,21 @@ OpResult<WktNode> parse_node_body(WktParser& p) {
 
 OpResult<WktValue> parse_value(WktParser& p, const OpenNode& parent) {
   if (p.position >= p.tokens.size()) return error_in(p, parent, "a value");
-  const WktToken& t = p.tokens[p.position];
+  WktToken& t = p.tokens[p.position];
   switch (t.kind) {
     case WktToken::Kind::Number:
       ++p.position;
       return WktValue{WktNumber{t.number}};
     case WktToken::Kind::Quoted:
       ++p.position;
-      return WktValue{WktText{t.text}};
+      return WktValue{WktText{std::move(t.text)}};
     case WktToken::Kind::Word:
       if (token_is(p, p.position + 1, WktToken::Kind::Open)) {
         MERIDRA_TRY(WktNode child, parse_wkt_node(p));
         return WktValue{std::move(child)};
       }
       ++p.position;
-      return WktValue{WktWord{t.text}};
+      return WktValue{WktWord{std::move(t.text)}};
     default:
       return error_in(p, parent, "a value");
   }

@@ -45,8 +45,9 @@ using WktChildren = std::vector<WktValue>;
 // The most node levels a text may nest (the root counts as the first).
 inline constexpr std::size_t kWktMaxDepth = 64;
 
+// The tree builder takes the text of each token it reads out of the list.
 struct WktParser {
-  const std::vector<WktToken>& tokens;
+  std::vector<WktToken>& tokens;
   std::size_t position = 0;
   std::size_t depth = 0;
 };

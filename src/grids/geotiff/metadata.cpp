@@ -61,7 +61,8 @@ std::vector<GdalMetadataItem> parse_gdal_metadata(std::string_view text) {
   return items;
 }
 
-std::vector<GdalMetadataItem> read_gdal_metadata_tag(Bytes file, const std::vector<TiffEntry>& entries, bool big) {
+std::vector<GdalMetadataItem> read_gdal_metadata_tag(const GridInput& file, const std::vector<TiffEntry>& entries,
+                                                     bool big) {
   const TiffEntry* e = find_tiff_entry(entries, 42112);
   if (e == nullptr || e->field_type != kTiffAscii) return {};
   auto text = read_tag_ascii(file, *e, big);
@@ -69,7 +70,7 @@ std::vector<GdalMetadataItem> read_gdal_metadata_tag(Bytes file, const std::vect
   return parse_gdal_metadata(*text);
 }
 
-engine::OpResult<std::optional<std::vector<GdalMetadataItem>>> read_geotiff_metadata(Bytes file) {
+engine::OpResult<std::optional<std::vector<GdalMetadataItem>>> read_geotiff_metadata(const GridInput& file) {
   using common::Err;
   MERIDRA_TRY(TiffHeader h, read_tiff_header(file));
   MERIDRA_TRY(TiffIfd ifd, read_tiff_ifd(file, h.first_ifd, h.big_endian));

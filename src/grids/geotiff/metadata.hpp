@@ -38,12 +38,12 @@ std::vector<GdalMetadataItem> parse_gdal_metadata(std::string_view text);
 std::optional<std::string> xml_attribute(std::string_view tag, std::string_view name);
 
 // Items of the first entry with tag 42112; empty when absent, not ASCII or outside the file.
-std::vector<GdalMetadataItem> read_gdal_metadata_tag(Bytes file, const std::vector<TiffEntry>& entries,
+std::vector<GdalMetadataItem> read_gdal_metadata_tag(const GridInput& file, const std::vector<TiffEntry>& entries,
                                                      bool big_endian);
 
 // Items of the first IFD only (no raster read): none without the tag, kind FileNotFoundOrInvalid for a damaged header,
 // IFD, a non-ASCII tag or a text outside the file.
-engine::OpResult<std::optional<std::vector<GdalMetadataItem>>> read_geotiff_metadata(Bytes file);
+engine::OpResult<std::optional<std::vector<GdalMetadataItem>>> read_geotiff_metadata(const GridInput& file);
 
 // band_specific: the first item with the name and that sample; otherwise the first with the name and no
 // sample.

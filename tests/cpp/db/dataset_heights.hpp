@@ -91,6 +91,13 @@ inline std::optional<HeightAxis> dataset_height_axis(const std::string& crs_code
   return HeightAxis{column_text(rows[0], 0).value_or("") == "down", column_number(rows[0], 1).value_or(NAN)};
 }
 
+// Metres up per unit of a vertical CRS's axis (negative for a depth); NaN for a code of no vertical CRS.
+inline double metres_up_per_unit(const std::string& crs_code) {
+  const std::optional<HeightAxis> axis = dataset_height_axis(crs_code);
+  if (!axis.has_value()) return NAN;
+  return axis->down ? -axis->metres : axis->metres;
+}
+
 // A CRS's own value of a height of `metres` metres up: itself for a geographic CRS.
 inline double own_value(const std::optional<HeightAxis>& axis, double metres) {
   if (!axis.has_value()) return metres;

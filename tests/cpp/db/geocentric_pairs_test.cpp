@@ -43,10 +43,10 @@ const PairCase kCases[] = {
     // Lake (Venezuela) has no operation to any other datum.
     {"4249", "4978", "Ballpark geographic offset via WGS 84 geocentric hub", std::nullopt, true},
     {"4978", "4249", "Ballpark geographic offset via WGS 84 geocentric hub", std::nullopt, true},
-    // A compound CRS whose heights no record joins to ellipsoidal heights (NAD27 + NGVD29 height (ftUS)):
-    // the horizontal datum shift with a ballpark height, as toward WGS 84 geographic 3D.
-    {"7406", "4978", "NAD27 to WGS 84 (88) + ballpark vertical transformation", 1.0, true},
-    {"4978", "7406", "NAD27 to WGS 84 (88) + ballpark vertical transformation", 1.0, true},
+    // A compound CRS whose heights no record joins to any other (SVY21 + SHD height): the horizontal datum
+    // shift, SVY21 to WGS 84 (1) (EPSG 8886, 1 m), with a ballpark height, as toward WGS 84 geographic 3D.
+    {"6917", "4978", "SVY21 to WGS 84 (1) + ballpark vertical transformation", 1.0, true},
+    {"4978", "6917", "SVY21 to WGS 84 (1) + ballpark vertical transformation", 1.0, true},
 };
 
 TEST(GeocentricPairs, DatumShiftOrBallparkAcrossDatums) {
@@ -68,24 +68,34 @@ TEST(GeocentricPairs, DatumShiftOrBallparkAcrossDatums) {
   }
 }
 
-// A compound CRS whose heights a geoid record joins to ellipsoidal heights meets a geocentric CRS where it
-// meets the geographic 3D CRS of the geocentric CRS's datum: the geoid's grid missing, neither pair has a
-// candidate (a height taken for an ellipsoidal one would be the geoid's height off), and the user is told
-// which grid is missing. OSGB36 / British National Grid + ODN height: ETRS89 to ODN height (1), by OSGM15.
-TEST(GeocentricPairs, HeightsThatMeetEllipsoidalHeightsByAGridNeedTheGrid) {
-  const std::optional<crs::Crs> compound = embedded().crs_by_code("7405");
-  ASSERT_TRUE(compound.has_value());
-  for (const char* other : {"4978", "4979"}) {
-    SCOPED_TRACE(other);
-    const std::optional<crs::Crs> wgs84 = embedded().crs_by_code(other);
-    ASSERT_TRUE(wgs84.has_value());
-    for (const bool from_compound : {true, false}) {
-      std::vector<std::string> missing;
-      const std::vector<crs::CandidateOperation> list =
-          crs::create_operations(from_compound ? *compound : *wgs84, from_compound ? *wgs84 : *compound,
-                                 crs::OperationOptions{}, &embedded(), &missing);
-      EXPECT_TRUE(list.empty()) << list.front().name;
-      EXPECT_FALSE(missing.empty());
+// A compound CRS whose heights are no ellipsoidal heights and cannot be made ones here has no candidate
+// toward a geocentric CRS, as toward WGS 84 geographic 3D (where it meets the geographic 3D CRS of the
+// geocentric CRS's datum) and as its vertical CRS alone: a height taken for an ellipsoidal one would be off
+// by the geoid's height. Where a geoid record joins the heights but its grid is missing, the user is told
+// which grid (OSGB36 / British National Grid + ODN height: ETRS89 to ODN height (1), by OSGM15); where the
+// dataset joins them to other heights alone, nothing is missing (NAD27 + NGVD29 height (ftUS), whose
+// heights VERTCON joins to NAVD88 heights; ETRS89 / UTM zone 32N + DVR90 height, whose heights a grid joins
+// to EVRF2019 heights).
+TEST(GeocentricPairs, HeightsThatAreNoEllipsoidalHeightsHaveNoCandidate) {
+  struct Case {
+    const char* compound;
+    bool grid_missing;
+  };
+  for (const Case& c : {Case{"7405", true}, Case{"7406", false}, Case{"7416", false}}) {
+    const std::optional<crs::Crs> compound = embedded().crs_by_code(c.compound);
+    ASSERT_TRUE(compound.has_value());
+    for (const char* other : {"4978", "4979"}) {
+      SCOPED_TRACE(std::string(c.compound) + " and " + other);
+      const std::optional<crs::Crs> wgs84 = embedded().crs_by_code(other);
+      ASSERT_TRUE(wgs84.has_value());
+      for (const bool from_compound : {true, false}) {
+        std::vector<std::string> missing;
+        const std::vector<crs::CandidateOperation> list =
+            crs::create_operations(from_compound ? *compound : *wgs84, from_compound ? *wgs84 : *compound,
+                                   crs::OperationOptions{}, &embedded(), &missing);
+        EXPECT_TRUE(list.empty()) << list.front().name;
+        EXPECT_EQ(missing.empty(), !c.grid_missing);
+      }
     }
   }
 }

@@ -132,10 +132,11 @@ TEST_F(GeoidReadPlace, OdnHeightsReadTheGeoidWhereTheRecordsPutThePointOnEtrs89)
   EXPECT_GE(models, 2u);
 }
 
-// WGS 84 3D to NAD83 + NAVD88 height (EPSG:5498) with only one of the NAD83(HARN) geoid records' grids
-// (9160 to 9167, GEOID99 by region), at the middle of each record's area: the ellipsoidal height on
-// NAD83(HARN) is the one NAD83(HARN) to WGS 84 (3) (EPSG 1901, coordinate frame, 1 m) gives, run backwards,
-// and H = h - N at the point it gives on NAD83(HARN); the point comes back both ways.
+// WGS 84 3D to NAD83 + NAVD88 height (EPSG:5498), and to NAVD88 height alone (EPSG:5703), with only one of
+// the NAD83(HARN) geoid records' grids (9160 to 9167, GEOID99 by region), at the middle of each record's
+// area: the ellipsoidal height on NAD83(HARN) is the one NAD83(HARN) to WGS 84 (3) (EPSG 1901, coordinate
+// frame, 1 m) gives, run backwards, and H = h - N at the point it gives on NAD83(HARN); the point comes
+// back both ways.
 TEST_F(GeoidReadPlace, NavdHeightsFromWgs84TakeTheBestShiftToNad83Harn) {
   ASSERT_EQ(method_of("1901"), "9607");
   const testing::DatasetEllipsoid wgs84 = testing::dataset_ellipsoid("4979");
@@ -159,6 +160,12 @@ TEST_F(GeoidReadPlace, NavdHeightsFromWgs84TakeTheBestShiftToNad83Harn) {
     const auto got = forward->transform_3d(lon, lat, kHeight);
     ASSERT_TRUE(got.ok()) << got.error().text();
     EXPECT_NEAR(got->z, expected, 1e-3) << forward->last_operation().value_or("");
+    // NAVD88 height alone takes the same record and shift there.
+    const std::optional<transformer::Facade> alone = facade("4979", "5703");
+    ASSERT_TRUE(alone.has_value());
+    const auto height = alone->transform_3d(lon, lat, kHeight);
+    ASSERT_TRUE(height.ok()) << height.error().text();
+    EXPECT_NEAR(height->z, expected, 1e-3) << alone->last_operation().value_or("");
     for (const bool inverse : {true, false}) {
       const auto back = inverse ? forward->transform_3d(got->x, got->y, got->z, transformer::PointCall{true, false})
                                 : reverse->transform_3d(got->x, got->y, got->z);

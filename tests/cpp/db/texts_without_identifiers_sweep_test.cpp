@@ -13,8 +13,8 @@
 // vertical CRS from WGS 84, given by code and without identifiers; and every compound CRS from WGS 84 3D written
 // as "+proj=longlat +datum=WGS84 +vunits=m" as from EPSG:4979, both ways. From a geographic 3D CRS the dataset
 // does not hold ("+proj=longlat +ellps=WGS84 +vunits=m", a datum of its own) every compound CRS whose vertical
-// CRS alone takes a model there takes one too: it passed the ellipsoidal height through. (Which model: the
-// two searches may rank the models of another datum apart; the count is printed.)
+// CRS alone takes a model there takes one too, and the same one: it passed the ellipsoidal height through,
+// and later 161 of 487 took another model than their vertical CRS alone.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -351,6 +351,7 @@ TEST_F(HeightsWithoutIdentifiers, EveryCompoundAndVerticalCrsTakesItsCodesHeight
   EXPECT_GT(moved, 300u);
   EXPECT_GT(verticals, 120u);
   EXPECT_GT(from_codeless, 300u);
+  EXPECT_EQ(other_model, 0u);
   faults.report();
 }
 

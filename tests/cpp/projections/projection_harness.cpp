@@ -19,9 +19,8 @@ engine::OpResult<engine::Coord2> Projector::inv_deg(double x, double y) const { 
 engine::OpResult<Projector> build(const std::string& text) {
   const engine::ParamList params = engine::tokenize_proj_string(text);
   MERIDRA_TRY(engine::Ellipsoid ellipsoid, engine::init_ellipsoid(params));
-  const double phi0 = params.get_angle("lat_0").value_or(0.0);
-  const double k0 = params.get_f64("k_0").value_or(params.get_f64("k").value_or(1.0));
-  const engine::ProjectionContext ctx{ellipsoid, params, phi0, k0};
+  // The context as the step frame makes it: its values, and whether the text gives each.
+  const engine::ProjectionContext ctx = engine::ProjectionContext::from_params(ellipsoid, params);
   MERIDRA_TRY(engine::OperationSetup setup, projection_by_name(params.get_str("proj").value_or(""), ctx));
   MERIDRA_TRY(engine::Pj step, engine::operation_from_proj_string(text));
   return Projector{std::move(setup), ellipsoid, std::make_shared<const engine::Pj>(std::move(step))};

@@ -33,10 +33,9 @@ inline const engine::Ellipsoid& unit_sphere() {
 // The registry's answer for `keyword` with the parameters of `params` ("+lat_1=30 +lat_2=60").
 inline engine::OpResult<engine::OperationSetup> make(std::string_view keyword, std::string_view params = "",
                                                      const engine::Ellipsoid& ell = unit_sphere()) {
-  engine::ParamList list = engine::tokenize_proj_string(params);
-  double k0 = list.get_f64("k_0").value_or(list.get_f64("k").value_or(1.0));
-  engine::ProjectionContext ctx{ell, list, list.get_angle("lat_0").value_or(0.0), k0};
-  return projection_by_name(keyword, ctx);
+  const engine::ParamList list = engine::tokenize_proj_string(params);
+  // The context as the step frame makes it: its values, and whether the text gives each.
+  return projection_by_name(keyword, engine::ProjectionContext::from_params(ell, list));
 }
 
 // The setup of a projection that must build.

@@ -135,6 +135,37 @@ TEST(SelectCandidateForPoint, AFallbackRunsOnlyWhereNoOtherCandidateHoldsThePoin
   EXPECT_TRUE(make_candidate(record, nullptr)->fallback);
 }
 
+// A compound candidate beside a geographic CRS is marked by its horizontal part first (a ballpark there,
+// else a route through the heights' datum, 2), then by its height operation (a route with a ballpark on
+// its way, 1): a point runs the most accurate candidate among those of the lowest marks that hold it, in
+// that order, whatever the accuracies of the others. Listed as the factory orders them.
+TEST(SelectCandidateForPoint, MarksAndBallparksRankBeforeAccuracy) {
+  const crs::GeoBox big{-20, -20, 20, 20}, small{-5, -5, 5, 5};
+  auto marked = [](FacadeCandidate c, std::uint8_t mark, bool ballpark) {
+    c.fallback = mark;
+    c.ballpark = ballpark;
+    return c;
+  };
+  const std::vector<FacadeCandidate> list = list_of(
+      marked(fc("records, height by records", 4.0, small), 0, false),
+      marked(fc("records, height through a ballpark", 0.5, small), 1, false),
+      marked(fc("through the heights' datum, height by records", 0.6, big), 2, false),
+      marked(fc("through the heights' datum, height through a ballpark", 0.1, big), 3, false),
+      marked(fc("ballpark, height by records", 0.05, std::nullopt), 0, true),
+      marked(fc("ballpark, height through a ballpark", 0.01, std::nullopt), 1, true));
+  const std::vector<ChoiceFacts> facts = choice_facts_of(list);
+  for (const auto& [lon, lat, slots, expected] :
+       {std::tuple<double, double, ExclusionSlots, std::size_t>{0, 0, {}, 0},
+        {0, 0, {0, std::nullopt}, 1},
+        {10, 10, {}, 2},
+        {10, 10, {2, std::nullopt}, 3},
+        {30, 30, {}, 4},
+        {30, 30, {4, std::nullopt}, 5}}) {
+    EXPECT_EQ(pick(list, lon, lat, slots), std::optional<std::size_t>(expected)) << lon << " " << lat;
+    EXPECT_EQ(select_candidate_for_point(facts, lon, lat, slots), std::optional<std::size_t>(expected));
+  }
+}
+
 TEST(SelectCandidateForPoint, ExclusionSlotsSkipFailedCandidates) {
   std::vector<FacadeCandidate> list =
       list_of(fc("a", 1.0, std::nullopt), fc("b", 2.0, std::nullopt), fc("c", 3.0, std::nullopt));

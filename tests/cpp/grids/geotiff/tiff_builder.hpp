@@ -88,6 +88,7 @@ class TiffWriter {
     return out_;
   }
   bool big() const { return big_; }
+  std::size_t size() const { return out_.size(); }
 
  private:
   void patch(std::size_t slot, std::uint32_t v) {
@@ -118,6 +119,9 @@ struct GeoTiffSpec {
   std::string metadata;  // GDAL_METADATA text, empty for none
   std::string nodata;    // GDAL_NODATA text, empty for none
   std::vector<TiffTag> extra;
+  // Called on each strip or tile as stored (after predictor and compression), with its index and its
+  // bytes before compression, to damage it.
+  std::function<void(std::size_t, const Bytes&, Bytes&)> alter;
   // Value of sample s of pixel (row, col).
   std::function<double(std::uint32_t, std::uint32_t, std::uint32_t)> value = [](std::uint32_t r, std::uint32_t c,
                                                                                 std::uint32_t s) {
@@ -178,15 +182,15 @@ inline Bytes compress(const GeoTiffSpec& s, const Bytes& chunk) {
   return chunk;
 }
 
-// Appends one GeoTIFF image to the writer.
-inline void add_geotiff_image(TiffWriter& w, const GeoTiffSpec& s) {
+// The strips or tiles of the image as stored, in file order.
+inline std::vector<Bytes> geotiff_chunks(const GeoTiffSpec& s) {
   const std::uint32_t size = spec_sample_size(s);
-  std::vector<std::uint32_t> offsets, counts;
+  std::vector<Bytes> out;
   auto emit = [&](Bytes chunk, std::size_t row_length, std::size_t spp) {
     predict(s, chunk, row_length, spp);
-    const Bytes stored = compress(s, chunk);
-    offsets.push_back(w.blob(stored));
-    counts.push_back(static_cast<std::uint32_t>(stored.size()));
+    Bytes stored = compress(s, chunk);
+    if (s.alter) s.alter(out.size(), chunk, stored);
+    out.push_back(std::move(stored));
   };
   const std::uint32_t planes = s.planar == 2 ? s.spp : 1;
   const std::uint32_t chunk_spp = s.planar == 2 ? 1 : s.spp;
@@ -220,6 +224,13 @@ inline void add_geotiff_image(TiffWriter& w, const GeoTiffSpec& s) {
       }
     }
   }
+  return out;
+}
+
+// The image's directory, its strips or tiles at `offsets`.
+inline std::vector<TiffTag> geotiff_tags(const TiffWriter& w, const GeoTiffSpec& s,
+                                         const std::vector<std::uint32_t>& offsets,
+                                         const std::vector<std::uint32_t>& counts) {
   std::vector<TiffTag> tags = {
       {256, 4, 1, w.u32({s.width})},
       {257, 4, 1, w.u32({s.height})},
@@ -248,7 +259,45 @@ inline void add_geotiff_image(TiffWriter& w, const GeoTiffSpec& s) {
   if (!s.metadata.empty()) tags.push_back(TiffWriter::ascii(42112, s.metadata));
   if (!s.nodata.empty()) tags.push_back(TiffWriter::ascii(42113, s.nodata));
   for (const TiffTag& t : s.extra) tags.push_back(t);
-  w.ifd(tags);
+  return tags;
+}
+
+// Appends one GeoTIFF image to the writer: its strips or tiles, then its directory.
+inline void add_geotiff_image(TiffWriter& w, const GeoTiffSpec& s) {
+  std::vector<std::uint32_t> offsets, counts;
+  for (const Bytes& stored : geotiff_chunks(s)) {
+    offsets.push_back(w.blob(stored));
+    counts.push_back(static_cast<std::uint32_t>(stored.size()));
+  }
+  w.ifd(geotiff_tags(w, s, offsets, counts));
+}
+
+// The images' directories first and all their strips and tiles after them, as most writers lay a file out:
+// a file cut short loses data, not its directories. Images in the order given, in one byte order.
+inline Bytes make_geotiff_data_last(const std::vector<GeoTiffSpec>& images) {
+  std::vector<std::vector<Bytes>> chunks;
+  for (const GeoTiffSpec& s : images) chunks.push_back(geotiff_chunks(s));
+  // The directories take the same room whatever offsets they hold: lay them out once to learn where the
+  // data begins, then again with the offsets the data will have.
+  auto layout = [&](std::uint32_t data_at) {
+    TiffWriter w(images.front().big);
+    std::uint32_t at = data_at;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      std::vector<std::uint32_t> offsets, counts;
+      for (const Bytes& c : chunks[i]) {
+        offsets.push_back(at);
+        counts.push_back(static_cast<std::uint32_t>(c.size()));
+        at += static_cast<std::uint32_t>(c.size() + c.size() % 2);  // as blob() pads
+      }
+      w.ifd(geotiff_tags(w, images[i], offsets, counts));
+    }
+    return w;
+  };
+  TiffWriter w = layout(static_cast<std::uint32_t>(layout(0).size()));
+  for (const auto& image : chunks) {
+    for (const Bytes& c : image) w.blob(c);
+  }
+  return w.finish();
 }
 
 inline Bytes make_geotiff(const GeoTiffSpec& s) {

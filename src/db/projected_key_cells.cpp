@@ -1,0 +1,81 @@
+#include "db/projected_key_cells.hpp"
+
+#include <cmath>
+#include <functional>
+
+#include "common/saturating_cast.hpp"
+
+namespace meridra::db {
+namespace {
+
+// Cells are twice the tolerance wide, so the window of a search (its value, give or take the tolerance)
+// spans two of them at most. floor keeps the order of values: a value inside the window has its cell
+// between the cells of the window's ends.
+std::int64_t cell_of(double value, double tolerance) {
+  return common::saturating_cast<std::int64_t>(std::floor(value / (2 * tolerance)));
+}
+
+// A longitude on the turn from -180 to 180 degrees (either end may come out).
+double on_one_turn(double degrees) { return std::remainder(degrees, 360.0); }
+
+}  // namespace
+
+std::size_t ProjectedKeyCells::CellHash::operator()(const Cell& c) const noexcept {
+  std::size_t h = 0;
+  for (std::int64_t v : c) h ^= std::hash<std::int64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h;
+}
+
+std::int64_t ProjectedKeyCells::cell(double value, double tolerance) {
+  const std::int64_t c = cell_of(value, tolerance);
+  // The lowest cell stands for an unknown longitude; a value that low is far beyond any key.
+  return c == kAnyLongitude ? c + 1 : c;
+}
+
+void ProjectedKeyCells::add(double false_easting, double false_northing, double longitude, std::size_t index) {
+  if (std::isnan(false_easting) || std::isnan(false_northing)) return;
+  const std::int64_t l = std::isnan(longitude) ? kAnyLongitude : cell(on_one_turn(longitude), degrees_);
+  cells_[{cell(false_easting, metres_), cell(false_northing, metres_), l}].push_back(index);
+}
+
+// The entries of the cells [x0, x1] x [y0, y1] x {l}, counted to the last cell rather than past it: a
+// cell at the end of the range has no successor.
+void ProjectedKeyCells::add_cells(std::int64_t x0, std::int64_t x1, std::int64_t y0, std::int64_t y1,
+                                  std::int64_t l, std::vector<std::size_t>& out) const {
+  for (std::int64_t x = x0;; ++x) {
+    for (std::int64_t y = y0;; ++y) {
+      const auto found = cells_.find({x, y, l});
+      if (found != cells_.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+      if (y == y1) break;
+    }
+    if (x == x1) break;
+  }
+}
+
+std::vector<std::size_t> ProjectedKeyCells::near(double false_easting, double false_northing,
+                                                 double longitude) const {
+  std::vector<std::size_t> out;
+  if (std::isnan(false_easting) || std::isnan(false_northing)) return out;
+  const std::int64_t x0 = cell(false_easting - metres_, metres_), x1 = cell(false_easting + metres_, metres_);
+  const std::int64_t y0 = cell(false_northing - metres_, metres_), y1 = cell(false_northing + metres_, metres_);
+  if (std::isnan(longitude)) {
+    for (const auto& [c, entries] : cells_) {
+      if (c[0] >= x0 && c[0] <= x1 && c[1] >= y0 && c[1] <= y1) out.insert(out.end(), entries.begin(), entries.end());
+    }
+    return out;
+  }
+  add_cells(x0, x1, y0, y1, kAnyLongitude, out);
+  // The window about the longitude, and about the same meridian a turn either way: a window at one end
+  // of the turn continues at the other. The three windows are a turn apart and never share a cell.
+  const double lon = on_one_turn(longitude);
+  for (double turn : {-360.0, 0.0, 360.0}) {
+    const std::int64_t l0 = cell(lon + turn - degrees_, degrees_), l1 = cell(lon + turn + degrees_, degrees_);
+    for (std::int64_t l = l0;; ++l) {
+      add_cells(x0, x1, y0, y1, l, out);
+      if (l == l1) break;
+    }
+  }
+  return out;
+}
+
+}  // namespace meridra::db

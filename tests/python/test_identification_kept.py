@@ -1,0 +1,84 @@
+"""A CRS object keeps what identification found at its first transformer (the dataset CRS its definition
+is), so later transformers from the same object do not identify it again. What is kept must be what a
+fresh identification finds: transformers from one object, built before and after it keeps its answer, in
+either direction and from several threads at once, transform as transformers from the text itself do,
+each of which reads and identifies the text anew."""
+import re
+import threading
+
+import pytest
+
+from meridra import CRS, Transformer
+
+ESRI_BNG = (
+    'PROJCS["British_National_Grid",GEOGCS["GCS_OSGB_1936",DATUM["D_OSGB_1936",'
+    'SPHEROID["Airy_1830",6377563.396,299.3249646]],PRIMEM["Greenwich",0.0],'
+    'UNIT["Degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],'
+    'PARAMETER["False_Easting",400000.0],PARAMETER["False_Northing",-100000.0],'
+    'PARAMETER["Central_Meridian",-2.0],PARAMETER["Scale_Factor",0.9996012717],'
+    'PARAMETER["Latitude_Of_Origin",49.0],UNIT["Meter",1.0]]')
+
+
+def without_identifiers(text):
+    return re.sub(r",\s*ID\[[^\]]*\]", "", text)
+
+
+def texts():
+    out = [(code, without_identifiers(CRS.from_epsg(code).to_wkt()))
+           for code in (3067, 25832, 2154, 32633, 2056, 31467, 27700, 4258, 4978)]
+    out += [(32632, "+proj=utm +zone=32 +datum=WGS84"), (27700, ESRI_BNG),
+            (23031, "+proj=utm +zone=31 +ellps=intl +units=m")]
+    return out
+
+
+def middle(code):
+    west, south, east, north = CRS.from_epsg(code).area_of_use
+    return (west + east) / 2, (south + north) / 2
+
+
+def both_ways(make, code):
+    """A point of the code's area to the CRS and back, through transformers that `make` builds."""
+    lon, lat = middle(code)
+    there = make(True).transform(lon, lat)
+    back = make(False).transform(*there)
+    return there, back
+
+
+@pytest.mark.parametrize("code,text", texts(), ids=lambda v: str(v)[:40])
+def test_kept_identification_is_the_fresh_one(code, text):
+    fresh = both_ways(lambda forward: Transformer.from_crs(4326, text, always_xy=True) if forward
+                      else Transformer.from_crs(text, 4326, always_xy=True), code)
+    obj = CRS(text)
+    for _ in range(3):
+        kept = both_ways(lambda forward: Transformer.from_crs(4326, obj, always_xy=True) if forward
+                         else Transformer.from_crs(obj, 4326, always_xy=True), code)
+        assert kept == fresh
+    # The code's own transformation: the text is that CRS.
+    by_code = both_ways(lambda forward: Transformer.from_crs(4326, code, always_xy=True) if forward
+                        else Transformer.from_crs(code, 4326, always_xy=True), code)
+    assert kept[0] == pytest.approx(by_code[0], abs=1e-6)
+
+
+def test_threads_building_from_one_object_at_once():
+    code, text = 25832, without_identifiers(CRS.from_epsg(25832).to_wkt())
+    lon, lat = middle(code)
+    want = Transformer.from_crs(4326, text, always_xy=True).transform(lon, lat)
+    obj = CRS(text)
+    got, errors = [], []
+    start = threading.Barrier(8)
+
+    def build():
+        try:
+            start.wait()
+            for _ in range(5):
+                got.append(Transformer.from_crs(4326, obj, always_xy=True).transform(lon, lat))
+        except Exception as e:  # noqa: BLE001 - reported below
+            errors.append(e)
+
+    threads = [threading.Thread(target=build) for _ in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert not errors
+    assert got == [want] * 40
