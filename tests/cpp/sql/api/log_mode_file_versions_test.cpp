@@ -98,7 +98,8 @@ TEST_F(LogModeFileVersions, TheFirstChangeAfterTheSwitchLogsOnlyItsPages) {
   std::uintmax_t pages = 0;
   {
     auto c = open();
-    for (const char* sql : {"CREATE TABLE d(x)", "INSERT INTO d VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)",
+    for (const char* sql : {"CREATE TABLE d(x)",
+                            "INSERT INTO d VALUES (0), (1), (2), (3), (4), (5), (6), (7), (8), (9)",
                             "CREATE TABLE big(id INTEGER PRIMARY KEY, pad)",
                             "INSERT INTO big(pad) SELECT hex(zeroblob(500)) FROM d AS x, d AS y, d AS z",
                             "INSERT INTO big(pad) SELECT pad FROM big", "INSERT INTO big(pad) SELECT pad FROM big"}) {
