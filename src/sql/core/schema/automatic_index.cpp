@@ -55,6 +55,7 @@ EngineResult<std::shared_ptr<Index>> build(const BTreeTable& table, const Automa
   index->ephemeral = false;
   index->has_rowid = table.has_rowid;
   index->on_conflict = key.on_conflict;
+  set_without_rowid_row_key(*index, table);
   return index;
 }
 

@@ -34,6 +34,7 @@ EngineResult<Index> parse_create_index_entry(std::string_view sql, std::uint64_t
   index.ephemeral = false;
   index.has_rowid = table.has_rowid;
   index.on_conflict = resolve::Abort;
+  set_without_rowid_row_key(index, table);
   return index;
 }
 

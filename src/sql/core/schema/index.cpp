@@ -32,6 +32,36 @@ std::vector<std::size_t> without_rowid_record_columns(const BTreeTable& table) {
   return out;
 }
 
+void set_without_rowid_row_key(Index& index, const BTreeTable& table) {
+  index.key_suffix.clear();
+  index.row_key_fields.clear();
+  if (table.has_rowid) return;
+  for (std::size_t k = 0; k < table.primary_key_columns.size(); ++k) {
+    const auto& [key_name, key_order] = table.primary_key_columns[k];
+    const auto found = table.get_column(key_name);
+    if (!found) continue;
+    const std::size_t pos = found->first;
+    const std::optional<Collation> declared =
+        k < table.primary_key_collations.size() ? table.primary_key_collations[k] : std::nullopt;
+    const Collation key_collation = declared.value_or(found->second->collation.value_or(Collation::Binary));
+    std::optional<std::size_t> field;
+    for (std::size_t j = 0; j < index.columns.size() && !field; ++j) {
+      const IndexColumn& c = index.columns[j];
+      if (c.pos_in_table == pos && c.collation.value_or(Collation::Binary) == key_collation) field = j;
+    }
+    // A key named twice (a damaged schema) is one field of the entry.
+    for (std::size_t j = 0; j < index.key_suffix.size() && !field; ++j) {
+      if (index.key_suffix[j].pos_in_table == pos) field = index.columns.size() + j;
+    }
+    if (!field) {
+      field = index.columns.size() + index.key_suffix.size();
+      index.key_suffix.push_back(index_column_for(table, pos, key_name, key_order));
+      index.key_suffix.back().collation = key_collation;
+    }
+    index.row_key_fields.push_back(*field);
+  }
+}
+
 std::shared_ptr<Index> Index::without_rowid_primary_key(const BTreeTable& table) {
   auto index = std::make_shared<Index>();
   index->name = "__without_rowid_pk_" + table.name;
@@ -80,9 +110,10 @@ std::string Index::debug() const {
 
 IndexKeyInfo index_key_info(const Index& index) {
   IndexKeyInfo info;
-  info.descending.reserve(index.columns.size());
+  info.descending.reserve(index.columns.size() + index.key_suffix.size());
   for (const IndexColumn& c : index.columns) info.descending.push_back(c.order == SortOrder::Desc);
-  info.column_count = index.columns.size() + (index.has_rowid ? 1 : 0);
+  for (const IndexColumn& c : index.key_suffix) info.descending.push_back(c.order == SortOrder::Desc);
+  info.column_count = index.columns.size() + index.key_suffix.size() + (index.has_rowid ? 1 : 0);
   info.has_rowid = index.has_rowid;
   return info;
 }

@@ -30,6 +30,11 @@ struct Index {
   bool ephemeral = false;
   bool has_rowid = true;  // entries end with the row id
   ResolveType on_conflict = resolve::Abort;
+  // An index of a WITHOUT ROWID table (set_without_rowid_row_key): the fields each entry holds after
+  // `columns`, and for each PRIMARY KEY column in key order the field of an entry that holds it, which
+  // lead from an entry to its row as the rowid does in an index of a rowid table. Both empty otherwise.
+  std::vector<IndexColumn> key_suffix;
+  std::vector<std::size_t> row_key_fields;
 
   // The primary-key index of a WITHOUT ROWID table: every column of the table in the order its records
   // hold them (without_rowid_record_columns), the key columns with the sort orders of their primary-key
@@ -39,8 +44,8 @@ struct Index {
   std::string debug() const;
 };
 
-// How the index tree's keys compare: the sort orders of the first 64 columns (later columns sort
-// ascending whatever they declare) and the key width, the trailing rowid included.
+// How the index tree's keys compare: the sort orders of the columns, the key suffix's after them, and
+// the key width, the trailing rowid or key suffix included.
 IndexKeyInfo index_key_info(const Index& index);
 
 // The table positions of a WITHOUT ROWID table's columns in the order its records hold them: the
@@ -50,6 +55,13 @@ IndexKeyInfo index_key_info(const Index& index);
 std::vector<std::size_t> without_rowid_record_columns(const BTreeTable& table);
 // The leading part of those positions: the PRIMARY KEY columns, in key order.
 std::vector<std::size_t> without_rowid_key_columns(const BTreeTable& table);
+
+// Fills `key_suffix` and `row_key_fields` of `index`, an index of `table`: an entry of an index of a
+// WITHOUT ROWID table holds the indexed columns, then the table's PRIMARY KEY columns in key order (with the
+// key's sort orders and collations) that are not already among them. A key column indexed under another
+// collation is held again: entries that tie under the index's collation are still ordered, and kept
+// apart, by the key under its own. Clears both for a table with rowids.
+void set_without_rowid_row_key(Index& index, const BTreeTable& table);
 
 // An index column for the table column at `pos`, found by `name` (normalised here).
 IndexColumn index_column_for(const BTreeTable& table, std::size_t pos, std::string_view name, SortOrder order);

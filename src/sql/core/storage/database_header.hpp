@@ -59,6 +59,9 @@ inline constexpr std::size_t kDatabaseHeaderSize = 100;
 // The schema format this engine writes (DESC index order, the serial types of 0 and 1), and the newest
 // the file format knows.
 inline constexpr std::uint32_t kSchemaFormat = 4;
+// The file format write and read versions (bytes 18 and 19) of a database in write-ahead-log mode, the
+// only mode this engine writes in; rollback-journal mode has 1.
+inline constexpr std::uint8_t kLogModeFileVersion = 2;
 // The smallest usable size the cell format allows (the local-payload limits underflow below it).
 inline constexpr std::size_t kMinUsableSpace = 480;
 

@@ -433,6 +433,10 @@ class Explainer {
   void operator()(const insn::Once& i) {
     set(p_target(i.target_pc_when_reentered), 0, 0, "goto " + s_target(i.target_pc_when_reentered));
   }
+  void operator()(const insn::ResetOnce& i) {
+    set(p_target(i.first), p_target(i.end), 0,
+        "Once at [" + s_target(i.first) + ", " + s_target(i.end) + ") runs again");
+  }
   void operator()(const insn::Found& i) { found(i, ""); }
   void operator()(const insn::NotFound& i) { found(i, "not "); }
   void operator()(const insn::Affinity& i) {

@@ -1,5 +1,5 @@
 // The instruction set, defined once. Every instruction is one line: its name (which is also its opcode,
-// by position: Init is 0, SorterSkip 127), the handler that runs it, and its operand fields in declared
+// by position: Init is 0, ResetOnce 128), the handler that runs it, and its operand fields in declared
 // order. The operand structs, the opcode enumeration, the names, the debug form, the label resolution
 // and the handler table are all expanded from this list, so they cannot drift apart.
 //
@@ -153,5 +153,6 @@
   I(IntegrityCk, op_integrity_ck, F(Word, max_errors) F(PageList, roots) F(Reg, message_register) F(Word, db)) \
   I(Savepoint, op_savepoint, F(SavepointAction, op) F(Str, name))                                          \
   I(SorterSkip, op_sorter_skip, F(CursorId, cursor_id) F(Reg, key_reg) F(Num, key_count)                   \
-      F(BranchOffset, target_pc))
+      F(BranchOffset, target_pc))                                                                           \
+  I(ResetOnce, op_reset_once, F(BranchOffset, first) F(BranchOffset, end))
 // clang-format on

@@ -121,6 +121,10 @@ bool ProgramState::once_seen(std::uint32_t pc_value) {
   return false;
 }
 
+void ProgramState::forget_once(std::uint32_t first, std::uint32_t end) {
+  std::erase_if(once_, [&](std::uint32_t pc_value) { return pc_value >= first && pc_value < end; });
+}
+
 bool ProgramState::coroutine_ended(std::size_t yield_reg) const {
   MERIDRA_INVARIANT(yield_reg < ended_coroutine_.size(), "yield register within the register file");
   return ended_coroutine_[yield_reg];

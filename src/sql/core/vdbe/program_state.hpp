@@ -149,6 +149,8 @@ class ProgramState {
   // --- Once and coroutines ---
   // Whether `pc` has run before; records it when not.
   bool once_seen(std::uint32_t pc);
+  // The Once instructions at `first` .. `end` - 1 run their code again when next reached.
+  void forget_once(std::uint32_t first, std::uint32_t end);
   bool coroutine_ended(std::size_t yield_reg) const;
   void set_coroutine_ended(std::size_t yield_reg, bool ended);
 

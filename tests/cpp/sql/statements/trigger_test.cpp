@@ -116,14 +116,13 @@ TEST_F(Logged, TriggersThatCannotRun) {
       {"AFTER INSERT ON t", "INSERT INTO log(what) VALUES ((SELECT count(*) FROM log))",
        "INSERT INTO log (what) VALUES ((SELECT count (*) FROM log)): scalar subquery requires an enclosing query "
        "with table references"},
-      {"BEFORE UPDATE OF a ON t", "UPDATE log SET x = 1 WHERE what IN (SELECT 1) OR EXISTS (SELECT * FROM nosuch)",
-       "UPDATE log SET x = 1 WHERE what IN (SELECT 1) OR EXISTS (SELECT * FROM nosuch): Table nosuch not found"},
       {"AFTER DELETE ON t", "DELETE FROM log WHERE nosuchfn(x)", "DELETE FROM log WHERE nosuchfn (x): unknown function "
                                                                   "nosuchfn"},
       {"AFTER INSERT ON t", "INSERT INTO log VALUES (1, 2, 3)",
        "INSERT INTO log VALUES (1, 2, 3): table log has 2 columns but 3 values were supplied"},
-      {"AFTER INSERT ON t", "DELETE FROM log; UPDATE log SET nocolumn = NEW.a",
-       "UPDATE log SET nocolumn = NEW.a: column 'nocolumn' not found in table 'log'"},
+      // Each part is checked: a statement naming a table not made yet does not hide one that cannot run.
+      {"AFTER INSERT ON t", "DELETE FROM later; INSERT INTO log VALUES (1, 2, 3)",
+       "INSERT INTO log VALUES (1, 2, 3): table log has 2 columns but 3 values were supplied"},
       {"AFTER INSERT ON t", "INSERT INTO log SELECT * FROM t, log",
        "INSERT INTO log SELECT * FROM t, log: table log has 2 columns but 5 values were supplied"},
   };
@@ -135,7 +134,7 @@ TEST_F(Logged, TriggersThatCannotRun) {
     EXPECT_FALSE(db.schema()->has_trigger("tr"));
     // Stored by another program, the trigger is read and fails the writes it fires, naming itself.
     StatementDb other;
-    other.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a, b); CREATE TABLE log(what, x);"
+    other.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a, b); CREATE TABLE log(what, x); CREATE TABLE later(k);"
                   "INSERT INTO t VALUES (1, 1, 1)");
     other.put_row("sqlite_schema", 100, {T("trigger"), T("tr"), T("t"), I(0), T(create)});
     other.reopen();
@@ -159,6 +158,55 @@ TEST_F(Logged, TriggersThatCannotRun) {
             "Parse error: trigger ok2 cannot run INSERT INTO gone VALUES (OLD.id): no such table: gone");
   EXPECT_EQ(db.query("SELECT count(*) FROM t NOT INDEXED"), "3");
   EXPECT_EQ(db.check_integrity(), "ok");
+}
+
+// A trigger may be made before the table its WHEN clause or body reads or writes, or the column it names:
+// it is stored, the writes that fire it fail naming it (and change nothing) until the name exists, and
+// then they run it.
+TEST_F(Logged, TriggersMadeBeforeWhatTheyName) {
+  const struct {
+    const char* event;
+    const char* when;
+    const char* body;
+    const char* error;  // after "Parse error: trigger tr cannot run "
+    const char* make;   // what makes the name
+    const char* after;  // what the write then leaves
+  } cases[] = {
+      {"AFTER INSERT ON t", "", "INSERT INTO later(k) VALUES (NEW.a)",
+       "INSERT INTO later (k) VALUES (NEW.a): no such table: later", "CREATE TABLE later(k)",
+       "SELECT k FROM later NOT INDEXED"},
+      {"AFTER INSERT ON t", "", "UPDATE log SET added = NEW.a",
+       "UPDATE log SET added = NEW.a: column 'added' not found in table 'log'",
+       "ALTER TABLE log ADD COLUMN added; INSERT INTO log VALUES ('w', 0, NULL)",
+       "SELECT what, added FROM log NOT INDEXED"},
+      {"AFTER INSERT ON t", "", "INSERT INTO log(what, x) SELECT 'n', k FROM later",
+       "INSERT INTO log (what, x) SELECT 'n', k FROM later: Table later not found",
+       "CREATE TABLE later(k); INSERT INTO later VALUES (5)", "SELECT what, x FROM log NOT INDEXED"},
+      {"AFTER INSERT ON t", "WHEN EXISTS (SELECT * FROM later WHERE k = NEW.a)", "INSERT INTO log VALUES ('w', NEW.a)",
+       "its WHEN clause: Table later not found", "CREATE TABLE later(k); INSERT INTO later VALUES (7)",
+       "SELECT what, x FROM log NOT INDEXED"},
+      {"BEFORE UPDATE OF a ON t", "", "UPDATE log SET x = 1 WHERE what IN (SELECT 1) OR EXISTS (SELECT * FROM nosuch)",
+       "UPDATE log SET x = 1 WHERE what IN (SELECT 1) OR EXISTS (SELECT * FROM nosuch): Table nosuch not found",
+       "CREATE TABLE nosuch(k); INSERT INTO log VALUES (1, 0)", "SELECT what, x FROM log NOT INDEXED"},
+  };
+  const std::string expected_after[] = {"7", "'w'|7", "'n'|5", "'w'|7", "1|1"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    StatementDb fresh;
+    fresh.exec_ok("CREATE TABLE t(id INTEGER PRIMARY KEY, a, b); CREATE TABLE log(what, x);"
+                  "INSERT INTO t VALUES (1, 1, 1)");
+    fresh.exec_ok(std::string("CREATE TRIGGER tr ") + c.event + " " + c.when + " BEGIN " + c.body + "; END");
+    EXPECT_TRUE(fresh.schema()->has_trigger("tr")) << c.body;
+    const bool update = std::string(c.event).starts_with("BEFORE UPDATE");
+    const std::string write = update ? "UPDATE t SET a = 7" : "INSERT INTO t VALUES (2, 7, 7)";
+    EXPECT_EQ(fresh.exec_error(write), std::string("Parse error: trigger tr cannot run ") + c.error) << c.body;
+    EXPECT_EQ(fresh.query("SELECT id, a FROM t NOT INDEXED"), "1|1") << c.body;
+    fresh.exec_ok(c.make);
+    fresh.exec_ok(write);
+    EXPECT_EQ(fresh.query("SELECT id, a FROM t NOT INDEXED ORDER BY id"), update ? "1|7" : "1|1; 2|7") << c.body;
+    EXPECT_EQ(fresh.query(c.after), expected_after[i]) << c.body;
+    EXPECT_EQ(fresh.check_integrity(), "ok");
+  }
 }
 
 TEST_F(Logged, RaiseOutsideATriggerAndItsMessages) {

@@ -95,13 +95,18 @@ EngineResult<bool> Pager::spill_dirty_pages() {
 EngineResult<PagerCommitResult> Pager::commit_tx(bool keep_reading) {
   // The records this engine writes use the serial types of integers 0 and 1 and its indexes keep DESC
   // order, which the file format allows from schema format 4: a file of an older format (or of none yet)
-  // takes format 4 with its first change.
+  // takes format 4 with its first change. Its changes go to the write-ahead log, which a reader looks
+  // for only when the file format versions say so (2, where the rollback journal's are 1): a file that
+  // came in rollback-journal mode takes the log's versions with its first change too.
   if (!dirty_pages_.empty() || wal_->has_uncommitted_frames()) {
     bool raise = false;
     {
       std::lock_guard<std::mutex> lock(header_->lock);
-      raise = header_->schema_format < kSchemaFormat;
-      if (raise) header_->schema_format = kSchemaFormat;
+      raise = header_->schema_format < kSchemaFormat || header_->write_version < kLogModeFileVersion ||
+              header_->read_version < kLogModeFileVersion;
+      header_->schema_format = std::max(header_->schema_format, kSchemaFormat);
+      header_->write_version = std::max(header_->write_version, kLogModeFileVersion);
+      header_->read_version = std::max(header_->read_version, kLogModeFileVersion);
     }
     if (raise) MERIDRA_CHECK(write_database_header());
   }

@@ -36,6 +36,8 @@ std::shared_ptr<Index> automatic_index(const JoinedTable& t, const std::vector<s
     return rank(a) < rank(b);
   });
   idx->columns = std::move(used);
+  // Each entry ends with what finds its row: the rowid, or the table's key columns the index lacks.
+  if (bt) set_without_rowid_row_key(*idx, *bt);
   return idx;
 }
 

@@ -66,7 +66,6 @@ void check_table(vdbe::ProgramBuilder& b, const std::shared_ptr<BTreeTable>& tab
   const std::size_t part = b.alloc_register();
   b.emit_insn(insn::Integer{.value = 0, .dest = rows});
   b.emit_insn(insn::Integer{.value = 1, .dest = one});
-  const std::size_t key_width = table->has_rowid ? 1 : without_rowid_key_columns(*table).size();
 
   const BranchOffset scanned = b.allocate_label();
   const BranchOffset loop = b.allocate_label();
@@ -75,10 +74,10 @@ void check_table(vdbe::ProgramBuilder& b, const std::shared_ptr<BTreeTable>& tab
   for (std::size_t i = 0; i < indexes.size(); ++i) {
     const Index& index = *indexes[i];
     const std::size_t key = table->has_rowid ? emit_index_key_from_cursor(b, *table, index, table_cursor)
-                                             : emit_without_rowid_index_key_from_cursor(b, *table, index, table_cursor);
+                                             : emit_without_rowid_index_key_from_cursor(b, index, table_cursor);
     const BranchOffset present = b.allocate_label();
     b.emit_insn(insn::Found{.cursor_id = index_cursors[i], .target_pc = present, .record_reg = key,
-                            .num_regs = index.columns.size() + key_width});
+                            .num_regs = index.columns.size() + (table->has_rowid ? 1 : index.key_suffix.size())});
     b.emit_insn(insn::String8{.value = "row ", .dest = text});
     b.emit_insn(insn::Concat{.lhs = text, .rhs = emit_row_name(b, *table, table_cursor), .dest = text});
     b.emit_insn(insn::String8{.value = " missing from index " + index.name, .dest = part});

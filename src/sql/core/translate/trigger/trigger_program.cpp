@@ -66,9 +66,37 @@ EngineError in_trigger(EngineError error, const Trigger& trigger, const std::str
   return EngineError(error.kind(), "trigger " + trigger.name + " cannot run " + part + ": " + m);
 }
 
-// `database`: where the trigger is stored (1 for TEMP), none when the schema does not know.
+// Whether an error comes of a name the schema does not hold (yet): a table, or a column. A trigger may be
+// made before the tables its body reads or writes, and before the columns it names are added. The
+// cause is the message, or what follows a ": " in it (a trigger the body fires names itself first).
+bool names_a_missing_object(const EngineError& error) {
+  const std::string& m = error.message();
+  auto missing = [](std::string_view cause) {
+    const bool named = cause.starts_with("Table ") || cause.starts_with("Column ");
+    return cause.starts_with("no such table: ") || cause.starts_with("no such column: ") ||
+           (named && cause.ends_with(" not found")) ||
+           (cause.starts_with("column '") && cause.find("' not found in table '") != std::string_view::npos) ||
+           (cause.starts_with("table ") && cause.find(" has no column named ") != std::string_view::npos);
+  };
+  if (missing(m)) return true;
+  for (std::size_t at = m.find(": "); at != std::string::npos; at = m.find(": ", at + 2)) {
+    if (missing(std::string_view(m).substr(at + 2))) return true;
+  }
+  return false;
+}
+
+// One part of a trigger checked on its own when the trigger is made: its WHEN clause, or one body
+// statement. A part that fails only for a missing table or column passes the check.
+struct CheckedPart {
+  bool when_clause = false;
+  std::size_t command = 0;
+};
+
+// `database`: where the trigger is stored (1 for TEMP), none when the schema does not know. With `part`,
+// only that part is translated.
 EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, const TriggerContext& context,
-                         const Trigger& trigger, std::optional<std::uint32_t> database) {
+                         const Trigger& trigger, std::optional<std::uint32_t> database,
+                         const CheckedPart* part = nullptr) {
   if (b.trigger_stack.size() >= kMaxTriggerDepth) {
     return Err{EngineError::parse(std::string(kRecursionLimit) + " (limit " + std::to_string(kMaxTriggerDepth) +
                                   ") at trigger " + trigger.name)};
@@ -89,7 +117,13 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, cons
   for (const auto& [expr, reg] : outer_env.cached_exprs) env.cached_exprs.emplace_back(parser::copy_expr(expr), reg);
   const RowReferences refs{context.old_row, context.new_row, context.table.get()};
   const BranchOffset end = b.allocate_label();
-  if (trigger.when_clause) {
+  // Each firing is a run of the trigger's program of its own: what its WHEN clause and body keep once (an
+  // uncorrelated subquery's value, rows of a view or an IN list, an automatic index) is kept for this
+  // firing alone, and read again at the next, which sees this row's NEW and OLD and every write since.
+  const BranchOffset first = b.allocate_label();
+  b.emit_insn(insn::ResetOnce{.first = first, .end = end});
+  b.resolve_label_checked(first);
+  if (trigger.when_clause && (!part || part->when_clause)) {
     parser::Expr when = parser::copy_expr(*trigger.when_clause);
     MERIDRA_CHECK(rewrite_row_references(when, refs));
     // As the planner rewrites a WHERE term: BETWEEN and the truth tests reach no emitter.
@@ -98,7 +132,10 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, cons
     const BranchOffset passes = b.allocate_label();
     TableReferences none;
     EngineStatus tested = translate_condition_expr(b, &none, when, ConditionMetadata{false, passes, end}, env);
-    if (!tested.ok()) return Err{in_trigger(std::move(tested).error(), trigger, "its WHEN clause")};
+    if (!tested.ok()) {
+      if (part && names_a_missing_object(tested.error())) return Unit{};
+      return Err{in_trigger(std::move(tested).error(), trigger, "its WHEN clause")};
+    }
     b.resolve_label_checked(passes);
   }
   // The rows the body changes are not changes of the statement that fired the trigger, and the rowids
@@ -106,7 +143,9 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, cons
   const std::size_t saved = b.alloc_registers(2);
   b.emit_insn(insn::ChangeCounterSnapshot{.reg = saved, .save = true});
   b.trigger_stack.push_back(vdbe::TriggerStackEntry{trigger.name, context.skip_row_label, saved});
-  for (const parser::TriggerCommand& command : *trigger.commands) {
+  for (std::size_t i = 0; i < trigger.commands->size(); ++i) {
+    if (part && (part->when_clause || part->command != i)) continue;
+    const parser::TriggerCommand& command = (*trigger.commands)[i];
     EngineStatus done = Unit{};
     if (auto* select = std::get_if<parser::TriggerCommand::SelectCmd>(&command.v)) {
       done = validate_trigger_select(b, *select->select, refs, trigger.name);
@@ -118,6 +157,7 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, cons
       }
       done = statement.ok() ? translate_body_statement(b, env, std::move(statement).value())
                             : EngineStatus(Err{std::move(statement).error()});
+      if (!done.ok() && part && names_a_missing_object(done.error())) return Unit{};
       if (!done.ok()) return Err{in_trigger(std::move(done).error(), trigger, parser::write_trigger_command(command))};
     }
     if (!done.ok()) return done;
@@ -146,20 +186,26 @@ EngineStatus compile_trigger_program(vdbe::ProgramBuilder& b, const ExprEnv& env
 
 EngineStatus check_trigger_translates(const vdbe::ProgramBuilder& outer, const ExprEnv& env, const Trigger& trigger,
                                       std::shared_ptr<BTreeTable> table, std::uint32_t database) {
-  vdbe::ProgramBuilder b;
-  b.connection = outer.connection;
-  b.schema_version = outer.schema_version;
-  TriggerContext context;
-  context.event = trigger.event.kind;
-  context.time = trigger.time;
-  // Stand-in registers for the row: what the body reads of NEW and OLD is only translated here.
-  const RowRegisters row{b.alloc_register(), b.alloc_registers(table->columns.size())};
-  if (context.event != TriggerEventKind::Insert) context.old_row = row;
-  if (context.event != TriggerEventKind::Delete) context.new_row = row;
-  if (trigger.event.update_columns) context.updated_columns = *trigger.event.update_columns;
-  context.skip_row_label = b.allocate_label();
-  context.table = std::move(table);
-  return compile_one(b, env, context, trigger, database);
+  // Each part in a builder of its own, so that one let pass for a missing name leaves the others checked.
+  std::vector<CheckedPart> parts{CheckedPart{.when_clause = true}};
+  for (std::size_t i = 0; i < trigger.commands->size(); ++i) parts.push_back(CheckedPart{.command = i});
+  for (const CheckedPart& part : parts) {
+    vdbe::ProgramBuilder b;
+    b.connection = outer.connection;
+    b.schema_version = outer.schema_version;
+    TriggerContext context;
+    context.event = trigger.event.kind;
+    context.time = trigger.time;
+    // Stand-in registers for the row: what the body reads of NEW and OLD is only translated here.
+    const RowRegisters row{b.alloc_register(), b.alloc_registers(table->columns.size())};
+    if (context.event != TriggerEventKind::Insert) context.old_row = row;
+    if (context.event != TriggerEventKind::Delete) context.new_row = row;
+    if (trigger.event.update_columns) context.updated_columns = *trigger.event.update_columns;
+    context.skip_row_label = b.allocate_label();
+    context.table = table;
+    MERIDRA_CHECK(compile_one(b, env, context, trigger, database, &part));
+  }
+  return Unit{};
 }
 
 }  // namespace quorl::core

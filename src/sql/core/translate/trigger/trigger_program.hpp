@@ -44,9 +44,11 @@ bool has_triggers_for_table(const ExprEnv& env, const BTreeTable& table);
 // statement ("trigger t2_ins cannot run INSERT INTO log ...: ...").
 EngineStatus compile_trigger_program(vdbe::ProgramBuilder& b, const ExprEnv& env, const TriggerContext& context);
 
-// Translates the trigger, stored in `database`, as a row of its event on `table` would fire it, into a
-// builder of its own that is then dropped (`outer` lends its connection): a trigger that no write could
-// fire is refused when it is made, with the error every such write would meet.
+// Translates the trigger, stored in `database`, as a row of its event on `table` would fire it, its WHEN
+// clause and each body statement into a builder of its own that is then dropped (`outer` lends its
+// connection): a trigger that no write could fire is refused when it is made, with the error every such
+// write would meet. A part that names a table or column the schema does not hold yet passes: the table
+// may be made, or the column added, before the trigger fires (which then fails naming the trigger).
 EngineStatus check_trigger_translates(const vdbe::ProgramBuilder& outer, const ExprEnv& env, const Trigger& trigger,
                                       std::shared_ptr<BTreeTable> table, std::uint32_t database);
 

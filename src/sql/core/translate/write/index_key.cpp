@@ -41,13 +41,14 @@ std::size_t emit_index_key_from_cursor(vdbe::ProgramBuilder& b, const BTreeTable
   return key;
 }
 
-std::size_t emit_without_rowid_index_key_from_cursor(vdbe::ProgramBuilder& b, const BTreeTable& table,
-                                                     const Index& index, std::size_t cursor) {
-  const std::vector<std::size_t> primary_key = without_rowid_key_columns(table);
+std::size_t emit_without_rowid_index_key_from_cursor(vdbe::ProgramBuilder& b, const Index& index,
+                                                     std::size_t cursor) {
   const std::size_t k = index.columns.size();
-  const std::size_t key = b.alloc_registers(k + primary_key.size());
+  const std::size_t key = b.alloc_registers(k + index.key_suffix.size());
   for (std::size_t j = 0; j < k; ++j) b.emit_table_column(cursor, index.columns[j].pos_in_table, key + j);
-  for (std::size_t j = 0; j < primary_key.size(); ++j) b.emit_table_column(cursor, primary_key[j], key + k + j);
+  for (std::size_t j = 0; j < index.key_suffix.size(); ++j) {
+    b.emit_table_column(cursor, index.key_suffix[j].pos_in_table, key + k + j);
+  }
   return key;
 }
 

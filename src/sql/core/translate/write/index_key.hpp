@@ -21,12 +21,12 @@ std::size_t emit_index_key_from_registers(vdbe::ProgramBuilder& b, const BTreeTa
 std::size_t emit_index_key_from_cursor(vdbe::ProgramBuilder& b, const BTreeTable& table, const Index& index,
                                        std::size_t cursor);
 
-// The key of `index` of a WITHOUT ROWID table for the row under `cursor` (a cursor over the table's own
-// tree): the index's columns in key order, then the table's PRIMARY KEY columns in key order, which lead
-// from an entry to its row as the rowid does in the index of a rowid table. Copied into k + key width new
-// consecutive registers; the first is returned.
-std::size_t emit_without_rowid_index_key_from_cursor(vdbe::ProgramBuilder& b, const BTreeTable& table,
-                                                     const Index& index, std::size_t cursor);
+// The entry of `index` of a WITHOUT ROWID table for the row under `cursor` (a cursor over the table's own
+// tree): the index's columns in key order, then its key suffix (the table's PRIMARY KEY columns it does
+// not hold already), which leads from an entry to its row as the rowid does in the index of a rowid
+// table. Copied into k + key suffix new consecutive registers; the first is returned.
+std::size_t emit_without_rowid_index_key_from_cursor(vdbe::ProgramBuilder& b, const Index& index,
+                                                     std::size_t cursor);
 
 // "t.a, t.b": the key columns of `index`, each with the table's name, as constraint errors name them.
 std::string index_description(std::string_view table_name, const Index& index);

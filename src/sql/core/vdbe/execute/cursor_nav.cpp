@@ -63,4 +63,10 @@ HandlerResult op_once(const Program&, ProgramState& s, const Insn& i, const Page
   return advance(s);
 }
 
+HandlerResult op_reset_once(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
+  const auto& in = i.expect<insn::ResetOnce>();
+  s.forget_once(in.first.target_index(), in.end.target_index());
+  return advance(s);
+}
+
 }  // namespace quorl::core::vdbe

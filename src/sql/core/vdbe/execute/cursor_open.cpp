@@ -34,8 +34,9 @@ std::shared_ptr<MvccCursor> mvcc_cursor(const ProgramState& s, const MvccStoreRe
   return std::make_shared<MvccCursor>(store, *s.mv_tx_id, root);
 }
 
-// The collation of every index column: its own when the index declares one, else that of the table
-// column it indexes (Binary when that declares none); without the table in the schema, the index's own.
+// The collation of every field of an index entry (its columns, then its key suffix): its own when the
+// index declares one, else that of the table column it holds (Binary when that declares none); without
+// the table in the schema, the index's own.
 EngineResult<std::vector<Collation>> index_collations(const Program& p, const ProgramState& s, std::size_t db,
                                                      const Index& index) {
   std::shared_ptr<BTreeTable> table;
@@ -44,11 +45,13 @@ EngineResult<std::vector<Collation>> index_collations(const Program& p, const Pr
     if (schema) table = schema->get_btree_table(index.table_name);
   }
   std::vector<Collation> out;
-  out.reserve(index.columns.size());
-  for (const IndexColumn& c : index.columns) {
-    std::optional<Collation> col;
-    if (table && c.pos_in_table < table->columns.size()) col = table->columns[c.pos_in_table].collation;
-    out.push_back(c.collation.value_or(col.value_or(Collation::Binary)));
+  out.reserve(index.columns.size() + index.key_suffix.size());
+  for (const std::vector<IndexColumn>* fields : {&index.columns, &index.key_suffix}) {
+    for (const IndexColumn& c : *fields) {
+      std::optional<Collation> col;
+      if (table && c.pos_in_table < table->columns.size()) col = table->columns[c.pos_in_table].collation;
+      out.push_back(c.collation.value_or(col.value_or(Collation::Binary)));
+    }
   }
   return out;
 }
@@ -145,7 +148,9 @@ HandlerResult op_open_ephemeral(const Program& p, ProgramState& s, const Insn& i
   std::unique_ptr<BTreeCursor> cursor;
   if (type.kind == CursorType::Kind::BTreeIndex && type.index) {
     std::vector<Collation> collations;
-    for (const IndexColumn& c : type.index->columns) collations.push_back(c.collation.value_or(Collation::Binary));
+    for (const std::vector<IndexColumn>* fields : {&type.index->columns, &type.index->key_suffix}) {
+      for (const IndexColumn& c : *fields) collations.push_back(c.collation.value_or(Collation::Binary));
+    }
     cursor = std::make_unique<BTreeCursor>(private_pager, root, index_key_info(*type.index),
                                            std::move(collations), std::move(mv));
   } else {

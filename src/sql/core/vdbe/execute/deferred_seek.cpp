@@ -30,13 +30,28 @@ EngineStatus finish_deferred_seek(const Program& program, ProgramState& state, s
     if (!found) return meridra::common::Err{entry_without_row(program, index_id, "rowid " + std::to_string(*rowid))};
     return meridra::common::Unit{};
   }
-  // An index of a table without row ids: the entry's values after the index columns are the table's key.
+  // An index of a table without row ids: the entry holds each column of the table's key once, among
+  // the indexed columns or after them, at the fields the index names.
   const CursorType& type = cursor_type(program, index_id);
   if (type.kind != CursorType::Kind::BTreeIndex || !type.index || !index.has_record()) return meridra::common::Unit{};
   MERIDRA_TRY(const ImmutableRecord* rec, index.record());
-  const std::size_t n = type.index->columns.size();
-  if (rec->size() <= n) return meridra::common::Unit{};
-  std::vector<ValueRef> key(rec->values().begin() + static_cast<std::ptrdiff_t>(n), rec->values().end());
+  const std::vector<std::size_t>& fields = type.index->row_key_fields;
+  std::vector<ValueRef> key;
+  if (fields.empty()) {
+    // Without the fields named, the entry ends with the key whole.
+    const std::size_t n = type.index->columns.size();
+    if (rec->size() <= n) return meridra::common::Unit{};
+    key.assign(rec->values().begin() + static_cast<std::ptrdiff_t>(n), rec->values().end());
+  } else {
+    for (std::size_t field : fields) {
+      if (field >= rec->size()) {
+        return meridra::common::Err{EngineError::corrupt("an entry of index " + type.index->name + " has " +
+                                                         std::to_string(rec->size()) +
+                                                         " fields, too few for the key of " + type.index->table_name)};
+      }
+      key.push_back(rec->values()[field]);
+    }
+  }
   MERIDRA_TRY(const bool found, table.cursor->seek(std::span<const ValueRef>(key), SeekOperator::GE, true));
   if (!found) {
     std::string named = "key";

@@ -5,7 +5,6 @@
 
 namespace quorl::core {
 
-using meridra::common::Err;
 using meridra::common::Unit;
 namespace insn = vdbe::insn;
 
@@ -23,17 +22,9 @@ EngineStatus build_automatic_index(ProgramBuilder& b, const JoinedTable& t, cons
   b.resolve_label_checked(top);
   const std::size_t c = idx.columns.size();
   // Each entry ends with what finds its row in the table again (a column the index lacks, such as one
-  // a subquery reads, is read from the table's row): the rowid, or for a table without rowids its
-  // primary key, as the entries of its own indexes end.
-  std::vector<std::size_t> row_key;
-  if (bt && !bt->has_rowid) {
-    for (const auto& [name, order] : bt->primary_key_columns) {
-      auto found = bt->get_column(name);
-      if (!found) return Err{EngineError::internal("primary key column " + name + " not found in " + bt->name)};
-      row_key.push_back(found->first);
-    }
-  }
-  const std::size_t r = bt && bt->has_rowid ? 1 : row_key.size();
+  // a subquery reads, is read from the table's row): the rowid, or for a table without rowids the key
+  // columns the index does not hold already, as the entries of its own indexes end.
+  const std::size_t r = bt && bt->has_rowid ? 1 : idx.key_suffix.size();
   const std::size_t regs = b.alloc_registers(c + r);
   for (std::size_t j = 0; j < c; ++j) {
     // An INTEGER PRIMARY KEY column is the rowid; its place in the record holds NULL.
@@ -45,7 +36,11 @@ EngineStatus build_automatic_index(ProgramBuilder& b, const JoinedTable& t, cons
     }
   }
   if (bt && bt->has_rowid) b.emit_insn(insn::RowId{.cursor_id = *cursors.table, .dest = regs + c});
-  for (std::size_t j = 0; j < row_key.size(); ++j) b.emit_table_column(*cursors.table, row_key[j], regs + c + j);
+  if (bt && !bt->has_rowid) {
+    for (std::size_t j = 0; j < r; ++j) {
+      b.emit_table_column(*cursors.table, idx.key_suffix[j].pos_in_table, regs + c + j);
+    }
+  }
   const std::size_t d = b.alloc_register();
   b.emit_insn(insn::MakeRecord{.start_reg = regs, .count = c + r, .dest_reg = d, .index_name = idx.name});
   b.emit_insn(insn::IdxInsert{.cursor_id = *cursors.index, .record_reg = d, .unpacked_start = regs,
