@@ -14,6 +14,7 @@
 #include "python/crs_input.hpp"
 #include "python/crs_object.hpp"
 #include "python/errors.hpp"
+#include "python/kept_text_crs.hpp"
 #include "common/quoted.hpp"
 #include "python/transformer.hpp"
 
@@ -29,20 +30,48 @@ constexpr const char* kVersion = "0.1.5";
 
 using TransformerResult = common::Result<PyTransformer, PendingError>;
 
+// A CRS argument and where what its identification finds is kept: a CRS object keeps its own, a text is
+// kept by the process under the text (kept_text_crs), anything else keeps nothing.
+struct CrsArgument {
+  crs::Crs crs;
+  std::shared_ptr<crs::KeptDatabaseCodes> kept;
+};
+
+common::Result<CrsArgument, PendingError> crs_argument(PyObject* obj) {
+  if (PyUnicode_Check(obj)) {
+    Py_ssize_t n = 0;
+    const char* p = PyUnicode_AsUTF8AndSize(obj, &n);
+    if (p == nullptr) PyErr_Clear();  // a lone surrogate: refused below as no CRS
+    if (p != nullptr) {
+      const std::string_view text(p, static_cast<std::size_t>(n));
+      if (std::optional<KeptTextCrs> kept = kept_text_crs(text)) {
+        return CrsArgument{std::move(kept->crs), std::move(kept->codes)};
+      }
+      CrsResult read = parse_crs_string(text);
+      if (!read.ok()) return common::Err{std::move(read).error()};
+      KeptTextCrs fresh{std::move(read).value(), std::make_shared<crs::KeptDatabaseCodes>()};
+      keep_text_crs(text, fresh);
+      return CrsArgument{std::move(fresh.crs), std::move(fresh.codes)};
+    }
+  }
+  CrsResult read = crs_from_user_input(obj);
+  if (!read.ok()) return common::Err{std::move(read).error()};
+  return CrsArgument{std::move(read).value(), crs_object_kept_codes(obj)};
+}
+
 TransformerResult build_transformer(PyObject* first, PyObject* second, bool always_xy,
                                     const std::optional<std::array<double, 4>>& area) {
-  CrsResult source = crs_from_user_input(first);
+  common::Result<CrsArgument, PendingError> source = crs_argument(first);
   if (!source.ok()) return common::Err{std::move(source).error()};
-  CrsResult target = crs_from_user_input(second);
+  common::Result<CrsArgument, PendingError> target = crs_argument(second);
   if (!target.ok()) return common::Err{std::move(target).error()};
   crs::OperationOptions options;
   if (area) options.area_of_interest = crs::GeoBox{(*area)[0], (*area)[1], (*area)[2], (*area)[3]};
-  // A CRS object keeps what its first transformer's identification found, for the transformers after it.
-  const std::shared_ptr<crs::KeptDatabaseCodes> kept_source = crs_object_kept_codes(first);
-  const std::shared_ptr<crs::KeptDatabaseCodes> kept_target = crs_object_kept_codes(second);
-  // One facade serves both directions: the candidates are searched once.
-  engine::OpResult<transformer::Facade> facade = facade_between(std::move(source).value(), std::move(target).value(),
-                                                                options, {kept_source.get(), kept_target.get()});
+  // A CRS object (or a text seen before) keeps what its first transformer's identification found, for
+  // the transformers after it. One facade serves both directions: the candidates are searched once.
+  engine::OpResult<transformer::Facade> facade =
+      facade_between(std::move(source->crs), std::move(target->crs), options,
+                     {source->kept.get(), target->kept.get()});
   if (!facade.ok()) return common::Err{proj_error_from(facade.error())};
   facade->settings().always_xy = always_xy;
   return PyTransformer(std::move(facade).value(), area);

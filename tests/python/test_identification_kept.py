@@ -2,7 +2,9 @@
 is), so later transformers from the same object do not identify it again. What is kept must be what a
 fresh identification finds: transformers from one object, built before and after it keeps its answer, in
 either direction and from several threads at once, transform as transformers from the text itself do,
-each of which reads and identifies the text anew."""
+each of which reads and identifies the text anew. A text passed as a string is kept by the process in the
+same way, under the exact text; a text longer than the longest one kept (64 KiB) is read anew every time,
+which gives the fresh answer to hold the kept ones to."""
 import re
 import threading
 
@@ -17,6 +19,9 @@ ESRI_BNG = (
     'PARAMETER["False_Easting",400000.0],PARAMETER["False_Northing",-100000.0],'
     'PARAMETER["Central_Meridian",-2.0],PARAMETER["Scale_Factor",0.9996012717],'
     'PARAMETER["Latitude_Of_Origin",49.0],UNIT["Meter",1.0]]')
+
+
+NEVER_KEPT = " " * (64 * 1024 + 1)  # leading blanks: the same CRS, a text too long to be kept
 
 
 def without_identifiers(text):
@@ -46,13 +51,18 @@ def both_ways(make, code):
 
 @pytest.mark.parametrize("code,text", texts(), ids=lambda v: str(v)[:40])
 def test_kept_identification_is_the_fresh_one(code, text):
-    fresh = both_ways(lambda forward: Transformer.from_crs(4326, text, always_xy=True) if forward
-                      else Transformer.from_crs(text, 4326, always_xy=True), code)
+    anew = NEVER_KEPT + text
+    fresh = both_ways(lambda forward: Transformer.from_crs(4326, anew, always_xy=True) if forward
+                      else Transformer.from_crs(anew, 4326, always_xy=True), code)
     obj = CRS(text)
     for _ in range(3):
         kept = both_ways(lambda forward: Transformer.from_crs(4326, obj, always_xy=True) if forward
                          else Transformer.from_crs(obj, 4326, always_xy=True), code)
         assert kept == fresh
+    for _ in range(3):  # the first build keeps the text, the others take what it kept
+        as_text = both_ways(lambda forward: Transformer.from_crs(4326, text, always_xy=True) if forward
+                            else Transformer.from_crs(text, 4326, always_xy=True), code)
+        assert as_text == fresh
     # The code's own transformation: the text is that CRS.
     by_code = both_ways(lambda forward: Transformer.from_crs(4326, code, always_xy=True) if forward
                         else Transformer.from_crs(code, 4326, always_xy=True), code)
@@ -82,3 +92,22 @@ def test_threads_building_from_one_object_at_once():
         t.join()
     assert not errors
     assert got == [want] * 40
+
+
+def test_texts_kept_past_the_bound_and_refusals_read_anew():
+    """More texts than are kept: each, asked again after the others pushed it out, transforms as when it
+    was read anew; a text that is refused is refused again with the same message."""
+    lon, lat = 15.0, 52.0
+    zones = [f"+proj=tmerc +lon_0={lon0} +k=0.9996 +x_0=500000 +ellps=GRS80 +units=m"
+             for lon0 in range(-80, 81, 2)]
+    assert len(zones) > 64
+    fresh = [Transformer.from_crs(4326, NEVER_KEPT + z, always_xy=True).transform(lon, lat) for z in zones]
+    for _ in range(2):
+        assert [Transformer.from_crs(4326, z, always_xy=True).transform(lon, lat) for z in zones] == fresh
+    bad = "+proj=tmerc +lon_0=abc +ellps=GRS80"
+    messages = set()
+    for _ in range(2):
+        with pytest.raises(Exception) as e:
+            Transformer.from_crs(4326, bad, always_xy=True)
+        messages.add(str(e.value))
+    assert len(messages) == 1
