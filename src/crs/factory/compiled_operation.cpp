@@ -72,6 +72,13 @@ engine::OpResult<CompiledOperation> instantiate_operation(Crs source, Crs target
   return CompiledOperation{std::move(pj), std::move(source), std::move(target), std::move(text)};
 }
 
+engine::OpStatus check_operation_text(const Crs& crs, std::string_view text) {
+  if (!texts_safe(crs)) return engine::illegal_value();
+  engine::OpResult<engine::Pj> pj = engine::operation_from_proj_string(text);
+  if (!pj.ok()) return common::Err{std::move(pj).error()};
+  return common::Unit{};
+}
+
 engine::OpResult<CompiledOperation> prepare_operation(Crs source, Crs target, std::string text) {
   if (!texts_safe(source) || !texts_safe(target)) {
     return engine::illegal_value();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "crs/crs.hpp"
 #include "engine/core/coord.hpp"
@@ -23,6 +24,9 @@ struct CompiledOperation {
 // keywords or parameter texts could add or alter steps when written into the text (white space, quotes,
 // a "step" key) is refused with kind IllegalArgValue before anything is compiled.
 engine::OpResult<CompiledOperation> instantiate_operation(Crs source, Crs target, std::string text);
+// What instantiate_operation(crs, crs, text) answers, without making the record (whose two copies of the
+// CRS cost a quarter of the check): whether a CRS's own text sets up, and the engine's error if not.
+engine::OpStatus check_operation_text(const Crs& crs, std::string_view text);
 // The same record with the same checks, but not compiled yet: its engine operation stays empty until
 // compile_prepared. The operation search writes each candidate's text, and wraps it in larger pipelines,
 // before it knows which candidates it keeps: each kept one is then compiled once.

@@ -19,7 +19,7 @@ engine::OpStatus check_projected(const Crs& crs) {
     const std::string& name = conversion.name.empty() ? conversion.method : conversion.name;
     return common::Err{OpError::invalid_crs("unknown projection method \"" + name + "\"")};
   }
-  engine::OpResult<CompiledOperation> op = instantiate_operation(crs, crs, projected_forward_step_text(crs));
+  const engine::OpStatus op = check_operation_text(crs, projected_forward_step_text(crs));
   if (!op.ok()) {
     // A fixed text alone ("one of the operation parameters has an illegal value") does not say which part of
     // the CRS it is about.
