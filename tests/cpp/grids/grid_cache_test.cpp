@@ -85,7 +85,9 @@ TEST(GridCache, WhatIsKeptStaysBoundedOverManyBuilds) {
     EXPECT_LE(s.bytes, kMaxCachedBytes);
   }
   for (int i = 0; i < 50; ++i) {
-    const std::string path = dir.write("r.gtx", constant_gtx(static_cast<float>(i)), 3600 + i);
+    // Ages ten seconds apart: the clock may tick between two writes, and one second apart two
+    // replacements could then carry the same modification time (the same size and inode too).
+    const std::string path = dir.write("r.gtx", constant_gtx(static_cast<float>(i)), 3600 + 10 * i);
     EXPECT_EQ(value_at_centre(*read(path, "r.gtx")), i);
   }
   const GridCacheStats s = grid_cache_stats();
