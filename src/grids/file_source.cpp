@@ -21,7 +21,8 @@ std::shared_ptr<const FileSource> FileSource::open(const std::string& path, std:
   }
   FileStamp stamp{static_cast<std::uint64_t>(st.st_size),
                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                  static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+                  static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                  static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
   return std::shared_ptr<const FileSource>(new FileSource(fd, path, stamp));
 }
 

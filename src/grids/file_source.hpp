@@ -1,7 +1,7 @@
 // A regular file opened for reading by offset. A grid read from its file keeps the file open and reads the
 // parts it samples when they are first asked for, rather than the whole file when it is opened. What
-// identifies the content (size, modification time, device and inode) is taken from the open descriptor,
-// so it describes the very file that is read. Reads may run on many threads at once (positioned reads
+// identifies the content (size, modification and status change times, device and inode) is taken from the
+// open descriptor, so it describes the very file that is read. Reads may run on many threads at once (positioned reads
 // share no file offset).
 #pragma once
 
@@ -18,11 +18,15 @@ namespace meridra::grids {
 inline constexpr std::uint64_t kMaxGridFileBytes = std::uint64_t{1} << 31;
 
 // What tells one content of a path from another: a file replaced on disk changes at least one of these.
+// The status change time is among them because a copy that keeps times (cp -p, tar, rsync --inplace)
+// writes new content over the same inode with the old modification time, while the system sets the
+// status change time at every write and no program can set it back.
 struct FileStamp {
   std::uint64_t size = 0;
   std::int64_t mtime_ns = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  std::int64_t ctime_ns = 0;
   bool operator==(const FileStamp&) const = default;
 };
 

@@ -1,7 +1,12 @@
 // The process's grid cache: a file read once serves the builds after it; a file replaced on disk, in place
 // or by another file under its name, is read again; a file too fresh to trust its stamp is not kept; and
 // what the cache keeps stays within its bounds however many files pass through it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -65,6 +70,24 @@ TEST(GridCache, AFileReplacedOnDiskIsReadAgain) {
 
 // A file written a moment ago may be written again within the same tick of its modification time, so it
 // is read each time until it has settled.
+// A copy that keeps times (cp -p, tar, rsync --inplace) writes new values over the same inode, with the
+// same size and the very modification time the old content had: only the status change time, which the
+// system sets at the write, tells the two apart.
+TEST(GridCache, AFileRewrittenInPlaceWithItsOldTimesIsReadAgain) {
+  test::GridFileDir dir;
+  const std::string path = dir.write("g.gtx", constant_gtx(30), 0);
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = std::time(nullptr) - 7200;
+  times[0].tv_nsec = times[1].tv_nsec = 123456789;
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_EQ(value_at_centre(*read(path)), 30);
+  struct timespec pause = {0, 20000000};  // the status change times of the two writes apart
+  ::nanosleep(&pause, nullptr);
+  dir.write("g.gtx", constant_gtx(31), 0);
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+  EXPECT_EQ(value_at_centre(*read(path)), 31);
+}
+
 TEST(GridCache, AFreshFileIsNotKept) {
   test::GridFileDir dir;
   const std::string path = dir.write("g.gtx", constant_gtx(30), 0);
