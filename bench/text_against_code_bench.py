@@ -3,7 +3,11 @@ removed, as many files store it, or a "+datum=WGS84" UTM string), against the sa
 from EPSG:4326. A text has to be read and identified (its definition found among the dataset's CRSs)
 before its code's operations are searched; goal: at most 1.25 times the code's cost for each CRS. "text"
 passes the text each time (read and identified at each build); "object" passes one CRS object made from
-the text, which keeps what its identification found. "first" is the wall time of a process's first build
+the text, which keeps what its identification found. "fresh" passes the text with a little more
+whitespace where whitespace means nothing (after a WKT comma, beside a PROJ string's spaces), a different
+form at each build, so that the process has never seen the text it reads and identifies: the first build
+toward a text, where "text" after its first build takes the CRS the process kept under it (a few spaces
+more cost the reader nothing measurable). "first" is the wall time of a process's first build
 toward the UTM string (the identification's index made then), against its first build toward the code.
 
 Each build tree (the one before a change, built in a folder of its own, and the one after) runs in its own
@@ -25,18 +29,61 @@ import time
 
 CODES = [3067, 25832, 2154, 32633, 2056, 31467, 27700]
 UTM = ("+proj=utm +zone=33 +datum=WGS84 +units=m +no_defs +type=crs", 32633)
-FORMS = ("code", "text", "object")
+FORMS = ("code", "text", "object", "fresh")
+# More forms of a text than the process keeps texts, taken in turn: each build reads one it has not kept.
+FRESH_FORMS = 128
 
 
 def without_identifiers(text):
     return re.sub(r",\s*ID\[[^\]]*\]", "", text)
 
 
+def fresh_forms(text):
+    """FRESH_FORMS texts meaning what the text means: each whitespace slot gets 0, 1 or 2 more spaces,
+    the digits of the form's number in base 3."""
+    if text.startswith("+"):
+        slots = [m.start() for m in re.finditer(" ", text)]
+    else:  # commas outside quoted texts (a name such as "ETRS89 / TM35FIN(E,N)" holds one)
+        slots = [m.end() for m in re.finditer(r'"(?:[^"]|"")*"|,', text) if m.group() == ","]
+    forms = []
+    for n in range(FRESH_FORMS):
+        extra = [0] * len(slots)
+        k = 0
+        while n:
+            n, extra[k] = divmod(n, 3)
+            k += 1
+        pieces, last = [], 0
+        for at, spaces in zip(slots, extra):
+            pieces.append(text[last:at] + " " * spaces)
+            last = at
+        forms.append("".join(pieces) + text[last:])
+    assert len(set(forms)) == FRESH_FORMS
+    return forms
+
+
+class Fresh:
+    """Hands out the forms of a text in turn."""
+
+    def __init__(self, text):
+        from meridra import CRS
+        self.forms = fresh_forms(text)
+        self.next = 0
+        assert CRS(self.forms[-1]).to_wkt() == CRS(text).to_wkt()
+
+    def take(self):
+        self.next = (self.next + 1) % len(self.forms)
+        return self.forms[self.next]
+
+
 def batch_us(target, calls):
     from meridra import Transformer
+    if isinstance(target, Fresh):
+        targets = [target.take() for _ in range(calls)]
+    else:
+        targets = [target] * calls
     start = time.process_time()
-    for _ in range(calls):
-        Transformer.from_crs(4326, target, always_xy=True)
+    for t in targets:
+        Transformer.from_crs(4326, t, always_xy=True)
     return (time.process_time() - start) * 1e6 / calls
 
 
@@ -45,9 +92,9 @@ def measure(rounds, calls):
     cases = {}
     for code in CODES:
         text = without_identifiers(CRS.from_epsg(code).to_wkt())
-        cases[f"EPSG:{code}"] = {"code": code, "text": text, "object": CRS(text)}
+        cases[f"EPSG:{code}"] = {"code": code, "text": text, "object": CRS(text), "fresh": Fresh(text)}
     text, code = UTM
-    cases[f"utm string ({code})"] = {"code": code, "text": text, "object": CRS(text)}
+    cases[f"utm string ({code})"] = {"code": code, "text": text, "object": CRS(text), "fresh": Fresh(text)}
     for targets in cases.values():
         for target in targets.values():
             batch_us(target, 2)
@@ -103,7 +150,8 @@ def main():
         for tree in trees:
             rounds = {form: [x for r in runs[tree] for x in r[label][form]] for form in FORMS}
             line += f" | {tree}: code {statistics.median(rounds['code']):6.1f} us"
-            for form in ("text", "object"):
+            line += f" fresh {statistics.median(rounds['fresh']):6.1f} us"
+            for form in ("text", "object", "fresh"):
                 ratio = statistics.median(a / b for a, b in zip(rounds[form], rounds["code"]))
                 line += f" {form} {ratio:.2f}x{'' if ratio <= 1.25 else '!'}"
         print(line)

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string_view>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "common/ascii_case.hpp"
 #include "crs/coordinate_system.hpp"
@@ -79,12 +82,22 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   if (found.empty()) return std::nullopt;
   const std::string axis = first_axis(crs);
   const std::set<std::string> named = named_datums(crs, lookup);
-  auto rank = [&](const CrsCandidate& c) {
-    return std::make_tuple(!named_alike(crs.name(), c.name), !named.contains(c.datum_code), c.deprecated,
-                           c.first_axis != axis, -c.area, c.code.size(), c.code);
-  };
-  std::sort(found.begin(), found.end(),
-            [&](const CrsCandidate& x, const CrsCandidate& y) { return rank(x) < rank(y); });
+  // Each candidate's rank is made once, not at every comparison of the sort: it looks the datum up among
+  // the named ones and compares names.
+  using Rank = std::tuple<bool, bool, bool, bool, double, std::size_t, std::string_view>;
+  std::vector<std::pair<Rank, std::size_t>> ranks;
+  ranks.reserve(found.size());
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const CrsCandidate& c = found[i];
+    ranks.emplace_back(Rank{!named_alike(crs.name(), c.name), !named.contains(c.datum_code), c.deprecated,
+                            c.first_axis != axis, -c.area, c.code.size(), c.code},
+                       i);
+  }
+  std::sort(ranks.begin(), ranks.end());
+  std::vector<CrsCandidate> ranked;
+  ranked.reserve(found.size());
+  for (const auto& [rank, i] : ranks) ranked.push_back(std::move(found[i]));
+  found = std::move(ranked);
   std::set<std::string> datums;
   for (const CrsCandidate& c : found) datums.insert(c.datum_code);
   const std::optional<std::string>& keyword = datum_of(crs).datum_keyword;
