@@ -1,5 +1,6 @@
 #include "crs/wkt/wkt_tree.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -64,15 +65,24 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
   // A token takes about five characters of a usual text (a keyword, a bracket, a number, a comma).
   tokens.reserve(text.size() / 4);
   std::size_t i = 0;
-  // Characters before byte i: every byte except the continuation bytes of UTF-8 starts one.
+  // Characters before byte i: every byte except the continuation bytes of UTF-8 starts one, so in a text
+  // of ASCII only (as nearly every CRS text is) they are its bytes.
+  const bool ascii = std::none_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
   std::size_t chars = 0;
   std::size_t counted = 0;
   auto character_at = [&](std::size_t byte) {
+    if (ascii) return byte;
     for (; counted < byte; ++counted) {
       if ((static_cast<unsigned char>(text[counted]) & 0xC0) != 0x80) ++chars;
     }
     return chars;
   };
+  // The brackets open so far, innermost last: each one's token and the commas at its level.
+  struct Level {
+    std::size_t open;
+    std::size_t commas;
+  };
+  std::vector<Level> levels;
   auto place = [&](std::size_t byte) { return " at character " + std::to_string(character_at(byte)); };
   while (i < text.size()) {
     const char c = text[i];
@@ -86,12 +96,22 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
       }
       tokens.push_back(std::move(t));
     } else if (c == '[' || c == '(') {
+      levels.push_back({tokens.size(), 0});
       tokens.push_back({WktToken::Kind::Open, {}, 0, character_at(start)});
       ++i;
     } else if (c == ']' || c == ')') {
+      if (!levels.empty()) {
+        // No more values than the tokens between the brackets can make (a value and a comma each), so that
+        // a run of commas asks for no room the values cannot fill.
+        const Level level = levels.back();
+        levels.pop_back();
+        const std::size_t inside = tokens.size() - level.open - 1;
+        tokens[level.open].values = inside == 0 ? 0 : std::min(level.commas + 1, (inside + 1) / 2);
+      }
       tokens.push_back({WktToken::Kind::Close, {}, 0, character_at(start)});
       ++i;
     } else if (c == ',') {
+      if (!levels.empty()) ++levels.back().commas;
       tokens.push_back({WktToken::Kind::Comma, {}, 0, character_at(start)});
       ++i;
     } else if (is_ascii_letter(c) || c == '_') {
@@ -169,14 +189,15 @@ OpResult<WktNode> parse_node_body(WktParser& p) {
   // Each token is read once: its text moves into the tree.
   WktNode node{std::move(p.tokens[p.position].text), {}};
   const OpenNode open{node.keyword, p.tokens[p.position].at};
+  const std::size_t values = p.tokens[p.position + 1].values;
   p.position += 2;
   if (token_is(p, p.position, WktToken::Kind::Close)) {
     ++p.position;
     return node;
   }
-  // Most nodes hold a name and a few values (a unit, an axis, an identifier): room for four spares the
-  // vector its growth from one.
-  node.children.reserve(4);
+  // Room for the values the tokenizer counted; a bracket that never closes has no count, and then room for
+  // four (most nodes hold a name and a few values) spares the vector its growth from one.
+  node.children.reserve(values != 0 ? values : 4);
   for (;;) {
     MERIDRA_TRY(WktValue value, parse_value(p, open));
     node.children.push_back(std::move(value));

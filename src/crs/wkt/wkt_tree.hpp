@@ -21,6 +21,9 @@ struct WktToken {
   std::string text;  // Word: as written; Quoted: doubled quotes collapsed
   double number = 0;
   std::size_t at = 0;  // where the token starts: characters (not bytes) from the start of the text
+  // Open: how many values the node holds, when its bracket closes (the commas at its level, plus one); the
+  // tree builder makes room for that many at once.
+  std::size_t values = 0;
 };
 
 struct WktNode;
