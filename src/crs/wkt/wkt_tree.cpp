@@ -90,14 +90,14 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
       ++i;
     } else if (c == '"') {
-      WktToken t{WktToken::Kind::Quoted, {}, 0, character_at(start)};
+      WktToken t{WktToken::Kind::Quoted, 0, {}, 0, character_at(start)};
       if (!scan_quoted(text, i, t.text)) {
         return wkt_structure_error("the quoted text that starts" + place(start) + " has no closing quote");
       }
       tokens.push_back(std::move(t));
     } else if (c == '[' || c == '(') {
       levels.push_back({tokens.size(), 0});
-      tokens.push_back({WktToken::Kind::Open, {}, 0, character_at(start)});
+      tokens.push_back({WktToken::Kind::Open, 0, {}, 0, character_at(start)});
       ++i;
     } else if (c == ']' || c == ')') {
       if (!levels.empty()) {
@@ -106,17 +106,19 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
         const Level level = levels.back();
         levels.pop_back();
         const std::size_t inside = tokens.size() - level.open - 1;
-        tokens[level.open].values = inside == 0 ? 0 : std::min(level.commas + 1, (inside + 1) / 2);
+        const std::size_t values = inside == 0 ? 0 : std::min(level.commas + 1, (inside + 1) / 2);
+        tokens[level.open].values = static_cast<std::uint32_t>(std::min<std::size_t>(values, UINT32_MAX));
       }
-      tokens.push_back({WktToken::Kind::Close, {}, 0, character_at(start)});
+      tokens.push_back({WktToken::Kind::Close, 0, {}, 0, character_at(start)});
       ++i;
     } else if (c == ',') {
       if (!levels.empty()) ++levels.back().commas;
-      tokens.push_back({WktToken::Kind::Comma, {}, 0, character_at(start)});
+      tokens.push_back({WktToken::Kind::Comma, 0, {}, 0, character_at(start)});
       ++i;
     } else if (is_ascii_letter(c) || c == '_') {
       while (i < text.size() && (is_ascii_letter(text[i]) || is_digit(text[i]) || text[i] == '_')) ++i;
-      tokens.push_back({WktToken::Kind::Word, std::string(text.substr(start, i - start)), 0, character_at(start)});
+      tokens.push_back(
+          {WktToken::Kind::Word, 0, std::string(text.substr(start, i - start)), 0, character_at(start)});
     } else if (is_digit(c) || c == '+' || c == '-' || c == '.') {
       auto value = scan_number(text, i);
       const std::string_view written = text.substr(start, i - start);
@@ -127,7 +129,7 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
       if (std::isinf(*value)) {
         return common::Err{OpError::invalid_crs("WKT number out of range: " + std::string(written))};
       }
-      tokens.push_back({WktToken::Kind::Number, {}, *value, character_at(start)});
+      tokens.push_back({WktToken::Kind::Number, 0, {}, *value, character_at(start)});
     } else {
       const common::DecodedChar d = common::decode_utf8(text, i);
       return wkt_structure_error("unexpected character " + common::quoted(text.substr(i, d.length)) + place(start));

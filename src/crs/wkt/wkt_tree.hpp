@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -16,14 +17,14 @@
 namespace meridra::crs {
 
 struct WktToken {
-  enum class Kind { Word, Open, Close, Quoted, Number, Comma };
+  enum class Kind : std::uint8_t { Word, Open, Close, Quoted, Number, Comma };
   Kind kind = Kind::Word;
+  // Open: how many values the node holds, when its bracket closes (the commas at its level, plus one, at
+  // most 2^32 - 1); the tree builder makes room for that many at once.
+  std::uint32_t values = 0;
   std::string text;  // Word: as written; Quoted: doubled quotes collapsed
   double number = 0;
   std::size_t at = 0;  // where the token starts: characters (not bytes) from the start of the text
-  // Open: how many values the node holds, when its bracket closes (the commas at its level, plus one); the
-  // tree builder makes room for that many at once.
-  std::size_t values = 0;
 };
 
 struct WktNode;
