@@ -1,10 +1,13 @@
 #include "python/kept_text_crs.hpp"
 
+#include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace meridra::python {
 
@@ -17,7 +20,17 @@ struct Kept {
   // its front, and an entry leaves the map before its text leaves the deque.
   std::unordered_map<std::string_view, KeptTextCrs> by_text;
   std::deque<std::string> order;  // oldest first
+  // The hashes of the last texts given once, oldest first: a text is kept the second time it is given.
+  // A text read once only (a file opened once, a text made anew for each request) then costs no copy of
+  // its CRS, nor pushes a kept one out. Two texts of one hash make the second kept at its first reading,
+  // nothing worse: what is kept is found under the exact text.
+  std::unordered_set<std::size_t> seen;
+  std::deque<std::size_t> seen_order;
 };
+
+// Texts given once that are remembered, beyond the texts kept, so that a program going round more
+// texts than are kept still has each kept from its second time.
+constexpr std::size_t kSeenCapacity = 4 * kKeptTextCapacity;
 
 Kept& kept() {
   static Kept* k = new Kept();  // never destroyed: transformers may be built while the interpreter exits
@@ -40,6 +53,16 @@ void keep_text_crs(std::string_view text, const KeptTextCrs& crs) {
   Kept& k = kept();
   std::lock_guard<std::mutex> lock(k.mutex);
   if (k.by_text.contains(text)) return;
+  const std::size_t hash = std::hash<std::string_view>{}(text);
+  if (!k.seen.contains(hash)) {
+    if (k.seen_order.size() >= kSeenCapacity) {
+      k.seen.erase(k.seen_order.front());
+      k.seen_order.pop_front();
+    }
+    k.seen.insert(hash);
+    k.seen_order.push_back(hash);
+    return;
+  }
   while (k.order.size() >= kKeptTextCapacity) {
     k.by_text.erase(std::string_view(k.order.front()));
     k.order.pop_front();

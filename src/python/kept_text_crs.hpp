@@ -1,10 +1,11 @@
 // The CRS a text reads as, kept under the exact text for the transformers built from it after: a program
 // that builds a transformer per file or per request from the same .prj or WKT reads and identifies the
-// text once in the process, as one that passes a CRS object does. A text reads as the same CRS at every
-// read (the reader depends on nothing but the text and the embedded dataset), so a kept CRS is what a
-// fresh read gives; what identification found is kept with it (crs::KeptDatabaseCodes). Only texts that
-// read are kept: a refusal is made again, with its message, at every read. At most kCapacity texts of at
-// most kLongestText bytes are kept, the oldest given up first. Any thread.
+// text twice in the process (the second time keeps it), as one that passes a CRS object does it once. A
+// text reads as the same CRS at every read (the reader depends on nothing but the text and the embedded
+// dataset), so a kept CRS is what a fresh read gives; what identification found is kept with it
+// (crs::KeptDatabaseCodes). Only texts that read are kept: a refusal is made again, with its message, at
+// every read. At most kCapacity texts of at most kLongestText bytes are kept, the oldest given up first.
+// Any thread.
 #pragma once
 
 #include <cstddef>
@@ -28,8 +29,8 @@ inline constexpr std::size_t kKeptTextLongest = 64 * 1024;
 // What keep_text_crs kept under exactly this text; none if nothing is.
 std::optional<KeptTextCrs> kept_text_crs(std::string_view text);
 
-// Keeps what the text read as (a second keep of one text keeps the first). Texts longer than
-// kKeptTextLongest are not kept.
+// Keeps what the text read as from the second time it is given (a text read once only is not copied;
+// a further keep of a kept text keeps the first). Texts longer than kKeptTextLongest are not kept.
 void keep_text_crs(std::string_view text, const KeptTextCrs& kept);
 
 }  // namespace meridra::python

@@ -59,7 +59,7 @@ def test_kept_identification_is_the_fresh_one(code, text):
         kept = both_ways(lambda forward: Transformer.from_crs(4326, obj, always_xy=True) if forward
                          else Transformer.from_crs(obj, 4326, always_xy=True), code)
         assert kept == fresh
-    for _ in range(3):  # the first build keeps the text, the others take what it kept
+    for _ in range(3):  # the second build keeps the text, the ones after take what it kept
         as_text = both_ways(lambda forward: Transformer.from_crs(4326, text, always_xy=True) if forward
                             else Transformer.from_crs(text, 4326, always_xy=True), code)
         assert as_text == fresh
