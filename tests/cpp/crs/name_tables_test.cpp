@@ -4,6 +4,10 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+#include "common/ascii_case.hpp"
+#include "crs/epsg_methods.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -114,6 +118,27 @@ TEST(MethodTable, EveryRowRoundTripsThroughItsEpsgName) {
     EXPECT_EQ(epsg_to_wkt1_method(row.epsg), OptText(row.wkt1)) << row.epsg;
     EXPECT_TRUE(epsg_method_code(row.epsg).has_value()) << row.epsg;
   }
+}
+
+// The method of a name is the first row of the table that has the name, letter case aside: what a walk
+// of the table finds, for every name as written, in lower and upper case, and for names near them.
+TEST(MethodTable, ANameFindsTheFirstRowOfItsNameInAnyCase) {
+  const auto walk = [](std::string_view name) -> const EpsgMethod* {
+    for (const EpsgMethod& m : epsg_methods()) {
+      if (common::equals_ignore_ascii_case(m.name, name)) return &m;
+    }
+    return nullptr;
+  };
+  for (const EpsgMethod& m : epsg_methods()) {
+    const std::string name(m.name);
+    for (const std::string& asked : {name, common::to_ascii_lower(name), common::to_ascii_upper(name),
+                                     name + " ", name.substr(0, name.size() - 1), "x" + name}) {
+      EXPECT_EQ(epsg_method_by_name(asked), walk(asked)) << asked;
+    }
+  }
+  EXPECT_EQ(epsg_method_by_name(""), nullptr);
+  EXPECT_EQ(epsg_method_by_name("Transverse Mercator"), walk("Transverse Mercator"));
+  EXPECT_NE(epsg_method_by_name("tRANSVERSE mERCATOR"), nullptr);
 }
 
 }  // namespace
