@@ -164,6 +164,35 @@ OpResult<Crs> derived_projected_crs(const WktChildren& children) {
   return Crs(std::move(crs));
 }
 
+// The token list of a reading: each thread keeps one for its readings, so that reading a text takes no
+// fresh room of some ten kilobytes for its tokens (a reading inside another, or one of a text of more
+// tokens than are kept, takes a list of its own). The list is emptied when the reading is done.
+class TokenList {
+ public:
+  TokenList() : reused_(!busy_), tokens_(reused_ ? kept_ : own_) { busy_ = busy_ || reused_; }
+  TokenList(const TokenList&) = delete;
+  TokenList& operator=(const TokenList&) = delete;
+  ~TokenList() {
+    tokens_.clear();
+    if (!reused_) return;
+    if (tokens_.capacity() > kKeptTokens) std::vector<WktToken>().swap(tokens_);
+    busy_ = false;
+  }
+  std::vector<WktToken>& tokens() { return tokens_; }
+
+ private:
+  // Room for a text of about 64 KiB.
+  static constexpr std::size_t kKeptTokens = 16 * 1024;
+  static thread_local std::vector<WktToken> kept_;
+  static thread_local bool busy_;
+  bool reused_;
+  std::vector<WktToken> own_;
+  std::vector<WktToken>& tokens_;
+};
+
+thread_local std::vector<WktToken> TokenList::kept_;
+thread_local bool TokenList::busy_ = false;
+
 // ESRI's "PROJCS[...],VERTCS[...]" (or GEOGCS): the compound CRS of the two, "{horizontal} + {vertical}".
 OpResult<Crs> esri_vertical_pair(const WktNode& root, WktParser& parser) {
   MERIDRA_TRY(WktNode vertical, wkt_esri_vertical_after(root, parser));
@@ -184,7 +213,9 @@ OpResult<Crs> parse_wkt(std::string_view text) {
   if (common::trim_unicode_whitespace(text).starts_with('+')) {
     return wkt_structure_error("the text begins with \"+\", as a PROJ string does, not with a CRS keyword");
   }
-  MERIDRA_TRY(std::vector<WktToken> tokens, tokenize_wkt(text));
+  TokenList list;
+  std::vector<WktToken>& tokens = list.tokens();
+  MERIDRA_CHECK(tokenize_wkt_into(text, tokens));
   if (tokens.empty()) return wkt_structure_error("the text is empty");
   WktParser parser{tokens};
   MERIDRA_TRY(WktNode root, parse_wkt_node(parser));

@@ -62,6 +62,12 @@ std::optional<double> scan_number(std::string_view text, std::size_t& i) {
 
 OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
   std::vector<WktToken> tokens;
+  MERIDRA_CHECK(tokenize_wkt_into(text, tokens));
+  return tokens;
+}
+
+engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>& tokens) {
+  tokens.clear();
   // A token takes about five characters of a usual text (a keyword, a bracket, a number, a comma).
   tokens.reserve(text.size() / 4);
   std::size_t i = 0;
@@ -135,7 +141,7 @@ OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text) {
       return wkt_structure_error("unexpected character " + common::quoted(text.substr(i, d.length)) + place(start));
     }
   }
-  return tokens;
+  return common::Unit{};
 }
 
 namespace {

@@ -70,6 +70,9 @@ inline common::Err<engine::OpError> wkt_missing(std::string_view parent, std::st
 // Every failure is kind InvalidSyntax naming the character and its place, except digits too large for a
 // double: kind InvalidCrs naming them.
 engine::OpResult<std::vector<WktToken>> tokenize_wkt(std::string_view text);
+// The same into `tokens`, which is cleared first (its room is kept): on failure it holds the tokens before
+// the fault.
+engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>& tokens);
 // `position` at the node's keyword; on success it is just past the closing bracket. A failure names the
 // node whose bracket is open and the token found where another belongs.
 engine::OpResult<WktNode> parse_wkt_node(WktParser& parser);
