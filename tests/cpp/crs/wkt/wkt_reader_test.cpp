@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_kinds.hpp"
+#include "crs/wkt/wkt_writer.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -405,6 +408,41 @@ TEST(WktReader, AxesOrderAndUnits) {
   EXPECT_EQ(
       read("VERT_CS[\"v\",VERT_DATUM[\"d\",2005],UNIT[\"metre\",1],AXIS[\"H\",UP]]").as_vertical()->coordinate_system,
       gravity_height_metre_axes());
+}
+
+// A reading reuses the token list of the thread's readings before it: after a text refused halfway, a
+// text of many more tokens than the list keeps room for, and texts of other kinds, each text reads as it
+// does as the first reading of a new thread, to the same WKT or the same message.
+TEST(WktReader, AReadingAfterOthersIsTheFirstReadingOfAThread) {
+  std::string many_members = "GEOGCRS[\"g\",ENSEMBLE[\"e\"";
+  for (int i = 0; i < 9000; ++i) many_members += ",MEMBER[\"m" + std::to_string(i) + "\"]";
+  many_members += ",ELLIPSOID[\"s\",6378137,298.257223563],ENSEMBLEACCURACY[2]],CS[ellipsoidal,2],"
+                  "AXIS[\"lat\",north,ANGLEUNIT[\"degree\",0.0174532925199433]],"
+                  "AXIS[\"lon\",east,ANGLEUNIT[\"degree\",0.0174532925199433]]]";
+  const std::vector<std::string> texts = {
+      projcs(tm_params(9, 0)),
+      "GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,298.25",  // refused where the text ends
+      many_members,
+      kGeogcs,
+      "GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137 298.25]]]",  // refused at the missing comma
+      projcs(tm_params(15, 10000000)),
+      "GEOGCS[\"\xC3\xA9\" DATUM]",
+  };
+  const auto outcome = [](const std::string& text) {
+    auto crs = parse_wkt(text);
+    if (!crs.ok()) return "refused: " + crs.error().fmt();
+    auto wkt = write_wkt(*crs, 2);
+    return wkt.ok() ? *wkt : "unwritten: " + wkt.error().fmt();
+  };
+  std::vector<std::string> first(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::thread([&] { first[i] = outcome(texts[i]); }).join();
+  }
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(outcome(texts[i]), first[i]) << texts[i].substr(0, 60);
+  }
+  EXPECT_EQ(first[1].rfind("refused: ", 0), 0u) << first[1];
+  EXPECT_EQ(first[2].rfind("refused: ", 0), std::string::npos) << first[2].substr(0, 200);
 }
 
 }  // namespace
