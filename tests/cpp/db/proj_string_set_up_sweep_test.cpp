@@ -3,6 +3,7 @@
 // as with the full check, which compiles the projection's step; and the set-up stands in for most.
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <string>
 
 #include "../crs/factory/set_up_against_full_check.hpp"
@@ -31,6 +32,8 @@ TEST(ProjStringSetUpSweep, EveryProjectedCrsAnswersAsTheFullCheck) {
     ++written;
     crs::testing::compare_with_full_check(*text, tally);
   }
+  std::cout << written << " PROJ strings: the set-up stood in for " << tally.answered << ", the step was compiled for "
+            << tally.compiled << ", " << tally.refused << " refused\n";
   EXPECT_GT(written, 5300);
   EXPECT_EQ(tally.answered + tally.compiled, written);
   EXPECT_GT(tally.answered, 3000);
