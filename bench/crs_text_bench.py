@@ -31,6 +31,8 @@ from meridra import CRS
 TMERC = "+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy"
 UTM = "+proj=utm +zone=32 +datum=WGS84"
 OMERC = "+proj=omerc +lat_0=4 +lonc=115 +alpha=53.31582047 +gamma=53.13010236 +k=0.99984 +ellps=evrst69"
+LCC = "+proj=lcc +lat_0=46.5 +lon_0=3 +lat_1=49 +lat_2=44 +x_0=700000 +y_0=6600000 +ellps=GRS80 +units=m +no_defs"
+STERE = "+proj=stere +lat_0=90 +lat_ts=70 +lon_0=-45 +k=1 +x_0=0 +y_0=0 +datum=WGS84 +units=m +no_defs"
 KROVAK = ("+proj=krovak +lat_0=49.5 +lon_0=24.83333333333333 +alpha=30.28813972222222 +k=0.9999 +x_0=0 +y_0=0 "
           "+ellps=bessel +units=m +no_defs")
 
@@ -45,12 +47,14 @@ class Fresh:
 def cases():
     tmerc, bng, omerc, utm = CRS(TMERC), CRS.from_epsg(27700), CRS(OMERC), CRS(UTM)
     tmerc_wkt, bng_wkt, omerc_wkt, utm_wkt = tmerc.to_wkt(), bng.to_wkt(), omerc.to_wkt(), utm.to_wkt()
-    krovak_wkt = CRS(KROVAK).to_wkt()
+    krovak_wkt, lcc_wkt, stere_wkt = CRS(KROVAK).to_wkt(), CRS(LCC).to_wkt(), CRS(STERE).to_wkt()
     return [
         ("CRS(PROJ string) tmerc", lambda: CRS(TMERC)),
         ("CRS(PROJ string) utm", lambda: CRS(UTM)),
         ("CRS(PROJ string) omerc", lambda: CRS(OMERC)),
         ("CRS(PROJ string) krovak", lambda: CRS(KROVAK)),
+        ("CRS(PROJ string) lcc", lambda: CRS(LCC)),
+        ("CRS(PROJ string) stere", lambda: CRS(STERE)),
         ("to_wkt tmerc from a PROJ string", tmerc.to_wkt),
         ("to_wkt omerc from a PROJ string", omerc.to_wkt),
         ("to_wkt EPSG:27700", bng.to_wkt),
@@ -63,6 +67,8 @@ def cases():
         ("CRS(WKT of utm)", lambda: CRS(utm_wkt)),
         ("CRS(WKT of omerc)", lambda: CRS(omerc_wkt)),
         ("CRS(WKT of krovak)", lambda: CRS(krovak_wkt)),
+        ("CRS(WKT of lcc)", lambda: CRS(lcc_wkt)),
+        ("CRS(WKT of stere)", lambda: CRS(stere_wkt)),
     ]
 
 
@@ -79,6 +85,8 @@ RATIOS = [
     ("CRS(PROJ string) utm", "CRS(WKT of utm)", 0.6),
     ("CRS(PROJ string) omerc", "CRS(WKT of omerc)", 0.6),
     ("CRS(PROJ string) krovak", "CRS(WKT of krovak)", 0.6),
+    ("CRS(PROJ string) lcc", "CRS(WKT of lcc)", 0.6),
+    ("CRS(PROJ string) stere", "CRS(WKT of stere)", 0.6),
 ]
 
 

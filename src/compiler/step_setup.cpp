@@ -187,17 +187,16 @@ class AskedParams final : public ParamSource {
   ProjectionTrace& trace_;
 };
 
-// What the frame hands the projection's constructor; with a trace, its reads of lat_0 and the scale are
-// noted there.
+// What the frame hands the projection's constructor; with a trace, its reads of each are noted there.
 ProjectionContext context_of(const Ellipsoid& ellipsoid, const ParamSource& params, const CommonParams& c,
                              ProjectionTrace* trace) {
   return ProjectionContext{ellipsoid,
                            params,
                            ContextValue(c.phi0, trace != nullptr ? &trace->phi0_read : nullptr, c.phi0_given),
                            ContextValue(c.k0, trace != nullptr ? &trace->k0_read : nullptr, c.k0_given),
-                           ContextValue(c.lam0, nullptr, c.lam0_given),
-                           c.x0,
-                           c.y0};
+                           ContextValue(c.lam0, trace != nullptr ? &trace->lam0_read : nullptr, c.lam0_given),
+                           ContextValue(c.x0, trace != nullptr ? &trace->x0_read : nullptr),
+                           ContextValue(c.y0, trace != nullptr ? &trace->y0_read : nullptr)};
 }
 
 // An operation whose origin parameters are its own and whose constructor refuses an unreadable one as

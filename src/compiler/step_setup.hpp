@@ -21,16 +21,21 @@ OpResult<Pj> init_common_params(std::string_view keyword, const ParamList& param
                                 const FileProvider& files);
 
 // What a projection's set-up took from its parameters: the keys its constructor asked for (present or
-// not, each once, in the order asked), of those the ones it read as angles and as numbers, whether it read
-// the latitude of origin and the scale the frame hands it, and the common values it fixed itself (the
-// central meridian of a UTM zone, the origin of UPS), which the text's lon_0, lat_0, k_0, x_0 or y_0 then no
-// longer give.
+// not, each once, in the order asked), of those the ones it read as angles and as numbers, which of the
+// values the frame hands it it read (latitude of origin, scale, central meridian, false origin), and the
+// common values it fixed itself (the central meridian of a UTM zone, the origin of UPS), which the text's
+// lon_0, lat_0, k_0, x_0 or y_0 then no longer give.
 struct ProjectionTrace {
   std::vector<std::string> asked;
   std::vector<std::string> asked_angles;
   std::vector<std::string> asked_numbers;
   bool phi0_read = false;
   bool k0_read = false;
+  // The central meridian and false origin, as the frame hands them to the constructor (most projections
+  // leave them to the frame).
+  bool lam0_read = false;
+  bool x0_read = false;
+  bool y0_read = false;
   bool lam0_fixed = false;
   bool phi0_fixed = false;
   bool k0_fixed = false;

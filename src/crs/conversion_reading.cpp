@@ -99,17 +99,60 @@ engine::ParamList proj_param_list(const std::vector<ProjParam>& proj_params) {
   return engine::ParamList(std::move(entries));
 }
 
+namespace {
+
+// Calls visit(key, value) for each entry of the conversion's step, "proj" first; a null value is a bare key,
+// as the step's text writes an empty value.
+template <class Visit>
+void for_each_step_entry(const Conversion& conversion, Visit&& visit) {
+  static const std::string kSemiMajorSphere = "webmerc";
+  visit(std::string_view("proj"), projects_on_semi_major_sphere(conversion) ? &kSemiMajorSphere : &conversion.method);
+  for (const ProjParam& p : conversion.proj_params) {
+    if (is_crs_part_key(p.key)) continue;
+    visit(std::string_view(p.key), p.value.has_value() && !p.value->empty() ? &*p.value : nullptr);
+  }
+}
+
+}  // namespace
+
 engine::ParamList conversion_step_params(const Conversion& conversion) {
   std::vector<engine::ParamEntry> entries;
   entries.reserve(conversion.proj_params.size() + 1);
-  const bool semi_major_sphere = projects_on_semi_major_sphere(conversion);
-  entries.push_back(engine::ParamEntry{"proj", semi_major_sphere ? std::string("webmerc") : conversion.method});
-  for (const ProjParam& p : conversion.proj_params) {
-    if (is_crs_part_key(p.key)) continue;
-    // As the step's text writes it: an empty value is the bare key.
-    entries.push_back(engine::ParamEntry{p.key, p.value.has_value() && p.value->empty() ? std::nullopt : p.value});
-  }
+  for_each_step_entry(conversion, [&](std::string_view key, const std::string* value) {
+    entries.push_back(engine::ParamEntry{std::string(key), value != nullptr ? std::optional(*value) : std::nullopt});
+  });
   return engine::ParamList(std::move(entries));
+}
+
+bool is_conversion_step_within(const Conversion& conversion, const engine::ParamList& step,
+                               const std::vector<std::string>& depends_on) {
+  const std::vector<engine::ParamEntry>& entries = step.entries();
+  std::vector<std::string_view> left_out, kept;
+  std::size_t at = 0;
+  bool within = true;
+  for_each_step_entry(conversion, [&](std::string_view key, const std::string* value) {
+    for (; within && at < entries.size(); ++at) {
+      const engine::ParamEntry& e = entries[at];
+      if (e.key == key && (value == nullptr ? !e.value.has_value() : e.value == *value)) break;
+      if (e.key == "proj" || contains(depends_on, e.key)) within = false;
+      left_out.push_back(e.key);
+    }
+    if (!within || at == entries.size()) {
+      within = false;
+      return;
+    }
+    ++at;
+    kept.push_back(key);
+  });
+  for (; within && at < entries.size(); ++at) {
+    if (entries[at].key == "proj" || contains(depends_on, entries[at].key)) within = false;
+    left_out.push_back(entries[at].key);
+  }
+  // A key is left out with all its entries or none: the first entry of a key is the one read.
+  for (std::string_view key : left_out) {
+    if (std::find(kept.begin(), kept.end(), key) != kept.end()) return false;
+  }
+  return within;
 }
 
 engine::OpResult<engine::ProjectionReading> read_conversion(const Conversion& conversion,

@@ -30,6 +30,11 @@ engine::ParamList proj_param_list(const std::vector<ProjParam>& proj_params);
 // The projection step of the conversion: "+proj=", the keyword it runs (the Mercator on the semi-major
 // sphere for the Pseudo-Mercator) and its PROJ parameters, as the list a step's text of them reads as.
 engine::ParamList conversion_step_params(const Conversion& conversion);
+// Whether conversion_step_params(conversion) is `step` with at most the entries of keys outside
+// `depends_on` left out ("proj" is never left out, and a key is left out with all its entries or none): the
+// same keys, values and order otherwise.
+bool is_conversion_step_within(const Conversion& conversion, const engine::ParamList& step,
+                               const std::vector<std::string>& depends_on);
 
 // Keys of a PROJ CRS string that the CRS's own parts hold (the keyword, datum, figure, shift to WGS 84,
 // prime meridian) and the flags of the string itself: a conversion's PROJ view never speaks for them, and

@@ -11,7 +11,12 @@
 namespace meridra::crs {
 namespace {
 
-common::Result<Crs, CrsTextError> read(engine::OpResult<Crs> crs) {
+common::Result<CrsAsRead, CrsTextError> read(engine::OpResult<Crs> crs) {
+  if (!crs.ok()) return common::Err{CrsTextError{CrsTextError::Kind::NotRead, std::move(crs).error()}};
+  return CrsAsRead{std::move(crs).value(), {}};
+}
+
+common::Result<CrsAsRead, CrsTextError> read(engine::OpResult<CrsAsRead> crs) {
   if (!crs.ok()) return common::Err{CrsTextError{CrsTextError::Kind::NotRead, std::move(crs).error()}};
   return std::move(crs).value();
 }
@@ -19,6 +24,12 @@ common::Result<Crs, CrsTextError> read(engine::OpResult<Crs> crs) {
 }  // namespace
 
 common::Result<Crs, CrsTextError> read_crs_text(std::string_view text, const EpsgResolver& resolve_epsg) {
+  common::Result<CrsAsRead, CrsTextError> read = read_crs_text_as_read(text, resolve_epsg);
+  if (!read.ok()) return common::Err{std::move(read).error()};
+  return std::move(read->crs);
+}
+
+common::Result<CrsAsRead, CrsTextError> read_crs_text_as_read(std::string_view text, const EpsgResolver& resolve_epsg) {
   const std::string_view trimmed =
       common::trim_unicode_whitespace(common::skip_byte_order_mark(common::trim_unicode_whitespace(text)));
   if (trimmed.empty()) return common::Err{CrsTextError{CrsTextError::Kind::Empty, {}}};
@@ -34,7 +45,7 @@ common::Result<Crs, CrsTextError> read_crs_text(std::string_view text, const Eps
     return read(resolve_epsg(*code));
   }
   if (starts_with_wkt_keyword(trimmed)) return read(parse_wkt(trimmed));
-  return read(parse_proj_string(trimmed));
+  return read(read_proj_string(trimmed));
 }
 
 }  // namespace meridra::crs

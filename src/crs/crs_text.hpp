@@ -10,6 +10,7 @@
 
 #include "common/result.hpp"
 #include "crs/crs.hpp"
+#include "crs/crs_as_read.hpp"
 #include "engine/core/op_error.hpp"
 
 namespace meridra::crs {
@@ -34,5 +35,7 @@ using EpsgResolver = std::function<engine::OpResult<Crs>(std::uint32_t code)>;
 // Reads `text` with Unicode white space around it and a leading byte-order mark ignored; "EPSG:" and the
 // WKT keywords match in any ASCII case, and white space may stand around the code.
 common::Result<Crs, CrsTextError> read_crs_text(std::string_view text, const EpsgResolver& resolve_epsg);
+// The same read, with the set-up of the projection that a PROJ string's read made (crs/crs_as_read.hpp).
+common::Result<CrsAsRead, CrsTextError> read_crs_text_as_read(std::string_view text, const EpsgResolver& resolve_epsg);
 
 }  // namespace meridra::crs

@@ -9,6 +9,7 @@
 #include "common/quoted.hpp"
 #include "common/unicode.hpp"
 #include "compiler/ellipsoid_shape.hpp"
+#include "compiler/projection_reading.hpp"
 #include "compiler/tokenizer.hpp"
 #include "crs/angle_range.hpp"
 #include "crs/conversion_reading.hpp"
@@ -410,6 +411,24 @@ void keep_entries_read(std::vector<ProjParam>& params, const engine::ProjectionR
   }
 }
 
+// The keys whose entries a set-up's result may hang on: those the reading counts, and the values the frame
+// handed the constructor that it read, also where it then fixed the value itself (which the reading does
+// not count: the CRS no longer computes with the entry).
+std::vector<std::string> keys_set_up_from(const engine::ProjectionReading& reading) {
+  std::vector<std::string> keys = reading.keys;
+  const engine::ProjectionTrace& trace = reading.trace;
+  const auto add = [&](bool read, std::string_view key) {
+    if (read && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.emplace_back(key);
+  };
+  add(trace.phi0_read, "lat_0");
+  add(trace.k0_read, "k_0");
+  add(trace.k0_read, "k");
+  add(trace.lam0_read, "lon_0");
+  add(trace.x0_read, "x_0");
+  add(trace.y0_read, "y_0");
+  return keys;
+}
+
 // Whether the entry, written before another, stays apart from it: blanks after "=" or "," are dropped
 // when a text is read, so a value or a bare key ending in either ("+x,") takes the next key into itself.
 bool written_apart(const ProjParam& p) {
@@ -532,6 +551,11 @@ std::optional<std::vector<double>> parse_towgs84(std::string_view text) {
 }
 
 OpResult<Crs> parse_proj_string(std::string_view text) {
+  MERIDRA_TRY(CrsAsRead read, read_proj_string(text));
+  return std::move(read.crs);
+}
+
+OpResult<CrsAsRead> read_proj_string(std::string_view text) {
   text = common::skip_byte_order_mark(text);
   const ParamList tokens = engine::tokenize_proj_string(text);
 
@@ -578,7 +602,7 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
     CoordinateSystem axes = unit.has_value() ? geographic_3d_axes() : geographic_2d_axes();
     if (unit.has_value()) axes.axes[2].unit = std::move(*unit);
     if (longitude_first.value_or(false)) std::swap(axes.axes[0], axes.axes[1]);
-    return Crs::geographic(GeodeticCrs{std::move(datum), "unknown", std::move(axes), {}, {}});
+    return CrsAsRead{Crs::geographic(GeodeticCrs{std::move(datum), "unknown", std::move(axes), {}, {}}), {}};
   }
   if (method == "geocent") {
     MERIDRA_TRY(std::optional<UnitOfMeasure> unit, height_unit(tokens));
@@ -595,7 +619,7 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
                                                        "their order and directions")};
     }
     std::string name = datum.name;
-    return Crs::geocentric(GeodeticCrs{std::move(datum), std::move(name), geocentric_axes(), {}, {}});
+    return CrsAsRead{Crs::geocentric(GeodeticCrs{std::move(datum), std::move(name), geocentric_axes(), {}, {}}), {}};
   }
   MERIDRA_CHECK(projected_axis_checked(tokens));
   MERIDRA_CHECK(angles_in_range(tokens));
@@ -606,8 +630,8 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
   projected.conversion.proj_params = conversion_params(tokens);
   // The parameters are those the projection computes with, found by setting it up; a text that sets no
   // projection up (an unknown keyword, a zone 61) keeps those it writes, as does UTM, which fixes them.
-  const OpResult<engine::ProjectionReading> reading =
-      read_conversion(projected.conversion, projected.base.datum.ellipsoid);
+  engine::ParamList step = conversion_step_params(projected.conversion);
+  const OpResult<engine::ProjectionReading> reading = engine::read_projection(step, projected.base.datum.ellipsoid);
   std::vector<ConversionParameter> written = read_conversion_parameters(checked, !reading.ok() || method == "utm");
   frame_values_read(checked);
   MERIDRA_CHECK(numbers_read(checked));
@@ -652,7 +676,12 @@ OpResult<Crs> parse_proj_string(std::string_view text) {
                   [](const ProjParam& p) { return p.key == "vunits" || p.key == "vto_meter"; });
     projected.coordinate_system = with_ellipsoidal_height(std::move(projected.coordinate_system), std::move(*heights));
   }
-  return Crs(std::move(projected));
+  // The set-up stands for the CRS's own only on a figure a step's text names as it is ("+ellps=").
+  std::optional<ProjectionSetUp> set_up;
+  if (reading.ok() && projected.base.datum.ellipsoid_keyword.has_value()) {
+    set_up = ProjectionSetUp{std::move(step), *projected.base.datum.ellipsoid_keyword, keys_set_up_from(*reading)};
+  }
+  return CrsAsRead{Crs(std::move(projected)), std::move(set_up)};
 }
 
 }  // namespace meridra::crs

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "crs/conversion.hpp"
+#include "crs/crs_as_read.hpp"
 #include "crs/crs.hpp"
 #include "engine/core/op_error.hpp"
 #include "engine/core/param_list.hpp"
@@ -26,6 +27,8 @@ namespace meridra::crs {
 // A projected CRS keeps of the projection's entries those the projection reads (found by setting it up once)
 // and those the axes take their unit and directions from.
 engine::OpResult<Crs> parse_proj_string(std::string_view text);
+// The same read, with the set-up of a projected CRS's projection that the read made (crs/crs_as_read.hpp).
+engine::OpResult<CrsAsRead> read_proj_string(std::string_view text);
 
 // The EPSG method name of a "+proj=" keyword ("utm" -> "Transverse Mercator"); other keywords unchanged.
 std::string epsg_method_name(std::string_view keyword);

@@ -83,7 +83,7 @@ PyObject* from_proj4(PyObject*, PyObject* args, PyObject* kwargs) {
     PyObject* a[1];
     std::string text;
     if (!sig.extract(args, kwargs, a) || !arg_to_string(a[0], "proj_string", text)) return nullptr;
-    return finish(usable_crs(crs::parse_proj_string(text)));
+    return finish(usable_crs(crs::read_proj_string(text)));
   });
 }
 

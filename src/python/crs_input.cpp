@@ -49,16 +49,29 @@ CrsResult crs_from_epsg_code(std::uint32_t code) {
   return std::move(crs).value();
 }
 
-CrsResult usable_crs(common::Result<crs::Crs, engine::OpError> read) {
-  if (!read.ok()) return common::Err{crs_error_from(read.error())};
-  engine::OpResult<crs::Crs> usable = crs::usable_form(std::move(*read));
+namespace {
+
+CrsResult usable_or_error(engine::OpResult<crs::Crs> usable) {
   if (!usable.ok()) return common::Err{crs_error_from(usable.error())};
   return std::move(usable).value();
 }
 
+}  // namespace
+
+CrsResult usable_crs(common::Result<crs::Crs, engine::OpError> read) {
+  if (!read.ok()) return common::Err{crs_error_from(read.error())};
+  return usable_or_error(crs::usable_form(std::move(*read)));
+}
+
+CrsResult usable_crs(common::Result<crs::CrsAsRead, engine::OpError> read) {
+  if (!read.ok()) return common::Err{crs_error_from(read.error())};
+  return usable_or_error(crs::usable_form(std::move(*read)));
+}
+
 CrsResult parse_crs_string(std::string_view text) {
-  common::Result<crs::Crs, crs::CrsTextError> crs = crs::read_crs_text(text, &db::crs_from_epsg);
-  if (crs.ok()) return usable_crs(std::move(crs).value());
+  common::Result<crs::CrsAsRead, crs::CrsTextError> crs = crs::read_crs_text_as_read(text, &db::crs_from_epsg);
+  // Handed on as read, with no result around it to move the CRS through.
+  if (crs.ok()) return usable_or_error(crs::usable_form(std::move(crs).value()));
   switch (crs.error().kind) {
     case crs::CrsTextError::Kind::Empty:
       return common::Err{crs_error_from(std::string("empty CRS string"))};

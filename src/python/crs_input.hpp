@@ -10,6 +10,7 @@
 
 #include "common/result.hpp"
 #include "crs/crs.hpp"
+#include "crs/crs_as_read.hpp"
 #include "engine/core/op_error.hpp"
 #include "python/binding/pending_error.hpp"
 #include "python/binding/py.hpp"
@@ -30,6 +31,8 @@ CrsResult parse_crs_string(std::string_view text);
 // could use it (an unknown projection method, a projection that does not build, a bound CRS whose shift
 // is not to WGS 84).
 CrsResult usable_crs(common::Result<crs::Crs, engine::OpError> read);
+// The same for a CRS as its reader made it (crs/crs_as_read.hpp).
+CrsResult usable_crs(common::Result<crs::CrsAsRead, engine::OpError> read);
 
 // The EPSG lookup of one code, as a CRSError on failure.
 CrsResult crs_from_epsg_code(std::uint32_t code);

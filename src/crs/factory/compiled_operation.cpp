@@ -72,8 +72,13 @@ engine::OpResult<CompiledOperation> instantiate_operation(Crs source, Crs target
   return CompiledOperation{std::move(pj), std::move(source), std::move(target), std::move(text)};
 }
 
-engine::OpStatus check_operation_text(const Crs& crs, std::string_view text) {
+engine::OpStatus check_crs_texts(const Crs& crs) {
   if (!texts_safe(crs)) return engine::illegal_value();
+  return common::Unit{};
+}
+
+engine::OpStatus check_operation_text(const Crs& crs, std::string_view text) {
+  MERIDRA_CHECK(check_crs_texts(crs));
   engine::OpResult<engine::Pj> pj = engine::operation_from_proj_string(text);
   if (!pj.ok()) return common::Err{std::move(pj).error()};
   return common::Unit{};

@@ -27,6 +27,9 @@ engine::OpResult<CompiledOperation> instantiate_operation(Crs source, Crs target
 // What instantiate_operation(crs, crs, text) answers, without making the record (whose two copies of the
 // CRS cost a quarter of the check): whether a CRS's own text sets up, and the engine's error if not.
 engine::OpStatus check_operation_text(const Crs& crs, std::string_view text);
+// What check_operation_text answers before it compiles: kind IllegalArgValue where a keyword or parameter
+// text of the CRS would not stay one token of an operation's text.
+engine::OpStatus check_crs_texts(const Crs& crs);
 // The same record with the same checks, but not compiled yet: its engine operation stays empty until
 // compile_prepared. The operation search writes each candidate's text, and wraps it in larger pipelines,
 // before it knows which candidates it keeps: each kept one is then compiled once.

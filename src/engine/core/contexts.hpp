@@ -24,7 +24,11 @@ class ContextValue {
     if (read_ != nullptr) *read_ = true;
     return value_;
   }
-  bool given() const noexcept { return given_; }
+  // Asking counts as a read too: what the projection does may hang on the answer.
+  bool given() const noexcept {
+    if (read_ != nullptr) *read_ = true;
+    return given_;
+  }
 
  private:
   double value_;

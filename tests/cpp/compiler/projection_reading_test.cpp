@@ -75,6 +75,32 @@ TEST(ProjectionReading, FixedValuesAndFailures) {
   EXPECT_EQ(read_projection("+proj=utm +zone=61 +ellps=GRS80").error().kind(), OpErrorKind::IllegalArgValue);
 }
 
+// Which values the frame hands the constructor it reads, asking whether the text gives one included: the
+// Krovak takes its own defaults for an origin and scale not given, and the false origin into its own maths.
+TEST(ProjectionReading, FrameValuesTheConstructorReads) {
+  struct Case {
+    const char* text;
+    bool phi0, k0, lam0, x0, y0;
+  };
+  const Case cases[] = {
+      {"+proj=krovak +ellps=bessel", true, true, true, true, true},
+      {"+proj=krovak +lat_0=49.5 +k=0.9999 +lon_0=24.8 +ellps=bessel", true, true, true, true, true},
+      {"+proj=tmerc +lat_0=49 +lon_0=-2 +x_0=400000 +ellps=airy", true, true, false, false, false},
+      {"+proj=merc +lat_0=30 +ellps=GRS80", false, true, false, false, false},
+      {"+proj=utm +zone=32 +ellps=GRS80", false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    OpResult<ProjectionReading> reading = read_projection(c.text);
+    ASSERT_TRUE(reading.ok()) << c.text;
+    const ProjectionTrace& t = reading->trace;
+    EXPECT_EQ(t.phi0_read, c.phi0) << c.text;
+    EXPECT_EQ(t.k0_read, c.k0) << c.text;
+    EXPECT_EQ(t.lam0_read, c.lam0) << c.text;
+    EXPECT_EQ(t.x0_read, c.x0) << c.text;
+    EXPECT_EQ(t.y0_read, c.y0) << c.text;
+  }
+}
+
 TEST(SameComputation, NumbersToTheirRoundingAndNamesAside) {
   const auto step = [](const char* text) {
     OpResult<Pj> pj = operation_from_proj_string(text);
