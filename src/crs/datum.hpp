@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "crs/ensemble_members.hpp"
 #include "crs/identifier.hpp"
 #include "engine/core/ellipsoid.hpp"
 #include "engine/core/op_error.hpp"
@@ -52,15 +53,9 @@ engine::OpResult<std::optional<Towgs84>> builtin_datum_towgs84(std::string_view 
 // none for a keyword the table does not list.
 std::optional<std::string_view> builtin_datum_epsg_code(std::string_view keyword);
 
-struct EnsembleMember {
-  std::string name;
-  std::optional<Identifier> identifier;
-  bool operator==(const EnsembleMember&) const = default;
-};
-
 struct DatumEnsemble {
   std::string name;
-  std::vector<EnsembleMember> members;
+  EnsembleMembers members;
   std::optional<std::string> ellipsoid_name;
   double a = 0;
   double rf = 0;

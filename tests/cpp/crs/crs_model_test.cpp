@@ -218,5 +218,41 @@ TEST(PrimeMeridianNamed, ExactBuiltInNamesOnly) {
   }
 }
 
+// Copies of a CRS share the members of its datum's ensemble: a change to one copy's list leaves every
+// other copy's members as they were, and lists compare by their members, shared or not.
+TEST(EnsembleMembersTest, ACopyKeepsItsMembersWhateverTheOthersDo) {
+  GeodeticCrs g;
+  g.datum.ensemble.emplace();
+  g.datum.ensemble->members.push_back({"m1", Identifier{"EPSG", "1"}});
+  g.datum.ensemble->members.push_back({"m2", std::nullopt});
+  const Crs original = Crs::geographic(g);
+  Crs copy = original;
+  Crs copy_of_copy = copy;
+  EXPECT_EQ(copy.as_geodetic()->datum, original.as_geodetic()->datum);
+
+  std::get<0>(copy.payload()).datum.ensemble->members.push_back({"m3", std::nullopt});
+  const EnsembleMembers& kept = original.as_geodetic()->datum.ensemble->members;
+  const EnsembleMembers& grown = copy.as_geodetic()->datum.ensemble->members;
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0], (EnsembleMember{"m1", Identifier{"EPSG", "1"}}));
+  EXPECT_EQ(kept[1], (EnsembleMember{"m2", std::nullopt}));
+  ASSERT_EQ(grown.size(), 3u);
+  EXPECT_EQ(grown[2].name, "m3");
+  EXPECT_EQ(copy_of_copy.as_geodetic()->datum.ensemble->members, kept);
+  EXPECT_NE(copy.as_geodetic()->datum, original.as_geodetic()->datum);
+
+  std::get<0>(copy_of_copy.payload()).datum.ensemble->members.clear();
+  EXPECT_TRUE(copy_of_copy.as_geodetic()->datum.ensemble->members.empty());
+  EXPECT_EQ(kept.size(), 2u);
+  EXPECT_EQ(grown.size(), 3u);
+
+  // Equal members in storage of their own are equal lists; no members equal a list emptied.
+  const EnsembleMembers separate = {{"m1", Identifier{"EPSG", "1"}}, {"m2", std::nullopt}, {"m3", std::nullopt}};
+  EXPECT_EQ(separate, grown);
+  EXPECT_NE(separate, kept);
+  EXPECT_EQ(EnsembleMembers{}, copy_of_copy.as_geodetic()->datum.ensemble->members);
+  EXPECT_NE(EnsembleMembers{}, kept);
+}
+
 }  // namespace
 }  // namespace meridra::crs
