@@ -189,8 +189,7 @@ HandlerResult op_idx_row_id(const Program&, ProgramState& s, const Insn& i, cons
 
 HandlerResult op_new_rowid(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::NewRowid>();
-  drop_deferred_seek(s, in.cursor);
-  BTreeCursor& c = btree(s, in.cursor);
+  BTreeCursor& c = *position_cursor(s, in.cursor).cursor;
   MERIDRA_TRY(bool any, c.last());
   // Row ids are signed 64-bit: none is larger, and handing out one in use would overwrite a row.
   auto full = [] { return Err{EngineError(EngineError::Kind::Constraint, "database or object is full")}; };

@@ -16,8 +16,7 @@ using namespace exec;
 HandlerResult op_rewind(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::Rewind>();
   expect_btree_type(p, in.cursor_id, "Rewind");
-  drop_deferred_seek(s, in.cursor_id);
-  BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
+  BTreeSlot& slot = position_cursor(s, in.cursor_id);
   MERIDRA_TRY(bool on_row, slot.cursor->rewind());
   return branch(s, !on_row, in.pc_if_empty);
 }
@@ -25,8 +24,7 @@ HandlerResult op_rewind(const Program& p, ProgramState& s, const Insn& i, const 
 HandlerResult op_last(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::Last>();
   expect_btree_type(p, in.cursor_id, "Last");
-  drop_deferred_seek(s, in.cursor_id);
-  BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
+  BTreeSlot& slot = position_cursor(s, in.cursor_id);
   MERIDRA_TRY(bool on_row, slot.cursor->last());
   return branch(s, !on_row, in.pc_if_empty);
 }

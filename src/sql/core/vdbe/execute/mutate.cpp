@@ -58,9 +58,7 @@ HandlerResult op_insert(const Program& p, ProgramState& s, const Insn& i, const 
   if (!rec) throw InvariantError("Insert: record_reg holds " + s.reg(in.record_reg).debug());
   const Value& key = s.value(in.key_reg);
   if (!key.is_integer()) throw InvariantError("Insert: key_reg holds " + key.debug() + ", expected an integer");
-  drop_deferred_seek(s, in.cursor);
-  BTreeSlot& slot = s.cursor(in.cursor).as_btree();
-  slot.null_row = false;
+  BTreeSlot& slot = position_cursor(s, in.cursor);
   MERIDRA_CHECK(make_room_for_write(slot, rec->payload().size()));
   MERIDRA_CHECK(slot.cursor->insert(TableRowId{key.as_integer(), rec->payload()}));
   if (slot.cursor->root_page() == kSchemaRoot || in.flag.is_record_keeping()) return advance(s);
@@ -84,8 +82,7 @@ HandlerResult op_idx_insert(const Program& p, ProgramState& s, const Insn& i, co
   const auto& in = i.expect<insn::IdxInsert>();
   const CursorType& type = cursor_type(p, in.cursor_id);
   if (type.kind != CursorType::Kind::BTreeIndex) throw InvariantError("IdxInsert: not a BTree index cursor");
-  drop_deferred_seek(s, in.cursor_id);
-  BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
+  BTreeSlot& slot = position_cursor(s, in.cursor_id);
   BTreeCursor& c = *slot.cursor;
   const ImmutableRecord* rec = s.reg(in.record_reg).record_if();
   if (!rec) return Err{EngineError::internal("expected record, got " + s.reg(in.record_reg).debug())};
@@ -105,8 +102,7 @@ HandlerResult op_idx_insert(const Program& p, ProgramState& s, const Insn& i, co
 
 HandlerResult op_idx_delete(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::IdxDelete>();
-  drop_deferred_seek(s, in.cursor_id);
-  BTreeCursor& c = btree(s, in.cursor_id);
+  BTreeCursor& c = *position_cursor(s, in.cursor_id).cursor;
   std::vector<ValueRef> key = register_key(s, in.start_reg, in.num_regs);
   MERIDRA_TRY(bool found, c.seek(std::span<const ValueRef>(key), SeekOperator::GE, true));
   if (!found) {

@@ -51,9 +51,7 @@ std::optional<std::int64_t> exact_rowid(const Value& key) {
 HandlerResult op_seek_rowid(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::SeekRowid>();
   (void)in.target_pc.target_index();
-  drop_deferred_seek(s, in.cursor_id);
-  BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
-  slot.null_row = false;
+  BTreeSlot& slot = position_cursor(s, in.cursor_id);
   const Value& v = s.value(in.src_reg);
   std::optional<std::int64_t> rowid = v.is_integer() ? std::optional(v.as_integer()) : std::nullopt;
   if (!rowid && !v.is_null() && !v.is_blob()) {
@@ -67,8 +65,7 @@ HandlerResult op_seek_rowid(const Program&, ProgramState& s, const Insn& i, cons
 
 HandlerResult op_seek_end(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const std::size_t cursor_id = i.expect<insn::SeekEnd>().cursor_id;
-  drop_deferred_seek(s, cursor_id);
-  MERIDRA_CHECK(btree(s, cursor_id).seek_end());
+  MERIDRA_CHECK(position_cursor(s, cursor_id).cursor->seek_end());
   return advance(s);
 }
 
@@ -101,10 +98,7 @@ HandlerResult op_seek(const Program&, ProgramState& s, const Insn& i, const Page
     target = &lt.target_pc, op = SeekOperator::LT;
   }
   if (!target->is_offset()) throw InvariantError("target_pc should be an offset, is: " + target->debug());
-  drop_deferred_seek(s, cursor_id);
-  BTreeSlot& slot = s.cursor(cursor_id).as_btree();
-  slot.null_row = false;
-  BTreeCursor& c = *slot.cursor;
+  BTreeCursor& c = *position_cursor(s, cursor_id).cursor;
 
   if (is_index) {
     std::vector<ValueRef> key = register_key(s, start_reg, num_regs);
@@ -179,8 +173,7 @@ HandlerResult op_idx_lt(const Program&, ProgramState& s, const Insn& i, const Pa
 
 HandlerResult op_no_conflict(const Program&, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::NoConflict>();
-  drop_deferred_seek(s, in.cursor_id);
-  BTreeCursor& c = btree(s, in.cursor_id);
+  BTreeCursor& c = *position_cursor(s, in.cursor_id).cursor;
   MERIDRA_TRY(std::vector<ValueRef> key,
               probe_key(s, in.record_reg, in.num_regs, "NoConflict: exepected a record in the register"));
   for (const ValueRef& v : key) {
@@ -201,8 +194,7 @@ HandlerResult op_found(const Program&, ProgramState& s, const Insn& i, const Pag
     const auto& in = i.expect<insn::NotFound>();
     cursor_id = in.cursor_id, record_reg = in.record_reg, num_regs = in.num_regs, target = &in.target_pc;
   }
-  drop_deferred_seek(s, cursor_id);
-  BTreeCursor& c = btree(s, cursor_id);
+  BTreeCursor& c = *position_cursor(s, cursor_id).cursor;
   MERIDRA_TRY(std::vector<ValueRef> key,
               probe_key(s, record_reg, num_regs, "NotFound: exepected a record in the register"));
   MERIDRA_TRY(bool found, c.seek(std::span<const ValueRef>(key), SeekOperator::GE, true));
@@ -212,9 +204,7 @@ HandlerResult op_found(const Program&, ProgramState& s, const Insn& i, const Pag
 HandlerResult op_not_exists(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::NotExists>();
   expect_btree_type(p, in.cursor, "NotExists");
-  drop_deferred_seek(s, in.cursor);
-  BTreeSlot& slot = s.cursor(in.cursor).as_btree();
-  slot.null_row = false;
+  BTreeSlot& slot = position_cursor(s, in.cursor);
   const Value& v = s.value(in.rowid_reg);
   // Only an integer can be a row id; anything else names no row.
   if (!v.is_integer()) return jump(s, in.target_pc);
