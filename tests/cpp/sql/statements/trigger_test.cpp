@@ -82,8 +82,6 @@ TEST_F(Logged, CreateTriggerRefusals) {
        "Parse error: no such column: OLD.a"},
       {"CREATE TRIGGER y AFTER DELETE ON t BEGIN DELETE FROM log WHERE x = NEW.a; END",
        "Parse error: no such column: NEW.a"},
-      {"CREATE TRIGGER y AFTER UPDATE ON t WHEN NEW.nosuch BEGIN DELETE FROM log; END",
-       "Parse error: no such column: NEW.nosuch"},
       {"CREATE TRIGGER y AFTER UPDATE ON t BEGIN DELETE FROM log WHERE x = main.NEW.a; END",
        "Parse error: misuse of aliased row reference main.NEW.a"},
       {"CREATE TRIGGER y AFTER INSERT ON t BEGIN INSERT INTO log VALUES (NEW.a) RETURNING x; END",
@@ -188,8 +186,18 @@ TEST_F(Logged, TriggersMadeBeforeWhatTheyName) {
       {"BEFORE UPDATE OF a ON t", "", "UPDATE log SET x = 1 WHERE what IN (SELECT 1) OR EXISTS (SELECT * FROM nosuch)",
        "UPDATE log SET x = 1 WHERE what IN (SELECT 1) OR EXISTS (SELECT * FROM nosuch): Table nosuch not found",
        "CREATE TABLE nosuch(k); INSERT INTO log VALUES (1, 0)", "SELECT what, x FROM log NOT INDEXED"},
+      // NEW and OLD of a column the table has not yet, in the body, its subqueries and the WHEN clause.
+      {"AFTER INSERT ON t", "", "INSERT INTO log VALUES ('d', NEW.d)",
+       "INSERT INTO log VALUES ('d', NEW.d): no such column: NEW.d", "ALTER TABLE t ADD COLUMN d DEFAULT 9",
+       "SELECT what, x FROM log NOT INDEXED"},
+      {"AFTER INSERT ON t", "", "INSERT INTO log SELECT 'd', (SELECT NEW.d + 1)",
+       "INSERT INTO log SELECT 'd', (SELECT NEW.d + 1): no such column: NEW.d",
+       "ALTER TABLE t ADD COLUMN d DEFAULT 9", "SELECT what, x FROM log NOT INDEXED"},
+      {"BEFORE UPDATE OF a ON t", "WHEN OLD.d = 9 AND NEW.d = 9", "INSERT INTO log VALUES ('o', OLD.a)",
+       "its WHEN clause: no such column: OLD.d", "ALTER TABLE t ADD COLUMN d DEFAULT 9",
+       "SELECT what, x FROM log NOT INDEXED"},
   };
-  const std::string expected_after[] = {"7", "'w'|7", "'n'|5", "'w'|7", "1|1"};
+  const std::string expected_after[] = {"7", "'w'|7", "'n'|5", "'w'|7", "1|1", "'d'|9", "'d'|10", "'o'|1"};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
     StatementDb fresh;
@@ -197,8 +205,8 @@ TEST_F(Logged, TriggersMadeBeforeWhatTheyName) {
                   "INSERT INTO t VALUES (1, 1, 1)");
     fresh.exec_ok(std::string("CREATE TRIGGER tr ") + c.event + " " + c.when + " BEGIN " + c.body + "; END");
     EXPECT_TRUE(fresh.schema()->has_trigger("tr")) << c.body;
-    const bool update = std::string(c.event).starts_with("BEFORE UPDATE");
-    const std::string write = update ? "UPDATE t SET a = 7" : "INSERT INTO t VALUES (2, 7, 7)";
+    const bool update = std::string(c.event).find("UPDATE") != std::string::npos;
+    const std::string write = update ? "UPDATE t SET a = 7" : "INSERT INTO t(id, a, b) VALUES (2, 7, 7)";
     EXPECT_EQ(fresh.exec_error(write), std::string("Parse error: trigger tr cannot run ") + c.error) << c.body;
     EXPECT_EQ(fresh.query("SELECT id, a FROM t NOT INDEXED"), "1|1") << c.body;
     fresh.exec_ok(c.make);

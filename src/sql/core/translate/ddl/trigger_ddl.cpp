@@ -20,10 +20,13 @@ using meridra::common::Err;
 using meridra::common::Unit;
 namespace insn = vdbe::insn;
 
-// Every NEW and OLD reference of the WHEN clause and the body, checked with stand-in registers.
+// Every NEW and OLD reference of the WHEN clause and the body, checked with stand-in registers: NEW of a
+// DELETE trigger and OLD of an INSERT trigger are refused, a column the table does not have yet passes
+// (each firing before it is added fails with "no such column").
 EngineStatus validate_trigger_row_references(const Trigger& trigger, const BTreeTable& table) {
   RowReferences refs;
   refs.table = &table;
+  refs.later_columns_pass = true;
   if (trigger.event.kind != TriggerEvent::Kind::Insert) refs.old_row = RowRegisters{0, 0};
   if (trigger.event.kind != TriggerEvent::Kind::Delete) refs.new_row = RowRegisters{0, 0};
   if (trigger.when_clause) {

@@ -106,8 +106,14 @@ EngineStatus rewrite_row_references(parser::Expr& e, const RowReferences& refs) 
   return visit_expr_mut(e, [&](parser::Expr& node) -> EngineStatus {
     if (auto* q = std::get_if<parser::Expr::Qualified>(&node.v)) {
       if (std::optional<bool> is_new = row_word(q->table)) {
-        MERIDRA_TRY(parser::Expr::Register reg, row_register(*is_new, q->column, refs));
-        node = parser::Expr{std::move(reg)};
+        EngineResult<parser::Expr::Register> reg = row_register(*is_new, q->column, refs);
+        if (!reg.ok()) {
+          // With the row there, the only refusal is a column the table does not have (yet).
+          const bool row_there = (*is_new ? refs.new_row : refs.old_row).has_value();
+          if (row_there && refs.later_columns_pass) return Unit{};
+          return Err{std::move(reg).error()};
+        }
+        node = parser::Expr{std::move(reg).value()};
       }
       return Unit{};
     }

@@ -19,6 +19,9 @@ struct RowReferences {
   std::optional<RowRegisters> old_row;
   std::optional<RowRegisters> new_row;
   const BTreeTable* table = nullptr;
+  // NEW.c or OLD.c of a column the table lacks is left as written (the row itself exists for the event):
+  // a trigger may name a column added to its table later, and is checked before it is.
+  bool later_columns_pass = false;
 };
 
 // "no such column: NEW.x" (or OLD) for a reference the trigger cannot make; "misuse of aliased row

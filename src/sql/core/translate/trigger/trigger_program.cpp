@@ -125,7 +125,10 @@ EngineStatus compile_one(vdbe::ProgramBuilder& b, const ExprEnv& outer_env, cons
   b.resolve_label_checked(first);
   if (trigger.when_clause && (!part || part->when_clause)) {
     parser::Expr when = parser::copy_expr(*trigger.when_clause);
-    MERIDRA_CHECK(rewrite_row_references(when, refs));
+    if (EngineStatus rewritten = rewrite_row_references(when, refs); !rewritten.ok()) {
+      if (part && names_a_missing_object(rewritten.error())) return Unit{};
+      return Err{in_trigger(std::move(rewritten).error(), trigger, "its WHEN clause")};
+    }
     // As the planner rewrites a WHERE term: BETWEEN and the truth tests reach no emitter.
     std::size_t next_parameter = 1;
     MERIDRA_CHECK(rewrite_tree(when, next_parameter));
