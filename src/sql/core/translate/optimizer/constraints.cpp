@@ -44,10 +44,14 @@ EngineResult<const Expr*> strip_parens(const Expr& e) {
 }
 
 // The table column an operand names when it is a column of table `id` (or its rowid: the rowid alias, or
-// kRowidColumn for a table with a rowid but no alias).
+// kRowidColumn for a table with a rowid but no alias). A COLLATE on the column changes only how it
+// compares, which the constraint's collation records: `x COLLATE NOCASE IN (...)` seeks an index on x
+// that orders it by NOCASE, and no other.
 std::optional<std::size_t> operand_column(const Expr& e, TableReferenceId id, std::optional<std::size_t> rowid_key) {
-  if (auto* c = std::get_if<Expr::Column>(&e.v); c && c->table == id) return c->column;
-  if (auto* r = std::get_if<Expr::RowId>(&e.v); r && r->table == id) return rowid_key;
+  const Expr* n = &e;
+  while (auto* collate = std::get_if<Expr::Collate>(&n->v)) n = collate->expr.get();
+  if (auto* c = std::get_if<Expr::Column>(&n->v); c && c->table == id) return c->column;
+  if (auto* r = std::get_if<Expr::RowId>(&n->v); r && r->table == id) return rowid_key;
   return std::nullopt;
 }
 
