@@ -1,13 +1,15 @@
-// A DELETE of a range of an indexed column, as the access path chosen for it makes it cost: through the
-// index (the rows' keys collected, then each row sought again) or by a walk of the table that tests
-// every row. Each statement runs inside a transaction that is rolled back untimed, so every iteration
-// removes the same rows from the same table.
+// A DELETE of a range of an indexed column, as the access path chosen for it makes it cost, against each of
+// its two plans written out: through the index (the rows' keys collected, then each row sought again) and
+// a walk of the table that tests every row. Each statement runs inside a transaction that is rolled back
+// untimed, so every iteration removes the same rows from the same table.
 //
 // t: 2^20 rows, id = rowid, k = id * 7919 mod 2^20 (every value once, scattered over the table, so the
-// rows of a range of k lie all over the table's pages), pad text; an index on k, no statistics.
-//   DeleteRange/p/0        DELETE FROM t WHERE k < p% of the rows       (the plan the engine chooses)
-//   DeleteRange/p/1        DELETE FROM t WHERE +k < p% of the rows      (the walk of the table, written)
-// for p = 1, 10 and 50.
+// rows of a range of k lie all over the table's pages), pad text; an index on k. Two such tables, one
+// without statistics and one after ANALYZE:
+//   DeleteRange/w/plan/analyzed   DELETE FROM t WHERE k < w/10000 of the rows
+// w in basis points: 1 (0.01%, 104 rows), 10 (0.1%), 100 (1%), 1000 (10%), 5000 (50%); plan 0 as the engine
+// chooses, 1 the walk of the table (+k), 2 through the index (LIMIT -1: a DELETE with a LIMIT reads through
+// the index as a query would, and -1 removes every row the WHERE selects); analyzed 0 or 1.
 // g: 200,000 rows, grp = id mod 10 (a tenth of the rows a key), an index on grp, statistics from ANALYZE:
 //   DeleteKey/0            DELETE FROM g WHERE grp = 3                      (the plan the engine chooses)
 //   DeleteKey/1            DELETE FROM g WHERE +grp = 3                     (the walk of the table, written)
@@ -32,30 +34,35 @@ using bench::run_to_end;
 constexpr std::int64_t kRows = 1 << 20;
 constexpr std::int64_t kGroupedRows = 200000;
 
-Connection& scattered() {
-  static const std::shared_ptr<Connection> c = [] {
-    auto c = bench::memory_database(200000);
-    execute(*c, "CREATE TABLE t(id INTEGER PRIMARY KEY, k INTEGER, pad TEXT)");
-    execute(*c, "BEGIN");
-    insert_numbers(*c, "INSERT INTO t VALUES (?1, ?1 * 7919 % 1048576, 'row ' || ?1)", kRows);
-    execute(*c, "COMMIT");
-    execute(*c, "CREATE INDEX t_k ON t(k)");
-    return c;
-  }();
-  return *c;
+// A new database in memory holding `rows` rows inserted through `insert` into the table `create` makes,
+// then the index `index` makes, and statistics when `analyzed`.
+std::shared_ptr<Connection> filled(int cache_pages, const char* create, const char* insert, std::int64_t rows,
+                                   const char* index, bool analyzed) {
+  auto c = bench::memory_database(cache_pages);
+  execute(*c, create);
+  execute(*c, "BEGIN");
+  insert_numbers(*c, insert, rows);
+  execute(*c, "COMMIT");
+  execute(*c, index);
+  if (analyzed) execute(*c, "ANALYZE");
+  return c;
+}
+
+Connection& scattered(bool analyzed) {
+  auto make = [](bool with_statistics) {
+    return filled(200000, "CREATE TABLE t(id INTEGER PRIMARY KEY, k INTEGER, pad TEXT)",
+                  "INSERT INTO t VALUES (?1, ?1 * 7919 % 1048576, 'row ' || ?1)", kRows, "CREATE INDEX t_k ON t(k)",
+                  with_statistics);
+  };
+  static const std::shared_ptr<Connection> plain = make(false);
+  static const std::shared_ptr<Connection> with_statistics = make(true);
+  return analyzed ? *with_statistics : *plain;
 }
 
 Connection& grouped() {
-  static const std::shared_ptr<Connection> c = [] {
-    auto c = bench::memory_database(100000);
-    execute(*c, "CREATE TABLE g(id INTEGER PRIMARY KEY, grp INTEGER, pad TEXT)");
-    execute(*c, "BEGIN");
-    insert_numbers(*c, "INSERT INTO g VALUES (?1, ?1 % 10, 'row ' || ?1)", kGroupedRows);
-    execute(*c, "COMMIT");
-    execute(*c, "CREATE INDEX g_grp ON g(grp)");
-    execute(*c, "ANALYZE");
-    return c;
-  }();
+  static const std::shared_ptr<Connection> c =
+      filled(100000, "CREATE TABLE g(id INTEGER PRIMARY KEY, grp INTEGER, pad TEXT)",
+             "INSERT INTO g VALUES (?1, ?1 % 10, 'row ' || ?1)", kGroupedRows, "CREATE INDEX g_grp ON g(grp)", true);
   return *c;
 }
 
@@ -88,14 +95,16 @@ void time_rolled_back(benchmark::State& state, Connection& c, const std::string&
 }
 
 void BM_DeleteRange(benchmark::State& state) {
-  const std::int64_t bound = kRows * state.range(0) / 100;
-  const std::string column = state.range(1) ? "+k" : "k";
-  time_rolled_back(state, scattered(), "DELETE FROM t WHERE " + column + " < " + std::to_string(bound), bound);
+  const std::int64_t bound = kRows * state.range(0) / 10000;
+  const std::int64_t plan = state.range(1);
+  const std::string where = std::string(plan == 1 ? "+k" : "k") + " < " + std::to_string(bound);
+  time_rolled_back(state, scattered(state.range(2) != 0),
+                   "DELETE FROM t WHERE " + where + (plan == 2 ? " LIMIT -1" : ""), bound);
 }
 BENCHMARK(BM_DeleteRange)
-    ->ArgsProduct({{1, 10, 50}, {0, 1}})
+    ->ArgsProduct({{1, 10, 100, 1000, 5000}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(3);
 
 void BM_DeleteKey(benchmark::State& state) {
   const std::string column = state.range(0) ? "+grp" : "grp";

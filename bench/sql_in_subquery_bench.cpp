@@ -13,6 +13,18 @@
 //   InSubquery/4   UPDATE orders SET total = total + 1 WHERE customer_id IN (SELECT id FROM customer
 //                    WHERE id < 5)
 //   InSubquery/5   the same with the ids written out: customer_id IN (1, 2, 3, 4)
+//
+// A constant on the left, over a table of n customers (id INTEGER PRIMARY KEY, code TEXT indexed) that
+// the benchmark fills itself, n = 5,000 or 100,000:
+//   NotInConstant/n/0    SELECT 5 NOT IN (SELECT id FROM customers)
+//   NotInConstant/n/1    SELECT NOT EXISTS (SELECT 1 FROM customers WHERE id = 5)      (the plain form)
+//   NotInConstant/n/2    SELECT 'c5' NOT IN (SELECT code FROM customers)              (through the index)
+// An import of m orders (m = 200 or 20,000, customer ids spread over all of them) into a table whose
+// BEFORE INSERT trigger refuses an order of a customer that does not exist, over 100,000 customers; each
+// iteration imports inside a transaction rolled back untimed:
+//   TriggerImport/m/0    WHEN NEW.customer_id NOT IN (SELECT id FROM customers) ... RAISE(ABORT, ...)
+//   TriggerImport/m/1    WHEN NOT EXISTS (SELECT 1 FROM customers WHERE id = NEW.customer_id) ...
+//   TriggerImport/m/2    no trigger
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -29,6 +41,8 @@ namespace {
 using bench::count_rows;
 using bench::execute;
 using bench::insert_numbers;
+using bench::must;
+using bench::run_to_end;
 
 constexpr std::int64_t kCustomers = 20000;
 
@@ -70,6 +84,79 @@ void BM_InSubquery(benchmark::State& state) {
   count_rows(state, shop(), c.sql, c.rows);
 }
 BENCHMARK(BM_InSubquery)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace quorl
+
+namespace quorl {
+namespace {
+
+std::shared_ptr<Connection> make_customers(std::int64_t n) {
+  auto c = bench::memory_database(100000);
+  bench::execute(*c, "CREATE TABLE customers(id INTEGER PRIMARY KEY, code TEXT)");
+  bench::execute(*c, "CREATE INDEX customers_code ON customers(code)");
+  bench::execute(*c, "BEGIN");
+  bench::insert_numbers(*c, "INSERT INTO customers VALUES (?1, 'c' || ?1)", n);
+  bench::execute(*c, "COMMIT");
+  const char* refusal = "BEGIN SELECT RAISE(ABORT, 'no such customer'); END";
+  for (int form = 0; form < 3; ++form) {
+    bench::execute(*c, "CREATE TABLE orders" + std::to_string(form) + "(id INTEGER PRIMARY KEY, customer_id INTEGER)");
+  }
+  bench::execute(*c, std::string("CREATE TRIGGER orders0_customer BEFORE INSERT ON orders0 "
+                                 "WHEN NEW.customer_id NOT IN (SELECT id FROM customers) ") + refusal);
+  bench::execute(*c, std::string("CREATE TRIGGER orders1_customer BEFORE INSERT ON orders1 WHEN NOT EXISTS "
+                                 "(SELECT 1 FROM customers WHERE id = NEW.customer_id) ") + refusal);
+  return c;
+}
+
+Connection& customers(std::int64_t n) {
+  static const std::shared_ptr<Connection> small = make_customers(5000);
+  static const std::shared_ptr<Connection> large = make_customers(100000);
+  return n == 5000 ? *small : *large;
+}
+
+void BM_NotInConstant(benchmark::State& state) {
+  static const char* const kForms[] = {
+      "SELECT 5 NOT IN (SELECT id FROM customers)",
+      "SELECT NOT EXISTS (SELECT 1 FROM customers WHERE id = 5)",
+      "SELECT 'c5' NOT IN (SELECT code FROM customers)",
+  };
+  bench::count_rows(state, customers(state.range(0)), kForms[state.range(1)], 0);
+}
+BENCHMARK(BM_NotInConstant)->ArgsProduct({{5000, 100000}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
+
+void BM_TriggerImport(benchmark::State& state) {
+  const std::int64_t orders = state.range(0);
+  Connection& c = customers(100000);
+  auto insert = must(c.prepare("INSERT INTO orders" + std::to_string(state.range(1)) +
+                               " VALUES (?1, ?1 * 7919 % 100000 + 1)"), "insert");
+  auto begin = must(c.prepare("BEGIN"), "begin");
+  auto rollback = must(c.prepare("ROLLBACK"), "rollback");
+  for (auto _ : state) {
+    state.PauseTiming();
+    begin->reset();
+    (void)must(run_to_end(*begin), "begin");
+    state.ResumeTiming();
+    for (std::int64_t i = 1; i <= orders; ++i) {
+      insert->reset();
+      insert->bind_at(1, core::Value::integer(i));
+      auto r = run_to_end(*insert);
+      if (!r.ok()) {
+        state.SkipWithError(r.error().to_string().c_str());
+        return;
+      }
+    }
+    state.PauseTiming();
+    rollback->reset();
+    (void)must(run_to_end(*rollback), "rollback");
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * orders);
+}
+BENCHMARK(BM_TriggerImport)
+    ->ArgsProduct({{200, 20000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace quorl

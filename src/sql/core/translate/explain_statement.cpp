@@ -1,6 +1,7 @@
 #include "sql/core/translate/explain_statement.hpp"
 
 #include "sql/core/translate/display/explain_query_plan.hpp"
+#include "sql/core/translate/display/in_subquery_plan.hpp"
 #include "sql/core/translate/dml/delete.hpp"
 #include "sql/core/translate/dml/update.hpp"
 #include "sql/core/translate/optimizer/optimizer.hpp"
@@ -21,7 +22,7 @@ EngineResult<std::string> explain_query_plan_statement(const Schema& schema, par
                                ? build_update_plan(schema, std::move(*statement.get<S::Update>()), counter)
                                : build_delete_plan(schema, std::move(*statement.get<S::Delete>()), counter));
     MERIDRA_CHECK(optimize_plan(plan, schema));
-    return explain_query_plan_text(plan);
+    return explain_query_plan_text(plan) + in_subqueries_plan_text(plan, schema);
   }
   auto* select = statement.get<S::Select>();
   if (!select) {
@@ -31,7 +32,7 @@ EngineResult<std::string> explain_query_plan_statement(const Schema& schema, par
   PlanningContext ctx{schema, extensions, counter};
   MERIDRA_TRY(Plan plan, prepare_select_plan(ctx, std::move(*select->select), {}, QueryDestination::result_rows()));
   MERIDRA_CHECK(optimize_plan(plan, schema));
-  return explain_query_plan_text(plan);
+  return explain_query_plan_text(plan) + in_subqueries_plan_text(plan, schema);
 }
 
 }  // namespace quorl::core

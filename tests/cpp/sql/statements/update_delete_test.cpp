@@ -217,8 +217,6 @@ TEST(Update, RowsAreCollectedFirstOnlyWhereTheRowWorkMayReadTheTarget) {
       {"UPDATE p SET code = code + 1 WHERE code > 10 RETURNING id, code", false},
       {"DELETE FROM p WHERE length(name) > 1", false},
       {"DELETE FROM p WHERE id > 3", false},
-      // A range bounded on one side is estimated at too many rows to collect: the table is walked.
-      {"DELETE FROM p WHERE name > 'b'", false},
       {"UPDATE p SET code = (SELECT max(x) FROM other)", false},
       {"UPDATE w SET v = v + 1 WHERE k > 0", false},
       {"DELETE FROM w WHERE v = 5", false},
@@ -228,6 +226,8 @@ TEST(Update, RowsAreCollectedFirstOnlyWhereTheRowWorkMayReadTheTarget) {
       {"UPDATE p SET name = 'x' WHERE EXISTS (SELECT 1 FROM p AS q WHERE q.code = p.code + 10)", true},
       {"UPDATE p SET name = 'x' RETURNING (SELECT count(*) FROM p)", true},
       {"DELETE FROM p WHERE code IN (SELECT code + 10 FROM p)", true},
+      // A range is read through the index as a query reads it (one that proves wide turns to a walk).
+      {"DELETE FROM p WHERE name > 'b'", true},
       {"DELETE FROM p WHERE name > 'b' AND name < 'd'", true},
       {"DELETE FROM p WHERE code = 20", true},
       {"UPDATE p SET id = id + 10", true},

@@ -4,6 +4,7 @@
 
 #include "common/invariant.hpp"
 #include "sql/core/translate/emitter/compound_select.hpp"
+#include "sql/core/translate/emitter/in_subquery_lookup_emit.hpp"
 #include "sql/core/translate/emitter/loop/seek_key.hpp"
 #include "sql/core/translate/emitter/loop/written_tables.hpp"
 #include "sql/core/translate/emitter/nested_query.hpp"
@@ -197,7 +198,14 @@ EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubq
   MERIDRA_CHECK(expect_one_column(plan));
   // Both sides take the comparison's affinity, and the set is ordered by the comparison's collation, as
   // `lhs = value` would compare them.
-  const auto [affinity, collation] = in_subquery_comparison(lhs_affinity, lhs_collation, plan);
+  const InSubqueryComparison comparison = in_subquery_comparison(lhs_affinity, lhs_collation, plan);
+  // A column of one table that its rowid or an index orders as the comparison does is looked up there
+  // at each evaluation, where the set would be built from every row first.
+  if (auto lookup = in_subquery_lookup(plan, comparison, *env.schema)) {
+    emit_in_subquery_lookup(b, *lookup, lhs, target, negated);
+    return Unit{};
+  }
+  const auto [affinity, collation] = comparison;
   auto index = ephemeral_index("in_subquery_" + std::to_string(b.offset()), {"value"});
   CorrelationProbe probe{planned.enclosing, planned.correlated};
   if (collation.kind != ExprCollation::Kind::None && collation.collation != Collation::Binary) {
@@ -232,23 +240,12 @@ EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubq
   guard.finish(probe.reads_enclosing);
   BranchOffset found = b.allocate_label(), null = b.allocate_label(), empty = b.allocate_label(),
                done = b.allocate_label();
-  // IN over no rows is false (NOT IN true) whatever the left side holds, NULL included.
   b.emit_insn(insn::If{.reg = h + 2, .target_pc = empty, .jump_if_null = false});
   b.emit_insn(insn::IsNull{.reg = lhs, .target_pc = null});
   if (!affinities.empty()) b.emit_insn(insn::Affinity{.start_reg = lhs, .count = 1, .affinities = affinities});
   b.emit_insn(insn::Found{.cursor_id = cursor, .target_pc = found, .record_reg = lhs, .num_regs = 1});
   b.emit_insn(insn::If{.reg = h, .target_pc = null, .jump_if_null = false});
-  b.emit_insn(insn::Integer{.value = negated ? 1 : 0, .dest = target});
-  b.emit_insn(insn::Goto{.target_pc = done});
-  b.resolve_label_checked(found);
-  b.emit_insn(insn::Integer{.value = negated ? 0 : 1, .dest = target});
-  b.emit_insn(insn::Goto{.target_pc = done});
-  b.resolve_label_checked(null);
-  b.emit_insn(insn::Null{.dest = target, .dest_end = std::nullopt});
-  b.emit_insn(insn::Goto{.target_pc = done});
-  b.resolve_label_checked(empty);
-  b.emit_insn(insn::Integer{.value = negated ? 1 : 0, .dest = target});
-  b.resolve_label_checked(done);
+  emit_in_answers(b, InAnswerLabels{found, null, empty, done}, target, negated);
   return Unit{};
 }
 

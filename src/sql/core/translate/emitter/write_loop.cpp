@@ -13,6 +13,25 @@ using meridra::common::Err;
 using meridra::common::Unit;
 namespace insn = vdbe::insn;
 
+namespace {
+
+// The key of the row the first pass stands on. Through an index of a rowid table it is the rowid the
+// index entry ends with: the row itself is not sought for it (a term that reads the row seeks it).
+std::size_t emit_collected_key(ProgramBuilder& b, const JoinedTable& t, std::size_t table_cursor) {
+  const BTreeTable& table = *t.table.btree_table();
+  const auto& index = t.op.index();
+  if (table.has_rowid && index && !index->ephemeral) {
+    if (auto cursor = b.find_cursor_id(vdbe::CursorKey::index_of(t.internal_id, index))) {
+      const std::size_t key = b.alloc_register();
+      b.emit_insn(insn::IdxRowId{.cursor_id = *cursor, .dest = key});
+      return key;
+    }
+  }
+  return emit_row_key(b, table, table_cursor);
+}
+
+}  // namespace
+
 EngineStatus emit_constant_terms(ProgramBuilder& b, EmitContext& ctx, const TableReferences& refs,
                                  const std::vector<WhereTerm>& terms, const std::vector<JoinOrderMember>& order) {
   if (!ctx.label_main_loop_end) return Err{label_main_loop_end_not_set()};
@@ -32,7 +51,7 @@ EngineStatus emit_constant_terms(ProgramBuilder& b, EmitContext& ctx, const Tabl
 
 EngineStatus emit_collect_row_keys(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs,
                                    std::vector<WhereTerm>& where, const std::vector<JoinOrderMember>& order,
-                                   const RowKeySet& keys) {
+                                   const RowKeySet& keys, const std::function<void(std::size_t)>& after_key) {
   const JoinedTable& t = refs.joined_tables.front();
   const BranchOffset collected = b.allocate_label();
   // A statement's first pass ends before it writes anything: rows its WHERE keeps on the side stay true
@@ -46,7 +65,8 @@ EngineStatus emit_collect_row_keys(ProgramBuilder& b, EmitContext& ctx, TableRef
   if (ctx.reg_offset) {
     b.emit_insn(insn::IfPos{.reg = *ctx.reg_offset, .target_pc = ctx.loop_labels.front().next_row, .decrement_by = 1});
   }
-  emit_add_row_key(b, keys, emit_row_key(b, *t.table.btree_table(), table_cursor));
+  emit_add_row_key(b, keys, emit_collected_key(b, t, table_cursor));
+  if (after_key) after_key(table_cursor);
   if (ctx.limit_ctx) b.emit_insn(insn::DecrJumpZero{.reg = ctx.limit_ctx->reg_limit, .target_pc = collected});
   MERIDRA_CHECK(close_table_loop(b, ctx, refs, order));
   if (b.nesting_depth == 0) b.tables_written = std::move(written);

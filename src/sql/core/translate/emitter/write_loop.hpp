@@ -20,10 +20,12 @@ EngineStatus emit_constant_terms(ProgramBuilder& b, EmitContext& ctx, const Tabl
 
 // The first pass: the loop over the target with the WHERE terms, OFFSET and LIMIT, adding the key of every
 // row it selects to `keys`. The target's access path then becomes a plain scan: what the row work reads of
-// the row comes from the table cursor, which the second pass puts on the row.
+// the row comes from the table cursor, which the second pass puts on the row. `after_key`, when given,
+// emits the code run after each key is added (handed the table cursor).
 EngineStatus emit_collect_row_keys(ProgramBuilder& b, EmitContext& ctx, TableReferences& refs,
                                    std::vector<WhereTerm>& where, const std::vector<JoinOrderMember>& order,
-                                   const RowKeySet& keys);
+                                   const RowKeySet& keys,
+                                   const std::function<void(std::size_t)>& after_key = nullptr);
 
 // The second pass: for every key of `keys` (in key order) that `moved` does not hold, the target's cursor
 // is put on the row the key finds, if any, and `work` emits the row's change. OFFSET and LIMIT are gone

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sql/core/translate/emitter/delete_row.hpp"
+#include "sql/core/translate/emitter/delete_wide_range.hpp"
 #include "sql/core/translate/emitter/limit_offset.hpp"
 #include "sql/core/translate/emitter/main_loop.hpp"
 #include "sql/core/translate/emitter/program_output.hpp"
@@ -222,12 +223,24 @@ EngineStatus emit_program_for_delete(ProgramBuilder& b, DeletePlan plan, const S
   // Walking an index while removing its entries could step past or onto an entry just removed: a walk
   // through an index collects the keys of the rows first, as a statement whose row work reads the target
   // does.
-  if (bt && (t.op.index() || delete_reads_target(plan, schema, *bt))) {
+  const bool reads_target = bt && delete_reads_target(plan, schema, *bt);
+  if (bt && (t.op.index() || reads_target)) {
+    // Where the rows could as well be removed by a walk of the table, one by one where they stand, a range
+    // that proves wide turns to that walk. A statement that reads its target collects its keys either
+    // way, and then the index's fewer rows cost less; a LIMIT stops either road after its rows.
+    std::optional<WideRangeTurn> turn;
+    if (t.op.index() && !reads_target && !plan.limit && !plan.limit_expr) turn = start_wide_range_turn(b);
+    auto check = [&](std::size_t table_cursor) { emit_wide_range_check(b, *turn, table_cursor); };
     const RowKeySet keys = open_row_key_set(b, *bt, "delete_keys");
-    MERIDRA_CHECK(emit_collect_row_keys(b, ctx, plan.table_references, plan.where_clause, order, keys));
+    MERIDRA_CHECK(emit_collect_row_keys(b, ctx, plan.table_references, plan.where_clause, order, keys,
+                                        turn ? std::function<void(std::size_t)>(check) : nullptr));
     const std::size_t table_cursor = b.resolve_cursor_id(vdbe::CursorKey::table(t.internal_id));
     MERIDRA_CHECK(emit_collected_rows(b, ctx, table_cursor, keys, nullptr,
                                       [&] { return emit_delete_row(b, plan, ctx, schema); }));
+    if (turn) {
+      b.emit_insn(insn::Goto{.target_pc = end});
+      MERIDRA_CHECK(emit_walk_after_wide_range(b, ctx, plan, schema, order, *turn));
+    }
   } else {
     MERIDRA_CHECK(open_table_loop(b, ctx, plan.table_references, order, plan.where_clause, std::nullopt, std::nullopt));
     MERIDRA_CHECK(emit_delete_row(b, plan, ctx, schema));

@@ -76,12 +76,10 @@ void drop_satisfied_sort(RequiredOrderSource source, std::optional<std::vector<O
 
 EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
     TableReferences& refs, const Schema& schema, std::vector<WhereTerm>& terms,
-    std::optional<std::vector<OrderByItem>>& order_by, std::optional<GroupBy>& group_by,
-    IndexRowPrice index_row_price) {
+    std::optional<std::vector<OrderByItem>>& order_by, std::optional<GroupBy>& group_by) {
   using Result = std::optional<std::vector<JoinOrderMember>>;
   auto required = compute_required_order(order_by, group_by);
   MERIDRA_TRY(auto sets, extract_where_constraints(terms, refs, schema));
-  for (TableConstraintSet& set : sets) set.index_row_price = index_row_price;
   std::vector<AccessChoice> choices;
   auto& tables = refs.joined_tables;
   MERIDRA_TRY(auto search, compute_best_join_order(tables, required, sets, choices));

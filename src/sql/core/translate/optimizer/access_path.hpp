@@ -13,11 +13,9 @@
 
 namespace quorl::core {
 
-// `index_row_price`: what a row read through an index costs the statement, for every table.
 EngineResult<std::optional<std::vector<JoinOrderMember>>> optimize_table_access(
     TableReferences& refs, const Schema& schema, std::vector<WhereTerm>& terms,
-    std::optional<std::vector<OrderByItem>>& order_by, std::optional<GroupBy>& group_by,
-    IndexRowPrice index_row_price = {});
+    std::optional<std::vector<OrderByItem>>& order_by, std::optional<GroupBy>& group_by);
 
 // True only when the expression can never be NULL.
 bool is_nonnull(const Expr& e, const TableReferences& refs);

@@ -52,21 +52,11 @@ struct AccessCandidate {
   std::shared_ptr<Index> index;  // null for the table's own key
 };
 
-// What a statement pays for a row it reads through one of a table's indexes, in rows of a walk of the
-// table. A query's costs count such a row as one row of the walk. A DELETE pays more: it collects the keys
-// of such rows and seeks each row again to remove it. `counted` prices a read whose rows statistics (or a
-// unique key) count, `guessed` one whose rows only the planner's guess stands for.
-struct IndexRowPrice {
-  double counted = 1.0;
-  double guessed = 1.0;
-};
-
 struct TableConstraintSet {
   TableReferenceId table_id;
   std::vector<ColumnConstraint> constraints;
   std::vector<AccessCandidate> candidates;  // indexes in schema order, then the table's own key
   double row_estimate = 1'000'000.0;
-  IndexRowPrice index_row_price;
 };
 
 EngineResult<std::vector<TableConstraintSet>> extract_where_constraints(const std::vector<WhereTerm>& terms,

@@ -181,12 +181,8 @@ AccessChoice choose_access_for_table(const JoinedTable& table, const TableConstr
                             std::all_of(usable.begin(), usable.end(), [&](const ConstraintRef& r) {
                               return set.constraints[r.constraint_vec_pos].op == Operator::Equals;
                             });
-    // Statistics count the rows of a key sought by its leading equalities; a unique key counts one.
-    const bool counted = unique_key || (cand.index_stats && !cand.index_stats->empty() && !usable.empty() &&
-                                        set.constraints[usable.front().constraint_vec_pos].op == Operator::Equals);
-    const double price = !cand.index ? 1.0 : counted ? set.index_row_price.counted : set.index_row_price.guessed;
     const double visited =
-        price * estimate_access_rows(covering, set.constraints, usable, lhs_rows, rows, cand.index_stats, unique_key);
+        estimate_access_rows(covering, set.constraints, usable, lhs_rows, rows, cand.index_stats, unique_key);
     const double cost = rows_cost(visited);
     double bonus = 0;
     IterationDirection dir = IterationDirection::Forwards;

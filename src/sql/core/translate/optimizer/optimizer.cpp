@@ -103,23 +103,11 @@ ConstantTruth negate(ConstantTruth t) {
   return t == ConstantTruth::AlwaysTrue ? ConstantTruth::AlwaysFalse : ConstantTruth::AlwaysTrue;
 }
 
-// A DELETE that finds its rows through an index collects their keys first and then seeks each row again
-// by its key, to remove it with all its index entries; a walk of the table tests each row where it stands
-// and removes it there. Measured in memory, a row found so costs about 7 us beyond its removal (which both
-// roads pay), where the walk spends about 0.17 us a row: forty rows of the walk, the price where
-// statistics (or a unique key) count the rows the index gives. Where only the planner's guess stands for
-// them (a guess made to rank a query's reads: 1% of the table an equality, 0.4 a range bound), a row is
-// priced four times, what the DELETE pays per row found against what a query pays (about 2 us): a range
-// bounded on one side is then walked, an equality, a short IN list and a range bounded on both sides
-// (0.16) keep the index.
-constexpr IndexRowPrice kDeleteIndexRowPrice{40.0, 4.0};
-
 EngineStatus optimize_single_target(TableReferences& refs, std::vector<WhereTerm>& terms,
-                                    std::optional<std::vector<OrderByItem>>& order_by, const Schema& schema,
-                                    IndexRowPrice index_row_price = {}) {
+                                    std::optional<std::vector<OrderByItem>>& order_by, const Schema& schema) {
   if (refs.joined_tables.empty()) return Unit{};
   std::optional<GroupBy> no_group_by;
-  MERIDRA_CHECK(optimize_table_access(refs, schema, terms, order_by, no_group_by, index_row_price));
+  MERIDRA_CHECK(optimize_table_access(refs, schema, terms, order_by, no_group_by));
   return Unit{};
 }
 
@@ -207,16 +195,14 @@ EngineStatus optimize_plan(Plan& plan, const Schema& schema) {
     }
     if (d->table_references.joined_tables.empty()) return Unit{};
     // A seek through an index serves: a DELETE that walks an index collects the rows' keys before it
-    // removes a row, so the entries it removes are never those under its walk. It is chosen by its cost,
-    // the collecting counted. A walk through a whole index (a covering index read for its smaller rows)
-    // saves less than the collecting costs: the table's own walk reads those rows.
+    // removes a row, so the entries it removes are never those under its walk. It is chosen as a query
+    // chooses its read: the rows a range holds are a guess here, and a range that proves wide while its
+    // keys are collected turns to a walk of the table (emitter/delete_wide_range.hpp). A walk through a
+    // whole index (a covering index read for its smaller rows) saves less than the collecting costs: the
+    // table's own walk reads those rows.
     auto& first = d->table_references.joined_tables.front();
     AccessSnapshot snapshot = snapshot_first_table_access(first, d->where_clause, d->order_by);
-    // A LIMIT bounds the rows either road visits; a walk of an index that gives the ORDER BY stops after
-    // them where the table's walk reads every row to sort them: its index rows keep the query's price.
-    const bool limited = d->limit || d->limit_expr;
-    MERIDRA_CHECK(optimize_single_target(d->table_references, d->where_clause, d->order_by, schema,
-                                         limited ? IndexRowPrice{} : kDeleteIndexRowPrice));
+    MERIDRA_CHECK(optimize_single_target(d->table_references, d->where_clause, d->order_by, schema));
     if (first.op.is_scan() && first.op.index())
       restore_first_table_access(std::move(snapshot), first, d->where_clause, d->order_by);
     return Unit{};

@@ -1,10 +1,11 @@
 // Walking B-tree cursors: Rewind and Last fall into the loop body and jump when the tree is empty; Next
 // and Prev jump back while rows remain. A row of NULLs (NullRow, the unmatched row of a LEFT JOIN) is the
 // last row of its loop: Next and Prev after it fall through wherever the B-tree cursor was left, since an
-// earlier seek may have left it before rows that belong to no one. Count counts a tree's entries; Once
-// lets code run once per execution.
+// earlier seek may have left it before rows that belong to no one. Count counts a tree's entries (or
+// estimates them from its interior pages); Once lets code run once per execution.
 #include <utility>
 
+#include "sql/core/storage/btree/entry_estimate.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/deferred_seek.hpp"
 #include "sql/core/vdbe/execute/handlers.hpp"
@@ -50,7 +51,8 @@ HandlerResult op_prev(const Program& p, ProgramState& s, const Insn& i, const Pa
 HandlerResult op_count(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
   const auto& in = i.expect<insn::Count>();
   expect_btree_type(p, in.cursor_id, "Count");
-  MERIDRA_TRY(std::uint64_t n, btree(s, in.cursor_id).count());
+  BTreeCursor& c = btree(s, in.cursor_id);
+  MERIDRA_TRY(std::uint64_t n, in.exact ? c.count() : estimate_btree_entries(c.pager(), c.root_page()));
   s.set(in.target_reg, Value::integer(static_cast<std::int64_t>(n)));
   return advance(s);
 }

@@ -1,0 +1,18 @@
+// EXPLAIN QUERY PLAN's section on the IN (SELECT ...) subqueries a statement tests as expressions (an IN
+// that a seek takes shows as that seek instead): for each, in the order the statement holds them, how the
+// left value meets the subquery's values: looked up in the subquery's table ("SEARCH customers USING
+// INTEGER PRIMARY KEY (rowid=?)", "SEARCH t USING INDEX t_x (x=?)") or in a list the subquery's reads
+// build ("LIST: SCAN t").
+#pragma once
+
+#include <string>
+
+#include "sql/core/schema/schema.hpp"
+#include "sql/core/translate/plan/plan.hpp"
+
+namespace quorl::core {
+
+// "IN SUBQUERY:" and a line for each such subquery of the optimized plan; empty when it holds none.
+std::string in_subqueries_plan_text(const Plan& plan, const Schema& schema);
+
+}  // namespace quorl::core
