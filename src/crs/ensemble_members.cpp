@@ -1,11 +1,16 @@
 #include "crs/ensemble_members.hpp"
 
 #include <utility>
+#include <vector>
 
 namespace meridra::crs {
 
 EnsembleMembers::EnsembleMembers(std::initializer_list<EnsembleMember> members) {
-  if (members.size() != 0) members_ = std::make_shared<std::vector<EnsembleMember>>(members);
+  if (members.size() != 0) members_ = std::make_shared<const std::vector<EnsembleMember>>(members);
+}
+
+EnsembleMembers::EnsembleMembers(std::vector<EnsembleMember> members) {
+  if (!members.empty()) members_ = std::make_shared<const std::vector<EnsembleMember>>(std::move(members));
 }
 
 const std::vector<EnsembleMember>& EnsembleMembers::list() const noexcept {
@@ -13,18 +18,13 @@ const std::vector<EnsembleMember>& EnsembleMembers::list() const noexcept {
   return members_ != nullptr ? *members_ : kNone;
 }
 
-std::vector<EnsembleMember>& EnsembleMembers::own() {
-  // Only this object changes its list, and a copy of it made meanwhile would need this object read while
-  // it changes: a count of one means that no other list holds the storage.
-  if (members_ == nullptr) {
-    members_ = std::make_shared<std::vector<EnsembleMember>>();
-  } else if (members_.use_count() > 1) {
-    members_ = std::make_shared<std::vector<EnsembleMember>>(*members_);
-  }
-  return *members_;
+void EnsembleMembers::push_back(EnsembleMember member) {
+  std::vector<EnsembleMember> grown;
+  grown.reserve(size() + 1);
+  grown.assign(begin(), end());
+  grown.push_back(std::move(member));
+  members_ = std::make_shared<const std::vector<EnsembleMember>>(std::move(grown));
 }
-
-void EnsembleMembers::push_back(EnsembleMember member) { own().push_back(std::move(member)); }
 
 bool EnsembleMembers::operator==(const EnsembleMembers& other) const noexcept {
   return members_ == other.members_ || list() == other.list();

@@ -42,6 +42,39 @@ std::optional<std::string> urn_hint(std::string_view text) {
   return hint + "; only EPSG codes are known, written \"EPSG:NNNN\"";
 }
 
+// OGC's CRS URLs: "http://www.opengis.net/def/crs/EPSG/0/4326" (any version for the 0),
+// "http://www.opengis.net/def/crs/OGC/1.3/CRS84", and GML's "http://www.opengis.net/gml/srs/epsg.xml#4326".
+std::optional<std::string> url_hint(std::string_view text) {
+  std::string_view rest;
+  if (common::starts_with_ignore_ascii_case(text, "http://")) {
+    rest = text.substr(7);
+  } else if (common::starts_with_ignore_ascii_case(text, "https://")) {
+    rest = text.substr(8);
+  } else {
+    return std::nullopt;
+  }
+  const std::string hint = "URLs are not read";
+  const std::string lowered = common::to_ascii_lower(rest);
+  const std::size_t hash = rest.rfind('#');
+  if (const std::size_t def = lowered.find("/def/crs/"); def != std::string::npos) {
+    const std::string_view path = rest.substr(def + 9);
+    const std::string_view authority = path.substr(0, path.find('/'));
+    const std::size_t slash = path.rfind('/');
+    const std::string_view code = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+    if (common::equals_ignore_ascii_case(authority, "EPSG")) {
+      if (std::optional<std::uint32_t> n = parse_epsg_code(code)) return hint + ": write " + epsg_text(*n);
+    }
+    if (common::equals_ignore_ascii_case(authority, "OGC") && common::equals_ignore_ascii_case(code, "CRS84")) {
+      return hint + "; " + kCrs84;
+    }
+  } else if (hash != std::string_view::npos && std::string_view(lowered).substr(0, hash).ends_with("/epsg.xml")) {
+    if (std::optional<std::uint32_t> n = parse_epsg_code(rest.substr(hash + 1))) {
+      return hint + ": write " + epsg_text(*n);
+    }
+  }
+  return hint + "; only EPSG codes are known, written \"EPSG:NNNN\"";
+}
+
 // "AUTHORITY:CODE" with no blank in the code ("OGC:CRS84", "ESRI:102100", "EPSG :4326").
 std::optional<std::string> authority_code_hint(std::string_view text) {
   std::size_t i = 0;
@@ -101,6 +134,7 @@ std::string hint_for(std::string_view text) {
     return "an EPSG code is written " + epsg_text(*n) + " or given as the integer " + std::to_string(*n);
   }
   if (std::optional<std::string> hint = urn_hint(text)) return *hint;
+  if (std::optional<std::string> hint = url_hint(text)) return *hint;
   if (std::optional<std::string> hint = init_hint(engine::tokenize_proj_string(text))) return *hint;
   if (std::optional<std::string> hint = wkt_hint(text)) return *hint;
   if (std::optional<std::string> hint = authority_code_hint(text)) return *hint;

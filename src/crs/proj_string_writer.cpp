@@ -171,6 +171,14 @@ engine::OpError no_compound_proj_string(const Crs& crs) {
                              " has no PROJ string: a PROJ string holds a horizontal CRS and the unit of one height");
 }
 
+// The one unit of heights a PROJ string has place for: a compound CRS whose heights are more than one
+// height, or in two units, has none.
+engine::OpError two_heights_error() {
+  return engine::OpError(engine::OpErrorKind::Other,
+                         "a compound CRS with heights in two units, or with two heights (a horizontal part of three "
+                         "axes, such as a geographic 3D CRS, and a vertical part), has no PROJ string");
+}
+
 // The components of a compound CRS in order, those of a compound component in its place.
 void flatten_compound(const Crs& crs, std::vector<const Crs*>& out) {
   const CompoundCrs* compound = crs.as_compound();
@@ -241,13 +249,13 @@ engine::OpResult<std::string> to_proj_string(const Crs& crs) {
                                              "string: read back, its depths would be heights")};
         }
       }
+      // A horizontal part with a height of its own (a geographic 3D CRS) would write its unit too: two
+      // "+vunits", of which the reader takes the first.
+      if (parts_of[0]->unbound().axis_count() > 2) return common::Err{two_heights_error()};
       MERIDRA_TRY(std::string horizontal, to_proj_string(*parts_of[0]));
       const std::optional<std::string> vertical = vertical_units_part(*parts_of[1]);
       for (std::size_t i = 2; i < parts_of.size(); ++i) {
-        if (vertical_units_part(*parts_of[i]) != vertical) {
-          return common::Err{engine::OpError(engine::OpErrorKind::Other,
-                                             "a compound CRS with heights in two units has no PROJ string")};
-        }
+        if (vertical_units_part(*parts_of[i]) != vertical) return common::Err{two_heights_error()};
       }
       constexpr std::string_view kEnd = " +no_defs +type=crs";
       if (!vertical || !horizontal.ends_with(kEnd)) return common::Err{no_compound_proj_string(crs)};

@@ -44,11 +44,13 @@ constexpr double kRoundedFalseOrigin = 5e-4;
 constexpr double kRoundedScale = 5e-10;
 
 bool close_as(std::string_view key, double x, double y, ParameterTolerance tolerance) {
-  if (close(x, y)) return true;
-  if (tolerance != ParameterTolerance::DatasetRounding) return false;
-  if (key == "x_0" || key == "y_0") return std::fabs(x - y) <= kRoundedFalseOrigin;
-  if (key == "k_0") return std::fabs(x - y) <= kRoundedScale;
-  return false;
+  if (tolerance == ParameterTolerance::DatasetRounding) {
+    // Half a millimetre whatever the size of the false origin: a tolerance relative to it would grow to a
+    // millimetre at a false northing of 10000 km.
+    if (key == "x_0" || key == "y_0") return std::fabs(x - y) <= kRoundedFalseOrigin;
+    if (key == "k_0" && std::fabs(x - y) <= kRoundedScale) return true;
+  }
+  return close(x, y);
 }
 
 bool same_reading(std::string_view key, const Reading& x, const Reading& y, ParameterTolerance tolerance) {

@@ -28,7 +28,7 @@ bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b);
 // with `b` the dataset's CRS. The dataset writes a false easting or northing to the millimetre or the
 // thousandth of a foot (6561666.667 US survey feet, where a text may state the 2000 km it stands for as
 // 6561666.666666666) and a scale factor to nine decimals (0.999941177 for 1 - 1/17000): false origins
-// within half a millimetre and scale factors within 5e-10 agree then.
+// within half a millimetre (whatever their size, not 1e-10 of it) and scale factors within 5e-10 agree then.
 enum class ParameterTolerance { Exact, DatasetRounding };
 bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b, ParameterTolerance tolerance);
 

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "engine/core/op_error.hpp"
+#include "grids/grid_model.hpp"
 
 namespace meridra::grids {
 
@@ -22,5 +24,10 @@ std::string header_number_text(double v);
 
 // "rows x columns nodes", the way the readers' messages give a grid's size.
 std::string node_count_text(std::uint64_t rows, std::uint64_t cols);
+
+// Why the extent a header's corner and spacings make does not hold the header's rows x columns nodes, or
+// none. A spacing so small that the nodes do not lie apart in degrees (4e-310 added to 40 is 40) gives an
+// extent of fewer rows or columns, and the values would be read with another row length than the file's.
+std::optional<std::string> extent_count_misfit(const GridExtent& extent, std::uint64_t rows, std::uint64_t cols);
 
 }  // namespace meridra::grids

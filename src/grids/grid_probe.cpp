@@ -1,5 +1,6 @@
 #include "grids/grid_probe.hpp"
 
+#include "common/ascii_case.hpp"
 #include "grids/geotiff/geotiff.hpp"
 #include "grids/grid_cache.hpp"
 #include "grids/ntv2.hpp"
@@ -23,6 +24,16 @@ GridFileCheck check_grid_file(const std::string& name, GridUse use) {
   const std::shared_ptr<const CachedGrid> grid = read_grid_file(file, name, how);
   if (!grid->sets.ok()) return {GridFileState::Unreadable, grid->sets.error().fmt()};
   return {GridFileState::Readable, {}};
+}
+
+bool grid_name_of_read_format(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view ending = name.substr(dot + 1);
+  for (std::string_view read : {"tif", "tiff", "gsb", "gtx", "bin"}) {
+    if (common::equals_ignore_ascii_case(ending, read)) return true;
+  }
+  return false;
 }
 
 }  // namespace meridra::grids

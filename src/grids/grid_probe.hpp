@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace meridra::grids {
 
@@ -22,5 +23,13 @@ struct GridFileCheck {
 };
 
 GridFileCheck check_grid_file(const std::string& name, GridUse use);
+
+// Whether a grid file of this name, when it is not on the search path, is one of the formats read, by the
+// ending the EPSG dataset names it with: .tif or .tiff (GeoTIFF), .gsb (NTv2), .gtx, .bin (NGS), in any
+// case. A file that is there is read by its content whatever its name; one that is not and is published
+// in another format (a text grid, .txt, .csv, .asc, .GRD ..., VERTCON's .94, NADCON's .las, a zip) could
+// not be read if it were there as published, so saying only that it was not found would send the user
+// after a file that does not help.
+bool grid_name_of_read_format(std::string_view name);
 
 }  // namespace meridra::grids

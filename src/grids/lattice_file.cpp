@@ -53,7 +53,7 @@ std::optional<std::string> lattice_misfit(const LatticeHeader& h, std::uint64_t 
            " make exactly " + std::to_string(h.file_size()) + " (" + std::to_string(h.header_bytes) +
            " bytes of header and 4 per node)";
   }
-  return std::nullopt;
+  return extent_count_misfit(h.extent(), static_cast<std::uint64_t>(h.rows), static_cast<std::uint64_t>(h.cols));
 }
 
 std::string too_short_text(std::uint64_t size, std::size_t header_bytes) {

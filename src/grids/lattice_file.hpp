@@ -34,7 +34,8 @@ LatticeHeader read_lattice_header(std::span<const std::uint8_t> bytes, bool big_
 
 // Why a file of `size` bytes is not this header and its values, or none: the four reals are finite, the
 // counts and spacings positive, the south latitude within 90 degrees and the west longitude within 360
-// (0 to 360 and -180 to 180 east are both read), and the size is exactly the header and the values.
+// (0 to 360 and -180 to 180 east are both read), the size is exactly the header and the values, and the
+// extent the corner and spacings make holds the rows and columns (extent_count_misfit).
 std::optional<std::string> lattice_misfit(const LatticeHeader& h, std::uint64_t size);
 
 // "it has n bytes, fewer than the <header>-byte header and one value".

@@ -159,11 +159,17 @@ def test_two_compound_crss_meet_through_their_ellipsoidal_heights(grid_search_pa
 # meets WGS 84 + EGM2008 height through ETRS89's, by the OSGM15 model. Where nothing in the dataset joins
 # the heights, the height passes through: SHD height of SVY21 + SHD height (EPSG:6917) has no operation.
 def test_a_height_passes_through_only_where_nothing_joins_it(grid_search_path):
-    with pytest.raises(ProjError, match=f"the grids New_Zealand_Quasigeoid_2016.csv, {NZ_NAME} they need were not "
-                                        "found on the grid search path"):
+    # Of the two records, the one whose grid EPSG publishes in a format that is not read (.csv) is named with
+    # that reason, and only the other's grid is said not to be found.
+    with pytest.raises(ProjError) as exc:
         Transformer.from_crs(4959, 9528, always_xy=True)
+    assert str(exc.value).endswith('its grid file "New_Zealand_Quasigeoid_2016.csv" is published in a format that '
+                                   "is not read; converted to GeoTIFF, NTv2, GTX or NGS binary and put under that "
+                                   "name on the search path (PROJ_DATA, PROJ_LIB), it is; the grid "
+                                   f"{NZ_NAME} it needs was not found on the grid search path (PROJ_DATA, PROJ_LIB)")
     (grid_search_path / EGM_NAME).write_bytes(Grid(49.0, -8.0, 0.5, 13, 17).gtx())
-    with pytest.raises(ProjError, match="OSTN15_OSGM15_GB.txt they need were not found"):
+    with pytest.raises(ProjError, match='its grid file "OSTN15_OSGM15_GB.txt" is published in a format that is not '
+                                        "read"):
         Transformer.from_crs(7405, 9518, always_xy=True)
     t = Transformer.from_crs(4979, 6917, always_xy=True)
     assert t.transform(103.8, 1.35, 100.0, errcheck=True)[2] == 100.0

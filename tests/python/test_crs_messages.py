@@ -27,6 +27,17 @@ def message(*args, fn=CRS):
      '"urn:ogc:def:crs:EPSG:9.8.15:2056"' + NO_PROJ + 'URNs are not read: write "EPSG:2056"'),
     ("urn:ogc:def:crs:OGC:1.3:CRS84", '"urn:ogc:def:crs:OGC:1.3:CRS84"' + NO_PROJ +
      'URNs are not read; OGC:CRS84 is WGS 84 with longitude first: "EPSG:4326" with always_xy=True gives that order'),
+    # OGC's CRS URLs (and GML's older one) are told what to write, where "http" was taken for an authority.
+    ("http://www.opengis.net/def/crs/EPSG/0/4326",
+     '"http://www.opengis.net/def/crs/EPSG/0/4326"' + NO_PROJ + 'URLs are not read: write "EPSG:4326"'),
+    ("https://www.opengis.net/def/crs/EPSG/9.9.1/2056",
+     '"https://www.opengis.net/def/crs/EPSG/9.9.1/2056"' + NO_PROJ + 'URLs are not read: write "EPSG:2056"'),
+    ("http://www.opengis.net/def/crs/OGC/1.3/CRS84", '"http://www.opengis.net/def/crs/OGC/1.3/CRS84"' + NO_PROJ +
+     'URLs are not read; OGC:CRS84 is WGS 84 with longitude first: "EPSG:4326" with always_xy=True gives that order'),
+    ("http://www.opengis.net/gml/srs/epsg.xml#27700",
+     '"http://www.opengis.net/gml/srs/epsg.xml#27700"' + NO_PROJ + 'URLs are not read: write "EPSG:27700"'),
+    ("http://example.com/crs/wgs84", '"http://example.com/crs/wgs84"' + NO_PROJ +
+     'URLs are not read; only EPSG codes are known, written "EPSG:NNNN"'),
     ("OGC:CRS84", '"OGC:CRS84"' + NO_PROJ +
      'OGC:CRS84 is WGS 84 with longitude first: "EPSG:4326" with always_xy=True gives that order'),
     ("ESRI:102100", '"ESRI:102100"' + NO_PROJ +

@@ -135,16 +135,24 @@ def test_optional_missing_grids_pass_through(grid_dir):
     assert t.transform(5.5, 4.25) == (5.5, 4.25)
 
 
+def unread_format(record, name):
+    """How the error names a record whose grid, not on the search path, is published in a format not read."""
+    return (f'{record} cannot be used: its grid file "{name}" is published in a format that is not read; converted '
+            "to GeoTIFF, NTv2, GTX or NGS binary and put under that name on the search path (PROJ_DATA, PROJ_LIB), "
+            "it is")
+
+
 # EPSG:10084 (WGS 84 to EGM96 height) needs the geoid grid the dataset names WW15MGH.GRD. Without it the
-# transformer says which grid it lacks; with a grid of that name (here a GTX file, 30 m everywhere over
-# 0-10 N, 0-10 E) the gravity-related height is the ellipsoidal height less the geoid's 30 m, from the
+# transformer says which grid it lacks and that its published form is not read; with a grid of that name
+# (here a GTX file, 30 m everywhere over 0-10 N, 0-10 E) the gravity-related height is the ellipsoidal height less the geoid's 30 m, from the
 # geographic 2D CRS (its third ordinate taken as the height) as from the 3D one.
 def test_a_geoid_height_needs_its_grid(tmp_path, grid_search_path):
+    # The error said only that the grid was not found, as though the file as published would serve.
     for source in (4326, 4979):
         with pytest.raises(ProjError) as exc:
             Transformer.from_crs(source, 5773)
-        assert str(exc.value) == ("no coordinate operation from WGS 84 to EGM96 height: the grid WW15MGH.GRD it "
-                                  "needs was not found on the grid search path (PROJ_DATA, PROJ_LIB)")
+        assert str(exc.value) == ("no coordinate operation from WGS 84 to EGM96 height: "
+                                  + unread_format("WGS 84 to EGM96 height (1)", "WW15MGH.GRD"))
     (tmp_path / "WW15MGH.GRD").write_bytes(gtx(30.0))
     for source in (4326, 4979):
         t = Transformer.from_crs(source, 5773)
@@ -215,9 +223,9 @@ EGM08_1 = "Und_min1x1_egm2008_isw=82_WGS84_TideFree"
 
 
 @pytest.mark.parametrize("target, unreadable, missing", [
-    (3855, {"WGS 84 to EGM2008 height (1)": EGM08_25}, [EGM08_1]),
-    (3855, {"WGS 84 to EGM2008 height (1)": EGM08_25, "WGS 84 to EGM2008 height (2)": EGM08_1}, []),
-    (5773, {"WGS 84 to EGM96 height (1)": "WW15MGH.GRD"}, []),
+    (3855, {"WGS 84 to EGM2008 height (1)": EGM08_25}, {"WGS 84 to EGM2008 height (2)": EGM08_1}),
+    (3855, {"WGS 84 to EGM2008 height (1)": EGM08_25, "WGS 84 to EGM2008 height (2)": EGM08_1}, {}),
+    (5773, {"WGS 84 to EGM96 height (1)": "WW15MGH.GRD"}, {}),
 ])
 def test_an_unreadable_grid_is_named_with_its_reason(tmp_path, grid_search_path, target, unreadable, missing):
     truncated = gtx(30.0)[:40 + 4 * 10]
@@ -233,11 +241,11 @@ def test_an_unreadable_grid_is_named_with_its_reason(tmp_path, grid_search_path,
                 in message)
     assert message.count("as GTX, it has 80 bytes, where its header's 11 x 11 nodes make exactly 524") == \
         len(unreadable)
-    if missing:
-        assert message.endswith(f"the grid {missing[0]} it needs was not found on the grid search path "
-                                "(PROJ_DATA, PROJ_LIB)")
-    else:
-        assert "not found" not in message
+    # EGM2008's published files (no ending) are in a format that is not read: one missing is named so, not as
+    # a grid not found.
+    for record, name in missing.items():
+        assert unread_format(record, name) in message
+    assert "not found" not in message
 
 
 # EPSG's example of Geocentric translations (geog2D domain) by grid (IGN), NTF to RGF93 v1 by gr3df97a.txt:

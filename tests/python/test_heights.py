@@ -226,7 +226,9 @@ def test_helmert_takes_the_observation_epoch():
         Transformer.from_pipeline("+proj=helmert +dx=0.1 +t_epoch=2010 +t_obs=soon")
 
 
-# A compound CRS nested in a compound CRS writes its height unit once; heights in two units have no text.
+# A compound CRS nested in a compound CRS writes its height unit once; heights in two units have no text, nor
+# has a compound CRS whose horizontal part has a height of its own: it wrote two "+vunits"
+# ("+proj=longlat +datum=WGS84 +vunits=m +vunits=us-ft"), which read back as one height in metres.
 def test_a_nested_compound_crs_writes_its_height_unit_once():
     nested = CRS('COMPOUNDCRS["nested",' + CRS(9518).to_wkt() + "," + CRS(5773).to_wkt() + "]")
     text = nested.to_proj4()
@@ -235,3 +237,11 @@ def test_a_nested_compound_crs_writes_its_height_unit_once():
     mixed = CRS('COMPOUNDCRS["mixed",' + CRS(9518).to_wkt() + "," + CRS(8228).to_wkt() + "]")
     with pytest.raises(CRSError, match="two units"):
         mixed.to_proj4()
+    for vertical in (6360, 5773):
+        two_heights = CRS('COMPOUNDCRS["3D + height",' + CRS(4979).to_wkt() + "," + CRS(vertical).to_wkt() + "]")
+        assert len(two_heights.axis_info) == 4
+        with pytest.raises(CRSError) as exc:
+            two_heights.to_proj4()
+        assert str(exc.value) == ("a compound CRS with heights in two units, or with two heights (a horizontal part "
+                                  "of three axes, such as a geographic 3D CRS, and a vertical part), has no PROJ "
+                                  "string")

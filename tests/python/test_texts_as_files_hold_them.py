@@ -1,5 +1,6 @@
 """CRS texts as programs write them into files, where the text states more than a first reading takes: the
-Pseudo-Mercator's WKT1 in GeoPackages and GDAL's .prj files (its spherical map in an EXTENSION), a zero shift
+Pseudo-Mercator's WKT1 in GeoPackages and GDAL's .prj files (its spherical map in an EXTENSION), ESRI's Web
+Mercator .prj (Mercator_Auxiliary_Sphere), LAS files' 3D CRS (a COMPD_CS with ellipsoidal heights), a zero shift
 to WGS 84 on another figure (PROJ strings and WKT1 TOWGS84), ESRI's .prj of a CRS with heights (its VERTCS
 after the horizontal CRS), text after a complete CRS, and the limits the PROJ-string and WKT readers share.
 The expected values come from the formulas written here: the Mercator on the sphere and on the ellipsoid,
@@ -85,6 +86,65 @@ def test_to_epsg_names_no_code_that_computes_otherwise():
     assert CRS(on_sphere).to_epsg() != 27700
     with pytest.raises(CRSError, match="EXTENSION"):
         CRS(pseudo_mercator_wkt1(false_easting=1000))
+
+
+# --- ESRI's Web Mercator ----------------------------------------------------------------------------------
+
+ESRI_GCS_WGS84 = ('GEOGCS["GCS_WGS_1984",DATUM["D_WGS_1984",SPHEROID["WGS_1984",6378137.0,298.257223563]],'
+                  'PRIMEM["Greenwich",0.0],UNIT["Degree",0.0174532925199433]]')
+
+
+def esri_web_mercator(sphere_type="0.0", parallel="0.0", central_meridian="0.0", false_easting="0.0", tail=""):
+    """WGS_1984_Web_Mercator_Auxiliary_Sphere as ArcGIS writes its .prj (ESRI's 102100, EPSG:3857)."""
+    parameters = [("False_Easting", false_easting), ("False_Northing", "0.0"), ("Central_Meridian", central_meridian),
+                  ("Standard_Parallel_1", parallel), ("Auxiliary_Sphere_Type", sphere_type)]
+    return ('PROJCS["WGS_1984_Web_Mercator_Auxiliary_Sphere",' + ESRI_GCS_WGS84 +
+            ',PROJECTION["Mercator_Auxiliary_Sphere"],'
+            + "".join(f'PARAMETER["{name}",{value}],' for name, value in parameters if value is not None)
+            + 'UNIT["Meter",1.0]' + tail + "]")
+
+
+# Mercator_Auxiliary_Sphere of type 0 is the Mercator of the sphere of the datum's semi-major axis, on which the
+# datum's latitudes and longitudes are taken as they are: the Pseudo-Mercator, EPSG:3857 on WGS 84, with its own
+# central meridian and false origin where the text states others. It was refused as an unknown method.
+@pytest.mark.parametrize("text", [esri_web_mercator(), esri_web_mercator(sphere_type="0"),
+                                  esri_web_mercator(tail=',AUTHORITY["EPSG",3857]')],
+                         ids=["prj", "integer-type", "with-authority"])
+def test_esri_web_mercator_is_epsg_3857(text):
+    crs = CRS(text)
+    assert crs.to_epsg() == 3857 and crs == CRS(3857) and crs != CRS(3395)
+    to_map = Transformer.from_crs(4326, crs, always_xy=True)
+    for lon, lat in CITIES:
+        expected = spherical_mercator(lon, lat)
+        assert to_map.transform(lon, lat, errcheck=True) == pytest.approx(expected, abs=1e-6)
+        assert to_map.transform(*expected, direction="INVERSE") == pytest.approx((lon, lat), abs=1e-9)
+
+
+def test_esri_web_mercator_of_its_own_origin():
+    crs = CRS(esri_web_mercator(central_meridian="10.0", false_easting="1000.0"))
+    assert crs.to_epsg() is None and crs != CRS(3857)
+    for lon, lat in CITIES:
+        x, y = spherical_mercator(lon - 10.0, lat)
+        got = Transformer.from_crs(4326, crs, always_xy=True).transform(lon, lat, errcheck=True)
+        assert got == pytest.approx((x + 1000.0, y), abs=1e-6)
+
+
+# Every other sphere is refused, naming what was not read and saying what to write for Web Mercator.
+@pytest.mark.parametrize("text, what", [
+    (esri_web_mercator(sphere_type="1.0"), "with Auxiliary_Sphere_Type 1 (the sphere of the semi-minor axis)"),
+    (esri_web_mercator(sphere_type="2.0"), "with Auxiliary_Sphere_Type 2 (the authalic sphere)"),
+    (esri_web_mercator(sphere_type="3.0"),
+     "with Auxiliary_Sphere_Type 3 (the authalic sphere, of authalic latitudes)"),
+    (esri_web_mercator(sphere_type=None), 'without PARAMETER["Auxiliary_Sphere_Type"]'),
+    (esri_web_mercator(parallel="30.0"), "with Standard_Parallel_1 30 (a scale at that latitude, which Web Mercator "
+                                         "has not)"),
+])
+def test_esri_web_mercator_on_another_sphere_is_refused(text, what):
+    with pytest.raises(CRSError) as exc:
+        CRS(text)
+    assert str(exc.value) == ('Invalid CRS definition: WKT: ESRI\'s PROJECTION["Mercator_Auxiliary_Sphere"] ' + what + " is not read; only "
+                              "Auxiliary_Sphere_Type 0, the Mercator of the sphere of the datum's semi-major axis "
+                              '(Web Mercator\'s), is: for Web Mercator on WGS 84 write "EPSG:3857"')
 
 
 # --- A zero shift to WGS 84 on another figure --------------------------------------------------------------
@@ -218,6 +278,64 @@ def test_every_root_keyword_of_the_wkt_reader_is_wkt(text, kind):
     assert crs == CRS.from_wkt(text)
     if kind is not None:
         assert getattr(crs, kind)
+
+
+# --- WKT1's 3D CRS: a COMPD_CS of a horizontal CRS and ellipsoidal heights --------------------------------
+
+def with_ellipsoidal_heights(horizontal, unit='UNIT["metre",1.0,AUTHORITY["EPSG","9001"]]', axis='AXIS["Up",UP]'):
+    """A 3D CRS as LAS files and older GeoTIFF keys state it: the VERT_DATUM type 2002 is ellipsoidal."""
+    return ('COMPD_CS["3D",' + horizontal + ',VERT_CS["ellipsoidal height",VERT_DATUM["Ellipsoid",2002],'
+            + unit + "," + axis + "]]")
+
+
+ED50_SHIFTED = ('GEOGCS["ED50",DATUM["European_Datum_1950",SPHEROID["International 1924",6378388,297],'
+                'TOWGS84[-87,-98,-121,0,0,0,0]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]]')
+
+
+# Heights above the ellipsoid of the horizontal CRS's datum: the geographic 3D CRS of a GEOGCS, a PROJCS with the
+# ellipsoidal height as a third axis. The text read as a compound CRS of heights on a vertical datum named
+# "Ellipsoid", and every transformation failed with "no coordinate operation found".
+def test_a_compd_cs_of_ellipsoidal_heights_is_the_3d_crs():
+    wgs84 = CRS(with_ellipsoidal_heights(GDAL_WGS84))
+    assert wgs84.to_epsg() == 4979 and wgs84 == CRS(4979)
+    assert [a.direction for a in wgs84.axis_info] == ["north", "east", "up"]
+    assert Transformer.from_crs(4979, wgs84).transform(51.0, 3.0, 100.0, errcheck=True) == pytest.approx(
+        (51.0, 3.0, 100.0), abs=1e-12)
+    # The heights move with the datum: WGS 84 to ED50 by the text's shift, computed through geocentric X, Y, Z.
+    ed50 = CRS(with_ellipsoidal_heights(ED50_SHIFTED))
+    lon, lat, h = 3.0, 51.0, 100.0
+    x, y, z = geocentric(lon, lat, WGS84, h)
+    expected = geodetic_with_height((x + 87, y + 98, z + 121), INTL)
+    got = Transformer.from_crs(4979, ed50, always_xy=True).transform(lon, lat, h, errcheck=True)
+    assert got == pytest.approx(expected, abs=1e-6) and abs(expected[2] - h) > 10
+    # A projected CRS with its heights in US survey feet.
+    utm = CRS(with_ellipsoidal_heights(CRS(32631).to_wkt("WKT1_GDAL"), unit='UNIT["US survey foot",0.304800609601219]'))
+    assert [a.unit_name for a in utm.axis_info][2] == "US survey foot"
+    e, n = Transformer.from_crs(4326, 32631, always_xy=True).transform(lon, lat)
+    got = Transformer.from_crs(4979, utm, always_xy=True).transform(lon, lat, h, errcheck=True)
+    assert got == pytest.approx((e, n, h / US_FOOT), abs=1e-6)
+
+
+# Such a VERT_CS anywhere else holds heights no vertical CRS has: refused when the text is read, naming the
+# datum type and what to write, where the reading succeeded and the transformation found no operation.
+@pytest.mark.parametrize("text, where", [
+    ('VERT_CS["ellipsoidal height",VERT_DATUM["Ellipsoid",2002],UNIT["metre",1],AXIS["Up",UP]]',
+     "and stands outside a COMPD_CS of one GEOGCS or PROJCS and it"),
+    (with_ellipsoidal_heights(GDAL_WGS84, axis='AXIS["Down",DOWN]'), "and counts them down"),
+    (with_ellipsoidal_heights(CRS(4979).to_wkt()),
+     'beside "WGS 84", which is no two-dimensional GEOGCS or PROJCS'),
+    (with_ellipsoidal_heights('GEOCCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],'
+                              'PRIMEM["Greenwich",0],UNIT["metre",1]]'),
+     'beside "WGS 84", which is no two-dimensional GEOGCS or PROJCS'),
+])
+def test_ellipsoidal_heights_elsewhere_are_refused_saying_what_to_write(text, where):
+    with pytest.raises(CRSError) as exc:
+        CRS(text)
+    assert str(exc.value) == (
+        'Invalid CRS definition: WKT: VERT_CS["ellipsoidal height"] on VERT_DATUM["Ellipsoid",2002] states heights above an ellipsoid (the '
+        "vertical datum type 2002, ellipsoidal), which no vertical CRS holds, " + where + ": write the geographic "
+        '3D CRS of the datum ("EPSG:4979" for WGS 84; its GEOGCRS with an ellipsoidal CS of 3 axes), or a COMPD_CS '
+        "of one two-dimensional GEOGCS or PROJCS and this VERT_CS")
 
 
 # --- The limits both readers share -------------------------------------------------------------------------

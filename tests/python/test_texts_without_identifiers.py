@@ -78,6 +78,26 @@ def test_a_projection_of_its_own_on_a_named_datum_takes_the_datums_records(code)
         assert_metres(Transformer.from_crs(source, own, always_xy=True).transform(lon, lat), (x + 1000.0, y))
 
 
+def moved_false_northing(code, metres):
+    """The CRS's WKT without identifiers, its false northing `metres` larger."""
+    text = without_identifiers(CRS.from_epsg(code).to_wkt())
+    parameter = re.compile(r'(PARAMETER\["(?:False northing|Northing at false origin)",)([-0-9.eE+]+)')
+    assert parameter.search(text)
+    return CRS(parameter.sub(lambda m: m.group(1) + repr(float(m.group(2)) + metres), text, count=1))
+
+
+# Identification takes a false origin as the dataset's within half a millimetre (the dataset writes them to the
+# millimetre), whatever its size: at a false northing of 10000 km (WGS 84 / UTM zone 31S) or 6600 km
+# (Lambert-93), 0.6 mm off is another CRS, where a tolerance of 1e-10 of the value took up to 1 mm.
+@pytest.mark.parametrize("code", [32731, 2154])
+def test_a_false_origin_is_the_datasets_within_half_a_millimetre(code):
+    assert moved_false_northing(code, 0.0).to_epsg() == code
+    assert moved_false_northing(code, 0.0004).to_epsg() == code
+    assert moved_false_northing(code, -0.0004).to_epsg() == code
+    assert moved_false_northing(code, 0.0006).to_epsg() is None
+    assert moved_false_northing(code, -0.0006).to_epsg() is None
+
+
 WGS84_TEXTS = [
     "+proj=longlat +datum=WGS84",
     without_identifiers(CRS.from_epsg(4326).to_wkt()),

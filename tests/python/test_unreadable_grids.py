@@ -12,16 +12,20 @@ import pytest
 from meridra import CRS, ProjError, Transformer
 from test_grid_shifts import ntv2
 
-NOT_FOUND = re.compile(r"the grids? (.*?) (?:it needs was|they need were) not found on the grid search path")
+NOT_FOUND = re.compile(r"(?:: |; )the grids? (.*?) (?:it needs was|they need were) not found on the grid search path")
+# A grid published in a format that is not read is named with that reason, not as one not found.
+UNREAD_FORMAT = re.compile(r'its grid file "([^"]*)" is published in a format that is not read')
 
 
 def needed_grids(code):
     """The grid files whose absence the build from WGS 84 3D to `code` names, with none on the search path."""
     with pytest.raises(ProjError) as exc:
         Transformer.from_crs(4979, code)
-    found = NOT_FOUND.search(str(exc.value))
-    assert found, str(exc.value)
-    return found.group(1).split(", ")
+    message = str(exc.value)
+    found = NOT_FOUND.search(message)
+    names = (found.group(1).split(", ") if found else []) + UNREAD_FORMAT.findall(message)
+    assert names, message
+    return names
 
 
 def gtx_header(rows=10, cols=14):

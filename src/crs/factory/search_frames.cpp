@@ -32,9 +32,17 @@ void append_one(List& out, std::optional<CandidateOperation> c) {
 
 }  // namespace
 
-void MissingGrids::note(const std::string& name) {
+void MissingGrids::note(const std::string& record, const std::string& name) {
   ++held_back_;
-  add_once(names_, name);
+  if (grids::grid_name_of_read_format(name)) {
+    add_once(names_, name);
+  } else {
+    // The file is read by its content: the grid converted to a format that is read and saved under the
+    // name the dataset gives serves the record.
+    add_once(refusals_, record + " cannot be used: its grid file \"" + name +
+                            "\" is published in a format that is not read; converted to GeoTIFF, NTv2, GTX or NGS "
+                            "binary and put under that name on the search path (PROJ_DATA, PROJ_LIB), it is");
+  }
 }
 
 void MissingGrids::unreadable(const std::string& record, const std::string& why) {
@@ -56,7 +64,7 @@ void MissingGrids::settle(crs::DatabaseLookup* lookup) {
         for (const std::string& n : grid->grids) {
           if (needs_no_file(n)) continue;
           const grids::GridFileCheck check = grids::check_grid_file(n, grid_use(grid->proj_string));
-          if (check.state == grids::GridFileState::Missing) note(n);
+          if (check.state == grids::GridFileState::Missing) note(grid->name, n);
           if (check.state == grids::GridFileState::Unreadable) unreadable(grid->name, check.why);
         }
       }
@@ -72,7 +80,7 @@ bool grids_available(const std::vector<std::string>& names, const OperationOptio
     if (needs_no_file(n)) continue;
     const grids::GridFileCheck check = grids::check_grid_file(n, grid_use(step_text));
     if (check.state == grids::GridFileState::Missing) {
-      missing.note(n);
+      missing.note(record, n);
       return false;
     }
     if (check.state == grids::GridFileState::Unreadable) {

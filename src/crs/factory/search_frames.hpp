@@ -25,7 +25,9 @@ class MissingGrids {
  public:
   MissingGrids(std::vector<std::string>* names, std::vector<std::string>* refusals)
       : names_(names), refusals_(refusals) {}
-  void note(const std::string& name);
+  // The grid `name` of the record `record` is not on the search path: it joins the names said not to be
+  // found when it is of a format that is read, else the record joins the refusals with that reason.
+  void note(const std::string& record, const std::string& name);
   // A grid file that is there but cannot be read holds its record back as a missing one does: the record's
   // name and `why` (the reader's message, which names the file) join the refusals.
   void unreadable(const std::string& record, const std::string& why);

@@ -1,6 +1,7 @@
 #include "crs/wkt/wkt_elements.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
@@ -239,10 +240,12 @@ WktLinearUnit wkt_projected_linear_unit(const WktChildren& children) {
 OpResult<DatumEnsemble> wkt_datum_ensemble(const WktChildren& children) {
   DatumEnsemble ensemble;
   ensemble.name = wkt_name_or(children, "unknown");
+  std::vector<EnsembleMember> members;
   for (const WktNode* node : wkt_child_nodes(children)) {
     if (!wkt_keyword_eq(node->keyword, "MEMBER")) continue;
-    ensemble.members.push_back(EnsembleMember{wkt_name_or(node->children, "unknown"), wkt_identifier(node->children)});
+    members.push_back(EnsembleMember{wkt_name_or(node->children, "unknown"), wkt_identifier(node->children)});
   }
+  ensemble.members = EnsembleMembers(std::move(members));
   if (const WktNode* ellipsoid = wkt_find_child(children, {"SPHEROID", "ELLIPSOID"})) {
     ensemble.ellipsoid_name = wkt_name_or(ellipsoid->children, "unknown");
     auto a = wkt_first_number(ellipsoid->children);

@@ -21,6 +21,7 @@
 #include "crs/units.hpp"
 #include "crs/wkt/wkt_axes.hpp"
 #include "crs/wkt/wkt_elements.hpp"
+#include "crs/wkt/wkt_esri_auxiliary_sphere.hpp"
 #include "crs/wkt/wkt_proj4_extension.hpp"
 #include "crs/wkt/wkt_text.hpp"
 
@@ -358,11 +359,19 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
   if (!projection_name.has_value()) return wkt_missing("PROJECTION", "method name");
 
   const double linear = wkt_projected_linear_unit(children).factor;
-  if (const EpsgMethod* named = epsg_method_of(*projection_name)) {
+  const bool auxiliary_sphere = is_esri_auxiliary_sphere(*projection_name);
+  const EpsgMethod* named = nullptr;
+  if (auxiliary_sphere) {
+    MERIDRA_TRY(named, esri_auxiliary_sphere_method(children));
+  } else {
+    named = epsg_method_of(*projection_name);
+  }
+  if (named != nullptr) {
     std::vector<Wkt1Parameter> read;
     for (const WktNode* node : wkt_child_nodes(children)) {
       if (!wkt_keyword_eq(node->keyword, "PARAMETER")) continue;
       const std::string name = wkt_name_or(node->children, "");
+      if (auxiliary_sphere && chooses_auxiliary_sphere(name)) continue;
       auto key = parameter_key(*named, name);
       if (!key.has_value()) {
         if (named->code == kKrovak && is_krovak_orientation_parameter(name)) continue;

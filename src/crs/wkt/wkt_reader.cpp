@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/ascii_case.hpp"
 #include "common/saturating_cast.hpp"
@@ -12,6 +14,7 @@
 #include "crs/wkt/wkt_abridged_transformation.hpp"
 #include "crs/wkt/wkt_axes.hpp"
 #include "crs/wkt/wkt_elements.hpp"
+#include "crs/wkt/wkt_ellipsoidal_heights.hpp"
 #include "crs/wkt/wkt_esri_vertical_pair.hpp"
 #include "crs/wkt/wkt_kinds.hpp"
 #include "crs/wkt/wkt_projected.hpp"
@@ -102,6 +105,10 @@ OpResult<bool> esri_vertical_counts_down(const WktChildren& children) {
 }
 
 OpResult<Crs> wkt1_vertical_crs(const WktChildren& children) {
+  if (wkt1_states_ellipsoidal_heights(children)) {
+    return common::Err{
+        wkt1_ellipsoidal_heights_refused(children, "and stands outside a COMPD_CS of one GEOGCS or PROJCS and it")};
+  }
   VerticalCrs crs;
   crs.name = wkt_name_or(children, "unknown");
   const WktNode* datum = wkt_find_child(children, {"VERT_DATUM", "VERTICALDATUM", "VDATUM"});
@@ -257,7 +264,28 @@ OpResult<Crs> wkt_node_to_crs(const WktNode& node) {
   return wkt_structure_error(node.keyword + "[ stands where a CRS belongs, and is no CRS keyword the reader knows");
 }
 
+namespace {
+
+// A COMPD_CS of a horizontal CRS and a VERT_CS of ellipsoidal heights (wkt_ellipsoidal_heights.hpp): the
+// one 3D CRS it states, or none for any other compound CRS.
+std::optional<OpResult<Crs>> ellipsoidal_heights_compound(const WktNode& node) {
+  std::vector<const WktNode*> parts;
+  for (const WktNode* child : wkt_child_nodes(node.children)) {
+    if (is_component_keyword(common::to_ascii_upper(child->keyword))) parts.push_back(child);
+  }
+  if (parts.size() != 2 || !wkt_keyword_eq(parts[1]->keyword, "VERT_CS") ||
+      !wkt1_states_ellipsoidal_heights(parts[1]->children)) {
+    return std::nullopt;
+  }
+  OpResult<Crs> horizontal = wkt_node_to_crs(*parts[0]);
+  if (!horizontal.ok()) return horizontal;
+  return wkt1_with_ellipsoidal_heights(*horizontal, parts[1]->children);
+}
+
+}  // namespace
+
 OpResult<Crs> wkt_compound_to_crs(const WktNode& node) {
+  if (std::optional<OpResult<Crs>> three_d = ellipsoidal_heights_compound(node)) return std::move(*three_d);
   CompoundCrs crs;
   crs.name = wkt_name_or(node.children, "unknown");
   for (const WktNode* child : wkt_child_nodes(node.children)) {

@@ -98,7 +98,7 @@ engine::OpResult<GridSet> read_geotiff_body(const GridInput& file, const std::ve
   const TiffEntry* scale_e = find_tiff_entry(entries, 33550);
   if (scale_e == nullptr) return Err{tiff_invalid("its image lacks the pixel scale (tag 33550)")};
   MERIDRA_TRY(std::vector<double> scale, read_tag_f64_array(file, *scale_e, big));
-  // Ordered comparisons: a NaN scale is not refused here.
+  // Ordered comparisons: a NaN scale is not refused here, but with the extent it makes below.
   if (scale.size() < 2 || scale[0] <= 0 || scale[1] <= 0) return Err{tiff_invalid()};
   const TiffEntry* tie_e = find_tiff_entry(entries, 33922);
   if (tie_e == nullptr) return Err{tiff_invalid("its image lacks the tie point (tag 33922)")};
@@ -119,6 +119,9 @@ engine::OpResult<GridSet> read_geotiff_body(const GridInput& file, const std::ve
   extent.ur_lon = west + sx * (static_cast<double>(width) - 1);
   extent.lat_inc = sy;
   extent.lon_inc = sx;
+  if (std::optional<std::string> why = extent_count_misfit(extent, height, width)) {
+    return Err{tiff_invalid("its pixel scale (tag 33550) does not fit its image: " + *why)};
+  }
 
   std::uint64_t total = 0;
   if (__builtin_mul_overflow(std::uint64_t{width} * height, std::uint64_t{spp}, &total) || total > kMaxSamples) {

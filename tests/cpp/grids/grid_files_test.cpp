@@ -174,6 +174,33 @@ TEST(Gtx, RejectsBadHeaders) {
   for (const Bytes& b : bad) EXPECT_FALSE(read_gtx(b, "g").ok());
 }
 
+// A spacing so small that the nodes do not lie apart in degrees (4e-310 added to a longitude of 10 is 10)
+// made an extent of one column where the header states three, and the values were read with rows of one
+// node. GTX and NGS files share the header and are refused alike (an NTv2 subgrid's counts come from its
+// corners and spacings, so there a spacing that small gives more nodes than the subgrid declares).
+TEST(LatticeFiles, RefuseASpacingTooSmallToSetTheirNodesApart) {
+  const std::vector<float> values = {1, 2, 3, 4, 5, 6};
+  const std::string columns =
+      "its spacings of 1 (latitude) and 4.000000e-310 (longitude) degrees are too small for its 2 x 3 nodes: its "
+      "corner nodes come out 1 and 0 degrees apart, which hold 2 x 1 nodes";
+  const std::string rows =
+      "its spacings of 2.000000e-311 (latitude) and 1 (longitude) degrees are too small for its 2 x 3 nodes: its "
+      "corner nodes come out 0 and 2 degrees apart, which hold 1 x 3 nodes";
+  struct Case { Bytes file; bool ngs; std::string why; };
+  const Case cases[] = {
+      {gtx_file(40, 10, 1, 4e-310, 2, 3, values), false, columns},
+      {gtx_file(40, 10, 2e-311, 1, 2, 3, values), false, rows},
+      {test::ngs_bin_file(40, 10, 1, 4e-310, 2, 3, values, false), true, columns},
+      {test::ngs_bin_file(40, 10, 2e-311, 1, 2, 3, values, true), true, rows},
+  };
+  for (const Case& c : cases) {
+    auto r = c.ngs ? read_ngs_bin(c.file, "g") : read_gtx(c.file, "g");
+    ASSERT_FALSE(r.ok()) << c.why;
+    EXPECT_EQ(r.error().kind(), engine::OpErrorKind::FileNotFoundOrInvalid);
+    EXPECT_TRUE(r.error().fmt().ends_with(c.why)) << r.error().fmt();
+  }
+}
+
 // Damaged files of every layout, with counts that may claim more than the file holds, end in an error or
 // a grid, never in a read past the end.
 TEST(GridFiles, MutatedFilesNeverCrash) {

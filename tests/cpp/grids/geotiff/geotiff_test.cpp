@@ -223,6 +223,28 @@ TEST(GeoTiff, TagStageErrors) {
   }
 }
 
+// A pixel scale so small that the pixels do not lie apart in degrees (2e-311 added to a longitude of -10 is
+// -10) made an extent of one column where the image has four, and the nodes were read with rows of one value.
+TEST(GeoTiff, APixelScaleTooSmallForItsImageIsRefused) {
+  struct Case { std::vector<double> scale; const char* why; };
+  const Case cases[] = {
+      {{2e-311, 0.25, 0}, "its spacings of 0.25 (latitude) and 2.000000e-311 (longitude) degrees are too small for "
+                          "its 3 x 4 nodes: its corner nodes come out 0.5 and 0 degrees apart, which hold 3 x 1 nodes"},
+      {{0.5, 2e-311, 0}, "its spacings of 2.000000e-311 (latitude) and 0.5 (longitude) degrees are too small for "
+                         "its 3 x 4 nodes: its corner nodes come out 0 and 1.5 degrees apart, which hold 1 x 4 nodes"},
+  };
+  for (const Case& c : cases) {
+    GeoTiffSpec s;
+    s.scale = c.scale;
+    auto g = read_geotiff(test::make_geotiff(s), "x.tif");
+    ASSERT_FALSE(g.ok()) << c.why;
+    EXPECT_EQ(g.error().kind(), OpErrorKind::FileNotFoundOrInvalid);
+    EXPECT_NE(g.error().fmt().find(std::string("its pixel scale (tag 33550) does not fit its image: ") + c.why),
+              std::string::npos)
+        << g.error().fmt();
+  }
+}
+
 TEST(GeoTiff, DefaultsAndSamplesPerPixel) {
   // Without BitsPerSample and SampleFormat the samples are 32-bit unsigned integers.
   test::TiffWriter w(false);
