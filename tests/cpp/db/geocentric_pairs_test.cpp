@@ -72,7 +72,8 @@ TEST(GeocentricPairs, DatumShiftOrBallparkAcrossDatums) {
 // toward a geocentric CRS, as toward WGS 84 geographic 3D (where it meets the geographic 3D CRS of the
 // geocentric CRS's datum) and as its vertical CRS alone: a height taken for an ellipsoidal one would be off
 // by the geoid's height. Where a geoid record joins the heights but its grid is missing, the user is told
-// which grid (OSGB36 / British National Grid + ODN height: ETRS89 to ODN height (1), by OSGM15); where the
+// which record and grid (OSGB36 / British National Grid + ODN height: ETRS89 to ODN height (1), by OSGM15,
+// whose grid OSTN15_OSGM15_GB.txt is published in a format that is not read); where the
 // dataset joins them to other heights alone, nothing is missing (NAD27 + NGVD29 height (ftUS), whose
 // heights VERTCON joins to NAVD88 heights; ETRS89 / UTM zone 32N + DVR90 height, whose heights a grid joins
 // to EVRF2019 heights).
@@ -89,12 +90,12 @@ TEST(GeocentricPairs, HeightsThatAreNoEllipsoidalHeightsHaveNoCandidate) {
       const std::optional<crs::Crs> wgs84 = embedded().crs_by_code(other);
       ASSERT_TRUE(wgs84.has_value());
       for (const bool from_compound : {true, false}) {
-        std::vector<std::string> missing;
+        std::vector<std::string> missing, refusals;
         const std::vector<crs::CandidateOperation> list =
             crs::create_operations(from_compound ? *compound : *wgs84, from_compound ? *wgs84 : *compound,
-                                   crs::OperationOptions{}, &embedded(), &missing);
+                                   crs::OperationOptions{}, &embedded(), &missing, &refusals);
         EXPECT_TRUE(list.empty()) << list.front().name;
-        EXPECT_EQ(missing.empty(), !c.grid_missing);
+        EXPECT_EQ(missing.empty() && refusals.empty(), !c.grid_missing);
       }
     }
   }
