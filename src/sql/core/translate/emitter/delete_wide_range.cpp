@@ -9,8 +9,10 @@ namespace {
 using meridra::common::Unit;
 namespace insn = vdbe::insn;
 
-// The keys collected before the table's size is looked at: a narrow range never pays for the look.
-constexpr std::int64_t kFirstKeys = 64;
+// The keys collected before the table's size is looked at: a narrow range never pays for the look, which
+// reads the table's interior pages and costs about what removing some twenty rows costs (0.1 ms over 2^20
+// rows), a fifth at most of what the range has cost by then.
+constexpr std::int64_t kFirstKeys = 128;
 // A range turns to the walk once it has collected a key for every sixty rows of the table. Measured with
 // bench/sql_delete_range_bench.cpp (2^20 rows in memory): the walk spends about 0.1 us a row it passes
 // and 2 us a row it removes; through the index a row costs about 4.4 us, of which about 1.8 us, the
