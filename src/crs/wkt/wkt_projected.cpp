@@ -10,7 +10,6 @@
 #include "common/ascii_case.hpp"
 #include "common/invariant.hpp"
 #include "common/numbers.hpp"
-#include "common/saturating_cast.hpp"
 #include "common/unicode.hpp"
 #include "common/quoted.hpp"
 #include "compiler/step_setup.hpp"
@@ -19,6 +18,7 @@
 #include "crs/name_tables.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "crs/units.hpp"
+#include "crs/utm_zone.hpp"
 #include "crs/wkt/wkt_axes.hpp"
 #include "crs/wkt/wkt_elements.hpp"
 #include "crs/wkt/wkt_proj4_extension.hpp"
@@ -45,34 +45,16 @@ std::optional<double> first_value(const std::vector<KeyedValue>& values, std::st
   return std::nullopt;
 }
 
-// The UTM zone the five Transverse Mercator parameters describe, and whether it is a southern one.
-struct UtmZone {
-  std::int32_t zone = 0;
-  bool south = false;
-};
-
-std::optional<UtmZone> recognise_utm(const std::vector<KeyedValue>& values) {
+// The UTM zone the five Transverse Mercator parameters are the numbers of (crs/utm_zone.hpp); a text a hair
+// off a zone computes with its own numbers.
+std::optional<UtmZoneOf> recognise_utm(const std::vector<KeyedValue>& values) {
   auto lat0 = first_value(values, "lat_0");
   auto lon0 = first_value(values, "lon_0");
   auto k0 = first_value(values, "k_0");
   auto x0 = first_value(values, "x_0");
   auto y0 = first_value(values, "y_0");
   if (!lat0 || !lon0 || !k0 || !x0 || !y0) return std::nullopt;
-  // The false origin to a micrometre, which a zone stated in feet keeps once in metres; a grid a few
-  // micrometres off (EPSG:6128 states 1640416.666667 ft, 2 um short of 500000 m) is not taken for the
-  // zone, or its coordinates would move after a WKT round trip.
-  constexpr double kMetreTolerance = 1e-6;
-  const bool north = std::fabs(*y0) < kMetreTolerance;
-  const bool south = std::fabs(*y0 - 10000000) < kMetreTolerance;
-  if (!(std::fabs(*lat0) < 1e-6) || !(std::fabs(*k0 - 0.9996) < 1e-9) ||
-      !(std::fabs(*x0 - 500000) < kMetreTolerance) ||
-      !(north || south)) {
-    return std::nullopt;
-  }
-  const std::int32_t zone = common::saturating_cast<std::int32_t>(std::round((183 + *lon0) / 6));
-  if (zone < 1 || zone > 60) return std::nullopt;
-  if (!(std::fabs((6.0 * zone - 183) - *lon0) < 1e-6)) return std::nullopt;
-  return UtmZone{zone, south};
+  return utm_zone_of(*lat0, *lon0, *k0, *x0, *y0);
 }
 
 // A linear unit other than the metre goes into the PROJ view as "to_meter" and into the axes. The axes
@@ -417,7 +399,7 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
     values.push_back(KeyedValue{*key, value});
   }
 
-  std::optional<UtmZone> utm;
+  std::optional<UtmZoneOf> utm;
   if (method == "tmerc" && !values.empty()) utm = recognise_utm(values);
   if (utm.has_value()) {
     crs.conversion = utm_conversion("Transverse Mercator", utm->zone, utm->south);
