@@ -11,6 +11,7 @@
 #include "crs/epsg_projection.hpp"
 #include "crs/map_axes.hpp"
 #include "crs/name_tables.hpp"
+#include "crs/stated_shift.hpp"
 #include "crs/wkt/wkt2_writer.hpp"
 #include "crs/wkt/wkt_text.hpp"
 #include "crs/wkt/wkt_read_back.hpp"
@@ -169,7 +170,9 @@ std::string write_wkt1_datum(const GeodeticDatum& datum, std::size_t d) {
   std::vector<std::string> c = {wkt_node(
       d + 1, "SPHEROID",
       wkt_quoted(ellipsoid_wkt_name(datum)) + "," + wkt_number_text(e.a) + "," + inverse_flattening_text(e), {})};
-  if (towgs84_moves(datum)) {
+  // A null shift the datum states is written too: read back without it, the CRS would take the dataset's
+  // operations for its datum instead.
+  if (states_shift_to_wgs84(datum) && datum.towgs84.has_value()) {
     const Towgs84& t = *datum.towgs84;
     std::string header;
     for (double v : {t.tx, t.ty, t.tz, t.rx, t.ry, t.rz, t.ds}) {
