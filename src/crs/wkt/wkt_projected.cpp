@@ -13,6 +13,7 @@
 #include "common/unicode.hpp"
 #include "common/quoted.hpp"
 #include "compiler/step_setup.hpp"
+#include "crs/epsg_method_parameters.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/map_axes.hpp"
 #include "crs/name_tables.hpp"
@@ -155,6 +156,18 @@ Conversion epsg_conversion(const EpsgMethod& method, std::string name, const std
   return c;
 }
 
+// The name a value of the key takes in the EPSG method: its own parameter's, whatever name a text gave it
+// (WKT1 names a false easting alike for every method, and other writers put a variant B's under "False
+// easting"); none for a key that no parameter of the method stands for, which the projection computes with
+// but the CRS does not state (the writers' check that a text reads back refuses the CRS where it matters).
+// A method the parameter table does not hold keeps the name of the key's first parameter.
+std::optional<std::string> own_parameter_name(const EpsgMethod& method, std::string_view key) {
+  if (std::optional<std::string_view> own = epsg_parameter_for_key(method.name, key)) return std::string(*own);
+  if (!epsg_method_parameters(method.code).empty()) return std::nullopt;
+  if (auto described = proj_to_epsg_parameter(key == "k" ? "k_0" : key)) return std::string(described->name);
+  return std::nullopt;
+}
+
 // A parameter read from WKT1: its PROJ key and value (degrees, metres) and the parameter the CRS keeps.
 struct Wkt1Parameter {
   KeyedValue keyed;
@@ -215,9 +228,7 @@ OpResult<const EpsgMethod*> polar_stereographic_variant(const EpsgMethod& varian
   }
   drop_key(parameters, "k_0");
   for (Wkt1Parameter& p : parameters) {
-    if (p.keyed.key != "lat_0") continue;
-    p.keyed.key = "lat_ts";
-    p.parameter.name = "Latitude of standard parallel";
+    if (p.keyed.key == "lat_0") p.keyed.key = "lat_ts";
   }
   return epsg_method_by_code(9829);
 }
@@ -245,15 +256,6 @@ const EpsgMethod* esri_lambert_variant(const EpsgMethod& two_parallels, std::vec
     if (lat_0) drop_key(parameters, "lat_1");
     return epsg_method_by_code(9801);
   }
-  // The variant B's parameters by their own names, which its WKT2 text reads back the same way.
-  for (Wkt1Parameter& p : parameters) {
-    const std::string_view key = p.keyed.key;
-    if (key == "lat_1") p.parameter.name = "Latitude of natural origin";
-    if (key == "lat_0") p.parameter.name = "Latitude of false origin";
-    if (key == "lon_0") p.parameter.name = "Longitude of false origin";
-    if (key == "x_0") p.parameter.name = "Easting at false origin";
-    if (key == "y_0") p.parameter.name = "Northing at false origin";
-  }
   return epsg_method_by_code(1102);
 }
 
@@ -267,6 +269,23 @@ OpResult<const EpsgMethod*> settle_wkt1_method(std::string_view name, const Epsg
     return esri_lambert_variant(method, parameters);
   }
   return &method;
+}
+
+constexpr std::uint32_t kHotineA = 9812;
+constexpr std::uint32_t kHotineB = 9815;
+
+// ESRI's Hotine_Oblique_Mercator_Azimuth_Center and _Natural_Origin state no rectified grid angle: their grid
+// is turned by the azimuth, as the projection turns it without one. The angle is stated, so that the CRS
+// states every parameter of its EPSG method (a reader of the variant B that takes a missing angle for 0
+// turns the grid otherwise) and compares with the dataset's CRSs, which state it.
+void with_rectified_grid_angle(const EpsgMethod& method, std::vector<Wkt1Parameter>& parameters) {
+  if (method.code != kHotineA && method.code != kHotineB) return;
+  if (value_of(parameters, "gamma").has_value()) return;
+  const std::optional<double> azimuth = value_of(parameters, "alpha");
+  if (!azimuth.has_value()) return;
+  parameters.push_back(Wkt1Parameter{
+      KeyedValue{"gamma", *azimuth},
+      ConversionParameter::make("Angle from Rectified to Skew Grid", *azimuth, unit_degree())});
 }
 
 constexpr std::uint32_t kMercatorA = 9804;
@@ -353,24 +372,21 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
       double value = wkt_first_number(node->children).value_or(0.0);
       if (proj_key_kind(*key) == ProjKeyKind::Length) value = value * linear;
       if (proj_key_kind(*key) == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
-      // The parameter keeps its EPSG name; a WKT1 name becomes the EPSG name of its key.
-      std::string epsg_name = name;
-      if (auto known = epsg_parameter_name(spaced(name))) {
-        epsg_name = std::string(*known);
-      } else if (auto described = proj_to_epsg_parameter(*key == "k" ? "k_0" : *key)) {
-        epsg_name = std::string(described->name);
-      }
-      read.push_back(Wkt1Parameter{KeyedValue{*key, value},
-                                   ConversionParameter::make(std::move(epsg_name), value, unit_of_key(*key))});
+      // The parameter takes its method's own name for the key once the method is settled.
+      read.push_back(Wkt1Parameter{KeyedValue{*key, value}, ConversionParameter::make(name, value, unit_of_key(*key))});
     }
     MERIDRA_TRY(const EpsgMethod* method, settle_wkt1_method(*projection_name, *named, children, read));
     MERIDRA_TRY(method, with_proj4_extension(*method, children, crs.base.datum.ellipsoid.a, read));
     MERIDRA_INVARIANT(method != nullptr, "a method the WKT1 reader settles on is in the EPSG method table");
+    with_rectified_grid_angle(*method, read);
     std::vector<KeyedValue> values;
     std::vector<ConversionParameter> parameters;
     for (Wkt1Parameter& p : read) {
       values.push_back(p.keyed);
-      parameters.push_back(std::move(p.parameter));
+      if (std::optional<std::string> own = own_parameter_name(*method, p.keyed.key)) {
+        p.parameter.name = std::move(*own);
+        parameters.push_back(std::move(p.parameter));
+      }
     }
     crs.conversion = epsg_conversion(*method, std::string(method->name), values, crs.base.datum.ellipsoid);
     if (crs.conversion.method != "utm") crs.conversion.parameters = std::move(parameters);
@@ -494,7 +510,10 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
     Conversion c = epsg_conversion(*epsg, method_name, values, ellipsoid);
     if (c.method != "utm") {
       for (Reading& r : readings) {
-        c.parameters.push_back(ConversionParameter::make(std::move(r.name), r.value, unit_for_kind(r.kind)));
+        const std::optional<std::string_view> key = parameter_key(*epsg, r.name);
+        std::optional<std::string> own = key ? own_parameter_name(*epsg, *key) : std::optional(r.name);
+        if (!own.has_value()) continue;
+        c.parameters.push_back(ConversionParameter::make(std::move(*own), r.value, unit_for_kind(r.kind)));
       }
     }
     return c;
