@@ -57,3 +57,13 @@ def test_esri_hotine_is_written_with_the_parameters_of_its_method():
     assert back == CRS(CH1903_PLUS_LV95)
     assert back.to_epsg() == 2056
     assert sorted(conversion_parameters(CRS(2056).to_wkt()), key=lambda p: p[1]) == VARIANT_B
+
+
+def test_a_hotine_proj_string_without_a_rectified_grid_angle_states_the_azimuth():
+    text = ("+proj=omerc +lat_0=46.95240555555556 +lonc=7.439583333333333 +alpha=90 +k=1 +x_0=2600000 "
+            "+y_0=1200000 +ellps=bessel +units=m")
+    wkt = CRS(text).to_wkt()
+    assert sorted(conversion_parameters(wkt), key=lambda p: p[1]) == VARIANT_B
+    assert re.search(r'"Angle from Rectified to Skew Grid",90,', wkt)
+    assert CRS(wkt) == CRS(text)
+    assert CRS(text) == CRS(text + " +gamma=90")

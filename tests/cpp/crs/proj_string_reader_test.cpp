@@ -294,7 +294,8 @@ TEST(ParseProjString, ConversionParametersCoverEveryTableKey) {
 // The conversion's parameters are those the projection computes with, under its method's own names for
 // them, which read back as the same keys: none for keys it ignores ("+lonc" of a transverse Mercator,
 // "+LAT_0", which no projection reads), the values UPS fixes itself, and the keys of the Laborde's azimuth,
-// Colombia Urban's height and the oblique Mercator's two points. The method is the one the CRS is: UPS is the polar
+// Colombia Urban's height and the oblique Mercator's two points; an oblique Mercator's rectified grid angle,
+// which is its azimuth where the text states none. The method is the one the CRS is: UPS is the polar
 // stereographic (variant A); "+proj=stere" about another point than a pole is the (oblique) Stereographic.
 TEST(ParseProjString, ConversionHoldsWhatTheProjectionComputesWith) {
   using P = ConversionParameter;
@@ -329,7 +330,8 @@ TEST(ParseProjString, ConversionHoldsWhatTheProjectionComputesWith) {
       {"+proj=omerc +lat_0=4 +lonc=115 +alpha=53 +no_off +ellps=GRS80", "Hotine Oblique Mercator (variant A)",
        {P::make("Latitude of projection centre", 4, unit_degree()),
         P::make("Longitude of projection centre", 115, unit_degree()),
-        P::make("Azimuth at projection centre", 53, unit_degree())}},
+        P::make("Azimuth at projection centre", 53, unit_degree()),
+        P::make("Angle from Rectified to Skew Grid", 53, unit_degree())}},
       {"+proj=stere +lat_0=52 +lon_0=10 +k_0=0.9999 +ellps=GRS80", "Stereographic",
        {P::make("Latitude of natural origin", 52, unit_degree()),
         P::make("Longitude of natural origin", 10, unit_degree()),
