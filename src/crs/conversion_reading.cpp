@@ -194,6 +194,9 @@ std::vector<ConversionParameter> parameters_in_use(const Conversion& conversion,
   for (const std::string& key : reading.keys) {
     if (!is_origin_key(key)) add(key, in_use(key));
   }
+  // The oblique Mercator without a rectified grid angle turns its grid by the azimuth: its EPSG methods
+  // state the angle, which a reader that takes a missing one for 0 would otherwise lose.
+  if (conversion.method == "omerc" && !contains(reading.keys, "gamma")) add("gamma", in_use("alpha"));
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/ascii_case.hpp"
+#include "crs/epsg_method_parameters.hpp"
 #include "crs/name_tables.hpp"
 #include "engine/core/angles.hpp"
 
@@ -295,6 +296,24 @@ std::optional<std::string_view> epsg_parameter_for_key(std::string_view method_n
     const std::string_view back = key_of_row(method, method_name, row);
     return back == wanted || (wanted == "k_0" && back == "k");
   };
+  // An EPSG method states the key under its own parameter (a Hotine variant B's false easting is its
+  // "Easting at projection centre"), and a key none of its parameters stands for under none (the pole a
+  // polar stereographic variant B takes from its standard parallel).
+  const std::span<const std::string_view> own = method != nullptr ? epsg_method_parameters(method->code)
+                                                                  : std::span<const std::string_view>{};
+  if (!own.empty()) {
+    for (std::string_view name : own) {
+      for (const ParameterRow& row : kParameters) {
+        if (row.parameter == name && reads_back(row)) return row.parameter;
+      }
+    }
+    // The oblique Mercator's two-point form, which no EPSG method has, keeps the names of its points.
+    if (method->projection.name != "omerc") return std::nullopt;
+    for (const ParameterRow& row : kParameters) {
+      if (row.parameter.ends_with(" point") && reads_back(row)) return row.parameter;
+    }
+    return std::nullopt;
+  }
   if (const std::optional<EpsgParameter> named = proj_to_epsg_parameter(wanted)) {
     for (const ParameterRow& row : kParameters) {
       if (!common::equals_ignore_ascii_case(row.parameter, named->name)) continue;

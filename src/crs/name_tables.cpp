@@ -167,6 +167,8 @@ constexpr CodeRow PARAMETER_CODES[] = {
     {"longitude of origin", 8833},
     {"latitude of topocentric origin", 8834},
     {"longitude of topocentric origin", 8835},
+    {"ellipsoidal height of topocentric origin", 8836},
+    {"viewpoint height", 8840},
     {"co-latitude of cone axis", 1036},
     {"ellipsoid scaling factor", 1038},
     {"projection plane origin height", 1039},

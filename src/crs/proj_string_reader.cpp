@@ -257,9 +257,22 @@ std::string conversion_method_name(std::string_view method, const ParamList& tok
   if (method == "omerc" && tokens.get_bool("no_off")) params.push_back(ProjParam{"no_uoff", std::nullopt});
   const EpsgMethod* epsg = epsg_method_for_projection(method, params);
   if (epsg != nullptr && !epsg->projection.flags.empty()) return std::string(epsg->name);
-  if (method == "lcc") {
-    return tokens.has("lat_2") ? "Lambert Conic Conformal (2SP)" : "Lambert Conic Conformal (1SP)";
+  // Two standard parallels with a scale are the Michigan variant, whose ellipsoid scaling factor the scale is.
+  if (method == "lcc" && tokens.has("lat_2")) {
+    return tokens.has("k_0") || tokens.has("k") ? "Lambert Conic Conformal (2SP Michigan)"
+                                                : "Lambert Conic Conformal (2SP)";
   }
+  // One standard parallel away from the latitude of origin is the 1SP variant B, whose natural origin lies on
+  // the parallel and its false origin at the latitude of origin.
+  if (method == "lcc") {
+    const std::optional<double> lat_1 = tokens.get_angle("lat_1");
+    const bool on_origin = !lat_1.has_value() || std::fabs(*lat_1 - tokens.get_angle("lat_0").value_or(0.0)) < 1e-14;
+    return on_origin ? "Lambert Conic Conformal (1SP)" : "Lambert Conic Conformal (1SP variant B)";
+  }
+  // A latitude of true scale makes the Mercator the variant B, and an azimuth or a scale makes the
+  // orthographic the local one: the parameters of the other methods cannot state them.
+  if (method == "merc" && tokens.has("lat_ts")) return "Mercator (variant B)";
+  if (method == "ortho" && (tokens.has("alpha") || tokens.has("k") || tokens.has("k_0"))) return "Local Orthographic";
   std::string named = epsg_method_name(method);
   if (named == method && epsg != nullptr) return std::string(epsg->name);
   return named;

@@ -10,6 +10,7 @@
 #include "crs/bound_crs.hpp"
 #include "crs/conversion_reading.hpp"
 #include "crs/epsg_projection.hpp"
+#include "crs/stated_shift.hpp"
 #include "crs/units.hpp"
 #include "engine/core/builtin_tables.hpp"
 
@@ -95,7 +96,9 @@ std::string towgs84_part(const GeodeticDatum& datum) {
     return towgs84_text(shift);
   }
   // A null shift on WGS 84's figure moves nothing; on another figure it is a change of figure (towgs84_moves).
-  if (!towgs84_moves(datum)) return {};
+  // Either way a datum other than WGS 84 states it, and it is kept: read back without it, the CRS would take
+  // the dataset's operations for its datum instead.
+  if (!states_shift_to_wgs84(datum)) return {};
   return towgs84_text(shift);
 }
 

@@ -101,6 +101,20 @@ Readings readings_of(const Conversion& conversion, const std::vector<std::string
       std::swap(first->second, second->second);
     }
   }
+  // The Lambert conformal with one parallel and no lat_1 has it at its latitude of origin (the 1SP, whose WKT
+  // states the one latitude).
+  if (conversion.method == "lcc" && out.count("lat_1") == 0 && out.count("lat_2") == 0) {
+    if (auto origin = out.find("lat_0"); origin != out.end() && origin->second.number.has_value()) {
+      out.emplace("lat_1", origin->second);
+    }
+  }
+  // The oblique Mercator turns its grid by the azimuth where it is given no rectified grid angle (ESRI's
+  // Hotine texts state none, the dataset's CRSs state the same angle).
+  if (conversion.method == "omerc" && out.count("gamma") == 0) {
+    if (auto azimuth = out.find("alpha"); azimuth != out.end() && azimuth->second.number.has_value()) {
+      out.emplace("gamma", azimuth->second);
+    }
+  }
   // A parameter with a PROJ key is among the readings already; only the others are compared by name. A
   // value the method fixes (the Krovak Modified's coefficients), stated or not, is the method's own.
   const std::vector<ConversionParameter> fixed = fixed_method_parameters(conversion.method);

@@ -8,9 +8,9 @@
 
 #include "common/ascii_case.hpp"
 #include "common/numbers.hpp"
-#include "common/saturating_cast.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/proj_string_reader.hpp"
+#include "crs/utm_zone.hpp"
 #include "db/angles.hpp"
 #include "db/sql_rows.hpp"
 #include "engine/core/builtin_tables.hpp"
@@ -68,34 +68,16 @@ std::optional<std::string> prime_meridian_part(const CrsDatabase& db, std::strin
   return "+pm=" + format_shortest(degrees);
 }
 
-// The UTM zone of a Transverse Mercator whose parameters are exactly those of a UTM zone, else none.
-struct UtmZone {
-  long zone;
-  bool south;
-};
-
-std::optional<UtmZone> utm_zone(const crs::EpsgProjection& p) {
+// The UTM zone of a Transverse Mercator whose parameters are a zone's own numbers (crs/utm_zone.hpp), else
+// none: a grid near a zone (the BLM zones' false easting of 1640416.67 US survey feet, a millimetre east of
+// the zone's) computes with its own numbers.
+std::optional<crs::UtmZoneOf> utm_zone(const crs::EpsgProjection& p) {
   const std::optional<double> k_0 = p.slot("k_0");
   const std::optional<double> scale = k_0 ? k_0 : p.slot("k");
-  if (!scale || !(std::fabs(*scale - 0.9996) < 1e-6)) return std::nullopt;
   const std::optional<double> x_0 = p.slot("x_0");
-  if (!x_0 || !(std::fabs(*x_0 - 500000.0) < 1)) return std::nullopt;
-  const double y0 = p.slot("y_0").value_or(0.0);
-  bool south;
-  if (std::fabs(y0) < 1) {
-    south = false;
-  } else if (std::fabs(y0 - 10000000.0) < 1) {
-    south = true;
-  } else {
-    return std::nullopt;
-  }
-  const std::optional<double> lat_0 = p.slot("lat_0");
-  if (lat_0 && !(std::fabs(*lat_0) < 1e-6)) return std::nullopt;
-  const double lon0 = p.slot("lon_0").value_or(0.0);
-  const long zone = common::saturating_cast<long>(std::round((lon0 + 183.0) / 6.0));
-  if (zone < 1 || zone > 60) return std::nullopt;
-  if (!(std::fabs(lon0 - (6.0 * static_cast<double>(zone) - 183.0)) < 1e-6)) return std::nullopt;
-  return UtmZone{zone, south};
+  if (!scale || !x_0) return std::nullopt;
+  return crs::utm_zone_of(p.slot("lat_0").value_or(0.0), p.slot("lon_0").value_or(0.0), *scale, *x_0,
+                          p.slot("y_0").value_or(0.0));
 }
 
 // The ellipsoid the datum text names; the projection of a method needs it only for a rule that depends
@@ -185,7 +167,7 @@ engine::OpResult<std::string> projection_proj_string_of(std::string_view method_
   // The UTM shortcut is taken only for a plain Transverse Mercator: a flag such as +axis=wsu changes the
   // CRS's meaning, and "+proj=utm" could not carry it.
   if (p->projection.name == "tmerc" && p->projection.flags.empty() && units == " +units=m") {
-    if (const std::optional<UtmZone> utm = utm_zone(*p)) {
+    if (const std::optional<crs::UtmZoneOf> utm = utm_zone(*p)) {
       return "+proj=utm +zone=" + common::format_int(utm->zone) + (utm->south ? " +south" : "") + " " +
              std::string(datum) + std::string(units) + " +no_defs +type=crs";
     }

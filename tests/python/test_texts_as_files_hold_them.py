@@ -181,13 +181,16 @@ def test_a_zero_shift_on_another_figure_changes_the_figure(text):
     assert abs(expected_h - h) > 50
 
 
-# On WGS 84's own figure, or GRS 1980's (0.1 mm from it), a zero shift moves nothing and is not written.
+# On WGS 84's own figure, or GRS 1980's (0.1 mm from it), a zero shift moves nothing; it is still written,
+# since the text it states is transformed by it rather than by the dataset's operations for a datum that
+# its definition could be taken for.
 @pytest.mark.parametrize("figure", ["WGS84", "GRS80"])
 def test_a_zero_shift_on_the_wgs84_figure_moves_nothing(figure):
     crs = CRS(f"+proj=longlat +ellps={figure} +towgs84=0,0,0")
     assert Transformer.from_crs(4326, crs, always_xy=True).transform(4.45, 50.505) == pytest.approx(
         (4.45, 50.505), abs=1e-9)
-    assert "towgs84" not in crs.to_proj4()
+    assert "+towgs84=0,0,0" in crs.to_proj4()
+    assert CRS(crs.to_proj4()) == crs
 
 
 # --- Text after a complete CRS, and ESRI's vertical CRS after the horizontal one ---------------------------

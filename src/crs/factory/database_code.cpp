@@ -11,6 +11,7 @@
 #include "crs/factory/step_text.hpp"
 #include "crs/identification_match.hpp"
 #include "crs/identify.hpp"
+#include "crs/stated_shift.hpp"
 
 namespace meridra::crs {
 namespace {
@@ -66,12 +67,11 @@ std::optional<std::string> vertical_datum_code(const VerticalCrs& vertical, Data
 
 std::optional<std::string> database_code_of(const Crs& crs, DatabaseLookup& lookup) {
   const GeodeticCrs* base = crs.geodetic_base();
-  // A CRS that states its own shift to WGS 84 (a TOWGS84, grid files, a bound CRS's transformation) is
-  // transformed with that shift, as the text says, even when it also names its EPSG code: the dataset's
-  // operations for the code may be other shifts.
-  if (base != nullptr && (towgs84_moves(base->datum) || base->datum.nadgrids.has_value())) {
-    return std::nullopt;
-  }
+  // A CRS that states its own shift to WGS 84 (a TOWGS84, zeros too, grid files, a bound CRS's
+  // transformation) is transformed with that shift, as the text says, even when it also names its EPSG code:
+  // the dataset's operations for the code may be other shifts, and the same text without its identifiers
+  // has only its own.
+  if (base != nullptr && states_shift_to_wgs84(base->datum)) return std::nullopt;
   if (auto code = epsg_code(crs)) return code;
   if (crs.kind() == CrsKind::Bound) return std::nullopt;
   if (const VerticalCrs* vertical = crs.as_vertical()) return vertical_datum_code(*vertical, lookup);

@@ -11,6 +11,7 @@
 #include "crs/epsg_projection.hpp"
 #include "crs/map_axes.hpp"
 #include "crs/name_tables.hpp"
+#include "crs/stated_shift.hpp"
 #include "crs/wkt/wkt2_writer.hpp"
 #include "crs/wkt/wkt_text.hpp"
 #include "crs/wkt/wkt_read_back.hpp"
@@ -90,6 +91,20 @@ std::string underscored(std::string_view name) {
   return out;
 }
 
+// The WKT1 name of a parameter of a method WKT1 names, as GDAL names it (and reads it back): the centre of
+// the Albers, the Lambert azimuthal equal-area and the Hotine is their latitude_of_center and
+// longitude_of_center, the latitude of true scale of the Mercator (2SP) and the equirectangular their
+// standard_parallel_1; every other parameter has one name in every method.
+std::optional<std::string_view> wkt1_parameter_in_method(std::string_view method_name, std::string_view key) {
+  const bool centred = method_name == "Albers Equal Area" || method_name == "Lambert Azimuthal Equal Area" ||
+                       method_name == "Hotine Oblique Mercator (variant A)";
+  if (centred && key == "lat_0") return "latitude_of_center";
+  if (centred && (key == "lon_0" || key == "lonc")) return "longitude_of_center";
+  const bool true_scale = method_name == "Mercator (variant B)" || method_name == "Equidistant Cylindrical";
+  if (true_scale && key == "lat_ts") return "standard_parallel_1";
+  return proj_to_wkt1_parameter(key == "k" ? "k_0" : key);
+}
+
 void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_t d, std::vector<std::string>& out) {
   if (conv.method == "utm") {
     const bool south = utm_is_south(conv.proj_params);
@@ -115,7 +130,7 @@ void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_
       if (!key.has_value()) continue;
       std::string name = underscored(p.name);
       if (wkt1_method) {
-        if (auto wkt1 = proj_to_wkt1_parameter(*key == "k" ? "k_0" : *key)) name = std::string(*wkt1);
+        if (auto wkt1 = wkt1_parameter_in_method(conv.name, *key)) name = std::string(*wkt1);
       }
       out.push_back(write_plain_parameter(name, units.convert(p.value, unit_kind_of(*key)), d));
     }
@@ -123,7 +138,7 @@ void parameters1(const Conversion& conv, const ParameterUnits& units, std::size_
   }
   for (const ProjParam& p : conv.proj_params) {
     if (p.key == "zone" || p.key == "south" || !exact_proj_to_epsg_parameter(p.key).has_value()) continue;
-    auto name = proj_to_wkt1_parameter(p.key);
+    auto name = wkt1_parameter_in_method(conv.name, p.key);
     const std::optional<double> number = proj_param_number(p);
     if (!name.has_value() || !number.has_value()) continue;
     const std::string_view kind = unit_kind_of(p.key);
@@ -169,7 +184,9 @@ std::string write_wkt1_datum(const GeodeticDatum& datum, std::size_t d) {
   std::vector<std::string> c = {wkt_node(
       d + 1, "SPHEROID",
       wkt_quoted(ellipsoid_wkt_name(datum)) + "," + wkt_number_text(e.a) + "," + inverse_flattening_text(e), {})};
-  if (towgs84_moves(datum)) {
+  // A null shift the datum states is written too: read back without it, the CRS would take the dataset's
+  // operations for its datum instead.
+  if (states_shift_to_wgs84(datum) && datum.towgs84.has_value()) {
     const Towgs84& t = *datum.towgs84;
     std::string header;
     for (double v : {t.tx, t.ty, t.tz, t.rx, t.ry, t.rz, t.ds}) {

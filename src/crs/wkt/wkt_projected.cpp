@@ -10,15 +10,16 @@
 #include "common/ascii_case.hpp"
 #include "common/invariant.hpp"
 #include "common/numbers.hpp"
-#include "common/saturating_cast.hpp"
 #include "common/unicode.hpp"
 #include "common/quoted.hpp"
 #include "compiler/step_setup.hpp"
+#include "crs/epsg_method_parameters.hpp"
 #include "crs/epsg_projection.hpp"
 #include "crs/map_axes.hpp"
 #include "crs/name_tables.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "crs/units.hpp"
+#include "crs/utm_zone.hpp"
 #include "crs/wkt/wkt_axes.hpp"
 #include "crs/wkt/wkt_elements.hpp"
 #include "crs/wkt/wkt_esri_auxiliary_sphere.hpp"
@@ -46,34 +47,16 @@ std::optional<double> first_value(const std::vector<KeyedValue>& values, std::st
   return std::nullopt;
 }
 
-// The UTM zone the five Transverse Mercator parameters describe, and whether it is a southern one.
-struct UtmZone {
-  std::int32_t zone = 0;
-  bool south = false;
-};
-
-std::optional<UtmZone> recognise_utm(const std::vector<KeyedValue>& values) {
+// The UTM zone the five Transverse Mercator parameters are the numbers of (crs/utm_zone.hpp); a text a hair
+// off a zone computes with its own numbers.
+std::optional<UtmZoneOf> recognise_utm(const std::vector<KeyedValue>& values) {
   auto lat0 = first_value(values, "lat_0");
   auto lon0 = first_value(values, "lon_0");
   auto k0 = first_value(values, "k_0");
   auto x0 = first_value(values, "x_0");
   auto y0 = first_value(values, "y_0");
   if (!lat0 || !lon0 || !k0 || !x0 || !y0) return std::nullopt;
-  // The false origin to a micrometre, which a zone stated in feet keeps once in metres; a grid a few
-  // micrometres off (EPSG:6128 states 1640416.666667 ft, 2 um short of 500000 m) is not taken for the
-  // zone, or its coordinates would move after a WKT round trip.
-  constexpr double kMetreTolerance = 1e-6;
-  const bool north = std::fabs(*y0) < kMetreTolerance;
-  const bool south = std::fabs(*y0 - 10000000) < kMetreTolerance;
-  if (!(std::fabs(*lat0) < 1e-6) || !(std::fabs(*k0 - 0.9996) < 1e-9) ||
-      !(std::fabs(*x0 - 500000) < kMetreTolerance) ||
-      !(north || south)) {
-    return std::nullopt;
-  }
-  const std::int32_t zone = common::saturating_cast<std::int32_t>(std::round((183 + *lon0) / 6));
-  if (zone < 1 || zone > 60) return std::nullopt;
-  if (!(std::fabs((6.0 * zone - 183) - *lon0) < 1e-6)) return std::nullopt;
-  return UtmZone{zone, south};
+  return utm_zone_of(*lat0, *lon0, *k0, *x0, *y0);
 }
 
 // A linear unit other than the metre goes into the PROJ view as "to_meter" and into the axes. The axes
@@ -174,6 +157,18 @@ Conversion epsg_conversion(const EpsgMethod& method, std::string name, const std
   return c;
 }
 
+// The name a value of the key takes in the EPSG method: its own parameter's, whatever name a text gave it
+// (WKT1 names a false easting alike for every method, and other writers put a variant B's under "False
+// easting"); none for a key that no parameter of the method stands for, which the projection computes with
+// but the CRS does not state (the writers' check that a text reads back refuses the CRS where it matters).
+// A method the parameter table does not hold keeps the name of the key's first parameter.
+std::optional<std::string> own_parameter_name(const EpsgMethod& method, std::string_view key) {
+  if (std::optional<std::string_view> own = epsg_parameter_for_key(method.name, key)) return std::string(*own);
+  if (!epsg_method_parameters(method.code).empty()) return std::nullopt;
+  if (auto described = proj_to_epsg_parameter(key == "k" ? "k_0" : key)) return std::string(described->name);
+  return std::nullopt;
+}
+
 // A parameter read from WKT1: its PROJ key and value (degrees, metres) and the parameter the CRS keeps.
 struct Wkt1Parameter {
   KeyedValue keyed;
@@ -234,9 +229,7 @@ OpResult<const EpsgMethod*> polar_stereographic_variant(const EpsgMethod& varian
   }
   drop_key(parameters, "k_0");
   for (Wkt1Parameter& p : parameters) {
-    if (p.keyed.key != "lat_0") continue;
-    p.keyed.key = "lat_ts";
-    p.parameter.name = "Latitude of standard parallel";
+    if (p.keyed.key == "lat_0") p.keyed.key = "lat_ts";
   }
   return epsg_method_by_code(9829);
 }
@@ -264,15 +257,6 @@ const EpsgMethod* esri_lambert_variant(const EpsgMethod& two_parallels, std::vec
     if (lat_0) drop_key(parameters, "lat_1");
     return epsg_method_by_code(9801);
   }
-  // The variant B's parameters by their own names, which its WKT2 text reads back the same way.
-  for (Wkt1Parameter& p : parameters) {
-    const std::string_view key = p.keyed.key;
-    if (key == "lat_1") p.parameter.name = "Latitude of natural origin";
-    if (key == "lat_0") p.parameter.name = "Latitude of false origin";
-    if (key == "lon_0") p.parameter.name = "Longitude of false origin";
-    if (key == "x_0") p.parameter.name = "Easting at false origin";
-    if (key == "y_0") p.parameter.name = "Northing at false origin";
-  }
   return epsg_method_by_code(1102);
 }
 
@@ -286,6 +270,23 @@ OpResult<const EpsgMethod*> settle_wkt1_method(std::string_view name, const Epsg
     return esri_lambert_variant(method, parameters);
   }
   return &method;
+}
+
+constexpr std::uint32_t kHotineA = 9812;
+constexpr std::uint32_t kHotineB = 9815;
+
+// ESRI's Hotine_Oblique_Mercator_Azimuth_Center and _Natural_Origin state no rectified grid angle: their grid
+// is turned by the azimuth, as the projection turns it without one. The angle is stated, so that the CRS
+// states every parameter of its EPSG method (a reader of the variant B that takes a missing angle for 0
+// turns the grid otherwise) and compares with the dataset's CRSs, which state it.
+void with_rectified_grid_angle(const EpsgMethod& method, std::vector<Wkt1Parameter>& parameters) {
+  if (method.code != kHotineA && method.code != kHotineB) return;
+  if (value_of(parameters, "gamma").has_value()) return;
+  const std::optional<double> azimuth = value_of(parameters, "alpha");
+  if (!azimuth.has_value()) return;
+  parameters.push_back(Wkt1Parameter{
+      KeyedValue{"gamma", *azimuth},
+      ConversionParameter::make("Angle from Rectified to Skew Grid", *azimuth, unit_degree())});
 }
 
 constexpr std::uint32_t kMercatorA = 9804;
@@ -380,24 +381,21 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
       double value = wkt_first_number(node->children).value_or(0.0);
       if (proj_key_kind(*key) == ProjKeyKind::Length) value = value * linear;
       if (proj_key_kind(*key) == ProjKeyKind::Angle) value = wkt_angle_in_degrees(value, angular);
-      // The parameter keeps its EPSG name; a WKT1 name becomes the EPSG name of its key.
-      std::string epsg_name = name;
-      if (auto known = epsg_parameter_name(spaced(name))) {
-        epsg_name = std::string(*known);
-      } else if (auto described = proj_to_epsg_parameter(*key == "k" ? "k_0" : *key)) {
-        epsg_name = std::string(described->name);
-      }
-      read.push_back(Wkt1Parameter{KeyedValue{*key, value},
-                                   ConversionParameter::make(std::move(epsg_name), value, unit_of_key(*key))});
+      // The parameter takes its method's own name for the key once the method is settled.
+      read.push_back(Wkt1Parameter{KeyedValue{*key, value}, ConversionParameter::make(name, value, unit_of_key(*key))});
     }
     MERIDRA_TRY(const EpsgMethod* method, settle_wkt1_method(*projection_name, *named, children, read));
     MERIDRA_TRY(method, with_proj4_extension(*method, children, crs.base.datum.ellipsoid.a, read));
     MERIDRA_INVARIANT(method != nullptr, "a method the WKT1 reader settles on is in the EPSG method table");
+    with_rectified_grid_angle(*method, read);
     std::vector<KeyedValue> values;
     std::vector<ConversionParameter> parameters;
     for (Wkt1Parameter& p : read) {
       values.push_back(p.keyed);
-      parameters.push_back(std::move(p.parameter));
+      if (std::optional<std::string> own = own_parameter_name(*method, p.keyed.key)) {
+        p.parameter.name = std::move(*own);
+        parameters.push_back(std::move(p.parameter));
+      }
     }
     crs.conversion = epsg_conversion(*method, std::string(method->name), values, crs.base.datum.ellipsoid);
     if (crs.conversion.method != "utm") crs.conversion.parameters = std::move(parameters);
@@ -426,7 +424,7 @@ OpResult<Crs> wkt_projcs_to_crs(const WktChildren& children) {
     values.push_back(KeyedValue{*key, value});
   }
 
-  std::optional<UtmZone> utm;
+  std::optional<UtmZoneOf> utm;
   if (method == "tmerc" && !values.empty()) utm = recognise_utm(values);
   if (utm.has_value()) {
     crs.conversion = utm_conversion("Transverse Mercator", utm->zone, utm->south);
@@ -521,7 +519,10 @@ OpResult<Conversion> wkt_conversion(const WktChildren& children, const engine::E
     Conversion c = epsg_conversion(*epsg, method_name, values, ellipsoid);
     if (c.method != "utm") {
       for (Reading& r : readings) {
-        c.parameters.push_back(ConversionParameter::make(std::move(r.name), r.value, unit_for_kind(r.kind)));
+        const std::optional<std::string_view> key = parameter_key(*epsg, r.name);
+        std::optional<std::string> own = key ? own_parameter_name(*epsg, *key) : std::optional(r.name);
+        if (!own.has_value()) continue;
+        c.parameters.push_back(ConversionParameter::make(std::move(*own), r.value, unit_for_kind(r.kind)));
       }
     }
     return c;

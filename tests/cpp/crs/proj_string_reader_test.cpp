@@ -252,28 +252,37 @@ TEST(ParseProjString, ProjectedKeepsItsParametersInOrder) {
   EXPECT_EQ(geocent.as_geodetic()->coordinate_system, geocentric_axes());
 }
 
-// Every key the name tables know becomes a typed parameter, after the origin, scale and false origin;
-// a plain decimal angle keeps its exact value.
+// Every key the name tables know becomes a typed parameter, after the origin, scale and false origin, under
+// the name its method has for it (a Lambert 2SP's false origin, a Hotine's projection centre, as the dataset
+// names them); a plain decimal angle keeps its exact value. The parameters say which method it is.
 TEST(ParseProjString, ConversionParametersCoverEveryTableKey) {
   Crs lcc = read("+proj=lcc +lat_1=49 +lat_2=44 +lat_0=46.5 +lon_0=3 +x_0=700000 +y_0=6600000 +ellps=GRS80");
   const Conversion& c = lcc.as_projected()->conversion;
   EXPECT_EQ(c.name, "Lambert Conic Conformal (2SP)");
   EXPECT_EQ(c.parameters, (std::vector<ConversionParameter>{
-                              ConversionParameter::make("Latitude of natural origin", 46.5, unit_degree()),
-                              ConversionParameter::make("Longitude of natural origin", 3, unit_degree()),
-                              ConversionParameter::make("False easting", 700000, unit_metre()),
-                              ConversionParameter::make("False northing", 6600000, unit_metre()),
+                              ConversionParameter::make("Latitude of false origin", 46.5, unit_degree()),
+                              ConversionParameter::make("Longitude of false origin", 3, unit_degree()),
+                              ConversionParameter::make("Easting at false origin", 700000, unit_metre()),
+                              ConversionParameter::make("Northing at false origin", 6600000, unit_metre()),
                               ConversionParameter::make("Latitude of 1st standard parallel", 49, unit_degree()),
                               ConversionParameter::make("Latitude of 2nd standard parallel", 44, unit_degree()),
                           }));
-  EXPECT_EQ(read("+proj=lcc +lat_1=49 +lat_0=49 +k_0=0.9").as_projected()->conversion.name,
-            "Lambert Conic Conformal (1SP)");
+  const std::pair<const char*, const char*> methods[] = {
+      {"+proj=lcc +lat_1=49 +lat_0=49 +k_0=0.9", "Lambert Conic Conformal (1SP)"},
+      {"+proj=lcc +lat_1=44.4 +lat_0=45.2 +k_0=1", "Lambert Conic Conformal (1SP variant B)"},
+      {"+proj=lcc +lat_1=44.2 +lat_2=45.7 +lat_0=43.3 +k_0=1.0000382", "Lambert Conic Conformal (2SP Michigan)"},
+      {"+proj=merc +lat_ts=41", "Mercator (variant B)"},
+      {"+proj=merc +k_0=0.99", "Mercator (variant A)"},
+      {"+proj=ortho +lat_0=40 +lon_0=10 +alpha=30 +k=0.9", "Local Orthographic"},
+      {"+proj=ortho +lat_0=40 +lon_0=10", "Orthographic"},
+  };
+  for (const auto& [text, method] : methods) EXPECT_EQ(read(text).as_projected()->conversion.name, method) << text;
 
   Crs omerc = read("+proj=omerc +lat_0=4 +lonc=102.25 +alpha=323.0257905 +gamma=323.1301023611111 +k=0.99984");
   std::vector<std::string> names;
   for (const ConversionParameter& p : omerc.as_projected()->conversion.parameters) names.push_back(p.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"Latitude of natural origin", "Scale factor at natural origin",
-                                             "Longitude of projection centre", "Azimuth of initial line",
+  EXPECT_EQ(names, (std::vector<std::string>{"Latitude of projection centre", "Scale factor at projection centre",
+                                             "Longitude of projection centre", "Azimuth at projection centre",
                                              "Angle from Rectified to Skew Grid"}));
   EXPECT_EQ(omerc.as_projected()->conversion.parameters[3].value, 323.0257905);
 
@@ -282,10 +291,11 @@ TEST(ParseProjString, ConversionParametersCoverEveryTableKey) {
             ConversionParameter::make("Latitude of standard parallel", 70, unit_degree()));
 }
 
-// The conversion's parameters are those the projection computes with, under names its method reads back
-// as the same keys: none for keys it ignores ("+lonc" of a transverse Mercator, "+LAT_0", which no
-// projection reads), the values UPS fixes itself, and the keys of the Laborde's azimuth, Colombia Urban's
-// height and the oblique Mercator's two points. The method is the one the CRS is: UPS is the polar
+// The conversion's parameters are those the projection computes with, under its method's own names for
+// them, which read back as the same keys: none for keys it ignores ("+lonc" of a transverse Mercator,
+// "+LAT_0", which no projection reads), the values UPS fixes itself, and the keys of the Laborde's azimuth,
+// Colombia Urban's height and the oblique Mercator's two points; an oblique Mercator's rectified grid angle,
+// which is its azimuth where the text states none. The method is the one the CRS is: UPS is the polar
 // stereographic (variant A); "+proj=stere" about another point than a pole is the (oblique) Stereographic.
 TEST(ParseProjString, ConversionHoldsWhatTheProjectionComputesWith) {
   using P = ConversionParameter;
@@ -302,36 +312,37 @@ TEST(ParseProjString, ConversionHoldsWhatTheProjectionComputesWith) {
         P::make("Scale factor at natural origin", 0.994, unit_unity()), P::make("False easting", 2e6, unit_metre()),
         P::make("False northing", 2e6, unit_metre())}},
       {"+proj=labrd +lat_0=-18.9 +lon_0=46.4 +azi=18.9 +k=0.9995 +ellps=intl", "Laborde Oblique Mercator",
-       {P::make("Latitude of natural origin", -18.9, unit_degree()),
-        P::make("Longitude of natural origin", 46.4, unit_degree()),
-        P::make("Scale factor at natural origin", 0.9995, unit_unity()),
-        P::make("Azimuth of initial line", 18.9, unit_degree())}},
+       {P::make("Latitude of projection centre", -18.9, unit_degree()),
+        P::make("Longitude of projection centre", 46.4, unit_degree()),
+        P::make("Scale factor at projection centre", 0.9995, unit_unity()),
+        P::make("Azimuth at projection centre", 18.9, unit_degree())}},
       {"+proj=col_urban +lat_0=4.68 +lon_0=-74.15 +h_0=2550 +ellps=GRS80", "Colombia Urban",
        {P::make("Latitude of natural origin", 4.68, unit_degree()),
         P::make("Longitude of natural origin", -74.15, unit_degree()),
         P::make("Projection plane origin height", 2550, unit_metre())}},
       {"+proj=omerc +lat_0=40 +lat_1=30 +lon_1=-10 +lat_2=55 +lon_2=20 +ellps=GRS80",
        "Hotine Oblique Mercator (variant B)",
-       {P::make("Latitude of natural origin", 40, unit_degree()),
-        P::make("Latitude of 1st standard parallel", 30, unit_degree()),
+       {P::make("Latitude of projection centre", 40, unit_degree()),
+        P::make("Latitude of 1st point", 30, unit_degree()),
         P::make("Longitude of 1st point", -10, unit_degree()),
-        P::make("Latitude of 2nd standard parallel", 55, unit_degree()),
+        P::make("Latitude of 2nd point", 55, unit_degree()),
         P::make("Longitude of 2nd point", 20, unit_degree())}},
       {"+proj=omerc +lat_0=4 +lonc=115 +alpha=53 +no_off +ellps=GRS80", "Hotine Oblique Mercator (variant A)",
-       {P::make("Latitude of natural origin", 4, unit_degree()),
+       {P::make("Latitude of projection centre", 4, unit_degree()),
         P::make("Longitude of projection centre", 115, unit_degree()),
-        P::make("Azimuth of initial line", 53, unit_degree())}},
+        P::make("Azimuth at projection centre", 53, unit_degree()),
+        P::make("Angle from Rectified to Skew Grid", 53, unit_degree())}},
       {"+proj=stere +lat_0=52 +lon_0=10 +k_0=0.9999 +ellps=GRS80", "Stereographic",
        {P::make("Latitude of natural origin", 52, unit_degree()),
         P::make("Longitude of natural origin", 10, unit_degree()),
         P::make("Scale factor at natural origin", 0.9999, unit_unity())}},
+      // The variant B's pole is the one on the side of its standard parallel, and the variant A's standard
+      // parallel its pole: neither method has a parameter for them.
       {"+proj=stere +lat_0=-90 +lat_ts=-71 +k_0=1 +ellps=WGS84", "Polar Stereographic (variant B)",
-       {P::make("Latitude of natural origin", -90, unit_degree()),
-        P::make("Latitude of standard parallel", -71, unit_degree())}},
+       {P::make("Latitude of standard parallel", -71, unit_degree())}},
       {"+proj=stere +lat_0=90 +lat_ts=90 +k_0=0.994 +ellps=WGS84", "Polar Stereographic (variant A)",
        {P::make("Latitude of natural origin", 90, unit_degree()),
-        P::make("Scale factor at natural origin", 0.994, unit_unity()),
-        P::make("Latitude of standard parallel", 90, unit_degree())}},
+        P::make("Scale factor at natural origin", 0.994, unit_unity())}},
   };
   for (const Case& c : cases) {
     const Crs crs = read(c.text);

@@ -35,8 +35,10 @@ TEST(ToProjString, ReadAndWrittenBack) {
       {"+proj=longlat +ellps=GRS80 +towgs84=1,2,3", "+proj=longlat +ellps=GRS80 +towgs84=1,2,3 +no_defs +type=crs"},
       {"+proj=longlat +ellps=GRS80 +towgs84=1,0,0,0,0,0.5,0",
        "+proj=longlat +ellps=GRS80 +towgs84=1,0,0,0,0,0.5,0 +no_defs +type=crs"},
-      {"+proj=longlat +ellps=GRS80 +towgs84=0,0,0", "+proj=longlat +ellps=GRS80 +no_defs +type=crs"},
-      {"+proj=longlat +ellps=GRS80 +towgs84=0,0,0,0,0,0,0", "+proj=longlat +ellps=GRS80 +no_defs +type=crs"},
+      // A null shift moves nothing on GRS 1980's figure, but says which operations the CRS takes.
+      {"+proj=longlat +ellps=GRS80 +towgs84=0,0,0", "+proj=longlat +ellps=GRS80 +towgs84=0,0,0 +no_defs +type=crs"},
+      {"+proj=longlat +ellps=GRS80 +towgs84=0,0,0,0,0,0,0",
+       "+proj=longlat +ellps=GRS80 +towgs84=0,0,0,0,0,0,0 +no_defs +type=crs"},
       {"+proj=longlat +R=10", "+proj=longlat +a=10 +b=10 +no_defs +type=crs"},
       // A figure is written by the shape value it was defined by, as stated: derived from the eccentricity,
       // the inverse flattening 300 would be 300.00000000000307.
@@ -63,9 +65,10 @@ TEST(ToProjString, ReadAndWrittenBack) {
       {"+proj=longlat +ellps=GRS80 +pm=greenwich", "+proj=longlat +ellps=GRS80 +no_defs +type=crs"},
       // The shape key wins over the keyword it names, and the figure written is the one in use.
       {"+proj=longlat +R=10 +ellps=GRS80", "+proj=longlat +a=10 +b=10 +no_defs +type=crs"},
-      // The datum's null shift stays where its figure does not: on another figure it changes the figure.
+      // The datum's null shift stays where its figure does not: on another figure it changes the figure, and
+      // on GRS 1980's it still says which operations the CRS takes.
       {"+proj=longlat +R=10 +datum=WGS84", "+proj=longlat +a=10 +b=10 +towgs84=0,0,0 +no_defs +type=crs"},
-      {"+proj=longlat +ellps=GRS80 +datum=WGS84", "+proj=longlat +ellps=GRS80 +no_defs +type=crs"},
+      {"+proj=longlat +ellps=GRS80 +datum=WGS84", "+proj=longlat +ellps=GRS80 +towgs84=0,0,0 +no_defs +type=crs"},
       {"+proj=longlat +ellps=bessel +datum=hermannskogel", "+proj=longlat +datum=hermannskogel +no_defs +type=crs"},
       {"+proj=longlat +R=7 +datum=hermannskogel",
        "+proj=longlat +a=7 +b=7 +towgs84=577.326,90.129,463.919,5.137,1.474,5.297,2.4232 +no_defs +type=crs"},

@@ -82,11 +82,16 @@ TEST(ProjectionProjString, UtmOnlyForExactZoneParameters) {
                                                        unity("Scale factor at natural origin", 0.9996),
                                                        metres("False easting", 500000)})),
             "+proj=utm +zone=31 +datum=WGS84 +units=m +no_defs +type=crs");
-  // A false easting of 500000 metres given in US survey feet is still a UTM zone.
+  // A false easting of 500000 metres given in US survey feet is still a UTM zone; 1640416.667 US survey feet
+  // are 0.1 mm more, computed with as they are.
+  EXPECT_EQ(text_of(conversion("Transverse Mercator", {degrees("Longitude of natural origin", 3),
+                                                       unity("Scale factor at natural origin", 0.9996),
+                                                       {"False easting", 500000 * 3937.0 / 1200, "9003"}})),
+            "+proj=utm +zone=31 +datum=WGS84 +units=m +no_defs +type=crs");
   EXPECT_EQ(text_of(conversion("Transverse Mercator", {degrees("Longitude of natural origin", 3),
                                                        unity("Scale factor at natural origin", 0.9996),
                                                        {"False easting", 1640416.667, "9003"}})),
-            "+proj=utm +zone=31 +datum=WGS84 +units=m +no_defs +type=crs");
+            "+proj=tmerc +lon_0=3 +k_0=0.9996 +x_0=500000.00010160025 +datum=WGS84 +units=m +no_defs +type=crs");
   const std::string general[] = {
       text_of(transverse_mercator(0, 15, 0.9996, 500000, 0), " +units=us-ft"),
       text_of(transverse_mercator(0, 15, 0.9996, 500001, 0)),

@@ -193,7 +193,8 @@ TEST(ZeroShiftFigures, EveryFigureChangesThroughGeocentricCoordinates) {
 }
 
 // On WGS 84's own figure, and GRS 1980's (its semi-minor axis 0.1 mm from WGS 84's), a null shift moves
-// nothing, and the writers leave it out.
+// nothing. The writers keep it: it says that the text is transformed by it, not by the dataset's operations
+// for a datum its definition could be taken for.
 TEST(ZeroShiftFigures, OnTheWgs84FigureNothingMoves) {
   const crs::Crs wgs84 = by_code("4326");
   for (const std::string text :
@@ -209,7 +210,10 @@ TEST(ZeroShiftFigures, OnTheWgs84FigureNothingMoves) {
     EXPECT_EQ(got->y, 50.505) << text;
     auto written = crs::to_proj_string(*crs);
     ASSERT_TRUE(written.ok());
-    EXPECT_EQ(written->find("towgs84"), std::string::npos) << *written;
+    EXPECT_NE(written->find("+towgs84=0,0,0"), std::string::npos) << *written;
+    const std::optional<crs::Crs> back = testing::read_as_python(*written);
+    ASSERT_TRUE(back.has_value()) << *written;
+    EXPECT_TRUE(crs::Crs::is_equivalent(*back, *crs)) << *written;
   }
 }
 

@@ -209,23 +209,24 @@ TEST(WktRoundTrip, ProjStringsSurviveWkt) {
 // The projection parameters of the common methods survive WKT2 and WKT1: the PROJ text written after the
 // round trip is the one written before (parameters in the order the conversion lists them). Parameters a
 // projection ignores are not stated (the polar stereographic's scale beside its standard parallel, the
-// Krovak's cone axis, which it fixes), so the texts here give none.
+// Krovak's cone axis, which it fixes), so the texts here give none. The oblique Mercator's and the Krovak's
+// scale are their methods' own parameters, which the projections read as "+k".
 TEST(WktRoundTrip, ProjectionParametersOfCommonMethods) {
   const char* const cases[] = {
       "+proj=utm +zone=31 +ellps=GRS80",
       "+proj=utm +zone=19 +south +datum=WGS84",
       "+proj=tmerc +lat_0=49 +lon_0=-2 +k_0=0.9996012717 +x_0=400000 +y_0=-100000 +ellps=airy",
       "+proj=lcc +lat_0=46.5 +lon_0=3 +x_0=700000 +y_0=6600000 +lat_1=49 +lat_2=44 +ellps=GRS80",
-      "+proj=lcc +lat_0=18 +lon_0=-77 +k_0=1 +x_0=250000 +y_0=150000 +lat_1=18 +ellps=clrk66",
+      "+proj=lcc +lat_0=18 +lon_0=-77 +k_0=1 +x_0=250000 +y_0=150000 +ellps=clrk66",
       "+proj=aea +lat_0=23 +lon_0=-96 +x_0=0 +y_0=0 +lat_1=29.5 +lat_2=45.5 +datum=NAD83",
       "+proj=merc +lon_0=0 +x_0=0 +y_0=0 +lat_ts=41 +ellps=WGS84",
       "+proj=stere +lat_0=-90 +lon_0=0 +x_0=0 +y_0=0 +lat_ts=-71 +datum=WGS84",
       "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80",
-      "+proj=omerc +lat_0=4 +k_0=0.99984 +x_0=804671 +y_0=0 +lonc=102.25 +alpha=323.0257905 "
+      "+proj=omerc +lat_0=4 +k=0.99984 +x_0=804671 +y_0=0 +lonc=102.25 +alpha=323.0257905 "
       "+gamma=323.1301023611111 +ellps=evrst69",
       "+proj=somerc +lat_0=46.9524055555556 +lon_0=7.43958333333333 +k_0=1 +x_0=2600000 +y_0=1200000 +ellps=bessel",
-      "+proj=krovak +lat_0=49.5 +lon_0=24.8333333333333 +k_0=0.9999 +x_0=0 +y_0=0 +ellps=bessel",
-      "+proj=eqc +lat_0=0 +lon_0=0 +x_0=0 +y_0=0 +lat_ts=0 +ellps=WGS84",
+      "+proj=krovak +lat_0=49.5 +lon_0=24.8333333333333 +k=0.9999 +x_0=0 +y_0=0 +ellps=bessel",
+      "+proj=eqc +lon_0=0 +x_0=0 +y_0=0 +lat_ts=0 +ellps=WGS84",
       "+proj=cea +lon_0=-100 +x_0=0 +y_0=0 +lat_ts=30 +ellps=GRS80",
       "+proj=cass +lat_0=10.4416666666667 +lon_0=-61.3333333333333 +x_0=86501.46392052 +y_0=65379.0134283 "
       "+ellps=clrk80",
