@@ -159,7 +159,7 @@ std::optional<WalIndex::Commit> WalIndex::read_commit(std::uint64_t* version) co
   // A few looks only: a publication in progress takes a writer a handful of stores, unless it was stopped
   // in the middle (or is a restart of the log, which writes the log file); the caller waits that out
   // (PeerWait) and looks again.
-  for (int attempt = 0; attempt < 64; ++attempt) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
     const std::uint64_t before = at(l.version).load(std::memory_order_acquire);
     if ((before & 1) == 0) {
       Commit c{at(l.salts).load(std::memory_order_relaxed), at(l.commit_frame).load(std::memory_order_relaxed),
@@ -171,7 +171,7 @@ std::optional<WalIndex::Commit> WalIndex::read_commit(std::uint64_t* version) co
         return c;
       }
     }
-    if (attempt >= 8) std::this_thread::yield();
+    if (attempt >= 4) std::this_thread::yield();
   }
   return std::nullopt;
 }
