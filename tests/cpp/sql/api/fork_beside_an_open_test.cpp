@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -41,6 +43,30 @@ bool ends_within(pid_t pid, int seconds, int& status) {
   return false;
 }
 
+// A thread that opens the database at `path`, reads and closes it, over and over until the object goes
+// (also when a test stops half way); the fault place it passes is disarmed then.
+struct OpeningThread {
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0};
+  std::thread thread;
+  explicit OpeningThread(const std::string& path)
+      : thread([this, path] {
+          while (!stop.load()) {
+            try {
+              auto c = open_connection(path);
+              if (query_text(*c, "SELECT n FROM c").rfind("error", 0) != 0) ++reads;
+            } catch (const std::exception&) {
+              // An open refused for a moment: the next try counts.
+            }
+          }
+        }) {}
+  ~OpeningThread() {
+    stop.store(true);
+    thread.join();
+    core::disarm_fault_point();
+  }
+};
+
 TEST(ForkBesideAnOpen, TheChildsOwnOpenGoesThrough) {
   constexpr int kHeldForks = 8;
   constexpr int kFreeForks = 60;
@@ -57,14 +83,7 @@ TEST(ForkBesideAnOpen, TheChildsOwnOpenGoesThrough) {
     inside.send();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   });
-  std::atomic<bool> stop{false};
-  std::atomic<int> opens{0};
-  std::thread opener([&] {
-    while (!stop.load()) {
-      auto c = open_connection(path);
-      if (query_text(*c, "SELECT n FROM c").rfind("error", 0) != 0) ++opens;
-    }
-  });
+  auto opener = std::make_unique<OpeningThread>(path);
   ChildrenReaper reaper;
   int hung = 0;
   for (int round = 0; round < kHeldForks + kFreeForks; ++round) {
@@ -93,11 +112,9 @@ TEST(ForkBesideAnOpen, TheChildsOwnOpenGoesThrough) {
       want.rows += 1;
     }
   }
-  stop.store(true);
-  opener.join();
-  core::disarm_fault_point();
+  EXPECT_GT(opener->reads.load(), 0);
+  opener.reset();
   EXPECT_EQ(hung, 0);
-  EXPECT_GT(opens.load(), 0);
   EXPECT_EQ(want.n, kHeldForks + kFreeForks);
   EXPECT_TRUE(testing::ledger_holds(path, want));
 }
