@@ -48,9 +48,9 @@ class Connection final : public core::vdbe::ConnectionState,
   void close() noexcept;
   bool is_closed() const noexcept { return closed_; }
   // A LockingError in a child made by fork that inherited the connection: it opens the database itself.
-  // Every statement prepared in such a child is refused, and closing the connection there changes nothing
-  // the processes share.
-  EngineStatus usable_in_this_process() const;
+  // Every statement prepared in such a child is refused, every step of one prepared before the fork too,
+  // and closing the connection there changes nothing the processes share.
+  EngineStatus usable_in_this_process() const override;
 
   // --- statements ---
   // The first command of the text as a statement. InvalidArgument "The supplied SQL string contains no

@@ -33,6 +33,11 @@ void Statement::abandon_run() noexcept {
 }
 
 EngineResult<StepResult> Statement::step() {
+  // The snapshot a run begun before a fork reads in is the parent's, which the parent's commits and
+  // checkpoints move on from: its next pages could be of any later state of the file.
+  if (const core::vdbe::ConnectionState* conn = state_.connection_for(*program_)) {
+    MERIDRA_CHECK(conn->usable_in_this_process());
+  }
   if (run_ == Run::Done) return StepResult::Done;
   if (run_ == Run::Interrupted) return StepResult::Interrupt;
   return at_statement_boundary([&]() -> EngineResult<StepResult> {

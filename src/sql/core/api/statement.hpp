@@ -39,7 +39,9 @@ class Statement final : public core::ModuleStatement, public core::RowSource {
 
   // Runs the program to its next row, its end, or a failure. A broken invariant inside the engine comes
   // back as InternalError; a step after Done answers Done again, one after Interrupt Interrupt again
-  // until the statement is reset.
+  // until the statement is reset. In a child made by fork that inherited the statement's connection, every
+  // step is refused with the connection's LockingError (usable_in_this_process), one begun before the
+  // fork too, and nothing of the run changes.
   EngineResult<StepResult> step() override;
   // Runs the I/O back end of the statement's pager once.
   EngineStatus run_once() override;

@@ -12,6 +12,7 @@ struct Armed {
   std::atomic<bool> on{false};
   std::string name;
   FaultAction action = FaultAction::Kill;
+  std::function<void()> act;  // when set, run at every pass instead of the action
   std::atomic<int> skip{0};
 };
 
@@ -27,7 +28,17 @@ void arm_fault_point(std::string name, FaultAction action, int after) {
   a.on.store(false);
   a.name = std::move(name);
   a.action = action;
+  a.act = nullptr;
   a.skip.store(after);
+  a.on.store(true, std::memory_order_release);
+}
+
+void arm_fault_point(std::string name, std::function<void()> act) {
+  Armed& a = armed();
+  a.on.store(false);
+  a.name = std::move(name);
+  a.act = std::move(act);
+  a.skip.store(0);
   a.on.store(true, std::memory_order_release);
 }
 
@@ -36,6 +47,10 @@ void disarm_fault_point() { armed().on.store(false); }
 void fault_point(std::string_view name) {
   Armed& a = armed();
   if (!a.on.load(std::memory_order_acquire) || a.name != name) return;
+  if (a.act) {
+    a.act();
+    return;
+  }
   if (a.skip.fetch_sub(1) > 0) return;
   // Once: a process stopped here and continued goes on past this place the next times.
   a.on.store(false);

@@ -120,6 +120,8 @@ SharedDescriptor::~SharedDescriptor() {
   delete file_;
 }
 
+void set_up_descriptor_table() { (void)OpenFiles::get(); }
+
 const FileIdentity& SharedDescriptor::identity() const { return file_->identity; }
 
 bool SharedDescriptor::inherited() const { return file_->process != system_process_id(); }

@@ -46,6 +46,12 @@ class SharedDescriptor {
   int fd_;
 };
 
+// Sets up the process's table of descriptors, with its fork handlers, unless it is there already. A table
+// whose mutex is held while descriptors are opened calls this before it installs fork handlers of its
+// own: fork calls the handlers that take the mutexes in the reverse order of their installation, so it then
+// takes that table's mutex first, as the threads that open files do.
+void set_up_descriptor_table();
+
 // The identity of the file at `path` (symbolic links followed); none when there is no such file.
 std::optional<FileIdentity> file_identity_at(const std::string& path);
 

@@ -1,13 +1,18 @@
 #include "sql/core/storage/database.hpp"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <new>
 #include <vector>
 
+#include "sql/core/io/fault_point.hpp"
 #include "sql/core/io/file_io.hpp"
 #include "sql/core/io/memory.hpp"
+#include "sql/core/io/shared_descriptor.hpp"
 #include "sql/core/io/system.hpp"
 
 namespace quorl::core {
@@ -32,7 +37,9 @@ EngineStatus write_new_page1(DatabaseStorage& storage, const DatabaseHeader& hea
 // (its last holder gone, its files not yet closed) is waited for: a new open of the file must not have a
 // handle of its own on it while the old one still holds locks.
 // A child made by fork inherits the entries of its parent but none of its locks: it forgets them (and
-// must never use a database its parent had open), and opens the files anew.
+// must never use a database its parent had open), and opens the files anew. The mutex is held across fork
+// (taken before, given back in both processes after), since another thread may be inside an open or a
+// close: the child would find it held by a thread it does not have, and its own opens would wait for ever.
 struct OpenFiles {
   std::mutex mutex;
   std::condition_variable closed;
@@ -40,8 +47,21 @@ struct OpenFiles {
   std::uint64_t process = system_process_id();
 
   static OpenFiles& get() {
-    static OpenFiles* files = new OpenFiles();  // never destroyed: databases may close at exit
+    static OpenFiles* files = [] {
+      auto* t = new OpenFiles();  // never destroyed: databases may close at exit
+      // An open takes the descriptors' mutex inside this one: fork must take them in that order.
+      set_up_descriptor_table();
+      ::pthread_atfork([] { OpenFiles::get().mutex.lock(); }, [] { OpenFiles::get().mutex.unlock(); },
+                       [] { OpenFiles::get().after_fork_in_child(); });
+      return t;
+    }();
     return *files;
+  }
+  // The threads that waited for a close are the parent's: the child's condition starts without them (one
+  // that counts waiters that never wake could hold a notification up for ever).
+  void after_fork_in_child() {
+    new (&closed) std::condition_variable();
+    mutex.unlock();
   }
   // The open database of that file, waiting for one that is closing. requires: `lock` holds `mutex`.
   std::shared_ptr<StorageDatabase> find(std::unique_lock<std::mutex>& lock, const FileIdentity& id) {
@@ -134,6 +154,7 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_file(std::s
                                                                          bool* initialised) {
   OpenFiles& files = OpenFiles::get();
   std::unique_lock lock(files.mutex);
+  fault_point("databases.locked");
   if (initialised) *initialised = false;
   // Processes meet in the log and the index named after the file itself, never after a link to it: two
   // that reached the file by different links would each keep a log of their own.

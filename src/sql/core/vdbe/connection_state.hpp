@@ -93,6 +93,10 @@ class ConnectionState {
   virtual std::int32_t cache_size() const noexcept { return cache_size_; }
   virtual void set_cache_size(std::int32_t setting) noexcept { cache_size_ = setting; }
 
+  // Whether this process may use the connection: an error in a child made by fork that inherited it, where
+  // every statement of the connection is refused at each step.
+  virtual EngineStatus usable_in_this_process() const { return meridra::common::Unit{}; }
+
   // --- databases: index 0 main, 1 temp, 2 and on attached in attach order ---
   // The I/O back end of the main database (temporary tables live in its memory I/O).
   virtual std::shared_ptr<IoBackend> io_backend() = 0;

@@ -127,6 +127,14 @@ struct ChildrenReaper {
   }
 };
 
+// The name of a test case after the fault place it arms: "index.publishing" gives "index_publishing".
+inline std::string place_test_name(std::string place) {
+  for (char& ch : place) {
+    if (ch == '.') ch = '_';
+  }
+  return place;
+}
+
 inline int failed(int status, const std::string& what) {
   std::fprintf(stderr, "%s\n", what.c_str());
   return status;

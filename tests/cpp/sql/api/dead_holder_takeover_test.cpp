@@ -224,11 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Places, DeadCheckpointer,
                                            DeadCheckpointCase{true, "reap.holder_read"},
                                            DeadCheckpointCase{true, "reap.holder_dead"}),
                          [](const ::testing::TestParamInfo<DeadCheckpointCase>& info) {
-                           std::string name = info.param.place;
-                           for (char& ch : name) {
-                             if (ch == '.') ch = '_';
-                           }
-                           return name;
+                           return testing::place_test_name(info.param.place);
                          });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "api_fixture.hpp"
 #include "child_process.hpp"
 #include "commit_ledger.hpp"
+#include "sql/core/storage/wal/wal_index.hpp"
 
 namespace quorl {
 namespace {
@@ -165,6 +166,71 @@ TEST(ForkedChild, InheritedConnectionsAreRefusedInTheChild) {
       want.rows += 1;
     }
     EXPECT_EQ(want.n, 3);
+    EXPECT_EQ(testing::ledger_state(*parent), testing::ledger_text(want));
+    parent.reset();
+    EXPECT_TRUE(testing::ledger_holds(path, want));
+  }
+}
+
+// A statement of the parent's connection, prepared or begun (some rows read) before the fork, is refused
+// at every step in the child, as every use of the connection is, while the file changes: its snapshot is
+// the parent's. The parent's run goes on to its last row, and a third process commits beside it.
+TEST(ForkedChild, AStatementBegunBeforeTheForkIsRefusedInTheChild) {
+  constexpr int kRows = 3000;
+  for (const int read_before : {0, 1, 20}) {
+    SCOPED_TRACE(std::to_string(read_before) + " rows read before the fork");
+    testing::TempDir dir;
+    const std::string path = dir.file("fork.db");
+    testing::create_ledger(path);
+    Ledger want;
+    auto parent = open_connection(path);
+    ASSERT_TRUE(ledger_commit(*parent, 1, kRows, 1, 200));
+    want.n += 1;
+    want.rows += kRows;
+    auto prepared = parent->prepare("SELECT k, length(pad) FROM r ORDER BY k");
+    ASSERT_TRUE(prepared.ok());
+    std::unique_ptr<Statement> owned = std::move(*prepared);
+    Statement& statement = *owned;
+    int rows = 0;
+    for (; rows < read_before; ++rows) ASSERT_EQ(*statement.step(), StepResult::Row);
+    const std::string refusal = core::WalIndex::inherited_error().to_string();
+    Pipe changed, results;
+    const pid_t child = spawn([&] {
+      // Each step after the file changed too: a third process commits and the log is copied meanwhile.
+      for (int step = 0; step < 4; ++step) {
+        if (step == 2) changed.wait();
+        auto r = statement.step();
+        results.send_number(r.ok() ? 1 : r.error().to_string() == refusal ? 0 : 2);
+        if (!r.ok() && r.error().to_string() != refusal) std::fprintf(stderr, "%s\n", r.error().to_string().c_str());
+      }
+      owned.reset();
+      parent.reset();
+      return 0;
+    });
+    // The third process's commit and a checkpoint of another process move the file on under the
+    // parent's snapshot (which the copy leaves alone).
+    ThirdWriter third(path);
+    EXPECT_EQ(third.got_lock(), 1);
+    ASSERT_TRUE(third.finish());
+    want.n += 1;
+    want.rows += 1;
+    auto other = open_connection(path);
+    EXPECT_EQ(query_text(*other, "PRAGMA wal_checkpoint").substr(0, 2), "0|");
+    other.reset();
+    changed.send();
+    ASSERT_EQ(testing::exit_status(child), 0);
+    for (std::int64_t stepped : results.numbers()) EXPECT_EQ(stepped, 0) << "the child stepped the parent's statement";
+    // The parent's run reads on in its snapshot to the last row (one begun only now sees the third
+    // process's row too).
+    for (;;) {
+      auto r = statement.step();
+      ASSERT_TRUE(r.ok()) << r.error().to_string();
+      if (*r != StepResult::Row) break;
+      ++rows;
+    }
+    EXPECT_EQ(rows, read_before == 0 ? kRows + 1 : kRows);
+    owned.reset();
+    EXPECT_EQ(query_text(*parent, "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(testing::ledger_state(*parent), testing::ledger_text(want));
     parent.reset();
     EXPECT_TRUE(testing::ledger_holds(path, want));

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
-#include <thread>
 
 #include "sql/core/storage/database_storage.hpp"
 #include "sql/core/storage/btree_page_layout.hpp"
+#include "sql/core/storage/wal/peer_wait.hpp"
 
 namespace quorl::core {
 
@@ -102,23 +102,40 @@ EngineResult<LockOutcome> WalFile::begin_read_tx() {
     read_lock_index_ = slot;
     max_frame_ = mark;
   } else {
-    // The snapshot is published before it is trusted: a checkpoint of another process that began before
-    // may be copying past it, or the log may have restarted since the commit was read. Either passes in
-    // a moment (a process that ended in the middle is taken over), and the next try takes a newer commit.
-    for (int attempt = 0;; ++attempt) {
-      if (attempt >= 20000) return LockOutcome::Busy;
-      // Nothing published since the commit was last seen to be this process's: no need to read it.
-      std::uint64_t version = s.index->version();
-      std::optional<WalIndex::Commit> commit;
-      if (version == s.index_version && s.indexed) {
-        commit = s.commit_state();
-      } else {
-        commit = s.index->read_commit(&version);
-      }
-      if (!commit) {
-        MERIDRA_CHECK(recover_commit());
-        continue;
-      }
+    MERIDRA_TRY(LockOutcome taken, begin_shared_snapshot(guard));
+    if (taken == LockOutcome::Busy) return taken;
+  }
+  min_frame_ = s.nbackfills + 1;
+  snapshot_commit_ = {s.commit_frame, s.commit_checksum};
+  return LockOutcome::Ok;
+}
+
+EngineResult<LockOutcome> WalFile::begin_shared_snapshot(std::unique_lock<std::mutex>& guard) {
+  WalShared& s = *shared_;
+  // The snapshot is published before it is trusted: a checkpoint of another process that began before
+  // may be copying past it, or the log may have restarted since the commit was read. Either passes in a
+  // moment, unless the process in the middle of it was stopped there: one that ended is taken over at
+  // once, one that lives is waited for (PeerWait) until its limit. The same state found again once a wait
+  // for it ran out, nothing having moved since, is looked at without waiting: a statement that waited does
+  // not wait again for its next snapshot, nor do the next statements, until that process goes on or ends.
+  const bool stalled = s.stalled_version == s.index->version();
+  PeerWait wait(stalled ? std::chrono::steady_clock::duration::zero() : PeerWait::kLimit);
+  for (int quick_looks = 0;;) {
+    // Nothing published since the commit was last seen to be this process's: no need to read it.
+    std::uint64_t version = s.index->version();
+    std::optional<WalIndex::Commit> commit;
+    if (version == s.index_version && s.indexed) {
+      commit = s.commit_state();
+    } else {
+      commit = s.index->read_commit(&version);
+    }
+    // Whether the state moved on meanwhile (a publication ended, or what an ended process held was taken
+    // over): then the next look comes at once.
+    bool moved = false;
+    if (!commit) {
+      MERIDRA_CHECK(recover_commit());
+      moved = s.index->version() != version;
+    } else {
       int slot = -1;
       std::uint32_t mark = 0;
       if (!choose_slot(commit->frame, slot, mark)) return LockOutcome::Busy;
@@ -132,23 +149,22 @@ EngineResult<LockOutcome> WalFile::begin_read_tx() {
           }
         }
         s.index_version = version;
+        s.stalled_version.reset();
         max_frame_ = mark;
-        break;
+        return LockOutcome::Ok;
       }
       end_read_tx_locked();
-      if (attempt % 64 == 63) s.index->reap_checkpointer();
-      guard.unlock();
-      if (attempt < 100) {
-        std::this_thread::yield();
-      } else {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-      }
-      guard.lock();
+      moved = s.index->reap_checkpointer();
     }
+    if (moved && quick_looks++ < 16) continue;
+    if (wait.expired()) {
+      s.stalled_version = s.index->version();
+      return LockOutcome::Busy;
+    }
+    guard.unlock();
+    wait.pause();
+    guard.lock();
   }
-  min_frame_ = s.nbackfills + 1;
-  snapshot_commit_ = {s.commit_frame, s.commit_checksum};
-  return LockOutcome::Ok;
 }
 
 EngineStatus WalFile::recover_commit() {

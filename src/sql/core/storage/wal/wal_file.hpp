@@ -86,6 +86,9 @@ struct WalShared {
   std::optional<std::uint64_t> published_oldest;
   // The index's version number when its commit was last seen to be this state's (odd: none).
   std::uint64_t index_version = 1;
+  // The index's version number when a wait of this process for another's publication ran out (none: the
+  // last snapshot began).
+  std::optional<std::uint64_t> stalled_version;
   // The first uncommitted frame written over in place, from which the checksums no longer chain (0: none).
   std::uint64_t rechecksum_from = 0;
   // Frames written over in place instead of appended, since the log was opened.
@@ -193,6 +196,10 @@ class WalFile final : public Wal {
   void publish_oldest();
   // The same when a snapshot at `mark` has just begun. requires: mutex held, an index.
   void publish_snapshot(std::uint64_t mark);
+  // begin_read_tx where other processes share the log: the snapshot of the index's last commit, waiting
+  // while another process is in the middle of publishing one or of restarting the log; Busy when that
+  // lasts past PeerWait's limit. requires: `guard` holds the mutex (given up while it waits).
+  EngineResult<LockOutcome> begin_shared_snapshot(std::unique_lock<std::mutex>& guard);
   // Takes over the write lock of a writer whose process ended while it published a commit, and publishes
   // the last commit its log holds. requires: mutex held, no writer in this process.
   EngineStatus recover_commit();

@@ -156,7 +156,10 @@ std::uint64_t WalIndex::version() const { return at(layout().version).load(std::
 
 std::optional<WalIndex::Commit> WalIndex::read_commit(std::uint64_t* version) const {
   Layout& l = layout();
-  for (int attempt = 0; attempt < 20000; ++attempt) {
+  // A few looks only: a publication in progress takes a writer a handful of stores, unless it was stopped
+  // in the middle (or is a restart of the log, which writes the log file); the caller waits that out
+  // (PeerWait) and looks again.
+  for (int attempt = 0; attempt < 16; ++attempt) {
     const std::uint64_t before = at(l.version).load(std::memory_order_acquire);
     if ((before & 1) == 0) {
       Commit c{at(l.salts).load(std::memory_order_relaxed), at(l.commit_frame).load(std::memory_order_relaxed),
@@ -168,7 +171,7 @@ std::optional<WalIndex::Commit> WalIndex::read_commit(std::uint64_t* version) co
         return c;
       }
     }
-    if (attempt > 100) std::this_thread::yield();
+    if (attempt >= 4) std::this_thread::yield();
   }
   return std::nullopt;
 }
@@ -339,16 +342,17 @@ std::uint64_t WalIndex::end_restart(const Commit& commit) {
   return published;
 }
 
-void WalIndex::reap_checkpointer() {
-  if (inherited()) return;
+bool WalIndex::reap_checkpointer() {
+  if (inherited()) return false;
   Layout& l = layout();
   const std::uint64_t holder = at(l.checkpointer).load();
-  if (holder == 0 || holder == slot_ + 1) return;
+  if (holder == 0 || holder == slot_ + 1) return false;
   // Taken over, its target dropped and given back: a checkpoint that takes the lock meanwhile keeps its
   // own target, which a store after a plain release could wipe.
-  if (!take_from_ended(l.checkpointer, holder, "reap")) return;
+  if (!take_from_ended(l.checkpointer, holder, "reap")) return false;
   at(l.target).store(0);
   unlock_checkpointer();
+  return true;
 }
 
 bool WalIndex::others_open() { return memory_->locked_elsewhere(slot_byte(0), kSlots); }

@@ -89,7 +89,8 @@ class WalIndex {
   static EngineError inherited_error();
 
   // --- the last commit ---
-  // The published commit; none while a writer is in the middle of publishing (after a moment of waiting).
+  // The published commit; none while a writer is in the middle of publishing (after a few looks: the
+  // caller waits, see PeerWait).
   // `version`, when given, receives the publication's version number.
   std::optional<Commit> read_commit(std::uint64_t* version = nullptr) const;
   // The version number of the last publication (odd while one is in progress): while it stays the same,
@@ -128,9 +129,9 @@ class WalIndex {
   // open. requires: the checkpoint and write locks. end_restart publishes the new log's commit.
   bool claim_restart();
   std::uint64_t end_restart(const Commit& commit);
-  // Ends what a checkpoint or writer whose process ended left behind: a checkpoint target is dropped; a
-  // write lock is left to lock_writer. Called by a reader that has waited too long.
-  void reap_checkpointer();
+  // Ends what a checkpoint or writer whose process ended left behind: a checkpoint target is dropped (true);
+  // a write lock is left to lock_writer. Called by a reader whose snapshot a checkpoint target keeps back.
+  bool reap_checkpointer();
 
   // Whether another process has the database open now (true where the object is inherited: it cannot
   // tell).
