@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "sql/core/schema/ident.hpp"
 #include "sql/core/translate/display/explain_query_plan.hpp"
 #include "sql/core/translate/optimizer/expression_select.hpp"
 #include "sql/core/translate/optimizer/in_subquery_lookup.hpp"
 #include "sql/core/translate/planner/expr_walk.hpp"
+#include "sql/core/translate/write/tables_written.hpp"
 
 namespace quorl::core {
 namespace {
@@ -18,6 +20,9 @@ using meridra::common::Unit;
 struct Scope {
   const TableReferences* refs = nullptr;
   std::vector<const Expr*> exprs;
+  // Evaluated while the statement writes (an UPDATE's SET, a RETURNING): a table the statement may write
+  // is read from the list built at the first evaluation, never looked up as it stands.
+  bool while_writing = false;
 };
 
 void add_terms(Scope& s, const std::vector<WhereTerm>& terms) {
@@ -46,22 +51,29 @@ std::vector<Scope> scopes_of(const Plan& plan) {
   } else if (auto* d = std::get_if<DeletePlan>(&plan.v)) {
     Scope s{&d->table_references, {}};
     add_terms(s, d->where_clause);
-    for (const ResultSetColumn& c : d->result_columns) s.exprs.push_back(&c.expr);
     out.push_back(std::move(s));
+    Scope r{&d->table_references, {}, true};
+    for (const ResultSetColumn& c : d->result_columns) r.exprs.push_back(&c.expr);
+    out.push_back(std::move(r));
   } else if (auto* u = std::get_if<UpdatePlan>(&plan.v)) {
+    Scope set{&u->table_references, {}, true};
+    for (const auto& [col, e] : u->set_clauses) set.exprs.push_back(&e);
+    out.push_back(std::move(set));
     Scope s{&u->table_references, {}};
-    for (const auto& [col, e] : u->set_clauses) s.exprs.push_back(&e);
     add_terms(s, u->where_clause);
-    if (u->returning) {
-      for (const ResultSetColumn& c : *u->returning) s.exprs.push_back(&c.expr);
-    }
     out.push_back(std::move(s));
+    Scope r{&u->table_references, {}, true};
+    if (u->returning) {
+      for (const ResultSetColumn& c : *u->returning) r.exprs.push_back(&c.expr);
+    }
+    out.push_back(std::move(r));
   }
   return out;
 }
 
 // How one subquery meets its left value; empty when it cannot be planned here.
-std::string in_subquery_line(const Expr::InSelect& in, const TableReferences& refs, const Schema& schema) {
+std::string in_subquery_line(const Expr::InSelect& in, const TableReferences& refs, const Schema& schema,
+                             const std::vector<std::string>& written) {
   // The copy's own tables are numbered past every table it can see.
   std::size_t last = 0;
   for (auto& t : refs.joined_tables) last = std::max(last, t.internal_id.value);
@@ -71,7 +83,11 @@ std::string in_subquery_line(const Expr::InSelect& in, const TableReferences& re
   if (!plan.ok() || plan->result_columns.size() != 1) return {};
   const InSubqueryComparison comparison =
       in_subquery_comparison(expr_comparison_affinity(*in.lhs, &refs), expr_collation(*in.lhs, &refs), *plan);
-  if (auto lookup = in_subquery_lookup(*plan, comparison, schema)) {
+  auto lookup = in_subquery_lookup(*plan, comparison, schema);
+  if (lookup && std::find(written.begin(), written.end(), normalize_ident(lookup->table->name)) != written.end()) {
+    lookup.reset();
+  }
+  if (lookup) {
     const std::string& name = plan->table_references.joined_tables.front().identifier;
     if (!lookup->index) return "SEARCH " + name + " USING INTEGER PRIMARY KEY (rowid=?)";
     return "SEARCH " + name + " USING INDEX " + lookup->index->name + " (" + lookup->index->columns.front().name +
@@ -93,13 +109,16 @@ std::string in_subquery_line(const Expr::InSelect& in, const TableReferences& re
 
 }  // namespace
 
-std::string in_subqueries_plan_text(const Plan& plan, const Schema& schema) {
+std::string in_subqueries_plan_text(const Plan& plan, const Schema& schema, std::string_view written_table) {
   std::string out;
+  const std::vector<std::string> written =
+      written_table.empty() ? std::vector<std::string>{} : tables_a_write_may_change(schema, written_table);
+  static const std::vector<std::string> none;
   for (const Scope& s : scopes_of(plan)) {
     for (const Expr* e : s.exprs) {
       (void)visit_expr(*e, [&](const Expr& n) -> EngineStatus {
         if (auto* in = std::get_if<Expr::InSelect>(&n.v); in && in->lhs && in->rhs) {
-          const std::string line = in_subquery_line(*in, *s.refs, schema);
+          const std::string line = in_subquery_line(*in, *s.refs, schema, s.while_writing ? written : none);
           if (!line.empty()) out += "  - " + line + "\n";
         }
         return Unit{};

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "sql/core/schema/schema.hpp"
 #include "sql/core/translate/plan/plan.hpp"
@@ -13,6 +14,8 @@
 namespace quorl::core {
 
 // "IN SUBQUERY:" and a line for each such subquery of the optimized plan; empty when it holds none.
-std::string in_subqueries_plan_text(const Plan& plan, const Schema& schema);
+// `written_table`: the table an UPDATE or DELETE writes (empty for a query): what its SET and RETURNING
+// read of a table it may write comes from a list built once, as the statement's code reads it.
+std::string in_subqueries_plan_text(const Plan& plan, const Schema& schema, std::string_view written_table = {});
 
 }  // namespace quorl::core

@@ -200,8 +200,11 @@ EngineStatus emit_in_subquery(ProgramBuilder& b, const ExprEnv& env, PlannedSubq
   // `lhs = value` would compare them.
   const InSubqueryComparison comparison = in_subquery_comparison(lhs_affinity, lhs_collation, plan);
   // A column of one table that its rowid or an index orders as the comparison does is looked up there
-  // at each evaluation, where the set would be built from every row first.
-  if (auto lookup = in_subquery_lookup(plan, comparison, *env.schema)) {
+  // at each evaluation, where the set would be built from every row first. Not a table the statement may
+  // write while it runs: its set is the one built at the first evaluation, as for any subquery that reads
+  // no enclosing row, and a look-up would see the rows written since.
+  auto lookup = in_subquery_lookup(plan, comparison, *env.schema);
+  if (lookup && !statement_may_write(b, lookup->table->name)) {
     emit_in_subquery_lookup(b, *lookup, lhs, target, negated);
     return Unit{};
   }
