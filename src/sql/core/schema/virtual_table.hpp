@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sql/core/schema/column.hpp"
+#include "sql/core/schema/tree_root.hpp"
 
 namespace quorl::core {
 
@@ -49,7 +50,10 @@ struct FromClauseSubquery {
   // cleared where that query starts. Absent when the rows are kept once for the whole statement.
   std::optional<std::size_t> kept_rows_flag_reg;
   // Code generation of a subquery whose rows are kept and that reads a table the statement may write while
-  // it runs: the rows are read again each time its loop opens.
+  // it runs: the b-trees it reads. Its rows are read again when one of them has been written since they
+  // were last read (and, with kept_rows_flag_reg, at each run of their query as well).
+  std::vector<TreeRoot> kept_rows_trees;
+  // The same when the trees it reads are not known: the rows are read again each time its loop opens.
   bool kept_rows_refilled = false;
   // The levels of FROM-clause subqueries a read of this one nests, itself included.
   std::size_t nesting = 1;

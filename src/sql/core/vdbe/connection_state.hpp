@@ -27,6 +27,7 @@
 #include "sql/core/storage/wal/wal.hpp"
 #include "sql/core/types/value.hpp"
 #include "sql/core/types/value_limits.hpp"
+#include "sql/core/vdbe/tree_changes.hpp"
 #include "sql/core/vdbe/vtab_cursor.hpp"
 
 namespace quorl::core {
@@ -88,6 +89,9 @@ class ConnectionState {
   std::size_t statements_open_outside = 0;
   // ROLLBACKs of a whole transaction so far: a statement begun inside the transaction ends with it.
   std::uint64_t rollbacks = 0;
+  // The writes of each b-tree of the connection's databases, counted by every statement that writes one
+  // (a trigger's included): what rows kept on the side check their trees against.
+  TreeChanges tree_changes;
 
   // The cache size setting (PRAGMA cache_size): pages when positive, KiB when negative.
   virtual std::int32_t cache_size() const noexcept { return cache_size_; }

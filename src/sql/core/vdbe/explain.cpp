@@ -433,6 +433,12 @@ class Explainer {
   void operator()(const insn::Once& i) {
     set(p_target(i.target_pc_when_reentered), 0, 0, "goto " + s_target(i.target_pc_when_reentered));
   }
+  void operator()(const insn::OnceUnchanged& i) {
+    std::string trees;
+    for (const TreeRoot& tree : i.trees) trees += " " + str(tree.db) + "." + str(tree.root_page);
+    set(p_target(i.target_pc_when_reentered), 0, 0,
+        "goto " + s_target(i.target_pc_when_reentered) + " unless written:" + trees);
+  }
   void operator()(const insn::ResetOnce& i) {
     set(p_target(i.first), p_target(i.end), 0,
         "Once at [" + s_target(i.first) + ", " + s_target(i.end) + ") runs again");

@@ -45,6 +45,9 @@ void put(std::string& out, const RegisterOrLiteral& v) {
   out += ')';
 }
 void put(std::string& out, const Value& v) { out += v.debug(); }
+void put(std::string& out, const TreeRoot& v) {
+  out += "TreeRoot { db: " + std::to_string(v.db) + ", root_page: " + std::to_string(v.root_page) + " }";
+}
 void put(std::string& out, const AggFunc& v) {
   if (v.kind() == AggFunc::Kind::External) {
     out += "External(" + debug_quoted(v.external_name()) + ")";

@@ -15,6 +15,7 @@
 #include "sql/core/functions/func.hpp"
 #include "sql/core/schema/btree_table.hpp"
 #include "sql/core/schema/index.hpp"
+#include "sql/core/schema/tree_root.hpp"
 #include "sql/core/storage/wal/wal.hpp"
 #include "sql/core/types/affinity.hpp"
 #include "sql/core/types/collation.hpp"
@@ -162,6 +163,7 @@ using OptValue = std::optional<Value>;
 using SortOrderList = std::vector<SortDirection>;
 using CollationList = std::vector<std::optional<Collation>>;
 using PageList = std::vector<std::size_t>;
+using TreeList = std::vector<TreeRoot>;
 using TableRef = std::shared_ptr<BTreeTable>;
 using IndexRef = std::shared_ptr<Index>;
 

@@ -63,6 +63,7 @@ void ProgramState::rewind() {
   std::fill(pending_seeks.begin(), pending_seeks.end(), std::nullopt);
   std::fill(ended_coroutine_.begin(), ended_coroutine_.end(), false);
   once_.clear();
+  kept_counts_.clear();
   like_cache.clear();
   glob_cache.clear();
   regexp_cache.clear();
@@ -77,6 +78,11 @@ void ProgramState::rewind() {
 
 ConnectionState* ProgramState::connection_for(const Program& program) const {
   return connection ? connection.get() : program.connection.get();
+}
+
+TreeChanges& ProgramState::tree_changes(const Program& program) {
+  ConnectionState* conn = connection_for(program);
+  return conn ? conn->tree_changes : own_tree_changes_;
 }
 
 void ProgramState::register_out_of_bounds(std::size_t i) const {
@@ -121,8 +127,20 @@ bool ProgramState::once_seen(std::uint32_t pc_value) {
   return false;
 }
 
+bool ProgramState::kept_unchanged(std::uint32_t pc_value, std::vector<std::uint64_t> counts) {
+  for (auto& [kept_pc, kept] : kept_counts_) {
+    if (kept_pc != pc_value) continue;
+    if (kept == counts) return true;
+    kept = std::move(counts);
+    return false;
+  }
+  kept_counts_.emplace_back(pc_value, std::move(counts));
+  return false;
+}
+
 void ProgramState::forget_once(std::uint32_t first, std::uint32_t end) {
   std::erase_if(once_, [&](std::uint32_t pc_value) { return pc_value >= first && pc_value < end; });
+  std::erase_if(kept_counts_, [&](const auto& kept) { return kept.first >= first && kept.first < end; });
 }
 
 bool ProgramState::coroutine_ended(std::size_t yield_reg) const {

@@ -1,6 +1,7 @@
 // ProgramState: one execution of a program: the program counter, the registers, the cursor slots, the
 // published result row, and what single instructions keep between steps (the comparison result of
-// Compare, deferred seeks, the pcs Once has passed, finished coroutines, pattern caches, bound
+// Compare, deferred seeks, the pcs Once has passed and the b-tree write counts OnceUnchanged saw, finished
+// coroutines, pattern caches, bound
 // parameters, and commit progress). The engine completes every I/O inline, so no instruction
 // needs progress kept between its own entries.
 // One thread steps a state at a time; only `interrupt_requested` may be set from elsewhere.
@@ -47,6 +48,8 @@ struct BTreeSlot {
   bool ephemeral = false;
   // Opened for writing on the program's change target: its writes are the statement's changes.
   bool change_target = false;
+  // The database b-tree a write cursor writes (none for a temporary tree): each write is counted there.
+  std::optional<TreeRoot> written_tree = std::nullopt;
 };
 
 // A cursor over a record held by the program (the sorter's current row, read through Column).
@@ -149,8 +152,15 @@ class ProgramState {
   // --- Once and coroutines ---
   // Whether `pc` has run before; records it when not.
   bool once_seen(std::uint32_t pc);
-  // The Once instructions at `first` .. `end` - 1 run their code again when next reached.
+  // Whether the OnceUnchanged at `pc` has run before and the trees it names have been written `counts`
+  // times since (the counts it saw then); when not, records `counts` as what it sees now.
+  bool kept_unchanged(std::uint32_t pc, std::vector<std::uint64_t> counts);
+  // The Once and OnceUnchanged instructions at `first` .. `end` - 1 run their code again when next
+  // reached.
   void forget_once(std::uint32_t first, std::uint32_t end);
+  // The write counts of the connection's b-trees (TreeChanges): the connection's, or this execution's own
+  // when it runs on none.
+  TreeChanges& tree_changes(const Program& program);
   bool coroutine_ended(std::size_t yield_reg) const;
   void set_coroutine_ended(std::size_t yield_reg, bool ended);
 
@@ -206,6 +216,9 @@ class ProgramState {
   std::vector<std::optional<Cursor>> cursors_;
   std::unordered_map<std::size_t, Value> bound_parameters_;
   std::vector<std::uint32_t> once_;
+  // Per OnceUnchanged that has run: its pc and the write counts of its trees when it last let its code run.
+  std::vector<std::pair<std::uint32_t, std::vector<std::uint64_t>>> kept_counts_;
+  TreeChanges own_tree_changes_;
   // Indexed by yield register; sized to the register file, so every register can serve as one.
   std::vector<bool> ended_coroutine_;
 };

@@ -7,11 +7,12 @@ namespace quorl::core::vdbe::testing {
 namespace {
 
 TEST(InstructionSetTest, OneTableFeedsNamesAndHandlers) {
-  ASSERT_EQ(kOpcodeCount, 129u);
+  ASSERT_EQ(kOpcodeCount, 130u);
   EXPECT_STREQ(opcode_name(Opcode::Init), "Init");
   EXPECT_STREQ(opcode_name(Opcode::Savepoint), "Savepoint");
   EXPECT_STREQ(opcode_name(Opcode::SorterSkip), "SorterSkip");
   EXPECT_STREQ(opcode_name(Opcode::ResetOnce), "ResetOnce");
+  EXPECT_STREQ(opcode_name(Opcode::OnceUnchanged), "OnceUnchanged");
   EXPECT_EQ(static_cast<int>(Opcode::Goto), 47);
   EXPECT_EQ(static_cast<int>(Opcode::AggStep), 70);
   for (std::size_t op = 0; op < kOpcodeCount; ++op) EXPECT_NE(opcode_handler(static_cast<Opcode>(op)), nullptr);

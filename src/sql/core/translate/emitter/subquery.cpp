@@ -112,6 +112,7 @@ EngineStatus emit_from_clause_subqueries(ProgramBuilder& b, EmitContext& ctx, Ta
                    .correlation = &probe};
     const ExprEnv* outer = t.op.index() ? &noting : &ctx.resolver;
     const std::size_t first_cursor = b.cursors().size();
+    const std::uint32_t first_insn = b.offset();
     if (auto* s = sub->plan->select()) {
       MERIDRA_TRY(std::size_t r, emit_subquery(b, *s, *ctx.resolver.schema, ctx.resolver.extensions, outer));
       sub->result_columns_start_reg = r;
@@ -122,10 +123,14 @@ EngineStatus emit_from_clause_subqueries(ProgramBuilder& b, EmitContext& ctx, Ta
     } else {
       return Err{EngineError::parse("FROM-clause subquery body must be a SELECT")};
     }
-    // Rows kept from a table the statement writes would miss its writes: they are read at each use.
+    // Rows kept from a table the statement writes would miss its writes: they are read again once a tree
+    // they come from has been written since.
     if (t.op.index() && cursors_read_written_table(b, first_cursor)) {
-      sub->kept_rows_refilled = true;
-      continue;
+      sub->kept_rows_trees = trees_opened_since(b, first_insn);
+      if (sub->kept_rows_trees.empty()) {
+        sub->kept_rows_refilled = true;
+        continue;
+      }
     }
     // A trigger's body runs once for each row it fires for, on tables that change in between: rows kept
     // there are kept for one run of their query, as are rows that read an enclosing query's row.

@@ -112,6 +112,7 @@ HandlerResult op_open_write(const Program& p, ProgramState& s, const Insn& i, co
   Cursor& opened = s.cursor_slot(in.cursor_id).emplace(Cursor::btree(std::move(cursor)));
   const std::optional<ChangeTarget>& target = p.change_target;
   opened.as_btree().change_target = target && target->db == in.db && target->root_page == root;
+  opened.as_btree().written_tree = TreeRoot{static_cast<std::uint32_t>(in.db), root};
   return advance(s);
 }
 

@@ -1,7 +1,7 @@
 // Changing B-trees: Insert writes a table row under its row id, Delete removes the row under a cursor,
 // IdxInsert adds an index entry (refusing a duplicate key in a UNIQUE index), IdxDelete removes the
-// entry whose key the program computed. They keep the statement's change counter and the connection's
-// last insert row id.
+// entry whose key the program computed. They keep the statement's change counter, the connection's
+// last insert row id and its count of each database tree's writes (TreeChanges).
 #include "sql/core/types/index_key.hpp"
 #include "sql/core/vdbe/execute/common.hpp"
 #include "sql/core/vdbe/execute/deferred_seek.hpp"
@@ -50,6 +50,11 @@ EngineStatus make_room_for_write(BTreeSlot& slot, std::size_t payload_bytes) {
   return meridra::common::Unit{};
 }
 
+// Counts a write of the database tree under `slot` (none for a temporary tree), for the rows kept from it.
+void count_write(const Program& p, ProgramState& s, const BTreeSlot& slot) {
+  if (slot.written_tree) s.tree_changes(p).note(*slot.written_tree);
+}
+
 }  // namespace
 
 HandlerResult op_insert(const Program& p, ProgramState& s, const Insn& i, const PagerRef&, const MvccStoreRef&) {
@@ -61,6 +66,7 @@ HandlerResult op_insert(const Program& p, ProgramState& s, const Insn& i, const 
   BTreeSlot& slot = position_cursor(s, in.cursor);
   MERIDRA_CHECK(make_room_for_write(slot, rec->payload().size()));
   MERIDRA_CHECK(slot.cursor->insert(TableRowId{key.as_integer(), rec->payload()}));
+  count_write(p, s, slot);
   if (slot.cursor->root_page() == kSchemaRoot || in.flag.is_record_keeping()) return advance(s);
   if (ConnectionState* conn = s.connection_for(p); conn && in.flag.sets_last_rowid()) {
     conn->last_insert_rowid = key.as_integer();
@@ -74,7 +80,9 @@ HandlerResult op_delete(const Program& p, ProgramState& s, const Insn& i, const 
   // The row under the cursor is the one a pending seek names.
   MERIDRA_CHECK(complete_deferred_seek(p, s, in.cursor_id));
   MERIDRA_CHECK(btree(s, in.cursor_id).delete_current());
-  if (s.cursor(in.cursor_id).as_btree().change_target && p.change_target->counts(true)) ++s.n_change;
+  const BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
+  count_write(p, s, slot);
+  if (slot.change_target && p.change_target->counts(true)) ++s.n_change;
   return advance(s);
 }
 
@@ -95,6 +103,7 @@ HandlerResult op_idx_insert(const Program& p, ProgramState& s, const Insn& i, co
     }
   }
   MERIDRA_CHECK(c.insert(BTreeKey(rec)));
+  count_write(p, s, slot);
   // A table without rowid keeps its rows in the b-tree of its primary key.
   if (slot.change_target && p.change_target->counts(false)) ++s.n_change;
   return advance(s);
@@ -112,7 +121,9 @@ HandlerResult op_idx_delete(const Program& p, ProgramState& s, const Insn& i, co
                                     ImmutableRecord::from_values(std::span<const Value* const>(values)).debug())};
   }
   MERIDRA_CHECK(c.delete_current());
-  if (s.cursor(in.cursor_id).as_btree().change_target && p.change_target->counts(true)) ++s.n_change;
+  const BTreeSlot& slot = s.cursor(in.cursor_id).as_btree();
+  count_write(p, s, slot);
+  if (slot.change_target && p.change_target->counts(true)) ++s.n_change;
   return advance(s);
 }
 

@@ -12,10 +12,15 @@ EngineStatus build_automatic_index(ProgramBuilder& b, const JoinedTable& t, cons
   MERIDRA_INVARIANT(cursors.table.has_value(), "an ephemeral index must have a source table cursor");
   MERIDRA_INVARIANT(cursors.index.has_value(), "an ephemeral index must have an index cursor");
   BranchOffset built = b.allocate_label();
-  // Built once per run of the statement, unless the statement may write the table: then each time the
-  // loop opens, so that the seeks find the rows the table holds now.
+  // Built once per run of the statement, unless the statement may write the table: then again when the
+  // loop opens after the table has been written, so that the seeks find the rows the table holds now.
   auto bt = t.table.btree_table();
-  if (!bt || !statement_may_write(b, bt->name)) b.emit_insn(insn::Once{.target_pc_when_reentered = built});
+  if (bt && statement_may_write(b, bt->name)) {
+    b.emit_insn(insn::OnceUnchanged{.trees = {TreeRoot{bt->db_index, bt->root_page}},
+                                    .target_pc_when_reentered = built});
+  } else {
+    b.emit_insn(insn::Once{.target_pc_when_reentered = built});
+  }
   b.emit_insn(insn::OpenAutoindex{.cursor_id = *cursors.index});
   BranchOffset top = b.allocate_label();
   b.emit_insn(insn::Rewind{.cursor_id = *cursors.table, .pc_if_empty = built});

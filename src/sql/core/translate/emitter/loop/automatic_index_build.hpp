@@ -1,6 +1,6 @@
 // The automatic index a seek reads when the table has no index fit for it: filled once per run of the
-// statement from a scan of the whole table, before the loop first opens (each time it opens when the
-// statement may write the table, see written_tables.hpp).
+// statement from a scan of the whole table, before the loop first opens (and again when it opens after
+// the table has been written, when the statement may write it, see written_tables.hpp).
 #pragma once
 
 #include "sql/core/translate/emitter/emit_context.hpp"

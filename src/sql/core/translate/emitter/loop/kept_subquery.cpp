@@ -32,12 +32,25 @@ EngineStatus keep_subquery_rows(ProgramBuilder& b, const JoinedTable& t, const I
     return Err{EngineError::internal("the kept subquery's index does not match its row")};
   }
   const BranchOffset kept = b.allocate_label();
-  // Rows read again at each use (kept_rows_refilled) pass no guard.
-  if (sub->kept_rows_flag_reg) {
-    b.emit_insn(insn::If{.reg = *sub->kept_rows_flag_reg, .target_pc = kept, .jump_if_null = false});
-  } else if (!sub->kept_rows_refilled) {
+  const BranchOffset fill = b.allocate_label();
+  const std::optional<std::size_t> flag = sub->kept_rows_flag_reg;
+  // Rows from trees the statement may write are read again once one of them has been written since they
+  // were read; with a flag as well, also at each run of their query. Rows read again at each use
+  // (kept_rows_refilled) pass no guard.
+  if (!sub->kept_rows_trees.empty()) {
+    const BranchOffset unchanged = flag ? b.allocate_label() : kept;
+    b.emit_insn(insn::OnceUnchanged{.trees = sub->kept_rows_trees, .target_pc_when_reentered = unchanged});
+    if (flag) {
+      b.emit_insn(insn::Goto{.target_pc = fill});
+      b.resolve_label_checked(unchanged);
+    }
+  }
+  if (flag) {
+    b.emit_insn(insn::If{.reg = *flag, .target_pc = kept, .jump_if_null = false});
+  } else if (sub->kept_rows_trees.empty() && !sub->kept_rows_refilled) {
     b.emit_insn(insn::Once{.target_pc_when_reentered = kept});
   }
+  b.resolve_label_checked(fill);
   b.emit_insn(insn::OpenEphemeral{.cursor_id = cursor, .is_table = false});
   const std::size_t entry = b.alloc_registers(index.columns.size());
   const std::size_t one = b.alloc_register();

@@ -16,8 +16,9 @@ const QueryDestination::CoroutineYield* subquery_coroutine(const JoinedTable& t)
 // Fills the index behind `cursor` with the subquery's rows: the key entries of `def` (none for a scan)
 // with their comparison's affinity, a sequence number, then the row. The rows are kept once for the
 // statement, or once per run of the subquery's query when the subquery reads an enclosing query's row
-// (its kept_rows_flag_reg is set), or read again each time the loop opens when the statement may write a
-// table they come from (its kept_rows_refilled is set).
+// (its kept_rows_flag_reg is set). When the statement may write a table they come from, they are read
+// again once one of the trees they were read from has been written since (kept_rows_trees), or each time
+// the loop opens when those trees are not known (kept_rows_refilled).
 EngineStatus keep_subquery_rows(ProgramBuilder& b, const JoinedTable& t, const Index& index, const SeekDef* def,
                                 std::size_t cursor);
 

@@ -24,4 +24,21 @@ bool cursors_read_written_table(const ProgramBuilder& b, std::size_t first_curso
   return false;
 }
 
+std::vector<TreeRoot> trees_opened_since(const ProgramBuilder& b, std::uint32_t first_insn) {
+  std::vector<TreeRoot> out;
+  auto add = [&](std::size_t db, std::uint64_t root) {
+    const TreeRoot tree{static_cast<std::uint32_t>(db), root};
+    if (std::find(out.begin(), out.end(), tree) == out.end()) out.push_back(tree);
+  };
+  for (std::uint32_t i = first_insn; i < b.offset(); ++i) {
+    const vdbe::Insn& insn = b.insn_at(i);
+    if (const auto* read = insn.get_if<vdbe::insn::OpenRead>()) add(read->db, read->root_page);
+    const auto* write = insn.get_if<vdbe::insn::OpenWrite>();
+    if (write && write->root_page.kind == vdbe::RegisterOrLiteral::Kind::Literal) {
+      add(write->db, write->root_page.value);
+    }
+  }
+  return out;
+}
+
 }  // namespace quorl::core
