@@ -237,6 +237,46 @@ TEST(MovedOpenDatabase, AnOpenByTheOldPathKeepsTheLogOfTheMovedFile) {
   }
 }
 
+// P and Q close a.db at once, so that neither empties the log (Q is stopped inside its close's checkpoint
+// while P closes, and is the last): the log keeps frames, and its index, which names the file they were
+// written for, stays with it. A file renamed over a.db then is refused rather than read through them; moved
+// beside the old file under its name, they are its, and the new file opens once they are gone.
+TEST(MovedOpenDatabase, ALogLeftWithFramesKeepsTheIndexThatNamesItsFile) {
+  testing::TempDir dir;
+  testing::ChildrenReaper children;
+  const std::string a = dir.file("a.db");
+  testing::create_ledger(a);
+  auto p = open_connection(a);
+  Ledger in_old;
+  Pipe committed;
+  const pid_t q = children.add(spawn([&] {
+    auto c = open_connection(a);
+    if (!ledger_commit(*c, 1, 1, 2)) return 2;
+    committed.send_number(1);
+    core::arm_fault_point("checkpoint.copying", core::FaultAction::Stop);
+    c.reset();
+    return 0;
+  }));
+  count_reported(committed, in_old, 1);
+  ASSERT_EQ(testing::stopped_or_ended(q), ChildState::Stopped);
+  p.reset();
+  ::kill(q, SIGCONT);
+  ASSERT_EQ(exit_status(q), 0);
+  ASSERT_TRUE(fs::exists(a + "-wal"));
+  fs::create_hard_link(a, dir.path / "kept.db");
+  testing::create_ledger(dir.file("b.db"));
+  {
+    auto b = open_connection(dir.file("b.db"));
+    ASSERT_TRUE(ledger_commit(*b, 7, 3, 8));
+  }
+  fs::rename(dir.path / "b.db", a);
+  EXPECT_TRUE(refusal_naming(open_by(a, "", false), a));
+  fs::rename(a + "-wal", dir.path / "kept.db-wal");
+  fs::rename(a + "-wal-index", dir.path / "kept.db-wal-index");
+  EXPECT_TRUE(testing::ledger_holds(dir.file("kept.db"), in_old));
+  EXPECT_TRUE(testing::ledger_holds(a, Ledger{7, 3}));
+}
+
 // H, the last process with a.db open, closes it, which empties the log, and is stopped between the
 // truncation and the new header; meanwhile another process attaches "<a.db>-wal", an empty file then. It is
 // refused: no database page 1 goes into the live log. H goes on, opens the file again and commits, and every
