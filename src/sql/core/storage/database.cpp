@@ -307,14 +307,25 @@ std::optional<FileIdentity> StorageDatabase::log_identity() const {
   return wal_->file->identity();
 }
 
-bool StorageDatabase::own_log_at_path() {
-  const std::optional<FileIdentity> log = log_identity();
-  return log && io_->file_identity(log_path_) == log;
-}
-
-bool StorageDatabase::log_holds_no_frame() {
-  auto size = wal_->file->size();
-  return size.ok() && *size < kWalHeaderSize + kWalFrameHeaderSize + std::uint64_t{page_size_};
+StorageDatabase::LogAtPath StorageDatabase::log_at_path() {
+  // An open that stopped before the page size was known never reached the log.
+  if (page_size_ == 0) return LogAtPath::Another;
+  std::shared_ptr<IoFile> log = wal_ ? wal_->file : nullptr;
+  if (log) {
+    // A log that another file's open made at the path since (the folder moved away and made anew) is its.
+    if (io_->file_identity(log_path_) != log->identity()) return LogAtPath::Another;
+  } else {
+    // An open that failed while it made the log: the file at the log's path is this database's while the
+    // database's path still names this file.
+    if (!file_->identity() || io_->file_identity(path_) != file_->identity()) return LogAtPath::Another;
+    auto opened = io_->open_file(log_path_, kOpenReadOnly, false);
+    if (!opened.ok()) return LogAtPath::Another;
+    log = std::move(*opened);
+  }
+  auto size = log->size();
+  if (!size.ok()) return LogAtPath::Another;
+  return *size < kWalHeaderSize + kWalFrameHeaderSize + std::uint64_t{page_size_} ? LogAtPath::OwnWithoutFrames
+                                                                                   : LogAtPath::OwnWithFrames;
 }
 
 void StorageDatabase::close(StorageDatabase* db) {
@@ -335,13 +346,12 @@ void StorageDatabase::close(StorageDatabase* db) {
   // database's. A log that keeps frames keeps its index, which names the file they were written for: a
   // file that takes the path (renamed over it) must not read them as its own.
   if (db->index_ && db->index_->last_to_close()) {
-    const bool own_log = db->own_log_at_path();
-    const bool log_goes = own_log && db->log_holds_no_frame();
-    if (log_goes) db->io_->remove_file(db->log_path_);
+    const LogAtPath log = db->log_at_path();
+    if (log == LogAtPath::OwnWithoutFrames) db->io_->remove_file(db->log_path_);
     if (db->discard_file_ && db->file_->identity() && db->io_->file_identity(db->path_) == db->file_->identity()) {
       db->io_->remove_file(db->path_);
     }
-    if (log_goes || !own_log) db->index_->remove_file();
+    if (log != LogAtPath::OwnWithFrames) db->index_->remove_file();
   }
   // The mark goes before the index: a process that then opens the file as the first of the index must
   // not find this one's mark.

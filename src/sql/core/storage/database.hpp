@@ -88,11 +88,10 @@ class StorageDatabase {
   EngineStatus set_up(bool first, bool* initialised);
   // The log file this database holds; none before the open reached it.
   std::optional<FileIdentity> log_identity() const;
-  // Whether the log's path names the log this database holds (false when the open never reached the
-  // log, or another file took the path since).
-  bool own_log_at_path();
-  // Whether the log this database holds is shorter than one frame (so it holds no commit). requires: a log.
-  bool log_holds_no_frame();
+  // What the log's path names at close: this database's log, shorter than one frame (so it holds no
+  // commit) or not, or another file (or none: the open never reached the log).
+  enum class LogAtPath { OwnWithoutFrames, OwnWithFrames, Another };
+  LogAtPath log_at_path();
   // The deleter of a database file's storage: the last process to close removes an unused log and the
   // log's index, each only while its path names the file this database holds; the file leaves this
   // process's open files only once it is closed.
