@@ -43,6 +43,16 @@ bool lock_byte(int fd, off_t offset, short type, bool wait) {
   }
 }
 
+// One probe of `count` bytes from `offset`: the system reports a conflicting lock of another process only.
+bool range_locked_elsewhere(int fd, off_t offset, std::uint32_t count) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = offset;
+  probe.l_len = static_cast<off_t>(count);
+  return ::fcntl(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+}
+
 class PosixSharedMemory final : public SharedMemory {
  public:
   PosixSharedMemory(std::unique_ptr<SharedDescriptor> file, std::string path, std::size_t size)
@@ -81,21 +91,16 @@ class PosixSharedMemory final : public SharedMemory {
   void unlock(std::uint32_t index) override {
     if (!file_->inherited()) (void)lock_byte(file_->fd(), static_cast<off_t>(size_ + index), F_UNLCK, false);
   }
-  // One probe of the whole range: the system reports a conflicting lock of another process only.
   bool locked_elsewhere(std::uint32_t index, std::uint32_t count) override {
     if (file_->inherited()) return true;
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = static_cast<off_t>(size_ + index);
-    probe.l_len = static_cast<off_t>(count);
-    return ::fcntl(file_->fd(), F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+    return range_locked_elsewhere(file_->fd(), static_cast<off_t>(size_ + index), count);
   }
+  bool held_in_this_process() override { return file_->shared(); }
   bool still_linked() override {
     return file_identity_at(path_) == file_->identity();
   }
   void remove() override {
-    if (!file_->inherited()) ::unlink(path_.c_str());
+    if (!file_->inherited() && still_linked()) ::unlink(path_.c_str());
   }
   EngineStatus clear() override {
     if (file_->inherited()) return Err{inherited_file_error(path_)};
@@ -250,6 +255,14 @@ std::string FileIo::resolve_path(const std::string& path) {
 EngineResult<std::shared_ptr<SharedMemory>> FileIo::open_shared_memory(const std::string& path, std::size_t size) {
   MERIDRA_TRY(std::unique_ptr<SharedDescriptor> file, SharedDescriptor::open(path, O_RDWR | O_CREAT));
   return std::shared_ptr<SharedMemory>(std::make_shared<PosixSharedMemory>(std::move(file), path, size));
+}
+
+bool FileIo::shared_memory_locked_elsewhere(const std::string& path, std::size_t size, std::uint32_t count) {
+  // Through the descriptor this process may hold the file by already: closing one of its own would drop
+  // its locks. Never made here: a file that is not there is held by nobody.
+  auto file = SharedDescriptor::open(path, O_RDONLY);
+  if (!file.ok() || (*file)->inherited()) return false;
+  return range_locked_elsewhere((*file)->fd(), static_cast<off_t>(size), count);
 }
 
 void FileIo::remove_file(const std::string& path) { ::unlink(path.c_str()); }

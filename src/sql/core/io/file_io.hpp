@@ -26,6 +26,7 @@ class FileIo final : public IoBackend {
   // A file mapped with MAP_SHARED once its blocks are reserved (posix_fallocate); its byte locks are POSIX
   // advisory record locks (fcntl).
   EngineResult<std::shared_ptr<SharedMemory>> open_shared_memory(const std::string& path, std::size_t size) override;
+  bool shared_memory_locked_elsewhere(const std::string& path, std::size_t size, std::uint32_t count) override;
   void remove_file(const std::string& path) override;
 };
 

@@ -75,7 +75,11 @@ class SharedMemory {
   // Whether the path it was opened at still names this file: a process that finds it removed or
   // replaced opens the path again, so that all meet in one file.
   virtual bool still_linked() = 0;
-  // Removes the path; the mapping stays usable.
+  // Whether another open in this process holds the file: then every byte lock this process takes on it
+  // is granted (a process's locks never conflict with its own), and tells nothing about other holders.
+  virtual bool held_in_this_process() { return false; }
+  // Removes the path when it still names this file (a file that took the path since is another's); the
+  // mapping stays usable.
   virtual void remove() = 0;
   // Sets every byte to zero.
   virtual EngineStatus clear() = 0;
@@ -110,6 +114,12 @@ class IoBackend {
   // are seen by this process alone).
   virtual EngineResult<std::shared_ptr<SharedMemory>> open_shared_memory(const std::string& path, std::size_t size) {
     return std::shared_ptr<SharedMemory>();
+  }
+  // Whether a process other than this one holds a byte lock on the `count` bytes past the first `size` of
+  // the shared memory file at `path` (SharedMemory::lock), which it is not made for; false when there is no
+  // such file or the back end has no shared memory.
+  virtual bool shared_memory_locked_elsewhere(const std::string& path, std::size_t size, std::uint32_t count) {
+    return false;
   }
   // Removes the file at `path` when there is one.
   virtual void remove_file(const std::string& path) {}

@@ -126,6 +126,11 @@ const FileIdentity& SharedDescriptor::identity() const { return file_->identity;
 
 bool SharedDescriptor::inherited() const { return file_->process != system_process_id(); }
 
+bool SharedDescriptor::shared() const {
+  std::lock_guard guard(OpenFiles::get().mutex);
+  return file_->users > 1;
+}
+
 std::optional<FileIdentity> file_identity_at(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;

@@ -35,6 +35,8 @@ class SharedDescriptor {
   // Whether another process opened it: this one is a child made by fork that inherited it, and holds no
   // lock through it. Nothing but reads may go through such a descriptor.
   bool inherited() const;
+  // Whether another SharedDescriptor of this process uses the file (it opened the file by any name).
+  bool shared() const;
 
   // The descriptors of one file (opaque outside the implementation).
   struct File;

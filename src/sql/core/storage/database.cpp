@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "sql/core/io/fault_point.hpp"
@@ -44,6 +45,8 @@ struct OpenFiles {
   std::mutex mutex;
   std::condition_variable closed;
   std::map<FileIdentity, std::weak_ptr<StorageDatabase>> databases;
+  // The logs of those databases, by file identity: never opened as a database, by any name.
+  std::map<FileIdentity, FileIdentity> logs;
   std::uint64_t process = system_process_id();
 
   static OpenFiles& get() {
@@ -67,6 +70,7 @@ struct OpenFiles {
   std::shared_ptr<StorageDatabase> find(std::unique_lock<std::mutex>& lock, const FileIdentity& id) {
     if (process != system_process_id()) {
       databases.clear();  // the parent's databases stay as they are in this copy of its memory
+      logs.clear();
       process = system_process_id();
     }
     for (;;) {
@@ -77,6 +81,53 @@ struct OpenFiles {
     }
   }
 };
+
+EngineError log_opened_as_database(const std::string& path) {
+  return EngineError(EngineError::Kind::LockingError,
+                     "file is the log or the log's index of a database that is open, never a database itself: " +
+                         path);
+}
+
+// A database's log "<database>-wal" and the log's index "<database>-wal-index", known by their names:
+// while a process has that database open they are its. Opened as a database, an empty log (between a
+// restart's truncation and its new header) would take a new database's page 1 over the log. The files
+// this process holds are known by their identity too (OpenFiles::logs), under any name.
+EngineStatus refuse_files_of_open_database(IoBackend& io, const std::string& path, const OpenFiles& files) {
+  for (const std::string_view suffix : {std::string_view("-wal"), std::string_view("-wal-index")}) {
+    if (path.size() <= suffix.size() || !path.ends_with(suffix)) continue;
+    const std::string database = path.substr(0, path.size() - suffix.size());
+    const std::optional<FileIdentity> id = io.file_identity(database);
+    if (id && (files.databases.count(*id) > 0 || WalIndex::held_elsewhere(io, database))) {
+      return Err{log_opened_as_database(path)};
+    }
+  }
+  return Unit{};
+}
+
+// A new database file (made by this open, or empty) starts a new log. A log at its path that holds a frame
+// was written for another file (moved away or removed while its log stayed): its commits are that file's,
+// and a new log would write over them.
+EngineStatus refuse_log_of_another_file(IoBackend& io, const std::string& log_path) {
+  auto opened = io.open_file(log_path, kOpenReadOnly, false);
+  if (!opened.ok()) return Unit{};  // no log there (one that cannot be read is not written over either)
+  MERIDRA_TRY(std::uint64_t size, (*opened)->size());
+  constexpr std::uint64_t kSmallestFrame = kWalFrameHeaderSize + 512;  // the smallest page size
+  if (size < kWalHeaderSize + kSmallestFrame) return Unit{};
+  return Err{EngineError(EngineError::Kind::LockingError,
+                         "a log that holds commits lies beside a new database file: " + log_path +
+                             " (move it beside the database it was written for, named after it, to apply them; "
+                             "or remove it if they are not wanted)")};
+}
+
+// The file that an open made and that was refused goes, while its path still names it and no other
+// process has marked it open: a refused open leaves nothing behind.
+void remove_made_file(IoBackend& io, const std::string& path, IoFile& file) {
+  const std::optional<FileIdentity> id = file.identity();
+  if (!id || io.file_identity(path) != id) return;
+  const bool open_elsewhere = file.mark_open();
+  file.release_open_mark();
+  if (!open_elsewhere) io.remove_file(path);
+}
 
 }  // namespace
 
@@ -159,12 +210,14 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_file(std::s
   // Processes meet in the log and the index named after the file itself, never after a link to it: two
   // that reached the file by different links would each keep a log of their own.
   const std::string path = io->resolve_path(given_path);
+  MERIDRA_CHECK(refuse_files_of_open_database(*io, path, files));
   // A try ends without a database when the path named another file by the time this process was in the
   // index: the file it opened was removed (by an open that made it and failed) or replaced.
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::optional<FileIdentity> before = io->file_identity(path);
     if (before) {
       if (auto open = files.find(lock, *before)) return open;
+      if (files.logs.count(*before)) return Err{log_opened_as_database(path)};
     }
     MERIDRA_TRY(std::shared_ptr<IoFile> file, io->open_file(path, flags, true));
     const std::optional<FileIdentity> id = file->identity();
@@ -172,13 +225,23 @@ EngineResult<std::shared_ptr<StorageDatabase>> StorageDatabase::open_file(std::s
       // The path named another file a moment ago, or none: the file it names now may be open already.
       // The handle shares the open database's descriptor (SharedDescriptor): dropping it closes nothing.
       if (auto open = files.find(lock, *id)) return open;
+      if (files.logs.count(*id)) return Err{log_opened_as_database(path)};
     }
     const bool made = id && !before;
-    MERIDRA_TRY(std::shared_ptr<StorageDatabase> db, open_new_file(io, path, std::move(file), made, initialised));
+    EngineResult<std::shared_ptr<StorageDatabase>> opened = open_new_file(io, path, file, made, initialised);
+    if (!opened.ok()) {
+      if (made) remove_made_file(*io, path, *file);
+      return Err{std::move(opened).error()};
+    }
+    std::shared_ptr<StorageDatabase> db = std::move(*opened);
     if (!db) continue;
     if (id) {
       db->identity_ = id;
       files.databases[*id] = db;
+      if (const std::optional<FileIdentity> log = db->log_identity()) {
+        db->log_identity_ = log;
+        files.logs[*log] = *id;
+      }
     }
     return db;
   }
@@ -233,6 +296,7 @@ EngineStatus StorageDatabase::set_up(bool first, bool* initialised) {
   MERIDRA_TRY(std::uint64_t size, file_->size());
   const bool fresh = first && size == 0;
   if (fresh) {
+    MERIDRA_CHECK(refuse_log_of_another_file(*io_, log_path_));
     MERIDRA_CHECK(write_new_page1(*storage_, DatabaseHeader{}));
     MERIDRA_CHECK(file_->sync());
     MERIDRA_TRY(std::uint64_t written, file_->size());
@@ -259,17 +323,30 @@ EngineStatus StorageDatabase::set_up(bool first, bool* initialised) {
   return Unit{};
 }
 
-bool StorageDatabase::log_holds_no_frame() {
+std::optional<FileIdentity> StorageDatabase::log_identity() const {
+  if (!wal_ || !wal_->file) return std::nullopt;
+  return wal_->file->identity();
+}
+
+StorageDatabase::LogAtPath StorageDatabase::log_at_path() {
   // An open that stopped before the page size was known never reached the log.
-  if (page_size_ == 0) return false;
+  if (page_size_ == 0) return LogAtPath::Another;
   std::shared_ptr<IoFile> log = wal_ ? wal_->file : nullptr;
-  if (!log) {
+  if (log) {
+    // A log that another file's open made at the path since (the folder moved away and made anew) is its.
+    if (io_->file_identity(log_path_) != log->identity()) return LogAtPath::Another;
+  } else {
+    // An open that failed while it made the log: the file at the log's path is this database's while the
+    // database's path still names this file.
+    if (!file_->identity() || io_->file_identity(path_) != file_->identity()) return LogAtPath::Another;
     auto opened = io_->open_file(log_path_, kOpenReadOnly, false);
-    if (!opened.ok()) return false;
+    if (!opened.ok()) return LogAtPath::Another;
     log = std::move(*opened);
   }
   auto size = log->size();
-  return size.ok() && *size < kWalHeaderSize + kWalFrameHeaderSize + std::uint64_t{page_size_};
+  if (!size.ok()) return LogAtPath::Another;
+  return *size < kWalHeaderSize + kWalFrameHeaderSize + std::uint64_t{page_size_} ? LogAtPath::OwnWithoutFrames
+                                                                                   : LogAtPath::OwnWithFrames;
 }
 
 void StorageDatabase::close(StorageDatabase* db) {
@@ -285,18 +362,27 @@ void StorageDatabase::close(StorageDatabase* db) {
   // The last process to close leaves nothing beside the database but a log with committed frames, and a
   // failed open nothing at all. No other process can open the database meanwhile: it waits for this one
   // to let go of the index.
+  // Each file goes only while its path still names the one this database holds (WalIndex::remove_file
+  // checks its own): a file made at the path since (the folder moved away and made anew, say) is another
+  // database's. A log that keeps frames keeps its index, which names the file they were written for: a
+  // file that takes the path (renamed over it) must not read them as its own.
   if (db->index_ && db->index_->last_to_close()) {
-    if (db->log_holds_no_frame()) db->io_->remove_file(db->log_path_);
-    if (db->discard_file_) db->io_->remove_file(db->path_);
-    db->index_->remove_file();
+    const LogAtPath log = db->log_at_path();
+    if (log == LogAtPath::OwnWithoutFrames) db->io_->remove_file(db->log_path_);
+    if (db->discard_file_ && db->file_->identity() && db->io_->file_identity(db->path_) == db->file_->identity()) {
+      db->io_->remove_file(db->path_);
+    }
+    if (log != LogAtPath::OwnWithFrames) db->index_->remove_file();
   }
   // The mark goes before the index: a process that then opens the file as the first of the index must
   // not find this one's mark.
   if (db->file_) db->file_->release_open_mark();
   const std::optional<FileIdentity> id = db->identity_;
+  const std::optional<FileIdentity> log = db->log_identity_;
   delete db;
   if (id && files.process == system_process_id()) {
     files.databases.erase(*id);
+    if (log) files.logs.erase(*log);
     files.closed.notify_all();
   }
 }

@@ -41,10 +41,13 @@ class StorageDatabase {
   // resolved (IoBackend::resolve_path), so that every link to the file names the same log. NotADB for a
   // file that does not begin with the magic; Corrupt for a bad page size; LockingError when as many
   // processes have it open as one file serves (WalIndex::kSlots), when another process has it open under
-  // a name that resolves otherwise (a hard link), and when the file was renamed over the path of another
-  // whose log is still there (open in another process, or left by one that ended without closing). A
-  // failed open leaves no file behind that it made (the file itself when it made it, its log, the log's
-  // index) unless another process has the database open.
+  // a name that resolves otherwise (a hard link), when the file was renamed over the path of another, or
+  // made after another was moved away, whose log is still there (open in this or another process, or left
+  // by one that ended without closing), when a log that holds commits lies beside a new file, and when
+  // the file is the log or the log's index of a database open in this process (by any name) or another
+  // (by the name "<database>-wal" or "<database>-wal-index"). A failed open leaves no file behind that it
+  // made (the file itself when it made it, its log, the log's index) unless another process has the
+  // database open; it removes nothing that another file's open made at those paths.
   static EngineResult<std::shared_ptr<StorageDatabase>> open_file(std::shared_ptr<IoBackend> io,
                                                                   const std::string& given_path, int flags,
                                                                   bool* initialised = nullptr);
@@ -83,11 +86,15 @@ class StorageDatabase {
   // The rest of open_new_file once the index is open: page 1 of a new file, the header, the log, and
   // the index set up (the first process) or read (the others).
   EngineStatus set_up(bool first, bool* initialised);
-  // Whether the log is shorter than one frame (so it holds no commit), read from the file; false when the
-  // open never reached it.
-  bool log_holds_no_frame();
+  // The log file this database holds; none before the open reached it.
+  std::optional<FileIdentity> log_identity() const;
+  // What the log's path names at close: this database's log, shorter than one frame (so it holds no
+  // commit) or not, or another file (or none: the open never reached the log).
+  enum class LogAtPath { OwnWithoutFrames, OwnWithFrames, Another };
+  LogAtPath log_at_path();
   // The deleter of a database file's storage: the last process to close removes an unused log and the
-  // log's index; the file leaves this process's open files only once it is closed.
+  // log's index, each only while its path names the file this database holds; the file leaves this
+  // process's open files only once it is closed.
   static void close(StorageDatabase* db);
   // The header checks of an image, then a memory database over `file`, which holds the image's bytes.
   static EngineResult<std::shared_ptr<StorageDatabase>> open_image_file(std::span<const std::uint8_t> image,
@@ -106,6 +113,7 @@ class StorageDatabase {
   // Set when an open that made the file failed before any other process came in: closing removes it.
   bool discard_file_ = false;
   std::optional<FileIdentity> identity_;  // set while the database is in the process's open files
+  std::optional<FileIdentity> log_identity_;  // set while its log is in the process's open files
 };
 
 }  // namespace quorl::core

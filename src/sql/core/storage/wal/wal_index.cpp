@@ -82,6 +82,16 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
   for (int attempt = 0; attempt < 1000; ++attempt) {
     MERIDRA_TRY(std::shared_ptr<SharedMemory> memory, io.open_shared_memory(path, kFileSize));
     if (!memory) return std::shared_ptr<WalIndex>();
+    // This process is in the index already, for the file the index names: the caller found no open of
+    // the file it opens, so that is another (the path's file was moved away or replaced since). Every byte
+    // lock below would be granted against this process's own, and its slot, write lock and snapshots
+    // taken for a dead process's: refused before any lock is asked for.
+    if (memory->held_in_this_process()) {
+      return Err{EngineError(EngineError::Kind::LockingError,
+                             "database file was moved or replaced while this process has it open (the log and "
+                             "index at its path are that file's until it closes): " +
+                                 database_path)};
+    }
     const bool alone = memory->lock(kOpenByte, true, false);
     if (!alone && !memory->lock(kOpenByte, false, true)) continue;
     if (!memory->still_linked()) continue;
@@ -90,7 +100,7 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
       // waiting to open find it gone and try again), and so does a database file this open made (those
       // that opened it too find their file gone once they are in the index).
       if (alone) {
-        if (made_database) io.remove_file(database_path);
+        if (made_database && database && io.file_identity(database_path) == database) io.remove_file(database_path);
         memory->remove();
       }
       return Err{std::move(mapped).error()};
@@ -98,15 +108,16 @@ EngineResult<std::shared_ptr<WalIndex>> WalIndex::open(IoBackend& io, const std:
     Layout& l = *reinterpret_cast<Layout*>(memory->bytes().data());
     if (alone) {
       // An index left by a process that ended without closing names the file its log was written for:
-      // when another file has taken the path since, that log is not this file's. (A file this open made
-      // reads no log: it starts a new one.)
-      if (at(l.magic).load() == kMagic && !made_database && database) {
+      // when another file has taken the path since (renamed over it, or made by this open after the file
+      // was moved away), the log there is not this file's, and its commits are the other file's.
+      if (at(l.magic).load() == kMagic && database && io.file_identity(database_path + "-wal")) {
         const FileIdentity recorded{at(l.database_device).load(), at(l.database_inode).load()};
         if (recorded != FileIdentity{} && recorded != *database) {
           return Err{EngineError(EngineError::Kind::LockingError,
                                  "the log beside the database was written for another file that had its name: " +
                                      database_path + " (move " + database_path + "-wal and " + path +
-                                     " away to open the file without it)")};
+                                     " beside that file, under its name, to apply its commits; or away, to open " +
+                                     "this file without them)")};
         }
       }
       MERIDRA_CHECK(memory->clear());
@@ -353,6 +364,10 @@ bool WalIndex::reap_checkpointer() {
   at(l.target).store(0);
   unlock_checkpointer();
   return true;
+}
+
+bool WalIndex::held_elsewhere(IoBackend& io, const std::string& database_path) {
+  return io.shared_memory_locked_elsewhere(path_for(database_path), kFileSize, slot_byte(kSlots));
 }
 
 bool WalIndex::others_open() { return memory_->locked_elsewhere(slot_byte(0), kSlots); }

@@ -65,12 +65,16 @@ class WalIndex {
   // calls initialise(), which lets the others in. Null when the back end has no shared memory. IOError
   // when the file system has no room for the index; a first process then removes it, and the database
   // file as well when `made_database` (this open made it), so that the failed open leaves nothing behind.
-  // LockingError when every process slot is taken, and when a first process finds the index of an
-  // earlier one that ended without closing, written for another file (the log it left is that file's).
+  // LockingError when every process slot is taken, when this process is in the index already (for the
+  // file that had the path before), and when a first process finds the index of an earlier one that ended
+  // without closing, written for another file (the log it left is that file's).
   static EngineResult<std::shared_ptr<WalIndex>> open(IoBackend& io, const std::string& database_path,
                                                       std::optional<FileIdentity> database, bool made_database,
                                                       bool& first);
   static std::string path_for(const std::string& database_path) { return database_path + "-wal-index"; }
+  // Whether a process other than this one has the database at `database_path` open: holds its index's
+  // locks. Nothing is made.
+  static bool held_elsewhere(IoBackend& io, const std::string& database_path);
   // Where the byte that the process in `slot` keeps locked while it has the database open lies in the
   // index file.
   static constexpr std::uint64_t slot_lock_offset(std::uint32_t slot) { return kFileSize + 1 + slot; }
