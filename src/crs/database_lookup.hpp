@@ -44,6 +44,9 @@ class DatabaseLookup {
   // share its datum's records: the CRS itself first, then the others in the database's order. By default
   // the CRS alone.
   virtual std::vector<std::string> datum_twins(const std::string& crs_code) { return {crs_code}; }
+  // Whether the geodetic or projected CRS of this code is current (not deprecated): only a current CRS
+  // takes the records of its datum's other CRSs. True by default, and for a code the database does not hold.
+  virtual bool crs_is_current(const std::string& /*crs_code*/) { return true; }
   // The current vertical CRSs on the vertical datum of this one, which differ from it only in the unit or
   // the direction of their axis (NAVD88 height in metres, feet and US feet; a height and a depth): the CRS
   // itself first, then the others in code order. EPSG records a vertical datum's operations for one of them

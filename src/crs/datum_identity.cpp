@@ -42,8 +42,8 @@ void geodetic_parts(const Crs& crs, std::vector<GeodeticPart>& out, bool searche
       break;
     case CrsKind::DerivedProjected: {
       const ProjectedCrs& base = crs.as_derived_projected()->base;
-      out.push_back(GeodeticPart{&base.base, base.base.identifier.has_value() ? &base.base.identifier : &base.identifier,
-                                 nullptr});
+      const std::optional<Identifier>& id = base.base.identifier.has_value() ? base.base.identifier : base.identifier;
+      out.push_back(GeodeticPart{&base.base, &id, nullptr});
       break;
     }
     case CrsKind::Compound:
@@ -72,6 +72,12 @@ constexpr std::int32_t kOneDatum = 80;
 // no shift (a PROJ string's: the British National Grid's "+proj=tmerc ... +ellps=airy"), that of the
 // database CRS identification finds the CRS to be, whose records it then takes.
 std::optional<std::string> datum_of_part(const GeodeticPart& part, DatabaseLookup& lookup) {
+  // A deprecated CRS of the dataset takes no records of its datum's current CRSs (EPSG:66266405, "Piton des
+  // Neiges (deg)", gets the ballpark where EPSG:4626 on its datum gets its datum shift): it is a datum of its
+  // own, which a text takes by naming its code.
+  if (std::optional<std::string> code = epsg_code_of(*part.id); code.has_value() && !lookup.crs_is_current(*code)) {
+    return "CRS " + *code;
+  }
   if (std::optional<std::string> code = dataset_datum_code(*part.geodetic, *part.id, lookup)) return code;
   const GeodeticDatum& d = part.geodetic->datum;
   const std::string key = datum_name_key(d.name);

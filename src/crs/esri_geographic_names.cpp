@@ -5,11 +5,12 @@
 namespace meridra::crs {
 namespace {
 
-// ESRI's list of geographic CRSs, where the dataset has the CRS on a datum that a current geographic CRS is
-// on: the code, ESRI's name of the CRS and of its datum. The CRSs ESRI adds of its own (the NAD83 HARN
+// ESRI's list of geographic CRSs, where the dataset has the CRS and holds it current: the code, ESRI's name
+// of the CRS and of its datum. The CRSs ESRI adds of its own (the NAD83 HARN
 // adjustments of counties, "GCS_WGS_1984_Major_Auxiliary_Sphere") are not here, the dataset having no code
-// for them; nor are the datums the dataset knows by their ellipsoid alone ("D_Clarke_1866", "Not specified
-// (based on Clarke 1866 ellipsoid)"), whose CRSs are all deprecated.
+// for them; nor are the deprecated ones (the datums the dataset knows by their ellipsoid alone,
+// "D_Clarke_1866" of "Not specified (based on Clarke 1866 ellipsoid)", among them), which take none of the
+// records of their datum's current CRSs.
 constexpr EsriGeographicName NAMES[] = {
     {3819, "GCS_HD1909", "D_Hungarian_Datum_1909"},
     {3821, "GCS_TWD_1967", "D_TWD_1967"},
@@ -25,7 +26,6 @@ constexpr EsriGeographicName NAMES[] = {
     {4122, "GCS_ATS_1977", "D_ATS_1977"},
     {4123, "GCS_KKJ", "D_KKJ"},
     {4124, "GCS_RT_1990", "D_RT_1990"},
-    {4126, "GCS_LKS94_ETRS89", "D_LKS94_ETRS89"},
     {4127, "GCS_Tete", "D_Tete"},
     {4128, "GCS_Madzansua", "D_Madzansua"},
     {4129, "GCS_Observatario", "D_Observatario"},

@@ -42,15 +42,18 @@ std::string esri_words(const std::string& name) {
   return out;
 }
 
-// The .prj of the row: the figure and prime meridian of the code's CRS under ESRI's names.
-std::string esri_geogcs(const crs::EsriGeographicName& row, const crs::GeodeticDatum& datum) {
+// The .prj of the row: the figure, prime meridian (in degrees, as ESRI writes it) and angle unit of the
+// code's CRS (the grads of NTF (Paris)) under ESRI's names.
+std::string esri_geogcs(const crs::EsriGeographicName& row, const crs::GeodeticDatum& datum,
+                        const crs::AxisInfo& unit) {
   const engine::Ellipsoid& e = datum.ellipsoid;
   const double rf = e.es == 0 ? 0.0 : e.rf;
   std::ostringstream text;
   text << "GEOGCS[\"" << row.geographic << "\",DATUM[\"" << row.datum << "\",SPHEROID[\""
        << esri_words(datum.ellipsoid_name.value_or("unnamed")) << "\"," << number(e.a) << "," << number(rf)
        << "]],PRIMEM[\"" << esri_words(datum.prime_meridian.name) << "\","
-       << number(datum.prime_meridian.longitude * crs::kRadToDeg) << "],UNIT[\"Degree\",0.0174532925199433]]";
+       << number(datum.prime_meridian.longitude * crs::kRadToDeg) << "],UNIT[\""
+       << (unit.unit_name == "degree" ? "Degree" : unit.unit_name) << "\"," << number(unit.unit_factor) << "]]";
   return text.str();
 }
 
@@ -65,7 +68,9 @@ TEST(EsriGeographicNames, EveryRowIsItsCodeByItsGeogcsText) {
     ASSERT_TRUE(coded.ok());
     ASSERT_EQ(coded->kind(), crs::CrsKind::Geographic);
     const crs::GeodeticCrs& geodetic = *coded->as_geodetic();
-    const std::string text = esri_geogcs(row, geodetic.datum);
+    const std::optional<crs::AxisInfo> axis = coded->axis_at(0);
+    ASSERT_TRUE(axis.has_value());
+    const std::string text = esri_geogcs(row, geodetic.datum, *axis);
     SCOPED_TRACE(text);
     const std::optional<crs::Crs> read = testing::read_as_python(text);
     ASSERT_TRUE(read.has_value());

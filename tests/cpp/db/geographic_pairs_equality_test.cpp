@@ -1,5 +1,6 @@
 // Equality of the dataset's geographic 2D CRSs, pair by pair among those of one figure and prime meridian
-// (of different figures none compares equal): two compare equal exactly where they are on one datum, and
+// (of different figures none compares equal): two compare equal exactly where they are current CRSs on one
+// datum, and
 // then WGS 84's points go to the same place in both, within a millimetre, at the centres of both areas of
 // use. Equality said yes to every pair of one figure: DHDN and MGI, ED50 and Ain el Abd (some 190 m),
 // AGD66 and AGD84 (1.7 m); a caller that skipped the transformation between them moved every point.
@@ -29,6 +30,7 @@ using testing::row_text;
 struct Geographic {
   std::string code;
   std::string datum;
+  bool current;
   crs::Crs crs;
   std::optional<transformer::Facade> from_wgs84;  // built for the CRSs that have an equal
 };
@@ -37,13 +39,13 @@ using FigureOf = std::tuple<double, double, double>;  // a, es, prime meridian
 
 std::map<FigureOf, std::vector<Geographic>> by_figure() {
   std::map<FigureOf, std::vector<Geographic>> out;
-  for (const SqlRow& row :
-       embedded_rows("SELECT code, datum_code FROM geodetic_crs WHERE auth_name = 'EPSG' AND type = 'geographic 2D'")) {
+  for (const SqlRow& row : embedded_rows("SELECT code, datum_code, deprecated FROM geodetic_crs "
+                                         "WHERE auth_name = 'EPSG' AND type = 'geographic 2D'")) {
     auto crs = crs_record_by_code(embedded(), "EPSG", row_text(row, 0));
     if (!crs.ok()) continue;
     const crs::GeodeticDatum& d = crs->as_geodetic()->datum;
     out[{d.ellipsoid.a, d.ellipsoid.es, d.prime_meridian.longitude}].push_back(
-        {row_text(row, 0), row_text(row, 1), *crs, std::nullopt});
+        {row_text(row, 0), row_text(row, 1), row_text(row, 2) == "0", *crs, std::nullopt});
   }
   return out;
 }
@@ -82,7 +84,9 @@ TEST(GeographicPairsEquality, EqualExactlyOnOneDatumAndThenTransformedAlike) {
         ++pairs;
         const bool same = crs::equal_on_same_datums(x.crs, y.crs, embedded());
         EXPECT_EQ(same, crs::equal_on_same_datums(y.crs, x.crs, embedded()));
-        EXPECT_EQ(same, x.datum == y.datum);
+        // A deprecated CRS takes none of its datum's records (66266405, Reunion's "Piton des Neiges (deg)",
+        // the ballpark, where 4626 takes its datum shift): it is its own datum.
+        EXPECT_EQ(same, x.datum == y.datum && x.current && y.current);
         if (!same) continue;
         ++equal;
         expect_alike(x, y, x, *wgs84);
@@ -90,7 +94,7 @@ TEST(GeographicPairsEquality, EqualExactlyOnOneDatumAndThenTransformedAlike) {
       }
     }
   }
-  EXPECT_GT(crss, 1000u);
+  EXPECT_GT(crss, 900u);
   EXPECT_GT(pairs, 10000u);
   EXPECT_GT(equal, 0u);
 }
