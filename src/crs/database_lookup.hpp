@@ -132,8 +132,8 @@ class DatabaseLookup {
   }
   // The geographic 2D (or, `three_d`, 3D) CRSs of the database on this figure. None by default.
   virtual std::vector<CrsCandidate> geographic_crs_like(const FigureKey& /*figure*/, bool /*three_d*/) { return {}; }
-  // The datums of the database that have a current geographic 2D CRS and whose name or an alias has this
-  // key (datum_name_key), any figure. None by default.
+  // The datums of the database that have a current geographic 2D CRS and whose name, an alias or ESRI's name
+  // (crs/esri_geographic_names.hpp) has this key (datum_name_key), any figure. None by default.
   virtual std::vector<DatumCandidate> datums_named(const std::string& /*name_key*/) { return {}; }
   // The EPSG method code of a conversion of the database (a step of a concatenated operation may be one).
   // None by default.
