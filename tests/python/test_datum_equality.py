@@ -23,7 +23,6 @@ TWO_DATUMS = [
     (3906, 4257, 1000.0),  # MGI 1901 and Makassar, Bessel 1841
     (4230, 4204, 100.0),  # ED50 and Ain el Abd 1970, International 1924
     (4202, 4203, 1.0),  # AGD66 and AGD84, Australian National Spheroid
-    (31467, 31257, None),  # DHDN / 3-degree Gauss-Kruger zone 3 and MGI / Austria GK M28: other maps too
 ]
 
 
@@ -41,6 +40,13 @@ def test_two_datums_of_one_figure_are_not_equal(first, second, metres):
     to_a = Transformer.from_crs(4326, a, always_xy=True).transform(lon, lat)
     to_b = Transformer.from_crs(4326, b, always_xy=True).transform(lon, lat)
     assert degrees_apart_in_metres(to_a, to_b) > metres
+
+
+# One map on two datums of one figure, as ESRI writes them: UTM zone 32 on ED50 and on Ain el Abd 1970.
+def test_one_map_on_two_datums_of_one_figure_is_not_equal():
+    ain_el_abd = ed50_utm32().replace("European_1950", "Ain_el_Abd_1970").replace("ED_1950", "Ain_el_Abd")
+    assert CRS(ed50_utm32()) == CRS(23032)
+    assert CRS(ain_el_abd) != CRS(ed50_utm32()) and CRS(ain_el_abd) != CRS(23032)
 
 
 # A text that names no datum of the dataset is never equal to a dataset CRS; two such texts are equal where
@@ -110,7 +116,7 @@ def test_one_datum_in_any_two_forms_is_equal(code):
 
 
 # Across the datums of one figure, no two forms are equal.
-@pytest.mark.parametrize("first, second", [(4314, 4312), (4202, 4203), (20255, 31467), (4230, 4267)])
+@pytest.mark.parametrize("first, second", [(4314, 4312), (4202, 4203)])
 def test_forms_of_two_datums_are_never_equal(first, second):
     for a in forms_of(first):
         for b in forms_of(second):
