@@ -44,6 +44,9 @@ class DatabaseLookup {
   // share its datum's records: the CRS itself first, then the others in the database's order. By default
   // the CRS alone.
   virtual std::vector<std::string> datum_twins(const std::string& crs_code) { return {crs_code}; }
+  // Whether the geodetic or projected CRS of this code is current (not deprecated): only a current CRS
+  // takes the records of its datum's other CRSs. True by default, and for a code the database does not hold.
+  virtual bool crs_is_current(const std::string& /*crs_code*/) { return true; }
   // The current vertical CRSs on the vertical datum of this one, which differ from it only in the unit or
   // the direction of their axis (NAVD88 height in metres, feet and US feet; a height and a depth): the CRS
   // itself first, then the others in code order. EPSG records a vertical datum's operations for one of them
@@ -129,8 +132,8 @@ class DatabaseLookup {
   }
   // The geographic 2D (or, `three_d`, 3D) CRSs of the database on this figure. None by default.
   virtual std::vector<CrsCandidate> geographic_crs_like(const FigureKey& /*figure*/, bool /*three_d*/) { return {}; }
-  // The datums of the database that have a current geographic 2D CRS and whose name or an alias has this
-  // key (datum_name_key), any figure. None by default.
+  // The datums of the database that have a current geographic 2D CRS and whose name, an alias or ESRI's name
+  // (crs/esri_geographic_names.hpp) has this key (datum_name_key), any figure. None by default.
   virtual std::vector<DatumCandidate> datums_named(const std::string& /*name_key*/) { return {}; }
   // The EPSG method code of a conversion of the database (a step of a concatenated operation may be one).
   // None by default.

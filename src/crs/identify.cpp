@@ -10,8 +10,9 @@
 
 #include "common/ascii_case.hpp"
 #include "crs/coordinate_system.hpp"
-#include "crs/datum_name_key.hpp"
+#include "crs/esri_geographic_names.hpp"
 #include "crs/identification_match.hpp"
+#include "crs/named_datums.hpp"
 
 namespace meridra::crs {
 
@@ -62,13 +63,7 @@ std::set<std::string> named_datums(const Crs& crs, DatabaseLookup& lookup) {
     const std::optional<std::string_view> code = builtin_datum_epsg_code(*datum.datum_keyword);
     return code.has_value() ? std::set<std::string>{std::string(*code)} : std::set<std::string>{};
   }
-  std::set<std::string> out;
-  const std::string key = datum_name_key(datum.name);
-  if (key.empty() || key == "unknown") return out;
-  for (const DatumCandidate& c : lookup.datums_named(key)) {
-    if (figures_agree(c.figure, figure_key(datum))) out.insert(c.datum_code);
-  }
-  return out;
+  return datums_named_on_figure(datum, lookup);
 }
 
 // The first database CRS, in the order of preference, that is the same CRS: the one of the same name, one
@@ -80,6 +75,12 @@ std::set<std::string> named_datums(const Crs& crs, DatabaseLookup& lookup) {
 std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& lookup, std::int32_t at_least) {
   std::vector<CrsCandidate> found = found_under_key(crs, lookup);
   if (found.empty()) return std::nullopt;
+  // ESRI's name of a geographic CRS ("GCS_Australian_1966") names the CRS as the dataset's name does.
+  const EsriGeographicName* esri = esri_geographic_named(crs.name());
+  const std::string esri_code = esri != nullptr ? std::to_string(esri->code) : "";
+  const auto same_name = [&](const CrsCandidate& c) {
+    return named_alike(crs.name(), c.name) || (!esri_code.empty() && c.code == esri_code);
+  };
   const std::string axis = first_axis(crs);
   const std::set<std::string> named = named_datums(crs, lookup);
   // Each candidate's rank is made once, not at every comparison of the sort: it looks the datum up among
@@ -89,7 +90,7 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
   ranks.reserve(found.size());
   for (std::size_t i = 0; i < found.size(); ++i) {
     const CrsCandidate& c = found[i];
-    ranks.emplace_back(Rank{!named_alike(crs.name(), c.name), !named.contains(c.datum_code), c.deprecated,
+    ranks.emplace_back(Rank{!same_name(c), !named.contains(c.datum_code), c.deprecated,
                             c.first_axis != axis, -c.area, c.code.size(), c.code},
                        i);
   }
@@ -107,7 +108,7 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     // scores too little.
     // A name several datums share (the dataset gives "NAD83" to NAD83(HARN) as well) names none.
     const bool named_datum = (named.size() == 1 && named.contains(c.datum_code)) || datums.size() == 1;
-    const std::int32_t most = named_alike(crs.name(), c.name)             ? kSameName
+    const std::int32_t most = same_name(c)                        ? kSameName
                               : keyword.has_value() || named_datum ? kOneDatum
                                                                    : kSeveralDatums;
     if (most < at_least) return std::nullopt;
@@ -115,9 +116,9 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     if (!built.has_value() || !same_for_identification(crs, *built)) continue;
     // The text named the datum ("+datum=WGS84", a WKT datum's name), or the key leaves one datum only.
     const bool one_datum = named_datum || (keyword.has_value() && datum_of(*built).datum_keyword == keyword);
-    const std::int32_t confidence = named_alike(crs.name(), c.name) ? kSameName
-                                    : one_datum                     ? kOneDatum
-                                                                    : kSeveralDatums;
+    const std::int32_t confidence = same_name(c) ? kSameName
+                                    : one_datum  ? kOneDatum
+                                                 : kSeveralDatums;
     if (confidence < at_least) return std::nullopt;
     return DefinitionMatch{IdentifyCandidate{c.name, c.code, "EPSG", confidence}, std::move(*built)};
   }

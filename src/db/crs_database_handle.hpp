@@ -86,6 +86,7 @@ class CrsDatabase final : public crs::DatabaseLookup {
   crs::DbOperationsBetween operations_between(const std::vector<std::string>& sources,
                                               const std::vector<std::string>& targets) override;
   std::vector<std::string> datum_twins(const std::string& crs_code) override;
+  bool crs_is_current(const std::string& crs_code) override;
   std::vector<std::string> vertical_twins(const std::string& crs_code) override;
   std::vector<std::string> vertical_crss_on_datum(const std::string& datum_code, const std::string& name) override;
   std::vector<crs::DbLongitudeRotation> longitude_rotations(const std::string& crs_code) override;

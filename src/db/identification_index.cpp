@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "common/ascii_case.hpp"
+#include "crs/esri_geographic_names.hpp"
 #include "crs/identification_match.hpp"
 #include "db/crs_database_handle.hpp"
 #include "db/crs_lookups.hpp"
@@ -67,6 +68,16 @@ bool same_longitude(double x, double y) {
 SqlRows whole_list(const CrsDatabase& db, const std::string& sql) {
   engine::OpResult<SqlRows> rows = db.read_whole(sql);
   return rows.ok() ? std::move(rows).value() : SqlRows{};
+}
+
+// The datum code of every geodetic CRS, by the CRS's code.
+std::unordered_map<std::string, std::string> datums_of_geodetic_crss(const CrsDatabase& db) {
+  std::unordered_map<std::string, std::string> out;
+  for (const SqlRow& r : whole_list(db, kGeodetic)) {
+    std::optional<std::string> code = column_text(r, 0), datum = column_text(r, 1);
+    if (code && datum) out[std::move(*code)] = std::move(*datum);
+  }
+  return out;
 }
 
 struct ProjectedEntry {
@@ -203,6 +214,13 @@ void IdentificationIndex::Parts::read_names(const CrsDatabase& db) {
     const std::optional<std::string> code = column_text(r, 0), alias = column_text(r, 1);
     if (code && alias) all[*code].push_back(*alias);
   }
+  // ESRI's name of a datum is one of its names: ESRI's words are often not the dataset's ("D_Australian_1966"
+  // is "Australian Geodetic Datum 1966"), and no rule of the name key turns one into the other.
+  const std::unordered_map<std::string, std::string> datum_of_crs = datums_of_geodetic_crss(db);
+  for (const crs::EsriGeographicName& row : crs::esri_geographic_names()) {
+    auto datum = datum_of_crs.find(std::to_string(row.code));
+    if (datum != datum_of_crs.end() && all.count(datum->second)) all[datum->second].emplace_back(row.datum);
+  }
   for (const auto& [code, texts] : all) {
     if (figures.count(code)) names.add(code, texts, ensembles.count(code) != 0);
   }
@@ -242,11 +260,7 @@ void IdentificationIndex::Parts::read_projected(const CrsDatabase& db) {
   if (projected_read) return;
   projected_read = true;
   read_figures(db);
-  std::unordered_map<std::string, std::string> datum_of;  // geodetic CRS code -> datum code
-  for (const SqlRow& r : whole_list(db, kGeodetic)) {
-    std::optional<std::string> code = column_text(r, 0), datum = column_text(r, 1);
-    if (code && datum) datum_of[std::move(*code)] = std::move(*datum);
-  }
+  const std::unordered_map<std::string, std::string> datum_of = datums_of_geodetic_crss(db);
   const SqlRows rows = whole_list(db, kProjected);
   projected.reserve(rows.size());
   for (const SqlRow& r : rows) {

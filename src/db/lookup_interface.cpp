@@ -13,6 +13,7 @@
 #include "db/lookup_order.hpp"
 #include "db/operation_ends.hpp"
 #include "db/operation_lists.hpp"
+#include "db/row_texts.hpp"
 #include "db/transformation_records.hpp"
 
 namespace meridra::db {
@@ -103,6 +104,15 @@ std::vector<std::string> CrsDatabase::datum_twins(const std::string& crs_code) {
     if (c != crs_code) out.push_back(std::move(c));
   }
   return out;
+}
+
+bool CrsDatabase::crs_is_current(const std::string& crs_code) {
+  if (!is_name_token(crs_code)) return true;
+  for (std::string_view table : {"geodetic_crs", "projected_crs"}) {
+    engine::OpResult<SqlRows> rows = query_kept(authority_code_rows_sql("deprecated", table, "EPSG", crs_code));
+    if (rows.ok() && !rows->empty()) return column_number(rows->front(), 0).value_or(0) == 0;
+  }
+  return true;
 }
 
 std::vector<crs::DbLongitudeRotation> CrsDatabase::longitude_rotations(const std::string& crs_code) {

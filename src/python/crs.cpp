@@ -5,6 +5,7 @@
 
 #include "crs/crs_text.hpp"
 #include "crs/crs_text_forms.hpp"
+#include "crs/datum_identity.hpp"
 #include "crs/identify.hpp"
 #include "crs/proj_string_reader.hpp"
 #include "crs/proj_string_writer.hpp"
@@ -260,6 +261,15 @@ PyObject* crs_repr(PyObject* self) {
   });
 }
 
+// Equal where the two place points alike: the same CRS on the same datum. Without the database no datum is
+// known by its name or code, and only the definitions and datum names are compared.
+bool equal_crs(const crs::Crs& a, const crs::Crs& b) {
+  engine::OpResult<std::unique_ptr<crs::DatabaseLookup>> database = db::open_crs_database();
+  if (database.ok()) return crs::equal_on_same_datums(a, b, **database);
+  crs::EmptyDatabaseLookup none;
+  return crs::equal_on_same_datums(a, b, none);
+}
+
 PyObject* crs_richcompare(PyObject* self, PyObject* other, int op) {
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
     if (op == Py_EQ) {
@@ -268,7 +278,7 @@ PyObject* crs_richcompare(PyObject* self, PyObject* other, int op) {
       if (!b.ok()) return nullptr;
       SharedBorrow bo(Cls::borrow(other));
       if (!bo.ok()) return nullptr;
-      return PyBool_FromLong(crs::Crs::is_equivalent(Cls::payload(self).value, Cls::payload(other).value));
+      return PyBool_FromLong(equal_crs(Cls::payload(self).value, Cls::payload(other).value));
     }
     if (op == Py_NE) return negated_equality(self, other);
     Py_RETURN_NOTIMPLEMENTED;

@@ -119,7 +119,9 @@ def test_crs_from_epsg(code, name, kind, proj, directions, area):
     assert crs.to_epsg() == code
     assert CRS(code) == crs == CRS(f"EPSG:{code}") == CRS.from_user_input(f"epsg:{code}")
     if proj is not None:
-        assert crs == CRS(proj)
+        # A PROJ string names no datum: it is the code where identification finds the code by its definition
+        # alone (one datum fits), whose records it then takes; otherwise its datum is none of the dataset's.
+        assert (crs == CRS(proj)) is (CRS(proj).to_epsg() == code)
     if directions is not None:
         assert [a.direction for a in crs.axis_info][: len(directions)] == directions
     if area is not None:

@@ -30,15 +30,17 @@ def tm(central_meridian, scale=0.9996, false_easting=500000.0, false_northing=0.
 
 CLARKE_1880_RGS = ("Clarke_1880_RGS", 6378249.145, 293.465)
 INTERNATIONAL = ("International_1924", 6378388.0, 297.0)
+AUSTRALIAN = ("Australian", 6378160.0, 298.25)
+KRASOVSKY = ("Krasovsky_1940", 6378245.0, 298.3)
 NAD83 = geogcs("North_American_1983", "GRS_1980", 6378137.0, 298.257222101)
 FOOT_US = 'UNIT["Foot_US",0.3048006096012192]'
 
 
-def state_plane_lcc(name, central_meridian, parallels, origin, easting, northing):
+def state_plane_lcc(name, central_meridian, parallels, origin, easting, northing, geographic=NAD83):
     """A NAD83 State Plane zone in US survey feet as ESRI writes it: the false origin the exact feet of the
     whole metres it stands for (2000000 m is 6561666.666666666 ft, where the dataset rounds to 6561666.667)."""
     foot = 0.3048006096012192
-    return projcs(name, NAD83, "Lambert_Conformal_Conic", [
+    return projcs(name, geographic, "Lambert_Conformal_Conic", [
         ("False_Easting", easting / foot), ("False_Northing", northing / foot), ("Central_Meridian", central_meridian),
         ("Standard_Parallel_1", parallels[0]), ("Standard_Parallel_2", parallels[1]), ("Scale_Factor", 1.0),
         ("Latitude_Of_Origin", origin)], FOOT_US)
@@ -76,6 +78,29 @@ PRJ = [
                      (34.03333333333333, 35.46666666666667), 33.5, 2000000.0, 500000.0), 2229, (-118.2, 34.05)),
     (state_plane_lcc("NAD_1983_StatePlane_Massachusetts_Mainland_FIPS_2001_Feet", -71.5,
                      (41.71666666666667, 42.68333333333333), 41.0, 200000.0, 750000.0), 2249, (-71.06, 42.36)),
+    # ESRI's own words for the datum, which no spelling rule makes of the dataset's name or aliases: each took
+    # the null shift of the ballpark (78 m to 492 m off; NAD83(HARN) and NAD83(CSRS) 1 to 1.4 m), and the
+    # NSRS2007, LKS94, SIRGAS and MAGNA texts were not their codes.
+    (geogcs("Israel", "GRS_1980", 6378137.0, 298.257222101), 4141, (35.0, 31.5)),
+    (geogcs("Kertau", "Everest_1830_Modified", 6377304.063, 300.8017), 4245, (102.0, 3.5)),
+    (geogcs("Lisbon", *INTERNATIONAL), 4207, (-8.5, 39.5)),
+    (geogcs("New_Zealand_1949", *INTERNATIONAL), 4272, (174.8, -41.3)),
+    (geogcs("Australian_1966", *AUSTRALIAN), 4202, (145.0, -37.8)),
+    (geogcs("Australian_1984", *AUSTRALIAN), 4203, (115.9, -31.9)),
+    (geogcs("Provisional_S_American_1956", *INTERNATIONAL), 4248, (-66.9, 10.5)),
+    (grs80("North_American_1983_HARN"), 4152, (-117.16, 32.72)),
+    (grs80("North_American_1983_CSRS"), 4617, (-75.7, 45.4)),
+    (geogcs("Pulkovo_1942_Adj_1958", *KRASOVSKY), 4179, (26.1, 44.4)),
+    (geogcs("Pulkovo_1942_Adj_1983", *KRASOVSKY), 4178, (13.4, 52.5)),
+    (grs80("NAD_1983_NSRS2007"), 4759, (-95.0, 35.0)),
+    (grs80("LKS_1994").replace("D_LKS_1994", "D_Lithuania_1994"), 4669, (25.3, 54.7)),
+    (grs80("SIRGAS"), 4170, (-58.4, -34.6)),
+    (grs80("MAGNA"), 4686, (-74.1, 4.6)),
+    (projcs("AGD_1966_AMG_Zone_55", geogcs("Australian_1966", *AUSTRALIAN), "Transverse_Mercator",
+            tm(147.0, false_northing=10000000.0)), 20255, (145.0, -37.8)),
+    (state_plane_lcc("NAD_1983_HARN_StatePlane_California_VI_FIPS_0406_Feet", -116.25,
+                     (32.78333333333333, 33.88333333333333), 32.16666666666666, 2000000.0, 500000.0,
+                     geographic=grs80("North_American_1983_HARN")), 2875, (-117.16, 32.72)),
 ]
 
 
@@ -88,6 +113,9 @@ def test_an_esri_prj_is_its_code(tmp_path, text, code, point):
     prj.write_text(text)
     crs = CRS(prj.read_text())
     assert crs.to_epsg() == code
+    # A false origin in exact feet is the code's within the half millimetre of identification, but 0.1 mm
+    # from the dataset's rounding, which == tells apart.
+    assert (crs == CRS(code)) is (FOOT_US not in text)
     lon, lat = point
     want = Transformer.from_crs(4326, code, always_xy=True).transform(lon, lat)
     tolerance = 1e-8 if crs.is_geographic else 0.001 / crs.axis_info[0].unit_conversion_factor

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <set>
-#include <type_traits>
-#include <variant>
 #include <vector>
 
 #include "crs/datum_name_key.hpp"
 #include "crs/factory/candidate.hpp"
 #include "crs/factory/step_text.hpp"
+#include "crs/geodetic_datums.hpp"
 #include "crs/identification_match.hpp"
 #include "crs/identify.hpp"
 #include "crs/stated_shift.hpp"
@@ -94,20 +93,9 @@ namespace {
 // states none place coordinates alike (a datum read from the database's PROJ text carries the null shift
 // of its keyword, the same datum read from WKT none).
 void drop_null_shifts(Crs& crs) {
-  std::visit(
-      [](auto& payload) {
-        using T = std::decay_t<decltype(payload)>;
-        const auto drop = [](GeodeticDatum& d) {
-          if (d.towgs84.has_value() && !towgs84_moves(d)) d.towgs84.reset();
-        };
-        if constexpr (std::is_same_v<T, GeodeticCrs>) drop(payload.datum);
-        if constexpr (std::is_same_v<T, ProjectedCrs>) drop(payload.base.datum);
-        if constexpr (std::is_same_v<T, DerivedProjectedCrs>) drop(payload.base.base.datum);
-        if constexpr (std::is_same_v<T, CompoundCrs>) {
-          for (Crs& c : payload.components) drop_null_shifts(c);
-        }
-      },
-      crs.payload());
+  for_each_geodetic_datum(crs, [](GeodeticDatum& d) {
+    if (d.towgs84.has_value() && !towgs84_moves(d)) d.towgs84.reset();
+  });
 }
 
 bool same_but_null_shifts(Crs a, Crs b) {

@@ -35,6 +35,7 @@
 #include "dataset_heights.hpp"
 #include "esri_prj.hpp"
 #include "db/crs_by_code.hpp"
+#include "area_middle.hpp"
 #include "db_fixture.hpp"
 #include "texts_without_identifiers.hpp"
 #include "transformer/facade.hpp"
@@ -43,6 +44,7 @@ namespace meridra::db {
 namespace {
 
 using testing::embedded;
+using testing::middle_of;
 using testing::read_as_python;
 using Result = transformer::FacadeResult<engine::Coord3>;
 
@@ -63,17 +65,6 @@ std::optional<transformer::Facade> facade(const crs::Crs& source, const crs::Crs
   auto built = transformer::build_facade(source, target, nullptr, crs::OperationOptions{}, &embedded());
   if (!built.ok()) return std::nullopt;
   return std::move(built).value();
-}
-
-// The middle of the CRS's area of use, longitude and latitude in degrees.
-std::optional<std::pair<double, double>> middle_of(const crs::Crs& crs) {
-  const std::optional<crs::Usage>* usage = crs.usage();
-  if (usage == nullptr || !usage->has_value()) return std::nullopt;
-  const crs::Usage& area = **usage;
-  const double east = area.east < area.west ? area.east + 360 : area.east;
-  double lon = (area.west + east) / 2;
-  lon -= 360 * std::round(lon / 360);
-  return std::pair{lon, (area.south + area.north) / 2};
 }
 
 std::string text_of(const Result& r) {

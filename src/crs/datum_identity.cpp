@@ -1,0 +1,163 @@
+#include "crs/datum_identity.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "crs/datum_name_key.hpp"
+#include "crs/geodetic_datums.hpp"
+#include "crs/identification_match.hpp"
+#include "crs/identify.hpp"
+#include "crs/named_datums.hpp"
+
+namespace meridra::crs {
+namespace {
+
+std::optional<std::string> epsg_code_of(const std::optional<Identifier>& id) {
+  if (!id.has_value() || id->authority != "EPSG" || id->code.empty()) return std::nullopt;
+  return id->code;
+}
+
+// A geodetic CRS in a CRS, with the identifier that stands for it (its own, else that of the CRS it is the
+// base of: a projected CRS's code names its base's datum as well) and the geographic, projected or
+// geocentric CRS it is part of, which identification may know by its definition alone (none in a bound or
+// derived projected CRS, which identification does not search).
+struct GeodeticPart {
+  const GeodeticCrs* geodetic;
+  const std::optional<Identifier>* id;
+  const Crs* searched;
+};
+
+void geodetic_parts(const Crs& crs, std::vector<GeodeticPart>& out, bool searched = true) {
+  const auto part = [&](const GeodeticCrs& g, const std::optional<Identifier>& outer) {
+    return GeodeticPart{&g, g.identifier.has_value() ? &g.identifier : &outer, searched ? &crs : nullptr};
+  };
+  switch (crs.kind()) {
+    case CrsKind::Geographic:
+    case CrsKind::Geocentric:
+      out.push_back(part(*crs.as_geodetic(), crs.identifier()));
+      break;
+    case CrsKind::Projected:
+      out.push_back(part(crs.as_projected()->base, crs.identifier()));
+      break;
+    case CrsKind::DerivedProjected: {
+      const ProjectedCrs& base = crs.as_derived_projected()->base;
+      const std::optional<Identifier>& id = base.base.identifier.has_value() ? base.base.identifier : base.identifier;
+      out.push_back(GeodeticPart{&base.base, &id, nullptr});
+      break;
+    }
+    case CrsKind::Compound:
+      for (const Crs& c : crs.as_compound()->components) geodetic_parts(c, out, searched);
+      break;
+    case CrsKind::Bound:
+      geodetic_parts(*crs.as_bound()->source, out, false);
+      geodetic_parts(*crs.as_bound()->target, out, false);
+      break;
+    default:
+      break;
+  }
+}
+
+// A datum that states a shift to WGS 84 that moves coordinates (a towgs84, grid files) is transformed by
+// that shift, whatever datum it names or codes.
+bool transformed_by_own_shift(const GeodeticDatum& datum) {
+  return datum.nadgrids.has_value() || towgs84_moves(datum);
+}
+
+// Identification's confidence for a CRS that is one database CRS by its definition, or one on the one datum
+// that fits it: the CRS is then transformed as that code.
+constexpr std::int32_t kOneDatum = 80;
+
+// The dataset datum of a part: as dataset_datum_code finds it, else, for a datum that has no name and states
+// no shift (a PROJ string's: the British National Grid's "+proj=tmerc ... +ellps=airy"), that of the
+// database CRS identification finds the CRS to be, whose records it then takes.
+std::optional<std::string> datum_of_part(const GeodeticPart& part, DatabaseLookup& lookup) {
+  // A deprecated CRS of the dataset takes no records of its datum's current CRSs (EPSG:66266405, "Piton des
+  // Neiges (deg)", gets the ballpark where EPSG:4626 on its datum gets its datum shift): it is a datum of its
+  // own, which a text takes by naming its code.
+  if (std::optional<std::string> code = epsg_code_of(*part.id); code.has_value() && !lookup.crs_is_current(*code)) {
+    return "CRS " + *code;
+  }
+  if (std::optional<std::string> code = dataset_datum_code(*part.geodetic, *part.id, lookup)) return code;
+  const GeodeticDatum& d = part.geodetic->datum;
+  const std::string key = datum_name_key(d.name);
+  const bool unnamed = key.empty() || key == "unknown";
+  if (part.searched == nullptr || !unnamed || d.towgs84.has_value() || d.nadgrids.has_value()) return std::nullopt;
+  const std::optional<IdentifyCandidate> found = identify_by_definition(*part.searched, lookup, kOneDatum);
+  if (!found.has_value()) return std::nullopt;
+  return lookup.datum_code(found->code);
+}
+
+bool same_datum(const GeodeticPart& x, const GeodeticPart& y, DatabaseLookup& lookup) {
+  // Crs::is_equivalent has found the two shifts alike.
+  if (transformed_by_own_shift(x.geodetic->datum) && transformed_by_own_shift(y.geodetic->datum)) return true;
+  const std::optional<std::string> a = datum_of_part(x, lookup);
+  const std::optional<std::string> b = datum_of_part(y, lookup);
+  if (a.has_value() || b.has_value()) return a == b;
+  return datum_name_key(x.geodetic->datum.name) == datum_name_key(y.geodetic->datum.name);
+}
+
+}  // namespace
+
+std::optional<std::string> dataset_datum_code(const GeodeticCrs& geodetic, const std::optional<Identifier>& crs_id,
+                                              DatabaseLookup& lookup) {
+  const GeodeticDatum& datum = geodetic.datum;
+  if (auto code = epsg_code_of(datum.ensemble.has_value() ? datum.ensemble->identifier : datum.identifier)) {
+    return code;
+  }
+  if (datum.ensemble.has_value()) {
+    if (auto code = epsg_code_of(datum.identifier)) return code;
+  }
+  if (auto crs_code = epsg_code_of(crs_id)) {
+    if (auto code = lookup.datum_code(*crs_code)) return code;
+  }
+  if (datum.datum_keyword.has_value()) {
+    if (auto code = builtin_datum_epsg_code(*datum.datum_keyword)) return std::string(*code);
+  }
+  const std::set<std::string> named = datums_named_on_figure(datum, lookup);
+  if (named.size() == 1) return *named.begin();
+  return std::nullopt;
+}
+
+namespace {
+
+// A datum keyword's own null shift ("+datum=NAD83", a database CRS built from its PROJ text) that moves
+// nothing: the keyword's word, not the text's, which WKT, having no place for the keyword, does not carry.
+bool keyword_null_shift(const GeodeticDatum& d) {
+  return d.datum_keyword.has_value() && d.towgs84.has_value() && !towgs84_moves(d);
+}
+
+bool any_keyword_null_shift(const Crs& crs) {
+  std::vector<GeodeticPart> parts;
+  geodetic_parts(crs, parts);
+  return std::any_of(parts.begin(), parts.end(),
+                     [](const GeodeticPart& p) { return keyword_null_shift(p.geodetic->datum); });
+}
+
+Crs without_keyword_null_shifts(Crs crs) {
+  for_each_geodetic_datum(crs, [](GeodeticDatum& d) {
+    if (keyword_null_shift(d)) d.towgs84.reset();
+  });
+  return crs;
+}
+
+bool same_definition(const Crs& a, const Crs& b) {
+  if (!any_keyword_null_shift(a) && !any_keyword_null_shift(b)) return Crs::is_equivalent(a, b);
+  return Crs::is_equivalent(without_keyword_null_shifts(a), without_keyword_null_shifts(b));
+}
+
+}  // namespace
+
+bool equal_on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup) {
+  if (!same_definition(a, b)) return false;
+  std::vector<GeodeticPart> x, y;
+  geodetic_parts(a, x);
+  geodetic_parts(b, y);
+  if (x.size() != y.size()) return false;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!same_datum(x[i], y[i], lookup)) return false;
+  }
+  return true;
+}
+
+}  // namespace meridra::crs

@@ -1,0 +1,37 @@
+// Which datum of the EPSG dataset a CRS is on, as far as what it states tells, and the equality of CRSs
+// that asks for it. Two CRSs of one figure on two datums place one point apart (DHDN and MGI, both on
+// Bessel 1841, by hundreds of metres; ED50 and Ain el Abd by some 190 m): the figure, prime meridian and
+// stated shift that Crs::is_equivalent compares do not tell the datum, so a caller that skipped a
+// transformation between two "equal" CRSs moved every point. Reads the CRSs and the lookup only.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "crs/crs.hpp"
+#include "crs/database_lookup.hpp"
+
+namespace meridra::crs {
+
+// The EPSG code of the dataset's datum that a geodetic CRS (the whole CRS, for its code) is on: the
+// datum's or its ensemble's EPSG identifier; else the datum of the CRS's EPSG code; else the one a built-in
+// datum keyword stands for ("+datum=potsdam"); else the one datum of the dataset that a name of it (ESRI's
+// among them, crs/esri_geographic_names.hpp) has the key of the datum's name (datum_name_key) on the
+// datum's figure. None otherwise: a name no datum of that figure has, or several have alike.
+std::optional<std::string> dataset_datum_code(const GeodeticCrs& geodetic, const std::optional<Identifier>& crs_id,
+                                              DatabaseLookup& lookup);
+
+// Crs::is_equivalent, and each geodetic datum of one (a projected CRS's base, a compound CRS's horizontal
+// part, a bound CRS's source and target) is the same datum as its counterpart in the other: the same
+// dataset datum, or, where neither is a datum of the dataset, the same name (datum_name_key). A datum with no
+// name and no shift (a PROJ string's) is the datum of the database CRS that identification finds its CRS to
+// be on the one datum that fits (confidence 80: the British National Grid's PROJ string is EPSG:27700),
+// whose records it takes. A CRS on a dataset datum is never equal to one on a datum the dataset does not
+// know. Two datums that each state a
+// shift to WGS 84 that moves coordinates (a towgs84, grid files) are transformed by it whatever they are
+// called, and are the same where their shifts are. A datum keyword's own null shift that moves nothing
+// ("+datum=NAD83", which a database CRS built from its PROJ text carries too) is the keyword's word, which
+// WKT has no place for, and is not compared.
+bool equal_on_same_datums(const Crs& a, const Crs& b, DatabaseLookup& lookup);
+
+}  // namespace meridra::crs
