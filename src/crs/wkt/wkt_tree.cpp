@@ -1,7 +1,7 @@
 #include "crs/wkt/wkt_tree.hpp"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -20,8 +20,18 @@ using engine::OpResult;
 
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The bytes a keyword or bare word goes on with (letters, digits, underscores), looked up in one step.
+constexpr std::array<bool, 256> kWordBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    bytes[static_cast<std::size_t>(c)] = is_ascii_letter(ch) || is_digit(ch) || ch == '_';
+  }
+  return bytes;
+}();
 
 // A quoted string starting at `i` (on the opening quote); `i` ends past the closing quote. Bytes are
 // copied unchanged, so UTF-8 inside quotes survives as it is.
@@ -69,7 +79,10 @@ std::size_t characters_in(std::string_view text, std::size_t from, std::size_t t
   std::size_t i = from;
   for (; i + 8 <= to; i += 8) {
     const std::uint64_t w = eight_bytes(text, i);
-    count += 8 - static_cast<std::size_t>(std::popcount(w & ~(w << 1) & kHighBits));
+    // One bit at the top of each continuation byte, gathered into the top byte by a multiplication (no
+    // byte holds more than 8, so no sum carries into the next).
+    const std::uint64_t continuations = (w & ~(w << 1) & kHighBits) >> 7;
+    count += 8 - static_cast<std::size_t>((continuations * 0x0101010101010101ull) >> 56);
   }
   for (; i < to; ++i) {
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
@@ -163,7 +176,7 @@ engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>&
       add(WktToken::Kind::Comma, start);
       ++i;
     } else if (is_ascii_letter(c) || c == '_') {
-      while (i < text.size() && (is_ascii_letter(text[i]) || is_digit(text[i]) || text[i] == '_')) ++i;
+      while (i < text.size() && kWordBytes[static_cast<unsigned char>(text[i])]) ++i;
       add(WktToken::Kind::Word, start).text.assign(text.data() + start, i - start);
     } else if (is_digit(c) || c == '+' || c == '-' || c == '.') {
       auto value = scan_number(text, i);
