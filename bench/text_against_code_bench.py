@@ -17,7 +17,10 @@ build's processor time over the rounds and the median of the ratios within each 
 
 Each CRS is read in three forms of text: its WKT2 without identifiers, the WKT1 a GDAL-like writer gives
 without AUTHORITY, and the .prj ESRI writes (none for EPSG:2056, whose ESRI Hotine text is not identified as
-the code). "3067 wkt1 as given" is the WKT1 of EPSG:3067 with its AUTHORITY nodes and TOWGS84 of zeros, as
+the code). A text is measured against the code its identification gives, named on its line where that is
+not the code it was written from: the WKT1 and ESRI texts of EPSG:3067 name the datum ETRS89, where the
+dataset's EPSG:3067 is on EUREF-FIN, and are EPSG:25835 (UTM zone 35N, the same definition); ESRI's
+text of EPSG:31467 has no axes, and is the easting-first EPSG:5677. "3067 wkt1 as given" is the WKT1 of EPSG:3067 with its AUTHORITY nodes and TOWGS84 of zeros, as
 such writers add them, passed as it is and fresh.
 
     python3 bench/text_against_code_bench.py [--tree before=build/base] [--tree after=build/dev] [--rounds R]
@@ -184,8 +187,13 @@ def measure(rounds, calls):
         if code == 3067:
             texts["wkt1 as given"] = wkt1_text(code, authority=True)
         for kind, text in texts.items():
-            if text is not None:
-                cases[f"{code} {kind}"] = {"code": code, "text": text, "object": CRS(text), "fresh": Fresh(text)}
+            if text is None:
+                continue
+            # A text is measured against the code it is: one that names no code and whose datum the
+            # dataset's CRS of the code is not on is another CRS of the same definition.
+            found = CRS(text).to_epsg() or code
+            label = f"{code} {kind}" + ("" if found == code else f" is {found}")
+            cases[label] = {"code": found, "text": text, "object": CRS(text), "fresh": Fresh(text)}
     text, code = UTM
     cases[f"utm string ({code})"] = {"code": code, "text": text, "object": CRS(text), "fresh": Fresh(text)}
     for targets in cases.values():
@@ -239,7 +247,7 @@ def main():
                 firsts[(tree, form)].append(run(path, "--first", form))
     labels = list(runs[next(iter(trees))][0])
     for label in labels:
-        line = f"{label:19}"
+        line = f"{label:22}"
         for tree in trees:
             rounds = {form: [x for r in runs[tree] for x in r[label][form]] for form in FORMS}
             line += f" | {tree}: code {statistics.median(rounds['code']):6.1f} us"
