@@ -1,7 +1,10 @@
 #include "crs/wkt/wkt_tree.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "common/ascii_case.hpp"
@@ -17,8 +20,18 @@ using engine::OpResult;
 
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The bytes a keyword or bare word goes on with (letters, digits, underscores), looked up in one step.
+constexpr std::array<bool, 256> kWordBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    bytes[static_cast<std::size_t>(c)] = is_ascii_letter(ch) || is_digit(ch) || ch == '_';
+  }
+  return bytes;
+}();
 
 // A quoted string starting at `i` (on the opening quote); `i` ends past the closing quote. Bytes are
 // copied unchanged, so UTF-8 inside quotes survives as it is.
@@ -40,6 +53,41 @@ bool scan_quoted(std::string_view text, std::size_t& i, std::string& out) {
     }
     return true;
   }
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+std::uint64_t eight_bytes(std::string_view text, std::size_t at) {
+  std::uint64_t w = 0;
+  std::memcpy(&w, text.data() + at, 8);
+  return w;
+}
+
+// Whether no byte of the text is past ASCII, looked at eight bytes at a time.
+bool all_ascii(std::string_view text) {
+  std::uint64_t seen = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) seen |= eight_bytes(text, i);
+  for (; i < text.size(); ++i) seen |= static_cast<unsigned char>(text[i]);
+  return (seen & kHighBits) == 0;
+}
+
+// The characters that start in bytes [from, to): every byte but UTF-8's continuation bytes (10xxxxxx),
+// eight bytes at a time (a continuation byte has its top bit set and the one below it clear).
+std::size_t characters_in(std::string_view text, std::size_t from, std::size_t to) {
+  std::size_t count = 0;
+  std::size_t i = from;
+  for (; i + 8 <= to; i += 8) {
+    const std::uint64_t w = eight_bytes(text, i);
+    // One bit at the top of each continuation byte, gathered into the top byte by a multiplication (no
+    // byte holds more than 8, so no sum carries into the next).
+    const std::uint64_t continuations = (w & ~(w << 1) & kHighBits) >> 7;
+    count += 8 - static_cast<std::size_t>((continuations * 0x0101010101010101ull) >> 56);
+  }
+  for (; i < to; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+  }
+  return count;
 }
 
 // The longest run of digits, points and exponent marks, with a sign only first or right after an
@@ -73,15 +121,21 @@ engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>&
   std::size_t i = 0;
   // Characters before byte i: every byte except the continuation bytes of UTF-8 starts one, so in a text
   // of ASCII only (as nearly every CRS text is) they are its bytes.
-  const bool ascii = std::none_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+  const bool ascii = all_ascii(text);
   std::size_t chars = 0;
   std::size_t counted = 0;
   auto character_at = [&](std::size_t byte) {
     if (ascii) return byte;
-    for (; counted < byte; ++counted) {
-      if ((static_cast<unsigned char>(text[counted]) & 0xC0) != 0x80) ++chars;
-    }
+    chars += characters_in(text, counted, byte);
+    counted = byte;
     return chars;
+  };
+  // A token is made in its place in the list, not made aside and moved in.
+  auto add = [&](WktToken::Kind kind, std::size_t start) -> WktToken& {
+    WktToken& t = tokens.emplace_back();
+    t.kind = kind;
+    t.at = character_at(start);
+    return t;
   };
   // The brackets open so far, innermost last: each one's token and the commas at its level.
   struct Level {
@@ -96,14 +150,14 @@ engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>&
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
       ++i;
     } else if (c == '"') {
-      WktToken t{WktToken::Kind::Quoted, 0, {}, 0, character_at(start)};
+      WktToken& t = add(WktToken::Kind::Quoted, start);
       if (!scan_quoted(text, i, t.text)) {
+        tokens.pop_back();
         return wkt_structure_error("the quoted text that starts" + place(start) + " has no closing quote");
       }
-      tokens.push_back(std::move(t));
     } else if (c == '[' || c == '(') {
       levels.push_back({tokens.size(), 0});
-      tokens.push_back({WktToken::Kind::Open, 0, {}, 0, character_at(start)});
+      add(WktToken::Kind::Open, start);
       ++i;
     } else if (c == ']' || c == ')') {
       if (!levels.empty()) {
@@ -115,16 +169,15 @@ engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>&
         const std::size_t values = inside == 0 ? 0 : std::min(level.commas + 1, (inside + 1) / 2);
         tokens[level.open].values = static_cast<std::uint32_t>(std::min<std::size_t>(values, UINT32_MAX));
       }
-      tokens.push_back({WktToken::Kind::Close, 0, {}, 0, character_at(start)});
+      add(WktToken::Kind::Close, start);
       ++i;
     } else if (c == ',') {
       if (!levels.empty()) ++levels.back().commas;
-      tokens.push_back({WktToken::Kind::Comma, 0, {}, 0, character_at(start)});
+      add(WktToken::Kind::Comma, start);
       ++i;
     } else if (is_ascii_letter(c) || c == '_') {
-      while (i < text.size() && (is_ascii_letter(text[i]) || is_digit(text[i]) || text[i] == '_')) ++i;
-      tokens.push_back(
-          {WktToken::Kind::Word, 0, std::string(text.substr(start, i - start)), 0, character_at(start)});
+      while (i < text.size() && kWordBytes[static_cast<unsigned char>(text[i])]) ++i;
+      add(WktToken::Kind::Word, start).text.assign(text.data() + start, i - start);
     } else if (is_digit(c) || c == '+' || c == '-' || c == '.') {
       auto value = scan_number(text, i);
       const std::string_view written = text.substr(start, i - start);
@@ -135,7 +188,7 @@ engine::OpStatus tokenize_wkt_into(std::string_view text, std::vector<WktToken>&
       if (std::isinf(*value)) {
         return common::Err{OpError::invalid_crs("WKT number out of range: " + std::string(written))};
       }
-      tokens.push_back({WktToken::Kind::Number, 0, {}, *value, character_at(start)});
+      add(WktToken::Kind::Number, start).number = *value;
     } else {
       const common::DecodedChar d = common::decode_utf8(text, i);
       return wkt_structure_error("unexpected character " + common::quoted(text.substr(i, d.length)) + place(start));
@@ -184,9 +237,36 @@ common::Err<OpError> error_in(const WktParser& p, const OpenNode& node, std::str
                              wkt_found_at(p, p.position));
 }
 
-OpResult<WktValue> parse_value(WktParser& p, const OpenNode& parent);
+engine::OpStatus parse_node_into(WktParser& p, WktNode& node);
 
-OpResult<WktNode> parse_node_body(WktParser& p) {
+// Reads the value at the parser's place onto the end of `children`, made there: a node's values are
+// neither made aside nor moved, however deep the node lies.
+engine::OpStatus parse_value_into(WktParser& p, const OpenNode& parent, WktChildren& children) {
+  if (p.position >= p.tokens.size()) return error_in(p, parent, "a value");
+  WktToken& t = p.tokens[p.position];
+  switch (t.kind) {
+    case WktToken::Kind::Number:
+      ++p.position;
+      children.emplace_back(std::in_place_type<WktNumber>, t.number);
+      return common::Unit{};
+    case WktToken::Kind::Quoted:
+      ++p.position;
+      children.emplace_back(std::in_place_type<WktText>, std::move(t.text));
+      return common::Unit{};
+    case WktToken::Kind::Word:
+      if (token_is(p, p.position + 1, WktToken::Kind::Open)) {
+        // The parent's list is not touched while the child is read, so the child stays where it was made.
+        return parse_node_into(p, std::get<WktNode>(children.emplace_back(std::in_place_type<WktNode>)));
+      }
+      ++p.position;
+      children.emplace_back(std::in_place_type<WktWord>, std::move(t.text));
+      return common::Unit{};
+    default:
+      return error_in(p, parent, "a value");
+  }
+}
+
+engine::OpStatus parse_node_body(WktParser& p, WktNode& node) {
   if (!token_is(p, p.position, WktToken::Kind::Word)) {
     return wkt_structure_error("expected a keyword, found " + wkt_found_at(p, p.position));
   }
@@ -195,61 +275,44 @@ OpResult<WktNode> parse_node_body(WktParser& p) {
                                wkt_found_at(p, p.position + 1));
   }
   // Each token is read once: its text moves into the tree.
-  WktNode node{std::move(p.tokens[p.position].text), {}};
+  node.keyword = std::move(p.tokens[p.position].text);
   const OpenNode open{node.keyword, p.tokens[p.position].at};
   const std::size_t values = p.tokens[p.position + 1].values;
   p.position += 2;
   if (token_is(p, p.position, WktToken::Kind::Close)) {
     ++p.position;
-    return node;
+    return common::Unit{};
   }
   // Room for the values the tokenizer counted; a bracket that never closes has no count, and then room for
   // four (most nodes hold a name and a few values) spares the vector its growth from one.
   node.children.reserve(values != 0 ? values : 4);
   for (;;) {
-    MERIDRA_TRY(WktValue value, parse_value(p, open));
-    node.children.push_back(std::move(value));
+    MERIDRA_CHECK(parse_value_into(p, open, node.children));
     if (token_is(p, p.position, WktToken::Kind::Close)) {
       ++p.position;
-      return node;
+      return common::Unit{};
     }
     if (!token_is(p, p.position, WktToken::Kind::Comma)) return error_in(p, open, "\",\" or \"]\"");
     ++p.position;
   }
 }
 
-OpResult<WktValue> parse_value(WktParser& p, const OpenNode& parent) {
-  if (p.position >= p.tokens.size()) return error_in(p, parent, "a value");
-  WktToken& t = p.tokens[p.position];
-  switch (t.kind) {
-    case WktToken::Kind::Number:
-      ++p.position;
-      return WktValue{WktNumber{t.number}};
-    case WktToken::Kind::Quoted:
-      ++p.position;
-      return WktValue{WktText{std::move(t.text)}};
-    case WktToken::Kind::Word:
-      if (token_is(p, p.position + 1, WktToken::Kind::Open)) {
-        MERIDRA_TRY(WktNode child, parse_wkt_node(p));
-        return WktValue{std::move(child)};
-      }
-      ++p.position;
-      return WktValue{WktWord{std::move(t.text)}};
-    default:
-      return error_in(p, parent, "a value");
+engine::OpStatus parse_node_into(WktParser& p, WktNode& node) {
+  if (p.depth >= kWktMaxDepth) {
+    return wkt_structure_error("more than " + std::to_string(kWktMaxDepth) + " levels of brackets, at " +
+                               wkt_found_at(p, p.position));
   }
+  ++p.depth;
+  engine::OpStatus read = parse_node_body(p, node);
+  --p.depth;
+  return read;
 }
 
 }  // namespace
 
 OpResult<WktNode> parse_wkt_node(WktParser& parser) {
-  if (parser.depth >= kWktMaxDepth) {
-    return wkt_structure_error("more than " + std::to_string(kWktMaxDepth) + " levels of brackets, at " +
-                               wkt_found_at(parser, parser.position));
-  }
-  ++parser.depth;
-  OpResult<WktNode> node = parse_node_body(parser);
-  --parser.depth;
+  WktNode node;
+  MERIDRA_CHECK(parse_node_into(parser, node));
   return node;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "crs/wkt/wkt_reader.hpp"
 
@@ -52,6 +53,50 @@ TEST(WktLexer, NumbersAndBadCharacters) {
   ASSERT_EQ(two->size(), 2u);
   EXPECT_EQ((*two)[1].number, -2);
   EXPECT_FALSE(tree("A[1-2]").ok());
+}
+
+// Characters before a byte, counted one byte at a time: every byte but UTF-8's continuation bytes.
+std::size_t characters_before(const std::string& text, std::size_t byte) {
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < byte; ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+// A token's place is counted in characters, where the lexer counts eight bytes at a time: names of every
+// length in one- to four-byte characters put the tokens after them at every place within eight bytes.
+TEST(WktLexer, PlacesCountCharacters) {
+  const std::string pieces[] = {"e", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "a\xC3\xA9b"};
+  for (const std::string& piece : pieces) {
+    for (std::size_t n = 0; n < 20; ++n) {
+      std::string name;
+      for (std::size_t i = 0; i < n; ++i) name += piece;
+      // The text and the byte where each of its tokens starts.
+      std::string text;
+      std::vector<std::size_t> starts;
+      for (const std::string& token : {std::string("A"), std::string("["), "\"" + name + "\"", std::string(","),
+                                       std::string("1.5"), std::string(","), std::string("B"), std::string("["),
+                                       "\"" + name + "\"", std::string("]"), std::string(","), std::string("C"),
+                                       std::string("]")}) {
+        text += name.size() % 3 == 0 ? " " : "";
+        starts.push_back(text.size());
+        text += token;
+      }
+      SCOPED_TRACE(text);
+      auto tokens = tokenize_wkt(text);
+      ASSERT_TRUE(tokens.ok());
+      ASSERT_EQ(tokens->size(), starts.size());
+      for (std::size_t i = 0; i < starts.size(); ++i) {
+        EXPECT_EQ((*tokens)[i].at, characters_before(text, starts[i])) << "token " << i;
+      }
+      // A refusal names the place in characters too.
+      auto refused = tokenize_wkt(text + " #");
+      ASSERT_FALSE(refused.ok());
+      const std::string place = "at character " + std::to_string(characters_before(text, text.size()) + 1);
+      EXPECT_NE(refused.error().message().find(place), std::string::npos) << refused.error().message();
+    }
+  }
 }
 
 TEST(WktLexer, QuotedTexts) {
