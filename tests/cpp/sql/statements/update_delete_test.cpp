@@ -200,15 +200,21 @@ TEST_F(Shop, Refusals) {
 }
 
 // One pass finds and changes each row unless the row work may read or change the target beyond the row
-// at hand (a subquery over it, a trigger of the statement's event, a row moved to a new key, a REPLACE),
-// or a DELETE walks an index whose entries it removes: only then are the rows' keys collected first, in a
-// temporary tree. The common statements do without.
+// at hand (a subquery over it, a DELETE trigger, an UPDATE trigger that may write the target or a table
+// the WHERE reads, at any depth, a row moved to a new key, a REPLACE), or a DELETE walks an index whose
+// entries it removes: only then are the rows' keys collected first, in a temporary tree. The common
+// statements do without, an UPDATE whose triggers only log elsewhere among them.
 TEST(Update, RowsAreCollectedFirstOnlyWhereTheRowWorkMayReadTheTarget) {
   StatementDb db;
   db.exec_ok("CREATE TABLE p(id INTEGER PRIMARY KEY, code INTEGER, name TEXT UNIQUE); CREATE INDEX p_code ON p(code);"
              "CREATE TABLE w(k INTEGER PRIMARY KEY, v) WITHOUT ROWID; CREATE TABLE other(x);"
              "CREATE TABLE g(a, b); CREATE TRIGGER gi AFTER INSERT ON g BEGIN DELETE FROM g WHERE a = NEW.a + 1; END;"
-             "CREATE TABLE h(a, b); CREATE TRIGGER hu AFTER UPDATE ON h BEGIN DELETE FROM other; END");
+             "CREATE TABLE h(a, b); CREATE TRIGGER hu AFTER UPDATE ON h BEGIN DELETE FROM other; END;"
+             "CREATE VIEW vo AS SELECT x FROM other;"
+             "CREATE TABLE r(a, b); CREATE TRIGGER ru BEFORE UPDATE ON r BEGIN UPDATE r SET a = a WHERE 0; END;"
+             "CREATE TABLE c(a, b); CREATE TABLE clog(x);"
+             "CREATE TRIGGER cu AFTER UPDATE ON c BEGIN INSERT INTO clog VALUES (1); END;"
+             "CREATE TRIGGER cl AFTER INSERT ON clog BEGIN DELETE FROM c WHERE 0; END");
   const struct {
     const char* sql;
     bool collects;
@@ -234,7 +240,12 @@ TEST(Update, RowsAreCollectedFirstOnlyWhereTheRowWorkMayReadTheTarget) {
       {"UPDATE OR REPLACE p SET name = 'x'", true},
       {"UPDATE w SET k = k + 1", true},
       {"DELETE FROM w WHERE v IN (SELECT v FROM w AS o WHERE o.k <> w.k)", true},
-      {"UPDATE h SET b = 1", true},
+      {"UPDATE h SET b = 1", false},
+      {"UPDATE h SET b = (SELECT count(*) FROM other) WHERE a > 0", false},
+      {"UPDATE h SET b = 1 WHERE EXISTS (SELECT 1 FROM other WHERE x = h.a)", true},
+      {"UPDATE h SET b = 1 WHERE EXISTS (SELECT 1 FROM vo WHERE x = h.a)", true},
+      {"UPDATE r SET b = 1", true},
+      {"UPDATE c SET b = 1", true},
   };
   for (const auto& c : cases) {
     auto program = db.translate(c.sql);

@@ -96,6 +96,12 @@ class BTreeCursor {
 
   std::uint32_t root_page() const { return root_page_; }
   Pager& pager() { return *pager_; }
+  // Whether the cursor reads through the multi-version store too.
+  bool multi_version() const { return mv_cursor_ != nullptr; }
+  // Sets the cursor back to the state of a new one on the same tree: on no entry, no position saved, no
+  // record read, no page held. Opening a cursor again on the tree it is on (a trigger body's, at each
+  // firing) costs this, not a new cursor.
+  void forget_position();
   bool is_index() const { return key_info_.has_value(); }
   // How index keys compare (absent on a table cursor), and the key columns' collations.
   const std::optional<IndexKeyInfo>& key_info() const { return key_info_; }

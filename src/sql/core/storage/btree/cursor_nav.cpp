@@ -41,6 +41,17 @@ BTreeCursor::BTreeCursor(std::shared_ptr<Pager> pager, std::uint32_t root_page, 
       mv_cursor_(std::move(mv_cursor)),
       record_buffer_(ImmutableRecord::with_capacity(4096, 10)) {}
 
+void BTreeCursor::forget_position() {
+  for (Level& level : stack_) level = Level{};
+  depth_ = -1;
+  has_record_ = false;
+  going_upwards_ = false;
+  saved_ = Saved::None;
+  saved_rowid_ = 0;
+  record_decoded_ = false;
+  decoded_from_ = nullptr;
+}
+
 EngineResult<PageContent*> BTreeCursor::reload(Level& level) {
   // A page evicted from the cache (or dropped by a commit) is read again under the same number.
   if (!level.page->is_loaded()) {

@@ -195,10 +195,10 @@ class UpdateRow {
     const std::uint32_t before = b_.offset();
     MERIDRA_CHECK(compile_trigger_program(b_, ctx_.resolver, trigger_context_));
     const bool any_fires = b_.offset() != before;
-    // A BEFORE trigger may have deleted the row.
-    if (time == TriggerTiming::Before) {
+    // A BEFORE trigger may have deleted the row. Where none fires, the cursor still stands on it.
+    if (time == TriggerTiming::Before && any_fires) {
       b_.emit_insn(insn::NotExists{.cursor = table_cursor_, .rowid_reg = rowid_, .target_pc = next_row_});
-      if (any_fires) reload_unassigned();
+      reload_unassigned();
     }
     return Unit{};
   }

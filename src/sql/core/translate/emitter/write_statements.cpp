@@ -13,6 +13,7 @@
 #include "sql/core/translate/planner/expr_failure.hpp"
 #include "sql/core/translate/planner/target_reads.hpp"
 #include "sql/core/translate/trigger/trigger_program.hpp"
+#include "sql/core/translate/write/tables_written.hpp"
 
 namespace quorl::core {
 namespace {
@@ -54,10 +55,28 @@ std::vector<const Expr*> returning_exprs(std::vector<const Expr*> out, const std
   return out;
 }
 
+// Whether the UPDATE's triggers may change what its walk reads: the target (under the walk's cursor), a
+// table the WHERE reads (collected first, every row is chosen from the tables as they were before the
+// first change, as without the triggers), or anything a virtual table's write may touch. Triggers that
+// write other tables only (a log, a total) leave the walk to change each row as it meets it.
+bool triggers_change_what_the_walk_reads(const UpdatePlan& plan, const Schema& schema, const BTreeTable& table) {
+  if (!fires_triggers(schema, table, TriggerEventKind::Update)) return false;
+  if (plan.table_references.joined_tables.size() != 1) return true;
+  const std::vector<const Expr*> where = where_exprs(plan.where_clause);
+  for (const std::string& name : tables_its_triggers_may_change(schema, table.name)) {
+    if (name == table.name) return true;
+    const std::shared_ptr<const Table> written = schema.get_table(name);
+    if (!written) continue;
+    if (written->virtual_table()) return true;
+    if (auto bt = written->btree_table(); bt && reads_table(where, schema, *bt)) return true;
+  }
+  return false;
+}
+
 // Whether the row work of the UPDATE may read or change its target beyond the row at hand: the rows to
 // change are then collected before any is changed.
 bool update_reads_target(const UpdatePlan& plan, const Schema& schema, const BTreeTable& table) {
-  if (fires_triggers(schema, table, TriggerEventKind::Update)) return true;
+  if (triggers_change_what_the_walk_reads(plan, schema, table)) return true;
   std::vector<const Expr*> exprs = where_exprs(plan.where_clause);
   for (const auto& [pos, e] : plan.set_clauses) exprs.push_back(&e);
   if (plan.rowid_value) exprs.push_back(&*plan.rowid_value);

@@ -18,4 +18,8 @@ namespace quorl::core {
 // miss one it may.
 std::vector<std::string> tables_a_write_may_change(const Schema& schema, std::string_view target);
 
+// The same for the writes of the triggers of table `target` alone, at any depth: `target` is among them
+// only when a trigger may write it again.
+std::vector<std::string> tables_its_triggers_may_change(const Schema& schema, std::string_view target);
+
 }  // namespace quorl::core

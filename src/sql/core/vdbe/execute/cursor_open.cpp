@@ -71,6 +71,22 @@ EngineResult<std::unique_ptr<BTreeCursor>> open_btree(const Program& p, const Pr
   return std::make_unique<BTreeCursor>(pager, root32, std::nullopt, std::vector<Collation>{}, std::move(mv));
 }
 
+// A slot that holds a cursor on tree `root` of the same pager already (a trigger body's cursor, opened
+// at each firing of the trigger): that cursor is set back to the state of a new one, which spares
+// building one per firing. Not where rows of the multi-version store take part, or for a temporary tree.
+bool reopened_in_place(ProgramState& s, std::size_t cursor_id, const Pager& pager, std::size_t root) {
+  if (s.mv_tx_id) return false;
+  std::optional<Cursor>& slot = s.cursor_slot(cursor_id);
+  if (!slot) return false;
+  auto* held = std::get_if<BTreeSlot>(&slot->storage());
+  if (!held || !held->cursor || held->ephemeral || held->cursor->multi_version()) return false;
+  if (&held->cursor->pager() != &pager || held->cursor->root_page() != root) return false;
+  held->cursor->forget_position();
+  drop_deferred_seek(s, cursor_id);
+  *held = BTreeSlot{std::move(held->cursor)};
+  return true;
+}
+
 }  // namespace
 
 HandlerResult op_open_read(const Program& p, ProgramState& s, const Insn& i, const PagerRef& pager,
@@ -86,6 +102,7 @@ HandlerResult op_open_read(const Program& p, ProgramState& s, const Insn& i, con
   }
   MERIDRA_TRY(auto db_pager, database_pager(p, s, in.db, false, pager));
   if (!db_pager) return InsnFunctionStepResult::Busy;
+  if (reopened_in_place(s, in.cursor_id, **db_pager, in.root_page)) return advance(s);
   MERIDRA_TRY(auto cursor, open_btree(p, s, store, type, in.db, in.root_page, *db_pager));
   drop_deferred_seek(s, in.cursor_id);
   s.cursor_slot(in.cursor_id).emplace(Cursor::btree(std::move(cursor)));
@@ -107,9 +124,15 @@ HandlerResult op_open_write(const Program& p, ProgramState& s, const Insn& i, co
   CursorType effective = type.kind == CursorType::Kind::BTreeIndex ? type : CursorType::btree_table(type.table);
   MERIDRA_TRY(auto db_pager, database_pager(p, s, in.db, true, pager));
   if (!db_pager) return InsnFunctionStepResult::Busy;
-  MERIDRA_TRY(auto cursor, open_btree(p, s, store, effective, in.db, root, *db_pager));
-  drop_deferred_seek(s, in.cursor_id);
-  Cursor& opened = s.cursor_slot(in.cursor_id).emplace(Cursor::btree(std::move(cursor)));
+  Cursor* opened_ptr = nullptr;
+  if (reopened_in_place(s, in.cursor_id, **db_pager, root)) {
+    opened_ptr = &*s.cursor_slot(in.cursor_id);
+  } else {
+    MERIDRA_TRY(auto cursor, open_btree(p, s, store, effective, in.db, root, *db_pager));
+    drop_deferred_seek(s, in.cursor_id);
+    opened_ptr = &s.cursor_slot(in.cursor_id).emplace(Cursor::btree(std::move(cursor)));
+  }
+  Cursor& opened = *opened_ptr;
   const std::optional<ChangeTarget>& target = p.change_target;
   opened.as_btree().change_target = target && target->db == in.db && target->root_page == root;
   opened.as_btree().written_tree = TreeRoot{static_cast<std::uint32_t>(in.db), root};
