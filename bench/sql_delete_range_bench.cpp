@@ -7,7 +7,8 @@
 // rows of a range of k lie all over the table's pages), pad text; an index on k. Two such tables, one
 // without statistics and one after ANALYZE:
 //   DeleteRange/w/plan/analyzed   DELETE FROM t WHERE k < w/10000 of the rows
-// w in basis points: 1 (0.01%, 104 rows), 10 (0.1%), 100 (1%), 1000 (10%), 5000 (50%); plan 0 as the engine
+// w in basis points: 1 (0.01%, 104 rows), 10 (0.1%), 100 (1%), 200, 300, 400 and 600 (around where the two
+// plans cost the same), 1000 (10%), 5000 (50%); plan 0 as the engine
 // chooses, 1 the walk of the table (+k), 2 through the index (LIMIT -1: a DELETE with a LIMIT reads through
 // the index as a query would, and -1 removes every row the WHERE selects); analyzed 0 or 1.
 // g: 200,000 rows, grp = id mod 10 (a tenth of the rows a key), an index on grp, statistics from ANALYZE:
@@ -102,7 +103,7 @@ void BM_DeleteRange(benchmark::State& state) {
                    "DELETE FROM t WHERE " + where + (plan == 2 ? " LIMIT -1" : ""), bound);
 }
 BENCHMARK(BM_DeleteRange)
-    ->ArgsProduct({{1, 10, 100, 1000, 5000}, {0, 1, 2}, {0, 1}})
+    ->ArgsProduct({{1, 10, 100, 200, 300, 400, 600, 1000, 5000}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

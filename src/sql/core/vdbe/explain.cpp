@@ -455,6 +455,10 @@ class Explainer {
         "r[" + str(i.start_reg) + ".." + str(i.start_reg + i.count - 1) + "] = " + letters);
   }
   void operator()(const insn::Count& i) { set(low32(i.cursor_id), low32(i.target_reg), i.exact, ""); }
+  void operator()(const insn::RangeEstimate& i) {
+    set(low32(i.cursor_id), low32(i.start_reg), low32(i.num_regs),
+        "r[" + str(i.dest) + ".." + str(i.dest + 1) + "]=entries to the range's end, and of the index");
+  }
   void operator()(const insn::IdxStat& i) {
     set(low32(i.cursor_id), low32(i.num_cols), low32(i.dest), "r[" + str(i.dest) + "]=stat(" + str(i.cursor_id) + ")");
   }

@@ -1,5 +1,5 @@
-// Insn: one instruction of a program, a tagged union of the 130 operand records expanded from
-// insn_list.hpp (insn::Init .. insn::OnceUnchanged); the variant index is the opcode. Also the handler
+// Insn: one instruction of a program, a tagged union of the 131 operand records expanded from
+// insn_list.hpp (insn::Init .. insn::RangeEstimate); the variant index is the opcode. Also the handler
 // signature InsnFunction, its step result, and the handler table that maps every opcode to its handler.
 // Instructions are plain data: cloneable, never changed after the program is built.
 #pragma once
@@ -57,7 +57,7 @@ using InsnVariant = detail::DropFirst<void QUORL_VDBE_INSNS(QUORL_VDBE_ALTERNATI
 #undef QUORL_VDBE_ALTERNATIVE
 
 inline constexpr std::size_t kOpcodeCount = std::variant_size_v<InsnVariant>;
-static_assert(kOpcodeCount == 130, "the instruction set has 130 instructions");
+static_assert(kOpcodeCount == 131, "the instruction set has 131 instructions");
 
 // What a handler tells the interpreter loop.
 enum class InsnFunctionStepResult : std::uint8_t { Done = 0, IO = 1, Row = 2, Interrupt = 3, Busy = 4, Step = 5 };

@@ -1,5 +1,5 @@
 // The instruction set, defined once. Every instruction is one line: its name (which is also its opcode,
-// by position: Init is 0, OnceUnchanged 129), the handler that runs it, and its operand fields in declared
+// by position: Init is 0, RangeEstimate 130), the handler that runs it, and its operand fields in declared
 // order. The operand structs, the opcode enumeration, the names, the debug form, the label resolution
 // and the handler table are all expanded from this list, so they cannot drift apart.
 //
@@ -155,5 +155,7 @@
   I(SorterSkip, op_sorter_skip, F(CursorId, cursor_id) F(Reg, key_reg) F(Num, key_count)                   \
       F(BranchOffset, target_pc))                                                                           \
   I(ResetOnce, op_reset_once, F(BranchOffset, first) F(BranchOffset, end))                                 \
-  I(OnceUnchanged, op_once_unchanged, F(TreeList, trees) F(BranchOffset, target_pc_when_reentered))
+  I(OnceUnchanged, op_once_unchanged, F(TreeList, trees) F(BranchOffset, target_pc_when_reentered))        \
+  I(RangeEstimate, op_range_estimate, F(CursorId, cursor_id) F(Reg, start_reg) F(Num, num_regs)             \
+      F(Bool, backwards) F(Bool, past_equal) F(Reg, dest))
 // clang-format on

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sql/core/mvcc/mvcc_store.hpp"
+#include "sql/core/storage/btree/entry_estimate.hpp"
 #include "sql/core/storage/btree/page_ops.hpp"
 #include "sql/core/storage/pager/pager.hpp"
 #include "sql/core/types/collation.hpp"
@@ -91,6 +92,13 @@ class BTreeCursor {
   // the largest root then moves into the freed root's place: the answer is the page it came from, 0 when
   // no root moved (Pager::free_root_page).
   EngineResult<std::uint32_t> destroy();
+  // Index trees: the estimated entries from the one the cursor stands on (included) to where a seek of
+  // `end` by `op` would stand (excluded, an equal entry left out by GE and LE as the seek leaves it), and
+  // the tree's entries (estimate_entries_between). With no `end`, to the tree's end for GE and GT, to its
+  // start for LE and LT. The cursor does not move. Nothing where its position cannot tell: a
+  // multi-version cursor, a position saved by a write, an entry on an interior page.
+  EngineResult<std::optional<RangeEntries>> estimate_range(std::optional<std::span<const ValueRef>> end,
+                                                           SeekOperator op);
   // Counts entries and, for each of the first k key columns, how often the prefix changes.
   EngineResult<std::pair<std::uint64_t, std::vector<std::uint64_t>>> collect_index_stats(std::size_t k);
 

@@ -11,7 +11,7 @@ EmitContext::EmitContext(ProgramBuilder& b, const Schema& schema, const Extensio
     BranchOffset start = b.allocate_label();
     BranchOffset next = b.allocate_label();
     BranchOffset exit = b.allocate_label();
-    loop_labels.push_back(TableLoopLabels{start, next, exit, std::nullopt});
+    loop_labels.push_back(TableLoopLabels{start, next, exit, std::nullopt, std::nullopt});
   }
   meta_left_joins.resize(table_count);
   result_column_sorter_positions.reserve(result_column_count);

@@ -38,11 +38,22 @@ struct InListLoop {
   bool backwards = false;
 };
 
+// Where a range of an index ends, for a statement that estimates the range's entries once it stands on
+// the first: the end test's key (registers key_reg.., `width` of them; none when the range runs to the
+// index's end in its direction), the direction, and whether entries equal to the key are still inside.
+struct RangeEnd {
+  std::size_t key_reg = 0;
+  std::size_t width = 0;
+  bool backwards = false;
+  bool past_equal = false;
+};
+
 struct TableLoopLabels {
   BranchOffset start;     // first instruction of the loop body
   BranchOffset next_row;  // where the loop advances
   BranchOffset exit;      // first instruction after the loop
   std::optional<InListLoop> in_list;
+  std::optional<RangeEnd> range_end;  // a seek of one range of a schema index
 };
 
 struct LeftJoinMeta {

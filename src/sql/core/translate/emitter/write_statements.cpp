@@ -249,7 +249,11 @@ EngineStatus emit_program_for_delete(ProgramBuilder& b, DeletePlan plan, const S
     // way, and then the index's fewer rows cost less; a LIMIT stops either road after its rows.
     std::optional<WideRangeTurn> turn;
     if (t.op.index() && !reads_target && !plan.limit && !plan.limit_expr) turn = start_wide_range_turn(b);
-    auto check = [&](std::size_t table_cursor) { emit_wide_range_check(b, *turn, table_cursor); };
+    auto check = [&](std::size_t table_cursor) {
+      const auto& index = t.op.index();
+      emit_wide_range_check(b, *turn, table_cursor, b.find_cursor_id(vdbe::CursorKey::index_of(t.internal_id, index)),
+                            ctx.loop_labels.front().range_end);
+    };
     const RowKeySet keys = open_row_key_set(b, *bt, "delete_keys");
     MERIDRA_CHECK(emit_collect_row_keys(b, ctx, plan.table_references, plan.where_clause, order, keys,
                                         turn ? std::function<void(std::size_t)>(check) : nullptr));

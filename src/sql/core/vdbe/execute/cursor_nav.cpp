@@ -2,7 +2,8 @@
 // and Prev jump back while rows remain. A row of NULLs (NullRow, the unmatched row of a LEFT JOIN) is the
 // last row of its loop: Next and Prev after it fall through wherever the B-tree cursor was left, since an
 // earlier seek may have left it before rows that belong to no one. Count counts a tree's entries (or
-// estimates them from its interior pages); Once lets code run once per execution.
+// estimates them from its interior pages), RangeEstimate the entries of an index range; Once lets code run
+// once per execution.
 #include <utility>
 
 #include "sql/core/storage/btree/entry_estimate.hpp"
@@ -54,6 +55,23 @@ HandlerResult op_count(const Program& p, ProgramState& s, const Insn& i, const P
   BTreeCursor& c = btree(s, in.cursor_id);
   MERIDRA_TRY(std::uint64_t n, in.exact ? c.count() : estimate_btree_entries(c.pager(), c.root_page()));
   s.set(in.target_reg, Value::integer(static_cast<std::int64_t>(n)));
+  return advance(s);
+}
+
+HandlerResult op_range_estimate(const Program& p, ProgramState& s, const Insn& i, const PagerRef&,
+                                const MvccStoreRef&) {
+  const auto& in = i.expect<insn::RangeEstimate>();
+  expect_btree_type(p, in.cursor_id, "RangeEstimate");
+  // The seek that finds where the range ends: the first entry the end test stops at.
+  const SeekOperator op = in.backwards ? (in.past_equal ? SeekOperator::LT : SeekOperator::LE)
+                                       : (in.past_equal ? SeekOperator::GT : SeekOperator::GE);
+  const std::vector<ValueRef> key = register_key(s, in.start_reg, in.num_regs);
+  std::optional<std::span<const ValueRef>> end;
+  if (in.num_regs > 0) end = std::span<const ValueRef>(key);
+  MERIDRA_TRY(std::optional<RangeEntries> r, btree(s, in.cursor_id).estimate_range(end, op));
+  auto number = [&](std::uint64_t n) { return r ? Value::integer(static_cast<std::int64_t>(n)) : Value::null(); };
+  s.set(in.dest, number(r ? r->between : 0));
+  s.set(in.dest + 1, number(r ? r->total : 0));
   return advance(s);
 }
 

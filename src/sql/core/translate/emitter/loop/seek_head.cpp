@@ -162,6 +162,11 @@ EngineStatus open_seek(LoopNest& nest, const JoinedTable& t, const AccessOperati
                       std::move(key)};
   MERIDRA_TRY(BranchOffset miss, emit_range_start(nest, s, at, l));
   MERIDRA_TRY(std::size_t end_width, emit_range_end_key(nest, def, at, l));
+  if (s.index && !s.index->ephemeral && !kept_subquery && !l.in_list) {
+    using K = SeekKeyOperator::Kind;
+    const bool past_equal = def.termination && (def.termination->op.kind == K::GT || def.termination->op.kind == K::LT);
+    l.range_end = RangeEnd{at.key_reg, end_width, def.iter_dir == IterationDirection::Backwards, past_equal};
+  }
   b.resolve_label_checked(l.start);
   emit_range_end_test(b, def, at, end_width, miss, cursors);
   if (kept_subquery) return read_kept_row(b, t, *s.index, *cursors.index);
