@@ -127,14 +127,14 @@ bool ProgramState::once_seen(std::uint32_t pc_value) {
   return false;
 }
 
-bool ProgramState::kept_unchanged(std::uint32_t pc_value, std::vector<std::uint64_t> counts) {
+bool ProgramState::kept_unchanged(std::uint32_t pc_value, std::uint64_t total) {
   for (auto& [kept_pc, kept] : kept_counts_) {
     if (kept_pc != pc_value) continue;
-    if (kept == counts) return true;
-    kept = std::move(counts);
+    if (kept == total) return true;
+    kept = total;
     return false;
   }
-  kept_counts_.emplace_back(pc_value, std::move(counts));
+  kept_counts_.emplace_back(pc_value, total);
   return false;
 }
 

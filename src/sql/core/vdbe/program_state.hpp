@@ -152,9 +152,9 @@ class ProgramState {
   // --- Once and coroutines ---
   // Whether `pc` has run before; records it when not.
   bool once_seen(std::uint32_t pc);
-  // Whether the OnceUnchanged at `pc` has run before and the trees it names have been written `counts`
-  // times since (the counts it saw then); when not, records `counts` as what it sees now.
-  bool kept_unchanged(std::uint32_t pc, std::vector<std::uint64_t> counts);
+  // Whether the OnceUnchanged at `pc` has run before and the trees it names still hold the write count
+  // `total` it saw then (TreeChanges::total); when not, records `total` as what it sees now.
+  bool kept_unchanged(std::uint32_t pc, std::uint64_t total);
   // The Once and OnceUnchanged instructions at `first` .. `end` - 1 run their code again when next
   // reached.
   void forget_once(std::uint32_t first, std::uint32_t end);
@@ -217,7 +217,7 @@ class ProgramState {
   std::unordered_map<std::size_t, Value> bound_parameters_;
   std::vector<std::uint32_t> once_;
   // Per OnceUnchanged that has run: its pc and the write counts of its trees when it last let its code run.
-  std::vector<std::pair<std::uint32_t, std::vector<std::uint64_t>>> kept_counts_;
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> kept_counts_;
   TreeChanges own_tree_changes_;
   // Indexed by yield register; sized to the register file, so every register can serve as one.
   std::vector<bool> ended_coroutine_;

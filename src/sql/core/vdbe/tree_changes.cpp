@@ -7,11 +7,10 @@ std::uint64_t TreeChanges::count(const TreeRoot& tree) const {
   return found == counts_.end() ? 0 : found->second;
 }
 
-std::vector<std::uint64_t> TreeChanges::counts(std::span<const TreeRoot> trees) const {
-  std::vector<std::uint64_t> out;
-  out.reserve(trees.size());
-  for (const TreeRoot& tree : trees) out.push_back(count(tree));
-  return out;
+std::uint64_t TreeChanges::total(std::span<const TreeRoot> trees) const {
+  std::uint64_t sum = 0;
+  for (const TreeRoot& tree : trees) sum += count(tree);
+  return sum;
 }
 
 }  // namespace quorl::core::vdbe

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <span>
 #include <unordered_map>
-#include <vector>
 
 #include "sql/core/schema/tree_root.hpp"
 
@@ -21,8 +20,9 @@ class TreeChanges {
   void note(const TreeRoot& tree) { ++counts_[key(tree)]; }
   // The writes of `tree` counted so far (0 for a tree never written).
   std::uint64_t count(const TreeRoot& tree) const;
-  // The counts of `trees`, in their order.
-  std::vector<std::uint64_t> counts(std::span<const TreeRoot> trees) const;
+  // The sum of the counts of `trees`. The counts only grow, so an unchanged sum means that none of those
+  // trees has been written since: one number stands for the whole list.
+  std::uint64_t total(std::span<const TreeRoot> trees) const;
 
  private:
   // Root pages are 32-bit page numbers: the database's index fills the high half of the key.

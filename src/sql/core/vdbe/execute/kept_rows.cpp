@@ -13,7 +13,7 @@ using namespace exec;
 HandlerResult op_once_unchanged(const Program& p, ProgramState& s, const Insn& i, const PagerRef&,
                                 const MvccStoreRef&) {
   const auto& in = i.expect<insn::OnceUnchanged>();
-  if (s.kept_unchanged(s.pc, s.tree_changes(p).counts(in.trees))) return jump(s, in.target_pc_when_reentered);
+  if (s.kept_unchanged(s.pc, s.tree_changes(p).total(in.trees))) return jump(s, in.target_pc_when_reentered);
   return advance(s);
 }
 
