@@ -1,5 +1,7 @@
 #include "crs/database_lookup.hpp"
 
+#include "crs/identification_match.hpp"
+
 namespace meridra::crs {
 
 DbOperationsBetween DatabaseLookup::operations_between(const std::vector<std::string>& sources,
@@ -17,6 +19,12 @@ DbOperationsBetween DatabaseLookup::operations_between(const std::vector<std::st
     }
   }
   return out;
+}
+
+std::shared_ptr<const IdentificationCandidate> DatabaseLookup::identification_candidate(const std::string& crs_code) {
+  std::optional<Crs> found = crs_by_code(crs_code);
+  if (!found.has_value()) return nullptr;
+  return std::make_shared<const IdentificationCandidate>(std::move(*found));
 }
 
 std::shared_ptr<const SupersededSet> DatabaseLookup::superseded_set() {

@@ -20,6 +20,8 @@
 
 namespace meridra::crs {
 
+struct IdentificationCandidate;
+
 class DatabaseLookup {
  public:
   virtual ~DatabaseLookup() = default;
@@ -73,6 +75,10 @@ class DatabaseLookup {
   virtual std::optional<DbConcatenatedOperation> concatenated_by_code(const std::string& code) = 0;
   virtual std::optional<OperationEndpoints> operation_endpoints(const std::string& code) = 0;
   virtual std::optional<crs::Crs> crs_by_code(const std::string& crs_code) = 0;
+  // The CRS of crs_by_code with the form identification compares it in (crs/identification_match.hpp);
+  // null where crs_by_code finds none. By default made anew from crs_by_code at each call; a database
+  // makes each once for its image, since identification compares the same few with every text.
+  virtual std::shared_ptr<const IdentificationCandidate> identification_candidate(const std::string& crs_code);
   // The Helmert transformations to WGS 84 (EPSG 4326, or its geographic 3D and geocentric twins) from the
   // current geodetic CRSs on this CRS's datum (none for WGS 84).
   virtual std::vector<DbHelmert> helmert_to_wgs84(const std::string& crs_code) = 0;

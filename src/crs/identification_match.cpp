@@ -58,13 +58,6 @@ ProjectedCrs compared_form(const ProjectedCrs& crs) {
   return on_map_figure(as_transverse_mercator(std::move(out)));
 }
 
-bool same_projected(const ProjectedCrs& x, const ProjectedCrs& y) {
-  const ProjectedCrs a = compared_form(x), b = compared_form(y);
-  return a.conversion.method == b.conversion.method && same_figure(a.base.datum, b.base.datum) &&
-         same_axes(a.coordinate_system, b.coordinate_system) &&
-         conversions_and_units_agree(a, b, ParameterTolerance::DatasetRounding);
-}
-
 bool same_ellipsoid_and_meridian(const GeodeticDatum& x, const GeodeticDatum& y) {
   return figures_agree(figure_key(x), figure_key(y));
 }
@@ -87,9 +80,11 @@ bool figures_agree(const FigureKey& x, const FigureKey& y) {
          std::fabs(x.prime_meridian - y.prime_meridian) < 1e-6;
 }
 
-std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs) {
+namespace {
+
+// The key of a projected CRS from its compared form.
+std::optional<ProjectedKey> key_of_compared(const ProjectedCrs& compared) {
   ProjectedKey key;
-  const ProjectedCrs compared = compared_form(crs);
   key.figure = figure_key(compared.base.datum);
   const engine::ParamList params = proj_param_list(compared.conversion.proj_params);
   // x_0 and y_0 are metres whatever the CRS's unit; the longitude is lon_0, or lonc for the projections
@@ -105,6 +100,41 @@ std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs) {
   key.false_northing = *y;
   key.longitude = *lon * kRadToDeg;
   return key;
+}
+
+bool same_compared_projected(const ProjectedCrs& a, const ConversionReadings& ra, const ProjectedCrs& b,
+                             const ConversionReadings& rb) {
+  return a.conversion.method == b.conversion.method && same_figure(a.base.datum, b.base.datum) &&
+         same_axes(a.coordinate_system, b.coordinate_system) &&
+         conversions_and_units_agree(a, ra, b, rb, ParameterTolerance::DatasetRounding);
+}
+
+bool same_projected(const ProjectedCrs& x, const ProjectedCrs& y) {
+  const ProjectedCrs a = compared_form(x), b = compared_form(y);
+  return same_compared_projected(a, conversion_readings(a), b, conversion_readings(b));
+}
+
+}  // namespace
+
+std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs) { return key_of_compared(compared_form(crs)); }
+
+IdentificationForm::IdentificationForm(const Crs& crs, bool readings) : crs_(&crs) {
+  const ProjectedCrs* p = crs.as_projected();
+  if (p == nullptr) return;
+  Projected& made = projected_.emplace(Projected{compared_form(*p), std::nullopt});
+  key_ = key_of_compared(made.compared);
+  if (readings) made.readings = conversion_readings(made.compared);
+}
+
+bool same_for_identification(IdentificationForm& known, const IdentificationForm& candidate) {
+  if (known.projected_.has_value() && candidate.projected_.has_value()) {
+    IdentificationForm::Projected& a = *known.projected_;
+    const IdentificationForm::Projected& b = *candidate.projected_;
+    if (!a.readings.has_value()) a.readings = conversion_readings(a.compared);
+    if (b.readings.has_value()) return same_compared_projected(a.compared, *a.readings, b.compared, *b.readings);
+    return same_compared_projected(a.compared, *a.readings, b.compared, conversion_readings(b.compared));
+  }
+  return same_for_identification(known.crs(), candidate.crs());
 }
 
 bool same_for_identification(const Crs& known, const Crs& candidate) {

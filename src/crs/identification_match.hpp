@@ -12,6 +12,7 @@
 
 #include "crs/crs.hpp"
 #include "crs/lookup_records.hpp"
+#include "crs/projected_equivalence.hpp"
 
 namespace meridra::crs {
 
@@ -25,6 +26,45 @@ std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs);
 // For Geographic, Projected, Geocentric, Vertical (datum name and axis) and Compound (component by
 // component) CRSs; false for other kinds.
 bool same_for_identification(const Crs& known, const Crs& candidate);
+
+// What identification compares of a CRS, made once for a CRS compared with many (a text's CRS with the
+// candidates of its key) or many times (a database CRS kept for the process). A projected CRS has its
+// compared form (a UTM zone as its transverse Mercator, its map on the figure it is computed on), its key
+// and the readings of its conversion made here; any other kind is compared as it is. `readings`: the
+// readings are made now, else at the first comparison (a text's CRS whose key finds no candidate needs
+// none). A form with its readings made is constant, and may then be compared from many threads.
+// requires: the CRS outlives the form.
+class IdentificationForm {
+ public:
+  explicit IdentificationForm(const Crs& crs, bool readings = true);
+  const Crs& crs() const noexcept { return *crs_; }
+  // projected_key of a projected CRS; none for another kind.
+  const std::optional<ProjectedKey>& key() const noexcept { return key_; }
+
+ private:
+  struct Projected {
+    ProjectedCrs compared;
+    std::optional<ConversionReadings> readings;
+  };
+  friend bool same_for_identification(IdentificationForm& known, const IdentificationForm& candidate);
+  const Crs* crs_;
+  std::optional<Projected> projected_;
+  std::optional<ProjectedKey> key_;
+};
+
+// same_for_identification(known.crs(), candidate.crs()). Makes the readings of `known` where it lacks them.
+// requires: `candidate` has its readings made.
+bool same_for_identification(IdentificationForm& known, const IdentificationForm& candidate);
+
+// A database CRS with its form, made once: what identification compares a text's CRS with. Neither copied
+// nor moved, its form pointing into it.
+struct IdentificationCandidate {
+  explicit IdentificationCandidate(Crs found) : crs(std::move(found)), form(crs) {}
+  IdentificationCandidate(const IdentificationCandidate&) = delete;
+  IdentificationCandidate& operator=(const IdentificationCandidate&) = delete;
+  const Crs crs;
+  const IdentificationForm form;
+};
 
 // Whether `known` computes as `coded` (the database's CRS of the EPSG code `known` is stamped with) does: the
 // same kind, the same figure and prime meridian, and for a projected CRS the same map (method, parameters,

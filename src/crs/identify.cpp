@@ -35,9 +35,10 @@ bool named_alike(const std::string& known, const std::string& candidate) {
 }
 
 // The database CRSs of the CRS's kind under its key: those the search cannot tell apart from it yet.
-std::vector<CrsCandidate> found_under_key(const Crs& crs, DatabaseLookup& lookup) {
-  if (const ProjectedCrs* p = crs.as_projected()) {
-    if (std::optional<ProjectedKey> key = projected_key(*p)) return lookup.projected_crs_like(*key);
+std::vector<CrsCandidate> found_under_key(const IdentificationForm& form, DatabaseLookup& lookup) {
+  const Crs& crs = form.crs();
+  if (crs.kind() == CrsKind::Projected) {
+    if (form.key().has_value()) return lookup.projected_crs_like(*form.key());
     return {};
   }
   if (crs.kind() == CrsKind::Geocentric) return lookup.geocentric_crs_like(figure_key(crs.as_geodetic()->datum));
@@ -56,14 +57,15 @@ std::string first_axis(const Crs& crs) {
 
 // The database datums the text names on the CRS's figure: the one a built-in keyword stands for
 // ("+datum=NAD83"), else those the datum's name or an alias of theirs has the key of ("Deutsches
-// Hauptdreiecksnetz", ESRI's "D_Deutsches_Hauptdreiecksnetz").
-std::set<std::string> named_datums(const Crs& crs, DatabaseLookup& lookup) {
+// Hauptdreiecksnetz", ESRI's "D_Deutsches_Hauptdreiecksnetz"), which are also kept in `on_figure`.
+std::set<std::string> named_datums(const Crs& crs, DatabaseLookup& lookup,
+                                   std::optional<std::set<std::string>>& on_figure) {
   const GeodeticDatum& datum = datum_of(crs);
   if (datum.datum_keyword.has_value()) {
     const std::optional<std::string_view> code = builtin_datum_epsg_code(*datum.datum_keyword);
     return code.has_value() ? std::set<std::string>{std::string(*code)} : std::set<std::string>{};
   }
-  return datums_named_on_figure(datum, lookup);
+  return *(on_figure = datums_named_on_figure(datum, lookup));
 }
 
 // The first database CRS, in the order of preference, that is the same CRS: the one of the same name, one
@@ -73,7 +75,8 @@ std::set<std::string> named_datums(const Crs& crs, DatabaseLookup& lookup) {
 // another parameter is passed over. None when that CRS's confidence is below `at_least`: the candidates
 // that cannot reach it are never built.
 std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& lookup, std::int32_t at_least) {
-  std::vector<CrsCandidate> found = found_under_key(crs, lookup);
+  IdentificationForm form(crs, false);
+  std::vector<CrsCandidate> found = found_under_key(form, lookup);
   if (found.empty()) return std::nullopt;
   // ESRI's name of a geographic CRS ("GCS_Australian_1966") names the CRS as the dataset's name does.
   const EsriGeographicName* esri = esri_geographic_named(crs.name());
@@ -82,7 +85,8 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     return named_alike(crs.name(), c.name) || (!esri_code.empty() && c.code == esri_code);
   };
   const std::string axis = first_axis(crs);
-  const std::set<std::string> named = named_datums(crs, lookup);
+  std::optional<std::set<std::string>> named_on_figure;
+  const std::set<std::string> named = named_datums(crs, lookup, named_on_figure);
   // Each candidate's rank is made once, not at every comparison of the sort: it looks the datum up among
   // the named ones and compares names.
   using Rank = std::tuple<bool, bool, bool, bool, double, std::size_t, std::string_view>;
@@ -112,15 +116,16 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
                               : keyword.has_value() || named_datum ? kOneDatum
                                                                    : kSeveralDatums;
     if (most < at_least) return std::nullopt;
-    std::optional<Crs> built = lookup.crs_by_code(c.code);
-    if (!built.has_value() || !same_for_identification(crs, *built)) continue;
+    const std::shared_ptr<const IdentificationCandidate> built = lookup.identification_candidate(c.code);
+    if (built == nullptr || !same_for_identification(form, built->form)) continue;
     // The text named the datum ("+datum=WGS84", a WKT datum's name), or the key leaves one datum only.
-    const bool one_datum = named_datum || (keyword.has_value() && datum_of(*built).datum_keyword == keyword);
+    const bool one_datum = named_datum || (keyword.has_value() && datum_of(built->crs).datum_keyword == keyword);
     const std::int32_t confidence = same_name(c) ? kSameName
                                     : one_datum  ? kOneDatum
                                                  : kSeveralDatums;
     if (confidence < at_least) return std::nullopt;
-    return DefinitionMatch{IdentifyCandidate{c.name, c.code, "EPSG", confidence}, std::move(*built)};
+    return DefinitionMatch{IdentifyCandidate{c.name, c.code, "EPSG", confidence},
+                           std::shared_ptr<const Crs>(built, &built->crs), c.datum_code, std::move(named_on_figure)};
   }
   return std::nullopt;
 }
@@ -134,9 +139,10 @@ std::optional<DefinitionMatch> same_crs_named(const Crs& crs, DatabaseLookup& lo
   std::sort(found.begin(), found.end(),
             [&](const CrsCandidate& x, const CrsCandidate& y) { return rank(x) < rank(y); });
   for (const CrsCandidate& c : found) {
-    std::optional<Crs> built = lookup.crs_by_code(c.code);
-    if (built.has_value() && same_for_identification(crs, *built)) {
-      return DefinitionMatch{IdentifyCandidate{c.name, c.code, "EPSG", kSameName}, std::move(*built)};
+    const std::shared_ptr<const IdentificationCandidate> built = lookup.identification_candidate(c.code);
+    if (built != nullptr && same_for_identification(crs, built->crs)) {
+      return DefinitionMatch{IdentifyCandidate{c.name, c.code, "EPSG", kSameName},
+                             std::shared_ptr<const Crs>(built, &built->crs), c.datum_code, std::nullopt};
     }
   }
   return std::nullopt;

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,12 @@ std::vector<IdentifyCandidate> identify_crs(const Crs& crs, crs::DatabaseLookup&
 // builds no database CRS that could not score `at_least`.
 struct DefinitionMatch {
   IdentifyCandidate candidate;
-  Crs crs;  // the database's CRS of the candidate's code
+  std::shared_ptr<const Crs> crs;  // the database's CRS of the candidate's code
+  // The datum of that CRS as the database's candidates give it; empty where they give none (a vertical or
+  // compound CRS).
+  std::string datum_code;
+  // The datums the CRS's datum name names on its figure (datums_named_on_figure), where the search read them.
+  std::optional<std::set<std::string>> named_on_figure;
 };
 std::optional<DefinitionMatch> database_crs_by_definition(const Crs& crs, crs::DatabaseLookup& lookup,
                                                          std::int32_t at_least);

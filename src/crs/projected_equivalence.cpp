@@ -23,12 +23,7 @@ namespace meridra::crs {
 
 namespace {
 
-// One parameter as the operation reads it: its number, else its text; a bare key has neither.
-struct Reading {
-  std::optional<double> number;
-  std::optional<std::string> text;
-};
-
+using Reading = ParameterReading;
 using Readings = std::map<std::string, Reading, std::less<>>;
 
 constexpr double kUtmScale = 0.9996;
@@ -174,16 +169,37 @@ bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b) {
   return conversions_and_units_agree(a, b, ParameterTolerance::Exact);
 }
 
-bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b, ParameterTolerance tolerance) {
-  const double ua = projected_linear_unit(a).factor;
-  const double ub = projected_linear_unit(b).factor;
-  if (!(std::fabs(ua - ub) <= 1e-10 * std::fmax(ua, ub))) return false;
-  if (covered_both_ways(readings_of(a.conversion), readings_of(b.conversion), tolerance)) return true;
+namespace {
+
+bool units_agree(double ua, double ub) { return std::fabs(ua - ub) <= 1e-10 * std::fmax(ua, ub); }
+
+// Where the readings of every parameter disagree: the two compared again on the parameters their
+// projections read.
+bool used_parameters_agree(const ProjectedCrs& a, const ProjectedCrs& b, ParameterTolerance tolerance) {
   const auto used_a = read_conversion(a.conversion, a.base.datum.ellipsoid);
   const auto used_b = read_conversion(b.conversion, b.base.datum.ellipsoid);
   if (!used_a.ok() || !used_b.ok()) return false;
   return covered_both_ways(readings_of(a.conversion, &used_a->keys), readings_of(b.conversion, &used_b->keys),
                            tolerance);
+}
+
+}  // namespace
+
+bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b, ParameterTolerance tolerance) {
+  if (!units_agree(projected_linear_unit(a).factor, projected_linear_unit(b).factor)) return false;
+  if (covered_both_ways(readings_of(a.conversion), readings_of(b.conversion), tolerance)) return true;
+  return used_parameters_agree(a, b, tolerance);
+}
+
+ConversionReadings conversion_readings(const ProjectedCrs& crs) {
+  return ConversionReadings{projected_linear_unit(crs).factor, readings_of(crs.conversion)};
+}
+
+bool conversions_and_units_agree(const ProjectedCrs& a, const ConversionReadings& ra, const ProjectedCrs& b,
+                                 const ConversionReadings& rb, ParameterTolerance tolerance) {
+  if (!units_agree(ra.unit, rb.unit)) return false;
+  if (covered_both_ways(ra.parameters, rb.parameters, tolerance)) return true;
+  return used_parameters_agree(a, b, tolerance);
 }
 
 ProjectedCrs on_map_figure(ProjectedCrs crs) {

@@ -4,6 +4,10 @@
 // between equal CRSs would otherwise return wrong coordinates.
 #pragma once
 
+#include <map>
+#include <optional>
+#include <string>
+
 #include "crs/crs.hpp"
 
 namespace meridra::crs {
@@ -31,6 +35,26 @@ bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b);
 // within half a millimetre (whatever their size, not 1e-10 of it) and scale factors within 5e-10 agree then.
 enum class ParameterTolerance { Exact, DatasetRounding };
 bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b, ParameterTolerance tolerance);
+
+// One parameter as the operation reads it: its number, else its text; a bare key has neither.
+struct ParameterReading {
+  std::optional<double> number;
+  std::optional<std::string> text;
+};
+
+// What conversions_and_units_agree reads of a projected CRS before comparing: the size of its linear
+// unit in metres and its parameters by key as the operation reads them. Made once for a CRS compared with
+// many (a text's CRS with every candidate of its key) or many times (a database CRS kept for the process).
+struct ConversionReadings {
+  double unit = 1;
+  std::map<std::string, ParameterReading, std::less<>> parameters;
+};
+ConversionReadings conversion_readings(const ProjectedCrs& crs);
+
+// conversions_and_units_agree(a, b, tolerance), from the readings of each made beforehand.
+// requires: `ra` is conversion_readings(a), `rb` conversion_readings(b).
+bool conversions_and_units_agree(const ProjectedCrs& a, const ConversionReadings& ra, const ProjectedCrs& b,
+                                 const ConversionReadings& rb, ParameterTolerance tolerance);
 
 // A UTM zone written out as the Transverse Mercator it stands for (its zone's central meridian, scale
 // 0.9996, false easting 500 km, false northing 10000 km south of the equator), so that it compares with one;

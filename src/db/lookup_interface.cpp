@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "crs/datum_name_key.hpp"
+#include "crs/identification_match.hpp"
 #include "db/angles.hpp"
 #include "db/crs_by_code.hpp"
 #include "db/crs_database_handle.hpp"
@@ -29,6 +30,12 @@ struct KeptExtents {
 struct KeptSuperseded {
   std::once_flag made;
   std::shared_ptr<const crs::SupersededSet> set;
+};
+
+// The CRSs identification compared from one image, with their forms, by code.
+struct KeptIdentificationCandidates {
+  std::mutex mutex;
+  std::unordered_map<std::string, std::shared_ptr<const crs::IdentificationCandidate>> by_code;
 };
 
 struct KeptSupersededElsewhere {
@@ -187,6 +194,19 @@ std::optional<crs::Crs> CrsDatabase::crs_by_code(const std::string& crs_code) {
   engine::OpResult<crs::Crs> found = crs_record_by_code(*this, "EPSG", crs_code);
   if (!found.ok()) return std::nullopt;
   return std::move(found).value();
+}
+
+std::shared_ptr<const crs::IdentificationCandidate> CrsDatabase::identification_candidate(
+    const std::string& crs_code) {
+  const std::shared_ptr<KeptIdentificationCandidates> kept = per_image<KeptIdentificationCandidates>();
+  {
+    std::lock_guard<std::mutex> lock(kept->mutex);
+    if (auto found = kept->by_code.find(crs_code); found != kept->by_code.end()) return found->second;
+  }
+  std::shared_ptr<const crs::IdentificationCandidate> made = DatabaseLookup::identification_candidate(crs_code);
+  if (made == nullptr) return nullptr;  // looked for again next time, as crs_by_code does
+  std::lock_guard<std::mutex> lock(kept->mutex);
+  return kept->by_code.emplace(crs_code, std::move(made)).first->second;
 }
 
 std::optional<std::string> CrsDatabase::geographic_3d_code(const std::string& crs_code) {

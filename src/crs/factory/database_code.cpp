@@ -10,6 +10,7 @@
 #include "crs/geodetic_datums.hpp"
 #include "crs/identification_match.hpp"
 #include "crs/identify.hpp"
+#include "crs/named_datums.hpp"
 #include "crs/stated_shift.hpp"
 
 namespace meridra::crs {
@@ -122,9 +123,9 @@ bool stamp(Crs& crs, DatabaseLookup& lookup);
 
 // A compound CRS's components take the codes of the database compound CRS `recorded` where it is the same
 // CRS, else each its own; whether any was given one.
-bool stamp_components(CompoundCrs& compound, const std::optional<Crs>& recorded, DatabaseLookup& lookup) {
+bool stamp_components(CompoundCrs& compound, const Crs* recorded, DatabaseLookup& lookup) {
   bool changed = false;
-  const CompoundCrs* parts = recorded.has_value() ? recorded->as_compound() : nullptr;
+  const CompoundCrs* parts = recorded != nullptr ? recorded->as_compound() : nullptr;
   if (parts != nullptr && parts->components.size() == compound.components.size() &&
       same_but_null_shifts(Crs(compound), *recorded)) {
     for (std::size_t i = 0; i < compound.components.size(); ++i) {
@@ -142,9 +143,9 @@ bool stamp_components(CompoundCrs& compound, const std::optional<Crs>& recorded,
 // The base of a projected CRS without a code takes the code of the database CRS's base, or of the
 // geographic 2D CRS of the one datum its datum's name names on its figure: the records of a datum are stated
 // between geographic CRSs, which the search reaches through the base's code.
-bool stamp_base(ProjectedCrs& projected, const std::optional<Crs>& recorded, DatabaseLookup& lookup) {
+bool stamp_base(ProjectedCrs& projected, const Crs* recorded, DatabaseLookup& lookup) {
   if (projected.base.identifier.has_value()) return false;
-  const ProjectedCrs* same = recorded.has_value() ? recorded->as_projected() : nullptr;
+  const ProjectedCrs* same = recorded != nullptr ? recorded->as_projected() : nullptr;
   if (same != nullptr && same->base.identifier.has_value()) {
     projected.base.identifier = same->base.identifier;
     return true;
@@ -156,37 +157,43 @@ bool stamp_base(ProjectedCrs& projected, const std::optional<Crs>& recorded, Dat
   return true;
 }
 
-// Whether the database CRS `found` is on the datum the CRS's datum name names, where it names one.
-bool on_named_datum(const Crs& crs, const std::string& found, DatabaseLookup& lookup) {
+// Whether the database CRS found is on the datum the CRS's datum name names on its figure, where it names
+// one.
+bool on_named_datum(const Crs& crs, const DefinitionMatch& found, DatabaseLookup& lookup) {
   const GeodeticCrs* base = crs.geodetic_base();
   if (base == nullptr) return true;
-  const NameMatch by_name = datum_by_name(base->datum, lookup);
-  return by_name.found != ByName::One || lookup.datum_code(by_name.code) == lookup.datum_code(found);
+  const std::set<std::string> named =
+      found.named_on_figure.has_value() ? *found.named_on_figure : datums_named_on_figure(base->datum, lookup);
+  if (named.size() != 1) return true;
+  if (!found.datum_code.empty()) return *named.begin() == found.datum_code;
+  return lookup.datum_code(found.candidate.code) == *named.begin();
 }
 
 // Gives the CRS (and the CRSs in it) the EPSG codes of the database CRSs it is; whether it gave any.
 bool stamp(Crs& crs, DatabaseLookup& lookup) {
   if (crs.kind() == CrsKind::Bound || !states_no_shift(crs.geodetic_base())) return false;
-  std::optional<Crs> recorded;
+  std::shared_ptr<const Crs> recorded;
   bool changed = false;
   if (const std::optional<std::string> code = epsg_code(crs)) {
     const CompoundCrs* compound = crs.as_compound();
     const auto unnamed = [](const Crs& component) { return !epsg_code(component).has_value(); };
     if (compound != nullptr && std::any_of(compound->components.begin(), compound->components.end(), unnamed)) {
-      recorded = lookup.crs_by_code(*code);
+      if (std::optional<Crs> coded = lookup.crs_by_code(*code)) {
+        recorded = std::make_shared<const Crs>(std::move(*coded));
+      }
     }
   } else if (std::optional<DefinitionMatch> found = database_crs_by_definition(crs, lookup, kOneDatum)) {
-    if (on_named_datum(crs, found->candidate.code, lookup)) {
+    if (on_named_datum(crs, *found, lookup)) {
       crs.set_identifier(epsg_identifier(found->candidate.code));
       recorded = std::move(found->crs);
       changed = true;
     }
   }
   if (CompoundCrs* compound = std::get_if<CompoundCrs>(&crs.payload())) {
-    return stamp_components(*compound, recorded, lookup) || changed;
+    return stamp_components(*compound, recorded.get(), lookup) || changed;
   }
   if (ProjectedCrs* projected = std::get_if<ProjectedCrs>(&crs.payload())) {
-    return stamp_base(*projected, recorded, lookup) || changed;
+    return stamp_base(*projected, recorded.get(), lookup) || changed;
   }
   return changed;
 }
