@@ -25,13 +25,12 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 // A year of the 1900s that stands alone or ends the word ("1989", "etrs1989") as the dataset's
 // abbreviations write it ("89", "etrs89"). Years of the 2000s stay whole: the dataset writes them so
 // ("GDA2020", "RH2000"), and "RH00" is Rikets hojdsystem 1900.
-std::string with_short_year(std::string word) {
+void drop_short_year(std::string& word) {
   const std::size_t n = word.size();
   if (n >= 4 && word.compare(n - 4, 2, "19") == 0 && digit(word[n - 2]) && digit(word[n - 1]) &&
       (n == 4 || !digit(word[n - 5]))) {
     word.erase(n - 4, 2);
   }
-  return word;
 }
 
 }  // namespace
@@ -40,9 +39,14 @@ std::string datum_name_key(std::string_view name) {
   // ESRI writes every datum name as "D_" and the name's words joined by "_".
   if (name.size() > 2 && name.substr(0, 2) == "D_") name.remove_prefix(2);
   std::string key;
+  key.reserve(name.size());
   std::string word;
+  word.reserve(name.size());
   auto end_word = [&] {
-    if (!word.empty() && word != "datum" && word != "ensemble") key += with_short_year(word);
+    if (!word.empty() && word != "datum" && word != "ensemble") {
+      drop_short_year(word);
+      key += word;
+    }
     word.clear();
   };
   for (char c : name) {

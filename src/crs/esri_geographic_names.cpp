@@ -1,5 +1,8 @@
 #include "crs/esri_geographic_names.hpp"
 
+#include <string>
+#include <unordered_map>
+
 #include "common/ascii_case.hpp"
 
 namespace meridra::crs {
@@ -403,10 +406,15 @@ constexpr EsriGeographicName NAMES[] = {
 std::span<const EsriGeographicName> esri_geographic_names() { return NAMES; }
 
 const EsriGeographicName* esri_geographic_named(std::string_view name) {
-  for (const EsriGeographicName& row : NAMES) {
-    if (common::equals_ignore_ascii_case(row.geographic, name)) return &row;
-  }
-  return nullptr;
+  // Every identification of a text asks for its CRS's name: the rows are filed by their names in lower
+  // case once, the first row of a name kept.
+  static const std::unordered_map<std::string, const EsriGeographicName*> by_name = [] {
+    std::unordered_map<std::string, const EsriGeographicName*> out;
+    for (const EsriGeographicName& row : NAMES) out.emplace(common::to_ascii_lower(row.geographic), &row);
+    return out;
+  }();
+  const auto found = by_name.find(common::to_ascii_lower(name));
+  return found == by_name.end() ? nullptr : found->second;
 }
 
 }  // namespace meridra::crs

@@ -55,17 +55,13 @@ std::string first_axis(const Crs& crs) {
   return axis.has_value() ? std::string(axis_direction_text(axis->direction)) : "";
 }
 
-// The database datums the text names on the CRS's figure: the one a built-in keyword stands for
-// ("+datum=NAD83"), else those the datum's name or an alias of theirs has the key of ("Deutsches
-// Hauptdreiecksnetz", ESRI's "D_Deutsches_Hauptdreiecksnetz"), which are also kept in `on_figure`.
-std::set<std::string> named_datums(const Crs& crs, DatabaseLookup& lookup,
-                                   std::optional<std::set<std::string>>& on_figure) {
+// The database datums the text names on the CRS's figure, where it names them by a built-in keyword
+// ("+datum=NAD83"): the one the keyword stands for. None where it names them by the datum's name.
+std::optional<std::set<std::string>> keyword_datums(const Crs& crs) {
   const GeodeticDatum& datum = datum_of(crs);
-  if (datum.datum_keyword.has_value()) {
-    const std::optional<std::string_view> code = builtin_datum_epsg_code(*datum.datum_keyword);
-    return code.has_value() ? std::set<std::string>{std::string(*code)} : std::set<std::string>{};
-  }
-  return *(on_figure = datums_named_on_figure(datum, lookup));
+  if (!datum.datum_keyword.has_value()) return std::nullopt;
+  const std::optional<std::string_view> code = builtin_datum_epsg_code(*datum.datum_keyword);
+  return code.has_value() ? std::set<std::string>{std::string(*code)} : std::set<std::string>{};
 }
 
 // The first database CRS, in the order of preference, that is the same CRS: the one of the same name, one
@@ -85,10 +81,15 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     return named_alike(crs.name(), c.name) || (!esri_code.empty() && c.code == esri_code);
   };
   const std::string axis = first_axis(crs);
+  // The datums the text names on the CRS's figure: the one a built-in keyword stands for ("+datum=NAD83"),
+  // else those the datum's name or an alias of theirs has the key of ("Deutsches Hauptdreiecksnetz", ESRI's
+  // "D_Deutsches_Hauptdreiecksnetz"), which the match hands on.
+  const std::optional<std::set<std::string>> by_keyword = keyword_datums(crs);
   std::optional<std::set<std::string>> named_on_figure;
-  const std::set<std::string> named = named_datums(crs, lookup, named_on_figure);
+  if (!by_keyword.has_value()) named_on_figure = datums_named_on_figure(datum_of(crs), lookup);
+  const std::set<std::string>& named = by_keyword.has_value() ? *by_keyword : *named_on_figure;
   // Each candidate's rank is made once, not at every comparison of the sort: it looks the datum up among
-  // the named ones and compares names.
+  // the named ones and compares names. The candidates stay where they are; their ranks are sorted.
   using Rank = std::tuple<bool, bool, bool, bool, double, std::size_t, std::string_view>;
   std::vector<std::pair<Rank, std::size_t>> ranks;
   ranks.reserve(found.size());
@@ -99,20 +100,19 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
                        i);
   }
   std::sort(ranks.begin(), ranks.end());
-  std::vector<CrsCandidate> ranked;
-  ranked.reserve(found.size());
-  for (const auto& [rank, i] : ranks) ranked.push_back(std::move(found[i]));
-  found = std::move(ranked);
-  std::set<std::string> datums;
-  for (const CrsCandidate& c : found) datums.insert(c.datum_code);
+  const bool key_on_one_datum = std::all_of(found.begin(), found.end(), [&](const CrsCandidate& c) {
+    return c.datum_code == found.front().datum_code;
+  });
   const std::optional<std::string>& keyword = datum_of(crs).datum_keyword;
-  for (const CrsCandidate& c : found) {
+  for (const auto& [rank, i] : ranks) {
+    const CrsCandidate& c = found[i];
+    const bool named_alike_c = !std::get<0>(rank);
     // The most a candidate can score. It never rises along the order (the same name ranks first, then a
     // named datum), so the first candidate below `at_least` ends the search: whichever is the same CRS
     // scores too little.
     // A name several datums share (the dataset gives "NAD83" to NAD83(HARN) as well) names none.
-    const bool named_datum = (named.size() == 1 && named.contains(c.datum_code)) || datums.size() == 1;
-    const std::int32_t most = same_name(c)                        ? kSameName
+    const bool named_datum = (named.size() == 1 && !std::get<1>(rank)) || key_on_one_datum;
+    const std::int32_t most = named_alike_c                       ? kSameName
                               : keyword.has_value() || named_datum ? kOneDatum
                                                                    : kSeveralDatums;
     if (most < at_least) return std::nullopt;
@@ -120,9 +120,9 @@ std::optional<DefinitionMatch> best_same_crs(const Crs& crs, DatabaseLookup& loo
     if (built == nullptr || !same_for_identification(form, built->form)) continue;
     // The text named the datum ("+datum=WGS84", a WKT datum's name), or the key leaves one datum only.
     const bool one_datum = named_datum || (keyword.has_value() && datum_of(built->crs).datum_keyword == keyword);
-    const std::int32_t confidence = same_name(c) ? kSameName
-                                    : one_datum  ? kOneDatum
-                                                 : kSeveralDatums;
+    const std::int32_t confidence = named_alike_c ? kSameName
+                                    : one_datum     ? kOneDatum
+                                                    : kSeveralDatums;
     if (confidence < at_least) return std::nullopt;
     return DefinitionMatch{IdentifyCandidate{c.name, c.code, "EPSG", confidence},
                            std::shared_ptr<const Crs>(built, &built->crs), c.datum_code, std::move(named_on_figure)};

@@ -494,6 +494,7 @@ std::vector<CrsCandidate> IdentificationIndex::projected_like(const CrsDatabase&
   }
   std::sort(found.begin(), found.end());
   std::vector<CrsCandidate> out;
+  out.reserve(found.size());
   for (std::size_t i : found) out.push_back(p.projected_candidate(db, p.projected[i]));
   return out;
 }

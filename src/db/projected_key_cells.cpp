@@ -69,6 +69,8 @@ std::vector<std::size_t> ProjectedKeyCells::near(double false_easting, double fa
   // of the turn continues at the other. The three windows are a turn apart and never share a cell.
   const double lon = on_one_turn(longitude);
   for (double turn : {-360.0, 0.0, 360.0}) {
+    // Keys are filed on the turn from -180 to 180 degrees: a window wholly outside it meets none.
+    if (lon + turn + degrees_ < -180.0 || lon + turn - degrees_ > 180.0) continue;
     const std::int64_t l0 = cell(lon + turn - degrees_, degrees_), l1 = cell(lon + turn + degrees_, degrees_);
     for (std::int64_t l = l0;; ++l) {
       add_cells(x0, x1, y0, y1, l, out);
