@@ -64,7 +64,9 @@ std::optional<double> value_when_absent(std::string_view key) {
 Readings readings_of(const Conversion& conversion, const std::vector<std::string>* in_use = nullptr) {
   const engine::ParamList list = proj_param_list(conversion.proj_params);
   Readings out;
-  std::set<std::string> decided;
+  // Few keys: a list is searched faster than a set is built.
+  std::vector<std::string_view> decided;
+  decided.reserve(conversion.proj_params.size());
   for (const ProjParam& p : conversion.proj_params) {
     if (in_use != nullptr && !is_step_frame_key(p.key) &&
         std::find(in_use->begin(), in_use->end(), p.key) == in_use->end()) {
@@ -72,9 +74,10 @@ Readings readings_of(const Conversion& conversion, const std::vector<std::string
     }
     // The unit is compared as the CRS's linear unit; "k_0" wins over "k" whatever their order.
     if (p.key == "units" || p.key == "to_meter" || (p.key == "k" && list.has("k_0"))) continue;
-    const std::string key = p.key == "k" ? "k_0" : p.key;
+    const std::string_view key = p.key == "k" ? std::string_view("k_0") : std::string_view(p.key);
     // The first entry of a key decides, as it does for the operation.
-    if (!decided.insert(key).second) continue;
+    if (std::find(decided.begin(), decided.end(), key) != decided.end()) continue;
+    decided.push_back(key);
     // Easting, northing is what the absence of "+axis=" means.
     if (key == "axis" && p.value == "enu") continue;
     Reading r;
