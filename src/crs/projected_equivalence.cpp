@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,7 +22,7 @@ namespace meridra::crs {
 namespace {
 
 using Reading = ParameterReading;
-using Readings = std::map<std::string, Reading, std::less<>>;
+using Readings = ParameterReadings;
 
 constexpr double kUtmScale = 0.9996;
 constexpr double kUtmFalseEasting = 500000;
@@ -64,6 +62,7 @@ std::optional<double> value_when_absent(std::string_view key) {
 Readings readings_of(const Conversion& conversion, const std::vector<std::string>* in_use = nullptr) {
   const engine::ParamList list = proj_param_list(conversion.proj_params);
   Readings out;
+  out.reserve(conversion.proj_params.size() + conversion.parameters.size() + 1);
   // Few keys: a list is searched faster than a set is built.
   std::vector<std::string_view> decided;
   decided.reserve(conversion.proj_params.size());
@@ -87,30 +86,32 @@ Readings readings_of(const Conversion& conversion, const std::vector<std::string
                                                                            : list.get_f64(p.key);
       if (!r.number.has_value()) r.text = p.value;
     }
-    out.emplace(key, std::move(r));
+    out.emplace(std::string(key), std::move(r));
   }
   // The conics with two standard parallels are symmetric in them: which one a text names first says
   // nothing about the projection.
   if (conversion.method == "lcc" || conversion.method == "aea" || conversion.method == "eqdc") {
-    auto first = out.find("lat_1");
-    auto second = out.find("lat_2");
-    if (first != out.end() && second != out.end() && first->second.number.has_value() &&
+    auto* first = out.find("lat_1");
+    auto* second = out.find("lat_2");
+    if (first != nullptr && second != nullptr && first->second.number.has_value() &&
         second->second.number.has_value() && *second->second.number < *first->second.number) {
       std::swap(first->second, second->second);
     }
   }
   // The Lambert conformal with one parallel and no lat_1 has it at its latitude of origin (the 1SP, whose WKT
   // states the one latitude).
-  if (conversion.method == "lcc" && out.count("lat_1") == 0 && out.count("lat_2") == 0) {
-    if (auto origin = out.find("lat_0"); origin != out.end() && origin->second.number.has_value()) {
-      out.emplace("lat_1", origin->second);
+  if (conversion.method == "lcc" && out.find("lat_1") == nullptr && out.find("lat_2") == nullptr) {
+    if (const auto* origin = out.find("lat_0"); origin != nullptr && origin->second.number.has_value()) {
+      Reading at_origin = origin->second;
+      out.emplace("lat_1", std::move(at_origin));
     }
   }
   // The oblique Mercator turns its grid by the azimuth where it is given no rectified grid angle (ESRI's
   // Hotine texts state none, the dataset's CRSs state the same angle).
-  if (conversion.method == "omerc" && out.count("gamma") == 0) {
-    if (auto azimuth = out.find("alpha"); azimuth != out.end() && azimuth->second.number.has_value()) {
-      out.emplace("gamma", azimuth->second);
+  if (conversion.method == "omerc" && out.find("gamma") == nullptr) {
+    if (const auto* azimuth = out.find("alpha"); azimuth != nullptr && azimuth->second.number.has_value()) {
+      Reading of_azimuth = azimuth->second;
+      out.emplace("gamma", std::move(of_azimuth));
     }
   }
   // A parameter with a PROJ key is among the readings already; only the others are compared by name. A
@@ -130,8 +131,8 @@ Readings readings_of(const Conversion& conversion, const std::vector<std::string
 // Every reading of `a` is matched in `b`, or is the value its absence means.
 bool covered_by(const Readings& a, const Readings& b, ParameterTolerance tolerance) {
   for (const auto& [key, reading] : a) {
-    auto match = b.find(key);
-    if (match != b.end()) {
+    const auto* match = b.find(key);
+    if (match != nullptr) {
       if (!same_reading(key, reading, match->second, tolerance)) return false;
       continue;
     }
@@ -192,6 +193,21 @@ bool conversions_and_units_agree(const ProjectedCrs& a, const ProjectedCrs& b, P
   if (!units_agree(projected_linear_unit(a).factor, projected_linear_unit(b).factor)) return false;
   if (covered_both_ways(readings_of(a.conversion), readings_of(b.conversion), tolerance)) return true;
   return used_parameters_agree(a, b, tolerance);
+}
+
+void ParameterReadings::emplace(std::string key, ParameterReading reading) {
+  if (find(key) == nullptr) entries_.emplace_back(std::move(key), std::move(reading));
+}
+
+const ParameterReadings::Entry* ParameterReadings::find(std::string_view key) const noexcept {
+  for (const Entry& e : entries_) {
+    if (e.first == key) return &e;
+  }
+  return nullptr;
+}
+
+ParameterReadings::Entry* ParameterReadings::find(std::string_view key) noexcept {
+  return const_cast<Entry*>(std::as_const(*this).find(key));
 }
 
 ConversionReadings conversion_readings(const ProjectedCrs& crs) {

@@ -4,9 +4,11 @@
 // between equal CRSs would otherwise return wrong coordinates.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "crs/crs.hpp"
 
@@ -42,12 +44,30 @@ struct ParameterReading {
   std::optional<std::string> text;
 };
 
+// The readings of a conversion's parameters by key, each key once. A conversion has a few: they are kept
+// in a list, in the order they were added.
+class ParameterReadings {
+ public:
+  using Entry = std::pair<std::string, ParameterReading>;
+  void reserve(std::size_t n) { entries_.reserve(n); }
+  // Adds the reading under the key, unless the key has one already.
+  void emplace(std::string key, ParameterReading reading);
+  // The entry of the key; null when it has none.
+  Entry* find(std::string_view key) noexcept;
+  const Entry* find(std::string_view key) const noexcept;
+  std::vector<Entry>::const_iterator begin() const noexcept { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const noexcept { return entries_.end(); }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
 // What conversions_and_units_agree reads of a projected CRS before comparing: the size of its linear
 // unit in metres and its parameters by key as the operation reads them. Made once for a CRS compared with
 // many (a text's CRS with every candidate of its key) or many times (a database CRS kept for the process).
 struct ConversionReadings {
   double unit = 1;
-  std::map<std::string, ParameterReading, std::less<>> parameters;
+  ParameterReadings parameters;
 };
 ConversionReadings conversion_readings(const ProjectedCrs& crs);
 

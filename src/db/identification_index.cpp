@@ -86,6 +86,7 @@ struct ProjectedEntry {
   std::size_t group = 0;  // in IdentificationIndex::Parts::figure_groups
   bool conversion_read = false;
   std::optional<ProjectedKey> key;  // once its conversion is read; none when the image has no such conversion
+  std::optional<CrsCandidate> candidate;  // once it is first a candidate and its row is read
 };
 
 struct GeocentricEntry {
@@ -135,7 +136,6 @@ struct IdentificationIndex::Parts {
   std::unordered_map<std::string, std::optional<PlacingParameters>> conversions;  // as read so far
   bool conversions_all_read = false;
   std::size_t conversions_sought = 0;
-  std::unordered_map<std::string, CrsCandidate> projected_candidates;  // by code, as read so far
 
   bool geocentric_read = false;
   std::vector<GeocentricEntry> geocentric;
@@ -163,7 +163,7 @@ struct IdentificationIndex::Parts {
   std::optional<std::string> geographic_code(const CrsDatabase& db, const std::string& datum);
   double area(const CrsDatabase& db, std::string_view table, const std::string& code) const;
   std::string first_axis(const CrsDatabase& db, const std::string& cs_code) const;
-  CrsCandidate projected_candidate(const CrsDatabase& db, const ProjectedEntry& entry);
+  CrsCandidate projected_candidate(const CrsDatabase& db, ProjectedEntry& entry);
 };
 
 void IdentificationIndex::Parts::read_figures(const CrsDatabase& db) {
@@ -443,8 +443,10 @@ std::string IdentificationIndex::Parts::first_axis(const CrsDatabase& db, const 
   return "";
 }
 
-CrsCandidate IdentificationIndex::Parts::projected_candidate(const CrsDatabase& db, const ProjectedEntry& entry) {
-  if (auto found = projected_candidates.find(entry.code); found != projected_candidates.end()) return found->second;
+// The entry as a candidate, its name, axes and area read when it is first one: kept in the entry once its
+// row is read, read again the next time where it could not be.
+CrsCandidate IdentificationIndex::Parts::projected_candidate(const CrsDatabase& db, ProjectedEntry& entry) {
+  if (entry.candidate.has_value()) return *entry.candidate;
   CrsCandidate out{entry.code, "", entry.datum, false, 0.0, ""};
   if (!is_name_token(entry.code)) return out;
   engine::OpResult<SqlRows> rows = db.query(
@@ -455,7 +457,7 @@ CrsCandidate IdentificationIndex::Parts::projected_candidate(const CrsDatabase& 
   out.deprecated = column_number(r, 1).value_or(0) != 0;
   out.first_axis = first_axis(db, column_text(r, 2).value_or(""));
   out.area = area(db, "projected_crs", entry.code);
-  projected_candidates.emplace(entry.code, out);
+  entry.candidate = out;
   return out;
 }
 
