@@ -43,7 +43,7 @@ std::string datum_name_key(std::string_view name) {
   std::string word;
   word.reserve(name.size());
   auto end_word = [&] {
-    if (!word.empty() && word != "datum" && word != "ensemble") {
+    if (!word.empty() && word != std::string_view("datum") && word != std::string_view("ensemble")) {
       drop_short_year(word);
       key += word;
     }

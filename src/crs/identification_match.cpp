@@ -7,6 +7,7 @@
 #include "crs/conversion_reading.hpp"
 #include "crs/coordinate_system.hpp"
 #include "crs/datum_name_key.hpp"
+#include "crs/epsg_projection.hpp"
 #include "crs/projected_equivalence.hpp"
 #include "engine/core/param_list.hpp"
 
@@ -121,18 +122,25 @@ std::optional<ProjectedKey> projected_key(const ProjectedCrs& crs) { return key_
 IdentificationForm::IdentificationForm(const Crs& crs, bool readings) : crs_(&crs) {
   const ProjectedCrs* p = crs.as_projected();
   if (p == nullptr) return;
-  Projected& made = projected_.emplace(Projected{compared_form(*p), std::nullopt});
-  key_ = key_of_compared(made.compared);
-  if (readings) made.readings = conversion_readings(made.compared);
+  Projected& form = projected_.emplace();
+  // Comparing reads only what compared_form keeps of a CRS: one that it leaves as it is (no zone to write
+  // out, no sphere to put the map on) is compared as it stands, without a copy.
+  if (p->conversion.method == "utm" || projects_on_semi_major_sphere(p->conversion)) {
+    form.compared = &form.made.emplace(compared_form(*p));
+  } else {
+    form.compared = p;
+  }
+  key_ = key_of_compared(*form.compared);
+  if (readings) form.readings = conversion_readings(*form.compared);
 }
 
 bool same_for_identification(IdentificationForm& known, const IdentificationForm& candidate) {
   if (known.projected_.has_value() && candidate.projected_.has_value()) {
     IdentificationForm::Projected& a = *known.projected_;
     const IdentificationForm::Projected& b = *candidate.projected_;
-    if (!a.readings.has_value()) a.readings = conversion_readings(a.compared);
-    if (b.readings.has_value()) return same_compared_projected(a.compared, *a.readings, b.compared, *b.readings);
-    return same_compared_projected(a.compared, *a.readings, b.compared, conversion_readings(b.compared));
+    if (!a.readings.has_value()) a.readings = conversion_readings(*a.compared);
+    if (b.readings.has_value()) return same_compared_projected(*a.compared, *a.readings, *b.compared, *b.readings);
+    return same_compared_projected(*a.compared, *a.readings, *b.compared, conversion_readings(*b.compared));
   }
   return same_for_identification(known.crs(), candidate.crs());
 }

@@ -37,13 +37,19 @@ bool same_for_identification(const Crs& known, const Crs& candidate);
 class IdentificationForm {
  public:
   explicit IdentificationForm(const Crs& crs, bool readings = true);
+  // Neither copied nor moved: its compared form may point into itself.
+  IdentificationForm(const IdentificationForm&) = delete;
+  IdentificationForm& operator=(const IdentificationForm&) = delete;
   const Crs& crs() const noexcept { return *crs_; }
   // projected_key of a projected CRS; none for another kind.
   const std::optional<ProjectedKey>& key() const noexcept { return key_; }
 
  private:
   struct Projected {
-    ProjectedCrs compared;
+    // The compared form: the CRS itself where it is its own compared form (no UTM zone, no map on a
+    // sphere), else the form made of it and kept in `made`.
+    const ProjectedCrs* compared = nullptr;
+    std::optional<ProjectedCrs> made;
     std::optional<ConversionReadings> readings;
   };
   friend bool same_for_identification(IdentificationForm& known, const IdentificationForm& candidate);
