@@ -44,9 +44,11 @@ struct Kept {
   std::deque<std::size_t> seen_order;
 };
 
-// Texts given once that are remembered, beyond the texts kept, so that a program going round more
-// texts than are kept still has each kept from its second time.
-constexpr std::size_t kSeenCapacity = 4 * kKeptTextCapacity;
+// Texts given once that are remembered: as many as are kept. A text given again only after more other
+// texts than are kept comes, in a program that goes round them, after as many are kept: kept then, it is
+// pushed out before it is given a third time, having cost at every reading a copy of its text and the
+// loss of a kept one that would have served.
+constexpr std::size_t kSeenCapacity = kKeptTextCapacity;
 
 Kept& kept() {
   static Kept* k = new Kept();  // never destroyed: transformers may be built while the interpreter exits
