@@ -71,20 +71,26 @@ std::optional<KeptTextCrs> kept_text_crs(const KeptTextKey& key) {
   return it->second;
 }
 
+bool text_to_keep(const KeptTextKey& key) {
+  if (key.text.size() > kKeptTextLongest) return false;
+  Kept& k = kept();
+  std::lock_guard<std::mutex> lock(k.mutex);
+  if (k.by_text.contains(key)) return false;
+  if (k.seen.contains(key.hash)) return true;
+  if (k.seen_order.size() >= kSeenCapacity) {
+    k.seen.erase(k.seen_order.front());
+    k.seen_order.pop_front();
+  }
+  k.seen.insert(key.hash);
+  k.seen_order.push_back(key.hash);
+  return false;
+}
+
 void keep_text_crs(const KeptTextKey& key, const KeptTextCrs& crs) {
   if (key.text.size() > kKeptTextLongest) return;
   Kept& k = kept();
   std::lock_guard<std::mutex> lock(k.mutex);
   if (k.by_text.contains(key)) return;
-  if (!k.seen.contains(key.hash)) {
-    if (k.seen_order.size() >= kSeenCapacity) {
-      k.seen.erase(k.seen_order.front());
-      k.seen_order.pop_front();
-    }
-    k.seen.insert(key.hash);
-    k.seen_order.push_back(key.hash);
-    return;
-  }
   while (k.order.size() >= kKeptTextCapacity) {
     k.by_text.erase(KeptTextKey{k.order.front().text, k.order.front().hash});
     k.order.pop_front();

@@ -38,8 +38,12 @@ KeptTextKey kept_text_key(std::string_view text);
 // What keep_text_crs kept under exactly this text; none if nothing is.
 std::optional<KeptTextCrs> kept_text_crs(const KeptTextKey& key);
 
-// Keeps what the text read as from the second time it is given (a text read once only takes no place;
-// a further keep of a kept text keeps the first). Texts longer than kKeptTextLongest are not kept.
+// Whether what the text read as is to be kept: from the second time it is given. A text given for the
+// first time is noted as given, and takes no other place (its CRS is not shared, nor its text copied).
+// Texts longer than kKeptTextLongest are never kept.
+bool text_to_keep(const KeptTextKey& key);
+
+// Keeps what the text read as (a further keep of a kept text keeps the first).
 void keep_text_crs(const KeptTextKey& key, const KeptTextCrs& kept);
 
 }  // namespace meridra::python
