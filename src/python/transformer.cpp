@@ -30,11 +30,15 @@ constexpr const char* kVersion = "0.1.5";
 
 using TransformerResult = common::Result<PyTransformer, PendingError>;
 
-// A CRS argument and where what its identification finds is kept: a CRS object keeps its own, a text is
-// kept by the process under the text (kept_text_crs), anything else keeps nothing.
+// A CRS argument and where what its identification finds is kept: a CRS object keeps its own, a text
+// given before is kept by the process under the text (kept_text_crs), with its CRS shared; anything else
+// (a text given for the first time among them) keeps nothing and holds its own CRS.
 struct CrsArgument {
-  crs::Crs crs;
+  std::shared_ptr<const crs::Crs> shared;
+  std::optional<crs::Crs> own;
   std::shared_ptr<crs::KeptDatabaseCodes> kept;
+
+  const crs::Crs& crs() const { return shared != nullptr ? *shared : *own; }
 };
 
 common::Result<CrsArgument, PendingError> crs_argument(PyObject* obj) {
@@ -43,20 +47,22 @@ common::Result<CrsArgument, PendingError> crs_argument(PyObject* obj) {
     const char* p = PyUnicode_AsUTF8AndSize(obj, &n);
     if (p == nullptr) PyErr_Clear();  // a lone surrogate: refused below as no CRS
     if (p != nullptr) {
-      const std::string_view text(p, static_cast<std::size_t>(n));
-      if (std::optional<KeptTextCrs> kept = kept_text_crs(text)) {
-        return CrsArgument{std::move(kept->crs), std::move(kept->codes)};
+      const KeptTextKey key = kept_text_key(std::string_view(p, static_cast<std::size_t>(n)));
+      if (std::optional<KeptTextCrs> kept = kept_text_crs(key)) {
+        return CrsArgument{std::move(kept->crs), std::nullopt, std::move(kept->codes)};
       }
-      CrsResult read = parse_crs_string(text);
+      CrsResult read = parse_crs_string(key.text);
       if (!read.ok()) return common::Err{std::move(read).error()};
-      KeptTextCrs fresh{std::move(read).value(), std::make_shared<crs::KeptDatabaseCodes>()};
-      keep_text_crs(text, fresh);
-      return CrsArgument{std::move(fresh.crs), std::move(fresh.codes)};
+      if (!text_to_keep(key)) return CrsArgument{nullptr, std::move(read).value(), nullptr};
+      KeptTextCrs fresh{std::make_shared<const crs::Crs>(std::move(read).value()),
+                        std::make_shared<crs::KeptDatabaseCodes>()};
+      keep_text_crs(key, fresh);
+      return CrsArgument{std::move(fresh.crs), std::nullopt, std::move(fresh.codes)};
     }
   }
   CrsResult read = crs_from_user_input(obj);
   if (!read.ok()) return common::Err{std::move(read).error()};
-  return CrsArgument{std::move(read).value(), crs_object_kept_codes(obj)};
+  return CrsArgument{nullptr, std::move(read).value(), crs_object_kept_codes(obj)};
 }
 
 TransformerResult build_transformer(PyObject* first, PyObject* second, bool always_xy,
@@ -70,7 +76,7 @@ TransformerResult build_transformer(PyObject* first, PyObject* second, bool alwa
   // A CRS object (or a text seen before) keeps what its first transformer's identification found, for
   // the transformers after it. One facade serves both directions: the candidates are searched once.
   engine::OpResult<transformer::Facade> facade =
-      facade_between(std::move(source->crs), std::move(target->crs), options,
+      facade_between(source->crs(), target->crs(), options,
                      {source->kept.get(), target->kept.get()});
   if (!facade.ok()) return common::Err{proj_error_from(facade.error())};
   facade->settings().always_xy = always_xy;
@@ -285,13 +291,13 @@ ClassDef describe() {
 
 PyObject* transformer_type() { return Cls::type(&describe); }
 
-engine::OpResult<transformer::Facade> facade_between(crs::Crs source, crs::Crs target,
+engine::OpResult<transformer::Facade> facade_between(const crs::Crs& source, const crs::Crs& target,
                                                      const crs::OperationOptions& options,
                                                      const transformer::KeptIdentifications& kept) {
   std::unique_ptr<crs::DatabaseLookup> lookup;
   if (auto opened = db::open_crs_database(); opened.ok()) lookup = std::move(opened).value();
   // Without the database nothing was searched, and nothing is kept.
-  return transformer::build_facade(std::move(source), std::move(target), nullptr, options, lookup.get(),
+  return transformer::build_facade(source, target, nullptr, options, lookup.get(),
                                    lookup != nullptr ? kept : transformer::KeptIdentifications{});
 }
 

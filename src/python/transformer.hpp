@@ -24,7 +24,7 @@ struct PyTransformer {
 
 // The facade between two CRSs with the CRS database open for the build (without it, from the CRS
 // definitions alone); `kept` holds the identifications of sides that are CRS objects.
-engine::OpResult<transformer::Facade> facade_between(crs::Crs source, crs::Crs target,
+engine::OpResult<transformer::Facade> facade_between(const crs::Crs& source, const crs::Crs& target,
                                                      const crs::OperationOptions& options = {},
                                                      const transformer::KeptIdentifications& kept = {});
 

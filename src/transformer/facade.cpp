@@ -163,13 +163,13 @@ std::string FacadeError::text() const {
   return "projection error: " + error_->fmt();
 }
 
-engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
-                                      const crs::OperationOptions& options, crs::DatabaseLookup* lookup,
-                                      const KeptIdentifications& kept) {
+engine::OpResult<Facade> build_facade(const crs::Crs& given_source, const crs::Crs& given_target,
+                                      const DiagnosticsSink* sink, const crs::OperationOptions& options,
+                                      crs::DatabaseLookup* lookup, const KeptIdentifications& kept) {
   // Both sides as they are transformed: a bound CRS as its source with the shift on its datum, which also
   // decides how its points come and go (angles or metres, axis order).
-  MERIDRA_TRY(source, crs::fold_bound_crs(source));
-  MERIDRA_TRY(target, crs::fold_bound_crs(target));
+  MERIDRA_TRY(crs::Crs source, crs::fold_bound_crs(given_source));
+  MERIDRA_TRY(crs::Crs target, crs::fold_bound_crs(given_target));
   MERIDRA_CHECK(transformable(source));
   MERIDRA_CHECK(transformable(target));
   // A side without identifiers that is a dataset CRS by its definition is searched and its operations chosen

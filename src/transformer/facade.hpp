@@ -137,7 +137,7 @@ class Facade {
   FacadeSettings& settings() noexcept { return settings_; }
 
  private:
-  friend engine::OpResult<Facade> build_facade(crs::Crs, crs::Crs, const DiagnosticsSink*,
+  friend engine::OpResult<Facade> build_facade(const crs::Crs&, const crs::Crs&, const DiagnosticsSink*,
                                                const crs::OperationOptions&, crs::DatabaseLookup*,
                                                const KeptIdentifications&);
   friend engine::OpResult<Facade> build_pipeline_facade(std::string_view);
@@ -225,7 +225,8 @@ class Facade {
 // the same database, as when it was kept). No candidate at all: kind Other with the
 // text "no coordinate operation found from {} to {}" (the two CRS names, "<unnamed>" for a CRS without
 // one), or kind FileNotFoundOrInvalid naming the grids that the pair's operations need and that are missing.
-engine::OpResult<Facade> build_facade(crs::Crs source, crs::Crs target, const DiagnosticsSink* sink,
+// The facade holds its own copies of the two CRSs (in the form they are transformed in), made once here.
+engine::OpResult<Facade> build_facade(const crs::Crs& source, const crs::Crs& target, const DiagnosticsSink* sink,
                                       const crs::OperationOptions& options, crs::DatabaseLookup* lookup,
                                       const KeptIdentifications& kept = {});
 

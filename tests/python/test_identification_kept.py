@@ -95,15 +95,17 @@ def test_threads_building_from_one_object_at_once():
 
 
 def test_texts_kept_past_the_bound_and_refusals_read_anew():
-    """More texts than are kept: each, asked again after the others pushed it out, transforms as when it
-    was read anew; a text that is refused is refused again with the same message."""
+    """More texts than are kept, each given three times in a row (read, read and kept, taken as kept): each,
+    asked again after the others pushed it out, transforms as when it was read anew; a text that is refused
+    is refused again with the same message."""
     lon, lat = 15.0, 52.0
     zones = [f"+proj=tmerc +lon_0={lon0} +k=0.9996 +x_0=500000 +ellps=GRS80 +units=m"
              for lon0 in range(-80, 81, 2)]
     assert len(zones) > 64
     fresh = [Transformer.from_crs(4326, NEVER_KEPT + z, always_xy=True).transform(lon, lat) for z in zones]
     for _ in range(2):
-        assert [Transformer.from_crs(4326, z, always_xy=True).transform(lon, lat) for z in zones] == fresh
+        given = [[Transformer.from_crs(4326, z, always_xy=True).transform(lon, lat) for _ in range(3)] for z in zones]
+        assert given == [[f] * 3 for f in fresh]
     bad = "+proj=tmerc +lon_0=abc +ellps=GRS80"
     messages = set()
     for _ in range(2):
